@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# One entry point for a fresh Debian 12 machine (as root) or a developer's box:
+#   tools/dev.sh run    install what is missing, build, start Qel
+#   tools/dev.sh test   install what is missing, build everything, run every test
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${QEL_BUILD_DIR:-$ROOT/build}"
+MODE="${1:-test}"
+
+PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
+  fonts-liberation xvfb xauth dbus python3 python3-numpy
+  clang libclang-rt-14-dev
+)
+
+install_missing() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [[ $(id -u) -ne 0 ]] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+configure_and_build() {
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  cmake --build "$BUILD"
+}
+
+install_missing
+case "$MODE" in
+  run)
+    configure_and_build
+    if [[ -x "$BUILD/Qel" ]]; then
+      exec "$BUILD/Qel" "${@:2}"
+    else
+      exec "$BUILD/qeldemo"
+    fi
+    ;;
+  test)
+    configure_and_build
+    export QT_QPA_PLATFORM=offscreen
+    (cd "$BUILD" && ctest --output-on-failure -j"$(nproc)" --timeout 600)
+    if [[ -x "$ROOT/tools/fuzz.sh" ]]; then "$ROOT/tools/fuzz.sh"; fi
+    ;;
+  *)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac
