@@ -1,0 +1,5 @@
+#include "platform/Version.h"
+
+namespace qel {
+const char* VersionText() { return "0.1"; }
+} // namespace qel
