@@ -7,7 +7,7 @@
 
 #include "analyses/RandomAndSearch.h"
 #include "document/Par.h"
-#include "support/FakeAppServices.h"
+#include "../support/FakeAppServices.h"
 
 namespace {
 
