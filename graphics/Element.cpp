@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-IMPLEMENT_SERIAL(CElement, CObject, 256 | VERSIONABLE_SCHEMA)
+QEL_IMPLEMENT_SERIAL(CElement, CObject, QEL_VERSIONABLE_SCHEMA | 256);
 
 const char* const kXUnitsChoices = "Graph Size\nGraph Data\nInches From Left\nInches From Right\n";
 const char* const kYUnitsChoices = "Graph Size\nGraph Data\nInches From Top\nInches From Bottom\n";

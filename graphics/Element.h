@@ -49,7 +49,7 @@ extern const char* const kYAlignChoices;
 using CParList = std::vector<CPar*>;
 
 class CElement : public CObject {
-    DECLARE_SERIAL(CElement)
+    QEL_DECLARE_SERIAL(CElement);
 
 public:
     CElement();

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <stdexcept>
 
-IMPLEMENT_SERIAL(CLine, CElement, 256 | VERSIONABLE_SCHEMA)
+QEL_IMPLEMENT_SERIAL(CLine, CElement, QEL_VERSIONABLE_SCHEMA | 256);
 
 namespace {
 
@@ -60,7 +60,7 @@ void CLine::Serialize(CArchive& ar)
         ar << m_LineReservedString;
         return;
     }
-    int32_t v[13];
+    int32_t v[12];
     for (int32_t& x : v) ar >> x;
     m_PixelRect = {v[0], v[1], v[2], v[3]};
     m_StartCorner = v[4];

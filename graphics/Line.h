@@ -6,7 +6,7 @@
 #include "graphics/Element.h"
 
 class CLine : public CElement {
-    DECLARE_SERIAL(CLine)
+    QEL_DECLARE_SERIAL(CLine);
 
 public:
     enum : int { STYLE_SOLID = 0, STYLE_DASH = 1, STYLE_DOT = 2, STYLE_DASH_DOT = 3 };

@@ -4,7 +4,7 @@
 
 #include <string>
 
-IMPLEMENT_SERIAL(CPage, CParent, 256 | VERSIONABLE_SCHEMA)
+QEL_IMPLEMENT_SERIAL(CPage, CParent, QEL_VERSIONABLE_SCHEMA | 256);
 
 namespace {
 

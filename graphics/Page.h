@@ -8,7 +8,7 @@
 #include <string>
 
 class CPage : public CParent {
-    DECLARE_SERIAL(CPage)
+    QEL_DECLARE_SERIAL(CPage);
 
 public:
     CPage();

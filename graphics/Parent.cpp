@@ -6,7 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
-IMPLEMENT_SERIAL(CParent, CElement, 256 | VERSIONABLE_SCHEMA)
+QEL_IMPLEMENT_SERIAL(CParent, CElement, QEL_VERSIONABLE_SCHEMA | 256);
 
 namespace {
 
@@ -42,22 +42,14 @@ void CParent::SerializeParentPart(CArchive& ar)
     CElement::Serialize(ar);
     m_DataRect.Serialize(ar);
     if (ar.IsStoring()) {
-        ar.WriteCount(m_Children.size());
-        for (CElement* child : m_Children) ar.WriteObject(child);
+        ar.WriteObjectArray(m_Children);
         ar << static_cast<int32_t>(m_SelectedChild);
         return;
     }
     DeleteChildren();
-    const size_t count = ar.ReadCount();
-    for (size_t i = 0; i < count; ++i) {
-        CObject* object = ar.ReadObject(nullptr);
-        auto* child = dynamic_cast<CElement*>(object);
-        if (object && !child) {
-            delete object;
-            throw std::runtime_error("The file holds an object that is not a graphics element.");
-        }
-        if (child) m_Children.push_back(child);
-    }
+    // Children read before an error stay owned by this parent.
+    ar.ReadObjectArray(m_Children);
+    std::erase(m_Children, nullptr);
     int32_t selected = 0;
     ar >> selected;
     m_SelectedChild = selected;

@@ -9,7 +9,7 @@
 #include <vector>
 
 class CParent : public CElement {
-    DECLARE_SERIAL(CParent)
+    QEL_DECLARE_SERIAL(CParent);
 
 public:
     CParent();

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <stdexcept>
 
-IMPLEMENT_SERIAL(CText, CElement, 256 | VERSIONABLE_SCHEMA)
+QEL_IMPLEMENT_SERIAL(CText, CElement, QEL_VERSIONABLE_SCHEMA | 256);
 
 namespace {
 

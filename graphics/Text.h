@@ -8,7 +8,7 @@
 #include <string>
 
 class CText : public CElement {
-    DECLARE_SERIAL(CText)
+    QEL_DECLARE_SERIAL(CText);
 
 public:
     CText();
