@@ -1,6 +1,8 @@
 #include "analyses/numeric/AxisTicks.h"
 
-#include <charconv>
+#include "analyses/Helpers.h"
+#include "platform/Format.h"
+
 #include <cmath>
 
 namespace {
@@ -14,29 +16,14 @@ struct CTickRow {
 constexpr CTickRow kFewTicks[] = {{2.0, 0.5, 5}, {4.0, 1.0, 5}, {8.0, 2.0, 4}, {10.1, 4.0, 4}};
 constexpr CTickRow kMoreTicks[] = {{1.5, 0.2, 2}, {3.0, 0.5, 5}, {6.0, 1.0, 5}, {10.1, 2.0, 4}};
 
-// Digits after the point of value printed with `precision` decimals (in the
-// C locale), not counting trailing zeros.
+// Digits after the point of value printed with `precision` decimals, not
+// counting trailing zeros.
 int DecimalsShown(double value, int precision)
 {
-    char text[512];
-    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, precision);
-    if (result.ec != std::errc())
-        return 0;
-    int decimals = 0;
-    bool afterPoint = false;
-    int position = 0;
-    for (const char* p = text; p != result.ptr; ++p) {
-        if (*p == '.') {
-            afterPoint = true;
-            continue;
-        }
-        if (!afterPoint)
-            continue;
-        ++position;
-        if (*p != '0')
-            decimals = position;
-    }
-    return decimals;
+    std::string text = FormatString("%.*f", precision, value);
+    TrimTrailingZeros(text);
+    const std::size_t point = text.find('.');
+    return point == std::string::npos ? 0 : static_cast<int>(text.size() - point - 1);
 }
 
 } // namespace

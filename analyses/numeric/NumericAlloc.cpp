@@ -9,7 +9,7 @@ namespace {
 
 // Largest element count we agree to allocate for one vector or block: beyond
 // it the request comes from a bad count, not from real data.
-constexpr long long kMaxElements = 1LL << 34;
+constexpr long long kMaxElements = 1LL << 28;
 
 // The storage starts at index min(lo - 1, 0) so the returned pointer always
 // points into the allocation (index lo - 1 is the spare element).

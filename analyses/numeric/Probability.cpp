@@ -1,5 +1,7 @@
 #include "analyses/numeric/Probability.h"
 
+#include "platform/Reporting.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,10 +11,10 @@ constexpr int kMaxIterations = 10000;
 constexpr double kEpsilon = 3e-14;
 constexpr double kTiny = 1e-300;
 
-void ReportNoConvergence(IErrorReporting* /*reporter*/)
+void ReportNoConvergence(IErrorReporting* reporter)
 {
-    // Wired to IErrorReporting::ReportWarning once the reporting interface is in:
-    // "Poisson Probability Function did not converge".
+    if (reporter)
+        reporter->ReportWarning("Poisson Probability Function did not converge");
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "analyses/numeric/ProgressStep.h"
 
+#include "platform/Reporting.h"
+
 void CProgressStep::Report()
 {
-    // Wired to IProgressReporting::Step once the reporting interface is in.
+    m_Progress->Step(4);
 }

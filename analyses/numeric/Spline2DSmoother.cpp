@@ -1,21 +1,11 @@
 #include "analyses/numeric/Spline2DSmoother.h"
 
+#include "analyses/Helpers.h"
 #include "analyses/numeric/NumericAlloc.h"
 #include "analyses/numeric/Spline.h"
 
 #include <cmath>
 #include <utility>
-
-namespace {
-
-// Round half up, as every position rounding of the program does.
-long long RoundHalfUpToInteger(double x)
-{
-    const double f = std::floor(x);
-    return static_cast<long long>(x - f >= 0.5 ? f + 1.0 : f);
-}
-
-} // namespace
 
 Spline2DSmoother::Spline2DSmoother(Spline2DSmoother&& other) noexcept
 {
@@ -73,9 +63,9 @@ void Spline2DSmoother::Evaluate(float x, float y, float& value) const
         value = 0.0f;
         return;
     }
-    if (std::fabs(x) < 1e9f && std::fabs(y) < 1e9f) {
-        const long long c = RoundHalfUpToInteger(x);
-        const long long r = RoundHalfUpToInteger(y);
+    {
+        const int c = RoundToNearest(x);
+        const int r = RoundToNearest(y);
         if (c >= 1 && c <= m_Columns - 2 && r >= 1 && r <= m_Rows - 2 && m_Table[r][c] == 0.0f &&
             m_Table[r + 1][c] == 0.0f && m_Table[r + 1][c + 1] == 0.0f && m_Table[r][c + 1] == 0.0f) {
             value = 0.0f;
