@@ -34,7 +34,7 @@ enum ParType : int32_t {
 };
 
 class CPar : public CObject {
-    DECLARE_SERIAL(CPar)
+    QEL_DECLARE_SERIAL(CPar);
 
 public:
     // Every constructor starts from Reset(name). The type constructor takes a
