@@ -169,7 +169,7 @@ int CalcIsiHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firs
         doc.m_LastError = kRangeTooLongText;
         return 0;
     case BinGridStatus::TooManyBins:
-        doc.m_LastError = TooManyBinsText(0);
+        doc.m_LastError = TooManyBinsText();
         return 0;
     }
     AddBinColumns(params, minInterval, bin, grid.m_Count, results, firstGraph);

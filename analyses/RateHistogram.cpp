@@ -201,7 +201,7 @@ int CalcRateHistograms(CQelDoc& doc, ParList& params, ParList& results, int* fir
             doc.m_LastError = kRangeTooLongText;
             return 0;
         case BinGridStatus::TooManyBins:
-            doc.m_LastError = TooManyBinsText(0);
+            doc.m_LastError = TooManyBinsText();
             return 0;
         }
         AddBinColumns(params, xmin, s.m_Bin, grid.m_Count, results, firstGraph);
@@ -247,7 +247,7 @@ int CalcRateHistograms(CQelDoc& doc, ParList& params, ParList& results, int* fir
                             r);
                         break;
                     case BinGridStatus::TooManyBins:
-                        error = TooManyBinsText(0);
+                        error = TooManyBinsText();
                         break;
                     }
                 }

@@ -82,9 +82,8 @@ std::string InvalidBinText(CQelDoc& doc)
     return FormatString("Invalid Bin\nBin should be >= %.6f", doc.TickDuration());
 }
 
-std::string TooManyBinsText(int64_t bins)
+std::string TooManyBinsText()
 {
-    (void)bins;
     return FormatString("Invalid Bin\nThe range holds more than %lld bins. Use a larger bin or a shorter range.",
                         static_cast<long long>(kMaxHistogramBins));
 }

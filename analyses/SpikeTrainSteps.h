@@ -68,7 +68,7 @@ BinGridStatus MakeBinGrid(CQelDoc& doc, double lo, double hi, double bin, BinGri
 // "Invalid Bin\nBin should be >= %.6f" with the tick duration.
 std::string InvalidBinText(CQelDoc& doc);
 // The text for TooManyBins.
-std::string TooManyBinsText(int64_t bins);
+std::string TooManyBinsText();
 inline constexpr const char* kRangeTooLongText =
     "Invalid XMin, XMax:\n(XMax - XMin) in time ticks exceeds 32-bit integer limit.";
 

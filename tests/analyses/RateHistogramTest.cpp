@@ -64,6 +64,8 @@ TEST_F(RateHistogramTest, Errors)
         {0.0, 10.0, -1.0, "Invalid Bin\nBin should be >= 0.001000"},
         {5.0, 5.0, 1.0, "Rate histogram: Invalid XMin, XMax\nXMax should be greater than XMin+Bin"},
         {0.0, 2000000.0, 1.0, "Invalid XMin, XMax:\n(XMax - XMin) in time ticks exceeds 32-bit integer limit."},
+        // Memory, not the data, would decide this one: refused before anything is allocated.
+        {0.0, 60000.0, 0.001, "Invalid Bin\nThe range holds more than 50000000 bins. Use a larger bin or a shorter range."},
     };
     Neuron("N", {1, 2, 3});
     for (const Case& c : cases) {
