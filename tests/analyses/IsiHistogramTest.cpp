@@ -154,6 +154,19 @@ TEST_F(IsiHistogramTest, Errors)
     EXPECT_TRUE(m_Results.empty());
 }
 
+TEST_F(IsiHistogramTest, ResultsGoToMatlabAndExcelWhenAsked)
+{
+    m_Params.push_back(new CPar("Send to Matlab", short(1), nullptr));
+    m_Params.push_back(new CPar("Matrix Name", "isi"));
+    m_Params.push_back(new CPar("Matlab command", "plot(isi)"));
+    Choice("Send to Excel", 2);
+    Neuron("N", {0, 5});
+    ASSERT_EQ(Run(), 1);
+    EXPECT_EQ(m_App.CountCalls("matlab isi mode 0 first 0"), 1);
+    EXPECT_TRUE(m_App.HasCall("matlabcmd plot(isi)"));
+    EXPECT_EQ(m_App.CountCalls("excel 2 Qel A1"), 1);
+}
+
 TEST_F(IsiHistogramTest, SmoothingAndBinColumns)
 {
     Range(0.0, 0.01, 0.001);
