@@ -28,7 +28,6 @@ namespace {
 
 constexpr int kInitialStack = 128;
 constexpr int kInitialCommands = 512;
-constexpr int kPumpInterval = 100;
 
 // Shows the wait cursor for one scope.
 class CWaitCursor {
@@ -67,6 +66,7 @@ CNParser::CNParser(IScriptHost& host) : m_Host(host), m_Globals(&host.GetScriptG
     };
     RegisterBuiltins();
     m_Stack.resize(kInitialStack);
+    m_StackSize = kInitialStack;
 }
 
 CNParser::~CNParser()
@@ -155,29 +155,11 @@ int CNParser::CompileAndRun()
     return leave(1);
 }
 
-int CNParser::Run()
-{
-    CWaitCursor wait(m_Host);
-    m_ProgramCounter = 0;
-    m_Top = -1;
-    m_ProgramLength = static_cast<int>(m_Commands.size());
-    int executed = 0;
-    for (;;) {
-        int next = Execute(m_ProgramCounter);
-        if (next < 0)
-            return next == kExecEnd ? 1 : 0;
-        m_ProgramCounter = next;
-        if (executed++ % kPumpInterval == 0 && m_Host.PumpMessages())
-            m_Running = 0;
-        if (!m_Running)
-            return 0;
-    }
-}
-
 void CNParser::ResetValueStack()
 {
     m_Stack.clear();
     m_Stack.resize(kInitialStack);
+    m_StackSize = kInitialStack;
     m_Top = -1;
 }
 

@@ -184,6 +184,7 @@ private:
 
     // Interpreter helpers (ScriptInterpreter.cpp, ScriptData.cpp). The int
     // helpers return 1, or 0 after reporting the run-time error.
+    int ExecuteAt(int address);
     int RunError(const std::string& text);
     int ExecError(const std::string& text);
     CScriptValue& Push();
@@ -218,6 +219,7 @@ private:
 
     std::vector<CScriptValue> m_Stack;
     int m_Top = -1;
+    int m_StackSize = 0;
 
     std::vector<Command> m_Commands;
     int m_CommandCount = 0;

@@ -6,6 +6,22 @@
 
 #include "scripting/NParser.h"
 
+namespace {
+
+constexpr int kPumpInterval = 100;
+
+// Shows the wait cursor for one scope.
+class CWaitCursor {
+public:
+    explicit CWaitCursor(IScriptHost& host) : m_Host(host) { m_Host.SetWaitCursor(true); }
+    ~CWaitCursor() { m_Host.SetWaitCursor(false); }
+
+private:
+    IScriptHost& m_Host;
+};
+
+} // namespace
+
 int CNParser::RunError(const std::string& text)
 {
     m_ErrorText = text;
@@ -21,8 +37,10 @@ int CNParser::ExecError(const std::string& text)
 
 CScriptValue& CNParser::Push()
 {
-    if (++m_Top >= static_cast<int>(m_Stack.size()))
+    if (++m_Top >= m_StackSize) {
         m_Stack.resize(m_Top + 1);
+        m_StackSize = static_cast<int>(m_Stack.size());
+    }
     return m_Stack[m_Top];
 }
 
@@ -76,6 +94,34 @@ int CNParser::Execute(int address)
 {
     if (address == -1)
         address = m_ProgramCounter;
+    return ExecuteAt(address);
+}
+
+int CNParser::Run()
+{
+    CWaitCursor wait(m_Host);
+    m_ProgramCounter = 0;
+    m_Top = -1;
+    m_ProgramLength = static_cast<int>(m_Commands.size());
+    int untilPump = 1; // messages go through after the 1st, 101st, 201st ... command
+    for (;;) {
+        int next = ExecuteAt(m_ProgramCounter);
+        if (next < 0)
+            return next == kExecEnd ? 1 : 0;
+        m_ProgramCounter = next;
+        if (--untilPump == 0) {
+            untilPump = kPumpInterval;
+            if (m_Host.PumpMessages())
+                m_Running = 0;
+        }
+        if (!m_Running)
+            return 0;
+    }
+}
+
+// The body of Execute, kept inline so the run loop dispatches without a call.
+[[gnu::always_inline]] inline int CNParser::ExecuteAt(int address)
+{
     if (address < 0 || address >= m_ProgramLength)
         return ExecError("Incorrect program address");
     const Command& command = m_Commands[address];

@@ -11,6 +11,11 @@ struct CompileErrorCase {
     std::string m_Message;
 };
 
+void PrintTo(const CompileErrorCase& c, std::ostream* os)
+{
+    *os << c.m_Script;
+}
+
 class CompileErrors : public ::testing::TestWithParam<CompileErrorCase> {};
 
 // Each script fails to compile with one report; nothing of it runs.

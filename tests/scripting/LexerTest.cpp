@@ -43,6 +43,11 @@ struct LexCase {
     std::string m_Expected;
 };
 
+void PrintTo(const LexCase& c, std::ostream* os)
+{
+    *os << c.m_Text;
+}
+
 class LexerCases : public ::testing::TestWithParam<LexCase> {};
 
 TEST_P(LexerCases, TokensOrMessage)

@@ -11,6 +11,11 @@ struct RunErrorCase {
     std::string m_Message;
 };
 
+void PrintTo(const RunErrorCase& c, std::ostream* os)
+{
+    *os << c.m_Script;
+}
+
 class RuntimeErrors : public ScriptDocumentTest, public ::testing::WithParamInterface<RunErrorCase> {};
 
 // The run stops at the error with one report; the script still counts as run.
