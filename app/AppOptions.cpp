@@ -1,6 +1,5 @@
 #include "app/AppOptions.h"
 
-#include "platform/gui/SettingsProfile.h"
 
 #include <cctype>
 #include <charconv>
@@ -33,8 +32,6 @@ const OptionEntry kOptions[] = {
     {"General", "m_ExcelTopLeft", &CAppOptions::m_ExcelTopLeft},
     {"General", "MatlabDLLDir", &CAppOptions::m_MatlabDLLDir},
     {"General", "ML_StartupCommands", &CAppOptions::m_ML_StartupCommands},
-    {"General", "SortUsingChannelNumbers", &CAppOptions::m_SortUsingChannelNumbers},
-    {"General", "ContVarMergeFragments", &CAppOptions::m_ContVarMergeFragments},
     {"General", "PPTAddPath", &CAppOptions::m_PPTAddPath},
     {"General", "PPTAddPars", &CAppOptions::m_PPTAddPars},
     {"General", "m_PPTAddDate", &CAppOptions::m_PPTAddDate},
@@ -55,10 +52,8 @@ const OptionEntry kOptions[] = {
     {"General", "FontAutoScale", &CAppOptions::m_FontAutoScale},
     {"General", "DefFilter3", &CAppOptions::m_DefFilter3},
     {"General", "RunImmed", &CAppOptions::m_RunImmed},
-    {"General", "OnlineDelay", &CAppOptions::m_OnlineDelay},
     {"General", "DontShowVarSelWarning", &CAppOptions::m_DontShowVarSelWarning},
     {"General", "ApplySelToAll", &CAppOptions::m_ApplySelToAll},
-    {"General", "DeafultTSFrequency", &CAppOptions::m_DeafultTSFrequency},
     {"General", "TSFrequencyFromTextFileImportDialog", &CAppOptions::m_TSFrequencyFromTextFileImportDialog},
     {"General", "MergeGap", &CAppOptions::m_MergeGap},
     {"General", "MergeNoShift", &CAppOptions::m_MergeNoShift},
@@ -115,7 +110,6 @@ const OptionEntry kOptions[] = {
     {"Online", "CreateStrobed", &CAppOptions::m_CreateStrobed},
     {"Online", "OnlineSelAll", &CAppOptions::m_OnlineSelAll},
     {"Online", "Online_Pos_Data", &CAppOptions::m_OnlinePosData},
-    {"Operations", "m_GenerateUniqueName", &CAppOptions::m_GenerateUniqueName},
     {"Plexon", "Unsorted", &CAppOptions::m_PlxUnsorted},
     {"Plexon", "ImpSlow", &CAppOptions::m_PlxImpSlow},
     {"Plexon", "ImpWf", &CAppOptions::m_PlxImpWf},
@@ -161,13 +155,6 @@ bool FolderExists(const std::string& path) {
 
 } // namespace
 
-std::vector<FileAssoc> CAppOptions::DefaultFileAssoc() {
-  return {{"QEL", 0}, {"PLX", 1},  {"DDT", 2},  {"ACT", 8},  {"EDT", 8},  {"DAT", 8},  {"CUT", 8},  {"UFF", 8},
-          {"SMR", 10}, {"MCD", 11}, {"NEV", 9},  {"T", 12},   {"SPK", 24}, {"MAP", 3},  {"ISI", 4},  {"NDA", 5},
-          {"MAT", 6},  {"LSM", 7},  {"ITC", 23}, {"TXT", 22}, {"PRM", 19}, {"NTT", 13}, {"NST", 14}, {"NSE", 15},
-          {"NCS", 16}, {"NVT", 17}, {"STR", 25}, {"NTS", 26}, {"ABF", 27}};
-}
-
 void CAppOptions::UpdateStrobedFormat() {
   const char* base = m_SE_Format == 1 ? "x" : m_SE_Format == 2 ? "o" : "d";
   m_SEFormatString = "%0" + std::to_string(m_SE_Length) + base;
@@ -198,7 +185,7 @@ std::vector<FileAssoc> ParseFileAssociations(const std::string& text) {
   }
   auto has = [&](const char* ext) {
     for (const FileAssoc& a : table)
-      if (a.m_Ext == ext)
+      if (a.m_Extension == ext)
         return true;
     return false;
   };
@@ -213,76 +200,42 @@ std::vector<FileAssoc> ParseFileAssociations(const std::string& text) {
 std::string FormatFileAssociations(const std::vector<FileAssoc>& table) {
   std::string text;
   for (const FileAssoc& a : table)
-    text += a.m_Ext + "|" + std::to_string(a.m_Type) + "|";
+    text += a.m_Extension + "|" + std::to_string(a.m_ImportFileType) + "|";
   return text;
 }
 
-bool ParseProfileDouble(const std::string& text, double& value) {
-  const char* p = text.c_str();
-  const char* end = p + text.size();
-  while (p < end && std::isspace(static_cast<unsigned char>(*p)))
-    ++p;
-  if (p < end && *p == '+')
-    ++p;
-  double v = 0;
-  auto [ptr, ec] = std::from_chars(p, end, v);
-  if (ec != std::errc() || ptr != end || !std::isfinite(v))
-    return false;
-  value = v;
-  return true;
-}
-
-std::string FormatProfileDouble(double value) {
-  char buf[400];
-  auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 14);
-  if (ec != std::errc())
-    return "0.00000000000000";
-  return std::string(buf, ptr);
-}
-
-double GetProfileDouble(const CSettingsProfile& profile, const std::string& section, const std::string& key,
-                        double def) {
-  double value = def;
-  if (!ParseProfileDouble(profile.GetProfileString(section, key), value))
-    return def;
-  return value;
-}
-
-void WriteProfileDouble(CSettingsProfile& profile, const std::string& section, const std::string& key,
-                        double value) {
-  profile.WriteProfileString(section, key, FormatProfileDouble(value));
-}
-
-void LoadOptions(CAppOptions& o, const CSettingsProfile& profile, const CAppFolders& folders) {
+void LoadOptions(CAppOptions& o, std::vector<FileAssoc>& fileAssoc, CCoreOptions& core,
+                 const IProfileStore& profile, const CAppFolders& folders) {
   const CAppOptions defaults;
 
-  std::string assoc = profile.GetProfileString("General", "FileAssociations");
-  o.m_FileAssoc = assoc.empty() ? CAppOptions::DefaultFileAssoc() : ParseFileAssociations(assoc);
+  std::string assoc = profile.GetProfileString("General", "FileAssociations", "");
+  fileAssoc = assoc.empty() ? DefaultFileAssociations() : ParseFileAssociations(assoc);
 
-  o.m_ExcelBook = profile.GetProfileString("General", "ExcelBook");
+  o.m_ExcelBook = profile.GetProfileString("General", "ExcelBook", "");
   if (o.m_ExcelBook.empty())
     o.m_ExcelBook = folders.m_UserFolder + "VelmoraResults.xls";
-  o.m_PPTName = profile.GetProfileString("General", "PPTName");
+  o.m_PPTName = profile.GetProfileString("General", "PPTName", "");
   if (o.m_PPTName.empty())
     o.m_PPTName = folders.m_UserFolder + "VelmoraJournal.ppt";
 
+  core.Load(profile);
   for (const OptionEntry& e : kOptions) {
     if (auto f = std::get_if<IntField>(&e.field))
       o.*(*f) = profile.GetProfileInt(e.section, e.key, defaults.*(*f));
     else if (auto t = std::get_if<TextField>(&e.field))
       o.*(*t) = profile.GetProfileString(e.section, e.key, defaults.*(*t));
     else if (auto d = std::get_if<DoubleField>(&e.field))
-      o.*(*d) = GetProfileDouble(profile, e.section, e.key, defaults.*(*d));
+      o.*(*d) = profile.GetProfileDouble(e.section, e.key, defaults.*(*d));
   }
 
-  // Folders: a stored folder that is gone falls back to the default one.
+  // Folders: a stored folder that is gone falls back to the user's default one
+  // when that exists.
   o.m_LastDataDir = profile.GetProfileString("General", "LastDataDir", folders.m_HomeFolder);
   o.m_InitialDataDir = profile.GetProfileString("General", "InitialDataDir", folders.m_HomeFolder);
   const std::string defScripts = folders.m_UserFolder + "Scripts/";
   const std::string defTemplates = folders.m_UserFolder + "Templates/";
-  o.m_ScriptDir = profile.GetProfileString("General", "ScriptDir", defScripts);
-  if (!FolderExists(o.m_ScriptDir) && FolderExists(defScripts))
-    o.m_ScriptDir = defScripts;
+  if (!FolderExists(core.m_ScriptDir) && FolderExists(defScripts))
+    core.m_ScriptDir = defScripts;
   o.m_TemplateDir = profile.GetProfileString("General", "TemplateDir", defTemplates);
   if (!FolderExists(o.m_TemplateDir) && FolderExists(defTemplates))
     o.m_TemplateDir = defTemplates;
@@ -298,21 +251,22 @@ void LoadOptions(CAppOptions& o, const CSettingsProfile& profile, const CAppFold
   }
 }
 
-void SaveOptions(const CAppOptions& o, CSettingsProfile& profile) {
-  profile.WriteProfileString("General", "FileAssociations", FormatFileAssociations(o.m_FileAssoc));
+void SaveOptions(const CAppOptions& o, const std::vector<FileAssoc>& fileAssoc, const CCoreOptions& core,
+                 IProfileStore& profile) {
+  profile.WriteProfileString("General", "FileAssociations", FormatFileAssociations(fileAssoc));
   profile.WriteProfileString("General", "ExcelBook", o.m_ExcelBook);
   profile.WriteProfileString("General", "PPTName", o.m_PPTName);
   profile.WriteProfileString("General", "LastDataDir", o.m_LastDataDir);
   profile.WriteProfileString("General", "InitialDataDir", o.m_InitialDataDir);
-  profile.WriteProfileString("General", "ScriptDir", o.m_ScriptDir);
   profile.WriteProfileString("General", "TemplateDir", o.m_TemplateDir);
+  core.Save(profile);
   for (const OptionEntry& e : kOptions) {
     if (auto f = std::get_if<IntField>(&e.field))
       profile.WriteProfileInt(e.section, e.key, o.*(*f));
     else if (auto t = std::get_if<TextField>(&e.field))
       profile.WriteProfileString(e.section, e.key, o.*(*t));
     else if (auto d = std::get_if<DoubleField>(&e.field))
-      WriteProfileDouble(profile, e.section, e.key, o.*(*d));
+      profile.WriteProfileDouble(e.section, e.key, o.*(*d));
   }
   for (int i = 0; i < 8; ++i)
     profile.WriteProfileInt("VariablesView", "ColumnWidth" + std::to_string(i), o.m_ColumnWidth[i]);

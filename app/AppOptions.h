@@ -1,22 +1,15 @@
 #pragma once
+#include "platform/AppServices.h"
+#include "platform/Options.h"
+
 #include <string>
 #include <vector>
 
-class CSettingsProfile;
-
-// One entry of the extension table: upper-case extension without the dot and
-// the import file type 0-27.
-struct FileAssoc {
-  std::string m_Ext;
-  int m_Type = 0;
-  bool operator==(const FileAssoc&) const = default;
-};
-
-// Every option that outlives a run, with its default. Loaded once at start,
-// written once at exit; dialogs change the fields in between.
+// Every option that outlives a run, with its default, beside those the core
+// reads (CCoreOptions) and the extension table. Loaded once at start, written
+// once at exit; dialogs change the fields in between.
 struct CAppOptions {
   // "General"
-  std::vector<FileAssoc> m_FileAssoc = DefaultFileAssoc();
   std::string m_ExcelBook;
   std::string m_ExcelSheet = "Results from Qel";
   int m_ExcelSummary = 0;
@@ -27,8 +20,6 @@ struct CAppOptions {
   std::string m_ExcelTopLeft = "A1";
   std::string m_MatlabDLLDir;
   std::string m_ML_StartupCommands;
-  int m_SortUsingChannelNumbers = 0;
-  int m_ContVarMergeFragments = 1;
   std::string m_PPTName;
   int m_PPTAddPath = 1;
   int m_PPTAddPars = 1;
@@ -49,15 +40,12 @@ struct CAppOptions {
   std::string m_LastDataDir;
   std::string m_InitialDataDir;
   int m_UseFixedInitialDataDir = 0;
-  std::string m_ScriptDir;
   std::string m_TemplateDir;
   int m_FontAutoScale = 1;
   int m_DefFilter3 = 0;
   int m_RunImmed = 0;
-  int m_OnlineDelay = 20;
   int m_DontShowVarSelWarning = 1;
   int m_ApplySelToAll = 1;
-  double m_DeafultTSFrequency = 20000.0;
   double m_TSFrequencyFromTextFileImportDialog = 40000.0;
   double m_MergeGap = 1.0;
   int m_MergeNoShift = 0;
@@ -121,7 +109,6 @@ struct CAppOptions {
   int m_CreateStrobed = 1;
   int m_OnlineSelAll = 0;
   int m_OnlinePosData = 0;
-  int m_GenerateUniqueName = 0;
   // "Plexon"
   int m_PlxUnsorted = 1;
   int m_PlxImpSlow = 1;
@@ -168,7 +155,6 @@ struct CAppOptions {
   // Derived: printf format of strobed-event names, e.g. "%05d".
   std::string m_SEFormatString = "%05d";
 
-  static std::vector<FileAssoc> DefaultFileAssoc();
   void UpdateStrobedFormat();
 };
 
@@ -179,20 +165,14 @@ struct CAppFolders {
   std::string m_HomeFolder;    // default folder of file dialogs, ends with '/'
 };
 
-// Reads every option (missing or unreadable values give the defaults).
-void LoadOptions(CAppOptions& o, const CSettingsProfile& profile, const CAppFolders& folders);
-// Writes every option back.
-void SaveOptions(const CAppOptions& o, CSettingsProfile& profile);
+// Reads every option (missing or unreadable values give the defaults): the
+// extension table, the core's options and the application's.
+void LoadOptions(CAppOptions& o, std::vector<FileAssoc>& fileAssoc, CCoreOptions& core,
+                 const IProfileStore& profile, const CAppFolders& folders);
+// Writes every option back, "FileAssociations" first.
+void SaveOptions(const CAppOptions& o, const std::vector<FileAssoc>& fileAssoc, const CCoreOptions& core,
+                 IProfileStore& profile);
 
 // "FileAssociations" text form: "EXT|type|EXT|type|...".
 std::vector<FileAssoc> ParseFileAssociations(const std::string& text);
 std::string FormatFileAssociations(const std::vector<FileAssoc>& table);
-
-// Doubles kept as text: strict C-locale parse (leading blanks allowed, nothing
-// may follow); "%.14f" on write.
-bool ParseProfileDouble(const std::string& text, double& value);
-std::string FormatProfileDouble(double value);
-double GetProfileDouble(const CSettingsProfile& profile, const std::string& section, const std::string& key,
-                        double def);
-void WriteProfileDouble(CSettingsProfile& profile, const std::string& section, const std::string& key,
-                        double value);

@@ -13,7 +13,6 @@ CChildFrame::CChildFrame(QWidget* view, QWidget* parent) : QMdiSubWindow(parent)
     // The tab shows the title that the view sets.
     connect(view, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
   }
-  setWindowState(Qt::WindowMaximized);
 }
 
 void CChildFrame::closeEvent(QCloseEvent* e) {

@@ -199,7 +199,7 @@ CMainFrame::CMainFrame() {
   auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(esc, &QShortcut::activated, this, [] {
     if (CQelApp* app = CQelApp::Get())
-      app->SetCancelRequested(true);
+      app->SetCancelFlag(1);
   });
 
   m_PlexonTimer = new QTimer(this);
@@ -406,6 +406,8 @@ void CMainFrame::AddChildFrame(QWidget* frame) {
     sub = m_MdiArea->addSubWindow(frame);
   else
     m_MdiArea->addSubWindow(sub);
+  // Child windows open maximised within the workbook, without a frame of their own.
+  sub->setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint);
   sub->showMaximized();
   m_MdiArea->setActiveSubWindow(sub);
 }
@@ -537,10 +539,10 @@ void CMainFrame::PostRunScript(const std::string& path) {
   });
 }
 
-void CMainFrame::PostExcelExport(void* request) {
+void CMainFrame::PostExcelExport(std::shared_ptr<ExcelExportRequest> request) {
   PostFrameMessage(WM_APP_EXCEL_EXPORT, [this, request] {
     if (m_ExcelExportHandler)
-      m_ExcelExportHandler(request);
+      m_ExcelExportHandler(request.get());
   });
 }
 
@@ -672,7 +674,7 @@ void CMainFrame::OnTileVertically() {
 void CMainFrame::OnGetLatestVersion() {
   // Newer versions come with the system's packages; the program downloads nothing.
   if (CQelApp* app = CQelApp::Get())
-    app->DisplayMessage(kMbIconInformation,
+    app->DisplayMessage(kIconInformation,
                         "Velmora is updated together with the other software of this computer.\n\n"
                         "To get the latest version, update the system's packages with its package manager.");
 }

@@ -4,9 +4,12 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+class CBlock;
+class CPar;
 class CQelDoc;
 class CStatusProgress;
 class QAction;
@@ -43,6 +46,15 @@ enum FramePostedMessage : int {
   WM_APP_RUN_SCRIPT = 0x8066,
   WM_APP_REFRESH_BARS = 0x8067,
   WM_APP_REDRAW_TABS = 0x8068,
+};
+
+// Results of an analysis to send to Excel once the analysis has returned.
+struct ExcelExportRequest {
+  int m_Mode = 0;
+  CBlock* m_Block = nullptr;
+  std::vector<CPar*>* m_Results = nullptr;
+  std::string m_SheetName;   // at most 63 characters
+  std::string m_TopLeftCell; // at most 63 characters
 };
 
 // The main window: a tabbed workbook of child frames (tabs at the bottom), the
@@ -87,13 +99,14 @@ public:
   std::function<void(CQelDoc*)> m_NeuralynxUpdate;
   std::function<int()> m_NeuralynxPeriod; // ms
   // Deferred work of other parts (results to Excel, a script file to run).
-  std::function<void(void* request)> m_ExcelExportHandler;
+  // A null request asks the Excel link to disconnect.
+  std::function<void(const ExcelExportRequest* request)> m_ExcelExportHandler;
   std::function<void(const std::string& path)> m_RunScriptHandler;
   std::function<void()> m_OnDestroyHandler; // disconnects Excel, tells the editor
 
   void PostFrameMessage(int message, std::function<void()> work = {});
   void PostRunScript(const std::string& path);
-  void PostExcelExport(void* request);
+  void PostExcelExport(std::shared_ptr<ExcelExportRequest> request);
 
   void UpdateStatusPanes();
   void OnGetLatestVersion();

@@ -6,6 +6,7 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/SettingsProfile.h"
 #include "platform/gui/StatusProgress.h"
+#include "platform/Options.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -51,7 +52,7 @@ protected:
       auto* k = static_cast<QKeyEvent*>(e);
       if (k->key() == Qt::Key_Escape || k->key() == Qt::Key_Cancel ||
           (k->key() == Qt::Key_Pause && (k->modifiers() & Qt::ControlModifier)))
-        m_App->SetCancelRequested(true);
+        m_App->SetCancelFlag(1);
       return true;
     }
     case QEvent::KeyRelease:
@@ -79,25 +80,13 @@ private:
   CQelApp* m_App;
 };
 
-std::string FormatV(const char* format, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  if (n <= 0)
-    return {};
-  std::string text(static_cast<size_t>(n) + 1, '\0');
-  std::vsnprintf(text.data(), text.size(), format, args);
-  text.resize(static_cast<size_t>(n));
-  return text;
-}
-
 } // namespace
 
 CQelApp::CQelApp() {
   s_App = this;
   m_TickSource = SteadyTickMs;
   InitTables();
+  m_PreviousServices = SetAppServices(this);
 }
 
 CQelApp::~CQelApp() {
@@ -105,6 +94,10 @@ CQelApp::~CQelApp() {
     delete m_MainFrame;
     m_MainFrame = nullptr;
   }
+  if (&GetAppServices() == this)
+    SetAppServices(m_PreviousServices);
+  if (m_Profile && &GetProfileStore() == m_Profile.get())
+    SetProfileStore(nullptr);
   if (s_App == this)
     s_App = nullptr;
 }
@@ -178,7 +171,7 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   m_CmdInfo.Parse(args);
 
   // 3. This run's start tick.
-  m_StartTick = Now();
+  m_StartTick = TickCount();
 
   // 4. A private folder of this run for temporary files (mode 0700, unique name).
   const QString tempPattern = QDir::tempPath() + QStringLiteral("/Qel-XXXXXX");
@@ -215,6 +208,7 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
 
   // 7. Options, recent files, folders.
   m_Profile = std::make_unique<CSettingsProfile>();
+  SetProfileStore(m_Profile.get());
   m_Profile->WriteProfileString("General", "ApplicationDir", m_ProgramFolder);
   m_RecentFiles.clear();
   for (int i = 1; i <= 8; ++i) {
@@ -246,6 +240,7 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   // 14. The command line: no empty document at start; open the file if one is given.
   if (m_CmdInfo.m_ShellCommand == CCommandLineInfoEx::FileOpen ||
       m_CmdInfo.m_ShellCommand == CCommandLineInfoEx::FilePrint) {
+    // Further data files on the command line are merged into the first.
     if (!OpenDocumentFile(m_CmdInfo.m_FileName)) {
       CloseSplash();
       ShowMessage("Unable to process command line");
@@ -266,10 +261,10 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
       QTimer::singleShot(4000, m_MainFrame, [this, frame] {
         if (!frame || m_Exiting)
           return;
-        int answer = AskQuestion("It appears that this is the first time the current user is running\nVelmora on "
+        int answer = AskYesNo("It appears that this is the first time the current user is running\nVelmora on "
                                  "this computer.\n\nWould you like to check if a newer version\nof Velmora is "
                                  "available on Velmora Web site?\n\n");
-        if (answer == kIdYes && frame)
+        if (answer == kAnswerYes && frame)
           frame->OnGetLatestVersion();
       });
     }
@@ -287,7 +282,7 @@ void CQelApp::PrepareUserFolders() {
     std::string from, to;
   };
   const Seed seeds[] = {{m_ProgramFolder + "Templates/", m_Options.m_TemplateDir},
-                        {m_ProgramFolder + "Scripts/", m_Options.m_ScriptDir}};
+                        {m_ProgramFolder + "Scripts/", GetCoreOptions().m_ScriptDir}};
   for (const Seed& s : seeds) {
     QDir from(QString::fromStdString(s.from));
     if (!from.exists() || s.to.empty())
@@ -304,7 +299,7 @@ void CQelApp::PrepareUserFolders() {
       QFile(dst).setPermissions(QFile(dst).permissions() | QFileDevice::WriteOwner);
     }
   }
-  MakeFolder(m_Options.m_ScriptDir);
+  MakeFolder(GetCoreOptions().m_ScriptDir);
 }
 
 int CQelApp::InitTemplateDir() {
@@ -355,18 +350,10 @@ int CQelApp::ExitInstance() {
 
 void CQelApp::LoadOptions() {
   CAppFolders folders{m_ProgramFolder, m_UserFolder, WithSlash(QDir::homePath().toStdString())};
-  ::LoadOptions(m_Options, *m_Profile, folders);
+  ::LoadOptions(m_Options, m_FileAssoc, GetCoreOptions(), *m_Profile, folders);
 }
 
-void CQelApp::SaveOptions() { ::SaveOptions(m_Options, *m_Profile); }
-
-double CQelApp::GetProfileDouble(const std::string& section, const std::string& key, double def) const {
-  return ::GetProfileDouble(*m_Profile, section, key, def);
-}
-
-void CQelApp::WriteProfileDouble(const std::string& section, const std::string& key, double value) {
-  ::WriteProfileDouble(*m_Profile, section, key, value);
-}
+void CQelApp::SaveOptions() { ::SaveOptions(m_Options, m_FileAssoc, GetCoreOptions(), *m_Profile); }
 
 // ---- Splash
 
@@ -403,7 +390,7 @@ bool CQelApp::IsSplashShown() const { return !m_Splash.isNull(); }
 
 // ---- Progress
 
-int CQelApp::PumpMessages() {
+void CQelApp::ProcessEvents() {
   CPumpFilter filter(this);
   qApp->installEventFilter(&filter);
   ++m_PumpDepth;
@@ -412,55 +399,52 @@ int CQelApp::PumpMessages() {
   qApp->removeEventFilter(&filter);
   if (m_MainFrame)
     m_MainFrame->UpdateStatusPanes();
-  return m_CancelRequested;
 }
 
-void CQelApp::BeginProgress(const std::string& text, int min, int max) {
-  if (min >= max || min < 0) {
-    min = 0;
-    max = 100;
-  }
+void CQelApp::ShowProgressBar(int first, int last, const std::string& text) {
   if (m_MainFrame && m_MainFrame->Progress())
-    m_MainFrame->Progress()->Start(QString::fromStdString(text), min, max);
-  if (!m_ProgressActive && qApp)
+    m_MainFrame->Progress()->Start(QString::fromStdString(text), first, last);
+  if (!m_WaitCursorShown) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-  m_ProgressActive = true;
-  m_ProgressPos = 0;
-  m_ProgressTick = Now();
-}
-
-void CQelApp::SetProgress(int pos) {
-  uint32_t now = Now();
-  if (now - m_ProgressTick <= 200)
-    return;
-  PumpMessages();
-  if (m_MainFrame && m_MainFrame->Progress() && m_MainFrame->Progress()->IsActive()) {
-    m_MainFrame->Progress()->SetPos(pos);
-    m_ProgressPos = pos;
+    m_WaitCursorShown = true;
   }
-  m_ProgressTick = Now();
 }
 
-void CQelApp::AdvanceProgress(int n) {
-  // The count always adds up; only the display waits for the interval.
-  m_ProgressPos += n;
-  uint32_t now = Now();
-  if (now - m_ProgressTick <= 200)
-    return;
-  PumpMessages();
-  if (m_MainFrame && m_MainFrame->Progress() && m_MainFrame->Progress()->IsActive())
-    m_MainFrame->Progress()->SetPos(m_ProgressPos);
-  m_ProgressTick = Now();
+void CQelApp::MoveProgressBar(int position) {
+  if (m_MainFrame && m_MainFrame->Progress())
+    m_MainFrame->Progress()->SetPos(position);
+}
+
+void CQelApp::HideProgressBar() {
+  if (m_MainFrame && m_MainFrame->Progress())
+    m_MainFrame->Progress()->Remove();
+  if (m_WaitCursorShown) {
+    QApplication::restoreOverrideCursor();
+    m_WaitCursorShown = false;
+  }
 }
 
 void CQelApp::EndProgress() {
-  if (m_MainFrame && m_MainFrame->Progress())
-    m_MainFrame->Progress()->Remove();
-  if (m_ProgressActive && qApp)
-    QApplication::restoreOverrideCursor();
-  m_ProgressActive = false;
+  CAppServices::EndProgress();
   if (!IsBusy() && !m_IdleWork.empty())
     FlushIdleWork();
+}
+
+void CQelApp::BeginWaitCursor() {
+  CAppServices::BeginWaitCursor();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void CQelApp::EndWaitCursor() {
+  if (m_WaitCursorDepth > 0)
+    QApplication::restoreOverrideCursor();
+  CAppServices::EndWaitCursor();
+}
+
+unsigned CQelApp::GetKeyModifiers() const {
+  Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+  return ((m & Qt::ControlModifier) ? kKeyCtrl : 0u) | ((m & Qt::ShiftModifier) ? kKeyShift : 0u) |
+         ((m & Qt::AltModifier) ? kKeyAlt : 0u);
 }
 
 // ---- Busy flag
@@ -502,25 +486,7 @@ void CQelApp::FlushIdleWork() {
 
 // ---- Messages
 
-void CQelApp::ShowFormatted(unsigned flags, const char* format, va_list args) {
-  DisplayMessage(flags, FormatV(format, args));
-}
-
-void CQelApp::ShowMessage(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  ShowFormatted(kMbIconExclamation, format, args);
-  va_end(args);
-}
-
-void CQelApp::ShowErrorMessage(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  ShowFormatted(kMbIconStop, format, args);
-  va_end(args);
-}
-
-int CQelApp::DisplayMessage(unsigned iconFlags, const std::string& text) {
+int CQelApp::DisplayMessage(int icon, const std::string& text) {
   bool splashClosed = CloseSplash() != 0;
   if (m_AutomationCallActive)
     throw CAutomationError(1001, text);
@@ -528,17 +494,17 @@ int CQelApp::DisplayMessage(unsigned iconFlags, const std::string& text) {
     // Never a box during an editor run: the text goes to its output pane or nowhere.
     if (m_SendToEditor)
       m_SendToEditor(m_CurrentScriptLine == -1 ? kSrpMessage : kSrpErrorLineBase + m_CurrentScriptLine, text);
-    return kIdOk;
+    return kAnswerOk;
   }
   QWidget* owner = (!m_MainFrame || splashClosed) ? nullptr : m_MainFrame;
-  return QelMessageBox(owner, iconFlags, text);
+  return QelMessageBox(owner, icon, text);
 }
 
-int CQelApp::AskQuestion(const std::string& text) {
+int CQelApp::AskYesNo(const std::string& text) {
   if (m_AutomationCallActive || m_EditorScriptRunning)
-    return kIdNo;
+    return kAnswerNo;
   CloseSplash();
-  return QelMessageBox(m_MainFrame, kMbYesNo | kMbIconQuestion, text);
+  return QelMessageBox(m_MainFrame, int(kButtonsYesNo) | int(kIconQuestion), text);
 }
 
 int CQelApp::ProcessWndProcException(const std::exception& e) {
@@ -575,6 +541,21 @@ void CQelApp::RegisterDocument(CQelDoc* doc) {
 }
 
 void CQelApp::UnregisterDocument(CQelDoc* doc) { std::erase(m_Documents, doc); }
+
+void CQelApp::OnDocumentClosed(CQelDoc* document) { UnregisterDocument(document); }
+
+void CQelApp::PostExcelExport(int mode, CBlock* block, std::vector<CPar*>* results, const std::string& sheetName,
+                              const std::string& topLeftCell) {
+  if (!m_MainFrame)
+    return;
+  auto request = std::make_shared<ExcelExportRequest>();
+  request->m_Mode = mode;
+  request->m_Block = block;
+  request->m_Results = results;
+  request->m_SheetName = sheetName.substr(0, 63);
+  request->m_TopLeftCell = topLeftCell.substr(0, 63);
+  m_MainFrame->PostExcelExport(std::move(request));
+}
 
 int CQelApp::IsValidDocument(const CQelDoc* doc) const {
   if (!doc)

@@ -2,10 +2,10 @@
 #include "app/AppOptions.h"
 #include "app/CommandLineInfoEx.h"
 #include "app/DocTemplate.h"
+#include "platform/AppServices.h"
 
 #include <QPointer>
 
-#include <cstdarg>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -23,10 +23,10 @@ class QWidget;
 // The application object of Qel: start-up and shutdown, the options, the
 // document templates, progress and cancellation, and the routing of messages
 // to the user. Exactly one exists while the program runs.
-class CQelApp {
+class CQelApp : public CAppServices {
 public:
   CQelApp();
-  ~CQelApp();
+  ~CQelApp() override;
   CQelApp(const CQelApp&) = delete;
   CQelApp& operator=(const CQelApp&) = delete;
 
@@ -40,8 +40,6 @@ public:
   // Options
   void LoadOptions();
   void SaveOptions();
-  double GetProfileDouble(const std::string& section, const std::string& key, double def) const;
-  void WriteProfileDouble(const std::string& section, const std::string& key, double value);
   CSettingsProfile& Profile() { return *m_Profile; }
 
   // Splash window
@@ -51,14 +49,12 @@ public:
   void SetSplashStatus(const std::string& text);
   bool IsSplashShown() const;
 
-  // Progress and cancellation
-  int PumpMessages();
-  void BeginProgress(const std::string& text, int min, int max);
-  void SetProgress(int pos);
-  void AdvanceProgress(int n);
-  void EndProgress();
-  bool IsCancelRequested() const { return m_CancelRequested != 0; }
-  void SetCancelRequested(bool cancel) { m_CancelRequested = cancel ? 1 : 0; }
+  // Progress and cancellation (the range and throttle rules are the base's)
+  void EndProgress() override;
+  std::uint32_t TickCount() const override { return m_TickSource(); }
+  void BeginWaitCursor() override;
+  void EndWaitCursor() override;
+  unsigned GetKeyModifiers() const override;
 
   // While a computation pumps events, work that changes or closes documents
   // waits: IsBusy tells, RunWhenIdle queues it until the computation returns.
@@ -67,13 +63,17 @@ public:
   void EndBusy();
   void RunWhenIdle(std::function<void()> work);
 
-  // Messages to the user
-  void ShowMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  void ShowErrorMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  int DisplayMessage(unsigned iconFlags, const std::string& text);
+  // Messages to the user: a box, a line in the script editor's output, or an
+  // automation error (CAutomationError, code 1001) during an automation call.
+  int DisplayMessage(int icon, const std::string& text) override;
   // Yes/No question box; an automation call or an editor run answers No.
-  int AskQuestion(const std::string& text);
+  int AskYesNo(const std::string& text) override;
   int ProcessWndProcException(const std::exception& e);
+
+  // Results to Excel after the analysis returns (the Excel link handles them).
+  void PostExcelExport(int mode, CBlock* block, std::vector<CPar*>* results, const std::string& sheetName,
+                       const std::string& topLeftCell) override;
+  void OnDocumentClosed(CQelDoc* document) override;
 
   // Open documents
   void RegisterDocument(CQelDoc* doc);
@@ -91,7 +91,6 @@ public:
 
   // Clock of the progress throttle, in milliseconds; tests replace it.
   std::function<uint32_t()> m_TickSource;
-  uint32_t Now() const { return m_TickSource(); }
 
   // Fields other parts read and write.
   CAppOptions m_Options;
@@ -110,14 +109,8 @@ public:
   std::unique_ptr<CDocTemplate> m_DataTemplate, m_GraphTemplate, m_ResultsTemplate, m_Viewer1DTemplate,
       m_Viewer3DTemplate;
 
-  int m_CancelRequested = 0;
-  int m_ProgressPos = 0;
-  uint32_t m_ProgressTick = 0;
-  int m_PendingImportType = 0;
-  int m_RunningScriptDepth = 0;
   int m_EditorScriptRunning = 0;
   int m_CurrentScriptLine = -1;
-  int m_AutomationCallActive = 0;
   int m_GridDialogOpen = 0;
   int m_Exiting = 0;
   int m_ExcelConnected = 0;
@@ -148,10 +141,14 @@ private:
   void PrepareUserFolders();
   bool MakeFolder(const std::string& path) const;
   void FlushIdleWork();
-  void ShowFormatted(unsigned flags, const char* format, va_list args);
+  void ShowProgressBar(int first, int last, const std::string& text) override;
+  void MoveProgressBar(int position) override;
+  void HideProgressBar() override;
+  void ProcessEvents() override;
   void StartMainFrameUpdate();
 
   static CQelApp* s_App;
+  IAppServices* m_PreviousServices = nullptr;
   std::unique_ptr<CSettingsProfile> m_Profile;
   std::unique_ptr<QTemporaryDir> m_TempDir;
   QPointer<CSplashWnd> m_Splash;
@@ -159,7 +156,7 @@ private:
   std::vector<CQelDoc*> m_Documents;
   int m_PumpDepth = 0;
   int m_BusyDepth = 0;
-  bool m_ProgressActive = false;
+  bool m_WaitCursorShown = false;
   std::deque<std::function<void()>> m_IdleWork;
   bool m_FlushScheduled = false;
   int m_TempCounter = 0;

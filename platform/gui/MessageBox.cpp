@@ -11,7 +11,7 @@ MessageBoxHook& Hook() {
 
 void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
 
-int QelMessageBox(QWidget* owner, unsigned flags, const std::string& text) {
+int QelMessageBox(QWidget* owner, int flags, const std::string& text) {
   if (Hook())
     return Hook()(flags, text);
 
@@ -19,24 +19,24 @@ int QelMessageBox(QWidget* owner, unsigned flags, const std::string& text) {
   box.setWindowTitle(QStringLiteral("Velmora"));
   box.setText(QString::fromStdString(text));
   switch (flags & 0xF0) {
-  case kMbIconStop: box.setIcon(QMessageBox::Critical); break;
-  case kMbIconQuestion: box.setIcon(QMessageBox::Question); break;
-  case kMbIconExclamation: box.setIcon(QMessageBox::Warning); break;
-  case kMbIconInformation: box.setIcon(QMessageBox::Information); break;
+  case kIconStop: box.setIcon(QMessageBox::Critical); break;
+  case kIconQuestion: box.setIcon(QMessageBox::Question); break;
+  case kIconExclamation: box.setIcon(QMessageBox::Warning); break;
+  case kIconInformation: box.setIcon(QMessageBox::Information); break;
   default: break;
   }
   switch (flags & 0x0F) {
-  case kMbOkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-  case kMbYesNoCancel:
+  case kButtonsOkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+  case kButtonsYesNoCancel:
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     break;
-  case kMbYesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+  case kButtonsYesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
   default: box.setStandardButtons(QMessageBox::Ok); break;
   }
   switch (box.exec()) {
-  case QMessageBox::Yes: return kIdYes;
-  case QMessageBox::No: return kIdNo;
-  case QMessageBox::Cancel: return kIdCancel;
-  default: return kIdOk;
+  case QMessageBox::Yes: return kAnswerYes;
+  case QMessageBox::No: return kAnswerNo;
+  case QMessageBox::Cancel: return kAnswerCancel;
+  default: return kAnswerOk;
   }
 }

@@ -2,9 +2,14 @@
 
 #include <QSettings>
 
+#include <cctype>
+#include <charconv>
+#include <cmath>
+
 namespace {
-QString KeyPath(const std::string& section, const std::string& key) {
-  return QString::fromStdString(section) + QLatin1Char('/') + QString::fromStdString(key);
+QString KeyPath(std::string_view section, std::string_view key) {
+  return QString::fromUtf8(section.data(), static_cast<qsizetype>(section.size())) + QLatin1Char('/') +
+         QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
 }
 } // namespace
 
@@ -17,38 +22,74 @@ CSettingsProfile::CSettingsProfile(const std::string& iniPath)
 
 CSettingsProfile::~CSettingsProfile() = default;
 
-int CSettingsProfile::GetProfileInt(const std::string& section, const std::string& key, int def) const {
+int CSettingsProfile::GetProfileInt(std::string_view section, std::string_view key, int defaultValue) const {
   QVariant v = m_Settings->value(KeyPath(section, key));
   if (!v.isValid())
-    return def;
+    return defaultValue;
   bool ok = false;
   int value = v.toString().trimmed().toInt(&ok);
-  return ok ? value : def;
+  return ok ? value : defaultValue;
 }
 
-std::string CSettingsProfile::GetProfileString(const std::string& section, const std::string& key,
-                                               const std::string& def) const {
+double CSettingsProfile::GetProfileDouble(std::string_view section, std::string_view key,
+                                          double defaultValue) const {
+  double value = defaultValue;
+  if (!ParseDouble(GetProfileString(section, key), value))
+    return defaultValue;
+  return value;
+}
+
+std::string CSettingsProfile::GetProfileString(std::string_view section, std::string_view key,
+                                               std::string_view defaultValue) const {
   QVariant v = m_Settings->value(KeyPath(section, key));
   if (!v.isValid())
-    return def;
+    return std::string(defaultValue);
+  // A text that held commas was stored as a list.
+  if (v.typeId() == QMetaType::QStringList)
+    return v.toStringList().join(QLatin1Char(',')).toStdString();
   return v.toString().toStdString();
 }
 
-bool CSettingsProfile::WriteProfileInt(const std::string& section, const std::string& key, int value) {
+void CSettingsProfile::WriteProfileInt(std::string_view section, std::string_view key, int value) {
   m_Settings->setValue(KeyPath(section, key), value);
-  return m_Settings->status() == QSettings::NoError;
 }
 
-bool CSettingsProfile::WriteProfileString(const std::string& section, const std::string& key,
-                                          const std::string& value) {
-  m_Settings->setValue(KeyPath(section, key), QString::fromStdString(value));
-  return m_Settings->status() == QSettings::NoError;
+void CSettingsProfile::WriteProfileDouble(std::string_view section, std::string_view key, double value) {
+  WriteProfileString(section, key, FormatDouble(value));
 }
 
-bool CSettingsProfile::HasValue(const std::string& section, const std::string& key) const {
+void CSettingsProfile::WriteProfileString(std::string_view section, std::string_view key, std::string_view value) {
+  m_Settings->setValue(KeyPath(section, key),
+                       QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+}
+
+bool CSettingsProfile::HasValue(std::string_view section, std::string_view key) const {
   return m_Settings->contains(KeyPath(section, key));
 }
 
 void CSettingsProfile::Sync() { m_Settings->sync(); }
 
 std::string CSettingsProfile::FileName() const { return m_Settings->fileName().toStdString(); }
+
+bool CSettingsProfile::ParseDouble(const std::string& text, double& value) {
+  const char* p = text.c_str();
+  const char* end = p + text.size();
+  while (p < end && std::isspace(static_cast<unsigned char>(*p)))
+    ++p;
+  if (p < end && *p == '+')
+    ++p;
+  double v = 0;
+  auto [ptr, ec] = std::from_chars(p, end, v);
+  if (ec != std::errc() || ptr != end || !std::isfinite(v))
+    return false;
+  value = v;
+  return true;
+}
+
+std::string CSettingsProfile::FormatDouble(double value) {
+  char buf[400];
+  auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 14);
+  if (ec != std::errc())
+    return "0.00000000000000";
+  return std::string(buf, ptr);
+}
