@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QSettings>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <memory>
 
@@ -14,6 +16,17 @@ std::string g_root;
 int g_argc = 1;
 char g_arg0[] = "test_gui_app";
 char* g_argv[] = {g_arg0, nullptr};
+// The Qt application must go before the program's static objects do.
+class GuiEnvironment : public ::testing::Environment {
+public:
+  void TearDown() override {
+    if (!g_qtApp)
+      return;
+    g_qtApp.reset();
+    QDir(QString::fromStdString(g_root)).removeRecursively();
+  }
+};
+const auto* g_environment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 } // namespace
 
 const std::string& GuiTestRoot() {
@@ -31,10 +44,6 @@ const std::string& GuiTestRoot() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     g_qtApp = std::make_unique<CQelApplication>(g_argc, g_argv);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(g_root + "/config"));
-    std::atexit([] {
-      g_qtApp.reset();
-      QDir(QString::fromStdString(g_root)).removeRecursively();
-    });
   }
   return g_root;
 }
