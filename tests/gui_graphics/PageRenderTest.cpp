@@ -6,7 +6,7 @@
 
 #include <QFile>
 #include <QFontInfo>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -47,7 +47,7 @@ protected:
         static int argc = 1;
         static char name[] = "test_gui_graphics";
         static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance()) app = new QGuiApplication(argc, argv);
+        if (!QCoreApplication::instance()) app = new QApplication(argc, argv);
     }
     void SetUp() override
     {
@@ -79,14 +79,14 @@ protected:
         return page;
     }
 
-    static QGuiApplication* app;
+    static QApplication* app;
     CQtTestHost host;
     CNoTokensView view;
     CText* title = nullptr;
     CLine* arrow = nullptr;
 };
 
-QGuiApplication* QtPageTest::app = nullptr;
+QApplication* QtPageTest::app = nullptr;
 
 bool IsReddish(QRgb c)
 {
