@@ -652,6 +652,11 @@ void CMainFrame::RestartOnlineTimers() {
   }
 }
 
+bool CMainFrame::IsPlexonTimerRunning() const { return m_PlexonTimer->isActive(); }
+bool CMainFrame::IsNeuralynxTimerRunning() const { return m_NeuralynxTimer->isActive(); }
+int CMainFrame::PlexonTimerPeriod() const { return m_PlexonTimer->interval(); }
+int CMainFrame::NeuralynxTimerPeriod() const { return m_NeuralynxTimer->interval(); }
+
 void CMainFrame::OnTimerTick(bool plexon) {
   if (m_FirstActivation)
     return;

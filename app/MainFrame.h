@@ -96,6 +96,10 @@ public:
   int StartNeuralynxTimer(CQelDoc* doc);
   void StopNeuralynxTimer(CQelDoc* doc);
   void RestartOnlineTimers();
+  bool IsPlexonTimerRunning() const;
+  bool IsNeuralynxTimerRunning() const;
+  int PlexonTimerPeriod() const;
+  int NeuralynxTimerPeriod() const;
   std::function<void(CQelDoc*)> m_PlexonUpdate;
   std::function<void(CQelDoc*)> m_NeuralynxUpdate;
   std::function<int()> m_NeuralynxPeriod; // ms

@@ -81,6 +81,9 @@ public:
   int IsValidDocument(const CQelDoc* doc) const;
   int IsDocumentOpen(const CQelDoc* doc) const { return IsValidDocument(doc); }
   bool AnyDocumentOpen() const { return !m_Documents.empty(); }
+  // The view of the active child window, or null; whether a view is still shown.
+  QWidget* GetActiveView() const;
+  int IsValidView(const QWidget* view) const;
   bool OpenDocumentFile(const std::string& path);
   void AddToRecentFileList(const std::string& path);
 
@@ -89,6 +92,8 @@ public:
   std::string MakeTempFileName(const std::string& stem);
   CMainFrame* MainFrame() const { return m_MainFrame; }
 
+  // Wait before the first-run question, ms.
+  int m_FirstRunQuestionDelayMs = 4000;
   // Clock of the progress throttle, in milliseconds; tests replace it.
   std::function<uint32_t()> m_TickSource;
 
