@@ -15,6 +15,7 @@ class CStatusProgress;
 class QAction;
 class QDockWidget;
 class QLabel;
+class QMenu;
 class QMdiArea;
 class QTimer;
 class QToolBar;
@@ -109,6 +110,8 @@ public:
   void PostExcelExport(std::shared_ptr<ExcelExportRequest> request);
 
   void UpdateStatusPanes();
+  // Enables the tool bar's commands that the active view handles.
+  void UpdateCommands();
   void OnGetLatestVersion();
   void OnTileVertically();
   void OnShowProperties();
@@ -131,6 +134,7 @@ private:
   void CreateControlPanel();
   void CreateFileInfoBar();
   void OnTimerTick(bool plexon);
+  void FillRecentMenu();
   void OnDestroy();
 
   QMdiArea* m_MdiArea = nullptr;
@@ -138,6 +142,7 @@ private:
   QDockWidget* m_ControlPanel = nullptr;
   QToolBox* m_PanelBar = nullptr;
   QDockWidget* m_FileInfoBar = nullptr;
+  QMenu* m_RecentMenu = nullptr;
   CStatusProgress* m_Progress = nullptr;
   std::vector<QLabel*> m_StatusPanes;
   std::map<int, QAction*> m_Actions;

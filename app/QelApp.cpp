@@ -325,6 +325,8 @@ int CQelApp::InitTemplateDir() {
       return 0;
     }
   }
+  if (m_PrepareDefaultTemplates)
+    m_PrepareDefaultTemplates(t + "Default/");
   return 1;
 }
 

@@ -131,6 +131,9 @@ public:
   // Links filled by later parts of the program: opening a data file, sending a
   // text to the script editor (code, text; false when the editor is unknown).
   std::function<bool(const std::string& path)> m_OpenDocument;
+  std::function<void()> m_NewDocument;
+  // Writes the missing default templates into the given "Default/" folder.
+  std::function<void(const std::string& defaultDir)> m_PrepareDefaultTemplates;
   std::function<bool(int code, const std::string& text)> m_SendToEditor;
 
   static constexpr int kSrpMessage = 5;

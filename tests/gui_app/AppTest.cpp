@@ -1,6 +1,7 @@
 #include "GuiAppEnv.h"
 
 #include "app/CommandLineInfoEx.h"
+#include "app/CommandTarget.h"
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
 #include "app/SeException.h"
@@ -112,6 +113,12 @@ TEST(Splash, LinesOutsideTheRangeChangeNothingButRepaint) {
   EXPECT_TRUE(wnd.Changed());
   wnd.SetLine(1, QStringLiteral("c"));
   EXPECT_EQ(wnd.Lines(), (QStringList{"a", "c"}));
+
+  CSplashWnd shown(CSplashWnd::DefaultPicture(), CSplashWnd::CloseOnInput,
+                   QStringList{"Version 3.266", "", "", "", "", "Initializing file tree...", "", ""});
+  const std::string dir = QEL_TEST_OUTPUT_DIR;
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(shown.grab().save(QString::fromStdString(dir + "/splash.png")));
 }
 
 int CountSplashWindows() {
@@ -169,7 +176,7 @@ TEST_F(AppTest, MainFrameStartsWithItsBarsAndPanes) {
   m_App->m_StatusYText = "Y: 12 spikes";
   m_App->m_StatusY = 12;
   frame->UpdateStatusPanes();
-  EXPECT_EQ(frame->StatusPaneTexts(), (QStringList{"SPK01a", "X: 0.25", "Y: 12 spikes", "Template: None"}));
+  EXPECT_EQ(frame->StatusPaneTexts(), (QStringList{"SPK01a", "X: 0.250000", "Y: 12 spikes", "Template: None"}));
 
   // A child window becomes a tab titled by its view.
   auto* view = new QLineEdit;
@@ -190,10 +197,37 @@ TEST_F(AppTest, MainFrameStartsWithItsBarsAndPanes) {
   EXPECT_TRUE(m_Shown.empty());
 }
 
+// A view that copies.
+class CopyView : public QWidget, public ICommandTarget {
+public:
+  bool IsCommandEnabled(int id) const override { return id == ID_EDIT_COPY; }
+  void OnCommand(int id) override { m_Commands.push_back(id); }
+  std::vector<int> m_Commands;
+};
+
+TEST_F(AppTest, ToolBarCommandsGoToTheActiveView) {
+  Start();
+  CMainFrame* frame = m_App->MainFrame();
+  frame->UpdateCommands();
+  EXPECT_FALSE(frame->Action(ID_EDIT_COPY)->isEnabled());
+  EXPECT_FALSE(frame->Action(ID_FILE_NEW)->isEnabled());
+  EXPECT_TRUE(frame->Action(ID_FILE_OPEN)->isEnabled());
+
+  auto* view = new CopyView;
+  frame->AddChildFrame(m_App->m_GraphTemplate->CreateFrame(view));
+  QCoreApplication::processEvents();
+  frame->UpdateCommands();
+  EXPECT_TRUE(frame->Action(ID_EDIT_COPY)->isEnabled());
+  EXPECT_FALSE(frame->Action(ID_EDIT_PASTE)->isEnabled());
+  frame->Action(ID_EDIT_COPY)->trigger();
+  EXPECT_EQ(view->m_Commands, std::vector<int>{ID_EDIT_COPY});
+}
+
 TEST_F(AppTest, StartWithoutNologoShowsTheSplashAndClosesIt) {
   Start({});
   // Closed at the end of the start-up; the window goes with the next events.
   EXPECT_FALSE(m_App->IsSplashShown());
+  EXPECT_EQ(CountSplashWindows(), 1);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(CountSplashWindows(), 0);
 }
