@@ -14,6 +14,8 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -258,7 +260,7 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
     if (m_Profile->GetProfileString("Window Size", "Rect").empty() && !m_CmdInfo.m_RunEmbedded &&
         !m_CmdInfo.m_RunAutomated) {
       QPointer<CMainFrame> frame = m_MainFrame;
-      QTimer::singleShot(4000, m_MainFrame, [this, frame] {
+      QTimer::singleShot(m_FirstRunQuestionDelayMs, m_MainFrame, [this, frame] {
         if (!frame || m_Exiting)
           return;
         int answer = AskYesNo("It appears that this is the first time the current user is running\nVelmora on "
@@ -325,6 +327,8 @@ int CQelApp::InitTemplateDir() {
       return 0;
     }
   }
+  if (m_PrepareDefaultTemplates)
+    m_PrepareDefaultTemplates(t + "Default/");
   return 1;
 }
 
@@ -562,6 +566,17 @@ int CQelApp::IsValidDocument(const CQelDoc* doc) const {
     return 0;
   for (const CQelDoc* d : m_Documents)
     if (d == doc)
+      return 1;
+  return 0;
+}
+
+QWidget* CQelApp::GetActiveView() const { return m_MainFrame ? m_MainFrame->ActiveView() : nullptr; }
+
+int CQelApp::IsValidView(const QWidget* view) const {
+  if (!view || !m_MainFrame)
+    return 0;
+  for (QMdiSubWindow* sub : m_MainFrame->MdiArea()->subWindowList())
+    if (sub->widget() == view)
       return 1;
   return 0;
 }
