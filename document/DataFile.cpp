@@ -159,8 +159,9 @@ public:
                 m_Pos += n;
                 return;
             } else {
-                m_Buf.resize(kBufferSize);
                 int64_t want = std::min<int64_t>(kBufferSize, Remaining());
+                if (static_cast<int64_t>(m_Buf.size()) < want)
+                    m_Buf.resize(static_cast<size_t>(want));
                 m_BufStart = m_Pos;
                 m_BufLen = 0;
                 FillFromSource(m_Buf.data(), want);
@@ -357,7 +358,12 @@ void ReadBlock(CQelFileCursor& cur, const QelVarHeader& h, CPar& var, int32_t ve
     case QELVAR_MARKER: {
         cur.ReadArray(var.m_Timestamps, n, "marker timestamps");
         const int64_t length = h.m_ValueLength;
-        std::vector<char> value(static_cast<size_t>(length) + 1, 0);
+        // The length is only bounded by the file when there are values.
+        std::vector<char> value;
+        if (n > 0 && !var.m_SubValues.empty()) {
+            cur.Need(length, "marker values");
+            value.assign(static_cast<size_t>(length) + 1, 0);
+        }
         uint8_t name[kQelNameField];
         for (CPar* field : var.m_SubValues) {
             cur.ReadBytes(name, kQelNameField, "a marker field name");
@@ -538,6 +544,9 @@ void CDataFileReader::Read(IQelByteSource& source, QelFileContents& out)
             || (h.m_Kind == QELVAR_CONTINUOUS && h.m_SampleCount < 0)
             || (h.m_Kind == QELVAR_MARKER && (h.m_FieldCount < 0 || h.m_ValueLength < 0)))
             throw Damaged(FormatString("The header of variable '%s' holds a negative count", h.m_Name.c_str()));
+        // Every stored marker value takes at least its closing zero byte.
+        if (h.m_Kind == QELVAR_MARKER && h.m_ValueLength < 1 && h.m_FieldCount > 0 && h.m_Count > 0)
+            throw Damaged(FormatString("The marker values of variable '%s' have no length", h.m_Name.c_str()));
         const int64_t block = QelBlockSize(h, version);
         if (block < 0 || (block > 0 && (h.m_DataOffset < dataStart || block > cur.Size() - h.m_DataOffset)))
             throw Damaged(FormatString("The data of variable '%s' lie outside the file", h.m_Name.c_str()));
@@ -671,7 +680,7 @@ QelVarHeader MakeVarHeader(CPar& var, int32_t kind)
 
 class CBufferedSink {
 public:
-    explicit CBufferedSink(IQelByteSink& sink) : m_Sink(sink) { m_Buf.reserve(kSize); }
+    explicit CBufferedSink(IQelByteSink& sink) : m_Sink(sink) {}
     void Write(const void* data, int64_t n)
     {
         if (n <= 0)

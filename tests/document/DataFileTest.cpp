@@ -509,6 +509,12 @@ TEST(DataFileTest, DamagedFilesAreErrorsNotZeros)
     mk.Put<int32_t>(h + 132, 0x7FFFFFFF);
     mk.Put<int32_t>(h + 136, 0x7FFFFFFF);
     EXPECT_NE(ReadFailure(mk.b), "");
+    // A value length without values asks for nothing.
+    FileBytes noFields(103, 1);
+    h = noFields.Var(0, QELVAR_MARKER, 100, "m", 752, 1);
+    noFields.Put<int32_t>(h + 136, 0x7FFFFFFF);
+    noFields.Append<int32_t>({5});
+    EXPECT_EQ(ReadFailure(noFields.b), "");
 }
 
 TEST(DataFileTest, ContinuousFragmentsMustLieInsideTheSamples)
