@@ -1,0 +1,121 @@
+#include "platform/AppServices.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+IAppServices* g_services = nullptr;
+
+CAppServices& SilentServices()
+{
+    static CAppServices services;
+    return services;
+}
+} // namespace
+
+std::vector<FileAssoc> DefaultFileAssociations()
+{
+    return {{"QEL", 0},  {"PLX", 1},  {"DDT", 2},  {"ACT", 8},  {"EDT", 8},  {"DAT", 8},  {"CUT", 8},  {"UFF", 8},
+            {"SMR", 10}, {"MCD", 11}, {"NEV", 9},  {"T", 12},   {"SPK", 24}, {"MAP", 3},  {"ISI", 4},  {"NDA", 5},
+            {"MAT", 6},  {"LSM", 7},  {"ITC", 23}, {"TXT", 22}, {"PRM", 19}, {"NTT", 13}, {"NST", 14}, {"NSE", 15},
+            {"NCS", 16}, {"NVT", 17}, {"STR", 25}, {"NTS", 26}, {"ABF", 27}};
+}
+
+IAppServices& GetAppServices() { return g_services ? *g_services : SilentServices(); }
+
+IAppServices* SetAppServices(IAppServices* services)
+{
+    IAppServices* previous = g_services;
+    g_services = services;
+    return previous;
+}
+
+int IAppServices::ShowMessage(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string text = FormatStringV(format, args);
+    va_end(args);
+    return DisplayMessage(kIconExclamation, text);
+}
+
+int IAppServices::ShowErrorMessage(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string text = FormatStringV(format, args);
+    va_end(args);
+    return DisplayMessage(kIconStop, text);
+}
+
+CAppServices::CAppServices() : m_FileAssoc(DefaultFileAssociations()) {}
+
+int CAppServices::DisplayMessage(int, const std::string&) { return kAnswerOk; }
+
+int CAppServices::AskYesNo(const std::string&) { return kAnswerNo; }
+
+std::uint32_t CAppServices::TickCount() const
+{
+    using namespace std::chrono;
+    return static_cast<std::uint32_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void CAppServices::SleepMs(int milliseconds)
+{
+    if (milliseconds > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void CAppServices::BeginProgress(int first, int last, const std::string& text)
+{
+    if (first >= last || first < 0) {
+        first = 0;
+        last = 100;
+    }
+    m_ProgressFirst = first;
+    m_ProgressLast = last;
+    m_ProgressPos = 0;
+    m_ProgressTick = TickCount();
+    m_ProgressActive = true;
+    ShowProgressBar(first, last, text);
+}
+
+void CAppServices::SetProgress(int position)
+{
+    const std::uint32_t now = TickCount();
+    if (now - m_ProgressTick <= kProgressIntervalMs)
+        return;
+    PumpMessages();
+    if (m_ProgressActive) {
+        m_ProgressPos = position;
+        MoveProgressBar(position);
+    }
+    m_ProgressTick = now;
+}
+
+void CAppServices::AdvanceProgress(int n)
+{
+    m_ProgressPos += n;
+    const std::uint32_t now = TickCount();
+    if (now - m_ProgressTick <= kProgressIntervalMs)
+        return;
+    PumpMessages();
+    if (m_ProgressActive)
+        MoveProgressBar(m_ProgressPos);
+    m_ProgressTick = now;
+}
+
+void CAppServices::EndProgress()
+{
+    if (!m_ProgressActive)
+        return;
+    m_ProgressActive = false;
+    HideProgressBar();
+}
+
+int CAppServices::PumpMessages()
+{
+    ProcessEvents();
+    return m_CancelRequested;
+}

@@ -1,0 +1,164 @@
+#pragma once
+// What the core asks of the application shell: messages, status-bar
+// progress and cancelling, questions, results sent to other programs,
+// analysis windows and a few pieces of application state. The GUI installs
+// its implementation with SetAppServices; until then a silent default runs.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Format.h"
+
+class CPar;
+class CQelDoc;
+class CBlock;
+
+// Message icons.
+enum : int { kIconStop = 0x10, kIconQuestion = 0x20, kIconExclamation = 0x30, kIconInformation = 0x40 };
+// Answers of message boxes.
+enum : int { kAnswerOk = 1, kAnswerCancel = 2, kAnswerYes = 6, kAnswerNo = 7 };
+// Keyboard modifier bits of GetKeyModifiers.
+enum : unsigned { kKeyCtrl = 1, kKeyShift = 2, kKeyAlt = 4 };
+// Excel export modes of PostExcelExport.
+enum : int { kExcelResults = 1, kExcelSummary = 2, kExcelMainDiagonals = 3, kExcelCorrelationDiagonals = 4 };
+
+// One entry of the file-type table: upper-case extension without the dot.
+struct FileAssoc {
+    std::string m_Extension;
+    int m_ImportFileType = 0;
+    bool operator==(const FileAssoc&) const = default;
+};
+// The table the program starts with ("QEL" is the program's own format, 0).
+std::vector<FileAssoc> DefaultFileAssociations();
+
+class IAppServices {
+public:
+    virtual ~IAppServices() = default;
+
+    // Messages. ShowMessage formats printf-style and shows the text with the
+    // exclamation icon, ShowErrorMessage with the stop icon.
+    virtual int DisplayMessage(int icon, const std::string& text) = 0;
+    int ShowMessage(const char* format, ...) QEL_PRINTF_FORMAT(2, 3);
+    int ShowErrorMessage(const char* format, ...) QEL_PRINTF_FORMAT(2, 3);
+    // Yes/No box captioned with the program title; kAnswerYes or kAnswerNo.
+    virtual int AskYesNo(const std::string& text) = 0;
+
+    // Status-bar progress and the message pump.
+    virtual void BeginProgress(int first, int last, const std::string& text) = 0;
+    virtual void SetProgress(int position) = 0;
+    virtual void AdvanceProgress(int n) = 0;
+    virtual void EndProgress() = 0;
+    // Handles waiting events (Esc or Ctrl+C sets the cancel flag); returns the flag.
+    virtual int PumpMessages() = 0;
+    virtual int GetCancelFlag() const = 0;
+    virtual void SetCancelFlag(int flag) = 0;
+    // Milliseconds of a monotonic clock, for throttling.
+    virtual std::uint32_t TickCount() const = 0;
+    // The online pause.
+    virtual void SleepMs(int milliseconds) = 0;
+
+    // Application state.
+    virtual int GetRunningScriptCount() const = 0;
+    virtual bool IsAutomationCallActive() const = 0;
+    virtual void BeginWaitCursor() = 0;
+    virtual void EndWaitCursor() = 0;
+    virtual unsigned GetKeyModifiers() const = 0;
+
+    // Results to other programs.
+    virtual void SendResultsToMatlab(const std::vector<CPar*>& results, int mode, const std::string& matrixName,
+                                     int first) = 0;
+    virtual void RunMatlabCommand(const std::string& command) = 0;
+    // Queues an export that runs after the analysis returns; texts are cut to 63 characters.
+    virtual void PostExcelExport(int mode, CBlock* block, std::vector<CPar*>* results, const std::string& sheetName,
+                                 const std::string& topLeftCell) = 0;
+
+    // Analysis windows and panels.
+    virtual void SelectAnalysis(CQelDoc* document, int analysisType) = 0;
+    virtual void RefreshVarSelBar() = 0;
+    virtual void OnDocumentClosed(CQelDoc* document) = 0;
+    virtual void CopyVariablesToFile(CQelDoc* source) = 0;
+
+    // Files.
+    virtual int GetPendingImportType() const = 0;
+    virtual void SetPendingImportType(int type) = 0;
+    virtual std::vector<FileAssoc>& FileAssociations() = 0;
+    // Data files named on the command line, to merge into the first document.
+    virtual std::vector<std::string>& MergeFileList() = 0;
+};
+
+// The shared behaviour of every application: the progress range and
+// throttling, the cancel flag and the state fields. Displaying is left to the
+// hooks, which do nothing here; the GUI and the tests override them.
+class CAppServices : public IAppServices {
+public:
+    CAppServices();
+
+    int DisplayMessage(int icon, const std::string& text) override;
+    int AskYesNo(const std::string& text) override;
+
+    void BeginProgress(int first, int last, const std::string& text) override;
+    void SetProgress(int position) override;
+    void AdvanceProgress(int n) override;
+    void EndProgress() override;
+    int PumpMessages() override;
+    int GetCancelFlag() const override { return m_CancelRequested; }
+    void SetCancelFlag(int flag) override { m_CancelRequested = flag; }
+    std::uint32_t TickCount() const override;
+    void SleepMs(int milliseconds) override;
+
+    int GetRunningScriptCount() const override { return m_RunningScripts; }
+    bool IsAutomationCallActive() const override { return m_AutomationCallActive; }
+    void BeginWaitCursor() override { ++m_WaitCursorDepth; }
+    void EndWaitCursor() override
+    {
+        if (m_WaitCursorDepth > 0)
+            --m_WaitCursorDepth;
+    }
+    unsigned GetKeyModifiers() const override { return 0; }
+
+    void SendResultsToMatlab(const std::vector<CPar*>&, int, const std::string&, int) override {}
+    void RunMatlabCommand(const std::string&) override {}
+    void PostExcelExport(int, CBlock*, std::vector<CPar*>*, const std::string&, const std::string&) override {}
+
+    void SelectAnalysis(CQelDoc*, int) override {}
+    void RefreshVarSelBar() override {}
+    void OnDocumentClosed(CQelDoc*) override {}
+    void CopyVariablesToFile(CQelDoc*) override {}
+
+    int GetPendingImportType() const override { return m_PendingImportType; }
+    void SetPendingImportType(int type) override { m_PendingImportType = type; }
+    std::vector<FileAssoc>& FileAssociations() override { return m_FileAssoc; }
+    std::vector<std::string>& MergeFileList() override { return m_MergeFiles; }
+
+    // State the shell sets.
+    int m_RunningScripts = 0;
+    bool m_AutomationCallActive = false;
+    int m_CancelRequested = 0;
+    int m_PendingImportType = 0;
+    int m_WaitCursorDepth = 0;
+    std::vector<FileAssoc> m_FileAssoc;
+    std::vector<std::string> m_MergeFiles;
+
+    // Progress as the core sees it.
+    bool m_ProgressActive = false;
+    int m_ProgressFirst = 0;
+    int m_ProgressLast = 100;
+    int m_ProgressPos = 0;
+    std::uint32_t m_ProgressTick = 0;
+
+    static constexpr std::uint32_t kProgressIntervalMs = 200;
+
+protected:
+    // Display hooks.
+    virtual void ShowProgressBar(int first, int last, const std::string& text) {}
+    virtual void MoveProgressBar(int position) {}
+    virtual void HideProgressBar() {}
+    // Runs the waiting events; sets m_CancelRequested on Esc or Ctrl+C.
+    virtual void ProcessEvents() {}
+};
+
+// The application's services; never null.
+IAppServices& GetAppServices();
+// Installs the application's services (null restores the silent default).
+// Returns the previous ones.
+IAppServices* SetAppServices(IAppServices* services);
