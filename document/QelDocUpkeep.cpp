@@ -371,12 +371,15 @@ int CQelDoc::AddVariables(ParList& vars, int notifyAll)
                 m_EndTick = std::max(m_EndTick, ClampTick(int64_t(var->m_Timestamps.back()) + span));
             }
             break;
-        case PAR_INTERVALS:
-            RepairIntervals(var, report);
+        case PAR_INTERVALS: {
+            std::string text;
+            if (RepairIntervals(var, text))
+                report += text;
             m_Intervals.push_back(var);
             if (!var->m_Ends.empty())
                 m_EndTick = std::max(m_EndTick, var->m_Ends.back());
             break;
+        }
         case PAR_POPVECTOR:
             m_PopVectors.push_back(var);
             break;
