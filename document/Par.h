@@ -40,6 +40,8 @@ public:
     // ParType so that it cannot be confused with the integer-value one:
     //   new CPar("Bins", 100)            integer parameter (type 2)
     //   new CPar("Result", PAR_LIST)     empty list (type 9)
+    // A code held in an int (m_Type) needs the cast, or it makes an integer:
+    //   new CPar(name, static_cast<ParType>(other->m_Type))
     explicit CPar(const char* name = nullptr, const char* text = nullptr); // 5
     CPar(const char* name, int value);                                     // 2
     CPar(const char* name, int value, double number);                      // 2

@@ -68,7 +68,8 @@ public:
     virtual void SendResultsToMatlab(const std::vector<CPar*>& results, int mode, const std::string& matrixName,
                                      int first) = 0;
     virtual void RunMatlabCommand(const std::string& command) = 0;
-    // Queues an export that runs after the analysis returns; texts are cut to 63 characters.
+    // Queues an export that runs after the analysis returns; the application
+    // keeps at most 63 characters of each text.
     virtual void PostExcelExport(int mode, CBlock* block, std::vector<CPar*>* results, const std::string& sheetName,
                                  const std::string& topLeftCell) = 0;
 

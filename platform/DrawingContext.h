@@ -147,6 +147,9 @@ public:
     // Unrotated extent of the text in the selected font.
     virtual CSize GetTextExtent(const std::string& utf8) const = 0;
     virtual CTextMetrics GetTextMetrics() const = 0;
+    // False where extents are not known (a metafile being recorded); callers
+    // then estimate widths from the font size.
+    virtual bool CanMeasureText() const { return true; }
 
     // Clipping, in device pixels.
     virtual void SetClipRect(const CRect& rect) = 0;

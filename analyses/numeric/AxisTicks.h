@@ -1,0 +1,13 @@
+#pragma once
+// Round tick steps and the label format of an axis.
+
+#include <string>
+
+// Round step for the range min..max with its number of minor intervals and
+// the decimals it needs. size < 4 aims at 2 to 4 steps, size >= 4 at 3 to 7.
+// A range that is empty, reversed or not finite is taken as 1 wide.
+void NiceTickStep(double min, double max, double& step, int& minor, int& decimals, int size);
+
+// printf format for every label of an axis with this tick step: "%.5e" below
+// 1e-8, else "%.Nf" with the decimals the step shows.
+void MakeTickLabelFormat(double step, std::string& format);

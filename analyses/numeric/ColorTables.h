@@ -1,0 +1,23 @@
+#pragma once
+// The named colours offered in colour lists and the 256-level palettes of
+// matrix and 3D displays. Colours are 0x00BBGGRR values (red in the low byte).
+
+#include <cstdint>
+
+int GetColorTableSize();
+// Colour of entry i, or 0 (black) outside the table.
+std::uint32_t GetTableColor(int i);
+// Entry with the smallest sum of absolute channel differences; the lowest
+// index wins a tie.
+int FindNearestTableColor(std::uint32_t color);
+
+// Palette kinds of FillPaletteArrays.
+enum : int {
+    PALETTE_BLUE_TO_RED = 0,
+    PALETTE_GREY_RISING = 1,
+    PALETTE_GREY_FALLING = 2,
+};
+
+// Levels 0 .. n-1 (n at most 256) of a palette into red, green and blue;
+// other types leave the arrays untouched.
+void FillPaletteArrays(int n, int type, int* red, int* green, int* blue);

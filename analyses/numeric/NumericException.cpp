@@ -1,0 +1,6 @@
+#include "analyses/numeric/NumericException.h"
+
+void NumericFatalError(const std::string& message)
+{
+    throw CNumericException(message);
+}

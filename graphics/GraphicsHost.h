@@ -1,0 +1,109 @@
+#pragma once
+// What the element tree needs of the application, the graph view and the
+// property sheets. The application installs its own host; without one the
+// elements use built-in defaults and measure text with fixed metrics.
+
+#include "platform/DrawingContext.h"
+
+#include <string>
+#include <vector>
+
+class CElement;
+
+// The graph view that owns a page, as far as the page needs it.
+class IPageView {
+public:
+    virtual ~IPageView() = default;
+    // "<FileName>", "<FilePath>", "<Date>", "<Time>"; other tokens give "".
+    virtual std::string ExpandFileToken(const std::string& token) = 0;
+};
+
+// Page set-up options that a new page starts from.
+struct CPageSetupDefaults {
+    std::string headerLeft = "<Date>";
+    std::string headerCenter;
+    std::string headerRight = "<Time>";
+    std::string footerLeft = "File: <FilePath>";
+    std::string footerCenter;
+    std::string footerRight = "Page 1/1";
+    double headerLocation = 0.35;
+    double footerLocation = 0.35;
+};
+
+// Field sets of the element property sheets: the element fills them, the
+// sheet edits them, the element reads them back after OK.
+struct CRectPropData {
+    COLORREF borderColor = 0;
+    COLORREF areaColor = 0xFFFFFF;
+    double borderThickness = 0.5;
+    int fillArea = 1;
+    int borderLeft = 1;
+    int borderRight = 1;
+    int borderTop = 1;
+    int borderBottom = 1;
+};
+
+struct CCoordData {
+    CElement* element = nullptr;
+    double x = 0.0;
+    double y = 0.0;
+    int xAlign = -1;
+    int xUnits = -1;
+    int yAlign = -1;
+    int yUnits = -1;
+    double width = 0.0;
+    double height = 0.0;
+    double ySign = 1.0;
+};
+
+struct CTextPropData {
+    std::string text;
+    std::string face;
+    double fontSize = 8.0;
+    COLORREF color = 0;
+    int bold = 0;
+    int italic = 0;
+    int underline = 0;
+    int orientation = 0;
+};
+
+struct CLinePropData {
+    COLORREF color = 0;
+    double thickness = 0.5;
+    int style = 0;
+    int arrow = 0;
+    double arrowSize = 10.0;
+};
+
+// Modal sheets without Apply; each returns true after OK.
+class IElementDialogs {
+public:
+    virtual ~IElementDialogs() = default;
+    // "Rectangle Properties": "Border and Area", "Location".
+    virtual bool EditRectangle(CRectPropData& border, CCoordData& location) = 0;
+    // "Edit Text Element": the text page, and "Location" unless it is null.
+    virtual bool EditText(CTextPropData& text, CCoordData* location) = 0;
+    // "Line Edit": the line page and "Location" with start and end values.
+    virtual bool EditLine(CLinePropData& line, CCoordData& location) = 0;
+};
+
+class IGraphicsHost {
+public:
+    virtual ~IGraphicsHost() = default;
+    // The text tokens, in the order they are expanded.
+    virtual const std::vector<std::string>& GetTokenNames() const = 0;
+    virtual CPageSetupDefaults GetPageSetupDefaults() const = 0;
+    // False once the view's document has closed.
+    virtual bool IsValidView(const IPageView* view) const = 0;
+    // Context on which texts are measured, also while printing.
+    virtual IDrawingContext& GetScreenContext() = 0;
+    // Null when no sheets can be shown.
+    virtual IElementDialogs* GetElementDialogs() = 0;
+};
+
+// The built-in token list.
+const std::vector<std::string>& DefaultTokenNames();
+
+// The installed host, or the built-in one. Not owned.
+IGraphicsHost& GetGraphicsHost();
+void SetGraphicsHost(IGraphicsHost* host);

@@ -1,0 +1,171 @@
+#include "analyses/numeric/Fft.h"
+#include "analyses/numeric/NumericException.h"
+
+#include "ReferenceTable.h"
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<double> Column(const std::vector<std::vector<double>>& rows, std::size_t c)
+{
+    std::vector<double> out;
+    for (const auto& row : rows)
+        out.push_back(row.at(c));
+    return out;
+}
+
+double MaxAbs(const std::vector<double>& v)
+{
+    double m = 0.0;
+    for (double x : v)
+        m = std::max(m, std::fabs(x));
+    return m;
+}
+
+} // namespace
+
+TEST(RealFft, ImpulseGivesFlatSpectrumInPackedLayout)
+{
+    std::vector<double> d = {0, 1, 0, 0, 0};
+    RealFft(d.data(), 4, 1, nullptr);
+    EXPECT_EQ(d, (std::vector<double>{0, 1, 1, 1, 0}));
+
+    std::vector<float> f = {0, 1, 0, 0, 0};
+    RealFft(f.data(), 4, 1, nullptr);
+    EXPECT_EQ(f, (std::vector<float>{0, 1, 1, 1, 0}));
+}
+
+TEST(RealFft, MatchesNumpyInBothPrecisions)
+{
+    for (int n : {16, 1024}) {
+        const auto rows = ReadReferenceTable("real_fft_" + std::to_string(n) + ".txt");
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(n));
+        const auto input = Column(rows, 0);
+        const auto expected = Column(rows, 1);
+        const double scale = MaxAbs(expected);
+
+        auto d = OneBased<double>(input);
+        RealFft(d.data(), n, 1, nullptr);
+        auto f = OneBased<float>(input);
+        RealFft(f.data(), n, 1, nullptr);
+        for (int i = 0; i < n; ++i) {
+            EXPECT_NEAR(d[i + 1], expected[i], 1e-12 * scale) << "n " << n << " index " << i;
+            EXPECT_NEAR(f[i + 1], expected[i], 2e-6 * scale) << "n " << n << " index " << i;
+        }
+    }
+}
+
+TEST(RealFft, InverseReturnsSeriesTimesHalfLength)
+{
+    const auto input = Column(ReadReferenceTable("real_fft_1024.txt"), 0);
+    auto d = OneBased<double>(input);
+    RealFft(d.data(), 1024, 1, nullptr);
+    RealFft(d.data(), 1024, -1, nullptr);
+    for (std::size_t i = 0; i < input.size(); ++i)
+        EXPECT_NEAR(d[i + 1], 512.0 * input[i], 1e-9);
+}
+
+TEST(ComplexFft, MatchesNumpyAndInverts)
+{
+    const auto rows = ReadReferenceTable("complex_fft_8.txt");
+    ASSERT_EQ(rows.size(), 8u);
+    std::vector<double> d(17);
+    for (int k = 0; k < 8; ++k) {
+        d[2 * k + 1] = rows[k][0];
+        d[2 * k + 2] = rows[k][1];
+    }
+    ComplexFft(d.data(), 8, 1, nullptr);
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_NEAR(d[2 * k + 1], rows[k][2], 1e-12);
+        EXPECT_NEAR(d[2 * k + 2], rows[k][3], 1e-12);
+    }
+    ComplexFft(d.data(), 8, -1, nullptr);
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_NEAR(d[2 * k + 1], 8.0 * rows[k][0], 1e-12);
+        EXPECT_NEAR(d[2 * k + 2], 8.0 * rows[k][1], 1e-12);
+    }
+}
+
+TEST(ComplexFft, LongTransformCrossesCacheBlocksCorrectly)
+{
+    // Long enough for the whole-array stages after the cache blocks: a single
+    // frequency must come out as one spike.
+    const long n = 1L << 17;
+    const long k0 = 12345;
+    std::vector<double> d(2 * n + 1);
+    for (long j = 0; j < n; ++j) {
+        const double angle = -2.0 * std::numbers::pi * static_cast<double>(k0 * j % n) / static_cast<double>(n);
+        d[2 * j + 1] = std::cos(angle);
+        d[2 * j + 2] = std::sin(angle);
+    }
+    ComplexFft(d.data(), n, 1, nullptr);
+    double worst = 0.0;
+    for (long k = 0; k < n; ++k) {
+        const double re = d[2 * k + 1] - (k == k0 ? static_cast<double>(n) : 0.0);
+        worst = std::max(worst, std::hypot(re, d[2 * k + 2]));
+    }
+    EXPECT_LT(worst, 1e-7);
+}
+
+TEST(Fft, LengthsThatAreNotPowersOfTwoAreRefused)
+{
+    std::vector<double> d(25);
+    EXPECT_THROW(RealFft(d.data(), 12, 1, nullptr), CNumericException);
+    EXPECT_THROW(ComplexFft(d.data(), 6, 1, nullptr), CNumericException);
+    EXPECT_THROW(RealFft(d.data(), -4, 1, nullptr), CNumericException);
+    // Lengths 0 and 1 leave the data alone.
+    d[1] = 3.0;
+    RealFft(d.data(), 1, 1, nullptr);
+    ComplexFft(d.data(), 1, 1, nullptr);
+    EXPECT_EQ(d[1], 3.0);
+    EXPECT_EQ(d[2], 0.0);
+}
+
+TEST(TwoRealFft, GivesTheFullSpectraOfBothSeries)
+{
+    const auto rows = ReadReferenceTable("real_fft_16.txt");
+    const auto a = Column(rows, 0);
+    const auto packed = Column(rows, 1);
+    std::vector<double> b(16);
+    for (int i = 0; i < 16; ++i)
+        b[i] = 1.0 + i * 0.25; // any second series
+    auto d1 = OneBased<double>(a);
+    auto d2 = OneBased<double>(b);
+    std::vector<double> fft1(33), fft2(33);
+    TwoRealFft(d1.data(), d2.data(), fft1.data(), fft2.data(), 16, nullptr);
+
+    // fft1 agrees with the packed real transform and its mirror image.
+    EXPECT_NEAR(fft1[1], packed[0], 1e-12);
+    EXPECT_NEAR(fft1[2], 0.0, 1e-12);
+    EXPECT_NEAR(fft1[17], packed[1], 1e-12);
+    for (int k = 1; k < 8; ++k) {
+        EXPECT_NEAR(fft1[2 * k + 1], packed[2 * k], 1e-12);
+        EXPECT_NEAR(fft1[2 * k + 2], packed[2 * k + 1], 1e-12);
+        EXPECT_NEAR(fft1[2 * (16 - k) + 1], packed[2 * k], 1e-12);
+        EXPECT_NEAR(fft1[2 * (16 - k) + 2], -packed[2 * k + 1], 1e-12);
+    }
+    // fft2 agrees with the complex transform of b.
+    std::vector<double> c(33);
+    for (int j = 0; j < 16; ++j)
+        c[2 * j + 1] = b[j];
+    ComplexFft(c.data(), 16, 1, nullptr);
+    for (int i = 1; i <= 32; ++i)
+        EXPECT_NEAR(fft2[i], c[i], 1e-12) << i;
+}
+
+TEST(FftCorrelation, MatchesDirectCircularCorrelation)
+{
+    const auto rows = ReadReferenceTable("correlation_32.txt");
+    ASSERT_EQ(rows.size(), 32u);
+    auto a = OneBased<double>(Column(rows, 0));
+    auto b = OneBased<double>(Column(rows, 1));
+    std::vector<double> ans(65);
+    FftCorrelation(a.data(), b.data(), 32, ans.data(), nullptr);
+    for (int lag = 0; lag < 32; ++lag)
+        EXPECT_NEAR(ans[lag + 1], rows[lag][2], 1e-11) << "lag " << lag;
+}
