@@ -45,3 +45,12 @@ using DocFileTypeReaderFn = std::function<int(CQelDoc& doc, const std::string& p
 // An empty function removes the registration.
 void RegisterDocReader(DocReader reader, DocReaderFn fn);
 void RegisterFileTypeReader(DocFileTypeReaderFn fn);
+
+// State of an online connection (client library handles, sample buffers)
+// that the online clients keep in their document. The document deletes it
+// when it is destroyed; its destructor closes the connection and releases
+// the libraries.
+class IDocOnlineState {
+public:
+    virtual ~IDocOnlineState() = default;
+};

@@ -27,10 +27,15 @@ CQelDoc::~CQelDoc()
         autoObject->OnDocumentClosed();
     }
     try {
+        m_pOnlineState.reset();
         DocDocumentClosed(this);
     } catch (const std::exception&) {
-        DocShowMessage("Velmora encountered an exception while closing file.\n\n"
-                       "It is recommended that you save your work and restart Velmora.");
+        // Nothing may leave a destructor, not even the notice.
+        try {
+            DocShowMessage("Velmora encountered an exception while closing file.\n\n"
+                           "It is recommended that you save your work and restart Velmora.");
+        } catch (...) {
+        }
     }
     for (ParList* list : {&m_Neurons, &m_Events, &m_Markers, &m_Waveforms, &m_Continuous,
                           &m_Intervals, &m_PopVectors}) {

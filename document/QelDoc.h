@@ -6,6 +6,7 @@
 // default indexes in step with them (UpdateVariableLists).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,8 @@ public:
     int32_t m_NeuralynxOnline = 0;
     int32_t m_FileGrowing = 0;
     int32_t m_PauseUpdates = 0;
+    // Online client state, released with the document.
+    std::unique_ptr<IDocOnlineState> m_pOnlineState;
 
     // Owning kind lists.
     ParList m_Neurons;

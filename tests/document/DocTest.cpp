@@ -259,6 +259,19 @@ TEST_F(DocTest, DestructionReleasesTheAutomationObjectAndTellsTheApplication)
     EXPECT_EQ(m_Host.m_AutoLog, (std::vector<std::string>{"released"}));
     EXPECT_TRUE(m_App.HasCall("docclosed"));
 
+    struct Online : IDocOnlineState {
+        explicit Online(bool& released) : m_Released(released) {}
+        ~Online() override { m_Released = true; }
+        bool& m_Released;
+    };
+    bool released = false;
+    {
+        CQelDoc doc;
+        doc.m_PlexonOnline = 1;
+        doc.m_pOnlineState = std::make_unique<Online>(released);
+    }
+    EXPECT_TRUE(released);
+
     // An automation object that went first is not touched again.
     {
         CQelDoc doc;
