@@ -13,6 +13,7 @@
 #include "platform/Object.h"
 
 class IErrorReporting;
+class IProgressReporting;
 
 // Type codes held in CPar::m_Type. They are stored in files, so the numbers
 // never change.
@@ -103,10 +104,76 @@ public:
     int SetValueFromText(const std::string& text, IErrorReporting* errors);
 
     // Variable data: timestamps and intervals
+    bool IsEventOrInterval() const;
+    // Inserts in order; a tick already present changes nothing.
+    void AddTimestamp(int tick);
+    // Strictly increasing, repeats and negative ticks removed (repeats listed
+    // in the report). Returns the last tick, 0 when none, -1 when a waveform
+    // variable's sample count does not fit its timestamps.
+    int SortTimestamps(std::string* report = nullptr);
+    // 1 valid, 0 cut at the first bad interval, -1 not an interval variable.
+    int CheckIntervals();
+    // Keeps the timestamps below the tick.
+    void TruncateTimestamps(int tick);
+    // Timestamp counts in bins laid end to end through the intervals; counts
+    // gets nbins entries.
+    void GetBinCountsInIntervalsTicks(const CPar* intervals, int bin, int nbins, std::vector<double>& counts,
+                                      IProgressReporting* progress = nullptr) const;
+    void GetBinCountsInIntervals(const CPar* intervals, double bin, int nbins, std::vector<double>& counts,
+                                 IProgressReporting* progress = nullptr) const;
+    // Importers collect into the buffers and move them over in one step.
+    void FlushTimestampBuffer();
+    void FlushSampleBuffer();
+    void FlushFragmentBuffer();
+    void ResetOnlineBuffers();
 
     // Waveforms and markers
+    double RawToMV(double raw) const;
+    double MVToRaw(double mv) const;
+    double GetWaveValue(int wave, int point) const;
+    // Millivolts, cached in m_MinRaw, m_MaxRaw and m_MeanMV.
+    double GetMinValue();
+    double GetMaxValue();
+    double GetMeanValue();
+    void UpdateSampleStats();
+    void ClearSampleData();
+    double GetWaveMeanInRange(int from, int to);
+    // Min/max envelope for drawing, level-0 blocks of w ticks.
+    void BuildMinMaxEnvelope(int w);
+    void GetEnvelopeMinMax(int level, int block, short& mn, short& mx) const;
+    int CheckMarkerFields() const;
+    void SortMarkerTimestamps();
+    // 1 keep (repaired), 0 drop; what was found goes to the report.
+    int ValidateMarker(std::string& report);
+    void PadMarkerNumbers(int minWidth);
 
     // Continuous signals
+    int UpdateFragmentEndIndex();
+    int GetFragmentPointCount(int f) const;
+    int GetFragmentEndTick(int f) const;
+    void SetSamplingRate(double rate);
+    double GetContValue(int f, int j) const;
+    double GetContPointTime(int i) const;
+    int GetContPointTick(int i) const;
+    void GetContSampleTicks(std::vector<int>& out) const;
+    int FindContPointInFragment(int tick, int& fragment, int& point) const;
+    int FindContSampleIndex(int tick, int& fragment, int& index) const;
+    void JoinAdjacentFragments();
+    // These fill this variable (type 13) as a result; errors come back as text.
+    int JoinContinuous(const CPar* first, const CPar* second, std::string& error);
+    void FilterContinuous(const CPar* source, const CPar* intervals);
+    void ShiftContinuous(const CPar* source, double seconds);
+    int MakePositionSpeed(const CPar* x, const CPar* y, double dt, double smoothing, std::string& error);
+    // Mean millivolts in count bins from tick from; valid[b] = 1 when out[b] holds a value.
+    void GetContBinAverages(int from, double bin, int count, std::vector<double>& out, const CPar* intervals,
+                            std::vector<int>& valid) const;
+    void GetContBinAveragesTicks(int from, int bin, int count, std::vector<double>& out, const CPar* intervals,
+                                 std::vector<int>& valid) const;
+    // Mean millivolts in bins laid end to end through the intervals.
+    void GetContBinAveragesInIntervals(const CPar* intervals, double bin, int count, std::vector<double>& out,
+                                       IProgressReporting* progress = nullptr) const;
+    void GetContBinAveragesInIntervalsTicks(const CPar* intervals, int bin, int count, std::vector<double>& out,
+                                            IProgressReporting* progress = nullptr) const;
 
 public:
     int32_t m_Type = PAR_TEXT;

@@ -131,7 +131,8 @@ public:
     // Objects with their tags. ReadObject returns a new object that the caller
     // owns (or null); it refuses a back-reference to an object already read,
     // since that object has an owner already. ReadObjectRef allows it and
-    // returns the earlier object, not owned.
+    // returns the earlier object, not owned (an object it meets for the first
+    // time is new, as with ReadObject).
     void WriteObject(const CObject* object);
     CObject* ReadObject(const CRuntimeClass* expected = nullptr);
     CObject* ReadObjectRef(const CRuntimeClass* expected = nullptr);

@@ -3,6 +3,7 @@
 #include "analyses/Helpers.h"
 #include "analyses/numeric/NumericAlloc.h"
 #include "analyses/numeric/Spline.h"
+#include "document/Par.h"
 
 #include <cmath>
 #include <utility>
@@ -24,6 +25,15 @@ Spline2DSmoother& Spline2DSmoother::operator=(Spline2DSmoother&& other) noexcept
         m_Derivatives = std::exchange(other.m_Derivatives, nullptr);
     }
     return *this;
+}
+
+bool Spline2DSmoother::Build(const CPar& group)
+{
+    std::vector<const std::vector<double>*> columns;
+    columns.reserve(group.m_SubValues.size());
+    for (const CPar* column : group.m_SubValues)
+        columns.push_back(column ? &column->m_Values : nullptr);
+    return BuildFromColumns(columns);
 }
 
 bool Spline2DSmoother::BuildFromColumns(const std::vector<const std::vector<double>*>& columns)

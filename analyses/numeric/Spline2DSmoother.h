@@ -6,6 +6,8 @@
 
 #include <vector>
 
+class CPar;
+
 class Spline2DSmoother {
 public:
     Spline2DSmoother() = default;
@@ -15,9 +17,11 @@ public:
     Spline2DSmoother(Spline2DSmoother&& other) noexcept;
     Spline2DSmoother& operator=(Spline2DSmoother&& other) noexcept;
 
-    // Prepares the spline over the matrix whose columns are given, all as long
-    // as the first. Returns false, with nothing prepared, when there is no
-    // value or a column is shorter than the first.
+    // Prepares the spline over a result group whose sub-values (vectors) are
+    // the matrix columns, all as long as the first. Returns false, with
+    // nothing prepared, when there is no value or a column is shorter.
+    bool Build(const CPar& group);
+    // The same over columns given directly.
     bool BuildFromColumns(const std::vector<const std::vector<double>*>& columns);
 
     // Value at x (column units) and y (row units). Inside a block of exact

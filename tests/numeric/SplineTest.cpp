@@ -2,6 +2,7 @@
 #include "analyses/numeric/NumericException.h"
 #include "analyses/numeric/Spline.h"
 #include "analyses/numeric/Spline2DSmoother.h"
+#include "document/Par.h"
 
 #include "ReferenceTable.h"
 
@@ -108,6 +109,25 @@ TEST(Spline2DSmoother, TableIsUpsideDownAndZeroBlocksStayEmpty)
     moved.Free();
     moved.Evaluate(0.5f, 4.5f, v);
     EXPECT_EQ(v, 0.0f);
+}
+
+TEST(Spline2DSmoother, BuildsFromAResultGroup)
+{
+    CPar group("Matrix", PAR_LIST);
+    for (int c = 0; c < 3; ++c) {
+        auto* column = new CPar("Column", PAR_VECTOR);
+        column->m_Values = {1.0 + c, 2.0 + c};
+        group.m_SubValues.push_back(column);
+    }
+    Spline2DSmoother smoother;
+    ASSERT_TRUE(smoother.Build(group));
+    EXPECT_EQ(smoother.Rows(), 2);
+    EXPECT_EQ(smoother.Columns(), 3);
+    float v = 0;
+    smoother.Evaluate(2.5f, 1.5f, v); // third column, first element
+    EXPECT_NEAR(v, 3.0f, 1e-5f);
+    group.m_SubValues[1]->m_Values.pop_back();
+    EXPECT_FALSE(smoother.Build(group));
 }
 
 TEST(Spline2DSmoother, ShortColumnIsRefused)

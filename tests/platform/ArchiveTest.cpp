@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <memory>
 #include <string>
 #include <vector>
@@ -386,5 +387,34 @@ TEST(Archive, FileRoundTripAndMissingFile)
         FAIL();
     } catch (const CArchiveException& e) {
         EXPECT_EQ(e.m_cause, CArchiveException::fileError);
+    }
+}
+
+TEST(Archive, DamagedArchivesNeverCrash)
+{
+    // A valid tree, then many copies with bytes changed or cut off.
+    CTestNode root;
+    root.m_Name = "root";
+    root.m_Numbers = {1, 2, 3};
+    for (int i = 0; i < 4; ++i) {
+        auto* c = new CTestNode;
+        c->m_Name = std::string(i * 100, 'c');
+        c->m_pLink = root.m_Children.empty() ? nullptr : root.m_Children.back();
+        root.m_Children.push_back(c);
+    }
+    const Bytes good = Store([&](CArchive& ar) { ar.WriteObject(&root); });
+    std::mt19937 rng(7);
+    for (int k = 0; k < 3000; ++k) {
+        Bytes bad = good;
+        const int changes = 1 + static_cast<int>(rng() % 4);
+        for (int c = 0; c < changes; ++c)
+            bad[rng() % bad.size()] = static_cast<unsigned char>(rng());
+        if (k % 3 == 0)
+            bad.resize(rng() % bad.size());
+        CArchive in(CArchive::load, bad);
+        try {
+            std::unique_ptr<CObject> o(in.ReadObject());
+        } catch (const CArchiveException&) {
+        }
     }
 }

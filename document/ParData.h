@@ -1,0 +1,124 @@
+#pragma once
+
+// Internal helpers shared by the data-variable methods of CPar
+// (ParTimestamps.cpp, ParWaveforms.cpp, ParContinuous.cpp). Not for callers
+// outside document/.
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "document/Par.h"
+#include "platform/AppServices.h"
+
+namespace pardata {
+
+// Number of usable intervals: starts and ends may differ in count before the
+// document has checked the variable.
+inline int IntervalCount(const CPar* intervals)
+{
+    if (!intervals)
+        return 0;
+    return static_cast<int>(std::min(intervals->m_Timestamps.size(), intervals->m_Ends.size()));
+}
+
+// Fragment bounds of a continuous variable that never leave the sample array,
+// whatever m_Ends holds: start indexes are clamped to [0, N], a missing entry
+// counts as N, and the last fragment always ends at N.
+class FragmentBounds {
+public:
+    explicit FragmentBounds(const CPar& par)
+        : m_ends(par.m_Ends),
+          m_fragments(static_cast<int64_t>(par.m_Timestamps.size())),
+          m_samples(static_cast<int64_t>(par.m_Samples.size()))
+    {
+    }
+
+    int64_t Fragments() const { return m_fragments; }
+    int64_t Samples() const { return m_samples; }
+
+    int64_t Start(int64_t f) const
+    {
+        if (f >= m_fragments || f >= static_cast<int64_t>(m_ends.size()))
+            return m_samples;
+        return std::clamp<int64_t>(m_ends[static_cast<size_t>(f)], 0, m_samples);
+    }
+    // One past the last sample of fragment f; never before its start.
+    int64_t End(int64_t f) const { return std::max(Start(f), Start(f + 1)); }
+    int64_t Count(int64_t f) const { return End(f) - Start(f); }
+
+private:
+    const std::vector<int32_t>& m_ends;
+    int64_t m_fragments;
+    int64_t m_samples;
+};
+
+// The wait cursor for as long as a whole-variable operation runs.
+class WaitCursor {
+public:
+    WaitCursor() { GetAppServices().BeginWaitCursor(); }
+    ~WaitCursor() { GetAppServices().EndWaitCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// Ticks outside the 32-bit range cannot be stored; they saturate.
+inline int32_t ClampTick(int64_t tick)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(tick, INT32_MIN, INT32_MAX));
+}
+
+} // namespace pardata
+
+namespace pardata {
+
+// Smallest and largest of n samples, merged into mn and mx. Fixed-width
+// lanes let the compiler vectorise the loop.
+inline void MinMaxRun(const int16_t* p, size_t n, int16_t& mn, int16_t& mx)
+{
+    constexpr size_t kLanes = 16;
+    size_t i = 0;
+    if (n >= kLanes) {
+        int16_t lo[kLanes];
+        int16_t hi[kLanes];
+        for (size_t k = 0; k < kLanes; ++k)
+            lo[k] = hi[k] = p[k];
+        for (i = kLanes; i + kLanes <= n; i += kLanes) {
+            for (size_t k = 0; k < kLanes; ++k) {
+                lo[k] = std::min(lo[k], p[i + k]);
+                hi[k] = std::max(hi[k], p[i + k]);
+            }
+        }
+        for (size_t k = 0; k < kLanes; ++k) {
+            mn = std::min(mn, lo[k]);
+            mx = std::max(mx, hi[k]);
+        }
+    }
+    for (; i < n; ++i) {
+        mn = std::min(mn, p[i]);
+        mx = std::max(mx, p[i]);
+    }
+}
+
+// Sum of n samples.
+inline int64_t SumRun(const int16_t* p, size_t n)
+{
+    constexpr size_t kLanes = 16;
+    constexpr size_t kFlush = size_t{1} << 16; // 32-bit lanes cannot overflow within this
+    int64_t total = 0;
+    size_t i = 0;
+    while (i + kLanes <= n) {
+        int32_t lane[kLanes] = {};
+        const size_t stop = std::min(n, i + kFlush);
+        for (; i + kLanes <= stop; i += kLanes)
+            for (size_t k = 0; k < kLanes; ++k)
+                lane[k] += p[i + k];
+        for (size_t k = 0; k < kLanes; ++k)
+            total += lane[k];
+    }
+    for (; i < n; ++i)
+        total += p[i];
+    return total;
+}
+
+} // namespace pardata

@@ -1,0 +1,336 @@
+#include "document/Par.h"
+#include "platform/Options.h"
+#include "platform/Reporting.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Fragments at the given ticks with the given sample counts; sample values
+// count up from 0 unless given.
+std::unique_ptr<CPar> Signal(double frequency, double rate, std::vector<int> stamps, std::vector<int> counts,
+                             std::vector<int16_t> samples = {})
+{
+    auto par = std::make_unique<CPar>("C", PAR_CONTINUOUS);
+    par->m_Value = frequency;
+    par->m_Y = rate;
+    par->m_Timestamps = std::move(stamps);
+    int total = 0;
+    for (int count : counts) {
+        par->m_Ends.push_back(total);
+        total += count;
+    }
+    par->m_Ends.push_back(total);
+    if (samples.empty()) {
+        samples.resize(static_cast<size_t>(total));
+        std::iota(samples.begin(), samples.end(), int16_t{0});
+    }
+    par->m_Samples = std::move(samples);
+    return par;
+}
+
+std::unique_ptr<CPar> Intervals(std::vector<int> starts, std::vector<int> ends)
+{
+    auto par = std::make_unique<CPar>("I", PAR_INTERVALS);
+    par->m_Timestamps = std::move(starts);
+    par->m_Ends = std::move(ends);
+    return par;
+}
+
+std::unique_ptr<CPar> Result()
+{
+    return std::make_unique<CPar>("R", PAR_CONTINUOUS);
+}
+
+class RecordingProgress : public IProgressReporting {
+public:
+    void SetPercent(int percent) override { percents.push_back(percent); }
+    void Step(int) override {}
+    void Begin(const std::string&) override {}
+    void End() override {}
+    int IsCancelled() override { return 0; }
+    std::vector<int> percents;
+};
+
+} // namespace
+
+TEST(ParContinuous, PointTicksRoundedAndTruncated)
+{
+    auto one = Signal(40000.0, 1000.0, {1000}, {4});
+    EXPECT_EQ(one->GetContPointTick(2), 1080);
+    EXPECT_EQ(one->GetFragmentEndTick(0), 1120);
+    EXPECT_DOUBLE_EQ(one->GetContPointTime(2), 0.027);
+
+    // 3 ticks per second, 2 samples per second: sample 1 lies at 1.5 ticks,
+    // truncated to 1 for point ticks and rounded up to 2 for end ticks.
+    auto odd = Signal(3.0, 2.0, {0, 10}, {2, 3});
+    EXPECT_EQ(odd->GetContPointTick(1), 1);
+    EXPECT_EQ(odd->GetFragmentEndTick(0), 2);
+    EXPECT_EQ(odd->GetContPointTick(4), 13);
+    EXPECT_EQ(odd->GetFragmentEndTick(1), 13);
+    std::vector<int> ticks;
+    odd->GetContSampleTicks(ticks);
+    EXPECT_EQ(ticks, (std::vector<int>{0, 1, 10, 11, 13}));
+    EXPECT_EQ(odd->GetContPointTick(5), 0);
+    EXPECT_DOUBLE_EQ(odd->GetContValue(1, 2), 4.0);
+    EXPECT_DOUBLE_EQ(odd->GetContValue(1, 3), 0.0);
+    EXPECT_DOUBLE_EQ(odd->GetContValue(2, 0), 0.0);
+
+    // One sample per fragment: the times are the fragment timestamps.
+    auto position = Signal(1000.0, 30.0, {5, 40, 70}, {1, 1, 1});
+    EXPECT_EQ(position->GetContPointTick(1), 40);
+    EXPECT_DOUBLE_EQ(position->GetContPointTime(2), 0.07);
+}
+
+TEST(ParContinuous, BrokenFragmentIndexesStayInsideTheSamples)
+{
+    auto bad = Signal(1000.0, 1000.0, {0, 100, 50}, {3, 3, 3});
+    bad->m_Ends = {0, 99, -4}; // past the samples, negative, no closing entry
+    EXPECT_EQ(bad->GetFragmentPointCount(0), 9);
+    EXPECT_EQ(bad->GetFragmentPointCount(1), 0);
+    EXPECT_EQ(bad->GetFragmentPointCount(2), 9);
+    std::vector<int> ticks;
+    bad->GetContSampleTicks(ticks);
+    EXPECT_EQ(ticks.size(), 9u);
+    std::vector<double> out;
+    std::vector<int> valid;
+    bad->GetContBinAverages(0, 0.01, 20, out, nullptr, valid);
+    bad->GetContBinAveragesInIntervals(Intervals({0}, {500}).get(), 0.01, 20, out);
+    EXPECT_EQ(bad->UpdateFragmentEndIndex(), 9);
+    EXPECT_EQ(bad->m_Ends.size(), 4u);
+}
+
+TEST(ParContinuous, FindPointsAndSamples)
+{
+    // Fragments at 0 (ticks 0..40) and 100 (ticks 100..140), 10 ticks per sample.
+    auto sig = Signal(10000.0, 1000.0, {0, 100}, {5, 5});
+    struct Case {
+        int tick;
+        int found, fragment, point;
+    };
+    const Case points[] = {
+        {-5, 1, 0, 0}, {0, 1, 0, 0}, {15, 1, 0, 2}, {40, 1, 0, 4}, {60, 1, 1, 0}, {100, 1, 1, 0}, {131, 1, 1, 4},
+        {141, 0, 0, 0},
+    };
+    for (const Case& c : points) {
+        int fragment = -1;
+        int point = -1;
+        EXPECT_EQ(sig->FindContPointInFragment(c.tick, fragment, point), c.found) << c.tick;
+        EXPECT_EQ(fragment, c.fragment) << c.tick;
+        EXPECT_EQ(point, c.point) << c.tick;
+    }
+    const Case samples[] = {
+        {0, 1, 0, 0}, {15, 1, 0, 2}, {60, 1, 1, 5}, {131, 1, 1, 9}, {141, 0, 0, 0},
+    };
+    for (const Case& c : samples) {
+        int fragment = -1;
+        int index = -1;
+        EXPECT_EQ(sig->FindContSampleIndex(c.tick, fragment, index), c.found) << c.tick;
+        EXPECT_EQ(fragment, c.fragment) << c.tick;
+        EXPECT_EQ(index, c.point) << c.tick;
+    }
+}
+
+TEST(ParContinuous, JoinAdjacentFragments)
+{
+    struct Case {
+        std::vector<int> stamps, counts;
+        std::vector<int> joinedStamps, joinedStarts;
+    };
+    // 40 ticks per sample.
+    const Case cases[] = {
+        {{0, 120}, {3, 3}, {0}, {0, 6}},
+        {{0, 121}, {3, 3}, {0, 121}, {0, 3, 6}},
+        {{0, 120, 240, 1000}, {3, 3, 2, 1}, {0, 1000}, {0, 8, 9}},
+    };
+    for (const Case& c : cases) {
+        auto sig = Signal(40000.0, 1000.0, c.stamps, c.counts);
+        sig->JoinAdjacentFragments();
+        EXPECT_EQ(sig->m_Timestamps, c.joinedStamps);
+        EXPECT_EQ(sig->m_Ends, c.joinedStarts);
+    }
+
+    // Not a whole number of ticks per sample: nothing joins.
+    auto uneven = Signal(40000.0, 3000.0, {0, 40}, {3, 3});
+    uneven->JoinAdjacentFragments();
+    EXPECT_EQ(uneven->m_Timestamps.size(), 2u);
+
+    // The option turns merging off.
+    GetCoreOptions().m_ContVarMergeFragments = 0;
+    auto kept = Signal(40000.0, 1000.0, {0, 120}, {3, 3});
+    kept->JoinAdjacentFragments();
+    GetCoreOptions().m_ContVarMergeFragments = 1;
+    EXPECT_EQ(kept->m_Timestamps.size(), 2u);
+}
+
+TEST(ParContinuous, JoinContinuousVariables)
+{
+    auto a = Signal(1000.0, 1000.0, {0}, {3}, {1, 2, 3});
+    auto b = Signal(1000.0, 1000.0, {100}, {2}, {7, 8});
+    a->m_ADFactor = 0.5;
+    std::string error;
+
+    auto joined = Result();
+    EXPECT_EQ(joined->JoinContinuous(b.get(), a.get(), error), 1);
+    EXPECT_EQ(joined->m_Timestamps, (std::vector<int>{0, 100}));
+    EXPECT_EQ(joined->m_Ends, (std::vector<int>{0, 3, 5}));
+    EXPECT_EQ(joined->m_Samples, (std::vector<int16_t>{1, 2, 3, 7, 8}));
+    EXPECT_DOUBLE_EQ(joined->m_ADFactor, 1.0); // from the first argument
+
+    auto faster = Signal(1000.0, 2000.0, {500}, {2});
+    EXPECT_EQ(Result()->JoinContinuous(a.get(), faster.get(), error), 0);
+    EXPECT_EQ(error, "Unable to run Join: incompatible continuous variables.");
+
+    auto overlapping = Signal(1000.0, 1000.0, {1}, {5});
+    EXPECT_EQ(Result()->JoinContinuous(a.get(), overlapping.get(), error), 0);
+    EXPECT_EQ(error, "Unable to run Join: continuous variables should have nonoverlarring timestamp ranges.");
+
+    CPar events("E", PAR_TIMESTAMPS);
+    EXPECT_EQ(Result()->JoinContinuous(a.get(), &events, error), 0);
+    EXPECT_EQ(error, "Unable to run Join on continuous variables: invalid variable types.");
+
+    auto empty = Signal(1000.0, 1000.0, {}, {});
+    auto withEmpty = Result();
+    EXPECT_EQ(withEmpty->JoinContinuous(empty.get(), b.get(), error), 1);
+    EXPECT_EQ(withEmpty->m_Samples, (std::vector<int16_t>{7, 8}));
+}
+
+TEST(ParContinuous, FilterContinuous)
+{
+    // One fragment over ticks 0..400, 10 ticks per sample.
+    auto sig = Signal(10000.0, 1000.0, {-5}, {42});
+    auto intervals = Intervals({0, 200}, {100, 300});
+    auto filtered = Result();
+    filtered->FilterContinuous(sig.get(), intervals.get());
+    EXPECT_EQ(filtered->m_Timestamps, (std::vector<int>{5, 205}));
+    EXPECT_EQ(filtered->m_Ends, (std::vector<int>{0, 10, 20}));
+    EXPECT_EQ(filtered->m_Samples.front(), 1);
+    EXPECT_EQ(filtered->m_Samples[10], 21);
+
+    // Two source fragments inside one interval stay two fragments.
+    auto gap = Signal(10000.0, 1000.0, {0, 1000}, {3, 3});
+    auto wide = Intervals({0}, {5000});
+    auto both = Result();
+    both->FilterContinuous(gap.get(), wide.get());
+    EXPECT_EQ(both->m_Timestamps, (std::vector<int>{0, 1000}));
+    EXPECT_EQ(both->m_Ends, (std::vector<int>{0, 3, 6}));
+}
+
+TEST(ParContinuous, ShiftContinuous)
+{
+    // Starts at 0.2 s, 10 samples per second: shifted by -0.5 s the samples
+    // before 0.5 s go.
+    auto sig = Signal(1000.0, 10.0, {200}, {10});
+    auto shifted = Result();
+    shifted->ShiftContinuous(sig.get(), -0.5);
+    EXPECT_EQ(shifted->m_Timestamps, (std::vector<int>{0}));
+    EXPECT_EQ(shifted->m_Samples.front(), 3);
+    EXPECT_EQ(shifted->m_Samples.size(), 7u);
+
+    // A fragment wholly before the new time 0 goes; the next keeps all samples.
+    auto two = Signal(1000.0, 10.0, {0, 2000}, {3, 4});
+    auto moved = Result();
+    moved->ShiftContinuous(two.get(), -1.0);
+    EXPECT_EQ(moved->m_Timestamps, (std::vector<int>{1000}));
+    EXPECT_EQ(moved->m_Samples, (std::vector<int16_t>{3, 4, 5, 6}));
+    EXPECT_EQ(moved->m_Ends, (std::vector<int>{0, 4}));
+}
+
+TEST(ParContinuous, BinAverages)
+{
+    // 10 ticks per sample, samples 0..9 at ticks 0..90.
+    auto sig = Signal(1000.0, 100.0, {0}, {10});
+    sig->m_ADFactor = 2.0;
+    std::vector<double> out;
+    std::vector<int> valid;
+    sig->GetContBinAverages(0, 0.05, 3, out, nullptr, valid);
+    EXPECT_EQ(out, (std::vector<double>{4.0, 14.0, 0.0})); // means 2 and 7, then beyond the data
+    EXPECT_EQ(valid, (std::vector<int>{1, 1, 0}));
+
+    sig->GetContBinAveragesTicks(20, 20, 2, out, nullptr, valid);
+    EXPECT_EQ(out, (std::vector<double>{5.0, 9.0})); // samples 2, 3 and 4, 5 at 2 mV per unit
+
+    // Only samples inside the intervals count; an empty bin outside them stays invalid.
+    auto intervals = Intervals({0, 60}, {19, 90});
+    sig->GetContBinAveragesTicks(0, 30, 3, out, intervals.get(), valid);
+    EXPECT_EQ(out, (std::vector<double>{1.0, 0.0, 14.0}));
+    EXPECT_EQ(valid, (std::vector<int>{1, 0, 1}));
+
+    // Bins narrower than a sample take the sample at their centre.
+    sig->GetContBinAveragesTicks(0, 4, 5, out, nullptr, valid);
+    EXPECT_EQ(valid, (std::vector<int>{1, 1, 1, 1, 1}));
+    EXPECT_EQ(out, (std::vector<double>{0.0, 0.0, 2.0, 2.0, 2.0}));
+}
+
+TEST(ParContinuous, EmptyBinsAtHighSamplingRates)
+{
+    // 4000 samples per second on 1000 ticks per second: a quarter tick per
+    // sample. The bin centres must not divide by a zero sample width.
+    // Samples 0..7 lie at ticks 0, 0, 1, 1, 1, 1, 2, 2; bins of 0.4 ticks
+    // leave bins 1 and 3 without a tick.
+    auto sig = Signal(1000.0, 4000.0, {0, 100}, {8, 8});
+    std::vector<double> out;
+    std::vector<int> valid;
+    sig->GetContBinAverages(0, 0.0004, 6, out, nullptr, valid);
+    EXPECT_EQ(valid, (std::vector<int>{1, 1, 1, 1, 0, 0}));
+    EXPECT_EQ(out, (std::vector<double>{0.5, 4.0, 3.5, 4.0, 0.0, 0.0}));
+}
+
+TEST(ParContinuous, BinAveragesInIntervals)
+{
+    auto sig = Signal(1000.0, 100.0, {0}, {10}); // ticks 0..90
+    auto intervals = Intervals({0, 50}, {20, 90});
+    std::vector<double> out;
+    // Ticks form: [0, 20] has 2 bins of 10 (tick 20 spills into the next base), [50, 90] 4.
+    sig->GetContBinAveragesInIntervalsTicks(intervals.get(), 10, 6, out);
+    EXPECT_EQ(out, (std::vector<double>{0.0, 1.0, (2.0 + 5.0) / 2, 6.0, 7.0, 8.0}));
+    sig->GetContBinAveragesInIntervals(intervals.get(), 0.02, 3, out);
+    EXPECT_EQ(out, (std::vector<double>{0.5, 13.0 / 3, 7.5})); // tick 20 spills into the next base
+
+    std::vector<int16_t> samples(5000, 1);
+    auto longSig = Signal(1000.0, 1000.0, {0}, {5000}, samples);
+    auto all = Intervals({0}, {4999});
+    RecordingProgress progress;
+    longSig->GetContBinAveragesInIntervalsTicks(all.get(), 1000, 5, out, &progress);
+    EXPECT_EQ(progress.percents, (std::vector<int>{0, 20, 40, 60, 80}));
+    EXPECT_EQ(out, (std::vector<double>(5, 1.0)));
+}
+
+TEST(ParContinuous, MakePositionSpeed)
+{
+    // Positions every 0.1 s moving 1 unit per sample along x.
+    auto x = Signal(1000.0, 10.0, {0}, {5}, {0, 1, 2, 3, 4});
+    auto y = Signal(1000.0, 10.0, {0}, {5}, {0, 0, 0, 0, 0});
+    std::string error;
+    auto speed = Result();
+    ASSERT_EQ(speed->MakePositionSpeed(x.get(), y.get(), 0.06, 0.0, error), 1);
+    EXPECT_EQ(speed->m_Timestamps, (std::vector<int>{0, 100, 200, 300}));
+    EXPECT_EQ(speed->m_Ends, (std::vector<int>{0, 1, 2, 3, 4}));
+    // Interpolated 0.6 units in 0.06 s: 10 units per second everywhere.
+    EXPECT_NEAR(speed->RawToMV(speed->m_Samples[2]), 10.0, 1e-3);
+    EXPECT_NEAR(speed->m_Samples[0], 32767, 1);
+    EXPECT_NEAR(speed->m_ADFactor, 10.0 / 32767, 1e-9);
+
+    auto smoothed = Result();
+    EXPECT_EQ(smoothed->MakePositionSpeed(x.get(), y.get(), 0.1, 0.2, error), 1);
+    EXPECT_NEAR(smoothed->RawToMV(smoothed->m_Samples[1]), 10.0, 1e-3);
+
+    auto sparse = Signal(1000.0, 10.0, {0, 300, 600}, {1, 1, 1});
+    EXPECT_EQ(Result()->MakePositionSpeed(sparse.get(), sparse.get(), 0.1, 0.0, error), 0);
+    EXPECT_EQ(error, "Did not find valid (t, t + deltaT) pairs of data points to calculate speed");
+
+    auto other = Signal(1000.0, 20.0, {0}, {5});
+    EXPECT_EQ(Result()->MakePositionSpeed(x.get(), other.get(), 0.1, 0.0, error), 0);
+    EXPECT_EQ(error, "Incompatible Position X and Position Y variables");
+    auto later = Signal(1000.0, 10.0, {1}, {5});
+    EXPECT_EQ(Result()->MakePositionSpeed(x.get(), later.get(), 0.1, 0.0, error), 0);
+    EXPECT_EQ(error, "Incompatible timestamps of Position X and Position Y variables");
+    CPar notContinuous("N", PAR_TIMESTAMPS);
+    EXPECT_EQ(notContinuous.MakePositionSpeed(x.get(), y.get(), 0.1, 0.0, error), 0);
+    EXPECT_EQ(error, "Invalid result variable type");
+}
