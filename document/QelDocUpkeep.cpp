@@ -10,6 +10,7 @@
 #include "document/DocHost.h"
 #include "document/DocListUtil.h"
 #include "document/Par.h"
+#include "document/ParData.h"
 #include "document/QelDoc.h"
 
 namespace {
@@ -40,12 +41,6 @@ std::string FirstChars(const std::string& text, size_t count)
     for (size_t n = 0; i < text.size() && n < count; ++n)
         i += CharLength(text, i);
     return text.substr(0, i);
-}
-
-int32_t ClampTick(int64_t tick)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(tick, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
 }
 
 // Index of the first variable with more than one timestamp; else the last
@@ -223,11 +218,11 @@ void CQelDoc::UpdateVariableLists(int selectionMode)
         if (!var->m_Samples.empty())
             raise(var->GetContPointTick(static_cast<int>(var->m_Samples.size()) - 1));
 
-    m_EndTick = std::max(m_EndTick, ClampTick(last + 1));
+    m_EndTick = std::max(m_EndTick, pardata::ClampTick(last + 1));
     if (m_EndTick <= m_StartTick || m_EndTick == 1)
-        m_EndTick = ClampTick(int64_t(m_StartTick) + SecondsToTicks(1.0));
+        m_EndTick = pardata::ClampTick(int64_t(m_StartTick) + SecondsToTicks(1.0));
     if (m_EndTick <= m_StartTick) // a frequency below one tick per second
-        m_EndTick = ClampTick(int64_t(m_StartTick) + 1);
+        m_EndTick = pardata::ClampTick(int64_t(m_StartTick) + 1);
 
     bool anyTimestamps = false;
     for (const ParList* list : {&m_Neurons, &m_Events})
@@ -344,6 +339,7 @@ int CQelDoc::AddVariables(ParList& vars, int notifyAll)
 {
     std::string report;
     std::string firstName;
+    CPar* first = nullptr;
     int firstPosition = 0;
     bool hadVariables = !vars.empty();
     for (size_t i = 0; i < vars.size(); ++i) {
@@ -353,8 +349,11 @@ int CQelDoc::AddVariables(ParList& vars, int notifyAll)
         std::string name = var->m_Name;
         MakeValidName(name);
         var->m_Name = MakeUniqueName(name);
-        if (i == 0)
+        if (i == 0) {
             firstName = var->m_Name;
+            if (var->m_Type >= PAR_WAVEFORMS || var->m_Type == PAR_TIMESTAMPS)
+                first = var;
+        }
         switch (var->m_Type) {
         case PAR_TIMESTAMPS: {
             int32_t lastTick = var->SortTimestamps(&report);
@@ -368,7 +367,7 @@ int CQelDoc::AddVariables(ParList& vars, int notifyAll)
             m_Waveforms.push_back(var);
             if (!var->m_Timestamps.empty()) {
                 int32_t span = var->m_Y > 0 ? var->SecondsToTicks((var->m_PointsPerWave - 1) / var->m_Y) : 0;
-                m_EndTick = std::max(m_EndTick, ClampTick(int64_t(var->m_Timestamps.back()) + span));
+                m_EndTick = std::max(m_EndTick, pardata::ClampTick(int64_t(var->m_Timestamps.back()) + span));
             }
             break;
         case PAR_INTERVALS: {
@@ -403,6 +402,9 @@ int CQelDoc::AddVariables(ParList& vars, int notifyAll)
     if (hadVariables)
         SetModified(1);
 
+    // The rebuild may have cleaned the name once more.
+    if (first)
+        firstName = first->m_Name;
     for (size_t i = 0; i < m_TimestampVars.size(); ++i)
         if (m_TimestampVars[i]->m_Name == firstName)
             return static_cast<int>(i);

@@ -265,6 +265,7 @@ TEST_F(DocTest, DestructionReleasesTheAutomationObjectAndTellsTheApplication)
         bool& m_Released;
     };
     bool released = false;
+    m_Host.m_CreateAutoObjects = false;
     {
         CQelDoc doc;
         doc.m_PlexonOnline = 1;
@@ -273,9 +274,11 @@ TEST_F(DocTest, DestructionReleasesTheAutomationObjectAndTellsTheApplication)
     EXPECT_TRUE(released);
 
     // An automation object that went first is not touched again.
+    m_Host.m_CreateAutoObjects = true;
     {
         CQelDoc doc;
         IDocAutoObject* autoObject = doc.GetAutoObject();
+        ASSERT_NE(autoObject, nullptr);
         doc.DetachAutoObject();
         delete autoObject;
     }
