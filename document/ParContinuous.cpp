@@ -506,32 +506,35 @@ int CPar::MakePositionSpeed(const CPar* x, const CPar* y, double dt, double smoo
     m_MVOffset = 0.0;
 
     const size_t n = ticks.size();
-    std::vector<double> times(n);
     std::vector<double> px(n);
     std::vector<double> py(n);
     for (size_t i = 0; i < n; ++i) {
-        times[i] = static_cast<double>(ticks[i]) / m_Value;
         px[i] = x->RawToMV(x->m_Samples[i]);
         py[i] = y->RawToMV(y->m_Samples[i]);
     }
 
+    // Times are compared in ticks, where the samples lie exactly: a sample
+    // dt after another must not be missed because seconds do not add up
+    // exactly (0.2 + 0.1 > 0.3).
+    constexpr double kSameTick = 1e-6;
     std::vector<int32_t> speedTicks;
     std::vector<double> speeds;
-    if (dt > 0.0 && m_Value > 0.0) {
+    if (dt > 0.0 && m_Value > 0.0 && std::isfinite(dt)) {
+        const double span = dt * m_Value;
         size_t j = 0;
         for (size_t i = 0; i < n; ++i) {
-            const double t0 = times[i];
-            const double target = t0 + dt;
+            const double t0 = ticks[i];
+            const double target = t0 + span;
             j = std::max(j, i + 1);
-            while (j < n && times[j] < target)
+            while (j < n && ticks[j] < target - kSameTick)
                 ++j;
             if (j >= n)
                 break;
             double speed = 0.0;
-            if (times[j] == target) {
+            if (std::fabs(ticks[j] - target) <= kSameTick) {
                 speed = std::hypot(px[j] - px[i], py[j] - py[i]) / dt;
-            } else if (times[j] < t0 + 2.0 * dt) {
-                const double share = (target - times[j - 1]) / (times[j] - times[j - 1]);
+            } else if (ticks[j] < t0 + 2.0 * span - kSameTick) {
+                const double share = (target - ticks[j - 1]) / (static_cast<double>(ticks[j]) - ticks[j - 1]);
                 const double xt = px[j - 1] + share * (px[j] - px[j - 1]);
                 const double yt = py[j - 1] + share * (py[j] - py[j - 1]);
                 speed = std::hypot(xt - px[i], yt - py[i]) / dt;
@@ -547,7 +550,7 @@ int CPar::MakePositionSpeed(const CPar* x, const CPar* y, double dt, double smoo
         return 0;
     }
 
-    if (smoothing != 0.0) {
+    if (smoothing != 0.0 && std::isfinite(smoothing)) {
         // Gaussian whose full width at half maximum is the smoothing time;
         // neighbours beyond three of its widths weigh less than 1e-4.
         const double d = smoothing * smoothing / (4.0 * std::log(2.0));
@@ -585,7 +588,8 @@ int CPar::MakePositionSpeed(const CPar* x, const CPar* y, double dt, double smoo
     Fragments result;
     for (size_t k = 0; k < speeds.size(); ++k) {
         result.Open(speedTicks[k]);
-        const double raw = std::clamp(std::trunc(scale * speeds[k]), -32767.0, 32767.0);
+        const double value = scale * speeds[k];
+        const double raw = std::isfinite(value) ? std::clamp(std::trunc(value), -32767.0, 32767.0) : 0.0;
         result.samples.push_back(static_cast<int16_t>(raw));
     }
     result.MoveInto(*this);

@@ -242,15 +242,17 @@ void CPar::BuildMinMaxEnvelope(int w)
                 continue;
             j = (-stamp + r - 1) / r; // first sample at a tick >= 0
         }
+        int64_t block = (stamp + j * r) / width;
         while (j < count) {
-            const int64_t block = (stamp + j * r) / width;
             int64_t next = count;
-            if (r > 0)
+            if (r == 1)
+                next = std::min(count, (block + 1) * width - stamp);
+            else if (r > 0)
                 next = std::min(count, ((block + 1) * width - stamp + r - 1) / r);
-            int16_t& mn = mins[block];
-            int16_t& mx = maxs[block];
-            pardata::MinMaxRun(data + first + j, static_cast<size_t>(next - j), mn, mx);
+            pardata::MinMaxRun(data + first + j, static_cast<size_t>(next - j), mins[block], maxs[block]);
             j = next;
+            // A sample step no wider than a block lands in the next block.
+            block = r <= width ? block + 1 : (stamp + j * r) / width;
         }
     }
 

@@ -1,17 +1,13 @@
 #include "graphics/DRect.h"
 
+#include "analyses/Helpers.h"
 #include "platform/Archive.h"
 
 #include <cmath>
 
 int RoundToPixels(double pixels)
 {
-    const double f = std::floor(pixels);
-    const double r = pixels - f < 0.5 ? f : f + 1.0;
-    // Keep absurd values representable rather than undefined.
-    if (!(r > -2147483648.0)) return INT32_MIN;
-    if (!(r < 2147483647.0)) return INT32_MAX;
-    return static_cast<int>(r);
+    return RoundToNearest(pixels);
 }
 
 int InchesToPixelsAt(double inches, double pixelsPerInch)

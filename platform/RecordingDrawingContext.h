@@ -110,7 +110,7 @@ private:
         CFont font;
         COLORREF textColor = 0;
         COLORREF bkColor = 0xFFFFFF;
-        bool bkOpaque = true;
+        bool bkOpaque = false;
         int textAlign = 0;
         bool xorMode = false;
         std::optional<CRect> clip;
