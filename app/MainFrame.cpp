@@ -1,5 +1,7 @@
 #include "app/MainFrame.h"
 
+#include "analyses/Helpers.h"
+#include "app/CommandTarget.h"
 #include "app/QelApp.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/SettingsProfile.h"
@@ -117,17 +119,6 @@ QIcon IconFor(int id, QStyle* style) {
   return {};
 }
 
-QString FormatStatusValue(double v) {
-  // Enough digits to be useful, no more.
-  char buf[64];
-  double a = std::fabs(v);
-  if (a != 0 && (a < 1e-3 || a >= 1e7))
-    std::snprintf(buf, sizeof buf, "%.4e", v);
-  else
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-  return QString::fromLatin1(buf);
-}
-
 } // namespace
 
 const std::vector<CMainFrame::ToolEntry>& CMainFrame::ToolBarEntries() {
@@ -209,7 +200,10 @@ CMainFrame::CMainFrame() {
 
   // The panes follow the application's values, as idle processing would update them.
   m_IdleTimer = new QTimer(this);
-  connect(m_IdleTimer, &QTimer::timeout, this, &CMainFrame::UpdateStatusPanes);
+  connect(m_IdleTimer, &QTimer::timeout, this, [this] {
+    UpdateStatusPanes();
+    UpdateCommands();
+  });
   m_IdleTimer->start(250);
   UpdateStatusPanes();
 
@@ -236,13 +230,24 @@ void CMainFrame::CreateToolBar() {
     QAction* a = m_ToolBar->addAction(IconFor(e.id, style()), QString::fromLatin1(e.text));
     a->setData(e.id);
     a->setToolTip(QString::fromLatin1(e.text));
-    // Views enable the commands they handle.
+    // The active view enables the commands it handles (UpdateCommands).
     a->setEnabled(false);
+    if (e.id != ID_FILE_OPEN && e.id != ID_FILE_NEW) {
+      connect(a, &QAction::triggered, this, [this, id = e.id] {
+        if (auto* target = dynamic_cast<ICommandTarget*>(ActiveView()))
+          if (target->IsCommandEnabled(id))
+            target->OnCommand(id);
+      });
+    }
     m_Actions[e.id] = a;
   }
   addToolBar(Qt::TopToolBarArea, m_ToolBar);
 
-  m_Actions[ID_FILE_NEW]->setEnabled(false);
+  connect(m_Actions[ID_FILE_NEW], &QAction::triggered, this, [] {
+    CQelApp* app = CQelApp::Get();
+    if (app && app->m_NewDocument && !app->IsBusy())
+      app->m_NewDocument();
+  });
   QAction* open = m_Actions[ID_FILE_OPEN];
   open->setEnabled(true);
   open->setShortcut(QKeySequence::Open);
@@ -273,6 +278,9 @@ void CMainFrame::CreateMenus() {
   file->addAction(m_Actions[ID_FILE_SAVE]);
   file->addSeparator();
   file->addAction(m_Actions[ID_FILE_PRINT]);
+  file->addSeparator();
+  m_RecentMenu = file->addMenu(QStringLiteral("Recent Files"));
+  connect(m_RecentMenu, &QMenu::aboutToShow, this, &CMainFrame::FillRecentMenu);
   file->addSeparator();
   QAction* exit = file->addAction(QStringLiteral("E&xit"));
   exit->setShortcut(QKeySequence::Quit);
@@ -308,6 +316,34 @@ void CMainFrame::CreateMenus() {
   latest->setData(ID_GET_LATEST_VERSION);
   connect(latest, &QAction::triggered, this, &CMainFrame::OnGetLatestVersion);
   m_Actions[ID_GET_LATEST_VERSION] = latest;
+}
+
+void CMainFrame::FillRecentMenu() {
+  m_RecentMenu->clear();
+  CQelApp* app = CQelApp::Get();
+  if (!app)
+    return;
+  int n = 0;
+  for (const std::string& path : app->m_RecentFiles) {
+    QAction* a = m_RecentMenu->addAction(QStringLiteral("&%1 %2").arg(++n).arg(QString::fromStdString(path)));
+    connect(a, &QAction::triggered, this, [path] {
+      if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy())
+        app->OpenDocumentFile(path);
+    });
+  }
+  m_RecentMenu->setEnabled(n > 0);
+}
+
+void CMainFrame::UpdateCommands() {
+  CQelApp* app = CQelApp::Get();
+  auto* target = dynamic_cast<ICommandTarget*>(ActiveView());
+  for (const ToolEntry& e : ToolBarEntries()) {
+    if (e.id == 0 || e.id == ID_FILE_OPEN)
+      continue;
+    bool enabled = e.id == ID_FILE_NEW ? (app && app->m_NewDocument != nullptr)
+                                        : (target && target->IsCommandEnabled(e.id));
+    m_Actions[e.id]->setEnabled(enabled);
+  }
 }
 
 void CMainFrame::CreateStatusBar() {
@@ -385,7 +421,9 @@ void CMainFrame::UpdateStatusPanes() {
       return QString::fromLatin1(name) + QLatin1Char(':');
     if (!text.empty())
       return QString::fromStdString(text);
-    return QString::fromLatin1(name) + QStringLiteral(": ") + FormatStatusValue(v);
+    std::string number;
+    FormatNumberAuto(v, number);
+    return QString::fromLatin1(name) + QStringLiteral(": ") + QString::fromStdString(number);
   };
   m_StatusPanes[0]->setText(QString::fromStdString(app->m_StatusName));
   m_StatusPanes[1]->setText(valueText(app->m_StatusX, app->m_StatusXText, "X"));
@@ -613,6 +651,11 @@ void CMainFrame::RestartOnlineTimers() {
     StartNeuralynxTimer(m_NeuralynxOnlineDoc);
   }
 }
+
+bool CMainFrame::IsPlexonTimerRunning() const { return m_PlexonTimer->isActive(); }
+bool CMainFrame::IsNeuralynxTimerRunning() const { return m_NeuralynxTimer->isActive(); }
+int CMainFrame::PlexonTimerPeriod() const { return m_PlexonTimer->interval(); }
+int CMainFrame::NeuralynxTimerPeriod() const { return m_NeuralynxTimer->interval(); }
 
 void CMainFrame::OnTimerTick(bool plexon) {
   if (m_FirstActivation)

@@ -15,6 +15,7 @@ class CStatusProgress;
 class QAction;
 class QDockWidget;
 class QLabel;
+class QMenu;
 class QMdiArea;
 class QTimer;
 class QToolBar;
@@ -95,6 +96,10 @@ public:
   int StartNeuralynxTimer(CQelDoc* doc);
   void StopNeuralynxTimer(CQelDoc* doc);
   void RestartOnlineTimers();
+  bool IsPlexonTimerRunning() const;
+  bool IsNeuralynxTimerRunning() const;
+  int PlexonTimerPeriod() const;
+  int NeuralynxTimerPeriod() const;
   std::function<void(CQelDoc*)> m_PlexonUpdate;
   std::function<void(CQelDoc*)> m_NeuralynxUpdate;
   std::function<int()> m_NeuralynxPeriod; // ms
@@ -109,6 +114,8 @@ public:
   void PostExcelExport(std::shared_ptr<ExcelExportRequest> request);
 
   void UpdateStatusPanes();
+  // Enables the tool bar's commands that the active view handles.
+  void UpdateCommands();
   void OnGetLatestVersion();
   void OnTileVertically();
   void OnShowProperties();
@@ -131,6 +138,7 @@ private:
   void CreateControlPanel();
   void CreateFileInfoBar();
   void OnTimerTick(bool plexon);
+  void FillRecentMenu();
   void OnDestroy();
 
   QMdiArea* m_MdiArea = nullptr;
@@ -138,6 +146,7 @@ private:
   QDockWidget* m_ControlPanel = nullptr;
   QToolBox* m_PanelBar = nullptr;
   QDockWidget* m_FileInfoBar = nullptr;
+  QMenu* m_RecentMenu = nullptr;
   CStatusProgress* m_Progress = nullptr;
   std::vector<QLabel*> m_StatusPanes;
   std::map<int, QAction*> m_Actions;

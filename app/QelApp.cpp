@@ -14,6 +14,8 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -258,7 +260,7 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
     if (m_Profile->GetProfileString("Window Size", "Rect").empty() && !m_CmdInfo.m_RunEmbedded &&
         !m_CmdInfo.m_RunAutomated) {
       QPointer<CMainFrame> frame = m_MainFrame;
-      QTimer::singleShot(4000, m_MainFrame, [this, frame] {
+      QTimer::singleShot(m_FirstRunQuestionDelayMs, m_MainFrame, [this, frame] {
         if (!frame || m_Exiting)
           return;
         int answer = AskYesNo("It appears that this is the first time the current user is running\nVelmora on "
@@ -325,6 +327,8 @@ int CQelApp::InitTemplateDir() {
       return 0;
     }
   }
+  if (m_PrepareDefaultTemplates)
+    m_PrepareDefaultTemplates(t + "Default/");
   return 1;
 }
 
@@ -365,11 +369,12 @@ void CQelApp::ShowSplash(const QStringList& lines) {
 
 int CQelApp::CloseSplash() {
   int closed = 0;
-  if (m_Splash) {
+  // A click may have closed it already; then there is nothing to close.
+  if (m_Splash && m_Splash->isVisible()) {
     m_Splash->close();
-    m_Splash = nullptr;
     closed = 1;
   }
+  m_Splash = nullptr;
   if (m_MainFrame && m_MainFrame->isVisible() && !m_EditorScriptRunning && !m_AutomationCallActive) {
     m_MainFrame->raise();
     m_MainFrame->activateWindow();
@@ -386,7 +391,7 @@ void CQelApp::SetSplashLine(int index, const std::string& text) {
 
 void CQelApp::SetSplashStatus(const std::string& text) { SetSplashLine(5, text); }
 
-bool CQelApp::IsSplashShown() const { return !m_Splash.isNull(); }
+bool CQelApp::IsSplashShown() const { return m_Splash && m_Splash->isVisible(); }
 
 // ---- Progress
 
@@ -397,8 +402,10 @@ void CQelApp::ProcessEvents() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   --m_PumpDepth;
   qApp->removeEventFilter(&filter);
-  if (m_MainFrame)
+  if (m_MainFrame) {
     m_MainFrame->UpdateStatusPanes();
+    m_MainFrame->UpdateCommands();
+  }
 }
 
 void CQelApp::ShowProgressBar(int first, int last, const std::string& text) {
@@ -562,6 +569,17 @@ int CQelApp::IsValidDocument(const CQelDoc* doc) const {
     return 0;
   for (const CQelDoc* d : m_Documents)
     if (d == doc)
+      return 1;
+  return 0;
+}
+
+QWidget* CQelApp::GetActiveView() const { return m_MainFrame ? m_MainFrame->ActiveView() : nullptr; }
+
+int CQelApp::IsValidView(const QWidget* view) const {
+  if (!view || !m_MainFrame)
+    return 0;
+  for (QMdiSubWindow* sub : m_MainFrame->MdiArea()->subWindowList())
+    if (sub->widget() == view)
       return 1;
   return 0;
 }

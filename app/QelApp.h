@@ -81,6 +81,9 @@ public:
   int IsValidDocument(const CQelDoc* doc) const;
   int IsDocumentOpen(const CQelDoc* doc) const { return IsValidDocument(doc); }
   bool AnyDocumentOpen() const { return !m_Documents.empty(); }
+  // The view of the active child window, or null; whether a view is still shown.
+  QWidget* GetActiveView() const;
+  int IsValidView(const QWidget* view) const;
   bool OpenDocumentFile(const std::string& path);
   void AddToRecentFileList(const std::string& path);
 
@@ -89,6 +92,8 @@ public:
   std::string MakeTempFileName(const std::string& stem);
   CMainFrame* MainFrame() const { return m_MainFrame; }
 
+  // Wait before the first-run question, ms.
+  int m_FirstRunQuestionDelayMs = 4000;
   // Clock of the progress throttle, in milliseconds; tests replace it.
   std::function<uint32_t()> m_TickSource;
 
@@ -131,6 +136,9 @@ public:
   // Links filled by later parts of the program: opening a data file, sending a
   // text to the script editor (code, text; false when the editor is unknown).
   std::function<bool(const std::string& path)> m_OpenDocument;
+  std::function<void()> m_NewDocument;
+  // Writes the missing default templates into the given "Default/" folder.
+  std::function<void(const std::string& defaultDir)> m_PrepareDefaultTemplates;
   std::function<bool(int code, const std::string& text)> m_SendToEditor;
 
   static constexpr int kSrpMessage = 5;

@@ -8,4 +8,11 @@ class CQelApplication : public QApplication {
 public:
   CQelApplication(int& argc, char** argv);
   bool notify(QObject* receiver, QEvent* e) override;
+
+  // SIGTERM, SIGINT and SIGHUP close the main window as the user would, so
+  // that the options are saved and the temporary folder goes.
+  void HandleTerminationSignals();
+
+private:
+  void OnTerminationSignal();
 };

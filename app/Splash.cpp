@@ -77,6 +77,8 @@ QImage CSplashWnd::DefaultPicture() {
     int x = 24 + i * 11 + (i % 2) * 4;
     p.drawLine(x, 110, x, 110 - 18 - (i * 7) % 23);
   }
+  // A dark band behind the grey status line (line 5).
+  p.fillRect(QRect(1, 176, img.width() - 2, 24), QColor(40, 70, 120));
   QFont title(QStringLiteral("Liberation Sans"));
   title.setPixelSize(34);
   title.setBold(true);

@@ -6,6 +6,7 @@
 
 int main(int argc, char** argv) {
   CQelApplication qtApp(argc, argv);
+  qtApp.HandleTerminationSignals();
   CQelApp app;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i)
