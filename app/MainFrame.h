@@ -96,6 +96,10 @@ public:
   int StartNeuralynxTimer(CQelDoc* doc);
   void StopNeuralynxTimer(CQelDoc* doc);
   void RestartOnlineTimers();
+  bool IsPlexonTimerRunning() const;
+  bool IsNeuralynxTimerRunning() const;
+  int PlexonTimerPeriod() const;
+  int NeuralynxTimerPeriod() const;
   std::function<void(CQelDoc*)> m_PlexonUpdate;
   std::function<void(CQelDoc*)> m_NeuralynxUpdate;
   std::function<int()> m_NeuralynxPeriod; // ms
@@ -149,6 +153,7 @@ private:
   QTimer* m_PlexonTimer = nullptr;
   QTimer* m_NeuralynxTimer = nullptr;
   QTimer* m_IdleTimer = nullptr;
+  bool m_BarStateRestored = false;
   bool m_PlexonTickPending = false;
   bool m_NeuralynxTickPending = false;
 };

@@ -14,6 +14,8 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -22,6 +24,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <cerrno>
+#include <sys/resource.h>
 #include <unistd.h>
 
 CQelApp* CQelApp::s_App = nullptr;
@@ -258,7 +262,7 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
     if (m_Profile->GetProfileString("Window Size", "Rect").empty() && !m_CmdInfo.m_RunEmbedded &&
         !m_CmdInfo.m_RunAutomated) {
       QPointer<CMainFrame> frame = m_MainFrame;
-      QTimer::singleShot(4000, m_MainFrame, [this, frame] {
+      QTimer::singleShot(m_FirstRunQuestionDelayMs, m_MainFrame, [this, frame] {
         if (!frame || m_Exiting)
           return;
         int answer = AskYesNo("It appears that this is the first time the current user is running\nVelmora on "
@@ -367,11 +371,12 @@ void CQelApp::ShowSplash(const QStringList& lines) {
 
 int CQelApp::CloseSplash() {
   int closed = 0;
-  if (m_Splash) {
+  // A click may have closed it already; then there is nothing to close.
+  if (m_Splash && m_Splash->isVisible()) {
     m_Splash->close();
-    m_Splash = nullptr;
     closed = 1;
   }
+  m_Splash = nullptr;
   if (m_MainFrame && m_MainFrame->isVisible() && !m_EditorScriptRunning && !m_AutomationCallActive) {
     m_MainFrame->raise();
     m_MainFrame->activateWindow();
@@ -388,7 +393,7 @@ void CQelApp::SetSplashLine(int index, const std::string& text) {
 
 void CQelApp::SetSplashStatus(const std::string& text) { SetSplashLine(5, text); }
 
-bool CQelApp::IsSplashShown() const { return !m_Splash.isNull(); }
+bool CQelApp::IsSplashShown() const { return m_Splash && m_Splash->isVisible(); }
 
 // ---- Progress
 
@@ -399,8 +404,10 @@ void CQelApp::ProcessEvents() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   --m_PumpDepth;
   qApp->removeEventFilter(&filter);
-  if (m_MainFrame)
+  if (m_MainFrame) {
     m_MainFrame->UpdateStatusPanes();
+    m_MainFrame->UpdateCommands();
+  }
 }
 
 void CQelApp::ShowProgressBar(int first, int last, const std::string& text) {
@@ -568,6 +575,17 @@ int CQelApp::IsValidDocument(const CQelDoc* doc) const {
   return 0;
 }
 
+QWidget* CQelApp::GetActiveView() const { return m_MainFrame ? m_MainFrame->ActiveView() : nullptr; }
+
+int CQelApp::IsValidView(const QWidget* view) const {
+  if (!view || !m_MainFrame)
+    return 0;
+  for (QMdiSubWindow* sub : m_MainFrame->MdiArea()->subWindowList())
+    if (sub->widget() == view)
+      return 1;
+  return 0;
+}
+
 bool CQelApp::OpenDocumentFile(const std::string& path) {
   if (!m_OpenDocument) {
     ShowMessage("Unable to open file %s", path.c_str());
@@ -604,6 +622,17 @@ void CQelApp::UpdateMemoryStatus() {
   long avail = sysconf(_SC_AVPHYS_PAGES);
   if (avail > 0 && pageSize > 0)
     m_AvailMemoryMB = static_cast<int>((static_cast<long long>(avail) * pageSize) >> 20);
+}
+
+void CQelApp::LowerThreadPriority() {
+  if (m_PriorityLowered)
+    return;
+  m_PriorityLowered = true;
+  const id_t tid = static_cast<id_t>(::gettid());
+  errno = 0;
+  int current = getpriority(PRIO_PROCESS, tid);
+  if (errno == 0)
+    setpriority(PRIO_PROCESS, tid, current + 1);
 }
 
 std::string CQelApp::MakeTempFileName(const std::string& stem) {

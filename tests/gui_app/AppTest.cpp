@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -119,6 +121,20 @@ TEST(Splash, LinesOutsideTheRangeChangeNothingButRepaint) {
   const std::string dir = QEL_TEST_OUTPUT_DIR;
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(shown.grab().save(QString::fromStdString(dir + "/splash.png")));
+}
+
+TEST(Splash, AClickClosesIt) {
+  GuiTestRoot();
+  CCommandLineInfoEx info;
+  QPointer<CSplashWnd> wnd = CSplash::Create(info, CSplashWnd::CloseOnInput, QStringList{"Version 3.266"});
+  ASSERT_TRUE(wnd);
+  EXPECT_TRUE(wnd->isVisible());
+  QMouseEvent click(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(wnd, &click);
+  EXPECT_TRUE(!wnd || !wnd->isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(wnd.isNull());
 }
 
 int CountSplashWindows() {
@@ -464,6 +480,87 @@ TEST_F(AppTest, PlacementIsRestored) {
   EXPECT_EQ(g.top(), 30);
   EXPECT_EQ(g.width(), 800);
   EXPECT_EQ(g.height(), 600);
+}
+
+} // namespace
+
+namespace {
+
+void WaitUntil(const std::function<bool()>& done, int maxMs = 2000) {
+  for (int waited = 0; waited < maxMs && !done(); waited += 5) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+TEST_F(AppTest, OnlineTimersFollowTheirDocuments) {
+  Start();
+  CMainFrame* frame = m_App->MainFrame();
+  int plexonDummy = 0, lynxDummy = 0;
+  auto* plexonDoc = reinterpret_cast<CQelDoc*>(&plexonDummy);
+  auto* lynxDoc = reinterpret_cast<CQelDoc*>(&lynxDummy);
+  std::vector<CQelDoc*> updated;
+  frame->m_PlexonUpdate = [&](CQelDoc* d) { updated.push_back(d); };
+  frame->m_NeuralynxUpdate = [&](CQelDoc* d) { updated.push_back(d); };
+  int lynxPeriod = 20;
+  frame->m_NeuralynxPeriod = [&] { return lynxPeriod; };
+
+  m_App->RegisterDocument(plexonDoc);
+  m_App->m_Options.m_UpdateInt = 10;
+  ASSERT_EQ(frame->StartPlexonTimer(plexonDoc), 1);
+  WaitUntil([&] { return !updated.empty(); });
+  ASSERT_FALSE(updated.empty());
+  EXPECT_EQ(updated.front(), plexonDoc);
+
+  // The user closes the document: the next tick stops the timer, silently.
+  m_App->OnDocumentClosed(plexonDoc);
+  WaitUntil([&] { return !frame->IsPlexonTimerRunning(); });
+  EXPECT_FALSE(frame->IsPlexonTimerRunning());
+  EXPECT_EQ(frame->m_PlexonOnlineDoc, nullptr);
+
+  // A new Neuralynx period restarts only the Neuralynx timer.
+  m_App->RegisterDocument(lynxDoc);
+  ASSERT_EQ(frame->StartNeuralynxTimer(lynxDoc), 1);
+  lynxPeriod = 35;
+  frame->RestartOnlineTimers();
+  EXPECT_FALSE(frame->IsPlexonTimerRunning());
+  EXPECT_TRUE(frame->IsNeuralynxTimerRunning());
+  EXPECT_EQ(frame->NeuralynxTimerPeriod(), 35);
+
+  // A period that cannot run gives the Neuralynx message, not the Plexon one.
+  lynxPeriod = 0;
+  frame->RestartOnlineTimers();
+  ASSERT_EQ(m_Shown.size(), 1u);
+  EXPECT_EQ(m_Shown[0].text, "Unable to start Neuralynx server update timer");
+  m_App->OnDocumentClosed(lynxDoc);
+}
+
+TEST_F(AppTest, FirstRunAsksOnlyWhenTheWindowNeverClosed) {
+  struct Case {
+    const char* rect;
+    size_t questions;
+  } cases[] = {{"", 1}, {"0010 0010 0500 0400", 0}};
+  for (const Case& c : cases) {
+    ResetGuiTestFolders();
+    {
+      CSettingsProfile profile;
+      profile.WriteProfileString("Window Size", "Rect", c.rect);
+    }
+    m_Shown.clear();
+    m_Answer = kAnswerNo;
+    m_App = std::make_unique<CQelApp>();
+    m_App->m_FirstRunQuestionDelayMs = 0;
+    ASSERT_TRUE(m_App->InitInstance({"-nologo"}));
+    WaitUntil([&] { return !m_Shown.empty(); }, c.questions ? 2000 : 100);
+    EXPECT_EQ(m_Shown.size(), c.questions) << c.rect;
+    if (!m_Shown.empty()) {
+      EXPECT_NE(m_Shown[0].text.find("first time the current user is running"), std::string::npos);
+      EXPECT_EQ(m_Shown[0].flags, int(kButtonsYesNo) | int(kIconQuestion));
+    }
+    EXPECT_EQ(m_App->Profile().GetProfileInt("General", "FirstTime", 1), 0);
+    m_App->ExitInstance();
+    m_App.reset();
+  }
 }
 
 } // namespace
