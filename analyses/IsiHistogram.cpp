@@ -117,7 +117,9 @@ int32_t SelectInterval(const IsiPairs& pairs, const IsiCounts& counts, int64_t k
     while ((range >> shift) >= (1u << 20))
         ++shift;
     std::vector<uint32_t> buckets(static_cast<size_t>(range >> shift) + 1, 0);
-    auto bucketOf = [&](int32_t d) { return static_cast<size_t>(static_cast<uint64_t>(d - static_cast<int64_t>(lo)) >> shift); };
+    auto bucketOf = [&](int32_t d) {
+        return static_cast<size_t>(static_cast<uint64_t>(d - static_cast<int64_t>(lo)) >> shift);
+    };
     ForEachInterval(pairs, [&](int32_t d) { ++buckets[bucketOf(d)]; });
     int64_t before = 0;
     size_t bucket = 0;

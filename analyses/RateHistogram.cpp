@@ -168,7 +168,8 @@ int CalcRateHistograms(CQelDoc& doc, ParList& params, ParList& results, int* fir
 
     RateSettings s;
     const int rangeType = GetParameterInt(params, "XMin/XMax type", 1);
-    s.m_Bin = GetParameterDouble(params, "Bin (sec)", doc.RoundToTick((doc.GetEndTime() - doc.GetStartTime()) * 0.0025));
+    const double defaultBin = doc.RoundToTick((doc.GetEndTime() - doc.GetStartTime()) * 0.0025);
+    s.m_Bin = GetParameterDouble(params, "Bin (sec)", defaultBin);
     s.m_Normalization = GetParameterInt(params, "Normalization", 0);
     if (!ReadDataSelection(doc, params, s.m_SelectFrom, s.m_SelectTo))
         return 0;

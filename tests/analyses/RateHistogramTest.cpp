@@ -65,7 +65,8 @@ TEST_F(RateHistogramTest, Errors)
         {5.0, 5.0, 1.0, "Rate histogram: Invalid XMin, XMax\nXMax should be greater than XMin+Bin"},
         {0.0, 2000000.0, 1.0, "Invalid XMin, XMax:\n(XMax - XMin) in time ticks exceeds 32-bit integer limit."},
         // Memory, not the data, would decide this one: refused before anything is allocated.
-        {0.0, 60000.0, 0.001, "Invalid Bin\nThe range holds more than 50000000 bins. Use a larger bin or a shorter range."},
+        {0.0, 60000.0, 0.001,
+         "Invalid Bin\nThe range holds more than 50000000 bins. Use a larger bin or a shorter range."},
     };
     Neuron("N", {1, 2, 3});
     for (const Case& c : cases) {
@@ -87,7 +88,8 @@ TEST_F(RateHistogramTest, MessagesAreShownForSelectionAndSmoothingWidth)
     m_Doc->m_LastError = "older";
     EXPECT_EQ(Run(), 0);
     ASSERT_EQ(m_App.m_Messages.size(), 1u);
-    EXPECT_EQ(m_App.m_Messages[0].text, "Invalid 'Smooth Width' value. The value should be within the range (3, 100000)");
+    EXPECT_EQ(m_App.m_Messages[0].text,
+              "Invalid 'Smooth Width' value. The value should be within the range (3, 100000)");
     EXPECT_EQ(m_Doc->m_LastError, "older");
 }
 
@@ -258,7 +260,8 @@ TEST_F(RateHistogramTest, CountsMatchAPlainLoopOnRandomTrains)
         // Dense or sparse trains; every bin edge also carries a spike.
         std::vector<int32_t> ticks;
         const int step = 1 + static_cast<int>(rng() % (round % 2 ? 3 : 200));
-        for (int t = static_cast<int>(rng() % 5); t < loT + nBins * binT + 300; t += 1 + static_cast<int>(rng() % step))
+        const int last = loT + nBins * binT + 300;
+        for (int t = static_cast<int>(rng() % 5); t < last; t += 1 + static_cast<int>(rng() % step))
             ticks.push_back(t);
         for (int e = 0; e <= nBins; ++e)
             ticks.push_back(loT + e * binT);
