@@ -11,7 +11,7 @@
 
 namespace {
 
-const AnalysisCompute kComputeFunctions[kAnalysisTypeCount] = {
+AnalysisCompute g_ComputeFunctions[kAnalysisTypeCount] = {
     nullptr, // 0 rate histograms
     nullptr, // 1 interspike interval histograms
     nullptr, // 2 autocorrelograms
@@ -46,7 +46,16 @@ AnalysisCompute GetAnalysisCompute(int type)
 {
     if (type < 0 || type >= kAnalysisTypeCount)
         return nullptr;
-    return kComputeFunctions[type];
+    return g_ComputeFunctions[type];
+}
+
+AnalysisCompute SetAnalysisCompute(int type, AnalysisCompute compute)
+{
+    if (type < 0 || type >= kAnalysisTypeCount)
+        return nullptr;
+    AnalysisCompute previous = g_ComputeFunctions[type];
+    g_ComputeFunctions[type] = compute;
+    return previous;
 }
 
 std::string AnalysisNotAvailableText(int type)

@@ -18,6 +18,9 @@ using AnalysisCompute = int (*)(CQelDoc& doc, ParList& params, ParList& results,
 // Null for a type outside 0..25 and for a type whose computation is not in
 // this build.
 AnalysisCompute GetAnalysisCompute(int type);
+// Puts another function on the type's line (tests, experiments); returns the
+// one it replaced. Nothing for a type outside 0..25.
+AnalysisCompute SetAnalysisCompute(int type, AnalysisCompute compute);
 
 // The last error of a type outside 0..25.
 inline constexpr const char* kNotImplementedError = "Function is not implemented yet";
