@@ -1,5 +1,6 @@
 #include "graphics/Parent.h"
 
+#include "graphics/ElementClasses.h"
 #include "platform/Archive.h"
 
 #include <algorithm>
@@ -46,6 +47,7 @@ void CParent::SerializeParentPart(CArchive& ar)
         ar << static_cast<int32_t>(m_SelectedChild);
         return;
     }
+    EnsureElementClassesLinked();
     DeleteChildren();
     // Children read before an error stay owned by this parent.
     ar.ReadObjectArray(m_Children);

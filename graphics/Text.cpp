@@ -110,7 +110,9 @@ void CText::SetFontSize(double points)
 void CText::BuildFont()
 {
     m_Font = CFont{};
-    m_Font.face = m_Face.substr(0, kMaxFaceLength);
+    // At most 31 characters of the face name are used.
+    const std::vector<size_t> starts = CharacterStarts(m_Face);
+    m_Font.face = starts.size() > kMaxFaceLength ? m_Face.substr(0, starts[kMaxFaceLength]) : m_Face;
     m_Font.height = PointsToFontHeight(m_FontSize, m_PixelsPerInch);
     m_Font.weight = m_Bold ? 700 : 400;
     m_Font.italic = m_Italic != 0;

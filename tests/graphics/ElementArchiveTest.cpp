@@ -1,3 +1,4 @@
+#include "document/Par.h"
 #include "graphics/Line.h"
 #include "graphics/Page.h"
 #include "graphics/Text.h"
@@ -170,4 +171,25 @@ TEST(ElementArchive, TruncatedRecordsFailWithAnArchiveError)
         CArchive ar(part.data(), part.size());
         EXPECT_THROW(back.Serialize(ar), CArchiveException) << cut;
     }
+}
+
+TEST(ElementArchive, ChildThatIsNotAnElementIsRefused)
+{
+    std::vector<unsigned char> bytes;
+    {
+        CArchive ar(CArchive::store, bytes);
+        CElement head;
+        head.CElement::Serialize(ar); // the parent's element part
+        DRect data(0.0, 1.0, 100.0, 0.0);
+        data.Serialize(ar);
+        CPar stranger("not an element", 1.0);
+        std::vector<CObject*> children{&stranger};
+        ar.WriteObjectArray(children);
+        ar << int32_t(0);
+        ar.Close();
+    }
+    CParent parent;
+    CArchive ar(bytes.data(), bytes.size());
+    EXPECT_THROW(parent.Serialize(ar), CArchiveException);
+    EXPECT_EQ(parent.GetChildCount(), 0);
 }

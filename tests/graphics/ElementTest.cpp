@@ -1,6 +1,9 @@
 #include "document/Par.h"
 #include "graphics/Element.h"
+#include "graphics/Line.h"
+#include "graphics/Page.h"
 #include "graphics/Parent.h"
+#include "graphics/Text.h"
 #include "platform/RecordingDrawingContext.h"
 
 #include <gtest/gtest.h>
@@ -134,4 +137,7 @@ TEST(ElementKind, CodesByClass)
     CParent p;
     EXPECT_EQ(e.GetKind(), KIND_OTHER);
     EXPECT_EQ(p.GetKind(), KIND_OTHER);
+    EXPECT_EQ(CPage().GetKind(), KIND_PAGE);
+    EXPECT_EQ(CText().GetKind(), KIND_TEXT);
+    EXPECT_EQ(CLine().GetKind(), KIND_LINE);
 }

@@ -6,7 +6,7 @@
 
 #include <QFile>
 #include <QFontInfo>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -47,7 +47,7 @@ protected:
         static int argc = 1;
         static char name[] = "test_gui_graphics";
         static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance()) app = new QGuiApplication(argc, argv);
+        if (!QCoreApplication::instance()) app = new QApplication(argc, argv);
     }
     void SetUp() override
     {
@@ -76,17 +76,22 @@ protected:
         arrow->m_Arrow = CLine::ARROW_TRIANGLE;
         arrow->m_ArrowSize = 20.0;
         body->AddChild(arrow, 0);
+        side = new CText(DRect(1.25, 7.0, 1.5, 8.0), body, "Vertical", 1, 14.0, 96.0);
+        side->m_Color = MakeColor(255, 0, 0);
+        side->UpdateFont(1);
+        body->AddChild(side, 0);
         return page;
     }
 
-    static QGuiApplication* app;
+    static QApplication* app;
     CQtTestHost host;
     CNoTokensView view;
     CText* title = nullptr;
     CLine* arrow = nullptr;
+    CText* side = nullptr;
 };
 
-QGuiApplication* QtPageTest::app = nullptr;
+QApplication* QtPageTest::app = nullptr;
 
 bool IsReddish(QRgb c)
 {
@@ -147,6 +152,18 @@ TEST_F(QtPageTest, RendersHeaderTextAndArrowToAnImage)
         for (int x = t.left; x < t.right; ++x) red += IsReddish(image.pixel(x, y)) ? 1 : 0;
     EXPECT_GT(red, 100);
     for (int y = t.top; y < t.bottom; ++y) EXPECT_FALSE(IsReddish(image.pixel(t.left - 3, y)));
+    // The vertical text: red ink only inside its tall, narrow rectangle.
+    const CRect v = side->GetPixelRect();
+    EXPECT_GT(v.Height(), 2 * v.Width());
+    int inside = 0, outside = 0;
+    for (int y = v.top - 20; y < v.bottom + 20; ++y)
+        for (int x = v.left - 20; x < v.right + 20; ++x) {
+            if (!IsReddish(image.pixel(x, y))) continue;
+            const bool in = x >= v.left && x < v.right && y >= v.top && y < v.bottom;
+            (in ? inside : outside) += 1;
+        }
+    EXPECT_GT(inside, 50);
+    EXPECT_EQ(outside, 0);
     // The arrow: blue at the middle of the shaft and inside the head near its tip.
     EXPECT_EQ(image.pixel(384, 480), qRgb(0, 0, 255));
     EXPECT_EQ(image.pixel(576 - 8, 384 + 5), qRgb(0, 0, 255));

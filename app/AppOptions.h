@@ -1,0 +1,178 @@
+#pragma once
+#include "platform/AppServices.h"
+#include "platform/Options.h"
+
+#include <string>
+#include <vector>
+
+// Every option that outlives a run, with its default, beside those the core
+// reads (CCoreOptions) and the extension table. Loaded once at start, written
+// once at exit; dialogs change the fields in between.
+struct CAppOptions {
+  // "General"
+  std::string m_ExcelBook;
+  std::string m_ExcelSheet = "Results from Qel";
+  int m_ExcelSummary = 0;
+  int m_WhatToExportToExcelFromJpsth = 0;
+  int m_ExcelIncludeFname = 0;
+  int m_ExcelIncludeHeaders = 1;
+  int m_ExcelUseFirstEmptyRow = 0;
+  std::string m_ExcelTopLeft = "A1";
+  std::string m_MatlabDLLDir;
+  std::string m_ML_StartupCommands;
+  std::string m_PPTName;
+  int m_PPTAddPath = 1;
+  int m_PPTAddPars = 1;
+  int m_PPTAddDate = 1;
+  int m_ShowToolTipsInGraphView = 1;
+  int m_AlwaysSaveDefPars = 1;
+  int m_ShowParPanel = 1;
+  int m_ShowAnalysesPanel = 1;
+  int m_FrameWidth = 800;
+  int m_FrameHeight = 600;
+  int m_FPS = 20;
+  std::string m_AVIName;
+  int m_AnimationTick = 10;
+  int m_AnimationPixels = 1;
+  int m_TemplateSavePath = 0;
+  int m_TemplateSaveSel = 0;
+  int m_ShowOnlyRegisteredExtensions = 0;
+  std::string m_LastDataDir;
+  std::string m_InitialDataDir;
+  int m_UseFixedInitialDataDir = 0;
+  std::string m_TemplateDir;
+  int m_FontAutoScale = 1;
+  int m_DefFilter3 = 0;
+  int m_RunImmed = 0;
+  int m_DontShowVarSelWarning = 1;
+  int m_ApplySelToAll = 1;
+  double m_TSFrequencyFromTextFileImportDialog = 40000.0;
+  double m_MergeGap = 1.0;
+  int m_MergeNoShift = 0;
+  int m_GeneratePixelDataFor1DView = 1;
+  int m_SaveAllParsInDefaultTemplate = 0;
+  int m_UseDefAxisLabels = 1;
+  double m_FooterLoc = 0.35;
+  double m_HeaderLoc = 0.35;
+  int m_WaitForCOMServerDelay = 30000;
+  double m_ContTextStart = 0.0;
+  double m_ContTextStep = 0.001;
+  // "GL", "Analysis", "Help", "UFF"
+  int m_DontShow3dMess = 0;
+  double m_BM_Size = 4.0;
+  int m_RecalcBin = 1;
+  int m_SwitchHint = 1;
+  int m_BinsHint = 1;
+  int m_Hints = 1;
+  int m_UFF = 0;
+  // "Spike2"
+  int m_Spike2ImpAdc = 1;
+  int m_Spike2ImpUnsorted = 1;
+  int m_Spike2SelectEvents = 1;
+  // "NEV"
+  int m_NevImpUnsorted = 1;
+  int m_NevImpAdc = 1;
+  int m_NevCreateEventsForID0 = 1;
+  int m_NevUseNeuroshare = 0;
+  int m_NevImpSegmentEntities = 1;
+  int m_NevImpContEntities = 1;
+  int m_NevImportNeuronalEntities = 1;
+  int m_NevCreateNeuronsForSegments = 1;
+  std::string m_NevNeuroshareDllPath;
+  // "Lynx"
+  int m_LynxUseFirst2TimestampsToAdjContFreq = 1;
+  int m_LynxImpAdc = 1;
+  int m_LynxImpZero = 1;
+  int m_LynxImportWaves = 0;
+  int m_LynxUseFileNameForMarker = 0;
+  int m_LynxRes = 2;
+  int m_LynxUseTT = 1;
+  int m_LynxHeader = 1;
+  int m_LynxUseMinTSAsBeg = 0;
+  // "MAP"
+  int m_MapZeroBeg = 0;
+  int m_MapSameTime = 1;
+  int m_AO_ImpWaves = 1;
+  int m_AO_CreateZeroFlagEvent = 0;
+  int m_AO_AddChanNumber = 0;
+  int m_AO_ImpWavesFromMAP = 1;
+  int m_AOCreateFlagOneEvent = 1;
+  // "ITC", "MCS"
+  int m_Imp_ITC_Waves = 2;
+  int m_McsImportWaves = 1;
+  int m_McsImportCont = 1;
+  int m_McsMoveABSuffix = 0;
+  int m_McsUseChannelID = 0;
+  int m_McsUseUnitIDs = 1;
+  int m_McsCreateEventsForEmptyTriggers = 0;
+  // "Online", "Operations"
+  int m_CreateStrobed = 1;
+  int m_OnlineSelAll = 0;
+  int m_OnlinePosData = 0;
+  // "Plexon"
+  int m_PlxUnsorted = 1;
+  int m_PlxImpSlow = 1;
+  int m_PlxImpWf = 1;
+  int m_PlxImpADBig = 1;
+  int m_PlxExtractPositionData = 1;
+  int m_PLX_GenerateBitFields = 0;
+  int m_SE_Format = 0;
+  int m_SE_Length = 5;
+  std::string m_SE_Prefix = "SE";
+  int m_SE_Create = 0;
+  int m_Plx_PreamplifierGain = 1000;
+  int m_Plx_PreamplifierGain_NIDAQ = 1000;
+  double m_Plx_Position_Latency = 0.075;
+  // "DW", "DataImport", "TextImport", "TextExport"
+  int m_DwUnsorted = 1;
+  int m_DwImpPos = 1;
+  int m_DwImpCont = 1;
+  int m_DwNoWarning = 1;
+  int m_DwEVSpike = 1;
+  int m_DwEV0 = 1;
+  int m_ZeroUnits = 1;
+  int m_TextImportInTicks = 0;
+  int m_TextImportDefType = 1;
+  int m_TextExportInclNames = 1;
+  // "Plexon Client"
+  int m_UpdateInt = 10000;
+  double m_ResetIntDouble = 5.0;
+  int m_ResetType = 0;
+  int m_ResetEvent = 1;
+  int m_ResetStrobe = 1;
+  double m_XPos = -0.05;
+  double m_YPos = -0.05;
+  // "Page"
+  std::string m_HLeft = "<Date>";
+  std::string m_HCenter;
+  std::string m_HRight = "<Time>";
+  std::string m_FLeft = "File: <FilePath>";
+  std::string m_FCenter;
+  std::string m_FRight = "Page 1/1";
+  // "VariablesView"
+  int m_ColumnWidth[8] = {30, 100, 140, 110, 100, 16, 240, 180};
+
+  // Derived: printf format of strobed-event names, e.g. "%05d".
+  std::string m_SEFormatString = "%05d";
+
+  void UpdateStrobedFormat();
+};
+
+// Where defaults that name folders and files point to.
+struct CAppFolders {
+  std::string m_ProgramFolder; // read-only program data, ends with '/'
+  std::string m_UserFolder;    // per-user data (Templates/, Scripts/, results), ends with '/'
+  std::string m_HomeFolder;    // default folder of file dialogs, ends with '/'
+};
+
+// Reads every option (missing or unreadable values give the defaults): the
+// extension table, the core's options and the application's.
+void LoadOptions(CAppOptions& o, std::vector<FileAssoc>& fileAssoc, CCoreOptions& core,
+                 const IProfileStore& profile, const CAppFolders& folders);
+// Writes every option back, "FileAssociations" first.
+void SaveOptions(const CAppOptions& o, const std::vector<FileAssoc>& fileAssoc, const CCoreOptions& core,
+                 IProfileStore& profile);
+
+// "FileAssociations" text form: "EXT|type|EXT|type|...".
+std::vector<FileAssoc> ParseFileAssociations(const std::string& text);
+std::string FormatFileAssociations(const std::vector<FileAssoc>& table);

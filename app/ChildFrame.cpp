@@ -1,0 +1,40 @@
+#include "app/ChildFrame.h"
+
+#include "app/DocTemplate.h"
+#include "app/QelApp.h"
+
+#include <QCloseEvent>
+
+CChildFrame::CChildFrame(QWidget* view, QWidget* parent) : QMdiSubWindow(parent) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  if (view) {
+    setWidget(view);
+    setWindowTitle(view->windowTitle());
+    // The tab shows the title that the view sets.
+    connect(view, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
+  }
+}
+
+void CChildFrame::closeEvent(QCloseEvent* e) {
+  // A window must not close under a computation that is pumping events.
+  CQelApp* app = CQelApp::Get();
+  if (app && app->IsBusy()) {
+    e->ignore();
+    app->RunWhenIdle([self = QPointer<CChildFrame>(this)] {
+      if (self)
+        self->close();
+    });
+    return;
+  }
+  QMdiSubWindow::closeEvent(e);
+}
+
+QMdiSubWindow* CDocTemplate::CreateFrame(QWidget* view) const {
+  switch (m_Frame) {
+  case DataChildFrame: return new CDataChildFrame(view);
+  case DataResChildFrame: return new CDataResChildFrame(view);
+  case ChildFrameGL: return new CChildFrameGL(view);
+  case ChildFrame: break;
+  }
+  return new CChildFrame(view);
+}

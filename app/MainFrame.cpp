@@ -1,0 +1,723 @@
+#include "app/MainFrame.h"
+
+#include "analyses/Helpers.h"
+#include "app/CommandTarget.h"
+#include "app/QelApp.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/gui/SettingsProfile.h"
+#include "platform/gui/StatusProgress.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QScreen>
+#include <QSettings>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolBox>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// Posted to the frame; runs its work when the frame handles it.
+class CFrameEvent : public QEvent {
+public:
+  CFrameEvent(int message, std::function<void()> work)
+      : QEvent(static_cast<QEvent::Type>(QEvent::User + message - 0x8000)), m_Message(message),
+        m_Work(std::move(work)) {}
+  int m_Message;
+  std::function<void()> m_Work;
+};
+
+bool IsFrameEvent(QEvent* e) {
+  int t = static_cast<int>(e->type()) - QEvent::User + 0x8000;
+  return t >= WM_APP_EXCEL_EXPORT && t <= WM_APP_REDRAW_TABS;
+}
+
+struct IconSpec {
+  int id;
+  QStyle::StandardPixmap standard; // SP_CustomBase: draw the glyph
+  const char* glyph;
+};
+
+// Small tool-bar pictures drawn here, so that the program carries no image files.
+QIcon GlyphIcon(const QString& glyph, QColor color) {
+  QPixmap pm(24, 24);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(color.darker(140), 1));
+  p.setBrush(color.lighter(185));
+  p.drawRoundedRect(QRectF(1.5, 1.5, 21, 21), 4, 4);
+  QFont f(QStringLiteral("Liberation Sans"));
+  f.setBold(true);
+  f.setPixelSize(glyph.size() > 2 ? 8 : glyph.size() > 1 ? 10 : 13);
+  p.setFont(f);
+  p.setPen(color.darker(160));
+  p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, glyph);
+  return QIcon(pm);
+}
+
+QIcon IconFor(int id, QStyle* style) {
+  static const IconSpec specs[] = {
+      {ID_FILE_NEW, QStyle::SP_FileIcon, ""},
+      {ID_FILE_OPEN, QStyle::SP_DialogOpenButton, ""},
+      {ID_FILE_SAVE, QStyle::SP_DialogSaveButton, ""},
+      {ID_FILE_PRINT, QStyle::SP_CustomBase, "Pr"},
+      {32897, QStyle::SP_CustomBase, "1D"},
+      {32778, QStyle::SP_CustomBase, "Pg"},
+      {32779, QStyle::SP_CustomBase, "Gr"},
+      {ID_EDIT_CUT, QStyle::SP_CustomBase, "\u2702"},
+      {ID_EDIT_COPY, QStyle::SP_CustomBase, "Cp"},
+      {ID_EDIT_PASTE, QStyle::SP_CustomBase, "Pa"},
+      {ID_EDIT_UNDO, QStyle::SP_ArrowBack, ""},
+      {ID_EDIT_REDO, QStyle::SP_ArrowForward, ""},
+      {32966, QStyle::SP_CustomBase, "PPT"},
+      {32970, QStyle::SP_CustomBase, "XLS"},
+      {32771, QStyle::SP_CustomBase, "Z+"},
+      {32773, QStyle::SP_CustomBase, "Z-"},
+      {32786, QStyle::SP_CustomBase, "\u25B2"},
+      {32787, QStyle::SP_CustomBase, "\u25BC"},
+      {32812, QStyle::SP_CustomBase, "\u2195"},
+      {32813, QStyle::SP_CustomBase, "\u2194"},
+      {32831, QStyle::SP_CustomBase, "Fit"},
+      {32774, QStyle::SP_CustomBase, "A+"},
+      {32777, QStyle::SP_CustomBase, "A-"},
+      {32780, QStyle::SP_CustomBase, "T"},
+      {32781, QStyle::SP_CustomBase, "/"},
+      {32782, QStyle::SP_CustomBase, "\u25A1"},
+      {32825, QStyle::SP_CustomBase, "X+"},
+      {32826, QStyle::SP_CustomBase, "X-"},
+      {32829, QStyle::SP_CustomBase, "\u25C0"},
+      {32830, QStyle::SP_CustomBase, "\u25B6"},
+  };
+  for (const IconSpec& s : specs) {
+    if (s.id != id)
+      continue;
+    if (s.standard != QStyle::SP_CustomBase)
+      return style->standardIcon(s.standard);
+    QColor c = id >= 32825 ? QColor(40, 110, 60) : id >= 32771 && id <= 32831 ? QColor(50, 80, 150)
+                                                                              : QColor(110, 80, 40);
+    return GlyphIcon(QString::fromUtf8(s.glyph), c);
+  }
+  return {};
+}
+
+} // namespace
+
+const std::vector<CMainFrame::ToolEntry>& CMainFrame::ToolBarEntries() {
+  static const std::vector<ToolEntry> entries = {
+      {ID_FILE_NEW, "File New"},
+      {ID_FILE_OPEN, "File Open"},
+      {ID_FILE_SAVE, "Save"},
+      {0, nullptr},
+      {ID_FILE_PRINT, "Print"},
+      {0, nullptr},
+      {32897, "1D Data Viewer Window"},
+      {0, nullptr},
+      {32778, "Switch to Page Layout Mode"},
+      {32779, "Switch to Graph Layout Mode"},
+      {0, nullptr},
+      {ID_EDIT_CUT, "Cut"},
+      {ID_EDIT_COPY, "Copy"},
+      {ID_EDIT_PASTE, "Paste"},
+      {0, nullptr},
+      {ID_EDIT_UNDO, "Undo"},
+      {ID_EDIT_REDO, "Redo"},
+      {0, nullptr},
+      {32966, "Send Graphics to Power Point"},
+      {32970, "Send Results to Excel"},
+      {0, nullptr},
+      {32771, "Zoom In"},
+      {32773, "Zoom Out"},
+      {32786, "Bring to front"},
+      {32787, "Send to back"},
+      {32812, "Center Vertical"},
+      {32813, "Center Horizontal"},
+      {32831, "Fit to Window"},
+      {32774, "Increase font size"},
+      {32777, "Decrease font size"},
+      {0, nullptr},
+      {32780, "Insert Text"},
+      {32781, "Insert Line"},
+      {32782, "Insert Rectangle"},
+      {0, nullptr},
+      {32825, "Increase X Range"},
+      {32826, "Decrease X Range"},
+      {32829, "Shift X Range to the Left"},
+      {32830, "Shift X Range to the Right"},
+  };
+  return entries;
+}
+
+CMainFrame::CMainFrame() {
+  setWindowTitle(QStringLiteral("Velmora"));
+  setObjectName(QStringLiteral("MainFrame"));
+
+  m_MdiArea = new QMdiArea(this);
+  m_MdiArea->setViewMode(QMdiArea::TabbedView);
+  m_MdiArea->setTabPosition(QTabWidget::South);
+  m_MdiArea->setTabShape(QTabWidget::Rounded);
+  m_MdiArea->setDocumentMode(true);
+  m_MdiArea->setTabsMovable(true);
+  m_MdiArea->setBackground(QColor(128, 128, 128));
+  setCentralWidget(m_MdiArea);
+
+  CreateToolBar();
+  CreateMenus();
+  CreateStatusBar();
+  setDockNestingEnabled(true);
+  CreateControlPanel();
+  CreateFileInfoBar();
+
+  // Esc on the frame asks a running computation to stop.
+  auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(esc, &QShortcut::activated, this, [] {
+    if (CQelApp* app = CQelApp::Get())
+      app->SetCancelFlag(1);
+  });
+
+  m_PlexonTimer = new QTimer(this);
+  connect(m_PlexonTimer, &QTimer::timeout, this, [this] { OnTimerTick(true); });
+  m_NeuralynxTimer = new QTimer(this);
+  connect(m_NeuralynxTimer, &QTimer::timeout, this, [this] { OnTimerTick(false); });
+
+  // The panes follow the application's values, as idle processing would update them.
+  m_IdleTimer = new QTimer(this);
+  connect(m_IdleTimer, &QTimer::timeout, this, [this] {
+    UpdateStatusPanes();
+    UpdateCommands();
+  });
+  m_IdleTimer->start(250);
+  UpdateStatusPanes();
+
+  if (CQelApp* app = CQelApp::Get()) {
+    QByteArray state = app->Profile().Settings().value(QStringLiteral("QelBarState/State")).toByteArray();
+    if (!state.isEmpty())
+      restoreState(state);
+  }
+  m_PanelBar->setCurrentIndex(0);
+}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::CreateToolBar() {
+  m_ToolBar = new QToolBar(QStringLiteral("File"), this);
+  m_ToolBar->setObjectName(QStringLiteral("File"));
+  m_ToolBar->setAllowedAreas(Qt::AllToolBarAreas);
+  m_ToolBar->setIconSize(QSize(24, 24));
+  for (const ToolEntry& e : ToolBarEntries()) {
+    if (e.id == 0) {
+      m_ToolBar->addSeparator();
+      continue;
+    }
+    QAction* a = m_ToolBar->addAction(IconFor(e.id, style()), QString::fromLatin1(e.text));
+    a->setData(e.id);
+    a->setToolTip(QString::fromLatin1(e.text));
+    // The active view enables the commands it handles (UpdateCommands).
+    a->setEnabled(false);
+    if (e.id != ID_FILE_OPEN && e.id != ID_FILE_NEW) {
+      connect(a, &QAction::triggered, this, [this, id = e.id] {
+        if (auto* target = dynamic_cast<ICommandTarget*>(ActiveView()))
+          if (target->IsCommandEnabled(id))
+            target->OnCommand(id);
+      });
+    }
+    m_Actions[e.id] = a;
+  }
+  addToolBar(Qt::TopToolBarArea, m_ToolBar);
+
+  connect(m_Actions[ID_FILE_NEW], &QAction::triggered, this, [] {
+    CQelApp* app = CQelApp::Get();
+    if (app && app->m_NewDocument && !app->IsBusy())
+      app->m_NewDocument();
+  });
+  QAction* open = m_Actions[ID_FILE_OPEN];
+  open->setEnabled(true);
+  open->setShortcut(QKeySequence::Open);
+  connect(open, &QAction::triggered, this, [this] {
+    CQelApp* app = CQelApp::Get();
+    if (!app)
+      return;
+    QStringList filters;
+    for (const std::string& f : app->m_OpenFilters) {
+      QString name = QString::fromStdString(f.substr(0, f.find('|')));
+      QString patterns = QString::fromStdString(f.substr(f.find('|') + 1));
+      patterns.chop(1);
+      filters << QStringLiteral("%1 (%2)").arg(name.left(name.indexOf(QLatin1String(" ("))), patterns.replace(';', ' '));
+    }
+    QString path = QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(app->m_Options.m_LastDataDir),
+                                                filters.join(QStringLiteral(";;")));
+    if (path.isEmpty())
+      return;
+    app->m_Options.m_LastDataDir = QFileInfo(path).path().toStdString() + "/";
+    app->OpenDocumentFile(path.toStdString());
+  });
+}
+
+void CMainFrame::CreateMenus() {
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  file->addAction(m_Actions[ID_FILE_NEW]);
+  file->addAction(m_Actions[ID_FILE_OPEN]);
+  file->addAction(m_Actions[ID_FILE_SAVE]);
+  file->addSeparator();
+  file->addAction(m_Actions[ID_FILE_PRINT]);
+  file->addSeparator();
+  m_RecentMenu = file->addMenu(QStringLiteral("Recent Files"));
+  connect(m_RecentMenu, &QMenu::aboutToShow, this, &CMainFrame::FillRecentMenu);
+  file->addSeparator();
+  QAction* exit = file->addAction(QStringLiteral("E&xit"));
+  exit->setShortcut(QKeySequence::Quit);
+  connect(exit, &QAction::triggered, this, &QWidget::close);
+
+  QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+  for (int id : {int(ID_EDIT_UNDO), int(ID_EDIT_REDO), 0, int(ID_EDIT_CUT), int(ID_EDIT_COPY), int(ID_EDIT_PASTE)}) {
+    if (id)
+      edit->addAction(m_Actions[id]);
+    else
+      edit->addSeparator();
+  }
+
+  QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+  view->addAction(m_ToolBar->toggleViewAction());
+  QAction* props = view->addAction(QStringLiteral("Properties"));
+  props->setData(ID_SHOW_PROPERTIES);
+  props->setStatusTip(QStringLiteral("Show Properties (parameters)  Window"));
+  props->setCheckable(true);
+  connect(props, &QAction::triggered, this, &CMainFrame::OnShowProperties);
+  connect(view, &QMenu::aboutToShow, this,
+          [this, props] { props->setChecked(m_ControlPanel && m_ControlPanel->isVisible()); });
+  m_Actions[ID_SHOW_PROPERTIES] = props;
+
+  QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
+  QAction* tile = window->addAction(QStringLiteral("Tile Vertically"));
+  tile->setData(ID_WINDOW_TILE_VERT);
+  connect(tile, &QAction::triggered, this, &CMainFrame::OnTileVertically);
+  m_Actions[ID_WINDOW_TILE_VERT] = tile;
+
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  QAction* latest = help->addAction(QStringLiteral("Get the Latest Version of Velmora"));
+  latest->setData(ID_GET_LATEST_VERSION);
+  connect(latest, &QAction::triggered, this, &CMainFrame::OnGetLatestVersion);
+  m_Actions[ID_GET_LATEST_VERSION] = latest;
+}
+
+void CMainFrame::FillRecentMenu() {
+  m_RecentMenu->clear();
+  CQelApp* app = CQelApp::Get();
+  if (!app)
+    return;
+  int n = 0;
+  for (const std::string& path : app->m_RecentFiles) {
+    QAction* a = m_RecentMenu->addAction(QStringLiteral("&%1 %2").arg(++n).arg(QString::fromStdString(path)));
+    connect(a, &QAction::triggered, this, [path] {
+      if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy())
+        app->OpenDocumentFile(path);
+    });
+  }
+  m_RecentMenu->setEnabled(n > 0);
+}
+
+void CMainFrame::UpdateCommands() {
+  CQelApp* app = CQelApp::Get();
+  auto* target = dynamic_cast<ICommandTarget*>(ActiveView());
+  for (const ToolEntry& e : ToolBarEntries()) {
+    if (e.id == 0 || e.id == ID_FILE_OPEN)
+      continue;
+    bool enabled = e.id == ID_FILE_NEW ? (app && app->m_NewDocument != nullptr)
+                                        : (target && target->IsCommandEnabled(e.id));
+    m_Actions[e.id]->setEnabled(enabled);
+  }
+}
+
+void CMainFrame::CreateStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setObjectName(QStringLiteral("StatusBar"));
+  m_Progress = new CStatusProgress(bar);
+  const struct {
+    int id;
+    int width;
+  } panes[] = {{ID_STATUS_NAME, 150}, {ID_STATUS_X, 110}, {ID_STATUS_Y, 110}, {ID_STATUS_TEMPLATE, 170}};
+  for (const auto& p : panes) {
+    auto* label = new QLabel(bar);
+    label->setObjectName(QStringLiteral("pane%1").arg(p.id));
+    label->setMinimumWidth(p.width);
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    bar->addPermanentWidget(label);
+    m_StatusPanes.push_back(label);
+  }
+  bar->showMessage(QStringLiteral("Ready"));
+}
+
+void CMainFrame::CreateControlPanel() {
+  m_ControlPanel = new QDockWidget(QStringLiteral("Properties"), this);
+  m_ControlPanel->setObjectName(QStringLiteral("Properties"));
+  m_ControlPanel->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+  m_PanelBar = new QToolBox(m_ControlPanel);
+  m_PanelBar->setObjectName(QStringLiteral("PanelBar"));
+  for (const char* name : {"Files", "Analyses", "Parameters", "Channels", "Templates", "Scripts"}) {
+    auto* place = new QLabel(m_PanelBar);
+    place->setObjectName(QString::fromLatin1(name));
+    place->setAlignment(Qt::AlignCenter);
+    place->setEnabled(false);
+    m_PanelBar->addItem(place, QString::fromLatin1(name));
+  }
+  m_ControlPanel->setWidget(m_PanelBar);
+  addDockWidget(Qt::LeftDockWidgetArea, m_ControlPanel);
+
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  int screenWidth = screen ? screen->geometry().width() : 1024;
+  int width = screenWidth > 1024 ? 320 : 250;
+  resizeDocks({m_ControlPanel}, {width}, Qt::Horizontal);
+}
+
+void CMainFrame::CreateFileInfoBar() {
+  m_FileInfoBar = new QDockWidget(QStringLiteral("File Info"), this);
+  m_FileInfoBar->setObjectName(QStringLiteral("File Info"));
+  m_FileInfoBar->setAllowedAreas(Qt::AllDockWidgetAreas);
+  auto* place = new QLabel(m_FileInfoBar);
+  place->setObjectName(QStringLiteral("FileInfoPlace"));
+  place->setMinimumSize(260, 120);
+  m_FileInfoBar->setWidget(place);
+  addDockWidget(Qt::RightDockWidgetArea, m_FileInfoBar);
+  m_FileInfoBar->setFloating(true);
+  m_FileInfoBar->hide();
+}
+
+QAction* CMainFrame::Action(int id) const {
+  auto it = m_Actions.find(id);
+  return it == m_Actions.end() ? nullptr : it->second;
+}
+
+QStringList CMainFrame::StatusPaneTexts() const {
+  QStringList texts;
+  for (QLabel* l : m_StatusPanes)
+    texts << l->text();
+  return texts;
+}
+
+void CMainFrame::UpdateStatusPanes() {
+  CQelApp* app = CQelApp::Get();
+  if (!app || m_StatusPanes.size() != 4)
+    return;
+  auto valueText = [](double v, const std::string& text, const char* name) {
+    if (v == -1e100)
+      return QString::fromLatin1(name) + QLatin1Char(':');
+    if (!text.empty())
+      return QString::fromStdString(text);
+    std::string number;
+    FormatNumberAuto(v, number);
+    return QString::fromLatin1(name) + QStringLiteral(": ") + QString::fromStdString(number);
+  };
+  m_StatusPanes[0]->setText(QString::fromStdString(app->m_StatusName));
+  m_StatusPanes[1]->setText(valueText(app->m_StatusX, app->m_StatusXText, "X"));
+  m_StatusPanes[2]->setText(valueText(app->m_StatusY, app->m_StatusYText, "Y"));
+  // The views that show a template set the name through their property "templateName".
+  QString name = QStringLiteral("None");
+  if (QWidget* view = ActiveView()) {
+    QVariant t = view->property("templateName");
+    if (t.isValid() && !t.toString().isEmpty())
+      name = t.toString();
+  }
+  m_StatusPanes[3]->setText(QStringLiteral("Template: %1").arg(name));
+}
+
+void CMainFrame::AddChildFrame(QWidget* frame) {
+  auto* sub = qobject_cast<QMdiSubWindow*>(frame);
+  if (!sub)
+    sub = m_MdiArea->addSubWindow(frame);
+  else
+    m_MdiArea->addSubWindow(sub);
+  // Child windows open maximised within the workbook, without a frame of their own.
+  sub->setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint);
+  sub->showMaximized();
+  m_MdiArea->setActiveSubWindow(sub);
+}
+
+QWidget* CMainFrame::ActiveView() const {
+  QMdiSubWindow* sub = m_MdiArea->activeSubWindow();
+  return sub ? sub->widget() : nullptr;
+}
+
+void CMainFrame::RestorePlacementAndShow() {
+  CQelApp* app = CQelApp::Get();
+  QRect normal;
+  int maximized = 0;
+  if (app) {
+    std::string rect = app->Profile().GetProfileString("Window Size", "Rect");
+    int l = 0, t = 0, r = 0, b = 0;
+    // Written as "%04d %04d %04d %04d"; read by fields so wide numbers still parse.
+    if (!rect.empty() && std::sscanf(rect.c_str(), "%d %d %d %d", &l, &t, &r, &b) == 4 && r > l && b > t)
+      normal = QRect(QPoint(l, t), QPoint(r - 1, b - 1));
+    maximized = app->Profile().GetProfileInt("Window Size", "max", 0);
+  }
+  if (normal.isNull()) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    QRect s = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    normal = QRect(QPoint(10, 10), QPoint(s.width() - 60 - 1, s.height() - 60 - 1));
+  }
+  setGeometry(normal);
+  if (maximized == 1)
+    showMaximized();
+  else
+    showNormal();
+  m_FirstActivation = false;
+
+  // The "File Info" bar floats inside the main window.
+  if (m_FileInfoBar && m_FileInfoBar->isFloating()) {
+    QRect g = geometry();
+    QSize size = m_FileInfoBar->sizeHint().expandedTo(QSize(280, 160));
+    QPoint pos(g.right() - size.width() - 30, g.top() + 120);
+    pos.setX(std::max(pos.x(), g.left() + 30));
+    m_FileInfoBar->setGeometry(QRect(pos, size));
+    m_FileInfoBar->show();
+  }
+  PostFrameMessage(WM_APP_REFRESH_BARS);
+}
+
+void CMainFrame::SavePlacement() {
+  CQelApp* app = CQelApp::Get();
+  if (!app)
+    return;
+  QRect r = normalGeometry();
+  if (!r.isValid())
+    r = geometry();
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d %04d %04d %04d", r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+  app->Profile().WriteProfileString("Window Size", "Rect", text);
+  app->Profile().WriteProfileInt("Window Size", "max", isMaximized() ? 1 : 0);
+  app->Profile().Settings().setValue(QStringLiteral("QelBarState/State"), saveState());
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e) {
+  CQelApp* app = CQelApp::Get();
+  // Closing waits until a running computation has returned.
+  if (app && app->IsBusy()) {
+    e->ignore();
+    app->RunWhenIdle([self = QPointer<CMainFrame>(this)] {
+      if (self)
+        self->close();
+    });
+    return;
+  }
+  if (app)
+    app->m_Exiting = 1;
+  m_Closing = true;
+  m_MdiArea->closeAllSubWindows();
+  if (!m_MdiArea->subWindowList().isEmpty()) {
+    // A document asked to stay open.
+    if (app)
+      app->m_Exiting = 0;
+    m_Closing = false;
+    e->ignore();
+    return;
+  }
+  OnDestroy();
+  e->accept();
+}
+
+void CMainFrame::OnDestroy() {
+  m_Closing = true;
+  m_PlexonTimer->stop();
+  m_NeuralynxTimer->stop();
+  SavePlacement();
+  if (m_OnDestroyHandler)
+    m_OnDestroyHandler();
+}
+
+bool CMainFrame::event(QEvent* e) {
+  if (IsFrameEvent(e)) {
+    auto* fe = static_cast<CFrameEvent*>(e);
+    CQelApp* app = CQelApp::Get();
+    if (app && app->IsBusy() && (fe->m_Message == WM_APP_RUN_SCRIPT || fe->m_Message == WM_APP_EXCEL_EXPORT)) {
+      // Posted work that may change documents waits for the computation.
+      app->RunWhenIdle(std::move(fe->m_Work));
+      return true;
+    }
+    if (fe->m_Message == WM_APP_REFRESH_BARS) {
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      m_ToolBar->update();
+      menuBar()->update();
+      QApplication::restoreOverrideCursor();
+    } else if (fe->m_Message == WM_APP_REDRAW_TABS) {
+      if (QTabBar* tabs = m_MdiArea->findChild<QTabBar*>())
+        tabs->update();
+    }
+    if (fe->m_Work)
+      fe->m_Work();
+    return true;
+  }
+  return QMainWindow::event(e);
+}
+
+void CMainFrame::PostFrameMessage(int message, std::function<void()> work) {
+  QCoreApplication::postEvent(this, new CFrameEvent(message, std::move(work)));
+}
+
+void CMainFrame::PostRunScript(const std::string& path) {
+  PostFrameMessage(WM_APP_RUN_SCRIPT, [this, path] {
+    if (m_RunScriptHandler)
+      m_RunScriptHandler(path);
+  });
+}
+
+void CMainFrame::PostExcelExport(std::shared_ptr<ExcelExportRequest> request) {
+  PostFrameMessage(WM_APP_EXCEL_EXPORT, [this, request] {
+    if (m_ExcelExportHandler)
+      m_ExcelExportHandler(request.get());
+  });
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* e) {
+  if (e->mimeData()->hasUrls())
+    e->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* e) {
+  CQelApp* app = CQelApp::Get();
+  if (!app || app->IsBusy())
+    return;
+  for (const QUrl& url : e->mimeData()->urls())
+    if (url.isLocalFile())
+      app->OpenDocumentFile(url.toLocalFile().toStdString());
+  e->acceptProposedAction();
+}
+
+// ---- Online timers
+
+int CMainFrame::StartPlexonTimer(CQelDoc* doc) {
+  CQelApp* app = CQelApp::Get();
+  int period = app ? app->m_Options.m_UpdateInt : 10000;
+  if (period <= 0) {
+    if (app)
+      app->ShowMessage("Unable to start Plexon server update timer");
+    return 0;
+  }
+  m_PlexonTimer->start(period);
+  m_PlexonOnlineDoc = doc;
+  return 1;
+}
+
+void CMainFrame::StopPlexonTimer(CQelDoc* doc) {
+  m_PlexonTimer->stop();
+  m_PlexonTickPending = false;
+  if (doc == m_PlexonOnlineDoc)
+    m_PlexonOnlineDoc = nullptr;
+}
+
+int CMainFrame::StartNeuralynxTimer(CQelDoc* doc) {
+  CQelApp* app = CQelApp::Get();
+  int period = m_NeuralynxPeriod ? m_NeuralynxPeriod() : 0;
+  if (period <= 0) {
+    if (app)
+      app->ShowMessage("Unable to start Neuralynx server update timer");
+    return 0;
+  }
+  m_NeuralynxTimer->start(period);
+  m_NeuralynxOnlineDoc = doc;
+  return 1;
+}
+
+void CMainFrame::StopNeuralynxTimer(CQelDoc* doc) {
+  m_NeuralynxTimer->stop();
+  m_NeuralynxTickPending = false;
+  if (doc == m_NeuralynxOnlineDoc)
+    m_NeuralynxOnlineDoc = nullptr;
+}
+
+void CMainFrame::RestartOnlineTimers() {
+  if (m_PlexonTimer->isActive()) {
+    m_PlexonTimer->stop();
+    StartPlexonTimer(m_PlexonOnlineDoc);
+  }
+  if (m_NeuralynxTimer->isActive()) {
+    m_NeuralynxTimer->stop();
+    StartNeuralynxTimer(m_NeuralynxOnlineDoc);
+  }
+}
+
+bool CMainFrame::IsPlexonTimerRunning() const { return m_PlexonTimer->isActive(); }
+bool CMainFrame::IsNeuralynxTimerRunning() const { return m_NeuralynxTimer->isActive(); }
+int CMainFrame::PlexonTimerPeriod() const { return m_PlexonTimer->interval(); }
+int CMainFrame::NeuralynxTimerPeriod() const { return m_NeuralynxTimer->interval(); }
+
+void CMainFrame::OnTimerTick(bool plexon) {
+  if (m_FirstActivation)
+    return;
+  CQelApp* app = CQelApp::Get();
+  bool& pending = plexon ? m_PlexonTickPending : m_NeuralynxTickPending;
+  if (app && app->IsBusy()) {
+    // One deferred update is enough however many ticks came meanwhile.
+    if (!pending) {
+      pending = true;
+      app->RunWhenIdle([self = QPointer<CMainFrame>(this), plexon] {
+        if (!self)
+          return;
+        bool& p = plexon ? self->m_PlexonTickPending : self->m_NeuralynxTickPending;
+        if (p) {
+          p = false;
+          self->OnTimerTick(plexon);
+        }
+      });
+    }
+    return;
+  }
+  CQelDoc* doc = plexon ? m_PlexonOnlineDoc : m_NeuralynxOnlineDoc;
+  if (!doc)
+    return;
+  if (!app || !app->IsDocumentOpen(doc)) {
+    if (plexon)
+      StopPlexonTimer(doc);
+    else
+      StopNeuralynxTimer(doc);
+    return;
+  }
+  const auto& update = plexon ? m_PlexonUpdate : m_NeuralynxUpdate;
+  if (update)
+    update(doc);
+}
+
+// ---- Commands
+
+void CMainFrame::OnShowProperties() {
+  if (m_ControlPanel && !m_ControlPanel->isVisible())
+    m_ControlPanel->show();
+}
+
+void CMainFrame::OnTileVertically() {
+  // Side by side, each window the full height of the workbook.
+  QList<QMdiSubWindow*> subs = m_MdiArea->subWindowList();
+  if (subs.isEmpty())
+    return;
+  m_MdiArea->setViewMode(QMdiArea::SubWindowView);
+  QRect area = m_MdiArea->viewport()->rect();
+  int w = area.width() / static_cast<int>(subs.size());
+  for (int i = 0; i < subs.size(); ++i) {
+    subs[i]->showNormal();
+    subs[i]->setGeometry(i * w, 0, w, area.height());
+  }
+}
+
+void CMainFrame::OnGetLatestVersion() {
+  // Newer versions come with the system's packages; the program downloads nothing.
+  if (CQelApp* app = CQelApp::Get())
+    app->DisplayMessage(kIconInformation,
+                        "Velmora is updated together with the other software of this computer.\n\n"
+                        "To get the latest version, update the system's packages with its package manager.");
+}

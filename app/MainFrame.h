@@ -1,0 +1,158 @@
+#pragma once
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CBlock;
+class CPar;
+class CQelDoc;
+class CStatusProgress;
+class QAction;
+class QDockWidget;
+class QLabel;
+class QMenu;
+class QMdiArea;
+class QTimer;
+class QToolBar;
+class QToolBox;
+
+// Command ids of the tool bar and the frame's own commands.
+enum FrameCommand : int {
+  ID_FILE_NEW = 57600,
+  ID_FILE_OPEN = 57601,
+  ID_FILE_SAVE = 57603,
+  ID_FILE_PRINT = 57608,
+  ID_EDIT_COPY = 57634,
+  ID_EDIT_CUT = 57635,
+  ID_EDIT_PASTE = 57637,
+  ID_EDIT_UNDO = 57643,
+  ID_EDIT_REDO = 57644,
+  ID_WINDOW_TILE_VERT = 57652,
+  ID_SHOW_PROPERTIES = 32822,
+  ID_GET_LATEST_VERSION = 32934,
+  ID_STATUS_NAME = 32952,
+  ID_STATUS_X = 32772,
+  ID_STATUS_Y = 271,
+  ID_STATUS_TEMPLATE = 158,
+};
+
+// Work posted to the frame to run after the current command has returned.
+enum FramePostedMessage : int {
+  WM_APP_EXCEL_EXPORT = 0x8065,
+  WM_APP_RUN_SCRIPT = 0x8066,
+  WM_APP_REFRESH_BARS = 0x8067,
+  WM_APP_REDRAW_TABS = 0x8068,
+};
+
+// Results of an analysis to send to Excel once the analysis has returned.
+struct ExcelExportRequest {
+  int m_Mode = 0;
+  CBlock* m_Block = nullptr;
+  std::vector<CPar*>* m_Results = nullptr;
+  std::string m_SheetName;   // at most 63 characters
+  std::string m_TopLeftCell; // at most 63 characters
+};
+
+// The main window: a tabbed workbook of child frames (tabs at the bottom), the
+// "File" tool bar, the status bar with its progress and four panes, the docked
+// control panel "Properties" and the floating "File Info" bar.
+class CMainFrame : public QMainWindow {
+  Q_OBJECT
+public:
+  struct ToolEntry {
+    int id; // 0 = separator
+    const char* text;
+  };
+  static const std::vector<ToolEntry>& ToolBarEntries();
+
+  CMainFrame();
+  ~CMainFrame() override;
+
+  // Places the window as it was when it last closed; shows it.
+  void RestorePlacementAndShow();
+  void SavePlacement();
+
+  QMdiArea* MdiArea() const { return m_MdiArea; }
+  QToolBar* ToolBar() const { return m_ToolBar; }
+  QDockWidget* ControlPanel() const { return m_ControlPanel; }
+  QDockWidget* FileInfoBar() const { return m_FileInfoBar; }
+  QToolBox* PanelBar() const { return m_PanelBar; }
+  CStatusProgress* Progress() const { return m_Progress; }
+  QAction* Action(int id) const;
+  QStringList StatusPaneTexts() const;
+
+  // Adds a child frame as a new tab and activates it.
+  void AddChildFrame(QWidget* frame);
+  QWidget* ActiveView() const;
+
+  // Online-server timers: the tick runs the update of the document while it is open.
+  int StartPlexonTimer(CQelDoc* doc);
+  void StopPlexonTimer(CQelDoc* doc);
+  int StartNeuralynxTimer(CQelDoc* doc);
+  void StopNeuralynxTimer(CQelDoc* doc);
+  void RestartOnlineTimers();
+  bool IsPlexonTimerRunning() const;
+  bool IsNeuralynxTimerRunning() const;
+  int PlexonTimerPeriod() const;
+  int NeuralynxTimerPeriod() const;
+  std::function<void(CQelDoc*)> m_PlexonUpdate;
+  std::function<void(CQelDoc*)> m_NeuralynxUpdate;
+  std::function<int()> m_NeuralynxPeriod; // ms
+  // Deferred work of other parts (results to Excel, a script file to run).
+  // A null request asks the Excel link to disconnect.
+  std::function<void(const ExcelExportRequest* request)> m_ExcelExportHandler;
+  std::function<void(const std::string& path)> m_RunScriptHandler;
+  std::function<void()> m_OnDestroyHandler; // disconnects Excel, tells the editor
+
+  void PostFrameMessage(int message, std::function<void()> work = {});
+  void PostRunScript(const std::string& path);
+  void PostExcelExport(std::shared_ptr<ExcelExportRequest> request);
+
+  void UpdateStatusPanes();
+  // Enables the tool bar's commands that the active view handles.
+  void UpdateCommands();
+  void OnGetLatestVersion();
+  void OnTileVertically();
+  void OnShowProperties();
+
+  bool m_FirstActivation = true;
+  bool m_Closing = false;
+  CQelDoc* m_PlexonOnlineDoc = nullptr;
+  CQelDoc* m_NeuralynxOnlineDoc = nullptr;
+
+protected:
+  void closeEvent(QCloseEvent* e) override;
+  bool event(QEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+
+private:
+  void CreateToolBar();
+  void CreateMenus();
+  void CreateStatusBar();
+  void CreateControlPanel();
+  void CreateFileInfoBar();
+  void OnTimerTick(bool plexon);
+  void FillRecentMenu();
+  void OnDestroy();
+
+  QMdiArea* m_MdiArea = nullptr;
+  QToolBar* m_ToolBar = nullptr;
+  QDockWidget* m_ControlPanel = nullptr;
+  QToolBox* m_PanelBar = nullptr;
+  QDockWidget* m_FileInfoBar = nullptr;
+  QMenu* m_RecentMenu = nullptr;
+  CStatusProgress* m_Progress = nullptr;
+  std::vector<QLabel*> m_StatusPanes;
+  std::map<int, QAction*> m_Actions;
+  QTimer* m_PlexonTimer = nullptr;
+  QTimer* m_NeuralynxTimer = nullptr;
+  QTimer* m_IdleTimer = nullptr;
+  bool m_PlexonTickPending = false;
+  bool m_NeuralynxTickPending = false;
+};

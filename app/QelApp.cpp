@@ -1,0 +1,624 @@
+#include "app/QelApp.h"
+
+#include "app/MainFrame.h"
+#include "app/SeException.h"
+#include "app/Splash.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/gui/SettingsProfile.h"
+#include "platform/gui/StatusProgress.h"
+#include "platform/Options.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <unistd.h>
+
+CQelApp* CQelApp::s_App = nullptr;
+
+namespace {
+
+uint32_t SteadyTickMs() {
+  using namespace std::chrono;
+  return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+std::string WithSlash(std::string path) {
+  if (!path.empty() && path.back() != '/')
+    path += '/';
+  return path;
+}
+
+// Input that would start another operation is dropped while a computation
+// pumps events; Esc and Ctrl+Break ask the computation to stop.
+class CPumpFilter : public QObject {
+public:
+  explicit CPumpFilter(CQelApp* app) : m_App(app) {}
+
+protected:
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    switch (e->type()) {
+    case QEvent::KeyPress: {
+      auto* k = static_cast<QKeyEvent*>(e);
+      if (k->key() == Qt::Key_Escape || k->key() == Qt::Key_Cancel ||
+          (k->key() == Qt::Key_Pause && (k->modifiers() & Qt::ControlModifier)))
+        m_App->SetCancelFlag(1);
+      return true;
+    }
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::Drop:
+      return true;
+    default:
+      return QObject::eventFilter(obj, e);
+    }
+  }
+
+private:
+  CQelApp* m_App;
+};
+
+} // namespace
+
+CQelApp::CQelApp() {
+  s_App = this;
+  m_TickSource = SteadyTickMs;
+  InitTables();
+  m_PreviousServices = SetAppServices(this);
+}
+
+CQelApp::~CQelApp() {
+  if (m_MainFrame) {
+    delete m_MainFrame;
+    m_MainFrame = nullptr;
+  }
+  if (&GetAppServices() == this)
+    SetAppServices(m_PreviousServices);
+  if (m_Profile && &GetProfileStore() == m_Profile.get())
+    SetProfileStore(nullptr);
+  if (s_App == this)
+    s_App = nullptr;
+}
+
+void CQelApp::InitTables() {
+  m_FileTypeNames = {"Velmora Data File",
+                     "Plexon .PLX File",
+                     "Plexon .DDT File",
+                     "Alpha Omega File",
+                     "Alpha Omega .ISI File",
+                     "Alpha Omega .NDA File",
+                     "Alpha Omega Matlab NDA File",
+                     "Alpha Omega .LSM File",
+                     "DataWave File",
+                     "Cyberkinetics .NEV File",
+                     "CED .SMR File",
+                     "MCS File",
+                     "Neuralynx .T File",
+                     "Neuralynx Tetrode File (.NTT)",
+                     "Neuralynx Stereotrode File (.NST)",
+                     "Neuralynx Single Electrode File (.NSE)",
+                     "Neuralynx Cont. Recording File (.NCS)",
+                     "Neuralynx Video Tracker File (.NVT)",
+                     "Neuralynx Event File (.NEV)",
+                     "RCE 12-bit File",
+                     "RCE 16-bit File",
+                     "Text File (matrix of timestamps)",
+                     "Text File (pairs <channel> <timestamp>)",
+                     "Instrutech .ITC File",
+                     "Plexon .SPK File",
+                     "Stranger .STR File",
+                     "Neuralynx Timestamp File (.NTS)",
+                     "Axon Instruments ABF File"};
+  m_OpenFilters = {
+      "All Files (*.*)|*.*|",
+      "Velmora Data Files (*.qel)|*.qel|",
+      "Plexon Data Files (*.plx,*.spk,*.ddt,*.qel)|*.plx;*.spk;*.ddt;*.qel|",
+      "DataWave Data Files (*.uff,*.dat,*.cut,*.act,*.edt)|*.uff;*.dat;*.cut;*.act;*.edt|",
+      "Alpha Omega Data Files (*.map,*.isi,*.spk,*.nda,*.mat,*.lsm,*.txt)|*.map;*.isi;*.spk;*.nda;*.mat;*.lsm;*.txt|",
+      "Cyberkinetics NEV Files (*.nev)|*.nev|",
+      "CED Spike-2 Data Files (*.smr)|*.smr|",
+      "MCS Data Files (*.mcd)|*.mcd|",
+      "Neuralynx Data Files (*.dat,*.ntt,*.nst,*.nse,*.ncs,*.nvt,*.nev,*.nts,*.t)|*.dat;*.ntt;*.nst;*.nse;*.ncs;*."
+      "nvt;*.nev;*.nts;*.t|",
+      "Instrutech Data Files (*.itc)|*.itc|",
+      "Axon Instruments ABF Files (*.abf,*.dat)|*.abf;*.dat|"};
+  m_OpenFilterNames.clear();
+  for (const std::string& f : m_OpenFilters)
+    m_OpenFilterNames.push_back(f.substr(0, f.find('|')));
+  m_OpenFilterNames[8] = "Neuralynx Data Files (*.dat,*.ntt,*.nst,*.nse,*.ncs,*.nvt,*.nts,*.t)";
+
+  m_ColorTable = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000,
+                  0xC0C0C0, 0xC0DCC0, 0xF0CAA6, 0xFFF8F8, 0xA4A0A0, 0x808080, 0x0000FF,
+                  0x00FF00, 0xFF0000, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0xFFFFFF};
+  m_TokenNames = {"<VarName>",    "<ResName>",    "<ColVarName>", "<RowVarName>", "<Bin>",
+                  "<BinMS>",      "<RefName>",    "<FileName>",   "<FilePath>",   "<Date>",
+                  "<Time>",       "<NumRef>",     "<Smooth>",     "<SmoothWidth>", "<IntFilter>",
+                  "<FirstInt>",   "<AnTitle>",    "<DefYLabel>",  "<DefXLabel>",  "<SelectFrom>",
+                  "<SelectTo>",   "<PageNum>",    "<NumPages>",   "<PlaceDisplay>", "<RevCorDisplay>"};
+  const uint64_t bits = 0xFFF8000000000000ULL;
+  std::memcpy(&m_MissingValue, &bits, sizeof m_MissingValue);
+}
+
+bool CQelApp::MakeFolder(const std::string& path) const {
+  return QDir().mkpath(QString::fromStdString(path));
+}
+
+bool CQelApp::InitInstance(const std::vector<std::string>& args) {
+  // 1. (No OLE here.) 2. The command line.
+  m_CmdInfo = CCommandLineInfoEx();
+  m_CmdInfo.Parse(args);
+
+  // 3. This run's start tick.
+  m_StartTick = TickCount();
+
+  // 4. A private folder of this run for temporary files (mode 0700, unique name).
+  const QString tempPattern = QDir::tempPath() + QStringLiteral("/Qel-XXXXXX");
+  m_TempDir = std::make_unique<QTemporaryDir>(tempPattern);
+  if (m_TempDir->isValid()) {
+    m_TempDir->setAutoRemove(false);
+    m_TempFolder = WithSlash(m_TempDir->path().toStdString());
+  } else {
+    m_TempDir.reset();
+    ShowMessage("Unable to create directory for temporary Velmora files '%s'\n\nCopy Graphics and some other "
+                "options may not work.",
+                tempPattern.toStdString().c_str());
+  }
+
+  // 5. The splash window, unless started for automation or to open a file.
+  if (!m_CmdInfo.m_RunEmbedded && !m_CmdInfo.m_RunAutomated &&
+      m_CmdInfo.m_ShellCommand != CCommandLineInfoEx::FileOpen) {
+    QStringList lines;
+    lines << QStringLiteral("Version %1").arg(QString::fromStdString(m_VersionText));
+    for (int i = 1; i < 8; ++i)
+      lines << QString();
+    ShowSplash(lines);
+  }
+
+  // 6. Folders of the program and of the user.
+  m_ProgramFolder = WithSlash(QCoreApplication::applicationDirPath().toStdString());
+  QFileInfo exe(QCoreApplication::applicationFilePath());
+  m_ModuleStem = m_ProgramFolder + exe.completeBaseName().toStdString() + ".";
+  m_UserFolder = WithSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString()) +
+                 "Qel/";
+  MakeFolder(m_UserFolder);
+  m_3DParsPath = m_UserFolder + "3DPars.ini";
+  UpdateMemoryStatus();
+
+  // 7. Options, recent files, folders.
+  m_Profile = std::make_unique<CSettingsProfile>();
+  SetProfileStore(m_Profile.get());
+  m_Profile->WriteProfileString("General", "ApplicationDir", m_ProgramFolder);
+  m_RecentFiles.clear();
+  for (int i = 1; i <= 8; ++i) {
+    std::string f = m_Profile->GetProfileString("Recent File List", "File" + std::to_string(i));
+    if (!f.empty())
+      m_RecentFiles.push_back(f);
+  }
+  LoadOptions();
+  PrepareUserFolders();
+  if (!InitTemplateDir()) {
+    CloseSplash();
+    return false;
+  }
+
+  // 8. The five kinds of document window.
+  m_DataTemplate = std::make_unique<CDocTemplate>(126, "CFileSumView", CDocTemplate::DataChildFrame);
+  m_GraphTemplate = std::make_unique<CDocTemplate>(143, "CQelView", CDocTemplate::ChildFrame);
+  m_ResultsTemplate = std::make_unique<CDocTemplate>(176, "CDataResView", CDocTemplate::DataResChildFrame);
+  m_Viewer1DTemplate = std::make_unique<CDocTemplate>(267, "C1DView3", CDocTemplate::ChildFrame);
+  m_Viewer3DTemplate = std::make_unique<CDocTemplate>(268, "C3DView", CDocTemplate::ChildFrameGL);
+
+  // 9. The automation server is registered here (D-Bus service "Qel.Application").
+
+  // 10-11. The main frame; it accepts dropped files.
+  SetSplashStatus("Initializing file tree...");
+  m_MainFrame = new CMainFrame();
+  m_MainFrame->setAcceptDrops(true);
+
+  // 14. The command line: no empty document at start; open the file if one is given.
+  if (m_CmdInfo.m_ShellCommand == CCommandLineInfoEx::FileOpen ||
+      m_CmdInfo.m_ShellCommand == CCommandLineInfoEx::FilePrint) {
+    // Further data files on the command line are merged into the first.
+    if (!OpenDocumentFile(m_CmdInfo.m_FileName)) {
+      CloseSplash();
+      ShowMessage("Unable to process command line");
+      return false;
+    }
+  }
+
+  // 15. Show the main window; the splash goes.
+  m_MainFrame->RestorePlacementAndShow();
+  CloseSplash();
+
+  // 16. First run of this user: offer to look for a newer version.
+  if (m_Profile->GetProfileInt("General", "FirstTime", 1) != 0) {
+    m_Profile->WriteProfileInt("General", "FirstTime", 0);
+    if (m_Profile->GetProfileString("Window Size", "Rect").empty() && !m_CmdInfo.m_RunEmbedded &&
+        !m_CmdInfo.m_RunAutomated) {
+      QPointer<CMainFrame> frame = m_MainFrame;
+      QTimer::singleShot(m_FirstRunQuestionDelayMs, m_MainFrame, [this, frame] {
+        if (!frame || m_Exiting)
+          return;
+        int answer = AskYesNo("It appears that this is the first time the current user is running\nVelmora on "
+                                 "this computer.\n\nWould you like to check if a newer version\nof Velmora is "
+                                 "available on Velmora Web site?\n\n");
+        if (answer == kAnswerYes && frame)
+          frame->OnGetLatestVersion();
+      });
+    }
+  }
+
+  // 17.
+  m_MainFrame->raise();
+  m_MainFrame->activateWindow();
+  return true;
+}
+
+void CQelApp::PrepareUserFolders() {
+  // The user's Templates/ and Scripts/ start as copies of the program's own.
+  struct Seed {
+    std::string from, to;
+  };
+  const Seed seeds[] = {{m_ProgramFolder + "Templates/", m_Options.m_TemplateDir},
+                        {m_ProgramFolder + "Scripts/", GetCoreOptions().m_ScriptDir}};
+  for (const Seed& s : seeds) {
+    QDir from(QString::fromStdString(s.from));
+    if (!from.exists() || s.to.empty())
+      continue;
+    QDirIterator it(from.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      QString src = it.next();
+      QString rel = from.relativeFilePath(src);
+      QString dst = QString::fromStdString(s.to) + rel;
+      if (QFileInfo::exists(dst))
+        continue;
+      QDir().mkpath(QFileInfo(dst).path());
+      QFile::copy(src, dst);
+      QFile(dst).setPermissions(QFile(dst).permissions() | QFileDevice::WriteOwner);
+    }
+  }
+  MakeFolder(GetCoreOptions().m_ScriptDir);
+}
+
+int CQelApp::InitTemplateDir() {
+  const char* kNoAccess = "\nYou need administrator privileges or permission\nto write to Velmora home directory to run "
+                          "Velmora";
+  std::string t = WithSlash(m_Options.m_TemplateDir);
+  if (!MakeFolder(t)) {
+    std::string def = m_UserFolder + "Templates/";
+    ShowMessage("Unable to create template directory '%s'.\nDefault template directory '%s' will be used.",
+                t.c_str(), def.c_str());
+    t = def;
+    if (!MakeFolder(t)) {
+      ShowMessage("Unable to create template directory '%s'.\n%s", t.c_str(), kNoAccess);
+      return 0;
+    }
+    m_Profile->WriteProfileString("General", "TemplateDir", t);
+  }
+  m_Options.m_TemplateDir = t;
+  for (const char* sub : {"Default/", "3D Templates/"}) {
+    std::string folder = t + sub;
+    if (!MakeFolder(folder)) {
+      ShowMessage("Unable to create template directory '%s'.\n%s", folder.c_str(), kNoAccess);
+      return 0;
+    }
+  }
+  if (m_PrepareDefaultTemplates)
+    m_PrepareDefaultTemplates(t + "Default/");
+  return 1;
+}
+
+int CQelApp::ExitInstance() {
+  if (m_Profile) {
+    SaveOptions();
+    for (size_t i = 0; i < 8; ++i)
+      m_Profile->WriteProfileString("Recent File List", "File" + std::to_string(i + 1),
+                                    i < m_RecentFiles.size() ? m_RecentFiles[i] : std::string());
+    m_Profile->Sync();
+  }
+  // The temporary folder belongs to this run alone.
+  if (m_TempDir) {
+    m_TempDir->remove();
+    m_TempDir.reset();
+  }
+  m_GraphTemplate.reset();
+  m_ResultsTemplate.reset();
+  m_Viewer1DTemplate.reset();
+  m_Viewer3DTemplate.reset();
+  return 0;
+}
+
+void CQelApp::LoadOptions() {
+  CAppFolders folders{m_ProgramFolder, m_UserFolder, WithSlash(QDir::homePath().toStdString())};
+  ::LoadOptions(m_Options, m_FileAssoc, GetCoreOptions(), *m_Profile, folders);
+}
+
+void CQelApp::SaveOptions() { ::SaveOptions(m_Options, m_FileAssoc, GetCoreOptions(), *m_Profile); }
+
+// ---- Splash
+
+void CQelApp::ShowSplash(const QStringList& lines) {
+  m_Splash = CSplash::Create(m_CmdInfo, CSplashWnd::CloseOnInput, lines);
+  if (m_Splash)
+    QCoreApplication::processEvents();
+}
+
+int CQelApp::CloseSplash() {
+  int closed = 0;
+  if (m_Splash) {
+    m_Splash->close();
+    m_Splash = nullptr;
+    closed = 1;
+  }
+  if (m_MainFrame && m_MainFrame->isVisible() && !m_EditorScriptRunning && !m_AutomationCallActive) {
+    m_MainFrame->raise();
+    m_MainFrame->activateWindow();
+  }
+  return closed;
+}
+
+void CQelApp::SetSplashLine(int index, const std::string& text) {
+  if (m_Splash) {
+    m_Splash->SetLine(index, QString::fromStdString(text));
+    QCoreApplication::processEvents();
+  }
+}
+
+void CQelApp::SetSplashStatus(const std::string& text) { SetSplashLine(5, text); }
+
+bool CQelApp::IsSplashShown() const { return !m_Splash.isNull(); }
+
+// ---- Progress
+
+void CQelApp::ProcessEvents() {
+  CPumpFilter filter(this);
+  qApp->installEventFilter(&filter);
+  ++m_PumpDepth;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  --m_PumpDepth;
+  qApp->removeEventFilter(&filter);
+  if (m_MainFrame)
+    m_MainFrame->UpdateStatusPanes();
+}
+
+void CQelApp::ShowProgressBar(int first, int last, const std::string& text) {
+  if (m_MainFrame && m_MainFrame->Progress())
+    m_MainFrame->Progress()->Start(QString::fromStdString(text), first, last);
+  if (!m_WaitCursorShown) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_WaitCursorShown = true;
+  }
+}
+
+void CQelApp::MoveProgressBar(int position) {
+  if (m_MainFrame && m_MainFrame->Progress())
+    m_MainFrame->Progress()->SetPos(position);
+}
+
+void CQelApp::HideProgressBar() {
+  if (m_MainFrame && m_MainFrame->Progress())
+    m_MainFrame->Progress()->Remove();
+  if (m_WaitCursorShown) {
+    QApplication::restoreOverrideCursor();
+    m_WaitCursorShown = false;
+  }
+}
+
+void CQelApp::EndProgress() {
+  CAppServices::EndProgress();
+  if (!IsBusy() && !m_IdleWork.empty())
+    FlushIdleWork();
+}
+
+void CQelApp::BeginWaitCursor() {
+  CAppServices::BeginWaitCursor();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void CQelApp::EndWaitCursor() {
+  if (m_WaitCursorDepth > 0)
+    QApplication::restoreOverrideCursor();
+  CAppServices::EndWaitCursor();
+}
+
+unsigned CQelApp::GetKeyModifiers() const {
+  Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+  return ((m & Qt::ControlModifier) ? kKeyCtrl : 0u) | ((m & Qt::ShiftModifier) ? kKeyShift : 0u) |
+         ((m & Qt::AltModifier) ? kKeyAlt : 0u);
+}
+
+// ---- Busy flag
+
+bool CQelApp::IsBusy() const { return m_PumpDepth > 0 || m_BusyDepth > 0 || m_ProgressActive; }
+
+void CQelApp::EndBusy() {
+  if (m_BusyDepth > 0)
+    --m_BusyDepth;
+  if (!IsBusy() && !m_IdleWork.empty())
+    FlushIdleWork();
+}
+
+void CQelApp::RunWhenIdle(std::function<void()> work) {
+  m_IdleWork.push_back(std::move(work));
+  FlushIdleWork();
+}
+
+void CQelApp::FlushIdleWork() {
+  // Runs from the event loop, never inside the caller that is still working.
+  if (m_FlushScheduled || m_IdleWork.empty())
+    return;
+  m_FlushScheduled = true;
+  QTimer::singleShot(IsBusy() ? 50 : 0, [this] {
+    m_FlushScheduled = false;
+    if (IsBusy()) {
+      FlushIdleWork();
+      return;
+    }
+    while (!m_IdleWork.empty() && !IsBusy()) {
+      auto work = std::move(m_IdleWork.front());
+      m_IdleWork.pop_front();
+      work();
+    }
+    if (!m_IdleWork.empty())
+      FlushIdleWork();
+  });
+}
+
+// ---- Messages
+
+int CQelApp::DisplayMessage(int icon, const std::string& text) {
+  bool splashClosed = CloseSplash() != 0;
+  if (m_AutomationCallActive)
+    throw CAutomationError(1001, text);
+  if (m_EditorScriptRunning) {
+    // Never a box during an editor run: the text goes to its output pane or nowhere.
+    if (m_SendToEditor)
+      m_SendToEditor(m_CurrentScriptLine == -1 ? kSrpMessage : kSrpErrorLineBase + m_CurrentScriptLine, text);
+    return kAnswerOk;
+  }
+  QWidget* owner = (!m_MainFrame || splashClosed) ? nullptr : m_MainFrame;
+  return QelMessageBox(owner, icon, text);
+}
+
+int CQelApp::AskYesNo(const std::string& text) {
+  if (m_AutomationCallActive || m_EditorScriptRunning)
+    return kAnswerNo;
+  CloseSplash();
+  return QelMessageBox(m_MainFrame, int(kButtonsYesNo) | int(kIconQuestion), text);
+}
+
+int CQelApp::ProcessWndProcException(const std::exception& e) {
+  std::string message = e.what();
+  if (message.size() > 510)
+    message.resize(510);
+  const std::string head = "Velmora was unable to complete the operation for the following reason:\n\n";
+  try {
+    if (m_ExcelConnected || m_MatlabConnected) {
+      ShowMessage("%s", (head + message + "\n" + "If you are trying to send data to Excel,\n" +
+                         "the reason for the error may be that the Excel workbook was being edited\n" +
+                         "while Velmora was transferring data to this workbook.")
+                            .c_str());
+    } else if (auto* se = dynamic_cast<const CSeException*>(&e);
+               se && se->GetSeCode() != CSeException::kFloatUnderflow) {
+      ShowErrorMessage("%s", (head + message + "\n\n" + "It is recommended that you save your work and restart Velmora.\n" +
+                              "If this error persists, please contact Velmora technical support.")
+                                 .c_str());
+    } else {
+      ShowMessage("%s", (head + message + "\n\n" + "If this error persists, please contact Velmora technical support.")
+                            .c_str());
+    }
+  } catch (const std::exception&) {
+    // An automation caller already got the text as its error.
+  }
+  return 0;
+}
+
+// ---- Documents
+
+void CQelApp::RegisterDocument(CQelDoc* doc) {
+  if (doc && !IsValidDocument(doc))
+    m_Documents.push_back(doc);
+}
+
+void CQelApp::UnregisterDocument(CQelDoc* doc) { std::erase(m_Documents, doc); }
+
+void CQelApp::OnDocumentClosed(CQelDoc* document) { UnregisterDocument(document); }
+
+void CQelApp::PostExcelExport(int mode, CBlock* block, std::vector<CPar*>* results, const std::string& sheetName,
+                              const std::string& topLeftCell) {
+  if (!m_MainFrame)
+    return;
+  auto request = std::make_shared<ExcelExportRequest>();
+  request->m_Mode = mode;
+  request->m_Block = block;
+  request->m_Results = results;
+  request->m_SheetName = sheetName.substr(0, 63);
+  request->m_TopLeftCell = topLeftCell.substr(0, 63);
+  m_MainFrame->PostExcelExport(std::move(request));
+}
+
+int CQelApp::IsValidDocument(const CQelDoc* doc) const {
+  if (!doc)
+    return 0;
+  for (const CQelDoc* d : m_Documents)
+    if (d == doc)
+      return 1;
+  return 0;
+}
+
+QWidget* CQelApp::GetActiveView() const { return m_MainFrame ? m_MainFrame->ActiveView() : nullptr; }
+
+int CQelApp::IsValidView(const QWidget* view) const {
+  if (!view || !m_MainFrame)
+    return 0;
+  for (QMdiSubWindow* sub : m_MainFrame->MdiArea()->subWindowList())
+    if (sub->widget() == view)
+      return 1;
+  return 0;
+}
+
+bool CQelApp::OpenDocumentFile(const std::string& path) {
+  if (!m_OpenDocument) {
+    ShowMessage("Unable to open file %s", path.c_str());
+    return false;
+  }
+  if (!m_OpenDocument(path))
+    return false;
+  AddToRecentFileList(path);
+  return true;
+}
+
+void CQelApp::AddToRecentFileList(const std::string& path) {
+  std::erase(m_RecentFiles, path);
+  m_RecentFiles.insert(m_RecentFiles.begin(), path);
+  if (m_RecentFiles.size() > 8)
+    m_RecentFiles.resize(8);
+}
+
+void CQelApp::UpdateMemoryStatus() {
+  long pages = sysconf(_SC_PHYS_PAGES);
+  long pageSize = sysconf(_SC_PAGESIZE);
+  if (pages > 0 && pageSize > 0)
+    m_TotalMemoryMB = static_cast<int>((static_cast<long long>(pages) * pageSize) >> 20);
+  std::ifstream meminfo("/proc/meminfo");
+  std::string name;
+  long long kb = 0;
+  std::string unit;
+  while (meminfo >> name >> kb >> unit) {
+    if (name == "MemAvailable:") {
+      m_AvailMemoryMB = static_cast<int>(kb >> 10);
+      return;
+    }
+  }
+  long avail = sysconf(_SC_AVPHYS_PAGES);
+  if (avail > 0 && pageSize > 0)
+    m_AvailMemoryMB = static_cast<int>((static_cast<long long>(avail) * pageSize) >> 20);
+}
+
+std::string CQelApp::MakeTempFileName(const std::string& stem) {
+  return m_TempFolder + stem + std::to_string(m_StartTick) + "_" + std::to_string(++m_TempCounter) + ".tmp";
+}

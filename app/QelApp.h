@@ -1,0 +1,171 @@
+#pragma once
+#include "app/AppOptions.h"
+#include "app/CommandLineInfoEx.h"
+#include "app/DocTemplate.h"
+#include "platform/AppServices.h"
+
+#include <QPointer>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CMainFrame;
+class CQelDoc;
+class CSettingsProfile;
+class CSplashWnd;
+class QTemporaryDir;
+class QWidget;
+
+// The application object of Qel: start-up and shutdown, the options, the
+// document templates, progress and cancellation, and the routing of messages
+// to the user. Exactly one exists while the program runs.
+class CQelApp : public CAppServices {
+public:
+  CQelApp();
+  ~CQelApp() override;
+  CQelApp(const CQelApp&) = delete;
+  CQelApp& operator=(const CQelApp&) = delete;
+
+  static CQelApp* Get() { return s_App; }
+
+  // Start-up with the arguments after the program name; false ends the program.
+  bool InitInstance(const std::vector<std::string>& args);
+  int ExitInstance();
+  int InitTemplateDir();
+
+  // Options
+  void LoadOptions();
+  void SaveOptions();
+  CSettingsProfile& Profile() { return *m_Profile; }
+
+  // Splash window
+  void ShowSplash(const QStringList& lines);
+  int CloseSplash();
+  void SetSplashLine(int index, const std::string& text);
+  void SetSplashStatus(const std::string& text);
+  bool IsSplashShown() const;
+
+  // Progress and cancellation (the range and throttle rules are the base's)
+  void EndProgress() override;
+  std::uint32_t TickCount() const override { return m_TickSource(); }
+  void BeginWaitCursor() override;
+  void EndWaitCursor() override;
+  unsigned GetKeyModifiers() const override;
+
+  // While a computation pumps events, work that changes or closes documents
+  // waits: IsBusy tells, RunWhenIdle queues it until the computation returns.
+  bool IsBusy() const;
+  void BeginBusy() { ++m_BusyDepth; }
+  void EndBusy();
+  void RunWhenIdle(std::function<void()> work);
+
+  // Messages to the user: a box, a line in the script editor's output, or an
+  // automation error (CAutomationError, code 1001) during an automation call.
+  int DisplayMessage(int icon, const std::string& text) override;
+  // Yes/No question box; an automation call or an editor run answers No.
+  int AskYesNo(const std::string& text) override;
+  int ProcessWndProcException(const std::exception& e);
+
+  // Results to Excel after the analysis returns (the Excel link handles them).
+  void PostExcelExport(int mode, CBlock* block, std::vector<CPar*>* results, const std::string& sheetName,
+                       const std::string& topLeftCell) override;
+  void OnDocumentClosed(CQelDoc* document) override;
+
+  // Open documents
+  void RegisterDocument(CQelDoc* doc);
+  void UnregisterDocument(CQelDoc* doc);
+  int IsValidDocument(const CQelDoc* doc) const;
+  int IsDocumentOpen(const CQelDoc* doc) const { return IsValidDocument(doc); }
+  bool AnyDocumentOpen() const { return !m_Documents.empty(); }
+  // The view of the active child window, or null; whether a view is still shown.
+  QWidget* GetActiveView() const;
+  int IsValidView(const QWidget* view) const;
+  bool OpenDocumentFile(const std::string& path);
+  void AddToRecentFileList(const std::string& path);
+
+  void SetGridDialogOpen(int flag) { m_GridDialogOpen = flag; }
+  void UpdateMemoryStatus();
+  std::string MakeTempFileName(const std::string& stem);
+  CMainFrame* MainFrame() const { return m_MainFrame; }
+
+  // Wait before the first-run question, ms.
+  int m_FirstRunQuestionDelayMs = 4000;
+  // Clock of the progress throttle, in milliseconds; tests replace it.
+  std::function<uint32_t()> m_TickSource;
+
+  // Fields other parts read and write.
+  CAppOptions m_Options;
+  CCommandLineInfoEx m_CmdInfo;
+  std::string m_ProgramFolder;
+  std::string m_ModuleStem;
+  std::string m_UserFolder;
+  std::string m_TempFolder;
+  uint32_t m_StartTick = 0;
+  std::string m_3DParsPath;
+  std::string m_VersionText = "3.266";
+  std::vector<std::string> m_FileTypeNames;
+  std::vector<std::string> m_OpenFilters;
+  std::vector<std::string> m_OpenFilterNames;
+  std::vector<std::string> m_RecentFiles;
+  std::unique_ptr<CDocTemplate> m_DataTemplate, m_GraphTemplate, m_ResultsTemplate, m_Viewer1DTemplate,
+      m_Viewer3DTemplate;
+
+  int m_EditorScriptRunning = 0;
+  int m_CurrentScriptLine = -1;
+  int m_GridDialogOpen = 0;
+  int m_Exiting = 0;
+  int m_ExcelConnected = 0;
+  int m_MatlabConnected = 0;
+  std::vector<std::string> m_FoundFiles;
+  std::string m_StatusName, m_StatusXText, m_StatusYText;
+  double m_StatusX = -1e100, m_StatusY = -1e100;
+  std::vector<int> m_ColorTable;
+  std::vector<std::string> m_TokenNames;
+  double m_MissingValue = 0;
+  int m_PageOrientation = 1;
+  int m_TotalMemoryMB = 0, m_AvailMemoryMB = 0;
+  int m_TextImportFreqGiven = 0;
+  int m_ContTextFirstRowNames = 1;
+  int m_NewWindowAllowed = 1;
+  int m_CrosscorrHelpFlag = 0;
+
+  // Links filled by later parts of the program: opening a data file, sending a
+  // text to the script editor (code, text; false when the editor is unknown).
+  std::function<bool(const std::string& path)> m_OpenDocument;
+  std::function<void()> m_NewDocument;
+  // Writes the missing default templates into the given "Default/" folder.
+  std::function<void(const std::string& defaultDir)> m_PrepareDefaultTemplates;
+  std::function<bool(int code, const std::string& text)> m_SendToEditor;
+
+  static constexpr int kSrpMessage = 5;
+  static constexpr int kSrpErrorLineBase = 1000;
+
+private:
+  void InitTables();
+  void PrepareUserFolders();
+  bool MakeFolder(const std::string& path) const;
+  void FlushIdleWork();
+  void ShowProgressBar(int first, int last, const std::string& text) override;
+  void MoveProgressBar(int position) override;
+  void HideProgressBar() override;
+  void ProcessEvents() override;
+  void StartMainFrameUpdate();
+
+  static CQelApp* s_App;
+  IAppServices* m_PreviousServices = nullptr;
+  std::unique_ptr<CSettingsProfile> m_Profile;
+  std::unique_ptr<QTemporaryDir> m_TempDir;
+  QPointer<CSplashWnd> m_Splash;
+  CMainFrame* m_MainFrame = nullptr;
+  std::vector<CQelDoc*> m_Documents;
+  int m_PumpDepth = 0;
+  int m_BusyDepth = 0;
+  bool m_WaitCursorShown = false;
+  std::deque<std::function<void()>> m_IdleWork;
+  bool m_FlushScheduled = false;
+  int m_TempCounter = 0;
+};

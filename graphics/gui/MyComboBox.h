@@ -1,0 +1,36 @@
+#pragma once
+// Combo-box cell that tells its owner at once when the user closes its list,
+// so the owner can act on a new choice without waiting for the edit to end.
+
+#include <QComboBox>
+
+#include <functional>
+#include <string>
+
+// Command the owner receives when the list closes ("MyComboCloseUp").
+inline constexpr int kMyComboCloseUpCommand = 32817;
+
+class CMyComboBox : public QComboBox {
+    Q_OBJECT
+
+public:
+    explicit CMyComboBox(QWidget* parent = nullptr);
+
+    // The owner's command handler; called synchronously. The owner must
+    // tolerate a choice reaching it twice (close-up and end of edit).
+    void SetOwner(std::function<void(int command)> owner) { m_Owner = std::move(owner); }
+    // Fills the list from "\n"-separated choice texts; the value is the
+    // zero-based index of the chosen line.
+    void SetChoiceList(const std::string& choices);
+    // The end of the cell's edit: the owner hears of it first.
+    void EndEdit();
+
+    void hidePopup() override;
+
+signals:
+    void CloseUp();
+
+private:
+    void NotifyOwner();
+    std::function<void(int)> m_Owner;
+};

@@ -1,0 +1,19 @@
+#pragma once
+#include "platform/AppServices.h"
+
+#include <functional>
+#include <string>
+
+class QWidget;
+
+// Buttons of a message box; combined with the icons of AppServices.h
+// (kIconStop, kIconExclamation, ...). Answers are kAnswerOk, kAnswerYes...
+enum : int { kButtonsOk = 0x0, kButtonsOkCancel = 0x1, kButtonsYesNoCancel = 0x3, kButtonsYesNo = 0x4 };
+
+// Shows a modal box titled "Velmora" (owner may be null) and returns the answer.
+int QelMessageBox(QWidget* owner, int flags, const std::string& text);
+
+// Tests replace the box: the hook receives what would be shown and returns
+// the answer. An empty function restores the real box.
+using MessageBoxHook = std::function<int(int flags, const std::string& text)>;
+void SetMessageBoxHook(MessageBoxHook hook);

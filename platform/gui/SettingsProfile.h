@@ -1,0 +1,40 @@
+#pragma once
+#include "platform/Options.h"
+
+#include <memory>
+#include <string>
+
+class QSettings;
+
+// The per-user profile of options: an INI file kept by QSettings under
+// "Qel Technologies"/"Qel", with sections and keys. Doubles are text in the C
+// locale: read strictly (leading blanks allowed, nothing may follow, else the
+// default), written with 14 decimals.
+class CSettingsProfile : public IProfileStore {
+public:
+  CSettingsProfile(); // the user's file
+  explicit CSettingsProfile(const std::string& iniPath); // a given file (tests)
+  ~CSettingsProfile() override;
+
+  int GetProfileInt(std::string_view section, std::string_view key, int defaultValue) const override;
+  double GetProfileDouble(std::string_view section, std::string_view key, double defaultValue) const override;
+  std::string GetProfileString(std::string_view section, std::string_view key,
+                               std::string_view defaultValue) const override;
+  std::string GetProfileString(std::string_view section, std::string_view key) const {
+    return GetProfileString(section, key, {});
+  }
+  void WriteProfileInt(std::string_view section, std::string_view key, int value) override;
+  void WriteProfileDouble(std::string_view section, std::string_view key, double value) override;
+  void WriteProfileString(std::string_view section, std::string_view key, std::string_view value) override;
+  bool HasValue(std::string_view section, std::string_view key) const;
+  void Sync();
+
+  QSettings& Settings() { return *m_Settings; }
+  std::string FileName() const;
+
+  static bool ParseDouble(const std::string& text, double& value);
+  static std::string FormatDouble(double value);
+
+private:
+  std::unique_ptr<QSettings> m_Settings;
+};

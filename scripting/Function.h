@@ -1,0 +1,50 @@
+#pragma once
+
+// Built-in functions: the registry entry and the one calling convention that
+// every handler follows.
+//
+// A handler gets the parser, the argument list (a CPar list named "pin" whose
+// "in" sub-values hold the arguments in REVERSE order: numbers and texts as
+// copies, variables as references), an empty result slot and the error text.
+// It returns 0 after writing an error text, 1 after storing a new CPar named
+// "result" (number, text, or a reference to a document variable or a
+// registered temporary), or 2 when an assertion failed.
+
+#include <string>
+#include <vector>
+
+class CNParser;
+class CPar;
+
+using BuiltinHandler = int (*)(CNParser* parser, CPar* args, CPar** result, std::string* error);
+
+class CFunction {
+public:
+    CFunction(std::string name, BuiltinHandler handler) : m_Name(std::move(name)), m_Handler(handler) {}
+
+    std::string m_Name;
+    BuiltinHandler m_Handler; // null until the built-in is available
+};
+
+// The arguments in script order (first argument first), references followed
+// once, with their type codes.
+void GetScriptArgs(CPar* args, std::vector<CPar*>& values, std::vector<int>& types);
+// "%s: incorrect number of parameters.\nExpected %d parameters, actual number
+// of parameters is %d"; returns 0.
+int ReportArgCountError(const char* name, int expected, int actual, std::string* error);
+// "%s: incorrect parameter type of parameter number %d.\n%s parameter is
+// expected"; returns 0.
+int ReportArgTypeError(const char* name, int position, const char* typeName, std::string* error);
+// 0 when the types match position by position over the expected codes; else
+// reports the first difference and returns 1.
+int CheckArgTypes(const std::vector<int>& actual, const std::vector<int>& expected, const char* name,
+                  std::string* error);
+
+// Registry size and names in registration order; the compiled call command
+// carries the position.
+constexpr int kBuiltinCount = 154;
+struct BuiltinEntry {
+    const char* m_Name;
+    BuiltinHandler m_Handler;
+};
+extern const BuiltinEntry g_BuiltinRegistry[kBuiltinCount];

@@ -1,0 +1,194 @@
+#include "scripting/NParser.h"
+
+#include <algorithm>
+#include <cstdio>
+
+int CScriptGlobals::Find(const std::string& name) const
+{
+    for (size_t i = 0; i < m_Variables.size(); ++i)
+        if (m_Variables[i].m_Name == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int CScriptGlobals::Add(const std::string& name)
+{
+    CScriptVariable variable;
+    variable.m_Name = name;
+    m_Variables.push_back(std::move(variable));
+    return static_cast<int>(m_Variables.size()) - 1;
+}
+
+void CScriptGlobals::Clear()
+{
+    m_Variables.clear();
+}
+
+namespace {
+
+constexpr int kInitialStack = 128;
+constexpr int kInitialCommands = 512;
+
+// Shows the wait cursor for one scope.
+class CWaitCursor {
+public:
+    explicit CWaitCursor(IScriptHost& host) : m_Host(host) { m_Host.SetWaitCursor(true); }
+    ~CWaitCursor() { m_Host.SetWaitCursor(false); }
+
+private:
+    IScriptHost& m_Host;
+};
+
+} // namespace
+
+CNParser::CNParser(IScriptHost& host) : m_Host(host), m_Globals(&host.GetScriptGlobals())
+{
+    for (int c = 'A'; c <= 'Z'; ++c)
+        m_CharClass[c] = 1;
+    for (int c = 'a'; c <= 'z'; ++c)
+        m_CharClass[c] = 1;
+    m_CharClass[static_cast<int>('_')] = 1;
+    m_CharClass[static_cast<int>('.')] = 1;
+    for (int c = '0'; c <= '9'; ++c)
+        m_CharClass[c] = 2;
+    for (char c : std::string("()*+,-/<=>[]^|&"))
+        m_CharClass[static_cast<int>(c)] = 3;
+    m_CharClass[static_cast<int>('"')] = 4;
+    m_CharClass[static_cast<int>(' ')] = 5;
+    m_CharClass[static_cast<int>('\t')] = 5;
+    m_CharClass[static_cast<int>('%')] = 6;
+    m_CharClass[0] = 7;
+
+    m_Keywords = {
+        {TokenKind::If, "if", 0.0},   {TokenKind::For, "for", 0.0},     {TokenKind::Else, "else", 0.0},
+        {TokenKind::End, "end", 0.0}, {TokenKind::To, "to", 0.0},       {TokenKind::While, "while", 0.0},
+        {TokenKind::Global, "Global", 0.0},
+    };
+    RegisterBuiltins();
+    m_Stack.resize(kInitialStack);
+    m_StackSize = kInitialStack;
+}
+
+CNParser::~CNParser()
+{
+    for (std::FILE* stream : m_OpenFiles)
+        std::fclose(stream);
+}
+
+void CNParser::RegisterBuiltins()
+{
+    m_Functions.reserve(kBuiltinCount);
+    for (const BuiltinEntry& entry : g_BuiltinRegistry)
+        m_Functions.emplace_back(entry.m_Name, entry.m_Handler);
+}
+
+int CNParser::FindFunction(const std::string& name) const
+{
+    for (size_t i = 0; i < m_Functions.size(); ++i)
+        if (m_Functions[i].m_Name == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool CNParser::SetFunctionHandler(const std::string& name, BuiltinHandler handler)
+{
+    int index = FindFunction(name);
+    if (index < 0)
+        return false;
+    m_Functions[index].m_Handler = handler;
+    return true;
+}
+
+const CScriptVariable* CNParser::FindLocal(const std::string& name) const
+{
+    for (const CScriptVariable& local : m_Locals)
+        if (local.m_Name == name)
+            return &local;
+    return nullptr;
+}
+
+void CNParser::RemoveOpenFile(std::FILE* stream)
+{
+    auto found = std::find(m_OpenFiles.begin(), m_OpenFiles.end(), stream);
+    if (found != m_OpenFiles.end())
+        m_OpenFiles.erase(found);
+}
+
+int CNParser::CompileAndRun()
+{
+    CWaitCursor wait(m_Host);
+    CScriptGlobals& globals = *m_Globals;
+    if (globals.m_RunningScripts == 0)
+        globals.Clear();
+    ++globals.m_RunningScripts;
+    auto leave = [&](int result) {
+        if (--globals.m_RunningScripts <= 0) {
+            globals.m_RunningScripts = 0;
+            globals.Clear();
+        }
+        return result;
+    };
+
+    if (!ReadScriptLines())
+        return leave(0);
+    if (m_TokenLines.empty())
+        return leave(0);
+
+    m_Locals.clear();
+    m_Temporaries.clear();
+    m_CommandCount = 0;
+    m_Commands.assign(kInitialCommands, Command());
+
+    m_LineIndex = -1;
+    int more = AdvanceLine();
+    while (more) {
+        if (!CompileStatement(TokenKind::Error, TokenKind::Error))
+            return leave(0);
+        more = AdvanceLine();
+    }
+    EmitCommand(Opcode::End, 0, 0.0, -1);
+
+    Run();
+
+    ResetValueStack();
+    m_Temporaries.clear();
+    return leave(1);
+}
+
+void CNParser::ResetValueStack()
+{
+    m_Stack.clear();
+    m_Stack.resize(kInitialStack);
+    m_StackSize = kInitialStack;
+    m_Top = -1;
+}
+
+void CNParser::ReportError()
+{
+    int n = m_CurrentLine;
+    std::string message;
+    if (n >= 0 && n < static_cast<int>(m_ScriptListing.size())) {
+        message = "Compiler>>> Error in line " + std::to_string(n) + ":   " + m_ScriptListing[n] +
+                  "\nCompiler>>> " + m_ErrorText;
+    } else {
+        message = "Compiler>>> Error in line " + std::to_string(n) + "\nCompiler>>> " + m_ErrorText;
+    }
+    m_Host.SetScriptErrorLine(n);
+    m_Host.ShowMessage(message);
+    m_Host.SetScriptErrorLine(-1);
+}
+
+void CNParser::ReportAssertFailure()
+{
+    int n = m_CurrentLine;
+    char number[32];
+    std::snprintf(number, sizeof number, "%5d", n);
+    std::string message;
+    if (n >= 0 && n < static_cast<int>(m_ScriptListing.size()))
+        message = std::string("Assert failed on line ") + number + ":   " + m_ScriptListing[n];
+    else
+        message = std::string("Assert failed on line ") + number + "\n";
+    m_Host.SetScriptErrorLine(n);
+    m_Host.ShowMessage(message);
+    m_Host.SetScriptErrorLine(-1);
+}

@@ -1,0 +1,380 @@
+// The interpreter: one Command at a time on the value stack. Numbers and
+// texts are handled here; data values, subscripts and built-in calls are in
+// ScriptData.cpp.
+
+#include <cmath>
+
+#include "scripting/NParser.h"
+
+namespace {
+
+constexpr int kPumpInterval = 100;
+
+// Shows the wait cursor for one scope.
+class CWaitCursor {
+public:
+    explicit CWaitCursor(IScriptHost& host) : m_Host(host) { m_Host.SetWaitCursor(true); }
+    ~CWaitCursor() { m_Host.SetWaitCursor(false); }
+
+private:
+    IScriptHost& m_Host;
+};
+
+} // namespace
+
+int CNParser::RunError(const std::string& text)
+{
+    m_ErrorText = text;
+    ReportError();
+    return 0;
+}
+
+int CNParser::ExecError(const std::string& text)
+{
+    RunError(text);
+    return kExecError;
+}
+
+CScriptValue& CNParser::Push()
+{
+    if (++m_Top >= m_StackSize) {
+        m_Stack.resize(m_Top + 1);
+        m_StackSize = static_cast<int>(m_Stack.size());
+    }
+    return m_Stack[m_Top];
+}
+
+void CNParser::PushNumber(double value)
+{
+    Push().SetNumber(value);
+}
+
+CScriptValue& CNParser::PopValue()
+{
+    if (m_Top < 0) {
+        m_Host.ShowMessage("Stack Underflow");
+        return m_Stack[0];
+    }
+    return m_Stack[m_Top--];
+}
+
+// The value a stack entry stands for: a reference to a local or a global is
+// followed; anything else is itself.
+const CScriptValue& CNParser::Operand(const CScriptValue& entry) const
+{
+    switch (entry.m_Kind) {
+    case ScriptValueKind::Local:
+        return m_Locals[entry.m_Index].m_Value;
+    case ScriptValueKind::Global: {
+        const std::vector<CScriptVariable>& globals = m_Globals->m_Variables;
+        if (entry.m_Index >= 0 && entry.m_Index < static_cast<int>(globals.size()))
+            return globals[entry.m_Index].m_Value;
+        static const CScriptValue none;
+        return none;
+    }
+    default:
+        return entry;
+    }
+}
+
+// The local or global that a variable operand below the member form names.
+CScriptValue* CNParser::VariableSlot(int operand)
+{
+    if (operand >= 0 && operand < static_cast<int>(m_Locals.size()))
+        return &m_Locals[operand].m_Value;
+    if (operand >= kGlobalBase) {
+        size_t index = static_cast<size_t>(operand - kGlobalBase);
+        if (index < m_Globals->m_Variables.size())
+            return &m_Globals->m_Variables[index].m_Value;
+    }
+    return nullptr;
+}
+
+int CNParser::Execute(int address)
+{
+    if (address == -1)
+        address = m_ProgramCounter;
+    return ExecuteAt(address);
+}
+
+int CNParser::Run()
+{
+    CWaitCursor wait(m_Host);
+    m_ProgramCounter = 0;
+    m_Top = -1;
+    m_ProgramLength = static_cast<int>(m_Commands.size());
+    int untilPump = 1; // messages go through after the 1st, 101st, 201st ... command
+    for (;;) {
+        int next = ExecuteAt(m_ProgramCounter);
+        if (next < 0)
+            return next == kExecEnd ? 1 : 0;
+        m_ProgramCounter = next;
+        if (--untilPump == 0) {
+            untilPump = kPumpInterval;
+            if (m_Host.PumpMessages())
+                m_Running = 0;
+        }
+        if (!m_Running)
+            return 0;
+    }
+}
+
+// The body of Execute, kept inline so the run loop dispatches without a call.
+[[gnu::always_inline]] inline int CNParser::ExecuteAt(int address)
+{
+    if (address < 0 || address >= m_ProgramLength)
+        return ExecError("Incorrect program address");
+    const Command& command = m_Commands[address];
+    m_CurrentLine = command.m_Line;
+    int next = address + 1;
+
+    switch (command.m_Opcode) {
+    case Opcode::PushNumber:
+        Push().SetNumber(command.m_Double);
+        return next;
+
+    case Opcode::PushVariable:
+        if (!IsMemberOperand(command.m_Int)) {
+            int operand = command.m_Int;
+            bool global = operand >= kGlobalBase;
+            const CScriptValue* slot = VariableSlot(operand);
+            if (!slot)
+                return ExecError("Undefined variable");
+            if (slot->m_Kind == ScriptValueKind::Data) {
+                // A reference is never pushed to a reference: push its target.
+                CScriptValue copy = *slot;
+                Push() = std::move(copy);
+            } else {
+                CScriptValue& entry = Push();
+                entry.m_Kind = global ? ScriptValueKind::Global : ScriptValueKind::Local;
+                entry.m_Index = global ? operand - kGlobalBase : operand;
+            }
+            return next;
+        }
+        return PushMemberVariable(command) ? next : kExecError;
+
+    case Opcode::PushSubscripted:
+        return PushSubscriptedOp(command) ? next : kExecError;
+
+    case Opcode::PushString: {
+        CScriptValue& entry = Push();
+        entry.SetText(command.m_String);
+        return next;
+    }
+
+    case Opcode::CallFunction:
+        return CallBuiltin(command.m_Int, static_cast<int>(command.m_Double)) ? next : kExecError;
+
+    case Opcode::Assign: {
+        CScriptValue& entry = PopValue();
+        const CScriptValue& operand = Operand(entry);
+        if (IsMemberOperand(command.m_Int))
+            return AssignToDocument(command, operand) ? next : kExecError;
+        CScriptValue* target = VariableSlot(command.m_Int);
+        if (!target)
+            return ExecError("Undefined variable");
+        if (operand.m_Kind == ScriptValueKind::Number) {
+            target->SetNumber(operand.m_Number);
+            return next;
+        }
+        return AssignToVariable(*target, entry) ? next : kExecError;
+    }
+
+    case Opcode::AssignSubscripted:
+        return AssignSubscriptedOp(command) ? next : kExecError;
+
+    case Opcode::Discard:
+    case Opcode::Discard2:
+        PopValue();
+        return next;
+
+    case Opcode::Negate: {
+        CScriptValue& entry = PopValue();
+        const CScriptValue& operand = Operand(entry);
+        if (!operand.IsNumber())
+            return ExecError("Invalid operand type in Neg operation");
+        double value = -operand.m_Number;
+        Push().SetNumber(value);
+        return next;
+    }
+
+    case Opcode::Add:
+        return AddOp() ? next : kExecError;
+    case Opcode::Subtract:
+        return SubtractOp() ? next : kExecError;
+
+    case Opcode::Multiply:
+    case Opcode::Divide:
+    case Opcode::And:
+    case Opcode::Or: {
+        const CScriptValue& right = Operand(PopValue());
+        const CScriptValue& left = Operand(PopValue());
+        if (!left.IsNumber() || !right.IsNumber()) {
+            if (command.m_Opcode == Opcode::And)
+                return ExecError("Invalid operand type in AND operation");
+            if (command.m_Opcode == Opcode::Or)
+                return ExecError("Invalid operand type in OR operation");
+            return ExecError("Invalid operand type");
+        }
+        double a = left.m_Number;
+        double b = right.m_Number;
+        double value;
+        if (command.m_Opcode == Opcode::Multiply) {
+            value = a * b;
+        } else if (command.m_Opcode == Opcode::Divide) {
+            if (b == 0.0)
+                return ExecError("Run-time error: division by zero");
+            value = a / b;
+        } else if (command.m_Opcode == Opcode::And) {
+            value = a == 1.0 && b == 1.0 ? 1.0 : 0.0;
+        } else {
+            value = a == 1.0 || b == 1.0 ? 1.0 : 0.0;
+        }
+        Push().SetNumber(value);
+        return next;
+    }
+
+    case Opcode::IsEqual:
+    case Opcode::IsNotEqual:
+    case Opcode::IsLessThan:
+    case Opcode::IsLessThanOrEqual:
+    case Opcode::IsGreaterThan:
+    case Opcode::IsGreaterThanOrEqual:
+        return CompareOp(command.m_Opcode) ? next : kExecError;
+
+    case Opcode::JumpIfFalse: {
+        const CScriptValue& operand = Operand(PopValue());
+        if (!operand.IsNumber())
+            return ExecError("Invalid operand type in conditional jump");
+        return operand.m_Number == 0.0 ? command.m_Int : next;
+    }
+
+    case Opcode::Jump:
+        return command.m_Int;
+
+    case Opcode::Increment: {
+        if (IsMemberOperand(command.m_Int))
+            return ExecError("Invalid operand type: unable to increment document variable");
+        CScriptValue* slot = VariableSlot(command.m_Int);
+        if (!slot || !slot->IsNumber())
+            return ExecError("Invalid operand type");
+        slot->m_Number += 1.0;
+        return next;
+    }
+
+    case Opcode::End:
+        return kExecEnd;
+
+    default:
+        return ExecError("Run-time error: unknown operation");
+    }
+}
+
+int CNParser::AddOp()
+{
+    CScriptValue& rightEntry = PopValue();
+    CScriptValue& leftEntry = PopValue();
+    const CScriptValue& right = Operand(rightEntry);
+    const CScriptValue& left = Operand(leftEntry);
+    if (left.IsNumber() && right.IsNumber()) {
+        double value = left.m_Number + right.m_Number;
+        Push().SetNumber(value);
+        return 1;
+    }
+    if (left.IsText() && right.IsText()) {
+        CScriptValue& result = Push(); // the left operand's entry
+        if (&left == &result) {
+            result.m_Text += right.m_Text;
+        } else {
+            std::string text = left.m_Text + right.m_Text;
+            result.SetText(std::string());
+            result.m_Text = std::move(text);
+        }
+        return 1;
+    }
+    if (left.IsNumber() && right.IsObject())
+        return ShiftOp(right, left.m_Number, true, "Invalid operand type in addition");
+    if (left.IsObject() && right.IsNumber())
+        return ShiftOp(left, right.m_Number, true, "Invalid operand type in addition");
+    return RunError("Invalid operand type in addition");
+}
+
+int CNParser::SubtractOp()
+{
+    const CScriptValue& right = Operand(PopValue());
+    const CScriptValue& left = Operand(PopValue());
+    if (left.IsNumber() && right.IsNumber()) {
+        double value = left.m_Number - right.m_Number;
+        Push().SetNumber(value);
+        return 1;
+    }
+    // Both orders shift backward.
+    if (left.IsNumber() && right.IsObject())
+        return ShiftOp(right, left.m_Number, false, "Invalid operand type in subtraction");
+    if (left.IsObject() && right.IsNumber())
+        return ShiftOp(left, right.m_Number, false, "Invalid operand type in subtraction");
+    return RunError("Invalid operand type in subtraction");
+}
+
+int CNParser::CompareOp(Opcode opcode)
+{
+    const CScriptValue& right = Operand(PopValue());
+    const CScriptValue& left = Operand(PopValue());
+    int result;
+    if (left.IsNumber() && right.IsNumber()) {
+        double a = left.m_Number;
+        double b = right.m_Number;
+        switch (opcode) {
+        case Opcode::IsEqual: result = a == b; break;
+        case Opcode::IsNotEqual: result = a != b; break;
+        case Opcode::IsLessThan: result = a < b; break;
+        case Opcode::IsLessThanOrEqual: result = a <= b; break;
+        case Opcode::IsGreaterThan: result = a > b; break;
+        default: result = a >= b; break;
+        }
+    } else if (left.IsText() && right.IsText()) {
+        // Byte comparison as unsigned codes, a prefix being the smaller.
+        int c = left.m_Text.compare(right.m_Text);
+        switch (opcode) {
+        case Opcode::IsEqual: result = c == 0; break;
+        case Opcode::IsNotEqual: result = c != 0; break;
+        case Opcode::IsLessThan: result = c < 0; break;
+        case Opcode::IsLessThanOrEqual: result = c <= 0; break;
+        case Opcode::IsGreaterThan: result = c > 0; break;
+        default: result = c >= 0; break;
+        }
+    } else {
+        // A data variable compared with zero: never equal. IsEqual takes the
+        // variable on the left only, IsNotEqual on either side.
+        const CScriptValue* variable = nullptr;
+        const CScriptValue* number = nullptr;
+        if (opcode == Opcode::IsEqual || opcode == Opcode::IsNotEqual) {
+            if (left.IsObject() && right.IsNumber()) {
+                variable = &left;
+                number = &right;
+            } else if (opcode == Opcode::IsNotEqual && left.IsNumber() && right.IsObject()) {
+                variable = &right;
+                number = &left;
+            }
+        }
+        int isData = variable ? IsDataValue(*variable) : 0;
+        if (isData < 0)
+            return 0; // reported
+        if (!isData) {
+            static const char* const messages[] = {
+                "Invalid operand type in IsEqual operation",
+                "Invalid operand type in IsNotEqual operation",
+                "Invalid operand type in IsLessThan operation",
+                "Invalid operand type in IsLessThanOrEqual operation",
+                "Invalid operand type in IsGreaterThan operation",
+                "Invalid operand type in IsGreaterThanOrEqual operation",
+            };
+            return RunError(messages[static_cast<int>(opcode) - static_cast<int>(Opcode::IsEqual)]);
+        }
+        if (number->m_Number != 0.0)
+            return RunError("The variable can only be compared with zero");
+        result = opcode == Opcode::IsNotEqual;
+    }
+    Push().SetNumber(result);
+    return 1;
+}

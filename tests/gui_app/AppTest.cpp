@@ -1,0 +1,550 @@
+#include "GuiAppEnv.h"
+
+#include "app/CommandLineInfoEx.h"
+#include "app/CommandTarget.h"
+#include "app/MainFrame.h"
+#include "app/QelApp.h"
+#include "app/SeException.h"
+#include "app/Splash.h"
+#include "platform/Reporting.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/gui/SettingsProfile.h"
+#include "platform/gui/StatusProgress.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QToolBar>
+#include <QToolBox>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+struct Shown {
+  int flags;
+  std::string text;
+};
+
+// A started application with a hand-moved clock and captured message boxes.
+class AppTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    GuiTestRoot();
+    ResetGuiTestFolders();
+    SetMessageBoxHook([this](int flags, const std::string& text) {
+      m_Shown.push_back({flags, text});
+      return m_Answer;
+    });
+  }
+  void TearDown() override {
+    if (m_App) {
+      m_App->ExitInstance();
+      m_App.reset();
+    }
+    SetMessageBoxHook({});
+  }
+  void Start(std::vector<std::string> args = {"-nologo"}) {
+    m_App = std::make_unique<CQelApp>();
+    m_App->m_TickSource = [this] { return m_Now; };
+    ASSERT_TRUE(m_App->InitInstance(args));
+  }
+  CStatusProgress& Progress() { return *m_App->MainFrame()->Progress(); }
+
+  std::unique_ptr<CQelApp> m_App;
+  std::vector<Shown> m_Shown;
+  int m_Answer = kAnswerOk;
+  uint32_t m_Now = 1000;
+};
+
+TEST(CommandLine, FlagsValuesAndFile) {
+  CCommandLineInfoEx info;
+  info.Parse({"-nologo", "--mode", "fast", "data.qel"});
+  std::string v;
+  ASSERT_TRUE(info.GetOption("nologo", v));
+  EXPECT_EQ(v, "TRUE");
+  ASSERT_TRUE(info.GetOption("mode", v));
+  EXPECT_EQ(v, "fast");
+  EXPECT_FALSE(info.GetOption("NOLOGO", v)); // names are case-sensitive
+  EXPECT_EQ(info.m_FileName, "fast");        // the first plain parameter is also the file
+  EXPECT_EQ(info.m_ShellCommand, CCommandLineInfoEx::FileOpen);
+
+  CCommandLineInfoEx slash;
+  slash.Parse({"/nologo", "/tmp/some file.qel"});
+  EXPECT_TRUE(slash.HasOption("nologo"));
+  EXPECT_EQ(slash.m_FileName, "/tmp/some file.qel"); // an absolute path is no flag
+}
+
+TEST(CommandLine, SplashOnlyWhenSomebodyWatches) {
+  struct Case {
+    std::vector<std::string> args;
+    bool splash;
+  } cases[] = {{{}, true},
+               {{"-nologo"}, false},
+               {{"/nologo"}, false},
+               {{"-Automation"}, false},
+               {{"/Embedding"}, false},
+               {{"-other"}, true}};
+  for (const Case& c : cases) {
+    CCommandLineInfoEx info;
+    info.Parse(c.args);
+    EXPECT_EQ(CSplash::ShouldShow(info, CSplashWnd::CloseOnInput), c.splash)
+        << (c.args.empty() ? std::string("(none)") : c.args[0]);
+  }
+  CCommandLineInfoEx nologo;
+  nologo.Parse({"-nologo"});
+  EXPECT_TRUE(CSplash::ShouldShow(nologo, CSplashWnd::IgnoreCommandLine));
+}
+
+TEST(Splash, LinesOutsideTheRangeChangeNothingButRepaint) {
+  GuiTestRoot();
+  CSplashWnd wnd(CSplashWnd::DefaultPicture(), CSplashWnd::CloseOnInput, QStringList{"a", "b"});
+  wnd.SetLine(5, QStringLiteral("x"));
+  EXPECT_EQ(wnd.Lines(), (QStringList{"a", "b"}));
+  EXPECT_TRUE(wnd.Changed());
+  wnd.SetLine(1, QStringLiteral("c"));
+  EXPECT_EQ(wnd.Lines(), (QStringList{"a", "c"}));
+
+  CSplashWnd shown(CSplashWnd::DefaultPicture(), CSplashWnd::CloseOnInput,
+                   QStringList{"Version 3.266", "", "", "", "", "Initializing file tree...", "", ""});
+  const std::string dir = QEL_TEST_OUTPUT_DIR;
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(shown.grab().save(QString::fromStdString(dir + "/splash.png")));
+}
+
+int CountSplashWindows() {
+  int n = 0;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<CSplashWnd*>(w))
+      ++n;
+  return n;
+}
+
+TEST_F(AppTest, MainFrameStartsWithItsBarsAndPanes) {
+  Start();
+  EXPECT_EQ(CountSplashWindows(), 0) << "nologo shows no splash";
+  CMainFrame* frame = m_App->MainFrame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->windowTitle(), QStringLiteral("Velmora"));
+  EXPECT_TRUE(frame->isVisible());
+
+  // The tool bar's 39 entries in order, separators as empty texts.
+  QStringList texts;
+  for (QAction* a : frame->ToolBar()->actions())
+    texts << (a->isSeparator() ? QString() : a->text());
+  QStringList expected;
+  for (const CMainFrame::ToolEntry& e : CMainFrame::ToolBarEntries())
+    expected << (e.id ? QString::fromLatin1(e.text) : QString());
+  ASSERT_EQ(texts.size(), 39);
+  EXPECT_EQ(texts, expected);
+  EXPECT_EQ(texts.front(), QStringLiteral("File New"));
+  EXPECT_EQ(texts.back(), QStringLiteral("Shift X Range to the Right"));
+  EXPECT_EQ(frame->ToolBar()->windowTitle(), QStringLiteral("File"));
+  EXPECT_EQ(frame->toolBarArea(frame->ToolBar()), Qt::TopToolBarArea);
+
+  // The control panel docks on the left with its six panes, Files first.
+  QDockWidget* panel = frame->ControlPanel();
+  EXPECT_EQ(panel->windowTitle(), QStringLiteral("Properties"));
+  EXPECT_EQ(frame->dockWidgetArea(panel), Qt::LeftDockWidgetArea);
+  EXPECT_TRUE(panel->isVisible());
+  QStringList panes;
+  for (int i = 0; i < frame->PanelBar()->count(); ++i)
+    panes << frame->PanelBar()->itemText(i);
+  EXPECT_EQ(panes, (QStringList{"Files", "Analyses", "Parameters", "Channels", "Templates", "Scripts"}));
+  EXPECT_EQ(frame->PanelBar()->currentIndex(), 0);
+  EXPECT_TRUE(frame->FileInfoBar()->isFloating());
+  EXPECT_EQ(frame->FileInfoBar()->windowTitle(), QStringLiteral("File Info"));
+
+  // Tabs of the workbook sit at the bottom.
+  EXPECT_EQ(frame->MdiArea()->viewMode(), QMdiArea::TabbedView);
+  EXPECT_EQ(frame->MdiArea()->tabPosition(), QTabWidget::South);
+
+  // The four information panes.
+  frame->UpdateStatusPanes();
+  EXPECT_EQ(frame->StatusPaneTexts(), (QStringList{"", "X:", "Y:", "Template: None"}));
+  m_App->m_StatusName = "SPK01a";
+  m_App->m_StatusX = 0.25;
+  m_App->m_StatusYText = "Y: 12 spikes";
+  m_App->m_StatusY = 12;
+  frame->UpdateStatusPanes();
+  EXPECT_EQ(frame->StatusPaneTexts(), (QStringList{"SPK01a", "X: 0.250000", "Y: 12 spikes", "Template: None"}));
+
+  // A child window becomes a tab titled by its view.
+  auto* view = new QLineEdit;
+  view->setWindowTitle(QStringLiteral("test.qel: Graphs1"));
+  view->setProperty("templateName", QStringLiteral("PSTH"));
+  frame->AddChildFrame(m_App->m_GraphTemplate->CreateFrame(view));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1);
+  EXPECT_EQ(frame->MdiArea()->subWindowList().front()->windowTitle(), QStringLiteral("test.qel: Graphs1"));
+  frame->UpdateStatusPanes();
+  EXPECT_EQ(frame->StatusPaneTexts().back(), QStringLiteral("Template: PSTH"));
+
+  frame->resize(1100, 720);
+  QCoreApplication::processEvents();
+  const std::string dir = QEL_TEST_OUTPUT_DIR;
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(frame->grab().save(QString::fromStdString(dir + "/main_frame.png")));
+  EXPECT_TRUE(m_Shown.empty());
+}
+
+// A view that copies.
+class CopyView : public QWidget, public ICommandTarget {
+public:
+  bool IsCommandEnabled(int id) const override { return id == ID_EDIT_COPY; }
+  void OnCommand(int id) override { m_Commands.push_back(id); }
+  std::vector<int> m_Commands;
+};
+
+TEST_F(AppTest, ToolBarCommandsGoToTheActiveView) {
+  Start();
+  CMainFrame* frame = m_App->MainFrame();
+  frame->UpdateCommands();
+  EXPECT_FALSE(frame->Action(ID_EDIT_COPY)->isEnabled());
+  EXPECT_FALSE(frame->Action(ID_FILE_NEW)->isEnabled());
+  EXPECT_TRUE(frame->Action(ID_FILE_OPEN)->isEnabled());
+
+  auto* view = new CopyView;
+  frame->AddChildFrame(m_App->m_GraphTemplate->CreateFrame(view));
+  QCoreApplication::processEvents();
+  frame->UpdateCommands();
+  EXPECT_TRUE(frame->Action(ID_EDIT_COPY)->isEnabled());
+  EXPECT_FALSE(frame->Action(ID_EDIT_PASTE)->isEnabled());
+  frame->Action(ID_EDIT_COPY)->trigger();
+  EXPECT_EQ(view->m_Commands, std::vector<int>{ID_EDIT_COPY});
+}
+
+TEST_F(AppTest, StartWithoutNologoShowsTheSplashAndClosesIt) {
+  Start({});
+  // Closed at the end of the start-up; the window goes with the next events.
+  EXPECT_FALSE(m_App->IsSplashShown());
+  EXPECT_EQ(CountSplashWindows(), 1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(CountSplashWindows(), 0);
+}
+
+TEST_F(AppTest, FoldersAndOptionsOfTheRun) {
+  Start();
+  const std::string temp = m_App->m_TempFolder;
+  ASSERT_FALSE(temp.empty());
+  EXPECT_EQ(std::filesystem::status(temp).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  EXPECT_EQ(m_App->m_ProgramFolder,
+            QCoreApplication::applicationDirPath().toStdString() + "/"); // the executable's folder
+  EXPECT_TRUE(std::filesystem::is_directory(m_App->m_Options.m_TemplateDir + "Default"));
+  EXPECT_TRUE(std::filesystem::is_directory(m_App->m_Options.m_TemplateDir + "3D Templates"));
+  EXPECT_EQ(m_App->m_Options.m_TemplateDir, GuiTestRoot() + "/data/Qel/Templates/");
+
+  const std::string mine = m_App->MakeTempFileName("undo");
+  EXPECT_NE(mine, m_App->MakeTempFileName("undo"));
+  { std::ofstream(mine) << "x"; }
+  m_App->m_Options.m_MergeGap = 3.5;
+  m_App->m_FileAssoc = {{"QEL", 0}, {"ABF", 27}, {"NTS", 26}};
+  m_App->MainFrame()->close();
+  m_App->ExitInstance();
+  EXPECT_FALSE(std::filesystem::exists(temp)) << "exit removes this run's folder";
+
+  CSettingsProfile profile;
+  EXPECT_EQ(profile.GetProfileString("General", "FileAssociations"), "QEL|0|ABF|27|NTS|26|");
+  EXPECT_EQ(profile.GetProfileString("General", "MergeGap"), "3.50000000000000");
+  EXPECT_EQ(profile.GetProfileInt("General", "FirstTime", 1), 0);
+  EXPECT_EQ(profile.GetProfileString("General", "ApplicationDir"), m_App->m_ProgramFolder);
+  // "%04d %04d %04d %04d"
+  const std::string rect = profile.GetProfileString("Window Size", "Rect");
+  EXPECT_EQ(rect.size(), 19u) << rect;
+  m_App.reset();
+}
+
+TEST_F(AppTest, OtherRunsTemporaryFilesSurvive) {
+  Start();
+  const std::string other = QDir::tempPath().toStdString() + "/Qel-other-run-file.tmp";
+  { std::ofstream(other) << "x"; }
+  m_App->ExitInstance();
+  m_App.reset();
+  EXPECT_TRUE(std::filesystem::exists(other));
+  std::filesystem::remove(other);
+}
+
+TEST_F(AppTest, ProgressRangeRules) {
+  Start();
+  struct Case {
+    int first, last, min, max;
+  } cases[] = {{5, 5, 0, 100}, {-1, 10, 0, 100}, {9, 3, 0, 100}, {2, 40, 2, 40}, {0, 1, 0, 1}};
+  for (const Case& c : cases) {
+    m_App->BeginProgress(c.first, c.last, "Reading");
+    ASSERT_TRUE(Progress().IsActive());
+    EXPECT_EQ(Progress().Minimum(), c.min) << c.first << ".." << c.last;
+    EXPECT_EQ(Progress().Maximum(), c.max) << c.first << ".." << c.last;
+    EXPECT_EQ(Progress().Text(), QStringLiteral("Reading"));
+    m_App->EndProgress();
+    EXPECT_FALSE(Progress().IsActive());
+  }
+}
+
+TEST_F(AppTest, DisplayIsThrottledButStepsAllCount) {
+  Start();
+  CProgressReporting progress;
+  progress.Begin("Computing");
+  m_Now += 100;
+  progress.SetPercent(40); // within 200 ms of the start: not shown
+  EXPECT_EQ(Progress().Pos(), 0);
+  m_Now += 150;
+  progress.SetPercent(50);
+  EXPECT_EQ(Progress().Pos(), 50);
+  m_Now += 10;
+  progress.SetPercent(60);
+  EXPECT_EQ(Progress().Pos(), 50);
+
+  m_App->BeginProgress(0, 1000, "Steps");
+  for (int i = 0; i < 30; ++i)
+    progress.Step(1); // all within the interval
+  EXPECT_EQ(m_App->m_ProgressPos, 30);
+  EXPECT_EQ(Progress().Pos(), 0);
+  m_Now += 201;
+  progress.Step(2);
+  EXPECT_EQ(m_App->m_ProgressPos, 32);
+  EXPECT_EQ(Progress().Pos(), 32);
+  progress.End();
+  EXPECT_FALSE(Progress().IsActive());
+}
+
+// Counts the keys it receives.
+class KeyCounter : public QLineEdit {
+public:
+  int m_Keys = 0;
+
+protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    ++m_Keys;
+    QLineEdit::keyPressEvent(e);
+  }
+};
+
+TEST_F(AppTest, EscDuringAPumpCancelsAndReachesNoWindow) {
+  Start();
+  KeyCounter target;
+  target.show();
+  CProgressReporting progress;
+  progress.Begin("Long work");
+  EXPECT_EQ(m_App->GetCancelFlag(), 0);
+  QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+  EXPECT_EQ(progress.IsCancelled(), 0);
+  QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  EXPECT_NE(progress.IsCancelled(), 0);
+  EXPECT_EQ(target.m_Keys, 0);
+  progress.End();
+  // The next Begin clears the flag.
+  progress.Begin("Again");
+  EXPECT_EQ(m_App->GetCancelFlag(), 0);
+  progress.End();
+}
+
+TEST_F(AppTest, DocumentWorkWaitsWhileAComputationPumps) {
+  Start();
+  int ran = 0;
+  m_App->BeginProgress(0, 100, "Busy");
+  EXPECT_TRUE(m_App->IsBusy());
+  m_App->RunWhenIdle([&] { ++ran; });
+  m_App->MainFrame()->close(); // closing waits too
+  for (int i = 0; i < 3; ++i) {
+    m_Now += 300;
+    m_App->SetProgress(i * 10); // pumps
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ran, 0);
+  EXPECT_TRUE(m_App->MainFrame()->isVisible());
+  m_App->EndProgress();
+  for (int i = 0; i < 100 && (ran == 0 || m_App->MainFrame()->isVisible()); ++i) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(ran, 1);
+  EXPECT_FALSE(m_App->MainFrame()->isVisible());
+}
+
+TEST_F(AppTest, MessageRouting) {
+  Start();
+  m_App->ShowMessage("Unable to open file %s", "a.qel");
+  m_App->ShowErrorMessage("%d errors", 3);
+  ASSERT_EQ(m_Shown.size(), 2u);
+  EXPECT_EQ(m_Shown[0].text, "Unable to open file a.qel");
+  EXPECT_EQ(m_Shown[0].flags, kIconExclamation);
+  EXPECT_EQ(m_Shown[1].flags, kIconStop);
+
+  // An automation caller gets the text as its error 1001; nothing is shown.
+  m_App->m_AutomationCallActive = true;
+  try {
+    m_App->ShowMessage("Bad variable");
+    ADD_FAILURE() << "no automation error";
+  } catch (const CAutomationError& e) {
+    EXPECT_EQ(e.Code(), 1001);
+    EXPECT_STREQ(e.what(), "Bad variable");
+  }
+  m_App->m_AutomationCallActive = false;
+
+  // A script run from the editor reports to the editor: 5, or 1000 + line.
+  std::vector<std::pair<int, std::string>> sent;
+  m_App->m_SendToEditor = [&](int code, const std::string& text) {
+    sent.emplace_back(code, text);
+    return true;
+  };
+  m_App->m_EditorScriptRunning = 1;
+  m_App->ShowMessage("plain");
+  m_App->m_CurrentScriptLine = 12;
+  m_App->ShowMessage("at line");
+  m_App->m_SendToEditor = nullptr;
+  m_App->ShowMessage("dropped");
+  m_App->m_EditorScriptRunning = 0;
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0], std::make_pair(5, std::string("plain")));
+  EXPECT_EQ(sent[1], std::make_pair(1012, std::string("at line")));
+  EXPECT_EQ(m_Shown.size(), 2u);
+}
+
+TEST_F(AppTest, ExceptionMessageFormats) {
+  Start();
+  CErrorReporting errors;
+  errors.ReportException("Unable to save default template", std::runtime_error("disk full"));
+  errors.ReportException("Unable to read file", std::runtime_error(""));
+  ASSERT_EQ(m_Shown.size(), 2u);
+  EXPECT_EQ(m_Shown[0].text, "Unable to save default template:\n\ndisk full.");
+  EXPECT_EQ(m_Shown[1].text, "Unable to read file.");
+  m_Shown.clear();
+
+  const std::string head = "Velmora was unable to complete the operation for the following reason:\n\n";
+  m_App->ProcessWndProcException(CSeException(0xC0000094, 0x401000));
+  m_App->ProcessWndProcException(CSeException(0xC0000093, 0x401000));
+  m_App->ProcessWndProcException(std::runtime_error("Bad value"));
+  m_App->m_ExcelConnected = 1;
+  m_App->ProcessWndProcException(std::runtime_error("Sheet locked"));
+  m_App->m_ExcelConnected = 0;
+  ASSERT_EQ(m_Shown.size(), 4u);
+  EXPECT_EQ(m_Shown[0].text, head + "Integer division by zero at address 0x00401000.\n\n" +
+                                 "It is recommended that you save your work and restart Velmora.\n" +
+                                 "If this error persists, please contact Velmora technical support.");
+  EXPECT_EQ(m_Shown[0].flags, kIconStop);
+  EXPECT_EQ(m_Shown[1].text, head + "Float underflow at address 0x00401000.\n\n" +
+                                 "If this error persists, please contact Velmora technical support.");
+  EXPECT_EQ(m_Shown[1].flags, kIconExclamation);
+  EXPECT_EQ(m_Shown[2].text, head + "Bad value\n\nIf this error persists, please contact Velmora technical support.");
+  EXPECT_EQ(m_Shown[3].text, head + "Sheet locked\nIf you are trying to send data to Excel,\n" +
+                                 "the reason for the error may be that the Excel workbook was being edited\n" +
+                                 "while Velmora was transferring data to this workbook.");
+
+  EXPECT_EQ(CSeException::MessageFor(0xC0000005, 0x10), "Unable to access memory at address 0x00000010.");
+  EXPECT_EQ(CSeException::MessageFor(0x12345678, 0x10), "Unknown exception.");
+}
+
+TEST_F(AppTest, LatestVersionPointsToThePackages) {
+  Start();
+  m_App->MainFrame()->OnGetLatestVersion();
+  ASSERT_EQ(m_Shown.size(), 1u);
+  EXPECT_NE(m_Shown[0].text.find("package"), std::string::npos);
+  EXPECT_TRUE(m_App->MainFrame()->isVisible());
+}
+
+TEST_F(AppTest, PlacementIsRestored) {
+  {
+    CSettingsProfile profile;
+    profile.WriteProfileString("Window Size", "Rect", "0040 0030 0840 0630");
+    profile.WriteProfileInt("General", "FirstTime", 0);
+  }
+  Start();
+  QRect g = m_App->MainFrame()->normalGeometry();
+  EXPECT_EQ(g.left(), 40);
+  EXPECT_EQ(g.top(), 30);
+  EXPECT_EQ(g.width(), 800);
+  EXPECT_EQ(g.height(), 600);
+}
+
+} // namespace
+
+namespace {
+
+void WaitUntil(const std::function<bool()>& done, int maxMs = 2000) {
+  for (int waited = 0; waited < maxMs && !done(); waited += 5) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+TEST_F(AppTest, OnlineTimersFollowTheirDocuments) {
+  Start();
+  CMainFrame* frame = m_App->MainFrame();
+  int plexonDummy = 0, lynxDummy = 0;
+  auto* plexonDoc = reinterpret_cast<CQelDoc*>(&plexonDummy);
+  auto* lynxDoc = reinterpret_cast<CQelDoc*>(&lynxDummy);
+  std::vector<CQelDoc*> updated;
+  frame->m_PlexonUpdate = [&](CQelDoc* d) { updated.push_back(d); };
+  frame->m_NeuralynxUpdate = [&](CQelDoc* d) { updated.push_back(d); };
+  int lynxPeriod = 20;
+  frame->m_NeuralynxPeriod = [&] { return lynxPeriod; };
+
+  m_App->RegisterDocument(plexonDoc);
+  m_App->m_Options.m_UpdateInt = 10;
+  ASSERT_EQ(frame->StartPlexonTimer(plexonDoc), 1);
+  WaitUntil([&] { return !updated.empty(); });
+  ASSERT_FALSE(updated.empty());
+  EXPECT_EQ(updated.front(), plexonDoc);
+
+  // The user closes the document: the next tick stops the timer, silently.
+  m_App->OnDocumentClosed(plexonDoc);
+  WaitUntil([&] { return !frame->IsPlexonTimerRunning(); });
+  EXPECT_FALSE(frame->IsPlexonTimerRunning());
+  EXPECT_EQ(frame->m_PlexonOnlineDoc, nullptr);
+
+  // A new Neuralynx period restarts only the Neuralynx timer.
+  m_App->RegisterDocument(lynxDoc);
+  ASSERT_EQ(frame->StartNeuralynxTimer(lynxDoc), 1);
+  lynxPeriod = 35;
+  frame->RestartOnlineTimers();
+  EXPECT_FALSE(frame->IsPlexonTimerRunning());
+  EXPECT_TRUE(frame->IsNeuralynxTimerRunning());
+  EXPECT_EQ(frame->NeuralynxTimerPeriod(), 35);
+
+  // A period that cannot run gives the Neuralynx message, not the Plexon one.
+  lynxPeriod = 0;
+  frame->RestartOnlineTimers();
+  ASSERT_EQ(m_Shown.size(), 1u);
+  EXPECT_EQ(m_Shown[0].text, "Unable to start Neuralynx server update timer");
+  m_App->OnDocumentClosed(lynxDoc);
+}
+
+TEST_F(AppTest, FirstRunAsksOnlyWhenTheWindowNeverClosed) {
+  struct Case {
+    const char* rect;
+    size_t questions;
+  } cases[] = {{"", 1}, {"0010 0010 0500 0400", 0}};
+  for (const Case& c : cases) {
+    ResetGuiTestFolders();
+    {
+      CSettingsProfile profile;
+      profile.WriteProfileString("Window Size", "Rect", c.rect);
+    }
+    m_Shown.clear();
+    m_Answer = kAnswerNo;
+    m_App = std::make_unique<CQelApp>();
+    m_App->m_FirstRunQuestionDelayMs = 0;
+    ASSERT_TRUE(m_App->InitInstance({"-nologo"}));
+    WaitUntil([&] { return !m_Shown.empty(); }, c.questions ? 2000 : 100);
+    EXPECT_EQ(m_Shown.size(), c.questions) << c.rect;
+    if (!m_Shown.empty()) {
+      EXPECT_NE(m_Shown[0].text.find("first time the current user is running"), std::string::npos);
+      EXPECT_EQ(m_Shown[0].flags, int(kButtonsYesNo) | int(kIconQuestion));
+    }
+    EXPECT_EQ(m_App->Profile().GetProfileInt("General", "FirstTime", 1), 0);
+    m_App->ExitInstance();
+    m_App.reset();
+  }
+}
+
+} // namespace

@@ -1,0 +1,57 @@
+#include "GuiAppEnv.h"
+
+#include "app/QelApplication.h"
+
+#include <QDir>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+std::unique_ptr<CQelApplication> g_qtApp;
+std::string g_root;
+int g_argc = 1;
+char g_arg0[] = "test_gui_app";
+char* g_argv[] = {g_arg0, nullptr};
+// The Qt application must go before the program's static objects do.
+class GuiEnvironment : public ::testing::Environment {
+public:
+  void TearDown() override {
+    if (!g_qtApp)
+      return;
+    g_qtApp.reset();
+    QDir(QString::fromStdString(g_root)).removeRecursively();
+  }
+};
+const auto* g_environment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+} // namespace
+
+const std::string& GuiTestRoot() {
+  if (!g_qtApp) {
+    char pattern[] = "/tmp/qel-gui-test-XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    g_root = dir ? dir : "/tmp";
+    setenv("HOME", g_root.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (g_root + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (g_root + "/data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (g_root + "/run").c_str(), 1);
+    QDir().mkpath(QString::fromStdString(g_root + "/run"));
+    QFile::setPermissions(QString::fromStdString(g_root + "/run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    g_qtApp = std::make_unique<CQelApplication>(g_argc, g_argv);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(g_root + "/config"));
+  }
+  return g_root;
+}
+
+std::string GuiTestSettingsFile() { return GuiTestRoot() + "/config/Qel Technologies/Qel.ini"; }
+
+void ResetGuiTestFolders() {
+  const std::string& root = GuiTestRoot();
+  QDir(QString::fromStdString(root + "/config")).removeRecursively();
+  QDir(QString::fromStdString(root + "/data")).removeRecursively();
+}

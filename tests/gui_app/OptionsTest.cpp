@@ -1,0 +1,174 @@
+#include "GuiAppEnv.h"
+
+#include "app/AppOptions.h"
+#include "platform/gui/SettingsProfile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+namespace {
+
+class OptionsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ResetGuiTestFolders();
+    m_Folders = {"/opt/qel/", GuiTestRoot() + "/data/Qel/", GuiTestRoot() + "/"};
+  }
+  CAppFolders m_Folders;
+  CAppOptions m_Options;
+  std::vector<FileAssoc> m_Assoc;
+  CCoreOptions m_Core;
+};
+
+TEST_F(OptionsTest, EmptyProfileGivesTheDefaults) {
+  CSettingsProfile profile;
+  LoadOptions(m_Options, m_Assoc, m_Core, profile, m_Folders);
+  EXPECT_EQ(m_Assoc, DefaultFileAssociations());
+  EXPECT_EQ(m_Options.m_ExcelSheet, "Results from Qel");
+  EXPECT_EQ(m_Options.m_ExcelBook, m_Folders.m_UserFolder + "VelmoraResults.xls");
+  EXPECT_EQ(m_Options.m_PPTName, m_Folders.m_UserFolder + "VelmoraJournal.ppt");
+  EXPECT_EQ(m_Options.m_ExcelTopLeft, "A1");
+  EXPECT_EQ(m_Options.m_WaitForCOMServerDelay, 30000);
+  EXPECT_EQ(m_Options.m_UpdateInt, 10000);
+  EXPECT_EQ(m_Options.m_LynxRes, 2);
+  EXPECT_EQ(m_Options.m_Imp_ITC_Waves, 2);
+  EXPECT_DOUBLE_EQ(m_Options.m_MergeGap, 1.0);
+  EXPECT_DOUBLE_EQ(m_Options.m_ContTextStep, 0.001);
+  EXPECT_DOUBLE_EQ(m_Options.m_XPos, -0.05);
+  EXPECT_DOUBLE_EQ(m_Core.m_DeafultTSFrequency, 20000.0);
+  EXPECT_EQ(m_Options.m_HLeft, "<Date>");
+  EXPECT_EQ(m_Options.m_FLeft, "File: <FilePath>");
+  EXPECT_EQ(m_Options.m_FRight, "Page 1/1");
+  EXPECT_EQ(m_Options.m_SE_Prefix, "SE");
+  EXPECT_EQ(m_Options.m_SEFormatString, "%05d");
+  EXPECT_EQ(m_Options.m_TemplateDir, m_Folders.m_UserFolder + "Templates/");
+  EXPECT_EQ(m_Options.m_LastDataDir, m_Folders.m_HomeFolder);
+  const int widths[8] = {30, 100, 140, 110, 100, 16, 240, 180};
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(m_Options.m_ColumnWidth[i], widths[i]);
+}
+
+TEST_F(OptionsTest, RoundTripThroughTheSettingsFile) {
+  CAppOptions changed;
+  changed.m_ExcelSheet = "Sheet, with comma";
+  changed.m_PPTAddDate = 0;
+  changed.m_MergeGap = 2.25;
+  changed.m_BM_Size = 12.5;
+  changed.m_Plx_Position_Latency = 1e-9;
+  changed.m_SE_Format = 1;
+  changed.m_SE_Length = 3;
+  changed.m_HCenter = "<FileName> äö";
+  changed.m_ColumnWidth[6] = 321;
+  changed.m_ExcelBook = "/data/book.xls";
+  changed.m_PPTName = "/data/j.ppt";
+  std::vector<FileAssoc> assoc = {{"QEL", 0}, {"XYZ", 21}, {"NTS", 26}, {"ABF", 27}};
+  CCoreOptions core;
+  core.m_DeafultTSFrequency = 40000.5;
+  core.m_GenerateUniqueName = 1;
+  {
+    CSettingsProfile profile;
+    SaveOptions(changed, assoc, core, profile);
+    profile.Sync();
+  }
+  CSettingsProfile profile;
+  EXPECT_EQ(profile.GetProfileString("General", "FileAssociations"), "QEL|0|XYZ|21|NTS|26|ABF|27|");
+  EXPECT_EQ(profile.GetProfileString("General", "MergeGap"), "2.25000000000000");
+  LoadOptions(m_Options, m_Assoc, m_Core, profile, m_Folders);
+  EXPECT_EQ(m_Assoc, assoc);
+  EXPECT_EQ(m_Options.m_ExcelSheet, "Sheet, with comma");
+  EXPECT_EQ(m_Options.m_PPTAddDate, 0);
+  EXPECT_DOUBLE_EQ(m_Options.m_MergeGap, 2.25);
+  EXPECT_DOUBLE_EQ(m_Options.m_BM_Size, 12.5);
+  // Fourteen decimals keep 1e-9 to within the last written digit.
+  EXPECT_NEAR(m_Options.m_Plx_Position_Latency, 1e-9, 1e-14);
+  EXPECT_EQ(m_Options.m_SEFormatString, "%03x");
+  EXPECT_EQ(m_Options.m_HCenter, "<FileName> äö");
+  EXPECT_EQ(m_Options.m_ColumnWidth[6], 321);
+  EXPECT_EQ(m_Options.m_ExcelBook, "/data/book.xls");
+  EXPECT_DOUBLE_EQ(m_Core.m_DeafultTSFrequency, 40000.5);
+  EXPECT_EQ(m_Core.m_GenerateUniqueName, 1);
+}
+
+TEST_F(OptionsTest, BadValuesFallBackToTheDefaults) {
+  {
+    CSettingsProfile profile;
+    profile.WriteProfileString("General", "MergeGap", "1.5 s");
+    profile.WriteProfileString("General", "FooterLoc", "abc");
+    profile.WriteProfileString("General", "HeaderLoc", "  0.5");
+    profile.WriteProfileString("GL", "BM_Size", "");
+    profile.WriteProfileString("Plexon Client", "UpdateInt", "fast");
+    profile.WriteProfileInt("VariablesView", "ColumnWidth2", 4);
+    profile.WriteProfileInt("VariablesView", "ColumnWidth3", -50);
+    profile.Sync();
+  }
+  CSettingsProfile profile;
+  LoadOptions(m_Options, m_Assoc, m_Core, profile, m_Folders);
+  EXPECT_DOUBLE_EQ(m_Options.m_MergeGap, 1.0);
+  EXPECT_DOUBLE_EQ(m_Options.m_FooterLoc, 0.35);
+  EXPECT_DOUBLE_EQ(m_Options.m_HeaderLoc, 0.5); // leading blanks are allowed
+  EXPECT_DOUBLE_EQ(m_Options.m_BM_Size, 4.0);
+  EXPECT_EQ(m_Options.m_UpdateInt, 10000);
+  EXPECT_EQ(m_Options.m_ColumnWidth[2], 10);
+  EXPECT_EQ(m_Options.m_ColumnWidth[3], 10);
+}
+
+TEST(FileAssociationsText, ParsesPairsAndAddsTheLaterTypes) {
+  struct Case {
+    const char* text;
+    std::vector<FileAssoc> expected;
+  } cases[] = {
+      {"QEL|0|SMR", {{"QEL", 0}, {"NTS", 26}, {"ABF", 27}}},
+      {"QEL|0|nts|26|", {{"QEL", 0}, {"nts", 26}, {"NTS", 26}, {"ABF", 27}}},
+      {"PLX|1|ABF|27|NTS|26|", {{"PLX", 1}, {"ABF", 27}, {"NTS", 26}}},
+      {"TXT|x|", {{"TXT", 0}, {"NTS", 26}, {"ABF", 27}}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ParseFileAssociations(c.text), c.expected) << c.text;
+  EXPECT_EQ(FormatFileAssociations({{"QEL", 0}, {"T", 12}}), "QEL|0|T|12|");
+  EXPECT_EQ(ParseFileAssociations(FormatFileAssociations(DefaultFileAssociations())), DefaultFileAssociations());
+}
+
+TEST_F(OptionsTest, FoldersFallBackOnlyToFoldersThatExist) {
+  QDir().mkpath(QString::fromStdString(m_Folders.m_UserFolder + "Scripts"));
+  const std::string fixed = GuiTestRoot() + "/fixed/";
+  QDir().mkpath(QString::fromStdString(fixed));
+  {
+    CSettingsProfile profile;
+    profile.WriteProfileString("General", "ScriptDir", "/gone/scripts/");
+    profile.WriteProfileString("General", "TemplateDir", "/gone/templates/");
+    profile.WriteProfileString("General", "InitialDataDir", fixed);
+    profile.WriteProfileString("General", "LastDataDir", "/gone/data/");
+    profile.WriteProfileInt("General", "UseFixedInitialDataDir", 1);
+  }
+  CSettingsProfile profile;
+  LoadOptions(m_Options, m_Assoc, m_Core, profile, m_Folders);
+  EXPECT_EQ(m_Core.m_ScriptDir, m_Folders.m_UserFolder + "Scripts/");
+  // No default Templates folder exists yet: the stored value stays.
+  EXPECT_EQ(m_Options.m_TemplateDir, "/gone/templates/");
+  EXPECT_EQ(m_Options.m_LastDataDir, fixed);
+
+  profile.WriteProfileInt("General", "UseFixedInitialDataDir", 0);
+  LoadOptions(m_Options, m_Assoc, m_Core, profile, m_Folders);
+  EXPECT_EQ(m_Options.m_LastDataDir, m_Folders.m_HomeFolder);
+}
+
+TEST(ProfileDoubleText, StrictCLocaleParse) {
+  struct Case {
+    const char* text;
+    bool ok;
+    double value;
+  } cases[] = {{"1.5", true, 1.5},     {"  -2e3", true, -2000}, {"1.5 ", false, 0}, {"1,5", false, 0},
+               {"", false, 0},         {"nan", false, 0},       {"+4", true, 4},    {"0.00100000000000", true, 0.001}};
+  for (const Case& c : cases) {
+    double v = -1;
+    EXPECT_EQ(CSettingsProfile::ParseDouble(c.text, v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    }
+  }
+  EXPECT_EQ(CSettingsProfile::FormatDouble(20000.0), "20000.00000000000000");
+  EXPECT_EQ(CSettingsProfile::FormatDouble(-0.05), "-0.05000000000000");
+}
+
+} // namespace

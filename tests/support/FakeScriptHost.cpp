@@ -1,0 +1,127 @@
+#include "FakeScriptHost.h"
+
+#include <algorithm>
+
+CFakeScriptHost::Doc* CFakeScriptHost::FindDoc(uint32_t doc)
+{
+    for (Doc& d : m_Docs)
+        if (d.m_Id == doc)
+            return &d;
+    return nullptr;
+}
+
+const CFakeScriptHost::Doc* CFakeScriptHost::FindDoc(uint32_t doc) const
+{
+    for (const Doc& d : m_Docs)
+        if (d.m_Id == doc)
+            return &d;
+    return nullptr;
+}
+
+uint32_t CFakeScriptHost::AddDocument(int timestampVariables)
+{
+    // Ids that do not start at 1, so a stray 1 never names a document.
+    uint32_t id = 100 + m_NextDocId++;
+    m_Docs.push_back({id, timestampVariables, {}});
+    return id;
+}
+
+void CFakeScriptHost::CloseDocument(uint32_t doc)
+{
+    m_Docs.erase(std::remove_if(m_Docs.begin(), m_Docs.end(), [&](const Doc& d) { return d.m_Id == doc; }),
+                 m_Docs.end());
+}
+
+CPar* CFakeScriptHost::AddVariable(uint32_t doc, CPar* var)
+{
+    Doc* d = FindDoc(doc);
+    if (!d) {
+        delete var;
+        return nullptr;
+    }
+    d->m_Vars.push_back({m_NextVarId++, std::unique_ptr<CPar>(var)});
+    return var;
+}
+
+void CFakeScriptHost::DeleteVariable(uint32_t doc, const std::string& name)
+{
+    Doc* d = FindDoc(doc);
+    if (!d)
+        return;
+    auto& vars = d->m_Vars;
+    vars.erase(std::remove_if(vars.begin(), vars.end(), [&](const Var& v) { return v.m_Par->m_Name == name; }),
+               vars.end());
+}
+
+CPar* CFakeScriptHost::Variable(uint32_t doc, const std::string& name)
+{
+    uint32_t id = 0;
+    return FindDocVariable(doc, name, &id);
+}
+
+int CFakeScriptHost::VariableCount(uint32_t doc) const
+{
+    const Doc* d = FindDoc(doc);
+    return d ? static_cast<int>(d->m_Vars.size()) : 0;
+}
+
+bool CFakeScriptHost::PumpMessages()
+{
+    ++m_PumpCalls;
+    return m_OnPump ? m_OnPump() : false;
+}
+
+CPar* CFakeScriptHost::FindDocVariable(uint32_t doc, const std::string& name, uint32_t* varId)
+{
+    Doc* d = FindDoc(doc);
+    if (!d)
+        return nullptr;
+    for (Var& v : d->m_Vars) {
+        if (v.m_Par->m_Name == name) {
+            *varId = v.m_Id;
+            return v.m_Par.get();
+        }
+    }
+    return nullptr;
+}
+
+CPar* CFakeScriptHost::GetDocVariable(uint32_t doc, uint32_t varId)
+{
+    Doc* d = FindDoc(doc);
+    if (!d)
+        return nullptr;
+    for (Var& v : d->m_Vars)
+        if (v.m_Id == varId)
+            return v.m_Par.get();
+    return nullptr;
+}
+
+bool CFakeScriptHost::LocateDocVariable(const CPar* var, uint32_t* doc, uint32_t* varId)
+{
+    for (Doc& d : m_Docs) {
+        for (Var& v : d.m_Vars) {
+            if (v.m_Par.get() == var) {
+                *doc = d.m_Id;
+                *varId = v.m_Id;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool CFakeScriptHost::AddDocVariable(uint32_t doc, std::unique_ptr<CPar> var, uint32_t* varId)
+{
+    Doc* d = FindDoc(doc);
+    if (!d || m_RefuseNewVariables)
+        return false;
+    *varId = m_NextVarId++;
+    d->m_Vars.push_back({*varId, std::move(var)});
+    return true;
+}
+
+int CFakeScriptHost::GetTimestampVariableCount(uint32_t doc)
+{
+    Doc* d = FindDoc(doc);
+    return d ? d->m_TimestampVariables : 0;
+}
