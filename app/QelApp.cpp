@@ -369,11 +369,12 @@ void CQelApp::ShowSplash(const QStringList& lines) {
 
 int CQelApp::CloseSplash() {
   int closed = 0;
-  if (m_Splash) {
+  // A click may have closed it already; then there is nothing to close.
+  if (m_Splash && m_Splash->isVisible()) {
     m_Splash->close();
-    m_Splash = nullptr;
     closed = 1;
   }
+  m_Splash = nullptr;
   if (m_MainFrame && m_MainFrame->isVisible() && !m_EditorScriptRunning && !m_AutomationCallActive) {
     m_MainFrame->raise();
     m_MainFrame->activateWindow();
@@ -390,7 +391,7 @@ void CQelApp::SetSplashLine(int index, const std::string& text) {
 
 void CQelApp::SetSplashStatus(const std::string& text) { SetSplashLine(5, text); }
 
-bool CQelApp::IsSplashShown() const { return !m_Splash.isNull(); }
+bool CQelApp::IsSplashShown() const { return m_Splash && m_Splash->isVisible(); }
 
 // ---- Progress
 
@@ -401,8 +402,10 @@ void CQelApp::ProcessEvents() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   --m_PumpDepth;
   qApp->removeEventFilter(&filter);
-  if (m_MainFrame)
+  if (m_MainFrame) {
     m_MainFrame->UpdateStatusPanes();
+    m_MainFrame->UpdateCommands();
+  }
 }
 
 void CQelApp::ShowProgressBar(int first, int last, const std::string& text) {

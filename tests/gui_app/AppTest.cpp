@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -119,6 +121,20 @@ TEST(Splash, LinesOutsideTheRangeChangeNothingButRepaint) {
   const std::string dir = QEL_TEST_OUTPUT_DIR;
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(shown.grab().save(QString::fromStdString(dir + "/splash.png")));
+}
+
+TEST(Splash, AClickClosesIt) {
+  GuiTestRoot();
+  CCommandLineInfoEx info;
+  QPointer<CSplashWnd> wnd = CSplash::Create(info, CSplashWnd::CloseOnInput, QStringList{"Version 3.266"});
+  ASSERT_TRUE(wnd);
+  EXPECT_TRUE(wnd->isVisible());
+  QMouseEvent click(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(wnd, &click);
+  EXPECT_TRUE(!wnd || !wnd->isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(wnd.isNull());
 }
 
 int CountSplashWindows() {

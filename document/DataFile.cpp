@@ -1,0 +1,951 @@
+#include "document/DataFile.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "document/Par.h"
+#include "platform/Format.h"
+#include "platform/TextCodec.h"
+
+static_assert(std::endian::native == std::endian::little, "the data file is little-endian");
+
+namespace {
+
+// ---- Field offsets of the file header (544 bytes) ----
+constexpr int kFhMagic = 0;
+constexpr int kFhVersion = 4;
+constexpr int kFhComment = 8;          // char[256]
+constexpr int kFhFrequency = 264;
+constexpr int kFhStartTick = 272;
+constexpr int kFhEndTick = 276;
+constexpr int kFhVarCount = 280;
+// 284: int32 reserved, 288: 256 bytes reserved
+
+// ---- Field offsets of a variable header (208 bytes) ----
+constexpr int kVhKind = 0;
+constexpr int kVhVersion = 4;
+constexpr int kVhName = 8;             // char[64]
+constexpr int kVhDataOffset = 72;
+constexpr int kVhCount = 76;
+constexpr int kVhChannel = 80;
+constexpr int kVhUnit = 84;
+// 88: 8 bytes reserved
+constexpr int kVhX = 96;
+constexpr int kVhY = 104;
+constexpr int kVhSamplingRate = 112;
+constexpr int kVhADFactor = 120;
+constexpr int kVhSampleCount = 128;
+constexpr int kVhFieldCount = 132;
+constexpr int kVhValueLength = 136;
+constexpr int kVhMVOffset = 140;
+// 148: 60 bytes reserved
+
+constexpr char kMagic[4] = {'Q', 'E', 'L', '1'};
+constexpr int32_t kHeaderVersionPlain = 100;
+constexpr int32_t kHeaderVersionChannels = 101;
+constexpr int64_t kMaxOffset = std::numeric_limits<int32_t>::max();
+constexpr int64_t kBlockLimit = int64_t(1) << 62;
+
+template <class T> T Load(const uint8_t* p, int offset)
+{
+    T value;
+    std::memcpy(&value, p + offset, sizeof(T));
+    return value;
+}
+
+template <class T> void Store(uint8_t* p, int offset, T value) { std::memcpy(p + offset, &value, sizeof(T)); }
+
+// A text field: up to the first zero byte, decoded when it is not UTF-8.
+std::string LoadText(const uint8_t* p, int offset, int width)
+{
+    const char* s = reinterpret_cast<const char*>(p + offset);
+    return DecodeLegacyText(std::string(s, strnlen(s, static_cast<size_t>(width))));
+}
+
+// At most maxBytes bytes, never cutting a UTF-8 sequence in two.
+size_t CutLength(const std::string& text, size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return text.size();
+    size_t n = maxBytes;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    return n;
+}
+
+void StoreText(uint8_t* p, int offset, int width, const std::string& text)
+{
+    size_t n = std::min(CutLength(text, static_cast<size_t>(width - 1)), strnlen(text.c_str(), text.size()));
+    std::memcpy(p + offset, text.data(), n);
+}
+
+// a * b + acc, or -1 once anything goes negative or past 2^62.
+int64_t MulAdd(int64_t acc, int64_t a, int64_t b)
+{
+    if (acc < 0 || a < 0 || b < 0)
+        return -1;
+    if (a != 0 && b > (kBlockLimit - acc) / a)
+        return -1;
+    return acc + a * b;
+}
+
+bool IsFloatSampleVersion(int32_t version)
+{
+    return version == kQelVersionBeta || version == kQelVersionMarkers;
+}
+
+// float32 samples of the older versions: truncated towards zero and held
+// to the 16-bit range (NaN becomes 0).
+int16_t FloatToSample(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 32767.0f)
+        return 32767;
+    if (value <= -32768.0f)
+        return -32768;
+    return static_cast<int16_t>(value);
+}
+
+CDataFileError Damaged(const std::string& text) { return CDataFileError(CDataFileError::Kind::Damaged, text); }
+
+// The one way in to the bytes of a file being read: every read is checked
+// against the file's size; small reads are buffered, arrays go straight
+// into their vectors in one read.
+class CQelFileCursor {
+public:
+    explicit CQelFileCursor(IQelByteSource& source) : m_Source(source), m_Size(source.Size()) {}
+
+    int64_t Size() const { return m_Size; }
+    int64_t Position() const { return m_Pos; }
+    int64_t Remaining() const { return m_Size - m_Pos; }
+
+    void Seek(int64_t position)
+    {
+        if (position < 0 || position > m_Size)
+            throw Damaged("A data offset lies beyond the end of the file");
+        m_Pos = position;
+    }
+
+    // Throws when fewer than n bytes are left.
+    void Need(int64_t n, const char* what) const
+    {
+        if (n < 0 || n > Remaining())
+            throw Damaged(FormatString("The file ends inside %s", what));
+    }
+
+    void ReadBytes(void* dst, int64_t n, const char* what)
+    {
+        Need(n, what);
+        auto* out = static_cast<uint8_t*>(dst);
+        while (n > 0) {
+            if (m_Pos >= m_BufStart && m_Pos < m_BufStart + m_BufLen) {
+                int64_t k = std::min(n, m_BufStart + m_BufLen - m_Pos);
+                std::memcpy(out, m_Buf.data() + (m_Pos - m_BufStart), static_cast<size_t>(k));
+                out += k;
+                m_Pos += k;
+                n -= k;
+            } else if (n >= kBufferSize) {
+                FillFromSource(out, n);
+                m_Pos += n;
+                return;
+            } else {
+                int64_t want = std::min<int64_t>(kBufferSize, Remaining());
+                if (static_cast<int64_t>(m_Buf.size()) < want)
+                    m_Buf.resize(static_cast<size_t>(want));
+                m_BufStart = m_Pos;
+                m_BufLen = 0;
+                FillFromSource(m_Buf.data(), want);
+                m_BufLen = want;
+            }
+        }
+    }
+
+    // Sizes the array to count elements and fills it; the size is checked
+    // against the bytes left before anything is allocated.
+    template <class T> void ReadArray(std::vector<T>& array, int64_t count, const char* what)
+    {
+        if (count < 0 || count > Remaining() / static_cast<int64_t>(sizeof(T)))
+            throw Damaged(FormatString("The file ends inside %s", what));
+        array.resize(static_cast<size_t>(count));
+        ReadBytes(array.data(), count * static_cast<int64_t>(sizeof(T)), what);
+    }
+
+private:
+    static constexpr int64_t kBufferSize = 64 * 1024;
+
+    void FillFromSource(uint8_t* dst, int64_t n)
+    {
+        int64_t offset = m_Pos;
+        while (n > 0) {
+            int64_t got = m_Source.ReadAt(offset, dst, n);
+            if (got <= 0)
+                throw CDataFileError(CDataFileError::Kind::Io, "The file could not be read to its end");
+            dst += got;
+            offset += got;
+            n -= got;
+        }
+    }
+
+    IQelByteSource& m_Source;
+    int64_t m_Size;
+    int64_t m_Pos = 0;
+    std::vector<uint8_t> m_Buf;
+    int64_t m_BufStart = 0;
+    int64_t m_BufLen = 0;
+};
+
+QelFileHeader DecodeFileHeader(const uint8_t* p)
+{
+    QelFileHeader h;
+    h.m_Version = Load<int32_t>(p, kFhVersion);
+    h.m_Comment = LoadText(p, kFhComment, kQelCommentField);
+    h.m_TimestampFrequency = Load<double>(p, kFhFrequency);
+    h.m_StartTick = Load<int32_t>(p, kFhStartTick);
+    h.m_EndTick = Load<int32_t>(p, kFhEndTick);
+    h.m_VarCount = Load<int32_t>(p, kFhVarCount);
+    return h;
+}
+
+QelVarHeader DecodeVarHeader(const uint8_t* p)
+{
+    QelVarHeader h;
+    h.m_Kind = Load<int32_t>(p, kVhKind);
+    h.m_HeaderVersion = Load<int32_t>(p, kVhVersion);
+    h.m_Name = LoadText(p, kVhName, kQelNameField);
+    h.m_DataOffset = Load<int32_t>(p, kVhDataOffset);
+    h.m_Count = Load<int32_t>(p, kVhCount);
+    h.m_Channel = Load<int32_t>(p, kVhChannel);
+    h.m_Unit = Load<int32_t>(p, kVhUnit);
+    h.m_X = Load<double>(p, kVhX);
+    h.m_Y = Load<double>(p, kVhY);
+    h.m_SamplingRate = Load<double>(p, kVhSamplingRate);
+    h.m_ADFactor = Load<double>(p, kVhADFactor);
+    h.m_SampleCount = Load<int32_t>(p, kVhSampleCount);
+    h.m_FieldCount = Load<int32_t>(p, kVhFieldCount);
+    h.m_ValueLength = Load<int32_t>(p, kVhValueLength);
+    h.m_MVOffset = Load<double>(p, kVhMVOffset);
+    return h;
+}
+
+double PositionOrZero(double v) { return (v >= 0.0 && v <= 100.0) ? v : 0.0; }
+
+// A variable with its header, ready for its data.
+struct Pending {
+    QelVarHeader header;
+    CPar* var;
+};
+
+std::unique_ptr<CPar> MakeVariable(const QelVarHeader& h, double frequency)
+{
+    const char* name = h.m_Name.c_str();
+    const bool channels = h.m_HeaderVersion > kHeaderVersionPlain;
+    std::unique_ptr<CPar> var;
+    switch (h.m_Kind) {
+    case QELVAR_NEURON:
+        var = std::make_unique<CPar>(name, frequency, 0);
+        var->m_X = PositionOrZero(h.m_X);
+        var->m_Y = PositionOrZero(h.m_Y);
+        if (channels) {
+            var->m_Channel = h.m_Channel;
+            var->m_Unit = h.m_Unit;
+        }
+        break;
+    case QELVAR_EVENT:
+    case QELVAR_MARKER:
+        var = std::make_unique<CPar>(name, frequency, 0);
+        if (h.m_Kind == QELVAR_MARKER) {
+            var->m_MaxLength = h.m_ValueLength;
+            for (int32_t f = 0; f < h.m_FieldCount; ++f)
+                var->m_SubValues.push_back(new CPar("temp", 0, 0.0, 1.0, 0));
+        }
+        break;
+    case QELVAR_INTERVAL:
+        var = std::make_unique<CPar>(name, PAR_INTERVALS);
+        var->m_Value = frequency;
+        break;
+    case QELVAR_WAVEFORM:
+    case QELVAR_CONTINUOUS:
+        var = std::make_unique<CPar>(name, h.m_Kind == QELVAR_WAVEFORM ? PAR_WAVEFORMS : PAR_CONTINUOUS);
+        var->m_Value = frequency;
+        var->m_Y = h.m_SamplingRate;
+        var->m_ADFactor = h.m_ADFactor;
+        var->m_MVOffset = h.m_MVOffset;
+        if (h.m_Kind == QELVAR_WAVEFORM) {
+            var->m_PointsPerWave = h.m_SampleCount;
+            if (channels) {
+                var->m_Channel = h.m_Channel;
+                var->m_Unit = h.m_Unit;
+            }
+        }
+        break;
+    case QELVAR_POPVECTOR:
+        var = std::make_unique<CPar>(name, PAR_POPVECTOR);
+        break;
+    default:
+        break;
+    }
+    return var;
+}
+
+void ReadContinuousSamples(CQelFileCursor& cur, CPar& var, int64_t total, bool asFloat)
+{
+    if (!asFloat) {
+        cur.ReadArray(var.m_Samples, total, "the samples of a continuous variable");
+        return;
+    }
+    if (total > cur.Remaining() / 4)
+        throw Damaged("The file ends inside the samples of a continuous variable");
+    var.m_Samples.resize(static_cast<size_t>(total));
+    // Converted chunk by chunk, so the float copy never exists whole.
+    std::vector<float> chunk(static_cast<size_t>(std::min<int64_t>(total, 16384)));
+    for (int64_t done = 0; done < total;) {
+        int64_t k = std::min<int64_t>(total - done, static_cast<int64_t>(chunk.size()));
+        cur.ReadBytes(chunk.data(), k * 4, "the samples of a continuous variable");
+        for (int64_t i = 0; i < k; ++i)
+            var.m_Samples[static_cast<size_t>(done + i)] = FloatToSample(chunk[static_cast<size_t>(i)]);
+        done += k;
+    }
+}
+
+void ReadBlock(CQelFileCursor& cur, const QelVarHeader& h, CPar& var, int32_t version)
+{
+    const int64_t n = h.m_Count;
+    // An empty block's offset is never used, whatever it says.
+    if (QelBlockSize(h, version) > 0)
+        cur.Seek(h.m_DataOffset);
+    switch (h.m_Kind) {
+    case QELVAR_NEURON:
+    case QELVAR_EVENT:
+        cur.ReadArray(var.m_Timestamps, n, "timestamps");
+        break;
+    case QELVAR_INTERVAL:
+        cur.ReadArray(var.m_Timestamps, n, "interval starts");
+        cur.ReadArray(var.m_Ends, n, "interval ends");
+        break;
+    case QELVAR_WAVEFORM:
+        cur.ReadArray(var.m_Timestamps, n, "waveform timestamps");
+        cur.ReadArray(var.m_Samples, n * h.m_SampleCount, "waveform samples");
+        break;
+    case QELVAR_POPVECTOR:
+        cur.ReadArray(var.m_Values, n, "population vector weights");
+        break;
+    case QELVAR_CONTINUOUS: {
+        const int64_t total = h.m_SampleCount;
+        cur.ReadArray(var.m_Timestamps, n, "fragment timestamps");
+        cur.ReadArray(var.m_Ends, n, "fragment start indexes");
+        // Fragments must lie inside the samples, in order.
+        int32_t previous = 0;
+        for (int32_t start : var.m_Ends) {
+            if (start < previous || start > total)
+                throw Damaged(FormatString("The fragments of continuous variable '%s' lie outside its samples",
+                                           var.m_Name.c_str()));
+            previous = start;
+        }
+        ReadContinuousSamples(cur, var, total, IsFloatSampleVersion(version));
+        var.m_Ends.push_back(static_cast<int32_t>(total));
+        break;
+    }
+    case QELVAR_MARKER: {
+        cur.ReadArray(var.m_Timestamps, n, "marker timestamps");
+        const int64_t length = h.m_ValueLength;
+        // The length is only bounded by the file when there are values.
+        std::vector<char> value;
+        if (n > 0 && !var.m_SubValues.empty()) {
+            cur.Need(length, "marker values");
+            value.assign(static_cast<size_t>(length) + 1, 0);
+        }
+        uint8_t name[kQelNameField];
+        for (CPar* field : var.m_SubValues) {
+            cur.ReadBytes(name, kQelNameField, "a marker field name");
+            field->m_Name = LoadText(name, 0, kQelNameField);
+            cur.Need(MulAdd(0, n, length), "marker values");
+            field->m_Strings.reserve(static_cast<size_t>(n));
+            for (int64_t i = 0; i < n; ++i) {
+                cur.ReadBytes(value.data(), length, "marker values");
+                field->m_Strings.push_back(DecodeLegacyText(std::string(value.data(), strnlen(value.data(), static_cast<size_t>(length)))));
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Layout
+
+void EncodeFileHeader(const QelFileHeader& h, uint8_t* p)
+{
+    std::memset(p, 0, kQelFileHeaderSize);
+    std::memcpy(p + kFhMagic, kMagic, 4);
+    Store<int32_t>(p, kFhVersion, h.m_Version);
+    StoreText(p, kFhComment, kQelCommentField, h.m_Comment);
+    Store<double>(p, kFhFrequency, h.m_TimestampFrequency);
+    Store<int32_t>(p, kFhStartTick, h.m_StartTick);
+    Store<int32_t>(p, kFhEndTick, h.m_EndTick);
+    Store<int32_t>(p, kFhVarCount, h.m_VarCount);
+}
+
+void EncodeVarHeader(const QelVarHeader& h, uint8_t* p)
+{
+    std::memset(p, 0, kQelVarHeaderSize);
+    Store<int32_t>(p, kVhKind, h.m_Kind);
+    Store<int32_t>(p, kVhVersion, h.m_HeaderVersion);
+    StoreText(p, kVhName, kQelNameField, h.m_Name);
+    Store<int32_t>(p, kVhDataOffset, h.m_DataOffset);
+    Store<int32_t>(p, kVhCount, h.m_Count);
+    Store<int32_t>(p, kVhChannel, h.m_Channel);
+    Store<int32_t>(p, kVhUnit, h.m_Unit);
+    Store<double>(p, kVhX, h.m_X);
+    Store<double>(p, kVhY, h.m_Y);
+    Store<double>(p, kVhSamplingRate, h.m_SamplingRate);
+    Store<double>(p, kVhADFactor, h.m_ADFactor);
+    Store<int32_t>(p, kVhSampleCount, h.m_SampleCount);
+    Store<int32_t>(p, kVhFieldCount, h.m_FieldCount);
+    Store<int32_t>(p, kVhValueLength, h.m_ValueLength);
+    Store<double>(p, kVhMVOffset, h.m_MVOffset);
+}
+
+int64_t QelBlockSize(const QelVarHeader& h, int32_t fileVersion)
+{
+    const int64_t n = h.m_Count;
+    switch (h.m_Kind) {
+    case QELVAR_NEURON:
+    case QELVAR_EVENT:
+        return MulAdd(0, n, 4);
+    case QELVAR_INTERVAL:
+    case QELVAR_POPVECTOR:
+        return MulAdd(0, n, 8);
+    case QELVAR_WAVEFORM:
+        return MulAdd(MulAdd(0, n, 4), MulAdd(0, n, h.m_SampleCount), 2);
+    case QELVAR_CONTINUOUS:
+        return MulAdd(MulAdd(0, n, 8), h.m_SampleCount, IsFloatSampleVersion(fileVersion) ? 4 : 2);
+    case QELVAR_MARKER:
+        return MulAdd(MulAdd(0, n, 4), h.m_FieldCount, MulAdd(kQelNameField, n, h.m_ValueLength));
+    default:
+        return 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Sources and sinks
+
+int64_t CQelMemorySource::ReadAt(int64_t offset, void* dst, int64_t n)
+{
+    if (offset < 0 || n < 0 || offset >= static_cast<int64_t>(m_Size))
+        return 0;
+    int64_t k = std::min<int64_t>(n, static_cast<int64_t>(m_Size) - offset);
+    std::memcpy(dst, m_Data + offset, static_cast<size_t>(k));
+    return k;
+}
+
+CQelFileSource::~CQelFileSource()
+{
+    if (m_Fd >= 0)
+        ::close(m_Fd);
+}
+
+bool CQelFileSource::Open(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    if (m_Fd >= 0)
+        ::close(m_Fd);
+    m_Fd = fd;
+    m_Size = static_cast<int64_t>(st.st_size);
+    return true;
+}
+
+int64_t CQelFileSource::ReadAt(int64_t offset, void* dst, int64_t n)
+{
+    int64_t total = 0;
+    auto* out = static_cast<uint8_t*>(dst);
+    while (n > 0) {
+        // One call of the full size; the kernel may still return less.
+        ssize_t got = ::pread(m_Fd, out, static_cast<size_t>(n), static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        out += got;
+        offset += got;
+        n -= got;
+        total += got;
+    }
+    return total;
+}
+
+void CQelMemorySink::Write(const void* data, int64_t n)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    m_Bytes.insert(m_Bytes.end(), p, p + n);
+}
+
+// ---------------------------------------------------------------------------
+// Reader
+
+void CDataFileReader::Read(IQelByteSource& source, QelFileContents& out)
+{
+    CQelFileCursor cur(source);
+    QelFileContents result;
+
+    uint8_t fileHeader[kQelFileHeaderSize];
+    if (cur.Size() < kQelFileHeaderSize)
+        throw CDataFileError(CDataFileError::Kind::Refused, "Unable to read data file header.");
+    cur.ReadBytes(fileHeader, kQelFileHeaderSize, "the file header");
+    if (std::memcmp(fileHeader + kFhMagic, kMagic, 4) != 0)
+        throw CDataFileError(CDataFileError::Kind::NotQelFile, "not a data file");
+    QelFileHeader& fh = result.m_Header;
+    fh = DecodeFileHeader(fileHeader);
+    const int32_t version = fh.m_Version;
+    if (version == kQelVersionBeta && m_OnNotice)
+        m_OnNotice("This is a beta file version. Markers will be ignored.");
+    if (version < kQelVersionMin || version > kQelVersionMax)
+        throw CDataFileError(CDataFileError::Kind::Refused,
+                             FormatString("File version (%d) is not supported by this version of Velmora.\n"
+                                          "Please check Velmora web site for updates.",
+                                          version));
+
+    const int64_t n = fh.m_VarCount;
+    if (n < 0 || n > cur.Remaining() / kQelVarHeaderSize)
+        throw CDataFileError(CDataFileError::Kind::Refused, "Unable to read variable header.");
+
+    std::vector<Pending> pending;
+    const int64_t dataStart = kQelFileHeaderSize + n * kQelVarHeaderSize;
+    int64_t dataBytes = 0;
+    uint8_t varHeader[kQelVarHeaderSize];
+    for (int64_t i = 0; i < n; ++i) {
+        cur.ReadBytes(varHeader, kQelVarHeaderSize, "the variable headers");
+        QelVarHeader h = DecodeVarHeader(varHeader);
+        if (h.m_Kind < 0 || h.m_Kind >= kQelKindCount)
+            continue;
+        if (h.m_Kind == QELVAR_MARKER && version == kQelVersionBeta)
+            continue;
+        if (h.m_Count < 0 || (h.m_Kind == QELVAR_WAVEFORM && h.m_SampleCount < 0)
+            || (h.m_Kind == QELVAR_CONTINUOUS && h.m_SampleCount < 0)
+            || (h.m_Kind == QELVAR_MARKER && (h.m_FieldCount < 0 || h.m_ValueLength < 0)))
+            throw Damaged(FormatString("The header of variable '%s' holds a negative count", h.m_Name.c_str()));
+        // Every stored marker value takes at least its closing zero byte.
+        if (h.m_Kind == QELVAR_MARKER && h.m_ValueLength < 1 && h.m_FieldCount > 0 && h.m_Count > 0)
+            throw Damaged(FormatString("The marker values of variable '%s' have no length", h.m_Name.c_str()));
+        const int64_t block = QelBlockSize(h, version);
+        if (block < 0 || (block > 0 && (h.m_DataOffset < dataStart || block > cur.Size() - h.m_DataOffset)))
+            throw Damaged(FormatString("The data of variable '%s' lie outside the file", h.m_Name.c_str()));
+        // Blocks of a sound file never share bytes, so together they fit in
+        // the data area; this also bounds what the arrays may take.
+        dataBytes += block;
+        if (dataBytes > cur.Size() - dataStart)
+            throw Damaged("The data blocks of the variables overlap");
+        std::unique_ptr<CPar> var = MakeVariable(h, fh.m_TimestampFrequency);
+        var->m_FileOffset = h.m_DataOffset;
+        pending.push_back({h, var.get()});
+        result.m_Vars[static_cast<size_t>(h.m_Kind)].push_back(std::move(var));
+    }
+
+    // Data in the order of the document's lists.
+    constexpr int32_t kListOrder[kQelKindCount] = {QELVAR_NEURON,    QELVAR_EVENT,      QELVAR_INTERVAL,
+                                                   QELVAR_WAVEFORM,  QELVAR_POPVECTOR,  QELVAR_CONTINUOUS,
+                                                   QELVAR_MARKER};
+    int64_t done = 0;
+    for (int32_t kind : kListOrder) {
+        for (const Pending& p : pending) {
+            if (p.header.m_Kind != kind)
+                continue;
+            if (m_OnProgress)
+                m_OnProgress(static_cast<int>(done * 100 / std::max<int64_t>(n, 1)));
+            ReadBlock(cur, p.header, *p.var, version);
+            ++done;
+        }
+    }
+    out = std::move(result);
+}
+
+// ---------------------------------------------------------------------------
+// Writer
+
+int32_t CDataFileWriter::ChooseVersion(const QelWriteSource& source)
+{
+    auto count = [&source](int kind) {
+        const std::vector<CPar*>* list = source.m_Lists[static_cast<size_t>(kind)];
+        return list ? list->size() : size_t(0);
+    };
+    int32_t version = kQelVersionBase;
+    if (count(QELVAR_MARKER) > 0)
+        version = count(QELVAR_CONTINUOUS) > 0 ? kQelVersionContinuous : kQelVersionMarkers;
+    for (int kind : {QELVAR_WAVEFORM, QELVAR_CONTINUOUS}) {
+        const std::vector<CPar*>* list = source.m_Lists[static_cast<size_t>(kind)];
+        if (list && std::any_of(list->begin(), list->end(), [](const CPar* v) { return v->m_MVOffset != 0.0; }))
+            version = kQelVersionOffsets;
+    }
+    return version;
+}
+
+namespace {
+
+CDataFileError Unsaveable(const CPar& var, const char* what)
+{
+    return CDataFileError(CDataFileError::Kind::Refused,
+                          FormatString("Unable to save file: variable '%s' %s.", var.m_Name.c_str(), what));
+}
+
+int32_t CountOf(const CPar& var, size_t size)
+{
+    if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+        throw Unsaveable(var, "holds too many values for a Velmora data file");
+    return static_cast<int32_t>(size);
+}
+
+// The header of one variable, after checking what the layout relies on.
+QelVarHeader MakeVarHeader(CPar& var, int32_t kind)
+{
+    QelVarHeader h;
+    h.m_Kind = kind;
+    h.m_HeaderVersion = (kind == QELVAR_NEURON || kind == QELVAR_WAVEFORM) ? kHeaderVersionChannels
+                                                                           : kHeaderVersionPlain;
+    h.m_Name = var.m_Name;
+    h.m_Count = CountOf(var, kind == QELVAR_POPVECTOR ? var.m_Values.size() : var.m_Timestamps.size());
+    const size_t n = static_cast<size_t>(h.m_Count);
+    switch (kind) {
+    case QELVAR_NEURON:
+        h.m_Channel = var.m_Channel;
+        h.m_Unit = var.m_Unit;
+        h.m_X = var.m_X;
+        h.m_Y = var.m_Y;
+        break;
+    case QELVAR_INTERVAL:
+        if (var.m_Ends.size() != n)
+            throw Unsaveable(var, "has different numbers of interval starts and ends");
+        break;
+    case QELVAR_WAVEFORM:
+        h.m_Channel = var.m_Channel;
+        h.m_Unit = var.m_Unit;
+        h.m_SamplingRate = var.m_Y;
+        h.m_ADFactor = var.m_ADFactor;
+        h.m_MVOffset = var.m_MVOffset;
+        h.m_SampleCount = var.m_PointsPerWave;
+        if (var.m_PointsPerWave < 0 || var.m_Samples.size() != n * static_cast<size_t>(var.m_PointsPerWave))
+            throw Unsaveable(var, "does not hold one full waveform per timestamp");
+        break;
+    case QELVAR_CONTINUOUS: {
+        h.m_SamplingRate = var.m_Y;
+        h.m_ADFactor = var.m_ADFactor;
+        h.m_MVOffset = var.m_MVOffset;
+        h.m_SampleCount = CountOf(var, var.m_Samples.size());
+        bool ordered = var.m_Ends.size() >= n;
+        int32_t previous = 0;
+        for (size_t i = 0; ordered && i < n; ++i) {
+            ordered = var.m_Ends[i] >= previous && var.m_Ends[i] <= h.m_SampleCount;
+            previous = var.m_Ends[i];
+        }
+        if (!ordered)
+            throw Unsaveable(var, "has fragments outside its samples");
+        break;
+    }
+    case QELVAR_MARKER: {
+        h.m_FieldCount = CountOf(var, var.m_SubValues.size());
+        size_t longest = 0;
+        for (const CPar* field : var.m_SubValues) {
+            if (field->m_Strings.size() != n)
+                throw Unsaveable(var, "does not hold one value per timestamp in every field");
+            for (const std::string& s : field->m_Strings)
+                longest = std::max(longest, strnlen(s.c_str(), s.size()));
+        }
+        h.m_ValueLength = CountOf(var, longest + 1);
+        break;
+    }
+    default:
+        break;
+    }
+    return h;
+}
+
+class CBufferedSink {
+public:
+    explicit CBufferedSink(IQelByteSink& sink) : m_Sink(sink) {}
+    void Write(const void* data, int64_t n)
+    {
+        if (n <= 0)
+            return;
+        if (static_cast<int64_t>(m_Buf.size()) + n > kSize)
+            Flush();
+        if (n >= kSize) {
+            m_Sink.Write(data, n);
+            return;
+        }
+        const auto* p = static_cast<const uint8_t*>(data);
+        m_Buf.insert(m_Buf.end(), p, p + n);
+    }
+    template <class T> void WriteArray(const T* data, size_t count)
+    {
+        Write(data, static_cast<int64_t>(count * sizeof(T)));
+    }
+    void Flush()
+    {
+        if (!m_Buf.empty())
+            m_Sink.Write(m_Buf.data(), static_cast<int64_t>(m_Buf.size()));
+        m_Buf.clear();
+    }
+
+private:
+    static constexpr int64_t kSize = 256 * 1024;
+    IQelByteSink& m_Sink;
+    std::vector<uint8_t> m_Buf;
+};
+
+} // namespace
+
+CDataFileWriter::CDataFileWriter(const QelWriteSource& source)
+{
+    m_Header.m_Version = ChooseVersion(source);
+    m_Header.m_Comment = source.m_Comment;
+    m_Header.m_TimestampFrequency = source.m_TimestampFrequency;
+    m_Header.m_StartTick = source.m_StartTick;
+    m_Header.m_EndTick = source.m_EndTick;
+
+    for (int32_t kind = 0; kind < kQelKindCount; ++kind) {
+        const std::vector<CPar*>* list = source.m_Lists[static_cast<size_t>(kind)];
+        if (!list)
+            continue;
+        for (CPar* var : *list) {
+            if (var)
+                m_Entries.push_back({var, kind});
+        }
+    }
+    if (m_Entries.size() > static_cast<size_t>((kMaxOffset - kQelFileHeaderSize) / kQelVarHeaderSize))
+        throw CDataFileError(CDataFileError::Kind::Refused,
+                             "Unable to save file: the document holds too many variables for a Velmora data file.");
+    m_Header.m_VarCount = static_cast<int32_t>(m_Entries.size());
+
+    int64_t offset = kQelFileHeaderSize + kQelVarHeaderSize * static_cast<int64_t>(m_Entries.size());
+    for (const Entry& e : m_Entries) {
+        QelVarHeader h = MakeVarHeader(*e.var, e.kind);
+        // Offsets are stored in 32 bits; wrapping them would corrupt the file.
+        if (offset > kMaxOffset)
+            throw CDataFileError(CDataFileError::Kind::Refused,
+                                 FormatString("Unable to save file: the data are too large for a Velmora data file "
+                                              "(the data of variable '%s' would begin beyond 2 GB).",
+                                              e.var->m_Name.c_str()));
+        h.m_DataOffset = static_cast<int32_t>(offset);
+        const int64_t block = QelBlockSize(h, m_Header.m_Version);
+        if (block < 0)
+            throw Unsaveable(*e.var, "holds too much data for a Velmora data file");
+        offset += block;
+        m_VarHeaders.push_back(std::move(h));
+    }
+    m_FileSize = offset;
+}
+
+void CDataFileWriter::Write(IQelByteSink& rawSink)
+{
+    CBufferedSink sink(rawSink);
+    uint8_t buffer[kQelFileHeaderSize];
+    EncodeFileHeader(m_Header, buffer);
+    sink.Write(buffer, kQelFileHeaderSize);
+    for (const QelVarHeader& h : m_VarHeaders) {
+        EncodeVarHeader(h, buffer);
+        sink.Write(buffer, kQelVarHeaderSize);
+    }
+
+    const int total = static_cast<int>(m_Entries.size());
+    std::vector<char> value;
+    for (int i = 0; i < total; ++i) {
+        CPar& var = *m_Entries[static_cast<size_t>(i)].var;
+        const QelVarHeader& h = m_VarHeaders[static_cast<size_t>(i)];
+        if (m_OnProgress && !m_OnProgress(i, total, h.m_Kind != QELVAR_POPVECTOR))
+            throw CDataFileError(CDataFileError::Kind::Cancelled, "Saving was cancelled.");
+        const size_t n = static_cast<size_t>(h.m_Count);
+        switch (h.m_Kind) {
+        case QELVAR_NEURON:
+        case QELVAR_EVENT:
+            sink.WriteArray(var.m_Timestamps.data(), n);
+            break;
+        case QELVAR_INTERVAL:
+            sink.WriteArray(var.m_Timestamps.data(), n);
+            sink.WriteArray(var.m_Ends.data(), n);
+            break;
+        case QELVAR_WAVEFORM:
+            sink.WriteArray(var.m_Timestamps.data(), n);
+            sink.WriteArray(var.m_Samples.data(), var.m_Samples.size());
+            break;
+        case QELVAR_POPVECTOR:
+            sink.WriteArray(var.m_Values.data(), n);
+            break;
+        case QELVAR_CONTINUOUS:
+            sink.WriteArray(var.m_Timestamps.data(), n);
+            sink.WriteArray(var.m_Ends.data(), n);
+            sink.WriteArray(var.m_Samples.data(), var.m_Samples.size());
+            break;
+        case QELVAR_MARKER: {
+            var.m_MaxLength = h.m_ValueLength;
+            sink.WriteArray(var.m_Timestamps.data(), n);
+            value.assign(static_cast<size_t>(h.m_ValueLength), 0);
+            uint8_t name[kQelNameField];
+            for (const CPar* field : var.m_SubValues) {
+                std::memset(name, 0, sizeof(name));
+                StoreText(name, 0, kQelNameField, field->m_Name);
+                sink.Write(name, kQelNameField);
+                for (const std::string& s : field->m_Strings) {
+                    std::fill(value.begin(), value.end(), 0);
+                    std::memcpy(value.data(), s.data(), std::min(s.size(), value.size() - 1));
+                    sink.Write(value.data(), static_cast<int64_t>(value.size()));
+                }
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    sink.Flush();
+}
+
+// ---------------------------------------------------------------------------
+// Safe save
+
+CQelSafeFileSink::CQelSafeFileSink(const std::string& path) : m_Path(path)
+{
+    // Saving through a link replaces the file it points to, not the link.
+    std::error_code ec;
+    if (std::filesystem::is_symlink(path, ec)) {
+        std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
+        if (!ec)
+            m_Path = target.string();
+    }
+}
+
+CQelSafeFileSink::~CQelSafeFileSink() { Discard(); }
+
+bool CQelSafeFileSink::Open()
+{
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        m_TempPath = FormatString("%s.%ld-%u.saving", m_Path.c_str(), static_cast<long>(::getpid()), ++counter);
+        m_Fd = ::open(m_TempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_Fd >= 0)
+            break;
+        if (errno != EEXIST) {
+            m_TempPath.clear();
+            return false;
+        }
+    }
+    if (m_Fd < 0) {
+        m_TempPath.clear();
+        return false;
+    }
+    // The new file keeps the permissions of the one it replaces.
+    struct stat st {};
+    if (::stat(m_Path.c_str(), &st) == 0)
+        (void)::fchmod(m_Fd, st.st_mode & 07777);
+    return true;
+}
+
+void CQelSafeFileSink::Write(const void* data, int64_t n)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (n > 0) {
+        ssize_t done = ::write(m_Fd, p, static_cast<size_t>(n));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            throw CDataFileError(CDataFileError::Kind::Io, done < 0 ? std::strerror(errno) : "Nothing was written");
+        p += done;
+        n -= done;
+    }
+}
+
+void CQelSafeFileSink::Commit()
+{
+    if (m_Fd < 0)
+        throw CDataFileError(CDataFileError::Kind::Io, "The file is not open");
+    if (::fsync(m_Fd) != 0 || ::close(m_Fd) != 0) {
+        int error = errno;
+        m_Fd = -1;
+        throw CDataFileError(CDataFileError::Kind::Io, std::strerror(error));
+    }
+    m_Fd = -1;
+    if (::rename(m_TempPath.c_str(), m_Path.c_str()) != 0)
+        throw CDataFileError(CDataFileError::Kind::Io, std::strerror(errno));
+    m_TempPath.clear();
+    // The rename itself reaches the disk with the folder.
+    std::string folder = std::filesystem::path(m_Path).parent_path().string();
+    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+}
+
+void CQelSafeFileSink::Discard()
+{
+    if (m_Fd >= 0) {
+        ::close(m_Fd);
+        m_Fd = -1;
+    }
+    if (!m_TempPath.empty()) {
+        ::unlink(m_TempPath.c_str());
+        m_TempPath.clear();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Paths
+
+bool ProbeDataFile(const std::string& path, double& sizeMB)
+{
+    CQelFileSource file;
+    if (!file.Open(path))
+        return false;
+    sizeMB = static_cast<double>(file.Size()) / 1e6;
+    return true;
+}
+
+namespace {
+
+std::string UpperTail(const std::string& path, size_t n)
+{
+    std::string tail = path.size() >= n ? path.substr(path.size() - n) : path;
+    for (char& c : tail)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return tail;
+}
+
+} // namespace
+
+bool HasQelExtension(const std::string& path) { return path.size() >= 4 && UpperTail(path, 4) == ".QEL"; }
+
+std::string MakeSaveAsName(const std::string& title)
+{
+    size_t dot = title.rfind('.');
+    return (dot == std::string::npos ? title : title.substr(0, dot)) + ".qel";
+}
+
+std::string MakeQelSavePath(const std::string& path)
+{
+    if (HasQelExtension(path))
+        return path;
+    size_t slash = path.find_last_of('/');
+    size_t dot = path.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        return path.substr(0, dot) + ".qel";
+    return path + ".qel";
+}

@@ -1,0 +1,248 @@
+#pragma once
+
+// The program's own data file (.qel): a 544-byte file header, one 208-byte
+// header per variable, then one data block per variable, all little-endian.
+// The byte layout lives in DataFile.cpp only (field offsets, block sizes);
+// the document (QelDocFiles.cpp) adds messages, progress and the safe save.
+//
+// Reading goes through one bounds-checked cursor (CQelFileCursor): every
+// count, offset and length is checked against the file's size before
+// anything is allocated, so a damaged file gives CDataFileError, never a
+// crash, a huge allocation or a silently zero-filled array.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class CPar;
+
+// The kind of a variable as the data file numbers it.
+enum VariableKind : int32_t {
+    QELVAR_NEURON = 0,
+    QELVAR_EVENT = 1,
+    QELVAR_INTERVAL = 2,
+    QELVAR_WAVEFORM = 3,
+    QELVAR_POPVECTOR = 4,
+    QELVAR_CONTINUOUS = 5,
+    QELVAR_MARKER = 6,
+};
+constexpr int kQelKindCount = 7;
+
+constexpr int64_t kQelFileHeaderSize = 544;
+constexpr int64_t kQelVarHeaderSize = 208;
+constexpr int32_t kQelVersionMin = 100;
+constexpr int32_t kQelVersionBase = 101;      // channel and unit in the headers
+constexpr int32_t kQelVersionBeta = 102;      // markers ignored, float samples
+constexpr int32_t kQelVersionMarkers = 103;   // float samples
+constexpr int32_t kQelVersionContinuous = 104;
+constexpr int32_t kQelVersionOffsets = 105;   // millivolt offsets
+constexpr int32_t kQelVersionMax = 105;
+constexpr int kQelNameField = 64;       // variable and marker field names
+constexpr int kQelCommentField = 256;
+
+struct QelFileHeader {
+    int32_t m_Version = kQelVersionBase;
+    std::string m_Comment;
+    double m_TimestampFrequency = 0.0;
+    int32_t m_StartTick = 0;
+    int32_t m_EndTick = 0;
+    int32_t m_VarCount = 0;
+};
+
+struct QelVarHeader {
+    int32_t m_Kind = 0;
+    int32_t m_HeaderVersion = 100;
+    std::string m_Name;
+    int32_t m_DataOffset = 0;
+    int32_t m_Count = 0;          // timestamps, intervals, waveforms, weights or fragments
+    int32_t m_Channel = 0;
+    int32_t m_Unit = 0;
+    double m_X = 0.0;
+    double m_Y = 0.0;
+    double m_SamplingRate = 0.0;
+    double m_ADFactor = 0.0;
+    int32_t m_SampleCount = 0;    // waveform: per waveform; continuous: total
+    int32_t m_FieldCount = 0;     // marker
+    int32_t m_ValueLength = 0;    // marker: longest value + 1
+    double m_MVOffset = 0.0;
+};
+
+// The encoded forms; Decode never reads past the given bytes.
+void EncodeFileHeader(const QelFileHeader& header, uint8_t* out544);
+void EncodeVarHeader(const QelVarHeader& header, uint8_t* out208);
+
+// Bytes of a variable's data block; -1 when the header's numbers are
+// negative or the size does not fit in 63 bits.
+int64_t QelBlockSize(const QelVarHeader& header, int32_t fileVersion);
+
+// A failure to read or write a data file. A refusal is a complete message
+// of its own; a damaged file is told with the file's name in front.
+class CDataFileError : public std::runtime_error {
+public:
+    enum class Kind {
+        Refused,     // the text is the whole message
+        NotQelFile,  // the magic is wrong
+        Damaged,     // the file contradicts itself or ends early
+        Io,          // the system could not read or write
+        Cancelled,   // the user stopped a save
+    };
+    CDataFileError(Kind kind, const std::string& text) : std::runtime_error(text), m_Kind(kind) {}
+    Kind m_Kind;
+};
+
+// Where the reader takes its bytes from: a file or, for tests and the
+// fuzzer, memory.
+class IQelByteSource {
+public:
+    virtual ~IQelByteSource() = default;
+    virtual int64_t Size() const = 0;
+    // Reads up to n bytes at offset; returns the bytes read (fewer only at
+    // the end or on an error).
+    virtual int64_t ReadAt(int64_t offset, void* dst, int64_t n) = 0;
+};
+
+class CQelMemorySource : public IQelByteSource {
+public:
+    CQelMemorySource(const uint8_t* data, size_t size) : m_Data(data), m_Size(size) {}
+    int64_t Size() const override { return static_cast<int64_t>(m_Size); }
+    int64_t ReadAt(int64_t offset, void* dst, int64_t n) override;
+
+private:
+    const uint8_t* m_Data;
+    size_t m_Size;
+};
+
+// A file opened for reading; Open returns false when it cannot be opened.
+class CQelFileSource : public IQelByteSource {
+public:
+    CQelFileSource() = default;
+    ~CQelFileSource() override;
+    CQelFileSource(const CQelFileSource&) = delete;
+    CQelFileSource& operator=(const CQelFileSource&) = delete;
+    bool Open(const std::string& path);
+    int64_t Size() const override { return m_Size; }
+    int64_t ReadAt(int64_t offset, void* dst, int64_t n) override;
+
+private:
+    int m_Fd = -1;
+    int64_t m_Size = 0;
+};
+
+// Everything a data file holds. The variables are owned here until the
+// caller takes them (TakeAll).
+struct QelFileContents {
+    QelFileHeader m_Header;
+    // By VariableKind, in file order.
+    std::array<std::vector<std::unique_ptr<CPar>>, kQelKindCount> m_Vars;
+};
+
+class CDataFileReader {
+public:
+    // Called with the percent done before each variable's data.
+    std::function<void(int)> m_OnProgress;
+    // Shown once for a beta file (version 102) before its markers are skipped.
+    std::function<void(const std::string&)> m_OnNotice;
+
+    // Throws CDataFileError; on failure `out` holds nothing of the file.
+    void Read(IQelByteSource& source, QelFileContents& out);
+};
+
+// Where the writer puts its bytes.
+class IQelByteSink {
+public:
+    virtual ~IQelByteSink() = default;
+    // Throws CDataFileError(Io) when the bytes cannot be written.
+    virtual void Write(const void* data, int64_t n) = 0;
+};
+
+class CQelMemorySink : public IQelByteSink {
+public:
+    void Write(const void* data, int64_t n) override;
+    std::vector<uint8_t> m_Bytes;
+};
+
+// What the writer saves: the time base, the comment and the seven lists by
+// VariableKind (neurons, events, intervals, waveforms, population vectors,
+// continuous, markers). The writer sets each marker's m_MaxLength.
+struct QelWriteSource {
+    std::string m_Comment;
+    double m_TimestampFrequency = 0.0;
+    int32_t m_StartTick = 0;
+    int32_t m_EndTick = 0;
+    std::array<const std::vector<CPar*>*, kQelKindCount> m_Lists{};
+};
+
+class CDataFileWriter {
+public:
+    // Lays out the file: version, headers and offsets. Throws
+    // CDataFileError(Refused) when a variable breaks the layout's rules or
+    // the data need offsets above 2^31 - 1.
+    explicit CDataFileWriter(const QelWriteSource& source);
+
+    int32_t GetVersion() const { return m_Header.m_Version; }
+    // Exactly the bytes Write writes.
+    int64_t GetFileSize() const { return m_FileSize; }
+    const QelFileHeader& GetFileHeader() const { return m_Header; }
+    const std::vector<QelVarHeader>& GetVarHeaders() const { return m_VarHeaders; }
+
+    // Called before each variable's data with (variables done, total) and
+    // whether the caller may pump messages; returning false stops the write
+    // (CDataFileError(Refused) "cancelled").
+    std::function<bool(int, int, bool)> m_OnProgress;
+
+    void Write(IQelByteSink& sink);
+
+    // The version rules: 101; markers 103, or 104 with continuous
+    // variables too; any millivolt offset 105.
+    static int32_t ChooseVersion(const QelWriteSource& source);
+
+private:
+    struct Entry {
+        CPar* var;
+        int32_t kind;
+    };
+    QelFileHeader m_Header;
+    std::vector<QelVarHeader> m_VarHeaders;
+    std::vector<Entry> m_Entries;
+    int64_t m_FileSize = 0;
+};
+
+// Writes a new file beside `path` and puts it in place of `path` only on
+// Commit, after everything was written and flushed to the disk: a failed or
+// cancelled save leaves the old file as it was. Without Commit the new file
+// is removed.
+class CQelSafeFileSink : public IQelByteSink {
+public:
+    explicit CQelSafeFileSink(const std::string& path);
+    ~CQelSafeFileSink() override;
+    CQelSafeFileSink(const CQelSafeFileSink&) = delete;
+    CQelSafeFileSink& operator=(const CQelSafeFileSink&) = delete;
+
+    // False when the new file cannot be created.
+    bool Open();
+    void Write(const void* data, int64_t n) override;
+    // Throws CDataFileError(Io); the old file then stays.
+    void Commit();
+    // Removes the new file (also done by the destructor).
+    void Discard();
+
+private:
+    std::string m_Path;      // the final path (a link's target)
+    std::string m_TempPath;
+    int m_Fd = -1;
+};
+
+// The file's size in MB (10^6 bytes); false when it cannot be opened.
+bool ProbeDataFile(const std::string& path, double& sizeMB);
+
+// The "Save As" proposal: the title cut before its last '.', plus ".qel".
+std::string MakeSaveAsName(const std::string& title);
+// The path SaveToCurrentPath saves to: itself when it ends in ".qel" (any
+// case), else its extension replaced by (or, without one, extended by) ".qel".
+std::string MakeQelSavePath(const std::string& path);
+// True when the last four characters, upper-cased, are ".QEL".
+bool HasQelExtension(const std::string& path);
