@@ -1,5 +1,6 @@
 #pragma once
 // A graph window's variable list for analysis tests; the variables are not owned.
+#include <utility>
 #include <vector>
 
 #include "analyses/AnalysisView.h"
