@@ -30,6 +30,7 @@
 #include <QToolBar>
 #include <QToolBox>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -210,7 +211,7 @@ CMainFrame::CMainFrame() {
   if (CQelApp* app = CQelApp::Get()) {
     QByteArray state = app->Profile().Settings().value(QStringLiteral("QelBarState/State")).toByteArray();
     if (!state.isEmpty())
-      restoreState(state);
+      m_BarStateRestored = restoreState(state);
   }
   m_PanelBar->setCurrentIndex(0);
 }
@@ -479,8 +480,18 @@ void CMainFrame::RestorePlacementAndShow() {
     showNormal();
   m_FirstActivation = false;
 
-  // The "File Info" bar floats inside the main window.
-  if (m_FileInfoBar && m_FileInfoBar->isFloating()) {
+  // The "File Info" bar floats inside the main window where it was left, or
+  // near the right edge the first time.
+  if (m_FileInfoBar && m_BarStateRestored) {
+    if (m_FileInfoBar->isFloating()) {
+      QRect g = geometry();
+      QRect bar = m_FileInfoBar->geometry();
+      bar.moveLeft(std::clamp(bar.left(), g.left(), std::max(g.left(), g.right() - bar.width())));
+      bar.moveTop(std::clamp(bar.top(), g.top(), std::max(g.top(), g.bottom() - bar.height())));
+      m_FileInfoBar->setGeometry(bar);
+    }
+    m_FileInfoBar->show();
+  } else if (m_FileInfoBar && m_FileInfoBar->isFloating()) {
     QRect g = geometry();
     QSize size = m_FileInfoBar->sizeHint().expandedTo(QSize(280, 160));
     QPoint pos(g.right() - size.width() - 30, g.top() + 120);

@@ -153,6 +153,7 @@ private:
   QTimer* m_PlexonTimer = nullptr;
   QTimer* m_NeuralynxTimer = nullptr;
   QTimer* m_IdleTimer = nullptr;
+  bool m_BarStateRestored = false;
   bool m_PlexonTickPending = false;
   bool m_NeuralynxTickPending = false;
 };

@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <cerrno>
+#include <sys/resource.h>
 #include <unistd.h>
 
 CQelApp* CQelApp::s_App = nullptr;
@@ -620,6 +622,17 @@ void CQelApp::UpdateMemoryStatus() {
   long avail = sysconf(_SC_AVPHYS_PAGES);
   if (avail > 0 && pageSize > 0)
     m_AvailMemoryMB = static_cast<int>((static_cast<long long>(avail) * pageSize) >> 20);
+}
+
+void CQelApp::LowerThreadPriority() {
+  if (m_PriorityLowered)
+    return;
+  m_PriorityLowered = true;
+  const id_t tid = static_cast<id_t>(::gettid());
+  errno = 0;
+  int current = getpriority(PRIO_PROCESS, tid);
+  if (errno == 0)
+    setpriority(PRIO_PROCESS, tid, current + 1);
 }
 
 std::string CQelApp::MakeTempFileName(const std::string& stem) {

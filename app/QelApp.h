@@ -89,6 +89,10 @@ public:
 
   void SetGridDialogOpen(int flag) { m_GridDialogOpen = flag; }
   void UpdateMemoryStatus();
+  // Movies are written by the program itself, so they are always possible.
+  void CheckVideoSupport() { m_VideoSupported = 1; }
+  // Lets a long computation yield to the rest of the desktop (nice +1, once).
+  void LowerThreadPriority();
   std::string MakeTempFileName(const std::string& stem);
   CMainFrame* MainFrame() const { return m_MainFrame; }
 
@@ -128,6 +132,7 @@ public:
   double m_MissingValue = 0;
   int m_PageOrientation = 1;
   int m_TotalMemoryMB = 0, m_AvailMemoryMB = 0;
+  int m_VideoSupported = 1;
   int m_TextImportFreqGiven = 0;
   int m_ContTextFirstRowNames = 1;
   int m_NewWindowAllowed = 1;
@@ -168,4 +173,5 @@ private:
   std::deque<std::function<void()>> m_IdleWork;
   bool m_FlushScheduled = false;
   int m_TempCounter = 0;
+  bool m_PriorityLowered = false;
 };

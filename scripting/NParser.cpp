@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 
 int CScriptGlobals::Find(const std::string& name) const
 {
@@ -117,17 +119,25 @@ void CNParser::RemoveOpenFile(std::FILE* stream)
 int CNParser::CompileAndRun()
 {
     CWaitCursor wait(m_Host);
-    CScriptGlobals& globals = *m_Globals;
-    if (globals.m_RunningScripts == 0)
-        globals.Clear();
-    ++globals.m_RunningScripts;
-    auto leave = [&](int result) {
-        if (--globals.m_RunningScripts <= 0) {
-            globals.m_RunningScripts = 0;
-            globals.Clear();
+    // The count of running scripts goes down again however this call ends,
+    // an exception from a built-in included.
+    struct CRunningScript {
+        explicit CRunningScript(CScriptGlobals& globals) : m_Globals(globals)
+        {
+            if (m_Globals.m_RunningScripts == 0)
+                m_Globals.Clear();
+            ++m_Globals.m_RunningScripts;
         }
-        return result;
-    };
+        ~CRunningScript()
+        {
+            if (--m_Globals.m_RunningScripts <= 0) {
+                m_Globals.m_RunningScripts = 0;
+                m_Globals.Clear();
+            }
+        }
+        CScriptGlobals& m_Globals;
+    } running(*m_Globals);
+    auto leave = [](int result) { return result; };
 
     if (!ReadScriptLines())
         return leave(0);
@@ -148,7 +158,14 @@ int CNParser::CompileAndRun()
     }
     EmitCommand(Opcode::End, 0, 0.0, -1);
 
-    Run();
+    try {
+        Run();
+    } catch (const std::bad_alloc&) {
+        // A script that grows a text without bound stops with an error.
+        RunError("Run-time error: out of memory");
+    } catch (const std::length_error&) {
+        RunError("Run-time error: out of memory");
+    }
 
     ResetValueStack();
     m_Temporaries.clear();

@@ -18,6 +18,7 @@
 
 class CPar;
 struct ScriptArgumentCopy;
+enum class FastCode : uint8_t;
 
 enum class Opcode : int {
     PushNumber = 0,
@@ -66,6 +67,21 @@ struct Command {
 struct ScriptNewVariable {
     uint32_t m_DocId;
     uint32_t m_VarId;
+};
+
+// One step of the decoded program that the run loop executes.
+struct ScriptFastOp {
+    FastCode m_Code{};
+    uint8_t m_Count = 1; // commands of the list it stands for
+    uint8_t m_LeftLocal = 0;
+    uint8_t m_RightLocal = 0;
+    Opcode m_Operation = Opcode::Add;
+    int32_t m_Address = 0; // its first command
+    int32_t m_Left = 0;
+    int32_t m_Right = 0;
+    int32_t m_Target = 0; // local, or decoded jump target
+    double m_LeftValue = 0.0;
+    double m_RightValue = 0.0;
 };
 
 class CNParser {
@@ -185,6 +201,9 @@ private:
     // Interpreter helpers (ScriptInterpreter.cpp, ScriptData.cpp). The int
     // helpers return 1, or 0 after reporting the run-time error.
     int ExecuteAt(int address);
+    void BuildFastProgram();
+    int RunGeneric(int address, int untilPump);
+    bool FastBinary(const ScriptFastOp& op, double* result) const;
     int RunError(const std::string& text);
     int ExecError(const std::string& text);
     CScriptValue& Push();
@@ -224,6 +243,8 @@ private:
     std::vector<Command> m_Commands;
     int m_CommandCount = 0;
     int m_ProgramLength = 0;
+    std::vector<ScriptFastOp> m_FastOps;
+    std::vector<int> m_FastIndex; // command address -> decoded position, -1 inside a fused step
 
     std::vector<std::FILE*> m_OpenFiles;
     std::vector<std::unique_ptr<CTokenLine>> m_TokenLines;

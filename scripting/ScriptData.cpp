@@ -620,8 +620,12 @@ int CNParser::CallBuiltin(int function, int count)
                     return 0;
             } else {
                 bool global = value.m_Kind == ScriptValueKind::Global;
+                static const std::string unnamed;
                 const std::string& name =
-                    global ? m_Globals->m_Variables[value.m_Index].m_Name : m_Locals[value.m_Index].m_Name;
+                    !global ? m_Locals[value.m_Index].m_Name
+                    : value.m_Index < static_cast<int>(m_Globals->m_Variables.size())
+                        ? m_Globals->m_Variables[value.m_Index].m_Name
+                        : unnamed;
                 std::unique_ptr<CPar> copy = held.IsText() ? std::make_unique<CPar>(name.c_str(), held.m_Text.c_str())
                                                            : std::make_unique<CPar>(name.c_str(), held.m_Number);
                 target = copy.get();

@@ -97,20 +97,214 @@ int CNParser::Execute(int address)
     return ExecuteAt(address);
 }
 
+// The run loop works on a decoded copy of the command list in which the
+// common shapes on plain numeric locals are fused: "x = a op b", "if/while/for
+// a op b" with its conditional jump, "x = a", and the step of a "for" loop.
+// A fused operation that meets anything but numbers, or a division by zero,
+// runs its original commands one by one instead, so errors, lines and results
+// are those of the command list.
+enum class FastCode : uint8_t { Generic, BinaryAssign, BinaryJump, Move, IncrementJump, Jump };
+
+namespace {
+
+bool IsBinary(Opcode opcode)
+{
+    return opcode >= Opcode::Add && opcode <= Opcode::IsGreaterThanOrEqual;
+}
+
+} // namespace
+
+void CNParser::BuildFastProgram()
+{
+    int n = m_ProgramLength;
+    int locals = static_cast<int>(m_Locals.size());
+    std::vector<char> isTarget(static_cast<size_t>(n) + 1, 0);
+    auto inRange = [&](int address) { return address >= 0 && address < n; };
+    for (int i = 0; i < n; ++i) {
+        const Command& c = m_Commands[i];
+        if ((c.m_Opcode == Opcode::Jump || c.m_Opcode == Opcode::JumpIfFalse) && inRange(c.m_Int))
+            isTarget[c.m_Int] = 1;
+    }
+    auto isLocal = [&](int operand) { return operand >= 0 && operand < locals; };
+    auto isOperand = [&](const Command& c) {
+        return c.m_Opcode == Opcode::PushNumber || (c.m_Opcode == Opcode::PushVariable && isLocal(c.m_Int));
+    };
+    auto setOperand = [&](const Command& c, uint8_t* isLocalOut, int32_t* index, double* value) {
+        *isLocalOut = c.m_Opcode == Opcode::PushVariable;
+        *index = c.m_Int;
+        *value = c.m_Double;
+    };
+
+    m_FastOps.clear();
+    m_FastIndex.assign(static_cast<size_t>(n), -1);
+    for (int i = 0; i < n;) {
+        ScriptFastOp op;
+        op.m_Address = i;
+        const Command& c0 = m_Commands[i];
+        const Command* c1 = i + 1 < n && !isTarget[i + 1] ? &m_Commands[i + 1] : nullptr;
+        const Command* c2 = c1 && i + 2 < n && !isTarget[i + 2] ? &m_Commands[i + 2] : nullptr;
+        const Command* c3 = c2 && i + 3 < n && !isTarget[i + 3] ? &m_Commands[i + 3] : nullptr;
+        if (c3 && isOperand(c0) && isOperand(*c1) && IsBinary(c2->m_Opcode) &&
+            ((c3->m_Opcode == Opcode::Assign && isLocal(c3->m_Int)) ||
+             (c3->m_Opcode == Opcode::JumpIfFalse && inRange(c3->m_Int)))) {
+            op.m_Code = c3->m_Opcode == Opcode::Assign ? FastCode::BinaryAssign : FastCode::BinaryJump;
+            op.m_Count = 4;
+            setOperand(c0, &op.m_LeftLocal, &op.m_Left, &op.m_LeftValue);
+            setOperand(*c1, &op.m_RightLocal, &op.m_Right, &op.m_RightValue);
+            op.m_Operation = c2->m_Opcode;
+            op.m_Target = c3->m_Int;
+        } else if (c1 && isOperand(c0) && c1->m_Opcode == Opcode::Assign && isLocal(c1->m_Int)) {
+            op.m_Code = FastCode::Move;
+            op.m_Count = 2;
+            setOperand(c0, &op.m_LeftLocal, &op.m_Left, &op.m_LeftValue);
+            op.m_Target = c1->m_Int;
+        } else if (c1 && c0.m_Opcode == Opcode::Increment && isLocal(c0.m_Int) && c1->m_Opcode == Opcode::Jump &&
+                   inRange(c1->m_Int)) {
+            op.m_Code = FastCode::IncrementJump;
+            op.m_Count = 2;
+            op.m_Left = c0.m_Int;
+            op.m_Target = c1->m_Int;
+        } else if (c0.m_Opcode == Opcode::Jump && inRange(c0.m_Int)) {
+            op.m_Code = FastCode::Jump;
+            op.m_Target = c0.m_Int;
+        }
+        m_FastIndex[i] = static_cast<int>(m_FastOps.size());
+        m_FastOps.push_back(op);
+        i += op.m_Count;
+    }
+    // Jump targets from addresses to decoded positions; a target never lies
+    // inside a fused operation.
+    for (ScriptFastOp& op : m_FastOps)
+        if (op.m_Code == FastCode::BinaryJump || op.m_Code == FastCode::IncrementJump || op.m_Code == FastCode::Jump)
+            op.m_Target = m_FastIndex[op.m_Target];
+}
+
+// Command by command from an address, without the decoded program.
+int CNParser::RunGeneric(int address, int untilPump)
+{
+    for (;;) {
+        int next = ExecuteAt(address);
+        if (next < 0)
+            return next == kExecEnd ? 1 : 0;
+        m_ProgramCounter = address = next;
+        if (--untilPump <= 0) {
+            untilPump = kPumpInterval;
+            if (m_Host.PumpMessages())
+                m_Running = 0;
+        }
+        if (!m_Running)
+            return 0;
+    }
+}
+
+// a op b on numeric operands; false when an operand is no number or the
+// division is by zero (the slow path then reports it).
+[[gnu::always_inline]] inline bool CNParser::FastBinary(const ScriptFastOp& op, double* result) const
+{
+    double a = op.m_LeftValue;
+    if (op.m_LeftLocal) {
+        const CScriptValue& v = m_Locals[op.m_Left].m_Value;
+        if (v.m_Kind != ScriptValueKind::Number)
+            return false;
+        a = v.m_Number;
+    }
+    double b = op.m_RightValue;
+    if (op.m_RightLocal) {
+        const CScriptValue& v = m_Locals[op.m_Right].m_Value;
+        if (v.m_Kind != ScriptValueKind::Number)
+            return false;
+        b = v.m_Number;
+    }
+    switch (op.m_Operation) {
+    case Opcode::Add: *result = a + b; return true;
+    case Opcode::Subtract: *result = a - b; return true;
+    case Opcode::Multiply: *result = a * b; return true;
+    case Opcode::Divide:
+        if (b == 0.0)
+            return false;
+        *result = a / b;
+        return true;
+    case Opcode::And: *result = a == 1.0 && b == 1.0; return true;
+    case Opcode::Or: *result = a == 1.0 || b == 1.0; return true;
+    case Opcode::IsEqual: *result = a == b; return true;
+    case Opcode::IsNotEqual: *result = a != b; return true;
+    case Opcode::IsLessThan: *result = a < b; return true;
+    case Opcode::IsLessThanOrEqual: *result = a <= b; return true;
+    case Opcode::IsGreaterThan: *result = a > b; return true;
+    case Opcode::IsGreaterThanOrEqual: *result = a >= b; return true;
+    default: return false;
+    }
+}
+
 int CNParser::Run()
 {
     CWaitCursor wait(m_Host);
     m_ProgramCounter = 0;
     m_Top = -1;
     m_ProgramLength = static_cast<int>(m_Commands.size());
+    BuildFastProgram();
+    const ScriptFastOp* ops = m_FastOps.data();
+    int pc = 0;
     int untilPump = 1; // messages go through after the 1st, 101st, 201st ... command
     for (;;) {
-        int next = ExecuteAt(m_ProgramCounter);
-        if (next < 0)
-            return next == kExecEnd ? 1 : 0;
-        m_ProgramCounter = next;
-        if (--untilPump == 0) {
-            untilPump = kPumpInterval;
+        const ScriptFastOp& op = ops[pc];
+        double result;
+        switch (op.m_Code) {
+        case FastCode::BinaryAssign:
+            if (!FastBinary(op, &result))
+                goto slow;
+            m_Locals[op.m_Target].m_Value.SetNumber(result);
+            ++pc;
+            break;
+        case FastCode::BinaryJump:
+            if (!FastBinary(op, &result))
+                goto slow;
+            pc = result == 0.0 ? op.m_Target : pc + 1;
+            break;
+        case FastCode::Move:
+            if (op.m_LeftLocal) {
+                const CScriptValue& v = m_Locals[op.m_Left].m_Value;
+                if (v.m_Kind != ScriptValueKind::Number)
+                    goto slow;
+                result = v.m_Number;
+            } else {
+                result = op.m_LeftValue;
+            }
+            m_Locals[op.m_Target].m_Value.SetNumber(result);
+            ++pc;
+            break;
+        case FastCode::IncrementJump: {
+            CScriptValue& v = m_Locals[op.m_Left].m_Value;
+            if (v.m_Kind != ScriptValueKind::Number)
+                goto slow;
+            v.m_Number += 1.0;
+            pc = op.m_Target;
+            break;
+        }
+        case FastCode::Jump:
+            pc = op.m_Target;
+            break;
+        default:
+        slow: {
+            int next = 0;
+            for (int k = 0; k < op.m_Count; ++k) {
+                next = ExecuteAt(op.m_Address + k);
+                if (next < 0)
+                    return next == kExecEnd ? 1 : 0;
+            }
+            m_ProgramCounter = next;
+            if (next >= m_ProgramLength) {
+                ExecError("Incorrect program address");
+                return 0;
+            }
+            pc = m_FastIndex[next];
+            if (pc < 0)
+                return RunGeneric(next, untilPump);
+            break;
+        }
+        }
+        if ((untilPump -= op.m_Count) <= 0) {
+            untilPump += kPumpInterval;
             if (m_Host.PumpMessages())
                 m_Running = 0;
         }
@@ -246,10 +440,16 @@ int CNParser::Run()
         const CScriptValue& operand = Operand(PopValue());
         if (!operand.IsNumber())
             return ExecError("Invalid operand type in conditional jump");
-        return operand.m_Number == 0.0 ? command.m_Int : next;
+        if (operand.m_Number != 0.0)
+            return next;
+        if (command.m_Int < 0)
+            return ExecError("Incorrect program address");
+        return command.m_Int;
     }
 
     case Opcode::Jump:
+        if (command.m_Int < 0)
+            return ExecError("Incorrect program address");
         return command.m_Int;
 
     case Opcode::Increment: {

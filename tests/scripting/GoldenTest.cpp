@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 #include "DocumentFixture.h"
 
 namespace {
@@ -63,6 +66,38 @@ TEST(ScriptGolden, ArithmeticAndExactTruth)
     EXPECT_EQ(run.Number("g"), 1);
     EXPECT_EQ(run.Number("h"), 4);
     EXPECT_EQ(run.Number("t"), 1); // JumpIfFalse takes any nonzero as true
+}
+
+// The run loop fuses common numeric shapes; other values in those shapes
+// must behave exactly as the plain command list does.
+TEST(ScriptGolden, FusedShapesWithOtherValues)
+{
+    CFakeScriptHost host;
+    ScriptRun run(host);
+    EXPECT_EQ(run.Run("a = \"x\"\n"
+                      "b = a + a\n"
+                      "c = 5\n"
+                      "d = c\n"
+                      "e = a\n"
+                      "for i = 1 to 3\n"
+                      "   n = n + i\n"
+                      "end\n"
+                      "if a == \"x\"\n"
+                      "   hit = 1\n"
+                      "end\n"
+                      "z = 0\n"
+                      "y = c / z\n"),
+              1);
+    EXPECT_EQ(run.Text("b"), "xx");
+    EXPECT_EQ(run.Number("d"), 5);
+    EXPECT_EQ(run.Text("e"), "x");
+    EXPECT_EQ(run.Number("n"), 6);
+    EXPECT_EQ(run.Number("hit"), 1);
+    EXPECT_EQ(run.LastMessage(), ErrorReport(13, "y = c / z", "Run-time error: division by zero"));
+
+    ScriptRun loop(host);
+    EXPECT_EQ(loop.Run("for j = 1 to 2\n   j = \"q\"\nend"), 1);
+    EXPECT_EQ(loop.LastMessage(), ErrorReport(3, "end", "Invalid operand type"));
 }
 
 TEST(ScriptGolden, TextValues)
@@ -215,6 +250,32 @@ int Failing(CNParser*, CPar*, CPar**, std::string* error)
 {
     *error = "Sleep: incorrect number of parameters.\nSleep requires 1 parameter";
     return 0;
+}
+
+int ThrowsBadAlloc(CNParser*, CPar*, CPar**, std::string*)
+{
+    throw std::bad_alloc();
+}
+
+int ThrowsOther(CNParser*, CPar*, CPar**, std::string*)
+{
+    throw std::runtime_error("from a built-in");
+}
+
+TEST(ScriptGolden, ExceptionsLeaveTheRunningCountRight)
+{
+    CFakeScriptHost host;
+    ScriptRun run(host);
+    run.m_Parser->SetFunctionHandler("Help", ThrowsBadAlloc);
+    EXPECT_EQ(run.Run("Global g\nx = Help()"), 1);
+    EXPECT_EQ(run.LastMessage(), ErrorReport(2, "x = Help()", "Run-time error: out of memory"));
+    EXPECT_EQ(host.m_Globals.m_RunningScripts, 0);
+
+    ScriptRun other(host);
+    other.m_Parser->SetFunctionHandler("Help", ThrowsOther);
+    EXPECT_THROW(other.Run("Global g\nHelp()"), std::runtime_error);
+    EXPECT_EQ(host.m_Globals.m_RunningScripts, 0);
+    EXPECT_TRUE(host.m_Globals.m_Variables.empty());
 }
 
 TEST(ScriptGolden, StopFlagEndsTheRunSilently)
