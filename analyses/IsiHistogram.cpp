@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analyses/AnalysisView.h"
+#include "analyses/BinColumns.h"
 #include "analyses/DataSelection.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
@@ -174,7 +175,7 @@ int CalcIsiHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firs
         doc.m_LastError = TooManyBinsText();
         return 0;
     }
-    AddBinColumns(params, minInterval, bin, grid.m_Count, results, firstGraph);
+    AddBinColumns(params, results, firstGraph, minInterval, bin, grid.m_Count);
 
     // The filter's intervals, or the whole recording.
     std::vector<int32_t> wholeStart{doc.GetStartTick()};

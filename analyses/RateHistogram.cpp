@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analyses/AnalysisView.h"
+#include "analyses/BinColumns.h"
 #include "analyses/DataSelection.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
@@ -204,7 +205,7 @@ int CalcRateHistograms(CQelDoc& doc, ParList& params, ParList& results, int* fir
             doc.m_LastError = TooManyBinsText();
             return 0;
         }
-        AddBinColumns(params, xmin, s.m_Bin, grid.m_Count, results, firstGraph);
+        AddBinColumns(params, results, firstGraph, xmin, s.m_Bin, grid.m_Count);
         for (int v = 0; v < varCount; ++v)
             if (CPar* var = view->GetVarAt(v))
                 results.push_back(OneHistogram(doc, var, var->m_Name, grid, s));

@@ -90,24 +90,6 @@ std::string TooManyBinsText()
 
 // ---- Result layout ----
 
-void AddBinColumns(const ParList& params, double lo, double bin, int count, ParList& results, int* firstGraph)
-{
-    static const char* const kNames[3] = {"Bin left", "Bin middle", "Bin right"};
-    static const double kOffsets[3] = {0.0, 0.5, 1.0};
-    for (int which = 0; which < 3; ++which) {
-        if (GetAddToResultsFlag(params, which, 0) != 1)
-            continue;
-        auto* column = new CPar(kNames[which], 0, lo, bin, 0);
-        column->m_Values.resize(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i)
-            column->m_Values[static_cast<size_t>(i)] = lo + (i + kOffsets[which]) * bin;
-        auto* group = new CPar(kNames[which], PAR_LIST);
-        group->m_SubValues.push_back(column);
-        results.push_back(group);
-        ++*firstGraph;
-    }
-}
-
 CPar* MakeHistogramGroup(const std::string& name, CPar* var, std::vector<double>&& values, double lo, double bin)
 {
     auto* vector = new CPar(name.c_str(), 0, lo, bin, 0);

@@ -1,7 +1,8 @@
 #pragma once
-// Steps that the spike-train analyses share (the selection range is
-// ReadDataSelection of DataSelection.h): the smoothing kernel and pass, the bin grid over a time or interval range, the
-// leading bin columns, the result group and the delivery to Matlab and Excel.
+// Steps that the spike-train analyses share: the smoothing kernel and pass,
+// the bin grid over a time or interval range, the result group and the
+// delivery to Matlab and Excel (the selection range is ReadDataSelection of
+// DataSelection.h, the leading bin columns AddBinColumns of BinColumns.h).
 // The counting kernels at the end work on sorted tick arrays and are what the
 // histograms spend their time in.
 #include <cstdint>
@@ -74,9 +75,6 @@ inline constexpr const char* kRangeTooLongText =
 
 // ---- Result layout ----
 
-// "Bin left", "Bin middle", "Bin right" leading columns for the set flags;
-// adds 1 to *firstGraph for each.
-void AddBinColumns(const ParList& params, double lo, double bin, int count, ParList& results, int* firstGraph);
 // A list named name for var holding a vector of the same name (origin lo,
 // step bin); m_Low, m_High and m_Extra1 are the vector's min, max and mean.
 CPar* MakeHistogramGroup(const std::string& name, CPar* var, std::vector<double>&& values, double lo, double bin);
