@@ -2,6 +2,7 @@
 // drop what cannot be repaired, report it once, make names unique.
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 #include <numeric>
 
@@ -20,7 +21,14 @@ const char* const kMoreErrors = "    more errors in this variable...\r\n";
 
 void CQelDoc::FinishImport()
 {
-    CheckImportedData();
+    // The report may end an automation call with an error; the lists are
+    // rebuilt first all the same.
+    std::exception_ptr reportError;
+    try {
+        CheckImportedData();
+    } catch (...) {
+        reportError = std::current_exception();
+    }
     UpdateVariableLists(SELECT_NEURONS);
     // Against every other variable, later ones included: of two namesakes
     // the last keeps the plain name.
@@ -33,6 +41,8 @@ void CQelDoc::FinishImport()
         var->m_Name = candidate;
     }
     UpdateVariableLists(SELECT_NEURONS);
+    if (reportError)
+        std::rethrow_exception(reportError);
 }
 
 void CQelDoc::CheckImportedData()

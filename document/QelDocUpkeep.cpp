@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <exception>
 #include <limits>
 
 #include "document/DocApp.h"
@@ -393,7 +394,14 @@ int CQelDoc::AddVariables(ParList& vars, int notifyAll)
     }
     vars.clear();
 
-    ShowDataReport(report);
+    // The report may end an automation call with an error; the document is
+    // brought in order first all the same.
+    std::exception_ptr reportError;
+    try {
+        ShowDataReport(report);
+    } catch (...) {
+        reportError = std::current_exception();
+    }
     UpdateVariableLists(SELECT_FROM_FLAGS);
     if (notifyAll)
         UpdateAllViews(nullptr, HINT_VARIABLES_ADDED);
@@ -401,6 +409,8 @@ int CQelDoc::AddVariables(ParList& vars, int notifyAll)
         NotifyDataViews(true);
     if (hadVariables)
         SetModified(1);
+    if (reportError)
+        std::rethrow_exception(reportError);
 
     // The rebuild may have cleaned the name once more.
     if (first)
@@ -548,7 +558,12 @@ void CQelDoc::CloseAnalysisWindows(IDocView* keepView, int activateSummary, int 
 
 int CQelDoc::UpdateAfterScript(int notifyAll)
 {
-    CheckImportedData();
+    std::exception_ptr reportError;
+    try {
+        CheckImportedData();
+    } catch (...) {
+        reportError = std::current_exception();
+    }
     for (CPar* var : m_Continuous)
         var->JoinAdjacentFragments();
     UpdateVariableLists(SELECT_FROM_FLAGS);
@@ -557,6 +572,8 @@ int CQelDoc::UpdateAfterScript(int notifyAll)
         UpdateAllViews(nullptr, HINT_VARIABLES_ADDED);
     else
         NotifyDataViews(false);
+    if (reportError)
+        std::rethrow_exception(reportError);
     return 1;
 }
 

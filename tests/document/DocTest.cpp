@@ -338,6 +338,12 @@ TEST_F(DocTest, ReadersAreReachedThroughTheirRegistration)
     EXPECT_EQ(seen, "/tmp/a.plx");
     RegisterDocReader(DocReader::Plx, nullptr);
 
+    // The own format is not readable yet: a clear refusal, never a success.
+    size_t before = m_App.m_Messages.size();
+    EXPECT_EQ(doc->ImportFile("/tmp/x.qel", 0), 0);
+    EXPECT_EQ(doc->OnOpenDocument("/tmp/x.qel"), 0);
+    EXPECT_EQ(m_App.m_Messages.size(), before + 2);
+
     RegisterFileTypeReader([](CQelDoc&, const std::string&, int type) { return type == 9 ? 1 : 0; });
     EXPECT_EQ(doc->ImportFile("/tmp/x.nev", 9), 1);
     EXPECT_EQ(doc->ImportFile("/tmp/x.nev", 28), 0);

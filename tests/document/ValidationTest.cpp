@@ -3,6 +3,8 @@
 
 #include "tests/document/DocTestUtil.h"
 
+#include <stdexcept>
+
 namespace {
 
 class ValidationTest : public DocTestBase {
@@ -233,6 +235,24 @@ TEST_F(ValidationTest, DuringAScriptTheReportIsOneMessage)
     ASSERT_EQ(m_App.m_Messages.size(), 2u);
     EXPECT_EQ(m_App.m_Messages[1].text.rfind("Velmora encountered problems in the data and fixed them.\n\n", 0),
               0u);
+}
+
+TEST_F(ValidationTest, AnAutomationErrorFromTheReportLeavesTheListsBuilt)
+{
+    struct RaisingApp : FakeAppServices {
+        int DisplayMessage(int, const std::string& text) override { throw std::runtime_error(text); }
+    } app;
+    app.m_AutomationCallActive = true;
+    auto doc = EmptyDoc(1.0);
+    CPar* neuron = Timestamps("n", {3, 3});
+    doc->m_Neurons = {neuron};
+    EXPECT_THROW(doc->FinishImport(), std::runtime_error);
+    EXPECT_EQ(doc->HasVariable(neuron), 1);
+    EXPECT_EQ(Names(doc->m_AllVars), (std::vector<std::string>{"n", "AllFile"}));
+
+    ParList vars = {Timestamps("t", {2, 1, 1})};
+    EXPECT_THROW(doc->AddVariables(vars, 1), std::runtime_error);
+    EXPECT_NE(doc->FindVariable("t"), nullptr);
 }
 
 TEST_F(ValidationTest, AFileWithNoValidVariableKeepsOnlyTheDefaults)
