@@ -1,10 +1,10 @@
 // The document's analysis dispatcher.
+#include <algorithm>
 #include <exception>
 #include <string>
 
 #include "analyses/AnalysisTypes.h"
 #include "analyses/Dispatch.h"
-#include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/AppServices.h"
 
@@ -46,8 +46,12 @@ int CQelDoc::CalculateAnalysis(int type, ParList& params, ParList& results, int*
         m_LastError = std::string("The analysis stopped: ") + e.what();
         ok = 0;
     }
-    // The block never keeps a partial result list.
-    if (!ok)
+    // The block never keeps a partial result list, and never counts more
+    // leading columns than there are results.
+    if (!ok) {
         DiscardResults(results, firstGraph);
-    return ok ? 1 : 0;
+        return 0;
+    }
+    *firstGraph = std::clamp(*firstGraph, 0, static_cast<int>(results.size()));
+    return 1;
 }

@@ -1,7 +1,5 @@
 // The document's side of analysis parameters: default lists and the guarded
 // reading of a time.
-#include <cmath>
-
 #include "analyses/DefaultParameters.h"
 #include "analyses/Helpers.h"
 #include "document/Par.h"

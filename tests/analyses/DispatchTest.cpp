@@ -39,6 +39,14 @@ int ComputeThrows(CQelDoc&, ParList&, ParList& results, int*, IAnalysisView*)
     throw std::runtime_error("out of memory");
 }
 
+// Claims more leading columns than it made.
+int ComputeOvercounts(CQelDoc&, ParList&, ParList& results, int* firstGraph, IAnalysisView*)
+{
+    results.push_back(new CPar("Bin left", PAR_LIST));
+    *firstGraph = 5;
+    return 1;
+}
+
 // Shows its own message and leaves the last error alone.
 int ComputeShowsMessage(CQelDoc&, ParList&, ParList&, int*, IAnalysisView*) { return 0; }
 
@@ -101,6 +109,14 @@ TEST_F(DispatchTest, ComputationGetsTheViewAndCountsLeadingColumns)
     EXPECT_EQ(m_First, 1);
     EXPECT_EQ(m_Doc->m_ParametersChanged, 1);
     EXPECT_EQ(m_Doc->m_LastError, "older failure"); // never cleared by the dispatcher
+}
+
+TEST_F(DispatchTest, LeadingColumnsNeverExceedTheResults)
+{
+    Use(17, ComputeOvercounts);
+    EXPECT_EQ(m_Doc->CalculateAnalysis(17, m_Params, m_Results, &m_First, kBlock, nullptr), 1);
+    EXPECT_EQ(m_First, 1);
+    EXPECT_EQ(m_Doc->CalculateAnalysis(17, m_Params, m_Results, nullptr, kBlock, nullptr), 1);
 }
 
 TEST_F(DispatchTest, FailuresLeaveNoResults)
