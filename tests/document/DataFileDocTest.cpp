@@ -19,7 +19,9 @@ class DataFileDocTest : public DocTestBase {
 protected:
     DataFileDocTest()
     {
-        m_Dir = fs::path(QEL_TEST_OUTPUT_DIR) / "datafiledoc";
+        // One folder per test: ctest runs the tests side by side.
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_Dir = fs::path(QEL_TEST_OUTPUT_DIR) / "datafiledoc" / (std::string(info->test_suite_name()) + "." + info->name());
         fs::remove_all(m_Dir);
         fs::create_directories(m_Dir);
     }
