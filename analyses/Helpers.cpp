@@ -90,10 +90,45 @@ int ParseDoubleStrict(const char* text, double& out)
         out = 0.0;
         return 1;
     }
-    char* end = nullptr;
+    // Decimal notation only: the C library would also take "inf", "nan" and
+    // hexadecimal numbers, which are no parameter values.
+    const char* end = p;
     {
+        const char* q = p;
+        while (*q == ' ' || (*q >= '\t' && *q <= '\r'))
+            ++q;
+        if (*q == '+' || *q == '-')
+            ++q;
+        const char* digits = q;
+        while (*q >= '0' && *q <= '9')
+            ++q;
+        bool any = q != digits;
+        if (*q == '.') {
+            const char* fraction = ++q;
+            while (*q >= '0' && *q <= '9')
+                ++q;
+            any = any || q != fraction;
+        }
+        if (any) {
+            if (*q == 'e' || *q == 'E') {
+                const char* e = q + 1;
+                if (*e == '+' || *e == '-')
+                    ++e;
+                if (*e >= '0' && *e <= '9') {
+                    while (*e >= '0' && *e <= '9')
+                        ++e;
+                    q = e;
+                }
+            }
+            end = q;
+        }
+    }
+    if (end == p) {
+        out = 0.0;
+    } else {
+        const std::string number(p, end);
         CCLocaleScope cLocale;
-        out = std::strtod(p, &end);
+        out = std::strtod(number.c_str(), nullptr);
     }
     if (out == 0.0) {
         // strtod also gives 0 when it reads nothing: the text must show a zero.

@@ -742,10 +742,12 @@ void BinAveragesInIntervals(const CPar& par, const CPar* intervals, const Bins& 
     const int32_t* starts = intervals->m_Timestamps.data();
     const int32_t* ends = intervals->m_Ends.data();
     std::vector<int64_t> base(static_cast<size_t>(m));
+    std::vector<int64_t> inInterval(static_cast<size_t>(m));
     int64_t total = 0;
     for (int k = 0; k < m; ++k) {
         base[static_cast<size_t>(k)] = total;
-        total += bins.InInterval(static_cast<int64_t>(ends[k]) - starts[k]);
+        inInterval[static_cast<size_t>(k)] = bins.InInterval(static_cast<int64_t>(ends[k]) - starts[k]);
+        total += inInterval[static_cast<size_t>(k)];
     }
 
     std::vector<int64_t> sums(n, 0);
@@ -790,8 +792,10 @@ void BinAveragesInIntervals(const CPar& par, const CPar* intervals, const Bins& 
                 const int64_t t = tickOf(q);
                 return t >= limit || bins.Of(t - start) != within;
             });
+            // Samples past the interval's last whole bin (at its end tick) are
+            // not counted in the next interval's first bin.
             const int64_t b = base[static_cast<size_t>(k)] + within;
-            if (b >= 0 && b < static_cast<int64_t>(n)) {
+            if (within < inInterval[static_cast<size_t>(k)] && b >= 0 && b < static_cast<int64_t>(n)) {
                 sums[static_cast<size_t>(b)] += pardata::SumRun(par.m_Samples.data() + begin + j,
                                                                static_cast<size_t>(stop - j));
                 counts[static_cast<size_t>(b)] += stop - j;

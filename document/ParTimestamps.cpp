@@ -172,10 +172,12 @@ void CountInIntervals(const std::vector<int32_t>& ts, const CPar& intervals, std
     const int32_t* ends = intervals.m_Ends.data();
 
     std::vector<int64_t> base(static_cast<size_t>(m));
+    std::vector<int64_t> bins(static_cast<size_t>(m));
     int64_t total = 0;
     for (int j = 0; j < m; ++j) {
         base[static_cast<size_t>(j)] = total;
-        total += std::max<int64_t>(binsIn(starts[j], ends[j]), 0);
+        bins[static_cast<size_t>(j)] = std::max<int64_t>(binsIn(starts[j], ends[j]), 0);
+        total += bins[static_cast<size_t>(j)];
     }
 
     const int n = static_cast<int>(ts.size());
@@ -195,7 +197,13 @@ void CountInIntervals(const std::vector<int32_t>& ts, const CPar& intervals, std
             break;
         if (t < starts[k])
             continue; // in a gap between intervals
-        const int64_t bin = base[static_cast<size_t>(k)] + binOf(t, starts[k]);
+        // A timestamp past the last whole bin of its interval (its end, when
+        // the interval is a whole number of bins long) belongs to no bin, not
+        // to the next interval's first one.
+        const int64_t within = binOf(t, starts[k]);
+        if (within >= bins[static_cast<size_t>(k)])
+            continue;
+        const int64_t bin = base[static_cast<size_t>(k)] + within;
         if (bin >= 0 && bin < nbins)
             counts[static_cast<size_t>(bin)] += 1.0;
     }

@@ -9,6 +9,11 @@
 // It returns 0 after writing an error text, 1 after storing a new CPar named
 // "result" (number, text, or a reference to a document variable or a
 // registered temporary), or 2 when an assertion failed.
+//
+// A local or global passed as an argument arrives as a reference to a CPar
+// copy of its number or text; after the call the engine writes the copy back
+// into the variable by its type code (1: m_Value, 5: m_Text), so a handler
+// that changes a variable sets both the value and the type.
 
 #include <string>
 #include <vector>

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Object.h"
 #include "scripting/Function.h"
 #include "scripting/ScriptHost.h"
 #include "scripting/ScriptValue.h"
@@ -84,7 +85,7 @@ struct ScriptFastOp {
     double m_RightValue = 0.0;
 };
 
-class CNParser {
+class CNParser : public CObject {
 public:
     // Variable operands: locals 0..999, member form on local i 1000 + i,
     // global i 100000 + i.
@@ -98,7 +99,7 @@ public:
     static constexpr int kExecError = -2;
 
     explicit CNParser(IScriptHost& host);
-    ~CNParser();
+    ~CNParser() override;
     CNParser(const CNParser&) = delete;
     CNParser& operator=(const CNParser&) = delete;
 

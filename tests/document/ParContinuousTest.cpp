@@ -286,11 +286,13 @@ TEST(ParContinuous, BinAveragesInIntervals)
     auto sig = Signal(1000.0, 100.0, {0}, {10}); // ticks 0..90
     auto intervals = Intervals({0, 50}, {20, 90});
     std::vector<double> out;
-    // Ticks form: [0, 20] has 2 bins of 10 (tick 20 spills into the next base), [50, 90] 4.
+    // Ticks form: [0, 20] has 2 bins of 10, [50, 90] 4. The end ticks 20 and
+    // 90 lie past their interval's last bin and count nowhere, in particular
+    // not in the next interval's first bin.
     sig->GetContBinAveragesInIntervalsTicks(intervals.get(), 10, 6, out);
-    EXPECT_EQ(out, (std::vector<double>{0.0, 1.0, (2.0 + 5.0) / 2, 6.0, 7.0, 8.0}));
+    EXPECT_EQ(out, (std::vector<double>{0.0, 1.0, 5.0, 6.0, 7.0, 8.0}));
     sig->GetContBinAveragesInIntervals(intervals.get(), 0.02, 3, out);
-    EXPECT_EQ(out, (std::vector<double>{0.5, 13.0 / 3, 7.5})); // tick 20 spills into the next base
+    EXPECT_EQ(out, (std::vector<double>{0.5, 5.5, 7.5}));
 
     std::vector<int16_t> samples(5000, 1);
     auto longSig = Signal(1000.0, 1000.0, {0}, {5000}, samples);

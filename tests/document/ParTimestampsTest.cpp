@@ -180,6 +180,16 @@ TEST(ParTimestamps, BinCountsThroughIntervals)
     late->GetBinCountsInIntervals(&one, 0.5, 2, counts);
     EXPECT_EQ(counts, (std::vector<double>{2, 1}));
 
+    // With a second interval after it, 1000 still counts nowhere rather than
+    // in the second interval's first bin.
+    CPar two("I", PAR_INTERVALS);
+    two.m_Value = 1000.0;
+    two.m_Timestamps = {0, 2000};
+    two.m_Ends = {1000, 3000};
+    auto both = Events({0, 499, 500, 1000, 2000, 2600});
+    both->GetBinCountsInIntervals(&two, 0.5, 4, counts);
+    EXPECT_EQ(counts, (std::vector<double>{2, 1, 1, 1}));
+
     // Bad parameters leave zeros.
     events->GetBinCountsInIntervalsTicks(&intervals, 0, 3, counts);
     EXPECT_EQ(counts, (std::vector<double>{0, 0, 0}));

@@ -67,7 +67,8 @@ TEST(Helpers, ParseDoubleStrict)
     } cases[] = {{" 12.5 \t", 1, 12.5}, {"1e3", 1, 1000.0}, {"", 0, NAN},      {"   ", 1, 0.0},
                  {"+.0", 1, 0.0},       {"-0", 1, 0.0},     {"0.000", 1, 0.0}, {".0", 1, 0.0},
                  {"abc", 0, NAN},       {".", 0, NAN},      {"1.5x", 0, 1.5},  {"-7.25", 1, -7.25},
-                 {"0x", 0, 0.0}};
+                 {"0x", 0, 0.0},        {"inf", 0, NAN},    {"-infinity", 0, NAN}, {"nan", 0, NAN},
+                 {"0x10", 0, 0.0},      {"1e", 0, 1.0},     {"2.5E-1", 1, 0.25}};
     for (const auto& c : cases) {
         double v = 99.0;
         EXPECT_EQ(ParseDoubleStrict(c.text, v), c.result) << '"' << c.text << '"';

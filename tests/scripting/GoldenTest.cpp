@@ -17,7 +17,7 @@ TEST(ScriptGolden, LoopBoundIsReadEachPass)
                       "   if i == 1\n"
                       "      n = 5 % the bound grows while the loop runs\n"
                       "   end\n"
-                      "end\n"
+                      "end % a comment after end is no token\n"
                       "for j = 5 to 1\n"
                       "   never = 1\n"
                       "end\n"

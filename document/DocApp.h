@@ -1,0 +1,27 @@
+#pragma once
+
+// The application services that the document uses, wired in one place.
+
+#include <string>
+#include <vector>
+
+class CBlock;
+class CPar;
+class CQelDoc;
+
+void DocShowMessage(const std::string& text);
+// True while a script runs or an automation call is active.
+bool DocScriptOrAutomationActive();
+double DocDefaultFrequency();
+int DocOnlineDelay();
+bool DocSortUsingChannelNumbers();
+void DocSendResultsToMatlab(std::vector<CPar*>& results, int layout, const std::string& matrixName,
+                            int first);
+void DocRunMatlabCommand(const std::string& command);
+void DocPostExcelExport(int request, CBlock* block, std::vector<CPar*>* results,
+                        const std::string& sheetName, const std::string& topLeft);
+bool DocHasFilesToMerge();
+void DocRefreshVarSelBar();
+// The variable-selection bar lets go of the document.
+void DocDocumentClosed(CQelDoc* doc);
+void DocSleep(int milliseconds);

@@ -1,0 +1,39 @@
+#pragma once
+
+// What a document needs of the GUI beyond the application services
+// (platform/AppServices.h): the data-errors dialog, the recent-file list and
+// the document's automation object.
+// The application installs its host with SetDocHost; without one, every call
+// does nothing (the core's tests run that way unless they install a fake).
+
+#include <string>
+
+class CQelDoc;
+
+// The document's automation object. The document creates it through the
+// host and tells it when the document goes away; the object then drops its
+// document pointer and releases itself.
+class IDocAutoObject {
+public:
+    virtual ~IDocAutoObject() = default;
+    virtual void OnDocumentClosed() = 0;
+};
+
+class IDocHost {
+public:
+    virtual ~IDocHost() = default;
+
+    // The modal "Data Errors" dialog with the report of repaired data.
+    virtual void ShowDataErrors(const std::string& report) { (void)report; }
+    virtual void AddToRecentFileList(const std::string& path) { (void)path; }
+    // Null when the application offers no automation.
+    virtual IDocAutoObject* CreateDocAutoObject(CQelDoc* doc)
+    {
+        (void)doc;
+        return nullptr;
+    }
+};
+
+IDocHost& GetDocHost();
+// Null restores the host that does nothing. The caller keeps ownership.
+void SetDocHost(IDocHost* host);

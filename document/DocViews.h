@@ -1,0 +1,51 @@
+#pragma once
+
+// What a document needs of the windows that show it. The GUI's views and
+// frames implement these interfaces; tests use the fakes of tests/support.
+
+// Update hints that the document sends to its views.
+enum DocUpdateHint : int {
+    HINT_NONE = 0,
+    HINT_VARIABLES_DELETED = 1,
+    HINT_ANALYSIS_RECALCULATED = 2, // sent by the analysis block
+    HINT_VARIABLES_ADDED = 4,
+    HINT_VARIABLE_RENAMED = 5,
+    HINT_FILE_SAVED = 6,
+    HINT_SELECTION_CHANGED = 8,
+};
+
+// The kinds of view the document tells apart.
+enum class DocViewKind {
+    Other,
+    Graph,          // analysis window (CQelView)
+    Viewer3D,       // C3DView
+    Viewer1D,       // C1DView3
+    FileSummary,    // variable summary (CFileSumView)
+    Timestamps,     // CDataView
+    Intervals,      // CIntView
+    WaveformData,   // CWaveDataView
+    NumericResults, // CDataResView
+    ResultsSummary, // CDataSumView
+};
+
+// The frame window around one or more views.
+class IDocFrame {
+public:
+    virtual ~IDocFrame() = default;
+    virtual void Activate() = 0;
+    // Closes the window; its views detach themselves from the document.
+    virtual void Close() = 0;
+};
+
+class IDocView {
+public:
+    virtual ~IDocView() = default;
+    virtual DocViewKind GetViewKind() const = 0;
+    virtual IDocFrame* GetFrame() = 0;
+    // The document's UpdateAllViews: no sender object, no hint object.
+    virtual void OnDocumentUpdate(int hint) = 0;
+    // Result views: the graph view whose results they show (null otherwise)
+    // and the refresh that re-reads those results.
+    virtual IDocView* GetResultSource() { return nullptr; }
+    virtual void RefreshFromBlock(int value) { (void)value; }
+};

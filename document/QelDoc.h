@@ -1,0 +1,290 @@
+#pragma once
+
+// CQelDoc: one open data file (or online connection): its variables on one
+// integer time base. The document owns every variable CPar of the file in
+// seven kind lists and keeps five derived lists, six choice texts and two
+// default indexes in step with them (UpdateVariableLists).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/DocData.h"
+#include "document/DocReaders.h"
+#include "document/DocViews.h"
+#include "platform/Object.h"
+
+class CPar;
+class CBlock;
+class IAnalysisView;
+class IDocAutoObject;
+
+// The kind of a variable as the document reports it (GetVariableKind).
+enum VariableKindCode : int {
+    VARKIND_NONE = 0,
+    VARKIND_NEURON = 1,
+    VARKIND_EVENT = 2,
+    VARKIND_INTERVAL = 3,
+    VARKIND_POPVECTOR = 4,
+    VARKIND_WAVEFORM = 5,
+    VARKIND_CONTINUOUS = 6,
+    VARKIND_MARKER = 7,
+};
+
+// Selection modes of UpdateVariableLists.
+enum SelectionMode : int {
+    SELECT_KEEP = 0,            // keep m_SelectedVars, set the flags from it
+    SELECT_NEURONS = 1,         // every neuron that has timestamps
+    SELECT_FROM_FLAGS = 2,      // rebuild m_SelectedVars from the flags
+    SELECT_NEURONS_EVENTS = 3,  // every neuron and event; no "StartStop"
+};
+
+using ParList = std::vector<CPar*>;
+
+class CQelDoc : public CObject, public IDocData {
+    QEL_DECLARE_DYNCREATE(CQelDoc);
+
+public:
+    CQelDoc();
+    ~CQelDoc() override;
+    CQelDoc(const CQelDoc&) = delete;
+    CQelDoc& operator=(const CQelDoc&) = delete;
+
+    // The document never goes through an archive: its file has its own layout.
+    void Serialize(CArchive& ar) override;
+
+    // ---- Framework side: new, open, save, path, modified flag, views ----
+    virtual int OnNewDocument();
+    virtual int OnOpenDocument(const std::string& path);
+    virtual int OnSaveDocument(const std::string& path);
+    virtual void OnCloseDocument();
+    virtual void SetPathName(const std::string& path, bool addToMru = true);
+    const std::string& GetPathName() const { return m_PathName; }
+    const std::string& GetTitle() const { return m_Title; }
+    void SetTitle(const std::string& title) { m_Title = title; }
+    virtual bool IsModified() const { return m_Modified; }
+    virtual void SetModifiedFlag(bool modified = true) { m_Modified = modified; }
+    void SetModified(int flag) { SetModifiedFlag(flag != 0); }
+
+    void AddView(IDocView* view);
+    void RemoveView(IDocView* view);
+    const std::vector<IDocView*>& GetViews() const { return m_Views; }
+    int HasView(const IDocView* view) const;
+    // Tells every view but the sender.
+    void UpdateAllViews(IDocView* sender, int hint);
+
+    // The automation object calls this when it goes away first.
+    void DetachAutoObject() { m_pDocAuto = nullptr; }
+    IDocAutoObject* GetAutoObject() const { return m_pDocAuto; }
+
+    // ---- Data file (own format) and readers ----
+    int ReadDataFile(const std::string& path);
+    int SaveToCurrentPath();
+    int SaveToPath(const std::string& path);
+    double EstimateFileSize();
+    // The reader of an ImportFileType code; 0 is the own format.
+    int ImportFile(const std::string& path, int fileType);
+    int RunReader(DocReader reader, const std::string& path);
+    int ImportWithTypeDialog(const std::string& path) { return RunReader(DocReader::WithTypeDialog, path); }
+    int ReadStrangerFile(const std::string& path) { return RunReader(DocReader::StrangerFile, path); }
+    int ImportDataWaveCut(const std::string& path) { return RunReader(DocReader::DataWaveCut, path); }
+    int ImportWorkBenchAct(const std::string& path) { return RunReader(DocReader::WorkBenchAct, path); }
+    int ImportPlexonSpk(const std::string& path) { return RunReader(DocReader::PlexonSpk, path); }
+    int ImportPlexonDdt(const std::string& path) { return RunReader(DocReader::PlexonDdt, path); }
+    int ImportPlx(const std::string& path) { return RunReader(DocReader::Plx, path); }
+    int ImportTimestampTextFile(const std::string& path) { return RunReader(DocReader::TimestampTextFile, path); }
+    int ImportTextPairs(const std::string& path) { return RunReader(DocReader::TextPairs, path); }
+    int ImportNev(const std::string& path) { return RunReader(DocReader::Nev, path); }
+    int ImportSpike2(const std::string& path) { return RunReader(DocReader::Spike2, path); }
+    int ImportMcs(const std::string& path) { return RunReader(DocReader::Mcs, path); }
+    int ImportDatamaxDat(const std::string& path) { return RunReader(DocReader::DatamaxDat, path); }
+    int ImportTextColumns(const std::string& path) { return RunReader(DocReader::TextColumns, path); }
+    int ImportCortex(const std::string& path) { return RunReader(DocReader::Cortex, path); }
+    int ImportNeuralynx(const std::string& path) { return RunReader(DocReader::Neuralynx, path); }
+    int ImportInstruTech(const std::string& path) { return RunReader(DocReader::InstruTech, path); }
+    int ImportAlphaOmega(const std::string& path) { return RunReader(DocReader::AlphaOmega, path); }
+    int ImportAbf(const std::string& path) { return RunReader(DocReader::Abf, path); }
+    int ConnectPlexonClient() { return RunReader(DocReader::PlexonClient, std::string()); }
+    int StartNeuralynxOnline() { return RunReader(DocReader::NeuralynxOnline, std::string()); }
+    int MergeFiles() { return RunReader(DocReader::MergeFiles, std::string()); }
+
+    // ---- Time base ----
+    int32_t SecondsToTicks(double seconds) override;
+    double TicksToSeconds(int32_t ticks) override;
+    double TickDuration() const;
+    double RoundToTick(double seconds);
+    int CheckTickRange(double seconds) override;
+    void SetTimestampFrequency(double frequency) { m_TimestampFrequency = frequency; }
+
+    // ---- IDocData ----
+    double GetTimestampFrequency() override { return m_TimestampFrequency; }
+    int32_t GetStartTick() override { return m_StartTick; }
+    int32_t GetEndTick() override { return m_EndTick; }
+    double GetStartTime() override;
+    double GetEndTime() override;
+    std::string GetIntervalFilterList() override { return m_IntervalFilterList; }
+    double GetTickDuration() override;
+    int GetIntervalCount() override { return static_cast<int>(m_Intervals.size()); }
+    CPar* GetInterval(int index) override;
+    int GetTimestampVarCount() override { return static_cast<int>(m_TimestampVars.size()); }
+    CPar* GetTimestampVar(int index) override;
+    int GetReferenceVarCount() override { return static_cast<int>(m_ReferenceVars.size()); }
+    CPar* GetReferenceVar(int index) override;
+    int GetIntervalVariableIndex(const std::string& name) override;
+    CPar* FindTimestampVariable(const std::string& name) override;
+    int IsInIntervalFilter(int32_t fromTick, int32_t toTick, int filter) override;
+    int GetDefaultReferenceIndex() override { return m_DefaultReferenceIndex; }
+    std::string GetReferenceVarList() override { return m_ReferenceVarList; }
+    int GetDefaultTimestampVarIndex() override { return m_DefaultTimestampIndex; }
+    std::string GetTimestampVarList() override { return m_TimestampVarList; }
+    void WaitIfOnline() override;
+    int MarkSelectedTimestamps(std::vector<int>& marks, CPar* var, int filter, int32_t fromTick,
+                               int32_t toTick) override;
+    double FilterTimeInRange(int filter, int32_t fromTick, int32_t toTick, int32_t selectFrom,
+                             int32_t selectTo) override;
+    void SendResultsToMatlab(std::vector<CPar*>& results, const std::string& matrixName, int layout,
+                             int first) override;
+    void RunMatlabCommand(const std::string& command) override;
+    void PostExcelExport(int request, std::vector<CPar*>* results, const std::string& sheetName,
+                         const std::string& topLeft) override;
+    double GetIntervalFilterCoverage(int32_t fromTick, int32_t toTick, int filter) override;
+    int GetPopVectorCount() override { return static_cast<int>(m_PopVectors.size()); }
+    CPar* GetPopVector(int index) override;
+
+    // ---- Lookups ----
+    CPar* FindVariable(const std::string& name) const;
+    CPar* FindIntervalVariable(const std::string& name) const;
+    CPar* FindTimestampOrIntervalVariable(const std::string& name);
+    CPar* GetSelectedVar(int index) const;
+    int GetSelectedVarCount() const { return static_cast<int>(m_SelectedVars.size()); }
+    int GetVariableKind(const CPar* var) const;
+    int HasVariable(const CPar* var) const;
+    // Kind list 0 to 6: neurons, events, waveforms, continuous, intervals,
+    // population vectors, markers.
+    ParList& GetKindList(int kind);
+
+    // ---- Commands on the whole document ----
+    void ResetDocument(double frequency);
+    void SetNeuronType(CPar* var, double value);
+    int SelectChannels(int from, int to);
+    void RefreshResultViews(IDocView* graphView, int value);
+
+    // ---- Names ----
+    static void MakeValidName(std::string& name);
+    void CleanVariableName(CPar* var, const char* prefix);
+    void MakeUniqueName(const std::string& name, std::string& unique) const;
+    std::string MakeUniqueName(const std::string& name) const;
+    int IsNameUnused(int skipIndex, const std::string& name) const;
+
+    // ---- List upkeep ----
+    static void InsertSortedByName(ParList& list, CPar* var);
+    void SortVariableList(ParList& list, const char* prefix);
+    void UpdateVariableLists(int selectionMode);
+    void BuildTimestampNameList();
+    void UpdateSelectionFlags();
+    void RebuildSelectedList();
+
+    // ---- Adding and deleting variables ----
+    // Takes every variable of the array (the array is emptied).
+    int AddVariables(ParList& vars, int notifyAll);
+    void AddEventVariable(CPar* var, IDocView* keepView);
+    void AddNeuronVariable(CPar* var, IDocView* keepView);
+    // These four return 1 when they took the variable; a refused variable
+    // stays with the caller.
+    int AddWaveformVariable(CPar* var);
+    int AddIntervalVariable(CPar* var);
+    int AddContinuousVariable(CPar* var);
+    int AddPopVectorVariable(CPar* var);
+    // Deletes every variable whose m_Selected is -1.
+    void DeleteMarkedVariables(IDocView* keepView);
+    void CloseAnalysisWindows(IDocView* keepView, int activateSummary, int close1DViewers);
+    int UpdateAfterScript(int notifyAll);
+    void SetStartToFirstTimestamp();
+
+    // ---- Checks after loading ----
+    void FinishImport();
+    void CheckImportedData();
+    int FixNegativeTimestamps(CPar* var, const char* word, std::string& report);
+    int FixRepeatedTimestamps(CPar* var, const char* word, std::string& report);
+    int CheckTimestamps(const int32_t* values, int count, const std::string& title, const char* word,
+                        std::string& report);
+    void DropInvalidVariables(ParList& list, std::string& report);
+    void FixPositionVariable(CPar* var, std::string& report);
+    // Applies the ordered, disjoint interval rule; reports what it removed.
+    int RepairIntervals(CPar* var, std::string& report);
+    // The one route of a data report: a message during scripts and
+    // automation calls, the data-errors dialog otherwise.
+    static void ShowDataReport(const std::string& report);
+
+    // ---- Analyses (analyses/) ----
+    // Runs the computation of the type for the block over the view's
+    // variables; 0 with m_LastError set (or a message shown) and no results
+    // when it produced nothing.
+    int CalculateAnalysis(int type, ParList& params, ParList& results, int* firstGraph, CBlock* block,
+                          IAnalysisView* view);
+    // Empties the list and fills it with the type's defaults.
+    void CreateDefaultParameters(int type, ParList& params);
+    // Reads a time parameter (seconds); 0 after a message when it is missing
+    // or does not fit a 32-bit tick count.
+    int CheckParameterRange(const ParList& params, double* value, const char* name);
+    // The analysis window's matrix of graphs.
+    int GetMatrixColumnCount(int type, const ParList& params, IAnalysisView* view);
+    int GetMatrixRowCount(int type, const ParList& params, IAnalysisView* view);
+    int GetMatrixColumnLabel(int type, const ParList& params, int index, std::string& label, IAnalysisView* view);
+    // 0 when the row has no label.
+    int GetMatrixRowLabel(int type, const ParList& params, int index, std::string& label, IAnalysisView* view);
+
+    // ---- Members ----
+    int32_t m_StartTick = 0;
+    int32_t m_EndTick = 40000;
+    double m_TimestampFrequency = 20000.0;
+    std::string m_Comment;
+    std::string m_LastError;
+    CBlock* m_CurrentBlock = nullptr;
+    int32_t m_ParametersChanged = 0;
+    double m_FileSizeMB = 0.0;
+    IDocAutoObject* m_pDocAuto = nullptr;
+    int32_t m_DefaultReferenceIndex = 0;
+    int32_t m_DefaultTimestampIndex = 0;
+    int32_t m_PlexonOnline = 0;
+    int32_t m_NeuralynxOnline = 0;
+    int32_t m_FileGrowing = 0;
+    int32_t m_PauseUpdates = 0;
+    // Online client state, released with the document.
+    std::unique_ptr<IDocOnlineState> m_pOnlineState;
+
+    // Owning kind lists.
+    ParList m_Neurons;
+    ParList m_Events;
+    ParList m_Waveforms;
+    ParList m_Continuous;
+    ParList m_Intervals;
+    ParList m_PopVectors;
+    ParList m_Markers;
+    // Derived lists: pointers into the kind lists.
+    ParList m_SelectedVars;
+    ParList m_TimestampVars;
+    ParList m_ReferenceVars;
+    ParList m_DisplayVars;
+    ParList m_AllVars;
+
+    // Choice texts, one display name and "\n" per variable.
+    std::string m_ReferenceVarList;
+    std::string m_TimestampVarList;
+    std::string m_ContinuousVarList;
+    std::string m_TimestampAndContList;
+    std::string m_IntervalFilterList;
+    std::string m_MarkerVarList;
+
+private:
+    void DeleteFromList(ParList& list, CPar* var);
+    void ForgetVariable(CPar* var);
+    void NotifyDataViews(bool withWaveforms);
+    CPar* FilterVariable(int filter);
+
+    std::string m_PathName;
+    std::string m_Title;
+    bool m_Modified = false;
+    std::vector<IDocView*> m_Views;
+};

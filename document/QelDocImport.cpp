@@ -1,0 +1,302 @@
+// The common step after every load or import: check and repair the data,
+// drop what cannot be repaired, report it once, make names unique.
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <numeric>
+
+#include "document/DocListUtil.h"
+#include "document/Par.h"
+#include "document/QelDoc.h"
+#include "platform/Format.h"
+
+namespace {
+
+constexpr int kMaxReportLines = 20;
+
+const char* const kMoreErrors = "    more errors in this variable...\r\n";
+
+} // namespace
+
+void CQelDoc::FinishImport()
+{
+    // The report may end an automation call with an error; the lists are
+    // rebuilt first all the same.
+    std::exception_ptr reportError;
+    try {
+        CheckImportedData();
+    } catch (...) {
+        reportError = std::current_exception();
+    }
+    UpdateVariableLists(SELECT_NEURONS);
+    // Against every other variable, later ones included: of two namesakes
+    // the last keeps the plain name.
+    for (size_t i = 0; i < m_AllVars.size(); ++i) {
+        CPar* var = m_AllVars[i];
+        const std::string base = var->m_Name;
+        std::string candidate = base;
+        for (int k = 1; !IsNameUnused(static_cast<int>(i), candidate); ++k)
+            candidate = base + "_" + std::to_string(k);
+        var->m_Name = candidate;
+    }
+    UpdateVariableLists(SELECT_NEURONS);
+    if (reportError)
+        std::rethrow_exception(reportError);
+}
+
+void CQelDoc::CheckImportedData()
+{
+    std::string report;
+    std::string text;
+
+    for (auto [list, word] : {std::pair{&m_Neurons, "Neuron"}, std::pair{&m_Events, "Event"}}) {
+        for (CPar* var : *list) {
+            if (FixNegativeTimestamps(var, word, text))
+                report += text;
+            if (FixRepeatedTimestamps(var, word, text))
+                report += text;
+        }
+    }
+
+    ParList kept;
+    for (CPar* var : m_Intervals) {
+        std::string title = "Interval variable '" + var->m_Name + "'";
+        bool bad = (!var->m_Timestamps.empty()
+                    && CheckTimestamps(var->m_Timestamps.data(),
+                                       static_cast<int>(var->m_Timestamps.size()), title,
+                                       "interval start", text))
+                   || (!var->m_Ends.empty()
+                       && CheckTimestamps(var->m_Ends.data(), static_cast<int>(var->m_Ends.size()),
+                                          title, "interval end", text));
+        if (bad) {
+            report += text;
+            ForgetVariable(var);
+            delete var;
+            continue;
+        }
+        // Increasing starts and ends are not enough: the analyses also need
+        // every interval to end after it starts and before the next one.
+        if (RepairIntervals(var, text))
+            report += text;
+        kept.push_back(var);
+    }
+    m_Intervals = kept;
+
+    kept.clear();
+    for (CPar* var : m_Markers) {
+        text.clear();
+        int keep = var->ValidateMarker(text);
+        report += text;
+        if (!keep) {
+            ForgetVariable(var);
+            delete var;
+            continue;
+        }
+        kept.push_back(var);
+    }
+    m_Markers = kept;
+
+    DropInvalidVariables(m_Waveforms, report);
+
+    for (CPar* var : m_Continuous) {
+        if (var->m_Timestamps.size() == var->m_Samples.size()) {
+            FixPositionVariable(var, text);
+            report += text;
+        }
+    }
+    DropInvalidVariables(m_Continuous, report);
+
+    ShowDataReport(report);
+}
+
+int CQelDoc::FixNegativeTimestamps(CPar* var, const char* word, std::string& report)
+{
+    report.clear();
+    std::vector<int32_t>& ts = var->m_Timestamps;
+    if (std::none_of(ts.begin(), ts.end(), [](int32_t t) { return t < 0; }))
+        return 0;
+    std::vector<int32_t> kept;
+    kept.reserve(ts.size());
+    int errors = 0;
+    for (size_t i = 0; i < ts.size(); ++i) {
+        if (ts[i] >= 0) {
+            kept.push_back(ts[i]);
+            continue;
+        }
+        if (errors == 0)
+            report += FormatString("%s variable '%s':\r\n", word, var->m_Name.c_str());
+        if (errors < kMaxReportLines)
+            report += FormatString("    timestamp number %d (%.6f s) is negative and will be removed\r\n",
+                                   static_cast<int>(i + 1), TicksToSeconds(ts[i]));
+        else if (errors == kMaxReportLines)
+            report += kMoreErrors;
+        ++errors;
+    }
+    ts = std::move(kept);
+    return 1;
+}
+
+int CQelDoc::FixRepeatedTimestamps(CPar* var, const char* word, std::string& report)
+{
+    report.clear();
+    std::vector<int32_t>& ts = var->m_Timestamps;
+    if (ts.empty() || std::adjacent_find(ts.begin(), ts.end(), std::greater_equal<int32_t>()) == ts.end())
+        return 0;
+    std::vector<int32_t> sorted = ts;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<int32_t> kept;
+    kept.reserve(sorted.size());
+    int repeats = 0;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (kept.empty() || sorted[i] != kept.back()) {
+            kept.push_back(sorted[i]);
+            continue;
+        }
+        if (repeats == 0)
+            report += FormatString("%s variable '%s':\r\n", word, var->m_Name.c_str());
+        if (repeats < kMaxReportLines)
+            report += FormatString(
+                "    timestamp number %d (%.6f s) repeats previous timestamp and will be removed\r\n",
+                static_cast<int>(i + 1), TicksToSeconds(sorted[i]));
+        else if (repeats == kMaxReportLines)
+            report += kMoreErrors;
+        ++repeats;
+    }
+    ts = std::move(kept);
+    return 1;
+}
+
+int CQelDoc::CheckTimestamps(const int32_t* values, int count, const std::string& title,
+                             const char* word, std::string& report)
+{
+    report.clear();
+    if (!values || count <= 0)
+        return 0;
+    for (int i = 0; i < count; ++i) {
+        if (values[i] < 0) {
+            report = FormatString("%s:\r\n    negative %s timestamp number %d (%.6f s). Variable is dropped.\r\n",
+                                  title.c_str(), word, i + 1, TicksToSeconds(values[i]));
+            return 1;
+        }
+        if (i > 0 && values[i] <= values[i - 1]) {
+            report = FormatString("%s:\r\n    %s timestamp number %d (%.6f s) is greater than or equal to "
+                                  "the next timestamp (%.6f s). Variable is dropped.\r\n",
+                                  title.c_str(), word, i, TicksToSeconds(values[i - 1]),
+                                  TicksToSeconds(values[i]));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void CQelDoc::DropInvalidVariables(ParList& list, std::string& report)
+{
+    if (list.empty())
+        return;
+    const char* header = "";
+    const char* word = "";
+    switch (list.front()->m_Type) {
+    case PAR_TIMESTAMPS: header = "Marker"; word = "marker"; break;
+    case PAR_WAVEFORMS: header = "Waveform"; word = "waveform start"; break;
+    case PAR_INTERVALS: header = "Interval"; word = "interval start"; break;
+    case PAR_CONTINUOUS: header = "Continuous"; word = "fragment start"; break;
+    default: break;
+    }
+    ParList kept;
+    std::string text;
+    for (CPar* var : list) {
+        std::string title = FormatString("%s variable '%s'", header, var->m_Name.c_str());
+        if (!var->m_Timestamps.empty()
+            && CheckTimestamps(var->m_Timestamps.data(), static_cast<int>(var->m_Timestamps.size()),
+                               title, word, text)) {
+            report += text;
+            ForgetVariable(var);
+            delete var;
+            continue;
+        }
+        kept.push_back(var);
+    }
+    list = kept;
+}
+
+void CQelDoc::FixPositionVariable(CPar* var, std::string& report)
+{
+    report.clear();
+    const std::vector<int32_t>& ts = var->m_Timestamps;
+    // One sample per fragment; anything else is not a position variable.
+    if (ts.empty() || var->m_Samples.size() != ts.size())
+        return;
+    std::vector<size_t> order(ts.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&ts](size_t a, size_t b) { return ts[a] < ts[b]; });
+
+    std::vector<int32_t> times;
+    std::vector<int16_t> samples;
+    int64_t previous = std::numeric_limits<int32_t>::min();
+    int errors = 0;
+    auto line = [&](const char* format, size_t index) {
+        if (errors >= kMaxReportLines)
+            return;
+        if (errors == 0)
+            report += FormatString("Position variable '%s':\r\n", var->m_Name.c_str());
+        report += FormatString(format, static_cast<int>(index + 1), TicksToSeconds(ts[index]));
+        ++errors;
+    };
+    for (size_t index : order) {
+        int32_t t = ts[index];
+        if (t < 0) {
+            line("    Timestamp number %d (%.6f s) is negative. Position value will be removed\r\n", index);
+        } else if (t == previous) {
+            line("    Timestamp number %d (%.6f s) repeats previous timestamp. Position value will be removed\r\n",
+                 index);
+        } else {
+            times.push_back(t);
+            samples.push_back(var->m_Samples[index]);
+            previous = t;
+        }
+    }
+    var->m_Timestamps = std::move(times);
+    var->m_Samples = std::move(samples);
+    var->m_Ends.resize(var->m_Timestamps.size() + 1);
+    std::iota(var->m_Ends.begin(), var->m_Ends.end(), 0);
+}
+
+int CQelDoc::RepairIntervals(CPar* var, std::string& report)
+{
+    report.clear();
+    const std::vector<int32_t>& starts = var->m_Timestamps;
+    const std::vector<int32_t>& ends = var->m_Ends;
+    const size_t total = std::max(starts.size(), ends.size());
+    const size_t paired = std::min(starts.size(), ends.size());
+
+    // What the interval check will object to, told before it cuts.
+    std::string detail;
+    if (starts.size() != ends.size())
+        detail += FormatString("    %d interval starts and %d interval ends do not match\r\n",
+                               static_cast<int>(starts.size()), static_cast<int>(ends.size()));
+    for (size_t k = 0; k < paired; ++k) {
+        if (ends[k] < starts[k]) {
+            detail += FormatString("    interval number %d (%.6f s to %.6f s) ends before it starts\r\n",
+                                   static_cast<int>(k + 1), TicksToSeconds(starts[k]),
+                                   TicksToSeconds(ends[k]));
+            break;
+        }
+        if (k > 0 && ends[k - 1] >= starts[k]) {
+            detail += FormatString("    interval number %d (%.6f s to %.6f s) starts before the previous "
+                                   "interval ends (%.6f s)\r\n",
+                                   static_cast<int>(k + 1), TicksToSeconds(starts[k]),
+                                   TicksToSeconds(ends[k]), TicksToSeconds(ends[k - 1]));
+            break;
+        }
+    }
+
+    var->CheckIntervals();
+    size_t left = var->m_Timestamps.size();
+    if (left == total)
+        return 0;
+    report = FormatString("Interval variable '%s':\r\n", var->m_Name.c_str()) + detail
+             + FormatString("    %d of %d intervals are removed\r\n", static_cast<int>(total - left),
+                            static_cast<int>(total));
+    return 1;
+}

@@ -1,0 +1,606 @@
+// Variable upkeep of CQelDoc: names, sorting, the derived lists, adding and
+// deleting variables, closing the windows that hold pointers to variables.
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <exception>
+#include <limits>
+
+#include "document/DocApp.h"
+#include "document/DocHost.h"
+#include "document/DocListUtil.h"
+#include "document/Par.h"
+#include "document/ParData.h"
+#include "document/QelDoc.h"
+
+namespace {
+
+// Bytes of the character that starts at i: a UTF-8 sequence counts as one
+// character, a stray byte as one.
+size_t CharLength(const std::string& text, size_t i)
+{
+    auto lead = static_cast<unsigned char>(text[i]);
+    size_t n = 1;
+    if (lead >= 0xC0) {
+        while (n < 4 && i + n < text.size()
+               && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80)
+            ++n;
+    }
+    return n;
+}
+
+bool IsNameChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The first count characters of the text.
+std::string FirstChars(const std::string& text, size_t count)
+{
+    size_t i = 0;
+    for (size_t n = 0; i < text.size() && n < count; ++n)
+        i += CharLength(text, i);
+    return text.substr(0, i);
+}
+
+// Index of the first variable with more than one timestamp; else the last
+// with exactly one; -1 when all are empty.
+int DefaultIndex(const ParList& list)
+{
+    int lastSingle = -1;
+    for (size_t i = 0; i < list.size(); ++i) {
+        size_t n = list[i]->m_Timestamps.size();
+        if (n > 1)
+            return static_cast<int>(i);
+        if (n == 1)
+            lastSingle = static_cast<int>(i);
+    }
+    return lastSingle;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Names
+
+void CQelDoc::MakeValidName(std::string& name)
+{
+    static const struct {
+        char c;
+        const char* word;
+    } special[] = {
+        {'!', "_bang"}, {'#', "_num"}, {'$', "_dollar"}, {'%', "_percent"}, {'&', "_amp"},
+        {'(', "_lp"},   {')', "_rp"},  {'*', "_ast"},    {'+', "_plus"},    {'-', "_minus"},
+        {'/', "_slash"}, {'@', "_at"}, {'[', "_lb"},     {']', "_rb"},      {'~', "_tilde"},
+    };
+    std::string out;
+    for (size_t i = 0; i < name.size();) {
+        size_t n = CharLength(name, i);
+        bool last = i + n >= name.size();
+        char c = name[i];
+        if (n == 1 && IsNameChar(c)) {
+            out += c;
+        } else {
+            const char* word = nullptr;
+            if (n == 1)
+                for (const auto& s : special)
+                    if (s.c == c)
+                        word = s.word;
+            if (word) {
+                out += word;
+                if (!last)
+                    out += '_';
+            } else {
+                out += '_';
+            }
+        }
+        i += n;
+    }
+    name = out;
+}
+
+void CQelDoc::CleanVariableName(CPar* var, const char* prefix)
+{
+    std::string name = FirstChars(var->m_Name, 64);
+    if (name.empty()) {
+        var->m_Name = MakeUniqueName("variable");
+        return;
+    }
+    std::string plain;
+    for (size_t i = 0; i < name.size();) {
+        size_t n = CharLength(name, i);
+        plain += (n == 1 && IsNameChar(name[i])) ? name[i] : '_';
+        i += n;
+    }
+    // A run of underscores becomes one; a trailing one goes.
+    std::string text;
+    for (size_t i = 0; i < plain.size(); ++i) {
+        char c = plain[i];
+        if (c == '_' && (i + 1 == plain.size() || (!text.empty() && text.back() == '_')))
+            continue;
+        text += c;
+    }
+    if (text.find_first_not_of('_') == std::string::npos)
+        text = "variable";
+    if (std::isdigit(static_cast<unsigned char>(text[0])))
+        text = std::string(prefix) + text;
+    var->m_Name = MakeUniqueName(text);
+}
+
+void CQelDoc::MakeUniqueName(const std::string& name, std::string& unique) const
+{
+    if (IsNameUnused(-1, name)) {
+        unique = name;
+        return;
+    }
+    std::string base = FirstChars(name, 60);
+    for (int k = 1;; ++k) {
+        unique = base + std::to_string(k);
+        if (IsNameUnused(-1, unique))
+            return;
+    }
+}
+
+std::string CQelDoc::MakeUniqueName(const std::string& name) const
+{
+    std::string unique;
+    MakeUniqueName(name, unique);
+    return unique;
+}
+
+int CQelDoc::IsNameUnused(int skipIndex, const std::string& name) const
+{
+    for (size_t i = 0; i < m_AllVars.size(); ++i)
+        if (static_cast<int>(i) != skipIndex && m_AllVars[i]->m_Name == name)
+            return 0;
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Sorting and the derived lists
+
+void CQelDoc::InsertSortedByName(ParList& list, CPar* var)
+{
+    // std::string compares bytes as unsigned characters: upper case first.
+    auto at = std::find_if(list.begin(), list.end(),
+                           [var](const CPar* other) { return other->m_Name.compare(var->m_Name) >= 0; });
+    list.insert(at, var);
+}
+
+void CQelDoc::SortVariableList(ParList& list, const char* prefix)
+{
+    ParList collected;
+    for (CPar* var : list) {
+        CleanVariableName(var, prefix);
+        collected.push_back(var);
+    }
+    list.clear();
+    for (CPar* var : collected)
+        InsertSortedByName(list, var);
+}
+
+void CQelDoc::UpdateVariableLists(int selectionMode)
+{
+    // With m_AllVars empty the name cleaning never numbers a name.
+    m_TimestampVars.clear();
+    m_ReferenceVars.clear();
+    m_DisplayVars.clear();
+    m_AllVars.clear();
+
+    SortVariableList(m_Neurons, "nr_");
+    SortVariableList(m_Events, "ev_");
+    SortVariableList(m_Intervals, "int_");
+    SortVariableList(m_PopVectors, "pv_");
+    SortVariableList(m_Waveforms, "wf_");
+    SortVariableList(m_Continuous, "ad_");
+    SortVariableList(m_Markers, "mk_");
+    if (DocSortUsingChannelNumbers()) {
+        SortByChannelAndUnit(m_Neurons);
+        SortByChannelAndUnit(m_Waveforms);
+    }
+
+    for (CPar* var : m_Neurons)
+        var->m_IsNeuron = 1;
+    for (CPar* var : m_Events)
+        var->m_IsNeuron = 0;
+
+    // The arrays are increasing, so only their last elements matter.
+    int64_t last = 0;
+    auto raise = [&last](int64_t tick) { last = std::max(last, tick); };
+    for (const ParList* list : {&m_Neurons, &m_Events, &m_Markers, &m_Waveforms})
+        for (const CPar* var : *list)
+            if (!var->m_Timestamps.empty())
+                raise(var->m_Timestamps.back());
+    for (const CPar* var : m_Intervals)
+        if (!var->m_Ends.empty())
+            raise(var->m_Ends.back());
+    for (CPar* var : m_Continuous)
+        if (!var->m_Samples.empty())
+            raise(var->GetContPointTick(static_cast<int>(var->m_Samples.size()) - 1));
+
+    m_EndTick = std::max(m_EndTick, pardata::ClampTick(last + 1));
+    if (m_EndTick <= m_StartTick || m_EndTick == 1)
+        m_EndTick = pardata::ClampTick(int64_t(m_StartTick) + SecondsToTicks(1.0));
+    if (m_EndTick <= m_StartTick) // a frequency below one tick per second
+        m_EndTick = pardata::ClampTick(int64_t(m_StartTick) + 1);
+
+    bool anyTimestamps = false;
+    for (const ParList* list : {&m_Neurons, &m_Events})
+        for (const CPar* var : *list)
+            anyTimestamps = anyTimestamps || !var->m_Timestamps.empty();
+    if (!anyTimestamps && selectionMode != SELECT_NEURONS_EVENTS) {
+        auto* startStop = new CPar("StartStop", m_TimestampFrequency, 0);
+        startStop->m_Timestamps = {m_StartTick, m_EndTick};
+        m_Events.push_back(startStop);
+    }
+
+    CPar* allFile = nullptr;
+    for (CPar* var : m_Intervals)
+        if (var->m_Name == "AllFile") {
+            allFile = var;
+            break;
+        }
+    if (!allFile || allFile->m_Type != PAR_INTERVALS) {
+        auto* var = new CPar("AllFile", PAR_INTERVALS);
+        var->m_Value = m_TimestampFrequency;
+        var->m_Timestamps = {m_StartTick};
+        var->m_Ends = {m_EndTick};
+        m_Intervals.push_back(var);
+    }
+    for (CPar* var : m_Intervals)
+        if (var->m_Name == "AllFile" && var->m_Timestamps.size() == 1 && var->m_Ends.size() == 1
+            && var->m_Ends[0] < m_EndTick - 1)
+            var->m_Ends[0] = m_EndTick - 1;
+
+    for (const ParList* list : {&m_Neurons, &m_Events, &m_Markers})
+        AppendAll(m_TimestampVars, *list);
+    for (const ParList* list : {&m_Neurons, &m_Events, &m_Markers, &m_Intervals, &m_Waveforms,
+                                &m_PopVectors, &m_Continuous})
+        AppendAll(m_DisplayVars, *list);
+    m_AllVars = m_DisplayVars;
+    for (const ParList* list : {&m_Events, &m_Markers, &m_Neurons})
+        AppendAll(m_ReferenceVars, *list);
+
+    for (CPar* var : m_PopVectors)
+        var->m_Values.resize(m_TimestampVars.size(), 0.0);
+
+    switch (selectionMode) {
+    case SELECT_KEEP:
+        // Drop what is no longer the document's before the flags follow.
+        m_SelectedVars.erase(std::remove_if(m_SelectedVars.begin(), m_SelectedVars.end(),
+                                            [this](CPar* var) { return !Contains(m_AllVars, var); }),
+                             m_SelectedVars.end());
+        UpdateSelectionFlags();
+        break;
+    case SELECT_NEURONS:
+    case SELECT_NEURONS_EVENTS:
+        m_SelectedVars.clear();
+        for (CPar* var : m_DisplayVars)
+            var->m_Selected = 0;
+        for (CPar* var : m_Neurons)
+            if (selectionMode == SELECT_NEURONS_EVENTS || !var->m_Timestamps.empty()) {
+                var->m_Selected = 1;
+                m_SelectedVars.push_back(var);
+            }
+        if (selectionMode == SELECT_NEURONS_EVENTS)
+            for (CPar* var : m_Events) {
+                var->m_Selected = 1;
+                m_SelectedVars.push_back(var);
+            }
+        break;
+    default:
+        RebuildSelectedList();
+        break;
+    }
+
+    m_DefaultReferenceIndex = DefaultIndex(m_ReferenceVars);
+    m_DefaultTimestampIndex = DefaultIndex(m_TimestampVars);
+    BuildTimestampNameList();
+    DocRefreshVarSelBar();
+}
+
+void CQelDoc::BuildTimestampNameList()
+{
+    auto lines = [](const ParList& list) {
+        std::string text;
+        for (CPar* var : list)
+            text += var->GetDisplayName() + "\n";
+        return text;
+    };
+    m_ReferenceVarList = lines(m_ReferenceVars);
+    m_TimestampVarList = lines(m_TimestampVars);
+    m_ContinuousVarList = lines(m_Continuous);
+    m_TimestampAndContList = m_TimestampVarList + m_ContinuousVarList;
+    m_IntervalFilterList = "None\n" + lines(m_Intervals);
+    m_MarkerVarList = lines(m_Markers);
+}
+
+void CQelDoc::UpdateSelectionFlags()
+{
+    for (CPar* var : m_DisplayVars)
+        var->m_Selected = Contains(m_SelectedVars, var) ? 1 : 0;
+}
+
+void CQelDoc::RebuildSelectedList()
+{
+    m_SelectedVars.clear();
+    for (const ParList* list : {&m_Neurons, &m_Events, &m_Markers, &m_Intervals, &m_Waveforms,
+                                &m_PopVectors, &m_Continuous})
+        for (CPar* var : *list)
+            if (var->m_Selected != 0)
+                m_SelectedVars.push_back(var);
+    DocRefreshVarSelBar();
+}
+
+// ---------------------------------------------------------------------------
+// Adding variables
+
+int CQelDoc::AddVariables(ParList& vars, int notifyAll)
+{
+    std::string report;
+    std::string firstName;
+    CPar* first = nullptr;
+    int firstPosition = 0;
+    bool hadVariables = !vars.empty();
+    for (size_t i = 0; i < vars.size(); ++i) {
+        CPar* var = vars[i];
+        if (!var)
+            continue;
+        std::string name = var->m_Name;
+        MakeValidName(name);
+        var->m_Name = MakeUniqueName(name);
+        if (i == 0) {
+            firstName = var->m_Name;
+            if (var->m_Type >= PAR_WAVEFORMS || var->m_Type == PAR_TIMESTAMPS)
+                first = var;
+        }
+        switch (var->m_Type) {
+        case PAR_TIMESTAMPS: {
+            int32_t lastTick = var->SortTimestamps(&report);
+            m_Events.push_back(var);
+            if (i == 0)
+                firstPosition = static_cast<int>(m_Neurons.size() + m_Events.size()) - 1;
+            m_EndTick = std::max(m_EndTick, lastTick);
+            break;
+        }
+        case PAR_WAVEFORMS:
+            m_Waveforms.push_back(var);
+            if (!var->m_Timestamps.empty()) {
+                int32_t span = var->m_Y > 0 ? var->SecondsToTicks((var->m_PointsPerWave - 1) / var->m_Y) : 0;
+                m_EndTick = std::max(m_EndTick, pardata::ClampTick(int64_t(var->m_Timestamps.back()) + span));
+            }
+            break;
+        case PAR_INTERVALS: {
+            std::string text;
+            if (RepairIntervals(var, text))
+                report += text;
+            m_Intervals.push_back(var);
+            if (!var->m_Ends.empty())
+                m_EndTick = std::max(m_EndTick, var->m_Ends.back());
+            break;
+        }
+        case PAR_POPVECTOR:
+            m_PopVectors.push_back(var);
+            break;
+        case PAR_CONTINUOUS:
+            var->UpdateSampleStats();
+            m_Continuous.push_back(var);
+            break;
+        default:
+            delete var;
+            break;
+        }
+    }
+    vars.clear();
+
+    // The report may end an automation call with an error; the document is
+    // brought in order first all the same.
+    std::exception_ptr reportError;
+    try {
+        ShowDataReport(report);
+    } catch (...) {
+        reportError = std::current_exception();
+    }
+    UpdateVariableLists(SELECT_FROM_FLAGS);
+    if (notifyAll)
+        UpdateAllViews(nullptr, HINT_VARIABLES_ADDED);
+    else
+        NotifyDataViews(true);
+    if (hadVariables)
+        SetModified(1);
+    if (reportError)
+        std::rethrow_exception(reportError);
+
+    // The rebuild may have cleaned the name once more.
+    if (first)
+        firstName = first->m_Name;
+    for (size_t i = 0; i < m_TimestampVars.size(); ++i)
+        if (m_TimestampVars[i]->m_Name == firstName)
+            return static_cast<int>(i);
+    return firstPosition;
+}
+
+void CQelDoc::AddEventVariable(CPar* var, IDocView* keepView)
+{
+    CloseAnalysisWindows(keepView, 1, 0);
+    int32_t lastTick = var->SortTimestamps(nullptr);
+    m_Events.push_back(var);
+    m_EndTick = std::max(m_EndTick, lastTick);
+    UpdateVariableLists(SELECT_FROM_FLAGS);
+    SetModified(1);
+}
+
+void CQelDoc::AddNeuronVariable(CPar* var, IDocView* keepView)
+{
+    CloseAnalysisWindows(keepView, 1, 0);
+    int32_t lastTick = var->SortTimestamps(nullptr);
+    m_Neurons.push_back(var);
+    m_EndTick = std::max(m_EndTick, lastTick);
+    UpdateVariableLists(SELECT_FROM_FLAGS);
+    SetModified(1);
+}
+
+int CQelDoc::AddWaveformVariable(CPar* var)
+{
+    CloseAnalysisWindows(nullptr, 1, 0);
+    std::string ignored;
+    if (!var->m_Timestamps.empty()
+        && CheckTimestamps(var->m_Timestamps.data(), static_cast<int>(var->m_Timestamps.size()),
+                           var->m_Name, "waveform start", ignored)) {
+        DocShowMessage("Negative or non-sorted timestamps in the variable " + var->m_Name + "\n");
+        return 0;
+    }
+    var->SortTimestamps(nullptr);
+    m_Waveforms.push_back(var);
+    if (!var->m_Timestamps.empty())
+        m_EndTick = std::max(m_EndTick, var->m_Timestamps.back());
+    UpdateVariableLists(SELECT_FROM_FLAGS);
+    SetModified(1);
+    return 1;
+}
+
+int CQelDoc::AddIntervalVariable(CPar* var)
+{
+    CloseAnalysisWindows(nullptr, 1, 0);
+    if (var->CheckIntervals() != 1) {
+        DocShowMessage("Invalid intervals in the variable " + var->m_Name + "\n");
+        return 0;
+    }
+    m_Intervals.push_back(var);
+    if (!var->m_Ends.empty())
+        m_EndTick = std::max(m_EndTick, var->m_Ends.back());
+    UpdateVariableLists(SELECT_FROM_FLAGS);
+    SetModified(1);
+    return 1;
+}
+
+int CQelDoc::AddContinuousVariable(CPar* var)
+{
+    CloseAnalysisWindows(nullptr, 1, 0);
+    var->JoinAdjacentFragments();
+    m_Continuous.push_back(var);
+    if (!var->m_Samples.empty())
+        m_EndTick = std::max(m_EndTick,
+                             var->GetContPointTick(static_cast<int>(var->m_Samples.size()) - 1));
+    UpdateVariableLists(SELECT_FROM_FLAGS);
+    SetModified(1);
+    return 1;
+}
+
+int CQelDoc::AddPopVectorVariable(CPar* var)
+{
+    CloseAnalysisWindows(nullptr, 1, 0);
+    m_PopVectors.push_back(var);
+    UpdateVariableLists(SELECT_FROM_FLAGS);
+    SetModified(1);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Deleting variables and closing windows
+
+void CQelDoc::DeleteMarkedVariables(IDocView* keepView)
+{
+    CloseAnalysisWindows(keepView, 1, 0);
+    for (ParList* list : {&m_Neurons, &m_Events, &m_Intervals, &m_Waveforms, &m_PopVectors,
+                          &m_Continuous, &m_Markers}) {
+        ParList kept;
+        ParList marked;
+        for (CPar* var : *list)
+            (var->m_Selected == -1 ? marked : kept).push_back(var);
+        if (marked.empty())
+            continue;
+        *list = kept;
+        for (CPar* var : marked) {
+            SetModified(1);
+            ForgetVariable(var);
+            delete var;
+        }
+    }
+    UpdateVariableLists(SELECT_FROM_FLAGS);
+    RebuildSelectedList();
+    UpdateAllViews(nullptr, HINT_VARIABLES_DELETED);
+}
+
+void CQelDoc::CloseAnalysisWindows(IDocView* keepView, int activateSummary, int close1DViewers)
+{
+    std::vector<IDocFrame*> toClose;
+    IDocFrame* summaryFrame = nullptr;
+    IDocFrame* keepFrame = nullptr;
+    for (IDocView* view : m_Views) {
+        IDocFrame* frame = view->GetFrame();
+        if (view == keepView) {
+            keepFrame = frame;
+            continue;
+        }
+        DocViewKind kind = view->GetViewKind();
+        bool closes = kind == DocViewKind::Graph || kind == DocViewKind::Viewer3D
+                      || (close1DViewers && kind == DocViewKind::Viewer1D);
+        if (closes) {
+            // A frame that shows several views is closed once.
+            if (frame && std::find(toClose.begin(), toClose.end(), frame) == toClose.end())
+                toClose.push_back(frame);
+        } else if (kind == DocViewKind::FileSummary && !summaryFrame) {
+            summaryFrame = frame;
+        }
+    }
+    if (keepView) {
+        if (keepFrame)
+            keepFrame->Activate();
+    } else if (activateSummary == 1 && summaryFrame) {
+        summaryFrame->Activate();
+    }
+    for (IDocFrame* frame : toClose)
+        if (frame != keepFrame)
+            frame->Close();
+}
+
+int CQelDoc::UpdateAfterScript(int notifyAll)
+{
+    std::exception_ptr reportError;
+    try {
+        CheckImportedData();
+    } catch (...) {
+        reportError = std::current_exception();
+    }
+    for (CPar* var : m_Continuous)
+        var->JoinAdjacentFragments();
+    UpdateVariableLists(SELECT_FROM_FLAGS);
+    RebuildSelectedList();
+    if (notifyAll)
+        UpdateAllViews(nullptr, HINT_VARIABLES_ADDED);
+    else
+        NotifyDataViews(false);
+    if (reportError)
+        std::rethrow_exception(reportError);
+    return 1;
+}
+
+void CQelDoc::SetStartToFirstTimestamp()
+{
+    for (CPar* var : m_Neurons)
+        var->m_IsNeuron = 1;
+    for (CPar* var : m_Events)
+        var->m_IsNeuron = 0;
+    bool found = false;
+    int32_t first = 0;
+    auto consider = [&](int32_t tick) {
+        if (!found || tick < first)
+            first = tick;
+        found = true;
+    };
+    for (const ParList* list : {&m_Neurons, &m_Events, &m_Markers, &m_Waveforms})
+        for (const CPar* var : *list)
+            if (!var->m_Timestamps.empty())
+                consider(var->m_Timestamps.front());
+    for (const CPar* var : m_Intervals)
+        if (!var->m_Ends.empty() && !var->m_Timestamps.empty())
+            consider(var->m_Timestamps.front());
+    for (const CPar* var : m_Continuous)
+        if (!var->m_Samples.empty() && !var->m_Timestamps.empty())
+            consider(var->m_Timestamps.front());
+    if (first > m_EndTick - 1)
+        first = m_EndTick - 1;
+    m_StartTick = std::max(first, 0);
+}
