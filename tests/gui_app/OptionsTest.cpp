@@ -113,6 +113,20 @@ TEST_F(OptionsTest, BadValuesFallBackToTheDefaults) {
   EXPECT_EQ(m_Options.m_ColumnWidth[3], 10);
 }
 
+TEST(StrobedNames, FormatWidthStaysSane) {
+  CAppOptions o;
+  struct Case {
+    int format, length;
+    const char* expected;
+  } cases[] = {{0, 5, "%05d"}, {2, 4, "%04o"}, {1, 2000000000, "%032x"}, {0, -7, "%00d"}};
+  for (const Case& c : cases) {
+    o.m_SE_Format = c.format;
+    o.m_SE_Length = c.length;
+    o.UpdateStrobedFormat();
+    EXPECT_EQ(o.m_SEFormatString, c.expected) << c.length;
+  }
+}
+
 TEST(FileAssociationsText, ParsesPairsAndAddsTheLaterTypes) {
   struct Case {
     const char* text;
