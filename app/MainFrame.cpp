@@ -441,6 +441,10 @@ void CMainFrame::UpdateStatusPanes() {
 
 void CMainFrame::AddChildFrame(QWidget* frame) {
   auto* sub = qobject_cast<QMdiSubWindow*>(frame);
+  // After Tile Vertically the windows lie side by side; a new window brings
+  // the tabs back, or they would be gone for the rest of the run.
+  if (m_MdiArea->viewMode() != QMdiArea::TabbedView)
+    m_MdiArea->setViewMode(QMdiArea::TabbedView);
   if (!sub)
     sub = m_MdiArea->addSubWindow(frame);
   else

@@ -241,6 +241,18 @@ TEST_F(AppTest, ToolBarCommandsGoToTheActiveView) {
   EXPECT_EQ(view->m_Commands, std::vector<int>{ID_EDIT_COPY});
 }
 
+TEST_F(AppTest, TilingThenOpeningAWindowBringsTheTabsBack) {
+  Start();
+  CMainFrame* frame = m_App->MainFrame();
+  frame->AddChildFrame(m_App->m_GraphTemplate->CreateFrame(new QLineEdit));
+  frame->AddChildFrame(m_App->m_GraphTemplate->CreateFrame(new QLineEdit));
+  frame->OnTileVertically();
+  QCoreApplication::processEvents();
+  frame->AddChildFrame(m_App->m_GraphTemplate->CreateFrame(new QLineEdit));
+  EXPECT_EQ(frame->MdiArea()->viewMode(), QMdiArea::TabbedView);
+  EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 3);
+}
+
 TEST_F(AppTest, StartWithoutNologoShowsTheSplashAndClosesIt) {
   Start({});
   // Closed at the end of the start-up; the window goes with the next events.
