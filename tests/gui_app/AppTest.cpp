@@ -458,6 +458,19 @@ TEST_F(AppTest, ABoxOpenedDuringAPumpGetsItsInput) {
   progress.End();
 }
 
+TEST_F(AppTest, EscOnTheFrameSetsTheFlagAndStillReachesTheView) {
+  Start();
+  auto* view = new KeyCounter;
+  m_App->MainFrame()->AddChildFrame(m_App->m_GraphTemplate->CreateFrame(view));
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(view, &esc);
+  EXPECT_EQ(view->m_Keys, 1);
+  EXPECT_EQ(m_App->GetCancelFlag(), 1);
+  CProgressReporting progress;
+  progress.Begin("Next"); // clears it
+  EXPECT_EQ(m_App->GetCancelFlag(), 0);
+}
+
 TEST_F(AppTest, DocumentWorkWaitsWhileAComputationPumps) {
   Start();
   int ran = 0;
