@@ -83,6 +83,8 @@ public:
   bool AnyDocumentOpen() const { return !m_Documents.empty(); }
   // The view of the active child window, or null; whether a view is still shown.
   QWidget* GetActiveView() const;
+  // The document of the active child window, or null (also when it has closed).
+  CQelDoc* GetActiveDoc() const;
   int IsValidView(const QWidget* view) const;
   bool OpenDocumentFile(const std::string& path);
   void AddToRecentFileList(const std::string& path);
@@ -93,6 +95,8 @@ public:
   void CheckVideoSupport() { m_VideoSupported = 1; }
   // Lets a long computation yield to the rest of the desktop (nice +1, once).
   void LowerThreadPriority();
+  // A new file name in this run's private temporary folder; empty when the
+  // folder could not be made.
   std::string MakeTempFileName(const std::string& stem);
   CMainFrame* MainFrame() const { return m_MainFrame; }
 

@@ -150,6 +150,9 @@ void BM_DataFileWrite(benchmark::State& state)
 
     double qelTotal = 0.0, plainTotal = 0.0;
     int64_t peak = 0;
+    // Untimed: the first gigabyte written in a run pays for growing the page
+    // cache, whichever side writes it.
+    PlainWrite(neuron, cont, files.plain);
     int round = 0;
     for (auto _ : state) {
         // The two sides take turns going first: on a busy machine the first
@@ -207,6 +210,7 @@ void BM_DataFileRead(benchmark::State& state)
     const int64_t plainBytes = static_cast<int64_t>(fs::file_size(files.plain));
     double qelTotal = 0.0, plainTotal = 0.0;
     int64_t peak = 0;
+    PlainRead(files.plain, plainBytes); // untimed, as for the writes
     int round = 0;
     for (auto _ : state) {
         if (round % 2 == 1)

@@ -499,6 +499,13 @@ TEST(DataFileTest, DamagedFilesAreErrorsNotZeros)
         EXPECT_EQ(kind, CDataFileError::Kind::Damaged) << c.what;
     }
 
+    for (double frequency : {0.0, -40000.0, std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity()}) {
+        CDataFileError::Kind kind{};
+        EXPECT_NE(ReadFailure(FileBytes(101, 0, frequency).b, &kind), "") << frequency;
+        EXPECT_EQ(kind, CDataFileError::Kind::Damaged);
+    }
+
     // Counts whose product overflows are refused before any allocation.
     FileBytes wf(101, 1);
     size_t h = wf.Var(0, QELVAR_WAVEFORM, 101, "w", 752, 0x40000000);
