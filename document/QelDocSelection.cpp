@@ -80,9 +80,11 @@ double CQelDoc::FilterTimeInRange(int filter, int32_t fromTick, int32_t toTick, 
             return 0.0;
         from = std::max<int64_t>(from, selectFrom);
         to = std::min(to, selTo);
-        if (from >= to)
-            return 0.0;
     }
+    // A range that starts after the recording's end holds no time, even
+    // where a filter interval reaches past the end.
+    if (from >= to)
+        return 0.0;
     auto seconds = [this](int64_t ticks) { return static_cast<double>(ticks) / m_TimestampFrequency; };
     double unfiltered = std::max(0.0, seconds(to - from));
     CPar* var = FilterVariable(filter);

@@ -608,6 +608,21 @@ TEST_F(AppTest, PlacementIsRestored) {
   EXPECT_EQ(g.height(), 600);
 }
 
+TEST_F(AppTest, AMaximizedWindowReopensMaximizedWithItsNormalRectangle) {
+  {
+    CSettingsProfile profile;
+    profile.WriteProfileString("Window Size", "Rect", "0040 0030 0840 0630");
+    profile.WriteProfileInt("Window Size", "max", 1);
+    profile.WriteProfileInt("General", "FirstTime", 0);
+  }
+  Start();
+  EXPECT_TRUE(m_App->MainFrame()->isMaximized());
+  m_App->MainFrame()->close();
+  CSettingsProfile profile;
+  EXPECT_EQ(profile.GetProfileString("Window Size", "Rect"), "0040 0030 0840 0630");
+  EXPECT_EQ(profile.GetProfileInt("Window Size", "max", 0), 1);
+}
+
 } // namespace
 
 namespace {
