@@ -79,4 +79,17 @@ TEST_F(ReviewDocTest, MarkSelectedTimestampsStartsOverOnAReusedVector)
     EXPECT_EQ(marks, (std::vector<int>{0, 1, 0}));
 }
 
+TEST_F(ReviewDocTest, AddVariablesRemovesNegativeTimestampsOfASortedVariable)
+{
+    auto doc = EmptyDoc(1.0);
+    doc->FinishImport();
+    ParList vars = {Timestamps("t", {-2, 3, 5})};
+    doc->AddVariables(vars, 1);
+    EXPECT_EQ(doc->FindVariable("t")->m_Timestamps, (std::vector<int32_t>{3, 5}));
+    ASSERT_EQ(m_Host.m_DataErrors.size(), 1u);
+    EXPECT_EQ(m_Host.m_DataErrors[0],
+              "Event variable 't':\r\n"
+              "    timestamp number 1 (-2.000000 s) is negative and will be removed\r\n");
+}
+
 } // namespace
