@@ -234,11 +234,17 @@ void AddCoherenceParameters(ParList& list, IDocData& data, const std::string& co
 void AddSpectrogramRows(ParList& list, IDocData& data, const char* title)
 {
     std::string frequencies;
-    for (double f : kSpectrogramMaxFrequencies)
-        frequencies += (frequencies.empty() ? "" : "\n") + FormatString("%.0f Hz", f);
+    for (double f : kSpectrogramMaxFrequencies) {
+        if (!frequencies.empty())
+            frequencies += '\n';
+        frequencies += FormatString("%.0f Hz", f);
+    }
     std::string counts;
-    for (int n : kSpectrogramFrequencyCounts)
-        counts += (counts.empty() ? "" : "\n") + FormatString("%d", n);
+    for (int n : kSpectrogramFrequencyCounts) {
+        if (!counts.empty())
+            counts += '\n';
+        counts += FormatString("%d", n);
+    }
     Choice(list, "Max. Freq. (Hz)", 3, frequencies);
     Choice(list, "Number of Fr. Values", 3, counts);
     Choice(list, "Normalization", 0, "Raw PSD\nLog of PSD (dB)");
@@ -261,8 +267,11 @@ const std::string& PeakWidthChoices()
 {
     static const std::string choices = [] {
         std::string text;
-        for (int width = 1; width <= 51; width += 2)
-            text += (width == 1 ? "" : "\n") + std::to_string(width);
+        for (int width = 1; width <= 51; width += 2) {
+            if (width > 1)
+                text += '\n';
+            text += std::to_string(width);
+        }
         return text;
     }();
     return choices;
