@@ -157,7 +157,9 @@ bool FolderExists(const std::string& path) {
 
 void CAppOptions::UpdateStrobedFormat() {
   const char* base = m_SE_Format == 1 ? "x" : m_SE_Format == 2 ? "o" : "d";
-  m_SEFormatString = "%0" + std::to_string(m_SE_Length) + base;
+  // The width comes from the user's settings file: keep it to a sane number of digits.
+  const int digits = m_SE_Length < 0 ? 0 : m_SE_Length > kMaxSEDigits ? kMaxSEDigits : m_SE_Length;
+  m_SEFormatString = "%0" + std::to_string(digits) + base;
 }
 
 std::vector<FileAssoc> ParseFileAssociations(const std::string& text) {

@@ -152,8 +152,10 @@ struct CAppOptions {
   // "VariablesView"
   int m_ColumnWidth[8] = {30, 100, 140, 110, 100, 16, 240, 180};
 
-  // Derived: printf format of strobed-event names, e.g. "%05d".
+  // Derived: printf format of strobed-event names, e.g. "%05d" (at most
+  // kMaxSEDigits digits).
   std::string m_SEFormatString = "%05d";
+  static constexpr int kMaxSEDigits = 32;
 
   void UpdateStrobedFormat();
 };

@@ -22,7 +22,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSettings>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
@@ -186,13 +186,6 @@ CMainFrame::CMainFrame() {
   setDockNestingEnabled(true);
   CreateControlPanel();
   CreateFileInfoBar();
-
-  // Esc on the frame asks a running computation to stop.
-  auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  connect(esc, &QShortcut::activated, this, [] {
-    if (CQelApp* app = CQelApp::Get())
-      app->SetCancelFlag(1);
-  });
 
   m_PlexonTimer = new QTimer(this);
   connect(m_PlexonTimer, &QTimer::timeout, this, [this] { OnTimerTick(true); });
@@ -441,6 +434,10 @@ void CMainFrame::UpdateStatusPanes() {
 
 void CMainFrame::AddChildFrame(QWidget* frame) {
   auto* sub = qobject_cast<QMdiSubWindow*>(frame);
+  // After Tile Vertically the windows lie side by side; a new window brings
+  // the tabs back, or they would be gone for the rest of the run.
+  if (m_MdiArea->viewMode() != QMdiArea::TabbedView)
+    m_MdiArea->setViewMode(QMdiArea::TabbedView);
   if (!sub)
     sub = m_MdiArea->addSubWindow(frame);
   else
@@ -593,6 +590,15 @@ void CMainFrame::PostExcelExport(std::shared_ptr<ExcelExportRequest> request) {
     if (m_ExcelExportHandler)
       m_ExcelExportHandler(request.get());
   });
+}
+
+void CMainFrame::keyPressEvent(QKeyEvent* e) {
+  // Esc that no window inside used asks a running computation to stop. No
+  // shortcut: that would take Esc from every editor and view in the frame.
+  if (e->key() == Qt::Key_Escape)
+    if (CQelApp* app = CQelApp::Get())
+      app->SetCancelFlag(1);
+  QMainWindow::keyPressEvent(e);
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* e) {

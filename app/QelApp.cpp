@@ -18,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <chrono>
@@ -43,24 +44,32 @@ std::string WithSlash(std::string path) {
   return path;
 }
 
+bool IsCancelKey(const QKeyEvent* k) {
+  return k->key() == Qt::Key_Escape || k->key() == Qt::Key_Cancel ||
+         (k->key() == Qt::Key_Pause && (k->modifiers() & Qt::ControlModifier));
+}
+
 // Input that would start another operation is dropped while a computation
-// pumps events; Esc and Ctrl+Break ask the computation to stop.
+// pumps events; Esc and Ctrl+Break ask the computation to stop. A modal box
+// that a handler opens during the pump runs its own event loop and gets its
+// input as usual, or nobody could ever answer it.
 class CPumpFilter : public QObject {
 public:
-  explicit CPumpFilter(CQelApp* app) : m_App(app) {}
+  explicit CPumpFilter(CQelApp* app) : m_App(app), m_LoopLevel(QThread::currentThread()->loopLevel()) {}
 
 protected:
   bool eventFilter(QObject* obj, QEvent* e) override {
+    if (QThread::currentThread()->loopLevel() > m_LoopLevel)
+      return QObject::eventFilter(obj, e);
     switch (e->type()) {
-    case QEvent::KeyPress: {
-      auto* k = static_cast<QKeyEvent*>(e);
-      if (k->key() == Qt::Key_Escape || k->key() == Qt::Key_Cancel ||
-          (k->key() == Qt::Key_Pause && (k->modifiers() & Qt::ControlModifier)))
+    case QEvent::KeyPress:
+    // A key that is some window's shortcut (Esc on the frame) arrives only as
+    // the shortcut's override: the key press itself never comes.
+    case QEvent::ShortcutOverride:
+      if (IsCancelKey(static_cast<QKeyEvent*>(e)))
         m_App->SetCancelFlag(1);
       return true;
-    }
     case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
     case QEvent::Shortcut:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
@@ -82,6 +91,7 @@ protected:
 
 private:
   CQelApp* m_App;
+  int m_LoopLevel;
 };
 
 } // namespace
@@ -178,7 +188,11 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   m_StartTick = TickCount();
 
   // 4. A private folder of this run for temporary files (mode 0700, unique name).
-  const QString tempPattern = QDir::tempPath() + QStringLiteral("/Qel-XXXXXX");
+  // A TMPDIR that names no folder gives no path at all: then the usual /tmp.
+  QString tempBase = QDir::tempPath();
+  if (tempBase.isEmpty())
+    tempBase = QStringLiteral("/tmp");
+  const QString tempPattern = tempBase + QStringLiteral("/Qel-XXXXXX");
   m_TempDir = std::make_unique<QTemporaryDir>(tempPattern);
   if (m_TempDir->isValid()) {
     m_TempDir->setAutoRemove(false);
@@ -329,8 +343,20 @@ int CQelApp::InitTemplateDir() {
       return 0;
     }
   }
-  if (m_PrepareDefaultTemplates)
-    m_PrepareDefaultTemplates(t + "Default/");
+  if (m_PrepareDefaultTemplates) {
+    // A template that cannot be saved is reported by the preparation itself;
+    // anything else that goes wrong there must not stop the program starting.
+    const std::string defaultDir = t + "Default/";
+    try {
+      m_PrepareDefaultTemplates(defaultDir);
+    } catch (const CAutomationError&) {
+      throw;
+    } catch (const std::exception&) {
+      ShowMessage("Velmora encountered an exception while initializing analysis templates.\n\nIt is recommended "
+                  "that you close Velmora and delete all the files in the folder\n\n%s",
+                  defaultDir.c_str());
+    }
+  }
   return 1;
 }
 
@@ -636,5 +662,8 @@ void CQelApp::LowerThreadPriority() {
 }
 
 std::string CQelApp::MakeTempFileName(const std::string& stem) {
+  // Without the private folder there is no safe place (never the working folder).
+  if (m_TempFolder.empty())
+    return {};
   return m_TempFolder + stem + std::to_string(m_StartTick) + "_" + std::to_string(++m_TempCounter) + ".tmp";
 }

@@ -93,6 +93,8 @@ public:
   void CheckVideoSupport() { m_VideoSupported = 1; }
   // Lets a long computation yield to the rest of the desktop (nice +1, once).
   void LowerThreadPriority();
+  // A new file name in this run's private temporary folder; empty when the
+  // folder could not be made.
   std::string MakeTempFileName(const std::string& stem);
   CMainFrame* MainFrame() const { return m_MainFrame; }
 

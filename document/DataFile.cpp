@@ -9,6 +9,7 @@
 #include <limits>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +119,20 @@ int16_t FloatToSample(float value)
 
 CDataFileError Damaged(const std::string& text) { return CDataFileError(CDataFileError::Kind::Damaged, text); }
 
+// Big arrays are filled page by page; with huge pages the kernel takes one
+// fault per 2 MB instead of one per 4 KB, which is most of the cost of
+// reading a large file from the page cache.
+void AdviseHugePages(void* data, int64_t bytes)
+{
+    constexpr uintptr_t kHuge = uintptr_t(1) << 21;
+    if (bytes < int64_t(4) * static_cast<int64_t>(kHuge))
+        return;
+    uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(data) + static_cast<uintptr_t>(bytes)) & ~(kHuge - 1);
+    if (end > begin)
+        (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // The one way in to the bytes of a file being read: every read is checked
 // against the file's size; small reads are buffered, arrays go straight
 // into their vectors in one read.
@@ -176,12 +191,24 @@ public:
     {
         if (count < 0 || count > Remaining() / static_cast<int64_t>(sizeof(T)))
             throw Damaged(FormatString("The file ends inside %s", what));
-        array.resize(static_cast<size_t>(count));
-        ReadBytes(array.data(), count * static_cast<int64_t>(sizeof(T)), what);
+        // Sized piece by piece inside one allocation: each piece is zeroed
+        // by resize and filled by the read while it is still in the cache,
+        // instead of a separate pass over the whole array.
+        array.clear();
+        array.reserve(static_cast<size_t>(count));
+        AdviseHugePages(array.data(), count * static_cast<int64_t>(sizeof(T)));
+        const int64_t piece = kArrayPieceBytes / static_cast<int64_t>(sizeof(T));
+        for (int64_t done = 0; done < count;) {
+            int64_t k = std::min(piece, count - done);
+            array.resize(static_cast<size_t>(done + k));
+            ReadBytes(array.data() + done, k * static_cast<int64_t>(sizeof(T)), what);
+            done += k;
+        }
     }
 
 private:
     static constexpr int64_t kBufferSize = 64 * 1024;
+    static constexpr int64_t kArrayPieceBytes = 1024 * 1024;
 
     void FillFromSource(uint8_t* dst, int64_t n)
     {
@@ -853,8 +880,16 @@ bool CQelSafeFileSink::Open()
     }
     // The new file keeps the permissions of the one it replaces.
     struct stat st {};
-    if (::stat(m_Path.c_str(), &st) == 0)
+    if (::stat(m_Path.c_str(), &st) == 0) {
         (void)::fchmod(m_Fd, st.st_mode & 07777);
+        // The old file's cached pages go at the rename anyway; dropping them
+        // now leaves the memory to the pages being written.
+        int old = ::open(m_Path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (old >= 0) {
+            (void)::posix_fadvise(old, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(old);
+        }
+    }
     return true;
 }
 

@@ -17,6 +17,7 @@
 
 class CPar;
 class CBlock;
+class IAnalysisView;
 class IDocAutoObject;
 
 // The kind of a variable as the document reports it (GetVariableKind).
@@ -215,6 +216,24 @@ public:
     // The one route of a data report: a message during scripts and
     // automation calls, the data-errors dialog otherwise.
     static void ShowDataReport(const std::string& report);
+
+    // ---- Analyses (analyses/) ----
+    // Runs the computation of the type for the block over the view's
+    // variables; 0 with m_LastError set (or a message shown) and no results
+    // when it produced nothing.
+    int CalculateAnalysis(int type, ParList& params, ParList& results, int* firstGraph, CBlock* block,
+                          IAnalysisView* view);
+    // Empties the list and fills it with the type's defaults.
+    void CreateDefaultParameters(int type, ParList& params);
+    // Reads a time parameter (seconds); 0 after a message when it is missing
+    // or does not fit a 32-bit tick count.
+    int CheckParameterRange(const ParList& params, double* value, const char* name);
+    // The analysis window's matrix of graphs.
+    int GetMatrixColumnCount(int type, const ParList& params, IAnalysisView* view);
+    int GetMatrixRowCount(int type, const ParList& params, IAnalysisView* view);
+    int GetMatrixColumnLabel(int type, const ParList& params, int index, std::string& label, IAnalysisView* view);
+    // 0 when the row has no label.
+    int GetMatrixRowLabel(int type, const ParList& params, int index, std::string& label, IAnalysisView* view);
 
     // ---- Members ----
     int32_t m_StartTick = 0;

@@ -1,39 +1,217 @@
-// Entry points of the own data-file format. The reader, the writer and the
-// choice of reader are not part of this build yet: each says so and fails.
+// The document's side of the own data file: reading into the kind lists,
+// saving (always to a new file put in place at the end), the size estimate,
+// and the choice of reader when a file is opened.
 
-#include "document/DocApp.h"
+#include <cctype>
+#include <filesystem>
+#include <memory>
+
+#include "analyses/Helpers.h"
+#include "document/DataFile.h"
+#include "document/Par.h"
 #include "document/QelDoc.h"
+#include "platform/AppServices.h"
+#include "platform/Reporting.h"
 
 namespace {
 
-int NotAvailable(const std::string& what)
+constexpr uint32_t kReadProgressIntervalMs = 200;
+
+class CWaitCursor {
+public:
+    CWaitCursor() { GetAppServices().BeginWaitCursor(); }
+    ~CWaitCursor() { GetAppServices().EndWaitCursor(); }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+};
+
+bool EndsWith(const std::string& text, const std::string& tail)
 {
-    DocShowMessage(what + ": Velmora data files cannot be read or written in this version yet.");
-    return 0;
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The text after the last '.' of the file name, upper-cased; "" without one.
+std::string UpperExtension(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return "";
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The first n bytes of the file; false when it cannot be opened.
+bool ReadFirstBytes(const std::string& path, int64_t n, std::string& bytes, int64_t& size)
+{
+    CQelFileSource file;
+    if (!file.Open(path))
+        return false;
+    size = file.Size();
+    bytes.assign(static_cast<size_t>(std::min(n, size)), '\0');
+    bytes.resize(static_cast<size_t>(file.ReadAt(0, bytes.data(), static_cast<int64_t>(bytes.size()))));
+    return true;
 }
 
 } // namespace
 
-int CQelDoc::OnOpenDocument(const std::string& path)
-{
-    return NotAvailable("Unable to open file " + path);
-}
+// ---------------------------------------------------------------------------
+// Reading
 
 int CQelDoc::ReadDataFile(const std::string& path)
 {
-    return NotAvailable("Unable to read data from file " + path);
+    ProgressThrottle progress("Reading File...", kReadProgressIntervalMs);
+    CWaitCursor wait;
+
+    CQelFileSource file;
+    if (!file.Open(path)) {
+        ShowMessage("Unable to open data file.");
+        return 0;
+    }
+    QelFileContents contents;
+    CDataFileReader reader;
+    reader.m_OnProgress = [&progress](int percent) { progress.Update(percent); };
+    reader.m_OnNotice = [](const std::string& text) { ShowMessage("%s", text.c_str()); };
+    try {
+        reader.Read(file, contents);
+    } catch (const CDataFileError& e) {
+        progress.End();
+        switch (e.m_Kind) {
+        case CDataFileError::Kind::NotQelFile:
+            ShowMessage("%s is not a Velmora  data file.", path.c_str());
+            break;
+        case CDataFileError::Kind::Damaged:
+        case CDataFileError::Kind::Io:
+            CErrorReporting().ReportException(("Unable to load file " + path).c_str(), e);
+            break;
+        default:
+            ShowMessage("%s", e.what());
+            break;
+        }
+        return 0;
+    } catch (const std::exception&) {
+        progress.End();
+        ShowMessage("Velmora encountered an exception while importing file %s.\n\n"
+                    "It is recommended that you save your work and restart Velmora.",
+                    path.c_str());
+        return 0;
+    }
+    progress.End();
+
+    m_Comment = contents.m_Header.m_Comment;
+    m_TimestampFrequency = contents.m_Header.m_TimestampFrequency;
+    m_StartTick = contents.m_Header.m_StartTick;
+    m_EndTick = contents.m_Header.m_EndTick;
+    ParList* lists[kQelKindCount] = {&m_Neurons,   &m_Events,     &m_Intervals, &m_Waveforms,
+                                     &m_PopVectors, &m_Continuous, &m_Markers};
+    for (int kind = 0; kind < kQelKindCount; ++kind) {
+        for (std::unique_ptr<CPar>& var : contents.m_Vars[static_cast<size_t>(kind)])
+            lists[kind]->push_back(var.release());
+    }
+    FinishImport();
+    SetModifiedFlag(false);
+    return 1;
 }
+
+// ---------------------------------------------------------------------------
+// Saving
+
+namespace {
+
+QelWriteSource MakeWriteSource(CQelDoc& doc)
+{
+    QelWriteSource source;
+    source.m_Comment = doc.m_Comment;
+    source.m_TimestampFrequency = doc.m_TimestampFrequency;
+    source.m_StartTick = doc.m_StartTick;
+    source.m_EndTick = doc.m_EndTick;
+    source.m_Lists = {&doc.m_Neurons,    &doc.m_Events,     &doc.m_Intervals, &doc.m_Waveforms,
+                      &doc.m_PopVectors, &doc.m_Continuous, &doc.m_Markers};
+    return source;
+}
+
+} // namespace
 
 int CQelDoc::OnSaveDocument(const std::string& path)
 {
-    return NotAvailable("Unable to save file " + path);
+    IAppServices& app = GetAppServices();
+    if (!HasQelExtension(path)) {
+        app.ShowMessage("Velmora can only save files with extension 'qel'.\n"
+                        "Otherwise you will not be able to open the file in Velmora later.\n"
+                        "Please use File/Save As menu command to save the file\n"
+                        "and provide a file name with extension 'qel'.");
+        return 0;
+    }
+    std::unique_ptr<CDataFileWriter> writer;
+    try {
+        writer = std::make_unique<CDataFileWriter>(MakeWriteSource(*this));
+    } catch (const CDataFileError& e) {
+        app.ShowMessage("%s", e.what());
+        return 0;
+    }
+
+    // The new file is written beside the old one, so all of it must fit.
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty())
+        folder = ".";
+    std::error_code ec;
+    std::filesystem::space_info space = std::filesystem::space(folder, ec);
+    if (!ec && static_cast<double>(space.available) < static_cast<double>(writer->GetFileSize())) {
+        app.ShowMessage("Unable to save file: there is not enough disk space available on %s drive",
+                        folder.string().c_str());
+        return 0;
+    }
+
+    CQelSafeFileSink sink(path);
+    if (!sink.Open()) {
+        app.ShowMessage("Unable to open file.");
+        return 0;
+    }
+
+    int saved = 0;
+    {
+        CWaitCursor wait;
+        app.BeginProgress(0, 100, "Saving File...(Press ESC to Cancel)");
+        app.SetCancelFlag(0);
+        writer->m_OnProgress = [&app](int done, int total, bool pump) {
+            if (pump && app.PumpMessages())
+                return false;
+            app.SetProgress(total > 0 ? done * 100 / total : 0);
+            return true;
+        };
+        try {
+            writer->Write(sink);
+            sink.Commit();
+            saved = 1;
+        } catch (const CDataFileError& e) {
+            if (e.m_Kind == CDataFileError::Kind::Cancelled)
+                app.ShowMessage("Saving was cancelled. The file %s was not changed.", path.c_str());
+            else
+                CErrorReporting().ReportException("Unable to save data file", e);
+        } catch (const std::exception&) {
+            app.ShowMessage("Velmora encountered an exception while saving file.\n\n"
+                            "It is recommended that you save your work and restart Velmora.");
+        }
+        sink.Discard();
+        app.EndProgress();
+    }
+    if (!saved)
+        return 0;
+    SetModified(0);
+    SetPathName(path, true);
+    UpdateAllViews(nullptr, 6);
+    return 1;
 }
 
 int CQelDoc::SaveToCurrentPath()
 {
     if (GetPathName().empty())
         return 0;
-    return OnSaveDocument(GetPathName());
+    return OnSaveDocument(MakeQelSavePath(GetPathName()));
 }
 
 int CQelDoc::SaveToPath(const std::string& path)
@@ -43,5 +221,101 @@ int CQelDoc::SaveToPath(const std::string& path)
 
 double CQelDoc::EstimateFileSize()
 {
-    return 0.0;
+    // A document the writer refuses has no size; saving it reports why.
+    try {
+        return static_cast<double>(CDataFileWriter(MakeWriteSource(*this)).GetFileSize());
+    } catch (const CDataFileError&) {
+        return 0.0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Opening: which reader fills the document
+
+int CQelDoc::OnOpenDocument(const std::string& path)
+{
+    IAppServices& app = GetAppServices();
+    const int pending = app.GetPendingImportType();
+
+    if (EndsWith(path, "Plexon Server") || pending == 6) {
+        app.SetPendingImportType(0);
+        return ConnectPlexonClient();
+    }
+    if (EndsWith(path, "Neuralynx Server") || pending == 19) {
+        app.SetPendingImportType(0);
+        return StartNeuralynxOnline();
+    }
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        ShowMessage("Unable to read data from file: file '%s' does not exist.", path.c_str());
+        return 0;
+    }
+    if (!ProbeDataFile(path, m_FileSizeMB)) {
+        ShowMessage("Unable to open file %s.", path.c_str());
+        return 0;
+    }
+    const std::string ext = UpperExtension(path);
+
+    if (pending != 0) {
+        app.SetPendingImportType(0);
+        switch (pending) {
+        case 1: return ReadStrangerFile(path);
+        case 2: return ImportDataWaveCut(path);
+        case 3: return ImportWorkBenchAct(path);
+        case 4: return ImportPlexonSpk(path);
+        case 5: return ext == "DDT" ? ImportPlexonDdt(path) : ImportPlx(path);
+        case 7: return ImportTimestampTextFile(path);
+        case 8: return ImportTextPairs(path);
+        case 9: return ImportNev(path);
+        case 10: return ImportSpike2(path);
+        case 11: return ImportMcs(path);
+        case 12: return ImportDatamaxDat(path);
+        case 13: return ImportTextColumns(path);
+        case 14: return ImportCortex(path);
+        case 15: return ImportNeuralynx(path);
+        case 16: return ImportInstruTech(path);
+        case 17: return ImportAlphaOmega(path);
+        case 18: return ImportAbf(path);
+        default: {
+            std::string magic;
+            int64_t size = 0;
+            if (!ReadFirstBytes(path, 4, magic, size)) {
+                ShowMessage("Unable to open data file.");
+                return 0;
+            }
+            if (size <= 3) {
+                ShowMessage("Data file is too short to identify file type.\n"
+                            "Try to open file using specific Import menu command");
+                return 0;
+            }
+            return magic == "QEL1" ? ReadDataFile(path) : ImportWithTypeDialog(path);
+        }
+        }
+    }
+
+    if (ext == "DAT") {
+        std::string magic;
+        int64_t size = 0;
+        if (ReadFirstBytes(path, 4, magic, size) && size > 4 && magic == "ABF ")
+            return ImportAbf(path);
+    }
+    for (const FileAssoc& assoc : app.FileAssociations()) {
+        if (assoc.m_Extension == ext)
+            return ImportFile(path, assoc.m_ImportFileType);
+    }
+    if (ext.size() == 1 && IsDigit(ext[0]))
+        return ImportCortex(path);
+    if (ext.size() >= 3 && IsDigit(ext[0]) && IsDigit(ext[1]) && IsDigit(ext[2])) {
+        constexpr int64_t kDatamaxHeader = 1904;
+        std::string header;
+        int64_t size = 0;
+        if (!ReadFirstBytes(path, kDatamaxHeader, header, size)) {
+            app.ShowMessage("Unable to open file %s", path.c_str());
+            return 0;
+        }
+        if (size > kDatamaxHeader && header.compare(0, 7, "DATAMAX") != 0)
+            return ImportWithTypeDialog(path);
+        return ImportDatamaxDat(path);
+    }
+    return ImportWithTypeDialog(path);
 }

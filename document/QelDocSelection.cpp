@@ -4,8 +4,10 @@
 #include <limits>
 
 #include "analyses/Helpers.h"
+#include "analyses/IntervalFilters.h"
 #include "analyses/RandomAndSearch.h"
 #include "document/Par.h"
+#include "document/ParData.h"
 #include "document/QelDoc.h"
 
 CPar* CQelDoc::FilterVariable(int filter)
@@ -15,30 +17,13 @@ CPar* CQelDoc::FilterVariable(int filter)
     return m_Intervals[static_cast<size_t>(filter - 1)];
 }
 
-namespace {
-
-int IntervalCount(const CPar* var)
-{
-    return static_cast<int>(std::min(var->m_Timestamps.size(), var->m_Ends.size()));
-}
-
-} // namespace
+using pardata::IntervalCount;
 
 int CQelDoc::IsInIntervalFilter(int32_t fromTick, int32_t toTick, int filter)
 {
+    // No filter (0, or a number beyond the list) holds everything.
     CPar* var = FilterVariable(filter);
-    if (!var)
-        return 1;
-    int n = IntervalCount(var);
-    if (n == 0)
-        return 0;
-    // Intervals are ordered and disjoint: only the one before the first
-    // start at or after fromTick, or that one, can hold the range.
-    int k = FindFirstAtOrAfter(var->m_Timestamps.data(), n, fromTick, 0);
-    for (int i : {k - 1, k})
-        if (i >= 0 && i < n && var->m_Timestamps[i] <= fromTick && toTick <= var->m_Ends[i])
-            return 1;
-    return 0;
+    return var ? IsRangeInIntervals(fromTick, toTick, var) : 1;
 }
 
 int CQelDoc::MarkSelectedTimestamps(std::vector<int>& marks, CPar* var, int filter, int32_t fromTick,

@@ -277,30 +277,41 @@ void CElement::SetRectPropData(const CRectPropData& d)
     m_BorderBottom = d.borderBottom;
 }
 
+CCoordData CElement::GetCoordData()
+{
+    CCoordData d;
+    d.element = this;
+    d.xAlign = m_XAlign;
+    d.xUnits = m_XUnits;
+    d.yAlign = m_YAlign;
+    d.yUnits = m_YUnits;
+    d.x = m_Anchor.left;
+    d.y = m_Anchor.top;
+    return d;
+}
+
+void CElement::SetCoordData(const CCoordData& d)
+{
+    m_XAlign = d.xAlign;
+    m_XUnits = d.xUnits;
+    m_YAlign = d.yAlign;
+    m_YUnits = d.yUnits;
+    m_Anchor.left = d.x;
+    m_Anchor.top = d.y;
+}
+
 int CElement::EditProperties()
 {
     IElementDialogs* dialogs = GetGraphicsHost().GetElementDialogs();
     if (!dialogs) return 0;
     CRectPropData border = GetRectPropData();
-    CCoordData loc;
-    loc.element = this;
-    loc.xAlign = m_XAlign;
-    loc.xUnits = m_XUnits;
-    loc.yAlign = m_YAlign;
-    loc.yUnits = m_YUnits;
-    loc.x = m_Anchor.left;
-    loc.y = m_Anchor.top;
+    CCoordData loc = GetCoordData();
     loc.width = m_Anchor.Width();
     loc.height = std::fabs(m_Anchor.Height());
     loc.ySign = m_Anchor.Height() < 0.0 ? -1.0 : 1.0;
     if (!dialogs->EditRectangle(border, loc)) return 0;
     SetRectPropData(border);
-    m_XAlign = loc.xAlign;
-    m_XUnits = loc.xUnits;
-    m_YAlign = loc.yAlign;
-    m_YUnits = loc.yUnits;
-    m_Anchor.left = loc.x;
-    m_Anchor.top = loc.y;
+    SetCoordData(loc);
     m_Anchor.right = loc.x + loc.width;
     m_Anchor.bottom = loc.y + loc.height * loc.ySign;
     UpdatePosition(0);

@@ -125,10 +125,13 @@ protected:
     // The parameters of the border, area and placement, shared with the sheet.
     CRectPropData GetRectPropData() const;
     void SetRectPropData(const CRectPropData& d);
-
-private:
-    void PlacedX(const CParent* frame, double& left, double& right) const;
-    void PlacedY(const CParent* frame, double& top, double& bottom) const;
+    // The "Location" fields of the sheets: the placement codes and the
+    // anchor's left and top; each element adds its own width and height.
+    CCoordData GetCoordData();
+    void SetCoordData(const CCoordData& d);
+    // Both placed edges of an axis in a frame; GetLeft .. GetBottom use them.
+    virtual void PlacedX(const CParent* frame, double& left, double& right) const;
+    virtual void PlacedY(const CParent* frame, double& top, double& bottom) const;
 };
 
 // Pen of a border or line of a thickness in points at a scale.

@@ -128,56 +128,15 @@ void CLine::PlacedY(const CParent* frame, double& top, double& bottom) const
     }
 }
 
-double CLine::GetLeft(const CParent* frame) const
-{
-    if (!frame) return m_Rect.left;
-    double l = 0, r = 0;
-    PlacedX(frame, l, r);
-    return l;
-}
-
-double CLine::GetRight(const CParent* frame) const
-{
-    if (!frame) return m_Rect.right;
-    double l = 0, r = 0;
-    PlacedX(frame, l, r);
-    return r;
-}
-
-double CLine::GetTop(const CParent* frame) const
-{
-    if (!frame) return m_Rect.top;
-    double t = 0, b = 0;
-    PlacedY(frame, t, b);
-    return t;
-}
-
-double CLine::GetBottom(const CParent* frame) const
-{
-    if (!frame) return m_Rect.bottom;
-    double t = 0, b = 0;
-    PlacedY(frame, t, b);
-    return b;
-}
-
+// A line's alignments stay 0 whatever the caller asks.
 void CLine::SetXPlacement(int units, int, double x)
 {
-    m_XUnits = units;
-    m_XAlign = ALIGN_NEAR;
-    const double width = m_Anchor.Width();
-    m_Anchor.left = x;
-    m_Anchor.right = x + width;
-    UpdatePosition(0);
+    CElement::SetXPlacement(units, ALIGN_NEAR, x);
 }
 
 void CLine::SetYPlacement(int units, int, double y)
 {
-    m_YUnits = units;
-    m_YAlign = ALIGN_NEAR;
-    const double height = m_Anchor.Height();
-    m_Anchor.top = y;
-    m_Anchor.bottom = y + height;
-    UpdatePosition(0);
+    CElement::SetYPlacement(units, ALIGN_NEAR, y);
 }
 
 void CLine::SetPixelRect(const CRect& G)
@@ -339,14 +298,7 @@ int CLine::EditProperties()
     IElementDialogs* dialogs = GetGraphicsHost().GetElementDialogs();
     if (!dialogs) return 0;
     CLinePropData l{m_BorderColor, m_BorderThickness, m_Style, m_Arrow, m_ArrowSize};
-    CCoordData loc;
-    loc.element = this;
-    loc.xAlign = m_XAlign;
-    loc.xUnits = m_XUnits;
-    loc.yAlign = m_YAlign;
-    loc.yUnits = m_YUnits;
-    loc.x = m_Anchor.left;
-    loc.y = m_Anchor.top;
+    CCoordData loc = GetCoordData();
     loc.width = m_Anchor.right;
     loc.height = m_Anchor.bottom;
     if (!dialogs->EditLine(l, loc)) return 0;
@@ -355,12 +307,7 @@ int CLine::EditProperties()
     m_Style = l.style;
     m_Arrow = l.arrow;
     m_ArrowSize = l.arrowSize;
-    m_XAlign = loc.xAlign;
-    m_XUnits = loc.xUnits;
-    m_YAlign = loc.yAlign;
-    m_YUnits = loc.yUnits;
-    m_Anchor.left = loc.x;
-    m_Anchor.top = loc.y;
+    SetCoordData(loc);
     m_Anchor.right = loc.width;
     m_Anchor.bottom = loc.height;
     UpdatePosition(0);

@@ -25,10 +25,6 @@ public:
     int EditProperties() override;
     void SetXPlacement(int units, int align, double x) override;
     void SetYPlacement(int units, int align, double y) override;
-    double GetLeft(const CParent* frame) const override;
-    double GetRight(const CParent* frame) const override;
-    double GetTop(const CParent* frame) const override;
-    double GetBottom(const CParent* frame) const override;
 
     // Pixels of arrow size plus thickness; the view widens a selected line's
     // hit area by it.
@@ -51,8 +47,10 @@ public:
 protected:
     int KindCode() const override { return KIND_LINE; }
 
+    // The second edge is the end point itself, not the start plus a width.
+    void PlacedX(const CParent* frame, double& left, double& right) const override;
+    void PlacedY(const CParent* frame, double& top, double& bottom) const override;
+
 private:
     void SyncTracker();
-    void PlacedX(const CParent* frame, double& left, double& right) const;
-    void PlacedY(const CParent* frame, double& top, double& bottom) const;
 };

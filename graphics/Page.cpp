@@ -2,6 +2,7 @@
 
 #include "platform/Archive.h"
 
+#include <algorithm>
 #include <string>
 
 QEL_IMPLEMENT_SERIAL(CPage, CParent, QEL_VERSIONABLE_SCHEMA | 256);
@@ -40,6 +41,10 @@ void CPage::BuildFont()
 
 void CPage::Serialize(CArchive& ar)
 {
+    // Loading replaces the children: a shown element among them would dangle
+    // until the view sets it again.
+    if (!ar.IsStoring() && std::find(m_Children.begin(), m_Children.end(), m_pShownElement) != m_Children.end())
+        m_pShownElement = nullptr;
     CParent::Serialize(ar);
     m_Margins.Serialize(ar);
     std::string* texts[6] = {&m_HeaderLeft, &m_HeaderCenter, &m_HeaderRight,

@@ -327,14 +327,7 @@ int CText::EditProperties()
     IElementDialogs* dialogs = GetGraphicsHost().GetElementDialogs();
     if (!dialogs) return 0;
     CTextPropData t{m_Text, m_Face, m_FontSize, m_Color, m_Bold, m_Italic, m_Underline, m_Orientation};
-    CCoordData loc;
-    loc.element = this;
-    loc.xAlign = m_XAlign;
-    loc.xUnits = m_XUnits;
-    loc.yAlign = m_YAlign;
-    loc.yUnits = m_YUnits;
-    loc.x = m_Anchor.left;
-    loc.y = m_Anchor.top;
+    CCoordData loc = GetCoordData();
     loc.width = std::fabs(m_Anchor.Width());
     loc.height = std::fabs(m_Anchor.Height());
     const bool withLocation = m_LocationLocked == 0;
@@ -348,12 +341,7 @@ int CText::EditProperties()
     m_Underline = t.underline;
     m_Orientation = t.orientation;
     if (withLocation) {
-        m_XAlign = loc.xAlign;
-        m_YAlign = loc.yAlign;
-        m_YUnits = loc.yUnits;
-        m_XUnits = loc.xUnits;
-        m_Anchor.left = loc.x;
-        m_Anchor.top = loc.y;
+        SetCoordData(loc);
         m_Anchor.right = loc.x + loc.width;
         m_Anchor.bottom = loc.y + loc.height;
     }

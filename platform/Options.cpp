@@ -101,6 +101,9 @@ std::string CCoreOptions::DefaultScriptDir()
 void CCoreOptions::Load(const IProfileStore& p)
 {
     m_DeafultTSFrequency = p.GetProfileDouble(kSectionGeneral, "DeafultTSFrequency", 20000.0);
+    // Every timestamp is divided by it: a hand-edited zero or negative value must not get in.
+    if (!(m_DeafultTSFrequency > 0))
+        m_DeafultTSFrequency = 20000.0;
     m_OnlineDelay = p.GetProfileInt(kSectionGeneral, "OnlineDelay", 20);
     m_SortUsingChannelNumbers = p.GetProfileInt(kSectionGeneral, "SortUsingChannelNumbers", 0);
     m_ContVarMergeFragments = p.GetProfileInt(kSectionGeneral, "ContVarMergeFragments", 1);

@@ -3,6 +3,9 @@
 CMyComboBox::CMyComboBox(QWidget* parent) : QComboBox(parent)
 {
     setEditable(false);
+    // Qt hides the list before it applies the chosen item: a choice ends the
+    // close-up once it is in place, so the owner reads the new value.
+    connect(this, &QComboBox::activated, this, [this] { FinishCloseUp(); });
 }
 
 void CMyComboBox::SetChoiceList(const std::string& choices)
@@ -25,6 +28,16 @@ void CMyComboBox::NotifyOwner()
 void CMyComboBox::hidePopup()
 {
     QComboBox::hidePopup();
+    // Without a choice (the list was dismissed) the close-up ends when the
+    // current event is done.
+    m_CloseUpPending = true;
+    QMetaObject::invokeMethod(this, [this] { FinishCloseUp(); }, Qt::QueuedConnection);
+}
+
+void CMyComboBox::FinishCloseUp()
+{
+    if (!m_CloseUpPending) return;
+    m_CloseUpPending = false;
     NotifyOwner();
     emit CloseUp();
 }

@@ -32,5 +32,7 @@ signals:
 
 private:
     void NotifyOwner();
+    void FinishCloseUp();
     std::function<void(int)> m_Owner;
+    bool m_CloseUpPending = false;
 };

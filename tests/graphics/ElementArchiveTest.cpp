@@ -3,6 +3,7 @@
 #include "graphics/Page.h"
 #include "graphics/Text.h"
 #include "platform/Archive.h"
+#include "platform/RecordingDrawingContext.h"
 
 #include <gtest/gtest.h>
 
@@ -192,4 +193,22 @@ TEST(ElementArchive, ChildThatIsNotAnElementIsRefused)
     CArchive ar(bytes.data(), bytes.size());
     EXPECT_THROW(parent.Serialize(ar), CArchiveException);
     EXPECT_EQ(parent.GetChildCount(), 0);
+}
+
+TEST(ElementArchive, LoadingAPageForgetsAShownChildItReplaces)
+{
+    CPage stored;
+    const auto bytes = Store(stored);
+
+    CPage page;
+    auto* block = new CParent(DRect(1.0, 1.0, 7.5, 9.0), nullptr, 96.0);
+    page.AddChild(block, 0);
+    page.m_pShownElement = block;
+    Load(page, bytes); // deletes the old child
+    EXPECT_EQ(page.m_pShownElement, nullptr);
+    page.SetScale(600.0);
+    CRecordingDrawingContext dc;
+    page.SetShowSingle(1);
+    page.Draw(dc);
+    EXPECT_TRUE(dc.Ops().empty());
 }

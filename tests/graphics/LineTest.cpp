@@ -186,3 +186,21 @@ TEST(LineParameters, ElevenEntriesAndEndPointsInUnits)
     EXPECT_DOUBLE_EQ(line.GetRight(&parent), 1.0);
     for (CPar* p : list) delete p;
 }
+
+TEST(LinePlacement, SettersIgnoreTheAlignmentAndMoveBothEnds)
+{
+    CParent parent(DRect(0.0, 0.0, 4.0, 4.0), nullptr, 96.0);
+    CLine line(DRect(1.0, 3.0, 3.0, 1.0), nullptr, 96.0);
+    line.SetParent(&parent);
+    line.SetXPlacement(UNITS_INCHES_LEFT, ALIGN_FAR, 0.5); // anchor width 0.5 becomes half an inch
+    EXPECT_EQ(line.m_XAlign, ALIGN_NEAR);
+    EXPECT_EQ(line.m_XUnits, UNITS_INCHES_LEFT);
+    EXPECT_DOUBLE_EQ(line.m_Rect.left, 0.5);
+    EXPECT_DOUBLE_EQ(line.m_Rect.right, 1.0);
+    line.SetYPlacement(UNITS_INCHES_RIGHT, ALIGN_CENTER, 1.0); // one inch above the bottom
+    EXPECT_EQ(line.m_YAlign, ALIGN_NEAR);
+    EXPECT_DOUBLE_EQ(line.m_Rect.top, 3.0);
+    EXPECT_DOUBLE_EQ(line.m_Rect.bottom, 2.5); // the end keeps its half inch upwards
+    EXPECT_DOUBLE_EQ(line.GetTop(&parent), 3.0);
+    EXPECT_DOUBLE_EQ(line.GetBottom(&parent), 2.5);
+}

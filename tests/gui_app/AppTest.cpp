@@ -24,6 +24,8 @@
 #include <QMdiSubWindow>
 #include <QToolBar>
 #include <QToolBox>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -239,6 +241,18 @@ TEST_F(AppTest, ToolBarCommandsGoToTheActiveView) {
   EXPECT_EQ(view->m_Commands, std::vector<int>{ID_EDIT_COPY});
 }
 
+TEST_F(AppTest, TilingThenOpeningAWindowBringsTheTabsBack) {
+  Start();
+  CMainFrame* frame = m_App->MainFrame();
+  frame->AddChildFrame(m_App->m_GraphTemplate->CreateFrame(new QLineEdit));
+  frame->AddChildFrame(m_App->m_GraphTemplate->CreateFrame(new QLineEdit));
+  frame->OnTileVertically();
+  QCoreApplication::processEvents();
+  frame->AddChildFrame(m_App->m_GraphTemplate->CreateFrame(new QLineEdit));
+  EXPECT_EQ(frame->MdiArea()->viewMode(), QMdiArea::TabbedView);
+  EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 3);
+}
+
 TEST_F(AppTest, StartWithoutNologoShowsTheSplashAndClosesIt) {
   Start({});
   // Closed at the end of the start-up; the window goes with the next events.
@@ -278,6 +292,48 @@ TEST_F(AppTest, FoldersAndOptionsOfTheRun) {
   const std::string rect = profile.GetProfileString("Window Size", "Rect");
   EXPECT_EQ(rect.size(), 19u) << rect;
   m_App.reset();
+}
+
+TEST_F(AppTest, WithoutAPrivateTempFolderNoTempFileIsMade) {
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  // A file where the temporary folder should be: no folder can go inside.
+  const std::string notAFolder = GuiTestRoot() + "/tmp-is-a-file";
+  { std::ofstream(notAFolder) << "x"; }
+  setenv("TMPDIR", notAFolder.c_str(), 1);
+  Start();
+  if (saved.empty())
+    unsetenv("TMPDIR");
+  else
+    setenv("TMPDIR", saved.c_str(), 1);
+  ASSERT_EQ(m_Shown.size(), 1u);
+  EXPECT_EQ(m_Shown[0].text.rfind("Unable to create directory for temporary Velmora files '", 0), 0u);
+  EXPECT_TRUE(m_App->m_TempFolder.empty());
+  EXPECT_EQ(m_App->MakeTempFileName("undo"), ""); // never a file in the working folder
+  EXPECT_TRUE(m_App->MainFrame()->isVisible());
+  std::filesystem::remove(notAFolder);
+}
+
+TEST_F(AppTest, ATmpdirThatIsNoFolderFallsBackToTmp) {
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  setenv("TMPDIR", (GuiTestRoot() + "/no/such/folder").c_str(), 1);
+  Start();
+  if (saved.empty())
+    unsetenv("TMPDIR");
+  else
+    setenv("TMPDIR", saved.c_str(), 1);
+  EXPECT_EQ(m_App->m_TempFolder.rfind("/tmp/Qel-", 0), 0u) << m_App->m_TempFolder;
+}
+
+TEST_F(AppTest, AFailingTemplatePreparationDoesNotStopTheStart) {
+  m_App = std::make_unique<CQelApp>();
+  m_App->m_PrepareDefaultTemplates = [](const std::string&) { throw std::runtime_error("broken"); };
+  ASSERT_TRUE(m_App->InitInstance({"-nologo"}));
+  ASSERT_EQ(m_Shown.size(), 1u);
+  EXPECT_EQ(m_Shown[0].text, "Velmora encountered an exception while initializing analysis templates.\n\n"
+                             "It is recommended that you close Velmora and delete all the files in the folder\n\n" +
+                                 m_App->m_Options.m_TemplateDir + "Default/");
 }
 
 TEST_F(AppTest, OtherRunsTemporaryFilesSurvive) {
@@ -362,6 +418,57 @@ TEST_F(AppTest, EscDuringAPumpCancelsAndReachesNoWindow) {
   progress.Begin("Again");
   EXPECT_EQ(m_App->GetCancelFlag(), 0);
   progress.End();
+}
+
+TEST_F(AppTest, EscThatIsTheFramesShortcutStillCancelsAPump) {
+  Start();
+  CProgressReporting progress;
+  progress.Begin("Long work");
+  // Esc is a shortcut of the frame: during a pump it comes only as the override.
+  QCoreApplication::postEvent(m_App->MainFrame(),
+                              new QKeyEvent(QEvent::ShortcutOverride, Qt::Key_Escape, Qt::NoModifier));
+  EXPECT_NE(progress.IsCancelled(), 0);
+  progress.End();
+}
+
+TEST_F(AppTest, ABoxOpenedDuringAPumpGetsItsInput) {
+  Start();
+  KeyCounter box;
+  box.show();
+  int keysInBox = -1;
+  CProgressReporting progress;
+  progress.Begin("Long work");
+  // A handler run by the pump opens a modal loop, as a message box does.
+  QTimer::singleShot(0, [&] {
+    QEventLoop loop;
+    QCoreApplication::postEvent(&box, new QKeyEvent(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, "y"));
+    QTimer::singleShot(30, &loop, &QEventLoop::quit);
+    loop.exec();
+    keysInBox = box.m_Keys;
+  });
+  for (int i = 0; i < 100 && keysInBox < 0; ++i) {
+    progress.IsCancelled();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(keysInBox, 1);
+  // Back at the pump's own level input is dropped again.
+  QCoreApplication::postEvent(&box, new QKeyEvent(QEvent::KeyPress, Qt::Key_N, Qt::NoModifier, "n"));
+  progress.IsCancelled();
+  EXPECT_EQ(box.m_Keys, 1);
+  progress.End();
+}
+
+TEST_F(AppTest, EscOnTheFrameSetsTheFlagAndStillReachesTheView) {
+  Start();
+  auto* view = new KeyCounter;
+  m_App->MainFrame()->AddChildFrame(m_App->m_GraphTemplate->CreateFrame(view));
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(view, &esc);
+  EXPECT_EQ(view->m_Keys, 1);
+  EXPECT_EQ(m_App->GetCancelFlag(), 1);
+  CProgressReporting progress;
+  progress.Begin("Next"); // clears it
+  EXPECT_EQ(m_App->GetCancelFlag(), 0);
 }
 
 TEST_F(AppTest, DocumentWorkWaitsWhileAComputationPumps) {

@@ -100,6 +100,7 @@ TEST_F(OptionsTest, BadValuesFallBackToTheDefaults) {
     profile.WriteProfileString("Plexon Client", "UpdateInt", "fast");
     profile.WriteProfileInt("VariablesView", "ColumnWidth2", 4);
     profile.WriteProfileInt("VariablesView", "ColumnWidth3", -50);
+    profile.WriteProfileString("General", "DeafultTSFrequency", "0");
     profile.Sync();
   }
   CSettingsProfile profile;
@@ -111,6 +112,21 @@ TEST_F(OptionsTest, BadValuesFallBackToTheDefaults) {
   EXPECT_EQ(m_Options.m_UpdateInt, 10000);
   EXPECT_EQ(m_Options.m_ColumnWidth[2], 10);
   EXPECT_EQ(m_Options.m_ColumnWidth[3], 10);
+  EXPECT_DOUBLE_EQ(m_Core.m_DeafultTSFrequency, 20000.0); // no frequency of zero
+}
+
+TEST(StrobedNames, FormatWidthStaysSane) {
+  CAppOptions o;
+  struct Case {
+    int format, length;
+    const char* expected;
+  } cases[] = {{0, 5, "%05d"}, {2, 4, "%04o"}, {1, 2000000000, "%032x"}, {0, -7, "%00d"}};
+  for (const Case& c : cases) {
+    o.m_SE_Format = c.format;
+    o.m_SE_Length = c.length;
+    o.UpdateStrobedFormat();
+    EXPECT_EQ(o.m_SEFormatString, c.expected) << c.length;
+  }
 }
 
 TEST(FileAssociationsText, ParsesPairsAndAddsTheLaterTypes) {

@@ -1,6 +1,8 @@
 #include "graphics/gui/MyComboBox.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +35,31 @@ TEST(MyComboBox, ListComesFromTheChoicesAndCloseUpReachesTheOwner)
     int closeUps = 0;
     QObject::connect(&combo, &CMyComboBox::CloseUp, [&] { ++closeUps; });
     combo.hidePopup();
+    QCoreApplication::processEvents();
     combo.EndEdit();
     EXPECT_EQ(commands, (std::vector<int>{kMyComboCloseUpCommand, kMyComboCloseUpCommand}));
     EXPECT_EQ(closeUps, 1);
+}
+
+TEST(MyComboBox, OwnerReadsTheNewChoiceAtCloseUp)
+{
+    App();
+    CMyComboBox combo;
+    combo.SetChoiceList("Left\nCenter\nRight\n");
+    combo.show();
+    std::vector<int> seen;
+    combo.SetOwner([&](int) { seen.push_back(combo.currentIndex()); });
+    combo.showPopup();
+    QAbstractItemView* list = combo.view();
+    list->setCurrentIndex(list->model()->index(2, 0));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(list, &enter); // closes the list and chooses
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, std::vector<int>{2}); // once, with the choice in place
+
+    combo.showPopup();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(list, &escape); // dismissed without a choice
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, (std::vector<int>{2, 2}));
 }

@@ -72,7 +72,9 @@ TEST(Search, MatchesLowerBoundOnLongArrays)
         for (int k = 0; k < 20000; ++k) {
             int t = static_cast<int>(rng());
             if (k % 2)
-                t = v[rng() % v.size()] + static_cast<int>(rng() % 3) - 1;
+                t = static_cast<int>(std::clamp<long long>(
+                    static_cast<long long>(v[rng() % v.size()]) + static_cast<long long>(rng() % 3) - 1, INT_MIN,
+                    INT_MAX));
             const int hint = static_cast<int>(rng() % (n + 20)) - 10;
             ASSERT_EQ(FindFirstAtOrAfter(v.data(), n, t, hint), LowerBound(v, t)) << t << " hint " << hint;
         }

@@ -1,0 +1,14 @@
+#pragma once
+// What an analysis reads of the graph window it runs for: the window's own
+// list of variables, in the window's order. The graph view of the GUI
+// implements it; tests fake it.
+
+class CPar;
+
+class IAnalysisView {
+public:
+    virtual ~IAnalysisView() = default;
+    virtual int GetVarCount() const = 0;
+    // Null when the index is negative or not below the count.
+    virtual CPar* GetVarAt(int index) const = 0;
+};

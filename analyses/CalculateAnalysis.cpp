@@ -1,0 +1,57 @@
+// The document's analysis dispatcher.
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include "analyses/AnalysisTypes.h"
+#include "analyses/Dispatch.h"
+#include "document/QelDoc.h"
+#include "platform/AppServices.h"
+
+namespace {
+
+void DiscardResults(ParList& results, int* firstGraph)
+{
+    DeleteParameters(results);
+    *firstGraph = 0;
+}
+
+} // namespace
+
+int CQelDoc::CalculateAnalysis(int type, ParList& params, ParList& results, int* firstGraph, CBlock* block,
+                               IAnalysisView* view)
+{
+    m_ParametersChanged = 0;
+    m_CurrentBlock = block;
+    if (static_cast<unsigned>(type) >= static_cast<unsigned>(kAnalysisTypeCount)) {
+        m_LastError = kNotImplementedError;
+        return 0;
+    }
+    const AnalysisCompute compute = GetAnalysisCompute(type);
+    if (!compute) {
+        m_LastError = AnalysisNotAvailableText(type);
+        return 0;
+    }
+    int unusedCounter = 0;
+    if (!firstGraph)
+        firstGraph = &unusedCounter;
+
+    int ok = 0;
+    try {
+        ok = compute(*this, params, results, firstGraph, view);
+    } catch (const std::exception& e) {
+        // Out of memory or bad data deep in a computation: the block shows
+        // the text instead of the program going down.
+        GetAppServices().EndProgress();
+        m_LastError = std::string("The analysis stopped: ") + e.what();
+        ok = 0;
+    }
+    // The block never keeps a partial result list, and never counts more
+    // leading columns than there are results.
+    if (!ok) {
+        DiscardResults(results, firstGraph);
+        return 0;
+    }
+    *firstGraph = std::clamp(*firstGraph, 0, static_cast<int>(results.size()));
+    return 1;
+}

@@ -1,0 +1,533 @@
+#include "analyses/DefaultParameters.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analyses/ParameterGroups.h"
+#include "document/DocData.h"
+#include "document/Par.h"
+#include "platform/Format.h"
+
+namespace {
+
+void Number(ParList& list, const char* name, double value) { list.push_back(new CPar(name, value)); }
+
+void Flag(ParList& list, const char* name, int value, const char* caption = nullptr)
+{
+    list.push_back(new CPar(name, static_cast<short>(value), caption));
+}
+
+void Choice(ParList& list, const char* name, int index, const std::string& choices)
+{
+    list.push_back(new CPar(name, index, choices.c_str()));
+}
+
+void Text(ParList& list, const char* name, const char* text) { list.push_back(new CPar(name, text)); }
+
+void List(ParList& list, const char* name) { list.push_back(new CPar(name, PAR_LIST)); }
+
+void ReferenceChoice(ParList& list, const char* name, IDocData& data)
+{
+    Choice(list, name, data.GetDefaultReferenceIndex(), data.GetReferenceVarList());
+}
+
+void ContinuousChoice(ParList& list, const char* name, const std::string& continuousList)
+{
+    Choice(list, name, 0, continuousList);
+}
+
+void Title(ParList& list, const char* title) { Text(list, kTitleParameter, title); }
+
+// Select Data, Interval filter, Smooth, Add to Results, Matlab, Excel.
+void AddAllGroups(ParList& list, IDocData& data)
+{
+    AddSelectDataParameters(list, data);
+    AddIntervalFilterParameter(list, data);
+    AddSmoothParameters(list);
+    AddAddToResultsParameter(list);
+    AddMatlabParameters(list);
+    AddExcelParameters(list);
+}
+
+void AddConfidenceRows(ParList& list)
+{
+    Flag(list, "Draw confidence limits", 0);
+    Number(list, "Confidence (%)", 99.0);
+    Choice(list, "Conf. line style", 0, kLineStyleChoices);
+    Flag(list, "Draw mean freq.", 0);
+    Choice(list, "Mean line style", 1, kLineStyleChoices);
+}
+
+void AddPeakRows(ParList& list)
+{
+    Choice(list, "Background", 0, "Bins outside peak\nShoulders");
+    Choice(list, "Peak width (bins)", 2, PeakWidthChoices());
+    Number(list, "Left shoulder (less than)", -0.05);
+    Number(list, "Right shoulder (more than)", 0.05);
+}
+
+// The first rows of the perievent histograms and crosscorrelograms.
+void AddPeriHead(ParList& list, IDocData& data)
+{
+    Choice(list, "Ref. type", 0, kTableTypeChoices);
+    ReferenceChoice(list, "Reference", data);
+    Number(list, "XMin (sec)", -0.2);
+    Number(list, "XMax (sec)", 0.2);
+    Number(list, "Bin (sec)", DefaultBin(data, 0.001));
+    Choice(list, "Normalization", 0, kNormalizationChoices);
+    Flag(list, "No selfcount", 1);
+}
+
+void AddMaxFrequencyRows(ParList& list)
+{
+    Choice(list, "Max. Freq. (Hz)", 3, kMaxFrequencyChoices);
+    Choice(list, "Number of fr. values", 3, kFrequencyCountChoices);
+    Number(list, "Show Freq. From", 0.0);
+    Number(list, "Show Freq. To", 100000.0);
+}
+
+// Written in place, types 16 to 23.
+
+void AddPCAParameters(ParList& list, IDocData& data)
+{
+    Number(list, "Bin (sec)", DefaultBin(data, 1.0));
+    Text(list, "Vectors Prefix", "pca1");
+    AddSelectDataParameters(list, data);
+    AddIntervalFilterParameter(list, data);
+    AddMatlabParameters(list);
+    AddExcelParameters(list);
+    Title(list, "Principal Component Analysis");
+}
+
+void AddPeriTimeParameters(ParList& list, IDocData& data)
+{
+    const double tenth = data.GetEndTime() * 0.1;
+    ReferenceChoice(list, "Reference", data);
+    Number(list, "XMinPSTH (sec)", -0.2);
+    Number(list, "XMaxPSTH (sec)", 0.2);
+    Number(list, "BinPSTH (sec)", DefaultBin(data, 0.01));
+    Number(list, "Start (sec)", 0.0);
+    Number(list, "Duration (sec)", std::min(tenth, 100.0));
+    Number(list, "Shift (sec)", std::min(tenth, 10.0));
+    Number(list, "Number of shifts", std::min(std::floor(tenth), 20.0));
+    Choice(list, "Normalization", 0, kNormalizationChoices);
+    Flag(list, "No selfcount", 1);
+    AddSmoothParameters(list);
+    AddMatlabParameters(list);
+    AddExcelParameters(list);
+    Choice(list, "Matrix Scale", 0, kMatrixScaleChoices);
+    Title(list, "PSTH versus Time, reference = <RefName>, bin = <BinMS> ms");
+}
+
+void AddCorrContParameters(ParList& list, IDocData& data, const std::string& continuousList)
+{
+    ContinuousChoice(list, "Reference", continuousList);
+    Number(list, "XMin (sec)", -0.1);
+    Number(list, "XMax (sec)", 0.1);
+    Choice(list, "Bin Type", 0, "Auto\nUser Defined");
+    Number(list, "Bin (sec)", DefaultBin(data, 0.002));
+    AddAllGroups(list, data);
+    Title(list, "Correlations, reference = <RefName>");
+}
+
+void AddRegularityParameters(ParList& list, IDocData& data)
+{
+    ReferenceChoice(list, "Reference", data);
+    Number(list, "XMin (sec)", 0.0);
+    Number(list, "XMax (sec)", 0.05);
+    Number(list, "Bin (sec)", DefaultBin(data, 0.0002));
+    AddSelectDataParameters(list, data);
+    AddIntervalFilterParameter(list, data);
+    Choice(list, "ISI Graph", 0, kGraphStyleChoices);
+    Choice(list, "SD Graph", 1, "None\nDefault");
+    Choice(list, "CV Graph", 0, kGraphStyleChoices);
+    Number(list, "CV Graph Max", 1.0);
+    AddAddToResultsParameter(list);
+    Title(list, "Regularity Analysis, reference = <RefName>, bin = <BinMS> ms");
+}
+
+void AddPlaceCellParameters(ParList& list, IDocData& data, const std::string& continuousList)
+{
+    ContinuousChoice(list, "X Position", continuousList);
+    ContinuousChoice(list, "Y Position", continuousList);
+    Choice(list, "Fix Positions", 0, "None\nUse 4 Neighbors\nIgnore bad");
+    Number(list, "Fix Threshold", 16.0);
+    Number(list, "Fix Bad X", 0.0);
+    Number(list, "Fix Bad Y", 0.0);
+    Number(list, "X Min", 0.0);
+    Number(list, "X Max", 256.0);
+    Number(list, "Y Min", 0.0);
+    Number(list, "Y Max", 256.0);
+    Number(list, "Number of Bins (X)", 16.0);
+    Number(list, "Number of Bins (Y)", 16.0);
+    Choice(list, "Display", 4,
+           "Path\nFiring Positions\nTime Spent\nNumber of Visits\nSpike Counts\nFiring Rates");
+    Number(list, "Min. Time Spent", 0.25);
+    Number(list, "Min. Visits", 3.0);
+    AddSelectDataParameters(list, data);
+    AddIntervalFilterParameter(list, data);
+    Flag(list, "Draw Grid", 1);
+    Choice(list, "Smooth Matrix", 0, "None\nGauss");
+    Number(list, "Smooth Radius", 3.0);
+    Choice(list, "Smooth Colors", 0, "None\nBicubic Spline");
+    Choice(list, "Matrix Scale", 0, kMatrixScaleChoices);
+    Flag(list, "Bins with Num.Vis.<Min", 0, "Show in black");
+    Flag(list, "Bins w/Time Spent<Min", 0, "Show in black");
+    AddMatlabParameters(list);
+    AddExcelParameters(list);
+    Title(list, "Place Cell Analysis: <PlaceDisplay>");
+}
+
+void AddReverseCorrelationParameters(ParList& list, IDocData& data)
+{
+    ReferenceChoice(list, "Reference", data);
+    Text(list, "Stim. Sequence File", "");
+    Number(list, "Char. per Pixel", 1.0);
+    Number(list, "Pixels in Row", 16.0);
+    Number(list, "Rows in Image", 16.0);
+    Number(list, "X Min (deg)", 0.0);
+    Number(list, "X Max (deg)", 4.0);
+    Number(list, "Y Min (deg)", 0.0);
+    Number(list, "Y Max (deg)", 4.0);
+    Number(list, "Time Min (sec)", -0.5);
+    Number(list, "Time Max (sec)", 0.0);
+    Number(list, "Time Bin (sec)", 0.1);
+    Choice(list, "Display", 0, "X vs. Y\nX vs. Time\nY vs. Time");
+    Number(list, "Show Slice At", -0.2);
+    Number(list, "Z Min", 0.0);
+    Number(list, "Z Max", 1.0);
+    Choice(list, "Smooth Colors", 0, "None\nBicubic Spline");
+    Choice(list, "Matrix Scale", 0, kMatrixScaleChoices);
+    AddMatlabParameters(list);
+    AddExcelParameters(list);
+    Flag(list, "Save 3D Matrix", 0);
+    Text(list, "Save File", "");
+    Title(list, "Reverse Correlation: <RevCorDisplay>");
+}
+
+void AddEpochParameters(ParList& list, IDocData& data)
+{
+    Choice(list, "Ref. type", 0, kTableTypeChoices);
+    ReferenceChoice(list, "Reference", data);
+    Flag(list, "No selfcount", 1);
+    List(list, "Epochs");
+    AddSelectDataParameters(list, data);
+    Choice(list, "Int. filter type", 0, kTableTypeChoices);
+    AddIntervalFilterParameter(list, data);
+    // Epochs have edges only: no middle column.
+    Flag(list, kAddToResults, 0, "Bin left");
+    Flag(list, kAddToResults, 0, "Bin right");
+    AddMatlabParameters(list);
+    AddExcelParameters(list);
+    Title(list, "Epoch Counts, reference = <RefName>");
+}
+
+void AddCoherenceParameters(ParList& list, IDocData& data, const std::string& continuousList)
+{
+    Choice(list, "Reference", 0, data.GetTimestampVarList() + continuousList);
+    AddMaxFrequencyRows(list);
+    AddAllGroups(list, data);
+    Title(list, "Coherence Analysis, reference = <RefName>");
+}
+
+// Types 24 and 25 share every row after the perievent spectrogram's reference.
+void AddSpectrogramRows(ParList& list, IDocData& data, const char* title)
+{
+    std::string frequencies;
+    for (double f : kSpectrogramMaxFrequencies)
+        frequencies += (frequencies.empty() ? "" : "\n") + FormatString("%.0f Hz", f);
+    std::string counts;
+    for (int n : kSpectrogramFrequencyCounts)
+        counts += (counts.empty() ? "" : "\n") + FormatString("%d", n);
+    Choice(list, "Max. Freq. (Hz)", 3, frequencies);
+    Choice(list, "Number of Fr. Values", 3, counts);
+    Choice(list, "Normalization", 0, "Raw PSD\nLog of PSD (dB)");
+    Number(list, "Start (sec)", 0.0);
+    Number(list, "Shift (sec)", std::min(0.1 * data.GetEndTime(), 10.0));
+    Number(list, "Number of Shifts", 10.0);
+    Number(list, "Show Freq. From", 0.0);
+    Number(list, "Show Freq. To", 100000.0);
+    AddSmoothParameters(list);
+    for (const char* caption : {"Freq. bin left", "Freq. bin middle", "Freq. bin right"})
+        Flag(list, kAddToResults, 0, caption);
+    AddMatlabParameters(list);
+    AddExcelParameters(list);
+    Title(list, title);
+}
+
+} // namespace
+
+const std::string& PeakWidthChoices()
+{
+    static const std::string choices = [] {
+        std::string text;
+        for (int width = 1; width <= 51; width += 2)
+            text += (width == 1 ? "" : "\n") + std::to_string(width);
+        return text;
+    }();
+    return choices;
+}
+
+double DefaultBin(IDocData& data, double floor)
+{
+    const double tick = data.GetTickDuration();
+    return tick > floor ? tick : floor;
+}
+
+double DefaultRateBin(IDocData& data)
+{
+    const double span = data.GetEndTime() - data.GetStartTime();
+    // A bin of no ticks cannot be computed; a recording this short gets one tick.
+    const int ticks = std::max(1, static_cast<int>(data.SecondsToTicks(span * 0.0025)));
+    return data.TicksToSeconds(ticks);
+}
+
+void AddRateParameters(ParList& list, IDocData& data)
+{
+    Choice(list, "XMin/XMax type", 0, "Auto\nUser Defined\nTable(row)");
+    Number(list, "XMin (sec)", data.GetStartTime());
+    Number(list, "XMax (sec)", data.GetEndTime());
+    Number(list, "Bin (sec)", DefaultRateBin(data));
+    Choice(list, "Normalization", 0, "Counts/Bin\nSpikes/Sec");
+    AddAllGroups(list, data);
+    Title(list, "Rate Histograms, bin = <Bin> s");
+}
+
+void AddIIHParameters(ParList& list, IDocData& data)
+{
+    Number(list, "Min interval (sec)", 0.0);
+    Number(list, "Max interval (sec)", 0.5);
+    Number(list, "Bin (sec)", DefaultBin(data, 0.001));
+    Choice(list, "Normalization", 0, kNormalizationChoices);
+    AddAllGroups(list, data);
+    Title(list, "Interspike Interval Histograms, bin = <BinMS> ms");
+}
+
+void AddAutoParameters(ParList& list, IDocData& data)
+{
+    Number(list, "XMin (sec)", -0.2);
+    Number(list, "XMax (sec)", 0.2);
+    Number(list, "Bin (sec)", DefaultBin(data, 0.001));
+    Choice(list, "Normalization", 0, kNormalizationChoices);
+    AddSelectDataParameters(list, data);
+    AddIntervalFilterParameter(list, data);
+    AddSmoothParameters(list);
+    AddConfidenceRows(list);
+    AddAddToResultsParameter(list);
+    AddMatlabParameters(list);
+    AddExcelParameters(list);
+    Title(list, "Autocorrelograms, bin = <BinMS> ms");
+}
+
+void AddPeriParameters(ParList& list, IDocData& data)
+{
+    AddPeriHead(list, data);
+    AddSelectDataParameters(list, data);
+    Choice(list, "Int. filter type", 0, kTableTypeChoices);
+    AddIntervalFilterParameter(list, data);
+    AddSmoothParameters(list);
+    AddConfidenceRows(list);
+    Choice(list, "Draw Cusum", 0, kCusumChoices);
+    AddAddToResultsParameter(list);
+    AddPeakRows(list);
+    AddMatlabParameters(list);
+    AddExcelParameters(list);
+    Title(list, "Perievent Histograms, reference = <RefName>, bin = <BinMS> ms");
+}
+
+void AddCrossParameters(ParList& list, IDocData& data)
+{
+    AddPeriHead(list, data);
+    AddSelectDataParameters(list, data);
+    Choice(list, "Int. filter type", 0, kTableTypeChoices);
+    AddIntervalFilterParameter(list, data);
+    Flag(list, "Count bins in filter", 0);
+    AddSmoothParameters(list);
+    Choice(list, "Shift-predictor", 0, "None\nShift n times\nPST predictor");
+    Number(list, "Shift times", 5.0);
+    Flag(list, "Subtract predictor", 1);
+    Choice(list, "Predictor line style", 4, kLineStyleChoices);
+    AddConfidenceRows(list);
+    Choice(list, "Draw Cusum", 0, kCusumChoices);
+    AddAddToResultsParameter(list);
+    AddPeakRows(list);
+    AddMatlabParameters(list);
+    AddExcelParameters(list);
+    Title(list, "Crosscorrelograms, reference = <RefName>, bin = <BinMS> ms");
+}
+
+void AddRasterParameters(ParList& list, IDocData& data)
+{
+    Number(list, "XMin (sec)", 0.0);
+    Number(list, "XMax (sec)", 100.0);
+    AddSelectDataParameters(list, data);
+    AddIntervalFilterParameter(list, data);
+    Number(list, "Vert. size (%)", 60.0);
+    Title(list, "Rasters");
+}
+
+void AddPeriRasterParameters(ParList& list, IDocData& data)
+{
+    Choice(list, "Ref. type", 0, kTableTypeChoices);
+    ReferenceChoice(list, "Reference", data);
+    Number(list, "XMin (sec)", -0.2);
+    Number(list, "XMax (sec)", 0.2);
+    List(list, "Markers");
+    List(list, "Background Intervals");
+    Choice(list, "Sort trials", 0, "None\nAscending\nDescending");
+    Choice(list, "Sort event", 0, "First after reference\nLast before reference\nClosest to reference");
+    ReferenceChoice(list, "Sort ref.", data);
+    Choice(list, "Histogram", 0, "None\nBelow");
+    Number(list, "Hist. height(%)", 45.0);
+    Number(list, "Bin (sec)", DefaultBin(data, 0.001));
+    Choice(list, "Normalization", 0, kNormalizationChoices);
+    Flag(list, "No selfcount", 1);
+    AddSelectDataParameters(list, data);
+    Choice(list, "Int. filter type", 0, kTableTypeChoices);
+    AddIntervalFilterParameter(list, data);
+    Choice(list, "Smooth histogram", 0, kSmoothChoices);
+    Number(list, "Sm. width", 3.0);
+    Title(list, "Perievent Rasters, reference = <RefName>, bin = <BinMS> ms");
+}
+
+void AddJPSTHParameters(ParList& list, IDocData& data)
+{
+    Number(list, "XMin (sec)", -0.2);
+    Number(list, "XMax (sec)", 0.2);
+    Number(list, "Bin (sec)", DefaultBin(data, 0.01));
+    ReferenceChoice(list, "Reference", data);
+    Choice(list, "Bottom Neuron", data.GetDefaultTimestampVarIndex(), data.GetTimestampVarList());
+    Number(list, "Diag", 0.01);
+    Choice(list, "Normalization", 2, "Raw JPSTH\nJPSTH-PSTHpred\n(JPSTH-PSTHpred)/SDpred");
+    AddSelectDataParameters(list, data);
+    AddIntervalFilterParameter(list, data);
+    Choice(list, "Smooth histogram", 0, kSmoothChoices);
+    Number(list, "Sm. width", 3.0);
+    AddMatlabParameters(list);
+    Choice(list, "Send to Excel", 0, "None\nResults\nSummary\nMain Diagonals\nCorrelation Diagonals");
+    Text(list, "Sheet Name", "Qel");
+    Text(list, "TopLeft", "A1");
+    Choice(list, "Matrix Scale", 0, kMatrixScaleChoices);
+    Number(list, "Font size (% matrix)", 10.0);
+    Title(list, "Joint PSTH, reference = <RefName>, bin = <BinMS> ms");
+}
+
+void AddCumGraphParameters(ParList& list, IDocData&)
+{
+    Number(list, "XMin (sec)", 0.0);
+    Number(list, "XMax (sec)", 100.0);
+    Flag(list, "Draw Ticks", 0);
+    Title(list, "Cumulative Activity Displays");
+}
+
+void AddInstFreqParameters(ParList& list, IDocData&)
+{
+    Number(list, "XMin (sec)", 0.0);
+    Number(list, "XMax (sec)", 100.0);
+    Choice(list, "Graph Style", 0, "Lines\nPoints");
+    Title(list, "Instantaneous Firing Frequencies");
+}
+
+void AddIntVsTimeParameters(ParList& list, IDocData&)
+{
+    Number(list, "XMin (sec)", 0.0);
+    Number(list, "XMax (sec)", 100.0);
+    Title(list, "Interspike Intervals vs Time");
+}
+
+void AddPoincareParameters(ParList& list, IDocData& data)
+{
+    Number(list, "Min int. (sec)", 0.0);
+    Number(list, "Max int. (sec)", 0.5);
+    AddSelectDataParameters(list, data);
+    AddIntervalFilterParameter(list, data);
+    Title(list, "Poincare Plots (i-th ISI vs i+1-th ISI)");
+}
+
+void AddDistVsTimeParameters(ParList& list, IDocData& data)
+{
+    Number(list, "XMin (sec)", 0.0);
+    Number(list, "XMax (sec)", 100.0);
+    ReferenceChoice(list, "Reference", data);
+    Choice(list, "Distance", 0, "Linear\nInverted");
+    Title(list, "Distance to the Nearest Spike, reference = <RefName>");
+}
+
+void AddTrialCountsParameters(ParList& list, IDocData& data)
+{
+    ReferenceChoice(list, "Reference", data);
+    Number(list, "XMin (sec)", -1.0);
+    Number(list, "XMax (sec)", 1.0);
+    Number(list, "Bin (sec)", DefaultBin(data, 0.1));
+    Choice(list, "Normalization", 0, "Counts/Bin\nSpikes/Sec");
+    Flag(list, "No selfcount", 1);
+    AddSelectDataParameters(list, data);
+    AddIntervalFilterParameter(list, data);
+    AddMatlabParameters(list);
+    AddExcelParameters(list);
+    Title(list, "Trial Bin Counts, reference = <RefName>, bin = <BinMS> ms");
+}
+
+void AddSpectrumParameters(ParList& list, IDocData& data)
+{
+    AddMaxFrequencyRows(list);
+    Choice(list, "Normalization", 2, "Raw PSD\n% of total PSD\nLog of PSD(dB)");
+    AddAllGroups(list, data);
+    Title(list, "Power Spectral Densities");
+}
+
+void AddBurstParameters(ParList& list, IDocData& data)
+{
+    Choice(list, "Algorithm", 0, "Max Interval\nSurprise");
+    Number(list, "Max Int. (sec)", 0.01);
+    Number(list, "Max End Int.", 0.01);
+    Number(list, "Min Interburst Int.", 0.01);
+    Number(list, "Min Burst Duration", 0.02);
+    Number(list, "Min Num. Spikes", 4.0);
+    Number(list, "Min Surprise", 2.0);
+    Number(list, "Rate Hist. Bin.", data.GetEndTime() * 0.01);
+    Choice(list, "Rate Hist. Units", 0, "Bursts/Second\nBursts/Minute");
+    AddSelectDataParameters(list, data);
+    AddIntervalFilterParameter(list, data);
+    AddExcelParameters(list);
+    Title(list, "<DefYLabel>");
+}
+
+void AddSpectrogramParameters(ParList& list, IDocData& data)
+{
+    AddSpectrogramRows(list, data, "Spectrogram Analysis");
+}
+
+void AddPeriSpectrogramParameters(ParList& list, IDocData& data)
+{
+    ReferenceChoice(list, "Reference", data);
+    AddSpectrogramRows(list, data, "Perievent Spectrogram Analysis");
+}
+
+void AddDefaultParameters(int type, ParList& list, IDocData& data, const std::string& continuousList)
+{
+    using Builder = void (*)(ParList&, IDocData&);
+    static const Builder kBuilders[16] = {
+        AddRateParameters,       AddIIHParameters,         AddAutoParameters,       AddPeriParameters,
+        AddCrossParameters,      AddRasterParameters,      AddPeriRasterParameters, AddJPSTHParameters,
+        AddCumGraphParameters,   AddInstFreqParameters,    AddIntVsTimeParameters,  AddPoincareParameters,
+        AddDistVsTimeParameters, AddTrialCountsParameters, AddSpectrumParameters,   AddBurstParameters,
+    };
+    if (type >= 0 && type < 16) {
+        kBuilders[type](list, data);
+        return;
+    }
+    switch (type) {
+    case 16: AddPCAParameters(list, data); break;
+    case 17: AddPeriTimeParameters(list, data); break;
+    case 18: AddCorrContParameters(list, data, continuousList); break;
+    case 19: AddRegularityParameters(list, data); break;
+    case 20: AddPlaceCellParameters(list, data, continuousList); break;
+    case 21: AddReverseCorrelationParameters(list, data); break;
+    case 22: AddEpochParameters(list, data); break;
+    case 23: AddCoherenceParameters(list, data, continuousList); break;
+    case 24: AddSpectrogramParameters(list, data); break;
+    case 25: AddPeriSpectrogramParameters(list, data); break;
+    default: break;
+    }
+}

@@ -1,0 +1,40 @@
+// The document's side of analysis parameters: default lists and the guarded
+// reading of a time.
+#include "analyses/DefaultParameters.h"
+#include "analyses/Helpers.h"
+#include "document/Par.h"
+#include "document/QelDoc.h"
+
+namespace {
+
+constexpr double kMinTick = -2147483648.0;
+constexpr double kMaxTick = 2147483647.0;
+
+} // namespace
+
+void CQelDoc::CreateDefaultParameters(int type, ParList& params)
+{
+    DeleteParameters(params);
+    AddDefaultParameters(type, params, *this, m_ContinuousVarList);
+    params.push_back(new CPar(kBlockParameters, kBlockParameters));
+}
+
+int CQelDoc::CheckParameterRange(const ParList& params, double* value, const char* name)
+{
+    const CPar* par = FindParameter(params, name);
+    if (!par) {
+        ShowMessage("Parameter '%s' not found.", name ? name : "");
+        return 0;
+    }
+    const double seconds = par->m_Value;
+    if (value)
+        *value = seconds;
+    const double ticks = seconds * m_TimestampFrequency;
+    // Written so that a NaN fails as well.
+    if (!(ticks >= kMinTick && ticks <= kMaxTick)) {
+        ShowMessage("Invalid '%s' value. The value should be within range (%.3fs, %.3fs)", name,
+                    kMinTick / m_TimestampFrequency, kMaxTick / m_TimestampFrequency);
+        return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,258 @@
+// Writing and reading a 1 GB .qel file (one continuous variable of 5 x 10^8
+// samples and a neuron of 10^7 timestamps) beside plain write()/read() of the
+// same number of bytes, in the same run. Both sides flush to the disk
+// (fsync) when writing; the reads come from the page cache on both sides.
+// Counters: plain_s (plain I/O seconds), ratio (qel / plain), peak_MB (peak
+// resident memory during the operation, reset before it), peak_per_data
+// (that peak over the data size).
+// Skips when the temporary folder has less than 3 GB free; removes its files.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "document/DataFile.h"
+#include "document/Par.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int64_t kSamples = 500'000'000;
+constexpr int64_t kTimestamps = 10'000'000;
+constexpr double kNeededBytes = 3e9;
+
+struct Files {
+    fs::path dir;
+    fs::path qel;
+    fs::path plain;
+    int64_t dataBytes = 0;
+};
+
+Files& TheFiles()
+{
+    static Files files = [] {
+        Files f;
+        f.dir = fs::temp_directory_path() / ("qel-bench-" + std::to_string(::getpid()));
+        f.qel = f.dir / "big.qel";
+        f.plain = f.dir / "plain.bin";
+        return f;
+    }();
+    return files;
+}
+
+bool EnoughSpace()
+{
+    std::error_code ec;
+    fs::space_info info = fs::space(fs::temp_directory_path(), ec);
+    return !ec && static_cast<double>(info.available) >= kNeededBytes;
+}
+
+double Seconds(std::chrono::steady_clock::time_point from)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+// Peak resident memory since the last reset, in bytes.
+int64_t PeakRss()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoll(line.substr(6)) * 1024;
+    }
+    return 0;
+}
+
+void ResetPeakRss()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
+void WriteAll(int fd, const char* p, int64_t n)
+{
+    while (n > 0) {
+        ssize_t done = ::write(fd, p, static_cast<size_t>(n));
+        if (done <= 0)
+            throw std::runtime_error("write failed");
+        p += done;
+        n -= done;
+    }
+}
+
+void ReadAll(int fd, char* p, int64_t n)
+{
+    while (n > 0) {
+        ssize_t done = ::read(fd, p, static_cast<size_t>(n));
+        if (done <= 0)
+            throw std::runtime_error("read failed");
+        p += done;
+        n -= done;
+    }
+}
+
+// The plain side: the same bytes from the same memory, one write() each.
+double PlainWrite(const CPar& neuron, const CPar& cont, const fs::path& path)
+{
+    auto start = std::chrono::steady_clock::now();
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw std::runtime_error("open failed");
+    std::vector<char> headers(static_cast<size_t>(kQelFileHeaderSize + 2 * kQelVarHeaderSize + 16), 0);
+    WriteAll(fd, headers.data(), static_cast<int64_t>(headers.size()));
+    WriteAll(fd, reinterpret_cast<const char*>(neuron.m_Timestamps.data()),
+             static_cast<int64_t>(neuron.m_Timestamps.size() * 4));
+    WriteAll(fd, reinterpret_cast<const char*>(cont.m_Samples.data()), static_cast<int64_t>(cont.m_Samples.size() * 2));
+    ::fsync(fd);
+    ::close(fd);
+    return Seconds(start);
+}
+
+void BM_DataFileWrite(benchmark::State& state)
+{
+    Files& files = TheFiles();
+    if (!EnoughSpace()) {
+        state.SkipWithError("skipped: less than 3 GB free in the temporary folder");
+        return;
+    }
+    fs::create_directories(files.dir);
+    std::vector<CPar*> neurons{new CPar("sig001a", 40000.0, 0)};
+    std::vector<CPar*> continuous{new CPar("AD01", PAR_CONTINUOUS)};
+    CPar& neuron = *neurons[0];
+    CPar& cont = *continuous[0];
+    neuron.m_Timestamps.resize(kTimestamps);
+    for (int64_t i = 0; i < kTimestamps; ++i)
+        neuron.m_Timestamps[static_cast<size_t>(i)] = static_cast<int32_t>(i * 100);
+    cont.m_Value = 40000.0;
+    cont.m_Y = 1000.0;
+    cont.m_Samples.resize(kSamples);
+    for (int64_t i = 0; i < kSamples; ++i)
+        cont.m_Samples[static_cast<size_t>(i)] = static_cast<int16_t>(i * 7);
+    cont.m_Timestamps = {0};
+    cont.m_Ends = {0, static_cast<int32_t>(kSamples)};
+    files.dataBytes = kTimestamps * 4 + kSamples * 2;
+
+    QelWriteSource source;
+    source.m_TimestampFrequency = 40000.0;
+    source.m_Lists[QELVAR_NEURON] = &neurons;
+    source.m_Lists[QELVAR_CONTINUOUS] = &continuous;
+
+    double qelTotal = 0.0, plainTotal = 0.0;
+    int64_t peak = 0;
+    // Untimed: the first gigabyte written in a run pays for growing the page
+    // cache, whichever side writes it.
+    PlainWrite(neuron, cont, files.plain);
+    int round = 0;
+    for (auto _ : state) {
+        // The two sides take turns going first: on a busy machine the first
+        // big write of a round pays for the page cache of the last one.
+        double plain = (round % 2 == 1) ? PlainWrite(neuron, cont, files.plain) : 0.0;
+        ResetPeakRss();
+        auto start = std::chrono::steady_clock::now();
+        CDataFileWriter writer(source);
+        CQelSafeFileSink sink(files.qel.string());
+        if (!sink.Open()) {
+            state.SkipWithError("cannot create the file");
+            break;
+        }
+        writer.Write(sink);
+        sink.Commit();
+        double qel = Seconds(start);
+        peak = std::max(peak, PeakRss());
+        if (round++ % 2 == 0)
+            plain = PlainWrite(neuron, cont, files.plain);
+        state.SetIterationTime(qel);
+        qelTotal += qel;
+        plainTotal += plain;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["plain_s"] = plainTotal / n;
+    state.counters["ratio"] = qelTotal / plainTotal;
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+    state.counters["peak_per_data"] = static_cast<double>(peak) / static_cast<double>(files.dataBytes);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * files.dataBytes);
+    delete neurons[0];
+    delete continuous[0];
+}
+
+// The plain side: one read() into a fresh buffer.
+double PlainRead(const fs::path& path, int64_t bytes)
+{
+    auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(bytes)]);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("open failed");
+    ReadAll(fd, buffer.get(), bytes);
+    ::close(fd);
+    benchmark::DoNotOptimize(buffer.get());
+    return Seconds(start);
+}
+
+void BM_DataFileRead(benchmark::State& state)
+{
+    Files& files = TheFiles();
+    if (!fs::exists(files.qel) || !fs::exists(files.plain)) {
+        state.SkipWithError("skipped: nothing was written");
+        return;
+    }
+    const int64_t plainBytes = static_cast<int64_t>(fs::file_size(files.plain));
+    double qelTotal = 0.0, plainTotal = 0.0;
+    int64_t peak = 0;
+    PlainRead(files.plain, plainBytes); // untimed, as for the writes
+    int round = 0;
+    for (auto _ : state) {
+        if (round % 2 == 1)
+            plainTotal += PlainRead(files.plain, plainBytes);
+        ResetPeakRss();
+        auto start = std::chrono::steady_clock::now();
+        {
+            CQelFileSource file;
+            QelFileContents contents;
+            if (!file.Open(files.qel.string())) {
+                state.SkipWithError("cannot open the file");
+                break;
+            }
+            CDataFileReader reader;
+            reader.Read(file, contents);
+            benchmark::DoNotOptimize(contents.m_Vars[QELVAR_CONTINUOUS][0]->m_Samples.data());
+            state.SetIterationTime(Seconds(start));
+            qelTotal += Seconds(start);
+            peak = std::max(peak, PeakRss());
+        }
+        if (round++ % 2 == 0)
+            plainTotal += PlainRead(files.plain, plainBytes);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["plain_s"] = plainTotal / n;
+    state.counters["ratio"] = qelTotal / plainTotal;
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+    state.counters["peak_per_data"] = static_cast<double>(peak) / static_cast<double>(files.dataBytes);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * files.dataBytes);
+}
+
+BENCHMARK(BM_DataFileWrite)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataFileRead)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(TheFiles().dir, ec);
+    return 0;
+}

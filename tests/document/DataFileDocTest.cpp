@@ -1,0 +1,278 @@
+// The document's own-format entry points: save and open through CQelDoc,
+// the save commands, and the choice of reader on open.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "DocTestUtil.h"
+#include "document/DataFile.h"
+#include "document/DocReaders.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DataFileDocTest : public DocTestBase {
+protected:
+    DataFileDocTest()
+    {
+        // One folder per test: ctest runs the tests side by side.
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_Dir = fs::path(QEL_TEST_OUTPUT_DIR) / "datafiledoc" / (std::string(info->test_suite_name()) + "." + info->name());
+        fs::remove_all(m_Dir);
+        fs::create_directories(m_Dir);
+    }
+
+    std::string PathOf(const std::string& name) const { return (m_Dir / name).string(); }
+
+    void WriteFile(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(PathOf(name), std::ios::binary) << bytes;
+    }
+
+    static std::string Contents(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // The worked example: a neuron of three timestamps and "AllFile".
+    std::unique_ptr<CQelDoc> SmallDoc()
+    {
+        auto doc = EmptyDoc(40000.0);
+        // One past the last tick of the data, as the upkeep after loading makes it.
+        doc->m_EndTick = 40001;
+        doc->m_Neurons.push_back(Timestamps("sig001a", {100, 200, 300}, 40000.0));
+        doc->m_Intervals.push_back(Intervals("AllFile", {0}, {40000}, 40000.0));
+        doc->UpdateVariableLists(SELECT_NEURONS);
+        return doc;
+    }
+
+    std::string LastMessage() const { return m_App.m_Messages.empty() ? "" : m_App.m_Messages.back().text; }
+
+    fs::path m_Dir;
+};
+
+TEST_F(DataFileDocTest, SaveAndOpenTheWorkedExample)
+{
+    auto doc = SmallDoc();
+    doc->SetModifiedFlag(true);
+    EXPECT_EQ(doc->EstimateFileSize(), 980.0);
+    const std::string path = PathOf("small.Qel");
+    ASSERT_EQ(doc->SaveToPath(path), 1) << LastMessage();
+    EXPECT_EQ(fs::file_size(path), 980u);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->GetPathName(), path);
+    ASSERT_EQ(m_Host.m_RecentFiles.size(), 1u);
+    EXPECT_TRUE(m_App.HasCall("begin 0 100 Saving File...(Press ESC to Cancel)"));
+
+    CQelDoc opened;
+    opened.SetModifiedFlag(true);
+    ASSERT_EQ(opened.OnOpenDocument(path), 1) << LastMessage();
+    EXPECT_FALSE(opened.IsModified());
+    EXPECT_DOUBLE_EQ(opened.m_FileSizeMB, 980e-6);
+    EXPECT_EQ(opened.m_TimestampFrequency, 40000.0);
+    EXPECT_EQ(opened.m_EndTick, 40001);
+    ASSERT_EQ(opened.m_Neurons.size(), 1u);
+    EXPECT_EQ(opened.m_Neurons[0]->m_Timestamps, (std::vector<int32_t>{100, 200, 300}));
+    ASSERT_EQ(opened.m_Intervals.size(), 1u);
+    EXPECT_EQ(opened.m_Intervals[0]->m_Name, "AllFile");
+    EXPECT_TRUE(m_App.HasCall("begin 0 100 Reading File..."));
+
+    // Saving what was read gives the same bytes.
+    const std::string again = PathOf("again.qel");
+    ASSERT_EQ(opened.SaveToPath(again), 1);
+    EXPECT_EQ(Contents(again), Contents(path));
+}
+
+TEST_F(DataFileDocTest, SaveRefusesOtherExtensions)
+{
+    auto doc = SmallDoc();
+    EXPECT_EQ(doc->SaveToPath(PathOf("x.qel.bak")), 0);
+    EXPECT_EQ(LastMessage(), "Velmora can only save files with extension 'qel'.\n"
+                             "Otherwise you will not be able to open the file in Velmora later.\n"
+                             "Please use File/Save As menu command to save the file\n"
+                             "and provide a file name with extension 'qel'.");
+    EXPECT_FALSE(fs::exists(PathOf("x.qel.bak")));
+}
+
+TEST_F(DataFileDocTest, SaveToCurrentPathMakesAQelName)
+{
+    auto doc = SmallDoc();
+    EXPECT_EQ(doc->SaveToCurrentPath(), 0); // no path yet
+    doc->SetPathName(PathOf("rec.plx"), false);
+    ASSERT_EQ(doc->SaveToCurrentPath(), 1);
+    EXPECT_TRUE(fs::exists(PathOf("rec.qel")));
+    EXPECT_EQ(doc->GetPathName(), PathOf("rec.qel"));
+}
+
+TEST_F(DataFileDocTest, AFailedSaveLeavesTheOldFile)
+{
+    const std::string path = PathOf("keep.qel");
+    WriteFile("keep.qel", "the old file");
+    auto doc = SmallDoc();
+    doc->SetModifiedFlag(true);
+
+    // Cancelled with Esc while writing.
+    m_App.m_CancelOnPump = 1;
+    EXPECT_EQ(doc->SaveToPath(path), 0);
+    EXPECT_EQ(Contents(path), "the old file");
+    EXPECT_NE(LastMessage().find("was not changed"), std::string::npos);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->GetPathName(), "");
+    EXPECT_FALSE(m_App.HasCall("begin") && !m_App.HasCall("end"));
+
+    // A variable the layout cannot hold.
+    m_App.m_CancelOnPump = 0;
+    doc->m_Intervals[0]->m_Ends.push_back(50000);
+    EXPECT_EQ(doc->SaveToPath(path), 0);
+    EXPECT_EQ(Contents(path), "the old file");
+    EXPECT_EQ(LastMessage(), "Unable to save file: variable 'AllFile' has different numbers of interval starts and ends.");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_Dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(DataFileDocTest, DamagedFilesAreReportedWithTheirName)
+{
+    auto doc = SmallDoc();
+    const std::string path = PathOf("whole.qel");
+    ASSERT_EQ(doc->SaveToPath(path), 1);
+    const std::string whole = Contents(path);
+    WriteFile("cut.qel", whole.substr(0, whole.size() - 2));
+    CQelDoc cut;
+    EXPECT_EQ(cut.OnOpenDocument(PathOf("cut.qel")), 0);
+    EXPECT_EQ(LastMessage().rfind("Unable to load file " + PathOf("cut.qel") + ":\n\n", 0), 0u) << LastMessage();
+
+    WriteFile("other.qel", "QELX" + whole.substr(4));
+    CQelDoc other;
+    EXPECT_EQ(other.OnOpenDocument(PathOf("other.qel")), 0);
+    EXPECT_EQ(LastMessage(), PathOf("other.qel") + " is not a Velmora  data file.");
+
+    WriteFile("short.qel", "QEL1");
+    CQelDoc shortFile;
+    EXPECT_EQ(shortFile.OnOpenDocument(PathOf("short.qel")), 0);
+    EXPECT_EQ(LastMessage(), "Unable to read data file header.");
+}
+
+// Records which reader the open handler chose.
+class ReaderChoiceTest : public DataFileDocTest {
+protected:
+    ReaderChoiceTest()
+    {
+        for (int r = 0; r < static_cast<int>(DocReader::Count); ++r) {
+            RegisterDocReader(static_cast<DocReader>(r), [this, r](CQelDoc&, const std::string&) {
+                m_Chosen = "reader " + std::to_string(r);
+                return 1;
+            });
+        }
+        RegisterFileTypeReader([this](CQelDoc&, const std::string&, int type) {
+            m_Chosen = "type " + std::to_string(type);
+            return 1;
+        });
+    }
+    ~ReaderChoiceTest() override
+    {
+        for (int r = 0; r < static_cast<int>(DocReader::Count); ++r)
+            RegisterDocReader(static_cast<DocReader>(r), nullptr);
+        RegisterFileTypeReader(nullptr);
+    }
+
+    static std::string Reader(DocReader r) { return "reader " + std::to_string(static_cast<int>(r)); }
+
+    std::string Open(const std::string& path, int pending)
+    {
+        m_Chosen.clear();
+        m_App.SetPendingImportType(pending);
+        CQelDoc doc;
+        m_Result = doc.OnOpenDocument(path);
+        return m_Chosen;
+    }
+
+    std::string m_Chosen;
+    int m_Result = 0;
+};
+
+TEST_F(ReaderChoiceTest, PendingImportTypes)
+{
+    WriteFile("x.plx", "PLEXON DATA");
+    WriteFile("x.ddt", "DDT DATA");
+    const std::map<int, DocReader> table = {
+        {1, DocReader::StrangerFile}, {2, DocReader::DataWaveCut}, {3, DocReader::WorkBenchAct},
+        {4, DocReader::PlexonSpk},    {5, DocReader::Plx},         {6, DocReader::PlexonClient},
+        {7, DocReader::TimestampTextFile}, {8, DocReader::TextPairs}, {9, DocReader::Nev},
+        {10, DocReader::Spike2},      {11, DocReader::Mcs},        {12, DocReader::DatamaxDat},
+        {13, DocReader::TextColumns}, {14, DocReader::Cortex},     {15, DocReader::Neuralynx},
+        {16, DocReader::InstruTech},  {17, DocReader::AlphaOmega}, {18, DocReader::Abf},
+        {19, DocReader::NeuralynxOnline}};
+    for (const auto& [pending, reader] : table) {
+        EXPECT_EQ(Open(PathOf("x.plx"), pending), Reader(reader)) << pending;
+        EXPECT_EQ(m_App.GetPendingImportType(), 0) << pending;
+        EXPECT_EQ(m_Result, 1);
+    }
+    EXPECT_EQ(Open(PathOf("x.ddt"), 5), Reader(DocReader::PlexonDdt));
+
+    // Outside the table: the magic decides.
+    auto doc = SmallDoc();
+    ASSERT_EQ(doc->SaveToPath(PathOf("real.qel")), 1);
+    fs::copy_file(PathOf("real.qel"), PathOf("real.bin"));
+    EXPECT_EQ(Open(PathOf("real.bin"), 20), ""); // the own reader, not a registered one
+    EXPECT_EQ(m_Result, 1);
+    EXPECT_EQ(Open(PathOf("x.plx"), 20), Reader(DocReader::WithTypeDialog));
+    WriteFile("tiny.bin", "QEL");
+    EXPECT_EQ(Open(PathOf("tiny.bin"), 20), "");
+    EXPECT_EQ(m_Result, 0);
+    EXPECT_EQ(LastMessage(), "Data file is too short to identify file type.\n"
+                             "Try to open file using specific Import menu command");
+}
+
+TEST_F(ReaderChoiceTest, OnlineServersAndMissingFiles)
+{
+    EXPECT_EQ(Open("Plexon Server", 0), Reader(DocReader::PlexonClient));
+    EXPECT_EQ(Open("Neuralynx Server", 3), Reader(DocReader::NeuralynxOnline));
+    EXPECT_EQ(Open("Neuralynx Server", 6), Reader(DocReader::PlexonClient));
+    EXPECT_EQ(Open(PathOf("plexon server"), 0), "");
+    EXPECT_EQ(LastMessage(), "Unable to read data from file: file '" + PathOf("plexon server") + "' does not exist.");
+}
+
+TEST_F(ReaderChoiceTest, ExtensionsWithoutPendingType)
+{
+    WriteFile("abf.dat", "ABF ....");
+    EXPECT_EQ(Open(PathOf("abf.dat"), 0), Reader(DocReader::Abf));
+    WriteFile("other.dat", "XYZW....");
+    EXPECT_EQ(Open(PathOf("other.dat"), 0), "type 8"); // the table's DAT entry
+    WriteFile("spikes.nev", "x");
+    EXPECT_EQ(Open(PathOf("spikes.nev"), 0), "type 9");
+    WriteFile("c.7", "cortex");
+    EXPECT_EQ(Open(PathOf("c.7"), 0), Reader(DocReader::Cortex));
+    WriteFile("small.123", std::string(1904, 'x'));
+    EXPECT_EQ(Open(PathOf("small.123"), 0), Reader(DocReader::DatamaxDat));
+    WriteFile("big.123", std::string(1905, 'x'));
+    EXPECT_EQ(Open(PathOf("big.123"), 0), Reader(DocReader::WithTypeDialog));
+    WriteFile("max.456", "DATAMAX" + std::string(2000, 'x'));
+    EXPECT_EQ(Open(PathOf("max.456"), 0), Reader(DocReader::DatamaxDat));
+    WriteFile("what.xyz", "x");
+    EXPECT_EQ(Open(PathOf("what.xyz"), 0), Reader(DocReader::WithTypeDialog));
+
+    // Both cases of the own extension reach the own reader.
+    auto doc = SmallDoc();
+    ASSERT_EQ(doc->SaveToPath(PathOf("data.QEL")), 1);
+    ASSERT_EQ(doc->SaveToPath(PathOf("data.qel")), 1);
+    for (const char* name : {"data.QEL", "data.qel"}) {
+        EXPECT_EQ(Open(PathOf(name), 0), "") << name;
+        EXPECT_EQ(m_Result, 1) << name;
+    }
+}
+
+TEST_F(DataFileDocTest, ReadersNotBuiltYetSaySo)
+{
+    WriteFile("x.plx", "PLEXON");
+    CQelDoc doc;
+    m_App.SetPendingImportType(5);
+    EXPECT_EQ(doc.OnOpenDocument(PathOf("x.plx")), 0);
+    EXPECT_FALSE(LastMessage().empty());
+    EXPECT_TRUE(doc.m_Neurons.empty());
+}
+
+} // namespace
