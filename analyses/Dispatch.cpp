@@ -3,6 +3,9 @@
 #include <string>
 
 #include "analyses/AnalysisTypes.h"
+#include "analyses/IsiHistogram.h"
+#include "analyses/RateHistogram.h"
+#include "analyses/TimeCourse.h"
 #include "platform/Format.h"
 
 // A computation joins by including its header above and putting its function
@@ -12,18 +15,18 @@
 namespace {
 
 AnalysisCompute g_ComputeFunctions[kAnalysisTypeCount] = {
-    nullptr, // 0 rate histograms
-    nullptr, // 1 interspike interval histograms
+    CalcRateHistograms, // 0 rate histograms
+    CalcIsiHistograms, // 1 interspike interval histograms
     nullptr, // 2 autocorrelograms
     nullptr, // 3 perievent histograms
     nullptr, // 4 crosscorrelograms
     nullptr, // 5 rasters
     nullptr, // 6 perievent rasters
     nullptr, // 7 joint PSTH
-    nullptr, // 8 cumulative activity
-    nullptr, // 9 instant frequency
-    nullptr, // 10 intervals vs. time
-    nullptr, // 11 Poincare maps
+    CalcCumulativeActivity, // 8 cumulative activity
+    CalcInstFrequency, // 9 instant frequency
+    CalcISIvsTime, // 10 intervals vs. time
+    CalcPoincareMaps, // 11 Poincare maps
     nullptr, // 12 synchrony vs. time
     nullptr, // 13 trial bin counts
     nullptr, // 14 power spectra

@@ -29,12 +29,14 @@ void CChildFrame::closeEvent(QCloseEvent* e) {
   QMdiSubWindow::closeEvent(e);
 }
 
-QMdiSubWindow* CDocTemplate::CreateFrame(QWidget* view) const {
+QMdiSubWindow* CDocTemplate::CreateFrame(QWidget* view, CQelDoc* doc) const {
+  CChildFrame* frame = nullptr;
   switch (m_Frame) {
-  case DataChildFrame: return new CDataChildFrame(view);
-  case DataResChildFrame: return new CDataResChildFrame(view);
-  case ChildFrameGL: return new CChildFrameGL(view);
-  case ChildFrame: break;
+  case DataChildFrame: frame = new CDataChildFrame(view); break;
+  case DataResChildFrame: frame = new CDataResChildFrame(view); break;
+  case ChildFrameGL: frame = new CChildFrameGL(view); break;
+  case ChildFrame: frame = new CChildFrame(view); break;
   }
-  return new CChildFrame(view);
+  frame->SetDocument(doc);
+  return frame;
 }

@@ -16,8 +16,9 @@ public:
   CDocTemplate(int resourceId, std::string viewClass, FrameKind frame)
       : m_ResourceId(resourceId), m_ViewClass(std::move(viewClass)), m_Frame(frame) {}
 
-  // A child frame of this template's kind around the view (owned by the frame).
-  QMdiSubWindow* CreateFrame(QWidget* view) const;
+  // A child frame of this template's kind around the view (owned by the
+  // frame) that shows the document.
+  QMdiSubWindow* CreateFrame(QWidget* view, CQelDoc* doc = nullptr) const;
 
   int m_ResourceId;
   std::string m_ViewClass;

@@ -1,5 +1,6 @@
 #include "app/QelApp.h"
 
+#include "app/ChildFrame.h"
 #include "app/MainFrame.h"
 #include "app/SeException.h"
 #include "app/Splash.h"
@@ -602,6 +603,14 @@ int CQelApp::IsValidDocument(const CQelDoc* doc) const {
 }
 
 QWidget* CQelApp::GetActiveView() const { return m_MainFrame ? m_MainFrame->ActiveView() : nullptr; }
+
+CQelDoc* CQelApp::GetActiveDoc() const {
+  if (!m_MainFrame)
+    return nullptr;
+  auto* frame = dynamic_cast<CChildFrame*>(m_MainFrame->MdiArea()->activeSubWindow());
+  CQelDoc* doc = frame ? frame->Document() : nullptr;
+  return IsValidDocument(doc) ? doc : nullptr;
+}
 
 int CQelApp::IsValidView(const QWidget* view) const {
   if (!view || !m_MainFrame)

@@ -83,6 +83,8 @@ public:
   bool AnyDocumentOpen() const { return !m_Documents.empty(); }
   // The view of the active child window, or null; whether a view is still shown.
   QWidget* GetActiveView() const;
+  // The document of the active child window, or null (also when it has closed).
+  CQelDoc* GetActiveDoc() const;
   int IsValidView(const QWidget* view) const;
   bool OpenDocumentFile(const std::string& path);
   void AddToRecentFileList(const std::string& path);

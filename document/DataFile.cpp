@@ -552,6 +552,10 @@ void CDataFileReader::Read(IQelByteSource& source, QelFileContents& out)
                                           "Please check Velmora web site for updates.",
                                           version));
 
+    // Every time in the document is converted with it.
+    if (!std::isfinite(fh.m_TimestampFrequency) || fh.m_TimestampFrequency <= 0.0)
+        throw Damaged("The timestamp frequency of the file is not a positive number");
+
     const int64_t n = fh.m_VarCount;
     if (n < 0 || n > cur.Remaining() / kQelVarHeaderSize)
         throw CDataFileError(CDataFileError::Kind::Refused, "Unable to read variable header.");

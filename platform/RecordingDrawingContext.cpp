@@ -1,6 +1,7 @@
 #include "platform/RecordingDrawingContext.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -12,21 +13,30 @@ CRect Intersect(const CRect& a, const CRect& b)
     return r;
 }
 
+// Sizes of absurd fonts stay within int instead of wrapping.
+int Saturate(long long v)
+{
+    return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
+
 } // namespace
 
 CTextMetrics CFixedTextMeasurer::Metrics(const CFont& font)
 {
-    int charHeight = 12;
+    long long charHeight = 12;
     if (font.height < 0)
-        charHeight = -font.height;
+        charHeight = -static_cast<long long>(font.height);
     else if (font.height > 0)
         charHeight = std::max(1, font.height - font.height / 6);
+    const long long leading = charHeight / 5;
+    const long long descent = charHeight / 4;
+    const long long ascent = charHeight + leading - descent;
     CTextMetrics m;
-    m.internalLeading = charHeight / 5;
-    m.descent = charHeight / 4;
-    m.ascent = charHeight + m.internalLeading - m.descent;
-    m.height = m.ascent + m.descent;
-    m.aveCharWidth = std::max(1, (charHeight + 1) / 2);
+    m.internalLeading = Saturate(leading);
+    m.descent = Saturate(descent);
+    m.ascent = Saturate(ascent);
+    m.height = Saturate(ascent + descent);
+    m.aveCharWidth = Saturate(std::max(1LL, (charHeight + 1) / 2));
     return m;
 }
 
@@ -41,7 +51,7 @@ int CFixedTextMeasurer::CountCharacters(const std::string& utf8)
 CSize CFixedTextMeasurer::Extent(const CFont& font, const std::string& utf8)
 {
     const CTextMetrics m = Metrics(font);
-    return {CountCharacters(utf8) * m.aveCharWidth, m.height};
+    return {Saturate(static_cast<long long>(CountCharacters(utf8)) * m.aveCharWidth), m.height};
 }
 
 CRecordingDrawingContext::CRecordingDrawingContext(double dpi, bool printing, CRect device)

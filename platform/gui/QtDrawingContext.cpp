@@ -115,7 +115,8 @@ void CQtDrawingContext::ApplyPen()
     case PenStyle::DashDotDot: pen.setStyle(Qt::DashDotDotLine); break;
     default: pen.setStyle(Qt::SolidLine); break;
     }
-    pen.setCapStyle(p.width > 1 ? Qt::RoundCap : Qt::SquareCap);
+    // Thin lines leave out their end point, as the interface promises.
+    pen.setCapStyle(p.width > 1 ? Qt::RoundCap : Qt::FlatCap);
     pen.setJoinStyle(Qt::RoundJoin);
     m_painter.setPen(pen);
 }

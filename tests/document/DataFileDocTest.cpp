@@ -10,6 +10,7 @@
 #include "DocTestUtil.h"
 #include "document/DataFile.h"
 #include "document/DocReaders.h"
+#include "document/DocSaveAs.h"
 
 namespace {
 
@@ -107,6 +108,28 @@ TEST_F(DataFileDocTest, SaveToCurrentPathMakesAQelName)
     ASSERT_EQ(doc->SaveToCurrentPath(), 1);
     EXPECT_TRUE(fs::exists(PathOf("rec.qel")));
     EXPECT_EQ(doc->GetPathName(), PathOf("rec.qel"));
+}
+
+TEST_F(DataFileDocTest, SaveAsProposesTheTitleAndRenames)
+{
+    auto doc = SmallDoc();
+    doc->SetTitle("recording.plx");
+    SaveAsRequest seen;
+    EXPECT_EQ(SaveDocumentAs(*doc, [&seen](const SaveAsRequest& r) {
+                  seen = r;
+                  return std::string();
+              }),
+              0);
+    EXPECT_EQ(seen.m_ProposedName, "recording.qel");
+    EXPECT_EQ(seen.m_DefaultExtension, "qel");
+    EXPECT_EQ(seen.m_Filter, "Velmora Files (*.qel)|*.qel|All Files (*.*)|*.*||");
+    EXPECT_EQ(doc->GetPathName(), "");
+
+    const std::string path = PathOf("chosen.qel");
+    EXPECT_EQ(SaveDocumentAs(*doc, [&path](const SaveAsRequest&) { return path; }), 1);
+    EXPECT_EQ(doc->GetPathName(), path);
+    EXPECT_EQ(doc->GetTitle(), "chosen.qel");
+    EXPECT_TRUE(fs::exists(path));
 }
 
 TEST_F(DataFileDocTest, AFailedSaveLeavesTheOldFile)

@@ -230,6 +230,31 @@ TEST(DataFileTest, WorkedExampleNeuronAndAllFile)
     EXPECT_EQ(At<int32_t>(b, 976), 40000);
 }
 
+// The fuzzer's seeds come from an independent encoder (make_qel_corpus.py):
+// they all read, and the writer reproduces the one in the writer's version.
+TEST(DataFileTest, SeedFilesAgreeWithTheWriter)
+{
+    const std::filesystem::path dir = std::filesystem::path(QEL_TEST_DATA_DIR) / ".." / ".." / "fuzz" / "corpus" / "qel";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        Bytes bytes((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(ReadFailure(bytes), "") << entry.path();
+        ++files;
+        if (entry.path().filename() != "worked_example_v101.qel")
+            continue;
+        Read r = ReadBytes(bytes);
+        Lists l;
+        for (int k = 0; k < kQelKindCount; ++k)
+            for (auto& p : r.contents.m_Vars[static_cast<size_t>(k)])
+                l.Add(k, p.release());
+        QelWriteSource source = l.Source(r.contents.m_Header.m_Comment);
+        source.m_EndTick = r.contents.m_Header.m_EndTick;
+        EXPECT_EQ(Write(source), bytes);
+    }
+    EXPECT_GE(files, 6);
+}
+
 TEST(DataFileTest, HeaderFieldsSitAtTheirOffsets)
 {
     Lists l;
@@ -497,6 +522,13 @@ TEST(DataFileTest, DamagedFilesAreErrorsNotZeros)
         CDataFileError::Kind kind{};
         EXPECT_NE(ReadFailure(f.b, &kind), "") << c.what;
         EXPECT_EQ(kind, CDataFileError::Kind::Damaged) << c.what;
+    }
+
+    for (double frequency : {0.0, -40000.0, std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity()}) {
+        CDataFileError::Kind kind{};
+        EXPECT_NE(ReadFailure(FileBytes(101, 0, frequency).b, &kind), "") << frequency;
+        EXPECT_EQ(kind, CDataFileError::Kind::Damaged);
     }
 
     // Counts whose product overflows are refused before any allocation.

@@ -1,6 +1,9 @@
+#include "graphics/DRect.h"
 #include "platform/RecordingDrawingContext.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
 
 TEST(RecordingDrawingContext, RecordsCallsWithTheirStateAndRestoresIt)
 {
@@ -45,4 +48,16 @@ TEST(RecordingDrawingContext, ClippingIntersectsAndRestores)
     EXPECT_TRUE(dc.RectVisible({40, 40, 60, 60}));
     dc.RestoreState();
     EXPECT_TRUE(dc.RectVisible({0, 0, 50, 50}));
+}
+
+TEST(RecordingDrawingContext, AbsurdFontsSaturateInsteadOfWrapping)
+{
+    CRecordingDrawingContext dc;
+    CFont f;
+    f.height = PointsToFontHeight(1e12, 96.0); // a size read from a damaged file
+    dc.SelectFont(f);
+    const CSize size = dc.GetTextExtent("abc");
+    EXPECT_EQ(size.cx, INT_MAX);
+    EXPECT_EQ(size.cy, INT_MAX);
+    EXPECT_GT(dc.GetTextMetrics().ascent, 0);
 }

@@ -241,6 +241,25 @@ TEST_F(AppTest, ToolBarCommandsGoToTheActiveView) {
   EXPECT_EQ(view->m_Commands, std::vector<int>{ID_EDIT_COPY});
 }
 
+TEST_F(AppTest, ActiveDocumentIsTheActiveWindowsWhileOpen) {
+  Start();
+  CMainFrame* frame = m_App->MainFrame();
+  EXPECT_EQ(m_App->GetActiveDoc(), nullptr);
+  int dummy = 0;
+  auto* doc = reinterpret_cast<CQelDoc*>(&dummy);
+  m_App->RegisterDocument(doc);
+  auto* view = new QLineEdit;
+  frame->AddChildFrame(m_App->m_GraphTemplate->CreateFrame(view, doc));
+  EXPECT_EQ(m_App->GetActiveView(), view);
+  EXPECT_EQ(m_App->GetActiveDoc(), doc);
+  frame->AddChildFrame(m_App->m_ResultsTemplate->CreateFrame(new QLineEdit));
+  EXPECT_EQ(m_App->GetActiveDoc(), nullptr); // a window without a document
+  frame->MdiArea()->activateNextSubWindow();
+  EXPECT_EQ(m_App->GetActiveDoc(), doc);
+  m_App->OnDocumentClosed(doc);
+  EXPECT_EQ(m_App->GetActiveDoc(), nullptr);
+}
+
 TEST_F(AppTest, TilingThenOpeningAWindowBringsTheTabsBack) {
   Start();
   CMainFrame* frame = m_App->MainFrame();
@@ -587,6 +606,21 @@ TEST_F(AppTest, PlacementIsRestored) {
   EXPECT_EQ(g.top(), 30);
   EXPECT_EQ(g.width(), 800);
   EXPECT_EQ(g.height(), 600);
+}
+
+TEST_F(AppTest, AMaximizedWindowReopensMaximizedWithItsNormalRectangle) {
+  {
+    CSettingsProfile profile;
+    profile.WriteProfileString("Window Size", "Rect", "0040 0030 0840 0630");
+    profile.WriteProfileInt("Window Size", "max", 1);
+    profile.WriteProfileInt("General", "FirstTime", 0);
+  }
+  Start();
+  EXPECT_TRUE(m_App->MainFrame()->isMaximized());
+  m_App->MainFrame()->close();
+  CSettingsProfile profile;
+  EXPECT_EQ(profile.GetProfileString("Window Size", "Rect"), "0040 0030 0840 0630");
+  EXPECT_EQ(profile.GetProfileInt("Window Size", "max", 0), 1);
 }
 
 } // namespace

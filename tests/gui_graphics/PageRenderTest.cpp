@@ -208,3 +208,28 @@ TEST_F(QtPageTest, XorLinesDrawnTwiceLeaveNoTrace)
     }
     for (int i = 0; i < 40; ++i) EXPECT_EQ(image.pixel(i, i), qRgb(255, 255, 255)) << i;
 }
+
+TEST_F(QtPageTest, ThinLinesLeaveOutTheirEndPoint)
+{
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        CQtDrawingContext dc(painter);
+        for (int width : {0, 1}) {
+            dc.SelectPen({PenStyle::Solid, width, 0});
+            const int y = 10 + 10 * width;
+            dc.DrawLine(5, y, 15, y);
+            dc.DrawLine(30, 5 + width * 15, 30, 10 + width * 15);
+        }
+    }
+    for (int y : {10, 20}) {
+        EXPECT_EQ(image.pixel(5, y), qRgb(0, 0, 0)) << y;
+        EXPECT_EQ(image.pixel(14, y), qRgb(0, 0, 0)) << y;
+        EXPECT_EQ(image.pixel(15, y), qRgb(255, 255, 255)) << y;
+    }
+    EXPECT_EQ(image.pixel(30, 9), qRgb(0, 0, 0));
+    EXPECT_EQ(image.pixel(30, 10), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(30, 24), qRgb(0, 0, 0));
+    EXPECT_EQ(image.pixel(30, 25), qRgb(255, 255, 255));
+}

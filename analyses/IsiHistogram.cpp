@@ -1,0 +1,265 @@
+#include "analyses/IsiHistogram.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "analyses/AnalysisView.h"
+#include "analyses/BinColumns.h"
+#include "analyses/DataSelection.h"
+#include "analyses/SpikeTrainSteps.h"
+#include "document/Par.h"
+#include "document/QelDoc.h"
+
+namespace {
+
+constexpr const char* kIsiRangeError =
+    "Interspike Interval Histogram: Invalid Min, Max Interval\nMax Interval should be greater than Min Interval + Bin";
+
+int LowerBound(const std::vector<int32_t>& ticks, int from, int64_t value)
+{
+    return static_cast<int>(std::lower_bound(ticks.begin() + from, ticks.end(), value,
+                                             [](int32_t t, int64_t v) { return t < v; }) -
+                            ticks.begin());
+}
+
+} // namespace
+
+namespace {
+
+// Calls visit(d) for every interval of the pairs, in order. Overlapping
+// filter intervals hand their common pairs over again.
+template <class Visit>
+void ForEachInterval(const IsiPairs& pairs, Visit&& visit)
+{
+    const std::vector<int32_t>& ticks = pairs.m_Ticks;
+    if (ticks.size() < 2)
+        return;
+    const int32_t* t = ticks.data();
+    const int fromPos = LowerBound(ticks, 0, pairs.m_From);
+    const int toPos = LowerBound(ticks, 0, static_cast<int64_t>(pairs.m_To) + 1);
+    const size_t m = std::min(pairs.m_Starts.size(), pairs.m_Ends.size());
+    for (size_t k = 0; k < m; ++k) {
+        const int first = LowerBound(ticks, 0, pairs.m_Starts[k]);
+        const int end = LowerBound(ticks, first, static_cast<int64_t>(pairs.m_Ends[k]) + 1);
+        const int p0 = std::max(first, fromPos);
+        const int p1 = std::min(end - 1, toPos);
+        for (int i = p0; i < p1; ++i) {
+            // Sorted ticks never differ by more than the int range; clamp anyway.
+            const int64_t d = static_cast<int64_t>(t[i + 1]) - t[i];
+            visit(static_cast<int32_t>(std::clamp<int64_t>(d, std::numeric_limits<int32_t>::min(),
+                                                           std::numeric_limits<int32_t>::max())));
+        }
+    }
+}
+
+} // namespace
+
+void CountIntervals(const IsiPairs& pairs, int32_t minTick, const BinGrid& grid, IsiCounts& out)
+{
+    out = IsiCounts();
+    out.m_Counts.assign(static_cast<size_t>(grid.m_Count), 0);
+    const int64_t span = grid.m_UpT - minTick;
+    const int32_t binT = grid.m_BinT;
+    const double inverseBin = 1.0 / binT;
+    const bool fractional = grid.m_Fractional;
+    int32_t* counts = out.m_Counts.data();
+    int64_t n = 0;
+    int64_t sum = 0;
+    int64_t shiftedSum = 0;
+    double shiftedSq = 0.0;
+    int32_t shift = 0;
+    int32_t lo = std::numeric_limits<int32_t>::max();
+    int32_t hi = std::numeric_limits<int32_t>::min();
+    ForEachInterval(pairs, [&](int32_t d) {
+        if (n == 0)
+            shift = d;
+        else if (n == 1)
+            out.m_Second = d;
+        ++n;
+        sum += d;
+        const int64_t ds = static_cast<int64_t>(d) - shift;
+        shiftedSum += ds;
+        shiftedSq += static_cast<double>(ds) * static_cast<double>(ds);
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+        const int64_t o = static_cast<int64_t>(d) - minTick;
+        if (o < 0 || o >= span)
+            return;
+        int bin;
+        if (!fractional) {
+            // Division by the bin through its reciprocal, corrected to the exact quotient.
+            bin = static_cast<int>(static_cast<double>(o) * inverseBin);
+            const int64_t q = static_cast<int64_t>(bin) * binT;
+            if (q > o)
+                --bin;
+            else if (q + binT <= o)
+                ++bin;
+        } else {
+            bin = grid.IndexOf(o);
+        }
+        ++counts[bin];
+    });
+    out.m_Count = n;
+    out.m_Sum = sum;
+    out.m_ShiftedSum = shiftedSum;
+    out.m_ShiftedSumSq = shiftedSq;
+    out.m_Shift = shift;
+    out.m_Min = n > 0 ? lo : 0;
+    out.m_Max = n > 0 ? hi : 0;
+}
+
+int32_t SelectInterval(const IsiPairs& pairs, const IsiCounts& counts, int64_t k)
+{
+    const int32_t lo = counts.m_Min;
+    const uint64_t range = static_cast<uint64_t>(static_cast<int64_t>(counts.m_Max) - lo);
+    int shift = 0;
+    while ((range >> shift) >= (1u << 20))
+        ++shift;
+    std::vector<uint32_t> buckets(static_cast<size_t>(range >> shift) + 1, 0);
+    auto bucketOf = [&](int32_t d) {
+        return static_cast<size_t>(static_cast<uint64_t>(d - static_cast<int64_t>(lo)) >> shift);
+    };
+    ForEachInterval(pairs, [&](int32_t d) { ++buckets[bucketOf(d)]; });
+    int64_t before = 0;
+    size_t bucket = 0;
+    while (bucket + 1 < buckets.size() && before + buckets[bucket] <= k)
+        before += buckets[bucket++];
+    if (shift == 0)
+        return static_cast<int32_t>(lo + static_cast<int64_t>(bucket));
+    // Only the values of one bucket are kept, as many as it holds.
+    std::vector<int32_t> inside;
+    inside.reserve(buckets[bucket]);
+    ForEachInterval(pairs, [&](int32_t d) {
+        if (bucketOf(d) == bucket)
+            inside.push_back(d);
+    });
+    const size_t kk = static_cast<size_t>(std::min<int64_t>(k - before, static_cast<int64_t>(inside.size()) - 1));
+    std::nth_element(inside.begin(), inside.begin() + static_cast<std::ptrdiff_t>(kk), inside.end());
+    return inside[kk];
+}
+
+int CalcIsiHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+{
+    if (!view)
+        return 0;
+    const double minInterval = GetParameterDouble(params, "Min interval (sec)", 0.0);
+    const double maxInterval = GetParameterDouble(params, "Max interval (sec)", 0.5);
+    const double bin = GetParameterDouble(params, "Bin (sec)", std::max(0.001, doc.TickDuration()));
+    const int normalization = GetParameterInt(params, "Normalization", 0);
+    int32_t fromTick = 0;
+    int32_t toTick = 0;
+    if (!ReadDataSelection(doc, params, fromTick, toTick))
+        return 0;
+    const int filter = GetParameterInt(params, "Interval filter", 0);
+    SmoothingKernel kernel;
+    if (!ReadSmoothing(params, kernel))
+        return 0;
+    *firstGraph = 0;
+
+    BinGrid grid;
+    switch (MakeBinGrid(doc, minInterval, maxInterval, bin, grid)) {
+    case BinGridStatus::Ok:
+        break;
+    case BinGridStatus::BadBin:
+        doc.m_LastError = InvalidBinText(doc);
+        return 0;
+    case BinGridStatus::BadRange:
+        doc.m_LastError = kIsiRangeError;
+        return 0;
+    case BinGridStatus::TooLong:
+        doc.m_LastError = kRangeTooLongText;
+        return 0;
+    case BinGridStatus::TooManyBins:
+        doc.m_LastError = TooManyBinsText();
+        return 0;
+    }
+    AddBinColumns(params, results, firstGraph, minInterval, bin, grid.m_Count);
+
+    // The filter's intervals, or the whole recording.
+    std::vector<int32_t> wholeStart{doc.GetStartTick()};
+    std::vector<int32_t> wholeEnd{doc.GetEndTick()};
+    const CPar* filterVar = FilterVariableOf(doc, filter);
+    const std::vector<int32_t>& starts = filterVar ? filterVar->m_Timestamps : wholeStart;
+    const std::vector<int32_t>& ends = filterVar ? filterVar->m_Ends : wholeEnd;
+    const double length = doc.FilterTimeInRange(filter, doc.GetStartTick(), doc.GetEndTick(), fromTick, toTick);
+    const size_t nB = static_cast<size_t>(grid.m_Count);
+
+    IsiCounts isi;
+    const int varCount = view->GetVarCount();
+    for (int v = 0; v < varCount; ++v) {
+        CPar* var = view->GetVarAt(v);
+        if (!var)
+            continue;
+        isi = IsiCounts();
+        isi.m_Counts.assign(nB, 0);
+        static const std::vector<int32_t> kNoTicks;
+        const std::vector<int32_t>* ticks = UsableTimestamps(var, true);
+        const IsiPairs pairs{ticks ? *ticks : kNoTicks, starts, ends, fromTick, toTick};
+        if (ticks) {
+            doc.WaitIfOnline();
+            CountIntervals(pairs, grid.m_LoT, grid, isi);
+        }
+        const int64_t count = isi.m_Count;
+        const double n = static_cast<double>(count);
+
+        double divisor = 1.0;
+        if (normalization == 1)
+            divisor = n;
+        else if (normalization == 2)
+            divisor = n * bin;
+        if (divisor == 0.0)
+            divisor = 1.0;
+        std::vector<double> h(nB);
+        for (size_t j = 0; j < nB; ++j)
+            h[j] = isi.m_Counts[j] / divisor;
+        ApplySmoothing(kernel, h);
+        CPar* group = MakeHistogramGroup(var->m_Name, var, std::move(h), minInterval, bin);
+        const CPar* vector = group->m_SubValues.front();
+
+        const double spikes = count > 0 ? n + 1.0 : 0.0;
+        double meanIsi = 0.0;
+        double sdIsi = 0.0;
+        double medianIsi = 0.0;
+        if (count > 0)
+            meanIsi = static_cast<double>(isi.m_Sum) / n / doc.GetTimestampFrequency();
+        if (count > 1) {
+            const double s1 = static_cast<double>(isi.m_ShiftedSum);
+            const double bracket = isi.m_ShiftedSumSq - s1 * s1 / n;
+            sdIsi = bracket > 0.0 ? std::sqrt(bracket / (n - 1.0)) / doc.GetTimestampFrequency() : 0.0;
+        }
+        if (count == 2) {
+            medianIsi = (doc.TicksToSeconds(isi.m_Shift) + doc.TicksToSeconds(isi.m_Second)) * 0.5;
+        } else if (count > 2) {
+            medianIsi = doc.TicksToSeconds(SelectInterval(pairs, isi, count / 2));
+        }
+        double modeIsi = 0.0;
+        if (nB > 0) {
+            const auto top = std::max_element(isi.m_Counts.begin(), isi.m_Counts.end());
+            if (*top > 0)
+                modeIsi = (static_cast<double>(top - isi.m_Counts.begin()) + 0.5) * bin + minInterval;
+        }
+
+        AddNumber(group, "XMin", minInterval);
+        AddNumber(group, "XMax", grid.m_Count * bin + minInterval);
+        AddNumber(group, "YMin", vector->GetVectorMin());
+        AddNumber(group, "YMax", vector->GetVectorMax());
+        AddNumber(group, "Spikes", spikes);
+        AddNumber(group, "Filter Length", length);
+        AddNumber(group, "Mean Freq.", length > 0.0 ? spikes / length : 0.0);
+        AddNumber(group, "Mean Hist.", vector->GetVectorMean());
+        AddNumber(group, "St. Dev. Hist.", vector->GetVectorStdDev());
+        AddNumber(group, "St. Err. Mean Hist.", vector->GetVectorStdErr());
+        AddNumber(group, "Mean ISI", meanIsi);
+        AddNumber(group, "St. Dev. ISI", sdIsi);
+        // Without intervals both are 0: the quotient is reported as 0, not NaN.
+        AddNumber(group, "Coeff. Var. ISI", meanIsi != 0.0 ? sdIsi / meanIsi : 0.0);
+        AddNumber(group, "Median ISI", medianIsi);
+        AddNumber(group, "Mode ISI", modeIsi);
+        results.push_back(group);
+    }
+
+    DeliverResults(doc, params, results);
+    return 1;
+}

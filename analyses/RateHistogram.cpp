@@ -1,0 +1,268 @@
+#include "analyses/RateHistogram.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "analyses/AnalysisView.h"
+#include "analyses/BinColumns.h"
+#include "analyses/DataSelection.h"
+#include "analyses/SpikeTrainSteps.h"
+#include "document/Par.h"
+#include "document/QelDoc.h"
+#include "platform/AppServices.h"
+#include "platform/Format.h"
+
+namespace {
+
+struct RateSettings {
+    double m_Bin = 0.0;
+    int m_Normalization = 0;
+    int m_Filter = 0;
+    int32_t m_SelectFrom = 0;
+    int32_t m_SelectTo = 0;
+    SmoothingKernel m_Kernel;
+};
+
+int32_t ClampToTick(int64_t tick)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(tick, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+// Adds the admitted timestamps of ticks to counts; returns how many.
+int64_t CountTimestamps(const std::vector<int32_t>& ticks, const CPar* filter, const RateSettings& s,
+                        const BinGrid& grid, std::vector<int32_t>& counts)
+{
+    // Inside the range, the selection and the filter.
+    const int64_t lo = std::max<int64_t>(grid.m_LoT, s.m_SelectFrom);
+    const int64_t hi = std::min<int64_t>(grid.m_UpT, static_cast<int64_t>(s.m_SelectTo) + 1);
+    IndexRuns runs;
+    AdmittedRuns(ticks, filter, lo, hi, runs);
+    int64_t spikes = 0;
+    for (const auto& [first, last] : runs) {
+        CountIntoGrid(ticks.data(), first, last, grid, counts.data());
+        spikes += last - first;
+    }
+    return spikes;
+}
+
+CPar* ContinuousHistogram(CQelDoc& doc, CPar* var, const std::string& name, const BinGrid& grid,
+                          const RateSettings& s)
+{
+    IAppServices& app = GetAppServices();
+    app.BeginProgress(0, 100, FormatString("Rate Histograms for %s...", var->m_Name.c_str()));
+    // The selection as an interval variable of its own.
+    CPar selection("tf", PAR_INTERVALS);
+    selection.m_Value = doc.GetTimestampFrequency();
+    selection.m_Timestamps.push_back(s.m_SelectFrom);
+    selection.m_Ends.push_back(s.m_SelectTo);
+    std::vector<double> means;
+    std::vector<int> valid;
+    if (!grid.m_Fractional)
+        var->GetContBinAveragesTicks(grid.m_LoT, grid.m_BinT, grid.m_Count, means, &selection, valid);
+    else
+        var->GetContBinAverages(grid.m_LoT, grid.m_Bin, grid.m_Count, means, &selection, valid);
+    app.EndProgress();
+    means.resize(static_cast<size_t>(grid.m_Count), 0.0);
+    return MakeHistogramGroup(name, var, std::move(means), grid.m_Lo, grid.m_Bin);
+}
+
+CPar* OneHistogram(CQelDoc& doc, CPar* var, const std::string& name, const BinGrid& grid, const RateSettings& s)
+{
+    const CPar* filter = FilterVariableOf(doc, s.m_Filter);
+    const size_t n = static_cast<size_t>(grid.m_Count);
+    int64_t spikes = 0;
+    CPar* group = nullptr;
+
+    if (var->m_Type == PAR_CONTINUOUS) {
+        group = ContinuousHistogram(doc, var, name, grid, s);
+    } else if (var->m_Type == PAR_WAVEFORMS) {
+        group = new CPar(name.c_str(), PAR_LIST);
+        group->m_pVar = var;
+        group->m_SubValues.push_back(new CPar(name.c_str(), static_cast<void*>(var)));
+        group->m_Low = var->GetMinValue();
+        group->m_High = var->GetMaxValue();
+        group->m_Extra1 = var->GetMeanValue();
+    } else {
+        std::vector<double> values(n, 0.0);
+        std::vector<int32_t> counts(n, 0);
+        if (var->IsEventOrInterval()) {
+            doc.WaitIfOnline();
+            spikes = CountTimestamps(var->m_Timestamps, filter, s, grid, counts);
+            for (size_t i = 0; i < n; ++i)
+                values[i] = counts[i];
+        } else if (var->m_Type == PAR_POPVECTOR) {
+            // Entry j weighs the j-th timestamp variable of the document.
+            const int members = std::min<int>(static_cast<int>(var->m_Values.size()), doc.GetTimestampVarCount());
+            for (int j = 0; j < members; ++j) {
+                const double weight = var->m_Values[static_cast<size_t>(j)];
+                const CPar* member = doc.GetTimestampVar(j);
+                if (weight == 0.0 || !member || member->m_Timestamps.empty())
+                    continue;
+                std::fill(counts.begin(), counts.end(), 0);
+                spikes += CountTimestamps(member->m_Timestamps, filter, s, grid, counts);
+                for (size_t i = 0; i < n; ++i)
+                    values[i] += weight * counts[i];
+            }
+        }
+        if (s.m_Normalization != 0)
+            for (double& v : values)
+                v /= s.m_Bin;
+        ApplySmoothing(s.m_Kernel, values);
+        group = MakeHistogramGroup(name, var, std::move(values), grid.m_Lo, grid.m_Bin);
+    }
+
+    const double length = doc.FilterTimeInRange(s.m_Filter, grid.m_LoT, ClampToTick(grid.m_UpT), s.m_SelectFrom,
+                                                s.m_SelectTo);
+    const double k = static_cast<double>(spikes);
+    AddNumber(group, "XMin", grid.m_Lo);
+    AddNumber(group, "XMax", grid.m_Lo + grid.m_Count * grid.m_Bin);
+    if (var->m_Type == PAR_WAVEFORMS) {
+        AddNumber(group, "YMin", group->m_Low);
+        AddNumber(group, "YMax", group->m_High);
+    } else {
+        const CPar* vector = group->m_SubValues.front();
+        AddNumber(group, "YMin", vector->GetVectorMin());
+        AddNumber(group, "YMax", vector->GetVectorMax());
+    }
+    AddNumber(group, "Spikes", k);
+    AddNumber(group, "Filter Length", length);
+    AddNumber(group, "Mean Freq.", length > 0.0 ? k / length : 0.0);
+    if (var->m_Type != PAR_WAVEFORMS) {
+        const CPar* vector = group->m_SubValues.front();
+        AddNumber(group, "Mean Hist.", vector->GetVectorMean());
+        AddNumber(group, "St. Dev. Hist.", vector->GetVectorStdDev());
+        AddNumber(group, "St. Err. Mean Hist.", vector->GetVectorStdErr());
+    }
+    return group;
+}
+
+// Reads "xmin xmax" as the table row holds it; 0 without two numbers.
+int ParseRangeRow(const std::string& text, double& xmin, double& xmax)
+{
+    const char* p = text.c_str();
+    const char* end = p + text.size();
+    auto number = [&](double& out) {
+        while (p < end && std::isspace(static_cast<unsigned char>(*p)))
+            ++p;
+        if (p < end && *p == '+')
+            ++p;
+        auto [next, ec] = std::from_chars(p, end, out);
+        if (ec != std::errc())
+            return false;
+        p = next;
+        return true;
+    };
+    return number(xmin) && number(xmax) ? 1 : 0;
+}
+
+} // namespace
+
+int CalcRateHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+{
+    if (!view)
+        return 0;
+
+    RateSettings s;
+    const int rangeType = GetParameterInt(params, "XMin/XMax type", 1);
+    const double defaultBin = doc.RoundToTick((doc.GetEndTime() - doc.GetStartTime()) * 0.0025);
+    s.m_Bin = GetParameterDouble(params, "Bin (sec)", defaultBin);
+    s.m_Normalization = GetParameterInt(params, "Normalization", 0);
+    if (!ReadDataSelection(doc, params, s.m_SelectFrom, s.m_SelectTo))
+        return 0;
+    s.m_Filter = GetParameterInt(params, "Interval filter", 0);
+    if (!ReadSmoothing(params, s.m_Kernel))
+        return 0;
+    *firstGraph = 0;
+
+    if (!(s.m_Bin > 0.0) || s.m_Bin < doc.TickDuration() || doc.SecondsToTicks(s.m_Bin) < 1) {
+        doc.m_LastError = InvalidBinText(doc);
+        return 0;
+    }
+
+    const int varCount = view->GetVarCount();
+    if (rangeType != 2) {
+        const double xmin = GetParameterDouble(params, "XMin (sec)", doc.GetStartTime());
+        const double xmax = GetParameterDouble(params, "XMax (sec)", doc.GetEndTime());
+        BinGrid grid;
+        switch (MakeBinGrid(doc, xmin, xmax, s.m_Bin, grid)) {
+        case BinGridStatus::Ok:
+            break;
+        case BinGridStatus::BadBin:
+            doc.m_LastError = InvalidBinText(doc);
+            return 0;
+        case BinGridStatus::BadRange:
+            doc.m_LastError = "Rate histogram: Invalid XMin, XMax\nXMax should be greater than XMin+Bin";
+            return 0;
+        case BinGridStatus::TooLong:
+            doc.m_LastError = kRangeTooLongText;
+            return 0;
+        case BinGridStatus::TooManyBins:
+            doc.m_LastError = TooManyBinsText();
+            return 0;
+        }
+        AddBinColumns(params, results, firstGraph, xmin, s.m_Bin, grid.m_Count);
+        for (int v = 0; v < varCount; ++v)
+            if (CPar* var = view->GetVarAt(v))
+                results.push_back(OneHistogram(doc, var, var->m_Name, grid, s));
+    } else {
+        const CPar* table = FindParameter(params, "XMin (sec)");
+        for (int v = 0; v < varCount; ++v) {
+            CPar* var = view->GetVarAt(v);
+            if (!var)
+                continue;
+            if (!table) {
+                doc.m_LastError = "Rate histogram: Invalid XMin, XMax";
+                DiscardResults(results, firstGraph);
+                return 0;
+            }
+            const int rows = static_cast<int>(table->m_SubValues.size());
+            for (int r = 0; r < rows; ++r) {
+                const CPar* row = table->m_SubValues[static_cast<size_t>(r)];
+                const std::string text = row ? row->m_Text : std::string();
+                double xmin = 0.0;
+                double xmax = 0.0;
+                std::string error;
+                BinGrid grid;
+                if (!ParseRangeRow(text, xmin, xmax)) {
+                    error = FormatString("Rate histogram: Invalid XMin, XMax in row %d: %s", r, text.c_str());
+                } else {
+                    switch (MakeBinGrid(doc, xmin, xmax, s.m_Bin, grid)) {
+                    case BinGridStatus::Ok:
+                        break;
+                    case BinGridStatus::BadBin:
+                        error = InvalidBinText(doc);
+                        break;
+                    case BinGridStatus::BadRange:
+                        error = FormatString(
+                            "Rate histogram: Invalid XMin, XMax in row %d: %s.\nXMax should be greater than XMin", r,
+                            text.c_str());
+                        break;
+                    case BinGridStatus::TooLong:
+                        error = FormatString(
+                            "Invalid XMin, XMax in row %d:\n(XMax - XMin) in time ticks exceeds 32-bit integer limit.",
+                            r);
+                        break;
+                    case BinGridStatus::TooManyBins:
+                        error = TooManyBinsText();
+                        break;
+                    }
+                }
+                if (!error.empty()) {
+                    doc.m_LastError = error;
+                    DiscardResults(results, firstGraph);
+                    return 0;
+                }
+                const std::string name = FormatString("%s\n(%s)", var->m_Name.c_str(), text.c_str());
+                results.push_back(OneHistogram(doc, var, name, grid, s));
+            }
+        }
+    }
+
+    DeliverResults(doc, params, results);
+    return 1;
+}

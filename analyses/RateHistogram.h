@@ -1,0 +1,10 @@
+#pragma once
+// Rate histograms (analysis type 0): timestamps per bin over time for each
+// variable of the graph window; population vectors as the weighted sum of
+// their neurons, continuous variables as the mean signal per bin.
+#include "analyses/ParameterList.h"
+
+class CQelDoc;
+class IAnalysisView;
+
+int CalcRateHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view);

@@ -1,0 +1,14 @@
+#pragma once
+// The analyses whose graphs draw a variable's own timestamps point by point:
+// cumulative activity (type 8), instantaneous frequency (9), interspike
+// intervals versus time (10) and Poincare maps (11). Each result hands the
+// graph a reference to its variable with the axis ranges and a few counts.
+#include "analyses/ParameterList.h"
+
+class CQelDoc;
+class IAnalysisView;
+
+int CalcCumulativeActivity(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view);
+int CalcInstFrequency(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view);
+int CalcISIvsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view);
+int CalcPoincareMaps(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view);
