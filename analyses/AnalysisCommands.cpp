@@ -23,7 +23,7 @@ int IsAnalysisCommandEnabled(const CQelDoc& doc, int commandId)
 int OnSelectAnalysisCommand(CQelDoc* doc, int commandId)
 {
     const int type = GetAnalysisTypeFromCommand(commandId);
-    if (type < 0)
+    if (!doc || type < 0)
         return 0;
     GetAppServices().SelectAnalysis(doc, type);
     return 1;

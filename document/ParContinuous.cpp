@@ -551,10 +551,11 @@ int CPar::MakePositionSpeed(const CPar* x, const CPar* y, double dt, double smoo
     }
 
     if (smoothing != 0.0 && std::isfinite(smoothing)) {
-        // Gaussian whose full width at half maximum is the smoothing time;
-        // neighbours beyond three of its widths weigh less than 1e-4.
+        // Gaussian whose full width at half maximum is the smoothing time.
+        // The scan stops at 3 * d seconds (d itself, not its root): speed
+        // traces made by earlier versions must come out the same.
         const double d = smoothing * smoothing / (4.0 * std::log(2.0));
-        const double reach = 3.0 * std::sqrt(d);
+        const double reach = 3.0 * d;
         const size_t count = speeds.size();
         std::vector<double> smoothed(count);
         for (size_t k = 0; k < count; ++k) {

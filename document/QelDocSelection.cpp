@@ -33,7 +33,8 @@ int CQelDoc::MarkSelectedTimestamps(std::vector<int>& marks, CPar* var, int filt
         return 0;
     const std::vector<int32_t>& ts = var->m_Timestamps;
     const int n = static_cast<int>(ts.size());
-    marks.resize(ts.size(), 0);
+    // A reused vector starts over: no mark of an earlier call survives.
+    marks.assign(ts.size(), 0);
     if (n == 0)
         return 0;
     const bool noRange = fromTick == -1 && toTick == -1;
@@ -79,9 +80,11 @@ double CQelDoc::FilterTimeInRange(int filter, int32_t fromTick, int32_t toTick, 
             return 0.0;
         from = std::max<int64_t>(from, selectFrom);
         to = std::min(to, selTo);
-        if (from >= to)
-            return 0.0;
     }
+    // A range that starts after the recording's end holds no time, even
+    // where a filter interval reaches past the end.
+    if (from >= to)
+        return 0.0;
     auto seconds = [this](int64_t ticks) { return static_cast<double>(ticks) / m_TimestampFrequency; };
     double unfiltered = std::max(0.0, seconds(to - from));
     CPar* var = FilterVariable(filter);

@@ -1,5 +1,7 @@
 #include "platform/Object.h"
 
+#include "platform/ObjectIds.h"
+
 #include <map>
 #include <mutex>
 #include <string>
@@ -19,6 +21,8 @@ ClassRegistry& Registry()
 } // namespace
 
 const CRuntimeClass CObject::classCObject{"CObject", QEL_NO_SCHEMA, nullptr, nullptr};
+
+CObject::~CObject() { CObjectIds::Unregister(this); }
 
 const CRuntimeClass* CObject::GetRuntimeClass() const { return &classCObject; }
 

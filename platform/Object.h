@@ -40,7 +40,8 @@ struct CClassRegistrar {
 
 class CObject {
 public:
-    virtual ~CObject() = default;
+    // Forgets the object's id, so a stale id in a snapshot finds nothing.
+    virtual ~CObject();
     virtual const CRuntimeClass* GetRuntimeClass() const;
     virtual void Serialize(CArchive& ar);
 

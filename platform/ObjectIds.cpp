@@ -14,10 +14,12 @@ struct IdTable {
     std::int32_t next = 1;
 };
 
+// Never destroyed: objects with static lifetime may unregister after the
+// end of main.
 IdTable& Table()
 {
-    static IdTable table;
-    return table;
+    static IdTable* table = new IdTable;
+    return *table;
 }
 } // namespace
 

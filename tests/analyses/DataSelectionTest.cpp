@@ -111,7 +111,7 @@ TEST_F(DataSelectionTest, FilterTimeAndCoverage)
     auto doc = MakeDoc(1000.0, 2.5); // ends after tick 2000
     doc->m_Intervals = {Intervals("two", {100, 900}, {200, 1500}), Intervals("long", {100}, {2000}),
                         Intervals("empty", {}, {}), Intervals("late", {150}, {400}),
-                        Intervals("early", {50}, {199})};
+                        Intervals("early", {50}, {199}), Intervals("past end", {2000}, {5000})};
     EXPECT_DOUBLE_EQ(doc->FilterTimeInRange(1, 0, 1000, -1, -1), 0.2);
     EXPECT_DOUBLE_EQ(doc->FilterTimeInRange(2, 300, 1000, -1, -1), 0.7);
     EXPECT_DOUBLE_EQ(doc->FilterTimeInRange(3, 0, 1000, -1, -1), 1.0); // no intervals: the whole range
@@ -119,6 +119,10 @@ TEST_F(DataSelectionTest, FilterTimeAndCoverage)
     EXPECT_DOUBLE_EQ(doc->FilterTimeInRange(0, 0, 9000, -1, -1), 2.5); // limited to the end
     EXPECT_DOUBLE_EQ(doc->FilterTimeInRange(0, 500, 500, -1, -1), 0.0);
     EXPECT_DOUBLE_EQ(doc->FilterTimeInRange(0, 0, 1000, 600, 600), 0.0);
+    // A range after the end holds no time, not a negative one, even where an
+    // interval reaches past the end.
+    EXPECT_DOUBLE_EQ(doc->FilterTimeInRange(6, 3000, 4000, -1, -1), 0.0);
+    EXPECT_DOUBLE_EQ(doc->FilterTimeInRange(6, 2200, 4000, -1, -1), 0.3);
 
     EXPECT_DOUBLE_EQ(doc->GetIntervalFilterCoverage(100, 200, 4), 0.5);
     EXPECT_DOUBLE_EQ(doc->GetIntervalFilterCoverage(100, 200, 5), 1.0);
@@ -126,7 +130,7 @@ TEST_F(DataSelectionTest, FilterTimeAndCoverage)
     EXPECT_DOUBLE_EQ(doc->GetIntervalFilterCoverage(0, 1000, 0), 0.0);
 
     EXPECT_EQ(doc->IsInIntervalFilter(0, 10, 0), 1);
-    EXPECT_EQ(doc->IsInIntervalFilter(0, 10, 6), 1);
+    EXPECT_EQ(doc->IsInIntervalFilter(0, 10, 7), 1);
     EXPECT_EQ(doc->IsInIntervalFilter(120, 180, 1), 1);
     EXPECT_EQ(doc->IsInIntervalFilter(150, 201, 1), 0);
     for (CPar* v : doc->m_Intervals)

@@ -143,6 +143,7 @@ TEST_F(DispatchTest, SelectAnalysisCommands)
     EXPECT_EQ(OnSelectAnalysisCommand(m_Doc.get(), 32898), 1);
     EXPECT_EQ(OnSelectAnalysisCommand(m_Doc.get(), 32983), 1);
     EXPECT_EQ(OnSelectAnalysisCommand(m_Doc.get(), 12345), 0);
+    EXPECT_EQ(OnSelectAnalysisCommand(nullptr, 32845), 0); // no document to analyse
     EXPECT_EQ(m_App.m_Calls, (std::vector<std::string>{"select 16", "select 24"}));
 
     EXPECT_EQ(IsAnalysisCommandEnabled(*m_Doc, 32845), 1);

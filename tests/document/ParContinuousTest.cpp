@@ -322,16 +322,20 @@ TEST(ParContinuous, MakePositionSpeed)
     EXPECT_EQ(smoothed->MakePositionSpeed(x.get(), y.get(), 0.1, 0.2, error), 1);
     EXPECT_NEAR(smoothed->RawToMV(smoothed->m_Samples[1]), 10.0, 1e-3);
 
-    // Speeds alternating 10 and 0: a smoothing of 0.2 s reaches the
-    // neighbours 0.1 s away.
+    // Speeds alternating 10 and 0. The scan reaches 3 * d seconds with
+    // d = smoothing^2 / (4 ln 2): 0.2 s stops short of the neighbours 0.1 s
+    // away, 0.6 s takes them in.
     auto steps = Signal(1000.0, 10.0, {0}, {6}, {0, 1, 1, 2, 2, 3});
     auto still = Signal(1000.0, 10.0, {0}, {6}, {0, 0, 0, 0, 0, 0});
     auto raw = Result();
     ASSERT_EQ(raw->MakePositionSpeed(steps.get(), still.get(), 0.1, 0.0, error), 1);
     ASSERT_EQ(raw->m_Samples.size(), 5u);
     EXPECT_EQ(raw->m_Samples[1], 0);
+    auto narrow = Result();
+    ASSERT_EQ(narrow->MakePositionSpeed(steps.get(), still.get(), 0.1, 0.2, error), 1);
+    EXPECT_EQ(narrow->m_Samples[1], 0);
     auto even = Result();
-    ASSERT_EQ(even->MakePositionSpeed(steps.get(), still.get(), 0.1, 0.2, error), 1);
+    ASSERT_EQ(even->MakePositionSpeed(steps.get(), still.get(), 0.1, 0.6, error), 1);
     const double middle = even->RawToMV(even->m_Samples[1]);
     EXPECT_GT(middle, 2.0);
     EXPECT_LT(middle, 8.0);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/Format.h"
+#include "platform/Object.h"
 #include "platform/ObjectIds.h"
 #include "platform/Options.h"
 #include "platform/TextCodec.h"
@@ -87,4 +88,13 @@ TEST(Format, ExponentsAndText)
     EXPECT_EQ(DecodeLegacyText("\xE9\x99"), "\xC3\xA9\xE2\x84\xA2");
     EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));
     EXPECT_STREQ(qel::kProgramTitle, "Velmora");
+}
+
+TEST(ObjectIds, DestroyedObjectLosesItsId)
+{
+    auto object = std::make_unique<CObject>();
+    const std::int32_t id = CObjectIds::Register(object.get());
+    ASSERT_NE(id, 0);
+    object.reset();
+    EXPECT_EQ(CObjectIds::Lookup(id), nullptr);
 }
