@@ -36,8 +36,19 @@ void CQelDoc::FinishImport()
         CPar* var = m_AllVars[i];
         const std::string base = var->m_Name;
         std::string candidate = base;
-        for (int k = 1; !IsNameUnused(static_cast<int>(i), candidate); ++k)
-            candidate = base + "_" + std::to_string(k);
+        for (int k = 1; !IsNameUnused(static_cast<int>(i), candidate); ++k) {
+            // The rebuild below keeps 64 characters of a name: the number
+            // must fit in them, or the cut takes it off again. The cleaned
+            // names are plain ASCII, one byte a character.
+            std::string suffix = "_" + std::to_string(k);
+            std::string head = base;
+            if (head.size() + suffix.size() > 64) {
+                head.resize(64 - suffix.size());
+                while (!head.empty() && head.back() == '_')
+                    head.pop_back();
+            }
+            candidate = head + suffix;
+        }
         var->m_Name = candidate;
     }
     UpdateVariableLists(SELECT_NEURONS);

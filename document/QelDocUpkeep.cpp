@@ -396,6 +396,11 @@ int CQelDoc::AddVariables(ParList& vars, int notifyAll)
         }
         switch (var->m_Type) {
         case PAR_TIMESTAMPS: {
+            // The sort drops negative timestamps only when the order is
+            // broken; drop them always, and say so.
+            std::string text;
+            if (FixNegativeTimestamps(var, "Event", text))
+                report += text;
             int32_t lastTick = var->SortTimestamps(&report);
             m_Events.push_back(var);
             if (i == 0)

@@ -79,4 +79,33 @@ TEST_F(ReviewDocTest, MarkSelectedTimestampsStartsOverOnAReusedVector)
     EXPECT_EQ(marks, (std::vector<int>{0, 1, 0}));
 }
 
+TEST_F(ReviewDocTest, AddVariablesRemovesNegativeTimestampsOfASortedVariable)
+{
+    auto doc = EmptyDoc(1.0);
+    doc->FinishImport();
+    ParList vars = {Timestamps("t", {-2, 3, 5})};
+    doc->AddVariables(vars, 1);
+    EXPECT_EQ(doc->FindVariable("t")->m_Timestamps, (std::vector<int32_t>{3, 5}));
+    ASSERT_EQ(m_Host.m_DataErrors.size(), 1u);
+    EXPECT_EQ(m_Host.m_DataErrors[0],
+              "Event variable 't':\r\n"
+              "    timestamp number 1 (-2.000000 s) is negative and will be removed\r\n");
+}
+
+TEST_F(ReviewDocTest, LongNamesStayUniqueAfterTheImport)
+{
+    // The data file keeps 63 characters of a name; with "_1" the name would
+    // pass the rebuild's 64-character cut and lose its number again.
+    // The last name's cut for "_1" ends in '_'.
+    for (const std::string& name : {std::string(62, 'a'), std::string(63, 'a'), std::string(61, 'a') + "_b"}) {
+        auto doc = EmptyDoc(1.0);
+        doc->m_Neurons = {Timestamps(name.c_str(), {1}), Timestamps(name.c_str(), {2})};
+        doc->FinishImport();
+        EXPECT_TRUE(AllNamesUnique(*doc)) << name << " " << ::testing::PrintToString(Names(doc->m_AllVars));
+        for (const CPar* var : doc->m_Neurons)
+            EXPECT_LE(var->m_Name.size(), 64u);
+        EXPECT_EQ(doc->m_Neurons[1]->m_Name.substr(0, 61), std::string(61, 'a'));
+    }
+}
+
 } // namespace
