@@ -245,6 +245,10 @@ int CQelDoc::OnOpenDocument(const std::string& path)
         app.SetPendingImportType(0);
         return StartNeuralynxOnline();
     }
+    // A failed open must not leave the type of an import command behind to
+    // steer the next File > Open.
+    if (pending != 0)
+        app.SetPendingImportType(0);
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
         ShowMessage("Unable to read data from file: file '%s' does not exist.", path.c_str());
@@ -257,7 +261,6 @@ int CQelDoc::OnOpenDocument(const std::string& path)
     const std::string ext = UpperExtension(path);
 
     if (pending != 0) {
-        app.SetPendingImportType(0);
         switch (pending) {
         case 1: return ReadStrangerFile(path);
         case 2: return ImportDataWaveCut(path);
