@@ -221,12 +221,7 @@ int CQelDoc::SaveToPath(const std::string& path)
 
 double CQelDoc::EstimateFileSize()
 {
-    // A document the writer refuses has no size; saving it reports why.
-    try {
-        return static_cast<double>(CDataFileWriter(MakeWriteSource(*this)).GetFileSize());
-    } catch (const CDataFileError&) {
-        return 0.0;
-    }
+    return CDataFileWriter::EstimateSize(MakeWriteSource(*this));
 }
 
 // ---------------------------------------------------------------------------
