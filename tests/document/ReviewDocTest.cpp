@@ -108,4 +108,18 @@ TEST_F(ReviewDocTest, LongNamesStayUniqueAfterTheImport)
     }
 }
 
+TEST_F(ReviewDocTest, DestructionCatchesEveryException)
+{
+    struct ThrowingApp : FakeAppServices {
+        void OnDocumentClosed(CQelDoc*) override { throw 7; }
+    } app;
+    {
+        CQelDoc doc;
+        doc.m_Neurons = {Timestamps("n", {1})};
+    }
+    ASSERT_EQ(app.m_Messages.size(), 1u);
+    EXPECT_EQ(app.m_Messages[0].text, "Velmora encountered an exception while closing file.\n\n"
+                                      "It is recommended that you save your work and restart Velmora.");
+}
+
 } // namespace
