@@ -122,4 +122,20 @@ TEST_F(ReviewDocTest, DestructionCatchesEveryException)
                                       "It is recommended that you save your work and restart Velmora.");
 }
 
+TEST_F(ReviewDocTest, ManyNamesakesAreNumberedInOrder)
+{
+    // Readers of files without channel names give every variable the same
+    // name; the last keeps it, the others are numbered from the first.
+    auto doc = EmptyDoc(1.0);
+    const int count = 2000;
+    for (int i = 0; i < count; ++i)
+        doc->m_Events.push_back(Timestamps("", {i + 1}));
+    std::vector<CPar*> read = doc->m_Events;
+    doc->FinishImport();
+    EXPECT_TRUE(AllNamesUnique(*doc));
+    EXPECT_EQ(read[count - 1]->m_Name, "variable_1"); // inserted first, renamed first
+    EXPECT_EQ(read[0]->m_Name, "variable");
+    EXPECT_EQ(doc->m_AllVars.size(), static_cast<size_t>(count + 1));
+}
+
 } // namespace
