@@ -33,7 +33,8 @@ int CQelDoc::MarkSelectedTimestamps(std::vector<int>& marks, CPar* var, int filt
         return 0;
     const std::vector<int32_t>& ts = var->m_Timestamps;
     const int n = static_cast<int>(ts.size());
-    marks.resize(ts.size(), 0);
+    // A reused vector starts over: no mark of an earlier call survives.
+    marks.assign(ts.size(), 0);
     if (n == 0)
         return 0;
     const bool noRange = fromTick == -1 && toTick == -1;

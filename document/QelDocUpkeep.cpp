@@ -59,6 +59,48 @@ int DefaultIndex(const ParList& list)
     return lastSingle;
 }
 
+// The name cleaning of the list rebuild without the uniqueness: at most 64
+// characters, only letters, digits and '_', no runs of '_', no '_' at the
+// end, "variable" when nothing is left, the kind prefix before a digit.
+std::string CleanNameText(const std::string& raw, const char* prefix)
+{
+    std::string name = FirstChars(raw, 64);
+    if (name.empty())
+        return "variable";
+    std::string plain;
+    for (size_t i = 0; i < name.size();) {
+        size_t n = CharLength(name, i);
+        plain += (n == 1 && IsNameChar(name[i])) ? name[i] : '_';
+        i += n;
+    }
+    std::string text;
+    for (size_t i = 0; i < plain.size(); ++i) {
+        char c = plain[i];
+        if (c == '_' && (i + 1 == plain.size() || (!text.empty() && text.back() == '_')))
+            continue;
+        text += c;
+    }
+    if (text.find_first_not_of('_') == std::string::npos)
+        text = "variable";
+    if (std::isdigit(static_cast<unsigned char>(text[0])))
+        text = std::string(prefix) + text;
+    return text;
+}
+
+// Prefix of the kind list that AddVariables puts a variable of the type in;
+// null for a type it does not keep.
+const char* AddedKindPrefix(int type)
+{
+    switch (type) {
+    case PAR_TIMESTAMPS: return "ev_";
+    case PAR_WAVEFORMS: return "wf_";
+    case PAR_INTERVALS: return "int_";
+    case PAR_POPVECTOR: return "pv_";
+    case PAR_CONTINUOUS: return "ad_";
+    default: return nullptr;
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -102,30 +144,7 @@ void CQelDoc::MakeValidName(std::string& name)
 
 void CQelDoc::CleanVariableName(CPar* var, const char* prefix)
 {
-    std::string name = FirstChars(var->m_Name, 64);
-    if (name.empty()) {
-        var->m_Name = MakeUniqueName("variable");
-        return;
-    }
-    std::string plain;
-    for (size_t i = 0; i < name.size();) {
-        size_t n = CharLength(name, i);
-        plain += (n == 1 && IsNameChar(name[i])) ? name[i] : '_';
-        i += n;
-    }
-    // A run of underscores becomes one; a trailing one goes.
-    std::string text;
-    for (size_t i = 0; i < plain.size(); ++i) {
-        char c = plain[i];
-        if (c == '_' && (i + 1 == plain.size() || (!text.empty() && text.back() == '_')))
-            continue;
-        text += c;
-    }
-    if (text.find_first_not_of('_') == std::string::npos)
-        text = "variable";
-    if (std::isdigit(static_cast<unsigned char>(text[0])))
-        text = std::string(prefix) + text;
-    var->m_Name = MakeUniqueName(text);
+    var->m_Name = MakeUniqueName(CleanNameText(var->m_Name, prefix));
 }
 
 void CQelDoc::MakeUniqueName(const std::string& name, std::string& unique) const
@@ -343,20 +362,45 @@ int CQelDoc::AddVariables(ParList& vars, int notifyAll)
     CPar* first = nullptr;
     int firstPosition = 0;
     bool hadVariables = !vars.empty();
+    std::vector<std::string> taken;
     for (size_t i = 0; i < vars.size(); ++i) {
         CPar* var = vars[i];
         if (!var)
             continue;
         std::string name = var->m_Name;
         MakeValidName(name);
-        var->m_Name = MakeUniqueName(name);
+        if (const char* prefix = AddedKindPrefix(var->m_Type)) {
+            // Cleaned as the list rebuild will clean it, so the number that
+            // makes it unique survives the rebuild; the variables added
+            // before it in this call count as taken.
+            auto used = [&](const std::string& text) {
+                return !IsNameUnused(-1, text)
+                       || std::find(taken.begin(), taken.end(), text) != taken.end();
+            };
+            std::string base = CleanNameText(name, prefix);
+            name = base;
+            if (used(name)) {
+                base = FirstChars(base, 60);
+                for (int k = 1; used(name); ++k)
+                    name = base + std::to_string(k);
+            }
+            taken.push_back(name);
+        } else {
+            name = MakeUniqueName(name);
+        }
+        var->m_Name = name;
         if (i == 0) {
             firstName = var->m_Name;
-            if (var->m_Type >= PAR_WAVEFORMS || var->m_Type == PAR_TIMESTAMPS)
+            if (AddedKindPrefix(var->m_Type))
                 first = var;
         }
         switch (var->m_Type) {
         case PAR_TIMESTAMPS: {
+            // The sort drops negative timestamps only when the order is
+            // broken; drop them always, and say so.
+            std::string text;
+            if (FixNegativeTimestamps(var, "Event", text))
+                report += text;
             int32_t lastTick = var->SortTimestamps(&report);
             m_Events.push_back(var);
             if (i == 0)

@@ -47,9 +47,10 @@ case "$MODE" in
     ;;
   test)
     configure_and_build
+    # The fuzzers first, so the test summary closes the output.
+    if [[ -x "$ROOT/tools/fuzz.sh" ]]; then "$ROOT/tools/fuzz.sh"; fi
     export QT_QPA_PLATFORM=offscreen
     (cd "$BUILD" && ctest --output-on-failure -j"$(nproc)" --timeout 600)
-    if [[ -x "$ROOT/tools/fuzz.sh" ]]; then "$ROOT/tools/fuzz.sh"; fi
     ;;
   *)
     echo "usage: $0 run|test" >&2

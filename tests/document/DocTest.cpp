@@ -338,7 +338,7 @@ TEST_F(DocTest, ReadersAreReachedThroughTheirRegistration)
     EXPECT_EQ(seen, "/tmp/a.plx");
     RegisterDocReader(DocReader::Plx, nullptr);
 
-    // The own format is not readable yet: a clear refusal, never a success.
+    // A file that is not there: a clear refusal, never a success.
     size_t before = m_App.m_Messages.size();
     EXPECT_EQ(doc->ImportFile("/tmp/x.qel", 0), 0);
     EXPECT_EQ(doc->OnOpenDocument("/tmp/x.qel"), 0);
