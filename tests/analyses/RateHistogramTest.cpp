@@ -211,10 +211,22 @@ TEST_F(RateHistogramTest, ContinuousVariablesGiveTheMeanSignalPerBin)
     cont->m_Timestamps = {0};
     cont->m_Ends = {0, 4};
     cont->m_Samples = {1, 3, 10, 20};
+    // Interval variables count their starts.
+    Show(Intervals("Trials", {100, 1200, 1900}, {150, 1300, 2500}));
     ASSERT_EQ(Run(), 1);
     EXPECT_EQ(Column(m_Results[0]), (std::vector<double>{2, 15}));
     EXPECT_EQ(Scalar(m_Results[0], "Spikes"), 0.0);
     EXPECT_EQ(m_App.CountCalls("begin"), 1);
+    EXPECT_EQ(Column(m_Results[1]), (std::vector<double>{1.5, 1.5})); // counts 1, 2 smoothed
+    EXPECT_EQ(Scalar(m_Results[1], "Spikes"), 3.0);
+
+    // Bins that are not whole ticks average in seconds.
+    DeleteParameters(m_Params);
+    DeleteParameters(m_Results);
+    Range(0.0, 2.0, 0.9995);
+    ASSERT_EQ(Run(), 1);
+    EXPECT_EQ(Column(m_Results[0]).size(), 3u);
+    EXPECT_EQ(Column(m_Results[0])[0], 2.0);
 }
 
 TEST_F(RateHistogramTest, TableRows)
