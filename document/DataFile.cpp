@@ -630,6 +630,53 @@ int32_t CDataFileWriter::ChooseVersion(const QelWriteSource& source)
     return version;
 }
 
+double CDataFileWriter::EstimateSize(const QelWriteSource& source)
+{
+    double size = static_cast<double>(kQelFileHeaderSize);
+    for (int32_t kind = 0; kind < kQelKindCount; ++kind) {
+        const std::vector<CPar*>* list = source.m_Lists[static_cast<size_t>(kind)];
+        if (!list)
+            continue;
+        for (const CPar* var : *list) {
+            if (!var)
+                continue;
+            const double n = static_cast<double>(var->m_Timestamps.size());
+            double block = 0.0;
+            switch (kind) {
+            case QELVAR_NEURON:
+            case QELVAR_EVENT:
+                block = 4.0 * n;
+                break;
+            case QELVAR_INTERVAL:
+                block = 8.0 * n;
+                break;
+            case QELVAR_WAVEFORM:
+                block = 2.0 * n * (static_cast<double>(var->m_PointsPerWave) + 2.0);
+                break;
+            case QELVAR_POPVECTOR:
+                block = 8.0 * static_cast<double>(var->m_Values.size());
+                break;
+            case QELVAR_CONTINUOUS:
+                block = 2.0 * (static_cast<double>(var->m_Samples.size()) + 4.0 * n);
+                break;
+            case QELVAR_MARKER: {
+                size_t longest = 0;
+                for (const CPar* field : var->m_SubValues)
+                    for (const std::string& s : field->m_Strings)
+                        longest = std::max(longest, strnlen(s.c_str(), s.size()));
+                const double fields = static_cast<double>(var->m_SubValues.size());
+                block = 4.0 * n + fields * (kQelNameField + n * static_cast<double>(longest + 1));
+                break;
+            }
+            default:
+                break;
+            }
+            size += static_cast<double>(kQelVarHeaderSize) + block;
+        }
+    }
+    return size;
+}
+
 namespace {
 
 CDataFileError Unsaveable(const CPar& var, const char* what)

@@ -200,6 +200,10 @@ public:
     // variables too; any millivolt offset 105.
     static int32_t ChooseVersion(const QelWriteSource& source);
 
+    // The bytes the layout gives the variables as they are, also for a
+    // document the writer refuses (too large, or a broken variable).
+    static double EstimateSize(const QelWriteSource& source);
+
 private:
     struct Entry {
         CPar* var;

@@ -29,7 +29,7 @@ CQelDoc::~CQelDoc()
     try {
         m_pOnlineState.reset();
         DocDocumentClosed(this);
-    } catch (const std::exception&) {
+    } catch (...) {
         // Nothing may leave a destructor, not even the notice.
         try {
             DocShowMessage("Velmora encountered an exception while closing file.\n\n"

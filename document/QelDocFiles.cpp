@@ -221,12 +221,7 @@ int CQelDoc::SaveToPath(const std::string& path)
 
 double CQelDoc::EstimateFileSize()
 {
-    // A document the writer refuses has no size; saving it reports why.
-    try {
-        return static_cast<double>(CDataFileWriter(MakeWriteSource(*this)).GetFileSize());
-    } catch (const CDataFileError&) {
-        return 0.0;
-    }
+    return CDataFileWriter::EstimateSize(MakeWriteSource(*this));
 }
 
 // ---------------------------------------------------------------------------
@@ -245,6 +240,10 @@ int CQelDoc::OnOpenDocument(const std::string& path)
         app.SetPendingImportType(0);
         return StartNeuralynxOnline();
     }
+    // A failed open must not leave the type of an import command behind to
+    // steer the next File > Open.
+    if (pending != 0)
+        app.SetPendingImportType(0);
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
         ShowMessage("Unable to read data from file: file '%s' does not exist.", path.c_str());
@@ -257,7 +256,6 @@ int CQelDoc::OnOpenDocument(const std::string& path)
     const std::string ext = UpperExtension(path);
 
     if (pending != 0) {
-        app.SetPendingImportType(0);
         switch (pending) {
         case 1: return ReadStrangerFile(path);
         case 2: return ImportDataWaveCut(path);

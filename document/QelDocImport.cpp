@@ -5,6 +5,7 @@
 #include <exception>
 #include <limits>
 #include <numeric>
+#include <unordered_map>
 
 #include "document/DocListUtil.h"
 #include "document/Par.h"
@@ -31,14 +32,30 @@ void CQelDoc::FinishImport()
     }
     UpdateVariableLists(SELECT_NEURONS);
     // Against every other variable, later ones included: of two namesakes
-    // the last keeps the plain name.
-    for (size_t i = 0; i < m_AllVars.size(); ++i) {
-        CPar* var = m_AllVars[i];
+    // the last keeps the plain name. The names in use are counted once, so
+    // a file of thousands of namesakes does not take a cubic search.
+    std::unordered_map<std::string, int> uses;
+    for (const CPar* var : m_AllVars)
+        ++uses[var->m_Name];
+    for (CPar* var : m_AllVars) {
         const std::string base = var->m_Name;
+        --uses[base]; // the others only
         std::string candidate = base;
-        for (int k = 1; !IsNameUnused(static_cast<int>(i), candidate); ++k)
-            candidate = base + "_" + std::to_string(k);
+        for (int k = 1; uses[candidate] > 0; ++k) {
+            // The rebuild below keeps 64 characters of a name: the number
+            // must fit in them, or the cut takes it off again. The cleaned
+            // names are plain ASCII, one byte a character.
+            std::string suffix = "_" + std::to_string(k);
+            std::string head = base;
+            if (head.size() + suffix.size() > 64) {
+                head.resize(64 - suffix.size());
+                while (!head.empty() && head.back() == '_')
+                    head.pop_back();
+            }
+            candidate = head + suffix;
+        }
         var->m_Name = candidate;
+        ++uses[candidate];
     }
     UpdateVariableLists(SELECT_NEURONS);
     if (reportError)

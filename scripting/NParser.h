@@ -272,6 +272,8 @@ private:
     TokenKind m_Kind = TokenKind::Error;
     std::string m_Text;
     double m_Value = 0.0;
+    int m_BlockNesting = 0;      // if/for/while blocks being compiled
+    int m_ExpressionNesting = 0; // expressions being compiled, brackets and arguments
 
     int m_ProgramCounter = 0;
 };

@@ -6,6 +6,9 @@
 namespace {
 
 constexpr int kMaxArguments = 31;
+// Blocks and bracketed expressions compile recursively; a deeper script would
+// run the compiler out of its stack (continuation lines make lines unbounded).
+constexpr int kMaxNesting = 256;
 
 const char* const kForMessage = "Invalid 'for' statement: expected 'for variable = expression1 to expression2'";
 const char* const kIfMessage = "Invalid 'if' statement: expected 'if logical_expression'";
@@ -13,6 +16,19 @@ const char* const kWhileMessage = "Invalid 'while' statement: expected 'while lo
 const char* const kEndSearching = "Unexpected end of script found while searching for 'end'";
 const char* const kEndLooking = "Unexpected end of script found while looking for 'end'";
 const char* const kAfterEnd = "Invalid statement: there should be nothing in the line after 'end'";
+
+// One level of blocks or brackets for as long as it is being compiled.
+class CNestingLevel {
+public:
+    explicit CNestingLevel(int& level) : m_Level(level) { ++m_Level; }
+    ~CNestingLevel() { --m_Level; }
+    CNestingLevel(const CNestingLevel&) = delete;
+    CNestingLevel& operator=(const CNestingLevel&) = delete;
+    bool TooDeep() const { return m_Level > kMaxNesting; }
+
+private:
+    int& m_Level;
+};
 
 } // namespace
 
@@ -132,13 +148,13 @@ int CNParser::CompileStatement(TokenKind end1, TokenKind end2)
 {
     if (AtEnd(end1, end2))
         return 1;
+    if (m_Kind == TokenKind::If || m_Kind == TokenKind::For || m_Kind == TokenKind::While) {
+        CNestingLevel level(m_BlockNesting);
+        if (level.TooDeep())
+            return CompileError("Statements are nested too deeply");
+        return m_Kind == TokenKind::If ? CompileIf() : m_Kind == TokenKind::For ? CompileFor() : CompileWhile();
+    }
     switch (m_Kind) {
-    case TokenKind::If:
-        return CompileIf();
-    case TokenKind::For:
-        return CompileFor();
-    case TokenKind::While:
-        return CompileWhile();
     case TokenKind::Global:
         return CompileGlobal();
     case TokenKind::Name:
@@ -344,6 +360,9 @@ int CNParser::CompileGlobal()
 
 int CNParser::CompileExpression()
 {
+    CNestingLevel level(m_ExpressionNesting);
+    if (level.TooDeep())
+        return CompileError("Expression is nested too deeply");
     if (!CompileSum())
         return 0;
     Opcode opcode;

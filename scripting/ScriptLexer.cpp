@@ -37,7 +37,7 @@ std::string IllegalCharacterText(const std::string& line, size_t position)
     unsigned char c = static_cast<unsigned char>(line[position]);
     std::string shown(1, static_cast<char>(c));
     unsigned code = c;
-    int extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 && c < 0xE0 ? 1 : 0;
+    int extra = c >= 0xF0 && c < 0xF5 ? 3 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xC2 && c < 0xE0 ? 1 : 0;
     if (c >= 0x80) {
         shown = "?";
         if (extra > 0 && position + extra < line.size() + 1) {
@@ -55,6 +55,10 @@ std::string IllegalCharacterText(const std::string& line, size_t position)
                 }
                 cp = (cp << 6) | (d & 0x3F);
             }
+            // Overlong forms, surrogates and codes past U+10FFFF are no characters.
+            static const unsigned smallest[] = {0, 0x80, 0x800, 0x10000};
+            if (ok && (cp < smallest[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF))
+                ok = false;
             if (ok) {
                 shown = line.substr(position, extra + 1);
                 code = cp;

@@ -257,6 +257,12 @@ TEST_F(ReaderChoiceTest, OnlineServersAndMissingFiles)
     EXPECT_EQ(Open("Neuralynx Server", 6), Reader(DocReader::PlexonClient));
     EXPECT_EQ(Open(PathOf("plexon server"), 0), "");
     EXPECT_EQ(LastMessage(), "Unable to read data from file: file '" + PathOf("plexon server") + "' does not exist.");
+    // A failed open with an import type pending clears it.
+    EXPECT_EQ(Open(PathOf("missing.nev"), 9), "");
+    EXPECT_EQ(m_App.GetPendingImportType(), 0);
+    EXPECT_EQ(Open(m_Dir.string(), 9), ""); // a folder cannot be opened as a file
+    EXPECT_EQ(LastMessage(), "Unable to open file " + m_Dir.string() + ".");
+    EXPECT_EQ(m_App.GetPendingImportType(), 0);
 }
 
 TEST_F(ReaderChoiceTest, ExtensionsWithoutPendingType)

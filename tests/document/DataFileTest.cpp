@@ -361,6 +361,7 @@ TEST(DataFileTest, EveryKindSurvivesARoundTripByteForByte)
     int64_t predicted = 0;
     Bytes first = Write(l.Source(), &predicted);
     EXPECT_EQ(predicted, static_cast<int64_t>(first.size()));
+    EXPECT_EQ(CDataFileWriter::EstimateSize(l.Source()), static_cast<double>(first.size()));
 
     Read r = ReadBytes(first);
     const QelFileContents& c = r.contents;
@@ -619,6 +620,9 @@ TEST(DataFileTest, OffsetsBeyondTwoGigabytesAreRefused)
         EXPECT_EQ(e.m_Kind, CDataFileError::Kind::Refused);
         EXPECT_NE(std::string(e.what()).find("'after'"), std::string::npos);
     }
+    // The estimate still tells the size such a file would take.
+    const double big = 4.0 * 65536 + 64 + 65536.0 * 32769;
+    EXPECT_EQ(CDataFileWriter::EstimateSize(l.Source()), 544 + 2 * 208 + big + (4 + 64 + 2));
 }
 
 TEST(DataFileTest, LegacyTextIsDecodedAndLongNamesAreCut)

@@ -92,4 +92,64 @@ TEST_F(ReviewDocTest, AddVariablesRemovesNegativeTimestampsOfASortedVariable)
               "    timestamp number 1 (-2.000000 s) is negative and will be removed\r\n");
 }
 
+TEST_F(ReviewDocTest, LongNamesStayUniqueAfterTheImport)
+{
+    // The data file keeps 63 characters of a name; with "_1" the name would
+    // pass the rebuild's 64-character cut and lose its number again.
+    // The last name's cut for "_1" ends in '_'.
+    for (const std::string& name : {std::string(62, 'a'), std::string(63, 'a'), std::string(61, 'a') + "_b"}) {
+        auto doc = EmptyDoc(1.0);
+        doc->m_Neurons = {Timestamps(name.c_str(), {1}), Timestamps(name.c_str(), {2})};
+        doc->FinishImport();
+        EXPECT_TRUE(AllNamesUnique(*doc)) << name << " " << ::testing::PrintToString(Names(doc->m_AllVars));
+        for (const CPar* var : doc->m_Neurons)
+            EXPECT_LE(var->m_Name.size(), 64u);
+        EXPECT_EQ(doc->m_Neurons[1]->m_Name.substr(0, 61), std::string(61, 'a'));
+    }
+}
+
+TEST_F(ReviewDocTest, DestructionCatchesEveryException)
+{
+    struct ThrowingApp : FakeAppServices {
+        void OnDocumentClosed(CQelDoc*) override { throw 7; }
+    } app;
+    {
+        CQelDoc doc;
+        doc.m_Neurons = {Timestamps("n", {1})};
+    }
+    ASSERT_EQ(app.m_Messages.size(), 1u);
+    EXPECT_EQ(app.m_Messages[0].text, "Velmora encountered an exception while closing file.\n\n"
+                                      "It is recommended that you save your work and restart Velmora.");
+}
+
+TEST_F(ReviewDocTest, ManyNamesakesAreNumberedInOrder)
+{
+    // Readers of files without channel names give every variable the same
+    // name; the last keeps it, the others are numbered from the first.
+    auto doc = EmptyDoc(1.0);
+    const int count = 2000;
+    for (int i = 0; i < count; ++i)
+        doc->m_Events.push_back(Timestamps("", {i + 1}));
+    std::vector<CPar*> read = doc->m_Events;
+    doc->FinishImport();
+    EXPECT_TRUE(AllNamesUnique(*doc));
+    EXPECT_EQ(read[count - 1]->m_Name, "variable_1"); // inserted first, renamed first
+    EXPECT_EQ(read[0]->m_Name, "variable");
+    EXPECT_EQ(doc->m_AllVars.size(), static_cast<size_t>(count + 1));
+}
+
+TEST_F(ReviewDocTest, AddVariablesTakesEachVariableOnce)
+{
+    auto doc = EmptyDoc(1.0);
+    doc->m_Neurons = {Timestamps("n", {1})};
+    doc->FinishImport();
+    CPar* owned = doc->m_Neurons[0];
+    CPar* fresh = Timestamps("e", {2});
+    ParList vars = {owned, fresh, fresh};
+    EXPECT_EQ(doc->AddVariables(vars, 1), 0); // the first is no new variable
+    EXPECT_EQ(doc->m_Neurons, (ParList{owned}));
+    EXPECT_EQ(doc->m_Events, (ParList{fresh}));
+    EXPECT_EQ(owned->m_Name, "n");
+} // the document deletes each variable once
+
 } // namespace

@@ -88,6 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
         LexCase{"x = 2 ^ 3", Err(1, "x = 2 ^ 3", "Illegal character")},
         LexCase{"x = 1\ny = #", Err(2, "y = #", "Illegal character '#' (0023)")},
         LexCase{"x = \xC3\xA9", Err(1, "x = \xC3\xA9", "Illegal character '\xC3\xA9' (00e9)")},
+        // Bytes that start no valid UTF-8 sequence are shown as '?' with the byte's code.
+        LexCase{"x = \xF8\x80\x80", Err(1, "x = \xF8\x80\x80", "Illegal character '?' (00f8)")},
+        LexCase{"x = \xE0\x80\x80", Err(1, "x = \xE0\x80\x80", "Illegal character '?' (00e0)")},
+        LexCase{"x = \xED\xA0\x80", Err(1, "x = \xED\xA0\x80", "Illegal character '?' (00ed)")},
+        LexCase{"x = \xE2\x82\xAC", Err(1, "x = \xE2\x82\xAC", "Illegal character '\xE2\x82\xAC' (20ac)")},
         LexCase{"s = \"open", Err(1, "s = \"open", "Line break or end of file inside string")},
         LexCase{"x = 12abc", Err(1, "x = 12abc", "Invalid number")},
         LexCase{"x = 1E5", Err(1, "x = 1E5", "Invalid number")},
