@@ -38,7 +38,9 @@ int MakeSmoothingKernel(int type, double width, std::vector<double>& kernel)
     kernel.resize(static_cast<std::size_t>(4 * h + 1));
     for (int j = -2 * h; j <= 2 * h; ++j) {
         // A zero width leaves only the centre weight.
-        const double weight = width == 0.0 ? (j == 0 ? 1.0 : 0.0) : std::exp(-j * j * factor);
+        // j squared in double: wide kernels pass the int range.
+        const double jd = static_cast<double>(j);
+        const double weight = width == 0.0 ? (j == 0 ? 1.0 : 0.0) : std::exp(-jd * jd * factor);
         kernel[static_cast<std::size_t>(j + 2 * h)] = weight;
     }
     return 4 * h + 1;

@@ -36,6 +36,20 @@ TEST(MakeSmoothingKernel, GaussianHasHalfMaximumAtHalfWidth)
     EXPECT_NEAR(kernel[6 - 2], 0.5, 1e-12);
 }
 
+TEST(MakeSmoothingKernel, WideGaussianKeepsItsShape)
+{
+    // Offsets beyond 46341 bins square past the int range.
+    std::vector<double> kernel;
+    const int k = MakeSmoothingKernel(SMOOTH_GAUSSIAN, 60000.0, kernel);
+    ASSERT_EQ(k, 4 * 30001 + 1);
+    const int centre = k / 2;
+    EXPECT_DOUBLE_EQ(kernel[centre], 1.0);
+    EXPECT_NEAR(kernel[centre + 30000], 0.5, 1e-12);
+    EXPECT_NEAR(kernel[0], std::exp(-60002.0 * 60002.0 * 4.0 * std::log(2.0) / (60000.0 * 60000.0)), 1e-15);
+    for (int i = 0; i < k; ++i)
+        ASSERT_LE(kernel[i], 1.0) << i;
+}
+
 TEST(MakeSmoothingKernel, WidthOutOfRangeIsRefused)
 {
     std::vector<double> kernel;
