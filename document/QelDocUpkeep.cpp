@@ -365,7 +365,11 @@ int CQelDoc::AddVariables(ParList& vars, int notifyAll)
     std::vector<std::string> taken;
     for (size_t i = 0; i < vars.size(); ++i) {
         CPar* var = vars[i];
-        if (!var)
+        // A variable the document owns already, or one met earlier in the
+        // array, would be owned twice and deleted twice.
+        if (!var || GetVariableKind(var) != VARKIND_NONE
+            || std::find(vars.begin(), vars.begin() + static_cast<ptrdiff_t>(i), var)
+                   != vars.begin() + static_cast<ptrdiff_t>(i))
             continue;
         std::string name = var->m_Name;
         MakeValidName(name);

@@ -138,4 +138,18 @@ TEST_F(ReviewDocTest, ManyNamesakesAreNumberedInOrder)
     EXPECT_EQ(doc->m_AllVars.size(), static_cast<size_t>(count + 1));
 }
 
+TEST_F(ReviewDocTest, AddVariablesTakesEachVariableOnce)
+{
+    auto doc = EmptyDoc(1.0);
+    doc->m_Neurons = {Timestamps("n", {1})};
+    doc->FinishImport();
+    CPar* owned = doc->m_Neurons[0];
+    CPar* fresh = Timestamps("e", {2});
+    ParList vars = {owned, fresh, fresh};
+    EXPECT_EQ(doc->AddVariables(vars, 1), 0); // the first is no new variable
+    EXPECT_EQ(doc->m_Neurons, (ParList{owned}));
+    EXPECT_EQ(doc->m_Events, (ParList{fresh}));
+    EXPECT_EQ(owned->m_Name, "n");
+} // the document deletes each variable once
+
 } // namespace
