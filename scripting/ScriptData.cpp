@@ -252,9 +252,9 @@ int CNParser::AssignToVariable(CScriptValue& target, CScriptValue& entry)
         return 1;
     }
     case ScriptValueKind::Shifted:
-        // The stack entry is reused by later pushes: the value becomes an
-        // engine-owned temporary that the variable refers to.
-        m_Temporaries.push_back(operand.m_Object);
+        // The stack entry is reused by later pushes: the variable takes a
+        // share of the value, which ends when nothing holds it any more (a
+        // loop that assigns shifted values keeps only the last one).
         target.m_Kind = ScriptValueKind::Data;
         target.m_Object = operand.m_Object;
         target.m_DocId = 0;
@@ -726,6 +726,22 @@ int CNParser::PushResult(CPar* result, const std::vector<ScriptArgumentCopy>& co
             return 1;
         }
     }
+    // A shifted value that a variable holds.
+    auto pushShared = [&](const std::vector<CScriptVariable>& variables) {
+        for (const CScriptVariable& variable : variables) {
+            if (variable.m_Value.m_Object.get() == target) {
+                CScriptValue& entry = Push();
+                entry.m_Kind = ScriptValueKind::Data;
+                entry.m_Object = variable.m_Value.m_Object;
+                entry.m_DocId = 0;
+                entry.m_VarId = 0;
+                return true;
+            }
+        }
+        return false;
+    };
+    if (pushShared(m_Locals) || pushShared(m_Globals->m_Variables))
+        return 1;
     uint32_t doc = 0;
     uint32_t varId = 0;
     if (m_Host.LocateDocVariable(target, &doc, &varId)) {

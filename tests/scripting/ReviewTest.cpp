@@ -55,3 +55,47 @@ TEST(ScriptReview, DeepNestingIsRefusedNotACrash)
 }
 
 } // namespace
+
+namespace {
+
+int CountTemporaries(CNParser* parser, CPar*, CPar** result, std::string*)
+{
+    *result = new CPar("result", static_cast<double>(parser->GetTemporaryCount()));
+    return 1;
+}
+
+// Hands back a reference to its first argument.
+int SameObject(CNParser*, CPar* args, CPar** result, std::string*)
+{
+    std::vector<CPar*> values;
+    std::vector<int> types;
+    GetScriptArgs(args, values, types);
+    *result = new CPar("result", static_cast<void*>(values.at(0)));
+    return 1;
+}
+
+// A shifted value assigned in a loop must not pile up copies until the run
+// ends: only the value a variable still holds stays alive.
+TEST_F(ScriptDocumentTest, ShiftedValuesInALoopDoNotAccumulate)
+{
+    ScriptRun run(m_Host);
+    run.m_Parser->SetFunctionHandler("Help", CountTemporaries);
+    run.m_Parser->SetFunctionHandler("GetVar", SameObject);
+    EXPECT_EQ(run.Run("d = Doc\n"
+                      "for i = 1 to 200\n"
+                      "   x = d.Spikes + i\n"
+                      "end\n"
+                      "n = Help()\n"
+                      "y = GetVar(x)\n"
+                      "t = y[1]\n"
+                      "d.Last = y\n"
+                      "u = x[2]\n"),
+              1);
+    EXPECT_TRUE(m_Host.m_Messages.empty()) << run.LastMessage();
+    EXPECT_LE(run.Number("n"), 1.0);
+    EXPECT_EQ(run.Number("t"), 201.0);
+    EXPECT_EQ(run.Number("u"), 203.0);
+    EXPECT_EQ(Var("Last")->m_Timestamps, (std::vector<int32_t>{40000 * 201, 40000 * 203}));
+}
+
+} // namespace
