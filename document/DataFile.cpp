@@ -929,9 +929,14 @@ bool CQelSafeFileSink::Open()
         m_TempPath.clear();
         return false;
     }
-    // The new file keeps the permissions of the one it replaces.
+    // The new file keeps the permissions of the one it replaces. A file
+    // nobody may write is protected: it is not replaced either.
     struct stat st {};
     if (::stat(m_Path.c_str(), &st) == 0) {
+        if ((st.st_mode & 0222) == 0 || ::access(m_Path.c_str(), W_OK) != 0) {
+            Discard();
+            return false;
+        }
         (void)::fchmod(m_Fd, st.st_mode & 07777);
         // The old file's cached pages go at the rename anyway; dropping them
         // now leaves the memory to the pages being written.

@@ -401,9 +401,10 @@ int CQelDoc::AddVariables(ParList& vars, int notifyAll)
         switch (var->m_Type) {
         case PAR_TIMESTAMPS: {
             // The sort drops negative timestamps only when the order is
-            // broken; drop them always, and say so.
+            // broken; drop them always, and say so. Not from a variable with
+            // field values, which must keep one value per timestamp.
             std::string text;
-            if (FixNegativeTimestamps(var, "Event", text))
+            if (var->m_SubValues.empty() && FixNegativeTimestamps(var, "Event", text))
                 report += text;
             int32_t lastTick = var->SortTimestamps(&report);
             m_Events.push_back(var);

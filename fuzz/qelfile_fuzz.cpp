@@ -27,7 +27,8 @@ bool WriteBack(QelFileContents& contents, std::vector<uint8_t>& bytes)
         CDataFileWriter writer(source);
         CQelMemorySink sink;
         writer.Write(sink);
-        if (static_cast<int64_t>(sink.m_Bytes.size()) != writer.GetFileSize())
+        if (static_cast<int64_t>(sink.m_Bytes.size()) != writer.GetFileSize()
+            || CDataFileWriter::EstimateSize(source) != static_cast<double>(writer.GetFileSize()))
             __builtin_trap();
         bytes = std::move(sink.m_Bytes);
         return true;

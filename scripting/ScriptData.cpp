@@ -555,8 +555,13 @@ int CNParser::AssignSubscriptedOp(const Command& command)
 
 void CNParser::AddTemporary(CPar* value)
 {
-    if (value)
-        m_Temporaries.push_back(std::shared_ptr<CPar>(value));
+    if (!value)
+        return;
+    // A second registration of the same object would free it twice.
+    for (const std::shared_ptr<CPar>& temporary : m_Temporaries)
+        if (temporary.get() == value)
+            return;
+    m_Temporaries.push_back(std::shared_ptr<CPar>(value));
 }
 
 bool CNParser::StackRefersTo(const CPar* value) const

@@ -673,6 +673,13 @@ TEST(DataFileTest, SafeSaveReplacesOnlyOnCommit)
 
     CQelSafeFileSink nowhere((dir / "missing" / "x.qel").string());
     EXPECT_FALSE(nowhere.Open());
+
+    // A read-only file is not replaced, and nothing is left beside it.
+    ::chmod(target.c_str(), 0444);
+    CQelSafeFileSink readOnly(target.string());
+    EXPECT_FALSE(readOnly.Open());
+    EXPECT_EQ(contents(), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 TEST(DataFileTest, SavePaths)

@@ -90,6 +90,15 @@ TEST_F(ReviewDocTest, AddVariablesRemovesNegativeTimestampsOfASortedVariable)
     EXPECT_EQ(m_Host.m_DataErrors[0],
               "Event variable 't':\r\n"
               "    timestamp number 1 (-2.000000 s) is negative and will be removed\r\n");
+
+    // Timestamps that carry field values keep one value each.
+    CPar* withFields = Timestamps("m", {-1, 4});
+    auto* field = new CPar("f", PAR_VECTOR);
+    field->m_Strings = {"a", "b"};
+    withFields->m_SubValues.push_back(field);
+    vars = {withFields};
+    doc->AddVariables(vars, 1);
+    EXPECT_EQ(withFields->m_Timestamps, (std::vector<int32_t>{-1, 4}));
 }
 
 TEST_F(ReviewDocTest, LongNamesStayUniqueAfterTheImport)

@@ -57,6 +57,9 @@ TEST(InverseErf, BranchesAndAccuracy)
     EXPECT_EQ(InverseErf(0.0), 0.0);
     // 0.7 takes the central formula, just above it the tail formula; they meet.
     EXPECT_NEAR(InverseErf(0.7), InverseErf(0.7000001), 1e-5);
+    // The two formulas differ by 1e-6 at 0.7: pin the central one there.
+    EXPECT_NEAR(InverseErf(0.7), 0.7328684304551611, 1e-13);
+    EXPECT_NEAR(InverseErf(-0.7), -0.7328684304551611, 1e-13);
     EXPECT_NEAR(InverseErf(-0.8), -InverseErf(0.8), 1e-15);
     for (const auto& row : ReadReferenceTable("inverse_erf.txt"))
         EXPECT_NEAR(InverseErf(row[0]), row[1], 1e-6 * std::max(1.0, std::fabs(row[1]))) << row[0];

@@ -98,4 +98,26 @@ TEST_F(ScriptDocumentTest, ShiftedValuesInALoopDoNotAccumulate)
     EXPECT_EQ(Var("Last")->m_Timestamps, (std::vector<int32_t>{40000 * 201, 40000 * 203}));
 }
 
+// Registers its event twice; the engine must own it once.
+int RegisterTwice(CNParser* parser, CPar*, CPar** result, std::string*)
+{
+    CPar* event = new CPar("temp", PAR_TIMESTAMPS);
+    event->m_Value = 40000.0;
+    event->m_Timestamps = {400};
+    parser->AddTemporary(event);
+    parser->AddTemporary(event);
+    *result = new CPar("result", static_cast<void*>(event));
+    return 1;
+}
+
+TEST_F(ScriptDocumentTest, TemporaryRegisteredTwiceIsOwnedOnce)
+{
+    ScriptRun run(m_Host);
+    run.m_Parser->SetFunctionHandler("NewEvent", RegisterTwice);
+    run.m_Parser->SetFunctionHandler("Help", CountTemporaries);
+    EXPECT_EQ(run.Run("d = Doc\ne = NewEvent()\nn = Help()\nd.Made = e\ne = 0"), 1);
+    EXPECT_EQ(run.Number("n"), 1.0);
+    EXPECT_EQ(Var("Made")->m_Timestamps, (std::vector<int32_t>{400}));
+}
+
 } // namespace
