@@ -31,16 +31,6 @@ namespace {
 constexpr int kInitialStack = 128;
 constexpr int kInitialCommands = 512;
 
-// Shows the wait cursor for one scope.
-class CWaitCursor {
-public:
-    explicit CWaitCursor(IScriptHost& host) : m_Host(host) { m_Host.SetWaitCursor(true); }
-    ~CWaitCursor() { m_Host.SetWaitCursor(false); }
-
-private:
-    IScriptHost& m_Host;
-};
-
 } // namespace
 
 CNParser::CNParser(IScriptHost& host) : m_Host(host), m_Globals(&host.GetScriptGlobals())
@@ -118,7 +108,7 @@ void CNParser::RemoveOpenFile(std::FILE* stream)
 
 int CNParser::CompileAndRun()
 {
-    CWaitCursor wait(m_Host);
+    CScriptWaitCursor wait(m_Host);
     // The count of running scripts goes down again however this call ends,
     // an exception from a built-in included.
     struct CRunningScript {

@@ -57,3 +57,15 @@ public:
     // Number of the document's timestamp variables (neurons, events, markers).
     virtual int GetTimestampVariableCount(uint32_t doc) = 0;
 };
+
+// Shows the host's wait cursor for one scope.
+class CScriptWaitCursor {
+public:
+    explicit CScriptWaitCursor(IScriptHost& host) : m_Host(host) { m_Host.SetWaitCursor(true); }
+    ~CScriptWaitCursor() { m_Host.SetWaitCursor(false); }
+    CScriptWaitCursor(const CScriptWaitCursor&) = delete;
+    CScriptWaitCursor& operator=(const CScriptWaitCursor&) = delete;
+
+private:
+    IScriptHost& m_Host;
+};

@@ -10,16 +10,6 @@ namespace {
 
 constexpr int kPumpInterval = 100;
 
-// Shows the wait cursor for one scope.
-class CWaitCursor {
-public:
-    explicit CWaitCursor(IScriptHost& host) : m_Host(host) { m_Host.SetWaitCursor(true); }
-    ~CWaitCursor() { m_Host.SetWaitCursor(false); }
-
-private:
-    IScriptHost& m_Host;
-};
-
 } // namespace
 
 int CNParser::RunError(const std::string& text)
@@ -238,7 +228,7 @@ int CNParser::RunGeneric(int address, int untilPump)
 
 int CNParser::Run()
 {
-    CWaitCursor wait(m_Host);
+    CScriptWaitCursor wait(m_Host);
     m_ProgramCounter = 0;
     m_Top = -1;
     m_ProgramLength = static_cast<int>(m_Commands.size());
