@@ -259,6 +259,33 @@ TEST_F(RateHistogramTest, TableRows)
     EXPECT_EQ(m_First, 0);
 }
 
+TEST_F(RateHistogramTest, TableErrorsDiscardEarlierRowsAndColumns)
+{
+    Choice("XMin/XMax type", 2);
+    Number("Bin (sec)", 1.0);
+    AddToResults("Bin left"); // no leading columns with table rows
+    Neuron("N", {500});
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(m_Doc->m_LastError, "Rate histogram: Invalid XMin, XMax");
+
+    auto* table = new CPar("XMin (sec)", PAR_LIST);
+    table->m_SubValues.push_back(new CPar("r", "0 2"));
+    m_Params.push_back(table);
+    ASSERT_EQ(Run(), 1);
+    ASSERT_EQ(m_Results.size(), 1u);
+    EXPECT_EQ(m_First, 0);
+    EXPECT_EQ(m_Results[0]->m_Name, "N\n(0 2)");
+
+    // Row 1 fails after row 0 made its result: nothing stays.
+    DeleteParameters(m_Results);
+    table->m_SubValues.push_back(new CPar("r", "0 2000000"));
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(m_Doc->m_LastError,
+              "Invalid XMin, XMax in row 1:\n(XMax - XMin) in time ticks exceeds 32-bit integer limit.");
+    EXPECT_TRUE(m_Results.empty());
+    EXPECT_EQ(m_First, 0);
+}
+
 TEST_F(RateHistogramTest, CountsMatchAPlainLoopOnRandomTrains)
 {
     std::mt19937 rng(7);
