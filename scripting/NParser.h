@@ -214,6 +214,9 @@ private:
     CPar* ResolveObject(const CScriptValue& value);
     int IsDataValue(const CScriptValue& value);
     int ResolveDocument(int operand, uint32_t* doc);
+    // The variable a "doc.name" operand names, with its document and id;
+    // null after reporting the run-time error.
+    CPar* FindMemberVariable(const Command& command, uint32_t* doc, uint32_t* varId);
     int PushMemberVariable(const Command& command);
     int PushSubscriptedOp(const Command& command);
     int AssignSubscriptedOp(const Command& command);

@@ -211,14 +211,22 @@ CPar* CNParser::FindDocVariable(double handle, const std::string& name)
     return m_Host.FindDocVariable(doc, name, &varId);
 }
 
+CPar* CNParser::FindMemberVariable(const Command& command, uint32_t* doc, uint32_t* varId)
+{
+    if (!ResolveDocument(command.m_Int, doc))
+        return nullptr;
+    CPar* var = m_Host.FindDocVariable(*doc, command.m_String, varId);
+    if (!var)
+        RunError(MissingVariable(command.m_String));
+    return var;
+}
+
 int CNParser::PushMemberVariable(const Command& command)
 {
     uint32_t doc = 0;
-    if (!ResolveDocument(command.m_Int, &doc))
-        return 0;
     uint32_t varId = 0;
-    if (!m_Host.FindDocVariable(doc, command.m_String, &varId))
-        return RunError(MissingVariable(command.m_String));
+    if (!FindMemberVariable(command, &doc, &varId))
+        return 0;
     CScriptValue& entry = Push();
     entry.m_Kind = ScriptValueKind::Data;
     entry.m_DocId = doc;
@@ -360,12 +368,10 @@ int CNParser::PushSubscriptedOp(const Command& command)
     CPar* var = nullptr;
     if (IsMemberOperand(command.m_Int)) {
         uint32_t doc = 0;
-        if (!ResolveDocument(command.m_Int, &doc))
-            return 0;
         uint32_t varId = 0;
-        var = m_Host.FindDocVariable(doc, command.m_String, &varId);
+        var = FindMemberVariable(command, &doc, &varId);
         if (!var)
-            return RunError(MissingVariable(command.m_String));
+            return 0;
     } else {
         const CScriptValue* slot = VariableSlot(command.m_Int);
         if (!slot)
@@ -479,12 +485,10 @@ int CNParser::AssignSubscriptedOp(const Command& command)
     CPar* var = nullptr;
     if (IsMemberOperand(command.m_Int)) {
         uint32_t doc = 0;
-        if (!ResolveDocument(command.m_Int, &doc))
-            return 0;
         uint32_t varId = 0;
-        var = m_Host.FindDocVariable(doc, command.m_String, &varId);
+        var = FindMemberVariable(command, &doc, &varId);
         if (!var)
-            return RunError(MissingVariable(command.m_String));
+            return 0;
     } else {
         const CScriptValue* slot = VariableSlot(command.m_Int);
         if (slot && slot->IsObject()) {
