@@ -159,20 +159,9 @@ int CalcIsiHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firs
     *firstGraph = 0;
 
     BinGrid grid;
-    switch (MakeBinGrid(doc, minInterval, maxInterval, bin, grid)) {
-    case BinGridStatus::Ok:
-        break;
-    case BinGridStatus::BadBin:
-        doc.m_LastError = InvalidBinText(doc);
-        return 0;
-    case BinGridStatus::BadRange:
-        doc.m_LastError = kIsiRangeError;
-        return 0;
-    case BinGridStatus::TooLong:
-        doc.m_LastError = kRangeTooLongText;
-        return 0;
-    case BinGridStatus::TooManyBins:
-        doc.m_LastError = TooManyBinsText();
+    const BinGridStatus status = MakeBinGrid(doc, minInterval, maxInterval, bin, grid);
+    if (status != BinGridStatus::Ok) {
+        doc.m_LastError = BinGridErrorText(doc, status, kIsiRangeError);
         return 0;
     }
     AddBinColumns(params, results, firstGraph, minInterval, bin, grid.m_Count);

@@ -189,20 +189,10 @@ int CalcRateHistograms(CQelDoc& doc, ParList& params, ParList& results, int* fir
         const double xmin = GetParameterDouble(params, "XMin (sec)", doc.GetStartTime());
         const double xmax = GetParameterDouble(params, "XMax (sec)", doc.GetEndTime());
         BinGrid grid;
-        switch (MakeBinGrid(doc, xmin, xmax, s.m_Bin, grid)) {
-        case BinGridStatus::Ok:
-            break;
-        case BinGridStatus::BadBin:
-            doc.m_LastError = InvalidBinText(doc);
-            return 0;
-        case BinGridStatus::BadRange:
-            doc.m_LastError = "Rate histogram: Invalid XMin, XMax\nXMax should be greater than XMin+Bin";
-            return 0;
-        case BinGridStatus::TooLong:
-            doc.m_LastError = kRangeTooLongText;
-            return 0;
-        case BinGridStatus::TooManyBins:
-            doc.m_LastError = TooManyBinsText();
+        const BinGridStatus status = MakeBinGrid(doc, xmin, xmax, s.m_Bin, grid);
+        if (status != BinGridStatus::Ok) {
+            doc.m_LastError = BinGridErrorText(
+                doc, status, "Rate histogram: Invalid XMin, XMax\nXMax should be greater than XMin+Bin");
             return 0;
         }
         AddBinColumns(params, results, firstGraph, xmin, s.m_Bin, grid.m_Count);
@@ -231,25 +221,17 @@ int CalcRateHistograms(CQelDoc& doc, ParList& params, ParList& results, int* fir
                 if (!ParseRangeRow(text, xmin, xmax)) {
                     error = FormatString("Rate histogram: Invalid XMin, XMax in row %d: %s", r, text.c_str());
                 } else {
-                    switch (MakeBinGrid(doc, xmin, xmax, s.m_Bin, grid)) {
-                    case BinGridStatus::Ok:
-                        break;
-                    case BinGridStatus::BadBin:
-                        error = InvalidBinText(doc);
-                        break;
-                    case BinGridStatus::BadRange:
-                        error = FormatString(
-                            "Rate histogram: Invalid XMin, XMax in row %d: %s.\nXMax should be greater than XMin", r,
-                            text.c_str());
-                        break;
-                    case BinGridStatus::TooLong:
-                        error = FormatString(
+                    const BinGridStatus status = MakeBinGrid(doc, xmin, xmax, s.m_Bin, grid);
+                    if (status != BinGridStatus::Ok) {
+                        const std::string tooLong = FormatString(
                             "Invalid XMin, XMax in row %d:\n(XMax - XMin) in time ticks exceeds 32-bit integer limit.",
                             r);
-                        break;
-                    case BinGridStatus::TooManyBins:
-                        error = TooManyBinsText();
-                        break;
+                        error = BinGridErrorText(
+                            doc, status,
+                            FormatString("Rate histogram: Invalid XMin, XMax in row %d: %s.\nXMax should be greater "
+                                         "than XMin",
+                                         r, text.c_str()),
+                            tooLong.c_str());
                     }
                 }
                 if (!error.empty()) {

@@ -88,6 +88,23 @@ std::string TooManyBinsText()
                         static_cast<long long>(kMaxHistogramBins));
 }
 
+std::string BinGridErrorText(CQelDoc& doc, BinGridStatus status, const std::string& badRange, const char* tooLong)
+{
+    switch (status) {
+    case BinGridStatus::Ok:
+        break;
+    case BinGridStatus::BadBin:
+        return InvalidBinText(doc);
+    case BinGridStatus::BadRange:
+        return badRange;
+    case BinGridStatus::TooLong:
+        return tooLong;
+    case BinGridStatus::TooManyBins:
+        return TooManyBinsText();
+    }
+    return std::string();
+}
+
 // ---- Result layout ----
 
 CPar* MakeHistogramGroup(const std::string& name, CPar* var, std::vector<double>&& values, double lo, double bin)

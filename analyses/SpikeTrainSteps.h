@@ -72,6 +72,10 @@ std::string InvalidBinText(CQelDoc& doc);
 std::string TooManyBinsText();
 inline constexpr const char* kRangeTooLongText =
     "Invalid XMin, XMax:\n(XMax - XMin) in time ticks exceeds 32-bit integer limit.";
+// The last-error text for a grid status; empty for Ok. The caller gives its
+// own text for a bad range, and for a range too long when it differs.
+std::string BinGridErrorText(CQelDoc& doc, BinGridStatus status, const std::string& badRange,
+                             const char* tooLong = kRangeTooLongText);
 
 // ---- Result layout ----
 
