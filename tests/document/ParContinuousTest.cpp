@@ -1,6 +1,7 @@
 #include "document/Par.h"
 #include "platform/Options.h"
 #include "platform/Reporting.h"
+#include "../support/FakeAppServices.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -46,16 +47,6 @@ std::unique_ptr<CPar> Result()
 {
     return std::make_unique<CPar>("R", PAR_CONTINUOUS);
 }
-
-class RecordingProgress : public IProgressReporting {
-public:
-    void SetPercent(int percent) override { percents.push_back(percent); }
-    void Step(int) override {}
-    void Begin(const std::string&) override {}
-    void End() override {}
-    int IsCancelled() override { return 0; }
-    std::vector<int> percents;
-};
 
 } // namespace
 
@@ -297,9 +288,9 @@ TEST(ParContinuous, BinAveragesInIntervals)
     std::vector<int16_t> samples(5000, 1);
     auto longSig = Signal(1000.0, 1000.0, {0}, {5000}, samples);
     auto all = Intervals({0}, {4999});
-    RecordingProgress progress;
+    FakeProgressReporting progress;
     longSig->GetContBinAveragesInIntervalsTicks(all.get(), 1000, 5, out, &progress);
-    EXPECT_EQ(progress.percents, (std::vector<int>{0, 20, 40, 60, 80}));
+    EXPECT_EQ(progress.m_Percents, (std::vector<int>{0, 20, 40, 60, 80}));
     EXPECT_EQ(out, (std::vector<double>(5, 1.0)));
 }
 

@@ -1,5 +1,6 @@
 #include "document/Par.h"
 #include "platform/Reporting.h"
+#include "../support/FakeAppServices.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -15,17 +16,6 @@ std::unique_ptr<CPar> Events(std::vector<int> ticks, double frequency = 1000.0)
     par->m_Timestamps = std::move(ticks);
     return par;
 }
-
-// Counts SetPercent calls.
-class RecordingProgress : public IProgressReporting {
-public:
-    void SetPercent(int percent) override { percents.push_back(percent); }
-    void Step(int) override {}
-    void Begin(const std::string&) override {}
-    void End() override {}
-    int IsCancelled() override { return 0; }
-    std::vector<int> percents;
-};
 
 int CountOccurrences(const std::string& text, const std::string& piece)
 {
@@ -206,10 +196,10 @@ TEST(ParTimestamps, BinCountsReportProgress)
     CPar intervals("I", PAR_INTERVALS);
     intervals.m_Timestamps = {0};
     intervals.m_Ends = {5000};
-    RecordingProgress progress;
+    FakeProgressReporting progress;
     std::vector<double> counts;
     events->GetBinCountsInIntervalsTicks(&intervals, 1000, 6, counts, &progress);
-    EXPECT_EQ(progress.percents, (std::vector<int>{0, 33, 66}));
+    EXPECT_EQ(progress.m_Percents, (std::vector<int>{0, 33, 66}));
     EXPECT_EQ(counts[0] + counts[1] + counts[2], 3000.0);
 }
 

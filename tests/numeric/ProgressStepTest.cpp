@@ -1,6 +1,7 @@
 #include "analyses/numeric/ProgressStep.h"
 
 #include "platform/Reporting.h"
+#include "../support/FakeAppServices.h"
 
 #include <chrono>
 #include <thread>
@@ -8,24 +9,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-class CCountingProgress : public IProgressReporting {
-public:
-    void SetPercent(int) override {}
-    void Step(int n) override { m_Steps.push_back(n); }
-    void Begin(const std::string&) override {}
-    void End() override {}
-    int IsCancelled() override { return 0; }
-
-    std::vector<int> m_Steps;
-};
-
-} // namespace
-
 TEST(ProgressStep, StepsOfFourAtMostEvery200Ms)
 {
-    CCountingProgress progress;
+    FakeProgressReporting progress;
     CProgressStep step(&progress);
     step.AfterStage();
     EXPECT_TRUE(progress.m_Steps.empty());

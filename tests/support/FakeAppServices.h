@@ -57,6 +57,19 @@ private:
     IAppServices* m_previous;
 };
 
+// Records what a routine reports of its progress; never cancels.
+class FakeProgressReporting : public IProgressReporting {
+public:
+    void SetPercent(int percent) override { m_Percents.push_back(percent); }
+    void Step(int amount) override { m_Steps.push_back(amount); }
+    void Begin(const std::string&) override {}
+    void End() override {}
+    int IsCancelled() override { return 0; }
+
+    std::vector<int> m_Percents;
+    std::vector<int> m_Steps;
+};
+
 // Records every report.
 class FakeErrorReporting : public IErrorReporting {
 public:
