@@ -353,7 +353,7 @@ void CPar::JoinAdjacentFragments()
 
 int CPar::JoinContinuous(const CPar* first, const CPar* second, std::string& error)
 {
-    pardata::WaitCursor wait;
+    CWaitCursor wait;
     error = "Unable to run Join on continuous variables: invalid variable types.";
     if (m_Type != PAR_CONTINUOUS || !first || !second || first->m_Type != PAR_CONTINUOUS ||
         second->m_Type != PAR_CONTINUOUS)
@@ -403,7 +403,7 @@ int CPar::JoinContinuous(const CPar* first, const CPar* second, std::string& err
 
 void CPar::FilterContinuous(const CPar* source, const CPar* intervals)
 {
-    pardata::WaitCursor wait;
+    CWaitCursor wait;
     if (!source)
         return;
     TakeSettings(*this, *source);
@@ -443,7 +443,7 @@ void CPar::FilterContinuous(const CPar* source, const CPar* intervals)
 
 void CPar::ShiftContinuous(const CPar* source, double seconds)
 {
-    pardata::WaitCursor wait;
+    CWaitCursor wait;
     if (!source)
         return;
     TakeSettings(*this, *source);
@@ -481,7 +481,7 @@ void CPar::ShiftContinuous(const CPar* source, double seconds)
 
 int CPar::MakePositionSpeed(const CPar* x, const CPar* y, double dt, double smoothing, std::string& error)
 {
-    pardata::WaitCursor wait;
+    CWaitCursor wait;
     if (m_Type != PAR_CONTINUOUS) {
         error = "Invalid result variable type";
         return 0;

@@ -53,15 +53,6 @@ private:
     int64_t m_samples;
 };
 
-// The wait cursor for as long as a whole-variable operation runs.
-class WaitCursor {
-public:
-    WaitCursor() { GetAppServices().BeginWaitCursor(); }
-    ~WaitCursor() { GetAppServices().EndWaitCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 // Ticks outside the 32-bit range cannot be stored; they saturate.
 inline int32_t ClampTick(int64_t tick)
 {

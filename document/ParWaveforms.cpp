@@ -166,7 +166,7 @@ void CPar::BuildMinMaxEnvelope(int w)
 {
     if (m_Type != PAR_WAVEFORMS && m_Type != PAR_CONTINUOUS)
         return;
-    pardata::WaitCursor wait;
+    CWaitCursor wait;
     m_EnvMin.clear();
     m_EnvMax.clear();
     m_EnvLevelStart.clear();

@@ -17,14 +17,6 @@ namespace {
 
 constexpr uint32_t kReadProgressIntervalMs = 200;
 
-class CWaitCursor {
-public:
-    CWaitCursor() { GetAppServices().BeginWaitCursor(); }
-    ~CWaitCursor() { GetAppServices().EndWaitCursor(); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-};
-
 bool EndsWith(const std::string& text, const std::string& tail)
 {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;

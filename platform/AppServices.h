@@ -163,3 +163,12 @@ IAppServices& GetAppServices();
 // Installs the application's services (null restores the silent default).
 // Returns the previous ones.
 IAppServices* SetAppServices(IAppServices* services);
+
+// Shows the application's wait cursor for one scope.
+class CWaitCursor {
+public:
+    CWaitCursor() { GetAppServices().BeginWaitCursor(); }
+    ~CWaitCursor() { GetAppServices().EndWaitCursor(); }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+};
