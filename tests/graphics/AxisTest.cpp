@@ -404,3 +404,15 @@ TEST(AxisParameters, ReadBackByPosition)
     EXPECT_EQ(g.graph.m_DataRect.top, 4.0);
     FreeList(y);
 }
+
+TEST(XAxisTicks, StepsThatVanishAgainstTheValuesEndTheLoop)
+{
+    // At 1e17 neighbouring doubles lie 16 apart, so adding the step of 2
+    // changes nothing.
+    BoundGraph g(1e17, 1e17 + 64, 0.0, 1.0);
+    g.X().m_MajorAuto = 0;
+    g.X().m_MajorStep = 2.0;
+    EXPECT_LE(DrawTexts(g.X()).size(), 8u);
+    g.Y().SetRangeOverride(YDRAW_SECOND, 1e17, 1e17 + 64);
+    EXPECT_LE(DrawTexts(g.Y()).size(), 8u);
+}
