@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string_view>
 
-#include "analyses/Helpers.h"
-#include "analyses/RandomAndSearch.h"
+#include "platform/Helpers.h"
 #include "platform/ObjectIds.h"
+#include "platform/RandomAndSearch.h"
 #include "platform/Reporting.h"
 
 QEL_IMPLEMENT_SERIAL(CPar, CObject, QEL_VERSIONABLE_SCHEMA | 256);

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "analyses/Helpers.h"
 #include "document/DataFile.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/AppServices.h"
+#include "platform/Helpers.h"
 #include "platform/Reporting.h"
 
 namespace {
