@@ -4,12 +4,12 @@
 #include <cmath>
 #include <limits>
 
-#include "analyses/Helpers.h"
 #include "analyses/ParameterGroups.h"
 #include "analyses/numeric/Smoothing.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/Format.h"
+#include "platform/Helpers.h"
 
 // ---- Smoothing ----
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string_view>
 
-#include "analyses/Helpers.h"
-#include "analyses/RandomAndSearch.h"
+#include "platform/Helpers.h"
 #include "platform/ObjectIds.h"
+#include "platform/RandomAndSearch.h"
 #include "platform/Reporting.h"
 
 QEL_IMPLEMENT_SERIAL(CPar, CObject, QEL_VERSIONABLE_SCHEMA | 256);
@@ -393,37 +393,51 @@ CObject* CPar::GetAutoDispatch(int)
 
 std::string CPar::GetDisplayName()
 {
-    auto counted = [this](size_t a) { return m_Name + " [" + std::to_string(a) + "]"; };
+    // Built in place: the document rebuilds these texts for every variable
+    // after every change.
+    std::string& text = m_DisplayText;
+    auto number = [&text](long long n) {
+        char digits[24];
+        text.append(digits, std::to_chars(digits, digits + sizeof(digits), n).ptr);
+    };
+    auto counted = [&](size_t n, const char* tail) {
+        text.assign(m_Name);
+        text += " [";
+        number(static_cast<long long>(n));
+        text += tail;
+    };
     switch (m_Type) {
     case PAR_NUMBER:
     case PAR_INTEGER:
     case PAR_FLAG:
     case PAR_CHOICE:
     case PAR_TEXT:
-        m_DisplayText = m_Name;
+        text = m_Name;
         break;
     case PAR_TIMESTAMPS:
-        m_DisplayText = counted(m_Timestamps.size());
+        counted(m_Timestamps.size(), "]");
         break;
     case PAR_WAVEFORMS:
-        m_DisplayText = m_Name + " [" + std::to_string(m_Timestamps.size()) + "x" +
-                        std::to_string(m_PointsPerWave) + "]";
+        counted(m_Timestamps.size(), "x");
+        number(m_PointsPerWave);
+        text += ']';
         break;
     case PAR_INTERVALS:
-        m_DisplayText = m_Name + " [" + std::to_string(m_Timestamps.size()) + "x2]";
+        counted(m_Timestamps.size(), "x2]");
         break;
     case PAR_POPVECTOR:
-        m_DisplayText = counted(m_Values.size());
+        counted(m_Values.size(), "]");
         break;
     case PAR_CONTINUOUS:
-        m_DisplayText = m_Name + " [" + std::to_string(m_Timestamps.size()) + "," +
-                        std::to_string(m_Samples.size()) + "]";
+        counted(m_Timestamps.size(), ",");
+        number(static_cast<long long>(m_Samples.size()));
+        text += ']';
         break;
     default:
-        m_DisplayText.clear();
+        text.clear();
         break;
     }
-    return m_DisplayText;
+    return text;
 }
 
 std::string CPar::GetValueText()

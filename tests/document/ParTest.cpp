@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "analyses/RandomAndSearch.h"
-#include "document/Par.h"
 #include "../support/FakeAppServices.h"
+#include "document/Par.h"
+#include "platform/RandomAndSearch.h"
 
 namespace {
 

@@ -95,6 +95,37 @@ TEST(Format, ExponentsAndText)
     EXPECT_STREQ(qel::kProgramTitle, "Velmora");
 }
 
+TEST(TextCodec, EncodeLegacyTextStoresWindows1252WheneverItReadsBack)
+{
+    struct Case {
+        const char* text;
+        size_t maxBytes;
+        std::string stored;
+        bool utf8;
+    } cases[] = {
+        {"plain", 255, "plain", false},
+        {"plain", 3, "pla", false},
+        {"caf\xC3\xA9", 255, "caf\xE9", false},
+        {"\xE2\x82\xAC \xC5\xB8 \xE2\x84\xA2", 255, "\x80 \x9F \x99", false},
+        {"\xC2\x81", 255, "\x81", false},                // an unassigned code, as the reader gives it
+        {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xE9\xE9", false}, // limits count stored bytes
+        {"\xCE\xA9", 255, "\xCE\xA9", true},            // no Windows-1252 form
+        {"a\xCE\xA9\xCE\xA9", 4, "a\xCE\xA9", true},      // cut between characters
+        {"\xC2\x80", 255, "\xC2\x80", true},            // U+0080: the byte 0x80 is the euro sign
+        {"\xC3\x83\xC2\xA9", 255, "\xC3\x83\xC2\xA9", true}, // its bytes C3 A9 would read back as one letter
+        {"\xE9t\xE9", 255, "\xE9t\xE9", false},         // 8-bit bytes already
+    };
+    for (const Case& c : cases) {
+        bool utf8 = !c.utf8;
+        EXPECT_EQ(EncodeLegacyText(c.text, c.maxBytes, &utf8), c.stored) << c.text;
+        EXPECT_EQ(utf8, c.utf8) << c.text;
+        if (c.maxBytes == 255) {
+            EXPECT_EQ(DecodeLegacyText(c.stored), DecodeLegacyText(c.text)) << c.text;
+            EXPECT_EQ(EncodedLegacyLength(c.text), c.stored.size()) << c.text;
+        }
+    }
+}
+
 TEST(ObjectIds, DestroyedObjectLosesItsId)
 {
     auto object = std::make_unique<CObject>();
