@@ -61,8 +61,7 @@ void CountIntervals(const IsiPairs& pairs, int32_t minTick, const BinGrid& grid,
     out = IsiCounts();
     out.m_Counts.assign(static_cast<size_t>(grid.m_Count), 0);
     const int64_t span = grid.m_UpT - minTick;
-    const int32_t binT = grid.m_BinT;
-    const double inverseBin = 1.0 / binT;
+    const TickDivider divide(grid.m_BinT);
     const bool fractional = grid.m_Fractional;
     int32_t* counts = out.m_Counts.data();
     int64_t n = 0;
@@ -89,13 +88,7 @@ void CountIntervals(const IsiPairs& pairs, int32_t minTick, const BinGrid& grid,
             return;
         int bin;
         if (!fractional) {
-            // Division by the bin through its reciprocal, corrected to the exact quotient.
-            bin = static_cast<int>(static_cast<double>(o) * inverseBin);
-            const int64_t q = static_cast<int64_t>(bin) * binT;
-            if (q > o)
-                --bin;
-            else if (q + binT <= o)
-                ++bin;
+            bin = static_cast<int>(divide(o));
         } else {
             bin = grid.IndexOf(o);
         }
@@ -193,13 +186,7 @@ int CalcIsiHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firs
         const int64_t count = isi.m_Count;
         const double n = static_cast<double>(count);
 
-        double divisor = 1.0;
-        if (normalization == 1)
-            divisor = n;
-        else if (normalization == 2)
-            divisor = n * bin;
-        if (divisor == 0.0)
-            divisor = 1.0;
+        const double divisor = NormalizationDivisor(normalization, n, bin);
         std::vector<double> h(nB);
         for (size_t j = 0; j < nB; ++j)
             h[j] = isi.m_Counts[j] / divisor;
