@@ -419,7 +419,9 @@ void LagCounter::CountWith(const Bin& bin, const SelectedTicks& events, const Ti
     const int64_t lo = m_Grid.m_LoT;
     const int64_t up = m_Grid.m_UpT;
     const std::vector<int32_t>& ticks = events.m_Ticks;
-    int h = 0;
+    int h = 0;    // first neighbour of the last window
+    int past = 0; // first neighbour after it
+    int64_t lastUpper = INT64_MIN;
     for (const auto& [first, last] : events.m_Runs) {
         for (int z = first; z < last; ++z) {
             if (pumpEvery > 0 && z % pumpEvery == 0)
@@ -427,12 +429,24 @@ void LagCounter::CountWith(const Bin& bin, const SelectedTicks& events, const Ti
             const int64_t r = ticks[static_cast<size_t>(z)];
             const int64_t lower = r + lo;
             const int64_t upper = r + up;
-            // Window starts only grow, so the first neighbour never moves back.
-            if (t[h] < lower)
-                h = GallopLowerBound(t, h, n, lower);
+            // Window starts only grow, so the first neighbour never moves
+            // back; a window that starts past the last one's end starts its
+            // search after that window.
+            if (lower >= lastUpper)
+                h = std::max(h, past);
+            if (h < n && t[h] < lower) {
+                // Short gaps are walked (one predictable branch per step),
+                // long ones galloped.
+                const int walk = std::min(n, h + 64);
+                while (h < walk && t[h] < lower)
+                    ++h;
+                if (h == walk && h < n && t[h] < lower)
+                    h = GallopLowerBound(t, h, n, lower);
+            }
             if (h == n)
                 return; // no later event has a neighbour either
-            for (int k = h; k < n; ++k) {
+            int k = h;
+            for (; k < n; ++k) {
                 const int64_t m = t[k];
                 if (m >= upper)
                     break;
@@ -440,6 +454,8 @@ void LagCounter::CountWith(const Bin& bin, const SelectedTicks& events, const Ti
                     continue;
                 ++counts[bin(m - lower)];
             }
+            past = k;
+            lastUpper = upper;
         }
     }
 }

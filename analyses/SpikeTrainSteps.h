@@ -32,25 +32,29 @@ void ApplySmoothing(const SmoothingKernel& kernel, std::vector<double>& values);
 
 // ---- Bin grid ----
 
-// o / bin for 0 <= o < 2^53, through the reciprocal and corrected to the
-// exact quotient: a multiply instead of a division per count.
+// o / bin for 0 <= o < 2^31 (tick offsets inside a grid), exactly, by a
+// multiply and a shift instead of a division per count: with 2^(l-1) < bin
+// <= 2^l and m = floor(2^(31+l) / bin) + 1 the error of o * m / 2^(31+l)
+// stays below 1 / bin.
 class TickDivider {
 public:
-    explicit TickDivider(int64_t bin) : m_Bin(bin > 0 ? bin : 1), m_Inverse(1.0 / static_cast<double>(m_Bin)) {}
+    explicit TickDivider(int64_t bin)
+    {
+        const uint64_t d = bin > 0 ? static_cast<uint64_t>(bin) : 1;
+        int l = 0;
+        while ((uint64_t{1} << l) < d)
+            ++l;
+        m_Shift = 31 + l;
+        m_Magic = (uint64_t{1} << m_Shift) / d + 1;
+    }
     int64_t operator()(int64_t o) const
     {
-        int64_t q = static_cast<int64_t>(static_cast<double>(o) * m_Inverse);
-        const int64_t p = q * m_Bin;
-        if (p > o)
-            --q;
-        else if (p + m_Bin <= o)
-            ++q;
-        return q;
+        return static_cast<int64_t>((static_cast<uint64_t>(o) * m_Magic) >> m_Shift);
     }
 
 private:
-    int64_t m_Bin;
-    double m_Inverse;
+    uint64_t m_Magic = 1;
+    int m_Shift = 0;
 };
 
 // Bins closed on the left, open on the right, in whole ticks when the bin is

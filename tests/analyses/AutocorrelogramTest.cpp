@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <random>
 
 #include "analyses/numeric/Probability.h"
 #include "analyses/SpikeTrainSteps.h"
@@ -225,6 +226,25 @@ TEST(LagCounter, TableAndDivisionAgree)
             ASSERT_EQ(withTable.BinOf(o), o / 7);
         }
         ASSERT_EQ(divided.BinOf(o), o / 7);
+    }
+}
+
+// The multiply-and-shift division is exact over the whole offset range.
+TEST(TickDivider, MatchesIntegerDivision)
+{
+    std::mt19937_64 rng(3);
+    const int64_t bins[] = {1, 2, 3, 7, 40, 1000, 65537, 1 << 20, 1932735282, 2147483647};
+    for (int64_t bin : bins) {
+        const TickDivider divide(bin);
+        for (int64_t o : {int64_t{0}, bin - 1, bin, 2 * bin - 1, int64_t{2147483647}, int64_t{2147483646}}) {
+            if (o >= 0 && o < (int64_t{1} << 31)) {
+                ASSERT_EQ(divide(o), o / bin) << o << " / " << bin;
+            }
+        }
+        for (int i = 0; i < 100000; ++i) {
+            const int64_t o = static_cast<int64_t>(rng() % (uint64_t{1} << 31));
+            ASSERT_EQ(divide(o), o / bin) << o << " / " << bin;
+        }
     }
 }
 
