@@ -333,4 +333,53 @@ TEST_F(PerieventHistogramTest, RangeTextsAndMissingView)
     EXPECT_EQ(m_Doc->CalculateAnalysis(3, m_Params, m_Results, &m_First, nullptr, nullptr), 0);
 }
 
+// Parameter checks that show their message and leave the last error alone.
+TEST_F(PerieventHistogramTest, MessagesOnTheScreen)
+{
+    DocEvent("E", {1000});
+    View({DocNeuron("N", {1000})});
+    const std::string confidence =
+        "Invalid 'Confidence' value. The value should be within the range (0.00001, 99.999999)";
+    const std::string width = "Invalid 'Smooth Width' value. The value should be within the range (3, 100000)";
+    struct Case {
+        int type;
+        const char* name;
+        double value;
+        std::string message;
+    } cases[] = {
+        {3, "Confidence (%)", 100.0, confidence},
+        {3, "Confidence (%)", std::nan(""), confidence},
+        {3, "Sm. width", 2.0, width},
+        {6, "Sm. width", 100001.0, width},
+    };
+    for (const Case& c : cases) {
+        ResetParams();
+        Choice("Reference", 0);
+        Flag("Draw confidence limits", 1);
+        Number(c.name, c.value);
+        m_Doc->m_LastError = "older";
+        m_App.m_Messages.clear();
+        EXPECT_EQ(Run(c.type), 0);
+        EXPECT_EQ(m_Doc->m_LastError, "older");
+        ASSERT_EQ(m_App.m_Messages.size(), 1u) << c.name;
+        EXPECT_EQ(m_App.m_Messages[0].text, c.message);
+    }
+}
+
+// Timestamp cells pump messages and run to the end whatever the cancel flag says.
+TEST_F(PerieventHistogramTest, PumpsWithoutCancel)
+{
+    std::vector<int32_t> events(30);
+    for (int i = 0; i < 30; ++i)
+        events[static_cast<size_t>(i)] = 1000 + 500 * i;
+    DocEvent("E", events);
+    View({DocNeuron("N", {1001, 15501})});
+    Choice("Reference", 0);
+    m_App.m_CancelOnPump = 1;
+    ASSERT_EQ(Run(3), 1);
+    EXPECT_EQ(m_App.m_Pumps, 10); // every third event
+    // Both spikes follow their event by 1 ms, the last one the last event.
+    EXPECT_EQ(Column(m_Results[0])[201], 2.0);
+}
+
 } // namespace
