@@ -5,8 +5,6 @@
 #include <vector>
 
 #include "analyses/AnalysisView.h"
-#include "analyses/BinColumns.h"
-#include "analyses/DataSelection.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -22,34 +20,22 @@ int CalcAutocorrelograms(CQelDoc& doc, ParList& params, ParList& results, int* f
 {
     if (!view)
         return 0;
-    const double xmin = GetParameterDouble(params, "XMin (sec)", -0.2);
-    const double xmax = GetParameterDouble(params, "XMax (sec)", 0.2);
-    const double bin = GetParameterDouble(params, "Bin (sec)", std::max(0.001, doc.TickDuration()));
-    const int normalization = GetParameterInt(params, "Normalization", 0);
-    int32_t fromTick = 0;
-    int32_t toTick = 0;
-    if (!ReadDataSelection(doc, params, fromTick, toTick))
-        return 0;
-    const int filter = GetParameterInt(params, "Interval filter", 0);
-    SmoothingKernel kernel;
-    if (!ReadSmoothing(params, kernel))
+    SpikeTrainSettings s;
+    if (!ReadSpikeTrainSettings(doc, params, "XMin (sec)", -0.2, "XMax (sec)", 0.2, s))
         return 0;
     ConfidenceSettings confidence;
     if (!ReadConfidence(params, confidence))
         return 0;
     *firstGraph = 0;
-
     BinGrid grid;
-    const BinGridStatus status = MakeBinGrid(doc, xmin, xmax, bin, grid);
-    if (status != BinGridStatus::Ok) {
-        doc.m_LastError = BinGridErrorText(doc, status, kAutoRangeError);
+    if (!MakeGridAndColumns(doc, params, s, kAutoRangeError, results, firstGraph, grid))
         return 0;
-    }
-    AddBinColumns(params, results, firstGraph, xmin, bin, grid.m_Count);
+    const double xmin = s.m_Lo;
+    const double bin = s.m_Bin;
 
     const LagCounter lags(grid);
-    const CPar* filterVar = FilterVariableOf(doc, filter);
-    const double length = doc.FilterTimeInRange(filter, doc.GetStartTick(), doc.GetEndTick(), fromTick, toTick);
+    const CPar* filterVar = FilterVariableOf(doc, s.m_Filter);
+    const double length = doc.FilterTimeInRange(s.m_Filter, doc.GetStartTick(), doc.GetEndTick(), s.m_From, s.m_To);
     const size_t nB = static_cast<size_t>(grid.m_Count);
     std::vector<int32_t> counts(nB);
     IAppServices& app = GetAppServices();
@@ -65,7 +51,7 @@ int CalcAutocorrelograms(CQelDoc& doc, ParList& params, ParList& results, int* f
         if (var->IsEventOrInterval()) {
             doc.WaitIfOnline();
             if (!var->m_Timestamps.empty()) {
-                const SelectedTicks selected(var, filterVar, fromTick, toTick);
+                const SelectedTicks selected(var, filterVar, s.m_From, s.m_To);
                 spikes = selected.m_Count;
                 const int pumpEvery = std::max(2, static_cast<int>(var->m_Timestamps.size() / 10));
                 lags.Count(selected, selected.Gather(), true, pumpEvery, counts.data());
@@ -74,11 +60,11 @@ int CalcAutocorrelograms(CQelDoc& doc, ParList& params, ParList& results, int* f
         const double n = static_cast<double>(spikes);
         const double rate = length > 0.0 ? n / length : 0.0;
         const double expected = n * rate * bin;
-        const double divisor = NormalizationDivisor(normalization, n, bin);
+        const double divisor = NormalizationDivisor(s.m_Normalization, n, bin);
         std::vector<double> h(nB);
         for (size_t j = 0; j < nB; ++j)
             h[j] = counts[j] / divisor;
-        ApplySmoothing(kernel, h);
+        ApplySmoothing(s.m_Kernel, h);
         CPar* group = MakeHistogramGroup(var->m_Name, var, std::move(h), xmin, bin);
         const CPar* vector = group->m_SubValues.front();
         const ExpectedLevel level = PoissonLevel(expected, confidence.m_Confidence, divisor);
@@ -91,9 +77,7 @@ int CalcAutocorrelograms(CQelDoc& doc, ParList& params, ParList& results, int* f
         AddNumber(group, "Spikes", n);
         AddNumber(group, "Filter Length", length);
         AddNumber(group, "Mean Freq.", rate);
-        AddNumber(group, "Mean Hist.", vector->GetVectorMean());
-        AddNumber(group, "St. Dev. Hist.", vector->GetVectorStdDev());
-        AddNumber(group, "St. Err. Mean Hist.", vector->GetVectorStdErr());
+        AddHistogramStatistics(group, vector);
         AddLevelEntries(group, level, divisor);
         results.push_back(group);
     }

@@ -150,6 +150,21 @@ int64_t CountAroundEvents(const LagCounter& lags, const SelectedTicks& events, c
     return selected.m_Count;
 }
 
+void AddPerieventEntries(CPar* group, const CPar* vector, const BinGrid& grid, const CPar* reference,
+                         const PerieventCounts& counts)
+{
+    AddNumber(group, "XMin", grid.m_Lo);
+    AddNumber(group, "XMax", grid.m_Count * grid.m_Bin + grid.m_Lo);
+    group->m_SubValues.push_back(new CPar("Reference", reference->m_Name.c_str()));
+    AddNumber(group, "NumRefEvents", counts.m_Events);
+    AddNumber(group, "YMin", vector->GetVectorMin());
+    AddNumber(group, "YMax", vector->GetVectorMax());
+    AddNumber(group, "Spikes", counts.m_Spikes);
+    AddNumber(group, "Filter Length", counts.m_Length);
+    AddNumber(group, "Mean Freq.", counts.m_Frequency);
+    AddHistogramStatistics(group, vector);
+}
+
 void BinSpanOffsets(CQelDoc& doc, const BinGrid& grid, bool waveEnds, std::vector<int64_t>& begin,
                     std::vector<int64_t>& end)
 {

@@ -41,6 +41,18 @@ int64_t CountAroundEvents(const LagCounter& lags, const SelectedTicks& events, c
                           const CPar* train, const CPar* filter, int32_t from, int32_t to, bool noSelfCount,
                           int pumpEvery, int32_t* counts);
 
+// The entries a perievent histogram starts with: "XMin", "XMax" (the grid's
+// end), "Reference" (a text), "NumRefEvents", "YMin", "YMax", "Spikes",
+// "Filter Length", "Mean Freq." and the histogram's statistics.
+struct PerieventCounts {
+    double m_Events = 0.0;
+    double m_Spikes = 0.0;
+    double m_Length = 0.0;    // seconds
+    double m_Frequency = 0.0;
+};
+void AddPerieventEntries(CPar* group, const CPar* vector, const BinGrid& grid, const CPar* reference,
+                         const PerieventCounts& counts);
+
 // Offsets from a window's start of each bin's span [begin, end): whole bins
 // of bT ticks, or for fractional bins the ticks of b * bin and (b + 1) * bin
 // (waveEnds: begin plus the ticks of one bin).

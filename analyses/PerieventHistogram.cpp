@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "analyses/AnalysisView.h"
-#include "analyses/BinColumns.h"
-#include "analyses/DataSelection.h"
 #include "analyses/HistogramHelpers.h"
 #include "analyses/Perievent.h"
 #include "analyses/SpikeTrainSteps.h"
@@ -21,14 +19,8 @@ namespace {
 
 constexpr const char* kPeriRangeError = "PeriEvent Histogram: Invalid XMin, XMax\nXMax should be greater than XMin + Bin";
 
-struct PeriSettings {
-    double m_XMin = -0.2;
-    double m_Bin = 0.001;
-    int m_Normalization = 0;
+struct PeriSettings : SpikeTrainSettings {
     bool m_NoSelfCount = true;
-    int32_t m_From = 0;
-    int32_t m_To = 0;
-    SmoothingKernel m_Kernel;
     ConfidenceSettings m_Confidence;
 };
 
@@ -47,7 +39,7 @@ public:
         : m_Doc(doc), m_Params(params), m_S(s), m_Grid(grid), m_Lags(grid),
           m_Counts(static_cast<size_t>(grid.m_Count))
     {
-        m_Before = BinsBeforeReference(grid, s.m_XMin, s.m_Bin);
+        m_Before = BinsBeforeReference(grid, s.m_Lo, s.m_Bin);
         const bool zeroOutside = grid.m_LoT > 0 || grid.m_UpT < 0;
         m_ZeroBin = zeroOutside ? std::numeric_limits<double>::quiet_NaN() : m_Before + 1.0;
     }
@@ -112,7 +104,7 @@ public:
         const ExpectedLevel level = kind == Kind::Timestamps ? PoissonLevel(expected, m_S.m_Confidence.m_Confidence, divisor)
                                                               : FlatLevel(expected, divisor);
 
-        CPar* group = MakeHistogramGroup(x->m_Name, x, std::move(h), m_S.m_XMin, m_S.m_Bin);
+        CPar* group = MakeHistogramGroup(x->m_Name, x, std::move(h), m_S.m_Lo, m_S.m_Bin);
         group->m_Name = cell.m_Name;
         group->m_pRefVar = ref;
         WidenGraphRange(group, level, m_S.m_Confidence);
@@ -126,24 +118,14 @@ public:
             before /= static_cast<double>(k);
         }
 
-        AddNumber(group, "XMin", m_S.m_XMin);
-        AddNumber(group, "XMax", m_Grid.m_Count * m_S.m_Bin + m_S.m_XMin);
-        group->m_SubValues.push_back(new CPar("Reference", ref->m_Name.c_str()));
-        AddNumber(group, "NumRefEvents", nRef);
-        AddNumber(group, "YMin", vector->GetVectorMin());
-        AddNumber(group, "YMax", vector->GetVectorMax());
-        AddNumber(group, "Spikes", kind == Kind::Timestamps ? spikes : 0.0);
-        AddNumber(group, "Filter Length", length);
-        AddNumber(group, "Mean Freq.", frequency);
-        AddNumber(group, "Mean Hist.", vector->GetVectorMean());
-        AddNumber(group, "St. Dev. Hist.", vector->GetVectorStdDev());
-        AddNumber(group, "St. Err. Mean Hist.", vector->GetVectorStdErr());
+        AddPerieventEntries(group, vector, m_Grid, ref,
+                            {nRef, kind == Kind::Timestamps ? spikes : 0.0, length, frequency});
         AddLevelEntries(group, level, divisor);
         AddNumber(group, "Mean Before Ref.", before);
         AddNumber(group, "Bins Before Ref.", m_Before);
         AddNumber(group, "ZeroBin", m_ZeroBin);
         if (nB >= 1)
-            AddPeakTroughStatistics(m_Params, vector, static_cast<int>(nB), m_S.m_XMin, m_S.m_Bin, group);
+            AddPeakTroughStatistics(m_Params, vector, static_cast<int>(nB), m_S.m_Lo, m_S.m_Bin, group);
         return group;
     }
 
@@ -199,26 +181,15 @@ int CalcPerieventHistograms(CQelDoc& doc, ParList& params, ParList& results, int
     if (!view)
         return 0;
     PeriSettings s;
-    s.m_XMin = GetParameterDouble(params, "XMin (sec)", -0.2);
-    const double xmax = GetParameterDouble(params, "XMax (sec)", 0.2);
-    s.m_Bin = GetParameterDouble(params, "Bin (sec)", std::max(0.001, doc.TickDuration()));
-    s.m_Normalization = GetParameterInt(params, "Normalization", 0);
+    if (!ReadSpikeTrainSettings(doc, params, "XMin (sec)", -0.2, "XMax (sec)", 0.2, s))
+        return 0;
     s.m_NoSelfCount = GetParameterInt(params, "No selfcount", 1) != 0;
-    if (!ReadDataSelection(doc, params, s.m_From, s.m_To))
-        return 0;
-    if (!ReadSmoothing(params, s.m_Kernel))
-        return 0;
     if (!ReadConfidence(params, s.m_Confidence))
         return 0;
     *firstGraph = 0;
-
     BinGrid grid;
-    const BinGridStatus status = MakeBinGrid(doc, s.m_XMin, xmax, s.m_Bin, grid);
-    if (status != BinGridStatus::Ok) {
-        doc.m_LastError = BinGridErrorText(doc, status, kPeriRangeError);
+    if (!MakeGridAndColumns(doc, params, s, kPeriRangeError, results, firstGraph, grid))
         return 0;
-    }
-    AddBinColumns(params, results, firstGraph, s.m_XMin, s.m_Bin, grid.m_Count);
 
     PeriCellComputer computer(doc, params, s, grid);
     std::string error;

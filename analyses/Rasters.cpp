@@ -99,16 +99,9 @@ constexpr const char* kPeriRasterRangeError = "Perievent Raster: Invalid XMin, X
 constexpr const char* kPeriRasterBinError =
     "Perievent Raster: Invalid XMin, XMax\nXMax should be greater than XMin+Bin";
 
-struct PeriRasterSettings {
-    double m_XMin = -0.2;
-    double m_XMax = 0.2;
-    double m_Bin = 0.001;
-    int m_Normalization = 0;
+struct PeriRasterSettings : SpikeTrainSettings {
     bool m_NoSelfCount = true;
     bool m_Histogram = false;
-    int32_t m_From = 0;
-    int32_t m_To = 0;
-    SmoothingKernel m_Kernel;
 };
 
 CPar* PeriRasterCell(CQelDoc& doc, const PeriRasterSettings& s, const BinGrid& grid, const LagCounter& lags,
@@ -171,7 +164,7 @@ CPar* PeriRasterCell(CQelDoc& doc, const PeriRasterSettings& s, const BinGrid& g
             h = std::move(averages.m_Sums);
         }
         ApplySmoothing(s.m_Kernel, h);
-        auto* vector = new CPar(x->m_Name.c_str(), 0, s.m_XMin, s.m_Bin, 0);
+        auto* vector = new CPar(x->m_Name.c_str(), 0, s.m_Lo, s.m_Bin, 0);
         vector->m_Values = std::move(h);
         vector->m_pObject = x;
         if (x->m_Type == PAR_CONTINUOUS) {
@@ -182,18 +175,7 @@ CPar* PeriRasterCell(CQelDoc& doc, const PeriRasterSettings& s, const BinGrid& g
         group->m_Low = vector->GetVectorMin();
         group->m_High = vector->GetVectorMax();
         group->m_Extra1 = vector->GetVectorMean();
-        AddNumber(group, "XMin", s.m_XMin);
-        AddNumber(group, "XMax", grid.m_Count * s.m_Bin + s.m_XMin);
-        group->m_SubValues.push_back(new CPar("Reference", ref->m_Name.c_str()));
-        AddNumber(group, "NumRefEvents", nRef);
-        AddNumber(group, "YMin", vector->GetVectorMin());
-        AddNumber(group, "YMax", vector->GetVectorMax());
-        AddNumber(group, "Spikes", spikes);
-        AddNumber(group, "Filter Length", length);
-        AddNumber(group, "Mean Freq.", frequency);
-        AddNumber(group, "Mean Hist.", vector->GetVectorMean());
-        AddNumber(group, "St. Dev. Hist.", vector->GetVectorStdDev());
-        AddNumber(group, "St. Err. Mean Hist.", vector->GetVectorStdErr());
+        AddPerieventEntries(group, vector, grid, ref, {nRef, spikes, length, frequency});
     } else {
         auto* reference = new CPar(x->m_Name.c_str(), static_cast<void*>(x));
         if (x->m_Type == PAR_CONTINUOUS) {
@@ -201,8 +183,8 @@ CPar* PeriRasterCell(CQelDoc& doc, const PeriRasterSettings& s, const BinGrid& g
             reference->m_Extra3 = group->m_High = x->GetMaxValue();
         }
         group->m_SubValues.push_back(reference);
-        AddNumber(group, "XMin", s.m_XMin);
-        AddNumber(group, "XMax", s.m_XMax);
+        AddNumber(group, "XMin", s.m_Lo);
+        AddNumber(group, "XMax", s.m_Hi);
         group->m_SubValues.push_back(new CPar("Reference", ref->m_Name.c_str()));
         AddNumber(group, "NumRefEvents", nRef);
         group->m_SubValues.push_back(new CPar("YMin", 0));
@@ -221,26 +203,20 @@ int CalcPerieventRasters(CQelDoc& doc, ParList& params, ParList& results, int* f
     if (!view)
         return 0;
     PeriRasterSettings s;
-    s.m_XMin = GetParameterDouble(params, "XMin (sec)", -0.2);
-    s.m_XMax = GetParameterDouble(params, "XMax (sec)", 0.2);
+    if (!ReadSpikeTrainSettings(doc, params, "XMin (sec)", -0.2, "XMax (sec)", 0.2, s, "Smooth histogram"))
+        return 0;
     s.m_Histogram = GetParameterInt(params, "Histogram", 0) != 0;
-    s.m_Bin = GetParameterDouble(params, "Bin (sec)", std::max(0.001, doc.TickDuration()));
-    s.m_Normalization = GetParameterInt(params, "Normalization", 0);
     s.m_NoSelfCount = GetParameterInt(params, "No selfcount", 1) != 0;
-    if (!ReadDataSelection(doc, params, s.m_From, s.m_To))
-        return 0;
-    if (!ReadSmoothing(params, s.m_Kernel, "Smooth histogram"))
-        return 0;
     *firstGraph = 0;
     // Written so that NaN is refused too.
-    if (!(s.m_XMax > s.m_XMin)) {
+    if (!(s.m_Hi > s.m_Lo)) {
         doc.m_LastError = kPeriRasterRangeError;
         return 0;
     }
 
     // The grid is made with or without a histogram, so both refuse the same bins.
     BinGrid grid;
-    const BinGridStatus status = MakeBinGrid(doc, s.m_XMin, s.m_XMax, s.m_Bin, grid);
+    const BinGridStatus status = MakeBinGrid(doc, s.m_Lo, s.m_Hi, s.m_Bin, grid);
     if (status != BinGridStatus::Ok || grid.m_Count == 0 || grid.m_UpT <= grid.m_LoT) {
         doc.m_LastError = BinGridErrorText(doc, status == BinGridStatus::Ok ? BinGridStatus::BadRange : status,
                                            kPeriRasterBinError);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "analyses/BinColumns.h"
+#include "analyses/DataSelection.h"
 #include "analyses/Helpers.h"
 #include "analyses/ParameterGroups.h"
 #include "analyses/numeric/Probability.h"
@@ -110,6 +112,34 @@ std::string BinGridErrorText(CQelDoc& doc, BinGridStatus status, const std::stri
     return std::string();
 }
 
+// ---- The start of a histogram analysis ----
+
+int ReadSpikeTrainSettings(CQelDoc& doc, const ParList& params, const char* loName, double loDefault,
+                           const char* hiName, double hiDefault, SpikeTrainSettings& s, const char* smoothName)
+{
+    s = SpikeTrainSettings();
+    s.m_Lo = GetParameterDouble(params, loName, loDefault);
+    s.m_Hi = GetParameterDouble(params, hiName, hiDefault);
+    s.m_Bin = GetParameterDouble(params, "Bin (sec)", std::max(0.001, doc.TickDuration()));
+    s.m_Normalization = GetParameterInt(params, "Normalization", 0);
+    if (!ReadDataSelection(doc, params, s.m_From, s.m_To))
+        return 0;
+    s.m_Filter = GetParameterInt(params, "Interval filter", 0);
+    return ReadSmoothing(params, s.m_Kernel, smoothName);
+}
+
+int MakeGridAndColumns(CQelDoc& doc, const ParList& params, const SpikeTrainSettings& s, const char* badRange,
+                       ParList& results, int* firstGraph, BinGrid& grid)
+{
+    const BinGridStatus status = MakeBinGrid(doc, s.m_Lo, s.m_Hi, s.m_Bin, grid);
+    if (status != BinGridStatus::Ok) {
+        doc.m_LastError = BinGridErrorText(doc, status, badRange);
+        return 0;
+    }
+    AddBinColumns(params, results, firstGraph, s.m_Lo, s.m_Bin, grid.m_Count);
+    return 1;
+}
+
 // ---- Result layout ----
 
 CPar* MakeHistogramGroup(const std::string& name, CPar* var, std::vector<double>&& values, double lo, double bin)
@@ -128,6 +158,13 @@ CPar* MakeHistogramGroup(const std::string& name, CPar* var, std::vector<double>
 void AddNumber(CPar* group, const char* name, double value)
 {
     group->m_SubValues.push_back(new CPar(name, value));
+}
+
+void AddHistogramStatistics(CPar* group, const CPar* vector)
+{
+    AddNumber(group, "Mean Hist.", vector->GetVectorMean());
+    AddNumber(group, "St. Dev. Hist.", vector->GetVectorStdDev());
+    AddNumber(group, "St. Err. Mean Hist.", vector->GetVectorStdErr());
 }
 
 void DiscardResults(ParList& results, int* firstGraph)

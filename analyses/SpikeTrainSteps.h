@@ -104,12 +104,37 @@ inline constexpr const char* kRangeTooLongText =
 std::string BinGridErrorText(CQelDoc& doc, BinGridStatus status, const std::string& badRange,
                              const char* tooLong = kRangeTooLongText);
 
+// ---- The start of a histogram analysis ----
+
+struct SpikeTrainSettings {
+    double m_Lo = 0.0;  // seconds
+    double m_Hi = 0.0;
+    double m_Bin = 0.001;
+    int m_Normalization = 0;
+    int32_t m_From = 0; // selection, ticks, both included
+    int32_t m_To = 0;
+    int m_Filter = 0;
+    SmoothingKernel m_Kernel;
+};
+// The range (loName and hiName with their defaults), "Bin (sec)" (0.001 s, or
+// one tick when that is longer), "Normalization", the selection, "Interval
+// filter" and the smoothing (of smoothName). 0 after a message on the screen.
+int ReadSpikeTrainSettings(CQelDoc& doc, const ParList& params, const char* loName, double loDefault,
+                           const char* hiName, double hiDefault, SpikeTrainSettings& s,
+                           const char* smoothName = "Smooth");
+// The grid over the range and the leading bin columns; 0 with the last error
+// set (badRange for an empty range) and nothing appended.
+int MakeGridAndColumns(CQelDoc& doc, const ParList& params, const SpikeTrainSettings& s, const char* badRange,
+                       ParList& results, int* firstGraph, BinGrid& grid);
+
 // ---- Result layout ----
 
 // A list named name for var holding a vector of the same name (origin lo,
 // step bin); m_Low, m_High and m_Extra1 are the vector's min, max and mean.
 CPar* MakeHistogramGroup(const std::string& name, CPar* var, std::vector<double>&& values, double lo, double bin);
 void AddNumber(CPar* group, const char* name, double value);
+// "Mean Hist.", "St. Dev. Hist." and "St. Err. Mean Hist." of the vector.
+void AddHistogramStatistics(CPar* group, const CPar* vector);
 // Deletes every result and empties the list; the counter goes back to 0.
 void DiscardResults(ParList& results, int* firstGraph);
 // Matlab (mode 0) and Excel, as the parameter list asks.

@@ -21,9 +21,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "analyses/AnalysisView.h"
 #include "analyses/Autocorrelogram.h"
 #include "analyses/PerieventHistogram.h"
+#include "bench/BenchView.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 
@@ -32,16 +32,6 @@ namespace {
 constexpr double kFrequency = 40000.0;
 constexpr int kSeconds = 10000;
 constexpr int kEvents = 10000;
-
-class BenchView : public IAnalysisView {
-public:
-    explicit BenchView(CPar* var) : m_Var(var) {}
-    int GetVarCount() const override { return 1; }
-    CPar* GetVarAt(int index) const override { return index == 0 ? m_Var : nullptr; }
-
-private:
-    CPar* m_Var;
-};
 
 struct NumpyResult {
     double pehSeconds = 0.0;
