@@ -135,6 +135,8 @@ void CCoreOptions::Load(const IProfileStore& p)
     m_SaveAllParsInDefaultTemplate = p.GetProfileInt(kSectionGeneral, "SaveAllParsInDefaultTemplate", 0);
     m_FontAutoScale = p.GetProfileInt(kSectionGeneral, "FontAutoScale", 1);
     m_TemplateDir = p.GetProfileString(kSectionGeneral, "TemplateDir", DefaultTemplateDir());
+    m_XPos = p.GetProfileDouble(kSectionPlexonClient, "XPos", -0.05);
+    m_YPos = p.GetProfileDouble(kSectionPlexonClient, "YPos", -0.05);
 }
 
 void CCoreOptions::Save(IProfileStore& p) const
@@ -150,6 +152,8 @@ void CCoreOptions::Save(IProfileStore& p) const
     p.WriteProfileInt(kSectionGeneral, "SaveAllParsInDefaultTemplate", m_SaveAllParsInDefaultTemplate);
     p.WriteProfileInt(kSectionGeneral, "FontAutoScale", m_FontAutoScale);
     p.WriteProfileString(kSectionGeneral, "TemplateDir", m_TemplateDir);
+    p.WriteProfileDouble(kSectionPlexonClient, "XPos", m_XPos);
+    p.WriteProfileDouble(kSectionPlexonClient, "YPos", m_YPos);
 }
 
 CCoreOptions& GetCoreOptions()

@@ -43,6 +43,7 @@ IProfileStore* SetProfileStore(IProfileStore* store);
 inline constexpr const char* kSectionGeneral = "General";
 inline constexpr const char* kSectionOperations = "Operations";
 inline constexpr const char* kSectionNewVariablesDialog = "NewVariablesDialog";
+inline constexpr const char* kSectionPlexonClient = "Plexon Client";
 
 // The application options the core reads.
 class CCoreOptions {
@@ -77,6 +78,11 @@ public:
     std::string m_TemplateDir;
     // The colours offered by number (0x00BBGGRR); not stored.
     std::vector<std::uint32_t> m_ColorTable;
+    // Inches of a new graph's X axis below and Y axis left of the plot
+    // ("Plexon Client"/"XPos", "YPos"; the section is where the settings
+    // have always kept them).
+    double m_XPos = -0.05;
+    double m_YPos = -0.05;
 
     // The per-user Scripts and Templates folders, with a trailing '/'.
     static std::string DefaultScriptDir();

@@ -42,6 +42,8 @@ TEST(Options, DefaultsAndProfileRoundTrip)
     EXPECT_EQ(defaults.m_SortUsingChannelNumbers, 0);
     EXPECT_EQ(defaults.m_ContVarMergeFragments, 1);
     EXPECT_EQ(defaults.m_GenerateUniqueName, 0);
+    EXPECT_EQ(defaults.m_XPos, -0.05);
+    EXPECT_EQ(defaults.m_YPos, -0.05);
     EXPECT_EQ(defaults.m_ScriptDir.substr(defaults.m_ScriptDir.size() - 13), "/Qel/Scripts/");
     EXPECT_EQ(defaults.m_TemplateDir.substr(defaults.m_TemplateDir.size() - 15), "/Qel/Templates/");
     EXPECT_EQ(defaults.m_AlwaysSaveDefPars, 1);
@@ -60,7 +62,9 @@ TEST(Options, DefaultsAndProfileRoundTrip)
     changed.m_TemplateDir = "/tmp/t/";
     changed.m_FontAutoScale = 0;
     changed.m_AlwaysSaveDefPars = 0;
+    changed.m_YPos = -0.125;
     changed.Save(profile);
+    EXPECT_TRUE(profile.Has("Plexon Client", "XPos"));
     EXPECT_TRUE(profile.Has("General", "DeafultTSFrequency"));
     EXPECT_TRUE(profile.Has("Operations", "m_GenerateUniqueName"));
     CCoreOptions loaded;
@@ -72,6 +76,7 @@ TEST(Options, DefaultsAndProfileRoundTrip)
     EXPECT_EQ(loaded.m_TemplateDir, "/tmp/t/");
     EXPECT_EQ(loaded.m_FontAutoScale, 0);
     EXPECT_EQ(loaded.m_AlwaysSaveDefPars, 0);
+    EXPECT_EQ(loaded.m_YPos, -0.125);
 
     profile.WriteProfileString("General", "OnlineDelay", "junk");
     loaded.Load(profile);
