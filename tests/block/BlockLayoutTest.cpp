@@ -268,3 +268,28 @@ TEST_F(BlockTest, GraphLayoutDrawsTheModelGraphAlone)
     const std::vector<std::string> texts = dc.Texts();
     EXPECT_EQ(std::find(texts.begin(), texts.end(), "Counts/bin"), texts.end()); // no block children
 }
+
+TEST_F(BlockTest, RateHistogramBlockLeavesARecordPerGraph)
+{
+    auto block = MakeBlock(0, DRect(0.5, 0.5, 7.5, 5.5));
+    SetParameterInt(block->m_Params, "XMin/XMax type", 1);
+    SetParameterDouble(block->m_Params, "XMin (sec)", 0.0);
+    SetParameterDouble(block->m_Params, "XMax (sec)", 10.0);
+    SetParameterDouble(block->m_Params, "Bin (sec)", 1.0);
+    CRecordingDrawingContext dc;
+    block->Draw(dc);
+    ASSERT_EQ(block->m_GraphCount, 2);
+    ASSERT_EQ(block->GetGraphRecords().size(), 2u);
+    EXPECT_EQ(block->m_Results.size(), 2u);
+    // Each graph drew its axes into its own cell, one above the other.
+    const CRect first = block->GetGraphRecords()[0].xAxisRect[0];
+    const CRect second = block->GetGraphRecords()[1].xAxisRect[0];
+    EXPECT_FALSE(first.IsEmpty());
+    EXPECT_FALSE(second.IsEmpty());
+    EXPECT_LT(first.bottom, second.top);
+    EXPECT_EQ(block->m_Columns, 1);
+    EXPECT_EQ(block->m_Rows, 2);
+    const std::vector<std::string> texts = dc.Texts();
+    for (const char* text : {"Neuron01a", "Neuron02a", "Rate Histograms, bin = 1 s", "Counts/bin", "Time (sec)"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+}
