@@ -95,13 +95,17 @@ protected:
     int Effective(int show) const;
     // Calls f(v, i) for v = first, first + step, ... (i counting from 0)
     // while v <= last, or v < last when strict; never more than the tick
-    // limit, also when the step vanishes against v.
+    // limit, and no further once the step vanishes against v.
     template <class F> static void ForEachTick(double first, double step, double last, bool strict, F f)
     {
         if (!(step > 0.0)) return;
-        int i = 0;
-        for (double v = first; (strict ? v < last : v <= last) && i <= static_cast<int>(kMaxAxisTicks); v += step)
-            f(v, i++);
+        double v = first;
+        for (int i = 0; (strict ? v < last : v <= last) && i <= static_cast<int>(kMaxAxisTicks); ++i) {
+            f(v, i);
+            const double next = v + step;
+            if (next == v) break;
+            v = next;
+        }
     }
     // A value computed back from the rectangle that differs from the stored
     // one by rounding only keeps the stored value, so that placements read

@@ -138,6 +138,8 @@ void CXAxis::UpdateLayout()
     if (Effective(m_ShowNumerics) > 0) h += Px(m_NumSize) + Px(m_NumericsDistance);
     if (Effective(m_ShowLabel) > 0) h += Px(m_LabelDistance) + m_LabelLineHeight;
     m_Rect.bottom = m_Rect.top + h / m_PixelsPerInch;
+    // The anchor's height follows, so extents and fitting see the new size.
+    UpdateAnchor();
 }
 
 int CXAxis::GetBottomOnlyHeight() const

@@ -352,6 +352,8 @@ void CYAxis::UpdateLayout()
     if (Effective(m_ShowNumerics) > 0) w += Px(m_NumericsDistance) + widest;
     if (Effective(m_ShowLabel) > 0 && !label.empty()) w += Px(m_LabelDistance) + m_LabelLineHeight + 1;
     m_Rect.left = m_Rect.right - w / m_PixelsPerInch;
+    // The anchor's width follows, so extents and fitting see the new size.
+    UpdateAnchor();
 }
 
 // Drawing
