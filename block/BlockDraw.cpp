@@ -313,7 +313,7 @@ DRect CBlock::MeasureCommonPlotRect(const DRect& modelCell)
         graph->FitToRect(cell);
         common = i == 0 ? graph->m_Rect : Intersect(common, graph->m_Rect);
     }
-    graph->SetRect(start);
+    // The graph stays fitted into the model cell (the graph layout draws it there).
     return common;
 }
 

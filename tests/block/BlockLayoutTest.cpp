@@ -79,28 +79,39 @@ TEST_F(BlockTest, PrintingOnePageOfAMultiPageMatrix)
     EXPECT_EQ(breakLines, 3 + 2); // columns 4, 8 and the edge; row 4 and the edge
 }
 
-TEST_F(BlockTest, TinyBlockShrinksItsFontsAndSaysSo)
+TEST_F(BlockTest, FontsShrinkAtMostFiftyTimesAndATightLayoutIsReported)
 {
     UseFakeAnalysis(0);
-    FakeGraphs(4);
-    auto block = MakeBlock(0, DRect(1.0, 1.0, 2.0, 2.0));
-    CRecordingDrawingContext dc;
-    block->Draw(dc);
-    const CText* title = nullptr;
-    for (CElement* child : block->m_Children)
-        if (child->m_Name == "Title")
-            title = static_cast<const CText*>(child);
-    ASSERT_NE(title, nullptr);
-    EXPECT_LT(title->m_FontSize, 12.0);
-    EXPECT_GE(title->m_FontSize, 12.0 * std::pow(0.75, 50) * 0.999);
-    EXPECT_EQ(m_View.m_StatusTexts, std::vector<std::string>{"Font sizes are too big to fit the graphs."});
+    FakeGraphs(1);
+    const double rounds50 = 12.0 * std::pow(0.75, 50);
+    for (int autoScale : {1, 0}) {
+        GetCoreOptions().m_FontAutoScale = autoScale;
+        m_View.m_StatusTexts.clear();
+        auto block = MakeBlock(0, DRect(1.0, 1.0, 5.0, 5.0));
+        // A piece of the graph five inches to its left, which no font change
+        // makes smaller: the fitted plot stays tiny and sticks out of its cell.
+        CGraph* graph = block->GetModelGraph();
+        auto* piece = new CElement(DRect(0.0, 1.0, 0.1, 1.1), graph);
+        piece->SetXPlacement(UNITS_INCHES_LEFT, ALIGN_NEAR, -5.0);
+        graph->AddChild(piece, 0);
+        CRecordingDrawingContext dc;
+        block->Draw(dc);
+        const auto* title = static_cast<const CText*>(block->m_Children.front());
+        ASSERT_EQ(title->m_Name, "Title");
+        if (autoScale)
+            EXPECT_NEAR(title->m_FontSize, rounds50, rounds50 * 1e-9);
+        else
+            EXPECT_EQ(title->m_FontSize, 12.0);
+        EXPECT_EQ(m_View.m_StatusTexts, std::vector<std::string>{"Font sizes are too big to fit the graphs."});
+    }
 
-    // Without the option nothing shrinks.
-    GetCoreOptions().m_FontAutoScale = 0;
+    // A block with room for its graphs says nothing.
     m_View.m_StatusTexts.clear();
-    auto fixed = MakeBlock(0, DRect(1.0, 1.0, 2.0, 2.0));
-    fixed->Draw(dc);
-    EXPECT_EQ(static_cast<const CText*>(fixed->m_Children.front())->m_FontSize, 12.0);
+    auto roomy = MakeBlock(0, DRect(1.0, 1.0, 7.0, 7.0));
+    CRecordingDrawingContext dc;
+    roomy->Draw(dc);
+    EXPECT_TRUE(m_View.m_StatusTexts.empty());
+    EXPECT_EQ(static_cast<const CText*>(roomy->m_Children.front())->m_FontSize, 12.0);
 }
 
 TEST_F(BlockTest, RecordsIgnoreIndexesOutsideThem)
@@ -265,6 +276,13 @@ TEST_F(BlockTest, GraphLayoutDrawsTheModelGraphAlone)
     const auto outlines = dc.OpsOf(DrawOpKind::Rectangle);
     ASSERT_FALSE(outlines.empty());
     EXPECT_EQ(outlines.back().pen, (CPen{PenStyle::Dot, 1, 0xC0C0C0}));
+    // The graph was drawn inside the outlined cell.
+    const CRect cell = outlines.back().rect;
+    const CRect plot = block->GetModelGraph()->m_Rect.GetPixelRect();
+    EXPECT_GE(plot.left, cell.left);
+    EXPECT_LE(plot.right, cell.right);
+    EXPECT_GE(plot.top, cell.top);
+    EXPECT_LE(plot.bottom, cell.bottom);
     const std::vector<std::string> texts = dc.Texts();
     EXPECT_EQ(std::find(texts.begin(), texts.end(), "Counts/bin"), texts.end()); // no block children
 }
