@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "analyses/AnalysisTypes.h"
 #include "analyses/DefaultParameters.h"
@@ -78,8 +79,11 @@ void CBlock::FillParameterList(CParList& list)
     const size_t element = list.size();
     // The element's border, area and placement entries, in the same order.
     CElement::FillParameterList(list);
-    list[element + 8]->m_Choices = kBlockXUnitsChoices;
-    list[element + 12]->m_Choices = kBlockYUnitsChoices;
+    for (auto [k, choices] : {std::pair<size_t, const char*>{8, kBlockXUnitsChoices}, {12, kBlockYUnitsChoices}}) {
+        CPar* units = list[element + k];
+        units->m_Choices = choices;
+        units->SelectChoice(units->m_IntValue);
+    }
 }
 
 void CBlock::ApplyParameterList(CParList& list)

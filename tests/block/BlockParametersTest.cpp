@@ -67,6 +67,8 @@ TEST_F(BlockTest, ParameterListHoldsTypeAnalysisAndBlockEntries)
                                         "Fill area", "Area color", "X Units", "X", "X Corresp. to", "Width",
                                         "Y Units", "Y", "Y Corresp. to", "Height"}));
     EXPECT_EQ(owner.list[blockEntry + 17]->m_Choices, "Page Size\nPage Data\nInches From Left\nInches From Right\n");
+    EXPECT_EQ(owner.list[blockEntry + 17]->m_Text, "Page Size");
+    EXPECT_EQ(owner.list[blockEntry + 21]->m_Text, "Page Size");
 }
 
 TEST_F(BlockTest, UnchangedListKeepsTheLayoutAndRecalculatesOnce)
