@@ -180,6 +180,18 @@ TEST(Par, ChoiceSearch)
     EXPECT_EQ(empty.FindChoiceByShortName("none"), -1);
 }
 
+TEST(Par, ChoiceSearchIgnoringCase)
+{
+    CPar c("c", 0, "Event1 [12]\nNeuron02a [300]\n  Spaced  \nplain");
+    const struct {
+        const char* text;
+        int index;
+    } cases[] = {{"event1", 0}, {"NEURON02A", 1}, {"neuron02a [300]", 1}, {" spaced ", 2},
+                 {"Plain", 3},  {"Neuron", -1},   {"", -1},              {"Event1 [1", -1}};
+    for (const auto& k : cases)
+        EXPECT_EQ(c.FindChoiceNoCase(k.text), k.index) << k.text;
+}
+
 TEST(Par, SelectChoice)
 {
     CPar c("c", 0, "a\nb\n");

@@ -45,6 +45,13 @@ TEST(Options, DefaultsAndProfileRoundTrip)
     EXPECT_EQ(defaults.m_XPos, -0.05);
     EXPECT_EQ(defaults.m_YPos, -0.05);
     EXPECT_EQ(defaults.m_ScriptDir.substr(defaults.m_ScriptDir.size() - 13), "/Qel/Scripts/");
+    EXPECT_EQ(defaults.m_TemplateDir.substr(defaults.m_TemplateDir.size() - 15), "/Qel/Templates/");
+    EXPECT_EQ(defaults.m_AlwaysSaveDefPars, 1);
+    EXPECT_EQ(defaults.m_UseDefAxisLabels, 1);
+    EXPECT_EQ(defaults.m_SaveAllParsInDefaultTemplate, 0);
+    EXPECT_EQ(defaults.m_FontAutoScale, 1);
+    ASSERT_EQ(defaults.m_ColorTable.size(), 20u);
+    EXPECT_EQ(defaults.m_ColorTable[3], 0x008080u);
 
     CMemoryProfile profile;
     CCoreOptions changed;
@@ -52,6 +59,9 @@ TEST(Options, DefaultsAndProfileRoundTrip)
     changed.m_OnlineDelay = 7;
     changed.m_GenerateUniqueName = 1;
     changed.m_ScriptDir = "/tmp/s/";
+    changed.m_TemplateDir = "/tmp/t/";
+    changed.m_FontAutoScale = 0;
+    changed.m_AlwaysSaveDefPars = 0;
     changed.m_YPos = -0.125;
     changed.Save(profile);
     EXPECT_TRUE(profile.Has("Plexon Client", "XPos"));
@@ -63,6 +73,9 @@ TEST(Options, DefaultsAndProfileRoundTrip)
     EXPECT_EQ(loaded.m_OnlineDelay, 7);
     EXPECT_EQ(loaded.m_GenerateUniqueName, 1);
     EXPECT_EQ(loaded.m_ScriptDir, "/tmp/s/");
+    EXPECT_EQ(loaded.m_TemplateDir, "/tmp/t/");
+    EXPECT_EQ(loaded.m_FontAutoScale, 0);
+    EXPECT_EQ(loaded.m_AlwaysSaveDefPars, 0);
     EXPECT_EQ(loaded.m_YPos, -0.125);
 
     profile.WriteProfileString("General", "OnlineDelay", "junk");
