@@ -10,7 +10,7 @@
 
 #include "analyses/AnalysisTypes.h"
 #include "analyses/DefaultParameters.h"
-#include "analyses/Helpers.h"
+#include "platform/Helpers.h"
 #include "block/BlockView.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"

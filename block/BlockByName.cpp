@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "analyses/DefaultParameters.h"
-#include "analyses/Helpers.h"
+#include "platform/Helpers.h"
 #include "block/Block.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"

@@ -8,7 +8,7 @@
 
 #include "analyses/AnalysisTypes.h"
 #include "analyses/DefaultParameters.h"
-#include "analyses/Helpers.h"
+#include "platform/Helpers.h"
 #include "block/Block.h"
 #include "block/BlockHost.h"
 #include "block/BlockView.h"

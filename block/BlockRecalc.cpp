@@ -5,7 +5,7 @@
 #include <limits>
 #include <unordered_map>
 
-#include "analyses/Helpers.h"
+#include "platform/Helpers.h"
 #include "block/Block.h"
 #include "block/BlockHost.h"
 #include "block/BlockView.h"
