@@ -4,6 +4,7 @@
 #include "app/MainFrame.h"
 #include "app/SeException.h"
 #include "app/Splash.h"
+#include "analyses/numeric/ColorTables.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/SettingsProfile.h"
 #include "platform/gui/StatusProgress.h"
@@ -164,9 +165,7 @@ void CQelApp::InitTables() {
     m_OpenFilterNames.push_back(f.substr(0, f.find('|')));
   m_OpenFilterNames[8] = "Neuralynx Data Files (*.dat,*.ntt,*.nst,*.nse,*.ncs,*.nvt,*.nts,*.t)";
 
-  m_ColorTable = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000,
-                  0xC0C0C0, 0xC0DCC0, 0xF0CAA6, 0xFFF8F8, 0xA4A0A0, 0x808080, 0x0000FF,
-                  0x00FF00, 0xFF0000, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0xFFFFFF};
+  m_ColorTable = DefaultAppColors();
   m_TokenNames = {"<VarName>",    "<ResName>",    "<ColVarName>", "<RowVarName>", "<Bin>",
                   "<BinMS>",      "<RefName>",    "<FileName>",   "<FilePath>",   "<Date>",
                   "<Time>",       "<NumRef>",     "<Smooth>",     "<SmoothWidth>", "<IntFilter>",

@@ -99,6 +99,31 @@ int FindNearestTableColor(std::uint32_t color)
     return best;
 }
 
+const std::vector<int>& DefaultAppColors()
+{
+    static const std::vector<int> colors = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000,
+                                            0xC0C0C0, 0xC0DCC0, 0xF0CAA6, 0xFFF8F8, 0xA4A0A0, 0x808080, 0x0000FF,
+                                            0x00FF00, 0xFF0000, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0xFFFFFF};
+    return colors;
+}
+
+int FindNearestAppColor(std::uint32_t color, const std::vector<int>& table)
+{
+    int best = -1;
+    int bestDistance = 10000000;
+    for (size_t i = 0; i < table.size(); ++i) {
+        const auto entry = static_cast<std::uint32_t>(table[i]);
+        int distance = 0;
+        for (int shift = 0; shift <= 16; shift += 8)
+            distance += std::abs(Channel(entry, shift) - Channel(color, shift));
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
 void FillPaletteArrays(int n, int type, int* red, int* green, int* blue)
 {
     n = std::min(n, 256);
