@@ -375,6 +375,17 @@ bool CControlGridDelegate::eventFilter(QObject* object, QEvent* e)
     if (!edit)
         return QStyledItemDelegate::eventFilter(object, e);
     const int row = edit->property("gridRow").toInt();
+    if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) &&
+        static_cast<QKeyEvent*>(e)->key() == Qt::Key_F5) {
+        // The line edit keeps the key's release to itself.
+        if (!static_cast<QKeyEvent*>(e)->isAutoRepeat()) {
+            if (e->type() == QEvent::KeyPress)
+                m_Grid.OnF5Down();
+            else
+                m_Grid.OnF5Up();
+        }
+        return true;
+    }
     if (e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab) {
@@ -558,6 +569,14 @@ bool CControlGrid::CommitOpenEditor()
     return true;
 }
 
+void CControlGrid::OnF5Up()
+{
+    if (!m_F5Down)
+        return;
+    m_F5Down = 0;
+    ApplyParameters();
+}
+
 void CControlGrid::CopySelection()
 {
     QModelIndexList cells = selectedIndexes();
@@ -609,10 +628,7 @@ void CControlGrid::keyReleaseEvent(QKeyEvent* e)
         return;
     }
     if (e->key() == Qt::Key_F5) {
-        if (m_F5Down) {
-            m_F5Down = 0;
-            ApplyParameters();
-        }
+        OnF5Up();
         return;
     }
     const QModelIndex current = currentIndex();

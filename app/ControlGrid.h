@@ -87,6 +87,7 @@ public:
     CControlGridModel& Core() { return m_Core; }
     const CControlGridModel& Core() const { return m_Core; }
     QWidget* ViewWidget() const { return m_ViewWidget; }
+    bool IsEditing() const { return m_Delegate->OpenEditor() != nullptr; }
     // The table index of a value (column 2) or name (column 1) cell of a row.
     QModelIndex CellIndex(int row, int column) const;
     QColor AppColor(int index) const;
@@ -103,6 +104,9 @@ public:
     void OnComboChosen(QWidget* editor, int row, int index);
     // Commits the cell being edited; false when it refused its text.
     bool CommitOpenEditor();
+    // F5 applies when it went down and came up in the grid or its editor.
+    void OnF5Down() { m_F5Down = 1; }
+    void OnF5Up();
 
     // IControlGridHost
     int IsValidView(IGridView* view) override;

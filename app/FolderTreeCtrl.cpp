@@ -73,7 +73,9 @@ void CFolderTreeCtrl::AddDummy(QStandardItem* item)
 
 void CFolderTreeCtrl::ClearTree()
 {
+    ++m_ProgramSelecting;
     m_Model->clear();
+    --m_ProgramSelecting;
 }
 
 void CFolderTreeCtrl::DisplayPath(QStandardItem* item, const std::string& path)

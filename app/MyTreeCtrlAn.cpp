@@ -3,6 +3,7 @@
 #include "platform/AppServices.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QStyle>
 
 namespace {
@@ -88,6 +89,9 @@ void CMyTreeCtrlAn::StartAnalysis()
 
 void CMyTreeCtrlAn::mouseDoubleClickEvent(QMouseEvent* e)
 {
+    const QModelIndex at = indexAt(e->position().toPoint());
+    if (at.isValid())
+        setCurrentIndex(at);
     StartAnalysis();
     QTreeView::mouseDoubleClickEvent(e);
 }
