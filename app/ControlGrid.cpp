@@ -498,8 +498,7 @@ void CControlGrid::resizeEvent(QResizeEvent* e)
 
 void CControlGrid::LoadParameters(CElement* element, QWidget* view, int reload, CQelDoc*)
 {
-    if (m_Delegate->OpenEditor())
-        closePersistentEditor(currentIndex());
+    // The reset of the table closes an open editor without taking its text.
     m_ViewWidget = view;
     m_Core.LoadParameters(element, dynamic_cast<IGridView*>(view), reload);
     SetColumnWidths();
