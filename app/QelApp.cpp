@@ -1,9 +1,14 @@
 #include "app/QelApp.h"
 
 #include "app/ChildFrame.h"
+#include "app/ControlGrid.h"
+#include "app/ControlPanel.h"
+#include "app/DirTreeCtrl.h"
+#include "graphics/Element.h"
 #include "app/MainFrame.h"
 #include "app/SeException.h"
 #include "app/Splash.h"
+#include "analyses/numeric/ColorTables.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/SettingsProfile.h"
 #include "platform/gui/StatusProgress.h"
@@ -673,3 +678,60 @@ std::string CQelApp::MakeTempFileName(const std::string& stem) {
     return {};
   return m_TempFolder + stem + std::to_string(m_StartTick) + "_" + std::to_string(++m_TempCounter) + ".tmp";
 }
+
+// ---- Control panel
+
+void CQelApp::ShowParameters(CElement* element, QWidget* view, CQelDoc* doc, int pane) {
+  if (element && element->GetKind() != KIND_TEXT)
+    element->UpdateAnchor();
+  if (m_pControlPanel)
+    m_pControlPanel->ShowParameters(element, view, 1, doc, pane);
+}
+
+int CQelApp::GetActivePanel() const { return m_pControlPanel ? m_pControlPanel->GetActivePane() : -1; }
+
+void CQelApp::ShowChannelsPane() {
+  if (m_pControlPanel)
+    m_pControlPanel->SelectPane(CShortcutListDockBar::kChannelsPane);
+}
+
+void CQelApp::OnViewClosed(QWidget* view) {
+  if (m_Exiting)
+    return;
+  if (m_pParGrid)
+    m_pParGrid->OnViewClosed(view);
+  if (m_pControlPanel)
+    m_pControlPanel->OnViewClosed(view);
+}
+
+std::vector<std::string> CQelApp::RegisteredExtensions() const {
+  std::vector<std::string> extensions;
+  for (const FileAssoc& a : m_FileAssoc)
+    extensions.push_back("." + a.m_Extension);
+  return extensions;
+}
+
+void CQelApp::RefreshFileFilter() {
+  if (!m_pDirTree)
+    return;
+  m_pDirTree->SetFilterActive(m_Options.m_ShowOnlyRegisteredExtensions != 0);
+  m_pDirTree->SetFilterAndRefresh(m_Options.m_ShowOnlyRegisteredExtensions ? RegisteredExtensions()
+                                                                          : std::vector<std::string>());
+}
+
+// ---- Work of parts still to come
+
+void CQelApp::NotAvailableYet(const std::string& what) { ShowMessage("%s: not available yet", what.c_str()); }
+
+void CQelApp::SelectAnalysis(CQelDoc*, int) { NotAvailableYet("New analysis window"); }
+
+void CQelApp::StartScriptEditor(const std::string&, int) { NotAvailableYet("Velmora Script Editor"); }
+
+QWidget* CQelApp::ApplyTemplateFile(const std::string&, CQelDoc*, int) {
+  NotAvailableYet("Apply Template");
+  return nullptr;
+}
+
+void CQelApp::Open3DView(const std::string&) { NotAvailableYet("3D View"); }
+
+void CQelApp::OpenAnimation(const std::string&) { NotAvailableYet("3D Animation"); }

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "document/Par.h"
+#include "platform/FolderListing.h"
 #include "platform/Format.h"
 #include "platform/TextCodec.h"
 
@@ -246,6 +247,10 @@ private:
     int64_t m_BufLen = 0;
 };
 
+} // namespace
+
+bool HasQelMagic(const uint8_t* p) { return std::memcmp(p + kFhMagic, kMagic, 4) == 0; }
+
 QelFileHeader DecodeFileHeader(const uint8_t* p)
 {
     QelFileHeader h;
@@ -278,6 +283,8 @@ QelVarHeader DecodeVarHeader(const uint8_t* p)
     h.m_MVOffset = Load<double>(p, kVhMVOffset);
     return h;
 }
+
+namespace {
 
 double PositionOrZero(double v) { return (v >= 0.0 && v <= 100.0) ? v : 0.0; }
 
@@ -554,7 +561,7 @@ void CDataFileReader::Read(IQelByteSource& source, QelFileContents& out)
     if (cur.Size() < kQelFileHeaderSize)
         throw CDataFileError(CDataFileError::Kind::Refused, "Unable to read data file header.");
     cur.ReadBytes(fileHeader, kQelFileHeaderSize, "the file header");
-    if (std::memcmp(fileHeader + kFhMagic, kMagic, 4) != 0)
+    if (!HasQelMagic(fileHeader))
         throw CDataFileError(CDataFileError::Kind::NotQelFile, "not a data file");
     QelFileHeader& fh = result.m_Header;
     fh = DecodeFileHeader(fileHeader);
@@ -1130,19 +1137,6 @@ bool ProbeDataFile(const std::string& path, double& sizeMB)
     sizeMB = static_cast<double>(file.Size()) / 1e6;
     return true;
 }
-
-namespace {
-
-std::string UpperTail(const std::string& path, size_t n)
-{
-    std::string tail = path.size() >= n ? path.substr(path.size() - n) : path;
-    for (char& c : tail)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return tail;
-}
-
-} // namespace
 
 bool HasQelExtension(const std::string& path) { return path.size() >= 4 && UpperTail(path, 4) == ".QEL"; }
 

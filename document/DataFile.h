@@ -74,6 +74,9 @@ struct QelVarHeader {
 // The encoded forms; Decode never reads past the given bytes.
 void EncodeFileHeader(const QelFileHeader& header, uint8_t* out544);
 void EncodeVarHeader(const QelVarHeader& header, uint8_t* out208);
+bool HasQelMagic(const uint8_t* header544);
+QelFileHeader DecodeFileHeader(const uint8_t* header544);
+QelVarHeader DecodeVarHeader(const uint8_t* header208);
 
 // Bytes of a variable's data block; -1 when the header's numbers are
 // negative or the size does not fit in 63 bits.
