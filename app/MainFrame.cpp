@@ -381,6 +381,21 @@ void CMainFrame::CreateControlPanel() {
   resizeDocks({m_ControlPanel}, {width}, Qt::Horizontal);
 }
 
+void CMainFrame::PlaceChannelsBar(QWidget* bar) {
+  for (int i = 0; i < m_PanelBar->count(); ++i) {
+    if (m_PanelBar->itemText(i) != QLatin1String("Channels"))
+      continue;
+    QWidget* place = m_PanelBar->widget(i);
+    const int current = m_PanelBar->currentIndex();
+    m_PanelBar->removeItem(i);
+    delete place;
+    bar->setObjectName(QStringLiteral("Channels"));
+    m_PanelBar->insertItem(i, bar, QStringLiteral("Channels"));
+    m_PanelBar->setCurrentIndex(current);
+    return;
+  }
+}
+
 void CMainFrame::CreateFileInfoBar() {
   m_FileInfoBar = new QDockWidget(QStringLiteral("File Info"), this);
   m_FileInfoBar->setObjectName(QStringLiteral("File Info"));

@@ -82,6 +82,8 @@ public:
   QDockWidget* ControlPanel() const { return m_ControlPanel; }
   QDockWidget* FileInfoBar() const { return m_FileInfoBar; }
   QToolBox* PanelBar() const { return m_PanelBar; }
+  // Puts the variable-selection bar on the "Channels" pane.
+  void PlaceChannelsBar(QWidget* bar);
   CStatusProgress* Progress() const { return m_Progress; }
   QAction* Action(int id) const;
   QStringList StatusPaneTexts() const;

@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+class CElement;
 class CMainFrame;
 class CQelDoc;
+class CSelVarsBar;
 class CSettingsProfile;
 class CSplashWnd;
 class QTemporaryDir;
@@ -100,6 +102,25 @@ public:
   std::string MakeTempFileName(const std::string& stem);
   CMainFrame* MainFrame() const { return m_MainFrame; }
 
+  // Views, the control panel and the variable-selection bar (QelAppViews.cpp).
+  void CreateVarSelBar();
+  CSelVarsBar* VarSelBar() const;
+  void SetVarSelBarTarget(CQelDoc* doc, QWidget* view);
+  void RefreshVarSelBar() override;
+  // A view closes: nothing of the control panel may keep pointing at it.
+  void OnViewClosed(QWidget* view);
+  // Shows the element's parameters for the view and selects the pane.
+  void ShowParameters(CElement* element, QWidget* view, CQelDoc* doc, int pane);
+  // The selected control-panel pane, -1 without a control panel.
+  int GetActivePanel() const;
+  void PostRedrawTabs();
+  // The scope of a selection change on the Variables sheet (1: all views),
+  // after the "New Selection Mode" question when it is due.
+  int SelectionScope(bool analysisViewsOpen);
+  // Shows "New Selection Mode" with the scope and the "do not display" flag,
+  // both of which it may change.
+  std::function<void(int& scope, int& dontShow)> m_RunNewSelDlg;
+
   // Wait before the first-run question, ms.
   int m_FirstRunQuestionDelayMs = 4000;
   // Clock of the progress throttle, in milliseconds; tests replace it.
@@ -170,6 +191,7 @@ private:
   std::unique_ptr<QTemporaryDir> m_TempDir;
   QPointer<CSplashWnd> m_Splash;
   CMainFrame* m_MainFrame = nullptr;
+  QPointer<QWidget> m_pSelVarsBar;
   std::vector<CQelDoc*> m_Documents;
   int m_PumpDepth = 0;
   int m_BusyDepth = 0;

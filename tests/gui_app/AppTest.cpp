@@ -228,7 +228,7 @@ TEST_F(AppTest, ToolBarCommandsGoToTheActiveView) {
   CMainFrame* frame = m_App->MainFrame();
   frame->UpdateCommands();
   EXPECT_FALSE(frame->Action(ID_EDIT_COPY)->isEnabled());
-  EXPECT_FALSE(frame->Action(ID_FILE_NEW)->isEnabled());
+  EXPECT_TRUE(frame->Action(ID_FILE_NEW)->isEnabled()); // the data window makes new documents
   EXPECT_TRUE(frame->Action(ID_FILE_OPEN)->isEnabled());
 
   auto* view = new CopyView;

@@ -1,0 +1,61 @@
+#include "dialogs/ChooserLists.h"
+
+#include "document/VarChooser.h"
+
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+
+void FillList(QListWidget* list, const std::vector<ChooserItem>& items) {
+  list->clear();
+  for (const ChooserItem& item : items) {
+    auto* row = new QListWidgetItem(QString::fromStdString(item.m_Text), list);
+    row->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(item.m_pVar)));
+    row->setSelected(item.m_Highlighted);
+  }
+}
+
+void ReadList(const QListWidget* list, std::vector<ChooserItem>& items) {
+  for (int i = 0; i < list->count() && i < static_cast<int>(items.size()); ++i)
+    items[static_cast<size_t>(i)].m_Highlighted = list->item(i)->isSelected();
+}
+
+} // namespace
+
+CChooserLists::CChooserLists(CVarChooser& chooser, QListWidget* available, QListWidget* selected,
+                             const Buttons& buttons, QObject* parent)
+    : QObject(parent), m_Chooser(chooser), m_Available(available), m_Selected(selected), m_Buttons(buttons) {
+  for (QListWidget* list : {available, selected}) {
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    connect(list, &QListWidget::itemSelectionChanged, this, &CChooserLists::UpdateButtons);
+  }
+  connect(buttons.m_AddAll, &QPushButton::clicked, this, [this] { Move(&CVarChooser::AddAll); });
+  connect(buttons.m_Add, &QPushButton::clicked, this, [this] { Move(&CVarChooser::AddSelected); });
+  connect(buttons.m_Remove, &QPushButton::clicked, this, [this] { Move(&CVarChooser::RemoveSelected); });
+  connect(buttons.m_RemoveAll, &QPushButton::clicked, this, [this] { Move(&CVarChooser::RemoveAll); });
+}
+
+void CChooserLists::Show() {
+  FillList(m_Available, m_Chooser.m_Available);
+  FillList(m_Selected, m_Chooser.m_Selected);
+  UpdateButtons();
+}
+
+void CChooserLists::ReadHighlights() {
+  ReadList(m_Available, m_Chooser.m_Available);
+  ReadList(m_Selected, m_Chooser.m_Selected);
+}
+
+void CChooserLists::UpdateButtons() {
+  m_Buttons.m_Add->setEnabled(!m_Available->selectedItems().isEmpty());
+  m_Buttons.m_Remove->setEnabled(!m_Selected->selectedItems().isEmpty());
+}
+
+void CChooserLists::Move(void (CVarChooser::*move)()) {
+  if (m_BeforeMove)
+    m_BeforeMove();
+  ReadHighlights();
+  (m_Chooser.*move)();
+  Show();
+}
