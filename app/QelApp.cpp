@@ -106,6 +106,8 @@ CQelApp::CQelApp() {
 }
 
 CQelApp::~CQelApp() {
+  // The windows go now; nothing may reach back into the frame meanwhile.
+  m_Exiting = 1;
   if (m_MainFrame) {
     delete m_MainFrame;
     m_MainFrame = nullptr;

@@ -17,11 +17,15 @@ void CQelApp::CreateVarSelBar() {
 CSelVarsBar* CQelApp::VarSelBar() const { return qobject_cast<CSelVarsBar*>(m_pSelVarsBar.data()); }
 
 void CQelApp::SetVarSelBarTarget(CQelDoc* doc, QWidget* view) {
+  if (m_Exiting)
+    return;
   if (CSelVarsBar* bar = VarSelBar())
     bar->SetDocument(doc, view);
 }
 
 void CQelApp::RefreshVarSelBar() {
+  if (m_Exiting)
+    return;
   if (CSelVarsBar* bar = VarSelBar())
     bar->FillLists();
 }
