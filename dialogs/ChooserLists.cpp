@@ -48,8 +48,16 @@ void CChooserLists::ReadHighlights() {
 }
 
 void CChooserLists::UpdateButtons() {
-  m_Buttons.m_Add->setEnabled(!m_Available->selectedItems().isEmpty());
-  m_Buttons.m_Remove->setEnabled(!m_Selected->selectedItems().isEmpty());
+  const std::pair<QPushButton*, QListWidget*> pairs[] = {{m_Buttons.m_Add, m_Available},
+                                                          {m_Buttons.m_Remove, m_Selected}};
+  for (const auto& [button, list] : pairs) {
+    const bool enabled = !list->selectedItems().isEmpty();
+    // A disabled button passes the focus on; keep it in the chooser, or Qt
+    // would hand it to the next window (and activate another view).
+    if (!enabled && button->hasFocus())
+      list->setFocus();
+    button->setEnabled(enabled);
+  }
 }
 
 void CChooserLists::Move(void (CVarChooser::*move)()) {
