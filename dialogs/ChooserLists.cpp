@@ -23,17 +23,24 @@ void ReadList(const QListWidget* list, std::vector<ChooserItem>& items) {
 
 } // namespace
 
-CChooserLists::CChooserLists(CVarChooser& chooser, QListWidget* available, QListWidget* selected,
-                             const Buttons& buttons, QObject* parent)
-    : QObject(parent), m_Chooser(chooser), m_Available(available), m_Selected(selected), m_Buttons(buttons) {
-  for (QListWidget* list : {available, selected}) {
+CChooserLists::CChooserLists(CVarChooser& chooser, QWidget* owner, const ButtonTexts& texts)
+    : QObject(owner), m_Chooser(chooser) {
+  m_AddAll = new QPushButton(QString::fromLatin1(texts[0]), owner);
+  m_Add = new QPushButton(QString::fromLatin1(texts[1]), owner);
+  m_Remove = new QPushButton(QString::fromLatin1(texts[2]), owner);
+  m_RemoveAll = new QPushButton(QString::fromLatin1(texts[3]), owner);
+  m_Available = new QListWidget(owner);
+  m_Available->setObjectName(QStringLiteral("Available"));
+  m_Selected = new QListWidget(owner);
+  m_Selected->setObjectName(QStringLiteral("Selected"));
+  for (QListWidget* list : {m_Available, m_Selected}) {
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(list, &QListWidget::itemSelectionChanged, this, &CChooserLists::UpdateButtons);
   }
-  connect(buttons.m_AddAll, &QPushButton::clicked, this, [this] { Move(&CVarChooser::AddAll); });
-  connect(buttons.m_Add, &QPushButton::clicked, this, [this] { Move(&CVarChooser::AddSelected); });
-  connect(buttons.m_Remove, &QPushButton::clicked, this, [this] { Move(&CVarChooser::RemoveSelected); });
-  connect(buttons.m_RemoveAll, &QPushButton::clicked, this, [this] { Move(&CVarChooser::RemoveAll); });
+  connect(m_AddAll, &QPushButton::clicked, this, [this] { Move(&CVarChooser::AddAll); });
+  connect(m_Add, &QPushButton::clicked, this, [this] { Move(&CVarChooser::AddSelected); });
+  connect(m_Remove, &QPushButton::clicked, this, [this] { Move(&CVarChooser::RemoveSelected); });
+  connect(m_RemoveAll, &QPushButton::clicked, this, [this] { Move(&CVarChooser::RemoveAll); });
 }
 
 void CChooserLists::Show() {
@@ -48,8 +55,7 @@ void CChooserLists::ReadHighlights() {
 }
 
 void CChooserLists::UpdateButtons() {
-  const std::pair<QPushButton*, QListWidget*> pairs[] = {{m_Buttons.m_Add, m_Available},
-                                                          {m_Buttons.m_Remove, m_Selected}};
+  const std::pair<QPushButton*, QListWidget*> pairs[] = {{m_Add, m_Available}, {m_Remove, m_Selected}};
   for (const auto& [button, list] : pairs) {
     const bool enabled = !list->selectedItems().isEmpty();
     // A disabled button passes the focus on; keep it in the chooser, or Qt

@@ -1,26 +1,24 @@
 #pragma once
 #include <QObject>
 
+#include <array>
 #include <functional>
 
 class CVarChooser;
 class QListWidget;
 class QPushButton;
+class QWidget;
 
-// The two list boxes of a variable chooser over its Qt-free model: the model
-// is shown in the lists, highlights are read back before every move, and the
-// four move buttons run the model's moves.
+// The two list boxes and four move buttons of a variable chooser over its
+// Qt-free model: the model is shown in the lists, highlights are read back
+// before every move, and the buttons run the model's moves. The owner lays
+// the controls out.
 class CChooserLists : public QObject {
   Q_OBJECT
 public:
-  struct Buttons {
-    QPushButton* m_AddAll;
-    QPushButton* m_Add;
-    QPushButton* m_Remove;
-    QPushButton* m_RemoveAll;
-  };
-  CChooserLists(CVarChooser& chooser, QListWidget* available, QListWidget* selected, const Buttons& buttons,
-                QObject* parent);
+  // Texts of ">>", ">", "<" and "<<".
+  using ButtonTexts = std::array<const char*, 4>;
+  CChooserLists(CVarChooser& chooser, QWidget* owner, const ButtonTexts& texts);
 
   // The model into the list boxes; ">" and "<" off (nothing highlighted).
   void Show();
@@ -28,6 +26,13 @@ public:
   void ReadHighlights();
   // ">" and "<" follow the highlights of their lists.
   void UpdateButtons();
+
+  QListWidget* Available() const { return m_Available; }
+  QListWidget* Selected() const { return m_Selected; }
+  QPushButton* AddAllButton() const { return m_AddAll; }
+  QPushButton* AddButton() const { return m_Add; }
+  QPushButton* RemoveButton() const { return m_Remove; }
+  QPushButton* RemoveAllButton() const { return m_RemoveAll; }
 
   // Runs before every move (the bar checks its document there).
   std::function<void()> m_BeforeMove;
@@ -38,5 +43,8 @@ private:
   CVarChooser& m_Chooser;
   QListWidget* m_Available;
   QListWidget* m_Selected;
-  Buttons m_Buttons;
+  QPushButton* m_AddAll;
+  QPushButton* m_Add;
+  QPushButton* m_Remove;
+  QPushButton* m_RemoveAll;
 };

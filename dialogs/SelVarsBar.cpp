@@ -35,25 +35,17 @@ CSelVarsBar::CSelVarsBar(QWidget* parent) : QWidget(parent) {
   m_Apply = new QPushButton(QStringLiteral("Apply"), this);
   m_TargetBox = new QComboBox(this);
   m_TargetBox->addItems({QStringLiteral("Apply to active view"), QStringLiteral("Apply to all views")});
-  m_AddAll = new QPushButton(QStringLiteral(">>"), this);
-  m_Add = new QPushButton(QStringLiteral(">"), this);
-  m_Remove = new QPushButton(QStringLiteral("<"), this);
-  m_RemoveAll = new QPushButton(QStringLiteral("<<"), this);
-  m_Available = new QListWidget(this);
-  m_Available->setObjectName(QStringLiteral("Available"));
-  m_Selected = new QListWidget(this);
-  m_Selected->setObjectName(QStringLiteral("Selected"));
-  m_Lists = new CChooserLists(m_Chooser, m_Available, m_Selected, {m_AddAll, m_Add, m_Remove, m_RemoveAll}, this);
+  m_Lists = new CChooserLists(m_Chooser, this, {">>", ">", "<", "<<"});
   m_Lists->m_BeforeMove = [this] {
     CheckPointers();
     m_Chooser.m_pDoc = m_pDoc;
   };
 
   const std::pair<QWidget*, const char*> tips[] = {
-      {m_AddAll, "Add all variables"},
-      {m_Add, "Add selected variables"},
-      {m_RemoveAll, "Remove all variables"},
-      {m_Remove, "Remove selected variables"},
+      {m_Lists->AddAllButton(), "Add all variables"},
+      {m_Lists->AddButton(), "Add selected variables"},
+      {m_Lists->RemoveAllButton(), "Remove all variables"},
+      {m_Lists->RemoveButton(), "Remove selected variables"},
       {m_KindBox, "Select what variables are shown in the left list box"},
       {m_Apply, "Apply current selection"},
       {m_TargetBox, "Select where to apply current selection"},
@@ -155,7 +147,7 @@ void CSelVarsBar::LayOut() {
     return;
   const int w = width();
   const int hTotal = height();
-  const int h = m_Add->sizeHint().height();
+  const int h = m_Lists->AddButton()->sizeHint().height();
   const int half = (w - 10) / 2;
   const int quarter = (w - 16) / 4;
   const int mid = w / 2;
@@ -166,14 +158,14 @@ void CSelVarsBar::LayOut() {
   m_Apply->setGeometry(mid + 2, 3, half, h);
   m_TargetBox->setGeometry(mid + 2, h + 6, half, m_TargetBox->sizeHint().height());
   const int y = 2 * h + 6;
-  m_AddAll->setGeometry(3, y, quarter, h);
-  m_Add->setGeometry(quarter + 6, y, quarter, h);
-  m_Remove->setGeometry(mid + 2, y, quarter, h);
-  m_RemoveAll->setGeometry(mid + quarter + 5, y, quarter, h);
+  m_Lists->AddAllButton()->setGeometry(3, y, quarter, h);
+  m_Lists->AddButton()->setGeometry(quarter + 6, y, quarter, h);
+  m_Lists->RemoveButton()->setGeometry(mid + 2, y, quarter, h);
+  m_Lists->RemoveAllButton()->setGeometry(mid + quarter + 5, y, quarter, h);
   const int listTop = 3 * h + 9;
   const int listHeight = std::max(0, hTotal - 3 * h - 10);
-  m_Available->setGeometry(3, listTop, half, listHeight);
-  m_Selected->setGeometry(mid + 2, listTop, half, listHeight);
+  m_Lists->Available()->setGeometry(3, listTop, half, listHeight);
+  m_Lists->Selected()->setGeometry(mid + 2, listTop, half, listHeight);
 }
 
 bool CSelVarsBar::eventFilter(QObject* watched, QEvent* e) {

@@ -8,7 +8,6 @@ class CChooserLists;
 class CQelDoc;
 class QComboBox;
 class QLabel;
-class QListWidget;
 class QPushButton;
 
 // The always-present variable chooser on the "Channels" pane of the control
@@ -35,12 +34,7 @@ public:
   QComboBox* KindBox() const { return m_KindBox; }
   QComboBox* TargetBox() const { return m_TargetBox; }
   QPushButton* ApplyButton() const { return m_Apply; }
-  QPushButton* AddAllButton() const { return m_AddAll; }
-  QPushButton* AddButton() const { return m_Add; }
-  QPushButton* RemoveButton() const { return m_Remove; }
-  QPushButton* RemoveAllButton() const { return m_RemoveAll; }
-  QListWidget* AvailableList() const { return m_Available; }
-  QListWidget* SelectedList() const { return m_Selected; }
+  CChooserLists* Lists() const { return m_Lists; }
 
 protected:
   void resizeEvent(QResizeEvent* e) override;
@@ -61,10 +55,4 @@ private:
   QComboBox* m_KindBox;
   QPushButton* m_Apply;
   QComboBox* m_TargetBox;
-  QPushButton* m_AddAll;
-  QPushButton* m_Add;
-  QPushButton* m_Remove;
-  QPushButton* m_RemoveAll;
-  QListWidget* m_Available;
-  QListWidget* m_Selected;
 };

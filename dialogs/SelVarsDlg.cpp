@@ -36,14 +36,7 @@ CSelVarsDlg::CSelVarsDlg(QWidget* parent) : QDialog(parent) {
   m_KindBox->addItems({QStringLiteral("All"), QStringLiteral("Neurons"), QStringLiteral("Events"),
                        QStringLiteral("Intervals"), QStringLiteral("Population Vectors"), QStringLiteral("Waveforms"),
                        QStringLiteral("Continuous Variables")});
-  m_AddAll = new QPushButton(QStringLiteral("Add All >>"), this);
-  m_Add = new QPushButton(QStringLiteral("Add >"), this);
-  m_Remove = new QPushButton(QStringLiteral("< Remove"), this);
-  m_RemoveAll = new QPushButton(QStringLiteral("<< Remove All"), this);
-  m_Available = new QListWidget(this);
-  m_Available->setObjectName(QStringLiteral("Available"));
-  m_Selected = new QListWidget(this);
-  m_Selected->setObjectName(QStringLiteral("Selected"));
+  m_Lists = new CChooserLists(m_Chooser, this, {"Add All >>", "Add >", "< Remove", "<< Remove All"});
   m_TargetBox = new QComboBox(this);
   m_TargetBox->addItems({QStringLiteral("Active View Only"), QStringLiteral("All Views")});
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -53,15 +46,16 @@ CSelVarsDlg::CSelVarsDlg(QWidget* parent) : QDialog(parent) {
   kindRow->addWidget(m_KindBox, 1);
   auto* moves = new QVBoxLayout;
   moves->addStretch();
-  for (QPushButton* b : {m_AddAll, m_Add, m_Remove, m_RemoveAll})
+  for (QPushButton* b : {m_Lists->AddAllButton(), m_Lists->AddButton(), m_Lists->RemoveButton(),
+                         m_Lists->RemoveAllButton()})
     moves->addWidget(b);
   moves->addStretch();
   auto* lists = new QGridLayout;
   lists->addWidget(new QLabel(QStringLiteral("Available Variables"), this), 0, 0);
   lists->addWidget(new QLabel(QStringLiteral("Selected Variables"), this), 0, 2);
-  lists->addWidget(m_Available, 1, 0);
+  lists->addWidget(m_Lists->Available(), 1, 0);
   lists->addLayout(moves, 1, 1);
-  lists->addWidget(m_Selected, 1, 2);
+  lists->addWidget(m_Lists->Selected(), 1, 2);
   auto* targetRow = new QHBoxLayout;
   targetRow->addWidget(new QLabel(QStringLiteral("Apply selection to:"), this));
   targetRow->addWidget(m_TargetBox, 1);
@@ -73,7 +67,6 @@ CSelVarsDlg::CSelVarsDlg(QWidget* parent) : QDialog(parent) {
   layout->addLayout(targetRow);
   resize(560, 380);
 
-  m_Lists = new CChooserLists(m_Chooser, m_Available, m_Selected, {m_AddAll, m_Add, m_Remove, m_RemoveAll}, this);
   // Only the close of the drop-down refills (a choice made there).
   connect(m_KindBox, qOverload<int>(&QComboBox::activated), this, [this] {
     ReadControls();

@@ -9,8 +9,6 @@ class CChooserLists;
 class CPar;
 class CQelDoc;
 class QComboBox;
-class QListWidget;
-class QPushButton;
 
 // "Select Variables For Analysis": the modal form of the variable chooser. It
 // edits one list of variables and tells where the result is to go.
@@ -33,12 +31,7 @@ public:
 
   QComboBox* KindBox() const { return m_KindBox; }
   QComboBox* TargetBox() const { return m_TargetBox; }
-  QListWidget* AvailableList() const { return m_Available; }
-  QListWidget* SelectedList() const { return m_Selected; }
-  QPushButton* AddAllButton() const { return m_AddAll; }
-  QPushButton* AddButton() const { return m_Add; }
-  QPushButton* RemoveButton() const { return m_Remove; }
-  QPushButton* RemoveAllButton() const { return m_RemoveAll; }
+  CChooserLists* Lists() const { return m_Lists; }
   const CVarChooser& Chooser() const { return m_Chooser; }
 
 protected:
@@ -53,12 +46,6 @@ private:
   CChooserLists* m_Lists = nullptr;
   QComboBox* m_KindBox;
   QComboBox* m_TargetBox;
-  QListWidget* m_Available;
-  QListWidget* m_Selected;
-  QPushButton* m_AddAll;
-  QPushButton* m_Add;
-  QPushButton* m_Remove;
-  QPushButton* m_RemoveAll;
 };
 
 // The document's "Analysis > Select Variables ..." command: edits the active

@@ -139,7 +139,7 @@ TEST_F(DataWindowTest, ClickACheckBox) {
   EXPECT_EQ(Cell(sheet, row, 1).data(Qt::CheckStateRole).toInt(), Qt::Checked);
   EXPECT_NE(std::find(doc->m_SelectedVars.begin(), doc->m_SelectedVars.end(), ev1), doc->m_SelectedVars.end());
   // The bar follows the document's new selection.
-  EXPECT_EQ(m_App->VarSelBar()->SelectedList()->count(), 3);
+  EXPECT_EQ(m_App->VarSelBar()->Lists()->Selected()->count(), 3);
   QTest::mouseClick(sheet->Table()->viewport(), Qt::LeftButton, {}, rect.center());
   EXPECT_EQ(ev1->m_Selected, 0);
 }

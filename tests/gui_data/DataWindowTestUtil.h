@@ -1,10 +1,11 @@
 #pragma once
 // A started application with captured message boxes and a small .qel file
 // written by the program's own writer, opened into its data window.
-#include "tests/support/gui/GuiAppEnv.h"
+#include "tests/support/gui/StartedApp.h"
 
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
+#include "dialogs/ChooserLists.h"
 #include "dialogs/SelVarsBar.h"
 #include <QListWidget>
 #include "document/Par.h"
@@ -26,28 +27,12 @@
 #include <string>
 #include <vector>
 
-class DataWindowTest : public ::testing::Test {
+class DataWindowTest : public StartedAppTest {
 protected:
-  struct Shown {
-    int flags;
-    std::string text;
-  };
-
   void SetUp() override {
-    GuiTestRoot();
-    ResetGuiTestFolders();
-    SetMessageBoxHook([this](int flags, const std::string& text) {
-      m_Shown.push_back({flags, text});
-      return m_Answer;
-    });
-    m_App = std::make_unique<CQelApp>();
-    ASSERT_TRUE(m_App->InitInstance({"-nologo"}));
+    StartedAppTest::SetUp();
+    Start();
     m_App->MainFrame()->resize(1200, 800);
-  }
-  void TearDown() override {
-    m_App->ExitInstance();
-    m_App.reset();
-    SetMessageBoxHook({});
   }
 
   // Two neurons (5 and 3 spikes), two events and "AllFile" over ten seconds.
@@ -82,8 +67,4 @@ protected:
   }
 
   static std::string ArtifactPath(const std::string& name) { return GuiTestOutputDir() + "/" + name; }
-
-  std::unique_ptr<CQelApp> m_App;
-  std::vector<Shown> m_Shown;
-  int m_Answer = kAnswerOk;
 };

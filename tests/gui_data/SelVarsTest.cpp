@@ -69,7 +69,7 @@ protected:
   }
   void TearDown() override {
     SetSelVarsDlgHook({});
-    DataWindowTest::TearDown();
+    StartedAppTest::TearDown();
   }
   FakeGraphView* OpenGraphView() {
     auto* view = new FakeGraphView(m_Doc);
@@ -94,26 +94,26 @@ TEST_F(SelVarsTest, TheBarServesTheVariablesSheet) {
   EXPECT_EQ(m_Bar->Document(), m_Doc);
   EXPECT_EQ(m_Bar->View(), m_Sheet);
   EXPECT_EQ(m_Bar->parentWidget()->objectName().isEmpty() ? std::string() : std::string("placed"), "placed");
-  EXPECT_EQ(Texts(m_Bar->SelectedList()), (std::vector<std::string>{"sig001a [5]", "sig002a [3]"}));
-  EXPECT_EQ(Texts(m_Bar->AvailableList()), (std::vector<std::string>{"AllFile [1x2]", "ev1 [2]", "ev2 [1]"}));
+  EXPECT_EQ(Texts(m_Bar->Lists()->Selected()), (std::vector<std::string>{"sig001a [5]", "sig002a [3]"}));
+  EXPECT_EQ(Texts(m_Bar->Lists()->Available()), (std::vector<std::string>{"AllFile [1x2]", "ev1 [2]", "ev2 [1]"}));
   EXPECT_EQ(m_Bar->TargetBox()->currentIndex(), 0);
   EXPECT_TRUE(m_Bar->TargetBox()->isEnabled());
-  EXPECT_FALSE(m_Bar->AddButton()->isEnabled());
-  EXPECT_FALSE(m_Bar->RemoveButton()->isEnabled());
-  EXPECT_EQ(m_Bar->AddAllButton()->toolTip().toStdString(), "Add all variables");
+  EXPECT_FALSE(m_Bar->Lists()->AddButton()->isEnabled());
+  EXPECT_FALSE(m_Bar->Lists()->RemoveButton()->isEnabled());
+  EXPECT_EQ(m_Bar->Lists()->AddAllButton()->toolTip().toStdString(), "Add all variables");
 
-  Highlight(m_Bar->SelectedList(), {"sig001a [5]"});
-  Highlight(m_Bar->AvailableList(), {"ev2 [1]", "ev1 [2]"});
-  EXPECT_TRUE(m_Bar->AddButton()->isEnabled());
-  QTest::mouseClick(m_Bar->AddButton(), Qt::LeftButton);
-  EXPECT_EQ(Texts(m_Bar->SelectedList()),
+  Highlight(m_Bar->Lists()->Selected(), {"sig001a [5]"});
+  Highlight(m_Bar->Lists()->Available(), {"ev2 [1]", "ev1 [2]"});
+  EXPECT_TRUE(m_Bar->Lists()->AddButton()->isEnabled());
+  QTest::mouseClick(m_Bar->Lists()->AddButton(), Qt::LeftButton);
+  EXPECT_EQ(Texts(m_Bar->Lists()->Selected()),
             (std::vector<std::string>{"sig001a [5]", "ev1 [2]", "ev2 [1]", "sig002a [3]"}));
-  EXPECT_FALSE(m_Bar->AddButton()->isEnabled());
+  EXPECT_FALSE(m_Bar->Lists()->AddButton()->isEnabled());
 
   // Applied to the sheet: the document's selection, no hint to other views.
   FakeGraphView* graph = OpenGraphView();
   m_Bar->SetDocument(m_Doc, m_Sheet);
-  QTest::mouseClick(m_Bar->AddAllButton(), Qt::LeftButton);
+  QTest::mouseClick(m_Bar->Lists()->AddAllButton(), Qt::LeftButton);
   QTest::mouseClick(m_Bar->ApplyButton(), Qt::LeftButton);
   EXPECT_EQ(SelectedNames(), (std::vector<std::string>{"sig001a", "sig002a", "AllFile", "ev1", "ev2"}));
   EXPECT_EQ(m_Doc->FindVariable("ev1")->m_Selected, 1);
@@ -128,8 +128,8 @@ TEST_F(SelVarsTest, TheBarServesTheVariablesSheet) {
 
 TEST_F(SelVarsTest, WithoutADocumentTheBarIsEmpty) {
   m_Bar->SetDocument(nullptr, nullptr);
-  EXPECT_EQ(m_Bar->AvailableList()->count(), 0);
-  EXPECT_EQ(m_Bar->SelectedList()->count(), 0);
+  EXPECT_EQ(m_Bar->Lists()->Available()->count(), 0);
+  EXPECT_EQ(m_Bar->Lists()->Selected()->count(), 0);
   EXPECT_FALSE(m_Bar->KindBox()->isEnabled());
   EXPECT_FALSE(m_Bar->TargetBox()->isEnabled());
   const std::vector<std::string> before = SelectedNames();
@@ -144,17 +144,17 @@ TEST_F(SelVarsTest, RemoveAllUnderEventsReturnsOnlyTheEvents) {
   QTest::keyClick(m_Bar->KindBox(), Qt::Key_Down);
   QTest::keyClick(m_Bar->KindBox(), Qt::Key_Down);
   ASSERT_EQ(m_Bar->KindFilter(), 2);
-  EXPECT_EQ(Texts(m_Bar->AvailableList()), (std::vector<std::string>{"ev1 [2]", "ev2 [1]"}));
-  QTest::mouseClick(m_Bar->AddAllButton(), Qt::LeftButton);
-  EXPECT_EQ(m_Bar->SelectedList()->count(), 4);
-  QTest::mouseClick(m_Bar->RemoveAllButton(), Qt::LeftButton);
-  EXPECT_EQ(m_Bar->SelectedList()->count(), 0);
-  EXPECT_EQ(Texts(m_Bar->AvailableList()), (std::vector<std::string>{"ev1 [2]", "ev2 [1]"}));
+  EXPECT_EQ(Texts(m_Bar->Lists()->Available()), (std::vector<std::string>{"ev1 [2]", "ev2 [1]"}));
+  QTest::mouseClick(m_Bar->Lists()->AddAllButton(), Qt::LeftButton);
+  EXPECT_EQ(m_Bar->Lists()->Selected()->count(), 4);
+  QTest::mouseClick(m_Bar->Lists()->RemoveAllButton(), Qt::LeftButton);
+  EXPECT_EQ(m_Bar->Lists()->Selected()->count(), 0);
+  EXPECT_EQ(Texts(m_Bar->Lists()->Available()), (std::vector<std::string>{"ev1 [2]", "ev2 [1]"}));
   // A change of the kind box before Apply restores the view's selection.
   QTest::keyClick(m_Bar->KindBox(), Qt::Key_Up);
-  EXPECT_EQ(Texts(m_Bar->SelectedList()), (std::vector<std::string>{"sig001a [5]", "sig002a [3]"}));
+  EXPECT_EQ(Texts(m_Bar->Lists()->Selected()), (std::vector<std::string>{"sig001a [5]", "sig002a [3]"}));
   QTest::keyClick(m_Bar->KindBox(), Qt::Key_Down);
-  QTest::mouseClick(m_Bar->RemoveAllButton(), Qt::LeftButton);
+  QTest::mouseClick(m_Bar->Lists()->RemoveAllButton(), Qt::LeftButton);
   QTest::mouseClick(m_Bar->ApplyButton(), Qt::LeftButton);
   EXPECT_TRUE(m_Doc->m_SelectedVars.empty());
   EXPECT_EQ(m_Doc->FindVariable("sig001a")->m_Selected, 0);
@@ -165,12 +165,12 @@ TEST_F(SelVarsTest, TheBarMovesVariablesIntoAGraphWindow) {
   QCoreApplication::processEvents();
   EXPECT_EQ(m_App->GetActiveView(), graph);
   m_App->SetVarSelBarTarget(m_Doc, graph);
-  EXPECT_EQ(Texts(m_Bar->SelectedList()), std::vector<std::string>{"sig002a [3]"});
+  EXPECT_EQ(Texts(m_Bar->Lists()->Selected()), std::vector<std::string>{"sig002a [3]"});
   EXPECT_EQ(m_Bar->TargetBox()->currentIndex(), 0);
-  Highlight(m_Bar->AvailableList(), {"ev1 [2]"});
-  QTest::mouseClick(m_Bar->AddButton(), Qt::LeftButton);
+  Highlight(m_Bar->Lists()->Available(), {"ev1 [2]"});
+  QTest::mouseClick(m_Bar->Lists()->AddButton(), Qt::LeftButton);
   EXPECT_EQ(m_Bar->View(), graph);
-  EXPECT_EQ(Texts(m_Bar->SelectedList()), (std::vector<std::string>{"sig002a [3]", "ev1 [2]"}));
+  EXPECT_EQ(Texts(m_Bar->Lists()->Selected()), (std::vector<std::string>{"sig002a [3]", "ev1 [2]"}));
   QTest::mouseClick(m_Bar->ApplyButton(), Qt::LeftButton);
   EXPECT_EQ(graph->m_Changes, 1);
   ASSERT_EQ(graph->m_Vars.size(), 2u);
@@ -185,18 +185,18 @@ TEST_F(SelVarsTest, TheBarMovesVariablesIntoAGraphWindow) {
   EXPECT_EQ(m_Sheet->Model()->index(9, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
 
   // Ctrl+Z goes to the view; other Ctrl keys are dropped.
-  m_Bar->AvailableList()->setFocus();
-  QTest::keyClick(m_Bar->AvailableList(), Qt::Key_Z, Qt::ControlModifier);
-  QTest::keyClick(m_Bar->AvailableList(), Qt::Key_A, Qt::ControlModifier);
+  m_Bar->Lists()->Available()->setFocus();
+  QTest::keyClick(m_Bar->Lists()->Available(), Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(m_Bar->Lists()->Available(), Qt::Key_A, Qt::ControlModifier);
   QCoreApplication::processEvents();
   EXPECT_EQ(graph->m_Keys, std::vector<int>{Qt::Key_Z});
-  EXPECT_TRUE(m_Bar->AvailableList()->selectedItems().isEmpty());
+  EXPECT_TRUE(m_Bar->Lists()->Available()->selectedItems().isEmpty());
 
   // Closing the view empties the bar; the window that comes to the front
   // then takes it.
   m_App->OnViewClosed(graph);
   EXPECT_EQ(m_Bar->Document(), nullptr);
-  EXPECT_EQ(m_Bar->SelectedList()->count(), 0);
+  EXPECT_EQ(m_Bar->Lists()->Selected()->count(), 0);
   m_App->SetVarSelBarTarget(m_Doc, graph);
   QWidget* frame = graph->parentWidget();
   while (frame && !qobject_cast<QMdiSubWindow*>(frame))
@@ -205,7 +205,7 @@ TEST_F(SelVarsTest, TheBarMovesVariablesIntoAGraphWindow) {
   delete frame;
   QCoreApplication::processEvents();
   EXPECT_EQ(m_Bar->View(), m_Sheet);
-  EXPECT_EQ(Texts(m_Bar->SelectedList()), (std::vector<std::string>{"sig002a [3]", "ev1 [2]"}));
+  EXPECT_EQ(Texts(m_Bar->Lists()->Selected()), (std::vector<std::string>{"sig002a [3]", "ev1 [2]"}));
 }
 
 TEST_F(SelVarsTest, DialogAsksAboutHighlightedAvailableVariables) {
@@ -216,10 +216,10 @@ TEST_F(SelVarsTest, DialogAsksAboutHighlightedAvailableVariables) {
     EXPECT_EQ(dlg.KindBox()->count(), 7); // no markers here
     EXPECT_EQ(dlg.KindBox()->itemText(6).toStdString(), "Continuous Variables");
     EXPECT_TRUE(dlg.TargetBox()->isEnabled());
-    EXPECT_EQ(Texts(dlg.SelectedList()), (std::vector<std::string>{"sig001a [5]", "sig002a [3]"}));
-    Highlight(dlg.AvailableList(), {"ev2 [1]"});
-    QTest::mouseClick(dlg.AddButton(), Qt::LeftButton);
-    Highlight(dlg.AvailableList(), {"AllFile [1x2]"});
+    EXPECT_EQ(Texts(dlg.Lists()->Selected()), (std::vector<std::string>{"sig001a [5]", "sig002a [3]"}));
+    Highlight(dlg.Lists()->Available(), {"ev2 [1]"});
+    QTest::mouseClick(dlg.Lists()->AddButton(), Qt::LeftButton);
+    Highlight(dlg.Lists()->Available(), {"AllFile [1x2]"});
     dlg.resize(560, 380);
     EXPECT_TRUE(dlg.grab().save(QString::fromStdString(ArtifactPath("select_variables_dialog.png"))));
     dlg.accept();
@@ -242,14 +242,14 @@ TEST_F(SelVarsTest, DialogWithoutAnActiveViewOfTheDocumentAppliesToAllViews) {
     EXPECT_FALSE(dlg.TargetBox()->isEnabled());
     EXPECT_EQ(dlg.TargetBox()->currentIndex(), 1);
     // Moves then a kind change: the lists come back from the target list.
-    QTest::mouseClick(dlg.RemoveAllButton(), Qt::LeftButton);
-    EXPECT_EQ(dlg.SelectedList()->count(), 0);
+    QTest::mouseClick(dlg.Lists()->RemoveAllButton(), Qt::LeftButton);
+    EXPECT_EQ(dlg.Lists()->Selected()->count(), 0);
     QTest::keyClick(dlg.KindBox(), Qt::Key_Down);
-    EXPECT_EQ(Texts(dlg.SelectedList()), (std::vector<std::string>{"sig001a [5]", "sig002a [3]"}));
-    EXPECT_EQ(Texts(dlg.AvailableList()), std::vector<std::string>{});
-    QTest::mouseClick(dlg.RemoveButton(), Qt::LeftButton); // nothing highlighted: nothing moves
-    Highlight(dlg.SelectedList(), {"sig001a [5]"});
-    QTest::mouseClick(dlg.RemoveButton(), Qt::LeftButton);
+    EXPECT_EQ(Texts(dlg.Lists()->Selected()), (std::vector<std::string>{"sig001a [5]", "sig002a [3]"}));
+    EXPECT_EQ(Texts(dlg.Lists()->Available()), std::vector<std::string>{});
+    QTest::mouseClick(dlg.Lists()->RemoveButton(), Qt::LeftButton); // nothing highlighted: nothing moves
+    Highlight(dlg.Lists()->Selected(), {"sig001a [5]"});
+    QTest::mouseClick(dlg.Lists()->RemoveButton(), Qt::LeftButton);
     dlg.accept();
     return dlg.result();
   });
@@ -260,14 +260,14 @@ TEST_F(SelVarsTest, DialogWithoutAnActiveViewOfTheDocumentAppliesToAllViews) {
   // With the graph view active, its own list is edited; Cancel changes nothing.
   SetSelVarsDlgHook([&](CSelVarsDlg& dlg) {
     EXPECT_TRUE(dlg.TargetBox()->isEnabled());
-    QTest::mouseClick(dlg.AddAllButton(), Qt::LeftButton);
+    QTest::mouseClick(dlg.Lists()->AddAllButton(), Qt::LeftButton);
     dlg.reject();
     return dlg.result();
   });
   EXPECT_EQ(RunSelectVariablesDialog(m_Doc, graph), QDialog::Rejected);
   EXPECT_EQ(graph->m_Vars.size(), 1u);
   SetSelVarsDlgHook([&](CSelVarsDlg& dlg) {
-    QTest::mouseClick(dlg.AddAllButton(), Qt::LeftButton);
+    QTest::mouseClick(dlg.Lists()->AddAllButton(), Qt::LeftButton);
     dlg.accept();
     return dlg.result();
   });

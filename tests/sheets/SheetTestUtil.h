@@ -1,18 +1,9 @@
 #pragma once
-// A small document for the sheet and chooser tests: the fake application,
-// the fake GUI host, and variables made by kind.
-#include <gtest/gtest.h>
+// A small document for the sheet and chooser tests, over the document
+// tests' fakes, with views to watch its hints.
+#include "tests/document/DocTestUtil.h"
 
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "document/Par.h"
-#include "document/QelDoc.h"
-#include "tests/support/FakeAppServices.h"
-#include "tests/support/FakeDocViews.h"
-
-class SheetDocTest : public ::testing::Test {
+class SheetDocTest : public DocTestBase {
 protected:
     SheetDocTest() : m_Doc(std::make_unique<CQelDoc>()), m_Windows(*m_Doc)
     {
@@ -21,46 +12,27 @@ protected:
         m_Doc->m_EndTick = 10000; // ten seconds
     }
 
+    // count timestamps, 10 ticks apart from first.
+    static std::vector<int32_t> Ticks(int count, int first)
+    {
+        std::vector<int32_t> ticks;
+        for (int i = 0; i < count; ++i)
+            ticks.push_back(first + i * 10);
+        return ticks;
+    }
     CPar* AddNeuron(const char* name, int count)
     {
-        auto* var = new CPar(name, 1000.0, 0);
-        for (int i = 0; i < count; ++i)
-            var->m_Timestamps.push_back(10 + i * 10);
-        m_Doc->m_Neurons.push_back(var);
-        return var;
+        m_Doc->m_Neurons.push_back(Timestamps(name, Ticks(count, 10), 1000.0));
+        return m_Doc->m_Neurons.back();
     }
     CPar* AddEvent(const char* name, int count)
     {
-        auto* var = new CPar(name, 1000.0, 0);
-        for (int i = 0; i < count; ++i)
-            var->m_Timestamps.push_back(5 + i * 10);
-        m_Doc->m_Events.push_back(var);
-        return var;
-    }
-    CPar* AddInterval(const char* name, int count)
-    {
-        auto* var = new CPar(name, PAR_INTERVALS);
-        var->m_Value = 1000.0;
-        for (int i = 0; i < count; ++i) {
-            var->m_Timestamps.push_back(i * 100);
-            var->m_Ends.push_back(i * 100 + 50);
-        }
-        m_Doc->m_Intervals.push_back(var);
-        return var;
+        m_Doc->m_Events.push_back(Timestamps(name, Ticks(count, 5), 1000.0));
+        return m_Doc->m_Events.back();
     }
     // Rebuilds the derived lists with the selection taken from the flags.
     void Rebuild() { m_Doc->UpdateVariableLists(SELECT_FROM_FLAGS); }
 
-    static std::vector<std::string> Names(const std::vector<CPar*>& list)
-    {
-        std::vector<std::string> names;
-        for (const CPar* var : list)
-            names.push_back(var->m_Name);
-        return names;
-    }
-
-    FakeAppServices m_App;
-    FakeDocHost m_Host;
     std::unique_ptr<CQelDoc> m_Doc;
     FakeDocWindows m_Windows;
 };
