@@ -2,9 +2,12 @@
 
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
+#include "document/DocSaveAs.h"
 #include "document/QelDoc.h"
+#include "platform/gui/MessageBox.h"
 #include "views/data/DataChildFrame.h"
 
+#include <QFileDialog>
 #include <QMdiSubWindow>
 
 #include <memory>
@@ -54,6 +57,32 @@ void ReleaseDocumentView(CQelDoc* doc, IDocView* view) {
   doc->RemoveView(view);
   if (doc->GetViews().empty())
     delete doc;
+}
+
+bool CanCloseDocumentWindow(CQelApp& app, CQelDoc* doc, QWidget* window) {
+  if (!doc || !app.IsValidDocument(doc) || !doc->IsModified() || app.m_AutomationCallActive ||
+      app.m_EditorScriptRunning)
+    return true;
+  // Other windows of the document keep it open.
+  for (IDocView* view : doc->GetViews()) {
+    auto* widget = dynamic_cast<QWidget*>(view);
+    if (widget && widget != window && !window->isAncestorOf(widget))
+      return true;
+  }
+  const int answer = QelMessageBox(window, int(kButtonsYesNoCancel) | int(kIconExclamation),
+                                   "Save changes to " + doc->GetTitle() + "?");
+  if (answer == kAnswerNo)
+    return true;
+  if (answer != kAnswerYes)
+    return false;
+  if (!doc->GetPathName().empty())
+    return doc->SaveToCurrentPath() == 1;
+  return SaveDocumentAs(*doc, [window](const SaveAsRequest& request) {
+           const QString path = QFileDialog::getSaveFileName(
+               window, QString(), QString::fromStdString(request.m_ProposedName),
+               QStringLiteral("Velmora Files (*.qel);;All Files (*)"));
+           return path.toStdString();
+         }) == 1;
 }
 
 void InstallDocumentWindows(CQelApp& app) {

@@ -7,6 +7,7 @@
 class CQelApp;
 class CQelDoc;
 class IDocView;
+class QWidget;
 
 // Opens the file as a new document in its data window; false (after the
 // reader's own message) when it cannot be read.
@@ -17,5 +18,9 @@ bool NewDocumentWindow(CQelApp& app);
 void ShowDataWindow(CQelApp& app, CQelDoc* doc);
 // The view leaves its document; a document without views is closed.
 void ReleaseDocumentView(CQelDoc* doc, IDocView* view);
+// Before a window closes: when it holds the last views of a modified
+// document, asks "Save changes to ...?" and saves on Yes. False keeps the
+// window open (Cancel, or a save that failed).
+bool CanCloseDocumentWindow(CQelApp& app, CQelDoc* doc, QWidget* window);
 // Installs File Open and File New on the application where nothing else has.
 void InstallDocumentWindows(CQelApp& app);

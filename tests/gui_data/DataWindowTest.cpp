@@ -331,3 +331,31 @@ TEST_F(DataWindowTest, FrozenTitleRowStaysInViewAndSelectsLikeCells) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DataWindowTest, ClosingAModifiedDocumentAsksToSave) {
+  CDataChildFrame* frame = OpenFixture();
+  auto* sheet = qobject_cast<CFileSumView*>(frame->ActiveSheet());
+  CQelDoc* doc = sheet->GetDocument();
+  std::string message;
+  ASSERT_TRUE(sheet->VarSheet()->ValidateCell(10, 2, "renamed", message));
+  ASSERT_TRUE(doc->IsModified());
+
+  m_Answer = kAnswerCancel;
+  EXPECT_FALSE(frame->close());
+  ASSERT_EQ(m_Shown.size(), 1u);
+  EXPECT_EQ(m_Shown[0].text, "Save changes to rat12.qel?");
+  EXPECT_TRUE(m_App->IsValidDocument(doc));
+
+  m_Answer = kAnswerYes;
+  EXPECT_TRUE(frame->close());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(m_App->IsValidDocument(doc));
+  EXPECT_TRUE(m_App->OpenDocumentFile(GuiTestRoot() + "/files/rat12.qel"));
+  auto* reopened = qobject_cast<CDataChildFrame*>(m_App->MainFrame()->MdiArea()->activeSubWindow());
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_NE(reopened->ActiveSheet()->GetDocument()->FindVariable("renamed"), nullptr);
+}
+
+} // namespace

@@ -1,9 +1,11 @@
 #include "views/data/DataChildFrame.h"
 
+#include "app/DocumentWindows.h"
 #include "app/QelApp.h"
 #include "views/data/FileSumView.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -99,6 +101,16 @@ void CDataChildFrame::Activate() {
 }
 
 void CDataChildFrame::Close() { close(); }
+
+void CDataChildFrame::closeEvent(QCloseEvent* e) {
+  CQelApp* app = CQelApp::Get();
+  // A busy application defers the close first; the question comes then.
+  if (app && !app->IsBusy() && !CanCloseDocumentWindow(*app, Document(), this)) {
+    e->ignore();
+    return;
+  }
+  CChildFrame::closeEvent(e);
+}
 
 void CDataChildFrame::SetActiveSheet(CSheetView* sheet) {
   if (sheet == m_ActiveSheet)

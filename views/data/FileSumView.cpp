@@ -30,11 +30,7 @@ CFileSumView::CFileSumView(CQelDoc* doc, QWidget* parent)
   connect(m_Table->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { StoreColumnWidths(); });
 }
 
-CFileSumView::~CFileSumView() {
-  StoreColumnWidths();
-  if (CQelApp* app = CQelApp::Get())
-    app->OnViewClosed(this);
-}
+CFileSumView::~CFileSumView() { StoreColumnWidths(); }
 
 CVariablesSheet* CFileSumView::VarSheet() const { return static_cast<CVariablesSheet*>(Sheet()); }
 

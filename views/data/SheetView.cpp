@@ -154,6 +154,9 @@ CSheetView::CSheetView(CQelDoc* doc, std::unique_ptr<CDataSheet> sheet, DocViewK
 }
 
 CSheetView::~CSheetView() {
+  // Nothing of the control panel may keep pointing at the sheet.
+  if (CQelApp* app = CQelApp::Get())
+    app->OnViewClosed(this);
   CQelDoc* doc = m_pDoc;
   m_pDoc = nullptr;
   if (doc)
