@@ -214,9 +214,16 @@ TEST_F(DataWindowTest, CopyContextMenuAndTips) {
                                   QItemSelectionModel::ClearAndSelect);
   QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "sig001a\t5\r\nsig002a\t3");
-  EXPECT_TRUE(sheet->IsCommandEnabled(ID_SHEET_COPY));
-  EXPECT_TRUE(sheet->IsCommandEnabled(ID_SHEET_CUT));
-  EXPECT_FALSE(sheet->IsCommandEnabled(ID_SHEET_PASTE));
+  // The tool bar's Edit commands reach the sheet in front.
+  QApplication::clipboard()->clear();
+  CMainFrame* main = m_App->MainFrame();
+  main->UpdateCommands();
+  EXPECT_TRUE(main->Action(ID_EDIT_COPY)->isEnabled());
+  EXPECT_TRUE(main->Action(ID_EDIT_CUT)->isEnabled());
+  EXPECT_FALSE(main->Action(ID_EDIT_PASTE)->isEnabled());
+  EXPECT_TRUE(main->Action(ID_FILE_PRINT)->isEnabled());
+  main->Action(ID_EDIT_COPY)->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "sig001a\t5\r\nsig002a\t3");
 
   std::unique_ptr<QMenu> menu(sheet->CreateContextMenu());
   std::vector<std::string> items;
