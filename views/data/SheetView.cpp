@@ -253,9 +253,11 @@ bool CSheetView::SelectionRuleEnabled() const {
 }
 
 std::vector<int> CSheetView::SelectedRows() const {
+  // By ranges: a whole column of a long sheet is one range, not a cell each.
   std::set<int> rows;
-  for (const QModelIndex& index : m_Table->selectionModel()->selectedIndexes())
-    rows.insert(index.row() + 1);
+  for (const QItemSelectionRange& range : m_Table->selectionModel()->selection())
+    for (int r = range.top(); r <= range.bottom(); ++r)
+      rows.insert(r + 1);
   if (rows.empty() && m_Table->currentIndex().isValid())
     rows.insert(m_Table->currentIndex().row() + 1);
   return {rows.begin(), rows.end()};
@@ -269,20 +271,26 @@ bool CSheetView::CurrentCell(int& row, int& col) const {
 }
 
 QString CSheetView::SelectionText() const {
-  const QModelIndexList indexes = m_Table->selectionModel()->selectedIndexes();
-  if (indexes.isEmpty())
+  const QItemSelection selection = m_Table->selectionModel()->selection();
+  if (selection.isEmpty())
     return {};
-  int top = indexes.first().row(), bottom = top, left = indexes.first().column(), right = left;
-  std::set<std::pair<int, int>> chosen;
-  for (const QModelIndex& i : indexes) {
-    top = std::min(top, i.row());
-    bottom = std::max(bottom, i.row());
-    left = std::min(left, i.column());
-    right = std::max(right, i.column());
-    chosen.insert({i.row(), i.column()});
+  int top = selection.first().top(), bottom = selection.first().bottom();
+  int left = selection.first().left(), right = selection.first().right();
+  for (const QItemSelectionRange& range : selection) {
+    top = std::min(top, range.top());
+    bottom = std::max(bottom, range.bottom());
+    left = std::min(left, range.left());
+    right = std::max(right, range.right());
   }
+  // Cells between the ranges that are not selected copy as empty.
+  auto chosen = [&selection](int r, int c) {
+    for (const QItemSelectionRange& range : selection)
+      if (r >= range.top() && r <= range.bottom() && c >= range.left() && c <= range.right())
+        return true;
+    return false;
+  };
   const std::string text = FormatClipboardText(bottom - top + 1, right - left + 1, [&](int r, int c) {
-    if (!chosen.count({top + r, left + c}))
+    if (!chosen(top + r, left + c))
       return std::string();
     return m_Model->index(top + r, left + c).data(Qt::DisplayRole).toString().toStdString();
   });
