@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "analyses/Helpers.h"
+#include "platform/Helpers.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/AppServices.h"

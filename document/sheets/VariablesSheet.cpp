@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "analyses/Helpers.h"
+#include "platform/Helpers.h"
 #include "document/DocViews.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"

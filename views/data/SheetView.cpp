@@ -3,6 +3,7 @@
 #include "app/QelApp.h"
 #include "document/QelDoc.h"
 #include "document/sheets/SheetClipboard.h"
+#include "platform/Options.h"
 #include "views/data/SheetDelegate.h"
 #include "views/data/SheetModel.h"
 #include "app/DocumentWindows.h"
@@ -164,10 +165,8 @@ CSheetView::~CSheetView() {
 }
 
 COLORREF CSheetView::LabelColor() {
-  CQelApp* app = CQelApp::Get();
-  if (app && app->m_ColorTable.size() > 10)
-    return static_cast<COLORREF>(app->m_ColorTable[10]);
-  return kDefaultLabelColor;
+  const std::vector<std::uint32_t>& table = GetCoreOptions().m_ColorTable;
+  return table.size() > 10 ? static_cast<COLORREF>(table[10]) : kDefaultLabelColor;
 }
 
 bool CSheetView::EditorScriptRunning() {
