@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/Helpers.h"
 #include "document/DocViews.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -10,6 +9,7 @@
 #include "document/sheets/VariableNames.h"
 #include "platform/AppServices.h"
 #include "platform/Format.h"
+#include "platform/Helpers.h"
 
 namespace {
 
