@@ -7,7 +7,6 @@
 #include "document/QelDoc.h"
 #include "platform/AppServices.h"
 #include "platform/Format.h"
-#include "platform/Helpers.h"
 
 namespace {
 

@@ -277,3 +277,29 @@ TEST_F(SelVarsTest, DialogWithoutAnActiveViewOfTheDocumentAppliesToAllViews) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SelVarsTest, NewSelectionModeIsAskedOnlyWhenTheOptionsSaySo) {
+  FakeGraphView* graph = OpenGraphView();
+  std::vector<std::pair<int, int>> asked;
+  m_App->m_RunNewSelDlg = [&](int& scope, int& dontShow) {
+    asked.push_back({scope, dontShow});
+    scope = 0; // this view only
+    dontShow = 1;
+  };
+  const QRect box = m_Sheet->Table()->visualRect(m_Sheet->Model()->index(11, 0));
+  // The defaults: never asked, every change to all views.
+  QTest::mouseClick(m_Sheet->Table()->viewport(), Qt::LeftButton, {}, box.center());
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(graph->m_Hints, std::vector<int>{HINT_SELECTION_CHANGED});
+
+  m_App->m_Options.m_DontShowVarSelWarning = 0;
+  QTest::mouseClick(m_Sheet->Table()->viewport(), Qt::LeftButton, {}, box.center());
+  EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{1, 0}}));
+  EXPECT_EQ(m_App->m_Options.m_ApplySelToAll, 0);
+  EXPECT_EQ(graph->m_Hints.size(), 1u); // this view only: no hint
+  EXPECT_EQ(m_Doc->FindVariable("ev1")->m_Selected, 0);
+}
+
+} // namespace
