@@ -7,6 +7,7 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/SettingsProfile.h"
 #include "platform/gui/StatusProgress.h"
+#include "platform/MemoryStatus.h"
 #include "platform/Options.h"
 
 #include <QApplication>
@@ -25,7 +26,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <cerrno>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -640,23 +640,9 @@ void CQelApp::AddToRecentFileList(const std::string& path) {
 }
 
 void CQelApp::UpdateMemoryStatus() {
-  long pages = sysconf(_SC_PHYS_PAGES);
-  long pageSize = sysconf(_SC_PAGESIZE);
-  if (pages > 0 && pageSize > 0)
-    m_TotalMemoryMB = static_cast<int>((static_cast<long long>(pages) * pageSize) >> 20);
-  std::ifstream meminfo("/proc/meminfo");
-  std::string name;
-  long long kb = 0;
-  std::string unit;
-  while (meminfo >> name >> kb >> unit) {
-    if (name == "MemAvailable:") {
-      m_AvailMemoryMB = static_cast<int>(kb >> 10);
-      return;
-    }
-  }
-  long avail = sysconf(_SC_AVPHYS_PAGES);
-  if (avail > 0 && pageSize > 0)
-    m_AvailMemoryMB = static_cast<int>((static_cast<long long>(avail) * pageSize) >> 20);
+  const MemoryStatus status = QueryMemoryStatus();
+  m_TotalMemoryMB = static_cast<int>(status.m_TotalMB);
+  m_AvailMemoryMB = static_cast<int>(status.m_AvailableMB);
 }
 
 void CQelApp::LowerThreadPriority() {
