@@ -19,9 +19,9 @@ CBinaryFileBuilder PlxTestFile::Build() const
     CBinaryFileBuilder b;
     // File header, 7504 bytes.
     b.Bytes("PLEX").Int32(version).Text(comment, 128).Int32(frequency);
-    b.Int32(dspCount >= 0 ? dspCount : static_cast<int32_t>(dsp.size()));
-    b.Int32(eventCount >= 0 ? eventCount : static_cast<int32_t>(events.size()));
-    b.Int32(slowCount >= 0 ? slowCount : static_cast<int32_t>(slow.size()));
+    b.Int32(dspCount.value_or(static_cast<int32_t>(dsp.size())));
+    b.Int32(eventCount.value_or(static_cast<int32_t>(events.size())));
+    b.Int32(slowCount.value_or(static_cast<int32_t>(slow.size())));
     b.Int32(pointsPerWave).Int32(pointsPreThreshold);
     b.Int32(2024).Int32(5).Int32(17).Int32(12).Int32(30).Int32(15); // date and time (offset 160)
     b.Int32(0).Int32(frequency);                                    // fast read, waveform rate

@@ -4,6 +4,7 @@
 // header carries the fields other readers need too (date, waveform rate),
 // so the same bytes serve an independent reader.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,10 +48,10 @@ struct PlxTestFile {
     int spikeMaxMV = 3000;
     int slowMaxMV = 5000;
     int spikePreampGain = 1000;
-    // Header counts; -1 means the sizes of the lists below.
-    int32_t dspCount = -1;
-    int32_t eventCount = -1;
-    int32_t slowCount = -1;
+    // Header counts other than the sizes of the lists below.
+    std::optional<int32_t> dspCount;
+    std::optional<int32_t> eventCount;
+    std::optional<int32_t> slowCount;
     std::vector<Dsp> dsp;
     std::vector<EventChannel> events;
     std::vector<Slow> slow;
