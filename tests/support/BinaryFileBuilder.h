@@ -28,8 +28,10 @@ public:
     }
     CBinaryFileBuilder& Bytes(const void* data, size_t n)
     {
-        const auto* p = static_cast<const uint8_t*>(data);
-        m_Bytes.insert(m_Bytes.end(), p, p + n);
+        const size_t start = m_Bytes.size();
+        m_Bytes.resize(start + n);
+        if (n > 0)
+            std::memcpy(m_Bytes.data() + start, data, n);
         return *this;
     }
     CBinaryFileBuilder& Bytes(const std::string& text) { return Bytes(text.data(), text.size()); }
