@@ -2,7 +2,8 @@
 """Prints what neo's PlexonRawIO reads from a .plx file, one item a line, for
 the cross-check of the .plx reader:
   spike <channel> <unit> <gain> / ts <ticks...> / wf <samples...>
-  signal <name> <channel> <gain> / samples <values...>
+  signal <name> <channel> <gain> / samples <values...> (all but the last:
+  this neo drops the block in which a chunk ends exactly)
   event <channel> / ts <ticks...> / labels <values...>
 Exit status 3 when neo cannot be imported."""
 import sys
@@ -27,7 +28,8 @@ def main(path):
         line("wf", *r.get_spike_raw_waveforms(0, 0, i, None, None).reshape(-1).tolist())
     sigs = r.header["signal_channels"]
     for s, stream in enumerate(r.header["signal_streams"]):
-        chunk = r.get_analogsignal_chunk(0, 0, None, None, s, None)
+        size = r.get_signal_size(0, 0, s)
+        chunk = r.get_analogsignal_chunk(0, 0, 0, size - 1, s, None)
         members = [c for c in sigs if c["stream_id"] == stream["id"]]
         for k, c in enumerate(members):
             line("signal", c["name"], c["id"], repr(float(c["gain"])))
