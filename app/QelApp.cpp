@@ -1,9 +1,11 @@
 #include "app/QelApp.h"
 
 #include "app/ChildFrame.h"
+#include "app/DataFileOpening.h"
 #include "app/MainFrame.h"
 #include "app/SeException.h"
 #include "app/Splash.h"
+#include "io/import/ImportFileType.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/SettingsProfile.h"
 #include "platform/gui/StatusProgress.h"
@@ -118,34 +120,7 @@ CQelApp::~CQelApp() {
 }
 
 void CQelApp::InitTables() {
-  m_FileTypeNames = {"Velmora Data File",
-                     "Plexon .PLX File",
-                     "Plexon .DDT File",
-                     "Alpha Omega File",
-                     "Alpha Omega .ISI File",
-                     "Alpha Omega .NDA File",
-                     "Alpha Omega Matlab NDA File",
-                     "Alpha Omega .LSM File",
-                     "DataWave File",
-                     "Cyberkinetics .NEV File",
-                     "CED .SMR File",
-                     "MCS File",
-                     "Neuralynx .T File",
-                     "Neuralynx Tetrode File (.NTT)",
-                     "Neuralynx Stereotrode File (.NST)",
-                     "Neuralynx Single Electrode File (.NSE)",
-                     "Neuralynx Cont. Recording File (.NCS)",
-                     "Neuralynx Video Tracker File (.NVT)",
-                     "Neuralynx Event File (.NEV)",
-                     "RCE 12-bit File",
-                     "RCE 16-bit File",
-                     "Text File (matrix of timestamps)",
-                     "Text File (pairs <channel> <timestamp>)",
-                     "Instrutech .ITC File",
-                     "Plexon .SPK File",
-                     "Stranger .STR File",
-                     "Neuralynx Timestamp File (.NTS)",
-                     "Axon Instruments ABF File"};
+  m_FileTypeNames = ImportFileTypeNames();
   m_OpenFilters = {
       "All Files (*.*)|*.*|",
       "Velmora Data Files (*.qel)|*.qel|",
@@ -255,6 +230,7 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   SetSplashStatus("Initializing file tree...");
   m_MainFrame = new CMainFrame();
   m_MainFrame->setAcceptDrops(true);
+  InstallDataFileOpening(*this);
 
   // 14. The command line: no empty document at start; open the file if one is given.
   if (m_CmdInfo.m_ShellCommand == CCommandLineInfoEx::FileOpen ||
