@@ -15,6 +15,8 @@ namespace {
 
 std::string binary::TextOfField(const uint8_t* bytes, size_t width)
 {
+    if (width == 0)
+        return {};
     const void* zero = std::memchr(bytes, 0, width);
     const size_t n = zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - bytes) : width;
     return std::string(reinterpret_cast<const char*>(bytes), n);

@@ -79,7 +79,8 @@ void RegisterImportReaders()
     RegisterFileTypeReader(ImportFileOfType);
     RegisterDocReader(DocReader::WithTypeDialog, ImportWithTypeDialog);
     RegisterDocReader(DocReader::InstruTech, ImportInstruTech);
-    RegisterDocReader(DocReader::Plx, ImportPlx);
-    RegisterDocReader(DocReader::PlexonDdt, ImportPlexonDdt);
-    RegisterDocReader(DocReader::PlexonSpk, ImportPlexonSpk);
+    using PathReader = int (*)(CQelDoc&, const std::string&);
+    RegisterDocReader(DocReader::Plx, static_cast<PathReader>(ImportPlx));
+    RegisterDocReader(DocReader::PlexonDdt, static_cast<PathReader>(ImportPlexonDdt));
+    RegisterDocReader(DocReader::PlexonSpk, static_cast<PathReader>(ImportPlexonSpk));
 }

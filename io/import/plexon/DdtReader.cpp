@@ -48,6 +48,11 @@ int ImportPlexonDdt(CQelDoc& doc, const std::string& path)
         GetAppServices().ShowMessage("Unable to open file %s", path.c_str());
         return 0;
     }
+    return ImportPlexonDdt(doc, file, path);
+}
+
+int ImportPlexonDdt(CQelDoc& doc, IQelByteSource& file, const std::string& path)
+{
     const int64_t size = file.Size();
     CWaitCursor wait;
     if (QueryMemoryStatus().m_AvailableMB + 100 < size / 1048576) {

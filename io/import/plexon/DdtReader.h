@@ -6,6 +6,9 @@
 #include <string>
 
 class CQelDoc;
+class IQelByteSource;
 
 // The reader (CQelDoc::ImportPlexonDdt): 1 when the document holds the file's data.
 int ImportPlexonDdt(CQelDoc& doc, const std::string& path);
+// The same from bytes already open; the path names them in messages.
+int ImportPlexonDdt(CQelDoc& doc, IQelByteSource& file, const std::string& path);

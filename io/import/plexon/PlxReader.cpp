@@ -114,7 +114,7 @@ uint64_t SlotKey(int type, int channel, int unit)
 class CPlxImport {
 public:
     CPlxImport(CQelDoc& doc, const std::string& path) : m_Doc(doc), m_Path(path) {}
-    int Run();
+    int Run(IQelByteSource& file);
 
 private:
     int ReadHeader(CBinaryReader& reader);
@@ -600,18 +600,10 @@ void CPlxImport::Finish()
     }
 }
 
-int CPlxImport::Run()
+int CPlxImport::Run(IQelByteSource& file)
 {
     CWaitCursor wait;
     m_Options = GetPlexonImportOptions();
-    CQelFileSource file;
-    errno = 0;
-    if (!file.Open(m_Path)) {
-        const int error = errno;
-        Refuse(FormatString("Unable to open file '%s':\n%s", m_Path.c_str(),
-                            error ? std::strerror(error) : "The path does not name a regular file."));
-        return 0;
-    }
     CBinaryReader reader(file);
     try {
         if (!ReadHeader(reader))
@@ -693,6 +685,19 @@ void MakePlexonEventName(const std::vector<PlxEventHeader>& headers, int channel
 
 int ImportPlx(CQelDoc& doc, const std::string& path)
 {
+    CQelFileSource file;
+    errno = 0;
+    if (!file.Open(path)) {
+        const int error = errno;
+        GetAppServices().ShowMessage("Unable to open file '%s':\n%s", path.c_str(),
+                                     error ? std::strerror(error) : "The path does not name a regular file.");
+        return 0;
+    }
+    return ImportPlx(doc, file, path);
+}
+
+int ImportPlx(CQelDoc& doc, IQelByteSource& file, const std::string& path)
+{
     CPlxImport import(doc, path);
-    return import.Run();
+    return import.Run(file);
 }

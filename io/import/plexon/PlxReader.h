@@ -10,6 +10,7 @@
 #include <vector>
 
 class CQelDoc;
+class IQelByteSource;
 
 // The channel headers that follow the 7504-byte file header.
 struct PlxDspHeader {
@@ -43,3 +44,5 @@ void MakePlexonEventName(const std::vector<PlxEventHeader>& headers, int channel
 
 // The reader (CQelDoc::ImportPlx): 1 when the document holds the file's data.
 int ImportPlx(CQelDoc& doc, const std::string& path);
+// The same from bytes already open; the path names them in messages.
+int ImportPlx(CQelDoc& doc, IQelByteSource& file, const std::string& path);

@@ -48,7 +48,7 @@ bool IsTimeWord(uint16_t w) { return (w & 0x8000) && (w & 0x7C00) == 0; }
 class CSpkImport {
 public:
     CSpkImport(CQelDoc& doc, const std::string& path) : m_Doc(doc), m_Path(path) {}
-    int Run();
+    int Run(IQelByteSource& file);
 
 private:
     // 1 go on, 0 refused (message shown), 2 the end record.
@@ -245,13 +245,8 @@ void CSpkImport::Finish()
     m_Doc.m_Intervals.push_back(m_Frame.release());
 }
 
-int CSpkImport::Run()
+int CSpkImport::Run(IQelByteSource& file)
 {
-    CQelFileSource file;
-    if (!file.Open(m_Path)) {
-        GetAppServices().ShowMessage("Could not open file %s", m_Path.c_str());
-        return 0;
-    }
     m_Doc.m_TimestampFrequency = kFrequency;
     m_Doc.m_StartTick = 0;
     m_Doc.m_EndTick = 1000;
@@ -321,6 +316,16 @@ int SpkNameSlot(int channelCode)
 
 int ImportPlexonSpk(CQelDoc& doc, const std::string& path)
 {
+    CQelFileSource file;
+    if (!file.Open(path)) {
+        GetAppServices().ShowMessage("Could not open file %s", path.c_str());
+        return 0;
+    }
+    return ImportPlexonSpk(doc, file, path);
+}
+
+int ImportPlexonSpk(CQelDoc& doc, IQelByteSource& file, const std::string& path)
+{
     CSpkImport import(doc, path);
-    return import.Run();
+    return import.Run(file);
 }

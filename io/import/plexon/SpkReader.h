@@ -8,6 +8,7 @@
 #include <string>
 
 class CQelDoc;
+class IQelByteSource;
 
 // The chip of an "INT" record's chip code; -1 outside 0 to 12.
 int SpkChipIndex(int chipCode);
@@ -16,3 +17,6 @@ int SpkNameSlot(int channelCode);
 
 // The reader (CQelDoc::ImportPlexonSpk).
 int ImportPlexonSpk(CQelDoc& doc, const std::string& path);
+// The same from bytes already open; the path names them in messages and is
+// what the Alpha Omega reader gets.
+int ImportPlexonSpk(CQelDoc& doc, IQelByteSource& file, const std::string& path);
