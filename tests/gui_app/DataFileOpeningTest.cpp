@@ -179,6 +179,20 @@ TEST_F(DataFileOpeningTest, TheTypeDialogAsksForAnUnknownFile) {
   EXPECT_EQ(m_Shown.size(), messages);
 }
 
+TEST_F(DataFileOpeningTest, ARefusedFileLeavesNoDocument) {
+  Start();
+  PlxTestFile bad = Plx();
+  bad.blocks.push_back({9, 0, 400, 1, 0, 0, 0, {}});
+  const std::string path = Write("bad.plx", bad.Build());
+  EXPECT_FALSE(m_App->OpenDocumentFile(path));
+  EXPECT_TRUE(m_App->MainFrame()->MdiArea()->subWindowList().empty());
+  EXPECT_FALSE(m_App->AnyDocumentOpen());
+  ASSERT_FALSE(m_Shown.empty());
+  EXPECT_EQ(m_Shown.back(), "Unable to import file: invalid record type 9 at file position 8600.");
+  EXPECT_TRUE(m_App->m_RecentFiles.empty() || m_App->m_RecentFiles.front() != path);
+  EXPECT_FALSE(m_App->IsBusy());
+}
+
 TEST(FileTypeDlg, ListsTheTypesAndReturnsTheChosenCode) {
   GuiTestRoot();
   CFileTypeDlg dlg("/data/x.bin");

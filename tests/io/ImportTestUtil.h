@@ -14,13 +14,12 @@
 #include "platform/MemoryStatus.h"
 #include "platform/Options.h"
 #include "tests/support/BinaryFileBuilder.h"
-#include "tests/support/FakeAppServices.h"
-#include "tests/support/FakeDocViews.h"
+#include "tests/document/DocTestUtil.h"
 #include "tests/support/PlexonFiles.h"
 
-class ImportTest : public ::testing::Test {
+class ImportTest : public DocTestBase {
 protected:
-    ImportTest() : m_SavedCore(GetCoreOptions())
+    ImportTest()
     {
         RegisterImportReaders();
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -36,7 +35,6 @@ protected:
         SetPlexonImportOptionsSource({});
         SetMemoryStatusSource({});
         SetFileTypeAsker({});
-        GetCoreOptions() = m_SavedCore;
     }
 
     std::string PathOf(const std::string& name) const { return (m_Dir / name).string(); }
@@ -78,17 +76,7 @@ protected:
                 return var;
         return nullptr;
     }
-    static std::vector<std::string> Names(const ParList& list)
-    {
-        std::vector<std::string> names;
-        for (const CPar* var : list)
-            names.push_back(var->m_Name);
-        return names;
-    }
 
-    FakeAppServices m_App;
-    FakeDocHost m_Host;
-    CCoreOptions m_SavedCore;
     CPlexonImportOptions m_Plexon;
     // Plenty of memory unless a test says otherwise: one-pass reads.
     MemoryStatus m_Memory{16000, 8000};
