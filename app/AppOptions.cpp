@@ -138,8 +138,6 @@ const OptionEntry kOptions[] = {
     {"Plexon Client", "ResetType", &CAppOptions::m_ResetType},
     {"Plexon Client", "ResetEvent", &CAppOptions::m_ResetEvent},
     {"Plexon Client", "ResetStrobe", &CAppOptions::m_ResetStrobe},
-    {"Plexon Client", "XPos", &CAppOptions::m_XPos},
-    {"Plexon Client", "YPos", &CAppOptions::m_YPos},
     {"Page", "HLeft", &CAppOptions::m_HLeft},
     {"Page", "HCenter", &CAppOptions::m_HCenter},
     {"Page", "HRight", &CAppOptions::m_HRight},

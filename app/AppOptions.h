@@ -141,8 +141,7 @@ struct CAppOptions {
   int m_ResetType = 0;
   int m_ResetEvent = 1;
   int m_ResetStrobe = 1;
-  double m_XPos = -0.05;
-  double m_YPos = -0.05;
+  // "XPos" and "YPos" of this section are read by the core (CCoreOptions).
   // "Page"
   std::string m_HLeft = "<Date>";
   std::string m_HCenter;

@@ -10,6 +10,12 @@ int RoundToPixels(double pixels)
     return RoundToNearest(pixels);
 }
 
+int TruncatePixels(double v)
+{
+    if (!(v > -2147483648.0) || !(v < 2147483647.0)) return 0;
+    return static_cast<int>(v);
+}
+
 int InchesToPixelsAt(double inches, double pixelsPerInch)
 {
     return RoundToPixels(inches * pixelsPerInch);

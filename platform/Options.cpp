@@ -109,6 +109,8 @@ void CCoreOptions::Load(const IProfileStore& p)
     m_ContVarMergeFragments = p.GetProfileInt(kSectionGeneral, "ContVarMergeFragments", 1);
     m_ScriptDir = p.GetProfileString(kSectionGeneral, "ScriptDir", DefaultScriptDir());
     m_GenerateUniqueName = p.GetProfileInt(kSectionOperations, "m_GenerateUniqueName", 0);
+    m_XPos = p.GetProfileDouble(kSectionPlexonClient, "XPos", -0.05);
+    m_YPos = p.GetProfileDouble(kSectionPlexonClient, "YPos", -0.05);
 }
 
 void CCoreOptions::Save(IProfileStore& p) const
@@ -119,6 +121,8 @@ void CCoreOptions::Save(IProfileStore& p) const
     p.WriteProfileInt(kSectionGeneral, "ContVarMergeFragments", m_ContVarMergeFragments);
     p.WriteProfileString(kSectionGeneral, "ScriptDir", m_ScriptDir);
     p.WriteProfileInt(kSectionOperations, "m_GenerateUniqueName", m_GenerateUniqueName);
+    p.WriteProfileDouble(kSectionPlexonClient, "XPos", m_XPos);
+    p.WriteProfileDouble(kSectionPlexonClient, "YPos", m_YPos);
 }
 
 CCoreOptions& GetCoreOptions()

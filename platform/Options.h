@@ -41,6 +41,7 @@ IProfileStore* SetProfileStore(IProfileStore* store);
 inline constexpr const char* kSectionGeneral = "General";
 inline constexpr const char* kSectionOperations = "Operations";
 inline constexpr const char* kSectionNewVariablesDialog = "NewVariablesDialog";
+inline constexpr const char* kSectionPlexonClient = "Plexon Client";
 
 // The application options the core reads.
 class CCoreOptions {
@@ -61,6 +62,11 @@ public:
     std::string m_ScriptDir;
     // Automatic unique names in the operations dialog ("Operations"/"m_GenerateUniqueName").
     int m_GenerateUniqueName = 0;
+    // Inches of a new graph's X axis below and Y axis left of the plot
+    // ("Plexon Client"/"XPos", "YPos"; the section is where the settings
+    // have always kept them).
+    double m_XPos = -0.05;
+    double m_YPos = -0.05;
 
     // The per-user Scripts folder, with a trailing '/'.
     static std::string DefaultScriptDir();

@@ -89,3 +89,19 @@ std::string DecodeLegacyText(std::string text)
         return text;
     return Windows1252ToUtf8(text);
 }
+
+std::vector<size_t> Utf8CharacterStarts(std::string_view text)
+{
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+    return starts;
+}
+
+size_t CountUtf8Characters(std::string_view text)
+{
+    size_t n = 0;
+    for (char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}

@@ -35,7 +35,7 @@ TEST_F(OptionsTest, EmptyProfileGivesTheDefaults) {
   EXPECT_EQ(m_Options.m_Imp_ITC_Waves, 2);
   EXPECT_DOUBLE_EQ(m_Options.m_MergeGap, 1.0);
   EXPECT_DOUBLE_EQ(m_Options.m_ContTextStep, 0.001);
-  EXPECT_DOUBLE_EQ(m_Options.m_XPos, -0.05);
+  EXPECT_DOUBLE_EQ(m_Core.m_XPos, -0.05);
   EXPECT_DOUBLE_EQ(m_Core.m_DeafultTSFrequency, 20000.0);
   EXPECT_EQ(m_Options.m_HLeft, "<Date>");
   EXPECT_EQ(m_Options.m_FLeft, "File: <FilePath>");

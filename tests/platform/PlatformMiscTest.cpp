@@ -42,6 +42,8 @@ TEST(Options, DefaultsAndProfileRoundTrip)
     EXPECT_EQ(defaults.m_SortUsingChannelNumbers, 0);
     EXPECT_EQ(defaults.m_ContVarMergeFragments, 1);
     EXPECT_EQ(defaults.m_GenerateUniqueName, 0);
+    EXPECT_EQ(defaults.m_XPos, -0.05);
+    EXPECT_EQ(defaults.m_YPos, -0.05);
     EXPECT_EQ(defaults.m_ScriptDir.substr(defaults.m_ScriptDir.size() - 13), "/Qel/Scripts/");
 
     CMemoryProfile profile;
@@ -50,7 +52,9 @@ TEST(Options, DefaultsAndProfileRoundTrip)
     changed.m_OnlineDelay = 7;
     changed.m_GenerateUniqueName = 1;
     changed.m_ScriptDir = "/tmp/s/";
+    changed.m_YPos = -0.125;
     changed.Save(profile);
+    EXPECT_TRUE(profile.Has("Plexon Client", "XPos"));
     EXPECT_TRUE(profile.Has("General", "DeafultTSFrequency"));
     EXPECT_TRUE(profile.Has("Operations", "m_GenerateUniqueName"));
     CCoreOptions loaded;
@@ -59,6 +63,7 @@ TEST(Options, DefaultsAndProfileRoundTrip)
     EXPECT_EQ(loaded.m_OnlineDelay, 7);
     EXPECT_EQ(loaded.m_GenerateUniqueName, 1);
     EXPECT_EQ(loaded.m_ScriptDir, "/tmp/s/");
+    EXPECT_EQ(loaded.m_YPos, -0.125);
 
     profile.WriteProfileString("General", "OnlineDelay", "junk");
     loaded.Load(profile);
