@@ -20,12 +20,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "BenchUtil.h"
 #include "document/DataFile.h"
 #include "document/Par.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using bench::PeakRss;
+using bench::ResetPeakRss;
+using bench::Seconds;
 
 constexpr int64_t kSamples = 500'000'000;
 constexpr int64_t kTimestamps = 10'000'000;
@@ -57,46 +61,12 @@ bool EnoughSpace()
     return !ec && static_cast<double>(info.available) >= kNeededBytes;
 }
 
-double Seconds(std::chrono::steady_clock::time_point from)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
-// Peak resident memory since the last reset, in bytes.
-int64_t PeakRss()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stoll(line.substr(6)) * 1024;
-    }
-    return 0;
-}
-
-void ResetPeakRss()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-}
-
 void WriteAll(int fd, const char* p, int64_t n)
 {
     while (n > 0) {
         ssize_t done = ::write(fd, p, static_cast<size_t>(n));
         if (done <= 0)
             throw std::runtime_error("write failed");
-        p += done;
-        n -= done;
-    }
-}
-
-void ReadAll(int fd, char* p, int64_t n)
-{
-    while (n > 0) {
-        ssize_t done = ::read(fd, p, static_cast<size_t>(n));
-        if (done <= 0)
-            throw std::runtime_error("read failed");
         p += done;
         n -= done;
     }
@@ -186,20 +156,6 @@ void BM_DataFileWrite(benchmark::State& state)
     delete continuous[0];
 }
 
-// The plain side: one read() into a fresh buffer.
-double PlainRead(const fs::path& path, int64_t bytes)
-{
-    auto start = std::chrono::steady_clock::now();
-    std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(bytes)]);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw std::runtime_error("open failed");
-    ReadAll(fd, buffer.get(), bytes);
-    ::close(fd);
-    benchmark::DoNotOptimize(buffer.get());
-    return Seconds(start);
-}
-
 void BM_DataFileRead(benchmark::State& state)
 {
     Files& files = TheFiles();
@@ -210,11 +166,11 @@ void BM_DataFileRead(benchmark::State& state)
     const int64_t plainBytes = static_cast<int64_t>(fs::file_size(files.plain));
     double qelTotal = 0.0, plainTotal = 0.0;
     int64_t peak = 0;
-    PlainRead(files.plain, plainBytes); // untimed, as for the writes
+    bench::PlainRead(files.plain.string(), plainBytes); // untimed, as for the writes
     int round = 0;
     for (auto _ : state) {
         if (round % 2 == 1)
-            plainTotal += PlainRead(files.plain, plainBytes);
+            plainTotal += bench::PlainRead(files.plain.string(), plainBytes);
         ResetPeakRss();
         auto start = std::chrono::steady_clock::now();
         {
@@ -232,7 +188,7 @@ void BM_DataFileRead(benchmark::State& state)
             peak = std::max(peak, PeakRss());
         }
         if (round++ % 2 == 0)
-            plainTotal += PlainRead(files.plain, plainBytes);
+            plainTotal += bench::PlainRead(files.plain.string(), plainBytes);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["plain_s"] = plainTotal / n;
