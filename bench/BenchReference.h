@@ -71,10 +71,8 @@ void RunBeside(benchmark::State& state, const std::string& reference, Ours&& our
 
 // Runs `setup` once, then `statement` warmups + repeats times, all at module
 // level inside one Debian python3 process, and returns the best of the
-// timed runs in seconds (0 when python3 fails). One process whose malloc
-// keeps what it frees, so numpy reuses its memory from run to run as ours
-// does. The OpenBLAS tuning variables some shells set slow numpy down; the
-// child runs without them.
+// timed runs in seconds (0 when python3 fails). The OpenBLAS tuning
+// variables some shells set slow numpy down; the child runs without them.
 inline double PythonBestSeconds(const std::string& setup, const std::string& statement, int repeats = 7,
                                 int warmups = 2)
 {
@@ -110,7 +108,8 @@ inline double PythonBestSeconds(const std::string& setup, const std::string& sta
             env.push_back(*e);
     }
     // glibc hands big blocks back to the kernel on free, so each numpy call
-    // would fault its result's pages in again; ours reuse their buffers.
+    // would fault its result's pages in again. Told to keep them, the one
+    // process reuses its memory from run to run as ours does.
     env.push_back(const_cast<char*>("MALLOC_MMAP_MAX_=0"));
     env.push_back(const_cast<char*>("MALLOC_TRIM_THRESHOLD_=68719476736"));
     env.push_back(nullptr);
