@@ -31,13 +31,21 @@ install_missing() {
 }
 
 configure_and_build() {
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-  cmake --build "$BUILD"
+  # CI builds without debug info: it only runs the tests, and -g doubles
+  # the compile and link time on a small machine.
+  local type=RelWithDebInfo
+  [[ "${CI:-}" == "true" ]] && type=Release
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@"
+  cmake --build "$BUILD" "${TARGETS[@]}"
 }
 
 install_missing
+TARGETS=()
 case "$MODE" in
   run)
+    # Only the programs: tests and benchmarks come with the test command.
+    TARGETS=(--target Qel)
+    [[ -d "$ROOT/editor" ]] && TARGETS+=(--target QelScript)
     configure_and_build
     if [[ -x "$BUILD/Qel" ]]; then
       exec "$BUILD/Qel" "${@:2}"
