@@ -151,19 +151,13 @@ void FirstRadix2Pass(T* d, long points)
 }
 
 // Two radix-2 stages at once, of half-lengths h and 2h, on the four points
-// k, k + h, k + 2h, k + 3h of a group of 4h: with w = exp(S 2 pi i / 4h),
-// b, c, d are turned by w^2k, w^k, w^3k, then a radix-4 butterfly. Sums in
-// double for both precisions. S = 1 forward, -1 inverse (conjugate factors).
+// k, k + h, k + 2h, k + 3h of a group of 4h: a and the turned b, c, d in, the
+// four results out to p0 .. p3. Sums in double for both precisions. S = 1
+// forward, -1 inverse.
 template <int S, typename T>
-inline void Butterfly4(T* p0, T* p1, T* p2, T* p3, const Twiddle3& w)
+inline void Radix4(T* p0, T* p1, T* p2, T* p3, double ar, double ai, double br, double bi, double cr, double ci,
+                   double dr, double di)
 {
-    const double ar = p0[0], ai = p0[1];
-    const double xr = p1[0], xi = p1[1];
-    const double yr = p2[0], yi = p2[1];
-    const double zr = p3[0], zi = p3[1];
-    const double br = w.w2.re * xr - S * w.w2.im * xi, bi = w.w2.re * xi + S * w.w2.im * xr;
-    const double cr = w.w1.re * yr - S * w.w1.im * yi, ci = w.w1.re * yi + S * w.w1.im * yr;
-    const double dr = w.w3.re * zr - S * w.w3.im * zi, di = w.w3.re * zi + S * w.w3.im * zr;
     const double sr = ar + br, si = ai + bi, tr = ar - br, ti = ai - bi;
     const double ur = cr + dr, ui = ci + di, vr = cr - dr, vi = ci - di;
     p0[0] = static_cast<T>(sr + ur);
@@ -176,36 +170,40 @@ inline void Butterfly4(T* p0, T* p1, T* p2, T* p3, const Twiddle3& w)
     p3[1] = static_cast<T>(ti - S * vr);
 }
 
+// With w = exp(S 2 pi i / 4h), the points at k + h, k + 2h, k + 3h are
+// turned by w^2k, w^k, w^3k (conjugate factors when inverse).
+template <int S, typename T>
+inline void Butterfly4(T* p0, T* p1, T* p2, T* p3, const Twiddle3& w)
+{
+    const double xr = p1[0], xi = p1[1];
+    const double yr = p2[0], yi = p2[1];
+    const double zr = p3[0], zi = p3[1];
+    Radix4<S>(p0, p1, p2, p3, p0[0], p0[1], w.w2.re * xr - S * w.w2.im * xi, w.w2.re * xi + S * w.w2.im * xr,
+              w.w1.re * yr - S * w.w1.im * yi, w.w1.re * yi + S * w.w1.im * yr, w.w3.re * zr - S * w.w3.im * zi,
+              w.w3.re * zi + S * w.w3.im * zr);
+}
+
 // The first radix-4 pass (h = 1): every factor is 1.
 template <int S, typename T>
 void FirstRadix4Pass(T* d, long points)
 {
     for (long g = 0; g < 2 * points; g += 8) {
         T* p = d + g;
-        const double ar = p[0], ai = p[1], br = p[2], bi = p[3];
-        const double cr = p[4], ci = p[5], dr = p[6], di = p[7];
-        const double sr = ar + br, si = ai + bi, tr = ar - br, ti = ai - bi;
-        const double ur = cr + dr, ui = ci + di, vr = cr - dr, vi = ci - di;
-        p[0] = static_cast<T>(sr + ur);
-        p[1] = static_cast<T>(si + ui);
-        p[4] = static_cast<T>(sr - ur);
-        p[5] = static_cast<T>(si - ui);
-        p[2] = static_cast<T>(tr - S * vi);
-        p[3] = static_cast<T>(ti + S * vr);
-        p[6] = static_cast<T>(tr + S * vi);
-        p[7] = static_cast<T>(ti - S * vr);
+        Radix4<S>(p, p + 2, p + 4, p + 6, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
     }
 }
 
+// Butterflies k0 .. k0 + count - 1 of every group of 4h among `points`
+// points, with the factors tw[0 .. count - 1].
 template <int S, typename T>
-void Radix4Pass(T* d, long points, long h, const Twiddle3* tw)
+void Radix4Pass(T* d, long points, long h, long k0, long count, const Twiddle3* tw)
 {
     for (long g = 0; g < points; g += 4 * h) {
-        T* p0 = d + 2 * g;
+        T* p0 = d + 2 * (g + k0);
         T* p1 = p0 + 2 * h;
         T* p2 = p1 + 2 * h;
         T* p3 = p2 + 2 * h;
-        for (long k = 0; k < h; ++k)
+        for (long k = 0; k < count; ++k)
             Butterfly4<S>(p0 + 2 * k, p1 + 2 * k, p2 + 2 * k, p3 + 2 * k, tw[k]);
     }
 }
@@ -224,7 +222,7 @@ void TransformBlock(T* d, long points)
         h = 4;
     }
     for (; 4 * h <= points; h *= 4)
-        Radix4Pass<S>(d, points, h, tw + (h - 1));
+        Radix4Pass<S>(d, points, h, 0, h, tw + (h - 1));
 }
 
 // Factors of a pass over the whole array, made a run of kRun at a time from
@@ -252,17 +250,27 @@ private:
     std::vector<Complex> m_High;
 };
 
+// Hands pass(k0, len, run) the factors exp(2 pi i k / m), k < count, a run
+// at a time, each run made into what the pass needs by make.
+template <class Make, class Pass>
+void ForEachFactorRun(long count, long m, Make make, Pass pass)
+{
+    const CLongTwiddles factors(count, m);
+    decltype(make(Complex{})) run[kRun];
+    for (long k0 = 0; k0 < count; k0 += kRun) {
+        const long len = std::min(kRun, count - k0);
+        for (long k = 0; k < len; ++k)
+            run[k] = make(factors.Factor(k0 + k));
+        pass(k0, len, run);
+    }
+}
+
 // The radix-2 stage of half-length `half` over all n points: one run of
 // factors at a time, each applied to every group.
 template <int S, typename T>
 void LongRadix2Pass(T* d, long n, long half)
 {
-    const CLongTwiddles factors(half, 2 * half);
-    Complex run[kRun];
-    for (long k0 = 0; k0 < half; k0 += kRun) {
-        const long len = std::min(kRun, half - k0);
-        for (long k = 0; k < len; ++k)
-            run[k] = factors.Factor(k0 + k);
+    ForEachFactorRun(half, 2 * half, [](Complex w) { return w; }, [&](long k0, long len, const Complex* run) {
         for (long g = 0; g < n; g += 2 * half) {
             T* p = d + 2 * (g + k0);
             T* q = p + 2 * half;
@@ -278,27 +286,14 @@ void LongRadix2Pass(T* d, long n, long half)
                 p[2 * k + 1] = static_cast<T>(pi + ti);
             }
         }
-    }
+    });
 }
 
 template <int S, typename T>
 void LongRadix4Pass(T* d, long n, long h)
 {
-    const CLongTwiddles factors(h, 4 * h);
-    Twiddle3 run[kRun];
-    for (long k0 = 0; k0 < h; k0 += kRun) {
-        const long len = std::min(kRun, h - k0);
-        for (long k = 0; k < len; ++k)
-            run[k] = MakeTwiddle3(factors.Factor(k0 + k));
-        for (long g = 0; g < n; g += 4 * h) {
-            T* p0 = d + 2 * (g + k0);
-            T* p1 = p0 + 2 * h;
-            T* p2 = p1 + 2 * h;
-            T* p3 = p2 + 2 * h;
-            for (long k = 0; k < len; ++k)
-                Butterfly4<S>(p0 + 2 * k, p1 + 2 * k, p2 + 2 * k, p3 + 2 * k, run[k]);
-        }
-    }
+    ForEachFactorRun(h, 4 * h, MakeTwiddle3,
+                     [&](long k0, long len, const Twiddle3* run) { Radix4Pass<S>(d, n, h, k0, len, run); });
 }
 
 template <int S, typename T>
