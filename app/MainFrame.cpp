@@ -1,8 +1,8 @@
 #include "app/MainFrame.h"
 
-#include "analyses/Helpers.h"
 #include "app/CommandTarget.h"
 #include "app/QelApp.h"
+#include "platform/Helpers.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/SettingsProfile.h"
 #include "platform/gui/StatusProgress.h"

@@ -164,9 +164,6 @@ void CQelApp::InitTables() {
     m_OpenFilterNames.push_back(f.substr(0, f.find('|')));
   m_OpenFilterNames[8] = "Neuralynx Data Files (*.dat,*.ntt,*.nst,*.nse,*.ncs,*.nvt,*.nts,*.t)";
 
-  m_ColorTable = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000,
-                  0xC0C0C0, 0xC0DCC0, 0xF0CAA6, 0xFFF8F8, 0xA4A0A0, 0x808080, 0x0000FF,
-                  0x00FF00, 0xFF0000, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0xFFFFFF};
   m_TokenNames = {"<VarName>",    "<ResName>",    "<ColVarName>", "<RowVarName>", "<Bin>",
                   "<BinMS>",      "<RefName>",    "<FileName>",   "<FilePath>",   "<Date>",
                   "<Time>",       "<NumRef>",     "<Smooth>",     "<SmoothWidth>", "<IntFilter>",
@@ -300,7 +297,7 @@ void CQelApp::PrepareUserFolders() {
   struct Seed {
     std::string from, to;
   };
-  const Seed seeds[] = {{m_ProgramFolder + "Templates/", m_Options.m_TemplateDir},
+  const Seed seeds[] = {{m_ProgramFolder + "Templates/", GetCoreOptions().m_TemplateDir},
                         {m_ProgramFolder + "Scripts/", GetCoreOptions().m_ScriptDir}};
   for (const Seed& s : seeds) {
     QDir from(QString::fromStdString(s.from));
@@ -324,7 +321,7 @@ void CQelApp::PrepareUserFolders() {
 int CQelApp::InitTemplateDir() {
   const char* kNoAccess = "\nYou need administrator privileges or permission\nto write to Velmora home directory to run "
                           "Velmora";
-  std::string t = WithSlash(m_Options.m_TemplateDir);
+  std::string t = WithSlash(GetCoreOptions().m_TemplateDir);
   if (!MakeFolder(t)) {
     std::string def = m_UserFolder + "Templates/";
     ShowMessage("Unable to create template directory '%s'.\nDefault template directory '%s' will be used.",
@@ -336,7 +333,7 @@ int CQelApp::InitTemplateDir() {
     }
     m_Profile->WriteProfileString("General", "TemplateDir", t);
   }
-  m_Options.m_TemplateDir = t;
+  GetCoreOptions().m_TemplateDir = t;
   for (const char* sub : {"Default/", "3D Templates/"}) {
     std::string folder = t + sub;
     if (!MakeFolder(folder)) {

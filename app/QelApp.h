@@ -131,7 +131,6 @@ public:
   std::vector<std::string> m_FoundFiles;
   std::string m_StatusName, m_StatusXText, m_StatusYText;
   double m_StatusX = -1e100, m_StatusY = -1e100;
-  std::vector<int> m_ColorTable;
   std::vector<std::string> m_TokenNames;
   double m_MissingValue = 0;
   int m_PageOrientation = 1;

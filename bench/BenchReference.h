@@ -71,10 +71,12 @@ void RunBeside(benchmark::State& state, const std::string& reference, Ours&& our
 
 // Runs `setup` once, then `statement` warmups + repeats times, all at module
 // level inside one Debian python3 process, and returns the best of the
-// timed runs in seconds (0 when python3 fails). The OpenBLAS tuning
-// variables some shells set slow numpy down; the child runs without them.
+// timed runs in seconds (0 when python3 fails). What the setup and the
+// statement print goes to `printed` when given, for checks of the results.
+// The OpenBLAS tuning variables some shells set slow numpy down; the child
+// runs without them.
 inline double PythonBestSeconds(const std::string& setup, const std::string& statement, int repeats = 7,
-                                int warmups = 2)
+                                int warmups = 2, std::string* printed = nullptr)
 {
     static const char* const kProgram = "import gc, sys, time\n"
                                         "setup, statement = sys.argv[1], sys.argv[2]\n"
@@ -140,8 +142,15 @@ inline double PythonBestSeconds(const std::string& setup, const std::string& sta
     ::waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return 0.0;
+    // The time is the last line.
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    const size_t last = text.find_last_of('\n');
+    const size_t from = last == std::string::npos ? 0 : last + 1;
+    if (printed)
+        *printed = text.substr(0, from);
     double seconds = 0.0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    const auto [end, ec] = std::from_chars(text.data() + from, text.data() + text.size(), seconds);
     (void)end;
     return ec == std::errc() && seconds > 0.0 && seconds < std::numeric_limits<double>::infinity() ? seconds : 0.0;
 }

@@ -22,7 +22,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "BenchReference.h"
+#include "bench/BenchReference.h"
 #include "document/DataFile.h"
 #include "document/Par.h"
 

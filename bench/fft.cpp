@@ -7,7 +7,7 @@
 
 #include "analyses/numeric/Fft.h"
 
-#include "BenchReference.h"
+#include "bench/BenchReference.h"
 
 #include <benchmark/benchmark.h>
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "BenchReference.h"
-#include "analyses/AnalysisView.h"
 #include "analyses/IsiHistogram.h"
 #include "analyses/RateHistogram.h"
+#include "bench/BenchReference.h"
+#include "bench/BenchView.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 
@@ -39,16 +39,6 @@ double NumpySeconds(const std::string& statement)
                               std::to_string(kRateBins + 1) + ") * bT).astype(np.int32)\n";
     return benchref::PythonBestSeconds(setup, statement);
 }
-
-class BenchView : public IAnalysisView {
-public:
-    explicit BenchView(CPar* var) : m_Var(var) {}
-    int GetVarCount() const override { return 1; }
-    CPar* GetVarAt(int index) const override { return index == 0 ? m_Var : nullptr; }
-
-private:
-    CPar* m_Var;
-};
 
 struct Train {
     Train()

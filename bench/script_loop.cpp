@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "BenchReference.h"
+#include "bench/BenchReference.h"
 #include "document/Par.h"
 #include "scripting/NParser.h"
 

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "BenchReference.h"
-#include "analyses/RandomAndSearch.h"
+#include "bench/BenchReference.h"
+#include "platform/RandomAndSearch.h"
 
 namespace {
 constexpr int kTicks = 10'000'000;

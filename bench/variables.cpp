@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "BenchReference.h"
+#include "bench/BenchReference.h"
 #include "document/Par.h"
 
 namespace {

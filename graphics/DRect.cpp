@@ -1,13 +1,19 @@
 #include "graphics/DRect.h"
 
-#include "analyses/Helpers.h"
 #include "platform/Archive.h"
+#include "platform/Helpers.h"
 
 #include <cmath>
 
 int RoundToPixels(double pixels)
 {
     return RoundToNearest(pixels);
+}
+
+int TruncatePixels(double v)
+{
+    if (!(v > -2147483648.0) || !(v < 2147483647.0)) return 0;
+    return static_cast<int>(v);
 }
 
 int InchesToPixelsAt(double inches, double pixelsPerInch)

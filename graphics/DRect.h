@@ -9,6 +9,8 @@ class CArchive;
 // Inches (or points) to pixels: floor, plus one when the fraction is at least
 // one half, so -2.5 gives -2.
 int RoundToPixels(double pixels);
+// Toward zero; NaN and values beyond the int range give 0.
+int TruncatePixels(double pixels);
 int InchesToPixelsAt(double inches, double pixelsPerInch);
 // Pen widths and font heights given in points.
 int PointsToPixels(double points, double pixelsPerInch);

@@ -3,6 +3,7 @@
 #include "document/Par.h"
 #include "graphics/Parent.h"
 #include "platform/Archive.h"
+#include "platform/TextCodec.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +15,29 @@ const char* const kXUnitsChoices = "Graph Size\nGraph Data\nInches From Left\nIn
 const char* const kYUnitsChoices = "Graph Size\nGraph Data\nInches From Top\nInches From Bottom\n";
 const char* const kXAlignChoices = "Left\nCenter\nRight\n";
 const char* const kYAlignChoices = "Top\nCenter\nBottom\n";
+
+void RequireParameterList(const CParList& list, size_t count, const char* what)
+{
+    const std::string message = std::string("The parameter list does not match the ") + what + ".";
+    if (list.size() < count) throw std::invalid_argument(message);
+    for (size_t i = 0; i < count; ++i)
+        if (!list[i]) throw std::invalid_argument(message);
+}
+
+CFont MakeElementFont(const std::string& face, double points, double pixelsPerInch, int bold, int italic,
+                      int underline, int escapement)
+{
+    constexpr size_t kMaxFaceLength = 31;
+    CFont font;
+    const std::vector<size_t> starts = Utf8CharacterStarts(face);
+    font.face = starts.size() > kMaxFaceLength ? face.substr(0, starts[kMaxFaceLength]) : face;
+    font.height = PointsToFontHeight(points, pixelsPerInch);
+    font.weight = bold ? 700 : 400;
+    font.italic = italic != 0;
+    font.underline = underline != 0;
+    font.escapement = escapement;
+    return font;
+}
 
 CPen MakePointsPen(double points, double pixelsPerInch, COLORREF color, PenStyle style)
 {
@@ -154,19 +178,16 @@ void CElement::FillParameterList(CParList& list)
 
 namespace {
 
-// Entry i of a list that must hold at least n entries.
 CPar& Entry(CParList& list, size_t i)
 {
-    CPar* p = i < list.size() ? list[i] : nullptr;
-    if (!p) throw std::invalid_argument("The parameter list does not match the element.");
-    return *p;
+    return *list[i];
 }
 
 } // namespace
 
 void CElement::ApplyParameterList(CParList& list)
 {
-    if (list.size() < 16) throw std::invalid_argument("The parameter list does not match the element.");
+    RequireParameterList(list, 16, "element");
     if (m_pParent && m_pParent->GetKind() == KIND_BLOCK) m_pParent->SaveUndoSnapshot(0);
     m_BorderThickness = Entry(list, 0).GetDouble();
     m_BorderColor = static_cast<COLORREF>(Entry(list, 1).GetInt());

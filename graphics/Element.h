@@ -134,5 +134,20 @@ protected:
     virtual void PlacedY(const CParent* frame, double& top, double& bottom) const;
 };
 
+// Throws std::invalid_argument, naming what, unless the list holds at least
+// count entries and none of them is null; lists are read back by position.
+void RequireParameterList(const CParList& list, size_t count, const char* what);
+
+// Font sizes below one point are raised to one point.
+inline double AtLeastOnePoint(double size)
+{
+    return size < 1.0 ? 1.0 : size;
+}
+
+// Font of an element: size in points at a scale, the face cut to 31
+// characters, weight 700 when bold.
+CFont MakeElementFont(const std::string& face, double points, double pixelsPerInch, int bold, int italic,
+                      int underline, int escapement = 0);
+
 // Pen of a border or line of a thickness in points at a scale.
 CPen MakePointsPen(double points, double pixelsPerInch, COLORREF color, PenStyle style = PenStyle::Solid);

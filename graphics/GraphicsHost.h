@@ -75,7 +75,87 @@ struct CLinePropData {
     double arrowSize = 10.0;
 };
 
-// Modal sheets without Apply; each returns true after OK.
+// The graph's own page: "Graph", or the perievent raster page when
+// editAsRaster is set (then the raster fields are edited too).
+struct CGraphPropData {
+    int editAsRaster = 0;
+    COLORREF lineColor = 0;
+    COLORREF fillColor = 0;
+    int graphStyle = 3;
+    double lineThickness = 0.0;
+    int fillUnder = 1;
+    int rasterCustomTick = 0;
+    int rasterLimitRows = 0;
+    int rasterMaxRows = 100;
+    COLORREF rasterColor = 0;
+    double rasterTickHeight = 1.0;
+    double rasterThickness = 0.0;
+};
+
+// The "Grid" page of the graph.
+struct CGraphGridData {
+    int horizGrid = 0;
+    int vertGrid = 0;
+    COLORREF color = 0;
+    int style = 2;
+    double thickness = 0.2;
+};
+
+// The label page of an axis sheet (the text page in its axis-title mode).
+struct CAxisLabelData {
+    std::string text;
+    std::string face;
+    double fontSize = 8.0;
+    COLORREF color = 0;
+    int bold = 0;
+    int italic = 0;
+    int underline = 0;
+    int showLabel = 0;
+    double distance = 0.5;
+};
+
+// The "Line" page of an axis.
+struct CAxisLineData {
+    double thickness = 0.5;
+    double tickSize = 4.0;
+    int ticksStyle = 0;
+    COLORREF color = 0;
+    int showLine = 1;
+};
+
+// The "Numerics" page of an axis. The range and tick-label fields belong to
+// the X axis; the Y axis sheet leaves them alone.
+struct CAxisNumericsData {
+    std::string face;
+    double fontSize = 8.0;
+    COLORREF color = 0;
+    int bold = 0;
+    int italic = 0;
+    int underline = 0;
+    int showNumerics = 1;
+    double multiplyBy = 1.0;
+    int majorAuto = 1;
+    double majorStep = 0.0;
+    int minorAuto = 1;
+    double minorStep = 0.0;
+    double distance = 0.5;
+    int minimumAuto = 1;
+    int maximumAuto = 1;
+    double minimum = 0.0;
+    double maximum = 0.0;
+    int ticksNumerics = 0;
+};
+
+// The "Minimum and Maximum" page of the Y axis: range types and fixed values.
+struct CAxisRangeData {
+    int maxType = 0;
+    int minType = 2;
+    double fixedMax = 10.0;
+    double fixedMin = 0.0;
+};
+
+// Modal sheets without Apply; each returns true after OK. The graph and axis
+// sheets come with the property pages; until then a host answers false.
 class IElementDialogs {
 public:
     virtual ~IElementDialogs() = default;
@@ -85,6 +165,16 @@ public:
     virtual bool EditText(CTextPropData& text, CCoordData* location) = 0;
     // "Line Edit": the line page and "Location" with start and end values.
     virtual bool EditLine(CLinePropData& line, CCoordData& location) = 0;
+    // "Single Graph": the graph page, "Border and Area", "Grid".
+    virtual bool EditGraph(CGraphPropData&, CRectPropData&, CGraphGridData&) { return false; }
+    // "X Axis Properties": "Label", "Line", "Numerics", "Location".
+    virtual bool EditXAxis(CAxisLabelData&, CAxisLineData&, CAxisNumericsData&, CCoordData&) { return false; }
+    // "Y Axis Properties": "Label", "Line", "Numerics", "Minimum and Maximum",
+    // "Location".
+    virtual bool EditYAxis(CAxisLabelData&, CAxisLineData&, CAxisNumericsData&, CAxisRangeData&, CCoordData&)
+    {
+        return false;
+    }
 };
 
 class IGraphicsHost {

@@ -275,9 +275,7 @@ void CLine::FillParameterList(CParList& list)
 
 void CLine::ApplyParameterList(CParList& list)
 {
-    if (list.size() < 11) throw std::invalid_argument("The parameter list does not match the line.");
-    for (size_t i = 0; i < 11; ++i)
-        if (!list[i]) throw std::invalid_argument("The parameter list does not match the line.");
+    RequireParameterList(list, 11, "line");
     m_BorderColor = static_cast<COLORREF>(list[0]->GetInt());
     m_Style = list[1]->GetInt();
     m_BorderThickness = list[2]->GetDouble();

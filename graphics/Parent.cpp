@@ -101,10 +101,7 @@ void CParent::ScaleFonts(double factor)
     for (CElement* child : m_Children) child->ScaleFonts(factor);
 }
 
-std::string CParent::ExpandToken(const std::string&)
-{
-    return {};
-}
+void CParent::ExpandToken(const std::string&, std::string&) {}
 
 void CParent::AddChild(CElement* child, int select)
 {

@@ -27,8 +27,10 @@ public:
     // Places this parent so that it and the children sticking out of it fill
     // the given rectangle; the rectangle is changed to the inner one.
     virtual void FitToRect(DRect& rect);
-    // Value of a token for child texts; empty removes the token.
-    virtual std::string ExpandToken(const std::string& token);
+    // Value of a token for child texts. text comes in with the value known
+    // so far (a text starts from empty, which removes the token); a parent
+    // changes it for the tokens it knows and leaves it for the others.
+    virtual void ExpandToken(const std::string& token, std::string& text);
 
     // Hooks for the analysis block, which overrides them.
     virtual void SaveUndoSnapshot(int kind) {}

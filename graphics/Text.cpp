@@ -3,6 +3,7 @@
 #include "document/Par.h"
 #include "graphics/Parent.h"
 #include "platform/Archive.h"
+#include "platform/TextCodec.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -11,16 +12,10 @@ QEL_IMPLEMENT_SERIAL(CText, CElement, QEL_VERSIONABLE_SCHEMA | 256);
 
 namespace {
 
-constexpr size_t kMaxFaceLength = 31;
 // Width estimates per character and point where the context cannot measure.
 constexpr double kCharWidthFactor = 0.0076388888888888895;
 constexpr double kVerticalCharWidthFactor = 0.006527777777777777;
 constexpr double kEllipsisWidthFactor = 0.012499999999999997;
-
-double AtLeastOnePoint(double size)
-{
-    return size < 1.0 ? 1.0 : size;
-}
 
 void ReplaceAll(std::string& text, const std::string& token, const std::string& value)
 {
@@ -29,21 +24,6 @@ void ReplaceAll(std::string& text, const std::string& token, const std::string& 
         text.replace(pos, token.size(), value);
         pos += value.size();
     }
-}
-
-// Byte offsets where UTF-8 characters start.
-std::vector<size_t> CharacterStarts(const std::string& s)
-{
-    std::vector<size_t> starts;
-    for (size_t i = 0; i < s.size(); ++i)
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) starts.push_back(i);
-    return starts;
-}
-
-int Truncate(double v)
-{
-    if (!(v > -2147483648.0) || !(v < 2147483647.0)) return 0;
-    return static_cast<int>(v);
 }
 
 } // namespace
@@ -109,15 +89,8 @@ void CText::SetFontSize(double points)
 
 void CText::BuildFont()
 {
-    m_Font = CFont{};
-    // At most 31 characters of the face name are used.
-    const std::vector<size_t> starts = CharacterStarts(m_Face);
-    m_Font.face = starts.size() > kMaxFaceLength ? m_Face.substr(0, starts[kMaxFaceLength]) : m_Face;
-    m_Font.height = PointsToFontHeight(m_FontSize, m_PixelsPerInch);
-    m_Font.weight = m_Bold ? 700 : 400;
-    m_Font.italic = m_Italic != 0;
-    m_Font.underline = m_Underline != 0;
-    m_Font.escapement = m_Orientation == 1 ? 900 : 0;
+    m_Font = MakeElementFont(m_Face, m_FontSize, m_PixelsPerInch, m_Bold, m_Italic, m_Underline,
+                             m_Orientation == 1 ? 900 : 0);
 }
 
 void CText::Measure()
@@ -162,7 +135,9 @@ void CText::ExpandTokens()
     if (!m_pParent) return;
     for (const std::string& token : GetGraphicsHost().GetTokenNames()) {
         if (token.empty() || m_ShownText.find(token) == std::string::npos) continue;
-        ReplaceAll(m_ShownText, token, m_pParent->ExpandToken(token));
+        std::string value;
+        m_pParent->ExpandToken(token, value);
+        ReplaceAll(m_ShownText, token, value);
     }
 }
 
@@ -246,7 +221,7 @@ void CText::FitText(IDrawingContext& dc, int maxWidth, int x, int y)
     const CFont oldFont = dc.SelectFont(unrotated);
     auto width = [&](const std::string& s, double factor) {
         if (measure) return dc.GetTextExtent(s).cx;
-        return Truncate(static_cast<double>(CharacterStarts(s).size()) * perChar * factor);
+        return TruncatePixels(static_cast<double>(Utf8CharacterStarts(s).size()) * perChar * factor);
     };
     const int W = width(m_ShownText, kCharWidthFactor);
     std::string shown;
@@ -256,18 +231,13 @@ void CText::FitText(IDrawingContext& dc, int maxWidth, int x, int y)
         shortened = false;
         shown = m_ShownText;
     } else {
-        const int ellipsis = measure ? dc.GetTextExtent("...").cx : Truncate(perChar * kEllipsisWidthFactor);
+        const int ellipsis = measure ? dc.GetTextExtent("...").cx : TruncatePixels(perChar * kEllipsisWidthFactor);
         if (ellipsis >= maxWidth) {
             draw = false;
         } else {
-            const std::vector<size_t> starts = CharacterStarts(m_ShownText);
-            const size_t n = starts.size();
-            shown = m_ShownText;
-            for (size_t k = 1; k < n; ++k) {
-                shown = m_ShownText.substr(0, starts[n - k]) + "...";
-                const int w = width(shown, vertical ? kVerticalCharWidthFactor : kCharWidthFactor);
-                if (w > 0 && w < maxWidth) break;
-            }
+            shown = CutWithEllipsis(m_ShownText, maxWidth, [&](const std::string& s) {
+                return width(s, vertical ? kVerticalCharWidthFactor : kCharWidthFactor);
+            });
         }
     }
     dc.SelectFont(oldFont);
@@ -279,6 +249,20 @@ void CText::FitText(IDrawingContext& dc, int maxWidth, int x, int y)
         WriteAt(dc, P.left, y, shown);
     else
         WriteAt(dc, x, P.top, shown);
+}
+
+std::string CutWithEllipsis(const std::string& text, int maxWidth,
+                            const std::function<int(const std::string&)>& width)
+{
+    const std::vector<size_t> starts = Utf8CharacterStarts(text);
+    const size_t n = starts.size();
+    std::string shown = text;
+    for (size_t k = 1; k < n; ++k) {
+        shown = text.substr(0, starts[n - k]) + "...";
+        const int w = width(shown);
+        if (w > 0 && w < maxWidth) break;
+    }
+    return shown;
 }
 
 void CText::FillParameterList(CParList& list)
@@ -301,9 +285,7 @@ void CText::FillParameterList(CParList& list)
 
 void CText::ApplyParameterList(CParList& list)
 {
-    if (list.size() < 14) throw std::invalid_argument("The parameter list does not match the text.");
-    for (size_t i = 0; i < 14; ++i)
-        if (!list[i]) throw std::invalid_argument("The parameter list does not match the text.");
+    RequireParameterList(list, 14, "text");
     m_Text = list[0]->GetValueText();
     m_Face = list[1]->GetValueText();
     m_FontSize = AtLeastOnePoint(list[2]->GetDouble());

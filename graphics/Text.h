@@ -5,6 +5,7 @@
 
 #include "graphics/Element.h"
 
+#include <functional>
 #include <string>
 
 class CText : public CElement {
@@ -69,3 +70,9 @@ private:
     void Measure();
     void WriteAt(IDrawingContext& dc, int x, int y, const std::string& text);
 };
+
+// The text cut at its end one character at a time, each time with "..."
+// appended, until its width is positive and below maxWidth; the shortest
+// such text when none fits.
+std::string CutWithEllipsis(const std::string& text, int maxWidth,
+                            const std::function<int(const std::string&)>& width);

@@ -233,3 +233,25 @@ template <class T> void CArchive::ReadObjectArray(std::vector<T*>& objects)
     for (std::uint32_t i = 0; i < n; ++i)
         objects.push_back(static_cast<T*>(ReadObject(T::GetThisClass())));
 }
+
+// One field either way: written when storing, read when loading. Records
+// that list their fields once use it for both directions.
+template <class T> void ExchangeField(CArchive& ar, T& v)
+{
+    if (ar.IsStoring())
+        ar << v;
+    else
+        ar >> v;
+}
+
+// An int kept as 16 bits and read back unsigned.
+inline void ExchangeUInt16(CArchive& ar, int& v)
+{
+    if (ar.IsStoring()) {
+        ar << static_cast<std::uint16_t>(v);
+    } else {
+        std::uint16_t u = 0;
+        ar >> u;
+        v = u;
+    }
+}

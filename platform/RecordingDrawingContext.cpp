@@ -1,5 +1,7 @@
 #include "platform/RecordingDrawingContext.h"
 
+#include "platform/TextCodec.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -42,10 +44,7 @@ CTextMetrics CFixedTextMeasurer::Metrics(const CFont& font)
 
 int CFixedTextMeasurer::CountCharacters(const std::string& utf8)
 {
-    int n = 0;
-    for (unsigned char c : utf8)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
+    return static_cast<int>(CountUtf8Characters(utf8));
 }
 
 CSize CFixedTextMeasurer::Extent(const CFont& font, const std::string& utf8)

@@ -1,8 +1,9 @@
 #include "analyses/numeric/AxisTicks.h"
 
-#include "analyses/Helpers.h"
 #include "platform/Format.h"
+#include "platform/Helpers.h"
 
+#include <cctype>
 #include <cmath>
 
 namespace {
@@ -57,4 +58,31 @@ void MakeTickLabelFormat(double step, std::string& format)
     }
     const int digits = DecimalsShown(step, 8);
     format = digits == 0 ? "%.0f" : "%." + std::to_string(digits) + "f";
+}
+
+std::string FormatTickLabel(const std::string& format, double value)
+{
+    // Only the two forms made above are read, so a format never reaches printf.
+    const size_t n = format.size();
+    const char kind = n ? format[n - 1] : '\0';
+    int digits = -1;
+    if (n >= 4 && n <= 5 && format.compare(0, 2, "%.") == 0 && (kind == 'f' || kind == 'e')) {
+        digits = 0;
+        for (size_t i = 2; i + 1 < n; ++i) {
+            if (!std::isdigit(static_cast<unsigned char>(format[i]))) {
+                digits = -1;
+                break;
+            }
+            digits = digits * 10 + (format[i] - '0');
+        }
+    }
+    std::string text;
+    if (digits < 0)
+        text = FormatString("%g", value);
+    else if (kind == 'e')
+        text = FormatString("%.*e", digits, value);
+    else
+        text = FormatString("%.*f", digits, value);
+    TrimTrailingZeros(text);
+    return text;
 }

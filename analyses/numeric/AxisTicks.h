@@ -11,3 +11,7 @@ void NiceTickStep(double min, double max, double& step, int& minor, int& decimal
 // printf format for every label of an axis with this tick step: "%.5e" below
 // 1e-8, else "%.Nf" with the decimals the step shows.
 void MakeTickLabelFormat(double step, std::string& format);
+
+// A tick label: value in a format made by MakeTickLabelFormat ("%.Nf" or
+// "%.Ne"), trailing zeros cut. Any other format gives "%g".
+std::string FormatTickLabel(const std::string& format, double value);

@@ -11,7 +11,10 @@ namespace {
 class CTokenParent : public CParent {
 public:
     CTokenParent() : CParent(DRect(1.0, 1.0, 3.0, 3.0), nullptr, 96.0) {}
-    std::string ExpandToken(const std::string& token) override { return token == "<VarName>" ? "sig001a" : ""; }
+    void ExpandToken(const std::string& token, std::string& text) override
+    {
+        if (token == "<VarName>") text = "sig001a";
+    }
     bool GetTextCell(CRect& cell, bool& metafile) override
     {
         if (!fit) return false;

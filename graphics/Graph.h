@@ -1,0 +1,167 @@
+#pragma once
+// The element that shows one analysis result: a plot rectangle with its
+// frame, the data in one of four styles, an X axis, a Y axis and text labels.
+// An analysis block owns one model graph, binds it to each result in turn
+// (SetResult), fits it into the result's cell and draws it there, so the
+// graph's own settings are shared by every cell of the block.
+
+#include "graphics/GraphBlock.h"
+#include "graphics/Parent.h"
+
+#include <string>
+#include <vector>
+
+class CQelDoc;
+class CText;
+class CXAxis;
+class CYAxis;
+
+// Graph styles of m_GraphStyle.
+enum : int { GRAPH_POLYLINE = 0, GRAPH_VERTICAL_LINES = 1, GRAPH_BARS = 2, GRAPH_HISTOGRAM = 3 };
+// Draw modes of m_DrawMode.
+enum : int { DRAW_ALL = 0, DRAW_AXES_ONLY = 1, DRAW_NOTHING = 2 };
+
+// The numbers a result carries for its graph: its Y range and mean, and the
+// range over all results of the same variable, which the block fills in.
+double GetResultYMin(const CPar& result);
+double GetResultYMax(const CPar& result);
+double GetResultMean(const CPar& result);
+double GetResultNeuronMin(const CPar& result);
+double GetResultNeuronMax(const CPar& result);
+void SetResultNeuronRange(CPar& result, double min, double max);
+
+// Working tables of the place-cell map's spline smoother; kept for one
+// drawing, never archived.
+struct CGraphSmoother {
+    std::vector<float> columns;
+    std::vector<float> values;
+    std::vector<float> secondDerivatives;
+    std::vector<float> rows;
+    int rowCount = 0;
+    int columnCount = 0;
+};
+
+class CGraph : public CParent {
+    QEL_DECLARE_SERIAL(CGraph);
+
+public:
+    CGraph();
+    CGraph(const DRect& rect, double pixelsPerInch = 96.0);
+
+    void Serialize(CArchive& ar) override;
+    void Draw(IDrawingContext& dc) override;
+    void SetScale(double pixelsPerInch) override;
+    void FillParameterList(CParList& list) override;
+    void ApplyParameterList(CParList& list) override;
+    int EditProperties() override;
+    void ExpandToken(const std::string& token, std::string& text) override;
+    bool GetTextCell(CRect& cell, bool& metafile) override;
+
+    // Binding to one result of the block before it is drawn.
+    void SetResult(int type, CParList* params, CPar* result, double globalMin, double globalMax, int graphIndex);
+    void ClearResult() { m_pResult = nullptr; }
+    void DetachResult()
+    {
+        m_pResult = nullptr;
+        m_pResultVar = nullptr;
+    }
+    // Shows and hides the axes for an analysis type and gives the Y axis the
+    // width that the numbers of every graph result need.
+    void SetAxesForType(const CParList& results, int firstGraph, int type);
+    // Pixels the Y axis needs only in the first column, the X axis only in
+    // the last row.
+    int GetYAxisMargin() const;
+    int GetXAxisMargin() const;
+    void SetDrawSource(int drawMode) { m_DrawMode = drawMode; }
+    void SetLayoutMode(int mode) { m_LayoutMode = mode; }
+    // Re-places the graph and rebuilds the pens after its settings changed.
+    void UpdatePens();
+
+    // Services for the block, the view and the axes.
+    int EditXAxisProperties();
+    int EditYAxisProperties();
+    void ClearZeroFixedMin();
+    int AddTitleText();
+    void ScaleAxes(double factor);
+    double GetLocalMin() const { return m_LocalMin; }
+    double GetLocalMax() const { return m_LocalMax; }
+    double GetGlobalMin() const { return m_GlobalMin; }
+    double GetGlobalMax() const { return m_GlobalMax; }
+    double GetLocalMean() const { return m_LocalMean; }
+    double GetNeuronMin() const;
+    double GetNeuronMax() const;
+
+    CXAxis* GetXAxis() const { return m_pXAxis; }
+    CYAxis* GetYAxis() const { return m_pYAxis; }
+    CPar* GetResult() const { return m_pResult; }
+
+    DRect m_CellRect{0.0, 0.0, 0.0, 0.0};
+    CGraphSmoother m_Smoother;
+    int m_DrawMode = DRAW_ALL;
+    CQelDoc* m_pDoc = nullptr;       // not owned
+    int m_InLastRow = 0;
+    int m_InFirstColumn = 0;
+    int m_HideXAxis = 0;
+    int m_HideYAxis = 0;
+    COLORREF m_FillColor = 0;
+    int m_GraphStyle = GRAPH_HISTOGRAM;
+    IGraphBlock* m_pBlock = nullptr; // not owned
+    int m_GraphIndex = -1;
+    CXAxis* m_pXAxis = nullptr;      // a child
+    CYAxis* m_pYAxis = nullptr;      // a child
+    double m_LocalMin = 0.0;
+    double m_LocalMax = 1.0;
+    double m_GlobalMin = 0.0;
+    double m_GlobalMax = 1.0;
+    double m_LocalMean = 0.0;
+    COLORREF m_GridColor = 0;
+    int m_GridStyle = 2; // 0 solid, 1 dash, 2 dot, 3 dash-dot
+    double m_GridThickness = 0.2;
+    int m_HorizGrid = 0; // 0 none, 1 all Y major ticks, 2 Y = 0 only
+    int m_VertGrid = 0;
+    double m_LineThickness = 0.0;
+    COLORREF m_LineColor = 0;
+    int m_FillUnder = 1;
+    CPar* m_pResult = nullptr;       // not owned
+    CPar* m_pResultVar = nullptr;    // not owned
+    CParList* m_pParams = nullptr;   // not owned
+    int m_Type = 0;
+    CPen m_BorderPen;
+    CPen m_GridPen;
+    CPen m_LinePen;
+    CPen m_GreyPen;
+    int m_LayoutMode = 0; // 0 matrix of graphs, 1 the model graph alone
+    int m_RasterCustomTick = 0;
+    int m_RasterLimitRows = 0;
+    int m_RasterMaxRows = 100;
+    COLORREF m_RasterColor = 0;
+    double m_RasterTickHeight = 1.0;
+    double m_RasterThickness = 0.0;
+    CPen m_RasterPen;
+    int m_EditAsRaster = 0;
+    double m_Reserved1 = 0.0;
+    double m_Reserved2 = 0.0;
+    std::string m_Reserved3;
+    std::string m_Reserved4;
+
+protected:
+    int KindCode() const override { return KIND_GRAPH; }
+
+    void DrawFrame(IDrawingContext& dc, const CRect& r);
+    // The data of the bound result inside the plot rectangle.
+    void DrawData(IDrawingContext& dc, const CRect& plot);
+    // Axis flags and extents that depend on the analysis type.
+    void AdjustAxesForType();
+    // Shown children in order; the axes leave their rectangles in the block.
+    void DrawChildren(IDrawingContext& dc);
+
+private:
+    void BuildPens();
+    CText* MakeTitleText();
+    CXAxis* MakeXAxis(double offset);
+    CYAxis* MakeYAxis(double offset);
+    // After loading: the first axis of each kind among the children, made
+    // anew when there is none.
+    void FindOrMakeAxes();
+    std::string ExpandVarName(const std::string& text) const;
+};
