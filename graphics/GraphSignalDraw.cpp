@@ -55,6 +55,8 @@ void CGraph::DrawWaveforms(IDrawingContext& dc, const CRect& r, double xs, doubl
     last = std::min(last, waves);
 
     CClipToPlot clip(dc, r, m_MetafileMode != 0);
+    CDrawingStateGuard guard(dc);
+    dc.SelectPen(m_LinePen);
     const CPlotMap map{r, d.left, d.bottom, xs, ys};
     for (int w = first; w < last; ++w) {
         const int32_t tick = var->m_Timestamps[static_cast<size_t>(w)];
@@ -114,6 +116,8 @@ void CGraph::DrawContinuousValues(IDrawingContext& dc, const CRect& r, double xs
     }
 
     CClipToPlot clip(dc, r, m_MetafileMode != 0);
+    CDrawingStateGuard guard(dc);
+    dc.SelectPen(m_LinePen);
     const CPlotMap map{r, d.left, d.bottom, xs, ys};
     CPolylineBuffer line(dc, m_ReducePixelColumns);
     for (; f < fragments; ++f, j = 0) {

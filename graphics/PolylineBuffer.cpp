@@ -1,6 +1,6 @@
 #include "graphics/PolylineBuffer.h"
 
-#include <algorithm>
+#include <utility>
 
 CPolylineBuffer::CPolylineBuffer(IDrawingContext& dc, bool reduceColumns) : m_dc(dc), m_reduce(reduceColumns)
 {
@@ -17,16 +17,21 @@ void CPolylineBuffer::Append(CPoint p)
     m_points.push_back(p);
     if (static_cast<int>(m_points.size()) < kPolylineChunk) return;
     m_dc.Polyline(m_points);
-    m_points.erase(m_points.begin(), m_points.end() - 1);
+    m_points.erase(m_points.begin(), m_points.end() - 2);
 }
 
 void CPolylineBuffer::EmitColumn()
 {
     if (!m_inColumn) return;
     m_inColumn = false;
-    Kept kept[4] = {m_first, m_low, m_high, m_last};
-    std::sort(kept, kept + 4, [](const Kept& a, const Kept& b) { return a.order < b.order; });
-    for (int k = 0; k < 4; ++k)
+    Kept kept[6] = {m_first, m_second, m_low, m_high, m_beforeLast, m_last};
+    const bool use[6] = {true, m_hasSecond, m_count > 1, m_count > 1, m_hasBeforeLast, true};
+    int n = 0;
+    for (int k = 0; k < 6; ++k)
+        if (use[k]) kept[n++] = kept[k];
+    for (int i = 1; i < n; ++i)
+        for (int j = i; j > 0 && kept[j].order < kept[j - 1].order; --j) std::swap(kept[j], kept[j - 1]);
+    for (int k = 0; k < n; ++k)
         if (k == 0 || kept[k].order != kept[k - 1].order) Append(kept[k].p);
 }
 
@@ -38,14 +43,26 @@ void CPolylineBuffer::Add(CPoint p)
     }
     if (m_inColumn && p.x == m_first.p.x) {
         const Kept k{p, m_count++};
-        if (p.y < m_low.p.y) m_low = k;
-        if (p.y > m_high.p.y) m_high = k;
+        if (!m_hasSecond && p.y != m_first.p.y) {
+            m_second = k;
+            m_hasSecond = true;
+        }
+        // The extremes after the first point: a turn there is a joint of
+        // the line, which the device draws.
+        if (m_count == 2 || p.y < m_low.p.y) m_low = k;
+        if (m_count == 2 || p.y > m_high.p.y) m_high = k;
+        if (p.y != m_last.p.y) {
+            m_beforeLast = m_last;
+            m_hasBeforeLast = true;
+        }
         m_last = k;
         return;
     }
     EmitColumn();
     m_inColumn = true;
     m_count = 1;
+    m_hasSecond = false;
+    m_hasBeforeLast = false;
     m_first = m_low = m_high = m_last = Kept{p, 0};
 }
 

@@ -160,6 +160,6 @@ TEST(GraphRegularity, LongCurvesAreOneLineInPieces)
     const auto lines = s.dc.OpsOf(DrawOpKind::Polyline);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].points.size(), 1200u);
-    EXPECT_EQ(lines[1].points.size(), 801u);
-    EXPECT_EQ(lines[1].points.front(), lines[0].points.back());
+    EXPECT_EQ(lines[1].points.size(), 802u);
+    EXPECT_EQ(lines[1].points[1], lines[0].points.back());
 }

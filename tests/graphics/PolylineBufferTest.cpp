@@ -6,12 +6,19 @@
 
 TEST(PolylineBuffer, KeepsFirstLowestHighestAndLastOfAColumn)
 {
-    const std::vector<CPoint> input{{4, 0}, {5, 10}, {5, 3}, {5, 8}, {5, 12}, {5, 7}, {6, 5}, {6, 5}};
+    // Column 7 turns at its first point's level again later: that turn is
+    // kept, since the line's first point is no joint. Column 8 keeps the
+    // points next to its ends that differ from them.
+    const std::vector<CPoint> input{{4, 0}, {5, 10}, {5, 3}, {5, 8}, {5, 12}, {5, 7}, {6, 5}, {6, 5},
+                                    {7, 9}, {7, 4}, {7, 9}, {7, 6}, {8, 5}, {8, 5}, {8, 2}, {8, 3},
+                                    {8, 9}, {8, 1}, {8, 4}, {8, 6}, {8, 6}};
     struct Case {
         bool reduce;
         std::vector<CPoint> drawn;
     };
-    for (const Case& c : {Case{true, {{4, 0}, {5, 10}, {5, 3}, {5, 12}, {5, 7}, {6, 5}, {6, 5}}}, Case{false, input}}) {
+    for (const Case& c : {Case{true, {{4, 0}, {5, 10}, {5, 3}, {5, 12}, {5, 7}, {6, 5}, {6, 5}, {7, 9}, {7, 4},
+                                      {7, 9}, {7, 6}, {8, 5}, {8, 2}, {8, 9}, {8, 1}, {8, 4}, {8, 6}}},
+                          Case{false, input}}) {
         CRecordingDrawingContext dc;
         {
             CPolylineBuffer line(dc, c.reduce);
@@ -36,8 +43,10 @@ TEST(PolylineBuffer, PiecesShareTheirEndsAndBreaksStartAnew)
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].points.size(), 1200u);
     EXPECT_EQ(lines[1].points.size(), 1200u);
-    EXPECT_EQ(lines[2].points.size(), 102u);
-    EXPECT_EQ(lines[1].points.front(), lines[0].points.back());
+    EXPECT_EQ(lines[2].points.size(), 104u);
+    // Each piece begins with the last segment of the one before.
+    EXPECT_EQ(lines[1].points[0], lines[0].points[1198]);
+    EXPECT_EQ(lines[1].points[1], lines[0].points[1199]);
     EXPECT_EQ(lines[2].points.back(), (CPoint{2499, 2499 % 3}));
 }
 
