@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "analyses/Helpers.h"
 #include "document/QelDoc.h"
+#include "platform/Helpers.h"
 
 namespace {
 

@@ -3,7 +3,10 @@
 #include <string>
 
 #include "analyses/AnalysisTypes.h"
+#include "analyses/Autocorrelogram.h"
 #include "analyses/IsiHistogram.h"
+#include "analyses/PerieventHistogram.h"
+#include "analyses/Rasters.h"
 #include "analyses/RateHistogram.h"
 #include "analyses/TimeCourse.h"
 #include "platform/Format.h"
@@ -17,11 +20,11 @@ namespace {
 AnalysisCompute g_ComputeFunctions[kAnalysisTypeCount] = {
     CalcRateHistograms, // 0 rate histograms
     CalcIsiHistograms, // 1 interspike interval histograms
-    nullptr, // 2 autocorrelograms
-    nullptr, // 3 perievent histograms
+    CalcAutocorrelograms, // 2 autocorrelograms
+    CalcPerieventHistograms, // 3 perievent histograms
     nullptr, // 4 crosscorrelograms
-    nullptr, // 5 rasters
-    nullptr, // 6 perievent rasters
+    CalcRasters, // 5 rasters
+    CalcPerieventRasters, // 6 perievent rasters
     nullptr, // 7 joint PSTH
     CalcCumulativeActivity, // 8 cumulative activity
     CalcInstFrequency, // 9 instant frequency

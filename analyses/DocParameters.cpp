@@ -1,9 +1,9 @@
 // The document's side of analysis parameters: default lists and the guarded
 // reading of a time.
 #include "analyses/DefaultParameters.h"
-#include "analyses/Helpers.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "platform/Helpers.h"
 
 namespace {
 

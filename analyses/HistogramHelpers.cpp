@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "analyses/Helpers.h"
-#include "analyses/RandomAndSearch.h"
 #include "document/Par.h"
+#include "platform/Helpers.h"
+#include "platform/RandomAndSearch.h"
 
 namespace {
 

@@ -6,8 +6,6 @@
 #include <string>
 
 #include "analyses/AnalysisView.h"
-#include "analyses/BinColumns.h"
-#include "analyses/DataSelection.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -61,8 +59,7 @@ void CountIntervals(const IsiPairs& pairs, int32_t minTick, const BinGrid& grid,
     out = IsiCounts();
     out.m_Counts.assign(static_cast<size_t>(grid.m_Count), 0);
     const int64_t span = grid.m_UpT - minTick;
-    const int32_t binT = grid.m_BinT;
-    const double inverseBin = 1.0 / binT;
+    const TickDivider divide(grid.m_BinT);
     const bool fractional = grid.m_Fractional;
     int32_t* counts = out.m_Counts.data();
     int64_t n = 0;
@@ -89,13 +86,7 @@ void CountIntervals(const IsiPairs& pairs, int32_t minTick, const BinGrid& grid,
             return;
         int bin;
         if (!fractional) {
-            // Division by the bin through its reciprocal, corrected to the exact quotient.
-            bin = static_cast<int>(static_cast<double>(o) * inverseBin);
-            const int64_t q = static_cast<int64_t>(bin) * binT;
-            if (q > o)
-                --bin;
-            else if (q + binT <= o)
-                ++bin;
+            bin = static_cast<int>(divide(o));
         } else {
             bin = grid.IndexOf(o);
         }
@@ -144,27 +135,20 @@ int CalcIsiHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firs
 {
     if (!view)
         return 0;
-    const double minInterval = GetParameterDouble(params, "Min interval (sec)", 0.0);
-    const double maxInterval = GetParameterDouble(params, "Max interval (sec)", 0.5);
-    const double bin = GetParameterDouble(params, "Bin (sec)", std::max(0.001, doc.TickDuration()));
-    const int normalization = GetParameterInt(params, "Normalization", 0);
-    int32_t fromTick = 0;
-    int32_t toTick = 0;
-    if (!ReadDataSelection(doc, params, fromTick, toTick))
-        return 0;
-    const int filter = GetParameterInt(params, "Interval filter", 0);
-    SmoothingKernel kernel;
-    if (!ReadSmoothing(params, kernel))
+    SpikeTrainSettings s;
+    if (!ReadSpikeTrainSettings(doc, params, "Min interval (sec)", 0.0, "Max interval (sec)", 0.5, s))
         return 0;
     *firstGraph = 0;
-
     BinGrid grid;
-    const BinGridStatus status = MakeBinGrid(doc, minInterval, maxInterval, bin, grid);
-    if (status != BinGridStatus::Ok) {
-        doc.m_LastError = BinGridErrorText(doc, status, kIsiRangeError);
+    if (!MakeGridAndColumns(doc, params, s, kIsiRangeError, results, firstGraph, grid))
         return 0;
-    }
-    AddBinColumns(params, results, firstGraph, minInterval, bin, grid.m_Count);
+    const double minInterval = s.m_Lo;
+    const double bin = s.m_Bin;
+    const int normalization = s.m_Normalization;
+    const int filter = s.m_Filter;
+    const int32_t fromTick = s.m_From;
+    const int32_t toTick = s.m_To;
+    const SmoothingKernel& kernel = s.m_Kernel;
 
     // The filter's intervals, or the whole recording.
     std::vector<int32_t> wholeStart{doc.GetStartTick()};
@@ -193,13 +177,7 @@ int CalcIsiHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firs
         const int64_t count = isi.m_Count;
         const double n = static_cast<double>(count);
 
-        double divisor = 1.0;
-        if (normalization == 1)
-            divisor = n;
-        else if (normalization == 2)
-            divisor = n * bin;
-        if (divisor == 0.0)
-            divisor = 1.0;
+        const double divisor = NormalizationDivisor(normalization, n, bin);
         std::vector<double> h(nB);
         for (size_t j = 0; j < nB; ++j)
             h[j] = isi.m_Counts[j] / divisor;
@@ -237,9 +215,7 @@ int CalcIsiHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firs
         AddNumber(group, "Spikes", spikes);
         AddNumber(group, "Filter Length", length);
         AddNumber(group, "Mean Freq.", length > 0.0 ? spikes / length : 0.0);
-        AddNumber(group, "Mean Hist.", vector->GetVectorMean());
-        AddNumber(group, "St. Dev. Hist.", vector->GetVectorStdDev());
-        AddNumber(group, "St. Err. Mean Hist.", vector->GetVectorStdErr());
+        AddHistogramStatistics(group, vector);
         AddNumber(group, "Mean ISI", meanIsi);
         AddNumber(group, "St. Dev. ISI", sdIsi);
         // Without intervals both are 0: the quotient is reported as 0, not NaN.

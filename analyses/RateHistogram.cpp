@@ -134,9 +134,7 @@ CPar* OneHistogram(CQelDoc& doc, CPar* var, const std::string& name, const BinGr
     AddNumber(group, "Mean Freq.", length > 0.0 ? k / length : 0.0);
     if (var->m_Type != PAR_WAVEFORMS) {
         const CPar* vector = group->m_SubValues.front();
-        AddNumber(group, "Mean Hist.", vector->GetVectorMean());
-        AddNumber(group, "St. Dev. Hist.", vector->GetVectorStdDev());
-        AddNumber(group, "St. Err. Mean Hist.", vector->GetVectorStdErr());
+        AddHistogramStatistics(group, vector);
     }
     return group;
 }

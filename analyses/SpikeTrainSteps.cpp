@@ -4,19 +4,24 @@
 #include <cmath>
 #include <limits>
 
-#include "analyses/Helpers.h"
+#include "analyses/BinColumns.h"
+#include "analyses/DataSelection.h"
 #include "analyses/ParameterGroups.h"
+#include "analyses/numeric/Probability.h"
 #include "analyses/numeric/Smoothing.h"
+#include "platform/AppServices.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/Format.h"
+#include "platform/Helpers.h"
+#include "platform/Reporting.h"
 
 // ---- Smoothing ----
 
-int ReadSmoothing(const ParList& params, SmoothingKernel& kernel)
+int ReadSmoothing(const ParList& params, SmoothingKernel& kernel, const char* typeName)
 {
     kernel = SmoothingKernel();
-    const int type = GetParameterInt(params, "Smooth", 0);
+    const int type = GetParameterInt(params, typeName, 0);
     const double width = GetParameterDouble(params, "Sm. width", 3.0);
     // Written so that NaN is refused too.
     if (!(width >= 3.0 && width <= 100000.0)) {
@@ -48,9 +53,11 @@ BinGridStatus MakeBinGrid(CQelDoc& doc, double lo, double hi, double bin, BinGri
     const int32_t loT = doc.SecondsToTicks(lo);
     const int32_t hiT = doc.SecondsToTicks(hi);
     const int32_t binT = doc.SecondsToTicks(bin);
-    if (!(bin > 0.0) || doc.TickDuration() > bin || binT <= 0)
+    // Scripts can set any double: a NaN or an infinity never reaches the tick
+    // conversions below as a number.
+    if (!(bin > 0.0) || !std::isfinite(bin) || doc.TickDuration() > bin || binT <= 0)
         return BinGridStatus::BadBin;
-    if (hiT <= loT)
+    if (!std::isfinite(lo) || !std::isfinite(hi) || hiT <= loT)
         return BinGridStatus::BadRange;
     grid.m_Fractional = std::fabs(doc.TicksToSeconds(binT) - bin) / bin > 0.00001;
     const int64_t span = static_cast<int64_t>(hiT) - loT;
@@ -105,6 +112,34 @@ std::string BinGridErrorText(CQelDoc& doc, BinGridStatus status, const std::stri
     return std::string();
 }
 
+// ---- The start of a histogram analysis ----
+
+int ReadSpikeTrainSettings(CQelDoc& doc, const ParList& params, const char* loName, double loDefault,
+                           const char* hiName, double hiDefault, SpikeTrainSettings& s, const char* smoothName)
+{
+    s = SpikeTrainSettings();
+    s.m_Lo = GetParameterDouble(params, loName, loDefault);
+    s.m_Hi = GetParameterDouble(params, hiName, hiDefault);
+    s.m_Bin = GetParameterDouble(params, "Bin (sec)", std::max(0.001, doc.TickDuration()));
+    s.m_Normalization = GetParameterInt(params, "Normalization", 0);
+    if (!ReadDataSelection(doc, params, s.m_From, s.m_To))
+        return 0;
+    s.m_Filter = GetParameterInt(params, "Interval filter", 0);
+    return ReadSmoothing(params, s.m_Kernel, smoothName);
+}
+
+int MakeGridAndColumns(CQelDoc& doc, const ParList& params, const SpikeTrainSettings& s, const char* badRange,
+                       ParList& results, int* firstGraph, BinGrid& grid)
+{
+    const BinGridStatus status = MakeBinGrid(doc, s.m_Lo, s.m_Hi, s.m_Bin, grid);
+    if (status != BinGridStatus::Ok) {
+        doc.m_LastError = BinGridErrorText(doc, status, badRange);
+        return 0;
+    }
+    AddBinColumns(params, results, firstGraph, s.m_Lo, s.m_Bin, grid.m_Count);
+    return 1;
+}
+
 // ---- Result layout ----
 
 CPar* MakeHistogramGroup(const std::string& name, CPar* var, std::vector<double>&& values, double lo, double bin)
@@ -125,6 +160,13 @@ void AddNumber(CPar* group, const char* name, double value)
     group->m_SubValues.push_back(new CPar(name, value));
 }
 
+void AddHistogramStatistics(CPar* group, const CPar* vector)
+{
+    AddNumber(group, "Mean Hist.", vector->GetVectorMean());
+    AddNumber(group, "St. Dev. Hist.", vector->GetVectorStdDev());
+    AddNumber(group, "St. Err. Mean Hist.", vector->GetVectorStdErr());
+}
+
 void DiscardResults(ParList& results, int* firstGraph)
 {
     DeleteParameters(results);
@@ -136,6 +178,70 @@ void DeliverResults(CQelDoc& doc, const ParList& params, ParList& results)
 {
     SendResultsToMatlabIfAsked(params, results, 0, 0);
     PostResultsToExcelIfAsked(params, results, doc.m_CurrentBlock);
+}
+
+// ---- Normalisation, expected level and confidence limits ----
+
+int ReadConfidence(const ParList& params, ConfidenceSettings& s)
+{
+    s = ConfidenceSettings();
+    s.m_DrawLimits = GetParameterInt(params, "Draw confidence limits", 0);
+    s.m_Confidence = GetParameterDouble(params, "Confidence (%)", 99.0);
+    s.m_DrawMean = GetParameterInt(params, "Draw mean freq.", 0);
+    // Written so that NaN is refused too.
+    if (s.m_DrawLimits && !(s.m_Confidence > 0.00001 && s.m_Confidence < 99.999999)) {
+        ShowMessage("Invalid 'Confidence' value. The value should be within the range (0.00001, 99.999999)");
+        return 0;
+    }
+    return 1;
+}
+
+double NormalizationDivisor(int normalization, double n, double bin)
+{
+    double divisor = 1.0;
+    if (normalization == 1)
+        divisor = n;
+    else if (normalization == 2)
+        divisor = n * bin;
+    return divisor == 0.0 ? 1.0 : divisor;
+}
+
+ExpectedLevel PoissonLevel(double expected, double confidence, double divisor)
+{
+    ExpectedLevel level;
+    CErrorReporting errors;
+    PoissonConfidenceLimits(expected, confidence, level.m_Low, level.m_High, &errors);
+    level.m_Low /= divisor;
+    level.m_High /= divisor;
+    level.m_Mean = expected / divisor;
+    return level;
+}
+
+ExpectedLevel FlatLevel(double value, double divisor)
+{
+    ExpectedLevel level;
+    level.m_Low = level.m_High = level.m_Mean = value / divisor;
+    return level;
+}
+
+void WidenGraphRange(CPar* group, const ExpectedLevel& level, const ConfidenceSettings& s)
+{
+    if (s.m_DrawLimits) {
+        group->m_Low = std::min(group->m_Low, level.m_Low);
+        group->m_High = std::max(group->m_High, level.m_High);
+    }
+    if (s.m_DrawMean) {
+        group->m_Low = std::min(group->m_Low, level.m_Mean);
+        group->m_High = std::max(group->m_High, level.m_Mean);
+    }
+}
+
+void AddLevelEntries(CPar* group, const ExpectedLevel& level, double divisor)
+{
+    AddNumber(group, "Conf. Low", level.m_Low);
+    AddNumber(group, "Conf. High", level.m_High);
+    AddNumber(group, "Mean", level.m_Mean);
+    AddNumber(group, "Norm. Factor", divisor);
 }
 
 // ---- Variables ----
@@ -259,5 +365,152 @@ void CountIntoGrid(const int32_t* ticks, int first, int last, const BinGrid& gri
             edge = lo + (static_cast<int64_t>(bin) + 1) * binT;
         }
         ++counts[bin];
+    }
+}
+
+// ---- Selection and lag counting ----
+
+void SelectedRuns(const std::vector<int32_t>& ticks, const CPar* filter, int32_t from, int32_t to, IndexRuns& runs,
+                  int64_t lo, int64_t hi)
+{
+    if (!(from == -1 && to == -1)) {
+        lo = std::max<int64_t>(lo, from);
+        hi = std::min<int64_t>(hi, static_cast<int64_t>(to) + 1);
+    }
+    // A filter without intervals admits nothing, as the marks do.
+    AdmittedRuns(ticks, filter, lo, hi, runs);
+}
+
+int64_t RunsLength(const IndexRuns& runs)
+{
+    int64_t n = 0;
+    for (const auto& [first, last] : runs)
+        n += last - first;
+    return n;
+}
+
+void TickSpan::Gather(const std::vector<int32_t>& ticks, const IndexRuns& runs)
+{
+    m_Copy.clear();
+    if (runs.empty()) {
+        m_Data = nullptr;
+        m_Count = 0;
+    } else if (runs.size() == 1) {
+        m_Data = ticks.data() + runs.front().first;
+        m_Count = runs.front().second - runs.front().first;
+    } else {
+        m_Copy.reserve(static_cast<size_t>(RunsLength(runs)));
+        for (const auto& [first, last] : runs)
+            m_Copy.insert(m_Copy.end(), ticks.begin() + first, ticks.begin() + last);
+        m_Data = m_Copy.data();
+        m_Count = static_cast<int>(m_Copy.size());
+    }
+}
+
+namespace {
+const std::vector<int32_t> kNoTicks;
+}
+
+SelectedTicks::SelectedTicks(const CPar* var, const CPar* filter, int32_t from, int32_t to)
+    : m_Ticks(var ? var->m_Timestamps : kNoTicks)
+{
+    SelectedRuns(m_Ticks, filter, from, to, m_Runs);
+    m_Count = RunsLength(m_Runs);
+}
+
+TickSpan SelectedTicks::Gather() const
+{
+    TickSpan span;
+    span.Gather(m_Ticks, m_Runs);
+    return span;
+}
+
+LagCounter::LagCounter(const BinGrid& grid)
+    : m_Grid(grid), m_Span(grid.m_UpT - grid.m_LoT), m_Divider(grid.m_BinT)
+{
+    if (!grid.m_Fractional && m_Span > 0 && m_Span < kLagTableTicks) {
+        m_Table.resize(static_cast<size_t>(m_Span));
+        for (int64_t o = 0; o < m_Span; ++o)
+            m_Table[static_cast<size_t>(o)] = static_cast<int32_t>(o / grid.m_BinT);
+    }
+}
+
+int LagCounter::BinOf(int64_t offset) const
+{
+    if (!m_Table.empty())
+        return m_Table[static_cast<size_t>(offset)];
+    if (!m_Grid.m_Fractional)
+        return static_cast<int>(m_Divider(offset));
+    return m_Grid.IndexOf(offset);
+}
+
+template <class Bin>
+void LagCounter::CountWith(const Bin& bin, const SelectedTicks& events, const TickSpan& neighbours, bool skipSelf,
+                           int pumpEvery, int32_t* counts) const
+{
+    const int32_t* t = neighbours.Data();
+    const int n = neighbours.Count();
+    if (n == 0 || m_Span <= 0)
+        return;
+    IAppServices& app = GetAppServices();
+    const int64_t lo = m_Grid.m_LoT;
+    const int64_t up = m_Grid.m_UpT;
+    const std::vector<int32_t>& ticks = events.m_Ticks;
+    int h = 0;    // first neighbour of the last window
+    int past = 0; // first neighbour after it
+    int64_t lastUpper = INT64_MIN;
+    for (const auto& [first, last] : events.m_Runs) {
+        for (int z = first; z < last; ++z) {
+            if (pumpEvery > 0 && z % pumpEvery == 0)
+                app.PumpMessages();
+            const int64_t r = ticks[static_cast<size_t>(z)];
+            const int64_t lower = r + lo;
+            const int64_t upper = r + up;
+            // Window starts only grow, so the first neighbour never moves
+            // back; a window that starts past the last one's end starts its
+            // search after that window.
+            if (lower >= lastUpper)
+                h = std::max(h, past);
+            if (h < n && t[h] < lower) {
+                // Short gaps are walked (one predictable branch per step),
+                // long ones galloped.
+                const int walk = std::min(n, h + 64);
+                while (h < walk && t[h] < lower)
+                    ++h;
+                if (h == walk && h < n && t[h] < lower)
+                    h = GallopLowerBound(t, h, n, lower);
+            }
+            if (h == n)
+                return; // no later event has a neighbour either
+            int k = h;
+            for (; k < n; ++k) {
+                const int64_t m = t[k];
+                if (m >= upper)
+                    break;
+                if (skipSelf && m == r)
+                    continue;
+                ++counts[bin(m - lower)];
+            }
+            past = k;
+            lastUpper = upper;
+        }
+    }
+}
+
+void LagCounter::Count(const SelectedTicks& events, const TickSpan& neighbours, bool skipSelf, int pumpEvery,
+                       int32_t* counts) const
+{
+    if (!m_Table.empty()) {
+        const int32_t* table = m_Table.data();
+        CountWith([table](int64_t o) { return table[o]; }, events, neighbours, skipSelf, pumpEvery,
+                  counts);
+    } else if (!m_Grid.m_Fractional) {
+        const TickDivider divide = m_Divider;
+        CountWith([divide](int64_t o) { return divide(o); }, events, neighbours, skipSelf, pumpEvery,
+                  counts);
+    } else {
+        const BinGrid& grid = m_Grid;
+        CountWith([&grid](int64_t o) { return grid.IndexOf(o); }, events, neighbours, skipSelf,
+                  pumpEvery, counts);
     }
 }

@@ -23,13 +23,39 @@ struct SmoothingKernel {
     bool Exists() const { return !m_Weights.empty(); }
 };
 
-// "Smooth" and "Sm. width": a width outside 3..100000 shows its message and
-// gives 0, whatever "Smooth" is.
-int ReadSmoothing(const ParList& params, SmoothingKernel& kernel);
+// typeName ("Smooth", or "Smooth histogram" for the perievent rasters) and
+// "Sm. width": a width outside 3..100000 shows its message and gives 0,
+// whatever the type is.
+int ReadSmoothing(const ParList& params, SmoothingKernel& kernel, const char* typeName = "Smooth");
 // The kernel cut at both ends of the values and renormalised there.
 void ApplySmoothing(const SmoothingKernel& kernel, std::vector<double>& values);
 
 // ---- Bin grid ----
+
+// o / bin for 0 <= o < 2^31 (tick offsets inside a grid), exactly, by a
+// multiply and a shift instead of a division per count: with 2^(l-1) < bin
+// <= 2^l and m = floor(2^(31+l) / bin) + 1 the error of o * m / 2^(31+l)
+// stays below 1 / bin.
+class TickDivider {
+public:
+    explicit TickDivider(int64_t bin)
+    {
+        const uint64_t d = bin > 0 ? static_cast<uint64_t>(bin) : 1;
+        int l = 0;
+        while ((uint64_t{1} << l) < d)
+            ++l;
+        m_Shift = 31 + l;
+        m_Magic = (uint64_t{1} << m_Shift) / d + 1;
+    }
+    int64_t operator()(int64_t o) const
+    {
+        return static_cast<int64_t>((static_cast<uint64_t>(o) * m_Magic) >> m_Shift);
+    }
+
+private:
+    uint64_t m_Magic = 1;
+    int m_Shift = 0;
+};
 
 // Bins closed on the left, open on the right, in whole ticks when the bin is
 // a whole number of ticks (relative difference at most 0.00001) and in
@@ -64,7 +90,8 @@ enum class BinGridStatus { Ok, BadBin, BadRange, TooLong, TooManyBins };
 // data, would decide the result.
 inline constexpr int64_t kMaxHistogramBins = 50000000;
 
-// Grid over [lo, hi) seconds with bin b.
+// Grid over [lo, hi) seconds with bin b. A range end that is not a finite
+// number is a bad range, a bin that is not one a bad bin.
 BinGridStatus MakeBinGrid(CQelDoc& doc, double lo, double hi, double bin, BinGrid& grid);
 // "Invalid Bin\nBin should be >= %.6f" with the tick duration.
 std::string InvalidBinText(CQelDoc& doc);
@@ -77,16 +104,72 @@ inline constexpr const char* kRangeTooLongText =
 std::string BinGridErrorText(CQelDoc& doc, BinGridStatus status, const std::string& badRange,
                              const char* tooLong = kRangeTooLongText);
 
+// ---- The start of a histogram analysis ----
+
+struct SpikeTrainSettings {
+    double m_Lo = 0.0;  // seconds
+    double m_Hi = 0.0;
+    double m_Bin = 0.001;
+    int m_Normalization = 0;
+    int32_t m_From = 0; // selection, ticks, both included
+    int32_t m_To = 0;
+    int m_Filter = 0;
+    SmoothingKernel m_Kernel;
+};
+// The range (loName and hiName with their defaults), "Bin (sec)" (0.001 s, or
+// one tick when that is longer), "Normalization", the selection, "Interval
+// filter" and the smoothing (of smoothName). 0 after a message on the screen.
+int ReadSpikeTrainSettings(CQelDoc& doc, const ParList& params, const char* loName, double loDefault,
+                           const char* hiName, double hiDefault, SpikeTrainSettings& s,
+                           const char* smoothName = "Smooth");
+// The grid over the range and the leading bin columns; 0 with the last error
+// set (badRange for an empty range) and nothing appended.
+int MakeGridAndColumns(CQelDoc& doc, const ParList& params, const SpikeTrainSettings& s, const char* badRange,
+                       ParList& results, int* firstGraph, BinGrid& grid);
+
 // ---- Result layout ----
 
 // A list named name for var holding a vector of the same name (origin lo,
 // step bin); m_Low, m_High and m_Extra1 are the vector's min, max and mean.
 CPar* MakeHistogramGroup(const std::string& name, CPar* var, std::vector<double>&& values, double lo, double bin);
 void AddNumber(CPar* group, const char* name, double value);
+// "Mean Hist.", "St. Dev. Hist." and "St. Err. Mean Hist." of the vector.
+void AddHistogramStatistics(CPar* group, const CPar* vector);
 // Deletes every result and empties the list; the counter goes back to 0.
 void DiscardResults(ParList& results, int* firstGraph);
 // Matlab (mode 0) and Excel, as the parameter list asks.
 void DeliverResults(CQelDoc& doc, const ParList& params, ParList& results);
+
+// ---- Normalisation, expected level and confidence limits ----
+
+struct ConfidenceSettings {
+    int m_DrawLimits = 0;
+    double m_Confidence = 99.0;
+    int m_DrawMean = 0;
+};
+// "Draw confidence limits", "Confidence (%)" and "Draw mean freq.". With the
+// first set, a confidence outside (0.00001, 99.999999) shows its message and
+// gives 0; without it the confidence is not tested.
+int ReadConfidence(const ParList& params, ConfidenceSettings& s);
+
+// n for "Probability" (1), n * bin for "Spikes/Sec" (2), 1 for any other
+// choice and whenever it comes out 0.
+double NormalizationDivisor(int normalization, double n, double bin);
+
+struct ExpectedLevel {
+    double m_Low = 0.0;
+    double m_High = 0.0;
+    double m_Mean = 0.0;
+};
+// The two-sided limits of an expected count per bin (Poisson tails below a
+// mean of 30, normal from there), each value divided by divisor.
+ExpectedLevel PoissonLevel(double expected, double confidence, double divisor);
+// A level without limits of its own: low = high = mean = value / divisor.
+ExpectedLevel FlatLevel(double value, double divisor);
+// m_Low and m_High widened to the limits and to the mean as the flags ask.
+void WidenGraphRange(CPar* group, const ExpectedLevel& level, const ConfidenceSettings& s);
+// "Conf. Low", "Conf. High", "Mean" and "Norm. Factor".
+void AddLevelEntries(CPar* group, const ExpectedLevel& level, double divisor);
 
 // ---- Variables ----
 
@@ -108,3 +191,85 @@ void AdmittedRuns(const std::vector<int32_t>& ticks, const CPar* filter, int64_t
 
 // Adds the sorted ticks[first, last), all inside the grid, to counts.
 void CountIntoGrid(const int32_t* ticks, int first, int last, const BinGrid& grid, int32_t* counts);
+
+// ---- Selection and lag counting ----
+
+// The positions that CQelDoc::MarkSelectedTimestamps marks (inside the
+// filter and the selection from..to, both ends included; (-1, -1) is no
+// selection), further cut to [lo, hi), as disjoint runs. No mark vector.
+void SelectedRuns(const std::vector<int32_t>& ticks, const CPar* filter, int32_t from, int32_t to, IndexRuns& runs,
+                  int64_t lo = INT64_MIN, int64_t hi = INT64_MAX);
+int64_t RunsLength(const IndexRuns& runs);
+
+// Selected ticks as one sorted array: a slice of the timestamps when they
+// form one run, else a compact copy.
+class TickSpan {
+public:
+    TickSpan() = default;
+    // A copy would point into the original's storage; a move keeps it.
+    TickSpan(const TickSpan&) = delete;
+    TickSpan& operator=(const TickSpan&) = delete;
+    TickSpan(TickSpan&&) = default;
+    TickSpan& operator=(TickSpan&&) = default;
+
+    void Gather(const std::vector<int32_t>& ticks, const IndexRuns& runs);
+    const int32_t* Data() const { return m_Data; }
+    int Count() const { return m_Count; }
+
+private:
+    const int32_t* m_Data = nullptr;
+    int m_Count = 0;
+    std::vector<int32_t> m_Copy;
+};
+
+// The timestamps of a variable that CQelDoc::MarkSelectedTimestamps would
+// mark, kept as runs of positions (no mark per timestamp). A null variable
+// has none.
+struct SelectedTicks {
+    SelectedTicks(const CPar* var, const CPar* filter, int32_t from, int32_t to);
+    const std::vector<int32_t>& m_Ticks; // all of the variable's timestamps
+    IndexRuns m_Runs;
+    int64_t m_Count = 0;                 // the number marked
+
+    // The selected ticks in one array, for neighbour searches.
+    TickSpan Gather() const;
+    // Calls f(z, t) for every selected tick t at position z of m_Ticks.
+    template <class F>
+    void ForEach(F&& f) const
+    {
+        for (const auto& [first, last] : m_Runs)
+            for (int z = first; z < last; ++z)
+                f(z, m_Ticks[static_cast<size_t>(z)]);
+    }
+};
+
+// Event-aligned counts over the lag window of a grid: every neighbour m of an
+// event r with r + m_LoT <= m < r + m_UpT adds 1 to the bin of the offset
+// m - (r + m_LoT). Window ends are 64-bit, so events near the ends of the
+// tick range never wrap. The first neighbour of each event is found by a
+// galloping search from the previous event's; whole-tick windows shorter
+// than kLagTableTicks take the bin from a table.
+class LagCounter {
+public:
+    static constexpr int64_t kLagTableTicks = 10000;
+
+    explicit LagCounter(const BinGrid& grid);
+    // skipSelf: a neighbour at the event's own tick is not counted (a train
+    // against itself). pumpEvery > 0: messages are pumped at each event
+    // whose position is a multiple of it; the cancel flag is not looked at.
+    void Count(const SelectedTicks& events, const TickSpan& neighbours, bool skipSelf, int pumpEvery,
+               int32_t* counts) const;
+    // Bin of an offset 0 <= o < m_UpT - m_LoT.
+    int BinOf(int64_t offset) const;
+    bool HasTable() const { return !m_Table.empty(); }
+
+private:
+    template <class Bin>
+    void CountWith(const Bin& bin, const SelectedTicks& events, const TickSpan& neighbours, bool skipSelf,
+                   int pumpEvery, int32_t* counts) const;
+
+    BinGrid m_Grid;
+    int64_t m_Span;
+    TickDivider m_Divider;
+    std::vector<int32_t> m_Table;
+};

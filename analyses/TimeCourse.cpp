@@ -5,10 +5,10 @@
 
 #include "analyses/AnalysisView.h"
 #include "analyses/DataSelection.h"
-#include "analyses/RandomAndSearch.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "platform/RandomAndSearch.h"
 
 namespace {
 

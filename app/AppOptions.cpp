@@ -36,7 +36,6 @@ const OptionEntry kOptions[] = {
     {"General", "PPTAddPars", &CAppOptions::m_PPTAddPars},
     {"General", "m_PPTAddDate", &CAppOptions::m_PPTAddDate},
     {"General", "ShowToolTipsInGraphView", &CAppOptions::m_ShowToolTipsInGraphView},
-    {"General", "AlwaysSaveDefPars", &CAppOptions::m_AlwaysSaveDefPars},
     {"General", "ShowParPanel", &CAppOptions::m_ShowParPanel},
     {"General", "ShowAnalysesPanel", &CAppOptions::m_ShowAnalysesPanel},
     {"General", "FrameWidth", &CAppOptions::m_FrameWidth},
@@ -49,7 +48,6 @@ const OptionEntry kOptions[] = {
     {"General", "TemplateSaveSel", &CAppOptions::m_TemplateSaveSel},
     {"General", "ShowOnlyRegisteredExtensions", &CAppOptions::m_ShowOnlyRegisteredExtensions},
     {"General", "UseFixedInitialDataDir", &CAppOptions::m_UseFixedInitialDataDir},
-    {"General", "FontAutoScale", &CAppOptions::m_FontAutoScale},
     {"General", "DefFilter3", &CAppOptions::m_DefFilter3},
     {"General", "RunImmed", &CAppOptions::m_RunImmed},
     {"General", "DontShowVarSelWarning", &CAppOptions::m_DontShowVarSelWarning},
@@ -58,8 +56,6 @@ const OptionEntry kOptions[] = {
     {"General", "MergeGap", &CAppOptions::m_MergeGap},
     {"General", "MergeNoShift", &CAppOptions::m_MergeNoShift},
     {"General", "GeneratePixelDataFor1DView", &CAppOptions::m_GeneratePixelDataFor1DView},
-    {"General", "SaveAllParsInDefaultTemplate", &CAppOptions::m_SaveAllParsInDefaultTemplate},
-    {"General", "UseDefAxisLabels", &CAppOptions::m_UseDefAxisLabels},
     {"General", "FooterLoc", &CAppOptions::m_FooterLoc},
     {"General", "HeaderLoc", &CAppOptions::m_HeaderLoc},
     {"General", "WaitForCOMServerDelay", &CAppOptions::m_WaitForCOMServerDelay},
@@ -236,9 +232,10 @@ void LoadOptions(CAppOptions& o, std::vector<FileAssoc>& fileAssoc, CCoreOptions
   const std::string defTemplates = folders.m_UserFolder + "Templates/";
   if (!FolderExists(core.m_ScriptDir) && FolderExists(defScripts))
     core.m_ScriptDir = defScripts;
-  o.m_TemplateDir = profile.GetProfileString("General", "TemplateDir", defTemplates);
-  if (!FolderExists(o.m_TemplateDir) && FolderExists(defTemplates))
-    o.m_TemplateDir = defTemplates;
+  if (profile.GetProfileString("General", "TemplateDir", "").empty())
+    core.m_TemplateDir = defTemplates;
+  if (!FolderExists(core.m_TemplateDir) && FolderExists(defTemplates))
+    core.m_TemplateDir = defTemplates;
   if (o.m_UseFixedInitialDataDir && !o.m_InitialDataDir.empty())
     o.m_LastDataDir = o.m_InitialDataDir;
   if (!FolderExists(o.m_LastDataDir))
@@ -258,7 +255,6 @@ void SaveOptions(const CAppOptions& o, const std::vector<FileAssoc>& fileAssoc, 
   profile.WriteProfileString("General", "PPTName", o.m_PPTName);
   profile.WriteProfileString("General", "LastDataDir", o.m_LastDataDir);
   profile.WriteProfileString("General", "InitialDataDir", o.m_InitialDataDir);
-  profile.WriteProfileString("General", "TemplateDir", o.m_TemplateDir);
   core.Save(profile);
   for (const OptionEntry& e : kOptions) {
     if (auto f = std::get_if<IntField>(&e.field))

@@ -25,7 +25,6 @@ struct CAppOptions {
   int m_PPTAddPars = 1;
   int m_PPTAddDate = 1;
   int m_ShowToolTipsInGraphView = 1;
-  int m_AlwaysSaveDefPars = 1;
   int m_ShowParPanel = 1;
   int m_ShowAnalysesPanel = 1;
   int m_FrameWidth = 800;
@@ -40,8 +39,6 @@ struct CAppOptions {
   std::string m_LastDataDir;
   std::string m_InitialDataDir;
   int m_UseFixedInitialDataDir = 0;
-  std::string m_TemplateDir;
-  int m_FontAutoScale = 1;
   int m_DefFilter3 = 0;
   int m_RunImmed = 0;
   int m_DontShowVarSelWarning = 1;
@@ -50,8 +47,6 @@ struct CAppOptions {
   double m_MergeGap = 1.0;
   int m_MergeNoShift = 0;
   int m_GeneratePixelDataFor1DView = 1;
-  int m_SaveAllParsInDefaultTemplate = 0;
-  int m_UseDefAxisLabels = 1;
   double m_FooterLoc = 0.35;
   double m_HeaderLoc = 0.35;
   int m_WaitForCOMServerDelay = 30000;

@@ -1,8 +1,10 @@
 #include "app/MainFrame.h"
 
-#include "analyses/Helpers.h"
 #include "app/CommandTarget.h"
+#include "app/ControlPanel.h"
+#include "app/DirGrid.h"
 #include "app/QelApp.h"
+#include "platform/Helpers.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/SettingsProfile.h"
 #include "platform/gui/StatusProgress.h"
@@ -298,6 +300,25 @@ void CMainFrame::CreateMenus() {
   connect(view, &QMenu::aboutToShow, this,
           [this, props] { props->setChecked(m_ControlPanel && m_ControlPanel->isVisible()); });
   m_Actions[ID_SHOW_PROPERTIES] = props;
+  QMenu* panel = view->addMenu(QStringLiteral("Control Panel"));
+  const struct {
+    const char* text;
+    QKeySequence keys;
+  } panes[] = {{"Files", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)},
+               {"Analyses", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)},
+               {"Parameters", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
+               {"Channels", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
+               {"Templates", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T)},
+               {"Scripts", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}};
+  for (int i = 0; i < 6; ++i) {
+    QAction* a = panel->addAction(QString::fromLatin1(panes[i].text));
+    a->setShortcut(panes[i].keys);
+    a->setShortcutContext(Qt::ApplicationShortcut);
+    connect(a, &QAction::triggered, this, [this, i] {
+      if (m_ControlPanel)
+        m_ControlPanel->SelectPane(i);
+    });
+  }
 
   QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
   QAction* tile = window->addAction(QStringLiteral("Tile Vertically"));
@@ -360,19 +381,8 @@ void CMainFrame::CreateStatusBar() {
 }
 
 void CMainFrame::CreateControlPanel() {
-  m_ControlPanel = new QDockWidget(QStringLiteral("Properties"), this);
-  m_ControlPanel->setObjectName(QStringLiteral("Properties"));
-  m_ControlPanel->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
-  m_PanelBar = new QToolBox(m_ControlPanel);
-  m_PanelBar->setObjectName(QStringLiteral("PanelBar"));
-  for (const char* name : {"Files", "Analyses", "Parameters", "Channels", "Templates", "Scripts"}) {
-    auto* place = new QLabel(m_PanelBar);
-    place->setObjectName(QString::fromLatin1(name));
-    place->setAlignment(Qt::AlignCenter);
-    place->setEnabled(false);
-    m_PanelBar->addItem(place, QString::fromLatin1(name));
-  }
-  m_ControlPanel->setWidget(m_PanelBar);
+  m_ControlPanel = new CShortcutListDockBar(this);
+  m_PanelBar = m_ControlPanel->PanelBar();
   addDockWidget(Qt::LeftDockWidgetArea, m_ControlPanel);
 
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -382,17 +392,18 @@ void CMainFrame::CreateControlPanel() {
 }
 
 void CMainFrame::CreateFileInfoBar() {
-  m_FileInfoBar = new QDockWidget(QStringLiteral("File Info"), this);
-  m_FileInfoBar->setObjectName(QStringLiteral("File Info"));
+  m_FileInfoBar = new CDirBar(this);
   m_FileInfoBar->setAllowedAreas(Qt::AllDockWidgetAreas);
-  auto* place = new QLabel(m_FileInfoBar);
-  place->setObjectName(QStringLiteral("FileInfoPlace"));
-  place->setMinimumSize(260, 120);
-  m_FileInfoBar->setWidget(place);
+  if (CQelApp* app = CQelApp::Get())
+    app->m_pDirGrid = m_FileInfoBar->Grid();
   addDockWidget(Qt::RightDockWidgetArea, m_FileInfoBar);
   m_FileInfoBar->setFloating(true);
   m_FileInfoBar->hide();
+  m_FileInfoBar->m_Created = 1;
 }
+
+QDockWidget* CMainFrame::ControlPanel() const { return m_ControlPanel; }
+QDockWidget* CMainFrame::FileInfoBar() const { return m_FileInfoBar; }
 
 QAction* CMainFrame::Action(int id) const {
   auto it = m_Actions.find(id);
@@ -598,6 +609,15 @@ void CMainFrame::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape)
     if (CQelApp* app = CQelApp::Get())
       app->SetCancelFlag(1);
+  // Ctrl+Tab, Ctrl+Page Down and Ctrl+Page Up go through the windows, also
+  // when the control panel passed them on.
+  if (IsWindowSwitchKey(e)) {
+    if (e->key() == Qt::Key_PageUp)
+      m_MdiArea->activatePreviousSubWindow();
+    else
+      m_MdiArea->activateNextSubWindow();
+    return;
+  }
   QMainWindow::keyPressEvent(e);
 }
 

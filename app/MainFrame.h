@@ -9,8 +9,10 @@
 #include <vector>
 
 class CBlock;
+class CDirBar;
 class CPar;
 class CQelDoc;
+class CShortcutListDockBar;
 class CStatusProgress;
 class QAction;
 class QDockWidget;
@@ -79,8 +81,10 @@ public:
 
   QMdiArea* MdiArea() const { return m_MdiArea; }
   QToolBar* ToolBar() const { return m_ToolBar; }
-  QDockWidget* ControlPanel() const { return m_ControlPanel; }
-  QDockWidget* FileInfoBar() const { return m_FileInfoBar; }
+  QDockWidget* ControlPanel() const;
+  QDockWidget* FileInfoBar() const;
+  CShortcutListDockBar* ShortcutBar() const { return m_ControlPanel; }
+  CDirBar* DirBar() const { return m_FileInfoBar; }
   QToolBox* PanelBar() const { return m_PanelBar; }
   CStatusProgress* Progress() const { return m_Progress; }
   QAction* Action(int id) const;
@@ -144,9 +148,9 @@ private:
 
   QMdiArea* m_MdiArea = nullptr;
   QToolBar* m_ToolBar = nullptr;
-  QDockWidget* m_ControlPanel = nullptr;
+  CShortcutListDockBar* m_ControlPanel = nullptr;
   QToolBox* m_PanelBar = nullptr;
-  QDockWidget* m_FileInfoBar = nullptr;
+  CDirBar* m_FileInfoBar = nullptr;
   QMenu* m_RecentMenu = nullptr;
   CStatusProgress* m_Progress = nullptr;
   std::vector<QLabel*> m_StatusPanes;

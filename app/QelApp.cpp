@@ -1,9 +1,14 @@
 #include "app/QelApp.h"
 
 #include "app/ChildFrame.h"
+#include "app/ControlGrid.h"
+#include "app/ControlPanel.h"
+#include "app/DirTreeCtrl.h"
+#include "graphics/Element.h"
 #include "app/MainFrame.h"
 #include "app/SeException.h"
 #include "app/Splash.h"
+#include "analyses/numeric/ColorTables.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/SettingsProfile.h"
 #include "platform/gui/StatusProgress.h"
@@ -164,9 +169,6 @@ void CQelApp::InitTables() {
     m_OpenFilterNames.push_back(f.substr(0, f.find('|')));
   m_OpenFilterNames[8] = "Neuralynx Data Files (*.dat,*.ntt,*.nst,*.nse,*.ncs,*.nvt,*.nts,*.t)";
 
-  m_ColorTable = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000,
-                  0xC0C0C0, 0xC0DCC0, 0xF0CAA6, 0xFFF8F8, 0xA4A0A0, 0x808080, 0x0000FF,
-                  0x00FF00, 0xFF0000, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0xFFFFFF};
   m_TokenNames = {"<VarName>",    "<ResName>",    "<ColVarName>", "<RowVarName>", "<Bin>",
                   "<BinMS>",      "<RefName>",    "<FileName>",   "<FilePath>",   "<Date>",
                   "<Time>",       "<NumRef>",     "<Smooth>",     "<SmoothWidth>", "<IntFilter>",
@@ -300,7 +302,7 @@ void CQelApp::PrepareUserFolders() {
   struct Seed {
     std::string from, to;
   };
-  const Seed seeds[] = {{m_ProgramFolder + "Templates/", m_Options.m_TemplateDir},
+  const Seed seeds[] = {{m_ProgramFolder + "Templates/", GetCoreOptions().m_TemplateDir},
                         {m_ProgramFolder + "Scripts/", GetCoreOptions().m_ScriptDir}};
   for (const Seed& s : seeds) {
     QDir from(QString::fromStdString(s.from));
@@ -324,7 +326,7 @@ void CQelApp::PrepareUserFolders() {
 int CQelApp::InitTemplateDir() {
   const char* kNoAccess = "\nYou need administrator privileges or permission\nto write to Velmora home directory to run "
                           "Velmora";
-  std::string t = WithSlash(m_Options.m_TemplateDir);
+  std::string t = WithSlash(GetCoreOptions().m_TemplateDir);
   if (!MakeFolder(t)) {
     std::string def = m_UserFolder + "Templates/";
     ShowMessage("Unable to create template directory '%s'.\nDefault template directory '%s' will be used.",
@@ -336,7 +338,7 @@ int CQelApp::InitTemplateDir() {
     }
     m_Profile->WriteProfileString("General", "TemplateDir", t);
   }
-  m_Options.m_TemplateDir = t;
+  GetCoreOptions().m_TemplateDir = t;
   for (const char* sub : {"Default/", "3D Templates/"}) {
     std::string folder = t + sub;
     if (!MakeFolder(folder)) {
@@ -676,3 +678,60 @@ std::string CQelApp::MakeTempFileName(const std::string& stem) {
     return {};
   return m_TempFolder + stem + std::to_string(m_StartTick) + "_" + std::to_string(++m_TempCounter) + ".tmp";
 }
+
+// ---- Control panel
+
+void CQelApp::ShowParameters(CElement* element, QWidget* view, CQelDoc* doc, int pane) {
+  if (element && element->GetKind() != KIND_TEXT)
+    element->UpdateAnchor();
+  if (m_pControlPanel)
+    m_pControlPanel->ShowParameters(element, view, 1, doc, pane);
+}
+
+int CQelApp::GetActivePanel() const { return m_pControlPanel ? m_pControlPanel->GetActivePane() : -1; }
+
+void CQelApp::ShowChannelsPane() {
+  if (m_pControlPanel)
+    m_pControlPanel->SelectPane(CShortcutListDockBar::kChannelsPane);
+}
+
+void CQelApp::OnViewClosed(QWidget* view) {
+  if (m_Exiting)
+    return;
+  if (m_pParGrid)
+    m_pParGrid->OnViewClosed(view);
+  if (m_pControlPanel)
+    m_pControlPanel->OnViewClosed(view);
+}
+
+std::vector<std::string> CQelApp::RegisteredExtensions() const {
+  std::vector<std::string> extensions;
+  for (const FileAssoc& a : m_FileAssoc)
+    extensions.push_back("." + a.m_Extension);
+  return extensions;
+}
+
+void CQelApp::RefreshFileFilter() {
+  if (!m_pDirTree)
+    return;
+  m_pDirTree->SetFilterActive(m_Options.m_ShowOnlyRegisteredExtensions != 0);
+  m_pDirTree->SetFilterAndRefresh(m_Options.m_ShowOnlyRegisteredExtensions ? RegisteredExtensions()
+                                                                          : std::vector<std::string>());
+}
+
+// ---- Work of parts still to come
+
+void CQelApp::NotAvailableYet(const std::string& what) { ShowMessage("%s: not available yet", what.c_str()); }
+
+void CQelApp::SelectAnalysis(CQelDoc*, int) { NotAvailableYet("New analysis window"); }
+
+void CQelApp::StartScriptEditor(const std::string&, int) { NotAvailableYet("Velmora Script Editor"); }
+
+QWidget* CQelApp::ApplyTemplateFile(const std::string&, CQelDoc*, int) {
+  NotAvailableYet("Apply Template");
+  return nullptr;
+}
+
+void CQelApp::Open3DView(const std::string&) { NotAvailableYet("3D View"); }
+
+void CQelApp::OpenAnimation(const std::string&) { NotAvailableYet("3D Animation"); }

@@ -13,8 +13,15 @@
 #include <string>
 #include <vector>
 
+class CControlGrid;
+class CDirGrid;
+class CDirTreeCtrl;
+class CElement;
 class CMainFrame;
 class CQelDoc;
+class CScriptTreeCtrl;
+class CShortcutListDockBar;
+class CTemplateTreeCtrl;
 class CSettingsProfile;
 class CSplashWnd;
 class QTemporaryDir;
@@ -90,6 +97,28 @@ public:
   void AddToRecentFileList(const std::string& path);
 
   void SetGridDialogOpen(int flag) { m_GridDialogOpen = flag; }
+
+  // The control panel: shows an element's parameters in the grid for its
+  // view (no element clears the grid) and selects the pane when the index
+  // is one of the six.
+  void ShowParameters(CElement* element, QWidget* view, CQelDoc* doc, int pane);
+  // The selected pane, -1 without a control panel.
+  int GetActivePanel() const;
+  void ShowChannelsPane();
+  // The grid and the panel forget a view that closes.
+  void OnViewClosed(QWidget* view);
+  // The files pane lists only registered extensions while the option says so.
+  void RefreshFileFilter();
+  std::vector<std::string> RegisteredExtensions() const;
+
+  // Work of parts still to come; each says so until it arrives.
+  void NotAvailableYet(const std::string& what);
+  void SelectAnalysis(CQelDoc* document, int analysisType) override;
+  // Editor modes: 0 open, 1 run without the editor, 2 run in the editor.
+  void StartScriptEditor(const std::string& path, int mode);
+  QWidget* ApplyTemplateFile(const std::string& path, CQelDoc* doc, int key);
+  void Open3DView(const std::string& path);
+  void OpenAnimation(const std::string& path);
   void UpdateMemoryStatus();
   // Movies are written by the program itself, so they are always possible.
   void CheckVideoSupport() { m_VideoSupported = 1; }
@@ -131,7 +160,6 @@ public:
   std::vector<std::string> m_FoundFiles;
   std::string m_StatusName, m_StatusXText, m_StatusYText;
   double m_StatusX = -1e100, m_StatusY = -1e100;
-  std::vector<int> m_ColorTable;
   std::vector<std::string> m_TokenNames;
   double m_MissingValue = 0;
   int m_PageOrientation = 1;
@@ -141,6 +169,15 @@ public:
   int m_ContTextFirstRowNames = 1;
   int m_NewWindowAllowed = 1;
   int m_CrosscorrHelpFlag = 0;
+
+  // The control panel and its panes, set while they are created; they live
+  // as long as the main frame.
+  QPointer<CShortcutListDockBar> m_pControlPanel;
+  QPointer<CDirTreeCtrl> m_pDirTree;
+  QPointer<CDirGrid> m_pDirGrid;
+  QPointer<CControlGrid> m_pParGrid;
+  QPointer<CScriptTreeCtrl> m_pScriptTree;
+  QPointer<CTemplateTreeCtrl> m_pTemplateTree;
 
   // Links filled by later parts of the program: opening a data file, sending a
   // text to the script editor (code, text; false when the editor is unknown).

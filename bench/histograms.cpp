@@ -12,9 +12,9 @@
 #include <random>
 #include <vector>
 
-#include "analyses/AnalysisView.h"
 #include "analyses/IsiHistogram.h"
 #include "analyses/RateHistogram.h"
+#include "bench/BenchView.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 
@@ -42,16 +42,6 @@ double NumpySeconds(const char* statement)
     }
     return seconds;
 }
-
-class BenchView : public IAnalysisView {
-public:
-    explicit BenchView(CPar* var) : m_Var(var) {}
-    int GetVarCount() const override { return 1; }
-    CPar* GetVarAt(int index) const override { return index == 0 ? m_Var : nullptr; }
-
-private:
-    CPar* m_Var;
-};
 
 struct Train {
     Train()

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "analyses/RandomAndSearch.h"
+#include "platform/RandomAndSearch.h"
 
 namespace {
 constexpr int kTicks = 10'000'000;

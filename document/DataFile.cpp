@@ -3,17 +3,22 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <set>
+#include <string_view>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "document/Par.h"
+#include "platform/FolderListing.h"
 #include "platform/Format.h"
 #include "platform/TextCodec.h"
 
@@ -72,21 +77,32 @@ std::string LoadText(const uint8_t* p, int offset, int width)
     return DecodeLegacyText(std::string(s, strnlen(s, static_cast<size_t>(width))));
 }
 
-// At most maxBytes bytes, never cutting a UTF-8 sequence in two.
-size_t CutLength(const std::string& text, size_t maxBytes)
+// A text as a zero-ended field holds it: up to its first zero byte.
+std::string_view FieldText(const std::string& text) { return {text.c_str(), strnlen(text.c_str(), text.size())}; }
+
+// The bytes a text field stores: 8-bit Windows-1252 whenever the text has
+// that form, so older readers see the right letters; at most maxBytes.
+std::string StoredText(const std::string& text, size_t maxBytes, bool* storedAsUtf8 = nullptr)
 {
-    if (text.size() <= maxBytes)
-        return text.size();
-    size_t n = maxBytes;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        --n;
-    return n;
+    return EncodeLegacyText(FieldText(text), maxBytes, storedAsUtf8);
+}
+
+size_t StoredLength(const std::string& text, bool* storedAsUtf8 = nullptr)
+{
+    return EncodedLegacyLength(FieldText(text), storedAsUtf8);
 }
 
 void StoreText(uint8_t* p, int offset, int width, const std::string& text)
 {
-    size_t n = std::min(CutLength(text, static_cast<size_t>(width - 1)), strnlen(text.c_str(), text.size()));
-    std::memcpy(p + offset, text.data(), n);
+    const std::string bytes = StoredText(text, static_cast<size_t>(width - 1));
+    std::memcpy(p + offset, bytes.data(), bytes.size());
+}
+
+bool StoredAsUtf8(const std::string& text, size_t maxBytes)
+{
+    bool utf8 = false;
+    StoredText(text, maxBytes, &utf8);
+    return utf8;
 }
 
 // a * b + acc, or -1 once anything goes negative or past 2^62.
@@ -231,6 +247,10 @@ private:
     int64_t m_BufLen = 0;
 };
 
+} // namespace
+
+bool HasQelMagic(const uint8_t* p) { return std::memcmp(p + kFhMagic, kMagic, 4) == 0; }
+
 QelFileHeader DecodeFileHeader(const uint8_t* p)
 {
     QelFileHeader h;
@@ -263,6 +283,8 @@ QelVarHeader DecodeVarHeader(const uint8_t* p)
     h.m_MVOffset = Load<double>(p, kVhMVOffset);
     return h;
 }
+
+namespace {
 
 double PositionOrZero(double v) { return (v >= 0.0 && v <= 100.0) ? v : 0.0; }
 
@@ -539,7 +561,7 @@ void CDataFileReader::Read(IQelByteSource& source, QelFileContents& out)
     if (cur.Size() < kQelFileHeaderSize)
         throw CDataFileError(CDataFileError::Kind::Refused, "Unable to read data file header.");
     cur.ReadBytes(fileHeader, kQelFileHeaderSize, "the file header");
-    if (std::memcmp(fileHeader + kFhMagic, kMagic, 4) != 0)
+    if (!HasQelMagic(fileHeader))
         throw CDataFileError(CDataFileError::Kind::NotQelFile, "not a data file");
     QelFileHeader& fh = result.m_Header;
     fh = DecodeFileHeader(fileHeader);
@@ -561,8 +583,10 @@ void CDataFileReader::Read(IQelByteSource& source, QelFileContents& out)
         throw CDataFileError(CDataFileError::Kind::Refused, "Unable to read variable header.");
 
     std::vector<Pending> pending;
+    pending.reserve(static_cast<size_t>(n));
     const int64_t dataStart = kQelFileHeaderSize + n * kQelVarHeaderSize;
     int64_t dataBytes = 0;
+    std::vector<std::pair<int64_t, int64_t>> blocks; // offset and size of each non-empty block
     uint8_t varHeader[kQelVarHeaderSize];
     for (int64_t i = 0; i < n; ++i) {
         cur.ReadBytes(varHeader, kQelVarHeaderSize, "the variable headers");
@@ -586,23 +610,38 @@ void CDataFileReader::Read(IQelByteSource& source, QelFileContents& out)
         dataBytes += block;
         if (dataBytes > cur.Size() - dataStart)
             throw Damaged("The data blocks of the variables overlap");
+        if (block > 0)
+            blocks.push_back({h.m_DataOffset, block});
         std::unique_ptr<CPar> var = MakeVariable(h, fh.m_TimestampFrequency);
         var->m_FileOffset = h.m_DataOffset;
         pending.push_back({h, var.get()});
         result.m_Vars[static_cast<size_t>(h.m_Kind)].push_back(std::move(var));
     }
 
+    // A block that begins inside another would give one variable the
+    // bytes of the other.
+    if (!std::is_sorted(blocks.begin(), blocks.end()))
+        std::sort(blocks.begin(), blocks.end());
+    for (size_t i = 1; i < blocks.size(); ++i)
+        if (blocks[i].first < blocks[i - 1].first + blocks[i - 1].second)
+            throw Damaged("The data blocks of the variables overlap");
+
     // Data in the order of the document's lists.
     constexpr int32_t kListOrder[kQelKindCount] = {QELVAR_NEURON,    QELVAR_EVENT,      QELVAR_INTERVAL,
                                                    QELVAR_WAVEFORM,  QELVAR_POPVECTOR,  QELVAR_CONTINUOUS,
                                                    QELVAR_MARKER};
     int64_t done = 0;
+    int lastPercent = -1;
     for (int32_t kind : kListOrder) {
         for (const Pending& p : pending) {
             if (p.header.m_Kind != kind)
                 continue;
-            if (m_OnProgress)
-                m_OnProgress(static_cast<int>(done * 100 / std::max<int64_t>(n, 1)));
+            // Told once per percent: a file of many small variables would
+            // spend more time on the clock than on its data.
+            const int percent = static_cast<int>(done * 100 / std::max<int64_t>(n, 1));
+            if (m_OnProgress && percent != lastPercent)
+                m_OnProgress(percent);
+            lastPercent = percent;
             ReadBlock(cur, p.header, *p.var, version);
             ++done;
         }
@@ -663,7 +702,7 @@ double CDataFileWriter::EstimateSize(const QelWriteSource& source)
                 size_t longest = 0;
                 for (const CPar* field : var->m_SubValues)
                     for (const std::string& s : field->m_Strings)
-                        longest = std::max(longest, strnlen(s.c_str(), s.size()));
+                        longest = std::max(longest, StoredLength(s));
                 const double fields = static_cast<double>(var->m_SubValues.size());
                 block = 4.0 * n + fields * (kQelNameField + n * static_cast<double>(longest + 1));
                 break;
@@ -693,8 +732,11 @@ int32_t CountOf(const CPar& var, size_t size)
 }
 
 // The header of one variable, after checking what the layout relies on.
-QelVarHeader MakeVarHeader(CPar& var, int32_t kind)
+// Texts that must be stored as UTF-8 are named in utf8Texts.
+QelVarHeader MakeVarHeader(CPar& var, int32_t kind, std::vector<std::string>& utf8Texts)
 {
+    if (StoredAsUtf8(var.m_Name, kQelNameField - 1))
+        utf8Texts.push_back(FormatString("variable '%s'", var.m_Name.c_str()));
     QelVarHeader h;
     h.m_Kind = kind;
     h.m_HeaderVersion = (kind == QELVAR_NEURON || kind == QELVAR_WAVEFORM) ? kHeaderVersionChannels
@@ -744,8 +786,15 @@ QelVarHeader MakeVarHeader(CPar& var, int32_t kind)
         for (const CPar* field : var.m_SubValues) {
             if (field->m_Strings.size() != n)
                 throw Unsaveable(var, "does not hold one value per timestamp in every field");
-            for (const std::string& s : field->m_Strings)
-                longest = std::max(longest, strnlen(s.c_str(), s.size()));
+            bool utf8 = StoredAsUtf8(field->m_Name, kQelNameField - 1);
+            for (const std::string& s : field->m_Strings) {
+                bool valueUtf8 = false;
+                longest = std::max(longest, StoredLength(s, &valueUtf8));
+                utf8 = utf8 || valueUtf8;
+            }
+            if (utf8)
+                utf8Texts.push_back(
+                    FormatString("field '%s' of marker '%s'", field->m_Name.c_str(), var.m_Name.c_str()));
         }
         h.m_ValueLength = CountOf(var, longest + 1);
         break;
@@ -798,6 +847,8 @@ CDataFileWriter::CDataFileWriter(const QelWriteSource& source)
     m_Header.m_TimestampFrequency = source.m_TimestampFrequency;
     m_Header.m_StartTick = source.m_StartTick;
     m_Header.m_EndTick = source.m_EndTick;
+    if (StoredAsUtf8(m_Header.m_Comment, kQelCommentField - 1))
+        m_Utf8Texts.push_back("the comment");
 
     for (int32_t kind = 0; kind < kQelKindCount; ++kind) {
         const std::vector<CPar*>* list = source.m_Lists[static_cast<size_t>(kind)];
@@ -815,7 +866,7 @@ CDataFileWriter::CDataFileWriter(const QelWriteSource& source)
 
     int64_t offset = kQelFileHeaderSize + kQelVarHeaderSize * static_cast<int64_t>(m_Entries.size());
     for (const Entry& e : m_Entries) {
-        QelVarHeader h = MakeVarHeader(*e.var, e.kind);
+        QelVarHeader h = MakeVarHeader(*e.var, e.kind, m_Utf8Texts);
         // Offsets are stored in 32 bits; wrapping them would corrupt the file.
         if (offset > kMaxOffset)
             throw CDataFileError(CDataFileError::Kind::Refused,
@@ -883,7 +934,8 @@ void CDataFileWriter::Write(IQelByteSink& rawSink)
                 sink.Write(name, kQelNameField);
                 for (const std::string& s : field->m_Strings) {
                     std::fill(value.begin(), value.end(), 0);
-                    std::memcpy(value.data(), s.data(), std::min(s.size(), value.size() - 1));
+                    const std::string bytes = StoredText(s, value.size() - 1);
+                    std::memcpy(value.data(), bytes.data(), bytes.size());
                     sink.Write(value.data(), static_cast<int64_t>(value.size()));
                 }
             }
@@ -912,31 +964,104 @@ CQelSafeFileSink::CQelSafeFileSink(const std::string& path) : m_Path(path)
 
 CQelSafeFileSink::~CQelSafeFileSink() { Discard(); }
 
+namespace {
+
+constexpr const char kSavingSuffix[] = ".saving";
+
+// New files of saves that are still being written by this process.
+std::set<std::string>& OpenTempPaths()
+{
+    static std::set<std::string> paths;
+    return paths;
+}
+
+// The process id in "<pid>-<n>", the middle of a new file's name; 0 when the
+// text has another form.
+long SaverPid(std::string_view middle)
+{
+    const size_t dash = middle.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash + 1 == middle.size())
+        return 0;
+    long pid = 0;
+    auto [end, error] = std::from_chars(middle.data(), middle.data() + dash, pid);
+    if (error != std::errc() || end != middle.data() + dash || pid <= 0)
+        return 0;
+    for (char c : middle.substr(dash + 1))
+        if (c < '0' || c > '9')
+            return 0;
+    return pid;
+}
+
+// A save that was killed leaves its new file beside the target. The next
+// save of the same file removes those whose process has ended, and those of
+// this process that no save of it has open (a reused process id).
+void RemoveLeftovers(const std::string& target)
+{
+    const std::filesystem::path path(target);
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    const std::string prefix = path.filename().string() + ".";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() + std::strlen(kSavingSuffix) || name.compare(0, prefix.size(), prefix) != 0
+            || !name.ends_with(kSavingSuffix))
+            continue;
+        const long pid = SaverPid(std::string_view(name).substr(
+            prefix.size(), name.size() - prefix.size() - std::strlen(kSavingSuffix)));
+        if (pid == 0)
+            continue;
+        if (pid == static_cast<long>(::getpid())) {
+            if (OpenTempPaths().count(it->path().string()))
+                continue;
+        } else if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) {
+            continue; // its save may still be running
+        }
+        std::error_code typeError;
+        if (it->symlink_status(typeError).type() == std::filesystem::file_type::regular)
+            (void)::unlink(it->path().c_str());
+    }
+}
+
+} // namespace
+
 bool CQelSafeFileSink::Open()
 {
+    m_InPlace = false;
+    RemoveLeftovers(m_Path);
     static unsigned counter = 0;
+    int error = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        m_TempPath = FormatString("%s.%ld-%u.saving", m_Path.c_str(), static_cast<long>(::getpid()), ++counter);
+        m_TempPath = FormatString("%s.%ld-%u%s", m_Path.c_str(), static_cast<long>(::getpid()), ++counter,
+                                  kSavingSuffix);
         m_Fd = ::open(m_TempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (m_Fd >= 0)
+        if (m_Fd >= 0) {
+            OpenTempPaths().insert(m_TempPath);
             break;
-        if (errno != EEXIST) {
-            m_TempPath.clear();
-            return false;
         }
+        error = errno;
+        if (error != EEXIST)
+            break;
     }
-    if (m_Fd < 0) {
-        m_TempPath.clear();
+    if (m_Fd < 0)
+        m_TempPath.clear(); // not ours to remove
+    struct stat st {};
+    const bool exists = ::stat(m_Path.c_str(), &st) == 0;
+    // A file nobody may write is protected: it is not replaced either.
+    if (exists && ((st.st_mode & 0222) == 0 || ::access(m_Path.c_str(), W_OK) != 0)) {
+        Discard();
         return false;
     }
-    // The new file keeps the permissions of the one it replaces. A file
-    // nobody may write is protected: it is not replaced either.
-    struct stat st {};
-    if (::stat(m_Path.c_str(), &st) == 0) {
-        if ((st.st_mode & 0222) == 0 || ::access(m_Path.c_str(), W_OK) != 0) {
-            Discard();
+    if (m_Fd < 0) {
+        // No new file can be made beside it (a folder the user may not
+        // write to): a file the user may write is written over in place.
+        if (!exists || !S_ISREG(st.st_mode) || (error != EACCES && error != EPERM))
             return false;
-        }
+        m_Fd = ::open(m_Path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        m_InPlace = m_Fd >= 0;
+        return m_InPlace;
+    }
+    if (exists) {
+        // The new file keeps the permissions of the one it replaces.
         (void)::fchmod(m_Fd, st.st_mode & 07777);
         // The old file's cached pages go at the rename anyway; dropping them
         // now leaves the memory to the pages being written.
@@ -973,8 +1098,11 @@ void CQelSafeFileSink::Commit()
         throw CDataFileError(CDataFileError::Kind::Io, std::strerror(error));
     }
     m_Fd = -1;
+    if (m_InPlace)
+        return;
     if (::rename(m_TempPath.c_str(), m_Path.c_str()) != 0)
         throw CDataFileError(CDataFileError::Kind::Io, std::strerror(errno));
+    OpenTempPaths().erase(m_TempPath);
     m_TempPath.clear();
     // The rename itself reaches the disk with the folder.
     std::string folder = std::filesystem::path(m_Path).parent_path().string();
@@ -993,6 +1121,7 @@ void CQelSafeFileSink::Discard()
     }
     if (!m_TempPath.empty()) {
         ::unlink(m_TempPath.c_str());
+        OpenTempPaths().erase(m_TempPath);
         m_TempPath.clear();
     }
 }
@@ -1008,19 +1137,6 @@ bool ProbeDataFile(const std::string& path, double& sizeMB)
     sizeMB = static_cast<double>(file.Size()) / 1e6;
     return true;
 }
-
-namespace {
-
-std::string UpperTail(const std::string& path, size_t n)
-{
-    std::string tail = path.size() >= n ? path.substr(path.size() - n) : path;
-    for (char& c : tail)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return tail;
-}
-
-} // namespace
 
 bool HasQelExtension(const std::string& path) { return path.size() >= 4 && UpperTail(path, 4) == ".QEL"; }
 

@@ -74,6 +74,9 @@ struct QelVarHeader {
 // The encoded forms; Decode never reads past the given bytes.
 void EncodeFileHeader(const QelFileHeader& header, uint8_t* out544);
 void EncodeVarHeader(const QelVarHeader& header, uint8_t* out208);
+bool HasQelMagic(const uint8_t* header544);
+QelFileHeader DecodeFileHeader(const uint8_t* header544);
+QelVarHeader DecodeVarHeader(const uint8_t* header208);
 
 // Bytes of a variable's data block; -1 when the header's numbers are
 // negative or the size does not fit in 63 bits.
@@ -142,7 +145,8 @@ struct QelFileContents {
 
 class CDataFileReader {
 public:
-    // Called with the percent done before each variable's data.
+    // Called with the percent done before the data of a variable, whenever
+    // the percent has changed.
     std::function<void(int)> m_OnProgress;
     // Shown once for a beta file (version 102) before its markers are skipped.
     std::function<void(const std::string&)> m_OnNotice;
@@ -188,6 +192,9 @@ public:
     int64_t GetFileSize() const { return m_FileSize; }
     const QelFileHeader& GetFileHeader() const { return m_Header; }
     const std::vector<QelVarHeader>& GetVarHeaders() const { return m_VarHeaders; }
+    // Texts stored as UTF-8 because Windows-1252 has no form for them: "the
+    // comment", "variable 'name'", "field 'name' of marker 'name'", each once.
+    const std::vector<std::string>& GetUtf8Texts() const { return m_Utf8Texts; }
 
     // Called before each variable's data with (variables done, total) and
     // whether the caller may pump messages; returning false stops the write
@@ -212,13 +219,19 @@ private:
     QelFileHeader m_Header;
     std::vector<QelVarHeader> m_VarHeaders;
     std::vector<Entry> m_Entries;
+    std::vector<std::string> m_Utf8Texts;
     int64_t m_FileSize = 0;
 };
 
 // Writes a new file beside `path` and puts it in place of `path` only on
 // Commit, after everything was written and flushed to the disk: a failed or
 // cancelled save leaves the old file as it was. Without Commit the new file
-// is removed.
+// is removed. Open also removes the new files that killed saves of `path`
+// left behind.
+//
+// When no new file can be made beside it (a folder the user may not write
+// to), an existing file that the user may write is written over in place;
+// a failure then leaves it part-written.
 class CQelSafeFileSink : public IQelByteSink {
 public:
     explicit CQelSafeFileSink(const std::string& path);
@@ -226,8 +239,10 @@ public:
     CQelSafeFileSink(const CQelSafeFileSink&) = delete;
     CQelSafeFileSink& operator=(const CQelSafeFileSink&) = delete;
 
-    // False when the new file cannot be created.
+    // False when neither a new file nor the file itself can be written.
     bool Open();
+    // True when Open fell back to writing over the file itself.
+    bool WritesInPlace() const { return m_InPlace; }
     void Write(const void* data, int64_t n) override;
     // Throws CDataFileError(Io); the old file then stays.
     void Commit();
@@ -238,6 +253,7 @@ private:
     std::string m_Path;      // the final path (a link's target)
     std::string m_TempPath;
     int m_Fd = -1;
+    bool m_InPlace = false;
 };
 
 // The file's size in MB (10^6 bytes); false when it cannot be opened.

@@ -1,13 +1,14 @@
 #include "document/Par.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <string_view>
 
-#include "analyses/Helpers.h"
-#include "analyses/RandomAndSearch.h"
+#include "platform/Helpers.h"
 #include "platform/ObjectIds.h"
+#include "platform/RandomAndSearch.h"
 #include "platform/Reporting.h"
 
 QEL_IMPLEMENT_SERIAL(CPar, CObject, QEL_VERSIONABLE_SCHEMA | 256);
@@ -393,37 +394,51 @@ CObject* CPar::GetAutoDispatch(int)
 
 std::string CPar::GetDisplayName()
 {
-    auto counted = [this](size_t a) { return m_Name + " [" + std::to_string(a) + "]"; };
+    // Built in place: the document rebuilds these texts for every variable
+    // after every change.
+    std::string& text = m_DisplayText;
+    auto number = [&text](long long n) {
+        char digits[24];
+        text.append(digits, std::to_chars(digits, digits + sizeof(digits), n).ptr);
+    };
+    auto counted = [&](size_t n, const char* tail) {
+        text.assign(m_Name);
+        text += " [";
+        number(static_cast<long long>(n));
+        text += tail;
+    };
     switch (m_Type) {
     case PAR_NUMBER:
     case PAR_INTEGER:
     case PAR_FLAG:
     case PAR_CHOICE:
     case PAR_TEXT:
-        m_DisplayText = m_Name;
+        text = m_Name;
         break;
     case PAR_TIMESTAMPS:
-        m_DisplayText = counted(m_Timestamps.size());
+        counted(m_Timestamps.size(), "]");
         break;
     case PAR_WAVEFORMS:
-        m_DisplayText = m_Name + " [" + std::to_string(m_Timestamps.size()) + "x" +
-                        std::to_string(m_PointsPerWave) + "]";
+        counted(m_Timestamps.size(), "x");
+        number(m_PointsPerWave);
+        text += ']';
         break;
     case PAR_INTERVALS:
-        m_DisplayText = m_Name + " [" + std::to_string(m_Timestamps.size()) + "x2]";
+        counted(m_Timestamps.size(), "x2]");
         break;
     case PAR_POPVECTOR:
-        m_DisplayText = counted(m_Values.size());
+        counted(m_Values.size(), "]");
         break;
     case PAR_CONTINUOUS:
-        m_DisplayText = m_Name + " [" + std::to_string(m_Timestamps.size()) + "," +
-                        std::to_string(m_Samples.size()) + "]";
+        counted(m_Timestamps.size(), ",");
+        number(static_cast<long long>(m_Samples.size()));
+        text += ']';
         break;
     default:
-        m_DisplayText.clear();
+        text.clear();
         break;
     }
-    return m_DisplayText;
+    return text;
 }
 
 std::string CPar::GetValueText()
@@ -464,6 +479,30 @@ int CPar::FindChoiceByShortName(const std::string& text) const
         std::string shortName(line);
         CutNameAtBlank(shortName);
         return shortName == text;
+    });
+}
+
+int CPar::FindChoiceNoCase(const std::string& text) const
+{
+    auto trim = [](std::string_view s) {
+        const size_t a = s.find_first_not_of(" \t");
+        if (a == std::string_view::npos)
+            return std::string_view();
+        return s.substr(a, s.find_last_not_of(" \t") - a + 1);
+    };
+    auto same = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    const std::string_view wanted = trim(text);
+    return ForEachChoiceLine(m_Choices, [&](std::string_view line, int) {
+        const std::string_view whole = trim(line);
+        if (same(whole, wanted))
+            return true;
+        std::string shortName(whole);
+        CutNameAtBlank(shortName);
+        return same(shortName, wanted);
     });
 }
 

@@ -98,6 +98,9 @@ public:
     // Choice list: lines of m_Choices separated by "\n", numbered from 0.
     int FindChoice(const std::string& text) const;
     int FindChoiceByShortName(const std::string& text) const;
+    // Ignoring case and surrounding blanks, the whole line or its name part
+    // ("Event1" finds "Event1 [12]"); -1 when no line matches.
+    int FindChoiceNoCase(const std::string& text) const;
     int SelectChoice(int n);
 
     // Types 1 to 5: parse a typed value; messages go to errors->ReportVerbose.

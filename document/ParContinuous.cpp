@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "analyses/Helpers.h"
-#include "analyses/RandomAndSearch.h"
 #include "document/Par.h"
 #include "document/ParData.h"
+#include "platform/Helpers.h"
 #include "platform/Options.h"
+#include "platform/RandomAndSearch.h"
 #include "platform/Reporting.h"
 
 using pardata::ClampTick;

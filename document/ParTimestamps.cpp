@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "analyses/Helpers.h"
-#include "analyses/RandomAndSearch.h"
 #include "document/Par.h"
 #include "document/ParData.h"
 #include "platform/Format.h"
+#include "platform/Helpers.h"
+#include "platform/RandomAndSearch.h"
 #include "platform/Reporting.h"
 
 namespace {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <exception>
 
-#include "analyses/Helpers.h"
 #include "document/DocApp.h"
 #include "document/DocHost.h"
 #include "document/DocListUtil.h"
 #include "document/Par.h"
 #include "platform/Format.h"
+#include "platform/Helpers.h"
 
 QEL_IMPLEMENT_DYNCREATE(CQelDoc, CObject);
 

@@ -6,8 +6,10 @@
 // default indexes in step with them (UpdateVariableLists).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/DocData.h"
@@ -213,6 +215,9 @@ public:
     void FixPositionVariable(CPar* var, std::string& report);
     // Applies the ordered, disjoint interval rule; reports what it removed.
     int RepairIntervals(CPar* var, std::string& report);
+    // Cuts the longer of unequal start and end arrays to the shorter, which
+    // the data file needs; reports it. Overlapping or reversed intervals stay.
+    int PairIntervalArrays(CPar* var, std::string& report);
     // The one route of a data report: a message during scripts and
     // automation calls, the data-errors dialog otherwise.
     static void ShowDataReport(const std::string& report);
@@ -278,6 +283,37 @@ public:
     std::string m_MarkerVarList;
 
 private:
+    // The names of one kind list in sorted order (pointing into the
+    // variables' names) and whether they are unique within it.
+    struct NameRun {
+        std::vector<std::string_view> m_Names;
+        bool m_Unique = true;
+    };
+    // What the first list rebuild of an import tells the second: each
+    // kind's sorted names, the list sizes before it appended "StartStop" or
+    // "AllFile", and the last tick of the data and whether a neuron or event
+    // has timestamps.
+    struct RebuildPass {
+        std::vector<NameRun> m_Runs;
+        size_t m_EventsBefore = 0;
+        size_t m_IntervalsBefore = 0;
+        int64_t m_LastTick = 0;
+        bool m_AnyTimestamps = false;
+    };
+    // UpdateVariableLists in two halves: the kind lists and the derived
+    // lists, then the selection, the default indexes and the texts. With
+    // `since`, the rebuild follows the one that recorded it and only appended
+    // since: the lists it did not append to are left as they are.
+    void RebuildKindLists(int selectionMode, RebuildPass* record, const RebuildPass* since);
+    void ApplySelectionAndTexts(int selectionMode);
+    // Also calls visit on each variable from the index visitFrom on.
+    void SortVariableList(ParList& list, const char* prefix, NameRun* run, size_t visitFrom,
+                          const std::function<void(CPar*)>& visit);
+    // True when a run holds a name twice or two runs share one.
+    static bool AnyNamesakes(std::vector<NameRun>& runs);
+    // Numbers all but the last of each set of namesakes in m_AllVars.
+    void MakeNamesUnique();
+
     void DeleteFromList(ParList& list, CPar* var);
     void ForgetVariable(CPar* var);
     void NotifyDataViews(bool withWaveforms);

@@ -6,21 +6,16 @@
 #include <filesystem>
 #include <memory>
 
-#include "analyses/Helpers.h"
 #include "document/DataFile.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/AppServices.h"
+#include "platform/Helpers.h"
 #include "platform/Reporting.h"
 
 namespace {
 
 constexpr uint32_t kReadProgressIntervalMs = 200;
-
-bool EndsWith(const std::string& text, const std::string& tail)
-{
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 // The text after the last '.' of the file name, upper-cased; "" without one.
 std::string UpperExtension(const std::string& path)
@@ -169,8 +164,11 @@ int CQelDoc::OnSaveDocument(const std::string& path)
         CWaitCursor wait;
         app.BeginProgress(0, 100, "Saving File...(Press ESC to Cancel)");
         app.SetCancelFlag(0);
-        writer->m_OnProgress = [&app](int done, int total, bool pump) {
-            if (pump && app.PumpMessages())
+        // Written in place, the old file is gone already: a cancel would
+        // only leave it half-written.
+        const bool mayCancel = !sink.WritesInPlace();
+        writer->m_OnProgress = [&app, mayCancel](int done, int total, bool pump) {
+            if (pump && app.PumpMessages() && mayCancel)
                 return false;
             app.SetProgress(total > 0 ? done * 100 / total : 0);
             return true;
@@ -193,6 +191,15 @@ int CQelDoc::OnSaveDocument(const std::string& path)
     }
     if (!saved)
         return 0;
+    const std::vector<std::string>& utf8Texts = writer->GetUtf8Texts();
+    if (!utf8Texts.empty()) {
+        std::string list;
+        for (const std::string& text : utf8Texts)
+            list += "\n    " + text;
+        app.ShowMessage("These texts hold characters that have no Windows-1252 form and were saved as UTF-8; "
+                        "older versions of Velmora will show other letters in them:%s",
+                        list.c_str());
+    }
     SetModified(0);
     SetPathName(path, true);
     UpdateAllViews(nullptr, 6);
@@ -224,11 +231,11 @@ int CQelDoc::OnOpenDocument(const std::string& path)
     IAppServices& app = GetAppServices();
     const int pending = app.GetPendingImportType();
 
-    if (EndsWith(path, "Plexon Server") || pending == 6) {
+    if (path.ends_with("Plexon Server") || pending == 6) {
         app.SetPendingImportType(0);
         return ConnectPlexonClient();
     }
-    if (EndsWith(path, "Neuralynx Server") || pending == 19) {
+    if (path.ends_with("Neuralynx Server") || pending == 19) {
         app.SetPendingImportType(0);
         return StartNeuralynxOnline();
     }

@@ -5,8 +5,10 @@
 #include <exception>
 #include <limits>
 #include <numeric>
+#include <string_view>
 #include <unordered_map>
 
+#include "document/DataFile.h"
 #include "document/DocListUtil.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -15,6 +17,7 @@
 namespace {
 
 constexpr int kMaxReportLines = 20;
+constexpr size_t kMaxStoredName = kQelNameField - 1;
 
 const char* const kMoreErrors = "    more errors in this variable...\r\n";
 
@@ -30,7 +33,58 @@ void CQelDoc::FinishImport()
     } catch (...) {
         reportError = std::current_exception();
     }
-    UpdateVariableLists(SELECT_NEURONS);
+    // The list rebuild twice: once to clean and sort the names, then again
+    // after they were made unique. The first one's selection and texts
+    // would be replaced at once, so they are left out; and without
+    // namesakes the second one has only to sort in what the first one
+    // appended ("StartStop", "AllFile").
+    RebuildPass first;
+    RebuildKindLists(SELECT_NEURONS, &first, nullptr);
+    const bool appended = m_Events.size() != first.m_EventsBefore || m_Intervals.size() != first.m_IntervalsBefore;
+    if (AnyNamesakes(first.m_Runs)) {
+        first.m_Runs.clear();
+        MakeNamesUnique();
+        RebuildKindLists(SELECT_NEURONS, nullptr, nullptr);
+    } else if (appended) {
+        RebuildKindLists(SELECT_NEURONS, nullptr, &first);
+    }
+    ApplySelectionAndTexts(SELECT_NEURONS);
+    if (reportError)
+        std::rethrow_exception(reportError);
+}
+
+bool CQelDoc::AnyNamesakes(std::vector<NameRun>& runs)
+{
+    // Each run is sorted and, when unique, a name that two runs share meets
+    // its twin while they are merged; the merge compares only across runs.
+    bool found = false;
+    auto less = [&found](std::string_view a, std::string_view b) {
+        const int order = a.compare(b);
+        found = found || order == 0;
+        return order < 0;
+    };
+    std::vector<std::string_view> merged;
+    std::vector<std::string_view> next;
+    for (NameRun& run : runs) {
+        if (!run.m_Unique)
+            return true;
+        if (run.m_Names.empty())
+            continue;
+        if (merged.empty()) {
+            merged.swap(run.m_Names);
+            continue;
+        }
+        next.resize(merged.size() + run.m_Names.size());
+        std::merge(merged.begin(), merged.end(), run.m_Names.begin(), run.m_Names.end(), next.begin(), less);
+        if (found)
+            return true;
+        merged.swap(next);
+    }
+    return false;
+}
+
+void CQelDoc::MakeNamesUnique()
+{
     // Against every other variable, later ones included: of two namesakes
     // the last keeps the plain name. The names in use are counted once, so
     // a file of thousands of namesakes does not take a cubic search.
@@ -42,13 +96,13 @@ void CQelDoc::FinishImport()
         --uses[base]; // the others only
         std::string candidate = base;
         for (int k = 1; uses[candidate] > 0; ++k) {
-            // The rebuild below keeps 64 characters of a name: the number
-            // must fit in them, or the cut takes it off again. The cleaned
-            // names are plain ASCII, one byte a character.
+            // The data file keeps 63 characters of a name: the number must
+            // fit in them, or a save cuts it off again. The cleaned names
+            // are plain ASCII, one byte a character.
             std::string suffix = "_" + std::to_string(k);
             std::string head = base;
-            if (head.size() + suffix.size() > 64) {
-                head.resize(64 - suffix.size());
+            if (head.size() + suffix.size() > kMaxStoredName) {
+                head.resize(kMaxStoredName - suffix.size());
                 while (!head.empty() && head.back() == '_')
                     head.pop_back();
             }
@@ -57,9 +111,6 @@ void CQelDoc::FinishImport()
         var->m_Name = candidate;
         ++uses[candidate];
     }
-    UpdateVariableLists(SELECT_NEURONS);
-    if (reportError)
-        std::rethrow_exception(reportError);
 }
 
 void CQelDoc::CheckImportedData()
@@ -69,6 +120,12 @@ void CQelDoc::CheckImportedData()
 
     for (auto [list, word] : {std::pair{&m_Neurons, "Neuron"}, std::pair{&m_Events, "Event"}}) {
         for (CPar* var : *list) {
+            // One look tells that neither fix has anything to do.
+            const std::vector<int32_t>& ts = var->m_Timestamps;
+            if (ts.empty()
+                || (ts.front() >= 0
+                    && std::adjacent_find(ts.begin(), ts.end(), std::greater_equal<int32_t>()) == ts.end()))
+                continue;
             if (FixNegativeTimestamps(var, word, text))
                 report += text;
             if (FixRepeatedTimestamps(var, word, text))
@@ -92,9 +149,7 @@ void CQelDoc::CheckImportedData()
             delete var;
             continue;
         }
-        // Increasing starts and ends are not enough: the analyses also need
-        // every interval to end after it starts and before the next one.
-        if (RepairIntervals(var, text))
+        if (PairIntervalArrays(var, text))
             report += text;
         kept.push_back(var);
     }
@@ -279,6 +334,38 @@ void CQelDoc::FixPositionVariable(CPar* var, std::string& report)
     std::iota(var->m_Ends.begin(), var->m_Ends.end(), 0);
 }
 
+namespace {
+
+std::string UnpairedIntervalsLine(const CPar* var)
+{
+    return FormatString("    %d interval starts and %d interval ends do not match\r\n",
+                        static_cast<int>(var->m_Timestamps.size()), static_cast<int>(var->m_Ends.size()));
+}
+
+std::string RemovedIntervalsReport(const CPar* var, const std::string& detail, size_t total)
+{
+    const size_t left = var->m_Timestamps.size();
+    return FormatString("Interval variable '%s':\r\n", var->m_Name.c_str()) + detail
+           + FormatString("    %d of %d intervals are removed\r\n", static_cast<int>(total - left),
+                          static_cast<int>(total));
+}
+
+} // namespace
+
+int CQelDoc::PairIntervalArrays(CPar* var, std::string& report)
+{
+    report.clear();
+    const size_t total = std::max(var->m_Timestamps.size(), var->m_Ends.size());
+    const size_t paired = std::min(var->m_Timestamps.size(), var->m_Ends.size());
+    if (paired == total)
+        return 0;
+    const std::string detail = UnpairedIntervalsLine(var);
+    var->m_Timestamps.resize(paired);
+    var->m_Ends.resize(paired);
+    report = RemovedIntervalsReport(var, detail, total);
+    return 1;
+}
+
 int CQelDoc::RepairIntervals(CPar* var, std::string& report)
 {
     report.clear();
@@ -290,8 +377,7 @@ int CQelDoc::RepairIntervals(CPar* var, std::string& report)
     // What the interval check will object to, told before it cuts.
     std::string detail;
     if (starts.size() != ends.size())
-        detail += FormatString("    %d interval starts and %d interval ends do not match\r\n",
-                               static_cast<int>(starts.size()), static_cast<int>(ends.size()));
+        detail += UnpairedIntervalsLine(var);
     for (size_t k = 0; k < paired; ++k) {
         if (ends[k] < starts[k]) {
             detail += FormatString("    interval number %d (%.6f s to %.6f s) ends before it starts\r\n",
@@ -309,11 +395,8 @@ int CQelDoc::RepairIntervals(CPar* var, std::string& report)
     }
 
     var->CheckIntervals();
-    size_t left = var->m_Timestamps.size();
-    if (left == total)
+    if (var->m_Timestamps.size() == total)
         return 0;
-    report = FormatString("Interval variable '%s':\r\n", var->m_Name.c_str()) + detail
-             + FormatString("    %d of %d intervals are removed\r\n", static_cast<int>(total - left),
-                            static_cast<int>(total));
+    report = RemovedIntervalsReport(var, detail, total);
     return 1;
 }

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <limits>
 
-#include "analyses/Helpers.h"
-#include "analyses/IntervalFilters.h"
-#include "analyses/RandomAndSearch.h"
+#include "document/IntervalFilters.h"
 #include "document/Par.h"
 #include "document/ParData.h"
 #include "document/QelDoc.h"
+#include "platform/Helpers.h"
+#include "platform/RandomAndSearch.h"
 
 CPar* CQelDoc::FilterVariable(int filter)
 {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <limits>
 
 #include "document/DocApp.h"
@@ -44,19 +45,71 @@ std::string FirstChars(const std::string& text, size_t count)
     return text.substr(0, i);
 }
 
-// Index of the first variable with more than one timestamp; else the last
-// with exactly one; -1 when all are empty.
-int DefaultIndex(const ParList& list)
-{
+// Membership in a list of variables at log n a question.
+class PointerSet {
+public:
+    explicit PointerSet(const ParList& list) : m_Sorted(list.begin(), list.end())
+    {
+        std::sort(m_Sorted.begin(), m_Sorted.end(), std::less<const CPar*>());
+    }
+    bool Contains(const CPar* var) const
+    {
+        return std::binary_search(m_Sorted.begin(), m_Sorted.end(), var, std::less<const CPar*>());
+    }
+
+private:
+    std::vector<const CPar*> m_Sorted;
+};
+
+// The default index of a list of timestamp variables: the first variable
+// with more than one timestamp; else the last with exactly one; -1 when all
+// are empty. Worked out per kind list, so the two orders of the same kinds
+// need one look at each variable.
+struct DefaultPick {
+    size_t count = 0;
+    int firstMany = -1;
     int lastSingle = -1;
+};
+
+DefaultPick PickDefault(const ParList& list)
+{
+    DefaultPick pick;
+    pick.count = list.size();
     for (size_t i = 0; i < list.size(); ++i) {
-        size_t n = list[i]->m_Timestamps.size();
-        if (n > 1)
-            return static_cast<int>(i);
+        const size_t n = list[i]->m_Timestamps.size();
+        if (n > 1) {
+            pick.firstMany = static_cast<int>(i);
+            break;
+        }
         if (n == 1)
-            lastSingle = static_cast<int>(i);
+            pick.lastSingle = static_cast<int>(i);
+    }
+    return pick;
+}
+
+int DefaultIndex(std::initializer_list<DefaultPick> picks)
+{
+    size_t offset = 0;
+    int lastSingle = -1;
+    for (const DefaultPick& pick : picks) {
+        if (pick.firstMany >= 0)
+            return static_cast<int>(offset) + pick.firstMany;
+        if (pick.lastSingle >= 0)
+            lastSingle = static_cast<int>(offset) + pick.lastSingle;
+        offset += pick.count;
     }
     return lastSingle;
+}
+
+// True when the cleaning below leaves the name as it is.
+bool IsCleanName(const std::string& name)
+{
+    if (name.empty() || name.size() > 64 || std::isdigit(static_cast<unsigned char>(name[0])) || name.back() == '_')
+        return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (!IsNameChar(name[i]) || (name[i] == '_' && i > 0 && name[i - 1] == '_'))
+            return false;
+    return true;
 }
 
 // The name cleaning of the list rebuild without the uniqueness: at most 64
@@ -64,6 +117,8 @@ int DefaultIndex(const ParList& list)
 // end, "variable" when nothing is left, the kind prefix before a digit.
 std::string CleanNameText(const std::string& raw, const char* prefix)
 {
+    if (IsCleanName(raw))
+        return raw;
     std::string name = FirstChars(raw, 64);
     if (name.empty())
         return "variable";
@@ -144,6 +199,9 @@ void CQelDoc::MakeValidName(std::string& name)
 
 void CQelDoc::CleanVariableName(CPar* var, const char* prefix)
 {
+    // During the list rebuild no other name is taken: a clean name stays.
+    if (m_AllVars.empty() && IsCleanName(var->m_Name))
+        return;
     var->m_Name = MakeUniqueName(CleanNameText(var->m_Name, prefix));
 }
 
@@ -187,19 +245,51 @@ void CQelDoc::InsertSortedByName(ParList& list, CPar* var)
     list.insert(at, var);
 }
 
-void CQelDoc::SortVariableList(ParList& list, const char* prefix)
+void CQelDoc::SortVariableList(ParList& list, const char* prefix) { SortVariableList(list, prefix, nullptr, 0, nullptr); }
+
+void CQelDoc::SortVariableList(ParList& list, const char* prefix, NameRun* run, size_t visitFrom,
+                               const std::function<void(CPar*)>& visit)
 {
-    ParList collected;
-    for (CPar* var : list) {
-        CleanVariableName(var, prefix);
-        collected.push_back(var);
+    // One pass cleans the names, sees whether they are in order already (as
+    // files list them) and does the caller's look at each variable.
+    if (run) {
+        run->m_Names.clear();
+        run->m_Names.reserve(list.size());
     }
-    list.clear();
-    for (CPar* var : collected)
-        InsertSortedByName(list, var);
+    bool ordered = true;
+    const std::string* previous = nullptr;
+    for (size_t i = 0; i < list.size(); ++i) {
+        CPar* var = list[i];
+        CleanVariableName(var, prefix);
+        if (previous && !(*previous < var->m_Name))
+            ordered = false;
+        previous = &var->m_Name;
+        if (run)
+            run->m_Names.push_back(var->m_Name);
+        if (visit && i >= visitFrom)
+            visit(var);
+    }
+    if (ordered)
+        return;
+    // The order of inserting one by one with InsertSortedByName, at n log n:
+    // by name, and of namesakes the one inserted last first.
+    std::reverse(list.begin(), list.end());
+    std::stable_sort(list.begin(), list.end(), [](const CPar* a, const CPar* b) { return a->m_Name < b->m_Name; });
+    if (!run)
+        return;
+    run->m_Names.clear();
+    for (const CPar* var : list)
+        run->m_Names.push_back(var->m_Name);
+    run->m_Unique = std::adjacent_find(run->m_Names.begin(), run->m_Names.end()) == run->m_Names.end();
 }
 
 void CQelDoc::UpdateVariableLists(int selectionMode)
+{
+    RebuildKindLists(selectionMode, nullptr, nullptr);
+    ApplySelectionAndTexts(selectionMode);
+}
+
+void CQelDoc::RebuildKindLists(int selectionMode, RebuildPass* record, const RebuildPass* since)
 {
     // With m_AllVars empty the name cleaning never numbers a name.
     m_TimestampVars.clear();
@@ -207,36 +297,69 @@ void CQelDoc::UpdateVariableLists(int selectionMode)
     m_DisplayVars.clear();
     m_AllVars.clear();
 
-    SortVariableList(m_Neurons, "nr_");
-    SortVariableList(m_Events, "ev_");
-    SortVariableList(m_Intervals, "int_");
-    SortVariableList(m_PopVectors, "pv_");
-    SortVariableList(m_Waveforms, "wf_");
-    SortVariableList(m_Continuous, "ad_");
-    SortVariableList(m_Markers, "mk_");
-    if (DocSortUsingChannelNumbers()) {
+    // The arrays are increasing, so only their last elements matter. Each
+    // variable is looked at once, while its name is cleaned: files may hold
+    // a great many. After a rebuild that only appended, the lists it did
+    // not append to are sorted and clean, and their ticks are known.
+    int64_t last = since ? since->m_LastTick : 0;
+    bool anyTimestamps = since && since->m_AnyTimestamps;
+    auto raise = [&last](int64_t tick) { last = std::max(last, tick); };
+    auto timestamps = [&raise](CPar* var) {
+        if (!var->m_Timestamps.empty())
+            raise(var->m_Timestamps.back());
+    };
+    auto neuronOrEvent = [&raise, &anyTimestamps](CPar* var, int isNeuron) {
+        var->m_IsNeuron = isNeuron;
+        if (!var->m_Timestamps.empty()) {
+            raise(var->m_Timestamps.back());
+            anyTimestamps = true;
+        }
+    };
+    const struct {
+        ParList* list;
+        const char* prefix;
+        std::function<void(CPar*)> visit;
+    } kinds[] = {
+        {&m_Neurons, "nr_", [&neuronOrEvent](CPar* var) { neuronOrEvent(var, 1); }},
+        {&m_Events, "ev_", [&neuronOrEvent](CPar* var) { neuronOrEvent(var, 0); }},
+        {&m_Intervals, "int_",
+         [&raise](CPar* var) {
+             if (!var->m_Ends.empty())
+                 raise(var->m_Ends.back());
+         }},
+        {&m_PopVectors, "pv_", nullptr},
+        {&m_Waveforms, "wf_", timestamps},
+        {&m_Continuous, "ad_",
+         [&raise](CPar* var) {
+             if (!var->m_Samples.empty())
+                 raise(var->GetContPointTick(static_cast<int>(var->m_Samples.size()) - 1));
+         }},
+        {&m_Markers, "mk_", timestamps},
+    };
+    if (record)
+        record->m_Runs.clear();
+    for (const auto& kind : kinds) {
+        size_t from = 0;
+        if (since) {
+            from = kind.list == &m_Events      ? since->m_EventsBefore
+                   : kind.list == &m_Intervals ? since->m_IntervalsBefore
+                                               : kind.list->size();
+            if (from >= kind.list->size())
+                continue;
+        }
+        SortVariableList(*kind.list, kind.prefix, record ? &record->m_Runs.emplace_back() : nullptr, from,
+                         kind.visit);
+    }
+    if (DocSortUsingChannelNumbers() && !since) {
         SortByChannelAndUnit(m_Neurons);
         SortByChannelAndUnit(m_Waveforms);
     }
-
-    for (CPar* var : m_Neurons)
-        var->m_IsNeuron = 1;
-    for (CPar* var : m_Events)
-        var->m_IsNeuron = 0;
-
-    // The arrays are increasing, so only their last elements matter.
-    int64_t last = 0;
-    auto raise = [&last](int64_t tick) { last = std::max(last, tick); };
-    for (const ParList* list : {&m_Neurons, &m_Events, &m_Markers, &m_Waveforms})
-        for (const CPar* var : *list)
-            if (!var->m_Timestamps.empty())
-                raise(var->m_Timestamps.back());
-    for (const CPar* var : m_Intervals)
-        if (!var->m_Ends.empty())
-            raise(var->m_Ends.back());
-    for (CPar* var : m_Continuous)
-        if (!var->m_Samples.empty())
-            raise(var->GetContPointTick(static_cast<int>(var->m_Samples.size()) - 1));
+    if (record) {
+        record->m_LastTick = last;
+        record->m_AnyTimestamps = anyTimestamps;
+        record->m_EventsBefore = m_Events.size();
+        record->m_IntervalsBefore = m_Intervals.size();
+    }
 
     m_EndTick = std::max(m_EndTick, pardata::ClampTick(last + 1));
     if (m_EndTick <= m_StartTick || m_EndTick == 1)
@@ -244,14 +367,12 @@ void CQelDoc::UpdateVariableLists(int selectionMode)
     if (m_EndTick <= m_StartTick) // a frequency below one tick per second
         m_EndTick = pardata::ClampTick(int64_t(m_StartTick) + 1);
 
-    bool anyTimestamps = false;
-    for (const ParList* list : {&m_Neurons, &m_Events})
-        for (const CPar* var : *list)
-            anyTimestamps = anyTimestamps || !var->m_Timestamps.empty();
+    NameRun added;
     if (!anyTimestamps && selectionMode != SELECT_NEURONS_EVENTS) {
         auto* startStop = new CPar("StartStop", m_TimestampFrequency, 0);
         startStop->m_Timestamps = {m_StartTick, m_EndTick};
         m_Events.push_back(startStop);
+        added.m_Names.push_back(startStop->m_Name);
     }
 
     CPar* allFile = nullptr;
@@ -266,6 +387,11 @@ void CQelDoc::UpdateVariableLists(int selectionMode)
         var->m_Timestamps = {m_StartTick};
         var->m_Ends = {m_EndTick};
         m_Intervals.push_back(var);
+        added.m_Names.push_back(var->m_Name);
+    }
+    if (record && !added.m_Names.empty()) {
+        std::sort(added.m_Names.begin(), added.m_Names.end());
+        record->m_Runs.push_back(std::move(added));
     }
     for (CPar* var : m_Intervals)
         if (var->m_Name == "AllFile" && var->m_Timestamps.size() == 1 && var->m_Ends.size() == 1
@@ -283,15 +409,20 @@ void CQelDoc::UpdateVariableLists(int selectionMode)
 
     for (CPar* var : m_PopVectors)
         var->m_Values.resize(m_TimestampVars.size(), 0.0);
+}
 
+void CQelDoc::ApplySelectionAndTexts(int selectionMode)
+{
     switch (selectionMode) {
-    case SELECT_KEEP:
+    case SELECT_KEEP: {
         // Drop what is no longer the document's before the flags follow.
+        const PointerSet all(m_AllVars);
         m_SelectedVars.erase(std::remove_if(m_SelectedVars.begin(), m_SelectedVars.end(),
-                                            [this](CPar* var) { return !Contains(m_AllVars, var); }),
+                                            [&all](CPar* var) { return !all.Contains(var); }),
                              m_SelectedVars.end());
         UpdateSelectionFlags();
         break;
+    }
     case SELECT_NEURONS:
     case SELECT_NEURONS_EVENTS:
         m_SelectedVars.clear();
@@ -313,8 +444,11 @@ void CQelDoc::UpdateVariableLists(int selectionMode)
         break;
     }
 
-    m_DefaultReferenceIndex = DefaultIndex(m_ReferenceVars);
-    m_DefaultTimestampIndex = DefaultIndex(m_TimestampVars);
+    const DefaultPick neurons = PickDefault(m_Neurons);
+    const DefaultPick events = PickDefault(m_Events);
+    const DefaultPick markers = PickDefault(m_Markers);
+    m_DefaultReferenceIndex = DefaultIndex({events, markers, neurons});
+    m_DefaultTimestampIndex = DefaultIndex({neurons, events, markers});
     BuildTimestampNameList();
     DocRefreshVarSelBar();
 }
@@ -323,22 +457,39 @@ void CQelDoc::BuildTimestampNameList()
 {
     auto lines = [](const ParList& list) {
         std::string text;
-        for (CPar* var : list)
-            text += var->GetDisplayName() + "\n";
+        text.reserve(list.size() * 24);
+        for (CPar* var : list) {
+            text += var->GetDisplayName();
+            text += '\n';
+        }
         return text;
     };
-    m_ReferenceVarList = lines(m_ReferenceVars);
-    m_TimestampVarList = lines(m_TimestampVars);
-    m_ContinuousVarList = lines(m_Continuous);
-    m_TimestampAndContList = m_TimestampVarList + m_ContinuousVarList;
-    m_IntervalFilterList = "None\n" + lines(m_Intervals);
+    auto join = [](std::string& out, std::initializer_list<const std::string*> parts) {
+        size_t size = 0;
+        for (const std::string* part : parts)
+            size += part->size();
+        out.clear();
+        out.reserve(size);
+        for (const std::string* part : parts)
+            out += *part;
+    };
+    // The timestamp and reference lists hold the same kinds in two orders:
+    // each kind's lines are made once.
+    const std::string neurons = lines(m_Neurons);
+    const std::string events = lines(m_Events);
     m_MarkerVarList = lines(m_Markers);
+    join(m_ReferenceVarList, {&events, &m_MarkerVarList, &neurons});
+    join(m_TimestampVarList, {&neurons, &events, &m_MarkerVarList});
+    m_ContinuousVarList = lines(m_Continuous);
+    join(m_TimestampAndContList, {&m_TimestampVarList, &m_ContinuousVarList});
+    m_IntervalFilterList = "None\n" + lines(m_Intervals);
 }
 
 void CQelDoc::UpdateSelectionFlags()
 {
+    const PointerSet selected(m_SelectedVars);
     for (CPar* var : m_DisplayVars)
-        var->m_Selected = Contains(m_SelectedVars, var) ? 1 : 0;
+        var->m_Selected = selected.Contains(var) ? 1 : 0;
 }
 
 void CQelDoc::RebuildSelectedList()

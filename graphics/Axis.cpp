@@ -1,6 +1,6 @@
 #include "graphics/Axis.h"
 
-#include "analyses/Helpers.h"
+#include "platform/Helpers.h"
 #include "analyses/numeric/AxisTicks.h"
 #include "document/Par.h"
 #include "graphics/Graph.h"

@@ -1,7 +1,7 @@
 #include "graphics/DRect.h"
 
-#include "analyses/Helpers.h"
 #include "platform/Archive.h"
+#include "platform/Helpers.h"
 
 #include <algorithm>
 #include <cmath>

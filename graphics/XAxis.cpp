@@ -1,6 +1,6 @@
 #include "graphics/XAxis.h"
 
-#include "analyses/Helpers.h"
+#include "platform/Helpers.h"
 #include "document/Par.h"
 #include "graphics/Graph.h"
 #include "platform/Archive.h"

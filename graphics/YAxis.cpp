@@ -1,6 +1,6 @@
 #include "graphics/YAxis.h"
 
-#include "analyses/Helpers.h"
+#include "platform/Helpers.h"
 #include "analyses/ParameterList.h"
 #include "analyses/numeric/AxisTicks.h"
 #include "analyses/numeric/ColorTables.h"

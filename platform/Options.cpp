@@ -83,9 +83,18 @@ IProfileStore* SetProfileStore(IProfileStore* store)
     return previous;
 }
 
-CCoreOptions::CCoreOptions() : m_ScriptDir(DefaultScriptDir()) {}
+CCoreOptions::CCoreOptions()
+    : m_ScriptDir(DefaultScriptDir()), m_TemplateDir(DefaultTemplateDir()),
+      m_ColorTable{0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000,
+                   0xC0C0C0, 0xC0DCC0, 0xF0CAA6, 0xFFF8F8, 0xA4A0A0, 0x808080, 0x0000FF,
+                   0x00FF00, 0xFF0000, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0xFFFFFF}
+{
+}
 
-std::string CCoreOptions::DefaultScriptDir()
+namespace {
+
+// $XDG_DATA_HOME/Qel/, else ~/.local/share/Qel/.
+std::string UserDataFolder()
 {
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     std::string base;
@@ -95,7 +104,19 @@ std::string CCoreOptions::DefaultScriptDir()
         const char* home = std::getenv("HOME");
         base = std::string(home && *home ? home : "") + "/.local/share";
     }
-    return base + "/Qel/Scripts/";
+    return base + "/Qel/";
+}
+
+} // namespace
+
+std::string CCoreOptions::DefaultScriptDir()
+{
+    return UserDataFolder() + "Scripts/";
+}
+
+std::string CCoreOptions::DefaultTemplateDir()
+{
+    return UserDataFolder() + "Templates/";
 }
 
 void CCoreOptions::Load(const IProfileStore& p)
@@ -109,6 +130,11 @@ void CCoreOptions::Load(const IProfileStore& p)
     m_ContVarMergeFragments = p.GetProfileInt(kSectionGeneral, "ContVarMergeFragments", 1);
     m_ScriptDir = p.GetProfileString(kSectionGeneral, "ScriptDir", DefaultScriptDir());
     m_GenerateUniqueName = p.GetProfileInt(kSectionOperations, "m_GenerateUniqueName", 0);
+    m_AlwaysSaveDefPars = p.GetProfileInt(kSectionGeneral, "AlwaysSaveDefPars", 1);
+    m_UseDefAxisLabels = p.GetProfileInt(kSectionGeneral, "UseDefAxisLabels", 1);
+    m_SaveAllParsInDefaultTemplate = p.GetProfileInt(kSectionGeneral, "SaveAllParsInDefaultTemplate", 0);
+    m_FontAutoScale = p.GetProfileInt(kSectionGeneral, "FontAutoScale", 1);
+    m_TemplateDir = p.GetProfileString(kSectionGeneral, "TemplateDir", DefaultTemplateDir());
     m_XPos = p.GetProfileDouble(kSectionPlexonClient, "XPos", -0.05);
     m_YPos = p.GetProfileDouble(kSectionPlexonClient, "YPos", -0.05);
 }
@@ -121,6 +147,11 @@ void CCoreOptions::Save(IProfileStore& p) const
     p.WriteProfileInt(kSectionGeneral, "ContVarMergeFragments", m_ContVarMergeFragments);
     p.WriteProfileString(kSectionGeneral, "ScriptDir", m_ScriptDir);
     p.WriteProfileInt(kSectionOperations, "m_GenerateUniqueName", m_GenerateUniqueName);
+    p.WriteProfileInt(kSectionGeneral, "AlwaysSaveDefPars", m_AlwaysSaveDefPars);
+    p.WriteProfileInt(kSectionGeneral, "UseDefAxisLabels", m_UseDefAxisLabels);
+    p.WriteProfileInt(kSectionGeneral, "SaveAllParsInDefaultTemplate", m_SaveAllParsInDefaultTemplate);
+    p.WriteProfileInt(kSectionGeneral, "FontAutoScale", m_FontAutoScale);
+    p.WriteProfileString(kSectionGeneral, "TemplateDir", m_TemplateDir);
     p.WriteProfileDouble(kSectionPlexonClient, "XPos", m_XPos);
     p.WriteProfileDouble(kSectionPlexonClient, "YPos", m_YPos);
 }

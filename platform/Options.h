@@ -1,9 +1,11 @@
 #pragma once
 // Options the core reads, and the profile store under which the GUI keeps
 // them between runs (QSettings there, memory in the core and the tests).
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class IProfileStore {
 public:
@@ -62,14 +64,29 @@ public:
     std::string m_ScriptDir;
     // Automatic unique names in the operations dialog ("Operations"/"m_GenerateUniqueName").
     int m_GenerateUniqueName = 0;
+    // Analysis windows ("General"): every accepted change rewrites the type's
+    // default template ("AlwaysSaveDefPars"); new windows get the
+    // "<DefXLabel>"/"<DefYLabel>" titles ("UseDefAxisLabels"); default templates
+    // keep the filter, shift-predictor and export choices
+    // ("SaveAllParsInDefaultTemplate"); fonts shrink until the graphs fit
+    // ("FontAutoScale").
+    int m_AlwaysSaveDefPars = 1;
+    int m_UseDefAxisLabels = 1;
+    int m_SaveAllParsInDefaultTemplate = 0;
+    int m_FontAutoScale = 1;
+    // The templates folder with a trailing '/' ("General"/"TemplateDir").
+    std::string m_TemplateDir;
+    // The colours offered by number (0x00BBGGRR); not stored.
+    std::vector<std::uint32_t> m_ColorTable;
     // Inches of a new graph's X axis below and Y axis left of the plot
     // ("Plexon Client"/"XPos", "YPos"; the section is where the settings
     // have always kept them).
     double m_XPos = -0.05;
     double m_YPos = -0.05;
 
-    // The per-user Scripts folder, with a trailing '/'.
+    // The per-user Scripts and Templates folders, with a trailing '/'.
     static std::string DefaultScriptDir();
+    static std::string DefaultTemplateDir();
 };
 
 // The program's options (one store for the whole run).

@@ -131,3 +131,23 @@ private:
     std::vector<State> m_saved;
     std::vector<CDrawOp> m_ops;
 };
+
+// Keeps the state and measures text like the recording context, but draws
+// and records nothing: the cost of the drawing code alone, for benchmarks.
+class CNullDrawingContext : public CRecordingDrawingContext {
+public:
+    using CRecordingDrawingContext::CRecordingDrawingContext;
+    void MoveTo(int, int) override {}
+    void LineTo(int, int) override {}
+    void Polyline(const CPoint*, int) override {}
+    void Polygon(const CPoint*, int) override {}
+    void Rectangle(const CRect&) override {}
+    void Ellipse(const CRect&) override {}
+    void FillRect(const CRect&, COLORREF) override {}
+    void SetPixel(int, int, COLORREF) override {}
+    void TextOut(int, int, const std::string&) override {}
+    void DrawImage(const CRect&, int, int, const COLORREF*) override {}
+
+    using IDrawingContext::Polygon;
+    using IDrawingContext::Polyline;
+};

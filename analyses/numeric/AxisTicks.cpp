@@ -1,7 +1,7 @@
 #include "analyses/numeric/AxisTicks.h"
 
-#include "analyses/Helpers.h"
 #include "platform/Format.h"
+#include "platform/Helpers.h"
 
 #include <cctype>
 #include <cmath>

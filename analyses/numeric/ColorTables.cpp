@@ -99,6 +99,23 @@ int FindNearestTableColor(std::uint32_t color)
     return best;
 }
 
+int FindNearestAppColor(std::uint32_t color, const std::vector<std::uint32_t>& table)
+{
+    int best = -1;
+    int bestDistance = 10000000;
+    for (size_t i = 0; i < table.size(); ++i) {
+        const std::uint32_t entry = table[i];
+        int distance = 0;
+        for (int shift = 0; shift <= 16; shift += 8)
+            distance += std::abs(Channel(entry, shift) - Channel(color, shift));
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
 void FillPaletteArrays(int n, int type, int* red, int* green, int* blue)
 {
     n = std::min(n, 256);

@@ -3,6 +3,7 @@
 // matrix and 3D displays. Colours are 0x00BBGGRR values (red in the low byte).
 
 #include <cstdint>
+#include <vector>
 
 int GetColorTableSize();
 // Colour of entry i, or 0 (black) outside the table.
@@ -10,6 +11,11 @@ std::uint32_t GetTableColor(int i);
 // Entry with the smallest sum of absolute channel differences; the lowest
 // index wins a tie.
 int FindNearestTableColor(std::uint32_t color);
+
+// Index of the entry of an application colour list nearest to the colour (sum
+// of absolute channel differences, the first of equals wins); -1 for an
+// empty list.
+int FindNearestAppColor(std::uint32_t color, const std::vector<std::uint32_t>& table);
 
 // Palette kinds of FillPaletteArrays.
 enum : int {

@@ -1,9 +1,9 @@
 #include "analyses/numeric/Spline2DSmoother.h"
 
-#include "analyses/Helpers.h"
 #include "analyses/numeric/NumericAlloc.h"
 #include "analyses/numeric/Spline.h"
 #include "document/Par.h"
+#include "platform/Helpers.h"
 
 #include <cmath>
 #include <utility>

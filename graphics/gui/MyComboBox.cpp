@@ -20,6 +20,13 @@ void CMyComboBox::SetChoiceList(const std::string& choices)
     }
 }
 
+void CMyComboBox::InitForCell(const std::string& choices, int value)
+{
+    m_CloseUpPending = false;
+    SetChoiceList(choices);
+    setCurrentIndex(value >= 0 && value < count() ? value : -1);
+}
+
 void CMyComboBox::NotifyOwner()
 {
     if (m_Owner) m_Owner(kMyComboCloseUpCommand);

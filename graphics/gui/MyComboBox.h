@@ -22,6 +22,9 @@ public:
     // Fills the list from "\n"-separated choice texts; the value is the
     // zero-based index of the chosen line.
     void SetChoiceList(const std::string& choices);
+    // Made ready for a grid cell: the list from the cell's choices (empty
+    // without any) and the cell's zero-based value shown.
+    void InitForCell(const std::string& choices, int value);
     // The end of the cell's edit: the owner hears of it first.
     void EndEdit();
 

@@ -14,53 +14,11 @@
 
 #include <sys/stat.h>
 
+#include "QelFileBytes.h"
 #include "document/DataFile.h"
 #include "document/Par.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-// A file built field by field.
-struct FileBytes {
-    Bytes b;
-
-    explicit FileBytes(int32_t version, int32_t varCount, double frequency = 40000.0)
-    {
-        b.assign(static_cast<size_t>(544 + 208 * varCount), 0);
-        std::memcpy(b.data(), "QEL1", 4);
-        Put<int32_t>(4, version);
-        std::memcpy(b.data() + 8, "comment", 7);
-        Put<double>(264, frequency);
-        Put<int32_t>(272, 5);
-        Put<int32_t>(276, 90000);
-        Put<int32_t>(280, varCount);
-    }
-    template <class T> void Put(size_t at, T v)
-    {
-        if (b.size() < at + sizeof(T))
-            b.resize(at + sizeof(T), 0);
-        std::memcpy(b.data() + at, &v, sizeof(T));
-    }
-    void PutText(size_t at, const std::string& s) { std::memcpy(b.data() + at, s.data(), s.size()); }
-    // Variable header i: kind, header version, name, offset and count.
-    size_t Var(int i, int32_t kind, int32_t headerVersion, const std::string& name, int32_t offset, int32_t count)
-    {
-        size_t h = 544 + 208 * static_cast<size_t>(i);
-        Put<int32_t>(h + 0, kind);
-        Put<int32_t>(h + 4, headerVersion);
-        PutText(h + 8, name);
-        Put<int32_t>(h + 72, offset);
-        Put<int32_t>(h + 76, count);
-        return h;
-    }
-    int32_t End() const { return static_cast<int32_t>(b.size()); }
-    template <class T> void Append(std::initializer_list<T> values)
-    {
-        for (T v : values)
-            Put<T>(b.size(), v);
-    }
-};
 
 template <class T> T At(const Bytes& b, size_t offset)
 {
@@ -633,10 +591,13 @@ TEST(DataFileTest, LegacyTextIsDecodedAndLongNamesAreCut)
     EXPECT_EQ(r.contents.m_Vars[QELVAR_EVENT][0]->m_Name, "caf\xc3\xa9");
 
     Lists l;
-    // 62 ASCII characters and a two-byte character: the cut keeps it whole or drops it.
+    // 62 ASCII characters and one more: a Windows-1252 letter takes one
+    // byte and fits; a letter stored as UTF-8 would not fit whole and goes.
     l.Add(QELVAR_EVENT, Neuron((std::string(62, 'a') + "\xc3\xa9").c_str(), {}));
+    l.Add(QELVAR_EVENT, Neuron((std::string(62, 'a') + "\xce\xa9").c_str(), {}));
     Bytes b = Write(l.Source());
-    EXPECT_EQ(TextAt(b, 544 + 8), std::string(62, 'a'));
+    EXPECT_EQ(TextAt(b, 544 + 8), std::string(62, 'a') + "\xe9");
+    EXPECT_EQ(TextAt(b, 544 + 208 + 8), std::string(62, 'a'));
 }
 
 TEST(DataFileTest, SafeSaveReplacesOnlyOnCommit)

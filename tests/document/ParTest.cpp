@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "analyses/RandomAndSearch.h"
-#include "document/Par.h"
 #include "../support/FakeAppServices.h"
+#include "document/Par.h"
+#include "platform/RandomAndSearch.h"
 
 namespace {
 
@@ -178,6 +178,18 @@ TEST(Par, ChoiceSearch)
     CPar empty("e", 0, static_cast<const char*>(nullptr));
     EXPECT_EQ(empty.FindChoice("none"), -1);
     EXPECT_EQ(empty.FindChoiceByShortName("none"), -1);
+}
+
+TEST(Par, ChoiceSearchIgnoringCase)
+{
+    CPar c("c", 0, "Event1 [12]\nNeuron02a [300]\n  Spaced  \nplain");
+    const struct {
+        const char* text;
+        int index;
+    } cases[] = {{"event1", 0}, {"NEURON02A", 1}, {"neuron02a [300]", 1}, {" spaced ", 2},
+                 {"Plain", 3},  {"Neuron", -1},   {"", -1},              {"Event1 [1", -1}};
+    for (const auto& k : cases)
+        EXPECT_EQ(c.FindChoiceNoCase(k.text), k.index) << k.text;
 }
 
 TEST(Par, SelectChoice)

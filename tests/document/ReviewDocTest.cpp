@@ -103,17 +103,19 @@ TEST_F(ReviewDocTest, AddVariablesRemovesNegativeTimestampsOfASortedVariable)
 
 TEST_F(ReviewDocTest, LongNamesStayUniqueAfterTheImport)
 {
-    // The data file keeps 63 characters of a name; with "_1" the name would
-    // pass the rebuild's 64-character cut and lose its number again.
-    // The last name's cut for "_1" ends in '_'.
-    for (const std::string& name : {std::string(62, 'a'), std::string(63, 'a'), std::string(61, 'a') + "_b"}) {
+    // The data file keeps 63 characters of a name: the number must fit in
+    // them, or a save cuts it off again. The last name's cut for "_1" ends
+    // in '_'.
+    for (const std::string& name : {std::string(62, 'a'), std::string(63, 'a'), std::string(60, 'a') + "_bc"}) {
         auto doc = EmptyDoc(1.0);
         doc->m_Neurons = {Timestamps(name.c_str(), {1}), Timestamps(name.c_str(), {2})};
         doc->FinishImport();
         EXPECT_TRUE(AllNamesUnique(*doc)) << name << " " << ::testing::PrintToString(Names(doc->m_AllVars));
-        for (const CPar* var : doc->m_Neurons)
-            EXPECT_LE(var->m_Name.size(), 64u);
-        EXPECT_EQ(doc->m_Neurons[1]->m_Name.substr(0, 61), std::string(61, 'a'));
+        for (const CPar* var : doc->m_Neurons) {
+            EXPECT_LE(var->m_Name.size(), 63u);
+            EXPECT_EQ(var->m_Name.find("__"), std::string::npos) << var->m_Name;
+        }
+        EXPECT_EQ(doc->m_Neurons[1]->m_Name.substr(0, 60), std::string(60, 'a'));
     }
 }
 

@@ -89,26 +89,25 @@ TEST_F(ValidationTest, IntervalsWhoseEndsDoNotIncreaseAreDropped)
               "    negative interval start timestamp number 1 (-5.000000 s). Variable is dropped.\r\n");
 }
 
-TEST_F(ValidationTest, OverlappingOrReversedIntervalsAreCut)
+TEST_F(ValidationTest, OverlappingOrReversedIntervalsAreKeptAndUnpairedOnesCut)
 {
+    // Only increasing starts and ends are asked for; the longer of two
+    // unequal arrays is cut, as the data file needs equal ones.
     auto doc = EmptyDoc(1.0);
     doc->m_Intervals = {Intervals("overlap", {0, 5}, {10, 15}), Intervals("reversed", {0, 20, 40}, {10, 15, 50}),
-                        Intervals("unpaired", {0, 20, 40}, {10, 30})};
+                        Intervals("unpaired", {0, 20, 40}, {10, 30}), Intervals("ends", {0}, {10, 30})};
     doc->FinishImport();
-    EXPECT_EQ(doc->FindIntervalVariable("overlap")->m_Ends, (std::vector<int32_t>{10}));
-    EXPECT_EQ(doc->FindIntervalVariable("reversed")->m_Timestamps, (std::vector<int32_t>{0}));
+    EXPECT_EQ(doc->FindIntervalVariable("overlap")->m_Ends, (std::vector<int32_t>{10, 15}));
+    EXPECT_EQ(doc->FindIntervalVariable("reversed")->m_Timestamps, (std::vector<int32_t>{0, 20, 40}));
     EXPECT_EQ(doc->FindIntervalVariable("unpaired")->m_Timestamps, (std::vector<int32_t>{0, 20}));
+    EXPECT_EQ(doc->FindIntervalVariable("ends")->m_Ends, (std::vector<int32_t>{10}));
     EXPECT_EQ(Report(),
-              "Interval variable 'overlap':\r\n"
-              "    interval number 2 (5.000000 s to 15.000000 s) starts before the previous interval ends "
-              "(10.000000 s)\r\n"
-              "    1 of 2 intervals are removed\r\n"
-              "Interval variable 'reversed':\r\n"
-              "    interval number 2 (20.000000 s to 15.000000 s) ends before it starts\r\n"
-              "    2 of 3 intervals are removed\r\n"
               "Interval variable 'unpaired':\r\n"
               "    3 interval starts and 2 interval ends do not match\r\n"
-              "    1 of 3 intervals are removed\r\n");
+              "    1 of 3 intervals are removed\r\n"
+              "Interval variable 'ends':\r\n"
+              "    1 interval starts and 2 interval ends do not match\r\n"
+              "    1 of 2 intervals are removed\r\n");
 }
 
 TEST_F(ValidationTest, NamesAreMadeUnique)

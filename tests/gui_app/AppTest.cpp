@@ -289,9 +289,9 @@ TEST_F(AppTest, FoldersAndOptionsOfTheRun) {
             std::filesystem::perms::owner_all);
   EXPECT_EQ(m_App->m_ProgramFolder,
             QCoreApplication::applicationDirPath().toStdString() + "/"); // the executable's folder
-  EXPECT_TRUE(std::filesystem::is_directory(m_App->m_Options.m_TemplateDir + "Default"));
-  EXPECT_TRUE(std::filesystem::is_directory(m_App->m_Options.m_TemplateDir + "3D Templates"));
-  EXPECT_EQ(m_App->m_Options.m_TemplateDir, GuiTestRoot() + "/data/Qel/Templates/");
+  EXPECT_TRUE(std::filesystem::is_directory(GetCoreOptions().m_TemplateDir + "Default"));
+  EXPECT_TRUE(std::filesystem::is_directory(GetCoreOptions().m_TemplateDir + "3D Templates"));
+  EXPECT_EQ(GetCoreOptions().m_TemplateDir, GuiTestRoot() + "/data/Qel/Templates/");
 
   const std::string mine = m_App->MakeTempFileName("undo");
   EXPECT_NE(mine, m_App->MakeTempFileName("undo"));
@@ -352,7 +352,7 @@ TEST_F(AppTest, AFailingTemplatePreparationDoesNotStopTheStart) {
   ASSERT_EQ(m_Shown.size(), 1u);
   EXPECT_EQ(m_Shown[0].text, "Velmora encountered an exception while initializing analysis templates.\n\n"
                              "It is recommended that you close Velmora and delete all the files in the folder\n\n" +
-                                 m_App->m_Options.m_TemplateDir + "Default/");
+                                 GetCoreOptions().m_TemplateDir + "Default/");
 }
 
 TEST_F(AppTest, OtherRunsTemporaryFilesSurvive) {

@@ -42,7 +42,7 @@ TEST_F(OptionsTest, EmptyProfileGivesTheDefaults) {
   EXPECT_EQ(m_Options.m_FRight, "Page 1/1");
   EXPECT_EQ(m_Options.m_SE_Prefix, "SE");
   EXPECT_EQ(m_Options.m_SEFormatString, "%05d");
-  EXPECT_EQ(m_Options.m_TemplateDir, m_Folders.m_UserFolder + "Templates/");
+  EXPECT_EQ(m_Core.m_TemplateDir, m_Folders.m_UserFolder + "Templates/");
   EXPECT_EQ(m_Options.m_LastDataDir, m_Folders.m_HomeFolder);
   const int widths[8] = {30, 100, 140, 110, 100, 16, 240, 180};
   for (int i = 0; i < 8; ++i)
@@ -161,7 +161,7 @@ TEST_F(OptionsTest, FoldersFallBackOnlyToFoldersThatExist) {
   LoadOptions(m_Options, m_Assoc, m_Core, profile, m_Folders);
   EXPECT_EQ(m_Core.m_ScriptDir, m_Folders.m_UserFolder + "Scripts/");
   // No default Templates folder exists yet: the stored value stays.
-  EXPECT_EQ(m_Options.m_TemplateDir, "/gone/templates/");
+  EXPECT_EQ(m_Core.m_TemplateDir, "/gone/templates/");
   EXPECT_EQ(m_Options.m_LastDataDir, fixed);
 
   profile.WriteProfileInt("General", "UseFixedInitialDataDir", 0);

@@ -63,3 +63,16 @@ TEST(MyComboBox, OwnerReadsTheNewChoiceAtCloseUp)
     QCoreApplication::processEvents();
     EXPECT_EQ(seen, (std::vector<int>{2, 2}));
 }
+
+TEST(MyComboBox, GridCellSetsListAndValue)
+{
+    App();
+    CMyComboBox combo;
+    combo.InitForCell("Fixed\nTable (row)\nTable (col)", 2);
+    EXPECT_EQ(combo.count(), 3);
+    EXPECT_EQ(combo.currentIndex(), 2);
+    // A cell without a choice list shows an empty list.
+    combo.InitForCell("", 1);
+    EXPECT_EQ(combo.count(), 0);
+    EXPECT_EQ(combo.currentIndex(), -1);
+}

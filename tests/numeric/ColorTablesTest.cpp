@@ -1,4 +1,5 @@
 #include "analyses/numeric/ColorTables.h"
+#include "platform/Options.h"
 
 #include <vector>
 
@@ -49,4 +50,17 @@ TEST(Palette, GreysAndUnknownType)
     std::vector<int> untouched(4, 7);
     FillPaletteArrays(4, 9, untouched.data(), untouched.data(), untouched.data());
     EXPECT_EQ(untouched, std::vector<int>(4, 7));
+}
+
+TEST(ColorTables, NearestApplicationColor)
+{
+    const std::vector<std::uint32_t> table = CCoreOptions().m_ColorTable;
+    ASSERT_EQ(table.size(), 20u);
+    EXPECT_EQ(FindNearestAppColor(0x0000FF, table), 13); // red
+    EXPECT_EQ(FindNearestAppColor(0x0000F0, table), 13);
+    EXPECT_EQ(FindNearestAppColor(0xFFFFFF, table), 19);
+    EXPECT_EQ(FindNearestAppColor(0x000001, table), 0);
+    // The first of two equally near entries wins.
+    EXPECT_EQ(FindNearestAppColor(0x40, std::vector<std::uint32_t>{0x00, 0x80}), 0);
+    EXPECT_EQ(FindNearestAppColor(0x123456, std::vector<std::uint32_t>{}), -1);
 }

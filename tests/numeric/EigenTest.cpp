@@ -1,6 +1,6 @@
 #include "analyses/numeric/Eigen.h"
 
-#include "ReferenceTable.h"
+#include "tests/support/ReferenceTable.h"
 
 #include <cmath>
 #include <vector>

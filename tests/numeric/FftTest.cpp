@@ -1,7 +1,7 @@
 #include "analyses/numeric/Fft.h"
 #include "analyses/numeric/NumericException.h"
 
-#include "ReferenceTable.h"
+#include "tests/support/ReferenceTable.h"
 
 #include <cmath>
 #include <numbers>

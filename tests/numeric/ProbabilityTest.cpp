@@ -1,6 +1,6 @@
 #include "analyses/numeric/Probability.h"
 
-#include "ReferenceTable.h"
+#include "tests/support/ReferenceTable.h"
 #include "../support/FakeAppServices.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "analyses/numeric/Spectra.h"
 
-#include "ReferenceTable.h"
+#include "tests/support/ReferenceTable.h"
 
 #include <cmath>
 #include <vector>

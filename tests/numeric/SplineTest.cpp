@@ -4,7 +4,7 @@
 #include "analyses/numeric/Spline2DSmoother.h"
 #include "document/Par.h"
 
-#include "ReferenceTable.h"
+#include "tests/support/ReferenceTable.h"
 
 #include <cmath>
 #include <vector>

@@ -45,6 +45,13 @@ TEST(Options, DefaultsAndProfileRoundTrip)
     EXPECT_EQ(defaults.m_XPos, -0.05);
     EXPECT_EQ(defaults.m_YPos, -0.05);
     EXPECT_EQ(defaults.m_ScriptDir.substr(defaults.m_ScriptDir.size() - 13), "/Qel/Scripts/");
+    EXPECT_EQ(defaults.m_TemplateDir.substr(defaults.m_TemplateDir.size() - 15), "/Qel/Templates/");
+    EXPECT_EQ(defaults.m_AlwaysSaveDefPars, 1);
+    EXPECT_EQ(defaults.m_UseDefAxisLabels, 1);
+    EXPECT_EQ(defaults.m_SaveAllParsInDefaultTemplate, 0);
+    EXPECT_EQ(defaults.m_FontAutoScale, 1);
+    ASSERT_EQ(defaults.m_ColorTable.size(), 20u);
+    EXPECT_EQ(defaults.m_ColorTable[3], 0x008080u);
 
     CMemoryProfile profile;
     CCoreOptions changed;
@@ -52,6 +59,9 @@ TEST(Options, DefaultsAndProfileRoundTrip)
     changed.m_OnlineDelay = 7;
     changed.m_GenerateUniqueName = 1;
     changed.m_ScriptDir = "/tmp/s/";
+    changed.m_TemplateDir = "/tmp/t/";
+    changed.m_FontAutoScale = 0;
+    changed.m_AlwaysSaveDefPars = 0;
     changed.m_YPos = -0.125;
     changed.Save(profile);
     EXPECT_TRUE(profile.Has("Plexon Client", "XPos"));
@@ -63,6 +73,9 @@ TEST(Options, DefaultsAndProfileRoundTrip)
     EXPECT_EQ(loaded.m_OnlineDelay, 7);
     EXPECT_EQ(loaded.m_GenerateUniqueName, 1);
     EXPECT_EQ(loaded.m_ScriptDir, "/tmp/s/");
+    EXPECT_EQ(loaded.m_TemplateDir, "/tmp/t/");
+    EXPECT_EQ(loaded.m_FontAutoScale, 0);
+    EXPECT_EQ(loaded.m_AlwaysSaveDefPars, 0);
     EXPECT_EQ(loaded.m_YPos, -0.125);
 
     profile.WriteProfileString("General", "OnlineDelay", "junk");
@@ -93,6 +106,37 @@ TEST(Format, ExponentsAndText)
     EXPECT_EQ(DecodeLegacyText("\xE9\x99"), "\xC3\xA9\xE2\x84\xA2");
     EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));
     EXPECT_STREQ(qel::kProgramTitle, "Velmora");
+}
+
+TEST(TextCodec, EncodeLegacyTextStoresWindows1252WheneverItReadsBack)
+{
+    struct Case {
+        const char* text;
+        size_t maxBytes;
+        std::string stored;
+        bool utf8;
+    } cases[] = {
+        {"plain", 255, "plain", false},
+        {"plain", 3, "pla", false},
+        {"caf\xC3\xA9", 255, "caf\xE9", false},
+        {"\xE2\x82\xAC \xC5\xB8 \xE2\x84\xA2", 255, "\x80 \x9F \x99", false},
+        {"\xC2\x81", 255, "\x81", false},                // an unassigned code, as the reader gives it
+        {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xE9\xE9", false}, // limits count stored bytes
+        {"\xCE\xA9", 255, "\xCE\xA9", true},            // no Windows-1252 form
+        {"a\xCE\xA9\xCE\xA9", 4, "a\xCE\xA9", true},      // cut between characters
+        {"\xC2\x80", 255, "\xC2\x80", true},            // U+0080: the byte 0x80 is the euro sign
+        {"\xC3\x83\xC2\xA9", 255, "\xC3\x83\xC2\xA9", true}, // its bytes C3 A9 would read back as one letter
+        {"\xE9t\xE9", 255, "\xE9t\xE9", false},         // 8-bit bytes already
+    };
+    for (const Case& c : cases) {
+        bool utf8 = !c.utf8;
+        EXPECT_EQ(EncodeLegacyText(c.text, c.maxBytes, &utf8), c.stored) << c.text;
+        EXPECT_EQ(utf8, c.utf8) << c.text;
+        if (c.maxBytes == 255) {
+            EXPECT_EQ(DecodeLegacyText(c.stored), DecodeLegacyText(c.text)) << c.text;
+            EXPECT_EQ(EncodedLegacyLength(c.text), c.stored.size()) << c.text;
+        }
+    }
 }
 
 TEST(ObjectIds, DestroyedObjectLosesItsId)

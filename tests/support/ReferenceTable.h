@@ -1,6 +1,7 @@
 #pragma once
-// Reads the reference tables of tests/data/numeric (written by
-// make_reference.py): '#' lines are comments, other lines rows of numbers.
+// Reads the reference tables of tests/data/<folder> (written once by the
+// python script beside them): '#' lines are comments, other lines rows of
+// numbers.
 
 #include <fstream>
 #include <sstream>
@@ -9,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-inline std::vector<std::vector<double>> ReadReferenceTable(const std::string& name)
+inline std::vector<std::vector<double>> ReadReferenceTable(const std::string& name, const char* folder = "numeric")
 {
     std::vector<std::vector<double>> rows;
-    std::ifstream in(std::string(QEL_TEST_DATA_DIR) + "/numeric/" + name);
+    std::ifstream in(std::string(QEL_TEST_DATA_DIR) + "/" + folder + "/" + name);
     EXPECT_TRUE(in.good()) << "missing reference table " << name;
     std::string line;
     while (std::getline(in, line)) {

@@ -1,4 +1,4 @@
-#include "analyses/IntervalFilters.h"
+#include "document/IntervalFilters.h"
 
 #include <gtest/gtest.h>
 

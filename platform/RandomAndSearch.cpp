@@ -1,4 +1,4 @@
-#include "analyses/RandomAndSearch.h"
+#include "platform/RandomAndSearch.h"
 
 #include <climits>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "analyses/IntervalFilters.h"
+#include "document/IntervalFilters.h"
 
 #include <algorithm>
 
-#include "analyses/RandomAndSearch.h"
 #include "document/Par.h"
+#include "platform/RandomAndSearch.h"
 
 namespace {
 

@@ -1,0 +1,10 @@
+#pragma once
+// Autocorrelograms (analysis type 2): for each variable, how many of its
+// other timestamps lie at each lag from each of its timestamps, with the
+// expected count of a train of the same mean rate and its confidence limits.
+#include "analyses/ParameterList.h"
+
+class CQelDoc;
+class IAnalysisView;
+
+int CalcAutocorrelograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view);

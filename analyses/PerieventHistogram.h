@@ -1,0 +1,13 @@
+#pragma once
+// Perievent histograms (analysis type 3): each cell of the reference and
+// filter matrix aligns a variable on the events of a reference and gives the
+// counts (timestamps, weighted for population vectors) or the mean signal
+// (continuous and waveform variables) at each lag, with the expected level,
+// its confidence limits and the peak and trough statistics.
+#include "analyses/ParameterList.h"
+
+class CQelDoc;
+class IAnalysisView;
+
+int CalcPerieventHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph,
+                            IAnalysisView* view);

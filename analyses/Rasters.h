@@ -1,0 +1,12 @@
+#pragma once
+// Rasters (analysis type 5) and perievent rasters (type 6). The graphs draw
+// the tick marks from the variables themselves; these computations give each
+// graph its variable, reference, range and counts, and for perievent rasters
+// on request the histogram shown below the raster.
+#include "analyses/ParameterList.h"
+
+class CQelDoc;
+class IAnalysisView;
+
+int CalcRasters(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view);
+int CalcPerieventRasters(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view);

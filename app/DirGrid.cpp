@@ -1,0 +1,197 @@
+#include "app/DirGrid.h"
+
+#include "app/QelApp.h"
+#include "document/DataFile.h"
+#include "io/FileInfo.h"
+#include "platform/Options.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QPushButton>
+
+#include <ctime>
+
+namespace {
+
+const char* const kHint =
+    "To view file info, select the file in the file tree. To open the file, double-click the file in the file tree.";
+
+QColor ToQColor(unsigned color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
+
+unsigned AppColor(int index)
+{
+    const std::vector<std::uint32_t>& table = GetCoreOptions().m_ColorTable;
+    if (index >= 0 && index < static_cast<int>(table.size()))
+        return table[static_cast<size_t>(index)];
+    return index == 10 ? 0xFFF8F8u : 0xFFFFFFu;
+}
+
+Qt::Alignment Alignment(int align)
+{
+    const Qt::Alignment h = align == FILEINFO_RIGHT ? Qt::AlignRight : align == FILEINFO_CENTER ? Qt::AlignHCenter
+                                                                                               : Qt::AlignLeft;
+    return h | Qt::AlignVCenter;
+}
+
+} // namespace
+
+CDirGrid::CDirGrid(QWidget* parent) : QTableWidget(kRows, kColumns, parent)
+{
+    setObjectName(QStringLiteral("FileInfoGrid"));
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setPointSize(8);
+    setFont(f);
+    verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 4);
+    setColumnWidth(0, 150);
+    for (int c = 1; c < kColumns; ++c)
+        setColumnWidth(c, 80);
+    SetHeaderCell(1, 1, QStringLiteral("File Name"), 1, FILEINFO_LEFT);
+    SetHeaderCell(2, 1, QStringLiteral("File Size"), 1, FILEINFO_LEFT);
+    SetHeaderCell(3, 1, QStringLiteral("File Date"), 1, FILEINFO_LEFT);
+    SetHeaderCell(1, 4, QStringLiteral("Comment"), 2, FILEINFO_LEFT);
+    SetHeaderCell(2, 4, QStringLiteral("Spike A/D freq."), 2, FILEINFO_LEFT);
+    SetHeaderCell(3, 4, QStringLiteral("Duration"), 2, FILEINFO_LEFT);
+    for (int r = 1; r <= 3; ++r)
+        SetPlainCell(r, 2, {}, 2, FILEINFO_RIGHT);
+    SetPlainCell(1, 6, {}, 2, FILEINFO_LEFT);
+    ClearInfo();
+}
+
+QTableWidgetItem* CDirGrid::Cell(int row, int column)
+{
+    QTableWidgetItem* cell = item(row - 1, column - 1);
+    if (!cell) {
+        cell = new QTableWidgetItem();
+        setItem(row - 1, column - 1, cell);
+    }
+    return cell;
+}
+
+QString CDirGrid::CellText(int row, int column) const
+{
+    const QTableWidgetItem* cell = item(row - 1, column - 1);
+    return cell ? cell->text() : QString();
+}
+
+void CDirGrid::SetHeaderCell(int row, int column, const QString& text, int span, int align)
+{
+    SetColoredCell(row, column, text, AppColor(10), span, align);
+}
+
+void CDirGrid::SetPlainCell(int row, int column, const QString& text, int span, int align)
+{
+    SetColoredCell(row, column, text, AppColor(19), span, align);
+}
+
+void CDirGrid::SetColoredCell(int row, int column, const QString& text, unsigned color, int span, int align)
+{
+    if (span > 1 || columnSpan(row - 1, column - 1) > 1)
+        setSpan(row - 1, column - 1, 1, span);
+    QTableWidgetItem* cell = Cell(row, column);
+    cell->setText(text);
+    cell->setBackground(ToQColor(color));
+    cell->setTextAlignment(Alignment(align));
+}
+
+void CDirGrid::ShowHint() { SetPlainCell(5, 2, QString::fromLatin1(kHint), 9, FILEINFO_LEFT); }
+
+void CDirGrid::ShowOpenButton(bool shown)
+{
+    auto* button = qobject_cast<QPushButton*>(cellWidget(4, 0));
+    if (!shown) {
+        if (button)
+            removeCellWidget(4, 0);
+        return;
+    }
+    if (!button) {
+        button = new QPushButton(QStringLiteral("Open the File"), this);
+        button->setObjectName(QStringLiteral("OpenTheFile"));
+        connect(button, &QPushButton::clicked, this, &CDirGrid::OpenCurrentFile);
+        setCellWidget(4, 0, button);
+    }
+}
+
+void CDirGrid::ClearInfo()
+{
+    m_CurrentPath.clear();
+    SetPlainCell(1, 6, {}, 2, FILEINFO_LEFT);
+    SetPlainCell(2, 6, {}, 1, FILEINFO_RIGHT);
+    SetPlainCell(3, 6, {}, 1, FILEINFO_RIGHT);
+    SetPlainCell(5, 1);
+    ShowOpenButton(false);
+    ShowHint();
+    for (int r = 6; r <= std::min(m_LastDetailRow, kRows); ++r) {
+        for (int c = 1; c <= kColumns; ++c) {
+            if (columnSpan(r - 1, c - 1) > 1)
+                setSpan(r - 1, c - 1, 1, 1);
+            if (QTableWidgetItem* cell = item(r - 1, c - 1)) {
+                cell->setText({});
+                cell->setBackground(ToQColor(AppColor(19)));
+            }
+        }
+    }
+}
+
+void CDirGrid::ShowFileInfo(const std::string& path, const std::string& displayName)
+{
+    setUpdatesEnabled(false);
+    m_CurrentPath.clear();
+    CQelFileSource file;
+    if (path.empty() || !file.Open(path)) {
+        ClearInfo();
+        for (int r = 1; r <= 3; ++r)
+            Cell(r, 2)->setText({});
+        setUpdatesEnabled(true);
+        return;
+    }
+    Cell(1, 2)->setText(QString::fromStdString(displayName));
+    Cell(2, 2)->setText(QString::fromStdString(FormatFileSizeKB(static_cast<uint64_t>(file.Size()))));
+    const QDateTime modified = QFileInfo(QString::fromStdString(path)).lastModified();
+    const std::time_t seconds = static_cast<std::time_t>(modified.toSecsSinceEpoch());
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    Cell(3, 2)->setText(QString::fromStdString(FormatFileDate(local)));
+
+    ClearInfo();
+    FileInfo info;
+    ReadFileInfo(path, file, info);
+    Cell(1, 6)->setText(QString::fromStdString(info.m_Comment));
+    Cell(2, 6)->setText(QString::fromStdString(info.m_Frequency));
+    Cell(3, 6)->setText(QString::fromStdString(info.m_Duration));
+    for (const FileInfoCell& c : info.m_Cells) {
+        const QString text = QString::fromStdString(c.m_Text);
+        if (c.m_Look == FileInfoLook::Header)
+            SetHeaderCell(c.m_Row, c.m_Column, text, c.m_Span, c.m_Align);
+        else if (c.m_Look == FileInfoLook::Colored)
+            SetColoredCell(c.m_Row, c.m_Column, text, c.m_Color, c.m_Span, c.m_Align);
+        else
+            SetPlainCell(c.m_Row, c.m_Column, text, c.m_Span, c.m_Align);
+    }
+    if (info.m_LastRow > 0)
+        m_LastDetailRow = info.m_LastRow;
+    m_CurrentPath = path;
+    ShowOpenButton(true);
+    ShowHint();
+    setUpdatesEnabled(true);
+}
+
+void CDirGrid::OpenCurrentFile()
+{
+    if (m_CurrentPath.empty())
+        return;
+    const std::string path = m_CurrentPath;
+    if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy())
+        app->OpenDocumentFile(path);
+}
+
+CDirBar::CDirBar(QWidget* parent) : QDockWidget(QStringLiteral("File Info"), parent)
+{
+    setObjectName(QStringLiteral("File Info"));
+    m_Grid = new CDirGrid(this);
+    m_Grid->setMinimumSize(260, 120);
+    setWidget(m_Grid);
+}

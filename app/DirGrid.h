@@ -1,0 +1,55 @@
+#pragma once
+// The floating "File Info" bar and its grid: name, size and date of the file
+// selected in the files pane and, for .qel, .plx and .ddt files, header
+// fields and the table of channels or variables, read without opening the
+// file. "Open the File" opens it.
+
+#include <QDockWidget>
+#include <QTableWidget>
+
+#include <string>
+
+struct FileInfoCell;
+
+class CDirGrid : public QTableWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kRows = 1000;
+    static constexpr int kColumns = 20;
+
+    explicit CDirGrid(QWidget* parent = nullptr);
+
+    // Shows a file, or clears the information when the path is empty or the
+    // file cannot be read.
+    void ShowFileInfo(const std::string& path, const std::string& displayName);
+    void ClearInfo();
+    const std::string& CurrentPath() const { return m_CurrentPath; }
+    // Text of a cell, 1-based as the layout numbers them.
+    QString CellText(int row, int column) const;
+    void OpenCurrentFile();
+
+private:
+    // Cells are addressed 1-based; column 0 of the layout does not exist here.
+    QTableWidgetItem* Cell(int row, int column);
+    void SetHeaderCell(int row, int column, const QString& text, int span, int align);
+    void SetPlainCell(int row, int column, const QString& text = {}, int span = 1, int align = 0);
+    void SetColoredCell(int row, int column, const QString& text, unsigned color, int span, int align);
+    void ShowHint();
+    void ShowOpenButton(bool shown);
+
+    std::string m_CurrentPath;
+    int m_LastDetailRow = 10;
+};
+
+class CDirBar : public QDockWidget {
+    Q_OBJECT
+
+public:
+    explicit CDirBar(QWidget* parent = nullptr);
+    CDirGrid* Grid() const { return m_Grid; }
+    int m_Created = 0;
+
+private:
+    CDirGrid* m_Grid;
+};

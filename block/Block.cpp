@@ -1,0 +1,507 @@
+// The block's model: construction, the document binding of the parameters
+// that name variables, the titles, the type change and the undo lists.
+#include "block/Block.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <memory>
+
+#include "analyses/AnalysisTypes.h"
+#include "analyses/DefaultParameters.h"
+#include "platform/Helpers.h"
+#include "block/BlockView.h"
+#include "document/Par.h"
+#include "document/QelDoc.h"
+#include "graphics/Graph.h"
+#include "graphics/Text.h"
+#include "graphics/XAxis.h"
+#include "platform/AppServices.h"
+#include "platform/Archive.h"
+#include "platform/Options.h"
+#include "platform/Reporting.h"
+
+QEL_IMPLEMENT_SERIAL(CBlock, CParent, 0x100);
+
+namespace {
+
+constexpr double kMaxDouble = std::numeric_limits<double>::max();
+
+// The block's template stream is not built yet: until it is, template files
+// are neither read nor written, and a block always starts from the defaults.
+constexpr bool kTemplateStreamReady = false;
+
+// Parameters that a default template does not keep unless asked to.
+const char* const kNotKeptInDefaults[] = {"Interval filter", "Send to Matlab", "Send to Excel", "Int. filter type",
+                                          "Shift-predictor"};
+
+} // namespace
+
+CBlock::CBlock() : CParent(DRect(1.0, 1.0, 7.5, 9.0), nullptr, 96.0)
+{
+    Init(0);
+}
+
+CBlock::CBlock(const DRect& rect, int type, double pixelsPerInch) : CParent(rect, nullptr, pixelsPerInch)
+{
+    Init(type);
+}
+
+void CBlock::Init(int type)
+{
+    m_Type = type;
+    m_SavedGraphMinimum = std::numeric_limits<double>::quiet_NaN();
+    m_GlobalZMin = kMaxDouble;
+    m_GlobalZMax = -kMaxDouble;
+    m_CreationTick = GetAppServices().TickCount();
+    m_CellMargins.m_PixelsPerInch = m_PixelsPerInch;
+
+    m_pColLabel = new CText(DRect(0.0, 0.0, 1.0, 1.0), this, "<ColVarName>", 0, 8.0, m_PixelsPerInch);
+    m_pRowLabel = new CText(DRect(0.0, 0.0, 1.0, 1.0), this, "<RowVarName>", 1, 8.0, m_PixelsPerInch);
+    m_pColLabel->m_LocationLocked = 1;
+    m_pRowLabel->m_LocationLocked = 1;
+
+    auto* title = new CText(m_Rect, this, "Title", 0, 12.0, m_PixelsPerInch);
+    title->m_Name = "Title";
+    title->SetXPlacement(UNITS_GRAPH_SIZE, ALIGN_CENTER, 0.5);
+    title->SetYPlacement(UNITS_GRAPH_SIZE, ALIGN_FAR, 1.02);
+    title->UpdateFont(0);
+    AddChild(title, 0);
+    MakeYAxisTitle();
+
+    m_BorderLeft = m_BorderRight = m_BorderTop = m_BorderBottom = 0;
+    m_DataRect.SetRect(0.0, 1.0, 1.0, 0.0);
+
+    m_pModelGraph = new CGraph(DRect(1.0, 1.0, 3.0, 2.5), m_PixelsPerInch);
+    m_pModelGraph->m_pBlock = this;
+    m_pModelGraph->SetParent(this);
+}
+
+CText* CBlock::MakeYAxisTitle()
+{
+    auto* text = new CText(m_Rect, this, "Counts/Bin", 1, 11.0, m_PixelsPerInch);
+    text->m_Name = "Y Axis Title";
+    text->SetXPlacement(UNITS_GRAPH_SIZE, ALIGN_FAR, -0.01);
+    text->SetYPlacement(UNITS_GRAPH_SIZE, ALIGN_CENTER, 0.5);
+    text->UpdateFont(0);
+    AddChild(text, 0);
+    return text;
+}
+
+CBlock::~CBlock()
+{
+    if (m_pModelGraph)
+        m_pModelGraph->DetachResult();
+    delete m_pModelGraph;
+    delete m_pColLabel;
+    delete m_pRowLabel;
+    DeleteParameters(m_Results);
+    DeleteParameters(m_Params);
+    DeleteUndoFiles();
+}
+
+CBlock* CBlock::CreateForType(const DRect& rect, int type, CQelDoc* doc, IBlockView* view)
+{
+    auto* block = new CBlock(rect, type, rect.m_PixelsPerInch);
+    block->m_pDoc = doc;
+    block->m_pView = view;
+    if (!block->LoadDefaultTemplate()) {
+        block->SetFunction(type, doc);
+        block->SetDefaultAxisTitles();
+    }
+    if (GetCoreOptions().m_UseDefAxisLabels) {
+        block->SetXAxisTitle("<DefXLabel>", 1.0);
+        block->SetYAxisTitle("<DefYLabel>", 1);
+    }
+    block->ResolveVariableParameters(doc, 1, 0);
+    block->AdjustRangesToDocument();
+    return block;
+}
+
+// ---------------------------------------------------------------------------
+// Templates. The stream itself is the block's Serialize.
+
+void CBlock::Serialize(CArchive&)
+{
+    throw CArchiveException(CArchiveException::generic, "Analysis templates cannot be read or written yet");
+}
+
+std::string CBlock::GetDefaultTemplatePath() const
+{
+    std::string folder = GetCoreOptions().m_TemplateDir;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder + "Default/" + GetAnalysisShortName(m_Type) + ".qtp";
+}
+
+int CBlock::SetFunction(int type, CQelDoc* doc)
+{
+    m_pDoc = doc;
+    m_Type = type;
+    if (!doc) {
+        DeleteParameters(m_Params);
+        return 0;
+    }
+    doc->CreateDefaultParameters(type, m_Params);
+    return 1;
+}
+
+int CBlock::LoadTemplateFile(const std::string& path)
+{
+    std::error_code ec;
+    if (!kTemplateStreamReady || path.empty() || !std::filesystem::is_regular_file(path, ec))
+        return 0;
+    try {
+        CArchive ar(path, CArchive::load);
+        Serialize(ar);
+    } catch (const std::exception& e) {
+        CErrorReporting().ReportException("Unable to restore template from file", e);
+        return 0;
+    }
+    return 1;
+}
+
+int CBlock::LoadDefaultTemplate()
+{
+    if (!LoadTemplateFile(GetDefaultTemplatePath()))
+        return 0;
+    if (!GetCoreOptions().m_SaveAllParsInDefaultTemplate) {
+        for (const char* name : kNotKeptInDefaults)
+            if (CPar* par = FindParameter(name))
+                par->m_IntValue = 0;
+    }
+    return 1;
+}
+
+int CBlock::SaveDefaultTemplate()
+{
+    if (!kTemplateStreamReady)
+        return 0;
+    const std::string path = GetDefaultTemplatePath();
+    std::unique_ptr<CArchive> ar;
+    try {
+        ar = std::make_unique<CArchive>(path, CArchive::store);
+    } catch (const std::exception&) {
+        return 0; // no file, nothing to report
+    }
+    try {
+        Serialize(*ar);
+        ar->Close();
+    } catch (const std::exception& e) {
+        CErrorReporting().ReportException("Unable to save default template", e);
+        ar.reset();
+        std::error_code ec;
+        std::filesystem::remove(path, ec); // never leave half a template behind
+        return 0;
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Binding to a document
+
+void CBlock::BindVariableChoice(CPar* par, const std::string& list, int fallback, const char* message, int quiet)
+{
+    std::string name;
+    int line = par->m_IntValue;
+    if (line >= 0 && par->SelectChoice(line) > 0)
+        name = par->m_Text;
+    CutNameAtBlank(name);
+    par->m_Choices = list;
+    int index = name.empty() ? -1 : par->FindChoiceNoCase(name);
+    if (index < 0) {
+        if (message && !quiet)
+            ShowMessage("%s", message);
+        index = fallback;
+    }
+    par->m_IntValue = index;
+    par->SelectChoice(index);
+}
+
+void CBlock::KeepKnownNames(const char* listName, const char* typeName, bool intervals, int quiet)
+{
+    if (GetParameterInt(m_Params, typeName, 0) <= 0)
+        return;
+    CPar* list = FindParameter(listName);
+    if (!list)
+        return;
+    std::vector<CPar*> kept;
+    for (CPar* sub : list->m_SubValues) {
+        const bool known =
+            sub && (intervals ? m_pDoc->FindIntervalVariable(sub->m_Text) : m_pDoc->FindTimestampVariable(sub->m_Text));
+        if (known)
+            kept.push_back(sub);
+        else
+            delete sub;
+    }
+    list->m_SubValues.swap(kept);
+    if (!list->m_SubValues.empty())
+        return;
+    if (intervals) {
+        if (!m_pDoc->m_Intervals.empty() && m_pDoc->m_Intervals.front())
+            list->m_SubValues.push_back(new CPar("int", m_pDoc->m_Intervals.front()->m_Name.c_str()));
+        return;
+    }
+    const CPar* fallback = m_pDoc->GetReferenceVar(m_pDoc->GetDefaultReferenceIndex());
+    if (!fallback)
+        return;
+    if (!quiet)
+        ShowMessage("Unable to find variable specified in 'Reference Array' parameter.");
+    list->m_SubValues.push_back(new CPar("ref", fallback->m_Name.c_str()));
+}
+
+void CBlock::CompleteOldParameterList()
+{
+    auto insertBeforeTitle = [this](std::vector<CPar*> entries) {
+        auto at = m_Params.end();
+        for (auto it = m_Params.begin(); it != m_Params.end(); ++it)
+            if (*it && (*it)->m_Name == kTitleParameter) {
+                at = it;
+                break;
+            }
+        m_Params.insert(at, entries.begin(), entries.end());
+    };
+    if (FindParameter("Matrix Scale"))
+        return;
+    const char* scales = "Color\nGray (white max)\nGray (black max)";
+    if (FindParameter("Bottom Neuron")) {
+        insertBeforeTitle({new CPar("Send to Excel", 0, "None\nResults\nSummary"), new CPar("Sheet Name", "Qel"),
+                           new CPar("TopLeft", "A1"), new CPar("Matrix Scale", 0, scales)});
+    } else if (m_Type == 17) {
+        insertBeforeTitle({new CPar("Matrix Scale", 0, scales)});
+    }
+}
+
+void CBlock::ResolveVariableParameters(CQelDoc* doc, int keepParameters, int quiet)
+{
+    m_pDoc = doc;
+    if (!keepParameters) {
+        if (doc)
+            doc->CreateDefaultParameters(m_Type, m_Params);
+    } else if (doc) {
+        if (CPar* p = FindParameter("Interval filter"))
+            BindVariableChoice(p, doc->m_IntervalFilterList, 0,
+                               "Unable to find variable specified in 'Interval filter' parameter.", quiet);
+        if (CPar* p = FindParameter("Sort ref."))
+            BindVariableChoice(p, doc->m_ReferenceVarList, doc->GetDefaultReferenceIndex(), nullptr, quiet);
+        if (CPar* p = FindParameter("Reference")) {
+            const bool continuous = m_Type == 18;
+            const bool mixed = m_Type == 23;
+            const std::string& list = continuous ? doc->m_ContinuousVarList
+                                      : mixed    ? doc->m_TimestampAndContList
+                                                 : doc->m_ReferenceVarList;
+            BindVariableChoice(p, list, continuous || mixed ? 0 : doc->GetDefaultReferenceIndex(),
+                               "Unable to find variable specified in 'Reference' parameter.", quiet);
+        }
+        if (CPar* p = FindParameter("Bottom Neuron"))
+            BindVariableChoice(p, doc->m_TimestampVarList, doc->GetDefaultTimestampVarIndex(),
+                               "Unable to find variable specified in 'Bottom Neuron' parameter.", quiet);
+        if (m_Type == 20) {
+            if (CPar* p = FindParameter("X Position"))
+                BindVariableChoice(p, doc->m_ContinuousVarList, 0,
+                                   "Unable to find variable specified in 'X Position' parameter.", quiet);
+            if (CPar* p = FindParameter("Y Position"))
+                BindVariableChoice(p, doc->m_ContinuousVarList, 0,
+                                   "Unable to find variable specified in 'Y Position' parameter.", quiet);
+        }
+        KeepKnownNames("Interval filter", "Int. filter type", true, quiet);
+        KeepKnownNames("Reference", "Ref. type", false, quiet);
+        CompleteOldParameterList();
+        UpgradeParameterList();
+        if (GetParameterInt(m_Params, "Select Data", 0) != 1) {
+            SetParameterDouble(m_Params, "Select Data From (sec)", 0.0);
+            SetParameterDouble(m_Params, "Select Data To (sec)", doc->TicksToSeconds(doc->m_EndTick));
+        }
+    }
+
+    IBlockView* view = GetValidView();
+    if (view)
+        m_GraphCount = view->GetVarCount();
+    else if (doc)
+        m_GraphCount = doc->GetSelectedVarCount();
+    if (m_pModelGraph)
+        m_pModelGraph->m_pDoc = doc;
+    const CPar* title = FindParameter(kTitleParameter);
+    m_TitleText = title ? title->m_Text : std::string();
+    if (!m_TitleText.empty())
+        SetTitleText(m_TitleText);
+}
+
+void CBlock::UpgradeParameterList()
+{
+    if (!m_pDoc)
+        return;
+    ParList fresh;
+    m_pDoc->CreateDefaultParameters(m_Type, fresh);
+    if (!fresh.empty()) {
+        delete fresh.back();
+        fresh.pop_back();
+    }
+    auto blockEntry = m_Params.begin();
+    while (blockEntry != m_Params.end() && !(*blockEntry && (*blockEntry)->m_Name == kBlockParameters))
+        ++blockEntry;
+    for (auto it = m_Params.begin(); it != blockEntry; ++it) {
+        CPar* old = *it;
+        if (!old)
+            continue;
+        if (old->m_Name == "Draw 99% conf.")
+            old->m_Name = "Draw confidence limits";
+        CPar* target = FindMatchingParameter(fresh, old);
+        if (!target)
+            continue;
+        target->m_Type = old->m_Type;
+        target->m_IntValue = old->m_IntValue;
+        target->m_Value = old->m_Value;
+        target->m_Text = old->m_Text;
+        if (old->m_Name == "Markers") {
+            target->m_X = old->m_X;
+            target->m_Y = old->m_Y;
+        }
+        DeleteParameters(target->m_SubValues);
+        target->m_SubValues.swap(old->m_SubValues);
+    }
+    for (auto it = m_Params.begin(); it != blockEntry; ++it)
+        delete *it;
+    const auto tail = m_Params.erase(m_Params.begin(), blockEntry);
+    m_Params.insert(tail, fresh.begin(), fresh.end());
+}
+
+// ---------------------------------------------------------------------------
+// Titles and texts
+
+CText* CBlock::FindTextChild(const char* name) const
+{
+    for (CElement* child : m_Children)
+        if (child && child->GetKind() == KIND_TEXT && child->m_Name == name)
+            return static_cast<CText*>(child);
+    return nullptr;
+}
+
+void CBlock::SetTitleText(const std::string& text)
+{
+    if (CText* title = FindTextChild("Title"))
+        title->SetText(text);
+}
+
+void CBlock::SetXAxisTitle(const std::string& text, double multiplier)
+{
+    if (!m_pModelGraph || !m_pModelGraph->GetXAxis())
+        return;
+    CXAxis* axis = m_pModelGraph->GetXAxis();
+    axis->m_Label = text;
+    axis->m_MultiplyBy = multiplier;
+}
+
+void CBlock::SetYAxisTitle(const std::string& text, int create)
+{
+    CText* title = FindTextChild("Y Axis Title");
+    if (!title && create)
+        title = MakeYAxisTitle();
+    if (title)
+        title->SetText(text);
+}
+
+// ---------------------------------------------------------------------------
+// Type change
+
+void CBlock::ChangeFunction(CParList& list)
+{
+    if (list.empty() || !list.front())
+        return;
+    const int type = list.front()->m_IntValue;
+    auto fresh = std::make_unique<CBlock>(DRect(1.25, 2.0, 7.25, 7.0), type, 96.0);
+    fresh->m_pView = m_pView;
+    fresh->m_pDoc = m_pDoc;
+    if (!fresh->LoadDefaultTemplate()) {
+        fresh->SetFunction(type, m_pDoc);
+        fresh->SetDefaultAxisTitles();
+    }
+    fresh->m_Name = "None";
+    if (GetCoreOptions().m_UseDefAxisLabels) {
+        fresh->SetXAxisTitle("<DefXLabel>", 1.0);
+        fresh->SetYAxisTitle("<DefYLabel>", 1);
+    }
+    fresh->ResolveVariableParameters(m_pDoc, 1, 1);
+    fresh->AdjustRangesToDocument();
+    fresh->m_ApplyRecalculates = 0;
+    fresh->ApplyParameterList(list);
+    fresh->m_ApplyRecalculates = 1;
+    // The view may replace this block: nothing of it is touched after this.
+    if (IBlockView* view = GetValidView())
+        view->ApplyBlock(*fresh);
+}
+
+// ---------------------------------------------------------------------------
+// Small accessors
+
+CPar* CBlock::FindParameter(const char* name) const
+{
+    return ::FindParameter(m_Params, name);
+}
+
+void CBlock::SetLayoutMode(int mode)
+{
+    m_LayoutMode = mode;
+    if (m_pModelGraph)
+        m_pModelGraph->SetLayoutMode(mode);
+}
+
+IBlockView* CBlock::GetValidView()
+{
+    if (m_pView && !m_pView->IsValidView())
+        m_pView = nullptr;
+    return m_pView;
+}
+
+int CBlock::GetSelectedVariableCount() const
+{
+    return m_pView && m_pView->IsValidView() ? m_pView->GetVarCount() : 0;
+}
+
+CColorScaleSettings CBlock::GetColorScaleSettings() const
+{
+    CColorScaleSettings s;
+    s.globalZMin = m_GlobalZMin;
+    s.globalZMax = m_GlobalZMax;
+    s.minType = m_ColorScaleMinType;
+    s.maxType = m_ColorScaleMaxType;
+    s.fixedMin = m_ColorScaleFixedMin;
+    s.fixedMax = m_ColorScaleFixedMax;
+    return s;
+}
+
+void CBlock::SetMetafileMode(int mode)
+{
+    m_MetafileMode = mode;
+    if (m_pModelGraph)
+        m_pModelGraph->SetMetafileMode(mode);
+}
+
+// ---------------------------------------------------------------------------
+// Undo lists. Snapshots are written with the template stream; until then no
+// snapshot is taken and the lists stay empty.
+
+void CBlock::SaveUndoSnapshot(int)
+{
+}
+
+void CBlock::DiscardLastUndoSnapshot()
+{
+    if (m_UndoFiles.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::remove(m_UndoFiles.front(), ec);
+    m_UndoFiles.erase(m_UndoFiles.begin());
+}
+
+void CBlock::DeleteUndoFiles()
+{
+    for (auto* list : {&m_UndoFiles, &m_RedoFiles}) {
+        for (const std::string& file : *list) {
+            std::error_code ec;
+            std::filesystem::remove(file, ec);
+        }
+        list->clear();
+    }
+}

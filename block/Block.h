@@ -1,0 +1,261 @@
+#pragma once
+// CBlock: the model of one analysis window. It holds the analysis type, the
+// parameter list and the results of the last calculation, and shows the
+// results as a matrix of graphs drawn by its one model graph, which it binds
+// to each result in turn. Its own children are the "Title" and "Y Axis
+// Title" texts; the column and row labels are owned apart from them.
+//
+// The work is split by concern: Block.cpp (model, binding, type change),
+// BlockRecalc.cpp (recalculation), BlockDraw.cpp (matrix layout, drawing,
+// per-graph records, hit tests), BlockParameters.cpp (the parameter list,
+// tokens, sheets) and BlockByName.cpp (parameters by name and the small
+// helpers other parts call by name).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analyses/ParameterList.h"
+#include "graphics/GraphBlock.h"
+#include "graphics/Parent.h"
+
+class CGraph;
+class CText;
+class CQelDoc;
+class IBlockView;
+
+// What one drawn graph leaves for clicks, tooltips and range commands. Every
+// cell can hold two plots (sub-plots 0 and 1).
+struct CGraphRecord {
+    CRect plotRect[2];
+    DRect dataRect[2];
+    std::string label[2];
+    double xOrigin[2] = {0.0, 0.0};
+    double xStep[2] = {0.0, 0.0};
+    double xScale[2] = {0.0, 0.0};
+    int firstBin[2] = {0, 0};
+    const CPar* data[2] = {nullptr, nullptr}; // not owned; null until drawn
+    int matrixColumns = 0;
+    int matrixRows = 0;
+    double yOrigin = 0.0;
+    double yStep = 0.0;
+    int isMatrix = 0;
+    CRect xAxisRect[2];
+    CRect yAxisRect[2];
+};
+
+class CBlock : public CParent, public IGraphBlock {
+    QEL_DECLARE_SERIAL(CBlock);
+
+public:
+    // The archive's block: 1, 1, 7.5, 9 inches, type 0.
+    CBlock();
+    CBlock(const DRect& rect, int type, double pixelsPerInch = 96.0);
+    ~CBlock() override;
+
+    // A new block of the type for the document (a template or the defaults,
+    // bound and fitted to the document), as the application makes one.
+    static CBlock* CreateForType(const DRect& rect, int type, CQelDoc* doc, IBlockView* view);
+
+    // ---- Element protocol ----
+    void Serialize(CArchive& ar) override;
+    void Draw(IDrawingContext& dc) override;
+    void SetScale(double pixelsPerInch) override;
+    void ScaleFonts(double factor) override;
+    void FillParameterList(CParList& list) override;
+    void ApplyParameterList(CParList& list) override;
+    int EditProperties() override;
+    void SetMetafileMode(int mode) override;
+    void ExpandToken(const std::string& token, std::string& text) override;
+    void SaveUndoSnapshot(int toRedo) override;
+    void UpdateTitleTemplate(const std::string& title) override;
+
+    // ---- What the model graph writes and reads (IGraphBlock) ----
+    void StoreGraphPlotRect(int graph, int subPlot, const CRect& pixels, const DRect& data,
+                            const std::string& label) override;
+    void StoreGraphXAxisRect(int graph, int subPlot, const CRect& pixels) override;
+    void StoreGraphYAxisRect(int graph, int subPlot, const CRect& pixels) override;
+    void StoreGraphScale(int graph, int subPlot, double origin, double step, double xScale, int firstBin,
+                         const CPar* column) override;
+    void StoreMatrixGraphScale(int graph, int subPlot, double xOrigin, double xStep, int columns, double yOrigin,
+                               double yStep, int rows, const CPar* column) override;
+    int GetSelectedVariableCount() const override;
+    CColorScaleSettings GetColorScaleSettings() const override;
+
+    // ---- Model ----
+    // Stores the document and the type and fills the parameters with the
+    // type's defaults.
+    int SetFunction(int type, CQelDoc* doc);
+    // Templates (0 when nothing was read or written).
+    int LoadDefaultTemplate();
+    int SaveDefaultTemplate();
+    int LoadTemplateFile(const std::string& path);
+    std::string GetDefaultTemplatePath() const;
+    // Binds the parameters that name variables to doc.
+    void ResolveVariableParameters(CQelDoc* doc, int keepParameters, int quiet);
+    // Lays the parameters over a fresh default list of the type.
+    void UpgradeParameterList();
+    void SetTitleText(const std::string& text);
+    void SetXAxisTitle(const std::string& text, double multiplier);
+    void SetYAxisTitle(const std::string& text, int create);
+    // Replaces the block (through its view) by a new block of the type chosen
+    // in the edited list, which is then applied to it.
+    void ChangeFunction(CParList& list);
+    // First parameter of exactly this name, null when none.
+    CPar* FindParameter(const char* name) const;
+    void SetLayoutMode(int mode);
+    void SetView(IBlockView* view) { m_pView = view; }
+    // The view while it is valid; forgets one that is not.
+    IBlockView* GetValidView();
+    CGraph* GetModelGraph() const { return m_pModelGraph; }
+    CText* GetColumnLabel() const { return m_pColLabel; }
+    CText* GetRowLabel() const { return m_pRowLabel; }
+    const std::vector<CGraphRecord>& GetGraphRecords() const { return m_GraphRecords; }
+
+    // ---- Recalculation ----
+    // 1 with new results, 0 when the analysis failed (no results then).
+    int Recalculate();
+    // What a recalculation derives from results read back from a snapshot.
+    void RefreshAfterRestore();
+    void UpdateColorScale();
+    int EditColorScale();
+    void RaiseGraphMinimum(double value);
+    void RestoreGraphMinimum();
+
+    // ---- Matrix ----
+    // The model graph fitted into the first cell; null without one.
+    CGraph* PrepareModelGraph();
+    DRect GetCellRect() const;
+    // What lies under a pixel point: record, sub-plot, axes; sets the view's
+    // point readout.
+    void SelectGraphAt(CPoint point);
+    // False where the document fixes the rows and columns (tables of
+    // references, filters or ranges).
+    bool UsesFreeLayout();
+
+    // ---- Sheets ----
+    int EditXAxisProperties();
+    int EditYAxisProperties();
+    int EditGraphProperties();
+    int EditAnalysisProperties();
+
+    // ---- By name, and helpers called by name ----
+    CParList& GetParameters() { return m_Params; }
+    // 1 done, 0 refused after a message.
+    int ModifyParameter(const std::string& name, const std::string& text);
+    int SetParameterByName(const std::string& name, const std::string& text);
+    int SetGraphParameterByName(const std::string& name, const std::string& text);
+    void UpdateTitleTemplate();
+    std::string GetTitleText();
+    void AdjustRangesToDocument();
+    void SetDefaultAxisTitles();
+    bool IsOutdatedSpectrumTemplate() const;
+    bool IsOutdatedBurstTemplate() const;
+    // The graph whose cell holds the point, -1 when none.
+    int GetGraphAt(CPoint point, int& index, CRect& rect);
+
+    // ---- Undo lists ----
+    void DiscardLastUndoSnapshot();
+    void DeleteUndoFiles();
+
+    // ---- Fields ----
+    int m_ApplyRecalculates = 1;
+    double m_SavedGraphMinimum;
+    std::string m_ColLabelText;
+    std::string m_RowLabelText;
+    std::vector<std::uint32_t> m_SelectedVariables;
+    int m_SnapshotsEnabled = 0;
+    unsigned m_CreationTick = 0;
+    int m_SnapshotCounter = 0;
+    std::vector<std::string> m_UndoFiles; // newest first
+    std::vector<std::string> m_RedoFiles;
+    std::string m_TemplateDataFile;
+    std::string m_TemplatePath;
+    int m_ClickedGraph = -1;
+    int m_SelSubPlot = -1;
+    int m_SelGraph = -1;
+    int m_XAxisHit = -1;
+    int m_YAxisHit = -1;
+    int m_PointInBlock = 0;
+    int m_ShowInNewWindow = 0;
+    int m_SaveDefaultTemplate = 0;
+    CPen m_GridPen{PenStyle::Dot, 1, 0xC0C0C0};
+    CPen m_PageBreakPen{PenStyle::Dot, 1, 0xFF0000};
+    int m_CurrentPage = 1;
+    int m_PageCount = 1;
+    int m_ColumnsPerPage = 4;
+    int m_RowsPerPage = 4;
+    int m_MultiPage = 0;
+    CText* m_pColLabel = nullptr; // owned, not a child
+    CText* m_pRowLabel = nullptr; // owned, not a child
+    std::string m_TitleText;
+    CParList m_Results; // owned
+    IBlockView* m_pView = nullptr; // not owned
+    int m_NeedsRecalc = 1;
+    int m_Type = 0;
+    int m_DrawMode = 0;
+    int m_DrawGrid = 1;
+    int m_NumColumns = 0;
+    double m_WHRatio = 2.0;
+    DRect m_CellMargins{0.01, 0.01, 0.01, 0.01};
+    int m_MarginUnits = 0;
+    CGraph* m_pModelGraph = nullptr; // owned, not a child
+    int m_MaxResultRows = 0;
+    int m_LayoutMode = 0;
+    int m_GraphCount = 4;
+    int m_Columns = 2;
+    int m_Rows = 3;
+    double m_CommonYMin = 0.0;
+    double m_CommonYMax = 1.0;
+    double m_GlobalZMin;
+    double m_GlobalZMax;
+    double m_ColorScaleFixedMin = 0.0;
+    double m_ColorScaleFixedMax = 100.0;
+    int m_ColorScaleMinType = 0;
+    int m_ColorScaleMaxType = 0;
+    int m_JustRecalculated = 0;
+    int m_FirstGraph = 0;
+    CParList m_Params; // owned
+    CQelDoc* m_pDoc = nullptr; // not owned
+    int m_StoredLayout[4] = {0, 0, 0, 0};
+    double m_LabelFontSize = 0.0;
+    double m_Reserved[3] = {0.0, 0.0, 0.0};
+    std::string m_TitleTemplate;
+    std::string m_TemplateInfo;
+
+protected:
+    int KindCode() const override { return KIND_BLOCK; }
+
+private:
+    struct MatrixGeometry;
+
+    void Init(int type);
+    CText* FindTextChild(const char* name) const;
+    CText* MakeYAxisTitle();
+    void DeleteResults();
+    // Records: sized to n under the growth rule; size 0 frees them.
+    void ResizeGraphRecords(int n);
+    CGraphRecord* Record(int graph, int subPlot);
+    // Graph results, bin columns excluded.
+    int GraphResultCount() const;
+    CPar* GraphResult(int i) const;
+    // Steps 8 to 10 of a recalculation; withZ also finds the colour range.
+    void DeriveFromResults(bool withZ);
+    void BindVariableChoice(CPar* par, const std::string& list, int fallback, const char* message, int quiet);
+    void KeepKnownNames(const char* listName, const char* typeName, bool intervals, int quiet);
+    void CompleteOldParameterList();
+    // Drawing steps.
+    DRect MeasureCommonPlotRect(const DRect& modelCell);
+    bool DrawCells(IDrawingContext& dc, const MatrixGeometry& g, const DRect& common, IBlockView* view);
+    std::string MatrixLabel(bool column, int index, IBlockView* view);
+    double ColumnLabelBand(double heightLeft, IBlockView* view);
+    double RowLabelBand(double widthLeft, IBlockView* view);
+    void DrawColumnLabels(IDrawingContext& dc, const MatrixGeometry& g);
+    void DrawRowLabels(IDrawingContext& dc, const MatrixGeometry& g);
+    void DrawGrid(IDrawingContext& dc, const MatrixGeometry& g);
+    int ReportRefusal(const char* format, const std::string& name, const std::string& text);
+    int SetColorFromIndex(COLORREF& color, const std::string& name, const std::string& text);
+
+    std::vector<CGraphRecord> m_GraphRecords;
+    int m_GraphRecordGrowth = 0;
+};

@@ -1,0 +1,295 @@
+// Recalculation: new results from the document's dispatcher, and what the
+// drawing and the result tables derive from them.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+#include "platform/Helpers.h"
+#include "block/Block.h"
+#include "block/BlockHost.h"
+#include "block/BlockView.h"
+#include "document/Par.h"
+#include "document/QelDoc.h"
+#include "graphics/Graph.h"
+#include "graphics/YAxis.h"
+#include "platform/AppServices.h"
+#include "platform/Options.h"
+
+namespace {
+
+constexpr double kMaxDouble = std::numeric_limits<double>::max();
+
+IDocView* DocViewOf(IBlockView* view)
+{
+    return view ? view->GetDocView() : nullptr;
+}
+
+// The types whose graphs show a colour scale the block can fix.
+bool HasBlockColorScale(int type)
+{
+    return type == 7 || type == 13 || type == 17 || type == 24 || type == 25;
+}
+
+int RowCount(const CPar* column)
+{
+    return column ? static_cast<int>(column->m_Values.size()) : 0;
+}
+
+const CPar* FirstSubValue(const CPar* par)
+{
+    return par && !par->m_SubValues.empty() ? par->m_SubValues.front() : nullptr;
+}
+
+} // namespace
+
+void CBlock::ResizeGraphRecords(int n)
+{
+    n = std::max(n, 0);
+    if (n == 0) {
+        std::vector<CGraphRecord>().swap(m_GraphRecords);
+        return;
+    }
+    const size_t wanted = static_cast<size_t>(n);
+    if (wanted > m_GraphRecords.capacity()) {
+        const size_t step = m_GraphRecordGrowth > 0
+                                ? static_cast<size_t>(m_GraphRecordGrowth)
+                                : std::clamp<size_t>(m_GraphRecords.size() / 8, 4, 1024);
+        m_GraphRecords.reserve(std::max(wanted, m_GraphRecords.capacity() + step));
+    }
+    m_GraphRecords.resize(wanted);
+}
+
+int CBlock::GraphResultCount() const
+{
+    return std::max(0, static_cast<int>(m_Results.size()) - m_FirstGraph);
+}
+
+CPar* CBlock::GraphResult(int i) const
+{
+    const int k = m_FirstGraph + i;
+    return i >= 0 && k < static_cast<int>(m_Results.size()) ? m_Results[static_cast<size_t>(k)] : nullptr;
+}
+
+void CBlock::DeleteResults()
+{
+    if (m_pModelGraph)
+        m_pModelGraph->DetachResult();
+    DeleteParameters(m_Results);
+    if (m_pModelGraph)
+        m_pModelGraph->ClearResult();
+}
+
+int CBlock::Recalculate()
+{
+    ResizeGraphRecords(0);
+    if (m_pModelGraph)
+        m_pModelGraph->DetachResult();
+    CWaitCursor wait;
+    DeleteResults();
+    m_JustRecalculated = 1;
+    m_FirstGraph = 0;
+
+    IBlockView* view = GetValidView();
+    int ok = 0;
+    if (m_pDoc) {
+        // A text left from an earlier run must not be shown for this one.
+        m_pDoc->m_LastError.clear();
+        ok = m_pDoc->CalculateAnalysis(m_Type, m_Params, m_Results, &m_FirstGraph, this, view);
+    }
+    if (!ok) {
+        if (m_pDoc && !m_pDoc->m_LastError.empty())
+            ShowMessage("%s", m_pDoc->m_LastError.c_str());
+        DeleteResults();
+        m_FirstGraph = 0;
+        m_MaxResultRows = 0;
+        if (m_pDoc)
+            m_pDoc->UpdateAllViews(DocViewOf(view), HINT_ANALYSIS_RECALCULATED);
+        return 0;
+    }
+    UpdateColorScale();
+    DeriveFromResults(true);
+    m_JustRecalculated = 1;
+    if (m_SaveDefaultTemplate) {
+        SaveDefaultTemplate();
+        m_SaveDefaultTemplate = 0;
+    }
+    return 1;
+}
+
+void CBlock::RefreshAfterRestore()
+{
+    DeriveFromResults(false);
+    if (m_SaveDefaultTemplate) {
+        SaveDefaultTemplate();
+        m_SaveDefaultTemplate = 0;
+    }
+}
+
+void CBlock::DeriveFromResults(bool withZ)
+{
+    m_GraphCount = GraphResultCount();
+    ResizeGraphRecords(m_GraphCount);
+    for (CGraphRecord& record : m_GraphRecords)
+        record.data[0] = record.data[1] = nullptr;
+
+    m_MaxResultRows = 0;
+    if (!m_Results.empty()) {
+        m_CommonYMin = kMaxDouble;
+        m_CommonYMax = -kMaxDouble;
+        if (withZ) {
+            m_GlobalZMin = kMaxDouble;
+            m_GlobalZMax = -kMaxDouble;
+        }
+        // The range of all graphs of one variable. Kept here rather than in
+        // the document's variable, which the window does not own.
+        std::unordered_map<const CPar*, std::pair<double, double>> variableRange;
+        for (int i = 0; i < m_GraphCount; ++i) {
+            const CPar* result = GraphResult(i);
+            if (!result)
+                continue;
+            m_CommonYMin = std::min(m_CommonYMin, GetResultYMin(*result));
+            m_CommonYMax = std::max(m_CommonYMax, GetResultYMax(*result));
+            if (!result->m_pVar)
+                continue;
+            auto [it, added] = variableRange.try_emplace(result->m_pVar, kMaxDouble, -kMaxDouble);
+            it->second.first = std::min(it->second.first, GetResultYMin(*result));
+            it->second.second = std::max(it->second.second, GetResultYMax(*result));
+        }
+        for (auto& [var, range] : variableRange)
+            if (range.first == range.second)
+                range.second = range.first + 1.0;
+        for (int i = 0; i < m_GraphCount; ++i) {
+            CPar* result = GraphResult(i);
+            if (!result || !result->m_pVar)
+                continue;
+            const auto& range = variableRange[result->m_pVar];
+            SetResultNeuronRange(*result, range.first, range.second);
+        }
+
+        if (withZ && (m_Type == 6 || m_Type == 20)) {
+            for (int i = 0; i < m_GraphCount; ++i) {
+                const CPar* result = GraphResult(i);
+                const CPar* first = FirstSubValue(result);
+                if (!first)
+                    continue;
+                const CPar* var = result->m_pVar;
+                if (m_Type == 6 && !(var && (var->m_Type == PAR_WAVEFORMS || var->m_Type == PAR_CONTINUOUS)))
+                    continue;
+                m_GlobalZMin = std::min(m_GlobalZMin, first->m_Low);
+                m_GlobalZMax = std::max(m_GlobalZMax, first->m_High);
+            }
+        }
+        if (withZ && m_GlobalZMin == kMaxDouble && m_GlobalZMax == -kMaxDouble) {
+            m_GlobalZMin = 0.0;
+            m_GlobalZMax = 1.0;
+        }
+        if (m_CommonYMin == kMaxDouble && m_CommonYMax == -kMaxDouble) {
+            m_CommonYMin = 0.0;
+            m_CommonYMax = 1.0;
+        }
+
+        if (m_pModelGraph) {
+            if (m_CommonYMin < 0.0)
+                m_pModelGraph->ClearZeroFixedMin();
+            const bool zeroBased =
+                (m_Type == 14 && GetParameterInt(m_Params, "Normalization", 2) != 2) || m_Type == 23;
+            if (zeroBased && m_pModelGraph->GetYAxis())
+                m_pModelGraph->GetYAxis()->SetZeroFixedMin();
+        }
+
+        const bool matrixRows = m_Type == 7 || m_Type == 13 || m_Type == 17 || m_Type == 20 || m_Type == 21;
+        for (const CPar* result : m_Results) {
+            const CPar* first = FirstSubValue(result);
+            m_MaxResultRows = std::max(m_MaxResultRows, RowCount(first));
+            if (matrixRows)
+                m_MaxResultRows = std::max(m_MaxResultRows, RowCount(FirstSubValue(first)));
+        }
+        if (m_Type == 24 || m_Type == 25) {
+            for (int i = 0; i < m_GraphCount; ++i)
+                m_MaxResultRows = std::max(m_MaxResultRows, RowCount(FirstSubValue(FirstSubValue(GraphResult(i)))));
+        }
+    }
+    if (m_pDoc)
+        m_pDoc->RefreshResultViews(DocViewOf(GetValidView()), HINT_ANALYSIS_RECALCULATED);
+}
+
+void CBlock::UpdateColorScale()
+{
+    if (!HasBlockColorScale(m_Type) || (m_ColorScaleMinType == 0 && m_ColorScaleMaxType == 0))
+        return;
+    const int graphs = GraphResultCount();
+    if (graphs <= 0)
+        return;
+    double lo = kMaxDouble;
+    double hi = -kMaxDouble;
+    for (int i = 0; i < graphs; ++i) {
+        const CPar* result = GraphResult(i);
+        if (!result)
+            continue;
+        if (const CPar* mn = ::FindParameter(result->m_SubValues, "ColorScaleMin"))
+            lo = std::min(lo, mn->m_Value);
+        if (const CPar* mx = ::FindParameter(result->m_SubValues, "ColorScaleMax"))
+            hi = std::max(hi, mx->m_Value);
+    }
+    for (int i = 0; i < graphs; ++i) {
+        CPar* result = GraphResult(i);
+        if (!result)
+            continue;
+        CPar* mn = ::FindParameter(result->m_SubValues, "ColorScaleMin");
+        CPar* mx = ::FindParameter(result->m_SubValues, "ColorScaleMax");
+        if (mn && m_ColorScaleMinType == 2)
+            mn->m_Value = m_ColorScaleFixedMin;
+        else if (mn && m_ColorScaleMinType == 1)
+            mn->m_Value = lo;
+        if (mx && m_ColorScaleMaxType == 2)
+            mx->m_Value = m_ColorScaleFixedMax;
+        else if (mx && m_ColorScaleMaxType == 1)
+            mx->m_Value = hi;
+        if (mn && mx && !(mx->m_Value > mn->m_Value))
+            mx->m_Value = mn->m_Value + 1.0;
+    }
+}
+
+int CBlock::EditColorScale()
+{
+    IBlockHost* host = GetBlockHost();
+    if (!host)
+        return 0;
+    CColorScaleData data;
+    data.minType = m_ColorScaleMinType;
+    data.fixedMin = m_ColorScaleFixedMin;
+    data.maxType = m_ColorScaleMaxType;
+    data.fixedMax = m_ColorScaleFixedMax;
+    if (!host->EditColorScale(data))
+        return 0;
+    SaveUndoSnapshot(0);
+    m_ColorScaleMinType = data.minType;
+    m_ColorScaleFixedMin = data.fixedMin;
+    m_ColorScaleMaxType = data.maxType;
+    m_ColorScaleFixedMax = data.fixedMax;
+    if (GetCoreOptions().m_AlwaysSaveDefPars)
+        SaveDefaultTemplate();
+    m_NeedsRecalc = 1;
+    return 1;
+}
+
+void CBlock::RaiseGraphMinimum(double value)
+{
+    if (!m_pModelGraph)
+        return;
+    m_SavedGraphMinimum = m_pModelGraph->m_LineThickness;
+    m_pModelGraph->m_LineThickness = std::max(m_pModelGraph->m_LineThickness, value);
+    m_pModelGraph->UpdatePens();
+}
+
+void CBlock::RestoreGraphMinimum()
+{
+    if (std::isnan(m_SavedGraphMinimum))
+        return;
+    if (m_pModelGraph) {
+        m_pModelGraph->m_LineThickness = m_SavedGraphMinimum;
+        m_pModelGraph->UpdatePens();
+    }
+    m_SavedGraphMinimum = std::numeric_limits<double>::quiet_NaN();
+}

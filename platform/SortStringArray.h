@@ -1,0 +1,15 @@
+#pragma once
+// A list of texts that sorts itself ignoring letter case, keeping texts that
+// compare equal in the order they came (folder and file names in the trees).
+
+#include <string>
+#include <vector>
+
+class CSortStringArray : public std::vector<std::string> {
+public:
+    using std::vector<std::string>::vector;
+    void Sort();
+};
+
+// <0, 0, >0 as the C library's comparison of the lower-cased bytes.
+int CompareNoCase(const std::string& a, const std::string& b);

@@ -1,0 +1,137 @@
+#include "analyses/DefaultParameters.h"
+#include "tests/block/BlockFixture.h"
+
+TEST_F(BlockTest, MissingReferenceFallsBackWithOneMessage)
+{
+    for (int quiet : {0, 1}) {
+        m_App.m_Messages.clear();
+        auto block = MakeBlock(3);
+        CPar* ref = block->FindParameter("Reference");
+        ASSERT_NE(ref, nullptr);
+        ref->m_Choices = "Gone [5]\nEvent1 [99]\n";
+        ref->m_IntValue = 0;
+        block->ResolveVariableParameters(m_Doc.get(), 1, quiet);
+        ref = block->FindParameter("Reference");
+        EXPECT_EQ(ref->m_Choices, m_Doc->m_ReferenceVarList);
+        EXPECT_EQ(ref->m_IntValue, m_Doc->GetDefaultReferenceIndex());
+        if (quiet)
+            EXPECT_TRUE(Messages().empty());
+        else
+            EXPECT_EQ(Messages(), std::vector<std::string>{"Unable to find variable specified in 'Reference' parameter."});
+    }
+
+    // A name found in the new list, in another letter case and position.
+    m_App.m_Messages.clear();
+    auto block = MakeBlock(3);
+    CPar* ref = block->FindParameter("Reference");
+    ref->m_Choices = "Gone [5]\nEVENT1 [99]\n";
+    ref->m_IntValue = 1;
+    block->ResolveVariableParameters(m_Doc.get(), 1, 0);
+    ref = block->FindParameter("Reference");
+    EXPECT_EQ(ref->m_Text.rfind("Event1", 0), 0u) << ref->m_Text;
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(BlockTest, ReferenceTableKeepsKnownNamesOnly)
+{
+    auto block = MakeBlock(3);
+    SetParameterInt(block->m_Params, "Ref. type", 1);
+    CPar* ref = block->FindParameter("Reference");
+    ref->m_SubValues = {new CPar("ref", "Event1"), new CPar("ref", "Gone")};
+    block->ResolveVariableParameters(m_Doc.get(), 1, 0);
+    ref = block->FindParameter("Reference");
+    ASSERT_EQ(ref->m_SubValues.size(), 1u);
+    EXPECT_EQ(ref->m_SubValues[0]->m_Text, "Event1");
+    EXPECT_TRUE(Messages().empty());
+
+    DeleteParameters(ref->m_SubValues);
+    ref->m_SubValues = {new CPar("ref", "Gone")};
+    block->ResolveVariableParameters(m_Doc.get(), 1, 0);
+    ref = block->FindParameter("Reference");
+    ASSERT_EQ(ref->m_SubValues.size(), 1u);
+    EXPECT_EQ(ref->m_SubValues[0]->m_Name, "ref");
+    EXPECT_EQ(ref->m_SubValues[0]->m_Text,
+              m_Doc->GetReferenceVar(m_Doc->GetDefaultReferenceIndex())->m_Name);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Unable to find variable specified in 'Reference Array' parameter."});
+}
+
+TEST_F(BlockTest, OldParameterNamesAndListsAreBroughtUpToDate)
+{
+    auto block = MakeBlock(2);
+    CPar* confidence = block->FindParameter("Draw confidence limits");
+    ASSERT_NE(confidence, nullptr);
+    confidence->m_Name = "Draw 99% conf.";
+    confidence->m_IntValue = 1;
+    SetParameterDouble(block->m_Params, "Bin (sec)", 0.123);
+    // An entry no longer known, and one missing from the list.
+    block->m_Params.insert(block->m_Params.begin(), new CPar("Retired", 5));
+    delete block->m_Params[1];
+    block->m_Params.erase(block->m_Params.begin() + 1);
+    block->m_Params.push_back(new CPar("Behind the block entry", 1.0));
+
+    block->ResolveVariableParameters(m_Doc.get(), 1, 1);
+    EXPECT_EQ(block->FindParameter("Draw 99% conf."), nullptr);
+    ASSERT_NE(block->FindParameter("Draw confidence limits"), nullptr);
+    EXPECT_EQ(block->FindParameter("Draw confidence limits")->m_IntValue, 1);
+    EXPECT_EQ(block->FindParameter("Retired"), nullptr);
+    EXPECT_EQ(GetParameterDouble(block->m_Params, "Bin (sec)", 0.0), 0.123);
+
+    ParList defaults;
+    m_Doc->CreateDefaultParameters(2, defaults);
+    ASSERT_EQ(block->m_Params.size(), defaults.size() + 1);
+    for (size_t i = 0; i < defaults.size(); ++i)
+        EXPECT_EQ(block->m_Params[i]->m_Name, defaults[i]->m_Name) << i;
+    EXPECT_EQ(block->m_Params.back()->m_Name, "Behind the block entry");
+    DeleteParameters(defaults);
+}
+
+TEST_F(BlockTest, SelectDataOffCoversTheWholeFile)
+{
+    auto block = MakeBlock(1);
+    SetParameterDouble(block->m_Params, "Select Data From (sec)", 5.0);
+    SetParameterDouble(block->m_Params, "Select Data To (sec)", 6.0);
+    block->ResolveVariableParameters(m_Doc.get(), 1, 1);
+    EXPECT_EQ(GetParameterDouble(block->m_Params, "Select Data From (sec)", -1.0), 0.0);
+    EXPECT_EQ(GetParameterDouble(block->m_Params, "Select Data To (sec)", -1.0), 100.0);
+    EXPECT_EQ(block->m_GraphCount, 2);
+    EXPECT_EQ(block->m_TitleText, "Interspike Interval Histograms, bin = <BinMS> ms");
+    EXPECT_EQ(block->FindParameter("title"), nullptr);
+    EXPECT_NE(block->FindParameter("Title"), nullptr);
+    EXPECT_EQ(block->FindParameter(nullptr), nullptr);
+}
+
+TEST_F(BlockTest, TypeChangeBuildsANewBlockThroughTheView)
+{
+    auto block = MakeBlock(1);
+    CParList list;
+    block->FillParameterList(list);
+    list.front()->m_IntValue = 9;
+    SetParameterString(list, "Title", "Changed");
+    int appliedType = -1;
+    std::string appliedTitle, appliedName;
+    int applyFlag = -1;
+    m_View.m_OnApply = [&](CBlock& fresh) {
+        appliedType = fresh.m_Type;
+        appliedTitle = fresh.m_TitleText;
+        appliedName = fresh.m_Name;
+        applyFlag = fresh.m_ApplyRecalculates;
+    };
+    block->ChangeFunction(list);
+    EXPECT_EQ(m_View.m_Applied, 1);
+    EXPECT_EQ(appliedType, 9);
+    EXPECT_EQ(appliedTitle, "Changed");
+    EXPECT_EQ(appliedName, "None");
+    EXPECT_EQ(applyFlag, 1);
+    EXPECT_EQ(block->m_Type, 1); // the view decides what becomes of this block
+    DeleteParameters(list);
+}
+
+TEST_F(BlockTest, NewBlockForATypeStartsFromTheDefaults)
+{
+    std::unique_ptr<CBlock> block(CBlock::CreateForType(DRect(1.0, 1.0, 7.0, 7.0), 0, m_Doc.get(), &m_View));
+    ASSERT_FALSE(block->m_Params.empty());
+    EXPECT_EQ(block->m_Params.back()->m_Name, kBlockParameters);
+    EXPECT_EQ(block->m_GraphCount, 2);
+    EXPECT_EQ(block->m_NeedsRecalc, 1);
+    EXPECT_EQ(block->GetTitleText(), "Rate Histograms, bin = 0.25 s");
+}

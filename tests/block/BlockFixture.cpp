@@ -1,0 +1,117 @@
+#include "tests/block/BlockFixture.h"
+
+FakeAnalysis BlockTest::s_Fake;
+
+namespace {
+
+CPar* MakeResult(const char* name, CPar* var, double yMin, double yMax, int rows)
+{
+    auto* column = new CPar(name, 0, 0.0, 1.0, 0);
+    column->m_Values.assign(static_cast<size_t>(rows), yMax);
+    if (rows > 0)
+        column->m_Values.front() = yMin;
+    auto* result = new CPar(name, PAR_LIST);
+    result->m_pVar = var;
+    result->m_SubValues.push_back(column);
+    result->m_SubValues.push_back(new CPar("XMin", 0.0));
+    result->m_SubValues.push_back(new CPar("XMax", static_cast<double>(rows)));
+    result->m_Low = yMin;
+    result->m_High = yMax;
+    result->m_Extra1 = (yMin + yMax) / 2.0;
+    return result;
+}
+
+int FakeCompute(CQelDoc& doc, ParList&, ParList& results, int* firstGraph, IAnalysisView*)
+{
+    FakeAnalysis& f = BlockTest::s_Fake;
+    ++f.calls;
+    if (f.fail) {
+        doc.m_LastError = f.error;
+        return 0;
+    }
+    for (int i = 0; i < f.binColumns; ++i) {
+        auto* values = new CPar("Bin left", 0, 0.0, 1.0, 0);
+        values->m_Values.assign(12, 0.0);
+        auto* bins = new CPar("Bin left", PAR_LIST);
+        bins->m_SubValues.push_back(values);
+        results.push_back(bins);
+    }
+    *firstGraph = f.binColumns;
+    int k = 0;
+    for (const FakeGraphResult& g : f.graphs)
+        results.push_back(MakeResult(("Graph " + std::to_string(k++)).c_str(), g.var, g.yMin, g.yMax, g.rows));
+    return 1;
+}
+
+} // namespace
+
+BlockTest::BlockTest() : m_SavedOptions(GetCoreOptions())
+{
+    s_Fake = FakeAnalysis();
+    GetCoreOptions().m_UseDefAxisLabels = 1;
+    m_Doc = std::make_unique<CQelDoc>();
+    CQelDoc& doc = *m_Doc;
+    doc.m_TimestampFrequency = 20000.0;
+    doc.m_StartTick = 0;
+    doc.m_EndTick = 20000 * 100;
+    auto timestamps = [&](const char* name, int step) {
+        auto* var = new CPar(name, doc.m_TimestampFrequency, 0);
+        for (int t = step; t < doc.m_EndTick; t += step)
+            var->m_Timestamps.push_back(t);
+        return var;
+    };
+    m_Neuron1 = timestamps("Neuron01a", 997);
+    m_Neuron2 = timestamps("Neuron02a", 1511);
+    m_Event = timestamps("Event1", 20000);
+    doc.m_Neurons = {m_Neuron1, m_Neuron2};
+    doc.m_Events = {m_Event};
+    m_Trials = new CPar("Trials", PAR_INTERVALS);
+    m_Trials->m_Value = doc.m_TimestampFrequency;
+    m_Trials->m_Timestamps = {20000, 100000};
+    m_Trials->m_Ends = {40000, 120000};
+    doc.m_Intervals = {m_Trials};
+    m_Continuous = new CPar("AD01", PAR_CONTINUOUS);
+    m_Continuous->m_Value = doc.m_TimestampFrequency;
+    m_Continuous->m_Timestamps = {0};
+    m_Continuous->m_Y = 1000.0;
+    m_Continuous->m_Samples.assign(1000, 5);
+    m_Continuous->m_Ends = {0};
+    doc.m_Continuous = {m_Continuous};
+    doc.UpdateVariableLists(SELECT_NEURONS);
+    m_View.m_Vars = {m_Neuron1, m_Neuron2};
+}
+
+BlockTest::~BlockTest()
+{
+    for (auto it = m_Replaced.rbegin(); it != m_Replaced.rend(); ++it)
+        SetAnalysisCompute(it->first, it->second);
+    GetCoreOptions() = m_SavedOptions;
+}
+
+std::unique_ptr<CBlock> BlockTest::MakeBlock(int type, const DRect& rect)
+{
+    auto block = std::make_unique<CBlock>(rect, type);
+    block->SetView(&m_View);
+    block->SetFunction(type, m_Doc.get());
+    block->SetDefaultAxisTitles();
+    block->ResolveVariableParameters(m_Doc.get(), 1, 1);
+    return block;
+}
+
+void BlockTest::UseFakeAnalysis(int type)
+{
+    m_Replaced.emplace_back(type, SetAnalysisCompute(type, &FakeCompute));
+}
+
+void BlockTest::FakeGraphs(int n)
+{
+    s_Fake.graphs.assign(static_cast<size_t>(n), FakeGraphResult{m_Neuron1, 0.0, 1.0, 10});
+}
+
+std::vector<std::string> BlockTest::Messages() const
+{
+    std::vector<std::string> texts;
+    for (const auto& m : m_App.m_Messages)
+        texts.push_back(m.text);
+    return texts;
+}

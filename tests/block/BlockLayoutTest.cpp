@@ -1,0 +1,313 @@
+#include <algorithm>
+#include <cmath>
+
+#include "graphics/Graph.h"
+#include "graphics/Page.h"
+#include "graphics/Text.h"
+#include "platform/RecordingDrawingContext.h"
+#include "tests/block/BlockFixture.h"
+
+namespace {
+
+// Type 7 hides both axes, so the whole block is left for the cells.
+constexpr int kNoAxesType = 7;
+
+} // namespace
+
+TEST_F(BlockTest, FreeLayoutChoosesColumnsByTheCellRatio)
+{
+    UseFakeAnalysis(kNoAxesType);
+    FakeGraphs(7);
+    const struct {
+        int numColumns;
+        int columns, rows;
+    } cases[] = {
+        {0, 2, 4}, // square block, W/H 2.0: cells of 3 x 1.5 inches
+        {3, 3, 3},
+        {1, 1, 7},
+    };
+    for (const auto& c : cases) {
+        auto block = MakeBlock(kNoAxesType, DRect(1.0, 1.0, 7.0, 7.0));
+        block->m_NumColumns = c.numColumns;
+        CRecordingDrawingContext dc;
+        block->Draw(dc);
+        EXPECT_EQ(block->m_GraphCount, 7);
+        EXPECT_EQ(block->m_Columns, c.columns) << c.numColumns;
+        EXPECT_EQ(block->m_Rows, c.rows) << c.numColumns;
+        EXPECT_EQ(m_View.m_DrawingSize.first, RoundToPixels(6.0 / c.columns * 96.0));
+        EXPECT_EQ(block->m_NeedsRecalc, 0);
+        EXPECT_EQ(block->m_SnapshotsEnabled, 1);
+        EXPECT_EQ(block->m_JustRecalculated, 0);
+    }
+}
+
+TEST_F(BlockTest, PrintingOnePageOfAMultiPageMatrix)
+{
+    UseFakeAnalysis(kNoAxesType);
+    FakeGraphs(60);
+    CPage page;
+    auto* block = MakeBlock(kNoAxesType, DRect(1.0, 1.0, 9.0, 7.0)).release();
+    page.AddChild(block, 0);
+    block->SetParent(&page);
+    block->m_NumColumns = 10;
+    block->m_MultiPage = 1;
+    block->m_ColumnsPerPage = 4;
+    block->m_RowsPerPage = 4;
+    block->m_CurrentPage = 5;
+    CRecordingDrawingContext printer(96.0, true);
+    block->Draw(printer);
+    EXPECT_EQ(block->m_Columns, 10);
+    EXPECT_EQ(block->m_Rows, 6);
+    EXPECT_EQ(block->m_PageCount, 6);
+    EXPECT_EQ(page.m_NumberOfPages, 6);
+    // The page's last cell with a graph is column 9, row 3 of the matrix,
+    // drawn in the page's second column (x 3..5), fourth row (y 5.5..7).
+    const CGraph* graph = block->GetModelGraph();
+    EXPECT_EQ(graph->m_GraphIndex, 9 * 6 + 3);
+    EXPECT_GE(graph->m_Rect.left, 3.0);
+    EXPECT_LE(graph->m_Rect.right, 5.0);
+    EXPECT_GE(graph->m_Rect.top, 5.5);
+    EXPECT_LE(graph->m_Rect.bottom, 7.0);
+    // On screen the whole matrix is laid out and page breaks show in the grid.
+    CRecordingDrawingContext screen;
+    block->Draw(screen);
+    EXPECT_EQ(graph->m_GraphIndex, 59);
+    int breakLines = 0;
+    for (const CDrawOp& op : screen.OpsOf(DrawOpKind::LineTo))
+        if (op.pen == block->m_PageBreakPen)
+            ++breakLines;
+    EXPECT_EQ(breakLines, 3 + 2); // columns 4, 8 and the edge; row 4 and the edge
+}
+
+TEST_F(BlockTest, FontsShrinkAtMostFiftyTimesAndATightLayoutIsReported)
+{
+    UseFakeAnalysis(0);
+    FakeGraphs(1);
+    const double rounds50 = 12.0 * std::pow(0.75, 50);
+    for (int autoScale : {1, 0}) {
+        GetCoreOptions().m_FontAutoScale = autoScale;
+        m_View.m_StatusTexts.clear();
+        auto block = MakeBlock(0, DRect(1.0, 1.0, 5.0, 5.0));
+        // A piece of the graph five inches to its left, which no font change
+        // makes smaller: the fitted plot stays tiny and sticks out of its cell.
+        CGraph* graph = block->GetModelGraph();
+        auto* piece = new CElement(DRect(0.0, 1.0, 0.1, 1.1), graph);
+        piece->SetXPlacement(UNITS_INCHES_LEFT, ALIGN_NEAR, -5.0);
+        graph->AddChild(piece, 0);
+        CRecordingDrawingContext dc;
+        block->Draw(dc);
+        const auto* title = static_cast<const CText*>(block->m_Children.front());
+        ASSERT_EQ(title->m_Name, "Title");
+        if (autoScale)
+            EXPECT_NEAR(title->m_FontSize, rounds50, rounds50 * 1e-9);
+        else
+            EXPECT_EQ(title->m_FontSize, 12.0);
+        EXPECT_EQ(m_View.m_StatusTexts, std::vector<std::string>{"Font sizes are too big to fit the graphs."});
+    }
+
+    // A block with room for its graphs says nothing.
+    m_View.m_StatusTexts.clear();
+    auto roomy = MakeBlock(0, DRect(1.0, 1.0, 7.0, 7.0));
+    CRecordingDrawingContext dc;
+    roomy->Draw(dc);
+    EXPECT_TRUE(m_View.m_StatusTexts.empty());
+    EXPECT_EQ(static_cast<const CText*>(roomy->m_Children.front())->m_FontSize, 12.0);
+}
+
+TEST_F(BlockTest, RecordsIgnoreIndexesOutsideThem)
+{
+    UseFakeAnalysis(1);
+    FakeGraphs(2);
+    auto block = MakeBlock(1);
+    ASSERT_EQ(block->Recalculate(), 1);
+    const CRect r{1, 2, 3, 4};
+    const DRect data(0.0, 1.0, 10.0, 0.0);
+    for (int graph : {-1, 2}) {
+        block->StoreGraphPlotRect(graph, 0, r, data, "x");
+        block->StoreGraphXAxisRect(graph, 0, r);
+        block->StoreGraphYAxisRect(graph, 1, r);
+        block->StoreGraphScale(graph, 0, 1.0, 2.0, 3.0, 4, nullptr);
+        block->StoreMatrixGraphScale(graph, 1, 1.0, 2.0, 3, 4.0, 5.0, 6, nullptr);
+    }
+    block->StoreGraphPlotRect(0, 2, r, data, "x");
+    for (const CGraphRecord& rec : block->GetGraphRecords()) {
+        for (int s = 0; s < 2; ++s) {
+            EXPECT_EQ(rec.plotRect[s], CRect{});
+            EXPECT_EQ(rec.xAxisRect[s], CRect{});
+            EXPECT_EQ(rec.label[s], "");
+            EXPECT_EQ(rec.xStep[s], 0.0);
+        }
+        EXPECT_EQ(rec.matrixRows, 0);
+    }
+    block->StoreMatrixGraphScale(1, 1, 1.0, 2.0, 3, 4.0, 5.0, 6, block->m_Results[1]);
+    EXPECT_EQ(block->GetGraphRecords()[1].isMatrix, 1);
+    EXPECT_EQ(block->GetGraphRecords()[1].data[1], block->m_Results[1]);
+    block->StoreGraphScale(1, 0, 1.0, 2.0, 3.0, 4, nullptr);
+    EXPECT_EQ(block->GetGraphRecords()[1].isMatrix, 0);
+}
+
+TEST_F(BlockTest, PointsSelectAxesBeforePlotsAndFillTheReadout)
+{
+    UseFakeAnalysis(1);
+    FakeGraphs(2);
+    auto block = MakeBlock(1, DRect(0.0, 0.0, 4.0, 4.0));
+    ASSERT_EQ(block->Recalculate(), 1);
+    block->StoreGraphPlotRect(0, 0, CRect{10, 10, 110, 60}, DRect(0.0, 5.0, 20.0, -5.0), "first");
+    block->StoreGraphPlotRect(1, 1, CRect{100, 10, 200, 60}, DRect(0.0, 1.0, 1.0, 0.0), "second");
+    block->StoreGraphXAxisRect(1, 0, CRect{10, 60, 110, 70});
+
+    block->SelectGraphAt(CPoint{60, 35});
+    EXPECT_EQ(block->m_SelGraph, 0);
+    EXPECT_EQ(block->m_SelSubPlot, 0);
+    EXPECT_EQ(block->m_PointInBlock, 1);
+    EXPECT_DOUBLE_EQ(m_View.m_ReadoutX, 10.0);
+    EXPECT_DOUBLE_EQ(m_View.m_ReadoutY, 0.0);
+    EXPECT_EQ(m_View.m_ReadoutLabel, "first");
+
+    block->SelectGraphAt(CPoint{105, 20}); // both plots hold it: the first record wins
+    EXPECT_EQ(block->m_SelGraph, 0);
+
+    block->SelectGraphAt(CPoint{50, 65});
+    EXPECT_EQ(block->m_XAxisHit, 1);
+    EXPECT_EQ(block->m_SelGraph, 1);
+    EXPECT_EQ(m_View.m_ReadoutX, -1e100);
+    EXPECT_EQ(m_View.m_ReadoutLabel, "");
+
+    block->SelectGraphAt(CPoint{300, 300});
+    EXPECT_EQ(block->m_SelGraph, -1);
+    EXPECT_EQ(block->m_PointInBlock, 1);
+    block->SetLayoutMode(1);
+    block->SelectGraphAt(CPoint{60, 35});
+    EXPECT_EQ(block->m_SelGraph, -1);
+}
+
+TEST_F(BlockTest, GraphUnderAPointByTheMatrixAlone)
+{
+    UseFakeAnalysis(1);
+    FakeGraphs(5);
+    auto block = MakeBlock(1, DRect(1.0, 1.0, 3.0, 4.0)); // pixels 96..288 x 96..384
+    ASSERT_EQ(block->Recalculate(), 1);
+    block->m_Columns = 2;
+    block->m_Rows = 3;
+    const struct {
+        CPoint p;
+        int index;
+        CRect rect;
+    } cases[] = {
+        {{96, 96}, 0, {96, 96, 192, 192}},
+        {{200, 100}, 3, {192, 96, 288, 192}},
+        {{287, 383}, -1, {}}, // column 1, row 2: graph 5 does not exist
+        {{288, 100}, -1, {}}, // the right edge is outside
+        {{100, 384}, -1, {}},
+    };
+    for (const auto& c : cases) {
+        int index = 77;
+        CRect rect{};
+        EXPECT_EQ(block->GetGraphAt(c.p, index, rect), c.index) << c.p.x << "," << c.p.y;
+        EXPECT_EQ(block->m_ClickedGraph, c.index);
+        if (c.index >= 0) {
+            EXPECT_EQ(rect, c.rect);
+        }
+    }
+    block->m_Columns = 0; // never divides by zero
+    int index = 0;
+    CRect rect{};
+    EXPECT_EQ(block->GetGraphAt(CPoint{100, 100}, index, rect), -1);
+}
+
+TEST_F(BlockTest, ModelGraphAndCellOfTheFirstPlace)
+{
+    auto block = MakeBlock(0, DRect(1.0, 1.0, 7.0, 7.0));
+    block->m_Columns = 3;
+    block->m_Rows = 2;
+    const DRect cell = block->GetCellRect();
+    EXPECT_DOUBLE_EQ(cell.right, 3.0);
+    EXPECT_DOUBLE_EQ(cell.bottom, 4.0);
+    ASSERT_NE(block->PrepareModelGraph(), nullptr);
+    const DRect& graph = block->GetModelGraph()->m_Rect;
+    EXPECT_GE(graph.left, 1.0);
+    EXPECT_LE(graph.right, 3.0);
+    block->m_Rows = 0;
+    EXPECT_DOUBLE_EQ(block->GetCellRect().bottom, 7.0);
+}
+
+TEST_F(BlockTest, DocumentFixedMatrixDrawsItsLabels)
+{
+    UseFakeAnalysis(3);
+    FakeGraphs(4);
+    auto block = MakeBlock(3, DRect(1.0, 1.0, 7.0, 6.0));
+    SetParameterInt(block->m_Params, "Ref. type", 1);
+    CPar* ref = block->FindParameter("Reference");
+    ref->m_SubValues = {new CPar("ref", "Event1"), new CPar("ref", "Neuron02a")};
+    ASSERT_FALSE(block->UsesFreeLayout());
+    CRecordingDrawingContext dc;
+    block->Draw(dc);
+    EXPECT_EQ(block->m_Columns, 2); // the variables
+    EXPECT_EQ(block->m_Rows, 2);    // the references
+    const std::vector<std::string> texts = dc.Texts();
+    for (const char* label : {"Neuron01a", "Neuron02a", "Event1"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), label), texts.end()) << label;
+    // The label bands push the cells right and down.
+    const CGraph* graph = block->GetModelGraph();
+    EXPECT_GT(graph->m_CellRect.top, 1.0);
+    EXPECT_GT(graph->m_CellRect.left, 1.0);
+    EXPECT_TRUE(block->m_ColLabelText.empty());
+
+    // An empty table gives no columns; nothing divides by zero.
+    DeleteParameters(ref->m_SubValues);
+    SetParameterInt(block->m_Params, "Ref. type", 2);
+    block->Draw(dc);
+    EXPECT_EQ(block->m_Columns, 0);
+}
+
+TEST_F(BlockTest, GraphLayoutDrawsTheModelGraphAlone)
+{
+    UseFakeAnalysis(1);
+    FakeGraphs(3);
+    auto block = MakeBlock(1);
+    CRecordingDrawingContext matrix;
+    block->Draw(matrix);
+    const std::vector<std::string> matrixTexts = matrix.Texts();
+    EXPECT_NE(std::find(matrixTexts.begin(), matrixTexts.end(), "Counts/bin"), matrixTexts.end());
+    block->SetLayoutMode(1);
+    EXPECT_EQ(block->GetModelGraph()->m_LayoutMode, 1);
+    CRecordingDrawingContext dc;
+    block->Draw(dc);
+    const auto outlines = dc.OpsOf(DrawOpKind::Rectangle);
+    ASSERT_FALSE(outlines.empty());
+    EXPECT_EQ(outlines.back().pen, (CPen{PenStyle::Dot, 1, 0xC0C0C0}));
+    // The graph was drawn inside the outlined cell.
+    const CRect cell = outlines.back().rect;
+    const CRect plot = block->GetModelGraph()->m_Rect.GetPixelRect();
+    EXPECT_GE(plot.left, cell.left);
+    EXPECT_LE(plot.right, cell.right);
+    EXPECT_GE(plot.top, cell.top);
+    EXPECT_LE(plot.bottom, cell.bottom);
+    const std::vector<std::string> texts = dc.Texts();
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "Counts/bin"), texts.end()); // no block children
+}
+
+TEST_F(BlockTest, RateHistogramBlockLeavesARecordPerGraph)
+{
+    auto block = MakeBlock(0, DRect(0.5, 0.5, 7.5, 5.5));
+    SetParameterInt(block->m_Params, "XMin/XMax type", 1);
+    SetParameterDouble(block->m_Params, "XMin (sec)", 0.0);
+    SetParameterDouble(block->m_Params, "XMax (sec)", 10.0);
+    SetParameterDouble(block->m_Params, "Bin (sec)", 1.0);
+    CRecordingDrawingContext dc;
+    block->Draw(dc);
+    ASSERT_EQ(block->m_GraphCount, 2);
+    ASSERT_EQ(block->GetGraphRecords().size(), 2u);
+    EXPECT_EQ(block->m_Results.size(), 2u);
+    // Each graph drew its axes into its own cell, one above the other.
+    const CRect first = block->GetGraphRecords()[0].xAxisRect[0];
+    const CRect second = block->GetGraphRecords()[1].xAxisRect[0];
+    EXPECT_FALSE(first.IsEmpty());
+    EXPECT_FALSE(second.IsEmpty());
+    EXPECT_LT(first.bottom, second.top);
+    EXPECT_EQ(block->m_Columns, 1);
+    EXPECT_EQ(block->m_Rows, 2);
+    const std::vector<std::string> texts = dc.Texts();
+    for (const char* text : {"Neuron01a", "Neuron02a", "Rate Histograms, bin = 1 s", "Counts/bin", "Time (sec)"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+}

@@ -1,0 +1,165 @@
+#include "analyses/DefaultParameters.h"
+#include "block/BlockHost.h"
+#include "graphics/Text.h"
+#include "tests/block/BlockFixture.h"
+
+namespace {
+
+std::vector<std::string> Names(const CParList& list, size_t from)
+{
+    std::vector<std::string> names;
+    for (size_t i = from; i < list.size(); ++i)
+        names.push_back(list[i]->m_Name);
+    return names;
+}
+
+struct ListOwner {
+    ~ListOwner() { DeleteParameters(list); }
+    CParList list;
+};
+
+// Sheets that answer as told and record what they were given.
+class FakeBlockHost : public IBlockHost {
+public:
+    FakeBlockHost() { SetBlockHost(this); }
+    ~FakeBlockHost() override { SetBlockHost(nullptr); }
+    bool EditBlockProperties(CBlockPropData& d) override
+    {
+        given = d;
+        if (accept) {
+            d.multiPage = 1;
+            d.numColumns = 5;
+            d.labelFontSize = 10.0;
+            d.location.width = 3.0;
+        }
+        return accept;
+    }
+    bool EditColorScale(CColorScaleData& d) override
+    {
+        d.minType = 2;
+        d.fixedMin = -3.0;
+        return accept;
+    }
+    int EditAnalysisProperties(CBlock&) override { return accept ? 1 : 0; }
+    std::string GetPageFooterRight() const override { return footer; }
+    void SetPageFooterRight(const std::string& text) override { footer = text; }
+
+    bool accept = true;
+    CBlockPropData given;
+    std::string footer = "Page 1/1";
+};
+
+} // namespace
+
+TEST_F(BlockTest, ParameterListHoldsTypeAnalysisAndBlockEntries)
+{
+    auto block = MakeBlock(25);
+    ListOwner owner;
+    block->FillParameterList(owner.list);
+    EXPECT_EQ(owner.list.front()->m_Name, "Function");
+    EXPECT_EQ(owner.list.front()->m_IntValue, 25); // kept though the list has no line for it
+    const size_t blockEntry = block->m_Params.size();
+    EXPECT_EQ(owner.list[blockEntry]->m_Name, kBlockParameters);
+    EXPECT_EQ(Names(owner.list, blockEntry + 1),
+              (std::vector<std::string>{"Draw Mode", "Num. Columns", "Draw Grid", "Left margin", "Top margin",
+                                        "Right margin", "Bottom margin", "W/H ratio", "Border thickness",
+                                        "Border color", "Border left", "Border right", "Border top", "Border bottom",
+                                        "Fill area", "Area color", "X Units", "X", "X Corresp. to", "Width",
+                                        "Y Units", "Y", "Y Corresp. to", "Height"}));
+    EXPECT_EQ(owner.list[blockEntry + 17]->m_Choices, "Page Size\nPage Data\nInches From Left\nInches From Right\n");
+    EXPECT_EQ(owner.list[blockEntry + 17]->m_Text, "Page Size");
+    EXPECT_EQ(owner.list[blockEntry + 21]->m_Text, "Page Size");
+}
+
+TEST_F(BlockTest, UnchangedListKeepsTheLayoutAndRecalculatesOnce)
+{
+    UseFakeAnalysis(1);
+    FakeGraphs(2);
+    auto block = MakeBlock(1);
+    block->m_NumColumns = 3;
+    block->m_WHRatio = 1.5;
+    block->m_CellMargins.top = 0.2;
+    block->m_BorderLeft = 1;
+    block->m_Anchor.top = 5.0;
+    block->m_Anchor.bottom = 2.0; // negative height
+    const DRect anchor = block->m_Anchor;
+    ListOwner owner;
+    block->FillParameterList(owner.list);
+    EXPECT_EQ(owner.list.back()->m_Value, 3.0); // "Height" is the absolute value
+    block->ApplyParameterList(owner.list);
+    EXPECT_EQ(s_Fake.calls, 1);
+    EXPECT_EQ(block->m_NumColumns, 3);
+    EXPECT_EQ(block->m_WHRatio, 1.5);
+    EXPECT_EQ(block->m_CellMargins.top, 0.2);
+    EXPECT_EQ(block->m_BorderLeft, 1);
+    EXPECT_EQ(block->m_Anchor.top, anchor.top);
+    EXPECT_EQ(block->m_Anchor.bottom, anchor.bottom);
+    EXPECT_EQ(block->m_HeightSign, -1.0);
+    EXPECT_EQ(block->m_GraphCount, 2);
+    EXPECT_EQ(block->m_SaveDefaultTemplate, 0); // written (or skipped) after the recalculation
+    EXPECT_EQ(Names(block->m_Params, 0).back(), kBlockParameters);
+
+    block->m_ApplyRecalculates = 0;
+    SetParameterString(owner.list, "Title", "Mine");
+    block->ApplyParameterList(owner.list);
+    EXPECT_EQ(s_Fake.calls, 1);
+    EXPECT_EQ(block->m_TitleText, "Mine");
+    EXPECT_EQ(block->GetTitleText(), "Mine");
+}
+
+TEST_F(BlockTest, ListsOfAnotherShapeAreRefused)
+{
+    auto block = MakeBlock(1);
+    const size_t params = block->m_Params.size();
+    ListOwner owner;
+    owner.list.push_back(new CPar("Function", 2, "a\nb\nc"));
+    owner.list.push_back(new CPar(kBlockParameters, kBlockParameters));
+    owner.list.push_back(new CPar("Draw Mode", 0, "All"));
+    EXPECT_THROW(block->ApplyParameterList(owner.list), std::invalid_argument);
+    EXPECT_EQ(block->m_Type, 1);
+    EXPECT_EQ(block->m_Params.size(), params);
+}
+
+TEST_F(BlockTest, BlockPropertiesSheet)
+{
+    auto block = MakeBlock(1);
+    EXPECT_EQ(block->EditProperties(), 0); // no sheets without a host
+    FakeBlockHost host;
+    host.accept = false;
+    EXPECT_EQ(block->EditProperties(), 0);
+    EXPECT_EQ(block->m_NumColumns, 0);
+    host.accept = true;
+    const double left = block->m_Anchor.left;
+    EXPECT_EQ(block->EditProperties(), 1);
+    EXPECT_EQ(host.given.whRatio, 2.0);
+    EXPECT_EQ(block->m_NumColumns, 5);
+    EXPECT_EQ(block->m_MultiPage, 1);
+    EXPECT_EQ(block->m_Anchor.right, left + 3.0);
+    EXPECT_EQ(block->GetColumnLabel()->m_FontSize, 10.0);
+    EXPECT_EQ(block->GetRowLabel()->m_FontSize, 10.0);
+    EXPECT_EQ(host.footer, "Page <PageNum> of <NumPages>");
+    host.footer = "<PageNum>";
+    EXPECT_EQ(block->EditProperties(), 1);
+    EXPECT_EQ(host.footer, "<PageNum>");
+
+    EXPECT_EQ(block->EditColorScale(), 1);
+    EXPECT_EQ(block->m_ColorScaleMinType, 2);
+    EXPECT_EQ(block->m_ColorScaleFixedMin, -3.0);
+    EXPECT_EQ(block->m_NeedsRecalc, 1);
+    EXPECT_EQ(block->EditAnalysisProperties(), 1);
+    block->m_Type = 26;
+    EXPECT_EQ(block->EditAnalysisProperties(), 0);
+}
+
+TEST_F(BlockTest, FontScalingLimitsTheMatrixFont)
+{
+    auto block = MakeBlock(7);
+    const struct {
+        double start, factor, result;
+    } cases[] = {{10.0, 0.75, 7.5}, {10.0, 4.0, 30.0}, {3.0, 0.5, 2.0}, {2.5, 0.8, 2.0}};
+    for (const auto& c : cases) {
+        SetParameterDouble(block->m_Params, "Font size (% matrix)", c.start);
+        block->ScaleFonts(c.factor);
+        EXPECT_DOUBLE_EQ(GetParameterDouble(block->m_Params, "Font size (% matrix)", 0.0), c.result);
+    }
+}

@@ -1,0 +1,109 @@
+#include <cmath>
+#include <limits>
+
+#include "graphics/Graph.h"
+#include "tests/block/BlockFixture.h"
+
+TEST_F(BlockTest, OnlyBinColumnsGiveNoGraphsAndTheUnitRange)
+{
+    UseFakeAnalysis(1);
+    s_Fake.binColumns = 2;
+    auto block = MakeBlock(1);
+    block->m_CommonYMin = -5.0;
+    ASSERT_EQ(block->Recalculate(), 1);
+    EXPECT_EQ(block->m_FirstGraph, 2);
+    EXPECT_EQ(block->m_GraphCount, 0);
+    EXPECT_TRUE(block->GetGraphRecords().empty());
+    EXPECT_EQ(block->m_CommonYMin, 0.0);
+    EXPECT_EQ(block->m_CommonYMax, 1.0);
+    EXPECT_EQ(block->m_MaxResultRows, 12);
+    EXPECT_EQ(block->m_JustRecalculated, 1);
+}
+
+TEST_F(BlockTest, ResultsOfOneVariableShareTheUnionOfTheirRanges)
+{
+    UseFakeAnalysis(1);
+    s_Fake.binColumns = 1;
+    s_Fake.graphs = {{m_Neuron1, 0.0, 4.0, 7}, {m_Neuron2, 3.0, 3.0, 9}, {m_Neuron1, -2.0, 1.0, 5}};
+    auto block = MakeBlock(1);
+    ASSERT_EQ(block->Recalculate(), 1);
+    ASSERT_EQ(block->m_GraphCount, 3);
+    EXPECT_EQ(block->GetGraphRecords().size(), 3u);
+    EXPECT_EQ(block->m_CommonYMin, -2.0);
+    EXPECT_EQ(block->m_CommonYMax, 4.0);
+    const struct {
+        int graph;
+        double min, max;
+    } expected[] = {{0, -2.0, 4.0}, {1, 3.0, 4.0}, {2, -2.0, 4.0}}; // a single value gets a width of 1
+    for (const auto& e : expected) {
+        const CPar& result = *block->m_Results[static_cast<size_t>(1 + e.graph)];
+        EXPECT_EQ(GetResultNeuronMin(result), e.min) << e.graph;
+        EXPECT_EQ(GetResultNeuronMax(result), e.max) << e.graph;
+    }
+    EXPECT_EQ(block->m_MaxResultRows, 12); // the bin column is the longest
+    // The document's variables are not written to.
+    EXPECT_EQ(m_Neuron1->m_Low, 0.0);
+    EXPECT_EQ(m_Neuron1->m_High, 1.0);
+}
+
+TEST_F(BlockTest, FailedAnalysisLeavesNoResultsAndShowsItsTextOnce)
+{
+    UseFakeAnalysis(1);
+    FakeGraphs(3);
+    auto block = MakeBlock(1);
+    ASSERT_EQ(block->Recalculate(), 1);
+    const int graphs = block->m_GraphCount;
+    s_Fake.fail = true;
+    s_Fake.error = "Invalid Bin";
+    EXPECT_EQ(block->Recalculate(), 0);
+    EXPECT_TRUE(block->m_Results.empty());
+    EXPECT_TRUE(block->GetGraphRecords().empty());
+    EXPECT_EQ(block->m_GraphCount, graphs);
+    EXPECT_EQ(block->m_MaxResultRows, 0);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Invalid Bin"});
+
+    // A failure that reported itself leaves no text behind for the next one.
+    m_App.m_Messages.clear();
+    s_Fake.error.clear();
+    EXPECT_EQ(block->Recalculate(), 0);
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(BlockTest, ColorScaleLimitsOfTheMatrixTypes)
+{
+    UseFakeAnalysis(7);
+    FakeGraphs(2);
+    auto block = MakeBlock(7);
+    block->m_ColorScaleMinType = 1;
+    block->m_ColorScaleMaxType = 2;
+    block->m_ColorScaleFixedMax = -10.0;
+    ASSERT_EQ(block->Recalculate(), 1);
+    // The fake results carry no limits: nothing to change.
+    for (CPar* result : block->m_Results)
+        EXPECT_EQ(FindParameter(result->m_SubValues, "ColorScaleMin"), nullptr);
+
+    const double mins[] = {2.0, 5.0};
+    for (size_t i = 0; i < 2; ++i) {
+        block->m_Results[i]->m_SubValues.push_back(new CPar("ColorScaleMin", mins[i]));
+        block->m_Results[i]->m_SubValues.push_back(new CPar("ColorScaleMax", 9.0));
+    }
+    block->UpdateColorScale();
+    for (CPar* result : block->m_Results) {
+        EXPECT_EQ(FindParameter(result->m_SubValues, "ColorScaleMin")->m_Value, 2.0);
+        EXPECT_EQ(FindParameter(result->m_SubValues, "ColorScaleMax")->m_Value, 3.0);
+    }
+}
+
+TEST_F(BlockTest, GraphMinimumIsRaisedAndPutBack)
+{
+    auto block = MakeBlock(0);
+    CGraph* graph = block->GetModelGraph();
+    graph->m_LineThickness = 0.25;
+    block->RestoreGraphMinimum(); // nothing kept yet
+    EXPECT_EQ(graph->m_LineThickness, 0.25);
+    block->RaiseGraphMinimum(0.5);
+    EXPECT_EQ(graph->m_LineThickness, 0.5);
+    block->RestoreGraphMinimum();
+    EXPECT_EQ(graph->m_LineThickness, 0.25);
+    EXPECT_TRUE(std::isnan(block->m_SavedGraphMinimum));
+}

@@ -1,0 +1,379 @@
+// Files written by an independent writer of the layout, opened as documents
+// and saved again: 8-bit texts, intervals kept as they are, long namesakes,
+// blocks that overlap; and saving where no new file can be made beside the
+// old one.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "DocTestUtil.h"
+#include "QelFileBytes.h"
+#include "document/DataFile.h"
+#include "platform/Format.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One variable of a hand-made file: its header fields and its data block.
+struct VarSpec {
+    int32_t kind;
+    std::string name;
+    int32_t count;
+    Bytes block;
+    int32_t fieldCount = 0;
+    int32_t valueLength = 0;
+};
+
+Bytes Ints(std::initializer_list<int32_t> values)
+{
+    FileBytes f(101, 0);
+    f.b.clear();
+    f.Append<int32_t>(values);
+    return f.b;
+}
+
+// A text field of the given width, zero-padded.
+Bytes Field(const std::string& text, size_t width)
+{
+    Bytes b(width, 0);
+    std::memcpy(b.data(), text.data(), text.size());
+    return b;
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// A whole file: start tick 5, end tick 90000, 40 kHz, the blocks one after
+// the other in the order of the headers.
+Bytes MakeFile(int32_t version, const std::string& comment, const std::vector<VarSpec>& vars)
+{
+    FileBytes f(version, static_cast<int32_t>(vars.size()));
+    std::memset(f.b.data() + 8, 0, 256);
+    f.PutText(8, comment);
+    int32_t offset = f.End();
+    for (size_t i = 0; i < vars.size(); ++i) {
+        const VarSpec& v = vars[i];
+        const int32_t headerVersion = (v.kind == QELVAR_NEURON || v.kind == QELVAR_WAVEFORM) ? 101 : 100;
+        size_t h = f.Var(static_cast<int>(i), v.kind, headerVersion, v.name, offset, v.count);
+        f.Put<int32_t>(h + 132, v.fieldCount);
+        f.Put<int32_t>(h + 136, v.valueLength);
+        offset += static_cast<int32_t>(v.block.size());
+    }
+    for (const VarSpec& v : vars)
+        f.b.insert(f.b.end(), v.block.begin(), v.block.end());
+    return f.b;
+}
+
+VarSpec EventSpec(const std::string& name, std::initializer_list<int32_t> ticks)
+{
+    return {QELVAR_EVENT, name, static_cast<int32_t>(ticks.size()), Ints(ticks)};
+}
+
+VarSpec NeuronSpec(const std::string& name, std::initializer_list<int32_t> ticks)
+{
+    return {QELVAR_NEURON, name, static_cast<int32_t>(ticks.size()), Ints(ticks)};
+}
+
+VarSpec IntervalSpec(const std::string& name, std::initializer_list<int32_t> starts, std::initializer_list<int32_t> ends)
+{
+    return {QELVAR_INTERVAL, name, static_cast<int32_t>(starts.size()), Concat({Ints(starts), Ints(ends)})};
+}
+
+VarSpec AllFile() { return IntervalSpec("AllFile", {5}, {89999}); }
+
+// A marker with the timestamps 10 and 20 and two fields of two values each.
+VarSpec MarkerSpec(const std::string& name, const std::string& field1, std::vector<std::string> values1,
+               const std::string& field2, std::vector<std::string> values2, int32_t valueLength)
+{
+    Bytes block = Ints({10, 20});
+    for (const auto& [field, values] : {std::pair{field1, values1}, std::pair{field2, values2}}) {
+        block = Concat({block, Field(field, 64)});
+        for (const std::string& value : values)
+            block = Concat({block, Field(value, static_cast<size_t>(valueLength))});
+    }
+    VarSpec spec{QELVAR_MARKER, name, 2, block};
+    spec.fieldCount = 2;
+    spec.valueLength = valueLength;
+    return spec;
+}
+
+std::vector<VarSpec> Namesakes(int count)
+{
+    std::vector<VarSpec> vars;
+    for (int i = 0; i < count; ++i)
+        vars.push_back({QELVAR_NEURON, std::string(63, 'L'), 1, Ints({100 + i})});
+    vars.push_back(AllFile());
+    return vars;
+}
+
+std::vector<std::string> AllNames(const CQelDoc& doc)
+{
+    std::vector<std::string> names;
+    for (const CPar* var : doc.m_AllVars)
+        names.push_back(var->m_Name);
+    return names;
+}
+
+void ExpectUniqueStoredNames(const CQelDoc& doc)
+{
+    std::vector<std::string> names = AllNames(doc);
+    for (const std::string& name : names)
+        EXPECT_LE(name.size(), 63u) << name;
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+}
+
+class DataFileRoundTripTest : public DocTestBase {
+protected:
+    DataFileRoundTripTest()
+    {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_Dir = fs::path(QEL_TEST_OUTPUT_DIR) / "roundtrip" / info->name();
+        fs::remove_all(m_Dir);
+        fs::create_directories(m_Dir);
+    }
+
+    std::string PathOf(const std::string& name) const { return (m_Dir / name).string(); }
+
+    void WriteBytes(const std::string& path, const Bytes& bytes) const
+    {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+    }
+
+    static Bytes ReadBytes(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::vector<std::string> Messages() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& m : m_App.m_Messages)
+            texts.push_back(m.text);
+        return texts;
+    }
+
+    fs::path m_Dir;
+};
+
+struct FileCase {
+    const char* what;
+    Bytes bytes;
+    // Saving what was opened gives the bytes again.
+    bool sameBytes;
+    // The messages of opening and saving once.
+    std::vector<std::string> messages;
+    std::function<void(const CQelDoc&)> check;
+};
+
+const std::string kUtf8Notice = "These texts hold characters that have no Windows-1252 form and were saved as "
+                                "UTF-8; older versions of Velmora will show other letters in them:";
+
+TEST_F(DataFileRoundTripTest, FilesOfAnIndependentWriter)
+{
+    const FileCase cases[] = {
+        {"Windows-1252 comment, marker field names and values",
+         MakeFile(103, "caf\xE9 \x80\x9F",
+                  {EventSpec("Ev", {100}), AllFile(),
+                   MarkerSpec("Mk", "Pr\xE9nom", {"\xE9", "na\xEFve"}, "Note", {"\x80 5", ""}, 6)}),
+         true,
+         {},
+         [](const CQelDoc& doc) {
+             EXPECT_EQ(doc.m_Comment, "caf\xC3\xA9 \xE2\x82\xAC\xC5\xB8");
+             ASSERT_EQ(doc.m_Markers.size(), 1u);
+             const CPar* marker = doc.m_Markers[0];
+             ASSERT_EQ(marker->m_SubValues.size(), 2u);
+             EXPECT_EQ(marker->m_SubValues[0]->m_Name, "Pr\xC3\xA9nom");
+             EXPECT_EQ(marker->m_SubValues[0]->m_Strings, (std::vector<std::string>{"\xC3\xA9", "na\xC3\xAFve"}));
+             EXPECT_EQ(marker->m_SubValues[1]->m_Strings, (std::vector<std::string>{"\xE2\x82\xAC 5", ""}));
+         }},
+        {"a comment of 255 Windows-1252 letters", MakeFile(101, std::string(255, '\xE9'), {EventSpec("Ev", {100}), AllFile()}),
+         true,
+         {},
+         [](const CQelDoc& doc) {
+             std::string letters;
+             for (int i = 0; i < 255; ++i)
+                 letters += "\xC3\xA9";
+             EXPECT_EQ(doc.m_Comment, letters);
+         }},
+        {"texts Windows-1252 cannot hold, stored as UTF-8",
+         MakeFile(103, "\xCE\xA9",
+                  {EventSpec("Ev", {100}), AllFile(),
+                   MarkerSpec("Mk", "Name", {"a", "b"}, "Note", {"\xE6\x97\xA5", "x"}, 4)}),
+         true,
+         {kUtf8Notice + "\n    the comment\n    field 'Note' of marker 'Mk'"},
+         [](const CQelDoc& doc) {
+             EXPECT_EQ(doc.m_Comment, "\xCE\xA9");
+             EXPECT_EQ(doc.m_Markers[0]->m_SubValues[1]->m_Strings, (std::vector<std::string>{"\xE6\x97\xA5", "x"}));
+         }},
+        {"overlapping, reversed and touching intervals",
+         MakeFile(101, "",
+                  {EventSpec("Ev", {100}), AllFile(), IntervalSpec("Overlap", {0, 5}, {10, 15}),
+                   IntervalSpec("Reversed", {10, 30}, {5, 40}), IntervalSpec("Touching", {0, 10}, {10, 20})}),
+         true,
+         {},
+         [](const CQelDoc& doc) {
+             ASSERT_EQ(doc.m_Intervals.size(), 4u);
+             EXPECT_EQ(doc.m_Intervals[1]->m_Ends, (std::vector<int32_t>{10, 15}));
+             EXPECT_EQ(doc.m_Intervals[2]->m_Timestamps, (std::vector<int32_t>{10, 30}));
+             EXPECT_EQ(doc.m_Intervals[2]->m_Ends, (std::vector<int32_t>{5, 40}));
+             EXPECT_EQ(doc.m_Intervals[3]->m_Timestamps, (std::vector<int32_t>{0, 10}));
+         }},
+        {"two neurons of 63 letters", MakeFile(101, "", Namesakes(2)), false, {},
+         [](const CQelDoc& doc) {
+             EXPECT_EQ(AllNames(doc), (std::vector<std::string>{std::string(63, 'L'), std::string(61, 'L') + "_1",
+                                                             "AllFile"}));
+         }},
+        {"thirteen neurons of 63 letters", MakeFile(101, "", Namesakes(13)), false, {},
+         [](const CQelDoc& doc) {
+             ASSERT_EQ(doc.m_Neurons.size(), 13u);
+             ExpectUniqueStoredNames(doc);
+             EXPECT_EQ(doc.m_Neurons[0]->m_Name, std::string(63, 'L'));
+             EXPECT_EQ(doc.m_Neurons[1]->m_Name, std::string(61, 'L') + "_1");
+             EXPECT_EQ(doc.m_Neurons[12]->m_Name, std::string(60, 'L') + "_12");
+         }},
+    };
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_App.m_Messages.clear();
+        const std::string in = PathOf("in.qel");
+        const std::string out = PathOf("out.qel");
+        const std::string again = PathOf("again.qel");
+        WriteBytes(in, c.bytes);
+        CQelDoc doc;
+        ASSERT_EQ(doc.OnOpenDocument(in), 1) << ::testing::PrintToString(Messages());
+        EXPECT_TRUE(m_Host.m_DataErrors.empty());
+        c.check(doc);
+        ASSERT_EQ(doc.SaveToPath(out), 1);
+        EXPECT_EQ(Messages(), c.messages);
+        if (c.sameBytes) {
+            EXPECT_EQ(ReadBytes(out), c.bytes);
+        }
+
+        // A second cycle changes nothing: same names, same bytes.
+        CQelDoc reopened;
+        ASSERT_EQ(reopened.OnOpenDocument(out), 1);
+        EXPECT_EQ(AllNames(reopened), AllNames(doc));
+        c.check(reopened);
+        ASSERT_EQ(reopened.SaveToPath(again), 1);
+        EXPECT_EQ(ReadBytes(again), ReadBytes(out));
+    }
+}
+
+TEST_F(DataFileRoundTripTest, OverlappingBlocksAreRefused)
+{
+    // Stim's data offset points into Neuron01a's block; the file holds
+    // enough bytes for both blocks, so only their places give it away.
+    Bytes bytes = MakeFile(101, "", {NeuronSpec("Neuron01a", {1, 2, 3}), EventSpec("Stim", {7, 8})});
+    const int32_t inside = 544 + 2 * 208 + 4;
+    std::memcpy(bytes.data() + 544 + 208 + 72, &inside, 4);
+    const std::string path = PathOf("overlap.qel");
+    WriteBytes(path, bytes);
+    CQelDoc doc;
+    EXPECT_EQ(doc.OnOpenDocument(path), 0);
+    ASSERT_FALSE(m_App.m_Messages.empty());
+    EXPECT_EQ(m_App.m_Messages.back().text,
+              "Unable to load file " + path + ":\n\nThe data blocks of the variables overlap.");
+    EXPECT_TRUE(doc.m_Events.empty());
+}
+
+// Runs the work as a user who may not write to folders owned by others:
+// as root, in a child that has given up root first.
+int RunUnprivileged(const std::function<int()>& work)
+{
+    if (::geteuid() != 0)
+        return work();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(99);
+        ::_exit(work());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(DataFileRoundTripTest, SavesInPlaceInAFolderThatCannotBeWritten)
+{
+    // Under the temporary folder, which every user may pass through.
+    const fs::path folder = fs::temp_directory_path() / ("qel-readonly-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string path = (folder / "rec.qel").string();
+    WriteBytes(path, MakeFile(101, "old", {EventSpec("Ev", {100}), AllFile()}));
+    ::chmod(path.c_str(), 0666);
+    ::chmod(folder.c_str(), 0555);
+
+    auto doc = EmptyDoc(40000.0);
+    doc->m_Neurons.push_back(Timestamps("n", {10, 20, 30}, 40000.0));
+    doc->m_Comment = "new";
+    doc->UpdateVariableLists(SELECT_NEURONS);
+    const int saved = RunUnprivileged([&doc, &path] { return doc->SaveToPath(path); });
+    ::chmod(folder.c_str(), 0755);
+
+    EXPECT_EQ(saved, 1);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, (std::vector<std::string>{"rec.qel"}));
+    CQelDoc reopened;
+    ASSERT_EQ(reopened.OnOpenDocument(path), 1);
+    EXPECT_EQ(reopened.m_Comment, "new");
+    ASSERT_EQ(reopened.m_Neurons.size(), 1u);
+    EXPECT_EQ(reopened.m_Neurons[0]->m_Timestamps, (std::vector<int32_t>{10, 20, 30}));
+    fs::remove_all(folder);
+}
+
+TEST_F(DataFileRoundTripTest, ASaveRemovesWhatKilledSavesLeft)
+{
+    // A process that has ended: its new file can only be a leftover.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+
+    const std::string path = PathOf("rec.qel");
+    auto leftover = [&](const std::string& name) {
+        WriteBytes(PathOf(name), Bytes{1, 2, 3});
+        return name;
+    };
+    const std::string dead = leftover(FormatString("rec.qel.%d-3.saving", static_cast<int>(child)));
+    const std::string ownOld = leftover(FormatString("rec.qel.%d-99999.saving", static_cast<int>(::getpid())));
+    const std::string running = leftover("rec.qel.1-1.saving"); // process 1 runs
+    const std::string otherFile = leftover(FormatString("other.qel.%d-3.saving", static_cast<int>(child)));
+    const std::string otherForm = leftover("rec.qel.notes.saving");
+
+    auto doc = EmptyDoc(40000.0);
+    doc->m_Neurons.push_back(Timestamps("n", {10}, 40000.0));
+    doc->UpdateVariableLists(SELECT_NEURONS);
+    ASSERT_EQ(doc->SaveToPath(path), 1);
+
+    EXPECT_FALSE(fs::exists(PathOf(dead)));
+    EXPECT_FALSE(fs::exists(PathOf(ownOld)));
+    for (const std::string& kept : {running, otherFile, otherForm})
+        EXPECT_TRUE(fs::exists(PathOf(kept))) << kept;
+    EXPECT_TRUE(fs::exists(path));
+}
+
+} // namespace
