@@ -11,6 +11,7 @@ SECONDS_EACH="${QEL_FUZZ_SECONDS:-60}"
 # target name -> seed corpus folder below fuzz/corpus
 TARGETS=(fuzz_qelfile:qel)
 TARGETS+=(fuzz_fileinfo:fileinfo)
+TARGETS+=(fuzz_template:qtp)
 
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQEL_FUZZ=ON -DQEL_BUILD_GUI=OFF -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=OFF >/dev/null
