@@ -349,6 +349,8 @@ void CBlock::SetXAxisTitle(const std::string& text, double multiplier)
     CXAxis* axis = m_pModelGraph->GetXAxis();
     axis->m_Label = text;
     axis->m_MultiplyBy = multiplier;
+    axis->ComputeTicks(); // the steps are chosen in the multiplied units
+
 }
 
 void CBlock::SetYAxisTitle(const std::string& text, int create)

@@ -43,10 +43,7 @@ std::string FirstDifference(const std::vector<unsigned char>& a, const std::vect
     const auto [x, y] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
     if (x == a.end() && y == b.end())
         return "same";
-    std::string around;
-    for (long i = std::max(0L, static_cast<long>(x - a.begin()) - 40); i < static_cast<long>(x - a.begin()) + 16 && i < static_cast<long>(a.size()); ++i)
-        around += std::to_string(a[static_cast<size_t>(i)]) + "/" + std::to_string(b[static_cast<size_t>(i)]) + " ";
-    return around + "differ at byte " + std::to_string(x - a.begin()) + " of " + std::to_string(a.size()) + "/" +
+    return "differ at byte " + std::to_string(x - a.begin()) + " of " + std::to_string(a.size()) + "/" +
            std::to_string(b.size());
 }
 
@@ -310,6 +307,7 @@ TEST_F(BlockTemplateTest, DefaultTemplatesAreSavedAndLoadedForTheType)
     std::filesystem::create_directories(m_Dir / "Default");
     auto block = MakeBlock(4);
     block->m_TitleText = "Saved default";
+    block->SetTitleText("Saved default");
     ASSERT_EQ(block->SaveDefaultTemplate(), 1);
     auto fresh = std::make_unique<CBlock>(DRect(1.0, 1.0, 7.0, 7.0), 4);
     ASSERT_EQ(fresh->LoadDefaultTemplate(), 1);
@@ -403,18 +401,4 @@ TEST_F(BlockTemplateTest, LowFreeSpaceSuppressesSnapshots)
     };
     block->SaveUndoSnapshot(0);
     EXPECT_FALSE(block->CanUndo());
-}
-TEST_F(BlockTemplateTest, Dbg)
-{
-    auto block = MakeBlock(0);
-    const auto first = Store(*block);
-    auto copy = std::make_unique<CBlock>(DRect(1.0, 1.0, 7.0, 7.0), 0);
-    Load(*copy, first);
-    for (auto* b : {block.get(), copy.get()}) {
-        printf("block %g %g %g %g data %g %g %g %g\n", b->m_Rect.left, b->m_Rect.top, b->m_Rect.right, b->m_Rect.bottom, b->m_DataRect.left, b->m_DataRect.top, b->m_DataRect.right, b->m_DataRect.bottom);
-        for (auto* c : b->m_Children)
-            printf("  [%s] %g %s %.17g %.17g %.17g %.17g anchor %.17g %.17g\n", static_cast<CText*>(c)->m_Text.c_str(), static_cast<CText*>(c)->m_FontSize, c->m_Name.c_str(), c->m_Rect.left, c->m_Rect.top, c->m_Rect.right, c->m_Rect.bottom, c->m_Anchor.left, c->m_Anchor.top);
-        auto* g = b->GetModelGraph();
-        printf("  graph %g %g %g %g\n", g->m_Rect.left, g->m_Rect.top, g->m_Rect.right, g->m_Rect.bottom);
-    }
 }
