@@ -4,6 +4,7 @@
 #include "app/ControlGrid.h"
 #include "app/ControlPanel.h"
 #include "app/DirTreeCtrl.h"
+#include "app/DocumentWindows.h"
 #include "graphics/Element.h"
 #include "app/MainFrame.h"
 #include "app/SeException.h"
@@ -111,6 +112,8 @@ CQelApp::CQelApp() {
 }
 
 CQelApp::~CQelApp() {
+  // The windows go now; nothing may reach back into the frame meanwhile.
+  m_Exiting = 1;
   if (m_MainFrame) {
     delete m_MainFrame;
     m_MainFrame = nullptr;
@@ -252,6 +255,7 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   m_ResultsTemplate = std::make_unique<CDocTemplate>(176, "CDataResView", CDocTemplate::DataResChildFrame);
   m_Viewer1DTemplate = std::make_unique<CDocTemplate>(267, "C1DView3", CDocTemplate::ChildFrame);
   m_Viewer3DTemplate = std::make_unique<CDocTemplate>(268, "C3DView", CDocTemplate::ChildFrameGL);
+  InstallDocumentWindows(*this);
 
   // 9. The automation server is registered here (D-Bus service "Qel.Application").
 
@@ -259,6 +263,7 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   SetSplashStatus("Initializing file tree...");
   m_MainFrame = new CMainFrame();
   m_MainFrame->setAcceptDrops(true);
+  CreateVarSelBar();
 
   // 14. The command line: no empty document at start; open the file if one is given.
   if (m_CmdInfo.m_ShellCommand == CCommandLineInfoEx::FileOpen ||
@@ -582,7 +587,11 @@ void CQelApp::RegisterDocument(CQelDoc* doc) {
 
 void CQelApp::UnregisterDocument(CQelDoc* doc) { std::erase(m_Documents, doc); }
 
-void CQelApp::OnDocumentClosed(CQelDoc* document) { UnregisterDocument(document); }
+void CQelApp::OnDocumentClosed(CQelDoc* document) {
+  UnregisterDocument(document);
+  if (VarSelBar())
+    RefreshVarSelBar();
+}
 
 void CQelApp::PostExcelExport(int mode, CBlock* block, std::vector<CPar*>* results, const std::string& sheetName,
                               const std::string& topLeftCell) {
@@ -619,8 +628,9 @@ CQelDoc* CQelApp::GetActiveDoc() const {
 int CQelApp::IsValidView(const QWidget* view) const {
   if (!view || !m_MainFrame)
     return 0;
+  // A sheet of a data window lies inside the frame's tab window.
   for (QMdiSubWindow* sub : m_MainFrame->MdiArea()->subWindowList())
-    if (sub->widget() == view)
+    if (sub->widget() && (sub->widget() == view || sub->widget()->isAncestorOf(view)))
       return 1;
   return 0;
 }
@@ -704,6 +714,7 @@ void CQelApp::OnViewClosed(QWidget* view) {
     m_pParGrid->OnViewClosed(view);
   if (m_pControlPanel)
     m_pControlPanel->OnViewClosed(view);
+  ReleaseVarSelBarView(view);
 }
 
 std::vector<std::string> CQelApp::RegisteredExtensions() const {

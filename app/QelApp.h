@@ -21,6 +21,7 @@ class CMainFrame;
 class CQelDoc;
 class CScriptTreeCtrl;
 class CShortcutListDockBar;
+class CSelVarsBar;
 class CTemplateTreeCtrl;
 class CSettingsProfile;
 class CSplashWnd;
@@ -129,6 +130,21 @@ public:
   std::string MakeTempFileName(const std::string& stem);
   CMainFrame* MainFrame() const { return m_MainFrame; }
 
+  // Views, the control panel and the variable-selection bar (QelAppViews.cpp).
+  void CreateVarSelBar();
+  CSelVarsBar* VarSelBar() const;
+  void SetVarSelBarTarget(CQelDoc* doc, QWidget* view);
+  void RefreshVarSelBar() override;
+  // The bar lets go of a view that closes.
+  void ReleaseVarSelBarView(QWidget* view);
+  void PostRedrawTabs();
+  // The scope of a selection change on the Variables sheet (1: all views),
+  // after the "New Selection Mode" question when it is due.
+  int SelectionScope(bool analysisViewsOpen);
+  // Shows "New Selection Mode" with the scope and the "do not display" flag,
+  // both of which it may change.
+  std::function<void(int& scope, int& dontShow)> m_RunNewSelDlg;
+
   // Wait before the first-run question, ms.
   int m_FirstRunQuestionDelayMs = 4000;
   // Clock of the progress throttle, in milliseconds; tests replace it.
@@ -207,6 +223,7 @@ private:
   std::unique_ptr<QTemporaryDir> m_TempDir;
   QPointer<CSplashWnd> m_Splash;
   CMainFrame* m_MainFrame = nullptr;
+  QPointer<QWidget> m_pSelVarsBar;
   std::vector<CQelDoc*> m_Documents;
   int m_PumpDepth = 0;
   int m_BusyDepth = 0;
