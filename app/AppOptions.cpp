@@ -63,7 +63,6 @@ const OptionEntry kOptions[] = {
     {"General", "ContTextStep", &CAppOptions::m_ContTextStep},
     {"GL", "m_DontShow3dMess", &CAppOptions::m_DontShow3dMess},
     {"GL", "BM_Size", &CAppOptions::m_BM_Size},
-    {"Analysis", "RecalcBin", &CAppOptions::m_RecalcBin},
     {"Help", "SwitchHint", &CAppOptions::m_SwitchHint},
     {"Help", "BinsHint", &CAppOptions::m_BinsHint},
     {"Help", "Hints", &CAppOptions::m_Hints},

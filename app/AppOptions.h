@@ -56,7 +56,6 @@ struct CAppOptions {
   // "GL", "Analysis", "Help", "UFF"
   int m_DontShow3dMess = 0;
   double m_BM_Size = 4.0;
-  int m_RecalcBin = 1;
   int m_SwitchHint = 1;
   int m_BinsHint = 1;
   int m_Hints = 1;

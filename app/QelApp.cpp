@@ -9,6 +9,7 @@
 #include "app/MainFrame.h"
 #include "app/SeException.h"
 #include "app/Splash.h"
+#include "block/Block.h"
 #include "analyses/numeric/ColorTables.h"
 #include "graphics/Element.h"
 #include "io/import/ImportFileType.h"
@@ -178,6 +179,7 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   if (m_TempDir->isValid()) {
     m_TempDir->setAutoRemove(false);
     m_TempFolder = WithSlash(m_TempDir->path().toStdString());
+    CBlock::SetSnapshotFolder(m_TempFolder, m_StartTick); // undo snapshots of analysis windows
   } else {
     m_TempDir.reset();
     ShowMessage("Unable to create directory for temporary Velmora files '%s'\n\nCopy Graphics and some other "

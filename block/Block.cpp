@@ -28,10 +28,6 @@ namespace {
 
 constexpr double kMaxDouble = std::numeric_limits<double>::max();
 
-// The block's template stream is not built yet: until it is, template files
-// are neither read nor written, and a block always starts from the defaults.
-constexpr bool kTemplateStreamReady = false;
-
 // Parameters that a default template does not keep unless asked to.
 const char* const kNotKeptInDefaults[] = {"Interval filter", "Send to Matlab", "Send to Excel", "Int. filter type",
                                           "Shift-predictor"};
@@ -68,6 +64,8 @@ void CBlock::Init(int type)
     title->SetYPlacement(UNITS_GRAPH_SIZE, ALIGN_FAR, 1.02);
     title->UpdateFont(0);
     AddChild(title, 0);
+    // Placed as a loaded template places it, so both store the same rect.
+    title->UpdatePosition(0);
     MakeYAxisTitle();
 
     m_BorderLeft = m_BorderRight = m_BorderTop = m_BorderBottom = 0;
@@ -86,6 +84,7 @@ CText* CBlock::MakeYAxisTitle()
     text->SetYPlacement(UNITS_GRAPH_SIZE, ALIGN_CENTER, 0.5);
     text->UpdateFont(0);
     AddChild(text, 0);
+    text->UpdatePosition(0);
     return text;
 }
 
@@ -120,12 +119,7 @@ CBlock* CBlock::CreateForType(const DRect& rect, int type, CQelDoc* doc, IBlockV
 }
 
 // ---------------------------------------------------------------------------
-// Templates. The stream itself is the block's Serialize.
-
-void CBlock::Serialize(CArchive&)
-{
-    throw CArchiveException(CArchiveException::generic, "Analysis templates cannot be read or written yet");
-}
+// Default templates. The stream itself is in BlockTemplate.cpp.
 
 std::string CBlock::GetDefaultTemplatePath() const
 {
@@ -147,21 +141,6 @@ int CBlock::SetFunction(int type, CQelDoc* doc)
     return 1;
 }
 
-int CBlock::LoadTemplateFile(const std::string& path)
-{
-    std::error_code ec;
-    if (!kTemplateStreamReady || path.empty() || !std::filesystem::is_regular_file(path, ec))
-        return 0;
-    try {
-        CArchive ar(path, CArchive::load);
-        Serialize(ar);
-    } catch (const std::exception& e) {
-        CErrorReporting().ReportException("Unable to restore template from file", e);
-        return 0;
-    }
-    return 1;
-}
-
 int CBlock::LoadDefaultTemplate()
 {
     if (!LoadTemplateFile(GetDefaultTemplatePath()))
@@ -170,30 +149,6 @@ int CBlock::LoadDefaultTemplate()
         for (const char* name : kNotKeptInDefaults)
             if (CPar* par = FindParameter(name))
                 par->m_IntValue = 0;
-    }
-    return 1;
-}
-
-int CBlock::SaveDefaultTemplate()
-{
-    if (!kTemplateStreamReady)
-        return 0;
-    const std::string path = GetDefaultTemplatePath();
-    std::unique_ptr<CArchive> ar;
-    try {
-        ar = std::make_unique<CArchive>(path, CArchive::store);
-    } catch (const std::exception&) {
-        return 0; // no file, nothing to report
-    }
-    try {
-        Serialize(*ar);
-        ar->Close();
-    } catch (const std::exception& e) {
-        CErrorReporting().ReportException("Unable to save default template", e);
-        ar.reset();
-        std::error_code ec;
-        std::filesystem::remove(path, ec); // never leave half a template behind
-        return 0;
     }
     return 1;
 }
@@ -380,8 +335,11 @@ CText* CBlock::FindTextChild(const char* name) const
 
 void CBlock::SetTitleText(const std::string& text)
 {
-    if (CText* title = FindTextChild("Title"))
+    if (CText* title = FindTextChild("Title")) {
         title->SetText(text);
+        title->UpdateFont(0); // measures the new text
+        title->UpdatePosition(0);
+    }
 }
 
 void CBlock::SetXAxisTitle(const std::string& text, double multiplier)
@@ -391,6 +349,8 @@ void CBlock::SetXAxisTitle(const std::string& text, double multiplier)
     CXAxis* axis = m_pModelGraph->GetXAxis();
     axis->m_Label = text;
     axis->m_MultiplyBy = multiplier;
+    axis->ComputeTicks(); // the steps are chosen in the multiplied units
+
 }
 
 void CBlock::SetYAxisTitle(const std::string& text, int create)
@@ -398,8 +358,11 @@ void CBlock::SetYAxisTitle(const std::string& text, int create)
     CText* title = FindTextChild("Y Axis Title");
     if (!title && create)
         title = MakeYAxisTitle();
-    if (title)
+    if (title) {
         title->SetText(text);
+        title->UpdateFont(0); // measures the new text
+        title->UpdatePosition(0);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -479,12 +442,7 @@ void CBlock::SetMetafileMode(int mode)
 }
 
 // ---------------------------------------------------------------------------
-// Undo lists. Snapshots are written with the template stream; until then no
-// snapshot is taken and the lists stay empty.
-
-void CBlock::SaveUndoSnapshot(int)
-{
-}
+// Undo lists. Snapshots are written and read in BlockTemplate.cpp.
 
 void CBlock::DiscardLastUndoSnapshot()
 {

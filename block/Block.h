@@ -12,6 +12,7 @@
 // helpers other parts call by name).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "graphics/GraphBlock.h"
 #include "graphics/Parent.h"
 
+class CArchive;
 class CGraph;
 class CText;
 class CQelDoc;
@@ -26,6 +28,9 @@ class IBlockView;
 
 // What one drawn graph leaves for clicks, tooltips and range commands. Every
 // cell can hold two plots (sub-plots 0 and 1).
+// Index of the first element equal to name, -1 when none.
+int FindStringInArray(const std::vector<std::string>& array, const std::string& name);
+
 struct CGraphRecord {
     CRect plotRect[2];
     DRect dataRect[2];
@@ -154,9 +159,36 @@ public:
     // The graph whose cell holds the point, -1 when none.
     int GetGraphAt(CPoint point, int& index, CRect& rect);
 
+    // ---- Templates ----
+    // 1 written, 0 after a reported error; path null keeps m_TemplatePath.
+    int SaveTemplate(const char* path, int withDataFile, int withVariableNames);
+    void WriteExtraParameters();
+    void ReadExtraParameters();
+    std::string GetTemplateDataFile();
+    void GetTemplateVariableNames(std::vector<std::string>& names) const;
+
+    // ---- X range commands (each records a snapshot, then recalculates) ----
+    void DecreaseXRange();
+    void IncreaseXRange();
+    void ShiftXRangeRight();
+    void ShiftXRangeLeft();
+
     // ---- Undo lists ----
+    void Undo();
+    void Redo();
+    bool CanUndo() const { return !m_UndoFiles.empty(); }
+    bool CanRedo() const { return !m_RedoFiles.empty(); }
     void DiscardLastUndoSnapshot();
     void DeleteUndoFiles();
+    // The run's private folder for snapshots (ending with a separator) and
+    // the run's start tick, which name the snapshot files.
+    static void SetSnapshotFolder(const std::string& folder, std::uint32_t startTick);
+    static const std::string& GetSnapshotFolder();
+    // Bytes available to the user and total bytes of the folder's volume;
+    // false when the system cannot tell.
+    static bool QueryFreeSpace(const std::string& folder, std::uint64_t& available, std::uint64_t& total);
+    // Tests replace the query.
+    std::function<bool(const std::string&, std::uint64_t&, std::uint64_t&)> m_FreeSpaceQuery = &QueryFreeSpace;
 
     // ---- Fields ----
     int m_ApplyRecalculates = 1;
@@ -256,6 +288,19 @@ private:
     int ReportRefusal(const char* format, const std::string& name, const std::string& text);
     int SetColorFromIndex(COLORREF& color, const std::string& name, const std::string& text);
 
+    enum XRangeCommand { kDecrease, kIncrease, kShiftRight, kShiftLeft };
+    bool BeginXRangeCommand(double& tick);
+    void StoreXRange(const char* minName, const char* maxName, double lo, double hi, double tick);
+    void ChangeXRange(int command);
+    // Template and snapshot streams.
+    int ReadStreamSafely(CArchive& ar);
+    void RefreshTextChildren();
+    int WriteStreamFile(const std::string& path, const char* errorContext);
+    bool HasRoomForSnapshot(std::uint64_t estimate) const;
+    void RestoreSnapshot(std::vector<std::string>& from, int toRedo);
+
     std::vector<CGraphRecord> m_GraphRecords;
     int m_GraphRecordGrowth = 0;
+    // Set while a copy of a stream is written: the variables read stay.
+    bool m_KeepStoredVariables = false;
 };

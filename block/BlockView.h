@@ -5,6 +5,7 @@
 // it; tests fake it. The view owns the page that owns the block, and it
 // detaches itself from the block (CBlock::SetView(nullptr)) before it goes.
 #include <string>
+#include <vector>
 
 #include "analyses/AnalysisView.h"
 
@@ -32,4 +33,6 @@ public:
     // True while every cell must be drawn, also those outside the visible
     // area (pictures made of the whole window).
     virtual bool DrawsAllCells() const { return false; }
+    // Replaces the view's variables (an undo or redo restores them).
+    virtual void SetVariables(const std::vector<CPar*>& vars) { (void)vars; }
 };

@@ -111,7 +111,7 @@ void CXAxis::UpdateLayout()
     const int gl = InchesToPixels(m_pParent->m_Rect.left);
     const int gr = InchesToPixels(m_pParent->m_Rect.right);
     ComputeTicks();
-    const double s = (gr - gl) / (hi - lo);
+    const double s = (static_cast<double>(gr) - gl) / (hi - lo); // pixel ends of any size
     int smallest = INT_MAX;
     int largest = INT_MIN;
     int widest = 0;

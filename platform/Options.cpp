@@ -137,6 +137,7 @@ void CCoreOptions::Load(const IProfileStore& p)
     m_TemplateDir = p.GetProfileString(kSectionGeneral, "TemplateDir", DefaultTemplateDir());
     m_XPos = p.GetProfileDouble(kSectionPlexonClient, "XPos", -0.05);
     m_YPos = p.GetProfileDouble(kSectionPlexonClient, "YPos", -0.05);
+    m_RecalcBin = p.GetProfileInt("Analysis", "RecalcBin", 1);
 }
 
 void CCoreOptions::Save(IProfileStore& p) const
@@ -154,6 +155,7 @@ void CCoreOptions::Save(IProfileStore& p) const
     p.WriteProfileString(kSectionGeneral, "TemplateDir", m_TemplateDir);
     p.WriteProfileDouble(kSectionPlexonClient, "XPos", m_XPos);
     p.WriteProfileDouble(kSectionPlexonClient, "YPos", m_YPos);
+    p.WriteProfileInt("Analysis", "RecalcBin", m_RecalcBin);
 }
 
 CCoreOptions& GetCoreOptions()

@@ -83,6 +83,8 @@ public:
     // have always kept them).
     double m_XPos = -0.05;
     double m_YPos = -0.05;
+    // The bin follows the range in the X range commands ("Analysis"/"RecalcBin").
+    int m_RecalcBin = 1;
 
     // The per-user Scripts and Templates folders, with a trailing '/'.
     static std::string DefaultScriptDir();

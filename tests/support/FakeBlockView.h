@@ -35,6 +35,7 @@ public:
         m_ReadoutLabel = label;
     }
     bool DrawsAllCells() const override { return m_AllCells; }
+    void SetVariables(const std::vector<CPar*>& vars) override { m_Vars = vars; }
 
     std::vector<CPar*> m_Vars;
     bool m_Valid = true;

@@ -1,0 +1,523 @@
+// The block's stream: template files (.qtp), the extra parameters kept in the
+// information string, and the undo and redo snapshots, which are the same
+// stream with the full state behind it.
+#include "block/Block.h"
+
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "analyses/ParameterList.h"
+#include "block/BlockView.h"
+#include "document/Par.h"
+#include "document/QelDoc.h"
+#include "graphics/Graph.h"
+#include "graphics/Text.h"
+#include "platform/AppServices.h"
+#include "platform/Archive.h"
+#include "platform/Format.h"
+#include "platform/ObjectIds.h"
+#include "platform/Reporting.h"
+
+namespace {
+
+const char kExtraMarker[] = "<BeginExtraParameters>";
+
+int32_t ClampInt(int32_t v, int32_t low, int32_t high)
+{
+    return std::min(std::max(v, low), high);
+}
+
+// Sets the flag for one stream and puts it back however the stream ends.
+class CFullStateScope {
+public:
+    CFullStateScope() { g_bSerializeFullState = 1; }
+    ~CFullStateScope() { g_bSerializeFullState = 0; }
+    CFullStateScope(const CFullStateScope&) = delete;
+    CFullStateScope& operator=(const CFullStateScope&) = delete;
+};
+
+void ExchangeLabel(CArchive& ar, CText* label)
+{
+    std::string text = label ? label->m_Text : std::string();
+    double size = label ? label->m_FontSize : 0.0;
+    ExchangeField(ar, text);
+    ExchangeField(ar, size);
+    if (ar.IsLoading() && label) {
+        label->SetText(text);
+        if (size >= 1.0 && size < 1000.0)
+            label->m_FontSize = size;
+        label->UpdateFont(0);
+    }
+}
+
+std::string g_SnapshotFolder;
+std::uint32_t g_SnapshotStartTick = 0;
+
+} // namespace
+
+void CBlock::SetSnapshotFolder(const std::string& folder, std::uint32_t startTick)
+{
+    g_SnapshotFolder = folder;
+    if (!g_SnapshotFolder.empty() && g_SnapshotFolder.back() != '/')
+        g_SnapshotFolder += '/';
+    g_SnapshotStartTick = startTick;
+}
+
+const std::string& CBlock::GetSnapshotFolder()
+{
+    if (g_SnapshotFolder.empty()) {
+        // Without the application's folder: a private one of this run.
+        std::error_code ec;
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / "qel-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            SetSnapshotFolder(pattern, GetAppServices().TickCount());
+    }
+    return g_SnapshotFolder;
+}
+
+int FindStringInArray(const std::vector<std::string>& array, const std::string& name)
+{
+    for (size_t i = 0; i < array.size(); ++i)
+        if (array[i] == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// ---------------------------------------------------------------------------
+// The stream
+
+void CBlock::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        // Texts measure their expanded tokens: measured now, with the
+        // parameters they name, a stored block reads back to the same rects.
+        RefreshTextChildren();
+        CParent::Serialize(ar);
+        m_CellMargins.Serialize(ar);
+        m_pModelGraph->Serialize(ar);
+        m_StoredLayout[0] = m_MultiPage;
+        m_StoredLayout[1] = m_ColumnsPerPage;
+        m_StoredLayout[2] = m_RowsPerPage;
+        ar << static_cast<uint16_t>(m_Type) << static_cast<int32_t>(m_DrawGrid)
+           << static_cast<uint16_t>(m_MarginUnits) << static_cast<int32_t>(m_NumColumns) << m_WHRatio
+           << static_cast<int32_t>(m_DrawMode) << static_cast<int32_t>(0) << static_cast<int32_t>(m_StoredLayout[0])
+           << static_cast<int32_t>(m_StoredLayout[1]) << static_cast<int32_t>(m_StoredLayout[2]);
+        m_LabelFontSize = m_pColLabel ? m_pColLabel->m_FontSize : 0.0;
+        ar << m_LabelFontSize << m_Reserved[0] << m_Reserved[1] << m_Reserved[2];
+        m_TitleTemplate = m_TitleText;
+        ar << m_TitleTemplate;
+        WriteExtraParameters();
+        ar << m_TemplateInfo;
+        ar.WriteObjectArray(m_Params);
+        if (!g_bSerializeFullState)
+            return;
+        ar << m_TemplateDataFile << m_TemplatePath << static_cast<int32_t>(m_ShowInNewWindow)
+           << static_cast<int32_t>(m_SaveDefaultTemplate) << static_cast<int32_t>(m_PageCount)
+           << static_cast<int32_t>(m_NeedsRecalc) << static_cast<int32_t>(m_DrawMode)
+           << static_cast<int32_t>(m_MaxResultRows) << static_cast<int32_t>(m_LayoutMode)
+           << static_cast<int32_t>(m_GraphCount) << static_cast<int32_t>(m_Columns) << static_cast<int32_t>(m_Rows)
+           << m_CommonYMin << m_CommonYMax << m_GlobalZMin << m_GlobalZMax << m_ColorScaleFixedMin
+           << m_ColorScaleFixedMax << static_cast<int32_t>(m_ColorScaleMinType)
+           << static_cast<int32_t>(m_ColorScaleMaxType) << static_cast<int32_t>(m_JustRecalculated)
+           << static_cast<int32_t>(m_FirstGraph);
+        ExchangeLabel(ar, m_pColLabel);
+        ExchangeLabel(ar, m_pRowLabel);
+        if (!m_KeepStoredVariables) {
+            m_SelectedVariables.clear();
+            if (IBlockView* view = GetValidView())
+                for (int i = 0; i < view->GetVarCount(); ++i)
+                    m_SelectedVariables.push_back(
+                        static_cast<uint32_t>(CObjectIds::Register(static_cast<const CObject*>(view->GetVarAt(i)))));
+        }
+        ar.WriteCount(m_SelectedVariables.size());
+        for (uint32_t id : m_SelectedVariables)
+            ar << id;
+        ar.WriteObjectArray(m_Results);
+        return;
+    }
+
+    DeleteResults();
+    DeleteParameters(m_Params);
+    CParent::Serialize(ar);
+    m_CellMargins.Serialize(ar);
+    m_pModelGraph->Serialize(ar);
+    m_pModelGraph->m_pBlock = this;
+    m_pModelGraph->SetParent(this);
+    // Children placed in graph units follow the graph just read.
+    for (CElement* child : m_Children)
+        child->UpdatePosition(0);
+    uint16_t type = 0, marginUnits = 0;
+    int32_t drawGrid = 0, numColumns = 0, drawMode = 0, reserved = 0, multiPage = 0, perPage = 0, rowsPerPage = 0;
+    ar >> type >> drawGrid >> marginUnits >> numColumns >> m_WHRatio >> drawMode >> reserved >> multiPage >>
+        perPage >> rowsPerPage;
+    m_Type = type;
+    m_DrawGrid = drawGrid;
+    m_MarginUnits = marginUnits;
+    m_NumColumns = numColumns;
+    m_DrawMode = drawMode;
+    m_MultiPage = (multiPage == 0 || multiPage == 1) ? multiPage : 0;
+    m_ColumnsPerPage = ClampInt(perPage, 1, 1000);
+    m_RowsPerPage = ClampInt(rowsPerPage, 1, 1000);
+    m_StoredLayout[0] = m_MultiPage;
+    m_StoredLayout[1] = m_ColumnsPerPage;
+    m_StoredLayout[2] = m_RowsPerPage;
+    ar >> m_LabelFontSize;
+    if (m_LabelFontSize >= 1.0 && m_LabelFontSize < 1000.0) {
+        for (CText* label : {m_pColLabel, m_pRowLabel}) {
+            label->m_FontSize = m_LabelFontSize;
+            label->UpdateFont(0);
+        }
+    }
+    ar >> m_Reserved[0] >> m_Reserved[1] >> m_Reserved[2] >> m_TitleTemplate >> m_TemplateInfo;
+    m_TitleText = m_TitleTemplate;
+    SetTitleText(m_TitleText);
+    ReadExtraParameters();
+    ar.ReadObjectArray(m_Params);
+    std::erase(m_Params, nullptr);
+
+    if (g_bSerializeFullState) {
+        int32_t f[10] = {};
+        ar >> m_TemplateDataFile >> m_TemplatePath;
+        for (int32_t& v : f)
+            ar >> v;
+        m_ShowInNewWindow = f[0];
+        m_SaveDefaultTemplate = f[1];
+        m_PageCount = f[2];
+        m_NeedsRecalc = f[3];
+        m_DrawMode = f[4];
+        m_MaxResultRows = f[5];
+        m_LayoutMode = f[6];
+        m_GraphCount = f[7];
+        m_Columns = f[8];
+        m_Rows = f[9];
+        ar >> m_CommonYMin >> m_CommonYMax >> m_GlobalZMin >> m_GlobalZMax >> m_ColorScaleFixedMin >>
+            m_ColorScaleFixedMax;
+        int32_t types[4] = {};
+        for (int32_t& v : types)
+            ar >> v;
+        m_ColorScaleMinType = types[0];
+        m_ColorScaleMaxType = types[1];
+        m_JustRecalculated = types[2];
+        m_FirstGraph = types[3];
+        ExchangeLabel(ar, m_pColLabel);
+        ExchangeLabel(ar, m_pRowLabel);
+        const uint32_t n = ar.ReadCount(4);
+        m_SelectedVariables.assign(n, 0);
+        for (uint32_t& id : m_SelectedVariables)
+            ar >> id;
+        if (IBlockView* view = GetValidView()) {
+            std::vector<CPar*> vars;
+            for (uint32_t id : m_SelectedVariables) {
+                auto* var = dynamic_cast<CPar*>(CObjectIds::LookupAs<CObject>(static_cast<int32_t>(id)));
+                if (var && m_pDoc && m_pDoc->HasVariable(var))
+                    vars.push_back(var);
+            }
+            view->SetVariables(vars);
+        }
+        ar.ReadObjectArray(m_Results);
+        std::erase(m_Results, nullptr);
+        SetLayoutMode(m_LayoutMode);
+    }
+
+    RefreshTextChildren();
+    if (m_Params.size() >= 4 && m_pDoc && m_Type == 0 && GetParameterInt(m_Params, "XMin/XMax type", 1) == 0) {
+        SetParameterDouble(m_Params, "XMin (sec)", m_pDoc->TicksToSeconds(m_pDoc->m_StartTick));
+        SetParameterDouble(m_Params, "XMax (sec)", m_pDoc->TicksToSeconds(m_pDoc->m_EndTick));
+    }
+}
+
+void CBlock::RefreshTextChildren()
+{
+    for (CElement* child : m_Children)
+        if (child && child->GetKind() == KIND_TEXT) {
+            auto* text = static_cast<CText*>(child);
+            // Measured from the origin, so the rect does not depend on where
+            // the text was before (centring would round its ends each time).
+            text->m_Rect.left = 0.0;
+            text->m_Rect.top = 0.0;
+            text->UpdateFont(0);
+            text->UpdatePosition(0);
+        }
+}
+
+// ---------------------------------------------------------------------------
+// Reading into a fresh block first: a bad stream leaves this block as it was.
+
+int CBlock::ReadStreamSafely(CArchive& ar)
+{
+    auto fresh = std::make_unique<CBlock>(m_Rect, m_Type, m_PixelsPerInch);
+    fresh->m_pDoc = m_pDoc;
+    fresh->Serialize(ar); // throws on a bad stream
+    std::vector<unsigned char> bytes;
+    {
+        CArchive out(CArchive::store, bytes);
+        fresh->m_KeepStoredVariables = true;
+        fresh->Serialize(out);
+        out.Close();
+    }
+    CArchive in(bytes.data(), bytes.size());
+    Serialize(in);
+    return 1;
+}
+
+int CBlock::LoadTemplateFile(const std::string& path)
+{
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec))
+        return 0;
+    try {
+        CArchive ar(path, CArchive::load);
+        ReadStreamSafely(ar);
+    } catch (const std::exception& e) {
+        CErrorReporting().ReportException("Unable to restore template from file", e);
+        return 0;
+    }
+    return 1;
+}
+
+// Writes the stream to a new file beside path and renames it over path, so
+// that a failed save never damages the file that was there.
+int CBlock::WriteStreamFile(const std::string& path, const char* errorContext)
+{
+    const std::string temporary = path + ".new";
+    try {
+        {
+            CArchive ar(temporary, CArchive::store);
+            Serialize(ar);
+            ar.Close();
+        }
+        std::filesystem::rename(temporary, path);
+    } catch (const std::exception& e) {
+        std::error_code ec;
+        std::filesystem::remove(temporary, ec);
+        CErrorReporting().ReportException(errorContext, e);
+        return 0;
+    }
+    return 1;
+}
+
+int CBlock::SaveDefaultTemplate()
+{
+    return WriteStreamFile(GetDefaultTemplatePath(), "Unable to save default template");
+}
+
+int CBlock::SaveTemplate(const char* path, int withDataFile, int withVariableNames)
+{
+    if (path)
+        m_TemplatePath = path;
+    m_TemplateInfo.clear();
+    if (withDataFile && m_pDoc)
+        m_TemplateInfo = m_pDoc->GetPathName() + "|";
+    if (withVariableNames) {
+        if (IBlockView* view = GetValidView()) {
+            if (m_TemplateInfo.empty())
+                m_TemplateInfo = "|";
+            for (int i = 0; i < view->GetVarCount(); ++i)
+                if (const CPar* var = view->GetVarAt(i))
+                    m_TemplateInfo += var->m_Name + ",";
+        }
+    }
+    WriteExtraParameters();
+    return WriteStreamFile(m_TemplatePath, "Unable to save template");
+}
+
+// ---------------------------------------------------------------------------
+// The information string
+
+void CBlock::WriteExtraParameters()
+{
+    const size_t at = m_TemplateInfo.find(kExtraMarker);
+    if (at == std::string::npos)
+        m_TemplateInfo += kExtraMarker;
+    else
+        m_TemplateInfo.resize(at + sizeof(kExtraMarker) - 1);
+    auto number = [](double v) { return FixExponentDigits(FormatString("%.16e", v)); };
+    m_TemplateInfo += "m_GlobalZMin=" + number(m_GlobalZMin) + "&";
+    m_TemplateInfo += "m_GlobalZMax=" + number(m_GlobalZMax) + "&";
+    m_TemplateInfo += "m_ColorScaleFixedMin=" + number(m_ColorScaleFixedMin) + "&";
+    m_TemplateInfo += "m_ColorScaleFixedMax=" + number(m_ColorScaleFixedMax) + "&";
+    m_TemplateInfo += FormatString("m_ColorScaleMinType=%d&", m_ColorScaleMinType);
+    m_TemplateInfo += FormatString("m_ColorScaleMaxType=%d&", m_ColorScaleMaxType);
+    m_TemplateInfo += FormatString("LeftLabelVert=%d&", m_pRowLabel ? m_pRowLabel->m_Orientation : 0);
+    m_TemplateInfo += FormatString("TopLabelVert=%d&", m_pColLabel ? m_pColLabel->m_Orientation : 0);
+}
+
+void CBlock::ReadExtraParameters()
+{
+    const size_t at = m_TemplateInfo.find(kExtraMarker);
+    if (at == std::string::npos)
+        return;
+    const std::string tail = m_TemplateInfo.substr(at + sizeof(kExtraMarker) - 1);
+    std::vector<std::string> seen;
+    size_t start = 0;
+    while (start < tail.size()) {
+        size_t end = tail.find('&', start);
+        if (end == std::string::npos)
+            end = tail.size();
+        const std::string piece = tail.substr(start, end - start);
+        start = end + 1;
+        const size_t eq = piece.find('=');
+        if (eq == std::string::npos || eq == 0 || eq + 1 == piece.size())
+            continue;
+        const std::string name = piece.substr(0, eq);
+        if (FindStringInArray(seen, name) >= 0)
+            continue;
+        seen.push_back(name);
+        const std::string value = piece.substr(eq + 1);
+        // strtod reads the C locale's point: the flag scope keeps it so.
+        CCLocaleScope cLocale;
+        const double number = std::strtod(value.c_str(), nullptr);
+        const int integer = static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
+        if (name == "m_GlobalZMin")
+            m_GlobalZMin = number;
+        else if (name == "m_GlobalZMax")
+            m_GlobalZMax = number;
+        else if (name == "m_ColorScaleFixedMin")
+            m_ColorScaleFixedMin = number;
+        else if (name == "m_ColorScaleFixedMax")
+            m_ColorScaleFixedMax = number;
+        else if (name == "m_ColorScaleMinType")
+            m_ColorScaleMinType = integer;
+        else if (name == "m_ColorScaleMaxType")
+            m_ColorScaleMaxType = integer;
+        else if (name == "LeftLabelVert" || name == "TopLabelVert") {
+            CText* label = name == "LeftLabelVert" ? m_pRowLabel : m_pColLabel;
+            if (label) {
+                label->m_Orientation = integer ? 1 : 0;
+                label->UpdateFont(0);
+                label->UpdatePosition(0);
+            }
+        }
+    }
+}
+
+std::string CBlock::GetTemplateDataFile()
+{
+    const size_t bar = m_TemplateInfo.find('|');
+    m_TemplateDataFile = (bar != std::string::npos && bar != 0) ? m_TemplateInfo.substr(0, bar) : std::string();
+    return m_TemplateDataFile;
+}
+
+void CBlock::GetTemplateVariableNames(std::vector<std::string>& names) const
+{
+    const size_t bar = m_TemplateInfo.find('|');
+    if (bar == std::string::npos || bar + 1 >= m_TemplateInfo.size())
+        return;
+    const size_t marker = m_TemplateInfo.find(kExtraMarker, bar + 1);
+    const std::string list =
+        m_TemplateInfo.substr(bar + 1, marker == std::string::npos ? std::string::npos : marker - bar - 1);
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos)
+            end = list.size();
+        if (end > start)
+            names.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Undo and redo
+
+bool CBlock::HasRoomForSnapshot(std::uint64_t estimate) const
+{
+    std::uint64_t available = 0, total = 0;
+    if (!m_FreeSpaceQuery(GetSnapshotFolder(), available, total) || total == 0)
+        return true;
+    if (available * 100 / total < 5)
+        return false;
+    return !(0.04 * static_cast<double>(total) > static_cast<double>(available) - static_cast<double>(estimate));
+}
+
+bool CBlock::QueryFreeSpace(const std::string& folder, std::uint64_t& available, std::uint64_t& total)
+{
+    struct statvfs info {};
+    if (statvfs(folder.c_str(), &info) != 0)
+        return false;
+    available = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+    total = static_cast<std::uint64_t>(info.f_blocks) * info.f_frsize;
+    return true;
+}
+
+namespace {
+
+std::uint64_t EstimateBytes(const CPar* par)
+{
+    if (!par)
+        return 0;
+    std::uint64_t bytes = 8 * par->m_Values.size() + 4 * par->m_Timestamps.size() + 4 * par->m_Ends.size() +
+                          2 * par->m_Samples.size() + 2 * par->m_EnvLevelCount.size();
+    for (const CPar* sub : par->m_SubValues)
+        bytes += EstimateBytes(sub);
+    return bytes;
+}
+
+} // namespace
+
+void CBlock::SaveUndoSnapshot(int toRedo)
+{
+    if (!m_SnapshotsEnabled || (m_pDoc && m_pDoc->m_pOnlineState))
+        return;
+    std::uint64_t estimate = 0;
+    for (const CPar* result : m_Results)
+        estimate += EstimateBytes(result);
+    if (!HasRoomForSnapshot(estimate))
+        return;
+    ++m_SnapshotCounter;
+    const std::string name = FormatString("%s%u_%u_%d.tmp", GetSnapshotFolder().c_str(), g_SnapshotStartTick,
+                                          m_CreationTick, m_SnapshotCounter);
+    std::FILE* file = std::fopen(name.c_str(), "wbx"); // never over another file
+    if (!file)
+        return;
+    std::fclose(file);
+    try {
+        CFullStateScope full;
+        CArchive ar(name, CArchive::store);
+        Serialize(ar);
+        ar.Close();
+    } catch (const std::exception&) {
+        std::error_code ec;
+        std::filesystem::remove(name, ec);
+        return;
+    }
+    auto& list = toRedo ? m_RedoFiles : m_UndoFiles;
+    list.insert(list.begin(), name);
+}
+
+void CBlock::RestoreSnapshot(std::vector<std::string>& from, int toRedo)
+{
+    if (from.empty())
+        return;
+    SaveUndoSnapshot(toRedo);
+    const std::string name = from.front();
+    from.erase(from.begin());
+    try {
+        CFullStateScope full;
+        CArchive ar(name, CArchive::load);
+        ReadStreamSafely(ar);
+    } catch (const std::exception&) {
+        // A snapshot that cannot be read is dropped; the block stays as it was.
+        std::error_code ec;
+        std::filesystem::remove(name, ec);
+        return;
+    }
+    RefreshAfterRestore();
+    std::error_code ec;
+    std::filesystem::remove(name, ec);
+}
+
+void CBlock::Undo()
+{
+    RestoreSnapshot(m_UndoFiles, 1);
+}
+
+void CBlock::Redo()
+{
+    RestoreSnapshot(m_RedoFiles, 0);
+}

@@ -1,0 +1,404 @@
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "analyses/AnalysisTypes.h"
+#include "analyses/ParameterList.h"
+#include "graphics/Graph.h"
+#include "graphics/Text.h"
+#include "platform/Archive.h"
+#include "tests/block/BlockFixture.h"
+#include "tests/document/ByteBuilder.h"
+
+namespace {
+
+std::vector<unsigned char> Store(CBlock& block, int fullState = 0)
+{
+    std::vector<unsigned char> bytes;
+    g_bSerializeFullState = fullState;
+    CArchive ar(CArchive::store, bytes);
+    block.Serialize(ar);
+    ar.Close();
+    g_bSerializeFullState = 0;
+    return bytes;
+}
+
+void Load(CBlock& block, const std::vector<unsigned char>& bytes, int fullState = 0)
+{
+    g_bSerializeFullState = fullState;
+    try {
+        CArchive ar(bytes.data(), bytes.size());
+        block.Serialize(ar);
+    } catch (...) {
+        g_bSerializeFullState = 0;
+        throw;
+    }
+    g_bSerializeFullState = 0;
+}
+
+// Where two streams first differ, for readable failures.
+std::string FirstDifference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    const auto [x, y] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    if (x == a.end() && y == b.end())
+        return "same";
+    return "differ at byte " + std::to_string(x - a.begin()) + " of " + std::to_string(a.size()) + "/" +
+           std::to_string(b.size());
+}
+
+std::vector<unsigned char> ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class BlockTemplateTest : public BlockTest {
+protected:
+    BlockTemplateTest()
+    {
+        m_Dir = std::filesystem::temp_directory_path() /
+                ("qel-template-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(m_Dir);
+        std::filesystem::create_directories(m_Dir);
+        CBlock::SetSnapshotFolder(m_Dir.string(), 77);
+    }
+    ~BlockTemplateTest() override { std::filesystem::remove_all(m_Dir); }
+    std::string PathOf(const char* name) const { return (m_Dir / name).string(); }
+    std::filesystem::path m_Dir;
+};
+
+} // namespace
+
+TEST_F(BlockTemplateTest, RateHistogramStreamFollowsTheLayout)
+{
+    auto block = MakeBlock(0);
+    block->m_DrawGrid = 0;
+    block->m_NumColumns = 3;
+    block->m_WHRatio = 1.5;
+    block->m_ColumnsPerPage = 5;
+    block->m_RowsPerPage = 6;
+    block->m_MultiPage = 1;
+    block->m_TitleText = "My title";
+    const std::vector<unsigned char> actual = Store(*block);
+
+    std::vector<unsigned char> expected;
+    CArchive ar(CArchive::store, expected);
+    block->CParent::Serialize(ar);
+    block->m_CellMargins.Serialize(ar);
+    block->GetModelGraph()->Serialize(ar);
+    ByteBuilder b;
+    b.U16(0).I32(0).U16(0).I32(3).F64(1.5).I32(0).I32(0).I32(1).I32(5).I32(6);
+    b.F64(block->GetColumnLabel()->m_FontSize).F64(0.0).F64(0.0).F64(0.0);
+    b.Str("My title");
+    const std::string info = "<BeginExtraParameters>m_GlobalZMin=1.7976931348623157e+308&"
+                             "m_GlobalZMax=-1.7976931348623157e+308&m_ColorScaleFixedMin=0.0000000000000000e+000&"
+                             "m_ColorScaleFixedMax=1.0000000000000000e+002&m_ColorScaleMinType=0&"
+                             "m_ColorScaleMaxType=0&LeftLabelVert=1&TopLabelVert=0&";
+    ASSERT_GE(info.size(), 255u);
+    b.U8(0xFF).U16(static_cast<uint16_t>(info.size()));
+    b.v.insert(b.v.end(), info.begin(), info.end());
+    ar.Write(b.v.data(), b.v.size());
+    ar.WriteObjectArray(block->m_Params);
+    ar.Close();
+    EXPECT_EQ(block->m_TemplateInfo, info);
+    EXPECT_EQ(FirstDifference(actual, expected), "same");
+    // The first parameter is the first object of class "CPar" in the stream.
+    const std::string cpar = "CPar";
+    EXPECT_NE(std::search(actual.begin(), actual.end(), cpar.begin(), cpar.end()), actual.end());
+}
+
+TEST_F(BlockTemplateTest, EveryDefaultTemplateWritesReadsAndWritesTheSameBytes)
+{
+    for (int type = 0; type < kAnalysisTypeCount; ++type) {
+        auto block = MakeBlock(type);
+        const auto first = Store(*block);
+        // The fuzzer's seeds are these templates (fuzz/corpus/qtp).
+        if (const char* corpus = std::getenv("QEL_QTP_CORPUS_DIR"))
+            std::ofstream(std::string(corpus) + "/" + GetAnalysisShortName(type) + ".qtp", std::ios::binary)
+                .write(reinterpret_cast<const char*>(first.data()), static_cast<std::streamsize>(first.size()));
+        auto copy = std::make_unique<CBlock>(DRect(1.0, 1.0, 7.0, 7.0), 0);
+        Load(*copy, first);
+        EXPECT_EQ(copy->m_Type, type);
+        const auto second = Store(*copy);
+        auto again = std::make_unique<CBlock>(DRect(1.0, 1.0, 7.0, 7.0), 0);
+        Load(*again, second);
+        EXPECT_EQ(FirstDifference(Store(*again), second), "same") << GetAnalysisShortName(type);
+        EXPECT_EQ(FirstDifference(second, first), "same") << GetAnalysisShortName(type);
+    }
+}
+
+TEST_F(BlockTemplateTest, SnapshotWithResultsWritesReadsAndWritesTheSameBytes)
+{
+    UseFakeAnalysis(0);
+    FakeGraphs(2);
+    auto block = MakeBlock(0);
+    ASSERT_EQ(block->Recalculate(), 1);
+    const auto first = Store(*block, 1);
+    auto copy = std::make_unique<CBlock>(DRect(1.0, 1.0, 7.0, 7.0), 0);
+    copy->m_pDoc = m_Doc.get();
+    copy->SetView(&m_View);
+    Load(*copy, first, 1);
+    EXPECT_EQ(copy->m_Results.size(), block->m_Results.size());
+    EXPECT_EQ(FirstDifference(Store(*copy, 1), first), "same");
+}
+
+TEST_F(BlockTemplateTest, InformationString)
+{
+    m_Doc->SetPathName("/data/a.qel", false);
+    struct Case {
+        int dataFile, names;
+        const char* start;
+        const char* dataFileBack;
+        std::vector<std::string> namesBack;
+    } cases[] = {
+        {0, 0, "<BeginExtraParameters>m_GlobalZMin=", "", {}},
+        {1, 0, "/data/a.qel|<BeginExtraParameters>", "/data/a.qel", {}},
+        {0, 1, "|Neuron01a,Neuron02a,<BeginExtraParameters>", "", {"Neuron01a", "Neuron02a"}},
+        {1, 1, "/data/a.qel|Neuron01a,Neuron02a,<Begin", "/data/a.qel", {"Neuron01a", "Neuron02a"}},
+    };
+    for (const Case& c : cases) {
+        auto block = MakeBlock(0);
+        ASSERT_EQ(block->SaveTemplate(PathOf("t.qtp").c_str(), c.dataFile, c.names), 1);
+        EXPECT_EQ(block->m_TemplateInfo.rfind(c.start, 0), 0u) << block->m_TemplateInfo;
+        EXPECT_NE(block->m_TemplateInfo.find("LeftLabelVert=1&TopLabelVert=0&"), std::string::npos);
+        auto loaded = std::make_unique<CBlock>(DRect(1.0, 1.0, 7.0, 7.0), 0);
+        ASSERT_EQ(loaded->LoadTemplateFile(PathOf("t.qtp")), 1);
+        EXPECT_EQ(loaded->GetTemplateDataFile(), c.dataFileBack);
+        std::vector<std::string> names;
+        loaded->GetTemplateVariableNames(names);
+        EXPECT_EQ(names, c.namesBack);
+    }
+}
+
+TEST_F(BlockTemplateTest, ExtraParametersAreReadByNameAndMalformedPiecesIgnored)
+{
+    auto block = MakeBlock(0);
+    block->m_TemplateInfo = "x|<BeginExtraParameters>=5&m_GlobalZMin=&m_GlobalZMax=2.5e+001&"
+                            "m_GlobalZMax=9&m_ColorScaleMinType=2&Unknown=3&TopLabelVert=1&";
+    block->m_GlobalZMin = -1.0;
+    block->ReadExtraParameters();
+    EXPECT_EQ(block->m_GlobalZMin, -1.0);
+    EXPECT_EQ(block->m_GlobalZMax, 25.0);
+    EXPECT_EQ(block->m_ColorScaleMinType, 2);
+    EXPECT_EQ(block->GetColumnLabel()->m_Orientation, 1);
+    EXPECT_EQ(FindStringInArray({"a", "b", "b"}, "b"), 1);
+    EXPECT_EQ(FindStringInArray({}, "b"), -1);
+    EXPECT_EQ(FindStringInArray({"B"}, "b"), -1);
+}
+
+TEST_F(BlockTemplateTest, PageSettingsAndLabelSizesAreLimitedOnLoad)
+{
+    struct Case {
+        int multiPage, perPage, rowsPerPage;
+        double labelSize;
+        int multiPageBack, perPageBack, rowsPerPageBack;
+        double labelSizeBack;
+    } cases[] = {
+        {7, 0, 5000, 0.0, 0, 1, 1000, 8.0},
+        {1, 5000, 0, 1000.0, 1, 1000, 1, 8.0},
+        {-1, 3, 4, 10.0, 0, 3, 4, 10.0},
+    };
+    for (const Case& c : cases) {
+        auto block = MakeBlock(0);
+        block->m_MultiPage = c.multiPage;
+        block->m_ColumnsPerPage = c.perPage;
+        block->m_RowsPerPage = c.rowsPerPage;
+        block->GetColumnLabel()->m_FontSize = c.labelSize;
+        const auto bytes = Store(*block);
+        auto loaded = std::make_unique<CBlock>(DRect(1.0, 1.0, 7.0, 7.0), 0);
+        Load(*loaded, bytes);
+        EXPECT_EQ(loaded->m_MultiPage, c.multiPageBack);
+        EXPECT_EQ(loaded->m_ColumnsPerPage, c.perPageBack);
+        EXPECT_EQ(loaded->m_RowsPerPage, c.rowsPerPageBack);
+        EXPECT_EQ(loaded->GetColumnLabel()->m_FontSize, c.labelSizeBack);
+        EXPECT_EQ(loaded->GetRowLabel()->m_FontSize, c.labelSizeBack);
+    }
+}
+
+TEST_F(BlockTemplateTest, RangeFromTheDocumentForRateHistogramsWithRangeTypeZero)
+{
+    m_Doc->m_StartTick = 10 * 20000;
+    m_Doc->m_EndTick = 70 * 20000;
+    struct Case {
+        bool fewParameters;
+        double xMin, xMax;
+    } cases[] = {{false, 10.0, 70.0}, {true, 1.0, 2.0}};
+    for (const Case& c : cases) {
+        auto block = MakeBlock(0);
+        ASSERT_NE(block->FindParameter("XMin/XMax type"), nullptr);
+        SetParameterInt(block->m_Params, "XMin/XMax type", 0);
+        SetParameterDouble(block->m_Params, "XMin (sec)", 1.0);
+        SetParameterDouble(block->m_Params, "XMax (sec)", 2.0);
+        if (c.fewParameters) {
+            std::vector<CPar*> kept;
+            for (CPar* p : block->m_Params) {
+                const bool keep = p->m_Name == "XMin/XMax type" || p->m_Name == "XMin (sec)" ||
+                                  p->m_Name == "XMax (sec)";
+                if (keep)
+                    kept.push_back(p);
+                else
+                    delete p;
+            }
+            block->m_Params = kept;
+        }
+        const auto bytes = Store(*block);
+        auto loaded = std::make_unique<CBlock>(DRect(1.0, 1.0, 7.0, 7.0), 0);
+        loaded->m_pDoc = m_Doc.get();
+        Load(*loaded, bytes);
+        EXPECT_DOUBLE_EQ(GetParameterDouble(loaded->m_Params, "XMin (sec)", -1.0), c.xMin);
+        EXPECT_DOUBLE_EQ(GetParameterDouble(loaded->m_Params, "XMax (sec)", -1.0), c.xMax);
+    }
+}
+
+TEST_F(BlockTemplateTest, BadTemplatesLeaveTheBlockAsItWas)
+{
+    auto source = MakeBlock(2);
+    const auto good = Store(*source);
+    std::vector<std::vector<unsigned char>> bad = {
+        std::vector<unsigned char>(good.begin(), good.begin() + static_cast<long>(good.size() / 2)),
+        std::vector<unsigned char>(good.begin(), good.end() - 1),
+        {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+    };
+    // An unknown class name where the parameters start.
+    std::vector<unsigned char> renamed = good;
+    const std::string cpar = "CPar";
+    auto at = std::search(renamed.begin(), renamed.end(), cpar.begin(), cpar.end());
+    ASSERT_NE(at, renamed.end());
+    at[1] = 'Q';
+    bad.push_back(renamed);
+    for (const auto& bytes : bad) {
+        auto block = MakeBlock(0);
+        block->m_TitleText = "kept";
+        const auto before = Store(*block);
+        const std::string path = PathOf("bad.qtp");
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+        m_App.m_Messages.clear();
+        EXPECT_EQ(block->LoadTemplateFile(path), 0);
+        ASSERT_FALSE(Messages().empty());
+        EXPECT_NE(Messages().front().find("Unable to restore template from file"), std::string::npos);
+        EXPECT_EQ(FirstDifference(Store(*block), before), "same");
+    }
+}
+
+TEST_F(BlockTemplateTest, FailedSaveReportsAndKeepsTheOldFile)
+{
+    auto block = MakeBlock(0);
+    const std::string path = PathOf("keep.qtp");
+    ASSERT_EQ(block->SaveTemplate(path.c_str(), 0, 0), 1);
+    const auto before = ReadFile(path);
+    m_App.m_Messages.clear();
+    // A folder in the way of the new file.
+    std::filesystem::create_directory(path + ".new");
+    block->m_TitleText = "changed";
+    EXPECT_EQ(block->SaveTemplate(path.c_str(), 0, 0), 0);
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_NE(Messages().front().find("Unable to save template"), std::string::npos);
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(block->SaveTemplate(PathOf("no/such/folder/x.qtp").c_str(), 0, 0), 0);
+}
+
+TEST_F(BlockTemplateTest, DefaultTemplatesAreSavedAndLoadedForTheType)
+{
+    GetCoreOptions().m_TemplateDir = m_Dir.string();
+    GetCoreOptions().m_SaveAllParsInDefaultTemplate = 1;
+    std::filesystem::create_directories(m_Dir / "Default");
+    auto block = MakeBlock(4);
+    block->m_TitleText = "Saved default";
+    block->SetTitleText("Saved default");
+    ASSERT_EQ(block->SaveDefaultTemplate(), 1);
+    auto fresh = std::make_unique<CBlock>(DRect(1.0, 1.0, 7.0, 7.0), 4);
+    ASSERT_EQ(fresh->LoadDefaultTemplate(), 1);
+    EXPECT_EQ(fresh->m_TitleText, "Saved default");
+    EXPECT_EQ(FirstDifference(Store(*fresh), Store(*block)), "same");
+}
+
+// ---------------------------------------------------------------------------
+// Undo and redo
+
+TEST_F(BlockTemplateTest, NoSnapshotBeforeTheFirstDrawing)
+{
+    auto block = MakeBlock(0);
+    block->SaveUndoSnapshot(0);
+    EXPECT_FALSE(block->CanUndo());
+    block->Undo();
+    EXPECT_FALSE(block->CanRedo());
+}
+
+TEST_F(BlockTemplateTest, UndoThenRedoRestoresResultsWithoutRecalculating)
+{
+    UseFakeAnalysis(0);
+    FakeGraphs(2);
+    auto block = MakeBlock(0);
+    block->m_SnapshotsEnabled = 1;
+    ASSERT_EQ(block->Recalculate(), 1);
+    const auto withTwo = Store(*block, 1);
+    block->SaveUndoSnapshot(0);
+    ASSERT_TRUE(block->CanUndo());
+    EXPECT_EQ(block->m_UndoFiles.front(),
+              FormatString("%s77_%u_1.tmp", CBlock::GetSnapshotFolder().c_str(), block->m_CreationTick));
+    FakeGraphs(3);
+    ASSERT_EQ(block->Recalculate(), 1);
+    const auto withThree = Store(*block, 1);
+    const int calls = s_Fake.calls;
+
+    block->Undo();
+    EXPECT_EQ(FirstDifference(Store(*block, 1), withTwo), "same");
+    EXPECT_FALSE(block->CanUndo());
+    ASSERT_TRUE(block->CanRedo());
+    block->Redo();
+    EXPECT_EQ(FirstDifference(Store(*block, 1), withThree), "same");
+    EXPECT_EQ(s_Fake.calls, calls);
+    EXPECT_EQ(block->m_Results.size(), 3u);
+
+    // A new edit keeps the redo list.
+    block->Undo();
+    block->SaveUndoSnapshot(0);
+    EXPECT_EQ(block->m_RedoFiles.size(), 1u);
+    for (const auto& f : block->m_UndoFiles)
+        EXPECT_TRUE(std::filesystem::exists(f));
+    const auto files = block->m_UndoFiles;
+    block.reset();
+    for (const auto& f : files)
+        EXPECT_FALSE(std::filesystem::exists(f));
+}
+
+TEST_F(BlockTemplateTest, LowFreeSpaceSuppressesSnapshots)
+{
+    struct Case {
+        std::uint64_t available, total;
+        bool queryWorks;
+        bool taken;
+    } cases[] = {
+        {4, 100, true, false},
+        {6, 100, true, true},
+        {0, 0, true, true},
+        {0, 100, false, true},
+    };
+    for (const Case& c : cases) {
+        auto block = MakeBlock(0);
+        block->m_SnapshotsEnabled = 1;
+        block->m_FreeSpaceQuery = [c](const std::string&, std::uint64_t& a, std::uint64_t& t) {
+            a = c.available;
+            t = c.total;
+            return c.queryWorks;
+        };
+        block->SaveUndoSnapshot(0);
+        EXPECT_EQ(block->CanUndo(), c.taken) << c.available;
+    }
+    // Six percent free, but the results would leave less than four.
+    UseFakeAnalysis(0);
+    s_Fake.graphs.assign(1, FakeGraphResult{m_Neuron1, 0.0, 1.0, 100});
+    auto block = MakeBlock(0);
+    block->m_SnapshotsEnabled = 1;
+    ASSERT_EQ(block->Recalculate(), 1);
+    block->m_FreeSpaceQuery = [](const std::string&, std::uint64_t& a, std::uint64_t& t) {
+        t = 10000;
+        a = 600;
+        return true;
+    };
+    block->SaveUndoSnapshot(0);
+    EXPECT_FALSE(block->CanUndo());
+}
