@@ -3,16 +3,20 @@
 #include "app/ChildFrame.h"
 #include "app/ControlGrid.h"
 #include "app/ControlPanel.h"
+#include "app/DataPlaceholderView.h"
 #include "app/DirTreeCtrl.h"
 #include "graphics/Element.h"
 #include "app/MainFrame.h"
 #include "app/SeException.h"
 #include "app/Splash.h"
+#include "analyses/AnalysisTypes.h"
+#include "views/graph/QelView.h"
 #include "analyses/numeric/ColorTables.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/SettingsProfile.h"
 #include "platform/gui/StatusProgress.h"
 #include "platform/Options.h"
+#include "document/QelDoc.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -27,6 +31,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -107,13 +112,16 @@ CQelApp::CQelApp() {
   m_TickSource = SteadyTickMs;
   InitTables();
   m_PreviousServices = SetAppServices(this);
+  m_OpenDocument = [this](const std::string& path) { return OpenQelDocument(path); };
 }
 
 CQelApp::~CQelApp() {
   if (m_MainFrame) {
+    m_Exiting = 1;
     delete m_MainFrame;
     m_MainFrame = nullptr;
   }
+  m_OwnedDocuments.clear();
   if (&GetAppServices() == this)
     SetAppServices(m_PreviousServices);
   if (m_Profile && &GetProfileStore() == m_Profile.get())
@@ -258,20 +266,18 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   m_MainFrame = new CMainFrame();
   m_MainFrame->setAcceptDrops(true);
 
-  // 14. The command line: no empty document at start; open the file if one is given.
-  if (m_CmdInfo.m_ShellCommand == CCommandLineInfoEx::FileOpen ||
-      m_CmdInfo.m_ShellCommand == CCommandLineInfoEx::FilePrint) {
-    // Further data files on the command line are merged into the first.
-    if (!OpenDocumentFile(m_CmdInfo.m_FileName)) {
-      CloseSplash();
-      ShowMessage("Unable to process command line");
-      return false;
-    }
-  }
-
   // 15. Show the main window; the splash goes.
   m_MainFrame->RestorePlacementAndShow();
   CloseSplash();
+
+  // 14. The command line: no empty document at start; open the file if one is
+  // given. The main window is shown first, so a file that cannot be read
+  // leaves the program running with the reader's reason on screen.
+  if (m_CmdInfo.m_ShellCommand == CCommandLineInfoEx::FileOpen ||
+      m_CmdInfo.m_ShellCommand == CCommandLineInfoEx::FilePrint) {
+    // Further data files on the command line are merged into the first.
+    OpenDocumentFile(m_CmdInfo.m_FileName);
+  }
 
   // 16. First run of this user: offer to look for a newer version.
   if (m_Profile->GetProfileInt("General", "FirstTime", 1) != 0) {
@@ -634,6 +640,56 @@ bool CQelApp::OpenDocumentFile(const std::string& path) {
   return true;
 }
 
+bool CQelApp::OpenQelDocument(const std::string& path) {
+  if (!m_MainFrame || IsBusy())
+    return false;
+  // The same file twice shows the window it already has.
+  for (const auto& owned : m_OwnedDocuments) {
+    if (owned->GetPathName() == path) {
+      for (IDocView* view : owned->GetViews())
+        if (IDocFrame* frame = view->GetFrame()) {
+          frame->Activate();
+          return true;
+        }
+    }
+  }
+  auto doc = std::make_unique<CQelDoc>();
+  BeginWaitCursor();
+  int ok = 0;
+  try {
+    ok = doc->OnOpenDocument(path);
+  } catch (const CAutomationError&) {
+    EndWaitCursor();
+    throw;
+  } catch (const std::exception& e) {
+    ShowMessage("Unable to open file %s.\n\n%s", path.c_str(), e.what());
+  }
+  EndWaitCursor();
+  if (!ok)
+    return false;
+  doc->SetPathName(path, false);
+  doc->SetModifiedFlag(false);
+  CQelDoc* raw = doc.get();
+  m_OwnedDocuments.push_back(std::move(doc));
+  RegisterDocument(raw);
+  auto* view = new CDataPlaceholderView(raw);
+  m_MainFrame->AddChildFrame(m_DataTemplate->CreateFrame(view, raw));
+  return true;
+}
+
+void CQelApp::CloseOwnedDocument(CQelDoc* doc) {
+  auto it = std::find_if(m_OwnedDocuments.begin(), m_OwnedDocuments.end(),
+                         [doc](const auto& owned) { return owned.get() == doc; });
+  if (it == m_OwnedDocuments.end())
+    return;
+  std::unique_ptr<CQelDoc> closing = std::move(*it);
+  m_OwnedDocuments.erase(it);
+  // While the program ends the main frame takes the windows down itself.
+  if (!m_Exiting)
+    closing->OnCloseDocument();
+  UnregisterDocument(doc);
+}
+
 void CQelApp::AddToRecentFileList(const std::string& path) {
   std::erase(m_RecentFiles, path);
   m_RecentFiles.insert(m_RecentFiles.begin(), path);
@@ -723,7 +779,19 @@ void CQelApp::RefreshFileFilter() {
 
 void CQelApp::NotAvailableYet(const std::string& what) { ShowMessage("%s: not available yet", what.c_str()); }
 
-void CQelApp::SelectAnalysis(CQelDoc*, int) { NotAvailableYet("New analysis window"); }
+void CQelApp::SelectAnalysis(CQelDoc* document, int analysisType) {
+  if (!document)
+    document = GetActiveDoc();
+  if (!m_MainFrame || !IsValidDocument(document) || !GetAnalysisTypeInfo(analysisType))
+    return;
+  // A new window waits for a computation that is pumping events.
+  if (IsBusy()) {
+    RunWhenIdle([this, document, analysisType] { SelectAnalysis(document, analysisType); });
+    return;
+  }
+  auto* view = new CQelView(document, analysisType);
+  m_MainFrame->AddChildFrame(m_GraphTemplate->CreateFrame(view, document));
+}
 
 void CQelApp::StartScriptEditor(const std::string&, int) { NotAvailableYet("Velmora Script Editor"); }
 

@@ -94,6 +94,12 @@ public:
   CQelDoc* GetActiveDoc() const;
   int IsValidView(const QWidget* view) const;
   bool OpenDocumentFile(const std::string& path);
+  // The usual m_OpenDocument: reads the file into a new document and shows
+  // its data window; a failed read has shown the reader's own reason.
+  bool OpenQelDocument(const std::string& path);
+  // A document opened here goes when its data window closes; its other
+  // windows close with it.
+  void CloseOwnedDocument(CQelDoc* doc);
   void AddToRecentFileList(const std::string& path);
 
   void SetGridDialogOpen(int flag) { m_GridDialogOpen = flag; }
@@ -208,6 +214,7 @@ private:
   QPointer<CSplashWnd> m_Splash;
   CMainFrame* m_MainFrame = nullptr;
   std::vector<CQelDoc*> m_Documents;
+  std::vector<std::unique_ptr<CQelDoc>> m_OwnedDocuments;
   int m_PumpDepth = 0;
   int m_BusyDepth = 0;
   bool m_WaitCursorShown = false;
