@@ -3,6 +3,7 @@
 #include "platform/Archive.h"
 #include "platform/Helpers.h"
 
+#include <algorithm>
 #include <cmath>
 
 int RoundToPixels(double pixels)
@@ -14,6 +15,13 @@ int TruncatePixels(double v)
 {
     if (!(v > -2147483648.0) || !(v < 2147483647.0)) return 0;
     return static_cast<int>(v);
+}
+
+int ClampPixels(double v)
+{
+    constexpr double kFar = 16777216.0;
+    if (!(v == v)) return 0;
+    return static_cast<int>(std::clamp(v, -kFar, kFar));
 }
 
 int InchesToPixelsAt(double inches, double pixelsPerInch)

@@ -11,6 +11,9 @@ class CArchive;
 int RoundToPixels(double pixels);
 // Toward zero; NaN and values beyond the int range give 0.
 int TruncatePixels(double pixels);
+// Toward zero, held within +-2^24 so that far points stay far without
+// overflowing; NaN gives 0.
+int ClampPixels(double pixels);
 int InchesToPixelsAt(double inches, double pixelsPerInch);
 // Pen widths and font heights given in points.
 int PointsToPixels(double points, double pixelsPerInch);

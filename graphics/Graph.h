@@ -91,6 +91,40 @@ public:
     double GetNeuronMin() const;
     double GetNeuronMax() const;
 
+    // Drawing of the bound result; each routine draws into the pixel
+    // rectangle it is given with X and Y scales in pixels per data unit.
+    void DrawGrid(IDrawingContext& dc, const CRect& r);
+    void DrawColumn(IDrawingContext& dc, const CRect& r);
+    void DrawColumnSteps(IDrawingContext& dc, const CRect& r, double xs, double ys);
+    void DrawColumnBars(IDrawingContext& dc, const CRect& r, double xs, double ys);
+    void DrawColumnLines(IDrawingContext& dc, const CRect& r, double xs, double ys);
+    void DrawColumnPolyline(IDrawingContext& dc, const CRect& r, double xs, double ys);
+    void DrawTimestampRaster(IDrawingContext& dc, const CRect& r, double xs, double ys);
+    void DrawCumulative(IDrawingContext& dc, const CRect& r, double xs, double ys);
+    void DrawInstantFrequency(IDrawingContext& dc, const CRect& r, double xs, double ys);
+    void DrawIntervalsVsTime(IDrawingContext& dc, const CRect& r, double xs, double ys);
+    void DrawValuesVsTime(IDrawingContext& dc, const CRect& r, double xs, double ys);
+    // Perievent rasters: one row per trial; both return the rows drawn.
+    int DrawPerieventRaster(IDrawingContext& dc, const CRect& r, double xs, double ys);
+    int DrawContinuousRaster(IDrawingContext& dc, const CRect& r, double xs, double ys);
+    // Chance levels, confidence limits and predictors over a histogram.
+    void DrawReferenceLines(IDrawingContext& dc, const CRect& r, double xs, double ys);
+    // Cusum panels; halfRange receives the half-range of their Y axis.
+    void DrawCusum(IDrawingContext& dc, const CRect& r, double& halfRange, int band);
+    void DrawCusumAfterReference(IDrawingContext& dc, const CRect& r, double& halfRange, int band);
+    // The pen of a line-style choice ("Dashed", "Dotted", "2X Thickness",
+    // ..., "Yellow") built on the line thickness and colour.
+    CPen CreateLineStylePen(int style) const;
+    void DrawWaveforms(IDrawingContext& dc, const CRect& r, double xs, double ys);
+    void DrawContinuousValues(IDrawingContext& dc, const CRect& r, double xs, double ys);
+    void DrawPoincareMap(IDrawingContext& dc, const CRect& r, double xs, double ys);
+    void DrawRegularityGraphs(IDrawingContext& dc, const CRect& r);
+    // Matrix and map types.
+    void DrawJointPsth(IDrawingContext& dc, const CRect& r, double xs, double ys);
+    void DrawColorMatrix(IDrawingContext& dc, CRect r, int flipped);
+    void DrawPlaceCellMap(IDrawingContext& dc, CRect r, int flag, CRect& mapRect);
+    void DrawReverseCorrelationMap(IDrawingContext& dc, CRect r);
+
     CXAxis* GetXAxis() const { return m_pXAxis; }
     CYAxis* GetYAxis() const { return m_pYAxis; }
     CPar* GetResult() const { return m_pResult; }
@@ -143,6 +177,9 @@ public:
     double m_Reserved2 = 0.0;
     std::string m_Reserved3;
     std::string m_Reserved4;
+    // Long lines keep a few points per pixel column (same pixels, less
+    // work); off draws through every point. Not archived.
+    bool m_ReducePixelColumns = true;
 
 protected:
     int KindCode() const override { return KIND_GRAPH; }
@@ -164,4 +201,36 @@ private:
     // anew when there is none.
     void FindOrMakeAxes();
     std::string ExpandVarName(const std::string& text) const;
+
+    // Drawing helpers.
+    CPar* FirstColumn() const;
+    // The variable the first column refers to, if any.
+    CPar* ColumnVariable() const;
+    int ParamInt(const char* name, int defaultValue) const;
+    double ParamDouble(const char* name, double defaultValue) const;
+    CPar* ResultValue(const char* name) const;
+    double ResultNumber(const char* name, double defaultValue) const;
+    void StorePlot(int subPlot, const CRect& pixels, const DRect& data, const std::string& label);
+    // The "Select Data" range in ticks of the variable.
+    void SelectedRange(const CPar& var, int& fromTick, int& toTick) const;
+    // Marks the timestamps inside the interval filter and the range.
+    int MarkTimestamps(std::vector<int>& marks, CPar* var, int filter, int fromTick, int toTick) const;
+    double DocTicksToSeconds(long long ticks) const;
+    // The perievent histogram with its cusum panel, and the perievent
+    // raster with its histogram.
+    void DrawCusumSplit(IDrawingContext& dc, const CRect& plot, double xs, double ys);
+    void DrawPerieventComposition(IDrawingContext& dc, const CRect& plot, double xs, double ys);
+    // The Y axis once more over the rows top..bottom of another panel, with
+    // its range replaced (second pass or colour bar).
+    void DrawYAxisOver(IDrawingContext& dc, const CRect* over, int variant, double min, double max);
+    // One step curve: from start, for each value a vertical move to its
+    // level and a run to its bin's end.
+    void DrawStepCurve(IDrawingContext& dc, const CRect& r, CPoint start, const std::vector<int>& ends,
+                       const std::vector<int>& levels);
+    CPen StylePen(int style, int baseWidth) const;
+    // Trials and rows shared by both perievent rasters.
+    struct RasterRows;
+    bool PrepareRasterRows(RasterRows& rows, CPar* var, CPar* ref, const CRect& r, double xs,
+                           const CPar& tickVar);
+    void DrawRasterMarkers(IDrawingContext& dc, const RasterRows& rows, const CRect& r, double xs, int span);
 };

@@ -1,8 +1,138 @@
+// Drawing of a graph: the frame, the grid, the data of the bound result in
+// the form its analysis type calls for, then the children. The per-graph
+// records left in the block let the view turn clicks into data values.
+
 #include "graphics/Graph.h"
 
+#include "analyses/Helpers.h"
+#include "analyses/ParameterList.h"
+#include "document/Par.h"
+#include "document/QelDoc.h"
+#include "graphics/GraphDrawUtil.h"
+#include "graphics/PolylineBuffer.h"
 #include "graphics/Text.h"
 #include "graphics/XAxis.h"
 #include "graphics/YAxis.h"
+#include "platform/Format.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Grid lines drawn per direction at most.
+constexpr int kMaxGridLines = 10000;
+
+// Share of the plot that the histogram takes under a cusum panel, and the
+// bottom of that panel.
+constexpr double kCusumHistogramShare = 0.55;
+constexpr double kCusumPanelBottom = 0.65;
+
+bool IsVector(const CPar* p)
+{
+    return p && p->m_Type == PAR_VECTOR;
+}
+
+// Dashes of a printed grid line from s0 to end along one direction.
+template <class F> void ForEachDash(int style, int e, int s0, int end, F segment)
+{
+    if (e <= 0) return;
+    for (int s = s0; s < end;) {
+        switch (style) {
+        case 1:
+            segment(s, std::min(s + 2 * e, end));
+            s += 3 * e;
+            break;
+        case 2:
+            segment(s, std::min(s + e / 2, end));
+            s += e;
+            break;
+        default:
+            segment(s, std::min(s + 2 * e, end));
+            if (s + (25 * e) / 10 < end) segment(s + (25 * e) / 10, std::min(s + 3 * e, end));
+            s += (35 * e) / 10;
+            break;
+        }
+    }
+}
+
+} // namespace
+
+// Helpers
+
+CPar* CGraph::FirstColumn() const
+{
+    if (!m_pResult || m_pResult->m_SubValues.empty()) return nullptr;
+    return m_pResult->m_SubValues[0];
+}
+
+CPar* CGraph::ColumnVariable() const
+{
+    const CPar* column = FirstColumn();
+    if (!column || (column->m_Type != PAR_REFERENCE && column->m_Type != PAR_VECTOR)) return nullptr;
+    return static_cast<CPar*>(column->m_pObject);
+}
+
+int CGraph::ParamInt(const char* name, int defaultValue) const
+{
+    return m_pParams ? GetParameterInt(*m_pParams, name, defaultValue) : defaultValue;
+}
+
+double CGraph::ParamDouble(const char* name, double defaultValue) const
+{
+    return m_pParams ? GetParameterDouble(*m_pParams, name, defaultValue) : defaultValue;
+}
+
+CPar* CGraph::ResultValue(const char* name) const
+{
+    return m_pResult ? FindParameter(m_pResult->m_SubValues, name) : nullptr;
+}
+
+double CGraph::ResultNumber(const char* name, double defaultValue) const
+{
+    const CPar* p = ResultValue(name);
+    return p ? p->GetDouble() : defaultValue;
+}
+
+void CGraph::StorePlot(int subPlot, const CRect& pixels, const DRect& data, const std::string& label)
+{
+    if (m_pBlock) m_pBlock->StoreGraphPlotRect(m_GraphIndex, subPlot, pixels, data, label);
+}
+
+double CGraph::DocTicksToSeconds(long long ticks) const
+{
+    const double f = m_pDoc ? m_pDoc->m_TimestampFrequency : 0.0;
+    return f > 0.0 ? static_cast<double>(ticks) / f : 0.0;
+}
+
+void CGraph::SelectedRange(const CPar& var, int& fromTick, int& toTick) const
+{
+    const double end = m_pDoc ? m_pDoc->GetEndTime() : var.TicksToSeconds(INT32_MAX);
+    double from = 0.0;
+    double to = end;
+    if (ParamInt("Select Data", 0) != 0) {
+        from = ParamDouble("Select Data From (sec)", 0.0);
+        to = ParamDouble("Select Data To (sec)", end);
+    }
+    fromTick = var.SecondsToTicks(from);
+    toTick = var.SecondsToTicks(to);
+}
+
+int CGraph::MarkTimestamps(std::vector<int>& marks, CPar* var, int filter, int fromTick, int toTick) const
+{
+    if (m_pDoc) return m_pDoc->MarkSelectedTimestamps(marks, var, filter, fromTick, toTick);
+    // Without a document there is no filter: the range alone selects.
+    marks.assign(var ? var->m_Timestamps.size() : 0, 0);
+    int count = 0;
+    for (size_t i = 0; i < marks.size(); ++i) {
+        const int32_t t = var->m_Timestamps[i];
+        marks[i] = fromTick <= t && t <= toTick ? 1 : 0;
+        count += marks[i];
+    }
+    return count;
+}
+
+// Draw
 
 void CGraph::Draw(IDrawingContext& dc)
 {
@@ -30,15 +160,227 @@ void CGraph::DrawFrame(IDrawingContext& dc, const CRect& r)
     dc.SelectPen(oldPen);
 }
 
-void CGraph::DrawData(IDrawingContext&, const CRect&)
+void CGraph::DrawData(IDrawingContext& dc, const CRect& plot)
 {
-    // The styles and the drawings of the special analysis types plug in here.
+    const DRect& d = m_DataRect;
+    const double xs = plot.Width() / (d.right - d.left);
+    const double ys = plot.Height() / (d.top - d.bottom);
+    // An empty data range has no scale: frame and axes only.
+    if (!std::isfinite(xs) || !std::isfinite(ys)) return;
+    const CPar* column = FirstColumn();
+    const std::string name = column ? column->m_Name : std::string();
+    const int columnType = column ? column->m_Type : 0;
+
+    switch (m_Type) {
+    case 0:
+        if (columnType == PAR_VECTOR) {
+            DrawGrid(dc, plot);
+            DrawColumn(dc, plot);
+        } else if (columnType == PAR_REFERENCE) {
+            DrawGrid(dc, plot);
+            DrawWaveforms(dc, plot, xs, ys);
+        }
+        StorePlot(0, plot, d, name);
+        break;
+    case 1:
+    case 14:
+    case 15:
+    case 16:
+    case 18:
+    case 22:
+    case 23:
+        DrawGrid(dc, plot);
+        DrawColumn(dc, plot);
+        StorePlot(0, plot, d, name);
+        break;
+    case 2:
+        DrawGrid(dc, plot);
+        DrawColumn(dc, plot);
+        if (!(m_pResultVar && m_pResultVar->m_Type == PAR_CONTINUOUS)) DrawReferenceLines(dc, plot, xs, ys);
+        StorePlot(0, plot, d, name);
+        break;
+    case 3:
+    case 4: DrawCusumSplit(dc, plot, xs, ys); break;
+    case 5:
+        DrawTimestampRaster(dc, plot, xs, ys);
+        StorePlot(0, plot, d, name);
+        break;
+    case 6: DrawPerieventComposition(dc, plot, xs, ys); break;
+    case 7: DrawJointPsth(dc, plot, xs, ys); break;
+    case 8:
+        DrawGrid(dc, plot);
+        DrawCumulative(dc, plot, xs, ys);
+        StorePlot(0, plot, d, name);
+        break;
+    case 9:
+    case 10:
+    case 12:
+        // Bars and steps mean nothing for single events: these types keep
+        // to vertical lines from now on.
+        if (m_GraphStyle != GRAPH_POLYLINE && m_GraphStyle != GRAPH_VERTICAL_LINES)
+            m_GraphStyle = GRAPH_VERTICAL_LINES;
+        DrawGrid(dc, plot);
+        if (m_Type == 9) DrawInstantFrequency(dc, plot, xs, ys);
+        if (m_Type == 10) DrawIntervalsVsTime(dc, plot, xs, ys);
+        if (m_Type == 12) DrawValuesVsTime(dc, plot, xs, ys);
+        StorePlot(0, plot, d, name);
+        break;
+    case 11:
+        DrawGrid(dc, plot);
+        DrawPoincareMap(dc, plot, xs, ys);
+        StorePlot(0, plot, d, name);
+        break;
+    case 13:
+        DrawColorMatrix(dc, plot, 0);
+        StorePlot(0, plot, d, name);
+        break;
+    case 17:
+        DrawColorMatrix(dc, plot, 1);
+        StorePlot(0, plot, DRect(d.left, d.bottom, d.right, d.top, d.m_PixelsPerInch), name);
+        break;
+    case 19:
+        DrawGrid(dc, plot);
+        DrawRegularityGraphs(dc, plot);
+        StorePlot(0, plot, d, name);
+        break;
+    case 20: {
+        CRect map = plot;
+        DrawPlaceCellMap(dc, plot, 1, map);
+        const DRect params(ParamDouble("X Min", 0.0), ParamDouble("Y Max", 256.0), ParamDouble("X Max", 256.0),
+                           ParamDouble("Y Min", 0.0), d.m_PixelsPerInch);
+        StorePlot(0, map, params, name);
+        break;
+    }
+    case 21:
+        DrawReverseCorrelationMap(dc, plot);
+        StorePlot(0, plot, d, name);
+        break;
+    case 24:
+    case 25:
+        // These maps always show their own range.
+        m_pYAxis->m_MinType = RANGE_LOCAL;
+        m_pYAxis->m_MaxType = RANGE_LOCAL;
+        DrawColorMatrix(dc, plot, 0);
+        StorePlot(0, plot, d, name);
+        break;
+    default: break;
+    }
+}
+
+void CGraph::DrawCusumSplit(IDrawingContext& dc, const CRect& plot, double xs, double ys)
+{
+    const DRect& d = m_DataRect;
+    const CPar* column = FirstColumn();
+    const std::string name = column ? column->m_Name : std::string();
+    const int cusum = ParamInt("Draw Cusum", 0);
+    if (cusum <= 0) {
+        DrawGrid(dc, plot);
+        DrawColumn(dc, plot);
+        DrawReferenceLines(dc, plot, xs, ys);
+        StorePlot(0, plot, d, name);
+        return;
+    }
+    const int h = plot.Height();
+    CRect hist = plot;
+    hist.top = plot.bottom - ClampPixels(h * kCusumHistogramShare);
+    DrawGrid(dc, hist);
+    DrawColumn(dc, hist);
+    DrawReferenceLines(dc, hist, xs, hist.Height() / (d.top - d.bottom));
+    StorePlot(0, hist, d, name);
+
+    CRect panel = plot;
+    panel.bottom = plot.bottom - ClampPixels(h * kCusumPanelBottom);
+    double half = 1.0;
+    const int band = cusum == 1 || cusum == 2 ? 1 : 0;
+    if (cusum == 1 || cusum == 3)
+        DrawCusum(dc, panel, half, band);
+    else
+        DrawCusumAfterReference(dc, panel, half, band);
+    if (!std::isfinite(half) || half == 0.0) half = 1.0;
+    half = std::fabs(half);
+    StorePlot(1, panel, DRect(d.left, half, d.right, -half, d.m_PixelsPerInch),
+              FormatString("%s (cusum)", name.c_str()));
+    DrawYAxisOver(dc, &panel, YDRAW_SECOND, -half, half);
+}
+
+void CGraph::DrawPerieventComposition(IDrawingContext& dc, const CRect& plot, double xs, double ys)
+{
+    const DRect& d = m_DataRect;
+    const CPar* column = FirstColumn();
+    if (!column) return;
+    const std::string name = column->m_Name;
+    const CPar* var = ColumnVariable();
+    const bool continuous = var && var->m_Type == PAR_CONTINUOUS;
+    // A continuous raster shows its colours on the Y axis's place: the range
+    // the analysis found, or the block's global or fixed one.
+    const auto colorScale = [&](const CRect* over) {
+        double min = column->m_Extra2;
+        double max = column->m_Extra3;
+        if (m_pBlock)
+            ResolveColorScaleRange(m_pBlock->GetColorScaleSettings(), min, max);
+        else if (max <= min)
+            max = min + 1.0;
+        DrawYAxisOver(dc, over, YDRAW_COLOR_BAR, min, max);
+    };
+    if (column->m_Type == PAR_REFERENCE) {
+        DrawGrid(dc, plot);
+        const int rows = DrawPerieventRaster(dc, plot, xs, ys);
+        if (continuous) colorScale(nullptr);
+        StorePlot(1, plot, DRect(d.left, 0.0, d.right, static_cast<double>(rows), d.m_PixelsPerInch), name);
+    } else if (column->m_Type == PAR_VECTOR) {
+        const double q = ParamDouble("Hist. height(%)", 45.0);
+        const int h = plot.Height();
+        CRect hist = plot;
+        hist.top = plot.bottom - ClampPixels(h * q * 0.01);
+        const double histYs = hist.Height() / (d.top - d.bottom);
+        DrawGrid(dc, hist);
+        DrawColumn(dc, hist);
+        StorePlot(0, hist, d, FormatString("%s (histogram)", name.c_str()));
+        CRect raster = plot;
+        raster.bottom = plot.bottom - ClampPixels(h * (q + 5.0) * 0.01);
+        DrawGrid(dc, raster);
+        const int rows = DrawPerieventRaster(dc, raster, xs, histYs);
+        StorePlot(1, raster, DRect(d.left, 0.0, d.right, static_cast<double>(rows), d.m_PixelsPerInch),
+                  FormatString("%s (raster)", name.c_str()));
+        if (continuous) colorScale(&raster);
+    }
+}
+
+void CGraph::DrawYAxisOver(IDrawingContext& dc, const CRect* over, int variant, double min, double max)
+{
+    CYAxis& y = *m_pYAxis;
+    const DRect saved = y.m_Rect;
+    int oldVariant = 0;
+    double oldMin = 0.0;
+    double oldMax = 0.0;
+    y.GetRangeOverride(oldVariant, oldMin, oldMax);
+    if (over) {
+        y.m_Rect.top = PixelsToInches(over->top);
+        y.m_Rect.bottom = PixelsToInches(over->bottom);
+    }
+    y.SetRangeOverride(variant, min, max);
+    y.Draw(dc);
+    y.SetRangeOverride(YDRAW_NORMAL, oldMin, oldMax);
+    y.m_Rect = saved;
 }
 
 void CGraph::AdjustAxesForType()
 {
+    CYAxis& y = *m_pYAxis;
+    // Measured from the graph, so that drawing again does not shrink it.
+    const auto spanLowerPart = [&](double share) {
+        y.m_Rect.bottom = m_Rect.bottom;
+        y.m_Rect.top = m_Rect.bottom - m_Rect.Height() * share;
+    };
+    if (m_Type == 6) {
+        if (IsVector(FirstColumn()))
+            spanLowerPart(ParamDouble("Hist. height(%)", 45.0) * 0.01);
+        else
+            y.m_Shown = 0;
+    }
+    if ((m_Type == 3 || m_Type == 4) && ParamInt("Draw Cusum", 0) > 0) spanLowerPart(kCusumHistogramShare);
     m_pXAxis->m_IntegerTicks = m_Type == 22 ? 1 : 0;
-    m_pYAxis->m_TopDown = m_Type == 17 ? 1 : 0;
+    y.m_TopDown = m_Type == 17 ? 1 : 0;
 }
 
 void CGraph::DrawChildren(IDrawingContext& dc)
@@ -52,5 +394,233 @@ void CGraph::DrawChildren(IDrawingContext& dc)
         if (!m_pBlock) continue;
         if (kind == KIND_XAXIS) m_pBlock->StoreGraphXAxisRect(m_GraphIndex, 0, child->GetPixelRect());
         if (kind == KIND_YAXIS) m_pBlock->StoreGraphYAxisRect(m_GraphIndex, 0, child->GetPixelRect());
+    }
+}
+
+// Grid
+
+void CGraph::DrawGrid(IDrawingContext& dc, const CRect& r)
+{
+    const DRect& d = m_DataRect;
+    const double ys = r.Height() / (d.top - d.bottom);
+    const double xs = r.Width() / (d.right - d.left);
+    const bool printing = dc.IsPrinting();
+    // Printers get a solid pen and the dashes one by one, so they keep their
+    // length at any resolution.
+    const CPen oldPen =
+        dc.SelectPen(printing ? MakePointsPen(m_GridThickness, m_PixelsPerInch, m_GridColor) : m_GridPen);
+    int e = InchesToPixels(0.06);
+    if (e < 2) e = 2;
+    const bool dashed = printing && m_GridStyle != 0;
+
+    const auto values = [&](const CAxis* axis, int mode, double top, auto line) {
+        if (mode == 0 || !axis) return;
+        if (mode == 2) {
+            line(0.0);
+            return;
+        }
+        const double step = axis->m_MajorStep / axis->m_MultiplyBy;
+        const double first = axis->m_FirstMajorTick / axis->m_MultiplyBy;
+        if (!(step > 0.0) || !std::isfinite(step) || !std::isfinite(first)) return;
+        const double end = top + step * 0.0001;
+        double v = first;
+        for (int n = 0; v <= end && n < kMaxGridLines; ++n) {
+            line(v);
+            const double next = v + step;
+            if (next == v) break;
+            v = next;
+        }
+    };
+    if (std::isfinite(ys)) {
+        values(m_pYAxis, m_HorizGrid, d.top, [&](double v) {
+            const int y = r.bottom - RoundToNearest((v - d.bottom) * ys);
+            if (y < r.top || y > r.bottom) return;
+            if (dashed)
+                ForEachDash(m_GridStyle, e, r.left, r.right, [&](int a, int b) { dc.DrawLine(a, y, b, y); });
+            else
+                dc.DrawLine(r.left, y, r.right, y);
+        });
+    }
+    if (std::isfinite(xs)) {
+        values(m_pXAxis, m_VertGrid, d.right, [&](double v) {
+            const int x = r.left + RoundToNearest((v - d.left) * xs);
+            if (x < r.left || x > r.right) return;
+            if (dashed)
+                ForEachDash(m_GridStyle, e, r.top, r.bottom, [&](int a, int b) { dc.DrawLine(x, a, x, b); });
+            else
+                dc.DrawLine(x, r.bottom, x, r.top);
+        });
+    }
+    dc.SelectPen(oldPen);
+}
+
+// Columns
+
+void CGraph::DrawColumn(IDrawingContext& dc, const CRect& r)
+{
+    const CPar* column = FirstColumn();
+    if (!IsVector(column)) return;
+    const DRect& d = m_DataRect;
+    const double xs = r.Width() / (d.right - d.left);
+    const double ys = r.Height() / (d.top - d.bottom);
+    const double step = column->m_Y;
+    if (column->m_Values.empty() || !(step > 0.0) || !std::isfinite(step) || !std::isfinite(column->m_X) ||
+        !std::isfinite(xs) || !std::isfinite(ys))
+        return;
+    const CPen oldPen = dc.SelectPen(m_LinePen);
+    const CBrush oldBrush = dc.SelectBrush(m_FillUnder ? CBrush{false, m_FillColor} : CBrush{true, 0});
+    switch (m_GraphStyle) {
+    case GRAPH_HISTOGRAM: DrawColumnSteps(dc, r, xs, ys); break;
+    case GRAPH_BARS: DrawColumnBars(dc, r, xs, ys); break;
+    case GRAPH_VERTICAL_LINES: DrawColumnLines(dc, r, xs, ys); break;
+    case GRAPH_POLYLINE: DrawColumnPolyline(dc, r, xs, ys); break;
+    default: break;
+    }
+    dc.SelectPen(oldPen);
+    dc.SelectBrush(oldBrush);
+}
+
+namespace {
+
+// What the four column styles share: the bins of a vector in pixels.
+struct ColumnGeometry {
+    ColumnGeometry(const CPar& column, const CRect& r, const DRect& d, double xs, double ys)
+        : v(column.m_Values), n(static_cast<int>(column.m_Values.size())), origin(column.m_X), step(column.m_Y),
+          r(r), d(d), xs(xs), ys(ys)
+    {
+        y0 = std::clamp(r.bottom - ClampPixels(-d.bottom * ys), r.top, r.bottom);
+        if (d.left > origin) i0 = BinIndex(std::floor((d.left - origin) / step));
+    }
+    // A value that is not a number stands at the zero line.
+    int Y(int i) const
+    {
+        const double value = v[static_cast<size_t>(i)];
+        if (std::isnan(value)) return y0;
+        return std::clamp(r.bottom - ClampPixels((value - d.bottom) * ys), r.top, r.bottom);
+    }
+    int Edge(int i) const
+    {
+        return std::clamp(r.left + ClampPixels((i * step + origin - d.left) * xs), r.left, r.right);
+    }
+    int Centre(int i) const { return r.left + ClampPixels(((i + 0.5) * step + origin - d.left) * xs); }
+    int StartX() const
+    {
+        return d.left < origin ? std::clamp(r.left + ClampPixels((origin - d.left) * xs), r.left, r.right) : r.left;
+    }
+    // A bin index from a count of steps, held within 0..n.
+    int BinIndex(double steps) const
+    {
+        if (!(steps > 0.0)) return 0;
+        return steps >= n ? n : static_cast<int>(steps);
+    }
+    int LastBin(double steps) const
+    {
+        if (std::isnan(steps) || steps < 0.0) return -1;
+        return steps >= n - 1 ? n - 1 : static_cast<int>(steps);
+    }
+
+    const std::vector<double>& v;
+    int n;
+    double origin;
+    double step;
+    CRect r;
+    DRect d;
+    double xs;
+    double ys;
+    int y0 = 0;
+    int i0 = 0;
+};
+
+} // namespace
+
+void CGraph::DrawColumnSteps(IDrawingContext& dc, const CRect& r, double xs, double ys)
+{
+    CPar* column = FirstColumn();
+    if (!IsVector(column) || column->m_Values.empty() || !(column->m_Y > 0.0)) return;
+    const ColumnGeometry g(*column, r, m_DataRect, xs, ys);
+    // Bars below zero and signals have no area to fill.
+    const bool signal =
+        m_pResultVar && (m_pResultVar->m_Type == PAR_CONTINUOUS || m_pResultVar->m_Type == PAR_WAVEFORMS);
+    const bool fill = m_FillUnder && !(m_DataRect.bottom < 0.0) && !signal;
+    const int i1 = g.LastBin(std::floor((m_DataRect.right - g.origin) / g.step));
+    const int startX = g.StartX();
+    std::vector<CPoint> points;
+    points.reserve(static_cast<size_t>(std::min(2 * g.n + 4, kPolylineChunk + 16)));
+    if (fill) points.push_back({startX, g.y0});
+    if (m_pBlock) m_pBlock->StoreGraphScale(m_GraphIndex, 0, g.origin, g.step, xs, g.i0, column);
+    int x = startX;
+    for (int i = g.i0; i <= i1; ++i) {
+        const int y = g.Y(i);
+        points.push_back({x, y});
+        x = g.Edge(i + 1);
+        points.push_back({x, y});
+        if (static_cast<int>(points.size()) < kPolylineChunk) continue;
+        if (fill) {
+            points.push_back({x, g.y0});
+            dc.Polygon(points);
+            points.assign(1, {x, g.y0});
+        } else {
+            dc.Polyline(points);
+            points.assign(1, {x, y});
+        }
+    }
+    if (fill) {
+        points.push_back({x, g.y0});
+        dc.Polygon(points);
+        dc.DrawLine(x, g.y0, startX, g.y0);
+    } else {
+        dc.Polyline(points);
+    }
+}
+
+void CGraph::DrawColumnBars(IDrawingContext& dc, const CRect& r, double xs, double ys)
+{
+    CPar* column = FirstColumn();
+    if (!IsVector(column) || column->m_Values.empty() || !(column->m_Y > 0.0)) return;
+    const ColumnGeometry g(*column, r, m_DataRect, xs, ys);
+    const int i1 = g.LastBin(std::floor((m_DataRect.right - g.origin) / g.step));
+    if (m_pBlock) m_pBlock->StoreGraphScale(m_GraphIndex, 0, g.origin, g.step, xs, g.i0, column);
+    int x = g.StartX();
+    for (int i = g.i0; i <= i1; ++i) {
+        const int left = x;
+        x = g.Edge(i + 1);
+        int top = g.Y(i);
+        // An empty bin still shows as one pixel.
+        if (top == g.y0) top = g.y0 - 1;
+        dc.Rectangle({left, top, x, g.y0});
+    }
+}
+
+void CGraph::DrawColumnLines(IDrawingContext& dc, const CRect& r, double xs, double ys)
+{
+    CPar* column = FirstColumn();
+    if (!IsVector(column) || column->m_Values.empty() || !(column->m_Y > 0.0)) return;
+    const ColumnGeometry g(*column, r, m_DataRect, xs, ys);
+    if (m_pBlock) m_pBlock->StoreGraphScale(m_GraphIndex, 0, g.origin, g.step, xs, 0, column);
+    std::vector<CPoint> ends;
+    for (int i = 0; i < g.n; ++i) {
+        const int x = g.Centre(i);
+        if (x < r.left || x > r.right) continue;
+        int top = g.Y(i);
+        if (top == g.y0) top = g.y0 - 1;
+        ends.push_back({x, g.y0});
+        ends.push_back({x, top});
+    }
+    if (!ends.empty()) dc.DrawSegments(ends.data(), static_cast<int>(ends.size() / 2));
+}
+
+void CGraph::DrawColumnPolyline(IDrawingContext& dc, const CRect& r, double xs, double ys)
+{
+    CPar* column = FirstColumn();
+    if (!IsVector(column) || column->m_Values.empty() || !(column->m_Y > 0.0)) return;
+    const ColumnGeometry g(*column, r, m_DataRect, xs, ys);
+    const int i1 = g.LastBin(std::ceil((m_DataRect.right - g.origin) / g.step));
+    CClipToPlot clip(dc, r, m_MetafileMode != 0);
+    if (m_pBlock) m_pBlock->StoreGraphScale(m_GraphIndex, 0, g.origin, g.step, xs, g.i0, column);
+    CPolylineBuffer line(dc, m_ReducePixelColumns);
+    for (int i = g.i0; i <= i1; ++i) {
+        const double value = g.v[static_cast<size_t>(i)];
+        if (std::isnan(value)) continue;
+        line.Add({g.Centre(i), g.Y(i)});
     }
 }

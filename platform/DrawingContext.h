@@ -136,6 +136,16 @@ public:
     virtual void LineTo(int x, int y) = 0;
     virtual void Polyline(const CPoint* points, int count) = 0;
     virtual void Polygon(const CPoint* points, int count) = 0;
+    // Unconnected segments ends[2k] to ends[2k + 1], each drawn as LineTo
+    // draws it; the current position ends at the last end. Long rasters send
+    // their ticks in one call.
+    virtual void DrawSegments(const CPoint* ends, int segments)
+    {
+        for (int k = 0; k < segments; ++k) {
+            MoveTo(ends[2 * k].x, ends[2 * k].y);
+            LineTo(ends[2 * k + 1].x, ends[2 * k + 1].y);
+        }
+    }
     virtual void Rectangle(const CRect& rect) = 0;
     virtual void Ellipse(const CRect& rect) = 0;
     // Fills [left, right) x [top, bottom) with a colour; no outline.

@@ -74,6 +74,22 @@ std::vector<std::string> CRecordingDrawingContext::Texts() const
     return out;
 }
 
+std::vector<CDrawOp> CRecordingDrawingContext::Lines() const
+{
+    std::vector<CDrawOp> out;
+    for (const CDrawOp& op : m_ops) {
+        if (op.kind == DrawOpKind::LineTo) out.push_back(op);
+        if (op.kind != DrawOpKind::Segments) continue;
+        for (size_t k = 0; k + 1 < op.points.size(); k += 2) {
+            CDrawOp line = op;
+            line.kind = DrawOpKind::LineTo;
+            line.points = {op.points[k], op.points[k + 1]};
+            out.push_back(std::move(line));
+        }
+    }
+    return out;
+}
+
 CPen CRecordingDrawingContext::SelectPen(const CPen& pen)
 {
     return std::exchange(m_state.pen, pen);
@@ -167,6 +183,16 @@ void CRecordingDrawingContext::Polygon(const CPoint* points, int count)
 {
     CDrawOp op = Make(DrawOpKind::Polygon);
     if (points && count > 0) op.points.assign(points, points + count);
+    m_ops.push_back(std::move(op));
+}
+
+void CRecordingDrawingContext::DrawSegments(const CPoint* ends, int segments)
+{
+    CDrawOp op = Make(DrawOpKind::Segments);
+    if (ends && segments > 0) {
+        op.points.assign(ends, ends + 2 * segments);
+        m_current = op.points.back();
+    }
     m_ops.push_back(std::move(op));
 }
 

@@ -22,6 +22,7 @@ enum class DrawOpKind {
     LineTo,
     Polyline,
     Polygon,
+    Segments,
     Rectangle,
     Ellipse,
     FillRect,
@@ -33,7 +34,8 @@ enum class DrawOpKind {
 // One recorded call with the state it was drawn with.
 struct CDrawOp {
     DrawOpKind kind = DrawOpKind::MoveTo;
-    std::vector<CPoint> points; // MoveTo/SetPixel/TextOut: one point; LineTo: from, to
+    std::vector<CPoint> points; // MoveTo/SetPixel/TextOut: one point; LineTo: from, to;
+                                // Segments: two ends per segment
     CRect rect;                 // Rectangle, Ellipse, FillRect, Image
     std::string text;           // TextOut
     COLORREF color = 0;         // FillRect, SetPixel: the colour; TextOut: text colour
@@ -59,6 +61,9 @@ public:
     std::vector<CDrawOp> OpsOf(DrawOpKind kind) const;
     // Texts drawn, in order.
     std::vector<std::string> Texts() const;
+    // Every straight line drawn by LineTo or DrawSegments, in order, as
+    // (from, to) with the state it was drawn with.
+    std::vector<CDrawOp> Lines() const;
 
     double GetDpiX() const override { return m_dpi; }
     double GetDpiY() const override { return m_dpi; }
@@ -83,6 +88,7 @@ public:
     void LineTo(int x, int y) override;
     void Polyline(const CPoint* points, int count) override;
     void Polygon(const CPoint* points, int count) override;
+    void DrawSegments(const CPoint* ends, int segments) override;
     void Rectangle(const CRect& rect) override;
     void Ellipse(const CRect& rect) override;
     void FillRect(const CRect& rect, COLORREF color) override;

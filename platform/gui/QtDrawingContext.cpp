@@ -223,6 +223,14 @@ void CQtDrawingContext::Polygon(const CPoint* points, int count)
     m_painter.drawPolygon(pts.data(), static_cast<int>(pts.size()), Qt::WindingFill);
 }
 
+void CQtDrawingContext::DrawSegments(const CPoint* ends, int segments)
+{
+    if (!ends || segments <= 0) return;
+    const auto pts = ToQPoints(ends, 2 * segments);
+    m_painter.drawLines(pts.data(), segments);
+    m_current = ends[2 * segments - 1];
+}
+
 void CQtDrawingContext::Rectangle(const CRect& rect)
 {
     const CRect n = rect.Normalized();

@@ -46,6 +46,7 @@ public:
     void LineTo(int x, int y) override;
     void Polyline(const CPoint* points, int count) override;
     void Polygon(const CPoint* points, int count) override;
+    void DrawSegments(const CPoint* ends, int segments) override;
     void Rectangle(const CRect& rect) override;
     void Ellipse(const CRect& rect) override;
     void FillRect(const CRect& rect, COLORREF color) override;

@@ -340,12 +340,17 @@ TEST(GraphDraw, FrameChildrenAndRecords)
         CRecordingDrawingContext dc;
         g.graph.Draw(dc);
         EXPECT_EQ(!dc.OpsOf(DrawOpKind::FillRect).empty(), c.frame) << c.drawMode;
-        ASSERT_EQ(g.block.stores.size(), c.records) << c.drawMode << " " << c.index;
+        // The axes' records follow the data's (plot and scale) when drawn.
+        std::vector<CFakeGraphBlock::Store> axes;
+        for (const auto& s : g.block.stores)
+            if (s.what == "xaxis" || s.what == "yaxis") axes.push_back(s);
+        ASSERT_EQ(axes.size(), c.records) << c.drawMode << " " << c.index;
         if (c.records) {
-            EXPECT_EQ(g.block.stores[0].what, "xaxis");
-            EXPECT_EQ(g.block.stores[0].graph, c.index);
-            EXPECT_EQ(g.block.stores[0].pixels, g.X().GetPixelRect());
-            EXPECT_EQ(g.block.stores[1].what, "yaxis");
+            EXPECT_EQ(axes[0].what, "xaxis");
+            EXPECT_EQ(axes[0].graph, c.index);
+            EXPECT_EQ(axes[0].pixels, g.X().GetPixelRect());
+            EXPECT_EQ(axes[1].what, "yaxis");
+            EXPECT_EQ(g.block.stores.size(), c.drawMode == DRAW_ALL ? 4u : 2u);
         }
         const auto texts = dc.Texts();
         EXPECT_EQ(std::count(texts.begin(), texts.end(), "sig001a"), c.frame ? 1 : 0);

@@ -61,3 +61,23 @@ TEST(RecordingDrawingContext, AbsurdFontsSaturateInsteadOfWrapping)
     EXPECT_EQ(size.cy, INT_MAX);
     EXPECT_GT(dc.GetTextMetrics().ascent, 0);
 }
+
+TEST(RecordingDrawingContext, SegmentsInOneCallOrLineByLine)
+{
+    const CPoint ends[] = {{1, 2}, {1, 9}, {5, 2}, {5, 9}};
+    CRecordingDrawingContext dc;
+    dc.DrawSegments(ends, 2);
+    ASSERT_EQ(dc.OpsOf(DrawOpKind::Segments).size(), 1u);
+    const auto lines = dc.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].points, (std::vector<CPoint>{{5, 2}, {5, 9}}));
+
+    // A context without its own batch call draws the segments one by one.
+    CRecordingDrawingContext plain;
+    plain.IDrawingContext::DrawSegments(ends, 2);
+    EXPECT_EQ(plain.OpsOf(DrawOpKind::MoveTo).size(), 2u);
+    const auto drawn = plain.OpsOf(DrawOpKind::LineTo);
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].points, (std::vector<CPoint>{{1, 2}, {1, 9}}));
+    EXPECT_EQ(plain.Lines().size(), 2u);
+}

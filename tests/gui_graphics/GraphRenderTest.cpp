@@ -1,48 +1,15 @@
+#include "QtGraphFixture.h"
 #include "document/Par.h"
 #include "graphics/Graph.h"
-#include "graphics/GraphicsHost.h"
 #include "graphics/XAxis.h"
 #include "graphics/YAxis.h"
-#include "platform/gui/QtDrawingContext.h"
 #include "tests/support/FakeGraphBlock.h"
-
-#include <QApplication>
-#include <QImage>
-#include <QPainter>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace {
-
-class CQtGraphHost : public IGraphicsHost {
-public:
-    const std::vector<std::string>& GetTokenNames() const override { return DefaultTokenNames(); }
-    CPageSetupDefaults GetPageSetupDefaults() const override { return {}; }
-    bool IsValidView(const IPageView* v) const override { return v != nullptr; }
-    IDrawingContext& GetScreenContext() override { return *screen; }
-    IElementDialogs* GetElementDialogs() override { return nullptr; }
-    std::unique_ptr<CQtScreenContext> screen;
-};
-
-class QtGraphTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "test_gui_graphics";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) new QApplication(argc, argv);
-    }
-    void SetUp() override
-    {
-        host.screen = std::make_unique<CQtScreenContext>();
-        SetGraphicsHost(&host);
-    }
-    void TearDown() override { SetGraphicsHost(nullptr); }
-    CQtGraphHost host;
-};
 
 bool IsGrey(QRgb c)
 {
@@ -80,14 +47,8 @@ TEST_F(QtGraphTest, GraphWithBothAxesVerticalLabelAndColorBar)
     graph.SetResult(13, nullptr, &result, 0.0, 20.0, 0);
     ASSERT_EQ(y.m_ColorScaleMode, 1);
 
-    QImage image(480, 320, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        CQtDrawingContext dc(painter);
-        graph.Draw(dc);
-    }
-    ASSERT_TRUE(image.save(QStringLiteral(QEL_TEST_OUTPUT_DIR) + QStringLiteral("/gui_graphics_graph.png")));
+    const QImage image = Render(graph, 480, 320);
+    ASSERT_TRUE(SaveArtifact(image, "gui_graphics_graph.png"));
 
     // The colour bar: coloured bands between the Y axis's left edge and its line.
     const CRect yr = y.GetPixelRect();

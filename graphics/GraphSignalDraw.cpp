@@ -1,0 +1,221 @@
+// Graphs of sampled data and of interval statistics: spike waveforms,
+// continuous signals, the Poincare map and the regularity curves. Waveforms
+// and fragments are found by search and drawing stops just past the view,
+// so a long recording costs only what is visible.
+
+#include "graphics/Graph.h"
+
+#include "analyses/RandomAndSearch.h"
+#include "document/Par.h"
+#include "graphics/GraphDrawUtil.h"
+#include "graphics/PolylineBuffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Sample rate and tick rate usable for placing samples.
+bool HasClock(const CPar& var)
+{
+    return var.m_Y > 0.0 && std::isfinite(var.m_Y) && var.m_Value > 0.0 && std::isfinite(var.m_Value);
+}
+
+} // namespace
+
+void CGraph::DrawWaveforms(IDrawingContext& dc, const CRect& r, double xs, double ys)
+{
+    CPar* var = ColumnVariable();
+    if (!m_pResult || !var) return;
+    if (var->m_Type == PAR_CONTINUOUS) {
+        DrawContinuousValues(dc, r, xs, ys);
+        return;
+    }
+    if (var->m_Type != PAR_WAVEFORMS || !HasClock(*var) || var->m_PointsPerWave <= 0) return;
+    const int points = var->m_PointsPerWave;
+    // Waveforms without all their samples are left out.
+    const int waves = static_cast<int>(
+        std::min<size_t>(var->m_Timestamps.size(), var->m_Samples.size() / static_cast<size_t>(points)));
+    if (waves == 0) return;
+    const double rate = var->m_Y;
+    const double duration = (points - 1) / rate;
+    const double period = 1.0 / rate;
+    const DRect& d = m_DataRect;
+    int from = 0;
+    int to = 0;
+    SelectedRange(*var, from, to);
+    const int lo = std::max(var->SecondsToTicks(d.left - duration), from);
+    const int hi = std::min(var->SecondsToTicks(d.right + duration), to);
+    if (static_cast<long long>(hi) - lo < 1) return;
+    int first = 0;
+    int last = 1;
+    // A lone waveform is drawn wherever it lies.
+    if (waves > 1 && !FindTimestampRangeInVector(var->m_Timestamps, lo, TickSum(hi, 1), 0, first, last)) return;
+    last = std::min(last, waves);
+
+    CClipToPlot clip(dc, r, m_MetafileMode != 0);
+    CDrawingStateGuard guard(dc);
+    dc.SelectPen(m_LinePen);
+    const CPlotMap map{r, d.left, d.bottom, xs, ys};
+    for (int w = first; w < last; ++w) {
+        const int32_t tick = var->m_Timestamps[static_cast<size_t>(w)];
+        const double t = var->TicksToSeconds(tick);
+        // Cut at the samples at or just outside the view's edges.
+        int p0 = 0;
+        int p1 = points - 1;
+        if (t < d.left - period) {
+            const double skip = std::floor((d.left - t) / period);
+            if (skip >= points) continue;
+            p0 = static_cast<int>(skip);
+        }
+        if (t + (points - 1) * period > d.right) {
+            const double over = std::floor((t + (points - 1) * period - d.right) / period);
+            if (over > points - 1) continue;
+            p1 = points - 1 - static_cast<int>(over);
+        }
+        CPolylineBuffer line(dc, m_ReducePixelColumns);
+        for (int i = p0; i <= p1; ++i) {
+            const long long at = tick + static_cast<long long>(i * var->m_Value / rate);
+            line.Add({map.X(static_cast<double>(at) / var->m_Value), map.Y(var->GetWaveValue(w, i))});
+        }
+    }
+}
+
+void CGraph::DrawContinuousValues(IDrawingContext& dc, const CRect& r, double xs, double ys)
+{
+    CPar* var = ColumnVariable();
+    if (!m_pResult || !var || var->m_Type != PAR_CONTINUOUS || !HasClock(*var)) return;
+    const std::vector<int32_t>& stamps = var->m_Timestamps;
+    const int fragments = static_cast<int>(stamps.size());
+    if (fragments == 0 || var->m_Samples.empty()) return;
+    const DRect& d = m_DataRect;
+    int from = 0;
+    int to = 0;
+    SelectedRange(*var, from, to);
+    const int lo = std::max(var->SecondsToTicks(d.left), from);
+    const int hi = std::min(var->SecondsToTicks(d.right), to);
+    if (static_cast<long long>(hi) - lo < 1) return;
+    const double rate = var->m_Y;
+    const double frequency = var->m_Value;
+    const double ticksPerSample = frequency / rate;
+    const double stop = hi + 2.0 * ticksPerSample;
+
+    int f = 0;
+    if (fragments > 1) f = std::max(0, FindFirstAtOrAfter(stamps.data(), fragments, lo, 0) - 1);
+    int j = 0;
+    const double t = var->TicksToSeconds(stamps[static_cast<size_t>(f)]);
+    if (t < d.left - 1.0 / rate) {
+        const double skip = std::floor((d.left - t) * rate);
+        // A fragment that ends before the view is passed over.
+        if (skip >= var->GetFragmentPointCount(f)) {
+            ++f;
+        } else {
+            j = static_cast<int>(skip);
+        }
+    }
+
+    CClipToPlot clip(dc, r, m_MetafileMode != 0);
+    CDrawingStateGuard guard(dc);
+    dc.SelectPen(m_LinePen);
+    const CPlotMap map{r, d.left, d.bottom, xs, ys};
+    CPolylineBuffer line(dc, m_ReducePixelColumns);
+    for (; f < fragments; ++f, j = 0) {
+        const int count = var->GetFragmentPointCount(f);
+        if (count > 1) line.Break();
+        const double stamp = stamps[static_cast<size_t>(f)];
+        for (; j < count; ++j) {
+            const double tick = stamp + std::trunc(j * frequency / rate);
+            if (tick > stop) return;
+            const double value = var->GetContValue(f, j);
+            if (!std::isfinite(value)) continue;
+            line.Add({map.X(tick / frequency), map.Y(value)});
+        }
+    }
+}
+
+void CGraph::DrawPoincareMap(IDrawingContext& dc, const CRect& r, double xs, double ys)
+{
+    CPar* var = ColumnVariable();
+    if (!m_pResult || !var || !var->IsEventOrInterval() || !(var->m_Value > 0.0)) return;
+    const std::vector<int32_t>& ts = var->m_Timestamps;
+    const int n = static_cast<int>(ts.size());
+    if (n < 3) return;
+    const DRect& d = m_DataRect;
+    const long long lo = var->SecondsToTicks(d.left);
+    const long long hi = var->SecondsToTicks(d.right);
+    int from = 0;
+    int to = 0;
+    SelectedRange(*var, from, to);
+    std::vector<int> marks;
+    MarkTimestamps(marks, var, ParamInt("Interval filter", 0), from, to);
+    const int s = std::max(1, InchesToPixels(m_LineThickness / 72.0));
+    const int width = std::max(r.Width() - 1, 0);
+    const int height = std::max(r.Height() - 1, 0);
+    for (int i = 2; i < n; ++i) {
+        if (ts[static_cast<size_t>(i)] < from) continue;
+        if (ts[static_cast<size_t>(i - 1)] > to) break;
+        if (!marks[static_cast<size_t>(i)] || !marks[static_cast<size_t>(i - 1)]) continue;
+        const long long d1 = static_cast<long long>(ts[static_cast<size_t>(i)]) - ts[static_cast<size_t>(i - 1)];
+        const long long d0 = static_cast<long long>(ts[static_cast<size_t>(i - 1)]) - ts[static_cast<size_t>(i - 2)];
+        if (d1 < lo || d1 > hi || d0 < lo || d0 > hi) continue;
+        // The later interval across, the earlier one up.
+        const int x = r.left + std::clamp(ClampPixels((d1 / var->m_Value - d.left) * xs), 0, width);
+        const int y = r.bottom - std::clamp(ClampPixels((d0 / var->m_Value - d.bottom) * ys), 0, height);
+        dc.FillRect({x, y, x + s, y + s}, m_LineColor);
+    }
+}
+
+void CGraph::DrawRegularityGraphs(IDrawingContext& dc, const CRect& r)
+{
+    const CPar* column = FirstColumn();
+    if (!m_pResult || !column || column->m_Type != PAR_VECTOR || column->m_Values.empty()) return;
+    const double origin = column->m_X;
+    const double step = column->m_Y;
+    if (!(step > 0.0) || !std::isfinite(step) || !std::isfinite(origin)) return;
+    const DRect& d = m_DataRect;
+    const CPlotMap map{r, d.left, d.bottom, r.Width() / (d.right - d.left), r.Height() / (d.top - d.bottom)};
+    if (!std::isfinite(map.xs) || !std::isfinite(map.ys)) return;
+    const int n = static_cast<int>(column->m_Values.size());
+    int i0 = 0;
+    if (d.left > origin) i0 = static_cast<int>(std::min<double>(std::floor((d.left - origin) / step), n));
+    const double lastSteps = std::ceil((d.right - origin) / step);
+    const int i1 = std::isnan(lastSteps) || lastSteps < 0.0 ? -1 : static_cast<int>(std::min<double>(lastSteps, n - 1));
+
+    CClipToPlot clip(dc, r, m_MetafileMode != 0);
+    CDrawingStateGuard guard(dc);
+    dc.SelectBrush(m_FillUnder ? CBrush{false, m_FillColor} : CBrush{true, 0});
+    const int base = std::max(1, InchesToPixels(m_LineThickness / 72.0));
+    // Through the bin centres; y gives each value's pixel row.
+    const auto curve = [&](const std::vector<double>& v, auto y) {
+        CPolylineBuffer line(dc, m_ReducePixelColumns);
+        for (int i = i0; i <= i1; ++i) {
+            const double value = v[static_cast<size_t>(i)];
+            if (std::isnan(value)) continue;
+            line.Add({map.X(origin + (i + 0.5) * step), y(value)});
+        }
+    };
+    const auto valueY = [&](double v) { return map.ClampedY(v); };
+    // "ISI Graph" and "CV Graph" count from "None": style s is line style
+    // s + 1 of the reference lines.
+    const int isiStyle = ParamInt("ISI Graph", 1);
+    if (isiStyle > 0) {
+        dc.SelectPen(StylePen(isiStyle + 1, base));
+        curve(column->m_Values, valueY);
+    }
+    const CPar* sd = ResultValue("Stdev ISI");
+    if (sd && static_cast<int>(sd->m_Values.size()) == n && ParamInt("SD Graph", 1) == 1) {
+        dc.SelectPen(m_LinePen);
+        curve(sd->m_Values, valueY);
+    }
+    const CPar* cv = ResultValue("CV");
+    const int cvStyle = ParamInt("CV Graph", 0);
+    if (cv && static_cast<int>(cv->m_Values.size()) == n && cvStyle > 0) {
+        double top = ParamDouble("CV Graph Max", 10.0);
+        if (!(top > 0.0) || !std::isfinite(top)) top = 10.0;
+        dc.SelectPen(StylePen(cvStyle + 1, base));
+        curve(cv->m_Values, [&](double c) {
+            return std::clamp(r.bottom - ClampPixels(c * r.Height() / top), r.top, r.bottom);
+        });
+    }
+}

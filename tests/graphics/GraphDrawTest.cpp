@@ -1,0 +1,360 @@
+// The graph's dispatcher, grid, column styles and time plots, drawn on the
+// recording context. The graph lies at pixels 144..336 across and
+// 192..336 down.
+
+#include "GraphDrawFixture.h"
+#include "platform/Archive.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr CRect kPlot{144, 192, 336, 336};
+
+struct Drawn {
+    GraphInBlock g;
+    CRecordingDrawingContext dc;
+};
+
+} // namespace
+
+TEST(GraphDrawModes, NothingAxesOnlyAndAll)
+{
+    struct Case {
+        int mode;
+        bool anything;
+        size_t plotRecords;
+        size_t axisRecords;
+    };
+    for (const Case& c : {Case{DRAW_NOTHING, false, 0, 0}, Case{DRAW_AXES_ONLY, true, 0, 2},
+                          Case{DRAW_ALL, true, 1, 2}}) {
+        Drawn d;
+        auto result = VectorResult("h", {1, 2, 3, 4}, 0.0, 1.0, 0.0, 4.0);
+        UseLocalRange(d.g.graph);
+        d.g.graph.SetResult(1, nullptr, result.get(), 0.0, 4.0, 0);
+        d.g.graph.SetDrawSource(c.mode);
+        d.g.graph.Draw(d.dc);
+        EXPECT_EQ(d.dc.Ops().empty(), !c.anything) << c.mode;
+        EXPECT_EQ(StoresOf(d.g.block, "plot").size(), c.plotRecords) << c.mode;
+        EXPECT_EQ(StoresOf(d.g.block, "xaxis").size() + StoresOf(d.g.block, "yaxis").size(), c.axisRecords);
+        // The data (a filled histogram) only with "All".
+        EXPECT_EQ(d.dc.OpsOf(DrawOpKind::Polygon).empty(), c.mode != DRAW_ALL) << c.mode;
+    }
+}
+
+TEST(GraphDrawDispatch, RecordsPerType)
+{
+    struct Case {
+        int type;
+        size_t plots;
+    };
+    // Matrix types still keep their plot record; the joint PSTH stores its own.
+    for (const Case& c : {Case{1, 1}, Case{2, 1}, Case{7, 0}, Case{13, 1}, Case{14, 1}, Case{15, 1}, Case{16, 1},
+                          Case{18, 1}, Case{19, 1}, Case{20, 1}, Case{21, 1}, Case{22, 1}, Case{23, 1}, Case{24, 1},
+                          Case{26, 0}, Case{-1, 0}}) {
+        Drawn d;
+        auto result = VectorResult("h", {1, 2}, 0.0, 1.0, 0.0, 4.0);
+        d.g.graph.SetResult(c.type, nullptr, result.get(), 0.0, 4.0, 0);
+        d.g.graph.Draw(d.dc);
+        EXPECT_EQ(StoresOf(d.g.block, "plot").size(), c.plots) << c.type;
+    }
+}
+
+TEST(GraphDrawDispatch, FlippedRecordAndLocalRangesOfMaps)
+{
+    Drawn d;
+    auto result = VectorResult("m", {1, 2}, 0.0, 1.0, 0.0, 4.0);
+    d.g.Y().m_MinType = RANGE_FIXED;
+    d.g.Y().m_MaxType = RANGE_GLOBAL;
+    d.g.graph.SetResult(17, nullptr, result.get(), 0.0, 4.0, 0);
+    d.g.graph.Draw(d.dc);
+    const auto plots = StoresOf(d.g.block, "plot");
+    ASSERT_EQ(plots.size(), 1u);
+    EXPECT_EQ(plots[0]->data.top, d.g.graph.m_DataRect.bottom);
+    EXPECT_EQ(plots[0]->data.bottom, d.g.graph.m_DataRect.top);
+    EXPECT_EQ(d.g.Y().m_MinType, RANGE_FIXED);
+    d.g.graph.SetResult(25, nullptr, result.get(), 0.0, 4.0, 0);
+    d.g.graph.Draw(d.dc);
+    EXPECT_EQ(d.g.Y().m_MinType, RANGE_LOCAL);
+    EXPECT_EQ(d.g.Y().m_MaxType, RANGE_LOCAL);
+}
+
+TEST(GraphDrawColumns, HistogramFillsOnlyAboveZero)
+{
+    struct Case {
+        double yMin;
+        bool filled;
+    };
+    for (const Case& c : {Case{0.0, true}, Case{-1.0, false}}) {
+        Drawn d;
+        auto result = VectorResult("h", {1, 3, 2, 4}, 0.0, 1.0, c.yMin, 4.0);
+        UseLocalRange(d.g.graph);
+        d.g.graph.SetResult(1, nullptr, result.get(), 0.0, 4.0, 0);
+        d.g.graph.Draw(d.dc);
+        const auto polygons = d.dc.OpsOf(DrawOpKind::Polygon);
+        const auto polylines = d.dc.OpsOf(DrawOpKind::Polyline);
+        EXPECT_EQ(polygons.size(), c.filled ? 1u : 0u) << c.yMin;
+        EXPECT_EQ(polylines.size(), c.filled ? 0u : 1u) << c.yMin;
+        const std::vector<CPoint>& pts = c.filled ? polygons.at(0).points : polylines.at(0).points;
+        if (c.filled) {
+            // From the zero line up the steps and back down: 2 points a bin.
+            ASSERT_EQ(pts.size(), 10u);
+            EXPECT_EQ(pts.front(), (CPoint{144, 336}));
+            EXPECT_EQ(pts[1], (CPoint{144, 336 - 36}));
+            EXPECT_EQ(pts[2], (CPoint{192, 336 - 36}));
+            EXPECT_EQ(pts.back(), (CPoint{336, 336}));
+            EXPECT_EQ(polygons[0].brush, (CBrush{false, d.g.graph.m_FillColor}));
+        } else {
+            ASSERT_EQ(pts.size(), 8u);
+            EXPECT_EQ(pts[0], (CPoint{144, 336 - 2 * 144 / 5}));
+        }
+        const auto scales = StoresOf(d.g.block, "scale");
+        EXPECT_EQ(scales.size(), 1u);
+    }
+}
+
+TEST(GraphDrawColumns, EmptyBinsStayVisibleAsOnePixel)
+{
+    for (int style : {GRAPH_BARS, GRAPH_VERTICAL_LINES}) {
+        Drawn d;
+        auto result = VectorResult("h", {0, 2}, 0.0, 1.0, 0.0, 4.0);
+        UseLocalRange(d.g.graph);
+        d.g.graph.m_GraphStyle = style;
+        d.g.graph.SetResult(1, nullptr, result.get(), 0.0, 4.0, 0);
+        d.g.graph.DrawColumn(d.dc, kPlot);
+        if (style == GRAPH_BARS) {
+            const auto bars = d.dc.OpsOf(DrawOpKind::Rectangle);
+            ASSERT_EQ(bars.size(), 2u);
+            EXPECT_EQ(bars[0].rect, (CRect{144, 335, 240, 336}));
+            EXPECT_EQ(bars[1].rect, (CRect{240, 336 - 72, 336, 336}));
+        } else {
+            const auto lines = VerticalLines(d.dc);
+            ASSERT_EQ(lines.size(), 2u);
+            EXPECT_EQ(lines[0], (VLine{192, 335, 336}));
+            EXPECT_EQ(lines[1], (VLine{288, 264, 336}));
+        }
+    }
+}
+
+TEST(GraphDrawColumns, PolylineThroughBinCentresClippedToThePlot)
+{
+    Drawn d;
+    auto result = VectorResult("h", {1, 2, 3, 4}, 0.0, 1.0, 0.0, 4.0);
+    UseLocalRange(d.g.graph);
+    d.g.graph.m_GraphStyle = GRAPH_POLYLINE;
+    d.g.graph.SetResult(1, nullptr, result.get(), 0.0, 4.0, 0);
+    d.g.graph.DrawColumn(d.dc, kPlot);
+    const auto lines = d.dc.OpsOf(DrawOpKind::Polyline);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].points,
+              (std::vector<CPoint>{{168, 300}, {216, 264}, {264, 228}, {312, 192}}));
+    ASSERT_TRUE(lines[0].clip.has_value());
+    EXPECT_EQ(*lines[0].clip, (CRect{143, 191, 337, 337}));
+}
+
+TEST(GraphDrawColumns, StyleOfTimePlotsBecomesVerticalLinesForGood)
+{
+    DrawDoc dd;
+    CPar* n = dd.Timestamps("n", {1000, 1500, 2000});
+    struct Case {
+        int type;
+        int before;
+        int after;
+    };
+    for (const Case& c : {Case{9, GRAPH_HISTOGRAM, GRAPH_VERTICAL_LINES}, Case{10, GRAPH_BARS, GRAPH_VERTICAL_LINES},
+                          Case{12, GRAPH_POLYLINE, GRAPH_POLYLINE}, Case{1, GRAPH_HISTOGRAM, GRAPH_HISTOGRAM}}) {
+        Drawn d;
+        auto result = ReferenceResult(n, 0.0, 3.0, 0.0, 10.0);
+        d.g.graph.m_GraphStyle = c.before;
+        d.g.graph.SetResult(c.type, nullptr, result.get(), 0.0, 10.0, 0);
+        d.g.graph.Draw(d.dc);
+        EXPECT_EQ(d.g.graph.m_GraphStyle, c.after) << c.type;
+        // The stored record holds the style in its 16-bit field, 40 bytes
+        // into the 94-byte tail before the two empty reserved strings.
+        std::vector<unsigned char> bytes;
+        CArchive ar(CArchive::store, bytes);
+        d.g.graph.Serialize(ar);
+        ar.Close();
+        ASSERT_GT(bytes.size(), 96u);
+        int16_t stored = 0;
+        std::memcpy(&stored, &bytes[bytes.size() - 96 + 40], 2);
+        EXPECT_EQ(stored, c.after) << c.type;
+    }
+}
+
+TEST(GraphDrawGrid, MajorTicksZeroLineAndBadSteps)
+{
+    struct Case {
+        int mode;
+        double step;
+        double first;
+        size_t lines;
+    };
+    // Y from 0 to 4 over 144 pixels.
+    for (const Case& c : {Case{1, 1.0, 0.0, 5}, Case{2, 1.0, 0.0, 1}, Case{1, 0.0, 0.0, 0}, Case{1, -1.0, 0.0, 0},
+                          Case{2, 0.0, 0.0, 1}, Case{1, 1e-9, 0.0, 10000},
+                          Case{1, std::numeric_limits<double>::quiet_NaN(), 0.0, 0}}) {
+        Drawn d;
+        auto result = VectorResult("h", {1, 2}, 0.0, 1.0, 0.0, 4.0);
+        UseLocalRange(d.g.graph);
+        d.g.graph.SetResult(1, nullptr, result.get(), 0.0, 4.0, 0);
+        d.g.graph.m_HorizGrid = c.mode;
+        d.g.Y().m_MajorStep = c.step;
+        d.g.Y().m_FirstMajorTick = c.first;
+        d.g.graph.DrawGrid(d.dc, kPlot);
+        const auto lines = d.dc.Lines();
+        EXPECT_EQ(lines.size(), c.lines) << c.mode << " " << c.step;
+        if (c.lines == 5) {
+            EXPECT_EQ(lines[1].points, (std::vector<CPoint>{{144, 300}, {336, 300}}));
+            EXPECT_EQ(lines[0].pen, d.g.graph.m_GridPen);
+        }
+    }
+}
+
+TEST(GraphDrawGrid, PrintedDashesAreSegments)
+{
+    struct Case {
+        int style;
+        size_t segments;
+    };
+    // 0.06 inch is 6 pixels at 96 dpi: dashes of 12 every 18, dots of 3
+    // every 6, dash-dots of 12 and 3 every 21 along 192 pixels.
+    for (const Case& c : {Case{0, 1}, Case{1, 11}, Case{2, 32}, Case{3, 19}}) {
+        Drawn d;
+        CRecordingDrawingContext printer(96.0, true);
+        auto result = VectorResult("h", {1, 2}, 0.0, 1.0, 0.0, 4.0);
+        UseLocalRange(d.g.graph);
+        d.g.graph.SetResult(1, nullptr, result.get(), 0.0, 4.0, 0);
+        d.g.graph.m_HorizGrid = 2;
+        d.g.graph.m_GridStyle = c.style;
+        d.g.graph.m_GridThickness = 1.5;
+        d.g.graph.UpdatePens();
+        d.g.graph.DrawGrid(printer, kPlot);
+        const auto lines = printer.Lines();
+        ASSERT_EQ(lines.size(), c.segments) << c.style;
+        EXPECT_EQ(lines[0].pen, (CPen{PenStyle::Solid, 2, 0})) << c.style;
+        if (c.style == 1) {
+            EXPECT_EQ(lines[1].points, (std::vector<CPoint>{{162, 336}, {174, 336}}));
+        }
+        for (const CDrawOp& l : lines) EXPECT_LE(l.points[1].x, 336);
+    }
+}
+
+TEST(GraphDrawTime, TimestampRasterTicksInTheRange)
+{
+    DrawDoc dd;
+    // 0..2 s across 192 pixels: 96 pixels a second.
+    CPar* n = dd.Timestamps("n", {0, 500, 1000, 1999, 2000, 2500});
+    Params p;
+    p.Int("Select Data", 1).Num("Select Data From (sec)", 0.2).Num("Select Data To (sec)", 2.0);
+    Drawn d;
+    d.g.graph.m_pDoc = &dd.doc;
+    auto result = ReferenceResult(n, 0.0, 2.0, 0.0, 1.0);
+    d.g.graph.SetResult(5, &p.list, result.get(), 0.0, 1.0, 0);
+    d.g.graph.Draw(d.dc);
+    const auto segments = d.dc.OpsOf(DrawOpKind::Segments);
+    ASSERT_EQ(segments.size(), 1u);
+    // 60 % of 144 pixels, centred; the tick at 0 lies before the range and
+    // the one at 2 s ends the view.
+    EXPECT_EQ(VerticalLines(d.dc), (std::vector<VLine>{{192, 221, 307}, {240, 221, 307}, {335, 221, 307}}));
+}
+
+TEST(GraphDrawTime, CumulativeStaircaseAndTicks)
+{
+    DrawDoc dd;
+    CPar* n = dd.Timestamps("n", {500, 1000, 1500});
+    Params p;
+    p.Int("Draw Ticks", 1);
+    Drawn d;
+    d.g.graph.m_ReducePixelColumns = false;
+    auto result = ReferenceResult(n, 0.0, 2.0, 0.0, 4.0);
+    UseLocalRange(d.g.graph);
+    d.g.graph.SetResult(8, &p.list, result.get(), 0.0, 4.0, 0);
+    d.g.graph.DrawCumulative(d.dc, kPlot, 96.0, 36.0);
+    const auto lines = d.dc.OpsOf(DrawOpKind::Polyline);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].points, (std::vector<CPoint>{{144, 336},
+                                                    {192, 336},
+                                                    {192, 300},
+                                                    {240, 300},
+                                                    {240, 264},
+                                                    {288, 264},
+                                                    {288, 228},
+                                                    {336, 228}}));
+    EXPECT_EQ(VerticalLines(d.dc), (std::vector<VLine>{{192, 332, 336}, {240, 332, 336}, {288, 332, 336}}));
+}
+
+TEST(GraphDrawTime, InstantFrequencyStyles)
+{
+    DrawDoc dd;
+    // Intervals of 0.5 s and 0.25 s: 2 and 4 per second.
+    CPar* n = dd.Timestamps("n", {500, 1000, 1250});
+    struct Case {
+        int graphStyle;
+        int pointsParameter;
+        DrawOpKind kind;
+        size_t count;
+    };
+    for (const Case& c : {Case{GRAPH_VERTICAL_LINES, 0, DrawOpKind::Segments, 1},
+                          Case{GRAPH_POLYLINE, 0, DrawOpKind::Polyline, 1}, Case{GRAPH_POLYLINE, 1, DrawOpKind::FillRect, 2}}) {
+        Params p;
+        p.Int("Graph Style", c.pointsParameter);
+        Drawn d;
+        d.g.graph.m_GraphStyle = c.graphStyle;
+        auto result = ReferenceResult(n, 0.0, 2.0, 0.0, 4.0);
+        UseLocalRange(d.g.graph);
+        d.g.graph.SetResult(9, &p.list, result.get(), 0.0, 4.0, 0);
+        d.g.graph.DrawInstantFrequency(d.dc, kPlot, 96.0, 36.0);
+        EXPECT_EQ(d.dc.OpsOf(c.kind).size(), c.count) << c.graphStyle << c.pointsParameter;
+    }
+    Params p;
+    Drawn d;
+    d.g.graph.m_GraphStyle = GRAPH_VERTICAL_LINES;
+    auto result = ReferenceResult(n, 0.0, 2.0, 0.0, 4.0);
+    d.g.graph.SetResult(9, &p.list, result.get(), 0.0, 4.0, 0);
+    d.g.graph.DrawInstantFrequency(d.dc, kPlot, 96.0, 36.0);
+    EXPECT_EQ(VerticalLines(d.dc), (std::vector<VLine>{{240, 264, 336}, {264, 192, 336}}));
+}
+
+TEST(GraphDrawTime, ValuesVsTimeNeedTheirValues)
+{
+    DrawDoc dd;
+    CPar* n = dd.Timestamps("n", {500, 1000, 1500});
+    Drawn d;
+    d.g.graph.m_GraphStyle = GRAPH_VERTICAL_LINES;
+    auto result = ReferenceResult(n, 0.0, 2.0, 0.0, 4.0);
+    UseLocalRange(d.g.graph);
+    // Fewer values than timestamps: only the pairs are drawn.
+    result->m_SubValues[0]->m_Values = {1.0, std::numeric_limits<double>::quiet_NaN()};
+    d.g.graph.SetResult(12, nullptr, result.get(), 0.0, 4.0, 0);
+    d.g.graph.DrawValuesVsTime(d.dc, kPlot, 96.0, 36.0);
+    EXPECT_EQ(VerticalLines(d.dc), (std::vector<VLine>{{192, 300, 336}}));
+}
+
+TEST(GraphDrawBadInput, NothingBreaksOnOddResults)
+{
+    DrawDoc dd;
+    CPar* n = dd.Timestamps("n", {});
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (int type = -1; type <= 26; ++type) {
+        for (int variant = 0; variant < 4; ++variant) {
+            Drawn d;
+            d.g.graph.m_pDoc = &dd.doc;
+            std::unique_ptr<CPar> result;
+            if (variant == 0) result = VectorResult("v", {nan, inf, -inf, 1e300}, 0.0, 1.0, 0.0, 4.0);
+            if (variant == 1) result = VectorResult("v", {1.0}, 0.0, 0.0, 0.0, 4.0);    // no bin width
+            if (variant == 2) result = ReferenceResult(n, 0.0, 0.0, 0.0, 1.0);         // empty X range
+            if (variant == 3) result = std::make_unique<CPar>("empty", PAR_LIST);       // no columns
+            for (int style = 0; style < 4; ++style) {
+                d.g.graph.m_GraphStyle = style;
+                d.g.graph.SetResult(type, nullptr, result.get(), 0.0, 4.0, 0);
+                d.g.graph.Draw(d.dc);
+            }
+        }
+    }
+}
