@@ -4,7 +4,7 @@
 
 #include "graphics/Graph.h"
 
-#include "analyses/Helpers.h"
+#include "platform/Helpers.h"
 #include "analyses/ParameterList.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"

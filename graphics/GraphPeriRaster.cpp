@@ -6,9 +6,9 @@
 
 #include "graphics/Graph.h"
 
-#include "analyses/Helpers.h"
+#include "platform/Helpers.h"
 #include "analyses/ParameterList.h"
-#include "analyses/RandomAndSearch.h"
+#include "platform/RandomAndSearch.h"
 #include "analyses/numeric/ColorTables.h"
 #include "analyses/numeric/MarkerShapes.h"
 #include "document/Par.h"

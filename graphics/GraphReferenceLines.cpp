@@ -4,7 +4,7 @@
 
 #include "graphics/Graph.h"
 
-#include "analyses/Helpers.h"
+#include "platform/Helpers.h"
 #include "document/Par.h"
 #include "graphics/GraphDrawUtil.h"
 #include "graphics/PolylineBuffer.h"

@@ -4,7 +4,7 @@
 
 #include "graphics/Graph.h"
 
-#include "analyses/RandomAndSearch.h"
+#include "platform/RandomAndSearch.h"
 #include "document/Par.h"
 #include "graphics/GraphDrawUtil.h"
 #include "graphics/PolylineBuffer.h"

@@ -111,22 +111,27 @@ TEST_F(GraphViewTest, OpenARecordingAndSeeItsRateHistograms) {
   EXPECT_TRUE(image.save(QString::fromStdString(out + "/rate_histograms.png")));
   const std::vector<CGraphRecord>& records = view->Block()->GetGraphRecords();
   ASSERT_EQ(records.size(), 2u);
-  int withBars = 0;
-  for (const CGraphRecord& r : records) {
-    const CRect& plot = r.plotRect[0];
+  // Bins of 25 ms, one spike in each filled bin: "early" (first record) fires
+  // at 100 ms and never after 5 s, "steady" (second) fires at 250 ms, not at 100 ms.
+  const struct {
+    double filledBin, emptyBin;
+  } probes[] = {{0.1, 7.0}, {0.25, 0.1}};
+  for (size_t g = 0; g < records.size(); ++g) {
+    SCOPED_TRACE(g);
+    const CRect& plot = records[g].plotRect[0];
+    const DRect& data = records[g].dataRect[0];
     ASSERT_GT(plot.right - plot.left, 10);
-    ASSERT_GT(plot.bottom - plot.top, 10);
-    // Bars stand on the bottom of the plot; the top row of the plot stays white
-    // apart from the frame.
-    int dark = 0;
-    for (int x = plot.left + 2; x < plot.right - 2; ++x)
-      if (!IsWhite(image.pixel(x, plot.bottom - 3)))
-        ++dark;
-    if (dark > (plot.right - plot.left) / 3)
-      ++withBars;
-    EXPECT_TRUE(IsWhite(image.pixel((plot.left + plot.right) / 2, plot.top + (plot.bottom - plot.top) / 20)));
+    ASSERT_GT(data.right, data.left);
+    auto column = [&](double binStart) {
+      const double centre = binStart + 0.0125;
+      return plot.left + static_cast<int>((centre - data.left) / (data.right - data.left) * (plot.right - plot.left));
+    };
+    const int middle = (plot.top + plot.bottom) / 2;
+    for (int y : {plot.bottom - 3, middle, plot.top + 3}) {
+      EXPECT_FALSE(IsWhite(image.pixel(column(probes[g].filledBin), y))) << y;
+      EXPECT_TRUE(IsWhite(image.pixel(column(probes[g].emptyBin), y))) << y;
+    }
   }
-  EXPECT_EQ(withBars, 2);
 
   const double scale = view->GetScale();
   const int scroll = view->verticalScrollBar()->value();
