@@ -165,6 +165,11 @@ TEST_F(GraphViewTest, ZoomSteps) {
   view->SetScale(20.0);
   view->ZoomOut();
   EXPECT_EQ(view->GetScale(), 20.0);
+  // The tool bar reaches the same zooms.
+  EXPECT_FALSE(view->IsCommandEnabled(CQelView::kZoomOutCommand));
+  ASSERT_TRUE(view->IsCommandEnabled(CQelView::kZoomInCommand));
+  view->OnCommand(CQelView::kZoomInCommand);
+  EXPECT_DOUBLE_EQ(view->GetScale(), 25.0);
 }
 
 TEST_F(GraphViewTest, AFileThatIsNotARecordingShowsTheReadersReason) {

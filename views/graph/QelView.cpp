@@ -6,9 +6,11 @@
 #include "block/Block.h"
 #include "document/QelDoc.h"
 #include "graphics/Page.h"
+#include "platform/Helpers.h"
 #include "platform/gui/QtDrawingContext.h"
 
 #include <QDateTime>
+#include <QFileDialog>
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -157,6 +159,30 @@ bool CQelView::PrintToPdf(const std::string& path) {
     return false;
   RenderPage(painter, writer.resolution(), true);
   return painter.end();
+}
+
+bool CQelView::IsCommandEnabled(int id) const {
+  switch (id) {
+  case kZoomInCommand: return CanZoomIn();
+  case kZoomOutCommand: return CanZoomOut();
+  case ID_FILE_PRINT: return true;
+  default: return false;
+  }
+}
+
+void CQelView::OnCommand(int id) {
+  switch (id) {
+  case kZoomInCommand: ZoomIn(); break;
+  case kZoomOutCommand: ZoomOut(); break;
+  case ID_FILE_PRINT: {
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Print to PDF"), QString(),
+                                                      QStringLiteral("PDF Files (*.pdf)"));
+    if (!path.isEmpty() && !PrintToPdf(path.toStdString()))
+      ShowMessage("Unable to write %s", path.toStdString().c_str());
+    break;
+  }
+  default: break;
+  }
 }
 
 // ---- What the block asks of its view

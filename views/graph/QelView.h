@@ -1,6 +1,7 @@
 #pragma once
 // The graph window: one analysis block on a printed page, drawn at the zoom
 // scale, recalculated when it is painted after a change.
+#include "app/CommandTarget.h"
 #include "block/BlockView.h"
 #include "document/DocViews.h"
 #include "graphics/GraphicsHost.h"
@@ -21,7 +22,8 @@ class CQelView : public QAbstractScrollArea,
                  public IBlockView,
                  public IDocView,
                  public IDocFrame,
-                 public IPageView {
+                 public IPageView,
+                 public ICommandTarget {
 public:
   // A window of the analysis type for doc, its block made from the type's
   // default template or defaults.
@@ -65,6 +67,12 @@ public:
   void OnDocumentUpdate(int hint) override;
   void Activate() override;
   void Close() override;
+
+  // Tool-bar commands: zooms, and printing to a PDF file.
+  static constexpr int kZoomInCommand = 32771;
+  static constexpr int kZoomOutCommand = 32773;
+  bool IsCommandEnabled(int id) const override;
+  void OnCommand(int id) override;
 
   // IPageView
   std::string ExpandFileToken(const std::string& token) override;
