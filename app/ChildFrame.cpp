@@ -2,6 +2,7 @@
 
 #include "app/DocTemplate.h"
 #include "app/QelApp.h"
+#include "views/data/DataChildFrame.h"
 
 #include <QCloseEvent>
 
@@ -32,7 +33,11 @@ void CChildFrame::closeEvent(QCloseEvent* e) {
 QMdiSubWindow* CDocTemplate::CreateFrame(QWidget* view, CQelDoc* doc) const {
   CChildFrame* frame = nullptr;
   switch (m_Frame) {
-  case DataChildFrame: frame = new CDataChildFrame(view); break;
+  case DataChildFrame:
+    // The data window makes its own seven sheets.
+    delete view;
+    frame = new CDataChildFrame(doc);
+    break;
   case DataResChildFrame: frame = new CDataResChildFrame(view); break;
   case ChildFrameGL: frame = new CChildFrameGL(view); break;
   case ChildFrame: frame = new CChildFrame(view); break;

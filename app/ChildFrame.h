@@ -28,13 +28,8 @@ public:
   using CChildFrame::CChildFrame;
 };
 
-// Frames of the variable summary and the numeric results.
-class CDataChildFrame : public CChildFrame {
-  Q_OBJECT
-public:
-  using CChildFrame::CChildFrame;
-};
-
+// The frame of the numeric results. The data window (CDataChildFrame) is in
+// views/data/.
 class CDataResChildFrame : public CChildFrame {
   Q_OBJECT
 public:

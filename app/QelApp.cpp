@@ -3,8 +3,8 @@
 #include "app/ChildFrame.h"
 #include "app/ControlGrid.h"
 #include "app/ControlPanel.h"
-#include "app/DataPlaceholderView.h"
 #include "app/DirTreeCtrl.h"
+#include "app/DocumentWindows.h"
 #include "graphics/Element.h"
 #include "app/MainFrame.h"
 #include "app/SeException.h"
@@ -112,16 +112,15 @@ CQelApp::CQelApp() {
   m_TickSource = SteadyTickMs;
   InitTables();
   m_PreviousServices = SetAppServices(this);
-  m_OpenDocument = [this](const std::string& path) { return OpenQelDocument(path); };
 }
 
 CQelApp::~CQelApp() {
+  // The windows go now; nothing may reach back into the frame meanwhile.
+  m_Exiting = 1;
   if (m_MainFrame) {
-    m_Exiting = 1;
     delete m_MainFrame;
     m_MainFrame = nullptr;
   }
-  m_OwnedDocuments.clear();
   if (&GetAppServices() == this)
     SetAppServices(m_PreviousServices);
   if (m_Profile && &GetProfileStore() == m_Profile.get())
@@ -258,6 +257,7 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   m_ResultsTemplate = std::make_unique<CDocTemplate>(176, "CDataResView", CDocTemplate::DataResChildFrame);
   m_Viewer1DTemplate = std::make_unique<CDocTemplate>(267, "C1DView3", CDocTemplate::ChildFrame);
   m_Viewer3DTemplate = std::make_unique<CDocTemplate>(268, "C3DView", CDocTemplate::ChildFrameGL);
+  InstallDocumentWindows(*this);
 
   // 9. The automation server is registered here (D-Bus service "Qel.Application").
 
@@ -265,6 +265,7 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   SetSplashStatus("Initializing file tree...");
   m_MainFrame = new CMainFrame();
   m_MainFrame->setAcceptDrops(true);
+  CreateVarSelBar();
 
   // 15. Show the main window; the splash goes.
   m_MainFrame->RestorePlacementAndShow();
@@ -586,7 +587,11 @@ void CQelApp::RegisterDocument(CQelDoc* doc) {
 
 void CQelApp::UnregisterDocument(CQelDoc* doc) { std::erase(m_Documents, doc); }
 
-void CQelApp::OnDocumentClosed(CQelDoc* document) { UnregisterDocument(document); }
+void CQelApp::OnDocumentClosed(CQelDoc* document) {
+  UnregisterDocument(document);
+  if (VarSelBar())
+    RefreshVarSelBar();
+}
 
 void CQelApp::PostExcelExport(int mode, CBlock* block, std::vector<CPar*>* results, const std::string& sheetName,
                               const std::string& topLeftCell) {
@@ -623,8 +628,9 @@ CQelDoc* CQelApp::GetActiveDoc() const {
 int CQelApp::IsValidView(const QWidget* view) const {
   if (!view || !m_MainFrame)
     return 0;
+  // A sheet of a data window lies inside the frame's tab window.
   for (QMdiSubWindow* sub : m_MainFrame->MdiArea()->subWindowList())
-    if (sub->widget() == view)
+    if (sub->widget() && (sub->widget() == view || sub->widget()->isAncestorOf(view)))
       return 1;
   return 0;
 }
@@ -638,56 +644,6 @@ bool CQelApp::OpenDocumentFile(const std::string& path) {
     return false;
   AddToRecentFileList(path);
   return true;
-}
-
-bool CQelApp::OpenQelDocument(const std::string& path) {
-  if (!m_MainFrame || IsBusy())
-    return false;
-  // The same file twice shows the window it already has.
-  for (const auto& owned : m_OwnedDocuments) {
-    if (owned->GetPathName() == path) {
-      for (IDocView* view : owned->GetViews())
-        if (IDocFrame* frame = view->GetFrame()) {
-          frame->Activate();
-          return true;
-        }
-    }
-  }
-  auto doc = std::make_unique<CQelDoc>();
-  BeginWaitCursor();
-  int ok = 0;
-  try {
-    ok = doc->OnOpenDocument(path);
-  } catch (const CAutomationError&) {
-    EndWaitCursor();
-    throw;
-  } catch (const std::exception& e) {
-    ShowMessage("Unable to open file %s.\n\n%s", path.c_str(), e.what());
-  }
-  EndWaitCursor();
-  if (!ok)
-    return false;
-  doc->SetPathName(path, false);
-  doc->SetModifiedFlag(false);
-  CQelDoc* raw = doc.get();
-  m_OwnedDocuments.push_back(std::move(doc));
-  RegisterDocument(raw);
-  auto* view = new CDataPlaceholderView(raw);
-  m_MainFrame->AddChildFrame(m_DataTemplate->CreateFrame(view, raw));
-  return true;
-}
-
-void CQelApp::CloseOwnedDocument(CQelDoc* doc) {
-  auto it = std::find_if(m_OwnedDocuments.begin(), m_OwnedDocuments.end(),
-                         [doc](const auto& owned) { return owned.get() == doc; });
-  if (it == m_OwnedDocuments.end())
-    return;
-  std::unique_ptr<CQelDoc> closing = std::move(*it);
-  m_OwnedDocuments.erase(it);
-  // While the program ends the main frame takes the windows down itself.
-  if (!m_Exiting)
-    closing->OnCloseDocument();
-  UnregisterDocument(doc);
 }
 
 void CQelApp::AddToRecentFileList(const std::string& path) {
@@ -758,6 +714,7 @@ void CQelApp::OnViewClosed(QWidget* view) {
     m_pParGrid->OnViewClosed(view);
   if (m_pControlPanel)
     m_pControlPanel->OnViewClosed(view);
+  ReleaseVarSelBarView(view);
 }
 
 std::vector<std::string> CQelApp::RegisteredExtensions() const {

@@ -21,6 +21,7 @@ class CMainFrame;
 class CQelDoc;
 class CScriptTreeCtrl;
 class CShortcutListDockBar;
+class CSelVarsBar;
 class CTemplateTreeCtrl;
 class CSettingsProfile;
 class CSplashWnd;
@@ -94,12 +95,6 @@ public:
   CQelDoc* GetActiveDoc() const;
   int IsValidView(const QWidget* view) const;
   bool OpenDocumentFile(const std::string& path);
-  // The usual m_OpenDocument: reads the file into a new document and shows
-  // its data window; a failed read has shown the reader's own reason.
-  bool OpenQelDocument(const std::string& path);
-  // A document opened here goes when its data window closes; its other
-  // windows close with it.
-  void CloseOwnedDocument(CQelDoc* doc);
   void AddToRecentFileList(const std::string& path);
 
   void SetGridDialogOpen(int flag) { m_GridDialogOpen = flag; }
@@ -134,6 +129,21 @@ public:
   // folder could not be made.
   std::string MakeTempFileName(const std::string& stem);
   CMainFrame* MainFrame() const { return m_MainFrame; }
+
+  // Views, the control panel and the variable-selection bar (QelAppViews.cpp).
+  void CreateVarSelBar();
+  CSelVarsBar* VarSelBar() const;
+  void SetVarSelBarTarget(CQelDoc* doc, QWidget* view);
+  void RefreshVarSelBar() override;
+  // The bar lets go of a view that closes.
+  void ReleaseVarSelBarView(QWidget* view);
+  void PostRedrawTabs();
+  // The scope of a selection change on the Variables sheet (1: all views),
+  // after the "New Selection Mode" question when it is due.
+  int SelectionScope(bool analysisViewsOpen);
+  // Shows "New Selection Mode" with the scope and the "do not display" flag,
+  // both of which it may change.
+  std::function<void(int& scope, int& dontShow)> m_RunNewSelDlg;
 
   // Wait before the first-run question, ms.
   int m_FirstRunQuestionDelayMs = 4000;
@@ -213,8 +223,8 @@ private:
   std::unique_ptr<QTemporaryDir> m_TempDir;
   QPointer<CSplashWnd> m_Splash;
   CMainFrame* m_MainFrame = nullptr;
+  QPointer<QWidget> m_pSelVarsBar;
   std::vector<CQelDoc*> m_Documents;
-  std::vector<std::unique_ptr<CQelDoc>> m_OwnedDocuments;
   int m_PumpDepth = 0;
   int m_BusyDepth = 0;
   bool m_WaitCursorShown = false;

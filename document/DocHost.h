@@ -19,6 +19,14 @@ public:
     virtual void OnDocumentClosed() = 0;
 };
 
+// The dialogs that make or place variables, run by the document's commands.
+enum class DocVariableDialog : int {
+    Operations,     // "Operations on Variables"
+    AddInterval,    // "Create New Interval Variable"
+    AddPopVector,   // "Add Population Vector"
+    Positions,      // "Set Neuron Positions"
+};
+
 class IDocHost {
 public:
     virtual ~IDocHost() = default;
@@ -26,6 +34,13 @@ public:
     // The modal "Data Errors" dialog with the report of repaired data.
     virtual void ShowDataErrors(const std::string& report) { (void)report; }
     virtual void AddToRecentFileList(const std::string& path) { (void)path; }
+    // Runs the dialog for the document; -1 when the application has none.
+    virtual int RunVariableDialog(CQelDoc* doc, DocVariableDialog which)
+    {
+        (void)doc;
+        (void)which;
+        return -1;
+    }
     // Null when the application offers no automation.
     virtual IDocAutoObject* CreateDocAutoObject(CQelDoc* doc)
     {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <vector>
+
+class CPar;
+
 // What a document needs of the windows that show it. The GUI's views and
 // frames implement these interfaces; tests use the fakes of tests/support.
 
@@ -8,9 +12,11 @@ enum DocUpdateHint : int {
     HINT_NONE = 0,
     HINT_VARIABLES_DELETED = 1,
     HINT_ANALYSIS_RECALCULATED = 2, // sent by the analysis block
+    HINT_VALUES_CHANGED = 3,        // values of existing variables changed
     HINT_VARIABLES_ADDED = 4,
     HINT_VARIABLE_RENAMED = 5,
     HINT_FILE_SAVED = 6,
+    HINT_EDITOR_SCRIPT_DONE = 7,    // a script sent by the script editor ended
     HINT_SELECTION_CHANGED = 8,
 };
 
@@ -48,4 +54,17 @@ public:
     // and the refresh that re-reads those results.
     virtual IDocView* GetResultSource() { return nullptr; }
     virtual void RefreshFromBlock(int value) { (void)value; }
+};
+
+// A view with its own list of analysed variables (graph view, 1D viewer).
+// The variable choosers read and replace that list through it.
+class IVarListView {
+public:
+    virtual ~IVarListView() = default;
+    virtual const std::vector<CPar*>& GetVariableList() const = 0;
+    // Replaces the list and brings the view up to date (the graph view keeps
+    // an undo snapshot and recalculates, the 1D viewer rebuilds its rows).
+    virtual void SetVariableList(const std::vector<CPar*>& vars) = 0;
+    // A variable of the list was renamed.
+    virtual void OnVariableRenamed() {}
 };

@@ -396,6 +396,40 @@ void CQelDoc::RefreshResultViews(IDocView* graphView, int value)
     }
 }
 
+namespace {
+
+int RunDocDialog(CQelDoc* doc, DocVariableDialog which, const char* title)
+{
+    int result = GetDocHost().RunVariableDialog(doc, which);
+    if (result == -1) {
+        DocShowMessage(FormatString("The dialog \"%s\" is not available yet.", title));
+        return 0;
+    }
+    return result;
+}
+
+} // namespace
+
+int CQelDoc::RunOperationsDialog()
+{
+    return RunDocDialog(this, DocVariableDialog::Operations, "Operations on Variables");
+}
+
+int CQelDoc::RunAddIntervalDialog()
+{
+    return RunDocDialog(this, DocVariableDialog::AddInterval, "Create New Interval Variable");
+}
+
+int CQelDoc::RunAddPopVectorDialog()
+{
+    return RunDocDialog(this, DocVariableDialog::AddPopVector, "Add Population Vector");
+}
+
+int CQelDoc::RunPositionsDialog()
+{
+    return RunDocDialog(this, DocVariableDialog::Positions, "Set Neuron Positions");
+}
+
 // ---------------------------------------------------------------------------
 // Data report
 

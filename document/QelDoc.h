@@ -171,6 +171,11 @@ public:
     void SetNeuronType(CPar* var, double value);
     int SelectChannels(int from, int to);
     void RefreshResultViews(IDocView* graphView, int value);
+    // The commands that make or place variables through their dialogs.
+    int RunOperationsDialog();
+    int RunAddIntervalDialog();
+    int RunAddPopVectorDialog();
+    int RunPositionsDialog();
 
     // ---- Names ----
     static void MakeValidName(std::string& name);
@@ -256,6 +261,8 @@ public:
     int32_t m_NeuralynxOnline = 0;
     int32_t m_FileGrowing = 0;
     int32_t m_PauseUpdates = 0;
+    // The control-panel pane shown while one of the data sheets is active.
+    int32_t m_nDataPanel = 0;
     // Online client state, released with the document.
     std::unique_ptr<IDocOnlineState> m_pOnlineState;
 

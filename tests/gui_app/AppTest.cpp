@@ -1,4 +1,4 @@
-#include "GuiAppEnv.h"
+#include "tests/support/gui/StartedApp.h"
 
 #include "app/CommandLineInfoEx.h"
 #include "app/CommandTarget.h"
@@ -34,40 +34,10 @@
 
 namespace {
 
-struct Shown {
-  int flags;
-  std::string text;
-};
-
 // A started application with a hand-moved clock and captured message boxes.
-class AppTest : public ::testing::Test {
+class AppTest : public StartedAppTest {
 protected:
-  void SetUp() override {
-    GuiTestRoot();
-    ResetGuiTestFolders();
-    SetMessageBoxHook([this](int flags, const std::string& text) {
-      m_Shown.push_back({flags, text});
-      return m_Answer;
-    });
-  }
-  void TearDown() override {
-    if (m_App) {
-      m_App->ExitInstance();
-      m_App.reset();
-    }
-    SetMessageBoxHook({});
-  }
-  void Start(std::vector<std::string> args = {"-nologo"}) {
-    m_App = std::make_unique<CQelApp>();
-    m_App->m_TickSource = [this] { return m_Now; };
-    ASSERT_TRUE(m_App->InitInstance(args));
-  }
   CStatusProgress& Progress() { return *m_App->MainFrame()->Progress(); }
-
-  std::unique_ptr<CQelApp> m_App;
-  std::vector<Shown> m_Shown;
-  int m_Answer = kAnswerOk;
-  uint32_t m_Now = 1000;
 };
 
 TEST(CommandLine, FlagsValuesAndFile) {
@@ -228,7 +198,7 @@ TEST_F(AppTest, ToolBarCommandsGoToTheActiveView) {
   CMainFrame* frame = m_App->MainFrame();
   frame->UpdateCommands();
   EXPECT_FALSE(frame->Action(ID_EDIT_COPY)->isEnabled());
-  EXPECT_FALSE(frame->Action(ID_FILE_NEW)->isEnabled());
+  EXPECT_TRUE(frame->Action(ID_FILE_NEW)->isEnabled()); // the data window makes new documents
   EXPECT_TRUE(frame->Action(ID_FILE_OPEN)->isEnabled());
 
   auto* view = new CopyView;

@@ -1,4 +1,4 @@
-#include "GuiAppEnv.h"
+#include "tests/support/gui/GuiAppEnv.h"
 
 #include "app/ControlGrid.h"
 #include "app/ControlPanel.h"

@@ -1,4 +1,4 @@
-#include "GuiAppEnv.h"
+#include "tests/support/gui/GuiAppEnv.h"
 
 #include "app/AppOptions.h"
 #include "platform/gui/SettingsProfile.h"

@@ -29,6 +29,15 @@ FakeDocView::FakeDocView(FakeDocFrame& frame, DocViewKind kind) : m_Frame(frame)
     frame.m_Doc.AddView(this);
 }
 
+FakeVarListView& FakeDocWindows::OpenVarList(DocViewKind kind, const std::string& name)
+{
+    m_Frames.push_back(std::make_unique<FakeDocFrame>(m_Doc, name, &m_Log));
+    auto view = std::make_unique<FakeVarListView>(*m_Frames.back(), kind);
+    FakeVarListView& result = *view;
+    m_Views.push_back(std::move(view));
+    return result;
+}
+
 FakeDocView& FakeDocWindows::Open(DocViewKind kind, const std::string& name)
 {
     m_Frames.push_back(std::make_unique<FakeDocFrame>(m_Doc, name, &m_Log));

@@ -42,12 +42,30 @@ public:
     std::vector<int> m_Refreshes;
 };
 
+// A view with its own variable list (graph view, 1D viewer).
+class FakeVarListView : public FakeDocView, public IVarListView {
+public:
+    using FakeDocView::FakeDocView;
+    const std::vector<CPar*>& GetVariableList() const override { return m_Vars; }
+    void SetVariableList(const std::vector<CPar*>& vars) override
+    {
+        m_Vars = vars;
+        ++m_ListChanges;
+    }
+    void OnVariableRenamed() override { ++m_Renames; }
+
+    std::vector<CPar*> m_Vars;
+    int m_ListChanges = 0;
+    int m_Renames = 0;
+};
+
 // Owns a set of frames and views for one test.
 class FakeDocWindows {
 public:
     explicit FakeDocWindows(CQelDoc& doc) : m_Doc(doc) {}
     // A new frame with one view of that kind.
     FakeDocView& Open(DocViewKind kind, const std::string& name);
+    FakeVarListView& OpenVarList(DocViewKind kind, const std::string& name);
 
     CQelDoc& m_Doc;
     std::vector<std::string> m_Log; // "activate <name>", "close <name>"

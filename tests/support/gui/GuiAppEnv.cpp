@@ -1,4 +1,4 @@
-#include "GuiAppEnv.h"
+#include "tests/support/gui/GuiAppEnv.h"
 
 #include "app/QelApplication.h"
 
@@ -14,7 +14,7 @@ namespace {
 std::unique_ptr<CQelApplication> g_qtApp;
 std::string g_root;
 int g_argc = 1;
-char g_arg0[] = "test_gui_app";
+char g_arg0[] = "qel_gui_test";
 char* g_argv[] = {g_arg0, nullptr};
 // The Qt application must go before the program's static objects do.
 class GuiEnvironment : public ::testing::Environment {
@@ -54,4 +54,11 @@ void ResetGuiTestFolders() {
   const std::string& root = GuiTestRoot();
   QDir(QString::fromStdString(root + "/config")).removeRecursively();
   QDir(QString::fromStdString(root + "/data")).removeRecursively();
+}
+
+std::string GuiTestOutputDir() {
+  const char* env = std::getenv("QEL_TEST_OUTPUT_DIR");
+  std::string dir = env && *env ? env : QEL_TEST_OUTPUT_DIR;
+  QDir().mkpath(QString::fromStdString(dir));
+  return dir;
 }

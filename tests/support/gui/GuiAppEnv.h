@@ -9,3 +9,6 @@ const std::string& GuiTestRoot();
 // Removes the settings and data files of earlier tests.
 void ResetGuiTestFolders();
 std::string GuiTestSettingsFile();
+// The folder for pictures and files the tests leave behind: the environment's
+// QEL_TEST_OUTPUT_DIR, else the build's artifacts folder.
+std::string GuiTestOutputDir();

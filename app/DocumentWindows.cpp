@@ -1,0 +1,93 @@
+#include "app/DocumentWindows.h"
+
+#include "app/MainFrame.h"
+#include "app/QelApp.h"
+#include "document/DocSaveAs.h"
+#include "document/QelDoc.h"
+#include "platform/gui/MessageBox.h"
+#include "views/data/DataChildFrame.h"
+
+#include <QFileDialog>
+#include <QMdiSubWindow>
+
+#include <memory>
+
+namespace {
+
+int g_NewDocumentCount = 0;
+
+} // namespace
+
+void ShowDataWindow(CQelApp& app, CQelDoc* doc) {
+  QMdiSubWindow* sub = app.m_DataTemplate ? app.m_DataTemplate->CreateFrame(nullptr, doc) : new CDataChildFrame(doc);
+  auto* frame = qobject_cast<CDataChildFrame*>(sub);
+  if (frame)
+    frame->InitialUpdate();
+  if (app.MainFrame())
+    app.MainFrame()->AddChildFrame(sub);
+  else
+    sub->show();
+}
+
+bool OpenDocumentWindow(CQelApp& app, const std::string& path) {
+  auto doc = std::make_unique<CQelDoc>();
+  if (!doc->OnOpenDocument(path))
+    return false;
+  doc->SetPathName(path, false);
+  doc->SetModifiedFlag(false);
+  app.RegisterDocument(doc.get());
+  ShowDataWindow(app, doc.release());
+  return true;
+}
+
+bool NewDocumentWindow(CQelApp& app) {
+  auto doc = std::make_unique<CQelDoc>();
+  if (!doc->OnNewDocument())
+    return false;
+  if (doc->GetTitle().empty())
+    doc->SetTitle("Qel" + std::to_string(++g_NewDocumentCount));
+  app.RegisterDocument(doc.get());
+  ShowDataWindow(app, doc.release());
+  return true;
+}
+
+void ReleaseDocumentView(CQelDoc* doc, IDocView* view) {
+  if (!doc)
+    return;
+  doc->RemoveView(view);
+  if (doc->GetViews().empty())
+    delete doc;
+}
+
+bool CanCloseDocumentWindow(CQelApp& app, CQelDoc* doc, QWidget* window) {
+  if (!doc || !app.IsValidDocument(doc) || !doc->IsModified() || app.m_AutomationCallActive ||
+      app.m_EditorScriptRunning)
+    return true;
+  // Other windows of the document keep it open.
+  for (IDocView* view : doc->GetViews()) {
+    auto* widget = dynamic_cast<QWidget*>(view);
+    if (widget && widget != window && !window->isAncestorOf(widget))
+      return true;
+  }
+  const int answer = QelMessageBox(window, int(kButtonsYesNoCancel) | int(kIconExclamation),
+                                   "Save changes to " + doc->GetTitle() + "?");
+  if (answer == kAnswerNo)
+    return true;
+  if (answer != kAnswerYes)
+    return false;
+  if (!doc->GetPathName().empty())
+    return doc->SaveToCurrentPath() == 1;
+  return SaveDocumentAs(*doc, [window](const SaveAsRequest& request) {
+           const QString path = QFileDialog::getSaveFileName(
+               window, QString(), QString::fromStdString(request.m_ProposedName),
+               QStringLiteral("Velmora Files (*.qel);;All Files (*)"));
+           return path.toStdString();
+         }) == 1;
+}
+
+void InstallDocumentWindows(CQelApp& app) {
+  if (!app.m_OpenDocument)
+    app.m_OpenDocument = [&app](const std::string& path) { return OpenDocumentWindow(app, path); };
+  if (!app.m_NewDocument)
+    app.m_NewDocument = [&app] { NewDocumentWindow(app); };
+}

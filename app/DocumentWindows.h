@@ -1,0 +1,26 @@
+#pragma once
+// Documents and their windows: File Open and File New make a document and
+// show it in its data window; the last view of a document to close takes
+// the document with it.
+#include <string>
+
+class CQelApp;
+class CQelDoc;
+class IDocView;
+class QWidget;
+
+// Opens the file as a new document in its data window; false (after the
+// reader's own message) when it cannot be read.
+bool OpenDocumentWindow(CQelApp& app, const std::string& path);
+// A new empty document (or the merge of the command line's files).
+bool NewDocumentWindow(CQelApp& app);
+// Shows an open document in a new data window.
+void ShowDataWindow(CQelApp& app, CQelDoc* doc);
+// The view leaves its document; a document without views is closed.
+void ReleaseDocumentView(CQelDoc* doc, IDocView* view);
+// Before a window closes: when it holds the last views of a modified
+// document, asks "Save changes to ...?" and saves on Yes. False keeps the
+// window open (Cancel, or a save that failed).
+bool CanCloseDocumentWindow(CQelApp& app, CQelDoc* doc, QWidget* window);
+// Installs File Open and File New on the application where nothing else has.
+void InstallDocumentWindows(CQelApp& app);

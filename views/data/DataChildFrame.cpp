@@ -1,0 +1,154 @@
+#include "views/data/DataChildFrame.h"
+
+#include "app/DocumentWindows.h"
+#include "app/QelApp.h"
+#include "views/data/FileSumView.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+
+#include <array>
+
+namespace {
+
+std::array<CDataChildFrame::SheetFactory, CDataChildFrame::kTabCount>& Factories() {
+  static std::array<CDataChildFrame::SheetFactory, CDataChildFrame::kTabCount> factories;
+  return factories;
+}
+
+} // namespace
+
+const char* const CDataChildFrame::kTabLabels[kTabCount] = {"Variables",    "Timestamps", "Intervals", "Waveforms",
+                                                            "Pop. Vectors", "Continuous", "Markers"};
+
+CSheetView* CDataTabWnd::CurrentSheet() const { return qobject_cast<CSheetView*>(currentWidget()); }
+
+bool CDataTabWnd::IsCommandEnabled(int id) const {
+  CSheetView* sheet = CurrentSheet();
+  return sheet && sheet->IsCommandEnabled(id);
+}
+
+void CDataTabWnd::OnCommand(int id) {
+  if (CSheetView* sheet = CurrentSheet())
+    if (sheet->IsCommandEnabled(id))
+      sheet->OnCommand(id);
+}
+
+void CDataChildFrame::RegisterSheet(int tab, SheetFactory factory) {
+  if (tab > 0 && tab < kTabCount)
+    Factories()[static_cast<size_t>(tab)] = std::move(factory);
+}
+
+CDataChildFrame::CDataChildFrame(CQelDoc* doc, QWidget* parent) : CChildFrame(nullptr, parent) {
+  SetDocument(doc);
+  m_TabWnd = new CDataTabWnd(this);
+  m_TabWnd->setObjectName(QStringLiteral("DataTabs"));
+  m_TabWnd->setTabPosition(QTabWidget::South);
+  m_TabWnd->setDocumentMode(true);
+  m_TabWnd->addTab(new CFileSumView(doc), QString::fromLatin1(kTabLabels[0]));
+  for (int tab = 1; tab < kTabCount; ++tab) {
+    QWidget* page = nullptr;
+    if (const SheetFactory& make = Factories()[static_cast<size_t>(tab)])
+      page = make(doc);
+    if (!page) {
+      auto* label = new QLabel(QStringLiteral("This sheet is not available yet."));
+      label->setAlignment(Qt::AlignCenter);
+      page = label;
+    }
+    m_TabWnd->addTab(page, QString::fromLatin1(kTabLabels[tab]));
+  }
+  for (int tab = 0; tab < kTabCount; ++tab)
+    if (CSheetView* sheet = Sheet(tab))
+      sheet->SetFrame(this);
+  setWidget(m_TabWnd);
+  connect(m_TabWnd, &QTabWidget::currentChanged, this, &CDataChildFrame::OnTabChanged);
+  connect(this, &QMdiSubWindow::windowStateChanged, this, &CDataChildFrame::OnWindowStateChanged);
+  qApp->installEventFilter(this);
+}
+
+CDataChildFrame::~CDataChildFrame() {
+  qApp->removeEventFilter(this);
+  // The sheets go after this part of the frame: no more activations.
+  disconnect(m_TabWnd, nullptr, this, nullptr);
+  disconnect(this, &QMdiSubWindow::windowStateChanged, this, &CDataChildFrame::OnWindowStateChanged);
+  m_ActiveSheet = nullptr;
+}
+
+CSheetView* CDataChildFrame::Sheet(int tab) const { return qobject_cast<CSheetView*>(m_TabWnd->widget(tab)); }
+
+CSheetView* CDataChildFrame::ActiveSheet() const { return m_TabWnd->CurrentSheet(); }
+
+bool CDataChildFrame::HasSheet(const QWidget* widget) const {
+  for (int tab = 0; tab < kTabCount; ++tab)
+    if (widget && Sheet(tab) == widget)
+      return true;
+  return false;
+}
+
+void CDataChildFrame::InitialUpdate() {
+  for (int tab = 0; tab < kTabCount; ++tab)
+    if (CSheetView* sheet = Sheet(tab))
+      if (!sheet->IsInitialized())
+        sheet->OnInitialUpdate();
+}
+
+void CDataChildFrame::Activate() {
+  if (QMdiArea* area = mdiArea())
+    area->setActiveSubWindow(this);
+}
+
+void CDataChildFrame::Close() { close(); }
+
+void CDataChildFrame::closeEvent(QCloseEvent* e) {
+  CQelApp* app = CQelApp::Get();
+  // A busy application defers the close first; the question comes then.
+  if (app && !app->IsBusy() && !CanCloseDocumentWindow(*app, Document(), this)) {
+    e->ignore();
+    return;
+  }
+  CChildFrame::closeEvent(e);
+}
+
+void CDataChildFrame::SetActiveSheet(CSheetView* sheet) {
+  if (sheet == m_ActiveSheet)
+    return;
+  CSheetView* old = m_ActiveSheet;
+  m_ActiveSheet = sheet;
+  if (old)
+    old->OnActivateView(false);
+  if (sheet)
+    sheet->OnActivateView(true);
+}
+
+void CDataChildFrame::OnTabChanged(int) {
+  if (m_Active)
+    SetActiveSheet(ActiveSheet());
+}
+
+void CDataChildFrame::OnWindowStateChanged(Qt::WindowStates oldState, Qt::WindowStates newState) {
+  const bool active = newState.testFlag(Qt::WindowActive);
+  if (active == oldState.testFlag(Qt::WindowActive))
+    return;
+  m_Active = active;
+  SetActiveSheet(active ? ActiveSheet() : nullptr);
+}
+
+bool CDataChildFrame::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() != QEvent::KeyPress || !watched->isWidgetType())
+    return false;
+  auto* widget = static_cast<QWidget*>(watched);
+  if (widget != this && !isAncestorOf(widget))
+    return false;
+  auto* key = static_cast<QKeyEvent*>(e);
+  const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+  if (mods != Qt::ControlModifier || (key->key() != Qt::Key_PageDown && key->key() != Qt::Key_PageUp))
+    return false;
+  // No wrap-around: at either end the key is taken and nothing changes.
+  const int next = m_TabWnd->currentIndex() + (key->key() == Qt::Key_PageDown ? 1 : -1);
+  if (next >= 0 && next < m_TabWnd->count())
+    m_TabWnd->setCurrentIndex(next);
+  return true;
+}

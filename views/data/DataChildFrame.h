@@ -1,0 +1,66 @@
+#pragma once
+#include "app/ChildFrame.h"
+#include "app/CommandTarget.h"
+#include "document/DocViews.h"
+
+#include <QTabWidget>
+
+#include <functional>
+
+class CQelDoc;
+class CSheetView;
+
+// The strip of the data window's seven sheets. The main frame's commands go
+// to the sheet in front.
+class CDataTabWnd : public QTabWidget, public ICommandTarget {
+  Q_OBJECT
+public:
+  using QTabWidget::QTabWidget;
+  CSheetView* CurrentSheet() const;
+  bool IsCommandEnabled(int id) const override;
+  void OnCommand(int id) override;
+};
+
+// The data window of a document: one tab per sheet, "Variables" first. Every
+// File New, Open and import shows its document here.
+class CDataChildFrame : public CChildFrame, public IDocFrame {
+  Q_OBJECT
+public:
+  static constexpr int kTabCount = 7;
+  static const char* const kTabLabels[kTabCount];
+
+  // Creates the tab window and its seven sheets (OnCreateClient).
+  explicit CDataChildFrame(CQelDoc* doc, QWidget* parent = nullptr);
+  ~CDataChildFrame() override;
+
+  CDataTabWnd* TabWindow() const { return m_TabWnd; }
+  // The sheet of a tab; null for a tab whose sheet is not built in.
+  CSheetView* Sheet(int tab) const;
+  CSheetView* ActiveSheet() const;
+  bool HasSheet(const QWidget* widget) const;
+  // Runs every sheet's initial update once.
+  void InitialUpdate();
+
+  // IDocFrame
+  void Activate() override;
+  void Close() override;
+
+  // Sheets of the tabs after the first register their makers here.
+  using SheetFactory = std::function<CSheetView*(CQelDoc*)>;
+  static void RegisterSheet(int tab, SheetFactory factory);
+
+protected:
+  // A modified document asks to be saved before its last window closes.
+  void closeEvent(QCloseEvent* e) override;
+  // Ctrl+Page Down and Ctrl+Page Up switch tabs, whatever holds the focus.
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+  void OnTabChanged(int index);
+  void OnWindowStateChanged(Qt::WindowStates oldState, Qt::WindowStates newState);
+  void SetActiveSheet(CSheetView* sheet);
+
+  CDataTabWnd* m_TabWnd;
+  CSheetView* m_ActiveSheet = nullptr;
+  bool m_Active = false;
+};

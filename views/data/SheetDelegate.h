@@ -1,0 +1,35 @@
+#pragma once
+#include <QPersistentModelIndex>
+#include <QStyledItemDelegate>
+
+class QAbstractItemView;
+
+// Paints and edits the cells of the data sheets by their kind: static text,
+// an edit cell, a push button or a check box. An edit the sheet refuses shows
+// the sheet's message and goes back into the editor with the typed text.
+class CSheetDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+public:
+  explicit CSheetDelegate(QAbstractItemView* view);
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+  void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const override;
+
+  // The button cell drawn pressed while the mouse holds it.
+  void SetPressed(const QModelIndex& index) { m_Pressed = index; }
+
+  static QRect CheckBoxRect(const QRect& cell, const QWidget* widget);
+
+private:
+  void ShowRefusal(const QPersistentModelIndex& index, const QString& text, const QString& message) const;
+
+  QAbstractItemView* m_View;
+  QPersistentModelIndex m_Pressed;
+  mutable bool m_Refusing = false;
+  mutable QPersistentModelIndex m_PendingIndex;
+  mutable QString m_PendingText;
+};

@@ -1,0 +1,474 @@
+#include "views/data/SheetView.h"
+
+#include "app/QelApp.h"
+#include "document/QelDoc.h"
+#include "document/sheets/SheetClipboard.h"
+#include "platform/Options.h"
+#include "views/data/SheetDelegate.h"
+#include "views/data/SheetModel.h"
+#include "app/DocumentWindows.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <set>
+
+// ---- The grid
+
+CSheetTable::CSheetTable(CSheetView* owner, QWidget* parent) : QTableView(parent), m_Owner(owner) {}
+
+void CSheetTable::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  if (!index.isValid() || m_FrozenRows <= 0) {
+    QTableView::scrollTo(index, hint);
+    return;
+  }
+  if (this == m_Owner->FrozenTable()) {
+    // The frozen rows never scroll up or down; only sideways.
+    const int v = verticalScrollBar()->value();
+    QTableView::scrollTo(index, hint);
+    verticalScrollBar()->setValue(v);
+    return;
+  }
+  if (index.row() < m_FrozenRows) {
+    const int v = verticalScrollBar()->value();
+    QTableView::scrollTo(index, hint);
+    verticalScrollBar()->setValue(v);
+    return;
+  }
+  QTableView::scrollTo(index, hint);
+  // A row that went under the frozen rows comes out below them.
+  int frozenHeight = 0;
+  for (int r = 0; r < m_FrozenRows; ++r)
+    frozenHeight += rowHeight(r);
+  if (rowViewportPosition(index.row()) < frozenHeight)
+    verticalScrollBar()->setValue(std::max(0, index.row() - m_FrozenRows));
+}
+
+void CSheetTable::keyPressEvent(QKeyEvent* e) {
+  if (m_Owner->OnSheetKey(e))
+    return;
+  QTableView::keyPressEvent(e);
+}
+
+void CSheetTable::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) {
+    const QModelIndex index = indexAt(e->position().toPoint());
+    if (index.data(kSheetKindRole).toInt() == static_cast<int>(SheetCellKind::Button)) {
+      if (auto* d = qobject_cast<CSheetDelegate*>(itemDelegate())) {
+        d->SetPressed(index);
+        viewport()->update(visualRect(index));
+      }
+    }
+  }
+  QTableView::mousePressEvent(e);
+}
+
+void CSheetTable::mouseReleaseEvent(QMouseEvent* e) {
+  if (auto* d = qobject_cast<CSheetDelegate*>(itemDelegate())) {
+    d->SetPressed(QModelIndex());
+    viewport()->update();
+  }
+  QTableView::mouseReleaseEvent(e);
+}
+
+void CSheetTable::contextMenuEvent(QContextMenuEvent* e) {
+  m_Owner->OnContextMenu(e->globalPos(), e->reason() == QContextMenuEvent::Keyboard);
+  e->accept();
+}
+
+// ---- The sheet
+
+CSheetView::CSheetView(CQelDoc* doc, std::unique_ptr<CDataSheet> sheet, DocViewKind kind, QWidget* parent)
+    : QWidget(parent), m_pDoc(doc), m_Sheet(std::move(sheet)), m_Kind(kind) {
+  m_Model = new CSheetModel(m_Sheet.get(), this);
+  m_Table = new CSheetTable(this, this);
+  m_Frozen = new CSheetTable(this, m_Table);
+  m_Delegate = new CSheetDelegate(m_Table);
+  m_FrozenDelegate = new CSheetDelegate(m_Frozen);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(m_Table);
+
+  for (CSheetTable* t : {m_Table, m_Frozen}) {
+    t->setModel(m_Model);
+    t->setFont(CSheetModel::SheetFont());
+    t->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    t->setSelectionBehavior(QAbstractItemView::SelectItems);
+    t->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
+                       QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                       QAbstractItemView::AnyKeyPressed);
+    t->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    t->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    t->horizontalHeader()->setMinimumSectionSize(4);
+    t->horizontalHeader()->setHighlightSections(false);
+    t->verticalHeader()->setHighlightSections(false);
+    t->verticalHeader()->setDefaultSectionSize(QFontMetrics(CSheetModel::SheetFont()).height() + 6);
+    t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    t->horizontalHeader()->setFixedHeight(QFontMetrics(CSheetModel::SheetFont()).height() + 6);
+    t->setWordWrap(false);
+    t->setGridStyle(Qt::SolidLine);
+    connect(t, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+      OnCellClicked(index.row() + 1, index.column() + 1);
+    });
+  }
+  m_Table->setItemDelegate(m_Delegate);
+  m_Frozen->setItemDelegate(m_FrozenDelegate);
+  m_Frozen->setSelectionModel(m_Table->selectionModel());
+  m_Frozen->setFocusPolicy(Qt::NoFocus);
+  m_Frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_Frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_Frozen->setFrameShape(QFrame::NoFrame);
+  m_Frozen->hide();
+
+  // The frozen rows follow the grid sideways and in their widths.
+  connect(m_Table->horizontalScrollBar(), &QScrollBar::valueChanged, m_Frozen->horizontalScrollBar(),
+          &QScrollBar::setValue);
+  connect(m_Frozen->horizontalScrollBar(), &QScrollBar::valueChanged, m_Table->horizontalScrollBar(),
+          &QScrollBar::setValue);
+  connect(m_Frozen->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+    if (v != 0)
+      m_Frozen->verticalScrollBar()->setValue(0);
+  });
+  connect(m_Table->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+    m_Frozen->setColumnWidth(section, size);
+    SyncFrozenGeometry();
+  });
+  connect(m_Frozen->horizontalHeader(), &QHeaderView::sectionResized, this,
+          [this](int section, int, int size) { m_Table->setColumnWidth(section, size); });
+  connect(m_Table->verticalHeader(), &QHeaderView::sectionResized, this, [this] { SyncFrozenGeometry(); });
+  m_Table->installEventFilter(this);
+
+  if (m_pDoc)
+    m_pDoc->AddView(this);
+}
+
+CSheetView::~CSheetView() {
+  // Nothing of the control panel may keep pointing at the sheet.
+  if (CQelApp* app = CQelApp::Get())
+    app->OnViewClosed(this);
+  CQelDoc* doc = m_pDoc;
+  m_pDoc = nullptr;
+  if (doc)
+    ReleaseDocumentView(doc, this);
+}
+
+COLORREF CSheetView::LabelColor() {
+  const std::vector<std::uint32_t>& table = GetCoreOptions().m_ColorTable;
+  return table.size() > 10 ? static_cast<COLORREF>(table[10]) : kDefaultLabelColor;
+}
+
+bool CSheetView::EditorScriptRunning() {
+  CQelApp* app = CQelApp::Get();
+  return app && app->m_EditorScriptRunning != 0;
+}
+
+void CSheetView::OnInitialUpdate() {
+  m_Sheet->m_LabelColor = LabelColor();
+  m_Sheet->Initialize();
+  m_Model->Reset();
+  SyncFrozenGeometry();
+}
+
+void CSheetView::ActivateInApplication() {
+  CQelApp* app = CQelApp::Get();
+  if (!app || !m_pDoc)
+    return;
+  app->SetVarSelBarTarget(m_pDoc, this);
+  app->ShowParameters(nullptr, this, nullptr, m_pDoc->m_nDataPanel);
+}
+
+void CSheetView::OnActivateView(bool activate) {
+  if (activate)
+    ActivateInApplication();
+}
+
+void CSheetView::OnDocumentUpdate(int hint) {
+  m_Sheet->m_LabelColor = LabelColor();
+  if (m_Sheet->OnUpdate(hint, EditorScriptRunning())) {
+    m_Model->Sync();
+    SyncFrozenGeometry();
+  }
+}
+
+bool CSheetView::IsCommandEnabled(int id) const {
+  switch (id) {
+  case ID_SHEET_PRINT:
+  case ID_SHEET_PRINT_DIRECT:
+  case ID_SHEET_PRINT_PREVIEW:
+    return IsInitialized();
+  case ID_SHEET_COPY:
+    return HasSelection();
+  default:
+    return false;
+  }
+}
+
+void CSheetView::OnCommand(int id) {
+  switch (id) {
+  case ID_SHEET_PRINT: PrintSheet(true); break;
+  case ID_SHEET_PRINT_DIRECT: PrintSheet(false); break;
+  case ID_SHEET_PRINT_PREVIEW: PrintPreview(); break;
+  case ID_SHEET_COPY: CopySelection(); break;
+  default: break;
+  }
+}
+
+bool CSheetView::HasSelection() const {
+  return m_Table->selectionModel() && m_Table->selectionModel()->hasSelection();
+}
+
+SheetRange CSheetView::FirstSelectedRange() const {
+  SheetRange range;
+  const QItemSelection selection = m_Table->selectionModel()->selection();
+  if (selection.isEmpty())
+    return range;
+  const QItemSelectionRange& r = selection.first();
+  const bool wholeColumns = r.top() == 0 && r.bottom() == m_Model->rowCount() - 1;
+  const bool wholeRows = r.left() == 0 && r.right() == m_Model->columnCount() - 1;
+  range.m_Top = wholeColumns ? 0 : r.top() + 1;
+  range.m_Bottom = wholeColumns ? 0 : r.bottom() + 1;
+  range.m_Left = wholeRows ? 0 : r.left() + 1;
+  range.m_Right = wholeRows ? 0 : r.right() + 1;
+  return range;
+}
+
+bool CSheetView::SelectionRuleEnabled() const {
+  if (!HasSelection())
+    return false;
+  SheetRange range = FirstSelectedRange();
+  return WidenSheetRange(range, m_Sheet->m_nRows, m_Sheet->m_nCols);
+}
+
+std::vector<int> CSheetView::SelectedRows() const {
+  // By ranges: a whole column of a long sheet is one range, not a cell each.
+  std::set<int> rows;
+  for (const QItemSelectionRange& range : m_Table->selectionModel()->selection())
+    for (int r = range.top(); r <= range.bottom(); ++r)
+      rows.insert(r + 1);
+  if (rows.empty() && m_Table->currentIndex().isValid())
+    rows.insert(m_Table->currentIndex().row() + 1);
+  return {rows.begin(), rows.end()};
+}
+
+bool CSheetView::CurrentCell(int& row, int& col) const {
+  const QModelIndex current = m_Table->currentIndex();
+  row = current.isValid() ? current.row() + 1 : 0;
+  col = current.isValid() ? current.column() + 1 : 0;
+  return current.isValid();
+}
+
+QString CSheetView::SelectionText() const {
+  const QItemSelection selection = m_Table->selectionModel()->selection();
+  if (selection.isEmpty())
+    return {};
+  int top = selection.first().top(), bottom = selection.first().bottom();
+  int left = selection.first().left(), right = selection.first().right();
+  for (const QItemSelectionRange& range : selection) {
+    top = std::min(top, range.top());
+    bottom = std::max(bottom, range.bottom());
+    left = std::min(left, range.left());
+    right = std::max(right, range.right());
+  }
+  // Cells between the ranges that are not selected copy as empty.
+  auto chosen = [&selection](int r, int c) {
+    for (const QItemSelectionRange& range : selection)
+      if (r >= range.top() && r <= range.bottom() && c >= range.left() && c <= range.right())
+        return true;
+    return false;
+  };
+  const std::string text = FormatClipboardText(bottom - top + 1, right - left + 1, [&](int r, int c) {
+    if (!chosen(top + r, left + c))
+      return std::string();
+    return m_Model->index(top + r, left + c).data(Qt::DisplayRole).toString().toStdString();
+  });
+  return QString::fromStdString(text);
+}
+
+void CSheetView::CopySelection() {
+  if (!HasSelection())
+    return;
+  QApplication::clipboard()->setText(SelectionText());
+}
+
+void CSheetView::SetFrozenRows(int rows) {
+  m_Table->m_FrozenRows = rows;
+  m_Frozen->m_FrozenRows = rows;
+  m_Frozen->setVisible(rows > 0);
+  SyncFrozenGeometry();
+}
+
+void CSheetView::SyncFrozenGeometry() {
+  const int rows = m_Table->m_FrozenRows;
+  if (rows <= 0)
+    return;
+  for (int c = 0; c < m_Model->columnCount(); ++c)
+    m_Frozen->setColumnWidth(c, m_Table->columnWidth(c));
+  m_Frozen->verticalHeader()->setFixedWidth(m_Table->verticalHeader()->width());
+  int height = m_Table->horizontalHeader()->height();
+  for (int r = 0; r < rows && r < m_Model->rowCount(); ++r)
+    height += m_Table->rowHeight(r);
+  const int frame = m_Table->frameWidth();
+  m_Frozen->setGeometry(frame, frame, m_Table->viewport()->width() + m_Table->verticalHeader()->width(), height);
+  m_Frozen->horizontalScrollBar()->setValue(m_Table->horizontalScrollBar()->value());
+  m_Frozen->raise();
+}
+
+int CSheetView::TopRow() const {
+  return m_Table->verticalScrollBar()->value() + m_Table->m_FrozenRows + 1;
+}
+
+void CSheetView::ScrollToTopRow(int row) {
+  m_Table->verticalScrollBar()->setValue(std::max(0, row - 1 - m_Table->m_FrozenRows));
+}
+
+std::vector<int> CSheetView::ColumnWidths() const {
+  std::vector<int> widths{m_Table->verticalHeader()->width()};
+  for (int c = 0; c < m_Model->columnCount(); ++c)
+    widths.push_back(m_Table->columnWidth(c));
+  return widths;
+}
+
+void CSheetView::SetColumnWidths(const std::vector<int>& widths) {
+  if (widths.empty())
+    return;
+  m_Table->verticalHeader()->setFixedWidth(widths[0]);
+  for (size_t c = 1; c < widths.size() && static_cast<int>(c) <= m_Model->columnCount(); ++c)
+    m_Table->setColumnWidth(static_cast<int>(c) - 1, widths[c]);
+  SyncFrozenGeometry();
+}
+
+void CSheetView::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  SyncFrozenGeometry();
+}
+
+void CSheetView::keyPressEvent(QKeyEvent* e) {
+  if (!OnSheetKey(e))
+    QWidget::keyPressEvent(e);
+}
+
+bool CSheetView::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == m_Table && e->type() == QEvent::Resize)
+    SyncFrozenGeometry();
+  return QWidget::eventFilter(watched, e);
+}
+
+bool CSheetView::OnSheetKey(QKeyEvent* e) {
+  if (e->matches(QKeySequence::Copy)) {
+    CopySelection();
+    return true;
+  }
+  return false;
+}
+
+void CSheetView::OnCellClicked(int, int) {}
+
+void CSheetView::OnContextMenu(const QPoint&, bool) {}
+
+// ---- Printing
+
+int CSheetView::RenderPages(QPagedPaintDevice* device) {
+  if (!device || !IsInitialized())
+    return 0;
+  QPainter p;
+  if (!p.begin(device))
+    return 0;
+  const double scale = device->logicalDpiX() / 96.0;
+  const double vscale = device->logicalDpiY() / 96.0;
+  const QRect page(0, 0, device->width(), device->height());
+  const std::vector<int> widths = ColumnWidths();
+  const int rows = m_Model->rowCount();
+  const int cols = m_Model->columnCount();
+  const int frozen = std::min(m_Table->m_FrozenRows, rows);
+  auto rowHeight = [&](int r) { return static_cast<int>(m_Table->rowHeight(r) * vscale); };
+  auto colWidth = [&](int c) { return static_cast<int>(widths[static_cast<size_t>(c)] * scale); };
+
+  // Bands of columns that fit a page's width, the header column on each.
+  std::vector<std::pair<int, int>> colBands;
+  for (int c = 1; c <= cols;) {
+    int x = colWidth(0);
+    int first = c;
+    while (c <= cols && (c == first || x + colWidth(c) <= page.width()))
+      x += colWidth(c++);
+    colBands.push_back({first, c - 1});
+  }
+  const QFont font = CSheetModel::SheetFont();
+  int pages = 0;
+  auto drawRow = [&](int r, int y, const std::pair<int, int>& band) {
+    int x = 0;
+    const QRect header(x, y, colWidth(0), rowHeight(r));
+    p.fillRect(header, QColor(240, 240, 240));
+    p.setPen(Qt::gray);
+    p.drawRect(header);
+    p.setPen(Qt::black);
+    p.setFont(font);
+    p.drawText(header, Qt::AlignCenter, m_Model->headerData(r, Qt::Vertical, Qt::DisplayRole).toString());
+    x += colWidth(0);
+    for (int c = band.first; c <= band.second; ++c) {
+      const QModelIndex index = m_Model->index(r, c - 1);
+      const QRect cell(x, y, colWidth(c), rowHeight(r));
+      p.fillRect(cell, index.data(Qt::BackgroundRole).value<QColor>());
+      p.setPen(Qt::gray);
+      p.drawRect(cell);
+      p.setPen(Qt::black);
+      QFont cellFont = font;
+      cellFont.setBold(index.data(kSheetBoldRole).toBool());
+      p.setFont(cellFont);
+      QString text = index.data(Qt::DisplayRole).toString();
+      if (index.data(kSheetKindRole).toInt() == static_cast<int>(SheetCellKind::CheckBox))
+        text = index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStringLiteral("X") : QString();
+      p.drawText(cell.adjusted(3, 0, -3, 0), index.data(Qt::TextAlignmentRole).toInt(), text);
+      x += colWidth(c);
+    }
+  };
+  for (const auto& band : colBands) {
+    int r = frozen;
+    do {
+      if (pages > 0 && !device->newPage())
+        break;
+      ++pages;
+      int y = 0;
+      // The frozen title rows head every page.
+      for (int f = 0; f < frozen; ++f) {
+        drawRow(f, y, band);
+        y += rowHeight(f);
+      }
+      int first = r;
+      while (r < rows && (r == first || y + rowHeight(r) <= page.height())) {
+        drawRow(r, y, band);
+        y += rowHeight(r++);
+      }
+    } while (r < rows);
+  }
+  p.end();
+  return pages;
+}
+
+void CSheetView::PrintSheet(bool withDialog) {
+  QPrinter printer(QPrinter::HighResolution);
+  if (withDialog || QPrinterInfo::availablePrinters().isEmpty()) {
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+      return;
+  }
+  RenderPages(&printer);
+}
+
+void CSheetView::PrintPreview() {
+  QPrinter printer(QPrinter::HighResolution);
+  QPrintPreviewDialog preview(&printer, this);
+  connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) { RenderPages(target); });
+  preview.exec();
+}

@@ -1,0 +1,141 @@
+#pragma once
+#include "app/CommandTarget.h"
+#include "document/DocViews.h"
+#include "document/sheets/DataSheet.h"
+
+#include <QTableView>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class CQelDoc;
+class CSheetDelegate;
+class CSheetModel;
+class CSheetView;
+class QPagedPaintDevice;
+class QPrinter;
+
+// Edit and file commands the sheets answer.
+enum SheetCommand : int {
+  ID_SHEET_PRINT = 57607,         // "File > Print...\tCtrl+P"
+  ID_SHEET_PRINT_DIRECT = 57608,  // "Print"
+  ID_SHEET_PRINT_PREVIEW = 57609, // "File > Print Preview"
+  ID_SHEET_COPY = 57634,
+  ID_SHEET_CUT = 57635,
+  ID_SHEET_PASTE = 57637,
+};
+
+// The grid of a sheet: a table view whose keys, clicks and context menu go
+// to the sheet first.
+class CSheetTable : public QTableView {
+  Q_OBJECT
+public:
+  CSheetTable(CSheetView* owner, QWidget* parent);
+  // The scrolling view keeps the current cell out from under the frozen rows.
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+  int m_FrozenRows = 0;
+
+protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+
+private:
+  CSheetView* m_Owner;
+};
+
+// What every data sheet shares: the model over the sheet's Qt-free code, the
+// grid with frozen leading rows, the document's hints, the Edit commands
+// (through ICommandTarget), printing and preview, and the link to the
+// document and its frame.
+class CSheetView : public QWidget, public IDocView, public ICommandTarget {
+  Q_OBJECT
+public:
+  CSheetView(CQelDoc* doc, std::unique_ptr<CDataSheet> sheet, DocViewKind kind, QWidget* parent = nullptr);
+  ~CSheetView() override;
+
+  CQelDoc* GetDocument() const { return m_pDoc; }
+  CDataSheet* Sheet() const { return m_Sheet.get(); }
+  CSheetModel* Model() const { return m_Model; }
+  CSheetTable* Table() const { return m_Table; }
+  CSheetTable* FrozenTable() const { return m_Frozen; }
+  void SetFrame(IDocFrame* frame) { m_Frame = frame; }
+
+  // The initial update: the sheet's set-up, then the grid shows it.
+  virtual void OnInitialUpdate();
+  bool IsInitialized() const { return m_Sheet->m_bInitialized != 0; }
+  // The frame activates or deactivates the sheet (tab or window change).
+  virtual void OnActivateView(bool activate);
+
+  // IDocView: the common rebuild of the data sheets.
+  DocViewKind GetViewKind() const override { return m_Kind; }
+  IDocFrame* GetFrame() override { return m_Frame; }
+  void OnDocumentUpdate(int hint) override;
+
+  // ICommandTarget: printing, Copy of the selected cells; Cut and Paste off.
+  bool IsCommandEnabled(int id) const override;
+  void OnCommand(int id) override;
+
+  // Selection in grid rows and columns (whole columns have rows 0, whole
+  // rows have columns 0).
+  bool HasSelection() const;
+  SheetRange FirstSelectedRange() const;
+  // The Copy and Cut rule of the sheets that take it.
+  bool SelectionRuleEnabled() const;
+  // Grid rows with a selected cell, or the current cell's row.
+  std::vector<int> SelectedRows() const;
+  // The grid's current cell (0, 0 when none).
+  bool CurrentCell(int& row, int& col) const;
+  void CopySelection();
+  QString SelectionText() const;
+
+  void SetFrozenRows(int rows);
+  int FrozenRows() const { return m_Table->m_FrozenRows; }
+  // The first grid row shown below the frozen ones, and scrolling to it.
+  int TopRow() const;
+  void ScrollToTopRow(int row);
+
+  // Widths of the header column and the grid's columns, in pixels.
+  std::vector<int> ColumnWidths() const;
+  void SetColumnWidths(const std::vector<int>& widths);
+
+  // Draws the sheet on the pages of a printer or PDF writer.
+  int RenderPages(QPagedPaintDevice* device);
+  void PrintSheet(bool withDialog);
+  void PrintPreview();
+
+  // The three shared handlers of the Edit commands.
+  static bool AlwaysDisabled() { return false; }
+  static bool AlwaysEnabled() { return true; }
+  static void EmptyHandler() {}
+
+  // The application's label colour (entry 10 of its colour table).
+  static COLORREF LabelColor();
+  static bool EditorScriptRunning();
+
+  // Called by the grid.
+  virtual bool OnSheetKey(QKeyEvent* e);
+  virtual void OnCellClicked(int row, int col);
+  virtual void OnContextMenu(const QPoint& globalPos, bool fromKeyboard);
+  void SyncFrozenGeometry();
+
+protected:
+  void resizeEvent(QResizeEvent* e) override;
+  // Keys sent to the sheet itself (the selection bar passes Ctrl+X, Y, Z on).
+  void keyPressEvent(QKeyEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  // Tells the application that the sheet is the active one.
+  void ActivateInApplication();
+
+  CQelDoc* m_pDoc;
+  std::unique_ptr<CDataSheet> m_Sheet;
+  DocViewKind m_Kind;
+  IDocFrame* m_Frame = nullptr;
+  CSheetModel* m_Model;
+  CSheetTable* m_Table;
+  CSheetTable* m_Frozen;
+  CSheetDelegate* m_Delegate;
+  CSheetDelegate* m_FrozenDelegate;
+};
