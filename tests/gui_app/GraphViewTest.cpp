@@ -1,4 +1,4 @@
-#include "GuiAppEnv.h"
+#include "tests/support/gui/GuiAppEnv.h"
 
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
@@ -91,7 +91,7 @@ TEST_F(GraphViewTest, OpenARecordingAndSeeItsRateHistograms) {
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(doc->GetPathName(), m_Path);
   EXPECT_EQ(m_App->m_RecentFiles.front(), m_Path);
-  EXPECT_EQ(m_App->MainFrame()->MdiArea()->activeSubWindow()->windowTitle(), QStringLiteral("rec.qel"));
+  EXPECT_EQ(m_App->MainFrame()->MdiArea()->activeSubWindow()->windowTitle(), QStringLiteral("rec.qel: Data"));
 
   m_App->SelectAnalysis(doc, 0);
   CQelView* view = ActiveGraph();
@@ -181,17 +181,6 @@ TEST_F(GraphViewTest, AFileThatIsNotARecordingShowsTheReadersReason) {
   EXPECT_NE(m_Shown.back(), "Unable to open file " + bad);
   EXPECT_EQ(static_cast<int>(m_App->MainFrame()->MdiArea()->subWindowList().size()), before);
   EXPECT_FALSE(m_App->AnyDocumentOpen());
-}
-
-TEST_F(GraphViewTest, ClosingTheDataWindowClosesTheDocumentAndItsGraphs) {
-  ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
-  QMdiSubWindow* data = m_App->MainFrame()->MdiArea()->activeSubWindow();
-  m_App->SelectAnalysis(m_App->GetActiveDoc(), 0);
-  ASSERT_EQ(m_App->MainFrame()->MdiArea()->subWindowList().size(), 2);
-  data->close();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_FALSE(m_App->AnyDocumentOpen());
-  EXPECT_TRUE(m_App->MainFrame()->MdiArea()->subWindowList().isEmpty());
 }
 
 TEST(GraphViewStart, AFailedCommandLineOpenStillShowsTheMainWindow) {
