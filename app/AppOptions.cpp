@@ -149,11 +149,24 @@ bool FolderExists(const std::string& path) {
 
 } // namespace
 
-void CAppOptions::UpdateStrobedFormat() {
-  const char* base = m_SE_Format == 1 ? "x" : m_SE_Format == 2 ? "o" : "d";
-  // The width comes from the user's settings file: keep it to a sane number of digits.
-  const int digits = m_SE_Length < 0 ? 0 : m_SE_Length > kMaxSEDigits ? kMaxSEDigits : m_SE_Length;
-  m_SEFormatString = "%0" + std::to_string(digits) + base;
+void CAppOptions::UpdateStrobedFormat() { m_SEFormatString = MakeStrobedFieldFormat(m_SE_Format, m_SE_Length); }
+
+CPlexonImportOptions CAppOptions::PlexonImportOptions() const {
+  CPlexonImportOptions o;
+  o.m_Unsorted = m_PlxUnsorted;
+  o.m_ImpSlow = m_PlxImpSlow;
+  o.m_ImpWf = m_PlxImpWf;
+  o.m_ImpADBig = m_PlxImpADBig;
+  o.m_PlxExtractPositionData = m_PlxExtractPositionData;
+  o.m_PLX_GenerateBitFields = m_PLX_GenerateBitFields;
+  o.m_SE_Create = m_SE_Create;
+  o.m_SE_Prefix = m_SE_Prefix;
+  o.m_SE_Length = m_SE_Length;
+  o.m_SE_Format = m_SE_Format;
+  o.m_Plx_PreamplifierGain = m_Plx_PreamplifierGain;
+  o.m_Plx_PreamplifierGain_NIDAQ = m_Plx_PreamplifierGain_NIDAQ;
+  o.m_Plx_Position_Latency = m_Plx_Position_Latency;
+  return o;
 }
 
 std::vector<FileAssoc> ParseFileAssociations(const std::string& text) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "io/import/plexon/PlexonOptions.h"
 #include "platform/AppServices.h"
 #include "platform/Options.h"
 
@@ -149,9 +150,11 @@ struct CAppOptions {
   // Derived: printf format of strobed-event names, e.g. "%05d" (at most
   // kMaxSEDigits digits).
   std::string m_SEFormatString = "%05d";
-  static constexpr int kMaxSEDigits = 32;
+  static constexpr int kMaxSEDigits = kMaxStrobedDigits;
 
   void UpdateStrobedFormat();
+  // The "Plexon" options as the readers take them.
+  CPlexonImportOptions PlexonImportOptions() const;
 };
 
 // Where defaults that name folders and files point to.

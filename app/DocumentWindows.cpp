@@ -31,7 +31,17 @@ void ShowDataWindow(CQelApp& app, CQelDoc* doc) {
 
 bool OpenDocumentWindow(CQelApp& app, const std::string& path) {
   auto doc = std::make_unique<CQelDoc>();
-  if (!doc->OnOpenDocument(path))
+  int opened = 0;
+  {
+    // Document commands wait while the file is read.
+    app.BeginBusy();
+    struct EndBusy {
+      CQelApp& app;
+      ~EndBusy() { app.EndBusy(); }
+    } endBusy{app};
+    opened = doc->OnOpenDocument(path);
+  }
+  if (!opened)
     return false;
   doc->SetPathName(path, false);
   doc->SetModifiedFlag(false);

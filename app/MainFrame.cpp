@@ -276,6 +276,9 @@ void CMainFrame::CreateMenus() {
   file->addAction(m_Actions[ID_FILE_OPEN]);
   file->addAction(m_Actions[ID_FILE_SAVE]);
   file->addSeparator();
+  m_ImportMenu = file->addMenu(QStringLiteral("Import Data"));
+  m_ImportMenu->setObjectName(QStringLiteral("ImportData"));
+  file->addSeparator();
   file->addAction(m_Actions[ID_FILE_PRINT]);
   file->addSeparator();
   m_RecentMenu = file->addMenu(QStringLiteral("Recent Files"));

@@ -88,6 +88,8 @@ public:
   QToolBox* PanelBar() const { return m_PanelBar; }
   CStatusProgress* Progress() const { return m_Progress; }
   QAction* Action(int id) const;
+  // File > Import Data, filled by the readers' side of the application.
+  QMenu* ImportMenu() const { return m_ImportMenu; }
   QStringList StatusPaneTexts() const;
 
   // Adds a child frame as a new tab and activates it.
@@ -152,6 +154,7 @@ private:
   QToolBox* m_PanelBar = nullptr;
   CDirBar* m_FileInfoBar = nullptr;
   QMenu* m_RecentMenu = nullptr;
+  QMenu* m_ImportMenu = nullptr;
   CStatusProgress* m_Progress = nullptr;
   std::vector<QLabel*> m_StatusPanes;
   std::map<int, QAction*> m_Actions;

@@ -3,18 +3,21 @@
 #include "app/ChildFrame.h"
 #include "app/ControlGrid.h"
 #include "app/ControlPanel.h"
+#include "app/DataFileOpening.h"
 #include "app/DirTreeCtrl.h"
 #include "app/DocumentWindows.h"
-#include "graphics/Element.h"
 #include "app/MainFrame.h"
 #include "app/SeException.h"
 #include "app/Splash.h"
 #include "analyses/AnalysisTypes.h"
 #include "views/graph/QelView.h"
 #include "analyses/numeric/ColorTables.h"
+#include "graphics/Element.h"
+#include "io/import/ImportFileType.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/SettingsProfile.h"
 #include "platform/gui/StatusProgress.h"
+#include "platform/MemoryStatus.h"
 #include "platform/Options.h"
 #include "document/QelDoc.h"
 
@@ -35,7 +38,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <cerrno>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -130,34 +132,7 @@ CQelApp::~CQelApp() {
 }
 
 void CQelApp::InitTables() {
-  m_FileTypeNames = {"Velmora Data File",
-                     "Plexon .PLX File",
-                     "Plexon .DDT File",
-                     "Alpha Omega File",
-                     "Alpha Omega .ISI File",
-                     "Alpha Omega .NDA File",
-                     "Alpha Omega Matlab NDA File",
-                     "Alpha Omega .LSM File",
-                     "DataWave File",
-                     "Cyberkinetics .NEV File",
-                     "CED .SMR File",
-                     "MCS File",
-                     "Neuralynx .T File",
-                     "Neuralynx Tetrode File (.NTT)",
-                     "Neuralynx Stereotrode File (.NST)",
-                     "Neuralynx Single Electrode File (.NSE)",
-                     "Neuralynx Cont. Recording File (.NCS)",
-                     "Neuralynx Video Tracker File (.NVT)",
-                     "Neuralynx Event File (.NEV)",
-                     "RCE 12-bit File",
-                     "RCE 16-bit File",
-                     "Text File (matrix of timestamps)",
-                     "Text File (pairs <channel> <timestamp>)",
-                     "Instrutech .ITC File",
-                     "Plexon .SPK File",
-                     "Stranger .STR File",
-                     "Neuralynx Timestamp File (.NTS)",
-                     "Axon Instruments ABF File"};
+  m_FileTypeNames = ImportFileTypeNames();
   m_OpenFilters = {
       "All Files (*.*)|*.*|",
       "Velmora Data Files (*.qel)|*.qel|",
@@ -266,6 +241,7 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   m_MainFrame = new CMainFrame();
   m_MainFrame->setAcceptDrops(true);
   CreateVarSelBar();
+  InstallDataFileOpening(*this);
 
   // 15. Show the main window; the splash goes.
   m_MainFrame->RestorePlacementAndShow();
@@ -654,23 +630,9 @@ void CQelApp::AddToRecentFileList(const std::string& path) {
 }
 
 void CQelApp::UpdateMemoryStatus() {
-  long pages = sysconf(_SC_PHYS_PAGES);
-  long pageSize = sysconf(_SC_PAGESIZE);
-  if (pages > 0 && pageSize > 0)
-    m_TotalMemoryMB = static_cast<int>((static_cast<long long>(pages) * pageSize) >> 20);
-  std::ifstream meminfo("/proc/meminfo");
-  std::string name;
-  long long kb = 0;
-  std::string unit;
-  while (meminfo >> name >> kb >> unit) {
-    if (name == "MemAvailable:") {
-      m_AvailMemoryMB = static_cast<int>(kb >> 10);
-      return;
-    }
-  }
-  long avail = sysconf(_SC_AVPHYS_PAGES);
-  if (avail > 0 && pageSize > 0)
-    m_AvailMemoryMB = static_cast<int>((static_cast<long long>(avail) * pageSize) >> 20);
+  const MemoryStatus status = QueryMemoryStatus();
+  m_TotalMemoryMB = static_cast<int>(status.m_TotalMB);
+  m_AvailMemoryMB = static_cast<int>(status.m_AvailableMB);
 }
 
 void CQelApp::LowerThreadPriority() {

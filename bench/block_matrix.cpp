@@ -2,8 +2,8 @@
 // drawing the same 400 bound graphs at fixed rectangles, both on a context
 // that draws nothing. The block's extra work is the matrix layout: label
 // bands, the column choice and one fitting of the model graph per result.
-// The counter "ratio" is the reference's time over the block's (goal: at
-// least 0.5).
+// Counters as BenchReference.h describes, the bound graphs as the reference
+// (goal: graphs_over_ours at least 0.5).
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchReference.h"
 #include "block/Block.h"
 #include "block/BlockView.h"
 #include "document/Par.h"
@@ -127,7 +128,7 @@ void BM_BlockMatrix(benchmark::State& state)
     double reference = 1e30;
     for (int k = 0; k < 5; ++k)
         reference = std::min(reference, DrawGraphs(s, dc));
-    state.counters["ratio"] = reference / best;
+    benchref::Report(state, "graphs", best, reference);
 }
 BENCHMARK(BM_BlockMatrix)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

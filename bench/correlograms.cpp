@@ -4,14 +4,13 @@
 // numpy: numpy.searchsorted for every window's ends, the neighbours' offsets
 // gathered with repeat and arange, then numpy.bincount (the autocorrelogram
 // in chunks of 65536 windows, and its lag-0 self counts taken off). Both sides
-// read the same ticks (written to a temporary file for python); numpy runs in
-// one python3 process, warmed up, best of seven. "same_counts" is 1 when
-// both histograms hold the same total; the numpy counters are 0 without numpy.
+// read the same ticks (written to a temporary file for python). Counters as
+// BenchReference.h describes, and "same_counts": 1 when both histograms hold
+// the same total.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -23,6 +22,7 @@
 
 #include "analyses/Autocorrelogram.h"
 #include "analyses/PerieventHistogram.h"
+#include "bench/BenchReference.h"
 #include "bench/BenchView.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -93,39 +93,32 @@ struct Data {
         save(trainPath, train->m_Timestamps);
         save(eventPath, reference->m_Timestamps);
         // -0.2 s .. 0.2 s at 40 kHz in bins of 40 ticks.
-        const std::string script =
-            "import numpy as np, timeit\n"
-            "t = np.fromfile('" + trainPath + "', dtype=np.int32)\n"
-            "ev = np.fromfile('" + eventPath + "', dtype=np.int32)\n"
-            "lo, up, bT, nB = -8000, 8000, 40, 400\n"
-            "def peh(ev):\n"
-            "    a = np.searchsorted(t, ev + lo); b = np.searchsorted(t, ev + up)\n"
-            "    cnt = b - a\n"
-            "    idx = np.repeat(a - np.cumsum(cnt) + cnt, cnt) + np.arange(cnt.sum())\n"
-            "    off = t[idx] - np.repeat(ev + lo, cnt)\n"
-            "    return np.bincount(off // bT, minlength=nB)\n"
-            "def auto():\n"
-            "    h = sum(peh(t[i:i + 65536]) for i in range(0, len(t), 65536))\n"
-            "    h[-lo // bT] -= len(t)\n"
-            "    return h\n"
-            "p = peh(ev); q = auto()\n"
-            "tp = min(timeit.repeat(lambda: peh(ev), number=1, repeat=7))\n"
-            "ta = min(timeit.repeat(auto, number=1, repeat=7))\n"
-            "print(tp, ta, int(p.sum()), int(q.sum()))\n";
-        const std::string scriptPath = std::string(folder) + "/bench.py";
-        if (FILE* f = std::fopen(scriptPath.c_str(), "w")) {
-            std::fputs(script.c_str(), f);
-            std::fclose(f);
-        }
-        const std::string command = "/usr/bin/python3 " + scriptPath + " 2>/dev/null";
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            if (std::fscanf(pipe, "%lf %lf %lf %lf", &r.pehSeconds, &r.autoSeconds, &r.pehTotal, &r.autoTotal) != 4)
-                r = NumpyResult();
-            pclose(pipe);
-        }
+        const std::string setup = "import numpy as np\n"
+                                  "t = np.fromfile('" +
+                                  trainPath +
+                                  "', dtype=np.int32)\n"
+                                  "ev = np.fromfile('" +
+                                  eventPath +
+                                  "', dtype=np.int32)\n"
+                                  "lo, up, bT, nB = -8000, 8000, 40, 400\n"
+                                  "def peh(ev):\n"
+                                  "    a = np.searchsorted(t, ev + lo); b = np.searchsorted(t, ev + up)\n"
+                                  "    cnt = b - a\n"
+                                  "    idx = np.repeat(a - np.cumsum(cnt) + cnt, cnt) + np.arange(cnt.sum())\n"
+                                  "    off = t[idx] - np.repeat(ev + lo, cnt)\n"
+                                  "    return np.bincount(off // bT, minlength=nB)\n"
+                                  "def auto():\n"
+                                  "    h = sum(peh(t[i:i + 65536]) for i in range(0, len(t), 65536))\n"
+                                  "    h[-lo // bT] -= len(t)\n"
+                                  "    return h\n"
+                                  "print(int(peh(ev).sum()), int(auto().sum()))\n";
+        std::string totals;
+        r.pehSeconds = benchref::PythonBestSeconds(setup, "peh(ev)", 7, 2, &totals);
+        r.autoSeconds = benchref::PythonBestSeconds(setup, "auto()", 7, 2);
+        if (std::sscanf(totals.c_str(), "%lf %lf", &r.pehTotal, &r.autoTotal) != 2)
+            r = NumpyResult();
         std::remove(trainPath.c_str());
         std::remove(eventPath.c_str());
-        std::remove(scriptPath.c_str());
         rmdir(folder);
         return r;
     }
@@ -150,17 +143,15 @@ void Run(benchmark::State& state, Compute compute, double numpySeconds, double n
     BenchView view(data.train);
     ParList params = {new CPar("XMin (sec)", -0.2), new CPar("XMax (sec)", 0.2), new CPar("Bin (sec)", 0.001),
                       new CPar("Reference", 0)};
-    double total = 0.0;
-    double best = 1e300;
+    benchref::CBestTime best;
     double counted = 0.0;
     for (auto _ : state) {
         ParList results;
         int first = 0;
-        const auto start = std::chrono::steady_clock::now();
-        const int ok = compute(data.doc, params, results, &first, &view);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        total += seconds;
-        best = std::min(best, seconds);
+        int ok = 0;
+        const double seconds = benchref::Seconds([&] { ok = compute(data.doc, params, results, &first, &view); });
+        best.Add(seconds);
+        state.SetIterationTime(seconds);
         if (!ok) {
             state.SkipWithError(data.doc.m_LastError.c_str());
             break;
@@ -170,10 +161,7 @@ void Run(benchmark::State& state, Compute compute, double numpySeconds, double n
         DeleteParameters(results);
     }
     DeleteParameters(params);
-    state.counters["ms"] = total / static_cast<double>(state.iterations()) * 1e3;
-    state.counters["best_ms"] = best * 1e3;
-    state.counters["numpy_ms"] = numpySeconds * 1e3;
-    state.counters["numpy_over_ours"] = best > 0.0 ? numpySeconds / best : 0.0;
+    benchref::Report(state, "numpy", best.Get(), numpySeconds);
     state.counters["same_counts"] = counted == numpyTotal ? 1.0 : 0.0;
 }
 
@@ -191,6 +179,6 @@ void BM_Autocorrelogram(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_PerieventHistogram)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_Autocorrelogram)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PerieventHistogram)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Autocorrelogram)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK_MAIN();

@@ -2,15 +2,16 @@
 // samples and a neuron of 10^7 timestamps) beside plain write()/read() of the
 // same number of bytes, in the same run. Both sides flush to the disk
 // (fsync) when writing; the reads come from the page cache on both sides.
-// Counters: plain_s (plain I/O seconds), ratio (qel / plain), peak_MB (peak
-// resident memory during the operation, reset before it), peak_per_data
-// (that peak over the data size).
+// Counters as BenchReference.h describes (ms, plain_ms, plain_over_ours),
+// and peak_MB (peak resident memory during our operation, reset before it)
+// with peak_per_data (that peak over the data size).
 // Skips when the temporary folder has less than 3 GB free; removes its files.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,14 +19,21 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include "bench/BenchReference.h"
+#include "bench/BenchUtil.h"
 #include "document/DataFile.h"
 #include "document/Par.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using bench::PeakRss;
+using bench::ReadAll;
+using bench::ResetPeakRss;
+using bench::Seconds;
 
 constexpr int64_t kSamples = 500'000'000;
 constexpr int64_t kTimestamps = 10'000'000;
@@ -57,46 +65,12 @@ bool EnoughSpace()
     return !ec && static_cast<double>(info.available) >= kNeededBytes;
 }
 
-double Seconds(std::chrono::steady_clock::time_point from)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
-// Peak resident memory since the last reset, in bytes.
-int64_t PeakRss()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stoll(line.substr(6)) * 1024;
-    }
-    return 0;
-}
-
-void ResetPeakRss()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-}
-
 void WriteAll(int fd, const char* p, int64_t n)
 {
     while (n > 0) {
         ssize_t done = ::write(fd, p, static_cast<size_t>(n));
         if (done <= 0)
             throw std::runtime_error("write failed");
-        p += done;
-        n -= done;
-    }
-}
-
-void ReadAll(int fd, char* p, int64_t n)
-{
-    while (n > 0) {
-        ssize_t done = ::read(fd, p, static_cast<size_t>(n));
-        if (done <= 0)
-            throw std::runtime_error("read failed");
         p += done;
         n -= done;
     }
@@ -148,7 +122,8 @@ void BM_DataFileWrite(benchmark::State& state)
     source.m_Lists[QELVAR_NEURON] = &neurons;
     source.m_Lists[QELVAR_CONTINUOUS] = &continuous;
 
-    double qelTotal = 0.0, plainTotal = 0.0;
+    benchref::CBestTime best;
+    benchref::CBestTime bestPlain;
     int64_t peak = 0;
     // Untimed: the first gigabyte written in a run pays for growing the page
     // cache, whichever side writes it.
@@ -173,12 +148,10 @@ void BM_DataFileWrite(benchmark::State& state)
         if (round++ % 2 == 0)
             plain = PlainWrite(neuron, cont, files.plain);
         state.SetIterationTime(qel);
-        qelTotal += qel;
-        plainTotal += plain;
+        best.Add(qel);
+        bestPlain.Add(plain);
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["plain_s"] = plainTotal / n;
-    state.counters["ratio"] = qelTotal / plainTotal;
+    benchref::Report(state, "plain", best.Get(), bestPlain.Get());
     state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
     state.counters["peak_per_data"] = static_cast<double>(peak) / static_cast<double>(files.dataBytes);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * files.dataBytes);
@@ -186,11 +159,18 @@ void BM_DataFileWrite(benchmark::State& state)
     delete continuous[0];
 }
 
-// The plain side: one read() into a fresh buffer.
+// The plain side: one read() into a fresh buffer of huge pages, as the
+// reader asks for its arrays; with 4 KB pages the page faults alone cost
+// several times the copy.
 double PlainRead(const fs::path& path, int64_t bytes)
 {
+    constexpr size_t kHuge = size_t{1} << 21;
+    const size_t size = (static_cast<size_t>(bytes) + kHuge - 1) / kHuge * kHuge;
     auto start = std::chrono::steady_clock::now();
-    std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(bytes)]);
+    std::unique_ptr<char, decltype(&std::free)> buffer(static_cast<char*>(std::aligned_alloc(kHuge, size)), &std::free);
+    if (!buffer)
+        throw std::runtime_error("out of memory");
+    (void)::madvise(buffer.get(), size, MADV_HUGEPAGE);
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw std::runtime_error("open failed");
@@ -208,13 +188,14 @@ void BM_DataFileRead(benchmark::State& state)
         return;
     }
     const int64_t plainBytes = static_cast<int64_t>(fs::file_size(files.plain));
-    double qelTotal = 0.0, plainTotal = 0.0;
+    benchref::CBestTime best;
+    benchref::CBestTime bestPlain;
     int64_t peak = 0;
     PlainRead(files.plain, plainBytes); // untimed, as for the writes
     int round = 0;
     for (auto _ : state) {
         if (round % 2 == 1)
-            plainTotal += PlainRead(files.plain, plainBytes);
+            bestPlain.Add(PlainRead(files.plain, plainBytes));
         ResetPeakRss();
         auto start = std::chrono::steady_clock::now();
         {
@@ -227,16 +208,15 @@ void BM_DataFileRead(benchmark::State& state)
             CDataFileReader reader;
             reader.Read(file, contents);
             benchmark::DoNotOptimize(contents.m_Vars[QELVAR_CONTINUOUS][0]->m_Samples.data());
-            state.SetIterationTime(Seconds(start));
-            qelTotal += Seconds(start);
+            const double seconds = Seconds(start);
+            state.SetIterationTime(seconds);
+            best.Add(seconds);
             peak = std::max(peak, PeakRss());
         }
         if (round++ % 2 == 0)
-            plainTotal += PlainRead(files.plain, plainBytes);
+            bestPlain.Add(PlainRead(files.plain, plainBytes));
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["plain_s"] = plainTotal / n;
-    state.counters["ratio"] = qelTotal / plainTotal;
+    benchref::Report(state, "plain", best.Get(), bestPlain.Get());
     state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
     state.counters["peak_per_data"] = static_cast<double>(peak) / static_cast<double>(files.dataBytes);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * files.dataBytes);

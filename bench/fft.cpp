@@ -1,40 +1,29 @@
-// Real transform of 2^20 doubles beside numpy.fft.rfft of the same length,
-// timed in the same run. numpy's time comes from Debian's python3 through
-// popen; its counter is 0 when python3 or numpy is missing.
+// Real transform of 2^20 values beside numpy.fft.rfft of the same length,
+// timed in the same run (counters as BenchReference.h describes). Ours runs
+// in place on a buffer refilled before each call (untimed); numpy allocates
+// its result each call, which its allocator serves from memory it has used
+// before once warm. numpy 1.24 transforms in double only: the float side is
+// compared with rfft of a float32 array, conversion included.
 
 #include "analyses/numeric/Fft.h"
 
+#include "bench/BenchReference.h"
+
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr long kLength = 1L << 20;
 
-// Seconds per numpy.fft.rfft call of n doubles (best of five), or 0.
-double NumpyRfftSeconds(long n)
+double NumpyRfftSeconds(long n, const char* dtype)
 {
-    static double seconds = -1.0;
-    if (seconds >= 0.0)
-        return seconds;
-    seconds = 0.0;
-    char command[512];
-    std::snprintf(command, sizeof command,
-                  "/usr/bin/python3 -c \"import numpy as np, timeit; x = np.random.default_rng(1).normal(size=%ld); "
-                  "print(min(timeit.repeat(lambda: np.fft.rfft(x), number=10, repeat=5)) / 10)\" 2>/dev/null",
-                  n);
-    if (FILE* pipe = popen(command, "r")) {
-        double value = 0.0;
-        if (std::fscanf(pipe, "%lf", &value) == 1)
-            seconds = value;
-        pclose(pipe);
-    }
-    return seconds;
+    return benchref::PythonBestSeconds("import numpy as np\nx = np.random.default_rng(1).normal(size=" +
+                                           std::to_string(n) + ").astype(np." + dtype + ")",
+                                       "np.fft.rfft(x)", 20, 5);
 }
 
 std::vector<double> Input(long n)
@@ -46,47 +35,38 @@ std::vector<double> Input(long n)
 }
 
 template <typename T>
-void RunRealFft(benchmark::State& state)
+void RunRealFft(benchmark::State& state, double numpySeconds)
 {
     const long n = state.range(0);
     const std::vector<double> source = Input(n);
     std::vector<T> data(source.begin(), source.end());
-    double total = 0.0;
+    benchref::CBestTime best;
     for (auto _ : state) {
-        state.PauseTiming();
         for (std::size_t i = 0; i < data.size(); ++i)
             data[i] = static_cast<T>(source[i]);
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        RealFft(data.data(), n, 1, nullptr);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = benchref::Seconds([&] { RealFft(data.data(), n, 1, nullptr); });
         benchmark::DoNotOptimize(data.data());
+        best.Add(seconds);
+        state.SetIterationTime(seconds);
     }
-    const double ours = total / static_cast<double>(state.iterations());
-    const double numpy = NumpyRfftSeconds(n);
-    state.counters["ms"] = ours * 1e3;
-    state.counters["numpy_ms"] = numpy * 1e3;
-    state.counters["ratio_to_numpy"] = numpy > 0.0 ? ours / numpy : 0.0;
+    benchref::Report(state, "numpy", best.Get(), numpySeconds);
 }
 
-void BM_RealFftDouble(benchmark::State& state) { RunRealFft<double>(state); }
-void BM_RealFftFloat(benchmark::State& state) { RunRealFft<float>(state); }
-
-void BM_NumpyRfft(benchmark::State& state)
+void BM_RealFftDouble(benchmark::State& state)
 {
-    const double seconds = NumpyRfftSeconds(state.range(0));
-    if (seconds <= 0.0) {
-        state.SkipWithError("python3 with numpy is not available");
-        return;
-    }
-    for (auto _ : state)
-        state.SetIterationTime(seconds);
+    static const double numpy = NumpyRfftSeconds(state.range(0), "float64");
+    RunRealFft<double>(state, numpy);
+}
+
+void BM_RealFftFloat(benchmark::State& state)
+{
+    static const double numpy = NumpyRfftSeconds(state.range(0), "float32");
+    RunRealFft<float>(state, numpy);
 }
 
 } // namespace
 
-BENCHMARK(BM_RealFftDouble)->Arg(kLength)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RealFftFloat)->Arg(kLength)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NumpyRfft)->Arg(kLength)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RealFftDouble)->Arg(kLength)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RealFftFloat)->Arg(kLength)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,19 +1,21 @@
-// Rate histogram of 10^7 spikes into 10^5 bins beside numpy.bincount, and an
-// interspike interval histogram with its statistics on 10^7 spikes beside
-// numpy.diff + numpy.histogram + numpy.median, both through the analyses'
-// compute functions on a document. numpy's times come from Debian's python3
-// through popen on a train of the same law; a counter is 0 without numpy.
+// Rate histogram of 10^7 spikes into 10^5 bins and an interspike interval
+// histogram with its statistics on 10^7 spikes, both through the analyses'
+// compute functions on a document, beside numpy on a train of the same law
+// in the same run (counters as BenchReference.h describes). numpy's fastest
+// ways to the same results: searchsorted of the bin edges in the sorted
+// ticks, and for the intervals one integer count of each interval in ticks,
+// from which the histogram, mean, SD and median follow.
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdio>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "analyses/IsiHistogram.h"
 #include "analyses/RateHistogram.h"
+#include "bench/BenchReference.h"
 #include "bench/BenchView.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -24,23 +26,18 @@ constexpr int kSpikes = 10000000;
 constexpr int kRateBins = 100000;
 constexpr double kFrequency = 40000.0;
 
-// Seconds of one run of the python statement (best of five), or 0.
-double NumpySeconds(const char* statement)
+double NumpySeconds(const std::string& statement)
 {
-    char command[1024];
-    std::snprintf(command, sizeof command,
-                  "/usr/bin/python3 -c \"import numpy as np, timeit; "
-                  "t = np.cumsum(np.random.default_rng(1).integers(1, 340, %d)).astype(np.int32); "
-                  "bT = int(t[-1]) // %d + 1; "
-                  "print(min(timeit.repeat(lambda: %s, number=1, repeat=5)))\" 2>/dev/null",
-                  kSpikes, kRateBins, statement);
-    double seconds = 0.0;
-    if (FILE* pipe = popen(command, "r")) {
-        if (std::fscanf(pipe, "%lf", &seconds) != 1)
-            seconds = 0.0;
-        pclose(pipe);
-    }
-    return seconds;
+    const std::string setup = "import numpy as np\n"
+                              "t = np.cumsum(np.random.default_rng(1).integers(1, 340, " +
+                              std::to_string(kSpikes) +
+                              ")).astype(np.int32)\n"
+                              "bT = int(t[-1]) // " +
+                              std::to_string(kRateBins) +
+                              " + 1\n"
+                              "edges = (np.arange(" +
+                              std::to_string(kRateBins + 1) + ") * bT).astype(np.int32)\n";
+    return benchref::PythonBestSeconds(setup, statement);
 }
 
 struct Train {
@@ -73,27 +70,26 @@ void RunAnalysis(benchmark::State& state, Compute compute, ParList& params, doub
 {
     Train& train = SharedTrain();
     BenchView view(train.var.get());
-    double total = 0.0;
+    benchref::CBestTime best;
     for (auto _ : state) {
         ParList results;
         int first = 0;
-        const auto start = std::chrono::steady_clock::now();
-        const int ok = compute(train.doc, params, results, &first, &view);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        int ok = 0;
+        const double seconds =
+            benchref::Seconds([&] { ok = compute(train.doc, params, results, &first, &view); });
         if (!ok)
             state.SkipWithError(train.doc.m_LastError.c_str());
         DeleteParameters(results);
+        best.Add(seconds);
+        state.SetIterationTime(seconds);
     }
     DeleteParameters(params);
-    const double ours = total / static_cast<double>(state.iterations());
-    state.counters["ms"] = ours * 1e3;
-    state.counters["numpy_ms"] = numpySeconds * 1e3;
-    state.counters["numpy_over_ours"] = ours > 0.0 ? numpySeconds / ours : 0.0;
+    benchref::Report(state, "numpy", best.Get(), numpySeconds);
 }
 
 void BM_RateHistogram(benchmark::State& state)
 {
-    static const double numpy = NumpySeconds("np.bincount(t // bT, minlength=100000)");
+    static const double numpy = NumpySeconds("np.diff(np.searchsorted(t, edges))");
     Train& train = SharedTrain();
     const double end = train.doc.GetEndTime();
     ParList params = {new CPar("XMin (sec)", 0.0), new CPar("XMax (sec)", end),
@@ -103,8 +99,15 @@ void BM_RateHistogram(benchmark::State& state)
 
 void BM_IsiHistogram(benchmark::State& state)
 {
-    static const double numpy =
-        NumpySeconds("(lambda d: (np.histogram(d, bins=100, range=(0, 400)), np.median(d)))(np.diff(t))");
+    // Bins of 4 ticks from 0 to 400 ticks, as the parameters below.
+    static const double numpy = NumpySeconds("d = np.diff(t)\n"
+                                             "n = d.size\n"
+                                             "c = np.bincount(d, minlength=400)\n"
+                                             "h = c[:400].reshape(100, 4).sum(axis=1)\n"
+                                             "v = np.arange(c.size)\n"
+                                             "mean = (c @ v) / n\n"
+                                             "sd = np.sqrt((c @ (v - mean) ** 2) / (n - 1))\n"
+                                             "median = np.searchsorted(np.cumsum(c), n // 2, side='right')\n");
     ParList params = {new CPar("Min interval (sec)", 0.0), new CPar("Max interval (sec)", 0.01),
                       new CPar("Bin (sec)", 0.0001)};
     RunAnalysis(state, CalcIsiHistograms, params, numpy);
@@ -112,6 +115,6 @@ void BM_IsiHistogram(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_RateHistogram)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_IsiHistogram)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_RateHistogram)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_IsiHistogram)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK_MAIN();

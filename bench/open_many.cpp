@@ -2,8 +2,8 @@
 // almost all of it variable headers) as a document, beside reading the same
 // file with CDataFileReader alone, in the same run. The document's open adds
 // the post-import step: the checks, the name cleaning, the sorted lists.
-// Counters: reader_ms (the reader alone, best run), ratio (open / reader,
-// best runs); the goal is a ratio within 2.
+// Counters as BenchReference.h describes, the reader alone as the reference;
+// the goal is reader_over_ours at least 0.5.
 // The file lives in the temporary folder and is removed at the end.
 
 #include <benchmark/benchmark.h>
@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 
+#include "bench/BenchReference.h"
 #include "document/DataFile.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -120,8 +121,7 @@ void BM_OpenManyEvents(benchmark::State& state)
         state.SkipWithError("the document did not hold every event");
         return;
     }
-    state.counters["reader_ms"] = bestRead * 1e3;
-    state.counters["ratio"] = bestOpen / bestRead;
+    benchref::Report(state, "reader", bestOpen, bestRead);
 }
 
 BENCHMARK(BM_OpenManyEvents)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,12 +1,14 @@
-// Timestamp searches against std::lower_bound on a long spike train:
-// random queries, and forward-moving queries that pass the previous result
-// as the hint (bins of a histogram, successive reference events).
+// Timestamp searches beside std::lower_bound on a long spike train, in the
+// same run (counters as BenchReference.h describes): random queries, and
+// forward-moving queries that pass the previous result as the hint (bins of
+// a histogram, successive reference events).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <random>
 #include <vector>
 
+#include "bench/BenchReference.h"
 #include "platform/RandomAndSearch.h"
 
 namespace {
@@ -43,58 +45,52 @@ const Data& GetData()
 void BM_RandomFind(benchmark::State& state)
 {
     const Data& d = GetData();
-    for (auto _ : state) {
-        long long sum = 0;
-        for (const int q : d.randomQueries)
-            sum += FindFirstAtOrAfter(d.ticks.data(), kTicks, q, -1);
-        benchmark::DoNotOptimize(sum);
-    }
+    benchref::RunBeside(
+        state, "lower_bound",
+        [&] {
+            long long sum = 0;
+            for (const int q : d.randomQueries)
+                sum += FindFirstAtOrAfter(d.ticks.data(), kTicks, q, -1);
+            benchmark::DoNotOptimize(sum);
+        },
+        [&] {
+            long long sum = 0;
+            for (const int q : d.randomQueries)
+                sum += std::lower_bound(d.ticks.begin(), d.ticks.end(), q) - d.ticks.begin();
+            benchmark::DoNotOptimize(sum);
+        });
     state.SetItemsProcessed(state.iterations() * kQueries);
 }
 
-void BM_RandomLowerBound(benchmark::State& state)
-{
-    const Data& d = GetData();
-    for (auto _ : state) {
-        long long sum = 0;
-        for (const int q : d.randomQueries)
-            sum += std::lower_bound(d.ticks.begin(), d.ticks.end(), q) - d.ticks.begin();
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kQueries);
-}
-
+// The reference searches only from its previous answer on, as ours does.
 void BM_ForwardFindWithHint(benchmark::State& state)
 {
     const Data& d = GetData();
-    for (auto _ : state) {
-        long long sum = 0;
-        int hint = 0;
-        for (const int q : d.forwardQueries) {
-            hint = FindFirstAtOrAfter(d.ticks.data(), kTicks, q, hint);
-            sum += hint;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kQueries);
-}
-
-void BM_ForwardLowerBound(benchmark::State& state)
-{
-    const Data& d = GetData();
-    for (auto _ : state) {
-        long long sum = 0;
-        for (const int q : d.forwardQueries)
-            sum += std::lower_bound(d.ticks.begin(), d.ticks.end(), q) - d.ticks.begin();
-        benchmark::DoNotOptimize(sum);
-    }
+    benchref::RunBeside(
+        state, "lower_bound",
+        [&] {
+            long long sum = 0;
+            int hint = 0;
+            for (const int q : d.forwardQueries) {
+                hint = FindFirstAtOrAfter(d.ticks.data(), kTicks, q, hint);
+                sum += hint;
+            }
+            benchmark::DoNotOptimize(sum);
+        },
+        [&] {
+            long long sum = 0;
+            auto from = d.ticks.begin();
+            for (const int q : d.forwardQueries) {
+                from = std::lower_bound(from, d.ticks.end(), q);
+                sum += from - d.ticks.begin();
+            }
+            benchmark::DoNotOptimize(sum);
+        });
     state.SetItemsProcessed(state.iterations() * kQueries);
 }
 } // namespace
 
-BENCHMARK(BM_RandomFind)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RandomLowerBound)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ForwardFindWithHint)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ForwardLowerBound)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RandomFind)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForwardFindWithHint)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -207,24 +207,24 @@ public:
     {
         if (count < 0 || count > Remaining() / static_cast<int64_t>(sizeof(T)))
             throw Damaged(FormatString("The file ends inside %s", what));
-        // Sized piece by piece inside one allocation: each piece is zeroed
-        // by resize and filled by the read while it is still in the cache,
-        // instead of a separate pass over the whole array.
+        // A vector zeroes whatever resize adds; appending a range is the
+        // one way to grow it without that extra pass. So each piece is read
+        // into a buffer that stays in the cache and appended from there.
         array.clear();
         array.reserve(static_cast<size_t>(count));
         AdviseHugePages(array.data(), count * static_cast<int64_t>(sizeof(T)));
-        const int64_t piece = kArrayPieceBytes / static_cast<int64_t>(sizeof(T));
+        std::vector<T> piece(static_cast<size_t>(std::min(count, kArrayPieceBytes / static_cast<int64_t>(sizeof(T)))));
         for (int64_t done = 0; done < count;) {
-            int64_t k = std::min(piece, count - done);
-            array.resize(static_cast<size_t>(done + k));
-            ReadBytes(array.data() + done, k * static_cast<int64_t>(sizeof(T)), what);
+            const int64_t k = std::min(static_cast<int64_t>(piece.size()), count - done);
+            ReadBytes(piece.data(), k * static_cast<int64_t>(sizeof(T)), what);
+            array.insert(array.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(k));
             done += k;
         }
     }
 
 private:
     static constexpr int64_t kBufferSize = 64 * 1024;
-    static constexpr int64_t kArrayPieceBytes = 1024 * 1024;
+    static constexpr int64_t kArrayPieceBytes = 256 * 1024;
 
     void FillFromSource(uint8_t* dst, int64_t n)
     {

@@ -35,6 +35,12 @@ enum class DocReader {
     PlexonClient,     // online: the path is ignored
     NeuralynxOnline,  // online: the path is ignored
     MergeFiles,       // the command line's merge list: the path is ignored
+    AlphaOmegaIsi,
+    AlphaOmegaNda,
+    AlphaOmegaMat,
+    FileList,         // an Alpha Omega .LSM list of files
+    AlphaOmegaSpk,    // an .spk file that is not Plexon's
+    DatamaxPrm,
     Count
 };
 

@@ -254,6 +254,8 @@ public:
     CBlock* m_CurrentBlock = nullptr;
     int32_t m_ParametersChanged = 0;
     double m_FileSizeMB = 0.0;
+    // Points of a spike waveform before its threshold crossing (.plx files).
+    int32_t m_PointsBeforeThreshold = 0;
     IDocAutoObject* m_pDocAuto = nullptr;
     int32_t m_DefaultReferenceIndex = 0;
     int32_t m_DefaultTimestampIndex = 0;

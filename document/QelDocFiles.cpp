@@ -310,7 +310,8 @@ int CQelDoc::OnOpenDocument(const std::string& path)
             app.ShowMessage("Unable to open file %s", path.c_str());
             return 0;
         }
-        if (size > kDatamaxHeader && header.compare(0, 7, "DATAMAX") != 0)
+        if (size > kDatamaxHeader && static_cast<int64_t>(header.size()) == kDatamaxHeader
+            && header.compare(0, 7, "DATAMAX") != 0)
             return ImportWithTypeDialog(path);
         return ImportDatamaxDat(path);
     }

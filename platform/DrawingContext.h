@@ -141,7 +141,7 @@ public:
     // their ticks in one call.
     virtual void DrawSegments(const CPoint* ends, int segments)
     {
-        for (int k = 0; k < segments; ++k) {
+        for (int k = 0; ends && k < segments; ++k) {
             MoveTo(ends[2 * k].x, ends[2 * k].y);
             LineTo(ends[2 * k + 1].x, ends[2 * k + 1].y);
         }

@@ -1,27 +1,36 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, AddressSanitizer and UBSan) in a
-# separate build folder and runs each one for 60 seconds on its seed corpus.
+# separate build folder and runs each one on its seeds. The targets share
+# 300 seconds in all (QEL_FUZZ_TOTAL_SECONDS): each gets the total divided by
+# the number of targets, at least 10 seconds.
 # Fails on any crash, leak or sanitizer report, and on any single
 # allocation above 64 MB (the seeds are a few KB).
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${QEL_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
-SECONDS_EACH="${QEL_FUZZ_SECONDS:-60}"
-# target name -> seed corpus folder below fuzz/corpus
-TARGETS=(fuzz_qelfile:qel)
-TARGETS+=(fuzz_fileinfo:fileinfo)
+TOTAL_SECONDS="${QEL_FUZZ_TOTAL_SECONDS:-300}"
+# target name -> seed folder: below fuzz/corpus when it exists there, else
+# written by fuzz_plexon_seeds below the build folder.
+TARGETS=(fuzz_qelfile:qel fuzz_fileinfo:fileinfo fuzz_plx:plx fuzz_spk:spk fuzz_ddt:ddt)
+SECONDS_EACH=$(( TOTAL_SECONDS / ${#TARGETS[@]} ))
+(( SECONDS_EACH < 10 )) && SECONDS_EACH=10
 
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQEL_FUZZ=ON -DQEL_BUILD_GUI=OFF -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=OFF >/dev/null
-names=()
+names=(fuzz_plexon_seeds)
 for t in "${TARGETS[@]}"; do names+=("${t%%:*}"); done
 cmake --build "$BUILD" --target "${names[@]}"
+
+GENERATED="$BUILD/fuzz-seeds"
+rm -rf "$GENERATED"
+"$BUILD/fuzz/fuzz_plexon_seeds" "$GENERATED"
 
 for t in "${TARGETS[@]}"; do
   name="${t%%:*}"
   seeds="$ROOT/fuzz/corpus/${t#*:}"
-  # New inputs go to a scratch folder; the corpus in the repository is only read.
+  [[ -d "$seeds" ]] || seeds="$GENERATED/${t#*:}"
+  # New inputs go to a scratch folder; the seeds are only read.
   work="$BUILD/fuzz-work/$name"
   rm -rf "$work"
   mkdir -p "$work/corpus" "$work/artifacts"

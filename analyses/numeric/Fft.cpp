@@ -5,16 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <utility>
 #include <vector>
 
 namespace {
 
-constexpr double kTwoPi = 6.28318530717959;
-constexpr double kPi = 3.141592653589793;
-
-// Complex points per cache block: the butterflies of up to this length run
-// block by block while the block stays in the cache. Larger stages run over
+// Complex points per cache block: the passes over up to this many points run
+// block by block while the block stays in the cache. Larger passes run over
 // the whole array.
 constexpr long kBlockPoints = 1L << 15;
 
@@ -32,40 +30,48 @@ int Log2(long n)
     return k;
 }
 
-// Twiddle factors w_k, k = 0 .. half - 1, of the butterflies of length
-// 2 * half, from the trigonometric recurrence (in double for both precisions).
-void FillTwiddles(double* tw, long half, int isign)
+struct Complex {
+    double re;
+    double im;
+};
+
+Complex Multiply(Complex a, Complex b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
+
+// exp(2 pi i k / m), from the angle itself so that every factor is exact to
+// rounding whatever the length.
+Complex UnitRoot(long k, long m)
 {
-    const double theta = isign * (kTwoPi / static_cast<double>(2 * half));
-    const double s = std::sin(0.5 * theta);
-    const double wpr = -2.0 * s * s;
-    const double wpi = std::sin(theta);
-    double wr = 1.0;
-    double wi = 0.0;
-    for (long k = 0; k < half; ++k) {
-        tw[2 * k] = wr;
-        tw[2 * k + 1] = wi;
-        const double t = wr;
-        wr = t * wpr - wi * wpi + wr;
-        wi = wi * wpr + t * wpi + wi;
-    }
+    const double angle = (std::numbers::pi * 2.0) * static_cast<double>(k) / static_cast<double>(m);
+    return {std::cos(angle), std::sin(angle)};
 }
 
-// Twiddles of every butterfly length inside a block, for one direction;
-// those of half-length h start at 2 * (h - 1). Built once per process.
-std::vector<double> MakeBlockTwiddles(int isign)
+// The three factors of one radix-4 butterfly: w^k, w^2k, w^3k.
+struct Twiddle3 {
+    Complex w1;
+    Complex w2;
+    Complex w3;
+};
+
+Twiddle3 MakeTwiddle3(Complex w1)
 {
-    std::vector<double> tw(2 * kBlockPoints);
-    for (long half = 1; half < kBlockPoints; half <<= 1)
-        FillTwiddles(tw.data() + 2 * (half - 1), half, isign);
-    return tw;
+    const Complex w2 = Multiply(w1, w1);
+    return {w1, w2, Multiply(w1, w2)};
 }
 
-const double* BlockTwiddles(int isign)
+// Factors of every radix-4 pass inside a block (forward direction): those of
+// the pass over quarters of h points (w = exp(2 pi i / 4h)) start at h - 1.
+// Built once per process.
+const Twiddle3* BlockTwiddles()
 {
-    static const std::vector<double> forward = MakeBlockTwiddles(1);
-    static const std::vector<double> inverse = MakeBlockTwiddles(-1);
-    return isign > 0 ? forward.data() : inverse.data();
+    static const std::vector<Twiddle3> table = [] {
+        std::vector<Twiddle3> t(static_cast<std::size_t>(kBlockPoints / 2));
+        for (long h = 1; 4 * h <= kBlockPoints; h <<= 1)
+            for (long k = 0; k < h; ++k)
+                t[static_cast<std::size_t>(h - 1 + k)] = {UnitRoot(k, 4 * h), UnitRoot(2 * k, 4 * h),
+                                                          UnitRoot(3 * k, 4 * h)};
+        return t;
+    }();
+    return table.data();
 }
 
 unsigned long ReverseBits(unsigned long x, int bits)
@@ -131,52 +137,184 @@ void BitReverse(T* d, long n)
     }
 }
 
-// One butterfly stage over `points` complex points (d 0-based) with the
-// twiddles of the stage in tw: groups outer, butterflies inner.
+// The radix-2 stage of half-length 1 (factor 1) over `points` points.
 template <typename T>
-void StageWithTable(T* d, long points, long half, const double* tw)
+void FirstRadix2Pass(T* d, long points)
 {
-    for (long g = 0; g < points; g += 2 * half) {
-        T* p = d + 2 * g;
-        T* q = p + 2 * half;
-        for (long k = 0; k < half; ++k) {
-            const double wr = tw[2 * k];
-            const double wi = tw[2 * k + 1];
-            const T tr = static_cast<T>(wr * q[2 * k] - wi * q[2 * k + 1]);
-            const T ti = static_cast<T>(wr * q[2 * k + 1] + wi * q[2 * k]);
-            q[2 * k] = p[2 * k] - tr;
-            q[2 * k + 1] = p[2 * k + 1] - ti;
-            p[2 * k] += tr;
-            p[2 * k + 1] += ti;
-        }
+    for (long g = 0; g < 2 * points; g += 4) {
+        const T ar = d[g], ai = d[g + 1], br = d[g + 2], bi = d[g + 3];
+        d[g] = ar + br;
+        d[g + 1] = ai + bi;
+        d[g + 2] = ar - br;
+        d[g + 3] = ai - bi;
     }
 }
 
-// One butterfly stage of half-length `half` over all n points, twiddles from
-// the recurrence as they are needed: twiddle outer, the few groups inner.
-template <typename T>
-void StageWithRecurrence(T* d, long n, long half, int isign)
+// Two radix-2 stages at once, of half-lengths h and 2h, on the four points
+// k, k + h, k + 2h, k + 3h of a group of 4h: a and the turned b, c, d in, the
+// four results out to p0 .. p3. Sums in double for both precisions. S = 1
+// forward, -1 inverse.
+template <int S, typename T>
+inline void Radix4(T* p0, T* p1, T* p2, T* p3, double ar, double ai, double br, double bi, double cr, double ci,
+                   double dr, double di)
 {
-    const double theta = isign * (kTwoPi / static_cast<double>(2 * half));
-    const double s = std::sin(0.5 * theta);
-    const double wpr = -2.0 * s * s;
-    const double wpi = std::sin(theta);
-    double wr = 1.0;
-    double wi = 0.0;
-    for (long k = 0; k < half; ++k) {
-        for (long g = k; g < n; g += 2 * half) {
-            T* p = d + 2 * g;
+    const double sr = ar + br, si = ai + bi, tr = ar - br, ti = ai - bi;
+    const double ur = cr + dr, ui = ci + di, vr = cr - dr, vi = ci - di;
+    p0[0] = static_cast<T>(sr + ur);
+    p0[1] = static_cast<T>(si + ui);
+    p2[0] = static_cast<T>(sr - ur);
+    p2[1] = static_cast<T>(si - ui);
+    p1[0] = static_cast<T>(tr - S * vi);
+    p1[1] = static_cast<T>(ti + S * vr);
+    p3[0] = static_cast<T>(tr + S * vi);
+    p3[1] = static_cast<T>(ti - S * vr);
+}
+
+// With w = exp(S 2 pi i / 4h), the points at k + h, k + 2h, k + 3h are
+// turned by w^2k, w^k, w^3k (conjugate factors when inverse).
+template <int S, typename T>
+inline void Butterfly4(T* p0, T* p1, T* p2, T* p3, const Twiddle3& w)
+{
+    const double xr = p1[0], xi = p1[1];
+    const double yr = p2[0], yi = p2[1];
+    const double zr = p3[0], zi = p3[1];
+    Radix4<S>(p0, p1, p2, p3, p0[0], p0[1], w.w2.re * xr - S * w.w2.im * xi, w.w2.re * xi + S * w.w2.im * xr,
+              w.w1.re * yr - S * w.w1.im * yi, w.w1.re * yi + S * w.w1.im * yr, w.w3.re * zr - S * w.w3.im * zi,
+              w.w3.re * zi + S * w.w3.im * zr);
+}
+
+// The first radix-4 pass (h = 1): every factor is 1.
+template <int S, typename T>
+void FirstRadix4Pass(T* d, long points)
+{
+    for (long g = 0; g < 2 * points; g += 8) {
+        T* p = d + g;
+        Radix4<S>(p, p + 2, p + 4, p + 6, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+    }
+}
+
+// Butterflies k0 .. k0 + count - 1 of every group of 4h among `points`
+// points, with the factors tw[0 .. count - 1].
+template <int S, typename T>
+void Radix4Pass(T* d, long points, long h, long k0, long count, const Twiddle3* tw)
+{
+    for (long g = 0; g < points; g += 4 * h) {
+        T* p0 = d + 2 * (g + k0);
+        T* p1 = p0 + 2 * h;
+        T* p2 = p1 + 2 * h;
+        T* p3 = p2 + 2 * h;
+        for (long k = 0; k < count; ++k)
+            Butterfly4<S>(p0 + 2 * k, p1 + 2 * k, p2 + 2 * k, p3 + 2 * k, tw[k]);
+    }
+}
+
+// All stages of one block of `points` points, bit-reversed already.
+template <int S, typename T>
+void TransformBlock(T* d, long points)
+{
+    const Twiddle3* tw = BlockTwiddles();
+    long h = 1;
+    if (Log2(points) % 2 == 1) {
+        FirstRadix2Pass(d, points);
+        h = 2;
+    } else {
+        FirstRadix4Pass<S>(d, points);
+        h = 4;
+    }
+    for (; 4 * h <= points; h *= 4)
+        Radix4Pass<S>(d, points, h, 0, h, tw + (h - 1));
+}
+
+// Factors of a pass over the whole array, made a run of kRun at a time from
+// two short tables (w^k = w^(hi kRun) w^lo): exact to a few roundings
+// without a table as long as the array.
+constexpr long kRun = 64;
+
+class CLongTwiddles {
+public:
+    // Factors exp(2 pi i k / m) for k < count.
+    CLongTwiddles(long count, long m)
+    {
+        for (long lo = 0; lo < std::min(count, kRun); ++lo)
+            m_Low.push_back(UnitRoot(lo, m));
+        for (long hi = 0; hi * kRun < count; ++hi)
+            m_High.push_back(UnitRoot(hi * kRun, m));
+    }
+    Complex Factor(long k) const
+    {
+        return Multiply(m_High[static_cast<std::size_t>(k / kRun)], m_Low[static_cast<std::size_t>(k % kRun)]);
+    }
+
+private:
+    std::vector<Complex> m_Low;
+    std::vector<Complex> m_High;
+};
+
+// Hands pass(k0, len, run) the factors exp(2 pi i k / m), k < count, a run
+// at a time, each run made into what the pass needs by make.
+template <class Make, class Pass>
+void ForEachFactorRun(long count, long m, Make make, Pass pass)
+{
+    const CLongTwiddles factors(count, m);
+    decltype(make(Complex{})) run[kRun];
+    for (long k0 = 0; k0 < count; k0 += kRun) {
+        const long len = std::min(kRun, count - k0);
+        for (long k = 0; k < len; ++k)
+            run[k] = make(factors.Factor(k0 + k));
+        pass(k0, len, run);
+    }
+}
+
+// The radix-2 stage of half-length `half` over all n points: one run of
+// factors at a time, each applied to every group.
+template <int S, typename T>
+void LongRadix2Pass(T* d, long n, long half)
+{
+    ForEachFactorRun(half, 2 * half, [](Complex w) { return w; }, [&](long k0, long len, const Complex* run) {
+        for (long g = 0; g < n; g += 2 * half) {
+            T* p = d + 2 * (g + k0);
             T* q = p + 2 * half;
-            const T tr = static_cast<T>(wr * q[0] - wi * q[1]);
-            const T ti = static_cast<T>(wr * q[1] + wi * q[0]);
-            q[0] = p[0] - tr;
-            q[1] = p[1] - ti;
-            p[0] += tr;
-            p[1] += ti;
+            for (long k = 0; k < len; ++k) {
+                const double wr = run[k].re, wi = S * run[k].im;
+                const double qr = q[2 * k], qi = q[2 * k + 1];
+                const double tr = wr * qr - wi * qi;
+                const double ti = wr * qi + wi * qr;
+                const double pr = p[2 * k], pi = p[2 * k + 1];
+                q[2 * k] = static_cast<T>(pr - tr);
+                q[2 * k + 1] = static_cast<T>(pi - ti);
+                p[2 * k] = static_cast<T>(pr + tr);
+                p[2 * k + 1] = static_cast<T>(pi + ti);
+            }
         }
-        const double t = wr;
-        wr = t * wpr - wi * wpi + wr;
-        wi = wi * wpr + t * wpi + wi;
+    });
+}
+
+template <int S, typename T>
+void LongRadix4Pass(T* d, long n, long h)
+{
+    ForEachFactorRun(h, 4 * h, MakeTwiddle3,
+                     [&](long k0, long len, const Twiddle3* run) { Radix4Pass<S>(d, n, h, k0, len, run); });
+}
+
+template <int S, typename T>
+void ComplexTransform(T* d, long n, IProgressReporting* progress)
+{
+    BitReverse(d, n);
+    CProgressStep step(progress);
+    const long block = std::min(n, kBlockPoints);
+    for (long start = 0; start < n; start += block) {
+        TransformBlock<S>(d + 2 * start, block);
+        step.AfterStage();
+    }
+    long half = block;
+    if (Log2(n / block) % 2 == 1) {
+        LongRadix2Pass<S>(d, n, half);
+        step.AfterStage();
+        half *= 2;
+    }
+    for (; half < n; half *= 4) {
+        LongRadix4Pass<S>(d, n, half);
+        step.AfterStage();
     }
 }
 
@@ -186,21 +324,10 @@ void ComplexFftImpl(T* data, long n, int isign, IProgressReporting* progress)
     CheckLength(n);
     if (n < 2)
         return;
-    isign = isign >= 0 ? 1 : -1;
-    T* d = data + 1;
-    BitReverse(d, n);
-    CProgressStep step(progress);
-    const double* tw = BlockTwiddles(isign);
-    const long block = std::min(n, kBlockPoints);
-    for (long start = 0; start < n; start += block) {
-        for (long half = 1; half < block; half <<= 1)
-            StageWithTable(d + 2 * start, block, half, tw + 2 * (half - 1));
-        step.AfterStage();
-    }
-    for (long half = block; half < n; half <<= 1) {
-        StageWithRecurrence(d, n, half, isign);
-        step.AfterStage();
-    }
+    if (isign >= 0)
+        ComplexTransform<1>(data + 1, n, progress);
+    else
+        ComplexTransform<-1>(data + 1, n, progress);
 }
 
 template <typename T>
@@ -210,22 +337,22 @@ void RealFftImpl(T* data, long n, int isign, IProgressReporting* progress)
     if (n < 2)
         return;
     const long half = n >> 1;
-    double theta = kPi / static_cast<double>(half);
     const T c1 = static_cast<T>(0.5);
     T c2;
+    double sign = 1.0;
     if (isign >= 0) {
         c2 = static_cast<T>(-0.5);
         ComplexFftImpl(data, half, 1, progress);
     } else {
         c2 = static_cast<T>(0.5);
-        theta = -theta;
+        sign = -1.0;
     }
-    const double s = std::sin(0.5 * theta);
-    const double wpr = -2.0 * s * s;
-    const double wpi = std::sin(theta);
-    double wr = 1.0 + wpr;
-    double wi = wpi;
+    // Point k pairs with point half - k, turned by exp(+-2 pi i k / n).
+    const CLongTwiddles factors(n >> 2, n);
     for (long i = 2; i <= (n >> 2); ++i) {
+        const Complex w = factors.Factor(i - 1);
+        const double wr = w.re;
+        const double wi = sign * w.im;
         const long i1 = i + i - 1;
         const long i2 = i1 + 1;
         const long i3 = n + 3 - i2;
@@ -238,9 +365,6 @@ void RealFftImpl(T* data, long n, int isign, IProgressReporting* progress)
         data[i2] = static_cast<T>(h1i + wr * h2i + wi * h2r);
         data[i3] = static_cast<T>(h1r - wr * h2r + wi * h2i);
         data[i4] = static_cast<T>(-h1i + wr * h2i + wi * h2r);
-        const double t = wr;
-        wr = t * wpr - wi * wpi + wr;
-        wi = wi * wpr + t * wpi + wi;
     }
     const T h1r = data[1];
     if (isign >= 0) {

@@ -1,5 +1,5 @@
 #pragma once
-// Radix-2 Fourier transforms in place on 1-based arrays: data[1] is the first
+// Fourier transforms in place on 1-based arrays: data[1] is the first
 // value (pass a buffer whose element 0 is unused). Complex arrays hold real and
 // imaginary parts alternately. isign = 1 is the forward transform, with
 // exp(+2*pi*i*j*k/n); neither direction scales. Lengths must be powers of two

@@ -93,23 +93,28 @@ TEST(ComplexFft, MatchesNumpyAndInverts)
 
 TEST(ComplexFft, LongTransformCrossesCacheBlocksCorrectly)
 {
-    // Long enough for the whole-array stages after the cache blocks: a single
-    // frequency must come out as one spike.
-    const long n = 1L << 17;
-    const long k0 = 12345;
-    std::vector<double> d(2 * n + 1);
-    for (long j = 0; j < n; ++j) {
-        const double angle = -2.0 * std::numbers::pi * static_cast<double>(k0 * j % n) / static_cast<double>(n);
-        d[2 * j + 1] = std::cos(angle);
-        d[2 * j + 2] = std::sin(angle);
+    // Long enough for the whole-array passes after the cache blocks (an odd
+    // and an even number of them), both directions: a single frequency must
+    // come out as one spike.
+    for (const long n : {1L << 16, 1L << 17}) {
+        for (const int isign : {1, -1}) {
+            const long k0 = 12345;
+            std::vector<double> d(2 * n + 1);
+            for (long j = 0; j < n; ++j) {
+                const double angle =
+                    -isign * 2.0 * std::numbers::pi * static_cast<double>(k0 * j % n) / static_cast<double>(n);
+                d[2 * j + 1] = std::cos(angle);
+                d[2 * j + 2] = std::sin(angle);
+            }
+            ComplexFft(d.data(), n, isign, nullptr);
+            double worst = 0.0;
+            for (long k = 0; k < n; ++k) {
+                const double re = d[2 * k + 1] - (k == k0 ? static_cast<double>(n) : 0.0);
+                worst = std::max(worst, std::hypot(re, d[2 * k + 2]));
+            }
+            EXPECT_LT(worst, 1e-7) << "n " << n << " isign " << isign;
+        }
     }
-    ComplexFft(d.data(), n, 1, nullptr);
-    double worst = 0.0;
-    for (long k = 0; k < n; ++k) {
-        const double re = d[2 * k + 1] - (k == k0 ? static_cast<double>(n) : 0.0);
-        worst = std::max(worst, std::hypot(re, d[2 * k + 2]));
-    }
-    EXPECT_LT(worst, 1e-7);
 }
 
 TEST(Fft, LengthsThatAreNotPowersOfTwoAreRefused)

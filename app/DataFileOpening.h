@@ -1,0 +1,21 @@
+#pragma once
+#include <functional>
+#include <string>
+
+class CQelApp;
+class CQelDoc;
+class QMenu;
+
+// Opening and importing data files in the application: the readers join
+// the document, the Plexon options and the "File Type Unknown" question
+// come from the application, and File > Import Data gets its commands.
+void InstallDataFileOpening(CQelApp& app);
+
+// The file dialog of the Import Data commands (caption, filter); an empty
+// path cancels. Tests replace it; an empty function restores the dialog.
+using ImportPathAsker = std::function<std::string(const std::string& caption, const std::string& filter)>;
+void SetImportPathAsker(ImportPathAsker asker);
+
+// An Import Data command: asks for the path, leaves the command's code
+// pending for the document's open operation and opens the path.
+bool RunImportCommand(CQelApp& app, int pendingType, const std::string& caption, const std::string& filter);

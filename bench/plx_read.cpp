@@ -1,0 +1,238 @@
+// Reading a 1 GB .plx file (64 channels of 4 units with 32-point waveforms,
+// 16 slow channels at 1 kHz) beside one plain read() of the same file, in
+// the same run, the file in the page cache for both. The reader runs as the
+// memory rule chooses (one pass on a machine with room) and forced to two
+// passes. Counters: plain_s, ratio (ours / plain), peak_MB (peak resident
+// memory during the read, reset before it), vars_MB (the bytes of the
+// variables' arrays), peak_per_vars.
+// A 100 MB file of the same kind is also read by neo's PlexonRawIO (Debian's
+// python3-neo, best of three: header parse plus every spike train, waveform
+// and signal) beside our reader; neo_s is 0 when neo is missing.
+// The files are written at the start into a temporary folder and removed at
+// the end; skips when that folder has less than 2 GB free.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "BenchUtil.h"
+#include "document/Par.h"
+#include "document/QelDoc.h"
+#include "io/import/ImportReaders.h"
+#include "io/import/plexon/PlxReader.h"
+#include "platform/MemoryStatus.h"
+#include "tests/support/PlexonFiles.h"
+#include "tests/support/RunProgram.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSpikeChannels = 64;
+constexpr int kUnits = 4;
+constexpr int kPoints = 32;
+constexpr int kSlowChannels = 16;
+constexpr int kFrequency = 40000;
+constexpr int kSlowRate = 1000;
+constexpr int kSlowBlock = 250;     // samples per A/D block: 4 blocks a second
+constexpr int kSpikesPerChunk = 1280; // 20 Hz a unit in each 250 ms
+
+fs::path Folder()
+{
+    static const fs::path dir = fs::temp_directory_path() / ("qel-bench-plx-" + std::to_string(::getpid()));
+    return dir;
+}
+
+// Writes a file of at least `bytes`; its header names every channel.
+void WritePlx(const fs::path& path, int64_t bytes)
+{
+    PlxTestFile header;
+    header.pointsPerWave = kPoints;
+    header.frequency = kFrequency;
+    for (int c = 1; c <= kSpikeChannels; ++c)
+        header.dsp.push_back({"sig" + std::to_string(c), c, 20});
+    for (int c = 1; c <= kSlowChannels; ++c)
+        header.slow.push_back({"AD" + std::to_string(c), c, kSlowRate, 2, 1000});
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const CBinaryFileBuilder head = header.Build();
+    out.write(reinterpret_cast<const char*>(head.Data().data()), static_cast<std::streamsize>(head.Size()));
+    int64_t written = static_cast<int64_t>(head.Size());
+    std::mt19937 random(7);
+    std::vector<int16_t> wave(kPoints);
+    std::vector<int16_t> slow(kSlowBlock);
+    const int32_t chunkTicks = kFrequency * kSlowBlock / kSlowRate;
+    for (int32_t t0 = 0; written < bytes; t0 += chunkTicks) {
+        CBinaryFileBuilder chunk;
+        for (int c = 1; c <= kSlowChannels; ++c) {
+            for (int16_t& s : slow)
+                s = static_cast<int16_t>(random() % 4096 - 2048);
+            chunk.Int16(5).UInt16(0).Int32(t0).Int16(c).Int16(0).Int16(1).Int16(kSlowBlock).Int16s(slow);
+        }
+        for (int k = 0; k < kSpikesPerChunk; ++k) {
+            for (int16_t& s : wave)
+                s = static_cast<int16_t>(random() % 4096 - 2048);
+            const int unit = 1 + k % kUnits;
+            const int channel = 1 + (k / kUnits) % kSpikeChannels;
+            const int32_t t = t0 + 1 + static_cast<int32_t>(int64_t{k} * (chunkTicks - 2) / kSpikesPerChunk);
+            chunk.Int16(1).UInt16(0).Int32(t).Int16(channel).Int16(unit).Int16(1).Int16(kPoints).Int16s(wave);
+        }
+        out.write(reinterpret_cast<const char*>(chunk.Data().data()), static_cast<std::streamsize>(chunk.Size()));
+        written += static_cast<int64_t>(chunk.Size());
+    }
+    if (!out)
+        throw std::runtime_error("cannot write the benchmark file");
+}
+
+struct Files {
+    fs::path big;
+    fs::path small;
+    bool ready = false;
+};
+
+Files& TheFiles()
+{
+    static Files files = [] {
+        Files f;
+        std::error_code ec;
+        const fs::space_info space = fs::space(fs::temp_directory_path(), ec);
+        if (ec || space.available < 2'000'000'000ULL)
+            return f;
+        fs::create_directories(Folder());
+        f.big = Folder() / "big.plx";
+        f.small = Folder() / "small.plx";
+        WritePlx(f.big, int64_t{1} << 30);
+        WritePlx(f.small, 100'000'000);
+        RegisterImportReaders();
+        f.ready = true;
+        return f;
+    }();
+    return files;
+}
+
+int64_t VariableBytes(const CQelDoc& doc)
+{
+    int64_t bytes = 0;
+    for (const ParList* list : {&doc.m_Neurons, &doc.m_Events, &doc.m_Waveforms, &doc.m_Continuous, &doc.m_Markers,
+                                &doc.m_Intervals}) {
+        for (const CPar* v : *list)
+            bytes += static_cast<int64_t>(v->m_Timestamps.size() * 4 + v->m_Ends.size() * 4 + v->m_Samples.size() * 2);
+    }
+    return bytes;
+}
+
+// Reads the file with our reader; seconds, peak and the variables' size.
+double ReadOurs(const fs::path& path, int64_t& peak, int64_t& vars)
+{
+    bench::ResetPeakRss();
+    const auto start = std::chrono::steady_clock::now();
+    auto doc = std::make_unique<CQelDoc>();
+    if (!ImportPlx(*doc, path.string()))
+        throw std::runtime_error("the reader refused the benchmark file");
+    const double seconds = bench::Seconds(start);
+    peak = std::max(peak, bench::PeakRss());
+    vars = VariableBytes(*doc);
+    return seconds;
+}
+
+void RunRead(benchmark::State& state, const fs::path& path, bool twoPasses)
+{
+    if (!TheFiles().ready) {
+        state.SkipWithError("skipped: less than 2 GB free in the temporary folder");
+        return;
+    }
+    // The rule reads in two passes when the file is above a third of the
+    // free memory: tell it there is just enough to hold the file.
+    const int64_t sizeMB = static_cast<int64_t>(fs::file_size(path)) >> 20;
+    if (twoPasses)
+        SetMemoryStatusSource([sizeMB] { return MemoryStatus{4 * sizeMB, 2 * sizeMB}; });
+    const int64_t bytes = static_cast<int64_t>(fs::file_size(path));
+    double ours = 0.0, plain = 0.0;
+    int64_t peak = 0, vars = 0;
+    bench::PlainRead(path.string(), bytes); // untimed: the file into the page cache
+    int round = 0;
+    for (auto _ : state) {
+        // The sides take turns going first.
+        if (round % 2 == 1)
+            plain += bench::PlainRead(path.string(), bytes);
+        const double seconds = ReadOurs(path, peak, vars);
+        if (round++ % 2 == 0)
+            plain += bench::PlainRead(path.string(), bytes);
+        state.SetIterationTime(seconds);
+        ours += seconds;
+    }
+    SetMemoryStatusSource({});
+    const double n = static_cast<double>(state.iterations());
+    state.counters["plain_s"] = plain / n;
+    state.counters["ratio"] = ours / plain;
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+    state.counters["vars_MB"] = static_cast<double>(vars) / 1e6;
+    state.counters["peak_per_vars"] = static_cast<double>(peak) / static_cast<double>(vars);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
+}
+
+void BM_Plx1GB(benchmark::State& state) { RunRead(state, TheFiles().big, false); }
+void BM_Plx1GBTwoPasses(benchmark::State& state) { RunRead(state, TheFiles().big, true); }
+
+// neo on the 100 MB file: parse and read everything, best of three.
+double NeoSeconds(const fs::path& path)
+{
+    const std::string script =
+        "import sys, time\n"
+        "from neo.rawio.plexonrawio import PlexonRawIO\n"
+        "best = 1e9\n"
+        "for _ in range(3):\n"
+        "    t = time.perf_counter()\n"
+        "    r = PlexonRawIO(filename=sys.argv[1]); r.parse_header()\n"
+        "    for i in range(len(r.header['spike_channels'])):\n"
+        "        r.get_spike_timestamps(0, 0, i, None, None); r.get_spike_raw_waveforms(0, 0, i, None, None)\n"
+        "    for s in range(len(r.header['signal_streams'])):\n"
+        "        r.get_analogsignal_chunk(0, 0, None, None, s, None)\n"
+        "    best = min(best, time.perf_counter() - t)\n"
+        "print(best)\n";
+    std::string out;
+    if (RunProgram({"/usr/bin/python3", "-c", script, path.string()}, out) != 0)
+        return 0.0;
+    return std::atof(out.c_str());
+}
+
+void BM_Plx100MBBesideNeo(benchmark::State& state)
+{
+    if (!TheFiles().ready) {
+        state.SkipWithError("skipped: less than 2 GB free in the temporary folder");
+        return;
+    }
+    const fs::path& path = TheFiles().small;
+    double best = 1e9;
+    int64_t peak = 0, vars = 0;
+    for (auto _ : state) {
+        const double seconds = ReadOurs(path, peak, vars);
+        best = std::min(best, seconds);
+        state.SetIterationTime(seconds);
+    }
+    const double neo = NeoSeconds(path);
+    state.counters["ours_best_s"] = best;
+    state.counters["neo_s"] = neo;
+    state.counters["neo_over_ours"] = neo > 0.0 ? neo / best : 0.0;
+}
+
+BENCHMARK(BM_Plx1GB)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Plx1GBTwoPasses)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Plx100MBBesideNeo)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(Folder(), ec);
+    return 0;
+}

@@ -1,0 +1,95 @@
+// Any bytes given to a Plexon reader (.plx, .spk or .ddt, chosen at build
+// time by QEL_FUZZ_FORMAT): a refusal or a document whose variables hold
+// together, never a crash. A .plx file is read once in one pass and once
+// in two, and both must give the same document.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "document/DataFile.h"
+#include "document/Par.h"
+#include "document/QelDoc.h"
+#include "io/import/ImportReaders.h"
+#include "io/import/plexon/DdtReader.h"
+#include "io/import/plexon/PlxReader.h"
+#include "io/import/plexon/SpkReader.h"
+#include "platform/MemoryStatus.h"
+
+namespace {
+
+#define QEL_STRINGIFY2(x) #x
+#define QEL_STRINGIFY(x) QEL_STRINGIFY2(x)
+const std::string kFormat = QEL_STRINGIFY(QEL_FUZZ_FORMAT);
+
+// The arrays of every variable fit one another.
+void CheckDocument(const CQelDoc& doc)
+{
+    for (const CPar* var : doc.m_Waveforms) {
+        if (var->m_Samples.size() != var->m_Timestamps.size() * static_cast<size_t>(var->m_PointsPerWave))
+            __builtin_trap();
+    }
+    for (const CPar* var : doc.m_Continuous) {
+        if (var->m_Ends.size() != var->m_Timestamps.size() + 1 ||
+            var->m_Ends.back() != static_cast<int32_t>(var->m_Samples.size()))
+            __builtin_trap();
+    }
+    for (const CPar* var : doc.m_Markers) {
+        for (const CPar* field : var->m_SubValues)
+            if (field->m_Strings.size() != var->m_Timestamps.size())
+                __builtin_trap();
+    }
+}
+
+// Counts of everything the reader produced, for comparing two reads.
+std::string Summary(const CQelDoc& doc)
+{
+    std::string s;
+    for (const ParList* list : {&doc.m_Neurons, &doc.m_Events, &doc.m_Waveforms, &doc.m_Continuous,
+                                &doc.m_Markers, &doc.m_Intervals}) {
+        for (const CPar* var : *list)
+            s += var->m_Name + ":" + std::to_string(var->m_Timestamps.size()) + ":" +
+                 std::to_string(var->m_Samples.size()) + ";";
+        s += "|";
+    }
+    return s;
+}
+
+int Read(CQelDoc& doc, const uint8_t* data, size_t size)
+{
+    CQelMemorySource source(data, size);
+    const std::string path = "fuzz." + kFormat;
+    if (kFormat == "plx")
+        return ImportPlx(doc, source, path);
+    if (kFormat == "spk")
+        return ImportPlexonSpk(doc, source, path);
+    return ImportPlexonDdt(doc, source, path);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool registered = [] {
+        RegisterImportReaders();
+        return true;
+    }();
+    (void)registered;
+    // Plenty of memory: one pass.
+    SetMemoryStatusSource([] { return MemoryStatus{64000, 32000}; });
+    CQelDoc first;
+    const int read = Read(first, data, size);
+    if (read)
+        CheckDocument(first);
+    if (kFormat != "plx")
+        return 0;
+    // Memory below zero makes any small file large: two passes.
+    SetMemoryStatusSource([] { return MemoryStatus{64000, -3}; });
+    CQelDoc second;
+    const int again = Read(second, data, size);
+    if (again)
+        CheckDocument(second);
+    if (read != again || (read && Summary(first) != Summary(second)))
+        __builtin_trap();
+    return 0;
+}

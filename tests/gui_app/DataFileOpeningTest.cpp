@@ -1,0 +1,220 @@
+// Opening and importing data files in the application: the command line,
+// File > Import Data > Plexon, the "File Type Unknown" dialog.
+
+#include "tests/support/gui/GuiAppEnv.h"
+
+#include "app/ChildFrame.h"
+#include "app/DataFileOpening.h"
+#include "app/MainFrame.h"
+#include "app/QelApp.h"
+#include "dialogs/FileTypeDlg.h"
+#include "document/Par.h"
+#include "document/QelDoc.h"
+#include "io/import/ImportReaders.h"
+#include "platform/gui/MessageBox.h"
+#include "tests/support/PlexonFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DataFileOpeningTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    GuiTestRoot();
+    ResetGuiTestFolders();
+    m_Dir = fs::path(GuiTestRoot()) / "files";
+    fs::create_directories(m_Dir);
+    SetMessageBoxHook([this](int, const std::string& text) {
+      m_Shown.push_back(text);
+      return 1;
+    });
+  }
+  void TearDown() override {
+    if (m_App) {
+      m_App->ExitInstance();
+      m_App.reset();
+    }
+    SetImportPathAsker({});
+    SetMessageBoxHook({});
+  }
+  void Start(std::vector<std::string> args = {"-nologo"}) {
+    m_App = std::make_unique<CQelApp>();
+    ASSERT_TRUE(m_App->InitInstance(args));
+  }
+  std::string Write(const std::string& name, const CBinaryFileBuilder& bytes) {
+    const std::string path = (m_Dir / name).string();
+    bytes.WriteTo(path);
+    return path;
+  }
+  static PlxTestFile Plx() {
+    PlxTestFile f;
+    f.dsp = {{"Left", 1, 20}};
+    f.Spike(100, 1, 1, {1, 2, 3});
+    f.Spike(200, 1, 2, {4, 5, 6});
+    f.Event(300, 3, 0);
+    return f;
+  }
+  // The variables of the last window's document, as the data window names them.
+  QStringList ShownVariables() {
+    auto windows = m_App->MainFrame()->MdiArea()->subWindowList();
+    auto* frame = windows.empty() ? nullptr : dynamic_cast<CChildFrame*>(windows.back());
+    QStringList names;
+    if (!frame || !frame->Document())
+      return names;
+    for (CPar* var : frame->Document()->m_AllVars)
+      names << QString::fromStdString(var->GetDisplayName());
+    return names;
+  }
+  static void SavePng(QWidget* w, const char* name) {
+    const std::string dir = QEL_TEST_OUTPUT_DIR;
+    EXPECT_TRUE(w->grab().save(QString::fromStdString(dir + "/" + name)));
+  }
+
+  std::unique_ptr<CQelApp> m_App;
+  std::vector<std::string> m_Shown;
+  fs::path m_Dir;
+};
+
+TEST_F(DataFileOpeningTest, APlxFileOnTheCommandLineOpensAndShowsItsVariables) {
+  const std::string path = Write("recording.plx", Plx().Build());
+  Start({"-nologo", path});
+  QCoreApplication::processEvents();
+  ASSERT_EQ(m_App->MainFrame()->MdiArea()->subWindowList().size(), 1) << (m_Shown.empty() ? "" : m_Shown.back());
+  auto* frame = dynamic_cast<CChildFrame*>(m_App->MainFrame()->MdiArea()->subWindowList().front());
+  ASSERT_NE(frame, nullptr);
+  CQelDoc* doc = frame->Document();
+  ASSERT_NE(doc, nullptr);
+  EXPECT_TRUE(m_App->IsDocumentOpen(doc));
+  EXPECT_EQ(doc->GetPathName(), path);
+  EXPECT_EQ(doc->m_Neurons.size(), 2u);
+  const QStringList shown = ShownVariables();
+  EXPECT_TRUE(shown.contains(QStringLiteral("Lefta [1]"))) << shown.join(',').toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("Leftb_wf [1x8]"))) << shown.join(',').toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("Event003 [1]"))) << shown.join(',').toStdString();
+  EXPECT_EQ(m_App->m_RecentFiles.front(), path);
+  SavePng(m_App->MainFrame(), "plx_opened.png");
+
+  // Closing the window closes the document.
+  m_App->MainFrame()->MdiArea()->closeAllSubWindows();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(m_App->IsDocumentOpen(doc));
+}
+
+TEST_F(DataFileOpeningTest, ImportDataPlexonReadsPlxAndDdtFiles) {
+  Start();
+  QMenu* import = m_App->MainFrame()->ImportMenu();
+  ASSERT_NE(import, nullptr);
+  QAction* plx = import->findChild<QAction*>(QStringLiteral("ImportPlexonPlx"));
+  QAction* spk = import->findChild<QAction*>(QStringLiteral("ImportPlexonSpk"));
+  ASSERT_TRUE(plx && spk);
+  EXPECT_EQ(plx->text(), QStringLiteral("Plexon PLX File..."));
+  EXPECT_EQ(spk->text(), QStringLiteral("Plexon SPK File..."));
+
+  DdtTestFile ddt;
+  ddt.samples = {1, 2, 3, 4};
+  std::string next = Write("a.ddt", ddt.Build());
+  std::vector<std::string> captions;
+  SetImportPathAsker([&](const std::string& caption, const std::string&) {
+    captions.push_back(caption);
+    return next;
+  });
+  plx->trigger();
+  ASSERT_NE(m_App->GetActiveDoc(), nullptr) << (m_Shown.empty() ? "" : m_Shown.back());
+  EXPECT_EQ(m_App->GetActiveDoc()->m_Continuous.size(), 2u);
+  EXPECT_EQ(m_App->GetPendingImportType(), 0);
+
+  SpkTestFile file;
+  file.Ver().Int(101, {SpkTestFile::TimeWord(1), SpkTestFile::SpikeWord(4, 2)});
+  next = Write("b.spk", file.bytes);
+  spk->trigger();
+  EXPECT_TRUE(ShownVariables().contains(QStringLiteral("Chan04 [1]")));
+
+  // Cancelling the file dialog opens nothing.
+  next.clear();
+  const int windows = static_cast<int>(m_App->MainFrame()->MdiArea()->subWindowList().size());
+  plx->trigger();
+  EXPECT_EQ(m_App->MainFrame()->MdiArea()->subWindowList().size(), windows);
+  EXPECT_EQ(m_App->GetPendingImportType(), 0);
+}
+
+TEST_F(DataFileOpeningTest, TheTypeDialogAsksForAnUnknownFile) {
+  Start();
+  const std::string path = Write("recording.xyz", Plx().Build());
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<CFileTypeDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    seen = true;
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("File Type Unknown"));
+    EXPECT_EQ(dlg->PathField()->text().toStdString(), path);
+    SavePng(dlg, "file_type_dialog.png");
+    // Down once: "Plexon .PLX File"; Enter accepts.
+    dlg->TypeList()->setFocus();
+    QTest::keyClick(dlg->TypeList(), Qt::Key_Down);
+    QTest::keyClick(dlg, Qt::Key_Return);
+  });
+  EXPECT_TRUE(m_App->OpenDocumentFile(path));
+  EXPECT_TRUE(seen);
+  ASSERT_NE(m_App->GetActiveDoc(), nullptr);
+  EXPECT_EQ(m_App->GetActiveDoc()->m_Neurons.size(), 2u);
+
+  // Esc: nothing opens, nothing is said.
+  const size_t messages = m_Shown.size();
+  QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
+  EXPECT_FALSE(m_App->OpenDocumentFile(path));
+  EXPECT_EQ(m_Shown.size(), messages);
+}
+
+TEST_F(DataFileOpeningTest, ARefusedFileLeavesNoDocument) {
+  Start();
+  PlxTestFile bad = Plx();
+  bad.blocks.push_back({9, 0, 400, 1, 0, 0, 0, {}});
+  const std::string path = Write("bad.plx", bad.Build());
+  EXPECT_FALSE(m_App->OpenDocumentFile(path));
+  EXPECT_TRUE(m_App->MainFrame()->MdiArea()->subWindowList().empty());
+  EXPECT_FALSE(m_App->AnyDocumentOpen());
+  ASSERT_FALSE(m_Shown.empty());
+  EXPECT_EQ(m_Shown.back(), "Unable to import file: invalid record type 9 at file position 8600.");
+  EXPECT_TRUE(m_App->m_RecentFiles.empty() || m_App->m_RecentFiles.front() != path);
+  EXPECT_FALSE(m_App->IsBusy());
+}
+
+TEST(FileTypeDlg, ListsTheTypesAndReturnsTheChosenCode) {
+  GuiTestRoot();
+  CFileTypeDlg dlg("/data/x.bin");
+  EXPECT_EQ(dlg.TypeList()->count(), 28);
+  EXPECT_EQ(dlg.TypeList()->currentIndex(), 0);
+  EXPECT_EQ(dlg.TypeList()->itemText(24), QStringLiteral("Plexon .SPK File"));
+  EXPECT_TRUE(dlg.PathField()->isReadOnly());
+  EXPECT_FALSE(dlg.EditExtensionsButton()->isEnabled());
+  EXPECT_EQ(dlg.EditExtensionsButton()->text(), QStringLiteral("Edit File Extensions Table..."));
+  int edits = 0;
+  dlg.SetEditExtensions([&edits](QWidget*) { ++edits; });
+  EXPECT_TRUE(dlg.EditExtensionsButton()->isEnabled());
+  dlg.show();
+  QTest::mouseClick(dlg.EditExtensionsButton(), Qt::LeftButton);
+  EXPECT_EQ(edits, 1);
+  // The button does not close the dialog.
+  EXPECT_TRUE(dlg.isVisible());
+  dlg.SetFileType(25);
+  QTest::keyClick(&dlg, Qt::Key_Return);
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(dlg.GetFileType(), 25);
+}
+
+} // namespace

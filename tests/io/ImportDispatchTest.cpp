@@ -1,0 +1,174 @@
+// The way a file reaches its reader: the extension table, the type codes,
+// the type question, and the helpers every reader shares.
+
+#include <gtest/gtest.h>
+
+#include "ImportTestUtil.h"
+#include "io/import/ImportFileType.h"
+#include "io/import/ImportHelpers.h"
+#include "platform/AppServices.h"
+
+namespace {
+
+TEST(ImportTables, TheDefaultExtensionTable)
+{
+    const std::vector<FileAssoc> expected = {
+        {"QEL", 0},  {"PLX", 1},  {"DDT", 2},  {"ACT", 8},  {"EDT", 8},  {"DAT", 8},  {"CUT", 8},  {"UFF", 8},
+        {"SMR", 10}, {"MCD", 11}, {"NEV", 9},  {"T", 12},   {"SPK", 24}, {"MAP", 3},  {"ISI", 4},  {"NDA", 5},
+        {"MAT", 6},  {"LSM", 7},  {"ITC", 23}, {"TXT", 22}, {"PRM", 19}, {"NTT", 13}, {"NST", 14}, {"NSE", 15},
+        {"NCS", 16}, {"NVT", 17}, {"STR", 25}, {"NTS", 26}, {"ABF", 27}};
+    EXPECT_EQ(DefaultFileAssociations(), expected);
+    EXPECT_EQ(expected.size(), 29u);
+}
+
+TEST(ImportTables, TypeNamesInCodeOrder)
+{
+    const std::vector<std::string>& names = ImportFileTypeNames();
+    ASSERT_EQ(names.size(), static_cast<size_t>(kImportFileTypeCount));
+    const std::pair<int, const char*> spots[] = {{IMPORT_QEL, "Velmora Data File"},
+                                                 {IMPORT_PLX, "Plexon .PLX File"},
+                                                 {IMPORT_DDT, "Plexon .DDT File"},
+                                                 {IMPORT_TEXT_PAIRS, "Text File (pairs <channel> <timestamp>)"},
+                                                 {IMPORT_SPK, "Plexon .SPK File"},
+                                                 {IMPORT_STRANGER, "Stranger .STR File"},
+                                                 {IMPORT_ABF, "Axon Instruments ABF File"}};
+    for (auto [code, name] : spots)
+        EXPECT_EQ(names[static_cast<size_t>(code)], name);
+}
+
+TEST(ImportHelpers, LabelToVariableName)
+{
+    const std::pair<const char*, const char*> cases[] = {{"Ch #1: left-eye", "Ch1left_eye"},
+                                                         {"", ""},
+                                                         {"a b:c#d", "abcd"},
+                                                         {"x.y/z", "x_y_z"},
+                                                         {"caf\xC3\xA9", "caf__"},
+                                                         {"Unit_3", "Unit_3"}};
+    for (auto [label, name] : cases)
+        EXPECT_EQ(LabelToVariableName(label), name) << label;
+}
+
+TEST(ImportHelpers, ProblemTextStopsNearEightThousandCharacters)
+{
+    std::string text(7990, 'x');
+    AddTimestampOverflowError(text, 3, 1234);
+    const std::string line = "Timestamp for channel 3 at file position 1234 exceeds 2147483647 and cannot be imported\r\n";
+    EXPECT_EQ(text, std::string(7990, 'x') + line + "More errors during file import...");
+    const std::string full = text;
+    AddTimestampOverflowError(text, 4, 5);
+    AddProblemLine(text, "another\r\n");
+    EXPECT_EQ(text, full);
+
+    std::string small;
+    AddTimestampOverflowError(small, 7, 5000000000LL);
+    EXPECT_EQ(small, "Timestamp for channel 7 at file position 5000000000 exceeds 2147483647 and cannot be imported\r\n");
+    // At 7,999 characters a line is still added.
+    std::string edge(7999, 'y');
+    AddProblemLine(edge, "z\r\n");
+    EXPECT_EQ(edge, std::string(7999, 'y') + "z\r\nMore errors during file import...");
+}
+
+class DispatchTest : public ImportTest {};
+
+TEST_F(DispatchTest, IsNevFile)
+{
+    const std::string nev = Write("a.nev", "NEURALEV and more");
+    const std::string upper = Write("B.NEV", "NEURALEV and more");
+    const std::string other = Write("c.nev", "NEURALYNX event file");
+    const std::string exact = Write("d.nev", "NEURALEV");
+    const std::string wrongExt = Write("e.dat", "NEURALEV and more");
+    EXPECT_TRUE(IsNevFile(nev));
+    EXPECT_TRUE(IsNevFile(upper));
+    EXPECT_FALSE(IsNevFile(other));
+    EXPECT_FALSE(IsNevFile(exact)); // not longer than 8 bytes
+    EXPECT_FALSE(IsNevFile(wrongExt));
+    EXPECT_FALSE(IsNevFile(PathOf("missing.nev")));
+}
+
+TEST_F(DispatchTest, ExtensionsReachThePlexonReaders)
+{
+    PlxTestFile plx;
+    plx.Spike(10, 1, 1);
+    DdtTestFile ddt;
+    ddt.samples = {1, 2};
+    SpkTestFile spk;
+    spk.Ver().Int(101, {SpkTestFile::TimeWord(1), SpkTestFile::SpikeWord(2, 3)});
+    auto a = Open(Write("a.plx", plx.Build()));
+    auto b = Open(Write("b.Plx", plx.Build()));
+    auto c = Open(Write("c.ddt", ddt.Build()));
+    auto d = Open(Write("d.SPK", spk.bytes));
+    ASSERT_TRUE(a && b && c && d) << Messages();
+    EXPECT_EQ(Names(a->m_Neurons), std::vector<std::string>{"sig001a"});
+    EXPECT_EQ(Names(b->m_Neurons), std::vector<std::string>{"sig001a"});
+    EXPECT_EQ(Names(c->m_Continuous), (std::vector<std::string>{"Ch01", "Ch02"}));
+    EXPECT_EQ(Names(d->m_Neurons), std::vector<std::string>{"Chan02"});
+    // The import commands: PLX for anything but .ddt, SPK by its code.
+    auto e = Open(Write("e.dat", plx.Build()), 5);
+    auto f = Open(Write("f.xyz", spk.bytes), 4);
+    ASSERT_TRUE(e && f) << Messages();
+    EXPECT_EQ(Names(e->m_Neurons), std::vector<std::string>{"sig001a"});
+    EXPECT_EQ(Names(f->m_Neurons), std::vector<std::string>{"Chan02"});
+    EXPECT_EQ(m_App.GetPendingImportType(), 0);
+}
+
+TEST_F(DispatchTest, TheTypeQuestionForAnUnknownFile)
+{
+    PlxTestFile plx;
+    plx.Spike(10, 1, 2);
+    const std::string path = Write("recording.unknown", plx.Build());
+    std::vector<std::string> asked;
+    int answer = 1;
+    SetFileTypeAsker([&](const std::string& p) {
+        asked.push_back(p);
+        return answer;
+    });
+    auto doc = Open(path);
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_EQ(asked, std::vector<std::string>{path});
+    EXPECT_EQ(Names(doc->m_Neurons), std::vector<std::string>{"sig001b"});
+
+    // Cancel: no document and no message.
+    answer = -1;
+    m_App.m_Messages.clear();
+    EXPECT_EQ(Open(path), nullptr);
+    EXPECT_TRUE(m_App.m_Messages.empty());
+
+    // A type whose reader does not exist yet says so.
+    answer = IMPORT_SMR;
+    EXPECT_EQ(Open(path), nullptr);
+    EXPECT_EQ(LastMessage(), "Unable to read data: this file type is not supported in this version of Velmora.");
+
+    // Another pending code reads the magic first, then asks.
+    answer = IMPORT_PLX;
+    asked.clear();
+    ASSERT_TRUE(Open(path, 6 + 100));
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(m_App.GetPendingImportType(), 0);
+
+    SetFileTypeAsker({});
+    EXPECT_EQ(Open(path), nullptr);
+    EXPECT_EQ(LastMessage(), "Velmora unable to determine the type of the file:\n" + path);
+}
+
+TEST_F(DispatchTest, InstruTechFilesAreRefused)
+{
+    EXPECT_EQ(Open(Write("x.itc", "ITC DATA")), nullptr);
+    EXPECT_EQ(LastMessage().rfind("Import of Instrutech files is not supported in this version of Velmora.\n"
+                                  "Please contact Velmora technical support ",
+                                  0),
+              0u);
+    EXPECT_EQ(Open(Write("y.dat", "ITC DATA"), 16), nullptr);
+    EXPECT_EQ(m_App.m_Messages.size(), 2u);
+}
+
+TEST_F(DispatchTest, TypeCodesOutsideTheTableReadNothing)
+{
+    CQelDoc doc;
+    const std::string path = Write("x.plx", PlxTestFile().Build());
+    EXPECT_EQ(ImportFileOfType(doc, path, 28), 0);
+    EXPECT_EQ(ImportFileOfType(doc, path, -1), 0);
+    EXPECT_TRUE(m_App.m_Messages.empty());
+    EXPECT_EQ(doc.ImportFile(path, IMPORT_PLX), 1);
+}
+
+} // namespace

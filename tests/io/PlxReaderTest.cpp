@@ -1,0 +1,443 @@
+// The .plx reader: names, factors, waveforms, continuous fragments, the
+// header and block checks, the memory rules and both ways of reading.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ImportTestUtil.h"
+#include "io/import/plexon/PlxReader.h"
+
+namespace {
+
+class PlxTest : public ImportTest {
+protected:
+    std::unique_ptr<CQelDoc> Read(const PlxTestFile& file, const std::string& name = "f.plx")
+    {
+        return Open(Write(name, file.Build()));
+    }
+
+    // Everything the reader put into the document, as text.
+    static std::string Dump(const CQelDoc& doc)
+    {
+        std::string out = FormatString("freq %g start %d end %d comment '%s'\n", doc.m_TimestampFrequency,
+                                       doc.m_StartTick, doc.m_EndTick, doc.m_Comment.c_str());
+        const std::pair<const char*, const ParList*> lists[] = {
+            {"neuron", &doc.m_Neurons},   {"event", &doc.m_Events},     {"wave", &doc.m_Waveforms},
+            {"cont", &doc.m_Continuous}, {"marker", &doc.m_Markers},   {"interval", &doc.m_Intervals}};
+        for (const auto& [kind, list] : lists) {
+            for (const CPar* v : *list) {
+                out += FormatString("%s %s ch %d unit %d ppw %d ad %.9g y %g ts", kind, v->m_Name.c_str(),
+                                    v->m_Channel, v->m_Unit, v->m_PointsPerWave, v->m_ADFactor, v->m_Y);
+                for (int32_t t : v->m_Timestamps)
+                    out += " " + std::to_string(t);
+                out += " ends";
+                for (int32_t e : v->m_Ends)
+                    out += " " + std::to_string(e);
+                out += " samples";
+                for (int16_t s : v->m_Samples)
+                    out += " " + std::to_string(s);
+                for (const CPar* f : v->m_SubValues) {
+                    out += " [" + f->m_Name;
+                    for (const std::string& s : f->m_Strings)
+                        out += "|" + s;
+                    out += "]";
+                }
+                out += "\n";
+            }
+        }
+        return out;
+    }
+
+    // Several units with waveforms, events, strobed words and two slow
+    // channels, one of them with a gap.
+    static PlxTestFile Mixed()
+    {
+        PlxTestFile f;
+        f.dsp = {{"DSP001", 1, 20}, {"DSP002", 2, 0}};
+        f.events = {{"Start", 3}, {"Strobed", 257}};
+        f.slow = {{"AD01", 1, 1000, 5, 1000}, {"AD02", 2, 1000, 0, 0}};
+        f.Spike(100, 1, 1, {1, 2, 3, 4, 5, 6, 7, 8});
+        f.Spike(150, 1, 0, {-1, -2, -3, -4, -5, -6, -7, -8});
+        f.Continuous(160, 1, {10, 11, 12, 13});
+        f.Spike(200, 2, 2, {9, 9, 9});
+        f.Event(250, 3, 0);
+        f.Strobed(260, 0x0123);
+        f.Continuous(280, 2, {20, 21});
+        f.Spike(300, 1, 1, {8, 7, 6, 5, 4, 3, 2, 1, 0, 0, 99});
+        f.Continuous(320, 1, {14, 15, 16, 17}); // 160 + 4 samples * 40 ticks: adjacent
+        f.Continuous(1000, 2, {22, 23});        // a gap
+        f.Event(1100, 3, 4);
+        f.Spike(1200, 7, 3);                     // no waveform, no DSP header
+        return f;
+    }
+};
+
+TEST_F(PlxTest, NamesOfNeuronsWaveformsAndEvents)
+{
+    PlxTestFile f;
+    f.Spike(10, 5, 2, {1, 2});
+    f.Spike(20, 5, 0, {3, 4});
+    f.Event(30, 3, 0);
+    f.Event(40, 3, 4);
+    f.Event(50, 9, 0);
+    f.Spike(60, 6, 27);
+    f.events = {{"Start", 3}};
+    auto doc = Read(f);
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_EQ(Names(doc->m_Neurons), (std::vector<std::string>{"sig005b", "sig005i", "sig006_27"}));
+    EXPECT_EQ(Names(doc->m_Waveforms), (std::vector<std::string>{"sig005b_wf", "sig005i_wf"}));
+    EXPECT_NE(Find(doc->m_Events, "Start"), nullptr);
+    EXPECT_NE(Find(doc->m_Events, "Start_4"), nullptr);
+    EXPECT_NE(Find(doc->m_Events, "Event009"), nullptr);
+    CPar* b = Find(doc->m_Neurons, "sig005b");
+    EXPECT_EQ(b->m_Channel, 5);
+    EXPECT_EQ(b->m_Unit, 2);
+    EXPECT_EQ(b->m_Timestamps, std::vector<int32_t>{10});
+
+    f.dsp = {{"DSP005", 5, 0}};
+    auto named = Read(f, "named.plx");
+    ASSERT_TRUE(named);
+    EXPECT_NE(Find(named->m_Neurons, "DSP005b"), nullptr);
+    EXPECT_NE(Find(named->m_Waveforms, "DSP005b_wf"), nullptr);
+    EXPECT_NE(Find(named->m_Neurons, "DSP005i"), nullptr);
+}
+
+TEST(PlexonNames, UnitSuffixesAndChannelGains)
+{
+    const std::vector<PlxDspHeader> dsp = {{"Left", 4, 0}, {"Right", 8, 25}};
+    struct Case {
+        int channel, unit;
+        const char* name;
+        int gain;
+    } cases[] = {{5, 1, "sig005a", 1}, {5, 26, "sig005z", 1}, {5, 0, "sig005i", 1}, {4, 3, "Leftc", 1},
+                 {8, 2, "Rightb", 25}, {12, 30, "sig012_30", 1}, {12, -1, "sig012_65535", 1}};
+    for (const Case& c : cases) {
+        std::string name;
+        int gain = -7;
+        MakePlexonSpikeName(dsp, c.channel, c.unit, name, gain);
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(gain, c.gain) << c.name;
+    }
+    std::string event;
+    MakePlexonEventName({{"Lever", 2}}, 2, 0, event);
+    EXPECT_EQ(event, "Lever");
+    MakePlexonEventName({{"Lever", 2}}, 12, 3, event);
+    EXPECT_EQ(event, "Event012_3");
+    EXPECT_EQ(IsPlexonSpikeType(1) + IsPlexonSpikeType(2) + IsPlexonSpikeType(3), 3);
+    EXPECT_EQ(IsPlexonSpikeType(4) + IsPlexonSpikeType(0), 0);
+}
+
+TEST_F(PlxTest, WaveformAndContinuousFactors)
+{
+    struct Case {
+        int version, bits, spikeMax, headerPreamp, dspGain;
+        double expected;
+    } cases[] = {
+        // Before 103 the header's bits and magnitudes are not read: 12 bits, 3000 mV.
+        {102, 16, 10000, 500, 20, 3000.0 / (20 * 2048.0 * 1000)},
+        // 103 and 104: the header's bits and magnitude, the default pre-amplifier gain.
+        {104, 16, 10000, 500, 20, 10000.0 / (20 * 32768.0 * 1000)},
+        // 105 and later: the header's pre-amplifier gain unless it is 0.
+        {105, 12, 3000, 500, 20, 3000.0 / (20 * 2048.0 * 500)},
+        {106, 12, 3000, 0, 20, 3000.0 / (20 * 2048.0 * 1000)},
+        // No positive DSP gain: gain 1.
+        {106, 12, 3000, 500, 0, 3000.0 / (1 * 2048.0 * 500)},
+    };
+    for (const Case& c : cases) {
+        PlxTestFile f;
+        f.version = c.version;
+        f.bitsPerSpikeSample = c.bits;
+        f.spikeMaxMV = c.spikeMax;
+        f.spikePreampGain = c.headerPreamp;
+        f.dsp = {{"D", 1, c.dspGain}};
+        f.Spike(5, 1, 1, {1});
+        auto doc = Read(f, "v" + std::to_string(c.version) + ".plx");
+        ASSERT_TRUE(doc) << Messages();
+        ASSERT_EQ(doc->m_Waveforms.size(), 1u);
+        EXPECT_DOUBLE_EQ(doc->m_Waveforms[0]->m_ADFactor, c.expected) << c.version;
+    }
+    // Without a DSP header the gain is 1 too.
+    PlxTestFile bare;
+    bare.Spike(5, 1, 1, {1});
+    auto doc = Read(bare, "bare.plx");
+    EXPECT_DOUBLE_EQ(doc->m_Waveforms[0]->m_ADFactor, 3000.0 / (1 * 2048.0 * 1000));
+
+    // Slow channels: max / (2^(bits-1) x preamp x gain); preamp above 1 from
+    // the header, else the NIDAQ default; gain 1 when not positive.
+    PlxTestFile slow;
+    slow.bitsPerSlowSample = 16;
+    slow.slowMaxMV = 10000;
+    slow.slow = {{"A", 1, 1000, 4, 50}, {"B", 2, 1000, -3, 1}};
+    slow.Continuous(0, 1, {1});
+    slow.Continuous(0, 2, {1});
+    m_Plexon.m_Plx_PreamplifierGain_NIDAQ = 200;
+    auto s = Read(slow, "slow.plx");
+    ASSERT_TRUE(s);
+    EXPECT_DOUBLE_EQ(Find(s->m_Continuous, "A")->m_ADFactor, 10000.0 / (32768.0 * 50 * 4));
+    EXPECT_DOUBLE_EQ(Find(s->m_Continuous, "B")->m_ADFactor, 10000.0 / (32768.0 * 200 * 1));
+    EXPECT_EQ(Find(s->m_Continuous, "A")->m_Y, 1000.0);
+}
+
+TEST_F(PlxTest, WaveformsArePaddedOrCutToThePointsPerWaveform)
+{
+    PlxTestFile f;
+    f.pointsPerWave = 4;
+    f.Spike(1, 1, 1, {5, 6});
+    f.Spike(2, 1, 1, {1, 2, 3, 4, 5, 6});
+    f.Spike(3, 1, 1); // no samples: a timestamp of the neuron only
+    auto doc = Read(f);
+    ASSERT_TRUE(doc) << Messages();
+    const CPar& wave = *doc->m_Waveforms[0];
+    EXPECT_EQ(wave.m_PointsPerWave, 4);
+    EXPECT_EQ(wave.m_Timestamps, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(wave.m_Samples, (std::vector<int16_t>{5, 6, 0, 0, 1, 2, 3, 4}));
+    EXPECT_EQ(doc->m_Neurons[0]->m_Timestamps, (std::vector<int32_t>{1, 2, 3}));
+
+    // A header asking for a million points keeps what a block can hold.
+    f.pointsPerWave = 1000000;
+    auto big = Read(f, "big.plx");
+    ASSERT_TRUE(big) << Messages();
+    EXPECT_EQ(big->m_Waveforms[0]->m_PointsPerWave, 512);
+    EXPECT_EQ(big->m_Waveforms[0]->m_Samples.size(), 1024u);
+
+    // Waveforms off: no waveform variable.
+    m_Plexon.m_ImpWf = 0;
+    auto off = Read(f, "off.plx");
+    EXPECT_TRUE(off->m_Waveforms.empty());
+}
+
+TEST_F(PlxTest, ContinuousBlocksBecomeFragmentsJoinedWhenAdjacent)
+{
+    PlxTestFile f;
+    f.slow = {{"AD", 1, 1000, 1, 1000}};
+    f.Continuous(0, 1, {1, 2});
+    f.Continuous(80, 1, {3, 4}); // 40 ticks a sample: adjacent
+    f.Continuous(400, 1, {5});
+    GetCoreOptions().m_ContVarMergeFragments = 1;
+    auto doc = Read(f);
+    ASSERT_TRUE(doc) << Messages();
+    const CPar& cont = *doc->m_Continuous[0];
+    EXPECT_EQ(cont.m_Timestamps, (std::vector<int32_t>{0, 400}));
+    EXPECT_EQ(cont.m_Ends, (std::vector<int32_t>{0, 4, 5}));
+    EXPECT_EQ(cont.m_Samples, (std::vector<int16_t>{1, 2, 3, 4, 5}));
+
+    GetCoreOptions().m_ContVarMergeFragments = 0;
+    auto apart = Read(f, "apart.plx");
+    EXPECT_EQ(apart->m_Continuous[0]->m_Timestamps, (std::vector<int32_t>{0, 80, 400}));
+
+    m_Plexon.m_ImpSlow = 0;
+    auto none = Read(f, "none.plx");
+    EXPECT_TRUE(none->m_Continuous.empty());
+}
+
+TEST_F(PlxTest, AContinuousChannelWithoutHeaderIsReportedOnce)
+{
+    PlxTestFile f;
+    f.slow = {{"AD", 1, 1000, 1, 1000}};
+    for (int i = 0; i < 5; ++i) {
+        f.Continuous(i * 1000, 3, {1, 2});
+        f.Continuous(i * 1000, 4, {1, 2});
+    }
+    auto doc = Read(f);
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_TRUE(doc->m_Continuous.empty());
+    ASSERT_EQ(m_Host.m_DataErrors.size(), 1u);
+    EXPECT_EQ(m_Host.m_DataErrors[0],
+              "Unable to import continuous variable with channel number 3.\nDid not find variable header\r\n"
+              "Unable to import continuous variable with channel number 4.\nDid not find variable header\r\n");
+}
+
+TEST_F(PlxTest, HeaderChecks)
+{
+    struct Case {
+        const char* name;
+        std::function<void(PlxTestFile&)> change;
+        const char* message;
+    } cases[] = {
+        {"version", [](PlxTestFile& f) { f.version = 100; },
+         "Unable to import file: unsupported old version (1.00) of Plexon data file"},
+        {"frequency", [](PlxTestFile& f) { f.frequency = 1000001; },
+         "Unable to import file: A/D frequency is invalid (1000001)"},
+        {"zero frequency", [](PlxTestFile& f) { f.frequency = 0; },
+         "Unable to import file: A/D frequency is invalid (0)"},
+        {"counts", [](PlxTestFile& f) { f.slowCount = -5; },
+         "Unable to import file: invalid (negative) number of channels in the file header"},
+        {"points", [](PlxTestFile& f) { f.pointsPerWave = 1000001; },
+         "Unable to import file: invalid number of points in the waveform in file header"},
+        {"headers", [](PlxTestFile& f) { f.dspCount = 3; },
+         "Unable to import file: file is too short to contain all the channel headers."},
+    };
+    for (const Case& c : cases) {
+        PlxTestFile f;
+        c.change(f);
+        EXPECT_EQ(Read(f, std::string(c.name) + ".plx"), nullptr) << c.name;
+        EXPECT_EQ(LastMessage(), c.message);
+    }
+    std::string bytes = PlxTestFile().Build().Str();
+    EXPECT_EQ(Open(Write("short.plx", bytes.substr(0, 7503))), nullptr);
+    EXPECT_EQ(LastMessage(), "File is too short to be a valid Plexon data file");
+    bytes[0] = 'X';
+    EXPECT_EQ(Open(Write("magic.plx", bytes)), nullptr);
+    EXPECT_EQ(LastMessage(), "Unable to import file: invalid Plexon data file");
+    EXPECT_EQ(Open(PathOf("missing.plx")), nullptr);
+    EXPECT_EQ(LastMessage(), "Unable to read data from file: file '" + PathOf("missing.plx") + "' does not exist.");
+}
+
+TEST_F(PlxTest, BlockChecksRefuseTheFile)
+{
+    struct Case {
+        PlxTestFile::Block block;
+        const char* message;
+    } cases[] = {
+        {{6, 0, 5, 1, 0, 0, 0, {}}, "Unable to import file: invalid record type 6 at file position 7552."},
+        {{1, 0, 5, 10001, 0, 0, 0, {}}, "Unable to import file: invalid channel number 10001 at file position 7552"},
+        {{1, 0, 5, -1, 0, 0, 0, {}}, "Unable to import file: invalid channel number -1 at file position 7552"},
+        {{1, 0, 5, 1, 1, 2, 300, {}}, "Unable to import file: invalid buffer size 600 at file position 8752"},
+        {{1, 0, 5, 1, 1, 1, -4, {}}, "Unable to import file: invalid buffer size -4 at file position 7544"},
+        // Samples running past the end of the file.
+        {{1, 0, 5, 1, 1, 1, 8, {1, 2}}, "Unable to import file: invalid buffer size 8 at file position 7568"},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        PlxTestFile f;
+        f.Spike(1, 1, 1, {1, 2, 3, 4, 5, 6, 7, 8}); // 16 + 16 bytes from 7504
+        f.blocks.push_back(c.block);
+        EXPECT_EQ(Read(f, "b" + std::to_string(i++) + ".plx"), nullptr) << c.message;
+        EXPECT_EQ(LastMessage(), c.message);
+    }
+}
+
+TEST_F(PlxTest, ABadTimestampEndsTheReadingButKeepsWhatCameBefore)
+{
+    PlxTestFile f;
+    f.Spike(100, 1, 1);
+    f.Spike(200, 1, 1);
+    f.Spike(-5, 1, 1);
+    f.Spike(300, 1, 1);
+    auto doc = Read(f);
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_EQ(doc->m_Neurons[0]->m_Timestamps, (std::vector<int32_t>{100, 200}));
+    EXPECT_EQ(m_App.m_Messages.at(0).text, "Negative timestamp (or timestamp exceeding 32-bit number maximum)\n-5 at "
+                                           "file position 7552.\n\nSkipping the rest of the file.");
+
+    f.blocks[2].timestamp = 250;
+    f.blocks[2].upperByte = 1;
+    m_App.m_Messages.clear();
+    auto upper = Read(f, "upper.plx");
+    ASSERT_TRUE(upper);
+    EXPECT_EQ(upper->m_Neurons[0]->m_Timestamps, (std::vector<int32_t>{100, 200}));
+    EXPECT_EQ(m_App.m_Messages.at(0).text, "Timestamp at file position 7552 exceeds maximum timestamp supported by "
+                                           "Velmora.\n\nSkipping the rest of the file.");
+}
+
+TEST_F(PlxTest, AFileOfOnlyTheHeaderGivesAnEmptyDocument)
+{
+    PlxTestFile f;
+    f.comment = "just the header";
+    const std::string path = Write("empty.plx", f.Build());
+    ASSERT_EQ(std::filesystem::file_size(path), 7504u);
+    auto doc = Open(path);
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_EQ(doc->m_Comment, "just the header");
+    EXPECT_EQ(doc->m_TimestampFrequency, 40000.0);
+    EXPECT_EQ(doc->m_PointsBeforeThreshold, 2);
+    EXPECT_TRUE(doc->m_Neurons.empty());
+    EXPECT_TRUE(doc->m_Markers.empty());
+    EXPECT_EQ(Names(doc->m_Intervals), std::vector<std::string>{"AllFile"});
+    EXPECT_DOUBLE_EQ(doc->m_FileSizeMB, 7504e-6);
+}
+
+TEST_F(PlxTest, TwoPassReadingGivesTheSameDocument)
+{
+    const PlxTestFile f = Mixed();
+    // A file larger than a third of the free memory is read twice.
+    PlxTestFile big = f;
+    // 1 MB of continuous data makes the size in MB 1.
+    big.slow.push_back({"Big", 9, 1000, 1, 1000});
+    for (int i = 0; i < 2100; ++i)
+        big.Continuous(5000 + i * 20000, 9, std::vector<int16_t>(256, static_cast<int16_t>(i)));
+    m_Memory.m_AvailableMB = 2;
+    auto two = Read(big, "two.plx");
+    m_Memory.m_AvailableMB = 8000;
+    auto ref = Read(big, "ref.plx");
+    ASSERT_TRUE(two) << Messages();
+    ASSERT_TRUE(ref);
+    EXPECT_EQ(Dump(*two), Dump(*ref));
+    EXPECT_EQ(Find(two->m_Continuous, "Big")->m_Samples.size(), 2100u * 256);
+}
+
+TEST_F(PlxTest, AFileTooBigForMemoryDropsWhatItMust)
+{
+    const PlxTestFile f = Mixed();
+    std::string path = Write("f.plx", f.Build());
+    // Make it look like 50 MB against no free memory at all.
+    std::filesystem::resize_file(path, 50 * 1048576);
+    m_Memory.m_AvailableMB = 0;
+    auto doc = Open(path);
+    // The padding is a run of zero blocks of type 0: refused, after the messages.
+    EXPECT_EQ(doc, nullptr);
+    EXPECT_EQ(m_App.m_Messages.at(0).text, "File is too big to fit into RAM.\nVelmora will try to import sorted "
+                                           "timestamps, events and A/D data only.");
+    m_App.m_Messages.clear();
+    m_Plexon.m_ImpADBig = 0;
+    Open(path);
+    EXPECT_EQ(m_App.m_Messages.at(0).text,
+              "File is too big to fit into RAM.\nVelmora will try to import sorted timestamps and events only.");
+    m_App.m_Messages.clear();
+    m_Plexon = CPlexonImportOptions();
+    m_Plexon.m_Unsorted = m_Plexon.m_ImpWf = m_Plexon.m_ImpSlow = 0;
+    Open(path);
+    EXPECT_EQ(m_App.m_Messages.size(), 1u) << Messages(); // only the refusal of the padding
+}
+
+TEST_F(PlxTest, TooBigForMemoryKeepsSortedUnitsEventsAndContinuous)
+{
+    PlxTestFile f = Mixed();
+    // Enough real blocks to pass a megabyte.
+    for (int i = 0; i < 70000; ++i)
+        f.Spike(2000 + i * 10, 1, 1, {1, 2, 3, 4, 5, 6, 7, 8});
+    m_Memory.m_AvailableMB = 0;
+    auto doc = Read(f);
+    // 2 MB > 0 + 40 is false: all kept, but read in two passes.
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_FALSE(doc->m_Waveforms.empty());
+    m_Memory.m_AvailableMB = -40;
+    auto small = Read(f, "small.plx");
+    ASSERT_TRUE(small) << Messages();
+    EXPECT_TRUE(small->m_Waveforms.empty());
+    EXPECT_EQ(Find(small->m_Neurons, "DSP001i"), nullptr);
+    EXPECT_NE(Find(small->m_Neurons, "DSP001a"), nullptr);
+    EXPECT_EQ(small->m_Continuous.size(), 2u);
+    EXPECT_NE(Find(small->m_Events, "Start"), nullptr);
+}
+
+TEST_F(PlxTest, CancelLeavesNoDocument)
+{
+    PlxTestFile f;
+    for (int i = 0; i < 1000; ++i)
+        f.Spike(i, 1, 1);
+    // The progress pumps once when it begins, again at the 100th block:
+    // Esc pressed then stops the reader.
+    m_App.m_CancelOnPump = 2;
+    EXPECT_EQ(Read(f), nullptr);
+    EXPECT_TRUE(m_App.m_Messages.empty()) << Messages();
+    EXPECT_FALSE(m_App.m_ProgressActive);
+    EXPECT_EQ(m_App.m_WaitCursorDepth, 0);
+}
+
+TEST_F(PlxTest, EveryTruncationReadsOrRefusesCleanly)
+{
+    const std::string whole = Mixed().Build().Str();
+    // Around the end of the file header and through every block.
+    const size_t blocks = 7504 + 2 * 1020 + 4 * 296;
+    for (size_t n = 7490; n <= whole.size(); n = (n == 7520 ? blocks - 8 : n + 1)) {
+        m_App.m_Messages.clear();
+        auto doc = Open(Write("cut.plx", whole.substr(0, n)));
+        if (!doc) {
+            EXPECT_FALSE(m_App.m_Messages.empty()) << n;
+        }
+    }
+}
+
+} // namespace
