@@ -4,6 +4,9 @@
 #include "app/ControlPanel.h"
 #include "app/DirGrid.h"
 #include "app/QelApp.h"
+#include "analyses/AnalysisCommands.h"
+#include "analyses/AnalysisTypes.h"
+#include "document/QelDoc.h"
 #include "platform/Helpers.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/SettingsProfile.h"
@@ -322,6 +325,28 @@ void CMainFrame::CreateMenus() {
         m_ControlPanel->SelectPane(i);
     });
   }
+
+  // One entry per analysis type, for the document of the active window.
+  QMenu* analysis = menuBar()->addMenu(QStringLiteral("&Analysis"));
+  QMenu* select = analysis->addMenu(QStringLiteral("Select Analysis Type"));
+  for (int type = 0; type < kAnalysisTypeCount; ++type) {
+    const AnalysisTypeInfo* info = GetAnalysisTypeInfo(type);
+    if (!info || !info->m_MenuText || !info->m_CommandId)
+      continue;
+    QAction* a = select->addAction(QString::fromLatin1(info->m_MenuText));
+    const int id = info->m_CommandId;
+    a->setData(id);
+    connect(a, &QAction::triggered, this, [id] {
+      if (CQelApp* app = CQelApp::Get())
+        OnSelectAnalysisCommand(app->GetActiveDoc(), id);
+    });
+  }
+  connect(select, &QMenu::aboutToShow, this, [select] {
+    CQelApp* app = CQelApp::Get();
+    CQelDoc* doc = app ? app->GetActiveDoc() : nullptr;
+    for (QAction* a : select->actions())
+      a->setEnabled(doc && IsAnalysisCommandEnabled(*doc, a->data().toInt()));
+  });
 
   QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
   QAction* tile = window->addAction(QStringLiteral("Tile Vertically"));

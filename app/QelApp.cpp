@@ -9,7 +9,9 @@
 #include "app/MainFrame.h"
 #include "app/SeException.h"
 #include "app/Splash.h"
+#include "analyses/AnalysisTypes.h"
 #include "block/Block.h"
+#include "views/graph/QelView.h"
 #include "analyses/numeric/ColorTables.h"
 #include "graphics/Element.h"
 #include "io/import/ImportFileType.h"
@@ -18,6 +20,7 @@
 #include "platform/gui/StatusProgress.h"
 #include "platform/MemoryStatus.h"
 #include "platform/Options.h"
+#include "document/QelDoc.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -32,6 +35,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -241,20 +245,18 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   CreateVarSelBar();
   InstallDataFileOpening(*this);
 
-  // 14. The command line: no empty document at start; open the file if one is given.
-  if (m_CmdInfo.m_ShellCommand == CCommandLineInfoEx::FileOpen ||
-      m_CmdInfo.m_ShellCommand == CCommandLineInfoEx::FilePrint) {
-    // Further data files on the command line are merged into the first.
-    if (!OpenDocumentFile(m_CmdInfo.m_FileName)) {
-      CloseSplash();
-      ShowMessage("Unable to process command line");
-      return false;
-    }
-  }
-
   // 15. Show the main window; the splash goes.
   m_MainFrame->RestorePlacementAndShow();
   CloseSplash();
+
+  // 14. The command line: no empty document at start; open the file if one is
+  // given. The main window is shown first, so a file that cannot be read
+  // leaves the program running with the reader's reason on screen.
+  if (m_CmdInfo.m_ShellCommand == CCommandLineInfoEx::FileOpen ||
+      m_CmdInfo.m_ShellCommand == CCommandLineInfoEx::FilePrint) {
+    // Further data files on the command line are merged into the first.
+    OpenDocumentFile(m_CmdInfo.m_FileName);
+  }
 
   // 16. First run of this user: offer to look for a newer version.
   if (m_Profile->GetProfileInt("General", "FirstTime", 1) != 0) {
@@ -698,7 +700,19 @@ void CQelApp::RefreshFileFilter() {
 
 void CQelApp::NotAvailableYet(const std::string& what) { ShowMessage("%s: not available yet", what.c_str()); }
 
-void CQelApp::SelectAnalysis(CQelDoc*, int) { NotAvailableYet("New analysis window"); }
+void CQelApp::SelectAnalysis(CQelDoc* document, int analysisType) {
+  if (!document)
+    document = GetActiveDoc();
+  if (!m_MainFrame || !IsValidDocument(document) || !GetAnalysisTypeInfo(analysisType))
+    return;
+  // A new window waits for a computation that is pumping events.
+  if (IsBusy()) {
+    RunWhenIdle([this, document, analysisType] { SelectAnalysis(document, analysisType); });
+    return;
+  }
+  auto* view = new CQelView(document, analysisType);
+  m_MainFrame->AddChildFrame(m_GraphTemplate->CreateFrame(view, document));
+}
 
 void CQelApp::StartScriptEditor(const std::string&, int) { NotAvailableYet("Velmora Script Editor"); }
 
