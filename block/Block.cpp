@@ -368,31 +368,63 @@ void CBlock::SetYAxisTitle(const std::string& text, int create)
 // ---------------------------------------------------------------------------
 // Type change
 
-void CBlock::ChangeFunction(CParList& list)
+std::unique_ptr<CBlock> CBlock::MakeFunctionBlock(int type, CQelDoc* doc, IBlockView* view, int useDefAxisLabels)
 {
-    if (list.empty() || !list.front())
-        return;
-    const int type = list.front()->m_IntValue;
     auto fresh = std::make_unique<CBlock>(DRect(1.25, 2.0, 7.25, 7.0), type, 96.0);
-    fresh->m_pView = m_pView;
-    fresh->m_pDoc = m_pDoc;
+    fresh->m_pView = view;
+    fresh->m_pDoc = doc;
     if (!fresh->LoadDefaultTemplate()) {
-        fresh->SetFunction(type, m_pDoc);
+        fresh->SetFunction(type, doc);
         fresh->SetDefaultAxisTitles();
     }
     fresh->m_Name = "None";
-    if (GetCoreOptions().m_UseDefAxisLabels) {
+    if (useDefAxisLabels) {
         fresh->SetXAxisTitle("<DefXLabel>", 1.0);
         fresh->SetYAxisTitle("<DefYLabel>", 1);
     }
-    fresh->ResolveVariableParameters(m_pDoc, 1, 1);
+    fresh->ResolveVariableParameters(doc, 1, 1);
     fresh->AdjustRangesToDocument();
+    return fresh;
+}
+
+void CBlock::FillFunctionParameters(int type, IDocData* doc, int useDefAxisLabels, ParList& list)
+{
+    auto fresh = MakeFunctionBlock(type, dynamic_cast<CQelDoc*>(doc), GetValidView(), useDefAxisLabels);
+    fresh->FillParameterList(list);
+}
+
+CElement* CBlock::ChangeFunction(ParList& list)
+{
+    if (list.empty() || !list.front())
+        return this;
+    const int type = list.front()->m_IntValue;
+    auto fresh = MakeFunctionBlock(type, m_pDoc, GetValidView(), GetCoreOptions().m_UseDefAxisLabels);
     fresh->m_ApplyRecalculates = 0;
     fresh->ApplyParameterList(list);
     fresh->m_ApplyRecalculates = 1;
+    IBlockView* view = GetValidView();
+    if (!view)
+        return this;
     // The view may replace this block: nothing of it is touched after this.
-    if (IBlockView* view = GetValidView())
-        view->ApplyBlock(*fresh);
+    // The page it sat on tells which block is shown now.
+    CParent* page = GetParent();
+    view->ApplyBlock(*fresh);
+    if (!page)
+        return this;
+    for (CElement* child : page->m_Children)
+        if (child && child->GetKind() == KIND_BLOCK)
+            return child;
+    return nullptr;
+}
+
+IDocData* CBlock::GetBlockDocument()
+{
+    return m_pDoc;
+}
+
+IGridView* CBlock::GetBlockView()
+{
+    return dynamic_cast<IGridView*>(GetValidView());
 }
 
 // ---------------------------------------------------------------------------

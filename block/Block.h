@@ -13,10 +13,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "analyses/ParameterList.h"
+#include "block/ControlGridModel.h"
 #include "graphics/GraphBlock.h"
 #include "graphics/Parent.h"
 
@@ -49,7 +51,7 @@ struct CGraphRecord {
     CRect yAxisRect[2];
 };
 
-class CBlock : public CParent, public IGraphBlock {
+class CBlock : public CParent, public IGraphBlock, public IGridBlock {
     QEL_DECLARE_SERIAL(CBlock);
 
 public:
@@ -103,9 +105,15 @@ public:
     void SetTitleText(const std::string& text);
     void SetXAxisTitle(const std::string& text, double multiplier);
     void SetYAxisTitle(const std::string& text, int create);
+    // ---- What the parameter grid uses (IGridBlock) ----
+    IDocData* GetBlockDocument() override;
+    IGridView* GetBlockView() override;
+    // The list a new window of the type would start with; this block stays.
+    void FillFunctionParameters(int type, IDocData* doc, int useDefAxisLabels, ParList& list) override;
     // Replaces the block (through its view) by a new block of the type chosen
-    // in the edited list, which is then applied to it.
-    void ChangeFunction(CParList& list);
+    // in the edited list, which is then applied to it. Returns the block the
+    // view shows afterwards (null when it cannot be told).
+    CElement* ChangeFunction(ParList& list) override;
     // First parameter of exactly this name, null when none.
     CPar* FindParameter(const char* name) const;
     void SetLayoutMode(int mode);
@@ -166,6 +174,20 @@ public:
     void ReadExtraParameters();
     std::string GetTemplateDataFile();
     void GetTemplateVariableNames(std::vector<std::string>& names) const;
+
+    // ---- Numerical result tables ----
+    // Results: header row 0, value rows 1..GetResultRowCount(), columns
+    // 1..GetResultColumnCount() (column 0 is the view's own). 1 when the cell
+    // exists (its text may be empty); value gets the number shown, 0 for none.
+    int GetResultColumnCount() const;
+    int GetResultRowCount() const;
+    int GetResultCell(int row, int column, std::string& text, double* value = nullptr) const;
+    // Summary: column 0 names the rows, columns 1.. are the graphs; header
+    // row 1, value rows 2..GetSummaryRowCount() (row 0 is the view's own).
+    // 1 when a text was produced (a NaN gives an empty one).
+    int GetSummaryColumnCount() const;
+    int GetSummaryRowCount() const;
+    int GetSummaryCell(int column, int row, std::string& text) const;
 
     // ---- X range commands (each records a snapshot, then recalculates) ----
     void DecreaseXRange();
@@ -260,6 +282,10 @@ protected:
 
 private:
     struct MatrixGeometry;
+
+    // A new block of the type as a type change builds it, before the edited
+    // list is applied.
+    static std::unique_ptr<CBlock> MakeFunctionBlock(int type, CQelDoc* doc, IBlockView* view, int useDefAxisLabels);
 
     void Init(int type);
     CText* FindTextChild(const char* name) const;
