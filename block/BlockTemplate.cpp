@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -53,6 +54,35 @@ void ExchangeLabel(CArchive& ar, CText* label)
             label->m_FontSize = size;
         label->UpdateFont(0);
     }
+}
+
+// Placed geometry beyond this many inches, or not a number, marks a corrupt
+// stream: nothing drawn is that large, and pixel arithmetic on it overflows.
+constexpr double kMaxInches = 1.0e5;
+
+bool IsFiniteRect(const DRect& r)
+{
+    return std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) && std::isfinite(r.bottom);
+}
+
+bool IsRectWithin(const DRect& r, double limit)
+{
+    return IsFiniteRect(r) && std::fabs(r.left) <= limit && std::fabs(r.top) <= limit &&
+           std::fabs(r.right) <= limit && std::fabs(r.bottom) <= limit;
+}
+
+void CheckGeometry(const CElement* element)
+{
+    if (!element)
+        return;
+    const auto* parent = dynamic_cast<const CParent*>(element);
+    if (!IsRectWithin(element->m_Rect, kMaxInches) || !IsFiniteRect(element->m_Anchor) ||
+        (parent && !IsFiniteRect(parent->m_DataRect)))
+        throw CArchiveException(CArchiveException::generic,
+                                "The element \"" + element->m_Name + "\" has no valid position");
+    if (parent)
+        for (const CElement* child : parent->m_Children)
+            CheckGeometry(child);
 }
 
 std::string g_SnapshotFolder;
@@ -225,6 +255,12 @@ void CBlock::Serialize(CArchive& ar)
     }
 
     RefreshTextChildren();
+    CheckGeometry(this);
+    CheckGeometry(m_pModelGraph);
+    CheckGeometry(m_pColLabel);
+    CheckGeometry(m_pRowLabel);
+    if (!IsRectWithin(m_CellMargins, kMaxInches) || !std::isfinite(m_WHRatio))
+        throw CArchiveException(CArchiveException::generic, "The block's layout is not valid");
     if (m_Params.size() >= 4 && m_pDoc && m_Type == 0 && GetParameterInt(m_Params, "XMin/XMax type", 1) == 0) {
         SetParameterDouble(m_Params, "XMin (sec)", m_pDoc->TicksToSeconds(m_pDoc->m_StartTick));
         SetParameterDouble(m_Params, "XMax (sec)", m_pDoc->TicksToSeconds(m_pDoc->m_EndTick));

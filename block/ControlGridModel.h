@@ -49,9 +49,9 @@ public:
     virtual ~IGridViewerElement() = default;
     virtual int IsAnimationMode() const { return 0; }
     virtual void OnParameterCommand(int index) = 0;
-    virtual void SetClickTarget(int choice) {}
-    virtual void SetChoiceFlag(int flag) {}
-    virtual void SetKeepViewFlag(int flag) {}
+    virtual void SetClickTarget(int /*choice*/) {}
+    virtual void SetChoiceFlag(int /*flag*/) {}
+    virtual void SetKeepViewFlag(int /*flag*/) {}
 };
 
 // The dialogs that edit a list parameter from its button.

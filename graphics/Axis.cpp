@@ -7,6 +7,7 @@
 #include "platform/Archive.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 QEL_IMPLEMENT_DYNAMIC(CAxis, CElement);
@@ -181,6 +182,22 @@ void CAxis::ApplyScaleParameters(const CParList& list, size_t i)
     m_LineColor = static_cast<COLORREF>(list[i + 13]->GetInt());
     m_TickSize = list[i + 14]->GetDouble();
     m_TicksStyle = list[i + 15]->GetInt();
+}
+
+int CAxis::SumPixels(std::initializer_list<long long> terms)
+{
+    long long sum = 0;
+    for (long long t : terms)
+        sum += t; // each term is an int: a few of them never overflow
+    return static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
+}
+
+int CAxis::TextPixels(int chars, int charPixels, int percent)
+{
+    // A million characters is beyond any label; the bound keeps the product
+    // inside 64 bits.
+    const long long n = std::clamp(chars, 0, 1 << 20);
+    return SumPixels({n * charPixels * percent / 100});
 }
 
 void CAxis::SerializeLabelPart(CArchive& ar)

@@ -1,4 +1,5 @@
 #pragma once
+#include <initializer_list>
 // What the X and Y axes of a graph share: the label with its tokens, the
 // numbers, the line and ticks, the tick steps and the density rules that
 // thin them out when the axis is short. Distances and sizes are in points.
@@ -113,6 +114,11 @@ protected:
     static void KeepIfClose(double& stored, double computed);
     // Points to pixels at the axis's scale.
     int Px(double points) const { return InchesToPixels(points / 72.0); }
+    // Layout sums of pixel sizes, which stored sizes of any magnitude push
+    // beyond the int range: added wide, then limited to it.
+    static int SumPixels(std::initializer_list<long long> terms);
+    // The width of chars characters of charPixels each, at percent of it.
+    static int TextPixels(int chars, int charPixels, int percent);
     // The tick format applied to v, trailing zeros cut.
     std::string TickText(double v) const;
     // The steps for the range lo..hi in shown units; fixed steps that are not

@@ -49,8 +49,14 @@ void CParent::SerializeParentPart(CArchive& ar)
     }
     EnsureElementClassesLinked();
     DeleteChildren();
-    // Children read before an error stay owned by this parent.
-    ar.ReadObjectArray(m_Children);
+    // Children read before an error stay owned by this parent; the places
+    // of those not read are dropped, so no caller meets a null child.
+    try {
+        ar.ReadObjectArray(m_Children);
+    } catch (...) {
+        std::erase(m_Children, nullptr);
+        throw;
+    }
     std::erase(m_Children, nullptr);
     int32_t selected = 0;
     ar >> selected;

@@ -92,9 +92,9 @@ void CXAxis::ComputeTicks()
 
 void CXAxis::UpdateMargins(int widthPixels)
 {
-    const int labelOverhang = m_LabelWidth / 2 - widthPixels / 2;
-    m_LeftMargin = std::max(m_LeftOverhang, labelOverhang) + 1;
-    m_RightMargin = std::max(m_RightOverhang, labelOverhang) + 1;
+    const int labelOverhang = SumPixels({m_LabelWidth / 2, -(widthPixels / 2)});
+    m_LeftMargin = SumPixels({std::max(m_LeftOverhang, labelOverhang), 1});
+    m_RightMargin = SumPixels({std::max(m_RightOverhang, labelOverhang), 1});
 }
 
 void CXAxis::UpdateLayout()
@@ -103,7 +103,7 @@ void CXAxis::UpdateLayout()
         m_LeftMargin = m_RightMargin = m_TickRise = 0;
         return;
     }
-    m_LabelWidth = CharCount(m_Label) * Px(m_LabelSize) * 65 / 100;
+    m_LabelWidth = TextPixels(CharCount(m_Label), Px(m_LabelSize), 65);
     m_LabelLineHeight = InchesToPixels(m_LabelSize * 1.1 / 72.0);
     double lo = 0.0;
     double hi = 1.0;
@@ -118,25 +118,25 @@ void CXAxis::UpdateLayout()
     if (std::isfinite(s) && hi != lo) {
         const int charPixels = Px(m_NumSize);
         ForEachTick(m_FirstMajorTick, m_MajorStep, hi + 1e-20, false, [&](double v, int) {
-            const int x = RoundToNearest((v - lo) * s) + gl;
-            const int w = CharCount(TickText(v)) * charPixels * 5 / 10;
-            smallest = std::min(smallest, x - w / 2);
-            largest = std::max(largest, x + w / 2);
+            const int x = SumPixels({RoundToNearest((v - lo) * s), gl});
+            const int w = TextPixels(CharCount(TickText(v)), charPixels, 50);
+            smallest = std::min(smallest, SumPixels({x, -(w / 2)}));
+            largest = std::max(largest, SumPixels({x, w / 2}));
             widest = std::max(widest, w);
         });
     }
     m_WidestNumber = widest / m_PixelsPerInch;
     const bool any = smallest != INT_MAX;
-    m_LeftOverhang = any ? std::max(0, gl - smallest) : 0;
-    m_RightOverhang = any ? std::max(0, largest - gr) : 0;
-    UpdateMargins(gr - gl);
+    m_LeftOverhang = any ? std::max(0, SumPixels({gl, -static_cast<long long>(smallest)})) : 0;
+    m_RightOverhang = any ? std::max(0, SumPixels({largest, -static_cast<long long>(gr)})) : 0;
+    UpdateMargins(SumPixels({gr, -static_cast<long long>(gl)}));
 
     const int t = Px(m_TickSize);
     m_TickRise = m_TicksStyle == XTICKS_UP || m_TicksStyle == XTICKS_BOTH ? t : 0;
     const int down = m_TicksStyle == XTICKS_UP || m_TicksStyle == XTICKS_NONE ? 0 : t;
-    int h = down + Px(m_LineThickness) / 2 + 1;
-    if (Effective(m_ShowNumerics) > 0) h += Px(m_NumSize) + Px(m_NumericsDistance);
-    if (Effective(m_ShowLabel) > 0) h += Px(m_LabelDistance) + m_LabelLineHeight;
+    int h = SumPixels({down, Px(m_LineThickness) / 2, 1});
+    if (Effective(m_ShowNumerics) > 0) h = SumPixels({h, Px(m_NumSize), Px(m_NumericsDistance)});
+    if (Effective(m_ShowLabel) > 0) h = SumPixels({h, Px(m_LabelDistance), m_LabelLineHeight});
     m_Rect.bottom = m_Rect.top + h / m_PixelsPerInch;
     // The anchor's height follows, so extents and fitting see the new size.
     UpdateAnchor();

@@ -217,7 +217,7 @@ int CYAxis::MeasureNumbers()
     ComputeTicks();
     const int T = InchesToPixels(m_Rect.top);
     const int B = InchesToPixels(m_Rect.bottom);
-    const double scale = (B - T) / (m_Maximum - m_Minimum);
+    const double scale = (static_cast<double>(B) - T) / (m_Maximum - m_Minimum);
     const int charPixels = Px(m_NumSize);
     const int lineHeight = InchesToPixels(m_NumSize * 1.1 / 72.0);
     const int halfHeight = InchesToPixels(m_NumSize / 144.0);
@@ -226,29 +226,30 @@ int CYAxis::MeasureNumbers()
     int widest = 0;
     if (std::isfinite(scale) && m_Maximum != m_Minimum) {
         ForEachTick(m_FirstMajorTick, m_MajorStep, m_Maximum + 1e-20, false, [&](double v, int) {
-            const int w = CharCount(TickText(v)) * charPixels * 65 / 100;
-            const int top = B - TruncatePixels((v - m_Minimum) * scale) - halfHeight;
+            const int w = TextPixels(CharCount(TickText(v)), charPixels, 65);
+            const int top = SumPixels({B, -static_cast<long long>(TruncatePixels((v - m_Minimum) * scale)),
+                                       -static_cast<long long>(halfHeight)});
             highest = std::min(highest, top);
-            lowest = std::max(lowest, top + lineHeight);
+            lowest = std::max(lowest, SumPixels({top, lineHeight}));
             widest = std::max(widest, w);
         });
     }
     m_WidestNumber = widest / m_PixelsPerInch;
     const bool any = highest != INT_MAX;
-    m_TopOverhang = any ? std::max(0, T - highest) : 0;
-    m_BottomOverhang = any ? std::max(0, lowest - B) : 0;
+    m_TopOverhang = any ? std::max(0, SumPixels({T, -static_cast<long long>(highest)})) : 0;
+    m_BottomOverhang = any ? std::max(0, SumPixels({lowest, -static_cast<long long>(B)})) : 0;
     if (!m_ColorScaleMode) return widest;
 
     ComputeColorScaleTicks(4);
     int colorWidest = 0;
     ForEachTick(m_ColorScaleFirstTick, m_ColorScaleStep, m_ColorScaleMax + 1e-10, false, [&](double v, int) {
-        colorWidest = std::max(colorWidest, CharCount(FormatTickLabel(m_ColorScaleFormat, v)) * charPixels * 65 / 100);
+        colorWidest = std::max(colorWidest, TextPixels(CharCount(FormatTickLabel(m_ColorScaleFormat, v)), charPixels, 65));
     });
     m_ColorScaleNumberWidth = colorWidest;
     m_TopOverhang = std::max(m_TopOverhang, lineHeight / 2);
     m_BottomOverhang = std::max(m_BottomOverhang, lineHeight / 2);
     m_ColorBarWidth = InchesToPixels(m_NumSize * 1.5 / 72.0);
-    return m_ColorBarWidth + m_ColorScaleNumberWidth + widest + charPixels * 65 / 100;
+    return SumPixels({m_ColorBarWidth, m_ColorScaleNumberWidth, widest, TextPixels(1, charPixels, 65)});
 }
 
 void CYAxis::MeasureAllGraphs(const CParList& results, int firstGraph, int type)
@@ -323,10 +324,10 @@ int CYAxis::GetLeftOnlyWidth() const
 
 void CYAxis::UpdateMargins(int heightPixels)
 {
-    m_TopMargin = m_TopOverhang + 1;
-    m_BottomMargin = m_BottomOverhang + 1;
+    m_TopMargin = SumPixels({m_TopOverhang, 1});
+    m_BottomMargin = SumPixels({m_BottomOverhang, 1});
     if (heightPixels < m_LabelLength) {
-        const int half = (m_LabelLength - heightPixels) / 2;
+        const int half = SumPixels({m_LabelLength, -static_cast<long long>(heightPixels)}) / 2;
         m_TopMargin = std::max(m_TopMargin, half);
         m_BottomMargin = std::max(m_BottomMargin, half);
     }
@@ -339,18 +340,18 @@ void CYAxis::UpdateLayout()
         return;
     }
     const std::string label = TrimBlanks(m_Label);
-    m_LabelLength = label.empty() ? 0 : CharCount(label) * Px(m_LabelSize) * 65 / 100;
+    m_LabelLength = label.empty() ? 0 : TextPixels(CharCount(label), Px(m_LabelSize), 65);
     m_LabelLineHeight = InchesToPixels(m_LabelSize * 1.1 / 72.0);
     ComputeTicks();
     // The common width is that of the widest graph of the window; a graph
     // measured alone needs at least its own.
     const int widest = std::max(m_CommonWidestNumber, MeasureNumbers());
-    UpdateMargins(InchesToPixels(m_Rect.bottom) - InchesToPixels(m_Rect.top));
+    UpdateMargins(SumPixels({InchesToPixels(m_Rect.bottom), -static_cast<long long>(InchesToPixels(m_Rect.top))}));
     const int t = Px(m_TickSize);
     m_RightMargin = m_TicksStyle == YTICKS_RIGHT || m_TicksStyle == YTICKS_BOTH ? t : 0;
-    int w = (m_TicksStyle == YTICKS_RIGHT || m_TicksStyle == YTICKS_NONE ? 0 : t) + Px(m_LineThickness) / 2 + 1;
-    if (Effective(m_ShowNumerics) > 0) w += Px(m_NumericsDistance) + widest;
-    if (Effective(m_ShowLabel) > 0 && !label.empty()) w += Px(m_LabelDistance) + m_LabelLineHeight + 1;
+    int w = SumPixels({m_TicksStyle == YTICKS_RIGHT || m_TicksStyle == YTICKS_NONE ? 0 : t, Px(m_LineThickness) / 2, 1});
+    if (Effective(m_ShowNumerics) > 0) w = SumPixels({w, Px(m_NumericsDistance), widest});
+    if (Effective(m_ShowLabel) > 0 && !label.empty()) w = SumPixels({w, Px(m_LabelDistance), m_LabelLineHeight, 1});
     m_Rect.left = m_Rect.right - w / m_PixelsPerInch;
     // The anchor's width follows, so extents and fitting see the new size.
     UpdateAnchor();
@@ -383,7 +384,7 @@ void CYAxis::Draw(IDrawingContext& dc)
     const int B = InchesToPixels(m_Rect.bottom);
     const int X = InchesToPixels(m_Rect.right);
     ComputeTicks();
-    const double scale = (B - T) / (m_Maximum - m_Minimum);
+    const double scale = (static_cast<double>(B) - T) / (m_Maximum - m_Minimum);
     // A range of zero width has no scale: the line alone is drawn.
     const bool scaled = std::isfinite(scale) && m_Maximum != m_Minimum;
     if (scaled) ApplyDensityRules(scale);
@@ -587,7 +588,7 @@ void CYAxis::UpdatePosition(int)
     case ALIGN_FAR: m_Rect.left = x - w; m_Rect.right = x; break;
     default: break;
     }
-    UpdateMargins(InchesToPixels(m_Rect.bottom) - InchesToPixels(m_Rect.top));
+    UpdateMargins(SumPixels({InchesToPixels(m_Rect.bottom), -static_cast<long long>(InchesToPixels(m_Rect.top))}));
 }
 
 void CYAxis::UpdateAnchor()

@@ -1,5 +1,7 @@
 #include "tests/block/BlockFixture.h"
 
+#include <unistd.h>
+
 FakeAnalysis BlockTest::s_Fake;
 
 namespace {
@@ -49,6 +51,12 @@ BlockTest::BlockTest() : m_SavedOptions(GetCoreOptions())
 {
     s_Fake = FakeAnalysis();
     GetCoreOptions().m_UseDefAxisLabels = 1;
+    m_TemplateFolder = std::filesystem::temp_directory_path() /
+                       ("qel-block-templates-" + std::to_string(::getpid()) + "-" +
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(m_TemplateFolder);
+    std::filesystem::create_directories(m_TemplateFolder);
+    GetCoreOptions().m_TemplateDir = m_TemplateFolder.string();
     m_Doc = std::make_unique<CQelDoc>();
     CQelDoc& doc = *m_Doc;
     doc.m_TimestampFrequency = 20000.0;
@@ -86,6 +94,8 @@ BlockTest::~BlockTest()
     for (auto it = m_Replaced.rbegin(); it != m_Replaced.rend(); ++it)
         SetAnalysisCompute(it->first, it->second);
     GetCoreOptions() = m_SavedOptions;
+    std::error_code ec;
+    std::filesystem::remove_all(m_TemplateFolder, ec);
 }
 
 std::unique_ptr<CBlock> BlockTest::MakeBlock(int type, const DRect& rect)

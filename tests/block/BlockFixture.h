@@ -3,6 +3,7 @@
 // application for the analysis-block tests, and a replaceable analysis.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ protected:
 
     FakeAppServices m_App;
     CCoreOptions m_SavedOptions;
+    // The default templates of the test (never the user's).
+    std::filesystem::path m_TemplateFolder;
     std::unique_ptr<CQelDoc> m_Doc;
     CPar* m_Neuron1 = nullptr;
     CPar* m_Neuron2 = nullptr;

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterList.h"
@@ -268,6 +269,12 @@ TEST_F(BlockTemplateTest, BadTemplatesLeaveTheBlockAsItWas)
     ASSERT_NE(at, renamed.end());
     at[1] = 'Q';
     bad.push_back(renamed);
+    // Places no window has: far beyond any page, or not a number.
+    source->m_Rect.right = 1e9;
+    bad.push_back(Store(*source));
+    source->m_Rect.right = 7.0;
+    source->GetModelGraph()->m_DataRect.left = std::numeric_limits<double>::quiet_NaN();
+    bad.push_back(Store(*source));
     for (const auto& bytes : bad) {
         auto block = MakeBlock(0);
         block->m_TitleText = "kept";
@@ -281,6 +288,8 @@ TEST_F(BlockTemplateTest, BadTemplatesLeaveTheBlockAsItWas)
         EXPECT_NE(Messages().front().find("Unable to restore template from file"), std::string::npos);
         EXPECT_EQ(FirstDifference(Store(*block), before), "same");
     }
+    // The message names the cause.
+    EXPECT_NE(Messages().front().find("has no valid position"), std::string::npos) << Messages().front();
 }
 
 TEST_F(BlockTemplateTest, FailedSaveReportsAndKeepsTheOldFile)
