@@ -36,7 +36,8 @@ void CMyTracker::SetLineCorners(int start, int end)
     m_LineMode = 1;
     m_LineStart = start;
     m_LineEnd = end;
-    m_HandleMask = start + end;
+    // Corners read from a file may be any ints: the sum wraps, never overflows.
+    m_HandleMask = static_cast<int>(static_cast<unsigned>(start) + static_cast<unsigned>(end));
 }
 
 void CMyTracker::DrawShape(const CRect& rect, IDrawingContext& dc) const

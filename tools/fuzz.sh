@@ -15,8 +15,10 @@ TOTAL_SECONDS="${QEL_FUZZ_TOTAL_SECONDS:-300}"
 TARGETS=(fuzz_qelfile:qel fuzz_fileinfo:fileinfo fuzz_plx:plx fuzz_spk:spk fuzz_ddt:ddt)
 SECONDS_EACH=$(( TOTAL_SECONDS / ${#TARGETS[@]} ))
 (( SECONDS_EACH < 10 )) && SECONDS_EACH=10
-# fuzz_template (the .qtp reader) is built and run by hand for now: it still
-# finds integer overflows in the axis layout of huge stored rectangles.
+# fuzz_template (the .qtp reader, seeds in fuzz/corpus/qtp) is built and run
+# by hand for now: it no longer finds crashes or overflows, but arbitrary
+# stored axis placements can still move by a rounding step when a written
+# template is read back, which its write-load-write check reports.
 
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQEL_FUZZ=ON -DQEL_BUILD_GUI=OFF -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=OFF >/dev/null
