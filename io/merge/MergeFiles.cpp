@@ -45,9 +45,9 @@ std::string Upper(std::string text)
     return text;
 }
 
-// .MAP lists go in the order of the files' start times when every file has
-// the header that holds one. False when a file cannot be opened.
-bool OrderMapFiles(std::vector<std::string>& files)
+} // namespace
+
+bool OrderMergeListByStartTime(std::vector<std::string>& files)
 {
     std::vector<double> starts;
     for (const std::string& path : files) {
@@ -74,6 +74,8 @@ bool OrderMapFiles(std::vector<std::string>& files)
     files = std::move(sorted);
     return true;
 }
+
+namespace {
 
 void AddFileInterval(CQelDoc& doc, size_t position, int64_t start, int64_t end)
 {
@@ -253,7 +255,7 @@ int MergeFiles(CQelDoc& doc)
         return 0;
     const CMergeOptions o = GetMergeOptions();
     if (files.size() > 1 && Upper(files.front()).ends_with(".MAP") && o.m_MapSameTime == 1) {
-        if (!OrderMapFiles(files))
+        if (!OrderMergeListByStartTime(files))
             return 0;
     }
     if (IsOnlinePath(files.front())) {

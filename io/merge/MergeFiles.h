@@ -7,6 +7,8 @@
 // becomes an interval variable "File01", "File02", ... (by list position).
 
 #include <functional>
+#include <string>
+#include <vector>
 
 class CQelDoc;
 
@@ -25,6 +27,11 @@ void SetMergeOptionsSource(std::function<CMergeOptions()> source);
 // not be read.
 CQelDoc* GetMergedDocument();
 void SetMergedDocument(CQelDoc* doc);
+
+// Puts a list of .MAP files in the order of the start times their headers
+// hold, when every one has that header; false after a message when one
+// cannot be opened.
+bool OrderMergeListByStartTime(std::vector<std::string>& files);
 
 // Merges the application's merge list into the (new, empty) document and
 // empties the list. Nonzero when the first file was read.
