@@ -30,6 +30,18 @@ inline int64_t PeakRss()
     return 0;
 }
 
+// Resident memory now, in bytes.
+inline int64_t CurrentRss()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stoll(line.substr(6)) * 1024;
+    }
+    return 0;
+}
+
 inline void ResetPeakRss()
 {
     std::ofstream clear("/proc/self/clear_refs");

@@ -8,6 +8,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -39,104 +41,140 @@ struct Span {
     }
 };
 
+// LowerBound away from the hint, or before it (references out of order).
+size_t FarLowerBound(const Span& v, int32_t t, size_t hint)
+{
+    if (hint >= v.n || (hint > 0 && v.data[hint - 1] >= t))
+        return static_cast<size_t>(
+            FindFirstAtOrAfter(v.data, static_cast<int>(v.n), t, static_cast<int>(hint)));
+    // v[hint - 1] < t: gallop to a value >= t, then search between.
+    size_t below = hint;
+    size_t step = 1;
+    size_t above = v.n;
+    if (v.data[below] >= t)
+        return below;
+    while (below + step < v.n) {
+        if (v.data[below + step] >= t) {
+            above = below + step;
+            break;
+        }
+        below += step;
+        step *= 2;
+    }
+    return static_cast<size_t>(std::lower_bound(v.data + below + 1, v.data + above, t) - v.data);
+}
+
 // First position whose value is >= t; t may lie outside the 32-bit range.
-// Searches gallop from the hint, so walking through ascending targets costs
-// about one short search each.
-size_t LowerBound(const Span& v, int64_t t, size_t hint)
+// Successive windows move forward, so the search looks near the hint first,
+// without branches to mispredict, and gallops from there when the target
+// lies further on.
+inline size_t LowerBound(const Span& v, int64_t t, size_t hint)
 {
     if (t <= INT32_MIN || v.n == 0)
         return 0;
     if (t > INT32_MAX)
         return v.n;
-    return static_cast<size_t>(
-        FindFirstAtOrAfter(v.data, static_cast<int>(v.n), static_cast<int>(t), static_cast<int>(hint)));
+    constexpr size_t kNear = 32;
+    if (hint + kNear <= v.n && v.data[hint + kNear - 1] >= t && (hint == 0 || v.data[hint - 1] < t)) {
+        const int32_t* base = v.data + hint;
+        for (size_t len = kNear; len > 1;) {
+            const size_t half = len / 2;
+            base = base[half] < t ? base + half : base;
+            len -= half;
+        }
+        return static_cast<size_t>(base - v.data) + (*base < t ? 1 : 0);
+    }
+    return FarLowerBound(v, static_cast<int32_t>(t), hint);
 }
 
-// Positions marked for a result, gathered as runs [first, last). Runs whose
-// starts come in order are kept as runs (the common case: sorted references
-// or intervals); one that starts before the previous turns the marks into
-// one flag per position. Either way every position is kept once and the
-// result comes out in position order.
-class Marks {
+// Ranges of positions [first, last) marked for a result, fed with ascending
+// starts: passes on the part of each that earlier ones did not cover, so
+// every position comes once and in order. Notes when a start goes back.
+class RunMerger {
 public:
-    explicit Marks(size_t n) : m_n(n) {}
+    explicit RunMerger(size_t n) : m_n(n) {}
 
-    void Mark(size_t first, size_t last)
+    template <class Emit>
+    void Add(size_t first, size_t last, Emit emit)
     {
         last = std::min(last, m_n);
-        if (first >= last)
+        if (first >= last || !m_ordered)
             return;
-        if (!m_flags.empty()) {
-            std::fill(m_flags.begin() + static_cast<ptrdiff_t>(first), m_flags.begin() + static_cast<ptrdiff_t>(last), 1);
-            return;
-        }
         if (first < m_lastFirst) {
-            m_flags.assign(m_n, 0);
-            for (const auto& [a, b] : m_runs)
-                std::fill(m_flags.begin() + static_cast<ptrdiff_t>(a), m_flags.begin() + static_cast<ptrdiff_t>(b), 1);
-            m_runs.clear();
-            Mark(first, last);
+            m_ordered = false;
             return;
         }
         m_lastFirst = first;
-        // Runs so far cover every marked position from m_lastFirst on up to
-        // m_done, so only what lies beyond is new.
+        // Everything marked from m_lastFirst on lies below m_done.
         first = std::max(first, m_done);
         if (first >= last)
             return;
-        if (!m_runs.empty() && m_runs.back().second == first)
-            m_runs.back().second = last;
-        else
-            m_runs.emplace_back(first, last);
+        emit(first, last);
         m_done = last;
     }
-
-    // Appends values[i] for each marked (or, with !marked, each unmarked) i.
-    void CopyTo(const int32_t* values, Ticks& out, bool marked = true) const
-    {
-        std::vector<std::pair<size_t, size_t>> runs;
-        if (m_flags.empty()) {
-            if (marked) {
-                runs = m_runs;
-            } else {
-                size_t at = 0;
-                for (const auto& [a, b] : m_runs) {
-                    if (a > at)
-                        runs.emplace_back(at, a);
-                    at = b;
-                }
-                if (at < m_n)
-                    runs.emplace_back(at, m_n);
-            }
-        } else {
-            const uint8_t want = marked ? 1 : 0;
-            for (size_t i = 0; i < m_n;) {
-                if (m_flags[i] != want) {
-                    ++i;
-                    continue;
-                }
-                size_t j = i + 1;
-                while (j < m_n && m_flags[j] == want)
-                    ++j;
-                runs.emplace_back(i, j);
-                i = j;
-            }
-        }
-        size_t total = 0;
-        for (const auto& [a, b] : runs)
-            total += b - a;
-        out.reserve(out.size() + total);
-        for (const auto& [a, b] : runs)
-            out.insert(out.end(), values + a, values + b);
-    }
+    bool Ordered() const { return m_ordered; }
 
 private:
     size_t m_n;
     size_t m_lastFirst = 0;
     size_t m_done = 0;
-    std::vector<std::pair<size_t, size_t>> m_runs;
-    std::vector<uint8_t> m_flags;
+    bool m_ordered = true;
 };
+
+// Copies values[i] for each position i that ranges(mark) marks (or, with
+// !marked, each one it leaves) into out, in position order, each once.
+// ranges calls mark(first, last) for every range. While ranges come in order
+// (sorted references and intervals) one pass writes the values into a
+// buffer of the largest size, of which only the written pages are ever
+// touched, and the result gets exactly what was written. Ranges out of
+// order fall back to one flag per position.
+template <class Ranges>
+void CollectMarked(const int32_t* values, size_t n, Ranges ranges, Ticks& out, bool marked = true)
+{
+    const auto copy = [values](int32_t*& to, size_t a, size_t b) {
+        if (b - a < 16) {
+            for (size_t i = a; i < b; ++i)
+                *to++ = values[i];
+        } else {
+            std::memcpy(to, values + a, (b - a) * sizeof(int32_t));
+            to += b - a;
+        }
+    };
+    {
+        std::unique_ptr<int32_t[]> buffer(new int32_t[n]);
+        int32_t* to = buffer.get();
+        RunMerger merger(n);
+        size_t gap = 0;
+        ranges([&](size_t first, size_t last) {
+            merger.Add(first, last, [&](size_t a, size_t b) {
+                if (marked) {
+                    copy(to, a, b);
+                } else {
+                    copy(to, gap, a);
+                    gap = b;
+                }
+            });
+        });
+        if (merger.Ordered()) {
+            if (!marked)
+                copy(to, gap, n);
+            out.assign(buffer.get(), to);
+            return;
+        }
+    }
+    std::vector<uint8_t> flags(n, 0);
+    ranges([&](size_t first, size_t last) {
+        last = std::min(last, n);
+        if (first < last)
+            std::fill(flags.begin() + static_cast<ptrdiff_t>(first), flags.begin() + static_cast<ptrdiff_t>(last), 1);
+    });
+    const uint8_t want = marked ? 1 : 0;
+    out.resize(static_cast<size_t>(std::count(flags.begin(), flags.end(), want)));
+    int32_t* to = out.data();
+    for (size_t i = 0; i < n; ++i)
+        if (flags[i] == want)
+            *to++ = values[i];
+}
 
 // Hands a result built aside to the variable (which may be an input).
 void SetTimestamps(CPar* result, Ticks& ticks)
@@ -182,18 +220,19 @@ void SelectByWindows(const CPar* variable, const CPar* reference, double fromSec
     if (!v.empty() && (!ref.empty() || pick == WindowPick::None)) {
         const int64_t a = variable->SecondsToTicks(fromSeconds);
         const int64_t b = variable->SecondsToTicks(toSeconds);
-        Marks marks(v.n);
-        ForEachWindow(v, ref, a, b, [&](size_t first, size_t last) {
-            if (first == last)
-                return;
-            if (pick == WindowPick::First)
-                marks.Mark(first, first + 1);
-            else if (pick == WindowPick::Last)
-                marks.Mark(last - 1, last);
-            else
-                marks.Mark(first, last);
-        });
-        marks.CopyTo(v.data, out, pick != WindowPick::None);
+        const auto ranges = [&](auto mark) {
+            ForEachWindow(v, ref, a, b, [&](size_t first, size_t last) {
+                if (first == last)
+                    return;
+                if (pick == WindowPick::First)
+                    mark(first, first + 1);
+                else if (pick == WindowPick::Last)
+                    mark(last - 1, last);
+                else
+                    mark(first, last);
+            });
+        };
+        CollectMarked(v.data, v.n, ranges, out, pick != WindowPick::None);
     }
     SetTimestamps(result, out);
 }
@@ -218,26 +257,27 @@ int SelectByIntervals(const CPar* variable, const CPar* intervals, CPar* result,
     const int m = pardata::IntervalCount(intervals);
     Ticks out;
     if (!v.empty() && m > 0) {
-        Marks marks(v.n);
-        size_t hint = 0;
-        for (int k = 0; k < m; ++k) {
-            const int64_t s = intervals->m_Timestamps[static_cast<size_t>(k)];
-            const int64_t e = intervals->m_Ends[static_cast<size_t>(k)];
-            if (s > e)
-                continue;
-            const size_t first = LowerBound(v, s, hint);
-            const size_t last = std::max(first, LowerBound(v, e + 1, first));
-            hint = first;
-            if (first == last)
-                continue;
-            if (pick == IntervalPick::First)
-                marks.Mark(first, first + 1);
-            else if (pick == IntervalPick::Last)
-                marks.Mark(last - 1, last);
-            else
-                marks.Mark(first, last);
-        }
-        marks.CopyTo(v.data, out);
+        const auto ranges = [&](auto mark) {
+            size_t hint = 0;
+            for (int k = 0; k < m; ++k) {
+                const int64_t s = intervals->m_Timestamps[static_cast<size_t>(k)];
+                const int64_t e = intervals->m_Ends[static_cast<size_t>(k)];
+                if (s > e)
+                    continue;
+                const size_t first = LowerBound(v, s, hint);
+                const size_t last = std::max(first, LowerBound(v, e + 1, first));
+                hint = first;
+                if (first == last)
+                    continue;
+                if (pick == IntervalPick::First)
+                    mark(first, first + 1);
+                else if (pick == IntervalPick::Last)
+                    mark(last - 1, last);
+                else
+                    mark(first, last);
+            }
+        };
+        CollectMarked(v.data, v.n, ranges, out);
     }
     SetTimestamps(result, out);
     return Count(result);
@@ -383,21 +423,22 @@ void VarFirstNAfter(const CPar* variable, const CPar* reference, double n, CPar*
     const int64_t count = WholeCount(n);
     Ticks out;
     if (!v.empty() && count > 0) {
-        Marks marks(v.n);
-        size_t hint = 0;
-        for (size_t j = 0; j < ref.n; ++j) {
-            const int64_t r = ref.data[j];
-            const int64_t next = j + 1 < ref.n ? static_cast<int64_t>(ref.data[j + 1]) : INT64_MAX;
-            size_t i = LowerBound(v, r, hint);
-            hint = i;
-            if (i < v.n && v.data[i] == r)
-                ++i;
-            if (i >= v.n)
-                break;
-            const size_t byCount = static_cast<size_t>(std::min<int64_t>(count, static_cast<int64_t>(v.n - i))) + i;
-            marks.Mark(i, std::min(byCount, LowerBound(v, next, i)));
-        }
-        marks.CopyTo(v.data, out);
+        const auto ranges = [&](auto mark) {
+            size_t hint = 0;
+            for (size_t j = 0; j < ref.n; ++j) {
+                const int64_t r = ref.data[j];
+                const int64_t next = j + 1 < ref.n ? static_cast<int64_t>(ref.data[j + 1]) : INT64_MAX;
+                size_t i = LowerBound(v, r, hint);
+                hint = i;
+                if (i < v.n && v.data[i] == r)
+                    ++i;
+                if (i >= v.n)
+                    break;
+                const size_t byCount = static_cast<size_t>(std::min<int64_t>(count, static_cast<int64_t>(v.n - i))) + i;
+                mark(i, std::min(byCount, LowerBound(v, next, i)));
+            }
+        };
+        CollectMarked(v.data, v.n, ranges, out);
     }
     SetTimestamps(result, out);
 }
@@ -411,23 +452,24 @@ void VarNthAfter(const CPar* variable, const CPar* reference, double n, CPar* re
     const int64_t count = WholeCount(n);
     Ticks out;
     if (!v.empty() && count > 0) {
-        Marks marks(v.n);
-        size_t hint = 0;
-        for (size_t j = 0; j < ref.n; ++j) {
-            const int64_t r = ref.data[j];
-            const int64_t next = j + 1 < ref.n ? static_cast<int64_t>(ref.data[j + 1]) : INT64_MAX;
-            const size_t i = LowerBound(v, r, hint);
-            if (i >= v.n)
-                break;
-            const bool onReference = v.data[i] == r;
-            const int64_t k = static_cast<int64_t>(i) + (onReference ? count : count - 1);
-            if (k >= static_cast<int64_t>(v.n) || k < 0)
-                break;
-            if (v.data[k] < next)
-                marks.Mark(static_cast<size_t>(k), static_cast<size_t>(k) + 1);
-            hint = onReference ? i + 1 : i;
-        }
-        marks.CopyTo(v.data, out);
+        const auto ranges = [&](auto mark) {
+            size_t hint = 0;
+            for (size_t j = 0; j < ref.n; ++j) {
+                const int64_t r = ref.data[j];
+                const int64_t next = j + 1 < ref.n ? static_cast<int64_t>(ref.data[j + 1]) : INT64_MAX;
+                const size_t i = LowerBound(v, r, hint);
+                if (i >= v.n)
+                    break;
+                const bool onReference = v.data[i] == r;
+                const int64_t k = static_cast<int64_t>(i) + (onReference ? count : count - 1);
+                if (k >= static_cast<int64_t>(v.n) || k < 0)
+                    break;
+                if (v.data[k] < next)
+                    mark(static_cast<size_t>(k), static_cast<size_t>(k) + 1);
+                hint = onReference ? i + 1 : i;
+            }
+        };
+        CollectMarked(v.data, v.n, ranges, out);
     }
     SetTimestamps(result, out);
 }
@@ -457,20 +499,21 @@ int VarSelectTrials(const CPar* variable, const int* ranges, int numberCount, CP
     const size_t n = intervals ? static_cast<size_t>(pardata::IntervalCount(variable)) : Span(variable).n;
     if (n == 0)
         return 0;
-    Marks marks(n);
-    for (int k = 0; k < numberCount; k += 2) {
-        const int64_t from = ranges[k];
-        const int64_t to = k + 1 < numberCount ? ranges[k + 1] : from;
-        const int64_t first = std::max<int64_t>(from, 1) - 1;
-        const int64_t last = std::min<int64_t>(to, static_cast<int64_t>(n));
-        if (first < last)
-            marks.Mark(static_cast<size_t>(first), static_cast<size_t>(last));
-    }
+    const auto ordinals = [&](auto mark) {
+        for (int k = 0; k < numberCount; k += 2) {
+            const int64_t from = ranges[k];
+            const int64_t to = k + 1 < numberCount ? ranges[k + 1] : from;
+            const int64_t first = std::max<int64_t>(from, 1) - 1;
+            const int64_t last = std::min<int64_t>(to, static_cast<int64_t>(n));
+            if (first < last)
+                mark(static_cast<size_t>(first), static_cast<size_t>(last));
+        }
+    };
     Ticks starts;
-    marks.CopyTo(variable->m_Timestamps.data(), starts);
+    CollectMarked(variable->m_Timestamps.data(), n, ordinals, starts);
     if (intervals) {
         Ticks ends;
-        marks.CopyTo(variable->m_Ends.data(), ends);
+        CollectMarked(variable->m_Ends.data(), n, ordinals, ends);
         result->m_Type = PAR_INTERVALS;
         SetIntervals(result, starts, ends);
     } else {
