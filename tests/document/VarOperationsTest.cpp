@@ -465,11 +465,15 @@ TEST(VarSelections, MatchBruteForceOnRandomTrains)
         return t;
     };
     for (int round = 0; round < 200; ++round) {
-        const Ticks v = train(static_cast<int>(rng() % 60), 500);
-        Ticks ref = train(static_cast<int>(rng() % 12), 500);
+        // Mostly short trains; long ones every tenth round, where the
+        // searches take their paths near and far from the hint.
+        const bool longTrain = round % 10 == 0;
+        const int span = longTrain ? 60000 : 500;
+        const Ticks v = train(longTrain ? 3000 : static_cast<int>(rng() % 60), span);
+        Ticks ref = train(longTrain ? 300 : static_cast<int>(rng() % 12), span);
         if (round % 4 == 3) std::shuffle(ref.begin(), ref.end(), rng);
         const int a = static_cast<int>(rng() % 40) - 20;
-        const int b = a + static_cast<int>(rng() % 30);
+        const int b = a + static_cast<int>(rng() % (longTrain ? 3000 : 30));
         const double from = a / kFreq;
         const double to = b / kFreq;
 
@@ -520,7 +524,7 @@ TEST(VarSelections, MatchBruteForceOnRandomTrains)
         // Interval filter over random, possibly overlapping intervals.
         Pairs intervals;
         for (int k = static_cast<int>(rng() % 6); k > 0; --k) {
-            const int32_t s = static_cast<int32_t>(rng() % 500);
+            const int32_t s = static_cast<int32_t>(rng() % static_cast<unsigned>(span));
             intervals.emplace_back(s, s + static_cast<int32_t>(rng() % 80));
         }
         Ticks kept;
