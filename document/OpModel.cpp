@@ -179,7 +179,8 @@ int ParseOperationNumber(const std::string& text, double& value)
         if (q < s.size() && (s[q] == '+' || s[q] == '-'))
             ++q;
         const size_t digits = DigitRun(s, q);
-        if (digits == 0 || digits > 3 || std::atoi(s.c_str() + q) >= 308)
+        // The script language takes exponents below 308 either way.
+        if (digits == 0 || digits > 3 || std::atoi(s.substr(q, digits).c_str()) >= 308)
             return 0;
         p = q + digits;
     }

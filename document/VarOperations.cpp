@@ -414,7 +414,13 @@ void VarLastBefore(const CPar* variable, const CPar* reference, double fromSecon
     SelectByWindows(variable, reference, fromSeconds, toSeconds, result, WindowPick::Last);
 }
 
-void VarFirstNAfter(const CPar* variable, const CPar* reference, double n, CPar* result)
+namespace {
+
+// The selections counted from each reference: each(r, next, count, hint,
+// mark) marks what it picks after reference r (next is the reference after
+// it) and returns false to stop the walk. n below 1 selects nothing.
+template <class Each>
+void SelectAfterReferences(const CPar* variable, const CPar* reference, double n, CPar* result, Each each)
 {
     if (!result)
         return;
@@ -426,16 +432,9 @@ void VarFirstNAfter(const CPar* variable, const CPar* reference, double n, CPar*
         const auto ranges = [&](auto mark) {
             size_t hint = 0;
             for (size_t j = 0; j < ref.n; ++j) {
-                const int64_t r = ref.data[j];
                 const int64_t next = j + 1 < ref.n ? static_cast<int64_t>(ref.data[j + 1]) : INT64_MAX;
-                size_t i = LowerBound(v, r, hint);
-                hint = i;
-                if (i < v.n && v.data[i] == r)
-                    ++i;
-                if (i >= v.n)
+                if (!each(v, ref.data[j], next, count, hint, mark))
                     break;
-                const size_t byCount = static_cast<size_t>(std::min<int64_t>(count, static_cast<int64_t>(v.n - i))) + i;
-                mark(i, std::min(byCount, LowerBound(v, next, i)));
             }
         };
         CollectMarked(v.data, v.n, ranges, out);
@@ -443,35 +442,41 @@ void VarFirstNAfter(const CPar* variable, const CPar* reference, double n, CPar*
     SetTimestamps(result, out);
 }
 
+} // namespace
+
+void VarFirstNAfter(const CPar* variable, const CPar* reference, double n, CPar* result)
+{
+    SelectAfterReferences(variable, reference, n, result,
+                          [](const Span& v, int64_t r, int64_t next, int64_t count, size_t& hint, auto mark) {
+                              size_t i = LowerBound(v, r, hint);
+                              hint = i;
+                              if (i < v.n && v.data[i] == r)
+                                  ++i; // only timestamps strictly after the reference count
+                              if (i >= v.n)
+                                  return false;
+                              const size_t byCount =
+                                  static_cast<size_t>(std::min<int64_t>(count, static_cast<int64_t>(v.n - i))) + i;
+                              mark(i, std::min(byCount, LowerBound(v, next, i)));
+                              return true;
+                          });
+}
+
 void VarNthAfter(const CPar* variable, const CPar* reference, double n, CPar* result)
 {
-    if (!result)
-        return;
-    const Span v(variable);
-    const Span ref(reference);
-    const int64_t count = WholeCount(n);
-    Ticks out;
-    if (!v.empty() && count > 0) {
-        const auto ranges = [&](auto mark) {
-            size_t hint = 0;
-            for (size_t j = 0; j < ref.n; ++j) {
-                const int64_t r = ref.data[j];
-                const int64_t next = j + 1 < ref.n ? static_cast<int64_t>(ref.data[j + 1]) : INT64_MAX;
-                const size_t i = LowerBound(v, r, hint);
-                if (i >= v.n)
-                    break;
-                const bool onReference = v.data[i] == r;
-                const int64_t k = static_cast<int64_t>(i) + (onReference ? count : count - 1);
-                if (k >= static_cast<int64_t>(v.n) || k < 0)
-                    break;
-                if (v.data[k] < next)
-                    mark(static_cast<size_t>(k), static_cast<size_t>(k) + 1);
-                hint = onReference ? i + 1 : i;
-            }
-        };
-        CollectMarked(v.data, v.n, ranges, out);
-    }
-    SetTimestamps(result, out);
+    SelectAfterReferences(variable, reference, n, result,
+                          [](const Span& v, int64_t r, int64_t next, int64_t count, size_t& hint, auto mark) {
+                              const size_t i = LowerBound(v, r, hint);
+                              if (i >= v.n)
+                                  return false;
+                              const bool onReference = v.data[i] == r;
+                              const int64_t k = static_cast<int64_t>(i) + (onReference ? count : count - 1);
+                              if (k >= static_cast<int64_t>(v.n) || k < 0)
+                                  return false;
+                              if (v.data[k] < next)
+                                  mark(static_cast<size_t>(k), static_cast<size_t>(k) + 1);
+                              hint = onReference ? i + 1 : i;
+                              return true;
+                          });
 }
 
 int VarIntervalFilter(const CPar* variable, const CPar* intervals, CPar* result)
