@@ -353,7 +353,14 @@ public:
                 return true;
         return false;
     }
-    void MoveInto(CPar* result) { SetIntervals(result, m_starts, m_ends); }
+    // Hands what was made to the result: 0 after a failed Add or with
+    // overlapping intervals, else 1.
+    int Finish(CPar* result, bool failed)
+    {
+        const bool overlap = failed || Overlap();
+        SetIntervals(result, m_starts, m_ends);
+        return overlap ? 0 : 1;
+    }
 
 private:
     int64_t m_a1;
@@ -635,14 +642,10 @@ int VarMakeIntFromStart(const CPar* starts, const CPar* ends, double shift1Secon
         const int32_t t = e.data[k];
         if (i + 1 < s.n && s.data[i + 1] < t)
             continue; // a later start comes before this end
-        if (!made.Add(s.data[i], t)) {
-            made.MoveInto(result);
-            return 0;
-        }
+        if (!made.Add(s.data[i], t))
+            return made.Finish(result, true);
     }
-    const bool overlap = made.Overlap();
-    made.MoveInto(result);
-    return overlap ? 0 : 1;
+    return made.Finish(result, false);
 }
 
 int VarMakeIntFromEnd(const CPar* starts, const CPar* ends, double shift1Seconds, double shift2Seconds,
@@ -661,17 +664,13 @@ int VarMakeIntFromEnd(const CPar* starts, const CPar* ends, double shift1Seconds
             continue; // no start before this end
         const int32_t t = s.data[k - 1];
         if (i == 0 || t >= e.data[i - 1]) {
-            if (!made.Add(t, e.data[i])) {
-                made.MoveInto(result);
-                return 0;
-            }
+            if (!made.Add(t, e.data[i]))
+                return made.Finish(result, true);
         }
         if (k == s.n)
             break; // every start lies before this end
     }
-    const bool overlap = made.Overlap();
-    made.MoveInto(result);
-    return overlap ? 0 : 1;
+    return made.Finish(result, false);
 }
 
 int VarIntOpposite(const CPar* intervals, int fromTick, int toTick, CPar* result)
