@@ -1,6 +1,9 @@
 #include "analyses/Bursts.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <cstdint>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -28,10 +31,98 @@ constexpr const char* kVersion1Text =
     "analysis:\n -- run the Burst Analysis\n -- use Templates | Save As New Template menu command to create a new "
     "template.";
 
-inline void Pump(int j, int pumpEvery)
-{
-    if (pumpEvery > 0 && j % pumpEvery == 0)
+// Pumps messages whenever the position reaches the next multiple of
+// `every` (never when it is not positive): a comparison per position, no
+// division.
+class PumpSchedule {
+public:
+    PumpSchedule(int first, int every) : m_Every(every)
+    {
+        m_Next = every > 0 ? (static_cast<int64_t>(first) + every - 1) / every * every : INT64_MAX;
+    }
+    void At(int j)
+    {
+        if (j < m_Next)
+            return;
         GetAppServices().PumpMessages();
+        m_Next = (j / m_Every + 1) * static_cast<int64_t>(m_Every);
+    }
+
+private:
+    int m_Every;
+    int64_t m_Next;
+};
+
+constexpr uint64_t kOpensBits = 0x0101010101010101ULL;
+constexpr uint64_t kGoesOnBits = 0x0202020202020202ULL;
+
+// The first position at or after k whose code has `bits` other than in
+// `unwanted` (8 codes per look); the caller's padding ends the search.
+inline int NextCode(const uint8_t* code, int k, uint64_t bits, uint64_t unwanted)
+{
+    for (;; k += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, code + k, 8);
+        const uint64_t hits = (word ^ unwanted) & bits;
+        if (hits)
+            return k + std::countr_zero(hits) / 8;
+    }
+}
+
+// The maximum-interval rules when one limit opens and continues a burst
+// (the default): a burst is a run of short intervals. 64 intervals become
+// one bit mask (bytes from a vectorised loop, packed by a multiply), and
+// the runs' edges are read off the mask.
+void DetectShortRuns(const int32_t* t, int first, int last, int64_t limit, int pumpEvery,
+                     std::vector<BurstSpan>& bursts)
+{
+    if (limit < 0)
+        return; // no interval is short: nothing opens
+    constexpr int kBlock = 4096;
+    constexpr uint64_t kPack = 0x0102040810204080ULL; // byte i (0 or 1) to bit i
+    uint8_t code[kBlock];
+    const uint32_t shortLimit = static_cast<uint32_t>(std::min<int64_t>(limit, UINT32_MAX));
+    const int final = last - 1;
+    bool open = false;
+    int start = 0;
+    PumpSchedule pump(first + 1, pumpEvery);
+    for (int block = first + 1; block < final; block += kBlock) {
+        const int count = std::min(final - block, kBlock);
+        pump.At(block + count - 1);
+        const int32_t* p = t + block;
+        for (int k = 0; k < count; ++k) {
+            const uint32_t d = static_cast<uint32_t>(p[k]) - static_cast<uint32_t>(p[k - 1]);
+            code[k] = d <= shortLimit ? 1 : 0;
+        }
+        const int words = (count + 63) / 64;
+        std::memset(code + count, 0, static_cast<size_t>(words * 64 - count));
+        for (int w = 0; w < words; ++w) {
+            uint64_t shortBits = 0;
+            for (int c = 0; c < 8; ++c) {
+                uint64_t bytes = 0;
+                std::memcpy(&bytes, code + w * 64 + c * 8, 8);
+                shortBits |= ((bytes * kPack) >> 56) << (8 * c);
+            }
+            const int valid = std::min(64, count - w * 64);
+            const uint64_t validBits = valid == 64 ? ~uint64_t{0} : (uint64_t{1} << valid) - 1;
+            const uint64_t before = (shortBits << 1) | (open ? 1 : 0);
+            uint64_t edges = (shortBits ^ before) & validBits;
+            const int base = block + w * 64 - 1; // interval j closes or opens at spike j - 1
+            while (edges) {
+                const int at = base + std::countr_zero(edges);
+                if (open)
+                    bursts.push_back({start, at});
+                else
+                    start = at;
+                open = !open;
+                edges &= edges - 1;
+            }
+        }
+    }
+    if (open) {
+        const int64_t d = static_cast<int64_t>(t[final]) - t[final - 1];
+        bursts.push_back({start, d > limit ? final - 1 : final});
+    }
 }
 
 inline double Surprise(int n, double rate, double seconds)
@@ -224,23 +315,59 @@ CPar* BurstResult(CQelDoc& doc, CPar* var, const BurstSettings& s, const std::ve
 void DetectMaxIntervalBursts(const int32_t* t, int first, int last, int64_t maxInt, int64_t maxEnd, int pumpEvery,
                              std::vector<BurstSpan>& bursts)
 {
+    if (last - first < 2)
+        return;
+    if (maxInt == maxEnd) {
+        DetectShortRuns(t, first, last, maxInt, pumpEvery, bursts);
+        return;
+    }
+    // A block of intervals at a time: first one code byte per interval
+    // (bit 0: short enough to open, bit 1: short enough to go on), in a loop
+    // the compiler vectorises; then the open and close events are found
+    // eight codes at a time. Intervals are differences of sorted ticks, so
+    // they fit 32 unsigned bits.
+    constexpr int kBlock = 4096;
+    uint8_t code[kBlock + 8];
+    const uint32_t openLimit = static_cast<uint32_t>(std::clamp<int64_t>(maxInt, -1, UINT32_MAX));
+    const uint32_t goOnLimit = static_cast<uint32_t>(std::clamp<int64_t>(maxEnd, -1, UINT32_MAX));
+    const bool openNever = maxInt < 0;
+    const bool goOnNever = maxEnd < 0;
+    const int final = last - 1; // the last interval follows its own rule
     bool open = false;
     int start = 0;
-    for (int j = first + 1; j < last; ++j) {
-        Pump(j, pumpEvery);
-        const int64_t d = static_cast<int64_t>(t[j]) - t[j - 1];
-        if (!open) {
-            if (d <= maxInt) {
-                open = true;
-                start = j - 1;
-            }
-        } else if (j == last - 1) {
-            bursts.push_back({start, d > maxEnd ? j - 1 : j});
-            open = false;
-        } else if (d > maxEnd) {
-            bursts.push_back({start, j - 1});
-            open = false;
+    PumpSchedule pump(first + 1, pumpEvery);
+    for (int block = first + 1; block < final; block += kBlock) {
+        const int count = std::min(final - block, kBlock);
+        pump.At(block + count - 1);
+        const int32_t* p = t + block;
+        for (int k = 0; k < count; ++k) {
+            const uint32_t d = static_cast<uint32_t>(p[k]) - static_cast<uint32_t>(p[k - 1]);
+            code[k] = static_cast<uint8_t>((!openNever && d <= openLimit ? 1 : 0) | (!goOnNever && d <= goOnLimit ? 2 : 0));
         }
+        // Both searches stop in the padding.
+        std::memset(code + count, 1, 8);
+        int k = 0;
+        while (k < count) {
+            if (!open) {
+                k = NextCode(code, k, kOpensBits, 0);
+                if (k >= count)
+                    break;
+                open = true;
+                start = block + k - 1;
+            } else {
+                k = NextCode(code, k, kGoesOnBits, kGoesOnBits);
+                if (k >= count)
+                    break;
+                bursts.push_back({start, block + k - 1});
+                open = false;
+            }
+            ++k;
+        }
+    }
+    // The last interval closes what is open; a burst it would open is lost.
+    if (open) {
+        const int64_t d = static_cast<int64_t>(t[final]) - t[final - 1];
+        bursts.push_back({start, d > maxEnd ? final - 1 : final});
     }
 }
 
@@ -250,8 +377,9 @@ void DetectSurpriseBursts(const int32_t* t, int first, int last, int64_t maxInt,
     auto seconds = [frequency](int64_t ticks) { return static_cast<double>(ticks) / frequency; };
     auto span = [t](int from, int to) { return static_cast<int64_t>(t[to]) - t[from]; };
     int j = first + 2;
+    PumpSchedule pump(j, pumpEvery);
     while (j < last) {
-        Pump(j, pumpEvery);
+        pump.At(j);
         if (span(j - 1, j) > maxInt || span(j - 2, j - 1) > maxInt) {
             ++j;
             continue;
@@ -291,17 +419,27 @@ void DetectSurpriseBursts(const int32_t* t, int first, int last, int64_t maxInt,
 void MergeAndFilterBursts(const int32_t* t, int64_t minInterburst, int minSpikes, int64_t minDuration,
                           std::vector<BurstSpan>& bursts)
 {
-    size_t kept = 0;
-    for (size_t k = 0; k < bursts.size(); ++k) {
-        if (kept > 0 && static_cast<int64_t>(t[bursts[k].m_First]) - t[bursts[kept - 1].m_Last] < minInterburst)
-            bursts[kept - 1].m_Last = bursts[k].m_Last;
-        else
-            bursts[kept++] = bursts[k];
+    if (bursts.empty())
+        return;
+    // One pass: the burst being joined is written out (when it passes the
+    // filters) once the next one stays apart. Without branches on the data:
+    // joins and passes are as good as random.
+    auto passes = [&](const BurstSpan& b) {
+        return b.m_Last - b.m_First + 1 >= minSpikes && static_cast<int64_t>(t[b.m_Last]) - t[b.m_First] >= minDuration;
+    };
+    size_t n = 0;
+    BurstSpan current = bursts.front();
+    for (size_t k = 1; k < bursts.size(); ++k) {
+        const BurstSpan next = bursts[k];
+        const bool joins = static_cast<int64_t>(t[next.m_First]) - t[current.m_Last] < minInterburst;
+        bursts[n] = current; // n < k: nothing unread is overwritten
+        n += !joins && passes(current) ? 1 : 0;
+        current.m_First = joins ? current.m_First : next.m_First;
+        current.m_Last = next.m_Last;
     }
-    bursts.resize(kept);
-    std::erase_if(bursts, [&](const BurstSpan& b) {
-        return b.m_Last - b.m_First + 1 < minSpikes || static_cast<int64_t>(t[b.m_Last]) - t[b.m_First] < minDuration;
-    });
+    bursts[n] = current;
+    n += passes(current) ? 1 : 0;
+    bursts.resize(n);
 }
 
 int CalcBursts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)

@@ -137,6 +137,6 @@ void BM_SurpriseBursts(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_MaxIntervalBursts)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_SurpriseBursts)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_MaxIntervalBursts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_SurpriseBursts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK_MAIN();

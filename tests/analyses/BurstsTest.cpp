@@ -2,7 +2,9 @@
 // both rules with scipy.stats.poisson.sf (tests/data/analyses/make_population.py).
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analyses/Bursts.h"
@@ -178,6 +180,53 @@ TEST_F(BurstsTest, KernelsOnSmallTrains)
     MergeAndFilterBursts(t.data(), 90, 2, 0, bursts = {{0, 2}, {3, 4}, {5, 7}});
     ASSERT_EQ(bursts.size(), 2u);
     EXPECT_EQ(bursts[0].m_Last, 4);
+}
+
+// The block-wise kernels against the rules written plainly, on random
+// trains with one limit (the run path) and two (the general path).
+TEST(BurstKernelsTest, AgreeWithThePlainRules)
+{
+    auto plain = [](const std::vector<int32_t>& t, int first, int last, int64_t maxInt, int64_t maxEnd) {
+        std::vector<std::pair<int, int>> out;
+        bool open = false;
+        int start = 0;
+        for (int j = first + 1; j < last; ++j) {
+            const int64_t d = static_cast<int64_t>(t[j]) - t[j - 1];
+            if (!open) {
+                if (d <= maxInt) {
+                    open = true;
+                    start = j - 1;
+                }
+            } else if (j == last - 1) {
+                out.emplace_back(start, d > maxEnd ? j - 1 : j);
+                open = false;
+            } else if (d > maxEnd) {
+                out.emplace_back(start, j - 1);
+                open = false;
+            }
+        }
+        return out;
+    };
+    std::mt19937 rng(5);
+    for (int trial = 0; trial < 200; ++trial) {
+        const int n = 1 + static_cast<int>(rng() % 9000);
+        std::vector<int32_t> t(static_cast<size_t>(n));
+        int32_t now = 0;
+        for (int32_t& x : t)
+            x = now += 1 + static_cast<int32_t>(rng() % 40);
+        const int first = static_cast<int>(rng() % static_cast<unsigned>(n));
+        const int last = first + static_cast<int>(rng() % static_cast<unsigned>(n - first + 1));
+        const int64_t maxInt = static_cast<int64_t>(rng() % 20);
+        const int64_t maxEnd = trial % 2 ? maxInt : static_cast<int64_t>(rng() % 30);
+        std::vector<BurstSpan> bursts;
+        DetectMaxIntervalBursts(t.data(), first, last, maxInt, maxEnd, 7, bursts);
+        const auto expected = plain(t, first, last, maxInt, maxEnd);
+        ASSERT_EQ(bursts.size(), expected.size()) << trial;
+        for (size_t k = 0; k < bursts.size(); ++k) {
+            ASSERT_EQ(bursts[k].m_First, expected[k].first) << trial;
+            ASSERT_EQ(bursts[k].m_Last, expected[k].second) << trial;
+        }
+    }
 }
 
 TEST_F(BurstsTest, ABurstFilterIsRefused)
