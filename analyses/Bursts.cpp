@@ -69,6 +69,27 @@ inline int NextCode(const uint8_t* code, int k, uint64_t bits, uint64_t unwanted
     }
 }
 
+constexpr int kIntervalBlock = 4096;
+
+// Walks the intervals t[j] - t[j - 1] for j in [first + 1, final) a block at
+// a time: code[k] = codeOf(interval) for the block (a loop the compiler
+// vectorises; intervals of sorted ticks fit 32 unsigned bits), then
+// scan(count, block) reads the codes. Messages are pumped between blocks.
+template <class CodeOf, class Scan>
+void ForEachIntervalBlock(const int32_t* t, int first, int final, int pumpEvery, uint8_t* code, CodeOf codeOf,
+                          Scan scan)
+{
+    PumpSchedule pump(first + 1, pumpEvery);
+    for (int block = first + 1; block < final; block += kIntervalBlock) {
+        const int count = std::min(final - block, kIntervalBlock);
+        pump.At(block + count - 1);
+        const int32_t* p = t + block;
+        for (int k = 0; k < count; ++k)
+            code[k] = codeOf(static_cast<uint32_t>(p[k]) - static_cast<uint32_t>(p[k - 1]));
+        scan(count, block);
+    }
+}
+
 // The maximum-interval rules when one limit opens and continues a burst
 // (the default): a burst is a run of short intervals. 64 intervals become
 // one bit mask (bytes from a vectorised loop, packed by a multiply), and
@@ -78,47 +99,40 @@ void DetectShortRuns(const int32_t* t, int first, int last, int64_t limit, int p
 {
     if (limit < 0)
         return; // no interval is short: nothing opens
-    constexpr int kBlock = 4096;
     constexpr uint64_t kPack = 0x0102040810204080ULL; // byte i (0 or 1) to bit i
-    uint8_t code[kBlock];
+    uint8_t code[kIntervalBlock + 64];
     const uint32_t shortLimit = static_cast<uint32_t>(std::min<int64_t>(limit, UINT32_MAX));
     const int final = last - 1;
     bool open = false;
     int start = 0;
-    PumpSchedule pump(first + 1, pumpEvery);
-    for (int block = first + 1; block < final; block += kBlock) {
-        const int count = std::min(final - block, kBlock);
-        pump.At(block + count - 1);
-        const int32_t* p = t + block;
-        for (int k = 0; k < count; ++k) {
-            const uint32_t d = static_cast<uint32_t>(p[k]) - static_cast<uint32_t>(p[k - 1]);
-            code[k] = d <= shortLimit ? 1 : 0;
-        }
-        const int words = (count + 63) / 64;
-        std::memset(code + count, 0, static_cast<size_t>(words * 64 - count));
-        for (int w = 0; w < words; ++w) {
-            uint64_t shortBits = 0;
-            for (int c = 0; c < 8; ++c) {
-                uint64_t bytes = 0;
-                std::memcpy(&bytes, code + w * 64 + c * 8, 8);
-                shortBits |= ((bytes * kPack) >> 56) << (8 * c);
+    ForEachIntervalBlock(
+        t, first, final, pumpEvery, code, [shortLimit](uint32_t d) -> uint8_t { return d <= shortLimit ? 1 : 0; },
+        [&](int count, int block) {
+            const int words = (count + 63) / 64;
+            std::memset(code + count, 0, static_cast<size_t>(words * 64 - count));
+            for (int w = 0; w < words; ++w) {
+                uint64_t shortBits = 0;
+                for (int c = 0; c < 8; ++c) {
+                    uint64_t bytes = 0;
+                    std::memcpy(&bytes, code + w * 64 + c * 8, 8);
+                    shortBits |= ((bytes * kPack) >> 56) << (8 * c);
+                }
+                const int valid = std::min(64, count - w * 64);
+                const uint64_t validBits = valid == 64 ? ~uint64_t{0} : (uint64_t{1} << valid) - 1;
+                const uint64_t before = (shortBits << 1) | (open ? 1 : 0);
+                uint64_t edges = (shortBits ^ before) & validBits;
+                const int base = block + w * 64 - 1; // interval j closes or opens at spike j - 1
+                while (edges) {
+                    const int at = base + std::countr_zero(edges);
+                    if (open)
+                        bursts.push_back({start, at});
+                    else
+                        start = at;
+                    open = !open;
+                    edges &= edges - 1;
+                }
             }
-            const int valid = std::min(64, count - w * 64);
-            const uint64_t validBits = valid == 64 ? ~uint64_t{0} : (uint64_t{1} << valid) - 1;
-            const uint64_t before = (shortBits << 1) | (open ? 1 : 0);
-            uint64_t edges = (shortBits ^ before) & validBits;
-            const int base = block + w * 64 - 1; // interval j closes or opens at spike j - 1
-            while (edges) {
-                const int at = base + std::countr_zero(edges);
-                if (open)
-                    bursts.push_back({start, at});
-                else
-                    start = at;
-                open = !open;
-                edges &= edges - 1;
-            }
-        }
-    }
+        });
     if (open) {
         const int64_t d = static_cast<int64_t>(t[final]) - t[final - 1];
         bursts.push_back({start, d > limit ? final - 1 : final});
@@ -321,49 +335,43 @@ void DetectMaxIntervalBursts(const int32_t* t, int first, int last, int64_t maxI
         DetectShortRuns(t, first, last, maxInt, pumpEvery, bursts);
         return;
     }
-    // A block of intervals at a time: first one code byte per interval
-    // (bit 0: short enough to open, bit 1: short enough to go on), in a loop
-    // the compiler vectorises; then the open and close events are found
-    // eight codes at a time. Intervals are differences of sorted ticks, so
-    // they fit 32 unsigned bits.
-    constexpr int kBlock = 4096;
-    uint8_t code[kBlock + 8];
-    const uint32_t openLimit = static_cast<uint32_t>(std::clamp<int64_t>(maxInt, -1, UINT32_MAX));
-    const uint32_t goOnLimit = static_cast<uint32_t>(std::clamp<int64_t>(maxEnd, -1, UINT32_MAX));
-    const bool openNever = maxInt < 0;
-    const bool goOnNever = maxEnd < 0;
+    // One code per interval (bit 0: short enough to open, bit 1: short
+    // enough to go on); the open and close events are found eight codes at
+    // a time.
+    uint8_t code[kIntervalBlock + 8];
+    const uint32_t openLimit = static_cast<uint32_t>(std::clamp<int64_t>(maxInt, 0, UINT32_MAX));
+    const uint32_t goOnLimit = static_cast<uint32_t>(std::clamp<int64_t>(maxEnd, 0, UINT32_MAX));
+    const bool opens = maxInt >= 0;
+    const bool goesOn = maxEnd >= 0;
     const int final = last - 1; // the last interval follows its own rule
     bool open = false;
     int start = 0;
-    PumpSchedule pump(first + 1, pumpEvery);
-    for (int block = first + 1; block < final; block += kBlock) {
-        const int count = std::min(final - block, kBlock);
-        pump.At(block + count - 1);
-        const int32_t* p = t + block;
-        for (int k = 0; k < count; ++k) {
-            const uint32_t d = static_cast<uint32_t>(p[k]) - static_cast<uint32_t>(p[k - 1]);
-            code[k] = static_cast<uint8_t>((!openNever && d <= openLimit ? 1 : 0) | (!goOnNever && d <= goOnLimit ? 2 : 0));
-        }
-        // Both searches stop in the padding.
-        std::memset(code + count, 1, 8);
-        int k = 0;
-        while (k < count) {
-            if (!open) {
-                k = NextCode(code, k, kOpensBits, 0);
-                if (k >= count)
-                    break;
-                open = true;
-                start = block + k - 1;
-            } else {
-                k = NextCode(code, k, kGoesOnBits, kGoesOnBits);
-                if (k >= count)
-                    break;
-                bursts.push_back({start, block + k - 1});
-                open = false;
+    ForEachIntervalBlock(
+        t, first, final, pumpEvery, code,
+        [=](uint32_t d) -> uint8_t {
+            return static_cast<uint8_t>((opens && d <= openLimit ? 1 : 0) | (goesOn && d <= goOnLimit ? 2 : 0));
+        },
+        [&](int count, int block) {
+            // Both searches stop in the padding.
+            std::memset(code + count, 1, 8);
+            int k = 0;
+            while (k < count) {
+                if (!open) {
+                    k = NextCode(code, k, kOpensBits, 0);
+                    if (k >= count)
+                        break;
+                    open = true;
+                    start = block + k - 1;
+                } else {
+                    k = NextCode(code, k, kGoesOnBits, kGoesOnBits);
+                    if (k >= count)
+                        break;
+                    bursts.push_back({start, block + k - 1});
+                    open = false;
+                }
+                ++k;
             }
-            ++k;
-        }
-    }
+        });
     // The last interval closes what is open; a burst it would open is lost.
     if (open) {
         const int64_t d = static_cast<int64_t>(t[final]) - t[final - 1];

@@ -166,7 +166,8 @@ int CalcPCA(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IA
     } else {
         total = std::max<int64_t>(0, bins.BinsIn(static_cast<int64_t>(doc.m_EndTick) - doc.m_StartTick));
     }
-    if (total > kMaxHistogramBins) {
+    // All counts are kept for the pairs: bins times variables is what memory holds.
+    if (total > kMaxHistogramBins || total * n > 4 * kMaxHistogramBins) {
         doc.m_LastError = TooManyBinsText();
         return 0;
     }
