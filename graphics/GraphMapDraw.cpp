@@ -13,7 +13,6 @@
 #include "graphics/MatrixPalette.h"
 #include "graphics/PolylineBuffer.h"
 #include "graphics/YAxis.h"
-#include "platform/Helpers.h"
 #include "platform/RandomAndSearch.h"
 
 #include <algorithm>
@@ -126,11 +125,11 @@ struct Sample {
 // The smooth image of a map: on screen one image with a white border
 // pixel right and below, computed a row at a time; when printing (or when
 // the map is too large for one image) blocks of k x k device pixels.
-// prepare(y) readies a row, sample(x, y) gives its value.
-template <class Prepare, class SampleAt>
+// adjust(x, y, v) turns the spline's value v at (x, y) into what is painted.
+template <class Adjust>
 void PaintSmooth(IDrawingContext& dc, const CRect& r, const CellGeometry& g, const CMatrixPalette& palette,
-                 double min, double max, bool grid, const CPen& gridPen, const MapMatrix& m, Prepare prepare,
-                 SampleAt sample)
+                 double min, double max, bool grid, const CPen& gridPen, const MapMatrix& m, CMapSpline& spline,
+                 Adjust adjust)
 {
     const int width = r.Width();
     const int height = r.Height();
@@ -141,11 +140,16 @@ void PaintSmooth(IDrawingContext& dc, const CRect& r, const CellGeometry& g, con
     if (!dc.IsPrinting() && width < kMaxImageSide && height < kMaxImageSide) {
         const size_t stride = static_cast<size_t>(width) + 1;
         std::vector<COLORREF> image(stride * (static_cast<size_t>(height) + 1), kWhite);
+        std::vector<float> xs(static_cast<size_t>(width));
+        std::vector<float> values(static_cast<size_t>(width));
+        for (int px = 0; px < width; ++px) xs[static_cast<size_t>(px)] = static_cast<float>(px / g.xw);
+        spline.SetRowPositions(xs.data(), width);
         for (int py = 0; py < height; ++py) {
             const float y = static_cast<float>(py / g.yh);
-            prepare(y);
+            spline.PrepareRow(y);
+            spline.EvaluateRow(values.data());
             COLORREF* line = &image[static_cast<size_t>(py) * stride];
-            for (int px = 0; px < width; ++px) line[px] = colorOf(sample(static_cast<float>(px / g.xw), y));
+            for (size_t px = 0; px < xs.size(); ++px) line[px] = colorOf(adjust(xs[px], y, values[px]));
         }
         if (grid) {
             const COLORREF c = gridPen.color;
@@ -167,14 +171,20 @@ void PaintSmooth(IDrawingContext& dc, const CRect& r, const CellGeometry& g, con
     // Each block takes the value at its centre.
     for (int py = 0; py < height; py += k) {
         const float y = static_cast<float>((py + k / 2.0) / g.yh);
-        prepare(y);
+        spline.PrepareRow(y);
         for (int px = 0; px < width; px += k) {
             const float x = static_cast<float>((px + k / 2.0) / g.xw);
             dc.FillRect({r.left + px, r.top + py, r.left + std::min(px + k, width), r.top + std::min(py + k, height)},
-                        colorOf(sample(x, y)));
+                        colorOf(adjust(x, y, spline.Evaluate(x))));
         }
     }
     if (grid) DrawCellGrid(dc, gridPen, m, g);
+}
+
+// Half up, for the cell coordinates of a map.
+inline int RoundCell(float v)
+{
+    return static_cast<int>(std::floor(v + 0.5f));
 }
 
 // The cell of a point in cell units (rows from the top) holds no number.
@@ -408,24 +418,24 @@ void CGraph::DrawPlaceCellMap(IDrawingContext& dc, CRect r, int, CRect& mapRect)
     const int rows = static_cast<int>(R);
     const int columns = static_cast<int>(C);
     const bool black = visitRule && !dc.IsPrinting();
-    PaintSmooth(
-        dc, square, cells, palette, min, max, grid, m_GreyPen, matrix, [&](float y) { m_Smoother.PrepareRow(y); },
-        [&](float x, float y) {
-            Sample s;
-            if (MissingCell(matrix, x, y)) {
-                s.black = true;
-                return s;
-            }
-            // Inside a block of empty cells the map stays empty.
-            const int c = RoundToNearest(x);
-            const int rr = RoundToNearest(y);
-            if (c >= 1 && c <= columns - 2 && rr >= 1 && rr <= rows - 2 && m_Smoother.At(rr - 1, c - 1) == 0.0f &&
-                m_Smoother.At(rr, c - 1) == 0.0f && m_Smoother.At(rr, c) == 0.0f && m_Smoother.At(rr - 1, c) == 0.0f)
-                return s;
-            s.value = m_Smoother.Evaluate(x);
-            s.black = black && s.value < kMaskedValue;
-            return s;
-        });
+    PaintSmooth(dc, square, cells, palette, min, max, grid, m_GreyPen, matrix, m_Smoother,
+                [&](float x, float y, float value) {
+                    Sample s;
+                    if (MissingCell(matrix, x, y)) {
+                        s.black = true;
+                        return s;
+                    }
+                    // Inside a block of empty cells the map stays empty.
+                    const int c = RoundCell(x);
+                    const int rr = RoundCell(y);
+                    if (c >= 1 && c <= columns - 2 && rr >= 1 && rr <= rows - 2 &&
+                        m_Smoother.At(rr - 1, c - 1) == 0.0f && m_Smoother.At(rr, c - 1) == 0.0f &&
+                        m_Smoother.At(rr, c) == 0.0f && m_Smoother.At(rr - 1, c) == 0.0f)
+                        return s;
+                    s.value = value;
+                    s.black = black && value < kMaskedValue;
+                    return s;
+                });
     m_Smoother.Clear();
 }
 
@@ -478,9 +488,8 @@ void CGraph::DrawReverseCorrelationMap(IDrawingContext& dc, CRect r)
         const double f = std::floor(static_cast<double>(v) + 0.5);
         return static_cast<int>(std::clamp(std::isnan(f) ? 0.0 : f, 0.0, static_cast<double>(n - 2)));
     };
-    PaintSmooth(
-        dc, r, cells, palette, min, max, false, m_GreyPen, matrix, [&](float y) { m_Smoother.PrepareRow(y); },
-        [&](float x, float y) {
+    PaintSmooth(dc, r, cells, palette, min, max, false, m_GreyPen, matrix, m_Smoother,
+        [&](float x, float y, float value) {
             Sample s;
             if (MissingCell(matrix, x, y)) {
                 s.black = true;
@@ -498,7 +507,7 @@ void CGraph::DrawReverseCorrelationMap(IDrawingContext& dc, CRect r)
                 s.value = a;
                 return s;
             }
-            s.value = m_Smoother.Evaluate(x);
+            s.value = value;
             return s;
         });
     m_Smoother.Clear();

@@ -88,7 +88,8 @@ void CGraph::DrawJointPsth(IDrawingContext& dc, const CRect& plot, double, doubl
     const CPar* column = FirstColumn();
     const int pw = plot.Width();
     const int ph = plot.Height();
-    if (!column || pw <= 0 || ph <= 0) return;
+    // Without the matrix rows there is no figure to lay out.
+    if (!column || column->m_SubValues.empty() || pw <= 0 || ph <= 0) return;
     double f = ParamDouble("Font size (% matrix)", 10.0) / 100.0;
     if (!(f >= 0.0)) f = 0.0;
     f = std::min(f, 1.0);

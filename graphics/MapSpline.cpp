@@ -2,6 +2,7 @@
 
 #include "analyses/numeric/Spline.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -40,8 +41,9 @@ bool CMapSpline::Build(const std::vector<float>& table, const std::vector<float>
         SplineSecondDerivatives(m_RowKnots.data(), data, m_Rows, kNaturalSplineEnd, kNaturalSplineEnd,
                                 &m_ColumnSecond[c * stride]);
     }
-    m_RowValues.assign(columns + 1, 0.0f);
-    m_RowSecond.assign(columns + 1, 0.0f);
+    // One spare entry, so a single column reads no further than its array.
+    m_RowValues.assign(columns + 2, 0.0f);
+    m_RowSecond.assign(columns + 2, 0.0f);
     return true;
 }
 
@@ -120,4 +122,35 @@ float CMapSpline::Evaluate(float x) const
     return iv.a * m_RowValues[lo] + iv.b * m_RowValues[lo + 1] +
            ((iv.a * iv.a * iv.a - iv.a) * m_RowSecond[lo] + (iv.b * iv.b * iv.b - iv.b) * m_RowSecond[lo + 1]) *
                iv.h2;
+}
+
+void CMapSpline::SetRowPositions(const float* x, int count)
+{
+    m_Positions.assign(static_cast<size_t>(count > 0 ? count : 0), Weights{});
+    if (IsEmpty()) return;
+    int hint = 1;
+    for (size_t i = 0; i < m_Positions.size(); ++i) {
+        const Interval iv = Locate(m_ColumnKnots, m_Columns, x[i], hint);
+        if (iv.flat) continue;
+        Weights& w = m_Positions[i];
+        w.lo = static_cast<size_t>(iv.lo);
+        w.a = iv.a;
+        w.b = iv.b;
+        w.ca = (iv.a * iv.a * iv.a - iv.a) * iv.h2;
+        w.cb = (iv.b * iv.b * iv.b - iv.b) * iv.h2;
+    }
+}
+
+void CMapSpline::EvaluateRow(float* values) const
+{
+    if (IsEmpty()) {
+        std::fill(values, values + m_Positions.size(), 0.0f);
+        return;
+    }
+    const float* v = m_RowValues.data();
+    const float* y2 = m_RowSecond.data();
+    for (size_t i = 0; i < m_Positions.size(); ++i) {
+        const Weights& w = m_Positions[i];
+        values[i] = w.a * v[w.lo] + w.b * v[w.lo + 1] + (w.ca * y2[w.lo] + w.cb * y2[w.lo + 1]);
+    }
 }

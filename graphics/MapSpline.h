@@ -31,6 +31,11 @@ public:
     void PrepareRow(float y);
     // Value at x on the prepared row. Calls with growing x are cheapest.
     float Evaluate(float x) const;
+    // Fixes the x of a row of pixels: where they fall between the knots is
+    // the same on every row, so EvaluateRow only combines four numbers each.
+    void SetRowPositions(const float* x, int count);
+    // Values at the positions set, on the prepared row.
+    void EvaluateRow(float* values) const;
 
 private:
     struct Interval {
@@ -53,6 +58,14 @@ private:
     std::vector<float> m_ColumnSecond; // their second derivatives
     std::vector<float> m_RowValues;    // the prepared row, 1-based
     std::vector<float> m_RowSecond;
+    struct Weights {
+        size_t lo = 1;
+        float a = 1.0f;
+        float b = 0.0f;
+        float ca = 0.0f;
+        float cb = 0.0f;
+    };
+    std::vector<Weights> m_Positions;
     int m_RowHint = 1;
     mutable int m_ColumnHint = 1;
 };

@@ -23,13 +23,3 @@ void CMatrixPalette::FixRange(double& min, double& max)
     }
     if (!(max > min)) max = min + 1.0;
 }
-
-int CMatrixPalette::Index(double v, double min, double max)
-{
-    if (std::isnan(v)) return -1;
-    const double level = (v - min) * 255.0 / (max - min);
-    // A range too narrow to divide leaves NaN: the first entry.
-    if (!(level > 0.0)) return 0;
-    if (level >= 255.0) return 255;
-    return static_cast<int>(level);
-}

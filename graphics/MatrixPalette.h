@@ -14,7 +14,15 @@ public:
     // one that is not finite becomes 0 .. 1.
     static void FixRange(double& min, double& max);
     // trunc((v - min) * 255 / (max - min)) held within 0..255; -1 for NaN.
-    static int Index(double v, double min, double max);
+    static int Index(double v, double min, double max)
+    {
+        if (v != v) return -1;
+        const double level = (v - min) * 255.0 / (max - min);
+        // A range too narrow to divide leaves NaN: the first entry.
+        if (!(level > 0.0)) return 0;
+        if (level >= 255.0) return 255;
+        return static_cast<int>(level);
+    }
 
     COLORREF Entry(int k) const { return m_Colors[static_cast<size_t>(k & 0xFF)]; }
     // A value that is not a number has no palette entry: black, as bins

@@ -237,12 +237,18 @@ TEST(MapSpline, MatchesTheRowFirstSmoother)
         for (int i = 0; i < 5; ++i) table.push_back(static_cast<float>(columns[static_cast<size_t>(i)][3 - row]));
     CMapSpline spline;
     ASSERT_TRUE(spline.Build(table, {0.5f, 1.5f, 2.5f, 3.5f}, {0.5f, 1.5f, 2.5f, 3.5f, 4.5f}));
+    std::vector<float> xs;
+    for (float x = -0.5f; x <= 5.5f; x += 0.29f) xs.push_back(x);
+    spline.SetRowPositions(xs.data(), static_cast<int>(xs.size()));
+    std::vector<float> row(xs.size());
     for (float y = -0.5f; y <= 4.5f; y += 0.37f) {
         spline.PrepareRow(y);
-        for (float x = -0.5f; x <= 5.5f; x += 0.29f) {
+        spline.EvaluateRow(row.data());
+        for (size_t i = 0; i < xs.size(); ++i) {
             float want = 0.0f;
-            reference.Evaluate(x, y, want);
-            EXPECT_NEAR(spline.Evaluate(x), want, 1e-3f) << x << ", " << y;
+            reference.Evaluate(xs[i], y, want);
+            EXPECT_NEAR(spline.Evaluate(xs[i]), want, 1e-3f) << xs[i] << ", " << y;
+            EXPECT_NEAR(row[i], want, 1e-3f) << xs[i] << ", " << y;
         }
     }
     // Sizes that do not fit are refused.

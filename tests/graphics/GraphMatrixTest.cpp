@@ -353,8 +353,8 @@ TEST(JointPsth, BadResultsDrawOnlyWhatTheyCan)
     MatrixGraph b;
     b.Bind(7, bare.get());
     b.graph.DrawJointPsth(b.dc, {0, 0, 600, 400}, 1.0, 1.0);
-    EXPECT_TRUE(b.block.matrices.empty());
-    EXPECT_TRUE(b.dc.OpsOf(DrawOpKind::Polygon).empty());
+    EXPECT_TRUE(b.block.stores.empty());
+    EXPECT_TRUE(b.dc.Ops().empty());
 
     auto ragged = MatrixResult({{1.0, NaNValue(), 3.0}, {1.0}}, 0.0, 3.0);
     MatrixGraph c;
