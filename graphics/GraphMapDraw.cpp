@@ -267,7 +267,10 @@ void CGraph::DrawPlaceCellMap(IDrawingContext& dc, CRect r, int, CRect& mapRect)
         const double lineHeight = labelPoints * 1.1 / 72.0 * ppi;
         for (int t = 0; t < 2 && step * pixelsPerUnit < lineHeight; ++t) step *= 2.0;
         if (step > 0.0 && std::isfinite(step) && (max - min) / step < 1000.0) {
-            const CFont oldFont = dc.SelectFont(m_pYAxis ? m_pYAxis->GetLabelFont() : CFont{});
+            // The axis's label face and size, written level.
+            CFont labelFont = m_pYAxis ? m_pYAxis->GetLabelFont() : CFont{};
+            labelFont.escapement = 0;
+            const CFont oldFont = dc.SelectFont(labelFont);
             const COLORREF oldColor = dc.SetTextColor(m_pYAxis ? m_pYAxis->m_LabelColor : 0);
             const bool oldOpaque = dc.SetBkOpaque(false);
             const int oldAlign = dc.SetTextAlign(TA_RIGHT | TA_TOP);

@@ -52,6 +52,11 @@ TEST(PlaceCellMap, FlatMapSpansZeroToOne)
     EXPECT_EQ(texts.front(), "0");
     EXPECT_EQ(texts.back(), "1");
     EXPECT_EQ(m.dc.OpsOf(DrawOpKind::FillRect).size(), 256u + 3u);
+    // Level labels left of the bar.
+    for (const CDrawOp& op : m.dc.OpsOf(DrawOpKind::TextOut)) {
+        EXPECT_EQ(op.font.escapement, 0);
+        EXPECT_LT(op.points.at(0).x, square.left);
+    }
 }
 
 TEST(PlaceCellMap, BlockColourScaleSettingsDecideTheRange)
