@@ -8,7 +8,6 @@
 #include "analyses/AnalysisView.h"
 #include "analyses/DataSelection.h"
 #include "analyses/ParameterGroups.h"
-#include "analyses/PositionData.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/IntervalFilters.h"
 #include "document/Par.h"
@@ -194,7 +193,7 @@ int CalcPlaceCell(CQelDoc& doc, ParList& params, ParList& results, int* firstGra
     std::vector<float> py;
     int step = 0;
     std::string error;
-    if (!PreparePositionData(doc, params, t, px, py, &step, error)) {
+    if (!doc.PreparePositionData(params, t, px, py, &step, error)) {
         ShowMessage("%s", error.c_str());
         return 0;
     }

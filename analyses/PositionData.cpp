@@ -1,195 +1,67 @@
-#include "analyses/PositionData.h"
+// Position samples for the place-cell analysis and its graphs: two
+// continuous variables (x and y) turned into one list of (tick, x, y) in the
+// data selection, x samples paired with the y sample taken at the same time.
 
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
+#include "document/QelDoc.h"
 
+#include "analyses/ParameterList.h"
 #include "document/Par.h"
 #include "document/ParData.h"
-#include "document/QelDoc.h"
 #include "platform/Format.h"
 #include "platform/RandomAndSearch.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 namespace {
 
-// Ticks per sample; 0 when the rates do not give one.
-double TicksPerSample(const CPar* var)
-{
-    const double r = var->m_Value / var->m_Y;
-    return std::isfinite(r) && r > 0.0 ? r : 0.0;
-}
-
-void FixCoordinate(std::vector<float>& p, const std::vector<float>& p0, float bad, float threshold, int step,
-                   const std::vector<int>& t, size_t i)
-{
-    auto near = [&](size_t k, int64_t limit) {
-        const int64_t gap = k < i ? static_cast<int64_t>(t[i]) - t[k] : static_cast<int64_t>(t[k]) - t[i];
-        return gap < limit;
-    };
-    const int64_t s = step;
-    const size_t candidates[4] = {i - 2, i - 1, i + 1, i + 2};
-    const int64_t limits[4] = {8 * s, 4 * s, 4 * s, 8 * s};
-    double sum = 0.0;
-    int c = 0;
-    for (int q = 0; q < 4; ++q) {
-        const size_t k = candidates[q];
-        if (!near(k, limits[q]) || !(std::fabs(p0[k] - bad) > threshold * 0.25f))
-            continue;
-        sum += p[k];
-        ++c;
-    }
-    if (c == 0)
-        return;
-    const double mean = sum / c;
-    const double deviation = std::trunc(static_cast<double>(p0[i]) - mean);
-    if (std::fabs(deviation) > threshold)
-        p[i] = static_cast<float>(mean);
-}
+// Largest distance from a bad value that still counts as that value.
+constexpr float kBadTolerance = 0.00001f;
 
 } // namespace
 
-int GetPositionSampleTimes(const CPar* var, std::vector<int>& ticks, std::string& error)
+int CQelDoc::PreparePositionData(const ParList& params, std::vector<int>& ticks, std::vector<float>& x,
+                                 std::vector<float>& y, int* step, std::string& error)
 {
-    const pardata::FragmentBounds bounds(*var);
-    const int64_t samples = bounds.Samples();
-    if (samples == 0) {
-        error = FormatString("Position variable '%s' has no data points.", var->m_Name.c_str());
-        return 0;
-    }
-    const int64_t fragments = bounds.Fragments();
-    const size_t before = ticks.size();
-    if (fragments == samples) {
-        ticks.insert(ticks.end(), var->m_Timestamps.begin(), var->m_Timestamps.end());
-    } else {
-        const double r = TicksPerSample(var);
-        if (r > 0.0) {
-            for (int64_t f = 0; f < fragments; ++f) {
-                const int64_t start = var->m_Timestamps[static_cast<size_t>(f)];
-                const int64_t first = bounds.Start(f);
-                for (int64_t i = first; i < bounds.End(f); ++i)
-                    ticks.push_back(pardata::ClampTick(
-                        start + static_cast<int64_t>(std::trunc(static_cast<double>(i - first) * r))));
-            }
-        }
-    }
-    if (static_cast<int64_t>(ticks.size() - before) != samples) {
-        ticks.resize(before);
-        error = FormatString("Invalid fragment information in position variable '%s'", var->m_Name.c_str());
-        return 0;
-    }
-    return 1;
-}
-
-void MarkPositionSamples(CQelDoc& doc, int from, int to, int filter, const std::vector<int>& ticks,
-                         std::vector<int>& mask)
-{
-    mask.resize(ticks.size(), -1);
-    auto inRange = [&](int t) { return from <= t && t <= to; };
-    if (filter >= 1 && filter <= doc.GetIntervalCount()) {
-        const CPar* var = doc.GetInterval(filter - 1);
-        const size_t n = std::min(var->m_Timestamps.size(), var->m_Ends.size());
-        for (size_t k = 0; k < n; ++k) {
-            const auto first = std::lower_bound(ticks.begin(), ticks.end(), var->m_Timestamps[k]);
-            const auto last = std::upper_bound(first, ticks.end(), var->m_Ends[k]);
-            for (auto it = first; it < last; ++it)
-                if (inRange(*it))
-                    mask[static_cast<size_t>(it - ticks.begin())] = 0;
-        }
-        return;
-    }
-    for (size_t i = 0; i < ticks.size(); ++i)
-        if (inRange(ticks[i]))
-            mask[i] = 0;
-}
-
-int GetPositionStep(const CPar* var)
-{
-    const double r = TicksPerSample(var);
-    if (var->m_Timestamps.size() != var->m_Samples.size()) {
-        const double up = std::ceil(r);
-        if (up > 1.0)
-            return up < 2147483647.0 ? static_cast<int>(up) : 2147483647;
-        return 1;
-    }
-    const double second = std::ceil(var->m_Value);
-    const int64_t n = std::isfinite(second) && second > 0.0 ? static_cast<int64_t>(std::min(second, 4.0e18)) : 0;
-    std::vector<int64_t> gaps;
-    const std::vector<int32_t>& ts = var->m_Timestamps;
-    for (size_t i = 1; i < ts.size(); ++i) {
-        const int64_t d = static_cast<int64_t>(ts[i]) - ts[i - 1];
-        if (d >= 1 && d < n)
-            gaps.push_back(d);
-    }
-    std::sort(gaps.begin(), gaps.end());
-    int64_t best = 0;
-    size_t bestCount = 0;
-    for (size_t i = 0; i < gaps.size();) {
-        size_t j = i;
-        while (j < gaps.size() && gaps[j] == gaps[i])
-            ++j;
-        if (j - i > bestCount) {
-            bestCount = j - i;
-            best = gaps[i];
-        }
-        i = j;
-    }
-    return static_cast<int>(best);
-}
-
-void FixPositions(int mode, int step, float badX, float badY, float threshold, const std::vector<int>& ticks,
-                  std::vector<float>& x, std::vector<float>& y)
-{
-    const size_t n = std::min({ticks.size(), x.size(), y.size()});
-    if (mode != 1 || n <= 4)
-        return;
-    const std::vector<float> x0 = x;
-    const std::vector<float> y0 = y;
-    for (size_t i = 2; i + 3 <= n; ++i) {
-        FixCoordinate(x, x0, badX, threshold, step, ticks, i);
-        FixCoordinate(y, y0, badY, threshold, step, ticks, i);
-    }
-}
-
-int PreparePositionData(CQelDoc& doc, const ParList& params, std::vector<int>& ticks, std::vector<float>& x,
-                        std::vector<float>& y, int* step, std::string& error)
-{
-    const int count = static_cast<int>(doc.m_Continuous.size());
     const int a = GetParameterInt(params, "X Position", 0);
     const int b = GetParameterInt(params, "Y Position", 0);
-    if (a < 0 || a >= count || !doc.m_Continuous[static_cast<size_t>(a)]) {
+    const int count = static_cast<int>(m_Continuous.size());
+    if (a < 0 || a >= count || !m_Continuous[static_cast<size_t>(a)]) {
         error = "Invalid X position variable.";
         return 0;
     }
-    if (b < 0 || b >= count || !doc.m_Continuous[static_cast<size_t>(b)]) {
+    if (b < 0 || b >= count || !m_Continuous[static_cast<size_t>(b)]) {
         error = "Invalid Y position variable.";
         return 0;
     }
-    const CPar* xv = doc.m_Continuous[static_cast<size_t>(a)];
-    const CPar* yv = doc.m_Continuous[static_cast<size_t>(b)];
-    if (xv->m_Y != yv->m_Y) {
+    const CPar* X = m_Continuous[static_cast<size_t>(a)];
+    const CPar* Y = m_Continuous[static_cast<size_t>(b)];
+    if (X->m_Y != Y->m_Y) {
         error = "Position variables have different sampling rates.";
         return 0;
     }
     std::vector<int> xt;
     std::vector<int> yt;
-    if (!GetPositionSampleTimes(xv, xt, error) || !GetPositionSampleTimes(yv, yt, error))
-        return 0;
+    if (!GetPositionSampleTimes(X, xt, error) || !GetPositionSampleTimes(Y, yt, error)) return 0;
 
-    double from = 0.0;
-    double to = doc.GetEndTime();
+    const double end = TicksToSeconds(m_EndTick);
+    double fromSeconds = 0.0;
+    double toSeconds = end;
     if (GetParameterInt(params, "Select Data", 0) != 0) {
-        from = GetParameterDouble(params, "Select Data From (sec)", 0.0);
-        to = GetParameterDouble(params, "Select Data To (sec)", to);
+        fromSeconds = GetParameterDouble(params, "Select Data From (sec)", 0.0);
+        toSeconds = GetParameterDouble(params, "Select Data To (sec)", end);
     }
     std::vector<int> mask;
-    MarkPositionSamples(doc, doc.SecondsToTicks(from), doc.SecondsToTicks(to),
+    MarkPositionSamples(SecondsToTicks(fromSeconds), SecondsToTicks(toSeconds),
                         GetParameterInt(params, "Interval filter", 0), xt, mask);
 
-    const int64_t tolerance = doc.SecondsToTicks(0.005);
+    // Pairing: the y sample of the same index when it is close enough, else
+    // the nearest one; two x samples may not share one y sample.
+    const int64_t tolerance = SecondsToTicks(0.005);
     int last = -1;
     for (size_t j = 0; j < xt.size(); ++j) {
-        if (mask[j] == -1)
-            continue;
+        if (mask[j] == -1) continue;
         int m = -1;
         if (j < yt.size() && std::llabs(static_cast<int64_t>(yt[j]) - xt[j]) < tolerance) {
             m = static_cast<int>(j);
@@ -210,31 +82,142 @@ int PreparePositionData(CQelDoc& doc, const ParList& params, std::vector<int>& t
         last = m;
     }
 
-    const int mode = GetParameterInt(params, "Fix Positions", 0);
+    const int fix = GetParameterInt(params, "Fix Positions", 0);
     const float threshold = static_cast<float>(GetParameterDouble(params, "Fix Threshold", 16.0));
     const float badX = static_cast<float>(GetParameterDouble(params, "Fix Bad X", 0.0));
     const float badY = static_cast<float>(GetParameterDouble(params, "Fix Bad Y", 0.0));
-    std::vector<int> outTicks;
-    std::vector<float> outX;
-    std::vector<float> outY;
+    ticks.clear();
+    x.clear();
+    y.clear();
     for (size_t j = 0; j < xt.size(); ++j) {
         const int m = mask[j];
-        if (m == -1)
-            continue;
-        const float px = static_cast<float>(xv->RawToMV(xv->m_Samples[j]));
-        const float py = static_cast<float>(yv->RawToMV(yv->m_Samples[static_cast<size_t>(m)]));
-        if (mode == 2 && (std::fabs(px - badX) < 0.00001f || std::fabs(py - badY) < 0.00001f))
-            continue;
-        outTicks.push_back(xt[j]);
-        outX.push_back(px);
-        outY.push_back(py);
+        if (m == -1) continue;
+        const float px = static_cast<float>(X->RawToMV(X->m_Samples[j]));
+        const float py = static_cast<float>(Y->RawToMV(Y->m_Samples[static_cast<size_t>(m)]));
+        if (fix == 2 && (std::fabs(px - badX) < kBadTolerance || std::fabs(py - badY) < kBadTolerance)) continue;
+        ticks.push_back(xt[j]);
+        x.push_back(px);
+        y.push_back(py);
     }
-    const int positionStep = GetPositionStep(xv);
-    if (mode == 1)
-        FixPositions(1, positionStep, badX, badY, threshold, outTicks, outX, outY);
-    ticks = std::move(outTicks);
-    x = std::move(outX);
-    y = std::move(outY);
-    *step = positionStep;
+    const int s = GetPositionStep(X);
+    if (step) *step = s;
+    if (fix == 1) FixPositions(1, s, badX, badY, threshold, ticks, x, y);
     return 1;
+}
+
+int CQelDoc::GetPositionSampleTimes(const CPar* var, std::vector<int>& ticks, std::string& error)
+{
+    const size_t samples = var->m_Samples.size();
+    if (samples == 0) {
+        error = FormatString("Position variable '%s' has no data points.", var->m_Name.c_str());
+        return 0;
+    }
+    const size_t fragments = var->m_Timestamps.size();
+    const size_t start = ticks.size();
+    if (fragments == samples) {
+        ticks.insert(ticks.end(), var->m_Timestamps.begin(), var->m_Timestamps.end());
+    } else {
+        // Bounds that never leave the sample array, whatever m_Ends holds.
+        const pardata::FragmentBounds bounds(*var);
+        const double r = var->m_Value / var->m_Y;
+        for (int64_t k = 0; k < bounds.Fragments(); ++k) {
+            const int64_t first = bounds.Start(k);
+            const int64_t t0 = var->m_Timestamps[static_cast<size_t>(k)];
+            for (int64_t i = first; i < bounds.End(k); ++i) {
+                const double t = static_cast<double>(t0) + std::trunc(static_cast<double>(i - first) * r);
+                ticks.push_back(std::isfinite(t) && std::fabs(t) < 2147483647.0 ? static_cast<int>(t) : 0);
+            }
+        }
+    }
+    if (ticks.size() - start != samples) {
+        ticks.resize(start);
+        error = FormatString("Invalid fragment information in position variable '%s'", var->m_Name.c_str());
+        return 0;
+    }
+    return 1;
+}
+
+void CQelDoc::MarkPositionSamples(int from, int to, int filter, const std::vector<int>& ticks, std::vector<int>& mask)
+{
+    mask.resize(ticks.size(), -1);
+    if (filter >= 1 && static_cast<size_t>(filter) <= m_Intervals.size() && m_Intervals[static_cast<size_t>(filter - 1)]) {
+        const CPar* intervals = m_Intervals[static_cast<size_t>(filter - 1)];
+        const size_t n = std::min(intervals->m_Timestamps.size(), intervals->m_Ends.size());
+        for (size_t k = 0; k < n; ++k) {
+            const int s = intervals->m_Timestamps[k];
+            const int e = intervals->m_Ends[k];
+            if (e < s) continue;
+            int first = 0;
+            int last = 0;
+            const int b = e == INT32_MAX ? e : e + 1;
+            if (!FindTimestampRangeInVector(ticks, s, b, 0, first, last)) continue;
+            for (int i = first; i < last; ++i) {
+                const int t = ticks[static_cast<size_t>(i)];
+                if (t <= e && from <= t && t <= to) mask[static_cast<size_t>(i)] = 0;
+            }
+        }
+        return;
+    }
+    for (size_t i = 0; i < ticks.size(); ++i)
+        if (from <= ticks[i] && ticks[i] <= to) mask[i] = 0;
+}
+
+int CQelDoc::GetPositionStep(const CPar* var)
+{
+    const double r = var->m_Value / var->m_Y;
+    const size_t fragments = var->m_Timestamps.size();
+    if (fragments != var->m_Samples.size()) {
+        const double c = std::ceil(r);
+        return c > 1.0 && c < 2147483647.0 ? static_cast<int>(c) : 1;
+    }
+    // One sample a fragment: the most common gap below one second.
+    const double second = std::ceil(var->m_Value);
+    const int64_t N = second > 0.0 && second < 1e7 ? static_cast<int64_t>(second) : 0;
+    if (N <= 1) return 0;
+    std::vector<int64_t> counts(static_cast<size_t>(N), 0);
+    for (size_t i = 1; i < fragments; ++i) {
+        const int64_t d = static_cast<int64_t>(var->m_Timestamps[i]) - var->m_Timestamps[i - 1];
+        if (d >= 0 && d < N) ++counts[static_cast<size_t>(d)];
+    }
+    int best = 0;
+    int64_t bestCount = 0;
+    for (int64_t d = 1; d < N; ++d)
+        if (counts[static_cast<size_t>(d)] > bestCount) {
+            bestCount = counts[static_cast<size_t>(d)];
+            best = static_cast<int>(d);
+        }
+    return best;
+}
+
+void CQelDoc::FixPositions(int mode, int step, float badX, float badY, float threshold, const std::vector<int>& ticks,
+                           std::vector<float>& x, std::vector<float>& y)
+{
+    const size_t n = std::min({ticks.size(), x.size(), y.size()});
+    if (mode != 1 || n <= 4) return;
+    const std::vector<float> x0 = x;
+    const std::vector<float> y0 = y;
+    const int64_t near1 = 4 * static_cast<int64_t>(step);
+    const int64_t near2 = 8 * static_cast<int64_t>(step);
+    const auto fix = [&](std::vector<float>& P, const std::vector<float>& P0, float bad, size_t i) {
+        const int64_t t = ticks[i];
+        const size_t candidates[4] = {i - 2, i - 1, i + 1, i + 2};
+        const bool close[4] = {t - ticks[i - 2] < near2, t - ticks[i - 1] < near1, ticks[i + 1] - t < near1,
+                               ticks[i + 2] - t < near2};
+        float sum = 0.0f;
+        int c = 0;
+        for (int k = 0; k < 4; ++k) {
+            const size_t j = candidates[k];
+            if (!close[k] || !(std::fabs(P0[j] - bad) > threshold * 0.25f)) continue;
+            sum += P[j];
+            ++c;
+        }
+        if (c == 0) return;
+        const float mean = sum / static_cast<float>(c);
+        const double diff = std::trunc(static_cast<double>(P0[i]) - mean);
+        if (std::fabs(diff) > threshold) P[i] = mean;
+    };
+    for (size_t i = 2; i + 2 < n; ++i) {
+        fix(x, x0, badX, i);
+        fix(y, y0, badY, i);
+    }
 }
