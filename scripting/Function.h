@@ -10,10 +10,11 @@
 // "result" (number, text, or a reference to a document variable or a
 // registered temporary), or 2 when an assertion failed.
 //
-// A local or global passed as an argument arrives as a reference to a CPar
-// copy of its number or text; after the call the engine writes the copy back
-// into the variable by its type code (1: m_Value, 5: m_Text), so a handler
-// that changes a variable sets both the value and the type.
+// A local or global passed as an argument arrives as a reference to one CPar
+// that stands for the variable during the call (the same one however often
+// the variable appears, and for a global the same one that nested scripts
+// see); what the handler writes into its number or text, by its type code
+// (1: m_Value, 5: m_Text), is the variable's value after the call.
 
 #include <string>
 #include <vector>
