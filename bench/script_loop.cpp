@@ -53,16 +53,16 @@ const char* const kPythonFunction = "def f():\n"
                                     "        s = s + i\n"
                                     "    return s\n";
 
-void BM_ScriptLoop(benchmark::State& state)
+// Runs the script as the timed side and reports it beside python's best times
+// of the same work at module level and inside a function.
+void TimeScript(benchmark::State& state, const char* script, double python, double pythonFunction)
 {
-    static const double python = benchref::PythonBestSeconds("", kPythonLoop, 5, 1);
-    static const double pythonFunction = benchref::PythonBestSeconds(kPythonFunction, "f()", 5, 1);
     CBenchHost host;
     benchref::CBestTime best;
     for (auto _ : state) {
         const double seconds = benchref::Seconds([&] {
             CNParser parser(host);
-            parser.SetScript(kScript);
+            parser.SetScript(script);
             parser.SetRunning(1);
             benchmark::DoNotOptimize(parser.CompileAndRun());
         });
@@ -71,6 +71,13 @@ void BM_ScriptLoop(benchmark::State& state)
     }
     benchref::Report(state, "python", best.Get(), python);
     benchref::Report(state, "python_func", best.Get(), pythonFunction);
+}
+
+void BM_ScriptLoop(benchmark::State& state)
+{
+    static const double python = benchref::PythonBestSeconds("", kPythonLoop, 5, 1);
+    static const double pythonFunction = benchref::PythonBestSeconds(kPythonFunction, "f()", 5, 1);
+    TimeScript(state, kScript, python, pythonFunction);
 }
 
 BENCHMARK(BM_ScriptLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -102,20 +109,7 @@ void BM_ScriptBuiltins(benchmark::State& state)
 {
     static const double pythonFunction = benchref::PythonBestSeconds(kPythonBuiltins, "f()", 5, 1);
     static const double python = benchref::PythonBestSeconds("import math", kPythonBuiltinsModule, 5, 1);
-    CBenchHost host;
-    benchref::CBestTime best;
-    for (auto _ : state) {
-        const double seconds = benchref::Seconds([&] {
-            CNParser parser(host);
-            parser.SetScript(kBuiltinScript);
-            parser.SetRunning(1);
-            benchmark::DoNotOptimize(parser.CompileAndRun());
-        });
-        best.Add(seconds);
-        state.SetIterationTime(seconds);
-    }
-    benchref::Report(state, "python", best.Get(), python);
-    benchref::Report(state, "python_func", best.Get(), pythonFunction);
+    TimeScript(state, kBuiltinScript, python, pythonFunction);
 }
 
 BENCHMARK(BM_ScriptBuiltins)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

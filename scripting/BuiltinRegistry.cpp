@@ -5,28 +5,29 @@
 // position, so the order is part of the engine: never reorder, only fill in
 // handlers. Select and Deselect stand twice; lookup finds the first.
 // A null handler makes the call fail with "<name>: this function is not
-// available yet".
+// available yet". A third member is the light form of a built-in that only
+// reads numbers and texts.
 const BuiltinEntry g_BuiltinRegistry[kBuiltinCount] = {
-    {"seed", BuiltinSeed}, // 1
-    {"rand", BuiltinRand}, // 2
-    {"expo", BuiltinExpo}, // 3
-    {"floor", BuiltinFloor}, // 4
-    {"ceil", BuiltinCeil}, // 5
-    {"round", BuiltinRound}, // 6
-    {"abs", BuiltinAbs}, // 7
-    {"sqrt", BuiltinSqrt}, // 8
-    {"pow", BuiltinPow}, // 9
-    {"exp", BuiltinExp}, // 10
-    {"min", BuiltinMin}, // 11
-    {"max", BuiltinMax}, // 12
-    {"log", BuiltinLog}, // 13
-    {"sin", BuiltinSin}, // 14
-    {"cos", BuiltinCos}, // 15
-    {"tan", BuiltinTan}, // 16
-    {"acos", BuiltinAcos}, // 17
-    {"asin", BuiltinAsin}, // 18
-    {"atan", BuiltinAtan}, // 19
-    {"printf", BuiltinPrintf}, // 20
+    {"seed", PureHandler<BuiltinSeed>, BuiltinSeed}, // 1
+    {"rand", PureHandler<BuiltinRand>, BuiltinRand}, // 2
+    {"expo", PureHandler<BuiltinExpo>, BuiltinExpo}, // 3
+    {"floor", PureHandler<BuiltinFloor>, BuiltinFloor}, // 4
+    {"ceil", PureHandler<BuiltinCeil>, BuiltinCeil}, // 5
+    {"round", PureHandler<BuiltinRound>, BuiltinRound}, // 6
+    {"abs", PureHandler<BuiltinAbs>, BuiltinAbs}, // 7
+    {"sqrt", PureHandler<BuiltinSqrt>, BuiltinSqrt}, // 8
+    {"pow", PureHandler<BuiltinPow>, BuiltinPow}, // 9
+    {"exp", PureHandler<BuiltinExp>, BuiltinExp}, // 10
+    {"min", PureHandler<BuiltinMin>, BuiltinMin}, // 11
+    {"max", PureHandler<BuiltinMax>, BuiltinMax}, // 12
+    {"log", PureHandler<BuiltinLog>, BuiltinLog}, // 13
+    {"sin", PureHandler<BuiltinSin>, BuiltinSin}, // 14
+    {"cos", PureHandler<BuiltinCos>, BuiltinCos}, // 15
+    {"tan", PureHandler<BuiltinTan>, BuiltinTan}, // 16
+    {"acos", PureHandler<BuiltinAcos>, BuiltinAcos}, // 17
+    {"asin", PureHandler<BuiltinAsin>, BuiltinAsin}, // 18
+    {"atan", PureHandler<BuiltinAtan>, BuiltinAtan}, // 19
+    {"printf", PureHandler<BuiltinPrintf>, BuiltinPrintf}, // 20
     {"Help", BuiltinHelp}, // 21
     {"GetFileCount", BuiltinGetFileCount}, // 22
     {"GetFileName", BuiltinGetFileName}, // 23
@@ -47,17 +48,17 @@ const BuiltinEntry g_BuiltinRegistry[kBuiltinCount] = {
     {"ApplyTemplateToWindow", nullptr}, // 38
     {"SelectChannels", nullptr}, // 39
     {"PrintGraphics", nullptr}, // 40
-    {"Left", BuiltinLeft}, // 41
-    {"Mid", BuiltinMid}, // 42
-    {"Right", BuiltinRight}, // 43
-    {"Find", BuiltinFind}, // 44
-    {"StrLength", BuiltinStrLength}, // 45
-    {"NumToStr", BuiltinNumToStr}, // 46
-    {"StrToNum", BuiltinStrToNum}, // 47
-    {"GetNumFields", BuiltinGetNumFields}, // 48
-    {"GetField", BuiltinGetField}, // 49
-    {"CharToNum", BuiltinCharToNum}, // 50
-    {"NumToChar", BuiltinNumToChar}, // 51
+    {"Left", PureHandler<BuiltinLeft>, BuiltinLeft}, // 41
+    {"Mid", PureHandler<BuiltinMid>, BuiltinMid}, // 42
+    {"Right", PureHandler<BuiltinRight>, BuiltinRight}, // 43
+    {"Find", PureHandler<BuiltinFind>, BuiltinFind}, // 44
+    {"StrLength", PureHandler<BuiltinStrLength>, BuiltinStrLength}, // 45
+    {"NumToStr", PureHandler<BuiltinNumToStr>, BuiltinNumToStr}, // 46
+    {"StrToNum", PureHandler<BuiltinStrToNum>, BuiltinStrToNum}, // 47
+    {"GetNumFields", PureHandler<BuiltinGetNumFields>, BuiltinGetNumFields}, // 48
+    {"GetField", PureHandler<BuiltinGetField>, BuiltinGetField}, // 49
+    {"CharToNum", PureHandler<BuiltinCharToNum>, BuiltinCharToNum}, // 50
+    {"NumToChar", PureHandler<BuiltinNumToChar>, BuiltinNumToChar}, // 51
     {"Rename", nullptr}, // 52
     {"GetName", nullptr}, // 53
     {"IsSelected", nullptr}, // 54
@@ -153,9 +154,9 @@ const BuiltinEntry g_BuiltinRegistry[kBuiltinCount] = {
     {"PositionSpeed", nullptr}, // 144
     {"GetContVarFromMatlab", nullptr}, // 145
     {"SendResultsSummaryToExcel", nullptr}, // 146
-    {"BitwiseAnd", BuiltinBitwiseAnd}, // 147
-    {"BitwiseOr", BuiltinBitwiseOr}, // 148
-    {"GetBit", BuiltinGetBit}, // 149
+    {"BitwiseAnd", PureHandler<BuiltinBitwiseAnd>, BuiltinBitwiseAnd}, // 147
+    {"BitwiseOr", PureHandler<BuiltinBitwiseOr>, BuiltinBitwiseOr}, // 148
+    {"GetBit", PureHandler<BuiltinGetBit>, BuiltinGetBit}, // 149
     {"Assert", BuiltinAssert}, // 150
     {"DebugOut", BuiltinDebugOut}, // 151
     {"GetNumResColumnName", nullptr}, // 152

@@ -20,43 +20,43 @@ int BuiltinQelOnTop(CNParser* parser, CPar* args, CPar** result, std::string* er
 int BuiltinAssert(CNParser* parser, CPar* args, CPar** result, std::string* error);
 int BuiltinDebugOut(CNParser* parser, CPar* args, CPar** result, std::string* error);
 
-// Numbers
-int BuiltinSeed(CNParser* parser, CPar* args, CPar** result, std::string* error);
-int BuiltinRand(CNParser* parser, CPar* args, CPar** result, std::string* error);
-int BuiltinExpo(CNParser* parser, CPar* args, CPar** result, std::string* error);
-int BuiltinFloor(CNParser* parser, CPar* args, CPar** result, std::string* error);
-int BuiltinCeil(CNParser* parser, CPar* args, CPar** result, std::string* error);
-int BuiltinRound(CNParser* parser, CPar* args, CPar** result, std::string* error);
-int BuiltinAbs(CNParser* parser, CPar* args, CPar** result, std::string* error);
-int BuiltinSqrt(CNParser* parser, CPar* args, CPar** result, std::string* error);
-int BuiltinPow(CNParser* parser, CPar* args, CPar** result, std::string* error);
-int BuiltinExp(CNParser* parser, CPar* args, CPar** result, std::string* error);
-int BuiltinMin(CNParser* parser, CPar* args, CPar** result, std::string* error);
-int BuiltinMax(CNParser* parser, CPar* args, CPar** result, std::string* error);
-int BuiltinLog(CNParser* parser, CPar* args, CPar** result, std::string* error);
-int BuiltinSin(CNParser* parser, CPar* args, CPar** result, std::string* error);
-int BuiltinCos(CNParser* parser, CPar* args, CPar** result, std::string* error);
-int BuiltinTan(CNParser* parser, CPar* args, CPar** result, std::string* error);
-int BuiltinAcos(CNParser* parser, CPar* args, CPar** result, std::string* error);
-int BuiltinAsin(CNParser* parser, CPar* args, CPar** result, std::string* error);
-int BuiltinAtan(CNParser* parser, CPar* args, CPar** result, std::string* error);
-int BuiltinBitwiseAnd(CNParser* parser, CPar* args, CPar** result, std::string* error);
-int BuiltinBitwiseOr(CNParser* parser, CPar* args, CPar** result, std::string* error);
-int BuiltinGetBit(CNParser* parser, CPar* args, CPar** result, std::string* error);
+// Numbers and texts: light forms (Function.h)
+int BuiltinSeed(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinRand(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinExpo(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinFloor(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinCeil(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinRound(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinAbs(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinSqrt(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinPow(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinExp(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinMin(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinMax(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinLog(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinSin(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinCos(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinTan(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinAcos(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinAsin(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinAtan(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinBitwiseAnd(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinBitwiseOr(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinGetBit(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
 
 // Texts
-int BuiltinPrintf(CNParser* parser, CPar* args, CPar** result, std::string* error);
-int BuiltinLeft(CNParser* parser, CPar* args, CPar** result, std::string* error);
-int BuiltinMid(CNParser* parser, CPar* args, CPar** result, std::string* error);
-int BuiltinRight(CNParser* parser, CPar* args, CPar** result, std::string* error);
-int BuiltinFind(CNParser* parser, CPar* args, CPar** result, std::string* error);
-int BuiltinStrLength(CNParser* parser, CPar* args, CPar** result, std::string* error);
-int BuiltinNumToStr(CNParser* parser, CPar* args, CPar** result, std::string* error);
-int BuiltinStrToNum(CNParser* parser, CPar* args, CPar** result, std::string* error);
-int BuiltinGetNumFields(CNParser* parser, CPar* args, CPar** result, std::string* error);
-int BuiltinGetField(CNParser* parser, CPar* args, CPar** result, std::string* error);
-int BuiltinCharToNum(CNParser* parser, CPar* args, CPar** result, std::string* error);
-int BuiltinNumToChar(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinPrintf(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinLeft(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinMid(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinRight(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinFind(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinStrLength(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinNumToStr(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinStrToNum(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinGetNumFields(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinGetField(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinCharToNum(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinNumToChar(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
 
 // Files
 int BuiltinGetFileCount(CNParser* parser, CPar* args, CPar** result, std::string* error);
@@ -71,6 +71,8 @@ namespace builtin {
 
 int Number(CPar** result, double value); // stores the result, returns 1
 int Text(CPar** result, const std::string& value);
+int Number(CScriptResult* result, double value);
+int Text(CScriptResult* result, const std::string& value);
 int Fail(std::string* error, std::string text); // returns 0
 // Truncated toward zero inside the 64-bit range; NaN gives 0.
 long long TruncateToInt64(double x);

@@ -62,6 +62,30 @@ std::FILE* FindStream(CNParser* parser, double handle, const std::string& zeroTe
     return stream;
 }
 
+// ReadLine and WriteLine: (handle, text) with their checks in order; the
+// stream, or null after the error text.
+std::FILE* GetHandleAndText(CNParser* parser, CPar* args, const std::string& name, CPar** text, std::string* error)
+{
+    if (ArgCount(args) != 2) {
+        *error = name + ": incorrect number of parameters.\n" + name + " requires 2 parameters.";
+        return nullptr;
+    }
+    std::vector<CPar*> values;
+    std::vector<int> types;
+    GetScriptArgs(args, values, types);
+    if (types[0] != PAR_NUMBER) {
+        *error = name + ": incorrect first parameter type. Number is expected.";
+        return nullptr;
+    }
+    if (types[1] != PAR_TEXT) {
+        *error = name + ": incorrect second parameter type. String is expected.";
+        return nullptr;
+    }
+    *text = values[1];
+    return FindStream(parser, values[0]->m_Value, name + ": incorrect first parameter value. Nonzero is expected.",
+                      name + ": incorrect first parameter value. The file is not open.", error);
+}
+
 } // namespace
 
 void FindFilesByMask(const std::string& mask, std::vector<std::string>& out)
@@ -175,20 +199,10 @@ int BuiltinCloseFile(CNParser* parser, CPar* args, CPar** result, std::string* e
 
 int BuiltinReadLine(CNParser* parser, CPar* args, CPar** result, std::string* error)
 {
-    if (ArgCount(args) != 2)
-        return Fail(error, "ReadLine: incorrect number of parameters.\nReadLine requires 2 parameters.");
-    std::vector<CPar*> values;
-    std::vector<int> types;
-    GetScriptArgs(args, values, types);
-    if (types[0] != PAR_NUMBER)
-        return Fail(error, "ReadLine: incorrect first parameter type. Number is expected.");
-    if (types[1] != PAR_TEXT)
-        return Fail(error, "ReadLine: incorrect second parameter type. String is expected.");
-    std::FILE* stream = FindStream(parser, values[0]->m_Value, "ReadLine: incorrect first parameter value. Nonzero is expected.",
-                                   "ReadLine: incorrect first parameter value. The file is not open.", error);
+    CPar* variable = nullptr;
+    std::FILE* stream = GetHandleAndText(parser, args, "ReadLine", &variable, error);
     if (!stream)
         return 0;
-    CPar* variable = values[1];
     if (std::feof(stream)) {
         variable->m_Text.clear();
         return Number(result, 0.0);
@@ -223,20 +237,11 @@ int BuiltinReadLine(CNParser* parser, CPar* args, CPar** result, std::string* er
 
 int BuiltinWriteLine(CNParser* parser, CPar* args, CPar** result, std::string* error)
 {
-    if (ArgCount(args) != 2)
-        return Fail(error, "WriteLine: incorrect number of parameters.\nWriteLine requires 2 parameters.");
-    std::vector<CPar*> values;
-    std::vector<int> types;
-    GetScriptArgs(args, values, types);
-    if (types[0] != PAR_NUMBER)
-        return Fail(error, "WriteLine: incorrect first parameter type. Number is expected.");
-    if (types[1] != PAR_TEXT)
-        return Fail(error, "WriteLine: incorrect second parameter type. String is expected.");
-    std::FILE* stream = FindStream(parser, values[0]->m_Value, "WriteLine: incorrect first parameter value. Nonzero is expected.",
-                                   "WriteLine: incorrect first parameter value. The file is not open.", error);
+    CPar* line = nullptr;
+    std::FILE* stream = GetHandleAndText(parser, args, "WriteLine", &line, error);
     if (!stream)
         return 0;
-    const std::string& text = values[1]->m_Text;
+    const std::string& text = line->m_Text;
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() || std::fputc('\n', stream) == EOF) {
         const CSysErrorText failure(errno);

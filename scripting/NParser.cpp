@@ -138,7 +138,7 @@ void CNParser::RegisterBuiltins()
 {
     m_Functions.reserve(kBuiltinCount);
     for (const BuiltinEntry& entry : g_BuiltinRegistry)
-        m_Functions.emplace_back(entry.m_Name, entry.m_Handler);
+        m_Functions.emplace_back(entry.m_Name, entry.m_Handler, entry.m_Pure);
 }
 
 int CNParser::FindFunction(const std::string& name) const
@@ -155,6 +155,7 @@ bool CNParser::SetFunctionHandler(const std::string& name, BuiltinHandler handle
     if (index < 0)
         return false;
     m_Functions[index].m_Handler = handler;
+    m_Functions[index].m_Pure = nullptr;
     return true;
 }
 

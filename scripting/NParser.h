@@ -232,6 +232,7 @@ private:
     int ShiftOp(const CScriptValue& data, double seconds, bool forward, const char* message);
     int CompareOp(Opcode opcode);
     int CallBuiltin(int function, int count);
+    int CallPureBuiltin(const CFunction& entry, int count);
     int PushResult(CPar* result, const std::vector<ScriptArgumentCopy>& copies);
     void RegisterBuiltins();
 
@@ -264,6 +265,7 @@ private:
     std::vector<std::unique_ptr<CTokenLine>> m_TokenLines;
     std::vector<CToken> m_Keywords;
     std::vector<CFunction> m_Functions;
+    CScriptResult m_PureResult; // kept between calls for its text's capacity
     int m_CharClass[128] = {};
 
     std::string m_Script;

@@ -17,63 +17,53 @@ struct OneNumberTexts {
 };
 
 // The list holds exactly one number: x is set and true returned.
-bool GetOneNumber(CPar* args, const OneNumberTexts& texts, double* x, std::string* error)
+bool GetOneNumber(const CScriptArg* a, int n, const OneNumberTexts& texts, double* x, std::string* error)
 {
-    if (!args || args->m_SubValues.size() != 1) {
+    if (n != 1) {
         *error = texts.m_Count;
         return false;
     }
-    std::vector<CPar*> values;
-    std::vector<int> types;
-    GetScriptArgs(args, values, types);
-    if (types[0] != PAR_NUMBER) {
+    if (a[0].m_Type != PAR_NUMBER) {
         *error = texts.m_Type;
         return false;
     }
-    *x = values[0]->m_Value;
+    *x = a[0].m_Value;
     return true;
 }
 
 // Two numbers: the second's type is checked first, then the first's.
-bool GetTwoNumbers(CPar* args, const char* countText, const char* secondType, const char* firstType, double* a,
-                   double* b, std::string* error)
+bool GetTwoNumbers(const CScriptArg* args, int n, const char* countText, const char* secondType,
+                   const char* firstType, double* a, double* b, std::string* error)
 {
-    if (!args || args->m_SubValues.size() != 2) {
+    if (n != 2) {
         *error = countText;
         return false;
     }
-    std::vector<CPar*> values;
-    std::vector<int> types;
-    GetScriptArgs(args, values, types);
-    if (types[1] != PAR_NUMBER) {
+    if (args[1].m_Type != PAR_NUMBER) {
         *error = secondType;
         return false;
     }
-    if (types[0] != PAR_NUMBER) {
+    if (args[0].m_Type != PAR_NUMBER) {
         *error = firstType;
         return false;
     }
-    *a = values[0]->m_Value;
-    *b = values[1]->m_Value;
+    *a = args[0].m_Value;
+    *b = args[1].m_Value;
     return true;
 }
 
 // BitwiseAnd, BitwiseOr and GetBit: two numbers through the common type check,
 // each as the low 32 bits of its truncated value.
-bool GetTwoIntegers(CPar* args, const char* name, uint32_t* a, long long* b, std::string* error)
+bool GetTwoIntegers(const CScriptArg* args, int n, const char* name, uint32_t* a, long long* b, std::string* error)
 {
-    const int n = args ? static_cast<int>(args->m_SubValues.size()) : 0;
     if (n != 2) {
         *error = std::string(name) + ": incorrect number of parameters.\n" + name + " requires 2 parameters";
         return false;
     }
-    std::vector<CPar*> values;
-    std::vector<int> types;
-    GetScriptArgs(args, values, types);
-    if (CheckArgTypes(types, {PAR_NUMBER, PAR_NUMBER}, name, error))
+    if (CheckArgTypes({args[0].m_Type, args[1].m_Type}, {PAR_NUMBER, PAR_NUMBER}, name, error))
         return false;
-    *a = static_cast<uint32_t>(static_cast<unsigned long long>(TruncateToInt64(values[0]->m_Value)));
-    *b = TruncateToInt64(values[1]->m_Value);
+    *a = static_cast<uint32_t>(static_cast<unsigned long long>(TruncateToInt64(args[0].m_Value)));
+    *b = TruncateToInt64(args[1].m_Value);
     return true;
 }
 
@@ -84,10 +74,10 @@ uint32_t Low32(long long x)
 
 // A one-number function without a domain test.
 template <double (*F)(double)>
-int Apply(CPar* args, CPar** result, std::string* error, const OneNumberTexts& texts)
+int Apply(const CScriptArg* args, int n, CScriptResult* result, std::string* error, const OneNumberTexts& texts)
 {
     double x = 0.0;
-    if (!GetOneNumber(args, texts, &x, error))
+    if (!GetOneNumber(args, n, texts, &x, error))
         return 0;
     return Number(result, F(x));
 }
@@ -115,66 +105,66 @@ bool ClampUnit(double* x)
 
 } // namespace
 
-int BuiltinSeed(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinSeed(CNParser*, const CScriptArg* args, int n, CScriptResult* result, std::string* error)
 {
-    double n = 0.0;
-    if (!GetOneNumber(args, {"seed: incorrect number of parameters.\nseed requires 1 parameter",
+    double value = 0.0;
+    if (!GetOneNumber(args, n, {"seed: incorrect number of parameters.\nseed requires 1 parameter",
                              "seed: incorrect parameter type.\nseed requires numeric parameter"},
-                      &n, error))
+                      &value, error))
         return 0;
-    SetRandomSeed(static_cast<int>(Low32(TruncateToInt64(n))));
+    SetRandomSeed(static_cast<int>(Low32(TruncateToInt64(value))));
     return Number(result, 0.0);
 }
 
-int BuiltinRand(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinRand(CNParser*, const CScriptArg* args, int n, CScriptResult* result, std::string* error)
 {
-    if (args && !args->m_SubValues.empty())
+    if (n != 0)
         return Fail(error, "rand: incorrect number of parameters.\nrand requires no parameters.");
     return Number(result, RandomUniform());
 }
 
-int BuiltinExpo(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinExpo(CNParser*, const CScriptArg* args, int n, CScriptResult* result, std::string* error)
 {
     double mean = 0.0;
-    if (!GetOneNumber(args, {"expo: incorrect number of parameters.\nexpo requires 1 parameter",
+    if (!GetOneNumber(args, n, {"expo: incorrect number of parameters.\nexpo requires 1 parameter",
                              "expo: incorrect parameter type.\nexpo requires numeric parameter"},
                       &mean, error))
         return 0;
     return Number(result, RandomExponential(mean));
 }
 
-int BuiltinFloor(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinFloor(CNParser*, const CScriptArg* args, int n, CScriptResult* result, std::string* error)
 {
-    return Apply<Floor>(args, result, error,
+    return Apply<Floor>(args, n, result, error,
                         {"floor: incorrect number of parameters.\nfloor requires 1 parameter",
                          "floor: incorrect parameter type.\nfloor requires numeric parameter"});
 }
 
-int BuiltinCeil(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinCeil(CNParser*, const CScriptArg* args, int n, CScriptResult* result, std::string* error)
 {
-    return Apply<Ceil>(args, result, error,
+    return Apply<Ceil>(args, n, result, error,
                        {"ceil: incorrect number of parameters.\nceil requires 1 parameter",
                         "ceil: incorrect parameter type.\nceil requires numeric parameter"});
 }
 
-int BuiltinRound(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinRound(CNParser*, const CScriptArg* args, int n, CScriptResult* result, std::string* error)
 {
-    return Apply<RoundHalfUp>(args, result, error,
+    return Apply<RoundHalfUp>(args, n, result, error,
                               {"round: incorrect number of parameters.\nround requires 1 parameter",
                                "round: incorrect parameter type.\nround requires numeric parameter"});
 }
 
-int BuiltinAbs(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinAbs(CNParser*, const CScriptArg* args, int n, CScriptResult* result, std::string* error)
 {
-    return Apply<Abs>(args, result, error,
+    return Apply<Abs>(args, n, result, error,
                       {"abs: incorrect number of parameters.\nabs requires 1 parameter",
                        "abs: incorrect parameter type.\nabs requires numeric parameter"});
 }
 
-int BuiltinSqrt(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinSqrt(CNParser*, const CScriptArg* args, int n, CScriptResult* result, std::string* error)
 {
     double x = 0.0;
-    if (!GetOneNumber(args, {"sqrt: incorrect number of parameters.\nsqrt requires 1 parameter",
+    if (!GetOneNumber(args, n, {"sqrt: incorrect number of parameters.\nsqrt requires 1 parameter",
                              "sqrt: incorrect parameter type.\nsqrt requires numeric parameter"},
                       &x, error))
         return 0;
@@ -183,11 +173,11 @@ int BuiltinSqrt(CNParser*, CPar* args, CPar** result, std::string* error)
     return Number(result, std::sqrt(x));
 }
 
-int BuiltinPow(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinPow(CNParser*, const CScriptArg* args, int n, CScriptResult* result, std::string* error)
 {
     double x = 0.0;
     double y = 0.0;
-    if (!GetTwoNumbers(args, "pow: incorrect number of parameters.\n pow requires 2 parameters",
+    if (!GetTwoNumbers(args, n, "pow: incorrect number of parameters.\n pow requires 2 parameters",
                        "pow: incorrect second parameter type.\n pow requires double parameters",
                        "pow: incorrect first parameter type.\n pow requires double parameters", &x, &y, error))
         return 0;
@@ -196,39 +186,39 @@ int BuiltinPow(CNParser*, CPar* args, CPar** result, std::string* error)
     return Number(result, std::pow(x, y));
 }
 
-int BuiltinExp(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinExp(CNParser*, const CScriptArg* args, int n, CScriptResult* result, std::string* error)
 {
-    return Apply<Exp>(args, result, error,
+    return Apply<Exp>(args, n, result, error,
                       {"exp: incorrect number of parameters.\nexp requires 1 parameter",
                        "exp: incorrect parameter type.\nexp requires double parameter"});
 }
 
-int BuiltinMin(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinMin(CNParser*, const CScriptArg* args, int n, CScriptResult* result, std::string* error)
 {
     double a = 0.0;
     double b = 0.0;
-    if (!GetTwoNumbers(args, "min: incorrect number of parameters.\nmin requires 2 parameters.",
+    if (!GetTwoNumbers(args, n, "min: incorrect number of parameters.\nmin requires 2 parameters.",
                        "min: incorrect second parameter type.\n", "min: incorrect first parameter type.\n", &a, &b,
                        error))
         return 0;
     return Number(result, a > b ? b : a);
 }
 
-int BuiltinMax(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinMax(CNParser*, const CScriptArg* args, int n, CScriptResult* result, std::string* error)
 {
     double a = 0.0;
     double b = 0.0;
-    if (!GetTwoNumbers(args, "max: incorrect number of parameters.\nmax requires 2 parameters.",
+    if (!GetTwoNumbers(args, n, "max: incorrect number of parameters.\nmax requires 2 parameters.",
                        "max: incorrect second parameter type.\n", "max: incorrect first parameter type.\n", &a, &b,
                        error))
         return 0;
     return Number(result, a >= b ? a : b);
 }
 
-int BuiltinLog(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinLog(CNParser*, const CScriptArg* args, int n, CScriptResult* result, std::string* error)
 {
     double x = 0.0;
-    if (!GetOneNumber(args, {"log: incorrect number of parameters.\nlog requires 1 parameter",
+    if (!GetOneNumber(args, n, {"log: incorrect number of parameters.\nlog requires 1 parameter",
                              "log: incorrect parameter type.\nlog requires double parameter"},
                       &x, error))
         return 0;
@@ -237,38 +227,38 @@ int BuiltinLog(CNParser*, CPar* args, CPar** result, std::string* error)
     return Number(result, std::log(x));
 }
 
-int BuiltinSin(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinSin(CNParser*, const CScriptArg* args, int n, CScriptResult* result, std::string* error)
 {
-    return Apply<Sin>(args, result, error,
+    return Apply<Sin>(args, n, result, error,
                       {"sin: incorrect number of parameters.\nsin requires 1 parameter",
                        "sin: incorrect parameter type.\nsin requires double parameter"});
 }
 
-int BuiltinCos(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinCos(CNParser*, const CScriptArg* args, int n, CScriptResult* result, std::string* error)
 {
-    return Apply<Cos>(args, result, error,
+    return Apply<Cos>(args, n, result, error,
                       {"cos: incorrect number of parameters.\ncos requires 1 parameter",
                        "cos: incorrect parameter type.\ncos requires double parameter"});
 }
 
-int BuiltinTan(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinTan(CNParser*, const CScriptArg* args, int n, CScriptResult* result, std::string* error)
 {
-    return Apply<Tan>(args, result, error,
+    return Apply<Tan>(args, n, result, error,
                       {"tan: incorrect number of parameters.\n tan requires 1 parameter",
                        "tan: incorrect parameter type.\ntan requires double parameter"});
 }
 
-int BuiltinAtan(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinAtan(CNParser*, const CScriptArg* args, int n, CScriptResult* result, std::string* error)
 {
-    return Apply<Atan>(args, result, error,
+    return Apply<Atan>(args, n, result, error,
                        {"atan: incorrect number of parameters.\n atan requires 1 parameter",
                         "atan: incorrect parameter type.\n atan requires double parameter"});
 }
 
-int BuiltinAsin(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinAsin(CNParser*, const CScriptArg* args, int n, CScriptResult* result, std::string* error)
 {
     double x = 0.0;
-    if (!GetOneNumber(args, {"asin: incorrect number of parameters.\nasin requires 1 parameter",
+    if (!GetOneNumber(args, n, {"asin: incorrect number of parameters.\nasin requires 1 parameter",
                              "asin: incorrect parameter type.\n asin requires double parameter"},
                       &x, error))
         return 0;
@@ -277,10 +267,10 @@ int BuiltinAsin(CNParser*, CPar* args, CPar** result, std::string* error)
     return Number(result, std::asin(x));
 }
 
-int BuiltinAcos(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinAcos(CNParser*, const CScriptArg* args, int n, CScriptResult* result, std::string* error)
 {
     double x = 0.0;
-    if (!GetOneNumber(args, {"acos: incorrect number of parameters.\n acos requires 1 parameter",
+    if (!GetOneNumber(args, n, {"acos: incorrect number of parameters.\n acos requires 1 parameter",
                              "acos: incorrect parameter type.\n acos requires double parameter"},
                       &x, error))
         return 0;
@@ -289,29 +279,29 @@ int BuiltinAcos(CNParser*, CPar* args, CPar** result, std::string* error)
     return Number(result, std::acos(x));
 }
 
-int BuiltinBitwiseAnd(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinBitwiseAnd(CNParser*, const CScriptArg* args, int n, CScriptResult* result, std::string* error)
 {
     uint32_t a = 0;
     long long b = 0;
-    if (!GetTwoIntegers(args, "BitwiseAnd", &a, &b, error))
+    if (!GetTwoIntegers(args, n, "BitwiseAnd", &a, &b, error))
         return 0;
     return Number(result, static_cast<double>(a & Low32(b)));
 }
 
-int BuiltinBitwiseOr(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinBitwiseOr(CNParser*, const CScriptArg* args, int n, CScriptResult* result, std::string* error)
 {
     uint32_t a = 0;
     long long b = 0;
-    if (!GetTwoIntegers(args, "BitwiseOr", &a, &b, error))
+    if (!GetTwoIntegers(args, n, "BitwiseOr", &a, &b, error))
         return 0;
     return Number(result, static_cast<double>(a | Low32(b)));
 }
 
-int BuiltinGetBit(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinGetBit(CNParser*, const CScriptArg* args, int n, CScriptResult* result, std::string* error)
 {
     uint32_t value = 0;
     long long bit = 0;
-    if (!GetTwoIntegers(args, "GetBit", &value, &bit, error))
+    if (!GetTwoIntegers(args, n, "GetBit", &value, &bit, error))
         return 0;
     if (static_cast<unsigned long long>(bit) - 1 >= 32)
         return Fail(error,

@@ -23,6 +23,20 @@ int Text(CPar** result, const std::string& value)
     return 1;
 }
 
+int Number(CScriptResult* result, double value)
+{
+    result->m_IsText = false;
+    result->m_Value = value;
+    return 1;
+}
+
+int Text(CScriptResult* result, const std::string& value)
+{
+    result->m_IsText = true;
+    result->m_Text = value;
+    return 1;
+}
+
 int Fail(std::string* error, std::string text)
 {
     *error = std::move(text);

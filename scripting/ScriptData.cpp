@@ -608,6 +608,11 @@ int CNParser::CallBuiltin(int function, int count)
     if (function < 0 || function >= static_cast<int>(m_Functions.size()) || count < 0 || count > m_Top + 1)
         return RunError("Run-time error: unknown operation");
     const CFunction& entry = m_Functions[function];
+    if (entry.m_Pure && count <= kMaxPureArgs) {
+        const int done = CallPureBuiltin(entry, count);
+        if (done >= 0)
+            return done;
+    }
 
     // What this parser wrote into globals that earlier calls still hold.
     if (m_Globals->m_BoundCount > 0)
@@ -734,6 +739,48 @@ int CNParser::CallBuiltin(int function, int count)
         m_CurrentLine = line;
         ReportAssertFailure();
     }
+    return 1;
+}
+
+// The light way for a built-in that only reads numbers and texts: no CPar is
+// made. -1 (nothing done) when an argument is data; then the common way
+// runs. Else 1, or 0 after reporting the handler's error.
+int CNParser::CallPureBuiltin(const CFunction& entry, int count)
+{
+    CScriptArg args[kMaxPureArgs];
+    const int first = m_Top - count + 1;
+    for (int k = 0; k < count; ++k) {
+        const CScriptValue& entry = m_Stack[first + k];
+        const CScriptValue& value = entry.m_Kind == ScriptValueKind::Local ? m_Locals[entry.m_Index].m_Value
+                                    : entry.m_Kind == ScriptValueKind::Global ? Operand(entry)
+                                                                             : entry;
+        if (value.IsNumber()) {
+            args[k].m_Type = PAR_NUMBER;
+            args[k].m_Value = value.m_Number;
+            args[k].m_Text = nullptr;
+        } else if (value.IsText()) {
+            args[k].m_Type = PAR_TEXT;
+            args[k].m_Value = 0.0;
+            args[k].m_Text = &value.m_Text;
+        } else {
+            return -1;
+        }
+    }
+    const int line = m_CurrentLine;
+    m_ErrorText.clear();
+    const int code = entry.m_Pure(this, args, count, &m_PureResult, &m_ErrorText);
+    m_Top -= count;
+    m_CurrentLine = line;
+    if (code == 0) {
+        ReportError();
+        return 0;
+    }
+    if (m_PureResult.m_IsText)
+        Push().SetText(m_PureResult.m_Text);
+    else
+        PushNumber(m_PureResult.m_Value);
+    if (code == 2)
+        ReportAssertFailure();
     return 1;
 }
 

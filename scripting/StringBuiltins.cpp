@@ -11,21 +11,15 @@ using namespace builtin;
 
 namespace {
 
-int ArgCount(CPar* args)
-{
-    return args ? static_cast<int>(args->m_SubValues.size()) : 0;
-}
-
-// The arguments in script order, references followed.
+// The arguments in script order.
 struct Args {
-    explicit Args(CPar* args) { GetScriptArgs(args, m_Values, m_Types); }
-    bool IsNumber(size_t i) const { return m_Types[i] == PAR_NUMBER; }
-    bool IsText(size_t i) const { return m_Types[i] == PAR_TEXT; }
-    double Number(size_t i) const { return m_Values[i]->m_Value; }
-    const std::string& Text(size_t i) const { return m_Values[i]->m_Text; }
+    explicit Args(const CScriptArg* args) : m_Args(args) {}
+    bool IsNumber(int i) const { return m_Args[i].m_Type == PAR_NUMBER; }
+    bool IsText(int i) const { return m_Args[i].m_Type == PAR_TEXT && m_Args[i].m_Text; }
+    double Number(int i) const { return m_Args[i].m_Value; }
+    const std::string& Text(int i) const { return *m_Args[i].m_Text; }
 
-    std::vector<CPar*> m_Values;
-    std::vector<int> m_Types;
+    const CScriptArg* m_Args;
 };
 
 // A count or position truncated toward zero, kept inside what a text can
@@ -41,21 +35,21 @@ size_t ToSize(double x, size_t limit)
 }
 
 // Left and Right: the same checks, a different cut.
-int LeftOrRight(const char* name, bool left, CPar* args, CPar** result, std::string* error)
+int LeftOrRight(const char* name, bool left, const CScriptArg* args, int count, CScriptResult* result, std::string* error)
 {
     const std::string n = name;
-    if (ArgCount(args) != 2)
+    if (count != 2)
         return Fail(error, n + ": incorrect number of parameters.\n" + n + " requires 2 parameters.");
     Args a(args);
     if (!a.IsNumber(1))
         return Fail(error, n + ": incorrect second parameter type.\n");
-    const double count = Truncated(a.Number(1));
-    if (!(count >= 0.0))
+    const double length = Truncated(a.Number(1));
+    if (!(length >= 0.0))
         return Fail(error, n + ": incorrect value of second parameter.\nNonnegative value is expected");
     if (!a.IsText(0))
         return Fail(error, n + ": incorrect first parameter type.\nFirst parameter should be a string.");
     const std::string& s = a.Text(0);
-    const size_t k = ToSize(count, s.size());
+    const size_t k = ToSize(length, s.size());
     return Text(result, left ? s.substr(0, k) : s.substr(s.size() - k));
 }
 
@@ -70,9 +64,9 @@ std::vector<std::string> SplitFields(const std::string& s)
 
 } // namespace
 
-int BuiltinPrintf(CNParser* parser, CPar* args, CPar** result, std::string* error)
+int BuiltinPrintf(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error)
 {
-    const int n = ArgCount(args);
+    const int n = count;
     if (n < 1)
         return Fail(error, "printf: incorrect number of parameters.\nprint requires at least 1 parameter");
     if (n > 4)
@@ -101,25 +95,25 @@ int BuiltinPrintf(CNParser* parser, CPar* args, CPar** result, std::string* erro
     return Number(result, static_cast<double>(text.size()));
 }
 
-int BuiltinLeft(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinLeft(CNParser*, const CScriptArg* args, int count, CScriptResult* result, std::string* error)
 {
-    return LeftOrRight("Left", true, args, result, error);
+    return LeftOrRight("Left", true, args, count, result, error);
 }
 
-int BuiltinRight(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinRight(CNParser*, const CScriptArg* args, int count, CScriptResult* result, std::string* error)
 {
-    return LeftOrRight("Right", false, args, result, error);
+    return LeftOrRight("Right", false, args, count, result, error);
 }
 
-int BuiltinMid(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinMid(CNParser*, const CScriptArg* args, int count, CScriptResult* result, std::string* error)
 {
-    if (ArgCount(args) != 3)
+    if (count != 3)
         return Fail(error, "Mid: incorrect number of parameters.\nMid requires 3 parameters.");
     Args a(args);
     if (!a.IsNumber(2))
         return Fail(error, "Mid: incorrect type of the third parameter.\nThird parameter should be a number.");
-    const double count = Truncated(a.Number(2));
-    if (!(count >= 0.0))
+    const double length = Truncated(a.Number(2));
+    if (!(length >= 0.0))
         return Fail(error, "Mid: incorrect value of the third parameter.\nNonnegative value is expected");
     if (!a.IsNumber(1))
         return Fail(error, "Mid: incorrect type of the second parameter.\nSecond parameter should be a number.");
@@ -130,12 +124,12 @@ int BuiltinMid(CNParser*, CPar* args, CPar** result, std::string* error)
         return Fail(error, "Mid: incorrect first parameter type.\nFirst parameter should be a string.");
     const std::string& s = a.Text(0);
     const size_t first = ToSize(start - 1.0, s.size());
-    return Text(result, s.substr(first, ToSize(count, s.size())));
+    return Text(result, s.substr(first, ToSize(length, s.size())));
 }
 
-int BuiltinFind(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinFind(CNParser*, const CScriptArg* args, int count, CScriptResult* result, std::string* error)
 {
-    if (ArgCount(args) != 2)
+    if (count != 2)
         return Fail(error, "Find: incorrect number of parameters.\nFind requires 2 parameters.");
     Args a(args);
     if (!a.IsText(1))
@@ -146,9 +140,9 @@ int BuiltinFind(CNParser*, CPar* args, CPar** result, std::string* error)
     return Number(result, found == std::string::npos ? 0.0 : static_cast<double>(found + 1));
 }
 
-int BuiltinStrLength(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinStrLength(CNParser*, const CScriptArg* args, int count, CScriptResult* result, std::string* error)
 {
-    if (ArgCount(args) != 1)
+    if (count != 1)
         return Fail(error, "StrLength: incorrect number of parameters.\nStrLength requires 1 parameter.");
     Args a(args);
     if (!a.IsText(0))
@@ -156,9 +150,9 @@ int BuiltinStrLength(CNParser*, CPar* args, CPar** result, std::string* error)
     return Number(result, static_cast<double>(a.Text(0).size()));
 }
 
-int BuiltinNumToStr(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinNumToStr(CNParser*, const CScriptArg* args, int count, CScriptResult* result, std::string* error)
 {
-    const int n = ArgCount(args);
+    const int n = count;
     if (n != 1 && n != 2)
         return Fail(error, "NumToStr: incorrect number of parameters.\nNumToStr requires 1 or 2 parameters.");
     Args a(args);
@@ -180,9 +174,9 @@ int BuiltinNumToStr(CNParser*, CPar* args, CPar** result, std::string* error)
     return Text(result, text);
 }
 
-int BuiltinStrToNum(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinStrToNum(CNParser*, const CScriptArg* args, int count, CScriptResult* result, std::string* error)
 {
-    if (ArgCount(args) != 1)
+    if (count != 1)
         return Fail(error, "StrToNum: incorrect number of parameters.\nStrToNum requires 1 parameter.");
     Args a(args);
     if (!a.IsText(0))
@@ -196,9 +190,9 @@ int BuiltinStrToNum(CNParser*, CPar* args, CPar** result, std::string* error)
     return Number(result, number);
 }
 
-int BuiltinGetNumFields(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinGetNumFields(CNParser*, const CScriptArg* args, int count, CScriptResult* result, std::string* error)
 {
-    if (ArgCount(args) != 1)
+    if (count != 1)
         return Fail(error, "GetNumFields: incorrect number of parameters.\nGetNumFields requires 1 parameter.");
     Args a(args);
     if (!a.IsText(0))
@@ -206,9 +200,9 @@ int BuiltinGetNumFields(CNParser*, CPar* args, CPar** result, std::string* error
     return Number(result, static_cast<double>(SplitFields(a.Text(0)).size()));
 }
 
-int BuiltinGetField(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinGetField(CNParser*, const CScriptArg* args, int count, CScriptResult* result, std::string* error)
 {
-    if (ArgCount(args) != 2)
+    if (count != 2)
         return Fail(error, "GetField: incorrect number of parameters.\nGetField requires 2 parameters.");
     Args a(args);
     if (!a.IsText(0))
@@ -223,9 +217,9 @@ int BuiltinGetField(CNParser*, CPar* args, CPar** result, std::string* error)
     return Text(result, k <= fields.size() ? fields[k - 1] : std::string());
 }
 
-int BuiltinCharToNum(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinCharToNum(CNParser*, const CScriptArg* args, int count, CScriptResult* result, std::string* error)
 {
-    if (ArgCount(args) != 1)
+    if (count != 1)
         return Fail(error, "CharToNum: incorrect number of parameters.\nCharToNum requires 1 parameter.");
     Args a(args);
     if (!a.IsText(0))
@@ -235,9 +229,9 @@ int BuiltinCharToNum(CNParser*, CPar* args, CPar** result, std::string* error)
     return Number(result, static_cast<double>(static_cast<signed char>(a.Text(0)[0])));
 }
 
-int BuiltinNumToChar(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinNumToChar(CNParser*, const CScriptArg* args, int count, CScriptResult* result, std::string* error)
 {
-    if (ArgCount(args) != 1)
+    if (count != 1)
         return Fail(error, "NumToChar: incorrect number of parameters.\nNumToChar requires 1 parameter.");
     Args a(args);
     if (!a.IsNumber(0))

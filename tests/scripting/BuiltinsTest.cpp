@@ -99,6 +99,28 @@ TEST(ScriptArguments, ANestedScriptAndTheHandlerSeeOneGlobal)
     EXPECT_EQ(host.m_Output, (std::vector<std::string>{" 20", " 200"}));
 }
 
+// Data arguments take the common way; the texts are the same.
+TEST(ScriptArguments, DataArgumentsGetTheTypeTexts)
+{
+    CFakeScriptHost host;
+    const uint32_t doc = host.AddDocument(1);
+    host.AddVariable(doc, new CPar("Spikes", PAR_TIMESTAMPS));
+    const std::pair<const char*, const char*> cases[] = {
+        {"x = sqrt(d.Spikes)", "sqrt: incorrect parameter type.\nsqrt requires numeric parameter"},
+        {"x = Mid(d.Spikes, 1, 1)", "Mid: incorrect first parameter type.\nFirst parameter should be a string."},
+        {"x = printf(\"%d\", d.Spikes)", "printf: incorrect 2 parameter type.\nprintf requires double or string parameter"},
+        {"x = GetBit(d.Spikes, 1)", "GetBit: incorrect parameter type of parameter number 1.\nNumeric parameter is expected"},
+    };
+    for (const auto& [line, message] : cases) {
+        ScriptRun run(host);
+        EXPECT_EQ(run.Run("d = " + std::to_string(doc) + "\n" + line + "\n"), 1);
+        EXPECT_EQ(run.LastMessage(), ErrorReport(2, line, message));
+    }
+    ScriptRun fine(host);
+    EXPECT_EQ(fine.Run("d = " + std::to_string(doc) + "\nn = 1\ns = \"abc\"\nx = Mid(s, n, n + 1)\n"), 1);
+    EXPECT_EQ(fine.Text("x"), "ab");
+}
+
 TEST(NumericBuiltins, RandomValuesFollowTheSeed)
 {
     CFakeScriptHost host;
@@ -144,7 +166,7 @@ TEST(StringBuiltins, SignedBytesAndUtf8)
     args.m_SubValues.push_back(new CPar("in", "\xe9" "t\xe9"));
     CPar* result = nullptr;
     std::string error;
-    ASSERT_EQ(BuiltinCharToNum(run.m_Parser.get(), &args, &result, &error), 1);
+    ASSERT_EQ(PureHandler<BuiltinCharToNum>(run.m_Parser.get(), &args, &result, &error), 1);
     EXPECT_EQ(result->m_Value, -23);
     delete result;
 }
@@ -159,7 +181,7 @@ TEST(StringBuiltins, FieldsOfLongLines)
     args.m_SubValues.push_back(new CPar("in", line.c_str()));
     CPar* result = nullptr;
     std::string error;
-    ASSERT_EQ(BuiltinGetNumFields(run.m_Parser.get(), &args, &result, &error), 1);
+    ASSERT_EQ(PureHandler<BuiltinGetNumFields>(run.m_Parser.get(), &args, &result, &error), 1);
     EXPECT_EQ(result->m_Value, 1);
     delete result;
 }
@@ -217,6 +239,39 @@ TEST(ScriptFormat, FormatsEachConversionWithItsOwnValue)
             EXPECT_FALSE(ok) << c.m_Format << " gave " << out;
             EXPECT_FALSE(problem.empty());
         }
+    }
+}
+
+// Random formats from the characters that matter to a format parser, with
+// random values: a text or a refusal, never a crash, and never more output
+// than the widths allow.
+TEST(ScriptFormat, RandomFormatsNeverCrash)
+{
+    const std::string alphabet = "%%%%dsfgxXeEaAiounc*.0123456789-+ #lhLqjzt|\xe9";
+    const std::string txt = "text";
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        std::string format;
+        const uint32_t length = next() % 12;
+        for (uint32_t i = 0; i < length; ++i)
+            format += alphabet[next() % alphabet.size()];
+        std::vector<CScriptFormatValue> values(next() % 4);
+        for (CScriptFormatValue& value : values) {
+            if (next() % 2)
+                value.m_Text = &txt;
+            else
+                value.m_Number = static_cast<double>(static_cast<int32_t>(next())) * 1e-3;
+        }
+        std::string out;
+        std::string problem;
+        if (FormatScriptText(format, values, round % 2 ? 1 : -1, out, problem))
+            EXPECT_LE(out.size(), format.size() + 3 * 1400) << format;
+        else
+            EXPECT_FALSE(problem.empty()) << format;
     }
 }
 
