@@ -74,6 +74,7 @@ int Text(CPar** result, const std::string& value);
 int Number(CScriptResult* result, double value);
 int Text(CScriptResult* result, const std::string& value);
 int Fail(std::string* error, std::string text); // returns 0
+int ArgCount(CPar* args); // the number of arguments
 // Truncated toward zero inside the 64-bit range; NaN gives 0.
 long long TruncateToInt64(double x);
 // The value texts of the arguments in script order, each after a blank

@@ -15,11 +15,6 @@ using namespace builtin;
 
 namespace {
 
-int ArgCount(CPar* args)
-{
-    return args ? static_cast<int>(args->m_SubValues.size()) : 0;
-}
-
 bool EndsWithNoCase(const std::string& text, const std::string& tail)
 {
     if (text.size() < tail.size())

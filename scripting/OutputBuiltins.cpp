@@ -55,6 +55,11 @@ long long TruncateToInt64(double x)
     return static_cast<long long>(x);
 }
 
+int ArgCount(CPar* args)
+{
+    return args ? static_cast<int>(args->m_SubValues.size()) : 0;
+}
+
 std::string ValueTexts(CPar* args, bool leadingBlank)
 {
     std::vector<CPar*> values;
@@ -75,11 +80,6 @@ std::string ValueTexts(CPar* args, bool leadingBlank)
 using namespace builtin;
 
 namespace {
-
-int ArgCount(CPar* args)
-{
-    return args ? static_cast<int>(args->m_SubValues.size()) : 0;
-}
 
 bool IsVariableKind(const std::string& type)
 {
