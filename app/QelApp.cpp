@@ -523,11 +523,23 @@ int CQelApp::DisplayMessage(int icon, const std::string& text) {
   return QelMessageBox(owner, icon, text);
 }
 
+void CQelApp::SendScriptOutput(const std::string& text) {
+  if (m_SendToEditor)
+    m_SendToEditor(kSrpOutput, text);
+}
+
 int CQelApp::AskYesNo(const std::string& text) {
   if (m_AutomationCallActive || m_EditorScriptRunning)
     return kAnswerNo;
   CloseSplash();
   return QelMessageBox(m_MainFrame, int(kButtonsYesNo) | int(kIconQuestion), text);
+}
+
+int CQelApp::AskYesNoCancel(const std::string& text) {
+  if (m_AutomationCallActive || m_EditorScriptRunning)
+    return kAnswerCancel;
+  CloseSplash();
+  return QelMessageBox(m_MainFrame, int(kButtonsYesNoCancel) | int(kIconQuestion), text);
 }
 
 int CQelApp::ProcessWndProcException(const std::exception& e) {

@@ -76,6 +76,7 @@ public:
   int DisplayMessage(int icon, const std::string& text) override;
   // Yes/No question box; an automation call or an editor run answers No.
   int AskYesNo(const std::string& text) override;
+  int AskYesNoCancel(const std::string& text) override;
   int ProcessWndProcException(const std::exception& e);
 
   // Results to Excel after the analysis returns (the Excel link handles them).
@@ -203,6 +204,11 @@ public:
   std::function<void(const std::string& defaultDir)> m_PrepareDefaultTemplates;
   std::function<bool(int code, const std::string& text)> m_SendToEditor;
 
+  // Trace, Help and printf of a running script go to the editor's output
+  // pane; nowhere while no editor is known.
+  void SendScriptOutput(const std::string& text);
+
+  static constexpr int kSrpOutput = 3;
   static constexpr int kSrpMessage = 5;
   static constexpr int kSrpErrorLineBase = 1000;
 
