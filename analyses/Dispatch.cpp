@@ -4,10 +4,14 @@
 
 #include "analyses/AnalysisTypes.h"
 #include "analyses/Autocorrelogram.h"
+#include "analyses/Coherence.h"
 #include "analyses/IsiHistogram.h"
+#include "analyses/PeriSpectrogram.h"
 #include "analyses/PerieventHistogram.h"
+#include "analyses/PowerSpectra.h"
 #include "analyses/Rasters.h"
 #include "analyses/RateHistogram.h"
+#include "analyses/Spectrogram.h"
 #include "analyses/TimeCourse.h"
 #include "platform/Format.h"
 
@@ -32,7 +36,7 @@ AnalysisCompute g_ComputeFunctions[kAnalysisTypeCount] = {
     CalcPoincareMaps, // 11 Poincare maps
     nullptr, // 12 synchrony vs. time
     nullptr, // 13 trial bin counts
-    nullptr, // 14 power spectra
+    CalcPowerSpectra, // 14 power spectra
     nullptr, // 15 burst analysis
     nullptr, // 16 principal components
     nullptr, // 17 perievent histograms vs. time
@@ -41,9 +45,9 @@ AnalysisCompute g_ComputeFunctions[kAnalysisTypeCount] = {
     nullptr, // 20 place cells
     nullptr, // 21 reverse correlation
     nullptr, // 22 epoch counts
-    nullptr, // 23 coherence
-    nullptr, // 24 spectrograms
-    nullptr, // 25 perievent spectrograms
+    CalcCoherence, // 23 coherence
+    CalcSpectrogramAnalysis, // 24 spectrograms
+    CalcPeriSpectrogramAnalysis, // 25 perievent spectrograms
 };
 
 } // namespace
