@@ -70,13 +70,18 @@ void CPeriSpectrogram::AddShiftSpectra(int64_t m, const double* series, int64_t 
                                        ProgressThrottle& progress, double a, double b)
 {
     (void)m;
-    for (int j = 0; j < m_NumberOfShifts; ++j) {
-        progress.Update(static_cast<int>(a + b * j));
-        ShiftSpectrum(series + static_cast<int64_t>(j) * d);
-        std::vector<double>& values = list->m_SubValues[static_cast<size_t>(j)]->m_Values;
-        const double* add = m_Spectrum.data() + m_FirstIndex;
-        for (int i = 0; i < m_N; ++i)
-            values[static_cast<size_t>(i)] += add[i];
+    const int batch = BatchShifts();
+    for (int j0 = 0; j0 < m_NumberOfShifts; j0 += batch) {
+        const int count = std::min(batch, m_NumberOfShifts - j0);
+        BatchSpectra(series, d, j0, count);
+        for (int c = 0; c < count; ++c) {
+            const int j = j0 + c;
+            progress.Update(static_cast<int>(a + b * j));
+            std::vector<double>& values = list->m_SubValues[static_cast<size_t>(j)]->m_Values;
+            const double* add = m_Spectra.data() + static_cast<size_t>(c) * static_cast<size_t>(m_G) + m_FirstIndex;
+            for (int i = 0; i < m_N; ++i)
+                values[static_cast<size_t>(i)] += add[i];
+        }
     }
 }
 

@@ -163,7 +163,14 @@ void CSpectrogram::BinTimestamps(const CPar* var, int64_t start, double s, int64
 
 void CSpectrogram::FillContinuous(const CPar* var, int64_t start, int64_t m, double* buffer) const
 {
-    std::fill(buffer, buffer + m, 0.0);
+    // Places before `cleared` hold a sample or 0.
+    int64_t cleared = 0;
+    struct ClearRest {
+        double* buffer;
+        int64_t& cleared;
+        int64_t m;
+        ~ClearRest() { std::fill(buffer + std::min(cleared, m), buffer + m, 0.0); }
+    } rest{buffer, cleared, m};
     const int64_t samples = static_cast<int64_t>(var->m_Samples.size());
     const double rate = var->m_Y;
     if (static_cast<int64_t>(var->m_Ends.size()) > samples * 8 / 10 || !(rate > 0.0) || start > INT32_MAX)
@@ -209,8 +216,11 @@ void CSpectrogram::FillContinuous(const CPar* var, int64_t start, int64_t m, dou
         if (place < static_cast<double>(m)) {
             const int64_t at = static_cast<int64_t>(place);
             const int64_t count = std::min(last - k + 1, m - at);
+            if (at > cleared)
+                std::fill(buffer + cleared, buffer + at, 0.0);
             for (int64_t j = 0; j < count; ++j)
                 buffer[at + j] = raw[k + j] * a + offset;
+            cleared = std::max(cleared, at + count);
         }
         if (last + 1 < end)
             return;
@@ -226,52 +236,60 @@ void CSpectrogram::PrepareWindow()
     if (m_SmoothType > 0)
         MakeSmoothingKernel(m_SmoothType, m_SmoothWidth, m_Kernel);
     m_Work.assign(static_cast<size_t>(m_G), 0.0);
-    m_Segment.assign(w, 0.0);
-    m_Spectrum.assign(static_cast<size_t>(m_G), 0.0);
+    m_Spectra.assign(static_cast<size_t>(BatchShifts()) * static_cast<size_t>(m_G), 0.0);
 }
 
-bool CSpectrogram::ShiftSpectrum(const double* series)
+int CSpectrogram::BatchShifts() const
+{
+    // Some 8 MB of spectra at a time.
+    return std::max(4, std::min(64, (1 << 20) / std::max(m_G, 1)));
+}
+
+void CSpectrogram::BatchSpectra(const double* series, int64_t d, int first, int count)
 {
     const long w = 2L * m_G;
-    bool any = false;
-    for (long i = 0; i < w; ++i) {
-        m_Segment[static_cast<size_t>(i)] = m_Window[static_cast<size_t>(i)] * series[i];
-        any = any || m_Segment[static_cast<size_t>(i)] != 0.0;
+    PowerSpectra(series + static_cast<int64_t>(first) * d, static_cast<long>(d), count, m_Window.data(), w,
+                 static_cast<double>(w) * m_WindowPower, m_Spectra.data());
+    for (int c = 0; c < count; ++c) {
+        double* spectrum = m_Spectra.data() + static_cast<size_t>(c) * static_cast<size_t>(m_G);
+        if (m_Normalization == 1)
+            for (int k = 0; k < m_G; ++k)
+                spectrum[k] = spectrum[k] > 0.0 ? std::max(10.0 * std::log10(spectrum[k]), -200.0) : -200.0;
+        if (m_SmoothType > 0 && !m_Kernel.empty())
+            SmoothArray(spectrum, m_G, m_Work.data(), m_Kernel.data(), static_cast<int>(m_Kernel.size()));
     }
-    if (!any) {
-        std::fill(m_Spectrum.begin(), m_Spectrum.end(), 0.0);
-    } else {
-        PowerSpectrum(m_Segment.data(), w, static_cast<double>(w) * m_WindowPower, m_Spectrum.data(), nullptr);
-    }
-    if (m_Normalization == 1)
-        for (double& v : m_Spectrum)
-            v = v > 0.0 ? std::max(10.0 * std::log10(v), -200.0) : -200.0;
-    if (m_SmoothType > 0 && !m_Kernel.empty())
-        SmoothArray(m_Spectrum.data(), m_G, m_Work.data(), m_Kernel.data(), static_cast<int>(m_Kernel.size()));
-    return any;
 }
 
 std::string CSpectrogram::ShiftName(const std::string& name, double seconds) const
 {
     std::string time = FormatString("%.6f", seconds);
     TrimTrailingZeros(time);
-    return FormatString("%s\nat %s sec", name.c_str(), time.c_str());
+    // "%s\nat %s sec", put together without a second format.
+    std::string text;
+    text.reserve(name.size() + time.size() + 8);
+    text.append(name).append("\nat ").append(time).append(" sec");
+    return text;
 }
 
 void CSpectrogram::CalcShiftSpectra(const std::string& name, int64_t m, const double* series, int64_t d, CPar* list,
                                     double& smallest, double& largest)
 {
     (void)m;
-    for (int j = 0; j < m_NumberOfShifts; ++j) {
-        const int64_t o = static_cast<int64_t>(j) * d;
-        ShiftSpectrum(series + o);
-        auto* vector = new CPar(ShiftName(name, m_StartTime + static_cast<double>(o) * m_S).c_str(), m_N, 0.0, m_Df, 0);
-        list->m_SubValues.push_back(vector);
-        const double* values = m_Spectrum.data() + m_FirstIndex;
-        std::copy(values, values + m_N, vector->m_Values.begin());
-        const auto [lo, hi] = std::minmax_element(values, values + m_N);
-        smallest = std::min(smallest, *lo);
-        largest = std::max(largest, *hi);
+    const int batch = BatchShifts();
+    for (int j0 = 0; j0 < m_NumberOfShifts; j0 += batch) {
+        const int count = std::min(batch, m_NumberOfShifts - j0);
+        BatchSpectra(series, d, j0, count);
+        for (int c = 0; c < count; ++c) {
+            const int64_t o = static_cast<int64_t>(j0 + c) * d;
+            auto* vector =
+                new CPar(ShiftName(name, m_StartTime + static_cast<double>(o) * m_S).c_str(), 0, 0.0, m_Df, 0);
+            list->m_SubValues.push_back(vector);
+            const double* values = m_Spectra.data() + static_cast<size_t>(c) * static_cast<size_t>(m_G) + m_FirstIndex;
+            vector->m_Values.assign(values, values + m_N);
+            const auto [lo, hi] = std::minmax_element(values, values + m_N);
+            smallest = std::min(smallest, *lo);
+            largest = std::max(largest, *hi);
+        }
     }
 }
 
@@ -315,20 +333,21 @@ int CSpectrogram::CalcSpectrograms(ParList& params, ParList& results, int* first
     const int64_t startTick = m_Doc->SecondsToTicks(m_StartTime);
     AddFrequencyBinColumns(params, results, firstGraph, m_FirstFrequency, m_Df, m_N);
     PrepareWindow();
-    std::vector<double> series(static_cast<size_t>(m));
+    // Filled whole for every variable: no need to clear it first.
+    const std::unique_ptr<double[]> series(new double[static_cast<size_t>(m)]);
     int skipped = 0;
     for (CPar* var : vars) {
         if (!var)
             continue;
         bool filled = true;
         if (var->IsEventOrInterval()) {
-            BinTimestamps(var, startTick, m_S, m, series.data());
+            BinTimestamps(var, startTick, m_S, m, series.get());
         } else if (var->m_Type == PAR_CONTINUOUS) {
             if (HalfRate(var) != m_MaxF) {
                 ++skipped;
                 continue;
             }
-            FillContinuous(var, startTick, m, series.data());
+            FillContinuous(var, startTick, m, series.get());
         } else {
             filled = false;
         }
@@ -342,7 +361,7 @@ int CSpectrogram::CalcSpectrograms(ParList& params, ParList& results, int* first
         double smallest = DBL_MAX;
         double largest = -DBL_MAX;
         if (filled) {
-            CalcShiftSpectra(var->m_Name, m, series.data(), d, inner, smallest, largest);
+            CalcShiftSpectra(var->m_Name, m, series.get(), d, inner, smallest, largest);
         } else {
             // Only trains and signals have a spectrogram; other kinds show zeros.
             for (int j = 0; j < m_NumberOfShifts; ++j)

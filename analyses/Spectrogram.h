@@ -39,9 +39,10 @@ protected:
     int SizeSeries(int64_t& d, int64_t& m, int variables) const;
     // The window, its power and the kernel for 2G points.
     void PrepareWindow();
-    // The spectrum of the window from series[0] into m_Spectrum, normalised
-    // and smoothed; false (spectrum all 0) when the windowed values are all 0.
-    bool ShiftSpectrum(const double* series);
+    // The spectra of shifts first .. first + count - 1 (count at most
+    // BatchShifts()) into m_Spectra, G values each, normalised and smoothed.
+    void BatchSpectra(const double* series, int64_t d, int first, int count);
+    int BatchShifts() const;
     std::string ShiftName(const std::string& name, double seconds) const;
     // Half the rate of a continuous variable, 0 when it has none.
     static double HalfRate(const CPar* var);
@@ -73,8 +74,7 @@ protected:
     double m_WindowPower = 0.0;
     std::vector<double> m_Kernel;
     std::vector<double> m_Work;
-    std::vector<double> m_Segment;
-    std::vector<double> m_Spectrum;
+    std::vector<double> m_Spectra;
 };
 
 // The largest number of values a spectrogram's series or its shift vectors

@@ -9,11 +9,14 @@
 // Both sides read the same samples (written to a temporary file for python;
 // python gets them in millivolts before the clock starts). Counters as
 // BenchReference.h describes; "top_ratio" is our largest value over scipy's
-// after both scalings, 1 when they agree.
+// after both scalings, 1 when they agree. This process keeps freed memory as
+// the python child does (BenchReference.h): each run makes tens of thousands
+// of result vectors, and fresh pages would measure the kernel.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <malloc.h>
 #include <cstdio>
 #include <random>
 #include <sstream>
@@ -29,6 +32,12 @@
 #include "document/QelDoc.h"
 
 namespace {
+
+const bool kKeepFreedMemory = [] {
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    return true;
+}();
 
 constexpr int kSamples = 10000000;
 constexpr double kFrequency = 40000.0;

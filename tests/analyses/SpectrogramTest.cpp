@@ -301,3 +301,89 @@ TEST_F(SpectrogramTest, PerieventWithoutEvents)
 }
 
 } // namespace
+
+namespace {
+
+// Broken fragment tables and ticks at the top of the 32-bit range: every
+// spectral type gives a defined result, reads nothing past an array and
+// forms its window ends without wrapping.
+class SpectralEdgeTest : public PerieventTest {
+protected:
+    int Run(int type)
+    {
+        DeleteParameters(m_Results);
+        m_First = -1;
+        return m_Doc->CalculateAnalysis(type, m_Params, m_Results, &m_First, nullptr, &m_View);
+    }
+    void Defaults(int type)
+    {
+        DeleteParameters(m_Params);
+        m_Doc->CreateDefaultParameters(type, m_Params);
+    }
+};
+
+TEST_F(SpectralEdgeTest, BrokenFragmentTables)
+{
+    Frequency(1000.0, 20000);
+    CPar* wild = DocContinuous("Wild", 0, 1000.0, std::vector<int16_t>(4000, 3));
+    wild->m_Timestamps = {0, 9000, 500, 2000000000};
+    wild->m_Ends = {0, 7000000, -5};
+    CPar* missing = DocContinuous("Missing", 100, 1000.0, std::vector<int16_t>(3000, 3));
+    missing->m_Ends.clear();
+    DocNeuron("N", {10, 20, 30});
+    m_View.m_Vars = {wild, missing};
+    DocEvent("Ev", {50, 1000, 19000});
+    for (int type : {14, 23, 24, 25}) {
+        Defaults(type);
+        SetParameterInt(m_Params, "Reference", 0);
+        SetParameterDouble(m_Params, "Number of Shifts", 5);
+        EXPECT_EQ(Run(type), 1) << type << " " << m_Doc->m_LastError;
+        for (const CPar* group : m_Results)
+            for (const CPar* sub : group->m_SubValues) {
+                const std::vector<const CPar*> vectors =
+                    sub->m_Type == PAR_LIST ? std::vector<const CPar*>(sub->m_SubValues.begin(), sub->m_SubValues.end())
+                                            : std::vector<const CPar*>{sub};
+                for (const CPar* vector : vectors)
+                    for (double v : vector->m_Values)
+                        EXPECT_TRUE(std::isfinite(v)) << type;
+            }
+    }
+}
+
+TEST_F(SpectralEdgeTest, TickSumsAtTheTopOfTheRangeDoNotWrap)
+{
+    Frequency(1000.0, INT32_MAX);
+    const int32_t top = INT32_MAX - 1;
+    CPar* train = DocNeuron("Top", {top - 700, top});
+    m_View.m_Vars = {train};
+    // Segments of 640 ticks from 2147483.0 s: the last one ends past the tick range.
+    Defaults(14);
+    SetParameterInt(m_Params, "Select Data", 1);
+    SetParameterDouble(m_Params, "Select Data From (sec)", 2147483.0);
+    SetParameterDouble(m_Params, "Select Data To (sec)", 2147483.647);
+    SetParameterInt(m_Params, "Normalization", 0);
+    SetParameterInt(m_Params, "Number of fr. values", 0);
+    ASSERT_EQ(Run(14), 1);
+    EXPECT_EQ(Scalar(m_Results[0], "Spikes"), 1.0);
+    double total = 0.0;
+    for (double v : m_Results[0]->m_SubValues.front()->m_Values)
+        total += v;
+    EXPECT_GT(total, 0.0);
+
+    // Windows that start past the last tick hold nothing.
+    DocEvent("Ev", {top});
+    Defaults(25);
+    SetParameterInt(m_Params, "Reference", 1);
+    SetParameterDouble(m_Params, "Start (sec)", 1000.0);
+    SetParameterDouble(m_Params, "Number of Shifts", 3);
+    ASSERT_EQ(Run(25), 1);
+    for (const CPar* vector : m_Results[0]->m_SubValues.front()->m_SubValues)
+        for (double v : vector->m_Values)
+            EXPECT_EQ(v, 0.0);
+    // A window before the event reaches it.
+    SetParameterDouble(m_Params, "Start (sec)", -1.0);
+    ASSERT_EQ(Run(25), 1);
+    EXPECT_GT(Scalar(m_Results[0], "ColorScaleMax"), 0.0);
+}
+
+} // namespace
