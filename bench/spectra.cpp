@@ -9,7 +9,9 @@
 // Both sides read the same samples (written to a temporary file for python;
 // python gets them in millivolts before the clock starts). Counters as
 // BenchReference.h describes; "top_ratio" is our largest value over scipy's
-// after both scalings, 1 when they agree. This process keeps freed memory as
+// after both scalings (near 1: ours also counts the last, partial block, as
+// the analysis does, where welch drops it); "same_shifts" is 1 when both
+// spectrograms have as many columns. This process keeps freed memory as
 // the python child does (BenchReference.h): each run makes tens of thousands
 // of result vectors, and fresh pages would measure the kernel.
 
