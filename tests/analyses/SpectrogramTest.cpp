@@ -387,3 +387,38 @@ TEST_F(SpectralEdgeTest, TickSumsAtTheTopOfTheRangeDoNotWrap)
 }
 
 } // namespace
+
+namespace {
+
+// An interval variable enters every spectral type as the train of its starts.
+TEST_F(SpectralEdgeTest, IntervalVariablesCountTheirStarts)
+{
+    Frequency(1000.0, 8000);
+    const std::vector<int32_t> starts = {105, 390, 1203, 1250, 2999, 4100, 4444, 6020, 7001};
+    std::vector<int32_t> ends;
+    for (int32_t s : starts)
+        ends.push_back(s + 20);
+    CPar* neuron = DocNeuron("N", starts);
+    m_Doc->m_Intervals.push_back(Intervals("I", starts, ends));
+    CPar* intervals = m_Doc->m_Intervals.back();
+    DocEvent("Ev", {1000, 5000});
+    m_View.m_Vars = {neuron, intervals};
+    for (int type : {14, 23, 24, 25}) {
+        Defaults(type);
+        SetParameterInt(m_Params, "Reference", 1);
+        SetParameterDouble(m_Params, "Number of Shifts", 4);
+        ASSERT_EQ(Run(type), 1) << type;
+        ASSERT_EQ(m_Results.size(), 2u);
+        const CPar* a = m_Results[0]->m_SubValues.front();
+        const CPar* b = m_Results[1]->m_SubValues.front();
+        if (a->m_Type == PAR_LIST) {
+            ASSERT_EQ(a->m_SubValues.size(), b->m_SubValues.size());
+            for (size_t j = 0; j < a->m_SubValues.size(); ++j)
+                EXPECT_EQ(a->m_SubValues[j]->m_Values, b->m_SubValues[j]->m_Values) << type;
+        } else {
+            EXPECT_EQ(a->m_Values, b->m_Values) << type;
+        }
+    }
+}
+
+} // namespace
