@@ -5,14 +5,18 @@
 #include "analyses/AnalysisTypes.h"
 #include "analyses/Autocorrelogram.h"
 #include "analyses/Bursts.h"
+#include "analyses/Coherence.h"
 #include "analyses/CorrWithCont.h"
 #include "analyses/IsiHistogram.h"
+#include "analyses/PeriSpectrogram.h"
 #include "analyses/PerieventHistogram.h"
 #include "analyses/PlaceCells.h"
+#include "analyses/PowerSpectra.h"
 #include "analyses/PrincipalComponents.h"
 #include "analyses/Rasters.h"
 #include "analyses/RateHistogram.h"
 #include "analyses/ReverseCorrelation.h"
+#include "analyses/Spectrogram.h"
 #include "analyses/TimeCourse.h"
 #include "platform/Format.h"
 
@@ -37,7 +41,7 @@ AnalysisCompute g_ComputeFunctions[kAnalysisTypeCount] = {
     CalcPoincareMaps, // 11 Poincare maps
     nullptr, // 12 synchrony vs. time
     nullptr, // 13 trial bin counts
-    nullptr, // 14 power spectra
+    CalcPowerSpectra, // 14 power spectra
     CalcBursts, // 15 burst analysis
     CalcPCA, // 16 principal components
     nullptr, // 17 perievent histograms vs. time
@@ -46,9 +50,9 @@ AnalysisCompute g_ComputeFunctions[kAnalysisTypeCount] = {
     CalcPlaceCell, // 20 place cells
     CalcReverseCorrelation, // 21 reverse correlation
     nullptr, // 22 epoch counts
-    nullptr, // 23 coherence
-    nullptr, // 24 spectrograms
-    nullptr, // 25 perievent spectrograms
+    CalcCoherence, // 23 coherence
+    CalcSpectrogramAnalysis, // 24 spectrograms
+    CalcPeriSpectrogramAnalysis, // 25 perievent spectrograms
 };
 
 } // namespace

@@ -1,0 +1,11 @@
+#pragma once
+// Coherence (analysis type 23): the magnitude-squared coherence of every
+// variable of the graph window with one reference, over the frequency grid
+// of the power spectra. Trains enter as counts per bin, continuous signals
+// as their mean per bin.
+#include "analyses/ParameterList.h"
+
+class CQelDoc;
+class IAnalysisView;
+
+int CalcCoherence(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view);

@@ -1,0 +1,399 @@
+#include "analyses/Spectrogram.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <memory>
+
+#include "analyses/AnalysisView.h"
+#include "analyses/BinColumns.h"
+#include "analyses/DefaultParameters.h"
+#include "analyses/ParameterGroups.h"
+#include "analyses/SpikeTrainSteps.h"
+#include "analyses/numeric/Smoothing.h"
+#include "analyses/numeric/Spectra.h"
+#include "document/Par.h"
+#include "document/QelDoc.h"
+#include "platform/Format.h"
+#include "platform/Helpers.h"
+#include "platform/RandomAndSearch.h"
+#include "platform/Reporting.h"
+
+namespace {
+
+constexpr int kFrequencyCounts[13] = {16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768, 65536};
+
+} // namespace
+
+CSpectrogram::CSpectrogram(CQelDoc* doc) : m_Doc(doc) {}
+
+CSpectrogram::~CSpectrogram() = default;
+
+int CSpectrogram::ReadParameters(const ParList& params)
+{
+    const int maxIndex = GetParameterInt(params, "Max. Freq. (Hz)", 3);
+    if (maxIndex < 0 || maxIndex >= kSpectrogramMaxFrequencyCount) {
+        ShowMessage("Invalid 'Maximum Frequency' index");
+        return 0;
+    }
+    m_MaxF = kSpectrogramMaxFrequencies[maxIndex];
+    m_S = 1.0 / (2.0 * m_MaxF);
+    const double tick = m_Doc->TickDuration();
+    if (!(m_S > 0.0) || tick > m_S || m_Doc->SecondsToTicks(m_S) < 1) {
+        ShowMessage("Maximum Frequency is too large for file time resolution, should be <= %.1f", 1.0 / (2.0 * tick));
+        return 0;
+    }
+    const int countIndex = GetParameterInt(params, "Number of Fr. Values", 3);
+    if (countIndex < 0 || countIndex >= 13) {
+        ShowMessage("Invalid 'Number of Frequency Values' index");
+        return 0;
+    }
+    m_G = kFrequencyCounts[countIndex];
+    m_Normalization = GetParameterInt(params, "Normalization", 0);
+    if (m_Normalization != 0 && m_Normalization != 1) {
+        ShowMessage("Invalid 'Normalization parameter'. Parameters is set to Raw PSD.");
+        m_Normalization = 0;
+    }
+    // Each test is written so that NaN fails it.
+    m_ShowFrom = GetParameterDouble(params, "Show Freq. From", 0.0);
+    if (!(m_ShowFrom >= 0.0)) {
+        ShowMessage("Invalid 'Show Frequency From' value. Non-negative number is expected.");
+        return 0;
+    }
+    m_ShowTo = GetParameterDouble(params, "Show Freq. To", 100000.0);
+    if (!(m_ShowTo >= 0.0)) {
+        ShowMessage("Invalid 'Show Frequency To' value. Non-negative number is expected.");
+        return 0;
+    }
+    if (!(m_ShowTo > m_ShowFrom)) {
+        ShowMessage("Invalid 'Show Frequency From' and 'Show Frequency To' values.\n'Show Frequency From' should be "
+                    "less than 'Show Frequency To'.");
+        return 0;
+    }
+    if (!m_Doc->CheckParameterRange(params, &m_StartTime, "Start (sec)") ||
+        !m_Doc->CheckParameterRange(params, &m_Shift, "Shift (sec)"))
+        return 0;
+    if (!(m_Shift > 0.0)) {
+        ShowMessage("Invalid 'Shift' value.\nPositive number is expected.");
+        return 0;
+    }
+    const double shifts = std::floor(GetParameterDouble(params, "Number of Shifts", 20.0));
+    if (!(shifts > 0.0)) {
+        ShowMessage("Invalid 'Number of Shifts' value.\nPositive number is expected.");
+        return 0;
+    }
+    // More shifts than this could never be held; SizeSeries says so.
+    m_NumberOfShifts = static_cast<int>(std::min(shifts, static_cast<double>(kMaxSpectrogramValues) + 1.0));
+    m_SmoothType = GetParameterInt(params, "Smooth", 0);
+    m_SmoothWidth = GetParameterDouble(params, "Sm. width", 3.0);
+    if (!(m_SmoothWidth >= 3.0 && m_SmoothWidth <= 100000.0)) {
+        ShowMessage("Invalid 'Smooth Width' value. The value should be within the range (3, 100000)");
+        return 0;
+    }
+    return 1;
+}
+
+double CSpectrogram::HalfRate(const CPar* var)
+{
+    const double rate = var->m_Y;
+    return rate > 0.0 && std::isfinite(rate) ? rate / 2.0 : 0.0;
+}
+
+int CSpectrogram::SetupFrequencyGrid(const ParList& vars)
+{
+    for (const CPar* var : vars)
+        if (var && var->m_Type == PAR_CONTINUOUS && HalfRate(var) > 0.0) {
+            m_MaxF = HalfRate(var);
+            break;
+        }
+    m_Df = m_MaxF / m_G;
+    m_S = 1.0 / (2.0 * m_MaxF);
+    m_FirstIndex = 0;
+    m_FirstFrequency = 0.0;
+    if (m_ShowFrom > 0.0) {
+        if (m_ShowFrom >= m_MaxF) {
+            ShowMessage("Invalid 'Show Frequency From' value.\nA number that is larger than maximum frequency (%.5f) "
+                        "is expected",
+                        m_MaxF);
+            return 0;
+        }
+        m_FirstIndex = static_cast<int>(std::floor(m_ShowFrom / m_Df));
+        m_FirstFrequency = m_FirstIndex * m_Df;
+    }
+    const double n = std::trunc(std::max(1.0, (std::min(m_ShowTo, m_MaxF) - m_FirstFrequency) / m_Df));
+    m_N = static_cast<int>(std::min(n, static_cast<double>(m_G - m_FirstIndex)));
+    m_UpperFrequency = m_FirstFrequency + m_N * m_Df;
+    return 1;
+}
+
+int CSpectrogram::SizeSeries(int64_t& d, int64_t& m, int variables) const
+{
+    const double bins = std::max(1.0, std::floor(m_Shift / m_S));
+    const double series = bins * m_NumberOfShifts + 2.0 * m_G;
+    const double values = static_cast<double>(m_NumberOfShifts) * m_N * std::max(variables, 1);
+    if (!(series <= static_cast<double>(kMaxSpectrogramValues)) ||
+        !(values <= static_cast<double>(kMaxSpectrogramValues))) {
+        ShowMessage("Invalid 'Shift' and 'Number of Shifts' values.\nThe spectrogram would need more than %lld "
+                    "values. Use fewer or shorter shifts.",
+                    static_cast<long long>(kMaxSpectrogramValues));
+        return 0;
+    }
+    d = static_cast<int64_t>(bins);
+    m = static_cast<int64_t>(series);
+    return 1;
+}
+
+void CSpectrogram::BinTimestamps(const CPar* var, int64_t start, double s, int64_t m, double* buffer) const
+{
+    std::fill(buffer, buffer + m, 0.0);
+    const std::vector<int32_t>& ticks = var->m_Timestamps;
+    const int n = static_cast<int>(ticks.size());
+    if (n == 0 || start > INT32_MAX)
+        return;
+    const int from = static_cast<int>(std::max<int64_t>(start, INT32_MIN));
+    const double frequency = m_Doc->GetTimestampFrequency();
+    for (int i = FindFirstAtOrAfter(ticks.data(), n, from, 0); i < n; ++i) {
+        const double place = std::floor(static_cast<double>(ticks[static_cast<size_t>(i)] - start) / frequency / s);
+        if (place >= static_cast<double>(m))
+            break;
+        if (place >= 0.0)
+            buffer[static_cast<int64_t>(place)] += 1.0;
+    }
+}
+
+void CSpectrogram::FillContinuous(const CPar* var, int64_t start, int64_t m, double* buffer) const
+{
+    // Places before `cleared` hold a sample or 0.
+    int64_t cleared = 0;
+    struct ClearRest {
+        double* buffer;
+        int64_t& cleared;
+        int64_t m;
+        ~ClearRest() { std::fill(buffer + std::min(cleared, m), buffer + m, 0.0); }
+    } rest{buffer, cleared, m};
+    const int64_t samples = static_cast<int64_t>(var->m_Samples.size());
+    const double rate = var->m_Y;
+    if (static_cast<int64_t>(var->m_Ends.size()) > samples * 8 / 10 || !(rate > 0.0) || start > INT32_MAX)
+        return;
+    const double p = 1.0 / rate;
+    const double frequency = m_Doc->GetTimestampFrequency();
+    const double t0 = static_cast<double>(start) / frequency;
+    const double t1 = t0 + static_cast<double>(m) * p;
+    int fragment = 0;
+    int index = 0;
+    if (!var->FindContSampleIndex(static_cast<int>(std::max<int64_t>(start, INT32_MIN)), fragment, index))
+        return;
+    const int64_t fragments = static_cast<int64_t>(var->m_Timestamps.size());
+    // Fragment bounds that never leave the samples, whatever m_Ends holds.
+    auto first = [&](int64_t f) {
+        if (f >= fragments || f >= static_cast<int64_t>(var->m_Ends.size()))
+            return samples;
+        return std::clamp<int64_t>(var->m_Ends[static_cast<size_t>(f)], 0, samples);
+    };
+    const double a = var->m_ADFactor;
+    const double offset = var->m_MVOffset;
+    const int16_t* raw = var->m_Samples.data();
+    for (int64_t f = fragment; f < fragments; ++f) {
+        const int64_t begin = first(f);
+        const int64_t end = std::max(begin, first(f + 1));
+        const double ft = static_cast<double>(var->m_Timestamps[static_cast<size_t>(f)]) / frequency;
+        auto time = [&](int64_t k) { return ft + static_cast<double>(k - begin) * p; };
+        int64_t k = f == fragment ? std::max<int64_t>(index, begin) : begin;
+        while (k < end && time(k) < t0)
+            ++k;
+        if (k >= end)
+            continue;
+        if (time(k) > t1)
+            return;
+        const double place = std::floor((time(k) - t0) / p);
+        // The last sample not after t1, found from an estimate.
+        int64_t last = begin + static_cast<int64_t>(std::max(0.0, std::floor((t1 - ft) / p)));
+        last = std::clamp<int64_t>(last, k, end - 1);
+        while (last + 1 < end && time(last + 1) <= t1)
+            ++last;
+        while (last > k && time(last) > t1)
+            --last;
+        if (place < static_cast<double>(m)) {
+            const int64_t at = static_cast<int64_t>(place);
+            const int64_t count = std::min(last - k + 1, m - at);
+            if (at > cleared)
+                std::fill(buffer + cleared, buffer + at, 0.0);
+            for (int64_t j = 0; j < count; ++j)
+                buffer[at + j] = raw[k + j] * a + offset;
+            cleared = std::max(cleared, at + count);
+        }
+        if (last + 1 < end)
+            return;
+    }
+}
+
+void CSpectrogram::PrepareWindow()
+{
+    const size_t w = 2 * static_cast<size_t>(m_G);
+    m_Window.assign(w, 0.0);
+    m_WindowPower = HannWindow(m_Window.data(), static_cast<long>(w));
+    m_Kernel.clear();
+    if (m_SmoothType > 0)
+        MakeSmoothingKernel(m_SmoothType, m_SmoothWidth, m_Kernel);
+    m_Work.assign(static_cast<size_t>(m_G), 0.0);
+    m_Spectra.assign(static_cast<size_t>(BatchShifts()) * static_cast<size_t>(m_G), 0.0);
+}
+
+int CSpectrogram::BatchShifts() const
+{
+    // Some 8 MB of spectra at a time.
+    return std::max(4, std::min(64, (1 << 20) / std::max(m_G, 1)));
+}
+
+void CSpectrogram::BatchSpectra(const double* series, int64_t d, int first, int count)
+{
+    const long w = 2L * m_G;
+    PowerSpectra(series + static_cast<int64_t>(first) * d, static_cast<long>(d), count, m_Window.data(), w,
+                 static_cast<double>(w) * m_WindowPower, m_Spectra.data());
+    for (int c = 0; c < count; ++c) {
+        double* spectrum = m_Spectra.data() + static_cast<size_t>(c) * static_cast<size_t>(m_G);
+        if (m_Normalization == 1)
+            for (int k = 0; k < m_G; ++k)
+                spectrum[k] = spectrum[k] > 0.0 ? std::max(10.0 * std::log10(spectrum[k]), -200.0) : -200.0;
+        if (m_SmoothType > 0 && !m_Kernel.empty())
+            SmoothArray(spectrum, m_G, m_Work.data(), m_Kernel.data(), static_cast<int>(m_Kernel.size()));
+    }
+}
+
+std::string CSpectrogram::ShiftName(const std::string& name, double seconds) const
+{
+    std::string time = FormatString("%.6f", seconds);
+    TrimTrailingZeros(time);
+    // "%s\nat %s sec", put together without a second format.
+    std::string text;
+    text.reserve(name.size() + time.size() + 8);
+    text.append(name).append("\nat ").append(time).append(" sec");
+    return text;
+}
+
+void CSpectrogram::CalcShiftSpectra(const std::string& name, int64_t m, const double* series, int64_t d, CPar* list,
+                                    double& smallest, double& largest)
+{
+    (void)m;
+    const int batch = BatchShifts();
+    for (int j0 = 0; j0 < m_NumberOfShifts; j0 += batch) {
+        const int count = std::min(batch, m_NumberOfShifts - j0);
+        BatchSpectra(series, d, j0, count);
+        for (int c = 0; c < count; ++c) {
+            const int64_t o = static_cast<int64_t>(j0 + c) * d;
+            auto* vector =
+                new CPar(ShiftName(name, m_StartTime + static_cast<double>(o) * m_S).c_str(), 0, 0.0, m_Df, 0);
+            list->m_SubValues.push_back(vector);
+            const double* values = m_Spectra.data() + static_cast<size_t>(c) * static_cast<size_t>(m_G) + m_FirstIndex;
+            vector->m_Values.assign(values, values + m_N);
+            const auto [lo, hi] = std::minmax_element(values, values + m_N);
+            smallest = std::min(smallest, *lo);
+            largest = std::max(largest, *hi);
+        }
+    }
+}
+
+void CSpectrogram::AddGridNumbers(CPar* group, int64_t d, double colorMin, double colorMax) const
+{
+    AddNumber(group, "XMin", m_StartTime);
+    AddNumber(group, "XMax", m_StartTime + static_cast<double>(m_NumberOfShifts) * static_cast<double>(d) * m_S);
+    AddNumber(group, "YMin", m_FirstFrequency);
+    AddNumber(group, "YMax", m_UpperFrequency);
+    AddNumber(group, "ColorScaleMin", colorMin);
+    AddNumber(group, "ColorScaleMax", colorMax);
+    AddNumber(group, "Max Frequency Used", m_MaxF);
+    AddNumber(group, "Rate Histogram\nBin (sec)", m_S);
+}
+
+void CSpectrogram::AddShiftNumbers(CPar* group, int64_t d) const
+{
+    AddNumber(group, "Window width (sec)", 2.0 * m_G * m_S);
+    AddNumber(group, "Actual Shift (sec)", static_cast<double>(d) * m_S);
+    AddNumber(group, "Number of Bins in Shift", static_cast<double>(d));
+}
+
+void CSpectrogram::Deliver(const ParList& params, ParList& results, int firstGraph, int skipped) const
+{
+    if (skipped > 0)
+        ShowMessage("Unable to calculate spectrograms for some of the selected continuous variables:\nThese variables "
+                    "have digitizing rates different than\nthe digitizing rate of the first selected continuous "
+                    "variable.");
+    SendResultsToMatlabIfAsked(params, results, 4, firstGraph);
+    PostResultsToExcelIfAsked(params, results, m_Doc->m_CurrentBlock);
+}
+
+int CSpectrogram::CalcSpectrograms(ParList& params, ParList& results, int* firstGraph, const ParList& vars)
+{
+    if (!ReadParameters(params) || !SetupFrequencyGrid(vars))
+        return 0;
+    int64_t d = 0;
+    int64_t m = 0;
+    if (!SizeSeries(d, m, 1))
+        return 0;
+    const int64_t startTick = m_Doc->SecondsToTicks(m_StartTime);
+    AddFrequencyBinColumns(params, results, firstGraph, m_FirstFrequency, m_Df, m_N);
+    PrepareWindow();
+    // Filled whole for every variable: no need to clear it first.
+    const std::unique_ptr<double[]> series(new double[static_cast<size_t>(m)]);
+    int skipped = 0;
+    for (CPar* var : vars) {
+        if (!var)
+            continue;
+        bool filled = true;
+        if (var->IsEventOrInterval()) {
+            BinTimestamps(var, startTick, m_S, m, series.get());
+        } else if (var->m_Type == PAR_CONTINUOUS) {
+            if (HalfRate(var) != m_MaxF) {
+                ++skipped;
+                continue;
+            }
+            FillContinuous(var, startTick, m, series.get());
+        } else {
+            filled = false;
+        }
+        auto* group = new CPar(var->m_Name.c_str(), PAR_LIST);
+        group->m_pVar = var;
+        group->m_Low = m_FirstFrequency;
+        group->m_High = m_UpperFrequency;
+        auto* inner = new CPar(var->m_Name.c_str(), PAR_LIST);
+        group->m_SubValues.push_back(inner);
+        results.push_back(group);
+        double smallest = DBL_MAX;
+        double largest = -DBL_MAX;
+        if (filled) {
+            CalcShiftSpectra(var->m_Name, m, series.get(), d, inner, smallest, largest);
+        } else {
+            // Only trains and signals have a spectrogram; other kinds show zeros.
+            for (int j = 0; j < m_NumberOfShifts; ++j)
+                inner->m_SubValues.push_back(new CPar(
+                    ShiftName(var->m_Name, m_StartTime + static_cast<double>(j) * static_cast<double>(d) * m_S)
+                        .c_str(),
+                    m_N, 0.0, m_Df, 0));
+            smallest = largest = 0.0;
+        }
+        if (smallest == largest) {
+            if (smallest == 0.0)
+                largest = 1.0;
+            else if (smallest == -200.0)
+                largest = -190.0;
+            else
+                largest = smallest + 1.0;
+        }
+        AddGridNumbers(group, d, smallest, largest);
+        AddShiftNumbers(group, d);
+    }
+    Deliver(params, results, *firstGraph, skipped);
+    return 1;
+}
+
+int CalcSpectrogramAnalysis(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+{
+    if (!view)
+        return 0;
+    *firstGraph = 0;
+    ParList vars;
+    for (int i = 0; i < view->GetVarCount(); ++i)
+        vars.push_back(view->GetVarAt(i));
+    CSpectrogram calculator(&doc);
+    return calculator.CalcSpectrograms(params, results, firstGraph, vars);
+}

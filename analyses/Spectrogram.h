@@ -1,0 +1,84 @@
+#pragma once
+// Spectrograms (analysis type 24): for each variable of the graph window the
+// power spectra of a Hann window moved along the signal in equal shifts. A
+// train is binned at the sample period set by the maximum frequency, which
+// the first continuous variable of the window decides.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analyses/ParameterList.h"
+
+class CPar;
+class CQelDoc;
+class IAnalysisView;
+
+class CSpectrogram {
+public:
+    explicit CSpectrogram(CQelDoc* doc);
+    virtual ~CSpectrogram();
+    CSpectrogram(const CSpectrogram&) = delete;
+    CSpectrogram& operator=(const CSpectrogram&) = delete;
+
+    // 1, or 0 after a message.
+    int ReadParameters(const ParList& params);
+    int SetupFrequencyGrid(const ParList& vars);
+    // m counts of timestamps from the start tick in bins of s seconds.
+    void BinTimestamps(const CPar* var, int64_t start, double s, int64_t m, double* buffer) const;
+    // m samples (millivolts) from the start tick, placed fragment by fragment.
+    void FillContinuous(const CPar* var, int64_t start, int64_t m, double* buffer) const;
+    // The spectra of one series into list; smallest and largest follow the
+    // values kept.
+    void CalcShiftSpectra(const std::string& name, int64_t m, const double* series, int64_t d, CPar* list,
+                          double& smallest, double& largest);
+    int CalcSpectrograms(ParList& params, ParList& results, int* firstGraph, const ParList& vars);
+
+protected:
+    // Bins per shift and the series length, checked against what memory can
+    // hold; 0 after a message.
+    int SizeSeries(int64_t& d, int64_t& m, int variables) const;
+    // The window, its power and the kernel for 2G points.
+    void PrepareWindow();
+    // The spectra of shifts first .. first + count - 1 (count at most
+    // BatchShifts()) into m_Spectra, G values each, normalised and smoothed.
+    void BatchSpectra(const double* series, int64_t d, int first, int count);
+    int BatchShifts() const;
+    std::string ShiftName(const std::string& name, double seconds) const;
+    // Half the rate of a continuous variable, 0 when it has none.
+    static double HalfRate(const CPar* var);
+    // The numbers shared by both forms, "XMin" to "Rate Histogram\nBin (sec)".
+    void AddGridNumbers(CPar* group, int64_t d, double colorMin, double colorMax) const;
+    void AddShiftNumbers(CPar* group, int64_t d) const;
+    void Deliver(const ParList& params, ParList& results, int firstGraph, int skipped) const;
+
+    CQelDoc* m_Doc;
+    double m_MaxF = 0.0;
+    int m_G = 0;
+    int m_Normalization = 0;
+    double m_StartTime = 0.0;
+    double m_Shift = 0.0;
+    int m_NumberOfShifts = 0;
+    double m_S = 0.0;
+    int m_SmoothType = 0;
+    double m_SmoothWidth = 0.0;
+    double m_ShowFrom = 0.0;
+    double m_ShowTo = 0.0;
+    double m_Df = 0.0;
+    double m_FirstFrequency = 0.0;
+    int m_FirstIndex = 0;
+    int m_N = 0;
+    double m_UpperFrequency = 0.0;
+
+    // Working arrays of one run.
+    std::vector<double> m_Window;
+    double m_WindowPower = 0.0;
+    std::vector<double> m_Kernel;
+    std::vector<double> m_Work;
+    std::vector<double> m_Spectra;
+};
+
+// The largest number of values a spectrogram's series or its shift vectors
+// may have: beyond it memory, not the data, would decide the result.
+inline constexpr int64_t kMaxSpectrogramValues = 100000000;
+
+int CalcSpectrogramAnalysis(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view);

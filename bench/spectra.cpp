@@ -1,0 +1,185 @@
+// Power spectrum and spectrogram of 10^7 continuous samples through the
+// analyses' compute functions, beside scipy.signal in the same run:
+// - power spectrum at 20 kHz, 5000 Hz and 1024 values (blocks of 4096
+//   samples) beside scipy.signal.welch with nperseg 4096, no overlap, linear
+//   detrend and the same window (hann(4098)[1:-1]);
+// - spectrogram at 10 kHz, 256 values (windows of 512 moved by 256) beside
+//   scipy.signal.spectrogram with hann(512, sym=False), noverlap 256 and no
+//   detrend.
+// Both sides read the same samples (written to a temporary file for python;
+// python gets them in millivolts before the clock starts). Counters as
+// BenchReference.h describes; "top_ratio" is our largest value over scipy's
+// after both scalings (near 1: ours also counts the last, partial block, as
+// the analysis does, where welch drops it); "same_shifts" is 1 when both
+// spectrograms have as many columns. This process keeps freed memory as
+// the python child does (BenchReference.h): each run makes tens of thousands
+// of result vectors, and fresh pages would measure the kernel.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <malloc.h>
+#include <cstdio>
+#include <random>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "analyses/PowerSpectra.h"
+#include "analyses/Spectrogram.h"
+#include "bench/BenchReference.h"
+#include "bench/BenchView.h"
+#include "document/Par.h"
+#include "document/QelDoc.h"
+
+namespace {
+
+const bool kKeepFreedMemory = [] {
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    return true;
+}();
+
+constexpr int kSamples = 10000000;
+constexpr double kFrequency = 40000.0;
+constexpr double kAd = 0.01;
+
+std::vector<int16_t> Samples()
+{
+    std::mt19937 rng(11);
+    std::normal_distribution<double> noise(0.0, 300.0);
+    std::vector<int16_t> raw(kSamples);
+    for (int i = 0; i < kSamples; ++i)
+        raw[static_cast<size_t>(i)] =
+            static_cast<int16_t>(std::lround(2000.0 * std::sin(0.05 * i) + noise(rng)));
+    return raw;
+}
+
+struct Reference {
+    double seconds = 0.0;
+    double top = 0.0; // largest value, scaled as ours
+};
+
+// Runs the statement over the samples in x (millivolts) after setup.
+Reference RunScipy(const std::vector<int16_t>& raw, const std::string& setup, const std::string& statement,
+                   const std::string& top)
+{
+    Reference r;
+    char folder[] = "/tmp/qel-bench-XXXXXX";
+    if (!mkdtemp(folder))
+        return r;
+    const std::string path = std::string(folder) + "/samples.i16";
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(raw.data(), sizeof(int16_t), raw.size(), f);
+        std::fclose(f);
+    }
+    const std::string prologue = "import numpy as np\nfrom scipy import signal\nx = np.fromfile('" + path +
+                                 "', dtype=np.int16) * " + std::to_string(kAd) + "\n" + setup + "\n" + statement +
+                                 "\nprint(repr(float(" + top + ")))\n";
+    std::string printed;
+    r.seconds = benchref::PythonBestSeconds(prologue, statement, 5, 2, &printed);
+    std::istringstream in(printed);
+    in.imbue(std::locale::classic());
+    in >> r.top;
+    std::remove(path.c_str());
+    rmdir(folder);
+    return r;
+}
+
+CPar* Signal(CQelDoc& doc, const std::vector<int16_t>& raw, double rate)
+{
+    auto* var = new CPar("AD01", PAR_CONTINUOUS);
+    var->m_Value = kFrequency;
+    var->m_Y = rate;
+    var->m_Timestamps = {0};
+    var->m_Ends = {0, kSamples};
+    var->m_Samples = raw;
+    var->m_ADFactor = kAd;
+    doc.m_Continuous.push_back(var);
+    return var;
+}
+
+template <class Compute>
+void RunOurs(benchmark::State& state, CQelDoc& doc, ParList& params, CPar* var, const Reference& scipy,
+             Compute compute, double scale)
+{
+    BenchView view(var);
+    benchref::CBestTime best;
+    double top = 0.0;
+    for (auto _ : state) {
+        ParList results;
+        int first = 0;
+        const double seconds = benchref::Seconds([&] { compute(doc, params, results, &first, &view); });
+        best.Add(seconds);
+        state.SetIterationTime(seconds);
+        top = 0.0;
+        for (const CPar* group : results)
+            top = std::max(top, group->m_High);
+        DeleteParameters(results);
+    }
+    benchref::Report(state, "scipy", best.Get(), scipy.seconds);
+    state.counters["top_ratio"] = scipy.top > 0.0 ? top / (scipy.top * scale) : 0.0;
+}
+
+void BM_PowerSpectrum(benchmark::State& state)
+{
+    static const std::vector<int16_t> raw = Samples();
+    static const Reference scipy = RunScipy(
+        raw, "w = signal.windows.hann(4098)[1:-1]",
+        "f, p = signal.welch(x, fs=20000.0, window=w, nperseg=4096, noverlap=0, detrend='linear')", "p[1:].max()");
+    CQelDoc doc;
+    doc.m_TimestampFrequency = kFrequency;
+    doc.m_EndTick = static_cast<int32_t>(kSamples / 20000.0 * kFrequency);
+    CPar* var = Signal(doc, raw, 20000.0);
+    ParList params;
+    doc.CreateDefaultParameters(14, params);
+    SetParameterInt(params, "Max. Freq. (Hz)", 9);      // 5000 Hz
+    SetParameterInt(params, "Number of fr. values", 5); // 1024
+    SetParameterInt(params, "Normalization", 0);
+    // Our largest value lies on the analysis grid, which here is scipy's
+    // own (df = fs / 4096): ours is welch's density times fs / (2 M).
+    RunOurs(state, doc, params, var, scipy, CalcPowerSpectra, 20000.0 / (2.0 * 4096.0));
+    DeleteParameters(params);
+}
+
+void BM_Spectrogram(benchmark::State& state)
+{
+    static const std::vector<int16_t> raw = Samples();
+    static const Reference scipy = RunScipy(
+        raw, "w = signal.windows.hann(512, sym=False)",
+        "f, t, s = signal.spectrogram(x, fs=10000.0, window=w, nperseg=512, noverlap=256, detrend=False)",
+        "s.shape[1]");
+    CQelDoc doc;
+    doc.m_TimestampFrequency = kFrequency;
+    doc.m_EndTick = static_cast<int32_t>(kSamples / 10000.0 * kFrequency);
+    CPar* var = Signal(doc, raw, 10000.0);
+    ParList params;
+    doc.CreateDefaultParameters(24, params);
+    SetParameterInt(params, "Number of Fr. Values", 4); // 256
+    SetParameterDouble(params, "Shift (sec)", 0.02561); // 256 bins of 0.1 ms
+    SetParameterDouble(params, "Number of Shifts", (kSamples - 512) / 256 + 1);
+    BenchView view(var);
+    benchref::CBestTime best;
+    size_t shifts = 0;
+    for (auto _ : state) {
+        ParList results;
+        int first = 0;
+        const double seconds =
+            benchref::Seconds([&] { CalcSpectrogramAnalysis(doc, params, results, &first, &view); });
+        best.Add(seconds);
+        state.SetIterationTime(seconds);
+        shifts = results.empty() ? 0 : results[0]->m_SubValues.front()->m_SubValues.size();
+        DeleteParameters(results);
+    }
+    benchref::Report(state, "scipy", best.Get(), scipy.seconds);
+    state.counters["same_shifts"] = static_cast<double>(shifts) == scipy.top ? 1.0 : 0.0;
+    DeleteParameters(params);
+}
+
+} // namespace
+
+BENCHMARK(BM_PowerSpectrum)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Spectrogram)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

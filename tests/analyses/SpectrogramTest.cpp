@@ -1,0 +1,424 @@
+// Spectrograms (type 24) and perievent spectrograms (type 25) through the
+// dispatcher, against the tables make_spectra.py wrote with
+// scipy.signal.spectrogram.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tests/analyses/PerieventFixture.h"
+#include "tests/support/ReferenceTable.h"
+
+namespace {
+
+constexpr int kSpectrogram = 24;
+constexpr int kPeriSpectrogram = 25;
+constexpr const char* kOtherRates =
+    "Unable to calculate spectrograms for some of the selected continuous variables:\nThese variables have "
+    "digitizing rates different than\nthe digitizing rate of the first selected continuous variable.";
+
+class SpectrogramTest : public PerieventTest {
+protected:
+    void SetUp() override
+    {
+        Frequency(1000.0, 6000);
+        m_Input = ReadReferenceTable("spectra_input.txt", "analyses");
+        ASSERT_EQ(m_Input.size(), 7u);
+    }
+    std::vector<int32_t> Ticks(int row) const
+    {
+        return std::vector<int32_t>(m_Input[static_cast<size_t>(row)].begin(), m_Input[static_cast<size_t>(row)].end());
+    }
+    CPar* SignalE()
+    {
+        const std::vector<double>& row = m_Input[4];
+        return DocContinuous("E", 0, 200.0, std::vector<int16_t>(row.begin(), row.end()), 0.01, 0.5);
+    }
+    CPar* TrainF() { return DocNeuron("F", Ticks(5)); }
+
+    void Defaults(int type)
+    {
+        DeleteParameters(m_Params);
+        m_Doc->CreateDefaultParameters(type, m_Params);
+    }
+    void Window(double start, double shift, double shifts)
+    {
+        SetParameterDouble(m_Params, "Start (sec)", start);
+        SetParameterDouble(m_Params, "Shift (sec)", shift);
+        SetParameterDouble(m_Params, "Number of Shifts", shifts);
+    }
+    int Run(int type)
+    {
+        DeleteParameters(m_Results);
+        m_First = -1;
+        return m_Doc->CalculateAnalysis(type, m_Params, m_Results, &m_First, nullptr, &m_View);
+    }
+    // The shift vectors of a result, one after another.
+    static std::vector<double> Flat(const CPar* group)
+    {
+        std::vector<double> out;
+        for (const CPar* vector : group->m_SubValues.front()->m_SubValues)
+            out.insert(out.end(), vector->m_Values.begin(), vector->m_Values.end());
+        return out;
+    }
+    static void ExpectNear(const std::vector<double>& ours, const std::vector<double>& reference,
+                           const std::string& what)
+    {
+        ASSERT_EQ(ours.size(), reference.size()) << what;
+        double scale = 0.0;
+        for (double v : reference)
+            scale = std::max(scale, std::fabs(v));
+        for (size_t i = 0; i < ours.size(); ++i)
+            EXPECT_NEAR(ours[i], reference[i], 1e-9 * scale + 1e-12) << what << " value " << i;
+    }
+
+    std::vector<std::vector<double>> m_Input;
+};
+
+TEST_F(SpectrogramTest, SpectraMatchScipy)
+{
+    const auto table = ReadReferenceTable("spectra_spectrogram.txt", "analyses");
+    ASSERT_EQ(table.size(), 4u);
+    for (size_t row = 0; row < table.size(); row += 2) {
+        const bool signal = table[row][0] == 4.0;
+        const double start = table[row][1];
+        const double shift = table[row][2];
+        const int shifts = static_cast<int>(table[row][3]);
+        const double d = table[row][4];
+        m_View.m_Vars = {signal ? SignalE() : TrainF()};
+        Defaults(kSpectrogram);
+        SetParameterInt(m_Params, "Number of Fr. Values", 0); // 16
+        SetParameterInt(m_Params, "Max. Freq. (Hz)", 5);      // 50 Hz, unless a signal decides
+        Window(start, shift, shifts);
+        ASSERT_EQ(Run(kSpectrogram), 1);
+        ASSERT_EQ(m_Results.size(), 1u);
+        const CPar* group = m_Results[0];
+        const double maxF = signal ? 100.0 : 50.0;
+        const double s = 1.0 / (2.0 * maxF);
+        ExpectNear(Flat(group), table[row + 1], signal ? "E" : "F");
+        EXPECT_EQ(group->m_SubValues.front()->m_SubValues.size(), static_cast<size_t>(shifts));
+        EXPECT_DOUBLE_EQ(Scalar(group, "Max Frequency Used"), maxF);
+        EXPECT_DOUBLE_EQ(Scalar(group, "Rate Histogram\nBin (sec)"), s);
+        EXPECT_DOUBLE_EQ(Scalar(group, "Number of Bins in Shift"), d);
+        EXPECT_DOUBLE_EQ(Scalar(group, "Actual Shift (sec)"), d * s);
+        EXPECT_DOUBLE_EQ(Scalar(group, "XMax"), start + shifts * d * s);
+        EXPECT_DOUBLE_EQ(Scalar(group, "YMax"), maxF);
+        EXPECT_EQ(group->m_High, maxF);
+
+        // The same in decibels.
+        SetParameterInt(m_Params, "Normalization", 1);
+        ASSERT_EQ(Run(kSpectrogram), 1);
+        const std::vector<double> decibels = Flat(m_Results[0]);
+        for (size_t i = 0; i < decibels.size(); ++i) {
+            const double v = table[row + 1][i];
+            EXPECT_NEAR(decibels[i], v > 0.0 ? std::max(10.0 * std::log10(v), -200.0) : -200.0, 1e-7);
+        }
+    }
+}
+
+TEST_F(SpectrogramTest, DefaultsForTrains)
+{
+    Frequency(1000.0, 8000);
+    m_View.m_Vars = {TrainF()};
+    Defaults(kSpectrogram);
+    ASSERT_EQ(Run(kSpectrogram), 1);
+    const CPar* group = m_Results[0];
+    EXPECT_DOUBLE_EQ(Scalar(group, "Rate Histogram\nBin (sec)"), 0.05);
+    EXPECT_DOUBLE_EQ(Scalar(group, "Window width (sec)"), 12.8);
+    const CPar* first = group->m_SubValues.front()->m_SubValues.front();
+    EXPECT_DOUBLE_EQ(first->m_Y, 0.078125);
+    EXPECT_EQ(first->m_Values.size(), 128u);
+    EXPECT_EQ(first->m_Name, "F\nat 0 sec");
+    // Shift 0.8 s (a tenth of the recording) is 16 bins of 0.05 s.
+    EXPECT_EQ(group->m_SubValues.front()->m_SubValues[1]->m_Name, "F\nat 0.8 sec");
+    EXPECT_DOUBLE_EQ(Scalar(group, "Number of Bins in Shift"), 16.0);
+    EXPECT_EQ(group->m_SubValues.front()->m_SubValues.size(), 10u);
+}
+
+TEST_F(SpectrogramTest, FirstSignalDecidesTheMaximumFrequency)
+{
+    CPar* fast = DocContinuous("Fast", 0, 1000.0, std::vector<int16_t>(3000, 7));
+    CPar* other = DocContinuous("Other", 0, 400.0, std::vector<int16_t>(1000, 7));
+    m_View.m_Vars = {TrainF(), fast, other};
+    Defaults(kSpectrogram);
+    Window(0.0, 0.05, 4);
+    ASSERT_EQ(Run(kSpectrogram), 1);
+    ASSERT_EQ(m_Results.size(), 2u); // the other rate gets no result
+    for (const CPar* group : m_Results) {
+        EXPECT_DOUBLE_EQ(Scalar(group, "Max Frequency Used"), 500.0);
+        EXPECT_DOUBLE_EQ(Scalar(group, "Rate Histogram\nBin (sec)"), 0.001);
+    }
+    ASSERT_EQ(m_App.m_Messages.size(), 1u);
+    EXPECT_EQ(m_App.m_Messages[0].text, kOtherRates);
+}
+
+TEST_F(SpectrogramTest, EmptyStretchInDecibelsAndOtherKinds)
+{
+    CPar* population = DocPopVector("Pop", {1.0});
+    m_View.m_Vars = {DocNeuron("Quiet", {}), population};
+    Defaults(kSpectrogram);
+    SetParameterInt(m_Params, "Normalization", 1);
+    ASSERT_EQ(Run(kSpectrogram), 1);
+    ASSERT_EQ(m_Results.size(), 2u);
+    for (double v : Flat(m_Results[0]))
+        EXPECT_EQ(v, -200.0);
+    EXPECT_EQ(Scalar(m_Results[0], "ColorScaleMin"), -200.0);
+    EXPECT_EQ(Scalar(m_Results[0], "ColorScaleMax"), -190.0);
+    // A kind without a signal shows zeros.
+    for (double v : Flat(m_Results[1]))
+        EXPECT_EQ(v, 0.0);
+    EXPECT_EQ(Scalar(m_Results[1], "ColorScaleMin"), 0.0);
+    EXPECT_EQ(Scalar(m_Results[1], "ColorScaleMax"), 1.0);
+}
+
+TEST_F(SpectrogramTest, ShownRangeAndColumns)
+{
+    m_View.m_Vars = {TrainF()};
+    Defaults(kSpectrogram); // 10 Hz, 128 values: df 0.078125 Hz
+    SetParameterDouble(m_Params, "Show Freq. From", 1.0);
+    SetParameterDouble(m_Params, "Show Freq. To", 1.01);
+    SetAddFreqToResultsFlag(m_Params, 1, 1);
+    ASSERT_EQ(Run(kSpectrogram), 1);
+    ASSERT_EQ(m_First, 1);
+    EXPECT_EQ(m_Results[0]->m_Name, "Frequency bin middle");
+    const double first = 12 * 0.078125; // floor(1 / df) bins
+    EXPECT_DOUBLE_EQ(m_Results[0]->m_SubValues.front()->m_Values.at(0), first + 0.5 * 0.078125);
+    const CPar* group = m_Results[1];
+    EXPECT_EQ(group->m_SubValues.front()->m_SubValues.front()->m_Values.size(), 1u);
+    EXPECT_DOUBLE_EQ(Scalar(group, "YMin"), first);
+    EXPECT_DOUBLE_EQ(Scalar(group, "YMax"), first + 0.078125);
+}
+
+TEST_F(SpectrogramTest, BadParametersShowTheirMessages)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        double value;
+        const char* message;
+    } cases[] = {
+        {"Show Freq. From", -1.0, "Invalid 'Show Frequency From' value. Non-negative number is expected."},
+        {"Show Freq. From", nan, "Invalid 'Show Frequency From' value. Non-negative number is expected."},
+        {"Show Freq. To", nan, "Invalid 'Show Frequency To' value. Non-negative number is expected."},
+        {"Show Freq. To", 0.0,
+         "Invalid 'Show Frequency From' and 'Show Frequency To' values.\n'Show Frequency From' should be less than "
+         "'Show Frequency To'."},
+        {"Show Freq. From", 10.0,
+         "Invalid 'Show Frequency From' value.\nA number that is larger than maximum frequency (10.00000) is "
+         "expected"},
+        {"Shift (sec)", 0.0, "Invalid 'Shift' value.\nPositive number is expected."},
+        {"Shift (sec)", nan, "Invalid 'Shift (sec)' value. The value should be within range (-2147483.648s, "
+                             "2147483.647s)"},
+        {"Start (sec)", 1e12, "Invalid 'Start (sec)' value. The value should be within range (-2147483.648s, "
+                              "2147483.647s)"},
+        {"Number of Shifts", 0.5, "Invalid 'Number of Shifts' value.\nPositive number is expected."},
+        {"Number of Shifts", nan, "Invalid 'Number of Shifts' value.\nPositive number is expected."},
+        {"Number of Shifts", 1e15,
+         "Invalid 'Shift' and 'Number of Shifts' values.\nThe spectrogram would need more than 100000000 values. Use "
+         "fewer or shorter shifts."},
+        {"Sm. width", 1e6, "Invalid 'Smooth Width' value. The value should be within the range (3, 100000)"},
+        {"Max. Freq. (Hz)", 16, "Invalid 'Maximum Frequency' index"},
+        {"Max. Freq. (Hz)", 12, "Maximum Frequency is too large for file time resolution, should be <= 500.0"},
+        {"Number of Fr. Values", 13, "Invalid 'Number of Frequency Values' index"},
+    };
+    m_View.m_Vars = {TrainF()};
+    DocEvent("Ev", {1000});
+    for (int type : {kSpectrogram, kPeriSpectrogram}) {
+        for (const Case& c : cases) {
+            Defaults(type);
+            CPar* par = FindParameter(m_Params, c.name);
+            ASSERT_NE(par, nullptr) << c.name;
+            if (par->m_Type == PAR_CHOICE)
+                par->m_IntValue = static_cast<int>(c.value);
+            else
+                par->m_Value = c.value;
+            m_App.m_Messages.clear();
+            EXPECT_EQ(Run(type), 0) << c.message;
+            ASSERT_EQ(m_App.m_Messages.size(), 1u) << c.message;
+            EXPECT_EQ(m_App.m_Messages[0].text, c.message);
+            EXPECT_TRUE(m_Results.empty());
+        }
+        // A wrong normalisation is reported and replaced.
+        Defaults(type);
+        SetParameterInt(m_Params, "Normalization", 7);
+        m_App.m_Messages.clear();
+        EXPECT_EQ(Run(type), 1);
+        ASSERT_EQ(m_App.m_Messages.size(), 1u);
+        EXPECT_EQ(m_App.m_Messages[0].text, "Invalid 'Normalization parameter'. Parameters is set to Raw PSD.");
+    }
+    Defaults(kPeriSpectrogram);
+    SetParameterInt(m_Params, "Reference", 5);
+    m_App.m_Messages.clear();
+    EXPECT_EQ(Run(kPeriSpectrogram), 0);
+    ASSERT_EQ(m_App.m_Messages.size(), 1u);
+    EXPECT_EQ(m_App.m_Messages[0].text, "Invalid Reference Event");
+}
+
+TEST_F(SpectrogramTest, PerieventMeanMatchesScipy)
+{
+    const auto table = ReadReferenceTable("spectra_perispectrogram.txt", "analyses");
+    ASSERT_EQ(table.size(), 4u);
+    m_View.m_Vars = {SignalE(), TrainF()};
+    DocEvent("Ev", Ticks(6));
+    Defaults(kPeriSpectrogram);
+    SetParameterInt(m_Params, "Reference", 1); // after F
+    SetParameterInt(m_Params, "Number of Fr. Values", 0);
+    Window(table[0][1], table[0][2], table[0][3]);
+    ASSERT_EQ(Run(kPeriSpectrogram), 1);
+    ASSERT_EQ(m_Results.size(), 2u);
+    for (size_t v = 0; v < 2; ++v) {
+        const CPar* group = m_Results[v];
+        ExpectNear(Flat(group), table[2 * v + 1], group->m_Name);
+        EXPECT_EQ(Scalar(group, "Number of Ref. Events"), 3.0);
+        EXPECT_DOUBLE_EQ(Scalar(group, "XMin"), -0.2);
+        EXPECT_DOUBLE_EQ(Scalar(group, "XMax"), -0.2 + 10 * 10 * 0.005);
+        EXPECT_DOUBLE_EQ(Scalar(group, "Max Frequency Used"), 100.0);
+    }
+    EXPECT_EQ(m_Results[0]->m_SubValues.front()->m_SubValues.front()->m_Name, "E\nat -0.2 sec");
+    EXPECT_EQ(m_Results[0]->m_SubValues.front()->m_SubValues[3]->m_Name, "E\nat -0.05 sec");
+    EXPECT_TRUE(m_App.HasCall("begin 0 100 Calculating Perievent Spectrograms..."));
+}
+
+TEST_F(SpectrogramTest, PerieventWithoutEvents)
+{
+    m_View.m_Vars = {TrainF()};
+    DocEvent("Ev", {});
+    Defaults(kPeriSpectrogram);
+    SetParameterInt(m_Params, "Reference", 1);
+    Window(-1.0, 0.2, 10);
+    ASSERT_EQ(Run(kPeriSpectrogram), 1);
+    const CPar* group = m_Results[0];
+    for (double v : Flat(group))
+        EXPECT_EQ(v, 0.0);
+    EXPECT_EQ(Scalar(group, "Number of Ref. Events"), 0.0);
+    EXPECT_EQ(Scalar(group, "ColorScaleMin"), 0.0);
+    EXPECT_EQ(Scalar(group, "ColorScaleMax"), 0.0);
+    EXPECT_EQ(group->m_SubValues.front()->m_SubValues.front()->m_Name, "F\nat -1 sec");
+    EXPECT_DOUBLE_EQ(Scalar(group, "XMin"), -1.0);
+    EXPECT_DOUBLE_EQ(Scalar(group, "XMax"), -1.0 + 10 * 4 * 0.05);
+}
+
+} // namespace
+
+namespace {
+
+// Broken fragment tables and ticks at the top of the 32-bit range: every
+// spectral type gives a defined result, reads nothing past an array and
+// forms its window ends without wrapping.
+class SpectralEdgeTest : public PerieventTest {
+protected:
+    int Run(int type)
+    {
+        DeleteParameters(m_Results);
+        m_First = -1;
+        return m_Doc->CalculateAnalysis(type, m_Params, m_Results, &m_First, nullptr, &m_View);
+    }
+    void Defaults(int type)
+    {
+        DeleteParameters(m_Params);
+        m_Doc->CreateDefaultParameters(type, m_Params);
+    }
+};
+
+TEST_F(SpectralEdgeTest, BrokenFragmentTables)
+{
+    Frequency(1000.0, 20000);
+    CPar* wild = DocContinuous("Wild", 0, 1000.0, std::vector<int16_t>(4000, 3));
+    wild->m_Timestamps = {0, 9000, 500, 2000000000};
+    wild->m_Ends = {0, 7000000, -5};
+    CPar* missing = DocContinuous("Missing", 100, 1000.0, std::vector<int16_t>(3000, 3));
+    missing->m_Ends.clear();
+    DocNeuron("N", {10, 20, 30});
+    m_View.m_Vars = {wild, missing};
+    DocEvent("Ev", {50, 1000, 19000});
+    for (int type : {14, 23, 24, 25}) {
+        Defaults(type);
+        SetParameterInt(m_Params, "Reference", 0);
+        SetParameterDouble(m_Params, "Number of Shifts", 5);
+        EXPECT_EQ(Run(type), 1) << type << " " << m_Doc->m_LastError;
+        for (const CPar* group : m_Results)
+            for (const CPar* sub : group->m_SubValues) {
+                const std::vector<const CPar*> vectors =
+                    sub->m_Type == PAR_LIST ? std::vector<const CPar*>(sub->m_SubValues.begin(), sub->m_SubValues.end())
+                                            : std::vector<const CPar*>{sub};
+                for (const CPar* vector : vectors)
+                    for (double v : vector->m_Values)
+                        EXPECT_TRUE(std::isfinite(v)) << type;
+            }
+    }
+}
+
+TEST_F(SpectralEdgeTest, TickSumsAtTheTopOfTheRangeDoNotWrap)
+{
+    Frequency(1000.0, INT32_MAX);
+    const int32_t top = INT32_MAX - 1;
+    CPar* train = DocNeuron("Top", {top - 700, top});
+    m_View.m_Vars = {train};
+    // Segments of 640 ticks from 2147483.0 s: the last one ends past the tick range.
+    Defaults(14);
+    SetParameterInt(m_Params, "Select Data", 1);
+    SetParameterDouble(m_Params, "Select Data From (sec)", 2147483.0);
+    SetParameterDouble(m_Params, "Select Data To (sec)", 2147483.647);
+    SetParameterInt(m_Params, "Normalization", 0);
+    SetParameterInt(m_Params, "Number of fr. values", 0);
+    ASSERT_EQ(Run(14), 1);
+    EXPECT_EQ(Scalar(m_Results[0], "Spikes"), 1.0);
+    double total = 0.0;
+    for (double v : m_Results[0]->m_SubValues.front()->m_Values)
+        total += v;
+    EXPECT_GT(total, 0.0);
+
+    // Windows that start past the last tick hold nothing.
+    DocEvent("Ev", {top});
+    Defaults(25);
+    SetParameterInt(m_Params, "Reference", 1);
+    SetParameterDouble(m_Params, "Start (sec)", 1000.0);
+    SetParameterDouble(m_Params, "Number of Shifts", 3);
+    ASSERT_EQ(Run(25), 1);
+    for (const CPar* vector : m_Results[0]->m_SubValues.front()->m_SubValues)
+        for (double v : vector->m_Values)
+            EXPECT_EQ(v, 0.0);
+    // A window before the event reaches it.
+    SetParameterDouble(m_Params, "Start (sec)", -1.0);
+    ASSERT_EQ(Run(25), 1);
+    EXPECT_GT(Scalar(m_Results[0], "ColorScaleMax"), 0.0);
+}
+
+} // namespace
+
+namespace {
+
+// An interval variable enters every spectral type as the train of its starts.
+TEST_F(SpectralEdgeTest, IntervalVariablesCountTheirStarts)
+{
+    Frequency(1000.0, 8000);
+    const std::vector<int32_t> starts = {105, 390, 1203, 1250, 2999, 4100, 4444, 6020, 7001};
+    std::vector<int32_t> ends;
+    for (int32_t s : starts)
+        ends.push_back(s + 20);
+    CPar* neuron = DocNeuron("N", starts);
+    m_Doc->m_Intervals.push_back(Intervals("I", starts, ends));
+    CPar* intervals = m_Doc->m_Intervals.back();
+    DocEvent("Ev", {1000, 5000});
+    m_View.m_Vars = {neuron, intervals};
+    for (int type : {14, 23, 24, 25}) {
+        Defaults(type);
+        SetParameterInt(m_Params, "Reference", 1);
+        SetParameterDouble(m_Params, "Number of Shifts", 4);
+        ASSERT_EQ(Run(type), 1) << type;
+        ASSERT_EQ(m_Results.size(), 2u);
+        const CPar* a = m_Results[0]->m_SubValues.front();
+        const CPar* b = m_Results[1]->m_SubValues.front();
+        if (a->m_Type == PAR_LIST) {
+            ASSERT_EQ(a->m_SubValues.size(), b->m_SubValues.size());
+            for (size_t j = 0; j < a->m_SubValues.size(); ++j)
+                EXPECT_EQ(a->m_SubValues[j]->m_Values, b->m_SubValues[j]->m_Values) << type;
+        } else {
+            EXPECT_EQ(a->m_Values, b->m_Values) << type;
+        }
+    }
+}
+
+} // namespace
