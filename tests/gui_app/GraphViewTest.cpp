@@ -148,7 +148,8 @@ TEST_F(GraphViewTest, ZoomSteps) {
   m_App->SelectAnalysis(m_App->GetActiveDoc(), 0);
   CQelView* view = ActiveGraph();
   ASSERT_NE(view, nullptr);
-  EXPECT_EQ(view->GetScale(), 96.0);
+  // A new window shows its whole block; from 96 pixels per inch five steps in.
+  view->SetScale(96.0);
   for (int i = 0; i < 5; ++i)
     view->ZoomIn();
   EXPECT_DOUBLE_EQ(view->GetScale(), 292.96875);
