@@ -18,6 +18,7 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/SettingsProfile.h"
 #include "platform/gui/StatusProgress.h"
+#include "platform/Archive.h"
 #include "platform/MemoryStatus.h"
 #include "platform/Options.h"
 #include "document/Par.h"
@@ -108,6 +109,20 @@ private:
   CQelApp* m_App;
   int m_LoopLevel;
 };
+
+// A result with all its data: the stream the documents use, out and back.
+CPar* CopyResult(const CPar& result) {
+  std::vector<unsigned char> bytes;
+  {
+    CArchive out(CArchive::store, bytes);
+    const_cast<CPar&>(result).Serialize(out);
+    out.Close();
+  }
+  auto copy = std::make_unique<CPar>();
+  CArchive in(bytes.data(), bytes.size());
+  copy->Serialize(in);
+  return copy.release();
+}
 
 } // namespace
 
@@ -587,7 +602,7 @@ void CQelApp::PostExcelExport(int mode, CBlock* block, std::vector<CPar*>* resul
   if (results)
     for (const CPar* result : *results)
       if (result)
-        request->m_Results.emplace_back(result->Clone());
+        request->m_Results.emplace_back(CopyResult(*result));
   request->m_SheetName = sheetName.substr(0, 63);
   request->m_TopLeftCell = topLeftCell.substr(0, 63);
   m_MainFrame->PostExcelExport(std::move(request));

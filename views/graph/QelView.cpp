@@ -331,7 +331,7 @@ void CQelView::paintEvent(QPaintEvent*) {
 
 void CQelView::RenderPage(QPainter& painter, double dpi, bool printing) {
   const double screenScale = m_PixelsPerInch;
-  const QPoint scroll = m_ScrollPos;
+  const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
   m_Busy = 1;
   m_PixelsPerInch = dpi;
   m_Page->SetScale(dpi);
