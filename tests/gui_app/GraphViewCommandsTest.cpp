@@ -3,6 +3,7 @@
 #include "tests/gui_app/GraphViewFixture.h"
 
 #include "analyses/ParameterList.h"
+#include "app/Icons.h"
 #include "app/MainFrame.h"
 #include "app/ResultsMatrix.h"
 #include "block/Block.h"
@@ -84,6 +85,21 @@ TEST_F(GraphCommandsTest, ANewWindowIsNumberedTitledAndDrawsItsWholeBlock) {
   EXPECT_EQ(m_View->DefaultTemplateCommandText(), "Save Current Parameters As Defaults for Rate Histogram Analysis");
   // The block fills the window: the page is fitted, not shown at 96 dpi.
   EXPECT_NE(m_View->GetScale(), 96.0);
+  // On screen: the page in white on grey, the block's graphs on it.
+  m_View->resize(600, 500);
+  QApplication::processEvents();
+  const QImage shown = m_View->viewport()->grab().toImage();
+  fs::create_directories(GuiTestOutputDir());
+  shown.save(QString::fromStdString(GuiTestOutputDir() + "/graph_window.png"));
+  int white = 0, dark = 0;
+  for (int y = 0; y < shown.height(); y += 2)
+    for (int x = 0; x < shown.width(); x += 2) {
+      const QRgb c = shown.pixel(x, y);
+      white += qRed(c) > 240 && qGreen(c) > 240 && qBlue(c) > 240;
+      dark += qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) < 60;
+    }
+  EXPECT_GT(white, shown.width() * shown.height() / 40);
+  EXPECT_GT(dark, 20);
   // A second analysis goes into the same window unless the block asks for a new one.
   m_App->SelectAnalysis(m_Doc, 2);
   EXPECT_EQ(ActiveGraph(), m_View);
@@ -511,6 +527,47 @@ TEST(DateTimeTokens, EnglishMonthNames) {
       << text;
   CQelApp::FormatDateTimeToken("<Time>", text);
   EXPECT_TRUE(std::regex_match(text, std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2}"))) << text;
+}
+
+} // namespace
+
+namespace {
+
+bool HasInk(const QIcon& icon) {
+  const QImage image = icon.pixmap(24, 24).toImage();
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qAlpha(image.pixel(x, y)) > 0)
+        return true;
+  return false;
+}
+
+TEST(ProgramIcons, EveryToolBarCommandAndTreeHasAPicture) {
+  GuiTestRoot();
+  QImage sheet(40 * 24, 30, QImage::Format_ARGB32);
+  sheet.fill(Qt::white);
+  QPainter painter(&sheet);
+  int x = 0;
+  for (const CMainFrame::ToolEntry& e : CMainFrame::ToolBarEntries()) {
+    if (e.id == 0)
+      continue;
+    SCOPED_TRACE(e.text);
+    EXPECT_FALSE(CommandIconName(e.id).isEmpty());
+    const QIcon icon = CommandIcon(e.id);
+    EXPECT_TRUE(HasInk(icon));
+    painter.drawPixmap(x, 3, icon.pixmap(24, 24));
+    x += 26;
+  }
+  for (const char* name : {"folder", "folder-open", "analysis", "template", "script"}) {
+    SCOPED_TRACE(name);
+    const QIcon icon = QelIcon(QString::fromLatin1(name));
+    EXPECT_TRUE(HasInk(icon));
+    painter.drawPixmap(x, 3, icon.pixmap(24, 24));
+    x += 26;
+  }
+  painter.end();
+  fs::create_directories(GuiTestOutputDir());
+  EXPECT_TRUE(sheet.save(QString::fromStdString(GuiTestOutputDir() + "/program_icons.png")));
 }
 
 } // namespace
