@@ -213,6 +213,8 @@ void CMainFrame::CreateMenus() {
   file->addSeparator();
   m_ImportMenu = file->addMenu(QStringLiteral("Import Data"));
   m_ImportMenu->setObjectName(QStringLiteral("ImportData"));
+  m_ExportMenu = file->addMenu(QStringLiteral("Export Data"));
+  m_ExportMenu->setObjectName(QStringLiteral("ExportData"));
   file->addSeparator();
   // Printing goes to the active window; page and printer set-up are the application's.
   const struct {
