@@ -63,16 +63,7 @@ bool IsReadableFile(const std::string& path) {
 
 // A block read from a template file; null when it cannot be read.
 std::unique_ptr<CBlock> ReadTemplateBlock(const std::string& path) {
-  if (!IsReadableFile(path))
-    return nullptr;
-  auto block = std::make_unique<CBlock>(kFileBlockRect, 0, 96.0);
-  try {
-    CArchive ar(path, CArchive::load);
-    block->Serialize(ar);
-  } catch (const std::exception&) {
-    return nullptr;
-  }
-  return block;
+  return CQelView::ReadBlockFile(path, kFileBlockRect, nullptr);
 }
 
 std::vector<CQelView*> GraphViews(CQelDoc* doc) {

@@ -108,6 +108,22 @@ void CQelView::OnInitialUpdate() {
   UpdateScrollSizes();
   ZoomToRect(m_Container->m_Rect, 0.02);
   m_NotReady = 0;
+  // Switching tabs activates the frame, not the main window.
+  if (QMdiSubWindow* sub = SubWindow())
+    connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+      if ((now & Qt::WindowActive) && !(before & Qt::WindowActive))
+        OnActivateView();
+    });
+}
+
+void CQelView::OnActivateView() {
+  if (m_NotReady)
+    return;
+  if (CQelApp* app = CQelApp::Get()) {
+    app->SetVarSelBarTarget(m_Doc, this);
+    if (!app->m_GridDialogOpen)
+      ShowParameters();
+  }
 }
 
 void CQelView::UpdateTitle() {
@@ -234,7 +250,7 @@ void CQelView::ZoomOut() {
   ScrollToCentre(cx, cy);
 }
 
-void CQelView::FitToWindow() {
+void CQelView::FitToWindow(double margin) {
   auto* container = dynamic_cast<CParent*>(m_Container);
   if (!container)
     return;
@@ -242,7 +258,7 @@ void CQelView::FitToWindow() {
   double left = 0.0, right = 0.0, above = 0.0, below = 0.0;
   container->GetHorzExtent(r, left, right);
   container->GetVertExtent(r, above, below);
-  ZoomToRect(DRect(r.left - left, r.top - above, r.right + right, r.bottom + below), 0.02);
+  ZoomToRect(DRect(r.left - left, r.top - above, r.right + right, r.bottom + below), margin);
 }
 
 void CQelView::ZoomClickedGraph() {
@@ -527,13 +543,9 @@ void CQelView::Close() {
 }
 
 bool CQelView::event(QEvent* e) {
-  if (e->type() == QEvent::WindowActivate && !m_NotReady) {
-    if (CQelApp* app = CQelApp::Get()) {
-      app->SetVarSelBarTarget(m_Doc, this);
-      if (!app->m_GridDialogOpen)
-        ShowParameters();
-    }
-  }
+  if (e->type() == QEvent::WindowActivate && SubWindow() && SubWindow()->mdiArea() &&
+      SubWindow()->mdiArea()->activeSubWindow() == SubWindow())
+    OnActivateView();
   return QAbstractScrollArea::event(e);
 }
 

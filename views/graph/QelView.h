@@ -43,6 +43,9 @@ public:
 
   // Numbering, title, variables and first zoom once the window is placed.
   void OnInitialUpdate();
+  // The window came to the front: the variable bar and the parameter grid
+  // serve it.
+  void OnActivateView();
 
   CQelDoc* Document() const { return m_Doc; }
   CPage* Page() const { return m_Page.get(); }
@@ -66,7 +69,8 @@ public:
   void ZoomIn();
   void ZoomOut();
   void ZoomToRect(const DRect& inches, double margin);
-  void FitToWindow();
+  // The container and what its children stick out of it.
+  void FitToWindow(double margin = 0.02);
   void ZoomClickedGraph();
   void UpdateScrollSizes();
   // Page size in pixels at the current scale.
@@ -97,6 +101,9 @@ public:
   bool SaveBlock(const std::string& path = std::string());
   bool RestoreBlock(const std::string& path = std::string());
   std::string DefaultTemplateCommandText() const;
+  // A block read from a block or template file; null when the path is no
+  // readable regular file or the stream is damaged.
+  static std::unique_ptr<CBlock> ReadBlockFile(const std::string& path, const DRect& rect, CQelDoc* doc);
   // The parameter grid shows the selected element (or the container).
   void ShowParameters();
   // The context menu at a point of the viewport, as a right click opens it.
@@ -189,6 +196,8 @@ private:
   void ScrollToCentre(double xInches, double yInches);
   // Copies a block into this view's block through the scratch stream.
   void CopyIntoBlock(CBlock& source);
+  // ReadBlockFile, saying "Unable to load the template file!" when it fails.
+  std::unique_ptr<CBlock> ReadBlockOrSay(const std::string& path);
   void AfterNewBlock(double margin);
   void RunPropertySheet(int id);
   void EditLabels(bool page);

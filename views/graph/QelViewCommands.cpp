@@ -462,13 +462,11 @@ bool CQelView::SaveBlock(const std::string& given) {
   return true;
 }
 
-// Reads a block stream from a file into a new block; null when the file
-// cannot be read or is damaged.
-static std::unique_ptr<CBlock> ReadBlockFile(const std::string& path, const CBlock& like, CQelDoc* doc) {
+std::unique_ptr<CBlock> CQelView::ReadBlockFile(const std::string& path, const DRect& rect, CQelDoc* doc) {
   std::error_code ec;
   if (path.empty() || !std::filesystem::is_regular_file(path, ec) || !std::ifstream(path, std::ios::binary))
     return nullptr;
-  auto block = std::make_unique<CBlock>(like.m_Rect, like.m_Type, like.m_PixelsPerInch);
+  auto block = std::make_unique<CBlock>(rect, 0, rect.m_PixelsPerInch);
   block->m_pDoc = doc;
   try {
     CArchive ar(path, CArchive::load);
@@ -476,6 +474,13 @@ static std::unique_ptr<CBlock> ReadBlockFile(const std::string& path, const CBlo
   } catch (const std::exception&) {
     return nullptr;
   }
+  return block;
+}
+
+std::unique_ptr<CBlock> CQelView::ReadBlockOrSay(const std::string& path) {
+  std::unique_ptr<CBlock> block = ReadBlockFile(path, m_Block->m_Rect, m_Doc);
+  if (!block)
+    ShowMessage("%s", kLoadFailed);
   return block;
 }
 
@@ -487,11 +492,9 @@ bool CQelView::RestoreBlock(const std::string& given) {
                    QString::fromStdString(app ? app->m_ProgramFolder : ""));
   if (path.empty())
     return false;
-  std::unique_ptr<CBlock> loaded = ReadBlockFile(path, *m_Block, m_Doc);
-  if (!loaded) {
-    ShowMessage("%s", kLoadFailed);
+  std::unique_ptr<CBlock> loaded = ReadBlockOrSay(path);
+  if (!loaded)
     return false;
-  }
   CopyIntoBlock(*loaded);
   m_Container = m_Block;
   m_Block->SetLayoutMode(0);
@@ -553,11 +556,9 @@ void CQelView::ConfirmTemplateSideEffects(CBlock& loaded, const std::string& pat
 bool CQelView::LoadTemplateFile(const std::string& path, bool ask) {
   if (path.empty())
     return false;
-  std::unique_ptr<CBlock> loaded = ReadBlockFile(path, *m_Block, m_Doc);
-  if (!loaded) {
-    ShowMessage("%s", kLoadFailed);
+  std::unique_ptr<CBlock> loaded = ReadBlockOrSay(path);
+  if (!loaded)
     return false;
-  }
   if (ask)
     ConfirmTemplateSideEffects(*loaded, path);
   CopyIntoBlock(*loaded);
@@ -608,11 +609,7 @@ void CQelView::AfterNewBlock(double margin) {
   m_Page->SetShowSingle(0);
   m_Selected = nullptr;
   UpdateScrollSizes();
-  DRect r = m_Block->m_Rect;
-  double left = 0.0, right = 0.0, above = 0.0, below = 0.0;
-  m_Block->GetHorzExtent(r, left, right);
-  m_Block->GetVertExtent(r, above, below);
-  ZoomToRect(DRect(r.left - left, r.top - above, r.right + right, r.bottom + below), margin);
+  FitToWindow(margin);
   m_DrawSuppressed = 0;
   UpdateTitle();
   InvalidateAll();
