@@ -135,6 +135,17 @@ public:
   QWidget* ApplyTemplateFile(const std::string& path, CQelDoc* doc, int key, bool interactive = false);
   // Changes one parameter of a stored template; 1 when changed and saved.
   int ModifyTemplate(CQelDoc* doc, const std::string& name, const std::string& parameter, const std::string& value);
+  // The open document of the path, or the one opening the file gives; null
+  // when it cannot be opened.
+  CQelDoc* OpenDocumentByPath(const std::string& path);
+  // Closes every window of the document.
+  void CloseDocument(CQelDoc* doc);
+  // A new empty document with its window at the timestamp frequency.
+  CQelDoc* CreateNewDocument(double frequency);
+  void BringToFront();
+  int SaveDocNumResults(CQelDoc* doc, const std::string& path);
+  int SaveDocNumSummary(CQelDoc* doc, const std::string& path);
+  void CopyVariablesToFile(CQelDoc* source) override;
   // The graph window number for a new window of doc (1, 2, ...).
   int NextGraphNumber(const CQelDoc* doc);
   int PrintDocGraphics(CQelDoc* doc);

@@ -259,16 +259,96 @@ int CQelApp::ModifyTemplate(CQelDoc* doc, const std::string& name, const std::st
   return changed;
 }
 
+// ---- Documents
+
+CQelDoc* CQelApp::OpenDocumentByPath(const std::string& path) {
+  for (CQelDoc* doc : m_Documents)
+    if (doc->GetPathName() == path)
+      return doc;
+  return OpenDocumentFile(path) ? GetActiveDoc() : nullptr;
+}
+
+void CQelApp::CloseDocument(CQelDoc* doc) {
+  if (!IsValidDocument(doc))
+    return;
+  // Each window detaches itself as it closes; the last one ends the document.
+  const std::vector<IDocView*> views = doc->GetViews();
+  for (IDocView* view : views) {
+    if (!IsValidDocument(doc))
+      break;
+    const std::vector<IDocView*>& now = doc->GetViews();
+    if (std::find(now.begin(), now.end(), view) == now.end())
+      continue;
+    if (IDocFrame* frame = view->GetFrame())
+      frame->Close();
+  }
+}
+
+CQelDoc* CQelApp::CreateNewDocument(double frequency) {
+  if (!m_NewDocument)
+    return nullptr;
+  const size_t before = m_Documents.size();
+  m_NewDocument();
+  if (m_Documents.size() == before)
+    return nullptr;
+  CQelDoc* doc = m_Documents.back();
+  doc->ResetDocument(frequency);
+  return doc;
+}
+
+void CQelApp::BringToFront() {
+  if (!m_MainFrame)
+    return;
+  m_MainFrame->raise();
+  m_MainFrame->activateWindow();
+}
+
+namespace {
+
+// The document's first graph window, brought to the front; null when none.
+CQelView* FirstGraphWindow(CQelApp& app, CQelDoc* doc) {
+  if (!app.IsValidDocument(doc))
+    return nullptr;
+  const std::vector<CQelView*> views = GraphViews(doc);
+  if (views.empty())
+    return nullptr;
+  views.front()->Activate();
+  return views.front();
+}
+
+} // namespace
+
+int CQelApp::SaveDocNumResults(CQelDoc* doc, const std::string&) {
+  if (!FirstGraphWindow(*this, doc))
+    return 0;
+  NotAvailableYet("Save Numerical Results");
+  return 0;
+}
+
+int CQelApp::SaveDocNumSummary(CQelDoc* doc, const std::string&) {
+  if (!FirstGraphWindow(*this, doc))
+    return 0;
+  NotAvailableYet("Save Numerical Results Summary");
+  return 0;
+}
+
+void CQelApp::CopyVariablesToFile(CQelDoc* source) {
+  const auto others = std::count_if(m_Documents.begin(), m_Documents.end(), [source](CQelDoc* d) { return d != source; });
+  if (others == 0) {
+    ShowMessage("For this command to work, more than one\nfile should be opened in Velmora.\n\nPlease open another "
+                "data file and try this command again.");
+    return;
+  }
+  NotAvailableYet("Copy Variables to File");
+}
+
 // ---- Printing and pages
 
 int CQelApp::PrintDocGraphics(CQelDoc* doc) {
-  if (!IsValidDocument(doc))
+  CQelView* view = FirstGraphWindow(*this, doc);
+  if (!view)
     return 0;
-  const std::vector<CQelView*> views = GraphViews(doc);
-  if (views.empty())
-    return 0;
-  views.front()->Activate();
-  views.front()->OnCommand(CQelView::kPrintDirectCommand);
+  view->OnCommand(CQelView::kPrintDirectCommand);
   return 1;
 }
 

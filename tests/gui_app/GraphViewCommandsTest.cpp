@@ -430,6 +430,27 @@ TEST_F(GraphViewTest, ModifyTemplateChangesAndSavesAParameter) {
   EXPECT_DOUBLE_EQ(GetParameterDouble(view->Block()->GetParameters(), "Bin (sec)", 0), 0.5);
 }
 
+TEST_F(GraphViewTest, DocumentsByPathAndCopyingVariablesNeedsAnotherFile) {
+  CQelDoc* doc = m_App->OpenDocumentByPath(m_Path);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(m_App->OpenDocumentByPath(m_Path), doc);
+  m_Shown.clear();
+  m_App->CopyVariablesToFile(doc);
+  ASSERT_EQ(m_Shown.size(), 1u);
+  EXPECT_EQ(m_Shown.back(), "For this command to work, more than one\nfile should be opened in Velmora.\n\nPlease "
+                            "open another data file and try this command again.");
+  EXPECT_EQ(m_App->SaveDocNumResults(doc, (m_Dir / "r.txt").string()), 0);
+  CQelDoc* fresh = m_App->CreateNewDocument(40000.0);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->m_TimestampFrequency, 40000.0);
+  m_Answer = kAnswerNo; // not saved
+  m_App->CloseDocument(fresh);
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(m_App->IsValidDocument(fresh));
+  EXPECT_TRUE(m_App->IsValidDocument(doc));
+}
+
 TEST_F(GraphViewTest, FindFilesSortsAndSkipsShortNameMatches) {
   const fs::path dir = m_Dir / "find";
   fs::create_directories(dir);
