@@ -37,9 +37,9 @@ bool CTextChunks::Next(const char*& begin, const char*& end)
             m_Handed = m_Filled;
             break;
         }
-        if (m_Buffer.size() < m_Filled + m_BlockBytes)
-            m_Buffer.resize(m_Filled + m_BlockBytes);
         const int64_t want = std::min<int64_t>(left, static_cast<int64_t>(m_BlockBytes));
+        if (m_Buffer.size() < m_Filled + static_cast<size_t>(want))
+            m_Buffer.resize(m_Filled + static_cast<size_t>(want));
         const int64_t got = m_Source.ReadAt(m_Position, m_Buffer.data() + m_Filled, want);
         if (got != want)
             throw CBinaryReadError("The file could not be read to its end", m_Position + std::max<int64_t>(got, 0));
