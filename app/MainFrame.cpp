@@ -60,6 +60,26 @@ bool IsFrameEvent(QEvent* e) {
 
 } // namespace
 
+void FillAnalysisTypeMenu(QMenu* menu, bool contextIds, std::function<CQelDoc*()> document) {
+  for (int type = 0; type < kAnalysisTypeCount; ++type) {
+    const AnalysisTypeInfo* info = GetAnalysisTypeInfo(type);
+    const int id = info ? (contextIds ? info->m_ContextCommandId : info->m_CommandId) : 0;
+    if (!info || !info->m_MenuText || !id)
+      continue;
+    QAction* a = menu->addAction(QString::fromLatin1(info->m_MenuText));
+    a->setData(id);
+    QObject::connect(a, &QAction::triggered, menu, [id, document] {
+      if (CQelDoc* doc = document())
+        OnSelectAnalysisCommand(doc, id);
+    });
+  }
+  QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, document] {
+    CQelDoc* doc = document();
+    for (QAction* a : menu->actions())
+      a->setEnabled(doc && IsAnalysisCommandEnabled(*doc, a->data().toInt()));
+  });
+}
+
 const std::vector<CMainFrame::ToolEntry>& CMainFrame::ToolBarEntries() {
   static const std::vector<ToolEntry> entries = {
       {ID_FILE_NEW, "File New"},
@@ -300,24 +320,9 @@ void CMainFrame::CreateMenus() {
 
   // One entry per analysis type, for the document of the active window.
   QMenu* analysis = menuBar()->addMenu(QStringLiteral("&Analysis"));
-  QMenu* select = analysis->addMenu(QStringLiteral("Select Analysis Type"));
-  for (int type = 0; type < kAnalysisTypeCount; ++type) {
-    const AnalysisTypeInfo* info = GetAnalysisTypeInfo(type);
-    if (!info || !info->m_MenuText || !info->m_CommandId)
-      continue;
-    QAction* a = select->addAction(QString::fromLatin1(info->m_MenuText));
-    const int id = info->m_CommandId;
-    a->setData(id);
-    connect(a, &QAction::triggered, this, [id] {
-      if (CQelApp* app = CQelApp::Get())
-        OnSelectAnalysisCommand(app->GetActiveDoc(), id);
-    });
-  }
-  connect(select, &QMenu::aboutToShow, this, [select] {
+  FillAnalysisTypeMenu(analysis->addMenu(QStringLiteral("Select Analysis Type")), false, [] {
     CQelApp* app = CQelApp::Get();
-    CQelDoc* doc = app ? app->GetActiveDoc() : nullptr;
-    for (QAction* a : select->actions())
-      a->setEnabled(doc && IsAnalysisCommandEnabled(*doc, a->data().toInt()));
+    return app ? app->GetActiveDoc() : nullptr;
   });
 
   QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));

@@ -48,6 +48,11 @@ enum FrameCommand : int {
   ID_STATUS_TEMPLATE = 158,
 };
 
+// One action per analysis type (the main menu's or the graph window's context
+// menu's command ids), each selecting that analysis for the document the
+// function gives at the time; enabled as the document allows when shown.
+void FillAnalysisTypeMenu(QMenu* menu, bool contextIds, std::function<CQelDoc*()> document);
+
 // Work posted to the frame to run after the current command has returned.
 enum FramePostedMessage : int {
   WM_APP_EXCEL_EXPORT = 0x8065,

@@ -6,7 +6,6 @@
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
 #include "app/TemplateTreeCtrl.h"
-#include "analyses/AnalysisCommands.h"
 #include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterList.h"
 #include "block/Block.h"
@@ -348,20 +347,10 @@ QMenu* CQelView::BuildContextMenu() {
   edit->addSeparator();
   add(edit, kPageLabelsCommand, QStringLiteral("Page Labels..."));
   add(edit, kGraphLabelsCommand, QStringLiteral("Graph Labels..."));
-  QMenu* select = menu->addMenu(QStringLiteral("Select Analysis Type"));
-  for (int type = 0; type < kAnalysisTypeCount; ++type) {
-    const AnalysisTypeInfo* info = GetAnalysisTypeInfo(type);
-    if (!info || !info->m_MenuText || !info->m_ContextCommandId)
-      continue;
-    QAction* a = select->addAction(QString::fromLatin1(info->m_MenuText));
-    const int commandId = info->m_ContextCommandId;
-    a->setData(commandId);
-    a->setEnabled(IsValidView() && IsAnalysisCommandEnabled(*m_Doc, commandId));
-    connect(a, &QAction::triggered, this, [this, commandId] {
-      if (IsValidView())
-        OnSelectAnalysisCommand(m_Doc, commandId);
-    });
-  }
+  FillAnalysisTypeMenu(menu->addMenu(QStringLiteral("Select Analysis Type")), true,
+                       [self = QPointer<CQelView>(this)]() -> CQelDoc* {
+                         return self && self->IsValidView() ? self->Document() : nullptr;
+                       });
   menu->addSeparator();
   QAction* in3d = menu->addAction(QStringLiteral("Show Clicked Graph in 3D"));
   connect(in3d, &QAction::triggered, this, [] {
