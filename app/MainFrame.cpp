@@ -3,6 +3,7 @@
 #include "app/CommandTarget.h"
 #include "app/ControlPanel.h"
 #include "app/DirGrid.h"
+#include "app/Icons.h"
 #include "app/QelApp.h"
 #include "analyses/AnalysisCommands.h"
 #include "analyses/AnalysisTypes.h"
@@ -11,6 +12,7 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/SettingsProfile.h"
 #include "platform/gui/StatusProgress.h"
+#include "views/graph/QelView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,76 +58,27 @@ bool IsFrameEvent(QEvent* e) {
   return t >= WM_APP_EXCEL_EXPORT && t <= WM_APP_REDRAW_TABS;
 }
 
-struct IconSpec {
-  int id;
-  QStyle::StandardPixmap standard; // SP_CustomBase: draw the glyph
-  const char* glyph;
-};
-
-// Small tool-bar pictures drawn here, so that the program carries no image files.
-QIcon GlyphIcon(const QString& glyph, QColor color) {
-  QPixmap pm(24, 24);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(color.darker(140), 1));
-  p.setBrush(color.lighter(185));
-  p.drawRoundedRect(QRectF(1.5, 1.5, 21, 21), 4, 4);
-  QFont f(QStringLiteral("Liberation Sans"));
-  f.setBold(true);
-  f.setPixelSize(glyph.size() > 2 ? 8 : glyph.size() > 1 ? 10 : 13);
-  p.setFont(f);
-  p.setPen(color.darker(160));
-  p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, glyph);
-  return QIcon(pm);
-}
-
-QIcon IconFor(int id, QStyle* style) {
-  static const IconSpec specs[] = {
-      {ID_FILE_NEW, QStyle::SP_FileIcon, ""},
-      {ID_FILE_OPEN, QStyle::SP_DialogOpenButton, ""},
-      {ID_FILE_SAVE, QStyle::SP_DialogSaveButton, ""},
-      {ID_FILE_PRINT, QStyle::SP_CustomBase, "Pr"},
-      {32897, QStyle::SP_CustomBase, "1D"},
-      {32778, QStyle::SP_CustomBase, "Pg"},
-      {32779, QStyle::SP_CustomBase, "Gr"},
-      {ID_EDIT_CUT, QStyle::SP_CustomBase, "\u2702"},
-      {ID_EDIT_COPY, QStyle::SP_CustomBase, "Cp"},
-      {ID_EDIT_PASTE, QStyle::SP_CustomBase, "Pa"},
-      {ID_EDIT_UNDO, QStyle::SP_ArrowBack, ""},
-      {ID_EDIT_REDO, QStyle::SP_ArrowForward, ""},
-      {32966, QStyle::SP_CustomBase, "PPT"},
-      {32970, QStyle::SP_CustomBase, "XLS"},
-      {32771, QStyle::SP_CustomBase, "Z+"},
-      {32773, QStyle::SP_CustomBase, "Z-"},
-      {32786, QStyle::SP_CustomBase, "\u25B2"},
-      {32787, QStyle::SP_CustomBase, "\u25BC"},
-      {32812, QStyle::SP_CustomBase, "\u2195"},
-      {32813, QStyle::SP_CustomBase, "\u2194"},
-      {32831, QStyle::SP_CustomBase, "Fit"},
-      {32774, QStyle::SP_CustomBase, "A+"},
-      {32777, QStyle::SP_CustomBase, "A-"},
-      {32780, QStyle::SP_CustomBase, "T"},
-      {32781, QStyle::SP_CustomBase, "/"},
-      {32782, QStyle::SP_CustomBase, "\u25A1"},
-      {32825, QStyle::SP_CustomBase, "X+"},
-      {32826, QStyle::SP_CustomBase, "X-"},
-      {32829, QStyle::SP_CustomBase, "\u25C0"},
-      {32830, QStyle::SP_CustomBase, "\u25B6"},
-  };
-  for (const IconSpec& s : specs) {
-    if (s.id != id)
-      continue;
-    if (s.standard != QStyle::SP_CustomBase)
-      return style->standardIcon(s.standard);
-    QColor c = id >= 32825 ? QColor(40, 110, 60) : id >= 32771 && id <= 32831 ? QColor(50, 80, 150)
-                                                                              : QColor(110, 80, 40);
-    return GlyphIcon(QString::fromUtf8(s.glyph), c);
-  }
-  return {};
-}
-
 } // namespace
+
+void FillAnalysisTypeMenu(QMenu* menu, bool contextIds, std::function<CQelDoc*()> document) {
+  for (int type = 0; type < kAnalysisTypeCount; ++type) {
+    const AnalysisTypeInfo* info = GetAnalysisTypeInfo(type);
+    const int id = info ? (contextIds ? info->m_ContextCommandId : info->m_CommandId) : 0;
+    if (!info || !info->m_MenuText || !id)
+      continue;
+    QAction* a = menu->addAction(QString::fromLatin1(info->m_MenuText));
+    a->setData(id);
+    QObject::connect(a, &QAction::triggered, menu, [id, document] {
+      if (CQelDoc* doc = document())
+        OnSelectAnalysisCommand(doc, id);
+    });
+  }
+  QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, document] {
+    CQelDoc* doc = document();
+    for (QAction* a : menu->actions())
+      a->setEnabled(doc && IsAnalysisCommandEnabled(*doc, a->data().toInt()));
+  });
+}
 
 const std::vector<CMainFrame::ToolEntry>& CMainFrame::ToolBarEntries() {
   static const std::vector<ToolEntry> entries = {
@@ -226,9 +179,11 @@ void CMainFrame::CreateToolBar() {
       m_ToolBar->addSeparator();
       continue;
     }
-    QAction* a = m_ToolBar->addAction(IconFor(e.id, style()), QString::fromLatin1(e.text));
+    QAction* a = m_ToolBar->addAction(CommandIcon(e.id), QString::fromLatin1(e.text));
     a->setData(e.id);
     a->setToolTip(QString::fromLatin1(e.text));
+    const QString hint = CQelView::CommandHint(e.id);
+    a->setStatusTip(hint.isEmpty() ? QString::fromLatin1(e.text) : hint);
     // The active view enables the commands it handles (UpdateCommands).
     a->setEnabled(false);
     if (e.id != ID_FILE_OPEN && e.id != ID_FILE_NEW) {
@@ -281,7 +236,42 @@ void CMainFrame::CreateMenus() {
   m_ExportMenu = file->addMenu(QStringLiteral("Export Data"));
   m_ExportMenu->setObjectName(QStringLiteral("ExportData"));
   file->addSeparator();
-  file->addAction(m_Actions[ID_FILE_PRINT]);
+  // Printing goes to the active window; page and printer set-up are the application's.
+  const struct {
+    int id;
+    const char* text;
+  } printing[] = {{ID_FILE_PRINT_DIALOG, "&Print..."}, {ID_FILE_PRINT_PREVIEW, "Print Pre&view"}};
+  for (const auto& p : printing) {
+    QAction* a = file->addAction(QString::fromLatin1(p.text));
+    a->setData(p.id);
+    if (p.id == ID_FILE_PRINT_DIALOG)
+      a->setShortcut(QKeySequence::Print);
+    connect(a, &QAction::triggered, this, [this, id = p.id] {
+      if (auto* target = dynamic_cast<ICommandTarget*>(ActiveView()))
+        if (target->IsCommandEnabled(id))
+          target->OnCommand(id);
+    });
+    m_Actions[p.id] = a;
+  }
+  connect(file, &QMenu::aboutToShow, this, [this] {
+    auto* target = dynamic_cast<ICommandTarget*>(ActiveView());
+    for (int id : {int(ID_FILE_PRINT_DIALOG), int(ID_FILE_PRINT_PREVIEW)})
+      m_Actions[id]->setEnabled(target && target->IsCommandEnabled(id));
+  });
+  QAction* pageSetup = file->addAction(QStringLiteral("Page Set&up..."));
+  pageSetup->setData(ID_FILE_PAGE_SETUP);
+  connect(pageSetup, &QAction::triggered, this, [] {
+    if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy())
+      app->OnPageSetup();
+  });
+  m_Actions[ID_FILE_PAGE_SETUP] = pageSetup;
+  QAction* printSetup = file->addAction(QStringLiteral("P&rint Setup..."));
+  printSetup->setData(ID_FILE_PRINT_SETUP);
+  connect(printSetup, &QAction::triggered, this, [] {
+    if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy())
+      app->OnPrintSetup();
+  });
+  m_Actions[ID_FILE_PRINT_SETUP] = printSetup;
   file->addSeparator();
   m_RecentMenu = file->addMenu(QStringLiteral("Recent Files"));
   connect(m_RecentMenu, &QMenu::aboutToShow, this, &CMainFrame::FillRecentMenu);
@@ -330,27 +320,23 @@ void CMainFrame::CreateMenus() {
 
   // One entry per analysis type, for the document of the active window.
   QMenu* analysis = menuBar()->addMenu(QStringLiteral("&Analysis"));
-  QMenu* select = analysis->addMenu(QStringLiteral("Select Analysis Type"));
-  for (int type = 0; type < kAnalysisTypeCount; ++type) {
-    const AnalysisTypeInfo* info = GetAnalysisTypeInfo(type);
-    if (!info || !info->m_MenuText || !info->m_CommandId)
-      continue;
-    QAction* a = select->addAction(QString::fromLatin1(info->m_MenuText));
-    const int id = info->m_CommandId;
-    a->setData(id);
-    connect(a, &QAction::triggered, this, [id] {
-      if (CQelApp* app = CQelApp::Get())
-        OnSelectAnalysisCommand(app->GetActiveDoc(), id);
-    });
-  }
-  connect(select, &QMenu::aboutToShow, this, [select] {
+  FillAnalysisTypeMenu(analysis->addMenu(QStringLiteral("Select Analysis Type")), false, [] {
     CQelApp* app = CQelApp::Get();
-    CQelDoc* doc = app ? app->GetActiveDoc() : nullptr;
-    for (QAction* a : select->actions())
-      a->setEnabled(doc && IsAnalysisCommandEnabled(*doc, a->data().toInt()));
+    return app ? app->GetActiveDoc() : nullptr;
   });
 
   QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
+  QAction* newGraph = window->addAction(QStringLiteral("New Graph Window"));
+  newGraph->setData(ID_NEW_GRAPH_WINDOW);
+  connect(newGraph, &QAction::triggered, this, [] {
+    if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy())
+      app->OnNewGraphWindow();
+  });
+  connect(window, &QMenu::aboutToShow, this, [newGraph] {
+    CQelApp* app = CQelApp::Get();
+    newGraph->setEnabled(app && app->GetActiveDoc());
+  });
+  m_Actions[ID_NEW_GRAPH_WINDOW] = newGraph;
   QAction* tile = window->addAction(QStringLiteral("Tile Vertically"));
   tile->setData(ID_WINDOW_TILE_VERT);
   connect(tile, &QAction::triggered, this, &CMainFrame::OnTileVertically);

@@ -28,7 +28,12 @@ enum FrameCommand : int {
   ID_FILE_NEW = 57600,
   ID_FILE_OPEN = 57601,
   ID_FILE_SAVE = 57603,
-  ID_FILE_PRINT = 57608,
+  ID_FILE_PRINT = 57608, // the tool bar's "Print": no print dialog
+  ID_FILE_PRINT_SETUP = 57606,
+  ID_FILE_PRINT_DIALOG = 57607,
+  ID_FILE_PRINT_PREVIEW = 57609,
+  ID_FILE_PAGE_SETUP = 32833,
+  ID_NEW_GRAPH_WINDOW = 32801,
   ID_EDIT_COPY = 57634,
   ID_EDIT_CUT = 57635,
   ID_EDIT_PASTE = 57637,
@@ -43,6 +48,11 @@ enum FrameCommand : int {
   ID_STATUS_TEMPLATE = 158,
 };
 
+// One action per analysis type (the main menu's or the graph window's context
+// menu's command ids), each selecting that analysis for the document the
+// function gives at the time; enabled as the document allows when shown.
+void FillAnalysisTypeMenu(QMenu* menu, bool contextIds, std::function<CQelDoc*()> document);
+
 // Work posted to the frame to run after the current command has returned.
 enum FramePostedMessage : int {
   WM_APP_EXCEL_EXPORT = 0x8065,
@@ -52,10 +62,22 @@ enum FramePostedMessage : int {
 };
 
 // Results of an analysis to send to Excel once the analysis has returned.
+// The request owns copies of the results (the analysis may have replaced
+// its own by then) and checks the block again before it is used.
 struct ExcelExportRequest {
+  ExcelExportRequest();
+  ~ExcelExportRequest();
+  ExcelExportRequest(const ExcelExportRequest&) = delete;
+  ExcelExportRequest& operator=(const ExcelExportRequest&) = delete;
+
+  // The block that asked, or null once its window has closed or shows
+  // another block.
+  CBlock* GetBlock() const;
+
   int m_Mode = 0;
-  CBlock* m_Block = nullptr;
-  std::vector<CPar*>* m_Results = nullptr;
+  CBlock* m_Block = nullptr;       // checked through GetBlock
+  QPointer<QWidget> m_BlockView;   // the graph window that showed it
+  std::vector<std::unique_ptr<CPar>> m_Results;
   std::string m_SheetName;   // at most 63 characters
   std::string m_TopLeftCell; // at most 63 characters
 };

@@ -1,5 +1,6 @@
 #include "app/MyTreeCtrlAn.h"
 
+#include "app/Icons.h"
 #include "platform/AppServices.h"
 
 #include <QKeyEvent>
@@ -49,9 +50,9 @@ CMyTreeCtrlAn::CMyTreeCtrlAn(QWidget* parent) : QTreeView(parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setIconSize(QSize(16, 16));
     connect(this, &QTreeView::expanded, this,
-            [this](const QModelIndex& i) { m_Model->itemFromIndex(i)->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon)); });
+            [this](const QModelIndex& i) { m_Model->itemFromIndex(i)->setIcon(QelIcon(QStringLiteral("folder-open"))); });
     connect(this, &QTreeView::collapsed, this,
-            [this](const QModelIndex& i) { m_Model->itemFromIndex(i)->setIcon(style()->standardIcon(QStyle::SP_DirClosedIcon)); });
+            [this](const QModelIndex& i) { m_Model->itemFromIndex(i)->setIcon(QelIcon(QStringLiteral("folder"))); });
 }
 
 void CMyTreeCtrlAn::Fill(int mode)
@@ -61,9 +62,9 @@ void CMyTreeCtrlAn::Fill(int mode)
     m_Root = nullptr;
     if (mode != 0)
         return;
-    m_Root = new QStandardItem(style()->standardIcon(QStyle::SP_DirClosedIcon), QStringLiteral("All Analyses"));
+    m_Root = new QStandardItem(QelIcon(QStringLiteral("folder")), QStringLiteral("All Analyses"));
     m_Root->setData(-1, kTypeRole);
-    const QIcon item = style()->standardIcon(QStyle::SP_FileIcon);
+    const QIcon item = QelIcon(QStringLiteral("analysis"));
     for (int type = 0; type < static_cast<int>(std::size(kAnalysisNames)); ++type) {
         auto* analysis = new QStandardItem(item, QString::fromLatin1(kAnalysisNames[type]));
         analysis->setData(type, kTypeRole);

@@ -18,8 +18,10 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/SettingsProfile.h"
 #include "platform/gui/StatusProgress.h"
+#include "platform/Archive.h"
 #include "platform/MemoryStatus.h"
 #include "platform/Options.h"
+#include "document/Par.h"
 #include "document/QelDoc.h"
 
 #include <QApplication>
@@ -107,6 +109,20 @@ private:
   CQelApp* m_App;
   int m_LoopLevel;
 };
+
+// A result with all its data: the stream the documents use, out and back.
+CPar* CopyResult(const CPar& result) {
+  std::vector<unsigned char> bytes;
+  {
+    CArchive out(CArchive::store, bytes);
+    const_cast<CPar&>(result).Serialize(out);
+    out.Close();
+  }
+  auto copy = std::make_unique<CPar>();
+  CArchive in(bytes.data(), bytes.size());
+  copy->Serialize(in);
+  return copy.release();
+}
 
 } // namespace
 
@@ -575,7 +591,10 @@ void CQelApp::RegisterDocument(CQelDoc* doc) {
     m_Documents.push_back(doc);
 }
 
-void CQelApp::UnregisterDocument(CQelDoc* doc) { std::erase(m_Documents, doc); }
+void CQelApp::UnregisterDocument(CQelDoc* doc) {
+  std::erase(m_Documents, doc);
+  m_GraphCounters.erase(doc);
+}
 
 void CQelApp::OnDocumentClosed(CQelDoc* document) {
   UnregisterDocument(document);
@@ -590,7 +609,12 @@ void CQelApp::PostExcelExport(int mode, CBlock* block, std::vector<CPar*>* resul
   auto request = std::make_shared<ExcelExportRequest>();
   request->m_Mode = mode;
   request->m_Block = block;
-  request->m_Results = results;
+  if (block)
+    request->m_BlockView = dynamic_cast<CQelView*>(block->GetValidView());
+  if (results)
+    for (const CPar* result : *results)
+      if (result)
+        request->m_Results.emplace_back(CopyResult(*result));
   request->m_SheetName = sheetName.substr(0, 63);
   request->m_TopLeftCell = topLeftCell.substr(0, 63);
   m_MainFrame->PostExcelExport(std::move(request));
@@ -712,26 +736,7 @@ void CQelApp::RefreshFileFilter() {
 
 void CQelApp::NotAvailableYet(const std::string& what) { ShowMessage("%s: not available yet", what.c_str()); }
 
-void CQelApp::SelectAnalysis(CQelDoc* document, int analysisType) {
-  if (!document)
-    document = GetActiveDoc();
-  if (!m_MainFrame || !IsValidDocument(document) || !GetAnalysisTypeInfo(analysisType))
-    return;
-  // A new window waits for a computation that is pumping events.
-  if (IsBusy()) {
-    RunWhenIdle([this, document, analysisType] { SelectAnalysis(document, analysisType); });
-    return;
-  }
-  auto* view = new CQelView(document, analysisType);
-  m_MainFrame->AddChildFrame(m_GraphTemplate->CreateFrame(view, document));
-}
-
 void CQelApp::StartScriptEditor(const std::string&, int) { NotAvailableYet("Velmora Script Editor"); }
-
-QWidget* CQelApp::ApplyTemplateFile(const std::string&, CQelDoc*, int) {
-  NotAvailableYet("Apply Template");
-  return nullptr;
-}
 
 void CQelApp::Open3DView(const std::string&) { NotAvailableYet("3D View"); }
 

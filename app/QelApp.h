@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ class CDirGrid;
 class CDirTreeCtrl;
 class CElement;
 class CMainFrame;
+class CPar;
 class CQelDoc;
 class CScriptTreeCtrl;
 class CShortcutListDockBar;
@@ -115,12 +117,52 @@ public:
 
   // Work of parts still to come; each says so until it arrives.
   void NotAvailableYet(const std::string& what);
-  void SelectAnalysis(CQelDoc* document, int analysisType) override;
   // Editor modes: 0 open, 1 run without the editor, 2 run in the editor.
   void StartScriptEditor(const std::string& path, int mode);
-  QWidget* ApplyTemplateFile(const std::string& path, CQelDoc* doc, int key);
   void Open3DView(const std::string& path);
   void OpenAnimation(const std::string& path);
+
+  // Analysis windows and templates (QelAppAnalysis.cpp).
+  // A window of the type for document (the active one when null), after the
+  // type's sheet; an open graph window of the document takes it unless the
+  // block asks for a new window.
+  void SelectAnalysis(CQelDoc* document, int analysisType) override;
+  void OnNewGraphWindow();
+  // A template of the templates folder by name (".qtp" added when missing).
+  QWidget* OpenTemplate(CQelDoc* doc, const std::string& name, int key);
+  // Applies a template file to a graph window of doc (or of the document the
+  // template names, or of the active window); key 0 takes the first one.
+  // interactive: a user chose the template, so it may ask questions.
+  QWidget* ApplyTemplateFile(const std::string& path, CQelDoc* doc, int key, bool interactive = false);
+  // Changes one parameter of a stored template; 1 when changed and saved.
+  int ModifyTemplate(CQelDoc* doc, const std::string& name, const std::string& parameter, const std::string& value);
+  // The open document of the path, or the one opening the file gives; null
+  // when it cannot be opened.
+  CQelDoc* OpenDocumentByPath(const std::string& path);
+  // Closes every window of the document.
+  void CloseDocument(CQelDoc* doc);
+  // A new empty document with its window at the timestamp frequency.
+  CQelDoc* CreateNewDocument(double frequency);
+  void BringToFront();
+  int SaveDocNumResults(CQelDoc* doc, const std::string& path);
+  int SaveDocNumSummary(CQelDoc* doc, const std::string& path);
+  void CopyVariablesToFile(CQelDoc* source) override;
+  // The graph window number for a new window of doc (1, 2, ...).
+  int NextGraphNumber(const CQelDoc* doc);
+  int PrintDocGraphics(CQelDoc* doc);
+  void OnPageSetup();
+  void OnPrintSetup();
+  // Every graph window takes the page options again.
+  void ApplyPageSetupToViews();
+  void SendResultsToMatlab(const std::vector<CPar*>& results, int mode, const std::string& name,
+                           int first) override;
+  // Files matching a wildcard pattern, sorted; the count.
+  int FindFiles(const std::string& pattern);
+  int GetFoundFile(int index, std::string& out) const;
+  // "<Date>" and "<Time>" now; other tokens leave out unchanged.
+  static void FormatDateTimeToken(const std::string& token, std::string& out);
+  // Runs the page set-up dialog on the options; tests replace it.
+  std::function<bool(CAppOptions& options, int& orientation)> m_RunPageSetup;
   void UpdateMemoryStatus();
   // Movies are written by the program itself, so they are always possible.
   void CheckVideoSupport() { m_VideoSupported = 1; }
@@ -185,6 +227,8 @@ public:
   int m_TextImportFreqGiven = 0;
   int m_ContTextFirstRowNames = 1;
   int m_NewWindowAllowed = 1;
+  // Script built-ins switch it off to select variables without recalculating.
+  int m_RecalcOnSelectionChange = 1;
   int m_CrosscorrHelpFlag = 0;
 
   // The control panel and its panes, set while they are created; they live
@@ -231,6 +275,7 @@ private:
   CMainFrame* m_MainFrame = nullptr;
   QPointer<QWidget> m_pSelVarsBar;
   std::vector<CQelDoc*> m_Documents;
+  std::map<const CQelDoc*, int> m_GraphCounters;
   int m_PumpDepth = 0;
   int m_BusyDepth = 0;
   bool m_WaitCursorShown = false;

@@ -1,5 +1,6 @@
 #include "app/RootFolderTreeCtrl.h"
 
+#include "app/Icons.h"
 #include "platform/AppServices.h"
 #include "platform/FolderListing.h"
 #include "platform/Format.h"
@@ -15,10 +16,15 @@ CRootFolderTreeCtrl::CRootFolderTreeCtrl(const QString& rootLabel, QWidget* pare
 
 QIcon CRootFolderTreeCtrl::FolderIcon(bool open) const
 {
-    return style()->standardIcon(open ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon);
+    return QelIcon(open ? QStringLiteral("folder-open") : QStringLiteral("folder"));
 }
 
-QIcon CRootFolderTreeCtrl::FileIcon(const std::string&) const { return style()->standardIcon(QStyle::SP_FileIcon); }
+QIcon CRootFolderTreeCtrl::FileIcon(const std::string& path) const
+{
+    const QString suffix = QFileInfo(QString::fromStdString(path)).suffix().toLower();
+    const bool isTemplate = suffix == QLatin1String("qtp") || suffix == QLatin1String("3dt") || suffix == QLatin1String("3da");
+    return QelIcon(isTemplate ? QStringLiteral("template") : QStringLiteral("script"));
+}
 
 bool CRootFolderTreeCtrl::ShowsExpandButton(const std::string& path) const
 {

@@ -24,7 +24,7 @@ void CTemplateTreeCtrl::ApplyTemplate()
         return;
     const std::string tail = UpperTail(path, 4);
     if (tail == ".QTP")
-        app->ApplyTemplateFile(path, nullptr, 0);
+        app->ApplyTemplateFile(path, nullptr, 0, true);
     else if (tail == ".3DT")
         app->Open3DView(path);
     else if (tail == ".3DA")

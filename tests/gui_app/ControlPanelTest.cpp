@@ -418,12 +418,13 @@ TEST_F(ControlPanelTest, ScriptsAndTemplatesTrees)
     }
     SavePng(trees, "gui_app_trees.png");
 
-    // Applying a template waits for its part.
+    // A template without a data file of its own and no window to take it:
+    // nothing opens and nothing is asked.
+    const size_t shownBefore = m_Shown.size();
     templateTree->setCurrentIndex(troot->child(3)->index());
     QTest::mouseDClick(templateTree->viewport(), Qt::LeftButton, {},
                        templateTree->visualRect(troot->child(3)->index()).center());
-    ASSERT_FALSE(m_Shown.empty());
-    EXPECT_EQ(m_Shown.back(), "Apply Template: not available yet");
+    EXPECT_EQ(m_Shown.size(), shownBefore);
 
     // Delete asks first; No keeps the file, Yes removes it and reads the folder again.
     scriptTree->setCurrentIndex(root->child(2)->index());

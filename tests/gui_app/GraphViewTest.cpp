@@ -1,4 +1,4 @@
-#include "tests/support/gui/GuiAppEnv.h"
+#include "tests/gui_app/GraphViewFixture.h"
 
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
@@ -23,65 +23,6 @@
 #include <fstream>
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// A started application over a small recording written by the program's own
-// writer: two neurons and the whole-file interval.
-class GraphViewTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    GuiTestRoot();
-    ResetGuiTestFolders();
-    SetMessageBoxHook([this](int, const std::string& text) {
-      m_Shown.push_back(text);
-      return kAnswerOk;
-    });
-    m_App = std::make_unique<CQelApp>();
-    ASSERT_TRUE(m_App->InitInstance({"-nologo"}));
-    m_Dir = fs::path(GuiTestRoot()) / "graph";
-    fs::create_directories(m_Dir);
-    m_Path = (m_Dir / "rec.qel").string();
-    WriteRecording(m_Path);
-  }
-  void TearDown() override {
-    m_App->ExitInstance();
-    m_App.reset();
-    SetMessageBoxHook({});
-  }
-
-  static CPar* Neuron(const char* name, std::vector<int32_t> ticks) {
-    auto* var = new CPar(name, 1000.0, 0);
-    var->m_Timestamps = std::move(ticks);
-    return var;
-  }
-  static void WriteRecording(const std::string& path) {
-    CQelDoc doc;
-    doc.m_TimestampFrequency = 1000.0;
-    // 10 s at 1 kHz: a steady 4 spikes/s neuron and one that fires only in the first half.
-    std::vector<int32_t> steady, early;
-    for (int32_t t = 0; t < 10000; t += 250)
-      steady.push_back(t);
-    for (int32_t t = 0; t < 5000; t += 100)
-      early.push_back(t);
-    doc.m_Neurons.push_back(Neuron("steady", steady));
-    doc.m_Neurons.push_back(Neuron("early", early));
-    auto* all = new CPar("AllFile", PAR_INTERVALS);
-    all->m_Value = 1000.0;
-    all->m_Timestamps = {0};
-    all->m_Ends = {10000};
-    doc.m_Intervals.push_back(all);
-    doc.m_EndTick = 10001;
-    doc.UpdateVariableLists(SELECT_NEURONS);
-    ASSERT_EQ(doc.SaveToPath(path), 1);
-  }
-  CQelView* ActiveGraph() const { return dynamic_cast<CQelView*>(m_App->GetActiveView()); }
-
-  std::unique_ptr<CQelApp> m_App;
-  std::vector<std::string> m_Shown;
-  fs::path m_Dir;
-  std::string m_Path;
-};
 
 bool IsWhite(QRgb c) { return qRed(c) > 240 && qGreen(c) > 240 && qBlue(c) > 240; }
 
@@ -148,7 +89,8 @@ TEST_F(GraphViewTest, ZoomSteps) {
   m_App->SelectAnalysis(m_App->GetActiveDoc(), 0);
   CQelView* view = ActiveGraph();
   ASSERT_NE(view, nullptr);
-  EXPECT_EQ(view->GetScale(), 96.0);
+  // A new window shows its whole block; from 96 pixels per inch five steps in.
+  view->SetScale(96.0);
   for (int i = 0; i < 5; ++i)
     view->ZoomIn();
   EXPECT_DOUBLE_EQ(view->GetScale(), 292.96875);

@@ -1,3 +1,5 @@
+// CQelView: construction, drawing, scaling, printing and the document's
+// notifications. The block commands and templates are in QelViewCommands.cpp.
 #include "views/graph/QelView.h"
 
 #include "app/MainFrame.h"
@@ -5,49 +7,81 @@
 #include "analyses/AnalysisTypes.h"
 #include "block/Block.h"
 #include "document/QelDoc.h"
+#include "graphics/Graph.h"
 #include "graphics/Page.h"
 #include "platform/Helpers.h"
 #include "platform/gui/QtDrawingContext.h"
 
-#include <QDateTime>
-#include <QFileDialog>
-#include <QLocale>
+#include <QContextMenuEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-// Portrait letter page; the block fills it inside the margins.
-const DRect kPageRect(0.0, 0.0, 8.5, 11.0);
-const DRect kBlockRect(0.75, 1.0, 7.75, 10.0);
 // Grey around the page on screen.
 const QColor kBackground(128, 128, 128);
-constexpr int kOverhang = 8;
+
+bool Landscape() {
+  CQelApp* app = CQelApp::Get();
+  return app && app->m_PageOrientation == 2;
+}
+
+DRect PageRect() { return Landscape() ? DRect(0.0, 0.0, 11.0, 8.5) : DRect(0.0, 0.0, 8.5, 11.0); }
+
+DRect BlockRect() { return Landscape() ? DRect(2.5, 1.25, 8.5, 7.25) : DRect(1.25, 2.5, 7.25, 8.5); }
+
+int Round(double v) { return static_cast<int>(std::lround(v)); }
 
 } // namespace
 
+CQelView::CQelView(CQelDoc* doc, QWidget* parent) : QAbstractScrollArea(parent), m_Doc(doc) { Construct(doc); }
+
 CQelView::CQelView(CQelDoc* doc, int analysisType, QWidget* parent) : QAbstractScrollArea(parent), m_Doc(doc) {
-  m_Page = std::make_unique<CPage>(kPageRect, nullptr, m_Scale);
+  Construct(doc);
+  std::unique_ptr<CBlock> block(CBlock::CreateForType(m_Block->m_Rect, analysisType, doc, this));
+  block->m_Name = "None";
+  ApplyBlock(*block);
+}
+
+void CQelView::Construct(CQelDoc* doc) {
+  const DRect page = PageRect();
+  const DRect blockRect = BlockRect();
+  m_Page = std::make_unique<CPage>(DRect(page.left, page.top, page.right, page.bottom, m_PixelsPerInch), nullptr,
+                                   m_PixelsPerInch);
   m_Page->m_pView = this;
-  m_Block = CBlock::CreateForType(DRect(kBlockRect.left, kBlockRect.top, kBlockRect.right, kBlockRect.bottom, m_Scale),
-                                  analysisType, doc, this);
-  m_Page->AddChild(m_Block, 0);
+  m_Block = new CBlock(DRect(blockRect.left, blockRect.top, blockRect.right, blockRect.bottom, m_PixelsPerInch), 0,
+                       m_PixelsPerInch);
+  m_Block->m_pDoc = doc;
   m_Block->SetParent(m_Page.get());
+  m_Page->AddChild(m_Block, 0);
+  m_Block->SetView(this);
+  m_Container = m_Block;
   m_Page->m_pShownElement = m_Block;
-  m_Page->SetScale(m_Scale);
+  m_Selected = nullptr;
+  m_Page->SetScale(m_PixelsPerInch);
+  ApplyPageSetup();
   doc->AddView(this);
   viewport()->setBackgroundRole(QPalette::Dark);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_Hover);
+  m_Variables.clear();
+  for (int i = 0; i < doc->GetSelectedVarCount(); ++i)
+    m_Variables.push_back(doc->GetSelectedVar(i));
   UpdateTitle();
-  UpdateScrollSizes();
 }
 
 CQelView::~CQelView() {
@@ -60,98 +94,309 @@ CQelView::~CQelView() {
   }
 }
 
-void CQelView::UpdateTitle() {
-  const AnalysisTypeInfo* info = GetAnalysisTypeInfo(m_Block ? m_Block->m_Type : -1);
-  QString type = info && info->m_FunctionName ? QString::fromLatin1(info->m_FunctionName) : QStringLiteral("Analysis");
-  setWindowTitle(QStringLiteral("%1 - %2").arg(QString::fromStdString(m_Doc->GetTitle()), type));
+void CQelView::OnInitialUpdate() {
+  CQelApp* app = CQelApp::Get();
+  if (app && app->IsValidDocument(m_Doc)) {
+    m_GraphNumber = app->NextGraphNumber(m_Doc);
+    m_PanelIndex = app->m_Options.m_ShowParPanel ? 2 : app->GetActivePanel();
+  }
+  UpdateTitle();
+  m_Variables.clear();
+  for (int i = 0; i < m_Doc->GetSelectedVarCount(); ++i)
+    m_Variables.push_back(m_Doc->GetSelectedVar(i));
+  m_Block->ResolveVariableParameters(m_Doc, 1, 1);
+  UpdateScrollSizes();
+  ZoomToRect(m_Container->m_Rect, 0.02);
+  m_NotReady = 0;
+  // Switching tabs activates the frame, not the main window.
+  if (QMdiSubWindow* sub = SubWindow())
+    connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+      if ((now & Qt::WindowActive) && !(before & Qt::WindowActive))
+        OnActivateView();
+    });
 }
+
+void CQelView::OnActivateView() {
+  if (m_NotReady)
+    return;
+  if (CQelApp* app = CQelApp::Get()) {
+    app->SetVarSelBarTarget(m_Doc, this);
+    if (!app->m_GridDialogOpen)
+      ShowParameters();
+  }
+}
+
+void CQelView::UpdateTitle() {
+  const QString title =
+      QStringLiteral("%1: Graphs%2").arg(QString::fromStdString(m_Doc->GetTitle())).arg(m_GraphNumber);
+  setWindowTitle(title);
+  if (QMdiSubWindow* sub = SubWindow())
+    sub->setWindowTitle(title);
+  // The status bar names the template the window was made from.
+  setProperty("templateName", m_Block ? QString::fromStdString(m_Block->m_Name) : QString());
+  if (CQelApp* app = CQelApp::Get())
+    app->PostRedrawTabs();
+}
+
+bool CQelView::IsGraphLayoutMode() const { return m_Page && m_Page->m_ShowSingle != 0; }
 
 // ---- Zoom and scrolling
 
 QSize CQelView::PagePixelSize() const {
-  return QSize(static_cast<int>(std::lround(kPageRect.right * m_Scale)),
-               static_cast<int>(std::lround(kPageRect.bottom * m_Scale)));
+  const DRect& r = m_Page->m_Rect;
+  return QSize(Round(r.Width() * m_PixelsPerInch), Round(r.Height() * m_PixelsPerInch));
+}
+
+QPoint CQelView::PageOrigin() const {
+  // Centred while the drawing is smaller than the window; elements that
+  // stick out left of or above the page stay in view.
+  const QSize shown = viewport()->size();
+  int x = m_TotalSize.width() < shown.width() ? (shown.width() - m_TotalSize.width()) / 2
+                                              : -horizontalScrollBar()->value();
+  int y = m_TotalSize.height() < shown.height() ? (shown.height() - m_TotalSize.height()) / 2
+                                                : -verticalScrollBar()->value();
+  if (dynamic_cast<CBlock*>(m_Container)) {
+    x += std::max(0, m_Overhang.x());
+    y += std::max(0, m_Overhang.y());
+  }
+  return QPoint(x, y);
 }
 
 void CQelView::SetScale(double pixelsPerInch) {
-  m_Scale = pixelsPerInch;
+  m_PixelsPerInch = pixelsPerInch;
   m_Page->SetScale(pixelsPerInch);
   UpdateScrollSizes();
-  viewport()->update();
-}
-
-void CQelView::ZoomIn() {
-  if (CanZoomIn())
-    SetScale(m_Scale * kZoomStep);
-}
-
-void CQelView::ZoomOut() {
-  if (CanZoomOut())
-    SetScale(m_Scale / kZoomStep);
+  InvalidateAll();
 }
 
 void CQelView::UpdateScrollSizes() {
-  const QSize page = PagePixelSize() + QSize(2 * kOverhang, 2 * kOverhang);
+  if (!m_Page)
+    return;
+  CRect total = m_Page->GetTotalPixelRect();
+  const CRect page = m_Page->GetPixelRect();
+  if (total.left < page.left) {
+    total.left -= 3;
+    m_Overhang.setX(page.left - total.left);
+  } else {
+    m_Overhang.setX(0);
+  }
+  if (total.right > page.right)
+    total.right += 3;
+  if (total.top < page.top) {
+    total.top -= 3;
+    m_Overhang.setY(page.top - total.top);
+  } else {
+    m_Overhang.setY(0);
+  }
+  if (total.bottom > page.bottom)
+    total.bottom += 3;
+  m_TotalSize = QSize(total.right - total.left, total.bottom - total.top);
   const QSize shown = viewport()->size();
-  horizontalScrollBar()->setPageStep(shown.width());
-  verticalScrollBar()->setPageStep(shown.height());
-  horizontalScrollBar()->setSingleStep(std::max(1, shown.width() / 10));
-  verticalScrollBar()->setSingleStep(std::max(1, shown.height() / 10));
-  horizontalScrollBar()->setRange(0, std::max(0, page.width() - shown.width()));
-  verticalScrollBar()->setRange(0, std::max(0, page.height() - shown.height()));
+  horizontalScrollBar()->setPageStep(std::max(1, shown.width()));
+  verticalScrollBar()->setPageStep(std::max(1, shown.height()));
+  horizontalScrollBar()->setSingleStep(std::max(1, m_LastDrawingSize.width() / 10));
+  verticalScrollBar()->setSingleStep(std::max(1, m_LastDrawingSize.height() / 10));
+  horizontalScrollBar()->setRange(0, std::max(0, m_TotalSize.width() - shown.width()));
+  verticalScrollBar()->setRange(0, std::max(0, m_TotalSize.height() - shown.height()));
+  m_FitsInWindow = (shown.width() >= page.right - page.left && shown.height() >= page.bottom - page.top) ? 1 : 0;
+}
+
+void CQelView::ScrollToCentre(double xInches, double yInches) {
+  const QSize shown = viewport()->size();
+  const int px = Round(xInches * m_PixelsPerInch) + m_Overhang.x();
+  const int py = Round(yInches * m_PixelsPerInch) + m_Overhang.y();
+  horizontalScrollBar()->setValue(std::max(0, px - shown.width() / 2));
+  verticalScrollBar()->setValue(std::max(0, py - shown.height() / 2));
+  InvalidateAll();
+}
+
+void CQelView::ZoomToRect(const DRect& inches, double margin) {
+  const QSize shown = viewport()->size();
+  if (!m_Page || shown.width() <= 0 || shown.height() <= 0 || inches.Width() == 0.0 || inches.Height() == 0.0)
+    return;
+  const double f = 1.0 + 2.0 * margin;
+  const double ratio = double(shown.height()) / shown.width();
+  const double w = std::fabs(inches.Width()), h = std::fabs(inches.Height());
+  if ((h * f) / (w * f) >= ratio)
+    m_PixelsPerInch = shown.height() / (h * f);
+  else
+    m_PixelsPerInch = shown.width() / (w * f);
+  m_Page->SetScale(m_PixelsPerInch);
+  UpdateScrollSizes();
+  ScrollToCentre(inches.left + inches.Width() / 2.0, inches.top + inches.Height() / 2.0);
+}
+
+void CQelView::ZoomIn() {
+  if (!m_Page || !CanZoomIn())
+    return;
+  const QSize shown = viewport()->size();
+  const QPoint origin = PageOrigin();
+  const double cx = (shown.width() / 2 - origin.x()) / m_PixelsPerInch;
+  const double cy = (shown.height() / 2 - origin.y()) / m_PixelsPerInch;
+  SetScale(m_PixelsPerInch * kZoomStep);
+  if (m_Selected == m_Block && !m_FitsInWindow)
+    m_Selected = nullptr;
+  ScrollToCentre(cx, cy);
+}
+
+void CQelView::ZoomOut() {
+  if (!m_Page || !CanZoomOut())
+    return;
+  const QSize shown = viewport()->size();
+  const QPoint origin = PageOrigin();
+  const double cx = (shown.width() / 2 - origin.x()) / m_PixelsPerInch;
+  const double cy = (shown.height() / 2 - origin.y()) / m_PixelsPerInch;
+  SetScale(m_PixelsPerInch * 0.8);
+  ScrollToCentre(cx, cy);
+}
+
+void CQelView::FitToWindow(double margin) {
+  auto* container = dynamic_cast<CParent*>(m_Container);
+  if (!container)
+    return;
+  DRect r = container->m_Rect;
+  double left = 0.0, right = 0.0, above = 0.0, below = 0.0;
+  container->GetHorzExtent(r, left, right);
+  container->GetVertExtent(r, above, below);
+  ZoomToRect(DRect(r.left - left, r.top - above, r.right + right, r.bottom + below), margin);
+}
+
+void CQelView::ZoomClickedGraph() {
+  if (!m_Page || m_Container != m_Block)
+    return;
+  int index = -1;
+  CRect rect;
+  if (m_Block->GetGraphAt(CPoint{m_ClickPoint.x(), m_ClickPoint.y()}, index, rect) < 0)
+    return;
+  ZoomToRect(DRect(rect.left / m_PixelsPerInch, rect.top / m_PixelsPerInch, rect.right / m_PixelsPerInch,
+                   rect.bottom / m_PixelsPerInch),
+             0.02);
 }
 
 void CQelView::resizeEvent(QResizeEvent* e) {
+  if (m_NotReady || m_Busy) {
+    QAbstractScrollArea::resizeEvent(e);
+    return;
+  }
   QAbstractScrollArea::resizeEvent(e);
   UpdateScrollSizes();
 }
 
-void CQelView::scrollContentsBy(int, int) { viewport()->update(); }
+void CQelView::scrollContentsBy(int, int) { InvalidateAll(); }
 
 // ---- Drawing
 
 void CQelView::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
   painter.fillRect(viewport()->rect(), kBackground);
+  if (m_NotReady || m_DrawSuppressed)
+    return;
   CQelApp* app = CQelApp::Get();
   // A recalculation pumps events; a paint that arrives meanwhile waits.
-  if (m_Drawing || (app && app->IsBusy())) {
-    if (!m_Drawing && app)
+  if (m_Busy || (app && app->IsBusy())) {
+    if (!m_Busy && app)
       app->RunWhenIdle([self = QPointer<CQelView>(this)] {
         if (self)
           self->viewport()->update();
       });
     return;
   }
-  painter.translate(kOverhang - horizontalScrollBar()->value(), kOverhang - verticalScrollBar()->value());
-  painter.fillRect(QRect(QPoint(0, 0), PagePixelSize()), Qt::white);
-  m_Drawing = true;
+  m_Busy = 1;
+  if (m_Block->m_NeedsRecalc) {
+    // This pass computes; the repaint draws the new results.
+    if (app)
+      app->BeginBusy();
+    m_Block->Recalculate();
+    m_Block->m_NeedsRecalc = 0;
+    if (app)
+      app->EndBusy();
+    m_Busy = 0;
+    InvalidateAll();
+    return;
+  }
+  m_ScrollPos = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+  painter.translate(PageOrigin());
+  if (!IsGraphLayoutMode()) {
+    const CRect page = m_Page->GetPixelRect();
+    painter.fillRect(QRect(page.left, page.top, page.right - page.left, page.bottom - page.top), Qt::white);
+  }
   if (app)
     app->BeginBusy();
-  CQtDrawingContext dc(painter, m_Scale, false);
-  m_Page->Draw(dc);
+  {
+    CQtDrawingContext dc(painter, m_PixelsPerInch, false);
+    m_Page->Draw(dc);
+  }
   if (app)
     app->EndBusy();
-  m_Drawing = false;
+  if (m_Selected) {
+    const CRect hit = m_Selected->GetHitRect().Normalized();
+    painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(hit.left, hit.top, hit.right - hit.left, hit.bottom - hit.top));
+  }
+  m_Busy = 0;
+  if (m_DrawingSize != m_LastDrawingSize) {
+    m_LastDrawingSize = m_DrawingSize;
+    UpdateScrollSizes();
+  }
+  if (m_RepaintAfterDraw) {
+    m_RepaintAfterDraw = 0;
+    InvalidateAll();
+  }
 }
 
 void CQelView::RenderPage(QPainter& painter, double dpi, bool printing) {
-  const double screenScale = m_Scale;
+  const double screenScale = m_PixelsPerInch;
+  const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+  m_Busy = 1;
+  m_PixelsPerInch = dpi;
   m_Page->SetScale(dpi);
-  painter.fillRect(QRectF(0, 0, kPageRect.right * dpi, kPageRect.bottom * dpi), Qt::white);
+  const DRect& r = m_Page->m_Rect;
+  painter.fillRect(QRectF(0, 0, r.Width() * dpi, r.Height() * dpi), Qt::white);
   m_DrawAll = true;
-  m_Drawing = true;
-  CQtDrawingContext dc(painter, dpi, printing);
-  m_Page->Draw(dc);
-  m_Drawing = false;
+  {
+    CQtDrawingContext dc(painter, dpi, printing);
+    m_Page->Draw(dc);
+  }
   m_DrawAll = false;
+  m_PixelsPerInch = screenScale;
   m_Page->SetScale(screenScale);
+  horizontalScrollBar()->setValue(scroll.x());
+  verticalScrollBar()->setValue(scroll.y());
+  m_Busy = 0;
+  m_RepaintAfterDraw = 1;
+}
+
+void CQelView::PrintPages(QPrinter& printer) {
+  // Inches count from the paper's edge.
+  printer.setFullPage(true);
+  printer.setPageOrientation(Landscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
+  QPainter painter;
+  if (!painter.begin(&printer)) {
+    ShowMessage("Unable to start printing");
+    return;
+  }
+  const int pages = std::max(1, m_Block->m_PageCount);
+  const int keepPage = m_Block->m_CurrentPage;
+  for (int page = 1; page <= pages; ++page) {
+    if (page > 1)
+      printer.newPage();
+    m_Block->m_CurrentPage = page;
+    m_Page->m_PageNumber = page;
+    m_Page->m_NumberOfPages = pages;
+    RenderPage(painter, printer.resolution(), true);
+  }
+  painter.end();
+  m_Block->m_CurrentPage = keepPage;
+  m_Page->m_PageNumber = 1;
+  InvalidateAll();
 }
 
 bool CQelView::PrintToPdf(const std::string& path) {
   QPdfWriter writer(QString::fromStdString(path));
   writer.setResolution(600);
   writer.setPageSize(QPageSize(QPageSize::Letter));
+  writer.setPageOrientation(Landscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
   writer.setPageMargins(QMarginsF(0, 0, 0, 0));
   writer.setTitle(windowTitle());
   QPainter painter;
@@ -161,72 +406,58 @@ bool CQelView::PrintToPdf(const std::string& path) {
   return painter.end();
 }
 
-bool CQelView::IsCommandEnabled(int id) const {
-  switch (id) {
-  case kZoomInCommand: return CanZoomIn();
-  case kZoomOutCommand: return CanZoomOut();
-  case ID_FILE_PRINT: return true;
-  default: return false;
-  }
+void CQelView::PrintPreview() {
+  QPrinter printer(QPrinter::HighResolution);
+  QPrintPreviewDialog preview(&printer, this);
+  preview.setWindowTitle(windowTitle());
+  connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintPages(*p); });
+  preview.exec();
 }
 
-void CQelView::OnCommand(int id) {
-  switch (id) {
-  case kZoomInCommand: ZoomIn(); break;
-  case kZoomOutCommand: ZoomOut(); break;
-  case ID_FILE_PRINT: {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Print to PDF"), QString(),
-                                                      QStringLiteral("PDF Files (*.pdf)"));
-    if (!path.isEmpty() && !PrintToPdf(path.toStdString()))
-      ShowMessage("Unable to write %s", path.toStdString().c_str());
-    break;
+void CQelView::ApplyPageSetup() {
+  CQelApp* app = CQelApp::Get();
+  if (!m_Page)
+    return;
+  if (app) {
+    const CAppOptions& o = app->m_Options;
+    m_Page->m_HeaderLeft = o.m_HLeft;
+    m_Page->m_HeaderCenter = o.m_HCenter;
+    m_Page->m_HeaderRight = o.m_HRight;
+    m_Page->m_FooterLeft = o.m_FLeft;
+    m_Page->m_FooterCenter = o.m_FCenter;
+    m_Page->m_FooterRight = o.m_FRight;
+    m_Page->m_FooterLocation = o.m_FooterLoc;
+    m_Page->m_HeaderLocation = o.m_HeaderLoc;
   }
-  default: break;
-  }
+  const DRect page = PageRect();
+  m_Page->SetRect(DRect(page.left, page.top, page.right, page.bottom, m_PixelsPerInch));
+  if (m_NotReady)
+    return;
+  UpdateScrollSizes();
+  FitToWindow();
+  InvalidateAll();
 }
 
 // ---- What the block asks of its view
 
-int CQelView::GetVarCount() const {
-  CQelApp* app = CQelApp::Get();
-  if (app && !app->IsValidDocument(m_Doc))
-    return 0;
-  return m_Doc->GetSelectedVarCount();
-}
+int CQelView::GetVarCount() const { return static_cast<int>(m_Variables.size()); }
 
 CPar* CQelView::GetVarAt(int index) const {
-  if (index < 0 || index >= GetVarCount())
+  if (index < 0 || index >= GetVarCount() || !IsValidView())
     return nullptr;
-  return m_Doc->GetSelectedVar(index);
+  CPar* var = m_Variables[static_cast<size_t>(index)];
+  // A variable the document no longer holds is never handed out.
+  return m_Doc->HasVariable(var) ? var : nullptr;
 }
+
+void CQelView::SetVariables(const std::vector<CPar*>& vars) { m_Variables = vars; }
 
 bool CQelView::IsValidView() const {
   CQelApp* app = CQelApp::Get();
   return !app || app->IsValidDocument(m_Doc);
 }
 
-void CQelView::SetDrawingSize(int width, int height) { m_CellSize = {width, height}; }
-
-void CQelView::ApplyBlock(CBlock& block) {
-  // A new block of the chosen type takes the edited parameters; the old one
-  // goes once its caller has returned.
-  CBlock* fresh = CBlock::CreateForType(m_Block->m_Rect, block.m_Type, m_Doc, this);
-  CParList list;
-  block.FillParameterList(list);
-  fresh->ApplyParameterList(list);
-  DeleteParameters(list);
-  CBlock* old = m_Block;
-  m_Page->RemoveChild(old);
-  old->SetView(nullptr);
-  m_Page->AddChild(fresh, 0);
-  fresh->SetParent(m_Page.get());
-  m_Page->m_pShownElement = fresh;
-  fresh->SetScale(m_Scale);
-  m_Block = fresh;
-  QTimer::singleShot(0, [old] { delete old; });
-  UpdateTitle();
-  viewport()->update();
-}
+void CQelView::SetDrawingSize(int width, int height) { m_DrawingSize = QSize(width, height); }
 
 void CQelView::SetStatusText(const std::string& text) {
   CQelApp* app = CQelApp::Get();
@@ -245,11 +476,51 @@ void CQelView::SetPointReadout(double x, double y, const std::string& label) {
 // ---- Document and frame
 
 void CQelView::OnDocumentUpdate(int hint) {
-  if (hint == HINT_FILE_SAVED || hint == HINT_VARIABLE_RENAMED)
-    UpdateTitle();
-  if (hint == HINT_VARIABLES_DELETED || hint == HINT_VARIABLES_ADDED || hint == HINT_SELECTION_CHANGED)
+  if (m_NotReady)
+    return;
+  CQelApp* app = CQelApp::Get();
+  switch (hint) {
+  case HINT_SELECTION_CHANGED: {
+    if (!app || !app->m_EditorScriptRunning)
+      m_Block->SaveUndoSnapshot(0);
+    m_Variables.clear();
+    for (int i = 0; i < m_Doc->GetSelectedVarCount(); ++i)
+      m_Variables.push_back(m_Doc->GetSelectedVar(i));
     m_Block->m_NeedsRecalc = 1;
-  viewport()->update();
+    if (!app || app->m_RecalcOnSelectionChange)
+      InvalidateAll();
+    break;
+  }
+  case HINT_VALUES_CHANGED:
+    if (m_Doc->m_PlexonOnline) {
+      m_Block->Recalculate();
+      if (m_Doc->m_ParametersChanged) {
+        ShowParameters();
+        m_Doc->m_ParametersChanged = 0;
+      }
+    } else {
+      m_Block->m_NeedsRecalc = 1;
+    }
+    InvalidateAll();
+    break;
+  case HINT_FILE_SAVED:
+  case HINT_VARIABLE_RENAMED:
+    UpdateTitle();
+    InvalidateAll();
+    break;
+  case HINT_VARIABLES_ADDED:
+    m_Block->DeleteUndoFiles();
+    break;
+  case HINT_VARIABLES_DELETED:
+    // Variables that went are dropped before anything reads them.
+    std::erase_if(m_Variables, [this](CPar* v) { return !m_Doc->HasVariable(v); });
+    m_Block->m_NeedsRecalc = 1;
+    InvalidateAll();
+    break;
+  default:
+    InvalidateAll();
+    break;
+  }
 }
 
 QMdiSubWindow* CQelView::SubWindow() const {
@@ -271,16 +542,51 @@ void CQelView::Close() {
     close();
 }
 
+bool CQelView::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate && SubWindow() && SubWindow()->mdiArea() &&
+      SubWindow()->mdiArea()->activeSubWindow() == SubWindow())
+    OnActivateView();
+  return QAbstractScrollArea::event(e);
+}
+
+void CQelView::focusInEvent(QFocusEvent* e) {
+  CQelApp* app = CQelApp::Get();
+  if (!m_NotReady && app && !app->m_GridDialogOpen)
+    ShowParameters();
+  QAbstractScrollArea::focusInEvent(e);
+}
+
+int CQelView::ParameterPane() const {
+  CQelApp* app = CQelApp::Get();
+  return app && app->m_Options.m_ShowParPanel ? 2 : m_PanelIndex;
+}
+
+void CQelView::ShowParameters() {
+  if (CQelApp* app = CQelApp::Get())
+    app->ShowParameters(m_Selected ? m_Selected : m_Container, this, nullptr, ParameterPane());
+}
+
+void CQelView::contextMenuEvent(QContextMenuEvent* e) {
+  if (m_NotReady)
+    return;
+  QPoint global;
+  if (e->reason() == QContextMenuEvent::Keyboard) {
+    global = viewport()->mapToGlobal(QPoint(5, 5));
+  } else {
+    m_ClickPoint = viewport()->mapFrom(this, e->pos()) - PageOrigin();
+    global = e->globalPos();
+  }
+  m_MenuPoint = global;
+  std::unique_ptr<QMenu> menu(BuildContextMenu());
+  menu->exec(global);
+}
+
 std::string CQelView::ExpandFileToken(const std::string& token) {
   if (token == "<FileName>")
     return m_Doc->GetTitle();
   if (token == "<FilePath>")
-    return m_Doc->GetPathName();
-  const QDateTime now = QDateTime::currentDateTime();
-  // English month names whatever the desktop's language.
-  if (token == "<Date>")
-    return QLocale(QLocale::English).toString(now.date(), QStringLiteral("MMMM d, yyyy")).toStdString();
-  if (token == "<Time>")
-    return QLocale(QLocale::English).toString(now.time(), QStringLiteral("h:mm:ss AP")).toStdString();
-  return {};
+    return m_Doc->GetPathName().empty() ? m_Doc->GetTitle() : m_Doc->GetPathName();
+  std::string text;
+  CQelApp::FormatDateTimeToken(token, text);
+  return text;
 }

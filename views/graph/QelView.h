@@ -4,19 +4,28 @@
 #include "app/CommandTarget.h"
 #include "block/BlockView.h"
 #include "document/DocViews.h"
+#include "graphics/DRect.h"
 #include "graphics/GraphicsHost.h"
 
 #include <QAbstractScrollArea>
+#include <QPoint>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CBlock;
+class CElement;
 class CPage;
 class CPar;
+class CParent;
 class CQelDoc;
 class QMdiSubWindow;
+class QMenu;
 class QPainter;
+class QPrinter;
 
 class CQelView : public QAbstractScrollArea,
                  public IBlockView,
@@ -25,30 +34,87 @@ class CQelView : public QAbstractScrollArea,
                  public IPageView,
                  public ICommandTarget {
 public:
-  // A window of the analysis type for doc, its block made from the type's
-  // default template or defaults.
+  // A window for doc whose block waits for its creator (ApplyBlock or a
+  // template); until then nothing is drawn. A type gives the window that
+  // type's default block at once (tools and tests).
+  explicit CQelView(CQelDoc* doc, QWidget* parent = nullptr);
   CQelView(CQelDoc* doc, int analysisType, QWidget* parent = nullptr);
   ~CQelView() override;
+
+  // Numbering, title, variables and first zoom once the window is placed.
+  void OnInitialUpdate();
+  // The window came to the front: the variable bar and the parameter grid
+  // serve it.
+  void OnActivateView();
 
   CQelDoc* Document() const { return m_Doc; }
   CPage* Page() const { return m_Page.get(); }
   CBlock* Block() const { return m_Block; }
+  CBlock* GetBlock() const { return m_Block; }
+  CElement* Container() const { return m_Container; }
+  CElement* Selected() const { return m_Selected; }
+  void SetSelected(CElement* element) { m_Selected = element; }
+  int GraphNumber() const { return m_GraphNumber; }
+  bool IsDrawSuppressed() const { return m_DrawSuppressed != 0; }
+  void SetDrawSuppressed(bool suppressed) { m_DrawSuppressed = suppressed ? 1 : 0; }
+  bool IsGraphLayoutMode() const;
+  QPoint Overhang() const { return m_Overhang; }
+  bool FitsInWindow() const { return m_FitsInWindow != 0; }
 
   // Zoom: pixels per inch of the page on screen.
-  double GetScale() const { return m_Scale; }
+  double GetScale() const { return m_PixelsPerInch; }
   void SetScale(double pixelsPerInch);
-  bool CanZoomIn() const { return m_Scale < kMaxScale; }
-  bool CanZoomOut() const { return m_Scale > kMinScale; }
+  bool CanZoomIn() const { return m_PixelsPerInch < kMaxScale; }
+  bool CanZoomOut() const { return m_PixelsPerInch > kMinScale; }
   void ZoomIn();
   void ZoomOut();
-  // Page size in pixels at the current scale (the scroll range).
+  void ZoomToRect(const DRect& inches, double margin);
+  // The container and what its children stick out of it.
+  void FitToWindow(double margin = 0.02);
+  void ZoomClickedGraph();
+  void UpdateScrollSizes();
+  // Page size in pixels at the current scale.
   QSize PagePixelSize() const;
+  // Where the page's top-left corner lies in the viewport.
+  QPoint PageOrigin() const;
 
   // The whole page at the painter's device resolution; screen scale and
   // scroll are what they were afterwards.
   void RenderPage(QPainter& painter, double dpi, bool printing);
+  // Every page of the block on the printer, at its resolution.
+  void PrintPages(QPrinter& printer);
   // PDF of the page at 600 dpi; false when the file cannot be written.
   bool PrintToPdf(const std::string& path);
+  void PrintPreview();
+  // The application's header, footer and orientation onto the page.
+  void ApplyPageSetup();
+
+  // Block commands
+  void EditAnalysisParameters();
+  // Replaces the block's set-up by a template file; a file that cannot be
+  // read leaves the window as it was. Asking lets the user refuse what a
+  // template would switch on outside the program (never during a script).
+  bool LoadTemplateFile(const std::string& path, bool ask = false);
+  bool SaveTemplate();
+  // With an empty path the save dialog asks for one.
+  bool SaveAsNewTemplate(const std::string& path = std::string());
+  bool SaveBlock(const std::string& path = std::string());
+  bool RestoreBlock(const std::string& path = std::string());
+  std::string DefaultTemplateCommandText() const;
+  // A block read from a block or template file; null when the path is no
+  // readable regular file or the stream is damaged.
+  static std::unique_ptr<CBlock> ReadBlockFile(const std::string& path, const DRect& rect, CQelDoc* doc);
+  // The parameter grid shows the selected element (or the container).
+  void ShowParameters();
+  // The context menu at a point of the viewport, as a right click opens it.
+  QMenu* BuildContextMenu();
+  void SetClickPoint(QPoint drawingPixels) { m_ClickPoint = drawingPixels; }
+  QPoint ClickPoint() const { return m_ClickPoint; }
+  // Dialog runners tests replace: the labels list (index or -1), the
+  // template options (false on Cancel) and the file dialogs (empty on Cancel).
+  std::function<int(const QString& caption, const QStringList& labels)> m_RunLabelsDialog;
+  std::function<bool(int& savePath, int& saveSel)> m_RunTemplateOptions;
+  std::function<std::string(bool save, const QString& filter, const QString& folder)> m_RunFileDialog;
 
   // IAnalysisView, IBlockView
   int GetVarCount() const override;
@@ -60,6 +126,8 @@ public:
   void SetStatusText(const std::string& text) override;
   void SetPointReadout(double x, double y, const std::string& label) override;
   bool DrawsAllCells() const override { return m_DrawAll; }
+  void SetVariables(const std::vector<CPar*>& vars) override;
+  const std::vector<CPar*>& Variables() const { return m_Variables; }
 
   // IDocView, IDocFrame
   DocViewKind GetViewKind() const override { return DocViewKind::Graph; }
@@ -68,11 +136,41 @@ public:
   void Activate() override;
   void Close() override;
 
-  // Tool-bar commands: zooms, and printing to a PDF file.
-  static constexpr int kZoomInCommand = 32771;
-  static constexpr int kZoomOutCommand = 32773;
+  enum Command : int {
+    kZoomInCommand = 32771,
+    kZoomOutCommand = 32773,
+    kFitToWindowCommand = 32831,
+    kZoomClickedGraphCommand = 32942,
+    kAnalysisParametersCommand = 32843,
+    kBlockPropertiesCommand = 32844,
+    kGraphPropertiesCommand = 32839,
+    kXAxisPropertiesCommand = 32837,
+    kYAxisPropertiesCommand = 32838,
+    kColorScaleCommand = 32979,
+    kGraphLabelsCommand = 32842,
+    kPageLabelsCommand = 32841,
+    kBlockDialogCommand = 32816,
+    kIncreaseXRangeCommand = 32825,
+    kDecreaseXRangeCommand = 32826,
+    kShiftXRightCommand = 32830,
+    kShiftXLeftCommand = 32829,
+    kUndoCommand = 57643,
+    kRedoCommand = 57644,
+    kSaveTemplateCommand = 32795,
+    kSaveAsNewTemplateCommand = 32796,
+    kSaveDefaultTemplateCommand = 32923,
+    kSaveBlockCommand = 32791,
+    kRestoreBlockCommand = 32792,
+    kPrintCommand = 57607,
+    kPrintDirectCommand = 57608,
+    kPrintPreviewCommand = 57609,
+    kPageLayoutCommand = 32778,
+    kGraphLayoutCommand = 32779,
+  };
   bool IsCommandEnabled(int id) const override;
   void OnCommand(int id) override;
+  // The status-bar hint of a command, empty when it has none.
+  static QString CommandHint(int id);
 
   // IPageView
   std::string ExpandFileToken(const std::string& token) override;
@@ -85,17 +183,55 @@ protected:
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void scrollContentsBy(int dx, int dy) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  bool event(QEvent* e) override;
 
 private:
-  void UpdateScrollSizes();
+  void Construct(CQelDoc* doc);
   void UpdateTitle();
   QMdiSubWindow* SubWindow() const;
+  int ParameterPane() const;
+  void InvalidateAll() { viewport()->update(); }
+  void ScrollToCentre(double xInches, double yInches);
+  // Copies a block into this view's block through the scratch stream.
+  void CopyIntoBlock(CBlock& source);
+  // ReadBlockFile, saying "Unable to load the template file!" when it fails.
+  std::unique_ptr<CBlock> ReadBlockOrSay(const std::string& path);
+  void AfterNewBlock(double margin);
+  void RunPropertySheet(int id);
+  void EditLabels(bool page);
+  void RunUndo(bool redo);
+  bool AskTemplateOptions();
+  std::string AskFile(bool save, const QString& filter, const QString& folder);
+  // Turns off what a template switches on outside the program unless the
+  // user agrees.
+  void ConfirmTemplateSideEffects(CBlock& loaded, const std::string& path);
+  // Page layout (the whole matrix) or graph layout (the model graph alone).
+  void SwitchLayout(bool graph);
 
   CQelDoc* m_Doc;
   std::unique_ptr<CPage> m_Page;
   CBlock* m_Block = nullptr; // owned by the page
-  double m_Scale = 96.0;
+  CElement* m_Container = nullptr;
+  CElement* m_Selected = nullptr;
+  std::vector<CPar*> m_Variables;
+  std::vector<unsigned char> m_ClipboardFile;
+  double m_PixelsPerInch = 96.0;
+  int m_FitsInWindow = 0;
+  int m_GraphNumber = 1;
+  QPoint m_ScrollPos{0, 0};
+  QPoint m_ClickPoint{-1, 1};
+  QPoint m_MenuPoint{0, 0};
+  QPoint m_Overhang{0, 0};
+  int m_RepaintAfterDraw = 0;
+  int m_DrawSuppressed = 1;
+  int m_Busy = 0;
+  int m_NotReady = 1;
+  int m_PanelIndex = 2;
+  QSize m_DrawingSize{0, 0};
+  QSize m_LastDrawingSize{1, 1};
+  // Total drawing in pixels (page and what sticks out of it).
+  QSize m_TotalSize{0, 0};
   bool m_DrawAll = false;
-  bool m_Drawing = false;
-  std::pair<int, int> m_CellSize{0, 0};
 };

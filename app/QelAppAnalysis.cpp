@@ -1,0 +1,434 @@
+// CQelApp: analysis windows, templates, printing and page set-up, results to
+// other programs, and the file search of scripts.
+#include "app/QelApp.h"
+
+#include "app/ChildFrame.h"
+#include "app/MainFrame.h"
+#include "app/ResultsMatrix.h"
+#include "analyses/AnalysisTypes.h"
+#include "block/Block.h"
+#include "dialogs/PageSetupDlg.h"
+#include "document/Par.h"
+#include "document/QelDoc.h"
+#include "platform/Archive.h"
+#include "platform/Options.h"
+#include "views/graph/QelView.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPageSetupDialog>
+#include <QPrinter>
+
+#include <glob.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+// Temporary blocks: new windows and default templates; blocks read from files.
+const DRect kNewBlockRect(1.25, 2.0, 7.25, 7.0);
+const DRect kFileBlockRect(1.0, 1.0, 7.5, 9.0);
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string TemplateFileName(const std::string& name) {
+  if (name.size() < 4 || Upper(name.substr(name.size() - 4)) != ".QTP")
+    return name + ".qtp";
+  return name;
+}
+
+std::string TemplatePath(const std::string& name) {
+  std::string folder = GetCoreOptions().m_TemplateDir;
+  if (!folder.empty() && folder.back() != '/')
+    folder += '/';
+  return folder + TemplateFileName(name);
+}
+
+bool IsReadableFile(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec) && std::ifstream(path, std::ios::binary).good();
+}
+
+// A block read from a template file; null when it cannot be read.
+std::unique_ptr<CBlock> ReadTemplateBlock(const std::string& path) {
+  return CQelView::ReadBlockFile(path, kFileBlockRect, nullptr);
+}
+
+std::vector<CQelView*> GraphViews(CQelDoc* doc) {
+  std::vector<CQelView*> views;
+  for (IDocView* v : doc->GetViews())
+    if (auto* graph = dynamic_cast<CQelView*>(v))
+      views.push_back(graph);
+  return views;
+}
+
+} // namespace
+
+CBlock* ExcelExportRequest::GetBlock() const {
+  auto* view = dynamic_cast<CQelView*>(m_BlockView.data());
+  return view && view->GetBlock() == m_Block ? m_Block : nullptr;
+}
+
+ExcelExportRequest::ExcelExportRequest() = default;
+ExcelExportRequest::~ExcelExportRequest() = default;
+
+int CQelApp::NextGraphNumber(const CQelDoc* doc) { return ++m_GraphCounters[doc]; }
+
+// ---- Analysis windows
+
+namespace {
+
+// A new graph window of doc in the workbook, ready to take a block.
+CQelView* NewGraphWindow(CQelApp& app, CQelDoc* doc, int analysisType = -1) {
+  if (!app.MainFrame() || !app.m_GraphTemplate)
+    return nullptr;
+  auto* view = analysisType < 0 ? new CQelView(doc) : new CQelView(doc, analysisType);
+  QMdiSubWindow* frame = app.m_GraphTemplate->CreateFrame(view, doc);
+  if (!frame) {
+    delete view;
+    return nullptr;
+  }
+  app.MainFrame()->AddChildFrame(frame);
+  view->OnInitialUpdate();
+  return view;
+}
+
+} // namespace
+
+void CQelApp::SelectAnalysis(CQelDoc* document, int analysisType) {
+  if (!document)
+    document = GetActiveDoc();
+  if (!m_MainFrame || !IsValidDocument(document) || !GetAnalysisTypeInfo(analysisType))
+    return;
+  // A new window waits for a computation that is pumping events.
+  if (IsBusy()) {
+    RunWhenIdle([this, document, analysisType] {
+      if (IsValidDocument(document))
+        SelectAnalysis(document, analysisType);
+    });
+    return;
+  }
+  std::unique_ptr<CBlock> block(CBlock::CreateForType(kNewBlockRect, analysisType, document, nullptr));
+  block->m_Name = "None";
+  if (!block->EditAnalysisProperties())
+    return;
+  CQelView* target = nullptr;
+  if (!block->m_ShowInNewWindow) {
+    auto* active = dynamic_cast<CQelView*>(GetActiveView());
+    const std::vector<CQelView*> views = GraphViews(document);
+    if (active && std::find(views.begin(), views.end(), active) != views.end())
+      target = active;
+    else if (!views.empty())
+      target = views.front();
+  }
+  if (target) {
+    target->Activate();
+  } else {
+    target = NewGraphWindow(*this, document);
+    if (!target) {
+      ShowMessage(" no frame");
+      return;
+    }
+  }
+  target->ApplyBlock(*block);
+}
+
+void CQelApp::OnNewGraphWindow() {
+  CQelDoc* doc = GetActiveDoc();
+  if (!doc)
+    return;
+  CQelView* view = NewGraphWindow(*this, doc, 0);
+  if (!view) {
+    ShowMessage("Unable to create frame");
+    return;
+  }
+  view->SetDrawSuppressed(false);
+  view->viewport()->update();
+  PumpMessages();
+}
+
+// ---- Templates
+
+QWidget* CQelApp::OpenTemplate(CQelDoc* doc, const std::string& name, int key) {
+  const std::string path = TemplatePath(name);
+  if (!IsReadableFile(path)) {
+    ShowMessage("Unable to open template '%s'", path.c_str());
+    return nullptr;
+  }
+  return ApplyTemplateFile(path, doc, key);
+}
+
+QWidget* CQelApp::ApplyTemplateFile(const std::string& path, CQelDoc* doc, int key, bool interactive) {
+  if (doc && !IsValidDocument(doc))
+    return nullptr;
+  if (!doc) {
+    std::unique_ptr<CBlock> block = ReadTemplateBlock(path);
+    const std::string dataFile = block ? block->GetTemplateDataFile() : std::string();
+    if (!dataFile.empty()) {
+      for (CQelDoc* open : m_Documents)
+        if (open->GetPathName() == dataFile)
+          doc = open;
+      // Only a regular file is opened: a template must not make the program
+      // read a device or a pipe.
+      if (!doc && IsReadableFile(dataFile) && OpenDocumentFile(dataFile))
+        doc = GetActiveDoc();
+      if (!doc) {
+        if (GetActiveDoc()) {
+          const std::string question = "Unable to open data file '" + dataFile +
+                                       "'\nreferenced in the template.\n\nWould you like to apply the template to "
+                                       "active document?";
+          if (AskYesNo(question) != kAnswerYes)
+            return nullptr;
+          doc = GetActiveDoc();
+        } else {
+          ShowMessage("Unable to open data file '%s'\nreferenced in the template.", dataFile.c_str());
+          return nullptr;
+        }
+      }
+    }
+  }
+  CQelView* view = nullptr;
+  if (!doc) {
+    QWidget* active = GetActiveView();
+    if (!active)
+      return nullptr;
+    doc = GetActiveDoc();
+    if (!doc) {
+      ShowMessage("This template does not have a reference to the data file.\nPlease open a data file and then "
+                  "apply this template to the data file.");
+      return nullptr;
+    }
+    if (key == 0)
+      view = dynamic_cast<CQelView*>(active);
+  }
+  if (!view) {
+    for (CQelView* v : GraphViews(doc))
+      if (key == 0 || v->GraphNumber() == key) {
+        view = v;
+        break;
+      }
+  }
+  if (!view) {
+    view = NewGraphWindow(*this, doc);
+    if (!view) {
+      PumpMessages();
+      return nullptr;
+    }
+  }
+  view->Activate();
+  PumpMessages();
+  view->LoadTemplateFile(path, interactive);
+  PumpMessages();
+  return view;
+}
+
+int CQelApp::ModifyTemplate(CQelDoc* doc, const std::string& name, const std::string& parameter,
+                            const std::string& value) {
+  const std::string path = TemplatePath(name);
+  if (!IsReadableFile(path)) {
+    ShowMessage("Unable to open template '%s'", path.c_str());
+    return 0;
+  }
+  std::error_code ec;
+  // Shorter than a block stream can be: nothing to change.
+  if (std::filesystem::file_size(path, ec) < 65 || ec)
+    return 0;
+  std::unique_ptr<CBlock> block = ReadTemplateBlock(path);
+  if (!block) {
+    ShowMessage("Unable to open template '%s'", path.c_str());
+    return 0;
+  }
+  block->m_Name = QFileInfo(QString::fromStdString(path)).completeBaseName().toStdString();
+  block->m_pDoc = doc;
+  block->ResolveVariableParameters(doc, 1, 1);
+  const int changed = block->ModifyParameter(parameter, value);
+  if (changed)
+    block->SaveTemplate(path.c_str(), 0, 0);
+  return changed;
+}
+
+// ---- Documents
+
+CQelDoc* CQelApp::OpenDocumentByPath(const std::string& path) {
+  for (CQelDoc* doc : m_Documents)
+    if (doc->GetPathName() == path)
+      return doc;
+  return OpenDocumentFile(path) ? GetActiveDoc() : nullptr;
+}
+
+void CQelApp::CloseDocument(CQelDoc* doc) {
+  if (!IsValidDocument(doc))
+    return;
+  // Each window detaches itself as it closes; the last one ends the document.
+  const std::vector<IDocView*> views = doc->GetViews();
+  for (IDocView* view : views) {
+    if (!IsValidDocument(doc))
+      break;
+    const std::vector<IDocView*>& now = doc->GetViews();
+    if (std::find(now.begin(), now.end(), view) == now.end())
+      continue;
+    if (IDocFrame* frame = view->GetFrame())
+      frame->Close();
+  }
+}
+
+CQelDoc* CQelApp::CreateNewDocument(double frequency) {
+  if (!m_NewDocument)
+    return nullptr;
+  const size_t before = m_Documents.size();
+  m_NewDocument();
+  if (m_Documents.size() == before)
+    return nullptr;
+  CQelDoc* doc = m_Documents.back();
+  doc->ResetDocument(frequency);
+  return doc;
+}
+
+void CQelApp::BringToFront() {
+  if (!m_MainFrame)
+    return;
+  m_MainFrame->raise();
+  m_MainFrame->activateWindow();
+}
+
+namespace {
+
+// The document's first graph window, brought to the front; null when none.
+CQelView* FirstGraphWindow(CQelApp& app, CQelDoc* doc) {
+  if (!app.IsValidDocument(doc))
+    return nullptr;
+  const std::vector<CQelView*> views = GraphViews(doc);
+  if (views.empty())
+    return nullptr;
+  views.front()->Activate();
+  return views.front();
+}
+
+} // namespace
+
+int CQelApp::SaveDocNumResults(CQelDoc* doc, const std::string&) {
+  if (!FirstGraphWindow(*this, doc))
+    return 0;
+  NotAvailableYet("Save Numerical Results");
+  return 0;
+}
+
+int CQelApp::SaveDocNumSummary(CQelDoc* doc, const std::string&) {
+  if (!FirstGraphWindow(*this, doc))
+    return 0;
+  NotAvailableYet("Save Numerical Results Summary");
+  return 0;
+}
+
+void CQelApp::CopyVariablesToFile(CQelDoc* source) {
+  const auto others = std::count_if(m_Documents.begin(), m_Documents.end(), [source](CQelDoc* d) { return d != source; });
+  if (others == 0) {
+    ShowMessage("For this command to work, more than one\nfile should be opened in Velmora.\n\nPlease open another "
+                "data file and try this command again.");
+    return;
+  }
+  NotAvailableYet("Copy Variables to File");
+}
+
+// ---- Printing and pages
+
+int CQelApp::PrintDocGraphics(CQelDoc* doc) {
+  CQelView* view = FirstGraphWindow(*this, doc);
+  if (!view)
+    return 0;
+  view->OnCommand(CQelView::kPrintDirectCommand);
+  return 1;
+}
+
+void CQelApp::ApplyPageSetupToViews() {
+  for (CQelDoc* doc : m_Documents)
+    for (CQelView* view : GraphViews(doc))
+      view->ApplyPageSetup();
+}
+
+void CQelApp::OnPageSetup() {
+  int orientation = m_PageOrientation;
+  const bool ok = m_RunPageSetup ? m_RunPageSetup(m_Options, orientation)
+                                 : CPageSetupDlg::Run(m_Options, orientation, m_MainFrame);
+  if (!ok)
+    return;
+  m_PageOrientation = orientation;
+  ApplyPageSetupToViews();
+}
+
+void CQelApp::OnPrintSetup() {
+  QPrinter printer;
+  printer.setPageOrientation(m_PageOrientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
+  QPageSetupDialog dialog(&printer, m_MainFrame);
+  if (dialog.exec() != QDialog::Accepted)
+    return;
+  const int orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1;
+  if (orientation == m_PageOrientation)
+    return;
+  m_PageOrientation = orientation;
+  ApplyPageSetupToViews();
+}
+
+// ---- Results to other programs
+
+void CQelApp::SendResultsToMatlab(const std::vector<CPar*>& results, int mode, const std::string& name, int first) {
+  const std::vector<CResultsMatrix> matrices = BuildResultsMatrices(results, mode, name, first, m_MissingValue);
+  if (!matrices.empty())
+    NotAvailableYet("Send to Matlab");
+}
+
+// ---- Files for scripts
+
+int CQelApp::FindFiles(const std::string& pattern) {
+  m_FoundFiles.clear();
+  if (pattern.empty())
+    return 0;
+  glob_t found{};
+  // No shell is involved: the pattern only matches names.
+  if (glob(pattern.c_str(), GLOB_NOSORT, nullptr, &found) == 0) {
+    const bool plx = pattern.size() >= 4 && Upper(pattern.substr(pattern.size() - 4)) == ".PLX";
+    for (size_t i = 0; i < found.gl_pathc; ++i) {
+      std::error_code ec;
+      std::string path = std::filesystem::absolute(found.gl_pathv[i], ec).lexically_normal().string();
+      if (ec)
+        path = found.gl_pathv[i];
+      if (plx && path.size() >= 5 && Upper(path.substr(path.size() - 5)) == ".PLX0")
+        continue;
+      m_FoundFiles.push_back(path);
+    }
+  }
+  globfree(&found);
+  std::sort(m_FoundFiles.begin(), m_FoundFiles.end());
+  return static_cast<int>(m_FoundFiles.size());
+}
+
+int CQelApp::GetFoundFile(int index, std::string& out) const {
+  if (index < 1 || index > static_cast<int>(m_FoundFiles.size())) {
+    out.clear();
+    return 0;
+  }
+  out = m_FoundFiles[static_cast<size_t>(index - 1)];
+  return 1;
+}
+
+void CQelApp::FormatDateTimeToken(const std::string& token, std::string& out) {
+  const QDateTime now = QDateTime::currentDateTime();
+  // English month names whatever the desktop's language.
+  const QLocale english(QLocale::English);
+  if (token == "<Date>")
+    out = english.toString(now.date(), QStringLiteral("MMMM dd, yyyy")).toStdString();
+  else if (token == "<Time>")
+    out = english.toString(now.time(), QStringLiteral("HH:mm:ss")).toStdString();
+}

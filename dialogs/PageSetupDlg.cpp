@@ -1,0 +1,74 @@
+#include "dialogs/PageSetupDlg.h"
+
+#include "app/AppOptions.h"
+
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+std::string CAppOptions::*const kTexts[6] = {&CAppOptions::m_HLeft, &CAppOptions::m_HCenter, &CAppOptions::m_HRight,
+                                             &CAppOptions::m_FLeft, &CAppOptions::m_FCenter, &CAppOptions::m_FRight};
+const char* const kLabels[6] = {"Header Left:",  "Header Center:", "Header Right:",
+                                "Footer Left:",  "Footer Center:", "Footer Right:"};
+
+QDoubleSpinBox* InchBox(double value, QWidget* parent) {
+  auto* box = new QDoubleSpinBox(parent);
+  box->setRange(0.0, 2.0);
+  box->setDecimals(2);
+  box->setSingleStep(0.05);
+  box->setSuffix(QStringLiteral(" in"));
+  box->setValue(value);
+  return box;
+}
+
+} // namespace
+
+CPageSetupDlg::CPageSetupDlg(const CAppOptions& options, int orientation, QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("Page Setup"));
+  auto* layout = new QVBoxLayout(this);
+  auto* texts = new QGroupBox(QStringLiteral("Header and Footer"), this);
+  auto* form = new QFormLayout(texts);
+  for (int i = 0; i < 6; ++i) {
+    m_Texts[i] = new QLineEdit(QString::fromStdString(options.*kTexts[i]), texts);
+    form->addRow(QString::fromLatin1(kLabels[i]), m_Texts[i]);
+  }
+  m_HeaderLoc = InchBox(options.m_HeaderLoc, texts);
+  m_FooterLoc = InchBox(options.m_FooterLoc, texts);
+  form->addRow(QStringLiteral("Header from top:"), m_HeaderLoc);
+  form->addRow(QStringLiteral("Footer from bottom:"), m_FooterLoc);
+  layout->addWidget(texts);
+  auto* orient = new QGroupBox(QStringLiteral("Orientation"), this);
+  auto* orientLayout = new QVBoxLayout(orient);
+  m_Portrait = new QRadioButton(QStringLiteral("Portrait"), orient);
+  m_Landscape = new QRadioButton(QStringLiteral("Landscape"), orient);
+  (orientation == 2 ? m_Landscape : m_Portrait)->setChecked(true);
+  orientLayout->addWidget(m_Portrait);
+  orientLayout->addWidget(m_Landscape);
+  layout->addWidget(orient);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  layout->addWidget(buttons);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void CPageSetupDlg::Store(CAppOptions& options, int& orientation) const {
+  for (int i = 0; i < 6; ++i)
+    options.*kTexts[i] = m_Texts[i]->text().toStdString();
+  options.m_HeaderLoc = m_HeaderLoc->value();
+  options.m_FooterLoc = m_FooterLoc->value();
+  orientation = m_Landscape->isChecked() ? 2 : 1;
+}
+
+bool CPageSetupDlg::Run(CAppOptions& options, int& orientation, QWidget* parent) {
+  CPageSetupDlg dlg(options, orientation, parent);
+  if (dlg.exec() != QDialog::Accepted)
+    return false;
+  dlg.Store(options, orientation);
+  return true;
+}

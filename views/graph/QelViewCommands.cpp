@@ -1,0 +1,605 @@
+// CQelView: the commands that act on the analysis block (sheets, labels, X
+// range, undo), the context menu, printing commands and templates.
+#include "views/graph/QelView.h"
+
+#include "app/ControlGrid.h"
+#include "app/MainFrame.h"
+#include "app/QelApp.h"
+#include "app/TemplateTreeCtrl.h"
+#include "analyses/AnalysisTypes.h"
+#include "analyses/ParameterList.h"
+#include "block/Block.h"
+#include "dialogs/LabelsDlg.h"
+#include "dialogs/TemplateOptionsDlg.h"
+#include "document/Par.h"
+#include "document/QelDoc.h"
+#include "graphics/Graph.h"
+#include "graphics/Page.h"
+#include "graphics/Text.h"
+#include "platform/Archive.h"
+#include "platform/Helpers.h"
+#include "platform/Options.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace {
+
+const char* const kTemplateFilter = "Velmora Template Files (*.qtp);;All Files (*)";
+const char* const kBlockFilter = "QTP Files (*.qtp);;All Files (*)";
+const char* const kLoadFailed = "Unable to load the template file!";
+
+// Names in the text of "Save As Default Template", by analysis type.
+const char* const kAnalysisNames[kAnalysisTypeCount] = {
+    "Rate Histogram", "Interspike Interval Histogram", "AutoCorrelogram", "PeriEvent Histogram",
+    "CrossCorrelogram", "Raster", "PeriEvent Raster", "JPSTH", "Cumulative Graph", "Instant Frequency",
+    "ISI Vs. Time", "Poincare Plot", "Distance Vs. Time", "Trial Bin Counts", "Power Spectrum", "Burst", "PCA",
+    "PSTH Vs. Time", "Correlation with Cont. Variable", "Regularity", "Place Cell", "Reverse Correlation", "Epochs",
+    "Coherence", "Spectrogram", "Perievent Spectrogram"};
+
+std::string FileTitle(const std::string& path) { return QFileInfo(QString::fromStdString(path)).completeBaseName().toStdString(); }
+
+bool Interactive() {
+  CQelApp* app = CQelApp::Get();
+  return app && !app->m_AutomationCallActive && !app->m_EditorScriptRunning && app->m_RunningScripts == 0;
+}
+
+// Status-bar hints of the view's commands.
+const std::map<int, const char*>& Hints() {
+  static const std::map<int, const char*> hints = {
+      {CQelView::kZoomInCommand, "Zoom in (show the page larger)"},
+      {CQelView::kZoomOutCommand, "Zoom out (show more of the page)"},
+      {CQelView::kFitToWindowCommand, "Fit the current graphics to the window"},
+      {CQelView::kZoomClickedGraphCommand, "Zoom to the graph under the mouse"},
+      {CQelView::kAnalysisParametersCommand, "Edit the parameters of the analysis"},
+      {CQelView::kBlockPropertiesCommand, "Edit the layout of the graph matrix"},
+      {CQelView::kGraphPropertiesCommand, "Edit the properties of the graphs"},
+      {CQelView::kXAxisPropertiesCommand, "Edit the properties of the X axis"},
+      {CQelView::kYAxisPropertiesCommand, "Edit the properties of the Y axis"},
+      {CQelView::kColorScaleCommand, "Edit the range of the color scale"},
+      {CQelView::kGraphLabelsCommand, "Edit the labels of the graphs"},
+      {CQelView::kPageLabelsCommand, "Edit the labels of the page"},
+      {CQelView::kIncreaseXRangeCommand, "Increase X range"},
+      {CQelView::kDecreaseXRangeCommand, "Decrease X range"},
+      {CQelView::kShiftXRightCommand, "Shift X range to the right"},
+      {CQelView::kShiftXLeftCommand, "Shift X range to the left"},
+      {CQelView::kUndoCommand, "Undo the last change of the analysis"},
+      {CQelView::kRedoCommand, "Redo the change that was undone"},
+      {CQelView::kSaveTemplateCommand, "Save the analysis set-up to its template file"},
+      {CQelView::kSaveAsNewTemplateCommand, "Save the analysis set-up as a new template file"},
+      {CQelView::kSaveDefaultTemplateCommand, "Use the current parameters for new windows of this analysis"},
+      {CQelView::kPrintCommand, "Print the page"},
+      {CQelView::kPrintDirectCommand, "Print the page"},
+      {CQelView::kPrintPreviewCommand, "Show the printed page"},
+      {CQelView::kPageLayoutCommand, "Edit the whole page: the graph matrix and its labels"},
+      {CQelView::kGraphLayoutCommand, "Edit one graph: elements added here appear in every graph"},
+  };
+  return hints;
+}
+
+} // namespace
+
+QString CQelView::CommandHint(int id) {
+  auto it = Hints().find(id);
+  return it == Hints().end() ? QString() : QString::fromLatin1(it->second);
+}
+
+bool CQelView::IsCommandEnabled(int id) const {
+  switch (id) {
+  case kZoomInCommand: return CanZoomIn();
+  case kZoomOutCommand: return CanZoomOut();
+  case kZoomClickedGraphCommand: return !IsGraphLayoutMode();
+  case kBlockDialogCommand: return !IsGraphLayoutMode() && m_Selected == m_Block;
+  case kUndoCommand: return m_Block && m_Block->CanUndo();
+  case kRedoCommand: return m_Block && m_Block->CanRedo();
+  case kSaveTemplateCommand: return !IsGraphLayoutMode() && m_Block && !m_Block->m_TemplatePath.empty();
+  case kSaveAsNewTemplateCommand: return !IsGraphLayoutMode();
+  case kPageLayoutCommand: return IsGraphLayoutMode();
+  case kGraphLayoutCommand: return !IsGraphLayoutMode();
+  case kFitToWindowCommand:
+  case kAnalysisParametersCommand:
+  case kBlockPropertiesCommand:
+  case kGraphPropertiesCommand:
+  case kXAxisPropertiesCommand:
+  case kYAxisPropertiesCommand:
+  case kColorScaleCommand:
+  case kGraphLabelsCommand:
+  case kPageLabelsCommand:
+  case kIncreaseXRangeCommand:
+  case kDecreaseXRangeCommand:
+  case kShiftXRightCommand:
+  case kShiftXLeftCommand:
+  case kSaveDefaultTemplateCommand:
+  case kSaveBlockCommand:
+  case kRestoreBlockCommand:
+  case kPrintCommand:
+  case kPrintDirectCommand:
+  case kPrintPreviewCommand:
+    return m_Block != nullptr;
+  default: return false;
+  }
+}
+
+void CQelView::OnCommand(int id) {
+  if (!IsCommandEnabled(id))
+    return;
+  CQelApp* app = CQelApp::Get();
+  // Commands that change the block wait for a computation that pumps events.
+  if (app && app->IsBusy() && id != kZoomInCommand && id != kZoomOutCommand) {
+    app->RunWhenIdle([self = QPointer<CQelView>(this), id] {
+      if (self)
+        self->OnCommand(id);
+    });
+    return;
+  }
+  switch (id) {
+  case kZoomInCommand: ZoomIn(); break;
+  case kZoomOutCommand: ZoomOut(); break;
+  case kFitToWindowCommand: FitToWindow(); break;
+  case kZoomClickedGraphCommand: ZoomClickedGraph(); break;
+  case kAnalysisParametersCommand: EditAnalysisParameters(); break;
+  case kBlockPropertiesCommand:
+  case kGraphPropertiesCommand:
+  case kXAxisPropertiesCommand:
+  case kYAxisPropertiesCommand:
+  case kColorScaleCommand:
+  case kBlockDialogCommand: RunPropertySheet(id); break;
+  case kGraphLabelsCommand: EditLabels(false); break;
+  case kPageLabelsCommand: EditLabels(true); break;
+  case kIncreaseXRangeCommand:
+  case kDecreaseXRangeCommand:
+  case kShiftXRightCommand:
+  case kShiftXLeftCommand:
+    if (id == kIncreaseXRangeCommand)
+      m_Block->IncreaseXRange();
+    else if (id == kDecreaseXRangeCommand)
+      m_Block->DecreaseXRange();
+    else if (id == kShiftXRightCommand)
+      m_Block->ShiftXRangeRight();
+    else
+      m_Block->ShiftXRangeLeft();
+    if (!m_Selected || m_Selected == m_Block)
+      ShowParameters();
+    InvalidateAll();
+    break;
+  case kUndoCommand: RunUndo(false); break;
+  case kRedoCommand: RunUndo(true); break;
+  case kSaveTemplateCommand: SaveTemplate(); break;
+  case kSaveAsNewTemplateCommand: SaveAsNewTemplate(); break;
+  case kSaveDefaultTemplateCommand: m_Block->SaveDefaultTemplate(); break;
+  case kSaveBlockCommand: SaveBlock(); break;
+  case kRestoreBlockCommand: RestoreBlock(); break;
+  case kPageLayoutCommand: SwitchLayout(false); break;
+  case kGraphLayoutCommand: SwitchLayout(true); break;
+  case kPrintPreviewCommand: PrintPreview(); break;
+  case kPrintDirectCommand:
+  case kPrintCommand: {
+    QPrinter printer(QPrinter::HighResolution);
+    // Without a printer of the system's the dialog offers a PDF file.
+    if (id == kPrintDirectCommand && !QPrinterInfo::defaultPrinter().isNull()) {
+      PrintPages(printer);
+      break;
+    }
+    QPrintDialog dialog(&printer, this);
+    dialog.setMinMax(1, std::max(1, m_Block->m_PageCount));
+    if (dialog.exec() == QDialog::Accepted)
+      PrintPages(printer);
+    break;
+  }
+  default: break;
+  }
+}
+
+// ---- Layout modes
+
+void CQelView::SwitchLayout(bool graph) {
+  if (graph) {
+    CGraph* model = m_Block->PrepareModelGraph();
+    if (!model)
+      return;
+    m_Page->SetShowSingle(1);
+    m_Block->SetLayoutMode(1);
+    m_Container = model;
+  } else {
+    m_Page->SetShowSingle(0);
+    m_Block->SetLayoutMode(0);
+    m_Container = m_Block;
+  }
+  m_Selected = nullptr;
+  UpdateScrollSizes();
+  FitToWindow();
+  ShowParameters();
+  InvalidateAll();
+}
+
+// ---- Sheets
+
+void CQelView::RunPropertySheet(int id) {
+  int changed = 0;
+  switch (id) {
+  case kGraphPropertiesCommand: changed = m_Block->EditGraphProperties(); break;
+  case kXAxisPropertiesCommand: changed = m_Block->EditXAxisProperties(); break;
+  case kYAxisPropertiesCommand: changed = m_Block->EditYAxisProperties(); break;
+  case kColorScaleCommand: changed = m_Block->EditColorScale(); break;
+  case kBlockPropertiesCommand:
+    changed = m_Block->EditProperties();
+    if (changed && m_Selected == m_Block)
+      ShowParameters();
+    break;
+  case kBlockDialogCommand:
+    m_Block->UpdateAnchor();
+    changed = m_Block->EditProperties();
+    if (changed) {
+      m_Block->UpdateAnchor();
+      if (CQelApp* app = CQelApp::Get())
+        app->ShowParameters(m_Container, this, nullptr, ParameterPane());
+    }
+    break;
+  default: break;
+  }
+  if (changed)
+    InvalidateAll();
+}
+
+void CQelView::EditAnalysisParameters() {
+  CQelApp* app = CQelApp::Get();
+  // An open window cannot move its analysis into a new one.
+  if (app)
+    app->m_NewWindowAllowed = 0;
+  const int changed = m_Block->EditAnalysisProperties();
+  if (app)
+    app->m_NewWindowAllowed = 1;
+  if (!changed)
+    return;
+  m_Block->Recalculate();
+  m_Block->m_NeedsRecalc = 0;
+  InvalidateAll();
+  if (!m_Selected || m_Selected == m_Block)
+    ShowParameters();
+}
+
+void CQelView::EditLabels(bool page) {
+  std::vector<CText*> texts;
+  auto collect = [&texts](CParent* parent) {
+    if (!parent)
+      return;
+    for (CElement* child : parent->m_Children)
+      if (child && child->GetKind() == KIND_TEXT)
+        texts.push_back(static_cast<CText*>(child));
+  };
+  if (page) {
+    if (IsGraphLayoutMode())
+      SwitchLayout(false);
+    collect(m_Block);
+    for (CText* label : {m_Block->GetColumnLabel(), m_Block->GetRowLabel()})
+      if (label)
+        texts.push_back(label);
+  } else {
+    collect(m_Block->GetModelGraph());
+  }
+  m_Block->SaveUndoSnapshot(0);
+  QStringList labels;
+  for (CText* text : texts)
+    labels << QString::fromStdString(text->m_Text);
+  const int chosen = m_RunLabelsDialog ? m_RunLabelsDialog(page ? QStringLiteral("How to Edit Labels")
+                                                                 : QStringLiteral("Graph Labels"),
+                                                            labels)
+                                       : CLabelsDlg::Run(page, labels, this);
+  if (chosen == CLabelsDlg::kCancelled) {
+    m_Block->DiscardLastUndoSnapshot();
+    return;
+  }
+  if (chosen < 0 || chosen >= static_cast<int>(texts.size()))
+    return;
+  if (texts[static_cast<size_t>(chosen)]->EditProperties())
+    InvalidateAll();
+  else
+    m_Block->DiscardLastUndoSnapshot();
+}
+
+void CQelView::RunUndo(bool redo) {
+  if (m_Container == m_Block) {
+    if (redo)
+      m_Block->Redo();
+    else
+      m_Block->Undo();
+    FitToWindow();
+  }
+  m_Selected = nullptr;
+  if (CQelApp* app = CQelApp::Get()) {
+    app->ShowParameters(m_Container, this, nullptr, m_PanelIndex);
+    app->SetVarSelBarTarget(m_Doc, this);
+  }
+  InvalidateAll();
+}
+
+// ---- Context menu
+
+QMenu* CQelView::BuildContextMenu() {
+  auto* menu = new QMenu(this);
+  auto add = [this](QMenu* into, int id, const QString& text) {
+    QAction* a = into->addAction(text);
+    a->setData(id);
+    a->setStatusTip(CommandHint(id));
+    a->setEnabled(IsCommandEnabled(id));
+    connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    return a;
+  };
+  add(menu, kAnalysisParametersCommand, QStringLiteral("Analysis Parameters..."));
+  QMenu* edit = menu->addMenu(QStringLiteral("Edit Graphics"));
+  add(edit, kPageLayoutCommand, QStringLiteral("Page Layout Mode"));
+  add(edit, kGraphLayoutCommand, QStringLiteral("Graph Layout Mode"));
+  edit->addSeparator();
+  add(edit, kBlockPropertiesCommand, QStringLiteral("Block Properties..."));
+  add(edit, kGraphPropertiesCommand, QStringLiteral("Graph Properties..."));
+  add(edit, kXAxisPropertiesCommand, QStringLiteral("X Axis Properties..."));
+  add(edit, kYAxisPropertiesCommand, QStringLiteral("Y Axis Properties..."));
+  add(edit, kColorScaleCommand, QStringLiteral("Color Scale Properties..."));
+  edit->addSeparator();
+  add(edit, kPageLabelsCommand, QStringLiteral("Page Labels..."));
+  add(edit, kGraphLabelsCommand, QStringLiteral("Graph Labels..."));
+  FillAnalysisTypeMenu(menu->addMenu(QStringLiteral("Select Analysis Type")), true,
+                       [self = QPointer<CQelView>(this)]() -> CQelDoc* {
+                         return self && self->IsValidView() ? self->Document() : nullptr;
+                       });
+  menu->addSeparator();
+  QAction* in3d = menu->addAction(QStringLiteral("Show Clicked Graph in 3D"));
+  connect(in3d, &QAction::triggered, this, [] {
+    if (CQelApp* app = CQelApp::Get())
+      app->NotAvailableYet("3D View");
+  });
+  add(menu, kZoomClickedGraphCommand, QStringLiteral("Zoom Clicked Graph"));
+  menu->addSeparator();
+  add(menu, kSaveTemplateCommand, QStringLiteral("Save Template ..."));
+  add(menu, kSaveAsNewTemplateCommand, QStringLiteral("Save As New Template ..."));
+  add(menu, kSaveDefaultTemplateCommand, QString::fromStdString(DefaultTemplateCommandText()));
+  menu->addSeparator();
+  QAction* tips = menu->addAction(QStringLiteral("Show ToolTips"));
+  tips->setCheckable(true);
+  tips->setEnabled(false);
+  return menu;
+}
+
+std::string CQelView::DefaultTemplateCommandText() const {
+  const int type = m_Block ? m_Block->m_Type : -1;
+  const char* name = type >= 0 && type < kAnalysisTypeCount ? kAnalysisNames[type] : "";
+  return std::string("Save Current Parameters As Defaults for ") + name + " Analysis";
+}
+
+// ---- Templates
+
+bool CQelView::AskTemplateOptions() {
+  CQelApp* app = CQelApp::Get();
+  if (!app)
+    return false;
+  int savePath = app->m_Options.m_TemplateSavePath;
+  int saveSel = app->m_Options.m_TemplateSaveSel;
+  const bool ok = m_RunTemplateOptions ? m_RunTemplateOptions(savePath, saveSel)
+                                       : CTemplateOptionsDlg::Run(savePath, saveSel, this);
+  if (!ok)
+    return false;
+  app->m_Options.m_TemplateSavePath = savePath;
+  app->m_Options.m_TemplateSaveSel = saveSel;
+  return true;
+}
+
+std::string CQelView::AskFile(bool save, const QString& filter, const QString& folder) {
+  if (m_RunFileDialog)
+    return m_RunFileDialog(save, filter, folder);
+  QFileDialog dialog(this, QString(), folder, filter);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setDefaultSuffix(QStringLiteral("qtp"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return {};
+  return dialog.selectedFiles().front().toStdString();
+}
+
+bool CQelView::SaveTemplate() {
+  if (IsGraphLayoutMode() || !AskTemplateOptions())
+    return false;
+  if (m_Block->m_TemplatePath.empty())
+    return false;
+  const CAppOptions& o = CQelApp::Get()->m_Options;
+  return m_Block->SaveTemplate(nullptr, o.m_TemplateSavePath, o.m_TemplateSaveSel) == 1;
+}
+
+bool CQelView::SaveAsNewTemplate(const std::string& given) {
+  if (IsGraphLayoutMode() || !AskTemplateOptions())
+    return false;
+  std::string path = given;
+  if (path.empty())
+    path = AskFile(true, QString::fromLatin1(kTemplateFilter), QString::fromStdString(GetCoreOptions().m_TemplateDir));
+  if (path.empty())
+    return false;
+  if (QFileInfo(QString::fromStdString(path)).suffix().isEmpty())
+    path += ".qtp";
+  CQelApp* app = CQelApp::Get();
+  if (m_Block->SaveTemplate(path.c_str(), app->m_Options.m_TemplateSavePath, app->m_Options.m_TemplateSaveSel) != 1)
+    return false;
+  if (app->m_pTemplateTree)
+    app->m_pTemplateTree->OnRefresh();
+  m_Block->m_Name = FileTitle(path);
+  UpdateTitle();
+  return true;
+}
+
+bool CQelView::SaveBlock(const std::string& given) {
+  CQelApp* app = CQelApp::Get();
+  std::string path = given;
+  if (path.empty())
+    path = AskFile(true, QString::fromLatin1(kBlockFilter), QString::fromStdString(app ? app->m_ProgramFolder : ""));
+  if (path.empty())
+    return false;
+  try {
+    CArchive ar(path, CArchive::store);
+    m_Block->Serialize(ar);
+    ar.Close();
+  } catch (const std::exception& e) {
+    ShowMessage("Unable to save block: %s", e.what());
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<CBlock> CQelView::ReadBlockFile(const std::string& path, const DRect& rect, CQelDoc* doc) {
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::is_regular_file(path, ec) || !std::ifstream(path, std::ios::binary))
+    return nullptr;
+  auto block = std::make_unique<CBlock>(rect, 0, rect.m_PixelsPerInch);
+  block->m_pDoc = doc;
+  try {
+    CArchive ar(path, CArchive::load);
+    block->Serialize(ar);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  return block;
+}
+
+std::unique_ptr<CBlock> CQelView::ReadBlockOrSay(const std::string& path) {
+  std::unique_ptr<CBlock> block = ReadBlockFile(path, m_Block->m_Rect, m_Doc);
+  if (!block)
+    ShowMessage("%s", kLoadFailed);
+  return block;
+}
+
+bool CQelView::RestoreBlock(const std::string& given) {
+  CQelApp* app = CQelApp::Get();
+  std::string path = given;
+  if (path.empty())
+    path = AskFile(false, QString::fromLatin1(kTemplateFilter),
+                   QString::fromStdString(app ? app->m_ProgramFolder : ""));
+  if (path.empty())
+    return false;
+  std::unique_ptr<CBlock> loaded = ReadBlockOrSay(path);
+  if (!loaded)
+    return false;
+  CopyIntoBlock(*loaded);
+  m_Container = m_Block;
+  m_Block->SetLayoutMode(0);
+  m_Page->SetShowSingle(0);
+  m_Selected = nullptr;
+  if (app)
+    app->ShowParameters(nullptr, this, nullptr, ParameterPane());
+  UpdateScrollSizes();
+  FitToWindow();
+  InvalidateAll();
+  return true;
+}
+
+void CQelView::CopyIntoBlock(CBlock& source) {
+  m_ClipboardFile.clear();
+  {
+    CArchive out(CArchive::store, m_ClipboardFile);
+    source.Serialize(out);
+    out.Close();
+  }
+  CArchive in(m_ClipboardFile.data(), m_ClipboardFile.size());
+  m_Block->m_pDoc = m_Doc;
+  m_Block->Serialize(in);
+  m_Block->SetView(this);
+  m_Block->SetScale(m_PixelsPerInch);
+}
+
+void CQelView::ConfirmTemplateSideEffects(CBlock& loaded, const std::string& path) {
+  if (!Interactive() || path == loaded.GetDefaultTemplatePath())
+    return;
+  const CParList& params = loaded.GetParameters();
+  std::string what;
+  const bool matlab = GetParameterInt(params, "Send to Matlab", 0) == 1 &&
+                      GetParameterInt(m_Block->GetParameters(), "Send to Matlab", 0) != 1;
+  if (matlab)
+    what += std::string("- Send to Matlab, running the Matlab command \"") +
+            GetParameterString(params, "Matlab command", "") + "\"\n";
+  const bool matrix = GetParameterInt(params, "Save 3D Matrix", 0) != 0 &&
+                      GetParameterInt(m_Block->GetParameters(), "Save 3D Matrix", 0) == 0;
+  if (matrix)
+    what += "- Save 3D Matrix\n";
+  const std::string stim = GetParameterString(params, "Stim. Sequence File", "");
+  const bool sequence = !stim.empty() && stim != GetParameterString(m_Block->GetParameters(), "Stim. Sequence File", "");
+  if (sequence)
+    what += "- Stim. Sequence File \"" + stim + "\"\n";
+  if (what.empty())
+    return;
+  const std::string question = "The template '" + path + "' turns on:\n\n" + what + "\nKeep these settings?";
+  if (GetAppServices().AskYesNo(question) == kAnswerYes)
+    return;
+  if (matlab)
+    SetParameterInt(params, "Send to Matlab", 0);
+  if (matrix)
+    SetParameterInt(params, "Save 3D Matrix", 0);
+  if (sequence)
+    SetParameterString(params, "Stim. Sequence File", "");
+}
+
+bool CQelView::LoadTemplateFile(const std::string& path, bool ask) {
+  if (path.empty())
+    return false;
+  std::unique_ptr<CBlock> loaded = ReadBlockOrSay(path);
+  if (!loaded)
+    return false;
+  if (ask)
+    ConfirmTemplateSideEffects(*loaded, path);
+  CopyIntoBlock(*loaded);
+  loaded.reset();
+  m_Block->ResolveVariableParameters(m_Doc, 1, 0);
+  m_Block->m_TemplatePath = path;
+  m_Block->m_Name = FileTitle(path);
+  std::vector<std::string> names;
+  m_Block->GetTemplateVariableNames(names);
+  std::vector<CPar*> found;
+  for (const std::string& name : names)
+    if (CPar* var = m_Doc->FindVariable(name))
+      found.push_back(var);
+  if (!found.empty())
+    m_Variables = found;
+  m_Block->Recalculate();
+  CQelApp* app = CQelApp::Get();
+  if (m_Doc->m_ParametersChanged) {
+    ShowParameters();
+    m_Doc->m_ParametersChanged = 0;
+  }
+  if (app && app->m_pParGrid)
+    app->m_pParGrid->LoadParameters(m_Block, this, 1, m_Doc);
+  m_Block->m_NeedsRecalc = 0;
+  AfterNewBlock(0.01);
+  return true;
+}
+
+void CQelView::ApplyBlock(CBlock& source) {
+  CopyIntoBlock(source);
+  m_Block->ResolveVariableParameters(m_Doc, 1, 0);
+  m_Block->m_SaveDefaultTemplate = source.m_SaveDefaultTemplate;
+  m_Container = m_Block;
+  ShowParameters();
+  m_Selected = nullptr;
+  m_Block->Recalculate();
+  if (m_Doc->m_ParametersChanged) {
+    ShowParameters();
+    m_Doc->m_ParametersChanged = 0;
+  }
+  m_Block->m_NeedsRecalc = 0;
+  AfterNewBlock(0.01);
+}
+
+void CQelView::AfterNewBlock(double margin) {
+  m_Container = m_Block;
+  m_Block->SetLayoutMode(0);
+  m_Page->SetShowSingle(0);
+  m_Selected = nullptr;
+  UpdateScrollSizes();
+  FitToWindow(margin);
+  m_DrawSuppressed = 0;
+  UpdateTitle();
+  InvalidateAll();
+}
