@@ -20,7 +20,7 @@ namespace {
 
 constexpr double kTickLimit = 1932735282.3;
 // Windows times bins held at once; beyond it the memory would decide.
-constexpr int64_t kMaxStackValues = 100000000;
+constexpr int64_t kMaxStackValues = 25000000;
 
 std::string WindowName(const std::string& var, double start, double end)
 {

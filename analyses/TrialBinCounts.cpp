@@ -21,7 +21,7 @@ namespace {
 
 constexpr const char* kTrialRangeError = "Invalid XMin, XMax\nXMax should be greater than XMin + Bin";
 // Bins times trials held at once; beyond it the memory would decide.
-constexpr int64_t kMaxTrialValues = 100000000;
+constexpr int64_t kMaxTrialValues = 25000000;
 
 struct TrialSettings {
     double m_Bin = 0.1;

@@ -577,6 +577,48 @@ TEST_F(CorrelogramFamilyTest, EpochTablesCrossWithOneVariable)
     EXPECT_EQ(Column(m_Results[2])[0], 0.0);
 }
 
+// ---- Delivery to Matlab and Excel ----
+
+TEST_F(CorrelogramFamilyTest, ResultsGoToMatlabAndExcelInEachTypesMode)
+{
+    DocEvent("Ev", {1000, 3000, 6000});
+    CPar* x = DocNeuron("X", {1010, 3020});
+    const int trials = DocFilter("Trials", {500, 2500, 5500}, {1500, 3500, 6500});
+    struct Case {
+        int type;
+        int predictor;
+        int excel;
+        std::string matlab;
+    } cases[] = {
+        {4, 0, 1, "matlab m mode 0 first 0 results 1"},
+        {4, 1, 2, "matlab m mode 3 first 0 results 1"},
+        {7, 0, 3, "matlab m mode 4 first 0 results 1"},
+        {13, 0, 1, "matlab m mode 2 first 0 results 1"},
+        {17, 0, 2, "matlab m mode 2 first 0 results 1"},
+        {22, 0, 1, "matlab m mode 0 first 0 results 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " predictor " << c.predictor);
+        ResetParams();
+        m_App.m_Calls.clear();
+        Epochs({{0, 20}});
+        Flag("Send to Matlab", 1);
+        Text("Matrix Name", "m");
+        Text("Matlab command", "plot(m)");
+        Choice("Send to Excel", c.excel);
+        Choice("Shift-predictor", c.predictor);
+        Choice("Interval filter", c.predictor ? trials : 0);
+        Choice("Reference", 0);
+        Choice("Bottom Neuron", 1);
+        Number("Duration (sec)", 10.0);
+        View({x});
+        ASSERT_EQ(Run(c.type), 1) << m_Doc->m_LastError;
+        EXPECT_TRUE(m_App.HasCall(c.matlab));
+        EXPECT_TRUE(m_App.HasCall("matlabcmd plot(m)"));
+        EXPECT_TRUE(m_App.HasCall("excel " + std::to_string(c.excel) + " Qel A1 results 1"));
+    }
+}
+
 // ---- Default lists on every variable kind ----
 
 TEST_F(CorrelogramFamilyTest, DefaultListsOnEveryKind)
