@@ -54,56 +54,115 @@ void ForEachInterval(const IsiPairs& pairs, Visit&& visit)
 
 } // namespace
 
+namespace {
+
+bool IsShort(int32_t d)
+{
+    return static_cast<uint32_t>(d) < static_cast<uint32_t>(IsiCounts::kShortTicks);
+}
+
+} // namespace
+
 void CountIntervals(const IsiPairs& pairs, int32_t minTick, const BinGrid& grid, IsiCounts& out)
 {
     out = IsiCounts();
     out.m_Counts.assign(static_cast<size_t>(grid.m_Count), 0);
+    out.m_Short.assign(static_cast<size_t>(IsiCounts::kShortTicks), 0);
     const int64_t span = grid.m_UpT - minTick;
     const TickDivider divide(grid.m_BinT);
-    const bool fractional = grid.m_Fractional;
-    int32_t* counts = out.m_Counts.data();
-    int64_t n = 0;
-    int64_t sum = 0;
-    int64_t shiftedSum = 0;
-    double shiftedSq = 0.0;
-    int32_t shift = 0;
-    int32_t lo = std::numeric_limits<int32_t>::max();
-    int32_t hi = std::numeric_limits<int32_t>::min();
-    ForEachInterval(pairs, [&](int32_t d) {
-        if (n == 0)
-            shift = d;
-        else if (n == 1)
-            out.m_Second = d;
-        ++n;
-        sum += d;
-        const int64_t ds = static_cast<int64_t>(d) - shift;
-        shiftedSum += ds;
-        shiftedSq += static_cast<double>(ds) * static_cast<double>(ds);
-        lo = std::min(lo, d);
-        hi = std::max(hi, d);
+    auto binOf = [&](int32_t d) -> int {
         const int64_t o = static_cast<int64_t>(d) - minTick;
         if (o < 0 || o >= span)
+            return -1;
+        return grid.m_Fractional ? grid.IndexOf(o) : static_cast<int>(divide(o));
+    };
+    int32_t* counts = out.m_Counts.data();
+    int64_t* shortCounts = out.m_Short.data();
+
+    // Long intervals are rare in spike trains: binned and summed one by one,
+    // relative to the first of them so the squares keep their precision.
+    int64_t longN = 0;
+    int64_t longSum = 0;
+    int64_t longShiftedSum = 0;
+    double longShiftedSq = 0.0;
+    int32_t longShift = 0;
+    int32_t longLo = std::numeric_limits<int32_t>::max();
+    int32_t longHi = std::numeric_limits<int32_t>::min();
+    ForEachInterval(pairs, [&](int32_t d) {
+        if (IsShort(d)) {
+            ++shortCounts[d];
             return;
-        int bin;
-        if (!fractional) {
-            bin = static_cast<int>(divide(o));
-        } else {
-            bin = grid.IndexOf(o);
         }
-        ++counts[bin];
+        if (longN == 0)
+            longShift = d;
+        ++longN;
+        longSum += d;
+        const int64_t ds = static_cast<int64_t>(d) - longShift;
+        longShiftedSum += ds;
+        longShiftedSq += static_cast<double>(ds) * static_cast<double>(ds);
+        longLo = std::min(longLo, d);
+        longHi = std::max(longHi, d);
+        const int bin = binOf(d);
+        if (bin >= 0)
+            ++counts[bin];
     });
+
+    int64_t shortN = 0;
+    int64_t shortSum = 0;
+    int32_t shortLo = IsiCounts::kShortTicks;
+    int32_t shortHi = -1;
+    for (int32_t v = 0; v < IsiCounts::kShortTicks; ++v) {
+        const int64_t c = shortCounts[v];
+        if (c == 0)
+            continue;
+        shortN += c;
+        shortSum += c * v;
+        shortLo = std::min(shortLo, v);
+        shortHi = v;
+        const int bin = binOf(v);
+        if (bin >= 0)
+            counts[bin] += static_cast<int32_t>(c);
+    }
+
+    const int64_t n = shortN + longN;
+    out.m_ShortCount = shortN;
     out.m_Count = n;
-    out.m_Sum = sum;
-    out.m_ShiftedSum = shiftedSum;
-    out.m_ShiftedSumSq = shiftedSq;
+    out.m_Sum = shortSum + longSum;
+    if (n == 0)
+        return;
+    out.m_Min = shortN > 0 ? shortLo : longLo;
+    out.m_Max = longN > 0 ? longHi : shortHi;
+    out.m_LongMin = longN > 0 ? longLo : 0;
+    // Squares about a value near the mean keep the variance exact enough.
+    const int32_t shift = static_cast<int32_t>(std::clamp<int64_t>(
+        out.m_Sum / n, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
     out.m_Shift = shift;
-    out.m_Min = n > 0 ? lo : 0;
-    out.m_Max = n > 0 ? hi : 0;
+    out.m_ShiftedSum = out.m_Sum - n * static_cast<int64_t>(shift);
+    double sq = 0.0;
+    for (int32_t v = shortLo; v <= shortHi; ++v) {
+        const double dv = static_cast<double>(v) - shift;
+        sq += static_cast<double>(shortCounts[v]) * dv * dv;
+    }
+    if (longN > 0) {
+        // sum (d - S)^2 = sum (d - L)^2 + 2 (L - S) sum (d - L) + n (L - S)^2
+        const double ls = static_cast<double>(longShift) - shift;
+        sq += longShiftedSq + 2.0 * ls * static_cast<double>(longShiftedSum) + static_cast<double>(longN) * ls * ls;
+    }
+    out.m_ShiftedSumSq = sq;
 }
 
 int32_t SelectInterval(const IsiPairs& pairs, const IsiCounts& counts, int64_t k)
 {
-    const int32_t lo = counts.m_Min;
+    if (k < counts.m_ShortCount) {
+        int64_t before = 0;
+        for (int32_t v = 0; v < IsiCounts::kShortTicks; ++v) {
+            before += counts.m_Short[static_cast<size_t>(v)];
+            if (before > k)
+                return v;
+        }
+    }
+    k -= counts.m_ShortCount;
+    const int32_t lo = counts.m_LongMin;
     const uint64_t range = static_cast<uint64_t>(static_cast<int64_t>(counts.m_Max) - lo);
     int shift = 0;
     while ((range >> shift) >= (1u << 20))
@@ -112,7 +171,10 @@ int32_t SelectInterval(const IsiPairs& pairs, const IsiCounts& counts, int64_t k
     auto bucketOf = [&](int32_t d) {
         return static_cast<size_t>(static_cast<uint64_t>(d - static_cast<int64_t>(lo)) >> shift);
     };
-    ForEachInterval(pairs, [&](int32_t d) { ++buckets[bucketOf(d)]; });
+    ForEachInterval(pairs, [&](int32_t d) {
+        if (!IsShort(d))
+            ++buckets[bucketOf(d)];
+    });
     int64_t before = 0;
     size_t bucket = 0;
     while (bucket + 1 < buckets.size() && before + buckets[bucket] <= k)
@@ -123,7 +185,7 @@ int32_t SelectInterval(const IsiPairs& pairs, const IsiCounts& counts, int64_t k
     std::vector<int32_t> inside;
     inside.reserve(buckets[bucket]);
     ForEachInterval(pairs, [&](int32_t d) {
-        if (bucketOf(d) == bucket)
+        if (!IsShort(d) && bucketOf(d) == bucket)
             inside.push_back(d);
     });
     const size_t kk = static_cast<size_t>(std::min<int64_t>(k - before, static_cast<int64_t>(inside.size()) - 1));
@@ -197,7 +259,8 @@ int CalcIsiHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firs
             sdIsi = bracket > 0.0 ? std::sqrt(bracket / (n - 1.0)) / doc.GetTimestampFrequency() : 0.0;
         }
         if (count == 2) {
-            medianIsi = (doc.TicksToSeconds(isi.m_Shift) + doc.TicksToSeconds(isi.m_Second)) * 0.5;
+            // The two intervals are the smallest and the largest.
+            medianIsi = (doc.TicksToSeconds(isi.m_Min) + doc.TicksToSeconds(isi.m_Max)) * 0.5;
         } else if (count > 2) {
             medianIsi = doc.TicksToSeconds(SelectInterval(pairs, isi, count / 2));
         }

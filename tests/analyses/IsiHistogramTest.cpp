@@ -185,25 +185,32 @@ TEST_F(IsiHistogramTest, SmoothingAndBinColumns)
     EXPECT_DOUBLE_EQ(Scalar(m_Results[1], "Mode ISI"), 0.0095);
 }
 
-// Long random trains against a plain loop: counts, the median through its
-// two-pass select (narrow and wide interval ranges) and the moments.
+// Long random trains against a plain loop: counts, the median (among short
+// intervals, and among long ones of a narrow and a wide range) and the moments.
 TEST_F(IsiHistogramTest, MatchesAPlainLoopOnLongRandomTrains)
 {
     m_Doc = MakeDoc(40000.0, 50000.0);
     std::mt19937 rng(3);
-    for (bool wide : {false, true}) {
+    enum { Short, FewLong, MostlyLong, MostlyLongNarrow };
+    for (int mix : {Short, FewLong, MostlyLong, MostlyLongNarrow}) {
         DeleteParameters(m_Params);
         DeleteParameters(m_Results);
         m_View.m_Vars.clear();
         Range(0.0, 0.05, 0.001);
         std::vector<int32_t> ticks;
         int64_t t = 0;
-        while (ticks.size() < 300000) {
+        const size_t n = mix == MostlyLong ? 1000 : mix == MostlyLongNarrow ? 20000 : 300000;
+        while (ticks.size() < n) {
             t += 1 + static_cast<int>(rng() % 400);
-            if (wide && rng() % 1000 == 0)
+            if (mix == FewLong && rng() % 1000 == 0)
                 t += static_cast<int>(rng() % 3000000);
+            if (mix == MostlyLong && rng() % 10 < 7)
+                t += 65536 + static_cast<int>(rng() % 3000000);
+            if (mix == MostlyLongNarrow && rng() % 10 < 7)
+                t += 65536 + static_cast<int>(rng() % 5000);
             ticks.push_back(static_cast<int32_t>(t));
         }
+        ASSERT_LT(t, int64_t{1} << 31);
         Neuron("R", ticks);
         ASSERT_EQ(Run(), 1);
         std::vector<int32_t> d;
