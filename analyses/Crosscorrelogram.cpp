@@ -235,18 +235,19 @@ public:
     }
 
 private:
-    // Each bin's share of the filter, summed over the events, up to the first
-    // event whose window starts after the variable's last timestamp.
+    // Each bin's share of the filter, summed over the events up to the first
+    // one whose window starts after the variable's last timestamp (that one
+    // included: the counting stops only after it).
     void AddCoverage(const SelectedTicks& events, int32_t lastTick, int filter, std::vector<double>& coverage)
     {
         bool done = false;
         events.ForEach([&](int, int32_t r) {
-            const int64_t lower = static_cast<int64_t>(r) + m_Grid.m_LoT;
-            done = done || lower > lastTick;
             if (done)
                 return;
+            const int64_t lower = static_cast<int64_t>(r) + m_Grid.m_LoT;
             for (size_t i = 0; i < coverage.size(); ++i)
                 coverage[i] += BinCoverage(m_Doc, lower + m_BinBegin[i], lower + m_BinEnd[i], filter);
+            done = lower > lastTick;
         });
     }
 

@@ -245,12 +245,12 @@ for (var, ref, xmin, xmax, binsec, norm, filt, inside, sel, noself, pred, shifts
         cover = np.zeros(n)
         last = TRAINS[var][-1]
         for r in events:
-            if r + lo > last:
-                break
             for i in range(n):
                 s, e = r + lo + i * bt, r + lo + (i + 1) * bt
                 got = sum(max(0, min(e - 1, ie) - max(s, is_) + 1) for is_, ie in zip(*f))
                 cover[i] += min(1.0, got / (e - s))
+            if r + lo > last:  # the variable has nothing at or after this window
+                break
         cover[(nref > 0) & (cover / max(nref, 1) < 0.05)] = 0.0
         div = {0: np.ones(n), 1: cover.copy(), 2: binsec * cover}[norm]
         div[div == 0.0] = 1.0
