@@ -85,6 +85,7 @@ TEST_F(JointPsthTest, BandOfElevenCellsAcrossTheDiagonal)
     EXPECT_EQ(Scalar(g, "ColorScaleMin"), 1.0);
     EXPECT_EQ(Scalar(g, "ColorScaleMax"), 400.0);
     EXPECT_EQ(Scalar(g, "Spikes"), 210.0);
+    EXPECT_TRUE(m_App.HasCall("begin 0 100 JPSTH for Top (press ESC to cancel)..."));
     EXPECT_EQ(g->m_Low, 0.0);
     EXPECT_EQ(g->m_High, 1.0);
 }
@@ -231,6 +232,7 @@ TEST_F(CorrelogramFamilyTest, TrialCountsLayoutAndNormalisation)
     EXPECT_EQ(Scalar(g, "NumRefEvents"), 3.0);
     EXPECT_EQ(g->m_High, 3.0);
     EXPECT_EQ(Entry(g, "Reference")->m_Text, "Ev");
+    EXPECT_TRUE(m_App.HasCall("begin 0 100 Trial Counts for X..."));
     EXPECT_EQ(ev->m_Timestamps.size(), 3u);
 }
 
@@ -372,6 +374,29 @@ TEST_F(CorrelogramFamilyTest, PsthVersusTimeWindows)
     ASSERT_EQ(Run(17), 1);
     ASSERT_EQ(m_Results[0]->m_SubValues.front()->m_SubValues.size(), 1u);
     EXPECT_EQ(m_Results[0]->m_SubValues.front()->m_SubValues[0]->m_Values, gauss);
+}
+
+// "Spikes/Sec" divides a signal by 1, "Probability" by the events: the
+// mean signal per bin either way.
+TEST_F(CorrelogramFamilyTest, PsthVersusTimeOfASignal)
+{
+    Frequency(1000.0, 100000);
+    DocEvent("Ev", {5000, 6000});
+    CPar* signal = DocContinuous("S", 0, 1000.0, std::vector<int16_t>(20000, 4), 0.5);
+    for (int normalization : {1, 2}) {
+        ResetParams();
+        Number("Duration (sec)", 10.0);
+        Number("Number of shifts", 1.0);
+        Choice("Smooth", 0);
+        Choice("Normalization", normalization);
+        Choice("Reference", 0);
+        View({signal});
+        ASSERT_EQ(Run(17), 1) << m_Doc->m_LastError;
+        const std::vector<double>& v = m_Results[0]->m_SubValues.front()->m_SubValues[0]->m_Values;
+        ASSERT_EQ(v.size(), 40u);
+        for (double value : v)
+            EXPECT_DOUBLE_EQ(value, normalization == 1 ? 2.0 : 4.0);
+    }
 }
 
 TEST_F(CorrelogramFamilyTest, PsthVersusTimeRefusals)
