@@ -312,12 +312,14 @@ TEST_F(CorrelogramFamilyTest, SynchronyDistances)
         EXPECT_EQ(g->m_SubValues.front()->m_pObject, c.var);
         EXPECT_NEAR(Scalar(g, "Mean Freq."), c.values.size() / 1.45, 1e-12);
     }
-    ResetParams();
-    Number("XMin (sec)", 1.0);
-    Number("XMax (sec)", 1.0);
-    View({x});
-    EXPECT_EQ(Run(12), 0);
-    EXPECT_EQ(m_Doc->m_LastError, "Invalid XMin, XMax\nXMax should be greater than XMin.");
+    for (double xmax : {1.0, std::nan(""), HUGE_VAL}) {
+        ResetParams();
+        Number("XMin (sec)", 1.0);
+        Number("XMax (sec)", xmax);
+        View({x});
+        EXPECT_EQ(Run(12), 0);
+        EXPECT_EQ(m_Doc->m_LastError, "Invalid XMin, XMax\nXMax should be greater than XMin.");
+    }
     ResetParams();
     Choice("Reference", -1);
     EXPECT_EQ(Run(12), 0);
@@ -414,7 +416,10 @@ TEST_F(CorrelogramFamilyTest, PsthVersusTimeRefusals)
         {"Duration (sec)", 3e6, "", "PSTH vs. Time: Invalid Duration:\nDuration in time ticks exceeds 32-bit integer limit."},
         {"Start (sec)", 50.0, "",
          "PSTH vs. Time: Invalid Start, Duration\n(Start+Duration) should be less than the session length (100.000 s)"},
+        {"Start (sec)", std::nan(""), "",
+         "PSTH vs. Time: Invalid Start, Duration\n(Start+Duration) should be less than the session length (100.000 s)"},
         {"Shift (sec)", 0.0, "", "PSTH vs. Time: Invalid Shift\nShift should be positive"},
+        {"Shift (sec)", std::nan(""), "", "PSTH vs. Time: Invalid Shift\nShift should be positive"},
         {"Sm. width", 2.0, "PSTH vs. Time: Invalid 'Smooth Width' value. The value should be within the range (3, 100000)",
          ""},
         {"BinPSTH (sec)", 0.0, "", "PSTH vs. Time: Invalid Bin\nBin should be >= 0.001000"},
