@@ -3,12 +3,18 @@
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
 #include "dialogs/FileTypeDlg.h"
+#include "dialogs/TextExpDlg.h"
+#include "io/export/StrangerWriter.h"
+#include "io/export/TextExport.h"
 #include "io/import/ImportFileType.h"
 #include "io/import/ImportReaders.h"
+#include "io/import/TextImport.h"
 #include "io/import/plexon/PlexonOptions.h"
+#include "io/merge/MergeFiles.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMenu>
 
 namespace {
@@ -28,6 +34,46 @@ std::string AskPath(CQelApp& app, const std::string& caption, const std::string&
     return {};
   app.m_Options.m_LastDataDir = QFileInfo(path).path().toStdString() + "/";
   return path.toStdString();
+}
+
+// The file an Export Data command writes; empty when the user cancels.
+std::string AskSavePath(CQelApp& app, const std::string& caption, const std::string& filter,
+                        const QString& suffix) {
+  if (PathAsker())
+    return PathAsker()(caption, filter);
+  QFileDialog dlg(app.MainFrame(), QString::fromStdString(caption), QString::fromStdString(app.m_Options.m_LastDataDir),
+                  QString::fromStdString(filter));
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setDefaultSuffix(suffix);
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+    return {};
+  return dlg.selectedFiles().front().toStdString();
+}
+
+// File > Import Data > Text File: which of the two layouts the file has,
+// remembered in "TextImport"/"DefType" (0 table, 1 pairs).
+int AskTextFileType(CQelApp& app) {
+  if (PathAsker())
+    return app.m_Options.m_TextImportDefType == 0 ? PENDING_TEXT_MATRIX : PENDING_TEXT_PAIRS;
+  const QStringList types = {QStringLiteral("Multicolumn Table of Timestamps"),
+                             QStringLiteral("Pairs <name> <timestamp>")};
+  bool ok = false;
+  const int current = app.m_Options.m_TextImportDefType == 0 ? 0 : 1;
+  const QString chosen = QInputDialog::getItem(app.MainFrame(), QStringLiteral("Text File Import"),
+                                               QStringLiteral("File type:"), types, current, false, &ok);
+  if (!ok)
+    return PENDING_NONE;
+  app.m_Options.m_TextImportDefType = types.indexOf(chosen) == 0 ? 0 : 1;
+  return app.m_Options.m_TextImportDefType == 0 ? PENDING_TEXT_MATRIX : PENDING_TEXT_PAIRS;
+}
+
+void AddImportAction(CQelApp& app, QMenu* menu, const char* text, const char* name, std::function<void()> run) {
+  QAction* a = menu->addAction(QString::fromLatin1(text));
+  a->setObjectName(QString::fromLatin1(name));
+  QObject::connect(a, &QAction::triggered, menu, [&app, run = std::move(run)] {
+    if (!app.IsBusy())
+      run();
+  });
 }
 
 } // namespace
@@ -54,6 +100,27 @@ void InstallDataFileOpening(CQelApp& app) {
     CQelApp* current = CQelApp::Get();
     return current ? current->m_Options.PlexonImportOptions() : CPlexonImportOptions();
   });
+  SetTextImportOptionsSource([] {
+    CQelApp* current = CQelApp::Get();
+    CTextImportOptions o;
+    if (current) {
+      o.m_DialogFrequency = current->m_Options.m_TSFrequencyFromTextFileImportDialog;
+      o.m_ContTextStart = current->m_Options.m_ContTextStart;
+      o.m_ContTextStep = current->m_Options.m_ContTextStep;
+      o.m_InTicks = current->m_Options.m_TextImportInTicks;
+    }
+    return o;
+  });
+  SetMergeOptionsSource([] {
+    CQelApp* current = CQelApp::Get();
+    CMergeOptions o;
+    if (current) {
+      o.m_Gap = current->m_Options.m_MergeGap;
+      o.m_NoShift = current->m_Options.m_MergeNoShift;
+      o.m_MapSameTime = current->m_Options.m_MapSameTime;
+    }
+    return o;
+  });
   SetFileTypeAsker([](const std::string& path) {
     CQelApp* current = CQelApp::Get();
     CFileTypeDlg dlg(path, current ? current->MainFrame() : nullptr);
@@ -71,6 +138,55 @@ void InstallDataFileOpening(CQelApp& app) {
     spk->setObjectName(QStringLiteral("ImportPlexonSpk"));
     QObject::connect(spk, &QAction::triggered, frame, [&app] {
       RunImportCommand(app, PENDING_PLEXON_SPK, "Import Plexon SPK File", "Plexon SPK Files (*.spk);;All Files (*)");
+    });
+    AddImportAction(app, import, "Stranger Data File...", "ImportStranger", [&app] {
+      RunImportCommand(app, PENDING_STRANGER, "Import Stranger Data File", "Stranger Files (*.str);;All Files (*)");
+    });
+    AddImportAction(app, import, "Text File...", "ImportTextFile", [&app] {
+      const int type = AskTextFileType(app);
+      if (type != PENDING_NONE)
+        RunImportCommand(app, type, "Text File Import", "Text Files (*.txt);;All Files (*)");
+    });
+    AddImportAction(app, import, "Text File with Continuous Variables...", "ImportTextColumns", [&app] {
+      RunImportCommand(app, PENDING_TEXT_COLUMNS, "Text Import of Continuous Data",
+                       "Text Files (*.txt);;All Files (*)");
+    });
+
+    QMenu* exportMenu = frame->ExportMenu();
+    QAction* asStranger = exportMenu->addAction(QStringLiteral("As a Stranger File..."));
+    asStranger->setObjectName(QStringLiteral("ExportStranger"));
+    QObject::connect(asStranger, &QAction::triggered, frame, [&app] {
+      CQelDoc* doc = app.GetActiveDoc();
+      if (!doc || app.IsBusy())
+        return;
+      const std::string path =
+          AskSavePath(app, "Export As a Stranger File", "Stranger Files (*.str);;All Files (*)", QStringLiteral("str"));
+      if (!path.empty())
+        ExportStrangerFile(*doc, path);
+    });
+    QAction* asText = exportMenu->addAction(QStringLiteral("As a Text File..."));
+    asText->setObjectName(QStringLiteral("ExportText"));
+    QObject::connect(asText, &QAction::triggered, frame, [&app] {
+      CQelDoc* doc = app.GetActiveDoc();
+      if (!doc || app.IsBusy())
+        return;
+      std::string path;
+      if (PathAsker()) {
+        path = PathAsker()("Export Data to a Text File", "Text Files (*.txt);;All Files (*)");
+      } else {
+        CTextExpDlg dlg(TextExportKinds(), app.MainFrame());
+        if (dlg.exec() != QDialog::Accepted)
+          return;
+        TextExportKinds() = dlg.Kinds();
+        path = dlg.FileName().toStdString();
+      }
+      if (!path.empty())
+        SaveAsTextFile(*doc, path);
+    });
+    QObject::connect(exportMenu, &QMenu::aboutToShow, exportMenu, [&app, asStranger, asText] {
+      const bool any = app.GetActiveDoc() != nullptr;
+      asStranger->setEnabled(any);
+      asText->setEnabled(any);
     });
   }
 }

@@ -278,6 +278,8 @@ void CMainFrame::CreateMenus() {
   file->addSeparator();
   m_ImportMenu = file->addMenu(QStringLiteral("Import Data"));
   m_ImportMenu->setObjectName(QStringLiteral("ImportData"));
+  m_ExportMenu = file->addMenu(QStringLiteral("Export Data"));
+  m_ExportMenu->setObjectName(QStringLiteral("ExportData"));
   file->addSeparator();
   file->addAction(m_Actions[ID_FILE_PRINT]);
   file->addSeparator();

@@ -90,6 +90,7 @@ public:
   QAction* Action(int id) const;
   // File > Import Data, filled by the readers' side of the application.
   QMenu* ImportMenu() const { return m_ImportMenu; }
+  QMenu* ExportMenu() const { return m_ExportMenu; }
   QStringList StatusPaneTexts() const;
 
   // Adds a child frame as a new tab and activates it.
@@ -155,6 +156,7 @@ private:
   CDirBar* m_FileInfoBar = nullptr;
   QMenu* m_RecentMenu = nullptr;
   QMenu* m_ImportMenu = nullptr;
+  QMenu* m_ExportMenu = nullptr;
   CStatusProgress* m_Progress = nullptr;
   std::vector<QLabel*> m_StatusPanes;
   std::map<int, QAction*> m_Actions;

@@ -256,6 +256,8 @@ public:
     double m_FileSizeMB = 0.0;
     // Points of a spike waveform before its threshold crossing (.plx files).
     int32_t m_PointsBeforeThreshold = 0;
+    // Set by the Alpha Omega .MAP reader: merges then keep the files' own times.
+    int32_t m_ReadFromMapFile = 0;
     IDocAutoObject* m_pDocAuto = nullptr;
     int32_t m_DefaultReferenceIndex = 0;
     int32_t m_DefaultTimestampIndex = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -146,6 +147,21 @@ int ParseDoubleStrict(const char* text, double& out)
         if (*r != ' ' && *r != '\t')
             return 0;
     return 1;
+}
+
+bool ParseDoubleWord(const char* begin, const char* end, double& out)
+{
+    const char* p = begin;
+    if (p < end && *p == '+') {
+        ++p;
+        if (p < end && *p == '-')
+            return false;
+    }
+    const char* first = p < end && *p == '-' ? p + 1 : p;
+    if (first >= end || !((*first >= '0' && *first <= '9') || *first == '.'))
+        return false;
+    const auto [last, error] = std::from_chars(p, end, out, std::chars_format::general);
+    return error == std::errc() && last == end;
 }
 
 int ParseIntStrict(const char* text, int& out)

@@ -21,6 +21,11 @@ void FormatNumberAuto(double x, std::string& out);
 // NaN (no number) or the value read (junk after it).
 int ParseDoubleStrict(const char* text, double& out);
 inline int ParseDoubleStrict(const std::string& text, double& out) { return ParseDoubleStrict(text.c_str(), out); }
+// The same rules for one word that holds no blanks, without copying it: true
+// when [begin, end) is one decimal number ("+", exponents, a leading "."
+// allowed; no "inf", "nan" or hexadecimal). A value beyond the double range
+// is refused.
+bool ParseDoubleWord(const char* begin, const char* end, double& out);
 // 1 when the text starts with an integer (or is empty), else 0.
 int ParseIntStrict(const char* text, int& out);
 inline int ParseIntStrict(const std::string& text, int& out) { return ParseIntStrict(text.c_str(), out); }

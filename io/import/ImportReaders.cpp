@@ -2,9 +2,12 @@
 
 #include "document/QelDoc.h"
 #include "io/import/ImportFileType.h"
+#include "io/import/StrangerReader.h"
+#include "io/import/TextImport.h"
 #include "io/import/plexon/DdtReader.h"
 #include "io/import/plexon/PlxReader.h"
 #include "io/import/plexon/SpkReader.h"
+#include "io/merge/MergeFiles.h"
 #include "platform/AppServices.h"
 
 namespace {
@@ -83,4 +86,9 @@ void RegisterImportReaders()
     RegisterDocReader(DocReader::Plx, static_cast<PathReader>(ImportPlx));
     RegisterDocReader(DocReader::PlexonDdt, static_cast<PathReader>(ImportPlexonDdt));
     RegisterDocReader(DocReader::PlexonSpk, static_cast<PathReader>(ImportPlexonSpk));
+    RegisterDocReader(DocReader::StrangerFile, static_cast<PathReader>(ReadStrangerFile));
+    RegisterDocReader(DocReader::TextColumns, static_cast<PathReader>(ImportTextColumns));
+    RegisterDocReader(DocReader::TimestampTextFile, static_cast<PathReader>(ImportTimestampTextFile));
+    RegisterDocReader(DocReader::TextPairs, static_cast<PathReader>(ImportTextPairs));
+    RegisterDocReader(DocReader::MergeFiles, [](CQelDoc& doc, const std::string&) { return MergeFiles(doc); });
 }

@@ -8,6 +8,7 @@
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
 #include "dialogs/FileTypeDlg.h"
+#include "dialogs/TextExpDlg.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "io/import/ImportReaders.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -27,6 +29,8 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -150,6 +154,70 @@ TEST_F(DataFileOpeningTest, ImportDataPlexonReadsPlxAndDdtFiles) {
   plx->trigger();
   EXPECT_EQ(m_App->MainFrame()->MdiArea()->subWindowList().size(), windows);
   EXPECT_EQ(m_App->GetPendingImportType(), 0);
+}
+
+// A text file of pairs imported, exported as Stranger and text files, and
+// the Stranger file imported again.
+TEST_F(DataFileOpeningTest, TextAndStrangerImportAndExport) {
+  Start();
+  QMenu* import = m_App->MainFrame()->ImportMenu();
+  QMenu* exportMenu = m_App->MainFrame()->ExportMenu();
+  ASSERT_TRUE(import && exportMenu);
+  QAction* text = import->findChild<QAction*>(QStringLiteral("ImportTextFile"));
+  QAction* stranger = import->findChild<QAction*>(QStringLiteral("ImportStranger"));
+  QAction* asStranger = exportMenu->findChild<QAction*>(QStringLiteral("ExportStranger"));
+  QAction* asText = exportMenu->findChild<QAction*>(QStringLiteral("ExportText"));
+  ASSERT_TRUE(text && stranger && asStranger && asText);
+  EXPECT_TRUE(import->findChild<QAction*>(QStringLiteral("ImportTextColumns")));
+
+  {
+    std::ofstream((m_Dir / "pairs.txt").string()) << "sig1 0.5\nsig2 0.25\nsig1 1.0\n";
+  }
+  std::string next = (m_Dir / "pairs.txt").string();
+  SetImportPathAsker([&](const std::string&, const std::string&) { return next; });
+  m_App->m_Options.m_TextImportDefType = 1;
+  text->trigger();
+  CQelDoc* doc = m_App->GetActiveDoc();
+  ASSERT_NE(doc, nullptr) << (m_Shown.empty() ? "" : m_Shown.back());
+  EXPECT_TRUE(ShownVariables().contains(QStringLiteral("sig1 [2]")));
+
+  next = (m_Dir / "out.str").string();
+  asStranger->trigger();
+  ASSERT_TRUE(fs::exists(next)) << (m_Shown.empty() ? "" : m_Shown.back());
+  next = (m_Dir / "out.txt").string();
+  asText->trigger();
+  std::ifstream in(next);
+  std::stringstream written;
+  written << in.rdbuf();
+  EXPECT_EQ(written.str().substr(0, 10), "sig1\tsig2\n");
+
+  next = (m_Dir / "out.str").string();
+  stranger->trigger();
+  ASSERT_NE(m_App->GetActiveDoc(), doc);
+  EXPECT_TRUE(ShownVariables().contains(QStringLiteral("sig2 [1]")));
+}
+
+TEST_F(DataFileOpeningTest, TextExportDialog) {
+  CTextExportKinds kinds;
+  kinds.m_Events = false;
+  kinds.m_Continuous = true;
+  CTextExpDlg dlg(kinds);
+  EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Export Data to a Text File"));
+  EXPECT_TRUE(dlg.KindBox(0)->isChecked());
+  EXPECT_FALSE(dlg.KindBox(1)->isChecked());
+  EXPECT_TRUE(dlg.KindBox(4)->isChecked());
+  EXPECT_FALSE(dlg.OkButton()->isEnabled()); // no file yet
+  QTest::keyClicks(dlg.FileField(), QStringLiteral("/tmp/x.txt"));
+  EXPECT_TRUE(dlg.OkButton()->isEnabled());
+  QTest::mouseClick(dlg.KindBox(2), Qt::LeftButton);
+  const CTextExportKinds chosen = dlg.Kinds();
+  EXPECT_TRUE(chosen.m_Intervals);
+  EXPECT_FALSE(chosen.m_Events);
+  EXPECT_EQ(dlg.FileName(), QStringLiteral("/tmp/x.txt"));
+  dlg.show();
+  const std::string dir = QEL_TEST_OUTPUT_DIR;
+  fs::create_directories(dir);
+  EXPECT_TRUE(dlg.grab().save(QString::fromStdString(dir + "/text_export_dialog.png")));
 }
 
 TEST_F(DataFileOpeningTest, TheTypeDialogAsksForAnUnknownFile) {

@@ -1,0 +1,115 @@
+// Any bytes given to the Stranger reader or to the three text readers
+// (chosen at build time by QEL_FUZZ_FORMAT): a refusal or a document, never
+// a crash. A Stranger file that reads must write and read back the same.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "document/DataFile.h"
+#include "document/Par.h"
+#include "document/QelDoc.h"
+#include "io/export/StrangerWriter.h"
+#include "io/import/ImportReaders.h"
+#include "io/import/StrangerReader.h"
+#include "io/import/TextImport.h"
+
+namespace {
+
+#define QEL_STRINGIFY2(x) #x
+#define QEL_STRINGIFY(x) QEL_STRINGIFY2(x)
+const std::string kFormat = QEL_STRINGIFY(QEL_FUZZ_FORMAT);
+
+// The ticks of every variable by kind, in name-independent order: names
+// are cut to 32 bytes in the file and may sort differently when read back.
+// "AllFile" is left out; the import makes it again from the end tick. So
+// are negative ticks: the import drops them, but a negative start tick in
+// the header reaches the "StartStop" event it adds afterwards.
+std::string Summary(const CQelDoc& doc)
+{
+    std::string s = std::to_string(doc.m_StartTick) + "|";
+    for (const ParList* list : {&doc.m_Neurons, &doc.m_Events, &doc.m_Intervals}) {
+        std::vector<std::string> vars;
+        for (const CPar* var : *list) {
+            if (list == &doc.m_Intervals && var->m_Name == "AllFile")
+                continue;
+            std::string v;
+            for (int32_t t : var->m_Timestamps)
+                if (t >= 0)
+                    v += std::to_string(t) + ",";
+            v += "/";
+            for (int32_t t : var->m_Ends)
+                v += std::to_string(t) + ",";
+            vars.push_back(v);
+        }
+        std::sort(vars.begin(), vars.end());
+        for (const std::string& v : vars)
+            s += v + ";";
+        s += "|";
+    }
+    return s;
+}
+
+void FuzzStranger(const uint8_t* data, size_t size)
+{
+    CQelMemorySource source(data, size);
+    CQelDoc doc;
+    if (!ReadStrangerFile(doc, source, "fuzz.str") || !(doc.m_TimestampFrequency <= 1000000.0))
+        return;
+    // A header with negative or reversed times gives a "StartStop" event the
+    // next import drops or moves: such files are read, not compared.
+    int32_t start = 0;
+    int32_t end = 0;
+    std::memcpy(&start, data + 136, sizeof start);
+    std::memcpy(&end, data + 140, sizeof end);
+    if (start < 0 || end <= start)
+        return;
+    CQelMemorySink written;
+    WriteStrangerFile(doc, written);
+    CQelMemorySource again(written.m_Bytes.data(), written.m_Bytes.size());
+    CQelDoc back;
+    if (!ReadStrangerFile(back, again, "fuzz.str") || Summary(back) != Summary(doc)) {
+        __builtin_trap();
+    }
+}
+
+void FuzzText(const uint8_t* data, size_t size)
+{
+    // The same bytes through each reader, numbers as seconds and as ticks.
+    for (int inTicks : {0, 1}) {
+        SetTextImportOptionsSource([inTicks] {
+            CTextImportOptions o;
+            o.m_InTicks = inTicks;
+            return o;
+        });
+        for (int reader = 0; reader < 3; ++reader) {
+            CQelMemorySource source(data, size);
+            CQelDoc doc;
+            if (reader == 0)
+                ImportTextColumns(doc, source, "fuzz.txt");
+            else if (reader == 1)
+                ImportTimestampTextFile(doc, source, "fuzz.txt");
+            else
+                ImportTextPairs(doc, source, "fuzz.txt");
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool registered = [] {
+        RegisterImportReaders();
+        return true;
+    }();
+    (void)registered;
+    if (kFormat == "str")
+        FuzzStranger(data, size);
+    else
+        FuzzText(data, size);
+    return 0;
+}

@@ -1,0 +1,272 @@
+// The text readers (columns of numbers, a timestamp table, name/timestamp
+// pairs) and the text export.
+#include "io/export/TextExport.h"
+#include "io/import/ImportFileType.h"
+#include "io/import/TextImport.h"
+#include "tests/io/ImportTestUtil.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class TextImportTest : public ImportTest {
+protected:
+    TextImportTest()
+    {
+        SetTextImportOptionsSource([this] { return m_Text; });
+        GetCoreOptions().m_DeafultTSFrequency = 1000.0;
+    }
+    ~TextImportTest() override
+    {
+        SetTextImportOptionsSource({});
+        SetTextImportFrequencyGiven(false);
+        SetTextColumnsFirstLineHoldsNames(false);
+    }
+    std::unique_ptr<CQelDoc> Import(const std::string& text, int pending)
+    {
+        return Open(Write("in.txt", text), pending);
+    }
+    std::string ReadBack(const std::string& path) const
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static std::vector<int16_t> Samples(const CPar* v) { return v ? v->m_Samples : std::vector<int16_t>{}; }
+
+    CTextImportOptions m_Text;
+};
+
+// ---- Columns of numbers ----
+
+TEST_F(TextImportTest, ColumnsSplitAtAnyMixOfSeparators)
+{
+    for (const char* text : {"1,2,3\n4,5,6\n", "1 2\t3\r\n4\t 5 ,6\r\n", "1,,2  3\n4 5,,6"}) {
+        m_App.m_Messages.clear();
+        auto doc = Import(text, PENDING_TEXT_COLUMNS);
+        ASSERT_TRUE(doc) << text << Messages();
+        ASSERT_EQ(doc->m_Continuous.size(), 3u) << text;
+        EXPECT_EQ(Samples(Find(doc->m_Continuous, "Cont_01")), (std::vector<int16_t>{1, 4}));
+        EXPECT_EQ(Samples(Find(doc->m_Continuous, "Cont_03")), (std::vector<int16_t>{3, 6}));
+        EXPECT_EQ(doc->m_Comment, "Data from text file " + PathOf("in.txt"));
+    }
+}
+
+TEST_F(TextImportTest, ColumnScaleKeepsWholeNumbersAndScalesTheRest)
+{
+    struct Case {
+        std::vector<double> values;
+        std::vector<int16_t> samples;
+        double factor;
+    };
+    const std::vector<Case> cases = {
+        {{3, -200, 32766}, {3, -200, 32766}, 1.0},                      // whole, modest range
+        {{0, 0}, {0, 0}, 1.0},                                          // zeros
+        {{1, -1, 0}, {32767, -32767, 0}, 1.0 / 32767.0},                 // |max| 1: scaled
+        {{2, 32767}, {2, 32767}, 1.0},                                   // 32767 itself: 32767/32767
+        {{0.5, -2}, {8191, -32767}, 2.0 / 32767.0},                      // a fraction
+        {{40000, 10}, {32767, 8}, 40000.0 / 32767.0},                    // beyond 16 bits
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        for (double v : c.values)
+            text += FormatString("%.17g\n", v);
+        auto doc = Import(text, PENDING_TEXT_COLUMNS);
+        ASSERT_TRUE(doc) << Messages();
+        const CPar* v = doc->m_Continuous.at(0);
+        EXPECT_EQ(v->m_Samples, c.samples) << text;
+        EXPECT_NEAR(v->m_ADFactor, c.factor, 1e-12) << text;
+    }
+}
+
+TEST_F(TextImportTest, ColumnsTimeBaseAndNames)
+{
+    m_Text.m_ContTextStart = 2.0;
+    m_Text.m_ContTextStep = 0.0001; // 10 kHz, above the default frequency
+    SetTextColumnsFirstLineHoldsNames(true);
+    auto doc = Import("left right\n1 2\n\n3 4\n", PENDING_TEXT_COLUMNS);
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_DOUBLE_EQ(doc->m_TimestampFrequency, 10000.0);
+    const CPar* left = Find(doc->m_Continuous, "left");
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->m_Timestamps, (std::vector<int32_t>{20000}));
+    EXPECT_EQ(left->m_Ends, (std::vector<int32_t>{0, 2}));
+    EXPECT_DOUBLE_EQ(left->m_Y, 10000.0);
+    // Four lines counted, blank one included: 2 + 5 x 0.0001 s, plus one
+    // tick, and one past the "AllFile" interval the import adds.
+    EXPECT_EQ(doc->m_EndTick, 20005 + 1 + 1);
+}
+
+TEST_F(TextImportTest, ColumnsErrorsAndTheCountQuestion)
+{
+    auto doc = Import("a b\n1 2\n", PENDING_TEXT_COLUMNS);
+    EXPECT_FALSE(doc);
+    EXPECT_EQ(LastMessage(), "Unable to convert string to number on line 1 (a)");
+
+    doc = Import("1 2\n3 x\n", PENDING_TEXT_COLUMNS);
+    EXPECT_FALSE(doc);
+    EXPECT_EQ(LastMessage(), "Unable to convert string to number on line 2 (x)");
+
+    m_App.m_Answer = kAnswerNo;
+    doc = Import("1 2\n3 4 5\n", PENDING_TEXT_COLUMNS);
+    EXPECT_FALSE(doc);
+    ASSERT_FALSE(m_App.m_Questions.empty());
+    EXPECT_EQ(m_App.m_Questions.back(), "Too few numbers on the line 2 (3 4 5).\nDo you want Velmora to ignore this error?");
+
+    m_App.m_Answer = kAnswerYes;
+    doc = Import("1 2\n3\n5 6 7\n", PENDING_TEXT_COLUMNS);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(Samples(Find(doc->m_Continuous, "Cont_01")), (std::vector<int16_t>{1, 3, 5}));
+    EXPECT_EQ(Samples(Find(doc->m_Continuous, "Cont_02")), (std::vector<int16_t>{2, 6}));
+
+    doc = Import(std::string(131072, '1') + "\n", PENDING_TEXT_COLUMNS);
+    EXPECT_FALSE(doc);
+    EXPECT_EQ(LastMessage(), "A line in file exceeds the line length limit (128,000 characters)");
+
+    std::string wide;
+    for (int i = 0; i < 1025; ++i)
+        wide += "1 ";
+    doc = Import(wide, PENDING_TEXT_COLUMNS);
+    EXPECT_FALSE(doc);
+    EXPECT_EQ(LastMessage(), "The number of columns in the file exceeds the limit (1024 columns)");
+
+    doc = Import("", PENDING_TEXT_COLUMNS);
+    EXPECT_FALSE(doc);
+    EXPECT_EQ(LastMessage(), "File " + PathOf("in.txt") + " has zero length");
+}
+
+// ---- Timestamp table ----
+
+TEST_F(TextImportTest, TableOfTimestamps)
+{
+    // Names row of three; a fourth field in a data row makes "nr_004".
+    auto doc = Import("a\tb\tc\n 0.5 \t\t1\t2\r\n0.25\t1.5\t\t3\n", PENDING_TEXT_MATRIX);
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_EQ(Find(doc->m_Neurons, "a")->m_Timestamps, (std::vector<int32_t>{250, 500}));
+    EXPECT_EQ(Find(doc->m_Neurons, "b")->m_Timestamps, (std::vector<int32_t>{1500}));
+    EXPECT_EQ(Find(doc->m_Neurons, "c")->m_Timestamps, (std::vector<int32_t>{1000}));
+    ASSERT_TRUE(Find(doc->m_Neurons, "nr_004"));
+    EXPECT_EQ(Find(doc->m_Neurons, "nr_004")->m_Timestamps, (std::vector<int32_t>{2000, 3000}));
+    EXPECT_EQ(doc->m_EndTick, 3001 + 1); // and one past "AllFile"
+
+    doc = Import("a\n12,5\n", PENDING_TEXT_MATRIX);
+    EXPECT_FALSE(doc);
+    EXPECT_EQ(LastMessage(), "Unable to convert 12,5 to number.\nRow 1, Column 0.");
+}
+
+TEST_F(TextImportTest, TableRowsAreReadWhole)
+{
+    // A row far longer than 8,190 characters stays one row.
+    std::string names;
+    std::string row;
+    for (int k = 0; k < 1000; ++k) {
+        names += FormatString("n%d\t", k);
+        row += "1.000000000\t";
+    }
+    auto doc = Import(names + "\n" + row + "\n2\n", PENDING_TEXT_MATRIX);
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_EQ(Find(doc->m_Neurons, "n999")->m_Timestamps, (std::vector<int32_t>{1000}));
+    EXPECT_EQ(Find(doc->m_Neurons, "n0")->m_Timestamps, (std::vector<int32_t>{1000, 2000}));
+
+    std::string tooMany;
+    for (int k = 0; k <= 1024; ++k)
+        tooMany += "x\t";
+    EXPECT_FALSE(Import(tooMany + "\n1\n", PENDING_TEXT_MATRIX));
+    EXPECT_EQ(LastMessage(), "The number of columns exceeds maximum of 1024 (row 0 of the file).");
+    std::string farField(1024, '\t');
+    EXPECT_FALSE(Import("a\n" + farField + "1\n", PENDING_TEXT_MATRIX));
+    EXPECT_EQ(LastMessage(), "The number of columns exceeds maximum of 1024 (row 1 of the file).");
+}
+
+// ---- Pairs ----
+
+TEST_F(TextImportTest, PairsWithTheDialogFrequency)
+{
+    GetCoreOptions().m_DeafultTSFrequency = 20000.0;
+    m_Text.m_DialogFrequency = 1000.0;
+    SetTextImportFrequencyGiven(true);
+    auto doc = Import("sig1 0.5\nsig2\t0.25\r\nsig1 1.0", PENDING_TEXT_PAIRS);
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_DOUBLE_EQ(doc->m_TimestampFrequency, 1000.0);
+    EXPECT_DOUBLE_EQ(GetCoreOptions().m_DeafultTSFrequency, 1000.0);
+    EXPECT_FALSE(TextImportFrequencyGiven());
+    EXPECT_EQ(Find(doc->m_Neurons, "sig1")->m_Timestamps, (std::vector<int32_t>{500, 1000}));
+    EXPECT_EQ(Find(doc->m_Neurons, "sig2")->m_Timestamps, (std::vector<int32_t>{250}));
+    EXPECT_EQ(doc->m_EndTick, 1001 + 1); // and one past "AllFile"
+
+    // An odd word count ends with a name: the variable still exists.
+    doc = Import("a 1 lonely", PENDING_TEXT_PAIRS);
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(Find(doc->m_Neurons, "lonely"));
+
+    doc = Import("a 1 b 2,5", PENDING_TEXT_PAIRS);
+    EXPECT_FALSE(doc);
+    EXPECT_EQ(LastMessage(), "Unable to convert string '2,5' to number.\nPair number 2.");
+}
+
+TEST_F(TextImportTest, NumbersInTicksAreTruncatedAndRangeChecked)
+{
+    m_Text.m_InTicks = 1;
+    auto doc = Import("a 12.9 a 30.2", PENDING_TEXT_PAIRS);
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_EQ(Find(doc->m_Neurons, "a")->m_Timestamps, (std::vector<int32_t>{12, 30}));
+    for (const char* big : {"a 3e9", "a -3e9", "a 1e400"}) {
+        EXPECT_FALSE(Import(big, PENDING_TEXT_PAIRS)) << big;
+        EXPECT_NE(LastMessage().find("Pair number 1."), std::string::npos) << LastMessage();
+    }
+    m_Text.m_InTicks = 0;
+    EXPECT_FALSE(Import("a\n5e6\n", PENDING_TEXT_MATRIX)); // 5e9 ticks at 1 kHz
+    EXPECT_EQ(LastMessage(), "Unable to convert 5e6 to a timestamp: the time is outside the range of 32-bit time "
+                             "ticks.\nRow 1, Column 0.");
+}
+
+// ---- Export ----
+
+TEST_F(TextImportTest, ExportLayout)
+{
+    auto doc = EmptyDoc(1000.0);
+    doc->m_Neurons = {Timestamps("n1", {1000, 2000, 3000}), Timestamps("n2", {1, 2, 3, 4, 5})};
+    doc->m_Intervals = {Intervals("Trials", {0, 500}, {250, 750})};
+    auto* cont = new CPar("lfp", PAR_CONTINUOUS);
+    cont->m_Value = 1000.0;
+    cont->m_Y = 100.0;
+    cont->m_ADFactor = 0.5;
+    cont->m_Timestamps = {0, 5000};
+    cont->m_Ends = {0, 2, 3};
+    cont->m_Samples = {2, 4, -6};
+    doc->m_Continuous = {cont};
+
+    const std::string path = PathOf("out.txt");
+    ASSERT_EQ(SaveAsTextFile(*doc, path, CTextExportKinds{true, false, false, false, false}), 1);
+    EXPECT_EQ(ReadBack(path), "n1\tn2\n"
+                              "1.000000\t0.001000\n2.000000\t0.002000\n3.000000\t0.003000\n"
+                              " \t0.004000\n \t0.005000");
+
+    ASSERT_EQ(SaveAsTextFile(*doc, path, CTextExportKinds{false, false, true, false, true}), 1);
+    EXPECT_EQ(ReadBack(path), "Trials_start\tTrials_end\tlfp_ts\tlfp_val\n"
+                              "0.000000\t0.250000\t0.000000\t1.00000\n"
+                              "0.500000\t0.750000\t0.010000\t2.00000\n"
+                              " \t \t5.000000\t-3.00000");
+
+    ASSERT_EQ(SaveAsTextFile(*doc, path, CTextExportKinds{false, true, false, false, false}), 1);
+    EXPECT_EQ(ReadBack(path), ""); // no events: an empty file
+
+    EXPECT_EQ(SaveAsTextFile(*doc, PathOf("missing/out.txt")), 0);
+    EXPECT_EQ(LastMessage(), "Unable to open file " + PathOf("missing/out.txt"));
+}
+
+TEST_F(TextImportTest, ExportedTableImportsBack)
+{
+    auto doc = EmptyDoc(1000.0);
+    doc->m_Neurons = {Timestamps("n1", {10, 20, 30}), Timestamps("n2", {5})};
+    const std::string path = PathOf("table.txt");
+    ASSERT_EQ(SaveAsTextFile(*doc, path), 1);
+    auto back = Open(path, PENDING_TEXT_MATRIX);
+    ASSERT_TRUE(back) << Messages();
+    EXPECT_EQ(Find(back->m_Neurons, "n1")->m_Timestamps, (std::vector<int32_t>{10, 20, 30}));
+    EXPECT_EQ(Find(back->m_Neurons, "n2")->m_Timestamps, (std::vector<int32_t>{5}));
+}
+
+} // namespace
