@@ -142,6 +142,10 @@ void InstallDataFileOpening(CQelApp& app) {
     AddImportAction(app, import, "Stranger Data File...", "ImportStranger", [&app] {
       RunImportCommand(app, PENDING_STRANGER, "Import Stranger Data File", "Stranger Files (*.str);;All Files (*)");
     });
+    AddImportAction(app, import, "Axon Instruments ABF File...", "ImportAbf", [&app] {
+      RunImportCommand(app, PENDING_ABF, "Import Axon Instruments ABF File",
+                       "Axon Instruments ABF Files (*.abf *.dat);;All Files (*)");
+    });
     AddImportAction(app, import, "Text File...", "ImportTextFile", [&app] {
       const int type = AskTextFileType(app);
       if (type != PENDING_NONE)

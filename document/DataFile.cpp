@@ -13,13 +13,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "document/Par.h"
 #include "platform/FolderListing.h"
 #include "platform/Format.h"
+#include "platform/MemoryStatus.h"
 #include "platform/TextCodec.h"
 
 static_assert(std::endian::native == std::endian::little, "the data file is little-endian");
@@ -135,19 +135,6 @@ int16_t FloatToSample(float value)
 
 CDataFileError Damaged(const std::string& text) { return CDataFileError(CDataFileError::Kind::Damaged, text); }
 
-// Big arrays are filled page by page; with huge pages the kernel takes one
-// fault per 2 MB instead of one per 4 KB, which is most of the cost of
-// reading a large file from the page cache.
-void AdviseHugePages(void* data, int64_t bytes)
-{
-    constexpr uintptr_t kHuge = uintptr_t(1) << 21;
-    if (bytes < int64_t(4) * static_cast<int64_t>(kHuge))
-        return;
-    uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-    uintptr_t end = (reinterpret_cast<uintptr_t>(data) + static_cast<uintptr_t>(bytes)) & ~(kHuge - 1);
-    if (end > begin)
-        (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
 
 // The one way in to the bytes of a file being read: every read is checked
 // against the file's size; small reads are buffered, arrays go straight

@@ -1,4 +1,4 @@
-// Any bytes given to the Stranger reader or to the three text readers
+// Any bytes given to the Stranger reader, the ABF reader or the three text readers
 // (chosen at build time by QEL_FUZZ_FORMAT): a refusal or a document, never
 // a crash. A Stranger file that reads must write and read back the same.
 
@@ -13,6 +13,7 @@
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "io/export/StrangerWriter.h"
+#include "io/import/AbfReader.h"
 #include "io/import/ImportReaders.h"
 #include "io/import/StrangerReader.h"
 #include "io/import/TextImport.h"
@@ -107,9 +108,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)registered;
-    if (kFormat == "str")
+    if (kFormat == "str") {
         FuzzStranger(data, size);
-    else
+    } else if (kFormat == "abf") {
+        CQelMemorySource source(data, size);
+        CAbfFileLibrary library;
+        library.UseSource(&source);
+        CQelDoc doc;
+        ImportAbf(doc, "fuzz.abf", library);
+    } else {
         FuzzText(data, size);
+    }
     return 0;
 }

@@ -58,6 +58,7 @@ public:
     uint16_t UInt16At(int64_t offset) const { return At<uint16_t>(offset); }
     int32_t Int32At(int64_t offset) const { return At<int32_t>(offset); }
     uint32_t UInt32At(int64_t offset) const { return At<uint32_t>(offset); }
+    float FloatAt(int64_t offset) const { return At<float>(offset); }
     double DoubleAt(int64_t offset) const { return At<double>(offset); }
     // The field's bytes up to the first zero.
     std::string TextAt(int64_t offset, int64_t width) const;

@@ -9,14 +9,22 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
 #include <memory>
 #include <vector>
 
+#include "platform/MemoryStatus.h"
+
 template <class T>
 class CGrowingArray {
+    static_assert(std::is_trivially_copyable_v<T>, "chunks hold raw memory");
+
 public:
-    // Chunks start small (most variables are) and grow to this many bytes.
-    static constexpr size_t kMaxChunkBytes = size_t(1) << 20;
+    // Chunks start small (most variables are) and grow to this many bytes;
+    // the big ones are filled on huge pages.
+    static constexpr size_t kMaxChunkBytes = size_t(4) << 20;
     static constexpr size_t kFirstChunkValues = 256;
 
     int64_t Size() const { return m_Size; }
@@ -65,6 +73,7 @@ public:
     {
         std::vector<T>().swap(target);
         target.reserve(static_cast<size_t>(m_Size));
+        AdviseHugePages(target.data(), m_Size * static_cast<int64_t>(sizeof(T)), int64_t{2} << 20);
         int64_t left = m_Size;
         for (Chunk& chunk : m_Chunks) {
             const size_t k = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(chunk.m_Count)));
@@ -84,8 +93,11 @@ public:
     }
 
 private:
+    struct FreeChunk {
+        void operator()(T* p) const { std::free(p); }
+    };
     struct Chunk {
-        std::unique_ptr<T[]> m_Values;
+        std::unique_ptr<T, FreeChunk> m_Values;
         size_t m_Count;
     };
 
@@ -94,7 +106,14 @@ private:
         size_t count = kFirstChunkValues;
         if (!m_Chunks.empty())
             count = std::min(m_Chunks.back().m_Count * 2, std::max<size_t>(kMaxChunkBytes / sizeof(T), 1));
-        m_Chunks.push_back({std::unique_ptr<T[]>(new T[count]), count});
+        // Full-size chunks start on a 2 MB boundary, so all of them can be
+        // huge pages.
+        const size_t bytes = count * sizeof(T);
+        void* memory = bytes >= kMaxChunkBytes ? std::aligned_alloc(size_t{2} << 20, bytes) : std::malloc(bytes);
+        if (!memory)
+            throw std::bad_alloc();
+        m_Chunks.push_back({std::unique_ptr<T, FreeChunk>(static_cast<T*>(memory)), count});
+        AdviseHugePages(memory, static_cast<int64_t>(bytes), kMaxChunkBytes);
         m_Next = m_Chunks.back().m_Values.get();
         m_Free = count;
     }

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -157,9 +158,36 @@ bool ParseDoubleWord(const char* begin, const char* end, double& out)
         if (p < end && *p == '-')
             return false;
     }
-    const char* first = p < end && *p == '-' ? p + 1 : p;
+    const bool negative = p < end && *p == '-';
+    const char* first = negative ? p + 1 : p;
     if (first >= end || !((*first >= '0' && *first <= '9') || *first == '.'))
         return false;
+    // Most numbers in data files have few digits and no exponent: their
+    // digits make an exact integer, 10^k is exact up to 10^22, and the one
+    // division is correctly rounded, the same double std::from_chars gives.
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* q = first;
+    uint64_t mantissa = 0;
+    int digits = 0;
+    int fraction = 0;
+    while (q < end && *q >= '0' && *q <= '9' && digits < 19) {
+        mantissa = mantissa * 10 + static_cast<uint64_t>(*q++ - '0');
+        ++digits;
+    }
+    if (q < end && *q == '.') {
+        ++q;
+        while (q < end && *q >= '0' && *q <= '9' && digits < 19) {
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*q++ - '0');
+            ++digits;
+            ++fraction;
+        }
+    }
+    if (q == end && digits > 0 && mantissa <= (uint64_t{1} << 53)) {
+        const double value = static_cast<double>(mantissa) / kPow10[fraction];
+        out = negative ? -value : value;
+        return true;
+    }
     const auto [last, error] = std::from_chars(p, end, out, std::chars_format::general);
     return error == std::errc() && last == end;
 }

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <string>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -41,3 +42,14 @@ MemoryStatus SystemMemoryStatus()
 MemoryStatus QueryMemoryStatus() { return Source() ? Source()() : SystemMemoryStatus(); }
 
 void SetMemoryStatusSource(std::function<MemoryStatus()> source) { Source() = std::move(source); }
+
+void AdviseHugePages(void* data, int64_t bytes, int64_t minBytes)
+{
+    constexpr uintptr_t kHuge = uintptr_t(1) << 21;
+    if (!data || bytes < minBytes)
+        return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + static_cast<uintptr_t>(bytes)) & ~(kHuge - 1);
+    if (end > begin)
+        (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}

@@ -1,6 +1,7 @@
 #include "io/import/ImportReaders.h"
 
 #include "document/QelDoc.h"
+#include "io/import/AbfReader.h"
 #include "io/import/ImportFileType.h"
 #include "io/import/StrangerReader.h"
 #include "io/import/TextImport.h"
@@ -86,6 +87,7 @@ void RegisterImportReaders()
     RegisterDocReader(DocReader::Plx, static_cast<PathReader>(ImportPlx));
     RegisterDocReader(DocReader::PlexonDdt, static_cast<PathReader>(ImportPlexonDdt));
     RegisterDocReader(DocReader::PlexonSpk, static_cast<PathReader>(ImportPlexonSpk));
+    RegisterDocReader(DocReader::Abf, static_cast<PathReader>(ImportAbf));
     RegisterDocReader(DocReader::StrangerFile, static_cast<PathReader>(ReadStrangerFile));
     RegisterDocReader(DocReader::TextColumns, static_cast<PathReader>(ImportTextColumns));
     RegisterDocReader(DocReader::TimestampTextFile, static_cast<PathReader>(ImportTimestampTextFile));

@@ -1,5 +1,7 @@
 #include "io/import/StrangerReader.h"
 
+#include <algorithm>
+#include <bit>
 #include <memory>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "io/StrangerLayout.h"
 #include "io/import/ImportHelpers.h"
 #include "platform/AppServices.h"
+#include "platform/MemoryStatus.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -20,6 +23,27 @@ struct StrangerVar {
     int64_t m_Count = 0;
     int64_t m_Offset = 0;
 };
+
+// count ticks from the offset into a fresh array, without filling it with
+// zeros first; a big one is filled on huge pages. Throws on a short read.
+void ReadTicks(IQelByteSource& file, int64_t offset, int64_t count, std::vector<int32_t>& out)
+{
+    out.clear();
+    out.reserve(static_cast<size_t>(count));
+    AdviseHugePages(out.data(), count * 4);
+    std::vector<int32_t> piece(static_cast<size_t>(std::min<int64_t>(count, 65536)));
+    for (int64_t done = 0; done < count;) {
+        const int64_t k = std::min<int64_t>(static_cast<int64_t>(piece.size()), count - done);
+        const int64_t at = offset + done * 4;
+        if (file.ReadAt(at, piece.data(), k * 4) != k * 4)
+            throw CBinaryReadError("The file could not be read to its end", at);
+        if constexpr (std::endian::native != std::endian::little)
+            for (int64_t i = 0; i < k; ++i)
+                piece[static_cast<size_t>(i)] = binary::FromLittleEndian(piece[static_cast<size_t>(i)]);
+        out.insert(out.end(), piece.begin(), piece.begin() + k);
+        done += k;
+    }
+}
 
 // Text up to the first zero byte within the field.
 std::string FieldText(const CBinaryRecord& r, int64_t offset, int64_t width)
@@ -94,10 +118,8 @@ int ReadStrangerFile(CQelDoc& doc, IQelByteSource& file, const std::string& path
             if (s.m_Kind == kInterval) {
                 s.m_Var = std::make_unique<CPar>(name.c_str(), PAR_INTERVALS);
                 s.m_Var->m_Value = frequency;
-                s.m_Var->m_Timestamps.resize(static_cast<size_t>(s.m_Count));
-                s.m_Var->m_Ends.resize(static_cast<size_t>(s.m_Count));
             } else {
-                s.m_Var = std::make_unique<CPar>(name.c_str(), frequency, static_cast<int>(s.m_Count));
+                s.m_Var = std::make_unique<CPar>(name.c_str(), frequency, 0);
             }
             vars.push_back(std::move(s));
         }
@@ -113,10 +135,9 @@ int ReadStrangerFile(CQelDoc& doc, IQelByteSource& file, const std::string& path
                 ++handled;
                 if (s.m_Count == 0)
                     continue;
-                reader.Seek(s.m_Offset);
-                reader.ReadInt32s(s.m_Var->m_Timestamps.data(), s.m_Count);
+                ReadTicks(file, s.m_Offset, s.m_Count, s.m_Var->m_Timestamps);
                 if (kind == kInterval)
-                    reader.ReadInt32s(s.m_Var->m_Ends.data(), s.m_Count);
+                    ReadTicks(file, s.m_Offset + 4 * s.m_Count, s.m_Count, s.m_Var->m_Ends);
             }
         }
         progress.End();

@@ -5,13 +5,13 @@
 #include <limits>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "document/DataFile.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "io/BinaryReader.h"
+#include "io/GrowingArray.h"
 #include "io/TextChunks.h"
 #include "io/import/ImportHelpers.h"
 #include "platform/AppServices.h"
@@ -31,11 +31,22 @@ bool g_FrequencyGiven = false;
 bool g_FirstLineHoldsNames = false;
 
 constexpr size_t kMaxNameChars = 63;
+// A pairs file naming more variables than this is no recording.
+constexpr size_t kMaxPairNames = 1000000;
 
 using VarPtr = std::unique_ptr<CPar>;
 
 bool IsColumnSeparator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+struct BlankTable {
+    bool m_Blank[256] = {};
+    constexpr BlankTable()
+    {
+        for (unsigned char c : {' ', '\t', '\r', '\n', '\v', '\f'})
+            m_Blank[c] = true;
+    }
+};
+constexpr BlankTable kBlanks;
+bool IsBlank(char c) { return kBlanks.m_Blank[static_cast<unsigned char>(c)]; }
 
 // Splits [b, e) into the words between separators.
 template <class IsSeparator>
@@ -109,10 +120,14 @@ bool NumberToTick(CQelDoc& doc, double value, bool inTicks, int32_t& tick)
         tick = static_cast<int32_t>(t);
         return true;
     }
+    // As the document's SecondsToTicks rounds, halves up, inline: a big file
+    // holds millions of numbers.
     const double x = value * doc.m_TimestampFrequency;
     if (!(x >= lo - 0.5 && x < hi + 0.5))
         return false;
-    tick = doc.SecondsToTicks(value);
+    const double f = std::floor(x);
+    const double r = x - f >= 0.5 ? f + 1.0 : f;
+    tick = static_cast<int32_t>(std::clamp(r, lo, hi));
     return true;
 }
 
@@ -409,57 +424,70 @@ int ImportTimestampTextFile(CQelDoc& doc, IQelByteSource& file, const std::strin
 
 namespace {
 
-// The variables of a pairs file by name: the last one asked for first, then a
-// short list, then a hash table once there are many names.
+// The variables of a pairs file by name, in an open-addressing hash table of
+// their positions; the last one asked for is tried first. Their timestamps
+// grow in chunks and move to the variables at the end.
 class PairNames {
 public:
-    CPar* Find(std::string_view name)
+    struct Entry {
+        std::string m_Name;
+        VarPtr m_Var;
+        CGrowingArray<int32_t> m_Ticks;
+    };
+
+    Entry* Find(std::string_view name)
     {
-        if (m_Last && m_LastName == name)
+        if (m_Last && m_Last->m_Name == name)
             return m_Last;
-        CPar* found = nullptr;
-        if (m_Index.empty()) {
-            for (size_t i = 0; i < m_Names.size(); ++i) {
-                if (m_Names[i] == name) {
-                    found = m_Vars[i].get();
-                    break;
-                }
-            }
-        } else {
-            const auto it = m_Index.find(std::string(name));
-            if (it != m_Index.end())
-                found = m_Vars[it->second].get();
+        for (size_t i = Hash(name) & m_Mask;; i = (i + 1) & m_Mask) {
+            const int32_t k = m_Slots[i];
+            if (k < 0)
+                return nullptr;
+            if (m_Entries[static_cast<size_t>(k)]->m_Name == name)
+                return m_Last = m_Entries[static_cast<size_t>(k)].get();
         }
-        if (found) {
-            m_Last = found;
-            m_LastName.assign(name);
-        }
-        return found;
     }
-    CPar* Add(std::string_view name, VarPtr var)
+    Entry* Add(std::string_view name, VarPtr var)
     {
-        m_Names.emplace_back(name);
-        m_Vars.push_back(std::move(var));
-        if (!m_Index.empty() || m_Names.size() > 16) {
-            if (m_Index.empty()) {
-                for (size_t i = 0; i < m_Names.size(); ++i)
-                    m_Index.emplace(m_Names[i], i);
-            } else {
-                m_Index.emplace(m_Names.back(), m_Names.size() - 1);
-            }
-        }
-        m_Last = m_Vars.back().get();
-        m_LastName.assign(name);
-        return m_Last;
+        auto entry = std::make_unique<Entry>();
+        entry->m_Name.assign(name);
+        entry->m_Var = std::move(var);
+        m_Entries.push_back(std::move(entry));
+        if (m_Entries.size() * 2 > m_Slots.size())
+            Rehash(m_Slots.size() * 2);
+        else
+            Place(m_Entries.size() - 1);
+        return m_Last = m_Entries.back().get();
     }
-    std::vector<VarPtr>& Vars() { return m_Vars; }
+    std::vector<std::unique_ptr<Entry>>& Entries() { return m_Entries; }
 
 private:
-    std::vector<std::string> m_Names;
-    std::vector<VarPtr> m_Vars;
-    std::unordered_map<std::string, size_t> m_Index;
-    CPar* m_Last = nullptr;
-    std::string m_LastName;
+    static size_t Hash(std::string_view s)
+    {
+        uint64_t h = 1469598103934665603ull;
+        for (unsigned char c : s)
+            h = (h ^ c) * 1099511628211ull;
+        return static_cast<size_t>(h ^ (h >> 29));
+    }
+    void Place(size_t k)
+    {
+        size_t i = Hash(m_Entries[k]->m_Name) & m_Mask;
+        while (m_Slots[i] >= 0)
+            i = (i + 1) & m_Mask;
+        m_Slots[i] = static_cast<int32_t>(k);
+    }
+    void Rehash(size_t slots)
+    {
+        m_Slots.assign(slots, -1);
+        m_Mask = slots - 1;
+        for (size_t k = 0; k < m_Entries.size(); ++k)
+            Place(k);
+    }
+
+    std::vector<std::unique_ptr<Entry>> m_Entries;
+    std::vector<int32_t> m_Slots = std::vector<int32_t>(64, -1);
+    size_t m_Mask = 63;
+    Entry* m_Last = nullptr;
 };
 
 } // namespace
@@ -481,7 +509,7 @@ int ImportTextPairs(CQelDoc& doc, IQelByteSource& file, const std::string& path)
         const char* b = nullptr;
         const char* e = nullptr;
         int64_t words = 0;
-        CPar* current = nullptr;
+        PairNames::Entry* current = nullptr;
         while (chunks.Next(b, e)) {
             while (b < e) {
                 while (b < e && IsBlank(*b))
@@ -495,6 +523,12 @@ int ImportTextPairs(CQelDoc& doc, IQelByteSource& file, const std::string& path)
                 if ((words & 1) == 0) {
                     current = names.Find(word);
                     if (!current) {
+                        if (names.Entries().size() >= kMaxPairNames) {
+                            app.ShowMessage("Unable to import data: the file names more than %d variables "
+                                            "(pair number %lld).",
+                                            static_cast<int>(kMaxPairNames), static_cast<long long>(words / 2 + 1));
+                            return 0;
+                        }
                         const std::string name = CutLongName(std::string(word));
                         current = names.Add(word, std::make_unique<CPar>(name.c_str(), frequency, 0));
                     }
@@ -512,7 +546,7 @@ int ImportTextPairs(CQelDoc& doc, IQelByteSource& file, const std::string& path)
                                         std::string(word).c_str(), static_cast<long long>(words / 2 + 1));
                         return 0;
                     }
-                    current->m_Timestamps.push_back(tick);
+                    current->m_Ticks.Append(tick);
                     lastTick = std::max<int64_t>(lastTick, tick);
                 }
                 ++words;
@@ -525,9 +559,9 @@ int ImportTextPairs(CQelDoc& doc, IQelByteSource& file, const std::string& path)
         return ReportImportException(ex, "Unable to load file", path);
     }
     doc.m_EndTick = lastTick < 0 ? 1 : EndTickAfter(lastTick);
-    for (VarPtr& v : names.Vars()) {
-        v->m_Timestamps.shrink_to_fit();
-        doc.m_Neurons.push_back(v.release());
+    for (auto& entry : names.Entries()) {
+        entry->m_Ticks.MoveTo(entry->m_Var->m_Timestamps);
+        doc.m_Neurons.push_back(entry->m_Var.release());
     }
     doc.FinishImport();
     return 1;
