@@ -4,15 +4,20 @@
 
 #include "analyses/AnalysisTypes.h"
 #include "analyses/Autocorrelogram.h"
+#include "analyses/Bursts.h"
+#include "analyses/CorrWithCont.h"
 #include "analyses/Crosscorrelogram.h"
 #include "analyses/EpochCounts.h"
 #include "analyses/IsiHistogram.h"
 #include "analyses/JointPsth.h"
 #include "analyses/PerieventHistogram.h"
+#include "analyses/PlaceCells.h"
+#include "analyses/PrincipalComponents.h"
 #include "analyses/PsthVsTime.h"
 #include "analyses/Rasters.h"
 #include "analyses/RateHistogram.h"
 #include "analyses/Regularity.h"
+#include "analyses/ReverseCorrelation.h"
 #include "analyses/SynchronyVsTime.h"
 #include "analyses/TimeCourse.h"
 #include "analyses/TrialBinCounts.h"
@@ -40,13 +45,13 @@ AnalysisCompute g_ComputeFunctions[kAnalysisTypeCount] = {
     CalcSynchronyVsTime, // 12 synchrony vs. time
     CalcTrialBinCounts, // 13 trial bin counts
     nullptr, // 14 power spectra
-    nullptr, // 15 burst analysis
-    nullptr, // 16 principal components
+    CalcBursts, // 15 burst analysis
+    CalcPCA, // 16 principal components
     CalcPSTHvsTime, // 17 perievent histograms vs. time
-    nullptr, // 18 correlations with continuous variables
+    CalcCorrWithCont, // 18 correlations with continuous variables
     CalcRegularity, // 19 regularity analysis
-    nullptr, // 20 place cells
-    nullptr, // 21 reverse correlation
+    CalcPlaceCell, // 20 place cells
+    CalcReverseCorrelation, // 21 reverse correlation
     CalcEpochCounts, // 22 epoch counts
     nullptr, // 23 coherence
     nullptr, // 24 spectrograms
