@@ -7,17 +7,24 @@
 #include "analyses/Bursts.h"
 #include "analyses/Coherence.h"
 #include "analyses/CorrWithCont.h"
+#include "analyses/Crosscorrelogram.h"
+#include "analyses/EpochCounts.h"
 #include "analyses/IsiHistogram.h"
+#include "analyses/JointPsth.h"
 #include "analyses/PeriSpectrogram.h"
 #include "analyses/PerieventHistogram.h"
 #include "analyses/PlaceCells.h"
 #include "analyses/PowerSpectra.h"
 #include "analyses/PrincipalComponents.h"
+#include "analyses/PsthVsTime.h"
 #include "analyses/Rasters.h"
 #include "analyses/RateHistogram.h"
+#include "analyses/Regularity.h"
 #include "analyses/ReverseCorrelation.h"
 #include "analyses/Spectrogram.h"
+#include "analyses/SynchronyVsTime.h"
 #include "analyses/TimeCourse.h"
+#include "analyses/TrialBinCounts.h"
 #include "platform/Format.h"
 
 // A computation joins by including its header above and putting its function
@@ -31,25 +38,25 @@ AnalysisCompute g_ComputeFunctions[kAnalysisTypeCount] = {
     CalcIsiHistograms, // 1 interspike interval histograms
     CalcAutocorrelograms, // 2 autocorrelograms
     CalcPerieventHistograms, // 3 perievent histograms
-    nullptr, // 4 crosscorrelograms
+    CalcCrosscorrelograms, // 4 crosscorrelograms
     CalcRasters, // 5 rasters
     CalcPerieventRasters, // 6 perievent rasters
-    nullptr, // 7 joint PSTH
+    CalcJointPSTH, // 7 joint PSTH
     CalcCumulativeActivity, // 8 cumulative activity
     CalcInstFrequency, // 9 instant frequency
     CalcISIvsTime, // 10 intervals vs. time
     CalcPoincareMaps, // 11 Poincare maps
-    nullptr, // 12 synchrony vs. time
-    nullptr, // 13 trial bin counts
+    CalcSynchronyVsTime, // 12 synchrony vs. time
+    CalcTrialBinCounts, // 13 trial bin counts
     CalcPowerSpectra, // 14 power spectra
     CalcBursts, // 15 burst analysis
     CalcPCA, // 16 principal components
-    nullptr, // 17 perievent histograms vs. time
+    CalcPSTHvsTime, // 17 perievent histograms vs. time
     CalcCorrWithCont, // 18 correlations with continuous variables
-    nullptr, // 19 regularity analysis
+    CalcRegularity, // 19 regularity analysis
     CalcPlaceCell, // 20 place cells
     CalcReverseCorrelation, // 21 reverse correlation
-    nullptr, // 22 epoch counts
+    CalcEpochCounts, // 22 epoch counts
     CalcCoherence, // 23 coherence
     CalcSpectrogramAnalysis, // 24 spectrograms
     CalcPeriSpectrogramAnalysis, // 25 perievent spectrograms

@@ -1,12 +1,13 @@
 // Perievent histogram of 10^6 spikes (100 Hz over 10^4 s) around 10^4
-// events, and the autocorrelogram of the same train, both from -0.2 to 0.2 s
+// events, the autocorrelogram of the same train and its crosscorrelogram
+// against a second, independent train of 10^6 spikes, all from -0.2 to 0.2 s
 // in 1 ms bins at 40 kHz, through the analyses' compute functions, beside
 // numpy: numpy.searchsorted for every window's ends, the neighbours' offsets
-// gathered with repeat and arange, then numpy.bincount (the autocorrelogram
-// in chunks of 65536 windows, and its lag-0 self counts taken off). Both sides
-// read the same ticks (written to a temporary file for python). Counters as
-// BenchReference.h describes, and "same_counts": 1 when both histograms hold
-// the same total.
+// gathered with repeat and arange, then numpy.bincount (the auto- and
+// crosscorrelograms in chunks of 65536 windows, the autocorrelogram's lag-0
+// self counts taken off). Both sides read the same ticks (written to a
+// temporary file for python). Counters as BenchReference.h describes, and
+// "same_counts": 1 when both histograms hold the same total.
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "analyses/Autocorrelogram.h"
+#include "analyses/Crosscorrelogram.h"
 #include "analyses/PerieventHistogram.h"
 #include "bench/BenchReference.h"
 #include "bench/BenchView.h"
@@ -36,14 +38,16 @@ constexpr int kEvents = 10000;
 struct NumpyResult {
     double pehSeconds = 0.0;
     double autoSeconds = 0.0;
+    double crossSeconds = 0.0;
     double pehTotal = -1.0;
     double autoTotal = -1.0;
+    double crossTotal = -1.0;
 };
 
 struct Data {
-    Data()
+    // A Poisson train of 100 Hz over the whole recording.
+    static std::vector<int32_t> Train(std::mt19937& rng)
     {
-        std::mt19937 rng(7);
         std::exponential_distribution<double> gap(100.0);
         std::vector<int32_t> ticks;
         double t = 0.0;
@@ -55,6 +59,13 @@ struct Data {
             if (ticks.empty() || tick > ticks.back())
                 ticks.push_back(tick);
         }
+        return ticks;
+    }
+
+    Data()
+    {
+        std::mt19937 rng(7);
+        std::vector<int32_t> ticks = Train(rng);
         std::uniform_int_distribution<int32_t> at(static_cast<int32_t>(kFrequency), (kSeconds - 1) * 40000);
         std::vector<int32_t> events(kEvents);
         for (int32_t& e : events)
@@ -64,15 +75,18 @@ struct Data {
 
         train = new CPar("Neuron", kFrequency, 0);
         train->m_Timestamps = std::move(ticks);
+        other = new CPar("Other", kFrequency, 0);
+        other->m_Timestamps = Train(rng);
         reference = new CPar("Event", kFrequency, 0);
         reference->m_Timestamps = std::move(events);
         doc.m_TimestampFrequency = kFrequency;
         doc.m_StartTick = 0;
         doc.m_EndTick = kSeconds * 40000;
         doc.m_Neurons.push_back(train);
+        doc.m_Neurons.push_back(other);
         doc.m_Events.push_back(reference);
-        doc.m_TimestampVars = {train, reference};
-        doc.m_ReferenceVars = {reference, train};
+        doc.m_TimestampVars = {train, other, reference};
+        doc.m_ReferenceVars = {reference, train, other};
         numpy = RunNumpy();
     }
 
@@ -84,6 +98,7 @@ struct Data {
             return r;
         const std::string trainPath = std::string(folder) + "/train.i32";
         const std::string eventPath = std::string(folder) + "/events.i32";
+        const std::string otherPath = std::string(folder) + "/other.i32";
         auto save = [](const std::string& path, const std::vector<int32_t>& v) {
             if (FILE* f = std::fopen(path.c_str(), "wb")) {
                 std::fwrite(v.data(), sizeof(int32_t), v.size(), f);
@@ -92,6 +107,7 @@ struct Data {
         };
         save(trainPath, train->m_Timestamps);
         save(eventPath, reference->m_Timestamps);
+        save(otherPath, other->m_Timestamps);
         // -0.2 s .. 0.2 s at 40 kHz in bins of 40 ticks.
         const std::string setup = "import numpy as np\n"
                                   "t = np.fromfile('" +
@@ -100,25 +116,32 @@ struct Data {
                                   "ev = np.fromfile('" +
                                   eventPath +
                                   "', dtype=np.int32)\n"
+                                  "u = np.fromfile('" +
+                                  otherPath +
+                                  "', dtype=np.int32)\n"
                                   "lo, up, bT, nB = -8000, 8000, 40, 400\n"
-                                  "def peh(ev):\n"
+                                  "def peh(ev, t=t):\n"
                                   "    a = np.searchsorted(t, ev + lo); b = np.searchsorted(t, ev + up)\n"
                                   "    cnt = b - a\n"
                                   "    idx = np.repeat(a - np.cumsum(cnt) + cnt, cnt) + np.arange(cnt.sum())\n"
                                   "    off = t[idx] - np.repeat(ev + lo, cnt)\n"
                                   "    return np.bincount(off // bT, minlength=nB)\n"
+                                  "def cross():\n"
+                                  "    return sum(peh(t[i:i + 65536], u) for i in range(0, len(t), 65536))\n"
                                   "def auto():\n"
                                   "    h = sum(peh(t[i:i + 65536]) for i in range(0, len(t), 65536))\n"
                                   "    h[-lo // bT] -= len(t)\n"
                                   "    return h\n"
-                                  "print(int(peh(ev).sum()), int(auto().sum()))\n";
+                                  "print(int(peh(ev).sum()), int(auto().sum()), int(cross().sum()))\n";
         std::string totals;
         r.pehSeconds = benchref::PythonBestSeconds(setup, "peh(ev)", 7, 2, &totals);
         r.autoSeconds = benchref::PythonBestSeconds(setup, "auto()", 7, 2);
-        if (std::sscanf(totals.c_str(), "%lf %lf", &r.pehTotal, &r.autoTotal) != 2)
+        r.crossSeconds = benchref::PythonBestSeconds(setup, "cross()", 7, 2);
+        if (std::sscanf(totals.c_str(), "%lf %lf %lf", &r.pehTotal, &r.autoTotal, &r.crossTotal) != 3)
             r = NumpyResult();
         std::remove(trainPath.c_str());
         std::remove(eventPath.c_str());
+        std::remove(otherPath.c_str());
         rmdir(folder);
         return r;
     }
@@ -126,6 +149,7 @@ struct Data {
     CQelDoc doc;
     CPar* train = nullptr; // owned by the document
     CPar* reference = nullptr;
+    CPar* other = nullptr;
     NumpyResult numpy;
 };
 
@@ -137,12 +161,16 @@ Data& SharedData()
 
 using Compute = int (*)(CQelDoc&, ParList&, ParList&, int*, IAnalysisView*);
 
-void Run(benchmark::State& state, Compute compute, double numpySeconds, double numpyTotal)
+// reference: the index among the reference candidates (0 the events, 1 the
+// first train), the variable is the train or, for the crosscorrelogram, the
+// second train.
+void Run(benchmark::State& state, Compute compute, double numpySeconds, double numpyTotal, int reference = 0,
+         bool second = false)
 {
     Data& data = SharedData();
-    BenchView view(data.train);
+    BenchView view(second ? data.other : data.train);
     ParList params = {new CPar("XMin (sec)", -0.2), new CPar("XMax (sec)", 0.2), new CPar("Bin (sec)", 0.001),
-                      new CPar("Reference", 0)};
+                      new CPar("Reference", reference)};
     benchref::CBestTime best;
     double counted = 0.0;
     for (auto _ : state) {
@@ -177,8 +205,16 @@ void BM_Autocorrelogram(benchmark::State& state)
     Run(state, CalcAutocorrelograms, numpy.autoSeconds, numpy.autoTotal);
 }
 
+// The goal: at least 5 times numpy's speed.
+void BM_Crosscorrelogram(benchmark::State& state)
+{
+    const NumpyResult& numpy = SharedData().numpy;
+    Run(state, CalcCrosscorrelograms, numpy.crossSeconds, numpy.crossTotal, 1, true);
+}
+
 } // namespace
 
 BENCHMARK(BM_PerieventHistogram)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Autocorrelogram)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Crosscorrelogram)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK_MAIN();

@@ -1,0 +1,195 @@
+#include "analyses/PsthVsTime.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "analyses/AnalysisView.h"
+#include "analyses/CorrelogramSteps.h"
+#include "analyses/ParameterGroups.h"
+#include "analyses/SpikeTrainSteps.h"
+#include "analyses/numeric/Smoothing.h"
+#include "document/Par.h"
+#include "document/QelDoc.h"
+#include "platform/AppServices.h"
+#include "platform/Format.h"
+#include "platform/Helpers.h"
+
+namespace {
+
+constexpr double kTickLimit = 1932735282.3;
+// Windows times bins held at once; beyond it the memory would decide.
+constexpr int64_t kMaxStackValues = 25000000;
+
+std::string WindowName(const std::string& var, double start, double end)
+{
+    std::string a = FormatString("%.6f", start);
+    std::string b = FormatString("%.6f", end);
+    TrimTrailingZeros(a);
+    TrimTrailingZeros(b);
+    return FormatString("%s\n(%s, %s)", var.c_str(), a.c_str(), b.c_str());
+}
+
+} // namespace
+
+int CalcPSTHvsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+{
+    if (!view)
+        return 0;
+    *firstGraph = 0;
+    const int refIndex = GetParameterInt(params, "Reference", 0);
+    const double xmin = GetParameterDouble(params, "XMinPSTH (sec)", -0.2);
+    const double xmax = GetParameterDouble(params, "XMaxPSTH (sec)", 0.2);
+    const double bin = GetParameterDouble(params, "BinPSTH (sec)", 0.01);
+    const double start = GetParameterDouble(params, "Start (sec)", 0.0);
+    const double duration = GetParameterDouble(params, "Duration (sec)", 100.0);
+    const double frequency = doc.GetTimestampFrequency();
+    // Written so that NaN is refused too.
+    if (!(duration > 0.0)) {
+        doc.m_LastError = "PSTH vs. Time: Invalid Duration:\nDuration should be positive.";
+        return 0;
+    }
+    if (!(duration * frequency <= kTickLimit)) {
+        doc.m_LastError = "PSTH vs. Time: Invalid Duration:\nDuration in time ticks exceeds 32-bit integer limit.";
+        return 0;
+    }
+    const double shift = GetParameterDouble(params, "Shift (sec)", 10.0);
+    const double shifts = GetParameterDouble(params, "Number of shifts", 1.0);
+    const int normalization = GetParameterInt(params, "Normalization", 0);
+    const bool noSelfCount = GetParameterInt(params, "No selfcount", 1) != 0;
+    const int smoothType = GetParameterInt(params, "Smooth", 2);
+    const double width = GetParameterDouble(params, "Sm. width", 3.0);
+    if (!(width >= 3.0 && width <= 100000.0)) {
+        ShowMessage("PSTH vs. Time: Invalid 'Smooth Width' value. The value should be within the range (3, 100000)");
+        return 0;
+    }
+
+    BinGrid grid;
+    const BinGridStatus status = MakeBinGrid(doc, xmin, xmax, bin, grid);
+    if (status != BinGridStatus::Ok) {
+        if (status == BinGridStatus::BadBin)
+            doc.m_LastError = FormatString("PSTH vs. Time: Invalid Bin\nBin should be >= %.6f", doc.TickDuration());
+        else
+            doc.m_LastError = BinGridErrorText(
+                doc, status, "PSTH vs. Time: Invalid XMin, XMax\nXMax should be greater than XMin + Bin",
+                "PSTH vs. Time: Invalid XMin, XMax:\n(XMax - XMin) in time ticks exceeds 32-bit integer limit.");
+        return 0;
+    }
+
+    // Window w covers [s0 + w k, s0 + w k + d), all in 64 bits.
+    const int64_t s0 = doc.SecondsToTicks(start);
+    const int64_t d = doc.SecondsToTicks(duration);
+    const int64_t k = doc.SecondsToTicks(shift);
+    if (!std::isfinite(start) || static_cast<int64_t>(doc.GetEndTick()) < s0 + d) {
+        doc.m_LastError = FormatString("PSTH vs. Time: Invalid Start, Duration\n(Start+Duration) should be less than "
+                                       "the session length (%.3f s)",
+                                       doc.GetEndTime());
+        return 0;
+    }
+    if (!(shift > 0.0) || k <= 0) {
+        doc.m_LastError = "PSTH vs. Time: Invalid Shift\nShift should be positive";
+        return 0;
+    }
+    const int windows = shifts >= 2.0 ? static_cast<int>(std::min(shifts, 2147483647.0)) : 1;
+    if (static_cast<int64_t>(windows) * grid.m_Count > kMaxStackValues) {
+        doc.m_LastError = FormatString("PSTH vs. Time: %d windows of %d bins make too large a result.\n"
+                                       "Use fewer shifts or a larger bin.",
+                                       windows, grid.m_Count);
+        return 0;
+    }
+
+    SmoothingKernel kernel;
+    kernel.m_Type = smoothType;
+    MakeSmoothingKernel(smoothType, width, kernel.m_Weights);
+    if (refIndex < 0 || refIndex >= doc.GetReferenceVarCount()) {
+        doc.m_LastError = "PSTH vs. Time: Invalid reference event";
+        return 0;
+    }
+    CPar* reference = doc.GetReferenceVar(refIndex);
+    const std::vector<int32_t>& refs = reference->m_Timestamps;
+    const LagCounter lags(grid);
+    const size_t n = static_cast<size_t>(grid.m_Count);
+    const int pumpEvery = std::max(2, windows / 10);
+    IAppServices& app = GetAppServices();
+    std::vector<double> sums(n);
+    std::vector<double> averages;
+    std::vector<int> valid;
+
+    for (int v = 0; v < view->GetVarCount(); ++v) {
+        CPar* x = view->GetVarAt(v);
+        if (!x)
+            continue;
+        app.PumpMessages();
+        doc.WaitIfOnline();
+        auto* stack = new CPar(x->m_Name.c_str(), PAR_LIST);
+        auto* group = new CPar(x->m_Name.c_str(), PAR_LIST);
+        group->m_pVar = x;
+        group->m_pRefVar = reference;
+        group->m_SubValues.push_back(stack);
+        double ylow = 0.0;
+        double yhigh = 1.0;
+        const bool continuous = x->m_Type == PAR_CONTINUOUS;
+        const std::vector<int32_t>& t = x->m_Timestamps;
+        for (int w = 0; w < windows; ++w) {
+            if (w % pumpEvery == 0)
+                app.PumpMessages();
+            const int64_t ws = s0 + w * k;
+            const int64_t we = ws + d;
+            auto* vector = new CPar(WindowName(x->m_Name, static_cast<double>(ws) / frequency,
+                                               static_cast<double>(we) / frequency)
+                                        .c_str(),
+                                    static_cast<int>(n), xmin, bin, 0);
+            stack->m_SubValues.push_back(vector);
+            if (t.empty() || refs.empty())
+                continue;
+            const auto first = std::lower_bound(refs.begin(), refs.end(), ws,
+                                                [](int32_t a, int64_t b) { return a < b; });
+            const auto last = std::lower_bound(first, refs.end(), we, [](int32_t a, int64_t b) { return a < b; });
+            const double events = static_cast<double>(last - first);
+            if (events == 0.0)
+                continue;
+            std::fill(sums.begin(), sums.end(), 0.0);
+            if (continuous) {
+                for (auto r = first; r != last; ++r) {
+                    EventBinAverages(x, grid, static_cast<int64_t>(*r) + grid.m_LoT, nullptr, averages, valid);
+                    for (size_t b = 0; b < n; ++b)
+                        sums[b] += averages[b];
+                }
+            } else {
+                WindowCursor cursor(t.data(), static_cast<int>(t.size()));
+                const bool skipSelf = noSelfCount && x == reference;
+                for (auto r = first; r != last; ++r)
+                    CountEventWindow(lags, grid, cursor, t.data(), *r, skipSelf, 1.0, sums);
+            }
+            double divisor = 1.0;
+            if (normalization == 1)
+                divisor = events;
+            else if (normalization == 2 && !continuous)
+                divisor = events * bin;
+            if (divisor == 0.0)
+                divisor = 1.0;
+            for (size_t b = 0; b < n; ++b)
+                vector->m_Values[b] = sums[b] / divisor;
+            ApplySmoothing(kernel, vector->m_Values);
+            const double lo = vector->GetVectorMin();
+            const double hi = vector->GetVectorMax();
+            ylow = w == 0 ? lo : std::min(ylow, lo);
+            yhigh = w == 0 ? hi : std::max(yhigh, hi);
+        }
+        group->m_Low = start;
+        group->m_High = start + windows * shift;
+        AddNumber(group, "XMin", xmin);
+        AddNumber(group, "XMax", xmax);
+        group->m_SubValues.push_back(new CPar("Reference", reference->m_Name.c_str()));
+        AddNumber(group, "YMin", ylow);
+        AddNumber(group, "YMax", yhigh);
+        AddNumber(group, "ColorScaleMin", ylow);
+        AddNumber(group, "ColorScaleMax", yhigh);
+        AddNumber(group, "Spikes", static_cast<double>(t.size()));
+        results.push_back(group);
+    }
+    SendResultsToMatlabIfAsked(params, results, 2, 0);
+    PostResultsToExcelIfAsked(params, results, doc.m_CurrentBlock);
+    return 1;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// Perievent histograms versus time (analysis type 17): a time window is
+// moved through the recording in steps, and for each position the
+// perievent histogram (or the perievent average of a continuous signal) of
+// the reference events inside it is made; the result of a variable is the
+// stack of these histograms with one value range.
+#include "analyses/ParameterList.h"
+
+class CQelDoc;
+class IAnalysisView;
+
+int CalcPSTHvsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view);

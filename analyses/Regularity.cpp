@@ -1,0 +1,181 @@
+#include "analyses/Regularity.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "analyses/AnalysisView.h"
+#include "analyses/BinColumns.h"
+#include "analyses/CorrelogramSteps.h"
+#include "analyses/DataSelection.h"
+#include "analyses/SpikeTrainSteps.h"
+#include "document/Par.h"
+#include "document/QelDoc.h"
+#include "platform/AppServices.h"
+#include "platform/Helpers.h"
+
+namespace {
+
+constexpr const char* kRegularityRangeError = "Invalid XMin, XMax\nXMax should be greater than XMin + Bin";
+
+// Marks of the selected positions of a variable's timestamps.
+std::vector<char> MarksOf(const SelectedTicks& selected)
+{
+    std::vector<char> marks(selected.m_Ticks.size(), 0);
+    for (const auto& [first, last] : selected.m_Runs)
+        std::fill(marks.begin() + first, marks.begin() + last, 1);
+    return marks;
+}
+
+} // namespace
+
+int CalcRegularity(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+{
+    if (!view)
+        return 0;
+    *firstGraph = 0;
+    const int refIndex = GetParameterInt(params, "Reference", doc.GetDefaultReferenceIndex());
+    double xmin = GetParameterDouble(params, "XMin (sec)", 0.0);
+    const double xmax = GetParameterDouble(params, "XMax (sec)", 0.05);
+    const double bin = GetParameterDouble(params, "Bin (sec)", std::max(0.0002, doc.TickDuration()));
+    const int cvGraph = GetParameterInt(params, "CV Graph", 0);
+    const int sdGraph = GetParameterInt(params, "SD Graph", 0);
+    const int isiGraph = GetParameterInt(params, "ISI Graph", 0);
+    int32_t from = 0;
+    int32_t to = 0;
+    if (!ReadDataSelection(doc, params, from, to))
+        return 0;
+    to = std::min(to, doc.GetEndTick());
+    if (from >= to) {
+        ShowMessage("Invalid 'Select Data' interval");
+        return 0;
+    }
+    const int filter = GetParameterInt(params, "Interval filter", 0);
+    // Written so that NaN counts as 0 too.
+    if (!(xmin > 0.0))
+        xmin = 0.0;
+    BinGrid grid;
+    const BinGridStatus status = MakeBinGrid(doc, xmin, xmax, bin, grid);
+    if (status != BinGridStatus::Ok) {
+        doc.m_LastError = BinGridErrorText(doc, status, kRegularityRangeError);
+        return 0;
+    }
+    if (refIndex < 0 || refIndex >= doc.GetReferenceVarCount()) {
+        doc.m_LastError = "Invalid ref. event";
+        return 0;
+    }
+    CPar* reference = doc.GetReferenceVar(refIndex);
+    AddBinColumns(params, results, firstGraph, xmin, bin, grid.m_Count);
+
+    const CPar* filterVar = FilterVariableOf(doc, filter);
+    const SelectedTicks events(reference, filterVar, from, to);
+    const double nRef = static_cast<double>(events.m_Count);
+    const double length = doc.FilterTimeInRange(filter, doc.GetStartTick(), doc.GetEndTick(), from, to);
+    const LagCounter lags(grid);
+    const size_t n = static_cast<size_t>(grid.m_Count);
+    const double frequency = doc.GetTimestampFrequency();
+    std::vector<double> c(n);
+    std::vector<double> s(n);
+    std::vector<double> q(n);
+    IAppServices& app = GetAppServices();
+
+    for (int v = 0; v < view->GetVarCount(); ++v) {
+        CPar* x = view->GetVarAt(v);
+        if (!x)
+            continue;
+        std::fill(c.begin(), c.end(), 0.0);
+        std::fill(s.begin(), s.end(), 0.0);
+        std::fill(q.begin(), q.end(), 0.0);
+        double spikes = 0.0;
+        const bool timestamps = x->IsEventOrInterval();
+        if (timestamps && !x->m_Timestamps.empty() && !reference->m_Timestamps.empty()) {
+            const SelectedTicks selected(x, filterVar, from, to);
+            spikes = static_cast<double>(selected.m_Count);
+            const std::vector<char> marked = MarksOf(selected);
+            const std::vector<int32_t>& t = x->m_Timestamps;
+            WindowCursor cursor(t.data(), static_cast<int>(t.size()));
+            const int count = static_cast<int>(t.size());
+            bool done = false;
+            events.ForEach([&](int j, int32_t r) {
+                if (done)
+                    return;
+                if (j % 1000 == 0)
+                    app.PumpMessages();
+                const int64_t lo = static_cast<int64_t>(r) + grid.m_LoT;
+                const int64_t hi = static_cast<int64_t>(r) + grid.m_UpT;
+                int k = cursor.First(lo);
+                if (k == count) {
+                    done = true;
+                    return;
+                }
+                // An interval must start and end inside the window.
+                for (; k + 1 < count; ++k) {
+                    const int64_t a = t[static_cast<size_t>(k)];
+                    const int64_t b = t[static_cast<size_t>(k) + 1];
+                    if (a >= hi)
+                        break;
+                    if (a < from)
+                        continue;
+                    if (a > to || b >= hi)
+                        break;
+                    if (!marked[static_cast<size_t>(k)] || !marked[static_cast<size_t>(k) + 1])
+                        continue;
+                    const double ms = static_cast<double>(b - a) / frequency * 1000.0;
+                    const size_t i = static_cast<size_t>(lags.BinOf(a - lo));
+                    c[i] += 1.0;
+                    s[i] += ms;
+                    q[i] += ms * ms;
+                }
+            });
+        }
+
+        std::vector<double> mean(n, 0.0);
+        std::vector<double> sd(n, 0.0);
+        std::vector<double> cv(n, 0.0);
+        for (size_t i = 0; i < n; ++i) {
+            if (c[i] >= 3.0) {
+                mean[i] = s[i] / c[i];
+                sd[i] = std::sqrt(std::max(0.0, (q[i] - s[i] * s[i] / c[i]) / (c[i] - 1.0)));
+            }
+            cv[i] = mean[i] > 0.0 ? sd[i] / mean[i] : 0.0;
+        }
+        double ylow = std::min(*std::min_element(mean.begin(), mean.end()), *std::min_element(sd.begin(), sd.end()));
+        double yhigh = std::max(*std::max_element(mean.begin(), mean.end()), *std::max_element(sd.begin(), sd.end()));
+        if (cvGraph > 0 && isiGraph == 0 && sdGraph == 0) {
+            ylow = 0.0;
+            yhigh = GetParameterDouble(params, "CV Graph Max", 1.0);
+        }
+        auto* vector = new CPar(x->m_Name.c_str(), 0, xmin, bin, 0);
+        vector->m_Values = std::move(mean);
+        vector->m_Samples.assign(n, 0);
+        auto* group = new CPar(x->m_Name.c_str(), PAR_LIST);
+        group->m_pVar = x;
+        group->m_Low = ylow;
+        group->m_High = yhigh;
+        group->m_SubValues.push_back(vector);
+        AddNumber(group, "XMin", xmin);
+        AddNumber(group, "XMax", xmin + grid.m_Count * bin);
+        AddNumber(group, "NumRefEvents", nRef);
+        AddNumber(group, "YMin", ylow);
+        AddNumber(group, "YMax", yhigh);
+        AddNumber(group, "Spikes", spikes);
+        AddNumber(group, "Filter Length", length);
+        AddNumber(group, "Mean Freq.", timestamps && length > 0.0 ? spikes / length : 0.0);
+        AddNumber(group, "Mean Hist.", vector->GetVectorMean());
+        AddNumber(group, "St. Dev. Hist.", vector->GetVectorStdDev());
+        auto meanOf = [](const std::vector<double>& values) {
+            double sum = 0.0;
+            for (double value : values)
+                sum += value;
+            return values.empty() ? 0.0 : sum / static_cast<double>(values.size());
+        };
+        const double sdMean = meanOf(sd);
+        group->m_SubValues.push_back(MakeVectorEntry("Stdev ISI", sdMean, std::move(sd), xmin, bin));
+        if (cvGraph > 0) {
+            const double cvMean = meanOf(cv);
+            group->m_SubValues.push_back(MakeVectorEntry("CV", cvMean, std::move(cv), xmin, bin));
+        }
+        results.push_back(group);
+    }
+    return 1;
+}

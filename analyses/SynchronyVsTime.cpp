@@ -1,0 +1,106 @@
+#include "analyses/SynchronyVsTime.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "analyses/AnalysisView.h"
+#include "analyses/SpikeTrainSteps.h"
+#include "document/Par.h"
+#include "document/QelDoc.h"
+#include "platform/Helpers.h"
+#include "platform/RandomAndSearch.h"
+
+int CalcSynchronyVsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+{
+    if (!view)
+        return 0;
+    const double xmin = GetParameterDouble(params, "XMin (sec)", 0.0);
+    const double xmax = GetParameterDouble(params, "XMax (sec)", 100.0);
+    const int refIndex = GetParameterInt(params, "Reference", doc.GetDefaultReferenceIndex());
+    const bool inverted = GetParameterInt(params, "Distance", 0) != 0;
+    *firstGraph = 0;
+    // Written so that NaN is refused too.
+    if (!(xmax > xmin) || !std::isfinite(xmin) || !std::isfinite(xmax)) {
+        doc.m_LastError = "Invalid XMin, XMax\nXMax should be greater than XMin.";
+        return 0;
+    }
+    const int64_t lo = doc.SecondsToTicks(xmin);
+    const int64_t hi = doc.SecondsToTicks(xmax);
+    if (refIndex < 0 || refIndex >= doc.GetReferenceVarCount()) {
+        ShowMessage("Invalid Reference Event.");
+        return 0;
+    }
+    const CPar* ref = doc.GetReferenceVar(refIndex);
+    if (!ref || !ref->IsEventOrInterval()) {
+        doc.m_LastError = "Invalid Reference Event.";
+        return 0;
+    }
+    const double frequency = doc.GetTimestampFrequency();
+    const double halfTick = doc.TickDuration() / 2.0;
+    const std::vector<int32_t>& r = ref->m_Timestamps;
+
+    for (int v = 0; v < view->GetVarCount(); ++v) {
+        CPar* x = view->GetVarAt(v);
+        if (!x)
+            continue;
+        auto* values = new CPar(x->m_Name.c_str(), static_cast<void*>(x));
+        auto* group = new CPar(x->m_Name.c_str(), PAR_LIST);
+        group->m_pVar = x;
+        group->m_SubValues.push_back(values);
+        double mean = 0.0;
+        double top = 0.0;
+        double count = 0.0;
+        if (x->IsEventOrInterval() && !r.empty()) {
+            const std::vector<int32_t>& t = x->m_Timestamps;
+            const size_t n = t.size();
+            count = static_cast<double>(n);
+            if (n == 0) {
+                mean = 1.0;
+                top = 1.0;
+            } else {
+                values->m_Values.assign(n, 0.0);
+                double sum = 0.0;
+                for (size_t j = 0; j < n; ++j) {
+                    int64_t gap = 0;
+                    bool alone = false;
+                    if (x == ref) {
+                        // The shorter of the two intervals; a lone timestamp has none.
+                        const int64_t before = j > 0 ? static_cast<int64_t>(t[j]) - t[j - 1] : INT64_MAX;
+                        const int64_t after = j + 1 < n ? static_cast<int64_t>(t[j + 1]) - t[j] : INT64_MAX;
+                        gap = std::min(before, after);
+                        alone = gap == INT64_MAX;
+                        if (alone)
+                            gap = 0;
+                    } else {
+                        const int k = FindNearestTimestamp(r.data(), static_cast<int>(r.size()), t[j]);
+                        gap = std::llabs(static_cast<int64_t>(r[static_cast<size_t>(k)]) - t[j]);
+                    }
+                    double d = static_cast<double>(gap) / frequency;
+                    if (inverted && !alone) {
+                        if (d == 0.0)
+                            d = halfTick;
+                        d = (1.0 / d) * 0.001;
+                    }
+                    values->m_Values[j] = d;
+                    if (t[j] >= lo && t[j] < hi) {
+                        top = std::max(top, d);
+                        sum += d;
+                    }
+                }
+                mean = sum / count;
+            }
+        }
+        group->m_Low = 0.0;
+        group->m_High = top;
+        group->m_Extra1 = mean;
+        AddNumber(group, "XMin", xmin);
+        AddNumber(group, "XMax", xmax);
+        AddNumber(group, "YMin", 0.0);
+        AddNumber(group, "YMax", top);
+        AddNumber(group, "Spikes", count);
+        AddNumber(group, "Mean Freq.", count / (xmax - xmin));
+        results.push_back(group);
+    }
+    return 1;
+}

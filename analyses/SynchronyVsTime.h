@@ -1,0 +1,11 @@
+#pragma once
+// Synchrony versus time (analysis type 12): for every timestamp of each
+// window variable, the distance to the nearest timestamp of a reference (or
+// its inverse); a variable against itself takes its shorter neighbouring
+// interval.
+#include "analyses/ParameterList.h"
+
+class CQelDoc;
+class IAnalysisView;
+
+int CalcSynchronyVsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view);
