@@ -124,6 +124,7 @@ void CXlsxWorkbook::CreateNew() {
     m_Entries.clear();
     m_Sheets.clear();
     m_Documents.clear();
+    m_ChangedParts.clear();
     m_Cells.clear();
     m_SharedStrings.clear();
     m_SharedStringsLoaded = true;
@@ -295,6 +296,7 @@ int CXlsxWorkbook::AddSheet(const std::string& name, std::string& error) {
         if (const std::string* id = sheet->Attribute("sheetId"))
             sheetId = std::max(sheetId, std::strtol(id->c_str(), nullptr, 10));
 
+    m_ChangedParts.insert({"[Content_Types].xml", m_WorkbookPart, m_WorkbookRelsPart});
     COfficeXmlNode& typeNode = types->AddChild(Prefix(types->m_Name) + "Override");
     typeNode.SetAttribute("PartName", "/" + part);
     typeNode.SetAttribute("ContentType", kWorksheetType);
@@ -527,6 +529,7 @@ bool CXlsxWorkbook::WriteArray(int sheet, int row, int column, const std::vector
         }
     }
     cells->m_Changed = true;
+    m_ChangedParts.insert(m_Sheets[std::size_t(sheet)].m_Part);
     return true;
 }
 
@@ -567,7 +570,7 @@ bool CXlsxWorkbook::SaveToBytes(std::string& bytes, std::string& error) {
     std::vector<ZipEntry> entries = m_Entries;
     for (ZipEntry& entry : entries) {
         auto parsed = m_Documents.find(entry.m_Name);
-        if (parsed != m_Documents.end())
+        if (parsed != m_Documents.end() && m_ChangedParts.count(entry.m_Name))
             entry.m_Data = WriteOfficeXml(*parsed->second);
     }
     bytes = WriteZip(entries);

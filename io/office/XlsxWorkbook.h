@@ -8,6 +8,7 @@
 #include "io/office/ZipArchive.h"
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,7 +72,8 @@ private:
     std::vector<CSheet> m_Sheets;
     std::string m_WorkbookPart;
     std::string m_WorkbookRelsPart;
-    std::map<std::string, std::unique_ptr<COfficeXmlNode>> m_Documents; // parsed, written back on save
+    std::map<std::string, std::unique_ptr<COfficeXmlNode>> m_Documents; // parsed parts
+    std::set<std::string> m_ChangedParts; // written anew on save; the others go out as they came
     std::map<int, std::unique_ptr<CSheetCells>> m_Cells;
     std::vector<std::string> m_SharedStrings;
     bool m_SharedStringsLoaded = false;

@@ -224,3 +224,37 @@ TEST_F(WorkbookTest, LibreOfficeReadsTheWorkbook) {
 }
 
 } // namespace
+
+namespace {
+
+// A workbook as a spreadsheet program saves it: deflated, shared strings,
+// styles (made by make_deflated_workbook.py).
+const std::filesystem::path kSavedWorkbook = std::filesystem::path(__FILE__).parent_path() / "deflated_workbook.xlsx";
+
+TEST_F(WorkbookTest, WorkbookSavedElsewhereKeepsWhatItHeld) {
+    std::filesystem::copy_file(kSavedWorkbook, m_Dir / "saved.xlsx");
+    EXPECT_EQ(Cell("saved.xlsx", "Saved", 1, 1), "Typed by hand");
+    EXPECT_EQ(Cell("saved.xlsx", "Saved", 3, 1), "rich text");
+    ASSERT_EQ(ExportArrayToWorkbook(Path("saved.xlsx"), "", "Saved", 1, "", {{"new", "2.5"}}), 1);
+    ASSERT_EQ(ExportArrayToWorkbook(Path("saved.xlsx"), "", "Saved", 0, "B1", {{"43"}}), 1);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(Cell("saved.xlsx", "Saved", 2, 1), "new");
+    EXPECT_EQ(Cell("saved.xlsx", "Saved", 2, 2), "2.5");
+    EXPECT_EQ(Cell("saved.xlsx", "Saved", 1, 1), "Typed by hand");
+    EXPECT_EQ(Cell("saved.xlsx", "Saved", 3, 1), "rich text");
+    EXPECT_EQ(Cell("saved.xlsx", "Saved", 1, 2), "43");
+    std::vector<ZipEntry> before, after;
+    std::string error;
+    ASSERT_TRUE(ReadZip(ReadFile(kSavedWorkbook), before, error)) << error;
+    ASSERT_TRUE(ReadZip(ReadFile(m_Dir / "saved.xlsx"), after, error)) << error;
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (before[i].m_Name != "xl/worksheets/sheet1.xml") { // every other part copied through
+            EXPECT_EQ(after[i].m_Data, before[i].m_Data) << before[i].m_Name;
+        }
+    }
+    // The style of an overwritten cell stays.
+    EXPECT_NE(after[6].m_Data.find("<c r=\"B1\" s=\"1\"><v>43</v></c>"), std::string::npos) << after[6].m_Data;
+}
+
+} // namespace
