@@ -71,6 +71,19 @@ std::string RelsOf(const std::string& part) {
     return FolderOf(part) + "_rels/" + name + ".rels";
 }
 
+// A shared or inline string: plain text or rich-text runs; phonetic hints
+// are not part of the text.
+std::string StringItemText(const COfficeXmlNode& item) {
+    std::string text;
+    if (COfficeXmlNode* t = FindLocal(item, "t"))
+        text = t->InnerText();
+    for (const auto& run : item.m_Children)
+        if (LocalName(run->m_Name) == "r")
+            if (COfficeXmlNode* t = FindLocal(*run, "t"))
+                text += t->InnerText();
+    return text;
+}
+
 } // namespace
 
 std::string XlsxColumnName(int column) {
@@ -398,15 +411,7 @@ bool CXlsxWorkbook::LoadSharedStrings(std::string& error) {
         for (const auto& item : sst->m_Children) {
             if (LocalName(item->m_Name) != "si")
                 continue;
-            // Plain text or rich-text runs; phonetic hints are not part of the text.
-            std::string text;
-            if (COfficeXmlNode* t = FindLocal(*item, "t"))
-                text = t->InnerText();
-            for (const auto& run : item->m_Children)
-                if (LocalName(run->m_Name) == "r")
-                    if (COfficeXmlNode* t = FindLocal(*run, "t"))
-                        text += t->InnerText();
-            m_SharedStrings.push_back(std::move(text));
+            m_SharedStrings.push_back(StringItemText(*item));
         }
     }
     m_SharedStringsLoaded = true;
@@ -427,14 +432,8 @@ bool CXlsxWorkbook::CellText(int sheet, int row, int column, std::string& text, 
     const COfficeXmlNode& cell = *foundCell->second;
     const std::string* type = cell.Attribute("t");
     if (type && *type == "inlineStr") {
-        if (COfficeXmlNode* is = FindLocal(cell, "is")) {
-            if (COfficeXmlNode* t = FindLocal(*is, "t"))
-                text = t->InnerText();
-            for (const auto& run : is->m_Children)
-                if (LocalName(run->m_Name) == "r")
-                    if (COfficeXmlNode* t = FindLocal(*run, "t"))
-                        text += t->InnerText();
-        }
+        if (COfficeXmlNode* is = FindLocal(cell, "is"))
+            text = StringItemText(*is);
         return true;
     }
     COfficeXmlNode* v = FindLocal(cell, "v");
