@@ -523,6 +523,11 @@ int CQelApp::DisplayMessage(int icon, const std::string& text) {
   return QelMessageBox(owner, icon, text);
 }
 
+void CQelApp::SendScriptOutput(const std::string& text) {
+  if (m_SendToEditor)
+    m_SendToEditor(kSrpOutput, text);
+}
+
 int CQelApp::AskYesNo(const std::string& text) {
   if (m_AutomationCallActive || m_EditorScriptRunning)
     return kAnswerNo;

@@ -204,6 +204,11 @@ public:
   std::function<void(const std::string& defaultDir)> m_PrepareDefaultTemplates;
   std::function<bool(int code, const std::string& text)> m_SendToEditor;
 
+  // Trace, Help and printf of a running script go to the editor's output
+  // pane; nowhere while no editor is known.
+  void SendScriptOutput(const std::string& text);
+
+  static constexpr int kSrpOutput = 3;
   static constexpr int kSrpMessage = 5;
   static constexpr int kSrpErrorLineBase = 1000;
 

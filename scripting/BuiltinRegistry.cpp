@@ -1,40 +1,42 @@
+#include "scripting/Builtins.h"
 #include "scripting/Function.h"
 
 // The built-ins in registration order. The compiled call command carries the
 // position, so the order is part of the engine: never reorder, only fill in
 // handlers. Select and Deselect stand twice; lookup finds the first.
 // A null handler makes the call fail with "<name>: this function is not
-// available yet".
+// available yet". A third member is the light form of a built-in that only
+// reads numbers and texts.
 const BuiltinEntry g_BuiltinRegistry[kBuiltinCount] = {
-    {"seed", nullptr}, // 1
-    {"rand", nullptr}, // 2
-    {"expo", nullptr}, // 3
-    {"floor", nullptr}, // 4
-    {"ceil", nullptr}, // 5
-    {"round", nullptr}, // 6
-    {"abs", nullptr}, // 7
-    {"sqrt", nullptr}, // 8
-    {"pow", nullptr}, // 9
-    {"exp", nullptr}, // 10
-    {"min", nullptr}, // 11
-    {"max", nullptr}, // 12
-    {"log", nullptr}, // 13
-    {"sin", nullptr}, // 14
-    {"cos", nullptr}, // 15
-    {"tan", nullptr}, // 16
-    {"acos", nullptr}, // 17
-    {"asin", nullptr}, // 18
-    {"atan", nullptr}, // 19
-    {"printf", nullptr}, // 20
-    {"Help", nullptr}, // 21
-    {"GetFileCount", nullptr}, // 22
-    {"GetFileName", nullptr}, // 23
-    {"OpenFile", nullptr}, // 24
-    {"CloseFile", nullptr}, // 25
-    {"ReadLine", nullptr}, // 26
-    {"WriteLine", nullptr}, // 27
-    {"MsgBox", nullptr}, // 28
-    {"Trace", nullptr}, // 29
+    {"seed", PureHandler<BuiltinSeed>, BuiltinSeed}, // 1
+    {"rand", PureHandler<BuiltinRand>, BuiltinRand}, // 2
+    {"expo", PureHandler<BuiltinExpo>, BuiltinExpo}, // 3
+    {"floor", PureHandler<BuiltinFloor>, BuiltinFloor}, // 4
+    {"ceil", PureHandler<BuiltinCeil>, BuiltinCeil}, // 5
+    {"round", PureHandler<BuiltinRound>, BuiltinRound}, // 6
+    {"abs", PureHandler<BuiltinAbs>, BuiltinAbs}, // 7
+    {"sqrt", PureHandler<BuiltinSqrt>, BuiltinSqrt}, // 8
+    {"pow", PureHandler<BuiltinPow>, BuiltinPow}, // 9
+    {"exp", PureHandler<BuiltinExp>, BuiltinExp}, // 10
+    {"min", PureHandler<BuiltinMin>, BuiltinMin}, // 11
+    {"max", PureHandler<BuiltinMax>, BuiltinMax}, // 12
+    {"log", PureHandler<BuiltinLog>, BuiltinLog}, // 13
+    {"sin", PureHandler<BuiltinSin>, BuiltinSin}, // 14
+    {"cos", PureHandler<BuiltinCos>, BuiltinCos}, // 15
+    {"tan", PureHandler<BuiltinTan>, BuiltinTan}, // 16
+    {"acos", PureHandler<BuiltinAcos>, BuiltinAcos}, // 17
+    {"asin", PureHandler<BuiltinAsin>, BuiltinAsin}, // 18
+    {"atan", PureHandler<BuiltinAtan>, BuiltinAtan}, // 19
+    {"printf", PureHandler<BuiltinPrintf>, BuiltinPrintf}, // 20
+    {"Help", BuiltinHelp}, // 21
+    {"GetFileCount", BuiltinGetFileCount}, // 22
+    {"GetFileName", BuiltinGetFileName}, // 23
+    {"OpenFile", BuiltinOpenFile}, // 24
+    {"CloseFile", BuiltinCloseFile}, // 25
+    {"ReadLine", BuiltinReadLine}, // 26
+    {"WriteLine", BuiltinWriteLine}, // 27
+    {"MsgBox", BuiltinMsgBox}, // 28
+    {"Trace", BuiltinTrace}, // 29
     {"OpenDocument", nullptr}, // 30
     {"GetDocPath", nullptr}, // 31
     {"GetDocTitle", nullptr}, // 32
@@ -46,17 +48,17 @@ const BuiltinEntry g_BuiltinRegistry[kBuiltinCount] = {
     {"ApplyTemplateToWindow", nullptr}, // 38
     {"SelectChannels", nullptr}, // 39
     {"PrintGraphics", nullptr}, // 40
-    {"Left", nullptr}, // 41
-    {"Mid", nullptr}, // 42
-    {"Right", nullptr}, // 43
-    {"Find", nullptr}, // 44
-    {"StrLength", nullptr}, // 45
-    {"NumToStr", nullptr}, // 46
-    {"StrToNum", nullptr}, // 47
-    {"GetNumFields", nullptr}, // 48
-    {"GetField", nullptr}, // 49
-    {"CharToNum", nullptr}, // 50
-    {"NumToChar", nullptr}, // 51
+    {"Left", PureHandler<BuiltinLeft>, BuiltinLeft}, // 41
+    {"Mid", PureHandler<BuiltinMid>, BuiltinMid}, // 42
+    {"Right", PureHandler<BuiltinRight>, BuiltinRight}, // 43
+    {"Find", PureHandler<BuiltinFind>, BuiltinFind}, // 44
+    {"StrLength", PureHandler<BuiltinStrLength>, BuiltinStrLength}, // 45
+    {"NumToStr", PureHandler<BuiltinNumToStr>, BuiltinNumToStr}, // 46
+    {"StrToNum", PureHandler<BuiltinStrToNum>, BuiltinStrToNum}, // 47
+    {"GetNumFields", PureHandler<BuiltinGetNumFields>, BuiltinGetNumFields}, // 48
+    {"GetField", PureHandler<BuiltinGetField>, BuiltinGetField}, // 49
+    {"CharToNum", PureHandler<BuiltinCharToNum>, BuiltinCharToNum}, // 50
+    {"NumToChar", PureHandler<BuiltinNumToChar>, BuiltinNumToChar}, // 51
     {"Rename", nullptr}, // 52
     {"GetName", nullptr}, // 53
     {"IsSelected", nullptr}, // 54
@@ -116,14 +118,14 @@ const BuiltinEntry g_BuiltinRegistry[kBuiltinCount] = {
     {"IntAnd", nullptr}, // 108
     {"IntSize", nullptr}, // 109
     {"IntFind", nullptr}, // 110
-    {"Dialog", nullptr}, // 111
-    {"RunScript", nullptr}, // 112
+    {"Dialog", BuiltinDialog}, // 111
+    {"RunScript", BuiltinRunScript}, // 112
     {"ModifyTemplate", nullptr}, // 113
     {"SaveNumResults", nullptr}, // 114
     {"SaveNumSummary", nullptr}, // 115
     {"GetActiveDocument", nullptr}, // 116
-    {"Sleep", nullptr}, // 117
-    {"QelOnTop", nullptr}, // 118
+    {"Sleep", BuiltinSleep}, // 117
+    {"QelOnTop", BuiltinQelOnTop}, // 118
     {"SaveAsTextFile", nullptr}, // 119
     {"MarkerExtract", nullptr}, // 120
     {"GetBinCount", nullptr}, // 121
@@ -152,11 +154,11 @@ const BuiltinEntry g_BuiltinRegistry[kBuiltinCount] = {
     {"PositionSpeed", nullptr}, // 144
     {"GetContVarFromMatlab", nullptr}, // 145
     {"SendResultsSummaryToExcel", nullptr}, // 146
-    {"BitwiseAnd", nullptr}, // 147
-    {"BitwiseOr", nullptr}, // 148
-    {"GetBit", nullptr}, // 149
-    {"Assert", nullptr}, // 150
-    {"DebugOut", nullptr}, // 151
+    {"BitwiseAnd", PureHandler<BuiltinBitwiseAnd>, BuiltinBitwiseAnd}, // 147
+    {"BitwiseOr", PureHandler<BuiltinBitwiseOr>, BuiltinBitwiseOr}, // 148
+    {"GetBit", PureHandler<BuiltinGetBit>, BuiltinGetBit}, // 149
+    {"Assert", BuiltinAssert}, // 150
+    {"DebugOut", BuiltinDebugOut}, // 151
     {"GetNumResColumnName", nullptr}, // 152
     {"SetContVarDigitizingRate", nullptr}, // 153
     {"SetDocTimestampFrequency", nullptr}, // 154

@@ -1,9 +1,15 @@
 #include "scripting/NParser.h"
 
+#include "document/Par.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <new>
 #include <stdexcept>
+
+CScriptGlobals::CScriptGlobals() = default;
+CScriptGlobals::~CScriptGlobals() = default;
 
 int CScriptGlobals::Find(const std::string& name) const
 {
@@ -24,6 +30,67 @@ int CScriptGlobals::Add(const std::string& name)
 void CScriptGlobals::Clear()
 {
     m_Variables.clear();
+}
+
+CPar* CScriptGlobals::Bind(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_Variables.size()))
+        return nullptr;
+    for (CBox& box : m_Boxes) {
+        if (box.m_Index == index) {
+            ++box.m_Users;
+            return box.m_Par.get();
+        }
+    }
+    const CScriptVariable& variable = m_Variables[index];
+    const CScriptValue& value = variable.m_Value;
+    std::unique_ptr<CPar> par = value.IsText() ? std::make_unique<CPar>(variable.m_Name.c_str(), value.m_Text.c_str())
+                                               : std::make_unique<CPar>(variable.m_Name.c_str(), value.m_Number);
+    m_Boxes.push_back({index, 1, std::move(par)});
+    m_BoundCount = static_cast<int>(m_Boxes.size());
+    return m_Boxes.back().m_Par.get();
+}
+
+void CScriptGlobals::Unbind(int index)
+{
+    for (size_t i = 0; i < m_Boxes.size(); ++i) {
+        if (m_Boxes[i].m_Index == index && --m_Boxes[i].m_Users <= 0) {
+            m_Boxes.erase(m_Boxes.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    }
+    m_BoundCount = static_cast<int>(m_Boxes.size());
+}
+
+void CScriptGlobals::ValuesToBoxes()
+{
+    for (CBox& box : m_Boxes) {
+        if (box.m_Index >= static_cast<int>(m_Variables.size()))
+            continue;
+        const CScriptValue& value = m_Variables[box.m_Index].m_Value;
+        if (value.IsNumber()) {
+            box.m_Par->m_Type = PAR_NUMBER;
+            box.m_Par->m_Value = value.m_Number;
+        } else if (value.IsText()) {
+            box.m_Par->m_Type = PAR_TEXT;
+            box.m_Par->m_Text = value.m_Text;
+        }
+    }
+}
+
+void CScriptGlobals::BoxesToValues()
+{
+    for (CBox& box : m_Boxes) {
+        if (box.m_Index >= static_cast<int>(m_Variables.size()))
+            continue;
+        CScriptValue& value = m_Variables[box.m_Index].m_Value;
+        if (value.IsObject())
+            continue; // a nested script made it a data variable meanwhile
+        if (box.m_Par->m_Type == PAR_NUMBER)
+            value.SetNumber(box.m_Par->m_Value);
+        else if (box.m_Par->m_Type == PAR_TEXT)
+            value.SetText(box.m_Par->m_Text);
+    }
 }
 
 namespace {
@@ -63,15 +130,15 @@ CNParser::CNParser(IScriptHost& host) : m_Host(host), m_Globals(&host.GetScriptG
 
 CNParser::~CNParser()
 {
-    for (std::FILE* stream : m_OpenFiles)
-        std::fclose(stream);
+    for (const COpenFile& file : m_OpenFiles)
+        std::fclose(file.m_Stream);
 }
 
 void CNParser::RegisterBuiltins()
 {
     m_Functions.reserve(kBuiltinCount);
     for (const BuiltinEntry& entry : g_BuiltinRegistry)
-        m_Functions.emplace_back(entry.m_Name, entry.m_Handler);
+        m_Functions.emplace_back(entry.m_Name, entry.m_Handler, entry.m_Pure);
 }
 
 int CNParser::FindFunction(const std::string& name) const
@@ -88,6 +155,7 @@ bool CNParser::SetFunctionHandler(const std::string& name, BuiltinHandler handle
     if (index < 0)
         return false;
     m_Functions[index].m_Handler = handler;
+    m_Functions[index].m_Pure = nullptr;
     return true;
 }
 
@@ -99,11 +167,32 @@ const CScriptVariable* CNParser::FindLocal(const std::string& name) const
     return nullptr;
 }
 
-void CNParser::RemoveOpenFile(std::FILE* stream)
+int CNParser::AddOpenFile(std::FILE* stream)
 {
-    auto found = std::find(m_OpenFiles.begin(), m_OpenFiles.end(), stream);
-    if (found != m_OpenFiles.end())
-        m_OpenFiles.erase(found);
+    m_OpenFiles.push_back({m_NextFileHandle, stream});
+    return m_NextFileHandle++;
+}
+
+std::FILE* CNParser::GetOpenFile(double handle) const
+{
+    handle = std::trunc(handle);
+    for (const COpenFile& file : m_OpenFiles)
+        if (file.m_Handle == handle)
+            return file.m_Stream;
+    return nullptr;
+}
+
+std::FILE* CNParser::RemoveOpenFile(double handle)
+{
+    handle = std::trunc(handle);
+    for (size_t i = 0; i < m_OpenFiles.size(); ++i) {
+        if (m_OpenFiles[i].m_Handle == handle) {
+            std::FILE* stream = m_OpenFiles[i].m_Stream;
+            m_OpenFiles.erase(m_OpenFiles.begin() + static_cast<std::ptrdiff_t>(i));
+            return stream;
+        }
+    }
+    return nullptr;
 }
 
 int CNParser::CompileAndRun()
@@ -127,6 +216,22 @@ int CNParser::CompileAndRun()
         }
         CScriptGlobals& m_Globals;
     } running(*m_Globals);
+    // Started inside a built-in (RunScript, or a script started while a
+    // dialog waits): the globals that the calling handler holds are current
+    // in their boxes; hand them back when this run ends.
+    struct CNestedRun {
+        explicit CNestedRun(CScriptGlobals& globals) : m_Globals(globals)
+        {
+            if (m_Globals.m_BoundCount > 0)
+                m_Globals.BoxesToValues();
+        }
+        ~CNestedRun()
+        {
+            if (m_Globals.m_BoundCount > 0)
+                m_Globals.ValuesToBoxes();
+        }
+        CScriptGlobals& m_Globals;
+    } nested(*m_Globals);
     auto leave = [](int result) { return result; };
 
     if (!ReadScriptLines())

@@ -121,8 +121,13 @@ public:
     IScriptHost& GetHost() { return m_Host; }
     void AddTemporary(CPar* value);
     int ReleaseTemporary(const CPar* value);
-    void AddOpenFile(std::FILE* stream) { m_OpenFiles.push_back(stream); }
-    void RemoveOpenFile(std::FILE* stream);
+    // Streams of OpenFile, named to scripts by handle numbers that are never
+    // reused within a run, so a stale or made-up number finds nothing.
+    static constexpr int kMaxOpenFiles = 100;
+    int AddOpenFile(std::FILE* stream); // the new handle
+    std::FILE* GetOpenFile(double handle) const; // null for no open stream
+    // Forgets the stream and returns it (null when unknown); the caller closes it.
+    std::FILE* RemoveOpenFile(double handle);
     int GetOpenFileCount() const { return static_cast<int>(m_OpenFiles.size()); }
     void AddDebugText(const std::string& text) { m_DebugOutput.push_back(text); }
     const std::vector<std::string>& GetDebugOutput() const { return m_DebugOutput; }
@@ -227,6 +232,7 @@ private:
     int ShiftOp(const CScriptValue& data, double seconds, bool forward, const char* message);
     int CompareOp(Opcode opcode);
     int CallBuiltin(int function, int count);
+    int CallPureBuiltin(const CFunction& entry, int count);
     int PushResult(CPar* result, const std::vector<ScriptArgumentCopy>& copies);
     void RegisterBuiltins();
 
@@ -250,10 +256,16 @@ private:
     std::vector<ScriptFastOp> m_FastOps;
     std::vector<int> m_FastIndex; // command address -> decoded position, -1 inside a fused step
 
-    std::vector<std::FILE*> m_OpenFiles;
+    struct COpenFile {
+        int m_Handle;
+        std::FILE* m_Stream;
+    };
+    std::vector<COpenFile> m_OpenFiles;
+    int m_NextFileHandle = 1;
     std::vector<std::unique_ptr<CTokenLine>> m_TokenLines;
     std::vector<CToken> m_Keywords;
     std::vector<CFunction> m_Functions;
+    CScriptResult m_PureResult; // kept between calls for its text's capacity
     int m_CharClass[128] = {};
 
     std::string m_Script;

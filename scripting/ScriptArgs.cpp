@@ -49,3 +49,24 @@ int CheckArgTypes(const std::vector<int>& actual, const std::vector<int>& expect
     }
     return 0;
 }
+
+int CallPureBuiltin(PureBuiltin pure, CNParser* parser, CPar* args, CPar** result, std::string* error)
+{
+    std::vector<CPar*> values;
+    std::vector<int> types;
+    GetScriptArgs(args, values, types);
+    std::vector<CScriptArg> light(values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        light[i].m_Type = types[i];
+        if (values[i]) {
+            light[i].m_Value = values[i]->m_Value;
+            if (types[i] == PAR_TEXT)
+                light[i].m_Text = &values[i]->m_Text;
+        }
+    }
+    CScriptResult out;
+    const int code = pure(parser, light.data(), static_cast<int>(light.size()), &out, error);
+    if (code != 0)
+        *result = out.m_IsText ? new CPar("result", out.m_Text.c_str()) : new CPar("result", out.m_Value);
+    return code;
+}

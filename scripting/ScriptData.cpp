@@ -593,12 +593,14 @@ int CNParser::ReleaseTemporary(const CPar* value)
     return 0;
 }
 
-// A local or global passed to a built-in: the handler sees a CPar copy of its
-// number or text, written back after the call.
+// A local or global passed to a built-in: the handler sees one CPar per
+// variable, however often the variable appears among the arguments. A
+// global's box is shared through CScriptGlobals, so a nested script that runs
+// inside the call works on the same value.
 struct ScriptArgumentCopy {
     bool m_Global;
     int m_Index;
-    std::unique_ptr<CPar> m_Copy;
+    CPar* m_Box;
 };
 
 int CNParser::CallBuiltin(int function, int count)
@@ -606,9 +608,29 @@ int CNParser::CallBuiltin(int function, int count)
     if (function < 0 || function >= static_cast<int>(m_Functions.size()) || count < 0 || count > m_Top + 1)
         return RunError("Run-time error: unknown operation");
     const CFunction& entry = m_Functions[function];
+    if (entry.m_Pure && count <= kMaxPureArgs) {
+        const int done = CallPureBuiltin(entry, count);
+        if (done >= 0)
+            return done;
+    }
 
+    // What this parser wrote into globals that earlier calls still hold.
+    if (m_Globals->m_BoundCount > 0)
+        m_Globals->ValuesToBoxes();
     CPar args("pin", PAR_LIST);
     std::vector<ScriptArgumentCopy> copies;
+    std::vector<std::unique_ptr<CPar>> localBoxes;
+    // Globals bound here are released however the call ends.
+    struct CBoundGlobals {
+        CScriptGlobals& m_Globals;
+        std::vector<ScriptArgumentCopy>& m_Copies;
+        ~CBoundGlobals()
+        {
+            for (const ScriptArgumentCopy& copy : m_Copies)
+                if (copy.m_Global)
+                    m_Globals.Unbind(copy.m_Index);
+        }
+    } bound{*m_Globals, copies};
     for (int k = 0; k < count; ++k) {
         const CScriptValue& value = m_Stack[m_Top - k]; // the last argument first
         CPar* in = nullptr;
@@ -629,16 +651,23 @@ int CNParser::CallBuiltin(int function, int count)
                     return 0;
             } else {
                 bool global = value.m_Kind == ScriptValueKind::Global;
-                static const std::string unnamed;
-                const std::string& name =
-                    !global ? m_Locals[value.m_Index].m_Name
-                    : value.m_Index < static_cast<int>(m_Globals->m_Variables.size())
-                        ? m_Globals->m_Variables[value.m_Index].m_Name
-                        : unnamed;
-                std::unique_ptr<CPar> copy = held.IsText() ? std::make_unique<CPar>(name.c_str(), held.m_Text.c_str())
-                                                           : std::make_unique<CPar>(name.c_str(), held.m_Number);
-                target = copy.get();
-                copies.push_back({global, value.m_Index, std::move(copy)});
+                for (const ScriptArgumentCopy& copy : copies)
+                    if (copy.m_Global == global && copy.m_Index == value.m_Index)
+                        target = copy.m_Box;
+                if (!target && global) {
+                    target = m_Globals->Bind(value.m_Index);
+                    if (target)
+                        copies.push_back({true, value.m_Index, target});
+                } else if (!target) {
+                    const CScriptVariable& local = m_Locals[value.m_Index];
+                    localBoxes.push_back(held.IsText()
+                                             ? std::make_unique<CPar>(local.m_Name.c_str(), held.m_Text.c_str())
+                                             : std::make_unique<CPar>(local.m_Name.c_str(), held.m_Number));
+                    target = localBoxes.back().get();
+                    copies.push_back({false, value.m_Index, target});
+                }
+                if (!target)
+                    return RunError("Invalid parameter type in function argument list");
             }
             in = new CPar("in", static_cast<void*>(target));
             break;
@@ -668,23 +697,30 @@ int CNParser::CallBuiltin(int function, int count)
 
     CPar* rawResult = nullptr;
     m_ErrorText.clear();
-    int code = entry.m_Handler(this, &args, &rawResult, &m_ErrorText);
+    int code = 0;
+    try {
+        code = entry.m_Handler(this, &args, &rawResult, &m_ErrorText);
+    } catch (...) {
+        if (m_Globals->m_BoundCount > 0)
+            m_Globals->BoxesToValues();
+        throw;
+    }
     std::unique_ptr<CPar> result(rawResult);
 
-    for (ScriptArgumentCopy& copy : copies) {
-        CScriptValue* slot = nullptr;
-        if (copy.m_Global) {
-            if (copy.m_Index < static_cast<int>(m_Globals->m_Variables.size()))
-                slot = &m_Globals->m_Variables[copy.m_Index].m_Value;
-        } else {
-            slot = &m_Locals[copy.m_Index].m_Value;
-        }
-        if (!slot || slot->IsObject())
+    // The handler and anything it ran are done with the boxes: their values
+    // become the variables' own again.
+    if (m_Globals->m_BoundCount > 0)
+        m_Globals->BoxesToValues();
+    for (const ScriptArgumentCopy& copy : copies) {
+        if (copy.m_Global)
             continue;
-        if (copy.m_Copy->m_Type == PAR_NUMBER)
-            slot->SetNumber(copy.m_Copy->m_Value);
-        else if (copy.m_Copy->m_Type == PAR_TEXT)
-            slot->SetText(copy.m_Copy->m_Text);
+        CScriptValue& slot = m_Locals[copy.m_Index].m_Value;
+        if (slot.IsObject())
+            continue;
+        if (copy.m_Box->m_Type == PAR_NUMBER)
+            slot.SetNumber(copy.m_Box->m_Value);
+        else if (copy.m_Box->m_Type == PAR_TEXT)
+            slot.SetText(copy.m_Box->m_Text);
     }
 
     m_CurrentLine = line;
@@ -703,6 +739,48 @@ int CNParser::CallBuiltin(int function, int count)
         m_CurrentLine = line;
         ReportAssertFailure();
     }
+    return 1;
+}
+
+// The light way for a built-in that only reads numbers and texts: no CPar is
+// made. -1 (nothing done) when an argument is data; then the common way
+// runs. Else 1, or 0 after reporting the handler's error.
+int CNParser::CallPureBuiltin(const CFunction& entry, int count)
+{
+    CScriptArg args[kMaxPureArgs];
+    const int first = m_Top - count + 1;
+    for (int k = 0; k < count; ++k) {
+        const CScriptValue& entry = m_Stack[first + k];
+        const CScriptValue& value = entry.m_Kind == ScriptValueKind::Local ? m_Locals[entry.m_Index].m_Value
+                                    : entry.m_Kind == ScriptValueKind::Global ? Operand(entry)
+                                                                             : entry;
+        if (value.IsNumber()) {
+            args[k].m_Type = PAR_NUMBER;
+            args[k].m_Value = value.m_Number;
+            args[k].m_Text = nullptr;
+        } else if (value.IsText()) {
+            args[k].m_Type = PAR_TEXT;
+            args[k].m_Value = 0.0;
+            args[k].m_Text = &value.m_Text;
+        } else {
+            return -1;
+        }
+    }
+    const int line = m_CurrentLine;
+    m_ErrorText.clear();
+    const int code = entry.m_Pure(this, args, count, &m_PureResult, &m_ErrorText);
+    m_Top -= count;
+    m_CurrentLine = line;
+    if (code == 0) {
+        ReportError();
+        return 0;
+    }
+    if (m_PureResult.m_IsText)
+        Push().SetText(m_PureResult.m_Text);
+    else
+        PushNumber(m_PureResult.m_Value);
+    if (code == 2)
+        ReportAssertFailure();
     return 1;
 }
 
@@ -763,7 +841,7 @@ int CNParser::PushResult(CPar* result, const std::vector<ScriptArgumentCopy>& co
         return 1;
     }
     for (const ScriptArgumentCopy& copy : copies) {
-        if (copy.m_Copy.get() == target) {
+        if (copy.m_Box == target) {
             CScriptValue& entry = Push();
             entry.m_Kind = copy.m_Global ? ScriptValueKind::Global : ScriptValueKind::Local;
             entry.m_Index = copy.m_Index;

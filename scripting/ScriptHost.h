@@ -19,12 +19,52 @@ class CPar;
 // ends.
 class CScriptGlobals {
 public:
+    CScriptGlobals();
+    ~CScriptGlobals();
+    CScriptGlobals(const CScriptGlobals&) = delete;
+    CScriptGlobals& operator=(const CScriptGlobals&) = delete;
+
     int Find(const std::string& name) const;
     int Add(const std::string& name); // a number 0
     void Clear();
 
+    // A global handed to a built-in is one CPar (its box) while any call
+    // holds it. Between commands the variable's own value is what counts,
+    // inside handlers the box: the engine copies one way when it enters a
+    // handler and the other way when it leaves one (or starts and ends a
+    // nested run).
+    CPar* Bind(int index); // null for an index out of range
+    void Unbind(int index);
+    void ValuesToBoxes();
+    void BoxesToValues();
+
     std::vector<CScriptVariable> m_Variables;
     int m_RunningScripts = 0;
+    int m_BoundCount = 0;
+
+private:
+    struct CBox {
+        int m_Index;
+        int m_Users;
+        std::unique_ptr<CPar> m_Par;
+    };
+    std::vector<CBox> m_Boxes;
+};
+
+// One input row of the script parameter dialog.
+struct CScriptDialogField {
+    std::string m_Type;  // "" hides the row; "number", "string" or a variable kind
+    std::string m_Label;
+    std::string m_Text;  // the initial edit text; after OK the entered text
+    std::vector<std::string> m_Choices; // a variable kind: the document's variables of it
+    int m_Choice = -1;   // after OK the chosen entry, -1 none
+};
+
+// What the script's Dialog asks the user: up to four rows.
+struct CScriptDialogRequest {
+    static constexpr int kMaxFields = 4;
+    uint32_t m_Doc = 0; // 0 when the script named no open document
+    std::vector<CScriptDialogField> m_Fields;
 };
 
 class IScriptHost {
@@ -40,6 +80,20 @@ public:
     // Dispatches waiting window messages; true when the user asked to cancel.
     virtual bool PumpMessages() = 0;
     virtual void SetWaitCursor(bool on) {}
+    // A line for the script editor's output pane; dropped when no editor
+    // listens. Trace, Help and printf write here.
+    virtual void SendScriptOutput(const std::string& text) = 0;
+    virtual void BringToFront() = 0;
+    // Runs the named file of the script folder with a new parser before it
+    // returns; 0 after showing why it could not (missing file, too many
+    // running scripts). Errors inside the nested script are its own.
+    virtual int RunScriptFile(const std::string& name) = 0;
+    // The list that GetFileCount fills and GetFileName reads; the
+    // application's, shared by all scripts.
+    virtual std::vector<std::string>& GetFoundFiles() = 0;
+    // Shows the parameter dialog modally: 1 on OK (the fields hold the
+    // answers), 0 on Cancel.
+    virtual int ShowScriptDialog(CScriptDialogRequest& request) = 0;
 
     // Documents. A handle is the nonzero number by which scripts name a
     // document; false/null when it names no open document.
@@ -56,6 +110,10 @@ public:
     virtual bool AddDocVariable(uint32_t doc, std::unique_ptr<CPar> var, uint32_t* varId) = 0;
     // Number of the document's timestamp variables (neurons, events, markers).
     virtual int GetTimestampVariableCount(uint32_t doc) = 0;
+    // Names of the document's variables of one kind ("neuron",
+    // "neuronorevent", "event", "interval", "wave", "continuous", "all"), in
+    // the document's order.
+    virtual std::vector<std::string> GetDocVariableNames(uint32_t doc, const std::string& kind) = 0;
 };
 
 // Shows the host's wait cursor for one scope.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "scripting/NParser.h"
+
 CFakeScriptHost::Doc* CFakeScriptHost::FindDoc(uint32_t doc)
 {
     for (Doc& d : m_Docs)
@@ -124,4 +126,34 @@ int CFakeScriptHost::GetTimestampVariableCount(uint32_t doc)
 {
     Doc* d = FindDoc(doc);
     return d ? d->m_TimestampVariables : 0;
+}
+
+int CFakeScriptHost::RunScriptFile(const std::string& name)
+{
+    auto found = m_ScriptFiles.find(name);
+    if (found == m_ScriptFiles.end()) {
+        ShowMessage("Unable to open the script file " + name);
+        return 0;
+    }
+    if (m_Globals.m_RunningScripts >= kMaxRunningScripts) {
+        ShowMessage("Too many scripts are running.");
+        return 0;
+    }
+    CNParser nested(*this);
+    nested.SetScript(found->second);
+    nested.SetRunning(1);
+    nested.CompileAndRun();
+    return 1;
+}
+
+int CFakeScriptHost::ShowScriptDialog(CScriptDialogRequest& request)
+{
+    m_DialogRequests.push_back(request);
+    return m_OnDialog ? m_OnDialog(request) : 0;
+}
+
+std::vector<std::string> CFakeScriptHost::GetDocVariableNames(uint32_t doc, const std::string& kind)
+{
+    auto found = m_VariableNames.find({doc, kind});
+    return found == m_VariableNames.end() ? std::vector<std::string>() : found->second;
 }

@@ -1,9 +1,13 @@
 #pragma once
 
 // In-memory script host for the engine's tests: documents are lists of CPar
-// variables with ids; messages are recorded with the script line they came with.
+// variables with ids; messages are recorded with the script line they came
+// with; script output, dialogs and nested scripts are recorded or answered
+// from tables the test fills. m_Transcript holds messages and output lines in
+// the order they came.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,7 +32,21 @@ public:
 
     // IScriptHost
     CScriptGlobals& GetScriptGlobals() override { return m_Globals; }
-    void ShowMessage(const std::string& text) override { m_Messages.push_back({text, m_ErrorLine}); }
+    void ShowMessage(const std::string& text) override
+    {
+        m_Messages.push_back({text, m_ErrorLine});
+        m_Transcript.push_back(text);
+    }
+    void SendScriptOutput(const std::string& text) override
+    {
+        m_Output.push_back(text);
+        m_Transcript.push_back(text);
+    }
+    void BringToFront() override { ++m_BringToFrontCalls; }
+    int RunScriptFile(const std::string& name) override;
+    std::vector<std::string>& GetFoundFiles() override { return m_FoundFiles; }
+    int ShowScriptDialog(CScriptDialogRequest& request) override;
+    std::vector<std::string> GetDocVariableNames(uint32_t doc, const std::string& kind) override;
     void SetScriptErrorLine(int line) override { m_ErrorLine = line; }
     bool PumpMessages() override;
     bool IsDocumentOpen(uint32_t doc) override { return FindDoc(doc) != nullptr; }
@@ -44,6 +62,18 @@ public:
     int m_PumpCalls = 0;
     std::function<bool()> m_OnPump;   // answer of PumpMessages; false when unset
     bool m_RefuseNewVariables = false; // the document refuses what scripts add
+
+    std::vector<std::string> m_Output;     // Trace, Help and printf
+    std::vector<std::string> m_Transcript; // messages and output in order
+    int m_BringToFrontCalls = 0;
+    std::map<std::string, std::string> m_ScriptFiles; // RunScriptFile: name -> text
+    std::vector<std::string> m_FoundFiles;
+    // Dialog: every request as shown; the answer (1 OK, 0 Cancel) and the
+    // entered values come from m_OnDialog, Cancel when unset.
+    std::vector<CScriptDialogRequest> m_DialogRequests;
+    std::function<int(CScriptDialogRequest&)> m_OnDialog;
+    std::map<std::pair<uint32_t, std::string>, std::vector<std::string>> m_VariableNames; // (doc, kind)
+    static constexpr int kMaxRunningScripts = 9;
 
 private:
     struct Var {

@@ -1,0 +1,89 @@
+#pragma once
+
+// Handlers of the built-ins that talk to the user, compute, format and cut
+// texts and work on text files, and the small pieces they share. The registry
+// (BuiltinRegistry.cpp) names them.
+
+#include <string>
+#include <vector>
+
+#include "scripting/Function.h"
+
+// Output, dialogs and control
+int BuiltinMsgBox(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinTrace(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinHelp(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinDialog(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinRunScript(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinSleep(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinQelOnTop(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinAssert(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinDebugOut(CNParser* parser, CPar* args, CPar** result, std::string* error);
+
+// Numbers and texts: light forms (Function.h)
+int BuiltinSeed(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinRand(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinExpo(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinFloor(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinCeil(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinRound(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinAbs(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinSqrt(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinPow(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinExp(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinMin(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinMax(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinLog(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinSin(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinCos(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinTan(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinAcos(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinAsin(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinAtan(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinBitwiseAnd(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinBitwiseOr(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinGetBit(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+
+// Texts
+int BuiltinPrintf(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinLeft(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinMid(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinRight(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinFind(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinStrLength(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinNumToStr(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinStrToNum(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinGetNumFields(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinGetField(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinCharToNum(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+int BuiltinNumToChar(CNParser* parser, const CScriptArg* args, int count, CScriptResult* result, std::string* error);
+
+// Files
+int BuiltinGetFileCount(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinGetFileName(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinOpenFile(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinCloseFile(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinReadLine(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinWriteLine(CNParser* parser, CPar* args, CPar** result, std::string* error);
+
+// Pieces the handlers share.
+namespace builtin {
+
+int Number(CPar** result, double value); // stores the result, returns 1
+int Text(CPar** result, const std::string& value);
+int Number(CScriptResult* result, double value);
+int Text(CScriptResult* result, const std::string& value);
+int Fail(std::string* error, std::string text); // returns 0
+int ArgCount(CPar* args); // the number of arguments
+// Truncated toward zero inside the 64-bit range; NaN gives 0.
+long long TruncateToInt64(double x);
+// The value texts of the arguments in script order, each after a blank
+// (MsgBox, Trace) or joined by blanks (DebugOut).
+std::string ValueTexts(CPar* args, bool leadingBlank);
+
+} // namespace builtin
+
+// The found-file search of GetFileCount: every entry that the wildcard mask
+// matches, as a full path, sorted by bytes; for a mask ending in ".PLX" the
+// ".PLX0" entries are left out. Uses glob(3), never a shell.
+void FindFilesByMask(const std::string& mask, std::vector<std::string>& out);

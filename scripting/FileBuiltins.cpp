@@ -1,0 +1,246 @@
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <glob.h>
+#include <unistd.h>
+
+#include "document/Par.h"
+#include "scripting/Builtins.h"
+#include "scripting/NParser.h"
+#include "scripting/SysErrorText.h"
+
+using namespace builtin;
+
+namespace {
+
+bool EndsWithNoCase(const std::string& text, const std::string& tail)
+{
+    if (text.size() < tail.size())
+        return false;
+    return std::equal(tail.begin(), tail.end(), text.end() - static_cast<std::ptrdiff_t>(tail.size()),
+                      [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) ==
+                                                  std::toupper(static_cast<unsigned char>(b)); });
+}
+
+// r, w or a, then at most one '+' and at most one of b and t, in any order.
+bool IsStandardMode(const std::string& mode)
+{
+    if (mode.empty() || mode.size() > 3 || (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a'))
+        return false;
+    int plus = 0;
+    int kind = 0;
+    for (size_t i = 1; i < mode.size(); ++i) {
+        if (mode[i] == '+')
+            ++plus;
+        else if (mode[i] == 'b' || mode[i] == 't')
+            ++kind;
+        else
+            return false;
+    }
+    return plus <= 1 && kind <= 1;
+}
+
+// The handle of ReadLine, WriteLine and CloseFile: 0 and unknown handles
+// are refused with the built-in's texts.
+std::FILE* FindStream(CNParser* parser, double handle, const std::string& zeroText, const std::string& unknownText,
+                      std::string* error)
+{
+    if (std::trunc(handle) == 0.0) {
+        *error = zeroText;
+        return nullptr;
+    }
+    std::FILE* stream = parser->GetOpenFile(handle);
+    if (!stream)
+        *error = unknownText;
+    return stream;
+}
+
+// ReadLine and WriteLine: (handle, text) with their checks in order; the
+// stream, or null after the error text.
+std::FILE* GetHandleAndText(CNParser* parser, CPar* args, const std::string& name, CPar** text, std::string* error)
+{
+    if (ArgCount(args) != 2) {
+        *error = name + ": incorrect number of parameters.\n" + name + " requires 2 parameters.";
+        return nullptr;
+    }
+    std::vector<CPar*> values;
+    std::vector<int> types;
+    GetScriptArgs(args, values, types);
+    if (types[0] != PAR_NUMBER) {
+        *error = name + ": incorrect first parameter type. Number is expected.";
+        return nullptr;
+    }
+    if (types[1] != PAR_TEXT) {
+        *error = name + ": incorrect second parameter type. String is expected.";
+        return nullptr;
+    }
+    *text = values[1];
+    return FindStream(parser, values[0]->m_Value, name + ": incorrect first parameter value. Nonzero is expected.",
+                      name + ": incorrect first parameter value. The file is not open.", error);
+}
+
+} // namespace
+
+void FindFilesByMask(const std::string& mask, std::vector<std::string>& out)
+{
+    out.clear();
+    glob_t found{};
+    if (glob(mask.c_str(), 0, nullptr, &found) == 0) {
+        std::string folder;
+        for (size_t i = 0; i < found.gl_pathc; ++i) {
+            std::string path = found.gl_pathv[i];
+            if (!path.empty() && path[0] != '/') {
+                if (folder.empty()) {
+                    char buffer[4096];
+                    if (getcwd(buffer, sizeof buffer))
+                        folder = std::string(buffer) + "/";
+                }
+                path = folder + path;
+            }
+            out.push_back(std::move(path));
+        }
+    }
+    globfree(&found);
+    if (EndsWithNoCase(mask, ".PLX"))
+        out.erase(std::remove_if(out.begin(), out.end(), [](const std::string& p) { return EndsWithNoCase(p, ".PLX0"); }),
+                  out.end());
+    std::sort(out.begin(), out.end());
+}
+
+int BuiltinGetFileCount(CNParser* parser, CPar* args, CPar** result, std::string* error)
+{
+    if (ArgCount(args) != 1)
+        return Fail(error, "GetFileCount: incorrect number of parameters.\nGetFileCount requires 1 string parameter");
+    std::vector<CPar*> values;
+    std::vector<int> types;
+    GetScriptArgs(args, values, types);
+    if (types[0] != PAR_TEXT)
+        return Fail(error, "GetFileCount: incorrect parameter type.\nGetFileCount requires the string parameter");
+    std::vector<std::string>& files = parser->GetHost().GetFoundFiles();
+    FindFilesByMask(values[0]->m_Text, files);
+    return Number(result, static_cast<double>(files.size()));
+}
+
+int BuiltinGetFileName(CNParser* parser, CPar* args, CPar** result, std::string* error)
+{
+    if (ArgCount(args) != 1)
+        return Fail(error, "GetFileName: incorrect number of parameters.\nGetFileName requires 1 numeric parameter");
+    std::vector<CPar*> values;
+    std::vector<int> types;
+    GetScriptArgs(args, values, types);
+    if (types[0] != PAR_NUMBER)
+        return Fail(error, "GetFileName: incorrect parameter type.\nGetFileName requires the numeric parameter");
+    const std::vector<std::string>& files = parser->GetHost().GetFoundFiles();
+    const double i = std::trunc(values[0]->m_Value);
+    if (!(i >= 1.0 && i <= static_cast<double>(files.size())))
+        return Fail(error, "GetFileName: incorrect parameter value.");
+    return Text(result, files[static_cast<size_t>(i) - 1]);
+}
+
+int BuiltinOpenFile(CNParser* parser, CPar* args, CPar** result, std::string* error)
+{
+    if (ArgCount(args) != 2)
+        return Fail(error, "OpenFile: incorrect number of parameters.\nOpenFile requires 2 parameters.");
+    std::vector<CPar*> values;
+    std::vector<int> types;
+    GetScriptArgs(args, values, types);
+    if (types[0] != PAR_TEXT || types[1] != PAR_TEXT)
+        return Fail(error, "OpenFile: incorrect parameter type(s). Strings are expected.");
+    const std::string& path = values[0]->m_Text;
+    const std::string& mode = values[1]->m_Text;
+    if (!IsStandardMode(mode))
+        return Fail(error, "OpenFile: incorrect file mode '" + mode +
+                               "'.\nThe mode should be r, w or a, optionally followed by + and b or t.");
+    if (parser->GetOpenFileCount() >= CNParser::kMaxOpenFiles)
+        return Fail(error, "OpenFile: Unable to open file. There are already 100 opened files.");
+    // The C library here knows no text mode; "e" keeps the stream out of
+    // programs that the process starts.
+    std::string systemMode;
+    for (char c : mode)
+        if (c != 't')
+            systemMode += c;
+    systemMode += 'e';
+    std::FILE* stream = std::fopen(path.c_str(), systemMode.c_str());
+    if (!stream) {
+        const CSysErrorText text(errno);
+        return Fail(error, "OpenFile: failed to open file '" + path + "'. Error: " + text.GetText());
+    }
+    return Number(result, parser->AddOpenFile(stream));
+}
+
+int BuiltinCloseFile(CNParser* parser, CPar* args, CPar** result, std::string* error)
+{
+    if (ArgCount(args) != 1)
+        return Fail(error, "CloseFile: incorrect number of parameters.\nCloseFile requires 1 parameter.");
+    std::vector<CPar*> values;
+    std::vector<int> types;
+    GetScriptArgs(args, values, types);
+    if (types[0] != PAR_NUMBER)
+        return Fail(error, "CloseFile: incorrect parameter type. Number is expected.");
+    const double handle = values[0]->m_Value;
+    if (!FindStream(parser, handle, "CloseFile: incorrect parameter value. Nonzero is expected.",
+                    "CloseFile: incorrect parameter value. The file is not open.", error))
+        return 0;
+    // The stream is gone after fclose whatever it reports.
+    std::FILE* stream = parser->RemoveOpenFile(handle);
+    if (std::fclose(stream) != 0) {
+        const CSysErrorText text(errno);
+        return Fail(error, "CloseFile: failed to close file. Error: " + text.GetText());
+    }
+    return Number(result, 0.0);
+}
+
+int BuiltinReadLine(CNParser* parser, CPar* args, CPar** result, std::string* error)
+{
+    CPar* variable = nullptr;
+    std::FILE* stream = GetHandleAndText(parser, args, "ReadLine", &variable, error);
+    if (!stream)
+        return 0;
+    if (std::feof(stream)) {
+        variable->m_Text.clear();
+        return Number(result, 0.0);
+    }
+    // One line of at most 16383 bytes; a longer one comes in pieces.
+    constexpr size_t kMaxLine = 16383;
+    std::string line;
+    int c = 0;
+    while (line.size() < kMaxLine && (c = std::getc(stream)) != EOF) {
+        line += static_cast<char>(c);
+        if (c == '\n')
+            break;
+    }
+    if (line.empty()) {
+        if (std::ferror(stream)) {
+            const CSysErrorText text(errno);
+            return Fail(error, "Error while reading file: " + text.GetText());
+        }
+        return Number(result, 0.0);
+    }
+    // Line breaks, tabs and other control characters go; bytes of UTF-8
+    // sequences stay.
+    while (!line.empty()) {
+        const unsigned char last = static_cast<unsigned char>(line.back());
+        if (last >= 32 && last != 127)
+            break;
+        line.pop_back();
+    }
+    variable->m_Text = line;
+    return Number(result, 1.0);
+}
+
+int BuiltinWriteLine(CNParser* parser, CPar* args, CPar** result, std::string* error)
+{
+    CPar* line = nullptr;
+    std::FILE* stream = GetHandleAndText(parser, args, "WriteLine", &line, error);
+    if (!stream)
+        return 0;
+    const std::string& text = line->m_Text;
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() || std::fputc('\n', stream) == EOF) {
+        const CSysErrorText failure(errno);
+        return Fail(error, "WriteLine: failed to write file. Error: " + failure.GetText());
+    }
+    return Number(result, 0.0);
+}
