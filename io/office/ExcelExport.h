@@ -1,0 +1,38 @@
+#pragma once
+
+// Numerical results into workbook files: the cell-name rules of the Excel
+// exports, the array checks and the export of an array into a sheet of a
+// .xlsx workbook.
+
+#include <string>
+#include <vector>
+
+// Rows of cell texts, the first row at the top.
+using ExcelArray = std::vector<std::vector<std::string>>;
+
+// Column of the leading capital letters: A 1 ... IV 256; -1 for none, three
+// or more letters or a column beyond 256.
+int ParseExcelColumn(const std::string& cell);
+// The decimal number after the leading capital letters (blanks and a sign
+// allowed, stops at the first non-digit); 0 when there is none.
+int ExcelRowNumber(const std::string& cell);
+// A cell text is valid when, capitalised, something follows its letters and
+// that rest has a row number other than 0.
+bool IsValidExcelCell(const std::string& cell);
+void ReplaceNewlinesWithUnderscores(std::string& text);
+// The message for an array of rows x columns at (column, row) that does not
+// fit the 256-column, 65536-row limits; empty when it fits.
+std::string ExcelLimitMessage(int column, int row, int columns, int rows);
+
+// The workbook file a name stands for: ".xlsx" kept, ".xls" gains an "x",
+// other names get ".xlsx"; a name not starting with "/" lies in the
+// documents folder.
+std::string WorkbookFilePath(const std::string& name, const std::string& documentsFolder);
+
+// Writes the array into the sheet (found by exact name or added) of the
+// workbook file (read first when it exists, made when not), at the top-left
+// cell or below the filled cells of column A, and saves it. Messages are
+// shown here. 0 when the workbook's folder does not exist, else 1.
+int ExportArrayToWorkbook(const std::string& workbookName, const std::string& documentsFolder,
+                          const std::string& sheetName, int useFirstEmptyRow, const std::string& topLeft,
+                          const ExcelArray& array);

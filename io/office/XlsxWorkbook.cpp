@@ -1,0 +1,600 @@
+#include "io/office/XlsxWorkbook.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+const char* const kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const char* const kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const char* const kPackageRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+const char* const kWorksheetRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
+const char* const kWorksheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+
+std::string LocalName(const std::string& name) {
+    const std::size_t colon = name.find(':');
+    return colon == std::string::npos ? name : name.substr(colon + 1);
+}
+std::string Prefix(const std::string& name) {
+    const std::size_t colon = name.find(':');
+    return colon == std::string::npos ? std::string() : name.substr(0, colon + 1);
+}
+COfficeXmlNode* FindLocal(const COfficeXmlNode& node, const std::string& local) {
+    for (const auto& child : node.m_Children)
+        if (!child->m_Name.empty() && LocalName(child->m_Name) == local)
+            return child.get();
+    return nullptr;
+}
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+// The relationship id attribute, whatever prefix the file gave its namespace.
+const std::string* RelationshipId(const COfficeXmlNode& node) {
+    for (const auto& [name, value] : node.m_Attributes)
+        if (name != "id" && LocalName(name) == "id")
+            return &value;
+    return nullptr;
+}
+
+// A relationship target resolved against the folder of the part that owns it.
+std::string ResolvePart(const std::string& ownerFolder, const std::string& target) {
+    std::string path = !target.empty() && target[0] == '/' ? target.substr(1) : ownerFolder + target;
+    std::vector<std::string> parts;
+    std::stringstream stream(path);
+    std::string piece;
+    while (std::getline(stream, piece, '/')) {
+        if (piece.empty() || piece == ".")
+            continue;
+        if (piece == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else
+            parts.push_back(piece);
+    }
+    std::string joined;
+    for (const auto& p : parts)
+        joined += (joined.empty() ? "" : "/") + p;
+    return joined;
+}
+std::string FolderOf(const std::string& part) {
+    const std::size_t slash = part.rfind('/');
+    return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+}
+std::string RelsOf(const std::string& part) {
+    const std::size_t slash = part.rfind('/');
+    const std::string name = slash == std::string::npos ? part : part.substr(slash + 1);
+    return FolderOf(part) + "_rels/" + name + ".rels";
+}
+
+// A shared or inline string: plain text or rich-text runs; phonetic hints
+// are not part of the text.
+std::string StringItemText(const COfficeXmlNode& item) {
+    std::string text;
+    if (COfficeXmlNode* t = FindLocal(item, "t"))
+        text = t->InnerText();
+    for (const auto& run : item.m_Children)
+        if (LocalName(run->m_Name) == "r")
+            if (COfficeXmlNode* t = FindLocal(*run, "t"))
+                text += t->InnerText();
+    return text;
+}
+
+} // namespace
+
+std::string XlsxColumnName(int column) {
+    std::string name;
+    while (column > 0) {
+        const int digit = (column - 1) % 26;
+        name.insert(name.begin(), char('A' + digit));
+        column = (column - 1) / 26;
+    }
+    return name;
+}
+
+bool ParseXlsxCellReference(const std::string& reference, int& column, int& row) {
+    std::size_t i = 0;
+    column = 0;
+    while (i < reference.size() && reference[i] >= 'A' && reference[i] <= 'Z' && i < 3)
+        column = column * 26 + (reference[i++] - 'A' + 1);
+    if (i == 0 || column > kXlsxMaxColumn || i == reference.size() || reference[i] < '1' || reference[i] > '9')
+        return false;
+    const char* end = reference.data() + reference.size();
+    const auto [stop, code] = std::from_chars(reference.data() + i, end, row);
+    return code == std::errc() && stop == end && row >= 1 && row <= kXlsxMaxRow;
+}
+
+bool IsXlsxNumberText(const std::string& text) {
+    if (text.empty())
+        return false;
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, code] = std::from_chars(text.data(), end, value);
+    return code == std::errc() && stop == end && std::isfinite(value);
+}
+
+// The rows of a sheet by number, each with its cells by column; the nodes
+// live in the sheet's XML tree.
+struct CXlsxWorkbook::CSheetCells {
+    COfficeXmlNode* m_SheetData = nullptr;
+    std::string m_Prefix;
+    struct CRow {
+        COfficeXmlNode* m_Node = nullptr;
+        std::map<int, COfficeXmlNode*> m_Cells;
+    };
+    std::map<int, CRow> m_Rows;
+    bool m_Changed = false;
+};
+
+CXlsxWorkbook::CXlsxWorkbook() = default;
+CXlsxWorkbook::~CXlsxWorkbook() = default;
+
+void CXlsxWorkbook::CreateNew() {
+    m_Entries.clear();
+    m_Sheets.clear();
+    m_Documents.clear();
+    m_ChangedParts.clear();
+    m_Cells.clear();
+    m_SharedStrings.clear();
+    m_SharedStringsLoaded = true;
+    m_WorkbookPart = "xl/workbook.xml";
+    m_WorkbookRelsPart = "xl/_rels/workbook.xml.rels";
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+    m_Entries.push_back(
+        {"[Content_Types].xml",
+         declaration + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                       "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                       "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                       "<Override PartName=\"/xl/workbook.xml\" "
+                       "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+                       "</Types>"});
+    m_Entries.push_back({"_rels/.rels", declaration + "<Relationships xmlns=\"" + kPackageRelNs +
+                                            "\"><Relationship Id=\"rId1\" Type=\"" + kRelNs +
+                                            "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"});
+    m_Entries.push_back({m_WorkbookPart, declaration + "<workbook xmlns=\"" + kMainNs + "\" xmlns:r=\"" + kRelNs +
+                                             "\"><sheets/></workbook>"});
+    m_Entries.push_back({m_WorkbookRelsPart, declaration + "<Relationships xmlns=\"" + kPackageRelNs + "\"/>"});
+}
+
+bool CXlsxWorkbook::Load(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + path;
+        return false;
+    }
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0 || std::uint64_t(size) > kZipMaxEntrySize * 2) {
+        error = "file too large";
+        return false;
+    }
+    in.seekg(0);
+    std::string bytes(std::size_t(size), '\0');
+    if (!in.read(bytes.data(), size)) {
+        error = "cannot read " + path;
+        return false;
+    }
+    return LoadFromBytes(bytes, error);
+}
+
+bool CXlsxWorkbook::LoadFromBytes(const std::string& bytes, std::string& error) {
+    CreateNew();
+    m_Entries.clear();
+    m_SharedStringsLoaded = false;
+    if (!ReadZip(bytes, m_Entries, error))
+        return false;
+    if (!Entry("[Content_Types].xml")) {
+        error = "missing part [Content_Types].xml";
+        return false;
+    }
+    COfficeXmlNode* rels = Document("_rels/.rels", error);
+    if (!rels)
+        return false;
+    m_WorkbookPart.clear();
+    for (const auto& child : rels->m_Children)
+        if (LocalName(child->m_Name) == "Relationship" && child->Attribute("Type") &&
+            EndsWith(*child->Attribute("Type"), "/officeDocument") && child->Attribute("Target"))
+            m_WorkbookPart = ResolvePart("", *child->Attribute("Target"));
+    if (m_WorkbookPart.empty()) {
+        error = "no workbook part";
+        return false;
+    }
+    m_WorkbookRelsPart = RelsOf(m_WorkbookPart);
+    COfficeXmlNode* workbook = Document(m_WorkbookPart, error);
+    COfficeXmlNode* workbookRels = workbook ? Document(m_WorkbookRelsPart, error) : nullptr;
+    if (!workbookRels)
+        return false;
+    COfficeXmlNode* sheets = FindLocal(*workbook, "sheets");
+    if (!sheets) {
+        error = "workbook without sheets";
+        return false;
+    }
+    for (const auto& sheet : sheets->m_Children) {
+        if (LocalName(sheet->m_Name) != "sheet")
+            continue;
+        const std::string* name = sheet->Attribute("name");
+        const std::string* id = RelationshipId(*sheet);
+        if (!name || !id) {
+            error = "sheet without name or relationship";
+            return false;
+        }
+        std::string part;
+        for (const auto& rel : workbookRels->m_Children)
+            if (rel->Attribute("Id") && *rel->Attribute("Id") == *id && rel->Attribute("Target"))
+                part = ResolvePart(FolderOf(m_WorkbookPart), *rel->Attribute("Target"));
+        if (part.empty() || !Entry(part)) {
+            error = "missing part of sheet \"" + *name + "\"";
+            return false;
+        }
+        m_Sheets.push_back({*name, part});
+    }
+    return true;
+}
+
+ZipEntry* CXlsxWorkbook::Entry(const std::string& name) {
+    for (ZipEntry& entry : m_Entries)
+        if (entry.m_Name == name)
+            return &entry;
+    return nullptr;
+}
+
+COfficeXmlNode* CXlsxWorkbook::Document(const std::string& part, std::string& error) {
+    auto found = m_Documents.find(part);
+    if (found != m_Documents.end())
+        return found->second.get();
+    const ZipEntry* entry = Entry(part);
+    if (!entry) {
+        error = "missing part " + part;
+        return nullptr;
+    }
+    std::string detail;
+    auto root = ParseOfficeXml(entry->m_Data, detail);
+    if (!root) {
+        error = "broken XML in " + part + ": " + detail;
+        return nullptr;
+    }
+    return (m_Documents[part] = std::move(root)).get();
+}
+
+std::vector<std::string> CXlsxWorkbook::SheetNames() const {
+    std::vector<std::string> names;
+    for (const auto& sheet : m_Sheets)
+        names.push_back(sheet.m_Name);
+    return names;
+}
+
+int CXlsxWorkbook::FindSheet(const std::string& name) const {
+    for (std::size_t i = 0; i < m_Sheets.size(); ++i)
+        if (m_Sheets[i].m_Name == name)
+            return int(i);
+    return -1;
+}
+
+int CXlsxWorkbook::AddSheet(const std::string& name, std::string& error) {
+    if (name.empty() || name.size() > 31 || name.find_first_of("[]:*?/\\") != std::string::npos ||
+        name.front() == '\'' || name.back() == '\'') {
+        error = "a sheet cannot be named \"" + name + "\"";
+        return -1;
+    }
+    COfficeXmlNode* types = Document("[Content_Types].xml", error);
+    COfficeXmlNode* workbook = types ? Document(m_WorkbookPart, error) : nullptr;
+    COfficeXmlNode* rels = workbook ? Document(m_WorkbookRelsPart, error) : nullptr;
+    if (!rels)
+        return -1;
+    COfficeXmlNode* sheets = FindLocal(*workbook, "sheets");
+    if (!sheets) {
+        error = "workbook without sheets";
+        return -1;
+    }
+    // Numbers no part, relationship or sheet uses yet.
+    int number = 1;
+    while (Entry("xl/worksheets/sheet" + std::to_string(number) + ".xml"))
+        ++number;
+    const std::string part = "xl/worksheets/sheet" + std::to_string(number) + ".xml";
+    std::string relId;
+    for (int k = 1;; ++k) {
+        relId = "rId" + std::to_string(k);
+        bool used = false;
+        for (const auto& rel : rels->m_Children)
+            used = used || (rel->Attribute("Id") && *rel->Attribute("Id") == relId);
+        if (!used)
+            break;
+    }
+    long sheetId = 0;
+    for (const auto& sheet : sheets->m_Children)
+        if (const std::string* id = sheet->Attribute("sheetId"))
+            sheetId = std::max(sheetId, std::strtol(id->c_str(), nullptr, 10));
+
+    m_ChangedParts.insert({"[Content_Types].xml", m_WorkbookPart, m_WorkbookRelsPart});
+    COfficeXmlNode& typeNode = types->AddChild(Prefix(types->m_Name) + "Override");
+    typeNode.SetAttribute("PartName", "/" + part);
+    typeNode.SetAttribute("ContentType", kWorksheetType);
+    COfficeXmlNode& relNode = rels->AddChild(Prefix(rels->m_Name) + "Relationship");
+    relNode.SetAttribute("Id", relId);
+    relNode.SetAttribute("Type", kWorksheetRel);
+    relNode.SetAttribute("Target", FolderOf(m_WorkbookPart) == "xl/" ? part.substr(3) : "/" + part);
+    // The relationships prefix the workbook declares, "r:" in the usual case.
+    std::string relPrefix;
+    for (const auto& [attribute, value] : workbook->m_Attributes)
+        if (value == kRelNs && attribute.rfind("xmlns:", 0) == 0)
+            relPrefix = attribute.substr(6) + ":";
+    if (relPrefix.empty()) {
+        relPrefix = "qelr:";
+        workbook->SetAttribute("xmlns:qelr", kRelNs);
+    }
+    COfficeXmlNode& sheetNode = sheets->AddChild(Prefix(sheets->m_Name) + "sheet");
+    sheetNode.SetAttribute("name", name);
+    sheetNode.SetAttribute("sheetId", std::to_string(sheetId + 1));
+    sheetNode.SetAttribute(relPrefix + "id", relId);
+
+    m_Entries.push_back({part, std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n") +
+                                   "<worksheet xmlns=\"" + kMainNs + "\" xmlns:r=\"" + kRelNs +
+                                   "\"><sheetData/></worksheet>"});
+    m_Sheets.push_back({name, part});
+    return int(m_Sheets.size()) - 1;
+}
+
+CXlsxWorkbook::CSheetCells* CXlsxWorkbook::Cells(int sheet, std::string& error) {
+    if (sheet < 0 || std::size_t(sheet) >= m_Sheets.size()) {
+        error = "no such sheet";
+        return nullptr;
+    }
+    auto found = m_Cells.find(sheet);
+    if (found != m_Cells.end())
+        return found->second.get();
+    COfficeXmlNode* root = Document(m_Sheets[std::size_t(sheet)].m_Part, error);
+    if (!root)
+        return nullptr;
+    COfficeXmlNode* data = FindLocal(*root, "sheetData");
+    if (!data) {
+        error = "sheet \"" + m_Sheets[std::size_t(sheet)].m_Name + "\" has no cell data";
+        return nullptr;
+    }
+    auto cells = std::make_unique<CSheetCells>();
+    cells->m_SheetData = data;
+    cells->m_Prefix = Prefix(data->m_Name);
+    int lastRow = 0;
+    for (const auto& rowNode : data->m_Children) {
+        if (LocalName(rowNode->m_Name) != "row")
+            continue;
+        int rowNumber = lastRow + 1;
+        if (const std::string* r = rowNode->Attribute("r")) {
+            const auto [stop, code] = std::from_chars(r->data(), r->data() + r->size(), rowNumber);
+            if (code != std::errc() || stop != r->data() + r->size())
+                rowNumber = 0;
+        }
+        if (rowNumber <= lastRow || rowNumber > kXlsxMaxRow) {
+            error = "bad row number in sheet \"" + m_Sheets[std::size_t(sheet)].m_Name + "\"";
+            return nullptr;
+        }
+        lastRow = rowNumber;
+        rowNode->SetAttribute("r", std::to_string(rowNumber));
+        CSheetCells::CRow& row = cells->m_Rows[rowNumber];
+        row.m_Node = rowNode.get();
+        int lastColumn = 0;
+        for (const auto& cellNode : rowNode->m_Children) {
+            if (LocalName(cellNode->m_Name) != "c")
+                continue;
+            int column = lastColumn + 1;
+            int cellRow = rowNumber;
+            if (const std::string* r = cellNode->Attribute("r"))
+                if (!ParseXlsxCellReference(*r, column, cellRow))
+                    column = 0;
+            if (column <= lastColumn || column > kXlsxMaxColumn || cellRow != rowNumber) {
+                error = "bad cell reference in sheet \"" + m_Sheets[std::size_t(sheet)].m_Name + "\"";
+                return nullptr;
+            }
+            lastColumn = column;
+            cellNode->SetAttribute("r", XlsxColumnName(column) + std::to_string(rowNumber));
+            row.m_Cells[column] = cellNode.get();
+        }
+    }
+    return (m_Cells[sheet] = std::move(cells)).get();
+}
+
+bool CXlsxWorkbook::LoadSharedStrings(std::string& error) {
+    if (m_SharedStringsLoaded)
+        return true;
+    COfficeXmlNode* rels = Document(m_WorkbookRelsPart, error);
+    if (!rels)
+        return false;
+    for (const auto& rel : rels->m_Children) {
+        if (!rel->Attribute("Type") || !EndsWith(*rel->Attribute("Type"), "/sharedStrings") || !rel->Attribute("Target"))
+            continue;
+        COfficeXmlNode* sst = Document(ResolvePart(FolderOf(m_WorkbookPart), *rel->Attribute("Target")), error);
+        if (!sst)
+            return false;
+        for (const auto& item : sst->m_Children) {
+            if (LocalName(item->m_Name) != "si")
+                continue;
+            m_SharedStrings.push_back(StringItemText(*item));
+        }
+    }
+    m_SharedStringsLoaded = true;
+    return true;
+}
+
+bool CXlsxWorkbook::CellText(int sheet, int row, int column, std::string& text, std::string& error) {
+    text.clear();
+    CSheetCells* cells = Cells(sheet, error);
+    if (!cells)
+        return false;
+    auto foundRow = cells->m_Rows.find(row);
+    if (foundRow == cells->m_Rows.end())
+        return true;
+    auto foundCell = foundRow->second.m_Cells.find(column);
+    if (foundCell == foundRow->second.m_Cells.end())
+        return true;
+    const COfficeXmlNode& cell = *foundCell->second;
+    const std::string* type = cell.Attribute("t");
+    if (type && *type == "inlineStr") {
+        if (COfficeXmlNode* is = FindLocal(cell, "is"))
+            text = StringItemText(*is);
+        return true;
+    }
+    COfficeXmlNode* v = FindLocal(cell, "v");
+    if (!v)
+        return true;
+    text = v->InnerText();
+    if (type && *type == "s") {
+        if (!LoadSharedStrings(error))
+            return false;
+        std::size_t index = 0;
+        const auto [stop, code] = std::from_chars(text.data(), text.data() + text.size(), index);
+        if (code != std::errc() || stop != text.data() + text.size() || index >= m_SharedStrings.size()) {
+            error = "bad shared string index";
+            return false;
+        }
+        text = m_SharedStrings[index];
+    }
+    return true;
+}
+
+bool CXlsxWorkbook::FirstEmptyRowInColumnA(int sheet, int lastRow, int& row, std::string& error) {
+    CSheetCells* cells = Cells(sheet, error);
+    if (!cells)
+        return false;
+    std::string text;
+    for (row = 1; row <= lastRow; ++row) {
+        if (!cells->m_Rows.count(row))
+            return true;
+        if (!CellText(sheet, row, 1, text, error))
+            return false;
+        if (text.empty())
+            return true;
+    }
+    row = 0;
+    return true;
+}
+
+bool CXlsxWorkbook::WriteArray(int sheet, int row, int column, const std::vector<std::vector<std::string>>& array,
+                               std::string& error) {
+    CSheetCells* cells = Cells(sheet, error);
+    if (!cells)
+        return false;
+    std::size_t width = 0;
+    for (const auto& line : array)
+        width = std::max(width, line.size());
+    if (row < 1 || column < 1 || row - 1 + array.size() > std::size_t(kXlsxMaxRow) ||
+        column - 1 + width > std::size_t(kXlsxMaxColumn)) {
+        error = "cells outside the sheet";
+        return false;
+    }
+    const std::string& p = cells->m_Prefix;
+    for (std::size_t i = 0; i < array.size(); ++i) {
+        const int r = row + int(i);
+        for (std::size_t j = 0; j < array[i].size(); ++j) {
+            const int c = column + int(j);
+            const std::string& text = array[i][j];
+            CSheetCells::CRow* target = nullptr;
+            auto foundRow = cells->m_Rows.find(r);
+            if (foundRow != cells->m_Rows.end()) {
+                target = &foundRow->second;
+            } else {
+                if (text.empty())
+                    continue;
+                target = &cells->m_Rows[r];
+                target->m_Node = &cells->m_SheetData->AddChild(p + "row");
+                target->m_Node->SetAttribute("r", std::to_string(r));
+            }
+            COfficeXmlNode* cell = nullptr;
+            auto foundCell = target->m_Cells.find(c);
+            if (foundCell != target->m_Cells.end()) {
+                cell = foundCell->second;
+            } else {
+                if (text.empty())
+                    continue;
+                cell = &target->m_Node->AddChild(p + "c");
+                cell->SetAttribute("r", XlsxColumnName(c) + std::to_string(r));
+                target->m_Cells[c] = cell;
+            }
+            // The style stays; value, type and formula are replaced.
+            std::erase_if(cell->m_Attributes, [](const auto& a) { return a.first != "r" && a.first != "s"; });
+            cell->m_Children.clear();
+            if (IsXlsxNumberText(text)) {
+                cell->AddChild(p + "v").AddText(text);
+            } else if (!text.empty()) {
+                cell->SetAttribute("t", "inlineStr");
+                COfficeXmlNode& t = cell->AddChild(p + "is").AddChild(p + "t");
+                t.SetAttribute("xml:space", "preserve");
+                t.AddText(text);
+            }
+            // A row's column span is only a hint; a stale one is worse than none.
+            std::erase_if(target->m_Node->m_Attributes, [](const auto& a) { return a.first == "spans"; });
+        }
+    }
+    cells->m_Changed = true;
+    m_ChangedParts.insert(m_Sheets[std::size_t(sheet)].m_Part);
+    return true;
+}
+
+bool CXlsxWorkbook::SaveToBytes(std::string& bytes, std::string& error) {
+    if (m_Sheets.empty()) {
+        error = "a workbook needs a sheet";
+        return false;
+    }
+    // Rows and cells in order, as readers expect; the old extent is dropped
+    // rather than kept wrong.
+    for (auto& [sheet, cells] : m_Cells) {
+        if (!cells->m_Changed)
+            continue;
+        auto& rows = cells->m_SheetData->m_Children;
+        std::erase_if(rows, [](const auto& node) { return node->m_Name.empty(); });
+        auto number = [](const COfficeXmlNode& node, bool cell) {
+            int column = 0, row = 0;
+            const std::string* r = node.Attribute("r");
+            if (!r)
+                return 0;
+            if (!cell)
+                return std::atoi(r->c_str());
+            return ParseXlsxCellReference(*r, column, row) ? column : 0;
+        };
+        std::stable_sort(rows.begin(), rows.end(),
+                         [&](const auto& a, const auto& b) { return number(*a, false) < number(*b, false); });
+        for (auto& rowNode : rows) {
+            std::erase_if(rowNode->m_Children, [](const auto& node) { return node->m_Name.empty(); });
+            std::stable_sort(rowNode->m_Children.begin(), rowNode->m_Children.end(),
+                             [&](const auto& a, const auto& b) { return number(*a, true) < number(*b, true); });
+        }
+        COfficeXmlNode* root = Document(m_Sheets[std::size_t(sheet)].m_Part, error);
+        if (!root)
+            return false;
+        std::erase_if(root->m_Children,
+                      [](const auto& node) { return !node->m_Name.empty() && LocalName(node->m_Name) == "dimension"; });
+    }
+    std::vector<ZipEntry> entries = m_Entries;
+    for (ZipEntry& entry : entries) {
+        auto parsed = m_Documents.find(entry.m_Name);
+        if (parsed != m_Documents.end() && m_ChangedParts.count(entry.m_Name))
+            entry.m_Data = WriteOfficeXml(*parsed->second);
+    }
+    bytes = WriteZip(entries);
+    return true;
+}
+
+bool CXlsxWorkbook::Save(const std::string& path, std::string& error) {
+    std::string bytes;
+    if (!SaveToBytes(bytes, error))
+        return false;
+    const std::string temporary = path + ".qel-new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        out.close();
+        if (!out) {
+            std::remove(temporary.c_str());
+            error = "cannot write " + path;
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        error = "cannot replace " + path;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,260 @@
+// Workbooks written and re-read by our own code, the cell-name rules and the
+// export of result arrays into sheets; LibreOffice reads the result back
+// when it is installed.
+#include "io/office/ExcelExport.h"
+#include "io/office/XlsxWorkbook.h"
+#include "tests/support/FakeAppServices.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class WorkbookTest : public ::testing::Test {
+protected:
+    WorkbookTest() {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_Dir = std::filesystem::path(QEL_TEST_OUTPUT_DIR) / "io_office" /
+                (std::string(info->test_suite_name()) + "." + info->name());
+        std::filesystem::remove_all(m_Dir);
+        std::filesystem::create_directories(m_Dir);
+    }
+    std::string Path(const std::string& name) const { return (m_Dir / name).string(); }
+
+    std::string Cell(const std::string& file, const std::string& sheet, int row, int column) {
+        CXlsxWorkbook book;
+        std::string error, text;
+        EXPECT_TRUE(book.Load(Path(file), error)) << error;
+        EXPECT_TRUE(book.CellText(book.FindSheet(sheet), row, column, text, error)) << error;
+        return text;
+    }
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> texts;
+        for (const auto& m : m_App.m_Messages)
+            texts.push_back(m.text);
+        return texts;
+    }
+    // Rows 1..rows of column A filled in a new workbook "log.xlsx", sheet "S".
+    void FillColumnA(int rows) {
+        ExcelArray column(std::size_t(rows), std::vector<std::string>{"x"});
+        ASSERT_EQ(ExportArrayToWorkbook(Path("log"), "", "S", 0, "A1", column), 1);
+    }
+
+    FakeAppServices m_App;
+    std::filesystem::path m_Dir;
+};
+
+TEST(ExcelCellsTest, ColumnsAndCells) {
+    const std::pair<const char*, int> columns[] = {{"A", 1}, {"Z", 26}, {"AA", 27}, {"IV", 256}, {"IW", -1},
+                                                   {"ABC1", -1}, {"a1", -1}, {"", -1}, {"B7", 2}};
+    for (const auto& [cell, column] : columns)
+        EXPECT_EQ(ParseExcelColumn(cell), column) << cell;
+    for (const char* cell : {"A1", "a1", "iv65536", "B 12"})
+        EXPECT_TRUE(IsValidExcelCell(cell)) << cell;
+    for (const char* cell : {"AB", "A0", "", "A-0", "Ax"})
+        EXPECT_FALSE(IsValidExcelCell(cell)) << cell;
+    std::string header = "Neuron1\nMain Diag.";
+    ReplaceNewlinesWithUnderscores(header);
+    EXPECT_EQ(header, "Neuron1_Main Diag.");
+}
+
+TEST(ExcelCellsTest, LimitsOfColumnsAndRows) {
+    EXPECT_EQ(ExcelLimitMessage(ParseExcelColumn("IT5"), 5, 3, 10), "");
+    EXPECT_EQ(ExcelLimitMessage(ParseExcelColumn("IU5"), 5, 3, 10),
+              "Unable to send numerical results to Excel.\n\nThe last column to be set (257) exceeds Excel column limit "
+              "(256).");
+    const int rows = 11; // a header and 10 values
+    EXPECT_EQ(ExcelLimitMessage(1, 65536 - 10, 2, rows), "");
+    EXPECT_EQ(ExcelLimitMessage(1, 65536 - 9, 2, rows),
+              "Unable to send numerical results to Excel.\n\nThe last row to be set (65537) exceeds Excel row limit "
+              "(65536).");
+}
+
+TEST(ExcelCellsTest, WorkbookNames) {
+    const std::pair<const char*, const char*> names[] = {
+        {"results", "/docs/results.xlsx"},         {"results.xls", "/docs/results.xlsx"},
+        {"RESULTS.XLS", "/docs/RESULTS.XLSX"},     {"results.xlsx", "/docs/results.xlsx"},
+        {"Results.XlsX", "/docs/Results.XlsX"},    {"/data/a", "/data/a.xlsx"},
+        {"sub/b.xls", "/docs/sub/b.xlsx"},         {".xlsx", "/docs/.xlsx.xlsx"},
+    };
+    for (const auto& [name, path] : names)
+        EXPECT_EQ(WorkbookFilePath(name, "/docs"), path) << name;
+}
+
+TEST_F(WorkbookTest, NumbersAndTextsLandInTheirCells) {
+    const ExcelArray array = {{"File Name", "Bin\nMain Diag.", "Count"}, {"a.qel", "0.5", "12"}, {"a.qel", "-1e-3", "nan"}};
+    ASSERT_EQ(ExportArrayToWorkbook(Path("out"), "", "Results", 0, "B2", array), 1);
+    EXPECT_TRUE(Messages().empty());
+    CXlsxWorkbook book;
+    std::string error, text;
+    ASSERT_TRUE(book.Load(Path("out.xlsx"), error)) << error;
+    EXPECT_EQ(book.SheetNames(), std::vector<std::string>{"Results"});
+    const std::string sheet = ReadFile(m_Dir / "out.xlsx");
+    EXPECT_NE(sheet.find("<c r=\"C3\"><v>0.5</v></c>"), std::string::npos);
+    EXPECT_NE(sheet.find("<c r=\"D4\" t=\"inlineStr\"><is><t xml:space=\"preserve\">nan</t></is></c>"), std::string::npos);
+    EXPECT_EQ(Cell("out.xlsx", "Results", 2, 3), "Bin\nMain Diag.");
+    EXPECT_EQ(Cell("out.xlsx", "Results", 4, 3), "-1e-3");
+    EXPECT_EQ(Cell("out.xlsx", "Results", 1, 1), "");
+}
+
+TEST_F(WorkbookTest, SheetNamesAreCaseSensitiveAndOtherSheetsStay) {
+    ASSERT_EQ(ExportArrayToWorkbook(Path("book.xlsx"), "", "Data", 0, "A1", {{"1"}}), 1);
+    ASSERT_EQ(ExportArrayToWorkbook(Path("book.xlsx"), "", "data", 0, "A1", {{"2"}}), 1);
+    ASSERT_EQ(ExportArrayToWorkbook(Path("book.xlsx"), "", "Data", 0, "B1", {{"3"}}), 1);
+    CXlsxWorkbook book;
+    std::string error;
+    ASSERT_TRUE(book.Load(Path("book.xlsx"), error)) << error;
+    EXPECT_EQ(book.SheetNames(), (std::vector<std::string>{"Data", "data"}));
+    EXPECT_EQ(Cell("book.xlsx", "Data", 1, 1), "1");
+    EXPECT_EQ(Cell("book.xlsx", "Data", 1, 2), "3");
+    EXPECT_EQ(Cell("book.xlsx", "data", 1, 1), "2");
+}
+
+TEST_F(WorkbookTest, FirstEmptyRowOfColumnA) {
+    FillColumnA(10);
+    ASSERT_EQ(ExportArrayToWorkbook(Path("log"), "", "S", 1, "", {{"h1", "h2"}, {"7", "8"}}), 1);
+    EXPECT_EQ(Cell("log.xlsx", "S", 11, 1), "h1");
+    EXPECT_EQ(Cell("log.xlsx", "S", 12, 2), "8");
+    // A gap in column A is filled first.
+    ASSERT_EQ(ExportArrayToWorkbook(Path("log"), "", "S", 0, "A5", {{""}}), 1);
+    ASSERT_EQ(ExportArrayToWorkbook(Path("log"), "", "S", 1, "", {{"gap"}}), 1);
+    EXPECT_EQ(Cell("log.xlsx", "S", 5, 1), "gap");
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(WorkbookTest, FullColumnAWritesNothing) {
+    FillColumnA(64000);
+    const std::string before = ReadFile(m_Dir / "log.xlsx");
+    ASSERT_EQ(ExportArrayToWorkbook(Path("log"), "", "S", 1, "", {{"late"}}), 1);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Unable to find empty cell in column 'A'"});
+    EXPECT_EQ(ReadFile(m_Dir / "log.xlsx"), before);
+}
+
+TEST_F(WorkbookTest, RefusalsLeaveTheFileAsItWas) {
+    EXPECT_EQ(ExportArrayToWorkbook(Path("missing/dir/out"), "", "S", 0, "A1", {{"1"}}), 0);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], "Please provide a valid workbook file name: directory '" + Path("missing/dir") +
+                                 "' does not exist");
+    const std::string junk = "PK\x03\x04 this is not really a zip archive";
+    std::ofstream(Path("junk.xlsx"), std::ios::binary) << junk;
+    EXPECT_EQ(ExportArrayToWorkbook(Path("junk.xlsx"), "", "S", 0, "A1", {{"1"}}), 1);
+    EXPECT_EQ(ReadFile(m_Dir / "junk.xlsx"), junk);
+    EXPECT_EQ(Messages().back(), "Unable to send numerical results to Excel.\nDetail: " + Path("junk.xlsx") +
+                                     ": not a zip archive (no end record)");
+    ASSERT_EQ(ExportArrayToWorkbook(Path("ok.xlsx"), "", "S", 0, "A1", {{"1"}}), 1);
+    const std::string before = ReadFile(m_Dir / "ok.xlsx");
+    for (const char* cell : {"AB", "A0", ""}) {
+        EXPECT_EQ(ExportArrayToWorkbook(Path("ok.xlsx"), "", "S", 0, cell, {{"2"}}), 1);
+        EXPECT_EQ(Messages().back(), "Unable to send numerical results to Excel.\n\nInvalid top-left cell specification.");
+    }
+    EXPECT_EQ(ExportArrayToWorkbook(Path("ok.xlsx"), "", "bad/name", 0, "A1", {{"2"}}), 1);
+    EXPECT_EQ(Messages().back(), "Unable to send numerical results to Excel.\nDetail: a sheet cannot be named \"bad/name\"");
+    EXPECT_EQ(ReadFile(m_Dir / "ok.xlsx"), before);
+}
+
+TEST_F(WorkbookTest, ArrayBeyondTheLimitsIsNotWritten) {
+    ASSERT_EQ(ExportArrayToWorkbook(Path("wide.xlsx"), "", "S", 0, "IU5", {{"1", "2", "3"}}), 1);
+    EXPECT_EQ(Messages().back(),
+              "Unable to send numerical results to Excel.\n\nThe last column to be set (257) exceeds Excel column limit "
+              "(256).");
+    EXPECT_EQ(Cell("wide.xlsx", "S", 5, 255), "");
+    ASSERT_EQ(ExportArrayToWorkbook(Path("wide.xlsx"), "", "S", 0, "it5", {{"1", "2", "3"}}), 1);
+    EXPECT_EQ(Cell("wide.xlsx", "S", 5, 256), "3");
+}
+
+TEST_F(WorkbookTest, DamagedWorkbookPartsAreRefused) {
+    CXlsxWorkbook fresh;
+    fresh.CreateNew();
+    std::string error, bytes;
+    ASSERT_GE(fresh.AddSheet("S", error), 0);
+    ASSERT_TRUE(fresh.WriteArray(0, 1, 1, {{"1"}}, error));
+    ASSERT_TRUE(fresh.SaveToBytes(bytes, error));
+    std::vector<ZipEntry> entries;
+    ASSERT_TRUE(ReadZip(bytes, entries, error));
+    struct Case {
+        const char* part;
+        const char* data; // null drops the part
+        const char* error;
+    } cases[] = {
+        {"[Content_Types].xml", nullptr, "missing part [Content_Types].xml"},
+        {"xl/workbook.xml", "<workbook><sheets>", "broken XML in xl/workbook.xml: missing </sheets> at byte 18"},
+        {"xl/worksheets/sheet1.xml", nullptr, "missing part of sheet \"S\""},
+        {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row r=\"1\"><c r=\"A99999999\"/></row></sheetData></worksheet>",
+         "bad cell reference in sheet \"S\""},
+        {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row r=\"2\"/><row r=\"1\"/></sheetData></worksheet>",
+         "bad row number in sheet \"S\""},
+    };
+    for (const Case& c : cases) {
+        std::vector<ZipEntry> changed;
+        for (const ZipEntry& entry : entries)
+            if (entry.m_Name != c.part)
+                changed.push_back(entry);
+            else if (c.data)
+                changed.push_back({entry.m_Name, c.data});
+        CXlsxWorkbook book;
+        std::string text;
+        const bool ok = book.LoadFromBytes(WriteZip(changed), error) && book.CellText(0, 1, 1, text, error);
+        EXPECT_FALSE(ok) << c.part;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST_F(WorkbookTest, LibreOfficeReadsTheWorkbook) {
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "soffice is not installed; LibreOffice check skipped";
+    ASSERT_EQ(ExportArrayToWorkbook(Path("lo"), "", "First", 0, "A1", {{"Name", "Rate"}, {"a", "1.25"}}), 1);
+    ASSERT_EQ(ExportArrayToWorkbook(Path("lo"), "", "Second", 0, "B2", {{"x & <y>"}}), 1);
+    const std::string command = "cd '" + m_Dir.string() +
+                                "' && soffice --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,"
+                                "true,false,false,false,-1' lo.xlsx >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(ReadFile(m_Dir / "lo-First.csv"), "Name,Rate\na,1.25\n");
+    EXPECT_EQ(ReadFile(m_Dir / "lo-Second.csv"), ",\n,x & <y>\n");
+}
+
+} // namespace
+
+namespace {
+
+// A workbook as a spreadsheet program saves it: deflated, shared strings,
+// styles (made by make_deflated_workbook.py).
+const std::filesystem::path kSavedWorkbook = std::filesystem::path(__FILE__).parent_path() / "deflated_workbook.xlsx";
+
+TEST_F(WorkbookTest, WorkbookSavedElsewhereKeepsWhatItHeld) {
+    std::filesystem::copy_file(kSavedWorkbook, m_Dir / "saved.xlsx");
+    EXPECT_EQ(Cell("saved.xlsx", "Saved", 1, 1), "Typed by hand");
+    EXPECT_EQ(Cell("saved.xlsx", "Saved", 3, 1), "rich text");
+    ASSERT_EQ(ExportArrayToWorkbook(Path("saved.xlsx"), "", "Saved", 1, "", {{"new", "2.5"}}), 1);
+    ASSERT_EQ(ExportArrayToWorkbook(Path("saved.xlsx"), "", "Saved", 0, "B1", {{"43"}}), 1);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(Cell("saved.xlsx", "Saved", 2, 1), "new");
+    EXPECT_EQ(Cell("saved.xlsx", "Saved", 2, 2), "2.5");
+    EXPECT_EQ(Cell("saved.xlsx", "Saved", 1, 1), "Typed by hand");
+    EXPECT_EQ(Cell("saved.xlsx", "Saved", 3, 1), "rich text");
+    EXPECT_EQ(Cell("saved.xlsx", "Saved", 1, 2), "43");
+    std::vector<ZipEntry> before, after;
+    std::string error;
+    ASSERT_TRUE(ReadZip(ReadFile(kSavedWorkbook), before, error)) << error;
+    ASSERT_TRUE(ReadZip(ReadFile(m_Dir / "saved.xlsx"), after, error)) << error;
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (before[i].m_Name != "xl/worksheets/sheet1.xml") { // every other part copied through
+            EXPECT_EQ(after[i].m_Data, before[i].m_Data) << before[i].m_Name;
+        }
+    }
+    // The style of an overwritten cell stays.
+    EXPECT_NE(after[6].m_Data.find("<c r=\"B1\" s=\"1\"><v>43</v></c>"), std::string::npos) << after[6].m_Data;
+}
+
+} // namespace
