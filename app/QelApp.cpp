@@ -535,6 +535,13 @@ int CQelApp::AskYesNo(const std::string& text) {
   return QelMessageBox(m_MainFrame, int(kButtonsYesNo) | int(kIconQuestion), text);
 }
 
+int CQelApp::AskYesNoCancel(const std::string& text) {
+  if (m_AutomationCallActive || m_EditorScriptRunning)
+    return kAnswerCancel;
+  CloseSplash();
+  return QelMessageBox(m_MainFrame, int(kButtonsYesNoCancel) | int(kIconQuestion), text);
+}
+
 int CQelApp::ProcessWndProcException(const std::exception& e) {
   std::string message = e.what();
   if (message.size() > 510)

@@ -76,6 +76,7 @@ public:
   int DisplayMessage(int icon, const std::string& text) override;
   // Yes/No question box; an automation call or an editor run answers No.
   int AskYesNo(const std::string& text) override;
+  int AskYesNoCancel(const std::string& text) override;
   int ProcessWndProcException(const std::exception& e);
 
   // Results to Excel after the analysis returns (the Excel link handles them).

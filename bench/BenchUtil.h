@@ -18,17 +18,24 @@ inline double Seconds(std::chrono::steady_clock::time_point from)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
 
-// Peak resident memory since the last reset, in bytes.
-inline int64_t PeakRss()
+// A size line of /proc/self/status ("VmHWM:", "VmRSS:"), in bytes.
+inline int64_t StatusBytes(const char* key)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
+    const std::string prefix(key);
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stoll(line.substr(6)) * 1024;
+        if (line.rfind(prefix, 0) == 0)
+            return std::stoll(line.substr(prefix.size())) * 1024;
     }
     return 0;
 }
+
+// Peak resident memory since the last reset, in bytes.
+inline int64_t PeakRss() { return StatusBytes("VmHWM:"); }
+
+// Resident memory now, in bytes.
+inline int64_t CurrentRss() { return StatusBytes("VmRSS:"); }
 
 inline void ResetPeakRss()
 {

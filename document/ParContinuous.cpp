@@ -123,6 +123,12 @@ struct Fragments {
         ticks.push_back(ClampTick(tick));
         starts.push_back(static_cast<int32_t>(samples.size()));
     }
+    void Reserve(size_t fragments, size_t sampleCount)
+    {
+        ticks.reserve(fragments);
+        starts.reserve(fragments + 1);
+        samples.reserve(sampleCount);
+    }
     void MoveInto(CPar& par)
     {
         starts.push_back(static_cast<int32_t>(samples.size()));
@@ -132,6 +138,36 @@ struct Fragments {
         ResetCaches(par);
     }
 };
+
+// A stretch of a source's samples that goes to a result whole: samples
+// [from, from + count), opening a new fragment at tick when open is set.
+struct SampleRun {
+    int64_t from;
+    int64_t count;
+    bool open;
+    int64_t tick;
+};
+
+// Sizes the result first, then copies whole runs: one allocation of the
+// output, no growth while samples are appended.
+void CopyRuns(const CPar& source, const std::vector<SampleRun>& runs, CPar& target)
+{
+    size_t fragments = 0;
+    size_t samples = 0;
+    for (const SampleRun& run : runs) {
+        fragments += run.open ? 1 : 0;
+        samples += static_cast<size_t>(run.count);
+    }
+    Fragments result;
+    result.Reserve(fragments, samples);
+    const int16_t* data = source.m_Samples.data();
+    for (const SampleRun& run : runs) {
+        if (run.open)
+            result.Open(run.tick);
+        result.samples.insert(result.samples.end(), data + run.from, data + run.from + run.count);
+    }
+    result.MoveInto(target);
+}
 
 } // namespace
 
@@ -379,6 +415,8 @@ int CPar::JoinContinuous(const CPar* first, const CPar* second, std::string& err
     }
 
     Fragments result;
+    result.Reserve(earlier->m_Timestamps.size() + later->m_Timestamps.size(),
+                   earlier->m_Samples.size() + later->m_Samples.size());
     for (const CPar* part : {earlier, later}) {
         const FragmentBounds bounds(*part);
         const int64_t offset = static_cast<int64_t>(result.samples.size());
@@ -415,30 +453,42 @@ void CPar::FilterContinuous(const CPar* source, const CPar* intervals)
 
     const int32_t* starts = intervals->m_Timestamps.data();
     const int32_t* ends = intervals->m_Ends.data();
-    Fragments result;
+    // Sample ticks only grow within a fragment, so the samples of one
+    // interval are one run found by two searches; the samples are copied
+    // run by run into a result sized first.
+    std::vector<SampleRun> runs;
     int k = 0;
     for (int64_t f = 0; f < bounds.Fragments() && k < m; ++f) {
         const int64_t stamp = source->m_Timestamps[static_cast<size_t>(f)];
         const int64_t first = bounds.Start(f);
+        const int64_t count = bounds.Count(f);
+        auto tickOf = [&](int64_t j) { return clock.Rounded(stamp, j); };
         // A new source fragment always opens a new fragment: there may be a
         // gap in time between them.
-        bool previousKept = false;
-        for (int64_t j = 0; j < bounds.Count(f); ++j) {
-            const int64_t tick = clock.Rounded(stamp, j);
+        int64_t keptUpTo = -1;
+        int64_t j = 0;
+        while (j < count) {
+            const int64_t tick = tickOf(j);
             while (k < m && tick > ends[k])
                 ++k;
             if (k == m)
                 break;
-            const bool kept = starts[k] <= tick;
-            if (kept) {
-                if (!previousKept)
-                    result.Open(tick);
-                result.samples.push_back(source->m_Samples[static_cast<size_t>(first + j)]);
+            // Samples before the interval are dropped; a reversed interval
+            // keeps none and is passed at the first sample after its end.
+            const int64_t from = std::min<int64_t>(starts[k], static_cast<int64_t>(ends[k]) + 1);
+            const int64_t in = FirstWhere(j, count, [&](int64_t q) { return tickOf(q) >= from; });
+            const int64_t out = FirstWhere(in, count, [&](int64_t q) { return tickOf(q) > ends[k]; });
+            if (out > in) {
+                if (in == keptUpTo)
+                    runs.back().count += out - in;
+                else
+                    runs.push_back({first + in, out - in, true, tickOf(in)});
+                keptUpTo = out;
             }
-            previousKept = kept;
+            j = std::max(in, out);
         }
     }
-    result.MoveInto(*this);
+    CopyRuns(*source, runs, *this);
 }
 
 void CPar::ShiftContinuous(const CPar* source, double seconds)
@@ -451,7 +501,7 @@ void CPar::ShiftContinuous(const CPar* source, double seconds)
     const SampleClock clock(*source);
     const int64_t shift = RoundTicks(seconds * m_Value);
 
-    Fragments result;
+    std::vector<SampleRun> runs;
     for (int64_t f = 0; f < bounds.Fragments(); ++f) {
         const int64_t count = bounds.Count(f);
         int64_t stamp = source->m_Timestamps[static_cast<size_t>(f)] + shift;
@@ -471,11 +521,9 @@ void CPar::ShiftContinuous(const CPar* source, double seconds)
         }
         if (stamp > INT32_MAX)
             continue; // beyond the ticks a variable can hold
-        result.Open(stamp);
-        const auto from = source->m_Samples.begin() + static_cast<ptrdiff_t>(bounds.Start(f) + skip);
-        result.samples.insert(result.samples.end(), from, from + static_cast<ptrdiff_t>(count - skip));
+        runs.push_back({bounds.Start(f) + skip, count - skip, true, stamp});
     }
-    result.MoveInto(*this);
+    CopyRuns(*source, runs, *this);
     JoinAdjacentFragments();
 }
 
@@ -505,13 +553,11 @@ int CPar::MakePositionSpeed(const CPar* x, const CPar* y, double dt, double smoo
     m_ADFactor = 1.0;
     m_MVOffset = 0.0;
 
-    const size_t n = ticks.size();
-    std::vector<double> px(n);
-    std::vector<double> py(n);
-    for (size_t i = 0; i < n; ++i) {
-        px[i] = x->RawToMV(x->m_Samples[i]);
-        py[i] = y->RawToMV(y->m_Samples[i]);
-    }
+    const size_t n = std::min({ticks.size(), x->m_Samples.size(), y->m_Samples.size()});
+    // Millivolts as they are needed: a copy of both signals in doubles
+    // would take eight times their memory.
+    const auto px = [x](size_t i) { return x->RawToMV(x->m_Samples[i]); };
+    const auto py = [y](size_t i) { return y->RawToMV(y->m_Samples[i]); };
 
     // Times are compared in ticks, where the samples lie exactly: a sample
     // dt after another must not be missed because seconds do not add up
@@ -519,6 +565,8 @@ int CPar::MakePositionSpeed(const CPar* x, const CPar* y, double dt, double smoo
     constexpr double kSameTick = 1e-6;
     std::vector<int32_t> speedTicks;
     std::vector<double> speeds;
+    speedTicks.reserve(n);
+    speeds.reserve(n);
     if (dt > 0.0 && m_Value > 0.0 && std::isfinite(dt)) {
         const double span = dt * m_Value;
         size_t j = 0;
@@ -532,12 +580,12 @@ int CPar::MakePositionSpeed(const CPar* x, const CPar* y, double dt, double smoo
                 break;
             double speed = 0.0;
             if (std::fabs(ticks[j] - target) <= kSameTick) {
-                speed = std::hypot(px[j] - px[i], py[j] - py[i]) / dt;
+                speed = std::hypot(px(j) - px(i), py(j) - py(i)) / dt;
             } else if (ticks[j] < t0 + 2.0 * span - kSameTick) {
                 const double share = (target - ticks[j - 1]) / (static_cast<double>(ticks[j]) - ticks[j - 1]);
-                const double xt = px[j - 1] + share * (px[j] - px[j - 1]);
-                const double yt = py[j - 1] + share * (py[j] - py[j - 1]);
-                speed = std::hypot(xt - px[i], yt - py[i]) / dt;
+                const double xt = px(j - 1) + share * (px(j) - px(j - 1));
+                const double yt = py(j - 1) + share * (py(j) - py(j - 1));
+                speed = std::hypot(xt - px(i), yt - py(i)) / dt;
             } else {
                 continue;
             }
@@ -587,6 +635,8 @@ int CPar::MakePositionSpeed(const CPar* x, const CPar* y, double dt, double smoo
     const double largest = std::max(std::fabs(*low), std::fabs(*high));
     const double scale = (largest > 0.0 && std::isfinite(largest)) ? 32767.0 / largest : 1.0;
     Fragments result;
+    const size_t count = std::min(speeds.size(), n);
+    result.Reserve(count, count);
     for (size_t k = 0; k < speeds.size(); ++k) {
         result.Open(speedTicks[k]);
         const double value = scale * speeds[k];

@@ -42,6 +42,9 @@ public:
     int ShowErrorMessage(const char* format, ...) QEL_PRINTF_FORMAT(2, 3);
     // Yes/No box captioned with the program title; kAnswerYes or kAnswerNo.
     virtual int AskYesNo(const std::string& text) = 0;
+    // Yes/No/Cancel box: kAnswerYes, kAnswerNo or kAnswerCancel. Without a
+    // box of three buttons the Yes/No one answers.
+    virtual int AskYesNoCancel(const std::string& text) { return AskYesNo(text); }
 
     // Status-bar progress and the message pump.
     virtual void BeginProgress(int first, int last, const std::string& text) = 0;

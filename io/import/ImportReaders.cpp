@@ -5,6 +5,7 @@
 #include "io/import/ImportFileType.h"
 #include "io/import/StrangerReader.h"
 #include "io/import/TextImport.h"
+#include "io/import/neuralynx/NeuralynxReader.h"
 #include "io/import/plexon/DdtReader.h"
 #include "io/import/plexon/PlxReader.h"
 #include "io/import/plexon/SpkReader.h"
@@ -88,6 +89,7 @@ void RegisterImportReaders()
     RegisterDocReader(DocReader::PlexonDdt, static_cast<PathReader>(ImportPlexonDdt));
     RegisterDocReader(DocReader::PlexonSpk, static_cast<PathReader>(ImportPlexonSpk));
     RegisterDocReader(DocReader::Abf, static_cast<PathReader>(ImportAbf));
+    RegisterDocReader(DocReader::Neuralynx, ImportNeuralynx);
     RegisterDocReader(DocReader::StrangerFile, static_cast<PathReader>(ReadStrangerFile));
     RegisterDocReader(DocReader::TextColumns, static_cast<PathReader>(ImportTextColumns));
     RegisterDocReader(DocReader::TimestampTextFile, static_cast<PathReader>(ImportTimestampTextFile));

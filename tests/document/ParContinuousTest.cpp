@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,71 @@ TEST(ParContinuous, FilterContinuous)
     both->FilterContinuous(gap.get(), wide.get());
     EXPECT_EQ(both->m_Timestamps, (std::vector<int>{0, 1000}));
     EXPECT_EQ(both->m_Ends, (std::vector<int>{0, 3, 6}));
+}
+
+TEST(ParContinuous, FilterContinuousMatchesASampleBySampleWalk)
+{
+    // The filter copies whole runs; a walk over every sample must agree,
+    // also for intervals out of order, overlapping or reversed.
+    std::mt19937 rng(3);
+    int compared = 0;
+    for (int round = 0; round < 200; ++round) {
+        std::vector<int> stamps;
+        std::vector<int> counts;
+        int t = static_cast<int>(rng() % 50);
+        for (int f = static_cast<int>(rng() % 4) + 1; f > 0; --f) {
+            stamps.push_back(t);
+            counts.push_back(static_cast<int>(rng() % 12));
+            t += counts.back() * 10 + static_cast<int>(rng() % 60);
+        }
+        auto sig = Signal(1000.0, 100.0, stamps, counts); // 10 ticks per sample
+        std::vector<int> starts;
+        std::vector<int> ends;
+        int s = static_cast<int>(rng() % 40);
+        for (int k = static_cast<int>(rng() % 5); k > 0; --k) {
+            starts.push_back(s);
+            ends.push_back(s + static_cast<int>(rng() % 80) - (round % 7 == 0 ? 30 : 0));
+            s += static_cast<int>(rng() % 120) - (round % 5 == 0 ? 60 : 0);
+        }
+        auto intervals = Intervals(starts, ends);
+
+        std::vector<int> wantTicks;
+        std::vector<int> wantEnds;
+        std::vector<int16_t> wantSamples;
+        size_t k = 0;
+        int index = 0;
+        for (size_t f = 0; f < stamps.size() && k < starts.size(); ++f) {
+            bool previousKept = false;
+            for (int j = 0; j < counts[f]; ++j) {
+                const int tick = stamps[f] + 10 * j;
+                while (k < starts.size() && tick > ends[k])
+                    ++k;
+                if (k == starts.size())
+                    break;
+                const bool kept = starts[k] <= tick;
+                if (kept) {
+                    if (!previousKept) {
+                        wantTicks.push_back(tick);
+                        wantEnds.push_back(static_cast<int>(wantSamples.size()));
+                    }
+                    wantSamples.push_back(static_cast<int16_t>(index + j));
+                }
+                previousKept = kept;
+            }
+            index += counts[f];
+        }
+        wantEnds.push_back(static_cast<int>(wantSamples.size()));
+
+        auto filtered = Result();
+        filtered->FilterContinuous(sig.get(), intervals.get());
+        if (starts.empty() || (wantSamples.empty() && filtered->m_Ends.empty()))
+            continue;
+        EXPECT_EQ(filtered->m_Timestamps, wantTicks);
+        EXPECT_EQ(filtered->m_Ends, wantEnds);
+        EXPECT_EQ(filtered->m_Samples, wantSamples);
+        compared += wantSamples.empty() ? 0 : 1;
+    }
+    EXPECT_GT(compared, 50);
 }
 
 TEST(ParContinuous, ShiftContinuous)

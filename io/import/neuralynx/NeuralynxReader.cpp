@@ -1,0 +1,703 @@
+#include "io/import/neuralynx/NeuralynxReader.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <memory>
+
+#include "document/DataFile.h"
+#include "document/Par.h"
+#include "document/QelDoc.h"
+#include "io/import/ImportHelpers.h"
+#include "platform/AppServices.h"
+#include "platform/Format.h"
+
+namespace {
+
+std::function<CNeuralynxOptions()>& Source()
+{
+    static std::function<CNeuralynxOptions()> source;
+    return source;
+}
+
+std::function<void(int)>& UseTTSink()
+{
+    static std::function<void(int)> sink;
+    return sink;
+}
+
+constexpr int64_t kHeaderBytes = 16384;
+// Ticks stay this far below 2^31.
+constexpr int64_t kTickLimit = (int64_t{1} << 31) - 2000000;
+
+template <class T>
+T Load(const uint8_t* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool ScriptOrAutomation()
+{
+    const IAppServices& app = GetAppServices();
+    return app.GetRunningScriptCount() > 0 || app.IsAutomationCallActive();
+}
+
+// A number at the start of the text, as far as it reads; false when none.
+bool LeadingNumber(const char* p, const char* end, double& value, const char*& after)
+{
+    const char* q = p;
+    if (q < end && *q == '+')
+        ++q;
+    const auto r = std::from_chars(q, end, value, std::chars_format::general);
+    if (r.ec != std::errc())
+        return false;
+    after = r.ptr;
+    return true;
+}
+
+struct LynxFile {
+    std::string m_Path;
+    std::string m_Name; // with extension
+    std::string m_Base; // without
+    CQelFileSource m_Source;
+    int64_t m_First = 0; // offset of the first record
+    std::string m_Header;
+
+    int64_t Records(int64_t size) const { return (m_Source.Size() - m_First) / size; }
+};
+
+class CLynxImport {
+public:
+    CLynxImport(CQelDoc& doc, const CNeuralynxOptions& o) : m_Doc(doc), m_Options(o)
+    {
+        m_Resolution = NeuralynxResolution(o.m_LynxRes);
+    }
+
+    bool ReadFile(LynxFile& f, const std::string& kind);
+    bool ReadMClust(const std::string& path);
+    int64_t m_EndTick = 0;
+
+private:
+    // The tick of a timestamp in microseconds, with the two checks.
+    bool Tick(uint64_t us, const LynxFile& f, int32_t& tick)
+    {
+        if ((us >> 32) > 1000) {
+            GetAppServices().ShowMessage("Unable to load file '%s':\n\nTimestamp corresponds to the time which is "
+                                         "more than 50 days.\n\nTry to change the file type and reload the files.",
+                                         f.m_Name.c_str());
+            return false;
+        }
+        return TickOf(static_cast<int64_t>(us) / m_Resolution, f.m_Name, tick);
+    }
+    bool TickOf(int64_t t, const std::string& name, int32_t& tick)
+    {
+        if (t >= kTickLimit || t < 0) {
+            GetAppServices().ShowMessage(
+                "Unable to load file '%s':\n\nTimestamp exceeds 32-bit resolution.\n\nTry to lower the timestamp "
+                "resolution in Neuralynx import options:\n\n - select  View | Data Import Options menu command\n - "
+                "select Neuralynx page\n - select larger timestamp resolution\n\n",
+                name.c_str());
+            return false;
+        }
+        tick = static_cast<int32_t>(t);
+        return true;
+    }
+    void Raise(int64_t tick) { m_EndTick = std::max(m_EndTick, tick); }
+
+    // Calls visit(record, index) for each whole record, read in large pieces.
+    template <class Visit>
+    bool ForEachRecord(LynxFile& f, int64_t size, Visit&& visit)
+    {
+        const int64_t n = f.Records(size);
+        const int64_t perPiece = std::max<int64_t>(1, (int64_t{1} << 20) / size);
+        std::vector<uint8_t> piece(static_cast<size_t>(std::min(n, perPiece) * size));
+        for (int64_t done = 0; done < n;) {
+            const int64_t k = std::min(perPiece, n - done);
+            if (f.m_Source.ReadAt(f.m_First + done * size, piece.data(), k * size) != k * size) {
+                GetAppServices().ShowMessage("Unable to load file '%s':\n\nThe file could not be read to its end.",
+                                             f.m_Name.c_str());
+                return false;
+            }
+            for (int64_t i = 0; i < k; ++i)
+                if (!visit(piece.data() + i * size, done + i))
+                    return false;
+            done += k;
+        }
+        return true;
+    }
+
+    bool ReadTimestamps(LynxFile& f);
+    bool ReadEvents(LynxFile& f);
+    bool ReadVideo(LynxFile& f);
+    bool ReadSpikes(LynxFile& f, int channels, const char* tag, const char* badUnit);
+    bool ReadContinuous(LynxFile& f);
+
+    CQelDoc& m_Doc;
+    CNeuralynxOptions m_Options;
+    int m_Resolution = 1;
+};
+
+bool CLynxImport::ReadTimestamps(LynxFile& f)
+{
+    auto var = std::make_unique<CPar>(f.m_Base.c_str(), m_Doc.m_TimestampFrequency, 0);
+    var->m_Timestamps.reserve(static_cast<size_t>(f.Records(8)));
+    const bool ok = ForEachRecord(f, 8, [&](const uint8_t* r, int64_t) {
+        int32_t tick = 0;
+        if (!TickOf(static_cast<int64_t>(Load<uint64_t>(r) / static_cast<uint64_t>(m_Resolution)), f.m_Name, tick))
+            return false;
+        var->m_Timestamps.push_back(tick);
+        Raise(tick);
+        return true;
+    });
+    m_Doc.m_Neurons.push_back(var.release());
+    return ok;
+}
+
+bool CLynxImport::ReadEvents(LynxFile& f)
+{
+    constexpr int64_t kSize = 184;
+    const std::string name = m_Options.m_LynxUseFileNameForMarker == 1 ? f.m_Base : std::string("EvMarker");
+    auto* marker = new CPar(name.c_str(), m_Doc.m_TimestampFrequency, 0);
+    auto* ttl = new CPar("TTLValue", 0, 0.0, 1.0, 0);
+    auto* comment = new CPar("Comment", 0, 0.0, 1.0, 0);
+    marker->m_SubValues = {ttl, comment};
+    m_Doc.m_Markers.push_back(marker);
+    return ForEachRecord(f, kSize, [&](const uint8_t* r, int64_t) {
+        int32_t tick = 0;
+        if (!Tick(Load<uint64_t>(r + 6), f, tick))
+            return false;
+        const int32_t value = Load<int16_t>(r + 16);
+        ttl->m_Strings.push_back(FormatString("%08X", static_cast<unsigned>(value)));
+        marker->m_Timestamps.push_back(tick);
+        const char* text = reinterpret_cast<const char*>(r + 56);
+        comment->m_Strings.emplace_back(text, strnlen(text, kSize - 56));
+        Raise(tick);
+        return true;
+    });
+}
+
+bool CLynxImport::ReadVideo(LynxFile& f)
+{
+    constexpr int64_t kSize = 1828;
+    auto x = std::make_unique<CPar>("PositionX", PAR_CONTINUOUS);
+    auto y = std::make_unique<CPar>("PositionY", PAR_CONTINUOUS);
+    for (CPar* v : {x.get(), y.get()}) {
+        v->m_Value = m_Doc.m_TimestampFrequency;
+        v->SetSamplingRate(m_Doc.m_TimestampFrequency);
+        v->m_ADFactor = 1.0;
+    }
+    if (!ForEachRecord(f, kSize, [&](const uint8_t* r, int64_t index) {
+            int32_t tick = 0;
+            if (!Tick(Load<uint64_t>(r + 6), f, tick))
+                return false;
+            for (CPar* v : {x.get(), y.get()}) {
+                v->m_Timestamps.push_back(tick);
+                v->m_Ends.push_back(static_cast<int32_t>(index));
+            }
+            x->m_Samples.push_back(static_cast<int16_t>(Load<uint32_t>(r + 1616) & 0xFFFF));
+            y->m_Samples.push_back(static_cast<int16_t>(Load<uint32_t>(r + 1620) & 0xFFFF));
+            Raise(tick);
+            return true;
+        }))
+        return false;
+    for (CPar* v : {x.get(), y.get()})
+        v->m_Ends.push_back(static_cast<int32_t>(v->m_Samples.size()));
+    m_Doc.m_Continuous.push_back(x.release());
+    m_Doc.m_Continuous.push_back(y.release());
+    return true;
+}
+
+bool CLynxImport::ReadSpikes(LynxFile& f, int channels, const char* tag, const char* badUnit)
+{
+    const int64_t size = 48 + 64 * channels;
+    std::array<int64_t, 64> counts{};
+    if (!ForEachRecord(f, size, [&](const uint8_t* r, int64_t) {
+            const int32_t cell = Load<int32_t>(r + 12);
+            if (cell < 0 || cell > 63) {
+                GetAppServices().ShowMessage(badUnit, f.m_Name.c_str(), cell);
+                return false;
+            }
+            ++counts[static_cast<size_t>(cell)];
+            int32_t tick = 0;
+            return Tick(Load<uint64_t>(r), f, tick);
+        }))
+        return false;
+
+    double rate = 0.0;
+    std::vector<double> bitVolts;
+    const bool waves = m_Options.m_LynxImportWaves == 1 &&
+                       ReadNeuralynxHeaderValue(f.m_Header, "-SamplingFrequency", rate) && rate > 0.0 &&
+                       ReadNeuralynxHeaderList(f.m_Header, "-ADBitVolts", bitVolts) == channels;
+    struct Cell {
+        CPar* m_Neuron = nullptr;
+        std::vector<CPar*> m_Waves;
+        size_t m_Next = 0;
+    };
+    std::array<Cell, 64> cells;
+    static const char* const kWaveSuffix[4] = {"_W", "_X", "_Y", "_Z"};
+    return ForEachRecord(f, size, [&](const uint8_t* r, int64_t) {
+        const int32_t unit = Load<int32_t>(r + 12);
+        const int32_t tick = static_cast<int32_t>(static_cast<int64_t>(Load<uint64_t>(r)) / m_Resolution);
+        Raise(tick);
+        if (unit == 0 && m_Options.m_LynxImpZero != 1)
+            return true;
+        Cell& c = cells[static_cast<size_t>(unit)];
+        const size_t count = static_cast<size_t>(counts[static_cast<size_t>(unit)]);
+        if (!c.m_Neuron) {
+            const std::string name = FormatString("%s_%s_%02d", f.m_Base.c_str(), tag, unit);
+            c.m_Neuron = new CPar(name.c_str(), m_Doc.m_TimestampFrequency, 0);
+            c.m_Neuron->m_Timestamps.resize(count);
+            m_Doc.m_Neurons.push_back(c.m_Neuron);
+            if (waves) {
+                for (int k = 0; k < channels; ++k) {
+                    auto* w = new CPar((name + kWaveSuffix[k]).c_str(), PAR_WAVEFORMS);
+                    w->m_Value = m_Doc.m_TimestampFrequency;
+                    w->m_Y = rate;
+                    w->m_PointsPerWave = 32;
+                    w->m_ADFactor = bitVolts[static_cast<size_t>(k)] * 1000.0;
+                    w->m_Timestamps.resize(count);
+                    w->m_Samples.resize(count * 32);
+                    m_Doc.m_Waveforms.push_back(w);
+                    c.m_Waves.push_back(w);
+                }
+            }
+        }
+        if (c.m_Next >= count) // the file changed between the passes
+            return true;
+        c.m_Neuron->m_Timestamps[c.m_Next] = tick;
+        for (size_t k = 0; k < c.m_Waves.size(); ++k) {
+            CPar& w = *c.m_Waves[k];
+            w.m_Timestamps[c.m_Next] = tick;
+            for (size_t i = 0; i < 32; ++i)
+                w.m_Samples[c.m_Next * 32 + i] =
+                    Load<int16_t>(r + 48 + 2 * (i * static_cast<size_t>(channels) + k));
+        }
+        ++c.m_Next;
+        return true;
+    });
+}
+
+bool CLynxImport::ReadContinuous(LynxFile& f)
+{
+    constexpr int64_t kSize = 1044;
+    IAppServices& app = GetAppServices();
+    double frequency = 0.0; // unset
+    if (m_Options.m_LynxHeader == 1 && ReadNeuralynxHeaderValue(f.m_Header, "-SamplingFrequency", frequency)) {
+        double interleave = 0.0;
+        if (ReadNeuralynxHeaderValue(f.m_Header, "-SubSamplingInterleave", interleave) && interleave > 0.0)
+            frequency /= interleave;
+    } else {
+        frequency = 0.0;
+    }
+    double channelNumber = 0.0;
+    const bool namedByHeader =
+        m_Options.m_LynxHeader == 1 && ReadNeuralynxHeaderValue(f.m_Header, "-ADChannel", channelNumber);
+    double bitVolts = 0.0;
+    const double factor = m_Options.m_LynxHeader == 1 && ReadNeuralynxHeaderValue(f.m_Header, "-ADBitVolts", bitVolts)
+                              ? bitVolts * 1000.0
+                              : 1.0;
+    struct Channel {
+        CPar* m_Var = nullptr;
+        int64_t m_Records = 0;
+        int64_t m_Samples = 0;
+        double m_Previous = -1.0;
+        int64_t m_Next = 0;
+    };
+    std::vector<Channel> table(256);
+    int64_t last = 0;
+    if (!ForEachRecord(f, kSize, [&](const uint8_t* r, int64_t index) {
+            const int32_t channel = Load<int32_t>(r + 8);
+            const int32_t fileFrequency = Load<int32_t>(r + 12);
+            const int32_t valid = Load<int32_t>(r + 16);
+            if (valid == 0 || fileFrequency == 0)
+                return true;
+            if (channel < 0 || channel > 255) {
+                app.ShowMessage("Unable to load file '%s':\n\nInvalid channel number (%d)", f.m_Name.c_str(), channel);
+                return false;
+            }
+            const uint64_t us = Load<uint64_t>(r);
+            if ((us >> 32) > 1000) {
+                int32_t ignored = 0;
+                return Tick(us, f, ignored);
+            }
+            if (valid < 0 || valid > 512) {
+                app.ShowMessage("Unable to load file '%s':\n\nInvalid number of samples (%d) in a record",
+                                f.m_Name.c_str(), valid);
+                return false;
+            }
+            if (!(frequency > 0.0)) {
+                if (fileFrequency < 1 || fileFrequency > 1000000) {
+                    app.ShowMessage("Unable to load file '%s':\n\nInvalid frequency (%d)", f.m_Name.c_str(),
+                                    fileFrequency);
+                    return false;
+                }
+                frequency = fileFrequency;
+            }
+            Channel& c = table[static_cast<size_t>(channel)];
+            const double seconds = static_cast<double>(us) * 0.000001;
+            if (c.m_Previous >= 0.0 && c.m_Records == 1 && m_Options.m_LynxUseFirst2TimestampsToAdjContFreq == 1 &&
+                seconds > c.m_Previous && c.m_Var) {
+                const double h = valid / (seconds - c.m_Previous);
+                if (h / frequency < 0.99 || h / frequency > 1.01)
+                    c.m_Var->SetSamplingRate(h);
+            }
+            c.m_Previous = seconds;
+            int32_t tick = 0;
+            if (!Tick(us, f, tick))
+                return false;
+            if (!c.m_Var) {
+                const std::string name =
+                    namedByHeader ? FormatString("%s_%03d", f.m_Base.c_str(), static_cast<int>(channelNumber))
+                                  : FormatString("%s_ad_%03d", f.m_Base.c_str(), channel);
+                c.m_Var = new CPar(name.c_str(), PAR_CONTINUOUS);
+                c.m_Var->m_Value = m_Doc.m_TimestampFrequency;
+                c.m_Var->SetSamplingRate(frequency);
+                c.m_Var->m_ADFactor = factor;
+                m_Doc.m_Continuous.push_back(c.m_Var);
+            }
+            if (tick < last) {
+                app.ShowMessage("Timestamp of the record %lld in file %s\nis smaller than one of the previous "
+                                "timestamps in the same file.\n\nUnable to load file",
+                                static_cast<long long>(index + 1), f.m_Name.c_str());
+                return false;
+            }
+            last = tick;
+            ++c.m_Records;
+            c.m_Samples += valid;
+            Raise(int64_t{tick} + m_Doc.SecondsToTicks(valid / frequency));
+            return true;
+        }))
+        return false;
+    for (Channel& c : table) {
+        if (!c.m_Var)
+            continue;
+        if (c.m_Samples > std::numeric_limits<int32_t>::max()) {
+            app.ShowMessage("Unable to load file '%s':\n\nA channel holds more samples than Velmora can keep "
+                            "(2147483647).",
+                            f.m_Name.c_str());
+            return false;
+        }
+        c.m_Var->m_Samples.resize(static_cast<size_t>(c.m_Samples));
+        c.m_Var->m_Timestamps.reserve(static_cast<size_t>(c.m_Records));
+        c.m_Var->m_Ends.reserve(static_cast<size_t>(c.m_Records) + 1);
+    }
+    if (!ForEachRecord(f, kSize, [&](const uint8_t* r, int64_t) {
+            const int32_t channel = Load<int32_t>(r + 8);
+            const int32_t valid = Load<int32_t>(r + 16);
+            if (valid <= 0 || valid > 512 || Load<int32_t>(r + 12) == 0 || channel < 0 || channel > 255)
+                return true;
+            Channel& c = table[static_cast<size_t>(channel)];
+            // The file changed between the passes: nothing past the counted sizes.
+            if (!c.m_Var || c.m_Next + valid > c.m_Samples)
+                return true;
+            c.m_Var->m_Timestamps.push_back(static_cast<int32_t>(static_cast<int64_t>(Load<uint64_t>(r)) / m_Resolution));
+            c.m_Var->m_Ends.push_back(static_cast<int32_t>(c.m_Next));
+            std::memcpy(c.m_Var->m_Samples.data() + c.m_Next, r + 20, static_cast<size_t>(valid) * 2);
+            c.m_Next += valid;
+            return true;
+        }))
+        return false;
+    for (Channel& c : table)
+        if (c.m_Var)
+            c.m_Var->m_Ends.push_back(static_cast<int32_t>(c.m_Var->m_Samples.size()));
+    return true;
+}
+
+bool CLynxImport::ReadFile(LynxFile& f, const std::string& kind)
+{
+    if (kind == "tt")
+        return ReadSpikes(f, 4, "tt", "Unable to load file '%s':\n\nInvalid unit number (%d)\n\n");
+    if (kind == "st")
+        return ReadSpikes(f, 2, "st", "Unable to load file '%s':\n\nInvalid unit number(%d)\n\n");
+    if (kind == "se")
+        return ReadSpikes(f, 1, "se", "Unable to load file '%s':\n\nInvalid unit number(%d)\n\n");
+    if (kind == "csc")
+        return ReadContinuous(f);
+    if (kind == "event")
+        return ReadEvents(f);
+    if (kind == "nts")
+        return ReadTimestamps(f);
+    return ReadVideo(f);
+}
+
+bool CLynxImport::ReadMClust(const std::string& path)
+{
+    IAppServices& app = GetAppServices();
+    const std::string name = std::filesystem::path(path).filename().string();
+    CQelFileSource file;
+    if (!file.Open(path)) {
+        app.ShowMessage("Unable to open file %s", path.c_str());
+        return false;
+    }
+    if (file.Size() == 0)
+        return true;
+    std::string head(static_cast<size_t>(std::min<int64_t>(file.Size(), 1048575)), '\0');
+    if (file.ReadAt(0, head.data(), static_cast<int64_t>(head.size())) != static_cast<int64_t>(head.size()))
+        throw std::runtime_error("The file could not be read: " + path);
+    const size_t at = head.find("ENDHEADER\n");
+    if (at == std::string::npos) {
+        app.ShowMessage("Unable to find end of the file header in %s.", name.c_str());
+        throw std::invalid_argument("header");
+    }
+    const int64_t first = static_cast<int64_t>(at + 10);
+    const int64_t n = (file.Size() - first) / 4;
+    if (n <= 0)
+        return true;
+    std::vector<uint8_t> bytes(static_cast<size_t>(n * 4));
+    if (file.ReadAt(first, bytes.data(), n * 4) != n * 4)
+        throw std::runtime_error("The file could not be read: " + path);
+    const std::string base = std::filesystem::path(path).stem().string();
+    auto* var = new CPar(base.c_str(), m_Doc.m_TimestampFrequency, 0);
+    m_Doc.m_Neurons.push_back(var);
+    var->m_Timestamps.reserve(static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; ++i) {
+        const uint8_t* b = bytes.data() + 4 * i;
+        const uint64_t v = (uint64_t{b[0]} << 24) | (uint64_t{b[1]} << 16) | (uint64_t{b[2]} << 8) | b[3];
+        int32_t tick = 0;
+        // In 64 bits: 32 bits overflow after about 71 minutes of 100 us units.
+        if (!TickOf(static_cast<int64_t>(v * 100 / static_cast<uint64_t>(m_Resolution)), name, tick))
+            throw std::invalid_argument("tick");
+        var->m_Timestamps.push_back(tick);
+        Raise(tick);
+    }
+    return true;
+}
+
+// The reader's kind of a file by its extension, or by the first letters of a
+// ".dat" file's name; empty when unknown.
+std::string KindOf(const std::string& path, bool& badDat)
+{
+    const std::filesystem::path p(path);
+    const std::string ext = Lower(p.extension().string());
+    const std::string stem = Lower(p.stem().string());
+    badDat = false;
+    if (ext == ".ntt") return "tt";
+    if (ext == ".nst") return "st";
+    if (ext == ".nse") return "se";
+    if (ext == ".ncs") return "csc";
+    if (ext == ".nev") return "event";
+    if (ext == ".nts") return "nts";
+    if (ext == ".nvt") return "nvt";
+    if (ext == ".dat") {
+        for (const char* prefix : {"tt", "st", "se", "csc", "event"})
+            if (stem.rfind(prefix, 0) == 0)
+                return prefix;
+        badDat = true;
+    }
+    return {};
+}
+
+} // namespace
+
+CNeuralynxOptions GetNeuralynxOptions() { return Source() ? Source()() : CNeuralynxOptions(); }
+
+void SetNeuralynxOptionsSource(std::function<CNeuralynxOptions()> source, std::function<void(int)> setUseTT)
+{
+    Source() = std::move(source);
+    UseTTSink() = std::move(setUseTT);
+}
+
+int NeuralynxResolution(int index)
+{
+    static const int kTable[7] = {1, 10, 20, 50, 100, 200, 500};
+    return index >= 0 && index < 7 ? kTable[index] : 1;
+}
+
+bool ReadNeuralynxHeaderValue(const std::string& header, const std::string& key, double& value)
+{
+    const size_t at = header.find(key);
+    if (at == std::string::npos)
+        return false;
+    const char* p = header.data() + at + key.size();
+    const char* end = header.data() + header.size();
+    if (end - p <= 2)
+        return false;
+    while (p < end && !(std::isdigit(static_cast<unsigned char>(*p)) || *p == '+' || *p == '-' || *p == '.'))
+        ++p;
+    double v = 0.0;
+    const char* after = nullptr;
+    if (p >= end || !LeadingNumber(p, end, v, after))
+        return false;
+    if (v == 0.0) {
+        const char* q = p;
+        if (*q == '+' || *q == '-')
+            ++q;
+        if (q < end && *q == '.')
+            ++q;
+        if (q >= end || *q != '0')
+            return false;
+    }
+    value = v;
+    return true;
+}
+
+int ReadNeuralynxHeaderList(const std::string& header, const std::string& key, std::vector<double>& values)
+{
+    const size_t at = header.find(key);
+    if (at == std::string::npos)
+        return 0;
+    const size_t lineEnd = header.find_first_of("\r\n", at);
+    const char* p = header.data() + at + key.size();
+    const char* end = header.data() + (lineEnd == std::string::npos ? header.size() : lineEnd);
+    int n = 0;
+    for (;;) {
+        while (p < end && (*p == ' ' || *p == '\t'))
+            ++p;
+        double v = 0.0;
+        const char* after = nullptr;
+        if (p >= end || !LeadingNumber(p, end, v, after) || v == 0.0)
+            break;
+        values.push_back(v);
+        ++n;
+        p = after;
+    }
+    return n;
+}
+
+void ListFilesWithExtension(const std::string& folder, const std::string& extension, std::vector<std::string>& paths)
+{
+    std::vector<std::string> found;
+    std::error_code ec;
+    const std::string wanted = Lower(extension);
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        std::error_code typeError;
+        if (!entry.is_regular_file(typeError))
+            continue;
+        const std::string name = entry.path().filename().string();
+        if (name.size() >= wanted.size() && Lower(name.substr(name.size() - wanted.size())) == wanted)
+            found.push_back(entry.path().string());
+    }
+    std::sort(found.begin(), found.end());
+    paths.insert(paths.end(), found.begin(), found.end());
+}
+
+int ImportNeuralynx(CQelDoc& doc, const std::string& path)
+{
+    IAppServices& app = GetAppServices();
+    if (IsNevFile(path))
+        return doc.ImportNev(path);
+    CNeuralynxOptions o = GetNeuralynxOptions();
+    auto setUseTT = [&](int value) {
+        o.m_LynxUseTT = value;
+        if (UseTTSink())
+            UseTTSink()(value);
+    };
+    const std::filesystem::path picked(path);
+    const std::string folder = picked.has_parent_path() ? picked.parent_path().string() : std::string(".");
+    if (Lower(picked.extension().string()) == ".t" && o.m_LynxUseTT == 1 && !ScriptOrAutomation()) {
+        if (app.AskYesNoCancel("You have selected MCLUST *.t file, but the current preference is\nto import spike "
+                               "trains from NeuraLynx files (*.dat,*.ntt,*.nst, etc.).\n\nWould you like to change "
+                               "this preference and import spike trains from MCLUST (*.t) files?") != kAnswerYes)
+            return 0;
+        setUseTT(0);
+    }
+    try {
+        CImportProgress progress("Loading files...");
+        const int resolution = NeuralynxResolution(o.m_LynxRes);
+        doc.m_TimestampFrequency = 1000000.0 / resolution;
+        doc.m_StartTick = 0;
+        doc.m_EndTick = 0;
+        std::vector<std::string> files;
+        for (const char* ext : {".dat", ".ntt", ".nst", ".nse", ".ncs", ".nev", ".nts", ".nvt"})
+            ListFilesWithExtension(folder, ext, files);
+        if (!files.empty() && o.m_LynxUseTT == 0) {
+            std::vector<std::string> clusters;
+            ListFilesWithExtension(folder, ".t", clusters);
+            if (clusters.empty() && !ScriptOrAutomation()) {
+                const int answer = app.AskYesNoCancel(
+                    "The current preference is to import spike trains from MCLUST files (*.t).\n\nHowever, no "
+                    "MCLUST  (*.t)  files found in the directory.\n\nWould you like to change this preference and "
+                    "import spike trains\nfrom NeuraLynx files (*.dat,*.ntt,*.nst, etc.)?");
+                if (answer == kAnswerCancel)
+                    return 0;
+                if (answer == kAnswerYes)
+                    setUseTT(1);
+            }
+        }
+        CLynxImport import(doc, o);
+        for (size_t i = 0; i < files.size(); ++i) {
+            const std::string& file = files[i];
+            if (file.size() <= 4)
+                continue;
+            LynxFile f;
+            f.m_Path = file;
+            f.m_Name = std::filesystem::path(file).filename().string();
+            f.m_Base = std::filesystem::path(file).stem().string();
+            if (!f.m_Source.Open(file)) {
+                app.ShowMessage("Unable to open file %s", file.c_str());
+                return 0;
+            }
+            if (f.m_Source.Size() == 0)
+                continue;
+            if (o.m_LynxHeader == 1) {
+                if (f.m_Source.Size() < kHeaderBytes) {
+                    app.ShowMessage("Unable to load file:\n\nFile '%s' is too short to be a valid Neuralynx data "
+                                    "file",
+                                    f.m_Name.c_str());
+                    return 0;
+                }
+                std::string header(static_cast<size_t>(kHeaderBytes), '\0');
+                if (f.m_Source.ReadAt(0, header.data(), kHeaderBytes) != kHeaderBytes)
+                    throw std::runtime_error("The header could not be read: " + file);
+                header.resize(strnlen(header.data(), header.size()));
+                f.m_Header = std::move(header);
+                f.m_First = kHeaderBytes;
+            }
+            bool badDat = false;
+            const std::string kind = KindOf(file, badDat);
+            if (badDat) {
+                app.ShowMessage("Unable to determine file type of file '%s'.\nThe first letters of the file name "
+                                "should be one of the following:\n'TT', 'ST', 'SE', 'CSC' or 'EVENT'\n",
+                                f.m_Name.c_str());
+                continue;
+            }
+            if (kind.empty()) {
+                app.ShowMessage("Unable to determine file type of file '%s'.\n\nFile name should be one of the "
+                                "following:\nTT*.DAT, ST*.DAT, SE*.DAT, CSC*.DAT, EVENT*.DAT\n*.NTT, *.NST, *.NSE, "
+                                "*.NCS, *.NTS, *.NVT or *.NEV",
+                                f.m_Name.c_str());
+                return 0;
+            }
+            const bool spikes = kind == "tt" || kind == "st" || kind == "se" || kind == "nts";
+            const bool wanted = spikes ? o.m_LynxUseTT == 1 : kind == "csc" ? o.m_ImpAdc == 1 : true;
+            if (wanted && !import.ReadFile(f, kind))
+                return 0;
+            if (!progress.Update(static_cast<int>(100 * (i + 1) / files.size())))
+                return 0;
+        }
+        if (o.m_LynxUseTT == 0) {
+            std::vector<std::string> clusters;
+            ListFilesWithExtension(folder, ".t", clusters);
+            for (const std::string& file : clusters) {
+                try {
+                    if (!import.ReadMClust(file))
+                        break;
+                } catch (const std::invalid_argument&) {
+                    return 0;
+                }
+            }
+        }
+        doc.m_EndTick = static_cast<int32_t>(std::min<int64_t>(import.m_EndTick + 1, std::numeric_limits<int32_t>::max()));
+    } catch (const std::exception& e) {
+        return ReportImportException(e, "Unable to load file", path);
+    }
+    for (CPar* v : doc.m_Continuous)
+        v->JoinAdjacentFragments();
+    if (o.m_LynxUseMinTSAsBeg == 1)
+        doc.SetStartToFirstTimestamp();
+    doc.FinishImport();
+    return 1;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+// Neuralynx recordings (CQelDoc::ImportNeuralynx): a folder of files, one per
+// electrode, continuous channel, event stream or video tracker, read into one
+// document from any one of its files. Timestamps are microseconds; the
+// "LynxRes" resolution turns them into ticks.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CQelDoc;
+
+// The "Lynx" options as the readers take them from the application.
+struct CNeuralynxOptions {
+    int m_LynxHeader = 1;        // files begin with a 16384-byte text header
+    int m_LynxUseTT = 1;         // spikes from the raw spike files, not MClust ".t"
+    int m_LynxImpZero = 1;       // import unit 0
+    int m_ImpAdc = 1;            // read continuous files
+    int m_LynxImportWaves = 0;   // waveforms of spike files
+    int m_LynxRes = 2;           // index into {1, 10, 20, 50, 100, 200, 500} us per tick
+    int m_LynxUseFirst2TimestampsToAdjContFreq = 1;
+    int m_LynxUseFileNameForMarker = 0;
+    int m_LynxUseMinTSAsBeg = 0;
+};
+CNeuralynxOptions GetNeuralynxOptions();
+// The application's values, and where a changed "LynxUseTT" goes back; empty
+// functions restore the defaults.
+void SetNeuralynxOptionsSource(std::function<CNeuralynxOptions()> source,
+                               std::function<void(int useTT)> setUseTT = {});
+
+// Microseconds per tick of a "LynxRes" index (1 outside 0 to 6).
+int NeuralynxResolution(int index);
+
+// Header values: the first number after the key ("-SamplingFrequency"), and
+// the list of numbers after it up to the end of its line ("-ADBitVolts").
+bool ReadNeuralynxHeaderValue(const std::string& header, const std::string& key, double& value);
+int ReadNeuralynxHeaderList(const std::string& header, const std::string& key, std::vector<double>& values);
+
+// The full paths of the folder's files whose names end with the extension
+// (any case), sorted by name.
+void ListFilesWithExtension(const std::string& folder, const std::string& extension,
+                            std::vector<std::string>& paths);
+
+int ImportNeuralynx(CQelDoc& doc, const std::string& path);
