@@ -4,10 +4,15 @@
 
 #include "analyses/AnalysisTypes.h"
 #include "analyses/Autocorrelogram.h"
+#include "analyses/Bursts.h"
+#include "analyses/CorrWithCont.h"
 #include "analyses/IsiHistogram.h"
 #include "analyses/PerieventHistogram.h"
+#include "analyses/PlaceCells.h"
+#include "analyses/PrincipalComponents.h"
 #include "analyses/Rasters.h"
 #include "analyses/RateHistogram.h"
+#include "analyses/ReverseCorrelation.h"
 #include "analyses/TimeCourse.h"
 #include "platform/Format.h"
 
@@ -33,13 +38,13 @@ AnalysisCompute g_ComputeFunctions[kAnalysisTypeCount] = {
     nullptr, // 12 synchrony vs. time
     nullptr, // 13 trial bin counts
     nullptr, // 14 power spectra
-    nullptr, // 15 burst analysis
-    nullptr, // 16 principal components
+    CalcBursts, // 15 burst analysis
+    CalcPCA, // 16 principal components
     nullptr, // 17 perievent histograms vs. time
-    nullptr, // 18 correlations with continuous variables
+    CalcCorrWithCont, // 18 correlations with continuous variables
     nullptr, // 19 regularity analysis
-    nullptr, // 20 place cells
-    nullptr, // 21 reverse correlation
+    CalcPlaceCell, // 20 place cells
+    CalcReverseCorrelation, // 21 reverse correlation
     nullptr, // 22 epoch counts
     nullptr, // 23 coherence
     nullptr, // 24 spectrograms

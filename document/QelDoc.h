@@ -235,6 +235,22 @@ public:
                           IAnalysisView* view);
     // Empties the list and fills it with the type's defaults.
     void CreateDefaultParameters(int type, ParList& params);
+    // Position samples of the place-cell analysis and its graphs: the ticks
+    // of the "X Position" variable's samples in the data selection and the
+    // interval filter, each paired with the "Y Position" sample taken within
+    // 5 ms of it, optionally cleaned; step gets the ticks between samples.
+    // 0 with the reason in error, the outputs untouched.
+    int PreparePositionData(const ParList& params, std::vector<int>& ticks, std::vector<float>& x,
+                            std::vector<float>& y, int* step, std::string& error);
+    // Appends the tick of every sample of a continuous variable.
+    int GetPositionSampleTimes(const CPar* var, std::vector<int>& ticks, std::string& error);
+    // One entry per tick: 0 inside from..to and the filter, else -1.
+    void MarkPositionSamples(int from, int to, int filter, const std::vector<int>& ticks, std::vector<int>& mask);
+    int GetPositionStep(const CPar* var);
+    // "Use 4 Neighbors" (mode 1): a sample far from the mean of its close
+    // neighbours takes that mean.
+    void FixPositions(int mode, int step, float badX, float badY, float threshold, const std::vector<int>& ticks,
+                      std::vector<float>& x, std::vector<float>& y);
     // Reads a time parameter (seconds); 0 after a message when it is missing
     // or does not fit a 32-bit tick count.
     int CheckParameterRange(const ParList& params, double* value, const char* name);

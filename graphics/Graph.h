@@ -6,6 +6,7 @@
 // graph's own settings are shared by every cell of the block.
 
 #include "graphics/GraphBlock.h"
+#include "graphics/MapSpline.h"
 #include "graphics/Parent.h"
 
 #include <string>
@@ -29,17 +30,6 @@ double GetResultMean(const CPar& result);
 double GetResultNeuronMin(const CPar& result);
 double GetResultNeuronMax(const CPar& result);
 void SetResultNeuronRange(CPar& result, double min, double max);
-
-// Working tables of the place-cell map's spline smoother; kept for one
-// drawing, never archived.
-struct CGraphSmoother {
-    std::vector<float> columns;
-    std::vector<float> values;
-    std::vector<float> secondDerivatives;
-    std::vector<float> rows;
-    int rowCount = 0;
-    int columnCount = 0;
-};
 
 class CGraph : public CParent {
     QEL_DECLARE_SERIAL(CGraph);
@@ -121,6 +111,14 @@ public:
     void DrawRegularityGraphs(IDrawingContext& dc, const CRect& r);
     // Matrix and map types.
     void DrawJointPsth(IDrawingContext& dc, const CRect& r, double xs, double ys);
+    // The joint PSTH's matrix; with compute set the colour range comes from
+    // the data and goes back through min and max.
+    void DrawJpsthMatrix(IDrawingContext& dc, CRect r, double* min, double* max, int compute);
+    void DrawJpsthLeftHistogram(IDrawingContext& dc, CRect r, const CPar* v);
+    void DrawJpsthBottomHistogram(IDrawingContext& dc, CRect r, const CPar* v);
+    void DrawJpsthDiagonalHistogram(IDrawingContext& dc, CRect r, const CPar* v);
+    // fullScale receives the value that the panel's full scale stands for.
+    void DrawJpsthCrossDiagonalHistogram(IDrawingContext& dc, CRect r, const CPar* v, double* fullScale);
     void DrawColorMatrix(IDrawingContext& dc, CRect r, int flipped);
     void DrawPlaceCellMap(IDrawingContext& dc, CRect r, int flag, CRect& mapRect);
     void DrawReverseCorrelationMap(IDrawingContext& dc, CRect r);
@@ -130,7 +128,8 @@ public:
     CPar* GetResult() const { return m_pResult; }
 
     DRect m_CellRect{0.0, 0.0, 0.0, 0.0};
-    CGraphSmoother m_Smoother;
+    // The smoothed maps' spline, kept for one drawing; never archived.
+    CMapSpline m_Smoother;
     int m_DrawMode = DRAW_ALL;
     CQelDoc* m_pDoc = nullptr;       // not owned
     int m_InLastRow = 0;
@@ -228,6 +227,10 @@ private:
     void DrawStepCurve(IDrawingContext& dc, const CRect& r, CPoint start, const std::vector<int>& ends,
                        const std::vector<int>& levels);
     CPen StylePen(int style, int baseWidth) const;
+    // One side histogram of the joint PSTH; returns the value of the full
+    // scale of a diagonal panel.
+    enum { SIDE_LEFT, SIDE_BOTTOM, SIDE_DIAGONAL, SIDE_CROSS };
+    double DrawSideHistogram(IDrawingContext& dc, const CRect& r, const CPar* v, int side);
     // Trials and rows shared by both perievent rasters.
     struct RasterRows;
     bool PrepareRasterRows(RasterRows& rows, CPar* var, CPar* ref, const CRect& r, double xs,

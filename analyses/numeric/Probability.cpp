@@ -100,6 +100,21 @@ double PoissonCumulative(int k, double a, double b, IErrorReporting* reporter)
     const double lambda = a * b;
     if (k >= 20)
         return IncompleteGammaP(k, lambda, reporter);
+    if (lambda < k) {
+        // The tail summed directly: 1 minus the head would lose every digit
+        // of a small probability, and burst surprises live there.
+        if (!(lambda > 0.0))
+            return 0.0;
+        double term = std::exp(-lambda);
+        for (int i = 1; i <= k; ++i)
+            term *= lambda / i;
+        double sum = 0.0;
+        for (int i = k; term > sum * 1e-17 && i < k + 1000; ++i) {
+            sum += term;
+            term *= lambda / (i + 1);
+        }
+        return sum;
+    }
     double term = 1.0;
     double sum = 0.0;
     for (int i = 0; i < k; ++i) {

@@ -1,6 +1,7 @@
 // The dispatcher's contract and the graph-matrix counts and labels.
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "analyses/AnalysisCommands.h"
 #include "analyses/Dispatch.h"
@@ -54,22 +55,22 @@ class DispatchTest : public AnalysisDocTest {
 protected:
     ~DispatchTest() override
     {
-        for (int type : m_Replaced)
-            SetAnalysisCompute(type, nullptr);
+        // The built computations go back on their lines, last change first.
+        for (auto it = m_Replaced.rbegin(); it != m_Replaced.rend(); ++it)
+            SetAnalysisCompute(it->first, it->second);
         DeleteParameters(m_Params);
         DeleteParameters(m_Results);
     }
     void Use(int type, AnalysisCompute compute)
     {
-        SetAnalysisCompute(type, compute);
-        m_Replaced.push_back(type);
+        m_Replaced.emplace_back(type, SetAnalysisCompute(type, compute));
     }
 
     std::unique_ptr<CQelDoc> m_Doc = MakeDoc(1000.0, 10.0);
     ParList m_Params;
     ParList m_Results;
     int m_First = 0;
-    std::vector<int> m_Replaced;
+    std::vector<std::pair<int, AnalysisCompute>> m_Replaced;
 };
 
 } // namespace
@@ -89,7 +90,7 @@ TEST_F(DispatchTest, TypesOutside0To25AreNotImplemented)
 
 TEST_F(DispatchTest, TypeWithoutComputationSaysSo)
 {
-    ASSERT_EQ(GetAnalysisCompute(21), nullptr); // reverse correlation is not in this build yet
+    Use(21, nullptr); // as in a build without reverse correlation
     EXPECT_EQ(m_Doc->CalculateAnalysis(21, m_Params, m_Results, &m_First, kBlock, nullptr), 0);
     EXPECT_EQ(m_Doc->m_LastError, "The analysis \"Rev. Corr.\" is not available yet.");
     EXPECT_EQ(AnalysisNotAvailableText(25), "The analysis \"PeriSpectrogram\" is not available yet.");

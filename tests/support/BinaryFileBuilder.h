@@ -19,6 +19,7 @@ public:
     CBinaryFileBuilder& UInt16(unsigned v) { return Raw<uint16_t>(static_cast<uint16_t>(v)); }
     CBinaryFileBuilder& Int32(int32_t v) { return Raw<int32_t>(v); }
     CBinaryFileBuilder& UInt32(uint32_t v) { return Raw<uint32_t>(v); }
+    CBinaryFileBuilder& UInt64(uint64_t v) { return Raw<uint64_t>(v); }
     CBinaryFileBuilder& Double(double v) { return Raw<double>(v); }
     CBinaryFileBuilder& Int16s(const std::vector<int16_t>& values)
     {

@@ -1,0 +1,265 @@
+#include "analyses/CorrWithCont.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analyses/AnalysisView.h"
+#include "analyses/BinColumns.h"
+#include "analyses/DataSelection.h"
+#include "analyses/ParameterGroups.h"
+#include "analyses/SelectionIntervals.h"
+#include "analyses/SpikeTrainSteps.h"
+#include "analyses/numeric/Fft.h"
+#include "document/Par.h"
+#include "document/ParData.h"
+#include "document/QelDoc.h"
+#include "document/VarOperations.h"
+#include "platform/AppServices.h"
+#include "platform/Format.h"
+#include "platform/Reporting.h"
+
+namespace {
+
+constexpr double kMaxLagSpanTicks = 1932735282.3; // nine tenths of the 32-bit range
+
+// The stretches where the continuous variable has data, as intervals: each
+// fragment from its first tick to one past its last sample's tick, cut one
+// tick before the next fragment; fragments that leave nothing between them
+// give one interval over all.
+std::unique_ptr<CPar> FragmentIntervals(const CPar& var, double frequency)
+{
+    auto result = std::make_unique<CPar>("domain_filter", PAR_INTERVALS);
+    result->m_Value = frequency;
+    const pardata::FragmentBounds bounds(var);
+    const int64_t count = bounds.Fragments();
+    if (count == 0)
+        return result;
+    const double k = var.m_Y > 0.0 ? frequency / var.m_Y : 0.0;
+    std::vector<int64_t> starts(static_cast<size_t>(count));
+    std::vector<int64_t> ends(static_cast<size_t>(count));
+    for (int64_t i = 0; i < count; ++i) {
+        const int64_t t = var.m_Timestamps[static_cast<size_t>(i)];
+        starts[static_cast<size_t>(i)] = t;
+        ends[static_cast<size_t>(i)] =
+            t + 1 + static_cast<int64_t>(std::trunc(k * static_cast<double>(bounds.Count(i) - 1)));
+    }
+    for (int64_t i = 0; i + 1 < count; ++i) {
+        const size_t u = static_cast<size_t>(i);
+        if (ends[u] >= starts[u + 1])
+            ends[u] = starts[u + 1] - 1;
+        if (starts[u] >= ends[u]) {
+            starts.assign(1, starts.front());
+            ends.assign(1, ends.back());
+            break;
+        }
+    }
+    for (size_t i = 0; i < starts.size(); ++i) {
+        result->m_Timestamps.push_back(pardata::ClampTick(starts[i]));
+        result->m_Ends.push_back(pardata::ClampTick(ends[i]));
+    }
+    return result;
+}
+
+// Sums of a series over positions, for the overlap of two series at a lag.
+struct PrefixSums {
+    explicit PrefixSums(const std::vector<double>& v) : m_Sum(v.size() + 1, 0.0), m_Squares(v.size() + 1, 0.0)
+    {
+        for (size_t i = 0; i < v.size(); ++i) {
+            m_Sum[i + 1] = m_Sum[i] + v[i];
+            m_Squares[i + 1] = m_Squares[i] + v[i] * v[i];
+        }
+    }
+    // Over the zero-based positions [a, b).
+    double Sum(int64_t a, int64_t b) const { return m_Sum[static_cast<size_t>(b)] - m_Sum[static_cast<size_t>(a)]; }
+    double Squares(int64_t a, int64_t b) const
+    {
+        return m_Squares[static_cast<size_t>(b)] - m_Squares[static_cast<size_t>(a)];
+    }
+    std::vector<double> m_Sum;
+    std::vector<double> m_Squares;
+};
+
+} // namespace
+
+int CalcCorrWithCont(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+{
+    *firstGraph = 0;
+    int32_t fromTick = 0;
+    int32_t toTick = 0;
+    if (!ReadDataSelection(doc, params, fromTick, toTick))
+        return 0;
+    SmoothingKernel kernel;
+    if (!ReadSmoothing(params, kernel))
+        return 0;
+    const int refIndex = GetParameterInt(params, "Reference", 0);
+    if (refIndex < 0 || refIndex >= static_cast<int>(doc.m_Continuous.size()) || !doc.m_Continuous[static_cast<size_t>(refIndex)]) {
+        doc.m_LastError = "Corr. with Cont.: Invalid reference variable";
+        return 0;
+    }
+    CPar* reference = doc.m_Continuous[static_cast<size_t>(refIndex)];
+
+    const double tick = doc.TickDuration();
+    const double rate = reference->m_Y;
+    double bin = GetParameterInt(params, "Bin Type", 0) == 0 ? 1.0 / rate : GetParameterDouble(params, "Bin (sec)", 0.01);
+    const double sampleStep = std::max(1.0 / rate, tick);
+    const int32_t sampleTicks = doc.SecondsToTicks(sampleStep);
+    const int32_t b = std::isfinite(bin) ? doc.SecondsToTicks(bin) : 0;
+    if (!(bin > 0.0) || bin < tick || b < 1 || b < sampleTicks || !std::isfinite(bin)) {
+        doc.m_LastError = FormatString("Corr. with Cont.: Invalid Bin\nBin should be >= %.6f", sampleStep);
+        return 0;
+    }
+
+    const double xminSeconds = GetParameterDouble(params, "XMin (sec)", -0.1);
+    const double xmaxSeconds = GetParameterDouble(params, "XMax (sec)", 0.1);
+    if (doc.CheckTickRange(xminSeconds) != 0 || doc.CheckTickRange(xmaxSeconds) != 0) {
+        doc.m_LastError = kRangeTooLongText;
+        return 0;
+    }
+    const int64_t xmin = doc.SecondsToTicks(xminSeconds);
+    const int64_t xmax = doc.SecondsToTicks(xmaxSeconds);
+    if (xmax <= xmin) {
+        doc.m_LastError = "Corr. with Cont.: Invalid XMin, XMax\nXMax should be greater than XMin";
+        return 0;
+    }
+    if (xmax - xmin > static_cast<int64_t>(doc.m_EndTick) - doc.m_StartTick) {
+        doc.m_LastError = FormatString("Corr. with Cont.: Invalid XMin, XMax\nXMax-XMin should be less than %.6f",
+                                       doc.GetEndTime());
+        return 0;
+    }
+    const bool fractional = std::fabs(doc.TicksToSeconds(b) - bin) / bin > 0.00001;
+    if (static_cast<double>(xmax - xmin) > kMaxLagSpanTicks) {
+        doc.m_LastError = kRangeTooLongText;
+        return 0;
+    }
+
+    const int64_t q = (xmax - xmin + b - 1) / b;
+    int64_t k = 0;
+    double xminAligned = 0.0;
+    if (!fractional) {
+        const int64_t h = -(static_cast<int64_t>(b) / 2);
+        k = (h - xmin) / b;
+        xminAligned = static_cast<double>(h - k * b) / doc.GetTimestampFrequency();
+    } else {
+        k = static_cast<int64_t>(std::floor((-bin / 2.0 - xminSeconds) / bin));
+        xminAligned = -bin / 2.0 - static_cast<double>(k) * bin;
+    }
+    AddBinColumns(params, results, firstGraph, xminAligned, bin, static_cast<int>(q));
+
+    // The selection, cut to the reference's data.
+    int filter = GetParameterInt(params, "Interval filter", 0);
+    if (filter < 1 || filter > doc.GetIntervalCount())
+        filter = 0;
+    std::unique_ptr<CPar> selected = SelectionIntervals(doc, FilterVariableOf(doc, filter), true, fromTick, toTick);
+    if (selected->m_Timestamps.empty()) {
+        selected->m_Timestamps.push_back(-1000);
+        selected->m_Ends.push_back(-999);
+    }
+    const std::unique_ptr<CPar> fragments = FragmentIntervals(*reference, doc.GetTimestampFrequency());
+    auto intervals = std::make_unique<CPar>("temp_filter", PAR_INTERVALS);
+    intervals->m_Value = doc.GetTimestampFrequency();
+    VarIntAnd(fragments.get(), selected.get(), intervals.get());
+
+    int64_t m = 0;
+    for (int i = 0; i < IntervalCountOf(intervals.get()); ++i) {
+        const int64_t s = intervals->m_Timestamps[static_cast<size_t>(i)];
+        const int64_t e = intervals->m_Ends[static_cast<size_t>(i)];
+        if (!fractional)
+            m += std::max<int64_t>(0, (e - s + 1 + b - 1) / b);
+        else
+            m += std::max<int64_t>(0, static_cast<int64_t>(std::ceil(doc.TicksToSeconds(static_cast<int32_t>(e - s)) / bin)));
+    }
+    if (m > kMaxHistogramBins) {
+        doc.m_LastError = TooManyBinsText();
+        DiscardResults(results, firstGraph);
+        return 0;
+    }
+    int64_t p = 1;
+    while (p < m)
+        p *= 2;
+    const int64_t length = 2 * p;
+    const int bins = static_cast<int>(m);
+
+    IAppServices& app = GetAppServices();
+    CProgressReporting progress;
+    app.BeginProgress(0, 100, "Rate Histogram for Reference Variable ...");
+    std::vector<double> r;
+    if (!fractional)
+        reference->GetContBinAveragesInIntervalsTicks(intervals.get(), b, bins, r, &progress);
+    else
+        reference->GetContBinAveragesInIntervals(intervals.get(), bin, bins, r, &progress);
+    r.resize(static_cast<size_t>(bins), 0.0);
+    app.SetCancelFlag(0);
+    app.EndProgress();
+    const PrefixSums rs(r);
+    std::vector<double> r1(static_cast<size_t>(length) + 1, 0.0);
+    std::copy(r.begin(), r.end(), r1.begin() + 1);
+
+    std::vector<double> x1(static_cast<size_t>(length) + 1, 0.0);
+    std::vector<double> answer(static_cast<size_t>(2 * length) + 1, 0.0);
+    for (int v = 0; v < (view ? view->GetVarCount() : 0); ++v) {
+        CPar* var = view->GetVarAt(v);
+        if (!var)
+            continue;
+        app.BeginProgress(0, 100, FormatString("Correlation for %s ...", var->m_Name.c_str()));
+        app.SetProgress(0);
+        std::vector<double> x;
+        if (var->m_Type == PAR_CONTINUOUS) {
+            if (!fractional)
+                var->GetContBinAveragesInIntervalsTicks(intervals.get(), b, bins, x, &progress);
+            else
+                var->GetContBinAveragesInIntervals(intervals.get(), bin, bins, x, &progress);
+        } else if (!fractional) {
+            var->GetBinCountsInIntervalsTicks(intervals.get(), b, bins, x, &progress);
+        } else {
+            var->GetBinCountsInIntervals(intervals.get(), bin, bins, x, &progress);
+        }
+        x.resize(static_cast<size_t>(bins), 0.0);
+        std::fill(x1.begin(), x1.end(), 0.0);
+        std::copy(x.begin(), x.end(), x1.begin() + 1);
+        FftCorrelation(x1.data(), r1.data(), static_cast<long>(length), answer.data(), &progress);
+        const PrefixSums xs(x);
+
+        std::vector<double> values(static_cast<size_t>(q), 0.0);
+        for (int64_t n = 0; n < q; ++n) {
+            const int64_t d = n - k;
+            const int64_t entry = length / 2 - k + n;
+            if (entry < 0 || entry >= length)
+                continue;
+            const int64_t c = m - std::abs(d);
+            if (c <= 1)
+                continue;
+            // Lag d: ans[1 + d] for d >= 0, ans[length + 1 + d] below.
+            const double raw = answer[static_cast<size_t>(d >= 0 ? 1 + d : length + 1 + d)];
+            // X[i + d] against R[i] where both exist.
+            const int64_t x0 = d >= 0 ? d : 0;
+            const int64_t r0 = d >= 0 ? 0 : -d;
+            const double sx = xs.Sum(x0, x0 + c);
+            const double sxx = xs.Squares(x0, x0 + c);
+            const double sr = rs.Sum(r0, r0 + c);
+            const double srr = rs.Squares(r0, r0 + c);
+            const double cd = static_cast<double>(c);
+            const double vx = sxx - sx * sx / cd;
+            const double vr = srr - sr * sr / cd;
+            const double root = vx > 0.0 && vr > 0.0 ? std::sqrt(vx * vr) : 0.0;
+            if (root > 0.0)
+                values[static_cast<size_t>(n)] = (raw - sx * sr / cd) / root;
+        }
+        ApplySmoothing(kernel, values);
+        CPar* group = MakeHistogramGroup(var->m_Name, var, std::move(values), xminAligned, bin);
+        const CPar* column = group->m_SubValues.front();
+        AddNumber(group, "XMin", xminAligned);
+        AddNumber(group, "XMax", xminAligned + static_cast<double>(q) * bin);
+        AddNumber(group, "YMin", column->GetVectorMin());
+        AddNumber(group, "YMax", column->GetVectorMax());
+        AddHistogramStatistics(group, column);
+        results.push_back(group);
+        app.EndProgress();
+    }
+
+    PostResultsToExcelIfAsked(params, results, doc.m_CurrentBlock);
+    SendResultsToMatlabIfAsked(params, results, 0, 0);
+    return 1;
+}

@@ -1,0 +1,10 @@
+#pragma once
+// Correlation of each window variable with a continuous reference (type
+// 18): both binned over the selected stretches of the reference's data, the
+// Pearson coefficient at every lag from one transform.
+#include "analyses/ParameterList.h"
+
+class CQelDoc;
+class IAnalysisView;
+
+int CalcCorrWithCont(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view);

@@ -1,0 +1,9 @@
+#pragma once
+// Place-cell maps (type 20): occupancy of an arena grid from the position
+// samples, and per variable the spike counts or firing rates by place.
+#include "analyses/ParameterList.h"
+
+class CQelDoc;
+class IAnalysisView;
+
+int CalcPlaceCell(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view);

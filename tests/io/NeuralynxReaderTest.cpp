@@ -1,0 +1,236 @@
+// Neuralynx recordings: folders of files built from the record layouts,
+// their header values, the per-kind readers and the import's questions.
+#include "io/import/ImportFileType.h"
+#include "io/import/neuralynx/NeuralynxReader.h"
+#include "tests/io/ImportTestUtil.h"
+
+#include <cstring>
+
+namespace {
+
+// A Neuralynx file: the 16384-byte text header (when given) and records.
+struct LynxFile {
+    std::string header;
+    bool withHeader = true;
+    CBinaryFileBuilder records;
+
+    CBinaryFileBuilder Build() const
+    {
+        CBinaryFileBuilder b;
+        if (withHeader) {
+            b.Bytes(header);
+            b.PadTo(16384);
+        }
+        b.Bytes(records.Str());
+        return b;
+    }
+    // A spike record of n channels, samples value = 100 * channel + point.
+    void Spike(int channels, uint64_t us, int cell)
+    {
+        records.UInt64(us).Int32(0).Int32(cell).Zeros(32);
+        for (int i = 0; i < 32; ++i)
+            for (int k = 0; k < channels; ++k)
+                records.Int16(100 * k + i);
+    }
+    void Csc(uint64_t us, int channel, int frequency, int valid, int16_t first = 0)
+    {
+        records.UInt64(us).Int32(channel).Int32(frequency).Int32(valid);
+        for (int i = 0; i < 512; ++i)
+            records.Int16(static_cast<int16_t>(first + i));
+    }
+    void Event(uint64_t us, int16_t ttl, const std::string& text)
+    {
+        records.Zeros(6).UInt64(us).Zeros(2).Int16(ttl).Zeros(38);
+        records.Text(text, 128);
+    }
+};
+
+class NeuralynxReaderTest : public ImportTest {
+protected:
+    NeuralynxReaderTest()
+    {
+        SetNeuralynxOptionsSource([this] { return m_Lynx; }, [this](int useTT) { m_Lynx.m_LynxUseTT = useTT; });
+    }
+    ~NeuralynxReaderTest() override { SetNeuralynxOptionsSource({}); }
+    std::unique_ptr<CQelDoc> Import(const std::string& picked) { return Open(picked, PENDING_NEURALYNX); }
+
+    CNeuralynxOptions m_Lynx;
+};
+
+TEST_F(NeuralynxReaderTest, AFolderOfSpikeContinuousAndEventFiles)
+{
+    LynxFile tt;
+    tt.header = "######## Neuralynx\r\n-SamplingFrequency 32000\r\n-ADBitVolts 0.000000061 0.000000061 "
+                "0.000000061 0.000000061\r\n";
+    tt.Spike(4, 1000000, 1);
+    tt.Spike(4, 1000100, 0);
+    tt.Spike(4, 1000200, 3);
+    tt.Spike(4, 2000000, 1);
+    LynxFile csc;
+    csc.header = "-SamplingFrequency 512\r\n-ADBitVolts 0.000001\r\n";
+    csc.Csc(0, 0, 512, 512);
+    csc.Csc(1000000, 0, 512, 512, 7);
+    LynxFile ev;
+    ev.Event(500000, static_cast<int16_t>(0x8000), "Start");
+    ev.Event(600000, -1, "");
+    m_Lynx.m_LynxImportWaves = 1;
+    const std::string picked = Write("TT5.ntt", tt.Build());
+    Write("CSC1.ncs", csc.Build());
+    Write("Events.nev", ev.Build());
+    auto doc = Import(picked);
+    ASSERT_TRUE(doc) << Messages();
+    // 20 us ticks: 1,000,000 us is tick 50000 at 50 kHz.
+    EXPECT_DOUBLE_EQ(doc->m_TimestampFrequency, 50000.0);
+    EXPECT_EQ(Find(doc->m_Neurons, "TT5_tt_01")->m_Timestamps, (std::vector<int32_t>{50000, 100000}));
+    EXPECT_EQ(Find(doc->m_Neurons, "TT5_tt_03")->m_Timestamps, (std::vector<int32_t>{50010}));
+    EXPECT_TRUE(Find(doc->m_Neurons, "TT5_tt_00"));
+    const CPar* w = Find(doc->m_Waveforms, "TT5_tt_01_Y");
+    ASSERT_TRUE(w);
+    EXPECT_NEAR(w->m_ADFactor, 0.000061, 1e-12);
+    EXPECT_DOUBLE_EQ(w->m_Y, 32000.0);
+    EXPECT_EQ(w->m_Samples.at(5), 205); // channel 2 (Y), point 5
+    const CPar* ad = Find(doc->m_Continuous, "CSC1_ad_000");
+    ASSERT_TRUE(ad);
+    EXPECT_EQ(ad->m_Samples.size(), 1024u);
+    EXPECT_NEAR(ad->m_ADFactor, 0.001, 1e-12);
+    EXPECT_EQ(ad->m_Samples.at(512), 7);
+    const CPar* marker = Find(doc->m_Markers, "EvMarker");
+    ASSERT_TRUE(marker);
+    ASSERT_EQ(marker->m_SubValues.size(), 2u);
+    EXPECT_EQ(marker->m_SubValues[0]->m_Strings, (std::vector<std::string>{"FFFF8000", "FFFFFFFF"}));
+    EXPECT_EQ(marker->m_SubValues[1]->m_Strings.at(0), "Start");
+
+    // Without unit 0, and with only three -ADBitVolts values: no waveforms.
+    m_Lynx.m_LynxImpZero = 0;
+    tt.header = "-SamplingFrequency 32000\r\n-ADBitVolts 0.000000061 0.000000061 0.000000061\r\n";
+    Write("TT5.ntt", tt.Build());
+    doc = Import(picked);
+    ASSERT_TRUE(doc);
+    EXPECT_FALSE(Find(doc->m_Neurons, "TT5_tt_00"));
+    EXPECT_TRUE(doc->m_Waveforms.empty());
+}
+
+TEST_F(NeuralynxReaderTest, HeaderValuesAndLists)
+{
+    const std::string h = "-SamplingFrequency    32556.5\r\n-ADBitVolts 0.5 0.25 0 7\r\n-Zero 0.0\r\n-Text abc\r\n"
+                          "-Short 1";
+    double v = 0.0;
+    EXPECT_TRUE(ReadNeuralynxHeaderValue(h, "-SamplingFrequency", v));
+    EXPECT_DOUBLE_EQ(v, 32556.5);
+    EXPECT_TRUE(ReadNeuralynxHeaderValue(h, "-Zero", v));
+    EXPECT_DOUBLE_EQ(v, 0.0);
+    EXPECT_FALSE(ReadNeuralynxHeaderValue(h, "-Missing", v));
+    EXPECT_FALSE(ReadNeuralynxHeaderValue(h, "-Short", v)); // two characters or fewer after the key
+    std::vector<double> list;
+    EXPECT_EQ(ReadNeuralynxHeaderList(h, "-ADBitVolts", list), 2); // stops at the 0
+    EXPECT_EQ(list, (std::vector<double>{0.5, 0.25}));
+    EXPECT_EQ(NeuralynxResolution(2), 20);
+    EXPECT_EQ(NeuralynxResolution(7), 1);
+}
+
+TEST_F(NeuralynxReaderTest, StereotrodeSamplesAndBadUnits)
+{
+    LynxFile st;
+    st.header = "-SamplingFrequency 30000\r\n-ADBitVolts 0.001 0.002\r\n";
+    st.Spike(2, 100, 2);
+    m_Lynx.m_LynxImportWaves = 1;
+    auto doc = Import(Write("ST1.nst", st.Build()));
+    ASSERT_TRUE(doc) << Messages();
+    const CPar* x = Find(doc->m_Waveforms, "ST1_st_02_X");
+    ASSERT_TRUE(x);
+    EXPECT_EQ(x->m_Samples.at(5), 105); // byte 48 + 2 x (5 x 2 + 1) = 70 of the record
+    EXPECT_NEAR(x->m_ADFactor, 2.0, 1e-12);
+
+    st.Spike(2, 200, 64);
+    EXPECT_FALSE(Import(Write("ST1.nst", st.Build())));
+    EXPECT_EQ(LastMessage(), "Unable to load file 'ST1.nst':\n\nInvalid unit number(64)\n\n");
+}
+
+TEST_F(NeuralynxReaderTest, ContinuousFrequencyFromTheFirstTwoRecords)
+{
+    struct Case {
+        uint64_t gapUs;
+        double rate;
+    };
+    for (const Case& c : {Case{15700, 32556.0}, Case{16500, 512.0 / 0.0165}}) {
+        std::filesystem::remove_all(m_Dir);
+        std::filesystem::create_directories(m_Dir);
+        LynxFile csc;
+        csc.header = "-SamplingFrequency 32556\r\n";
+        csc.Csc(1000000, 3, 32556, 512);
+        csc.Csc(1000000 + c.gapUs, 3, 32556, 512);
+        csc.Csc(1000000 + 2 * c.gapUs, 3, 32556, 0); // no samples: no fragment
+        auto doc = Import(Write("CSC4.ncs", csc.Build()));
+        ASSERT_TRUE(doc) << Messages();
+        const CPar* v = Find(doc->m_Continuous, "CSC4_ad_003");
+        ASSERT_TRUE(v);
+        EXPECT_NEAR(v->m_Y, c.rate, 1e-6) << c.gapUs;
+        EXPECT_EQ(v->m_Samples.size(), 1024u);
+    }
+    LynxFile back;
+    back.header = "-SamplingFrequency 1000\r\n";
+    back.Csc(5000, 0, 1000, 10);
+    back.Csc(4000, 0, 1000, 10);
+    EXPECT_FALSE(Import(Write("CSC9.ncs", back.Build())));
+    EXPECT_EQ(LastMessage(), "Timestamp of the record 2 in file CSC9.ncs\nis smaller than one of the previous "
+                             "timestamps in the same file.\n\nUnable to load file");
+}
+
+TEST_F(NeuralynxReaderTest, HeadersNamesAndLimits)
+{
+    LynxFile shortFile;
+    shortFile.withHeader = false;
+    shortFile.records.Zeros(10000);
+    EXPECT_FALSE(Import(Write("Short.nts", shortFile.Build())));
+    EXPECT_EQ(LastMessage(), "Unable to load file:\n\nFile 'Short.nts' is too short to be a valid Neuralynx data file");
+
+    // Without headers the same kind of file is read from its first byte.
+    std::filesystem::remove(PathOf("Short.nts"));
+    m_Lynx.m_LynxHeader = 0;
+    LynxFile nts;
+    nts.withHeader = false;
+    nts.records.UInt64(2000).UInt64(4000);
+    auto doc = Import(Write("Stamps.nts", nts.Build()));
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_EQ(Find(doc->m_Neurons, "Stamps")->m_Timestamps, (std::vector<int32_t>{100, 200}));
+
+    // An unknown .dat name is skipped with a message; the import goes on.
+    Write("notes.dat", std::string("x"));
+    doc = Import(PathOf("Stamps.nts"));
+    ASSERT_TRUE(doc);
+    EXPECT_NE(Messages().find("'notes.dat'.\nThe first letters"), std::string::npos) << Messages();
+
+    // 2,145,483,648 ticks of 20 us and beyond do not fit.
+    nts.records.UInt64(uint64_t{2145483648} * 20);
+    Write("Stamps.nts", nts.Build());
+    EXPECT_FALSE(Import(PathOf("Stamps.nts")));
+    EXPECT_NE(LastMessage().find("Timestamp exceeds 32-bit resolution."), std::string::npos) << LastMessage();
+}
+
+TEST_F(NeuralynxReaderTest, MClustFiles)
+{
+    m_Lynx.m_LynxUseTT = 0;
+    LynxFile tt;
+    tt.header = "-SamplingFrequency 32000\r\n";
+    tt.Spike(4, 1000000, 1);
+    Write("TT1.ntt", tt.Build());
+    CBinaryFileBuilder t;
+    t.Bytes(std::string("%%BEGINHEADER\n% MClust\n%%ENDHEADER\n"));
+    t.UInt8(0).UInt8(0).UInt8(0).UInt8(0x64); // 100 x 100 us
+    Write("TT1_1.t", t);
+    auto doc = Import(PathOf("TT1.ntt"));
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_FALSE(Find(doc->m_Neurons, "TT1_tt_01")); // the raw spikes are not read
+    ASSERT_TRUE(Find(doc->m_Neurons, "TT1_1"));
+    EXPECT_EQ(Find(doc->m_Neurons, "TT1_1")->m_Timestamps, (std::vector<int32_t>{500}));
+
+    // Picking a .t file while raw files are preferred asks first.
+    m_Lynx.m_LynxUseTT = 1;
+    m_App.m_Answer = kAnswerYes;
+    doc = Import(PathOf("TT1_1.t"));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(m_Lynx.m_LynxUseTT, 0);
+    EXPECT_FALSE(m_App.m_Questions.empty());
+}
+
+} // namespace
