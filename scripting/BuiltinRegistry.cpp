@@ -60,15 +60,15 @@ const BuiltinEntry g_BuiltinRegistry[kBuiltinCount] = {
     {"CharToNum", PureHandler<BuiltinCharToNum>, BuiltinCharToNum}, // 50
     {"NumToChar", PureHandler<BuiltinNumToChar>, BuiltinNumToChar}, // 51
     {"Rename", nullptr}, // 52
-    {"GetName", nullptr}, // 53
-    {"IsSelected", nullptr}, // 54
+    {"GetName", BuiltinGetName}, // 53
+    {"IsSelected", BuiltinIsSelected}, // 54
     {"Select", nullptr}, // 55
     {"Deselect", nullptr}, // 56
     {"GetVarCount", nullptr}, // 57
     {"GetVarName", nullptr}, // 58
     {"GetVarNameEx", nullptr}, // 59
     {"GetVarSpikeCount", nullptr}, // 60
-    {"GetSpikeCount", nullptr}, // 61
+    {"GetSpikeCount", BuiltinGetSpikeCount}, // 61
     {"SelectVar", nullptr}, // 62
     {"DeselectVar", nullptr}, // 63
     {"Select", nullptr}, // 64
@@ -87,37 +87,37 @@ const BuiltinEntry g_BuiltinRegistry[kBuiltinCount] = {
     {"GetDocEndTime", nullptr}, // 77
     {"SetDocEndTime", nullptr}, // 78
     {"RoundToTS", nullptr}, // 79
-    {"GetFirstGE", nullptr}, // 80
-    {"GetFirstGT", nullptr}, // 81
+    {"GetFirstGE", BuiltinGetFirstGE}, // 80
+    {"GetFirstGT", BuiltinGetFirstGT}, // 81
     {"NewEvent", nullptr}, // 82
     {"NewIntEvent", nullptr}, // 83
     {"NewPopVector", nullptr}, // 84
-    {"AddTimestamp", nullptr}, // 85
+    {"AddTimestamp", BuiltinAddTimestamp}, // 85
     {"SetNeuronType", nullptr}, // 86
-    {"Join", nullptr}, // 87
-    {"Sync", nullptr}, // 88
-    {"NotSync", nullptr}, // 89
-    {"FirstAfter", nullptr}, // 90
-    {"FirstNAfter", nullptr}, // 91
-    {"LastBefore", nullptr}, // 92
-    {"IntervalFilter", nullptr}, // 93
+    {"Join", BuiltinJoin}, // 87
+    {"Sync", BuiltinSync}, // 88
+    {"NotSync", BuiltinNotSync}, // 89
+    {"FirstAfter", BuiltinFirstAfter}, // 90
+    {"FirstNAfter", BuiltinFirstNAfter}, // 91
+    {"LastBefore", BuiltinLastBefore}, // 92
+    {"IntervalFilter", BuiltinIntervalFilter}, // 93
     {"SelectTrials", nullptr}, // 94
-    {"SelectRandom", nullptr}, // 95
-    {"SelectEven", nullptr}, // 96
-    {"SelectOdd", nullptr}, // 97
-    {"ISIFilter", nullptr}, // 98
-    {"FirstInInterval", nullptr}, // 99
-    {"LastInInterval", nullptr}, // 100
-    {"StartOfInterval", nullptr}, // 101
-    {"EndOfInterval", nullptr}, // 102
-    {"MakeIntervals", nullptr}, // 103
-    {"MakeIntFromStart", nullptr}, // 104
-    {"MakeIntFromEnd", nullptr}, // 105
+    {"SelectRandom", BuiltinSelectRandom}, // 95
+    {"SelectEven", BuiltinSelectEven}, // 96
+    {"SelectOdd", BuiltinSelectOdd}, // 97
+    {"ISIFilter", BuiltinISIFilter}, // 98
+    {"FirstInInterval", BuiltinFirstInInterval}, // 99
+    {"LastInInterval", BuiltinLastInInterval}, // 100
+    {"StartOfInterval", BuiltinStartOfInterval}, // 101
+    {"EndOfInterval", BuiltinEndOfInterval}, // 102
+    {"MakeIntervals", BuiltinMakeIntervals}, // 103
+    {"MakeIntFromStart", BuiltinMakeIntFromStart}, // 104
+    {"MakeIntFromEnd", BuiltinMakeIntFromEnd}, // 105
     {"IntOpposite", nullptr}, // 106
     {"IntOr", nullptr}, // 107
-    {"IntAnd", nullptr}, // 108
-    {"IntSize", nullptr}, // 109
-    {"IntFind", nullptr}, // 110
+    {"IntAnd", BuiltinIntAnd}, // 108
+    {"IntSize", BuiltinIntSize}, // 109
+    {"IntFind", BuiltinIntFind}, // 110
     {"Dialog", BuiltinDialog}, // 111
     {"RunScript", BuiltinRunScript}, // 112
     {"ModifyTemplate", nullptr}, // 113
@@ -128,15 +128,15 @@ const BuiltinEntry g_BuiltinRegistry[kBuiltinCount] = {
     {"QelOnTop", BuiltinQelOnTop}, // 118
     {"SaveAsTextFile", nullptr}, // 119
     {"MarkerExtract", nullptr}, // 120
-    {"GetBinCount", nullptr}, // 121
+    {"GetBinCount", BuiltinGetBinCount}, // 121
     {"GetDocComment", nullptr}, // 122
     {"GetNumRes", nullptr}, // 123
     {"GetNumResNCols", nullptr}, // 124
     {"GetNumResNRows", nullptr}, // 125
     {"SetExcelCell", nullptr}, // 126
     {"MergeFiles", nullptr}, // 127
-    {"GetContNumDataPoints", nullptr}, // 128
-    {"Shift", nullptr}, // 129
+    {"GetContNumDataPoints", BuiltinGetContNumDataPoints}, // 128
+    {"Shift", BuiltinShift}, // 129
     {"SendResultsToExcel", nullptr}, // 130
     {"RecalculateAnalysisInWindow", nullptr}, // 131
     {"DisableRecalcOnSelChange", nullptr}, // 132
@@ -145,12 +145,12 @@ const BuiltinEntry g_BuiltinRegistry[kBuiltinCount] = {
     {"GetNumResSummaryNRows", nullptr}, // 135
     {"GetNumResSummaryColumnName", nullptr}, // 136
     {"GetNumResSummaryData", nullptr}, // 137
-    {"AddContValue", nullptr}, // 138
+    {"AddContValue", BuiltinAddContValue}, // 138
     {"NewContVar", nullptr}, // 139
     {"GetVarFromMatlab", nullptr}, // 140
-    {"AddInterval", nullptr}, // 141
+    {"AddInterval", BuiltinAddInterval}, // 141
     {"SendGraphicsToPowerPoint", nullptr}, // 142
-    {"NthAfter", nullptr}, // 143
+    {"NthAfter", BuiltinNthAfter}, // 143
     {"PositionSpeed", nullptr}, // 144
     {"GetContVarFromMatlab", nullptr}, // 145
     {"SendResultsSummaryToExcel", nullptr}, // 146
@@ -160,6 +160,6 @@ const BuiltinEntry g_BuiltinRegistry[kBuiltinCount] = {
     {"Assert", BuiltinAssert}, // 150
     {"DebugOut", BuiltinDebugOut}, // 151
     {"GetNumResColumnName", nullptr}, // 152
-    {"SetContVarDigitizingRate", nullptr}, // 153
+    {"SetContVarDigitizingRate", BuiltinSetContVarDigitizingRate}, // 153
     {"SetDocTimestampFrequency", nullptr}, // 154
 };

@@ -1,8 +1,8 @@
 #pragma once
 
 // Handlers of the built-ins that talk to the user, compute, format and cut
-// texts and work on text files, and the small pieces they share. The registry
-// (BuiltinRegistry.cpp) names them.
+// texts, work on text files and select timestamps and intervals, and the
+// small pieces they share. The registry (BuiltinRegistry.cpp) names them.
 
 #include <string>
 #include <vector>
@@ -65,6 +65,44 @@ int BuiltinOpenFile(CNParser* parser, CPar* args, CPar** result, std::string* er
 int BuiltinCloseFile(CNParser* parser, CPar* args, CPar** result, std::string* error);
 int BuiltinReadLine(CNParser* parser, CPar* args, CPar** result, std::string* error);
 int BuiltinWriteLine(CNParser* parser, CPar* args, CPar** result, std::string* error);
+
+// Variables
+int BuiltinGetName(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinGetSpikeCount(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinGetContNumDataPoints(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinIsSelected(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinSetContVarDigitizingRate(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinAddTimestamp(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinAddInterval(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinAddContValue(CNParser* parser, CPar* args, CPar** result, std::string* error);
+
+// Timestamps and intervals
+int BuiltinGetFirstGE(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinGetFirstGT(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinGetBinCount(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinSync(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinNotSync(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinFirstAfter(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinLastBefore(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinFirstNAfter(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinNthAfter(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinSelectRandom(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinSelectEven(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinSelectOdd(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinISIFilter(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinShift(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinStartOfInterval(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinEndOfInterval(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinMakeIntervals(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinIntAnd(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinIntSize(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinIntFind(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinJoin(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinIntervalFilter(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinFirstInInterval(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinLastInInterval(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinMakeIntFromStart(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinMakeIntFromEnd(CNParser* parser, CPar* args, CPar** result, std::string* error);
 
 // Pieces the handlers share.
 namespace builtin {

@@ -43,18 +43,6 @@ int Fail(std::string* error, std::string text)
     return 0;
 }
 
-long long TruncateToInt64(double x)
-{
-    if (std::isnan(x))
-        return 0;
-    constexpr double limit = 9223372036854775808.0; // 2^63
-    if (x >= limit)
-        return LLONG_MAX;
-    if (x < -limit)
-        return LLONG_MIN;
-    return static_cast<long long>(x);
-}
-
 int ArgCount(CPar* args)
 {
     return args ? static_cast<int>(args->m_SubValues.size()) : 0;

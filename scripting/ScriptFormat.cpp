@@ -1,6 +1,7 @@
 #include "scripting/ScriptFormat.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -46,6 +47,20 @@ template <class T> void AppendFormatted(std::string& out, const std::string& spe
 }
 
 } // namespace
+
+// Here rather than beside the other handler helpers so that the format
+// parser stands alone (its fuzz target links nothing else of the engine).
+long long builtin::TruncateToInt64(double x)
+{
+    if (std::isnan(x))
+        return 0;
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    if (x >= limit)
+        return LLONG_MAX;
+    if (x < -limit)
+        return LLONG_MIN;
+    return static_cast<long long>(x);
+}
 
 bool FormatScriptText(const std::string& format, const std::vector<CScriptFormatValue>& values,
                       int maxConversions, std::string& out, std::string& problem)

@@ -79,7 +79,7 @@ public:
     virtual void SetScriptErrorLine(int line) = 0;
     // Dispatches waiting window messages; true when the user asked to cancel.
     virtual bool PumpMessages() = 0;
-    virtual void SetWaitCursor(bool on) {}
+    virtual void SetWaitCursor(bool) {}
     // A line for the script editor's output pane; dropped when no editor
     // listens. Trace, Help and printf write here.
     virtual void SendScriptOutput(const std::string& text) = 0;

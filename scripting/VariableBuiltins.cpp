@@ -1,0 +1,159 @@
+// Built-ins that read what a variable is: its name and sizes.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "document/Par.h"
+#include "scripting/Builtins.h"
+
+using namespace builtin;
+
+namespace {
+
+// The one argument, reference followed; null after the count text.
+CPar* OneArgument(CPar* args, const char* name, std::string* error)
+{
+    if (ArgCount(args) != 1) {
+        Fail(error, std::string(name) + ": incorrect number of parameters.\n" + name + " requires 1 parameter.");
+        return nullptr;
+    }
+    std::vector<CPar*> values;
+    std::vector<int> types;
+    GetScriptArgs(args, values, types);
+    return values[0];
+}
+
+} // namespace
+
+int BuiltinGetName(CNParser*, CPar* args, CPar** result, std::string* error)
+{
+    CPar* value = OneArgument(args, "GetName", error);
+    return value ? Text(result, value->m_Name) : 0;
+}
+
+int BuiltinGetSpikeCount(CNParser*, CPar* args, CPar** result, std::string* error)
+{
+    CPar* var = OneArgument(args, "GetSpikeCount", error);
+    if (!var)
+        return 0;
+    if (var->m_Type != PAR_TIMESTAMPS && var->m_Type != PAR_WAVEFORMS && var->m_Type != PAR_INTERVALS &&
+        var->m_Type != PAR_CONTINUOUS)
+        return Fail(error, "GetSpikeCount: incorrect parameter type.\n");
+    return Number(result, static_cast<double>(var->m_Timestamps.size()));
+}
+
+int BuiltinGetContNumDataPoints(CNParser*, CPar* args, CPar** result, std::string* error)
+{
+    CPar* var = OneArgument(args, "GetContNumDataPoints", error);
+    if (!var)
+        return 0;
+    if (var->m_Type != PAR_CONTINUOUS)
+        return Fail(error, "GetContNumDataPoints: incorrect parameter type.\n");
+    return Number(result, static_cast<double>(var->m_Samples.size()));
+}
+
+int BuiltinIsSelected(CNParser*, CPar* args, CPar** result, std::string* error)
+{
+    CPar* var = OneArgument(args, "IsSelected", error);
+    if (!var)
+        return 0;
+    if (var->m_Type != PAR_TIMESTAMPS && var->m_Type != PAR_WAVEFORMS && var->m_Type != PAR_INTERVALS &&
+        var->m_Type != PAR_POPVECTOR && var->m_Type != PAR_CONTINUOUS)
+        return Fail(error, "IsSelected: incorrect parameter type.\n");
+    return Number(result, var->m_Selected);
+}
+
+int BuiltinSetContVarDigitizingRate(CNParser*, CPar* args, CPar** result, std::string* error)
+{
+    const char* name = "SetContVarDigitizingRate";
+    if (ArgCount(args) != 2)
+        return ReportArgCountError(name, 2, ArgCount(args), error);
+    std::vector<CPar*> v;
+    std::vector<int> types;
+    GetScriptArgs(args, v, types);
+    if (types[0] != PAR_CONTINUOUS)
+        return ReportArgTypeError(name, 1, "Continuous document variable", error);
+    if (types[1] != PAR_NUMBER)
+        return ReportArgTypeError(name, 2, "Numeric", error);
+    if (!(v[1]->m_Value > 0.0))
+        return Fail(error, "Invalid digitizing rate: positive value is expected");
+    v[0]->SetSamplingRate(v[1]->m_Value);
+    return Number(result, 0.0);
+}
+
+// Appending to a variable that a script built or a document holds.
+
+int BuiltinAddTimestamp(CNParser*, CPar* args, CPar** result, std::string* error)
+{
+    if (ArgCount(args) != 2)
+        return Fail(error, "AddTimestamp: incorrect number of parameters.\nAddTimestamp requires 2 parameters.");
+    std::vector<CPar*> v;
+    std::vector<int> types;
+    GetScriptArgs(args, v, types);
+    if (v[1]->m_Type != PAR_NUMBER)
+        return Fail(error, "AddTimestamp: incorrect second parameter type.\nNumber is expected");
+    if (v[0]->m_Type != PAR_TIMESTAMPS)
+        return Fail(error, "AddTimestamp: incorrect first parameter type.\nEvent or Neuron is expected");
+    v[0]->m_Timestamps.push_back(v[0]->SecondsToTicks(v[1]->m_Value));
+    return Number(result, 0.0);
+}
+
+int BuiltinAddInterval(CNParser*, CPar* args, CPar** result, std::string* error)
+{
+    if (ArgCount(args) != 3)
+        return Fail(error, "AddInterval: incorrect number of parameters.\nAddInterval requires 3 parameters.");
+    std::vector<CPar*> v;
+    std::vector<int> types;
+    GetScriptArgs(args, v, types);
+    if (v[1]->m_Type != PAR_NUMBER)
+        return Fail(error, "AddInterval: incorrect second parameter type.\nNumber is expected");
+    if (v[2]->m_Type != PAR_NUMBER)
+        return Fail(error, "AddInterval: incorrect third parameter type.\nNumber is expected");
+    CPar* var = v[0];
+    if (var->m_Type != PAR_INTERVALS)
+        return Fail(error, "AddInterval: incorrect first parameter type.\nInterval variable is expected");
+    const int start = var->SecondsToTicks(v[1]->m_Value);
+    const int end = var->SecondsToTicks(v[2]->m_Value);
+    if (!var->m_Ends.empty() && start < var->m_Ends.back())
+        return Fail(error, "AddInterval: Unable to add an interval that overlaps\nwith the previous interval");
+    // The two lists stay paired even when a damaged variable had more starts.
+    var->m_Timestamps.resize(var->m_Ends.size());
+    var->m_Timestamps.push_back(start);
+    var->m_Ends.push_back(end);
+    return Number(result, 0.0);
+}
+
+int BuiltinAddContValue(CNParser*, CPar* args, CPar** result, std::string* error)
+{
+    if (ArgCount(args) != 3)
+        return Fail(error, "AddContValue: incorrect number of parameters.\nAddContValue requires 3 parameters.");
+    std::vector<CPar*> v;
+    std::vector<int> types;
+    GetScriptArgs(args, v, types);
+    if (v[1]->m_Type != PAR_NUMBER)
+        return Fail(error, "AddContValue: incorrect second parameter type.\nNumber is expected");
+    if (v[2]->m_Type != PAR_NUMBER)
+        return Fail(error, "AddContValue: incorrect third parameter type.\nNumber is expected");
+    CPar* var = v[0];
+    if (var->m_Type != PAR_CONTINUOUS)
+        return Fail(error, "AddContValue: incorrect first parameter type.\nContinuous variable is expected");
+    const size_t fragments = var->m_Timestamps.size();
+    const size_t samples = var->m_Samples.size();
+    if (samples >= static_cast<size_t>(INT32_MAX))
+        return Fail(error, "AddContValue: incorrect state of continuous variable.");
+    if (var->m_Ends.size() == fragments + 1)
+        var->m_Ends.back() = static_cast<int32_t>(samples);
+    else if (var->m_Ends.size() == fragments)
+        var->m_Ends.push_back(static_cast<int32_t>(samples));
+    else
+        return Fail(error, "AddContValue: incorrect state of continuous variable.");
+    var->m_Ends.push_back(static_cast<int32_t>(samples + 1));
+    var->m_Timestamps.push_back(var->SecondsToTicks(v[1]->m_Value));
+    // A value outside what the gain covers is held at the nearest end of the 16-bit range.
+    const double raw = std::trunc(var->MVToRaw(v[2]->m_Value));
+    var->m_Samples.push_back(static_cast<int16_t>(std::isnan(raw) ? 0.0 : std::clamp(raw, -32768.0, 32767.0)));
+    return Number(result, 0.0);
+}
