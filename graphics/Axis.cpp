@@ -347,6 +347,13 @@ void CAxis::KeepIfClose(double& stored, double computed)
     if (!(std::fabs(stored - computed) <= 1e-9 * scale)) stored = computed;
 }
 
+double CAxis::AlignFraction(int align)
+{
+    if (align == ALIGN_CENTER) return 0.5;
+    if (align == ALIGN_FAR) return 1.0;
+    return 0.0;
+}
+
 void CAxis::CheckStepsAfterEdit()
 {
     if (!(m_MajorStep > 0.0)) {

@@ -112,6 +112,9 @@ protected:
     // one by rounding only keeps the stored value, so that placements read
     // from a file do not drift each time they are saved again.
     static void KeepIfClose(double& stored, double computed);
+    // Share of the width (or height) that lies before the anchored point;
+    // an unknown alignment counts as near, as the anchor is computed.
+    static double AlignFraction(int align);
     // Points to pixels at the axis's scale.
     int Px(double points) const { return InchesToPixels(points / 72.0); }
     // Layout sums of pixel sizes, which stored sizes of any magnitude push

@@ -263,8 +263,20 @@ void CXAxis::SetParent(CParent* parent)
     m_Rect.bottom = m_Rect.top + kAxisHeight;
     m_Minimum = parent->m_DataRect.left;
     m_Maximum = parent->m_DataRect.right;
+    // The layout sizes the axis and moves its anchor with it; a placement
+    // read from a file is kept, so writing it again gives the same bytes.
+    const DRect stored = m_Anchor;
     UpdateLayout();
+    m_Anchor = stored;
+    PlaceAtAnchor();
     UpdateAnchor();
+}
+
+void CXAxis::PlaceAtAnchor()
+{
+    const double h = m_Rect.Height();
+    m_Rect.top = m_pParent->UnitsToInchesY(m_YUnits, m_Anchor.top) - AlignFraction(m_YAlign) * h;
+    m_Rect.bottom = m_Rect.top + h;
 }
 
 void CXAxis::SetRect(const DRect& r)
@@ -284,16 +296,9 @@ void CXAxis::UpdatePosition(int)
         m_Rect.SetRect(0.0, 0.0, 1.0, 1.0);
         return;
     }
-    const double h = m_Rect.Height();
     m_Rect.left = m_pParent->m_Rect.left;
     m_Rect.right = m_pParent->m_Rect.right;
-    const double y = m_pParent->UnitsToInchesY(m_YUnits, m_Anchor.top);
-    switch (m_YAlign) {
-    case ALIGN_NEAR: m_Rect.top = y; m_Rect.bottom = y + h; break;
-    case ALIGN_CENTER: m_Rect.top = y - h / 2.0; m_Rect.bottom = y + h / 2.0; break;
-    case ALIGN_FAR: m_Rect.top = y - h; m_Rect.bottom = y; break;
-    default: break;
-    }
+    PlaceAtAnchor();
     UpdateMargins(InchesToPixels(m_Rect.Width()));
 }
 
@@ -303,10 +308,7 @@ void CXAxis::UpdateAnchor()
         m_Anchor.SetRect(0.0, 0.0, 1.0, 1.0);
         return;
     }
-    const double h = m_Rect.Height();
-    double y = m_Rect.top;
-    if (m_YAlign == ALIGN_CENTER) y += h / 2.0;
-    if (m_YAlign == ALIGN_FAR) y += h;
+    const double y = m_Rect.top + AlignFraction(m_YAlign) * m_Rect.Height();
     const CParent& p = *m_pParent;
     m_Anchor.left = 0.0;
     m_Anchor.right = 1.0;

@@ -54,6 +54,8 @@ protected:
     bool InEdgeCell() const override;
 
 private:
+    // Places the axis across from its anchor by its alignment, keeping its size.
+    void PlaceAtAnchor();
     // Minimum and maximum from the graph where they follow it; the shown
     // range lo..hi.
     void ResolveRange(double& lo, double& hi);

@@ -557,8 +557,20 @@ void CYAxis::SetParent(CParent* parent)
     m_Rect.bottom = parent->m_Rect.bottom;
     m_Minimum = parent->m_DataRect.bottom;
     m_Maximum = parent->m_DataRect.top;
+    // The layout sizes the axis and moves its anchor with it; a placement
+    // read from a file is kept, so writing it again gives the same bytes.
+    const DRect stored = m_Anchor;
     UpdateLayout();
+    m_Anchor = stored;
+    PlaceAtAnchor();
     UpdateAnchor();
+}
+
+void CYAxis::PlaceAtAnchor()
+{
+    const double w = m_Rect.Width();
+    m_Rect.left = m_pParent->UnitsToInchesX(m_XUnits, m_Anchor.left) - AlignFraction(m_XAlign) * w;
+    m_Rect.right = m_Rect.left + w;
 }
 
 void CYAxis::SetRect(const DRect& r)
@@ -578,16 +590,9 @@ void CYAxis::UpdatePosition(int)
         m_Rect.SetRect(0.0, 0.0, 1.0, 1.0);
         return;
     }
-    const double w = m_Rect.Width();
     m_Rect.top = m_pParent->m_Rect.top;
     m_Rect.bottom = m_pParent->m_Rect.bottom;
-    const double x = m_pParent->UnitsToInchesX(m_XUnits, m_Anchor.left);
-    switch (m_XAlign) {
-    case ALIGN_NEAR: m_Rect.left = x; m_Rect.right = x + w; break;
-    case ALIGN_CENTER: m_Rect.left = x - w / 2.0; m_Rect.right = x + w / 2.0; break;
-    case ALIGN_FAR: m_Rect.left = x - w; m_Rect.right = x; break;
-    default: break;
-    }
+    PlaceAtAnchor();
     UpdateMargins(SumPixels({InchesToPixels(m_Rect.bottom), -static_cast<long long>(InchesToPixels(m_Rect.top))}));
 }
 
@@ -596,10 +601,7 @@ void CYAxis::UpdateAnchor()
     // Without a graph the anchor is kept: an axis read from a file holds its
     // placement until its graph takes it.
     if (!m_pParent) return;
-    const double w = m_Rect.Width();
-    double x = m_Rect.left;
-    if (m_XAlign == ALIGN_CENTER) x += w / 2.0;
-    if (m_XAlign == ALIGN_FAR) x += w;
+    const double x = m_Rect.left + AlignFraction(m_XAlign) * m_Rect.Width();
     const CParent& p = *m_pParent;
     m_Anchor.top = 0.0;
     m_Anchor.bottom = 1.0;

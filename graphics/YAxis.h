@@ -109,6 +109,8 @@ protected:
     bool InEdgeCell() const override;
 
 private:
+    // Places the axis across from its anchor by its alignment, keeping its size.
+    void PlaceAtAnchor();
     CYRangeSource GraphRangeSource() const;
     // The range types applied to a source; rangeMin..rangeMax is the range
     // given with it, if any.

@@ -279,3 +279,34 @@ TEST(GraphArchive, BrokenRecordsFailWithAnArchiveErrorAndKeepBothAxes)
     EXPECT_THROW(back.Serialize(ar), CArchiveException);
     EXPECT_NE(back.GetYAxis(), nullptr);
 }
+
+// An axis keeps its stored placement when read: for every alignment, also one
+// the program never writes, the record reads back and writes the same bytes.
+TEST(GraphArchive, AxisPlacementsReadBackToTheSameBytes)
+{
+    for (int align : {int(ALIGN_NEAR), int(ALIGN_CENTER), int(ALIGN_FAR), 64}) {
+        SCOPED_TRACE(align);
+        CGraph graph;
+        graph.GetYAxis()->m_Label = "Rate";
+        graph.GetYAxis()->m_ShowLabel = SHOW_ALWAYS;
+        graph.GetYAxis()->SetXPlacement(UNITS_INCHES_LEFT, ALIGN_NEAR, -0.06);
+        graph.GetYAxis()->m_XAlign = align;
+        graph.GetXAxis()->m_Label = "Time";
+        graph.GetXAxis()->SetYPlacement(UNITS_INCHES_RIGHT, ALIGN_NEAR, 0.07);
+        graph.GetXAxis()->m_YAlign = align;
+        const auto first = Store(graph);
+
+        CGraph back;
+        Load(back, first);
+        const double yAnchor = back.GetYAxis()->m_Anchor.left;
+        const double xAnchor = back.GetXAxis()->m_Anchor.top;
+        const auto second = Store(back);
+        CGraph again;
+        Load(again, second);
+        EXPECT_EQ(again.GetYAxis()->m_Anchor.left, yAnchor);
+        EXPECT_EQ(again.GetXAxis()->m_Anchor.top, xAnchor);
+        const auto third = Store(again);
+        EXPECT_EQ(FirstDifference(third, second), second.size());
+        EXPECT_EQ(third.size(), second.size());
+    }
+}
