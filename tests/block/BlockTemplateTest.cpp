@@ -167,6 +167,23 @@ TEST_F(BlockTemplateTest, GraphTextStoredFarAwayReadsBackInPlace)
     }
 }
 
+TEST_F(BlockTemplateTest, StreamsFoundByTheFuzzerWriteReadAndWriteTheSameBytes)
+{
+    // A text of the graph whose stored rectangle lay far away, and an X axis
+    // placed once where its graph was stored and again where it is shown.
+    for (const char* name : {"graph_text_far_away.qtp", "axis_placed_twice.qtp"}) {
+        SCOPED_TRACE(name);
+        const auto bytes = ReadFile(std::string(QEL_TEST_DATA_DIR) + "/block/" + name);
+        ASSERT_FALSE(bytes.empty());
+        auto block = std::make_unique<CBlock>(DRect(1.0, 1.0, 7.0, 7.0), 0);
+        Load(*block, bytes);
+        const auto first = Store(*block);
+        auto again = std::make_unique<CBlock>(DRect(1.0, 1.0, 7.0, 7.0), 0);
+        Load(*again, first);
+        EXPECT_EQ(FirstDifference(Store(*again), first), "same");
+    }
+}
+
 TEST_F(BlockTemplateTest, SnapshotWithResultsWritesReadsAndWritesTheSameBytes)
 {
     UseFakeAnalysis(0);

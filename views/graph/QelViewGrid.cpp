@@ -39,7 +39,8 @@ void CQelView::CutSelectedElement() {
   }
   CElement* element = m_Selected;
   auto* container = dynamic_cast<CParent*>(m_Container);
-  if (!element || !container)
+  // A graph draws through its axes: they stay with it.
+  if (!element || !container || element->GetKind() == KIND_XAXIS || element->GetKind() == KIND_YAXIS)
     return;
   const auto& children = container->m_Children;
   // Only a child leaves; the container itself (or anything else) stays.
