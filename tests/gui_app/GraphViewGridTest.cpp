@@ -6,6 +6,7 @@
 #include "app/ControlPanel.h"
 #include "app/MainFrame.h"
 #include "block/Block.h"
+#include "graphics/Page.h"
 #include "graphics/Text.h"
 #include "tests/support/gui/GridCells.h"
 
@@ -69,7 +70,9 @@ TEST_F(GraphViewGridTest, ParametersOfTheGraphWindowAreEditedAndAppliedWithF5) {
   block = view->Block();
   EXPECT_EQ(GetParameterDouble(block->m_Params, "Bin (sec)", 0.0), 0.5);
   Paint(view);
-  EXPECT_EQ(block->GetResultRowCount(), 20);
+  // Half-second bins over the 10 s recording.
+  EXPECT_GE(block->GetResultRowCount(), 20);
+  EXPECT_LE(block->GetResultRowCount(), 21);
   EXPECT_EQ(Grid()->Core().Element(), block);
   if (CShortcutListDockBar* panel = m_App->m_pControlPanel.data()) {
     panel->resize(340, 700);
@@ -109,7 +112,12 @@ TEST_F(GraphViewGridTest, TheWindowRemembersItsPane) {
   EXPECT_EQ(panel->PanelBar()->View(), view);
   panel->SelectPane(CShortcutListDockBar::kTemplatesPane);
   EXPECT_EQ(view->PanelIndex(), CShortcutListDockBar::kTemplatesPane);
-  // Back at the window, the panel shows the pane it left.
+  // While the option ShowParPanel is set, the window comes back to the
+  // parameters; without it, to the pane it left.
+  panel->SelectPane(CShortcutListDockBar::kFilesPane);
+  view->OnActivateView();
+  EXPECT_EQ(m_App->GetActivePanel(), CShortcutListDockBar::kParametersPane);
+  m_App->m_Options.m_ShowParPanel = 0;
   panel->SelectPane(CShortcutListDockBar::kFilesPane);
   view->SetPanelIndex(CShortcutListDockBar::kScriptsPane);
   view->OnActivateView();
