@@ -43,18 +43,13 @@ void PaintOwnerDrawnItem(QPainter& painter, const QRect& rect, OwnerDrawnKind ki
     painter.save();
     switch (kind) {
     case OwnerDrawnKind::Colour: painter.fillRect(rect, ToQColor(colour)); break;
-    case OwnerDrawnKind::LineStyle: {
-        painter.fillRect(rect, Qt::white);
-        CQtDrawingContext dc(painter);
-        const CRect r = ToCRect(rect);
-        DrawLineOrArrow(dc, index, {r.left + 5, r.top, r.right - 5, r.bottom}, LINE_OR_ARROW_STYLE);
-        break;
-    }
+    case OwnerDrawnKind::LineStyle:
     case OwnerDrawnKind::Arrow: {
         painter.fillRect(rect, Qt::white);
         CQtDrawingContext dc(painter);
         const CRect r = ToCRect(rect);
-        DrawLineOrArrow(dc, index, {r.left + 5, r.top, r.right - 5, r.bottom}, LINE_OR_ARROW_HEAD);
+        DrawLineOrArrow(dc, index, {r.left + 5, r.top, r.right - 5, r.bottom},
+                        kind == OwnerDrawnKind::Arrow ? LINE_OR_ARROW_HEAD : LINE_OR_ARROW_STYLE);
         break;
     }
     case OwnerDrawnKind::MarkerShape: {

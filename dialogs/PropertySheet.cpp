@@ -1,5 +1,6 @@
 #include "dialogs/PropertySheet.h"
 
+#include "graphics/ElementPages.h"
 #include "platform/gui/MessageBox.h"
 
 #include <QApplication>
@@ -38,6 +39,8 @@ FontDialogHook& FontHook()
 CColorButton::CColorButton(int id, QWidget* parent) : QPushButton(parent), m_Id(id)
 {
     setMinimumWidth(60);
+    // Enter stays OK even while the button has the focus.
+    setAutoDefault(false);
     UpdateSwatch();
     connect(this, &QPushButton::clicked, this, &CColorButton::ChooseColor);
 }
@@ -96,6 +99,24 @@ bool RunFontDialog(QFont& font, QWidget* parent)
     const QFont chosen = QFontDialog::getFont(&ok, font, parent);
     if (ok) font = chosen;
     return ok;
+}
+
+bool ChangeFontFields(QWidget* parent, std::string& face, double& size, int& bold, int& italic, int& underline)
+{
+    QFont font(MapFontFace(face));
+    font.setPointSizeF(size > 0.0 ? size : 8.0);
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    font.setItalic(italic != 0);
+    font.setUnderline(underline != 0);
+    if (!RunFontDialog(font, parent)) return false;
+    CFontChoice choice;
+    choice.face = font.family() == MapFontFace(face) ? face : font.family().toStdString();
+    choice.pointSize = font.pointSizeF();
+    choice.weight = font.weight();
+    choice.italic = font.italic();
+    choice.underline = font.underline();
+    ApplyFontChoice(choice, face, size, bold, italic, underline);
+    return true;
 }
 
 // ---- Pages

@@ -78,6 +78,10 @@ using FontDialogHook = std::function<bool(QFont& font)>;
 void SetFontDialogHook(FontDialogHook hook);
 // The font dialog (or the hook); false when cancelled.
 bool RunFontDialog(QFont& font, QWidget* parent);
+// "Change Font ...": the dialog starts from the fields' font; after OK the
+// fields take the choice (bold only at weight 700, size in tenths, at least
+// 1 point; a face we map keeps its stored name). False when cancelled.
+bool ChangeFontFields(QWidget* parent, std::string& face, double& size, int& bold, int& italic, int& underline);
 
 class CPropertyPage : public QWidget {
 public:
