@@ -6,11 +6,16 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tests/support/BinaryFileBuilder.h"
 
 struct NevTestFile {
     int major = 2;
+    int minor = 0;
+    // Electrode IDs of "NEUEVWAV" extended headers (other fields 0), written
+    // before the plain ones that extendedCount adds.
+    std::vector<int> electrodes;
     std::string magic = "NEURALEV";
     uint32_t packetSize = 104;
     uint32_t resolution = 30000;
@@ -60,9 +65,14 @@ struct NevTestFile {
     CBinaryFileBuilder Build() const
     {
         CBinaryFileBuilder b;
-        b.Text(magic, 8).UInt8(static_cast<unsigned>(major)).UInt8(0).Zeros(6);
-        b.UInt32(packetSize).UInt32(resolution).UInt32(resolution).Zeros(48);
-        b.Text(comment, 256).UInt32(extendedCount);
+        b.Text(magic, 8).UInt8(static_cast<unsigned>(major)).UInt8(static_cast<unsigned>(minor)).UInt16(1); // flags: 16-bit waveforms
+        const uint32_t headerCount = extendedCount + static_cast<uint32_t>(electrodes.size());
+        b.UInt32(336 + 32 * headerCount);
+        b.UInt32(packetSize).UInt32(resolution).UInt32(resolution);
+        b.UInt16(2020).UInt16(1).UInt16(3).UInt16(1).Zeros(8).Zeros(32); // time origin, application
+        b.Text(comment, 256).UInt32(headerCount);
+        for (int id : electrodes)
+            b.Text("NEUEVWAV", 8).UInt16(static_cast<unsigned>(id)).Zeros(22);
         const uint32_t written = extendedWritten < 0 ? extendedCount : static_cast<uint32_t>(extendedWritten);
         for (uint32_t i = 0; i < written; ++i)
             b.Text("NEUEVWAV", 8).Zeros(24);

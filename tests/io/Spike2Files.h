@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -121,7 +122,16 @@ struct SmrTestFile {
             const SmrTestBlock& blk = ch.blocks[k];
             const size_t start = b.Size();
             const int64_t next = k + 1 < offsets[c].size() ? offsets[c][k + 1] : -1;
-            b.Zeros(4).Int32(static_cast<int32_t>(next)).Int32(blk.time).Zeros(6).Int16(blk.items);
+            // The time of the last item: a waveform's from its sample interval.
+            int32_t end = blk.time;
+            if (ch.kind == 1)
+                end += (blk.items - 1) * A * ch.divider;
+            else if (blk.items > 0)
+                std::memcpy(&end, blk.bytes.Data().data() + (blk.bytes.Size() / static_cast<size_t>(blk.items)) *
+                                                                static_cast<size_t>(blk.items - 1),
+                            sizeof end);
+            b.Zeros(4).Int32(static_cast<int32_t>(next)).Int32(blk.time).Int32(end);
+            b.Int16(static_cast<int>(c)).Int16(blk.items);
             b.Bytes(blk.bytes.Str());
             b.PadTo(start + static_cast<size_t>(ch.blockSize));
         }
