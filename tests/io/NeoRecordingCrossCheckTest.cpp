@@ -27,6 +27,7 @@ struct NeoSignal {
     std::vector<double> starts; // seconds, one per segment
 };
 struct NeoTrain {
+    std::string name;
     std::string id;
     std::vector<int64_t> ts;
     std::vector<int64_t> wf;
@@ -70,9 +71,8 @@ NeoDump Parse(const std::string& text)
         } else if (word == "starts" && signal) {
             signal->starts = Rest<double>(line);
         } else if (word == "spike") {
-            std::string name;
             d.spikes.emplace_back();
-            line >> name >> d.spikes.back().id;
+            line >> d.spikes.back().name >> d.spikes.back().id;
             last = "spike";
         } else if (word == "event") {
             line >> last;
@@ -257,8 +257,8 @@ TEST_F(NeoRecordingCrossCheck, NevLaterLayout)
     size_t neurons = 0;
     for (const NeoTrain& train : neo.spikes) {
         // "ch<electrode>#<unit>"
-        const int electrode = std::stoi(train.id.substr(2));
-        const int unit = std::stoi(train.id.substr(train.id.find('#') + 1));
+        const int electrode = std::stoi(train.name.substr(2));
+        const int unit = std::stoi(train.name.substr(train.name.find('#') + 1));
         if (train.ts.empty())
             continue;
         const std::string name = FormatString("nr_%03d_%02d", electrode, unit);
@@ -298,16 +298,17 @@ TEST_F(NeoRecordingCrossCheck, NeuralynxFolder)
     // What neo needs to know of the recording system; our reader takes only
     // the values it looks for.
     const std::string common = "######## Neuralynx Data File Header\r\n-FileVersion 3.4\r\n-ApplicationName Cheetah "
-                               "\"6.4.1\"\r\n-HardwareSubSystemType DigitalLynxSX\r\n-InputInverted False\r\n";
+                               "\"6.4.1\"\r\n-HardwareSubSystemType DigitalLynxSX\r\n-InputInverted False\r\n"
+                               "-TimeCreated 2020/01/01 00:00:00\r\n-TimeClosed 2020/01/01 00:10:00\r\n";
     std::string features;
     for (int k = 0; k < 8; ++k)
         features += FormatString("-Feature F%d %d %d\r\n", k, k, k % 4);
     LynxFile csc;
-    csc.header = common + "-AcqEntName CSC3\r\n-FileType CSC\r\n-RecordSize 1044\r\n-SamplingFrequency 1024\r\n"
+    csc.header = common + "-AcqEntName CSC3\r\n-FileType CSC\r\n-RecordSize 1044\r\n-SamplingFrequency 1000\r\n"
                           "-ADBitVolts 0.000000030518\r\n-ADChannel 3\r\n";
-    // 512 samples at 1024 Hz last 500,000 us; a gap after the fourth record.
+    // 512 samples at 1000 Hz last 512,000 us; a gap after the fourth record.
     for (int r = 0; r < 8; ++r)
-        csc.Csc(1000000 + 500000 * static_cast<uint64_t>(r) + (r >= 4 ? 3000000 : 0), 3, 1024, 512,
+        csc.Csc(1000000 + 512000 * static_cast<uint64_t>(r) + (r >= 4 ? 3000000 : 0), 3, 1000, 512,
                 static_cast<int16_t>(random() % 20000));
     LynxFile tt;
     tt.header = common + "-AcqEntName TT2\r\n-FileType Spike\r\n-RecordSize 304\r\n-SamplingFrequency 32000\r\n"
@@ -316,9 +317,11 @@ TEST_F(NeoRecordingCrossCheck, NeuralynxFolder)
     LynxFile se;
     se.header = common + "-AcqEntName SE1\r\n-FileType Spike\r\n-RecordSize 112\r\n-SamplingFrequency 32000\r\n"
                          "-ADBitVolts 0.000000061\r\n-ADChannel 9\r\n-WaveformLength 32\r\n" + features;
-    uint64_t us = 2000000;
+    // neo reports spikes and events inside the signal's segments only: all
+    // of them fall in the first.
+    uint64_t us = 1100000;
     for (int i = 0; i < 60; ++i) {
-        us += 100 + random() % 50000;
+        us += 100 + random() % 30000;
         tt.Spike(4, us, static_cast<int>(random() % 3));
         se.Spike(1, us + 7, static_cast<int>(random() % 2));
     }
@@ -351,8 +354,11 @@ TEST_F(NeoRecordingCrossCheck, NeuralynxFolder)
     EXPECT_NEAR(ad->m_ADFactor, s.gain / 1000.0, 1e-12);
     EXPECT_EQ(Wide(ad->m_Samples), s.samples);
     ASSERT_EQ(ad->m_Timestamps.size(), s.starts.size());
+    // neo's segment starts count from the recording's first timestamp, the
+    // first record here; ours are the records' own.
+    EXPECT_EQ(ad->m_Timestamps.front(), 1000000);
     for (size_t i = 0; i < s.starts.size(); ++i)
-        EXPECT_NEAR(ad->m_Timestamps[i], s.starts[i] * 1e6, 0.5) << i;
+        EXPECT_NEAR(ad->m_Timestamps[i] - 1000000, s.starts[i] * 1e6, 0.5) << i;
 
     // neo has one train per electrode channel and unit, all channels of a
     // tetrode with the same times; we one neuron per unit and one waveform

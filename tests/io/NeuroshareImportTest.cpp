@@ -110,7 +110,12 @@ TEST_F(NeuroshareImportTest, ContiguousCountsBeyondTheRequestAreClamped)
 {
     auto doc = Import("overclaim.nev");
     ASSERT_TRUE(doc) << Messages();
-    EXPECT_EQ(Find(doc->m_Continuous, "ain1")->m_Ends, (std::vector<int32_t>{0, 1000, 1500}));
+    // The library claims 1000 values more than it wrote: the run ends with
+    // the values that remain, never past them.
+    CPar* v = Find(doc->m_Continuous, "ain1");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->m_Ends, (std::vector<int32_t>{0, 1500}));
+    EXPECT_EQ(v->m_Samples.size(), 1500u);
 }
 
 TEST_F(NeuroshareImportTest, OptionsLeaveEntityKindsOut)
