@@ -1,7 +1,7 @@
-// The Spike2, NEV and Neuralynx readers against independent readers, neo's
-// Spike2RawIO, BlackrockRawIO and NeuralynxRawIO (Debian's python3-neo), on
-// the same bytes: every timestamp and sample, with scaling. Skips only where
-// neo is not installed.
+// The Spike2, NEV, Neuralynx and ABF readers against independent readers,
+// neo's Spike2RawIO, BlackrockRawIO, NeuralynxRawIO and AxonRawIO (Debian's
+// python3-neo), on the same bytes: every timestamp and sample, with scaling.
+// Skips only where neo is not installed.
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ namespace {
 
 struct NeoSignal {
     double rate = 0, gain = 0, offset = 0;
-    std::vector<int64_t> samples;
+    std::vector<double> samples;
     std::vector<double> starts; // seconds, one per segment
 };
 struct NeoTrain {
@@ -67,7 +67,7 @@ NeoDump Parse(const std::string& text)
             signal = &d.signals[name];
             line >> signal->rate >> signal->gain >> signal->offset;
         } else if (word == "samples" && signal) {
-            signal->samples = Rest<int64_t>(line);
+            signal->samples = Rest<double>(line);
         } else if (word == "starts" && signal) {
             signal->starts = Rest<double>(line);
         } else if (word == "spike") {
@@ -91,7 +91,7 @@ NeoDump Parse(const std::string& text)
 }
 
 std::vector<int64_t> Wide(const std::vector<int32_t>& v) { return {v.begin(), v.end()}; }
-std::vector<int64_t> Wide(const std::vector<int16_t>& v) { return {v.begin(), v.end()}; }
+std::vector<double> Values(const std::vector<int16_t>& v) { return {v.begin(), v.end()}; }
 
 class NeoRecordingCrossCheck : public ImportTest {
 protected:
@@ -174,7 +174,7 @@ TEST_F(NeoRecordingCrossCheck, Spike2Channels)
     EXPECT_DOUBLE_EQ(eeg->m_Y, s.rate);
     // neo scales to volts, we to millivolts.
     EXPECT_NEAR(eeg->m_ADFactor, s.gain * 1000.0, 1e-12);
-    EXPECT_EQ(Wide(eeg->m_Samples), s.samples);
+    EXPECT_EQ(Values(eeg->m_Samples), s.samples);
     ASSERT_EQ(s.starts.size(), 1u);
     EXPECT_EQ(eeg->m_Timestamps, (std::vector<int32_t>{0}));
 
@@ -352,7 +352,7 @@ TEST_F(NeoRecordingCrossCheck, NeuralynxFolder)
     EXPECT_DOUBLE_EQ(ad->m_Y, s.rate);
     // neo scales to microvolts, we to millivolts.
     EXPECT_NEAR(ad->m_ADFactor, s.gain / 1000.0, 1e-12);
-    EXPECT_EQ(Wide(ad->m_Samples), s.samples);
+    EXPECT_EQ(Values(ad->m_Samples), s.samples);
     ASSERT_EQ(ad->m_Timestamps.size(), s.starts.size());
     // neo's segment starts count from the recording's first timestamp, the
     // first record here; ours are the records' own.
@@ -403,6 +403,43 @@ TEST_F(NeoRecordingCrossCheck, NeuralynxFolder)
     }
     std::sort(all.begin(), all.end());
     EXPECT_EQ(Wide(marker->m_Timestamps), all);
+}
+
+TEST_F(NeoRecordingCrossCheck, AbfRecordings)
+{
+    const std::string dir = std::string(QEL_TEST_DATA_DIR) + "/abf/";
+    NeoDump neo;
+    NEO_OR_SKIP("axon", dir + "pclamp11_4ch_abf1.abf", neo);
+    auto doc = Open(dir + "pclamp11_4ch_abf1.abf");
+    ASSERT_TRUE(doc) << Messages();
+    for (int c = 0; c < 4; ++c) {
+        const NeoSignal& s = neo.signals[FormatString("IN%d", c)];
+        CPar* v = Find(doc->m_Continuous, FormatString("Channel_%02d", c));
+        ASSERT_TRUE(v) << c;
+        EXPECT_DOUBLE_EQ(v->m_Y, s.rate);
+        EXPECT_DOUBLE_EQ(v->m_ADFactor, s.gain);
+        EXPECT_EQ(Values(v->m_Samples), s.samples) << c;
+        // Sweep starts: ours in ticks, each channel a quarter tick later.
+        ASSERT_EQ(v->m_Timestamps.size(), s.starts.size());
+        for (size_t e = 0; e < s.starts.size(); ++e)
+            EXPECT_NEAR(v->m_Timestamps[e] / doc->m_TimestampFrequency, s.starts[e], 1.0 / 20000.0) << c;
+    }
+
+    // 32-bit floats: we keep 16-bit samples whose factor maps the largest
+    // magnitude to 32767, so every value comes back within one step.
+    ASSERT_TRUE(ReadWithNeo("axon", dir + "File_axon_7.abf", neo));
+    doc = Open(dir + "File_axon_7.abf");
+    ASSERT_TRUE(doc) << Messages();
+    const NeoSignal& s = neo.signals["IN1"];
+    CPar* v = Find(doc->m_Continuous, "Channel_01");
+    ASSERT_TRUE(v);
+    EXPECT_NEAR(v->m_Y, s.rate, 1e-9);
+    ASSERT_EQ(v->m_Samples.size(), s.samples.size());
+    for (size_t j = 0; j < s.samples.size(); ++j)
+        ASSERT_NEAR(v->RawToMV(v->m_Samples[j]), s.samples[j], v->m_ADFactor) << j;
+    ASSERT_EQ(v->m_Timestamps.size(), s.starts.size());
+    for (size_t e = 0; e < s.starts.size(); ++e)
+        EXPECT_NEAR(v->m_Timestamps[e] / doc->m_TimestampFrequency, s.starts[e], 1.0 / doc->m_TimestampFrequency);
 }
 
 } // namespace
