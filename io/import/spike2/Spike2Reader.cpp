@@ -164,11 +164,12 @@ bool CSmrImport::ReadHeader(std::vector<SmrChannel>& channels)
     m_EndTick = length > 0 ? length : 1;
     if (m_Version >= 6) {
         m_BaseUnit = h.DoubleAt(44);
-        if (!(m_BaseUnit > 0.0) || !std::isfinite(m_BaseUnit)) {
+        const double frequency = 1.0 / (m_BaseUnit * m_U);
+        if (!(m_BaseUnit > 0.0) || !std::isfinite(frequency)) {
             app.ShowMessage("Invalid frequency information in the file");
             return false;
         }
-        m_Doc.m_TimestampFrequency = 1.0 / (m_BaseUnit * m_U);
+        m_Doc.m_TimestampFrequency = frequency;
     } else {
         m_BaseUnit = 0.000001;
         m_Doc.m_TimestampFrequency = 1000000.0 / m_U;
@@ -299,7 +300,9 @@ void CSmrImport::ReadWaveform(const SmrChannel& c, ParList& continuous)
         var->m_Ends.push_back(static_cast<int32_t>(stored));
         std::memcpy(var->m_Samples.data() + stored, data, static_cast<size_t>(b.m_Items) * 2);
         stored += b.m_Items;
-        Raise(static_cast<int64_t>(std::ceil(b.m_Time + b.m_Items * ticksPerSample)));
+        // In doubles: a tiny sampling rate makes the end far beyond 64 bits.
+        const double end = std::ceil(b.m_Time + b.m_Items * ticksPerSample);
+        Raise(end < 2147483647.0 ? static_cast<int64_t>(end) : int64_t{2147483647});
     });
     var->m_Samples.resize(static_cast<size_t>(stored));
     var->m_Ends.push_back(static_cast<int32_t>(stored));
