@@ -47,9 +47,13 @@ fs::path Folder()
 void WriteNcs(const fs::path& path, int channel, std::mt19937& random)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    std::string header = "######## Neuralynx Data File Header\r\n-SamplingFrequency 32000\r\n-ADBitVolts "
-                         "0.000000030518\r\n-ADChannel " +
-                         std::to_string(channel) + "\r\n";
+    // With the lines neo needs to know the recording system.
+    std::string header = "######## Neuralynx Data File Header\r\n-FileVersion 3.4\r\n-ApplicationName Cheetah "
+                         "\"6.4.1\"\r\n-HardwareSubSystemType DigitalLynxSX\r\n-TimeCreated 2020/01/01 "
+                         "00:00:00\r\n-TimeClosed 2020/01/01 01:00:00\r\n-FileType CSC\r\n-RecordSize 1044\r\n"
+                         "-InputInverted False\r\n-AcqEntName CSC" +
+                         std::to_string(channel) + "\r\n-SamplingFrequency 32000\r\n-ADBitVolts 0.000000030518\r\n"
+                         "-ADChannel " + std::to_string(channel) + "\r\n";
     header.resize(16384, '\0');
     out.write(header.data(), static_cast<std::streamsize>(header.size()));
     CBinaryFileBuilder records;
@@ -136,13 +140,13 @@ std::vector<fs::path> NcsPaths()
 // The numpy reference and neo, each in its own Python process.
 const char* const kNcsNumpySetup =
     "import glob, numpy as np, sys\n"
-    "paths = sorted(glob.glob(FOLDER + '/*.ncs'))\n"
+    "paths = sorted(glob.glob(FOLDER + '/ncs/*.ncs'))\n"
     "rec = np.dtype([('t', '<u8'), ('ch', '<u4'), ('f', '<u4'), ('n', '<u4'), ('s', '<i2', 512)])\n";
 const char* const kNcsNumpy =
     "out = []\n"
     "for p in paths:\n"
     "    r = np.fromfile(p, dtype=rec, offset=16384)\n"
-    "    out.append((r['t'] // 1, r['s'].reshape(-1).copy()))\n";
+    "    out.append((r['t'] // 20, r['s'].reshape(-1).copy()))\n";
 const char* const kSmrNumpySetup =
     "import numpy as np\n"
     "PATH = FOLDER + '/big.smr'\n";
