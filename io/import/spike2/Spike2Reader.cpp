@@ -135,7 +135,7 @@ bool CSmrImport::ReadHeader(std::vector<SmrChannel>& channels)
     const int count = h.Int16At(30);
     const int headerBytes = h.UInt16At(32);
     const int32_t length = h.Int32At(40);
-    if (m_U * m_A <= 0 || count < 0) {
+    if (int64_t{m_U} * m_A <= 0 || count < 0) {
         app.ShowMessage("Invalid timing information in SMR file.");
         return false;
     }
@@ -185,7 +185,7 @@ bool CSmrImport::ReadHeader(std::vector<SmrChannel>& channels)
     const int n = std::min<int>(count, headerBytes / static_cast<int>(kChannelHeaderBytes));
     std::vector<uint8_t> all(static_cast<size_t>(n) * kChannelHeaderBytes);
     const int64_t want = static_cast<int64_t>(all.size());
-    if (m_File.ReadAt(kFileHeaderBytes, all.data(), want) != want) {
+    if (want > 0 && m_File.ReadAt(kFileHeaderBytes, all.data(), want) != want) {
         app.ShowMessage("Unable to read channel headers.");
         return false;
     }
@@ -298,7 +298,8 @@ void CSmrImport::ReadWaveform(const SmrChannel& c, ParList& continuous)
             return;
         var->m_Timestamps.push_back(b.m_Time);
         var->m_Ends.push_back(static_cast<int32_t>(stored));
-        std::memcpy(var->m_Samples.data() + stored, data, static_cast<size_t>(b.m_Items) * 2);
+        if (b.m_Items > 0)
+            std::memcpy(var->m_Samples.data() + stored, data, static_cast<size_t>(b.m_Items) * 2);
         stored += b.m_Items;
         // In doubles: a tiny sampling rate makes the end far beyond 64 bits.
         const double end = std::ceil(b.m_Time + b.m_Items * ticksPerSample);
@@ -358,11 +359,12 @@ void CSmrImport::ReadEvents(const SmrChannel& c, ParList& events)
     if (c.m_Kind > KIND_EVENT_BOTH)
         return;
     Walk(c, true, [&](const SmrBlock& b, const uint8_t* data) {
+        if (b.m_Items == 0)
+            return;
         const size_t at = var->m_Timestamps.size();
         var->m_Timestamps.resize(at + static_cast<size_t>(b.m_Items));
         std::memcpy(var->m_Timestamps.data() + at, data, static_cast<size_t>(b.m_Items) * 4);
-        if (b.m_Items > 0)
-            Raise(*std::max_element(var->m_Timestamps.begin() + static_cast<std::ptrdiff_t>(at),
+        Raise(*std::max_element(var->m_Timestamps.begin() + static_cast<std::ptrdiff_t>(at),
                                     var->m_Timestamps.end()));
     });
 }
