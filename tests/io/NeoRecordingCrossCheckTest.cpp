@@ -58,6 +58,7 @@ NeoDump Parse(const std::string& text)
     std::istringstream in(text);
     std::string row, word, last;
     NeoSignal* signal = nullptr;
+    std::vector<NeoSignal*> stream; // the signals whose segment starts come next
     while (std::getline(in, row)) {
         std::istringstream line(row);
         line >> word;
@@ -65,11 +66,15 @@ NeoDump Parse(const std::string& text)
             std::string name;
             line >> name;
             signal = &d.signals[name];
+            stream.push_back(signal);
             line >> signal->rate >> signal->gain >> signal->offset;
         } else if (word == "samples" && signal) {
             signal->samples = Rest<double>(line);
-        } else if (word == "starts" && signal) {
-            signal->starts = Rest<double>(line);
+        } else if (word == "starts") {
+            const std::vector<double> starts = Rest<double>(line);
+            for (NeoSignal* member : stream)
+                member->starts = starts;
+            stream.clear();
         } else if (word == "spike") {
             d.spikes.emplace_back();
             line >> d.spikes.back().name >> d.spikes.back().id;
@@ -419,10 +424,11 @@ TEST_F(NeoRecordingCrossCheck, AbfRecordings)
         EXPECT_DOUBLE_EQ(v->m_Y, s.rate);
         EXPECT_DOUBLE_EQ(v->m_ADFactor, s.gain);
         EXPECT_EQ(Values(v->m_Samples), s.samples) << c;
-        // Sweep starts: ours in ticks, each channel a quarter tick later.
+        // Sweep starts: ours in whole ticks, each channel a quarter tick
+        // after the one before it (rounded), neo's the sweep's own.
         ASSERT_EQ(v->m_Timestamps.size(), s.starts.size());
         for (size_t e = 0; e < s.starts.size(); ++e)
-            EXPECT_NEAR(v->m_Timestamps[e] / doc->m_TimestampFrequency, s.starts[e], 1.0 / 20000.0) << c;
+            EXPECT_NEAR(v->m_Timestamps[e] / doc->m_TimestampFrequency, s.starts[e], 1.001 / 20000.0) << c;
     }
 
     // 32-bit floats: we keep 16-bit samples whose factor maps the largest
