@@ -146,6 +146,16 @@ void InstallDataFileOpening(CQelApp& app) {
       RunImportCommand(app, PENDING_ABF, "Import Axon Instruments ABF File",
                        "Axon Instruments ABF Files (*.abf *.dat);;All Files (*)");
     });
+    AddImportAction(app, import, "Cyberkinetics NEV File...", "ImportNev", [&app] {
+      RunImportCommand(app, PENDING_NEV, "Import Cyberkinetics NEV File", "NEV Files (*.nev);;All Files (*)");
+    });
+    AddImportAction(app, import, "CED Spike-2 Data File...", "ImportSpike2", [&app] {
+      RunImportCommand(app, PENDING_SPIKE2, "Import CED Spike-2 Data File", "Spike-2 Files (*.smr);;All Files (*)");
+    });
+    AddImportAction(app, import, "Neuralynx Data File...", "ImportNeuralynx", [&app] {
+      RunImportCommand(app, PENDING_NEURALYNX, "Import Neuralynx Data File",
+                       "Neuralynx Data Files (*.dat *.ntt *.nst *.nse *.ncs *.nvt *.nev *.nts *.t);;All Files (*)");
+    });
     AddImportAction(app, import, "Text File...", "ImportTextFile", [&app] {
       const int type = AskTextFileType(app);
       if (type != PENDING_NONE)

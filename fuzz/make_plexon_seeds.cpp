@@ -1,9 +1,12 @@
-// Writes the seed files of the Plexon fuzz targets into <folder>/plx,
-// <folder>/spk and <folder>/ddt, built with the tests' file builder.
+// Writes the seed files of the Plexon, Spike2, NEV and Neuralynx fuzz
+// targets into <folder>/plx, spk, ddt, smr, nev and lynx, built with the
+// tests' file builders.
 
 #include <filesystem>
 #include <string>
 
+#include "tests/io/NevFiles.h"
+#include "tests/io/Spike2Files.h"
 #include "tests/support/PlexonFiles.h"
 
 namespace fs = std::filesystem;
@@ -13,7 +16,7 @@ int main(int argc, char** argv)
     if (argc != 2)
         return 2;
     const fs::path root = argv[1];
-    for (const char* kind : {"plx", "spk", "ddt"})
+    for (const char* kind : {"plx", "spk", "ddt", "smr", "nev", "lynx"})
         fs::create_directories(root / kind);
 
     PlxTestFile plx;
@@ -54,5 +57,72 @@ int main(int argc, char** argv)
     gains.channelGains = {10, 0, 20};
     gains.samples = {1, 2, 3, 4};
     gains.Build().WriteTo((root / "ddt" / "gains.ddt").string());
+
+    SmrTestFile smr;
+    smr.comments = {"seed"};
+    SmrTestChannel wave;
+    wave.title = "EEG";
+    wave.divider = 10;
+    wave.blockSize = 40;
+    wave.Samples(0, {1, 2, 3, 4}).Samples(40, {5, 6}).Samples(400, {7});
+    SmrTestChannel events;
+    events.kind = 3;
+    events.blockSize = 36;
+    events.Times({5, 9}).Times({70});
+    SmrTestChannel marks;
+    marks.kind = 5;
+    marks.title = "Keyboard";
+    marks.blockSize = 52;
+    marks.Markers({{10, 65}, {20, 0}});
+    SmrTestChannel shapes;
+    shapes.kind = 6;
+    shapes.extra = 8;
+    shapes.blockSize = 52;
+    shapes.Markers({{30, 1}, {31, 2}});
+    smr.channels = {wave, events, marks, shapes};
+    smr.Build().WriteTo((root / "smr" / "mixed.smr").string());
+    smr.version = 5;
+    smr.U = 10;
+    smr.Build().WriteTo((root / "smr" / "v5.smr").string());
+
+    NevTestFile nev;
+    nev.extendedCount = 1;
+    nev.packetSize = 24;
+    nev.Neural(100, 5, 1).Neural(105, 5, 0).Digital(110, 1 | 2, 7).Digital(120, 64, 0, {1, 2, 3, 4, 5});
+    nev.Digital(130, 64, 0, {2, 3, 4, 5, 6}).Digital(160, 64, 0, {3, 4, 5, 6, 7});
+    nev.Build().WriteTo((root / "nev" / "later.nev").string());
+    NevTestFile old1;
+    old1.major = 1;
+    old1.packetSize = 20;
+    old1.NeuralA(100, 1, 2, 3).DigitalA(110, 1 | 4, 3).DigitalA(120, 64, 0, {1, 1, 1, 1, 1});
+    old1.DigitalA(125, 64, 0, {2, 2, 2, 2, 2});
+    old1.Build().WriteTo((root / "nev" / "first.nev").string());
+
+    // Neuralynx: the first byte picks the kind (0 .ncs, 3 .ntt, 4 .nev).
+    auto lynx = [&](unsigned kind, const std::string& header, const CBinaryFileBuilder& records,
+                    const std::string& name) {
+        CBinaryFileBuilder b;
+        b.UInt8(kind).Bytes(header);
+        b.PadTo(1 + 16384);
+        b.Bytes(records.Str());
+        b.WriteTo((root / "lynx" / name).string());
+    };
+    CBinaryFileBuilder csc;
+    for (int r = 0; r < 2; ++r) {
+        csc.UInt64(1000000u * static_cast<unsigned>(r)).Int32(0).Int32(512).Int32(8);
+        for (int i = 0; i < 512; ++i)
+            csc.Int16(i);
+    }
+    lynx(0, "-SamplingFrequency 512\r\n-ADBitVolts 0.000000061\r\n", csc, "csc.bin");
+    CBinaryFileBuilder tt;
+    for (int r = 0; r < 2; ++r) {
+        tt.UInt64(5000u + 100u * static_cast<unsigned>(r)).Int32(0).Int32(r).Zeros(32);
+        for (int i = 0; i < 128; ++i)
+            tt.Int16(i);
+    }
+    lynx(3 | 8, "-SamplingFrequency 32000\r\n-ADBitVolts 0.1 0.1 0.1 0.1\r\n", tt, "tt.bin");
+    CBinaryFileBuilder ev;
+    ev.Zeros(6).UInt64(500000).Zeros(2).Int16(-32768).Zeros(38).Text("Start", 128);
+    lynx(4, "######## Neuralynx\r\n", ev, "ev.bin");
     return 0;
 }

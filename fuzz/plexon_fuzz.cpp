@@ -8,6 +8,7 @@
 #include <string>
 
 #include "document/DataFile.h"
+#include "fuzz/FuzzChecks.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "io/import/ImportReaders.h"
@@ -21,25 +22,6 @@ namespace {
 #define QEL_STRINGIFY2(x) #x
 #define QEL_STRINGIFY(x) QEL_STRINGIFY2(x)
 const std::string kFormat = QEL_STRINGIFY(QEL_FUZZ_FORMAT);
-
-// The arrays of every variable fit one another.
-void CheckDocument(const CQelDoc& doc)
-{
-    for (const CPar* var : doc.m_Waveforms) {
-        if (var->m_Samples.size() != var->m_Timestamps.size() * static_cast<size_t>(var->m_PointsPerWave))
-            __builtin_trap();
-    }
-    for (const CPar* var : doc.m_Continuous) {
-        if (var->m_Ends.size() != var->m_Timestamps.size() + 1 ||
-            var->m_Ends.back() != static_cast<int32_t>(var->m_Samples.size()))
-            __builtin_trap();
-    }
-    for (const CPar* var : doc.m_Markers) {
-        for (const CPar* field : var->m_SubValues)
-            if (field->m_Strings.size() != var->m_Timestamps.size())
-                __builtin_trap();
-    }
-}
 
 // Counts of everything the reader produced, for comparing two reads.
 std::string Summary(const CQelDoc& doc)

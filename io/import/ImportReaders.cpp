@@ -6,9 +6,11 @@
 #include "io/import/StrangerReader.h"
 #include "io/import/TextImport.h"
 #include "io/import/neuralynx/NeuralynxReader.h"
+#include "io/import/nev/NevReader.h"
 #include "io/import/plexon/DdtReader.h"
 #include "io/import/plexon/PlxReader.h"
 #include "io/import/plexon/SpkReader.h"
+#include "io/import/spike2/Spike2Reader.h"
 #include "io/merge/MergeFiles.h"
 #include "platform/AppServices.h"
 
@@ -90,6 +92,8 @@ void RegisterImportReaders()
     RegisterDocReader(DocReader::PlexonSpk, static_cast<PathReader>(ImportPlexonSpk));
     RegisterDocReader(DocReader::Abf, static_cast<PathReader>(ImportAbf));
     RegisterDocReader(DocReader::Neuralynx, ImportNeuralynx);
+    RegisterDocReader(DocReader::Spike2, static_cast<PathReader>(ImportSpike2));
+    RegisterDocReader(DocReader::Nev, static_cast<PathReader>(ImportNev));
     RegisterDocReader(DocReader::StrangerFile, static_cast<PathReader>(ReadStrangerFile));
     RegisterDocReader(DocReader::TextColumns, static_cast<PathReader>(ImportTextColumns));
     RegisterDocReader(DocReader::TimestampTextFile, static_cast<PathReader>(ImportTimestampTextFile));

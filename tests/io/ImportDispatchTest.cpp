@@ -134,7 +134,7 @@ TEST_F(DispatchTest, TheTypeQuestionForAnUnknownFile)
     EXPECT_TRUE(m_App.m_Messages.empty());
 
     // A type whose reader does not exist yet says so.
-    answer = IMPORT_SMR;
+    answer = IMPORT_MCS;
     EXPECT_EQ(Open(path), nullptr);
     EXPECT_EQ(LastMessage(), "Unable to read data: this file type is not supported in this version of Velmora.");
 

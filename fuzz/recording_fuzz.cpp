@@ -1,0 +1,74 @@
+// Any bytes given to the Spike2, NEV or Neuralynx reader (chosen at build
+// time by QEL_FUZZ_FORMAT): a refusal or a document whose variables hold
+// together, never a crash. The Neuralynx reader reads a folder, so its
+// bytes go to a file of a private folder; the first byte picks the kind.
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "document/DataFile.h"
+#include "document/QelDoc.h"
+#include "fuzz/FuzzChecks.h"
+#include "io/import/ImportReaders.h"
+#include "io/import/neuralynx/NeuralynxReader.h"
+#include "io/import/nev/NevReader.h"
+#include "io/import/spike2/Spike2Reader.h"
+
+namespace {
+
+#define QEL_STRINGIFY2(x) #x
+#define QEL_STRINGIFY(x) QEL_STRINGIFY2(x)
+const std::string kFormat = QEL_STRINGIFY(QEL_FUZZ_FORMAT);
+
+int ReadNeuralynx(CQelDoc& doc, const uint8_t* data, size_t size)
+{
+    static const char* const kExtensions[] = {".ncs", ".nse", ".nst", ".ntt", ".nev", ".nts", ".nvt", ".t"};
+    static const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("qel_fuzz_lynx_" + std::to_string(getpid()));
+    if (size == 0)
+        return 0;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / (std::string("rec") + kExtensions[data[0] % 8]);
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
+    }
+    // Big-endian .t files are read only when the options ask for them.
+    SetNeuralynxOptionsSource([t = data[0] % 8 == 7, waves = (data[0] & 8) != 0] {
+        CNeuralynxOptions o;
+        o.m_LynxUseTT = t ? 0 : 1;
+        o.m_LynxImportWaves = waves ? 1 : 0;
+        return o;
+    });
+    return ImportNeuralynx(doc, file.string());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool registered = [] {
+        RegisterImportReaders();
+        return true;
+    }();
+    (void)registered;
+    CQelDoc doc;
+    int read = 0;
+    CQelMemorySource source(data, size);
+    if (kFormat == "smr") {
+        read = ImportSpike2(doc, source, "fuzz.smr", CSpike2Options());
+    } else if (kFormat == "nev") {
+        read = ReadNevPackets(doc, source, "fuzz.nev", CNevOptions());
+    } else {
+        read = ReadNeuralynx(doc, data, size);
+    }
+    if (read)
+        CheckDocument(doc);
+    return 0;
+}

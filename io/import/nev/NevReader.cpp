@@ -1,0 +1,408 @@
+#include "io/import/nev/NevReader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "document/DataFile.h"
+#include "document/Par.h"
+#include "document/QelDoc.h"
+#include "io/BinaryReader.h"
+#include "io/import/ImportHelpers.h"
+#include "io/import/neuroshare/NeuroshareImport.h"
+#include "platform/AppServices.h"
+#include "platform/Format.h"
+#include "platform/Options.h"
+
+namespace {
+
+constexpr int64_t kBasicHeaderBytes = 336;
+constexpr int64_t kExtendedHeaderBytes = 32;
+constexpr int64_t kDigitalPacketBytes = 20;
+constexpr int64_t kChunkBytes = 1048576;
+
+const char* const kNeuroshareHelp =
+    "\n - download the latest version of NEV Neuroshare.dll from:\n"
+    "   the Neuroshare project's download page (neuroshare.sourceforge.net)\n"
+    " - specify the path of nsNEVLibrary.dll in View | Data Import Options | Cyberkinetics.";
+
+// Refusal of the file: the text is shown and nothing joins the document.
+struct CNevRefused {
+    std::string m_Text;
+};
+
+template <class T>
+T Load(const uint8_t* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+std::unique_ptr<CPar> MakeContinuous(const std::string& name, double frequency)
+{
+    auto v = std::make_unique<CPar>(name.c_str(), PAR_CONTINUOUS);
+    v->m_Value = frequency;
+    v->SetSamplingRate(0.0);
+    v->m_ADFactor = 1.0;
+    return v;
+}
+
+// The five continuous variables of periodic-sampling packets.
+struct PeriodicChannels {
+    std::array<std::unique_ptr<CPar>, 5> m_Vars;
+    int32_t m_First = 0;
+    int32_t m_Previous = 0;
+    double m_Period = 0.0;
+    bool m_Started = false;
+
+    // newFragments: a changed interval between packets starts a fragment.
+    void Add(const char* format, double frequency, int32_t tick, const uint8_t* values, bool newFragments,
+             const std::string& path)
+    {
+        if (!m_Started) {
+            for (int i = 0; i < 5; ++i) {
+                m_Vars[static_cast<size_t>(i)] = MakeContinuous(FormatString(format, i + 1), frequency);
+                m_Vars[static_cast<size_t>(i)]->m_Timestamps.push_back(tick);
+                m_Vars[static_cast<size_t>(i)]->m_Ends.push_back(0);
+            }
+            m_Started = true;
+            m_First = m_Previous = tick;
+            Append(values);
+            return;
+        }
+        Append(values);
+        if (m_Period <= 0.0) {
+            const int64_t period = int64_t{tick} - m_First;
+            if (period <= 0)
+                throw CNevRefused{FormatString("Unable to load file %s:\n\nTwo periodic sampling packets have "
+                                               "the timestamps %d and %d; the sampling period cannot be found.",
+                                               path.c_str(), m_First, tick)};
+            m_Period = static_cast<double>(period);
+            for (auto& v : m_Vars)
+                v->SetSamplingRate(frequency / m_Period);
+        } else if (newFragments && static_cast<double>(int64_t{tick} - m_Previous) != m_Period) {
+            for (auto& v : m_Vars) {
+                v->m_Timestamps.push_back(tick);
+                v->m_Ends.push_back(static_cast<int32_t>(v->m_Samples.size() - 1));
+            }
+        }
+        m_Previous = tick;
+    }
+    void Append(const uint8_t* values)
+    {
+        for (size_t i = 0; i < 5; ++i)
+            m_Vars[i]->m_Samples.push_back(Load<int16_t>(values + 2 * i));
+    }
+    // The variables with a sampling rate, closed and measured.
+    void Finish(ParList& out)
+    {
+        if (!m_Started || m_Period <= 0.0)
+            return;
+        for (auto& v : m_Vars) {
+            v->m_Ends.push_back(static_cast<int32_t>(v->m_Samples.size()));
+            v->UpdateSampleStats();
+            v->JoinAdjacentFragments();
+            out.push_back(v.release());
+        }
+    }
+};
+
+class CNevImport {
+public:
+    CNevImport(CQelDoc& doc, IQelByteSource& file, const std::string& path, const CNevOptions& o)
+        : m_Doc(doc), m_File(file), m_Path(path), m_Options(o)
+    {
+    }
+    int Run();
+
+private:
+    void LayoutB(const uint8_t* p, int32_t tick);
+    void LayoutA(const uint8_t* p, int32_t tick);
+    void AddToDocument();
+
+    CQelDoc& m_Doc;
+    IQelByteSource& m_File;
+    std::string m_Path;
+    CNevOptions m_Options;
+    bool m_LayoutA = false;
+    double m_Frequency = 0.0;
+    std::string m_Problems;
+
+    // Neuron slots: layout B by (packet ID, unit), layout A by (first
+    // address byte, second address byte, unit); made at their first packet.
+    std::map<int, std::unique_ptr<CPar>> m_Neurons;
+    std::array<std::unique_ptr<CPar>, 7> m_Events;
+    std::unique_ptr<CPar> m_Digital;
+    CPar* m_DigitalField = nullptr;
+    std::map<std::string, std::unique_ptr<CPar>> m_DioEvents;
+    PeriodicChannels m_Periodic;
+};
+
+void CNevImport::LayoutB(const uint8_t* p, int32_t tick)
+{
+    const int id = Load<uint16_t>(p + 4);
+    const int bits = p[6];
+    if (id >= 1 && id <= 255) {
+        const int unit = bits;
+        if (unit > 16 || (unit == 0 && m_Options.m_ImpUnsorted == 0))
+            return;
+        auto& n = m_Neurons[id * 17 + unit];
+        if (!n)
+            n = std::make_unique<CPar>(FormatString("nr_%03d_%02d", id, unit).c_str(), m_Frequency, 0);
+        n->m_Timestamps.push_back(tick);
+        return;
+    }
+    if (id != 0)
+        return;
+    if (!m_Events[0]) {
+        static const char* const kNames[7] = {"DIO_Changed",     "AD_1_CrossedThr", "AD_2_CrossedThr",
+                                              "AD_3_CrossedThr", "AD_4_CrossedThr", "AD_5_CrossedThr",
+                                              "Periodic_Sampling"};
+        for (int b = 0; b < 7; ++b) {
+            const std::string name = m_Options.m_CreateEventsForID0 != 0 ? std::string(kNames[b])
+                                                                         : FormatString("ev_%d", b + 1);
+            m_Events[static_cast<size_t>(b)] = std::make_unique<CPar>(name.c_str(), m_Frequency, 0);
+        }
+    }
+    for (int b = 0; b < 7; ++b)
+        if (bits & (1 << b))
+            m_Events[static_cast<size_t>(b)]->m_Timestamps.push_back(tick);
+    if (bits & 1) {
+        m_Digital->m_Timestamps.push_back(tick);
+        m_DigitalField->m_Strings.push_back(FormatString("%05d", static_cast<int>(Load<uint16_t>(p + 8))));
+    }
+    if ((bits & 64) && m_Options.m_ImpAdc != 0)
+        m_Periodic.Add("AD_%d", m_Frequency, tick, p + 10, true, m_Path);
+}
+
+void CNevImport::LayoutA(const uint8_t* p, int32_t tick)
+{
+    const int a = p[4];
+    const int b = p[5];
+    if (a != 0 && b != 0) {
+        const int unit = p[7];
+        if (unit > 16 || (unit == 0 && m_Options.m_ZeroUnits == 0))
+            return;
+        auto& n = m_Neurons[(a * 256 + b) * 17 + unit];
+        if (!n)
+            n = std::make_unique<CPar>(FormatString("nr%02d_%02d_%02d", a, b, unit).c_str(), m_Frequency, 0);
+        n->m_Timestamps.push_back(tick);
+        return;
+    }
+    if (a != 0 || b != 0)
+        return;
+    const int bits = p[6];
+    if (bits & 1) {
+        const std::string name = FormatString("DIO_%05d", static_cast<int>(Load<uint16_t>(p + 8)));
+        auto& e = m_DioEvents[name];
+        if (!e)
+            e = std::make_unique<CPar>(name.c_str(), m_Frequency, 0);
+        e->m_Timestamps.push_back(tick);
+    }
+    if (bits & 64)
+        m_Periodic.Add("per_%d", m_Frequency, tick, p + 10, false, m_Path);
+    for (int bit = 1; bit <= 5; ++bit) {
+        if (!(bits & (1 << bit)))
+            continue;
+        auto& e = m_Events[static_cast<size_t>(bit)];
+        if (!e)
+            e = std::make_unique<CPar>(FormatString("ev_%d", bit).c_str(), m_Frequency, 0);
+        e->m_Timestamps.push_back(tick);
+    }
+}
+
+void CNevImport::AddToDocument()
+{
+    for (auto& [slot, n] : m_Neurons)
+        m_Doc.m_Neurons.push_back(n.release());
+    for (auto& e : m_Events)
+        if (e && !e->m_Timestamps.empty())
+            m_Doc.m_Events.push_back(e.release());
+    for (auto& [name, e] : m_DioEvents)
+        m_Doc.m_Events.push_back(e.release());
+    if (!m_Digital->m_Timestamps.empty()) {
+        m_Digital->PadMarkerNumbers(0);
+        m_Doc.m_Markers.push_back(m_Digital.release());
+    }
+    m_Periodic.Finish(m_Doc.m_Continuous);
+}
+
+int CNevImport::Run()
+{
+    IAppServices& app = GetAppServices();
+    if (m_File.Size() < kBasicHeaderBytes) {
+        app.ShowMessage("File is too short to be a valid NEV file");
+        return 0;
+    }
+    std::vector<uint8_t> bytes(kBasicHeaderBytes);
+    if (m_File.ReadAt(0, bytes.data(), kBasicHeaderBytes) != kBasicHeaderBytes) {
+        app.ShowMessage("Unable to read doc header");
+        return 0;
+    }
+    m_LayoutA = bytes[8] == 1;
+    if (!m_LayoutA && std::memcmp(bytes.data(), "NEURALEV", 8) != 0) {
+        app.ShowMessage("%s is not a valid Cyberkinetics NEV file.\n\nIf you are trying to import a NeuraLynx NEV "
+                        "file,\nplease select View | Data Import Options menu command,\npress 'File Extensions...' "
+                        "button and assign NEV extension to NeuraLynx.",
+                        m_Path.c_str());
+        return 0;
+    }
+    const CBinaryRecord h(std::move(bytes));
+    const uint32_t packetSize = h.UInt32At(16);
+    const uint32_t resolution = h.UInt32At(20);
+    const uint32_t extended = h.UInt32At(332);
+    if (packetSize < kDigitalPacketBytes) {
+        app.ShowMessage("Unable to load file %s:\n\nThe file header gives a packet size of %u bytes; a packet "
+                        "needs at least %d.",
+                        m_Path.c_str(), packetSize, static_cast<int>(kDigitalPacketBytes));
+        return 0;
+    }
+    if (resolution == 0) {
+        app.ShowMessage("Unable to load file %s:\n\nThe file header gives a timestamp resolution of 0.",
+                        m_Path.c_str());
+        return 0;
+    }
+    const int64_t start = kBasicHeaderBytes + kExtendedHeaderBytes * int64_t{extended};
+    if (start > m_File.Size()) {
+        app.ShowMessage("Unable to read doc header");
+        return 0;
+    }
+    m_Frequency = static_cast<double>(resolution);
+    m_Doc.m_TimestampFrequency = m_Frequency;
+    m_Doc.m_Comment = h.TextAt(76, 255);
+    m_Doc.m_StartTick = 0;
+    m_Digital = std::make_unique<CPar>("Digital", m_Frequency, 0);
+    auto* field = new CPar("DIO", 0, 0.0, 1.0, 0);
+    m_Digital->m_SubValues.push_back(field);
+    m_DigitalField = field;
+
+    const int64_t packets = (m_File.Size() - start) / packetSize;
+    int64_t largest = 0;
+    try {
+        CImportProgress progress;
+        const int64_t perChunk = std::max<int64_t>(1, kChunkBytes / packetSize);
+        std::vector<uint8_t> chunk(static_cast<size_t>(std::min(packets, perChunk) * packetSize));
+        int lastPercent = -1;
+        for (int64_t done = 0; done < packets;) {
+            const int64_t k = std::min(perChunk, packets - done);
+            const int64_t want = k * packetSize;
+            if (m_File.ReadAt(start + done * packetSize, chunk.data(), want) != want)
+                throw CBinaryReadError("The file could not be read to its end.", start + done * packetSize);
+            for (int64_t i = 0; i < k; ++i) {
+                const int64_t number = done + i;
+                if (number % 200 == 0) {
+                    const int percent = static_cast<int>(number * 100 / packets);
+                    if (percent != lastPercent)
+                        progress.Update(percent);
+                    lastPercent = percent;
+                }
+                const uint8_t* p = chunk.data() + i * packetSize;
+                const uint32_t stamp = Load<uint32_t>(p);
+                if (stamp > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
+                    AddTimestampOverflowError(m_Problems, m_LayoutA ? p[4] : Load<uint16_t>(p + 4),
+                                              start + number * packetSize);
+                    continue;
+                }
+                const int32_t tick = static_cast<int32_t>(stamp);
+                largest = std::max<int64_t>(largest, tick);
+                if (m_LayoutA)
+                    LayoutA(p, tick);
+                else
+                    LayoutB(p, tick);
+            }
+            done += k;
+        }
+    } catch (const CNevRefused& r) {
+        app.ShowMessage("%s", r.m_Text.c_str());
+        return 0;
+    } catch (const std::exception& e) {
+        if (m_LayoutA && dynamic_cast<const CBinaryReadError*>(&e)) {
+            app.ShowMessage("Error reading file %s", m_Path.c_str());
+            return 0;
+        }
+        return ReportImportException(e, FormatString("Unable to load file %s", m_Path.c_str()), m_Path);
+    }
+    m_Doc.m_EndTick = static_cast<int32_t>(std::min<int64_t>(m_LayoutA ? largest : largest + 1,
+                                                             std::numeric_limits<int32_t>::max()));
+    AddToDocument();
+    if (!m_Problems.empty())
+        CQelDoc::ShowDataReport(m_Problems);
+    m_Doc.FinishImport();
+    return 1;
+}
+
+bool IsAbsolutePath(const std::string& path) { return std::filesystem::path(path).is_absolute(); }
+
+} // namespace
+
+CNevOptions NevOptionsFromProfile()
+{
+    const IProfileStore& p = GetProfileStore();
+    CNevOptions o;
+    o.m_UseNeuroshare = p.GetProfileInt("NEV", "Nev_Use_Neuroshare", 0);
+    o.m_NeuroshareLibrary = p.GetProfileString("NEV", "Nev_Neuroshare_DLL_Path", "");
+    o.m_ImpSegmentEntities = p.GetProfileInt("NEV", "Nev_Imp_SegmentEntities", 1);
+    o.m_ImpContEntities = p.GetProfileInt("NEV", "Nev_Imp_ContEntities", 1);
+    o.m_ImportNeuronalEntities = p.GetProfileInt("NEV", "NevImportNeuronalEntities", 1);
+    o.m_CreateNeuronsForSegments = p.GetProfileInt("NEV", "NevCreateNeuronsForSegments", 1);
+    o.m_ImpUnsorted = p.GetProfileInt("NEV", "ImpUnsorted", 1);
+    o.m_ImpAdc = p.GetProfileInt("NEV", "ImpAdc", 1);
+    o.m_CreateEventsForID0 = p.GetProfileInt("NEV", "Create_Events_ForID0", 1);
+    o.m_ZeroUnits = p.GetProfileInt("DataImport", "ZeroUnits", 1);
+    return o;
+}
+
+int ReadNevPackets(CQelDoc& doc, IQelByteSource& file, const std::string& path, const CNevOptions& options)
+{
+    return CNevImport(doc, file, path, options).Run();
+}
+
+int ImportNev(CQelDoc& doc, const std::string& path) { return ImportNev(doc, path, NevOptionsFromProfile()); }
+
+int ImportNev(CQelDoc& doc, const std::string& path, const CNevOptions& o)
+{
+    IAppServices& app = GetAppServices();
+    CQelFileSource file;
+    if (!file.Open(path)) {
+        app.ShowMessage("Unable to open file %s", path.c_str());
+        return 0;
+    }
+    if (o.m_UseNeuroshare != 0) {
+        const std::string& library = o.m_NeuroshareLibrary;
+        std::error_code ec;
+        // Only an absolute path: a short or relative name would be looked
+        // up along the loader's search path.
+        if (library.size() < 5 || !IsAbsolutePath(library)) {
+            app.ShowMessage("%s", (FormatString("Invalid Neuroshare DLL path '%s'.\nVelmora will use internal "
+                                                "implementation of NEV import.\n\nTo setup NEV Neuroshare "
+                                                "import:",
+                                                library.c_str()) +
+                                   kNeuroshareHelp)
+                                      .c_str());
+        } else if (!std::filesystem::is_regular_file(library, ec)) {
+            app.ShowMessage("%s", (FormatString("Unable to find Neuroshare DLL '%s'.\nVelmora will use internal "
+                                                "implementation of NEV import.\n\nTo setup NEV Neuroshare "
+                                                "import:",
+                                                library.c_str()) +
+                                   kNeuroshareHelp)
+                                      .c_str());
+        } else {
+            CNeuroshareOptions ns;
+            ns.m_ImportNeuronalEntities = o.m_ImportNeuronalEntities;
+            ns.m_CreateNeuronsForSegments = o.m_CreateNeuronsForSegments;
+            try {
+                return ImportNeuroshare(doc, library, path, o.m_ImpSegmentEntities, o.m_ImpContEntities, ns);
+            } catch (const std::exception& e) {
+                CErrorReporting().ReportException("Unable to load file using Neuroshare DLL", e);
+                return 0;
+            }
+        }
+    }
+    return ReadNevPackets(doc, file, path, o);
+}

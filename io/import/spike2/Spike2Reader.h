@@ -1,0 +1,23 @@
+#pragma once
+
+// CED Spike2 data files (.smr, CQelDoc::ImportSpike2): waveform channels as
+// continuous variables, event channels as events, marker channels as one
+// event per marker code and spike-shape channels as one neuron per code.
+// Every item time is a clock tick of the file, which becomes the document's
+// tick unchanged.
+
+#include <string>
+
+class CQelDoc;
+class IQelByteSource;
+
+// The "Spike2" options; read from the option store when not given.
+struct CSpike2Options {
+    int m_ImpAdc = 1;       // read waveform channels
+    int m_SelectEvents = 1; // select every neuron and event after reading
+};
+CSpike2Options Spike2OptionsFromProfile();
+
+int ImportSpike2(CQelDoc& doc, const std::string& path);
+// The same from bytes already open; the path names them in messages.
+int ImportSpike2(CQelDoc& doc, IQelByteSource& file, const std::string& path, const CSpike2Options& options);

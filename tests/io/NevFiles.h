@@ -1,0 +1,82 @@
+#pragma once
+// Cyberkinetics NEV files written field by field: the 336-byte basic header,
+// 32-byte extended headers and packets of the header's packet size, in the
+// first layout (major version 1: two address bytes) or a later one (packet
+// ID). Used by the tests, the fuzz seeds and the neo cross-check.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/BinaryFileBuilder.h"
+
+struct NevTestFile {
+    int major = 2;
+    int minor = 0;
+    // Electrode IDs of "NEUEVWAV" extended headers (other fields 0), written
+    // before the plain ones that extendedCount adds.
+    std::vector<int> electrodes;
+    std::string magic = "NEURALEV";
+    uint32_t packetSize = 104;
+    uint32_t resolution = 30000;
+    std::string comment;
+    uint32_t extendedCount = 0;
+    int extendedWritten = -1; // -1: as many as extendedCount
+    CBinaryFileBuilder packets;
+
+    // Later layout.
+    NevTestFile& Neural(uint32_t ts, int id, int unit)
+    {
+        const size_t start = packets.Size();
+        packets.UInt32(ts).UInt16(static_cast<unsigned>(id)).UInt8(static_cast<unsigned>(unit)).UInt8(0);
+        for (size_t i = 8; i + 2 <= packetSize; i += 2)
+            packets.Int16(static_cast<int>(i));
+        packets.PadTo(start + packetSize);
+        return *this;
+    }
+    NevTestFile& Digital(uint32_t ts, int bits, int dio, std::array<int16_t, 5> analog = {})
+    {
+        const size_t start = packets.Size();
+        packets.UInt32(ts).UInt16(0).UInt8(static_cast<unsigned>(bits)).UInt8(0).UInt16(static_cast<unsigned>(dio));
+        for (int16_t a : analog)
+            packets.Int16(a);
+        packets.PadTo(start + packetSize);
+        return *this;
+    }
+    // First layout.
+    NevTestFile& NeuralA(uint32_t ts, int a, int b, int unit)
+    {
+        const size_t start = packets.Size();
+        packets.UInt32(ts).UInt8(static_cast<unsigned>(a)).UInt8(static_cast<unsigned>(b)).UInt8(0);
+        packets.UInt8(static_cast<unsigned>(unit)).PadTo(start + packetSize);
+        return *this;
+    }
+    NevTestFile& DigitalA(uint32_t ts, int bits, int dio, std::array<int16_t, 5> analog = {})
+    {
+        const size_t start = packets.Size();
+        packets.UInt32(ts).UInt8(0).UInt8(0).UInt8(static_cast<unsigned>(bits)).UInt8(0);
+        packets.UInt16(static_cast<unsigned>(dio));
+        for (int16_t a : analog)
+            packets.Int16(a);
+        packets.PadTo(start + packetSize);
+        return *this;
+    }
+
+    CBinaryFileBuilder Build() const
+    {
+        CBinaryFileBuilder b;
+        b.Text(magic, 8).UInt8(static_cast<unsigned>(major)).UInt8(static_cast<unsigned>(minor)).UInt16(1); // flags: 16-bit waveforms
+        const uint32_t headerCount = extendedCount + static_cast<uint32_t>(electrodes.size());
+        b.UInt32(336 + 32 * headerCount);
+        b.UInt32(packetSize).UInt32(resolution).UInt32(resolution);
+        b.UInt16(2020).UInt16(1).UInt16(3).UInt16(1).Zeros(8).Zeros(32); // time origin, application
+        b.Text(comment, 256).UInt32(headerCount);
+        for (int id : electrodes)
+            b.Text("NEUEVWAV", 8).UInt16(static_cast<unsigned>(id)).Zeros(22);
+        const uint32_t written = extendedWritten < 0 ? extendedCount : static_cast<uint32_t>(extendedWritten);
+        for (uint32_t i = 0; i < written; ++i)
+            b.Text("NEUEVWAV", 8).Zeros(24);
+        b.Bytes(packets.Str());
+        return b;
+    }
+};

@@ -1,0 +1,207 @@
+// NEV files of both packet layouts built field by field: neurons, digital
+// events and the "Digital" marker, periodic samples with their fragments,
+// the options, and the refusal of damaged headers.
+#include "io/import/ImportFileType.h"
+#include "io/import/nev/NevReader.h"
+#include "tests/io/ImportTestUtil.h"
+#include "tests/io/NevFiles.h"
+
+#include <functional>
+
+namespace {
+
+class NevReaderTest : public ImportTest {
+protected:
+    ~NevReaderTest() override
+    {
+        IProfileStore& p = GetProfileStore();
+        for (const char* key : {"ImpUnsorted", "ImpAdc", "Create_Events_ForID0"})
+            p.WriteProfileInt("NEV", key, 1);
+        p.WriteProfileInt("NEV", "Nev_Use_Neuroshare", 0);
+        p.WriteProfileString("NEV", "Nev_Neuroshare_DLL_Path", "");
+        p.WriteProfileInt("DataImport", "ZeroUnits", 1);
+    }
+    std::unique_ptr<CQelDoc> Import(const NevTestFile& f) { return Open(Write("rec.nev", f.Build()), PENDING_NEV); }
+};
+
+TEST_F(NevReaderTest, LaterLayoutNeuronsEventsAndMarker)
+{
+    NevTestFile f;
+    f.comment = "session one";
+    f.Neural(100, 5, 0).Neural(110, 5, 2).Neural(120, 256, 1).Neural(130, 7, 17).Neural(140, 255, 16);
+    f.Digital(150, 1, 5).Digital(160, 1 | 4, 12345).Digital(170, 4, 0);
+    auto doc = Import(f);
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_DOUBLE_EQ(doc->m_TimestampFrequency, 30000.0);
+    EXPECT_EQ(doc->m_Comment, "session one");
+    // The reader ends at the last tick + 1; the post-import step may add a tick.
+    EXPECT_GE(doc->m_EndTick, 171);
+    EXPECT_LE(doc->m_EndTick, 172);
+    struct Expect {
+        const char* name;
+        std::vector<int32_t> ticks;
+    };
+    for (const Expect& e : {Expect{"nr_005_00", {100}}, Expect{"nr_005_02", {110}}, Expect{"nr_255_16", {140}}}) {
+        CPar* v = Find(doc->m_Neurons, e.name);
+        ASSERT_TRUE(v) << e.name;
+        EXPECT_EQ(v->m_Timestamps, e.ticks);
+    }
+    EXPECT_EQ(doc->m_Neurons.size(), 3u) << "unit 17 and packet ID 256 add nothing";
+    ASSERT_TRUE(Find(doc->m_Events, "DIO_Changed"));
+    EXPECT_EQ(Find(doc->m_Events, "DIO_Changed")->m_Timestamps, (std::vector<int32_t>{150, 160}));
+    EXPECT_EQ(Find(doc->m_Events, "AD_2_CrossedThr")->m_Timestamps, (std::vector<int32_t>{160, 170}));
+    EXPECT_FALSE(Find(doc->m_Events, "AD_1_CrossedThr"));
+    EXPECT_FALSE(Find(doc->m_Events, "Periodic_Sampling"));
+    CPar* digital = Find(doc->m_Markers, "Digital");
+    ASSERT_TRUE(digital);
+    ASSERT_EQ(digital->m_SubValues.size(), 1u);
+    EXPECT_EQ(digital->m_SubValues[0]->m_Name, "DIO");
+    EXPECT_EQ(digital->m_SubValues[0]->m_Strings, (std::vector<std::string>{"00005", "12345"}));
+}
+
+TEST_F(NevReaderTest, OptionsOfTheLaterLayout)
+{
+    GetProfileStore().WriteProfileInt("NEV", "ImpUnsorted", 0);
+    GetProfileStore().WriteProfileInt("NEV", "Create_Events_ForID0", 0);
+    GetProfileStore().WriteProfileInt("NEV", "ImpAdc", 0);
+    NevTestFile f;
+    f.Neural(100, 5, 0).Neural(110, 5, 1).Digital(120, 1 | 64, 3).Digital(130, 64, 3);
+    auto doc = Import(f);
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_FALSE(Find(doc->m_Neurons, "nr_005_00"));
+    EXPECT_TRUE(Find(doc->m_Neurons, "nr_005_01"));
+    EXPECT_TRUE(Find(doc->m_Events, "ev_1"));
+    EXPECT_TRUE(Find(doc->m_Events, "ev_7"));
+    EXPECT_TRUE(doc->m_Continuous.empty());
+}
+
+TEST_F(NevReaderTest, PeriodicPacketsGiveFragmentsAtGaps)
+{
+    NevTestFile f;
+    int16_t k = 0;
+    for (uint32_t t : {100u, 110u, 120u, 150u, 160u}) {
+        f.Digital(t, 64, 0, {k, static_cast<int16_t>(k + 10), 0, 0, static_cast<int16_t>(-k)});
+        ++k;
+    }
+    auto doc = Import(f);
+    ASSERT_TRUE(doc) << Messages();
+    ASSERT_EQ(doc->m_Continuous.size(), 5u);
+    CPar* ad1 = Find(doc->m_Continuous, "AD_1");
+    CPar* ad2 = Find(doc->m_Continuous, "AD_2");
+    ASSERT_TRUE(ad1 && ad2);
+    EXPECT_DOUBLE_EQ(ad1->m_Y, 3000.0);
+    EXPECT_EQ(ad1->m_Timestamps, (std::vector<int32_t>{100, 150}));
+    EXPECT_EQ(ad1->m_Ends, (std::vector<int32_t>{0, 3, 5}));
+    EXPECT_EQ(ad1->m_Samples, (std::vector<int16_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(ad2->m_Samples, (std::vector<int16_t>{10, 11, 12, 13, 14}));
+    EXPECT_DOUBLE_EQ(ad1->m_ADFactor, 1.0);
+}
+
+TEST_F(NevReaderTest, OnePeriodicPacketMakesNoContinuousVariable)
+{
+    NevTestFile f;
+    f.Digital(100, 64, 0, {1, 2, 3, 4, 5});
+    auto doc = Import(f);
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_TRUE(doc->m_Continuous.empty());
+}
+
+TEST_F(NevReaderTest, FirstLayoutAddressesDigitalValuesAndPeriodicSamples)
+{
+    NevTestFile f;
+    f.major = 1;
+    f.magic = "OLDMAGIC"; // the first layout has no magic test
+    f.packetSize = 20;
+    f.NeuralA(100, 3, 4, 0).NeuralA(110, 3, 4, 2).NeuralA(120, 3, 0, 1);
+    f.DigitalA(130, 1, 3).DigitalA(140, 1, 12).DigitalA(150, 1 | 2 | 32, 3);
+    f.DigitalA(160, 64, 0, {7, 0, 0, 0, 0}).DigitalA(170, 64, 0, {8, 0, 0, 0, 0}).DigitalA(200, 64, 0, {9, 0, 0, 0, 0});
+    auto doc = Import(f);
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_GE(doc->m_EndTick, 200);
+    EXPECT_LE(doc->m_EndTick, 201);
+    EXPECT_TRUE(Find(doc->m_Neurons, "nr03_04_00"));
+    EXPECT_TRUE(Find(doc->m_Neurons, "nr03_04_02"));
+    EXPECT_EQ(doc->m_Neurons.size(), 2u);
+    ASSERT_TRUE(Find(doc->m_Events, "DIO_00003"));
+    EXPECT_EQ(Find(doc->m_Events, "DIO_00003")->m_Timestamps, (std::vector<int32_t>{130, 150}));
+    EXPECT_EQ(Find(doc->m_Events, "DIO_00012")->m_Timestamps, (std::vector<int32_t>{140}));
+    EXPECT_TRUE(Find(doc->m_Events, "ev_1"));
+    EXPECT_TRUE(Find(doc->m_Events, "ev_5"));
+    CPar* per1 = Find(doc->m_Continuous, "per_1");
+    ASSERT_TRUE(per1);
+    EXPECT_DOUBLE_EQ(per1->m_Y, 3000.0);
+    EXPECT_EQ(per1->m_Ends, (std::vector<int32_t>{0, 3})) << "the first layout makes no fragments at gaps";
+    EXPECT_EQ(per1->m_Samples, (std::vector<int16_t>{7, 8, 9}));
+
+    GetProfileStore().WriteProfileInt("DataImport", "ZeroUnits", 0);
+    auto without = Import(f);
+    ASSERT_TRUE(without);
+    EXPECT_FALSE(Find(without->m_Neurons, "nr03_04_00"));
+}
+
+TEST_F(NevReaderTest, TimestampsPast31BitsAreReportedNotWrapped)
+{
+    NevTestFile f;
+    f.Neural(100, 1, 1).Neural(0x80000000u, 1, 1).Neural(200, 1, 1);
+    auto doc = Import(f);
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_EQ(Find(doc->m_Neurons, "nr_001_01")->m_Timestamps, (std::vector<int32_t>{100, 200}));
+    ASSERT_FALSE(m_Host.m_DataErrors.empty());
+    EXPECT_NE(m_Host.m_DataErrors.front().find("exceeds 2147483647"), std::string::npos);
+}
+
+TEST_F(NevReaderTest, DamagedFilesAreRefusedWithAMessage)
+{
+    struct Case {
+        const char* what;
+        std::function<void(NevTestFile&)> change;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"no magic", [](NevTestFile& f) { f.magic = "NEURALYN"; }, "is not a valid Cyberkinetics NEV file"},
+        {"packet size 0", [](NevTestFile& f) { f.packetSize = 0; }, "packet size of 0 bytes"},
+        {"packet size 12", [](NevTestFile& f) { f.packetSize = 12; }, "packet size of 12 bytes"},
+        {"resolution 0", [](NevTestFile& f) { f.resolution = 0; }, "timestamp resolution of 0"},
+        {"headers past the end", [](NevTestFile& f) { f.extendedCount = 1000; f.extendedWritten = 1; },
+         "Unable to read doc header"},
+        {"period 0", [](NevTestFile& f) { f.Digital(500, 64, 0).Digital(500, 64, 0); }, "sampling period"},
+    };
+    for (const Case& c : cases) {
+        NevTestFile f;
+        f.Neural(100, 1, 1);
+        c.change(f);
+        m_App.m_Messages.clear();
+        EXPECT_FALSE(Import(f)) << c.what;
+        EXPECT_NE(LastMessage().find(c.message), std::string::npos) << c.what << ": " << LastMessage();
+    }
+    EXPECT_FALSE(Open(Write("short.nev", std::string(200, 'x')), PENDING_NEV));
+    EXPECT_EQ(LastMessage(), "File is too short to be a valid NEV file");
+}
+
+TEST_F(NevReaderTest, HeaderOnlyFileGivesTheDefaultVariables)
+{
+    NevTestFile f;
+    auto doc = Import(f);
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_TRUE(doc->m_Neurons.empty());
+    EXPECT_TRUE(Find(doc->m_Intervals, "AllFile"));
+}
+
+TEST_F(NevReaderTest, ShortOrRelativeLibraryPathFallsBackToOurReader)
+{
+    GetProfileStore().WriteProfileInt("NEV", "Nev_Use_Neuroshare", 1);
+    NevTestFile f;
+    f.Neural(100, 2, 1);
+    for (const char* library : {"a.so", "libs/nsNEVLibrary.so", "/no/such/nsNEVLibrary.so"}) {
+        GetProfileStore().WriteProfileString("NEV", "Nev_Neuroshare_DLL_Path", library);
+        m_App.m_Messages.clear();
+        auto doc = Import(f);
+        ASSERT_TRUE(doc) << library;
+        EXPECT_TRUE(Find(doc->m_Neurons, "nr_002_01")) << library;
+        const std::string expected = library[0] == '/' ? "Unable to find Neuroshare DLL" : "Invalid Neuroshare DLL path";
+        EXPECT_EQ(Messages().rfind(expected, 0), 0u) << Messages();
+        EXPECT_NE(Messages().find("will use internal implementation"), std::string::npos);
+    }
+}
+
+} // namespace

@@ -1,0 +1,238 @@
+// Spike2 .smr files built field by field: time base, names, the kinds of
+// channel, block chains, and the refusal of damaged files.
+#include "io/import/ImportFileType.h"
+#include "io/import/spike2/Spike2Reader.h"
+#include "tests/io/ImportTestUtil.h"
+#include "tests/io/Spike2Files.h"
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+class Spike2ReaderTest : public ImportTest {
+protected:
+    ~Spike2ReaderTest() override
+    {
+        GetProfileStore().WriteProfileInt("Spike2", "ImpAdc", 1);
+        GetProfileStore().WriteProfileInt("Spike2", "SelectEvents", 1);
+    }
+    std::unique_ptr<CQelDoc> Import(const SmrTestFile& f, const std::string& name = "rec.smr")
+    {
+        return Open(Write(name, f.Build()));
+    }
+    static SmrTestChannel Channel(int kind, const std::string& title, int physical)
+    {
+        SmrTestChannel c;
+        c.kind = kind;
+        c.title = title;
+        c.physical = physical;
+        return c;
+    }
+};
+
+TEST_F(Spike2ReaderTest, TimeBaseOfTheVersions)
+{
+    struct Case {
+        int version;
+        int U;
+        double base;
+        double frequency;
+    };
+    for (const Case& c : {Case{6, 1, 0.000001, 1000000.0}, Case{5, 10, 0.0, 100000.0}, Case{6, 2, 0.00001, 50000.0}}) {
+        SmrTestFile f;
+        f.version = c.version;
+        f.U = c.U;
+        f.baseUnit = c.base;
+        f.length = 5000;
+        f.channels.push_back(Channel(3, "Ev", 1));
+        f.channels.back().Times({10, 20});
+        auto doc = Import(f);
+        ASSERT_TRUE(doc) << Messages();
+        EXPECT_DOUBLE_EQ(doc->m_TimestampFrequency, c.frequency) << c.version << " " << c.U;
+        EXPECT_EQ(doc->m_StartTick, 0);
+        EXPECT_GE(doc->m_EndTick, 5000);
+    }
+}
+
+TEST_F(Spike2ReaderTest, WaveformChannelNamedAndSampledAsItsHeaderSays)
+{
+    SmrTestFile f;
+    f.length = 100;
+    f.channels.push_back(Channel(0, "", 0));
+    f.channels.push_back(Channel(3, "", 7));
+    SmrTestChannel eeg = Channel(1, "EEG", 2);
+    eeg.divider = 100;
+    eeg.scale = 2.0f;
+    eeg.blockSize = 20 + 2 * 4;
+    eeg.Samples(1000, {1, 2, 3, 4}).Samples(1400, {5, 6}).Samples(5000, {-7});
+    f.channels.push_back(eeg);
+    f.channels[1].Times({50, 60, 70});
+    auto doc = Import(f);
+    ASSERT_TRUE(doc) << Messages();
+    CPar* v = Find(doc->m_Continuous, "EEG_03_02");
+    ASSERT_TRUE(v);
+    EXPECT_DOUBLE_EQ(v->m_Y, 10000.0);
+    EXPECT_DOUBLE_EQ(v->m_ADFactor, 2.0 * 0.152587890625);
+    // The second block follows the first without a gap and joins it.
+    EXPECT_EQ(v->m_Timestamps, (std::vector<int32_t>{1000, 5000}));
+    EXPECT_EQ(v->m_Ends, (std::vector<int32_t>{0, 6, 7}));
+    EXPECT_EQ(v->m_Samples, (std::vector<int16_t>{1, 2, 3, 4, 5, 6, -7}));
+    EXPECT_GE(doc->m_EndTick, 5100);
+    CPar* ev = Find(doc->m_Events, "ch_02_07");
+    ASSERT_TRUE(ev);
+    EXPECT_EQ(ev->m_Timestamps, (std::vector<int32_t>{50, 60, 70}));
+}
+
+TEST_F(Spike2ReaderTest, MarkerCodesBecomeEventsSharedByName)
+{
+    SmrTestFile f;
+    for (int i = 0; i < 4; ++i)
+        f.channels.push_back(Channel(0, "", 0));
+    SmrTestChannel keys = Channel(5, "Keyboard", 31);
+    keys.Markers({{100, 65}, {200, 0}, {300, 66}}).Markers({{400, 65}, {500, 7}});
+    f.channels.push_back(keys);
+    SmrTestChannel text = Channel(8, "Keyboard", 31);
+    text.extra = 12;
+    text.Markers({{450, 65}});
+    f.channels.push_back(text);
+    auto doc = Import(f);
+    ASSERT_TRUE(doc) << Messages();
+    struct Expect {
+        const char* name;
+        std::vector<int32_t> ticks;
+    };
+    for (const Expect& e : {Expect{"Keyboard_05_31_A", {100, 400}}, Expect{"Keyboard_05_31", {200}},
+                            Expect{"Keyboard_05_31_B", {300}}, Expect{"Keyboard_05_31_7", {500}},
+                            Expect{"Keyboard_06_31_A", {450}}}) {
+        CPar* v = Find(doc->m_Events, e.name);
+        ASSERT_TRUE(v) << e.name << " in " << Messages();
+        EXPECT_EQ(v->m_Timestamps, e.ticks) << e.name;
+        EXPECT_EQ(v->m_Selected, 1) << e.name;
+    }
+}
+
+TEST_F(Spike2ReaderTest, SpikeShapeCodesBecomeNeuronsWhateverTheirOrder)
+{
+    SmrTestFile f;
+    SmrTestChannel shapes = Channel(6, "Unit", 4);
+    shapes.extra = 64;
+    shapes.blockSize = 20 + 3 * 72;
+    shapes.Markers({{10, 2}, {20, 1}, {30, 2}}).Markers({{40, 1}});
+    f.channels.push_back(shapes);
+    auto doc = Import(f);
+    ASSERT_TRUE(doc) << Messages();
+    CPar* two = Find(doc->m_Neurons, "Unit_01_04_2");
+    CPar* one = Find(doc->m_Neurons, "Unit_01_04_1");
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(one->m_Timestamps, (std::vector<int32_t>{20, 40}));
+    EXPECT_EQ(two->m_Timestamps, (std::vector<int32_t>{10, 30}));
+}
+
+TEST_F(Spike2ReaderTest, HeaderClaimingMoreChannelsThanItsSizeReadsWhatFits)
+{
+    SmrTestFile f;
+    for (int i = 0; i < 20; ++i) {
+        f.channels.push_back(Channel(3, "", i));
+        f.channels.back().Times({10 * (i + 1)});
+    }
+    f.channelCount = 40;
+    f.headerBytes = 2800;
+    auto doc = Import(f);
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_TRUE(Find(doc->m_Events, "ch_20_19"));
+    EXPECT_FALSE(Find(doc->m_Events, "ch_21_20"));
+}
+
+TEST_F(Spike2ReaderTest, OptionsLeaveWaveformsOutAndKeepSelection)
+{
+    GetProfileStore().WriteProfileInt("Spike2", "ImpAdc", 0);
+    GetProfileStore().WriteProfileInt("Spike2", "SelectEvents", 0);
+    SmrTestFile f;
+    f.channels.push_back(Channel(1, "Wave", 0));
+    f.channels.back().Samples(0, {1, 2});
+    f.channels.push_back(Channel(2, "Fall", 1));
+    f.channels.back().Times({5});
+    auto doc = Import(f);
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_FALSE(Find(doc->m_Continuous, "Wave_01_00"));
+    ASSERT_TRUE(Find(doc->m_Events, "Fall_02_01"));
+}
+
+TEST_F(Spike2ReaderTest, CommentLinesJoinedAndCleaned)
+{
+    SmrTestFile f;
+    f.comments = {"", "first", "", std::string("two\x01") + "\xC3" + "x"};
+    f.channels.push_back(Channel(3, "E", 0));
+    f.channels.back().Times({1});
+    auto doc = Import(f);
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_EQ(doc->m_Comment, " first two  x");
+}
+
+TEST_F(Spike2ReaderTest, FloatWaveChannelIsAnEmptyEventWithAProblemLine)
+{
+    SmrTestFile f;
+    f.channels.push_back(Channel(9, "Real", 3));
+    f.channels.back().Times({1, 2});
+    auto doc = Import(f);
+    ASSERT_TRUE(doc) << Messages();
+    CPar* v = Find(doc->m_Events, "Real_01_03");
+    ASSERT_TRUE(v);
+    EXPECT_TRUE(v->m_Timestamps.empty());
+    ASSERT_FALSE(m_Host.m_DataErrors.empty());
+    EXPECT_NE(m_Host.m_DataErrors.front().find("Real_01_03 holds floating-point"), std::string::npos);
+}
+
+TEST_F(Spike2ReaderTest, DamagedFilesAreRefusedWithAMessage)
+{
+    struct Case {
+        const char* what;
+        std::function<void(SmrTestFile&)> change;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"no clock", [](SmrTestFile& f) { f.U = 0; }, "Invalid timing information in SMR file."},
+        {"no base unit", [](SmrTestFile& f) { f.baseUnit = 0.0; }, "Invalid frequency information in the file"},
+        {"no channels", [](SmrTestFile& f) { f.channelCount = 0; }, "Invalid channel number information in the file"},
+        {"too many channels", [](SmrTestFile& f) { f.channelCount = 1001; },
+         "Invalid channel number information in the file"},
+        {"no header size", [](SmrTestFile& f) { f.headerBytes = 0; },
+         "Invalid channel size information in the file."},
+        {"headers past the end", [](SmrTestFile& f) { f.headerBytes = 140 * 400; f.channelCount = 400; },
+         "Unable to read channel headers."},
+        {"divider 0", [](SmrTestFile& f) { f.channels[0].divider = 0; }, "sample divider of 0"},
+        {"block too small", [](SmrTestFile& f) { f.channels[1].blockSizeField = 12; }, "too small for a block"},
+        {"items past the block", [](SmrTestFile& f) { f.channels[1].blocks[0].items = 100; },
+         "claims 100 items of 4 bytes"},
+        {"negative items", [](SmrTestFile& f) { f.channels[1].blocks[0].items = -1; }, "claims -1 items"},
+    };
+    for (const Case& c : cases) {
+        SmrTestFile f;
+        f.channels.push_back(Channel(1, "W", 0));
+        f.channels[0].Samples(0, {1, 2, 3});
+        f.channels.push_back(Channel(3, "E", 1));
+        f.channels[1].Times({4, 5});
+        c.change(f);
+        m_App.m_Messages.clear();
+        EXPECT_FALSE(Import(f)) << c.what;
+        EXPECT_NE(LastMessage().find(c.message), std::string::npos) << c.what << ": " << LastMessage();
+    }
+}
+
+TEST_F(Spike2ReaderTest, ShortFilesAndBlocksOutsideTheFile)
+{
+    EXPECT_FALSE(Open(Write("short.smr", std::string(100, 'x')), PENDING_SPIKE2));
+    EXPECT_EQ(LastMessage(), "File is too short to be a valid Spike-2 file.");
+
+    SmrTestFile f;
+    f.channels.push_back(Channel(3, "E", 1));
+    f.channels[0].Times({4, 5}).Times({6});
+    CBinaryFileBuilder bytes = f.Build();
+    // The second block's link points past the end.
+    bytes.Patch<int32_t>(512 + 140 + 4, 1 << 30);
+    EXPECT_FALSE(Open(Write("cut.smr", bytes)));
+    EXPECT_NE(LastMessage().find("lies outside the file"), std::string::npos) << LastMessage();
+}
+
+} // namespace
