@@ -1,5 +1,6 @@
 #include "editor/MainFrame.h"
 
+#include "app/Icons.h"
 #include "editor/ChildFrame.h"
 #include "editor/PadView.h"
 #include "editor/QelScriptApp.h"
@@ -185,26 +186,33 @@ void CMainFrame::BuildMenus() {
   connect(AddCommand(help, ID_APP_ABOUT, QStringLiteral("&About QelScript...")), &QAction::triggered, this,
           [app] { app->OnAppAbout(); });
 
-  // The tool bar, in its order.
+  // The tool bar, in its order: the program's icons, the style's for the rest.
   QStyle* style = QApplication::style();
   const struct {
     int id;
-    QStyle::StandardPixmap icon;
-  } buttons[] = {{ID_FILE_NEW, QStyle::SP_FileIcon},         {ID_FILE_OPEN, QStyle::SP_DialogOpenButton},
-                 {ID_FILE_SAVE, QStyle::SP_DialogSaveButton}, {0, {}},
-                 {ID_EDIT_CUT, QStyle::SP_TrashIcon},         {ID_EDIT_COPY, QStyle::SP_FileDialogContentsView},
-                 {ID_EDIT_PASTE, QStyle::SP_FileDialogStart}, {0, {}},
-                 {ID_SCRIPT_RUN, QStyle::SP_MediaPlay},       {ID_SCRIPT_STOP, QStyle::SP_MediaStop},
-                 {0, {}},                                     {ID_FILE_PRINT, QStyle::SP_DriveFDIcon},
-                 {0, {}},                                     {ID_APP_ABOUT, QStyle::SP_MessageBoxQuestion}};
+    const char* icon;
+    QStyle::StandardPixmap fallback;
+  } buttons[] = {{ID_FILE_NEW, "document-new", QStyle::SP_FileIcon},
+                 {ID_FILE_OPEN, "document-open", QStyle::SP_DialogOpenButton},
+                 {ID_FILE_SAVE, "document-save", QStyle::SP_DialogSaveButton},
+                 {0, nullptr, {}},
+                 {ID_EDIT_CUT, "edit-cut", QStyle::SP_TrashIcon},
+                 {ID_EDIT_COPY, "edit-copy", QStyle::SP_FileDialogContentsView},
+                 {ID_EDIT_PASTE, "edit-paste", QStyle::SP_FileDialogStart},
+                 {0, nullptr, {}},
+                 {ID_SCRIPT_RUN, nullptr, QStyle::SP_MediaPlay},
+                 {ID_SCRIPT_STOP, nullptr, QStyle::SP_MediaStop},
+                 {0, nullptr, {}},
+                 {ID_FILE_PRINT, "document-print", QStyle::SP_DriveFDIcon},
+                 {0, nullptr, {}},
+                 {ID_APP_ABOUT, nullptr, QStyle::SP_MessageBoxQuestion}};
   for (const auto& b : buttons) {
     if (b.id == 0) {
       bar->addSeparator();
       continue;
     }
     QAction* action = Action(b.id);
-    if (action->icon().isNull())
-      action->setIcon(style->standardIcon(b.icon));
+    action->setIcon(b.icon ? QelIcon(QString::fromLatin1(b.icon)) : style->standardIcon(b.fallback));
     bar->addAction(action);
   }
   UpdateRecentMenu();

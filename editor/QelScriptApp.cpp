@@ -82,6 +82,8 @@ bool CQelScriptApp::InitInstance(const std::vector<std::string>& args) {
   if (m_ProgramPid != 0)
     ConnectToProgram();
   m_MainFrame->OnCreate();
+  // Shown before the first script window, which is placed in its client area.
+  m_MainFrame->show();
 
   if (!file.isEmpty()) {
     if (!OpenDocumentFile(file))
@@ -89,7 +91,6 @@ bool CQelScriptApp::InitInstance(const std::vector<std::string>& args) {
   } else {
     OnFileNew();
   }
-  m_MainFrame->show();
   return true;
 }
 
