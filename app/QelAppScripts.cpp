@@ -85,6 +85,11 @@ bool CQelApp::StartEditorLink() {
     m_EditorLink.reset();
     return false;
   }
+  // Runs posted to the frame (WM_APP_RUN_SCRIPT) take the same road.
+  if (m_MainFrame && !m_MainFrame->m_RunScriptHandler)
+    m_MainFrame->m_RunScriptHandler = [this](const std::string& path) {
+      RunWhenIdle([this, path] { OnRunScriptFile(path); });
+    };
   m_SendToEditor = [this](int code, const std::string& text) {
     return m_EditorLink && m_EditorLink->SendText(m_EditorWnd, code, text);
   };

@@ -321,3 +321,37 @@ TEST_F(EditorTest, MenusFollowTheActiveScriptWindow) {
   EXPECT_FALSE(main->Action(CMainFrame::ID_SCRIPT_RUN)->isEnabled());
   SaveShot(main, "qelscript_no_script.png");
 }
+
+TEST_F(EditorTest, WordWrapFontAndPlacementComeFromTheSettings) {
+  {
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, kMaker, kSettingsName);
+    settings.setValue(QStringLiteral("Settings/WordWrap"), 1);
+    settings.setValue(QStringLiteral("Window Size/Rect"), QStringLiteral("0030 0040 0530 0440"));
+  }
+  Start("@0");
+  EXPECT_EQ(Active()->Editor()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_EQ(Active()->Output()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  m_App->OnFileNew();
+  CChildFrame* second = Active();
+
+  // A font chosen in one pane reaches every pane and the next start.
+  CPadOutView* out = second->Output();
+  CPadOutView::s_Settings.m_Font.m_Height = 17;
+  CPadOutView::s_Settings.m_Font.m_FaceName = "Liberation Mono";
+  out->SaveFont();
+  m_App->ApplyFontToOtherViews(out);
+  for (CChildFrame* frame : m_App->ScriptWindows())
+    EXPECT_EQ(frame->Editor()->font().pixelSize(), 17);
+  m_App->MainFrame()->close();
+  m_App->ExitInstance();
+  m_App.reset();
+  CPadView::s_Settings = {};
+  CPadOutView::s_Settings = {};
+  Start("@0");
+  EXPECT_EQ(Active()->Editor()->font().pixelSize(), 17);
+  EXPECT_EQ(Active()->Editor()->font().family(), QStringLiteral("Liberation Mono"));
+  // The placement was read at the start and written at the close (the test
+  // made the window 800 by 600).
+  QSettings settings(QSettings::IniFormat, QSettings::UserScope, kMaker, kSettingsName);
+  EXPECT_EQ(settings.value(QStringLiteral("Window Size/Rect")).toString(), QStringLiteral("0030 0040 0830 0640"));
+}
