@@ -7,6 +7,8 @@
 #include "app/DirTreeCtrl.h"
 #include "app/DocumentWindows.h"
 #include "app/MainFrame.h"
+#include "app/EditorLinkServer.h"
+#include "app/QelScriptHost.h"
 #include "app/SeException.h"
 #include "app/Splash.h"
 #include "analyses/AnalysisTypes.h"
@@ -260,6 +262,7 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   m_MainFrame->setAcceptDrops(true);
   CreateVarSelBar();
   InstallDataFileOpening(*this);
+  StartEditorLink();
 
   // 15. Show the main window; the splash goes.
   m_MainFrame->RestorePlacementAndShow();
@@ -365,6 +368,7 @@ int CQelApp::InitTemplateDir() {
 }
 
 int CQelApp::ExitInstance() {
+  CloseEditorLink();
   if (m_Profile) {
     SaveOptions();
     for (size_t i = 0; i < 8; ++i)
@@ -735,8 +739,6 @@ void CQelApp::RefreshFileFilter() {
 // ---- Work of parts still to come
 
 void CQelApp::NotAvailableYet(const std::string& what) { ShowMessage("%s: not available yet", what.c_str()); }
-
-void CQelApp::StartScriptEditor(const std::string&, int) { NotAvailableYet("Velmora Script Editor"); }
 
 void CQelApp::Open3DView(const std::string&) { NotAvailableYet("3D View"); }
 

@@ -17,6 +17,11 @@
 class CControlGrid;
 class CDirGrid;
 class CDirTreeCtrl;
+class CEditorLinkServer;
+class CNParser;
+class CQelScriptHost;
+class CSrpChannel;
+struct SrpFrame;
 class CElement;
 class CMainFrame;
 class CPar;
@@ -117,8 +122,6 @@ public:
 
   // Work of parts still to come; each says so until it arrives.
   void NotAvailableYet(const std::string& what);
-  // Editor modes: 0 open, 1 run without the editor, 2 run in the editor.
-  void StartScriptEditor(const std::string& path, int mode);
   void Open3DView(const std::string& path);
   void OpenAnimation(const std::string& path);
 
@@ -256,6 +259,36 @@ public:
   static constexpr int kSrpMessage = 5;
   static constexpr int kSrpErrorLineBase = 1000;
 
+  // Script runs and the editor link (QelAppScripts.cpp).
+  // Editor modes: 0 open, 1 run without the editor, 2 run in the editor.
+  void StartScriptEditor(const std::string& path, int mode);
+  // A script of the scripts folder inside the current run; 1 when it ran.
+  int RunScriptFile(const std::string& name);
+  // A whole script text as the outermost run.
+  void RunScriptText(const std::string& text);
+  // Reads a script file and runs it, then tells the editor the run is done;
+  // an unreadable file runs nothing and tells nothing.
+  void OnRunScriptFile(const std::string& path);
+  void StopAllScripts();
+  // "Stop Script": stops every script and frees the editor's Run command.
+  void OnStopScript();
+  bool CanStopScript() const { return m_EditorScriptRunning == 1; }
+  // Listens for editors at the socket of this process; the socket's path.
+  bool StartEditorLink();
+  std::string EditorLinkPath() const;
+  // Stops a running editor script and tells the editor to close.
+  void CloseEditorLink();
+  // The editor program, started without a shell; tests replace it. False
+  // with the system's error number when it could not start.
+  std::function<bool(const std::string& program, const std::vector<std::string>& args, int& error)>
+      m_StartEditorProcess;
+
+  std::vector<CNParser*> m_RunningParsers; // nested RunScriptFile runs, newest first
+  CNParser* m_EditorParser = nullptr;
+  int m_EditorRunPending = 0;
+  // The editor's process id once it announced itself; 0 while unknown.
+  long m_EditorWnd = 0;
+
 private:
   void InitTables();
   void PrepareUserFolders();
@@ -283,4 +316,10 @@ private:
   bool m_FlushScheduled = false;
   int m_TempCounter = 0;
   bool m_PriorityLowered = false;
+
+  void OnEditorFrame(CSrpChannel* channel, const SrpFrame& frame);
+  void StartNextEditorRun();
+  std::unique_ptr<CQelScriptHost> m_ScriptHost;
+  std::unique_ptr<CEditorLinkServer> m_EditorLink;
+  std::deque<std::string> m_PendingEditorRuns;
 };

@@ -1,0 +1,39 @@
+#pragma once
+// Qel's end of the script editor link: a local server at a socket named after
+// this process, one channel per connected editor. An editor becomes the one
+// Qel talks to when it announces its process id.
+
+#include "app/SrpChannel.h"
+
+#include <QObject>
+
+#include <functional>
+#include <map>
+#include <string>
+
+class QLocalServer;
+
+class CEditorLinkServer : public QObject {
+  Q_OBJECT
+public:
+  explicit CEditorLinkServer(QObject* parent = nullptr);
+  ~CEditorLinkServer() override;
+
+  // Listens at socketPath (a stale socket of that name is replaced).
+  bool Listen(const std::string& socketPath);
+  const std::string& SocketPath() const { return m_Path; }
+  // The channel of the editor that announced this process id, after STARTED.
+  void BindEditor(CSrpChannel* channel, long editorPid);
+  bool SendText(long editorPid, int32_t code, const std::string& text);
+  bool SendEmpty(long editorPid, int32_t code);
+  void FlushAll();
+
+  std::function<void(CSrpChannel*, const SrpFrame&)> m_OnFrame;
+
+private:
+  CSrpChannel* ChannelOf(long editorPid) const;
+
+  QLocalServer* m_Server = nullptr;
+  std::string m_Path;
+  std::map<CSrpChannel*, long> m_Channels;
+};

@@ -1,0 +1,302 @@
+// Script runs and the link with the script editor QelScript.
+#include "app/EditorLinkServer.h"
+#include "app/MainFrame.h"
+#include "app/QelApp.h"
+#include "app/QelScriptHost.h"
+#include "app/ScriptTreeCtrl.h"
+#include "document/QelDoc.h"
+#include "platform/Options.h"
+#include "scripting/EditorLink.h"
+#include "scripting/NParser.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr size_t kMaxRunningParsers = 9;
+
+// The whole file, or false when it cannot be read.
+bool ReadScriptFile(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    return false;
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (in.bad())
+    return false;
+  text = content.str();
+  return true;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool StartDetached(const std::string& program, const std::vector<std::string>& args, int& error) {
+  // What the system would say, checked first: QProcess only reports "failed".
+  struct stat st {};
+  if (::stat(program.c_str(), &st) != 0) {
+    error = errno == ENOENT ? 2 : errno;
+    const std::string folder = program.substr(0, program.rfind('/') + 1);
+    if (error == 2 && !folder.empty() && ::stat(folder.c_str(), &st) != 0)
+      error = 3;
+    return false;
+  }
+  if (::access(program.c_str(), X_OK) != 0) {
+    error = 5;
+    return false;
+  }
+  QStringList arguments;
+  for (const std::string& a : args)
+    arguments << QString::fromStdString(a);
+  if (!QProcess::startDetached(QString::fromStdString(program), arguments)) {
+    error = 0;
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+// ---- The editor link
+
+bool CQelApp::StartEditorLink() {
+  const std::string runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).toStdString();
+  const std::string folder = SrpLinkFolder(runtime);
+  if (folder.empty())
+    return false;
+  m_EditorLink = std::make_unique<CEditorLinkServer>();
+  m_EditorLink->m_OnFrame = [this](CSrpChannel* channel, const SrpFrame& frame) { OnEditorFrame(channel, frame); };
+  if (!m_EditorLink->Listen(SrpSocketPath(folder, static_cast<long>(::getpid())))) {
+    m_EditorLink.reset();
+    return false;
+  }
+  // Runs posted to the frame (WM_APP_RUN_SCRIPT) take the same road.
+  if (m_MainFrame && !m_MainFrame->m_RunScriptHandler)
+    m_MainFrame->m_RunScriptHandler = [this](const std::string& path) {
+      RunWhenIdle([this, path] { OnRunScriptFile(path); });
+    };
+  m_SendToEditor = [this](int code, const std::string& text) {
+    return m_EditorLink && m_EditorLink->SendText(m_EditorWnd, code, text);
+  };
+  return true;
+}
+
+std::string CQelApp::EditorLinkPath() const { return m_EditorLink ? m_EditorLink->SocketPath() : std::string(); }
+
+void CQelApp::CloseEditorLink() {
+  if (!m_EditorLink)
+    return;
+  // A running editor script is asked to stop and gets a moment to do so.
+  if (m_EditorScriptRunning) {
+    StopAllScripts();
+    QElapsedTimer waited;
+    waited.start();
+    while (m_EditorScriptRunning && waited.elapsed() < 1000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  if (m_EditorWnd)
+    m_EditorLink->SendEmpty(m_EditorWnd, SRP_CLOSE);
+  m_EditorLink->FlushAll();
+  m_SendToEditor = nullptr;
+  m_EditorWnd = 0;
+  m_EditorLink.reset();
+}
+
+void CQelApp::OnEditorFrame(CSrpChannel* channel, const SrpFrame& frame) {
+  if (!SrpAcceptedByQel(frame))
+    return;
+  switch (frame.m_Code) {
+  case SRP_EDITOR_STARTED: {
+    const int pid = SrpPidFromText(frame);
+    if (pid == 0)
+      return;
+    m_EditorLink->BindEditor(channel, pid);
+    m_EditorWnd = pid;
+    if (m_EditorRunPending) {
+      m_EditorRunPending = 0;
+      m_EditorLink->SendEmpty(m_EditorWnd, SRP_RUN_ACTIVE);
+    }
+    break;
+  }
+  case SRP_EDITOR_CLOSED:
+    if (SrpPidFromText(frame) == m_EditorWnd && m_EditorWnd != 0)
+      m_EditorWnd = 0;
+    break;
+  case SRP_RUN_FILE:
+    // Never inside the reading of the socket, and never inside another run.
+    m_PendingEditorRuns.push_back(SrpText(frame));
+    RunWhenIdle([this] { StartNextEditorRun(); });
+    break;
+  case SRP_STOP:
+    StopAllScripts();
+    break;
+  case SRP_SAVED_AS:
+    if (m_pScriptTree)
+      m_pScriptTree->OnRefresh();
+    break;
+  default:
+    break;
+  }
+}
+
+void CQelApp::StartNextEditorRun() {
+  if (m_EditorScriptRunning || m_PendingEditorRuns.empty())
+    return;
+  const std::string path = m_PendingEditorRuns.front();
+  m_PendingEditorRuns.pop_front();
+  OnRunScriptFile(path);
+  if (!m_PendingEditorRuns.empty())
+    RunWhenIdle([this] { StartNextEditorRun(); });
+}
+
+void CQelApp::StartScriptEditor(const std::string& path, int mode) {
+  if (mode == 1 && !path.empty()) {
+    RunWhenIdle([this, path] { OnRunScriptFile(path); });
+    return;
+  }
+  if (m_EditorWnd && m_EditorLink) {
+    if (path.empty())
+      m_EditorLink->SendEmpty(m_EditorWnd, SRP_NEW_FILE);
+    else
+      m_EditorLink->SendText(m_EditorWnd, SRP_OPEN_FILE, path);
+    if (mode == 2 && !path.empty())
+      m_EditorLink->SendEmpty(m_EditorWnd, SRP_RUN_ACTIVE);
+    return;
+  }
+  // Without a link the editor still edits; it only cannot run.
+  const long pid = m_EditorLink ? static_cast<long>(::getpid()) : 0;
+  const std::string argument = (path.empty() ? std::string() : path) + "@" + std::to_string(pid);
+  const std::string program = m_ProgramFolder + "QelScript";
+  int error = 0;
+  const bool started = m_StartEditorProcess ? m_StartEditorProcess(program, {argument}, error)
+                                            : StartDetached(program, {argument}, error);
+  if (started) {
+    if (mode == 2)
+      m_EditorRunPending = 1;
+    return;
+  }
+  m_EditorRunPending = 0;
+  switch (error) {
+  case 2:
+    ShowMessage("Unable to start Velmora Script Editor. Unable to find 'QelScript'");
+    break;
+  case 3:
+    ShowMessage("Unable to start Velmora Script Editor. Path not found.");
+    break;
+  case EMFILE:
+  case ENFILE:
+    ShowMessage("Unable to start Velmora Script Editor. Too many opened files.");
+    break;
+  case 5:
+  case EACCES:
+    ShowMessage("Unable to start Velmora Script Editor. Access to 'QelScript' is denied.");
+    break;
+  default:
+    ShowMessage("Unable to start Velmora Script Editor. Error = %d", error);
+    break;
+  }
+}
+
+// ---- Runs
+
+void CQelApp::OnRunScriptFile(const std::string& path) {
+  std::string text;
+  if (path.empty() || !ReadScriptFile(path, text)) {
+    // The editor waits for the end of its run: tell it why there is none.
+    if (m_EditorWnd && m_EditorLink) {
+      m_EditorLink->SendText(m_EditorWnd, SRP_MESSAGE, "Unable to open the script file " + path + ".");
+      m_EditorLink->SendEmpty(m_EditorWnd, SRP_RUN_DONE);
+    }
+    return;
+  }
+  RunScriptText(text);
+  if (m_MainFrame && !m_MainFrame->m_Closing && m_EditorWnd && m_EditorLink)
+    m_EditorLink->SendEmpty(m_EditorWnd, SRP_RUN_DONE);
+}
+
+void CQelApp::RunScriptText(const std::string& text) {
+  if (!m_ScriptHost)
+    m_ScriptHost = std::make_unique<CQelScriptHost>(*this);
+  std::unique_ptr<CNParser> parser = std::make_unique<CNParser>(*m_ScriptHost);
+  m_EditorParser = parser.get();
+  parser->SetScript(text);
+  parser->SetRunning(1);
+  m_EditorScriptRunning = 1;
+  const int ran = parser->CompileAndRun();
+  if (ran) {
+    if (CQelDoc* doc = GetActiveDoc())
+      doc->UpdateAfterScript(1);
+  }
+  m_RunningParsers.clear();
+  m_EditorScriptRunning = 0;
+  m_CurrentScriptLine = -1;
+  for (CQelDoc* doc : std::vector<CQelDoc*>(m_Documents))
+    if (IsValidDocument(doc))
+      doc->UpdateAllViews(nullptr, 7);
+  m_EditorParser = nullptr;
+}
+
+int CQelApp::RunScriptFile(const std::string& name) {
+  if (m_RunningParsers.size() >= kMaxRunningParsers) {
+    ShowMessage("Recursion is not supported.");
+    StopAllScripts();
+    return 0;
+  }
+  if (name.empty())
+    return 0;
+  std::string path = GetCoreOptions().m_ScriptDir + name;
+  if (name.find('.') == std::string::npos && !FileExists(path))
+    path += ".qsc";
+  if (!FileExists(path)) {
+    ShowMessage("RunScript: script %s does not exist.", path.c_str());
+    return 0;
+  }
+  std::string text;
+  if (!ReadScriptFile(path, text)) {
+    ShowMessage("RunScript: Unable to open script file.");
+    return 0;
+  }
+  if (!m_ScriptHost)
+    m_ScriptHost = std::make_unique<CQelScriptHost>(*this);
+  CNParser parser(*m_ScriptHost);
+  m_RunningParsers.insert(m_RunningParsers.begin(), &parser);
+  struct Unlist {
+    std::vector<CNParser*>& list;
+    CNParser* parser;
+    ~Unlist() { std::erase(list, parser); }
+  } unlist{m_RunningParsers, &parser};
+  parser.SetScript(text);
+  parser.SetRunning(1);
+  if (parser.CompileAndRun())
+    if (CQelDoc* doc = GetActiveDoc())
+      doc->UpdateAfterScript(1);
+  return 1;
+}
+
+void CQelApp::StopAllScripts() {
+  for (CNParser* parser : m_RunningParsers)
+    parser->SetRunning(0);
+  if (m_EditorParser)
+    m_EditorParser->SetRunning(0);
+}
+
+void CQelApp::OnStopScript() {
+  StopAllScripts();
+  if (m_EditorWnd && m_EditorLink)
+    m_EditorLink->SendEmpty(m_EditorWnd, SRP_RUN_DONE);
+}

@@ -1,0 +1,342 @@
+#include "editor/PadView.h"
+
+#include "editor/ChildFrame.h"
+#include "editor/QelScriptApp.h"
+
+#include <QApplication>
+#include <QFontDialog>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QMdiArea>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace qelscript {
+
+PadSettings CPadView::s_Settings;
+PadSettings CPadOutView::s_Settings;
+
+bool FindLine(const QString& text, int n, int& start, int& length) {
+  if (n < 1)
+    return false;
+  int line = 1;
+  int i = 0;
+  while (line < n) {
+    // Past the next line break: CR LF, a lone LF or a lone CR.
+    while (i < text.size() && text[i] != QLatin1Char('\r') && text[i] != QLatin1Char('\n'))
+      ++i;
+    if (i >= text.size())
+      return false;
+    if (text[i] == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+      ++i;
+    ++i;
+    ++line;
+  }
+  start = i;
+  while (i < text.size() && text[i] != QLatin1Char('\r') && text[i] != QLatin1Char('\n'))
+    ++i;
+  length = i - start;
+  return true;
+}
+
+std::string ToOutputLines(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 16);
+  size_t begin = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n')
+      continue;
+    size_t end = i;
+    if (i > 0 && text[i - 1] == '\r' && i - 1 >= begin)
+      --end;
+    out.append(text, begin, end - begin);
+    out += "\r\n";
+    begin = i + 1;
+  }
+  out.append(text, begin, std::string::npos);
+  out += "\r\n";
+  return out;
+}
+
+void SplitHeights(int height, int& editor, int& output) {
+  output = height * 3 / 10;
+  if (output <= 10)
+    output = 10;
+  editor = height - output;
+  if (editor < 10)
+    editor = 10;
+}
+
+// ---- Both panes
+
+CPadBase::CPadBase(CChildFrame* frame, PadSettings& settings, QWidget* parent)
+    : QPlainTextEdit(parent), m_Frame(frame), m_Settings(settings) {
+  // Settings are read before the first pane after start exists.
+  if (!m_Settings.m_Loaded)
+    LoadSettings();
+  ApplySettings();
+}
+
+std::string CPadBase::Text() const {
+  std::string text = toPlainText().toStdString();
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n')
+      out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+void CPadBase::LoadSettings() {
+  QSettings settings(QSettings::IniFormat, QSettings::UserScope, kMaker, kSettingsName);
+  m_Settings.m_WordWrap = settings.value(QStringLiteral("Settings/WordWrap"), 0).toInt();
+  LoadFont();
+  m_Settings.m_Loaded = true;
+}
+
+void CPadBase::LoadFont() {
+  QSettings settings(QSettings::IniFormat, QSettings::UserScope, kMaker, kSettingsName);
+  PadFont font;
+  font.m_Height = settings.value(QStringLiteral("Font/Height"), 0).toInt();
+  if (font.m_Height != 0) {
+    font.m_Weight = settings.value(QStringLiteral("Font/Weight"), 0).toInt();
+    font.m_Italic = settings.value(QStringLiteral("Font/Italic"), 0).toInt() & 0xFF;
+    font.m_Underline = settings.value(QStringLiteral("Font/Underline"), 0).toInt() & 0xFF;
+    font.m_PitchAndFamily = settings.value(QStringLiteral("Font/PitchAndFamily"), 0).toInt() & 0xFF;
+    font.m_CharSet = settings.value(QStringLiteral("Font/CharSet"), 1).toInt() & 0xFF;
+    font.m_FaceName =
+        settings.value(QStringLiteral("Font/FaceName"), QStringLiteral("System")).toString().left(31).toStdString();
+  }
+  m_Settings.m_Font = font;
+  m_Settings.m_Remembered = font;
+}
+
+void CPadBase::SaveFont() {
+  QSettings settings(QSettings::IniFormat, QSettings::UserScope, kMaker, kSettingsName);
+  const PadFont& f = m_Settings.m_Font;
+  const PadFont& r = m_Settings.m_Remembered;
+  if (f.m_Height != r.m_Height)
+    settings.setValue(QStringLiteral("Font/Height"), f.m_Height);
+  if (f.m_Height != 0) {
+    struct {
+      const char* key;
+      int value, before;
+    } const values[] = {{"Font/Weight", f.m_Weight, r.m_Weight},
+                        {"Font/Italic", f.m_Italic, r.m_Italic},
+                        {"Font/Underline", f.m_Underline, r.m_Underline},
+                        {"Font/PitchAndFamily", f.m_PitchAndFamily, r.m_PitchAndFamily},
+                        {"Font/CharSet", f.m_CharSet, r.m_CharSet}};
+    for (const auto& v : values)
+      if (v.value != v.before)
+        settings.setValue(QString::fromLatin1(v.key), v.value);
+    if (f.m_FaceName != r.m_FaceName)
+      settings.setValue(QStringLiteral("Font/FaceName"), QString::fromStdString(f.m_FaceName));
+  }
+  m_Settings.m_Remembered = f;
+}
+
+namespace {
+// Weights as stored (100..900) to Qt's and back.
+QFont FontOf(const PadFont& f) {
+  QFont font(QString::fromStdString(f.m_FaceName));
+  font.setPixelSize(std::abs(f.m_Height));
+  if (f.m_Weight > 0)
+    font.setWeight(static_cast<QFont::Weight>(std::clamp(f.m_Weight, 100, 900)));
+  font.setItalic(f.m_Italic != 0);
+  font.setUnderline(f.m_Underline != 0);
+  if ((f.m_PitchAndFamily & 3) == 1)
+    font.setFixedPitch(true);
+  return font;
+}
+
+PadFont DescriptionOf(const QFont& font) {
+  PadFont f;
+  f.m_Height = font.pixelSize() > 0 ? font.pixelSize() : QFontMetrics(font).height();
+  f.m_Weight = font.weight();
+  f.m_Italic = font.italic() ? 1 : 0;
+  f.m_Underline = font.underline() ? 1 : 0;
+  f.m_PitchAndFamily = font.fixedPitch() ? 1 : 0;
+  f.m_FaceName = font.family().left(31).toStdString();
+  return f;
+}
+} // namespace
+
+void CPadBase::ReloadFont() {
+  LoadFont();
+  if (m_Settings.m_Font.m_Height != 0)
+    setFont(FontOf(m_Settings.m_Font));
+}
+
+void CPadBase::ApplySettings() {
+  if (m_Settings.m_Font.m_Height != 0)
+    setFont(FontOf(m_Settings.m_Font));
+  setLineWrapMode(m_Settings.m_WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  // Tab stops of three average character widths.
+  setTabStopDistance(3 * QFontMetricsF(font()).averageCharWidth());
+}
+
+void CPadBase::OnChooseFont() {
+  bool ok = false;
+  const QFont chosen = QFontDialog::getFont(&ok, font(), this, QStringLiteral("Font"));
+  if (!ok)
+    return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  setFont(chosen);
+  setTabStopDistance(3 * QFontMetricsF(font()).averageCharWidth());
+  m_Settings.m_Font = DescriptionOf(chosen);
+  SaveFont();
+  if (CQelScriptApp* app = CQelScriptApp::Get())
+    app->ApplyFontToOtherViews(this);
+  QApplication::restoreOverrideCursor();
+}
+
+void CPadBase::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::RightButton && m_Frame) {
+    m_Frame->raise();
+    if (m_Frame->mdiArea())
+      m_Frame->mdiArea()->setActiveSubWindow(m_Frame);
+  }
+  QPlainTextEdit::mousePressEvent(e);
+}
+
+void CPadBase::PrintTo(QPrinter* printer, const QString& header) {
+  QPainter painter(printer);
+  if (!painter.isActive())
+    return;
+  const QRect page = painter.viewport();
+  QFont headerFont(QStringLiteral("Arial"));
+  headerFont.setPointSize(10);
+  QTextDocument document;
+  document.setPlainText(toPlainText());
+  document.setDefaultFont(font());
+  painter.setFont(headerFont);
+  const int h = painter.fontMetrics().height();
+  const int q = h / 4;
+  int top = page.top();
+  if (!header.isEmpty())
+    top += h + q + q;
+  const int bottom = page.bottom() - (h + 2 * q);
+  document.setPageSize(QSizeF(page.width(), std::max(1, bottom - top)));
+  const int pages = document.pageCount();
+  for (int p = 0; p < pages; ++p) {
+    if (p > 0)
+      printer->newPage();
+    painter.setFont(headerFont);
+    if (!header.isEmpty()) {
+      painter.drawText(page.left(), page.top() + painter.fontMetrics().ascent(), header);
+      painter.drawLine(page.left(), page.top() + h + q, page.right(), page.top() + h + q);
+    }
+    painter.save();
+    painter.translate(page.left(), top - p * (bottom - top));
+    document.drawContents(&painter, QRectF(0, p * (bottom - top), page.width(), bottom - top));
+    painter.restore();
+    painter.setFont(headerFont);
+    painter.drawLine(page.left(), page.bottom() - h - q, page.right(), page.bottom() - h - q);
+    painter.drawText(page.left(), page.bottom() - h + painter.fontMetrics().ascent(),
+                     QStringLiteral("Page %1").arg(p + 1));
+  }
+}
+
+void CPadBase::OnFilePrint() {
+  QPrinter printer;
+  printer.setDocName(PrintHeader().left(31));
+  QPrintDialog dialog(&printer, this);
+  if (dialog.exec() != QDialog::Accepted)
+    return;
+  PrintTo(&printer, PrintHeader());
+}
+
+void CPadBase::OnFilePrintPreview() {
+  QPrinter printer;
+  QPrintPreviewDialog preview(&printer, this);
+  connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintTo(p, PrintHeader()); });
+  preview.exec();
+}
+
+// ---- Editor pane
+
+CPadView::CPadView(CChildFrame* frame, QWidget* parent) : CPadBase(frame, s_Settings, parent) {
+  document()->setMaximumBlockCount(0);
+  connect(this, &QPlainTextEdit::textChanged, this, [this] {
+    if (document()->characterCount() > kMaxPaneCharacters + 1)
+      undo();
+  });
+}
+
+void CPadView::SelectLine(int n) {
+  int start = 0, length = 0;
+  if (!FindLine(toPlainText(), n, start, length) || length == 0)
+    return;
+  QTextCursor cursor = textCursor();
+  cursor.clearSelection();
+  cursor.setPosition(start);
+  cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+  setTextCursor(cursor);
+  ensureCursorVisible();
+}
+
+QString CPadView::PrintHeader() const { return m_Frame ? m_Frame->Doc().GetTitle() : QString(); }
+
+void CPadView::focusOutEvent(QFocusEvent* e) {
+  // The selection stays visible while the focus is elsewhere (an error line).
+  const QTextCursor keep = textCursor();
+  QPlainTextEdit::focusOutEvent(e);
+  QPalette p = palette();
+  p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
+  p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
+  setPalette(p);
+  setTextCursor(keep);
+}
+
+// ---- Output pane
+
+CPadOutView::CPadOutView(CChildFrame* frame, QWidget* parent) : CPadBase(frame, s_Settings, parent) {
+  setReadOnly(true);
+  setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+void CPadOutView::AppendText(const std::string& text) {
+  // Appended at the end, never the whole pane rewritten: long outputs stay fast.
+  const std::string lines = ToOutputLines(text);
+  QString added = QString::fromUtf8(lines.data(), static_cast<qsizetype>(lines.size()));
+  added.remove(QLatin1Char('\r'));
+  QTextCursor cursor(document());
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText(added);
+  // The oldest output goes when the pane is full.
+  const int excess = document()->characterCount() - 1 - kMaxPaneCharacters;
+  if (excess > 0) {
+    QTextCursor head(document());
+    head.setPosition(excess, QTextCursor::KeepAnchor);
+    head.removeSelectedText();
+  }
+  verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void CPadOutView::ClearText() { clear(); }
+
+QString CPadOutView::PrintHeader() const {
+  return m_Frame ? QStringLiteral("%1 Output").arg(m_Frame->Doc().GetTitle()) : QString();
+}
+
+void CPadOutView::keyPressEvent(QKeyEvent* e) {
+  // Only copying works here: typing, deleting and moving do nothing.
+  if (e->matches(QKeySequence::Copy) || (e->key() == Qt::Key_Insert && e->modifiers() == Qt::ControlModifier)) {
+    copy();
+    return;
+  }
+  e->accept();
+}
+
+void CPadOutView::inputMethodEvent(QInputMethodEvent* e) { e->accept(); }
+
+} // namespace qelscript

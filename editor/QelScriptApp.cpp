@@ -1,0 +1,288 @@
+#include "editor/QelScriptApp.h"
+
+#include "app/SrpChannel.h"
+#include "editor/ChildFrame.h"
+#include "editor/MainFrame.h"
+#include "editor/PadView.h"
+#include "editor/ScriptOptionsDlg.h"
+#include "scripting/EditorLink.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMessageBox>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include <unistd.h>
+
+namespace qelscript {
+
+CQelScriptApp* CQelScriptApp::s_App = nullptr;
+std::function<void(const QString&)> CQelScriptApp::s_MessageHook;
+std::function<QString(const QString&)> CQelScriptApp::s_SaveFileName;
+std::function<QString()> CQelScriptApp::s_OpenFileName;
+
+namespace {
+constexpr int kRecentFiles = 6;
+
+QString FolderOf(const QString& path) {
+  const QString folder = QFileInfo(path).absolutePath();
+  return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+} // namespace
+
+CQelScriptApp::CQelScriptApp() { s_App = this; }
+
+CQelScriptApp::~CQelScriptApp() {
+  m_MainFrame.reset();
+  m_Link.reset();
+  if (s_App == this)
+    s_App = nullptr;
+}
+
+void CQelScriptApp::Message(const QString& text) {
+  if (s_MessageHook) {
+    s_MessageHook(text);
+    return;
+  }
+  QMessageBox::information(s_App ? reinterpret_cast<QWidget*>(s_App->MainFrame()) : nullptr,
+                           QStringLiteral("QelScript"), text);
+}
+
+bool CQelScriptApp::InitInstance(const std::vector<std::string>& args) {
+  QSettings settings(QSettings::IniFormat, QSettings::UserScope, kMaker, kSettingsName);
+  m_SaveSetting = settings.value(QStringLiteral("Settings/Save"), 1).toInt();
+  for (int i = 1; i <= kRecentFiles; ++i) {
+    const QString f = settings.value(QStringLiteral("Recent File List/File%1").arg(i)).toString();
+    if (!f.isEmpty())
+      m_RecentFiles.push_back(f);
+  }
+  m_MainFrame = std::make_unique<CMainFrame>();
+
+  // The argument "path@pid": the path, and the Qel process to talk to.
+  const SrpEditorArgument argument = ParseEditorArgument(args.empty() ? std::string() : args.front());
+  m_ProgramPid = argument.m_ProgramPid;
+  QString file = QString::fromStdString(argument.m_Path);
+  const bool script = file.size() >= 4 && file.right(4).toUpper() == QStringLiteral(".QSC");
+  if (script) {
+    if (argument.m_HadAt && QFileInfo(file).isFile())
+      m_ScriptFolder = FolderOf(file);
+  } else {
+    file.clear();
+    QSettings qel(QSettings::IniFormat, QSettings::UserScope, kMaker, QStringLiteral("Qel"));
+    m_ScriptFolder = qel.value(QStringLiteral("General/ScriptDir")).toString().left(4096);
+  }
+
+  if (m_ProgramPid != 0)
+    ConnectToProgram();
+  m_MainFrame->OnCreate();
+  // Shown before the first script window, which is placed in its client area.
+  m_MainFrame->show();
+
+  if (!file.isEmpty()) {
+    if (!OpenDocumentFile(file))
+      return false;
+  } else {
+    OnFileNew();
+  }
+  return true;
+}
+
+int CQelScriptApp::ExitInstance() {
+  QSettings settings(QSettings::IniFormat, QSettings::UserScope, kMaker, kSettingsName);
+  settings.setValue(QStringLiteral("Settings/Save"), m_SaveSetting);
+  for (int i = 0; i < kRecentFiles; ++i)
+    settings.setValue(QStringLiteral("Recent File List/File%1").arg(i + 1),
+                      i < static_cast<int>(m_RecentFiles.size()) ? m_RecentFiles[i] : QString());
+  if (m_Link)
+    m_Link->Flush();
+  if (!m_PrivateFolder.empty()) {
+    ::unlink((m_PrivateFolder + "/temp.scr").c_str());
+    ::rmdir(m_PrivateFolder.c_str());
+  }
+  return 0;
+}
+
+bool CQelScriptApp::ConnectToProgram() {
+  m_LinkFolder = SrpLinkFolder(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).toStdString());
+  if (m_LinkFolder.empty())
+    return false;
+  m_Link = std::make_unique<CSrpChannel>(SrpSocketPath(m_LinkFolder, m_ProgramPid));
+  if (!m_Link->IsOpen()) {
+    m_Link.reset();
+    return false;
+  }
+  m_Link->m_OnFrame = [this](const SrpFrame& frame) { OnCopyData(frame); };
+  return true;
+}
+
+bool CQelScriptApp::HasProgram() const { return m_ProgramPid != 0 && m_Link && m_Link->IsOpen(); }
+
+void CQelScriptApp::SendText(int32_t code, const std::string& text) {
+  if (HasProgram())
+    m_Link->SendText(code, text);
+}
+
+void CQelScriptApp::SendEmpty(int32_t code) {
+  if (HasProgram())
+    m_Link->SendEmpty(code);
+}
+
+std::string CQelScriptApp::PrivateFolder() {
+  if (m_PrivateFolder.empty()) {
+    if (m_LinkFolder.empty())
+      m_LinkFolder =
+          SrpLinkFolder(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).toStdString());
+    m_PrivateFolder = SrpEditorFolder(m_LinkFolder, static_cast<long>(::getpid()));
+  }
+  return m_PrivateFolder;
+}
+
+bool CQelScriptApp::OnCopyData(const SrpFrame& frame) {
+  if (!SrpAcceptedByEditor(frame))
+    return false;
+  // Output for a script window that has closed goes nowhere.
+  CChildFrame* running = m_RunningDoc.data();
+  switch (frame.m_Code) {
+  case SRP_CLOSE:
+    if (m_MainFrame)
+      QMetaObject::invokeMethod(m_MainFrame.get(), "close", Qt::QueuedConnection);
+    break;
+  case SRP_RUN_DONE:
+    m_Running = 0;
+    UpdateCommands();
+    break;
+  case SRP_OUTPUT:
+  case SRP_MESSAGE:
+    if (running)
+      running->Doc().AppendOutput(SrpText(frame));
+    break;
+  case SRP_OPEN_FILE:
+    OpenDocumentFile(QString::fromStdString(SrpText(frame)));
+    break;
+  case SRP_NEW_FILE:
+    OnFileNew();
+    break;
+  case SRP_RUN_ACTIVE:
+    if (CChildFrame* active = ActiveScriptWindow())
+      active->Doc().OnScriptRun();
+    else
+      m_RunOnOpen = 1;
+    break;
+  default:
+    if (running) {
+      running->Doc().AppendOutput(SrpText(frame));
+      running->Doc().GoToLine(frame.m_Code - SRP_ERROR_LINE_BASE);
+    }
+    break;
+  }
+  return true;
+}
+
+void CQelScriptApp::OnFileNew() {
+  if (!m_MainFrame)
+    return;
+  auto* frame = new CChildFrame();
+  frame->Doc().SetTitle(QStringLiteral("Script%1").arg(++m_NewCount));
+  m_MainFrame->AddScriptWindow(frame);
+}
+
+CChildFrame* CQelScriptApp::OpenDocumentFile(const QString& path) {
+  if (!m_MainFrame || path.isEmpty())
+    return nullptr;
+  const QString absolute = QFileInfo(path).absoluteFilePath();
+  for (CChildFrame* frame : ScriptWindows()) {
+    if (QFileInfo(frame->Doc().GetPathName()).absoluteFilePath() == absolute) {
+      m_MainFrame->MdiArea()->setActiveSubWindow(frame);
+      return frame;
+    }
+  }
+  if (!QFileInfo(path).isFile()) {
+    Message(QStringLiteral("%1\nFile not found.").arg(path));
+    return nullptr;
+  }
+  auto* frame = new CChildFrame();
+  if (!frame->Doc().OnOpenDocument(absolute)) {
+    delete frame;
+    return nullptr;
+  }
+  AddToRecentFileList(absolute);
+  m_MainFrame->AddScriptWindow(frame);
+  return frame;
+}
+
+void CQelScriptApp::OnFileOpen() {
+  const QString path = s_OpenFileName ? s_OpenFileName()
+                                      : QFileDialog::getOpenFileName(
+                                            m_MainFrame.get(), QStringLiteral("Open"), m_ScriptFolder,
+                                            QStringLiteral("Qel Scripts (*.qsc);;All files (*)"));
+  if (path.isEmpty())
+    return;
+  if (OpenDocumentFile(path))
+    m_ScriptFolder = FolderOf(path);
+}
+
+void CQelScriptApp::OnOptions() {
+  CScriptOptionsDlg dialog(m_MainFrame.get());
+  dialog.m_SaveBeforeRun = m_SaveSetting;
+  if (dialog.Run() == QDialog::Accepted)
+    m_SaveSetting = dialog.m_SaveBeforeRun;
+}
+
+void CQelScriptApp::OnAppAbout() {
+  QDialog about(m_MainFrame.get());
+  about.setWindowTitle(QStringLiteral("About QelScript"));
+  auto* layout = new QVBoxLayout(&about);
+  auto* icon = new QLabel(&about);
+  icon->setPixmap(about.windowIcon().pixmap(32, 32));
+  layout->addWidget(icon);
+  layout->addWidget(new QLabel(QStringLiteral("QelScript Version 3.200"), &about));
+  layout->addWidget(new QLabel(QStringLiteral("Copyright (C) Qel Technologies"), &about));
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &about);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &about, &QDialog::accept);
+  layout->addWidget(buttons);
+  about.exec();
+}
+
+void CQelScriptApp::ApplyFontToOtherViews(CPadBase* changed) {
+  for (CChildFrame* frame : ScriptWindows()) {
+    for (CPadBase* pane : {static_cast<CPadBase*>(frame->Editor()), static_cast<CPadBase*>(frame->Output())})
+      if (pane != changed)
+        pane->ReloadFont();
+  }
+}
+
+void CQelScriptApp::AddToRecentFileList(const QString& path) {
+  std::erase(m_RecentFiles, path);
+  m_RecentFiles.insert(m_RecentFiles.begin(), path);
+  if (m_RecentFiles.size() > kRecentFiles)
+    m_RecentFiles.resize(kRecentFiles);
+  if (m_MainFrame)
+    m_MainFrame->UpdateRecentMenu();
+}
+
+std::vector<CChildFrame*> CQelScriptApp::ScriptWindows() const {
+  std::vector<CChildFrame*> windows;
+  if (m_MainFrame)
+    for (QMdiSubWindow* sub : m_MainFrame->MdiArea()->subWindowList())
+      if (auto* frame = qobject_cast<CChildFrame*>(sub))
+        windows.push_back(frame);
+  return windows;
+}
+
+CChildFrame* CQelScriptApp::ActiveScriptWindow() const {
+  return m_MainFrame ? qobject_cast<CChildFrame*>(m_MainFrame->MdiArea()->currentSubWindow()) : nullptr;
+}
+
+void CQelScriptApp::UpdateCommands() {
+  if (m_MainFrame)
+    m_MainFrame->UpdateCommands();
+}
+
+} // namespace qelscript

@@ -1,0 +1,88 @@
+#pragma once
+// The application object of the script editor: settings, the command line,
+// the script folder, the link to Qel and the state of a run.
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CSrpChannel;
+struct SrpFrame;
+
+namespace qelscript {
+
+// Settings live under "Qel Technologies"/"QelScript" (INI files, like Qel's).
+inline const QString kMaker = QStringLiteral("Qel Technologies");
+inline const QString kSettingsName = QStringLiteral("QelScript");
+
+class CChildFrame;
+class CMainFrame;
+class CPadBase;
+
+class CQelScriptApp {
+public:
+  CQelScriptApp();
+  ~CQelScriptApp();
+  CQelScriptApp(const CQelScriptApp&) = delete;
+  CQelScriptApp& operator=(const CQelScriptApp&) = delete;
+  static CQelScriptApp* Get() { return s_App; }
+
+  // Start-up with the arguments after the program name; false ends the program.
+  bool InitInstance(const std::vector<std::string>& args);
+  int ExitInstance();
+  CMainFrame* MainFrame() const { return m_MainFrame.get(); }
+
+  void OnFileNew();
+  void OnFileOpen();
+  // Opens a script (an open one is only activated); null after telling why.
+  CChildFrame* OpenDocumentFile(const QString& path);
+  void OnOptions();
+  void OnAppAbout();
+  void ApplyFontToOtherViews(CPadBase* changed);
+  void AddToRecentFileList(const QString& path);
+  const std::vector<QString>& RecentFiles() const { return m_RecentFiles; }
+  std::vector<CChildFrame*> ScriptWindows() const;
+  CChildFrame* ActiveScriptWindow() const;
+  void UpdateCommands();
+
+  // The link to Qel.
+  bool HasProgram() const;
+  void SendText(int32_t code, const std::string& text);
+  void SendEmpty(int32_t code);
+  // A frame from Qel; false when it was refused.
+  bool OnCopyData(const SrpFrame& frame);
+  // Connects to the Qel process m_ProgramPid (the socket in the runtime folder).
+  bool ConnectToProgram();
+  // This editor's own 0700 folder (temp.scr lives there); empty when none.
+  std::string PrivateFolder();
+
+  // A box for the user; tests replace it.
+  static void Message(const QString& text);
+  static std::function<void(const QString&)> s_MessageHook;
+  // Answers the Save As prompt; tests replace it.
+  static std::function<QString(const QString& title)> s_SaveFileName;
+  // Answers File > Open; tests replace it.
+  static std::function<QString()> s_OpenFileName;
+
+  QString m_ScriptFolder;
+  int m_RunOnOpen = 0;
+  int m_SaveSetting = 1;
+  int m_Running = 0;
+  QPointer<CChildFrame> m_RunningDoc;
+  long m_ProgramPid = 0;
+  int m_NewCount = 0;
+
+private:
+  static CQelScriptApp* s_App;
+  std::unique_ptr<CMainFrame> m_MainFrame;
+  std::unique_ptr<CSrpChannel> m_Link;
+  std::vector<QString> m_RecentFiles;
+  std::string m_PrivateFolder;
+  std::string m_LinkFolder;
+};
+
+} // namespace qelscript

@@ -1,0 +1,23 @@
+#include "editor/QelScriptApp.h"
+
+#include <QApplication>
+
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+  QApplication qtApp(argc, argv);
+  QApplication::setOrganizationName(QStringLiteral("Qel Technologies"));
+  QApplication::setApplicationName(QStringLiteral("QelScript"));
+  qelscript::CQelScriptApp app;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i)
+    args.emplace_back(argv[i]);
+  if (!app.InitInstance(args)) {
+    app.ExitInstance();
+    return 1;
+  }
+  const int code = qtApp.exec();
+  app.ExitInstance();
+  return code;
+}
