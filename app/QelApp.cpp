@@ -7,6 +7,7 @@
 #include "app/DirTreeCtrl.h"
 #include "app/DocumentWindows.h"
 #include "app/MainFrame.h"
+#include "app/ScriptHost.h"
 #include "app/SeException.h"
 #include "app/Splash.h"
 #include "analyses/AnalysisTypes.h"
@@ -41,6 +42,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <cerrno>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -598,6 +601,8 @@ void CQelApp::UnregisterDocument(CQelDoc* doc) {
 
 void CQelApp::OnDocumentClosed(CQelDoc* document) {
   UnregisterDocument(document);
+  if (m_ScriptHost)
+    m_ScriptHost->ForgetDocument(document);
   if (VarSelBar())
     RefreshVarSelBar();
 }
@@ -736,7 +741,20 @@ void CQelApp::RefreshFileFilter() {
 
 void CQelApp::NotAvailableYet(const std::string& what) { ShowMessage("%s: not available yet", what.c_str()); }
 
-void CQelApp::StartScriptEditor(const std::string&, int) { NotAvailableYet("Velmora Script Editor"); }
+void CQelApp::StartScriptEditor(const std::string& path, int mode) {
+  if (mode != 1 || path.empty()) {
+    NotAvailableYet("Velmora Script Editor");
+    return;
+  }
+  // Run without the editor, after the command that asked has returned; an
+  // unreadable file runs nothing.
+  QTimer::singleShot(0, [this, path] {
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+      return;
+    RunScriptText(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
+  });
+}
 
 void CQelApp::Open3DView(const std::string&) { NotAvailableYet("3D View"); }
 

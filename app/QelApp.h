@@ -19,6 +19,8 @@ class CDirGrid;
 class CDirTreeCtrl;
 class CElement;
 class CMainFrame;
+class CNParser;
+class CQelScriptHost;
 class CPar;
 class CQelDoc;
 class CScriptTreeCtrl;
@@ -252,6 +254,16 @@ public:
   // pane; nowhere while no editor is known.
   void SendScriptOutput(const std::string& text);
 
+  // Script runs (QelAppScripts.cpp). RunScriptFile runs a file of the
+  // scripts folder inside the current run (1 when it ran); RunScriptText
+  // runs a whole text as an editor run; StopAllScripts asks every running
+  // script to stop at its next check.
+  CQelScriptHost& ScriptHost();
+  int RunScriptFile(const std::string& name);
+  void RunScriptText(const std::string& text);
+  void StopAllScripts();
+  static constexpr int kMaxNestedScripts = 9;
+
   static constexpr int kSrpOutput = 3;
   static constexpr int kSrpMessage = 5;
   static constexpr int kSrpErrorLineBase = 1000;
@@ -277,6 +289,9 @@ private:
   std::vector<CQelDoc*> m_Documents;
   std::map<const CQelDoc*, int> m_GraphCounters;
   int m_PumpDepth = 0;
+  std::unique_ptr<CQelScriptHost> m_ScriptHost;
+  std::vector<CNParser*> m_RunningParsers; // RunScriptFile runs, newest first
+  CNParser* m_EditorParser = nullptr;
   int m_BusyDepth = 0;
   bool m_WaitCursorShown = false;
   std::deque<std::function<void()>> m_IdleWork;
