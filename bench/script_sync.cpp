@@ -101,7 +101,7 @@ double DirectSeconds()
     for (int i = 0; i < 5; ++i) {
         CPar result("s", kFrequency, 0);
         best.Add(benchref::Seconds(
-            [&] { VarSync(host.m_Doc.m_Events[0], host.m_Doc.m_Events[1], -0.01, 0.01, &result); }));
+            [&] { VarSync(host.m_Doc.FindVariable("v"), host.m_Doc.FindVariable("r"), -0.01, 0.01, &result); }));
     }
     return best.Get();
 }
