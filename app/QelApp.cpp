@@ -8,7 +8,7 @@
 #include "app/DocumentWindows.h"
 #include "app/MainFrame.h"
 #include "app/EditorLinkServer.h"
-#include "app/QelScriptHost.h"
+#include "app/ScriptHost.h"
 #include "app/SeException.h"
 #include "app/Splash.h"
 #include "analyses/AnalysisTypes.h"
@@ -43,6 +43,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <cerrno>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -602,6 +604,8 @@ void CQelApp::UnregisterDocument(CQelDoc* doc) {
 
 void CQelApp::OnDocumentClosed(CQelDoc* document) {
   UnregisterDocument(document);
+  if (m_ScriptHost)
+    m_ScriptHost->ForgetDocument(document);
   if (VarSelBar())
     RefreshVarSelBar();
 }

@@ -24,6 +24,8 @@ class CSrpChannel;
 struct SrpFrame;
 class CElement;
 class CMainFrame;
+class CNParser;
+class CQelScriptHost;
 class CPar;
 class CQelDoc;
 class CScriptTreeCtrl;
@@ -254,6 +256,10 @@ public:
   // Trace, Help and printf of a running script go to the editor's output
   // pane; nowhere while no editor is known.
   void SendScriptOutput(const std::string& text);
+
+  // The host of every script run in the program, made on first use.
+  CQelScriptHost& ScriptHost();
+  static constexpr int kMaxNestedScripts = 9;
 
   static constexpr int kSrpOutput = 3;
   static constexpr int kSrpMessage = 5;

@@ -2,7 +2,7 @@
 #include "app/EditorLinkServer.h"
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
-#include "app/QelScriptHost.h"
+#include "app/ScriptHost.h"
 #include "app/ScriptTreeCtrl.h"
 #include "document/QelDoc.h"
 #include "platform/Options.h"
@@ -22,11 +22,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace {
-
-constexpr size_t kMaxRunningParsers = 9;
 
 // The whole file, or false when it cannot be read.
 bool ReadScriptFile(const std::string& path, std::string& text) {
@@ -70,7 +69,26 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
   return true;
 }
 
+// Documents that got variables from the run bring their lists up to date.
+void UpdateDocumentsAfterRun(CQelApp& app, CQelScriptHost& host, const CNParser& parser) {
+  std::set<CQelDoc*> changed;
+  for (const ScriptNewVariable& made : parser.GetNewDocVariables())
+    if (CQelDoc* doc = host.GetDocument(made.m_DocId))
+      changed.insert(doc);
+  if (CQelDoc* active = app.GetActiveDoc(); active && !parser.GetNewDocVariables().empty())
+    changed.insert(active);
+  for (CQelDoc* doc : changed)
+    if (app.IsValidDocument(doc))
+      doc->UpdateAfterScript(1);
+}
+
 } // namespace
+
+CQelScriptHost& CQelApp::ScriptHost() {
+  if (!m_ScriptHost)
+    m_ScriptHost = std::make_unique<CQelScriptHost>(*this);
+  return *m_ScriptHost;
+}
 
 // ---- The editor link
 
@@ -230,36 +248,37 @@ void CQelApp::OnRunScriptFile(const std::string& path) {
 }
 
 void CQelApp::RunScriptText(const std::string& text) {
-  if (!m_ScriptHost)
-    m_ScriptHost = std::make_unique<CQelScriptHost>(*this);
-  std::unique_ptr<CNParser> parser = std::make_unique<CNParser>(*m_ScriptHost);
+  if (m_EditorParser)
+    return;
+  CQelScriptHost& host = ScriptHost();
+  std::unique_ptr<CNParser> parser = std::make_unique<CNParser>(host);
   m_EditorParser = parser.get();
   parser->SetScript(text);
   parser->SetRunning(1);
   m_EditorScriptRunning = 1;
-  const int ran = parser->CompileAndRun();
-  if (ran) {
-    if (CQelDoc* doc = GetActiveDoc())
-      doc->UpdateAfterScript(1);
-  }
+  if (parser->CompileAndRun())
+    UpdateDocumentsAfterRun(*this, host, *parser);
   m_RunningParsers.clear();
   m_EditorScriptRunning = 0;
   m_CurrentScriptLine = -1;
   for (CQelDoc* doc : std::vector<CQelDoc*>(m_Documents))
     if (IsValidDocument(doc))
-      doc->UpdateAllViews(nullptr, 7);
+      doc->UpdateAllViews(nullptr, HINT_EDITOR_SCRIPT_DONE);
   m_EditorParser = nullptr;
 }
 
 int CQelApp::RunScriptFile(const std::string& name) {
-  if (m_RunningParsers.size() >= kMaxRunningParsers) {
+  if (static_cast<int>(m_RunningParsers.size()) >= kMaxNestedScripts) {
     ShowMessage("Recursion is not supported.");
     StopAllScripts();
     return 0;
   }
   if (name.empty())
     return 0;
-  std::string path = GetCoreOptions().m_ScriptDir + name;
+  std::string folder = GetCoreOptions().m_ScriptDir;
+  if (!folder.empty() && folder.back() != '/')
+    folder += '/';
+  std::string path = folder + name;
   if (name.find('.') == std::string::npos && !FileExists(path))
     path += ".qsc";
   if (!FileExists(path)) {
@@ -271,9 +290,9 @@ int CQelApp::RunScriptFile(const std::string& name) {
     ShowMessage("RunScript: Unable to open script file.");
     return 0;
   }
-  if (!m_ScriptHost)
-    m_ScriptHost = std::make_unique<CQelScriptHost>(*this);
-  CNParser parser(*m_ScriptHost);
+  CQelScriptHost& host = ScriptHost();
+  const bool outermost = host.GetScriptGlobals().m_RunningScripts == 0;
+  CNParser parser(host);
   m_RunningParsers.insert(m_RunningParsers.begin(), &parser);
   struct Unlist {
     std::vector<CNParser*>& list;
@@ -283,8 +302,10 @@ int CQelApp::RunScriptFile(const std::string& name) {
   parser.SetScript(text);
   parser.SetRunning(1);
   if (parser.CompileAndRun())
-    if (CQelDoc* doc = GetActiveDoc())
-      doc->UpdateAfterScript(1);
+    UpdateDocumentsAfterRun(*this, host, parser);
+  // A script started from a file leaves the selection switch as it found it.
+  if (outermost)
+    m_RecalcOnSelectionChange = 1;
   return 1;
 }
 

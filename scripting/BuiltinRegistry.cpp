@@ -37,17 +37,17 @@ const BuiltinEntry g_BuiltinRegistry[kBuiltinCount] = {
     {"WriteLine", BuiltinWriteLine}, // 27
     {"MsgBox", BuiltinMsgBox}, // 28
     {"Trace", BuiltinTrace}, // 29
-    {"OpenDocument", nullptr}, // 30
-    {"GetDocPath", nullptr}, // 31
-    {"GetDocTitle", nullptr}, // 32
-    {"NewDocument", nullptr}, // 33
-    {"CloseDocument", nullptr}, // 34
-    {"SaveDocument", nullptr}, // 35
-    {"SaveDocumentAs", nullptr}, // 36
-    {"ApplyTemplate", nullptr}, // 37
-    {"ApplyTemplateToWindow", nullptr}, // 38
-    {"SelectChannels", nullptr}, // 39
-    {"PrintGraphics", nullptr}, // 40
+    {"OpenDocument", BuiltinOpenDocument}, // 30
+    {"GetDocPath", BuiltinGetDocPath}, // 31
+    {"GetDocTitle", BuiltinGetDocTitle}, // 32
+    {"NewDocument", BuiltinNewDocument}, // 33
+    {"CloseDocument", BuiltinCloseDocument}, // 34
+    {"SaveDocument", BuiltinSaveDocument}, // 35
+    {"SaveDocumentAs", BuiltinSaveDocumentAs}, // 36
+    {"ApplyTemplate", BuiltinApplyTemplate}, // 37
+    {"ApplyTemplateToWindow", BuiltinApplyTemplateToWindow}, // 38
+    {"SelectChannels", BuiltinSelectChannels}, // 39
+    {"PrintGraphics", BuiltinPrintGraphics}, // 40
     {"Left", PureHandler<BuiltinLeft>, BuiltinLeft}, // 41
     {"Mid", PureHandler<BuiltinMid>, BuiltinMid}, // 42
     {"Right", PureHandler<BuiltinRight>, BuiltinRight}, // 43
@@ -59,41 +59,41 @@ const BuiltinEntry g_BuiltinRegistry[kBuiltinCount] = {
     {"GetField", PureHandler<BuiltinGetField>, BuiltinGetField}, // 49
     {"CharToNum", PureHandler<BuiltinCharToNum>, BuiltinCharToNum}, // 50
     {"NumToChar", PureHandler<BuiltinNumToChar>, BuiltinNumToChar}, // 51
-    {"Rename", nullptr}, // 52
+    {"Rename", BuiltinRename}, // 52
     {"GetName", BuiltinGetName}, // 53
     {"IsSelected", BuiltinIsSelected}, // 54
-    {"Select", nullptr}, // 55
-    {"Deselect", nullptr}, // 56
-    {"GetVarCount", nullptr}, // 57
-    {"GetVarName", nullptr}, // 58
-    {"GetVarNameEx", nullptr}, // 59
-    {"GetVarSpikeCount", nullptr}, // 60
+    {"Select", BuiltinSelect}, // 55
+    {"Deselect", BuiltinDeselect}, // 56
+    {"GetVarCount", BuiltinGetVarCount}, // 57
+    {"GetVarName", BuiltinGetVarName}, // 58
+    {"GetVarNameEx", BuiltinGetVarNameEx}, // 59
+    {"GetVarSpikeCount", BuiltinGetVarSpikeCount}, // 60
     {"GetSpikeCount", BuiltinGetSpikeCount}, // 61
-    {"SelectVar", nullptr}, // 62
-    {"DeselectVar", nullptr}, // 63
-    {"Select", nullptr}, // 64
-    {"Deselect", nullptr}, // 65
-    {"GetVar", nullptr}, // 66
-    {"DeleteVar", nullptr}, // 67
-    {"Delete", nullptr}, // 68
-    {"GetVarByName", nullptr}, // 69
-    {"SelectAll", nullptr}, // 70
-    {"DeselectAll", nullptr}, // 71
-    {"SelectAllNeurons", nullptr}, // 72
-    {"SelectAllEvents", nullptr}, // 73
+    {"SelectVar", BuiltinSelectVar}, // 62
+    {"DeselectVar", BuiltinDeselectVar}, // 63
+    {"Select", BuiltinSelect}, // 64
+    {"Deselect", BuiltinDeselect}, // 65
+    {"GetVar", BuiltinGetVar}, // 66
+    {"DeleteVar", BuiltinDeleteVar}, // 67
+    {"Delete", BuiltinDelete}, // 68
+    {"GetVarByName", BuiltinGetVarByName}, // 69
+    {"SelectAll", BuiltinSelectAll}, // 70
+    {"DeselectAll", BuiltinDeselectAll}, // 71
+    {"SelectAllNeurons", BuiltinSelectAllNeurons}, // 72
+    {"SelectAllEvents", BuiltinSelectAllEvents}, // 73
     {"SendSelectedVarsToMatlab", nullptr}, // 74
     {"ExecuteMatlabCommand", nullptr}, // 75
-    {"GetTimestampFrequency", nullptr}, // 76
-    {"GetDocEndTime", nullptr}, // 77
-    {"SetDocEndTime", nullptr}, // 78
-    {"RoundToTS", nullptr}, // 79
+    {"GetTimestampFrequency", BuiltinGetTimestampFrequency}, // 76
+    {"GetDocEndTime", BuiltinGetDocEndTime}, // 77
+    {"SetDocEndTime", BuiltinSetDocEndTime}, // 78
+    {"RoundToTS", BuiltinRoundToTS}, // 79
     {"GetFirstGE", BuiltinGetFirstGE}, // 80
     {"GetFirstGT", BuiltinGetFirstGT}, // 81
-    {"NewEvent", nullptr}, // 82
-    {"NewIntEvent", nullptr}, // 83
-    {"NewPopVector", nullptr}, // 84
+    {"NewEvent", BuiltinNewEvent}, // 82
+    {"NewIntEvent", BuiltinNewIntEvent}, // 83
+    {"NewPopVector", BuiltinNewPopVector}, // 84
     {"AddTimestamp", BuiltinAddTimestamp}, // 85
-    {"SetNeuronType", nullptr}, // 86
+    {"SetNeuronType", BuiltinSetNeuronType}, // 86
     {"Join", BuiltinJoin}, // 87
     {"Sync", BuiltinSync}, // 88
     {"NotSync", BuiltinNotSync}, // 89
@@ -101,7 +101,7 @@ const BuiltinEntry g_BuiltinRegistry[kBuiltinCount] = {
     {"FirstNAfter", BuiltinFirstNAfter}, // 91
     {"LastBefore", BuiltinLastBefore}, // 92
     {"IntervalFilter", BuiltinIntervalFilter}, // 93
-    {"SelectTrials", nullptr}, // 94
+    {"SelectTrials", BuiltinSelectTrials}, // 94
     {"SelectRandom", BuiltinSelectRandom}, // 95
     {"SelectEven", BuiltinSelectEven}, // 96
     {"SelectOdd", BuiltinSelectOdd}, // 97
@@ -113,45 +113,45 @@ const BuiltinEntry g_BuiltinRegistry[kBuiltinCount] = {
     {"MakeIntervals", BuiltinMakeIntervals}, // 103
     {"MakeIntFromStart", BuiltinMakeIntFromStart}, // 104
     {"MakeIntFromEnd", BuiltinMakeIntFromEnd}, // 105
-    {"IntOpposite", nullptr}, // 106
-    {"IntOr", nullptr}, // 107
+    {"IntOpposite", BuiltinIntOpposite}, // 106
+    {"IntOr", BuiltinIntOr}, // 107
     {"IntAnd", BuiltinIntAnd}, // 108
     {"IntSize", BuiltinIntSize}, // 109
     {"IntFind", BuiltinIntFind}, // 110
     {"Dialog", BuiltinDialog}, // 111
     {"RunScript", BuiltinRunScript}, // 112
-    {"ModifyTemplate", nullptr}, // 113
-    {"SaveNumResults", nullptr}, // 114
-    {"SaveNumSummary", nullptr}, // 115
-    {"GetActiveDocument", nullptr}, // 116
+    {"ModifyTemplate", BuiltinModifyTemplate}, // 113
+    {"SaveNumResults", BuiltinSaveNumResults}, // 114
+    {"SaveNumSummary", BuiltinSaveNumSummary}, // 115
+    {"GetActiveDocument", BuiltinGetActiveDocument}, // 116
     {"Sleep", BuiltinSleep}, // 117
     {"QelOnTop", BuiltinQelOnTop}, // 118
-    {"SaveAsTextFile", nullptr}, // 119
-    {"MarkerExtract", nullptr}, // 120
+    {"SaveAsTextFile", BuiltinSaveAsTextFile}, // 119
+    {"MarkerExtract", BuiltinMarkerExtract}, // 120
     {"GetBinCount", BuiltinGetBinCount}, // 121
-    {"GetDocComment", nullptr}, // 122
-    {"GetNumRes", nullptr}, // 123
-    {"GetNumResNCols", nullptr}, // 124
-    {"GetNumResNRows", nullptr}, // 125
+    {"GetDocComment", BuiltinGetDocComment}, // 122
+    {"GetNumRes", BuiltinGetNumRes}, // 123
+    {"GetNumResNCols", BuiltinGetNumResNCols}, // 124
+    {"GetNumResNRows", BuiltinGetNumResNRows}, // 125
     {"SetExcelCell", nullptr}, // 126
-    {"MergeFiles", nullptr}, // 127
+    {"MergeFiles", BuiltinMergeFiles}, // 127
     {"GetContNumDataPoints", BuiltinGetContNumDataPoints}, // 128
     {"Shift", BuiltinShift}, // 129
     {"SendResultsToExcel", nullptr}, // 130
-    {"RecalculateAnalysisInWindow", nullptr}, // 131
-    {"DisableRecalcOnSelChange", nullptr}, // 132
-    {"EnableRecalcOnSelChange", nullptr}, // 133
-    {"GetNumResSummaryNCols", nullptr}, // 134
-    {"GetNumResSummaryNRows", nullptr}, // 135
-    {"GetNumResSummaryColumnName", nullptr}, // 136
-    {"GetNumResSummaryData", nullptr}, // 137
+    {"RecalculateAnalysisInWindow", BuiltinRecalculateAnalysisInWindow}, // 131
+    {"DisableRecalcOnSelChange", BuiltinDisableRecalcOnSelChange}, // 132
+    {"EnableRecalcOnSelChange", BuiltinEnableRecalcOnSelChange}, // 133
+    {"GetNumResSummaryNCols", BuiltinGetNumResSummaryNCols}, // 134
+    {"GetNumResSummaryNRows", BuiltinGetNumResSummaryNRows}, // 135
+    {"GetNumResSummaryColumnName", BuiltinGetNumResSummaryColumnName}, // 136
+    {"GetNumResSummaryData", BuiltinGetNumResSummaryData}, // 137
     {"AddContValue", BuiltinAddContValue}, // 138
-    {"NewContVar", nullptr}, // 139
+    {"NewContVar", BuiltinNewContVar}, // 139
     {"GetVarFromMatlab", nullptr}, // 140
     {"AddInterval", BuiltinAddInterval}, // 141
     {"SendGraphicsToPowerPoint", nullptr}, // 142
     {"NthAfter", BuiltinNthAfter}, // 143
-    {"PositionSpeed", nullptr}, // 144
+    {"PositionSpeed", BuiltinPositionSpeed}, // 144
     {"GetContVarFromMatlab", nullptr}, // 145
     {"SendResultsSummaryToExcel", nullptr}, // 146
     {"BitwiseAnd", PureHandler<BuiltinBitwiseAnd>, BuiltinBitwiseAnd}, // 147
@@ -159,7 +159,7 @@ const BuiltinEntry g_BuiltinRegistry[kBuiltinCount] = {
     {"GetBit", PureHandler<BuiltinGetBit>, BuiltinGetBit}, // 149
     {"Assert", BuiltinAssert}, // 150
     {"DebugOut", BuiltinDebugOut}, // 151
-    {"GetNumResColumnName", nullptr}, // 152
+    {"GetNumResColumnName", BuiltinGetNumResColumnName}, // 152
     {"SetContVarDigitizingRate", BuiltinSetContVarDigitizingRate}, // 153
-    {"SetDocTimestampFrequency", nullptr}, // 154
+    {"SetDocTimestampFrequency", BuiltinSetDocTimestampFrequency}, // 154
 };

@@ -4,10 +4,13 @@
 // texts, work on text files and select timestamps and intervals, and the
 // small pieces they share. The registry (BuiltinRegistry.cpp) names them.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "scripting/Function.h"
+
+class CQelDoc;
 
 // Output, dialogs and control
 int BuiltinMsgBox(CNParser* parser, CPar* args, CPar** result, std::string* error);
@@ -104,8 +107,94 @@ int BuiltinLastInInterval(CNParser* parser, CPar* args, CPar** result, std::stri
 int BuiltinMakeIntFromStart(CNParser* parser, CPar* args, CPar** result, std::string* error);
 int BuiltinMakeIntFromEnd(CNParser* parser, CPar* args, CPar** result, std::string* error);
 
+// Documents
+int BuiltinOpenDocument(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinNewDocument(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinMergeFiles(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinCloseDocument(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinGetActiveDocument(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinSaveDocument(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinSaveDocumentAs(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinSaveAsTextFile(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinGetDocPath(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinGetDocTitle(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinGetDocComment(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinGetTimestampFrequency(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinSetDocTimestampFrequency(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinGetDocEndTime(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinSetDocEndTime(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinRoundToTS(CNParser* parser, CPar* args, CPar** result, std::string* error);
+
+// Variables of a document: lists, selections, names
+int BuiltinGetVarCount(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinGetVarName(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinGetVarNameEx(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinGetVar(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinGetVarSpikeCount(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinSelectVar(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinDeselectVar(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinDeleteVar(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinGetVarByName(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinSelect(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinDeselect(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinDelete(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinSelectAllNeurons(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinSelectAllEvents(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinSelectAll(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinDeselectAll(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinRename(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinSetNeuronType(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinSelectChannels(CNParser* parser, CPar* args, CPar** result, std::string* error);
+
+// New variables
+int BuiltinNewEvent(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinNewIntEvent(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinNewContVar(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinNewPopVector(CNParser* parser, CPar* args, CPar** result, std::string* error);
+
+// More timestamps and intervals, markers
+int BuiltinSelectTrials(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinIntOpposite(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinIntOr(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinPositionSpeed(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinMarkerExtract(CNParser* parser, CPar* args, CPar** result, std::string* error);
+
+// Graph windows, templates and numerical results
+int BuiltinApplyTemplate(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinApplyTemplateToWindow(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinModifyTemplate(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinPrintGraphics(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinSaveNumResults(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinSaveNumSummary(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinGetNumResNCols(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinGetNumResNRows(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinGetNumRes(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinGetNumResColumnName(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinGetNumResSummaryNCols(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinGetNumResSummaryNRows(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinGetNumResSummaryColumnName(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinGetNumResSummaryData(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinRecalculateAnalysisInWindow(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinDisableRecalcOnSelChange(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinEnableRecalcOnSelChange(CNParser* parser, CPar* args, CPar** result, std::string* error);
+
 // Pieces the handlers share.
 namespace builtin {
+
+// A document handle held as a number, truncated toward zero.
+bool HandleFromNumber(double value, uint32_t* doc);
+// The open document that a number names; null for none.
+CQelDoc* Document(CNParser* parser, const CPar* value);
+// The document's handle after Document found it.
+uint32_t DocumentHandle(const CPar* value);
+// A result that refers to a variable; returns 1.
+int Reference(CPar** result, CPar* variable);
+// The arguments in script order, references followed.
+std::vector<CPar*> Values(CPar* args);
+bool IsNumber(const CPar* value);
+bool IsText(const CPar* value);
+// "<name>: document is not valid.\n"
+std::string DocumentNotValid(const std::string& name);
 
 int Number(CPar** result, double value); // stores the result, returns 1
 int Text(CPar** result, const std::string& value);

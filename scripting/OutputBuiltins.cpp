@@ -1,5 +1,6 @@
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <thread>
 
@@ -61,6 +62,58 @@ std::string ValueTexts(CPar* args, bool leadingBlank)
             text += values[i]->GetValueText();
     }
     return text;
+}
+
+bool HandleFromNumber(double value, uint32_t* doc)
+{
+    double t = std::trunc(value);
+    if (!(t >= 1.0 && t <= static_cast<double>(UINT32_MAX)))
+        return false;
+    *doc = static_cast<uint32_t>(t);
+    return true;
+}
+
+CQelDoc* Document(CNParser* parser, const CPar* value)
+{
+    uint32_t doc = 0;
+    if (!value || value->m_Type != PAR_NUMBER || !HandleFromNumber(value->m_Value, &doc))
+        return nullptr;
+    return parser->GetHost().GetDocument(doc);
+}
+
+uint32_t DocumentHandle(const CPar* value)
+{
+    uint32_t doc = 0;
+    return value && HandleFromNumber(value->m_Value, &doc) ? doc : 0;
+}
+
+int Reference(CPar** result, CPar* variable)
+{
+    *result = new CPar("result", static_cast<void*>(variable));
+    return 1;
+}
+
+std::vector<CPar*> Values(CPar* args)
+{
+    std::vector<CPar*> values;
+    std::vector<int> types;
+    GetScriptArgs(args, values, types);
+    return values;
+}
+
+bool IsNumber(const CPar* value)
+{
+    return value && value->m_Type == PAR_NUMBER;
+}
+
+bool IsText(const CPar* value)
+{
+    return value && value->m_Type == PAR_TEXT;
+}
+
+std::string DocumentNotValid(const std::string& name)
+{
+    return name + ": document is not valid.\n";
 }
 
 } // namespace builtin

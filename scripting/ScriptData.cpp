@@ -6,7 +6,10 @@
 #include <limits>
 
 #include "document/Par.h"
+#include "scripting/Builtins.h"
 #include "scripting/NParser.h"
+
+using builtin::HandleFromNumber;
 
 namespace {
 
@@ -26,16 +29,6 @@ std::string Format(const char* format, int value)
 std::string MissingVariable(const std::string& name)
 {
     return "Unable to find variable " + name + " in the document";
-}
-
-// A document handle held as a number, truncated toward zero.
-bool HandleFromNumber(double value, uint32_t* doc)
-{
-    double t = std::trunc(value);
-    if (!(t >= 1.0 && t <= static_cast<double>(std::numeric_limits<uint32_t>::max())))
-        return false;
-    *doc = static_cast<uint32_t>(t);
-    return true;
 }
 
 // A 1-based subscript within 1..count, truncated toward zero.

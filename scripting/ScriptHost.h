@@ -12,7 +12,9 @@
 
 #include "scripting/ScriptValue.h"
 
+class CBlock;
 class CPar;
+class CQelDoc;
 
 // Global script variables, shared by every running script; owned by the
 // application. Emptied when the outermost script starts and when the last one
@@ -114,6 +116,97 @@ public:
     // "neuronorevent", "event", "interval", "wave", "continuous", "all"), in
     // the document's order.
     virtual std::vector<std::string> GetDocVariableNames(uint32_t doc, const std::string& kind) = 0;
+
+    // The document a handle names, null when it names no open one. Hosts
+    // whose documents are no CQelDoc answer null: the built-ins that work on
+    // a document's lists then find it not valid.
+    virtual CQelDoc* GetDocument(uint32_t doc)
+    {
+        (void)doc;
+        return nullptr;
+    }
+    // Forgets the ids of variables that left their documents.
+    virtual void ForgetRemovedVariables() {}
+    // Forgets the id of a variable about to be deleted, before anything new
+    // can take its place.
+    virtual void ForgetDocVariable(const CPar* var) { (void)var; }
+
+    // Document services as the menu commands run them; each answers the
+    // handle of the document, 0 when there is none (the application has
+    // shown why).
+    virtual uint32_t OpenDocument(const std::string& path)
+    {
+        (void)path;
+        return 0;
+    }
+    virtual uint32_t NewDocument(double frequency)
+    {
+        (void)frequency;
+        return 0;
+    }
+    // Merges the files in order, gap seconds apart (the gap stays the
+    // application's merge gap afterwards).
+    virtual uint32_t MergeFiles(const std::vector<std::string>& files, double gap)
+    {
+        (void)files;
+        (void)gap;
+        return 0;
+    }
+    // Closes without asking to save, then pumps the waiting messages.
+    virtual void CloseDocument(uint32_t doc) { (void)doc; }
+    virtual uint32_t GetActiveDocument() { return 0; }
+
+    // Analysis windows. A window handle is a nonzero number; 0 when no
+    // window took the template (the application has shown why).
+    virtual double ApplyTemplate(uint32_t doc, const std::string& name, int windowNumber)
+    {
+        (void)doc;
+        (void)name;
+        (void)windowNumber;
+        return 0.0;
+    }
+    // The value that setting the parameter in the stored template gave; 0
+    // when nothing was changed.
+    virtual int ModifyTemplate(uint32_t doc, const std::string& name, const std::string& parameter,
+                               const std::string& value)
+    {
+        (void)doc;
+        (void)name;
+        (void)parameter;
+        (void)value;
+        return 0;
+    }
+    // Prints the first graph window without a dialog; 0 when there is none.
+    virtual int PrintGraphics(uint32_t doc)
+    {
+        (void)doc;
+        return 0;
+    }
+    // Writes the first graph window's numerical results (or its summary) to
+    // a text file; 0 when not written.
+    virtual int SaveNumResults(uint32_t doc, const std::string& path, bool summary)
+    {
+        (void)doc;
+        (void)path;
+        (void)summary;
+        return 0;
+    }
+    // False when the document has no graph window; else the block of the
+    // first one (null when it has none).
+    virtual bool GetFirstGraphBlock(uint32_t doc, CBlock** block)
+    {
+        (void)doc;
+        *block = nullptr;
+        return false;
+    }
+    // Marks every graph window with this number for recalculation.
+    virtual void RecalculateWindow(uint32_t doc, int windowNumber)
+    {
+        (void)doc;
+        (void)windowNumber;
+    }
+    // Whether graph windows recalculate at once on a selection change.
+    virtual void SetRecalcOnSelectionChange(bool on) { (void)on; }
 };
 
 // Shows the host's wait cursor for one scope.

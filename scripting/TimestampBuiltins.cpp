@@ -4,6 +4,7 @@
 // to the parser as a temporary.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -11,10 +12,12 @@
 #include <vector>
 
 #include "document/Par.h"
+#include "document/QelDoc.h"
 #include "document/VarOperations.h"
 #include "platform/Format.h"
 #include "platform/RandomAndSearch.h"
 #include "scripting/Builtins.h"
+#include "scripting/MarkerQuery.h"
 #include "scripting/NParser.h"
 
 using namespace builtin;
@@ -40,11 +43,6 @@ bool ReadArgs(CPar* args, const char* name, int expected, std::vector<CPar*>& va
 bool Is(const CPar* value, int type)
 {
     return value && value->m_Type == type;
-}
-
-bool IsNumber(const CPar* value)
-{
-    return Is(value, PAR_NUMBER);
 }
 
 // A new temporary of the parser with the frequency of `frequencyFrom`.
@@ -526,4 +524,172 @@ int BuiltinMakeIntFromStart(CNParser* parser, CPar* args, CPar** result, std::st
 int BuiltinMakeIntFromEnd(CNParser* parser, CPar* args, CPar** result, std::string* error)
 {
     return MakeFromStartsAndEnds(parser, args, "MakeIntFromEnd", "miferes", VarMakeIntFromEnd, result, error);
+}
+
+namespace {
+
+// One number of a trial list as "%ld" reads it: blanks, a sign, digits, the
+// rest ignored; held inside the int range.
+bool ReadTrialNumber(const std::string& text, int* out)
+{
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' ||
+                               text[i] == '\v' || text[i] == '\f'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    if (i >= text.size() || text[i] < '0' || text[i] > '9')
+        return false;
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = std::min<long long>(value * 10 + (text[i] - '0'), 1LL << 40);
+    value = negative ? -value : value;
+    *out = static_cast<int>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+    return true;
+}
+
+// The trial list as (from, to) pairs; false when an item does not read.
+bool ParseTrialList(const std::string& list, std::vector<int>& ranges)
+{
+    size_t from = 0;
+    while (from <= list.size()) {
+        size_t comma = list.find(',', from);
+        if (comma == std::string::npos)
+            comma = list.size();
+        const std::string item = list.substr(from, comma - from);
+        from = comma + 1;
+        if (item.empty())
+            continue;
+        const size_t dash = item.find('-');
+        int first = 0;
+        int last = 0;
+        if (dash == std::string::npos) {
+            if (!ReadTrialNumber(item, &first))
+                return false;
+            last = first;
+        } else if (!ReadTrialNumber(item.substr(0, dash), &first) || !ReadTrialNumber(item.substr(dash + 1), &last)) {
+            return false;
+        }
+        ranges.push_back(first);
+        ranges.push_back(last);
+    }
+    return true;
+}
+
+} // namespace
+
+int BuiltinSelectTrials(CNParser* parser, CPar* args, CPar** result, std::string* error)
+{
+    std::vector<CPar*> v;
+    if (!ReadArgs(args, "SelectTrials", 2, v, error))
+        return 0;
+    if (!Is(v[0], PAR_TIMESTAMPS) && !Is(v[0], PAR_INTERVALS))
+        return Fail(error, "SelectTrials: incorrect first parameter.Event or Interval is expected");
+    if (!Is(v[1], PAR_TEXT))
+        return Fail(error, "SelectTrials: incorrect second parameter.String is expected");
+    std::vector<int> ranges;
+    if (!ParseTrialList(v[1]->m_Text, ranges))
+        return Fail(error, "Unable to convert Trial list to number");
+    CPar* made = MakeResult(parser, "seltrials", v[0]->m_Type, v[0]);
+    if (!ranges.empty())
+        VarSelectTrials(v[0], ranges.data(), static_cast<int>(ranges.size()), made);
+    return ReturnVariable(result, made);
+}
+
+int BuiltinIntOpposite(CNParser* parser, CPar* args, CPar** result, std::string* error)
+{
+    std::vector<CPar*> v;
+    if (!ReadArgs(args, "IntOpposite", 2, v, error, true))
+        return 0;
+    if (!IsNumber(v[0]) || !Is(v[1], PAR_INTERVALS))
+        return Fail(error, "IntOpposite: incorrect parameters.");
+    CQelDoc* doc = Document(parser, v[0]);
+    if (!doc)
+        return Fail(error, "IntOpposite: document is not valid.\n");
+    CPar* made = MakeResult(parser, "intop", PAR_INTERVALS, v[1]);
+    VarIntOpposite(v[1], doc->m_StartTick, doc->m_EndTick, made);
+    return ReturnVariable(result, made);
+}
+
+int BuiltinIntOr(CNParser* parser, CPar* args, CPar** result, std::string* error)
+{
+    std::vector<CPar*> v;
+    if (!ReadArgs(args, "IntOr", 3, v, error))
+        return 0;
+    if (!Is(v[1], PAR_INTERVALS) || !Is(v[2], PAR_INTERVALS))
+        return Fail(error, "IntOr: incorrect parameters.");
+    if (!IsNumber(v[0]))
+        return Fail(error, "IntOr: incorrect first parameter type.\nNumber is expected");
+    CQelDoc* doc = Document(parser, v[0]);
+    if (!doc)
+        return Fail(error, "IntOr: document is not valid.\n");
+    CPar* made = MakeResult(parser, "intop", PAR_INTERVALS, v[2]);
+    VarIntOr(v[1], v[2], doc->m_StartTick, doc->m_EndTick, made);
+    return ReturnVariable(result, made);
+}
+
+int BuiltinPositionSpeed(CNParser* parser, CPar* args, CPar** result, std::string* error)
+{
+    const char* name = "PositionSpeed";
+    if (ArgCount(args) != 4)
+        return ReportArgCountError(name, 4, ArgCount(args), error);
+    std::vector<CPar*> v;
+    std::vector<int> types;
+    GetScriptArgs(args, v, types);
+    for (int i = 0; i < 4; ++i) {
+        const bool continuous = i < 2;
+        if (types[static_cast<size_t>(i)] != (continuous ? PAR_CONTINUOUS : PAR_NUMBER))
+            return ReportArgTypeError(name, i + 1, continuous ? "Continuous document variable" : "Numeric", error);
+    }
+    CPar* made = MakeResult(parser, "PosiitonSpeedResult", PAR_CONTINUOUS, v[0]);
+    std::string problem;
+    if (!made->MakePositionSpeed(v[0], v[1], v[2]->m_Value, v[3]->m_Value, problem)) {
+        parser->ReleaseTemporary(made);
+        return Fail(error, problem);
+    }
+    return ReturnVariable(result, made);
+}
+
+int BuiltinMarkerExtract(CNParser* parser, CPar* args, CPar** result, std::string* error)
+{
+    if (ArgCount(args) != 3)
+        return Fail(error, "MarkerExtract: incorrect number of parameters.\nMarkerExtract requires 3 parameters.");
+    std::vector<CPar*> v;
+    std::vector<int> types;
+    GetScriptArgs(args, v, types);
+    if (!Is(v[2], PAR_TEXT))
+        return Fail(error, "MarkerExtract: incorrect third parameter type.String is expected.");
+    if (!Is(v[1], PAR_TEXT))
+        return Fail(error, "MarkerExtract: incorrect second parameter type.String is expected.");
+    if (!IsNumber(v[0]))
+        return Fail(error, "MarkerExtract: incorrect first parameter type. Reference to a document is expected.\n");
+    CQelDoc* doc = Document(parser, v[0]);
+    if (!doc)
+        return Fail(error, "MarkerExtract: document is not valid.\n");
+    const CPar* marker = doc->FindVariable(v[1]->m_Text);
+    if (!marker)
+        return Fail(error, "MarkerExtract: invalid marker name.\n");
+    if (marker->m_SubValues.empty())
+        return Fail(error, "MarkerExtract: marker has no fields.\n");
+    CMarkerQuery query;
+    std::string problem;
+    if (!ParseMarkerQuery(v[2]->m_Text, query, problem))
+        return Fail(error, problem);
+    static const std::string kNoValue;
+    std::vector<int32_t> taken;
+    std::vector<const std::string*> fields(marker->m_SubValues.size());
+    for (size_t i = 0; i < marker->m_Timestamps.size(); ++i) {
+        for (size_t j = 0; j < fields.size(); ++j) {
+            const CPar* field = marker->m_SubValues[j];
+            fields[j] = field && i < field->m_Strings.size() ? &field->m_Strings[i] : &kNoValue;
+        }
+        if (MatchesMarkerQuery(query, fields))
+            taken.push_back(marker->m_Timestamps[i]);
+    }
+    CPar* made = new CPar("extracted", PAR_TIMESTAMPS);
+    made->m_Value = doc->m_TimestampFrequency;
+    made->m_Timestamps = std::move(taken);
+    parser->AddTemporary(made);
+    return ReturnVariable(result, made);
 }

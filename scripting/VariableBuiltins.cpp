@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "document/Par.h"
+#include "document/QelDoc.h"
+#include "platform/Helpers.h"
 #include "scripting/Builtins.h"
+#include "scripting/NParser.h"
 
 using namespace builtin;
 
@@ -156,4 +160,135 @@ int BuiltinAddContValue(CNParser*, CPar* args, CPar** result, std::string* error
     const double raw = std::trunc(var->MVToRaw(v[2]->m_Value));
     var->m_Samples.push_back(static_cast<int16_t>(std::isnan(raw) ? 0.0 : std::clamp(raw, -32768.0, 32767.0)));
     return Number(result, 0.0);
+}
+
+// New variables with the document's timestamp frequency, held by the parser
+// until a script assigns them to a document member.
+
+namespace {
+
+// The count and the numbers of a making built-in; false after the text.
+// values gets the arguments in script order.
+bool MakingArgs(CPar* args, const char* name, int expected, std::vector<CPar*>& values,
+                    std::string* error)
+{
+    if (ArgCount(args) != expected) {
+        Fail(error, std::string(name) + ": incorrect number of parameters.\n" + name + " requires " +
+                        std::to_string(expected) + " parameters.");
+        return false;
+    }
+    std::vector<int> types;
+    GetScriptArgs(args, values, types);
+    for (const CPar* value : values) {
+        if (!value || value->m_Type != PAR_NUMBER) {
+            Fail(error, std::string(name) + ": incorrect parameter type(s).\nNumbers are expected");
+            return false;
+        }
+    }
+    return true;
+}
+
+CPar* NewTemporary(CNParser* parser, const char* name, ParType type, const CQelDoc& doc)
+{
+    CPar* made = new CPar(name, type);
+    made->m_Value = doc.m_TimestampFrequency;
+    parser->AddTemporary(made);
+    return made;
+}
+
+} // namespace
+
+int BuiltinNewEvent(CNParser* parser, CPar* args, CPar** result, std::string* error)
+{
+    std::vector<CPar*> v;
+    if (!MakingArgs(args, "NewEvent", 2, v, error))
+        return 0;
+    const double count = std::trunc(v[1]->m_Value);
+    if (!(count >= 0.0) || count > INT32_MAX)
+        return Fail(error, "NewEvent: incorrect second parameter value.\nNonnegative value is expected");
+    CQelDoc* doc = Document(parser, v[0]);
+    if (!doc)
+        return Fail(error, "NewEvent: document is not valid.\n");
+    CPar* made = NewTemporary(parser, "newevent", PAR_TIMESTAMPS, *doc);
+    made->m_Timestamps.resize(static_cast<size_t>(count));
+    for (size_t i = 0; i < made->m_Timestamps.size(); ++i)
+        made->m_Timestamps[i] = static_cast<int32_t>(i);
+    return Reference(result, made);
+}
+
+int BuiltinNewIntEvent(CNParser* parser, CPar* args, CPar** result, std::string* error)
+{
+    std::vector<CPar*> v;
+    if (!MakingArgs(args, "NewIntEvent", 2, v, error))
+        return 0;
+    const double count = std::trunc(v[1]->m_Value);
+    // Every interval must end inside the tick range.
+    if (!(count >= 0.0) || count > (INT32_MAX - 10) / 20 + 1)
+        return Fail(error, "NewIntEvent: incorrect parameter value.\nNonnegative value is expected");
+    CQelDoc* doc = Document(parser, v[0]);
+    if (!doc)
+        return Fail(error, "NewIntEvent: document is not valid.\n");
+    CPar* made = NewTemporary(parser, "newintevent", PAR_INTERVALS, *doc);
+    const size_t n = static_cast<size_t>(count);
+    made->m_Timestamps.resize(n);
+    made->m_Ends.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        made->m_Timestamps[i] = static_cast<int32_t>(20 * i);
+        made->m_Ends[i] = static_cast<int32_t>(20 * i + 10);
+    }
+    return Reference(result, made);
+}
+
+int BuiltinNewContVar(CNParser* parser, CPar* args, CPar** result, std::string* error)
+{
+    std::vector<CPar*> v;
+    if (!MakingArgs(args, "NewContVar", 4, v, error))
+        return 0;
+    if (!(v[1]->m_Value >= 0.0))
+        return Fail(error, "NewContVar: incorrect second parameter value (frequency).\nNonnegative value is expected");
+    CQelDoc* doc = Document(parser, v[0]);
+    if (!doc)
+        return Fail(error, "NewContVar: document is not valid.\n");
+    const double ymin = v[2]->m_Value;
+    const double ymax = v[3]->m_Value;
+    if (!(ymin < ymax))
+        return Fail(error, "NewContVar: incorrect ymin/ymax values.\nymax should be greater than ymin");
+    CPar* made = NewTemporary(parser, "newcont", PAR_CONTINUOUS, *doc);
+    made->SetSamplingRate(v[1]->m_Value);
+    made->m_ADFactor = (ymax - ymin) / 65536.0;
+    made->m_MVOffset = ymax - 32768.0 * made->m_ADFactor;
+    return Reference(result, made);
+}
+
+int BuiltinNewPopVector(CNParser* parser, CPar* args, CPar** result, std::string* error)
+{
+    std::vector<CPar*> v;
+    if (!MakingArgs(args, "NewPopVector", 2, v, error))
+        return 0;
+    if (!(std::trunc(v[1]->m_Value) >= 0.0))
+        return Fail(error, "NewPopVector: incorrect second parameter value.\nNonnegative value is expected");
+    CQelDoc* doc = Document(parser, v[0]);
+    if (!doc)
+        return Fail(error, "NewPopVector: document is not valid.\n");
+    const double kind = std::min(v[1]->m_Value, 1e6);
+    const int choice = RoundToNearest(kind);
+    CPar* made = NewTemporary(parser, "newpopvector", PAR_POPVECTOR, *doc);
+    const std::vector<CPar*>& vars = doc->m_TimestampVars;
+    std::vector<double>& values = made->m_Values;
+    values.assign(vars.size(), 0.0);
+    const size_t neurons = std::min(doc->m_Neurons.size(), values.size());
+    if ((choice == 1 || choice == 2) && neurons > 0)
+        std::fill(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(neurons),
+                  choice == 1 ? 1.0 / static_cast<double>(neurons) : 1.0);
+    if (choice == 3 || choice == 4) {
+        size_t selected = 0;
+        for (const CPar* var : doc->m_AllVars)
+            if (var->m_Selected == 1 && (var->m_Type == PAR_TIMESTAMPS || var->m_Type == PAR_INTERVALS))
+                ++selected;
+        if (selected > 0)
+            for (size_t i = 0; i < vars.size(); ++i)
+                if (vars[i]->m_Selected == 1)
+                    values[i] = choice == 3 ? 1.0 / static_cast<double>(selected) : 1.0;
+    }
+    return Reference(result, made);
 }

@@ -2,7 +2,107 @@
 
 #include <algorithm>
 
+#include "block/Block.h"
+#include "document/QelDoc.h"
+#include "io/merge/MergeFiles.h"
 #include "scripting/NParser.h"
+
+CFakeScriptHost::CFakeScriptHost()
+{
+    SetFirstHandle(1001);
+    SetMergeOptionsSource([this] {
+        CMergeOptions options;
+        options.m_Gap = m_MergeGap;
+        return options;
+    });
+}
+
+CFakeScriptHost::~CFakeScriptHost()
+{
+    SetMergeOptionsSource(nullptr);
+    SetMergedDocument(nullptr);
+}
+
+bool CFakeScriptHost::IsDocumentAlive(const CQelDoc* doc)
+{
+    return std::any_of(m_QelDocs.begin(), m_QelDocs.end(), [doc](const auto& d) { return d.get() == doc; });
+}
+
+uint32_t CFakeScriptHost::AddQelDocument(double frequency)
+{
+    m_QelDocs.push_back(std::make_unique<CQelDoc>());
+    CQelDoc* doc = m_QelDocs.back().get();
+    doc->m_TimestampFrequency = frequency;
+    m_ActiveDoc = doc;
+    return GetDocumentHandle(doc);
+}
+
+uint32_t CFakeScriptHost::NewDocument(double frequency)
+{
+    const uint32_t doc = AddQelDocument(frequency);
+    // As File > New: the lists of a document without data.
+    GetDocument(doc)->ResetDocument(frequency);
+    return doc;
+}
+
+void CFakeScriptHost::RunFileNew()
+{
+    m_QelDocs.push_back(std::make_unique<CQelDoc>());
+    CQelDoc* doc = m_QelDocs.back().get();
+    m_ActiveDoc = doc;
+    doc->OnNewDocument();
+}
+
+uint32_t CFakeScriptHost::OpenDocument(const std::string& path)
+{
+    for (const auto& doc : m_QelDocs)
+        if (doc->GetPathName() == path)
+            return GetDocumentHandle(doc.get());
+    auto doc = std::make_unique<CQelDoc>();
+    if (!doc->OnOpenDocument(path))
+        return 0;
+    doc->SetPathName(path, false);
+    m_QelDocs.push_back(std::move(doc));
+    m_ActiveDoc = m_QelDocs.back().get();
+    return GetDocumentHandle(m_ActiveDoc);
+}
+
+double CFakeScriptHost::ApplyTemplate(uint32_t doc, const std::string& name, int windowNumber)
+{
+    m_WindowCalls.push_back("apply " + std::to_string(doc) + " " + name + " " + std::to_string(windowNumber));
+    return m_GraphBlocks.count(doc) ? 7.0 : 0.0;
+}
+
+int CFakeScriptHost::ModifyTemplate(uint32_t doc, const std::string& name, const std::string& parameter,
+                                    const std::string& value)
+{
+    m_WindowCalls.push_back("modify " + std::to_string(doc) + " " + name + " " + parameter + " " + value);
+    return name == "good" ? 1 : 0;
+}
+
+int CFakeScriptHost::PrintGraphics(uint32_t doc)
+{
+    m_WindowCalls.push_back("print " + std::to_string(doc));
+    return m_GraphBlocks.count(doc) ? 1 : 0;
+}
+
+int CFakeScriptHost::SaveNumResults(uint32_t doc, const std::string& path, bool summary)
+{
+    m_WindowCalls.push_back(std::string(summary ? "summary " : "results ") + std::to_string(doc) + " " + path);
+    return m_GraphBlocks.count(doc) ? 1 : 0;
+}
+
+bool CFakeScriptHost::GetFirstGraphBlock(uint32_t doc, CBlock** block)
+{
+    auto found = m_GraphBlocks.find(doc);
+    *block = found == m_GraphBlocks.end() ? nullptr : found->second;
+    return found != m_GraphBlocks.end();
+}
+
+void CFakeScriptHost::RecalculateWindow(uint32_t doc, int windowNumber)
+{
+    m_WindowCalls.push_back("recalculate " + std::to_string(doc) + " " + std::to_string(windowNumber));
+}
 
 CFakeScriptHost::Doc* CFakeScriptHost::FindDoc(uint32_t doc)
 {
@@ -30,12 +130,34 @@ uint32_t CFakeScriptHost::AddDocument(int timestampVariables)
 
 void CFakeScriptHost::CloseDocument(uint32_t doc)
 {
+    if (CQelDoc* real = GetDocument(doc)) {
+        ForgetDocument(real);
+        if (m_ActiveDoc == real)
+            m_ActiveDoc = nullptr;
+        if (GetMergedDocument() == real)
+            SetMergedDocument(nullptr);
+        std::erase_if(m_QelDocs, [real](const auto& d) { return d.get() == real; });
+        PumpMessages();
+        return;
+    }
     m_Docs.erase(std::remove_if(m_Docs.begin(), m_Docs.end(), [&](const Doc& d) { return d.m_Id == doc; }),
                  m_Docs.end());
 }
 
 CPar* CFakeScriptHost::AddVariable(uint32_t doc, CPar* var)
 {
+    if (CQelDoc* real = GetDocument(doc)) {
+        ParList& list = var->m_Type == PAR_TIMESTAMPS ? (var->m_IsNeuron    ? real->m_Neurons
+                                                         : var->m_SubValues.empty() ? real->m_Events
+                                                                                    : real->m_Markers)
+                        : var->m_Type == PAR_INTERVALS  ? real->m_Intervals
+                        : var->m_Type == PAR_WAVEFORMS  ? real->m_Waveforms
+                        : var->m_Type == PAR_POPVECTOR  ? real->m_PopVectors
+                                                        : real->m_Continuous;
+        list.push_back(var);
+        real->UpdateVariableLists(SELECT_FROM_FLAGS);
+        return var;
+    }
     Doc* d = FindDoc(doc);
     if (!d) {
         delete var;
@@ -70,14 +192,16 @@ int CFakeScriptHost::VariableCount(uint32_t doc) const
 bool CFakeScriptHost::PumpMessages()
 {
     ++m_PumpCalls;
-    return m_OnPump ? m_OnPump() : false;
+    const bool cancel = m_OnPump ? m_OnPump() : false;
+    ForgetRemovedVariables();
+    return cancel;
 }
 
 CPar* CFakeScriptHost::FindDocVariable(uint32_t doc, const std::string& name, uint32_t* varId)
 {
     Doc* d = FindDoc(doc);
     if (!d)
-        return nullptr;
+        return CDocScriptHost::FindDocVariable(doc, name, varId);
     for (Var& v : d->m_Vars) {
         if (v.m_Par->m_Name == name) {
             *varId = v.m_Id;
@@ -91,7 +215,7 @@ CPar* CFakeScriptHost::GetDocVariable(uint32_t doc, uint32_t varId)
 {
     Doc* d = FindDoc(doc);
     if (!d)
-        return nullptr;
+        return CDocScriptHost::GetDocVariable(doc, varId);
     for (Var& v : d->m_Vars)
         if (v.m_Id == varId)
             return v.m_Par.get();
@@ -109,14 +233,16 @@ bool CFakeScriptHost::LocateDocVariable(const CPar* var, uint32_t* doc, uint32_t
             }
         }
     }
-    return false;
+    return CDocScriptHost::LocateDocVariable(var, doc, varId);
 }
 
 bool CFakeScriptHost::AddDocVariable(uint32_t doc, std::unique_ptr<CPar> var, uint32_t* varId)
 {
-    Doc* d = FindDoc(doc);
-    if (!d || m_RefuseNewVariables)
+    if (m_RefuseNewVariables)
         return false;
+    Doc* d = FindDoc(doc);
+    if (!d)
+        return CDocScriptHost::AddDocVariable(doc, std::move(var), varId);
     *varId = m_NextVarId++;
     d->m_Vars.push_back({*varId, std::move(var)});
     return true;
@@ -125,7 +251,7 @@ bool CFakeScriptHost::AddDocVariable(uint32_t doc, std::unique_ptr<CPar> var, ui
 int CFakeScriptHost::GetTimestampVariableCount(uint32_t doc)
 {
     Doc* d = FindDoc(doc);
-    return d ? d->m_TimestampVariables : 0;
+    return d ? d->m_TimestampVariables : CDocScriptHost::GetTimestampVariableCount(doc);
 }
 
 int CFakeScriptHost::RunScriptFile(const std::string& name)
@@ -155,5 +281,7 @@ int CFakeScriptHost::ShowScriptDialog(CScriptDialogRequest& request)
 std::vector<std::string> CFakeScriptHost::GetDocVariableNames(uint32_t doc, const std::string& kind)
 {
     auto found = m_VariableNames.find({doc, kind});
-    return found == m_VariableNames.end() ? std::vector<std::string>() : found->second;
+    if (found != m_VariableNames.end())
+        return found->second;
+    return CDocScriptHost::GetDocVariableNames(doc, kind);
 }

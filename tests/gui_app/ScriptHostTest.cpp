@@ -1,0 +1,148 @@
+// Scripts run inside the program on a real document and its graph window:
+// templates, numerical results, saving them, and output reaching the editor
+// link.
+#include "tests/gui_app/GraphViewFixture.h"
+
+#include "app/ScriptHost.h"
+#include "block/Block.h"
+#include "platform/Options.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class ScriptHostTest : public GraphViewTest {
+protected:
+  void SetUp() override {
+    GraphViewTest::SetUp();
+    m_App->m_SendToEditor = [this](int code, const std::string& text) {
+      m_Editor.push_back(std::to_string(code) + ":" + text);
+      return true;
+    };
+  }
+  std::string TemplateDir() const {
+    std::string dir = GetCoreOptions().m_TemplateDir;
+    if (dir.back() != '/')
+      dir += '/';
+    return dir;
+  }
+  // The editor lines of the last run.
+  std::vector<std::string> Run(const std::string& text) {
+    m_Editor.clear();
+    m_App->RunScriptText(text);
+    QApplication::processEvents();
+    return m_Editor;
+  }
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  void SaveArtifact(QWidget* widget, const char* name) {
+    const QByteArray dir = qgetenv("QEL_TEST_OUTPUT_DIR");
+    if (dir.isEmpty() || !widget)
+      return;
+    QDir().mkpath(QString::fromUtf8(dir));
+    widget->grab().save(QString::fromUtf8(dir) + "/" + name);
+  }
+
+  std::vector<std::string> m_Editor;
+};
+
+TEST_F(ScriptHostTest, TemplatesAndNumericalResultsOfTheFirstGraphWindow) {
+  ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+  CQelDoc* doc = m_App->GetActiveDoc();
+  m_App->SelectAnalysis(doc, 0);
+  CQelView* view = ActiveGraph();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(view->SaveBlock(TemplateDir() + "rates.qtp"));
+  const std::string results = (m_Dir / "results.txt").string();
+  const std::string summary = (m_Dir / "summary.txt").string();
+  const std::vector<std::string> out =
+      Run("d = OpenDocument(\"" + m_Path + "\")\n"
+          "w = ApplyTemplate(d, \"rates\")\n"
+          "Trace(w > 0, GetNumResNCols(d), GetNumResNRows(d), GetNumRes(d, 0, 1), GetNumRes(d, 1, 0))\n"
+          "Trace(GetNumRes(d, 1, 1), GetNumResColumnName(d, 1))\n"
+          "SaveNumResults(d, \"" + results + "\")\n"
+          "SaveNumSummary(d, \"" + summary + "\")\n"
+          "Trace(GetNumResSummaryNCols(d), GetNumResSummaryData(d, 0, 1) == GetNumResSummaryColumnName(d, 1))\n"
+          "GetNumResColumnName(d, 0)\n");
+  const CBlock* block = view->GetBlock();
+  ASSERT_NE(block, nullptr);
+  std::string header;
+  double value = 0;
+  ASSERT_TRUE(block->GetResultCell(1, 1, header, &value));
+  std::string name;
+  block->GetResultCell(0, 1, name);
+  std::replace(name.begin(), name.end(), '\n', ' ');
+  std::ostringstream first;
+  first << "3: 1 " << block->GetResultColumnCount() << " " << block->GetResultRowCount() << " 0 0";
+  ASSERT_GE(out.size(), 4u);
+  EXPECT_EQ(out[0], first.str());
+  EXPECT_EQ(out[1].substr(0, 3), "3: ");
+  EXPECT_NE(out[1].find(name), std::string::npos) << out[1];
+  EXPECT_EQ(out[2], "3: " + std::to_string(block->GetSummaryColumnCount()) + " 1");
+  EXPECT_NE(out[3].find("GetNumResColumnName: column number should be a positive value."), std::string::npos)
+      << out[3];
+  // The saved table: a header line, then one line per data row.
+  const std::string saved = ReadFile(results);
+  EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), block->GetResultRowCount());
+  EXPECT_EQ(saved.substr(0, saved.find('\t') == std::string::npos ? saved.find('\n') : saved.find('\t')),
+            [&] {
+              std::string h;
+              block->GetResultCell(0, 1, h);
+              std::replace(h.begin(), h.end(), '\n', '_');
+              return h;
+            }());
+  EXPECT_FALSE(ReadFile(summary).empty());
+  SaveArtifact(view->window(), "script_template_window.png");
+}
+
+TEST_F(ScriptHostTest, ModifyTemplateOfAShortFileFailsAndLeavesIt) {
+  const std::string path = TemplateDir() + "short.qtp";
+  const std::string bytes(64, 'x');
+  std::ofstream(path, std::ios::binary) << bytes;
+  const std::vector<std::string> out = Run("d = OpenDocument(\"" + m_Path + "\")\nModifyTemplate(d, \"short\", \"Bin (sec)\", \"0.5\")\n");
+  ASSERT_FALSE(out.empty());
+  EXPECT_NE(out.back().find("ModifyTemplate: failed to modify the template."), std::string::npos) << out.back();
+  EXPECT_EQ(ReadFile(path), bytes);
+}
+
+TEST_F(ScriptHostTest, DocumentBuiltinsGoThroughTheApplication) {
+  const std::vector<std::string> out =
+      Run("d = OpenDocument(\"" + m_Path + "\")\n"
+          "Trace(d == GetActiveDocument(), GetDocTitle(d), GetVarCount(d, \"neuron\"))\n"
+          "n = NewDocument(500)\n"
+          "Trace(GetTimestampFrequency(n))\n"
+          "CloseDocument(n)\n"
+          "Trace(GetNumResNCols(d))\n");
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0], "3: 1 rec.qel 2");
+  EXPECT_EQ(out[1], "3: 500");
+  EXPECT_NE(out[2].find("GetNumResNCols: document has no graphics views."), std::string::npos) << out[2];
+  EXPECT_EQ(m_App->m_RecalcOnSelectionChange, 1);
+}
+
+TEST_F(ScriptHostTest, RunScriptFindsFilesInTheScriptsFolderAndStopsTheTenthNesting) {
+  std::string dir = GetCoreOptions().m_ScriptDir;
+  if (dir.back() != '/')
+    dir += '/';
+  std::ofstream(dir + "child.qsc") << "Trace(\"child\")\nDisableRecalcOnSelChange()\n";
+  std::ofstream(dir + "self.qsc") << "RunScript(\"self\")\n";
+  std::vector<std::string> out = Run("RunScript(\"child\")\nRunScript(\"missing\")\n");
+  ASSERT_GE(out.size(), 2u);
+  EXPECT_EQ(out[0], "3: child");
+  EXPECT_NE(out[1].find("RunScript: script " + dir + "missing.qsc does not exist."), std::string::npos) << out[1];
+  out = Run("RunScript(\"self\")\n");
+  EXPECT_NE(std::find_if(out.begin(), out.end(),
+                         [](const std::string& line) { return line.find("Recursion is not supported.") != std::string::npos; }),
+            out.end());
+}
+
+} // namespace
