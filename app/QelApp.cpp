@@ -1,5 +1,6 @@
 #include "app/QelApp.h"
 
+#include "app/BlockSheets.h"
 #include "app/ChildFrame.h"
 #include "app/ControlGrid.h"
 #include "app/ControlPanel.h"
@@ -260,6 +261,7 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   m_MainFrame->setAcceptDrops(true);
   CreateVarSelBar();
   InstallDataFileOpening(*this);
+  InstallBlockSheets(*this);
 
   // 15. Show the main window; the splash goes.
   m_MainFrame->RestorePlacementAndShow();
