@@ -1,7 +1,5 @@
 #include "block/AnalysisPages.h"
 
-#include <cstdio>
-#include <map>
 
 namespace {
 
@@ -674,20 +672,6 @@ std::vector<std::string> SplitChoiceLines(const char* choices)
     }
     lines.push_back(line);
     return lines;
-}
-
-std::string RangeMessage(double lo, double hi, bool integer)
-{
-    char text[160];
-    std::snprintf(text, sizeof(text), integer ? "Please enter an integer between %.15g and %.15g."
-                                              : "Please enter a number between %.15g and %.15g.",
-                  lo, hi);
-    return text;
-}
-
-std::string NotANumberMessage(bool integer)
-{
-    return integer ? "Please enter an integer." : "Please enter a number.";
 }
 
 const char* const kVersion1SpectrumMessage =

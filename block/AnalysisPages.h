@@ -129,10 +129,5 @@ const std::vector<std::string>& RegularityLineNames();
 // Lines of a "\n"-separated list.
 std::vector<std::string> SplitChoiceLines(const char* choices);
 
-// "Please enter a number between %1 and %2." and its integer twin, limits
-// with up to 15 significant digits; the texts for input that is no number.
-std::string RangeMessage(double lo, double hi, bool integer);
-std::string NotANumberMessage(bool integer);
-
 // The message "This is a version 1 template ..." of outdated spectrum lists.
 extern const char* const kVersion1SpectrumMessage;

@@ -1,6 +1,5 @@
 #include "block/AnalysisSheet.h"
 
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "graphics/Graph.h"
+#include "platform/DataExchange.h"
 #include "platform/Helpers.h"
 
 namespace {
@@ -28,33 +28,6 @@ int TruncateToInt(double x)
     if (x <= static_cast<double>(INT_MIN))
         return INT_MIN;
     return static_cast<int>(x);
-}
-
-std::string Trimmed(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    const size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
-bool ParseInt(const std::string& text, long long& out)
-{
-    const std::string t = Trimmed(text);
-    const char* begin = t.c_str();
-    const char* end = begin + t.size();
-    if (begin != end && *begin == '+')
-        ++begin;
-    const auto [ptr, ec] = std::from_chars(begin, end, out);
-    return ec == std::errc() && ptr == end && begin != end;
-}
-
-std::string FormatNumber15(double x)
-{
-    char text[64];
-    std::snprintf(text, sizeof(text), "%.15g", x);
-    return text;
 }
 
 const std::vector<std::string>& PredictorFields()
@@ -307,11 +280,11 @@ std::string CAnalysisSheet::Text(int page, int field) const
 {
     const SheetFieldValue& v = GetPage(page).values[static_cast<size_t>(field)];
     switch (Field(page, field).kind) {
-    case ValueKind::D: return FormatNumber15(v.d);
+    case ValueKind::D: return FormatDdxNumber(v.d);
     case ValueKind::S: return v.s;
     case ValueKind::I:
     case ValueKind::N:
-    case ValueKind::R: return std::to_string(v.i);
+    case ValueKind::R: return FormatDdxInteger(v.i);
     default: return {};
     }
 }
@@ -319,41 +292,31 @@ std::string CAnalysisSheet::Text(int page, int field) const
 std::string CAnalysisSheet::CheckText(int page, int field, const std::string& text) const
 {
     const PageField& f = Field(page, field);
+    const CDdxRange range = f.ranged ? DdxRange(f.lo, f.hi) : CDdxRange{};
+    std::string message;
     if (f.kind == ValueKind::D) {
         double x = 0.0;
-        if (!ParseDoubleStrict(text, x) || !std::isfinite(x))
-            return NotANumberMessage(false);
-        if (f.ranged && (x < f.lo || x > f.hi))
-            return RangeMessage(f.lo, f.hi, false);
-        return {};
+        ReadDdxNumber(text, range, x, message);
+    } else if (f.IsIntegerEdit()) {
+        int n = 0;
+        ReadDdxInteger(text, range, n, message);
     }
-    if (f.IsIntegerEdit()) {
-        long long n = 0;
-        if (!ParseInt(text, n) || n < INT_MIN || n > INT_MAX)
-            return NotANumberMessage(true);
-        if (f.ranged && (static_cast<double>(n) < f.lo || static_cast<double>(n) > f.hi))
-            return RangeMessage(f.lo, f.hi, true);
-    }
-    return {};
+    return message;
 }
 
 std::string CAnalysisSheet::SetText(int page, int field, const std::string& text)
 {
-    std::string message = CheckText(page, field, text);
-    if (!message.empty())
-        return message;
-    SheetFieldValue& v = Value(page, field);
     const PageField& f = Field(page, field);
-    if (f.kind == ValueKind::D) {
-        ParseDoubleStrict(text, v.d);
-    } else if (f.IsIntegerEdit()) {
-        long long n = 0;
-        ParseInt(text, n);
-        v.i = static_cast<int>(n);
-    } else if (f.kind == ValueKind::S) {
+    const CDdxRange range = f.ranged ? DdxRange(f.lo, f.hi) : CDdxRange{};
+    SheetFieldValue& v = Value(page, field);
+    std::string message;
+    if (f.kind == ValueKind::D)
+        ReadDdxNumber(text, range, v.d, message);
+    else if (f.IsIntegerEdit())
+        ReadDdxInteger(text, range, v.i, message);
+    else if (f.kind == ValueKind::S)
         v.s = text;
-    }
-    return {};
+    return message;
 }
 
 void CAnalysisSheet::OnFieldChanged(int page, int field)

@@ -5,7 +5,7 @@
 #include <QFormLayout>
 #include <QLineEdit>
 
-#include "block/AnalysisPages.h"
+#include "platform/DataExchange.h"
 #include "platform/Helpers.h"
 #include "platform/gui/MessageBox.h"
 
@@ -36,8 +36,8 @@ void CColorScaleDlg::accept()
   double values[2] = {};
   QLineEdit* edits[2] = {m_FixedMin, m_FixedMax};
   for (int i = 0; i < 2; ++i)
-    if (!ParseDoubleStrict(edits[i]->text().toStdString(), values[i])) {
-      QelMessageBox(this, kIconExclamation, NotANumberMessage(false));
+    if (!ParseDdxNumber(edits[i]->text().toStdString(), values[i])) {
+      QelMessageBox(this, kIconExclamation, kDdxEnterNumber);
       edits[i]->setFocus();
       edits[i]->selectAll();
       return;

@@ -10,7 +10,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "block/AnalysisPages.h"
+#include "platform/DataExchange.h"
 #include "platform/Helpers.h"
 #include "platform/gui/MessageBox.h"
 
@@ -67,8 +67,8 @@ void CHistPeakDlg::accept()
 {
   double left = 0.0, right = 0.0;
   for (auto [edit, value] : {std::pair{m_Left, &left}, std::pair{m_Right, &right}})
-    if (!ParseDoubleStrict(edit->text().toStdString(), *value)) {
-      QelMessageBox(this, kIconExclamation, NotANumberMessage(false));
+    if (!ParseDdxNumber(edit->text().toStdString(), *value)) {
+      QelMessageBox(this, kIconExclamation, kDdxEnterNumber);
       edit->setFocus();
       edit->selectAll();
       return;

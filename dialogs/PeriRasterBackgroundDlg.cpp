@@ -15,12 +15,6 @@
 #include "document/DocData.h"
 #include "document/Par.h"
 
-namespace {
-
-QColor ToQColor(std::uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-
-} // namespace
-
 CAddIntAndColor::CAddIntAndColor(IDocData* doc, QWidget* parent)
     : QDialog(parent), m_List(new QComboBox(this)), m_Well(new CColorButton(1572, this))
 {

@@ -10,7 +10,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "block/AnalysisPages.h"
+#include <cstdlib>
+
+#include "platform/DataExchange.h"
 #include "document/Par.h"
 #include "platform/Helpers.h"
 #include "platform/gui/MessageBox.h"
@@ -72,13 +74,13 @@ bool CRowParDlg::ReadEdits()
   const std::string rowText = m_Edits[0]->text().trimmed().toStdString();
   rows = std::strtol(rowText.c_str(), &end, 10);
   if (rowText.empty() || *end || rows < 0 || rows > 100000) {
-    QelMessageBox(this, kIconExclamation, NotANumberMessage(true));
+    QelMessageBox(this, kIconExclamation, kDdxEnterInteger);
     m_Edits[0]->setFocus();
     return false;
   }
   for (int i = 0; i < 4; ++i)
-    if (!ParseDoubleStrict(m_Edits[1 + i]->text().toStdString(), values[i])) {
-      QelMessageBox(this, kIconExclamation, NotANumberMessage(false));
+    if (!ParseDdxNumber(m_Edits[1 + i]->text().toStdString(), values[i])) {
+      QelMessageBox(this, kIconExclamation, kDdxEnterNumber);
       m_Edits[1 + i]->setFocus();
       return false;
     }

@@ -9,6 +9,7 @@
 #include "analyses/DefaultParameters.h"
 #include "block/AnalysisSheet.h"
 #include "graphics/Graph.h"
+#include "platform/DataExchange.h"
 #include "tests/block/BlockFixture.h"
 #include "tests/support/FakeBlockHost.h"
 
@@ -370,7 +371,7 @@ TEST_F(AnalysisSheetTest, TypedTextIsCheckedWithTheStandardMessages)
     }
     const int p = Page(*post, "Sm. width");
     EXPECT_EQ(post->Text(p, post->FindField(p, "Sm. width")), "3.5");
-    EXPECT_EQ(RangeMessage(0.123456789012345678, 1e6, false),
+    EXPECT_EQ(DdxNumberRangeMessage(0.123456789012345678, 1e6),
               "Please enter a number between 0.123456789012346 and 1000000.");
 }
 

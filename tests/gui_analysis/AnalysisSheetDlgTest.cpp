@@ -27,6 +27,7 @@
 #include "block/gui/AnalysisPageWidget.h"
 #include "dialogs/AnalysisSheetDlg.h"
 #include "dialogs/BlockPropertiesDlg.h"
+#include "dialogs/ChooserLists.h"
 #include "dialogs/ColorScaleDlg.h"
 #include "dialogs/HistPeakDlg.h"
 #include "dialogs/PeriRasterBackgroundDlg.h"
