@@ -10,6 +10,7 @@
 #include "dialogs/BlockPropertiesDlg.h"
 #include "dialogs/ColorScaleDlg.h"
 #include "dialogs/EpochsDlg.h"
+#include "dialogs/MarkersDlgGrid.h"
 #include "dialogs/PeriRasterBackgroundDlg.h"
 #include "dialogs/RowParDlg.h"
 #include "dialogs/TableChooserDlg.h"
@@ -91,6 +92,12 @@ void InstallBlockSheets(CQelApp&)
                               [](CPar& list, IDocData* doc, IGridView*, QWidget* parent) {
                                 return CPeriRasterBackgroundDlg::Run(list, doc, parent);
                               });
+  CControlGrid::SetListDialog(GridListDialog::Markers, [](CPar& list, IDocData* doc, IGridView*, QWidget* parent) {
+    CMarkersDlgGrid dlg(parent);
+    dlg.m_pDoc = doc;
+    dlg.m_pMarkers = &list;
+    return dlg.DoModal() ? 1 : 0;
+  });
   CControlGrid::SetListDialog(GridListDialog::Epochs, [](CPar& list, IDocData* doc, IGridView*, QWidget* parent) {
     return CEpochsDlg::Run(list, doc ? doc->GetTimestampFrequency() : 1.0, parent);
   });

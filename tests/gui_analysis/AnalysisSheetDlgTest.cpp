@@ -348,7 +348,7 @@ TEST_F(AnalysisSheetDlgTest, BlockPropertiesFooterRuleAndColorScale)
   CBlockPropertiesDlg::SetRunHook([&](CBlockPropertiesDlg& sheet) {
     sheet.show();
     perPageOff = !sheet.m_BlockPage->m_ColumnsPerPage->isEnabled();
-    QTest::mouseClick(sheet.m_BlockPage->m_Printing->button(1), Qt::LeftButton);
+    sheet.m_BlockPage->m_Printing->button(1)->click();
     perPageOn = sheet.m_BlockPage->m_ColumnsPerPage->isEnabled();
     sheet.grab().save(QString::fromStdString(GuiTestOutputDir() + "/block_properties.png"));
     sheet.accept();
