@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -195,6 +196,15 @@ void CMarkersDlgGrid::resizeEvent(QResizeEvent* e)
 {
     QDialog::resizeEvent(e);
     if (m_Model) SizeColumns();
+}
+
+void CMarkersDlgGrid::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!m_Model) return;
+    // The grid has its final width once the dialog is laid out.
+    if (QLayout* l = layout()) l->activate();
+    SizeColumns();
 }
 
 bool CMarkersDlgGrid::DoModal()

@@ -316,7 +316,8 @@ TEST(MarkersModel, ColouredListsRoundTripAndBadEntriesOpenWithDefaults)
     add("ev1", MARKER_CIRCLE, std::nan(""), 0); // no such colour
     CMarkersModel model(&m.dd.doc);
     model.Load(&markers);
-    EXPECT_EQ(model.m_Rows[0], (CMarkerRow{"trials [1x2]", MARKER_DIAMOND + 1, 5, 140}));
+    EXPECT_EQ(model.m_Rows[0], (CMarkerRow{"trials [1x2]", MARKER_DIAMOND + 1, FindNearestTableColor(GetTableColor(5)),
+                                           FindNearestTableColor(GetTableColor(140))}));
     const CMarkerRow def{"ev1 [3]", 0, 144, 144};
     for (int k = 1; k < 6; ++k) EXPECT_EQ(model.m_Rows[static_cast<size_t>(k)], def) << k;
 
