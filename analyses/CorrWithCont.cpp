@@ -14,7 +14,6 @@
 #include "analyses/SpikeTrainSteps.h"
 #include "analyses/numeric/Fft.h"
 #include "document/Par.h"
-#include "document/ParData.h"
 #include "document/QelDoc.h"
 #include "document/VarOperations.h"
 #include "platform/AppServices.h"
@@ -24,44 +23,6 @@
 namespace {
 
 constexpr double kMaxLagSpanTicks = 1932735282.3; // nine tenths of the 32-bit range
-
-// The stretches where the continuous variable has data, as intervals: each
-// fragment from its first tick to one past its last sample's tick, cut one
-// tick before the next fragment; fragments that leave nothing between them
-// give one interval over all.
-std::unique_ptr<CPar> FragmentIntervals(const CPar& var, double frequency)
-{
-    auto result = std::make_unique<CPar>("domain_filter", PAR_INTERVALS);
-    result->m_Value = frequency;
-    const pardata::FragmentBounds bounds(var);
-    const int64_t count = bounds.Fragments();
-    if (count == 0)
-        return result;
-    const double k = var.m_Y > 0.0 ? frequency / var.m_Y : 0.0;
-    std::vector<int64_t> starts(static_cast<size_t>(count));
-    std::vector<int64_t> ends(static_cast<size_t>(count));
-    for (int64_t i = 0; i < count; ++i) {
-        const int64_t t = var.m_Timestamps[static_cast<size_t>(i)];
-        starts[static_cast<size_t>(i)] = t;
-        ends[static_cast<size_t>(i)] =
-            t + 1 + static_cast<int64_t>(std::trunc(k * static_cast<double>(bounds.Count(i) - 1)));
-    }
-    for (int64_t i = 0; i + 1 < count; ++i) {
-        const size_t u = static_cast<size_t>(i);
-        if (ends[u] >= starts[u + 1])
-            ends[u] = starts[u + 1] - 1;
-        if (starts[u] >= ends[u]) {
-            starts.assign(1, starts.front());
-            ends.assign(1, ends.back());
-            break;
-        }
-    }
-    for (size_t i = 0; i < starts.size(); ++i) {
-        result->m_Timestamps.push_back(pardata::ClampTick(starts[i]));
-        result->m_Ends.push_back(pardata::ClampTick(ends[i]));
-    }
-    return result;
-}
 
 // Sums of a series over positions, for the overlap of two series at a lag.
 struct PrefixSums {
@@ -157,7 +118,7 @@ int CalcCorrWithCont(CQelDoc& doc, ParList& params, ParList& results, int* first
         selected->m_Timestamps.push_back(-1000);
         selected->m_Ends.push_back(-999);
     }
-    const std::unique_ptr<CPar> fragments = FragmentIntervals(*reference, doc.GetTimestampFrequency());
+    const std::unique_ptr<CPar> fragments(MakeFragmentIntervals(reference, doc.GetTimestampFrequency()));
     auto intervals = std::make_unique<CPar>("temp_filter", PAR_INTERVALS);
     intervals->m_Value = doc.GetTimestampFrequency();
     VarIntAnd(fragments.get(), selected.get(), intervals.get());

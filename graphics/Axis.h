@@ -87,6 +87,13 @@ public:
     std::string m_AxisReservedStrings[2];
 
 protected:
+    // Inches the axis takes across its line (an X axis' height, a Y axis'
+    // width) from its last layout. Placing keeps this size, never the
+    // difference of two placed edges, whose lowest bits depend on where the
+    // axis lay before (a template read back must place it where it was).
+    // Negative before the first layout.
+    double m_Across = -1.0;
+    double AcrossOr(double fallback) const { return m_Across >= 0.0 ? m_Across : fallback; }
     // Escapement of the label font in tenths of a degree.
     virtual int LabelEscapement() const { return 0; }
     // Whether the cell being drawn shows the parts set to "edge only".

@@ -256,8 +256,8 @@ void CElement::UpdatePosition(int)
     const double b = p.UnitsToInchesX(m_XUnits, m_Anchor.right);
     const double c = p.UnitsToInchesY(m_YUnits, m_Anchor.top);
     const double d = p.UnitsToInchesY(m_YUnits, m_Anchor.bottom);
-    const double w = KeepsWidthOnUpdate() ? m_Rect.Width() : b - a;
-    const double h = KeepsHeightOnUpdate() ? m_Rect.Height() : d - c;
+    const double w = KeepsWidthOnUpdate() ? KeptWidth() : b - a;
+    const double h = KeepsHeightOnUpdate() ? KeptHeight() : d - c;
     switch (m_XAlign) {
     case ALIGN_NEAR: m_Rect.left = a; m_Rect.right = a + w; break;
     case ALIGN_CENTER: m_Rect.left = a - w / 2.0; m_Rect.right = a + w / 2.0; break;
@@ -363,7 +363,7 @@ void CElement::PlacedX(const CParent* frame, double& left, double& right) const
 {
     const double a = frame->UnitsToInchesX(m_XUnits, m_Anchor.left);
     const double b = frame->UnitsToInchesX(m_XUnits, m_Anchor.right);
-    const double w = KeepsSizeInFrame() ? m_Rect.Width() : b - a;
+    const double w = KeepsSizeInFrame() ? KeptWidth() : b - a;
     switch (m_XAlign) {
     case ALIGN_CENTER: left = a - w / 2.0; right = a + w / 2.0; break;
     case ALIGN_FAR: left = a - w; right = a; break;
@@ -375,7 +375,7 @@ void CElement::PlacedY(const CParent* frame, double& top, double& bottom) const
 {
     const double c = frame->UnitsToInchesY(m_YUnits, m_Anchor.top);
     const double d = frame->UnitsToInchesY(m_YUnits, m_Anchor.bottom);
-    const double h = KeepsSizeInFrame() ? m_Rect.Height() : d - c;
+    const double h = KeepsSizeInFrame() ? KeptHeight() : d - c;
     switch (m_YAlign) {
     case ALIGN_CENTER: top = c - h / 2.0; bottom = c + h / 2.0; break;
     case ALIGN_FAR: top = c - h; bottom = c; break;

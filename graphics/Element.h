@@ -122,6 +122,9 @@ protected:
     virtual bool KeepsWidthOnUpdate() const { return false; }
     virtual bool KeepsHeightOnUpdate() const { return false; }
     virtual bool KeepsSizeInFrame() const { return false; }
+    // The size kept: the rectangle's, unless the element knows it better.
+    virtual double KeptWidth() const { return m_Rect.Width(); }
+    virtual double KeptHeight() const { return m_Rect.Height(); }
     // The parameters of the border, area and placement, shared with the sheet.
     CRectPropData GetRectPropData() const;
     void SetRectPropData(const CRectPropData& d);

@@ -104,13 +104,11 @@ void CText::Measure()
     const CSize size = screen.GetTextExtent(m_ShownText);
     screen.SelectFont(old);
     const double ppi = m_PixelsPerInch;
-    if (m_Orientation == 1) {
-        m_Rect.right = m_Rect.left + size.cy / ppi;
-        m_Rect.bottom = m_Rect.top + size.cx / ppi;
-    } else {
-        m_Rect.right = m_Rect.left + size.cx / ppi;
-        m_Rect.bottom = m_Rect.top + size.cy / ppi;
-    }
+    const bool vertical = m_Orientation == 1;
+    m_MeasuredWidth = (vertical ? size.cy : size.cx) / ppi;
+    m_MeasuredHeight = (vertical ? size.cx : size.cy) / ppi;
+    m_Rect.right = m_Rect.left + m_MeasuredWidth;
+    m_Rect.bottom = m_Rect.top + m_MeasuredHeight;
 }
 
 void CText::UpdateFont(int flag)

@@ -64,11 +64,19 @@ protected:
     bool KeepsWidthOnUpdate() const override { return true; }
     bool KeepsHeightOnUpdate() const override { return true; }
     bool KeepsSizeInFrame() const override { return true; }
+    // The measured size, not the rectangle's: a rectangle far from the
+    // origin loses the lowest bits of a small size, and a template read back
+    // must place its texts where they were.
+    double KeptWidth() const override { return m_MeasuredWidth; }
+    double KeptHeight() const override { return m_MeasuredHeight; }
 
 private:
     void BuildFont();
     void Measure();
     void WriteAt(IDrawingContext& dc, int x, int y, const std::string& text);
+
+    double m_MeasuredWidth = 0.0; // inches, from the last measuring
+    double m_MeasuredHeight = 0.0;
 };
 
 // The text cut at its end one character at a time, each time with "..."

@@ -137,7 +137,8 @@ void CXAxis::UpdateLayout()
     int h = SumPixels({down, Px(m_LineThickness) / 2, 1});
     if (Effective(m_ShowNumerics) > 0) h = SumPixels({h, Px(m_NumSize), Px(m_NumericsDistance)});
     if (Effective(m_ShowLabel) > 0) h = SumPixels({h, Px(m_LabelDistance), m_LabelLineHeight});
-    m_Rect.bottom = m_Rect.top + h / m_PixelsPerInch;
+    m_Across = h / m_PixelsPerInch;
+    m_Rect.bottom = m_Rect.top + m_Across;
     // The anchor's height follows, so extents and fitting see the new size.
     UpdateAnchor();
 }
@@ -274,14 +275,14 @@ void CXAxis::SetParent(CParent* parent)
 
 void CXAxis::PlaceAtAnchor()
 {
-    const double h = m_Rect.Height();
+    const double h = AcrossOr(m_Rect.Height());
     m_Rect.top = m_pParent->UnitsToInchesY(m_YUnits, m_Anchor.top) - AlignFraction(m_YAlign) * h;
     m_Rect.bottom = m_Rect.top + h;
 }
 
 void CXAxis::SetRect(const DRect& r)
 {
-    const double h = m_Rect.Height();
+    const double h = AcrossOr(m_Rect.Height());
     const DRect& across = m_pParent ? m_pParent->m_Rect : r;
     m_Rect.left = across.left;
     m_Rect.right = across.right;

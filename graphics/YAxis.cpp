@@ -352,7 +352,8 @@ void CYAxis::UpdateLayout()
     int w = SumPixels({m_TicksStyle == YTICKS_RIGHT || m_TicksStyle == YTICKS_NONE ? 0 : t, Px(m_LineThickness) / 2, 1});
     if (Effective(m_ShowNumerics) > 0) w = SumPixels({w, Px(m_NumericsDistance), widest});
     if (Effective(m_ShowLabel) > 0 && !label.empty()) w = SumPixels({w, Px(m_LabelDistance), m_LabelLineHeight, 1});
-    m_Rect.left = m_Rect.right - w / m_PixelsPerInch;
+    m_Across = w / m_PixelsPerInch;
+    m_Rect.left = m_Rect.right - m_Across;
     // The anchor's width follows, so extents and fitting see the new size.
     UpdateAnchor();
 }
@@ -568,14 +569,14 @@ void CYAxis::SetParent(CParent* parent)
 
 void CYAxis::PlaceAtAnchor()
 {
-    const double w = m_Rect.Width();
+    const double w = AcrossOr(m_Rect.Width());
     m_Rect.left = m_pParent->UnitsToInchesX(m_XUnits, m_Anchor.left) - AlignFraction(m_XAlign) * w;
     m_Rect.right = m_Rect.left + w;
 }
 
 void CYAxis::SetRect(const DRect& r)
 {
-    const double w = m_Rect.Width();
+    const double w = AcrossOr(m_Rect.Width());
     const DRect& along = m_pParent ? m_pParent->m_Rect : r;
     m_Rect.top = along.top;
     m_Rect.bottom = along.bottom;

@@ -3,8 +3,11 @@
 # separate build folder and runs each one on its seeds. The targets share
 # 300 seconds in all (QEL_FUZZ_TOTAL_SECONDS): each gets the total divided by
 # the number of targets, at least 10 seconds.
-# Fails on any crash, leak or sanitizer report, and on any single
-# allocation above 64 MB (the seeds are a few KB).
+# Fails on any crash, leak or sanitizer report, on any single allocation
+# above 64 MB (the seeds are a few KB), and on a target's own check: a
+# template that loads must write, load and write the same bytes
+# (fuzz_template); the stimulus reader returns frames of the asked size or an
+# error text (fuzz_stimulus).
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -12,13 +15,10 @@ BUILD="${QEL_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
 TOTAL_SECONDS="${QEL_FUZZ_TOTAL_SECONDS:-300}"
 # target name -> seed folder: below fuzz/corpus when it exists there, else
 # written by fuzz_plexon_seeds below the build folder.
-TARGETS=(fuzz_qelfile:qel fuzz_fileinfo:fileinfo fuzz_plx:plx fuzz_spk:spk fuzz_ddt:ddt fuzz_str:str fuzz_abf:abf fuzz_text:text fuzz_scriptformat:scriptformat)
+TARGETS=(fuzz_qelfile:qel fuzz_fileinfo:fileinfo fuzz_plx:plx fuzz_spk:spk fuzz_ddt:ddt fuzz_str:str fuzz_abf:abf
+  fuzz_text:text fuzz_scriptformat:scriptformat fuzz_template:qtp fuzz_stimulus:stimulus)
 SECONDS_EACH=$(( TOTAL_SECONDS / ${#TARGETS[@]} ))
 (( SECONDS_EACH < 10 )) && SECONDS_EACH=10
-# fuzz_template (the .qtp reader, seeds in fuzz/corpus/qtp) is built and run
-# by hand for now: it no longer finds crashes or overflows, but arbitrary
-# stored axis placements can still move by a rounding step when a written
-# template is read back, which its write-load-write check reports.
 
 # CI only needs the findings, not a debugger: no debug info there.
 type=RelWithDebInfo

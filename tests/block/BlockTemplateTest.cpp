@@ -130,6 +130,60 @@ TEST_F(BlockTemplateTest, EveryDefaultTemplateWritesReadsAndWritesTheSameBytes)
     }
 }
 
+TEST_F(BlockTemplateTest, GraphTextStoredFarAwayReadsBackInPlace)
+{
+    // A text's stored rectangle is only where it was drawn; far from the
+    // origin its small measured height is lost in the sum. Read back, the
+    // text is placed by its anchor and its measured size alone, so a
+    // written stream reads and writes the same bytes.
+    const struct {
+        const char* text;
+        int orientation;
+        double storedTop;
+    } cases[] = {{"", 0, 1.0e17}, {"", 0, 2.5}, {"x", 1, 3.0e16}, {"label", 0, -7.0e15}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.storedTop);
+        auto block = MakeBlock(0);
+        CGraph* graph = block->GetModelGraph();
+        auto* text = new CText(DRect(1.0, 1.0, 2.0, 2.0), graph, c.text, c.orientation, 1.0, 96.0);
+        text->m_XAlign = ALIGN_CENTER;
+        text->m_YAlign = ALIGN_FAR;
+        graph->AddChild(text, 0);
+        text->SetParent(graph);
+        text->UpdateAnchor();
+        text->m_Rect.top = c.storedTop;
+        text->m_Rect.bottom = c.storedTop;
+        const auto stored = Store(*block);
+
+        auto first = std::make_unique<CBlock>(DRect(1.0, 1.0, 7.0, 7.0), 0);
+        Load(*first, stored);
+        const auto written = Store(*first);
+        auto second = std::make_unique<CBlock>(DRect(1.0, 1.0, 7.0, 7.0), 0);
+        Load(*second, written);
+        EXPECT_EQ(FirstDifference(Store(*second), written), "same");
+        const CElement* placed = second->GetModelGraph()->m_Children.back();
+        EXPECT_EQ(placed->m_Rect.top, first->GetModelGraph()->m_Children.back()->m_Rect.top);
+        EXPECT_GT(placed->m_Rect.bottom, placed->m_Rect.top);
+    }
+}
+
+TEST_F(BlockTemplateTest, StreamsFoundByTheFuzzerWriteReadAndWriteTheSameBytes)
+{
+    // A text of the graph whose stored rectangle lay far away, and an X axis
+    // placed once where its graph was stored and again where it is shown.
+    for (const char* name : {"graph_text_far_away.qtp", "axis_placed_twice.qtp"}) {
+        SCOPED_TRACE(name);
+        const auto bytes = ReadFile(std::string(QEL_TEST_DATA_DIR) + "/block/" + name);
+        ASSERT_FALSE(bytes.empty());
+        auto block = std::make_unique<CBlock>(DRect(1.0, 1.0, 7.0, 7.0), 0);
+        Load(*block, bytes);
+        const auto first = Store(*block);
+        auto again = std::make_unique<CBlock>(DRect(1.0, 1.0, 7.0, 7.0), 0);
+        Load(*again, first);
+        EXPECT_EQ(FirstDifference(Store(*again), first), "same");
+    }
+}
+
 TEST_F(BlockTemplateTest, SnapshotWithResultsWritesReadsAndWritesTheSameBytes)
 {
     UseFakeAnalysis(0);

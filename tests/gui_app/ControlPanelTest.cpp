@@ -16,6 +16,7 @@
 #include "platform/gui/MessageBox.h"
 #include "tests/support/FakeControlGrid.h"
 #include "tests/support/HeaderFixtures.h"
+#include "tests/support/gui/GridCells.h"
 
 #include <gtest/gtest.h>
 
@@ -123,20 +124,7 @@ protected:
         return view;
     }
     CControlGrid* Grid() const { return m_Bar->ParGrid(); }
-    QLineEdit* EditCell(int row)
-    {
-        // Editors closed before are gone first.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Grid()->setCurrentIndex(Grid()->CellIndex(row, 2));
-        if (!Grid()->IsEditing())
-            Grid()->edit(Grid()->CellIndex(row, 2));
-        auto* edit = Grid()->viewport()->findChild<QLineEdit*>();
-        if (edit) {
-            edit->setFocus();
-            edit->selectAll();
-        }
-        return edit;
-    }
+    QLineEdit* EditCell(int row) { return EditGridCell(Grid(), row); }
 
     std::unique_ptr<RecordingApp> m_App;
     CMainFrame* m_Frame = nullptr;

@@ -2,7 +2,9 @@
 // The graph window: one analysis block on a printed page, drawn at the zoom
 // scale, recalculated when it is painted after a change.
 #include "app/CommandTarget.h"
+#include "app/ControlPanel.h"
 #include "block/BlockView.h"
+#include "block/ControlGridModel.h"
 #include "document/DocViews.h"
 #include "graphics/DRect.h"
 #include "graphics/GraphicsHost.h"
@@ -32,7 +34,9 @@ class CQelView : public QAbstractScrollArea,
                  public IDocView,
                  public IDocFrame,
                  public IPageView,
-                 public ICommandTarget {
+                 public ICommandTarget,
+                 public IGridView,
+                 public IPanelView {
 public:
   // A window for doc whose block waits for its creator (ApplyBlock or a
   // template); until then nothing is drawn. A type gives the window that
@@ -178,6 +182,17 @@ public:
   // IPageView
   std::string ExpandFileToken(const std::string& token) override;
 
+  // IGridView, IPanelView: the parameter grid and the control panel.
+  IDocData* GetGridDocument() override;
+  bool IsGraphView() const override { return true; }
+  void InvalidateView() override;
+  void ShowNumericalResults() override;
+  // Takes the selected element out of its container (the Delete key of the
+  // grid's names column); the container itself stays.
+  void CutSelectedElement() override;
+  void SetPanelIndex(int index) override { m_PanelIndex = index; }
+  int PanelIndex() const { return m_PanelIndex; }
+
   static constexpr double kZoomStep = 1.25;
   static constexpr double kMaxScale = 1500.0;
   static constexpr double kMinScale = 20.0;
@@ -189,6 +204,8 @@ protected:
   void contextMenuEvent(QContextMenuEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
+  // Ctrl+Z, Ctrl+Y and Ctrl+X, also as the parameter grid passes them on.
+  void keyPressEvent(QKeyEvent* e) override;
   bool event(QEvent* e) override;
 
 private:
@@ -238,4 +255,7 @@ private:
   // Total drawing in pixels (page and what sticks out of it).
   QSize m_TotalSize{0, 0};
   bool m_DrawAll = false;
+  // Elements cut from the page, kept until the window goes (cut does not
+  // copy, and nothing else owns them).
+  std::vector<std::unique_ptr<CElement>> m_CutElements;
 };
