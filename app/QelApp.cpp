@@ -1,5 +1,6 @@
 #include "app/QelApp.h"
 
+#include "app/BlockSheets.h"
 #include "app/ChildFrame.h"
 #include "app/ControlGrid.h"
 #include "app/ControlPanel.h"
@@ -265,6 +266,8 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   CreateVarSelBar();
   InstallDataFileOpening(*this);
   StartEditorLink();
+
+  InstallBlockSheets(*this);
 
   // 15. Show the main window; the splash goes.
   m_MainFrame->RestorePlacementAndShow();

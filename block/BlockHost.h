@@ -7,7 +7,7 @@
 
 #include "graphics/GraphicsHost.h"
 
-class CBlock;
+class CAnalysisSheet;
 
 // "Block Properties": the "Block" page, "Border and Area", "Location" and
 // "Column/Row Labels".
@@ -26,6 +26,8 @@ struct CBlockPropData {
     CRectPropData border;
     CCoordData location;
     double labelFontSize = 8.0;
+    // The window has column and row labels (their page is shown).
+    int hasLabels = 0;
 };
 
 // "Color Scale Properties".
@@ -42,9 +44,12 @@ public:
     // Modal sheets without Apply; true after OK.
     virtual bool EditBlockProperties(CBlockPropData& data) = 0;
     virtual bool EditColorScale(CColorScaleData& data) = 0;
-    // The "Analysis Properties" sheet of the block's type; it changes the
-    // block itself on OK. 1 accepted, 0 cancelled.
-    virtual int EditAnalysisProperties(CBlock& block) = 0;
+    // The "Analysis Properties" sheet: shows the model's pages modally and
+    // leaves the edited values in it. 1 after OK, 0 after Cancel.
+    virtual int RunAnalysisSheet(CAnalysisSheet& sheet) = 0;
+    // The application's permission to open a new window for the analysis
+    // (off while an existing window edits its parameters).
+    virtual bool IsNewWindowAllowed() const { return true; }
     // The right page footer of the page set-up ("Page"/"FRight").
     virtual std::string GetPageFooterRight() const = 0;
     virtual void SetPageFooterRight(const std::string& text) = 0;

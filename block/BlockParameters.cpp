@@ -11,6 +11,7 @@
 #include "platform/Helpers.h"
 #include "block/Block.h"
 #include "block/BlockHost.h"
+#include "block/AnalysisSheet.h"
 #include "block/BlockView.h"
 #include "block/DefaultAxisTitles.h"
 #include "document/Par.h"
@@ -300,6 +301,7 @@ int CBlock::EditProperties()
     d.location.height = std::fabs(m_Anchor.Height());
     d.location.ySign = m_Anchor.Height() < 0.0 ? -1.0 : 1.0;
     d.labelFontSize = m_pColLabel ? m_pColLabel->m_FontSize : 8.0;
+    d.hasLabels = m_pColLabel && m_pRowLabel ? 1 : 0;
     if (!host || !host->EditBlockProperties(d)) {
         DiscardLastUndoSnapshot();
         return 0;
@@ -378,14 +380,23 @@ int CBlock::EditGraphProperties()
 int CBlock::EditAnalysisProperties()
 {
     SaveUndoSnapshot(0);
-    if (m_Type < 0 || m_Type >= kAnalysisTypeCount) {
+    IBlockHost* host = GetBlockHost();
+    CAnalysisSheet sheet(m_Type, m_Params, m_pDoc, m_pModelGraph, GetCoreOptions().m_AlwaysSaveDefPars != 0,
+                         host && host->IsNewWindowAllowed());
+    if (!sheet.IsValid() || !host) {
         DiscardLastUndoSnapshot();
         return 0;
     }
-    // Without the application's sheets the parameters stay as they are.
-    IBlockHost* host = GetBlockHost();
-    const int result = host ? host->EditAnalysisProperties(*this) : 1;
-    if (!result)
+    if (!sheet.Refusal().empty()) {
+        ShowMessage("%s", sheet.Refusal().c_str());
         DiscardLastUndoSnapshot();
-    return result;
+        return 0;
+    }
+    sheet.m_ShowInNewWindow = m_ShowInNewWindow;
+    if (!host->RunAnalysisSheet(sheet)) {
+        DiscardLastUndoSnapshot();
+        return 0;
+    }
+    sheet.WriteBack(m_Params, m_pModelGraph, m_SaveDefaultTemplate, m_ShowInNewWindow);
+    return 1;
 }

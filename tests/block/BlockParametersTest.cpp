@@ -2,6 +2,7 @@
 #include "block/BlockHost.h"
 #include "graphics/Text.h"
 #include "tests/block/BlockFixture.h"
+#include "tests/support/FakeBlockHost.h"
 
 namespace {
 
@@ -16,37 +17,6 @@ std::vector<std::string> Names(const CParList& list, size_t from)
 struct ListOwner {
     ~ListOwner() { DeleteParameters(list); }
     CParList list;
-};
-
-// Sheets that answer as told and record what they were given.
-class FakeBlockHost : public IBlockHost {
-public:
-    FakeBlockHost() { SetBlockHost(this); }
-    ~FakeBlockHost() override { SetBlockHost(nullptr); }
-    bool EditBlockProperties(CBlockPropData& d) override
-    {
-        given = d;
-        if (accept) {
-            d.multiPage = 1;
-            d.numColumns = 5;
-            d.labelFontSize = 10.0;
-            d.location.width = 3.0;
-        }
-        return accept;
-    }
-    bool EditColorScale(CColorScaleData& d) override
-    {
-        d.minType = 2;
-        d.fixedMin = -3.0;
-        return accept;
-    }
-    int EditAnalysisProperties(CBlock&) override { return accept ? 1 : 0; }
-    std::string GetPageFooterRight() const override { return footer; }
-    void SetPageFooterRight(const std::string& text) override { footer = text; }
-
-    bool accept = true;
-    CBlockPropData given;
-    std::string footer = "Page 1/1";
 };
 
 } // namespace

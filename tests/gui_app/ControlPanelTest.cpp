@@ -27,6 +27,9 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QTest>
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -332,10 +335,16 @@ TEST_F(ControlPanelTest, ChoiceCellsApplyFromTheirList)
     combo->hidePopup(); // the list closes with "Table (row)"
     QCoreApplication::processEvents();
     EXPECT_EQ(grid->Core().Row(3).m_Value.m_Kind, GridCellKind::ListButton);
-    // A button cell with no dialog yet says so.
+    // The button cell opens the reference list's dialog.
+    QString title;
+    QTimer::singleShot(0, [&title] {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            title = modal->windowTitle();
+            modal->reject();
+        }
+    });
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->CellIndex(3, 2)).center());
-    ASSERT_FALSE(m_Shown.empty());
-    EXPECT_EQ(m_Shown.back(), "Reference Events List: not available yet");
+    EXPECT_EQ(title, QStringLiteral("Reference Events List"));
     EXPECT_EQ(m_App->m_GridDialogOpen, 0);
 }
 

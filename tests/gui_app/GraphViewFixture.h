@@ -6,6 +6,7 @@
 #include "app/QelApp.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "dialogs/AnalysisSheetDlg.h"
 #include "platform/gui/MessageBox.h"
 #include "views/graph/QelView.h"
 
@@ -29,6 +30,11 @@ protected:
       m_Shown.push_back(text);
       return m_Answer;
     });
+    // Analysis sheets answer OK without a change.
+    CAnalysisSheetDlg::SetRunHook([](CAnalysisSheetDlg& sheet) {
+      sheet.accept();
+      return sheet.result() == QDialog::Accepted ? 1 : 0;
+    });
     m_App = std::make_unique<CQelApp>();
     ASSERT_TRUE(m_App->InitInstance({"-nologo"}));
     m_Dir = fs::path(GuiTestRoot()) / "graph";
@@ -40,6 +46,7 @@ protected:
     m_App->ExitInstance();
     m_App.reset();
     SetMessageBoxHook({});
+    CAnalysisSheetDlg::SetRunHook({});
   }
 
   static CPar* Neuron(const char* name, std::vector<int32_t> ticks) {

@@ -62,5 +62,7 @@ TEST(ColorTables, NearestApplicationColor)
     EXPECT_EQ(FindNearestAppColor(0x000001, table), 0);
     // The first of two equally near entries wins.
     EXPECT_EQ(FindNearestAppColor(0x40, std::vector<std::uint32_t>{0x00, 0x80}), 0);
+    // An exact colour finds its first occurrence.
+    EXPECT_EQ(FindNearestAppColor(0x20, std::vector<std::uint32_t>{0x10, 0x20, 0x20}), 1);
     EXPECT_EQ(FindNearestAppColor(0x123456, std::vector<std::uint32_t>{}), -1);
 }

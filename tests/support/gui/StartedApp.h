@@ -2,6 +2,7 @@
 // A test with private folders, captured message boxes and, once Start ran,
 // a started application with a hand-moved clock.
 #include "app/QelApp.h"
+#include "dialogs/AnalysisSheetDlg.h"
 #include "platform/gui/MessageBox.h"
 #include "tests/support/gui/GuiAppEnv.h"
 
@@ -26,6 +27,11 @@ protected:
       m_Shown.push_back({flags, text});
       return m_Answer;
     });
+    // Analysis sheets answer OK without a change.
+    CAnalysisSheetDlg::SetRunHook([](CAnalysisSheetDlg& sheet) {
+      sheet.accept();
+      return sheet.result() == QDialog::Accepted ? 1 : 0;
+    });
   }
   void TearDown() override {
     if (m_App) {
@@ -33,6 +39,7 @@ protected:
       m_App.reset();
     }
     SetMessageBoxHook({});
+    CAnalysisSheetDlg::SetRunHook({});
   }
   void Start(std::vector<std::string> args = {"-nologo"}) {
     m_App = std::make_unique<CQelApp>();

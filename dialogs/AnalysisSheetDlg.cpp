@@ -1,0 +1,119 @@
+#include "dialogs/AnalysisSheetDlg.h"
+
+#include <QFileDialog>
+
+#include "block/AnalysisSheet.h"
+#include "block/gui/AnalysisPageWidget.h"
+#include "dialogs/GraphPages.h"
+#include "dialogs/HistPeakDlg.h"
+#include "dialogs/MarkersDlgGrid.h"
+#include "dialogs/PeriRasterBackgroundDlg.h"
+#include "dialogs/PeriRasterGraphDlg.h"
+#include "dialogs/RowParDlg.h"
+#include "dialogs/TableChooserDlg.h"
+#include "document/Par.h"
+#include "document/QelDoc.h"
+
+namespace {
+
+CAnalysisSheetDlg::RunHook& Hook()
+{
+  static CAnalysisSheetDlg::RunHook hook;
+  return hook;
+}
+
+} // namespace
+
+CAnalysisSheetDlg::CAnalysisSheetDlg(CAnalysisSheet& sheet, std::vector<CPar*> selection, QWidget* parent)
+    : CPropertySheet(QStringLiteral("Analysis Properties"), parent), m_Sheet(sheet), m_Selection(std::move(selection))
+{
+  for (int p = 0; p < sheet.PageCount(); ++p) {
+    const AnalysisPageDesc& desc = *sheet.GetPage(p).desc;
+    m_Pages.push_back(nullptr);
+    if (desc.rules & kRuleRasterGraph) {
+      AddPage(new CPeriRasterGraphDlg(sheet.m_Graph));
+    } else if (desc.rules & kRuleGraph) {
+      m_GraphPage = new CGraphProp3;
+      m_GraphPage->m_LineColor = sheet.m_Graph.lineColor;
+      m_GraphPage->m_FillColor = sheet.m_Graph.fillColor;
+      m_GraphPage->m_GraphStyle = sheet.m_Graph.graphStyle;
+      m_GraphPage->m_LineThickness = sheet.m_Graph.lineThickness;
+      m_GraphPage->m_FillUnder = sheet.m_Graph.fillUnder;
+      AddPage(m_GraphPage);
+    } else {
+      m_Pages.back() = new CAnalysisPageWidget(
+          sheet, p, [this](CAnalysisPageWidget& w, const std::string& dialog) { RunPageDialog(w, dialog); });
+      AddPage(m_Pages.back());
+    }
+  }
+}
+
+CAnalysisPageWidget* CAnalysisSheetDlg::Page(int index) const
+{
+  return index >= 0 && index < static_cast<int>(m_Pages.size()) ? m_Pages[static_cast<size_t>(index)] : nullptr;
+}
+
+void CAnalysisSheetDlg::accept()
+{
+  CPropertySheet::accept();
+  if (result() != QDialog::Accepted || !m_GraphPage)
+    return;
+  m_Sheet.m_Graph.lineColor = m_GraphPage->m_LineColor;
+  m_Sheet.m_Graph.fillColor = m_GraphPage->m_FillColor;
+  m_Sheet.m_Graph.graphStyle = m_GraphPage->m_GraphStyle;
+  m_Sheet.m_Graph.lineThickness = m_GraphPage->m_LineThickness;
+  m_Sheet.m_Graph.fillUnder = m_GraphPage->m_FillUnder;
+}
+
+void CAnalysisSheetDlg::RunPageDialog(CAnalysisPageWidget& page, const std::string& dialog)
+{
+  CQelDoc* doc = m_Sheet.GetDocument();
+  if (dialog == "CFilterSelDlg") {
+    if (CPar* filters = m_Sheet.GetObject("Interval filter"))
+      CFilterSelDlg::Run(*filters, doc, this);
+  } else if (dialog == "CRefSelDlg") {
+    if (CPar* refs = m_Sheet.GetObject("Reference"))
+      CRefSelDlg::Run(*refs, doc, m_Selection, this);
+  } else if (dialog == "CRowParDlg") {
+    if (CPar* range = m_Sheet.GetObject("XMin (sec)"))
+      CRowParDlg::Run(*range, this);
+  } else if (dialog == "CPeriRasterBackgroundDlg") {
+    if (CPar* background = m_Sheet.GetObject("Background Intervals"))
+      CPeriRasterBackgroundDlg::Run(*background, doc, this);
+  } else if (dialog == "CMarkersDlgGrid") {
+    if (CPar* markers = m_Sheet.GetObject("Markers")) {
+      CMarkersDlgGrid markersDlg(this);
+      markersDlg.m_pDoc = doc;
+      markersDlg.m_pMarkers = markers;
+      markersDlg.DoModal();
+    }
+  } else if (dialog == "CHistPeakDlg") {
+    const int p = page.PageIndex();
+    auto value = [&](const char* name) -> SheetFieldValue& { return m_Sheet.Value(p, m_Sheet.FindField(p, name)); };
+    CHistPeakData data{value("Background").i, value("Peak width (bins)").i, value("Left shoulder (less than)").d,
+                       value("Right shoulder (more than)").d};
+    if (CHistPeakDlg::Run(data, this)) {
+      value("Background").i = data.background;
+      value("Peak width (bins)").i = data.peakWidth;
+      value("Left shoulder (less than)").d = data.leftShoulder;
+      value("Right shoulder (more than)").d = data.rightShoulder;
+    }
+  } else if (dialog == "Browse") {
+    const int p = page.PageIndex();
+    const int field = m_Sheet.FindField(p, "Stim. Sequence File");
+    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("All files (*.*)"));
+    if (field >= 0 && !path.isEmpty())
+      m_Sheet.Value(p, field).s = path.toStdString();
+  }
+}
+
+int CAnalysisSheetDlg::Run(CAnalysisSheet& sheet, std::vector<CPar*> selection, QWidget* parent)
+{
+  CAnalysisSheetDlg dialog(sheet, std::move(selection), parent);
+  dialog.InitPages();
+  if (Hook())
+    return Hook()(dialog);
+  return dialog.DoModal() ? 1 : 0;
+}
+
+void CAnalysisSheetDlg::SetRunHook(RunHook hook) { Hook() = std::move(hook); }

@@ -1,0 +1,147 @@
+#include "dialogs/PeriRasterBackgroundDlg.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "dialogs/PropertySheet.h"
+#include "document/DocData.h"
+#include "document/Par.h"
+
+CAddIntAndColor::CAddIntAndColor(IDocData* doc, QWidget* parent)
+    : QDialog(parent), m_List(new QComboBox(this)), m_Well(new CColorButton(1572, this))
+{
+  setWindowTitle(tr("Add Interval Variable for Perievent Raster Background"));
+  auto* form = new QFormLayout(this);
+  if (doc)
+    for (CPar* var : IntervalVariables(*doc))
+      m_List->addItem(QString::fromStdString(var->GetDisplayName()));
+  if (m_List->count() > 0)
+    m_List->setCurrentIndex(0);
+  form->addRow(tr("Interval Variable:"), m_List);
+  m_Well->SetColor(m_Color);
+  connect(m_Well, &CColorButton::ColorChosen, this, [this](int, COLORREF color) { m_Color = color; });
+  form->addRow(tr("Color:"), m_Well);
+  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  form->addRow(box);
+}
+
+void CAddIntAndColor::accept()
+{
+  m_Index = m_List->currentIndex();
+  QDialog::accept();
+}
+
+CPeriRasterBackgroundDlg::CPeriRasterBackgroundDlg(CPar& background, IDocData* doc, QWidget* parent)
+    : QDialog(parent), m_Background(background), m_pDoc(doc), m_Grid(new QTableWidget(0, 2, this)),
+      m_Well(new CColorButton(1573, this)),
+      m_Add(new QPushButton(tr("Add Interval Variable to Background"), this)),
+      m_Delete(new QPushButton(tr("Delete"), this))
+{
+  setWindowTitle(tr("Perievent Raster Background"));
+  m_Table.Load(background);
+  auto* outer = new QVBoxLayout(this);
+  auto* frame = new QGroupBox(tr("Parameter Values"), this);
+  (new QVBoxLayout(frame))->addWidget(m_Grid);
+  m_Grid->setHorizontalHeaderLabels({tr("Interval"), tr("Color")});
+  m_Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_Grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  outer->addWidget(frame);
+  auto* row = new QHBoxLayout;
+  row->addWidget(m_Add);
+  row->addWidget(new QLabel(tr("Edit Color:"), this));
+  row->addWidget(m_Well);
+  row->addWidget(m_Delete);
+  outer->addLayout(row);
+  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  outer->addWidget(box);
+
+  m_AskInterval = [this](int& index, std::uint32_t& color) {
+    CAddIntAndColor ask(m_pDoc, this);
+    if (ask.exec() != QDialog::Accepted)
+      return false;
+    index = ask.m_Index;
+    color = ask.m_Color;
+    return true;
+  };
+  connect(m_Add, &QPushButton::clicked, this, [this] {
+    int index = -1;
+    std::uint32_t color = 0xFFFFFF;
+    if (m_AskInterval && m_AskInterval(index, color))
+      AddInterval(index, color);
+  });
+  connect(m_Delete, &QPushButton::clicked, this, [this] { DeleteCurrent(); });
+  connect(m_Well, &CColorButton::ColorChosen, this, [this](int, COLORREF color) {
+    m_Table.SetColorAt(m_Row, color);
+    ShowGrid();
+  });
+  connect(m_Grid, &QTableWidget::currentCellChanged, this, [this](int current, int, int, int) {
+    const bool valid = current >= 0 && current < static_cast<int>(m_Table.m_Colors.size());
+    SetCurrentRow(valid ? current : -1, valid ? m_Table.m_Colors[static_cast<size_t>(current)] : 0);
+  });
+  ShowGrid();
+  SetCurrentRow(-1, 0);
+}
+
+void CPeriRasterBackgroundDlg::ShowGrid()
+{
+  const QSignalBlocker block(m_Grid);
+  m_Grid->setRowCount(static_cast<int>(m_Table.m_Names.size()));
+  for (int r = 0; r < m_Grid->rowCount(); ++r) {
+    m_Grid->setItem(r, 0, new QTableWidgetItem(QString::fromStdString(m_Table.m_Names[static_cast<size_t>(r)])));
+    auto* color = new QTableWidgetItem;
+    color->setBackground(ToQColor(m_Table.m_Colors[static_cast<size_t>(r)]));
+    m_Grid->setItem(r, 1, color);
+  }
+}
+
+void CPeriRasterBackgroundDlg::SetCurrentRow(int row, std::uint32_t color)
+{
+  m_Row = row;
+  if (row >= 0)
+    m_Well->SetColor(color);
+  m_Well->setEnabled(row >= 0);
+  m_Delete->setEnabled(row >= 0);
+}
+
+void CPeriRasterBackgroundDlg::AddInterval(int index, std::uint32_t color)
+{
+  if (!m_pDoc || index < 0 || index >= m_pDoc->GetIntervalCount() || !m_pDoc->GetInterval(index))
+    return;
+  m_Table.SetColorByName(m_pDoc->GetInterval(index)->m_Name, color);
+  ShowGrid();
+}
+
+void CPeriRasterBackgroundDlg::DeleteCurrent()
+{
+  if (!m_Table.Delete(m_Row))
+    return;
+  ShowGrid();
+  const int row = m_Grid->currentRow();
+  const bool valid = row >= 0 && row < static_cast<int>(m_Table.m_Colors.size());
+  SetCurrentRow(valid ? row : -1, valid ? m_Table.m_Colors[static_cast<size_t>(row)] : 0);
+}
+
+void CPeriRasterBackgroundDlg::accept()
+{
+  m_Table.Write(m_Background);
+  QDialog::accept();
+}
+
+int CPeriRasterBackgroundDlg::Run(CPar& background, IDocData* doc, QWidget* parent)
+{
+  CPeriRasterBackgroundDlg dlg(background, doc, parent);
+  return dlg.exec() == QDialog::Accepted ? 1 : 0;
+}

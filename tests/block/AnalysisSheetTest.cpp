@@ -1,0 +1,511 @@
+// The "Analysis Properties" sheets without a display: the page tables, the
+// fields read by name with their fallbacks, the rules, the checks of typed
+// text and what OK and Cancel leave in the block.
+#include <unistd.h>
+
+#include <filesystem>
+#include <limits>
+
+#include "analyses/DefaultParameters.h"
+#include "block/AnalysisSheet.h"
+#include "graphics/Graph.h"
+#include "platform/DataExchange.h"
+#include "tests/block/BlockFixture.h"
+#include "tests/support/FakeBlockHost.h"
+
+namespace {
+
+struct ListOwner {
+    ~ListOwner() { DeleteParameters(list); }
+    ParList list;
+};
+
+// Captions in tab order; the Excel page is left out until it exists.
+const std::vector<std::vector<std::string>> kCaptions = {
+    {"Rate Histogram", "Data Selection", "Post-Processing", "Matlab", "Graph"},
+    {"Interspike Int. Hist.", "Data Selection", "Post-Processing", "Matlab", "Graph"},
+    {"Autocorrelogram", "Data Selection", "Post-Processing", "Matlab", "Graph"},
+    {"Analysis", "Data Selection", "Post-Processing", "Matlab", "Graph"},
+    {"Analysis", "Data Selection and Shift-Predictor", "Post-Processing", "Matlab", "Graph"},
+    {"Raster", "Data Selection"},
+    {"Perievent Raster", "Data Selection", "Post-Processing", "Graph"},
+    {"Joint PSTH", "Data Selection", "Post-Processing", "Matlab"},
+    {"Analysis Parameters"},
+    {"Instantaneous Frequency"},
+    {"Interspike Intervals vs. Time"},
+    {"Poincare Plot", "Data Selection"},
+    {"Distance to the nearest spike in reference"},
+    {"Trial bin counts", "Data Selection", "Matlab"},
+    {"Spectrum", "Data Selection", "Post-Processing", "Matlab"},
+    {"Burst Analysis", "Data Selection", "Graph"},
+    {"PCA Parameters", "Data Selection", "Matlab", "Graph"},
+    {"PSTH vs. Time", "Post-Processing", "Matlab"},
+    {"Corr. with Continuous Var.", "Data Selection", "Post-Processing", "Matlab", "Graph"},
+    {"Regularity Analysis", "Data Selection"},
+    {"Place Cell Analysis", "Data Selection", "Post-Processing", "Matlab"},
+    {"Reverse Correlation", "Matlab"},
+    {"Analysis", "Data Selection", "Post-Processing", "Matlab", "Graph"},
+    {"Property Page", "Data Selection", "Post-Processing", "Matlab", "Graph"},
+    {"Spectrogram", "Post-Processing", "Matlab"},
+    {"Spectrogram", "Post-Processing", "Matlab"},
+};
+
+class AnalysisSheetTest : public BlockTest {
+protected:
+    // The default list of a type over the fixture's document.
+    void DefaultList(int type, ParList& list) { m_Doc->CreateDefaultParameters(type, list); }
+    std::unique_ptr<CAnalysisSheet> Sheet(int type, const ParList& list, bool alwaysSave = false)
+    {
+        return std::make_unique<CAnalysisSheet>(type, list, m_Doc.get(), nullptr, alwaysSave, true);
+    }
+    // The first field of the name on the first page that has it.
+    static int Page(const CAnalysisSheet& sheet, const char* name)
+    {
+        for (int p = 0; p < sheet.PageCount(); ++p)
+            if (sheet.FindField(p, name) >= 0)
+                return p;
+        return -1;
+    }
+    static SheetFieldValue& Val(CAnalysisSheet& sheet, const char* name)
+    {
+        const int p = Page(sheet, name);
+        EXPECT_GE(p, 0) << name;
+        return sheet.Value(p, sheet.FindField(p, name));
+    }
+    static void Change(CAnalysisSheet& sheet, const char* name, int value)
+    {
+        const int p = Page(sheet, name);
+        sheet.Value(p, sheet.FindField(p, name)).i = value;
+        sheet.OnFieldChanged(p, sheet.FindField(p, name));
+    }
+    double EndTime() { return m_Doc->TicksToSeconds(m_Doc->GetEndTick()); }
+};
+
+} // namespace
+
+TEST_F(AnalysisSheetTest, EveryTypeHasItsPagesAndReadsWritesItsFirstPage)
+{
+    for (int type = 0; type < kAnalysisSheetCount; ++type) {
+        SCOPED_TRACE(type);
+        ListOwner defaults;
+        DefaultList(type, defaults.list);
+        auto sheet = Sheet(type, defaults.list);
+        ASSERT_TRUE(sheet->Refusal().empty());
+        EXPECT_EQ(sheet->Captions(), kCaptions[static_cast<size_t>(type)]);
+
+        // Every first-page parameter the defaults hold is shown as stored.
+        const CAnalysisSheet::Page& first = sheet->GetPage(0);
+        for (size_t f = 0; f < first.desc->fields.size(); ++f) {
+            const PageField& field = first.desc->fields[f];
+            const CPar* par = field.name ? FindParameter(defaults.list, field.name) : nullptr;
+            if (!par || field.kind == ValueKind::None)
+                continue;
+            SCOPED_TRACE(field.name);
+            const SheetFieldValue& v = first.values[f];
+            switch (field.kind) {
+            case ValueKind::I:
+                if (!(type == 13 && par->m_IntValue > 1)) {
+                    EXPECT_EQ(v.i, par->m_IntValue);
+                }
+                break;
+            case ValueKind::D:
+                if (type != 0 && type != 18) {
+                    EXPECT_EQ(v.d, par->m_Value);
+                }
+                break;
+            case ValueKind::S: EXPECT_EQ(v.s, par->m_Text); break;
+            case ValueKind::N: EXPECT_EQ(v.i, static_cast<int>(par->m_Value)); break;
+            default: break;
+            }
+        }
+
+        // An empty list shows fallbacks and gains nothing on OK.
+        ListOwner empty;
+        auto fromEmpty = Sheet(type, empty.list);
+        if (type == 14) {
+            EXPECT_FALSE(fromEmpty->Refusal().empty());
+            continue;
+        }
+        int save = 0, newWindow = 0;
+        fromEmpty->WriteBack(empty.list, nullptr, save, newWindow);
+        EXPECT_TRUE(empty.list.empty());
+
+        // OK without a change writes the values it was given.
+        ListOwner copy;
+        DefaultList(type, copy.list);
+        sheet->WriteBack(copy.list, nullptr, save, newWindow);
+        ASSERT_EQ(copy.list.size(), defaults.list.size());
+        for (size_t i = 0; i < copy.list.size(); ++i) {
+            SCOPED_TRACE(copy.list[i]->m_Name);
+            EXPECT_EQ(copy.list[i]->m_Type, defaults.list[i]->m_Type);
+            EXPECT_EQ(copy.list[i]->m_Text, defaults.list[i]->m_Text);
+            if (type != 0 && type != 18) {
+                EXPECT_EQ(copy.list[i]->m_Value, defaults.list[i]->m_Value);
+            }
+        }
+    }
+}
+
+TEST_F(AnalysisSheetTest, FallbacksOfAnEmptyList)
+{
+    ListOwner empty;
+    const double tick = m_Doc->TicksToSeconds(1);
+    ASSERT_LT(tick, 0.0005);
+    const struct {
+        int type;
+        const char* name;
+        double value;
+    } doubles[] = {
+        {0, "XMax (sec)", EndTime()},           {7, "XMax (sec)", 0.2},
+        {7, "Bin (sec)", 0.01},                 {7, "Diag", 0.03},
+        {15, "Rate Hist. Bin.", EndTime() * 0.01}, {19, "Bin (sec)", 0.0005},
+        {3, "Right shoulder (more than)", 0.05}, {5, "Vert. size (%)", 60},
+        {3, "Select Data To (sec)", EndTime()}, {16, "Bin (sec)", 1},
+    };
+    for (const auto& c : doubles) {
+        SCOPED_TRACE(c.name);
+        auto sheet = Sheet(c.type, empty.list);
+        EXPECT_DOUBLE_EQ(Val(*sheet, c.name).d, c.value);
+    }
+    const struct {
+        int type;
+        const char* name;
+        int value;
+    } ints[] = {
+        {17, "Number of shifts", 10}, {3, "Reference", m_Doc->GetDefaultReferenceIndex()},
+        {7, "Bottom Neuron", m_Doc->GetDefaultTimestampVarIndex()}, {7, "Normalization", 2},
+        {4, "Shift times", 5},        {4, "Predictor line style", 4},
+        {20, "Number of Bins (X)", 32}, {21, "Rows in Image", 16},
+        {3, "Peak width (bins)", 2},
+    };
+    for (const auto& c : ints) {
+        SCOPED_TRACE(c.name);
+        auto sheet = Sheet(c.type, empty.list);
+        EXPECT_EQ(Val(*sheet, c.name).i, c.value);
+    }
+    auto matlab = Sheet(0, empty.list);
+    EXPECT_EQ(Val(*matlab, "Matrix Name").s, "qel");
+    auto pca = Sheet(16, empty.list);
+    EXPECT_EQ(Val(*pca, "Vectors Prefix").s, "pca1");
+}
+
+TEST_F(AnalysisSheetTest, StoredValuesAreShownAndStoredByKind)
+{
+    auto burst = MakeBlock(15);
+    SetParameterDouble(burst->m_Params, "Min Num. Spikes", 4.7);
+    auto place = MakeBlock(20);
+    SetParameterDouble(place->m_Params, "Number of Bins (X)", 31.5);
+    auto trial = MakeBlock(13);
+    SetParameterInt(trial->m_Params, "Normalization", 2);
+    auto raster = MakeBlock(6);
+    SetParameterInt(raster->m_Params, "Smooth histogram", 2);
+    const struct {
+        CBlock* block;
+        const char* name;
+        int shown;
+        double stored;
+    } cases[] = {
+        {burst.get(), "Min Num. Spikes", 4, 4.0},
+        {place.get(), "Number of Bins (X)", 32, 32.0},
+        {trial.get(), "Normalization", 1, -1},
+        {raster.get(), "Smooth histogram", 2, -1},
+    };
+    FakeBlockHost host;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int shown = -99;
+        host.onSheet = [&](CAnalysisSheet& sheet) { shown = Val(sheet, c.name).i; };
+        ASSERT_EQ(c.block->EditAnalysisProperties(), 1);
+        EXPECT_EQ(shown, c.shown);
+        const CPar* par = c.block->FindParameter(c.name);
+        if (c.stored >= 0)
+            EXPECT_EQ(par->m_Value, c.stored);
+        else
+            EXPECT_EQ(par->m_IntValue, c.shown);
+    }
+    // The Gaussian choice is on the post-processing page of the raster sheet.
+    CAnalysisSheet sheet(6, raster->m_Params, m_Doc.get(), nullptr, false, true);
+    const int post = sheet.FindPage("CPostProcPage");
+    const int smooth = sheet.FindField(post, "Smooth histogram");
+    ASSERT_GE(smooth, 0);
+    EXPECT_EQ(sheet.Choices(post, smooth)[static_cast<size_t>(sheet.Value(post, smooth).i)],
+              "Smooth with Gaussian filter");
+}
+
+TEST_F(AnalysisSheetTest, AbsentParameterShowsFallbackAndStaysAbsent)
+{
+    auto block = MakeBlock(7);
+    auto& params = block->m_Params;
+    for (auto it = params.begin(); it != params.end(); ++it)
+        if ((*it)->m_Name == "XMax (sec)") {
+            delete *it;
+            params.erase(it);
+            break;
+        }
+    FakeBlockHost host;
+    double shown = 0;
+    host.onSheet = [&](CAnalysisSheet& sheet) {
+        shown = Val(sheet, "XMax (sec)").d;
+        Val(sheet, "XMax (sec)").d = 0.7;
+    };
+    ASSERT_EQ(block->EditAnalysisProperties(), 1);
+    EXPECT_EQ(shown, 0.2);
+    EXPECT_EQ(block->FindParameter("XMax (sec)"), nullptr);
+}
+
+TEST_F(AnalysisSheetTest, CancelLeavesTheBlockAndTheUndoList)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("qel-sheet-undo-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    CBlock::SetSnapshotFolder(dir.string() + "/", 5);
+    auto block = MakeBlock(3);
+    block->m_SnapshotsEnabled = 1;
+    block->SaveUndoSnapshot(0);
+    const size_t undo = block->m_UndoFiles.size();
+    const int style = block->GetModelGraph()->m_GraphStyle;
+    const double xmin = GetParameterDouble(block->m_Params, "XMin (sec)", 0);
+    FakeBlockHost host;
+    host.accept = false;
+    host.onSheet = [](CAnalysisSheet& sheet) {
+        Val(sheet, "XMin (sec)").d = -5;
+        Change(sheet, "Ref. type", 1); // turns the copied reference into a list
+        Change(sheet, "Int. filter type", 2);
+        sheet.m_Graph.graphStyle = 0;
+        sheet.m_SaveDefault = 1;
+    };
+    EXPECT_EQ(block->EditAnalysisProperties(), 0);
+    EXPECT_EQ(block->m_UndoFiles.size(), undo);
+    EXPECT_EQ(GetParameterDouble(block->m_Params, "XMin (sec)", 0), xmin);
+    EXPECT_EQ(block->FindParameter("Reference")->m_Type, PAR_CHOICE);
+    EXPECT_TRUE(block->FindParameter("Reference")->m_SubValues.empty());
+    EXPECT_EQ(block->FindParameter("Interval filter")->m_Type, PAR_CHOICE);
+    EXPECT_EQ(block->GetModelGraph()->m_GraphStyle, style);
+    EXPECT_EQ(block->m_SaveDefaultTemplate, 0);
+
+    host.accept = true;
+    EXPECT_EQ(block->EditAnalysisProperties(), 1);
+    EXPECT_EQ(block->m_UndoFiles.size(), undo + 1);
+    EXPECT_EQ(GetParameterDouble(block->m_Params, "XMin (sec)", 0), -5);
+    ASSERT_EQ(block->FindParameter("Reference")->m_Type, PAR_LIST);
+    ASSERT_EQ(block->FindParameter("Reference")->m_SubValues.size(), 1u);
+    EXPECT_EQ(block->FindParameter("Reference")->m_SubValues[0]->m_Name, "ref 0");
+    EXPECT_EQ(block->GetModelGraph()->m_GraphStyle, 0);
+    EXPECT_EQ(block->m_SaveDefaultTemplate, 1);
+    block->DeleteUndoFiles();
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(AnalysisSheetTest, OutdatedSpectrumListIsRefused)
+{
+    auto block = MakeBlock(14);
+    FakeBlockHost host;
+    std::swap(block->m_Params[0], block->m_Params[1]);
+    EXPECT_EQ(block->EditAnalysisProperties(), 0);
+    EXPECT_EQ(host.sheets, 0);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].substr(0, 58), "This is a version 1 template which is no longer supported.");
+    std::swap(block->m_Params[0], block->m_Params[1]);
+    EXPECT_EQ(block->EditAnalysisProperties(), 1);
+    block->m_Type = 26;
+    EXPECT_EQ(block->EditAnalysisProperties(), 0);
+    EXPECT_EQ(host.sheets, 1);
+}
+
+TEST_F(AnalysisSheetTest, StandardBoxes)
+{
+    auto block = MakeBlock(1);
+    FakeBlockHost host;
+    host.newWindowAllowed = false;
+    for (bool always : {false, true}) {
+        GetCoreOptions().m_AlwaysSaveDefPars = always ? 1 : 0;
+        bool enabled = true, newWindow = true;
+        host.onSheet = [&](CAnalysisSheet& sheet) {
+            enabled = sheet.m_SaveDefaultEnabled;
+            newWindow = sheet.m_NewWindowEnabled;
+            sheet.m_ShowInNewWindow = 1;
+        };
+        block->m_SaveDefaultTemplate = 0;
+        ASSERT_EQ(block->EditAnalysisProperties(), 1);
+        EXPECT_EQ(enabled, !always);
+        EXPECT_FALSE(newWindow);
+        EXPECT_EQ(block->m_SaveDefaultTemplate, always ? 1 : 0);
+        EXPECT_EQ(block->m_ShowInNewWindow, 1);
+    }
+    ListOwner list;
+    for (int type = 0; type < kAnalysisSheetCount; ++type)
+        EXPECT_EQ(Sheet(type, list.list)->m_ExcelDiagonals, type == 7) << type;
+}
+
+TEST_F(AnalysisSheetTest, TypedTextIsCheckedWithTheStandardMessages)
+{
+    ListOwner list;
+    auto burst = Sheet(15, list.list);
+    auto autocorr = Sheet(2, list.list);
+    auto place = Sheet(20, list.list);
+    auto post = Sheet(0, list.list);
+    const struct {
+        CAnalysisSheet* sheet;
+        const char* name;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {burst.get(), "Min Num. Spikes", "1", "Please enter an integer between 2 and 1000."},
+        {burst.get(), "Min Num. Spikes", "2", ""},
+        {burst.get(), "Min Num. Spikes", "2.5", "Please enter an integer."},
+        {burst.get(), "Max Int. (sec)", "1000.5", "Please enter a number between 0 and 1000."},
+        {burst.get(), "Max Int. (sec)", "abc", "Please enter a number."},
+        {autocorr.get(), "Confidence (%)", "100", "Please enter a number between 1e-05 and 99.999999."},
+        {place.get(), "Number of Bins (Y)", "3", "Please enter an integer between 4 and 2048."},
+        {post.get(), "Sm. width", "0.05", "Please enter a number between 0.1 and 10000."},
+        {post.get(), "Sm. width", " 3.5 ", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.text);
+        const int p = Page(*c.sheet, c.name);
+        const int f = c.sheet->FindField(p, c.name);
+        const double before = c.sheet->Value(p, f).d;
+        EXPECT_EQ(c.sheet->SetText(p, f, c.text), c.message);
+        if (*c.message) {
+            EXPECT_EQ(c.sheet->Value(p, f).d, before);
+        }
+    }
+    const int p = Page(*post, "Sm. width");
+    EXPECT_EQ(post->Text(p, post->FindField(p, "Sm. width")), "3.5");
+    EXPECT_EQ(DdxNumberRangeMessage(0.123456789012345678, 1e6),
+              "Please enter a number between 0.123456789012346 and 1000000.");
+}
+
+TEST_F(AnalysisSheetTest, ChoiceListsOfThePages)
+{
+    ListOwner list;
+    auto spectrum = Sheet(14, list.list);
+    EXPECT_FALSE(spectrum->Refusal().empty());
+    ListOwner defaults;
+    DefaultList(14, defaults.list);
+    spectrum = Sheet(14, defaults.list);
+    auto spectrogram = Sheet(24, list.list);
+    auto at = [](CAnalysisSheet& sheet, const char* name) {
+        const int p = Page(sheet, name);
+        const int f = sheet.FindField(p, name);
+        return sheet.Choices(p, f)[static_cast<size_t>(sheet.Value(p, f).i)];
+    };
+    SetParameterInt(defaults.list, "Max. Freq. (Hz)", 3);
+    spectrum = Sheet(14, defaults.list);
+    EXPECT_EQ(at(*spectrum, "Max. Freq. (Hz)"), "50 Hz");
+    EXPECT_EQ(at(*spectrogram, "Max. Freq. (Hz)"), "10 Hz");
+
+    auto reg = Sheet(19, list.list);
+    const int p = Page(*reg, "CV Graph");
+    EXPECT_EQ(reg->Choices(p, reg->FindField(p, "CV Graph")).size(), 12u);
+    EXPECT_EQ(reg->Choices(p, reg->FindField(p, "CV Graph"))[0], "None");
+    auto autocorr = Sheet(2, list.list);
+    const int a = Page(*autocorr, "Conf. line style");
+    EXPECT_EQ(autocorr->Choices(a, autocorr->FindField(a, "Conf. line style")).size(), 13u);
+
+    // Only the perievent spectrogram shows its reference list.
+    EXPECT_FALSE(Val(*spectrogram, "Reference").visible);
+    EXPECT_TRUE(Val(*Sheet(25, list.list), "Reference").visible);
+
+    // The interval list starts with "None"; the coherence reference counts
+    // timestamp variables first.
+    auto rate = Sheet(0, list.list);
+    const int d = Page(*rate, "Interval filter");
+    const auto filters = rate->Choices(d, rate->FindField(d, "Interval filter"));
+    ASSERT_EQ(filters.size(), static_cast<size_t>(m_Doc->GetIntervalCount() + 1));
+    EXPECT_EQ(filters[0], "None");
+    auto coherence = Sheet(23, list.list);
+    const int c = Page(*coherence, "Reference");
+    EXPECT_EQ(coherence->Choices(c, coherence->FindField(c, "Reference")).size(),
+              static_cast<size_t>(m_Doc->GetTimestampVarCount() + 1));
+}
+
+TEST_F(AnalysisSheetTest, FixedOrListRules)
+{
+    ListOwner list;
+    DefaultList(4, list.list);
+    CPar* filter = FindParameter(list.list, "Interval filter");
+    ASSERT_NE(filter, nullptr);
+    ASSERT_TRUE(filter->m_SubValues.empty());
+    auto sheet = Sheet(4, list.list);
+    // Single filter "None": no shift predictor.
+    SetParameterInt(list.list, "Shift-predictor", 1);
+    sheet = Sheet(4, list.list);
+    EXPECT_EQ(Val(*sheet, "Shift-predictor").i, 0);
+    EXPECT_FALSE(Val(*sheet, "Shift-predictor").enabled);
+    EXPECT_FALSE(Val(*sheet, "Count bins in filter").enabled);
+    Change(*sheet, "Interval filter", 1);
+    EXPECT_TRUE(Val(*sheet, "Shift-predictor").enabled);
+    EXPECT_TRUE(Val(*sheet, "Count bins in filter").enabled);
+    Change(*sheet, "Int. filter type", 1);
+    EXPECT_FALSE(Val(*sheet, "Shift-predictor").enabled);
+    EXPECT_FALSE(Val(*sheet, "Interval filter").enabled);
+    CPar* copy = sheet->GetObject("Interval filter");
+    ASSERT_EQ(copy->m_Type, PAR_LIST);
+    ASSERT_EQ(copy->m_SubValues.size(), 1u);
+    EXPECT_EQ(copy->m_SubValues[0]->m_Name, "int 0");
+    EXPECT_EQ(copy->m_SubValues[0]->m_Text, "Trials");
+    EXPECT_TRUE(filter->m_SubValues.empty()); // the block's own is untouched
+    Change(*sheet, "Int. filter type", 0);
+    EXPECT_EQ(copy->m_Type, PAR_CHOICE);
+    EXPECT_EQ(copy->m_SubValues.size(), 1u);
+
+    // The rate histogram's X range types.
+    ListOwner rate;
+    DefaultList(0, rate.list);
+    auto r = Sheet(0, rate.list);
+    Change(*r, "XMin/XMax type", 0);
+    EXPECT_EQ(Val(*r, "XMin (sec)").d, 0.0);
+    EXPECT_EQ(Val(*r, "XMax (sec)").d, EndTime());
+    EXPECT_FALSE(Val(*r, "XMin (sec)").enabled);
+    Change(*r, "XMin/XMax type", 2);
+    EXPECT_EQ(Val(*r, "XMax (sec)").d, 1.0);
+    CPar* range = r->GetObject("XMin (sec)");
+    ASSERT_EQ(range->m_SubValues.size(), 1u);
+    EXPECT_EQ(range->m_SubValues[0]->m_Name, "xmin/xmax 0");
+    EXPECT_EQ(range->m_SubValues[0]->m_Text, "0 100");
+
+    // Data selection edits follow "Select Data".
+    EXPECT_FALSE(Val(*r, "Select Data From (sec)").enabled);
+    Change(*r, "Select Data", 1);
+    EXPECT_TRUE(Val(*r, "Select Data To (sec)").enabled);
+}
+
+TEST_F(AnalysisSheetTest, AutomaticBinOfTheContinuousCorrelation)
+{
+    m_Continuous->m_Value = 1000.0;
+    ListOwner list;
+    DefaultList(18, list.list);
+    SetParameterInt(list.list, "Bin Type", 0);
+    auto sheet = Sheet(18, list.list);
+    EXPECT_DOUBLE_EQ(Val(*sheet, "Bin (sec)").d, 0.001);
+    EXPECT_FALSE(Val(*sheet, "Bin (sec)").enabled);
+    Change(*sheet, "Bin Type", 1);
+    EXPECT_TRUE(Val(*sheet, "Bin (sec)").enabled);
+}
+
+TEST_F(AnalysisSheetTest, BadListsShowFallbacksWithoutCrashing)
+{
+    for (int type = 0; type < kAnalysisSheetCount; ++type) {
+        SCOPED_TRACE(type);
+        ListOwner list;
+        DefaultList(type, list.list);
+        // Wrong types and indexes past the document's variables.
+        for (CPar* par : list.list) {
+            par->m_IntValue = 999;
+            par->m_Value = std::numeric_limits<double>::quiet_NaN();
+            if (par->m_Type == PAR_LIST)
+                par->m_Type = PAR_TEXT;
+        }
+        list.list.push_back(nullptr);
+        auto sheet = Sheet(type, list.list);
+        for (int p = 0; p < sheet->PageCount(); ++p)
+            for (size_t f = 0; f < sheet->GetPage(p).values.size(); ++f) {
+                const auto choices = sheet->Choices(p, static_cast<int>(f));
+                (void)sheet->Text(p, static_cast<int>(f));
+                (void)choices;
+            }
+        int save = 0, window = 0;
+        sheet->WriteBack(list.list, nullptr, save, window);
+        list.list.pop_back();
+    }
+}
