@@ -318,18 +318,14 @@ CQelView* FirstGraphWindow(CQelApp& app, CQelDoc* doc) {
 
 } // namespace
 
-int CQelApp::SaveDocNumResults(CQelDoc* doc, const std::string&) {
-  if (!FirstGraphWindow(*this, doc))
-    return 0;
-  NotAvailableYet("Save Numerical Results");
-  return 0;
+int CQelApp::SaveDocNumResults(CQelDoc* doc, const std::string& path) {
+  CQelView* view = FirstGraphWindow(*this, doc);
+  return view ? view->SaveNumResults(path) : 0;
 }
 
-int CQelApp::SaveDocNumSummary(CQelDoc* doc, const std::string&) {
-  if (!FirstGraphWindow(*this, doc))
-    return 0;
-  NotAvailableYet("Save Numerical Results Summary");
-  return 0;
+int CQelApp::SaveDocNumSummary(CQelDoc* doc, const std::string& path) {
+  CQelView* view = FirstGraphWindow(*this, doc);
+  return view ? view->SaveNumResultsSummary(path) : 0;
 }
 
 void CQelApp::CopyVariablesToFile(CQelDoc* source) {
