@@ -49,7 +49,8 @@ protected:
     m_App->MainFrame()->resize(1400, 1200);
     m_App->MainFrame()->show();
     QApplication::processEvents();
-    m_View->FitToWindow();
+    // The whole page in the window, so that the block can be selected.
+    m_View->ZoomToRect(m_View->Page()->m_Rect, 0.02);
     // The first paint computes, the second draws and leaves the records.
     m_View->viewport()->grab();
     m_View->viewport()->grab();

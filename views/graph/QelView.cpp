@@ -122,6 +122,7 @@ void CQelView::OnInitialUpdate() {
 void CQelView::OnActivateView() {
   if (m_NotReady)
     return;
+  HideDataTip();
   if (CQelApp* app = CQelApp::Get()) {
     app->SetVarSelBarTarget(m_Doc, this);
     if (!app->m_GridDialogOpen)
