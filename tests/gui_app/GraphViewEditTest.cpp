@@ -69,6 +69,11 @@ protected:
     return m_View->DrawingToViewport(
         QPoint(static_cast<int>(std::lround(xInches * ppi)), static_cast<int>(std::lround(yInches * ppi))));
   }
+  // Inside the block near its bottom-right corner, where no label lies.
+  QPoint BlockCorner() const {
+    const CRect r = m_View->Block()->GetPixelRect().Normalized();
+    return m_View->DrawingToViewport(QPoint(r.right - 4, r.bottom - 4));
+  }
   size_t Undos() const { return m_View->Block()->m_UndoFiles.size(); }
   // A text inserted through the Insert Text command at a point of the block.
   CText* InsertText(double x, double y) {
@@ -91,9 +96,13 @@ TEST_F(GraphEditTest, ClickSelectsAndADragMovesWithOneSnapshot) {
   EXPECT_EQ(text->GetParent(), m_View->Block());
   m_View->viewport()->grab();
 
-  // A click on empty block area selects the block, one on the text the text.
-  QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier, At(6.5, 8.3));
+  // A click on empty block area selects the block; inside the selected
+  // block's tracker a click only tracks; off the block nothing is selected;
+  // then a click on the text selects the text.
+  QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier, BlockCorner());
   EXPECT_EQ(m_View->Selected(), m_View->Block());
+  QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier, At(0.5, 0.5));
+  EXPECT_EQ(m_View->Selected(), nullptr);
   const CRect hit = text->GetHitRect().Normalized();
   const QPoint centre = m_View->DrawingToViewport(QPoint((hit.left + hit.right) / 2, (hit.top + hit.bottom) / 2));
   QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier, centre);
@@ -146,7 +155,7 @@ TEST_F(GraphEditTest, ThreePastesAreOffsetAndCutTextsLeaveThePage) {
 
 TEST_F(GraphEditTest, DeleteOnTheBlockRemovesNothing) {
   const int children = m_View->Block()->GetChildCount();
-  QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier, At(6.5, 8.3));
+  QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier, BlockCorner());
   ASSERT_EQ(m_View->Selected(), m_View->Block());
   EXPECT_FALSE(m_View->IsCommandEnabled(CQelView::kCutCommand));
   QTest::keyClick(m_View, Qt::Key_Delete);
@@ -303,6 +312,13 @@ TEST_F(GraphEditTest, ResultsWindowShowsTheBlockAndCopiesWholeColumnsWithTitles)
   EXPECT_EQ(rows[1].toStdString(), first);
   results->OnCommand(ID_SHEET_COPY);
   EXPECT_EQ(QApplication::clipboard()->text(), copied);
+
+  // A recalculation refreshes the sheets: wider bins, fewer rows.
+  const int rowsBefore = results->Model()->rowCount();
+  ASSERT_EQ(SetParameterDouble(block->GetParameters(), "Bin (sec)", 0.5), 1);
+  block->Recalculate();
+  EXPECT_EQ(results->Model()->rowCount(), block->GetResultRowCount() + 1);
+  EXPECT_LT(results->Model()->rowCount(), rowsBefore);
 
   frame->resize(700, 500);
   const std::string out = GuiTestOutputDir();
