@@ -280,7 +280,6 @@ protected:
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
-  void mouseDoubleClickEvent(QMouseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
 
 private:
@@ -311,7 +310,6 @@ private:
   void RepaintDrawingRegion(const QRegion& drawing);
   bool PageLayoutRepaints() const;
   void SnapshotBlockForUndo();
-  void DiscardBlockSnapshot();
   int RunElementSheet(CElement& element);
   void SelectElement(CElement* element);
   void SetInsertMode(int mode);
@@ -321,7 +319,6 @@ private:
   void CopySelectedElement();
   void PasteElement();
   void ScaleContainerFonts(bool larger);
-  void EditAt(QPoint drawing);
   // The notice before graph layout mode, while the option asks for it.
   void ShowSwitchNotice();
   void SaveResultsAsText(bool summary);

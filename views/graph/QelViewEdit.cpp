@@ -91,11 +91,6 @@ void CQelView::SnapshotBlockForUndo() {
     block->SaveUndoSnapshot(0);
 }
 
-void CQelView::DiscardBlockSnapshot() {
-  if (auto* block = dynamic_cast<CBlock*>(m_Container))
-    block->DiscardLastUndoSnapshot();
-}
-
 int CQelView::RunElementSheet(CElement& element) {
   return m_RunElementSheet ? m_RunElementSheet(element) : element.EditProperties();
 }
@@ -472,14 +467,6 @@ void CQelView::mouseReleaseEvent(QMouseEvent* e) {
   QAbstractScrollArea::mouseReleaseEvent(e);
 }
 
-void CQelView::mouseDoubleClickEvent(QMouseEvent* e) {
-  if (m_NotReady || e->button() != Qt::LeftButton) {
-    QAbstractScrollArea::mouseDoubleClickEvent(e);
-    return;
-  }
-  EditAt(ToDrawing(e->position().toPoint()));
-}
-
 void CQelView::keyPressEvent(QKeyEvent* e) {
   if (!m_NotReady) {
     if (e->key() == Qt::Key_Escape) {
@@ -562,39 +549,6 @@ void CQelView::InsertTextAt(QPoint p) {
   SelectElement(added);
   ShowParameters();
   InvalidateAll();
-}
-
-void CQelView::EditAt(QPoint p) {
-  const CPoint cp{p.x(), p.y()};
-  m_Block->SelectGraphAt(cp);
-  if (!m_Selected) {
-    int changed = 0;
-    if (m_Block->m_XAxisHit == 1)
-      changed = m_Block->EditXAxisProperties();
-    else if (m_Block->m_YAxisHit == 1)
-      changed = m_Block->EditYAxisProperties();
-    else if (m_Block->m_PointInBlock)
-      EditAnalysisParameters();
-    if (changed)
-      InvalidateAll();
-    return;
-  }
-  if (m_Selected == m_Block) {
-    EditAnalysisParameters();
-    return;
-  }
-  const bool text = m_Selected->GetKind() == KIND_TEXT;
-  if (!text)
-    m_Selected->UpdateAnchor();
-  SnapshotBlockForUndo();
-  if (RunElementSheet(*m_Selected)) {
-    if (!text)
-      m_Selected->UpdateAnchor();
-    ShowParameters();
-    InvalidateAll();
-  } else {
-    DiscardBlockSnapshot();
-  }
 }
 
 void CQelView::DrawTracker(QPainter& painter) {
