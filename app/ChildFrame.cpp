@@ -3,8 +3,10 @@
 #include "app/DocTemplate.h"
 #include "app/QelApp.h"
 #include "views/data/DataChildFrame.h"
+#include "views/results/DataResChildFrame.h"
 
 #include <QCloseEvent>
+#include <QMdiArea>
 
 CChildFrame::CChildFrame(QWidget* view, QWidget* parent) : QMdiSubWindow(parent) {
   setAttribute(Qt::WA_DeleteOnClose);
@@ -14,6 +16,11 @@ CChildFrame::CChildFrame(QWidget* view, QWidget* parent) : QMdiSubWindow(parent)
     // The tab shows the title that the view sets.
     connect(view, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
   }
+}
+
+void CChildFrame::ActivateFrame() {
+  if (QMdiArea* area = mdiArea())
+    area->setActiveSubWindow(this);
 }
 
 void CChildFrame::closeEvent(QCloseEvent* e) {
@@ -38,7 +45,11 @@ QMdiSubWindow* CDocTemplate::CreateFrame(QWidget* view, CQelDoc* doc) const {
     delete view;
     frame = new CDataChildFrame(doc);
     break;
-  case DataResChildFrame: frame = new CDataResChildFrame(view); break;
+  case DataResChildFrame:
+    // The results window makes its own two sheets; the graph window gives the block.
+    delete view;
+    frame = new CDataResChildFrame(doc, nullptr);
+    break;
   case ChildFrameGL: frame = new CChildFrameGL(view); break;
   case ChildFrame: frame = new CChildFrame(view); break;
   }

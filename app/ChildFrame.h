@@ -13,6 +13,8 @@ public:
   // The document the view shows (null when none).
   CQelDoc* Document() const { return m_Document; }
   void SetDocument(CQelDoc* doc) { m_Document = doc; }
+  // Brings the frame to the front of its workbook.
+  void ActivateFrame();
 
 protected:
   void closeEvent(QCloseEvent* e) override;
@@ -28,10 +30,5 @@ public:
   using CChildFrame::CChildFrame;
 };
 
-// The frame of the numeric results. The data window (CDataChildFrame) is in
-// views/data/.
-class CDataResChildFrame : public CChildFrame {
-  Q_OBJECT
-public:
-  using CChildFrame::CChildFrame;
-};
+// The numerical results window (CDataResChildFrame) is in views/results/,
+// the data window (CDataChildFrame) in views/data/.

@@ -58,6 +58,46 @@ bool IsFrameEvent(QEvent* e) {
   return t >= WM_APP_EXCEL_EXPORT && t <= WM_APP_REDRAW_TABS;
 }
 
+// Menu entries for commands of the active window; before the menu shows,
+// the window enables them and sets their texts and check marks.
+QAction* AddViewCommand(CMainFrame* frame, QMenu* menu, int id, const char* text, bool checkable = false) {
+  QAction* a = menu->addAction(QString::fromLatin1(text));
+  a->setData(id);
+  a->setProperty("viewCommand", true);
+  a->setCheckable(checkable);
+  const QString hint = CQelView::CommandHint(id);
+  if (!hint.isEmpty())
+    a->setStatusTip(hint);
+  QObject::connect(a, &QAction::triggered, frame, [frame, id] {
+    if (auto* target = dynamic_cast<ICommandTarget*>(frame->ActiveView()))
+      if (target->IsCommandEnabled(id))
+        target->OnCommand(id);
+  });
+  return a;
+}
+
+void UpdateViewCommandMenu(CMainFrame* frame, QMenu* menu) {
+  auto* target = dynamic_cast<ICommandTarget*>(frame->ActiveView());
+  auto* view = dynamic_cast<CQelView*>(target);
+  for (QAction* a : menu->actions()) {
+    const int id = a->data().toInt();
+    if (id == 0 || !a->property("viewCommand").toBool())
+      continue;
+    a->setEnabled(target && target->IsCommandEnabled(id));
+    if (view) {
+      const QString text = view->EditCommandText(id);
+      if (!text.isEmpty())
+        a->setText(text);
+      if (a->isCheckable())
+        a->setChecked(view->IsEditCommandChecked(id));
+    }
+  }
+}
+
+void WatchViewCommandMenu(CMainFrame* frame, QMenu* menu) {
+  QObject::connect(menu, &QMenu::aboutToShow, frame, [frame, menu] { UpdateViewCommandMenu(frame, menu); });
+}
+
 } // namespace
 
 void FillAnalysisTypeMenu(QMenu* menu, bool contextIds, std::function<CQelDoc*()> document) {
@@ -236,6 +276,15 @@ void CMainFrame::CreateMenus() {
   m_ExportMenu = file->addMenu(QStringLiteral("Export Data"));
   m_ExportMenu->setObjectName(QStringLiteral("ExportData"));
   file->addSeparator();
+  QMenu* numbers = file->addMenu(QStringLiteral("Save Numerical Results"));
+  AddViewCommand(this, numbers, CQelView::kSaveResultsTextCommand, "As a Text File...");
+  AddViewCommand(this, numbers, CQelView::kSendResultsToExcelCommand, "Send Results to Excel");
+  WatchViewCommandMenu(this, numbers);
+  AddViewCommand(this, file, CQelView::kSaveSummaryTextCommand, "Save Summary of Num. Res....");
+  AddViewCommand(this, file, CQelView::kSaveGraphicsCommand, "Save Graphics...");
+  AddViewCommand(this, file, CQelView::kSendToPowerPointCommand, "Send Graphics to Power Point...");
+  WatchViewCommandMenu(this, file);
+  file->addSeparator();
   // Printing goes to the active window; page and printer set-up are the application's.
   const struct {
     int id;
@@ -287,6 +336,45 @@ void CMainFrame::CreateMenus() {
     else
       edit->addSeparator();
   }
+  AddViewCommand(this, edit, CQelView::kCopyGraphicsCommand, "Copy Graphics");
+  WatchViewCommandMenu(this, edit);
+
+  QMenu* graphics = menuBar()->addMenu(QStringLiteral("&Graphics"));
+  const struct {
+    int id;
+    const char* text;
+    bool checkable;
+  } graphicsCommands[] = {
+      {CQelView::kPageLayoutCommand, "Switch to Page Layout Mode", true},
+      {CQelView::kGraphLayoutCommand, "Switch to Graph Layout Mode", true},
+      {0, nullptr, false},
+      {CQelView::kInsertTextCommand, "Insert Text", true},
+      {CQelView::kInsertLineCommand, "Insert Line", false},
+      {CQelView::kInsertRectangleCommand, "Insert Rectangle", false},
+      {CQelView::kInsertVarNameLabelCommand, "Insert Text Label with the Variable Name", false},
+      {0, nullptr, false},
+      {CQelView::kBringToFrontCommand, "Bring to front", false},
+      {CQelView::kSendToBackCommand, "Send to back", false},
+      {CQelView::kCenterVerticalCommand, "Center Vertical", false},
+      {CQelView::kCenterHorizontalCommand, "Center Horizontal", false},
+      {0, nullptr, false},
+      {CQelView::kIncreaseFontCommand, "Increase font size", false},
+      {CQelView::kDecreaseFontCommand, "Decrease font size", false},
+      {CQelView::kFontAutoScaleCommand, "Enable Font AutoScale", false},
+      {0, nullptr, false},
+      {CQelView::kSaveGraphicsCommand, "Save Graphics...", false},
+      {CQelView::kCopyGraphicsCommand, "Copy Graphics to the Clipboard", false},
+      {0, nullptr, false},
+      {CQelView::kView3DCommand, "View Histograms in 3D", false},
+      {CQelView::kViewVariations3DCommand, "View Histogram Variations in 3D", false},
+  };
+  for (const auto& c : graphicsCommands) {
+    if (c.id)
+      AddViewCommand(this, graphics, c.id, c.text, c.checkable);
+    else
+      graphics->addSeparator();
+  }
+  WatchViewCommandMenu(this, graphics);
 
   QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
   view->addAction(m_ToolBar->toggleViewAction());
@@ -297,6 +385,8 @@ void CMainFrame::CreateMenus() {
   connect(props, &QAction::triggered, this, &CMainFrame::OnShowProperties);
   connect(view, &QMenu::aboutToShow, this,
           [this, props] { props->setChecked(m_ControlPanel && m_ControlPanel->isVisible()); });
+  AddViewCommand(this, view, CQelView::kResultsWindowCommand, "Numerical Results Window");
+  WatchViewCommandMenu(this, view);
   m_Actions[ID_SHOW_PROPERTIES] = props;
   QMenu* panel = view->addMenu(QStringLiteral("Control Panel"));
   const struct {

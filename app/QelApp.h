@@ -176,6 +176,8 @@ public:
   // A new file name in this run's private temporary folder; empty when the
   // folder could not be made.
   std::string MakeTempFileName(const std::string& stem);
+  // The running number of the run's temporary files.
+  int NextTempNumber() { return ++m_TempCounter; }
   CMainFrame* MainFrame() const { return m_MainFrame; }
 
   // Views, the control panel and the variable-selection bar (QelAppViews.cpp).

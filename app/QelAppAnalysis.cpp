@@ -320,57 +320,14 @@ CQelView* FirstGraphWindow(CQelApp& app, CQelDoc* doc) {
 
 } // namespace
 
-namespace {
-
-// One table as tab-separated text: a line end between rows, none after the
-// last; line breaks inside a cell become underscores.
-bool WriteTable(const std::string& path, int firstRow, int lastRow, int firstColumn, int lastColumn,
-                const std::function<void(int row, int column, std::string& text)>& cell) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out)
-    return false;
-  std::string text;
-  for (int row = firstRow; row <= lastRow; ++row) {
-    for (int column = firstColumn; column <= lastColumn; ++column) {
-      cell(row, column, text);
-      std::replace(text.begin(), text.end(), '\n', '_');
-      if (column > firstColumn)
-        out << '\t';
-      out << text;
-    }
-    if (row < lastRow)
-      out << '\n';
-  }
-  return static_cast<bool>(out.flush());
-}
-
-} // namespace
-
 int CQelApp::SaveDocNumResults(CQelDoc* doc, const std::string& path) {
   CQelView* view = FirstGraphWindow(*this, doc);
-  const CBlock* block = view ? view->GetBlock() : nullptr;
-  if (!block)
-    return 0;
-  return WriteTable(path, m_Options.m_TextExportInclNames ? 0 : 1, block->GetResultRowCount(), 1,
-                    block->GetResultColumnCount(),
-                    [block](int row, int column, std::string& text) { block->GetResultCell(row, column, text); })
-             ? 1
-             : 0;
+  return view ? view->SaveNumResults(path) : 0;
 }
 
 int CQelApp::SaveDocNumSummary(CQelDoc* doc, const std::string& path) {
   CQelView* view = FirstGraphWindow(*this, doc);
-  const CBlock* block = view ? view->GetBlock() : nullptr;
-  if (!block)
-    return 0;
-  // The block's summary starts with its header in row 1.
-  if (!WriteTable(path, 1, block->GetSummaryRowCount(), 0, block->GetSummaryColumnCount(),
-                  [block](int row, int column, std::string& text) { block->GetSummaryCell(column, row, text); })) {
-    ShowMessage("Unable to open file for saving summary of numerical results.\nfile name = '%s', error = %d",
-                path.c_str(), errno);
-    return 0;
-  }
-  return 1;
+  return view ? view->SaveNumResultsSummary(path) : 0;
 }
 
 void CQelApp::CopyVariablesToFile(CQelDoc* source) {

@@ -11,7 +11,7 @@ MODE="${1:-test}"
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev libqt6svg6
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev libqt6svg6 qt6-svg-dev
   fonts-liberation xvfb xauth dbus python3 python3-numpy python3-scipy python3-neo
   clang libclang-rt-14-dev
 )

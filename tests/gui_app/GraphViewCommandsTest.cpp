@@ -49,11 +49,9 @@ class GraphCommandsTest : public GraphViewTest {
 protected:
   void SetUp() override {
     GraphViewTest::SetUp();
-    ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
-    m_Doc = m_App->GetActiveDoc();
-    m_App->SelectAnalysis(m_Doc, 0);
-    m_View = ActiveGraph();
-    ASSERT_NE(m_View, nullptr);
+    OpenRateHistograms(m_Doc, m_View);
+    if (HasFatalFailure())
+      return;
     Draw();
     m_View->m_RunTemplateOptions = [this](int& savePath, int& saveSel) {
       savePath = m_SavePath;

@@ -75,6 +75,14 @@ protected:
     ASSERT_EQ(doc.SaveToPath(path), 1);
   }
   CQelView* ActiveGraph() const { return dynamic_cast<CQelView*>(m_App->GetActiveView()); }
+  // Opens the recording in a rate histogram window: its document and view.
+  void OpenRateHistograms(CQelDoc*& doc, CQelView*& view) {
+    ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+    doc = m_App->GetActiveDoc();
+    m_App->SelectAnalysis(doc, 0);
+    view = ActiveGraph();
+    ASSERT_NE(view, nullptr);
+  }
 
   std::unique_ptr<CQelApp> m_App;
   std::vector<std::string> m_Shown;

@@ -31,6 +31,17 @@ bool CDataTabWnd::IsCommandEnabled(int id) const {
   return sheet && sheet->IsCommandEnabled(id);
 }
 
+bool CDataTabWnd::SwitchTabByKey(const QKeyEvent& key) {
+  const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+  if (mods != Qt::ControlModifier || (key.key() != Qt::Key_PageDown && key.key() != Qt::Key_PageUp))
+    return false;
+  // At either end the key is taken and nothing changes.
+  const int next = currentIndex() + (key.key() == Qt::Key_PageDown ? 1 : -1);
+  if (next >= 0 && next < count())
+    setCurrentIndex(next);
+  return true;
+}
+
 void CDataTabWnd::OnCommand(int id) {
   if (CSheetView* sheet = CurrentSheet())
     if (sheet->IsCommandEnabled(id))
@@ -95,10 +106,7 @@ void CDataChildFrame::InitialUpdate() {
         sheet->OnInitialUpdate();
 }
 
-void CDataChildFrame::Activate() {
-  if (QMdiArea* area = mdiArea())
-    area->setActiveSubWindow(this);
-}
+void CDataChildFrame::Activate() { ActivateFrame(); }
 
 void CDataChildFrame::Close() { close(); }
 
@@ -142,13 +150,5 @@ bool CDataChildFrame::eventFilter(QObject* watched, QEvent* e) {
   auto* widget = static_cast<QWidget*>(watched);
   if (widget != this && !isAncestorOf(widget))
     return false;
-  auto* key = static_cast<QKeyEvent*>(e);
-  const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-  if (mods != Qt::ControlModifier || (key->key() != Qt::Key_PageDown && key->key() != Qt::Key_PageUp))
-    return false;
-  // No wrap-around: at either end the key is taken and nothing changes.
-  const int next = m_TabWnd->currentIndex() + (key->key() == Qt::Key_PageDown ? 1 : -1);
-  if (next >= 0 && next < m_TabWnd->count())
-    m_TabWnd->setCurrentIndex(next);
-  return true;
+  return m_TabWnd->SwitchTabByKey(*static_cast<QKeyEvent*>(e));
 }

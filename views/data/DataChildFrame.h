@@ -9,6 +9,7 @@
 
 class CQelDoc;
 class CSheetView;
+class QKeyEvent;
 
 // The strip of the data window's seven sheets. The main frame's commands go
 // to the sheet in front.
@@ -19,6 +20,9 @@ public:
   CSheetView* CurrentSheet() const;
   bool IsCommandEnabled(int id) const override;
   void OnCommand(int id) override;
+  // Ctrl+Page Down and Ctrl+Page Up go to the next and previous tab, without
+  // wrapping around; true when the key was one of them.
+  bool SwitchTabByKey(const QKeyEvent& key);
 };
 
 // The data window of a document: one tab per sheet, "Variables" first. Every

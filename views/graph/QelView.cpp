@@ -80,6 +80,8 @@ void CQelView::Construct(CQelDoc* doc) {
   viewport()->setBackgroundRole(QPalette::Dark);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_Hover);
+  // The data tip follows the mouse without a button held.
+  viewport()->setMouseTracking(true);
   m_Variables.clear();
   for (int i = 0; i < doc->GetSelectedVarCount(); ++i)
     m_Variables.push_back(doc->GetSelectedVar(i));
@@ -87,6 +89,7 @@ void CQelView::Construct(CQelDoc* doc) {
 }
 
 CQelView::~CQelView() {
+  CloseResultsWindow();
   if (m_Block)
     m_Block->SetView(nullptr);
   if (CQelApp* app = CQelApp::Get()) {
@@ -121,6 +124,7 @@ void CQelView::OnInitialUpdate() {
 void CQelView::OnActivateView() {
   if (m_NotReady)
     return;
+  HideDataTip();
   if (CQelApp* app = CQelApp::Get()) {
     app->SetVarSelBarTarget(m_Doc, this);
     if (!app->m_GridDialogOpen)
@@ -330,12 +334,7 @@ void CQelView::paintEvent(QPaintEvent*) {
   }
   if (app)
     app->EndBusy();
-  if (m_Selected) {
-    const CRect hit = m_Selected->GetHitRect().Normalized();
-    painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRect(hit.left, hit.top, hit.right - hit.left, hit.bottom - hit.top));
-  }
+  DrawTracker(painter);
   m_Busy = 0;
   if (m_DrawingSize != m_LastDrawingSize) {
     m_LastDrawingSize = m_DrawingSize;
@@ -571,6 +570,7 @@ void CQelView::ShowParameters() {
 void CQelView::contextMenuEvent(QContextMenuEvent* e) {
   if (m_NotReady)
     return;
+  HideDataTip();
   QPoint global;
   if (e->reason() == QContextMenuEvent::Keyboard) {
     global = viewport()->mapToGlobal(QPoint(5, 5));

@@ -11,6 +11,8 @@
 
 #include <QAbstractScrollArea>
 #include <QPoint>
+#include <QPointer>
+#include <QRegion>
 #include <QStringList>
 
 #include <functional>
@@ -24,6 +26,9 @@ class CPage;
 class CPar;
 class CParent;
 class CQelDoc;
+class CDataResChildFrame;
+class TFXDataTip;
+class QImage;
 class QMdiSubWindow;
 class QMenu;
 class QPainter;
@@ -179,6 +184,88 @@ public:
   // The status-bar hint of a command, empty when it has none.
   static QString CommandHint(int id);
 
+  // ---- Page editing, export, data tip and results (QelViewEdit.cpp,
+  // QelViewExport.cpp, QelViewResults.cpp)
+  enum EditCommand : int {
+    kCopyCommand = 57634,
+    kCutCommand = 57635,
+    kPasteCommand = 57637,
+    kInsertTextCommand = 32780,
+    kInsertLineCommand = 32781,
+    kInsertRectangleCommand = 32782,
+    kInsertVarNameLabelCommand = 32891,
+    kSendToBackCommand = 32787,
+    kBringToFrontCommand = 32786,
+    kCenterVerticalCommand = 32812,
+    kCenterHorizontalCommand = 32813,
+    kIncreaseFontCommand = 32774,
+    kDecreaseFontCommand = 32777,
+    kFontAutoScaleCommand = 32932,
+    kEditBlockCommand = 32815,
+    kShowToolTipsCommand = 32962,
+    kSaveGraphicsCommand = 32836,
+    kCopyGraphicsCommand = 32908,
+    kSendToPowerPointCommand = 32966,
+    kSaveResultsTextCommand = 32886,
+    kSaveSummaryTextCommand = 32888,
+    kSendResultsToExcelCommand = 32970,
+    kResultsWindowCommand = 32802,
+    kView3DCommand = 32901,
+    kViewVariations3DCommand = 32902,
+    kClickedGraph3DCommand = 32939,
+  };
+  bool IsEditCommandEnabled(int id) const;
+  void OnEditCommand(int id);
+  // The menu text of a command whose text changes, empty for the others.
+  QString EditCommandText(int id) const;
+  bool IsEditCommandChecked(int id) const;
+  // Cut: the selected element leaves the container (the Delete key too).
+  void CutSelectedElement();
+  // Four bands around a rectangle: outer width e, inner width f.
+  static QRegion MakeFrameRegion(const QRect& r, int e, int f);
+  int InsertMode() const { return m_InsertMode; }
+  bool HasClipboardElement() const { return m_HasClipboardElement != 0; }
+  int PasteCount() const { return m_PasteCount; }
+  // Viewport point of a drawing pixel.
+  QPoint DrawingToViewport(QPoint p) const { return p + PageOrigin(); }
+  // Runs an element's property sheet (tests replace it); 1 when confirmed.
+  std::function<int(CElement& element)> m_RunElementSheet;
+  // Notice dialogs: font auto-scale (true: switch it off) and the layout
+  // mode notice (true: don't show it again). Tests replace them.
+  std::function<bool()> m_RunFontAutoScaleNotice;
+  std::function<bool()> m_RunSwitchNotice;
+
+  // Export of the current container with what sticks out of it.
+  // By the file's extension: .svg, .png (300 dpi) or .pdf; width and height
+  // get the picture's size in 1440ths of an inch. False after a message.
+  bool WritePicture(const std::string& path, int& width, int& height);
+  // The "Save Graphics..." command; with an empty path the dialog asks.
+  bool SaveGraphics(const std::string& path = std::string());
+  bool CopyGraphicsToClipboard();
+  QByteArray RenderPictureSvg(int& width, int& height);
+  QImage RenderPictureImage(double dpi);
+  std::string GetDefaultSlideTitle() const;
+  int SendToPowerPoint(const std::string& presentation, const std::string& title, const std::string& comment,
+                       int addParameters, std::string& error, int addPath, int addDate);
+  // The "Smooth Colors" refusal of place-cell and reverse-correlation maps;
+  // true (after the message) when export must not run.
+  bool RefusesPictureExport() const;
+  std::function<std::string(const QString& filter)> m_RunPictureDialog;
+
+  // Numerical results
+  int SaveNumResults(const std::string& path);
+  int SaveNumResultsSummary(const std::string& path);
+  void ShowNumericalResults();
+  CDataResChildFrame* ResultsFrame() const;
+  void OpenIn3DView(const std::string& templatePath);
+  std::function<std::string()> m_RunTextFileDialog;
+
+  // Data tip
+  TFXDataTip* DataTip() const { return m_DataTip; }
+  void HideDataTip();
+  // The tip's lines for a point in drawing pixels, as a resting mouse gets them.
+  std::vector<std::string> DataTipLinesAt(QPoint drawing);
+
   // IPageView
   std::string ExpandFileToken(const std::string& token) override;
 
@@ -207,6 +294,10 @@ protected:
   // Ctrl+Z, Ctrl+Y and Ctrl+X, also as the parameter grid passes them on.
   void keyPressEvent(QKeyEvent* e) override;
   bool event(QEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
 private:
   void Construct(CQelDoc* doc);
@@ -230,6 +321,45 @@ private:
   void ConfirmTemplateSideEffects(CBlock& loaded, const std::string& path);
   // Page layout (the whole matrix) or graph layout (the model graph alone).
   void SwitchLayout(bool graph);
+
+  // ---- Page editing (QelViewEdit.cpp)
+  QPoint ToDrawing(QPoint viewportPoint) const { return viewportPoint - PageOrigin(); }
+  void RepaintDrawingRegion(const QRegion& drawing);
+  bool PageLayoutRepaints() const;
+  void SnapshotBlockForUndo();
+  int RunElementSheet(CElement& element);
+  void SelectElement(CElement* element);
+  void SetInsertMode(int mode);
+  void DrawTracker(QPainter& painter);
+  void InsertTextAt(QPoint drawing);
+  void FinishTracking(QPoint drawing);
+  void CopySelectedElement();
+  void PasteElement();
+  void ScaleContainerFonts(bool larger);
+  // The notice before graph layout mode, while the option asks for it.
+  void ShowSwitchNotice();
+  void SaveResultsAsText(bool summary);
+  // A drag in progress: moving or resizing the selection, or the rubber
+  // band of a line or rectangle insertion.
+  enum class Track { None, Element, Line, Rectangle };
+  Track m_Track = Track::None;
+  int m_TrackHit = -1;
+  QPoint m_TrackStart;
+  QPoint m_TrackNow;
+  CRect m_TrackRect;
+  int m_InsertMode = 0;
+  std::vector<unsigned char> m_ElementClipboard;
+  int m_HasClipboardElement = 0;
+  int m_PasteCount = 0;
+  // Cut elements stay alive: a graph keeps pointers to its axes.
+  std::vector<std::unique_ptr<CElement>> m_CutElements;
+  // ---- Export and results (QelViewExport.cpp, QelViewResults.cpp)
+  // Draws the container into the picture frame at dpi; the window's scale,
+  // the container's scale and rectangle are as before afterwards.
+  void DrawPicture(QPainter& painter, double dpi);
+  void CloseResultsWindow();
+  QPointer<CDataResChildFrame> m_ResultsFrame;
+  TFXDataTip* m_DataTip = nullptr;
 
   CQelDoc* m_Doc;
   std::unique_ptr<CPage> m_Page;

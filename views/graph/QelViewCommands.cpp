@@ -125,7 +125,7 @@ bool CQelView::IsCommandEnabled(int id) const {
   case kPrintDirectCommand:
   case kPrintPreviewCommand:
     return m_Block != nullptr;
-  default: return false;
+  default: return IsEditCommandEnabled(id);
   }
 }
 
@@ -179,7 +179,10 @@ void CQelView::OnCommand(int id) {
   case kSaveBlockCommand: SaveBlock(); break;
   case kRestoreBlockCommand: RestoreBlock(); break;
   case kPageLayoutCommand: SwitchLayout(false); break;
-  case kGraphLayoutCommand: SwitchLayout(true); break;
+  case kGraphLayoutCommand:
+    ShowSwitchNotice();
+    SwitchLayout(true);
+    break;
   case kPrintPreviewCommand: PrintPreview(); break;
   case kPrintDirectCommand:
   case kPrintCommand: {
@@ -195,7 +198,7 @@ void CQelView::OnCommand(int id) {
       PrintPages(printer);
     break;
   }
-  default: break;
+  default: OnEditCommand(id); break;
   }
 }
 
@@ -307,6 +310,7 @@ void CQelView::EditLabels(bool page) {
 }
 
 void CQelView::RunUndo(bool redo) {
+  HideDataTip();
   if (m_Container == m_Block) {
     if (redo)
       m_Block->Redo();
@@ -352,20 +356,16 @@ QMenu* CQelView::BuildContextMenu() {
                          return self && self->IsValidView() ? self->Document() : nullptr;
                        });
   menu->addSeparator();
-  QAction* in3d = menu->addAction(QStringLiteral("Show Clicked Graph in 3D"));
-  connect(in3d, &QAction::triggered, this, [] {
-    if (CQelApp* app = CQelApp::Get())
-      app->NotAvailableYet("3D View");
-  });
+  add(menu, kClickedGraph3DCommand, QStringLiteral("Show Clicked Graph in 3D"));
   add(menu, kZoomClickedGraphCommand, QStringLiteral("Zoom Clicked Graph"));
   menu->addSeparator();
   add(menu, kSaveTemplateCommand, QStringLiteral("Save Template ..."));
   add(menu, kSaveAsNewTemplateCommand, QStringLiteral("Save As New Template ..."));
   add(menu, kSaveDefaultTemplateCommand, QString::fromStdString(DefaultTemplateCommandText()));
   menu->addSeparator();
-  QAction* tips = menu->addAction(QStringLiteral("Show ToolTips"));
+  QAction* tips = add(menu, kShowToolTipsCommand, QStringLiteral("Show ToolTips"));
   tips->setCheckable(true);
-  tips->setEnabled(false);
+  tips->setChecked(IsEditCommandChecked(kShowToolTipsCommand));
   return menu;
 }
 

@@ -1,0 +1,264 @@
+// CQelView: the picture of the current container as SVG, PNG or PDF, on
+// the clipboard, and for slides.
+#include "views/graph/QelView.h"
+
+#include "app/QelApp.h"
+#include "analyses/ParameterList.h"
+#include "block/Block.h"
+#include "document/QelDoc.h"
+#include "graphics/Page.h"
+#include "graphics/PictureFrame.h"
+#include "platform/AppServices.h"
+#include "platform/Helpers.h"
+#include "platform/gui/QtDrawingContext.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QMimeData>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QSvgGenerator>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr double kPngDpi = 300.0;
+
+const char* const kSmoothColorsMessage =
+    "Please set 'Smooth Colors' parameter to 'None'.\nSaving image with bicubic spline interpolation will take "
+    "very long time.\n\nYou can still copy graphics by pressing Alt+PrtScn keyboard buttons.";
+
+const char* const kPictureFilter = "SVG Files (*.svg);;PNG Images (*.png);;PDF Files (*.pdf)";
+
+int PixelsAt(double inches, double dpi) { return std::max(1, static_cast<int>(std::lround(inches * dpi))); }
+
+} // namespace
+
+bool CQelView::RefusesPictureExport() const {
+  if (!m_Block || (m_Block->m_Type != 20 && m_Block->m_Type != 21))
+    return false;
+  if (GetParameterInt(m_Block->GetParameters(), "Smooth Colors", 0) != 1)
+    return false;
+  ShowMessage("%s", kSmoothColorsMessage);
+  return true;
+}
+
+void CQelView::DrawPicture(QPainter& painter, double dpi) {
+  auto* container = dynamic_cast<CParent*>(m_Container);
+  if (!container)
+    return;
+  const PictureFrame frame = ComputePictureFrame(*container);
+  const double keep = m_PixelsPerInch;
+  m_Busy = 1;
+  m_DrawAll = true;
+  m_PixelsPerInch = dpi;
+  container->SetScale(dpi);
+  const DRect& p = frame.m_Placed;
+  container->SetRect(DRect(p.left, p.top, p.right, p.bottom, dpi));
+  container->SetMetafileMode(1);
+  {
+    CQtDrawingContext dc(painter, dpi, true);
+    container->Draw(dc);
+  }
+  container->SetMetafileMode(0);
+  // The window's picture is unchanged whatever happens next.
+  m_PixelsPerInch = keep;
+  container->SetScale(keep);
+  const DRect& o = frame.m_Original;
+  container->SetRect(DRect(o.left, o.top, o.right, o.bottom, keep));
+  m_DrawAll = false;
+  m_Busy = 0;
+  horizontalScrollBar()->setValue(m_ScrollPos.x());
+  verticalScrollBar()->setValue(m_ScrollPos.y());
+  InvalidateAll();
+}
+
+QByteArray CQelView::RenderPictureSvg(int& width, int& height) {
+  width = height = 0;
+  auto* container = dynamic_cast<CParent*>(m_Container);
+  if (!container)
+    return {};
+  const PictureFrame frame = ComputePictureFrame(*container);
+  width = frame.m_Width;
+  height = frame.m_Height;
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  QSvgGenerator svg;
+  svg.setOutputDevice(&buffer);
+  svg.setSize(QSize(width, height));
+  svg.setViewBox(QRect(0, 0, width, height));
+  svg.setResolution(static_cast<int>(kPictureUnitsPerInch));
+  svg.setTitle(windowTitle());
+  QPainter painter;
+  if (!painter.begin(&svg))
+    return {};
+  DrawPicture(painter, kPictureUnitsPerInch);
+  painter.end();
+  return buffer.data();
+}
+
+QImage CQelView::RenderPictureImage(double dpi) {
+  auto* container = dynamic_cast<CParent*>(m_Container);
+  if (!container)
+    return {};
+  const PictureFrame frame = ComputePictureFrame(*container);
+  QImage image(PixelsAt(frame.WidthInches(), dpi), PixelsAt(frame.HeightInches(), dpi), QImage::Format_RGB32);
+  const int dotsPerMeter = static_cast<int>(std::lround(dpi / 0.0254));
+  image.setDotsPerMeterX(dotsPerMeter);
+  image.setDotsPerMeterY(dotsPerMeter);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  DrawPicture(painter, dpi);
+  painter.end();
+  return image;
+}
+
+bool CQelView::WritePicture(const std::string& path, int& width, int& height) {
+  width = height = 0;
+  auto* container = dynamic_cast<CParent*>(m_Container);
+  if (!container)
+    return false;
+  const PictureFrame frame = ComputePictureFrame(*container);
+  const QString name = QString::fromStdString(path);
+  const QString suffix = QFileInfo(name).suffix().toLower();
+  const char* kind = suffix == QLatin1String("png") ? "PNG" : suffix == QLatin1String("pdf") ? "PDF" : "SVG";
+  QSaveFile file(name);
+  if (!file.open(QIODevice::WriteOnly)) {
+    ShowMessage("Unable to open %s file: %s", kind, path.c_str());
+    return false;
+  }
+  bool drawn = true;
+  if (std::strcmp(kind, "SVG") == 0) {
+    int w = 0, h = 0;
+    const QByteArray svg = RenderPictureSvg(w, h);
+    drawn = !svg.isEmpty() && file.write(svg) == svg.size();
+  } else if (std::strcmp(kind, "PNG") == 0) {
+    drawn = RenderPictureImage(kPngDpi).save(&file, "PNG");
+  } else {
+    QPdfWriter pdf(&file);
+    pdf.setResolution(static_cast<int>(kPictureUnitsPerInch));
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    pdf.setPageSize(QPageSize(QSizeF(frame.WidthInches(), frame.HeightInches()), QPageSize::Inch));
+    pdf.setTitle(windowTitle());
+    QPainter painter;
+    drawn = painter.begin(&pdf);
+    if (drawn) {
+      DrawPicture(painter, kPictureUnitsPerInch);
+      drawn = painter.end();
+    }
+  }
+  // A full disk shows when the file is committed.
+  if (!drawn || !file.commit()) {
+    file.cancelWriting();
+    ShowMessage("Unable to write %s file: %s", kind, path.c_str());
+    return false;
+  }
+  width = frame.m_Width;
+  height = frame.m_Height;
+  return true;
+}
+
+bool CQelView::SaveGraphics(const std::string& given) {
+  if (!m_Container || RefusesPictureExport())
+    return false;
+  std::string path = given;
+  if (path.empty()) {
+    const QString filter = QString::fromLatin1(kPictureFilter);
+    if (m_RunPictureDialog) {
+      path = m_RunPictureDialog(filter);
+    } else {
+      QString folder;
+      if (CQelApp* app = CQelApp::Get())
+        folder = QString::fromStdString(app->m_Options.m_LastDataDir);
+      QFileDialog dialog(this, QString(), folder, filter);
+      dialog.setAcceptMode(QFileDialog::AcceptSave);
+      dialog.setDefaultSuffix(QStringLiteral("svg"));
+      connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
+        dialog.setDefaultSuffix(f.contains(QLatin1String("*.png"))   ? QStringLiteral("png")
+                                : f.contains(QLatin1String("*.pdf")) ? QStringLiteral("pdf")
+                                                                     : QStringLiteral("svg"));
+      });
+      if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        path = dialog.selectedFiles().front().toStdString();
+    }
+  }
+  if (path.empty())
+    return false;
+  int width = 0, height = 0;
+  return WritePicture(path, width, height);
+}
+
+bool CQelView::CopyGraphicsToClipboard() {
+  if (!m_Container)
+    return false;
+  CWaitCursor wait;
+  int width = 0, height = 0;
+  const QByteArray svg = RenderPictureSvg(width, height);
+  const QImage image = RenderPictureImage(kPngDpi);
+  if (svg.isEmpty() || image.isNull()) {
+    ShowMessage("Unable to copy graphics to clipboard");
+    return false;
+  }
+  auto* mime = new QMimeData;
+  mime->setImageData(image);
+  mime->setData(QStringLiteral("image/svg+xml"), svg);
+  QApplication::clipboard()->setMimeData(mime);
+  return true;
+}
+
+std::string CQelView::GetDefaultSlideTitle() const {
+  const QFileInfo info(QString::fromStdString(m_Doc->GetPathName()));
+  const std::string name = info.completeBaseName().toStdString();
+  const std::string ext = info.suffix().isEmpty() ? std::string() : "." + info.suffix().toStdString();
+  std::string title = m_Block ? m_Block->GetTitleText() : std::string();
+  title = title.substr(0, title.find(','));
+  return FormatString("%s%s: %s", name.c_str(), ext.c_str(), title.c_str());
+}
+
+int CQelView::SendToPowerPoint(const std::string& presentation, const std::string&, const std::string&, int,
+                               std::string& error, int, int) {
+  if (presentation.empty()) {
+    error = "Presentation name is invalid";
+    return 0;
+  }
+  CQelApp* app = CQelApp::Get();
+  if (!app || app->m_TempFolder.empty()) {
+    error = "No private folder for the slide picture";
+    return 0;
+  }
+  const std::string path = FormatString("%s%d_qeltemp.png", app->m_TempFolder.c_str(), app->NextTempNumber());
+  // Created here and nowhere else: an existing file is never written through.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = "Unable to create the slide picture " + path;
+    return 0;
+  }
+  ::close(fd);
+  int width = 0, height = 0;
+  const bool raise = m_Block && (m_Block->m_Type == 9 || m_Block->m_Type == 10 || m_Block->m_Type == 11);
+  if (raise)
+    m_Block->RaiseGraphMinimum(0.5);
+  const bool written = WritePicture(path, width, height);
+  if (raise)
+    m_Block->RestoreGraphMinimum();
+  ::unlink(path.c_str());
+  if (!written) {
+    error = "Unable to write the slide picture";
+    return 0;
+  }
+  app->NotAvailableYet("Send Graphics to Power Point");
+  error = "Send Graphics to Power Point: not available yet";
+  return 0;
+}

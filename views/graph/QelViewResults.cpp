@@ -1,0 +1,92 @@
+// CQelView: numerical results as text files, the numerical results window
+// and the 3D commands.
+#include "views/graph/QelView.h"
+
+#include "app/MainFrame.h"
+#include "app/QelApp.h"
+#include "block/Block.h"
+#include "platform/Helpers.h"
+#include "views/results/DataResChildFrame.h"
+#include "views/results/DataResView.h"
+#include "views/results/NumResultsSave.h"
+#include "views/results/ResultTables.h"
+
+namespace {
+
+bool TitlesInTextFiles() {
+  CQelApp* app = CQelApp::Get();
+  return !app || app->m_Options.m_TextExportInclNames != 0;
+}
+
+} // namespace
+
+CDataResChildFrame* CQelView::ResultsFrame() const { return m_ResultsFrame; }
+
+int CQelView::SaveNumResults(const std::string& path) {
+  if (!m_Block)
+    return 0;
+  const NumTextResult result = WriteNumTextFile(path, ResultsTextTable(*m_Block, TitlesInTextFiles()));
+  if (result.m_Outcome == NumTextOutcome::WriteFailed)
+    ShowMessage("%s", NumTextWriteFailedMessage(path, result.m_Error).c_str());
+  return result.m_Outcome == NumTextOutcome::Written ? 1 : 0;
+}
+
+int CQelView::SaveNumResultsSummary(const std::string& path) {
+  if (!m_Block)
+    return 0;
+  const NumTextResult result = WriteNumTextFile(path, SummaryTextTable(*m_Block));
+  if (result.m_Outcome == NumTextOutcome::OpenFailed)
+    ShowMessage("Unable to open file for saving summary of numerical results.\nfile name = '%s', error = %d",
+                path.c_str(), result.m_Error);
+  else if (result.m_Outcome == NumTextOutcome::WriteFailed)
+    ShowMessage("%s", NumTextWriteFailedMessage(path, result.m_Error).c_str());
+  return result.m_Outcome == NumTextOutcome::Written ? 1 : 0;
+}
+
+void CQelView::SaveResultsAsText(bool summary) {
+  if (!m_Block)
+    return;
+  const std::string path = m_RunTextFileDialog ? m_RunTextFileDialog() : AskNumTextPath(this);
+  if (path.empty())
+    return;
+  SaveNumTextInteractive(summary ? SummaryTextTable(*m_Block) : ResultsTextTable(*m_Block, TitlesInTextFiles()),
+                         path);
+}
+
+void CQelView::ShowNumericalResults() {
+  if (!m_Doc || !m_Block)
+    return;
+  if (m_ResultsFrame) {
+    m_ResultsFrame->Activate();
+    return;
+  }
+  auto* frame = new CDataResChildFrame(m_Doc, m_Block);
+  m_ResultsFrame = frame;
+  CQelApp* app = CQelApp::Get();
+  if (app && app->MainFrame())
+    app->MainFrame()->AddChildFrame(frame);
+  frame->InitialUpdate();
+  frame->show();
+  frame->Activate();
+}
+
+void CQelView::CloseResultsWindow() {
+  CDataResChildFrame* frame = m_ResultsFrame;
+  if (!frame)
+    return;
+  // The block goes with this window: the sheets forget it before anything draws.
+  frame->ResultsView()->SetBlock(nullptr);
+  frame->SummaryView()->SetBlock(nullptr);
+  frame->m_pBlock = nullptr;
+  frame->close();
+}
+
+void CQelView::OpenIn3DView(const std::string&) {
+  if (!m_Block)
+    return;
+  const int t = m_Block->m_Type;
+  if (t == 5 || t == 6 || (t >= 8 && t <= 13))
+    return;
+  if (CQelApp* app = CQelApp::Get())
+    app->NotAvailableYet("3D View");
+}

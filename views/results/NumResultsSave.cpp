@@ -1,0 +1,48 @@
+#include "views/results/NumResultsSave.h"
+
+#include "app/QelApp.h"
+#include "platform/AppServices.h"
+#include "platform/Helpers.h"
+
+#include <QFileDialog>
+
+#include <cstring>
+
+std::string AskNumTextPath(QWidget* parent) {
+  QString folder;
+  if (CQelApp* app = CQelApp::Get())
+    folder = QString::fromStdString(app->m_Options.m_LastDataDir);
+  QFileDialog dialog(parent, QString(), folder, QStringLiteral("Text Files (*.txt);;All Files (*)"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(QStringLiteral("txt"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return {};
+  return dialog.selectedFiles().front().toStdString();
+}
+
+std::string NumTextWriteFailedMessage(const std::string& path, int error) {
+  return FormatString("Unable to write file %s\n%s", path.c_str(), std::strerror(error));
+}
+
+int SaveNumTextInteractive(const NumTextTable& table, const std::string& path) {
+  IAppServices& services = GetAppServices();
+  CWaitCursor wait;
+  services.SetCancelFlag(0);
+  services.BeginProgress(0, 100, "Saving File...(Press ESC to Cancel)");
+  const NumTextResult result = WriteNumTextFile(path, table, [&services](int, int percent) {
+    if (services.PumpMessages())
+      return true;
+    services.SetProgress(percent);
+    return false;
+  });
+  services.EndProgress();
+  services.SetCancelFlag(0);
+  switch (result.m_Outcome) {
+  case NumTextOutcome::Written: return 1;
+  case NumTextOutcome::Cancelled: return 0;
+  case NumTextOutcome::OpenFailed: ShowMessage("Unable to open file %s", path.c_str()); return 0;
+  case NumTextOutcome::WriteFailed: ShowMessage("%s", NumTextWriteFailedMessage(path, result.m_Error).c_str()); return 0;
+  }
+  return 0;
+}

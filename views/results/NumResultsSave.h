@@ -1,0 +1,21 @@
+#pragma once
+// Saving numerical results as text from the graph window and the results
+// window: the save dialog, the status-bar progress with Esc, the messages.
+
+#include <functional>
+#include <string>
+
+#include "io/export/NumResultsText.h"
+
+class QWidget;
+
+// The save dialog for text files; empty on Cancel. Tests replace it.
+using NumTextPathAsker = std::function<std::string()>;
+std::string AskNumTextPath(QWidget* parent);
+
+// Writes the table with progress and Esc; 1 written, 0 cancelled or failed
+// (after the message).
+int SaveNumTextInteractive(const NumTextTable& table, const std::string& path);
+
+// The message of a write that failed after the file was created.
+std::string NumTextWriteFailedMessage(const std::string& path, int error);
