@@ -136,6 +136,8 @@ CQelApp::CQelApp() {
 CQelApp::~CQelApp() {
   // The windows go now; nothing may reach back into the frame meanwhile.
   m_Exiting = 1;
+  if (GetMatlabEngine() == &m_MatlabClient)
+    SetMatlabEngine(nullptr);
   if (m_MainFrame) {
     delete m_MainFrame;
     m_MainFrame = nullptr;
@@ -260,6 +262,8 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   m_MainFrame->setAcceptDrops(true);
   CreateVarSelBar();
   InstallDataFileOpening(*this);
+  InstallOfficeLinks(*this);
+  InstallMatlabLinks(*this);
 
   // 15. Show the main window; the splash goes.
   m_MainFrame->RestorePlacementAndShow();

@@ -1,5 +1,6 @@
 #include "scripting/Builtins.h"
 #include "scripting/Function.h"
+#include "scripting/MatlabBuiltins.h"
 
 // The built-ins in registration order. The compiled call command carries the
 // position, so the order is part of the engine: never reorder, only fill in
@@ -81,8 +82,8 @@ const BuiltinEntry g_BuiltinRegistry[kBuiltinCount] = {
     {"DeselectAll", nullptr}, // 71
     {"SelectAllNeurons", nullptr}, // 72
     {"SelectAllEvents", nullptr}, // 73
-    {"SendSelectedVarsToMatlab", nullptr}, // 74
-    {"ExecuteMatlabCommand", nullptr}, // 75
+    {"SendSelectedVarsToMatlab", BuiltinSendSelectedVarsToMatlab}, // 74
+    {"ExecuteMatlabCommand", BuiltinExecuteMatlabCommand}, // 75
     {"GetTimestampFrequency", nullptr}, // 76
     {"GetDocEndTime", nullptr}, // 77
     {"SetDocEndTime", nullptr}, // 78
@@ -133,11 +134,11 @@ const BuiltinEntry g_BuiltinRegistry[kBuiltinCount] = {
     {"GetNumRes", nullptr}, // 123
     {"GetNumResNCols", nullptr}, // 124
     {"GetNumResNRows", nullptr}, // 125
-    {"SetExcelCell", nullptr}, // 126
+    {"SetExcelCell", BuiltinSetExcelCell}, // 126
     {"MergeFiles", nullptr}, // 127
     {"GetContNumDataPoints", BuiltinGetContNumDataPoints}, // 128
     {"Shift", BuiltinShift}, // 129
-    {"SendResultsToExcel", nullptr}, // 130
+    {"SendResultsToExcel", BuiltinSendResultsToExcel}, // 130
     {"RecalculateAnalysisInWindow", nullptr}, // 131
     {"DisableRecalcOnSelChange", nullptr}, // 132
     {"EnableRecalcOnSelChange", nullptr}, // 133
@@ -147,13 +148,13 @@ const BuiltinEntry g_BuiltinRegistry[kBuiltinCount] = {
     {"GetNumResSummaryData", nullptr}, // 137
     {"AddContValue", BuiltinAddContValue}, // 138
     {"NewContVar", nullptr}, // 139
-    {"GetVarFromMatlab", nullptr}, // 140
+    {"GetVarFromMatlab", BuiltinGetVarFromMatlab}, // 140
     {"AddInterval", BuiltinAddInterval}, // 141
     {"SendGraphicsToPowerPoint", nullptr}, // 142
     {"NthAfter", BuiltinNthAfter}, // 143
     {"PositionSpeed", nullptr}, // 144
-    {"GetContVarFromMatlab", nullptr}, // 145
-    {"SendResultsSummaryToExcel", nullptr}, // 146
+    {"GetContVarFromMatlab", BuiltinGetContVarFromMatlab}, // 145
+    {"SendResultsSummaryToExcel", BuiltinSendResultsSummaryToExcel}, // 146
     {"BitwiseAnd", PureHandler<BuiltinBitwiseAnd>, BuiltinBitwiseAnd}, // 147
     {"BitwiseOr", PureHandler<BuiltinBitwiseOr>, BuiltinBitwiseOr}, // 148
     {"GetBit", PureHandler<BuiltinGetBit>, BuiltinGetBit}, // 149

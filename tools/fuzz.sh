@@ -12,7 +12,7 @@ BUILD="${QEL_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
 TOTAL_SECONDS="${QEL_FUZZ_TOTAL_SECONDS:-300}"
 # target name -> seed folder: below fuzz/corpus when it exists there, else
 # written by fuzz_plexon_seeds below the build folder.
-TARGETS=(fuzz_qelfile:qel fuzz_fileinfo:fileinfo fuzz_plx:plx fuzz_spk:spk fuzz_ddt:ddt fuzz_str:str fuzz_abf:abf fuzz_text:text fuzz_scriptformat:scriptformat)
+TARGETS=(fuzz_qelfile:qel fuzz_fileinfo:fileinfo fuzz_plx:plx fuzz_spk:spk fuzz_ddt:ddt fuzz_str:str fuzz_abf:abf fuzz_text:text fuzz_scriptformat:scriptformat fuzz_xlsx:xlsx)
 SECONDS_EACH=$(( TOTAL_SECONDS / ${#TARGETS[@]} ))
 (( SECONDS_EACH < 10 )) && SECONDS_EACH=10
 # fuzz_template (the .qtp reader, seeds in fuzz/corpus/qtp) is built and run
