@@ -138,6 +138,10 @@ CQelApp::~CQelApp() {
   m_Exiting = 1;
   if (GetMatlabEngine() == &m_MatlabClient)
     SetMatlabEngine(nullptr);
+  if (GetMatlabDocuments() == &m_ScriptExchange)
+    SetMatlabDocuments(nullptr);
+  if (GetOfficeSink() == &m_ScriptExchange)
+    SetOfficeSink(nullptr);
   if (m_MainFrame) {
     delete m_MainFrame;
     m_MainFrame = nullptr;

@@ -3,6 +3,7 @@
 #include "app/CommandLineInfoEx.h"
 #include "app/DocTemplate.h"
 #include "app/MatlabClient.h"
+#include "app/ScriptExchange.h"
 #include "io/office/ExcelConnection.h"
 #include "platform/AppServices.h"
 
@@ -156,6 +157,8 @@ public:
   // The two Get commands need a standing link.
   bool IsMatlabConnected() const { return m_MatlabClient.GetState() == 1; }
   CMatlabClient m_MatlabClient;
+  // What the Excel and Matlab built-ins reach (installed as the core's sinks).
+  CScriptExchange m_ScriptExchange{*this};
 
   // Work of parts still to come; each says so until it arrives.
   void NotAvailableYet(const std::string& what);

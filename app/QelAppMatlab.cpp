@@ -70,6 +70,8 @@ void InstallMatlabLinks(CQelApp& app) {
   app.m_MatlabClient.m_TempFolder = app.m_TempFolder;
   app.m_MatlabClient.m_StartupCommands = [&app] { return app.m_Options.m_ML_StartupCommands; };
   SetMatlabEngine(&app.m_MatlabClient);
+  SetMatlabDocuments(&app.m_ScriptExchange);
+  SetOfficeSink(&app.m_ScriptExchange);
   if (!app.m_MainFrame || app.m_MainFrame->menuBar()->actions().isEmpty())
     return;
   QMenu* file = app.m_MainFrame->menuBar()->actions().front()->menu();

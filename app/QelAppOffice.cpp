@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QDir>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QUrl>
@@ -139,7 +140,9 @@ void InstallOfficeLinks(CQelApp& app) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
   };
   app.m_ExcelConnection.m_WorkbookPath = [&app] {
-    return WorkbookFilePath(app.m_Options.m_ExcelLiveBook, app.DocumentsFolder());
+    const std::string folder = app.DocumentsFolder();
+    QDir().mkpath(QString::fromStdString(folder)); // the live book's home, made on first use
+    return WorkbookFilePath(app.m_Options.m_ExcelLiveBook, folder);
   };
   app.m_ExcelConnection.m_ShowWorkbook = [&app](const std::string& path) {
     if (app.m_OpenWithDesktop)

@@ -3,6 +3,8 @@
 #include <matio.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -48,6 +50,57 @@ bool DoubleMatrix(matvar_t* var, int& rows, int& columns, const double*& data, s
     return true;
 }
 
+// A MAT v5 file's top-level elements all lie inside the file. libmatio
+// fills what a cut file lacks without a word, so a truncated file is caught
+// here, before anything is read from it.
+bool Mat5ElementsFit(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    unsigned char header[128];
+    bool fits = std::fread(header, 1, sizeof header, file) == sizeof header;
+    const bool swapped = fits && header[126] == 'M' && header[127] == 'I';
+    fits = fits && (swapped || (header[126] == 'I' && header[127] == 'M'));
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    long offset = 128;
+    while (fits && offset < size) {
+        unsigned char tag[8];
+        std::fseek(file, offset, SEEK_SET);
+        if (size - offset < 8 || std::fread(tag, 1, 8, file) != 8) {
+            fits = false;
+            break;
+        }
+        auto word = [&](int at) {
+            return swapped ? std::uint32_t(tag[at]) << 24 | std::uint32_t(tag[at + 1]) << 16 |
+                                 std::uint32_t(tag[at + 2]) << 8 | tag[at + 3]
+                           : std::uint32_t(tag[at + 3]) << 24 | std::uint32_t(tag[at + 2]) << 16 |
+                                 std::uint32_t(tag[at + 1]) << 8 | tag[at];
+        };
+        const std::uint32_t type = word(0);
+        if (type >> 16) { // a small element packed into its tag
+            offset += 8;
+            continue;
+        }
+        std::uint64_t bytes = word(4);
+        if (type != 15) // compressed elements are not padded
+            bytes = (bytes + 7) / 8 * 8;
+        if (bytes > std::uint64_t(size - offset - 8))
+            fits = false;
+        offset += 8 + long(bytes);
+    }
+    std::fclose(file);
+    return fits;
+}
+
+// The file open for reading when it is a MAT file whose parts are whole.
+MatFile OpenWhole(const std::string& path) {
+    MatFile file(Mat_Open(path.c_str(), MAT_ACC_RDONLY));
+    if (file && Mat_GetVersion(file.get()) == MAT_FT_MAT5 && !Mat5ElementsFit(path))
+        file.reset();
+    return file;
+}
+
 } // namespace
 
 bool IsValidMatlabName(const std::string& name) {
@@ -89,9 +142,9 @@ bool ReadMatMatrix(const std::string& path, const std::string& name, int& rows, 
                    std::vector<double>& values, std::string& error) {
     rows = columns = 0;
     values.clear();
-    MatFile file(Mat_Open(path.c_str(), MAT_ACC_RDONLY));
+    MatFile file = OpenWhole(path);
     if (!file) {
-        error = "cannot open " + path + " as a MAT file";
+        error = "cannot open " + path + " as a whole MAT file";
         return false;
     }
     MatVar var(Mat_VarRead(file.get(), name.c_str()));
@@ -112,7 +165,7 @@ int ReadMatFile(const std::string& path, double& timeUnits, double& absoluteTime
                 int& count) {
     count = 0;
     data.clear();
-    MatFile file(Mat_Open(path.c_str(), MAT_ACC_RDONLY));
+    MatFile file = OpenWhole(path);
     if (!file) {
         ShowMessage("Unable to load file:\n\n%s is not a MAT file that can be read.", path.c_str());
         return 0;

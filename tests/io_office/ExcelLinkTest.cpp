@@ -103,9 +103,13 @@ TEST_F(ExcelConnectionTest, BadCellsAndLimitsWriteNothing) {
         EXPECT_EQ(m_App.m_Messages[0].text, c.message);
     }
     m_App.m_Messages.clear();
-    EXPECT_EQ(m_Link.SetCell("S", "7", "x"), 0);
+    EXPECT_EQ(m_Link.SetCell("S", "B", "x"), 0);
     ASSERT_EQ(m_App.m_Messages.size(), 1u);
     EXPECT_EQ(m_App.m_Messages[0].text, "Invalid cell specification.");
+    // A row without column letters passes the check; the workbook refuses it.
+    EXPECT_EQ(m_Link.SetCell("S", "7", "x"), 0);
+    ASSERT_EQ(m_App.m_Messages.size(), 2u);
+    EXPECT_EQ(m_App.m_Messages[1].text, "Unable to set Excel cell: Error: invalid cell 7");
 }
 
 TEST_F(ExcelConnectionTest, DamagedWorkbookIsReportedAndKept) {

@@ -12,11 +12,12 @@
 
 namespace {
 
-// A 1 x 1 grey PNG.
+// A 1 x 1 red PNG.
 const std::string kPng("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00"
-                       "\x01\x08\x04\x00\x00\x00\xb5\x1c\x0c\x02\x00\x00\x00\x0b\x49\x44\x41\x54\x78\xda\x63\x64\x60"
-                       "\x00\x00\x00\x06\x00\x02\x30\x81\xd0\x2f\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
-                       68);
+                       "\x01\x08\x02\x00\x00\x00\x90\x77\x53\xde\x00\x00\x00\x0c\x49\x44\x41\x54\x78\x9c\x63\x38"
+                       "\x60\x60\x00\x00\x02\xd4\x01\x21\x3a\x68\x37\x09\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60"
+                       "\x82",
+                       69);
 
 CSlideContent Slide(const std::string& title, int width = 1600, int height = 900) {
     CSlideContent content;
@@ -58,7 +59,7 @@ TEST(PresentationNamesTest, ExtensionsAndFolders) {
         EXPECT_EQ(PresentationFilePath(name, "/docs"), path) << name;
 }
 
-TEST(PresentationTest, NewPresentationHoldsTheSlideWithItsGeometry) {
+TEST(PresentationPartsTest, NewPresentationHoldsTheSlideWithItsGeometry) {
     CPptxPresentation show;
     show.CreateNew();
     CSlideContent content = Slide("Rate & <Histogram>");
@@ -154,7 +155,12 @@ TEST_F(PresentationTest, LibreOfficeRendersEachSlide) {
     if (std::system("command -v soffice >/dev/null 2>&1") != 0 || std::system("command -v pdfinfo >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "soffice or pdfinfo is not installed; LibreOffice check skipped";
     std::string error;
-    ASSERT_TRUE(AddSlideToPresentationFile(Path("lo.pptx"), Slide("Alpha slide"), error)) << error;
+    CSlideContent first = Slide("Alpha slide");
+    first.m_Comment = "A comment below";
+    first.m_Parameters = "Bin = 0.01\r\nSmooth = None\r\n";
+    first.m_DataFile = "Data file: /data/a.plx";
+    first.m_Date = "December 13, 2026   10:00:00";
+    ASSERT_TRUE(AddSlideToPresentationFile(Path("lo.pptx"), first, error)) << error;
     ASSERT_TRUE(AddSlideToPresentationFile(Path("lo.pptx"), Slide("Beta slide", 3, 4), error)) << error;
     const std::string command = "cd '" + m_Dir.string() +
                                 "' && soffice --headless --convert-to pdf lo.pptx >/dev/null 2>&1 && pdfinfo lo.pdf "
