@@ -158,8 +158,8 @@ TEST(ExchangeBuiltins, WorkGoesToTheEngineAndTheSinks) {
                       "i = GetVarFromMatlab(d, \"v\", 2)\n"
                       "j = GetVarFromMatlab(d, \"m\", 1)\n"
                       "k = GetContVarFromMatlab(d, \"c\", 1.5, 0.001)\n"),
-              0)
-        << run.LastMessage();
+              1);
+    EXPECT_TRUE(host.m_Messages.empty()) << run.LastMessage();
     EXPECT_EQ(exchange.m_Calls, (std::vector<std::string>{
                                     "send " + d,
                                     "execute y = 2 * x';",
@@ -177,7 +177,7 @@ TEST(ExchangeBuiltins, WorkGoesToTheEngineAndTheSinks) {
     EXPECT_EQ(run.Number("f"), 1);
     EXPECT_EQ(run.Number("j"), 0);
     exchange.m_HasAnalysisWindow = 0;
-    ASSERT_EQ(run.Run("d = " + d + "\nf = SendResultsToExcel(d, \"book\", \"Res\", 0, \"A1\", 1, 0)\n"), 0);
+    ASSERT_EQ(run.Run("d = " + d + "\nf = SendResultsToExcel(d, \"book\", \"Res\", 0, \"A1\", 1, 0)\n"), 1);
     EXPECT_EQ(run.Number("f"), 0);
 }
 
