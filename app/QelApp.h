@@ -139,6 +139,10 @@ public:
   int AddSlideToPowerPoint(const std::string& presentation, const std::string& title, const std::string& comment,
                            const std::string& parameters, const std::string& pictureFile, int pictureWidth,
                            int pictureHeight, const std::string& dataFile, int dateFlag);
+  // "Send Results to Excel" of a graph or result window: the export dialog
+  // seeded with the remembered settings (the diagonal choices for the joint
+  // analysis), then the export; the settings are kept after OK. 0 on Cancel.
+  int SendResultsToExcelWithDialog(CBlock* block, CQelDoc* doc, int jointAnalysis);
   // The user's documents folder, with its trailing slash.
   std::string DocumentsFolder() const;
   CExcelConnection m_ExcelConnection;

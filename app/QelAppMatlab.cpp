@@ -72,9 +72,9 @@ void InstallMatlabLinks(CQelApp& app) {
   SetMatlabEngine(&app.m_MatlabClient);
   SetMatlabDocuments(&app.m_ScriptExchange);
   SetOfficeSink(&app.m_ScriptExchange);
-  if (!app.m_MainFrame || app.m_MainFrame->menuBar()->actions().isEmpty())
+  if (!app.MainFrame() || app.MainFrame()->menuBar()->actions().isEmpty())
     return;
-  QMenu* file = app.m_MainFrame->menuBar()->actions().front()->menu();
+  QMenu* file = app.MainFrame()->menuBar()->actions().front()->menu();
   if (!file)
     return;
   // Before the printing group, after the import and export menus.
@@ -107,7 +107,7 @@ void InstallMatlabLinks(CQelApp& app) {
   for (const Command& c : commands) {
     QAction* action = c.menu->addAction(QString::fromLatin1(c.text));
     action->setData(c.id);
-    QObject::connect(action, &QAction::triggered, app.m_MainFrame, [&app, run = c.run] {
+    QObject::connect(action, &QAction::triggered, app.MainFrame(), [&app, run = c.run] {
       if (!app.IsBusy())
         run(app);
     });
@@ -121,6 +121,6 @@ void InstallMatlabLinks(CQelApp& app) {
       a->setEnabled(id == 32940 || (doc && app.IsMatlabConnected()));
     }
   };
-  QObject::connect(send, &QMenu::aboutToShow, app.m_MainFrame, update);
-  QObject::connect(get, &QMenu::aboutToShow, app.m_MainFrame, update);
+  QObject::connect(send, &QMenu::aboutToShow, app.MainFrame(), update);
+  QObject::connect(get, &QMenu::aboutToShow, app.MainFrame(), update);
 }

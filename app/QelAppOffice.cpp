@@ -5,6 +5,7 @@
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
 #include "block/Block.h"
+#include "dialogs/ExcelExportDlg.h"
 #include "document/QelDoc.h"
 #include "io/office/PptxPresentation.h"
 #include "io/office/OfficePackage.h"
@@ -98,6 +99,43 @@ int CQelApp::SendResultsToWorkbook(CQelDoc* doc, int summary, const std::string&
   return 1;
 }
 
+int CQelApp::SendResultsToExcelWithDialog(CBlock* block, CQelDoc* doc, int jointAnalysis) {
+  CAppOptions& o = m_Options;
+  CExcelExportDlg dialog(m_MainFrame);
+  dialog.m_DiagonalsAvailable = jointAnalysis ? 1 : 0;
+  dialog.m_WhatToExport = jointAnalysis ? o.m_WhatToExportToExcelFromJpsth : o.m_ExcelSummary;
+  dialog.m_IncludeColumnNames = o.m_ExcelIncludeHeaders;
+  dialog.m_AddFileNameColumn = o.m_ExcelIncludeFname;
+  dialog.m_WorkbookName = QString::fromStdString(o.m_ExcelBook);
+  dialog.m_WorksheetName = QString::fromStdString(o.m_ExcelSheet);
+  dialog.m_TopLeftCell = QString::fromStdString(o.m_ExcelTopLeft);
+  dialog.m_Location = o.m_ExcelUseFirstEmptyRow ? 1 : 0;
+  if (dialog.exec() != QDialog::Accepted)
+    return 0;
+  (jointAnalysis ? o.m_WhatToExportToExcelFromJpsth : o.m_ExcelSummary) = std::max(dialog.m_WhatToExport, 0);
+  o.m_ExcelIncludeHeaders = dialog.m_IncludeColumnNames;
+  o.m_ExcelIncludeFname = dialog.m_AddFileNameColumn;
+  o.m_ExcelBook = dialog.m_WorkbookName.toStdString();
+  o.m_ExcelSheet = dialog.m_WorksheetName.toStdString();
+  o.m_ExcelTopLeft = dialog.m_TopLeftCell.toStdString();
+  o.m_ExcelUseFirstEmptyRow = dialog.m_Location == 1 ? 1 : 0;
+  // The window may have closed while the dialog was up.
+  if (!IsValidDocument(doc))
+    return 0;
+  ExcelArray array;
+  switch (dialog.m_WhatToExport) {
+  case 1: array = BuildExcelSummaryArray(block, doc, o.m_ExcelIncludeFname, o.m_ExcelIncludeHeaders); break;
+  case 2:
+  case 3:
+    array = BuildExcelDiagonalArray(dialog.m_WhatToExport + 1, block, doc, o.m_ExcelIncludeFname,
+                                    o.m_ExcelIncludeHeaders);
+    break;
+  default: array = BuildExcelResultsArray(block, doc, o.m_ExcelIncludeFname, o.m_ExcelIncludeHeaders); break;
+  }
+  ExportResultsToWorkbook(o.m_ExcelBook, o.m_ExcelSheet, o.m_ExcelUseFirstEmptyRow, o.m_ExcelTopLeft, array);
+  return 1;
+}
+
 int CQelApp::AddSlideToPowerPoint(const std::string& presentation, const std::string& title,
                                   const std::string& comment, const std::string& parameters,
                                   const std::string& pictureFile, int pictureWidth, int pictureHeight,
@@ -148,9 +186,9 @@ void InstallOfficeLinks(CQelApp& app) {
     if (app.m_OpenWithDesktop)
       app.m_OpenWithDesktop(path);
   };
-  if (!app.m_MainFrame)
+  if (!app.MainFrame())
     return;
-  app.m_MainFrame->m_ExcelExportHandler = [&app](const ExcelExportRequest* request) {
+  app.MainFrame()->m_ExcelExportHandler = [&app](const ExcelExportRequest* request) {
     if (!request) {
       app.m_ExcelConnection.Disconnect();
       app.m_ExcelConnected = 0;
@@ -172,8 +210,8 @@ void InstallOfficeLinks(CQelApp& app) {
     app.m_ExcelConnection.SendResults(array, request->m_SheetName, request->m_TopLeftCell);
     app.m_ExcelConnected = app.m_ExcelConnection.IsConnected();
   };
-  auto previous = app.m_MainFrame->m_OnDestroyHandler;
-  app.m_MainFrame->m_OnDestroyHandler = [&app, previous] {
+  auto previous = app.MainFrame()->m_OnDestroyHandler;
+  app.MainFrame()->m_OnDestroyHandler = [&app, previous] {
     app.m_ExcelConnection.Disconnect();
     app.m_ExcelConnected = 0;
     if (previous)

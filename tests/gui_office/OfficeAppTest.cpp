@@ -3,12 +3,17 @@
 // presentations in the documents folder.
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
+#include "dialogs/ExcelExportDlg.h"
 #include "io/office/OfficeSink.h"
 #include "io/office/PptxPresentation.h"
 #include "io/office/XlsxWorkbook.h"
 #include "tests/support/gui/StartedApp.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTimer>
 #include <QImage>
 
 #include <filesystem>
@@ -95,6 +100,31 @@ TEST_F(OfficeAppTest, SlidesGoToPresentationsInTheDocumentsFolder) {
                                  " - the picture has no size\nThe presentation was left as it was.");
   ASSERT_TRUE(show.Load(path, error));
   EXPECT_EQ(show.SlideCount(), 2);
+}
+
+TEST_F(OfficeAppTest, TheExportDialogKeepsItsSettingsAfterOk) {
+  StartWithHooks();
+  m_App->m_Options.m_ExcelSheet = "Before";
+  m_App->m_Options.m_ExcelSummary = 0;
+  auto answer = [](bool ok, const char* sheet) {
+    QTimer::singleShot(0, [ok, sheet] {
+      auto* dlg = qobject_cast<CExcelExportDlg*>(QApplication::activeModalWidget());
+      ASSERT_NE(dlg, nullptr);
+      EXPECT_FALSE(dlg->WhatButton(2)->isVisible());
+      dlg->WorksheetField()->setText(QString::fromLatin1(sheet));
+      dlg->WhatButton(1)->setChecked(true);
+      ok ? dlg->accept() : dlg->reject();
+    });
+  };
+  answer(false, "Cancelled");
+  EXPECT_EQ(m_App->SendResultsToExcelWithDialog(nullptr, nullptr, 0), 0);
+  EXPECT_EQ(m_App->m_Options.m_ExcelSheet, "Before");
+  answer(true, "Kept");
+  // The document is gone: the settings stay, nothing is written.
+  EXPECT_EQ(m_App->SendResultsToExcelWithDialog(nullptr, nullptr, 0), 0);
+  EXPECT_EQ(m_App->m_Options.m_ExcelSheet, "Kept");
+  EXPECT_EQ(m_App->m_Options.m_ExcelSummary, 1);
+  EXPECT_TRUE(m_Shown.empty());
 }
 
 } // namespace
