@@ -82,11 +82,12 @@ void BM_PutContinuousMatrix(benchmark::State& state)
     const std::string plain = (dir / "plain.bin").string();
     CPar& var = Variable();
     std::vector<double> reference(size_t(kSamples), 0.5);
+    std::vector<CMatlabMatrix> matrices; // kept from run to run, as the send keeps it
     benchref::RunBeside(
         state, "write",
         [&] {
             std::vector<std::string> bad;
-            const std::vector<CMatlabMatrix> matrices = BuildMatlabSendMatrices(var, 1000.0, bad);
+            BuildMatlabSendMatrices(var, 1000.0, bad, matrices);
             std::string error;
             if (!WriteMatMatrix(mat, matrices[0].m_Name, matrices[0].m_Rows, matrices[0].m_Columns,
                                 matrices[0].m_Data.data(), error))

@@ -1,6 +1,7 @@
 #include "dialogs/ImportMatlabVarDlg.h"
 
 #include "io/matlab/MatlabData.h"
+#include "platform/AppServices.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
 

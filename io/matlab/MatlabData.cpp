@@ -17,11 +17,16 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 IMatlabEngine* g_Engine = nullptr;
 IMatlabDocuments* g_Documents = nullptr;
 
-CMatlabMatrix Matrix(const std::string& name, int rows, int columns) {
-    CMatlabMatrix m;
+// The next matrix of out, reusing the buffer an earlier send left there.
+CMatlabMatrix& Matrix(std::vector<CMatlabMatrix>& out, std::size_t& used, const std::string& name, int rows,
+                      int columns) {
+    if (used == out.size())
+        out.emplace_back();
+    CMatlabMatrix& m = out[used++];
     m.m_Name = name;
     m.m_Rows = rows;
     m.m_Columns = columns;
+    m.m_Data.clear();
     m.m_Data.reserve(std::size_t(rows) * std::size_t(columns));
     return m;
 }
@@ -37,9 +42,10 @@ const char* const kMatlabListCommand =
     "n_0=whos;n_s=size(n_0);n_1='';for n_i=1:n_s(1) if strcmp(n_0(n_i).class,'double')==1 n_1=[n_1 '|' "
     "n_0(n_i).name];end;end;n_1=[n_1 '|'];n_1=n_1+0;clear n_0 n_s n_i;";
 
-std::vector<CMatlabMatrix> BuildMatlabSendMatrices(const CPar& var, double timestampFrequency,
-                                                   std::vector<std::string>& badMarkerTexts) {
-    std::vector<CMatlabMatrix> out;
+void BuildMatlabSendMatrices(const CPar& var, double timestampFrequency, std::vector<std::string>& badMarkerTexts,
+                             std::vector<CMatlabMatrix>& out) {
+    std::size_t used = 0;
+    out.reserve(3); // a variable sends at most three: the references below stay valid
     const auto seconds = [&](int32_t ticks) { return double(ticks) / timestampFrequency; };
     const int n = int(var.m_Timestamps.size());
     switch (var.m_Type) {
@@ -47,7 +53,7 @@ std::vector<CMatlabMatrix> BuildMatlabSendMatrices(const CPar& var, double times
         if (n == 0)
             break;
         const int fields = var.CheckMarkerFields();
-        CMatlabMatrix m = Matrix(var.m_Name, n, fields + 1);
+        CMatlabMatrix& m = Matrix(out, used, var.m_Name, n, fields + 1);
         for (int32_t t : var.m_Timestamps)
             m.m_Data.push_back(seconds(t));
         for (int j = 0; j < fields; ++j)
@@ -59,75 +65,78 @@ std::vector<CMatlabMatrix> BuildMatlabSendMatrices(const CPar& var, double times
                 }
                 m.m_Data.push_back(value);
             }
-        out.push_back(std::move(m));
         break;
     }
     case PAR_INTERVALS: {
         if (n == 0)
             break;
-        CMatlabMatrix m = Matrix(var.m_Name, n, 2);
+        CMatlabMatrix& m = Matrix(out, used, var.m_Name, n, 2);
         for (int32_t t : var.m_Timestamps)
             m.m_Data.push_back(seconds(t));
         for (int i = 0; i < n; ++i)
             m.m_Data.push_back(i < int(var.m_Ends.size()) ? seconds(var.m_Ends[std::size_t(i)]) : kNaN);
-        out.push_back(std::move(m));
         break;
     }
     case PAR_WAVEFORMS: {
         const int points = var.m_PointsPerWave;
         if (n == 0 || points <= 0)
             break;
-        CMatlabMatrix m = Matrix(var.m_Name, points, n);
+        CMatlabMatrix& m = Matrix(out, used, var.m_Name, points, n);
         for (int k = 0; k < n; ++k)
             for (int p = 0; p < points; ++p)
                 m.m_Data.push_back(var.GetWaveValue(k, p));
-        CMatlabMatrix stamps = Matrix(var.m_Name + "_ts", 1, n);
+        CMatlabMatrix& stamps = Matrix(out, used, var.m_Name + "_ts", 1, n);
         for (int32_t t : var.m_Timestamps)
             stamps.m_Data.push_back(seconds(t));
-        out.push_back(std::move(m));
-        out.push_back(std::move(stamps));
         break;
     }
     case PAR_POPVECTOR: {
         if (var.m_Values.empty())
             break;
-        CMatlabMatrix m = Matrix(var.m_Name, int(var.m_Values.size()), 1);
+        CMatlabMatrix& m = Matrix(out, used, var.m_Name, int(var.m_Values.size()), 1);
         m.m_Data = var.m_Values;
-        out.push_back(std::move(m));
         break;
     }
     case PAR_CONTINUOUS: {
         if (var.m_Samples.empty())
             break;
-        CMatlabMatrix m = Matrix(var.m_Name, int(var.m_Samples.size()), 1);
+        CMatlabMatrix& m = Matrix(out, used, var.m_Name, int(var.m_Samples.size()), 1);
         for (int16_t s : var.m_Samples)
             m.m_Data.push_back(var.RawToMV(s));
         const pardata::FragmentBounds bounds(var);
-        CMatlabMatrix starts = Matrix(var.m_Name + "_ts", n, 1);
-        CMatlabMatrix indexes = Matrix(var.m_Name + "_ind", n, 1);
+        CMatlabMatrix& starts = Matrix(out, used, var.m_Name + "_ts", n, 1);
+        CMatlabMatrix& indexes = Matrix(out, used, var.m_Name + "_ind", n, 1);
         for (int f = 0; f < n; ++f) {
             starts.m_Data.push_back(seconds(var.m_Timestamps[std::size_t(f)]));
             indexes.m_Data.push_back(double(bounds.Start(f) + 1));
         }
-        out.push_back(std::move(m));
-        out.push_back(std::move(starts));
-        out.push_back(std::move(indexes));
         break;
     }
     default:
         break;
     }
+    out.resize(used);
+}
+
+std::vector<CMatlabMatrix> BuildMatlabSendMatrices(const CPar& var, double timestampFrequency,
+                                                   std::vector<std::string>& badMarkerTexts) {
+    std::vector<CMatlabMatrix> out;
+    BuildMatlabSendMatrices(var, timestampFrequency, badMarkerTexts, out);
     return out;
 }
 
 void SendSelectedVarsToMatlab(CQelDoc& doc, IMatlabEngine& engine) {
+    // The matrices' buffers stay for the next send: a large variable then
+    // costs no fresh memory (and its page faults) each time.
+    static std::vector<CMatlabMatrix> matrices;
     std::string problems;
     for (int i = 0; i < doc.GetSelectedVarCount(); ++i) {
         const CPar* var = doc.GetSelectedVar(i);
         if (!var)
             continue;
         std::vector<std::string> bad;
-        for (const CMatlabMatrix& m : BuildMatlabSendMatrices(*var, doc.GetTimestampFrequency(), bad))
+        BuildMatlabSendMatrices(*var, doc.GetTimestampFrequency(), bad, matrices);
+        for (const CMatlabMatrix& m : matrices)
             engine.PutMatrix(m.m_Rows, m.m_Columns, m.m_Data.data(), m.m_Name);
         for (const std::string& text : bad) {
             if (problems.empty())

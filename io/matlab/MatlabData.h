@@ -23,6 +23,9 @@ struct CMatlabMatrix {
 // are not numbers go as NaN and are listed in badMarkerTexts.
 std::vector<CMatlabMatrix> BuildMatlabSendMatrices(const CPar& var, double timestampFrequency,
                                                    std::vector<std::string>& badMarkerTexts);
+// The same into out, reusing the buffers out holds from an earlier call.
+void BuildMatlabSendMatrices(const CPar& var, double timestampFrequency, std::vector<std::string>& badMarkerTexts,
+                             std::vector<CMatlabMatrix>& out);
 // Sends every selected variable; the marker problems are shown at the end.
 void SendSelectedVarsToMatlab(CQelDoc& doc, IMatlabEngine& engine);
 

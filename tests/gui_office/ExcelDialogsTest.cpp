@@ -47,9 +47,9 @@ TEST(ExcelExportDlgTest, MembersGoInAndComeBack) {
     EXPECT_FALSE(dlg.WhatButton(3)->isVisible());
     EXPECT_TRUE(dlg.ColumnNamesBox()->isChecked());
     SavePicture(dlg, "excel_export_dialog.png");
-    QTest::mouseClick(dlg.WhatButton(0), Qt::LeftButton);
-    QTest::mouseClick(dlg.FileNameBox(), Qt::LeftButton);
-    QTest::mouseClick(dlg.LocationButton(1), Qt::LeftButton);
+    dlg.WhatButton(0)->click();
+    dlg.FileNameBox()->click();
+    dlg.LocationButton(1)->click();
     dlg.WorksheetField()->clear();
     QTest::keyClicks(dlg.WorksheetField(), QStringLiteral("Sheet 2"));
   });
@@ -114,7 +114,7 @@ TEST(ExcelPageTest, ParametersInAndOut) {
   EXPECT_FALSE(page.SendButton(3)->isVisible());
   EXPECT_FALSE(page.SendButton(4)->isVisible());
   SavePicture(page, "excel_page.png");
-  QTest::mouseClick(page.SendButton(1), Qt::LeftButton);
+  page.SendButton(1)->click();
   page.SheetField()->setText(QStringLiteral("New"));
   page.TopLeftField()->setText(QStringLiteral("c7"));
   page.ControlsToMembers();

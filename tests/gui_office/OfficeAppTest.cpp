@@ -55,21 +55,21 @@ TEST_F(OfficeAppTest, ScriptsSetCellsInTheLiveWorkbook) {
 
 TEST_F(OfficeAppTest, FrameMessagesDisconnectAndDropClosedWindows) {
   StartWithHooks();
-  ASSERT_TRUE(m_App->m_MainFrame->m_ExcelExportHandler);
+  ASSERT_TRUE(m_App->MainFrame()->m_ExcelExportHandler);
   ASSERT_EQ(m_App->m_ExcelConnection.SetCell("S", "A1", "x"), 1);
   // A request whose window has gone sends nothing.
   auto request = std::make_shared<ExcelExportRequest>();
   request->m_Mode = 1;
   request->m_SheetName = "Dropped";
   request->m_TopLeftCell = "A1";
-  m_App->m_MainFrame->PostExcelExport(request);
+  m_App->MainFrame()->PostExcelExport(request);
   QCoreApplication::processEvents();
   CXlsxWorkbook book;
   std::string error;
   ASSERT_TRUE(book.Load(m_App->m_ExcelConnection.WorkbookPath(), error)) << error;
   EXPECT_EQ(book.FindSheet("Dropped"), -1);
   // The closing message ends the link.
-  m_App->m_MainFrame->m_ExcelExportHandler(nullptr);
+  m_App->MainFrame()->m_ExcelExportHandler(nullptr);
   EXPECT_EQ(m_App->m_ExcelConnection.IsConnected(), 0);
   EXPECT_EQ(m_App->m_ExcelConnected, 0);
   EXPECT_TRUE(m_Shown.empty());
