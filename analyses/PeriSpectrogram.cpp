@@ -9,6 +9,7 @@
 #include "analyses/BinColumns.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
+#include "document/ParData.h"
 #include "document/QelDoc.h"
 #include "platform/Helpers.h"
 #include "platform/Reporting.h"
@@ -42,16 +43,12 @@ void CPeriSpectrogram::FillContinuous(const CPar* var, int64_t start, int64_t m,
     if (!var->FindContPointInFragment(static_cast<int>(std::max<int64_t>(start, INT32_MIN)), fragment, point))
         return;
     const int64_t fragments = static_cast<int64_t>(var->m_Timestamps.size());
-    auto first = [&](int64_t f) {
-        if (f >= fragments || f >= static_cast<int64_t>(var->m_Ends.size()))
-            return samples;
-        return std::clamp<int64_t>(var->m_Ends[static_cast<size_t>(f)], 0, samples);
-    };
+    const pardata::FragmentBounds bounds(*var);
     const double a = var->m_ADFactor;
     const double offset = var->m_MVOffset;
     for (int64_t f = fragment; f < fragments; ++f) {
-        const int64_t begin = first(f);
-        const int64_t end = std::max(begin, first(f + 1));
+        const int64_t begin = bounds.Start(f);
+        const int64_t end = bounds.End(f);
         const double ft = static_cast<double>(var->m_Timestamps[static_cast<size_t>(f)]) / frequency;
         for (int64_t k = f == fragment ? point : 0; begin + k < end; ++k) {
             const double t = ft + static_cast<double>(k) * p;

@@ -13,6 +13,7 @@
 #include "analyses/numeric/Smoothing.h"
 #include "analyses/numeric/Spectra.h"
 #include "document/Par.h"
+#include "document/ParData.h"
 #include "document/QelDoc.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
@@ -184,18 +185,13 @@ void CSpectrogram::FillContinuous(const CPar* var, int64_t start, int64_t m, dou
     if (!var->FindContSampleIndex(static_cast<int>(std::max<int64_t>(start, INT32_MIN)), fragment, index))
         return;
     const int64_t fragments = static_cast<int64_t>(var->m_Timestamps.size());
-    // Fragment bounds that never leave the samples, whatever m_Ends holds.
-    auto first = [&](int64_t f) {
-        if (f >= fragments || f >= static_cast<int64_t>(var->m_Ends.size()))
-            return samples;
-        return std::clamp<int64_t>(var->m_Ends[static_cast<size_t>(f)], 0, samples);
-    };
+    const pardata::FragmentBounds bounds(*var);
     const double a = var->m_ADFactor;
     const double offset = var->m_MVOffset;
     const int16_t* raw = var->m_Samples.data();
     for (int64_t f = fragment; f < fragments; ++f) {
-        const int64_t begin = first(f);
-        const int64_t end = std::max(begin, first(f + 1));
+        const int64_t begin = bounds.Start(f);
+        const int64_t end = bounds.End(f);
         const double ft = static_cast<double>(var->m_Timestamps[static_cast<size_t>(f)]) / frequency;
         auto time = [&](int64_t k) { return ft + static_cast<double>(k - begin) * p; };
         int64_t k = f == fragment ? std::max<int64_t>(index, begin) : begin;

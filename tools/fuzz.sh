@@ -20,7 +20,10 @@ SECONDS_EACH=$(( TOTAL_SECONDS / ${#TARGETS[@]} ))
 # stored axis placements can still move by a rounding step when a written
 # template is read back, which its write-load-write check reports.
 
-CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# CI only needs the findings, not a debugger: no debug info there.
+type=RelWithDebInfo
+[[ "${CI:-}" == "true" ]] && type=Release
+CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
   -DQEL_FUZZ=ON -DQEL_BUILD_GUI=OFF -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=OFF >/dev/null
 names=(fuzz_plexon_seeds)
 for t in "${TARGETS[@]}"; do names+=("${t%%:*}"); done
