@@ -3,6 +3,7 @@
 #include "analyses/numeric/ColorTables.h"
 #include "app/ControlPanel.h"
 #include "app/QelApp.h"
+#include "dialogs/OwnerDrawnControls.h"
 #include "graphics/Element.h"
 #include "graphics/gui/MyComboBox.h"
 #include "platform/gui/MessageBox.h"
@@ -134,38 +135,18 @@ private:
 class CLineStyleBinder : public CPictureComboBinder {
 protected:
     std::string Choices(const GridValueCell&) const override { return "Solid\nDash\nDot\nDash Dot"; }
-    void DrawItem(QPainter* p, const QRect& r, int i, bool enabled) const override
+    void DrawItem(QPainter* p, const QRect& r, int i, bool) const override
     {
-        static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine};
-        p->setPen(QPen(enabled ? Qt::black : Qt::gray, 1, styles[i >= 0 && i < 4 ? i : 0]));
-        p->drawLine(r.left(), r.center().y(), r.right(), r.center().y());
+        PaintOwnerDrawnItem(*p, r, OwnerDrawnKind::LineStyle, i, 0, false);
     }
 };
 
 class CArrowBinder : public CPictureComboBinder {
 protected:
     std::string Choices(const GridValueCell&) const override { return "Line\nBarbed\nTriangle\nOpen"; }
-    void DrawItem(QPainter* p, const QRect& r, int i, bool enabled) const override
+    void DrawItem(QPainter* p, const QRect& r, int i, bool) const override
     {
-        const QColor c = enabled ? Qt::black : Qt::gray;
-        p->setRenderHint(QPainter::Antialiasing);
-        p->setPen(QPen(c, 1));
-        const int y = r.center().y();
-        const QPointF tip(r.right(), y);
-        p->drawLine(QPointF(r.left(), y), tip);
-        const QPointF up(r.right() - 7, y - 4), down(r.right() - 7, y + 4);
-        if (i == 1) {
-            p->drawLine(tip, up);
-            p->drawLine(tip, down);
-        } else if (i == 2 || i == 3) {
-            QPainterPath head;
-            head.moveTo(tip);
-            head.lineTo(up);
-            head.lineTo(down);
-            head.closeSubpath();
-            p->setBrush(i == 2 ? c : QColor(Qt::white));
-            p->drawPath(head);
-        }
+        PaintOwnerDrawnItem(*p, r, OwnerDrawnKind::Arrow, i, 0, false);
     }
 };
 

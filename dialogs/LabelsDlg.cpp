@@ -9,7 +9,8 @@ CLabelsDlg::CLabelsDlg(bool page, const QStringList& labels, QWidget* parent) : 
   setWindowTitle(page ? QStringLiteral("How to Edit Labels") : QStringLiteral("Graph Labels"));
   auto* layout = new QVBoxLayout(this);
   auto* prompt = new QLabel(page ? QStringLiteral("Select a label and press OK (or double-click the label):")
-                                 : QStringLiteral("Select a graph label to edit:"),
+                                 : QStringLiteral("You can also select now the label from the list below and press OK "
+                                                  "to edit it."),
                             this);
   layout->addWidget(prompt);
   m_List = new QListWidget(this);
@@ -19,7 +20,8 @@ CLabelsDlg::CLabelsDlg(bool page, const QStringList& labels, QWidget* parent) : 
   layout->addWidget(m_List);
   if (labels.isEmpty()) {
     prompt->setText(page ? QStringLiteral("There are no Page Labels in this window.")
-                         : QStringLiteral("There are no Graph Labels in this window."));
+                         : QStringLiteral("There are no Graph Labels in this window yet. To add one, use "
+                                          "\"Insert Text Label with the Variable Name\"."));
     m_List->hide();
   }
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

@@ -10,15 +10,26 @@ public:
     CPageSetupDefaults GetPageSetupDefaults() const override { return {}; }
     bool IsValidView(const IPageView* view) const override { return view != nullptr; }
     IDrawingContext& GetScreenContext() override { return m_screen; }
-    IElementDialogs* GetElementDialogs() override { return nullptr; }
+    IElementDialogs* GetElementDialogs() override;
 
 private:
     CRecordingDrawingContext m_screen;
 };
 
 IGraphicsHost* g_host = nullptr;
+IElementDialogs* g_dialogs = nullptr;
+
+IElementDialogs* CDefaultGraphicsHost::GetElementDialogs()
+{
+    return g_dialogs;
+}
 
 } // namespace
+
+void SetDefaultElementDialogs(IElementDialogs* dialogs)
+{
+    g_dialogs = dialogs;
+}
 
 const std::vector<std::string>& DefaultTokenNames()
 {

@@ -197,3 +197,5 @@ const std::vector<std::string>& DefaultTokenNames();
 // The installed host, or the built-in one. Not owned.
 IGraphicsHost& GetGraphicsHost();
 void SetGraphicsHost(IGraphicsHost* host);
+// The sheets the built-in host offers (null: none). Not owned.
+void SetDefaultElementDialogs(IElementDialogs* dialogs);

@@ -6,6 +6,7 @@
 #include "app/QelApp.h"
 #include "analyses/AnalysisTypes.h"
 #include "block/Block.h"
+#include "dialogs/ElementDialogs.h"
 #include "document/QelDoc.h"
 #include "graphics/Graph.h"
 #include "graphics/Page.h"
@@ -58,6 +59,7 @@ CQelView::CQelView(CQelDoc* doc, int analysisType, QWidget* parent) : QAbstractS
 }
 
 void CQelView::Construct(CQelDoc* doc) {
+  InstallElementDialogs();
   const DRect page = PageRect();
   const DRect blockRect = BlockRect();
   m_Page = std::make_unique<CPage>(DRect(page.left, page.top, page.right, page.bottom, m_PixelsPerInch), nullptr,

@@ -110,6 +110,9 @@ public:
   QMenu* BuildContextMenu();
   void SetClickPoint(QPoint drawingPixels) { m_ClickPoint = drawingPixels; }
   QPoint ClickPoint() const { return m_ClickPoint; }
+  // Opens the sheet of the text, line, graph or axis at a point of the
+  // drawing (as a double-click does); true when a sheet was opened.
+  bool EditElementAt(QPoint drawingPixels);
   // Dialog runners tests replace: the labels list (index or -1), the
   // template options (false on Cancel) and the file dialogs (empty on Cancel).
   std::function<int(const QString& caption, const QStringList& labels)> m_RunLabelsDialog;
@@ -184,6 +187,7 @@ protected:
   void resizeEvent(QResizeEvent* e) override;
   void scrollContentsBy(int dx, int dy) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
   bool event(QEvent* e) override;
 
