@@ -30,6 +30,7 @@ const OptionEntry kOptions[] = {
     {"General", "ExcelIncludeHeaders", &CAppOptions::m_ExcelIncludeHeaders},
     {"General", "ExcelUseFirstEmptyRow", &CAppOptions::m_ExcelUseFirstEmptyRow},
     {"General", "m_ExcelTopLeft", &CAppOptions::m_ExcelTopLeft},
+    {"General", "ExcelLiveBook", &CAppOptions::m_ExcelLiveBook},
     {"General", "MatlabDLLDir", &CAppOptions::m_MatlabDLLDir},
     {"General", "ML_StartupCommands", &CAppOptions::m_ML_StartupCommands},
     {"General", "PPTAddPath", &CAppOptions::m_PPTAddPath},

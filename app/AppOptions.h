@@ -19,6 +19,8 @@ struct CAppOptions {
   int m_ExcelIncludeHeaders = 1;
   int m_ExcelUseFirstEmptyRow = 0;
   std::string m_ExcelTopLeft = "A1";
+  // The live link's session workbook; a relative name lies in the documents folder.
+  std::string m_ExcelLiveBook = "VelmoraLive.xlsx";
   std::string m_MatlabDLLDir;
   std::string m_ML_StartupCommands;
   std::string m_PPTName;

@@ -141,6 +141,12 @@ CQelApp::CQelApp() {
 CQelApp::~CQelApp() {
   // The windows go now; nothing may reach back into the frame meanwhile.
   m_Exiting = 1;
+  if (GetMatlabEngine() == &m_MatlabClient)
+    SetMatlabEngine(nullptr);
+  if (GetMatlabDocuments() == &m_ScriptExchange)
+    SetMatlabDocuments(nullptr);
+  if (GetOfficeSink() == &m_ScriptExchange)
+    SetOfficeSink(nullptr);
   if (m_MainFrame) {
     delete m_MainFrame;
     m_MainFrame = nullptr;
@@ -266,8 +272,9 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   CreateVarSelBar();
   InstallDataFileOpening(*this);
   StartEditorLink();
-
   InstallBlockSheets(*this);
+  InstallOfficeLinks(*this);
+  InstallMatlabLinks(*this);
 
   // 15. Show the main window; the splash goes.
   m_MainFrame->RestorePlacementAndShow();

@@ -2,6 +2,9 @@
 #include "app/AppOptions.h"
 #include "app/CommandLineInfoEx.h"
 #include "app/DocTemplate.h"
+#include "app/MatlabClient.h"
+#include "app/ScriptExchange.h"
+#include "io/office/ExcelConnection.h"
 #include "platform/AppServices.h"
 
 #include <QPointer>
@@ -122,6 +125,52 @@ public:
   void RefreshFileFilter();
   std::vector<std::string> RegisteredExtensions() const;
 
+  // Excel workbooks and PowerPoint slides (QelAppOffice.cpp). The builders
+  // read the block's result or summary table; the document gives the title
+  // of the file-name column.
+  ExcelArray BuildExcelResultsArray(CBlock* block, CQelDoc* doc, int includeFileName, int includeHeader);
+  ExcelArray BuildExcelSummaryArray(CBlock* block, CQelDoc* doc, int includeFileName, int includeHeader);
+  ExcelArray BuildExcelDiagonalArray(int kind, CBlock* block, CQelDoc* doc, int includeFileName,
+                                     int includeHeader);
+  // The array into a workbook file (a relative name lies in the documents
+  // folder): 0 when its folder does not exist, else 1.
+  int ExportResultsToWorkbook(const std::string& workbookName, const std::string& sheetName, int useFirstEmptyRow,
+                              const std::string& topLeft, const ExcelArray& array);
+  // The document's first analysis window's results or summary into a
+  // workbook: 0 when the document has no analysis window, else 1.
+  int SendResultsToWorkbook(CQelDoc* doc, int summary, const std::string& workbookName,
+                            const std::string& sheetName, int useFirstEmptyRow, const std::string& topLeft,
+                            int includeHeader, int includeFileName);
+  // A slide at the end of the presentation (made when missing) with the
+  // picture file (PNG) and the texts; 1 when saved, 0 after a message.
+  int AddSlideToPowerPoint(const std::string& presentation, const std::string& title, const std::string& comment,
+                           const std::string& parameters, const std::string& pictureFile, int pictureWidth,
+                           int pictureHeight, const std::string& dataFile, int dateFlag);
+  // "Send Results to Excel" of a graph or result window: the export dialog
+  // seeded with the remembered settings (the diagonal choices for the joint
+  // analysis), then the export; the settings are kept after OK. 0 on Cancel.
+  int SendResultsToExcelWithDialog(CBlock* block, CQelDoc* doc, int jointAnalysis);
+  // The user's documents folder, with its trailing slash.
+  std::string DocumentsFolder() const;
+  CExcelConnection m_ExcelConnection;
+  // Shows a file in the desktop's program for it (QDesktopServices); tests
+  // replace it.
+  std::function<void(const std::string& path)> m_OpenWithDesktop;
+
+  // Matlab through GNU Octave (QelAppMatlab.cpp).
+  void SendResultsToMatlab(const std::vector<CPar*>& results, int mode, const std::string& name,
+                           int first) override;
+  void RunMatlabCommand(const std::string& command) override;
+  void OnSendSelectedVarsToMatlab(CQelDoc* doc);
+  void OnOpenMatlabAsEngine();
+  void OnGetTimestampVarsFromMatlab(CQelDoc* doc);
+  void OnGetContVarsFromMatlab(CQelDoc* doc);
+  // The two Get commands need a standing link.
+  bool IsMatlabConnected() const { return m_MatlabClient.GetState() == 1; }
+  CMatlabClient m_MatlabClient;
+  // What the Excel and Matlab built-ins reach (installed as the core's sinks).
+  CScriptExchange m_ScriptExchange{*this};
+
   // Work of parts still to come; each says so until it arrives.
   void NotAvailableYet(const std::string& what);
   void Open3DView(const std::string& path);
@@ -159,8 +208,6 @@ public:
   void OnPrintSetup();
   // Every graph window takes the page options again.
   void ApplyPageSetupToViews();
-  void SendResultsToMatlab(const std::vector<CPar*>& results, int mode, const std::string& name,
-                           int first) override;
   // Files matching a wildcard pattern, sorted; the count.
   int FindFiles(const std::string& pattern);
   int GetFoundFile(int index, std::string& out) const;
@@ -331,3 +378,10 @@ private:
   std::unique_ptr<CEditorLinkServer> m_EditorLink;
   std::deque<std::string> m_PendingEditorRuns;
 };
+
+// Wires the main frame's Excel messages to the live link and the link to
+// the documents folder and the desktop (QelAppOffice.cpp).
+void InstallOfficeLinks(CQelApp& app);
+// Installs the Octave client as the core's Matlab engine and adds the Matlab
+// commands to the File menu (QelAppMatlab.cpp).
+void InstallMatlabLinks(CQelApp& app);

@@ -4,7 +4,6 @@
 
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
-#include "app/ResultsMatrix.h"
 #include "analyses/AnalysisTypes.h"
 #include "block/Block.h"
 #include "dialogs/PageSetupDlg.h"
@@ -377,14 +376,6 @@ void CQelApp::OnPrintSetup() {
     return;
   m_PageOrientation = orientation;
   ApplyPageSetupToViews();
-}
-
-// ---- Results to other programs
-
-void CQelApp::SendResultsToMatlab(const std::vector<CPar*>& results, int mode, const std::string& name, int first) {
-  const std::vector<CResultsMatrix> matrices = BuildResultsMatrices(results, mode, name, first, m_MissingValue);
-  if (!matrices.empty())
-    NotAvailableYet("Send to Matlab");
 }
 
 // ---- Files for scripts

@@ -5,14 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "io/matlab/MatlabData.h"
+
 class CPar;
 
-struct CResultsMatrix {
-  std::string m_Name;
-  int m_Rows = 0;
-  int m_Columns = 0;
-  std::vector<double> m_Data; // column by column, rows x columns
-};
+// The same matrix as the variables send (doubles column by column).
+using CResultsMatrix = CMatlabMatrix;
 
 // The matrices of a send in the given mode (0, 2, 3 or 4); none when the
 // results do not fit the mode or hold no rows. Short value arrays are padded

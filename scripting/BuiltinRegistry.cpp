@@ -1,5 +1,6 @@
 #include "scripting/Builtins.h"
 #include "scripting/Function.h"
+#include "scripting/MatlabBuiltins.h"
 
 // The built-ins in registration order. The compiled call command carries the
 // position, so the order is part of the engine: never reorder, only fill in
@@ -81,8 +82,8 @@ const BuiltinEntry g_BuiltinRegistry[kBuiltinCount] = {
     {"DeselectAll", BuiltinDeselectAll}, // 71
     {"SelectAllNeurons", BuiltinSelectAllNeurons}, // 72
     {"SelectAllEvents", BuiltinSelectAllEvents}, // 73
-    {"SendSelectedVarsToMatlab", nullptr}, // 74
-    {"ExecuteMatlabCommand", nullptr}, // 75
+    {"SendSelectedVarsToMatlab", BuiltinSendSelectedVarsToMatlab}, // 74
+    {"ExecuteMatlabCommand", BuiltinExecuteMatlabCommand}, // 75
     {"GetTimestampFrequency", BuiltinGetTimestampFrequency}, // 76
     {"GetDocEndTime", BuiltinGetDocEndTime}, // 77
     {"SetDocEndTime", BuiltinSetDocEndTime}, // 78
@@ -133,11 +134,11 @@ const BuiltinEntry g_BuiltinRegistry[kBuiltinCount] = {
     {"GetNumRes", BuiltinGetNumRes}, // 123
     {"GetNumResNCols", BuiltinGetNumResNCols}, // 124
     {"GetNumResNRows", BuiltinGetNumResNRows}, // 125
-    {"SetExcelCell", nullptr}, // 126
+    {"SetExcelCell", BuiltinSetExcelCell}, // 126
     {"MergeFiles", BuiltinMergeFiles}, // 127
     {"GetContNumDataPoints", BuiltinGetContNumDataPoints}, // 128
     {"Shift", BuiltinShift}, // 129
-    {"SendResultsToExcel", nullptr}, // 130
+    {"SendResultsToExcel", BuiltinSendResultsToExcel}, // 130
     {"RecalculateAnalysisInWindow", BuiltinRecalculateAnalysisInWindow}, // 131
     {"DisableRecalcOnSelChange", BuiltinDisableRecalcOnSelChange}, // 132
     {"EnableRecalcOnSelChange", BuiltinEnableRecalcOnSelChange}, // 133
@@ -147,13 +148,13 @@ const BuiltinEntry g_BuiltinRegistry[kBuiltinCount] = {
     {"GetNumResSummaryData", BuiltinGetNumResSummaryData}, // 137
     {"AddContValue", BuiltinAddContValue}, // 138
     {"NewContVar", BuiltinNewContVar}, // 139
-    {"GetVarFromMatlab", nullptr}, // 140
+    {"GetVarFromMatlab", BuiltinGetVarFromMatlab}, // 140
     {"AddInterval", BuiltinAddInterval}, // 141
     {"SendGraphicsToPowerPoint", nullptr}, // 142
     {"NthAfter", BuiltinNthAfter}, // 143
     {"PositionSpeed", BuiltinPositionSpeed}, // 144
-    {"GetContVarFromMatlab", nullptr}, // 145
-    {"SendResultsSummaryToExcel", nullptr}, // 146
+    {"GetContVarFromMatlab", BuiltinGetContVarFromMatlab}, // 145
+    {"SendResultsSummaryToExcel", BuiltinSendResultsSummaryToExcel}, // 146
     {"BitwiseAnd", PureHandler<BuiltinBitwiseAnd>, BuiltinBitwiseAnd}, // 147
     {"BitwiseOr", PureHandler<BuiltinBitwiseOr>, BuiltinBitwiseOr}, // 148
     {"GetBit", PureHandler<BuiltinGetBit>, BuiltinGetBit}, // 149

@@ -14,6 +14,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev libqt6svg6 qt6-svg-dev
   fonts-liberation xvfb xauth dbus python3 python3-numpy python3-scipy python3-neo
   clang libclang-rt-14-dev
+  octave libmatio-dev
 )
 
 install_missing() {

@@ -23,21 +23,27 @@ std::size_t LeadingCapitals(const std::string& cell) {
     return n;
 }
 
-std::string Capitalised(std::string text) {
+std::string Capitalised(std::string text) { return CapitalisedExcelCell(std::move(text)); }
+
+void ShowFailure(const std::string& detail) {
+    ShowMessage("%s", ("Unable to send numerical results to Excel.\nDetail: " + ExcelDetailText(detail)).c_str());
+}
+
+} // namespace
+
+std::string CapitalisedExcelCell(std::string text) {
     for (char& c : text)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     return text;
 }
 
-void ShowFailure(const std::string& detail) {
+std::string ExcelDetailText(const std::string& detail) {
     std::string shown = detail.substr(0, 255);
     for (char& c : shown)
         if (std::uint8_t(c) < 0x20)
             c = ' ';
-    ShowMessage("%s", ("Unable to send numerical results to Excel.\nDetail: " + shown).c_str());
+    return shown;
 }
-
-} // namespace
 
 int ParseExcelColumn(const std::string& cell) {
     const std::size_t letters = LeadingCapitals(cell);
@@ -59,6 +65,47 @@ bool IsValidExcelCell(const std::string& cell) {
 }
 
 void ReplaceNewlinesWithUnderscores(std::string& text) { std::replace(text.begin(), text.end(), '\n', '_'); }
+
+namespace {
+
+ExcelArray BuildColumns(const CExcelTable& table, const std::vector<int>& columns, const std::string& title,
+                        bool includeFileName, bool includeHeader) {
+    const int first = includeHeader ? 0 : 1;
+    const int rows = std::max(table.m_Rows, 1);
+    ExcelArray array;
+    for (int i = first; i <= rows; ++i) {
+        std::vector<std::string> line;
+        if (includeFileName)
+            line.push_back(i == 0 ? "File Name" : title);
+        for (int c : columns) {
+            std::string text = table.m_Cell ? table.m_Cell(i, c) : std::string();
+            ReplaceNewlinesWithUnderscores(text);
+            line.push_back(std::move(text));
+        }
+        array.push_back(std::move(line));
+    }
+    return array;
+}
+
+} // namespace
+
+ExcelArray BuildExcelTableArray(const CExcelTable& table, const std::string& title, bool includeFileName,
+                                bool includeHeader) {
+    std::vector<int> columns;
+    for (int c = 1; c <= table.m_Columns; ++c)
+        columns.push_back(c);
+    return BuildColumns(table, columns, title, includeFileName, includeHeader);
+}
+
+ExcelArray BuildExcelDiagonalArray(int kind, const CExcelTable& table, const std::string& title,
+                                   bool includeFileName, bool includeHeader) {
+    const std::string suffix = kind == kExcelKindMainDiagonals ? "\nMain Diag." : "\nCorr. Diag.";
+    std::vector<int> columns;
+    for (int c = 1; c <= table.m_Columns; ++c)
+        if (table.m_Cell && table.m_Cell(0, c).find(suffix) != std::string::npos)
+            columns.push_back(c);
+    return BuildColumns(table, columns, title, includeFileName, includeHeader);
+}
 
 std::string ExcelLimitMessage(int column, int row, int columns, int rows) {
     const int lastColumn = column + columns - 1;

@@ -4,11 +4,33 @@
 // exports, the array checks and the export of an array into a sheet of a
 // .xlsx workbook.
 
+#include <functional>
 #include <string>
 #include <vector>
 
 // Rows of cell texts, the first row at the top.
 using ExcelArray = std::vector<std::vector<std::string>>;
+
+// A result table as the result views show it: header row 0, value rows
+// 1..m_Rows, columns 1..m_Columns.
+struct CExcelTable {
+    int m_Columns = 0;
+    int m_Rows = 0;
+    std::function<std::string(int row, int column)> m_Cell;
+};
+
+// The export kinds of the "Send to Excel" choice.
+enum : int { kExcelKindResults = 1, kExcelKindSummary = 2, kExcelKindMainDiagonals = 3, kExcelKindCorrDiagonals = 4 };
+
+// Every column of the table (the results and the summary arrays), with an
+// optional first column "File Name" / the document title and the optional
+// header row; line feeds of the cells become "_".
+ExcelArray BuildExcelTableArray(const CExcelTable& table, const std::string& title, bool includeFileName,
+                                bool includeHeader);
+// Only the columns whose header holds "\nMain Diag." (kind 3) or
+// "\nCorr. Diag." (kind 4), in order.
+ExcelArray BuildExcelDiagonalArray(int kind, const CExcelTable& table, const std::string& title,
+                                   bool includeFileName, bool includeHeader);
 
 // Column of the leading capital letters: A 1 ... IV 256; -1 for none, three
 // or more letters or a column beyond 256.
@@ -19,6 +41,10 @@ int ExcelRowNumber(const std::string& cell);
 // A cell text is valid when, capitalised, something follows its letters and
 // that rest has a row number other than 0.
 bool IsValidExcelCell(const std::string& cell);
+std::string CapitalisedExcelCell(std::string text);
+// A failure detail as shown: at most 255 characters, control characters as
+// blanks.
+std::string ExcelDetailText(const std::string& detail);
 void ReplaceNewlinesWithUnderscores(std::string& text);
 // The message for an array of rows x columns at (column, row) that does not
 // fit the 256-column, 65536-row limits; empty when it fits.

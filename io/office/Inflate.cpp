@@ -238,6 +238,12 @@ private:
 
 bool Inflate(const std::string& in, std::size_t expected, std::size_t limit, std::string& out, std::string& error) {
     out.clear();
+    // Deflate never packs more than 1032 bytes into one, so a declared size
+    // beyond that is damage; it is refused before anything is reserved.
+    if (expected / 1032 > in.size() + 1) {
+        error = "declared size too large for its data";
+        return false;
+    }
     out.reserve(expected < limit ? expected : limit);
     CInflater inflater(in, limit, out);
     if (const char* failure = inflater.Run()) {

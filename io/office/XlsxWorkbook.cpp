@@ -1,5 +1,7 @@
 #include "io/office/XlsxWorkbook.h"
 
+#include "io/office/OfficePackage.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -11,65 +13,21 @@
 namespace {
 
 const char* const kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-const char* const kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-const char* const kPackageRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+const char* const kRelNs = kOfficeRelNs;
+const char* const kPackageRelNs = kOfficePackageRelNs;
 const char* const kWorksheetRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
 const char* const kWorksheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
 
-std::string LocalName(const std::string& name) {
-    const std::size_t colon = name.find(':');
-    return colon == std::string::npos ? name : name.substr(colon + 1);
-}
-std::string Prefix(const std::string& name) {
-    const std::size_t colon = name.find(':');
-    return colon == std::string::npos ? std::string() : name.substr(0, colon + 1);
-}
-COfficeXmlNode* FindLocal(const COfficeXmlNode& node, const std::string& local) {
-    for (const auto& child : node.m_Children)
-        if (!child->m_Name.empty() && LocalName(child->m_Name) == local)
-            return child.get();
-    return nullptr;
-}
-bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-// The relationship id attribute, whatever prefix the file gave its namespace.
-const std::string* RelationshipId(const COfficeXmlNode& node) {
-    for (const auto& [name, value] : node.m_Attributes)
-        if (name != "id" && LocalName(name) == "id")
-            return &value;
-    return nullptr;
-}
-
-// A relationship target resolved against the folder of the part that owns it.
+std::string LocalName(const std::string& name) { return OfficeLocalName(name); }
+std::string Prefix(const std::string& name) { return OfficePrefix(name); }
+COfficeXmlNode* FindLocal(const COfficeXmlNode& node, const std::string& local) { return FindOfficeChild(node, local); }
+bool EndsWith(const std::string& text, const std::string& end) { return OfficeEndsWith(text, end); }
+const std::string* RelationshipId(const COfficeXmlNode& node) { return OfficeRelationshipId(node); }
 std::string ResolvePart(const std::string& ownerFolder, const std::string& target) {
-    std::string path = !target.empty() && target[0] == '/' ? target.substr(1) : ownerFolder + target;
-    std::vector<std::string> parts;
-    std::stringstream stream(path);
-    std::string piece;
-    while (std::getline(stream, piece, '/')) {
-        if (piece.empty() || piece == ".")
-            continue;
-        if (piece == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else
-            parts.push_back(piece);
-    }
-    std::string joined;
-    for (const auto& p : parts)
-        joined += (joined.empty() ? "" : "/") + p;
-    return joined;
+    return ResolveOfficePart(ownerFolder, target);
 }
-std::string FolderOf(const std::string& part) {
-    const std::size_t slash = part.rfind('/');
-    return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
-}
-std::string RelsOf(const std::string& part) {
-    const std::size_t slash = part.rfind('/');
-    const std::string name = slash == std::string::npos ? part : part.substr(slash + 1);
-    return FolderOf(part) + "_rels/" + name + ".rels";
-}
+std::string FolderOf(const std::string& part) { return OfficeFolderOf(part); }
+std::string RelsOf(const std::string& part) { return OfficeRelsOf(part); }
 
 // A shared or inline string: plain text or rich-text runs; phonetic hints
 // are not part of the text.
@@ -161,24 +119,8 @@ void CXlsxWorkbook::CreateNew() {
 }
 
 bool CXlsxWorkbook::Load(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path;
-        return false;
-    }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || std::uint64_t(size) > kZipMaxEntrySize * 2) {
-        error = "file too large";
-        return false;
-    }
-    in.seekg(0);
-    std::string bytes(std::size_t(size), '\0');
-    if (!in.read(bytes.data(), size)) {
-        error = "cannot read " + path;
-        return false;
-    }
-    return LoadFromBytes(bytes, error);
+    std::string bytes;
+    return ReadOfficeFile(path, bytes, error) && LoadFromBytes(bytes, error);
 }
 
 bool CXlsxWorkbook::LoadFromBytes(const std::string& bytes, std::string& error) {
@@ -295,15 +237,7 @@ int CXlsxWorkbook::AddSheet(const std::string& name, std::string& error) {
     while (Entry("xl/worksheets/sheet" + std::to_string(number) + ".xml"))
         ++number;
     const std::string part = "xl/worksheets/sheet" + std::to_string(number) + ".xml";
-    std::string relId;
-    for (int k = 1;; ++k) {
-        relId = "rId" + std::to_string(k);
-        bool used = false;
-        for (const auto& rel : rels->m_Children)
-            used = used || (rel->Attribute("Id") && *rel->Attribute("Id") == relId);
-        if (!used)
-            break;
-    }
+    const std::string relId = FreeOfficeRelationshipId(*rels);
     long sheetId = 0;
     for (const auto& sheet : sheets->m_Children)
         if (const std::string* id = sheet->Attribute("sheetId"))
@@ -318,14 +252,7 @@ int CXlsxWorkbook::AddSheet(const std::string& name, std::string& error) {
     relNode.SetAttribute("Type", kWorksheetRel);
     relNode.SetAttribute("Target", FolderOf(m_WorkbookPart) == "xl/" ? part.substr(3) : "/" + part);
     // The relationships prefix the workbook declares, "r:" in the usual case.
-    std::string relPrefix;
-    for (const auto& [attribute, value] : workbook->m_Attributes)
-        if (value == kRelNs && attribute.rfind("xmlns:", 0) == 0)
-            relPrefix = attribute.substr(6) + ":";
-    if (relPrefix.empty()) {
-        relPrefix = "qelr:";
-        workbook->SetAttribute("xmlns:qelr", kRelNs);
-    }
+    const std::string relPrefix = OfficeRelPrefix(*workbook);
     COfficeXmlNode& sheetNode = sheets->AddChild(Prefix(sheets->m_Name) + "sheet");
     sheetNode.SetAttribute("name", name);
     sheetNode.SetAttribute("sheetId", std::to_string(sheetId + 1));
@@ -578,23 +505,5 @@ bool CXlsxWorkbook::SaveToBytes(std::string& bytes, std::string& error) {
 
 bool CXlsxWorkbook::Save(const std::string& path, std::string& error) {
     std::string bytes;
-    if (!SaveToBytes(bytes, error))
-        return false;
-    const std::string temporary = path + ".qel-new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        out.close();
-        if (!out) {
-            std::remove(temporary.c_str());
-            error = "cannot write " + path;
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        error = "cannot replace " + path;
-        return false;
-    }
-    return true;
+    return SaveToBytes(bytes, error) && ReplaceOfficeFile(path, bytes, error);
 }

@@ -98,6 +98,9 @@ TEST(ZipArchiveTest, InflateRefusesDamage) {
     EXPECT_EQ(error, "entry larger than allowed");
     EXPECT_FALSE(Inflate(Bytes({0x07}), 0, 1000, out, error)); // block type 3
     EXPECT_EQ(error, "invalid block type");
+    // A small entry that declares 250 MB is refused before memory is taken.
+    EXPECT_FALSE(Inflate(kDynamicBlock, 250000000, std::size_t(256) << 20, out, error));
+    EXPECT_EQ(error, "declared size too large for its data");
 }
 
 TEST(ZipArchiveTest, WrittenArchiveReadsBack) {

@@ -1,0 +1,45 @@
+#include "app/ScriptExchange.h"
+
+#include "app/QelApp.h"
+#include "document/QelDoc.h"
+#include "io/matlab/MatlabData.h"
+#include "platform/ObjectIds.h"
+
+CQelDoc* CScriptExchange::Document(uint32_t doc) const {
+  auto* document = CObjectIds::LookupAs<CQelDoc>(static_cast<std::int32_t>(doc));
+  return m_App.IsValidDocument(document) ? document : nullptr;
+}
+
+int CScriptExchange::SetExcelCell(const std::string& sheet, const std::string& cell, const std::string& text) {
+  const int set = m_App.m_ExcelConnection.SetCell(sheet, cell, text);
+  m_App.m_ExcelConnected = m_App.m_ExcelConnection.IsConnected();
+  return set;
+}
+
+int CScriptExchange::SendResultsToWorkbook(uint32_t doc, int summary, const std::string& fileName,
+                                           const std::string& sheetName, int useFirstEmptyRow, const std::string& cell,
+                                           int includeHeader, int includeFileName) {
+  return m_App.SendResultsToWorkbook(Document(doc), summary, fileName, sheetName, useFirstEmptyRow, cell,
+                                     includeHeader, includeFileName);
+}
+
+void CScriptExchange::SendSelectedVars(uint32_t doc) { m_App.OnSendSelectedVarsToMatlab(Document(doc)); }
+
+void CScriptExchange::AddTimestampVariable(uint32_t doc, const std::string& name, const std::vector<double>& seconds,
+                                           bool neuron) {
+  CQelDoc* document = Document(doc);
+  if (!document)
+    return;
+  // The document sorts the timestamps and drops repeats as it takes them.
+  CPar* var = MakeTimestampVarFromMatlab(*document, name, seconds);
+  if (neuron)
+    document->AddNeuronVariable(var, nullptr);
+  else
+    document->AddEventVariable(var, nullptr);
+}
+
+void CScriptExchange::AddContVars(uint32_t doc, const std::string& name, int rows, int columns,
+                                  const std::vector<double>& values, double start, double step) {
+  if (CQelDoc* document = Document(doc))
+    AddContVarsFromMatlab(*document, name, rows, columns, values, start, step);
+}

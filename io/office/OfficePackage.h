@@ -1,0 +1,39 @@
+#pragma once
+
+// Pieces that every office package (.xlsx, .pptx) needs: names inside
+// namespaced XML, part paths and relationships, the safe file write.
+
+#include <string>
+
+#include "io/office/OfficeXml.h"
+
+extern const char* const kOfficeRelNs;        // the relationships namespace of parts
+extern const char* const kOfficePackageRelNs; // the namespace of .rels parts
+extern const char* const kOfficeXmlDeclaration;
+
+std::string OfficeLocalName(const std::string& name);
+// "p:" for "p:sld"; empty without a prefix.
+std::string OfficePrefix(const std::string& name);
+// First child element of that local name, whatever its prefix.
+COfficeXmlNode* FindOfficeChild(const COfficeXmlNode& node, const std::string& local);
+// The r:id attribute, whatever prefix the file gave its namespace.
+const std::string* OfficeRelationshipId(const COfficeXmlNode& node);
+// The prefix (with its colon) under which the element declares the
+// relationships namespace; declares "qelr:" when it has none.
+std::string OfficeRelPrefix(COfficeXmlNode& root);
+// A relationship target resolved against the folder of the part that owns it.
+std::string ResolveOfficePart(const std::string& ownerFolder, const std::string& target);
+std::string OfficeFolderOf(const std::string& part);
+// "ppt/_rels/presentation.xml.rels" for "ppt/presentation.xml".
+std::string OfficeRelsOf(const std::string& part);
+// The first "rIdN" that no relationship of the .rels root uses.
+std::string FreeOfficeRelationshipId(const COfficeXmlNode& rels);
+// The target of part relative to the folder of owner ("../media/x.png").
+std::string RelativeOfficeTarget(const std::string& ownerPart, const std::string& part);
+bool OfficeEndsWith(const std::string& text, const std::string& end);
+
+// Reads a whole file of at most twice the zip entry limit.
+bool ReadOfficeFile(const std::string& path, std::string& bytes, std::string& error);
+// Writes a new file beside the old one and renames it over, so that a failed
+// save leaves the old file as it was.
+bool ReplaceOfficeFile(const std::string& path, const std::string& bytes, std::string& error);

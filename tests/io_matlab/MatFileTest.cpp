@@ -1,0 +1,157 @@
+// MAT files through libmatio: matrices written and read back, and the
+// reader of the Alpha Omega files with its refusals.
+#include "io/matlab/MatFile.h"
+#include "tests/support/FakeAppServices.h"
+
+#include <gtest/gtest.h>
+#include <matio.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class MatFileTest : public ::testing::Test {
+protected:
+    MatFileTest() {
+        m_Dir = std::filesystem::path(QEL_TEST_OUTPUT_DIR) / "io_matlab" /
+                ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(m_Dir);
+        std::filesystem::create_directories(m_Dir);
+    }
+    std::string Path(const std::string& name) const { return (m_Dir / name).string(); }
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> texts;
+        for (const auto& m : m_App.m_Messages)
+            texts.push_back(m.text);
+        return texts;
+    }
+
+    // A MAT file of the given version holding the named matrices (column by column).
+    struct Var {
+        const char* name;
+        std::size_t rows, columns;
+        std::vector<double> values;
+    };
+    void Write(const std::string& file, mat_ft version, const std::vector<Var>& vars) {
+        mat_t* mat = Mat_CreateVer(Path(file).c_str(), nullptr, version);
+        ASSERT_NE(mat, nullptr);
+        for (const Var& v : vars) {
+            std::size_t dims[2] = {v.rows, v.columns};
+            std::vector<double> data = v.values;
+            matvar_t* var = Mat_VarCreate(v.name, MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims, data.data(), 0);
+            ASSERT_NE(var, nullptr);
+            ASSERT_EQ(Mat_VarWrite(mat, var, MAT_COMPRESSION_NONE), 0);
+            Mat_VarFree(var);
+        }
+        Mat_Close(mat);
+    }
+
+    FakeAppServices m_App;
+    std::filesystem::path m_Dir;
+};
+
+TEST(MatlabNamesTest, OnlyPlainNamesMaySpliceIntoCommands) {
+    for (const char* good : {"x", "a1", "Spike_01", "Z_"})
+        EXPECT_TRUE(IsValidMatlabName(good)) << good;
+    for (const char* bad : {"", "1a", "_a", "a b", "a;system('x')", "a'", "a.b", "a(1)", "é"})
+        EXPECT_FALSE(IsValidMatlabName(bad)) << bad;
+}
+
+TEST_F(MatFileTest, MatrixRoundTripKeepsColumnOrder) {
+    const std::vector<double> values = {1, 2, 3, 4, 5, 10, 20, 30, 40, 50};
+    std::string error;
+    ASSERT_TRUE(WriteMatMatrix(Path("m.mat"), "x", 5, 2, values.data(), error)) << error;
+    int rows = 0, columns = 0;
+    std::vector<double> read;
+    ASSERT_TRUE(ReadMatMatrix(Path("m.mat"), "x", rows, columns, read, error)) << error;
+    EXPECT_EQ(rows, 5);
+    EXPECT_EQ(columns, 2);
+    EXPECT_EQ(read, values);
+    EXPECT_FALSE(ReadMatMatrix(Path("m.mat"), "y", rows, columns, read, error));
+    EXPECT_FALSE(WriteMatMatrix(Path("n.mat"), "bad name", 1, 1, values.data(), error));
+}
+
+TEST_F(MatFileTest, ReadsDataOfVersion5And73) {
+    for (mat_ft version : {MAT_FT_MAT5, MAT_FT_MAT73}) {
+        Write("ao.mat", version,
+              {{"TIME_UNITS", 1, 1, {0.001}}, {"Absolute_time", 1, 1, {12.5}}, {"Data", 2, 3, {1, 4, 2, 5, 3, 6}}});
+        double units = 0, start = 0;
+        std::vector<double> data;
+        int count = -1;
+        ASSERT_EQ(ReadMatFile(Path("ao.mat"), units, start, data, count), 1) << version;
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(data, (std::vector<double>{1, 4, 2, 5, 3, 6}));
+        EXPECT_DOUBLE_EQ(units, 0.001);
+        EXPECT_DOUBLE_EQ(start, 12.5);
+        std::filesystem::remove(Path("ao.mat"));
+    }
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(MatFileTest, BadFilesGiveTheirMessages) {
+    const Var units{"TIME_UNITS", 1, 1, {1}};
+    const Var start{"Absolute_time", 1, 1, {0}};
+    struct Case {
+        std::vector<Var> vars;
+        const char* message;
+    } cases[] = {
+        {{{"TIME_UNITS", 1, 2, {1, 2}}, start, {"Data", 1, 3, {1, 2, 3}}}, "'TIME_UNITS' is not a 1x1 matrix."},
+        {{units, {"Data", 1, 3, {1, 2, 3}}}, "Unable to get required variable 'Absolute_time'."},
+        {{units, start, {"Data", 10, 4, std::vector<double>(40, 1.0)}}, "'Data' is not a Nx3 matrix."},
+        {{units, start, {"Data", 0, 3, {}}}, "Invalid number of points in 'Data' matrix."},
+        {{units, start}, "Unable to get Data matrix."},
+    };
+    for (const Case& c : cases) {
+        m_App.m_Messages.clear();
+        std::filesystem::remove(Path("bad.mat"));
+        Write("bad.mat", MAT_FT_MAT5, c.vars);
+        double u = 0, s = 0;
+        std::vector<double> data;
+        int count = -1;
+        EXPECT_EQ(ReadMatFile(Path("bad.mat"), u, s, data, count), 0) << c.message;
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
+    }
+}
+
+TEST_F(MatFileTest, TextsTruncatedAndForeignFilesAreRefused) {
+    // A text where Data should be.
+    {
+        mat_t* mat = Mat_CreateVer(Path("text.mat").c_str(), nullptr, MAT_FT_MAT5);
+        ASSERT_NE(mat, nullptr);
+        double one = 1;
+        std::size_t scalar[2] = {1, 1};
+        for (const char* name : {"TIME_UNITS", "Absolute_time"}) {
+            matvar_t* v = Mat_VarCreate(name, MAT_C_DOUBLE, MAT_T_DOUBLE, 2, scalar, &one, 0);
+            Mat_VarWrite(mat, v, MAT_COMPRESSION_NONE);
+            Mat_VarFree(v);
+        }
+        char text[] = "abc";
+        std::size_t dims[2] = {1, 3};
+        matvar_t* v = Mat_VarCreate("Data", MAT_C_CHAR, MAT_T_UINT8, 2, dims, text, 0);
+        Mat_VarWrite(mat, v, MAT_COMPRESSION_NONE);
+        Mat_VarFree(v);
+        Mat_Close(mat);
+    }
+    Write("good.mat", MAT_FT_MAT5,
+          {{"TIME_UNITS", 1, 1, {1}}, {"Absolute_time", 1, 1, {0}}, {"Data", 100, 3, std::vector<double>(300, 2.0)}});
+    std::ifstream in(Path("good.mat"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(Path("cut.mat"), std::ios::binary) << bytes.substr(0, bytes.size() - 1000);
+    std::ofstream(Path("plain.mat")) << "this is not a MAT file at all, only some words of text";
+
+    for (const char* file : {"text.mat", "cut.mat", "plain.mat", "missing.mat"}) {
+        m_App.m_Messages.clear();
+        double u = 0, s = 0;
+        std::vector<double> data;
+        int count = -1;
+        EXPECT_EQ(ReadMatFile(Path(file), u, s, data, count), 0) << file;
+        EXPECT_EQ(count, 0);
+        EXPECT_TRUE(data.empty());
+        EXPECT_EQ(m_App.m_Messages.size(), 1u) << file;
+    }
+    EXPECT_EQ(Messages().front(), "Unable to load file:\n\n" + Path("missing.mat") + " is not a MAT file that can be read.");
+}
+
+} // namespace
