@@ -59,6 +59,7 @@ protected:
       return m_OptionsOk;
     };
     m_View->m_RunFileDialog = [this](bool, const QString&, const QString&) { return m_ChosenFile; };
+    m_View->m_RunSwitchNotice = [] { return false; };
   }
   void Draw() {
     QImage image(200, 200, QImage::Format_RGB32);

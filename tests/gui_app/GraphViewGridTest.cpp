@@ -80,10 +80,9 @@ TEST_F(GraphViewGridTest, ParametersOfTheGraphWindowAreEditedAndAppliedWithF5) {
     EXPECT_TRUE(panel->grab().save(QStringLiteral(QEL_TEST_OUTPUT_DIR "/gui_app_graph_window_parameters.png")));
   }
 
-  // "View Num. Res." asks the window; its results window is not there yet.
+  // "View Num. Res." asks the window for its results window.
   QTest::mouseClick(Grid()->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
-  ASSERT_FALSE(m_Shown.empty());
-  EXPECT_EQ(m_Shown.back(), "View Num. Res.: not available yet");
+  EXPECT_NE(view->ResultsFrame(), nullptr);
 }
 
 TEST_F(GraphViewGridTest, ANewFunctionChosenInTheGridReplacesTheWindowsAnalysis) {

@@ -219,8 +219,6 @@ public:
   // The menu text of a command whose text changes, empty for the others.
   QString EditCommandText(int id) const;
   bool IsEditCommandChecked(int id) const;
-  // Cut: the selected element leaves the container (the Delete key too).
-  void CutSelectedElement();
   // Four bands around a rectangle: outer width e, inner width f.
   static QRegion MakeFrameRegion(const QRect& r, int e, int f);
   int InsertMode() const { return m_InsertMode; }
@@ -255,7 +253,6 @@ public:
   // Numerical results
   int SaveNumResults(const std::string& path);
   int SaveNumResultsSummary(const std::string& path);
-  void ShowNumericalResults();
   CDataResChildFrame* ResultsFrame() const;
   void OpenIn3DView(const std::string& templatePath);
   std::function<std::string()> m_RunTextFileDialog;
@@ -274,8 +271,8 @@ public:
   bool IsGraphView() const override { return true; }
   void InvalidateView() override;
   void ShowNumericalResults() override;
-  // Takes the selected element out of its container (the Delete key of the
-  // grid's names column); the container itself stays.
+  // Cut (Ctrl+X, the Delete key, the grid's names column): the selected
+  // element leaves its container; the container itself stays.
   void CutSelectedElement() override;
   void SetPanelIndex(int index) override { m_PanelIndex = index; }
   int PanelIndex() const { return m_PanelIndex; }
@@ -291,13 +288,13 @@ protected:
   void contextMenuEvent(QContextMenuEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
-  // Ctrl+Z, Ctrl+Y and Ctrl+X, also as the parameter grid passes them on.
+  // Esc, Delete, and Ctrl+Z, Ctrl+Y and Ctrl+X, also as the parameter grid
+  // passes them on.
   void keyPressEvent(QKeyEvent* e) override;
   bool event(QEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
 
 private:
   void Construct(CQelDoc* doc);
@@ -385,7 +382,4 @@ private:
   // Total drawing in pixels (page and what sticks out of it).
   QSize m_TotalSize{0, 0};
   bool m_DrawAll = false;
-  // Elements cut from the page, kept until the window goes (cut does not
-  // copy, and nothing else owns them).
-  std::vector<std::unique_ptr<CElement>> m_CutElements;
 };

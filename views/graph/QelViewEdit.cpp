@@ -292,20 +292,6 @@ void CQelView::ShowSwitchNotice() {
 
 // ---- Element clipboard
 
-void CQelView::CutSelectedElement() {
-  auto* container = dynamic_cast<CParent*>(m_Container);
-  SnapshotBlockForUndo();
-  CElement* cut = m_Selected;
-  m_Selected = nullptr;
-  if (container && cut && cut != m_Container &&
-      std::find(container->m_Children.begin(), container->m_Children.end(), cut) != container->m_Children.end()) {
-    container->RemoveChild(cut);
-    m_CutElements.emplace_back(cut);
-  }
-  ShowParameters();
-  InvalidateAll();
-}
-
 void CQelView::CopySelectedElement() {
   if (!m_Selected || m_Selected == m_Container) {
     CopyGraphicsToClipboard();
@@ -468,6 +454,17 @@ void CQelView::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void CQelView::keyPressEvent(QKeyEvent* e) {
+  const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+  if (mods == Qt::ControlModifier && (e->key() == Qt::Key_Z || e->key() == Qt::Key_Y)) {
+    const int id = e->key() == Qt::Key_Z ? kUndoCommand : kRedoCommand;
+    if (IsCommandEnabled(id))
+      OnCommand(id);
+    return;
+  }
+  if (mods == Qt::ControlModifier && e->key() == Qt::Key_X) {
+    CutSelectedElement();
+    return;
+  }
   if (!m_NotReady) {
     if (e->key() == Qt::Key_Escape) {
       SetInsertMode(0);

@@ -23,11 +23,6 @@ void CQelView::InvalidateView() {
   InvalidateAll();
 }
 
-void CQelView::ShowNumericalResults() {
-  if (CQelApp* app = CQelApp::Get())
-    app->NotAvailableYet("View Num. Res.");
-}
-
 void CQelView::CutSelectedElement() {
   // The block does not change while a computation pumps events.
   if (CQelApp* app = CQelApp::Get(); app && app->IsBusy()) {
@@ -44,8 +39,11 @@ void CQelView::CutSelectedElement() {
     return;
   const auto& children = container->m_Children;
   // Only a child leaves; the container itself (or anything else) stays.
-  if (std::find(children.begin(), children.end(), element) == children.end())
+  if (std::find(children.begin(), children.end(), element) == children.end()) {
+    m_Selected = nullptr;
+    InvalidateAll();
     return;
+  }
   if (m_Container == m_Block)
     m_Block->SaveUndoSnapshot(0);
   container->RemoveChild(element);
@@ -56,17 +54,3 @@ void CQelView::CutSelectedElement() {
   InvalidateAll();
 }
 
-void CQelView::keyPressEvent(QKeyEvent* e) {
-  const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
-  if (mods == Qt::ControlModifier && (e->key() == Qt::Key_Z || e->key() == Qt::Key_Y)) {
-    const int id = e->key() == Qt::Key_Z ? kUndoCommand : kRedoCommand;
-    if (IsCommandEnabled(id))
-      OnCommand(id);
-    return;
-  }
-  if (mods == Qt::ControlModifier && e->key() == Qt::Key_X) {
-    CutSelectedElement();
-    return;
-  }
-  QAbstractScrollArea::keyPressEvent(e);
-}
