@@ -68,7 +68,7 @@ struct IndexedTexts {
     const char* m_Words;
 };
 
-const char* const kWordsFull = "Use 'neuron', 'neuronorevent', 'event'\n    'interval', 'wave', 'popvector', 'continuous' or 'all'.";
+constexpr const char* kWordsFull = "Use 'neuron', 'neuronorevent', 'event'\n    'interval', 'wave', 'popvector', 'continuous' or 'all'.";
 
 constexpr IndexedTexts kGetVarName{"GetVarName", "incorrect third parameter type.\nString is expected",
                                    "incorrect second parameter type.\nNumber is expected",
