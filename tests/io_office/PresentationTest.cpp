@@ -163,7 +163,7 @@ TEST_F(PresentationTest, LibreOfficeRendersEachSlide) {
     ASSERT_TRUE(AddSlideToPresentationFile(Path("lo.pptx"), first, error)) << error;
     ASSERT_TRUE(AddSlideToPresentationFile(Path("lo.pptx"), Slide("Beta slide", 3, 4), error)) << error;
     const std::string command = "cd '" + m_Dir.string() +
-                                "' && soffice --headless --convert-to pdf lo.pptx >/dev/null 2>&1 && pdfinfo lo.pdf "
+                                "' && soffice -env:UserInstallation=file://" + m_Dir.string() + "/profile --headless --convert-to pdf lo.pptx >/dev/null 2>&1 && pdfinfo lo.pdf "
                                 "| grep '^Pages:' > pages.txt && pdftotext lo.pdf text.txt";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::string pages, text;

@@ -216,7 +216,7 @@ TEST_F(WorkbookTest, LibreOfficeReadsTheWorkbook) {
     ASSERT_EQ(ExportArrayToWorkbook(Path("lo"), "", "First", 0, "A1", {{"Name", "Rate"}, {"a", "1.25"}}), 1);
     ASSERT_EQ(ExportArrayToWorkbook(Path("lo"), "", "Second", 0, "B2", {{"x & <y>"}}), 1);
     const std::string command = "cd '" + m_Dir.string() +
-                                "' && soffice --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,"
+                                "' && soffice -env:UserInstallation=file://" + m_Dir.string() + "/profile --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,"
                                 "true,false,false,false,-1' lo.xlsx >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(ReadFile(m_Dir / "lo-First.csv"), "Name,Rate\na,1.25\n");
