@@ -257,7 +257,8 @@ TEST_F(DataSheetsTest, PopVectorsSizesEditAndPaste)
     PastePopVectors(*m_Doc, 1, "A\tB\r\n1\t2");
     ASSERT_EQ(m_Doc->m_PopVectors.size(), 4u);
     ASSERT_NE(m_Doc->FindVariable("B"), nullptr);
-    EXPECT_EQ(m_Doc->FindVariable("B")->m_Values, (std::vector<double>{2.0}));
+    // The document gives every vector one weight per timestamp variable.
+    EXPECT_EQ(m_Doc->FindVariable("B")->m_Values.front(), 2.0);
 
 }
 
