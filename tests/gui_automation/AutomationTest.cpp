@@ -106,11 +106,11 @@ TEST_F(AutomationTest, AnotherProgramCallsThroughGdbus) {
   QProcess gdbus;
   gdbus.start(QStringLiteral("gdbus"), {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
                                         kService, QStringLiteral("--object-path"), doc, QStringLiteral("--method"),
-                                        QStringLiteral("Qel.Document.GetVarName"), QStringLiteral("1"),
-                                        QStringLiteral("neuron")});
+                                        QStringLiteral("Qel.Document.GetVarName"), QStringLiteral("2"),
+                                        QStringLiteral("event")});
   ASSERT_TRUE(gdbus.waitForFinished(30000));
   EXPECT_EQ(gdbus.exitCode(), 0) << gdbus.readAllStandardError().toStdString();
-  EXPECT_EQ(gdbus.readAllStandardOutput().trimmed().toStdString(), "('early',)");
+  EXPECT_EQ(gdbus.readAllStandardOutput().trimmed().toStdString(), "('Ev3',)");
 }
 
 TEST_F(AutomationTest, EveryFaultIsAnErrorAndQelKeepsAnswering) {
@@ -218,12 +218,19 @@ TEST_F(AutomationTest, NewAndMergedDocuments) {
   ASSERT_TRUE(merged.ok()) << merged.message.toStdString();
   const QString both = PathValue(merged);
   EXPECT_NE(both, fresh);
-  EXPECT_EQ(Doc(both, QStringLiteral("GetVarCount"), {QStringLiteral("neuron")}).value.toInt(), 4);
+  // Variables of the same name join; the second file follows the first
+  // after the gap.
+  EXPECT_EQ(Doc(both, QStringLiteral("GetVarCount"), {QStringLiteral("neuron")}).value.toInt(), 2);
   EXPECT_EQ(Doc(both, QStringLiteral("GetVarCount"), {QStringLiteral("event")}).value.toInt(), 3);
+  EXPECT_GT(Doc(both, QStringLiteral("GetDocEndTime")).value.toDouble(), 20.0);
 
   const CallResult single = App(QStringLiteral("MergeFiles"), {Q(m_Quiet), 1.0});
   ASSERT_TRUE(single.ok()) << single.message.toStdString();
   EXPECT_EQ(Doc(PathValue(single), QStringLiteral("GetVarCount"), {QStringLiteral("neuron")}).value.toInt(), 2);
+  // Closed without the question about unsaved changes.
+  for (const QString& doc : {fresh, both, PathValue(single)})
+    EXPECT_TRUE(Doc(doc, QStringLiteral("CloseDocument")).ok());
+  EXPECT_EQ(App(QStringLiteral("GetActiveDocument")).error, QStringLiteral("Qel.Error.Code1025"));
 }
 
 TEST_F(AutomationTest, ReleaseClosesQelOnlyWhenCloseAfterScriptIsSet) {
@@ -249,7 +256,8 @@ TEST_F(AutomationTest, ReleaseWithCloseAfterScriptEndsQel) {
   // Closed the ordinary way: the options were written.
   QFile ini(Q(m_Root + "/config/Qel Technologies/Qel.ini"));
   ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(ini.readAll().contains("Recent File List"));
+  const QByteArray written = ini.readAll();
+  EXPECT_TRUE(written.contains("[Window%20Size]") && written.contains("Rect=")) << written.toStdString();
 }
 
 TEST_F(AutomationTest, QelEndsWhenItsLastClientLeavesTheBus) {

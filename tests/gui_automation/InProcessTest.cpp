@@ -117,9 +117,13 @@ TEST_F(InProcessTest, AClosedDocumentsPathNeverAnswersForALaterOne) {
   const QString first = PathValue(App(QStringLiteral("OpenDocument"), {QString::fromStdString(m_Path)}));
   ASSERT_TRUE(first.startsWith(QStringLiteral("/Document/")));
   // Closed by the user, not by the client.
-  m_App->CloseDocument(m_App->GetActiveDoc());
-  for (int i = 0; i < 20; ++i)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  CQelDoc* doc = m_App->GetActiveDoc();
+  ASSERT_NE(doc, nullptr);
+  doc->SetModifiedFlag(false);
+  m_App->CloseDocument(doc);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(m_App->IsValidDocument(doc));
   const QString second = PathValue(App(QStringLiteral("NewDocument"), {1000.0}));
   ASSERT_TRUE(second.startsWith(QStringLiteral("/Document/")));
   EXPECT_NE(second, first);
