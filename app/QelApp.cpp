@@ -1,5 +1,6 @@
 #include "app/QelApp.h"
 
+#include "app/AutomationServer.h"
 #include "app/BlockSheets.h"
 #include "app/ChildFrame.h"
 #include "app/ControlGrid.h"
@@ -151,6 +152,8 @@ CQelApp::~CQelApp() {
     delete m_MainFrame;
     m_MainFrame = nullptr;
   }
+  // After the documents: they tell their automation objects as they go.
+  m_Automation.reset();
   if (&GetAppServices() == this)
     SetAppServices(m_PreviousServices);
   if (m_Profile && &GetProfileStore() == m_Profile.get())
@@ -263,7 +266,11 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   m_Viewer3DTemplate = std::make_unique<CDocTemplate>(268, "C3DView", CDocTemplate::ChildFrameGL);
   InstallDocumentWindows(*this);
 
-  // 9. The automation server is registered here (D-Bus service "Qel.Application").
+  // 9. The automation server: the service "Qel.Application" on the session
+  // bus. Its documents' objects are made from here on; the name is taken
+  // once the main window stands (below), so no call finds the program half
+  // made.
+  m_Automation = std::make_unique<CAutomationServer>(*this);
 
   // 10-11. The main frame; it accepts dropped files.
   SetSplashStatus("Initializing file tree...");
@@ -279,6 +286,8 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   // 15. Show the main window; the splash goes.
   m_MainFrame->RestorePlacementAndShow();
   CloseSplash();
+
+  m_Automation->Register();
 
   // 14. The command line: no empty document at start; open the file if one is
   // given. The main window is shown first, so a file that cannot be read
@@ -381,6 +390,8 @@ int CQelApp::InitTemplateDir() {
 
 int CQelApp::ExitInstance() {
   CloseEditorLink();
+  if (m_Automation)
+    m_Automation->Unregister();
   if (m_Profile) {
     SaveOptions();
     for (size_t i = 0; i < 8; ++i)

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class CAutomationServer;
 class CControlGrid;
 class CDirGrid;
 class CDirTreeCtrl;
@@ -337,6 +338,11 @@ public:
   // with the system's error number when it could not start.
   std::function<bool(const std::string& program, const std::vector<std::string>& args, int& error)>
       m_StartEditorProcess;
+
+  // Automation over the session bus (AutomationServer.cpp): the server made
+  // at start-up, and whether Qel closes when its last client lets go.
+  std::unique_ptr<CAutomationServer> m_Automation;
+  int m_CloseAfterScript = 1;
 
   std::vector<CNParser*> m_RunningParsers; // nested RunScriptFile runs, newest first
   CNParser* m_EditorParser = nullptr;

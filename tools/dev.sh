@@ -15,6 +15,7 @@ PACKAGES=(
   fonts-liberation xvfb xauth dbus python3 python3-numpy python3-scipy python3-neo
   clang libclang-rt-14-dev
   octave libmatio-dev
+  libglib2.0-bin # gdbus, the foreign client of the automation tests
 )
 
 install_missing() {
