@@ -195,8 +195,7 @@ bool CAoMapReader::ReadHeader()
         return false;
     }
     m_DataStart = Load<int32_t>(zero + 4);
-    uint8_t type[3] = {};
-    if (m_DataStart < 0 || m_DataStart + 3 > size || m_File.ReadAt(m_DataStart, type, 3) < 3 || type[2] != '0') {
+    if (m_DataStart < 0 || m_DataStart > size) {
         GetAppServices().ShowMessage("%s is not a valid Alpha Omega MAP file.", m_Path.c_str());
         return false;
     }
