@@ -220,7 +220,7 @@ TEST_F(AlphaOmegaMapTest, SingleBlocksOnlyInVersionTwoAndMarks)
         MapTestFile f;
         f.version = version;
         f.Continuous(5, 1.0f, 3, 0, "Eeg").Digital(10001, 1.0f, "Din");
-        f.Single(5, {4, 5, 6, 70, 0}).Multiplexed(MapWords().Samples(5, {1}, 10));
+        f.Single(5, {4, 5, 6, 5, 0}).Multiplexed(MapWords().Samples(5, {1}, 10));
         f.Mark(5, 250).Mark(99, 500);
         auto doc = Read(f);
         ASSERT_TRUE(doc) << Messages();

@@ -77,7 +77,10 @@ struct MapTestFile {
         if (name.empty()) {
             fields.Zeros(static_cast<size_t>(fixed - nameOffset));
         } else {
-            fields.Bytes(name);
+            // The name ends with a zero; blocks keep an even length.
+            fields.Bytes(name).UInt8(0);
+            if (fields.Size() % 2 != 0)
+                fields.UInt8(0);
         }
         fields.Patch<uint16_t>(0, static_cast<uint16_t>(fields.Size()));
         blocks.push_back(fields);

@@ -91,14 +91,6 @@ bool IsWorkBenchHeader(const CBinaryRecord& h) { return (h.UInt8At(402) == 2 || 
 
 int64_t ClampTick(int64_t t) { return std::clamp<int64_t>(t, std::numeric_limits<int32_t>::min(), kMaxTick); }
 
-void HandOver(std::vector<Owned>& from, ParList& to)
-{
-    for (Owned& v : from)
-        if (v)
-            to.push_back(v.release());
-    from.clear();
-}
-
 Owned MakeMarker(const char* name, const std::vector<std::string>& fields)
 {
     auto m = std::make_unique<CPar>(name, kFrequency, 0);
