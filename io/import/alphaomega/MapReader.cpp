@@ -19,6 +19,7 @@
 #include "io/import/alphaomega/NdaReader.h"
 #include "io/import/alphaomega/SpkIsiReader.h"
 #include "platform/AppServices.h"
+#include "platform/FolderListing.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
 
@@ -35,13 +36,6 @@ constexpr int64_t kWindowBytes = int64_t{4} << 20;
 
 enum class AoKind { Digital, Continuous, Level, ExtTrigger, WindowDiscr };
 
-template <class T>
-T Load(const uint8_t* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof(T));
-    return binary::FromLittleEndian(v);
-}
 
 bool IsPrintable(uint8_t c) { return c >= 0x20 && c < 0x7F; }
 
@@ -173,15 +167,15 @@ bool CAoMapReader::ReadHeader()
         GetAppServices().ShowMessage("%s is not a valid Alpha Omega MAP file.", m_Path.c_str());
         return false;
     }
-    const int length = Load<uint16_t>(h.data());
+    const int length = binary::LoadLittleEndian<uint16_t>(h.data());
     if (length != 40 && length != 60) {
         GetAppServices().ShowMessage("%s is not a valid Alpha Omega MAP version 1 or version 2 file.", m_Path.c_str());
         return false;
     }
     m_Version = length == 40 ? 1 : 2;
-    const int64_t zeroOffset = Load<int32_t>(h.data() + 4);
-    m_HeaderStart = Load<double>(h.data() + 20);
-    m_HeaderEnd = Load<double>(h.data() + 28);
+    const int64_t zeroOffset = binary::LoadLittleEndian<int32_t>(h.data() + 4);
+    m_HeaderStart = binary::LoadLittleEndian<double>(h.data() + 20);
+    m_HeaderEnd = binary::LoadLittleEndian<double>(h.data() + 28);
     if (m_Version == 2) {
         std::string system;
         for (int i = 41; i < 51 && h[static_cast<size_t>(i)] != 0 && IsPrintable(h[static_cast<size_t>(i)]); ++i)
@@ -194,7 +188,7 @@ bool CAoMapReader::ReadHeader()
         GetAppServices().ShowMessage("%s is not a valid Alpha Omega MAP file.", m_Path.c_str());
         return false;
     }
-    m_DataStart = Load<int32_t>(zero + 4);
+    m_DataStart = binary::LoadLittleEndian<int32_t>(zero + 4);
     if (m_DataStart < 0 || m_DataStart > size) {
         GetAppServices().ShowMessage("%s is not a valid Alpha Omega MAP file.", m_Path.c_str());
         return false;
@@ -208,7 +202,7 @@ bool CAoMapReader::Walk(CImportProgress& progress)
     int64_t pos = m_DataStart;
     int percent = -1;
     while (pos < size - 2) {
-        const int len = Load<uint16_t>(m_Window.At(pos, 2));
+        const int len = binary::LoadLittleEndian<uint16_t>(m_Window.At(pos, 2));
         if (len < 3) {
             AddProblemLine(m_Problems, FormatString("Block at file position %lld has length %d; the rest of the file "
                                                     "is not read\r\n",
@@ -243,11 +237,11 @@ bool CAoMapReader::Walk(CImportProgress& progress)
         case '7': ReadMultiplexed(b, len, pos); break;
         case '8':
             if (len >= 10) {
-                const int channel = Load<int16_t>(b + 4);
+                const int channel = binary::LoadLittleEndian<int16_t>(b + 4);
                 auto [it, added] = m_MarkIndex.emplace(channel, m_Marks.size());
                 if (added)
                     m_Marks.push_back({channel, {}});
-                m_Marks[it->second].m_Milliseconds.push_back(Load<int32_t>(b + 6));
+                m_Marks[it->second].m_Milliseconds.push_back(binary::LoadLittleEndian<int32_t>(b + 6));
             }
             break;
         default: break;
@@ -266,8 +260,8 @@ void CAoMapReader::Define(const uint8_t* b, int len, int64_t pos)
         ignore("the block is too short", -1);
         return;
     }
-    const bool analog = Load<int16_t>(b + 8) != 0;
-    const int number = Load<int16_t>(b + 12);
+    const bool analog = binary::LoadLittleEndian<int16_t>(b + 8) != 0;
+    const int number = binary::LoadLittleEndian<int16_t>(b + 12);
     if (number < 0 || number >= kChannelNumbers) {
         ignore("the channel number is outside 0 to 32999", number);
         return;
@@ -293,7 +287,7 @@ void CAoMapReader::Define(const uint8_t* b, int len, int64_t pos)
             return;
         }
         c->m_Kind = AoKind::Digital;
-        rateKHz = Load<float>(b + 18);
+        rateKHz = binary::LoadLittleEndian<float>(b + 18);
         c->m_Words = 3;
         nameOffset = 30;
         fixed = 32;
@@ -304,16 +298,16 @@ void CAoMapReader::Define(const uint8_t* b, int len, int64_t pos)
             ignore("the block is too short", number);
             return;
         }
-        const int mode = Load<int16_t>(b + 18);
-        rateKHz = Load<float>(b + 24);
+        const int mode = binary::LoadLittleEndian<int16_t>(b + 18);
+        rateKHz = binary::LoadLittleEndian<float>(b + 24);
         if (mode == 0) {
             if (len < 32) {
                 ignore("the block is too short", number);
                 return;
             }
             c->m_Kind = AoKind::Continuous;
-            c->m_Words = Load<int16_t>(b + 28);
-            c->m_Pairing = Load<int16_t>(b + 30);
+            c->m_Words = binary::LoadLittleEndian<int16_t>(b + 28);
+            c->m_Pairing = binary::LoadLittleEndian<int16_t>(b + 30);
             nameOffset = 38;
             fixed = 40;
         } else if (mode >= 1 && mode <= 3) {
@@ -322,8 +316,8 @@ void CAoMapReader::Define(const uint8_t* b, int len, int64_t pos)
                 return;
             }
             c->m_Kind = mode == 1 ? AoKind::Level : mode == 2 ? AoKind::ExtTrigger : AoKind::WindowDiscr;
-            const double pre = std::trunc(static_cast<double>(Load<float>(b + 32)) * rateKHz);
-            const double post = std::trunc(static_cast<double>(Load<float>(b + 36)) * rateKHz);
+            const double pre = std::trunc(static_cast<double>(binary::LoadLittleEndian<float>(b + 32)) * rateKHz);
+            const double post = std::trunc(static_cast<double>(binary::LoadLittleEndian<float>(b + 36)) * rateKHz);
             const double words = pre + post + 2.0;
             c->m_Words = std::isfinite(words) && words >= 2.0 && words <= 32767.0 ? static_cast<int>(words) : -1;
             c->m_Pre = c->m_Words >= 0 ? static_cast<int>(pre) : 0;
@@ -396,7 +390,7 @@ void CAoMapReader::StoreRecord(AoChannel& c, int32_t time, const uint8_t* sample
     while (done < have) {
         const int k = std::min(have - done, 1024);
         for (int i = 0; i < k; ++i)
-            chunk[i] = Load<int16_t>(samples + 2 * (done + i));
+            chunk[i] = binary::LoadLittleEndian<int16_t>(samples + 2 * (done + i));
         c.m_Samples.Append(chunk, k);
         done += k;
     }
@@ -417,24 +411,24 @@ void CAoMapReader::ReadSingle(const uint8_t* b, int len, int64_t pos)
 {
     if (len < 6)
         return;
-    const int number = Load<int16_t>(b + 4);
+    const int number = binary::LoadLittleEndian<int16_t>(b + 4);
     AoChannel* c = Defined(number);
     if (!c) {
         const int board = number / 10000;
         const int rest = number % 10000;
         if (board >= 1 && board <= kBoards && rest >= 2000 && rest < 2000 + kPorts && len >= 12)
-            StorePort(board, rest - 2000, Load<int32_t>(b + 8), Load<uint16_t>(b + 6), true, pos);
+            StorePort(board, rest - 2000, binary::LoadLittleEndian<int32_t>(b + 8), binary::LoadLittleEndian<uint16_t>(b + 6), true, pos);
         return;
     }
     if (c->m_Kind == AoKind::Digital) {
         if (len < 12)
             return;
-        StoreRecord(*c, Load<int32_t>(b + len - 6), nullptr, 0, Load<int16_t>(b + 10), pos);
+        StoreRecord(*c, binary::LoadLittleEndian<int32_t>(b + len - 6), nullptr, 0, binary::LoadLittleEndian<int16_t>(b + 10), pos);
         return;
     }
     if (len < 10)
         return;
-    StoreRecord(*c, Load<int32_t>(b + len - 4), b + 6, (len - 10) / 2, 0, pos);
+    StoreRecord(*c, binary::LoadLittleEndian<int32_t>(b + len - 4), b + 6, (len - 10) / 2, 0, pos);
 }
 
 void CAoMapReader::ReadMultiplexed(const uint8_t* b, int len, int64_t pos)
@@ -443,7 +437,7 @@ void CAoMapReader::ReadMultiplexed(const uint8_t* b, int len, int64_t pos)
         return;
     const int words = (len - 6) / 2;
     const uint8_t* w0 = b + 6;
-    const auto word = [&](int i) { return Load<int16_t>(w0 + 2 * i); };
+    const auto word = [&](int i) { return binary::LoadLittleEndian<int16_t>(w0 + 2 * i); };
     int i = 0;
     while (i < words) {
         const int w = word(i);
@@ -476,7 +470,7 @@ void CAoMapReader::ReadMultiplexed(const uint8_t* b, int len, int64_t pos)
             }
             const int port = w % 1000;
             if (board <= kBoards && port < kPorts)
-                StorePort(board, port, Load<int32_t>(w0 + 2 * (i + 2)), Load<uint16_t>(w0 + 2 * (i + 1)), false, pos);
+                StorePort(board, port, binary::LoadLittleEndian<int32_t>(w0 + 2 * (i + 2)), binary::LoadLittleEndian<uint16_t>(w0 + 2 * (i + 1)), false, pos);
             i += 4;
             continue;
         }
@@ -489,10 +483,10 @@ void CAoMapReader::ReadMultiplexed(const uint8_t* b, int len, int64_t pos)
             return;
         }
         if (c->m_Kind == AoKind::Digital) {
-            StoreRecord(*c, Load<int32_t>(w0 + 2 * (i + 1)), nullptr, 0, word(i + 3), pos);
+            StoreRecord(*c, binary::LoadLittleEndian<int32_t>(w0 + 2 * (i + 1)), nullptr, 0, word(i + 3), pos);
         } else {
             const int n = c->m_Words - 2;
-            StoreRecord(*c, Load<int32_t>(w0 + 2 * (i + 1 + n)), w0 + 2 * (i + 1), n, 0, pos);
+            StoreRecord(*c, binary::LoadLittleEndian<int32_t>(w0 + 2 * (i + 1 + n)), w0 + 2 * (i + 1), n, 0, pos);
         }
         i += 1 + c->m_Words;
     }
@@ -769,13 +763,6 @@ int CAoMapReader::Run()
     return 1;
 }
 
-std::string UpperEnding(const std::string& path)
-{
-    std::string end = path.size() >= 4 ? path.substr(path.size() - 4) : path;
-    for (char& ch : end)
-        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    return end;
-}
 
 } // namespace
 
@@ -794,7 +781,7 @@ int ImportAlphaOmegaMap(CQelDoc& doc, const std::string& path)
 
 int ImportAlphaOmega(CQelDoc& doc, const std::string& path)
 {
-    const std::string end = UpperEnding(path);
+    const std::string end = UpperTail(path, 4);
     if (end == ".TXT")
         return ImportAlphaOmegaNda(doc, path);
     if (end == ".MAT")

@@ -17,6 +17,7 @@
 #include "io/matlab/MatFile.h"
 #include "io/merge/MergeFiles.h"
 #include "platform/AppServices.h"
+#include "platform/FolderListing.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
 
@@ -26,12 +27,6 @@ constexpr size_t kMaxLine = 16384;
 constexpr size_t kMaxToken = 127;
 constexpr int64_t kMaxTick = std::numeric_limits<int32_t>::max();
 
-std::string Upper(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // Lines of a text file, each without its line end; a line longer than the
 // limit stops the reading.
@@ -209,7 +204,7 @@ int ReadNda(CQelDoc& doc, const std::string& path)
             break;
         }
         if (!line.empty() && line[0] == '"') {
-            const std::string upper = Upper(line);
+            const std::string upper = UpperCase(line);
             size_t at = upper.find("TIME_UNITS");
             if (at != std::string::npos && timeUnit == 0.0) {
                 const size_t eq = upper.find('=', at);
@@ -408,7 +403,7 @@ int ImportFileList(CQelDoc& doc, const std::string& path)
             continue;
         const CListPathParts entry = SplitListPath(line);
         // A list that named a list would merge itself forever.
-        if (Upper(entry.m_Extension) == ".LSM")
+        if (UpperCase(entry.m_Extension) == ".LSM")
             continue;
         const std::string beside = list.m_Drive + list.m_Folder + entry.m_Name + entry.m_Extension;
         if (CanRead(beside)) {

@@ -313,11 +313,7 @@ int CSpkReader::ReadSpkRecord()
         return 0;
     }
     m_Reader.ReadBytes(p, payload);
-    const auto u32 = [&](int offset) {
-        uint32_t v;
-        std::memcpy(&v, p + offset, 4);
-        return binary::FromLittleEndian(v);
-    };
+    const auto u32 = [&](int offset) { return binary::LoadLittleEndian<uint32_t>(p + offset); };
     switch (kind) {
     case 0x3: {
         if (low >= kGroups)
@@ -568,9 +564,7 @@ int ReadIsi(CQelDoc& doc, IQelByteSource& file, const std::string& path, const C
                 r.ReadBytes(rec, 5);
                 if (rec[0] == 0xFF && rec[1] == 0xFF)
                     break;
-                uint32_t value;
-                std::memcpy(&value, rec + 1, 4);
-                value = binary::FromLittleEndian(value);
+                const uint32_t value = binary::LoadLittleEndian<uint32_t>(rec + 1);
                 const int type = rec[0] >> 4;
                 const int channel = rec[0] & 0x0F;
                 if (type == 1)

@@ -16,6 +16,7 @@
 #include "io/BinaryReader.h"
 #include "io/import/ImportHelpers.h"
 #include "platform/AppServices.h"
+#include "platform/FolderListing.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
 #include "platform/MemoryStatus.h"
@@ -39,12 +40,6 @@ RceIntervalAsker& Asker()
     return asker;
 }
 
-std::string Upper(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 bool EndsWith(const std::string& text, const char* ending)
 {
@@ -139,7 +134,7 @@ int ReadDat(CQelDoc& doc, IQelByteSource& file, const std::string& path)
                 return 0;
             }
             const std::string label = board.TextAt(field(k, 20), 112);
-            std::string name = label.empty() || Upper(label) == "NO LABEL" ? FormatString("Ch_%02d", n) : label;
+            std::string name = label.empty() || UpperCase(label) == "NO LABEL" ? FormatString("Ch_%02d", n) : label;
             name = LabelToVariableName(name);
             if (!names.insert(name).second) {
                 name = FormatString("%s_ch%02d", name.c_str(), n);
@@ -321,7 +316,7 @@ int ImportDatamaxDat(CQelDoc& doc, IQelByteSource& file, const std::string& path
 
 int ImportDatamaxDat(CQelDoc& doc, const std::string& path)
 {
-    const std::string upper = Upper(path);
+    const std::string upper = UpperCase(path);
     if (EndsWith(upper, ".PRM"))
         return ImportDatamaxPrm(doc, path);
     if (EndsWith(upper, ".DAT")) {
@@ -338,7 +333,7 @@ int ImportDatamaxDat(CQelDoc& doc, const std::string& path)
 
 int ImportDatamaxPrm(CQelDoc& doc, const std::string& path)
 {
-    if (EndsWith(Upper(path), ".HDR"))
+    if (EndsWith(UpperCase(path), ".HDR"))
         return ImportDatamaxDat(doc, path);
     try {
         return ReadPrm(doc, path);

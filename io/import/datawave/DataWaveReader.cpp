@@ -31,13 +31,6 @@ constexpr double kFrequency = 10000.0;
 
 using Owned = std::unique_ptr<CPar>;
 
-template <class T>
-T Load(const uint8_t* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof(T));
-    return binary::FromLittleEndian(v);
-}
 
 // A record body whose fields are read by offset; a field outside the body
 // reads as zero, and Has says whether it is there.
@@ -48,7 +41,7 @@ struct Body {
     template <class T>
     T At(int64_t offset) const
     {
-        return Has(offset, sizeof(T)) ? Load<T>(m_Bytes + offset) : T{};
+        return Has(offset, sizeof(T)) ? binary::LoadLittleEndian<T>(m_Bytes + offset) : T{};
     }
     // Text of at most width bytes, ending at the first zero or the body's end.
     std::string Text(int64_t offset, int64_t width) const
@@ -80,7 +73,7 @@ void ReadDescriptors(IQelByteSource& file, Container& c)
     int64_t pos = kRecordBytes;
     uint8_t d[8];
     while (file.Size() - pos >= kRecordBytes && file.ReadAt(pos, d, 8) == 8 && d[0] == 2 && d[1] == 0) {
-        c.m_Lengths[d[2]] = std::max<int32_t>(0, Load<int32_t>(d + 4));
+        c.m_Lengths[d[2]] = std::max<int32_t>(0, binary::LoadLittleEndian<int32_t>(d + 4));
         pos += kRecordBytes;
     }
     c.m_DataStart = pos;
@@ -110,6 +103,32 @@ void DropEmptyFields(CPar& marker)
             fields.erase(fields.begin() + static_cast<ptrdiff_t>(k));
         }
     }
+}
+
+// The body of a record at the reader's position; false (with a problem
+// line when asked) when the file ends inside it.
+bool ReadBody(CBinaryReader& r, int64_t length, int64_t pos, bool report, std::vector<uint8_t>& body,
+              std::string& problems)
+{
+    if (!r.Has(length)) {
+        if (report)
+            AddProblemLine(problems, FormatString("The file ends inside a record at file position %lld\r\n",
+                                                  static_cast<long long>(pos)));
+        return false;
+    }
+    body.resize(static_cast<size_t>(length));
+    r.ReadBytes(body.data(), length);
+    return true;
+}
+
+// Each pass is half of the progress; false when the user stops.
+bool PassProgress(CImportProgress& progress, int& percent, int base, int64_t position, int64_t size)
+{
+    const int now = base + static_cast<int>(position * 50 / std::max<int64_t>(1, size));
+    if (now == percent)
+        return true;
+    percent = now;
+    return progress.Update(percent);
 }
 
 // A continuous channel filled in two passes.
@@ -328,22 +347,11 @@ bool CDiscoveryReader::Walk(Pass pass, CImportProgress& progress)
                         m_Path.c_str(), type, static_cast<long long>(length), static_cast<long long>(kChunkBytes - 2));
             return false;
         }
-        if (!r.Has(length)) {
-            if (pass == Pass::Count)
-                AddProblemLine(m_Problems, FormatString("The file ends inside a record at file position %lld\r\n",
-                                                        static_cast<long long>(pos)));
+        if (!ReadBody(r, length, pos, pass == Pass::Count, body, m_Problems) ||
+            !Record(pass, type, probe, Body{body.data(), length}, pos))
             break;
-        }
-        body.resize(static_cast<size_t>(length));
-        r.ReadBytes(body.data(), length);
-        if (!Record(pass, type, probe, Body{body.data(), length}, pos))
-            break;
-        const int now = base + static_cast<int>(r.Position() * 50 / std::max<int64_t>(1, size));
-        if (now != percent) {
-            percent = now;
-            if (!progress.Update(percent))
-                return false;
-        }
+        if (!PassProgress(progress, percent, base, r.Position(), size))
+            return false;
     }
     return true;
 }
@@ -687,22 +695,11 @@ bool CWorkBenchReader::Walk(Pass pass, CImportProgress& progress)
                         m_Path.c_str(), type, static_cast<long long>(length), static_cast<long long>(kMaxWorkBenchBody));
             return false;
         }
-        if (!r.Has(length)) {
-            if (pass == Pass::Count)
-                AddProblemLine(m_Problems, FormatString("The file ends inside a record at file position %lld\r\n",
-                                                        static_cast<long long>(pos)));
+        if (!ReadBody(r, length, pos, pass == Pass::Count, body, m_Problems) ||
+            !Record(pass, type, Body{body.data(), length}, pos))
             break;
-        }
-        body.resize(static_cast<size_t>(length));
-        r.ReadBytes(body.data(), length);
-        if (!Record(pass, type, Body{body.data(), length}, pos))
-            break;
-        const int now = base + static_cast<int>(r.Position() * 50 / std::max<int64_t>(1, size));
-        if (now != percent) {
-            percent = now;
-            if (!progress.Update(percent))
-                return false;
-        }
+        if (!PassProgress(progress, percent, base, r.Position(), size))
+            return false;
     }
     return true;
 }
