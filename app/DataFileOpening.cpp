@@ -165,6 +165,23 @@ void InstallDataFileOpening(CQelApp& app) {
       RunImportCommand(app, PENDING_TEXT_COLUMNS, "Text Import of Continuous Data",
                        "Text Files (*.txt);;All Files (*)");
     });
+    AddImportAction(app, import, "DataWave File...", "ImportDataWave", [&app] {
+      RunImportCommand(app, PENDING_DATAWAVE_CUT, "Import DataWave File",
+                       "DataWave Files (*.uff *.dat *.cut *.act *.edt);;All Files (*)");
+    });
+    AddImportAction(app, import, "Multichannel Systems Data File...", "ImportMcs", [&app] {
+      RunImportCommand(app, PENDING_MCS, "Import Multichannel Systems Data File", "MCS Files (*.mcd);;All Files (*)");
+    });
+    AddImportAction(app, import, "RC Electronics Data file...", "ImportDatamax", [&app] {
+      RunImportCommand(app, PENDING_DATAMAX, "Import RC Electronics Data File", "All Files (*)");
+    });
+    AddImportAction(app, import, "CORTEX data file...", "ImportCortex", [&app] {
+      RunImportCommand(app, PENDING_CORTEX, "Import CORTEX Data File", "All Files (*)");
+    });
+    AddImportAction(app, import, "Alpha Omega Data File...", "ImportAlphaOmega", [&app] {
+      RunImportCommand(app, PENDING_ALPHA_OMEGA, "Import Alpha Omega Data File",
+                       "Alpha Omega Data Files (*.map *.isi *.spk *.nda *.mat *.lsm *.txt);;All Files (*)");
+    });
 
     QMenu* exportMenu = frame->ExportMenu();
     QAction* asStranger = exportMenu->addAction(QStringLiteral("As a Stranger File..."));
