@@ -35,9 +35,15 @@ install_missing() {
 configure_and_build() {
   # CI builds without debug info: it only runs the tests, and -g doubles
   # the compile and link time on a small machine.
+  # It also builds each test program in unity batches and leaves out the
+  # benchmarks, which are run by hand in a Release build of their own.
   local type=RelWithDebInfo
-  [[ "${CI:-}" == "true" ]] && type=Release
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@"
+  local extra=()
+  if [[ "${CI:-}" == "true" ]]; then
+    type=Release
+    extra=(-DQEL_UNITY_TESTS=ON -DQEL_BUILD_BENCH=OFF)
+  fi
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${extra[@]}" "$@"
   cmake --build "$BUILD" "${TARGETS[@]}"
 }
 

@@ -49,7 +49,7 @@ DocState Snapshot(const CQelDoc& doc)
     return s;
 }
 
-CPar* Continuous(const char* name, Ticks stamps, Ticks starts, std::vector<int16_t> samples)
+CPar* OpContinuous(const char* name, Ticks stamps, Ticks starts, std::vector<int16_t> samples)
 {
     auto* var = new CPar(name, PAR_CONTINUOUS);
     var->m_Value = 1000.0;
@@ -69,9 +69,9 @@ protected:
         m_Doc->m_Events.push_back(Timestamps("Fast", {1000, 1150, 1300}, 1000.0));
         m_Doc->m_Intervals.push_back(Intervals("IntA", {0, 250}, {150, 350}, 1000.0));
         m_Doc->m_Intervals.push_back(Intervals("IntB", {100}, {300}, 1000.0));
-        m_Doc->m_Continuous.push_back(Continuous("PosX", {0}, {0, 6}, {0, 10, 20, 30, 40, 50}));
-        m_Doc->m_Continuous.push_back(Continuous("PosY", {0}, {0, 6}, {0, 0, 0, 0, 0, 0}));
-        m_Doc->m_Continuous.push_back(Continuous("Late", {1000}, {0, 3}, {7, 8, 9}));
+        m_Doc->m_Continuous.push_back(OpContinuous("PosX", {0}, {0, 6}, {0, 10, 20, 30, 40, 50}));
+        m_Doc->m_Continuous.push_back(OpContinuous("PosY", {0}, {0, 6}, {0, 0, 0, 0, 0, 0}));
+        m_Doc->m_Continuous.push_back(OpContinuous("Late", {1000}, {0, 3}, {7, 8, 9}));
         m_Doc->UpdateVariableLists(SELECT_NEURONS);
         m_Doc->SetModified(0);
     }
