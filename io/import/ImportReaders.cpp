@@ -12,6 +12,8 @@
 #include "io/import/plexon/SpkReader.h"
 #include "io/import/spike2/Spike2Reader.h"
 #include "io/merge/MergeFiles.h"
+#include "io/online/NeuralynxOnline.h"
+#include "io/online/PlexonOnline.h"
 #include "platform/AppServices.h"
 
 namespace {
@@ -99,4 +101,7 @@ void RegisterImportReaders()
     RegisterDocReader(DocReader::TimestampTextFile, static_cast<PathReader>(ImportTimestampTextFile));
     RegisterDocReader(DocReader::TextPairs, static_cast<PathReader>(ImportTextPairs));
     RegisterDocReader(DocReader::MergeFiles, [](CQelDoc& doc, const std::string&) { return MergeFiles(doc); });
+    RegisterDocReader(DocReader::PlexonClient, [](CQelDoc& doc, const std::string&) { return ConnectPlexonClient(doc); });
+    RegisterDocReader(DocReader::NeuralynxOnline,
+                      [](CQelDoc& doc, const std::string&) { return StartNeuralynxOnline(doc); });
 }
