@@ -135,6 +135,8 @@ void OnOnlineDisconnect(CQelApp& app, CQelDoc* doc) {
     if (doc->m_NeuralynxOnline)
       frame->StopNeuralynxTimer(doc);
   }
+  // The user agreed to lose the data: no question about saving them.
+  doc->SetModifiedFlag(false);
   app.CloseDocument(doc);
 }
 

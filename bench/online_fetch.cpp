@@ -31,28 +31,31 @@ struct Setup {
     std::vector<PL_Event> buffer = std::vector<PL_Event>(kRecords);
 };
 
+void Prepare(Setup& setup)
+{
+    CPlexonOnlineOptions options;
+    options.m_LibraryFolder = QEL_SIM_ONLINE_DIR "/full";
+    options.m_ResetType = 3; // never reset
+    SetPlexonOnlineOptionsSource([options] { return options; });
+    WritePlexonScenario("tick 25\ngenerate " + std::to_string(kRecords) + "\n");
+    setup.doc = std::make_unique<CQelDoc>();
+    if (!ConnectPlexonClient(*setup.doc))
+        return;
+    while (setup.doc->m_Neurons.empty() ||
+           static_cast<int64_t>(setup.doc->m_Neurons.size() * setup.doc->m_Neurons[0]->m_Timestamps.size()) < kHeld)
+        setup.doc->UpdateFromPlexonServer();
+    // The plain vectors start as full as the document's variables.
+    for (const CPar* var : setup.doc->m_Neurons)
+        setup.vectors[static_cast<size_t>(var->m_Channel * 5 + var->m_Unit)] = var->m_Timestamps;
+    setup.library.Load(QEL_SIM_ONLINE_DIR "/full", kPlexClientLibrary);
+    setup.fetch = setup.library.Get<PL_GetTimeStampStructuresFn>("PL_GetTimeStampStructures");
+}
+
 Setup& Shared()
 {
-    static Setup s = [] {
-        Setup setup;
-        CPlexonOnlineOptions options;
-        options.m_LibraryFolder = QEL_SIM_ONLINE_DIR "/full";
-        options.m_ResetType = 3; // never reset
-        SetPlexonOnlineOptionsSource([options] { return options; });
-        WritePlexonScenario("tick 25\ngenerate " + std::to_string(kRecords) + "\n");
-        setup.doc = std::make_unique<CQelDoc>();
-        if (!ConnectPlexonClient(*setup.doc))
-            return setup;
-        while (setup.doc->m_Neurons.empty() ||
-               static_cast<int64_t>(setup.doc->m_Neurons.size()) * setup.doc->m_Neurons[0]->m_Timestamps.size() < kHeld)
-            setup.doc->UpdateFromPlexonServer();
-        // The plain vectors start as full as the document's variables.
-        for (const CPar* var : setup.doc->m_Neurons)
-            setup.vectors[static_cast<size_t>(var->m_Channel * 5 + var->m_Unit)] = var->m_Timestamps;
-        setup.library.Load(QEL_SIM_ONLINE_DIR "/full", kPlexClientLibrary);
-        setup.fetch = setup.library.Get<PL_GetTimeStampStructuresFn>("PL_GetTimeStampStructures");
-        return setup;
-    }();
+    static Setup s;
+    static const bool prepared = (Prepare(s), true);
+    (void)prepared;
     return s;
 }
 

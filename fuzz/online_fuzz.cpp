@@ -5,6 +5,7 @@
 // not negative, marker fields in step with their timestamps, fragments of
 // the position variables in step with their samples.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

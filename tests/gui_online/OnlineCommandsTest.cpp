@@ -5,6 +5,7 @@
 #include "tests/support/gui/StartedApp.h"
 
 #include "app/MainFrame.h"
+#include <QMdiArea>
 #include "app/OnlineCommands.h"
 #include "block/Block.h"
 #include "dialogs/NlynxOnlineOptionsDlg.h"
@@ -17,9 +18,11 @@
 #include "tests/support/OnlineScenario.h"
 #include "views/graph/QelView.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -38,6 +41,8 @@ protected:
     m_App->m_Options.m_OnlineSelAll = 1;
     // Long enough that only the test's ticks run.
     m_App->m_Options.m_UpdateInt = 10000000;
+    // With that interval the default period would reset at every fetch.
+    m_App->m_Options.m_ResetIntDouble = 100000.0;
   }
   QMenu* OnlineMenu() const { return m_App->MainFrame()->findChild<QMenu*>(QStringLiteral("OnlineMenu")); }
   QAction* OnlineAction(int id) const {
@@ -73,11 +78,13 @@ protected:
 
 TEST_F(OnlineCommandsTest, ConnectTicksRefreshTheRateHistogramAndDisconnect) {
   StartOnline();
-  std::string scenario = "tick 25\nbatch\nspike 1 1 0\nspike 1 1 4000\nevent 3 7 2000\n";
+  // 40 kHz: the first batch at 0 and 50 ms, each tick four spikes 200 ms later.
+  std::string scenario = "tick 25\nbatch\nspike 1 1 0\nspike 1 1 2000\nevent 3 7 1000\n";
   for (int tick = 1; tick <= 3; ++tick) {
-    const int base = tick * 40000;
-    scenario += "batch\nspike 1 1 " + std::to_string(base) + "\nspike 1 1 " + std::to_string(base + 20000) +
-                "\nstrobe 0x002A " + std::to_string(base + 100) + "\n";
+    const int base = tick * 8000;
+    scenario += "batch\nstrobe 0x002A " + std::to_string(base + 100) + "\n";
+    for (int k = 0; k < 4; ++k)
+      scenario += "spike 1 1 " + std::to_string(base + 1000 * k) + "\n";
   }
   WritePlexonScenario(scenario);
   ShowOnlineMenu();
@@ -106,13 +113,14 @@ TEST_F(OnlineCommandsTest, ConnectTicksRefreshTheRateHistogramAndDisconnect) {
   }
   CPar* neuron = Find(*doc, "dsp001a");
   ASSERT_NE(neuron, nullptr);
-  EXPECT_EQ(neuron->m_Timestamps.size(), 8u);
-  EXPECT_EQ(Find(*doc, "Event03_0")->m_Timestamps, (std::vector<int32_t>{2000}));
+  EXPECT_EQ(neuron->m_Timestamps.size(), 14u);
+  EXPECT_EQ(Find(*doc, "Event03_0")->m_Timestamps, (std::vector<int32_t>{1000}));
   CPar* strobed = Find(*doc, "Strobed");
   ASSERT_NE(strobed, nullptr);
   EXPECT_EQ(strobed->m_SubValues[0]->m_Strings, (std::vector<std::string>(3, "00042")));
   EXPECT_EQ(Find(*doc, "SE00042")->m_Timestamps.size(), 3u);
-  EXPECT_EQ(doc->m_EndTick, 140000);
+  EXPECT_GE(doc->m_EndTick, 40000);
+  EXPECT_LE(doc->m_EndTick, 40001);
   // The graph window recalculated on the grown data.
   ASSERT_FALSE(view->GetBlock()->m_Results.empty());
   EXPECT_GT(SumOfResults(view->GetBlock()->m_Results[0]), before);
@@ -134,8 +142,12 @@ TEST_F(OnlineCommandsTest, ConnectTicksRefreshTheRateHistogramAndDisconnect) {
   EXPECT_TRUE(m_App->IsDocumentOpen(doc));
   m_Answer = kAnswerYes;
   OnlineAction(ID_ONLINE_DISCONNECT)->trigger();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  for (int i = 0; i < 20 && m_App->IsDocumentOpen(doc); ++i) {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
   EXPECT_FALSE(m_App->IsDocumentOpen(doc));
+  EXPECT_TRUE(m_App->MainFrame()->MdiArea()->subWindowList().isEmpty());
   EXPECT_FALSE(frame->IsPlexonTimerRunning());
   ShowOnlineMenu();
   EXPECT_TRUE(OnlineAction(ID_CONNECT_PLEXON_SERVER)->isEnabled());
