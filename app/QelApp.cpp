@@ -8,6 +8,10 @@
 #include "app/DataFileOpening.h"
 #include "app/DirTreeCtrl.h"
 #include "app/DocumentWindows.h"
+#include "app/HelpCommands.h"
+#include "app/ImportCommands.h"
+#include "app/OnlineCommands.h"
+#include "io/online/NeuralynxOnline.h"
 #include "app/MainFrame.h"
 #include "app/EditorLinkServer.h"
 #include "app/ScriptHost.h"
@@ -282,6 +286,9 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   InstallBlockSheets(*this);
   InstallOfficeLinks(*this);
   InstallMatlabLinks(*this);
+  InstallImportCommands(*this);
+  InstallOnlineCommands(*this);
+  InstallHelpCommands(*this);
 
   // 15. Show the main window; the splash goes.
   m_MainFrame->RestorePlacementAndShow();
@@ -298,23 +305,10 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
     OpenDocumentFile(m_CmdInfo.m_FileName);
   }
 
-  // 16. First run of this user: offer to look for a newer version.
-  if (m_Profile->GetProfileInt("General", "FirstTime", 1) != 0) {
+  // 16. Newer versions come with the system's packages, so a first run asks
+  // nothing; the flag is only cleared.
+  if (m_Profile->GetProfileInt("General", "FirstTime", 1) != 0)
     m_Profile->WriteProfileInt("General", "FirstTime", 0);
-    if (m_Profile->GetProfileString("Window Size", "Rect").empty() && !m_CmdInfo.m_RunEmbedded &&
-        !m_CmdInfo.m_RunAutomated) {
-      QPointer<CMainFrame> frame = m_MainFrame;
-      QTimer::singleShot(m_FirstRunQuestionDelayMs, m_MainFrame, [this, frame] {
-        if (!frame || m_Exiting)
-          return;
-        int answer = AskYesNo("It appears that this is the first time the current user is running\nVelmora on "
-                                 "this computer.\n\nWould you like to check if a newer version\nof Velmora is "
-                                 "available on Velmora Web site?\n\n");
-        if (answer == kAnswerYes && frame)
-          frame->OnGetLatestVersion();
-      });
-    }
-  }
 
   // 17.
   m_MainFrame->raise();
@@ -414,9 +408,13 @@ int CQelApp::ExitInstance() {
 void CQelApp::LoadOptions() {
   CAppFolders folders{m_ProgramFolder, m_UserFolder, WithSlash(QDir::homePath().toStdString())};
   ::LoadOptions(m_Options, m_FileAssoc, GetCoreOptions(), *m_Profile, folders);
+  TheNeuralynxOnline().LoadOptions(*m_Profile);
 }
 
-void CQelApp::SaveOptions() { ::SaveOptions(m_Options, m_FileAssoc, GetCoreOptions(), *m_Profile); }
+void CQelApp::SaveOptions() {
+  ::SaveOptions(m_Options, m_FileAssoc, GetCoreOptions(), *m_Profile);
+  TheNeuralynxOnline().SaveOptions(*m_Profile);
+}
 
 // ---- Splash
 
@@ -685,7 +683,9 @@ bool CQelApp::OpenDocumentFile(const std::string& path) {
   }
   if (!m_OpenDocument(path))
     return false;
-  AddToRecentFileList(path);
+  // An online server's pseudo path is no file to open again.
+  if (!path.ends_with("Plexon Server") && !path.ends_with("Neuralynx Server"))
+    AddToRecentFileList(path);
   return true;
 }
 

@@ -103,6 +103,7 @@ public:
   int IsValidDocument(const CQelDoc* doc) const;
   int IsDocumentOpen(const CQelDoc* doc) const { return IsValidDocument(doc); }
   bool AnyDocumentOpen() const { return !m_Documents.empty(); }
+  const std::vector<CQelDoc*>& OpenDocuments() const { return m_Documents; }
   // The view of the active child window, or null; whether a view is still shown.
   QWidget* GetActiveView() const;
   // The document of the active child window, or null (also when it has closed).
@@ -243,8 +244,6 @@ public:
   // both of which it may change.
   std::function<void(int& scope, int& dontShow)> m_RunNewSelDlg;
 
-  // Wait before the first-run question, ms.
-  int m_FirstRunQuestionDelayMs = 4000;
   // Clock of the progress throttle, in milliseconds; tests replace it.
   std::function<uint32_t()> m_TickSource;
 

@@ -110,6 +110,14 @@ public:
     int ConnectPlexonClient() { return RunReader(DocReader::PlexonClient, std::string()); }
     int StartNeuralynxOnline() { return RunReader(DocReader::NeuralynxOnline, std::string()); }
     int MergeFiles() { return RunReader(DocReader::MergeFiles, std::string()); }
+    // Online documents: one fetch (the timers call them), the data emptied,
+    // and the Online menu's pause and reset.
+    void UpdateFromPlexonServer();
+    void ReadNeuralynxServerData();
+    void ResetNeuralynxOnlineData();
+    void OnOnlinePause();
+    void OnOnlineReset();
+    bool IsOnlineDocument() const { return m_PlexonOnline != 0 || m_NeuralynxOnline != 0; }
 
     // ---- Time base ----
     int32_t SecondsToTicks(double seconds) override;

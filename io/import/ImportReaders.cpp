@@ -19,6 +19,8 @@
 #include "io/import/plexon/SpkReader.h"
 #include "io/import/spike2/Spike2Reader.h"
 #include "io/merge/MergeFiles.h"
+#include "io/online/NeuralynxOnline.h"
+#include "io/online/PlexonOnline.h"
 #include "platform/AppServices.h"
 
 namespace {
@@ -118,4 +120,8 @@ void RegisterImportReaders()
     RegisterDocReader(DocReader::DataWaveCut, static_cast<PathReader>(ImportDataWaveCut));
     RegisterDocReader(DocReader::WorkBenchAct, static_cast<PathReader>(ImportWorkBenchAct));
     RegisterDocReader(DocReader::Mcs, static_cast<PathReader>(ImportMcs));
+
+    RegisterDocReader(DocReader::PlexonClient, [](CQelDoc& doc, const std::string&) { return ConnectPlexonClient(doc); });
+    RegisterDocReader(DocReader::NeuralynxOnline,
+                      [](CQelDoc& doc, const std::string&) { return StartNeuralynxOnline(doc); });
 }
