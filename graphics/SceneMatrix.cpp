@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <stdexcept>
 
 bool CSceneMatrix::Allocate(int nx, int ny)
 {

@@ -28,7 +28,11 @@ void Put16(std::vector<std::uint8_t>& b, std::uint16_t v)
     b.push_back(static_cast<std::uint8_t>(v >> 8));
 }
 
-void PutCode(std::vector<std::uint8_t>& b, const char* code) { b.insert(b.end(), code, code + 4); }
+void PutCode(std::vector<std::uint8_t>& b, const char* code)
+{
+    for (int k = 0; k < 4; ++k)
+        b.push_back(static_cast<std::uint8_t>(code[k]));
+}
 
 // Everything before the first movie chunk; sizes that depend on the frames
 // written are filled in by Close.
