@@ -88,4 +88,21 @@ TEST_F(PrivateProfileTest, LongValuesAreCut)
     EXPECT_EQ(GetPrivateProfileText("s", "k", "", m_Path).size(), 255u);
 }
 
+TEST_F(PrivateProfileTest, DamagedFilesGiveDefaultsAndStayWritable)
+{
+    const std::string damaged[] = {
+        std::string("\0\xff\xfe[this template\nm_GraphType\n=7\n", 32),
+        "[this template]\r\n=5\r\nm_GraphType==\r\n[",
+        std::string(5000, '['),
+        "m_GraphType=1\n[this template]\n;m_Smooth=1\n",
+    };
+    for (const std::string& text : damaged) {
+        WriteRaw(text);
+        EXPECT_EQ(GetPrivateProfileInteger("this template", "m_Smooth", 4, m_Path), 4);
+        EXPECT_EQ(GetPrivateProfileText("this template", "m_SmWidth", "#", m_Path), "#");
+        ASSERT_TRUE(WritePrivateProfileText("this template", "m_Smooth", "1", m_Path));
+        EXPECT_EQ(GetPrivateProfileInteger("this template", "m_Smooth", 4, m_Path), 1);
+    }
+}
+
 } // namespace
