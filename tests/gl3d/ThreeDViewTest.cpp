@@ -146,8 +146,9 @@ TEST_F(ThreeDViewTest, EveryGraphTypeDrawsInTheWindowAndTheFramebuffer)
         EXPECT_GT(WarmPixels(fbo), 10);
         fbo.save(QString::fromStdString(OutDir() + "/gl3d_fbo_" + names[type] + ".png"));
     }
-    // A type outside 0 to 3 draws the box but no data.
+    // A type outside 0 to 3 draws the box but no data (nor, here, the colour bar).
     view.Cube().m_GraphType = -1;
+    view.Cube().m_ColScale = 0;
     std::string error;
     EXPECT_EQ(WarmPixels(view.RenderImage(512, GL_TARGET_PRINT, error)), 0);
 }
@@ -328,7 +329,7 @@ TEST_F(ThreeDViewTest, AnAviOfAHundredFramesHoldsNinetyNineKeyFrames)
     view.OnSaveAnimationAvi();
     EXPECT_EQ(view.m_Recording, 0);
     EXPECT_EQ(view.m_Running, 0);
-    EXPECT_EQ(view.m_TimeText, "99.0 sec");
+    EXPECT_EQ(view.m_TimeText, "99 sec"); // whole seconds from a 1 s shift
 
     std::ifstream in(path, std::ios::binary);
     const std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -374,8 +375,8 @@ TEST_F(ThreeDViewTest, AnAviOfAHundredFramesHoldsNinetyNineKeyFrames)
     EXPECT_TRUE(out.contains(QStringLiteral("width=800"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("height=800"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("pix_fmt=rgb555le"))) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("nb_read_frames=99")) || out.contains(QStringLiteral("nb_read_frames=100")))
-        << out.toStdString();
+    // The empty chunk at position 0 is no frame.
+    EXPECT_TRUE(out.contains(QStringLiteral("nb_read_frames=99"))) << out.toStdString();
 }
 
 TEST_F(ThreeDViewTest, StepAndLoopMoveThroughTheFrames)

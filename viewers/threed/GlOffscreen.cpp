@@ -71,7 +71,7 @@ QImage CGlOffscreen::Render(GlScene scene)
     GlResize(m_Side, m_Side);
     scene.m_Font = &m_Font;
     GlDrawScene(scene);
-    QImage image = m_Fbo->toImage(false);
+    QImage image = m_Fbo->toImage();
     m_Fbo->release();
     m_Context->doneCurrent();
     return image.convertToFormat(QImage::Format_RGB32);
