@@ -16,6 +16,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QMenu>
+#include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -186,6 +188,41 @@ TEST_F(ThreeDViewTest, ASevenPixelDragTurnsThreeDegrees)
 TEST_F(ThreeDViewTest, ThePrintedSquareIsCentredAtThreeQuarters)
 {
     EXPECT_EQ(C3DView::PrintSquare(4800, 6600), QRect(600, 1500, 3600, 3600));
+}
+
+TEST_F(ThreeDViewTest, PrintingPutsTheSquareOnThePage)
+{
+    C3DView& view = View();
+    view.ShowHistogramData(BumpData());
+    const std::string path = OutDir() + "/gl3d_print.pdf";
+    std::remove(path.c_str());
+    view.m_RunPrintDialog = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(path));
+        return true;
+    };
+    view.OnCommand(C3DView::kPrintDirectCommand);
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 1000u);
+    EXPECT_EQ(bytes.substr(0, 4), "%PDF");
+}
+
+TEST_F(ThreeDViewTest, ContextMenuFollowsTheMode)
+{
+    C3DView& view = View();
+    auto texts = [&] {
+        std::unique_ptr<QMenu> menu(view.CreateContextMenu());
+        QStringList list;
+        for (QAction* a : menu->actions())
+            list << a->text();
+        return list;
+    };
+    EXPECT_EQ(texts(), (QStringList{"Graphics Parameters...", "Apply 3D Template...", "Save As New 3D Template...",
+                                    "Save Current 3D Template"}));
+    view.SetupAnimation(m_Doc.get());
+    EXPECT_EQ(texts(), (QStringList{"Graphics Parameters...", "Save Animation in an AVI File...",
+                                    "Save As New Animation Template...", "Save Current Animation Template"}));
 }
 
 TEST_F(ThreeDViewTest, SaveGraphicsWritesABitmapOfThePrintSize)
