@@ -14,6 +14,7 @@
 #include "platform/gui/SettingsProfile.h"
 #include "platform/gui/StatusProgress.h"
 #include "views/graph/QelView.h"
+#include "viewers/threed/ThreeDView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -373,6 +374,12 @@ void CMainFrame::CreateMenus() {
   connect(view, &QMenu::aboutToShow, this,
           [this, props] { props->setChecked(m_ControlPanel && m_ControlPanel->isVisible()); });
   AddViewCommand(this, view, CQelView::kResultsWindowCommand, "Numerical Results Window");
+  QAction* animation = view->addAction(QStringLiteral("3D Activity Animation"));
+  animation->setData(32903);
+  connect(animation, &QAction::triggered, this, [] {
+    if (CQelApp* app = CQelApp::Get(); app && app->GetActiveDoc())
+      OpenActivityAnimation(app->GetActiveDoc(), std::string());
+  });
   WatchViewCommandMenu(this, view);
   m_Actions[ID_SHOW_PROPERTIES] = props;
   QMenu* panel = view->addMenu(QStringLiteral("Control Panel"));

@@ -20,6 +20,7 @@
 #include "analyses/AnalysisTypes.h"
 #include "block/Block.h"
 #include "views/graph/QelView.h"
+#include "viewers/threed/ThreeDView.h"
 #include "analyses/numeric/ColorTables.h"
 #include "graphics/Element.h"
 #include "io/import/ImportFileType.h"
@@ -765,6 +766,29 @@ void CQelApp::RefreshFileFilter() {
 
 void CQelApp::NotAvailableYet(const std::string& what) { ShowMessage("%s: not available yet", what.c_str()); }
 
-void CQelApp::Open3DView(const std::string&) { NotAvailableYet("3D View"); }
+void CQelApp::Open3DView(const std::string& path) {
+  QWidget* active = GetActiveView();
+  if (!active || !GetActiveDoc())
+    return;
+  if (auto* viewer = dynamic_cast<C3DView*>(active)) {
+    if (viewer->Cube().IsAnimationMode())
+      return;
+    viewer->Activate();
+    viewer->Apply3DTemplate(path);
+    ProcessEvents();
+  } else if (auto* graph = dynamic_cast<CQelView*>(active)) {
+    graph->OpenIn3DView(path);
+  }
+}
 
-void CQelApp::OpenAnimation(const std::string&) { NotAvailableYet("3D Animation"); }
+void CQelApp::OpenAnimation(const std::string& path) {
+  QWidget* active = GetActiveView();
+  if (auto* viewer = dynamic_cast<C3DView*>(active); viewer && viewer->Cube().IsAnimationMode()) {
+    viewer->Activate();
+    viewer->ApplyAnimationTemplate(path);
+    ProcessEvents();
+    return;
+  }
+  if (CQelDoc* doc = GetActiveDoc())
+    OpenActivityAnimation(doc, path);
+}
