@@ -1,5 +1,6 @@
 #include "dialogs/CopyVarsDlg.h"
 
+#include "dialogs/DialogHook.h"
 #include "document/QelDoc.h"
 
 #include <QComboBox>
@@ -8,11 +9,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-std::function<int(CCopyVarsDlg&)>& DialogHook() {
-  static std::function<int(CCopyVarsDlg&)> hook;
-  return hook;
-}
 
 std::vector<CQelDoc*> Others(CQelDoc* source, const std::vector<CQelDoc*>& documents) {
   std::vector<CQelDoc*> others;
@@ -24,7 +20,7 @@ std::vector<CQelDoc*> Others(CQelDoc* source, const std::vector<CQelDoc*>& docum
 
 } // namespace
 
-void SetCopyVarsDlgHook(std::function<int(CCopyVarsDlg&)> hook) { DialogHook() = std::move(hook); }
+void SetCopyVarsDlgHook(std::function<int(CCopyVarsDlg&)> hook) { DialogHookOf<CCopyVarsDlg>() = std::move(hook); }
 
 CCopyVarsDlg::CCopyVarsDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Copy Selected Variables"));
@@ -64,13 +60,7 @@ CQelDoc* ChooseCopyTarget(CQelDoc* source, const std::vector<CQelDoc*>& document
   CCopyVarsDlg dialog(parent);
   dialog.m_pSource = source;
   dialog.m_Documents = documents;
-  int result = 0;
-  if (DialogHook()) {
-    dialog.InitDialog();
-    result = DialogHook()(dialog);
-  } else {
-    result = dialog.exec();
-  }
+  const int result = ExecOrHook(dialog);
   const std::vector<CQelDoc*> others = Others(source, documents);
   if (result != QDialog::Accepted || dialog.m_Index < 0 || dialog.m_Index >= static_cast<int>(others.size()))
     return nullptr;

@@ -1,5 +1,6 @@
 #include "dialogs/MkExtrDlg.h"
 
+#include "dialogs/DialogHook.h"
 #include "dialogs/ScriptFileSave.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -16,14 +17,9 @@
 
 namespace {
 
-std::function<int(CMkExtrDlg&)>& DialogHook() {
-  static std::function<int(CMkExtrDlg&)> hook;
-  return hook;
-}
-
 } // namespace
 
-void SetMkExtrDlgHook(std::function<int(CMkExtrDlg&)> hook) { DialogHook() = std::move(hook); }
+void SetMkExtrDlgHook(std::function<int(CMkExtrDlg&)> hook) { DialogHookOf<CMkExtrDlg>() = std::move(hook); }
 
 // ---- Table model
 
@@ -264,9 +260,5 @@ int RunMarkerExtractDialog(CQelDoc* doc, QWidget* parent) {
   if (!doc)
     return QDialog::Rejected;
   CMkExtrDlg dialog(doc, parent);
-  if (DialogHook()) {
-    dialog.InitDialog();
-    return DialogHook()(dialog);
-  }
-  return dialog.exec();
+  return ExecOrHook(dialog);
 }

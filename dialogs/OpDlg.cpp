@@ -1,5 +1,6 @@
 #include "dialogs/OpDlg.h"
 
+#include "dialogs/DialogHook.h"
 #include "dialogs/ScriptFileSave.h"
 #include "dialogs/UniqNameDlg.h"
 #include "document/Par.h"
@@ -19,16 +20,11 @@
 
 namespace {
 
-std::function<int(COpDlg&)>& DialogHook() {
-  static std::function<int(COpDlg&)> hook;
-  return hook;
-}
-
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 } // namespace
 
-void SetOpDlgHook(std::function<int(COpDlg&)> hook) { DialogHook() = std::move(hook); }
+void SetOpDlgHook(std::function<int(COpDlg&)> hook) { DialogHookOf<COpDlg>() = std::move(hook); }
 
 COpPixWidget::COpPixWidget(QWidget* parent) : QFrame(parent) {
   setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -232,13 +228,7 @@ int RunOperationsDialog(CQelDoc* doc, QWidget* parent) {
   CNewVariablesDialogProfile profile;
   profile.Load(GetProfileStore());
   dialog.Model().LoadProfile(profile);
-  int result = 0;
-  if (DialogHook()) {
-    dialog.InitDialog();
-    result = DialogHook()(dialog);
-  } else {
-    result = dialog.exec();
-  }
+  const int result = ExecOrHook(dialog);
   if (result != QDialog::Accepted)
     return result;
   dialog.Model().SaveProfile(profile);

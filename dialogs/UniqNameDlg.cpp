@@ -1,5 +1,7 @@
 #include "dialogs/UniqNameDlg.h"
 
+#include "dialogs/DialogHook.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -10,14 +12,9 @@
 
 namespace {
 
-std::function<int(CUniqNameDlg&)>& DialogHook() {
-  static std::function<int(CUniqNameDlg&)> hook;
-  return hook;
-}
-
 } // namespace
 
-void SetUniqNameDlgHook(std::function<int(CUniqNameDlg&)> hook) { DialogHook() = std::move(hook); }
+void SetUniqNameDlgHook(std::function<int(CUniqNameDlg&)> hook) { DialogHookOf<CUniqNameDlg>() = std::move(hook); }
 
 CUniqNameDlg::CUniqNameDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("New Variable Name"));
@@ -63,10 +60,7 @@ int AskUniqueName(const std::string& name, int generate, QWidget* parent) {
   CUniqNameDlg dialog(parent);
   dialog.m_Name = name;
   dialog.m_Check = generate;
-  if (DialogHook()) {
-    dialog.InitDialog();
-    return DialogHook()(dialog);
-  }
-  dialog.exec();
-  return dialog.m_Check;
+  // A hook answers with the check box itself.
+  const int answer = ExecOrHook(dialog);
+  return DialogHookOf<CUniqNameDlg>() ? answer : dialog.m_Check;
 }

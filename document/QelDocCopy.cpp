@@ -226,6 +226,25 @@ void CQelDoc::CopyVariablesFrom(CQelDoc* source)
     const auto refuse = [&](const char* kind, const CPar* var) {
         report += FormatString("%s variable '%s' cannot be copied\r\nbecause it will contain duplicate timestamps\r\n",
                                kind, var->m_Name.c_str());
+        names.pop_back();
+    };
+    // Waveforms, continuous variables and markers are refused when times fall
+    // together; the sort's own report is dropped, what left the ticks is told.
+    const auto convertOrRefuse = [&](CPar* copy, const CPar* var, const char* kind) {
+        std::string own;
+        if (!CopyConvertedTimestamps(source, copy, var, own)) {
+            refuse(kind, var);
+            return false;
+        }
+        report += own;
+        return true;
+    };
+    const auto copySignal = [](CPar* copy, const CPar* var) {
+        copy->m_Y = var->m_Y;
+        copy->m_PointsPerWave = var->m_PointsPerWave;
+        copy->m_ADFactor = var->m_ADFactor;
+        copy->m_MVOffset = var->m_MVOffset;
+        copy->m_Samples = var->m_Samples;
     };
 
     for (const CPar* var : source->m_Neurons) {
@@ -255,7 +274,6 @@ void CQelDoc::CopyVariablesFrom(CQelDoc* source)
         auto copy = newCopy(var, PAR_INTERVALS);
         if (!CopyConvertedIntervals(source, copy.get(), var, &report)) {
             refuse("Interval", var);
-            names.pop_back();
             continue;
         }
         if (!copy->m_Ends.empty())
@@ -266,18 +284,9 @@ void CQelDoc::CopyVariablesFrom(CQelDoc* source)
         if (!var->m_Selected)
             continue;
         auto copy = newCopy(var, PAR_WAVEFORMS);
-        copy->m_Y = var->m_Y;
-        copy->m_PointsPerWave = var->m_PointsPerWave;
-        copy->m_ADFactor = var->m_ADFactor;
-        copy->m_MVOffset = var->m_MVOffset;
-        copy->m_Samples = var->m_Samples;
-        std::string own;
-        if (!CopyConvertedTimestamps(source, copy.get(), var, own)) {
-            refuse("Waveform", var);
-            names.pop_back();
+        copySignal(copy.get(), var);
+        if (!convertOrRefuse(copy.get(), var, "Waveform"))
             continue;
-        }
-        report += own; // only what fell outside the time range
         if (!copy->m_Timestamps.empty()) {
             const double rate = copy->m_Y;
             const int64_t span = rate > 0 ? copy->SecondsToTicks(copy->m_PointsPerWave / rate) : 0;
@@ -289,19 +298,10 @@ void CQelDoc::CopyVariablesFrom(CQelDoc* source)
         if (!var->m_Selected)
             continue;
         auto copy = newCopy(var, PAR_CONTINUOUS);
-        copy->m_Y = var->m_Y;
-        copy->m_PointsPerWave = var->m_PointsPerWave;
-        copy->m_ADFactor = var->m_ADFactor;
-        copy->m_MVOffset = var->m_MVOffset;
+        copySignal(copy.get(), var);
         copy->m_Ends = var->m_Ends;
-        copy->m_Samples = var->m_Samples;
-        std::string own;
-        if (!CopyConvertedTimestamps(source, copy.get(), var, own)) {
-            refuse("Continuous", var);
-            names.pop_back();
+        if (!convertOrRefuse(copy.get(), var, "Continuous"))
             continue;
-        }
-        report += own;
         if (!copy->m_Samples.empty() && !copy->m_Timestamps.empty())
             RaiseEndTick(endTick, copy->GetContPointTick(static_cast<int>(copy->m_Samples.size()) - 1));
         copies.push_back({std::move(copy), &m_Continuous});
@@ -324,13 +324,8 @@ void CQelDoc::CopyVariablesFrom(CQelDoc* source)
             copy->m_SubValues.push_back(fieldCopy);
             fieldCopy->m_Strings = field->m_Strings;
         }
-        std::string own;
-        if (!CopyConvertedTimestamps(source, copy.get(), var, own)) {
-            refuse("Marker", var);
-            names.pop_back();
+        if (!convertOrRefuse(copy.get(), var, "Marker"))
             continue;
-        }
-        report += own;
         copies.push_back({std::move(copy), &m_Markers});
     }
 

@@ -2,6 +2,8 @@
 // the settings, names checked against every variable, Close and Cancel.
 #include "document/OpModel.h"
 
+#include "tests/support/OperandChoice.h"
+
 #include "tests/document/DocTestUtil.h"
 
 #include "document/OpPix.h"
@@ -49,14 +51,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    static void Choose(const ParList& list, int& selection, const char* name)
-    {
-        selection = -1;
-        for (size_t i = 0; i < list.size(); ++i)
-            if (list[i]->m_Name == name)
-                selection = static_cast<int>(i);
-        ASSERT_GE(selection, 0) << name;
-    }
+    static void Choose(const ParList& list, int& selection, const char* name) { ChooseOperand(list, selection, name); }
 
     std::unique_ptr<CQelDoc> m_Doc;
     std::filesystem::path m_Path;

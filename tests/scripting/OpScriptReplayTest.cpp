@@ -2,6 +2,8 @@
 // the engine on the same file, make the same variables.
 #include "document/OpModel.h"
 
+#include "tests/support/OperandChoice.h"
+
 #include "ScriptTestUtil.h"
 #include "tests/support/FakeAppServices.h"
 
@@ -72,14 +74,7 @@ protected:
         model.m_ResultName = name;
         ASSERT_EQ(model.Run(), 1) << name;
     }
-    static void Choose(const ParList& list, int& selection, const char* name)
-    {
-        selection = -1;
-        for (size_t i = 0; i < list.size(); ++i)
-            if (list[i]->m_Name == name)
-                selection = static_cast<int>(i);
-        ASSERT_GE(selection, 0) << name;
-    }
+    static void Choose(const ParList& list, int& selection, const char* name) { ChooseOperand(list, selection, name); }
 
     FakeAppServices m_App;
     CFakeScriptHost m_Host;
