@@ -37,7 +37,6 @@ std::unique_ptr<CQelDoc> MakeSource(bool continuous)
         int32_t t = 0;
         for (int32_t& x : var->m_Timestamps)
             x = t += step(rng);
-        var->m_Selected = 1;
         doc->m_Neurons.push_back(var);
     } else {
         constexpr int kFragments = 1000;
@@ -53,10 +52,12 @@ std::unique_ptr<CQelDoc> MakeSource(bool continuous)
                 var->m_Timestamps.push_back(f * 110000);
             var->m_Ends.push_back(f * kPerFragment);
         }
-        var->m_Selected = 1;
         doc->m_Continuous.push_back(var);
     }
     doc->UpdateVariableLists(SELECT_KEEP);
+    // Chosen for the copy after the rebuild, which sets the flags.
+    for (CPar* var : doc->m_AllVars)
+        var->m_Selected = 1;
     return doc;
 }
 

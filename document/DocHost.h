@@ -33,8 +33,9 @@ enum class DocVariableDialog : int {
     ExtractPositions,    // "Extract Position Variables"
 };
 
-// The application's dialogs register here; a host that does not run a dialog
-// itself runs the registered one. A runner returns its dialog's result.
+// The application's dialogs may also register here; the document's commands
+// run a registered dialog before asking the host. A runner returns its
+// dialog's result.
 using VariableDialogRunner = std::function<int(CQelDoc* doc)>;
 void SetVariableDialogRunner(DocVariableDialog which, VariableDialogRunner runner);
 // -1 when no runner is registered.
@@ -50,7 +51,9 @@ public:
     // Runs the dialog for the document; -1 when the application has none.
     virtual int RunVariableDialog(CQelDoc* doc, DocVariableDialog which)
     {
-        return RunRegisteredVariableDialog(doc, which);
+        (void)doc;
+        (void)which;
+        return -1;
     }
     // Null when the application offers no automation.
     virtual IDocAutoObject* CreateDocAutoObject(CQelDoc* doc)

@@ -402,7 +402,10 @@ namespace {
 
 int RunDocDialog(CQelDoc* doc, DocVariableDialog which, const char* title)
 {
-    int result = GetDocHost().RunVariableDialog(doc, which);
+    // A registered dialog first, whatever host the application installed.
+    int result = RunRegisteredVariableDialog(doc, which);
+    if (result == -1)
+        result = GetDocHost().RunVariableDialog(doc, which);
     if (result == -1) {
         DocShowMessage(FormatString("The dialog \"%s\" is not available yet.", title));
         return 0;

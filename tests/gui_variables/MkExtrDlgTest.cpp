@@ -32,9 +32,14 @@ protected:
   static void TypeCell(CMkExtrDlg& d, int row, int col, const QString& text) {
     CMkExtrGrid* grid = d.Grid();
     const QModelIndex index = grid->model()->index(row - 1, col - 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     grid->setCurrentIndex(index);
     grid->edit(index);
-    auto* editor = grid->viewport()->findChild<QLineEdit*>();
+    // A closed editor may linger hidden until it is deleted.
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible())
+        editor = e;
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, text);
     QTest::keyClick(editor, Qt::Key_Return);
