@@ -6,6 +6,7 @@
 #include "app/ControlGrid.h"
 #include "app/ControlPanel.h"
 #include "app/DataFileOpening.h"
+#include "app/VariableCommands.h"
 #include "app/DirTreeCtrl.h"
 #include "app/DocumentWindows.h"
 #include "app/HelpCommands.h"
@@ -283,6 +284,7 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   m_MainFrame->setAcceptDrops(true);
   CreateVarSelBar();
   InstallDataFileOpening(*this);
+  InstallVariableCommands(*this);
   StartEditorLink();
   InstallBlockSheets(*this);
   InstallOfficeLinks(*this);

@@ -1,5 +1,7 @@
 #include "document/OpModel.h"
 
+#include "tests/support/OperandChoice.h"
+
 #include "tests/document/DocTestUtil.h"
 
 #include "document/VarOperations.h"
@@ -87,14 +89,7 @@ protected:
         return model;
     }
 
-    static void Choose(const ParList& list, int& selection, const char* name)
-    {
-        selection = -1;
-        for (size_t i = 0; i < list.size(); ++i)
-            if (list[i]->m_Name == name)
-                selection = static_cast<int>(i);
-        ASSERT_GE(selection, 0) << name;
-    }
+    static void Choose(const ParList& list, int& selection, const char* name) { ChooseOperand(list, selection, name); }
 
     std::vector<std::string> MessageTexts() const
     {
