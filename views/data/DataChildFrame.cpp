@@ -2,10 +2,9 @@
 
 #include "app/DocumentWindows.h"
 #include "app/QelApp.h"
-#include "views/data/DataView.h"
-
 #include "document/DocCommands.h"
 #include "document/QelDoc.h"
+#include "views/data/DataView.h"
 #include "views/data/FileSumView.h"
 #include "views/data/IntView.h"
 #include "views/data/MarkerView.h"
