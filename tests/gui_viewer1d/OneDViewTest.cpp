@@ -93,6 +93,9 @@ protected:
     QAction* action = ViewerAction();
     if (!action)
       return nullptr;
+    // The frame enables the command while a document's window is active.
+    m_App->MainFrame()->UpdateCommands();
+    EXPECT_TRUE(action->isEnabled());
     action->trigger();
     QCoreApplication::processEvents();
     auto* view = dynamic_cast<C1DView3*>(m_App->GetActiveView());
@@ -201,7 +204,9 @@ TEST_F(OneDViewWindowTest, ClickAddsUndoRemovesAndRenameByDoubleClick) {
   EXPECT_EQ(model.GetShownVar(row), made);
   // The new tick shows in its row.
   const int mid = model.RowTop(row) + (model.RowBottom(row) - model.RowTop(row)) / 2;
-  EXPECT_EQ(view->UpdateFrame().pixel(plot.left + 50, mid), qRgb(0, 0, 0));
+  // The label column widened for the new name, so the plot moved right.
+  EXPECT_GT(model.m_PlotRect.left, plot.left);
+  EXPECT_EQ(view->UpdateFrame().pixel(model.m_PlotRect.left + 50, mid), qRgb(0, 0, 0));
   QCoreApplication::processEvents();
 
   // Double-clicking the label renames the variable; the click target follows.
@@ -272,21 +277,31 @@ TEST_F(OneDViewWindowTest, BitmapPrintAndSlideOutput) {
   EXPECT_FALSE(view->SaveGraphics());
 
   // The printed page: six texts and the picture at an integer scale.
-  QImage page(850, 1100, QImage::Format_RGB32);
+  QImage page(2550, 3300, QImage::Format_RGB32);
   page.fill(Qt::white);
   {
     QPainter painter(&page);
-    view->RenderPrintPage(painter, page.width(), page.height(), 100, 1000);
+    view->RenderPrintPage(painter, page.width(), page.height(), 300, 1000);
   }
   page.save(QString::fromStdString(Out("oned_print_page.png")));
-  const C1DPrintPlacement place = ComputePrintPlacement(850, 1100, 100, shown.width(), shown.height());
-  EXPECT_EQ(page.pixel(place.m_Left + 1, place.m_Top + 1), shown.pixel(0, 0));
+  const C1DPrintPlacement place = ComputePrintPlacement(2550, 3300, 300, shown.width(), shown.height());
+  ASSERT_GE(place.m_Left, 0);
+  const int s = place.m_Scale;
+  int checked = 0;
+  for (int y = 0; y < shown.height(); y += 7)
+    for (int x = 0; x < shown.width(); x += 5) {
+      if (shown.pixel(x, y) == qRgb(255, 255, 255) && (x + y) % 3)
+        continue;
+      EXPECT_EQ(page.pixel(place.m_Left + s * x + s / 2, place.m_Top + s * y + s / 2), shown.pixel(x, y)) << x << "," << y;
+      if (++checked > 200)
+        break;
+    }
   // A monochrome printer gets black traces only.
-  QImage mono(850, 1100, QImage::Format_RGB32);
+  QImage mono(2550, 3300, QImage::Format_RGB32);
   mono.fill(Qt::white);
   {
     QPainter painter(&mono);
-    view->RenderPrintPage(painter, mono.width(), mono.height(), 100, 2);
+    view->RenderPrintPage(painter, mono.width(), mono.height(), 300, 2);
   }
   EXPECT_EQ(view->Model().m_DeviceColors, 1000);
   const std::string pdf = Out("oned_print.pdf");
