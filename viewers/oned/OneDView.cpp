@@ -14,11 +14,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -412,6 +414,22 @@ void C1DView3::wheelEvent(QWheelEvent* e) {
 }
 
 void C1DView3::focusInEvent(QFocusEvent* e) { QAbstractScrollArea::focusInEvent(e); }
+
+void C1DView3::contextMenuEvent(QContextMenuEvent* e) {
+  HideDataTip();
+  QMenu menu(this);
+  const struct {
+    int id;
+    const char* text;
+  } entries[] = {{kSelectVariablesCommand, "Select Variables to be shown in 1D Viewer"},
+                 {kIncreaseXRangeCommand, "Increase X Range"},
+                 {kDecreaseXRangeCommand, "Decrease X Range"},
+                 {kCopyGraphicsCommand, "Copy Graphics"},
+                 {kSaveGraphicsCommand, "Save Graphics..."}};
+  for (const auto& entry : entries)
+    menu.addAction(QString::fromLatin1(entry.text), this, [this, id = entry.id] { OnCommand(id); });
+  menu.exec(e->globalPos());
+}
 
 bool C1DView3::event(QEvent* e) {
   if (e->type() == QEvent::WindowActivate && SubWindow() && SubWindow()->mdiArea() &&

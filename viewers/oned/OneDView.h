@@ -147,6 +147,7 @@ protected:
   void wheelEvent(QWheelEvent* e) override;
   void leaveEvent(QEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
   bool event(QEvent* e) override;
   bool viewportEvent(QEvent* e) override;
 
