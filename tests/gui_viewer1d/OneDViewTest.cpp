@@ -4,6 +4,7 @@
 // page, a PDF, the bitmap file read back).
 #include "tests/support/gui/GuiAppEnv.h"
 
+#include "app/ControlGrid.h"
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
 #include "document/Par.h"
@@ -330,6 +331,36 @@ TEST_F(OneDViewWindowTest, SelectionHintReplacesTheRows) {
   ASSERT_EQ(view->Model().GetShownCount(), 1);
   EXPECT_EQ(view->Model().GetShownVar(0)->m_Name, "AD1");
   EXPECT_GT(view->Model().m_RowUnits, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OneDViewWindowTest, ParameterGridRunsTheViewerButtons) {
+  C1DView3* view = OpenViewer();
+  ASSERT_NE(view, nullptr);
+  QCoreApplication::processEvents();
+  ASSERT_NE(m_App->m_pParGrid, nullptr);
+  CControlGridModel& grid = m_App->m_pParGrid->Core();
+  ASSERT_EQ(grid.Element(), &view->Model().Pars());
+  ASSERT_EQ(grid.RowCount(), 13);
+  EXPECT_EQ(grid.Row(5).m_Value.m_Kind, GridCellKind::Static); // "Not Available"
+  grid.OnButton(8); // "Animation" "Start"
+  EXPECT_TRUE(view->IsTimerRunning());
+  EXPECT_EQ(view->Model().Pars().m_AnimationRunning, 1);
+  grid.OnButton(9); // "Stop"
+  EXPECT_FALSE(view->IsTimerRunning());
+  const int tpp = view->Model().m_TicksPerPixel;
+  grid.OnButton(2); // "Time Range" "Decrease"
+  EXPECT_EQ(view->Model().m_TicksPerPixel, tpp / 2);
+  // After a click the grid offers Undo.
+  view->Model().Pars().SetClickTarget(1);
+  const CRect plot = view->Model().m_PlotRect;
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(plot.left + 30, plot.top + 40));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(grid.Row(5).m_Value.m_Kind, GridCellKind::ListButton);
+  EXPECT_EQ(grid.Row(5).m_Value.m_Text, "Undo");
 }
 
 } // namespace
