@@ -16,6 +16,8 @@
 #include "views/graph/QelView.h"
 #include "viewers/threed/ThreeDView.h"
 
+#include "viewers/oned/OneDView.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -228,7 +230,12 @@ void CMainFrame::CreateToolBar() {
     a->setStatusTip(hint.isEmpty() ? QString::fromLatin1(e.text) : hint);
     // The active view enables the commands it handles (UpdateCommands).
     a->setEnabled(false);
-    if (e.id != ID_FILE_OPEN && e.id != ID_FILE_NEW) {
+    if (e.id == C1DView3::kOpen1DViewerCommand) {
+      connect(a, &QAction::triggered, this, [] {
+        if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy())
+          Open1DViewer(app->GetActiveDoc());
+      });
+    } else if (e.id != ID_FILE_OPEN && e.id != ID_FILE_NEW) {
       connect(a, &QAction::triggered, this, [this, id = e.id] {
         if (auto* target = dynamic_cast<ICommandTarget*>(ActiveView()))
           if (target->IsCommandEnabled(id))
@@ -380,6 +387,8 @@ void CMainFrame::CreateMenus() {
     if (CQelApp* app = CQelApp::Get(); app && app->GetActiveDoc())
       OpenActivityAnimation(app->GetActiveDoc(), std::string());
   });
+
+  view->addAction(m_Actions[C1DView3::kOpen1DViewerCommand]);
   WatchViewCommandMenu(this, view);
   m_Actions[ID_SHOW_PROPERTIES] = props;
   QMenu* panel = view->addMenu(QStringLiteral("Control Panel"));
@@ -458,6 +467,8 @@ void CMainFrame::UpdateCommands() {
       continue;
     bool enabled = e.id == ID_FILE_NEW ? (app && app->m_NewDocument != nullptr)
                                         : (target && target->IsCommandEnabled(e.id));
+    if (e.id == C1DView3::kOpen1DViewerCommand)
+      enabled = app && app->GetActiveDoc();
     m_Actions[e.id]->setEnabled(enabled);
   }
 }
