@@ -13,10 +13,9 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/SettingsProfile.h"
 #include "platform/gui/StatusProgress.h"
-#include "views/graph/QelView.h"
-#include "viewers/threed/ThreeDView.h"
-
 #include "viewers/oned/OneDView.h"
+#include "viewers/threed/ThreeDView.h"
+#include "views/graph/QelView.h"
 
 #include <QAction>
 #include <QApplication>
