@@ -8,6 +8,7 @@
 #include "app/QelApp.h"
 #include "analyses/AnalysisCommands.h"
 #include "analyses/AnalysisTypes.h"
+#include "document/DocCommands.h"
 #include "document/QelDoc.h"
 #include "platform/Helpers.h"
 #include "platform/gui/MessageBox.h"
@@ -331,6 +332,11 @@ void CMainFrame::CreateMenus() {
       edit->addSeparator();
   }
   AddViewCommand(this, edit, CQelView::kCopyGraphicsCommand, "Copy Graphics");
+  // The data document's commands, which its data window passes on.
+  edit->addSeparator();
+  for (int id : {ID_ADD_INTERVAL_VARIABLE, ID_ADD_POP_VECTOR, ID_SET_NEURON_POSITIONS, ID_DELETE_VARIABLES,
+                 ID_COPY_VARS_TO_FILE, ID_OPERATIONS_ON_VARIABLES})
+    AddViewCommand(this, edit, id, DocCommandText(id));
   WatchViewCommandMenu(this, edit);
 
   QMenu* graphics = menuBar()->addMenu(QStringLiteral("&Graphics"));
@@ -417,6 +423,13 @@ void CMainFrame::CreateMenus() {
     CQelApp* app = CQelApp::Get();
     return app ? app->GetActiveDoc() : nullptr;
   });
+  analysis->addSeparator();
+  AddViewCommand(this, analysis, ID_SELECT_VARIABLES, DocCommandText(ID_SELECT_VARIABLES));
+  WatchViewCommandMenu(this, analysis);
+  QMenu* markers = menuBar()->addMenu(QStringLiteral("&Markers"));
+  for (int id : {ID_MARKERS_SPLIT, ID_MARKERS_EXTRACT_EVENTS, ID_MARKERS_EXTRACT_POSITIONS})
+    AddViewCommand(this, markers, id, DocCommandText(id));
+  WatchViewCommandMenu(this, markers);
 
   QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
   QAction* newGraph = window->addAction(QStringLiteral("New Graph Window"));
