@@ -9,6 +9,7 @@
 #include "app/DocumentWindows.h"
 #include "app/MainFrame.h"
 #include "app/EditorLinkServer.h"
+#include "app/ProgramDialogs.h"
 #include "app/ScriptHost.h"
 #include "app/SeException.h"
 #include "app/Splash.h"
@@ -275,6 +276,7 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   InstallBlockSheets(*this);
   InstallOfficeLinks(*this);
   InstallMatlabLinks(*this);
+  InstallProgramDialogs(*this);
 
   // 15. Show the main window; the splash goes.
   m_MainFrame->RestorePlacementAndShow();
