@@ -15,6 +15,7 @@
 #include "app/Splash.h"
 #include "analyses/AnalysisTypes.h"
 #include "block/Block.h"
+#include "dialogs/ProgramDialogs.h"
 #include "views/graph/QelView.h"
 #include "analyses/numeric/ColorTables.h"
 #include "graphics/Element.h"
@@ -554,6 +555,13 @@ int CQelApp::DisplayMessage(int icon, const std::string& text) {
     return kAnswerOk;
   }
   QWidget* owner = (!m_MainFrame || splashClosed) ? nullptr : m_MainFrame;
+  if (!owner && !HasMessageBoxHook()) {
+    // Without a window to own a box, a dialog of its own that comes to the front.
+    CMessageBoxDlg box;
+    box.m_Message = text;
+    box.DoModal();
+    return kAnswerOk;
+  }
   return QelMessageBox(owner, icon, text);
 }
 
