@@ -1,5 +1,7 @@
 #include "dialogs/PeriRasterBackgroundDlg.h"
 
+#include "views/grids/StringAndColorGrid.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -42,7 +44,7 @@ void CAddIntAndColor::accept()
 }
 
 CPeriRasterBackgroundDlg::CPeriRasterBackgroundDlg(CPar& background, IDocData* doc, QWidget* parent)
-    : QDialog(parent), m_Background(background), m_pDoc(doc), m_Grid(new QTableWidget(0, 2, this)),
+    : QDialog(parent), m_Background(background), m_pDoc(doc), m_Grid(new CStringAndColorGrid(this)),
       m_Well(new CColorButton(1573, this)),
       m_Add(new QPushButton(tr("Add Interval Variable to Background"), this)),
       m_Delete(new QPushButton(tr("Delete"), this))
@@ -52,10 +54,6 @@ CPeriRasterBackgroundDlg::CPeriRasterBackgroundDlg(CPar& background, IDocData* d
   auto* outer = new QVBoxLayout(this);
   auto* frame = new QGroupBox(tr("Parameter Values"), this);
   (new QVBoxLayout(frame))->addWidget(m_Grid);
-  m_Grid->setHorizontalHeaderLabels({tr("Interval"), tr("Color")});
-  m_Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  m_Grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  m_Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   outer->addWidget(frame);
   auto* row = new QHBoxLayout;
   row->addWidget(m_Add);
@@ -84,27 +82,13 @@ CPeriRasterBackgroundDlg::CPeriRasterBackgroundDlg(CPar& background, IDocData* d
   });
   connect(m_Delete, &QPushButton::clicked, this, [this] { DeleteCurrent(); });
   connect(m_Well, &CColorButton::ColorChosen, this, [this](int, COLORREF color) {
-    m_Table.SetColorAt(m_Row, color);
-    ShowGrid();
+    m_Grid->SetColorAt(m_Row, color);
   });
-  connect(m_Grid, &QTableWidget::currentCellChanged, this, [this](int current, int, int, int) {
-    const bool valid = current >= 0 && current < static_cast<int>(m_Table.m_Colors.size());
-    SetCurrentRow(valid ? current : -1, valid ? m_Table.m_Colors[static_cast<size_t>(current)] : 0);
-  });
-  ShowGrid();
+  m_Grid->m_Names = m_Table.m_Names;
+  m_Grid->m_Colors = m_Table.m_Colors;
+  m_Grid->m_pHost = this;
+  m_Grid->Initialize();
   SetCurrentRow(-1, 0);
-}
-
-void CPeriRasterBackgroundDlg::ShowGrid()
-{
-  const QSignalBlocker block(m_Grid);
-  m_Grid->setRowCount(static_cast<int>(m_Table.m_Names.size()));
-  for (int r = 0; r < m_Grid->rowCount(); ++r) {
-    m_Grid->setItem(r, 0, new QTableWidgetItem(QString::fromStdString(m_Table.m_Names[static_cast<size_t>(r)])));
-    auto* color = new QTableWidgetItem;
-    color->setBackground(ToQColor(m_Table.m_Colors[static_cast<size_t>(r)]));
-    m_Grid->setItem(r, 1, color);
-  }
 }
 
 void CPeriRasterBackgroundDlg::SetCurrentRow(int row, std::uint32_t color)
@@ -120,22 +104,18 @@ void CPeriRasterBackgroundDlg::AddInterval(int index, std::uint32_t color)
 {
   if (!m_pDoc || index < 0 || index >= m_pDoc->GetIntervalCount() || !m_pDoc->GetInterval(index))
     return;
-  m_Table.SetColorByName(m_pDoc->GetInterval(index)->m_Name, color);
-  ShowGrid();
+  m_Grid->SetColorByName(m_pDoc->GetInterval(index)->m_Name, color);
 }
 
 void CPeriRasterBackgroundDlg::DeleteCurrent()
 {
-  if (!m_Table.Delete(m_Row))
-    return;
-  ShowGrid();
-  const int row = m_Grid->currentRow();
-  const bool valid = row >= 0 && row < static_cast<int>(m_Table.m_Colors.size());
-  SetCurrentRow(valid ? row : -1, valid ? m_Table.m_Colors[static_cast<size_t>(row)] : 0);
+  m_Grid->DeleteCurrentRow();
 }
 
 void CPeriRasterBackgroundDlg::accept()
 {
+  m_Table.m_Names = m_Grid->m_Names;
+  m_Table.m_Colors = m_Grid->m_Colors;
   m_Table.Write(m_Background);
   QDialog::accept();
 }

@@ -8,13 +8,14 @@
 #include <functional>
 
 #include "block/AnalysisDialogs.h"
+#include "document/grids/StringAndColorGridModel.h"
 
 class CColorButton;
 class CPar;
 class IDocData;
 class QComboBox;
 class QPushButton;
-class QTableWidget;
+class CStringAndColorGrid;
 
 // "Add Interval Variable for Perievent Raster Background".
 class CAddIntAndColor : public QDialog {
@@ -31,18 +32,18 @@ private:
   CColorButton* m_Well;
 };
 
-class CPeriRasterBackgroundDlg : public QDialog {
+class CPeriRasterBackgroundDlg : public QDialog, public IColorGridHost {
 public:
   CPeriRasterBackgroundDlg(CPar& background, IDocData* doc, QWidget* parent = nullptr);
   void accept() override;
   // The grid's current row changed (-1 none).
-  void SetCurrentRow(int row, std::uint32_t color);
+  void SetCurrentRow(int row, std::uint32_t color) override;
   // After the add dialog's OK with its index and colour.
   void AddInterval(int index, std::uint32_t color);
   void DeleteCurrent();
 
   const CBackgroundTable& Table() const { return m_Table; }
-  QTableWidget* Grid() const { return m_Grid; }
+  CStringAndColorGrid* Grid() const { return m_Grid; }
   QPushButton* AddButton() const { return m_Add; }
   QPushButton* DeleteButton() const { return m_Delete; }
   CColorButton* Well() const { return m_Well; }
@@ -51,13 +52,12 @@ public:
   static int Run(CPar& background, IDocData* doc, QWidget* parent);
 
 private:
-  void ShowGrid();
 
   CPar& m_Background;
   IDocData* m_pDoc;
   CBackgroundTable m_Table;
   int m_Row = -1;
-  QTableWidget* m_Grid;
+  CStringAndColorGrid* m_Grid;
   CColorButton* m_Well;
   QPushButton* m_Add;
   QPushButton* m_Delete;

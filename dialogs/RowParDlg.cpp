@@ -3,11 +3,9 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <cstdlib>
@@ -16,6 +14,7 @@
 #include "document/Par.h"
 #include "platform/Helpers.h"
 #include "platform/gui/MessageBox.h"
+#include "views/grids/RowParGrid.h"
 
 CRowParDlg::CRowParDlg(CPar& range, QWidget* parent) : QDialog(parent), m_Range(range)
 {
@@ -42,9 +41,7 @@ CRowParDlg::CRowParDlg(CPar& range, QWidget* parent) : QDialog(parent), m_Range(
   top->addWidget(m_Apply, 0, 3);
   outer->addLayout(top);
   auto* frame = new QGroupBox(tr("Parameter Values"), this);
-  m_Grid = new QTableWidget(0, 3, frame);
-  m_Grid->setHorizontalHeaderLabels({QString(), tr("XMin"), tr("XMax")});
-  m_Grid->verticalHeader()->hide();
+  m_Grid = new CRowParGrid(frame);
   (new QVBoxLayout(frame))->addWidget(m_Grid);
   outer->addWidget(frame);
   auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -60,10 +57,9 @@ CRowParDlg::CRowParDlg(CPar& range, QWidget* parent) : QDialog(parent), m_Range(
   connect(m_Apply, &QPushButton::clicked, this, [this] {
     if (!ReadEdits())
       return;
-    m_Table.ApplyFormulas(m_Table.m_RowCount);
-    ShowGrid();
+    m_Grid->ApplyFormulas(m_Table.m_RowCount, m_Table.m_A, m_Table.m_B, m_Table.m_C, m_Table.m_D);
   });
-  ShowGrid();
+  m_Grid->Initialize(&range);
 }
 
 bool CRowParDlg::ReadEdits()
@@ -92,31 +88,9 @@ bool CRowParDlg::ReadEdits()
   return true;
 }
 
-void CRowParDlg::ShowGrid()
-{
-  m_Grid->setRowCount(static_cast<int>(m_Table.m_Rows.size()));
-  for (int r = 0; r < m_Grid->rowCount(); ++r) {
-    const CRowParTable::Row& row = m_Table.m_Rows[static_cast<size_t>(r)];
-    auto* number = new QTableWidgetItem(QString::number(r + 1));
-    number->setFlags(Qt::ItemIsEnabled);
-    m_Grid->setItem(r, 0, number);
-    m_Grid->setItem(r, 1, new QTableWidgetItem(QString::fromStdString(row.xmin)));
-    m_Grid->setItem(r, 2, new QTableWidgetItem(QString::fromStdString(row.xmax)));
-  }
-}
-
-void CRowParDlg::ReadGrid()
-{
-  for (int r = 0; r < m_Grid->rowCount() && r < static_cast<int>(m_Table.m_Rows.size()); ++r) {
-    auto text = [&](int c) { return m_Grid->item(r, c) ? m_Grid->item(r, c)->text().toStdString() : std::string(); };
-    m_Table.m_Rows[static_cast<size_t>(r)] = {text(1), text(2)};
-  }
-}
-
 void CRowParDlg::accept()
 {
-  ReadGrid();
-  m_Table.Write(m_Range);
+  m_Grid->Model()->WriteList(m_Range);
   QDialog::accept();
 }
 

@@ -8,7 +8,7 @@
 class CPar;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class CRowParGrid;
 
 class CRowParDlg : public QDialog {
 public:
@@ -18,18 +18,16 @@ public:
   // a, b, c, d of XMin = a + b * ROW and XMax = c + d * ROW.
   QLineEdit* FormulaEdit(int i) const { return m_Edits[1 + i]; }
   QPushButton* ApplyButton() const { return m_Apply; }
-  QTableWidget* Grid() const { return m_Grid; }
+  CRowParGrid* Grid() const { return m_Grid; }
   static int Run(CPar& range, QWidget* parent);
 
 private:
   // The edits into the table's fields; false after the standard message.
   bool ReadEdits();
-  void ShowGrid();
-  void ReadGrid();
 
   CPar& m_Range;
   CRowParTable m_Table;
   QLineEdit* m_Edits[5] = {};
   QPushButton* m_Apply = nullptr;
-  QTableWidget* m_Grid = nullptr;
+  CRowParGrid* m_Grid = nullptr;
 };

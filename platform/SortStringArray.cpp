@@ -1,6 +1,7 @@
 #include "platform/SortStringArray.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -23,4 +24,12 @@ void CSortStringArray::Sort()
 {
     // Equal texts keep their order, as neighbour swaps of only greater pairs would.
     std::stable_sort(begin(), end(), [](const std::string& a, const std::string& b) { return CompareNoCase(a, b) < 0; });
+}
+
+bool CSortStringArray::SwapIfGreater(size_t index)
+{
+    if (index + 1 >= size() || CompareNoCase((*this)[index], (*this)[index + 1]) <= 0)
+        return false;
+    std::swap((*this)[index], (*this)[index + 1]);
+    return true;
 }

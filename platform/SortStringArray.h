@@ -9,6 +9,9 @@ class CSortStringArray : public std::vector<std::string> {
 public:
     using std::vector<std::string>::vector;
     void Sort();
+    // Swaps the texts at index and index + 1 when the first compares greater
+    // (letter case ignored); true when they were swapped.
+    bool SwapIfGreater(size_t index);
 };
 
 // <0, 0, >0 as the C library's comparison of the lower-cased bytes.

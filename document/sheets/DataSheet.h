@@ -47,6 +47,8 @@ public:
     virtual bool GetCell(int row, int col, SheetCell& cell) const;
     // The header column's text of a row (row numbers of the table).
     virtual std::string GetRowHeader(int row) const;
+    // The header row's text of a column (empty on most sheets).
+    virtual std::string GetColumnHeader(int /*col*/) const { return {}; }
 
     // The common cell rule of the on-demand sheets asks for these.
     virtual std::string ColumnTitle(int col) const { return {}; }

@@ -29,6 +29,8 @@ struct SheetCell {
     bool m_Bold = false;
     // Several lines separated by "\n"; empty for no tip.
     std::string m_Tip;
+    // The text beside a check box (its value "1" or "0" is m_Text).
+    std::string m_CheckLabel;
 };
 
 // Size of a multi-line tip: the widest line + 6 pixels by the number of

@@ -32,6 +32,8 @@
 #include "dialogs/HistPeakDlg.h"
 #include "dialogs/PeriRasterBackgroundDlg.h"
 #include "dialogs/RowParDlg.h"
+#include "views/grids/RowParGrid.h"
+#include "views/grids/StringAndColorGrid.h"
 #include "dialogs/TableChooserDlg.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -283,13 +285,13 @@ TEST_F(AnalysisSheetDlgTest, RowParameterFormulas)
   dlg.show();
   dlg.RowsEdit()->setText("3");
   QTest::mouseClick(dlg.ApplyButton(), Qt::LeftButton);
-  ASSERT_EQ(dlg.Grid()->rowCount(), 3);
+  ASSERT_EQ(dlg.Grid()->model()->rowCount(), 3);
   dlg.RowsEdit()->setText("5"); // not applied: three rows are stored
   dlg.accept();
   ASSERT_EQ(range.m_SubValues.size(), 3u);
-  EXPECT_EQ(range.m_SubValues[0]->m_Text, "0 100");
-  EXPECT_EQ(range.m_SubValues[1]->m_Text, "100 200");
-  EXPECT_EQ(range.m_SubValues[2]->m_Text, "200 300");
+  EXPECT_EQ(range.m_SubValues[0]->m_Text, "0.0 100.0");
+  EXPECT_EQ(range.m_SubValues[1]->m_Text, "100.0 200.0");
+  EXPECT_EQ(range.m_SubValues[2]->m_Text, "200.0 300.0");
   EXPECT_EQ(range.m_SubValues[2]->m_Name, "rowpar");
 }
 
@@ -329,9 +331,9 @@ TEST_F(AnalysisSheetDlgTest, ReferenceListAndBackgroundDialogs)
   };
   QTest::mouseClick(bg.AddButton(), Qt::LeftButton);
   QTest::mouseClick(bg.AddButton(), Qt::LeftButton); // the same interval: one row
-  ASSERT_EQ(bg.Grid()->rowCount(), 1);
+  ASSERT_EQ(bg.Grid()->m_Names.size(), 1u);
   EXPECT_FALSE(bg.DeleteButton()->isEnabled());
-  bg.Grid()->setCurrentCell(0, 0);
+  bg.Grid()->setCurrentIndex(bg.Grid()->model()->index(0, 0));
   EXPECT_TRUE(bg.DeleteButton()->isEnabled());
   bg.grab().save(QString::fromStdString(GuiTestOutputDir() + "/perievent_raster_background.png"));
   bg.accept();

@@ -2,12 +2,17 @@
 
 #include "app/DocumentWindows.h"
 #include "app/QelApp.h"
+#include "views/data/DataView.h"
 #include "views/data/FileSumView.h"
+#include "views/data/IntView.h"
+#include "views/data/MarkerView.h"
+#include "views/data/PopView.h"
+#include "views/data/SlowDataView.h"
+#include "views/data/WaveDataView.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMdiArea>
 
 #include <array>
@@ -17,6 +22,19 @@ namespace {
 std::array<CDataChildFrame::SheetFactory, CDataChildFrame::kTabCount>& Factories() {
   static std::array<CDataChildFrame::SheetFactory, CDataChildFrame::kTabCount> factories;
   return factories;
+}
+
+// The sheets of the tabs after "Variables", in tab order.
+CSheetView* MakeSheet(int tab, CQelDoc* doc) {
+  switch (tab) {
+  case 1: return new CDataView(doc);
+  case 2: return new CIntView(doc);
+  case 3: return new CWaveDataView(doc);
+  case 4: return new CPopView(doc);
+  case 5: return new CSlowDataView(doc);
+  case 6: return new CMarkerView(doc);
+  default: return nullptr;
+  }
 }
 
 } // namespace
@@ -64,11 +82,8 @@ CDataChildFrame::CDataChildFrame(CQelDoc* doc, QWidget* parent) : CChildFrame(nu
     QWidget* page = nullptr;
     if (const SheetFactory& make = Factories()[static_cast<size_t>(tab)])
       page = make(doc);
-    if (!page) {
-      auto* label = new QLabel(QStringLiteral("This sheet is not available yet."));
-      label->setAlignment(Qt::AlignCenter);
-      page = label;
-    }
+    if (!page)
+      page = MakeSheet(tab, doc);
     m_TabWnd->addTab(page, QString::fromLatin1(kTabLabels[tab]));
   }
   for (int tab = 0; tab < kTabCount; ++tab)

@@ -47,9 +47,20 @@ void CSheetDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
   case SheetCellKind::CheckBox: {
     QStyleOptionButton check;
     check.rect = CheckBoxRect(option.rect, widget);
+    const QString label = index.data(Qt::DisplayRole).toString();
+    // A labelled box sits at the left with its text beside it.
+    const bool labelled = index.data(Qt::EditRole).toString() != label;
+    if (labelled)
+      check.rect.moveLeft(option.rect.left() + 3);
     check.state = QStyle::State_Enabled |
                   (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
     style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, widget);
+    if (labelled) {
+      painter->setFont(index.data(Qt::FontRole).value<QFont>());
+      painter->setPen(Qt::black);
+      painter->drawText(option.rect.adjusted(check.rect.width() + 8, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                        label);
+    }
     break;
   }
   default: {

@@ -32,6 +32,9 @@ QVariant CSheetModel::data(const QModelIndex& index, int role) const {
     return {};
   switch (role) {
   case Qt::DisplayRole:
+    if (cell.m_Kind == SheetCellKind::CheckBox && !cell.m_CheckLabel.empty())
+      return QString::fromStdString(cell.m_CheckLabel);
+    return QString::fromStdString(cell.m_Text);
   case Qt::EditRole:
     return QString::fromStdString(cell.m_Text);
   case Qt::BackgroundRole:
@@ -68,7 +71,7 @@ QVariant CSheetModel::headerData(int section, Qt::Orientation orientation, int r
   if (role == Qt::DisplayRole) {
     if (orientation == Qt::Vertical)
       return QString::fromStdString(m_Sheet->GetRowHeader(section + 1));
-    return QString();
+    return QString::fromStdString(m_Sheet->GetColumnHeader(section + 1));
   }
   if (role == Qt::FontRole)
     return SheetFont();

@@ -229,19 +229,49 @@ bool CSheetView::HasSelection() const {
   return m_Table->selectionModel() && m_Table->selectionModel()->hasSelection();
 }
 
-SheetRange CSheetView::FirstSelectedRange() const {
+namespace {
+
+SheetRange GridRange(const QItemSelectionRange& r, const QAbstractItemModel* model) {
   SheetRange range;
-  const QItemSelection selection = m_Table->selectionModel()->selection();
-  if (selection.isEmpty())
-    return range;
-  const QItemSelectionRange& r = selection.first();
-  const bool wholeColumns = r.top() == 0 && r.bottom() == m_Model->rowCount() - 1;
-  const bool wholeRows = r.left() == 0 && r.right() == m_Model->columnCount() - 1;
+  const bool wholeColumns = r.top() == 0 && r.bottom() == model->rowCount() - 1;
+  const bool wholeRows = r.left() == 0 && r.right() == model->columnCount() - 1;
   range.m_Top = wholeColumns ? 0 : r.top() + 1;
   range.m_Bottom = wholeColumns ? 0 : r.bottom() + 1;
   range.m_Left = wholeRows ? 0 : r.left() + 1;
   range.m_Right = wholeRows ? 0 : r.right() + 1;
   return range;
+}
+
+} // namespace
+
+SheetRange CSheetView::FirstSelectedRange() const {
+  const QItemSelection selection = m_Table->selectionModel()->selection();
+  if (selection.isEmpty())
+    return {};
+  return GridRange(selection.first(), m_Model);
+}
+
+std::vector<SheetRange> CSheetView::SelectedRanges() const {
+  std::vector<SheetRange> ranges;
+  for (const QItemSelectionRange& r : m_Table->selectionModel()->selection())
+    ranges.push_back(GridRange(r, m_Model));
+  return ranges;
+}
+
+void CSheetView::SetRowHeight(int row, int height) {
+  if (row < 1 || row > m_Model->rowCount())
+    return;
+  m_Table->setRowHeight(row - 1, height);
+  m_Frozen->setRowHeight(row - 1, height);
+  SyncFrozenGeometry();
+}
+
+std::string CSheetView::ClipboardText() {
+  return QApplication::clipboard()->text().toStdString();
+}
+
+void CSheetView::SetClipboardText(const std::string& text) {
+  QApplication::clipboard()->setText(QString::fromStdString(text));
 }
 
 bool CSheetView::SelectionRuleEnabled() const {

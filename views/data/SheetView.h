@@ -91,6 +91,14 @@ public:
   void CopySelection();
   QString SelectionText() const;
 
+  // Every selected range, as FirstSelectedRange gives the first.
+  std::vector<SheetRange> SelectedRanges() const;
+  // A grid row's height on the grid and its frozen rows.
+  void SetRowHeight(int row, int height);
+  // The clipboard's text as UTF-8 (NULs kept).
+  static std::string ClipboardText();
+  static void SetClipboardText(const std::string& text);
+
   void SetFrozenRows(int rows);
   int FrozenRows() const { return m_Table->m_FrozenRows; }
   // The first grid row shown below the frozen ones, and scrolling to it.

@@ -1,0 +1,204 @@
+// The Timestamps, Intervals, Waveforms, Pop. Vectors, Continuous and
+// Markers tabs of a data window: browsing, keys, the choosers, pictures.
+#include "DataWindowTestUtil.h"
+
+#include "document/sheets/ContinuousSheet.h"
+#include "document/sheets/WaveformsSheet.h"
+#include "graphics/gui/MyComboBox.h"
+#include "views/data/DataView.h"
+#include "views/data/IntView.h"
+#include "views/data/MarkerView.h"
+#include "views/data/PopView.h"
+#include "views/data/SlowDataView.h"
+#include "views/data/WaveDataView.h"
+
+#include <QClipboard>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+QModelIndex At(CSheetView* sheet, int row, int col) { return sheet->Model()->index(row - 1, col - 1); }
+
+std::string Text(CSheetView* sheet, int row, int col) { return At(sheet, row, col).data().toString().toStdString(); }
+
+class DataSheetsWindowTest : public DataWindowTest {
+protected:
+  // The fixture file with every other kind of variable added, one long
+  // continuous signal among them.
+  CDataChildFrame* OpenRecording(size_t longSamples) {
+    CDataChildFrame* frame = OpenFixture();
+    EXPECT_NE(frame, nullptr);
+    CQelDoc* doc = frame->Document();
+    ParList vars;
+    auto* intervals = new CPar("trials", PAR_INTERVALS);
+    intervals->m_Value = 1000.0;
+    intervals->m_Timestamps = {0, 2000};
+    intervals->m_Ends = {1000, 3000};
+    vars.push_back(intervals);
+    auto* waves = new CPar("wf1", PAR_WAVEFORMS);
+    waves->m_Value = 1000.0;
+    waves->m_PointsPerWave = 12;
+    waves->m_ADFactor = 0.125;
+    waves->m_Timestamps = {1000, 2000, 3000};
+    waves->m_Samples.assign(36, 1);
+    vars.push_back(waves);
+    auto* waves2 = new CPar("wf2", PAR_WAVEFORMS);
+    waves2->m_Value = 1000.0;
+    waves2->m_PointsPerWave = 4;
+    waves2->m_ADFactor = 0.5;
+    waves2->m_Timestamps = {500};
+    waves2->m_Samples.assign(4, 3);
+    vars.push_back(waves2);
+    auto* slow = new CPar("lfp", PAR_CONTINUOUS);
+    slow->m_Value = 1000.0;
+    slow->m_Y = 1000.0;
+    slow->m_ADFactor = 0.001;
+    slow->m_Samples.assign(longSamples, 7);
+    slow->m_Timestamps = {0};
+    slow->m_Ends = {0};
+    slow->UpdateFragmentEndIndex();
+    vars.push_back(slow);
+    auto* marker = new CPar("strobe", 1000.0, 0);
+    marker->m_Timestamps = {100, 200};
+    auto* field = new CPar("code", PAR_TEXT);
+    field->m_Strings = {"7", "9"};
+    marker->m_SubValues.push_back(field);
+    vars.push_back(marker);
+    auto* vector = new CPar("pv1", PAR_POPVECTOR);
+    vector->m_Values.assign(doc->m_TimestampVars.size() + 1, 0.25);
+    vars.push_back(vector);
+    doc->AddVariables(vars, 1);
+    QCoreApplication::processEvents();
+    return frame;
+  }
+
+  template <class T> T* Show(CDataChildFrame* frame, int tab) {
+    frame->TabWindow()->setCurrentIndex(tab);
+    QCoreApplication::processEvents();
+    return qobject_cast<T*>(frame->Sheet(tab));
+  }
+
+  void Picture(const std::string& name) {
+    m_App->MainFrame()->resize(1100, 700);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_App->MainFrame()->grab().save(QString::fromStdString(ArtifactPath(name))));
+  }
+};
+
+} // namespace
+
+TEST_F(DataSheetsWindowTest, BrowsesEveryTabOfALargeRecording) {
+  CDataChildFrame* frame = OpenRecording(25000000);
+  ASSERT_NE(frame, nullptr);
+  for (int tab = 1; tab < CDataChildFrame::kTabCount; ++tab)
+    ASSERT_NE(frame->Sheet(tab), nullptr) << tab;
+
+  auto* ts = Show<CDataView>(frame, 1);
+  ASSERT_NE(ts, nullptr);
+  EXPECT_EQ(Text(ts, 1, 1), "sig001a");
+  EXPECT_EQ(Text(ts, 2, 1), "0.010000");
+  Picture("sheet_timestamps.png");
+
+  auto* iv = Show<CIntView>(frame, 2);
+  ASSERT_NE(iv, nullptr);
+  int col = 0;
+  for (int c = 1; c <= iv->Model()->columnCount(); ++c)
+    if (Text(iv, 1, c) == "trials\nstart")
+      col = c;
+  ASSERT_GT(col, 0);
+  EXPECT_EQ(Text(iv, 3, col + 1), "3.000000");
+  EXPECT_EQ(iv->Table()->rowHeight(0), 54);
+  Picture("sheet_intervals.png");
+
+  auto* wf = Show<CWaveDataView>(frame, 3);
+  ASSERT_NE(wf, nullptr);
+  ASSERT_NE(wf->VariableChooser(), nullptr);
+  EXPECT_EQ(wf->VariableChooser()->count(), 2);
+  EXPECT_EQ(Text(wf, 2, 3), "0.125");
+  EXPECT_EQ(wf->Model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(), "Variable");
+  wf->VariableChooser()->setCurrentIndex(1);
+  wf->OnComboCloseUp(kMyComboCloseUpCommand);
+  EXPECT_EQ(wf->WaveSheet()->m_nVariable, 1);
+  EXPECT_EQ(Text(wf, 2, 3), "1.5");
+  EXPECT_EQ(Text(wf, 3, 3), "");
+  Picture("sheet_waveforms.png");
+
+  auto* pv = Show<CPopView>(frame, 4);
+  ASSERT_NE(pv, nullptr);
+  EXPECT_EQ(Text(pv, 1, 2), "pv1");
+  EXPECT_EQ(Text(pv, 2, 2), "0.250000");
+  Picture("sheet_popvectors.png");
+
+  auto* cont = Show<CSlowDataView>(frame, 5);
+  ASSERT_NE(cont, nullptr);
+  EXPECT_EQ(cont->Model()->rowCount(), 10000002);
+  ASSERT_NE(cont->PageChooser(), nullptr);
+  ASSERT_EQ(cont->PageChooser()->count(), 3);
+  EXPECT_EQ(cont->PageChooser()->itemText(2).toStdString(), "20000001");
+  cont->PageChooser()->setCurrentIndex(2);
+  cont->OnComboCloseUp(kMyComboCloseUpCommand);
+  EXPECT_EQ(cont->Model()->headerData(2, Qt::Vertical, Qt::DisplayRole).toString().toStdString(), "20000001");
+  EXPECT_EQ(Text(cont, 3, 2), "20000.000000");
+  // Scrolling far down answers the cells there without storing rows.
+  cont->Table()->verticalScrollBar()->setValue(4000000);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Text(cont, 4000003, 3), "0.00700");
+  Picture("sheet_continuous.png");
+
+  auto* mk = Show<CMarkerView>(frame, 6);
+  ASSERT_NE(mk, nullptr);
+  EXPECT_EQ(Text(mk, 1, 1), "strobe\nTimestamp");
+  EXPECT_EQ(Text(mk, 3, 2), "9");
+  Picture("sheet_markers.png");
+}
+
+TEST_F(DataSheetsWindowTest, CopyAndPasteBlocksWithTheKeys) {
+  CDataChildFrame* frame = OpenRecording(100);
+  ASSERT_NE(frame, nullptr);
+  auto* ts = Show<CDataView>(frame, 1);
+  ASSERT_NE(ts, nullptr);
+  CQelDoc* doc = ts->GetDocument();
+  ts->Table()->setFocus();
+  ts->Table()->selectionModel()->select(QItemSelection(At(ts, 1, 1), At(ts, 3, 2)), QItemSelectionModel::ClearAndSelect);
+  QTest::keyClick(ts->Table(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "sig001a\tsig002a\r\n0.010000\t0.020000\r\n0.110000\t0.120000");
+
+  // Append: 5.5 s to the first neuron.
+  QApplication::clipboard()->setText("5.5");
+  ts->Table()->setCurrentIndex(At(ts, 2, 1));
+  QTest::keyClick(ts->Table(), Qt::Key_V, Qt::ControlModifier);
+  const CPar* first = doc->FindVariable("sig001a");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->m_Timestamps.back(), 5500);
+
+  // New events from a title line, the current cell beyond the variables.
+  QApplication::clipboard()->setText("a\tb\r\n1\t2");
+  ts->Table()->setCurrentIndex(At(ts, 2, ts->Model()->columnCount()));
+  QTest::keyClick(ts->Table(), Qt::Key_V, Qt::ControlModifier);
+  ASSERT_NE(doc->FindVariable("a"), nullptr);
+  EXPECT_EQ(doc->FindVariable("b")->m_Timestamps, (std::vector<int32_t>{2000}));
+  EXPECT_EQ(ts->Table()->currentIndex().row(), 0);
+
+  // Cut of rows: copied first, then removed.
+  ts->Table()->selectionModel()->select(QItemSelection(At(ts, 2, 1), At(ts, 3, 1)), QItemSelectionModel::ClearAndSelect);
+  QTest::keyClick(ts->Table(), Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "0.010000\r\n0.110000");
+  EXPECT_EQ(doc->FindVariable("sig001a")->m_Timestamps.front(), 210);
+
+  // Intervals from the clipboard.
+  auto* iv = Show<CIntView>(frame, 2);
+  const size_t before = doc->m_Intervals.size();
+  QApplication::clipboard()->setText("0\t1\r\n2\t3");
+  iv->Table()->setFocus();
+  QTest::keyClick(iv->Table(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(doc->m_Intervals.size(), before + 1);
+
+  // Weights typed into the Pop. Vectors sheet.
+  auto* pv = Show<CPopView>(frame, 4);
+  QApplication::clipboard()->setText("0.5\r\n0.75");
+  pv->Table()->setCurrentIndex(At(pv, 2, 2));
+  QTest::keyClick(pv->Table(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(doc->m_PopVectors[0]->m_Values[1], 0.75);
+  EXPECT_TRUE(doc->IsModified());
+}

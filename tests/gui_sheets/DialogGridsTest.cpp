@@ -1,0 +1,199 @@
+// The dialog grids on a bare dialog: typing, the number check, Tab out at
+// the ends, the split grid's check boxes and right button, pictures.
+#include "document/Par.h"
+#include "document/QelDoc.h"
+#include "tests/gui_sheets/SheetFixture.h"
+#include "views/grids/IntGrid.h"
+#include "views/grids/PopGrid.h"
+#include "views/grids/PosGrid.h"
+#include "views/grids/RowParGrid.h"
+#include "views/grids/SplitGrid.h"
+#include "views/grids/StringAndColorGrid.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+// A grid between two buttons on a dialog, for the tab order.
+struct GridDialog {
+  QDialog dialog;
+  QPushButton* before;
+  QPushButton* after;
+  explicit GridDialog(QWidget* grid) {
+    auto* layout = new QVBoxLayout(&dialog);
+    before = new QPushButton(QStringLiteral("Before"), &dialog);
+    layout->addWidget(before);
+    grid->setParent(&dialog);
+    layout->addWidget(grid);
+    after = new QPushButton(QStringLiteral("After"), &dialog);
+    layout->addWidget(after);
+    dialog.resize(420, 320);
+  }
+};
+
+QLineEdit* TypeInto(QTableView* grid, int row, int col, const QString& text) {
+  grid->setCurrentIndex(grid->model()->index(row - 1, col - 1));
+  grid->edit(grid->currentIndex());
+  auto* edit = grid->viewport()->findChild<QLineEdit*>();
+  if (!edit)
+    return nullptr;
+  edit->setText(text);
+  QTest::keyClick(edit, Qt::Key_Return);
+  QApplication::processEvents();
+  return edit;
+}
+
+std::unique_ptr<CQelDoc> Neurons(int count) {
+  auto doc = std::make_unique<CQelDoc>();
+  doc->m_TimestampFrequency = 1000.0;
+  for (int i = 0; i < count; ++i) {
+    auto* var = new CPar(("sig00" + std::to_string(i + 1)).c_str(), 1000.0, 0);
+    var->m_Timestamps = {i + 1};
+    doc->m_Neurons.push_back(var);
+  }
+  doc->UpdateVariableLists(SELECT_NEURONS);
+  return doc;
+}
+
+} // namespace
+
+using DialogGrids = SheetTest;
+
+TEST_F(DialogGrids, IntervalGridRefusesTextAndLeavesOnTab) {
+  auto* grid = new CIntGrid;
+  GridDialog host(grid);
+  grid->m_dTimestampFrequency = 1000.0;
+  grid->Initialize(0);
+  host.dialog.show();
+  QApplication::processEvents();
+  EXPECT_EQ(grid->CellText(1, 2).toStdString(), "10.");
+  EXPECT_EQ(grid->model()->rowCount(), 1000);
+  TypeInto(grid, 2, 1, QStringLiteral("abc"));
+  QApplication::processEvents();
+  ASSERT_FALSE(m_Messages.empty());
+  EXPECT_EQ(m_Messages.back(), "Please enter number");
+  EXPECT_EQ(grid->CellText(2, 1).toStdString(), "");
+  EXPECT_TRUE(grid->SetCellText(2, 1, QStringLiteral("20")));
+  EXPECT_TRUE(grid->SetCellText(2, 2, QStringLiteral("30")));
+  SavePicture(host.dialog, "grid_intervals");
+  std::unique_ptr<CPar> read(grid->ReadIntervals());
+  EXPECT_EQ(read->m_Timestamps, (std::vector<int32_t>{0, 20000}));
+
+  // Tab in the last column goes on to the next control, Shift+Tab in the
+  // first back to the one before.
+  grid->setFocus();
+  grid->setCurrentIndex(grid->model()->index(0, 1));
+  QTest::keyClick(grid, Qt::Key_Tab);
+  EXPECT_TRUE(host.after->hasFocus() || QApplication::focusWidget() == host.after);
+  grid->setFocus();
+  grid->setCurrentIndex(grid->model()->index(0, 0));
+  QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), host.before);
+  grid->setFocus();
+  grid->setCurrentIndex(grid->model()->index(0, 0));
+  QTest::keyClick(grid, Qt::Key_Tab);
+  EXPECT_EQ(grid->currentIndex().column(), 1); // inside the grid it moves a cell
+}
+
+TEST_F(DialogGrids, PopAndPositionGrids) {
+  auto doc = Neurons(6);
+  auto* pop = new CPopGrid;
+  GridDialog popHost(pop);
+  pop->m_pDoc = doc.get();
+  pop->Initialize();
+  pop->FillAverageOfAllNeurons();
+  EXPECT_EQ(pop->CellText(1, 2).toStdString(), "0.1666666667");
+  SavePicture(popHost.dialog, "grid_popvector");
+  std::unique_ptr<CPar> weights(pop->ReadWeights());
+  EXPECT_EQ(weights->m_Values.size(), doc->m_TimestampVars.size());
+
+  auto* pos = new CPosGrid;
+  GridDialog posHost(pos);
+  pos->m_pDoc = doc.get();
+  pos->Initialize();
+  pos->FillGridCoordinates(2, 2);
+  EXPECT_EQ(pos->CellText(4, 2).toStdString(), "75.00");
+  EXPECT_EQ(pos->CellText(6, 3).toStdString(), "-1.");
+  SavePicture(posHost.dialog, "grid_positions");
+  pos->StorePositions();
+  EXPECT_EQ(doc->m_Neurons[3]->m_Y, 75.0);
+}
+
+TEST_F(DialogGrids, RowParameterGrid) {
+  CPar list("XMin (sec)", PAR_LIST);
+  list.m_SubValues.push_back(new CPar("rowpar", "-1 2.5"));
+  auto* grid = new CRowParGrid;
+  GridDialog host(grid);
+  grid->Initialize(&list);
+  EXPECT_EQ(grid->CellText(1, 2).toStdString(), "-1.0");
+  EXPECT_EQ(grid->CellText(1, 3).toStdString(), "2.5");
+  grid->ApplyFormulas(3, -100, 100, 0, 100);
+  EXPECT_EQ(grid->model()->rowCount(), 3);
+  EXPECT_EQ(grid->CellText(3, 3).toStdString(), "300.0");
+  SavePicture(host.dialog, "grid_rowpar");
+}
+
+TEST_F(DialogGrids, SplitGridChecksWithClicksAndTheRightButton) {
+  CQelDoc doc;
+  doc.m_TimestampFrequency = 1000.0;
+  auto* marker = new CPar("M", 1000.0, 0);
+  marker->m_Timestamps = {10, 20, 30, 40};
+  auto* field = new CPar("code", PAR_TEXT);
+  field->m_Strings = {"b", "a", "b", "B"};
+  marker->m_SubValues.push_back(field);
+  doc.m_Markers.push_back(marker);
+  doc.UpdateVariableLists(SELECT_FROM_FLAGS);
+  auto* grid = new CSplitGrid;
+  GridDialog host(grid);
+  grid->m_pDoc = &doc;
+  grid->Initialize();
+  grid->m_nMarker = 0;
+  grid->CollectValues();
+  host.dialog.show();
+  QApplication::processEvents();
+  EXPECT_EQ(grid->CellText(1, 1).toStdString(), "1");
+  grid->selectionModel()->select(QItemSelection(grid->model()->index(0, 0), grid->model()->index(1, 0)),
+                                 QItemSelectionModel::ClearAndSelect);
+  const QPoint inside = grid->visualRect(grid->model()->index(0, 0)).center();
+  QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier, inside);
+  EXPECT_EQ(grid->CellText(1, 1).toStdString(), "0");
+  EXPECT_EQ(grid->CellText(2, 1).toStdString(), "0");
+  EXPECT_EQ(grid->CellText(3, 1).toStdString(), "1");
+  const QPoint third = grid->visualRect(grid->model()->index(2, 0)).center();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, third);
+  EXPECT_EQ(grid->CellText(3, 1).toStdString(), "0");
+  SavePicture(host.dialog, "grid_split");
+  EXPECT_FALSE(grid->SplitMarker()); // nothing checked
+}
+
+TEST_F(DialogGrids, ColorGridTellsItsHost) {
+  struct Host : IColorGridHost {
+    void SetCurrentRow(int r, std::uint32_t c) override {
+      row = r;
+      color = c;
+    }
+    int row = -2;
+    std::uint32_t color = 0;
+  } listener;
+  auto* grid = new CStringAndColorGrid;
+  GridDialog host(grid);
+  grid->m_Names = {"Trials", "Baseline"};
+  grid->m_Colors = {0x0000FF, 0x00FF00};
+  grid->m_pHost = &listener;
+  grid->Initialize();
+  grid->setCurrentIndex(grid->model()->index(1, 0));
+  EXPECT_EQ(listener.row, 1);
+  EXPECT_EQ(listener.color, 0x00FF00u);
+  grid->SetColorByName("Trials", 0xFF0000);
+  EXPECT_EQ(grid->model()->index(0, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(0, 0, 255));
+  SavePicture(host.dialog, "grid_colors");
+  grid->DeleteCurrentRow();
+  EXPECT_EQ(grid->m_Names, (std::vector<std::string>{"Trials"}));
+  EXPECT_EQ(listener.row, -1);
+}

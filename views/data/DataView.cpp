@@ -1,0 +1,84 @@
+#include "views/data/DataView.h"
+
+#include "document/sheets/SheetPaste.h"
+#include "document/sheets/TimestampsSheet.h"
+#include "views/data/SheetModel.h"
+
+#include <QKeyEvent>
+
+bool RouteEditKey(CSheetView& sheet, QKeyEvent* e) {
+  int id = 0;
+  if (e->matches(QKeySequence::Copy))
+    id = ID_SHEET_COPY;
+  else if (e->matches(QKeySequence::Cut))
+    id = ID_SHEET_CUT;
+  else if (e->matches(QKeySequence::Paste))
+    id = ID_SHEET_PASTE;
+  if (id == 0)
+    return false;
+  if (sheet.IsCommandEnabled(id))
+    sheet.OnCommand(id);
+  return true;
+}
+
+CDataView::CDataView(CQelDoc* doc, QWidget* parent)
+    : CSheetView(doc, std::make_unique<CTimestampsSheet>(doc), DocViewKind::Timestamps, parent) {
+  setObjectName(QStringLiteral("TimestampsSheet"));
+}
+
+CTimestampsSheet* CDataView::TsSheet() const { return static_cast<CTimestampsSheet*>(Sheet()); }
+
+void CDataView::OnInitialUpdate() {
+  CSheetView::OnInitialUpdate();
+  SetFrozenRows(1);
+}
+
+void CDataView::OnDocumentUpdate(int hint) { CSheetView::OnDocumentUpdate(hint); }
+
+bool CDataView::IsCommandEnabled(int id) const {
+  switch (id) {
+  case ID_SHEET_COPY:
+  case ID_SHEET_CUT: return SelectionRuleEnabled();
+  case ID_SHEET_PASTE: return IsInitialized();
+  default: return CSheetView::IsCommandEnabled(id);
+  }
+}
+
+void CDataView::OnCommand(int id) {
+  switch (id) {
+  case ID_SHEET_COPY: OnEditCopy(); break;
+  case ID_SHEET_CUT: OnEditCut(); break;
+  case ID_SHEET_PASTE: OnEditPaste(); break;
+  default: CSheetView::OnCommand(id); break;
+  }
+}
+
+bool CDataView::OnSheetKey(QKeyEvent* e) { return RouteEditKey(*this, e); }
+
+void CDataView::OnEditCopy() {
+  const std::vector<SheetRange> ranges = SelectedRanges();
+  if (ranges.empty())
+    return;
+  if (ranges.size() > 1) {
+    CopySelection();
+    return;
+  }
+  SetClipboardText(TsSheet()->CopyText(ranges.front()));
+}
+
+void CDataView::OnEditCut() {
+  const std::vector<SheetRange> ranges = SelectedRanges();
+  if (ranges.empty())
+    return;
+  // What is cut can be pasted back.
+  OnEditCopy();
+  TsSheet()->Cut(ranges, this);
+}
+
+void CDataView::OnEditPaste() {
+  int row = 0, col = 0;
+  CurrentCell(row, col);
+  const PasteOutcome out = PasteTimestamps(*m_pDoc, col, ClipboardText());
+  if (out.m_FirstNew >= 0 && out.m_FirstNew + 1 <= Model()->columnCount())
+    Table()->setCurrentIndex(Model()->index(0, out.m_FirstNew));
+}

@@ -1,0 +1,47 @@
+#pragma once
+#include <QTableView>
+
+#include <memory>
+
+class CGridCells;
+class CSheetDelegate;
+class CSheetModel;
+class QLabel;
+
+// A grid on a dialog: a table view over a Qt-free CGridCells through the
+// sheets' model and delegate. Tab in the last column and Shift+Tab in the
+// first leave the grid for the dialog's next or previous control; typed
+// texts go to the cells' check ("Please enter number" and the editor stays).
+class CDialogGrid : public QTableView {
+  Q_OBJECT
+public:
+  CDialogGrid(std::unique_ptr<CGridCells> cells, QWidget* parent);
+  ~CDialogGrid() override;
+
+  CGridCells* Cells() const { return m_Cells.get(); }
+  CSheetModel* SheetModel() const { return m_Model; }
+  // Shows the cells again after the cells changed (size, texts, headers).
+  void Refresh();
+  // A cell's text, grid row and column from 1.
+  QString CellText(int row, int col) const;
+  // Types a text into a cell as the editor would; false when refused.
+  bool SetCellText(int row, int col, const QString& text);
+
+protected:
+  bool focusNextPrevChild(bool next) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  // The current cell moved (grid row and column from 1).
+  virtual void OnCurrentCellMoved(int row, int col) {}
+  // A check box cell was clicked or toggled with Space.
+  virtual void OnCheckBoxClicked(int row, int col);
+  void ApplyWidths();
+
+private:
+  std::unique_ptr<CGridCells> m_Cells;
+  CSheetModel* m_Model;
+  CSheetDelegate* m_Delegate;
+  QLabel* m_Corner;
+};
