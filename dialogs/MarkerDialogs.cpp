@@ -6,21 +6,20 @@
 #include "document/VariableDialogRules.h"
 #include "platform/Format.h"
 #include "platform/gui/MessageBox.h"
+#include "views/grids/PosGrid.h"
+#include "views/grids/SplitGrid.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <fstream>
-#include <map>
 
 namespace {
 
@@ -35,9 +34,6 @@ QLabel* Note(const QString& text, QWidget* parent)
 
 // ---- Split Marker Variable
 
-// The value table stands in for the split grid of the grid kit until it is
-// part of the program: it lists a field's values with their counts and a
-// check mark each.
 CSplitDlg::CSplitDlg(QWidget* parent) : CFieldDialog(QStringLiteral("Split Marker Variable"), parent)
 {
     setObjectName(QStringLiteral("CSplitDlg"));
@@ -59,11 +55,9 @@ CSplitDlg::CSplitDlg(QWidget* parent) : CFieldDialog(QStringLiteral("Split Marke
     auto* fieldName = new QLineEdit(this);
     grid->addWidget(fieldName, 3, 1);
     Body()->addWidget(new QLabel(QStringLiteral("Field Values and Their Counts"), this));
-    m_Values = new QTableWidget(0, 2, this);
-    m_Values->setHorizontalHeaderLabels({QStringLiteral("Value"), QStringLiteral("Count")});
-    m_Values->horizontalHeader()->setStretchLastSection(true);
-    m_Values->setMinimumHeight(160);
-    Body()->addWidget(m_Values);
+    m_Grid = new CSplitGrid(this);
+    m_Grid->setMinimumHeight(180);
+    Body()->addWidget(m_Grid);
     auto* selectAll = new QPushButton(QStringLiteral("Select All"), this);
     auto* deselectAll = new QPushButton(QStringLiteral("Deselect All"), this);
     selectAll->setAutoDefault(false);
@@ -74,6 +68,9 @@ CSplitDlg::CSplitDlg(QWidget* parent) : CFieldDialog(QStringLiteral("Split Marke
     Body()->addLayout(buttons);
     Body()->addWidget(Note(QStringLiteral("For each of the field values with the check mark, the new event will be "
                                           "created."),
+                           this));
+    Body()->addWidget(Note(QStringLiteral("To select or deselect multiple values, select the cells and press the "
+                                          "right mouse button."),
                            this));
     Body()->addWidget(Note(QStringLiteral("The new event names are generated as: MarkerName_FieldName_value. You may "
                                           "want to use shorter names than the names used in the data file."),
@@ -97,6 +94,8 @@ CPar* CSplitDlg::ChosenMarker() const
 
 void CSplitDlg::OnInitDialog()
 {
+    m_Grid->m_pDoc = m_pDoc;
+    m_Grid->Initialize();
     if (!m_pDoc || m_pDoc->m_Markers.empty())
         return;
     for (CPar* marker : m_pDoc->m_Markers)
@@ -107,9 +106,10 @@ void CSplitDlg::OnInitDialog()
         m_FieldList->addItem(QString::fromStdString(field->m_Name));
     m_Field = marker->m_SubValues.empty() ? -1 : 0;
     m_MarkerName = marker->m_Name;
-    m_FieldName = marker->m_SubValues.size() == 1 || marker->m_SubValues.empty() ? std::string()
-                                                                                  : marker->m_SubValues[0]->m_Name;
-    CollectValues();
+    m_FieldName = marker->m_SubValues.size() > 1 ? marker->m_SubValues[0]->m_Name : std::string();
+    m_Grid->m_nMarker = 0;
+    m_Grid->m_nField = 0;
+    m_Grid->CollectValues();
 }
 
 void CSplitDlg::OnMarkerChanged()
@@ -125,70 +125,30 @@ void CSplitDlg::OnMarkerChanged()
     m_MarkerName = marker->m_Name;
     if (!marker->m_SubValues.empty())
         m_FieldName = marker->m_SubValues[0]->m_Name;
-    CollectValues();
+    m_Grid->m_nMarker = m_Marker;
+    m_Grid->m_nField = 0;
+    m_Grid->CollectValues();
     UpdateData(false);
 }
 
 void CSplitDlg::OnFieldChanged()
 {
     UpdateData(true);
+    m_Grid->m_nField = m_Field;
+    m_Grid->CollectValues();
     CPar* marker = ChosenMarker();
     if (marker && m_Field >= 0 && m_Field < static_cast<int>(marker->m_SubValues.size()))
         m_FieldName = marker->m_SubValues[static_cast<size_t>(m_Field)]->m_Name;
-    CollectValues();
     UpdateData(false);
 }
 
-void CSplitDlg::CollectValues()
-{
-    m_Values->setRowCount(0);
-    CPar* marker = ChosenMarker();
-    if (!marker || m_Field < 0 || m_Field >= static_cast<int>(marker->m_SubValues.size()))
-        return;
-    std::map<std::string, int> counts;
-    for (const std::string& value : marker->m_SubValues[static_cast<size_t>(m_Field)]->m_Strings)
-        ++counts[value];
-    m_Values->setRowCount(static_cast<int>(counts.size()));
-    int row = 0;
-    for (const auto& [value, count] : counts) {
-        auto* cell = new QTableWidgetItem(QString::fromStdString(value));
-        cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
-        cell->setCheckState(Qt::Unchecked);
-        m_Values->setItem(row, 0, cell);
-        auto* n = new QTableWidgetItem(QString::number(count));
-        n->setFlags(Qt::ItemIsEnabled);
-        m_Values->setItem(row, 1, n);
-        ++row;
-    }
-}
-
-void CSplitDlg::CheckAll(int check)
-{
-    for (int row = 0; row < m_Values->rowCount(); ++row)
-        if (QTableWidgetItem* cell = m_Values->item(row, 0))
-            cell->setCheckState(check ? Qt::Checked : Qt::Unchecked);
-}
+void CSplitDlg::CheckAll(int check) { m_Grid->CheckAll(check); }
 
 bool CSplitDlg::OnOK()
 {
-    CPar* marker = ChosenMarker();
-    if (!marker || m_Field < 0 || m_Field >= static_cast<int>(marker->m_SubValues.size()))
-        return true;
-    const CPar* field = marker->m_SubValues[static_cast<size_t>(m_Field)];
-    ParList events;
-    for (int row = 0; row < m_Values->rowCount(); ++row) {
-        QTableWidgetItem* cell = m_Values->item(row, 0);
-        if (!cell || cell->checkState() != Qt::Checked)
-            continue;
-        const std::string value = cell->text().toStdString();
-        auto* event = new CPar((m_MarkerName + "_" + m_FieldName + "_" + value).c_str(), PAR_TIMESTAMPS);
-        for (size_t i = 0; i < marker->m_Timestamps.size() && i < field->m_Strings.size(); ++i)
-            if (field->m_Strings[i] == value)
-                event->m_Timestamps.push_back(marker->m_Timestamps[i]);
-        events.push_back(event);
-    }
-    if (!events.empty())
-        m_pDoc->AddVariables(events, 1);
+    m_Grid->m_strMarkerPart = m_MarkerName;
+    m_Grid->m_strFieldPart = m_FieldName;
+    m_Grid->SplitMarker();
     return true;
 }
 
@@ -266,8 +226,6 @@ bool CExtractPosDataDlg::OnOK()
 
 // ---- Set Neuron Positions
 
-// The position table stands in for the position grid of the grid kit until
-// it is part of the program: one row per neuron with its X and Y.
 CPosDlg::CPosDlg(QWidget* parent) : CFieldDialog(QStringLiteral("Set Neuron Positions"), parent)
 {
     setObjectName(QStringLiteral("CPosDlg"));
@@ -277,10 +235,9 @@ CPosDlg::CPosDlg(QWidget* parent) : CFieldDialog(QStringLiteral("Set Neuron Posi
                                           "view."),
                            this));
     Body()->addWidget(new QLabel(QStringLiteral("Parameter Values"), this));
-    m_Table = new QTableWidget(0, 3, this);
-    m_Table->setHorizontalHeaderLabels({QStringLiteral("Neuron"), QStringLiteral("X"), QStringLiteral("Y")});
-    m_Table->setMinimumHeight(180);
-    Body()->addWidget(m_Table);
+    m_Grid = new CPosGrid(this);
+    m_Grid->setMinimumHeight(200);
+    Body()->addWidget(m_Grid);
     auto* grid = new QGridLayout;
     Body()->addLayout(grid);
     grid->addWidget(new QLabel(QStringLiteral("Number of Neurons in X Direction:"), this), 0, 0);
@@ -304,37 +261,17 @@ CPosDlg::CPosDlg(QWidget* parent) : CFieldDialog(QStringLiteral("Set Neuron Posi
     connect(load, &QPushButton::clicked, this, &CPosDlg::OnLoadCoordinates);
 }
 
-void CPosDlg::OnInitDialog() { FillTable(); }
-
-void CPosDlg::FillTable()
+void CPosDlg::OnInitDialog()
 {
-    m_Table->setRowCount(0);
-    if (!m_pDoc)
-        return;
-    m_Table->setRowCount(static_cast<int>(m_pDoc->m_Neurons.size()));
-    int row = 0;
-    for (CPar* neuron : m_pDoc->m_Neurons) {
-        auto* name = new QTableWidgetItem(QString::fromStdString(neuron->m_Name));
-        name->setFlags(Qt::ItemIsEnabled);
-        m_Table->setItem(row, 0, name);
-        m_Table->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(FormatDdxNumber(neuron->m_X))));
-        m_Table->setItem(row, 2, new QTableWidgetItem(QString::fromStdString(FormatDdxNumber(neuron->m_Y))));
-        ++row;
-    }
+    m_Grid->m_pDoc = m_pDoc;
+    m_Grid->Initialize();
 }
 
 void CPosDlg::OnFillGrid()
 {
     if (!UpdateData(true))
         return;
-    // Neurons in rows of nx, spread over 0..100 with a margin of half a step.
-    for (int row = 0; row < m_Table->rowCount(); ++row) {
-        const int i = row % (m_NX * m_NY);
-        const double x = 100.0 * ((i % m_NX) + 0.5) / m_NX;
-        const double y = 100.0 * ((i / m_NX) + 0.5) / m_NY;
-        m_Table->item(row, 1)->setText(QString::fromStdString(FormatDdxNumber(x)));
-        m_Table->item(row, 2)->setText(QString::fromStdString(FormatDdxNumber(y)));
-    }
+    m_Grid->FillGridCoordinates(m_NX, m_NY);
 }
 
 bool CPosDlg::LoadCoordinates(const std::string& path)
@@ -345,7 +282,7 @@ bool CPosDlg::LoadCoordinates(const std::string& path)
         return false;
     }
     ApplyCoordinateRecords(*m_pDoc, ReadCoordinateRecords(in));
-    FillTable();
+    m_Grid->Initialize();
     return true;
 }
 
@@ -361,14 +298,7 @@ bool CPosDlg::OnOK()
 {
     if (!m_pDoc)
         return true;
-    for (int row = 0; row < m_Table->rowCount() && row < static_cast<int>(m_pDoc->m_Neurons.size()); ++row) {
-        CPar* neuron = m_pDoc->m_Neurons[static_cast<size_t>(row)];
-        double x = neuron->m_X, y = neuron->m_Y;
-        if (ParseDdxNumber(m_Table->item(row, 1)->text().toStdString(), x))
-            neuron->m_X = x;
-        if (ParseDdxNumber(m_Table->item(row, 2)->text().toStdString(), y))
-            neuron->m_Y = y;
-    }
+    m_Grid->StorePositions();
     m_pDoc->SetModifiedFlag(true);
     return true;
 }

@@ -11,7 +11,8 @@ class CQelDoc;
 class QButtonGroup;
 class QComboBox;
 class QLineEdit;
-class QTableWidget;
+class CPosGrid;
+class CSplitGrid;
 
 // "Split Marker Variable".
 class CSplitDlg : public CFieldDialog {
@@ -28,7 +29,7 @@ public:
     void CheckAll(int check);
     QComboBox* MarkerList() const { return m_MarkerList; }
     QComboBox* FieldList() const { return m_FieldList; }
-    QTableWidget* ValueTable() const { return m_Values; }
+    CSplitGrid* Grid() const { return m_Grid; }
 
 protected:
     void OnInitDialog() override;
@@ -36,10 +37,9 @@ protected:
 
 private:
     CPar* ChosenMarker() const;
-    void CollectValues();
     QComboBox* m_MarkerList;
     QComboBox* m_FieldList;
-    QTableWidget* m_Values;
+    CSplitGrid* m_Grid;
 };
 
 // "Extract Position Data": from a CinePlex marker (X and Y fields) or from
@@ -82,7 +82,7 @@ public:
     void OnLoadCoordinates();
     // Reads a coordinates file into the neurons; false after "Unable to open file".
     bool LoadCoordinates(const std::string& path);
-    QTableWidget* PositionTable() const { return m_Table; }
+    CPosGrid* Grid() const { return m_Grid; }
     QLineEdit* CountX() const { return m_EditX; }
     QLineEdit* CountY() const { return m_EditY; }
 
@@ -91,8 +91,7 @@ protected:
     bool OnOK() override;
 
 private:
-    void FillTable();
-    QTableWidget* m_Table;
+    CPosGrid* m_Grid;
     QLineEdit* m_EditX;
     QLineEdit* m_EditY;
 };

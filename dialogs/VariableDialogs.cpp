@@ -4,6 +4,8 @@
 #include "document/QelDoc.h"
 #include "document/VariableDialogRules.h"
 #include "platform/Format.h"
+#include "views/grids/IntGrid.h"
+#include "views/grids/PopGrid.h"
 #include "platform/gui/MessageBox.h"
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -142,8 +143,6 @@ bool CDelVarsDlg::OnOK()
 
 // ---- Create New Interval Variable
 
-// The table stands in for the interval grid of the grid kit until it is part
-// of the program.
 CNewIntDlg::CNewIntDlg(QWidget* parent) : CFieldDialog(QStringLiteral("Create New Interval Variable"), parent)
 {
     setObjectName(QStringLiteral("CNewIntDlg"));
@@ -157,10 +156,9 @@ CNewIntDlg::CNewIntDlg(QWidget* parent) : CFieldDialog(QStringLiteral("Create Ne
     end->setEnabled(false);
     form->addWidget(end, 1, 1);
     Body()->addWidget(new QLabel(QStringLiteral("Parameter Values"), this));
-    m_Table = new QTableWidget(100, 2, this);
-    m_Table->setHorizontalHeaderLabels({QStringLiteral("Start (sec)"), QStringLiteral("End (sec)")});
-    m_Table->setMinimumHeight(200);
-    Body()->addWidget(m_Table);
+    m_Grid = new CIntGrid(this);
+    m_Grid->setMinimumHeight(220);
+    Body()->addWidget(m_Grid);
     auto* note = new QLabel(QStringLiteral("Note: If you use Paste in the grid below, you can paste up to  1000 "
                                            "intervals. "),
                             this);
@@ -178,59 +176,26 @@ CNewIntDlg::CNewIntDlg(QWidget* parent) : CFieldDialog(QStringLiteral("Create Ne
 void CNewIntDlg::OnInitDialog()
 {
     m_Name = "Int1";
-    if (m_pDoc)
+    if (m_pDoc) {
         m_EndTime = m_pDoc->TicksToSeconds(m_pDoc->GetEndTick());
+        m_Grid->m_dTimestampFrequency = m_pDoc->GetTimestampFrequency();
+    }
+    m_Grid->Initialize(0);
 }
 
 bool CNewIntDlg::OnOK()
 {
-    if (!m_pDoc)
-        return true;
-    std::vector<std::pair<int32_t, int32_t>> intervals;
-    for (int row = 0; row < m_Table->rowCount(); ++row) {
-        double values[2] = {0.0, 0.0};
-        int filled = 0;
-        for (int col = 0; col < 2; ++col) {
-            QTableWidgetItem* cell = m_Table->item(row, col);
-            const std::string text = cell ? cell->text().trimmed().toStdString() : std::string();
-            if (text.empty())
-                continue;
-            if (!ParseDdxNumber(text, values[col])) {
-                QelMessageBox(this, kIconExclamation,
-                              FormatString("Unable to convert '%s' (row %d) to number.", text.c_str(), row + 1));
-                return false;
-            }
-            ++filled;
-        }
-        if (filled == 0)
-            continue;
-        if (filled == 1 || values[1] < values[0]) {
-            QelMessageBox(this, kIconExclamation,
-                          FormatString("Row %d: an interval needs a start and an end not before it.", row + 1));
-            return false;
-        }
-        intervals.emplace_back(m_pDoc->SecondsToTicks(values[0]), m_pDoc->SecondsToTicks(values[1]));
-    }
-    std::sort(intervals.begin(), intervals.end());
-    for (size_t i = 1; i < intervals.size(); ++i)
-        if (intervals[i].first < intervals[i - 1].second) {
-            QelMessageBox(this, kIconExclamation, "Intervals should not overlap.");
-            return false;
-        }
-    auto* var = new CPar(m_Name.c_str(), PAR_INTERVALS);
-    var->m_Value = m_pDoc->GetTimestampFrequency();
-    for (const auto& [start, end] : intervals) {
-        var->m_Timestamps.push_back(start);
-        var->m_Ends.push_back(end);
-    }
+    // The grid reports unconvertible cells and overlapping intervals itself.
+    CPar* var = m_Grid->ReadIntervals();
+    if (!var)
+        return false;
+    var->m_Name = m_Name;
     m_pNewVar = var;
     return true;
 }
 
 // ---- Add Population Vector
 
-// The table stands in for the population grid of the grid kit until it is
-// part of the program.
 CAddPopDlg::CAddPopDlg(QWidget* parent) : CFieldDialog(QStringLiteral("Add Population Vector"), parent)
 {
     setObjectName(QStringLiteral("CAddPopDlg"));
@@ -238,18 +203,16 @@ CAddPopDlg::CAddPopDlg(QWidget* parent) : CFieldDialog(QStringLiteral("Add Popul
     auto* name = new QLineEdit(this);
     Body()->addWidget(name);
     Body()->addWidget(new QLabel(QStringLiteral("Parameter Values"), this));
-    m_Table = new QTableWidget(0, 2, this);
-    m_Table->setHorizontalHeaderLabels({QStringLiteral("Variable"), QStringLiteral("Weight")});
-    m_Table->setMinimumHeight(200);
-    Body()->addWidget(m_Table);
+    m_Grid = new CPopGrid(this);
+    m_Grid->setMinimumHeight(220);
+    Body()->addWidget(m_Grid);
     const struct {
         const char* text;
-        bool selected;
-        bool average;
-    } fills[] = {{"Average of All Neurons", false, true},
-                 {"Sum of All Neurons", false, false},
-                 {"Average of Selected Neurons and Events", true, true},
-                 {"Sum of Selected Neurons and Events", true, false}};
+        void (CPopGrid::*fill)();
+    } fills[] = {{"Average of All Neurons", &CPopGrid::FillAverageOfAllNeurons},
+                 {"Sum of All Neurons", &CPopGrid::FillSumOfAllNeurons},
+                 {"Average of Selected Neurons and Events", &CPopGrid::FillAverageOfSelected},
+                 {"Sum of Selected Neurons and Events", &CPopGrid::FillSumOfSelected}};
     auto* grid = new QGridLayout;
     Body()->addLayout(grid);
     int i = 0;
@@ -257,7 +220,7 @@ CAddPopDlg::CAddPopDlg(QWidget* parent) : CFieldDialog(QStringLiteral("Add Popul
         auto* button = new QPushButton(QString::fromLatin1(f.text), this);
         button->setAutoDefault(false);
         grid->addWidget(button, i / 2, i % 2);
-        connect(button, &QPushButton::clicked, this, [this, f] { Fill(f.selected, f.average); });
+        connect(button, &QPushButton::clicked, this, [this, fill = f.fill] { (m_Grid->*fill)(); });
         ++i;
     }
     Page()->BindText(name, &m_Name);
@@ -265,52 +228,15 @@ CAddPopDlg::CAddPopDlg(QWidget* parent) : CFieldDialog(QStringLiteral("Add Popul
 
 void CAddPopDlg::OnInitDialog()
 {
-    if (!m_pDoc)
-        return;
-    const int n = m_pDoc->GetTimestampVarCount();
-    m_Table->setRowCount(n);
-    for (int row = 0; row < n; ++row) {
-        CPar* var = m_pDoc->GetTimestampVar(row);
-        auto* label = new QTableWidgetItem(QString::fromStdString(var ? var->m_Name : std::string()));
-        label->setFlags(Qt::ItemIsEnabled);
-        m_Table->setItem(row, 0, label);
-        m_Table->setItem(row, 1, new QTableWidgetItem(QStringLiteral("0")));
-    }
-}
-
-void CAddPopDlg::Fill(bool selectedOnly, bool average)
-{
-    if (!m_pDoc)
-        return;
-    std::vector<int> members;
-    for (int row = 0; row < m_Table->rowCount(); ++row) {
-        CPar* var = m_pDoc->GetTimestampVar(row);
-        const bool take = var && (selectedOnly ? var->m_Selected > 0 : var->m_IsNeuron != 0 ||
-                                                                          m_pDoc->GetVariableKind(var) == VARKIND_NEURON);
-        if (take)
-            members.push_back(row);
-    }
-    const double weight = average && !members.empty() ? 1.0 / static_cast<double>(members.size()) : 1.0;
-    for (int row = 0; row < m_Table->rowCount(); ++row)
-        m_Table->item(row, 1)->setText(QStringLiteral("0"));
-    for (int row : members)
-        m_Table->item(row, 1)->setText(QString::fromStdString(FormatDdxNumber(weight)));
+    m_Grid->m_pDoc = m_pDoc;
+    m_Grid->Initialize();
 }
 
 bool CAddPopDlg::OnOK()
 {
-    auto* vector = new CPar(m_Name.c_str(), PAR_POPVECTOR);
-    for (int row = 0; row < m_Table->rowCount(); ++row) {
-        double w = 0.0;
-        const std::string text = m_Table->item(row, 1) ? m_Table->item(row, 1)->text().toStdString() : std::string();
-        if (!text.empty() && !ParseDdxNumber(text, w)) {
-            delete vector;
-            QelMessageBox(this, kIconExclamation,
-                          FormatString("Unable to convert '%s' (row %d) to number.", text.c_str(), row + 1));
-            return false;
-        }
-        vector->m_Values.push_back(w);
-    }
+    CPar* vector = m_Grid->ReadWeights();
+    if (!vector)
+        return false;
     // The document makes an empty name valid.
     vector->m_Name = m_Name;
     m_pNewVar = vector;

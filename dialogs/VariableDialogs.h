@@ -12,7 +12,8 @@ class QLineEdit;
 class QComboBox;
 class QListWidget;
 class QCheckBox;
-class QTableWidget;
+class CIntGrid;
+class CPopGrid;
 
 // "Rename Variable": a new name for a variable of the document.
 class CNewVarNameDlg : public CFieldDialog {
@@ -78,7 +79,7 @@ private:
     QListWidget* m_List;
 };
 
-// "Create New Interval Variable": intervals typed or pasted into a table
+// "Create New Interval Variable": intervals typed or pasted into the grid
 // (start and end in seconds, one interval per row).
 class CNewIntDlg : public CFieldDialog {
 public:
@@ -88,14 +89,14 @@ public:
     double m_EndTime = 0.0;
     // After OK: the new variable, named; the caller adds it to the document.
     CPar* m_pNewVar = nullptr;
-    QTableWidget* IntervalTable() const { return m_Table; }
+    CIntGrid* Grid() const { return m_Grid; }
 
 protected:
     void OnInitDialog() override;
     bool OnOK() override;
 
 private:
-    QTableWidget* m_Table;
+    CIntGrid* m_Grid;
 };
 
 // "Add Population Vector": one weight per timestamp variable.
@@ -106,15 +107,12 @@ public:
     std::string m_Name = "PopVector1";
     // After OK: the new vector, named; the caller adds it to the document.
     CPar* m_pNewVar = nullptr;
-    // The four fill buttons: average or sum over all neurons or over the
-    // selected neurons and events.
-    void Fill(bool selectedOnly, bool average);
-    QTableWidget* WeightTable() const { return m_Table; }
+    CPopGrid* Grid() const { return m_Grid; }
 
 protected:
     void OnInitDialog() override;
     bool OnOK() override;
 
 private:
-    QTableWidget* m_Table;
+    CPopGrid* m_Grid;
 };

@@ -14,7 +14,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTableWidget>
+#include "views/grids/PosGrid.h"
+#include "views/grids/SplitGrid.h"
 #include <QTest>
 
 #include <filesystem>
@@ -161,7 +162,7 @@ TEST_F(VariableDialogsTest, PositionsFromACoordinatesFile)
     m_ChosenFiles = {path};
     dialog.OnLoadCoordinates();
     EXPECT_DOUBLE_EQ(m_Doc->m_Neurons[1]->m_X, 30.0);
-    EXPECT_EQ(dialog.PositionTable()->item(1, 2)->text(), "60");
+    EXPECT_EQ(dialog.Grid()->CellText(2, 3), "60.00");
     m_ChosenFiles = {GuiTestRoot() + "/missing.txt"};
     dialog.OnLoadCoordinates();
     ASSERT_EQ(m_Messages.size(), 1u);
@@ -169,7 +170,7 @@ TEST_F(VariableDialogsTest, PositionsFromACoordinatesFile)
     dialog.CountX()->setText("1001");
     dialog.OnFillGrid();
     EXPECT_EQ(m_Messages.back(), "Please enter an integer between 1 and 1000.");
-    EXPECT_EQ(dialog.PositionTable()->item(1, 1)->text(), "30");
+    EXPECT_EQ(dialog.Grid()->CellText(2, 2), "30.00");
     SavePicture(dialog, "CPosDlg");
 }
 
@@ -179,14 +180,16 @@ TEST_F(VariableDialogsTest, SplitMarkerFollowsTheChosenField)
     dialog.m_pDoc = m_Doc.get();
     dialog.InitDialog();
     EXPECT_EQ(dialog.m_MarkerName, "Video");
-    EXPECT_EQ(dialog.ValueTable()->rowCount(), 5);
+    EXPECT_EQ(dialog.Grid()->m_Values.size(), 5u);
     dialog.FieldList()->setCurrentIndex(1);
     dialog.OnFieldChanged();
-    EXPECT_EQ(dialog.ValueTable()->item(0, 0)->text(), "5");
+    ASSERT_FALSE(dialog.Grid()->m_Values.empty());
+    EXPECT_EQ(dialog.Grid()->m_Values[0], "5");
     dialog.CheckAll(1);
     SavePicture(dialog, "CSplitDlg");
     dialog.accept();
     EXPECT_NE(m_Doc->FindVariable("Video_f_9"), nullptr);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 } // namespace
