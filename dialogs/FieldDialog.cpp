@@ -55,3 +55,10 @@ void CFieldDialog::accept()
         return;
     QDialog::accept();
 }
+
+void CFieldDialog::reject()
+{
+    if (m_ReadOnClose && m_Initialised)
+        m_Page->UpdateData(true);
+    QDialog::reject();
+}

@@ -32,6 +32,10 @@ public:
     // 1 (OK) or 2 (Cancel).
     int DoModal();
     void accept() override;
+    // Dialogs whose fields count however they close (no Cancel button) read
+    // them on Esc too.
+    void SetReadOnClose(bool read) { m_ReadOnClose = read; }
+    void reject() override;
 
     // Tests answer dialogs here: called inside the modal loop of DoModal.
     static std::function<void(CFieldDialog&)> s_OnShown;
@@ -46,4 +50,5 @@ private:
     QVBoxLayout* m_Body;
     QDialogButtonBox* m_Buttons;
     bool m_Initialised = false;
+    bool m_ReadOnClose = false;
 };

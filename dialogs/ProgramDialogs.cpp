@@ -146,6 +146,7 @@ CSwitchDlg::CSwitchDlg(QWidget* parent) : CFieldDialog(QStringLiteral("Switching
     auto* box = new QCheckBox(QStringLiteral("Don't show this message next time I switch modes"), this);
     Body()->addWidget(box);
     Buttons()->setStandardButtons(QDialogButtonBox::Ok);
+    SetReadOnClose(true);
     Page()->BindCheck(box, &m_DontShow);
 }
 
@@ -174,6 +175,8 @@ CNewSelDlg::CNewSelDlg(QWidget* parent) : CFieldDialog(QStringLiteral("New Selec
                               this);
     Body()->addWidget(box);
     Buttons()->setStandardButtons(QDialogButtonBox::Ok);
+    // Closing the window keeps the choices too.
+    SetReadOnClose(true);
     Page()->BindRadio(radios, &m_Scope);
     Page()->BindCheck(box, &m_DontShow);
 }
@@ -185,13 +188,6 @@ bool CNewSelDlg::OnOK()
                       "You can enable this dialog later by selecting 'Display selection choice dialog' in View | "
                       "Options dialog.");
     return true;
-}
-
-void CNewSelDlg::reject()
-{
-    // Closing the window keeps the choices too.
-    UpdateData(true);
-    QDialog::reject();
 }
 
 // ---- Fonts AutoScale
@@ -207,5 +203,7 @@ CFontsAutoScaleDlg::CFontsAutoScaleDlg(QWidget* parent)
     radios->addButton(disable, 1);
     Body()->addWidget(enable);
     Body()->addWidget(disable);
+    Buttons()->setStandardButtons(QDialogButtonBox::Ok);
+    SetReadOnClose(true);
     Page()->BindRadio(radios, &m_Choice);
 }

@@ -80,7 +80,6 @@ public:
     explicit CNewSelDlg(QWidget* parent = nullptr);
     int m_Scope = -1;
     int m_DontShow = 0;
-    void reject() override;
 
 protected:
     bool OnOK() override;

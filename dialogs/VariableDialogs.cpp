@@ -64,15 +64,10 @@ CUniqNameDlg::CUniqNameDlg(QWidget* parent) : CFieldDialog(QStringLiteral("New V
         QStringLiteral("I want Velmora to generate a unique name for me if there is a name collision"), this);
     Body()->addWidget(m_Box);
     UseCloseButton();
+    // The caller stores the box however the dialog is left.
+    SetReadOnClose(true);
     Page()->BindCheck(m_Box, &m_Generate);
     Page()->BindText(name, &m_Name);
-}
-
-void CUniqNameDlg::reject()
-{
-    // The caller stores the box however the dialog is left.
-    UpdateData(true);
-    QDialog::reject();
 }
 
 // ---- Copy Selected Variables

@@ -39,7 +39,6 @@ public:
     int m_Generate = 0;
     std::string m_Name;
     QCheckBox* GenerateBox() const { return m_Box; }
-    void reject() override;
 
 private:
     QCheckBox* m_Box;

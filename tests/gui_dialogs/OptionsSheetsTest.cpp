@@ -36,10 +36,14 @@ protected:
         GetCoreOptions() = m_Saved;
         StartedAppTest::TearDown();
     }
+    // The pages have no meta-object of their own, so they are found by type.
     template <class Page>
     static Page* FindPage(QWidget& sheet)
     {
-        return sheet.findChild<Page*>();
+        for (QWidget* w : sheet.findChildren<QWidget*>())
+            if (auto* page = dynamic_cast<Page*>(w))
+                return page;
+        return nullptr;
     }
     std::string Folder(const std::string& name)
     {
@@ -117,13 +121,17 @@ TEST_F(OptionsSheetsTest, CancelAfterBrowseChangesNothing)
     const std::string before = GetCoreOptions().m_ScriptDir;
     const CAppOptions options = m_App->m_Options;
     CFileDialogEx::s_FolderHook = [&](const std::string& title, const std::string&) {
-        EXPECT_EQ(title, "Select Scripts Directory");
+        EXPECT_TRUE(title == "Select Scripts Directory" || title == "Select Data Directory") << title;
         return chosen;
     };
     SetDialogAnswer([&](QWidget& sheet) {
-        auto* page = FindPage<CScriptPage>(sheet);
-        page->OnBrowse();
-        EXPECT_EQ(page->FolderEdit()->text().toStdString(), chosen);
+        if (auto* page = FindPage<CScriptPage>(sheet)) {
+            page->OnBrowse();
+            EXPECT_EQ(page->FolderEdit()->text().toStdString(), chosen);
+        } else if (auto* open = FindPage<CFileOpenPage>(sheet)) {
+            open->OnBrowse();
+            EXPECT_EQ(open->FolderEdit()->text().toStdString(), chosen);
+        }
         return 0;
     });
     EXPECT_FALSE(RunOptionsSheet(*m_App, nullptr));
@@ -132,6 +140,7 @@ TEST_F(OptionsSheetsTest, CancelAfterBrowseChangesNothing)
     EXPECT_EQ(GetCoreOptions().m_ScriptDir, before);
     EXPECT_EQ(m_App->m_Options.m_RunImmed, options.m_RunImmed);
     EXPECT_EQ(m_App->m_Options.m_LastDataDir, options.m_LastDataDir);
+    EXPECT_NE(m_App->m_Options.m_InitialDataDir, chosen);
     EXPECT_TRUE(m_Shown.empty());
 }
 

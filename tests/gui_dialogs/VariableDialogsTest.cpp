@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include "views/grids/IntGrid.h"
+#include "views/grids/PopGrid.h"
 #include "views/grids/PosGrid.h"
 #include "views/grids/SplitGrid.h"
 #include <QTest>
@@ -190,6 +192,38 @@ TEST_F(VariableDialogsTest, SplitMarkerFollowsTheChosenField)
     dialog.accept();
     EXPECT_NE(m_Doc->FindVariable("Video_f_9"), nullptr);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(VariableDialogsTest, NewIntervalAndPopulationVectorFromTheGrids)
+{
+    CNewIntDlg intervals;
+    intervals.m_pDoc = m_Doc.get();
+    intervals.InitDialog();
+    EXPECT_EQ(intervals.m_Name, "Int1");
+    ASSERT_TRUE(intervals.Grid()->SetCellText(1, 1, "0.5"));
+    ASSERT_TRUE(intervals.Grid()->SetCellText(1, 2, "1.5"));
+    SavePicture(intervals, "CNewIntDlg");
+    intervals.accept();
+    ASSERT_EQ(intervals.result(), QDialog::Accepted);
+    ASSERT_NE(intervals.m_pNewVar, nullptr);
+    std::unique_ptr<CPar> interval(intervals.m_pNewVar);
+    EXPECT_EQ(interval->m_Name, "Int1");
+    EXPECT_EQ(interval->m_Timestamps, (std::vector<int32_t>{500}));
+    EXPECT_EQ(interval->m_Ends, (std::vector<int32_t>{1500}));
+
+    CAddPopDlg pop;
+    pop.m_pDoc = m_Doc.get();
+    pop.InitDialog();
+    EXPECT_EQ(pop.findChild<QLineEdit*>()->text(), "PopVector1");
+    pop.findChild<QLineEdit*>()->clear();
+    pop.Grid()->FillSumOfAllNeurons();
+    SavePicture(pop, "CAddPopDlg");
+    pop.accept();
+    ASSERT_NE(pop.m_pNewVar, nullptr);
+    std::unique_ptr<CPar> vector(pop.m_pNewVar);
+    EXPECT_EQ(vector->m_Name, ""); // the document makes it valid
+    ASSERT_GE(vector->m_Values.size(), 2u);
+    EXPECT_DOUBLE_EQ(vector->m_Values[0], 1.0);
 }
 
 } // namespace
