@@ -198,7 +198,7 @@ TEST_F(DialogTest, ImportPages)
     sheet.AddPage(new CMCSPage);
     sheet.InitPages();
     // A code length of 31 is refused, a latency of 10 accepted.
-    auto* edits = plx->findChildren<QLineEdit*>();
+    const auto edits = plx->findChildren<QLineEdit*>();
     ASSERT_GE(edits.size(), 5);
     edits[0]->setText("31");
     EXPECT_FALSE(plx->ValidateQuietly());
@@ -212,7 +212,7 @@ TEST_F(DialogTest, ImportPages)
     sheet.Tabs()->setCurrentIndex(1);
     EXPECT_TRUE(nev->Control(0)->isEnabled());
     EXPECT_FALSE(nev->Control(10)->isEnabled());
-    auto* method = nev->findChildren<QButtonGroup*>();
+    const auto method = nev->findChildren<QButtonGroup*>();
     ASSERT_FALSE(method.isEmpty());
     for (QButtonGroup* g : method)
         if (g->button(1) && g->button(1)->text() == "Use Neuroshare DLL")

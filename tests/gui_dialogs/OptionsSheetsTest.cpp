@@ -105,8 +105,9 @@ TEST_F(OptionsSheetsTest, OkChecksFoldersAndStoresEveryPage)
 
 TEST_F(OptionsSheetsTest, EmptyScriptsFolderGivesTheDefault)
 {
-    SetDialogAnswer([](QWidget& sheet) {
+    SetDialogAnswer([this](QWidget& sheet) {
         FindPage<CScriptPage>(sheet)->FolderEdit()->setText("");
+        Picture(sheet, "ScriptOptions");
         return 1;
     });
     ASSERT_TRUE(RunScriptOptions(*m_App, "Script Options", nullptr));

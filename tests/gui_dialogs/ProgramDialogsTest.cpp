@@ -6,6 +6,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -31,9 +32,8 @@ TEST_F(DialogTest, WhatsNewWithAndWithoutTheFile)
     EXPECT_EQ(ten.TextBox()->toPlainText(), "0123456789");
     ten.show();
     ten.TextBox()->selectAll();
-    ten.TextBox()->clearFocus();
-    ten.TextBox()->setFocus();
-    QApplication::processEvents();
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(ten.TextBox(), &focusIn);
     EXPECT_FALSE(ten.TextBox()->textCursor().hasSelection());
     SavePicture(ten, "CWhatsNewDlg");
 }
@@ -81,7 +81,7 @@ TEST_F(DialogTest, NewSelectionHintOnce)
     auto* box = dialog.findChild<QCheckBox*>();
     ASSERT_NE(box, nullptr);
     box->setChecked(true);
-    auto* radios = dialog.findChildren<QRadioButton*>();
+    const auto radios = dialog.findChildren<QRadioButton*>();
     ASSERT_EQ(radios.size(), 2);
     radios[0]->setChecked(true);
     QTest::keyClick(&dialog, Qt::Key_Return);
