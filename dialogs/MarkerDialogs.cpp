@@ -146,8 +146,9 @@ void CSplitDlg::CheckAll(int check) { m_Grid->CheckAll(check); }
 
 bool CSplitDlg::OnOK()
 {
-    m_Grid->m_strMarkerPart = m_MarkerName;
-    m_Grid->m_strFieldPart = m_FieldName;
+    // The grid joins the parts as they are: MarkerName_FieldName_value.
+    m_Grid->m_strMarkerPart = m_MarkerName.empty() ? std::string() : m_MarkerName + "_";
+    m_Grid->m_strFieldPart = m_FieldName.empty() ? std::string() : m_FieldName + "_";
     m_Grid->SplitMarker();
     return true;
 }

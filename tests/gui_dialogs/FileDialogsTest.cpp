@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 
 namespace {
@@ -27,9 +28,10 @@ protected:
     void SetUp() override
     {
         DialogTest::SetUp();
-        m_Dialog.m_Table = {{"QEL", 0}, {"NEV", 9}, {"TXT", 22}};
-        m_Dialog.m_TypeNames = ImportFileTypeNames();
-        m_Dialog.InitDialog();
+        m_Dialog = std::make_unique<CFileExtensionsDlg>();
+        m_Dialog->m_Table = {{"QEL", 0}, {"NEV", 9}, {"TXT", 22}};
+        m_Dialog->m_TypeNames = ImportFileTypeNames();
+        m_Dialog->InitDialog();
         // The "New" dialog is answered with the typed text.
         CFieldDialog::s_OnShown = [this](CFieldDialog& d) {
             auto& ext = static_cast<CNewFileExtensionDlg&>(d);
@@ -40,11 +42,12 @@ protected:
     }
     void TearDown() override
     {
+        m_Dialog.reset();
         CFieldDialog::s_OnShown = {};
         DialogTest::TearDown();
     }
     std::string m_Typed;
-    CFileExtensionsDlg m_Dialog;
+    std::unique_ptr<CFileExtensionsDlg> m_Dialog;
 };
 
 TEST_F(FileExtensionsTest, NewChecksTheText)
@@ -61,49 +64,49 @@ TEST_F(FileExtensionsTest, NewChecksTheText)
     for (const auto& r : refused) {
         m_Typed = r.typed;
         m_Messages.clear();
-        m_Dialog.OnNew();
+        m_Dialog->OnNew();
         ASSERT_EQ(m_Messages.size(), 1u) << r.typed;
         EXPECT_EQ(m_Messages[0], r.message);
-        EXPECT_EQ(m_Dialog.WorkingCopy().size(), 3u);
+        EXPECT_EQ(m_Dialog->WorkingCopy().size(), 3u);
     }
     m_Typed = " abc ";
-    m_Dialog.OnNew();
-    ASSERT_EQ(m_Dialog.WorkingCopy().size(), 4u);
-    EXPECT_EQ(m_Dialog.WorkingCopy().back(), (FileAssoc{"ABC", 3}));
-    EXPECT_EQ(m_Dialog.Grid()->rowCount(), 4);
-    EXPECT_FALSE(m_Dialog.DeleteButton()->isEnabled());
-    SavePicture(m_Dialog, "CFileExtensionsDlg");
+    m_Dialog->OnNew();
+    ASSERT_EQ(m_Dialog->WorkingCopy().size(), 4u);
+    EXPECT_EQ(m_Dialog->WorkingCopy().back(), (FileAssoc{"ABC", 3}));
+    EXPECT_EQ(m_Dialog->Grid()->rowCount(), 4);
+    EXPECT_FALSE(m_Dialog->DeleteButton()->isEnabled());
+    SavePicture(*m_Dialog, "CFileExtensionsDlg");
 }
 
 TEST_F(FileExtensionsTest, DeleteNeedsARow)
 {
-    m_Dialog.OnDelete();
-    EXPECT_EQ(m_Dialog.WorkingCopy().size(), 3u);
-    m_Dialog.SelectRow(0);
-    EXPECT_FALSE(m_Dialog.DeleteButton()->isEnabled());
-    m_Dialog.OnDelete();
-    EXPECT_EQ(m_Dialog.WorkingCopy().size(), 3u);
-    m_Dialog.SelectRow(2);
-    EXPECT_TRUE(m_Dialog.DeleteButton()->isEnabled());
-    m_Dialog.OnDelete();
-    EXPECT_EQ(m_Dialog.WorkingCopy(), (std::vector<FileAssoc>{{"QEL", 0}, {"TXT", 22}}));
+    m_Dialog->OnDelete();
+    EXPECT_EQ(m_Dialog->WorkingCopy().size(), 3u);
+    m_Dialog->SelectRow(0);
+    EXPECT_FALSE(m_Dialog->DeleteButton()->isEnabled());
+    m_Dialog->OnDelete();
+    EXPECT_EQ(m_Dialog->WorkingCopy().size(), 3u);
+    m_Dialog->SelectRow(2);
+    EXPECT_TRUE(m_Dialog->DeleteButton()->isEnabled());
+    m_Dialog->OnDelete();
+    EXPECT_EQ(m_Dialog->WorkingCopy(), (std::vector<FileAssoc>{{"QEL", 0}, {"TXT", 22}}));
 }
 
 TEST_F(FileExtensionsTest, RestoreThenCancelKeepsTheTable)
 {
-    m_Dialog.OnRestore();
-    EXPECT_EQ(m_Dialog.WorkingCopy().size(), 26u);
-    EXPECT_EQ(m_Dialog.Grid()->rowCount(), 26);
-    m_Dialog.reject();
-    EXPECT_EQ(m_Dialog.m_Table.size(), 3u);
+    m_Dialog->OnRestore();
+    EXPECT_EQ(m_Dialog->WorkingCopy().size(), 26u);
+    EXPECT_EQ(m_Dialog->Grid()->rowCount(), 26);
+    m_Dialog->reject();
+    EXPECT_EQ(m_Dialog->m_Table.size(), 3u);
 }
 
 TEST_F(FileExtensionsTest, UnknownTypeTextKeepsTheCode)
 {
-    m_Dialog.Grid()->SetTypeText(0, "Not a type");
-    m_Dialog.Grid()->SetTypeText(2, ImportFileTypeNames()[21]);
-    m_Dialog.accept();
-    EXPECT_EQ(m_Dialog.m_Table, (std::vector<FileAssoc>{{"QEL", 0}, {"NEV", 9}, {"TXT", 21}}));
+    m_Dialog->Grid()->SetTypeText(0, "Not a type");
+    m_Dialog->Grid()->SetTypeText(2, ImportFileTypeNames()[21]);
+    m_Dialog->accept();
+    EXPECT_EQ(m_Dialog->m_Table, (std::vector<FileAssoc>{{"QEL", 0}, {"NEV", 9}, {"TXT", 21}}));
 }
 
 class MergeDlgTest : public DialogTest {
@@ -235,14 +238,16 @@ TEST_F(DialogTest, TabFollowsTheControlsTypeEnterStores)
     dialog.InitDialog();
     dialog.show();
     dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     auto* box = dialog.findChild<QCheckBox*>();
     box->setFocus();
     const auto edits = dialog.findChildren<QLineEdit*>();
     ASSERT_EQ(edits.size(), 3);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(box, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), edits[0]);
+    edits[0]->selectAll();
     QTest::keyClicks(edits[0], "1.5");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(edits[0], Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), edits[1]);
     edits[1]->selectAll();
     QTest::keyClicks(edits[1], "abc");

@@ -62,6 +62,8 @@ TEST_F(VariableDialogsTest, RenameTypingEnterAndEsc)
     dialog.m_Name = "sig001a";
     dialog.InitDialog();
     dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     QLineEdit* edit = dialog.NameEdit();
     EXPECT_EQ(edit->text(), "sig001a");
     edit->setFocus();
