@@ -527,6 +527,10 @@ void CQelApp::FlushIdleWork() {
     return;
   m_FlushScheduled = true;
   QTimer::singleShot(IsBusy() ? 50 : 0, [this] {
+    // The timer has no context object: an application that has gone away
+    // (one test's after another's) leaves its work undone.
+    if (s_App != this)
+      return;
     m_FlushScheduled = false;
     if (IsBusy()) {
       FlushIdleWork();
