@@ -3,12 +3,11 @@
 #include "app/QelApp.h"
 #include "document/QelDoc.h"
 #include "io/matlab/MatlabData.h"
-#include "platform/ObjectIds.h"
+#include "app/ScriptHost.h"
+#include "views/graph/QelView.h"
 
-CQelDoc* CScriptExchange::Document(uint32_t doc) const {
-  auto* document = CObjectIds::LookupAs<CQelDoc>(static_cast<std::int32_t>(doc));
-  return m_App.IsValidDocument(document) ? document : nullptr;
-}
+// Scripts name documents by the script host's handles.
+CQelDoc* CScriptExchange::Document(uint32_t doc) const { return m_App.ScriptHost().GetDocument(doc); }
 
 int CScriptExchange::SetExcelCell(const std::string& sheet, const std::string& cell, const std::string& text) {
   const int set = m_App.m_ExcelConnection.SetCell(sheet, cell, text);
@@ -21,6 +20,18 @@ int CScriptExchange::SendResultsToWorkbook(uint32_t doc, int summary, const std:
                                            int includeHeader, int includeFileName) {
   return m_App.SendResultsToWorkbook(Document(doc), summary, fileName, sheetName, useFirstEmptyRow, cell,
                                      includeHeader, includeFileName);
+}
+
+int CScriptExchange::SendGraphicsToPowerPoint(uint32_t doc, const std::string& presentation,
+                                              const std::string& title, const std::string& comment,
+                                              int addParameters, std::string& error) {
+  CQelDoc* document = Document(doc);
+  if (!document)
+    return -1;
+  for (IDocView* v : document->GetViews())
+    if (auto* view = dynamic_cast<CQelView*>(v))
+      return view->SendToPowerPoint(presentation, title, comment, addParameters, error, 1, 1) ? 1 : 0;
+  return -1;
 }
 
 void CScriptExchange::SendSelectedVars(uint32_t doc) { m_App.OnSendSelectedVarsToMatlab(Document(doc)); }

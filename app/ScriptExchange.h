@@ -16,6 +16,8 @@ public:
   int SendResultsToWorkbook(uint32_t doc, int summary, const std::string& fileName, const std::string& sheetName,
                             int useFirstEmptyRow, const std::string& cell, int includeHeader,
                             int includeFileName) override;
+  int SendGraphicsToPowerPoint(uint32_t doc, const std::string& presentation, const std::string& title,
+                               const std::string& comment, int addParameters, std::string& error) override;
   void SendSelectedVars(uint32_t doc) override;
   void AddTimestampVariable(uint32_t doc, const std::string& name, const std::vector<double>& seconds,
                             bool neuron) override;

@@ -220,6 +220,19 @@ std::vector<AnalysisPageDesc> MakePages()
                          Str("Execute Matlab command:", "Matlab command", ""),
                      },
                      {}});
+    // Shown by a page of its own, which offers the diagonals to the joint
+    // analysis only.
+    pages.push_back({"CExcelPage",
+                     "Excel",
+                     0,
+                     {
+                         Radio("Send to Excel", "Send to Excel", 0,
+                               "Send Nothing\nSend All Numerical Results\nSend Summary of Numerical Results\n"
+                               "Send Main Diagonal Values Only\nSend Correlation Diagonal Values Only"),
+                         Str("Excel Sheet Name:", "Sheet Name", ""),
+                         Str("Top-Left Cell:", "TopLeft", "A1"),
+                     },
+                     {}});
     pages.push_back({"CGraphProp3", "Graph", kRuleGraph, {}, {}});
     pages.push_back({"CPeriRasterGraphDlg", "Graph", kRuleGraph | kRuleRasterGraph, {}, {}});
 

@@ -117,7 +117,7 @@ struct AnalysisSheetDesc {
 
 inline constexpr int kAnalysisSheetCount = 26;
 
-// Null for a class without a description (the Excel page until it exists).
+// Null for a class without a description.
 const AnalysisPageDesc* FindAnalysisPage(const std::string& className);
 // Null outside 0..25.
 const AnalysisSheetDesc* GetAnalysisSheetDesc(int type);

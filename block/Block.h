@@ -160,6 +160,9 @@ public:
     int SetGraphParameterByName(const std::string& name, const std::string& text);
     void UpdateTitleTemplate();
     std::string GetTitleText();
+    // "name = value" lines (CR LF) of the analysis parameters a slide lists:
+    // up to "Block Parameters", without the export and title entries.
+    std::string GetSlideParametersText();
     void AdjustRangesToDocument();
     void SetDefaultAxisTitles();
     bool IsOutdatedSpectrumTemplate() const;

@@ -1,9 +1,11 @@
 // The block's parameter list for the parameter grid, its text tokens and
 // its property sheets.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <iterator>
 #include <utility>
 
 #include "analyses/AnalysisTypes.h"
@@ -399,4 +401,28 @@ int CBlock::EditAnalysisProperties()
     }
     sheet.WriteBack(m_Params, m_pModelGraph, m_SaveDefaultTemplate, m_ShowInNewWindow);
     return 1;
+}
+
+std::string CBlock::GetSlideParametersText()
+{
+    static const char* const kSkipped[] = {"Add to Results", "Send to Matlab", "Matrix Name", "Matlab command",
+                                           "Send to Excel",  "Sheet Name",     "TopLeft",     "Title"};
+    std::string text;
+    for (CPar* par : m_Params) {
+        if (!par)
+            continue;
+        if (par->m_Name == kBlockParameters)
+            break;
+        if (std::find(std::begin(kSkipped), std::end(kSkipped), par->m_Name) != std::end(kSkipped))
+            continue;
+        std::string value;
+        if (par->m_Type == PAR_CHOICE) {
+            par->SelectChoice(par->GetInt());
+            value = par->GetText();
+        } else {
+            value = par->GetValueText();
+        }
+        text += par->m_Name + " = " + value + "\r\n";
+    }
+    return text;
 }

@@ -1,9 +1,14 @@
 #include "dialogs/AnalysisSheetDlg.h"
 
 #include <QFileDialog>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <string>
 
 #include "block/AnalysisSheet.h"
 #include "block/gui/AnalysisPageWidget.h"
+#include "dialogs/ExcelPage.h"
 #include "dialogs/GraphPages.h"
 #include "dialogs/HistPeakDlg.h"
 #include "dialogs/MarkersDlgGrid.h"
@@ -32,6 +37,19 @@ CAnalysisSheetDlg::CAnalysisSheetDlg(CAnalysisSheet& sheet, std::vector<CPar*> s
     m_Pages.push_back(nullptr);
     if (desc.rules & kRuleRasterGraph) {
       AddPage(new CPeriRasterGraphDlg(sheet.m_Graph));
+    } else if (std::string(desc.className) == "CExcelPage") {
+      m_ExcelPageIndex = p;
+      m_ExcelPage = new CExcelPage;
+      m_ExcelPage->m_DiagonalsAvailable = sheet.m_ExcelDiagonals ? 1 : 0;
+      m_ExcelPage->m_SendChoice = sheet.Value(p, sheet.FindField(p, "Send to Excel")).i;
+      m_ExcelPage->m_SheetName = QString::fromStdString(sheet.Value(p, sheet.FindField(p, "Sheet Name")).s);
+      m_ExcelPage->m_TopLeftCell = QString::fromStdString(sheet.Value(p, sheet.FindField(p, "TopLeft")).s);
+      m_ExcelPage->MembersToControls();
+      auto* holder = new CPropertyPage(QStringLiteral("Excel"));
+      auto* layout = new QVBoxLayout(holder);
+      layout->setContentsMargins(0, 0, 0, 0);
+      layout->addWidget(m_ExcelPage);
+      AddPage(holder);
     } else if (desc.rules & kRuleGraph) {
       m_GraphPage = new CGraphProp3;
       m_GraphPage->m_LineColor = sheet.m_Graph.lineColor;
@@ -56,7 +74,16 @@ CAnalysisPageWidget* CAnalysisSheetDlg::Page(int index) const
 void CAnalysisSheetDlg::accept()
 {
   CPropertySheet::accept();
-  if (result() != QDialog::Accepted || !m_GraphPage)
+  if (result() != QDialog::Accepted)
+    return;
+  if (m_ExcelPage) {
+    const int p = m_ExcelPageIndex;
+    m_ExcelPage->ControlsToMembers();
+    m_Sheet.Value(p, m_Sheet.FindField(p, "Send to Excel")).i = std::max(m_ExcelPage->m_SendChoice, 0);
+    m_Sheet.Value(p, m_Sheet.FindField(p, "Sheet Name")).s = m_ExcelPage->m_SheetName.toStdString();
+    m_Sheet.Value(p, m_Sheet.FindField(p, "TopLeft")).s = m_ExcelPage->m_TopLeftCell.toStdString();
+  }
+  if (!m_GraphPage)
     return;
   m_Sheet.m_Graph.lineColor = m_GraphPage->m_LineColor;
   m_Sheet.m_Graph.fillColor = m_GraphPage->m_FillColor;

@@ -11,6 +11,7 @@
 
 class CAnalysisPageWidget;
 class CAnalysisSheet;
+class CExcelPage;
 class CGraphProp3;
 class CPar;
 
@@ -38,4 +39,6 @@ private:
   std::vector<CPar*> m_Selection;
   std::vector<CAnalysisPageWidget*> m_Pages;
   CGraphProp3* m_GraphPage = nullptr;
+  CExcelPage* m_ExcelPage = nullptr;
+  int m_ExcelPageIndex = -1;
 };

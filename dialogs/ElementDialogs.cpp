@@ -1,4 +1,5 @@
 #include "dialogs/ElementDialogs.h"
+#include "dialogs/PeriRasterGraphDlg.h"
 
 #include "dialogs/AxisPages.h"
 #include "dialogs/ElementPages.h"
@@ -128,25 +129,36 @@ bool CElementDialogs::EditLine(CLinePropData& line, CCoordData& location)
 bool CElementDialogs::EditGraph(CGraphPropData& graph, CRectPropData& border, CGraphGridData& grid)
 {
     CPropertySheet sheet(QStringLiteral("Single Graph"), Owner());
-    auto* page = new CGraphProp2;
-    page->m_LineColor = graph.lineColor;
-    page->m_FillColor = graph.fillColor;
-    page->m_GraphStyle = graph.graphStyle;
-    page->m_LineThickness = graph.lineThickness;
-    page->m_FillUnder = graph.fillUnder;
+    // A perievent raster's graph shows the raster page, which edits a copy.
+    CGraphPropData raster = graph;
+    CGraphProp2* page = nullptr;
+    if (graph.editAsRaster) {
+        sheet.AddPage(new CPeriRasterGraphDlg(raster));
+    } else {
+        page = new CGraphProp2;
+        page->m_LineColor = graph.lineColor;
+        page->m_FillColor = graph.fillColor;
+        page->m_GraphStyle = graph.graphStyle;
+        page->m_LineThickness = graph.lineThickness;
+        page->m_FillUnder = graph.fillUnder;
+        sheet.AddPage(page);
+    }
     auto* rect = new CRectProp;
     rect->m_Data = border;
     auto* gridPage = new CGraphGrid;
     gridPage->m_Data = grid;
-    sheet.AddPage(page);
     sheet.AddPage(rect);
     sheet.AddPage(gridPage);
     if (!Run(sheet)) return false;
-    graph.lineColor = page->m_LineColor;
-    graph.fillColor = page->m_FillColor;
-    graph.graphStyle = page->m_GraphStyle;
-    graph.lineThickness = page->m_LineThickness;
-    graph.fillUnder = page->m_FillUnder;
+    if (page) {
+        graph.lineColor = page->m_LineColor;
+        graph.fillColor = page->m_FillColor;
+        graph.graphStyle = page->m_GraphStyle;
+        graph.lineThickness = page->m_LineThickness;
+        graph.fillUnder = page->m_FillUnder;
+    } else {
+        graph = raster;
+    }
     border = rect->m_Data;
     grid = gridPage->m_Data;
     return true;

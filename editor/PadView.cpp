@@ -11,7 +11,11 @@
 #include <QMdiArea>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QAbstractTextDocumentLayout>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QTextLayout>
+#include <QTimer>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QSettings>
@@ -208,7 +212,7 @@ void CPadBase::mousePressEvent(QMouseEvent* e) {
   QPlainTextEdit::mousePressEvent(e);
 }
 
-void CPadBase::PrintTo(QPrinter* printer, const QString& header) {
+void CPadBase::PrintTo(QPrinter* printer, const QString& header, std::vector<int>* pageStarts) {
   QPainter painter(printer);
   if (!painter.isActive())
     return;
@@ -227,6 +231,25 @@ void CPadBase::PrintTo(QPrinter* printer, const QString& header) {
   const int bottom = page.bottom() - (h + 2 * q);
   document.setPageSize(QSizeF(page.width(), std::max(1, bottom - top)));
   const int pages = document.pageCount();
+  if (pageStarts) {
+    // A page starts at the first character of the first line laid out on it.
+    pageStarts->assign(static_cast<size_t>(std::max(pages, 1)), -1);
+    (*pageStarts)[0] = 0;
+    const double pageHeight = std::max(1, bottom - top);
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+      const double blockTop = layout->blockBoundingRect(block).top();
+      QTextLayout* lines = block.layout();
+      for (int i = 0; lines && i < lines->lineCount(); ++i) {
+        const int p = static_cast<int>((blockTop + lines->lineAt(i).y()) / pageHeight);
+        if (p >= 0 && p < pages && (*pageStarts)[static_cast<size_t>(p)] < 0)
+          (*pageStarts)[static_cast<size_t>(p)] = block.position() + lines->lineAt(i).textStart();
+      }
+    }
+    for (size_t p = 1; p < pageStarts->size(); ++p)
+      if ((*pageStarts)[p] < 0)
+        (*pageStarts)[p] = (*pageStarts)[p - 1];
+  }
   for (int p = 0; p < pages; ++p) {
     if (p > 0)
       printer->newPage();
@@ -258,8 +281,31 @@ void CPadBase::OnFilePrint() {
 void CPadBase::OnFilePrintPreview() {
   QPrinter printer;
   QPrintPreviewDialog preview(&printer, this);
-  connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintTo(p, PrintHeader()); });
+  auto* pages = preview.findChild<QPrintPreviewWidget*>();
+  std::vector<int> starts;
+  int caretPage = -1;
+  connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter* p) {
+    PrintTo(p, PrintHeader(), &starts);
+    if (caretPage >= 0 || !pages)
+      return;
+    // The caret's page: the last one that starts at or before the caret.
+    const int caret = textCursor().position();
+    caretPage = 0;
+    while (caretPage + 1 < static_cast<int>(starts.size()) && starts[static_cast<size_t>(caretPage) + 1] <= caret)
+      ++caretPage;
+    // The preview takes its pages after this returns.
+    QTimer::singleShot(0, pages, [pages, page = caretPage + 1] { pages->setCurrentPage(page); });
+  });
   preview.exec();
+  if (!pages || caretPage < 0)
+    return;
+  const int shown = pages->currentPage() - 1;
+  if (shown == caretPage || shown < 0 || shown >= static_cast<int>(starts.size()))
+    return;
+  QTextCursor cursor = textCursor();
+  cursor.setPosition(std::min(starts[static_cast<size_t>(shown)], document()->characterCount() - 1));
+  setTextCursor(cursor);
+  ensureCursorVisible();
 }
 
 // ---- Editor pane

@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 // The two panes of a script window: the editable script above (CPadView) and
 // the read-only output below (CPadOutView). Both keep the "WordWrap" setting
 // and the font of the "Font" section; each class remembers what it last read
@@ -58,10 +59,13 @@ public:
   // Re-reads the "Font" section and applies it when a font can be made.
   void ReloadFont();
   void OnChooseFont();
-  // Pages of the pane for a printer, with the header text given.
-  void PrintTo(QPrinter* printer, const QString& header);
+  // Pages of the pane for a printer, with the header text given; the index
+  // of each page's first character goes into pageStarts when given.
+  void PrintTo(QPrinter* printer, const QString& header, std::vector<int>* pageStarts = nullptr);
   virtual QString PrintHeader() const = 0;
   void OnFilePrint();
+  // The preview opens at the page that holds the caret; leaving it at
+  // another page moves the caret to that page's first character.
   void OnFilePrintPreview();
 
 protected:

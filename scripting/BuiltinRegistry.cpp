@@ -150,7 +150,7 @@ const BuiltinEntry g_BuiltinRegistry[kBuiltinCount] = {
     {"NewContVar", BuiltinNewContVar}, // 139
     {"GetVarFromMatlab", BuiltinGetVarFromMatlab}, // 140
     {"AddInterval", BuiltinAddInterval}, // 141
-    {"SendGraphicsToPowerPoint", nullptr}, // 142
+    {"SendGraphicsToPowerPoint", BuiltinSendGraphicsToPowerPoint}, // 142
     {"NthAfter", BuiltinNthAfter}, // 143
     {"PositionSpeed", BuiltinPositionSpeed}, // 144
     {"GetContVarFromMatlab", BuiltinGetContVarFromMatlab}, // 145

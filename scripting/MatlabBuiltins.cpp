@@ -130,6 +130,38 @@ int BuiltinSendResultsSummaryToExcel(CNParser* parser, CPar* args, CPar** result
     return SendResults(parser, args, result, error, 1);
 }
 
+int BuiltinSendGraphicsToPowerPoint(CNParser* parser, CPar* args, CPar** result, std::string* error)
+{
+    const char* name = "SendGraphicsToPowerPoint";
+    const int count = ArgCount(args);
+    if (count != 5)
+        return ReportArgCountError(name, 5, count, error);
+    std::vector<CPar*> v;
+    std::vector<int> types;
+    GetScriptArgs(args, v, types);
+    for (int i = 0; i < 5; ++i) {
+        const bool numeric = i == 0 || i == 4;
+        if (types[i] != (numeric ? PAR_NUMBER : PAR_TEXT))
+            return ReportArgTypeError(name, i + 1, numeric ? "Numeric" : "String", error);
+    }
+    uint32_t doc = 0;
+    if (!OpenDocument(parser, v[0], doc))
+        return Fail(error, "SendGraphicsToPowerPoint: document is not valid.\n");
+    IOfficeSink* sink = GetOfficeSink();
+    std::string failure;
+    const int sent = sink ? sink->SendGraphicsToPowerPoint(doc, v[1]->m_Text, v[2]->m_Text, v[3]->m_Text,
+                                                           static_cast<int>(TruncateToInt64(v[4]->m_Value)), failure)
+                          : -1;
+    if (sent < 0)
+        return Fail(error, "SendGraphicsToPowerPoint: document does not have any graphics windows open.\n");
+    if (sent == 0)
+        return Fail(error, FormatString("SendGraphicsToPowerPoint: could not send graphics %s.\n", failure.c_str()));
+    // The presentation program of old needed a moment before the script went
+    // on; a written .pptx file is complete at once, so there is nothing to
+    // wait for.
+    return Number(result, 0.0);
+}
+
 int BuiltinGetVarFromMatlab(CNParser* parser, CPar* args, CPar** result, std::string* error)
 {
     if (ArgCount(args) != 3)

@@ -13,5 +13,6 @@ int BuiltinExecuteMatlabCommand(CNParser* parser, CPar* args, CPar** result, std
 int BuiltinSetExcelCell(CNParser* parser, CPar* args, CPar** result, std::string* error);
 int BuiltinSendResultsToExcel(CNParser* parser, CPar* args, CPar** result, std::string* error);
 int BuiltinSendResultsSummaryToExcel(CNParser* parser, CPar* args, CPar** result, std::string* error);
+int BuiltinSendGraphicsToPowerPoint(CNParser* parser, CPar* args, CPar** result, std::string* error);
 int BuiltinGetVarFromMatlab(CNParser* parser, CPar* args, CPar** result, std::string* error);
 int BuiltinGetContVarFromMatlab(CNParser* parser, CPar* args, CPar** result, std::string* error);

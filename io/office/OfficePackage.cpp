@@ -141,3 +141,28 @@ bool ReplaceOfficeFile(const std::string& path, const std::string& bytes, std::s
     }
     return true;
 }
+
+ZipEntry* COfficeParts::Entry(const std::string& name) {
+    for (ZipEntry& entry : m_Entries)
+        if (entry.m_Name == name)
+            return &entry;
+    return nullptr;
+}
+
+COfficeXmlNode* COfficeParts::Document(const std::string& part, std::string& error) {
+    auto found = m_Documents.find(part);
+    if (found != m_Documents.end())
+        return found->second.get();
+    const ZipEntry* entry = Entry(part);
+    if (!entry) {
+        error = "missing part " + part;
+        return nullptr;
+    }
+    std::string detail;
+    auto root = ParseOfficeXml(entry->m_Data, detail);
+    if (!root) {
+        error = "broken XML in " + part + ": " + detail;
+        return nullptr;
+    }
+    return (m_Documents[part] = std::move(root)).get();
+}

@@ -3,9 +3,14 @@
 // Pieces that every office package (.xlsx, .pptx) needs: names inside
 // namespaced XML, part paths and relationships, the safe file write.
 
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "io/office/OfficeXml.h"
+#include "io/office/ZipArchive.h"
 
 extern const char* const kOfficeRelNs;        // the relationships namespace of parts
 extern const char* const kOfficePackageRelNs; // the namespace of .rels parts
@@ -37,3 +42,16 @@ bool ReadOfficeFile(const std::string& path, std::string& bytes, std::string& er
 // Writes a new file beside the old one and renames it over, so that a failed
 // save leaves the old file as it was.
 bool ReplaceOfficeFile(const std::string& path, const std::string& bytes, std::string& error);
+
+// The zip entries of a package with the parts parsed so far (parsed once,
+// on first use) and the names of those changed since loading.
+class COfficeParts {
+protected:
+    ZipEntry* Entry(const std::string& name);
+    // The parsed part; null with a detail when it is missing or broken.
+    COfficeXmlNode* Document(const std::string& part, std::string& error);
+
+    std::vector<ZipEntry> m_Entries;
+    std::map<std::string, std::unique_ptr<COfficeXmlNode>> m_Documents;
+    std::set<std::string> m_ChangedParts; // written anew on save; the others go out as they came
+};

@@ -17,6 +17,11 @@ public:
     virtual int SendResultsToWorkbook(uint32_t doc, int summary, const std::string& fileName,
                                       const std::string& sheetName, int useFirstEmptyRow, const std::string& cell,
                                       int includeHeader, int includeFileName) = 0;
+    // The document's first graph window as a slide at the end of the
+    // presentation: 1 sent, 0 failed with the window's reason, -1 when the
+    // document has no graph window.
+    virtual int SendGraphicsToPowerPoint(uint32_t doc, const std::string& presentation, const std::string& title,
+                                         const std::string& comment, int addParameters, std::string& error) = 0;
 };
 
 // Null until the application installs its sink.

@@ -271,31 +271,6 @@ bool CPptxPresentation::LoadFromBytes(const std::string& bytes, std::string& err
     return true;
 }
 
-ZipEntry* CPptxPresentation::Entry(const std::string& name) {
-    for (ZipEntry& entry : m_Entries)
-        if (entry.m_Name == name)
-            return &entry;
-    return nullptr;
-}
-
-COfficeXmlNode* CPptxPresentation::Document(const std::string& part, std::string& error) {
-    auto found = m_Documents.find(part);
-    if (found != m_Documents.end())
-        return found->second.get();
-    const ZipEntry* entry = Entry(part);
-    if (!entry) {
-        error = "missing part " + part;
-        return nullptr;
-    }
-    std::string detail;
-    auto root = ParseOfficeXml(entry->m_Data, detail);
-    if (!root) {
-        error = "broken XML in " + part + ": " + detail;
-        return nullptr;
-    }
-    return (m_Documents[part] = std::move(root)).get();
-}
-
 std::string CPptxPresentation::SlideTitle(int slide, std::string& error) {
     if (slide < 0 || slide >= SlideCount()) {
         error = "no such slide";

@@ -5,14 +5,10 @@
 // gets its slide appended after the last and keeps every other part as it
 // came.
 
-#include <map>
-#include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "io/office/OfficeXml.h"
-#include "io/office/ZipArchive.h"
+#include "io/office/OfficePackage.h"
 
 // What goes on one exported slide. Empty texts leave their box out; an
 // empty date leaves out the date box.
@@ -32,7 +28,7 @@ struct CSlideContent {
 // documents folder.
 std::string PresentationFilePath(const std::string& name, const std::string& documentsFolder);
 
-class CPptxPresentation {
+class CPptxPresentation : private COfficeParts {
 public:
     CPptxPresentation();
     ~CPptxPresentation();
@@ -57,16 +53,11 @@ public:
     bool Save(const std::string& path, std::string& error);
 
 private:
-    ZipEntry* Entry(const std::string& name);
-    COfficeXmlNode* Document(const std::string& part, std::string& error);
     std::string FindTitleOnlyLayout(std::string& error);
     void AddContentType(const std::string& partOrExtension, const std::string& type, bool isDefault);
 
-    std::vector<ZipEntry> m_Entries;
     std::vector<std::string> m_Slides;
     std::string m_PresentationPart;
-    std::map<std::string, std::unique_ptr<COfficeXmlNode>> m_Documents;
-    std::set<std::string> m_ChangedParts;
 };
 
 // Reads the presentation at path (a missing file gives a new one), appends

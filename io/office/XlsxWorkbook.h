@@ -4,11 +4,9 @@
 // or added by exact name, cells written as numbers or inline strings, every
 // part we do not change copied through as it was.
 
-#include "io/office/OfficeXml.h"
-#include "io/office/ZipArchive.h"
+#include "io/office/OfficePackage.h"
 
 #include <map>
-#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +22,7 @@ bool ParseXlsxCellReference(const std::string& reference, int& column, int& row)
 // True when the whole text reads as a finite number in the C locale.
 bool IsXlsxNumberText(const std::string& text);
 
-class CXlsxWorkbook {
+class CXlsxWorkbook : private COfficeParts {
 public:
     CXlsxWorkbook();
     ~CXlsxWorkbook();
@@ -63,17 +61,12 @@ private:
     };
     struct CSheetCells; // parsed cells of one sheet
 
-    ZipEntry* Entry(const std::string& name);
-    COfficeXmlNode* Document(const std::string& part, std::string& error);
     CSheetCells* Cells(int sheet, std::string& error);
     bool LoadSharedStrings(std::string& error);
 
-    std::vector<ZipEntry> m_Entries;
     std::vector<CSheet> m_Sheets;
     std::string m_WorkbookPart;
     std::string m_WorkbookRelsPart;
-    std::map<std::string, std::unique_ptr<COfficeXmlNode>> m_Documents; // parsed parts
-    std::set<std::string> m_ChangedParts; // written anew on save; the others go out as they came
     std::map<int, std::unique_ptr<CSheetCells>> m_Cells;
     std::vector<std::string> m_SharedStrings;
     bool m_SharedStringsLoaded = false;

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <memory>
 
+#include "analyses/ParameterList.h"
 #include "block/AnalysisSheet.h"
 #include "block/Block.h"
 #include "block/BlockHost.h"
@@ -29,6 +30,7 @@
 #include "dialogs/BlockPropertiesDlg.h"
 #include "dialogs/ChooserLists.h"
 #include "dialogs/ColorScaleDlg.h"
+#include "dialogs/ExcelPage.h"
 #include "dialogs/HistPeakDlg.h"
 #include "dialogs/PeriRasterBackgroundDlg.h"
 #include "dialogs/RowParDlg.h"
@@ -187,6 +189,34 @@ TEST_F(AnalysisSheetDlgTest, EveryTypeOpensItsSheetAndOkChangesNothingUnasked)
     m_Shown.clear();
     // The automatic bin of the continuous correlation follows its variable.
     ExpectSame(before, Snapshot(*block), type == 18 ? "Bin (sec)" : nullptr, block.get());
+  }
+}
+
+TEST_F(AnalysisSheetDlgTest, ExcelPageOffersTheDiagonalsToTheJointAnalysisOnly)
+{
+  SheetHost host;
+  for (int type : {0, 7}) {
+    SCOPED_TRACE(type);
+    auto block = MakeBlock(type);
+    CAnalysisSheetDlg::SetRunHook([&](CAnalysisSheetDlg& dlg) {
+      auto* page = dlg.findChild<CExcelPage*>();
+      EXPECT_NE(page, nullptr);
+      if (!page)
+        return 0;
+      dlg.show();
+      EXPECT_EQ(page->SendButton(3)->isVisibleTo(page), type == 7);
+      EXPECT_TRUE(page->SendButton(0)->isChecked());
+      EXPECT_EQ(page->TopLeftField()->text(), QStringLiteral("A1"));
+      page->SendButton(type == 7 ? 4 : 2)->setChecked(true);
+      page->SheetField()->setText(QStringLiteral("Rates"));
+      page->TopLeftField()->setText(QStringLiteral("C3"));
+      dlg.accept();
+      return dlg.result() == QDialog::Accepted ? 1 : 0;
+    });
+    ASSERT_EQ(block->EditAnalysisProperties(), 1);
+    EXPECT_EQ(GetParameterInt(block->m_Params, "Send to Excel", -1), type == 7 ? 4 : 2);
+    EXPECT_EQ(std::string(GetParameterString(block->m_Params, "Sheet Name", "")), "Rates");
+    EXPECT_EQ(std::string(GetParameterString(block->m_Params, "TopLeft", "")), "C3");
   }
 }
 

@@ -5,13 +5,20 @@
 #include "analyses/ParameterList.h"
 #include "app/Icons.h"
 #include "app/MainFrame.h"
+#include "app/ScriptHost.h"
 #include "app/ResultsMatrix.h"
 #include "block/Block.h"
+#include "dialogs/PPTdlg.h"
 #include "graphics/Page.h"
+#include "io/office/OfficeSink.h"
+#include "io/office/PptxPresentation.h"
 #include "platform/Archive.h"
 #include "platform/Options.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QContextMenuEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -74,6 +81,59 @@ protected:
   bool m_OptionsOk = true;
   std::string m_ChosenFile;
 };
+
+TEST_F(GraphCommandsTest, SlidesGoThroughTheDialogAndTheScriptSink) {
+  const std::string presentation = File("talk.pptx");
+  auto answer = [this](QString path, bool ok) {
+    QTimer::singleShot(0, [this, path, ok] {
+      auto* dlg = qobject_cast<CPPTdlg*>(QApplication::activeModalWidget());
+      ASSERT_NE(dlg, nullptr);
+      EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Export Graphics to Power Point"));
+      EXPECT_EQ(dlg->TitleField()->text().toStdString(), m_View->GetDefaultSlideTitle());
+      dlg->PresentationField()->setText(path);
+      dlg->CommentField()->setPlainText(QStringLiteral("first look"));
+      dlg->ParametersBox()->setChecked(true);
+      ok ? dlg->accept() : dlg->reject();
+    });
+  };
+  answer(QString(), true);
+  m_View->OnCommand(CQelView::kSendToPowerPointCommand);
+  ASSERT_EQ(m_Shown.size(), 1u);
+  EXPECT_EQ(m_Shown[0], "Please provide a valid presentation name");
+  EXPECT_FALSE(fs::exists(presentation));
+
+  answer(QString::fromStdString(presentation), true);
+  m_View->OnCommand(CQelView::kSendToPowerPointCommand);
+  EXPECT_EQ(m_Shown.size(), 1u);
+  EXPECT_EQ(m_App->m_Options.m_PPTName, presentation);
+  EXPECT_EQ(m_App->m_Options.m_PPTAddPars, 1);
+  EXPECT_EQ(m_View->m_SlideComment, "first look");
+  CPptxPresentation show;
+  std::string error;
+  ASSERT_TRUE(show.Load(presentation, error)) << error;
+  ASSERT_EQ(show.SlideCount(), 1);
+  EXPECT_EQ(show.SlideTitle(0, error), m_View->GetDefaultSlideTitle());
+  // The parameter lines stop before the block's own and leave out the title.
+  const std::string parameters = m_View->Block()->GetSlideParametersText();
+  EXPECT_NE(parameters.find("Bin (sec) = "), std::string::npos);
+  EXPECT_EQ(parameters.find("Title = "), std::string::npos);
+  EXPECT_EQ(parameters.find("Block Parameters"), std::string::npos);
+
+  // Cancel changes nothing; the scripts' sink adds a slide of the first window.
+  answer(QStringLiteral("/elsewhere.pptx"), false);
+  m_View->OnCommand(CQelView::kSendToPowerPointCommand);
+  EXPECT_EQ(m_App->m_Options.m_PPTName, presentation);
+  const uint32_t id = m_App->ScriptHost().GetDocumentHandle(m_Doc);
+  ASSERT_NE(id, 0u);
+  ASSERT_EQ(m_App->ScriptHost().GetDocument(id), m_Doc);
+  ASSERT_EQ(GetOfficeSink(), &m_App->m_ScriptExchange);
+  ASSERT_EQ(GetOfficeSink()->SendGraphicsToPowerPoint(id, presentation, "Scripted", "", 0, error), 1) << error;
+  EXPECT_EQ(GetOfficeSink()->SendGraphicsToPowerPoint(id, "", "x", "", 0, error), 0);
+  EXPECT_EQ(error, "Presentation name is invalid");
+  ASSERT_TRUE(show.Load(presentation, error)) << error;
+  ASSERT_EQ(show.SlideCount(), 2);
+  EXPECT_EQ(show.SlideTitle(1, error), "Scripted");
+}
 
 TEST_F(GraphCommandsTest, ANewWindowIsNumberedTitledAndDrawsItsWholeBlock) {
   EXPECT_EQ(m_View->GraphNumber(), 1);
@@ -306,7 +366,8 @@ TEST_F(GraphCommandsTest, ContextMenuAndHints) {
   for (const char* text : {"Analysis Parameters...", "Edit Graphics", "Block Properties...", "Graph Labels...",
                            "Page Labels...", "Select Analysis Type", "Zoom Clicked Graph", "Save Template ...",
                            "Save As New Template ...", "Save Current Parameters As Defaults for Rate Histogram Analysis",
-                           "Show ToolTips"})
+                           "Show ToolTips", "Cut", "Copy", "Paste", "Insert Text", "Insert Line", "Insert Rectangle",
+                           "Bring to front", "Send to back", "Center Vertical", "Increase font size"})
     EXPECT_TRUE(items.contains(QString::fromLatin1(text))) << text;
   EXPECT_FALSE(CQelView::CommandHint(CQelView::kZoomInCommand).isEmpty());
 

@@ -13,17 +13,20 @@
 #include "views/data/SheetModel.h"
 #include "views/graph/DataTip.h"
 #include "views/results/DataResChildFrame.h"
+#include "views/data/DataChildFrame.h"
 #include "views/results/DataResView.h"
 #include "views/results/ResultTables.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QHeaderView>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
@@ -323,6 +326,24 @@ TEST_F(GraphEditTest, ResultsWindowShowsTheBlockAndCopiesWholeColumnsWithTitles)
   frame->resize(700, 500);
   const std::string out = GuiTestOutputDir();
   EXPECT_TRUE(frame->grab().save(QString::fromStdString(out + "/results_window.png")));
+
+  // The Summary sheet keeps its row names in view while it scrolls sideways.
+  CDataSumView* summary = frame->SummaryView();
+  frame->TabWindow()->setCurrentWidget(summary);
+  summary->Table()->setColumnWidth(0, 90);
+  for (int c = 1; c < summary->Model()->columnCount(); ++c)
+    summary->Table()->setColumnWidth(c, 400);
+  QApplication::processEvents();
+  CSheetTable* frozen = summary->FrozenColumnTable();
+  ASSERT_TRUE(frozen->isVisible());
+  summary->Table()->horizontalScrollBar()->setValue(summary->Table()->horizontalScrollBar()->maximum());
+  QApplication::processEvents();
+  EXPECT_GT(summary->Table()->horizontalScrollBar()->value(), 0);
+  EXPECT_EQ(frozen->horizontalScrollBar()->value(), 0);
+  EXPECT_FALSE(frozen->isColumnHidden(0));
+  EXPECT_TRUE(summary->Model()->columnCount() < 2 || frozen->isColumnHidden(1));
+  EXPECT_EQ(frozen->width(), summary->Table()->verticalHeader()->width() + 90);
+  EXPECT_TRUE(frame->grab().save(QString::fromStdString(out + "/results_summary_scrolled.png")));
 
   // The results window closes with its graph window.
   QPointer<CDataResChildFrame> watch(frame);

@@ -1,12 +1,17 @@
 #include "tests/gui_editor/EditorFixture.h"
 
-#include <QDir>
 #include <QAction>
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTextBlock>
+#include <QTimer>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,6 +136,43 @@ TEST_F(EditorTest, SelectLineSelectsOnlyExistingNonEmptyLines) {
   EXPECT_EQ(editor->textCursor().selectedText(), QStringLiteral("ccc"));
   editor->SelectLine(1);
   EXPECT_EQ(editor->textCursor().selectedText(), QStringLiteral("a"));
+}
+
+TEST_F(EditorTest, PrintPreviewOpensAtTheCaretsPageAndLeavesTheCaretOnTheShownPage) {
+  Start("@0");
+  CPadView* editor = Active()->Editor();
+  QStringList lines;
+  for (int i = 0; i < 400; ++i)
+    lines << QStringLiteral("line %1").arg(i);
+  editor->setPlainText(lines.join(QLatin1Char('\n')));
+
+  // The preview's printer: screen resolution.
+  QPrinter printer;
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(GuiTestOutputDir() + "/editor_pages.pdf"));
+  std::vector<int> starts;
+  editor->PrintTo(&printer, QStringLiteral("header"), &starts);
+  ASSERT_GE(starts.size(), 3u);
+  EXPECT_EQ(starts[0], 0);
+  for (size_t p = 1; p < starts.size(); ++p)
+    EXPECT_GT(starts[p], starts[p - 1]);
+
+  QTextCursor cursor = editor->textCursor();
+  cursor.setPosition(starts[1] + 3);
+  editor->setTextCursor(cursor);
+  int openedAt = 0;
+  QTimer::singleShot(200, [&] {
+    auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(preview, nullptr);
+    auto* pages = preview->findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(pages, nullptr);
+    openedAt = pages->currentPage();
+    pages->setCurrentPage(1);
+    preview->reject();
+  });
+  editor->OnFilePrintPreview();
+  EXPECT_EQ(openedAt, 2);
+  EXPECT_EQ(editor->textCursor().position(), 0);
 }
 
 TEST_F(EditorTest, OutputKeepsThirtyPercentOfTheHeight) {

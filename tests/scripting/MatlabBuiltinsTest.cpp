@@ -61,6 +61,18 @@ public:
                           std::to_string(fileName));
         return m_HasAnalysisWindow;
     }
+    int SendGraphicsToPowerPoint(uint32_t doc, const std::string& presentation, const std::string& title,
+                                 const std::string& comment, int addParameters, std::string& error) override {
+        m_Calls.push_back("slide " + std::to_string(doc) + " " + presentation + " " + title + " " + comment + " " +
+                          std::to_string(addParameters));
+        if (!m_HasAnalysisWindow)
+            return -1;
+        if (presentation.empty()) {
+            error = "Presentation name is invalid";
+            return 0;
+        }
+        return 1;
+    }
 
     struct Size {
         int rows, columns;
@@ -119,6 +131,21 @@ INSTANTIATE_TEST_SUITE_P(
              "SendResultsSummaryToExcel: incorrect parameter type of parameter number 4.\nNumeric parameter is "
              "expected"},
         Case{"x = SendResultsSummaryToExcel(-1, s, s, 1, s, 1, 1)", "SendResultsSummaryToExcel: document is not valid.\n"},
+        Case{"x = SendGraphicsToPowerPoint(d, s, s, s)",
+             "SendGraphicsToPowerPoint: incorrect number of parameters.\nExpected 5 parameters, actual number of "
+             "parameters is 4"},
+        Case{"x = SendGraphicsToPowerPoint(s, s, s, s, 1)",
+             "SendGraphicsToPowerPoint: incorrect parameter type of parameter number 1.\nNumeric parameter is "
+             "expected"},
+        Case{"x = SendGraphicsToPowerPoint(d, s, 1, s, 1)",
+             "SendGraphicsToPowerPoint: incorrect parameter type of parameter number 3.\nString parameter is "
+             "expected"},
+        Case{"x = SendGraphicsToPowerPoint(d, s, s, s, s)",
+             "SendGraphicsToPowerPoint: incorrect parameter type of parameter number 5.\nNumeric parameter is "
+             "expected"},
+        Case{"x = SendGraphicsToPowerPoint(d + 3, s, s, s, 1)", "SendGraphicsToPowerPoint: document is not valid.\n"},
+        Case{"x = SendGraphicsToPowerPoint(d, \"\", s, s, 1)",
+             "SendGraphicsToPowerPoint: could not send graphics Presentation name is invalid.\n"},
         Case{"x = GetVarFromMatlab(d, s)",
              "GetVarFromMatlab: incorrect number of parameters.\nGetVarFromMatlab requires 3 parameters"},
         Case{"x = GetVarFromMatlab(d, 1, 1)",
@@ -157,7 +184,8 @@ TEST(ExchangeBuiltins, WorkGoesToTheEngineAndTheSinks) {
                       "h = GetVarFromMatlab(d, \"v\", 1)\n"
                       "i = GetVarFromMatlab(d, \"v\", 2)\n"
                       "j = GetVarFromMatlab(d, \"m\", 1)\n"
-                      "k = GetContVarFromMatlab(d, \"c\", 1.5, 0.001)\n"),
+                      "k = GetContVarFromMatlab(d, \"c\", 1.5, 0.001)\n"
+                      "l = SendGraphicsToPowerPoint(d, \"talk.pptx\", \"T\", \"C\", 1.9)\n"),
               1);
     EXPECT_TRUE(host.m_Messages.empty()) << run.LastMessage();
     EXPECT_EQ(exchange.m_Calls, (std::vector<std::string>{
@@ -170,7 +198,9 @@ TEST(ExchangeBuiltins, WorkGoesToTheEngineAndTheSinks) {
                                     "timestamps " + d + " v 4 neuron",
                                     "timestamps " + d + " v 4 event",
                                     "cont " + d + " c 10x3 1.500000 0.001000",
+                                    "slide " + d + " talk.pptx T C 1",
                                 }));
+    EXPECT_EQ(run.Number("l"), 0);
     EXPECT_EQ(run.Number("a"), 0);
     EXPECT_EQ(run.Number("c"), 1);
     EXPECT_EQ(run.Number("e"), 0);
@@ -179,6 +209,10 @@ TEST(ExchangeBuiltins, WorkGoesToTheEngineAndTheSinks) {
     exchange.m_HasAnalysisWindow = 0;
     ASSERT_EQ(run.Run("d = " + d + "\nf = SendResultsToExcel(d, \"book\", \"Res\", 0, \"A1\", 1, 0)\n"), 1);
     EXPECT_EQ(run.Number("f"), 0);
+    ASSERT_EQ(run.Run("d = " + d + "\nl = SendGraphicsToPowerPoint(d, \"talk.pptx\", \"T\", \"C\", 1)\n"), 1);
+    EXPECT_EQ(run.LastMessage(), ErrorReport(2, "l = SendGraphicsToPowerPoint(d, \"talk.pptx\", \"T\", \"C\", 1)",
+                                             "SendGraphicsToPowerPoint: document does not have any graphics windows "
+                                             "open.\n"));
 }
 
 } // namespace

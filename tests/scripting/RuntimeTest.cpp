@@ -64,7 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
         E("x = 5\ny = x[1]", "Unable to use subscript with this variable"),
         E("x[1] = 5", "Invalid operand type in the assignment"),
         E("x[1, 2, 3] = 5", "Invalid number of subscripts for the variable"),
-        E("x = SendGraphicsToPowerPoint(\"a\")", "SendGraphicsToPowerPoint: this function is not available yet"),
+        E("x = SendGraphicsToPowerPoint(\"a\")",
+          "SendGraphicsToPowerPoint: incorrect number of parameters.\nExpected 5 parameters, actual number of "
+          "parameters is 1"),
         E("Join(d.Spikes + 1, d.Spikes)", "Invalid parameter type in function argument list")));
 
 INSTANTIATE_TEST_SUITE_P(

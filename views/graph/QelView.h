@@ -243,6 +243,10 @@ public:
   QByteArray RenderPictureSvg(int& width, int& height);
   QImage RenderPictureImage(double dpi);
   std::string GetDefaultSlideTitle() const;
+  // "Send Graphics to Power Point...": the dialog, then the slide.
+  void OnSendToPowerPoint();
+  // The comment the slide dialog showed last.
+  std::string m_SlideComment;
   int SendToPowerPoint(const std::string& presentation, const std::string& title, const std::string& comment,
                        int addParameters, std::string& error, int addPath, int addDate);
   // The "Smooth Colors" refusal of place-cell and reverse-correlation maps;

@@ -351,6 +351,27 @@ QMenu* CQelView::BuildContextMenu() {
   edit->addSeparator();
   add(edit, kPageLabelsCommand, QStringLiteral("Page Labels..."));
   add(edit, kGraphLabelsCommand, QStringLiteral("Graph Labels..."));
+  edit->addSeparator();
+  // The element editing commands of the Edit and Graphics menus.
+  add(edit, kCutCommand, QStringLiteral("Cut"));
+  add(edit, kCopyCommand, QStringLiteral("Copy"));
+  add(edit, kPasteCommand, QStringLiteral("Paste"));
+  edit->addSeparator();
+  QAction* insertText = add(edit, kInsertTextCommand, QStringLiteral("Insert Text"));
+  insertText->setCheckable(true);
+  insertText->setChecked(IsEditCommandChecked(kInsertTextCommand));
+  add(edit, kInsertLineCommand, QStringLiteral("Insert Line"));
+  add(edit, kInsertRectangleCommand, QStringLiteral("Insert Rectangle"));
+  add(edit, kInsertVarNameLabelCommand, QStringLiteral("Insert Text Label with the Variable Name"));
+  edit->addSeparator();
+  add(edit, kBringToFrontCommand, QStringLiteral("Bring to front"));
+  add(edit, kSendToBackCommand, QStringLiteral("Send to back"));
+  add(edit, kCenterVerticalCommand, QStringLiteral("Center Vertical"));
+  add(edit, kCenterHorizontalCommand, QStringLiteral("Center Horizontal"));
+  edit->addSeparator();
+  add(edit, kIncreaseFontCommand, QStringLiteral("Increase font size"));
+  add(edit, kDecreaseFontCommand, QStringLiteral("Decrease font size"));
+  add(edit, kFontAutoScaleCommand, EditCommandText(kFontAutoScaleCommand));
   FillAnalysisTypeMenu(menu->addMenu(QStringLiteral("Select Analysis Type")), true,
                        [self = QPointer<CQelView>(this)]() -> CQelDoc* {
                          return self && self->IsValidView() ? self->Document() : nullptr;

@@ -237,14 +237,14 @@ void CQelView::OnEditCommand(int id) {
   case kSaveGraphicsCommand: SaveGraphics(); break;
   case kCopyGraphicsCommand: CopyGraphicsToClipboard(); break;
   case kSendToPowerPointCommand:
-    if (!RefusesPictureExport() && app)
-      app->NotAvailableYet("Send Graphics to Power Point");
+    if (m_Block && !RefusesPictureExport())
+      OnSendToPowerPoint();
     break;
   case kSaveResultsTextCommand:
   case kSaveSummaryTextCommand: SaveResultsAsText(id == kSaveSummaryTextCommand); break;
   case kSendResultsToExcelCommand:
-    if (app)
-      app->NotAvailableYet("Send Results to Excel");
+    if (app && m_Block && m_Doc)
+      app->SendResultsToExcelWithDialog(m_Block, m_Doc, m_Block->m_Type == 7 ? 1 : 0);
     break;
   case kResultsWindowCommand: ShowNumericalResults(); break;
   case kView3DCommand:

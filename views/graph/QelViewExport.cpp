@@ -3,6 +3,7 @@
 #include "views/graph/QelView.h"
 
 #include "app/QelApp.h"
+#include "dialogs/PPTdlg.h"
 #include "analyses/ParameterList.h"
 #include "block/Block.h"
 #include "document/QelDoc.h"
@@ -34,6 +35,8 @@
 namespace {
 
 constexpr double kPngDpi = 300.0;
+// The failure text when the presentation step itself refused (it has said why).
+const char* const kSlideNotAdded = "the presentation was not changed";
 
 const char* const kSmoothColorsMessage =
     "Please set 'Smooth Colors' parameter to 'None'.\nSaving image with bicubic spline interpolation will take "
@@ -227,8 +230,40 @@ std::string CQelView::GetDefaultSlideTitle() const {
   return FormatString("%s%s: %s", name.c_str(), ext.c_str(), title.c_str());
 }
 
-int CQelView::SendToPowerPoint(const std::string& presentation, const std::string&, const std::string&, int,
-                               std::string& error, int, int) {
+void CQelView::OnSendToPowerPoint() {
+  CQelApp* app = CQelApp::Get();
+  if (!app || !m_Block)
+    return;
+  CAppOptions& options = app->m_Options;
+  CPPTdlg dialog(this);
+  dialog.m_Presentation = QString::fromStdString(options.m_PPTName);
+  dialog.m_SlideTitle = QString::fromStdString(GetDefaultSlideTitle());
+  dialog.m_Comment = QString::fromStdString(m_SlideComment);
+  dialog.m_AddPath = options.m_PPTAddPath;
+  dialog.m_AddParameters = options.m_PPTAddPars;
+  dialog.m_AddDate = options.m_PPTAddDate;
+  if (dialog.exec() != QDialog::Accepted)
+    return;
+  if (dialog.m_Presentation.isEmpty()) {
+    ShowMessage("Please provide a valid presentation name");
+    return;
+  }
+  options.m_PPTAddPath = dialog.m_AddPath;
+  options.m_PPTAddPars = dialog.m_AddParameters;
+  options.m_PPTAddDate = dialog.m_AddDate;
+  options.m_PPTName = dialog.m_Presentation.toStdString();
+  m_SlideComment = dialog.m_Comment.toStdString();
+  std::string error;
+  // The slide step reports its own failures; the picture steps are told here.
+  if (!SendToPowerPoint(options.m_PPTName, dialog.m_SlideTitle.toStdString(), m_SlideComment,
+                        dialog.m_AddParameters, error, dialog.m_AddPath, dialog.m_AddDate) &&
+      error != kSlideNotAdded)
+    ShowMessage("%s", error.c_str());
+}
+
+int CQelView::SendToPowerPoint(const std::string& presentation, const std::string& title,
+                               const std::string& comment, int addParameters, std::string& error, int addPath,
+                               int addDate) {
   if (presentation.empty()) {
     error = "Presentation name is invalid";
     return 0;
@@ -253,12 +288,17 @@ int CQelView::SendToPowerPoint(const std::string& presentation, const std::strin
   const bool written = WritePicture(path, width, height);
   if (raise)
     m_Block->RestoreGraphMinimum();
-  ::unlink(path.c_str());
   if (!written) {
+    ::unlink(path.c_str());
     error = "Unable to write the slide picture";
     return 0;
   }
-  app->NotAvailableYet("Send Graphics to Power Point");
-  error = "Send Graphics to Power Point: not available yet";
-  return 0;
+  const std::string parameters = addParameters == 1 && m_Block ? m_Block->GetSlideParametersText() : std::string();
+  const std::string dataFile = addPath == 1 && m_Doc ? "Data File: " + m_Doc->GetPathName() : std::string();
+  const int added =
+      app->AddSlideToPowerPoint(presentation, title, comment, parameters, path, width, height, dataFile, addDate);
+  ::unlink(path.c_str());
+  if (!added)
+    error = kSlideNotAdded;
+  return added;
 }
