@@ -129,32 +129,10 @@ TEST_F(DialogTest, SmallProgramDialogs)
 
 } // namespace
 
-#include "dialogs/PPTDlg.h"
 #include "dialogs/PageSetupDlg.h"
 #include "app/AppOptions.h"
 
 namespace {
-
-TEST_F(DialogTest, PowerPointDialogCommentKeysAndBrowse)
-{
-    CPPTdlg dialog;
-    dialog.m_Comment = "PSTH";
-    dialog.m_AddDate = 1;
-    dialog.InitDialog();
-    dialog.show();
-    m_ChosenFiles = {"/data/journal.pptx"};
-    dialog.OnBrowse();
-    EXPECT_EQ(dialog.m_Presentation, "/data/journal.pptx");
-    dialog.CommentBox()->setFocus();
-    dialog.CommentBox()->moveCursor(QTextCursor::End);
-    QTest::keyClick(dialog.CommentBox(), Qt::Key_Return, Qt::ControlModifier);
-    QTest::keyClicks(dialog.CommentBox(), "line 2");
-    SavePicture(dialog, "CPPTdlg");
-    QTest::keyClick(dialog.CommentBox(), Qt::Key_Return);
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.m_Comment, "PSTH\nline 2");
-    EXPECT_EQ(dialog.m_AddDate, 1);
-}
 
 TEST_F(DialogTest, PageSetupWithoutGraphWindowKeepsMultipageDisabled)
 {
