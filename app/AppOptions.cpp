@@ -1,6 +1,7 @@
 #include "app/AppOptions.h"
 
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -134,6 +135,7 @@ const OptionEntry kOptions[] = {
     {"Plexon Client", "ResetType", &CAppOptions::m_ResetType},
     {"Plexon Client", "ResetEvent", &CAppOptions::m_ResetEvent},
     {"Plexon Client", "ResetStrobe", &CAppOptions::m_ResetStrobe},
+    {"Plexon Client", "LibraryFolder", &CAppOptions::m_PlexonClientLibraryFolder},
     {"Page", "HLeft", &CAppOptions::m_HLeft},
     {"Page", "HCenter", &CAppOptions::m_HCenter},
     {"Page", "HRight", &CAppOptions::m_HRight},
@@ -254,6 +256,8 @@ void LoadOptions(CAppOptions& o, std::vector<FileAssoc>& fileAssoc, CCoreOptions
   if (!FolderExists(o.m_LastDataDir))
     o.m_LastDataDir = folders.m_HomeFolder;
 
+  // The timer cannot run outside the options dialog's range.
+  o.m_UpdateInt = std::clamp(o.m_UpdateInt, 10, 10000000);
   o.UpdateStrobedFormat();
   for (int i = 0; i < 8; ++i) {
     int w = profile.GetProfileInt("VariablesView", "ColumnWidth" + std::to_string(i), defaults.m_ColumnWidth[i]);

@@ -137,6 +137,8 @@ struct CAppOptions {
   int m_ResetType = 0;
   int m_ResetEvent = 1;
   int m_ResetStrobe = 1;
+  // Folder of libPlexClient.so; empty: the program's folder.
+  std::string m_PlexonClientLibraryFolder;
   // "XPos" and "YPos" of this section are read by the core (CCoreOptions).
   // "Page"
   std::string m_HLeft = "<Date>";

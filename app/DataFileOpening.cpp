@@ -15,7 +15,6 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QMenu>
 
 namespace {
@@ -51,35 +50,15 @@ std::string AskSavePath(CQelApp& app, const std::string& caption, const std::str
   return dlg.selectedFiles().front().toStdString();
 }
 
-// File > Import Data > Text File: which of the two layouts the file has,
-// remembered in "TextImport"/"DefType" (0 table, 1 pairs).
-int AskTextFileType(CQelApp& app) {
-  if (PathAsker())
-    return app.m_Options.m_TextImportDefType == 0 ? PENDING_TEXT_MATRIX : PENDING_TEXT_PAIRS;
-  const QStringList types = {QStringLiteral("Multicolumn Table of Timestamps"),
-                             QStringLiteral("Pairs <name> <timestamp>")};
-  bool ok = false;
-  const int current = app.m_Options.m_TextImportDefType == 0 ? 0 : 1;
-  const QString chosen = QInputDialog::getItem(app.MainFrame(), QStringLiteral("Text File Import"),
-                                               QStringLiteral("File type:"), types, current, false, &ok);
-  if (!ok)
-    return PENDING_NONE;
-  app.m_Options.m_TextImportDefType = types.indexOf(chosen) == 0 ? 0 : 1;
-  return app.m_Options.m_TextImportDefType == 0 ? PENDING_TEXT_MATRIX : PENDING_TEXT_PAIRS;
-}
-
-void AddImportAction(CQelApp& app, QMenu* menu, const char* text, const char* name, std::function<void()> run) {
-  QAction* a = menu->addAction(QString::fromLatin1(text));
-  a->setObjectName(QString::fromLatin1(name));
-  QObject::connect(a, &QAction::triggered, menu, [&app, run = std::move(run)] {
-    if (!app.IsBusy())
-      run();
-  });
-}
-
 } // namespace
 
 void SetImportPathAsker(ImportPathAsker asker) { PathAsker() = std::move(asker); }
+
+bool ImportPathAskerInstalled() { return static_cast<bool>(PathAsker()); }
+
+std::string AskImportPath(CQelApp& app, const std::string& caption, const std::string& filter) {
+  return AskPath(app, caption, filter);
+}
 
 bool RunImportCommand(CQelApp& app, int pendingType, const std::string& caption, const std::string& filter) {
   if (app.IsBusy())
@@ -130,45 +109,6 @@ void InstallDataFileOpening(CQelApp& app) {
     return dlg.exec() == QDialog::Accepted ? dlg.GetFileType() : -1;
   });
   if (CMainFrame* frame = app.MainFrame()) {
-    QMenu* import = frame->ImportMenu();
-    QAction* plx = import->addAction(QStringLiteral("Plexon PLX File..."));
-    plx->setObjectName(QStringLiteral("ImportPlexonPlx"));
-    QObject::connect(plx, &QAction::triggered, frame, [&app] {
-      RunImportCommand(app, PENDING_PLEXON_PLX, "Import Plexon PLX File",
-                       "Plexon Data Files (*.plx *.ddt);;All Files (*)");
-    });
-    QAction* spk = import->addAction(QStringLiteral("Plexon SPK File..."));
-    spk->setObjectName(QStringLiteral("ImportPlexonSpk"));
-    QObject::connect(spk, &QAction::triggered, frame, [&app] {
-      RunImportCommand(app, PENDING_PLEXON_SPK, "Import Plexon SPK File", "Plexon SPK Files (*.spk);;All Files (*)");
-    });
-    AddImportAction(app, import, "Stranger Data File...", "ImportStranger", [&app] {
-      RunImportCommand(app, PENDING_STRANGER, "Import Stranger Data File", "Stranger Files (*.str);;All Files (*)");
-    });
-    AddImportAction(app, import, "Axon Instruments ABF File...", "ImportAbf", [&app] {
-      RunImportCommand(app, PENDING_ABF, "Import Axon Instruments ABF File",
-                       "Axon Instruments ABF Files (*.abf *.dat);;All Files (*)");
-    });
-    AddImportAction(app, import, "Cyberkinetics NEV File...", "ImportNev", [&app] {
-      RunImportCommand(app, PENDING_NEV, "Import Cyberkinetics NEV File", "NEV Files (*.nev);;All Files (*)");
-    });
-    AddImportAction(app, import, "CED Spike-2 Data File...", "ImportSpike2", [&app] {
-      RunImportCommand(app, PENDING_SPIKE2, "Import CED Spike-2 Data File", "Spike-2 Files (*.smr);;All Files (*)");
-    });
-    AddImportAction(app, import, "Neuralynx Data File...", "ImportNeuralynx", [&app] {
-      RunImportCommand(app, PENDING_NEURALYNX, "Import Neuralynx Data File",
-                       "Neuralynx Data Files (*.dat *.ntt *.nst *.nse *.ncs *.nvt *.nev *.nts *.t);;All Files (*)");
-    });
-    AddImportAction(app, import, "Text File...", "ImportTextFile", [&app] {
-      const int type = AskTextFileType(app);
-      if (type != PENDING_NONE)
-        RunImportCommand(app, type, "Text File Import", "Text Files (*.txt);;All Files (*)");
-    });
-    AddImportAction(app, import, "Text File with Continuous Variables...", "ImportTextColumns", [&app] {
-      RunImportCommand(app, PENDING_TEXT_COLUMNS, "Text Import of Continuous Data",
-                       "Text Files (*.txt);;All Files (*)");
-    });
-
     QMenu* exportMenu = frame->ExportMenu();
     QAction* asStranger = exportMenu->addAction(QStringLiteral("As a Stranger File..."));
     asStranger->setObjectName(QStringLiteral("ExportStranger"));

@@ -4,6 +4,7 @@
 #include "app/ControlPanel.h"
 #include "app/DirGrid.h"
 #include "app/Icons.h"
+#include "app/ImportCommands.h"
 #include "app/QelApp.h"
 #include "analyses/AnalysisCommands.h"
 #include "analyses/AnalysisTypes.h"
@@ -13,6 +14,7 @@
 #include "platform/gui/SettingsProfile.h"
 #include "platform/gui/StatusProgress.h"
 #include "views/graph/QelView.h"
+#include "viewers/threed/ThreeDView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -245,23 +247,9 @@ void CMainFrame::CreateToolBar() {
   QAction* open = m_Actions[ID_FILE_OPEN];
   open->setEnabled(true);
   open->setShortcut(QKeySequence::Open);
-  connect(open, &QAction::triggered, this, [this] {
-    CQelApp* app = CQelApp::Get();
-    if (!app)
-      return;
-    QStringList filters;
-    for (const std::string& f : app->m_OpenFilters) {
-      QString name = QString::fromStdString(f.substr(0, f.find('|')));
-      QString patterns = QString::fromStdString(f.substr(f.find('|') + 1));
-      patterns.chop(1);
-      filters << QStringLiteral("%1 (%2)").arg(name.left(name.indexOf(QLatin1String(" ("))), patterns.replace(';', ' '));
-    }
-    QString path = QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(app->m_Options.m_LastDataDir),
-                                                filters.join(QStringLiteral(";;")));
-    if (path.isEmpty())
-      return;
-    app->m_Options.m_LastDataDir = QFileInfo(path).path().toStdString() + "/";
-    app->OpenDocumentFile(path.toStdString());
+  connect(open, &QAction::triggered, this, [] {
+    if (CQelApp* app = CQelApp::Get())
+      RunFileOpenCommand(*app);
   });
 }
 
@@ -386,6 +374,12 @@ void CMainFrame::CreateMenus() {
   connect(view, &QMenu::aboutToShow, this,
           [this, props] { props->setChecked(m_ControlPanel && m_ControlPanel->isVisible()); });
   AddViewCommand(this, view, CQelView::kResultsWindowCommand, "Numerical Results Window");
+  QAction* animation = view->addAction(QStringLiteral("3D Activity Animation"));
+  animation->setData(32903);
+  connect(animation, &QAction::triggered, this, [] {
+    if (CQelApp* app = CQelApp::Get(); app && app->GetActiveDoc())
+      OpenActivityAnimation(app->GetActiveDoc(), std::string());
+  });
   WatchViewCommandMenu(this, view);
   m_Actions[ID_SHOW_PROPERTIES] = props;
   QMenu* panel = view->addMenu(QStringLiteral("Control Panel"));
@@ -400,6 +394,7 @@ void CMainFrame::CreateMenus() {
                {"Scripts", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}};
   for (int i = 0; i < 6; ++i) {
     QAction* a = panel->addAction(QString::fromLatin1(panes[i].text));
+    a->setData(33003 + i);
     a->setShortcut(panes[i].keys);
     a->setShortcutContext(Qt::ApplicationShortcut);
     connect(a, &QAction::triggered, this, [this, i] {
@@ -799,6 +794,8 @@ bool CMainFrame::IsPlexonTimerRunning() const { return m_PlexonTimer->isActive()
 bool CMainFrame::IsNeuralynxTimerRunning() const { return m_NeuralynxTimer->isActive(); }
 int CMainFrame::PlexonTimerPeriod() const { return m_PlexonTimer->interval(); }
 int CMainFrame::NeuralynxTimerPeriod() const { return m_NeuralynxTimer->interval(); }
+
+void CMainFrame::OnTimer(int id) { OnTimerTick(id == 1); }
 
 void CMainFrame::OnTimerTick(bool plexon) {
   if (m_FirstActivation)

@@ -129,6 +129,8 @@ public:
   bool IsNeuralynxTimerRunning() const;
   int PlexonTimerPeriod() const;
   int NeuralynxTimerPeriod() const;
+  // One tick of timer 1 (Plexon) or 2 (Neuralynx), as the timers run it.
+  void OnTimer(int id);
   std::function<void(CQelDoc*)> m_PlexonUpdate;
   std::function<void(CQelDoc*)> m_NeuralynxUpdate;
   std::function<int()> m_NeuralynxPeriod; // ms

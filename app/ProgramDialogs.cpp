@@ -132,8 +132,14 @@ public:
             dialog.m_pDoc = doc;
             return AddNew(doc, Run(dialog), dialog.m_pNewVar);
         }
-        return -1;
+        return m_Next ? m_Next->RunVariableDialog(doc, which) : -1;
     }
+    // The automation objects belong to the host installed before this one.
+    IDocAutoObject* CreateDocAutoObject(CQelDoc* doc) override
+    {
+        return m_Next ? m_Next->CreateDocAutoObject(doc) : nullptr;
+    }
+    IDocHost* m_Next = nullptr;
 
 private:
     // The document makes the name valid and unique.
@@ -426,6 +432,8 @@ bool RunMergeFiles(CQelApp& app, QWidget* parent)
 void InstallProgramDialogs(CQelApp& app)
 {
     static CQelDocHost host;
+    IDocHost* current = &GetDocHost();
+    host.m_Next = current != &host ? current : nullptr;
     SetDocHost(&host);
     CFileDialogEx::s_StartFolder = [] {
         CQelApp* current = CQelApp::Get();

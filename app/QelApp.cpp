@@ -1,12 +1,18 @@
 #include "app/QelApp.h"
 
+#include "app/AutomationServer.h"
 #include "app/BlockSheets.h"
 #include "app/ChildFrame.h"
 #include "app/ControlGrid.h"
 #include "app/ControlPanel.h"
 #include "app/DataFileOpening.h"
+#include "app/VariableCommands.h"
 #include "app/DirTreeCtrl.h"
 #include "app/DocumentWindows.h"
+#include "app/HelpCommands.h"
+#include "app/ImportCommands.h"
+#include "app/OnlineCommands.h"
+#include "io/online/NeuralynxOnline.h"
 #include "app/MainFrame.h"
 #include "app/EditorLinkServer.h"
 #include "app/ProgramDialogs.h"
@@ -17,6 +23,7 @@
 #include "block/Block.h"
 #include "dialogs/ProgramDialogs.h"
 #include "views/graph/QelView.h"
+#include "viewers/threed/ThreeDView.h"
 #include "analyses/numeric/ColorTables.h"
 #include "graphics/Element.h"
 #include "io/import/ImportFileType.h"
@@ -153,6 +160,8 @@ CQelApp::~CQelApp() {
     delete m_MainFrame;
     m_MainFrame = nullptr;
   }
+  // After the documents: they tell their automation objects as they go.
+  m_Automation.reset();
   if (&GetAppServices() == this)
     SetAppServices(m_PreviousServices);
   if (m_Profile && &GetProfileStore() == m_Profile.get())
@@ -265,7 +274,11 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   m_Viewer3DTemplate = std::make_unique<CDocTemplate>(268, "C3DView", CDocTemplate::ChildFrameGL);
   InstallDocumentWindows(*this);
 
-  // 9. The automation server is registered here (D-Bus service "Qel.Application").
+  // 9. The automation server: the service "Qel.Application" on the session
+  // bus. Its documents' objects are made from here on; the name is taken
+  // once the main window stands (below), so no call finds the program half
+  // made.
+  m_Automation = std::make_unique<CAutomationServer>(*this);
 
   // 10-11. The main frame; it accepts dropped files.
   SetSplashStatus("Initializing file tree...");
@@ -273,15 +286,21 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   m_MainFrame->setAcceptDrops(true);
   CreateVarSelBar();
   InstallDataFileOpening(*this);
+  InstallVariableCommands(*this);
   StartEditorLink();
   InstallBlockSheets(*this);
   InstallOfficeLinks(*this);
   InstallMatlabLinks(*this);
+  InstallImportCommands(*this);
+  InstallOnlineCommands(*this);
+  InstallHelpCommands(*this);
   InstallProgramDialogs(*this);
 
   // 15. Show the main window; the splash goes.
   m_MainFrame->RestorePlacementAndShow();
   CloseSplash();
+
+  m_Automation->Register();
 
   // 14. The command line: no empty document at start; open the file if one is
   // given. The main window is shown first, so a file that cannot be read
@@ -292,23 +311,10 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
     OpenDocumentFile(m_CmdInfo.m_FileName);
   }
 
-  // 16. First run of this user: offer to look for a newer version.
-  if (m_Profile->GetProfileInt("General", "FirstTime", 1) != 0) {
+  // 16. Newer versions come with the system's packages, so a first run asks
+  // nothing; the flag is only cleared.
+  if (m_Profile->GetProfileInt("General", "FirstTime", 1) != 0)
     m_Profile->WriteProfileInt("General", "FirstTime", 0);
-    if (m_Profile->GetProfileString("Window Size", "Rect").empty() && !m_CmdInfo.m_RunEmbedded &&
-        !m_CmdInfo.m_RunAutomated) {
-      QPointer<CMainFrame> frame = m_MainFrame;
-      QTimer::singleShot(m_FirstRunQuestionDelayMs, m_MainFrame, [this, frame] {
-        if (!frame || m_Exiting)
-          return;
-        int answer = AskYesNo("It appears that this is the first time the current user is running\nVelmora on "
-                                 "this computer.\n\nWould you like to check if a newer version\nof Velmora is "
-                                 "available on Velmora Web site?\n\n");
-        if (answer == kAnswerYes && frame)
-          frame->OnGetLatestVersion();
-      });
-    }
-  }
 
   // 17.
   m_MainFrame->raise();
@@ -384,6 +390,8 @@ int CQelApp::InitTemplateDir() {
 
 int CQelApp::ExitInstance() {
   CloseEditorLink();
+  if (m_Automation)
+    m_Automation->Unregister();
   if (m_Profile) {
     SaveOptions();
     for (size_t i = 0; i < 8; ++i)
@@ -406,9 +414,13 @@ int CQelApp::ExitInstance() {
 void CQelApp::LoadOptions() {
   CAppFolders folders{m_ProgramFolder, m_UserFolder, WithSlash(QDir::homePath().toStdString())};
   ::LoadOptions(m_Options, m_FileAssoc, GetCoreOptions(), *m_Profile, folders);
+  TheNeuralynxOnline().LoadOptions(*m_Profile);
 }
 
-void CQelApp::SaveOptions() { ::SaveOptions(m_Options, m_FileAssoc, GetCoreOptions(), *m_Profile); }
+void CQelApp::SaveOptions() {
+  ::SaveOptions(m_Options, m_FileAssoc, GetCoreOptions(), *m_Profile);
+  TheNeuralynxOnline().SaveOptions(*m_Profile);
+}
 
 // ---- Splash
 
@@ -688,7 +700,9 @@ bool CQelApp::OpenDocumentFile(const std::string& path) {
   }
   if (!m_OpenDocument(path))
     return false;
-  AddToRecentFileList(path);
+  // An online server's pseudo path is no file to open again.
+  if (!path.ends_with("Plexon Server") && !path.ends_with("Neuralynx Server"))
+    AddToRecentFileList(path);
   return true;
 }
 
@@ -768,6 +782,29 @@ void CQelApp::RefreshFileFilter() {
 
 void CQelApp::NotAvailableYet(const std::string& what) { ShowMessage("%s: not available yet", what.c_str()); }
 
-void CQelApp::Open3DView(const std::string&) { NotAvailableYet("3D View"); }
+void CQelApp::Open3DView(const std::string& path) {
+  QWidget* active = GetActiveView();
+  if (!active || !GetActiveDoc())
+    return;
+  if (auto* viewer = dynamic_cast<C3DView*>(active)) {
+    if (viewer->Cube().IsAnimationMode())
+      return;
+    viewer->Activate();
+    viewer->Apply3DTemplate(path);
+    ProcessEvents();
+  } else if (auto* graph = dynamic_cast<CQelView*>(active)) {
+    graph->OpenIn3DView(path);
+  }
+}
 
-void CQelApp::OpenAnimation(const std::string&) { NotAvailableYet("3D Animation"); }
+void CQelApp::OpenAnimation(const std::string& path) {
+  QWidget* active = GetActiveView();
+  if (auto* viewer = dynamic_cast<C3DView*>(active); viewer && viewer->Cube().IsAnimationMode()) {
+    viewer->Activate();
+    viewer->ApplyAnimationTemplate(path);
+    ProcessEvents();
+    return;
+  }
+  if (CQelDoc* doc = GetActiveDoc())
+    OpenActivityAnimation(doc, path);
+}

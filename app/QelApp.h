@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class CAutomationServer;
 class CControlGrid;
 class CDirGrid;
 class CDirTreeCtrl;
@@ -102,6 +103,7 @@ public:
   int IsValidDocument(const CQelDoc* doc) const;
   int IsDocumentOpen(const CQelDoc* doc) const { return IsValidDocument(doc); }
   bool AnyDocumentOpen() const { return !m_Documents.empty(); }
+  const std::vector<CQelDoc*>& OpenDocuments() const { return m_Documents; }
   // The view of the active child window, or null; whether a view is still shown.
   QWidget* GetActiveView() const;
   // The document of the active child window, or null (also when it has closed).
@@ -242,8 +244,6 @@ public:
   // both of which it may change.
   std::function<void(int& scope, int& dontShow)> m_RunNewSelDlg;
 
-  // Wait before the first-run question, ms.
-  int m_FirstRunQuestionDelayMs = 4000;
   // Clock of the progress throttle, in milliseconds; tests replace it.
   std::function<uint32_t()> m_TickSource;
 
@@ -337,6 +337,11 @@ public:
   // with the system's error number when it could not start.
   std::function<bool(const std::string& program, const std::vector<std::string>& args, int& error)>
       m_StartEditorProcess;
+
+  // Automation over the session bus (AutomationServer.cpp): the server made
+  // at start-up, and whether Qel closes when its last client lets go.
+  std::unique_ptr<CAutomationServer> m_Automation;
+  int m_CloseAfterScript = 1;
 
   std::vector<CNParser*> m_RunningParsers; // nested RunScriptFile runs, newest first
   CNParser* m_EditorParser = nullptr;

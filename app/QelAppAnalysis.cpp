@@ -6,6 +6,7 @@
 #include "app/MainFrame.h"
 #include "analyses/AnalysisTypes.h"
 #include "block/Block.h"
+#include "dialogs/CopyVarsDlg.h"
 #include "dialogs/PageSetupDlg.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -336,7 +337,19 @@ void CQelApp::CopyVariablesToFile(CQelDoc* source) {
                 "data file and try this command again.");
     return;
   }
-  NotAvailableYet("Copy Variables to File");
+  CQelDoc* target = nullptr;
+  if (others == 1) {
+    for (CQelDoc* d : m_Documents)
+      if (d != source)
+        target = d;
+  } else {
+    // The dialog may outlive a document closed meanwhile; ask again after it.
+    target = ChooseCopyTarget(source, m_Documents, m_MainFrame);
+    if (target && !IsValidDocument(target))
+      target = nullptr;
+  }
+  if (target && IsValidDocument(source))
+    target->CopyVariablesFrom(source);
 }
 
 // ---- Printing and pages

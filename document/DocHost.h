@@ -6,6 +6,7 @@
 // The application installs its host with SetDocHost; without one, every call
 // does nothing (the core's tests run that way unless they install a fake).
 
+#include <functional>
 #include <string>
 
 class CQelDoc;
@@ -25,7 +26,20 @@ enum class DocVariableDialog : int {
     AddInterval,    // "Create New Interval Variable"
     AddPopVector,   // "Add Population Vector"
     Positions,      // "Set Neuron Positions"
+    SelectVariables,     // "Select Variables For Analysis"
+    DeleteVariables,     // "Delete Variables"
+    SplitMarkers,        // "Split Markers"
+    ExtractMarkerEvents, // "Extract Events from Markers"
+    ExtractPositions,    // "Extract Position Variables"
 };
+
+// The application's dialogs may also register here; the document's commands
+// run a registered dialog before asking the host. A runner returns its
+// dialog's result.
+using VariableDialogRunner = std::function<int(CQelDoc* doc)>;
+void SetVariableDialogRunner(DocVariableDialog which, VariableDialogRunner runner);
+// -1 when no runner is registered.
+int RunRegisteredVariableDialog(CQelDoc* doc, DocVariableDialog which);
 
 class IDocHost {
 public:

@@ -59,4 +59,8 @@ void RegisterFileTypeReader(DocFileTypeReaderFn fn);
 class IDocOnlineState {
 public:
     virtual ~IDocOnlineState() = default;
+    // One fetch of the records that arrived since the last one.
+    virtual void Fetch(CQelDoc& doc) {}
+    // Empties the data and moves the time origin; notify tells the views.
+    virtual void ResetData(CQelDoc& doc, bool notify) {}
 };

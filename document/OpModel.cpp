@@ -338,10 +338,17 @@ std::string COpModel::CheckResultName(const std::string& name)
 
 bool COpModel::NameExists(const std::string& name) const
 {
-    for (const ParList* list : {&m_TimestampVars, &m_IntervalVars, &m_ContinuousVars})
+    // Waveforms, population vectors and markers count too: a result that
+    // shared a name with one could not be told apart in a script.
+    for (const ParList* list : {&m_TimestampVars, &m_IntervalVars, &m_ContinuousVars, &m_NewVars})
         for (const CPar* var : *list)
             if (var->m_Name == name)
                 return true;
+    if (m_pDoc)
+        for (int kind = 0; kind < 7; ++kind)
+            for (const CPar* var : m_pDoc->GetKindList(kind))
+                if (var->m_Name == name)
+                    return true;
     return false;
 }
 
@@ -373,6 +380,69 @@ ParList COpModel::TakeNewVariables()
     ParList taken;
     taken.swap(m_NewVars);
     return taken;
+}
+
+void COpModel::LoadProfile(const CNewVariablesDialogProfile& profile)
+{
+    m_Par1 = profile.m_Par1;
+    m_Par2 = profile.m_Par2;
+    m_ResultName = profile.m_NewVarName.empty() ? std::string("NewEvent") : profile.m_NewVarName;
+    const int op = profile.m_Operation;
+    SetOperation(op >= 1 && op < OP_COUNT ? op : OP_SYNC);
+}
+
+void COpModel::SaveProfile(CNewVariablesDialogProfile& profile) const
+{
+    profile.m_Operation = m_Operation;
+    profile.m_Par1 = m_Par1;
+    profile.m_Par2 = m_Par2;
+    profile.m_NewVarName = m_ResultName;
+}
+
+int COpModel::HandOverToDocument()
+{
+    if (!m_pDoc || m_NewVars.empty())
+        return 0;
+    CQelDoc& doc = *m_pDoc;
+    // Room first: once the variables start moving nothing can fail.
+    size_t counts[3] = {0, 0, 0};
+    for (const CPar* var : m_NewVars)
+        counts[var->m_Type == PAR_TIMESTAMPS ? 0 : var->m_Type == PAR_INTERVALS ? 1 : 2] += 1;
+    doc.m_Events.reserve(doc.m_Events.size() + counts[0]);
+    doc.m_Intervals.reserve(doc.m_Intervals.size() + counts[1]);
+    doc.m_Continuous.reserve(doc.m_Continuous.size() + counts[2]);
+    ParList vars = TakeNewVariables();
+    int added = 0;
+    for (CPar* var : vars) {
+        switch (var->m_Type) {
+        case PAR_TIMESTAMPS:
+            doc.m_EndTick = std::max<int32_t>(doc.m_EndTick, var->SortTimestamps(nullptr));
+            doc.m_Events.push_back(var);
+            break;
+        case PAR_INTERVALS:
+            if (!var->m_Ends.empty())
+                doc.m_EndTick = std::max(doc.m_EndTick, var->m_Ends.back());
+            doc.m_Intervals.push_back(var);
+            break;
+        case PAR_CONTINUOUS:
+            if (!var->m_Samples.empty())
+                doc.m_EndTick = std::max<int32_t>(
+                    doc.m_EndTick, var->GetContPointTick(static_cast<int>(var->m_Samples.size()) - 1));
+            doc.m_Continuous.push_back(var);
+            break;
+        default:
+            delete var;
+            continue;
+        }
+        ++added;
+    }
+    doc.UpdateVariableLists(SELECT_FROM_FLAGS);
+    doc.UpdateAllViews(nullptr, HINT_VARIABLES_ADDED);
+    // New variables unsaved: closing the file must ask.
+    if (added)
+        doc.SetModified(1);
+    DocRefreshVarSelBar();
+    return added;
 }
 
 int COpModel::Run()

@@ -11,6 +11,7 @@
 
 class CPar;
 class CQelDoc;
+struct CNewVariablesDialogProfile;
 
 using ParList = std::vector<CPar*>;
 
@@ -101,7 +102,8 @@ public:
 
     // Empty when the name is acceptable, else the message.
     static std::string CheckResultName(const std::string& name);
-    // True when an operand variable has exactly this name.
+    // True when a variable of the document (of any kind) or a result made
+    // so far has exactly this name.
     bool NameExists(const std::string& name) const;
     // Sync1 becomes Sync1_1, Sync1_1 becomes Sync1_2, until no operand has it.
     void MakeUniqueResultName();
@@ -112,6 +114,16 @@ public:
     std::string GetScriptText() const;
     // Hands the variables made so far to the caller, in the order made.
     ParList TakeNewVariables();
+
+    // The dialog's start from the "NewVariablesDialog" settings: a stored
+    // operation outside 1-27 selects Sync, an empty name is "NewEvent".
+    void LoadProfile(const CNewVariablesDialogProfile& profile);
+    // What Close stores.
+    void SaveProfile(CNewVariablesDialogProfile& profile) const;
+    // Close: the results join the document in the order made (events sorted,
+    // repeats removed), the lists are rebuilt and the views told. The number
+    // of variables added.
+    int HandOverToDocument();
 
     // Asked when the result name exists and unique names are not generated
     // automatically: 1 when the user asks for generated names from now on.

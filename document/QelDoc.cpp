@@ -4,9 +4,11 @@
 #include <exception>
 
 #include "document/DocApp.h"
+#include "document/DocCommands.h"
 #include "document/DocHost.h"
 #include "document/DocListUtil.h"
 #include "document/Par.h"
+#include "platform/AppServices.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
 
@@ -400,7 +402,10 @@ namespace {
 
 int RunDocDialog(CQelDoc* doc, DocVariableDialog which, const char* title)
 {
-    int result = GetDocHost().RunVariableDialog(doc, which);
+    // A registered dialog first, whatever host the application installed.
+    int result = RunRegisteredVariableDialog(doc, which);
+    if (result == -1)
+        result = GetDocHost().RunVariableDialog(doc, which);
     if (result == -1) {
         DocShowMessage(FormatString("The dialog \"%s\" is not available yet.", title));
         return 0;
@@ -428,6 +433,94 @@ int CQelDoc::RunAddPopVectorDialog()
 int CQelDoc::RunPositionsDialog()
 {
     return RunDocDialog(this, DocVariableDialog::Positions, "Set Neuron Positions");
+}
+
+const char* DocCommandText(int id)
+{
+    switch (id) {
+    case ID_ADD_INTERVAL_VARIABLE: return "Add Interval Variable...";
+    case ID_ADD_POP_VECTOR: return "Add Population Vector...";
+    case ID_SET_NEURON_POSITIONS: return "Set Positions of the Neurons...";
+    case ID_DELETE_VARIABLES: return "Delete Variables...";
+    case ID_COPY_VARS_TO_FILE: return "Copy Selected Variables to Another File...";
+    case ID_OPERATIONS_ON_VARIABLES: return "Operations on Data Variables...";
+    case ID_SELECT_VARIABLES: return "Select Variables ...";
+    case ID_MARKERS_SPLIT: return "Split Into Multiple Events...";
+    case ID_MARKERS_EXTRACT_EVENTS: return "Extract Events...";
+    case ID_MARKERS_EXTRACT_POSITIONS: return "Extract Position Variables";
+    default: return "";
+    }
+}
+
+bool CQelDoc::IsDocCommandEnabled(int id) const
+{
+    switch (id) {
+    case ID_DELETE_VARIABLES:
+        return OnUpdateDeleteVariables();
+    case ID_MARKERS_SPLIT:
+    case ID_MARKERS_EXTRACT_EVENTS:
+    case ID_MARKERS_EXTRACT_POSITIONS:
+        return !m_Markers.empty();
+    default:
+        return IsDocCommand(id);
+    }
+}
+
+int CQelDoc::OnDocCommand(int id)
+{
+    switch (id) {
+    case ID_ADD_INTERVAL_VARIABLE: OnAddIntervalVariable(); break;
+    case ID_ADD_POP_VECTOR: OnAddPopVector(); break;
+    case ID_SET_NEURON_POSITIONS: OnSetNeuronPositions(); break;
+    case ID_DELETE_VARIABLES: OnDeleteVariables(); break;
+    case ID_COPY_VARS_TO_FILE: OnCopyVarsToFile(); break;
+    case ID_OPERATIONS_ON_VARIABLES: RunOperationsDialog(); break;
+    case ID_SELECT_VARIABLES: OnSelectVariables(); break;
+    case ID_MARKERS_SPLIT: OnSplitMarkers(); break;
+    case ID_MARKERS_EXTRACT_EVENTS: OnExtractMarkerEvents(); break;
+    case ID_MARKERS_EXTRACT_POSITIONS: OnExtractPositions(); break;
+    default: return 0;
+    }
+    return 1;
+}
+
+void CQelDoc::OnAddIntervalVariable() { RunAddIntervalDialog(); }
+
+void CQelDoc::OnAddPopVector() { RunAddPopVectorDialog(); }
+
+void CQelDoc::OnSelectVariables()
+{
+    RunDocDialog(this, DocVariableDialog::SelectVariables, "Select Variables For Analysis");
+}
+
+void CQelDoc::OnSetNeuronPositions() { RunPositionsDialog(); }
+
+void CQelDoc::OnDeleteVariables()
+{
+    if (OnUpdateDeleteVariables())
+        RunDocDialog(this, DocVariableDialog::DeleteVariables, "Delete Variables");
+}
+
+bool CQelDoc::OnUpdateDeleteVariables() const { return !m_PlexonOnline && !m_NeuralynxOnline; }
+
+void CQelDoc::OnCopyVarsToFile() { GetAppServices().CopyVariablesToFile(this); }
+
+void CQelDoc::OnSplitMarkers()
+{
+    if (!m_Markers.empty())
+        RunDocDialog(this, DocVariableDialog::SplitMarkers, "Split Markers");
+}
+
+void CQelDoc::OnExtractMarkerEvents()
+{
+    if (!m_Markers.empty())
+        RunDocDialog(this, DocVariableDialog::ExtractMarkerEvents, "Extract Events from Markers");
+}
+
+void CQelDoc::OnExtractPositions()
+{
+    if (!m_Markers.empty())
+        RunDocDialog(this, DocVariableDialog::ExtractPositions, "Extract Position Variables");
 }
 
 // ---------------------------------------------------------------------------

@@ -110,6 +110,14 @@ public:
     int ConnectPlexonClient() { return RunReader(DocReader::PlexonClient, std::string()); }
     int StartNeuralynxOnline() { return RunReader(DocReader::NeuralynxOnline, std::string()); }
     int MergeFiles() { return RunReader(DocReader::MergeFiles, std::string()); }
+    // Online documents: one fetch (the timers call them), the data emptied,
+    // and the Online menu's pause and reset.
+    void UpdateFromPlexonServer();
+    void ReadNeuralynxServerData();
+    void ResetNeuralynxOnlineData();
+    void OnOnlinePause();
+    void OnOnlineReset();
+    bool IsOnlineDocument() const { return m_PlexonOnline != 0 || m_NeuralynxOnline != 0; }
 
     // ---- Time base ----
     int32_t SecondsToTicks(double seconds) override;
@@ -176,12 +184,29 @@ public:
     int RunAddIntervalDialog();
     int RunAddPopVectorDialog();
     int RunPositionsDialog();
+    // ---- Edit, Analysis and Markers commands (DocCommand ids) ----
+    bool IsDocCommandEnabled(int id) const;
+    // 1 when the id is one of the document's commands.
+    int OnDocCommand(int id);
+    void OnAddIntervalVariable();
+    void OnAddPopVector();
+    void OnSelectVariables();
+    void OnSetNeuronPositions();
+    void OnDeleteVariables();
+    // Deleting is off while an online server feeds the document.
+    bool OnUpdateDeleteVariables() const;
+    void OnCopyVarsToFile();
+    void OnSplitMarkers();
+    void OnExtractMarkerEvents();
+    void OnExtractPositions();
 
     // ---- Names ----
     static void MakeValidName(std::string& name);
     void CleanVariableName(CPar* var, const char* prefix);
     void MakeUniqueName(const std::string& name, std::string& unique) const;
     std::string MakeUniqueName(const std::string& name) const;
+    // The same, with the names of variables about to join counted as taken.
+    std::string MakeUniqueName(const std::string& name, const std::vector<std::string>& alsoTaken) const;
     int IsNameUnused(int skipIndex, const std::string& name) const;
 
     // ---- List upkeep ----
@@ -203,6 +228,14 @@ public:
     int AddIntervalVariable(CPar* var);
     int AddContinuousVariable(CPar* var);
     int AddPopVectorVariable(CPar* var);
+    // Copies the source's selected variables here, converting their times to
+    // this document's ticks (the Edit menu's copy to another file).
+    void CopyVariablesFrom(CQelDoc* source);
+    // 1 when the converted timestamps hold no repeats; what the sort fixed,
+    // and times beyond the 32-bit ticks that were dropped, go to the report.
+    int CopyConvertedTimestamps(CQelDoc* source, CPar* copy, const CPar* var, std::string& report);
+    // 1 when starts and ends still increase after the conversion.
+    int CopyConvertedIntervals(CQelDoc* source, CPar* copy, const CPar* var, std::string* report = nullptr);
     // Deletes every variable whose m_Selected is -1.
     void DeleteMarkedVariables(IDocView* keepView);
     void CloseAnalysisWindows(IDocView* keepView, int activateSummary, int close1DViewers);

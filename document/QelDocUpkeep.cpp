@@ -226,6 +226,22 @@ std::string CQelDoc::MakeUniqueName(const std::string& name) const
     return unique;
 }
 
+std::string CQelDoc::MakeUniqueName(const std::string& name, const std::vector<std::string>& alsoTaken) const
+{
+    const auto taken = [&](const std::string& text) {
+        return !IsNameUnused(-1, text) || std::find(alsoTaken.begin(), alsoTaken.end(), text) != alsoTaken.end();
+    };
+    if (!taken(name))
+        return name;
+    const std::string base = FirstChars(name, 60);
+    std::string unique;
+    for (int k = 1;; ++k) {
+        unique = base + std::to_string(k);
+        if (!taken(unique))
+            return unique;
+    }
+}
+
 int CQelDoc::IsNameUnused(int skipIndex, const std::string& name) const
 {
     for (size_t i = 0; i < m_AllVars.size(); ++i)

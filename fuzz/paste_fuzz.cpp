@@ -2,6 +2,7 @@
 // Pop. Vectors sheets: the document changes only as a paste may, never
 // crashes, and keeps its rules (sorted timestamps, ordered intervals).
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -57,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (size_t i = 0; i < var->m_Timestamps.size(); ++i)
             Check(var->m_Timestamps[i] <= var->m_Ends[i] && (i == 0 || var->m_Ends[i - 1] <= var->m_Timestamps[i]));
     }
-    Check(doc.m_PopVectors.empty() || doc.m_PopVectors[0]->m_Values.size() == 3);
+    for (const CPar* var : doc.m_PopVectors)
+        for (double weight : var->m_Values)
+            Check(std::isfinite(weight));
     return 0;
 }

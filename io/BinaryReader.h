@@ -36,6 +36,15 @@ T FromLittleEndian(T value)
     return value;
 }
 
+// A little-endian value at p, which need not be aligned.
+template <class T>
+T LoadLittleEndian(const uint8_t* p)
+{
+    T value;
+    std::memcpy(&value, p, sizeof(T));
+    return FromLittleEndian(value);
+}
+
 // Text of a fixed-width field: its bytes up to the first zero.
 std::string TextOfField(const uint8_t* bytes, size_t width);
 

@@ -13,8 +13,10 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev libqt6svg6 qt6-svg-dev
   fonts-liberation xvfb xauth dbus python3 python3-numpy python3-scipy python3-neo
+  libgl1-mesa-dri libglu1-mesa-dev ffmpeg
   clang libclang-rt-14-dev
   octave libmatio-dev
+  libglib2.0-bin # gdbus, the foreign client of the automation tests
 )
 
 install_missing() {
@@ -34,9 +36,15 @@ install_missing() {
 configure_and_build() {
   # CI builds without debug info: it only runs the tests, and -g doubles
   # the compile and link time on a small machine.
+  # It also builds each test program in unity batches and leaves out the
+  # benchmarks, which are run by hand in a Release build of their own.
   local type=RelWithDebInfo
-  [[ "${CI:-}" == "true" ]] && type=Release
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@"
+  local extra=()
+  if [[ "${CI:-}" == "true" ]]; then
+    type=Release
+    extra=(-DQEL_UNITY_TESTS=ON -DQEL_BUILD_BENCH=OFF)
+  fi
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${extra[@]}" "$@"
   cmake --build "$BUILD" "${TARGETS[@]}"
 }
 

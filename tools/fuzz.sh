@@ -17,8 +17,8 @@ TOTAL_SECONDS="${QEL_FUZZ_TOTAL_SECONDS:-300}"
 # written by fuzz_plexon_seeds below the build folder.
 TARGETS=(fuzz_qelfile:qel fuzz_fileinfo:fileinfo fuzz_plx:plx fuzz_spk:spk fuzz_ddt:ddt fuzz_str:str fuzz_abf:abf
   fuzz_text:text fuzz_smr:smr fuzz_nev:nev fuzz_lynx:lynx fuzz_scriptformat:scriptformat fuzz_template:qtp
-  fuzz_stimulus:stimulus fuzz_srpframe:srpframe fuzz_markerquery:markerquery fuzz_xlsx:xlsx
-  fuzz_paste:paste)
+  fuzz_stimulus:stimulus fuzz_srpframe:srpframe fuzz_markerquery:markerquery fuzz_xlsx:xlsx fuzz_online:online
+  fuzz_paste:paste fuzz_datamax:datamax fuzz_cortex:cortex fuzz_aomap:aomap fuzz_aospk:aospk fuzz_datawave:datawave)
 SECONDS_EACH=$(( TOTAL_SECONDS / ${#TARGETS[@]} ))
 (( SECONDS_EACH < 10 )) && SECONDS_EACH=10
 

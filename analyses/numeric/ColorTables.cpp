@@ -142,3 +142,17 @@ void FillPaletteArrays(int n, int type, int* red, int* green, int* blue)
         }
     }
 }
+
+void BlueToRedFractions(int i, double& red, double& green, double& blue)
+{
+    i = std::clamp(i, 0, 255);
+    int r = 0;
+    int g = 0;
+    int b = 0;
+    BlueToRedLevel(i, r, g, b);
+    // k/64 is k * 1562.5 in units of 1e-5; cutting drops the half.
+    auto fraction = [](int k) { return static_cast<double>(k * 3125 / 2) / 100000.0; };
+    red = fraction(r);
+    green = fraction(g);
+    blue = fraction(b);
+}

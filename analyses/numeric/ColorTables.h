@@ -27,3 +27,7 @@ enum : int {
 // Levels 0 .. n-1 (n at most 256) of a palette into red, green and blue;
 // other types leave the arrays untouched.
 void FillPaletteArrays(int n, int type, int* red, int* green, int* blue);
+
+// Entry i (clamped to 0 .. 255) of the blue-to-red palette as fractions of
+// full intensity: multiples of 1/64 cut to five decimals (33/64 is 0.51562).
+void BlueToRedFractions(int i, double& red, double& green, double& blue);

@@ -92,3 +92,11 @@ bool CheckGridNumber(const std::string& text, double& value, std::string& messag
     message = kEnterNumber;
     return false;
 }
+
+void TrimZerosKeepOneDecimal(std::string& text)
+{
+    const bool point = text.find('.') != std::string::npos;
+    TrimTrailingZeros(text);
+    if (point && text.find('.') == std::string::npos && text.find_first_of("eE") == std::string::npos)
+        text += ".0";
+}

@@ -50,5 +50,8 @@ protected:
     std::vector<ColumnStyle> m_Styles;
 };
 
+// TrimTrailingZeros that keeps one digit after the point ("2.000" gives "2.0").
+void TrimZerosKeepOneDecimal(std::string& text);
+
 // A strict number for a grid cell, "Please enter number" otherwise.
 bool CheckGridNumber(const std::string& text, double& value, std::string& message);

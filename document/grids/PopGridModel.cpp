@@ -12,7 +12,7 @@ namespace {
 std::string AverageText(double value)
 {
     std::string text = FormatString("%.10f", value);
-    TrimTrailingZeros(text);
+    TrimZerosKeepOneDecimal(text);
     return text;
 }
 

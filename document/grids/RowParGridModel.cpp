@@ -9,7 +9,7 @@
 std::string CRowParGridModel::NumberText(double value)
 {
     std::string text = FormatString("%.5f", value);
-    TrimTrailingZeros(text);
+    TrimZerosKeepOneDecimal(text);
     return text;
 }
 

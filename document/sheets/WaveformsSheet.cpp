@@ -5,6 +5,7 @@
 #include "document/DocViews.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "document/grids/GridCells.h"
 #include "platform/Helpers.h"
 
 namespace {
@@ -101,7 +102,7 @@ bool CWaveformsSheet::GetCell(int row, int col, SheetCell& cell) const
     if (point >= var->m_PointsPerWave)
         return true;
     std::string text = FormatString("%.6f", var->GetWaveValue(wave, point));
-    TrimTrailingZeros(text);
+    TrimZerosKeepOneDecimal(text);
     cell.m_Text = std::move(text);
     return true;
 }

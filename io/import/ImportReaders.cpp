@@ -5,6 +5,13 @@
 #include "io/import/ImportFileType.h"
 #include "io/import/StrangerReader.h"
 #include "io/import/TextImport.h"
+#include "io/import/alphaomega/MapReader.h"
+#include "io/import/alphaomega/NdaReader.h"
+#include "io/import/alphaomega/SpkIsiReader.h"
+#include "io/import/cortex/CortexReader.h"
+#include "io/import/datamax/DatamaxReader.h"
+#include "io/import/datawave/DataWaveReader.h"
+#include "io/import/mcs/McsImport.h"
 #include "io/import/neuralynx/NeuralynxReader.h"
 #include "io/import/nev/NevReader.h"
 #include "io/import/plexon/DdtReader.h"
@@ -12,6 +19,8 @@
 #include "io/import/plexon/SpkReader.h"
 #include "io/import/spike2/Spike2Reader.h"
 #include "io/merge/MergeFiles.h"
+#include "io/online/NeuralynxOnline.h"
+#include "io/online/PlexonOnline.h"
 #include "platform/AppServices.h"
 
 namespace {
@@ -99,4 +108,20 @@ void RegisterImportReaders()
     RegisterDocReader(DocReader::TimestampTextFile, static_cast<PathReader>(ImportTimestampTextFile));
     RegisterDocReader(DocReader::TextPairs, static_cast<PathReader>(ImportTextPairs));
     RegisterDocReader(DocReader::MergeFiles, [](CQelDoc& doc, const std::string&) { return MergeFiles(doc); });
+    RegisterDocReader(DocReader::AlphaOmega, ImportAlphaOmega);
+    RegisterDocReader(DocReader::AlphaOmegaSpk, static_cast<PathReader>(ImportAlphaOmegaSpk));
+    RegisterDocReader(DocReader::AlphaOmegaIsi, static_cast<PathReader>(ImportAlphaOmegaIsi));
+    RegisterDocReader(DocReader::AlphaOmegaNda, ImportAlphaOmegaNda);
+    RegisterDocReader(DocReader::AlphaOmegaMat, ImportAlphaOmegaMat);
+    RegisterDocReader(DocReader::FileList, ImportFileList);
+    RegisterDocReader(DocReader::DatamaxDat, static_cast<PathReader>(ImportDatamaxDat));
+    RegisterDocReader(DocReader::DatamaxPrm, ImportDatamaxPrm);
+    RegisterDocReader(DocReader::Cortex, static_cast<PathReader>(ImportCortex));
+    RegisterDocReader(DocReader::DataWaveCut, static_cast<PathReader>(ImportDataWaveCut));
+    RegisterDocReader(DocReader::WorkBenchAct, static_cast<PathReader>(ImportWorkBenchAct));
+    RegisterDocReader(DocReader::Mcs, static_cast<PathReader>(ImportMcs));
+
+    RegisterDocReader(DocReader::PlexonClient, [](CQelDoc& doc, const std::string&) { return ConnectPlexonClient(doc); });
+    RegisterDocReader(DocReader::NeuralynxOnline,
+                      [](CQelDoc& doc, const std::string&) { return StartNeuralynxOnline(doc); });
 }

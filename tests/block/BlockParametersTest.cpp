@@ -14,8 +14,8 @@ std::vector<std::string> Names(const CParList& list, size_t from)
     return names;
 }
 
-struct ListOwner {
-    ~ListOwner() { DeleteParameters(list); }
+struct BlockListOwner {
+    ~BlockListOwner() { DeleteParameters(list); }
     CParList list;
 };
 
@@ -24,7 +24,7 @@ struct ListOwner {
 TEST_F(BlockTest, ParameterListHoldsTypeAnalysisAndBlockEntries)
 {
     auto block = MakeBlock(25);
-    ListOwner owner;
+    BlockListOwner owner;
     block->FillParameterList(owner.list);
     EXPECT_EQ(owner.list.front()->m_Name, "Function");
     EXPECT_EQ(owner.list.front()->m_IntValue, 25); // kept though the list has no line for it
@@ -53,7 +53,7 @@ TEST_F(BlockTest, UnchangedListKeepsTheLayoutAndRecalculatesOnce)
     block->m_Anchor.top = 5.0;
     block->m_Anchor.bottom = 2.0; // negative height
     const DRect anchor = block->m_Anchor;
-    ListOwner owner;
+    BlockListOwner owner;
     block->FillParameterList(owner.list);
     EXPECT_EQ(owner.list.back()->m_Value, 3.0); // "Height" is the absolute value
     block->ApplyParameterList(owner.list);
@@ -81,7 +81,7 @@ TEST_F(BlockTest, ListsOfAnotherShapeAreRefused)
 {
     auto block = MakeBlock(1);
     const size_t params = block->m_Params.size();
-    ListOwner owner;
+    BlockListOwner owner;
     owner.list.push_back(new CPar("Function", 2, "a\nb\nc"));
     owner.list.push_back(new CPar(kBlockParameters, kBlockParameters));
     owner.list.push_back(new CPar("Draw Mode", 0, "All"));

@@ -1,5 +1,7 @@
 #include "document/OpModel.h"
 
+#include "tests/support/OperandChoice.h"
+
 #include "tests/document/DocTestUtil.h"
 
 #include "document/VarOperations.h"
@@ -49,7 +51,7 @@ DocState Snapshot(const CQelDoc& doc)
     return s;
 }
 
-CPar* Continuous(const char* name, Ticks stamps, Ticks starts, std::vector<int16_t> samples)
+CPar* OpContinuous(const char* name, Ticks stamps, Ticks starts, std::vector<int16_t> samples)
 {
     auto* var = new CPar(name, PAR_CONTINUOUS);
     var->m_Value = 1000.0;
@@ -69,9 +71,9 @@ protected:
         m_Doc->m_Events.push_back(Timestamps("Fast", {1000, 1150, 1300}, 1000.0));
         m_Doc->m_Intervals.push_back(Intervals("IntA", {0, 250}, {150, 350}, 1000.0));
         m_Doc->m_Intervals.push_back(Intervals("IntB", {100}, {300}, 1000.0));
-        m_Doc->m_Continuous.push_back(Continuous("PosX", {0}, {0, 6}, {0, 10, 20, 30, 40, 50}));
-        m_Doc->m_Continuous.push_back(Continuous("PosY", {0}, {0, 6}, {0, 0, 0, 0, 0, 0}));
-        m_Doc->m_Continuous.push_back(Continuous("Late", {1000}, {0, 3}, {7, 8, 9}));
+        m_Doc->m_Continuous.push_back(OpContinuous("PosX", {0}, {0, 6}, {0, 10, 20, 30, 40, 50}));
+        m_Doc->m_Continuous.push_back(OpContinuous("PosY", {0}, {0, 6}, {0, 0, 0, 0, 0, 0}));
+        m_Doc->m_Continuous.push_back(OpContinuous("Late", {1000}, {0, 3}, {7, 8, 9}));
         m_Doc->UpdateVariableLists(SELECT_NEURONS);
         m_Doc->SetModified(0);
     }
@@ -87,14 +89,7 @@ protected:
         return model;
     }
 
-    static void Choose(const ParList& list, int& selection, const char* name)
-    {
-        selection = -1;
-        for (size_t i = 0; i < list.size(); ++i)
-            if (list[i]->m_Name == name)
-                selection = static_cast<int>(i);
-        ASSERT_GE(selection, 0) << name;
-    }
+    static void Choose(const ParList& list, int& selection, const char* name) { ChooseOperand(list, selection, name); }
 
     std::vector<std::string> MessageTexts() const
     {

@@ -12,9 +12,9 @@
 
 namespace {
 
-struct ParList {
+struct OwnedParList {
     CParList items;
-    ~ParList()
+    ~OwnedParList()
     {
         for (CPar* p : items) delete p;
     }
@@ -85,7 +85,7 @@ TEST(ElementParameters, SixteenEntriesRoundTripWithTheHeightSign)
     CElement e(DRect(2.0, 2.0, 3.0, 3.0), nullptr, 96.0);
     e.SetParent(&parent);
     const DRect anchor = e.m_Anchor;
-    ParList list;
+    OwnedParList list;
     e.FillParameterList(list.items);
     ASSERT_EQ(list.items.size(), 16u);
     const char* names[] = {"Border thickness", "Border color", "Border left", "Border right", "Border top",

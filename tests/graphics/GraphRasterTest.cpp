@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr CRect kPlot{144, 192, 336, 336};
+constexpr CRect kRasterPlot{144, 192, 336, 336};
 
 // A perievent raster result: the data variable in the first column, the
 // reference as the result's own.
@@ -69,7 +69,7 @@ TEST(GraphRaster, OneTrialFillsThePlotWithBottomAlignedTicks)
     const auto plots = StoresOf(r.g.block, "plot");
     ASSERT_EQ(plots.size(), 1u);
     EXPECT_EQ(plots[0]->subPlot, 1);
-    EXPECT_EQ(plots[0]->pixels, kPlot);
+    EXPECT_EQ(plots[0]->pixels, kRasterPlot);
     EXPECT_EQ(plots[0]->data.top, 0.0);
     EXPECT_EQ(plots[0]->data.bottom, 1.0); // the row count
     // The raster has no Y axis of its own.
@@ -230,7 +230,7 @@ TEST(GraphRaster, MarkersOutsideThePlotAreSkippedSpikesClamped)
     markers->m_SubValues.push_back(entry);
     r.Bind(n, ref);
     // Twice the plot's scale puts 10250 beyond the right edge.
-    EXPECT_EQ(r.g.graph.DrawPerieventRaster(r.dc, kPlot, 384.0, 1.0), 1);
+    EXPECT_EQ(r.g.graph.DrawPerieventRaster(r.dc, kRasterPlot, 384.0, 1.0), 1);
     EXPECT_EQ(VerticalLines(r.dc), (std::vector<VLine>{{182, 221, 336}, {335, 221, 336}}));
     const auto shapes = r.dc.OpsOf(DrawOpKind::Polygon);
     ASSERT_EQ(shapes.size(), 1u);
@@ -243,15 +243,15 @@ TEST(GraphRaster, NothingToDrawGivesNoRows)
     CPar* ref = r.dd.Timestamps("ref", {});
     CPar* n = r.dd.Timestamps("n", {1000});
     r.Bind(n, ref);
-    EXPECT_EQ(r.g.graph.DrawPerieventRaster(r.dc, kPlot, 192.0, 1.0), 0);
+    EXPECT_EQ(r.g.graph.DrawPerieventRaster(r.dc, kRasterPlot, 192.0, 1.0), 0);
     r.result->m_pRefVar = nullptr;
-    EXPECT_EQ(r.g.graph.DrawPerieventRaster(r.dc, kPlot, 192.0, 1.0), 0);
+    EXPECT_EQ(r.g.graph.DrawPerieventRaster(r.dc, kRasterPlot, 192.0, 1.0), 0);
     // A reference without events inside the filter gives no trials.
     CPar* ref2 = r.dd.Timestamps("ref2", {50000});
     r.dd.Intervals("early", {0}, {1000});
     r.params.Int("Interval filter", 1);
     r.Bind(n, ref2);
-    EXPECT_EQ(r.g.graph.DrawPerieventRaster(r.dc, kPlot, 192.0, 1.0), 0);
+    EXPECT_EQ(r.g.graph.DrawPerieventRaster(r.dc, kRasterPlot, 192.0, 1.0), 0);
     EXPECT_TRUE(r.dc.OpsOf(DrawOpKind::Segments).empty());
 }
 

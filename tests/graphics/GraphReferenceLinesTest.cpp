@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr CRect kPlot{144, 192, 336, 336};
+constexpr CRect kReferencePlot{144, 192, 336, 336};
 
 CPar* Vector(const char* name, std::vector<double> values, double origin, double step)
 {
@@ -78,7 +78,7 @@ TEST(GraphReferenceLines, LevelsInTheirStyles)
         h.params.Int("Draw mean freq.", 1).Int("Mean line style", c.style);
         h.Add(new CPar("Mean", 2.0));
         h.Bind();
-        h.g.graph.DrawReferenceLines(h.dc, kPlot, 192.0, 36.0);
+        h.g.graph.DrawReferenceLines(h.dc, kReferencePlot, 192.0, 36.0);
         const auto ys = HorizontalYs(h.dc);
         EXPECT_EQ(ys.size(), c.pieces) << c.style;
         for (int y : ys) EXPECT_EQ(y, 336 - 72);
@@ -95,7 +95,7 @@ TEST(GraphReferenceLines, LevelsOutsideTheRangeAreLeftOut)
         h.Add(new CPar("Conf. Low", -1.0));
         h.Add(new CPar("Mean", 4.5));
         h.Bind();
-        h.g.graph.DrawReferenceLines(h.dc, kPlot, 192.0, 36.0);
+        h.g.graph.DrawReferenceLines(h.dc, kReferencePlot, 192.0, 36.0);
         EXPECT_TRUE(h.dc.Lines().empty()) << style;
     }
     // Missing values take their defaults: confidence 0.001 and 0, mean 0.0005.
@@ -103,7 +103,7 @@ TEST(GraphReferenceLines, LevelsOutsideTheRangeAreLeftOut)
     h.params.Int("Draw confidence limits", 1).Int("Conf. line style", 2).Int("Draw mean freq.", 1).Int(
         "Mean line style", 2);
     h.Bind();
-    h.g.graph.DrawReferenceLines(h.dc, kPlot, 192.0, 36.0);
+    h.g.graph.DrawReferenceLines(h.dc, kReferencePlot, 192.0, 36.0);
     EXPECT_EQ(HorizontalYs(h.dc), (std::vector<int>{336, 336, 336}));
 }
 
@@ -125,7 +125,7 @@ TEST(GraphReferenceLines, CrosscorrelogramBandOrPredictor)
         h.Add(Vector("Conf. Low", {1.0, 1.5, 2.0, 1.0}, -0.5, 0.25));
         h.Add(new CPar("Mean", 2.0));
         h.Bind();
-        h.g.graph.DrawReferenceLines(h.dc, kPlot, 192.0, 36.0);
+        h.g.graph.DrawReferenceLines(h.dc, kReferencePlot, 192.0, 36.0);
         const auto curves = h.dc.OpsOf(DrawOpKind::Polyline);
         EXPECT_EQ(curves.size(), c.curves) << c.subtract << c.conf;
         EXPECT_EQ(!HorizontalYs(h.dc).empty(), c.levels) << c.subtract << c.conf;
@@ -153,7 +153,7 @@ TEST(GraphReferenceLines, VariableMeanAndLimitsAsSteps)
     h.Add(Vector("Conf. Low", {0.5, 1.0}, -0.5, 0.5));
     h.Add(new CPar("Mean", 2.0));
     h.Bind();
-    h.g.graph.DrawReferenceLines(h.dc, kPlot, 192.0, 36.0);
+    h.g.graph.DrawReferenceLines(h.dc, kReferencePlot, 192.0, 36.0);
     const auto curves = h.dc.OpsOf(DrawOpKind::Polyline);
     ASSERT_EQ(curves.size(), 3u);
     EXPECT_EQ(curves[0].points, (std::vector<CPoint>{{144, 300}, {144, 300}, {240, 300}, {240, 264}, {336, 264}}));

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr CRect kPlot{144, 192, 336, 336};
+constexpr CRect kSignalPlot{144, 192, 336, 336};
 
 struct Signal {
     Signal()
@@ -137,7 +137,7 @@ TEST(GraphRegularity, CurvesStylesAndTheirScale)
     s.result->m_SubValues.push_back(sd);
     s.result->m_SubValues.push_back(cv);
     s.g.graph.SetResult(19, &s.params.list, s.result.get(), 0.0, 4.0, 0);
-    s.g.graph.DrawRegularityGraphs(s.dc, kPlot);
+    s.g.graph.DrawRegularityGraphs(s.dc, kSignalPlot);
     const auto lines = s.dc.OpsOf(DrawOpKind::Polyline);
     ASSERT_EQ(lines.size(), 3u);
     // Mean ISI in green (style 4), the deviation with the line pen, the CV
@@ -156,7 +156,7 @@ TEST(GraphRegularity, LongCurvesAreOneLineInPieces)
     for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<double>(i % 7);
     s.result = VectorResult("isi", values, 0.0, 1.0, 0.0, 7.0);
     s.g.graph.SetResult(19, &s.params.list, s.result.get(), 0.0, 7.0, 0);
-    s.g.graph.DrawRegularityGraphs(s.dc, kPlot);
+    s.g.graph.DrawRegularityGraphs(s.dc, kSignalPlot);
     const auto lines = s.dc.OpsOf(DrawOpKind::Polyline);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].points.size(), 1200u);

@@ -646,11 +646,11 @@ TEST_F(AppTest, OnlineTimersFollowTheirDocuments) {
   m_App->OnDocumentClosed(lynxDoc);
 }
 
-TEST_F(AppTest, FirstRunAsksOnlyWhenTheWindowNeverClosed) {
+TEST_F(AppTest, FirstRunAsksNothingAndClearsItsFlag) {
   struct Case {
     const char* rect;
     size_t questions;
-  } cases[] = {{"", 1}, {"0010 0010 0500 0400", 0}};
+  } cases[] = {{"", 0}, {"0010 0010 0500 0400", 0}};
   for (const Case& c : cases) {
     ResetGuiTestFolders();
     {
@@ -660,14 +660,9 @@ TEST_F(AppTest, FirstRunAsksOnlyWhenTheWindowNeverClosed) {
     m_Shown.clear();
     m_Answer = kAnswerNo;
     m_App = std::make_unique<CQelApp>();
-    m_App->m_FirstRunQuestionDelayMs = 0;
     ASSERT_TRUE(m_App->InitInstance({"-nologo"}));
-    WaitUntil([&] { return !m_Shown.empty(); }, c.questions ? 2000 : 100);
+    WaitUntil([&] { return !m_Shown.empty(); }, 100);
     EXPECT_EQ(m_Shown.size(), c.questions) << c.rect;
-    if (!m_Shown.empty()) {
-      EXPECT_NE(m_Shown[0].text.find("first time the current user is running"), std::string::npos);
-      EXPECT_EQ(m_Shown[0].flags, int(kButtonsYesNo) | int(kIconQuestion));
-    }
     EXPECT_EQ(m_App->Profile().GetProfileInt("General", "FirstTime", 1), 0);
     m_App->ExitInstance();
     m_App.reset();

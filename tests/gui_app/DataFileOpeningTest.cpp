@@ -285,4 +285,23 @@ TEST(FileTypeDlg, ListsTheTypesAndReturnsTheChosenCode) {
   EXPECT_EQ(dlg.GetFileType(), 25);
 }
 
+// The Import Data commands of the Alpha Omega, DataWave, Multichannel
+// Systems, RC Electronics and CORTEX readers, and an NDA text file read
+// through the Alpha Omega command.
+TEST_F(DataFileOpeningTest, ImportDataVendorCommands) {
+  Start();
+  QMenu* import = m_App->MainFrame()->ImportMenu();
+  ASSERT_NE(import, nullptr);
+  for (const char* name : {"ImportDataWave", "ImportMcs", "ImportDatamax", "ImportCortex", "ImportAlphaOmega"})
+    EXPECT_TRUE(import->findChild<QAction*>(QString::fromLatin1(name))) << name;
+  {
+    std::ofstream((m_Dir / "units.txt").string()) << "\"TIME_UNITS = 0.001\"\n5 1 100 6 2 250\n";
+  }
+  SetImportPathAsker([&](const std::string&, const std::string&) { return (m_Dir / "units.txt").string(); });
+  import->findChild<QAction*>(QStringLiteral("ImportAlphaOmega"))->trigger();
+  ASSERT_NE(m_App->GetActiveDoc(), nullptr) << (m_Shown.empty() ? "" : m_Shown.back());
+  EXPECT_TRUE(ShownVariables().contains(QStringLiteral("nr_6_2 [1]")));
+  EXPECT_EQ(m_App->GetPendingImportType(), 0);
+}
+
 } // namespace

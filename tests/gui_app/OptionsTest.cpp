@@ -115,6 +115,23 @@ TEST_F(OptionsTest, BadValuesFallBackToTheDefaults) {
   EXPECT_DOUBLE_EQ(m_Core.m_DeafultTSFrequency, 20000.0); // no frequency of zero
 }
 
+TEST_F(OptionsTest, UpdateIntervalIsKeptInTheDialogsRange) {
+  const struct {
+    int stored;
+    int loaded;
+  } cases[] = {{0, 10}, {-5, 10}, {9, 10}, {250, 250}, {10000001, 10000000}};
+  for (const auto& c : cases) {
+    {
+      CSettingsProfile profile;
+      profile.WriteProfileInt("Plexon Client", "UpdateInt", c.stored);
+      profile.Sync();
+    }
+    CSettingsProfile profile;
+    LoadOptions(m_Options, m_Assoc, m_Core, profile, m_Folders);
+    EXPECT_EQ(m_Options.m_UpdateInt, c.loaded) << c.stored;
+  }
+}
+
 TEST(StrobedNames, FormatWidthStaysSane) {
   CAppOptions o;
   struct Case {

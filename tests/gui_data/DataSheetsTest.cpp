@@ -64,11 +64,14 @@ protected:
     auto* field = new CPar("code", PAR_TEXT);
     field->m_Strings = {"7", "9"};
     marker->m_SubValues.push_back(field);
-    vars.push_back(marker);
     auto* vector = new CPar("pv1", PAR_POPVECTOR);
     vector->m_Values.assign(doc->m_TimestampVars.size() + 1, 0.25);
     vars.push_back(vector);
     doc->AddVariables(vars, 1);
+    // Markers come from the readers, not through AddVariables.
+    doc->m_Markers.push_back(marker);
+    doc->UpdateVariableLists(SELECT_FROM_FLAGS);
+    doc->UpdateAllViews(nullptr, HINT_VARIABLES_ADDED);
     QCoreApplication::processEvents();
     return frame;
   }

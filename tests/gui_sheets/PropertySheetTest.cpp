@@ -85,7 +85,7 @@ struct Sheet {
     }
 };
 
-void TypeInto(QLineEdit* edit, const QString& text)
+void TypeIntoEdit(QLineEdit* edit, const QString& text)
 {
     edit->setFocus();
     edit->selectAll();
@@ -121,7 +121,7 @@ TEST_F(SheetTest, EnterOnABadValueKeepsTheSheetOpenWithTheFocusInTheField)
     for (const Case& c : cases) {
         m_Messages.clear();
         Sheet s;
-        TypeInto(s.page->thickness, c.text);
+        TypeIntoEdit(s.page->thickness, c.text);
         QTest::keyClick(s.page->thickness, Qt::Key_Return);
         ASSERT_EQ(m_Messages.size(), 1u);
         EXPECT_EQ(m_Messages[0], c.message);
@@ -136,9 +136,9 @@ TEST_F(SheetTest, EnterAcceptsAndEscLeavesTheFieldsAlone)
 {
     {
         Sheet s;
-        TypeInto(s.page->thickness, QStringLiteral("2.25"));
-        TypeInto(s.page->count, QStringLiteral("2"));
-        TypeInto(s.page->title, QStringLiteral("<VarName>"));
+        TypeIntoEdit(s.page->thickness, QStringLiteral("2.25"));
+        TypeIntoEdit(s.page->count, QStringLiteral("2"));
+        TypeIntoEdit(s.page->title, QStringLiteral("<VarName>"));
         s.page->fill->setChecked(false);
         s.page->style->setCurrentIndex(2);
         QTest::keyClick(s.page->title, Qt::Key_Return);
@@ -152,7 +152,7 @@ TEST_F(SheetTest, EnterAcceptsAndEscLeavesTheFieldsAlone)
     }
     {
         Sheet s;
-        TypeInto(s.page->thickness, QStringLiteral("7"));
+        TypeIntoEdit(s.page->thickness, QStringLiteral("7"));
         QTest::keyClick(s.page->thickness, Qt::Key_Escape);
         EXPECT_EQ(s.sheet.result(), int(QDialog::Rejected));
         EXPECT_FALSE(s.sheet.isVisible());
@@ -163,7 +163,7 @@ TEST_F(SheetTest, EnterAcceptsAndEscLeavesTheFieldsAlone)
 TEST_F(SheetTest, IntegerRangeAndTabSwitchKeepTheUserOnTheBadPage)
 {
     Sheet s;
-    TypeInto(s.page->count, QStringLiteral("1"));
+    TypeIntoEdit(s.page->count, QStringLiteral("1"));
     s.sheet.Tabs()->setCurrentIndex(1);
     ASSERT_EQ(m_Messages.size(), 1u);
     EXPECT_EQ(m_Messages[0], "Please enter an integer between 2 and 1000.");
@@ -171,7 +171,7 @@ TEST_F(SheetTest, IntegerRangeAndTabSwitchKeepTheUserOnTheBadPage)
 
     // A bad value on a page out of view: OK brings that page forward.
     m_Messages.clear();
-    TypeInto(s.page->count, QStringLiteral("3"));
+    TypeIntoEdit(s.page->count, QStringLiteral("3"));
     s.sheet.Tabs()->setCurrentIndex(1);
     EXPECT_TRUE(m_Messages.empty());
     s.page->count->setText(QStringLiteral("x"));
@@ -181,7 +181,7 @@ TEST_F(SheetTest, IntegerRangeAndTabSwitchKeepTheUserOnTheBadPage)
     EXPECT_EQ(m_Messages[0], "Please enter an integer.");
     EXPECT_EQ(s.sheet.Tabs()->currentIndex(), 0);
     EXPECT_EQ(s.sheet.result(), 0);
-    TypeInto(s.page->count, QStringLiteral("4"));
+    TypeIntoEdit(s.page->count, QStringLiteral("4"));
     s.sheet.Buttons()->button(QDialogButtonBox::Ok)->click();
     EXPECT_EQ(s.sheet.result(), int(QDialog::Accepted));
     EXPECT_EQ(s.fields.count, 4);

@@ -133,10 +133,10 @@ TEST_F(DispatchTest, TheTypeQuestionForAnUnknownFile)
     EXPECT_EQ(Open(path), nullptr);
     EXPECT_TRUE(m_App.m_Messages.empty());
 
-    // A type whose reader does not exist yet says so.
+    // A type that cannot be read here says so.
     answer = IMPORT_MCS;
     EXPECT_EQ(Open(path), nullptr);
-    EXPECT_EQ(LastMessage(), "Unable to read data: this file type is not supported in this version of Velmora.");
+    EXPECT_EQ(LastMessage(), "Multi Channel Systems .mcd files cannot be read on this platform.");
 
     // Another pending code reads the magic first, then asks.
     answer = IMPORT_PLX;

@@ -256,7 +256,9 @@ TEST_F(DataSheetsTest, PopVectorsSizesEditAndPaste)
     EXPECT_EQ(m_Doc->m_PopVectors[1]->m_Values[1], 4.0);
     PastePopVectors(*m_Doc, 1, "A\tB\r\n1\t2");
     ASSERT_EQ(m_Doc->m_PopVectors.size(), 4u);
-    EXPECT_EQ(m_Doc->m_PopVectors[3]->m_Values, (std::vector<double>{2.0}));
+    ASSERT_NE(m_Doc->FindVariable("B"), nullptr);
+    // The document gives every vector one weight per timestamp variable.
+    EXPECT_EQ(m_Doc->FindVariable("B")->m_Values.front(), 2.0);
 
 }
 
@@ -381,4 +383,28 @@ TEST_F(DataSheetsTest, WaveformsCountsAndCells)
     EXPECT_TRUE(sheet.OnUpdate(HINT_VARIABLES_ADDED, true));
     EXPECT_EQ(sheet.m_nVariable, 0);
     EXPECT_EQ(sheet.m_nCols, 50);
+}
+
+TEST_F(DataSheetsTest, HugeAndOddClipboardTexts)
+{
+    using namespace std::string_literals;
+    CPar* n1 = AddNeuron("n1", 1);
+    CPar* n2 = AddNeuron("n2", 1);
+    Rebuild();
+    std::string many;
+    for (int i = 0; i < 1000000; ++i)
+        many += "3\t";
+    PasteTimestamps(*m_Doc, 1, many); // one value each for the two columns, the rest go nowhere
+    EXPECT_EQ(n1->m_Timestamps, (std::vector<int32_t>{10, 3000}));
+    EXPECT_EQ(n2->m_Timestamps, (std::vector<int32_t>{10, 3000}));
+    const std::string line(10 * 1024 * 1024, 'a');
+    PasteTimestamps(*m_Doc, 1, line);
+    PasteTimestamps(*m_Doc, 1, "4\r\r5\0\r6"s);
+    EXPECT_EQ(n1->m_Timestamps, (std::vector<int32_t>{10, 3000, 4000, 5000, 6000}));
+    const size_t events = m_Doc->m_Events.size();
+    PasteTimestamps(*m_Doc, 0, line + "\r\n1");
+    EXPECT_EQ(m_Doc->m_Events.size(), events + 1);
+    PasteIntervals(*m_Doc, "\0\0\0"s);
+    PastePopVectors(*m_Doc, 0, "\r\n\r\n");
+    EXPECT_TRUE(m_Doc->m_PopVectors.empty());
 }

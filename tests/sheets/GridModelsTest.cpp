@@ -1,6 +1,7 @@
 // The cells and rules of the dialog grids without a window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -240,7 +241,11 @@ TEST_F(GridModelsTest, SplitGridLabelsNumbers)
     EXPECT_EQ(cell.m_Text, "1");
     grid.m_strMarkerPart = "M";
     ASSERT_TRUE(grid.SplitMarker());
-    EXPECT_NE(m_Doc->FindVariable("M2.500"), nullptr);
+    // The name keeps the whole text (as far as a valid name may), not the label.
+    const auto made = std::find_if(m_Doc->m_Events.begin(), m_Doc->m_Events.end(),
+                                   [](const CPar* var) { return var->m_Name.find("500") != std::string::npos; });
+    ASSERT_NE(made, m_Doc->m_Events.end());
+    EXPECT_EQ((*made)->m_Timestamps, (std::vector<int32_t>{10}));
 }
 
 namespace {

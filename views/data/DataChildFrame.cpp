@@ -2,6 +2,8 @@
 
 #include "app/DocumentWindows.h"
 #include "app/QelApp.h"
+#include "document/DocCommands.h"
+#include "document/QelDoc.h"
 #include "views/data/DataView.h"
 #include "views/data/FileSumView.h"
 #include "views/data/IntView.h"
@@ -46,7 +48,16 @@ CSheetView* CDataTabWnd::CurrentSheet() const { return qobject_cast<CSheetView*>
 
 bool CDataTabWnd::IsCommandEnabled(int id) const {
   CSheetView* sheet = CurrentSheet();
-  return sheet && sheet->IsCommandEnabled(id);
+  if (sheet && sheet->IsCommandEnabled(id))
+    return true;
+  // The document's own commands, whichever sheet is in front.
+  CQelDoc* doc = Document();
+  return doc && IsDocCommand(id) && doc->IsDocCommandEnabled(id);
+}
+
+CQelDoc* CDataTabWnd::Document() const {
+  auto* summary = qobject_cast<CSheetView*>(widget(0));
+  return summary ? summary->GetDocument() : nullptr;
 }
 
 bool CDataTabWnd::SwitchTabByKey(const QKeyEvent& key) {
@@ -61,9 +72,15 @@ bool CDataTabWnd::SwitchTabByKey(const QKeyEvent& key) {
 }
 
 void CDataTabWnd::OnCommand(int id) {
-  if (CSheetView* sheet = CurrentSheet())
-    if (sheet->IsCommandEnabled(id))
+  if (CSheetView* sheet = CurrentSheet()) {
+    if (sheet->IsCommandEnabled(id)) {
       sheet->OnCommand(id);
+      return;
+    }
+  }
+  CQelDoc* doc = Document();
+  if (doc && IsDocCommand(id) && doc->IsDocCommandEnabled(id))
+    doc->OnDocCommand(id);
 }
 
 void CDataChildFrame::RegisterSheet(int tab, SheetFactory factory) {

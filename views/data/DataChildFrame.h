@@ -23,6 +23,8 @@ public:
   // Ctrl+Page Down and Ctrl+Page Up go to the next and previous tab, without
   // wrapping around; true when the key was one of them.
   bool SwitchTabByKey(const QKeyEvent& key);
+  // The document of the sheets (commands the sheets leave go to it).
+  CQelDoc* Document() const;
 };
 
 // The data window of a document: one tab per sheet, "Variables" first. Every

@@ -2,6 +2,7 @@
 // notifications. The block commands and templates are in QelViewCommands.cpp.
 #include "views/graph/QelView.h"
 
+#include "app/DocumentWindows.h"
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
 #include "analyses/AnalysisTypes.h"
@@ -93,9 +94,10 @@ CQelView::~CQelView() {
   if (m_Block)
     m_Block->SetView(nullptr);
   if (CQelApp* app = CQelApp::Get()) {
-    if (app->IsValidDocument(m_Doc))
-      m_Doc->RemoveView(this);
     app->OnViewClosed(this);
+    // The last window of a document closes the document.
+    if (app->IsValidDocument(m_Doc))
+      ReleaseDocumentView(m_Doc, this);
   }
 }
 

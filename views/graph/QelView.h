@@ -258,7 +258,8 @@ public:
   int SaveNumResults(const std::string& path);
   int SaveNumResultsSummary(const std::string& path);
   CDataResChildFrame* ResultsFrame() const;
-  void OpenIn3DView(const std::string& templatePath);
+  // variations: rows as z-scores ("View Histogram Variations in 3D").
+  void OpenIn3DView(const std::string& templatePath, int variations = 0);
   std::function<std::string()> m_RunTextFileDialog;
 
   // Data tip

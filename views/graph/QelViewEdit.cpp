@@ -255,7 +255,7 @@ void CQelView::OnEditCommand(int id) {
       CRect rect;
       m_Block->GetGraphAt(CPoint{m_ClickPoint.x(), m_ClickPoint.y()}, index, rect);
     }
-    OpenIn3DView(std::string());
+    OpenIn3DView(std::string(), id == kViewVariations3DCommand ? 1 : 0);
     break;
   default: break;
   }

@@ -10,6 +10,7 @@
 #include "views/results/DataResView.h"
 #include "views/results/NumResultsSave.h"
 #include "views/results/ResultTables.h"
+#include "viewers/threed/ThreeDView.h"
 
 namespace {
 
@@ -81,12 +82,11 @@ void CQelView::CloseResultsWindow() {
   frame->close();
 }
 
-void CQelView::OpenIn3DView(const std::string&) {
-  if (!m_Block)
+void CQelView::OpenIn3DView(const std::string& templatePath, int variations) {
+  if (!m_Block || !m_Doc)
     return;
   const int t = m_Block->m_Type;
   if (t == 5 || t == 6 || (t >= 8 && t <= 13))
     return;
-  if (CQelApp* app = CQelApp::Get())
-    app->NotAvailableYet("3D View");
+  ::Open3DView(m_Doc, m_Block, variations, templatePath.empty() ? nullptr : &templatePath);
 }

@@ -1,0 +1,155 @@
+#include "app/HelpCommands.h"
+
+#include "analyses/AnalysisTypes.h"
+#include "app/MainFrame.h"
+#include "app/QelApp.h"
+#include "block/Block.h"
+#include "views/graph/QelView.h"
+#include "views/results/DataResView.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTextBrowser>
+#include <QUrl>
+
+#include <map>
+
+namespace {
+
+std::string& FolderOverride() {
+  static std::string folder;
+  return folder;
+}
+
+QPointer<QTextBrowser>& Window() {
+  static QPointer<QTextBrowser> window;
+  return window;
+}
+
+constexpr int kResourceBase = 0x20000;
+
+} // namespace
+
+int RemapHelpContext(int context, bool crosscorrSheetShown) {
+  if (context == 0x200E9 || context == 0x2010C)
+    context = 0x20187;
+  if (context == 0x25022)
+    context = 0x2006A;
+  if (crosscorrSheetShown && context == 0x200C5)
+    context = 0x200C6;
+  if ((context >= 0x200F0 && context <= 0x200F2) || context == 0x200FE || (context >= 0x2018A && context <= 0x2018D))
+    context = 0x200ED;
+  return context;
+}
+
+std::string HelpTopicForAnalysis(int type) {
+  const AnalysisTypeInfo* info = GetAnalysisTypeInfo(type);
+  return info ? std::string("analysis-") + info->m_ShortName + ".html" : "index.html";
+}
+
+std::string HelpTopicForContext(int context) {
+  // The windows' and analysis pages' resources.
+  static const std::map<int, std::string> topics = {
+      {126, "window-data.html"},      {143, "window-graph.html"},    {176, "window-results.html"},
+      {267, "window-viewer1d.html"},  {391, "window-viewer3d.html"}, {125, "window-main.html"},
+      {237, "import.html"},           {225, "online.html"},          {540, "online.html"},
+      {197, HelpTopicForAnalysis(2)}, {198, HelpTopicForAnalysis(4)}, {201, HelpTopicForAnalysis(6)},
+      {202, HelpTopicForAnalysis(7)}, {204, HelpTopicForAnalysis(11)}, {205, HelpTopicForAnalysis(12)},
+      {206, HelpTopicForAnalysis(13)}, {211, HelpTopicForAnalysis(15)}, {220, HelpTopicForAnalysis(16)},
+      {223, HelpTopicForAnalysis(17)}, {243, HelpTopicForAnalysis(14)}, {245, HelpTopicForAnalysis(18)},
+      {249, HelpTopicForAnalysis(19)}, {263, HelpTopicForAnalysis(20)}, {266, HelpTopicForAnalysis(21)},
+      {392, HelpTopicForAnalysis(9)}, {393, HelpTopicForAnalysis(10)}, {398, HelpTopicForAnalysis(22)},
+      {399, HelpTopicForAnalysis(23)},
+  };
+  auto it = topics.find(context - kResourceBase);
+  return it == topics.end() ? "index.html" : it->second;
+}
+
+std::string HelpTopicForView(const QWidget* view) {
+  if (!view)
+    return "window-main.html";
+  if (auto* graph = dynamic_cast<const CQelView*>(view))
+    return graph->GetBlock() ? HelpTopicForAnalysis(graph->GetBlock()->m_Type) : "window-graph.html";
+  // Windows of other areas by their class.
+  if (dynamic_cast<const CDataResView*>(view))
+    return "window-results.html";
+  static const std::map<std::string, std::string> byClass = {{"C1DView3", "window-viewer1d.html"},
+                                                             {"C3DView", "window-viewer3d.html"}};
+  for (const QMetaObject* m = view->metaObject(); m; m = m->superClass()) {
+    auto it = byClass.find(m->className());
+    if (it != byClass.end())
+      return it->second;
+  }
+  return "window-data.html";
+}
+
+std::string HelpFolder(const CQelApp& app) {
+  return FolderOverride().empty() ? app.m_ProgramFolder + "help/" : FolderOverride();
+}
+
+void SetHelpFolder(const std::string& folder) {
+  FolderOverride() = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
+QTextBrowser* HelpWindow() { return Window(); }
+
+bool ShowHelpTopic(CQelApp& app, const std::string& topic) {
+  const std::string path = HelpFolder(app) + topic;
+  if (!QFileInfo::exists(QString::fromStdString(path))) {
+    app.ShowMessage("Unable to open the help topic %s.\nThe help files are missing from %s.", topic.c_str(),
+                    HelpFolder(app).c_str());
+    return false;
+  }
+  if (!Window()) {
+    Window() = new QTextBrowser(app.MainFrame());
+    Window()->setWindowFlag(Qt::Window);
+    Window()->setAttribute(Qt::WA_DeleteOnClose);
+    Window()->setObjectName(QStringLiteral("HelpWindow"));
+    Window()->setOpenLinks(true);
+    Window()->resize(640, 520);
+  }
+  Window()->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
+  Window()->setWindowTitle(QStringLiteral("Velmora Help - %1").arg(Window()->documentTitle()));
+  Window()->show();
+  Window()->raise();
+  return true;
+}
+
+bool ShowHelpContext(CQelApp& app, int context) {
+  return ShowHelpTopic(app, HelpTopicForContext(RemapHelpContext(context, app.m_CrosscorrHelpFlag != 0)));
+}
+
+void InstallHelpCommands(CQelApp& app) {
+  CMainFrame* frame = app.MainFrame();
+  if (!frame)
+    return;
+  QMenu* help = nullptr;
+  for (QAction* a : frame->menuBar()->actions())
+    if (a->menu() && a->text() == QStringLiteral("&Help"))
+      help = a->menu();
+  if (!help)
+    return;
+  QAction* first = help->actions().isEmpty() ? nullptr : help->actions().front();
+  auto add = [&](int id, const char* text) {
+    auto* a = new QAction(QString::fromLatin1(text), help);
+    a->setData(id);
+    a->setObjectName(QStringLiteral("help%1").arg(id));
+    help->insertAction(first, a);
+    return a;
+  };
+  QAction* topics = add(ID_HELP_FINDER, "Velmora Help Topics");
+  QAction* context = add(ID_HELP, "Help on the Active Window");
+  context->setShortcut(QKeySequence::HelpContents);
+  context->setShortcutContext(Qt::ApplicationShortcut);
+  QAction* web = add(ID_HELP_WEB_SITE, "Velmora Web Site");
+  help->insertSeparator(first);
+  QObject::connect(topics, &QAction::triggered, frame, [&app] { ShowHelpTopic(app, "index.html"); });
+  QObject::connect(context, &QAction::triggered, frame,
+                   [&app] { ShowHelpTopic(app, HelpTopicForView(app.GetActiveView())); });
+  // The product's pages are this help: no outside address.
+  QObject::connect(web, &QAction::triggered, frame, [&app] { ShowHelpTopic(app, "index.html"); });
+}

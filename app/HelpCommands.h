@@ -1,0 +1,40 @@
+#pragma once
+// Help: the program's own HTML help (the "help" folder beside the program)
+// shown in a help window, at the topic of an analysis, a window or a help
+// context.
+#include <string>
+
+class CQelApp;
+class QTextBrowser;
+class QWidget;
+
+void InstallHelpCommands(CQelApp& app);
+
+// Contexts of the windows and pages, each taken to the one that has a topic.
+int RemapHelpContext(int context, bool crosscorrSheetShown);
+// The topic file of a (remapped) context; "index.html" when it has none.
+std::string HelpTopicForContext(int context);
+// The topic of an analysis type; "index.html" outside the types.
+std::string HelpTopicForAnalysis(int type);
+// The topic of a view: its analysis in a graph window, else its window kind.
+std::string HelpTopicForView(const QWidget* view);
+
+// The folder of the topics, ending with '/'; tests point it elsewhere (an
+// empty folder restores the program's).
+std::string HelpFolder(const CQelApp& app);
+void SetHelpFolder(const std::string& folder);
+
+// Shows a topic in the help window (made on first use); false after a
+// message when the topic's file is missing.
+bool ShowHelpTopic(CQelApp& app, const std::string& topic);
+// The help of a context, as the dialogs and pages ask for it.
+bool ShowHelpContext(CQelApp& app, int context);
+QTextBrowser* HelpWindow();
+
+// Help commands: the contents, the active window's topic (F1) and the web
+// site, which is the help's front page.
+enum HelpCommand : int {
+  ID_HELP_FINDER = 57667,
+  ID_HELP = 57670,
+  ID_HELP_WEB_SITE = 32933,
+};

@@ -1,0 +1,250 @@
+#include "app/ImportCommands.h"
+
+#include "app/DataFileOpening.h"
+#include "app/MainFrame.h"
+#include "app/QelApp.h"
+#include "io/import/ImportFileType.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMenu>
+
+namespace {
+
+TextImportAsker& TextAsker() {
+  static TextImportAsker asker;
+  return asker;
+}
+
+ContTextImportAsker& ContTextAsker() {
+  static ContTextImportAsker asker;
+  return asker;
+}
+
+constexpr const char* kTextFilter = "Text Files (*.txt)|*.txt|All files (*.*)|*.*||";
+
+// Without a dialog of its own the text import asks for the layout and the
+// file; the frequency and units stay as the options hold them.
+bool DefaultTextAsker(CQelApp& app, CTextImportRequest& request) {
+  if (!ImportPathAskerInstalled()) {
+    const QStringList types = {QStringLiteral("Multicolumn Table of Timestamps"),
+                               QStringLiteral("Pairs <name> <timestamp>")};
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(app.MainFrame(), QStringLiteral("Text File Import"),
+                                                 QStringLiteral("File type:"), types, request.m_DefType ? 1 : 0, false,
+                                                 &ok);
+    if (!ok)
+      return false;
+    request.m_DefType = types.indexOf(chosen) == 0 ? 0 : 1;
+  }
+  request.m_FileName = AskImportPath(app, "Text File Import", ToQtFilter(kTextFilter));
+  return !request.m_FileName.empty();
+}
+
+bool DefaultContTextAsker(CQelApp& app, CContTextImportRequest& request) {
+  request.m_FileName = AskImportPath(app, "Text Import of Continuous Data", ToQtFilter(kTextFilter));
+  return !request.m_FileName.empty();
+}
+
+void OpenWithPendingType(CQelApp& app, int type, const std::string& path) {
+  app.SetPendingImportType(type);
+  app.OpenDocumentFile(path);
+  // A path that failed before the open operation ran leaves nothing pending.
+  app.SetPendingImportType(PENDING_NONE);
+}
+
+} // namespace
+
+const std::vector<CImportCommand>& ImportCommands() {
+  static const std::vector<CImportCommand> commands = {
+      {32864, PENDING_STRANGER, "Stranger Data File...", "Import Stranger Data File",
+       "Stranger Files (*.str)|*.str|All files (*.*)|*.*||", "ImportStranger"},
+      {32865, PENDING_DATAWAVE_CUT, "DataWave File...", "Import DataWave File",
+       "DataWave Files (*.uff, *.dat, *.cut, *.act, *.edt)|*.uff;*.dat;*.cut;*.act;*.edt|All files (*.*)|*.*||",
+       "ImportDataWave"},
+      {32866, PENDING_WORKBENCH, "DataWave Experimenter WorkBench File...",
+       "Load DataWave Experimenter WorkBench file",
+       "WorkBench Act Files (*.act)|*.act|WorkBench Cut Files (*.cut)|*.cut|All files (*.*)|*.*||",
+       "ImportWorkBench"},
+      {32868, PENDING_PLEXON_SPK, "Plexon SPK File...", "Import Plexon SPK File",
+       "Spk Files (*.spk)|*.spk|All files (*.*)|*.*||", "ImportPlexonSpk"},
+      {32869, PENDING_PLEXON_PLX, "Plexon PLX File...", "Import Plexon PLX File",
+       "Plexon Files (*.plx, *.ddt)|*.plx;*.ddt|All files (*.*)|*.*||", "ImportPlexonPlx"},
+      {32872, PENDING_NEV, "Cyberkinetics NEV File...", "Import Cyberkinetics NEV File",
+       "NEV Files (*.nev)|*.nev|All files (*.*)|*.*||", "ImportNev"},
+      {32873, PENDING_SPIKE2, "CED Spike-2 Data File...", "Import CED Spike-2 Data File",
+       "Spike-2 Files (*.smr)|*.smr|All files (*.*)|*.*||", "ImportSpike2"},
+      {32909, PENDING_MCS, "Multichannel Systems Data File...", "Import Multichannel Systems Data File",
+       "All files (*.*)|*.*||", "ImportMcs"},
+      {32920, PENDING_DATAMAX, "RC Electronics Data file...", "Import RC Electronics Data file",
+       "All files (*.*)|*.*||", "ImportDatamax"},
+      {32929, PENDING_CORTEX, "CORTEX data file...", "Import CORTEX data file", "All files (*.*)|*.*||",
+       "ImportCortex"},
+      {32947, PENDING_NEURALYNX, "Neuralynx Data File...", "Import Neuralynx Data File",
+       "Neuralynx Data Files (*.dat,*.ntt,*.nst,*.nse,*.ncs,*.nvt,*.nev,*.nts,*.t)|*.dat;*.ntt;*.nst;*.nse;*.ncs;*.nvt;"
+       "*.nev;*.nts;*.t|All files (*.*)|*.*||",
+       "ImportNeuralynx"},
+      {32949, PENDING_INSTRUTECH, "InstruTech Data File...", "Import InstruTech Data File",
+       "InstruTech Files (*.itc)|*.itc|All files (*.*)|*.*||", "ImportInstruTech"},
+      {32950, PENDING_ALPHA_OMEGA, "Alpha Omega Data File...", "Import Alpha Omega Data File",
+       "Alpha Omega Data Files (*.map,*.isi,*.spk,*.nda,*.mat,*.lsm,*.txt)|*.map;*.isi;*.spk;*.nda;*.mat;*.lsm;*.txt|"
+       "All files (*.*)|*.*||",
+       "ImportAlphaOmega"},
+      {32978, PENDING_ABF, "Axon Instruments ABF File...", "Import Axon Instruments ABF File",
+       "Axon Instruments ABF Files (*.abf,*.dat)|*.abf;*.dat|All files (*.*)|*.*||", "ImportAbf"},
+  };
+  return commands;
+}
+
+std::string ToQtFilter(const std::string& filter) {
+  std::vector<std::string> parts;
+  size_t from = 0;
+  while (from < filter.size()) {
+    const size_t bar = filter.find('|', from);
+    const size_t end = bar == std::string::npos ? filter.size() : bar;
+    parts.push_back(filter.substr(from, end - from));
+    from = end + 1;
+  }
+  std::string out;
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+    if (parts[i].empty())
+      break;
+    // Qt reads the patterns from the parentheses, blank-separated.
+    std::string name = parts[i];
+    if (const size_t open = name.find(" ("); open != std::string::npos)
+      name.erase(open);
+    std::string patterns;
+    size_t p = 0;
+    const std::string& list = parts[i + 1];
+    while (p <= list.size()) {
+      const size_t semi = list.find(';', p);
+      std::string pattern = list.substr(p, semi == std::string::npos ? std::string::npos : semi - p);
+      if (pattern == "*.*")
+        pattern = "*";
+      if (!pattern.empty())
+        patterns += (patterns.empty() ? "" : " ") + pattern;
+      if (semi == std::string::npos)
+        break;
+      p = semi + 1;
+    }
+    out += (out.empty() ? "" : ";;") + name + " (" + patterns + ")";
+  }
+  return out;
+}
+
+std::vector<std::string> OrderOpenFilters(const std::vector<std::string>& filters, int defFilter) {
+  if (defFilter < 0 || defFilter >= 11 || defFilter >= static_cast<int>(filters.size()))
+    return filters;
+  std::vector<std::string> ordered{filters[static_cast<size_t>(defFilter)]};
+  for (size_t i = 0; i < filters.size(); ++i)
+    if (static_cast<int>(i) != defFilter)
+      ordered.push_back(filters[i]);
+  return ordered;
+}
+
+void RunFileOpenCommand(CQelApp& app) {
+  if (app.IsBusy())
+    return;
+  std::string joined;
+  for (const std::string& f : OrderOpenFilters(app.m_OpenFilters, app.m_Options.m_DefFilter3))
+    joined += f;
+  const std::string path = AskImportPath(app, "Open", ToQtFilter(joined + "|"));
+  if (path.empty())
+    return;
+  OpenWithPendingType(app, PENDING_NONE, path);
+}
+
+int CheckTextImport(const CTextImportRequest& request, std::string& message) {
+  if (!(request.m_Frequency > 0.0)) {
+    message = "Unable to import data: timestamp frequency should be positive";
+    return 0;
+  }
+  if (request.m_FileName.empty()) {
+    message = "Unable to import data: file name is not specified";
+    return 0;
+  }
+  return request.m_DefType != 0 ? PENDING_TEXT_PAIRS : PENDING_TEXT_MATRIX;
+}
+
+int CheckContTextImport(const CContTextImportRequest& request, std::string& message) {
+  if (!(request.m_Step > 0.0)) {
+    message = "Unable to import data: time distance between data points should be positive";
+    return 0;
+  }
+  if (!(request.m_Start >= 0.0)) {
+    message = "Unable to import data: start time should be non-negative";
+    return 0;
+  }
+  if (request.m_FileName.empty()) {
+    message = "Unable to import data: file name is not specified";
+    return 0;
+  }
+  return PENDING_TEXT_COLUMNS;
+}
+
+void SetTextImportAskers(TextImportAsker text, ContTextImportAsker continuous) {
+  TextAsker() = std::move(text);
+  ContTextAsker() = std::move(continuous);
+}
+
+void RunTextImportCommand(CQelApp& app) {
+  if (app.IsBusy())
+    return;
+  CAppOptions& o = app.m_Options;
+  CTextImportRequest request{o.m_TextImportDefType, o.m_TextImportInTicks, o.m_TSFrequencyFromTextFileImportDialog, {}};
+  if (!(TextAsker() ? TextAsker()(request) : DefaultTextAsker(app, request)))
+    return;
+  o.m_TextImportDefType = request.m_DefType;
+  o.m_TextImportInTicks = request.m_InTicks;
+  std::string message;
+  const int type = CheckTextImport(request, message);
+  if (!type) {
+    app.ShowMessage("%s", message.c_str());
+    return;
+  }
+  o.m_TSFrequencyFromTextFileImportDialog = request.m_Frequency;
+  app.m_TextImportFreqGiven = 1;
+  OpenWithPendingType(app, type, request.m_FileName);
+}
+
+void RunContTextImportCommand(CQelApp& app) {
+  if (app.IsBusy())
+    return;
+  CAppOptions& o = app.m_Options;
+  CContTextImportRequest request{app.m_ContTextFirstRowNames, o.m_ContTextStart, o.m_ContTextStep, {}};
+  if (!(ContTextAsker() ? ContTextAsker()(request) : DefaultContTextAsker(app, request)))
+    return;
+  app.m_ContTextFirstRowNames = request.m_FirstRowNames;
+  std::string message;
+  const int type = CheckContTextImport(request, message);
+  if (!type) {
+    app.ShowMessage("%s", message.c_str());
+    return;
+  }
+  o.m_ContTextStart = request.m_Start;
+  o.m_ContTextStep = request.m_Step;
+  OpenWithPendingType(app, type, request.m_FileName);
+}
+
+void InstallImportCommands(CQelApp& app) {
+  CMainFrame* frame = app.MainFrame();
+  if (!frame)
+    return;
+  QMenu* import = frame->ImportMenu();
+  auto add = [&](const char* text, const char* name, int id, std::function<void()> run) {
+    QAction* a = import->addAction(QString::fromLatin1(text));
+    a->setObjectName(QString::fromLatin1(name));
+    a->setData(id);
+    QObject::connect(a, &QAction::triggered, frame, [&app, run = std::move(run)] {
+      if (!app.IsBusy())
+        run();
+    });
+  };
+  for (const CImportCommand& c : ImportCommands())
+    add(c.m_MenuText, c.m_ObjectName, c.m_Id,
+        [&app, &c] { RunImportCommand(app, c.m_PendingType, c.m_Caption, ToQtFilter(c.m_Filter)); });
+  import->addSeparator();
+  add("Text File...", "ImportTextFile", 32870, [&app] { RunTextImportCommand(app); });
+  add("Text File with Continuous Variables...", "ImportTextColumns", 32925, [&app] { RunContTextImportCommand(app); });
+}

@@ -1,0 +1,228 @@
+#include "app/OnlineCommands.h"
+
+#include "app/MainFrame.h"
+#include "app/QelApp.h"
+#include "dialogs/NlynxOnlineOptionsDlg.h"
+#include "dialogs/OnlineOpDlg.h"
+#include "document/QelDoc.h"
+#include "io/import/ImportFileType.h"
+#include "io/online/NeuralynxOnline.h"
+#include "io/online/PlexonOnline.h"
+#include "platform/Options.h"
+#include "platform/gui/SettingsProfile.h"
+
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+CPlexonOnlineOptions PlexonOptionsOf(const CQelApp& app) {
+  const CAppOptions& a = app.m_Options;
+  CPlexonOnlineOptions o;
+  o.m_UpdateInt = a.m_UpdateInt;
+  o.m_ResetType = a.m_ResetType;
+  o.m_ResetIntDouble = a.m_ResetIntDouble;
+  o.m_ResetEvent = a.m_ResetEvent;
+  o.m_ResetStrobe = a.m_ResetStrobe;
+  o.m_CreateStrobed = a.m_CreateStrobed;
+  o.m_OnlineSelAll = a.m_OnlineSelAll;
+  o.m_OnlinePosData = a.m_OnlinePosData;
+  o.m_SE_Prefix = a.m_SE_Prefix;
+  o.m_SE_Format = a.m_SE_Format;
+  o.m_SE_Length = a.m_SE_Length;
+  o.m_Plx_Position_Latency = a.m_Plx_Position_Latency;
+  o.m_LibraryFolder = a.m_PlexonClientLibraryFolder;
+  return o;
+}
+
+void StorePlexonOptions(CQelApp& app, const CPlexonOnlineOptions& o) {
+  CAppOptions& a = app.m_Options;
+  a.m_UpdateInt = o.m_UpdateInt;
+  a.m_ResetType = o.m_ResetType;
+  a.m_ResetIntDouble = o.m_ResetIntDouble;
+  a.m_ResetEvent = o.m_ResetEvent;
+  a.m_ResetStrobe = o.m_ResetStrobe;
+  a.m_CreateStrobed = o.m_CreateStrobed;
+  a.m_OnlineSelAll = o.m_OnlineSelAll;
+  a.m_OnlinePosData = o.m_OnlinePosData;
+  a.m_SE_Prefix = o.m_SE_Prefix;
+  a.m_SE_Format = o.m_SE_Format;
+  a.m_SE_Length = o.m_SE_Length;
+}
+
+QAction* AddCommand(QMenu* menu, int id, const char* text) {
+  QAction* a = menu->addAction(QString::fromLatin1(text));
+  a->setData(id);
+  a->setObjectName(QStringLiteral("online%1").arg(id));
+  return a;
+}
+
+// The Online menu's document commands serve the active online document.
+CQelDoc* ActiveOnlineDoc(const CQelApp& app) {
+  CQelDoc* doc = app.GetActiveDoc();
+  return doc && doc->IsOnlineDocument() ? doc : nullptr;
+}
+
+} // namespace
+
+bool CanConnectPlexonServer(const CQelApp& app) {
+  for (const CQelDoc* doc : app.OpenDocuments())
+    if (doc->m_PlexonOnline || (doc->m_NeuralynxOnline && !doc->m_PauseUpdates))
+      return false;
+  return true;
+}
+
+void OnConnectPlexonServer(CQelApp& app) {
+  if (app.IsBusy() || !CanConnectPlexonServer(app))
+    return;
+  app.SetPendingImportType(PENDING_PLEXON_SERVER);
+  app.OpenDocumentFile("Plexon Server");
+  app.SetPendingImportType(PENDING_NONE);
+}
+
+void OnConnectNeuralynxServer(CQelApp& app) {
+  if (app.IsBusy())
+    return;
+  if (TheNeuralynxOnline().m_ServerName.empty()) {
+    app.ShowMessage("Please specify Neuralynx data server name using Online | Neuralynx Online Options menu command");
+    return;
+  }
+  app.SetPendingImportType(PENDING_NEURALYNX_SERVER);
+  app.OpenDocumentFile("Neuralynx Server");
+  app.SetPendingImportType(PENDING_NONE);
+}
+
+void OnPlexonOnlineOptions(CQelApp& app) {
+  COnlineOpValues values;
+  values.m_Options = PlexonOptionsOf(app);
+  values.m_OnlineDelay = GetCoreOptions().m_OnlineDelay;
+  const int interval = app.m_Options.m_UpdateInt;
+  if (!COnlineOpDlg::Run(values, app.MainFrame()))
+    return;
+  StorePlexonOptions(app, values.m_Options);
+  GetCoreOptions().m_OnlineDelay = values.m_OnlineDelay;
+  app.m_Options.UpdateStrobedFormat();
+  if (app.m_Options.m_UpdateInt != interval && app.MainFrame())
+    app.MainFrame()->RestartOnlineTimers();
+}
+
+void OnNeuralynxOnlineOptions(CQelApp& app) {
+  CNeuralynxOnline& client = TheNeuralynxOnline();
+  CNlynxOnlineValues values{client.m_ServerName, client.m_UpdatePeriod, client.m_Reset, client.m_ResetPeriodMinutes};
+  if (!CNlynxOnlineOptionsDlg::Run(values, app.MainFrame()))
+    return;
+  if (values.m_UpdatePeriod != client.m_UpdatePeriod) {
+    client.m_UpdatePeriod = values.m_UpdatePeriod;
+    if (app.MainFrame())
+      app.MainFrame()->RestartOnlineTimers();
+  }
+  client.m_ServerName = values.m_ServerName;
+  client.m_Reset = values.m_Reset;
+  client.m_ResetPeriodMinutes = values.m_ResetPeriodMinutes;
+  client.SaveOptions(app.Profile());
+}
+
+void OnOnlineDisconnect(CQelApp& app, CQelDoc* doc) {
+  if (!doc || !doc->IsOnlineDocument() || !app.IsDocumentOpen(doc))
+    return;
+  if (app.AskYesNo("The online document will be closed and all its data will be lost.\n"
+                   "Do you want to disconnect from data server and close the online document?") != kAnswerYes)
+    return;
+  doc->m_PauseUpdates = 1;
+  if (CMainFrame* frame = app.MainFrame()) {
+    if (doc->m_PlexonOnline)
+      frame->StopPlexonTimer(doc);
+    if (doc->m_NeuralynxOnline)
+      frame->StopNeuralynxTimer(doc);
+  }
+  // The user agreed to lose the data: no question about saving them.
+  doc->SetModifiedFlag(false);
+  app.CloseDocument(doc);
+}
+
+void InstallOnlineCommands(CQelApp& app) {
+  SetDefaultOnlineLibraryFolder(app.m_ProgramFolder);
+  SetPlexonOnlineOptionsSource([] {
+    CQelApp* current = CQelApp::Get();
+    return current ? PlexonOptionsOf(*current) : CPlexonOnlineOptions();
+  });
+  CMainFrame* frame = app.MainFrame();
+  if (!frame)
+    return;
+  OnlineHooks().m_WindowHandle = [] {
+    CQelApp* current = CQelApp::Get();
+    return current ? static_cast<void*>(current->MainFrame()) : nullptr;
+  };
+  OnlineHooks().m_StartTimer = [](CQelDoc& doc, int timer) {
+    CQelApp* current = CQelApp::Get();
+    CMainFrame* main = current ? current->MainFrame() : nullptr;
+    if (!main)
+      return 0;
+    return timer == 1 ? main->StartPlexonTimer(&doc) : main->StartNeuralynxTimer(&doc);
+  };
+  frame->m_PlexonUpdate = [](CQelDoc* doc) { doc->UpdateFromPlexonServer(); };
+  frame->m_NeuralynxUpdate = [](CQelDoc* doc) { doc->ReadNeuralynxServerData(); };
+  frame->m_NeuralynxPeriod = [] { return TheNeuralynxOnline().m_UpdatePeriod; };
+
+  // File > Connect to Plexon Server, after Import Data.
+  QMenu* file = frame->ImportMenu()->parentWidget() ? qobject_cast<QMenu*>(frame->ImportMenu()->parentWidget()) : nullptr;
+  if (file) {
+    auto* connectAction = new QAction(QStringLiteral("Connect to Plexon Server"), file);
+    connectAction->setData(ID_CONNECT_PLEXON_SERVER);
+    connectAction->setObjectName(QStringLiteral("FileConnectPlexonServer"));
+    file->insertAction(frame->ExportMenu()->menuAction(), connectAction);
+    QObject::connect(connectAction, &QAction::triggered, frame, [&app] { OnConnectPlexonServer(app); });
+    QObject::connect(file, &QMenu::aboutToShow, connectAction,
+                     [&app, connectAction] { connectAction->setEnabled(CanConnectPlexonServer(app)); });
+  }
+
+  // The Online menu, before Window.
+  auto* online = new QMenu(QStringLiteral("&Online"), frame->menuBar());
+  online->setObjectName(QStringLiteral("OnlineMenu"));
+  QAction* before = nullptr;
+  for (QAction* a : frame->menuBar()->actions())
+    if (a->text() == QStringLiteral("&Window"))
+      before = a;
+  frame->menuBar()->insertMenu(before, online);
+  QAction* connectPlexon = AddCommand(online, ID_CONNECT_PLEXON_SERVER, "Connect to Plexon Server");
+  QAction* connectLynx = AddCommand(online, ID_CONNECT_NEURALYNX_SERVER, "Connect to Neuralynx Server");
+  online->addSeparator();
+  QAction* pause = AddCommand(online, ID_ONLINE_PAUSE, "Pause Server Updates");
+  QAction* disconnect = AddCommand(online, ID_ONLINE_DISCONNECT, "Disconnect from Online Data Server");
+  QAction* reset = AddCommand(online, ID_ONLINE_RESET, "Reset Online Data File");
+  online->addSeparator();
+  QAction* plexonOptions = AddCommand(online, ID_PLEXON_ONLINE_OPTIONS, "Plexon Online Options...");
+  QAction* lynxOptions = AddCommand(online, ID_NEURALYNX_ONLINE_OPTIONS, "Neuralynx Online Options...");
+  QObject::connect(connectPlexon, &QAction::triggered, frame, [&app] { OnConnectPlexonServer(app); });
+  QObject::connect(connectLynx, &QAction::triggered, frame, [&app] { OnConnectNeuralynxServer(app); });
+  QObject::connect(pause, &QAction::triggered, frame, [&app] {
+    if (CQelDoc* doc = ActiveOnlineDoc(app))
+      doc->OnOnlinePause();
+  });
+  QObject::connect(disconnect, &QAction::triggered, frame, [&app] {
+    if (!app.IsBusy())
+      OnOnlineDisconnect(app, ActiveOnlineDoc(app));
+  });
+  QObject::connect(reset, &QAction::triggered, frame, [&app] {
+    if (CQelDoc* doc = ActiveOnlineDoc(app); doc && !app.IsBusy())
+      doc->OnOnlineReset();
+  });
+  QObject::connect(plexonOptions, &QAction::triggered, frame, [&app] { OnPlexonOnlineOptions(app); });
+  QObject::connect(lynxOptions, &QAction::triggered, frame, [&app] { OnNeuralynxOnlineOptions(app); });
+  // The Neuralynx entries stay in the menu, disabled and without text; the
+  // client starts from a "Neuralynx Server" path (scripts, command line).
+  auto update = [&app, connectPlexon, connectLynx, pause, disconnect, reset, lynxOptions] {
+    connectPlexon->setEnabled(CanConnectPlexonServer(app));
+    for (QAction* a : {connectLynx, lynxOptions}) {
+      a->setEnabled(false);
+      a->setText(QString());
+    }
+    CQelDoc* doc = ActiveOnlineDoc(app);
+    for (QAction* a : {pause, disconnect, reset})
+      a->setEnabled(doc != nullptr);
+    pause->setText(doc && doc->m_PauseUpdates ? QStringLiteral("Resume Server Updates")
+                                              : QStringLiteral("Pause Server Updates"));
+  };
+  QObject::connect(online, &QMenu::aboutToShow, frame, update);
+  update();
+}

@@ -1,0 +1,181 @@
+#include "app/QelAuto.h"
+
+#include "app/AutomationServer.h"
+#include "app/QelApp.h"
+#include "app/ScriptHost.h"
+#include "app/SeException.h"
+#include "platform/Helpers.h"
+#include "platform/gui/MessageBox.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+QVariantList PathReply(const QString& path) { return {QVariant::fromValue(QDBusObjectPath(path))}; }
+
+// The pieces of a "+"-separated list, blanks around each removed; empty
+// pieces are skipped.
+std::vector<std::string> SplitFileList(const std::string& list) {
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t plus = list.find('+', start);
+    if (plus == std::string::npos)
+      plus = list.size();
+    std::string piece = list.substr(start, plus - start);
+    const size_t first = piece.find_first_not_of(" \t\r\n\f\v");
+    if (first != std::string::npos) {
+      const size_t last = piece.find_last_not_of(" \t\r\n\f\v");
+      pieces.push_back(piece.substr(first, last - first + 1));
+    }
+    start = plus + 1;
+  }
+  return pieces;
+}
+
+// Set while a call runs whose messages must reach the client as errors.
+class CAutomationCallScope {
+public:
+  explicit CAutomationCallScope(CQelApp& app) : m_App(app), m_Was(app.m_AutomationCallActive) {
+    m_App.m_AutomationCallActive = true;
+  }
+  ~CAutomationCallScope() { m_App.m_AutomationCallActive = m_Was; }
+  CAutomationCallScope(const CAutomationCallScope&) = delete;
+  CAutomationCallScope& operator=(const CAutomationCallScope&) = delete;
+
+private:
+  CQelApp& m_App;
+  bool m_Was;
+};
+
+} // namespace
+
+CQelAuto::CQelAuto(CAutomationServer& server) : m_Server(server) {}
+
+int CQelAuto::Version() const {
+  double version = 0.0;
+  ParseDoubleStrict(m_Server.App().m_VersionText, version);
+  return static_cast<int>(RoundHalfUp(version * 1000.0));
+}
+
+int CQelAuto::CloseAfterScript() const { return m_Server.App().m_CloseAfterScript; }
+
+void CQelAuto::SetCloseAfterScript(int flag) {
+  if (calledFromDBus())
+    m_Server.NoteCaller(message().service());
+  m_Server.App().m_CloseAfterScript = flag;
+}
+
+int CQelAuto::ApplyTemplate(const QString& name) {
+  m_Server.Answer(*this, [this, name]() -> QVariantList {
+    CQelApp& app = m_Server.App();
+    CQelDoc* doc = app.GetActiveDoc();
+    if (!doc)
+      return {0};
+    return {app.OpenTemplate(doc, name.toStdString(), 0) ? 1 : 0};
+  });
+  return 0;
+}
+
+void CQelAuto::Echo(const QString& text) {
+  m_Server.Answer(*this, [this, text]() -> QVariantList {
+    m_Server.App().DisplayMessage(kIconExclamation, text.toStdString());
+    return {};
+  });
+}
+
+void CQelAuto::Sleep(int milliseconds) {
+  m_Server.Answer(*this, [milliseconds]() -> QVariantList {
+    // A negative time returns at once.
+    if (milliseconds > 0)
+      QThread::msleep(static_cast<unsigned long>(milliseconds));
+    return {};
+  });
+}
+
+QDBusObjectPath CQelAuto::OpenDocument(const QString& path) {
+  m_Server.Answer(*this, [this, path]() -> QVariantList {
+    const std::string file = path.toStdString();
+    if (!QFileInfo::exists(path))
+      throw CAutomationError(1024, "Qel.OpenDocument() -- failed to open '" + file + "'. File does not exist.");
+    CQelApp& app = m_Server.App();
+    CQelDoc* doc = nullptr;
+    {
+      // Whatever the open would show comes back as error 1001.
+      CAutomationCallScope scope(app);
+      doc = app.OpenDocumentByPath(file);
+    }
+    if (!doc)
+      throw CAutomationError(1024, "Qel.OpenDocument() -- failed to open document.");
+    return PathReply(m_Server.PathOf(doc));
+  });
+  return {};
+}
+
+QDBusObjectPath CQelAuto::GetActiveDocument() {
+  m_Server.Answer(*this, [this]() -> QVariantList {
+    CQelDoc* doc = m_Server.App().GetActiveDoc();
+    if (!doc)
+      throw CAutomationError(1025, "Qel.GetActiveDocument() -- no active document available.");
+    return PathReply(m_Server.PathOf(doc));
+  });
+  return {};
+}
+
+QDBusObjectPath CQelAuto::NewDocument(double frequency) {
+  m_Server.Answer(*this, [this, frequency]() -> QVariantList {
+    if (!(frequency > 0.0))
+      throw CAutomationError(1026,
+                             "Qel.NewDocument() -- invalid timestamp_frequency (should be a posiitve number).");
+    CQelDoc* doc = m_Server.App().CreateNewDocument(frequency);
+    if (!doc)
+      throw CAutomationError(1026, "Qel.NewDocument() -- failed to create new document.");
+    return PathReply(m_Server.PathOf(doc));
+  });
+  return {};
+}
+
+QDBusObjectPath CQelAuto::MergeFiles(const QString& fileList, double gap) {
+  m_Server.Answer(*this, [this, fileList, gap]() -> QVariantList {
+    if (!(gap > 0.0))
+      throw CAutomationError(1027, "Qel.MergeFiles() -- invalid gap_between_files (should be a posiitve number).");
+    CQelApp& app = m_Server.App();
+    app.m_Options.m_MergeGap = gap;
+    app.MergeFileList().clear();
+    // The caller's own files, each opened as it is named: no shell, no
+    // expansion of patterns.
+    std::vector<std::string> files;
+    for (const std::string& piece : SplitFileList(fileList.toStdString())) {
+      QFile probe(QString::fromStdString(piece));
+      if (!probe.open(QIODevice::ReadOnly))
+        throw CAutomationError(1027, "Qel.MergeFiles() -- Unable to open file '" + piece + "'");
+      files.push_back(piece);
+    }
+    if (files.empty())
+      throw CAutomationError(1027, "Qel.MergeFiles() -- invalid file_list.");
+    CQelScriptHost& host = app.ScriptHost();
+    CQelDoc* doc = nullptr;
+    try {
+      doc = host.GetDocument(host.MergeFiles(files, gap));
+    } catch (...) {
+      // A list left behind would merge again into the next new document.
+      app.MergeFileList().clear();
+      throw;
+    }
+    if (!doc || !app.IsValidDocument(doc))
+      throw CAutomationError(1027, "Qel.MergeFiles() -- failed to create new document.");
+    return PathReply(m_Server.PathOf(doc));
+  });
+  return {};
+}
+
+void CQelAuto::Release() {
+  const QString caller = message().service();
+  m_Server.Answer(*this, [] { return QVariantList{}; });
+  m_Server.ReleaseCaller(caller);
+}

@@ -1,0 +1,381 @@
+#include "graphics/Cube.h"
+
+#include "document/Par.h"
+#include "document/QelDoc.h"
+#include "io/PrivateProfile.h"
+#include "platform/Format.h"
+#include "platform/Helpers.h"
+#include "platform/Options.h"
+
+#include <cstdio>
+#include <fstream>
+#include <unistd.h>
+
+QEL_IMPLEMENT_DYNCREATE(CCube, CElement);
+
+namespace {
+
+const char* const kGraphTypeChoices = "Lines\nWalls\nStripes\nSurface";
+const char* const kSmoothChoices = "None\nGauss";
+const char* const kDataTypeChoices = "Bin Counts\nVariation of counts";
+
+CPar* Button(const char* caption)
+{
+    auto* p = new CPar("Command", PAR_LIST);
+    p->m_Choices = caption;
+    return p;
+}
+
+CPar* Flag(const char* name, int value) { return new CPar(name, static_cast<short>(value), nullptr); }
+
+} // namespace
+
+CCube::CCube() : CElement(DRect(1.0, 1.0, 2.0, 2.0), nullptr, 96.0)
+{
+    m_TemplatePath = TemplatePath("Default/Default.3dt");
+    ReadGraphicsKeys(kCubeSection);
+}
+
+std::string CCube::TemplatePath(const std::string& name) { return GetCoreOptions().m_TemplateDir + name; }
+
+CQelDoc* CCube::ValidDocument()
+{
+    if (m_pDoc && m_pOwner && !m_pOwner->IsDocumentOpen(m_pDoc))
+        m_pDoc = nullptr;
+    return m_pDoc;
+}
+
+AnimationSettings CCube::GetAnimationSettings() const
+{
+    AnimationSettings s;
+    s.m_Reference = m_Reference;
+    s.m_DataType = m_DataType;
+    s.m_Start = m_Start;
+    s.m_Bin = m_Bin;
+    s.m_Shift = m_Shift;
+    s.m_NShifts = m_NShifts;
+    s.m_TimeSmooth = m_TimeSmooth;
+    s.m_TimeSmoothWidth = m_TimeSmoothWidth;
+    s.m_NX = m_NXAnim;
+    s.m_NY = m_NYAnim;
+    s.m_NeuronSize = m_SqAnim;
+    s.m_Loop = m_Loop;
+    return s;
+}
+
+// ---- The Parameters grid
+
+void CCube::FillParameterList(CParList& list)
+{
+    if (m_AnimationMode) {
+        list.push_back(Button("Start"));
+        list.push_back(Button("Pause"));
+        list.push_back(Button("Stop"));
+        list.push_back(Button("Step"));
+        m_DataIndex = static_cast<int>(list.size());
+        CQelDoc* doc = ValidDocument();
+        const std::string refs = "None\n" + (doc ? doc->GetReferenceVarList() : std::string());
+        list.push_back(new CPar("Reference", m_Reference, refs.c_str()));
+        list.push_back(new CPar("Data Type", m_DataType, kDataTypeChoices));
+        list.push_back(new CPar("Start (sec)", m_Start));
+        list.push_back(new CPar("Bin (sec)", m_Bin));
+        list.push_back(new CPar("Shift (sec)", m_Shift));
+        list.push_back(new CPar("Number of Shifts", static_cast<double>(m_NShifts)));
+        list.push_back(Flag("Time Smooth", m_TimeSmooth));
+        list.push_back(new CPar("Time Sm. Width", m_TimeSmoothWidth));
+        list.push_back(new CPar("Matrix NX", static_cast<double>(m_NXAnim)));
+        list.push_back(new CPar("Matrix NY", static_cast<double>(m_NYAnim)));
+        list.push_back(new CPar("Neuron Size", static_cast<double>(m_SqAnim)));
+        list.push_back(Flag("Loop", m_Loop));
+        auto* adjust = Button("Graphics Pars...");
+        adjust->m_Name = "Adjust Graphics";
+        list.push_back(adjust);
+        m_AdjustGraphicsIndex = static_cast<int>(list.size()) - 1;
+        auto* avi = Button("Save Animation...");
+        avi->m_Name = "AVI File";
+        list.push_back(avi);
+        m_AVIIndex = static_cast<int>(list.size()) - 1;
+        return;
+    }
+    list.push_back(new CPar("Graph Type", m_GraphType, kGraphTypeChoices));
+    list.push_back(Flag("Draw Lines", m_DrawLines));
+    list.push_back(Flag("Z Color Scale", m_ColScale));
+    list.push_back(Flag("Light", m_Light));
+    list.push_back(new CPar("Smooth", m_Smooth, kSmoothChoices));
+    list.push_back(new CPar("Smooth Radius", m_SmWidth));
+    list.push_back(new CPar("Z Min", m_ZMin));
+    list.push_back(new CPar("Z Max", m_ZMax));
+    list.push_back(new CPar("Dist. from Camera", m_ZDist));
+    list.push_back(Flag("Draw Labels", m_DrawLabels));
+    list.push_back(new CPar("Title", m_Title.c_str()));
+    list.push_back(new CPar("Title Font Size", m_Titlesize));
+    list.push_back(new CPar("Label Font Size", m_Namesize));
+    list.push_back(new CPar("Backgr. Color", static_cast<int>(m_Backcolor)));
+    list.push_back(new CPar("Line Color", static_cast<int>(m_Linecolor)));
+    list.push_back(new CPar("Fill Color", static_cast<int>(m_Fillcolor)));
+    list.push_back(new CPar("Text Color", static_cast<int>(m_Textcolor)));
+    list.push_back(new CPar("Axes Color", static_cast<int>(m_Axescolor)));
+    list.push_back(new CPar("Grid Color", static_cast<int>(m_Dashcolor)));
+    list.push_back(new CPar("Light X", m_LightX));
+    list.push_back(new CPar("Light Y", m_LightY));
+    list.push_back(new CPar("Light Z", m_LightZ));
+}
+
+void CCube::ApplyParameterList(CParList& list)
+{
+    if (m_AnimationMode) {
+        const size_t d = static_cast<size_t>(m_DataIndex < 0 ? 4 : m_DataIndex);
+        RequireParameterList(list, d + 12, "3D animation");
+        m_Reference = list[d]->GetInt();
+        m_DataType = list[d + 1]->GetInt();
+        m_Start = list[d + 2]->GetDouble();
+        m_Bin = list[d + 3]->GetDouble();
+        m_Shift = list[d + 4]->GetDouble();
+        m_NShifts = RoundToNearest(list[d + 5]->GetDouble());
+        m_TimeSmooth = list[d + 6]->GetInt();
+        m_TimeSmoothWidth = list[d + 7]->GetDouble();
+        auto truncated = [](double v) { return v >= 2147483647.0 ? 2147483647 : v <= -2147483648.0 ? -2147483647 - 1
+                                                                                                      : static_cast<int>(v); };
+        m_NXAnim = truncated(list[d + 8]->GetDouble());
+        m_NYAnim = truncated(list[d + 9]->GetDouble());
+        m_SqAnim = truncated(list[d + 10]->GetDouble());
+        m_Loop = list[d + 11]->GetInt();
+        AfterApply();
+        return;
+    }
+    RequireParameterList(list, 22, "3D view");
+    m_GraphType = list[0]->GetInt();
+    m_DrawLines = list[1]->GetInt();
+    m_ColScale = list[2]->GetInt();
+    m_Light = list[3]->GetInt();
+    m_Smooth = list[4]->GetInt();
+    m_SmWidth = list[5]->GetDouble();
+    m_ZMin = list[6]->GetDouble();
+    m_ZMax = list[7]->GetDouble();
+    m_ZDist = list[8]->GetDouble();
+    m_DrawLabels = list[9]->GetInt();
+    m_Title = list[10]->GetValueText();
+    m_Titlesize = list[11]->GetDouble();
+    m_Namesize = list[12]->GetDouble();
+    m_Backcolor = static_cast<COLORREF>(list[13]->GetInt());
+    m_Linecolor = static_cast<COLORREF>(list[14]->GetInt());
+    m_Fillcolor = static_cast<COLORREF>(list[15]->GetInt());
+    m_Textcolor = static_cast<COLORREF>(list[16]->GetInt());
+    m_Axescolor = static_cast<COLORREF>(list[17]->GetInt());
+    m_Dashcolor = static_cast<COLORREF>(list[18]->GetInt());
+    m_LightX = list[19]->GetDouble();
+    m_LightY = list[20]->GetDouble();
+    m_LightZ = list[21]->GetDouble();
+    if (GetCoreOptions().m_AlwaysSaveDefPars)
+        SaveGraphicsTemplate();
+    AfterApply();
+}
+
+void CCube::AfterApply()
+{
+    if (m_pOwner)
+        m_pOwner->RefreshData();
+}
+
+void CCube::OnParameterCommand(int index)
+{
+    if (!m_pOwner || !ValidDocument())
+        return;
+    if (index == 0)
+        m_pOwner->StartAnimation();
+    else if (index == 1)
+        m_pOwner->PauseAnimation();
+    else if (index == 2)
+        m_pOwner->StopAnimation();
+    else if (index == 3)
+        m_pOwner->StepAnimation();
+    else if (index == m_AdjustGraphicsIndex)
+        m_pOwner->OnGraphicsParameters();
+    else if (index == m_AVIIndex)
+        m_pOwner->OnSaveAnimationAvi();
+}
+
+// ---- Keys
+
+int CCube::ReadInt(const std::string& section, const char* key, int def)
+{
+    return GetPrivateProfileInteger(section, key, def, m_TemplatePath);
+}
+
+double CCube::ReadDouble(const std::string& section, const char* key, double def)
+{
+    m_ReadBuffer = GetPrivateProfileText(section, key, "#", m_TemplatePath, 255);
+    double value = 0.0;
+    if (m_ReadBuffer == "#" || !ParseDoubleStrict(m_ReadBuffer, value))
+        return def;
+    return value;
+}
+
+void CCube::WriteInt(const std::string& section, const char* key, int value)
+{
+    WritePrivateProfileText(section, key, FormatString("%d", value), m_TemplatePath);
+}
+
+void CCube::WriteDouble(const std::string& section, const char* key, double value)
+{
+    WritePrivateProfileText(section, key, FormatString("%.15f", value), m_TemplatePath);
+}
+
+void CCube::ReadGraphicsKeys(const std::string& s)
+{
+    m_GraphType = ReadInt(s, "m_GraphType", 3);
+    m_Smooth = ReadInt(s, "m_Smooth", 0);
+    m_SmWidth = ReadDouble(s, "m_SmWidth", 3.0);
+    m_Backcolor = static_cast<COLORREF>(ReadInt(s, "m_Backcolor", 0));
+    m_Linecolor = static_cast<COLORREF>(ReadInt(s, "m_Linecolor", 16777215));
+    m_Fillcolor = static_cast<COLORREF>(ReadInt(s, "m_Fillcolor", 12632256));
+    m_Textcolor = static_cast<COLORREF>(ReadInt(s, "m_Textcolor", 16777215));
+    m_Axescolor = static_cast<COLORREF>(ReadInt(s, "m_Axescolor", 65280));
+    m_Dashcolor = static_cast<COLORREF>(ReadInt(s, "m_Dashcolor", 16777215));
+    m_ZFromcolor = static_cast<COLORREF>(ReadInt(s, "m_ZFromcolor", 255));
+    m_ZTocolor = static_cast<COLORREF>(ReadInt(s, "m_ZTocolor", 65535));
+    m_Titlesize = ReadDouble(s, "m_Titlesize", 0.2);
+    m_Namesize = ReadDouble(s, "m_Namesize", 0.15);
+    m_ZDist = ReadDouble(s, "m_ZDist", 6.0);
+    m_Light = ReadInt(s, "m_Light", 0);
+    m_ColScale = ReadInt(s, "m_ColScale", 1);
+    m_DrawLabels = ReadInt(s, "m_DrawLabels", 1);
+    m_DrawLines = ReadInt(s, "m_DrawLines", 1);
+    m_LightX = ReadDouble(s, "m_LightX", 5.0);
+    m_LightY = ReadDouble(s, "m_LightY", 5.0);
+    m_LightZ = ReadDouble(s, "m_LightZ", 5.0);
+}
+
+void CCube::WriteGraphicsKeys(const std::string& s)
+{
+    WriteInt(s, "m_GraphType", m_GraphType);
+    WriteInt(s, "m_Smooth", m_Smooth);
+    WriteDouble(s, "m_SmWidth", m_SmWidth);
+    WriteInt(s, "m_Backcolor", static_cast<int>(m_Backcolor));
+    WriteInt(s, "m_Linecolor", static_cast<int>(m_Linecolor));
+    WriteInt(s, "m_Fillcolor", static_cast<int>(m_Fillcolor));
+    WriteInt(s, "m_Textcolor", static_cast<int>(m_Textcolor));
+    WriteInt(s, "m_Axescolor", static_cast<int>(m_Axescolor));
+    WriteInt(s, "m_Dashcolor", static_cast<int>(m_Dashcolor));
+    WriteInt(s, "m_ZFromcolor", static_cast<int>(m_ZFromcolor));
+    WriteInt(s, "m_ZTocolor", static_cast<int>(m_ZTocolor));
+    WriteDouble(s, "m_Titlesize", m_Titlesize);
+    WriteDouble(s, "m_Namesize", m_Namesize);
+    WriteDouble(s, "m_ZDist", m_ZDist);
+    WriteInt(s, "m_Light", m_Light);
+    WriteInt(s, "m_ColScale", m_ColScale);
+    WriteInt(s, "m_DrawLabels", m_DrawLabels);
+    WriteInt(s, "m_DrawLines", m_DrawLines);
+    WriteDouble(s, "m_LightX", m_LightX);
+    WriteDouble(s, "m_LightY", m_LightY);
+    WriteDouble(s, "m_LightZ", m_LightZ);
+}
+
+void CCube::ReadDataKeys(const std::string& s)
+{
+    m_Reference = 0;
+    CQelDoc* doc = ValidDocument();
+    m_ReadBuffer = GetPrivateProfileText(s, "Ref", "None", m_TemplatePath, 255);
+    if (doc && m_ReadBuffer != "None") {
+        for (int k = 0; k < doc->GetReferenceVarCount(); ++k) {
+            const CPar* candidate = doc->GetReferenceVar(k);
+            if (candidate && candidate->m_Name == m_ReadBuffer) {
+                m_Reference = k + 1;
+                break;
+            }
+        }
+    }
+    m_DataType = ReadInt(s, "DataType", 0);
+    m_Start = ReadDouble(s, "m_Start", 0.0);
+    m_Bin = ReadDouble(s, "m_Bin", 10.0);
+    m_Shift = ReadDouble(s, "m_Shift", 1.0);
+    m_NShifts = ReadInt(s, "m_NShifts", 100);
+    m_NXAnim = ReadInt(s, "m_NXAnim", 20);
+    m_NYAnim = ReadInt(s, "m_NYAnim", 20);
+    m_SqAnim = ReadInt(s, "m_SqAnim", 5);
+    m_TimeSmooth = ReadInt(s, "m_TimeSmooth", 1);
+    m_TimeSmoothWidth = ReadDouble(s, "m_TimeSmoothWidth", 3.0);
+    m_Loop = ReadInt(s, "m_Loop", 0);
+}
+
+void CCube::WriteDataKeys(const std::string& s)
+{
+    std::string ref = "None";
+    CQelDoc* doc = ValidDocument();
+    if (m_Reference >= 1 && doc && m_Reference - 1 < doc->GetReferenceVarCount())
+        if (const CPar* candidate = doc->GetReferenceVar(m_Reference - 1))
+            ref = candidate->m_Name;
+    WritePrivateProfileText(s, "Ref", ref, m_TemplatePath);
+    WriteInt(s, "DataType", m_DataType);
+    WriteDouble(s, "m_Start", m_Start);
+    WriteDouble(s, "m_Bin", m_Bin);
+    WriteDouble(s, "m_Shift", m_Shift);
+    WriteInt(s, "m_NShifts", m_NShifts);
+    WriteInt(s, "m_NXAnim", m_NXAnim);
+    WriteInt(s, "m_NYAnim", m_NYAnim);
+    WriteInt(s, "m_SqAnim", m_SqAnim);
+    WriteInt(s, "m_TimeSmooth", m_TimeSmooth);
+    WriteDouble(s, "m_TimeSmoothWidth", m_TimeSmoothWidth);
+    WriteInt(s, "m_Loop", m_Loop);
+}
+
+// ---- Whole templates
+
+namespace {
+
+bool CanRead(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
+
+// "wt": creates or empties the file.
+bool CreateEmpty(const std::string& path)
+{
+    std::ofstream out(path, std::ios::trunc);
+    return static_cast<bool>(out);
+}
+
+} // namespace
+
+int CCube::LoadGraphicsTemplate(const std::string& path)
+{
+    if (!CanRead(path))
+        return 0;
+    m_TemplatePath = path;
+    ReadGraphicsKeys(kCubeSection);
+    return 1;
+}
+
+int CCube::LoadAnimationTemplate(const std::string& path)
+{
+    if (!CanRead(path))
+        return 0;
+    m_TemplatePath = path;
+    ReadDataKeys(kCubeSection);
+    ReadGraphicsKeys(kCubeSection);
+    return 1;
+}
+
+int CCube::SaveNewGraphicsTemplate(const std::string& path)
+{
+    if (!CreateEmpty(path))
+        return 0;
+    m_TemplatePath = path;
+    WriteGraphicsKeys(kCubeSection);
+    return 1;
+}
+
+int CCube::SaveNewAnimationTemplate(const std::string& path)
+{
+    if (!CreateEmpty(path))
+        return 0;
+    m_TemplatePath = path;
+    WriteDataKeys(kCubeSection);
+    WriteGraphicsKeys(kCubeSection);
+    return 1;
+}
+
+void CCube::SaveGraphicsTemplate() { WriteGraphicsKeys(kCubeSection); }
+
+void CCube::SaveAnimationTemplate()
+{
+    WriteDataKeys(kCubeSection);
+    WriteGraphicsKeys(kCubeSection);
+}

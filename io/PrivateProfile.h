@@ -1,0 +1,19 @@
+#pragma once
+// Private-profile (INI) files as the 3D templates keep them: "[section]"
+// headers, one "key=value" line per setting, CR LF line ends. Sections and
+// keys match without regard to letter case; a written key replaces its line
+// where it stands or is appended to the end of its section.
+
+#include <string>
+
+// The value of the key, or def when the file, the section or the key is
+// missing; cut to maxChars characters.
+std::string GetPrivateProfileText(const std::string& section, const std::string& key, const std::string& def,
+                                  const std::string& path, size_t maxChars = 255);
+// The integer at the start of the value (sign and digits, blanks before it
+// allowed); def when the key is missing or its value holds no digits.
+int GetPrivateProfileInteger(const std::string& section, const std::string& key, int def, const std::string& path);
+// Sets the key, making the file and the section when missing; false when the
+// file cannot be read or written.
+bool WritePrivateProfileText(const std::string& section, const std::string& key, const std::string& value,
+                             const std::string& path);

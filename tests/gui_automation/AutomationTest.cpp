@@ -1,0 +1,294 @@
+// Another program opens, reads, analyses, saves and closes a document
+// through Qel's automation objects, and gets every fault back as an error.
+#include "tests/gui_automation/AutomationFixture.h"
+
+#include <QDBusVariant>
+
+namespace {
+
+QString Code(int code) { return QStringLiteral("Qel.Error.Code%1").arg(code); }
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+} // namespace
+
+TEST_F(AutomationTest, OpenReadAnalyseSaveAndClose) {
+  StartQel();
+  const std::string templateName = WriteDefaultTemplate(0);
+  CQelDoc fixture;
+  ASSERT_EQ(fixture.OnOpenDocument(m_Recording), 1);
+
+  CallResult opened = App(QStringLiteral("OpenDocument"), {Q(m_Recording)});
+  ASSERT_TRUE(opened.ok()) << opened.message.toStdString();
+  const QString doc = PathValue(opened);
+  EXPECT_TRUE(doc.startsWith(QStringLiteral("/Document/"))) << doc.toStdString();
+  // The same file again is the same document.
+  EXPECT_EQ(PathValue(App(QStringLiteral("OpenDocument"), {Q(m_Recording)})), doc);
+  EXPECT_EQ(PathValue(App(QStringLiteral("GetActiveDocument"))), doc);
+
+  EXPECT_EQ(Doc(doc, QStringLiteral("GetVarCount"), {QStringLiteral("neuron")}).value.toInt(), 2);
+  EXPECT_EQ(Doc(doc, QStringLiteral("GetVarCount"), {QStringLiteral("event")}).value.toInt(), 3);
+  EXPECT_EQ(Doc(doc, QStringLiteral("GetVarCount"), {QStringLiteral("all")}).value.toInt(),
+            static_cast<int>(fixture.m_AllVars.size()));
+  EXPECT_EQ(Doc(doc, QStringLiteral("GetVarName"), {0, QStringLiteral("neuron")}).value.toString(),
+            Q(fixture.m_Neurons[0]->m_Name));
+  EXPECT_EQ(Doc(doc, QStringLiteral("GetVarName"), {2, QStringLiteral("event")}).value.toString(),
+            QStringLiteral("Ev3"));
+  EXPECT_DOUBLE_EQ(Doc(doc, QStringLiteral("GetTimestampFrequency")).value.toDouble(), 1000.0);
+  EXPECT_DOUBLE_EQ(Doc(doc, QStringLiteral("GetDocStartTime")).value.toDouble(),
+                   fixture.TicksToSeconds(fixture.m_StartTick));
+  EXPECT_DOUBLE_EQ(Doc(doc, QStringLiteral("GetDocEndTime")).value.toDouble(),
+                   fixture.TicksToSeconds(fixture.m_EndTick));
+  EXPECT_EQ(Doc(doc, QStringLiteral("GetDocPath")).value.toString(), Q(m_Recording));
+  EXPECT_EQ(Doc(doc, QStringLiteral("GetDocTitle")).value.toString(), QStringLiteral("rec.qel"));
+  EXPECT_EQ(Doc(doc, QStringLiteral("GetDocComment")).value.toString(), Q(fixture.m_Comment));
+  // Variables have no objects of their own.
+  EXPECT_EQ(PathValue(Doc(doc, QStringLiteral("GetVar"), {0, QStringLiteral("neuron")})), QStringLiteral("/"));
+  EXPECT_EQ(PathValue(Doc(doc, QStringLiteral("GetVarByName"), {QStringLiteral("steady")})), QStringLiteral("/"));
+  EXPECT_EQ(PathValue(Doc(doc, QStringLiteral("GetVarByName"), {QStringLiteral("nobody")})), QStringLiteral("/"));
+  EXPECT_EQ(PathValue(Doc(doc, QStringLiteral("GetVariable"), {0})), QStringLiteral("/"));
+
+  // The analysis runs in a graph window of the active document.
+  CallResult applied = App(QStringLiteral("ApplyTemplate"), {Q(templateName)});
+  ASSERT_TRUE(applied.ok()) << applied.message.toStdString();
+  EXPECT_NE(applied.value.toInt(), 0);
+
+  Doc(doc, QStringLiteral("SetDocEndTime"), {12.5});
+  EXPECT_DOUBLE_EQ(Doc(doc, QStringLiteral("GetDocEndTime")).value.toDouble(), 12.5);
+  const std::string copy = m_Root + "/files/copy.qel";
+  EXPECT_NE(Doc(doc, QStringLiteral("SaveDocumentAs"), {Q(copy)}).value.toInt(), 0);
+  CQelDoc back;
+  ASSERT_EQ(back.OnOpenDocument(copy), 1);
+  EXPECT_EQ(back.m_Neurons.size(), 2u);
+  EXPECT_EQ(back.m_Events.size(), 3u);
+  EXPECT_EQ(back.m_EndTick, 12500);
+  EXPECT_EQ(back.m_Neurons[0]->m_Timestamps, fixture.m_Neurons[0]->m_Timestamps);
+
+  ASSERT_TRUE(Doc(doc, QStringLiteral("CloseDocument")).ok());
+  // Every method of the closed document says so, in its own words.
+  struct Case {
+    const char* method;
+    QVariantList args;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"GetTimestampFrequency", {}, "Doc.GetTimestampFrequency()"},
+      {"GetDocTitle", {}, "Doc.GetDocTitle()"},
+      {"GetDocPath", {}, "Doc.GetDocPath()"},
+      {"GetDocEndTime", {}, "Doc.GetDocEndTime()"},
+      {"SetDocEndTime", {7.9}, "Doc.SetDocEndTime(7)"},
+      {"GetDocComment", {}, "Doc.GetDocComment()"},
+      {"CloseDocument", {}, "Doc.CloseDocument()"},
+      {"GetVarCount", {QStringLiteral("neuron")}, "Doc.GetVarCount(\"neuron\")"},
+      {"GetVariable", {4}, "Doc.GetVariable(4)"},
+      {"GetDocStartTime", {}, "Doc.GetDocStartTime()"},
+      {"SaveDocument", {}, "Doc.SaveDocument()"},
+      {"SaveDocumentAs", {QStringLiteral("/tmp/x.qel")}, "Doc.SaveDocumentAs(\"/tmp/x.qel\")"},
+      {"GetVarByName", {QStringLiteral("steady")}, "Doc.GetVarByName(\"steady\")"},
+      {"GetVarName", {1, QStringLiteral("event")}, "Doc.GetVarName(1, \"event\")"},
+      {"GetVar", {1, QStringLiteral("wave")}, "Doc.GetVar(1, \"wave\")"},
+  };
+  for (const Case& c : cases) {
+    const CallResult r = Doc(doc, QString::fromLatin1(c.method), c.args);
+    EXPECT_EQ(r.error, Code(2049)) << c.method;
+    EXPECT_EQ(r.message.toStdString(), std::string(c.text) + ": invalid document (document has been closed).");
+  }
+  EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/x.qel")));
+  // A later document gets a path of its own.
+  const QString again = PathValue(App(QStringLiteral("OpenDocument"), {Q(m_Recording)}));
+  EXPECT_NE(again, doc);
+  EXPECT_EQ(Doc(again, QStringLiteral("GetVarCount"), {QStringLiteral("neuron")}).value.toInt(), 2);
+}
+
+TEST_F(AutomationTest, AnotherProgramCallsThroughGdbus) {
+  StartQel();
+  const QString doc = PathValue(App(QStringLiteral("OpenDocument"), {Q(m_Recording)}));
+  ASSERT_FALSE(doc.isEmpty());
+  QProcess gdbus;
+  gdbus.start(QStringLiteral("gdbus"), {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                                        kService, QStringLiteral("--object-path"), doc, QStringLiteral("--method"),
+                                        QStringLiteral("Qel.Document.GetVarName"), QStringLiteral("2"),
+                                        QStringLiteral("event")});
+  ASSERT_TRUE(gdbus.waitForFinished(30000));
+  EXPECT_EQ(gdbus.exitCode(), 0) << gdbus.readAllStandardError().toStdString();
+  EXPECT_EQ(gdbus.readAllStandardOutput().trimmed().toStdString(), "('Ev3',)");
+}
+
+TEST_F(AutomationTest, EveryFaultIsAnErrorAndQelKeepsAnswering) {
+  StartQel();
+  const QString rec = PathValue(App(QStringLiteral("OpenDocument"), {Q(m_Recording)}));
+  const QString quiet = PathValue(App(QStringLiteral("OpenDocument"), {Q(m_Quiet)}));
+  const std::string missing = m_Root + "/files/none.qel";
+  const std::string corrupt = m_Root + "/files/corrupt.qel";
+  {
+    QFile f(Q(corrupt));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("QEL1 this is not a recording");
+  }
+  const std::string words = "Use 'neuron', 'neuronorevent', 'event', 'interval',\n"
+                            "    'wave', 'popvector', 'continuous', 'marker' or 'all'.";
+  struct Case {
+    QString path, interface, method;
+    QVariantList args;
+    int code;
+    std::string text;
+  };
+  const QString app = QStringLiteral("/Application");
+  const QString appIf = QStringLiteral("Qel.Application");
+  const QString docIf = QStringLiteral("Qel.Document");
+  const std::vector<Case> cases = {
+      {rec, docIf, "GetVarCount", {QStringLiteral("Neuron")}, 2050,
+       "Doc.GetVarCount(\"Neuron\"): parameter value is invalid.\n" + words},
+      {rec, docIf, "GetVarName", {0, QStringLiteral("popvectors")}, 2050,
+       "Doc.GetVarName(0, \"popvectors\"): second parameter value is invalid.\n" + words},
+      {rec, docIf, "GetVar", {0, QStringLiteral("")}, 2050,
+       "Doc.GetVar(0, \"\"): second parameter value is invalid.\n" + words},
+      {quiet, docIf, "GetVarName", {0, QStringLiteral("event")}, 2049,
+       "Doc.GetVarName(0, \"event\"): 'event' variable list is empty"},
+      {quiet, docIf, "GetVar", {0, QStringLiteral("marker")}, 2049,
+       "Doc.GetVar(0, \"marker\"): 'marker' variable list is empty"},
+      {rec, docIf, "GetVarName", {3, QStringLiteral("event")}, 2049,
+       "Doc.GetVarName(3, \"event\"): invalid first argument -- var_index 3 is out of range. Expected values are "
+       "from 0 to 2"},
+      {rec, docIf, "GetVar", {-1, QStringLiteral("neuron")}, 2049,
+       "Doc.GetVar(-1, \"neuron\"): invalid first argument -- var_index -1 is out of range. Expected values are "
+       "from 0 to 1"},
+      {rec, docIf, "GetVariable", {-1}, 2051, ""},
+      {app, appIf, "NewDocument", {0.0}, 1026,
+       "Qel.NewDocument() -- invalid timestamp_frequency (should be a posiitve number)."},
+      {app, appIf, "NewDocument", {-1.0}, 1026,
+       "Qel.NewDocument() -- invalid timestamp_frequency (should be a posiitve number)."},
+      {app, appIf, "MergeFiles", {QStringLiteral("+"), 1.0}, 1027, "Qel.MergeFiles() -- invalid file_list."},
+      {app, appIf, "MergeFiles", {QStringLiteral(""), 1.0}, 1027, "Qel.MergeFiles() -- invalid file_list."},
+      {app, appIf, "MergeFiles", {QStringLiteral(" + ++ "), 1.0}, 1027, "Qel.MergeFiles() -- invalid file_list."},
+      {app, appIf, "MergeFiles", {Q(m_Recording), 0.0}, 1027,
+       "Qel.MergeFiles() -- invalid gap_between_files (should be a posiitve number)."},
+      {app, appIf, "MergeFiles", {Q(m_Recording + " + " + missing), 1.0}, 1027,
+       "Qel.MergeFiles() -- Unable to open file '" + missing + "'"},
+      {app, appIf, "OpenDocument", {Q(missing)}, 1024,
+       "Qel.OpenDocument() -- failed to open '" + missing + "'. File does not exist."},
+      {app, appIf, "OpenDocument", {Q(corrupt)}, 1001, ""},
+  };
+  for (const Case& c : cases) {
+    const CallResult r = Call(c.path, c.interface, c.method, c.args);
+    EXPECT_EQ(r.error, Code(c.code)) << c.method.toStdString() << " " << r.message.toStdString();
+    if (!c.text.empty())
+      EXPECT_EQ(r.message.toStdString(), c.text);
+    else
+      EXPECT_FALSE(r.message.isEmpty());
+  }
+  EXPECT_EQ(Doc(rec, QStringLiteral("GetVariable"), {-1}).message.toStdString(),
+            "Doc.GetVariable(-1) -- invalid variable index.\nValid variable index values for document 'rec.qel' "
+            "are from 0 to " +
+                std::to_string(Doc(rec, QStringLiteral("GetVarCount"), {QStringLiteral("all")}).value.toInt() - 1) +
+                ".");
+
+  // What the bus itself refuses: wrong argument types, unknown members,
+  // interfaces and objects.
+  const std::vector<std::pair<QString, CallResult>> refused = {
+      {"wrong type", Doc(rec, QStringLiteral("GetVarCount"), {42})},
+      {"too few", Doc(rec, QStringLiteral("GetVarName"), {0})},
+      {"unknown method", Doc(rec, QStringLiteral("Explode"))},
+      {"unknown interface", Call(rec, QStringLiteral("Qel.Nothing"), QStringLiteral("GetDocTitle"))},
+      {"never existed", Doc(QStringLiteral("/Document/999999"), QStringLiteral("GetDocTitle"))},
+  };
+  for (const auto& [what, r] : refused)
+    EXPECT_FALSE(r.ok()) << what.toStdString();
+
+  // Version is read-only; Qel still answers after all of that.
+  EXPECT_EQ(GetProperty(QStringLiteral("Version")).value.toInt(), 3266);
+  EXPECT_FALSE(SetProperty(QStringLiteral("Version"), 1).ok());
+  EXPECT_EQ(GetProperty(QStringLiteral("Version")).value.toInt(), 3266);
+  EXPECT_EQ(GetProperty(QStringLiteral("CloseAfterScript")).value.toInt(), 1);
+  EXPECT_EQ(Doc(rec, QStringLiteral("GetVarCount"), {QStringLiteral("neuron")}).value.toInt(), 2);
+  EXPECT_EQ(m_Qel.state(), QProcess::Running);
+}
+
+TEST_F(AutomationTest, NewAndMergedDocuments) {
+  StartQel();
+  const CallResult made = App(QStringLiteral("NewDocument"), {40000.0});
+  ASSERT_TRUE(made.ok()) << made.message.toStdString();
+  const QString fresh = PathValue(made);
+  EXPECT_DOUBLE_EQ(Doc(fresh, QStringLiteral("GetTimestampFrequency")).value.toDouble(), 40000.0);
+  EXPECT_EQ(Doc(fresh, QStringLiteral("GetDocPath")).value.toString(), QString());
+  // Never saved: nothing to save to.
+  EXPECT_EQ(Doc(fresh, QStringLiteral("SaveDocument")).value.toInt(), 0);
+
+  const CallResult merged =
+      App(QStringLiteral("MergeFiles"), {Q("  " + m_Recording + " + " + m_Quiet + "  "), 2.0});
+  ASSERT_TRUE(merged.ok()) << merged.message.toStdString();
+  const QString both = PathValue(merged);
+  EXPECT_NE(both, fresh);
+  // Variables of the same name join; the second file follows the first
+  // after the gap.
+  EXPECT_EQ(Doc(both, QStringLiteral("GetVarCount"), {QStringLiteral("neuron")}).value.toInt(), 2);
+  EXPECT_EQ(Doc(both, QStringLiteral("GetVarCount"), {QStringLiteral("event")}).value.toInt(), 3);
+  EXPECT_GT(Doc(both, QStringLiteral("GetDocEndTime")).value.toDouble(), 20.0);
+
+  const CallResult single = App(QStringLiteral("MergeFiles"), {Q(m_Quiet), 1.0});
+  ASSERT_TRUE(single.ok()) << single.message.toStdString();
+  EXPECT_EQ(Doc(PathValue(single), QStringLiteral("GetVarCount"), {QStringLiteral("neuron")}).value.toInt(), 2);
+  // Closed without the question about unsaved changes.
+  for (const QString& doc : {fresh, both, PathValue(single)})
+    EXPECT_TRUE(Doc(doc, QStringLiteral("CloseDocument")).ok());
+  EXPECT_EQ(App(QStringLiteral("GetActiveDocument")).error, QStringLiteral("Qel.Error.Code1025"));
+}
+
+TEST_F(AutomationTest, ReleaseClosesQelOnlyWhenCloseAfterScriptIsSet) {
+  StartQel();
+  ASSERT_TRUE(SetProperty(QStringLiteral("CloseAfterScript"), 0).ok());
+  ASSERT_TRUE(App(QStringLiteral("Release")).ok());
+  EXPECT_FALSE(m_Qel.waitForFinished(1500));
+  // Left to the user for good: a later client's release closes nothing.
+  ASSERT_TRUE(SetProperty(QStringLiteral("CloseAfterScript"), 1).ok());
+  ASSERT_TRUE(App(QStringLiteral("Release")).ok());
+  EXPECT_FALSE(m_Qel.waitForFinished(1500));
+  EXPECT_EQ(GetProperty(QStringLiteral("Version")).value.toInt(), 3266);
+}
+
+TEST_F(AutomationTest, ReleaseWithCloseAfterScriptEndsQel) {
+  StartQel();
+  EXPECT_EQ(GetProperty(QStringLiteral("CloseAfterScript")).value.toInt(), 1);
+  ASSERT_TRUE(App(QStringLiteral("Sleep"), {-5}).ok());
+  ASSERT_TRUE(App(QStringLiteral("Release")).ok());
+  ASSERT_TRUE(m_Qel.waitForFinished(30000));
+  EXPECT_EQ(m_Qel.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(m_Qel.exitCode(), 0);
+  // Closed the ordinary way: the options were written.
+  QFile ini(Q(m_Root + "/config/Qel Technologies/Qel.ini"));
+  ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+  const QByteArray written = ini.readAll();
+  EXPECT_TRUE(written.contains("[Window%20Size]") && written.contains("Rect=")) << written.toStdString();
+}
+
+TEST_F(AutomationTest, QelEndsWhenItsLastClientLeavesTheBus) {
+  StartQel();
+  // gdbus is the only client; it leaves the bus when it ends.
+  QProcess gdbus;
+  gdbus.start(QStringLiteral("gdbus"), {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                                        kService, QStringLiteral("--object-path"), QStringLiteral("/Application"),
+                                        QStringLiteral("--method"), QStringLiteral("Qel.Application.Sleep"),
+                                        QStringLiteral("1")});
+  ASSERT_TRUE(gdbus.waitForFinished(30000));
+  EXPECT_EQ(gdbus.exitCode(), 0) << gdbus.readAllStandardError().toStdString();
+  ASSERT_TRUE(m_Qel.waitForFinished(30000));
+  EXPECT_EQ(m_Qel.exitCode(), 0);
+}
+
+TEST_F(AutomationTest, ASecondQelRunsWithoutTheServiceAndSaysSo) {
+  StartQel();
+  m_Second.setProcessEnvironment(ChildEnvironment());
+  m_Second.start(QStringLiteral(QEL_BINARY), {QStringLiteral("-Automation")});
+  ASSERT_TRUE(m_Second.waitForStarted(10000));
+  QElapsedTimer timer;
+  timer.start();
+  QByteArray errors;
+  while (!errors.contains("without automation") && timer.elapsed() < 60000 &&
+         m_Second.state() == QProcess::Running) {
+    m_Second.waitForReadyRead(200);
+    errors += m_Second.readAllStandardError();
+  }
+  EXPECT_TRUE(errors.contains("\"Qel.Application\" belongs to another program")) << errors.toStdString();
+  EXPECT_EQ(m_Second.state(), QProcess::Running);
+  // The first one still serves.
+  EXPECT_EQ(GetProperty(QStringLiteral("Version")).value.toInt(), 3266);
+}

@@ -1,0 +1,144 @@
+// The automation server inside a started application of this process, called
+// through a second bus connection: calls that wait for a computation, texts
+// shown to the user, and whatever a call throws.
+#include "tests/gui_automation/AutomationFixture.h"
+
+#include "app/AutomationServer.h"
+#include "app/MainFrame.h"
+#include "tests/support/gui/StartedApp.h"
+
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
+
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+class InProcessTest : public StartedAppTest {
+protected:
+  void SetUp() override {
+    StartedAppTest::SetUp();
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        << "run this program under dbus-run-session";
+    Start();
+    ASSERT_TRUE(m_App->m_Automation && m_App->m_Automation->IsRegistered());
+    m_Client = std::make_unique<QDBusConnection>(
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("in-process-client")));
+    ASSERT_TRUE(m_Client->isConnected());
+    m_Dir = GuiTestRoot() + "/automation";
+    QDir().mkpath(QString::fromStdString(m_Dir));
+    m_Path = m_Dir + "/rec.qel";
+    WriteRecording(m_Path, true);
+  }
+  void TearDown() override {
+    m_Client.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("in-process-client"));
+    StartedAppTest::TearDown();
+  }
+
+  QDBusPendingCall Send(const QString& path, const QString& interface, const QString& method,
+                        const QVariantList& args = {}) {
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, path, interface, method);
+    call.setArguments(args);
+    return m_Client->asyncCall(call, 30000);
+  }
+  // Runs the event loop (the server lives on this thread) until the answer.
+  static CallResult Wait(QDBusPendingCall pending, int ms = 30000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!pending.isFinished() && timer.elapsed() < ms)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!pending.isFinished())
+      return {QStringLiteral("no reply"), {}, {}};
+    return ResultOf(pending.reply());
+  }
+  CallResult App(const QString& method, const QVariantList& args = {}) {
+    return Wait(Send(QStringLiteral("/Application"), QStringLiteral("Qel.Application"), method, args));
+  }
+  CallResult Doc(const QString& path, const QString& method, const QVariantList& args = {}) {
+    return Wait(Send(path, QStringLiteral("Qel.Document"), method, args));
+  }
+
+  std::unique_ptr<QDBusConnection> m_Client;
+  std::string m_Dir;
+  std::string m_Path;
+};
+
+} // namespace
+
+TEST_F(InProcessTest, ACallThatArrivesWhileAComputationRunsIsAnsweredAfterIt) {
+  ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+  m_App->BeginBusy();
+  QDBusPendingCall pending = Send(QStringLiteral("/Application"), QStringLiteral("Qel.Application"),
+                                  QStringLiteral("GetActiveDocument"));
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 500)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_FALSE(pending.isFinished());
+  m_App->EndBusy();
+  const CallResult r = Wait(pending);
+  ASSERT_TRUE(r.ok()) << r.message.toStdString();
+  EXPECT_TRUE(PathValue(r).startsWith(QStringLiteral("/Document/")));
+}
+
+TEST_F(InProcessTest, EchoShowsTheTextUnchanged) {
+  ASSERT_TRUE(App(QStringLiteral("Echo"), {QStringLiteral("50% done\nnext")}).ok());
+  ASSERT_EQ(m_Shown.size(), 1u);
+  EXPECT_EQ(m_Shown[0].text, "50% done\nnext");
+}
+
+TEST_F(InProcessTest, WhateverACallThrowsReachesTheClientAndNothingElse) {
+  struct Case {
+    std::function<void()> fault;
+    const char* text;
+  };
+  const Case cases[] = {
+      {[] { throw std::runtime_error("disk on fire"); }, "disk on fire"},
+      {[] { throw std::bad_alloc(); }, "Not enough memory."},
+      {[] { throw 42; }, "Unknown error."},
+  };
+  for (const Case& c : cases) {
+    m_App->m_OpenDocument = [&c](const std::string&) -> bool {
+      c.fault();
+      return true;
+    };
+    const CallResult r = App(QStringLiteral("OpenDocument"), {QString::fromStdString(m_Path)});
+    EXPECT_EQ(r.error, QStringLiteral("Qel.Error.Code1001"));
+    EXPECT_EQ(r.message.toStdString(), c.text);
+    EXPECT_FALSE(m_App->m_AutomationCallActive);
+  }
+  EXPECT_TRUE(m_Shown.empty());
+  EXPECT_EQ(App(QStringLiteral("Sleep"), {0}).error, QString());
+}
+
+TEST_F(InProcessTest, AClosedDocumentsPathNeverAnswersForALaterOne) {
+  const QString first = PathValue(App(QStringLiteral("OpenDocument"), {QString::fromStdString(m_Path)}));
+  ASSERT_TRUE(first.startsWith(QStringLiteral("/Document/")));
+  // Closed by the user, not by the client.
+  CQelDoc* doc = m_App->GetActiveDoc();
+  ASSERT_NE(doc, nullptr);
+  doc->SetModifiedFlag(false);
+  m_App->CloseDocument(doc);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(m_App->IsValidDocument(doc));
+  const QString second = PathValue(App(QStringLiteral("NewDocument"), {1000.0}));
+  ASSERT_TRUE(second.startsWith(QStringLiteral("/Document/")));
+  EXPECT_NE(second, first);
+  const CallResult stale = Doc(first, QStringLiteral("GetDocTitle"));
+  EXPECT_EQ(stale.error, QStringLiteral("Qel.Error.Code2049"));
+  EXPECT_EQ(stale.message.toStdString(), "Doc.GetDocTitle(): invalid document (document has been closed).");
+  EXPECT_TRUE(Doc(second, QStringLiteral("GetDocTitle")).ok());
+}
+
+TEST_F(InProcessTest, AQelTheUserStartedStaysWhenItsClientLetsGo) {
+  EXPECT_TRUE(m_App->m_Automation->IsUnderUserControl());
+  ASSERT_TRUE(App(QStringLiteral("Sleep"), {-1000000}).ok());
+  ASSERT_TRUE(App(QStringLiteral("Release")).ok());
+  for (int i = 0; i < 10; ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_NE(m_App->MainFrame(), nullptr);
+  EXPECT_TRUE(m_App->MainFrame()->isVisible());
+}

@@ -1,0 +1,245 @@
+// The Online menu against the simulated Plexon server: connect, timer ticks
+// that grow the document and refresh its rate histogram, pause, disconnect,
+// and the two option dialogs.
+
+#include "tests/support/gui/StartedApp.h"
+
+#include "app/MainFrame.h"
+#include <QMdiArea>
+#include "app/OnlineCommands.h"
+#include "block/Block.h"
+#include "dialogs/NlynxOnlineOptionsDlg.h"
+#include "dialogs/OnlineOpDlg.h"
+#include "document/Par.h"
+#include "document/QelDoc.h"
+#include "io/online/NeuralynxOnline.h"
+#include "platform/Options.h"
+#include "platform/gui/SettingsProfile.h"
+#include "tests/support/OnlineScenario.h"
+#include "views/graph/QelView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+class OnlineCommandsTest : public StartedAppTest {
+protected:
+  void StartOnline() {
+    Start();
+    m_App->m_Options.m_PlexonClientLibraryFolder = QEL_SIM_ONLINE_DIR "/full";
+    m_App->m_Options.m_OnlineSelAll = 1;
+    // Long enough that only the test's ticks run.
+    m_App->m_Options.m_UpdateInt = 10000000;
+    // With that interval the default period would reset at every fetch.
+    m_App->m_Options.m_ResetIntDouble = 100000.0;
+  }
+  QMenu* OnlineMenu() const { return m_App->MainFrame()->findChild<QMenu*>(QStringLiteral("OnlineMenu")); }
+  QAction* OnlineAction(int id) const {
+    return OnlineMenu()->findChild<QAction*>(QStringLiteral("online%1").arg(id));
+  }
+  void ShowOnlineMenu() const { emit OnlineMenu()->aboutToShow(); }
+  static CPar* Find(CQelDoc& doc, const std::string& name) {
+    for (int kind = 0; kind < 7; ++kind)
+      for (CPar* var : doc.GetKindList(kind))
+        if (var->m_Name == name)
+          return var;
+    return nullptr;
+  }
+  static double SumOfResults(const CPar* par) {
+    if (!par)
+      return 0.0;
+    double sum = 0.0;
+    for (double v : par->m_Values)
+      sum += v;
+    for (const CPar* sub : par->m_SubValues)
+      sum += SumOfResults(sub);
+    return sum;
+  }
+  // Runs work once the next modal dialog is shown.
+  static void WhenModal(std::function<void(QWidget*)> work) {
+    QTimer::singleShot(0, [work] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (w)
+        work(w);
+    });
+  }
+};
+
+TEST_F(OnlineCommandsTest, ConnectTicksRefreshTheRateHistogramAndDisconnect) {
+  StartOnline();
+  // 40 kHz: the first batch at 0 and 50 ms, each tick four spikes 200 ms later.
+  std::string scenario = "tick 25\nbatch\nspike 1 1 0\nspike 1 1 2000\nevent 3 7 1000\n";
+  for (int tick = 1; tick <= 3; ++tick) {
+    const int base = tick * 8000;
+    scenario += "batch\nstrobe 0x002A " + std::to_string(base + 100) + "\n";
+    for (int k = 0; k < 4; ++k)
+      scenario += "spike 1 1 " + std::to_string(base + 1000 * k) + "\n";
+  }
+  WritePlexonScenario(scenario);
+  ShowOnlineMenu();
+  ASSERT_TRUE(OnlineAction(ID_CONNECT_PLEXON_SERVER)->isEnabled());
+  OnlineAction(ID_CONNECT_PLEXON_SERVER)->trigger();
+  CQelDoc* doc = m_App->GetActiveDoc();
+  ASSERT_NE(doc, nullptr) << (m_Shown.empty() ? "" : m_Shown.back().text);
+  CMainFrame* frame = m_App->MainFrame();
+  EXPECT_NE(doc->m_PlexonOnline, 0);
+  EXPECT_TRUE(frame->IsPlexonTimerRunning());
+  EXPECT_EQ(frame->m_PlexonOnlineDoc, doc);
+  EXPECT_EQ(doc->m_TimestampFrequency, 40000.0);
+  EXPECT_TRUE(m_App->m_RecentFiles.empty() || m_App->m_RecentFiles.front().find("Plexon Server") == std::string::npos);
+  ShowOnlineMenu();
+  EXPECT_FALSE(OnlineAction(ID_CONNECT_PLEXON_SERVER)->isEnabled());
+
+  m_App->SelectAnalysis(doc, 0);
+  auto* view = dynamic_cast<CQelView*>(m_App->GetActiveView());
+  ASSERT_NE(view, nullptr);
+  view->grab();
+  const double before = SumOfResults(view->GetBlock()->m_Results.empty() ? nullptr : view->GetBlock()->m_Results[0]);
+
+  for (int tick = 0; tick < 3; ++tick) {
+    frame->OnTimer(1);
+    QCoreApplication::processEvents();
+  }
+  CPar* neuron = Find(*doc, "dsp001a");
+  ASSERT_NE(neuron, nullptr);
+  EXPECT_EQ(neuron->m_Timestamps.size(), 14u);
+  EXPECT_EQ(Find(*doc, "Event03_0")->m_Timestamps, (std::vector<int32_t>{1000}));
+  CPar* strobed = Find(*doc, "Strobed");
+  ASSERT_NE(strobed, nullptr);
+  EXPECT_EQ(strobed->m_SubValues[0]->m_Strings, (std::vector<std::string>(3, "00042")));
+  EXPECT_EQ(Find(*doc, "SE00042")->m_Timestamps.size(), 3u);
+  EXPECT_GE(doc->m_EndTick, 40000);
+  EXPECT_LE(doc->m_EndTick, 40001);
+  // The graph window recalculated on the grown data.
+  ASSERT_FALSE(view->GetBlock()->m_Results.empty());
+  EXPECT_GT(SumOfResults(view->GetBlock()->m_Results[0]), before);
+  const std::string dir = QEL_TEST_OUTPUT_DIR;
+  EXPECT_TRUE(view->grab().save(QString::fromStdString(dir + "/online_rate_histogram.png")));
+
+  // Pause: the ticks change nothing until resumed; the menu says which.
+  ASSERT_EQ(m_App->GetActiveDoc(), doc);
+  OnlineAction(ID_ONLINE_PAUSE)->trigger();
+  ShowOnlineMenu();
+  EXPECT_EQ(OnlineAction(ID_ONLINE_PAUSE)->text(), QStringLiteral("Resume Server Updates"));
+  OnlineAction(ID_ONLINE_PAUSE)->trigger();
+  ShowOnlineMenu();
+  EXPECT_EQ(OnlineAction(ID_ONLINE_PAUSE)->text(), QStringLiteral("Pause Server Updates"));
+
+  // Disconnect: No keeps everything, Yes closes the document and stops timer 1.
+  m_Answer = kAnswerNo;
+  OnlineAction(ID_ONLINE_DISCONNECT)->trigger();
+  EXPECT_TRUE(m_App->IsDocumentOpen(doc));
+  m_Answer = kAnswerYes;
+  OnlineAction(ID_ONLINE_DISCONNECT)->trigger();
+  for (int i = 0; i < 20 && m_App->IsDocumentOpen(doc); ++i) {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_FALSE(m_App->IsDocumentOpen(doc));
+  EXPECT_TRUE(m_App->MainFrame()->MdiArea()->subWindowList().isEmpty());
+  EXPECT_FALSE(frame->IsPlexonTimerRunning());
+  ShowOnlineMenu();
+  EXPECT_TRUE(OnlineAction(ID_CONNECT_PLEXON_SERVER)->isEnabled());
+}
+
+TEST_F(OnlineCommandsTest, ARefusedConnectionOpensNoDocument) {
+  StartOnline();
+  WritePlexonScenario("tick 30\n");
+  OnConnectPlexonServer(*m_App);
+  EXPECT_EQ(m_App->GetActiveDoc(), nullptr);
+  ASSERT_FALSE(m_Shown.empty());
+  EXPECT_EQ(m_Shown.back().text.rfind("Unable to get the timestamp tick value!", 0), 0u);
+  EXPECT_FALSE(m_App->MainFrame()->IsPlexonTimerRunning());
+  EXPECT_EQ(m_App->GetPendingImportType(), 0);
+}
+
+TEST_F(OnlineCommandsTest, NeuralynxItemsAreDisabledWithoutText) {
+  StartOnline();
+  ShowOnlineMenu();
+  for (int id : {int(ID_CONNECT_NEURALYNX_SERVER), int(ID_NEURALYNX_ONLINE_OPTIONS)}) {
+    EXPECT_FALSE(OnlineAction(id)->isEnabled());
+    EXPECT_TRUE(OnlineAction(id)->text().isEmpty());
+  }
+  // Still reachable from code: an empty server name is refused.
+  TheNeuralynxOnline().m_ServerName.clear();
+  OnConnectNeuralynxServer(*m_App);
+  ASSERT_EQ(m_Shown.size(), 1u);
+  EXPECT_EQ(m_Shown[0].text,
+            "Please specify Neuralynx data server name using Online | Neuralynx Online Options menu command");
+  EXPECT_EQ(m_App->GetActiveDoc(), nullptr);
+}
+
+TEST_F(OnlineCommandsTest, PlexonOptionsDialogChecksRangesAndRestartsTheTimer) {
+  StartOnline();
+  m_App->m_Options.m_UpdateInt = 10000;
+  int dummy = 0;
+  auto* doc = reinterpret_cast<CQelDoc*>(&dummy);
+  m_App->RegisterDocument(doc);
+  CMainFrame* frame = m_App->MainFrame();
+  frame->m_PlexonUpdate = [](CQelDoc*) {};
+  ASSERT_EQ(frame->StartPlexonTimer(doc), 1);
+  WhenModal([this](QWidget* w) {
+    auto* dlg = dynamic_cast<COnlineOpDlg*>(w);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Plexon On-line Options"));
+    EXPECT_EQ(dlg->UpdateEdit()->text(), QStringLiteral("10000"));
+    dlg->UpdateEdit()->setText(QStringLiteral("5"));
+    dlg->accept();
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(m_Shown.back().text, "Please enter an integer between 10 and 10000000.");
+    dlg->UpdateEdit()->setText(QStringLiteral("250"));
+    dlg->LengthEdit()->setText(QStringLiteral("4"));
+    dlg->FormatCombo()->setCurrentIndex(1);
+    dlg->ResetGroup()->button(2)->setChecked(true);
+    dlg->DelayEdit()->setText(QStringLiteral("35"));
+    dlg->accept();
+  });
+  OnPlexonOnlineOptions(*m_App);
+  EXPECT_EQ(m_App->m_Options.m_UpdateInt, 250);
+  EXPECT_EQ(m_App->m_Options.m_ResetType, 2);
+  EXPECT_EQ(m_App->m_Options.m_SEFormatString, "%04x");
+  EXPECT_EQ(GetCoreOptions().m_OnlineDelay, 35);
+  EXPECT_EQ(frame->PlexonTimerPeriod(), 250);
+  frame->StopPlexonTimer(doc);
+  m_App->OnDocumentClosed(doc);
+}
+
+TEST_F(OnlineCommandsTest, NeuralynxOptionsDialogStoresAndSaves) {
+  StartOnline();
+  TheNeuralynxOnline().m_ServerName = "old";
+  TheNeuralynxOnline().m_Reset = 0;
+  WhenModal([](QWidget* w) {
+    auto* dlg = dynamic_cast<CNlynxOnlineOptionsDlg*>(w);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_FALSE(dlg->MinutesEdit()->isEnabled());
+    dlg->ResetBox()->setChecked(true);
+    EXPECT_TRUE(dlg->MinutesEdit()->isEnabled());
+    dlg->ServerEdit()->setText(QStringLiteral("10.1.2.3"));
+    dlg->PeriodEdit()->setText(QStringLiteral("500"));
+    dlg->MinutesEdit()->setText(QStringLiteral("2.5"));
+    dlg->accept();
+  });
+  OnNeuralynxOnlineOptions(*m_App);
+  EXPECT_EQ(TheNeuralynxOnline().m_ServerName, "10.1.2.3");
+  EXPECT_EQ(TheNeuralynxOnline().m_UpdatePeriod, 500);
+  EXPECT_EQ(TheNeuralynxOnline().m_ResetPeriodMinutes, 2.5);
+  EXPECT_EQ(m_App->Profile().GetProfileString("NeuralynxOnline", "NeuralynxServerName", ""), "10.1.2.3");
+  CNeuralynxOnline& client = TheNeuralynxOnline();
+  client.m_ServerName.clear();
+  client.m_UpdatePeriod = 10000;
+  client.m_Reset = 1;
+  client.m_ResetPeriodMinutes = 30.0;
+}
+
+} // namespace
