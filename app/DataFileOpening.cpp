@@ -1,6 +1,7 @@
 #include "app/DataFileOpening.h"
 
 #include "app/MainFrame.h"
+#include "app/ProgramDialogs.h"
 #include "app/QelApp.h"
 #include "dialogs/FileTypeDlg.h"
 #include "dialogs/TextExpDlg.h"
@@ -103,6 +104,8 @@ void InstallDataFileOpening(CQelApp& app) {
   SetFileTypeAsker([](const std::string& path) {
     CQelApp* current = CQelApp::Get();
     CFileTypeDlg dlg(path, current ? current->MainFrame() : nullptr);
+    if (current)
+      dlg.SetEditExtensions([current](QWidget* parent) { RunFileExtensions(*current, parent); });
     return dlg.exec() == QDialog::Accepted ? dlg.GetFileType() : -1;
   });
   if (CMainFrame* frame = app.MainFrame()) {

@@ -1,6 +1,7 @@
 #include "app/DirTreeCtrl.h"
 
 #include "app/DirGrid.h"
+#include "app/ProgramDialogs.h"
 #include "app/QelApp.h"
 #include "platform/AppServices.h"
 #include "platform/FolderListing.h"
@@ -228,5 +229,5 @@ void CDirTreeCtrl::ShowContextMenu(const QPoint& globalPos)
 void CDirTreeCtrl::OnProperties()
 {
     if (CQelApp* app = CQelApp::Get())
-        app->NotAvailableYet("Data File Extensions");
+        RunFileExtensions(*app, this);
 }

@@ -15,11 +15,13 @@
 #include "io/online/NeuralynxOnline.h"
 #include "app/MainFrame.h"
 #include "app/EditorLinkServer.h"
+#include "app/ProgramDialogs.h"
 #include "app/ScriptHost.h"
 #include "app/SeException.h"
 #include "app/Splash.h"
 #include "analyses/AnalysisTypes.h"
 #include "block/Block.h"
+#include "dialogs/ProgramDialogs.h"
 #include "views/graph/QelView.h"
 #include "viewers/threed/ThreeDView.h"
 #include "analyses/numeric/ColorTables.h"
@@ -292,6 +294,7 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   InstallImportCommands(*this);
   InstallOnlineCommands(*this);
   InstallHelpCommands(*this);
+  InstallProgramDialogs(*this);
 
   // 15. Show the main window; the splash goes.
   m_MainFrame->RestorePlacementAndShow();
@@ -536,6 +539,10 @@ void CQelApp::FlushIdleWork() {
     return;
   m_FlushScheduled = true;
   QTimer::singleShot(IsBusy() ? 50 : 0, [this] {
+    // The timer has no context object: an application that has gone away
+    // (one test's after another's) leaves its work undone.
+    if (s_App != this)
+      return;
     m_FlushScheduled = false;
     if (IsBusy()) {
       FlushIdleWork();
@@ -564,6 +571,13 @@ int CQelApp::DisplayMessage(int icon, const std::string& text) {
     return kAnswerOk;
   }
   QWidget* owner = (!m_MainFrame || splashClosed) ? nullptr : m_MainFrame;
+  if (!owner && !HasMessageBoxHook()) {
+    // Without a window to own a box, a dialog of its own that comes to the front.
+    CMessageBoxDlg box;
+    box.m_Message = text;
+    box.DoModal();
+    return kAnswerOk;
+  }
   return QelMessageBox(owner, icon, text);
 }
 

@@ -1,5 +1,6 @@
 #include "app/ScriptTreeCtrl.h"
 
+#include "app/ProgramDialogs.h"
 #include "app/QelApp.h"
 
 #include <QMenu>
@@ -29,7 +30,7 @@ void CScriptTreeCtrl::DeleteScript() { DeleteCurrentFile("Are you sure you want 
 void CScriptTreeCtrl::OnOptions()
 {
     if (CQelApp* app = CQelApp::Get())
-        app->NotAvailableYet("Script View Options");
+        RunScriptOptions(*app, "Script View Options", this);
 }
 
 void CScriptTreeCtrl::ShowContextMenu(const QPoint& globalPos)

@@ -7,6 +7,9 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -51,10 +54,35 @@ CPageSetupDlg::CPageSetupDlg(const CAppOptions& options, int orientation, QWidge
   orientLayout->addWidget(m_Portrait);
   orientLayout->addWidget(m_Landscape);
   layout->addWidget(orient);
+  auto* pageOptions = new QPushButton(QStringLiteral("Page Orientation and Other Page Options ..."), this);
+  m_Multipage = new QPushButton(QStringLiteral("Multipage Printing..."), this);
+  for (QPushButton* b : {pageOptions, m_Multipage}) {
+    b->setAutoDefault(false);
+    layout->addWidget(b);
+  }
+  m_Multipage->setEnabled(s_MultipagePrinting && s_MultipagePrinting(false));
+  connect(pageOptions, &QPushButton::clicked, this, &CPageSetupDlg::OnPageOptions);
+  connect(m_Multipage, &QPushButton::clicked, this, &CPageSetupDlg::OnMultipagePrinting);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+std::function<bool(bool)> CPageSetupDlg::s_MultipagePrinting;
+
+void CPageSetupDlg::OnPageOptions() {
+  QPrinter printer;
+  printer.setPageOrientation(m_Landscape->isChecked() ? QPageLayout::Landscape : QPageLayout::Portrait);
+  QPageSetupDialog dialog(&printer, this);
+  if (dialog.exec() != QDialog::Accepted)
+    return;
+  (printer.pageLayout().orientation() == QPageLayout::Landscape ? m_Landscape : m_Portrait)->setChecked(true);
+}
+
+void CPageSetupDlg::OnMultipagePrinting() {
+  if (s_MultipagePrinting && s_MultipagePrinting(false))
+    s_MultipagePrinting(true);
 }
 
 void CPageSetupDlg::Store(CAppOptions& options, int& orientation) const {

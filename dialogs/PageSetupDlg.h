@@ -3,9 +3,12 @@
 // they sit, and the page orientation.
 #include <QDialog>
 
+#include <functional>
+
 struct CAppOptions;
 class QDoubleSpinBox;
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
 
 class CPageSetupDlg : public QDialog {
@@ -19,10 +22,21 @@ public:
 
   static bool Run(CAppOptions& options, int& orientation, QWidget* parent);
 
+  // "Page Orientation and Other Page Options ...": the system page set-up;
+  // its orientation comes back into the dialog.
+  void OnPageOptions();
+  // "Multipage Printing...": the active graph window's block properties.
+  void OnMultipagePrinting();
+  QPushButton* MultipageButton() const { return m_Multipage; }
+  // The application answers whether the active window is a graph window
+  // (run false) and opens its block properties (run true).
+  static std::function<bool(bool run)> s_MultipagePrinting;
+
 private:
   QLineEdit* m_Texts[6] = {};
   QDoubleSpinBox* m_HeaderLoc = nullptr;
   QDoubleSpinBox* m_FooterLoc = nullptr;
   QRadioButton* m_Portrait = nullptr;
   QRadioButton* m_Landscape = nullptr;
+  QPushButton* m_Multipage = nullptr;
 };

@@ -11,6 +11,8 @@ MessageBoxHook& Hook() {
 
 void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
 
+bool HasMessageBoxHook() { return static_cast<bool>(Hook()); }
+
 int QelMessageBox(QWidget* owner, int flags, const std::string& text) {
   if (Hook())
     return Hook()(flags, text);

@@ -17,3 +17,5 @@ int QelMessageBox(QWidget* owner, int flags, const std::string& text);
 // the answer. An empty function restores the real box.
 using MessageBoxHook = std::function<int(int flags, const std::string& text)>;
 void SetMessageBoxHook(MessageBoxHook hook);
+// Whether a hook stands in for the boxes (other modal notices then use it too).
+bool HasMessageBoxHook();

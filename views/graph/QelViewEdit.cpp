@@ -4,6 +4,7 @@
 
 #include "app/QelApp.h"
 #include "block/Block.h"
+#include "dialogs/ProgramDialogs.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "graphics/DataTipLines.h"
@@ -47,25 +48,16 @@ int RepaintMargin(CElement* element) {
 }
 
 bool RunFontAutoScaleNoticeBox(QWidget* parent) {
-  QMessageBox box(QMessageBox::Information, QStringLiteral("Fonts AutoScale Enabled"),
-                  QStringLiteral("Fonts AutoScale is enabled: the fonts follow the size of the graphs, so the "
-                                 "program may change the sizes you set here when the graphs are drawn again."),
-                  QMessageBox::NoButton, parent);
-  QPushButton* disable = box.addButton(QStringLiteral("Disable Fonts AutoScale"), QMessageBox::AcceptRole);
-  box.addButton(QMessageBox::Ok);
-  box.exec();
-  return box.clickedButton() == disable;
+  CFontsAutoScaleDlg dialog(parent);
+  dialog.m_Choice = 0;
+  dialog.DoModal();
+  return dialog.m_Choice == 1;
 }
 
 bool RunSwitchNoticeBox(QWidget* parent) {
-  QMessageBox box(QMessageBox::Information, QStringLiteral("Switching View Mode"),
-                  QStringLiteral("In graph layout mode you edit one graph: what you add or change here appears in "
-                                 "every graph of the window. Use Page Layout Mode to edit the whole page."),
-                  QMessageBox::Ok, parent);
-  auto* dontShow = new QCheckBox(QStringLiteral("Don't show this message next time I switch modes"));
-  box.setCheckBox(dontShow);
-  box.exec();
-  return dontShow->isChecked();
+  CSwitchDlg dialog(parent);
+  dialog.DoModal();
+  return dialog.m_DontShow != 0;
 }
 
 } // namespace
