@@ -21,29 +21,29 @@
 
 namespace {
 
-struct NeoSignal {
+struct RecordingSignal {
     double rate = 0, gain = 0, offset = 0;
     std::vector<double> samples;
     std::vector<double> starts; // seconds, one per segment
 };
-struct NeoTrain {
+struct RecordingTrain {
     std::string name;
     std::string id;
     std::vector<int64_t> ts;
     std::vector<int64_t> wf;
 };
-struct NeoEvents {
+struct RecordingEvents {
     std::vector<int64_t> ts;
     std::vector<std::string> labels;
 };
-struct NeoDump {
-    std::map<std::string, NeoSignal> signals;
-    std::vector<NeoTrain> spikes;
-    std::map<std::string, NeoEvents> events;
+struct RecordingDump {
+    std::map<std::string, RecordingSignal> signals;
+    std::vector<RecordingTrain> spikes;
+    std::map<std::string, RecordingEvents> events;
 };
 
 template <class T>
-std::vector<T> Rest(std::istringstream& line)
+std::vector<T> RestOfLine(std::istringstream& line)
 {
     std::vector<T> out;
     T v;
@@ -52,13 +52,13 @@ std::vector<T> Rest(std::istringstream& line)
     return out;
 }
 
-NeoDump Parse(const std::string& text)
+RecordingDump ParseRecording(const std::string& text)
 {
-    NeoDump d;
+    RecordingDump d;
     std::istringstream in(text);
     std::string row, word, last;
-    NeoSignal* signal = nullptr;
-    std::vector<NeoSignal*> stream; // the signals whose segment starts come next
+    RecordingSignal* signal = nullptr;
+    std::vector<RecordingSignal*> stream; // the signals whose segment starts come next
     while (std::getline(in, row)) {
         std::istringstream line(row);
         line >> word;
@@ -72,7 +72,7 @@ NeoDump Parse(const std::string& text)
             signal->samples = Rest<double>(line);
         } else if (word == "starts") {
             const std::vector<double> starts = Rest<double>(line);
-            for (NeoSignal* member : stream)
+            for (RecordingSignal* member : stream)
                 member->starts = starts;
             stream.clear();
         } else if (word == "spike") {
@@ -103,7 +103,7 @@ protected:
     ~NeoRecordingCrossCheck() override { SetNeuralynxOptionsSource({}); }
 
     // neo's reading; false (and the test skips) when neo is missing.
-    bool ReadWithNeo(const std::string& kind, const std::string& path, NeoDump& out)
+    bool ReadWithNeo(const std::string& kind, const std::string& path, RecordingDump& out)
     {
         std::string text;
         const std::string script = std::string(QEL_TEST_DATA_DIR) + "/../io/neo_recording_dump.py";
@@ -111,7 +111,7 @@ protected:
         if (status == 3 || status == -1)
             return false;
         EXPECT_EQ(status, 0) << text;
-        out = Parse(text);
+        out = ParseRecording(text);
         return true;
     }
 };
@@ -167,13 +167,13 @@ TEST_F(NeoRecordingCrossCheck, Spike2Channels)
     shapes.Markers(units);
     f.channels = {wave, events, marks, shapes};
     const std::string path = Write("neo.smr", f.Build());
-    NeoDump neo;
+    RecordingDump neo;
     NEO_OR_SKIP("spike2", path, neo);
     auto doc = Open(path);
     ASSERT_TRUE(doc) << Messages();
 
     ASSERT_EQ(neo.signals.count("EEG"), 1u);
-    const NeoSignal& s = neo.signals["EEG"];
+    const RecordingSignal& s = neo.signals["EEG"];
     CPar* eeg = Find(doc->m_Continuous, "EEG_01_02");
     ASSERT_TRUE(eeg);
     EXPECT_DOUBLE_EQ(eeg->m_Y, s.rate);
@@ -187,7 +187,7 @@ TEST_F(NeoRecordingCrossCheck, Spike2Channels)
 
     // neo keeps one marker channel with the code as its label; we make one
     // event per code (code 0: the channel's name itself).
-    const NeoEvents& keys = neo.events["Keys"];
+    const RecordingEvents& keys = neo.events["Keys"];
     std::map<std::string, std::vector<int64_t>> byCode;
     for (size_t i = 0; i < keys.ts.size(); ++i)
         byCode[keys.labels.at(i)].push_back(keys.ts[i]);
@@ -199,7 +199,7 @@ TEST_F(NeoRecordingCrossCheck, Spike2Channels)
     }
     // Spike shapes: one neo unit per code, "ch<index>#<code>".
     int units_seen = 0;
-    for (const NeoTrain& t : neo.spikes) {
+    for (const RecordingTrain& t : neo.spikes) {
         const std::string code = t.id.substr(t.id.find('#') + 1);
         CPar* n = Find(doc->m_Neurons, "Unit_04_05_" + code);
         ASSERT_TRUE(n) << t.id;
@@ -219,7 +219,7 @@ TEST_F(NeoRecordingCrossCheck, Spike2SamplingRateWithAdcSteps)
     wave.Samples(0, {1, 2, 3});
     f.channels = {wave};
     const std::string path = Write("steps.smr", f.Build());
-    NeoDump neo;
+    RecordingDump neo;
     NEO_OR_SKIP("spike2", path, neo);
     auto doc = Open(path);
     ASSERT_TRUE(doc) << Messages();
@@ -254,13 +254,13 @@ TEST_F(NeoRecordingCrossCheck, NevLaterLayout)
         }
     }
     const std::string path = Write("neo.nev", f.Build());
-    NeoDump neo;
+    RecordingDump neo;
     NEO_OR_SKIP("blackrock", path, neo);
     auto doc = Open(path, PENDING_NEV);
     ASSERT_TRUE(doc) << Messages();
     EXPECT_DOUBLE_EQ(doc->m_TimestampFrequency, 30000.0);
     size_t neurons = 0;
-    for (const NeoTrain& train : neo.spikes) {
+    for (const RecordingTrain& train : neo.spikes) {
         // "ch<electrode>#<unit>"
         const int electrode = std::stoi(train.name.substr(2));
         const int unit = std::stoi(train.name.substr(train.name.find('#') + 1));
@@ -279,7 +279,7 @@ TEST_F(NeoRecordingCrossCheck, NevLaterLayout)
                   {"analog_input_channel_3", "AD_3_CrossedThr"}, {"analog_input_channel_5", "AD_5_CrossedThr"},
                   {"periodic_sampling_events", "Periodic_Sampling"}};
     for (const auto& e : events) {
-        const NeoEvents& n = neo.events[e.neo];
+        const RecordingEvents& n = neo.events[e.neo];
         CPar* v = Find(doc->m_Events, e.ours);
         if (n.ts.empty()) {
             EXPECT_FALSE(v) << e.ours;
@@ -291,7 +291,7 @@ TEST_F(NeoRecordingCrossCheck, NevLaterLayout)
     // The digital values: neo's labels, our "Digital" marker's field.
     CPar* digital = Find(doc->m_Markers, "Digital");
     ASSERT_TRUE(digital);
-    const NeoEvents& dio = neo.events["digital_input_port"];
+    const RecordingEvents& dio = neo.events["digital_input_port"];
     ASSERT_EQ(digital->m_SubValues[0]->m_Strings.size(), dio.labels.size());
     for (size_t i = 0; i < dio.labels.size(); ++i)
         EXPECT_EQ(std::stoi(digital->m_SubValues[0]->m_Strings[i]), std::stoi(dio.labels[i])) << i;
@@ -339,7 +339,7 @@ TEST_F(NeoRecordingCrossCheck, NeuralynxFolder)
     Write("TT2.ntt", tt.Build());
     Write("SE1.nse", se.Build());
     const std::string picked = Write("Events.nev", ev.Build());
-    NeoDump neo;
+    RecordingDump neo;
     NEO_OR_SKIP("neuralynx", m_Dir.string(), neo);
     SetNeuralynxOptionsSource([] {
         CNeuralynxOptions o;
@@ -351,7 +351,7 @@ TEST_F(NeoRecordingCrossCheck, NeuralynxFolder)
     ASSERT_TRUE(doc) << Messages();
 
     ASSERT_EQ(neo.signals.count("CSC3"), 1u);
-    const NeoSignal& s = neo.signals["CSC3"];
+    const RecordingSignal& s = neo.signals["CSC3"];
     CPar* ad = Find(doc->m_Continuous, "CSC3_003");
     ASSERT_TRUE(ad);
     EXPECT_DOUBLE_EQ(ad->m_Y, s.rate);
@@ -369,7 +369,7 @@ TEST_F(NeoRecordingCrossCheck, NeuralynxFolder)
     // tetrode with the same times; we one neuron per unit and one waveform
     // variable per channel.
     int checked = 0;
-    for (const NeoTrain& t : neo.spikes) {
+    for (const RecordingTrain& t : neo.spikes) {
         if (t.ts.empty())
             continue;
         const bool tetrode = t.wf.size() == t.ts.size() * 128;
@@ -413,12 +413,12 @@ TEST_F(NeoRecordingCrossCheck, NeuralynxFolder)
 TEST_F(NeoRecordingCrossCheck, AbfRecordings)
 {
     const std::string dir = std::string(QEL_TEST_DATA_DIR) + "/abf/";
-    NeoDump neo;
+    RecordingDump neo;
     NEO_OR_SKIP("axon", dir + "pclamp11_4ch_abf1.abf", neo);
     auto doc = Open(dir + "pclamp11_4ch_abf1.abf");
     ASSERT_TRUE(doc) << Messages();
     for (int c = 0; c < 4; ++c) {
-        const NeoSignal& s = neo.signals[FormatString("IN%d", c)];
+        const RecordingSignal& s = neo.signals[FormatString("IN%d", c)];
         CPar* v = Find(doc->m_Continuous, FormatString("Channel_%02d", c));
         ASSERT_TRUE(v) << c;
         EXPECT_DOUBLE_EQ(v->m_Y, s.rate);
@@ -436,7 +436,7 @@ TEST_F(NeoRecordingCrossCheck, AbfRecordings)
     ASSERT_TRUE(ReadWithNeo("axon", dir + "File_axon_7.abf", neo));
     doc = Open(dir + "File_axon_7.abf");
     ASSERT_TRUE(doc) << Messages();
-    const NeoSignal& s = neo.signals["IN1"];
+    const RecordingSignal& s = neo.signals["IN1"];
     CPar* v = Find(doc->m_Continuous, "Channel_01");
     ASSERT_TRUE(v);
     EXPECT_NEAR(v->m_Y, s.rate, 1e-9);
