@@ -69,9 +69,9 @@ RecordingDump ParseRecording(const std::string& text)
             stream.push_back(signal);
             line >> signal->rate >> signal->gain >> signal->offset;
         } else if (word == "samples" && signal) {
-            signal->samples = Rest<double>(line);
+            signal->samples = RestOfLine<double>(line);
         } else if (word == "starts") {
-            const std::vector<double> starts = Rest<double>(line);
+            const std::vector<double> starts = RestOfLine<double>(line);
             for (RecordingSignal* member : stream)
                 member->starts = starts;
             stream.clear();
@@ -83,13 +83,13 @@ RecordingDump ParseRecording(const std::string& text)
             line >> last;
             d.events[last];
         } else if (word == "ts" && last == "spike") {
-            d.spikes.back().ts = Rest<int64_t>(line);
+            d.spikes.back().ts = RestOfLine<int64_t>(line);
         } else if (word == "wf" && last == "spike") {
-            d.spikes.back().wf = Rest<int64_t>(line);
+            d.spikes.back().wf = RestOfLine<int64_t>(line);
         } else if (word == "ts") {
-            d.events[last].ts = Rest<int64_t>(line);
+            d.events[last].ts = RestOfLine<int64_t>(line);
         } else if (word == "labels") {
-            d.events[last].labels = Rest<std::string>(line);
+            d.events[last].labels = RestOfLine<std::string>(line);
         }
     }
     return d;
