@@ -132,6 +132,22 @@ public:
             dialog.m_pDoc = doc;
             return AddNew(doc, Run(dialog), dialog.m_pNewVar);
         }
+        // These three change the document themselves on OK.
+        if (which == DocVariableDialog::DeleteVariables) {
+            CDelVarsDlg dialog(Frame());
+            dialog.m_pDoc = doc;
+            return Run(dialog) == 1 ? 1 : 0;
+        }
+        if (which == DocVariableDialog::SplitMarkers) {
+            CSplitDlg dialog(Frame());
+            dialog.m_pDoc = doc;
+            return Run(dialog) == 1 ? 1 : 0;
+        }
+        if (which == DocVariableDialog::ExtractPositions) {
+            CExtractPosDataDlg dialog(Frame());
+            dialog.m_pDoc = doc;
+            return Run(dialog) == 1 ? 1 : 0;
+        }
         return m_Next ? m_Next->RunVariableDialog(doc, which) : -1;
     }
     // The automation objects belong to the host installed before this one.

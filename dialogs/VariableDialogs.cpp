@@ -49,56 +49,6 @@ bool CNewVarNameDlg::OnOK()
     return false;
 }
 
-// ---- New Variable Name (collision)
-
-CUniqNameDlg::CUniqNameDlg(QWidget* parent) : CFieldDialog(QStringLiteral("New Variable Name"), parent)
-{
-    setObjectName(QStringLiteral("CUniqNameDlg"));
-    Body()->addWidget(new QLabel(QStringLiteral("A variable with the name"), this));
-    auto* name = new QLineEdit(this);
-    name->setEnabled(false);
-    Body()->addWidget(name);
-    Body()->addWidget(new QLabel(QStringLiteral("already exists"), this));
-    Body()->addWidget(new QLabel(QStringLiteral("Please provide a unique name in the 'Result Name' edit control"), this));
-    m_Box = new QCheckBox(
-        QStringLiteral("I want Velmora to generate a unique name for me if there is a name collision"), this);
-    Body()->addWidget(m_Box);
-    UseCloseButton();
-    // The caller stores the box however the dialog is left.
-    SetReadOnClose(true);
-    Page()->BindCheck(m_Box, &m_Generate);
-    Page()->BindText(name, &m_Name);
-}
-
-// ---- Copy Selected Variables
-
-CCopyVarsDlg::CCopyVarsDlg(QWidget* parent) : CFieldDialog(QStringLiteral("Copy Selected Variables"), parent)
-{
-    setObjectName(QStringLiteral("CCopyVarsDlg"));
-    Body()->addWidget(new QLabel(QStringLiteral("Copy selected variables to the file:"), this));
-    m_List = new QComboBox(this);
-    m_List->setMinimumWidth(360);
-    Body()->addWidget(m_List);
-    Page()->BindChoice(m_List, &m_Index);
-}
-
-std::vector<CQelDoc*> CCopyVarsDlg::Targets() const
-{
-    std::vector<CQelDoc*> targets;
-    for (CQelDoc* doc : m_Documents)
-        if (doc && doc != m_pSourceDoc)
-            targets.push_back(doc);
-    return targets;
-}
-
-void CCopyVarsDlg::OnInitDialog()
-{
-    if (!m_pSourceDoc)
-        return;
-    for (CQelDoc* doc : Targets())
-        m_List->addItem(QString::fromStdString(doc->GetPathName().empty() ? doc->GetTitle() : doc->GetPathName()));
-}
-
 // ---- Delete Variables
 
 CDelVarsDlg::CDelVarsDlg(QWidget* parent) : CFieldDialog(QStringLiteral("Delete Variables"), parent)

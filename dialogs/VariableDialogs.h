@@ -31,38 +31,6 @@ private:
     QLineEdit* m_Edit;
 };
 
-// "New Variable Name": the result name of an operation already exists. The
-// check box is read back however the dialog closes.
-class CUniqNameDlg : public CFieldDialog {
-public:
-    explicit CUniqNameDlg(QWidget* parent = nullptr);
-    int m_Generate = 0;
-    std::string m_Name;
-    QCheckBox* GenerateBox() const { return m_Box; }
-
-private:
-    QCheckBox* m_Box;
-};
-
-// "Copy Selected Variables": the target among the other open documents.
-class CCopyVarsDlg : public CFieldDialog {
-public:
-    explicit CCopyVarsDlg(QWidget* parent = nullptr);
-    CQelDoc* m_pSourceDoc = nullptr;
-    // The application's documents in its order; the list shows all but the source.
-    std::vector<CQelDoc*> m_Documents;
-    int m_Index = 0;
-    // The documents the list shows, in its order.
-    std::vector<CQelDoc*> Targets() const;
-    QComboBox* TargetList() const { return m_List; }
-
-protected:
-    void OnInitDialog() override;
-
-private:
-    QComboBox* m_List;
-};
-
 // "Delete Variables": deletes the variables selected in the list on OK.
 class CDelVarsDlg : public CFieldDialog {
 public:

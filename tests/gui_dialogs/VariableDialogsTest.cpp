@@ -96,30 +96,8 @@ TEST_F(VariableDialogsTest, RenameTypingEnterAndEsc)
     EXPECT_EQ(cancelled.m_Name, "keep");
 }
 
-TEST_F(VariableDialogsTest, UniqueNameBoxIsReadOnEveryClose)
+TEST_F(VariableDialogsTest, DeleteRemovesSelected)
 {
-    CUniqNameDlg dialog;
-    dialog.m_Name = "Result";
-    dialog.InitDialog();
-    dialog.show();
-    SavePicture(dialog, "CUniqNameDlg");
-    QTest::mouseClick(dialog.GenerateBox(), Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::keyClick(&dialog, Qt::Key_Escape);
-    EXPECT_EQ(dialog.m_Generate, 1);
-}
-
-TEST_F(VariableDialogsTest, CopyListsOtherDocumentsAndDeleteRemovesSelected)
-{
-    CQelDoc other;
-    other.SetPathName("/data/other.qel");
-    CCopyVarsDlg copy;
-    copy.m_pSourceDoc = m_Doc.get();
-    copy.m_Documents = {m_Doc.get(), &other};
-    copy.InitDialog();
-    ASSERT_EQ(copy.TargetList()->count(), 1);
-    EXPECT_EQ(copy.TargetList()->itemText(0), "/data/other.qel");
-    SavePicture(copy, "CCopyVarsDlg");
-
     CDelVarsDlg nothing;
     nothing.m_pDoc = m_Doc.get();
     nothing.InitDialog();
