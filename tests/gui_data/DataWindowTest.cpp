@@ -11,6 +11,7 @@
 #include <QPdfWriter>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBox>
 
 namespace {
@@ -261,10 +262,17 @@ TEST_F(DataWindowTest, CopyContextMenuAndTips) {
 TEST_F(DataWindowTest, AnalysisAndNewVariableButtons) {
   CDataChildFrame* frame = OpenFixture();
   auto* sheet = qobject_cast<CFileSumView*>(frame->ActiveSheet());
+  QString opened;
+  QTimer::singleShot(0, [&opened] {
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+      opened = dialog->objectName();
+      dialog->close();
+    }
+  });
   QTest::mouseClick(sheet->Table()->viewport(), Qt::LeftButton, {},
                     sheet->Table()->visualRect(Cell(sheet, 7, 2)).center());
-  ASSERT_EQ(m_Shown.size(), 1u);
-  EXPECT_EQ(m_Shown[0].text, "The dialog \"Create New Interval Variable\" is not available yet.");
+  EXPECT_EQ(opened, QStringLiteral("CNewIntDlg"));
+  EXPECT_TRUE(m_Shown.empty());
   sheet->Table()->verticalScrollBar()->setValue(3);
   EXPECT_TRUE(sheet->HandleCellClick(2, 6));
   EXPECT_EQ(sheet->VarSheet()->m_nSavedTopRow, 4);

@@ -2,7 +2,9 @@
 
 #include "document/DocCommands.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QTimer>
 
 namespace {
 
@@ -46,11 +48,20 @@ TEST_F(DocCommandsTest, MenuAndSheetButtonReachTheOperationsDialog) {
   EXPECT_EQ(shown, 2);
 }
 
-TEST_F(DocCommandsTest, DialogsNotYetInTheProgramSaySo) {
+TEST_F(DocCommandsTest, DeleteVariablesOpensItsDialog) {
   m_Shown.clear();
+  QString opened;
+  QTimer::singleShot(0, [&opened] {
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+      opened = dialog->objectName();
+      dialog->close();
+    }
+  });
+  const size_t before = m_Doc->m_AllVars.size();
   m_Frame->TabWindow()->OnCommand(ID_DELETE_VARIABLES);
-  ASSERT_EQ(m_Shown.size(), 1u);
-  EXPECT_EQ(m_Shown[0].text, "The dialog \"Delete Variables\" is not available yet.");
+  EXPECT_EQ(opened, QStringLiteral("CDelVarsDlg"));
+  EXPECT_TRUE(m_Shown.empty());
+  EXPECT_EQ(m_Doc->m_AllVars.size(), before);
 }
 
 TEST_F(DocCommandsTest, CopyGoesToTheOnlyOtherFileOrTheChosenOne) {
