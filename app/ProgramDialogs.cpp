@@ -493,6 +493,15 @@ void InstallProgramDialogs(CQelApp& app)
     }
     AddCommand(app, script, 32944, "Script Options...",
                [&app] { RunScriptOptions(app, "Script Options", app.MainFrame()); });
+    // Runs while a script started from the editor is running, so it does not
+    // wait for the application to be idle.
+    QAction* stop = script->addAction(QStringLiteral("Stop Script"));
+    stop->setData(32943);
+    QObject::connect(script, &QMenu::aboutToShow, stop, [&app, stop] { stop->setEnabled(app.CanStopScript()); });
+    QObject::connect(stop, &QAction::triggered, app.MainFrame(), [&app] {
+        if (app.CanStopScript())
+            app.OnStopScript();
+    });
     if (QMenu* help = FindMenu(bar, QStringLiteral("&Help")))
         AddCommand(app, help, 57664, "About Velmora...", [&app] { ShowAboutDialog(app, app.MainFrame()); });
 }

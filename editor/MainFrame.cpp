@@ -9,6 +9,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
@@ -20,6 +23,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
+#include <QUrl>
 #include <QToolBar>
 
 #include <unistd.h>
@@ -27,6 +31,18 @@
 #include <cstdio>
 
 namespace qelscript {
+
+namespace {
+
+// The topic's page of the help beside the programs (shared with Qel); a
+// message when the help is not there.
+void OpenHelpTopic(const QString& page) {
+  const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/help/") + page;
+  if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    CQelScriptApp::Message(QStringLiteral("The help of QelScript is not installed."));
+}
+
+} // namespace
 
 CMainFrame::CMainFrame() {
   setWindowTitle(QStringLiteral("QelScript"));
@@ -178,10 +194,9 @@ void CMainFrame::BuildMenus() {
   QAction* functions = AddCommand(help, ID_HELP_FUNCTIONS, QStringLiteral("QelScript &Functions"));
   functions->setStatusTip(QStringLiteral("QelScript Functions"));
   m_ScriptItems << functions;
-  for (QAction* topic : {programming, functions})
-    connect(topic, &QAction::triggered, this, [] {
-      CQelScriptApp::Message(QStringLiteral("The help of QelScript is not installed."));
-    });
+  // The help lies beside the programs, shared with Qel.
+  connect(programming, &QAction::triggered, this, [] { OpenHelpTopic(QStringLiteral("scripting.html")); });
+  connect(functions, &QAction::triggered, this, [] { OpenHelpTopic(QStringLiteral("script-functions.html")); });
   help->addSeparator();
   connect(AddCommand(help, ID_APP_ABOUT, QStringLiteral("&About QelScript...")), &QAction::triggered, this,
           [app] { app->OnAppAbout(); });

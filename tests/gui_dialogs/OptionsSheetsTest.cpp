@@ -167,8 +167,25 @@ TEST_F(OptionsSheetsTest, MenuCommandsAreInstalled)
             for (QAction* a : menu->menu()->actions())
                 texts << a->text();
     for (const char* t : {"Options ...", "Data Import Options...", "Script Options...", "About Velmora...",
-                          "Merge Files..."})
+                          "Merge Files...", "Stop Script"})
         EXPECT_TRUE(texts.contains(QString::fromLatin1(t))) << t;
+
+    // Stop Script is on only while a script started from the editor runs.
+    for (QAction* menu : m_App->MainFrame()->menuBar()->actions()) {
+        if (!menu->menu() || menu->text() != QStringLiteral("&Script"))
+            continue;
+        QAction* stop = nullptr;
+        for (QAction* a : menu->menu()->actions())
+            if (a->text() == QStringLiteral("Stop Script"))
+                stop = a;
+        ASSERT_NE(stop, nullptr);
+        emit menu->menu()->aboutToShow();
+        EXPECT_FALSE(stop->isEnabled());
+        m_App->m_EditorScriptRunning = 1;
+        emit menu->menu()->aboutToShow();
+        EXPECT_TRUE(stop->isEnabled());
+        m_App->m_EditorScriptRunning = 0;
+    }
 }
 
 TEST_F(OptionsSheetsTest, MergeStoresTheListAndOptions)
