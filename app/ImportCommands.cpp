@@ -3,11 +3,11 @@
 #include "app/DataFileOpening.h"
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
+#include "dialogs/ImportDialogs.h"
 #include "io/import/ImportFileType.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QMenu>
 
 namespace {
@@ -26,25 +26,42 @@ constexpr const char* kTextFilter = "Text Files (*.txt)|*.txt|All files (*.*)|*.
 
 // Without a dialog of its own the text import asks for the layout and the
 // file; the frequency and units stay as the options hold them.
+// The dialogs of the two imports; where tests answer the path question,
+// that answer stands in for the dialog's file name.
 bool DefaultTextAsker(CQelApp& app, CTextImportRequest& request) {
-  if (!ImportPathAskerInstalled()) {
-    const QStringList types = {QStringLiteral("Multicolumn Table of Timestamps"),
-                               QStringLiteral("Pairs <name> <timestamp>")};
-    bool ok = false;
-    const QString chosen = QInputDialog::getItem(app.MainFrame(), QStringLiteral("Text File Import"),
-                                                 QStringLiteral("File type:"), types, request.m_DefType ? 1 : 0, false,
-                                                 &ok);
-    if (!ok)
-      return false;
-    request.m_DefType = types.indexOf(chosen) == 0 ? 0 : 1;
+  if (ImportPathAskerInstalled()) {
+    request.m_FileName = AskImportPath(app, "Text File Import", ToQtFilter(kTextFilter));
+    return !request.m_FileName.empty();
   }
-  request.m_FileName = AskImportPath(app, "Text File Import", ToQtFilter(kTextFilter));
-  return !request.m_FileName.empty();
+  CTextImpDlg dialog(app.MainFrame());
+  dialog.m_FileType = request.m_DefType ? 1 : 0;
+  dialog.m_Frequency = request.m_Frequency;
+  dialog.m_InTicks = request.m_InTicks ? 1 : 0;
+  if (dialog.DoModal() != 1)
+    return false;
+  request.m_DefType = dialog.m_FileType == 0 ? 0 : 1;
+  request.m_Frequency = dialog.m_Frequency;
+  request.m_InTicks = dialog.m_InTicks == 1 ? 1 : 0;
+  request.m_FileName = dialog.m_FileName;
+  return true;
 }
 
 bool DefaultContTextAsker(CQelApp& app, CContTextImportRequest& request) {
-  request.m_FileName = AskImportPath(app, "Text Import of Continuous Data", ToQtFilter(kTextFilter));
-  return !request.m_FileName.empty();
+  if (ImportPathAskerInstalled()) {
+    request.m_FileName = AskImportPath(app, "Text Import of Continuous Data", ToQtFilter(kTextFilter));
+    return !request.m_FileName.empty();
+  }
+  CContTextImp dialog(app.MainFrame());
+  dialog.m_FirstLineNames = request.m_FirstRowNames;
+  dialog.m_FirstTimestamp = request.m_Start;
+  dialog.m_Step = request.m_Step;
+  if (dialog.DoModal() != 1)
+    return false;
+  request.m_FirstRowNames = dialog.m_FirstLineNames;
+  request.m_Start = dialog.m_FirstTimestamp;
+  request.m_Step = dialog.m_Step;
+  request.m_FileName = dialog.m_FileName;
+  return true;
 }
 
 void OpenWithPendingType(CQelApp& app, int type, const std::string& path) {

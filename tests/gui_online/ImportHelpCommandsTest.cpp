@@ -7,6 +7,7 @@
 #include "app/HelpCommands.h"
 #include "app/ImportCommands.h"
 #include "app/MainFrame.h"
+#include "dialogs/FieldDialog.h"
 #include "io/import/ImportFileType.h"
 
 #include <QMenu>
@@ -116,6 +117,21 @@ protected:
     StartedAppTest::TearDown();
   }
 };
+
+TEST_F(ImportHelpCommandsTest, TextImportsAskThroughTheirDialogs) {
+  Start();
+  std::vector<std::string> shown;
+  CFieldDialog::s_OnShown = [&shown](CFieldDialog& dialog) {
+    shown.push_back(dialog.windowTitle().toStdString());
+    dialog.reject();
+  };
+  RunTextImportCommand(*m_App);
+  RunContTextImportCommand(*m_App);
+  CFieldDialog::s_OnShown = nullptr;
+  EXPECT_EQ(shown, (std::vector<std::string>{"Text File Import", "Text Import of Continuous Data"}));
+  EXPECT_EQ(m_App->GetActiveDoc(), nullptr);
+  EXPECT_TRUE(m_Shown.empty());
+}
 
 TEST_F(ImportHelpCommandsTest, ImportMenuAndFileOpenFilters) {
   Start();
