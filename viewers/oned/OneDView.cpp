@@ -2,6 +2,8 @@
 
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
+#include "dialogs/PPTdlg.h"
+#include "dialogs/VariableDialogs.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "document/sheets/VariableNames.h"
@@ -17,7 +19,6 @@
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -386,9 +387,12 @@ void C1DView3::RenameRow(int row) {
     if (m_RunRenameDialog) {
       ok = m_RunRenameDialog(*var, name);
     } else {
-      const QString text = QInputDialog::getText(this, QStringLiteral("Rename Variable"), QStringLiteral("New name:"),
-                                                 QLineEdit::Normal, QString::fromStdString(name), &ok);
-      name = text.toStdString();
+      CNewVarNameDlg dialog(this);
+      dialog.m_pDoc = m_Doc;
+      dialog.m_pVar = var;
+      dialog.m_Name = name;
+      ok = dialog.DoModal() == 1;
+      name = dialog.m_Name;
     }
     if (!ok || name == var->m_Name)
       return;
@@ -608,10 +612,20 @@ int C1DView3::OnSendToPowerPoint() {
   if (m_RunSlideDialog) {
     ok = m_RunSlideDialog(fields);
   } else {
-    const QString text = QInputDialog::getText(this, QStringLiteral("Export Graphics to Power Point"),
-                                               QStringLiteral("Presentation:"), QLineEdit::Normal,
-                                               QString::fromStdString(fields.m_Presentation), &ok);
-    fields.m_Presentation = text.toStdString();
+    CPPTdlg dialog(this);
+    dialog.m_Presentation = QString::fromStdString(fields.m_Presentation);
+    dialog.m_SlideTitle = QString::fromStdString(fields.m_Title);
+    dialog.m_Comment = QString::fromStdString(fields.m_Comment);
+    dialog.m_AddPath = fields.m_AddPath;
+    dialog.m_AddParameters = fields.m_AddParameters;
+    dialog.m_AddDate = fields.m_AddDate;
+    ok = dialog.exec() == QDialog::Accepted;
+    fields.m_Presentation = dialog.m_Presentation.toStdString();
+    fields.m_Title = dialog.m_SlideTitle.toStdString();
+    fields.m_Comment = dialog.m_Comment.toStdString();
+    fields.m_AddPath = dialog.m_AddPath;
+    fields.m_AddParameters = dialog.m_AddParameters;
+    fields.m_AddDate = dialog.m_AddDate;
   }
   if (!ok)
     return 0;
