@@ -87,12 +87,28 @@ bool CanCloseDocumentWindow(CQelApp& app, CQelDoc* doc, QWidget* window) {
     return false;
   if (!doc->GetPathName().empty())
     return doc->SaveToCurrentPath() == 1;
-  return SaveDocumentAs(*doc, [window](const SaveAsRequest& request) {
-           const QString path = QFileDialog::getSaveFileName(
-               window, QString(), QString::fromStdString(request.m_ProposedName),
-               QStringLiteral("Velmora Files (*.qel);;All Files (*)"));
-           return path.toStdString();
-         }) == 1;
+  return SaveDocumentAsWithDialog(*doc, window) == 1;
+}
+
+int SaveDocumentAsWithDialog(CQelDoc& doc, QWidget* owner) {
+  return SaveDocumentAs(doc, [owner](const SaveAsRequest& request) {
+    const QString path =
+        QFileDialog::getSaveFileName(owner, QString(), QString::fromStdString(request.m_ProposedName),
+                                     QStringLiteral("Velmora Files (*.qel);;All Files (*)"));
+    return path.toStdString();
+  });
+}
+
+bool IsSaveEnabled(const CQelDoc* doc) {
+  if (!doc)
+    return false;
+  const std::string& path = doc->GetPathName();
+  return path.size() >= 4 && QString::fromStdString(path.substr(path.size() - 4)).compare(
+                                 QStringLiteral(".qel"), Qt::CaseInsensitive) == 0;
+}
+
+int SaveDocumentWithDialog(CQelDoc& doc, QWidget* owner) {
+  return IsSaveEnabled(&doc) ? doc.SaveToCurrentPath() : SaveDocumentAsWithDialog(doc, owner);
 }
 
 void InstallDocumentWindows(CQelApp& app) {

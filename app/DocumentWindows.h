@@ -23,4 +23,12 @@ void ReleaseDocumentView(CQelDoc* doc, IDocView* view);
 // window open (Cancel, or a save that failed).
 bool CanCloseDocumentWindow(CQelApp& app, CQelDoc* doc, QWidget* window);
 // Installs File Open and File New on the application where nothing else has.
+// File > Save As...: the save dialog (the proposed name), then the
+// document saves itself there; 1 when saved.
+int SaveDocumentAsWithDialog(CQelDoc& doc, QWidget* owner);
+// File > Save: a .qel document saves to its path, any other asks for one.
+int SaveDocumentWithDialog(CQelDoc& doc, QWidget* owner);
+// Save is offered for documents read from .qel files only.
+bool IsSaveEnabled(const CQelDoc* doc);
+
 void InstallDocumentWindows(CQelApp& app);

@@ -3,6 +3,7 @@
 #include "app/CommandTarget.h"
 #include "app/ControlPanel.h"
 #include "app/DirGrid.h"
+#include "app/DocumentWindows.h"
 #include "app/Icons.h"
 #include "app/ImportCommands.h"
 #include "app/QelApp.h"
@@ -235,6 +236,11 @@ void CMainFrame::CreateToolBar() {
         if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy())
           Open1DViewer(app->GetActiveDoc());
       });
+    } else if (e.id == ID_FILE_SAVE) {
+      connect(a, &QAction::triggered, this, [this] {
+        if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy() && app->GetActiveDoc())
+          SaveDocumentWithDialog(*app->GetActiveDoc(), this);
+      });
     } else if (e.id != ID_FILE_OPEN && e.id != ID_FILE_NEW) {
       connect(a, &QAction::triggered, this, [this, id = e.id] {
         if (auto* target = dynamic_cast<ICommandTarget*>(ActiveView()))
@@ -265,6 +271,20 @@ void CMainFrame::CreateMenus() {
   file->addAction(m_Actions[ID_FILE_NEW]);
   file->addAction(m_Actions[ID_FILE_OPEN]);
   file->addAction(m_Actions[ID_FILE_SAVE]);
+  m_Actions[ID_FILE_SAVE]->setShortcut(QKeySequence::Save);
+  QAction* saveAs = file->addAction(QStringLiteral("Save As..."));
+  saveAs->setData(ID_FILE_SAVE_AS);
+  connect(saveAs, &QAction::triggered, this, [this] {
+    if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy() && app->GetActiveDoc())
+      SaveDocumentAsWithDialog(*app->GetActiveDoc(), this);
+  });
+  m_Actions[ID_FILE_SAVE_AS] = saveAs;
+  connect(file, &QMenu::aboutToShow, this, [this] {
+    CQelApp* app = CQelApp::Get();
+    CQelDoc* doc = app ? app->GetActiveDoc() : nullptr;
+    m_Actions[ID_FILE_SAVE]->setEnabled(IsSaveEnabled(doc));
+    m_Actions[ID_FILE_SAVE_AS]->setEnabled(doc != nullptr);
+  });
   file->addSeparator();
   m_ImportMenu = file->addMenu(QStringLiteral("Import Data"));
   m_ImportMenu->setObjectName(QStringLiteral("ImportData"));
@@ -481,6 +501,8 @@ void CMainFrame::UpdateCommands() {
                                         : (target && target->IsCommandEnabled(e.id));
     if (e.id == C1DView3::kOpen1DViewerCommand)
       enabled = app && app->GetActiveDoc();
+    if (e.id == ID_FILE_SAVE)
+      enabled = IsSaveEnabled(app ? app->GetActiveDoc() : nullptr);
     m_Actions[e.id]->setEnabled(enabled);
   }
 }

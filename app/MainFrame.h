@@ -28,6 +28,7 @@ enum FrameCommand : int {
   ID_FILE_NEW = 57600,
   ID_FILE_OPEN = 57601,
   ID_FILE_SAVE = 57603,
+  ID_FILE_SAVE_AS = 57604,
   ID_FILE_PRINT = 57608, // the tool bar's "Print": no print dialog
   ID_FILE_PRINT_SETUP = 57606,
   ID_FILE_PRINT_DIALOG = 57607,

@@ -182,7 +182,8 @@ void CNeuralynxDocState::ApplyBatch(CQelDoc& doc, int count)
         m_BaseSet = true;
     }
     // Before a time would pass 2^31 ticks the data start again.
-    if (any && largestTick - m_BaseTick > kLongestOnlineTick) {
+    int64_t span = 0;
+    if (any && (__builtin_sub_overflow(largestTick, m_BaseTick, &span) || span > kLongestOnlineTick)) {
         ResetData(doc, false);
         m_BaseTick = smallest;
         m_BaseSet = true;
@@ -195,8 +196,9 @@ void CNeuralynxDocState::ApplyBatch(CQelDoc& doc, int count)
         const NlxRecord& r = records[i];
         if ((r.Type != NLX_SPIKE_TYPE && r.Type != NLX_EVENT_TYPE) || !valid[static_cast<size_t>(i)])
             continue;
-        const int64_t t64 = ticks[static_cast<size_t>(i)] - m_BaseTick;
-        if (t64 < 0 || t64 > kLongestOnlineTick)
+        int64_t t64 = 0;
+        if (__builtin_sub_overflow(ticks[static_cast<size_t>(i)], m_BaseTick, &t64) || t64 < 0 ||
+            t64 > kLongestOnlineTick)
             continue;
         const auto t = static_cast<int32_t>(t64);
         const std::string name = SourceName(r);

@@ -3,6 +3,7 @@
 #include "tests/gui_app/GraphViewFixture.h"
 
 #include "analyses/ParameterList.h"
+#include "app/DocumentWindows.h"
 #include "app/Icons.h"
 #include "app/MainFrame.h"
 #include "app/ScriptHost.h"
@@ -133,6 +134,24 @@ TEST_F(GraphCommandsTest, SlidesGoThroughTheDialogAndTheScriptSink) {
   ASSERT_TRUE(show.Load(presentation, error)) << error;
   ASSERT_EQ(show.SlideCount(), 2);
   EXPECT_EQ(show.SlideTitle(1, error), "Scripted");
+}
+
+TEST_F(GraphCommandsTest, SaveIsOfferedForQelFilesAndWritesThem) {
+  EXPECT_TRUE(IsSaveEnabled(m_Doc));
+  EXPECT_FALSE(IsSaveEnabled(nullptr));
+  m_Doc->SetModifiedFlag(true);
+  const auto before = fs::last_write_time(m_Path);
+  QAction* save = m_App->MainFrame()->Action(ID_FILE_SAVE);
+  ASSERT_NE(save, nullptr);
+  m_App->MainFrame()->UpdateCommands();
+  EXPECT_TRUE(save->isEnabled());
+  fs::last_write_time(m_Path, before - std::chrono::seconds(10));
+  save->trigger();
+  EXPECT_FALSE(m_Doc->IsModified());
+  EXPECT_GT(fs::last_write_time(m_Path), before - std::chrono::seconds(10));
+  CQelDoc imported;
+  imported.SetPathName("/data/recording.plx");
+  EXPECT_FALSE(IsSaveEnabled(&imported));
 }
 
 TEST_F(GraphCommandsTest, ANewWindowIsNumberedTitledAndDrawsItsWholeBlock) {
