@@ -86,6 +86,9 @@ TEST_F(AlphaOmegaMapTest, DigitalChannelGivesMarkerAndFlagEvents)
         ASSERT_TRUE(m) << c.marker;
         EXPECT_EQ(m->m_Timestamps, (std::vector<int32_t>{10, 20, 30}));
         EXPECT_EQ(Field(m, 0), (std::vector<std::string>{"1", "0", "1"}));
+        // Digital inputs are drawn by their flag in the data viewer.
+        EXPECT_EQ(m->m_ExtraFlag, 1);
+        EXPECT_EQ(doc->m_ReadFromMapFile, 1);
         CPar* one = Find(doc->m_Events, c.marker + "_flag1");
         ASSERT_TRUE(one);
         EXPECT_EQ(one->m_Timestamps, (std::vector<int32_t>{10, 30}));

@@ -573,6 +573,8 @@ void CAoMapReader::MakeVariables()
                 field->m_Strings.push_back(FormatString("%d", f));
             marker->SetChannelNumber(c.m_Number);
             marker->m_Timestamps = times;
+            // The data viewer draws digital inputs by their flag: blue for 0, red else.
+            marker->m_ExtraFlag = 1;
             std::vector<std::unique_ptr<CPar>> flagEvents;
             for (const auto& [wanted, flag, suffix] :
                  {std::tuple{m_Options.m_CreateFlagOneEvent == 1, 1, "_flag1"},
