@@ -4,12 +4,14 @@
 #include "app/ProgramDialogs.h"
 #include "app/QelApp.h"
 #include "dialogs/FileTypeDlg.h"
+#include "dialogs/ImportDialogs.h"
 #include "dialogs/TextExpDlg.h"
 #include "io/export/StrangerWriter.h"
 #include "io/export/TextExport.h"
 #include "io/import/ImportFileType.h"
 #include "io/import/ImportReaders.h"
 #include "io/import/TextImport.h"
+#include "io/import/datamax/DatamaxReader.h"
 #include "io/import/plexon/PlexonOptions.h"
 #include "io/merge/MergeFiles.h"
 
@@ -100,6 +102,16 @@ void InstallDataFileOpening(CQelApp& app) {
       o.m_MapSameTime = current->m_Options.m_MapSameTime;
     }
     return o;
+  });
+  // A DATAMAX .prm file without its sampling interval asks for one.
+  SetRceIntervalAsker([](int proposed, double& microseconds) {
+    CQelApp* current = CQelApp::Get();
+    CRCESamplingInterval dialog(current ? current->MainFrame() : nullptr);
+    dialog.m_Interval = proposed;
+    if (dialog.DoModal() != 1)
+      return false;
+    microseconds = dialog.m_Interval;
+    return true;
   });
   SetFileTypeAsker([](const std::string& path) {
     CQelApp* current = CQelApp::Get();

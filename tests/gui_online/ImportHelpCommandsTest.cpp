@@ -2,19 +2,23 @@
 // checks and the help commands.
 
 #include "tests/support/gui/StartedApp.h"
+#include "tests/import/VendorFiles.h"
 
 #include "app/DataFileOpening.h"
 #include "app/HelpCommands.h"
 #include "app/ImportCommands.h"
 #include "app/MainFrame.h"
 #include "dialogs/FieldDialog.h"
+#include "document/QelDoc.h"
 #include "io/import/ImportFileType.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTextBrowser>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -131,6 +135,28 @@ TEST_F(ImportHelpCommandsTest, TextImportsAskThroughTheirDialogs) {
   EXPECT_EQ(shown, (std::vector<std::string>{"Text File Import", "Text Import of Continuous Data"}));
   EXPECT_EQ(m_App->GetActiveDoc(), nullptr);
   EXPECT_TRUE(m_Shown.empty());
+}
+
+TEST_F(ImportHelpCommandsTest, DatamaxWithoutIntervalAsksForIt) {
+  Start();
+  const std::string base = GuiTestRoot() + "/rce";
+  PrmTestFile prm;
+  prm.interval = 0;
+  CBinaryFileBuilder frames;
+  frames.Int16s(std::vector<int16_t>(9, 2048));
+  std::ofstream(base + ".dat", std::ios::binary) << frames.Str();
+  std::ofstream(base + ".prm", std::ios::binary) << prm.Build().Str();
+  std::string title;
+  CFieldDialog::s_OnShown = [&title](CFieldDialog& dialog) {
+    title = dialog.windowTitle().toStdString();
+    dialog.findChild<QLineEdit*>()->setText(QStringLiteral("50"));
+    dialog.accept();
+  };
+  ASSERT_TRUE(m_App->OpenDocumentFile(base + ".prm"));
+  CFieldDialog::s_OnShown = nullptr;
+  EXPECT_EQ(title, "RCE File Sampling Interval");
+  ASSERT_NE(m_App->GetActiveDoc(), nullptr);
+  EXPECT_DOUBLE_EQ(m_App->GetActiveDoc()->m_TimestampFrequency, 20000.0);
 }
 
 TEST_F(ImportHelpCommandsTest, ImportMenuAndFileOpenFilters) {
