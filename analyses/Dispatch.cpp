@@ -86,5 +86,5 @@ std::string AnalysisNotAvailableText(int type)
     if (!info)
         return kNotImplementedError;
     const char* name = info->m_FunctionName ? info->m_FunctionName : info->m_ShortName;
-    return FormatString("The analysis \"%s\" is not available yet.", name);
+    return FormatString("The analysis \"%s\" is not available.", name);
 }

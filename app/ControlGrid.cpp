@@ -657,7 +657,7 @@ int CControlGrid::RunListDialog(GridListDialog dialog, CPar& list, IDocData* doc
     auto it = ListDialogs().find(dialog);
     if (it == ListDialogs().end() || !it->second) {
         if (CQelApp* app = CQelApp::Get())
-            app->NotAvailableYet(GridListDialogCaption(dialog));
+            app->ShowMessage("%s: not available", GridListDialogCaption(dialog));
         return 0;
     }
     return it->second(list, doc, blockView, this);

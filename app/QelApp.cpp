@@ -780,7 +780,6 @@ void CQelApp::RefreshFileFilter() {
 
 // ---- Work of parts still to come
 
-void CQelApp::NotAvailableYet(const std::string& what) { ShowMessage("%s: not available yet", what.c_str()); }
 
 void CQelApp::Open3DView(const std::string& path) {
   QWidget* active = GetActiveView();

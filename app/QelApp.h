@@ -173,8 +173,7 @@ public:
   // What the Excel and Matlab built-ins reach (installed as the core's sinks).
   CScriptExchange m_ScriptExchange{*this};
 
-  // Work of parts still to come; each says so until it arrives.
-  void NotAvailableYet(const std::string& what);
+  // The 3D viewer over a results matrix file, and its activity animation.
   void Open3DView(const std::string& path);
   void OpenAnimation(const std::string& path);
 

@@ -407,7 +407,7 @@ int RunDocDialog(CQelDoc* doc, DocVariableDialog which, const char* title)
     if (result == -1)
         result = GetDocHost().RunVariableDialog(doc, which);
     if (result == -1) {
-        DocShowMessage(FormatString("The dialog \"%s\" is not available yet.", title));
+        DocShowMessage(FormatString("The dialog \"%s\" is not available.", title));
         return 0;
     }
     return result;

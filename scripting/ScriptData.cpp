@@ -686,7 +686,7 @@ int CNParser::CallBuiltin(int function, int count)
     int line = m_CurrentLine;
 
     if (!entry.m_Handler)
-        return RunError(entry.m_Name + ": this function is not available yet");
+        return RunError(entry.m_Name + ": this function is not available");
 
     CPar* rawResult = nullptr;
     m_ErrorText.clear();

@@ -92,8 +92,8 @@ TEST_F(DispatchTest, TypeWithoutComputationSaysSo)
 {
     Use(21, nullptr); // as in a build without reverse correlation
     EXPECT_EQ(m_Doc->CalculateAnalysis(21, m_Params, m_Results, &m_First, kBlock, nullptr), 0);
-    EXPECT_EQ(m_Doc->m_LastError, "The analysis \"Rev. Corr.\" is not available yet.");
-    EXPECT_EQ(AnalysisNotAvailableText(25), "The analysis \"PeriSpectrogram\" is not available yet.");
+    EXPECT_EQ(m_Doc->m_LastError, "The analysis \"Rev. Corr.\" is not available.");
+    EXPECT_EQ(AnalysisNotAvailableText(25), "The analysis \"PeriSpectrogram\" is not available.");
 }
 
 TEST_F(DispatchTest, ComputationGetsTheViewAndCountsLeadingColumns)

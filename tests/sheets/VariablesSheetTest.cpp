@@ -241,7 +241,7 @@ TEST_F(VariablesSheetTest, MakeVariableButtonsSayNotAvailable)
         EXPECT_EQ(m_Sheet->HandleCellClick(7, c), VarSheetClick::Handled);
         ASSERT_EQ(m_App.m_Messages.size(), 1u);
         EXPECT_EQ(m_App.m_Messages[0].text,
-                  std::string("The dialog \"") + titles[c - 1] + "\" is not available yet.");
+                  std::string("The dialog \"") + titles[c - 1] + "\" is not available.");
     }
 }
 
