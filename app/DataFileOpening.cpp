@@ -124,6 +124,7 @@ void InstallDataFileOpening(CQelApp& app) {
     QMenu* exportMenu = frame->ExportMenu();
     QAction* asStranger = exportMenu->addAction(QStringLiteral("As a Stranger File..."));
     asStranger->setObjectName(QStringLiteral("ExportStranger"));
+    asStranger->setData(32862);
     QObject::connect(asStranger, &QAction::triggered, frame, [&app] {
       CQelDoc* doc = app.GetActiveDoc();
       if (!doc || app.IsBusy())
@@ -135,6 +136,7 @@ void InstallDataFileOpening(CQelApp& app) {
     });
     QAction* asText = exportMenu->addAction(QStringLiteral("As a Text File..."));
     asText->setObjectName(QStringLiteral("ExportText"));
+    asText->setData(32885);
     QObject::connect(asText, &QAction::triggered, frame, [&app] {
       CQelDoc* doc = app.GetActiveDoc();
       if (!doc || app.IsBusy())
@@ -151,11 +153,6 @@ void InstallDataFileOpening(CQelApp& app) {
       }
       if (!path.empty())
         SaveAsTextFile(*doc, path);
-    });
-    QObject::connect(exportMenu, &QMenu::aboutToShow, exportMenu, [&app, asStranger, asText] {
-      const bool any = app.GetActiveDoc() != nullptr;
-      asStranger->setEnabled(any);
-      asText->setEnabled(any);
     });
   }
 }
