@@ -206,7 +206,7 @@ TEST_F(CommandMenusTest, F1InADialogShowsItsHelpContextOverTheDialog) {
   SetHelpFolder(QEL_HELP_DIR);
   QDialog dialog(Frame());
   auto* edit = new QLineEdit(&dialog);
-  // The Plexon import page's context becomes the import topic.
+  // An import options page's context becomes the import topic.
   dialog.setProperty("helpContext", 0x2018B);
   QString source;
   QWidget* helpParent = nullptr;
