@@ -374,9 +374,9 @@ void CMainFrame::CreateMenus() {
   m_RecentMenu = file->addMenu(QStringLiteral("Recent Files"));
   connect(m_RecentMenu, &QMenu::aboutToShow, this, &CMainFrame::FillRecentMenu);
   file->addSeparator();
-  QAction* exit = file->addAction(QStringLiteral("E&xit"));
-  exit->setShortcut(QKeySequence::Quit);
-  connect(exit, &QAction::triggered, this, &QWidget::close);
+  m_ExitAction = file->addAction(QStringLiteral("E&xit"));
+  m_ExitAction->setShortcut(QKeySequence::Quit);
+  connect(m_ExitAction, &QAction::triggered, this, &QWidget::close);
 
   QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
   for (int id : {int(ID_EDIT_UNDO), int(ID_EDIT_REDO), 0, int(ID_EDIT_CUT), int(ID_EDIT_COPY), int(ID_EDIT_PASTE)}) {
@@ -504,6 +504,18 @@ void CMainFrame::CreateMenus() {
   latest->setData(ID_GET_LATEST_VERSION);
   connect(latest, &QAction::triggered, this, &CMainFrame::OnGetLatestVersion);
   m_Actions[ID_GET_LATEST_VERSION] = latest;
+}
+
+void CMainFrame::FinishMenus() {
+  auto* file = qobject_cast<QMenu*>(m_ExitAction->parent());
+  if (!file)
+    return;
+  const QList<QAction*> actions = file->actions();
+  const qsizetype exit = actions.indexOf(m_ExitAction);
+  for (qsizetype i = exit + 1; exit >= 0 && i < actions.size(); ++i) {
+    file->removeAction(actions[i]);
+    file->insertAction(m_ExportMenu->menuAction(), actions[i]);
+  }
 }
 
 void CMainFrame::CreateScriptMenu() {

@@ -125,6 +125,10 @@ public:
   QMenu* ExportMenu() const { return m_ExportMenu; }
   QStringList StatusPaneTexts() const;
 
+  // Once every part has added its commands: items added to File after Exit
+  // move up beside the import commands, so Exit stays last.
+  void FinishMenus();
+
   // Adds a child frame as a new tab and activates it.
   void AddChildFrame(QWidget* frame);
   QWidget* ActiveView() const;
@@ -195,6 +199,7 @@ private:
   QToolBox* m_PanelBar = nullptr;
   CDirBar* m_FileInfoBar = nullptr;
   QMenu* m_RecentMenu = nullptr;
+  QAction* m_ExitAction = nullptr;
   QMenu* m_ImportMenu = nullptr;
   QMenu* m_ExportMenu = nullptr;
   CStatusProgress* m_Progress = nullptr;

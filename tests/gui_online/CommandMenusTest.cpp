@@ -109,6 +109,12 @@ TEST_F(CommandMenusTest, ItemsHaveTheirPlacesTextsKeysAndEnabling) {
     EXPECT_EQ(a->shortcut(), r.keys);
     EXPECT_EQ(a->isEnabled(), r.enabled);
   }
+  // Merge Files joins the import commands; Exit stays last.
+  auto* file = qobject_cast<QMenu*>(Frame()->Command(ID_FILE_NEW)->parent());
+  ASSERT_NE(file, nullptr);
+  const QList<QAction*> items = file->actions();
+  EXPECT_EQ(items.back()->text(), QStringLiteral("E&xit"));
+  EXPECT_LT(items.indexOf(Frame()->Command(32948)), items.indexOf(Frame()->ExportMenu()->menuAction()));
   // Each import command of the table, enabled.
   for (const CImportCommand& c : ImportCommands()) {
     QAction* a = Frame()->Command(c.m_Id);
