@@ -11,7 +11,7 @@
 #include "dialogs/ImportPages.h"
 #include "dialogs/MarkerDialogs.h"
 #include "dialogs/OptionPages.h"
-#include "dialogs/PageSetupDlg.h"
+#include "dialogs/MPageSetup.h"
 #include "dialogs/ProgramDialogs.h"
 #include "dialogs/VariableDialogs.h"
 #include "document/Par.h"
@@ -464,7 +464,7 @@ void InstallProgramDialogs(CQelApp& app)
         scope = dialog.m_Scope;
         dontShow = dialog.m_DontShow;
     };
-    CPageSetupDlg::s_MultipagePrinting = [](bool run) {
+    CMPageSetup::s_MultipagePrinting = [](bool run) {
         CQelApp* current = CQelApp::Get();
         auto* view = current ? dynamic_cast<CQelView*>(current->GetActiveView()) : nullptr;
         if (!view || !current->GetActiveDoc())
