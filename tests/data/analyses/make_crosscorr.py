@@ -20,17 +20,7 @@ rng = np.random.default_rng(20261212)
 FREQ = 10000.0  # ticks per second
 END_TICK = 200000  # 20 s
 
-
-def ticks(seconds):
-    return reftables.ticks(seconds, FREQ)
-
-
-def grid(xmin, xmax, binsec):
-    return reftables.grid(xmin, xmax, binsec, FREQ)
-
-
-def bin_of(offsets, g, binsec):
-    return reftables.bin_of(offsets, g, binsec, FREQ)
+ticks, grid, bin_of = reftables.at_freq(FREQ)
 
 
 def train(rate, first, last):

@@ -58,3 +58,10 @@ def selected(t, filt, sel):
             inside |= (t >= s) & (t <= e)
         keep &= inside
     return t[keep]
+
+
+def at_freq(freq):
+    """ticks, grid and bin_of bound to one tick frequency."""
+    return (lambda seconds: ticks(seconds, freq),
+            lambda xmin, xmax, binsec: grid(xmin, xmax, binsec, freq),
+            lambda offsets, g, binsec: bin_of(offsets, g, binsec, freq))
