@@ -129,6 +129,10 @@ CSheetView::CSheetView(CQelDoc* doc, std::unique_ptr<CDataSheet> sheet, DocViewK
   m_Frozen = NewOverlay(true, false);
   m_FrozenColumn = NewOverlay(false, true);
   m_Corner = NewOverlay(true, true);
+  // Each table over the model keeps a header section per row (8 bytes a
+  // row, 80 MB for the ten million rows of a page), so the frozen columns'
+  // tables take the model only when columns are frozen.
+  ShareModel(m_Frozen, true);
   m_FrozenDelegate = qobject_cast<CSheetDelegate*>(m_Frozen->itemDelegate());
   // Frozen columns are not edited in place: the grid's editor would open
   // beneath them.
@@ -187,9 +191,7 @@ CSheetTable* CSheetView::NewOverlay(bool stillVertically, bool stillHorizontally
   auto* overlay = new CSheetTable(this, m_Table);
   overlay->m_StillVertically = stillVertically;
   overlay->m_StillHorizontally = stillHorizontally;
-  overlay->setModel(m_Model);
   overlay->setItemDelegate(new CSheetDelegate(overlay));
-  overlay->setSelectionModel(m_Table->selectionModel());
   overlay->setFont(m_Table->font());
   overlay->setSelectionMode(m_Table->selectionMode());
   overlay->setSelectionBehavior(m_Table->selectionBehavior());
@@ -411,11 +413,22 @@ void CSheetView::SetFrozenRows(int rows) {
   SyncFrozenGeometry();
 }
 
+void CSheetView::ShareModel(CSheetTable* overlay, bool share) {
+  if ((overlay->model() == m_Model) == share)
+    return;
+  // Without the model the overlay drops its cell widgets too.
+  overlay->setModel(share ? m_Model : nullptr);
+  if (share)
+    overlay->setSelectionModel(m_Table->selectionModel());
+}
+
 void CSheetView::SetFrozenColumns(int columns) {
   columns = std::max(0, columns);
   const bool changed = columns != m_Table->m_FrozenColumns;
   for (CSheetTable* t : {m_Table, m_Frozen, m_FrozenColumn, m_Corner})
     t->m_FrozenColumns = columns;
+  for (CSheetTable* t : {m_FrozenColumn, m_Corner})
+    ShareModel(t, columns > 0);
   if (changed)
     HideUnfrozenColumns();
   SyncFrozenGeometry();

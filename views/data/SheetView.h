@@ -174,6 +174,8 @@ protected:
 
 private:
   CSheetTable* NewOverlay(bool stillVertically, bool stillHorizontally);
+  // Gives an overlay the grid's model and selection, or takes them away.
+  void ShareModel(CSheetTable* overlay, bool share);
   std::vector<CSheetTable*> Overlays() const { return {m_Frozen, m_FrozenColumn, m_Corner}; }
   // The width of the header column and the frozen columns, and the height
   // of the header row and the frozen rows, in pixels.
