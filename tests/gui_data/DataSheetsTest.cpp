@@ -314,6 +314,7 @@ TEST_F(DataSheetsWindowTest, ContinuousPageColumnStaysInViewScrolledFarRight) {
   EXPECT_EQ(cont->Table()->currentIndex(), At(cont, 310, 1));
   EXPECT_EQ(cont->Table()->horizontalScrollBar()->value(), sideways);
   EXPECT_EQ(cont->Table()->verticalScrollBar()->value(), 300);
+  EXPECT_TRUE(cont->Table()->hasFocus());
 
   // A wider page column widens the overlays.
   cont->Table()->setColumnWidth(0, 150);

@@ -67,6 +67,9 @@ void CSheetTable::keyPressEvent(QKeyEvent* e) {
 }
 
 void CSheetTable::mousePressEvent(QMouseEvent* e) {
+  // The overlays take no focus: the keys go on to the grid.
+  if (this != m_Owner->Table())
+    m_Owner->Table()->setFocus(Qt::MouseFocusReason);
   if (e->button() == Qt::LeftButton) {
     const QModelIndex index = indexAt(e->position().toPoint());
     if (index.data(kSheetKindRole).toInt() == static_cast<int>(SheetCellKind::Button)) {
