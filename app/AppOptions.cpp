@@ -144,6 +144,15 @@ const OptionEntry kOptions[] = {
     {"Page", "FRight", &CAppOptions::m_FRight},
 };
 
+void WriteEntry(const OptionEntry& e, const CAppOptions& o, IProfileStore& profile) {
+  if (auto f = std::get_if<IntField>(&e.field))
+    profile.WriteProfileInt(e.section, e.key, o.*(*f));
+  else if (auto t = std::get_if<TextField>(&e.field))
+    profile.WriteProfileString(e.section, e.key, o.*(*t));
+  else if (auto d = std::get_if<DoubleField>(&e.field))
+    profile.WriteProfileDouble(e.section, e.key, o.*(*d));
+}
+
 bool FolderExists(const std::string& path) {
   std::error_code ec;
   return !path.empty() && std::filesystem::is_directory(path, ec);
@@ -169,6 +178,27 @@ CPlexonImportOptions CAppOptions::PlexonImportOptions() const {
   o.m_Plx_PreamplifierGain_NIDAQ = m_Plx_PreamplifierGain_NIDAQ;
   o.m_Plx_Position_Latency = m_Plx_Position_Latency;
   return o;
+}
+
+CNeuralynxOptions CAppOptions::NeuralynxImportOptions() const {
+  CNeuralynxOptions o;
+  o.m_LynxHeader = m_LynxHeader;
+  o.m_LynxUseTT = m_LynxUseTT;
+  o.m_LynxImpZero = m_LynxImpZero;
+  o.m_ImpAdc = m_LynxImpAdc;
+  o.m_LynxImportWaves = m_LynxImportWaves;
+  o.m_LynxRes = m_LynxRes;
+  o.m_LynxUseFirst2TimestampsToAdjContFreq = m_LynxUseFirst2TimestampsToAdjContFreq;
+  o.m_LynxUseFileNameForMarker = m_LynxUseFileNameForMarker;
+  o.m_LynxUseMinTSAsBeg = m_LynxUseMinTSAsBeg;
+  return o;
+}
+
+void SaveOptionSections(const CAppOptions& o, IProfileStore& profile,
+                        std::initializer_list<std::string_view> sections) {
+  for (const OptionEntry& e : kOptions)
+    if (std::find(sections.begin(), sections.end(), std::string_view(e.section)) != sections.end())
+      WriteEntry(e, o, profile);
 }
 
 std::vector<FileAssoc> ParseFileAssociations(const std::string& text) {
@@ -273,14 +303,8 @@ void SaveOptions(const CAppOptions& o, const std::vector<FileAssoc>& fileAssoc, 
   profile.WriteProfileString("General", "LastDataDir", o.m_LastDataDir);
   profile.WriteProfileString("General", "InitialDataDir", o.m_InitialDataDir);
   core.Save(profile);
-  for (const OptionEntry& e : kOptions) {
-    if (auto f = std::get_if<IntField>(&e.field))
-      profile.WriteProfileInt(e.section, e.key, o.*(*f));
-    else if (auto t = std::get_if<TextField>(&e.field))
-      profile.WriteProfileString(e.section, e.key, o.*(*t));
-    else if (auto d = std::get_if<DoubleField>(&e.field))
-      profile.WriteProfileDouble(e.section, e.key, o.*(*d));
-  }
+  for (const OptionEntry& e : kOptions)
+    WriteEntry(e, o, profile);
   for (int i = 0; i < 8; ++i)
     profile.WriteProfileInt("VariablesView", "ColumnWidth" + std::to_string(i), o.m_ColumnWidth[i]);
 }

@@ -1,9 +1,12 @@
 #pragma once
+#include "io/import/neuralynx/NeuralynxReader.h"
 #include "io/import/plexon/PlexonOptions.h"
 #include "platform/AppServices.h"
 #include "platform/Options.h"
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Every option that outlives a run, with its default, beside those the core
@@ -158,6 +161,8 @@ struct CAppOptions {
   void UpdateStrobedFormat();
   // The "Plexon" options as the readers take them.
   CPlexonImportOptions PlexonImportOptions() const;
+  // The "Lynx" options as the Neuralynx readers take them.
+  CNeuralynxOptions NeuralynxImportOptions() const;
 };
 
 // Where defaults that name folders and files point to.
@@ -174,6 +179,10 @@ void LoadOptions(CAppOptions& o, std::vector<FileAssoc>& fileAssoc, CCoreOptions
 // Writes every option back, "FileAssociations" first.
 void SaveOptions(const CAppOptions& o, const std::vector<FileAssoc>& fileAssoc, const CCoreOptions& core,
                  IProfileStore& profile);
+
+// Writes the plain options of the named sections at once, for readers that
+// take them from the store rather than from the application.
+void SaveOptionSections(const CAppOptions& o, IProfileStore& profile, std::initializer_list<std::string_view> sections);
 
 // "FileAssociations" text form: "EXT|type|EXT|type|...".
 std::vector<FileAssoc> ParseFileAssociations(const std::string& text);

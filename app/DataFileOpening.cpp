@@ -12,6 +12,7 @@
 #include "io/import/ImportReaders.h"
 #include "io/import/TextImport.h"
 #include "io/import/datamax/DatamaxReader.h"
+#include "io/import/neuralynx/NeuralynxReader.h"
 #include "io/import/plexon/PlexonOptions.h"
 #include "io/merge/MergeFiles.h"
 
@@ -82,6 +83,16 @@ void InstallDataFileOpening(CQelApp& app) {
     CQelApp* current = CQelApp::Get();
     return current ? current->m_Options.PlexonImportOptions() : CPlexonImportOptions();
   });
+  // A Neuralynx import may switch "LynxUseTT" after asking; it goes back here.
+  SetNeuralynxOptionsSource(
+      [] {
+        CQelApp* current = CQelApp::Get();
+        return current ? current->m_Options.NeuralynxImportOptions() : CNeuralynxOptions();
+      },
+      [](int useTT) {
+        if (CQelApp* current = CQelApp::Get())
+          current->m_Options.m_LynxUseTT = useTT;
+      });
   SetTextImportOptionsSource([] {
     CQelApp* current = CQelApp::Get();
     CTextImportOptions o;

@@ -11,7 +11,7 @@
 #include "dialogs/ImportPages.h"
 #include "dialogs/MarkerDialogs.h"
 #include "dialogs/OptionPages.h"
-#include "dialogs/PageSetupDlg.h"
+#include "dialogs/MPageSetup.h"
 #include "dialogs/ProgramDialogs.h"
 #include "dialogs/VariableDialogs.h"
 #include "document/Par.h"
@@ -63,26 +63,160 @@ void Tell(CQelApp& app, const std::string& message)
         app.ShowMessage("%s", message.c_str());
 }
 
-void FillFileOpenPage(CQelApp& app, CFileOpenPage& page)
+// One list of pairs serves both ways: the option into the page's field
+// before the sheet opens (toOptions false) and the field back after OK.
+template <class T>
+void Exchange(bool toOptions, T& option, T& field)
 {
-    CAppOptions& o = app.m_Options;
-    if (o.m_InitialDataDir.empty())
-        o.m_InitialDataDir = app.m_ProgramFolder;
-    page.m_InitialDataDir = o.m_InitialDataDir;
-    page.m_UseFixedInitialDataDir = o.m_UseFixedInitialDataDir;
-    page.m_DefFilter = o.m_DefFilter3;
-    page.m_TSFrequency = GetCoreOptions().m_DeafultTSFrequency;
-    page.m_FilterNames = app.m_OpenFilterNames;
-    page.m_OnFileExtensions = [&app](QWidget* parent) { RunFileExtensions(app, parent); };
+    if (toOptions)
+        option = field;
+    else
+        field = option;
 }
 
-void StoreFileOpenPage(CQelApp& app, const CFileOpenPage& page)
+void ExchangeFileOpen(CQelApp& app, CFileOpenPage& page, bool toOptions)
 {
     CAppOptions& o = app.m_Options;
-    o.m_InitialDataDir = page.m_InitialDataDir;
-    o.m_UseFixedInitialDataDir = page.m_UseFixedInitialDataDir;
-    o.m_DefFilter3 = page.m_DefFilter;
-    GetCoreOptions().m_DeafultTSFrequency = page.m_TSFrequency;
+    if (!toOptions) {
+        if (o.m_InitialDataDir.empty())
+            o.m_InitialDataDir = app.m_ProgramFolder;
+        page.m_FilterNames = app.m_OpenFilterNames;
+        page.m_OnFileExtensions = [&app](QWidget* parent) { RunFileExtensions(app, parent); };
+    }
+    Exchange(toOptions, o.m_InitialDataDir, page.m_InitialDataDir);
+    Exchange(toOptions, o.m_UseFixedInitialDataDir, page.m_UseFixedInitialDataDir);
+    Exchange(toOptions, o.m_DefFilter3, page.m_DefFilter);
+    Exchange(toOptions, GetCoreOptions().m_DeafultTSFrequency, page.m_TSFrequency);
+}
+
+void ExchangeGeneral(CQelApp& app, CHelpPage& page, bool toOptions)
+{
+    CAppOptions& o = app.m_Options;
+    CCoreOptions& core = GetCoreOptions();
+    Exchange(toOptions, core.m_XPos, page.m_XPos);
+    Exchange(toOptions, core.m_YPos, page.m_YPos);
+    Exchange(toOptions, core.m_UseDefAxisLabels, page.m_UseDefAxisLabels);
+    Exchange(toOptions, o.m_BM_Size, page.m_BM_Size);
+    Exchange(toOptions, core.m_RecalcBin, page.m_RecalcBin);
+    Exchange(toOptions, core.m_AlwaysSaveDefPars, page.m_AlwaysSaveDefPars);
+    if (toOptions)
+        o.m_DontShowVarSelWarning = DontShowVarSelWarningFromBox(page.m_ShowSelectionChoice);
+    else
+        page.m_ShowSelectionChoice = SelectionChoiceBox(o.m_DontShowVarSelWarning);
+    Exchange(toOptions, o.m_ShowParPanel, page.m_ShowParPanel);
+    Exchange(toOptions, o.m_ShowAnalysesPanel, page.m_ShowAnalysesPanel);
+    Exchange(toOptions, o.m_GeneratePixelDataFor1DView, page.m_GeneratePixelData);
+    Exchange(toOptions, core.m_SaveAllParsInDefaultTemplate, page.m_SaveAllPars);
+}
+
+void ExchangeText(CAppOptions& o, CFileImpPage& page, bool toOptions)
+{
+    Exchange(toOptions, o.m_TextImportDefType, page.m_DefType);
+    Exchange(toOptions, o.m_TextExportInclNames, page.m_InclNames);
+}
+
+void ExchangeScripts(CAppOptions& o, CScriptPage& page, bool toOptions)
+{
+    Exchange(toOptions, o.m_RunImmed, page.m_RunImmed);
+    Exchange(toOptions, GetCoreOptions().m_ScriptDir, page.m_ScriptDir);
+}
+
+void ExchangeMatlab(CAppOptions& o, CMLLocation& page, bool toOptions)
+{
+    Exchange(toOptions, o.m_MatlabDLLDir, page.m_Dir);
+    Exchange(toOptions, o.m_WaitForCOMServerDelay, page.m_Wait);
+    Exchange(toOptions, o.m_ML_StartupCommands, page.m_Commands);
+}
+
+void ExchangeVariables(CVarViewProperties& page, bool toOptions)
+{
+    CCoreOptions& core = GetCoreOptions();
+    Exchange(toOptions, core.m_SortUsingChannelNumbers, page.m_SortByChannel);
+    Exchange(toOptions, core.m_ContVarMergeFragments, page.m_MergeFragments);
+}
+
+void ExchangePlexon(CAppOptions& o, CPlxImpPage& page, bool toOptions)
+{
+    Exchange(toOptions, o.m_PlxUnsorted, page.m_Unsorted);
+    Exchange(toOptions, o.m_PlxImpSlow, page.m_ImpCont);
+    Exchange(toOptions, o.m_PlxImpWf, page.m_ImpWaves);
+    Exchange(toOptions, o.m_PlxImpADBig, page.m_ImpContBig);
+    Exchange(toOptions, o.m_SE_Create, page.m_CreateStrobedEvents);
+    Exchange(toOptions, o.m_SE_Format, page.m_CodeFormat);
+    Exchange(toOptions, o.m_SE_Length, page.m_CodeLength);
+    Exchange(toOptions, o.m_SE_Prefix, page.m_Prefix);
+    Exchange(toOptions, o.m_Plx_PreamplifierGain, page.m_SpikeGain);
+    Exchange(toOptions, o.m_Plx_PreamplifierGain_NIDAQ, page.m_ContGain);
+    Exchange(toOptions, o.m_Plx_Position_Latency, page.m_PositionLatency);
+    Exchange(toOptions, o.m_PlxExtractPositionData, page.m_PlexonStrobes);
+    Exchange(toOptions, o.m_PLX_GenerateBitFields, page.m_BitFields);
+}
+
+void ExchangeDataWave(CAppOptions& o, CDWImpPage& page, bool toOptions)
+{
+    Exchange(toOptions, o.m_DwUnsorted, page.m_Unsorted);
+    Exchange(toOptions, o.m_DwImpPos, page.m_ImpPos);
+    Exchange(toOptions, o.m_DwImpCont, page.m_ImpCont);
+    Exchange(toOptions, o.m_DwNoWarning, page.m_NoWarning);
+    Exchange(toOptions, o.m_DwEV0, page.m_EV0);
+    Exchange(toOptions, o.m_DwEVSpike, page.m_EVSpike);
+}
+
+void ExchangeCed(CAppOptions& o, CCEDImpPage& page, bool toOptions)
+{
+    Exchange(toOptions, o.m_Spike2ImpUnsorted, page.m_Unsorted);
+    Exchange(toOptions, o.m_Spike2ImpAdc, page.m_ImpCont);
+    Exchange(toOptions, o.m_Spike2SelectEvents, page.m_SelectEvents);
+}
+
+void ExchangeNev(CAppOptions& o, CNevImpPage& page, bool toOptions)
+{
+    Exchange(toOptions, o.m_NevImpUnsorted, page.m_Unsorted);
+    Exchange(toOptions, o.m_NevImpAdc, page.m_ImpCont);
+    Exchange(toOptions, o.m_NevCreateEventsForID0, page.m_EventNames);
+    Exchange(toOptions, o.m_NevNeuroshareDllPath, page.m_DllPath);
+    Exchange(toOptions, o.m_NevUseNeuroshare, page.m_Method);
+    Exchange(toOptions, o.m_NevImpSegmentEntities, page.m_Segments);
+    Exchange(toOptions, o.m_NevImpContEntities, page.m_Analog);
+    Exchange(toOptions, o.m_NevImportNeuronalEntities, page.m_NeuralEvents);
+    Exchange(toOptions, o.m_NevCreateNeuronsForSegments, page.m_SegmentNeurons);
+}
+
+void ExchangeNeuralynx(CAppOptions& o, CLynxPage& page, bool toOptions)
+{
+    Exchange(toOptions, o.m_LynxHeader, page.m_Header);
+    Exchange(toOptions, o.m_LynxUseTT, page.m_UseTT);
+    Exchange(toOptions, o.m_LynxImpZero, page.m_ImpZero);
+    Exchange(toOptions, o.m_LynxImportWaves, page.m_ImportWaves);
+    Exchange(toOptions, o.m_LynxImpAdc, page.m_ImpAdc);
+    Exchange(toOptions, o.m_LynxUseFirst2TimestampsToAdjContFreq, page.m_UseFirst2Timestamps);
+    Exchange(toOptions, o.m_LynxUseFileNameForMarker, page.m_UseFileNameForMarker);
+    if (toOptions)
+        o.m_LynxRes = page.m_Resolution;
+    else
+        page.m_Resolution = NeuralynxResolutionChoice(o.m_LynxRes);
+    Exchange(toOptions, o.m_LynxUseMinTSAsBeg, page.m_UseMinTSAsBeg);
+}
+
+void ExchangeMcs(CAppOptions& o, CMCSPage& page, bool toOptions)
+{
+    Exchange(toOptions, o.m_McsImportWaves, page.m_ImpWaves);
+    Exchange(toOptions, o.m_McsImportCont, page.m_ImpCont);
+    Exchange(toOptions, o.m_McsUseChannelID, page.m_UseChannelID);
+    Exchange(toOptions, o.m_McsMoveABSuffix, page.m_MoveABSuffix);
+    Exchange(toOptions, o.m_McsUseUnitIDs, page.m_UseUnitIDs);
+    Exchange(toOptions, o.m_McsCreateEventsForEmptyTriggers, page.m_EventsForEmptyTriggers);
+}
+
+void ExchangeAlphaOmega(CAppOptions& o, CMapImport& page, bool toOptions)
+{
+    Exchange(toOptions, o.m_MapZeroBeg, page.m_ZeroBeg);
+    Exchange(toOptions, o.m_MapSameTime, page.m_SameTime);
+    Exchange(toOptions, o.m_AO_ImpWaves, page.m_ImpWaves);
+    Exchange(toOptions, o.m_AO_CreateZeroFlagEvent, page.m_CreateZeroFlagEvent);
+    Exchange(toOptions, o.m_AO_AddChanNumber, page.m_AddChanNumber);
+    Exchange(toOptions, o.m_AO_ImpWavesFromMAP, page.m_ImpWavesFromMAP);
+    Exchange(toOptions, o.m_AOCreateFlagOneEvent, page.m_CreateFlagOneEvent);
 }
 
 void ReloadTrees(CQelApp& app, bool templatesToo)
@@ -204,34 +338,23 @@ bool RunOptionsSheet(CQelApp& app, QWidget* parent)
     CCoreOptions& core = GetCoreOptions();
     CPropertySheet sheet(QStringLiteral("Velmora options"), parent);
     auto* general = new CHelpPage;
-    general->m_XPos = core.m_XPos;
-    general->m_YPos = core.m_YPos;
-    general->m_UseDefAxisLabels = core.m_UseDefAxisLabels;
-    general->m_BM_Size = o.m_BM_Size;
-    general->m_RecalcBin = core.m_RecalcBin;
-    general->m_AlwaysSaveDefPars = core.m_AlwaysSaveDefPars;
-    general->m_ShowSelectionChoice = SelectionChoiceBox(o.m_DontShowVarSelWarning);
-    general->m_ShowParPanel = o.m_ShowParPanel;
-    general->m_ShowAnalysesPanel = o.m_ShowAnalysesPanel;
-    general->m_GeneratePixelData = o.m_GeneratePixelDataFor1DView;
-    general->m_SaveAllPars = core.m_SaveAllParsInDefaultTemplate;
     auto* fileOpen = new CFileOpenPage;
-    FillFileOpenPage(app, *fileOpen);
     auto* text = new CFileImpPage;
-    text->m_DefType = o.m_TextImportDefType;
-    text->m_InclNames = o.m_TextExportInclNames;
     auto* scripts = new CScriptPage;
-    scripts->m_RunImmed = o.m_RunImmed;
-    scripts->m_ScriptDir = core.m_ScriptDir;
     auto* templates = new CTemplatesPage;
-    templates->m_TemplateDir = core.m_TemplateDir;
     auto* matlab = new CMLLocation;
-    matlab->m_Dir = o.m_MatlabDLLDir;
-    matlab->m_Wait = o.m_WaitForCOMServerDelay;
-    matlab->m_Commands = o.m_ML_StartupCommands;
     auto* vars = new CVarViewProperties;
-    vars->m_SortByChannel = core.m_SortUsingChannelNumbers;
-    vars->m_MergeFragments = core.m_ContVarMergeFragments;
+    // The first five pages; Matlab and Variables have steps of their own after OK.
+    auto exchange = [&](bool toOptions) {
+        ExchangeGeneral(app, *general, toOptions);
+        ExchangeFileOpen(app, *fileOpen, toOptions);
+        ExchangeText(o, *text, toOptions);
+        ExchangeScripts(o, *scripts, toOptions);
+        Exchange(toOptions, core.m_TemplateDir, templates->m_TemplateDir);
+    };
+    exchange(false);
+    ExchangeMatlab(o, *matlab, false);
+    ExchangeVariables(*vars, false);
     for (CPropertyPage* page : std::initializer_list<CPropertyPage*>{general, fileOpen, text, scripts, templates,
                                                                      matlab, vars})
         sheet.AddPage(page);
@@ -239,23 +362,7 @@ bool RunOptionsSheet(CQelApp& app, QWidget* parent)
         return false;
 
     // 1. The fields into their options.
-    core.m_XPos = general->m_XPos;
-    core.m_YPos = general->m_YPos;
-    core.m_UseDefAxisLabels = general->m_UseDefAxisLabels;
-    o.m_BM_Size = general->m_BM_Size;
-    core.m_RecalcBin = general->m_RecalcBin;
-    core.m_AlwaysSaveDefPars = general->m_AlwaysSaveDefPars;
-    o.m_DontShowVarSelWarning = DontShowVarSelWarningFromBox(general->m_ShowSelectionChoice);
-    o.m_ShowParPanel = general->m_ShowParPanel;
-    o.m_ShowAnalysesPanel = general->m_ShowAnalysesPanel;
-    o.m_GeneratePixelDataFor1DView = general->m_GeneratePixelData;
-    core.m_SaveAllParsInDefaultTemplate = general->m_SaveAllPars;
-    StoreFileOpenPage(app, *fileOpen);
-    o.m_TextImportDefType = text->m_DefType;
-    o.m_TextExportInclNames = text->m_InclNames;
-    o.m_RunImmed = scripts->m_RunImmed;
-    core.m_ScriptDir = scripts->m_ScriptDir;
-    core.m_TemplateDir = templates->m_TemplateDir;
+    exchange(true);
 
     // 2. The folder of the next File Open.
     UpdateLastDataDir(o.m_UseFixedInitialDataDir, o.m_InitialDataDir, o.m_LastDataDir, app.m_ProgramFolder, Exists);
@@ -267,18 +374,15 @@ bool RunOptionsSheet(CQelApp& app, QWidget* parent)
                                 Exists));
     profile.WriteProfileString(kSectionGeneral, "TemplateDir", core.m_TemplateDir);
     // The Matlab and Variables pages: stored whether or not the folder exists.
-    o.m_WaitForCOMServerDelay = matlab->m_Wait;
+    ExchangeMatlab(o, *matlab, true);
     profile.WriteProfileInt(kSectionGeneral, "WaitForCOMServerDelay", o.m_WaitForCOMServerDelay);
-    o.m_MatlabDLLDir = matlab->m_Dir;
     if (!o.m_MatlabDLLDir.empty()) {
         if (o.m_MatlabDLLDir.back() != '/')
             o.m_MatlabDLLDir += '/';
         if (!Exists(o.m_MatlabDLLDir))
             app.ShowMessage("Directory '%s' does not exist.", o.m_MatlabDLLDir.c_str());
     }
-    o.m_ML_StartupCommands = matlab->m_Commands;
-    core.m_SortUsingChannelNumbers = vars->m_SortByChannel;
-    core.m_ContVarMergeFragments = vars->m_MergeFragments;
+    ExchangeVariables(*vars, true);
     // 5. The trees from the folders.
     ReloadTrees(app, true);
     return true;
@@ -289,93 +393,36 @@ bool RunDataImportOptions(CQelApp& app, QWidget* parent)
     CAppOptions& o = app.m_Options;
     CPropertySheet sheet(QStringLiteral("Data Import Options"), parent);
     auto* fileOpen = new CFileOpenPage;
-    FillFileOpenPage(app, *fileOpen);
     auto* plx = new CPlxImpPage;
-    plx->m_Unsorted = o.m_PlxUnsorted;
-    plx->m_ImpCont = o.m_PlxImpSlow;
-    plx->m_ImpWaves = o.m_PlxImpWf;
-    plx->m_ImpContBig = o.m_PlxImpADBig;
-    plx->m_CreateStrobedEvents = o.m_SE_Create;
-    plx->m_CodeFormat = o.m_SE_Format;
-    plx->m_CodeLength = o.m_SE_Length;
-    plx->m_Prefix = o.m_SE_Prefix;
-    plx->m_SpikeGain = o.m_Plx_PreamplifierGain;
-    plx->m_ContGain = o.m_Plx_PreamplifierGain_NIDAQ;
-    plx->m_PositionLatency = o.m_Plx_Position_Latency;
-    plx->m_PlexonStrobes = o.m_PlxExtractPositionData;
-    plx->m_BitFields = o.m_PLX_GenerateBitFields;
     auto* dw = new CDWImpPage;
-    dw->m_Unsorted = o.m_DwUnsorted;
-    dw->m_ImpPos = o.m_DwImpPos;
-    dw->m_ImpCont = o.m_DwImpCont;
-    dw->m_NoWarning = o.m_DwNoWarning;
-    dw->m_EV0 = o.m_DwEV0;
-    dw->m_EVSpike = o.m_DwEVSpike;
     auto* ced = new CCEDImpPage;
-    ced->m_Unsorted = o.m_Spike2ImpUnsorted;
-    ced->m_ImpCont = o.m_Spike2ImpAdc;
-    ced->m_SelectEvents = o.m_Spike2SelectEvents;
     auto* nev = new CNevImpPage;
-    nev->m_Unsorted = o.m_NevImpUnsorted;
-    nev->m_ImpCont = o.m_NevImpAdc;
-    nev->m_EventNames = o.m_NevCreateEventsForID0;
-    nev->m_DllPath = o.m_NevNeuroshareDllPath;
-    nev->m_Method = o.m_NevUseNeuroshare;
-    nev->m_Segments = o.m_NevImpSegmentEntities;
-    nev->m_Analog = o.m_NevImpContEntities;
-    nev->m_NeuralEvents = o.m_NevImportNeuronalEntities;
-    nev->m_SegmentNeurons = o.m_NevCreateNeuronsForSegments;
+    auto* lynx = new CLynxPage;
     auto* mcs = new CMCSPage;
-    mcs->m_ImpWaves = o.m_McsImportWaves;
-    mcs->m_ImpCont = o.m_McsImportCont;
-    mcs->m_UseChannelID = o.m_McsUseChannelID;
-    mcs->m_MoveABSuffix = o.m_McsMoveABSuffix;
-    mcs->m_UseUnitIDs = o.m_McsUseUnitIDs;
-    mcs->m_EventsForEmptyTriggers = o.m_McsCreateEventsForEmptyTriggers;
-    for (CPropertyPage* page : std::initializer_list<CPropertyPage*>{fileOpen, plx, dw, ced, nev, mcs})
+    auto* itc = new CITCPage;
+    auto* map = new CMapImport;
+    auto exchange = [&](bool toOptions) {
+        ExchangeFileOpen(app, *fileOpen, toOptions);
+        ExchangePlexon(o, *plx, toOptions);
+        ExchangeDataWave(o, *dw, toOptions);
+        ExchangeCed(o, *ced, toOptions);
+        ExchangeNev(o, *nev, toOptions);
+        ExchangeNeuralynx(o, *lynx, toOptions);
+        ExchangeMcs(o, *mcs, toOptions);
+        Exchange(toOptions, o.m_Imp_ITC_Waves, itc->m_ImpWaves);
+        ExchangeAlphaOmega(o, *map, toOptions);
+    };
+    exchange(false);
+    for (CPropertyPage* page : std::initializer_list<CPropertyPage*>{fileOpen, plx, dw, ced, nev, lynx, mcs, itc, map})
         sheet.AddPage(page);
     if (!Run(sheet))
         return false;
 
-    StoreFileOpenPage(app, *fileOpen);
-    o.m_PlxUnsorted = plx->m_Unsorted;
-    o.m_PlxImpSlow = plx->m_ImpCont;
-    o.m_PlxImpWf = plx->m_ImpWaves;
-    o.m_PlxImpADBig = plx->m_ImpContBig;
-    o.m_SE_Create = plx->m_CreateStrobedEvents;
-    o.m_SE_Format = plx->m_CodeFormat;
-    o.m_SE_Length = plx->m_CodeLength;
-    o.m_SE_Prefix = plx->m_Prefix;
-    o.m_Plx_PreamplifierGain = plx->m_SpikeGain;
-    o.m_Plx_PreamplifierGain_NIDAQ = plx->m_ContGain;
-    o.m_Plx_Position_Latency = plx->m_PositionLatency;
-    o.m_PlxExtractPositionData = plx->m_PlexonStrobes;
-    o.m_PLX_GenerateBitFields = plx->m_BitFields;
-    o.m_DwUnsorted = dw->m_Unsorted;
-    o.m_DwImpPos = dw->m_ImpPos;
-    o.m_DwImpCont = dw->m_ImpCont;
-    o.m_DwNoWarning = dw->m_NoWarning;
-    o.m_DwEV0 = dw->m_EV0;
-    o.m_DwEVSpike = dw->m_EVSpike;
-    o.m_Spike2ImpUnsorted = ced->m_Unsorted;
-    o.m_Spike2ImpAdc = ced->m_ImpCont;
-    o.m_Spike2SelectEvents = ced->m_SelectEvents;
-    o.m_NevImpUnsorted = nev->m_Unsorted;
-    o.m_NevImpAdc = nev->m_ImpCont;
-    o.m_NevCreateEventsForID0 = nev->m_EventNames;
-    o.m_NevNeuroshareDllPath = nev->m_DllPath;
-    o.m_NevUseNeuroshare = nev->m_Method;
-    o.m_NevImpSegmentEntities = nev->m_Segments;
-    o.m_NevImpContEntities = nev->m_Analog;
-    o.m_NevImportNeuronalEntities = nev->m_NeuralEvents;
-    o.m_NevCreateNeuronsForSegments = nev->m_SegmentNeurons;
-    o.m_McsImportWaves = mcs->m_ImpWaves;
-    o.m_McsImportCont = mcs->m_ImpCont;
-    o.m_McsUseChannelID = mcs->m_UseChannelID;
-    o.m_McsMoveABSuffix = mcs->m_MoveABSuffix;
-    o.m_McsUseUnitIDs = mcs->m_UseUnitIDs;
-    o.m_McsCreateEventsForEmptyTriggers = mcs->m_EventsForEmptyTriggers;
+    exchange(true);
     o.UpdateStrobedFormat();
+    // Several readers take their options from the store at each import, so
+    // the new values are written now rather than at exit.
+    SaveOptionSections(o, GetProfileStore(), {"Plexon", "DW", "Spike2", "NEV", "Lynx", "MCS", "ITC", "MAP"});
     return true;
 }
 
@@ -384,13 +431,11 @@ bool RunScriptOptions(CQelApp& app, const char* caption, QWidget* parent)
     CCoreOptions& core = GetCoreOptions();
     CPropertySheet sheet(QString::fromUtf8(caption), parent);
     auto* scripts = new CScriptPage;
-    scripts->m_RunImmed = app.m_Options.m_RunImmed;
-    scripts->m_ScriptDir = core.m_ScriptDir;
+    ExchangeScripts(app.m_Options, *scripts, false);
     sheet.AddPage(scripts);
     if (!Run(sheet))
         return false;
-    app.m_Options.m_RunImmed = scripts->m_RunImmed;
-    core.m_ScriptDir = scripts->m_ScriptDir;
+    ExchangeScripts(app.m_Options, *scripts, true);
     Tell(app,
          CheckFolderOption(core.m_ScriptDir, CCoreOptions::DefaultScriptDir(), kScriptsFolderMessageQuoted, Exists));
     GetProfileStore().WriteProfileString(kSectionGeneral, "ScriptDir", core.m_ScriptDir);
@@ -464,7 +509,7 @@ void InstallProgramDialogs(CQelApp& app)
         scope = dialog.m_Scope;
         dontShow = dialog.m_DontShow;
     };
-    CPageSetupDlg::s_MultipagePrinting = [](bool run) {
+    CMPageSetup::s_MultipagePrinting = [](bool run) {
         CQelApp* current = CQelApp::Get();
         auto* view = current ? dynamic_cast<CQelView*>(current->GetActiveView()) : nullptr;
         if (!view || !current->GetActiveDoc())

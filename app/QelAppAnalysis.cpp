@@ -7,7 +7,7 @@
 #include "analyses/AnalysisTypes.h"
 #include "block/Block.h"
 #include "dialogs/CopyVarsDlg.h"
-#include "dialogs/PageSetupDlg.h"
+#include "dialogs/MPageSetup.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/Archive.h"
@@ -371,7 +371,7 @@ void CQelApp::ApplyPageSetupToViews() {
 void CQelApp::OnPageSetup() {
   int orientation = m_PageOrientation;
   const bool ok = m_RunPageSetup ? m_RunPageSetup(m_Options, orientation)
-                                 : CPageSetupDlg::Run(m_Options, orientation, m_MainFrame);
+                                 : CMPageSetup::Run(m_Options, orientation, m_MainFrame);
   if (!ok)
     return;
   m_PageOrientation = orientation;

@@ -2,6 +2,8 @@
 
 #include "dialogs/FileDialogEx.h"
 #include "dialogs/PageControls.h"
+#include "platform/OptionsSheetRules.h"
+#include "platform/gui/MessageBox.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -138,5 +140,71 @@ CMCSPage::CMCSPage(QWidget* parent) : CPropertyPage(QStringLiteral("Multichannel
           &m_MoveABSuffix);
     AddCheckRow(this, layout, "Use Unit ID's to identify units in sorted spikes", &m_UseUnitIDs);
     AddCheckRow(this, layout, "Create Event Variables for triggers with no timestamps", &m_EventsForEmptyTriggers);
+    layout->addStretch();
+}
+
+CLynxPage::CLynxPage(QWidget* parent) : CPropertyPage(QStringLiteral("Neuralynx Files"), parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    AddRadios(this, AddGroup(this, layout, "Neuralynx File Type"),
+              {"Old Files (prior to version 1.25)", "New Files (version 1.25 and higher)"}, &m_Header);
+    QVBoxLayout* spikes = AddGroup(this, layout, "Spike Channels");
+    AddRadios(this, spikes,
+              {"Use Clustered Files (output from MClust, *.t)",
+               "Use Raw Data Files (TT*.dat, ST*.dat, SE*.dat; *.ntt, *.nst, *.nse)"},
+              &m_UseTT);
+    AddCheckRow(this, spikes, "Import Unsorted Units (Cluster = 0)", &m_ImpZero);
+    AddCheckRow(this, spikes, "Import Waveforms", &m_ImportWaves);
+    QVBoxLayout* cont = AddGroup(this, layout, "Continuous Channels");
+    AddCheckRow(this, cont, "Import Continuously Recorded Channels", &m_ImpAdc);
+    AddCheckRow(this, cont, "Use timestamps of the first two records in a file to determine digitizing frequency",
+                &m_UseFirst2Timestamps);
+    AddCheckRow(this, AddGroup(this, layout, "Events"), "Use *.nev File Name as Marker Event Name",
+                &m_UseFileNameForMarker);
+    QVBoxLayout* stamps = AddGroup(this, layout, "Timestamps ");
+    stamps->addWidget(new QLabel(QStringLiteral("Convert Timestamps from microseconds to the following resolution:"),
+                                 this));
+    auto* resolution = new QComboBox(this);
+    for (const char* item : kNeuralynxResolutionItems)
+        resolution->addItem(QString::fromUtf8(item));
+    stamps->addWidget(resolution);
+    BindChoice(resolution, &m_Resolution);
+    AddCheckRow(this, stamps, "Use minimum file timestamp as the beginning of the recording session",
+                &m_UseMinTSAsBeg);
+    m_Why = new QPushButton(QStringLiteral("Why it is important to have this flag checked?"), this);
+    m_Why->setAutoDefault(false);
+    stamps->addWidget(m_Why);
+    connect(m_Why, &QPushButton::clicked, this, [this] { OnWhyMinTimestamp(); });
+    layout->addStretch();
+}
+
+void CLynxPage::OnWhyMinTimestamp() { QelMessageBox(this, kIconInformation, kLynxMinTimestampHelp); }
+
+CITCPage::CITCPage(QWidget* parent) : CPropertyPage(QStringLiteral("InstruTech Files"), parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    AddRadios(this, AddGroup(this, layout, "Waveform Import"),
+              {"Do not Import Waveforms", "Import Only the Timestamps of the Waveforms",
+               "Import Both the Timestamps and the Waveform Values"},
+              &m_ImpWaves);
+    layout->addStretch();
+}
+
+CMapImport::CMapImport(QWidget* parent) : CPropertyPage(QStringLiteral("Alpha Omega Files"), parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    AddRadios(this, AddGroup(this, layout, "File Start Time"), {"File Header Start Time", "Zero"}, &m_ZeroBeg);
+    AddCheckRow(this, layout, "Do not shift timestamps in the second, third, etc. files", &m_SameTime);
+    auto* note = new QLabel(QStringLiteral("If you use this option, the files will be automatically ordered with "
+                                           "respect to the file header start time and 'Gap' option in Merge Files "
+                                           "dialog will be ignored."),
+                            this);
+    note->setWordWrap(true);
+    layout->addWidget(note);
+    AddCheckRow(this, layout, "Import waveforms from SPK files", &m_ImpWaves);
+    AddCheckRow(this, layout, "Create variables for DIO events with flag = 0", &m_CreateZeroFlagEvent);
+    AddCheckRow(this, layout, "Add channel numbers to variable names", &m_AddChanNumber);
+    AddCheckRow(this, layout, "Import waveforms from MAP files", &m_ImpWavesFromMAP);
+    AddCheckRow(this, layout, "Create variables for DIO events with flag = 1", &m_CreateFlagOneEvent);
     layout->addStretch();
 }

@@ -1,13 +1,15 @@
 #pragma once
 // The acquisition-system pages of the "Data Import Options" sheet. The
 // sheet's owner fills the fields from the import options and stores them
-// after OK; only the Cyberkinetics page has code beyond its fields.
+// after OK; only the Cyberkinetics and Neuralynx pages have code beyond their
+// fields.
 #include "dialogs/PropertySheet.h"
 
 #include <string>
 #include <vector>
 
 class QLineEdit;
+class QPushButton;
 
 // "Plexon Files".
 class CPlxImpPage : public CPropertyPage {
@@ -72,4 +74,46 @@ public:
     int m_MoveABSuffix = 0;
     int m_UseUnitIDs = 1;
     int m_EventsForEmptyTriggers = 0;
+};
+
+// "Neuralynx Files".
+class CLynxPage : public CPropertyPage {
+public:
+    explicit CLynxPage(QWidget* parent = nullptr);
+    int m_Header = 1;      // 0 old files without a header, 1 new files
+    int m_UseTT = 1;       // 0 MClust ".t" files, 1 the raw spike files
+    int m_ImpZero = 1;
+    int m_ImportWaves = 0;
+    int m_ImpAdc = 1;
+    int m_UseFirst2Timestamps = 1;
+    int m_UseFileNameForMarker = 0;
+    int m_Resolution = 2;  // item of the resolution list
+    int m_UseMinTSAsBeg = 0;
+
+    // "Why it is important to have this flag checked?"
+    void OnWhyMinTimestamp();
+    QPushButton* WhyButton() const { return m_Why; }
+
+private:
+    QPushButton* m_Why;
+};
+
+// "InstruTech Files": what to import of the traces.
+class CITCPage : public CPropertyPage {
+public:
+    explicit CITCPage(QWidget* parent = nullptr);
+    int m_ImpWaves = 2;  // 0 nothing, 1 timestamps only, 2 timestamps and values
+};
+
+// "Alpha Omega Files".
+class CMapImport : public CPropertyPage {
+public:
+    explicit CMapImport(QWidget* parent = nullptr);
+    int m_ZeroBeg = -1;  // 0 the file header's start time, 1 zero; -1 until filled
+    int m_SameTime = 1;
+    int m_ImpWaves = 1;
+    int m_CreateZeroFlagEvent = 0;
+    int m_AddChanNumber = 0;
+    int m_ImpWavesFromMAP = 1;
+    int m_CreateFlagOneEvent = 1;
 };

@@ -17,13 +17,6 @@
 
 namespace {
 
-QButtonGroup* AddRadios(CPropertyPage* page, QVBoxLayout* layout, std::initializer_list<const char*> texts, int* field)
-{
-    QButtonGroup* group = AddRadioRows(page, layout, texts);
-    page->BindRadio(group, field);
-    return group;
-}
-
 // A folder edit with its "Browse..." button, bound to the field.
 QLineEdit* AddFolderRow(CPropertyPage* page, QVBoxLayout* layout, const char* label, std::string* field,
                         std::function<void()> browse)

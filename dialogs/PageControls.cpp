@@ -4,6 +4,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +40,20 @@ QButtonGroup* AddRadioRows(QWidget* owner, QVBoxLayout* layout, std::initializer
         layout->addWidget(button);
     }
     return group;
+}
+
+QButtonGroup* AddRadios(CPropertyPage* page, QVBoxLayout* layout, std::initializer_list<const char*> texts, int* field)
+{
+    QButtonGroup* group = AddRadioRows(page, layout, texts);
+    page->BindRadio(group, field);
+    return group;
+}
+
+QVBoxLayout* AddGroup(QWidget* owner, QVBoxLayout* layout, const char* title)
+{
+    auto* group = new QGroupBox(QString::fromUtf8(title), owner);
+    layout->addWidget(group);
+    return new QVBoxLayout(group);
 }
 
 QLineEdit* AddBrowseRow(QWidget* owner, QVBoxLayout* layout, const char* label, std::function<void()> browse,

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
         return 0;
     }
-    if (!error.empty() || query.m_Groups.size() > static_cast<size_t>(CMarkerQuery::kMaxFields))
+    if (!error.empty() || query.m_Groups.empty() || query.m_Or.size() + 1 != query.m_Groups.size())
         __builtin_trap();
     const std::string a = "Left";
     const std::string b = "2.5";

@@ -59,7 +59,7 @@ bool ParseMarkerQuery(const std::string& text, CMarkerQuery& query, std::string&
     query = CMarkerQuery();
     query.m_Groups.emplace_back();
     bool betweenGroups = false;
-    int k = 0;
+    size_t k = 0;
     size_t from = 0;
     while (from < text.size()) {
         size_t comma = text.find(',', from);
@@ -72,10 +72,6 @@ bool ParseMarkerQuery(const std::string& text, CMarkerQuery& query, std::string&
         if (token == "END")
             break;
         if (betweenGroups) {
-            if (static_cast<int>(query.m_Groups.size()) >= CMarkerQuery::kMaxFields) {
-                error = "MarkerExtract: too many fields.";
-                return false;
-            }
             if (token != "AND" && token != "OR") {
                 error = Untranslatable(token);
                 return false;
@@ -89,10 +85,6 @@ bool ParseMarkerQuery(const std::string& text, CMarkerQuery& query, std::string&
         if (token == "EOF") {
             betweenGroups = true;
             continue;
-        }
-        if (k >= CMarkerQuery::kMaxGroupTokens) {
-            error = "MarkerExtract: too many criteria.";
-            return false;
         }
         CMarkerFieldGroup& group = query.m_Groups.back();
         if (k % 2 == 0) {

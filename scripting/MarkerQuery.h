@@ -3,7 +3,9 @@
 // The field query of MarkerExtract: comma-separated tokens, criteria on the
 // marker's fields by position ("=$text", ">2.5", ...), joined by AND and OR
 // within a field, EOF closing a field's group, AND or OR between groups, END
-// (or the text's end) closing the query. No fixed buffers: any length reads.
+// (or the text's end) closing the query. Any number of fields and criteria
+// reads, so every line the criteria grid records (any field count, up to 32
+// criteria per field) replays.
 
 #include <string>
 #include <vector>
@@ -21,8 +23,6 @@ struct CMarkerFieldGroup {
 };
 
 struct CMarkerQuery {
-    static constexpr int kMaxFields = 16;
-    static constexpr int kMaxGroupTokens = 31; // 16 criteria and 15 connectors
     std::vector<CMarkerFieldGroup> m_Groups;
     std::vector<bool> m_Or; // connector between group j and j + 1
 };

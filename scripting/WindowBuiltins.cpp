@@ -62,6 +62,23 @@ CBlock* OneDocumentBlock(CNParser* parser, CPar* args, const std::string& name, 
     return FirstBlock(parser, doc, name, error);
 }
 
+// The head the numerical-results built-ins share: `count` numbers, the first
+// an open document. False after the message; `notValid` replaces the usual
+// invalid-document text where a built-in words it differently.
+bool NumericDocumentArgs(CNParser* parser, CPar* args, const std::string& name, int count, std::vector<CPar*>& v,
+                         std::string* error, const std::string& notValid = {})
+{
+    const std::string n = std::to_string(count);
+    if (ArgCount(args) != count)
+        return Fail(error, name + ": incorrect number of parameters.\n" + name + " requires " + n + " parameters");
+    v = Values(args);
+    if (!AllNumbers(v))
+        return Fail(error, name + ": incorrect parameter type.\n" + name + " requires " + n + " numeric parameters");
+    if (!Document(parser, v[0]))
+        return Fail(error, notValid.empty() ? DocumentNotValid(name) : notValid);
+    return true;
+}
+
 std::string FirstBreakToBlank(std::string text)
 {
     const size_t at = text.find('\n');
@@ -200,13 +217,9 @@ int BuiltinGetNumResSummaryNRows(CNParser* parser, CPar* args, CPar** result, st
 
 int BuiltinGetNumRes(CNParser* parser, CPar* args, CPar** result, std::string* error)
 {
-    if (ArgCount(args) != 3)
-        return Fail(error, "GetNumRes: incorrect number of parameters.\nGetNumRes requires 3 parameters");
-    std::vector<CPar*> v = Values(args);
-    if (!AllNumbers(v))
-        return Fail(error, "GetNumRes: incorrect parameter type.\nGetNumRes requires 3 numeric parameters");
-    if (!Document(parser, v[0]))
-        return Fail(error, DocumentNotValid("GetNumRes"));
+    std::vector<CPar*> v;
+    if (!NumericDocumentArgs(parser, args, "GetNumRes", 3, v, error))
+        return 0;
     CBlock* block = FirstBlock(parser, v[0], "GetNumRes", error);
     if (!block)
         return 0;
@@ -220,13 +233,9 @@ int BuiltinGetNumRes(CNParser* parser, CPar* args, CPar** result, std::string* e
 int BuiltinGetNumResColumnName(CNParser* parser, CPar* args, CPar** result, std::string* error)
 {
     const std::string name = "GetNumResColumnName";
-    if (ArgCount(args) != 2)
-        return Fail(error, name + ": incorrect number of parameters.\n" + name + " requires 2 parameters");
-    std::vector<CPar*> v = Values(args);
-    if (!AllNumbers(v))
-        return Fail(error, name + ": incorrect parameter type.\n" + name + " requires 2 numeric parameters");
-    if (!Document(parser, v[0]))
-        return Fail(error, name + ": document is not valid.");
+    std::vector<CPar*> v;
+    if (!NumericDocumentArgs(parser, args, name, 2, v, error, name + ": document is not valid."))
+        return 0;
     CBlock* block = FirstBlock(parser, v[0], name, error);
     if (!block)
         return 0;
@@ -243,13 +252,9 @@ int BuiltinGetNumResColumnName(CNParser* parser, CPar* args, CPar** result, std:
 int BuiltinGetNumResSummaryColumnName(CNParser* parser, CPar* args, CPar** result, std::string* error)
 {
     const std::string name = "GetNumResSummaryColumnName";
-    if (ArgCount(args) != 2)
-        return Fail(error, name + ": incorrect number of parameters.\n" + name + " requires 2 parameters");
-    std::vector<CPar*> v = Values(args);
-    if (!AllNumbers(v))
-        return Fail(error, name + ": incorrect parameter type.\n" + name + " requires 2 numeric parameters");
-    if (!Document(parser, v[0]))
-        return Fail(error, DocumentNotValid(name));
+    std::vector<CPar*> v;
+    if (!NumericDocumentArgs(parser, args, name, 2, v, error))
+        return 0;
     const int column = Cell(v[1]->m_Value);
     if (column < 1)
         return Fail(error, name + ": column number should be a positive value.\n");
@@ -266,13 +271,9 @@ int BuiltinGetNumResSummaryColumnName(CNParser* parser, CPar* args, CPar** resul
 int BuiltinGetNumResSummaryData(CNParser* parser, CPar* args, CPar** result, std::string* error)
 {
     const std::string name = "GetNumResSummaryData";
-    if (ArgCount(args) != 3)
-        return Fail(error, name + ": incorrect number of parameters.\n" + name + " requires 3 parameters");
-    std::vector<CPar*> v = Values(args);
-    if (!AllNumbers(v))
-        return Fail(error, name + ": incorrect parameter type.\n" + name + " requires 3 numeric parameters");
-    if (!Document(parser, v[0]))
-        return Fail(error, DocumentNotValid(name));
+    std::vector<CPar*> v;
+    if (!NumericDocumentArgs(parser, args, name, 3, v, error))
+        return 0;
     CBlock* block = FirstBlock(parser, v[0], name, error);
     if (!block)
         return 0;
@@ -286,13 +287,9 @@ int BuiltinGetNumResSummaryData(CNParser* parser, CPar* args, CPar** result, std
 int BuiltinRecalculateAnalysisInWindow(CNParser* parser, CPar* args, CPar** result, std::string* error)
 {
     const std::string name = "RecalculateAnalysisInWindow";
-    if (ArgCount(args) != 2)
-        return Fail(error, name + ": incorrect number of parameters.\n" + name + " requires 2 parameters");
-    std::vector<CPar*> v = Values(args);
-    if (!AllNumbers(v))
-        return Fail(error, name + ": incorrect parameter type.\n" + name + " requires 2 numeric parameters");
-    if (!Document(parser, v[0]))
-        return Fail(error, DocumentNotValid(name));
+    std::vector<CPar*> v;
+    if (!NumericDocumentArgs(parser, args, name, 2, v, error))
+        return 0;
     parser->GetHost().RecalculateWindow(DocumentHandle(v[0]), Cell(v[1]->m_Value));
     return Number(result, 0.0);
 }

@@ -204,4 +204,56 @@ TEST(ProfileDoubleText, StrictCLocaleParse) {
   EXPECT_EQ(CSettingsProfile::FormatDouble(-0.05), "-0.05000000000000");
 }
 
+TEST_F(OptionsTest, SaveOptionSectionsWritesOnlyTheNamedSections) {
+  // Each option of the Neuralynx, InstruTech and Alpha Omega pages, set away
+  // from its default, under its key.
+  struct Case {
+    const char* section;
+    const char* key;
+    int CAppOptions::*field;
+    int value;
+  } cases[] = {
+      {"Lynx", "LynxHeader", &CAppOptions::m_LynxHeader, 0},
+      {"Lynx", "LynxUseTT", &CAppOptions::m_LynxUseTT, 0},
+      {"Lynx", "LynxImpZero", &CAppOptions::m_LynxImpZero, 0},
+      {"Lynx", "LynxImportWaves", &CAppOptions::m_LynxImportWaves, 1},
+      {"Lynx", "ImpAdc", &CAppOptions::m_LynxImpAdc, 0},
+      {"Lynx", "LynxUseFirst2TimestampsToAdjContFreq", &CAppOptions::m_LynxUseFirst2TimestampsToAdjContFreq, 0},
+      {"Lynx", "LynxUseFileNameForMarker", &CAppOptions::m_LynxUseFileNameForMarker, 1},
+      {"Lynx", "LynxRes", &CAppOptions::m_LynxRes, 6},
+      {"Lynx", "LynxUseMinTSAsBeg", &CAppOptions::m_LynxUseMinTSAsBeg, 1},
+      {"ITC", "Imp_ITC_Waves", &CAppOptions::m_Imp_ITC_Waves, 1},
+      {"MAP", "ZeroBeg", &CAppOptions::m_MapZeroBeg, 1},
+      {"MAP", "SameTime", &CAppOptions::m_MapSameTime, 0},
+      {"MAP", "AO_ImpWaves", &CAppOptions::m_AO_ImpWaves, 0},
+      {"MAP", "AO_CreateZeroFlagEvent", &CAppOptions::m_AO_CreateZeroFlagEvent, 1},
+      {"MAP", "AO_AddChanNumber", &CAppOptions::m_AO_AddChanNumber, 1},
+      {"MAP", "AO_ImpWavesFromMAP", &CAppOptions::m_AO_ImpWavesFromMAP, 0},
+      {"MAP", "AOCreateFlagOneEvent", &CAppOptions::m_AOCreateFlagOneEvent, 0},
+  };
+  CAppOptions o;
+  for (const Case& c : cases) {
+    EXPECT_NE(o.*c.field, c.value) << c.key;
+    o.*c.field = c.value;
+  }
+  o.m_MergeGap = 7.5;
+  CMemoryProfile profile;
+  SaveOptionSections(o, profile, {"Lynx", "ITC", "MAP"});
+  for (const Case& c : cases)
+    EXPECT_EQ(profile.GetProfileInt(c.section, c.key, -99), c.value) << c.section << "/" << c.key;
+  EXPECT_EQ(profile.GetProfileString("General", "MergeGap", "none"), "none");
+
+  // The Neuralynx readers take the same values from the application.
+  const CNeuralynxOptions lynx = o.NeuralynxImportOptions();
+  EXPECT_EQ(lynx.m_LynxHeader, 0);
+  EXPECT_EQ(lynx.m_LynxUseTT, 0);
+  EXPECT_EQ(lynx.m_LynxImpZero, 0);
+  EXPECT_EQ(lynx.m_LynxImportWaves, 1);
+  EXPECT_EQ(lynx.m_ImpAdc, 0);
+  EXPECT_EQ(lynx.m_LynxUseFirst2TimestampsToAdjContFreq, 0);
+  EXPECT_EQ(lynx.m_LynxUseFileNameForMarker, 1);
+  EXPECT_EQ(lynx.m_LynxRes, 6);
+  EXPECT_EQ(lynx.m_LynxUseMinTSAsBeg, 1);
+}
+
 } // namespace

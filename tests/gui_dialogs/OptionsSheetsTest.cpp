@@ -5,11 +5,18 @@
 #include "app/MainFrame.h"
 #include "app/ProgramDialogs.h"
 #include "dialogs/FileDialogEx.h"
+#include "dialogs/ImportPages.h"
 #include "dialogs/OptionPages.h"
+#include "io/import/alphaomega/AlphaOmegaOptions.h"
+#include "io/import/neuralynx/NeuralynxReader.h"
 #include "platform/Options.h"
+#include "platform/OptionsSheetRules.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QDir>
@@ -149,14 +156,145 @@ TEST_F(OptionsSheetsTest, DataImportOptionsStoreThePages)
 {
     SetDialogAnswer([this](QWidget& sheet) {
         auto* tabs = sheet.findChild<QTabWidget*>();
-        EXPECT_EQ(tabs->count(), 6);
-        EXPECT_EQ(tabs->tabText(1), "Plexon Files");
+        const QStringList expected = {"Open File",  "Plexon Files",   "DataWave Files",
+                                      "CED Files",  "Cyberkinetics Files", "Neuralynx Files",
+                                      "Multichannel Systems Files", "InstruTech Files", "Alpha Omega Files"};
+        QStringList texts;
+        for (int i = 0; i < tabs->count(); ++i)
+            texts << tabs->tabText(i);
+        EXPECT_EQ(texts, expected);
         Picture(sheet, "DataImportOptions");
         return 1;
     });
     m_App->m_Options.m_SE_Length = 3;
     ASSERT_TRUE(RunDataImportOptions(*m_App, nullptr));
     EXPECT_EQ(m_App->m_Options.m_SEFormatString, "%03d");
+}
+
+// The Neuralynx, InstruTech and Alpha Omega pages driven by mouse and keys;
+// Enter stores what was changed (and writes it for the readers), Esc nothing.
+TEST_F(OptionsSheetsTest, NewImportPagesStoreOnEnterAndNothingOnEsc)
+{
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "Enter" : "Esc");
+        m_App->m_Options = CAppOptions();
+        m_App->m_Options.m_LynxRes = 9; // no item: shown as the 1 usec the readers take
+        const IProfileStore& profile = GetProfileStore();
+        const int storedWaves = profile.GetProfileInt("ITC", "Imp_ITC_Waves", -99);
+        SetDialogAnswer([&](QWidget& sheet) {
+            sheet.show();
+            auto* tabs = sheet.findChild<QTabWidget*>();
+            // Buttons take clicks on their box and text only, so the click goes near the left edge.
+            auto click = [](QWidget* button) {
+                QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+            };
+            auto visit = [&](QWidget* page) {
+                tabs->setCurrentWidget(page);
+                QApplication::processEvents();
+            };
+            auto* lynx = FindPage<CLynxPage>(sheet);
+            visit(lynx);
+            auto* resolution = lynx->findChild<QComboBox*>();
+            EXPECT_EQ(resolution->currentIndex(), 0);
+            for (int i = 0; i < 5; ++i)
+                QTest::keyClick(resolution, Qt::Key_Down);
+            const auto lynxBoxes = lynx->findChildren<QCheckBox*>();
+            QCheckBox* minTs = lynxBoxes.back(); // the last box of the page
+            EXPECT_EQ(minTs->text(), "Use minimum file timestamp as the beginning of the recording session");
+            click(minTs);
+            if (ok)
+                Picture(*lynx, "NeuralynxFilesPage");
+
+            auto* itc = FindPage<CITCPage>(sheet);
+            visit(itc);
+            const auto itcRadios = itc->findChildren<QRadioButton*>();
+            EXPECT_TRUE(itcRadios[2]->isChecked());
+            click(itcRadios[1]);
+            if (ok)
+                Picture(*itc, "InstruTechFilesPage");
+
+            auto* map = FindPage<CMapImport>(sheet);
+            visit(map);
+            const auto mapRadios = map->findChildren<QRadioButton*>();
+            EXPECT_TRUE(mapRadios[0]->isChecked());
+            click(mapRadios[1]);
+            for (QCheckBox* box : map->findChildren<QCheckBox*>())
+                if (box->text() == "Add channel numbers to variable names")
+                    click(box);
+            if (ok)
+                Picture(*map, "AlphaOmegaFilesPage");
+
+            QTest::keyClick(&sheet, ok ? Qt::Key_Return : Qt::Key_Escape);
+            EXPECT_EQ(sheet.isVisible(), false);
+            return ok ? 1 : 0;
+        });
+        EXPECT_EQ(RunDataImportOptions(*m_App, nullptr), ok);
+        const CAppOptions& o = m_App->m_Options;
+        if (ok) {
+            EXPECT_EQ(o.m_LynxRes, 5);
+            EXPECT_EQ(o.m_LynxUseMinTSAsBeg, 1);
+            EXPECT_EQ(o.m_Imp_ITC_Waves, 1);
+            EXPECT_EQ(o.m_MapZeroBeg, 1);
+            EXPECT_EQ(o.m_AO_AddChanNumber, 1);
+            EXPECT_EQ(o.m_AO_ImpWaves, 1); // untouched boxes keep their values
+            // What the readers see at their next import.
+            EXPECT_EQ(GetNeuralynxOptions().m_LynxRes, 5);
+            EXPECT_EQ(GetNeuralynxOptions().m_LynxUseMinTSAsBeg, 1);
+            const CAlphaOmegaOptions ao = AlphaOmegaOptionsFromProfile();
+            EXPECT_EQ(ao.m_ZeroBeg, 1);
+            EXPECT_EQ(ao.m_AddChanNumber, 1);
+            EXPECT_EQ(profile.GetProfileInt("ITC", "Imp_ITC_Waves", -99), 1);
+        } else {
+            EXPECT_EQ(o.m_LynxRes, 9);
+            EXPECT_EQ(o.m_LynxUseMinTSAsBeg, 0);
+            EXPECT_EQ(o.m_Imp_ITC_Waves, 2);
+            EXPECT_EQ(o.m_MapZeroBeg, 0);
+            EXPECT_EQ(o.m_AO_AddChanNumber, 0);
+            EXPECT_EQ(profile.GetProfileInt("ITC", "Imp_ITC_Waves", -99), storedWaves);
+        }
+    }
+}
+
+TEST_F(OptionsSheetsTest, NeuralynxHelpButtonExplainsTheFlag)
+{
+    CLynxPage page;
+    QTest::mouseClick(page.WhyButton(), Qt::LeftButton);
+    ASSERT_EQ(m_Shown.size(), 1u);
+    EXPECT_EQ(m_Shown[0].text, kLynxMinTimestampHelp);
+}
+
+// The pages' own defaults are the options' defaults, but for the start-time
+// choice, which waits for the sheet.
+TEST_F(OptionsSheetsTest, NewImportPagesDefaultToTheOptions)
+{
+    const CAppOptions o;
+    const CLynxPage lynx;
+    const CITCPage itc;
+    const CMapImport map;
+    const struct {
+        const char* name;
+        int page, option;
+    } cases[] = {
+        {"LynxHeader", lynx.m_Header, o.m_LynxHeader},
+        {"LynxUseTT", lynx.m_UseTT, o.m_LynxUseTT},
+        {"LynxImpZero", lynx.m_ImpZero, o.m_LynxImpZero},
+        {"LynxImportWaves", lynx.m_ImportWaves, o.m_LynxImportWaves},
+        {"ImpAdc", lynx.m_ImpAdc, o.m_LynxImpAdc},
+        {"LynxUseFirst2TimestampsToAdjContFreq", lynx.m_UseFirst2Timestamps, o.m_LynxUseFirst2TimestampsToAdjContFreq},
+        {"LynxUseFileNameForMarker", lynx.m_UseFileNameForMarker, o.m_LynxUseFileNameForMarker},
+        {"LynxRes", lynx.m_Resolution, o.m_LynxRes},
+        {"LynxUseMinTSAsBeg", lynx.m_UseMinTSAsBeg, o.m_LynxUseMinTSAsBeg},
+        {"Imp_ITC_Waves", itc.m_ImpWaves, o.m_Imp_ITC_Waves},
+        {"ZeroBeg", map.m_ZeroBeg, -1},
+        {"SameTime", map.m_SameTime, o.m_MapSameTime},
+        {"AO_ImpWaves", map.m_ImpWaves, o.m_AO_ImpWaves},
+        {"AO_CreateZeroFlagEvent", map.m_CreateZeroFlagEvent, o.m_AO_CreateZeroFlagEvent},
+        {"AO_AddChanNumber", map.m_AddChanNumber, o.m_AO_AddChanNumber},
+        {"AO_ImpWavesFromMAP", map.m_ImpWavesFromMAP, o.m_AO_ImpWavesFromMAP},
+        {"AOCreateFlagOneEvent", map.m_CreateFlagOneEvent, o.m_AOCreateFlagOneEvent},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.page, c.option) << c.name;
 }
 
 TEST_F(OptionsSheetsTest, MenuCommandsAreInstalled)

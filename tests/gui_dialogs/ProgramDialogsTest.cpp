@@ -129,7 +129,7 @@ TEST_F(DialogTest, SmallProgramDialogs)
 
 } // namespace
 
-#include "dialogs/PageSetupDlg.h"
+#include "dialogs/MPageSetup.h"
 #include "app/AppOptions.h"
 
 namespace {
@@ -137,20 +137,20 @@ namespace {
 TEST_F(DialogTest, PageSetupWithoutGraphWindowKeepsMultipageDisabled)
 {
     CAppOptions options;
-    CPageSetupDlg::s_MultipagePrinting = [](bool) { return false; };
-    CPageSetupDlg dataWindow(options, 1);
+    CMPageSetup::s_MultipagePrinting = [](bool) { return false; };
+    CMPageSetup dataWindow(options, 1);
     EXPECT_FALSE(dataWindow.MultipageButton()->isEnabled());
     SavePicture(dataWindow, "CMPageSetup");
     int opened = 0;
-    CPageSetupDlg::s_MultipagePrinting = [&opened](bool run) {
+    CMPageSetup::s_MultipagePrinting = [&opened](bool run) {
         opened += run ? 1 : 0;
         return true;
     };
-    CPageSetupDlg graphWindow(options, 1);
+    CMPageSetup graphWindow(options, 1);
     EXPECT_TRUE(graphWindow.MultipageButton()->isEnabled());
     graphWindow.OnMultipagePrinting();
     EXPECT_EQ(opened, 1);
-    CPageSetupDlg::s_MultipagePrinting = {};
+    CMPageSetup::s_MultipagePrinting = {};
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/FileDialogRules.h"
 #include "platform/OptionsSheetRules.h"
 #include "platform/Version.h"
+#include "io/import/neuralynx/NeuralynxReader.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,24 @@ TEST(OptionsSheetRules, SelectionChoiceBoxIsInverted)
     EXPECT_EQ(SelectionChoiceBox(0), 1);
     EXPECT_EQ(DontShowVarSelWarningFromBox(1), 0);
     EXPECT_EQ(DontShowVarSelWarningFromBox(0), 1);
+}
+
+TEST(OptionsSheetRules, NeuralynxResolutionChoiceShowsWhatTheReaderUses)
+{
+    const struct {
+        int stored, shown;
+    } cases[] = {{-1, 0}, {0, 0}, {2, 2}, {6, 6}, {7, 0}, {1000, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(NeuralynxResolutionChoice(c.stored), c.shown) << c.stored;
+        // The item shown is the resolution the readers take for the stored value.
+        EXPECT_EQ(NeuralynxResolution(c.shown), NeuralynxResolution(c.stored)) << c.stored;
+    }
+    // Each item names its own resolution.
+    ASSERT_EQ(std::size(kNeuralynxResolutionItems), static_cast<size_t>(kNeuralynxResolutionCount));
+    for (int i = 0; i < kNeuralynxResolutionCount; ++i)
+        EXPECT_EQ(std::string(kNeuralynxResolutionItems[i]).rfind(std::to_string(NeuralynxResolution(i)) + " usec", 0),
+                  0u)
+            << kNeuralynxResolutionItems[i];
 }
 
 TEST(VersionText, AboutLine)

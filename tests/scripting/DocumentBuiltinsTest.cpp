@@ -318,18 +318,29 @@ std::string Criteria(int n)
     return text;
 }
 
-TEST(MarkerQuery, LimitsAndJunk)
+TEST(MarkerQuery, WideQueriesAndJunk)
 {
     CMarkerQuery query;
     std::string error;
-    EXPECT_TRUE(ParseMarkerQuery(Criteria(16), query, error)) << error;
-    EXPECT_FALSE(ParseMarkerQuery(Criteria(17), query, error));
-    EXPECT_EQ(error, "MarkerExtract: too many criteria.");
+    // The criteria grid records up to 32 criteria per field and any number of
+    // fields; all of it reads back.
+    ASSERT_TRUE(ParseMarkerQuery(Criteria(32), query, error)) << error;
+    ASSERT_EQ(query.m_Groups.size(), 1u);
+    EXPECT_EQ(query.m_Groups[0].m_Criteria.size(), 32u);
+    const std::string last = "31";
+    const std::string none = "32";
+    EXPECT_TRUE(MatchesMarkerQuery(query, {&last}));
+    EXPECT_FALSE(MatchesMarkerQuery(query, {&none}));
     std::string groups;
-    for (int i = 0; i < 17; ++i)
+    for (int i = 0; i < 20; ++i)
         groups += (i ? ",AND," : "") + std::string("=1,EOF");
-    EXPECT_FALSE(ParseMarkerQuery(groups, query, error));
-    EXPECT_EQ(error, "MarkerExtract: too many fields.");
+    ASSERT_TRUE(ParseMarkerQuery(groups + ",END", query, error)) << error;
+    EXPECT_EQ(query.m_Groups.size(), 20u);
+    const std::string one = "1";
+    std::vector<const std::string*> fields(20, &one);
+    EXPECT_TRUE(MatchesMarkerQuery(query, fields));
+    fields[19] = &none;
+    EXPECT_FALSE(MatchesMarkerQuery(query, fields));
     EXPECT_FALSE(ParseMarkerQuery("EOF,EOF", query, error));
     EXPECT_EQ(error, "MarkerExtract: Unable to translate EOF.");
     EXPECT_FALSE(ParseMarkerQuery("=5x", query, error));

@@ -205,6 +205,24 @@ TEST_F(MarkerExtractModelTest, OrJoinsAndManyFieldsAreRecorded)
     EXPECT_EQ(m_Model.ColumnCount(), 39);
     m_Model.SetCell(1, 39, "=2");
     EXPECT_EQ(Extract("W"), Ticks({6}));
+
+    // Twenty fields and 20 criteria in the first: the recorded line replays.
+    for (int k = 0; k < 20; ++k) {
+        m_Model.SetCell(2 * k + 1, 1, "=" + std::to_string(k + 2));
+        if (k < 19)
+            m_Model.SetCell(2 * k + 2, 1, "OR");
+    }
+    EXPECT_EQ(Extract("W"), Ticks({6}));
+    const uint32_t other = m_Host.AddQelDocument(1000.0);
+    CQelDoc* copy = m_Host.QelDocument(other);
+    copy->m_Markers.push_back(Marker("Wide", {5, 6}, fields));
+    copy->UpdateVariableLists(SELECT_NEURONS);
+    ScriptRun run(m_Host);
+    run.Run("doc = GetActiveDocument()\r\n" + m_Model.m_ScriptLine + "\r\n");
+    EXPECT_EQ(run.LastMessage(), "");
+    const CPar* replayed = copy->FindVariable(m_Model.m_NewEventName);
+    ASSERT_NE(replayed, nullptr);
+    EXPECT_EQ(replayed->m_Timestamps, Ticks({6}));
 }
 
 TEST_F(MarkerExtractModelTest, WithoutAMarkerNothingHappens)

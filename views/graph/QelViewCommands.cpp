@@ -10,7 +10,7 @@
 #include "analyses/ParameterList.h"
 #include "block/Block.h"
 #include "dialogs/LabelsDlg.h"
-#include "dialogs/TemplateOptionsDlg.h"
+#include "dialogs/TemplateSaveOptionsDlg.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "graphics/Graph.h"
@@ -405,7 +405,7 @@ bool CQelView::AskTemplateOptions() {
   int savePath = app->m_Options.m_TemplateSavePath;
   int saveSel = app->m_Options.m_TemplateSaveSel;
   const bool ok = m_RunTemplateOptions ? m_RunTemplateOptions(savePath, saveSel)
-                                       : CTemplateOptionsDlg::Run(savePath, saveSel, this);
+                                       : CTemplateSaveOptionsDlg::Run(savePath, saveSel, this);
   if (!ok)
     return false;
   app->m_Options.m_TemplateSavePath = savePath;

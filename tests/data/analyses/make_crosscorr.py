@@ -12,6 +12,8 @@ import math
 
 import numpy as np
 from scipy import stats
+import reftables
+from reftables import write, fmt, selected
 
 rng = np.random.default_rng(20261212)
 
@@ -19,59 +21,20 @@ FREQ = 10000.0  # ticks per second
 END_TICK = 200000  # 20 s
 
 
-def write(name, header, rows):
-    with open(name, "w") as f:
-        for line in header.splitlines():
-            f.write("# " + line + "\n")
-        for row in rows:
-            f.write(" ".join(fmt(v) for v in row) + "\n")
-
-
-def fmt(v):
-    if isinstance(v, (int, np.integer)):
-        return str(int(v))
-    return repr(float(v))
-
-
 def ticks(seconds):
-    """Seconds to ticks, rounding halves upwards."""
-    x = seconds * FREQ
-    f = math.floor(x)
-    return int(f + 1 if x - f >= 0.5 else f)
+    return reftables.ticks(seconds, FREQ)
+
+
+def grid(xmin, xmax, binsec):
+    return reftables.grid(xmin, xmax, binsec, FREQ)
+
+
+def bin_of(offsets, g, binsec):
+    return reftables.bin_of(offsets, g, binsec, FREQ)
 
 
 def train(rate, first, last):
     return np.unique(rng.integers(ticks(first), ticks(last), int(rate * (last - first)))).astype(np.int64)
-
-
-def grid(xmin, xmax, binsec):
-    lo, hi, bt = ticks(xmin), ticks(xmax), ticks(binsec)
-    fractional = abs(bt / FREQ - binsec) / binsec > 0.00001
-    if not fractional:
-        n = -(-(hi - lo) // bt)
-        up = lo + n * bt
-    else:
-        n = max(1, math.ceil((xmax - xmin) / binsec))
-        up = lo + ticks(n * binsec)
-    return lo, up, bt, n, fractional
-
-
-def bin_of(offsets, g, binsec):
-    lo, up, bt, n, fractional = g
-    offsets = np.asarray(offsets, np.int64)
-    if not fractional:
-        return offsets // bt
-    return np.clip(np.floor(offsets / FREQ / binsec), 0, n - 1).astype(np.int64)
-
-
-def selected(t, filt, sel):
-    keep = (t >= sel[0]) & (t <= sel[1])
-    if filt is not None:
-        inside = np.zeros(len(t), bool)
-        for s, e in zip(*filt):
-            inside |= (t >= s) & (t <= e)
-        keep &= inside
-    return t[keep]
 
 
 def window_counts(r, neighbours, g, binsec, skip_self):

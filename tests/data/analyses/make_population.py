@@ -14,29 +14,9 @@ import math
 
 import numpy as np
 from scipy import stats
+from reftables import fmt, ticks, write
 
 rng = np.random.default_rng(20261212)
-
-
-def write(name, header, rows):
-    with open(name, "w") as f:
-        for line in header.splitlines():
-            f.write("# " + line + "\n")
-        for row in rows:
-            f.write(" ".join(fmt(v) for v in row) + "\n")
-
-
-def fmt(v):
-    if isinstance(v, (int, np.integer)):
-        return str(int(v))
-    return repr(float(v))
-
-
-def ticks(seconds, freq):
-    """Seconds to ticks, rounding halves upwards."""
-    x = seconds * freq
-    f = math.floor(x)
-    return int(f + 1 if x - f >= 0.5 else f)
 
 
 def poisson_train(rate, start, end, freq):

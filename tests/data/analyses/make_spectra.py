@@ -12,24 +12,16 @@ import math
 
 import numpy as np
 from scipy import signal
+import reftables
+from reftables import write, fmt
 
 rng = np.random.default_rng(20261212)
 
 FREQ = 1000.0  # ticks per second of every test document
 
 
-def write(name, header, rows):
-    with open(name, "w") as f:
-        for line in header.splitlines():
-            f.write("# " + line + "\n")
-        for row in rows:
-            f.write(" ".join(fmt(v) for v in row) + "\n")
-
-
-def fmt(v):
-    if isinstance(v, (int, np.integer)):
-        return str(int(v))
-    return repr(float(v))
+def ticks(seconds):
+    return reftables.ticks(seconds, FREQ)
 
 
 # ---- Inputs ----
@@ -70,12 +62,6 @@ write("spectra_input.txt",
       [train_a, train_b, raw_c, raw_d, raw_e, train_f, events])
 
 MAX_F = [5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000, 50000, 100000]
-
-
-def ticks(seconds):
-    x = seconds * FREQ
-    f = math.floor(x)
-    return int(f + 1 if x - f >= 0.5 else f)
 
 
 def grid(max_index, count_index):

@@ -1,4 +1,4 @@
-#include "dialogs/PageSetupDlg.h"
+#include "dialogs/MPageSetup.h"
 
 #include "app/AppOptions.h"
 
@@ -32,7 +32,7 @@ QDoubleSpinBox* InchBox(double value, QWidget* parent) {
 
 } // namespace
 
-CPageSetupDlg::CPageSetupDlg(const CAppOptions& options, int orientation, QWidget* parent) : QDialog(parent) {
+CMPageSetup::CMPageSetup(const CAppOptions& options, int orientation, QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Page Setup"));
   auto* layout = new QVBoxLayout(this);
   auto* texts = new QGroupBox(QStringLiteral("Header and Footer"), this);
@@ -61,17 +61,17 @@ CPageSetupDlg::CPageSetupDlg(const CAppOptions& options, int orientation, QWidge
     layout->addWidget(b);
   }
   m_Multipage->setEnabled(s_MultipagePrinting && s_MultipagePrinting(false));
-  connect(pageOptions, &QPushButton::clicked, this, &CPageSetupDlg::OnPageOptions);
-  connect(m_Multipage, &QPushButton::clicked, this, &CPageSetupDlg::OnMultipagePrinting);
+  connect(pageOptions, &QPushButton::clicked, this, &CMPageSetup::OnPageOptions);
+  connect(m_Multipage, &QPushButton::clicked, this, &CMPageSetup::OnMultipagePrinting);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-std::function<bool(bool)> CPageSetupDlg::s_MultipagePrinting;
+std::function<bool(bool)> CMPageSetup::s_MultipagePrinting;
 
-void CPageSetupDlg::OnPageOptions() {
+void CMPageSetup::OnPageOptions() {
   QPrinter printer;
   printer.setPageOrientation(m_Landscape->isChecked() ? QPageLayout::Landscape : QPageLayout::Portrait);
   QPageSetupDialog dialog(&printer, this);
@@ -80,12 +80,12 @@ void CPageSetupDlg::OnPageOptions() {
   (printer.pageLayout().orientation() == QPageLayout::Landscape ? m_Landscape : m_Portrait)->setChecked(true);
 }
 
-void CPageSetupDlg::OnMultipagePrinting() {
+void CMPageSetup::OnMultipagePrinting() {
   if (s_MultipagePrinting && s_MultipagePrinting(false))
     s_MultipagePrinting(true);
 }
 
-void CPageSetupDlg::Store(CAppOptions& options, int& orientation) const {
+void CMPageSetup::Store(CAppOptions& options, int& orientation) const {
   for (int i = 0; i < 6; ++i)
     options.*kTexts[i] = m_Texts[i]->text().toStdString();
   options.m_HeaderLoc = m_HeaderLoc->value();
@@ -93,8 +93,8 @@ void CPageSetupDlg::Store(CAppOptions& options, int& orientation) const {
   orientation = m_Landscape->isChecked() ? 2 : 1;
 }
 
-bool CPageSetupDlg::Run(CAppOptions& options, int& orientation, QWidget* parent) {
-  CPageSetupDlg dlg(options, orientation, parent);
+bool CMPageSetup::Run(CAppOptions& options, int& orientation, QWidget* parent) {
+  CMPageSetup dlg(options, orientation, parent);
   if (dlg.exec() != QDialog::Accepted)
     return false;
   dlg.Store(options, orientation);

@@ -1,10 +1,10 @@
-#include "dialogs/TemplateOptionsDlg.h"
+#include "dialogs/TemplateSaveOptionsDlg.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QVBoxLayout>
 
-CTemplateOptionsDlg::CTemplateOptionsDlg(int savePath, int saveSel, QWidget* parent) : QDialog(parent) {
+CTemplateSaveOptionsDlg::CTemplateSaveOptionsDlg(int savePath, int saveSel, QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Template Options"));
   auto* layout = new QVBoxLayout(this);
   m_Path = new QCheckBox(QStringLiteral("Save Reference to the Data File"), this);
@@ -19,11 +19,11 @@ CTemplateOptionsDlg::CTemplateOptionsDlg(int savePath, int saveSel, QWidget* par
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-int CTemplateOptionsDlg::SavePath() const { return m_Path->isChecked() ? 1 : 0; }
-int CTemplateOptionsDlg::SaveSel() const { return m_Sel->isChecked() ? 1 : 0; }
+int CTemplateSaveOptionsDlg::SavePath() const { return m_Path->isChecked() ? 1 : 0; }
+int CTemplateSaveOptionsDlg::SaveSel() const { return m_Sel->isChecked() ? 1 : 0; }
 
-bool CTemplateOptionsDlg::Run(int& savePath, int& saveSel, QWidget* parent) {
-  CTemplateOptionsDlg dlg(savePath, saveSel, parent);
+bool CTemplateSaveOptionsDlg::Run(int& savePath, int& saveSel, QWidget* parent) {
+  CTemplateSaveOptionsDlg dlg(savePath, saveSel, parent);
   if (dlg.exec() != QDialog::Accepted)
     return false;
   savePath = dlg.SavePath();

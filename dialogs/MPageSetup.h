@@ -11,9 +11,9 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-class CPageSetupDlg : public QDialog {
+class CMPageSetup : public QDialog {
 public:
-  CPageSetupDlg(const CAppOptions& options, int orientation, QWidget* parent = nullptr);
+  CMPageSetup(const CAppOptions& options, int orientation, QWidget* parent = nullptr);
 
   // The edited values into options; the orientation (1 portrait, 2 landscape).
   void Store(CAppOptions& options, int& orientation) const;

@@ -4,9 +4,9 @@
 
 class QCheckBox;
 
-class CTemplateOptionsDlg : public QDialog {
+class CTemplateSaveOptionsDlg : public QDialog {
 public:
-  CTemplateOptionsDlg(int savePath, int saveSel, QWidget* parent = nullptr);
+  CTemplateSaveOptionsDlg(int savePath, int saveSel, QWidget* parent = nullptr);
 
   int SavePath() const;
   int SaveSel() const;
