@@ -23,13 +23,21 @@ QModelIndex At(CSheetView* sheet, int row, int col) { return sheet->Model()->ind
 
 std::string Text(CSheetView* sheet, int row, int col) { return At(sheet, row, col).data().toString().toStdString(); }
 
+// "row,column:text" of a cell (grid numbering).
+std::string Described(const QModelIndex& index) {
+  if (!index.isValid())
+    return "none";
+  return std::to_string(index.row() + 1) + "," + std::to_string(index.column() + 1) + ":" +
+         index.data().toString().toStdString();
+}
+
 // The cell shown on top at a point of the grid (its frame's coordinates):
 // the overlay or the grid under the point answers.
-QModelIndex ShownAt(CSheetView* sheet, const QPoint& p) {
+std::string ShownAt(CSheetView* sheet, const QPoint& p) {
   for (QWidget* w = sheet->Table()->childAt(p); w; w = w->parentWidget())
     if (auto* table = qobject_cast<QTableView*>(w))
-      return table->indexAt(table->viewport()->mapFrom(sheet->Table(), p));
-  return {};
+      return Described(table->indexAt(table->viewport()->mapFrom(sheet->Table(), p)));
+  return "none";
 }
 
 // A point in the grid's frame where a cell belongs: frozen rows and columns
@@ -280,8 +288,7 @@ TEST_F(DataSheetsWindowTest, ContinuousPageColumnStaysInViewScrolledFarRight) {
   m_App->MainFrame()->resize(900, 600);
   ScrollFarRight(cont);
   ExpectFrozenColumns(cont, 1);
-  EXPECT_EQ(ShownAt(cont, GridPoint(cont, 1, 1)), At(cont, 1, 1));
-  EXPECT_EQ(ShownAt(cont, GridPoint(cont, 1, 1)).data().toString(), QStringLiteral("First Row\nIndex"));
+  EXPECT_EQ(ShownAt(cont, GridPoint(cont, 1, 1)), "1,1:First Row\nIndex");
 
   // The chooser rides in the corner and still chooses pages.
   CMyComboBox* chooser = cont->PageChooser();
@@ -289,7 +296,7 @@ TEST_F(DataSheetsWindowTest, ContinuousPageColumnStaysInViewScrolledFarRight) {
   ASSERT_TRUE(chooser->isVisible());
   EXPECT_EQ(chooser->parentWidget(), cont->CornerTable()->viewport());
   const QPoint onChooser = chooser->mapTo(cont->Table(), chooser->rect().center());
-  EXPECT_EQ(ShownAt(cont, onChooser), At(cont, 2, 1));
+  EXPECT_EQ(ShownAt(cont, onChooser), Described(At(cont, 2, 1)));
   QWidget* hit = cont->Table()->childAt(onChooser);
   EXPECT_TRUE(hit == chooser || chooser->isAncestorOf(hit));
   chooser->setCurrentIndex(2);
@@ -303,7 +310,7 @@ TEST_F(DataSheetsWindowTest, ContinuousPageColumnStaysInViewScrolledFarRight) {
   QCoreApplication::processEvents();
   ExpectFrozenColumns(cont, 1);
   const QPoint low = GridPoint(cont, 310, 1);
-  EXPECT_EQ(ShownAt(cont, low), At(cont, 310, 1));
+  EXPECT_EQ(ShownAt(cont, low), Described(At(cont, 310, 1)));
 
   // A click on the page column selects in the grid without scrolling it.
   const int sideways = cont->Table()->horizontalScrollBar()->value();
@@ -322,6 +329,22 @@ TEST_F(DataSheetsWindowTest, ContinuousPageColumnStaysInViewScrolledFarRight) {
   ExpectFrozenColumns(cont, 1);
   EXPECT_EQ(overlay->columnWidth(0), 150);
 
+  // The corner selects in the grid and shows the grid's selection.
+  const QPoint title = GridPoint(cont, 1, 1);
+  QTest::mouseClick(cont->CornerTable()->viewport(), Qt::LeftButton, {},
+                    cont->CornerTable()->viewport()->mapFrom(cont->Table(), title));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(cont->Table()->currentIndex(), At(cont, 1, 1));
+  EXPECT_TRUE(cont->Table()->selectionModel()->isSelected(At(cont, 1, 1)));
+  EXPECT_FALSE(cont->Table()->selectionModel()->isSelected(At(cont, 310, 1)));
+  EXPECT_TRUE(cont->CornerTable()->selectionModel()->isSelected(cont->CornerTable()->model()->index(0, 0)));
+  EXPECT_EQ(cont->Table()->horizontalScrollBar()->value(), sideways);
+  cont->Table()->selectColumn(0);
+  EXPECT_TRUE(cont->CornerTable()->selectionModel()->isSelected(cont->CornerTable()->model()->index(1, 0)));
+  EXPECT_EQ(cont->CornerTable()->model()->rowCount(), 2);
+  cont->Table()->clearSelection();
+  EXPECT_FALSE(cont->CornerTable()->selectionModel()->hasSelection());
+
   // Moving right from the page column brings the next column out from under it.
   cont->Table()->setFocus();
   cont->Table()->setCurrentIndex(At(cont, 310, 1));
@@ -329,7 +352,7 @@ TEST_F(DataSheetsWindowTest, ContinuousPageColumnStaysInViewScrolledFarRight) {
   QCoreApplication::processEvents();
   EXPECT_EQ(cont->Table()->currentIndex(), At(cont, 310, 2));
   EXPECT_GE(cont->Table()->columnViewportPosition(1), 150);
-  EXPECT_EQ(ShownAt(cont, GridPoint(cont, 310, 2)), At(cont, 310, 2));
+  EXPECT_EQ(ShownAt(cont, GridPoint(cont, 310, 2)), Described(At(cont, 310, 2)));
 
   // After a reset of the model the layout puts the overlays and the chooser back.
   cont->Model()->Reset();
@@ -363,11 +386,9 @@ TEST_F(DataSheetsWindowTest, WaveformsChooserAndTimestampsStayInViewScrolledFarR
   ScrollFarRight(wf);
   ExpectFrozenColumns(wf, 2);
   // The timestamps beside the chooser, with the last points' columns.
-  for (int row : {2, 3, 4}) {
-    const QModelIndex shown = ShownAt(wf, GridPoint(wf, row, 2));
-    EXPECT_EQ(shown, At(wf, row, 2)) << row;
-    EXPECT_EQ(shown.data().toString().toStdString(), Text(wf, row, 2)) << row;
-  }
+  for (int row : {2, 3, 4})
+    EXPECT_EQ(ShownAt(wf, GridPoint(wf, row, 2)), Described(At(wf, row, 2)));
+  EXPECT_EQ(ShownAt(wf, GridPoint(wf, 1, 2)), "1,2:TimeStamp");
   EXPECT_FALSE(Text(wf, 2, 2).empty());
   EXPECT_EQ(wf->Table()->columnAt(wf->Table()->viewport()->width() - 2), wf->Model()->columnCount() - 1);
 
@@ -375,11 +396,11 @@ TEST_F(DataSheetsWindowTest, WaveformsChooserAndTimestampsStayInViewScrolledFarR
   ASSERT_NE(chooser, nullptr);
   ASSERT_TRUE(chooser->isVisible());
   EXPECT_EQ(chooser->parentWidget(), wf->CornerTable()->viewport());
-  EXPECT_EQ(ShownAt(wf, chooser->mapTo(wf->Table(), chooser->rect().center())), At(wf, 1, 1));
+  EXPECT_EQ(ShownAt(wf, chooser->mapTo(wf->Table(), chooser->rect().center())), Described(At(wf, 1, 1)));
   chooser->setCurrentIndex(1);
   wf->OnComboCloseUp(kMyComboCloseUpCommand);
   EXPECT_EQ(wf->WaveSheet()->m_nVariable, 1);
-  EXPECT_EQ(ShownAt(wf, GridPoint(wf, 2, 2)).data().toString().toStdString(), Text(wf, 2, 2));
+  EXPECT_EQ(ShownAt(wf, GridPoint(wf, 2, 2)), "2,2:0.500000");
   EXPECT_EQ(Text(wf, 2, 2), "0.500000");
   EXPECT_EQ(Text(wf, 3, 2), "");
   Picture("sheet_waveforms_scrolled_right.png");

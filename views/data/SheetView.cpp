@@ -60,6 +60,41 @@ void CSheetTable::scrollTo(const QModelIndex& index, ScrollHint hint) {
   }
 }
 
+void CSheetTable::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) {
+  if (!m_SelectsInGrid) {
+    QTableView::setSelection(rect, command);
+    return;
+  }
+  const int rows = model()->rowCount();
+  const int cols = model()->columnCount();
+  if (rows <= 0 || cols <= 0)
+    return;
+  const QRect r = rect.normalized();
+  // A point off the cells counts as the nearest edge.
+  auto rowOf = [&](int y) {
+    const int row = rowAt(y);
+    return row >= 0 ? row : (y < 0 ? 0 : rows - 1);
+  };
+  auto colOf = [&](int x) {
+    const int col = columnAt(x);
+    return col >= 0 ? col : (x < 0 ? 0 : cols - 1);
+  };
+  const int top = rowOf(r.top());
+  const int bottom = rowOf(r.bottom());
+  const int left = colOf(r.left());
+  const int right = colOf(r.right());
+  const QAbstractItemModel* grid = m_Owner->Model();
+  m_Owner->Table()->selectionModel()->select(QItemSelection(grid->index(top, left), grid->index(bottom, right)),
+                                             command);
+}
+
+void CSheetTable::selectAll() {
+  if (m_SelectsInGrid)
+    m_Owner->Table()->selectAll();
+  else
+    QTableView::selectAll();
+}
+
 void CSheetTable::keyPressEvent(QKeyEvent* e) {
   if (m_Owner->OnSheetKey(e))
     return;
@@ -132,6 +167,17 @@ CSheetView::CSheetView(CQelDoc* doc, std::unique_ptr<CDataSheet> sheet, DocViewK
   m_Frozen = NewOverlay(true, false);
   m_FrozenColumn = NewOverlay(false, true);
   m_Corner = NewOverlay(true, true);
+  m_Corner->m_SelectsInGrid = true;
+  m_CornerModel = new CSheetCornerModel(m_Model, this);
+  connect(m_Table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { MirrorCornerSelection(); });
+  connect(m_Table->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this] { MirrorCornerSelection(); });
+  // The corner's header selects whole rows and columns of the grid.
+  connect(m_Corner->horizontalHeader(), &QHeaderView::sectionPressed, this,
+          [this](int section) { m_Table->selectColumn(section); });
+  connect(m_Corner->verticalHeader(), &QHeaderView::sectionPressed, this,
+          [this](int section) { m_Table->selectRow(section); });
   // Each table over the model keeps a header section per row (8 bytes a
   // row, 80 MB for the ten million rows of a page), so the frozen columns'
   // tables take the model only when columns are frozen.
@@ -413,16 +459,53 @@ void CSheetView::SetFrozenRows(int rows) {
   rows = std::max(0, rows);
   for (CSheetTable* t : {m_Table, m_Frozen, m_FrozenColumn, m_Corner})
     t->m_FrozenRows = rows;
+  m_CornerModel->SetFrozen(rows, FrozenColumns());
   SyncFrozenGeometry();
 }
 
 void CSheetView::ShareModel(CSheetTable* overlay, bool share) {
-  if ((overlay->model() == m_Model) == share)
+  QAbstractItemModel* model = overlay == m_Corner ? static_cast<QAbstractItemModel*>(m_CornerModel) : m_Model;
+  if ((overlay->model() == model) == share)
     return;
   // Without the model the overlay drops its cell widgets too.
-  overlay->setModel(share ? m_Model : nullptr);
-  if (share)
+  overlay->setModel(share ? model : nullptr);
+  if (!share)
+    return;
+  if (overlay != m_Corner) {
     overlay->setSelectionModel(m_Table->selectionModel());
+    return;
+  }
+  // A cell made current in the corner is the grid's current cell.
+  connect(overlay->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+    if (!m_Mirroring && current.isValid())
+      m_Table->selectionModel()->setCurrentIndex(m_CornerModel->ToSource(current), QItemSelectionModel::NoUpdate);
+  });
+  MirrorCornerSelection();
+}
+
+void CSheetView::MirrorCornerSelection() {
+  if (m_Corner->model() != m_CornerModel || m_Mirroring)
+    return;
+  m_Mirroring = true;
+  const int rows = m_CornerModel->rowCount();
+  const int cols = m_CornerModel->columnCount();
+  QItemSelection mirrored;
+  for (const QItemSelectionRange& range : m_Table->selectionModel()->selection()) {
+    const int bottom = std::min(range.bottom(), rows - 1);
+    const int right = std::min(range.right(), cols - 1);
+    if (range.top() <= bottom && range.left() <= right)
+      mirrored.select(m_CornerModel->index(range.top(), range.left()), m_CornerModel->index(bottom, right));
+  }
+  m_Corner->selectionModel()->select(mirrored, QItemSelectionModel::ClearAndSelect);
+  m_Corner->selectionModel()->setCurrentIndex(m_CornerModel->FromSource(m_Table->currentIndex()),
+                                              QItemSelectionModel::NoUpdate);
+  m_Mirroring = false;
+}
+
+QModelIndex CSheetView::IndexOn(const CSheetTable* table, int row, int col) const {
+  if (table == m_Corner)
+    return m_CornerModel->index(row - 1, col - 1);
+  return m_Model->index(row - 1, col - 1);
 }
 
 void CSheetView::SetFrozenColumns(int columns) {
@@ -430,6 +513,7 @@ void CSheetView::SetFrozenColumns(int columns) {
   const bool changed = columns != m_Table->m_FrozenColumns;
   for (CSheetTable* t : {m_Table, m_Frozen, m_FrozenColumn, m_Corner})
     t->m_FrozenColumns = columns;
+  m_CornerModel->SetFrozen(FrozenRows(), columns);
   for (CSheetTable* t : {m_FrozenColumn, m_Corner})
     ShareModel(t, columns > 0);
   if (changed)
@@ -441,12 +525,11 @@ void CSheetView::HideUnfrozenColumns() {
   const int frozen = m_Table->m_FrozenColumns;
   if (frozen <= 0)
     return;
-  for (CSheetTable* t : {m_FrozenColumn, m_Corner}) {
-    t->setUpdatesEnabled(false);
-    for (int c = 0; c < m_Model->columnCount(); ++c)
-      t->setColumnHidden(c, c >= frozen);
-    t->setUpdatesEnabled(true);
-  }
+  // The corner's own model has the frozen columns only.
+  m_FrozenColumn->setUpdatesEnabled(false);
+  for (int c = 0; c < m_Model->columnCount(); ++c)
+    m_FrozenColumn->setColumnHidden(c, c >= frozen);
+  m_FrozenColumn->setUpdatesEnabled(true);
 }
 
 CSheetTable* CSheetView::TableAt(int row, int col) const {
@@ -462,19 +545,19 @@ CSheetTable* CSheetView::TableAt(int row, int col) const {
 }
 
 void CSheetView::SetCellWidget(int row, int col, QWidget* widget) {
-  const QModelIndex index = m_Model->index(row - 1, col - 1);
-  if (!index.isValid())
-    return;
   CSheetTable* top = TableAt(row, col);
-  for (CSheetTable* t : {m_Table, m_Frozen, m_FrozenColumn, m_Corner})
-    if (t != top && t->indexWidget(index))
+  for (CSheetTable* t : {m_Table, m_Frozen, m_FrozenColumn, m_Corner}) {
+    const QModelIndex index = IndexOn(t, row, col);
+    if (t == top)
+      t->setIndexWidget(index, widget);
+    else if (t->indexWidget(index))
       t->setIndexWidget(index, nullptr);
-  top->setIndexWidget(index, widget);
+  }
 }
 
 QWidget* CSheetView::CellWidget(int row, int col) const {
-  const QModelIndex index = m_Model->index(row - 1, col - 1);
-  return index.isValid() ? TableAt(row, col)->indexWidget(index) : nullptr;
+  const CSheetTable* top = TableAt(row, col);
+  return top->indexWidget(IndexOn(top, row, col));
 }
 
 int CSheetView::FrozenWidth() const {

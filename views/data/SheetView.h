@@ -10,6 +10,7 @@
 #include <vector>
 
 class CQelDoc;
+class CSheetCornerModel;
 class CSheetDelegate;
 class CSheetModel;
 class CSheetView;
@@ -35,14 +36,19 @@ public:
   // The scrolling grid keeps the current cell out from under the frozen
   // rows and columns; the overlays keep still in the directions they freeze.
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+  void selectAll() override;
   int m_FrozenRows = 0;
   int m_FrozenColumns = 0;
+  // Set on the corner, whose model is its own: what it selects is selected
+  // in the grid, which the corner then mirrors.
+  bool m_SelectsInGrid = false;
   // Set on the overlays: this table never scrolls up and down (the frozen
   // rows) or sideways (the frozen columns).
   bool m_StillVertically = false;
   bool m_StillHorizontally = false;
 
 protected:
+  void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
   void keyPressEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
@@ -174,8 +180,15 @@ protected:
 
 private:
   CSheetTable* NewOverlay(bool stillVertically, bool stillHorizontally);
-  // Gives an overlay the grid's model and selection, or takes them away.
+  // Gives an overlay the grid's model and selection (the corner its own
+  // model), or takes them away.
   void ShareModel(CSheetTable* overlay, bool share);
+  // A grid cell's index on a table's model.
+  QModelIndex IndexOn(const CSheetTable* table, int row, int col) const;
+  // The corner shows the grid's selection and current cell.
+  void MirrorCornerSelection();
+  CSheetCornerModel* m_CornerModel;
+  bool m_Mirroring = false;
   std::vector<CSheetTable*> Overlays() const { return {m_Frozen, m_FrozenColumn, m_Corner}; }
   // The width of the header column and the frozen columns, and the height
   // of the header row and the frozen rows, in pixels.
