@@ -14,6 +14,7 @@
 
 #include <QClipboard>
 #include <QHeaderView>
+#include <QPdfWriter>
 #include <QScrollBar>
 #include <QTest>
 
@@ -404,6 +405,10 @@ TEST_F(DataSheetsWindowTest, WaveformsChooserAndTimestampsStayInViewScrolledFarR
   EXPECT_EQ(Text(wf, 2, 2), "0.500000");
   EXPECT_EQ(Text(wf, 3, 2), "");
   Picture("sheet_waveforms_scrolled_right.png");
+  // Printed, the frozen columns start every band of columns.
+  QPdfWriter pdf(QString::fromStdString(ArtifactPath("sheet_waveforms_print.pdf")));
+  const int pages = wf->RenderPages(&pdf);
+  EXPECT_GE(pages, 2);
 
   // New variables rebuild the chooser in its corner and keep the columns frozen.
   CQelDoc* doc = wf->GetDocument();
