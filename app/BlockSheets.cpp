@@ -53,7 +53,17 @@ public:
   }
   int RunAnalysisSheet(CAnalysisSheet& sheet) override
   {
-    return CAnalysisSheetDlg::Run(sheet, SelectionFor(sheet.GetDocument()), Owner());
+    // While the crosscorrelogram's sheet is shown its pages' help leads to
+    // the crosscorrelogram's topic.
+    constexpr int kCrosscorrelogramType = 4;
+    CQelApp* app = CQelApp::Get();
+    const int flag = app ? app->m_CrosscorrHelpFlag : 0;
+    if (app)
+      app->m_CrosscorrHelpFlag = sheet.GetType() == kCrosscorrelogramType ? 1 : 0;
+    const int result = CAnalysisSheetDlg::Run(sheet, SelectionFor(sheet.GetDocument()), Owner());
+    if (app)
+      app->m_CrosscorrHelpFlag = flag;
+    return result;
   }
   bool IsNewWindowAllowed() const override
   {

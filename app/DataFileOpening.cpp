@@ -135,6 +135,7 @@ void InstallDataFileOpening(CQelApp& app) {
     QMenu* exportMenu = frame->ExportMenu();
     QAction* asStranger = exportMenu->addAction(QStringLiteral("As a Stranger File..."));
     asStranger->setObjectName(QStringLiteral("ExportStranger"));
+    asStranger->setData(32862);
     QObject::connect(asStranger, &QAction::triggered, frame, [&app] {
       CQelDoc* doc = app.GetActiveDoc();
       if (!doc || app.IsBusy())
@@ -146,6 +147,7 @@ void InstallDataFileOpening(CQelApp& app) {
     });
     QAction* asText = exportMenu->addAction(QStringLiteral("As a Text File..."));
     asText->setObjectName(QStringLiteral("ExportText"));
+    asText->setData(32885);
     QObject::connect(asText, &QAction::triggered, frame, [&app] {
       CQelDoc* doc = app.GetActiveDoc();
       if (!doc || app.IsBusy())
@@ -162,11 +164,6 @@ void InstallDataFileOpening(CQelApp& app) {
       }
       if (!path.empty())
         SaveAsTextFile(*doc, path);
-    });
-    QObject::connect(exportMenu, &QMenu::aboutToShow, exportMenu, [&app, asStranger, asText] {
-      const bool any = app.GetActiveDoc() != nullptr;
-      asStranger->setEnabled(any);
-      asText->setEnabled(any);
     });
   }
 }

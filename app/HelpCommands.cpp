@@ -8,6 +8,8 @@
 #include "views/results/DataResView.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QMenu>
@@ -31,6 +33,30 @@ QPointer<QTextBrowser>& Window() {
 }
 
 constexpr int kResourceBase = 0x20000;
+
+// F1 in a modal dialog: the dialogs cannot reach the main window's Help
+// command while they run.
+class CDialogHelpKey : public QObject {
+public:
+  explicit CDialogHelpKey(CQelApp& app, QObject* parent) : QObject(parent), m_App(app) {
+    setObjectName(QStringLiteral("DialogHelpKey"));
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress || !watched->isWidgetType())
+      return false;
+    auto* key = static_cast<QKeyEvent*>(e);
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!key->matches(QKeySequence::HelpContents) || !modal || static_cast<QWidget*>(watched)->window() != modal)
+      return false;
+    ShowDialogHelp(m_App, static_cast<QWidget*>(watched));
+    return true;
+  }
+
+private:
+  CQelApp& m_App;
+};
 
 } // namespace
 
@@ -104,8 +130,15 @@ bool ShowHelpTopic(CQelApp& app, const std::string& topic) {
                     HelpFolder(app).c_str());
     return false;
   }
+  // Over a modal dialog the help must be the dialog's own window, or the
+  // dialog would keep it from being scrolled or closed.
+  QWidget* owner = QApplication::activeModalWidget();
+  if (!owner)
+    owner = app.MainFrame();
+  if (Window() && Window()->parentWidget() != owner)
+    delete Window().data();
   if (!Window()) {
-    Window() = new QTextBrowser(app.MainFrame());
+    Window() = new QTextBrowser(owner);
     Window()->setWindowFlag(Qt::Window);
     Window()->setAttribute(Qt::WA_DeleteOnClose);
     Window()->setObjectName(QStringLiteral("HelpWindow"));
@@ -123,10 +156,24 @@ bool ShowHelpContext(CQelApp& app, int context) {
   return ShowHelpTopic(app, HelpTopicForContext(RemapHelpContext(context, app.m_CrosscorrHelpFlag != 0)));
 }
 
+bool ShowDialogHelp(CQelApp& app, const QWidget* from) {
+  // The nearest widget that names its help context, a page before its sheet.
+  for (const QWidget* w = from; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+    const QVariant context = w->property("helpContext");
+    if (context.isValid() && context.toInt() != 0)
+      return ShowHelpContext(app, context.toInt());
+  }
+  // Otherwise the topic of the window the dialog was opened over (an analysis
+  // sheet belongs to the active graph window).
+  return ShowHelpTopic(app, HelpTopicForView(app.GetActiveView()));
+}
+
 void InstallHelpCommands(CQelApp& app) {
   CMainFrame* frame = app.MainFrame();
   if (!frame)
     return;
+  if (!frame->findChild<QObject*>(QStringLiteral("DialogHelpKey"), Qt::FindDirectChildrenOnly))
+    qApp->installEventFilter(new CDialogHelpKey(app, frame));
   QMenu* help = nullptr;
   for (QAction* a : frame->menuBar()->actions())
     if (a->menu() && a->text() == QStringLiteral("&Help"))

@@ -17,7 +17,10 @@
 #include "platform/gui/StatusProgress.h"
 #include "viewers/oned/OneDView.h"
 #include "viewers/threed/ThreeDView.h"
+#include "block/Block.h"
 #include "views/graph/QelView.h"
+#include "views/results/DataResChildFrame.h"
+#include "views/results/DataResView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -237,10 +240,7 @@ void CMainFrame::CreateToolBar() {
           Open1DViewer(app->GetActiveDoc());
       });
     } else if (e.id == ID_FILE_SAVE) {
-      connect(a, &QAction::triggered, this, [this] {
-        if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy() && app->GetActiveDoc())
-          SaveDocumentWithDialog(*app->GetActiveDoc(), this);
-      });
+      connect(a, &QAction::triggered, this, &CMainFrame::OnFileSave);
     } else if (e.id != ID_FILE_OPEN && e.id != ID_FILE_NEW) {
       connect(a, &QAction::triggered, this, [this, id = e.id] {
         if (auto* target = dynamic_cast<ICommandTarget*>(ActiveView()))
@@ -252,26 +252,59 @@ void CMainFrame::CreateToolBar() {
   }
   addToolBar(Qt::TopToolBarArea, m_ToolBar);
 
-  connect(m_Actions[ID_FILE_NEW], &QAction::triggered, this, [] {
-    CQelApp* app = CQelApp::Get();
-    if (app && app->m_NewDocument && !app->IsBusy())
-      app->m_NewDocument();
-  });
+  connect(m_Actions[ID_FILE_NEW], &QAction::triggered, this, &CMainFrame::OnFileNew);
   QAction* open = m_Actions[ID_FILE_OPEN];
   open->setEnabled(true);
-  open->setShortcut(QKeySequence::Open);
   connect(open, &QAction::triggered, this, [] {
     if (CQelApp* app = CQelApp::Get())
       RunFileOpenCommand(*app);
   });
 }
 
+void CMainFrame::OnFileNew() {
+  CQelApp* app = CQelApp::Get();
+  if (app && app->m_NewDocument && !app->IsBusy())
+    app->m_NewDocument();
+}
+
+void CMainFrame::OnFileSave() {
+  if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy() && IsSaveEnabled(app->GetActiveDoc()))
+    SaveDocumentWithDialog(*app->GetActiveDoc(), this);
+}
+
+QAction* CMainFrame::AddFrameCommand(int id, const char* prompt) {
+  auto* a = new QAction(QString::fromLatin1(prompt), this);
+  a->setData(id);
+  a->setObjectName(QStringLiteral("command%1").arg(id));
+  a->setStatusTip(QString::fromLatin1(prompt));
+  addAction(a);
+  m_Actions[id] = a;
+  return a;
+}
+
 void CMainFrame::CreateMenus() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-  file->addAction(m_Actions[ID_FILE_NEW]);
-  file->addAction(m_Actions[ID_FILE_OPEN]);
-  file->addAction(m_Actions[ID_FILE_SAVE]);
-  m_Actions[ID_FILE_SAVE]->setShortcut(QKeySequence::Save);
+  // The menu's items of the tool bar's first three commands, with their keys.
+  const struct {
+    int id;
+    const char* text;
+    QKeySequence keys;
+  } fileItems[] = {{ID_FILE_NEW, "&New", QKeySequence(Qt::CTRL | Qt::Key_N)},
+                   {ID_FILE_OPEN, "&Open...", QKeySequence(Qt::CTRL | Qt::Key_O)},
+                   {ID_FILE_SAVE, "&Save", QKeySequence(Qt::CTRL | Qt::Key_S)}};
+  for (const auto& f : fileItems) {
+    QAction* item = file->addAction(QString::fromLatin1(f.text));
+    item->setData(f.id);
+    item->setShortcut(f.keys);
+    item->setStatusTip(m_Actions[f.id]->statusTip());
+    m_FileItems[f.id] = item;
+  }
+  connect(m_FileItems[ID_FILE_NEW], &QAction::triggered, this, &CMainFrame::OnFileNew);
+  connect(m_FileItems[ID_FILE_OPEN], &QAction::triggered, this, [] {
+    if (CQelApp* app = CQelApp::Get())
+      RunFileOpenCommand(*app);
+  });
+  connect(m_FileItems[ID_FILE_SAVE], &QAction::triggered, this, &CMainFrame::OnFileSave);
   QAction* saveAs = file->addAction(QStringLiteral("Save As..."));
   saveAs->setData(ID_FILE_SAVE_AS);
   connect(saveAs, &QAction::triggered, this, [this] {
@@ -283,6 +316,7 @@ void CMainFrame::CreateMenus() {
     CQelApp* app = CQelApp::Get();
     CQelDoc* doc = app ? app->GetActiveDoc() : nullptr;
     m_Actions[ID_FILE_SAVE]->setEnabled(IsSaveEnabled(doc));
+    m_FileItems[ID_FILE_SAVE]->setEnabled(IsSaveEnabled(doc));
     m_Actions[ID_FILE_SAVE_AS]->setEnabled(doc != nullptr);
   });
   file->addSeparator();
@@ -340,9 +374,9 @@ void CMainFrame::CreateMenus() {
   m_RecentMenu = file->addMenu(QStringLiteral("Recent Files"));
   connect(m_RecentMenu, &QMenu::aboutToShow, this, &CMainFrame::FillRecentMenu);
   file->addSeparator();
-  QAction* exit = file->addAction(QStringLiteral("E&xit"));
-  exit->setShortcut(QKeySequence::Quit);
-  connect(exit, &QAction::triggered, this, &QWidget::close);
+  m_ExitAction = file->addAction(QStringLiteral("E&xit"));
+  m_ExitAction->setShortcut(QKeySequence::Quit);
+  connect(m_ExitAction, &QAction::triggered, this, &QWidget::close);
 
   QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
   for (int id : {int(ID_EDIT_UNDO), int(ID_EDIT_REDO), 0, int(ID_EDIT_CUT), int(ID_EDIT_COPY), int(ID_EDIT_PASTE)}) {
@@ -398,13 +432,11 @@ void CMainFrame::CreateMenus() {
 
   QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
   view->addAction(m_ToolBar->toggleViewAction());
-  QAction* props = view->addAction(QStringLiteral("Properties"));
-  props->setData(ID_SHOW_PROPERTIES);
-  props->setStatusTip(QStringLiteral("Show Properties (parameters)  Window"));
+  // No menu item: a hidden panel comes back through this command or the
+  // bars' context menu.
+  QAction* props = AddFrameCommand(ID_SHOW_PROPERTIES, "Show Properties (parameters)  Window");
   props->setCheckable(true);
   connect(props, &QAction::triggered, this, &CMainFrame::OnShowProperties);
-  connect(view, &QMenu::aboutToShow, this,
-          [this, props] { props->setChecked(m_ControlPanel && m_ControlPanel->isVisible()); });
   AddViewCommand(this, view, CQelView::kResultsWindowCommand, "Numerical Results Window");
   QAction* animation = view->addAction(QStringLiteral("3D Activity Animation"));
   animation->setData(32903);
@@ -415,7 +447,6 @@ void CMainFrame::CreateMenus() {
 
   view->addAction(m_Actions[C1DView3::kOpen1DViewerCommand]);
   WatchViewCommandMenu(this, view);
-  m_Actions[ID_SHOW_PROPERTIES] = props;
   QMenu* panel = view->addMenu(QStringLiteral("Control Panel"));
   const struct {
     const char* text;
@@ -451,21 +482,21 @@ void CMainFrame::CreateMenus() {
     AddViewCommand(this, markers, id, DocCommandText(id));
   WatchViewCommandMenu(this, markers);
 
+  CreateScriptMenu();
+
   QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
+  // Always enabled: without a document the command does nothing.
   QAction* newGraph = window->addAction(QStringLiteral("New Graph Window"));
   newGraph->setData(ID_NEW_GRAPH_WINDOW);
   connect(newGraph, &QAction::triggered, this, [] {
     if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy())
       app->OnNewGraphWindow();
   });
-  connect(window, &QMenu::aboutToShow, this, [newGraph] {
-    CQelApp* app = CQelApp::Get();
-    newGraph->setEnabled(app && app->GetActiveDoc());
-  });
   m_Actions[ID_NEW_GRAPH_WINDOW] = newGraph;
   QAction* tile = window->addAction(QStringLiteral("Tile Vertically"));
   tile->setData(ID_WINDOW_TILE_VERT);
   connect(tile, &QAction::triggered, this, &CMainFrame::OnTileVertically);
+  connect(window, &QMenu::aboutToShow, this, [this, tile] { tile->setEnabled(m_MdiArea->activeSubWindow()); });
   m_Actions[ID_WINDOW_TILE_VERT] = tile;
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -473,6 +504,40 @@ void CMainFrame::CreateMenus() {
   latest->setData(ID_GET_LATEST_VERSION);
   connect(latest, &QAction::triggered, this, &CMainFrame::OnGetLatestVersion);
   m_Actions[ID_GET_LATEST_VERSION] = latest;
+}
+
+void CMainFrame::FinishMenus() {
+  auto* file = qobject_cast<QMenu*>(m_ExitAction->parent());
+  if (!file)
+    return;
+  const QList<QAction*> actions = file->actions();
+  const qsizetype exit = actions.indexOf(m_ExitAction);
+  for (qsizetype i = exit + 1; exit >= 0 && i < actions.size(); ++i) {
+    file->removeAction(actions[i]);
+    file->insertAction(m_ExportMenu->menuAction(), actions[i]);
+  }
+}
+
+void CMainFrame::CreateScriptMenu() {
+  // Script Options and Stop Script join this menu later.
+  QMenu* script = menuBar()->addMenu(QStringLiteral("&Script"));
+  const auto newScript = [] {
+    if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy())
+      app->StartScriptEditor(std::string(), 0);
+  };
+  QAction* create = script->addAction(QStringLiteral("New Script"));
+  create->setData(ID_NEW_SCRIPT);
+  connect(create, &QAction::triggered, this, newScript);
+  QAction* open = script->addAction(QStringLiteral("Open Script"));
+  open->setData(ID_OPEN_SCRIPT);
+  connect(open, &QAction::triggered, this, [] {
+    if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy())
+      app->OnOpenScript();
+  });
+  script->addSeparator();
+  connect(AddFrameCommand(ID_NEW_SCRIPT_PROMPT, "Creates new script"), &QAction::triggered, this, newScript);
+  // Kept so that the command still exists; QUnit files have no reader.
+  AddFrameCommand(ID_LOAD_QUNIT, "Loads QUnit data file");
 }
 
 void CMainFrame::FillRecentMenu() {
@@ -505,6 +570,10 @@ void CMainFrame::UpdateCommands() {
       enabled = IsSaveEnabled(app ? app->GetActiveDoc() : nullptr);
     m_Actions[e.id]->setEnabled(enabled);
   }
+  // The keys of Save and Save As follow the active document.
+  m_FileItems[ID_FILE_SAVE]->setEnabled(IsSaveEnabled(app ? app->GetActiveDoc() : nullptr));
+  m_Actions[ID_FILE_SAVE_AS]->setEnabled(app && app->GetActiveDoc());
+  m_Actions[ID_SHOW_PROPERTIES]->setChecked(m_ControlPanel && m_ControlPanel->isVisible());
 }
 
 void CMainFrame::CreateStatusBar() {
@@ -556,6 +625,37 @@ QAction* CMainFrame::Action(int id) const {
   return it == m_Actions.end() ? nullptr : it->second;
 }
 
+QAction* CMainFrame::Command(int id) const {
+  // Depth first through the menus, as the user finds the items.
+  std::function<QAction*(const QList<QAction*>&)> find = [&find, id](const QList<QAction*>& actions) -> QAction* {
+    for (QAction* a : actions) {
+      if (a->menu()) {
+        if (QAction* inner = find(a->menu()->actions()))
+          return inner;
+      } else if (!a->isSeparator() && a->data().toInt() == id) {
+        return a;
+      }
+    }
+    return nullptr;
+  };
+  if (QAction* item = find(menuBar()->actions()))
+    return item;
+  return Action(id);
+}
+
+bool CMainFrame::RunCommand(int id) {
+  QAction* a = Command(id);
+  if (!a)
+    return false;
+  // A menu updates its items just before it shows.
+  if (auto* menu = qobject_cast<QMenu*>(a->parent()))
+    Q_EMIT menu->aboutToShow();
+  if (!a->isEnabled())
+    return false;
+  a->trigger();
+  return true;
+}
+
 QStringList CMainFrame::StatusPaneTexts() const {
   QStringList texts;
   for (QLabel* l : m_StatusPanes)
@@ -579,14 +679,29 @@ void CMainFrame::UpdateStatusPanes() {
   m_StatusPanes[0]->setText(QString::fromStdString(app->m_StatusName));
   m_StatusPanes[1]->setText(valueText(app->m_StatusX, app->m_StatusXText, "X"));
   m_StatusPanes[2]->setText(valueText(app->m_StatusY, app->m_StatusYText, "Y"));
-  // The views that show a template set the name through their property "templateName".
-  QString name = QStringLiteral("None");
-  if (QWidget* view = ActiveView()) {
-    QVariant t = view->property("templateName");
-    if (t.isValid() && !t.toString().isEmpty())
-      name = t.toString();
-  }
-  m_StatusPanes[3]->setText(QStringLiteral("Template: %1").arg(name));
+  m_StatusPanes[3]->setText(QStringLiteral("Template: %1").arg(ActiveTemplateName()));
+}
+
+QString CMainFrame::ActiveTemplateName() const {
+  // Graph and numerical-results windows name the template of their block, a
+  // 3D window its own; other views may say it in the property "templateName".
+  std::string name;
+  QMdiSubWindow* sub = m_MdiArea->activeSubWindow();
+  QWidget* view = sub ? sub->widget() : nullptr;
+  const CBlock* block = nullptr;
+  if (auto* results = dynamic_cast<CDataResChildFrame*>(sub))
+    block = results->ResultsView() ? results->ResultsView()->Block() : nullptr;
+  else if (auto* graph = dynamic_cast<CQelView*>(view))
+    block = graph->GetBlock();
+  else if (auto* sheet = dynamic_cast<CResultSheetView*>(view))
+    block = sheet->Block();
+  else if (auto* cube = dynamic_cast<C3DView*>(view))
+    name = cube->GetTemplateName();
+  else if (view)
+    name = view->property("templateName").toString().toStdString();
+  if (block)
+    name = block->m_Name;
+  return name.empty() ? QStringLiteral("None") : QString::fromStdString(name);
 }
 
 void CMainFrame::AddChildFrame(QWidget* frame) {

@@ -47,6 +47,10 @@ enum FrameCommand : int {
   ID_STATUS_X = 32772,
   ID_STATUS_Y = 271,
   ID_STATUS_TEMPLATE = 158,
+  ID_NEW_SCRIPT_PROMPT = 32814, // no menu item: the prompt "Creates new script"
+  ID_NEW_SCRIPT = 32834,
+  ID_OPEN_SCRIPT = 32835,
+  ID_LOAD_QUNIT = 32867, // no menu item: the prompt "Loads QUnit data file"; does nothing
 };
 
 // One action per analysis type (the main menu's or the graph window's context
@@ -111,10 +115,19 @@ public:
   QToolBox* PanelBar() const { return m_PanelBar; }
   CStatusProgress* Progress() const { return m_Progress; }
   QAction* Action(int id) const;
+  // The action that runs a command: its menu item, else its tool-bar button,
+  // else the frame's own action for a command without either; null if none.
+  QAction* Command(int id) const;
+  // Runs a command as its menu item would when it is enabled; false if not.
+  bool RunCommand(int id);
   // File > Import Data, filled by the readers' side of the application.
   QMenu* ImportMenu() const { return m_ImportMenu; }
   QMenu* ExportMenu() const { return m_ExportMenu; }
   QStringList StatusPaneTexts() const;
+
+  // Once every part has added its commands: items added to File after Exit
+  // move up beside the import commands, so Exit stays last.
+  void FinishMenus();
 
   // Adds a child frame as a new tab and activates it.
   void AddChildFrame(QWidget* frame);
@@ -151,6 +164,10 @@ public:
   void OnGetLatestVersion();
   void OnTileVertically();
   void OnShowProperties();
+  void OnFileNew();
+  void OnFileSave();
+  // "Template: %s" for the status bar: the template the active window shows.
+  QString ActiveTemplateName() const;
 
   bool m_FirstActivation = true;
   bool m_Closing = false;
@@ -172,6 +189,8 @@ private:
   void CreateFileInfoBar();
   void OnTimerTick(bool plexon);
   void FillRecentMenu();
+  void CreateScriptMenu();
+  QAction* AddFrameCommand(int id, const char* prompt);
   void OnDestroy();
 
   QMdiArea* m_MdiArea = nullptr;
@@ -180,11 +199,13 @@ private:
   QToolBox* m_PanelBar = nullptr;
   CDirBar* m_FileInfoBar = nullptr;
   QMenu* m_RecentMenu = nullptr;
+  QAction* m_ExitAction = nullptr;
   QMenu* m_ImportMenu = nullptr;
   QMenu* m_ExportMenu = nullptr;
   CStatusProgress* m_Progress = nullptr;
   std::vector<QLabel*> m_StatusPanes;
   std::map<int, QAction*> m_Actions;
+  std::map<int, QAction*> m_FileItems; // File > New, Open..., Save
   QTimer* m_PlexonTimer = nullptr;
   QTimer* m_NeuralynxTimer = nullptr;
   QTimer* m_IdleTimer = nullptr;

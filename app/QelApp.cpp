@@ -295,6 +295,7 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   InstallOnlineCommands(*this);
   InstallHelpCommands(*this);
   InstallProgramDialogs(*this);
+  m_MainFrame->FinishMenus();
 
   // 15. Show the main window; the splash goes.
   m_MainFrame->RestorePlacementAndShow();

@@ -316,6 +316,8 @@ public:
   // Script runs and the editor link (QelAppScripts.cpp).
   // Editor modes: 0 open, 1 run without the editor, 2 run in the editor.
   void StartScriptEditor(const std::string& path, int mode);
+  // Script > Open Script: a script file of the scripts folder into the editor.
+  void OnOpenScript();
   // A script of the scripts folder inside the current run; 1 when it ran.
   int RunScriptFile(const std::string& name);
   // A whole script text as the outermost run.

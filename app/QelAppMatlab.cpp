@@ -112,10 +112,9 @@ void InstallMatlabLinks(CQelApp& app) {
         run(app);
     });
   }
-  auto update = [&app, send, get] {
+  // Sending is always offered; without a document it does nothing.
+  auto update = [&app, get] {
     const bool doc = app.GetActiveDoc() != nullptr;
-    for (QAction* a : send->actions())
-      a->setEnabled(doc);
     for (QAction* a : get->actions()) {
       const int id = a->data().toInt();
       a->setEnabled(id == 32940 || (doc && app.IsMatlabConnected()));

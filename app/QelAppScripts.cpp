@@ -1,5 +1,7 @@
 // Script runs and the link with the script editor QelScript.
+#include "app/DataFileOpening.h"
 #include "app/EditorLinkServer.h"
+#include "app/ImportCommands.h"
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
 #include "app/ScriptHost.h"
@@ -11,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -228,6 +231,21 @@ void CQelApp::StartScriptEditor(const std::string& path, int mode) {
     ShowMessage("Unable to start Velmora Script Editor. Error = %d", error);
     break;
   }
+}
+
+void CQelApp::OnOpenScript() {
+  const std::string filter = ToQtFilter("Velmora Scripts (*.qsc)|*.qsc|All files (*.*)|*.*||");
+  std::string path;
+  // Where tests answer the file questions, they answer this one too.
+  if (ImportPathAskerInstalled())
+    path = AskImportPath(*this, "Open Script", filter);
+  else
+    path = QFileDialog::getOpenFileName(m_MainFrame, QStringLiteral("Open Script"),
+                                        QString::fromStdString(GetCoreOptions().m_ScriptDir),
+                                        QString::fromStdString(filter))
+               .toStdString();
+  if (!path.empty())
+    StartScriptEditor(path, 0);
 }
 
 // ---- Runs

@@ -49,13 +49,6 @@ protected:
     return OnlineMenu()->findChild<QAction*>(QStringLiteral("online%1").arg(id));
   }
   void ShowOnlineMenu() const { emit OnlineMenu()->aboutToShow(); }
-  static CPar* Find(CQelDoc& doc, const std::string& name) {
-    for (int kind = 0; kind < 7; ++kind)
-      for (CPar* var : doc.GetKindList(kind))
-        if (var->m_Name == name)
-          return var;
-    return nullptr;
-  }
   static double SumOfResults(const CPar* par) {
     if (!par)
       return 0.0;
@@ -111,14 +104,14 @@ TEST_F(OnlineCommandsTest, ConnectTicksRefreshTheRateHistogramAndDisconnect) {
     frame->OnTimer(1);
     QCoreApplication::processEvents();
   }
-  CPar* neuron = Find(*doc, "dsp001a");
+  CPar* neuron = doc->FindVariable("dsp001a");
   ASSERT_NE(neuron, nullptr);
   EXPECT_EQ(neuron->m_Timestamps.size(), 14u);
-  EXPECT_EQ(Find(*doc, "Event03_0")->m_Timestamps, (std::vector<int32_t>{1000}));
-  CPar* strobed = Find(*doc, "Strobed");
+  EXPECT_EQ(doc->FindVariable("Event03_0")->m_Timestamps, (std::vector<int32_t>{1000}));
+  CPar* strobed = doc->FindVariable("Strobed");
   ASSERT_NE(strobed, nullptr);
   EXPECT_EQ(strobed->m_SubValues[0]->m_Strings, (std::vector<std::string>(3, "00042")));
-  EXPECT_EQ(Find(*doc, "SE00042")->m_Timestamps.size(), 3u);
+  EXPECT_EQ(doc->FindVariable("SE00042")->m_Timestamps.size(), 3u);
   EXPECT_GE(doc->m_EndTick, 40000);
   EXPECT_LE(doc->m_EndTick, 40001);
   // The graph window recalculated on the grown data.

@@ -1,13 +1,12 @@
 // The Neuralynx online client against the simulated libQelNeuralynx.so.
 
-#include <gtest/gtest.h>
+#include "tests/online/OnlineClientTest.h"
 
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "io/import/neuralynx/NeuralynxReader.h"
 #include "io/online/NeuralynxOnline.h"
 #include "platform/Options.h"
-#include "tests/support/FakeAppServices.h"
 #include "tests/support/OnlineScenario.h"
 
 #include <memory>
@@ -15,7 +14,7 @@
 
 namespace {
 
-class NeuralynxOnlineTest : public ::testing::Test {
+class NeuralynxOnlineTest : public OnlineClientTest {
 protected:
     void SetUp() override
     {
@@ -45,17 +44,6 @@ protected:
             return nullptr;
         return doc;
     }
-    static CPar* Find(CQelDoc& doc, const std::string& name)
-    {
-        for (int kind = 0; kind < 7; ++kind)
-            for (CPar* var : doc.GetKindList(kind))
-                if (var->m_Name == name)
-                    return var;
-        return nullptr;
-    }
-    std::string LastMessage() const { return m_App.m_Messages.empty() ? "" : m_App.m_Messages.back().text; }
-
-    FakeAppServices m_App;
     int m_LynxRes = 2;
 };
 
@@ -73,7 +61,7 @@ TEST_F(NeuralynxOnlineTest, ResolutionGivesTheFrequencyAndTicks)
         auto doc = Start("batch\nrecord 7 - 0 0 0\nspike - 0 1 1000000\n");
         ASSERT_NE(doc, nullptr);
         EXPECT_EQ(doc->m_TimestampFrequency, c.frequency);
-        EXPECT_EQ(Find(*doc, "Sc1_1")->m_Timestamps, (std::vector<int32_t>{c.tick}));
+        EXPECT_EQ(doc->FindVariable("Sc1_1")->m_Timestamps, (std::vector<int32_t>{c.tick}));
         // The end covers the data (the list rebuild keeps one tick past the
         // last), at least one second and at least a new document's end.
         EXPECT_EQ(doc->m_EndTick, std::max({c.tick + 1, static_cast<int32_t>(c.frequency), 40000}));
@@ -92,23 +80,23 @@ TEST_F(NeuralynxOnlineTest, SpikesAndEventsBecomeNamedVariables)
                      "event Src 255 220\n"
                      "record 5 - 0 0 240\n");
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(Find(*doc, "Sc1_3")->m_Timestamps, (std::vector<int32_t>{0, 2}));
-    EXPECT_EQ(Find(*doc, "TT2_3")->m_Timestamps, (std::vector<int32_t>{1}));
-    EXPECT_EQ(Find(*doc, "Other_3"), nullptr);
-    EXPECT_NE(Find(*doc, "Sc1_100"), nullptr);
-    EXPECT_NE(Find(*doc, "Sc2_0"), nullptr);
+    EXPECT_EQ(doc->FindVariable("Sc1_3")->m_Timestamps, (std::vector<int32_t>{0, 2}));
+    EXPECT_EQ(doc->FindVariable("TT2_3")->m_Timestamps, (std::vector<int32_t>{1}));
+    EXPECT_EQ(doc->FindVariable("Other_3"), nullptr);
+    EXPECT_NE(doc->FindVariable("Sc1_100"), nullptr);
+    EXPECT_NE(doc->FindVariable("Sc2_0"), nullptr);
 
-    CPar* events = Find(*doc, "Events");
+    CPar* events = doc->FindVariable("Events");
     ASSERT_NE(events, nullptr);
     ASSERT_EQ(events->m_SubValues.size(), 2u);
     EXPECT_EQ(events->m_SubValues[0]->m_Name, "TTL Value");
     EXPECT_EQ(events->m_SubValues[1]->m_Name, "TTL ValueHex");
     EXPECT_EQ(events->m_SubValues[0]->m_Strings, (std::vector<std::string>{"255"}));
     EXPECT_EQ(events->m_SubValues[1]->m_Strings, (std::vector<std::string>{"000000FF"}));
-    EXPECT_EQ(Find(*doc, "Src")->m_Timestamps, (std::vector<int32_t>{6}));
+    EXPECT_EQ(doc->FindVariable("Src")->m_Timestamps, (std::vector<int32_t>{6}));
     // Both sources' TTL 255 go to the first event variable.
-    EXPECT_EQ(Find(*doc, "Event_255")->m_Timestamps, (std::vector<int32_t>{5, 6}));
-    EXPECT_EQ(Find(*doc, "Src_255"), nullptr);
+    EXPECT_EQ(doc->FindVariable("Event_255")->m_Timestamps, (std::vector<int32_t>{5, 6}));
+    EXPECT_EQ(doc->FindVariable("Src_255"), nullptr);
 }
 
 TEST_F(NeuralynxOnlineTest, NamesAreReadWithinTheirThirtyTwoBytes)
@@ -128,11 +116,11 @@ TEST_F(NeuralynxOnlineTest, ResetClockEmptiesTheDataBeforeReading)
     ASSERT_NE(doc, nullptr);
     m_App.m_Now += 29 * 60000;
     doc->ReadNeuralynxServerData();
-    EXPECT_EQ(Find(*doc, "Sc1_1")->m_Timestamps.size(), 2u);
+    EXPECT_EQ(doc->FindVariable("Sc1_1")->m_Timestamps.size(), 2u);
     m_App.m_Now += 60000;
     doc->ReadNeuralynxServerData();
     // Emptied, and the new fetch takes a new time origin.
-    EXPECT_EQ(Find(*doc, "Sc1_1")->m_Timestamps, (std::vector<int32_t>{0}));
+    EXPECT_EQ(doc->FindVariable("Sc1_1")->m_Timestamps, (std::vector<int32_t>{0}));
     EXPECT_EQ(doc->m_EndTick, 50000);
 
     // Without the flag the clock never resets.
@@ -140,7 +128,7 @@ TEST_F(NeuralynxOnlineTest, ResetClockEmptiesTheDataBeforeReading)
     doc = Start("batch\nspike - 0 1 100\nbatch\nspike - 0 1 200\n");
     m_App.m_Now += 120 * 60000;
     doc->ReadNeuralynxServerData();
-    EXPECT_EQ(Find(*doc, "Sc1_1")->m_Timestamps.size(), 2u);
+    EXPECT_EQ(doc->FindVariable("Sc1_1")->m_Timestamps.size(), 2u);
 }
 
 TEST_F(NeuralynxOnlineTest, ConnectionProblemsGiveTheirMessages)
@@ -169,11 +157,11 @@ TEST_F(NeuralynxOnlineTest, BadFetchesKeepWhatTheDocumentHad)
                      "batch\nspike - 0 1 -5000\nspike - 0 1 400\n");
     ASSERT_NE(doc, nullptr);
     doc->ReadNeuralynxServerData();
-    EXPECT_EQ(Find(*doc, "Sc1_1")->m_Timestamps, (std::vector<int32_t>{0}));
+    EXPECT_EQ(doc->FindVariable("Sc1_1")->m_Timestamps, (std::vector<int32_t>{0}));
     doc->ReadNeuralynxServerData();
     doc->ReadNeuralynxServerData();
     // Negative times are dropped.
-    EXPECT_EQ(Find(*doc, "Sc1_1")->m_Timestamps, (std::vector<int32_t>{0, 10, 15}));
+    EXPECT_EQ(doc->FindVariable("Sc1_1")->m_Timestamps, (std::vector<int32_t>{0, 10, 15}));
     EXPECT_TRUE(m_App.m_Messages.empty());
 }
 
@@ -185,7 +173,7 @@ TEST_F(NeuralynxOnlineTest, TimesThatWouldPassTwoToTheThirtyFirstStartAgain)
     doc->ReadNeuralynxServerData();
     ASSERT_EQ(m_App.m_Messages.size(), 1u);
     EXPECT_NE(LastMessage().find("longest time"), std::string::npos);
-    EXPECT_EQ(Find(*doc, "Sc1_1")->m_Timestamps, (std::vector<int32_t>{0, 5}));
+    EXPECT_EQ(doc->FindVariable("Sc1_1")->m_Timestamps, (std::vector<int32_t>{0, 5}));
 }
 
 TEST_F(NeuralynxOnlineTest, OptionsRoundTripAndClampTheUpdatePeriod)

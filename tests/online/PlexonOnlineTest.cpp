@@ -1,12 +1,11 @@
 // The Plexon online client against the simulated libPlexClient.so.
 
-#include <gtest/gtest.h>
+#include "tests/online/OnlineClientTest.h"
 
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "io/import/ImportReaders.h"
 #include "io/online/PlexonOnline.h"
-#include "tests/support/FakeAppServices.h"
 #include "tests/support/OnlineScenario.h"
 
 #include <memory>
@@ -14,7 +13,7 @@
 
 namespace {
 
-class PlexonOnlineTest : public ::testing::Test {
+class PlexonOnlineTest : public OnlineClientTest {
 protected:
     void SetUp() override
     {
@@ -41,17 +40,6 @@ protected:
             return nullptr;
         return doc;
     }
-    static CPar* Find(CQelDoc& doc, const std::string& name)
-    {
-        for (int kind = 0; kind < 7; ++kind)
-            for (CPar* var : doc.GetKindList(kind))
-                if (var->m_Name == name)
-                    return var;
-        return nullptr;
-    }
-    std::string LastMessage() const { return m_App.m_Messages.empty() ? "" : m_App.m_Messages.back().text; }
-
-    FakeAppServices m_App;
     CPlexonOnlineOptions m_Options;
     std::vector<int> m_Timers;
     int m_TimerRuns = 1;
@@ -129,11 +117,11 @@ TEST_F(PlexonOnlineTest, RecordsBecomeNamedVariables)
                        "record 9 1 1 1400\n" // other type: skipped
                        "spike 5 2 1500\n");
     ASSERT_NE(doc, nullptr);
-    CPar* neuron = Find(*doc, "dsp005b");
+    CPar* neuron = doc->FindVariable("dsp005b");
     ASSERT_NE(neuron, nullptr);
     EXPECT_EQ(neuron->m_Timestamps, (std::vector<int32_t>{0, 500}));
     EXPECT_EQ(doc->m_Neurons.size(), 1u);
-    CPar* event = Find(*doc, "Event03_0");
+    CPar* event = doc->FindVariable("Event03_0");
     ASSERT_NE(event, nullptr);
     EXPECT_EQ(event->m_Timestamps, (std::vector<int32_t>{100}));
 
@@ -144,13 +132,13 @@ TEST_F(PlexonOnlineTest, RecordsBecomeNamedVariables)
     } strobes[] = {{"Strobed", "SE00042", 200}, {"Strobed_1", "SE00042_1", 300}};
     for (const auto& s : strobes) {
         SCOPED_TRACE(s.marker);
-        CPar* marker = Find(*doc, s.marker);
+        CPar* marker = doc->FindVariable(s.marker);
         ASSERT_NE(marker, nullptr);
         ASSERT_EQ(marker->m_SubValues.size(), 1u);
         EXPECT_EQ(marker->m_SubValues[0]->m_Name, "DIO");
         EXPECT_EQ(marker->m_SubValues[0]->m_Strings, (std::vector<std::string>{"00042"}));
         EXPECT_EQ(marker->m_Timestamps, (std::vector<int32_t>{s.t}));
-        CPar* code = Find(*doc, s.event);
+        CPar* code = doc->FindVariable(s.event);
         ASSERT_NE(code, nullptr);
         EXPECT_EQ(code->m_Timestamps, (std::vector<int32_t>{s.t}));
     }
@@ -163,8 +151,8 @@ TEST_F(PlexonOnlineTest, CodeFormatFollowsTheOptions)
     m_Options.m_SE_Length = 4;
     auto doc = Connect("batch\nstrobe 42 10\n");
     ASSERT_NE(doc, nullptr);
-    EXPECT_NE(Find(*doc, "SE002a"), nullptr);
-    EXPECT_EQ(Find(*doc, "Strobed")->m_SubValues[0]->m_Strings, (std::vector<std::string>{"002a"}));
+    EXPECT_NE(doc->FindVariable("SE002a"), nullptr);
+    EXPECT_EQ(doc->FindVariable("Strobed")->m_SubValues[0]->m_Strings, (std::vector<std::string>{"002a"}));
 }
 
 TEST_F(PlexonOnlineTest, DefaultsResetOnTheThirtyFirstFetch)
@@ -176,14 +164,14 @@ TEST_F(PlexonOnlineTest, DefaultsResetOnTheThirtyFirstFetch)
     ASSERT_NE(doc, nullptr);
     for (int fetch = 2; fetch <= 30; ++fetch)
         doc->UpdateFromPlexonServer();
-    CPar* neuron = Find(*doc, "dsp001a");
+    CPar* neuron = doc->FindVariable("dsp001a");
     ASSERT_NE(neuron, nullptr);
     EXPECT_EQ(neuron->m_Timestamps.size(), 30u);
     EXPECT_EQ(neuron->m_Timestamps.back(), 2900);
     // The 31st fetch empties the data; times count from the end of fetch 30.
     doc->UpdateFromPlexonServer();
     EXPECT_EQ(neuron->m_Timestamps, (std::vector<int32_t>{100}));
-    EXPECT_EQ(Find(*doc, "dsp001a"), neuron);
+    EXPECT_EQ(doc->FindVariable("dsp001a"), neuron);
     doc->UpdateFromPlexonServer();
     EXPECT_EQ(neuron->m_Timestamps, (std::vector<int32_t>{100, 200}));
 }
@@ -194,7 +182,7 @@ TEST_F(PlexonOnlineTest, ZeroPeriodResetsEveryFetch)
     auto doc = Connect("batch\nspike 1 1 100\nbatch\nspike 1 1 150\nspike 1 1 170\n");
     ASSERT_NE(doc, nullptr);
     doc->UpdateFromPlexonServer();
-    EXPECT_EQ(Find(*doc, "dsp001a")->m_Timestamps, (std::vector<int32_t>{50, 70}));
+    EXPECT_EQ(doc->FindVariable("dsp001a")->m_Timestamps, (std::vector<int32_t>{50, 70}));
 }
 
 TEST_F(PlexonOnlineTest, EventResetKeepsRecordsFromTheTriggerOn)
@@ -204,11 +192,11 @@ TEST_F(PlexonOnlineTest, EventResetKeepsRecordsFromTheTriggerOn)
     auto doc = Connect("batch\nspike 1 1 100\n"
                        "batch\nspike 1 1 300\nevent 2 0 400\nspike 1 1 500\n");
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(Find(*doc, "dsp001a")->m_Timestamps, (std::vector<int32_t>{0}));
+    EXPECT_EQ(doc->FindVariable("dsp001a")->m_Timestamps, (std::vector<int32_t>{0}));
     doc->UpdateFromPlexonServer();
     // Base moved to the last record of fetch 1 (100); records before the event dropped.
-    EXPECT_EQ(Find(*doc, "dsp001a")->m_Timestamps, (std::vector<int32_t>{400}));
-    EXPECT_EQ(Find(*doc, "Event02_0")->m_Timestamps, (std::vector<int32_t>{300}));
+    EXPECT_EQ(doc->FindVariable("dsp001a")->m_Timestamps, (std::vector<int32_t>{400}));
+    EXPECT_EQ(doc->FindVariable("Event02_0")->m_Timestamps, (std::vector<int32_t>{300}));
 }
 
 TEST_F(PlexonOnlineTest, BadCountsAreClampedAndTheDocumentKeepsItsData)
@@ -221,7 +209,7 @@ TEST_F(PlexonOnlineTest, BadCountsAreClampedAndTheDocumentKeepsItsData)
     for (int i = 0; i < 3; ++i)
         doc->UpdateFromPlexonServer();
     // The rest of the claimed 20000 records are zeros: skipped types.
-    EXPECT_EQ(Find(*doc, "dsp001a")->m_Timestamps, (std::vector<int32_t>{0, 100, 200}));
+    EXPECT_EQ(doc->FindVariable("dsp001a")->m_Timestamps, (std::vector<int32_t>{0, 100, 200}));
     EXPECT_TRUE(m_App.m_Messages.empty());
 }
 
@@ -232,13 +220,13 @@ TEST_F(PlexonOnlineTest, PauseStopsFetchingUntilResumed)
     doc->OnOnlinePause();
     EXPECT_EQ(doc->m_PauseUpdates, 1);
     doc->UpdateFromPlexonServer();
-    EXPECT_EQ(Find(*doc, "dsp001a")->m_Timestamps.size(), 1u);
+    EXPECT_EQ(doc->FindVariable("dsp001a")->m_Timestamps.size(), 1u);
     doc->OnOnlinePause();
     doc->UpdateFromPlexonServer();
-    EXPECT_EQ(Find(*doc, "dsp001a")->m_Timestamps, (std::vector<int32_t>{0, 100}));
+    EXPECT_EQ(doc->FindVariable("dsp001a")->m_Timestamps, (std::vector<int32_t>{0, 100}));
     // The command resets: the data go, the variables stay.
     doc->OnOnlineReset();
-    EXPECT_TRUE(Find(*doc, "dsp001a")->m_Timestamps.empty());
+    EXPECT_TRUE(doc->FindVariable("dsp001a")->m_Timestamps.empty());
     EXPECT_EQ(doc->m_EndTick, 1);
 }
 
@@ -253,8 +241,8 @@ TEST_F(PlexonOnlineTest, PositionWordsShareAFrameWithinTenMilliseconds)
                        "strobe 0x4407 2160\n"
                        "strobe 0x4009 2600\n");
     ASSERT_NE(doc, nullptr);
-    CPar* x = Find(*doc, "Centroid1_X");
-    CPar* y = Find(*doc, "Centroid1_Y");
+    CPar* x = doc->FindVariable("Centroid1_X");
+    CPar* y = doc->FindVariable("Centroid1_Y");
     ASSERT_NE(x, nullptr);
     ASSERT_NE(y, nullptr);
     EXPECT_EQ(doc->m_Continuous.size(), 11u);
@@ -273,7 +261,7 @@ TEST_F(PlexonOnlineTest, TimesThatWouldPassTwoToTheThirtyFirstStartAgain)
     doc->UpdateFromPlexonServer();
     ASSERT_EQ(m_App.m_Messages.size(), 1u);
     EXPECT_NE(LastMessage().find("longest time"), std::string::npos);
-    EXPECT_EQ(Find(*doc, "dsp001a")->m_Timestamps, (std::vector<int32_t>{0, 700}));
+    EXPECT_EQ(doc->FindVariable("dsp001a")->m_Timestamps, (std::vector<int32_t>{0, 700}));
 }
 
 TEST_F(PlexonOnlineTest, OpeningThePseudoPathConnects)
@@ -285,7 +273,7 @@ TEST_F(PlexonOnlineTest, OpeningThePseudoPathConnects)
     ASSERT_EQ(doc.OnOpenDocument("/somewhere/Plexon Server"), 1);
     EXPECT_EQ(m_App.GetPendingImportType(), 0);
     EXPECT_EQ(doc.m_TimestampFrequency, 25000.0);
-    EXPECT_NE(Find(doc, "dsp002a"), nullptr);
+    EXPECT_NE(doc.FindVariable("dsp002a"), nullptr);
 }
 
 } // namespace
