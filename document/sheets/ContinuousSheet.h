@@ -31,6 +31,8 @@ public:
     bool ChoosePage(int k);
     // Frozen leading rows: the title row, and the chooser's row when paged.
     int FrozenRows() const { return m_bPaged ? 2 : 1; }
+    // Frozen leading columns: the page column, when paged.
+    int FrozenColumns() const { return m_bPaged ? 1 : 0; }
     int64_t LongestSampleCount() const { return m_nLongest; }
 
     int m_nPageStart = 0;

@@ -49,7 +49,44 @@ struct NewVars {
         m_Vars.clear();
         return list;
     }
+    // The document takes the variables, when there are any.
+    void AddTo(CQelDoc& doc, PasteOutcome& out)
+    {
+        if (m_Vars.empty())
+            return;
+        out.m_NewVariables = static_cast<int>(m_Vars.size());
+        ParList list = Release();
+        out.m_FirstNew = doc.AddVariables(list, 1);
+        out.m_Changed = true;
+    }
 };
+
+// The new-variable mode of the sheets: each field of the first line names a
+// variable (`make`), the lines below give the variable of their field its
+// values (`take`); empty fields and fields past the names count for nothing.
+template <class Make, class Take> NewVars SplitNewVariables(std::string_view text, Make make, Take take)
+{
+    NewVars made;
+    SplitClipboardFields(text, [&](int line, int field, std::string_view value) {
+        if (value.empty())
+            return;
+        if (line == 0) {
+            made.m_Vars.push_back(make(std::string(value)));
+            return;
+        }
+        if (static_cast<size_t>(field) < made.m_Vars.size())
+            take(*made.m_Vars[static_cast<size_t>(field)], value);
+    });
+    return made;
+}
+
+// Values changed in place: the document is modified and its views told.
+void ValuesChanged(CQelDoc& doc, PasteOutcome& out)
+{
+    out.m_Changed = true;
+    doc.SetModified(1);
+    doc.UpdateAllViews(nullptr, HINT_VALUES_CHANGED);
+}
 
 void Show(PasteOutcome& out, const std::string& message)
 {
@@ -132,36 +169,22 @@ PasteOutcome PasteTimestamps(CQelDoc& doc, int column, std::string_view text)
         out.m_Report = report;
         CQelDoc::ShowDataReport(report);
         Show(out, OutOfRangeMessage(out.m_OutOfRange));
-        out.m_Changed = true;
-        doc.SetModified(1);
-        doc.UpdateAllViews(nullptr, HINT_VALUES_CHANGED);
+        ValuesChanged(doc, out);
         return out;
     }
 
-    NewVars made;
-    SplitClipboardFields(text, [&](int line, int field, std::string_view value) {
-        if (value.empty())
-            return;
-        if (line == 0) {
-            made.m_Vars.push_back(std::make_unique<CPar>(std::string(value).c_str(), doc.m_TimestampFrequency, 0));
-            return;
-        }
-        if (static_cast<size_t>(field) >= made.m_Vars.size())
-            return;
-        int32_t tick = 0;
-        switch (ReadTime(doc, value, tick)) {
-        case TimeField::Tick: made.m_Vars[static_cast<size_t>(field)]->m_Timestamps.push_back(tick); break;
-        case TimeField::OutOfRange: ++out.m_OutOfRange; break;
-        case TimeField::NotNumber: break;
-        }
-    });
+    NewVars made = SplitNewVariables(
+        text, [&](const std::string& name) { return std::make_unique<CPar>(name.c_str(), doc.m_TimestampFrequency, 0); },
+        [&](CPar& var, std::string_view value) {
+            int32_t tick = 0;
+            switch (ReadTime(doc, value, tick)) {
+            case TimeField::Tick: var.m_Timestamps.push_back(tick); break;
+            case TimeField::OutOfRange: ++out.m_OutOfRange; break;
+            case TimeField::NotNumber: break;
+            }
+        });
     Show(out, OutOfRangeMessage(out.m_OutOfRange));
-    if (made.m_Vars.empty())
-        return out;
-    out.m_NewVariables = static_cast<int>(made.m_Vars.size());
-    ParList list = made.Release();
-    out.m_FirstNew = doc.AddVariables(list, 1);
-    out.m_Changed = true;
+    made.AddTo(doc, out);
     return out;
 }
 
@@ -224,12 +247,7 @@ PasteOutcome PasteIntervals(CQelDoc& doc, std::string_view text)
             }
         }
     }
-    if (made.m_Vars.empty())
-        return out;
-    out.m_NewVariables = static_cast<int>(made.m_Vars.size());
-    ParList list = made.Release();
-    out.m_FirstNew = doc.AddVariables(list, 1);
-    out.m_Changed = true;
+    made.AddTo(doc, out);
     return out;
 }
 
@@ -252,28 +270,16 @@ PasteOutcome PastePopVectors(CQelDoc& doc, int column, std::string_view text)
             vector->m_Values[static_cast<size_t>(line)] = number;
             ++out.m_Appended;
         });
-        out.m_Changed = true;
-        doc.SetModified(1);
-        doc.UpdateAllViews(nullptr, HINT_VALUES_CHANGED);
+        ValuesChanged(doc, out);
         return out;
     }
-    NewVars made;
-    SplitClipboardFields(text, [&](int line, int field, std::string_view value) {
-        if (value.empty())
-            return;
-        if (line == 0) {
-            made.m_Vars.push_back(std::make_unique<CPar>(std::string(value).c_str(), PAR_POPVECTOR));
-            return;
-        }
-        double number = 0.0;
-        if (static_cast<size_t>(field) < made.m_Vars.size() && ReadNumber(value, number))
-            made.m_Vars[static_cast<size_t>(field)]->m_Values.push_back(number);
-    });
-    if (made.m_Vars.empty())
-        return out;
-    out.m_NewVariables = static_cast<int>(made.m_Vars.size());
-    ParList list = made.Release();
-    out.m_FirstNew = doc.AddVariables(list, 1);
-    out.m_Changed = true;
+    NewVars made = SplitNewVariables(
+        text, [](const std::string& name) { return std::make_unique<CPar>(name.c_str(), PAR_POPVECTOR); },
+        [](CPar& var, std::string_view value) {
+            double number = 0.0;
+            if (ReadNumber(value, number))
+                var.m_Values.push_back(number);
+        });
+    made.AddTo(doc, out);
     return out;
 }

@@ -28,6 +28,10 @@ public:
     std::vector<std::string> ChooserEntries() const;
     void ChooseVariable(int index);
     CPar* ShownVariable() const;
+    // The title row stays in view, and so do the chooser's and the
+    // timestamp's columns.
+    static constexpr int kFrozenRows = 1;
+    static constexpr int kFrozenColumns = 2;
 
     int m_nVariable = 0;
 };

@@ -13,6 +13,8 @@
 #include "views/data/WaveDataView.h"
 
 #include <QClipboard>
+#include <QHeaderView>
+#include <QPdfWriter>
 #include <QScrollBar>
 #include <QTest>
 
@@ -21,6 +23,73 @@ namespace {
 QModelIndex At(CSheetView* sheet, int row, int col) { return sheet->Model()->index(row - 1, col - 1); }
 
 std::string Text(CSheetView* sheet, int row, int col) { return At(sheet, row, col).data().toString().toStdString(); }
+
+// "row,column:text" of a cell (grid numbering).
+std::string Described(const QModelIndex& index) {
+  if (!index.isValid())
+    return "none";
+  return std::to_string(index.row() + 1) + "," + std::to_string(index.column() + 1) + ":" +
+         index.data().toString().toStdString();
+}
+
+// The cell shown on top at a point of the grid (its frame's coordinates):
+// the overlay or the grid under the point answers.
+std::string ShownAt(CSheetView* sheet, const QPoint& p) {
+  for (QWidget* w = sheet->Table()->childAt(p); w; w = w->parentWidget())
+    if (auto* table = qobject_cast<QTableView*>(w))
+      return Described(table->indexAt(table->viewport()->mapFrom(sheet->Table(), p)));
+  return "none";
+}
+
+// A point in the grid's frame where a cell belongs: frozen rows and columns
+// at their unscrolled places, the others where the grid has scrolled them.
+QPoint GridPoint(CSheetView* sheet, int row, int col) {
+  CSheetTable* t = sheet->Table();
+  int x = t->columnViewportPosition(col - 1);
+  if (col <= sheet->FrozenColumns()) {
+    x = 0;
+    for (int c = 0; c < col - 1; ++c)
+      x += t->columnWidth(c);
+  }
+  int y = t->rowViewportPosition(row - 1);
+  if (row <= sheet->FrozenRows()) {
+    y = 0;
+    for (int r = 0; r < row - 1; ++r)
+      y += t->rowHeight(r);
+  }
+  return t->viewport()->mapTo(t, QPoint(x + 4, y + 4));
+}
+
+// The grid scrolled as far right as it goes, every column wide.
+void ScrollFarRight(CSheetView* sheet) {
+  for (int c = 1; c < sheet->Model()->columnCount(); ++c)
+    sheet->Table()->setColumnWidth(c, 260);
+  QCoreApplication::processEvents();
+  QScrollBar* bar = sheet->Table()->horizontalScrollBar();
+  bar->setValue(bar->maximum());
+  QCoreApplication::processEvents();
+}
+
+// The frozen columns' overlay lies over the grid's left edge, unscrolled
+// sideways, level with the grid up and down, showing only those columns.
+void ExpectFrozenColumns(CSheetView* sheet, int columns) {
+  CSheetTable* overlay = sheet->FrozenColumnTable();
+  ASSERT_TRUE(overlay->isVisible());
+  EXPECT_TRUE(sheet->CornerTable()->isVisible());
+  EXPECT_GT(sheet->Table()->horizontalScrollBar()->value(), 0);
+  EXPECT_EQ(overlay->horizontalScrollBar()->value(), 0);
+  EXPECT_EQ(sheet->CornerTable()->horizontalScrollBar()->value(), 0);
+  EXPECT_EQ(sheet->CornerTable()->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(overlay->verticalScrollBar()->value(), sheet->Table()->verticalScrollBar()->value());
+  int width = sheet->Table()->verticalHeader()->width();
+  for (int c = 0; c < columns; ++c) {
+    EXPECT_FALSE(overlay->isColumnHidden(c)) << c;
+    width += sheet->Table()->columnWidth(c);
+  }
+  EXPECT_TRUE(overlay->isColumnHidden(columns));
+  EXPECT_EQ(overlay->width(), width);
+  EXPECT_EQ(sheet->CornerTable()->width(), width);
+}
 
 class DataSheetsWindowTest : public DataWindowTest {
 protected:
@@ -204,4 +273,158 @@ TEST_F(DataSheetsWindowTest, CopyAndPasteBlocksWithTheKeys) {
   QTest::keyClick(pv->Table(), Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(doc->m_PopVectors[0]->m_Values[1], 0.75);
   EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(DataSheetsWindowTest, ContinuousPageColumnStaysInViewScrolledFarRight) {
+  CDataChildFrame* frame = OpenRecording(2500);
+  ASSERT_NE(frame, nullptr);
+  auto* cont = Show<CSlowDataView>(frame, 5);
+  ASSERT_NE(cont, nullptr);
+  // Short pages: the paged layout without ten million rows.
+  cont->ContSheet()->m_nPageSize = 1000;
+  cont->LayoutGrid();
+  ASSERT_EQ(cont->ContSheet()->m_bPaged, 1);
+  EXPECT_EQ(cont->FrozenRows(), 2);
+  EXPECT_EQ(cont->FrozenColumns(), 1);
+  m_App->MainFrame()->resize(900, 600);
+  ScrollFarRight(cont);
+  ExpectFrozenColumns(cont, 1);
+  EXPECT_EQ(ShownAt(cont, GridPoint(cont, 1, 1)), "1,1:First Row\nIndex");
+
+  // The chooser rides in the corner and still chooses pages.
+  CMyComboBox* chooser = cont->PageChooser();
+  ASSERT_NE(chooser, nullptr);
+  ASSERT_TRUE(chooser->isVisible());
+  EXPECT_EQ(chooser->parentWidget(), cont->CornerTable()->viewport());
+  const QPoint onChooser = chooser->mapTo(cont->Table(), chooser->rect().center());
+  EXPECT_EQ(ShownAt(cont, onChooser), Described(At(cont, 2, 1)));
+  QWidget* hit = cont->Table()->childAt(onChooser);
+  EXPECT_TRUE(hit == chooser || chooser->isAncestorOf(hit));
+  chooser->setCurrentIndex(2);
+  cont->OnComboCloseUp(kMyComboCloseUpCommand);
+  EXPECT_EQ(cont->Model()->headerData(2, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("2001"));
+  EXPECT_GT(cont->Table()->horizontalScrollBar()->value(), 0);
+  ExpectFrozenColumns(cont, 1);
+
+  // Up and down the page column follows the grid.
+  cont->Table()->verticalScrollBar()->setValue(300);
+  QCoreApplication::processEvents();
+  ExpectFrozenColumns(cont, 1);
+  const QPoint low = GridPoint(cont, 310, 1);
+  EXPECT_EQ(ShownAt(cont, low), Described(At(cont, 310, 1)));
+
+  // A click on the page column selects in the grid without scrolling it.
+  const int sideways = cont->Table()->horizontalScrollBar()->value();
+  CSheetTable* overlay = cont->FrozenColumnTable();
+  QTest::mouseClick(overlay->viewport(), Qt::LeftButton, {}, overlay->viewport()->mapFrom(cont->Table(), low));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(cont->Table()->selectionModel()->isSelected(At(cont, 310, 1)));
+  EXPECT_EQ(cont->Table()->currentIndex(), At(cont, 310, 1));
+  EXPECT_EQ(cont->Table()->horizontalScrollBar()->value(), sideways);
+  EXPECT_EQ(cont->Table()->verticalScrollBar()->value(), 300);
+  EXPECT_TRUE(cont->Table()->hasFocus());
+
+  // A wider page column widens the overlays.
+  cont->Table()->setColumnWidth(0, 150);
+  QCoreApplication::processEvents();
+  ExpectFrozenColumns(cont, 1);
+  EXPECT_EQ(overlay->columnWidth(0), 150);
+
+  // The corner selects in the grid and shows the grid's selection.
+  const QPoint title = GridPoint(cont, 1, 1);
+  QTest::mouseClick(cont->CornerTable()->viewport(), Qt::LeftButton, {},
+                    cont->CornerTable()->viewport()->mapFrom(cont->Table(), title));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(cont->Table()->currentIndex(), At(cont, 1, 1));
+  EXPECT_TRUE(cont->Table()->selectionModel()->isSelected(At(cont, 1, 1)));
+  EXPECT_FALSE(cont->Table()->selectionModel()->isSelected(At(cont, 310, 1)));
+  EXPECT_TRUE(cont->CornerTable()->selectionModel()->isSelected(cont->CornerTable()->model()->index(0, 0)));
+  EXPECT_EQ(cont->Table()->horizontalScrollBar()->value(), sideways);
+  cont->Table()->selectColumn(0);
+  EXPECT_TRUE(cont->CornerTable()->selectionModel()->isSelected(cont->CornerTable()->model()->index(1, 0)));
+  EXPECT_EQ(cont->CornerTable()->model()->rowCount(), 2);
+  cont->Table()->clearSelection();
+  EXPECT_FALSE(cont->CornerTable()->selectionModel()->hasSelection());
+
+  // Moving right from the page column brings the next column out from under it.
+  cont->Table()->setFocus();
+  cont->Table()->setCurrentIndex(At(cont, 310, 1));
+  QTest::keyClick(cont->Table(), Qt::Key_Right);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(cont->Table()->currentIndex(), At(cont, 310, 2));
+  EXPECT_GE(cont->Table()->columnViewportPosition(1), 150);
+  EXPECT_EQ(ShownAt(cont, GridPoint(cont, 310, 2)), Described(At(cont, 310, 2)));
+
+  // After a reset of the model the layout puts the overlays and the chooser back.
+  cont->Model()->Reset();
+  cont->LayoutGrid();
+  QCoreApplication::processEvents();
+  ASSERT_NE(cont->PageChooser(), nullptr);
+  EXPECT_TRUE(cont->PageChooser()->isVisible());
+  EXPECT_EQ(cont->PageChooser()->currentIndex(), 2);
+  ScrollFarRight(cont);
+  ExpectFrozenColumns(cont, 1);
+  Picture("sheet_continuous_scrolled_right.png");
+
+  // Without pages nothing but the title row is frozen.
+  cont->ContSheet()->m_nPageSize = 10000000;
+  cont->LayoutGrid();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(cont->FrozenColumns(), 0);
+  EXPECT_FALSE(cont->FrozenColumnTable()->isVisible());
+  EXPECT_FALSE(cont->CornerTable()->isVisible());
+  EXPECT_EQ(cont->PageChooser(), nullptr);
+}
+
+TEST_F(DataSheetsWindowTest, WaveformsChooserAndTimestampsStayInViewScrolledFarRight) {
+  CDataChildFrame* frame = OpenRecording(100);
+  ASSERT_NE(frame, nullptr);
+  auto* wf = Show<CWaveDataView>(frame, 3);
+  ASSERT_NE(wf, nullptr);
+  EXPECT_EQ(wf->FrozenRows(), 1);
+  EXPECT_EQ(wf->FrozenColumns(), 2);
+  m_App->MainFrame()->resize(900, 600);
+  ScrollFarRight(wf);
+  ExpectFrozenColumns(wf, 2);
+  // The timestamps beside the chooser, with the last points' columns.
+  for (int row : {2, 3, 4})
+    EXPECT_EQ(ShownAt(wf, GridPoint(wf, row, 2)), Described(At(wf, row, 2)));
+  EXPECT_EQ(ShownAt(wf, GridPoint(wf, 1, 2)), "1,2:TimeStamp");
+  EXPECT_FALSE(Text(wf, 2, 2).empty());
+  EXPECT_EQ(wf->Table()->columnAt(wf->Table()->viewport()->width() - 2), wf->Model()->columnCount() - 1);
+
+  CMyComboBox* chooser = wf->VariableChooser();
+  ASSERT_NE(chooser, nullptr);
+  ASSERT_TRUE(chooser->isVisible());
+  EXPECT_EQ(chooser->parentWidget(), wf->CornerTable()->viewport());
+  EXPECT_EQ(ShownAt(wf, chooser->mapTo(wf->Table(), chooser->rect().center())), Described(At(wf, 1, 1)));
+  chooser->setCurrentIndex(1);
+  wf->OnComboCloseUp(kMyComboCloseUpCommand);
+  EXPECT_EQ(wf->WaveSheet()->m_nVariable, 1);
+  EXPECT_EQ(ShownAt(wf, GridPoint(wf, 2, 2)), "2,2:0.500000");
+  EXPECT_EQ(Text(wf, 2, 2), "0.500000");
+  EXPECT_EQ(Text(wf, 3, 2), "");
+  Picture("sheet_waveforms_scrolled_right.png");
+  // Printed, the frozen columns start every band of columns.
+  QPdfWriter pdf(QString::fromStdString(ArtifactPath("sheet_waveforms_print.pdf")));
+  const int pages = wf->RenderPages(&pdf);
+  EXPECT_GE(pages, 2);
+
+  // New variables rebuild the chooser in its corner and keep the columns frozen.
+  CQelDoc* doc = wf->GetDocument();
+  ParList vars;
+  auto* more = new CPar("wf3", PAR_WAVEFORMS);
+  more->m_Value = 1000.0;
+  more->m_PointsPerWave = 40;
+  more->m_Timestamps = {1500};
+  more->m_Samples.assign(40, 2);
+  vars.push_back(more);
+  doc->AddVariables(vars, 1);
+  doc->UpdateAllViews(nullptr, HINT_VARIABLES_ADDED);
+  QCoreApplication::processEvents();
+  ASSERT_NE(wf->VariableChooser(), nullptr);
+  EXPECT_EQ(wf->VariableChooser()->count(), 3);
+  EXPECT_EQ(wf->VariableChooser()->parentWidget(), wf->CornerTable()->viewport());
+  ScrollFarRight(wf);
+  ExpectFrozenColumns(wf, 2);
 }

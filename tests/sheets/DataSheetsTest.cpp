@@ -316,6 +316,8 @@ TEST_F(DataSheetsTest, ContinuousUnpagedAndPaged)
     for (int sample : {0, 49, 50, 99, 3, 60})
         EXPECT_EQ(Cell(sheet, sample + 2, 1), FormatString("%.6f", c1->GetContPointTime(sample))) << sample;
     EXPECT_EQ(sheet.GetRowHeader(2), "1");
+    EXPECT_EQ(sheet.FrozenRows(), 1);
+    EXPECT_EQ(sheet.FrozenColumns(), 0);
 }
 
 TEST_F(DataSheetsTest, ContinuousPagesOfTenMillion)
@@ -328,6 +330,9 @@ TEST_F(DataSheetsTest, ContinuousPagesOfTenMillion)
     EXPECT_EQ(sheet.m_nRows, 10000002);
     EXPECT_EQ(sheet.m_nCols, 11);
     EXPECT_EQ(sheet.PageEntries(), (std::vector<std::string>{"1", "10000001", "20000001"}));
+    // The title and chooser rows and the page column stay in view.
+    EXPECT_EQ(sheet.FrozenRows(), 2);
+    EXPECT_EQ(sheet.FrozenColumns(), 1);
     EXPECT_EQ(Cell(sheet, 1, 1), "First Row\nIndex");
     EXPECT_EQ(Cell(sheet, 1, 2), "big\nTimestamp");
     ASSERT_TRUE(sheet.ChoosePage(2));
@@ -342,6 +347,8 @@ TEST_F(DataSheetsTest, ContinuousPagesOfTenMillion)
     EXPECT_EQ(sheet.m_bPaged, 0);
     EXPECT_EQ(sheet.m_nRows, 30);
     EXPECT_EQ(sheet.m_nPageStart, 0);
+    EXPECT_EQ(sheet.FrozenRows(), 1);
+    EXPECT_EQ(sheet.FrozenColumns(), 0);
 }
 
 TEST_F(DataSheetsTest, WaveformsCountsAndCells)

@@ -142,3 +142,69 @@ void CSheetModel::RefreshAll() {
   if (rows > 0)
     emit headerDataChanged(Qt::Vertical, 0, rows - 1);
 }
+
+// ---- The frozen corner
+
+CSheetCornerModel::CSheetCornerModel(CSheetModel* source, QObject* parent)
+    : QAbstractTableModel(parent), m_Source(source) {
+  connect(m_Source, &QAbstractItemModel::modelReset, this, [this] { Update(); });
+  connect(m_Source, &QAbstractItemModel::layoutChanged, this, [this] { Update(); });
+  connect(m_Source, &QAbstractItemModel::rowsInserted, this, [this] { Update(); });
+  connect(m_Source, &QAbstractItemModel::rowsRemoved, this, [this] { Update(); });
+  connect(m_Source, &QAbstractItemModel::columnsInserted, this, [this] { Update(); });
+  connect(m_Source, &QAbstractItemModel::columnsRemoved, this, [this] { Update(); });
+  connect(m_Source, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& topLeft) {
+    if (m_Rows > 0 && m_Cols > 0 && topLeft.row() < m_Rows && topLeft.column() < m_Cols)
+      emit dataChanged(index(0, 0), index(m_Rows - 1, m_Cols - 1));
+  });
+  connect(m_Source, &QAbstractItemModel::headerDataChanged, this,
+          [this](Qt::Orientation orientation, int first, int) {
+            const int count = orientation == Qt::Vertical ? m_Rows : m_Cols;
+            if (first < count)
+              emit headerDataChanged(orientation, first, count - 1);
+          });
+}
+
+int CSheetCornerModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_Rows; }
+
+int CSheetCornerModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_Cols; }
+
+QVariant CSheetCornerModel::data(const QModelIndex& index, int role) const {
+  return index.isValid() ? ToSource(index).data(role) : QVariant();
+}
+
+QVariant CSheetCornerModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  return m_Source->headerData(section, orientation, role);
+}
+
+Qt::ItemFlags CSheetCornerModel::flags(const QModelIndex& index) const {
+  return index.isValid() ? m_Source->flags(ToSource(index)) : Qt::NoItemFlags;
+}
+
+void CSheetCornerModel::SetFrozen(int rows, int cols) {
+  m_FrozenRows = std::max(rows, 0);
+  m_FrozenCols = std::max(cols, 0);
+  Update();
+}
+
+QModelIndex CSheetCornerModel::ToSource(const QModelIndex& index) const {
+  return index.isValid() ? m_Source->index(index.row(), index.column()) : QModelIndex();
+}
+
+QModelIndex CSheetCornerModel::FromSource(const QModelIndex& index) const {
+  return index.isValid() ? this->index(index.row(), index.column()) : QModelIndex();
+}
+
+void CSheetCornerModel::Update() {
+  const int rows = std::min(m_FrozenRows, m_Source->rowCount());
+  const int cols = std::min(m_FrozenCols, m_Source->columnCount());
+  if (rows == m_Rows && cols == m_Cols) {
+    if (m_Rows > 0 && m_Cols > 0)
+      emit dataChanged(index(0, 0), index(m_Rows - 1, m_Cols - 1));
+    return;
+  }
+  beginResetModel();
+  m_Rows = rows;
+  m_Cols = cols;
+  endResetModel();
+}

@@ -56,3 +56,35 @@ private:
   int m_Rows = 0;
   int m_Cols = 0;
 };
+
+// The frozen corner's model: only the frozen rows and columns of a sheet
+// model, so the corner's table keeps no header section per sheet row (a
+// table over ten million rows keeps 80 MB of them). Cells, flags and
+// headers are the sheet model's; row r and column c are its own.
+class CSheetCornerModel : public QAbstractTableModel {
+  Q_OBJECT
+public:
+  explicit CSheetCornerModel(CSheetModel* source, QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  // The frozen counts; the model resets only when its size changes, so
+  // its cell widgets outlive a refill of the sheet.
+  void SetFrozen(int rows, int cols);
+  QModelIndex ToSource(const QModelIndex& index) const;
+  // Invalid outside the corner.
+  QModelIndex FromSource(const QModelIndex& index) const;
+
+private:
+  void Update();
+
+  CSheetModel* m_Source;
+  int m_FrozenRows = 0;
+  int m_FrozenCols = 0;
+  int m_Rows = 0;
+  int m_Cols = 0;
+};

@@ -29,30 +29,70 @@
 CSheetTable::CSheetTable(CSheetView* owner, QWidget* parent) : QTableView(parent), m_Owner(owner) {}
 
 void CSheetTable::scrollTo(const QModelIndex& index, ScrollHint hint) {
-  if (!index.isValid() || m_FrozenRows <= 0) {
+  if (!index.isValid()) {
     QTableView::scrollTo(index, hint);
     return;
   }
-  if (this == m_Owner->FrozenTable()) {
-    // The frozen rows never scroll up or down; only sideways.
-    const int v = verticalScrollBar()->value();
-    QTableView::scrollTo(index, hint);
-    verticalScrollBar()->setValue(v);
-    return;
-  }
-  if (index.row() < m_FrozenRows) {
-    const int v = verticalScrollBar()->value();
-    QTableView::scrollTo(index, hint);
-    verticalScrollBar()->setValue(v);
-    return;
-  }
+  const int v = verticalScrollBar()->value();
+  const int h = horizontalScrollBar()->value();
   QTableView::scrollTo(index, hint);
-  // A row that went under the frozen rows comes out below them.
-  int frozenHeight = 0;
-  for (int r = 0; r < m_FrozenRows; ++r)
-    frozenHeight += rowHeight(r);
-  if (rowViewportPosition(index.row()) < frozenHeight)
-    verticalScrollBar()->setValue(std::max(0, index.row() - m_FrozenRows));
+  if (m_StillVertically || index.row() < m_FrozenRows) {
+    verticalScrollBar()->setValue(v);
+  } else if (m_FrozenRows > 0) {
+    // A row that went under the frozen rows comes out below them.
+    int frozenHeight = 0;
+    for (int r = 0; r < m_FrozenRows; ++r)
+      frozenHeight += rowHeight(r);
+    if (rowViewportPosition(index.row()) < frozenHeight)
+      verticalScrollBar()->setValue(std::max(0, index.row() - m_FrozenRows));
+  }
+  if (m_StillHorizontally || index.column() < m_FrozenColumns) {
+    horizontalScrollBar()->setValue(h);
+  } else if (m_FrozenColumns > 0) {
+    // Likewise a column that went under the frozen columns (sideways the
+    // grid scrolls by pixels).
+    int frozenWidth = 0;
+    for (int c = 0; c < m_FrozenColumns; ++c)
+      frozenWidth += columnWidth(c);
+    const int x = columnViewportPosition(index.column());
+    if (x < frozenWidth)
+      horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (frozenWidth - x));
+  }
+}
+
+void CSheetTable::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) {
+  if (!m_SelectsInGrid) {
+    QTableView::setSelection(rect, command);
+    return;
+  }
+  const int rows = model()->rowCount();
+  const int cols = model()->columnCount();
+  if (rows <= 0 || cols <= 0)
+    return;
+  const QRect r = rect.normalized();
+  // A point off the cells counts as the nearest edge.
+  auto rowOf = [&](int y) {
+    const int row = rowAt(y);
+    return row >= 0 ? row : (y < 0 ? 0 : rows - 1);
+  };
+  auto colOf = [&](int x) {
+    const int col = columnAt(x);
+    return col >= 0 ? col : (x < 0 ? 0 : cols - 1);
+  };
+  const int top = rowOf(r.top());
+  const int bottom = rowOf(r.bottom());
+  const int left = colOf(r.left());
+  const int right = colOf(r.right());
+  const QAbstractItemModel* grid = m_Owner->Model();
+  m_Owner->Table()->selectionModel()->select(QItemSelection(grid->index(top, left), grid->index(bottom, right)),
+                                             command);
+}
+
+void CSheetTable::selectAll() {
+  if (m_SelectsInGrid)
+    m_Owner->Table()->selectAll();
+  else
+    QTableView::selectAll();
 }
 
 void CSheetTable::keyPressEvent(QKeyEvent* e) {
@@ -62,6 +102,9 @@ void CSheetTable::keyPressEvent(QKeyEvent* e) {
 }
 
 void CSheetTable::mousePressEvent(QMouseEvent* e) {
+  // The overlays take no focus: the keys go on to the grid.
+  if (this != m_Owner->Table())
+    m_Owner->Table()->setFocus(Qt::MouseFocusReason);
   if (e->button() == Qt::LeftButton) {
     const QModelIndex index = indexAt(e->position().toPoint());
     if (index.data(kSheetKindRole).toInt() == static_cast<int>(SheetCellKind::Button)) {
@@ -93,65 +136,144 @@ CSheetView::CSheetView(CQelDoc* doc, std::unique_ptr<CDataSheet> sheet, DocViewK
     : QWidget(parent), m_pDoc(doc), m_Sheet(std::move(sheet)), m_Kind(kind) {
   m_Model = new CSheetModel(m_Sheet.get(), this);
   m_Table = new CSheetTable(this, this);
-  m_Frozen = new CSheetTable(this, m_Table);
   m_Delegate = new CSheetDelegate(m_Table);
-  m_FrozenDelegate = new CSheetDelegate(m_Frozen);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_Table);
 
-  for (CSheetTable* t : {m_Table, m_Frozen}) {
-    t->setModel(m_Model);
-    t->setFont(CSheetModel::SheetFont());
-    t->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    t->setSelectionBehavior(QAbstractItemView::SelectItems);
-    t->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
-                       QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                       QAbstractItemView::AnyKeyPressed);
-    t->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    t->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    t->horizontalHeader()->setMinimumSectionSize(4);
-    t->horizontalHeader()->setHighlightSections(false);
-    t->verticalHeader()->setHighlightSections(false);
-    t->verticalHeader()->setDefaultSectionSize(QFontMetrics(CSheetModel::SheetFont()).height() + 6);
-    t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    t->horizontalHeader()->setFixedHeight(QFontMetrics(CSheetModel::SheetFont()).height() + 6);
-    t->setWordWrap(false);
-    t->setGridStyle(Qt::SolidLine);
-    connect(t, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-      OnCellClicked(index.row() + 1, index.column() + 1);
-    });
-  }
+  m_Table->setModel(m_Model);
+  m_Table->setFont(CSheetModel::SheetFont());
+  m_Table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  m_Table->setSelectionBehavior(QAbstractItemView::SelectItems);
+  m_Table->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
+                           QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::AnyKeyPressed);
+  m_Table->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  m_Table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  m_Table->horizontalHeader()->setMinimumSectionSize(4);
+  m_Table->horizontalHeader()->setHighlightSections(false);
+  m_Table->verticalHeader()->setHighlightSections(false);
+  m_Table->verticalHeader()->setDefaultSectionSize(QFontMetrics(CSheetModel::SheetFont()).height() + 6);
+  m_Table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  m_Table->horizontalHeader()->setFixedHeight(QFontMetrics(CSheetModel::SheetFont()).height() + 6);
+  m_Table->setWordWrap(false);
+  m_Table->setGridStyle(Qt::SolidLine);
+  connect(m_Table, &QAbstractItemView::clicked, this,
+          [this](const QModelIndex& index) { OnCellClicked(index.row() + 1, index.column() + 1); });
   m_Table->setItemDelegate(m_Delegate);
-  m_Frozen->setItemDelegate(m_FrozenDelegate);
-  m_Frozen->setSelectionModel(m_Table->selectionModel());
-  m_Frozen->setFocusPolicy(Qt::NoFocus);
-  m_Frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_Frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_Frozen->setFrameShape(QFrame::NoFrame);
-  m_Frozen->hide();
 
-  // The frozen rows follow the grid sideways and in their widths.
+  // Stacked in this order over the grid: the corner covers the others.
+  m_Frozen = NewOverlay(true, false);
+  m_FrozenColumn = NewOverlay(false, true);
+  m_Corner = NewOverlay(true, true);
+  m_Corner->m_SelectsInGrid = true;
+  m_CornerModel = new CSheetCornerModel(m_Model, this);
+  connect(m_Table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { MirrorCornerSelection(); });
+  connect(m_Table->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this] { MirrorCornerSelection(); });
+  // The corner's header selects whole rows and columns of the grid.
+  connect(m_Corner->horizontalHeader(), &QHeaderView::sectionPressed, this,
+          [this](int section) { m_Table->selectColumn(section); });
+  connect(m_Corner->verticalHeader(), &QHeaderView::sectionPressed, this,
+          [this](int section) { m_Table->selectRow(section); });
+  // Each table over the model keeps a header section per row (8 bytes a
+  // row, 80 MB for the ten million rows of a page), so the frozen columns'
+  // tables take the model only when columns are frozen.
+  ShareModel(m_Frozen, true);
+  m_FrozenDelegate = qobject_cast<CSheetDelegate*>(m_Frozen->itemDelegate());
+  // Frozen columns are not edited in place: the grid's editor would open
+  // beneath them.
+  for (CSheetTable* t : {m_FrozenColumn, m_Corner})
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+  // The frozen rows follow the grid sideways, the frozen columns up and down.
   connect(m_Table->horizontalScrollBar(), &QScrollBar::valueChanged, m_Frozen->horizontalScrollBar(),
           &QScrollBar::setValue);
   connect(m_Frozen->horizontalScrollBar(), &QScrollBar::valueChanged, m_Table->horizontalScrollBar(),
           &QScrollBar::setValue);
-  connect(m_Frozen->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
-    if (v != 0)
-      m_Frozen->verticalScrollBar()->setValue(0);
-  });
+  connect(m_Table->verticalScrollBar(), &QScrollBar::valueChanged, m_FrozenColumn->verticalScrollBar(),
+          &QScrollBar::setValue);
+  connect(m_FrozenColumn->verticalScrollBar(), &QScrollBar::valueChanged, m_Table->verticalScrollBar(),
+          &QScrollBar::setValue);
+  // A width set on the grid goes to the overlays that show the column; one
+  // dragged on an overlay's header goes to the grid.
   connect(m_Table->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
-    m_Frozen->setColumnWidth(section, size);
+    for (CSheetTable* t : Overlays())
+      if ((t == m_Frozen || section < FrozenColumns()) && t->columnWidth(section) != size)
+        t->setColumnWidth(section, size);
     SyncFrozenGeometry();
   });
-  connect(m_Frozen->horizontalHeader(), &QHeaderView::sectionResized, this,
-          [this](int section, int, int size) { m_Table->setColumnWidth(section, size); });
-  connect(m_Table->verticalHeader(), &QHeaderView::sectionResized, this, [this] { SyncFrozenGeometry(); });
+  for (CSheetTable* t : Overlays())
+    connect(t->horizontalHeader(), &QHeaderView::sectionResized, this, [this, t](int section, int, int size) {
+      if (!t->isHidden() && m_Table->columnWidth(section) != size)
+        m_Table->setColumnWidth(section, size);
+    });
+  connect(m_Table->verticalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+    for (CSheetTable* t : Overlays())
+      if (t->rowHeight(section) != size)
+        t->setRowHeight(section, size);
+    SyncFrozenGeometry();
+  });
+  // After a reset or new columns the overlays hide and size afresh.
+  connect(m_Model, &QAbstractItemModel::modelReset, this, [this] {
+    HideUnfrozenColumns();
+    SyncFrozenGeometry();
+  });
+  connect(m_Model, &QAbstractItemModel::columnsInserted, this, [this] {
+    HideUnfrozenColumns();
+    SyncFrozenGeometry();
+  });
+  connect(m_Model, &QAbstractItemModel::columnsRemoved, this, [this] { SyncFrozenGeometry(); });
+  connect(m_Model, &QAbstractItemModel::rowsInserted, this, [this] { SyncFrozenGeometry(); });
+  connect(m_Model, &QAbstractItemModel::rowsRemoved, this, [this] { SyncFrozenGeometry(); });
   m_Table->installEventFilter(this);
+  // The viewport changes size with the header column and the scroll bars.
+  m_Table->viewport()->installEventFilter(this);
 
   if (m_pDoc)
     m_pDoc->AddView(this);
+}
+
+CSheetTable* CSheetView::NewOverlay(bool stillVertically, bool stillHorizontally) {
+  auto* overlay = new CSheetTable(this, m_Table);
+  overlay->m_StillVertically = stillVertically;
+  overlay->m_StillHorizontally = stillHorizontally;
+  overlay->setItemDelegate(new CSheetDelegate(overlay));
+  overlay->setFont(m_Table->font());
+  overlay->setSelectionMode(m_Table->selectionMode());
+  overlay->setSelectionBehavior(m_Table->selectionBehavior());
+  overlay->setEditTriggers(m_Table->editTriggers());
+  overlay->setFocusPolicy(Qt::NoFocus);
+  overlay->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  overlay->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  overlay->setVerticalScrollMode(m_Table->verticalScrollMode());
+  overlay->setHorizontalScrollMode(m_Table->horizontalScrollMode());
+  overlay->setFrameShape(QFrame::NoFrame);
+  overlay->setWordWrap(false);
+  overlay->setGridStyle(m_Table->gridStyle());
+  overlay->horizontalHeader()->setMinimumSectionSize(m_Table->horizontalHeader()->minimumSectionSize());
+  overlay->horizontalHeader()->setHighlightSections(false);
+  overlay->verticalHeader()->setHighlightSections(false);
+  overlay->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  overlay->verticalHeader()->setDefaultSectionSize(m_Table->verticalHeader()->defaultSectionSize());
+  overlay->horizontalHeader()->setFixedHeight(m_Table->horizontalHeader()->height());
+  connect(overlay, &QAbstractItemView::clicked, this,
+          [this](const QModelIndex& index) { OnCellClicked(index.row() + 1, index.column() + 1); });
+  // What the overlay freezes stays put, whatever asks it to scroll.
+  if (stillVertically)
+    connect(overlay->verticalScrollBar(), &QScrollBar::valueChanged, overlay, [overlay](int v) {
+      if (v != 0)
+        overlay->verticalScrollBar()->setValue(0);
+    });
+  if (stillHorizontally)
+    connect(overlay->horizontalScrollBar(), &QScrollBar::valueChanged, overlay, [overlay](int v) {
+      if (v != 0)
+        overlay->horizontalScrollBar()->setValue(0);
+    });
+  overlay->hide();
+  return overlay;
 }
 
 CSheetView::~CSheetView() {
@@ -262,7 +384,8 @@ void CSheetView::SetRowHeight(int row, int height) {
   if (row < 1 || row > m_Model->rowCount())
     return;
   m_Table->setRowHeight(row - 1, height);
-  m_Frozen->setRowHeight(row - 1, height);
+  for (CSheetTable* t : Overlays())
+    t->setRowHeight(row - 1, height);
   SyncFrozenGeometry();
 }
 
@@ -333,26 +456,174 @@ void CSheetView::CopySelection() {
 }
 
 void CSheetView::SetFrozenRows(int rows) {
-  m_Table->m_FrozenRows = rows;
-  m_Frozen->m_FrozenRows = rows;
-  m_Frozen->setVisible(rows > 0);
+  rows = std::max(0, rows);
+  for (CSheetTable* t : {m_Table, m_Frozen, m_FrozenColumn, m_Corner})
+    t->m_FrozenRows = rows;
+  m_CornerModel->SetFrozen(rows, FrozenColumns());
   SyncFrozenGeometry();
 }
 
-void CSheetView::SyncFrozenGeometry() {
-  const int rows = m_Table->m_FrozenRows;
-  if (rows <= 0)
+void CSheetView::ShareModel(CSheetTable* overlay, bool share) {
+  QAbstractItemModel* model = overlay == m_Corner ? static_cast<QAbstractItemModel*>(m_CornerModel) : m_Model;
+  if ((overlay->model() == model) == share)
     return;
+  // Without the model the overlay drops its cell widgets too.
+  overlay->setModel(share ? model : nullptr);
+  if (!share)
+    return;
+  if (overlay != m_Corner) {
+    overlay->setSelectionModel(m_Table->selectionModel());
+    return;
+  }
+  // A cell made current in the corner is the grid's current cell.
+  connect(overlay->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+    if (!m_Mirroring && current.isValid())
+      m_Table->selectionModel()->setCurrentIndex(m_CornerModel->ToSource(current), QItemSelectionModel::NoUpdate);
+  });
+  MirrorCornerSelection();
+}
+
+void CSheetView::MirrorCornerSelection() {
+  if (m_Corner->model() != m_CornerModel || m_Mirroring)
+    return;
+  m_Mirroring = true;
+  const int rows = m_CornerModel->rowCount();
+  const int cols = m_CornerModel->columnCount();
+  QItemSelection mirrored;
+  for (const QItemSelectionRange& range : m_Table->selectionModel()->selection()) {
+    const int bottom = std::min(range.bottom(), rows - 1);
+    const int right = std::min(range.right(), cols - 1);
+    if (range.top() <= bottom && range.left() <= right)
+      mirrored.select(m_CornerModel->index(range.top(), range.left()), m_CornerModel->index(bottom, right));
+  }
+  m_Corner->selectionModel()->select(mirrored, QItemSelectionModel::ClearAndSelect);
+  m_Corner->selectionModel()->setCurrentIndex(m_CornerModel->FromSource(m_Table->currentIndex()),
+                                              QItemSelectionModel::NoUpdate);
+  m_Mirroring = false;
+}
+
+QModelIndex CSheetView::IndexOn(const CSheetTable* table, int row, int col) const {
+  if (table == m_Corner)
+    return m_CornerModel->index(row - 1, col - 1);
+  return m_Model->index(row - 1, col - 1);
+}
+
+void CSheetView::SetFrozenColumns(int columns) {
+  columns = std::max(0, columns);
+  const bool changed = columns != m_Table->m_FrozenColumns;
+  for (CSheetTable* t : {m_Table, m_Frozen, m_FrozenColumn, m_Corner})
+    t->m_FrozenColumns = columns;
+  m_CornerModel->SetFrozen(FrozenRows(), columns);
+  for (CSheetTable* t : {m_FrozenColumn, m_Corner})
+    ShareModel(t, columns > 0);
+  if (changed)
+    HideUnfrozenColumns();
+  SyncFrozenGeometry();
+}
+
+void CSheetView::HideUnfrozenColumns() {
+  const int frozen = m_Table->m_FrozenColumns;
+  if (frozen <= 0)
+    return;
+  // The corner's own model has the frozen columns only.
+  m_FrozenColumn->setUpdatesEnabled(false);
   for (int c = 0; c < m_Model->columnCount(); ++c)
-    m_Frozen->setColumnWidth(c, m_Table->columnWidth(c));
-  m_Frozen->verticalHeader()->setFixedWidth(m_Table->verticalHeader()->width());
+    m_FrozenColumn->setColumnHidden(c, c >= frozen);
+  m_FrozenColumn->setUpdatesEnabled(true);
+}
+
+CSheetTable* CSheetView::TableAt(int row, int col) const {
+  const bool frozenRow = row >= 1 && row <= FrozenRows();
+  const bool frozenCol = col >= 1 && col <= FrozenColumns();
+  if (frozenRow && frozenCol)
+    return m_Corner;
+  if (frozenRow)
+    return m_Frozen;
+  if (frozenCol)
+    return m_FrozenColumn;
+  return m_Table;
+}
+
+void CSheetView::SetCellWidget(int row, int col, QWidget* widget) {
+  CSheetTable* top = TableAt(row, col);
+  for (CSheetTable* t : {m_Table, m_Frozen, m_FrozenColumn, m_Corner}) {
+    const QModelIndex index = IndexOn(t, row, col);
+    if (t == top)
+      t->setIndexWidget(index, widget);
+    else if (t->indexWidget(index))
+      t->setIndexWidget(index, nullptr);
+  }
+}
+
+QWidget* CSheetView::CellWidget(int row, int col) const {
+  const CSheetTable* top = TableAt(row, col);
+  return top->indexWidget(IndexOn(top, row, col));
+}
+
+int CSheetView::FrozenWidth() const {
+  int width = m_Table->verticalHeader()->width();
+  for (int c = 0; c < FrozenColumns() && c < m_Model->columnCount(); ++c)
+    width += m_Table->columnWidth(c);
+  return width;
+}
+
+int CSheetView::FrozenHeight() const {
   int height = m_Table->horizontalHeader()->height();
-  for (int r = 0; r < rows && r < m_Model->rowCount(); ++r)
+  for (int r = 0; r < FrozenRows() && r < m_Model->rowCount(); ++r)
     height += m_Table->rowHeight(r);
+  return height;
+}
+
+void CSheetView::SyncFrozenGeometry() {
+  const int rows = std::min(FrozenRows(), m_Model->rowCount());
+  const int cols = std::min(FrozenColumns(), m_Model->columnCount());
+  const bool initialized = IsInitialized();
+  m_Frozen->setVisible(FrozenRows() > 0);
+  m_FrozenColumn->setVisible(initialized && cols > 0);
+  m_Corner->setVisible(initialized && cols > 0 && FrozenRows() > 0);
+  if (FrozenRows() <= 0 && cols <= 0)
+    return;
+  const int headerWidth = m_Table->verticalHeader()->width();
+  const int headerHeight = m_Table->horizontalHeader()->height();
+  for (CSheetTable* t : Overlays()) {
+    if (t->isHidden())
+      continue;
+    t->verticalHeader()->setFixedWidth(headerWidth);
+    t->horizontalHeader()->setFixedHeight(headerHeight);
+    t->setEditTriggers(t == m_Frozen ? m_Table->editTriggers() : QAbstractItemView::NoEditTriggers);
+    for (int r = 0; r < rows + 1 && r < m_Model->rowCount(); ++r)
+      if (t->rowHeight(r) != m_Table->rowHeight(r))
+        t->setRowHeight(r, m_Table->rowHeight(r));
+  }
+  if (!m_Frozen->isHidden())
+    for (int c = 0; c < m_Model->columnCount(); ++c)
+      if (m_Frozen->columnWidth(c) != m_Table->columnWidth(c))
+        m_Frozen->setColumnWidth(c, m_Table->columnWidth(c));
+  for (CSheetTable* t : {m_FrozenColumn, m_Corner})
+    for (int c = 0; c < cols; ++c)
+      if (t->columnWidth(c) != m_Table->columnWidth(c))
+        t->setColumnWidth(c, m_Table->columnWidth(c));
+
   const int frame = m_Table->frameWidth();
-  m_Frozen->setGeometry(frame, frame, m_Table->viewport()->width() + m_Table->verticalHeader()->width(), height);
-  m_Frozen->horizontalScrollBar()->setValue(m_Table->horizontalScrollBar()->value());
-  m_Frozen->raise();
+  const int viewWidth = m_Table->viewport()->width();
+  const int viewHeight = m_Table->viewport()->height();
+  // Never wider or higher than the grid shows.
+  const int width = std::min(FrozenWidth(), headerWidth + viewWidth);
+  const int height = std::min(FrozenHeight(), headerHeight + viewHeight);
+  if (!m_Frozen->isHidden()) {
+    m_Frozen->setGeometry(frame, frame, viewWidth + headerWidth, height);
+    m_Frozen->horizontalScrollBar()->setValue(m_Table->horizontalScrollBar()->value());
+    m_Frozen->raise();
+  }
+  if (!m_FrozenColumn->isHidden()) {
+    m_FrozenColumn->setGeometry(frame, frame, width, headerHeight + viewHeight);
+    m_FrozenColumn->verticalScrollBar()->setValue(m_Table->verticalScrollBar()->value());
+    m_FrozenColumn->raise();
+  }
+  if (!m_Corner->isHidden()) {
+    m_Corner->setGeometry(frame, frame, width, height);
+    m_Corner->raise();
+  }
 }
 
 int CSheetView::TopRow() const {
@@ -390,7 +661,7 @@ void CSheetView::keyPressEvent(QKeyEvent* e) {
 }
 
 bool CSheetView::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == m_Table && e->type() == QEvent::Resize)
+  if ((watched == m_Table || watched == m_Table->viewport()) && e->type() == QEvent::Resize)
     SyncFrozenGeometry();
   return QWidget::eventFilter(watched, e);
 }
@@ -425,15 +696,22 @@ int CSheetView::RenderPages(QPagedPaintDevice* device) {
   auto rowHeight = [&](int r) { return static_cast<int>(m_Table->rowHeight(r) * vscale); };
   auto colWidth = [&](int c) { return static_cast<int>(widths[static_cast<size_t>(c)] * scale); };
 
-  // Bands of columns that fit a page's width, the header column on each.
+  // Bands of columns that fit a page's width, the header column and the
+  // frozen columns on each.
+  const int frozenCols = std::min(FrozenColumns(), cols);
+  int frozenWidth = colWidth(0);
+  for (int c = 1; c <= frozenCols; ++c)
+    frozenWidth += colWidth(c);
   std::vector<std::pair<int, int>> colBands;
-  for (int c = 1; c <= cols;) {
-    int x = colWidth(0);
+  for (int c = frozenCols + 1; c <= cols;) {
+    int x = frozenWidth;
     int first = c;
     while (c <= cols && (c == first || x + colWidth(c) <= page.width()))
       x += colWidth(c++);
     colBands.push_back({first, c - 1});
   }
+  if (colBands.empty() && frozenCols > 0)
+    colBands.push_back({frozenCols + 1, frozenCols});
   const QFont font = CSheetModel::SheetFont();
   int pages = 0;
   auto drawRow = [&](int r, int y, const std::pair<int, int>& band) {
@@ -446,7 +724,7 @@ int CSheetView::RenderPages(QPagedPaintDevice* device) {
     p.setFont(font);
     p.drawText(header, Qt::AlignCenter, m_Model->headerData(r, Qt::Vertical, Qt::DisplayRole).toString());
     x += colWidth(0);
-    for (int c = band.first; c <= band.second; ++c) {
+    auto drawCell = [&](int c) {
       const QModelIndex index = m_Model->index(r, c - 1);
       const QRect cell(x, y, colWidth(c), rowHeight(r));
       p.fillRect(cell, index.data(Qt::BackgroundRole).value<QColor>());
@@ -461,7 +739,11 @@ int CSheetView::RenderPages(QPagedPaintDevice* device) {
         text = index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStringLiteral("X") : QString();
       p.drawText(cell.adjusted(3, 0, -3, 0), index.data(Qt::TextAlignmentRole).toInt(), text);
       x += colWidth(c);
-    }
+    };
+    for (int c = 1; c <= frozenCols; ++c)
+      drawCell(c);
+    for (int c = band.first; c <= band.second; ++c)
+      drawCell(c);
   };
   for (const auto& band : colBands) {
     int r = frozen;

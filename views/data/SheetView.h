@@ -10,6 +10,7 @@
 #include <vector>
 
 class CQelDoc;
+class CSheetCornerModel;
 class CSheetDelegate;
 class CSheetModel;
 class CSheetView;
@@ -32,11 +33,22 @@ class CSheetTable : public QTableView {
   Q_OBJECT
 public:
   CSheetTable(CSheetView* owner, QWidget* parent);
-  // The scrolling view keeps the current cell out from under the frozen rows.
+  // The scrolling grid keeps the current cell out from under the frozen
+  // rows and columns; the overlays keep still in the directions they freeze.
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+  void selectAll() override;
   int m_FrozenRows = 0;
+  int m_FrozenColumns = 0;
+  // Set on the corner, whose model is its own: what it selects is selected
+  // in the grid, which the corner then mirrors.
+  bool m_SelectsInGrid = false;
+  // Set on the overlays: this table never scrolls up and down (the frozen
+  // rows) or sideways (the frozen columns).
+  bool m_StillVertically = false;
+  bool m_StillHorizontally = false;
 
 protected:
+  void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
   void keyPressEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
@@ -47,7 +59,10 @@ private:
 };
 
 // What every data sheet shares: the model over the sheet's Qt-free code, the
-// grid with frozen leading rows, the document's hints, the Edit commands
+// grid with frozen leading rows and columns (overlays over the scrolling
+// grid that share its model and selection: the rows along the top, the
+// columns down the left, the corner where both meet), the document's hints,
+// the Edit commands
 // (through ICommandTarget), printing and preview, and the link to the
 // document and its frame.
 class CSheetView : public QWidget, public IDocView, public ICommandTarget {
@@ -61,6 +76,8 @@ public:
   CSheetModel* Model() const { return m_Model; }
   CSheetTable* Table() const { return m_Table; }
   CSheetTable* FrozenTable() const { return m_Frozen; }
+  CSheetTable* FrozenColumnTable() const { return m_FrozenColumn; }
+  CSheetTable* CornerTable() const { return m_Corner; }
   void SetFrame(IDocFrame* frame) { m_Frame = frame; }
 
   // The initial update: the sheet's set-up, then the grid shows it.
@@ -93,7 +110,7 @@ public:
 
   // Every selected range, as FirstSelectedRange gives the first.
   std::vector<SheetRange> SelectedRanges() const;
-  // A grid row's height on the grid and its frozen rows.
+  // A grid row's height on the grid and its overlays.
   void SetRowHeight(int row, int height);
   // The clipboard's text as UTF-8 (NULs kept).
   static std::string ClipboardText();
@@ -101,6 +118,16 @@ public:
 
   void SetFrozenRows(int rows);
   int FrozenRows() const { return m_Table->m_FrozenRows; }
+  void SetFrozenColumns(int columns);
+  int FrozenColumns() const { return m_Table->m_FrozenColumns; }
+  // The table that shows a grid cell on top: the corner, the frozen rows,
+  // the frozen columns or the scrolling grid.
+  CSheetTable* TableAt(int row, int col) const;
+  // A widget (a drop-down list) in a grid cell, on the table that shows the
+  // cell; null removes (and deletes) what any table held there. The tables
+  // delete their cell widgets when the model is reset.
+  void SetCellWidget(int row, int col, QWidget* widget);
+  QWidget* CellWidget(int row, int col) const;
   // The first grid row shown below the frozen ones, and scrolling to it.
   int TopRow() const;
   void ScrollToTopRow(int row);
@@ -127,6 +154,8 @@ public:
   virtual bool OnSheetKey(QKeyEvent* e);
   virtual void OnCellClicked(int row, int col);
   virtual void OnContextMenu(const QPoint& globalPos, bool fromKeyboard);
+  // Widths, heights, hidden columns, scroll places and places of the
+  // overlays, from the grid.
   void SyncFrozenGeometry();
 
 protected:
@@ -144,6 +173,27 @@ protected:
   CSheetModel* m_Model;
   CSheetTable* m_Table;
   CSheetTable* m_Frozen;
+  CSheetTable* m_FrozenColumn;
+  CSheetTable* m_Corner;
   CSheetDelegate* m_Delegate;
   CSheetDelegate* m_FrozenDelegate;
+
+private:
+  CSheetTable* NewOverlay(bool stillVertically, bool stillHorizontally);
+  // Gives an overlay the grid's model and selection (the corner its own
+  // model), or takes them away.
+  void ShareModel(CSheetTable* overlay, bool share);
+  // A grid cell's index on a table's model.
+  QModelIndex IndexOn(const CSheetTable* table, int row, int col) const;
+  // The corner shows the grid's selection and current cell.
+  void MirrorCornerSelection();
+  CSheetCornerModel* m_CornerModel;
+  bool m_Mirroring = false;
+  std::vector<CSheetTable*> Overlays() const { return {m_Frozen, m_FrozenColumn, m_Corner}; }
+  // The width of the header column and the frozen columns, and the height
+  // of the header row and the frozen rows, in pixels.
+  int FrozenWidth() const;
+  int FrozenHeight() const;
+  // The frozen column overlays show only the frozen columns.
+  void HideUnfrozenColumns();
 };

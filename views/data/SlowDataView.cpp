@@ -42,14 +42,16 @@ void CSlowDataView::LayoutGrid() {
   Table()->verticalHeader()->setFixedWidth(CContinuousSheet::kHeaderColumnWidth);
   SetRowHeight(1, CContinuousSheet::kTitleRowHeight);
   SetFrozenRows(sheet->FrozenRows());
+  SetFrozenColumns(sheet->FrozenColumns());
   if (sheet->m_bPaged) {
     Table()->setColumnWidth(0, CContinuousSheet::kChooserColumnWidth);
-    FrozenTable()->setColumnWidth(0, CContinuousSheet::kChooserColumnWidth);
+    // A reset of the model takes the chooser with the other cell widgets.
+    m_pChooser = qobject_cast<CMyComboBox*>(CellWidget(kChooserRow, 1));
     if (!m_pChooser) {
       m_pChooser = new CMyComboBox;
       m_pChooser->setObjectName(QStringLiteral("PageChooser"));
       m_pChooser->SetOwner([this](int command) { OnComboCloseUp(command); });
-      FrozenTable()->setIndexWidget(Model()->index(1, 0), m_pChooser);
+      SetCellWidget(kChooserRow, 1, m_pChooser);
     }
     m_pChooser->blockSignals(true);
     m_pChooser->clear();
@@ -59,7 +61,7 @@ void CSlowDataView::LayoutGrid() {
     m_pChooser->blockSignals(false);
   } else if (m_pChooser) {
     // The grid deletes the widget it held.
-    FrozenTable()->setIndexWidget(Model()->index(1, 0), nullptr);
+    SetCellWidget(kChooserRow, 1, nullptr);
     m_pChooser = nullptr;
   }
   SyncFrozenGeometry();

@@ -1,12 +1,15 @@
 #pragma once
+#include "graphics/gui/MyComboBox.h"
 #include "views/data/SheetView.h"
 
+#include <QPointer>
+
 class CContinuousSheet;
-class CMyComboBox;
 
 // The "Continuous" sheet (CContinuousSheet computes every cell when it is
 // shown): read-only; long variables are paged, the page chosen in a
-// drop-down list in the top-left cell.
+// drop-down list in the top-left cell, which stays in view with the
+// frozen first column.
 class CSlowDataView : public CSheetView {
   Q_OBJECT
 public:
@@ -26,5 +29,7 @@ public:
   void OnComboCloseUp(int command);
 
 private:
-  CMyComboBox* m_pChooser = nullptr;
+  // The page chooser's grid row (in column 1).
+  static constexpr int kChooserRow = 2;
+  QPointer<CMyComboBox> m_pChooser;
 };

@@ -14,17 +14,22 @@ CWaveformsSheet* CWaveDataView::WaveSheet() const { return static_cast<CWaveform
 
 void CWaveDataView::OnInitialUpdate() {
   CSheetView::OnInitialUpdate();
-  m_pChooser = new CMyComboBox;
-  m_pChooser->setObjectName(QStringLiteral("VariableChooser"));
-  m_pChooser->SetOwner([this](int command) { OnComboCloseUp(command); });
-  SetFrozenRows(1);
+  SetFrozenRows(CWaveformsSheet::kFrozenRows);
+  SetFrozenColumns(CWaveformsSheet::kFrozenColumns);
   FillChooser();
-  FrozenTable()->setIndexWidget(Model()->index(0, 0), m_pChooser);
 }
 
 void CWaveDataView::FillChooser() {
-  if (!m_pChooser)
+  if (!IsInitialized())
     return;
+  // A reset of the model takes the chooser with the other cell widgets.
+  m_pChooser = qobject_cast<CMyComboBox*>(CellWidget(1, 1));
+  if (!m_pChooser) {
+    m_pChooser = new CMyComboBox;
+    m_pChooser->setObjectName(QStringLiteral("VariableChooser"));
+    m_pChooser->SetOwner([this](int command) { OnComboCloseUp(command); });
+    SetCellWidget(1, 1, m_pChooser);
+  }
   m_pChooser->blockSignals(true);
   m_pChooser->clear();
   for (const std::string& name : WaveSheet()->ChooserEntries())

@@ -1,11 +1,14 @@
 #pragma once
+#include "graphics/gui/MyComboBox.h"
 #include "views/data/SheetView.h"
 
-class CMyComboBox;
+#include <QPointer>
+
 class CWaveformsSheet;
 
 // The "Waveforms" sheet (CWaveformsSheet): one waveform variable at a time,
-// chosen in the drop-down list of the top-left cell; read-only.
+// chosen in the drop-down list of the top-left cell; read-only. The chooser's
+// and the timestamp's columns stay in view while the points scroll.
 class CWaveDataView : public CSheetView {
   Q_OBJECT
 public:
@@ -21,5 +24,5 @@ public:
 
 private:
   void FillChooser();
-  CMyComboBox* m_pChooser = nullptr;
+  QPointer<CMyComboBox> m_pChooser;
 };

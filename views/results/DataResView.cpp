@@ -6,7 +6,6 @@
 #include "document/sheets/SheetClipboard.h"
 #include "io/office/ExcelExport.h"
 #include "platform/AppServices.h"
-#include "views/data/SheetDelegate.h"
 #include "views/data/SheetModel.h"
 #include "views/graph/QelView.h"
 #include "views/results/DataResChildFrame.h"
@@ -14,10 +13,8 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
-#include <QScrollBar>
 
 namespace {
 
@@ -57,8 +54,7 @@ void CResultSheetView::OnInitialUpdate() {
   if (CDataResChildFrame* frame = ResultsFrame(this); frame && frame->m_pBlock)
     SetBlock(frame->m_pBlock);
   CSheetView::OnInitialUpdate();
-  Table()->setRowHeight(0, kTitleRowHeight);
-  FrozenTable()->setRowHeight(0, kTitleRowHeight);
+  SetRowHeight(1, kTitleRowHeight);
   SetFrozenRows(1);
 }
 
@@ -66,10 +62,8 @@ void CResultSheetView::Refresh() {
   ResultSheet()->m_LabelColor = LabelColor();
   ResultSheet()->ComputeSize();
   Model()->Sync();
-  Table()->setRowHeight(0, kTitleRowHeight);
-  FrozenTable()->setRowHeight(0, kTitleRowHeight);
+  SetRowHeight(1, kTitleRowHeight);
   SyncFrozenGeometry();
-  OnRefreshed();
 }
 
 void CResultSheetView::RefreshFromBlock(int hint) {
@@ -204,99 +198,9 @@ bool CDataResView::OnSheetKey(QKeyEvent* e) {
   return CResultSheetView::OnSheetKey(e);
 }
 
-// ---- Summary: the frozen first column
-
-CDataSumView::CDataSumView(CQelDoc* doc, QWidget* parent) : CResultSheetView(doc, true, parent) {
-  m_FrozenColumn = NewOverlay();
-  m_Corner = NewOverlay();
-  // The column follows the grid up and down; the corner never scrolls.
-  connect(Table()->verticalScrollBar(), &QScrollBar::valueChanged, m_FrozenColumn->verticalScrollBar(),
-          &QScrollBar::setValue);
-  connect(m_FrozenColumn->verticalScrollBar(), &QScrollBar::valueChanged, Table()->verticalScrollBar(),
-          &QScrollBar::setValue);
-  for (CSheetTable* overlay : {m_FrozenColumn, m_Corner})
-    connect(overlay->horizontalScrollBar(), &QScrollBar::valueChanged, overlay,
-            [overlay](int v) {
-              if (v != 0)
-                overlay->horizontalScrollBar()->setValue(0);
-            });
-  connect(m_Corner->verticalScrollBar(), &QScrollBar::valueChanged, m_Corner, [this](int v) {
-    if (v != 0)
-      m_Corner->verticalScrollBar()->setValue(0);
-  });
-  connect(Table()->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { SyncFrozenColumn(); });
-  connect(Table()->verticalHeader(), &QHeaderView::sectionResized, this, [this] { SyncFrozenColumn(); });
-  connect(Model(), &QAbstractItemModel::modelReset, this, [this] { SyncFrozenColumn(); });
-  connect(Model(), &QAbstractItemModel::columnsInserted, this, [this] { SyncFrozenColumn(); });
-  connect(Model(), &QAbstractItemModel::rowsInserted, this, [this] { SyncFrozenColumn(); });
-  Table()->installEventFilter(this);
-}
-
-CSheetTable* CDataSumView::NewOverlay() {
-  auto* overlay = new CSheetTable(this, Table());
-  overlay->setModel(Model());
-  overlay->setItemDelegate(new CSheetDelegate(overlay));
-  overlay->setSelectionModel(Table()->selectionModel());
-  overlay->setFont(Table()->font());
-  overlay->setFocusPolicy(Qt::NoFocus);
-  overlay->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  overlay->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  overlay->setVerticalScrollMode(Table()->verticalScrollMode());
-  overlay->setFrameShape(QFrame::NoFrame);
-  overlay->setWordWrap(false);
-  overlay->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  overlay->horizontalHeader()->setHighlightSections(false);
-  overlay->verticalHeader()->setHighlightSections(false);
-  overlay->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  overlay->verticalHeader()->setDefaultSectionSize(Table()->verticalHeader()->defaultSectionSize());
-  overlay->horizontalHeader()->setFixedHeight(Table()->horizontalHeader()->height());
-  connect(overlay, &QAbstractItemView::clicked, this,
-          [this](const QModelIndex& index) { OnCellClicked(index.row() + 1, index.column() + 1); });
-  overlay->hide();
-  return overlay;
-}
+// ---- Summary
 
 void CDataSumView::OnInitialUpdate() {
   CResultSheetView::OnInitialUpdate();
-  SyncFrozenColumn();
-}
-
-bool CDataSumView::eventFilter(QObject* watched, QEvent* e) {
-  const bool handled = CResultSheetView::eventFilter(watched, e);
-  if (watched == Table() && e->type() == QEvent::Resize)
-    SyncFrozenColumn();
-  return handled;
-}
-
-void CDataSumView::SyncFrozenColumn() {
-  if (!m_FrozenColumn || !m_Corner)
-    return;
-  const int columns = Model()->columnCount();
-  const int rows = Model()->rowCount();
-  const bool shown = IsInitialized() && columns > 0;
-  m_FrozenColumn->setVisible(shown);
-  m_Corner->setVisible(shown && FrozenRows() > 0);
-  if (!shown)
-    return;
-  const int headerWidth = Table()->verticalHeader()->width();
-  const int headerHeight = Table()->horizontalHeader()->height();
-  for (CSheetTable* overlay : {m_FrozenColumn, m_Corner}) {
-    overlay->verticalHeader()->setFixedWidth(headerWidth);
-    overlay->horizontalHeader()->setFixedHeight(headerHeight);
-    overlay->setColumnWidth(0, Table()->columnWidth(0));
-    for (int c = 1; c < columns; ++c)
-      overlay->setColumnHidden(c, true);
-    for (int r = 0; r < rows && r < FrozenRows() + 1; ++r)
-      overlay->setRowHeight(r, Table()->rowHeight(r));
-  }
-  const int frame = Table()->frameWidth();
-  const int width = headerWidth + Table()->columnWidth(0);
-  m_FrozenColumn->setGeometry(frame, frame, width, headerHeight + Table()->viewport()->height());
-  m_FrozenColumn->verticalScrollBar()->setValue(Table()->verticalScrollBar()->value());
-  int cornerHeight = headerHeight;
-  for (int r = 0; r < FrozenRows() && r < rows; ++r)
-    cornerHeight += Table()->rowHeight(r);
-  m_Corner->setGeometry(frame, frame, width, cornerHeight);
-  m_FrozenColumn->raise();
-  m_Corner->raise();
+  SetFrozenColumns(1);
 }

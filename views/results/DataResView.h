@@ -45,7 +45,6 @@ public:
 protected:
   // Takes the new counts from the block and shows every cell again.
   void Refresh();
-  virtual void OnRefreshed() {}
 };
 
 class CDataResView : public CResultSheetView {
@@ -66,25 +65,10 @@ private:
   int m_nWindowNumber = 1;
 };
 
-// The Summary sheet also keeps its first column (the row names) in view:
-// one overlay shows that column beside the scrolling grid, another the
-// corner cell above it.
+// The Summary sheet also keeps its first column (the row names) in view.
 class CDataSumView : public CResultSheetView {
   Q_OBJECT
 public:
-  explicit CDataSumView(CQelDoc* doc, QWidget* parent = nullptr);
+  explicit CDataSumView(CQelDoc* doc, QWidget* parent = nullptr) : CResultSheetView(doc, true, parent) {}
   void OnInitialUpdate() override;
-  CSheetTable* FrozenColumnTable() const { return m_FrozenColumn; }
-
-protected:
-  bool eventFilter(QObject* watched, QEvent* e) override;
-  void OnRefreshed() override { SyncFrozenColumn(); }
-
-private:
-  CSheetTable* NewOverlay();
-  // Widths, heights, hidden columns and places of the two overlays.
-  void SyncFrozenColumn();
-
-  CSheetTable* m_FrozenColumn = nullptr;
-  CSheetTable* m_Corner = nullptr;
 };

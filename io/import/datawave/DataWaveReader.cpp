@@ -131,6 +131,60 @@ bool PassProgress(CImportProgress& progress, int& percent, int base, int64_t pos
     return progress.Update(percent);
 }
 
+// What both readers share: the file, its container, the problems met and
+// the record loop of the two passes.
+class CUffReader {
+public:
+    CUffReader(CQelDoc& doc, IQelByteSource& file, const std::string& path, const CDataWaveOptions& o)
+        : m_Doc(doc), m_File(file), m_Path(path), m_Options(o)
+    {
+    }
+
+protected:
+    enum class Pass { Count, Fill };
+
+    // `head` reads a record's two header bytes and gives its type, moving
+    // `pos` to the record it settles on (false ends the walk); `take`
+    // handles the body (false ends the walk). False when the import must
+    // stop.
+    template <class Head, class Take>
+    bool WalkRecords(Pass pass, int64_t maxBody, CImportProgress& progress, Head head, Take take)
+    {
+        const bool counting = pass == Pass::Count;
+        const int64_t size = m_File.Size();
+        CBinaryReader r(m_File);
+        r.Seek(m_C.m_DataStart);
+        std::vector<uint8_t> body;
+        int percent = -1;
+        const int base = counting ? 0 : 50;
+        while (r.Remaining() >= 2) {
+            int64_t pos = r.Position();
+            int type = 0;
+            if (!head(r, pos, type))
+                break;
+            const int64_t length = m_C.m_Lengths[static_cast<size_t>(type)];
+            if (length > maxBody) {
+                ShowMessage(
+                    "Unable to import file %s:\n\nRecords of type %d are %lld bytes long; at most %lld can be read.",
+                    m_Path.c_str(), type, static_cast<long long>(length), static_cast<long long>(maxBody));
+                return false;
+            }
+            if (!ReadBody(r, length, pos, counting, body, m_Problems) || !take(type, Body{body.data(), length}, pos))
+                break;
+            if (!PassProgress(progress, percent, base, r.Position(), size))
+                return false;
+        }
+        return true;
+    }
+
+    CQelDoc& m_Doc;
+    IQelByteSource& m_File;
+    std::string m_Path;
+    CDataWaveOptions m_Options;
+    Container m_C;
+    std::string m_Problems;
+};
+
 // A continuous channel filled in two passes.
 struct ContChannel {
     int64_t m_Fragments = 0;
@@ -178,26 +232,16 @@ struct ContChannel {
 // ---------------------------------------------------------------------------
 // Discovery
 
-class CDiscoveryReader {
+class CDiscoveryReader : public CUffReader {
 public:
-    CDiscoveryReader(CQelDoc& doc, IQelByteSource& file, const std::string& path, const CDataWaveOptions& o)
-        : m_Doc(doc), m_File(file), m_Path(path), m_Options(o)
-    {
-    }
+    using CUffReader::CUffReader;
     int Run();
 
 private:
-    enum class Pass { Count, Fill };
     // False when the import must stop.
     bool Walk(Pass pass, CImportProgress& progress);
     bool Record(Pass pass, int type, int probe, const Body& b, int64_t pos);
 
-    CQelDoc& m_Doc;
-    IQelByteSource& m_File;
-    std::string m_Path;
-    CDataWaveOptions m_Options;
-    Container m_C;
-    std::string m_Problems;
     std::vector<int64_t> m_SpikeCounts = std::vector<int64_t>(kProbes * kClusters, 0);
     std::vector<Owned> m_Neurons = std::vector<Owned>(kProbes * kClusters);
     std::vector<size_t> m_SpikeNext = std::vector<size_t>(kProbes * kClusters, 0);
@@ -325,35 +369,19 @@ bool CDiscoveryReader::Record(Pass pass, int type, int probe, const Body& b, int
 
 bool CDiscoveryReader::Walk(Pass pass, CImportProgress& progress)
 {
-    const int64_t size = m_File.Size();
-    CBinaryReader r(m_File);
-    r.Seek(m_C.m_DataStart);
-    std::vector<uint8_t> body;
-    int percent = -1;
-    const int base = pass == Pass::Count ? 0 : 50;
-    while (r.Remaining() >= 2) {
-        const int64_t pos = r.Position();
-        const int type = r.ReadUInt8();
-        const int probe = r.ReadUInt8();
-        const int64_t length = m_C.m_Lengths[static_cast<size_t>(type)];
-        if (length == 0) {
-            if (pass == Pass::Count && m_Options.m_NoWarning != 1)
-                ShowMessage("Warning: unknown UFF type %d at position %lld.\nSkipping the rest of the file (%lld bytes)",
-                            type, static_cast<long long>(r.Position()), static_cast<long long>(r.Remaining()));
-            break;
-        }
-        if (length + 2 > kChunkBytes) {
-            ShowMessage("Unable to import file %s:\n\nRecords of type %d are %lld bytes long; at most %lld can be read.",
-                        m_Path.c_str(), type, static_cast<long long>(length), static_cast<long long>(kChunkBytes - 2));
-            return false;
-        }
-        if (!ReadBody(r, length, pos, pass == Pass::Count, body, m_Problems) ||
-            !Record(pass, type, probe, Body{body.data(), length}, pos))
-            break;
-        if (!PassProgress(progress, percent, base, r.Position(), size))
-            return false;
-    }
-    return true;
+    int probe = 0;
+    auto head = [&](CBinaryReader& r, int64_t&, int& type) {
+        type = r.ReadUInt8();
+        probe = r.ReadUInt8();
+        if (m_C.m_Lengths[static_cast<size_t>(type)] != 0)
+            return true;
+        if (pass == Pass::Count && m_Options.m_NoWarning != 1)
+            ShowMessage("Warning: unknown UFF type %d at position %lld.\nSkipping the rest of the file (%lld bytes)",
+                        type, static_cast<long long>(r.Position()), static_cast<long long>(r.Remaining()));
+        return false;
+    };
+    return WalkRecords(pass, kChunkBytes - 2, progress, head,
+                       [&](int type, const Body& b, int64_t pos) { return Record(pass, type, probe, b, pos); });
 }
 
 int CDiscoveryReader::Run()
@@ -448,16 +476,12 @@ int CDiscoveryReader::Run()
 // ---------------------------------------------------------------------------
 // WorkBench
 
-class CWorkBenchReader {
+class CWorkBenchReader : public CUffReader {
 public:
-    CWorkBenchReader(CQelDoc& doc, IQelByteSource& file, const std::string& path, const CDataWaveOptions& o)
-        : m_Doc(doc), m_File(file), m_Path(path), m_Options(o)
-    {
-    }
+    using CUffReader::CUffReader;
     int Run();
 
 private:
-    enum class Pass { Count, Fill };
     bool Walk(Pass pass, CImportProgress& progress);
     // False ends the pass.
     bool Record(Pass pass, int type, const Body& b, int64_t pos);
@@ -488,12 +512,6 @@ private:
         size_t m_Next = 0;
     };
 
-    CQelDoc& m_Doc;
-    IQelByteSource& m_File;
-    std::string m_Path;
-    CDataWaveOptions m_Options;
-    Container m_C;
-    std::string m_Problems;
     int64_t m_Largest = -1;
     int64_t m_Offset = 0;
     std::vector<Triple> m_Triples;
@@ -666,42 +684,26 @@ bool CWorkBenchReader::Record(Pass pass, int type, const Body& b, int64_t pos)
 
 bool CWorkBenchReader::Walk(Pass pass, CImportProgress& progress)
 {
-    const int64_t size = m_File.Size();
-    CBinaryReader r(m_File);
-    r.Seek(m_C.m_DataStart);
-    std::vector<uint8_t> body;
-    int percent = -1;
-    const int base = pass == Pass::Count ? 0 : 50;
-    while (r.Remaining() >= 2) {
-        int64_t pos = r.Position();
-        int type = r.ReadUInt8();
+    auto head = [&](CBinaryReader& r, int64_t& pos, int& type) {
+        type = r.ReadUInt8();
         r.ReadUInt8();
-        if (m_C.m_Lengths[static_cast<size_t>(type)] == 0) {
-            // Bytes without descriptor are passed in steps of two; what
-            // follows them is a later recording, one second after this one.
-            while (m_C.m_Lengths[static_cast<size_t>(type)] == 0 && r.Remaining() >= 2) {
-                pos = r.Position();
-                type = r.ReadUInt8();
-                r.ReadUInt8();
-            }
-            if (m_C.m_Lengths[static_cast<size_t>(type)] == 0)
-                break;
-            if (pass == Pass::Fill)
-                m_Offset = m_Largest + static_cast<int64_t>(kFrequency);
+        if (m_C.m_Lengths[static_cast<size_t>(type)] != 0)
+            return true;
+        // Bytes without descriptor are passed in steps of two; what
+        // follows them is a later recording, one second after this one.
+        while (m_C.m_Lengths[static_cast<size_t>(type)] == 0 && r.Remaining() >= 2) {
+            pos = r.Position();
+            type = r.ReadUInt8();
+            r.ReadUInt8();
         }
-        const int64_t length = m_C.m_Lengths[static_cast<size_t>(type)];
-        if (length > kMaxWorkBenchBody) {
-            ShowMessage("Unable to import file %s:\n\nRecords of type %d are %lld bytes long; at most %lld can be read.",
-                        m_Path.c_str(), type, static_cast<long long>(length), static_cast<long long>(kMaxWorkBenchBody));
+        if (m_C.m_Lengths[static_cast<size_t>(type)] == 0)
             return false;
-        }
-        if (!ReadBody(r, length, pos, pass == Pass::Count, body, m_Problems) ||
-            !Record(pass, type, Body{body.data(), length}, pos))
-            break;
-        if (!PassProgress(progress, percent, base, r.Position(), size))
-            return false;
-    }
-    return true;
+        if (pass == Pass::Fill)
+            m_Offset = m_Largest + static_cast<int64_t>(kFrequency);
+        return true;
+    };
+    return WalkRecords(pass, kMaxWorkBenchBody, progress, head,
+                       [&](int type, const Body& b, int64_t pos) { return Record(pass, type, b, pos); });
 }
 
 int CWorkBenchReader::Run()
