@@ -463,8 +463,11 @@ void CMainFrame::CreateMenus() {
     a->setShortcut(panes[i].keys);
     a->setShortcutContext(Qt::ApplicationShortcut);
     connect(a, &QAction::triggered, this, [this, i] {
-      if (m_ControlPanel)
-        m_ControlPanel->SelectPane(i);
+      if (!m_ControlPanel)
+        return;
+      // A closed panel comes back with the chosen pane.
+      OnShowProperties();
+      m_ControlPanel->SelectPane(i);
     });
   }
 

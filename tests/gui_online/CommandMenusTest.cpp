@@ -3,6 +3,7 @@
 
 #include "tests/support/gui/StartedApp.h"
 
+#include "app/ControlPanel.h"
 #include "app/DataFileOpening.h"
 #include "app/HelpCommands.h"
 #include "app/ImportCommands.h"
@@ -180,6 +181,13 @@ TEST_F(CommandMenusTest, FrameCommandsWithoutMenuItems) {
   EXPECT_FALSE(Frame()->ControlPanel()->isHidden());
   Frame()->UpdateCommands();
   EXPECT_TRUE(Frame()->Command(ID_SHOW_PROPERTIES)->isChecked());
+  // Choosing a pane of the closed panel brings it back on that pane.
+  Frame()->ControlPanel()->hide();
+  EXPECT_TRUE(Frame()->RunCommand(33005));
+  EXPECT_FALSE(Frame()->ControlPanel()->isHidden());
+  auto* panel = dynamic_cast<CShortcutListDockBar*>(Frame()->ControlPanel());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->GetActivePane(), 2);
   // A command nobody built is not run.
   EXPECT_FALSE(Frame()->RunCommand(1));
 }
