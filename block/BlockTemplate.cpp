@@ -290,6 +290,9 @@ int CBlock::ReadStreamSafely(CArchive& ar)
     fresh->m_pDoc = m_pDoc;
     fresh->Serialize(ar); // throws on a bad stream
     std::vector<unsigned char> bytes;
+    // The copy is about as long as what was read; growing it step by step
+    // would move it several times.
+    bytes.reserve(static_cast<size_t>(ar.GetPosition()) + 4096);
     {
         CArchive out(CArchive::store, bytes);
         fresh->m_KeepStoredVariables = true;
