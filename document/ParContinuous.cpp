@@ -26,10 +26,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Round half up into 64 bits; the seconds-to-ticks rule without the int limit.
 int64_t RoundTicks(double ticks)
 {
-    const double r = RoundHalfUp(ticks);
-    if (!(r == r))
-        return 0;
-    return static_cast<int64_t>(std::clamp(r, -9.0e18, 9.0e18));
+    return pardata::WholeTicks(RoundHalfUp(ticks));
 }
 
 // First j in [lo, hi) for which stop(j) holds, stop being false then true
@@ -73,7 +70,7 @@ public:
     // trunc(j * frequency / rate) + stamp.
     int64_t Truncated(int64_t stamp, int64_t j) const
     {
-        return stamp + static_cast<int64_t>(std::trunc(static_cast<double>(j) * m_frequency / m_rate));
+        return stamp + pardata::WholeTicks(std::trunc(static_cast<double>(j) * m_frequency / m_rate));
     }
 
 private:
@@ -346,7 +343,7 @@ int CPar::FindContSampleIndex(int tick, int& fragment, int& index) const
     const int64_t stamp = m_Timestamps[static_cast<size_t>(k)];
     int64_t at = bounds.Start(k);
     if (stamp < tick) {
-        at += static_cast<int64_t>(std::ceil(static_cast<double>(tick - stamp) / m_Value * m_Y));
+        at += pardata::WholeTicks(std::ceil(static_cast<double>(tick - stamp) / m_Value * m_Y));
         if (at >= bounds.End(k))
             return 0;
     }
@@ -509,7 +506,7 @@ void CPar::ShiftContinuous(const CPar* source, double seconds)
         if (stamp < 0) {
             if (!clock.Valid() || clock.Rounded(stamp, count - 1) < 0)
                 continue; // wholly before time 0
-            skip = static_cast<int64_t>(std::ceil(static_cast<double>(-stamp) / m_Value * m_Y));
+            skip = pardata::WholeTicks(std::ceil(static_cast<double>(-stamp) / m_Value * m_Y));
             int64_t moved = clock.Rounded(stamp, skip);
             if (moved < 0) {
                 ++skip;
@@ -716,7 +713,7 @@ void BinAverages(const CPar& par, int64_t from, const Bins& bins, int count, std
         int64_t j = 0;
         if (firstFragment && stamp < from)
             j = std::max<int64_t>(
-                static_cast<int64_t>(std::trunc(static_cast<double>(from - stamp) / par.m_Value * par.m_Y)), 0);
+                pardata::WholeTicks(std::trunc(static_cast<double>(from - stamp) / par.m_Value * par.m_Y)), 0);
         j = FirstWhere(j, points, [&](int64_t q) { return tickOf(q) >= from; });
         while (j < points) {
             const int64_t tick = tickOf(j);

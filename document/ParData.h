@@ -59,6 +59,15 @@ inline int32_t ClampTick(int64_t tick)
     return static_cast<int32_t>(std::clamp<int64_t>(tick, INT32_MIN, INT32_MAX));
 }
 
+// A whole number of ticks or samples computed in doubles, into 64 bits:
+// saturates far outside (a damaged sampling rate), 0 for NaN.
+inline int64_t WholeTicks(double whole)
+{
+    if (!(whole == whole))
+        return 0;
+    return static_cast<int64_t>(std::clamp(whole, -9.0e18, 9.0e18));
+}
+
 } // namespace pardata
 
 namespace pardata {

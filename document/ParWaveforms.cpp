@@ -132,7 +132,7 @@ double CPar::GetWaveMeanInRange(int from, int to)
     int64_t p = 0;
     if (m_Timestamps[static_cast<size_t>(k)] < from) {
         const double seconds = (static_cast<double>(from) - m_Timestamps[static_cast<size_t>(k)]) / m_Value;
-        p = static_cast<int64_t>(std::max(std::floor(seconds * m_Y), 0.0));
+        p = pardata::WholeTicks(std::max(std::floor(seconds * m_Y), 0.0));
         if (p >= points) {
             ++k;
             p = 0;
@@ -148,7 +148,7 @@ double CPar::GetWaveMeanInRange(int from, int to)
         const int64_t stamp = m_Timestamps[static_cast<size_t>(i)];
         for (int64_t j = (i == k ? p : 0); j < points; ++j) {
             const int64_t index = static_cast<int64_t>(i) * points + j;
-            const int64_t tick = static_cast<int64_t>(std::trunc(static_cast<double>(j) * ticksPerSample)) + stamp;
+            const int64_t tick = pardata::WholeTicks(std::trunc(static_cast<double>(j) * ticksPerSample)) + stamp;
             if (index >= samples || tick > to) {
                 more = false; // past the range, or fewer samples than timestamps
                 break;

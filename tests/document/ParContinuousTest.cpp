@@ -4,6 +4,7 @@
 #include "../support/FakeAppServices.h"
 
 #include <gtest/gtest.h>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <numeric>
@@ -77,6 +78,12 @@ TEST(ParContinuous, PointTicksRoundedAndTruncated)
     auto position = Signal(1000.0, 30.0, {5, 40, 70}, {1, 1, 1});
     EXPECT_EQ(position->GetContPointTick(1), 40);
     EXPECT_DOUBLE_EQ(position->GetContPointTime(2), 0.07);
+
+    // A damaged rate puts samples far past any tick: they saturate, never wrap.
+    auto slow = Signal(1000.0, 1e-20, {0}, {3});
+    EXPECT_EQ(slow->GetContPointTick(1), INT32_MAX);
+    slow->GetContSampleTicks(ticks);
+    EXPECT_EQ(ticks, (std::vector<int>{0, INT32_MAX, INT32_MAX}));
 }
 
 TEST(ParContinuous, BrokenFragmentIndexesStayInsideTheSamples)
