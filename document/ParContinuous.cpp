@@ -372,7 +372,11 @@ void CPar::JoinAdjacentFragments()
     int64_t lastCount = bounds.Count(0);
     for (int64_t f = 1; f < fragments; ++f) {
         const int64_t stamp = m_Timestamps[static_cast<size_t>(f)];
-        if (stamp != lastStamp + step * (lastCount - 1) + step) {
+        // Adjacent when the stamp lies step * lastCount after the last one;
+        // tested by division, as a damaged rate makes the product overflow.
+        const int64_t gap = stamp - lastStamp;
+        const bool adjacent = step == 0 ? gap == 0 : gap % step == 0 && gap / step == lastCount;
+        if (!adjacent) {
             ticks.push_back(static_cast<int32_t>(stamp));
             starts.push_back(static_cast<int32_t>(bounds.Start(f)));
         }

@@ -159,6 +159,12 @@ TEST(ParContinuous, JoinAdjacentFragments)
     uneven->JoinAdjacentFragments();
     EXPECT_EQ(uneven->m_Timestamps.size(), 2u);
 
+    // A rate so low that a sample spans more ticks than exist: nothing can
+    // follow a fragment, and the test does not overflow.
+    auto sparse = Signal(1.0, 1e-19, {0, 10, 20}, {1, 3, 1});
+    sparse->JoinAdjacentFragments();
+    EXPECT_EQ(sparse->m_Timestamps, (std::vector<int>{0, 10, 20}));
+
     // The option turns merging off.
     GetCoreOptions().m_ContVarMergeFragments = 0;
     auto kept = Signal(40000.0, 1000.0, {0, 120}, {3, 3});

@@ -276,7 +276,9 @@ void CSpkReader::AddSpkSyncStamp(int group, int32_t stamp)
     for (int g = reference + 1; g < kGroups; ++g) {
         if (m_GroupRate[static_cast<size_t>(g)] > 0.0)
             m_Correction[static_cast<size_t>(g)] =
-                (m_Stamp[static_cast<size_t>(g)] - m_Stamp[static_cast<size_t>(reference)]) * 0.0001 /
+                (static_cast<double>(m_Stamp[static_cast<size_t>(g)]) -
+                 static_cast<double>(m_Stamp[static_cast<size_t>(reference)])) *
+                0.0001 /
                 m_Counter[static_cast<size_t>(g)];
     }
 }
