@@ -54,7 +54,7 @@ int CalcAutocorrelograms(CQelDoc& doc, ParList& params, ParList& results, int* f
                 const SelectedTicks selected(var, filterVar, s.m_From, s.m_To);
                 spikes = selected.m_Count;
                 const int pumpEvery = std::max(2, static_cast<int>(var->m_Timestamps.size() / 10));
-                lags.Count(selected, selected.Gather(), true, pumpEvery, counts.data());
+                lags.CountOwnTrain(selected, pumpEvery, counts.data());
             }
         }
         const double n = static_cast<double>(spikes);

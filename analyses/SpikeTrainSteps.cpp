@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "analyses/BinColumns.h"
 #include "analyses/DataSelection.h"
@@ -446,7 +447,7 @@ int LagCounter::BinOf(int64_t offset) const
 
 template <class Bin>
 void LagCounter::CountWith(const Bin& bin, const SelectedTicks& events, const TickSpan& neighbours, bool skipSelf,
-                           int pumpEvery, int32_t* counts) const
+                           bool ownTrain, int pumpEvery, int32_t* counts) const
 {
     const int32_t* t = neighbours.Data();
     const int n = neighbours.Count();
@@ -459,8 +460,12 @@ void LagCounter::CountWith(const Bin& bin, const SelectedTicks& events, const Ti
     int h = 0;    // first neighbour of the last window
     int past = 0; // first neighbour after it
     int64_t lastUpper = INT64_MIN;
+    // With ownTrain the neighbours are the events themselves, in the same
+    // order: self is the event's position among them.
+    int self = -1;
     for (const auto& [first, last] : events.m_Runs) {
         for (int z = first; z < last; ++z) {
+            ++self;
             if (pumpEvery > 0 && z % pumpEvery == 0)
                 app.PumpMessages();
             const int64_t r = ticks[static_cast<size_t>(z)];
@@ -483,13 +488,27 @@ void LagCounter::CountWith(const Bin& bin, const SelectedTicks& events, const Ti
             if (h == n)
                 return; // no later event has a neighbour either
             int k = h;
-            for (; k < n; ++k) {
-                const int64_t m = t[k];
-                if (m >= upper)
-                    break;
-                if (skipSelf && m == r)
-                    continue;
-                ++counts[bin(m - lower)];
+            if (ownTrain) {
+                // Earlier neighbours reach the window only at lag 0, and are
+                // counted only when it extends below lag 0.
+                if (lo >= 0)
+                    k = std::max(k, self + 1);
+                for (; k < n; ++k) {
+                    const int64_t m = t[k];
+                    if (m >= upper)
+                        break;
+                    if (k != self)
+                        ++counts[bin(m - lower)];
+                }
+            } else {
+                for (; k < n; ++k) {
+                    const int64_t m = t[k];
+                    if (m >= upper)
+                        break;
+                    if (skipSelf && m == r)
+                        continue;
+                    ++counts[bin(m - lower)];
+                }
             }
             past = k;
             lastUpper = upper;
@@ -497,20 +516,29 @@ void LagCounter::CountWith(const Bin& bin, const SelectedTicks& events, const Ti
     }
 }
 
-void LagCounter::Count(const SelectedTicks& events, const TickSpan& neighbours, bool skipSelf, int pumpEvery,
-                       int32_t* counts) const
+template <class... Args>
+void LagCounter::Dispatch(Args&&... args) const
 {
     if (!m_Table.empty()) {
         const int32_t* table = m_Table.data();
-        CountWith([table](int64_t o) { return table[o]; }, events, neighbours, skipSelf, pumpEvery,
-                  counts);
+        CountWith([table](int64_t o) { return table[o]; }, std::forward<Args>(args)...);
     } else if (!m_Grid.m_Fractional) {
         const TickDivider divide = m_Divider;
-        CountWith([divide](int64_t o) { return divide(o); }, events, neighbours, skipSelf, pumpEvery,
-                  counts);
+        CountWith([divide](int64_t o) { return divide(o); }, std::forward<Args>(args)...);
     } else {
         const BinGrid& grid = m_Grid;
-        CountWith([&grid](int64_t o) { return grid.IndexOf(o); }, events, neighbours, skipSelf,
-                  pumpEvery, counts);
+        CountWith([&grid](int64_t o) { return grid.IndexOf(o); }, std::forward<Args>(args)...);
     }
+}
+
+void LagCounter::Count(const SelectedTicks& events, const TickSpan& neighbours, bool skipSelf, int pumpEvery,
+                       int32_t* counts) const
+{
+    Dispatch(events, neighbours, skipSelf, false, pumpEvery, counts);
+}
+
+void LagCounter::CountOwnTrain(const SelectedTicks& train, int pumpEvery, int32_t* counts) const
+{
+    const TickSpan neighbours = train.Gather();
+    Dispatch(train, neighbours, false, true, pumpEvery, counts);
 }

@@ -259,6 +259,11 @@ public:
     // whose position is a multiple of it; the cancel flag is not looked at.
     void Count(const SelectedTicks& events, const TickSpan& neighbours, bool skipSelf, int pumpEvery,
                int32_t* counts) const;
+    // A train against itself as the autocorrelogram counts it: only the event
+    // itself is left out, so repeats at its tick count at lag 0. Backward
+    // neighbours are counted only when the window reaches below lag 0, so
+    // with m_LoT = 0 each repeat counts only those after it.
+    void CountOwnTrain(const SelectedTicks& train, int pumpEvery, int32_t* counts) const;
     // Bin of an offset 0 <= o < m_UpT - m_LoT.
     int BinOf(int64_t offset) const;
     bool HasTable() const { return !m_Table.empty(); }
@@ -266,7 +271,9 @@ public:
 private:
     template <class Bin>
     void CountWith(const Bin& bin, const SelectedTicks& events, const TickSpan& neighbours, bool skipSelf,
-                   int pumpEvery, int32_t* counts) const;
+                   bool ownTrain, int pumpEvery, int32_t* counts) const;
+    template <class... Args>
+    void Dispatch(Args&&... args) const;
 
     BinGrid m_Grid;
     int64_t m_Span;

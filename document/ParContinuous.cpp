@@ -663,9 +663,11 @@ struct SecondsBins {
     }
     int64_t Span(int64_t count) const { return RoundTicks(static_cast<double>(count) * width * frequency); }
     int64_t Centre(int64_t b) const { return RoundTicks(width * (static_cast<double>(b) + 0.5) * frequency); }
-    int64_t InInterval(int64_t lengthTicks) const
+    // Bins of the interval [start, end]: its length in seconds over the
+    // width, rounded up, as the timestamp counts take them.
+    int64_t InInterval(int64_t start, int64_t end) const
     {
-        const double b = std::ceil(static_cast<double>(lengthTicks) / frequency / width);
+        const double b = std::ceil(static_cast<double>(end - start) / frequency / width);
         return static_cast<int64_t>(std::clamp(b, 0.0, 9.0e18));
     }
 };
@@ -678,9 +680,12 @@ struct TickBins {
     }
     int64_t Span(int64_t count) const { return width * count; }
     int64_t Centre(int64_t b) const { return width / 2 + b * width; }
-    int64_t InInterval(int64_t lengthTicks) const
+    // Bins of the interval [start, end], both ends included: its end tick
+    // has a bin, as in the timestamp counts.
+    int64_t InInterval(int64_t start, int64_t end) const
     {
-        return lengthTicks > 0 ? (lengthTicks + width - 1) / width : 0;
+        const int64_t ticks = end - start + 1;
+        return ticks > 0 ? (ticks + width - 1) / width : 0;
     }
 };
 
@@ -798,7 +803,7 @@ void BinAveragesInIntervals(const CPar& par, const CPar* intervals, const Bins& 
     int64_t total = 0;
     for (int k = 0; k < m; ++k) {
         base[static_cast<size_t>(k)] = total;
-        inInterval[static_cast<size_t>(k)] = bins.InInterval(static_cast<int64_t>(ends[k]) - starts[k]);
+        inInterval[static_cast<size_t>(k)] = bins.InInterval(starts[k], ends[k]);
         total += inInterval[static_cast<size_t>(k)];
     }
 
@@ -844,7 +849,8 @@ void BinAveragesInIntervals(const CPar& par, const CPar* intervals, const Bins& 
                 const int64_t t = tickOf(q);
                 return t >= limit || bins.Of(t - start) != within;
             });
-            // Samples past the interval's last whole bin (at its end tick) are
+            // Samples past the interval's last bin (in seconds bins, one at
+            // the end tick of an interval a whole number of bins long) are
             // not counted in the next interval's first bin.
             const int64_t b = base[static_cast<size_t>(k)] + within;
             if (within < inInterval[static_cast<size_t>(k)] && b >= 0 && b < static_cast<int64_t>(n)) {

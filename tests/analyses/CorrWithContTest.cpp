@@ -37,7 +37,7 @@ protected:
 TEST_F(CorrWithContTest, PearsonPerLagMatchesNumpy)
 {
     const auto table = ReadReferenceTable("corrcont_cases.txt", "analyses");
-    ASSERT_EQ(table.size(), 2u);
+    ASSERT_EQ(table.size(), 4u);
     Lags();
     View({m_Train, m_Reference});
     ASSERT_EQ(Run(18), 1) << m_Doc->m_LastError;
@@ -60,6 +60,27 @@ TEST_F(CorrWithContTest, PearsonPerLagMatchesNumpy)
     const std::vector<std::string> names = {"Ref", "XMin", "XMax", "YMin", "YMax", "Mean Hist.", "St. Dev. Hist.",
                                             "St. Err. Mean Hist."};
     EXPECT_EQ(EntryNames(m_Results[1]), names);
+}
+
+// Through two intervals: the first ends on a sample a whole number of bins
+// after its start, the second starts off the sample grid. Spike counts and
+// signal means lay out the same bins in both.
+TEST_F(CorrWithContTest, IntervalFilterMatchesNumpy)
+{
+    const auto table = ReadReferenceTable("corrcont_cases.txt", "analyses");
+    ASSERT_EQ(table.size(), 4u);
+    Lags();
+    SetInt("Interval filter", DocFilter("Two", {400, 100015}, {80000, 160020}));
+    View({m_Train, m_Reference});
+    ASSERT_EQ(Run(18), 1) << m_Doc->m_LastError;
+    ASSERT_EQ(m_Results.size(), 2u);
+    for (size_t v = 0; v < 2; ++v) {
+        const std::vector<double>& values = Column(m_Results[v]);
+        ASSERT_EQ(values.size(), 200u);
+        for (size_t n = 0; n < values.size(); ++n)
+            EXPECT_NEAR(values[n], table[2 + v][n], 1e-9) << "variable " << v << " bin " << n;
+    }
+    EXPECT_NEAR(Column(m_Results[1])[99], 1.0, 1e-12);
 }
 
 TEST_F(CorrWithContTest, BinColumnsAndSmoothing)

@@ -14,13 +14,14 @@ protected:
     void SetUp() override
     {
         const auto trains = ReadReferenceTable("perievent_trains.txt", "analyses");
-        ASSERT_EQ(trains.size(), 6u);
+        ASSERT_EQ(trains.size(), 7u);
         Frequency(trains[0][0], static_cast<int32_t>(trains[0][1]));
         auto ticks = [&](size_t row) { return std::vector<int32_t>(trains[row].begin(), trains[row].end()); };
         m_A = DocNeuron("A", ticks(1));
         m_B = DocNeuron("B", ticks(2));
         m_E = DocEvent("E", ticks(3));
         m_Filter = DocFilter("Filter", ticks(4), ticks(5));
+        m_R = DocNeuron("R", ticks(6)); // repeated ticks, as operations may leave them
         m_P = DocPopVector("P", {0.5, -1.25});
         // Raw sample j is ((j * 7919) mod 2001) - 1000.
         std::vector<int16_t> raw(19000);
@@ -34,6 +35,7 @@ protected:
     CPar* m_E = nullptr;
     CPar* m_P = nullptr;
     CPar* m_C = nullptr;
+    CPar* m_R = nullptr;
     int m_Filter = 0;
 };
 
@@ -41,7 +43,7 @@ TEST_F(PerieventReferenceTest, CountsAndAveragesMatchNumpy)
 {
     const auto rows = ReadReferenceTable("perievent_cases.txt", "analyses");
     ASSERT_GE(rows.size(), 2u);
-    CPar* vars[] = {m_A, m_B, m_P, m_C};
+    CPar* vars[] = {m_A, m_B, m_P, m_C, m_R};
     for (size_t r = 0; r + 1 < rows.size(); r += 2) {
         const std::vector<double>& c = rows[r];
         const std::vector<double>& expected = rows[r + 1];

@@ -356,11 +356,19 @@ TEST(ParContinuous, BinAveragesInIntervals)
     auto sig = Signal(1000.0, 100.0, {0}, {10}); // ticks 0..90
     auto intervals = Intervals({0, 50}, {20, 90});
     std::vector<double> out;
-    // Ticks form: [0, 20] has 2 bins of 10, [50, 90] 4. The end ticks 20 and
-    // 90 lie past their interval's last bin and count nowhere, in particular
-    // not in the next interval's first bin.
-    sig->GetContBinAveragesInIntervalsTicks(intervals.get(), 10, 6, out);
-    EXPECT_EQ(out, (std::vector<double>{0.0, 1.0, 5.0, 6.0, 7.0, 8.0}));
+    // Ticks form: both ends of an interval are in it, so [0, 20] has 3 bins
+    // of 10 and [50, 90] 5, the end ticks 20 and 90 in the last ones; the
+    // timestamp counts lay out the same bins.
+    sig->GetContBinAveragesInIntervalsTicks(intervals.get(), 10, 8, out);
+    EXPECT_EQ(out, (std::vector<double>{0.0, 1.0, 2.0, 5.0, 6.0, 7.0, 8.0, 9.0}));
+    CPar stamps("T", 1000.0, 0);
+    stamps.m_Timestamps = {0, 10, 20, 50, 60, 70, 80, 90};
+    std::vector<double> counts;
+    stamps.GetBinCountsInIntervalsTicks(intervals.get(), 10, 8, counts);
+    EXPECT_EQ(counts, std::vector<double>(8, 1.0));
+    // Seconds form: [0, 20] is one bin of 0.02 s; the end tick 20 lies past
+    // it and counts nowhere, in particular not in the next interval's first
+    // bin.
     sig->GetContBinAveragesInIntervals(intervals.get(), 0.02, 3, out);
     EXPECT_EQ(out, (std::vector<double>{0.5, 5.5, 7.5}));
 

@@ -40,6 +40,25 @@ def lag_counts(events, neighbours, g, binsec, skip_self):
     return counts
 
 
+def auto_counts(x, g, binsec):
+    """A train against itself: from each spike j, the spikes after it
+    (when the window reaches above lag 0) and before it (when it reaches
+    below lag 0) whose offsets lie in [lo, up). Only spike j itself is left
+    out, so repeats of its tick count at lag 0."""
+    lo, up, bt, n, fractional = g
+    counts = np.zeros(n, np.int64)
+    for j, r in enumerate(x):
+        parts = []
+        if lo < 0:
+            parts.append(x[:j])
+        if up > 0:
+            parts.append(x[j + 1:])
+        for m in parts:
+            m = m[(m >= r + lo) & (m < r + up)]
+            counts += np.bincount(bin_of(m - (r + lo), g, binsec), minlength=n)
+    return counts
+
+
 # The data: two neurons, an event, a population vector over the neurons, a
 # continuous signal from 0.5 s at 1000 samples per second whose raw sample j
 # is ((j * 7919) mod 2001) - 1000 (A/D factor 0.01 mV, offset 0.5 mV), and an
@@ -47,6 +66,9 @@ def lag_counts(events, neighbours, g, binsec, skip_self):
 A = train(25.0, 0.0, 20.0)
 B = train(15.0, 0.0, 20.0)
 E = np.sort(rng.choice(np.arange(ticks(1.0), ticks(19.0), 37), 40, replace=False)).astype(np.int64)
+# A train with repeated ticks, as operations and scripts may leave them: A
+# with every third spike doubled and every seventh tripled.
+R = np.sort(np.concatenate([A, A[::3], A[::7], A[::7]]))
 WEIGHTS = [0.5, -1.25]
 CONT_START, CONT_RATE, CONT_COUNT, AD, OFFSET = 5000, 1000.0, 19000, 0.01, 0.5
 FILTER = ([ticks(2.0), ticks(10.0)], [ticks(8.0), ticks(15.0)])
@@ -54,12 +76,12 @@ ALL = (0, END_TICK)
 
 write("perievent_trains.txt",
       f"frequency {FREQ} Hz, end tick; then the ticks of neuron A, neuron B, event E,\n"
-      "the filter's starts and ends (one row each)",
-      [[FREQ, END_TICK], A, B, E, FILTER[0], FILTER[1]])
+      "the filter's starts and ends, the ticks of R (A with repeats) (one row each)",
+      [[FREQ, END_TICK], A, B, E, FILTER[0], FILTER[1], R])
 
-VARS = {"A": 0, "B": 1, "P": 2, "C": 3}
+VARS = {"A": 0, "B": 1, "P": 2, "C": 3, "R": 4}
 REFS = {"-": -1, "A": 0, "B": 1, "E": 2}
-TRAINS = {"A": A, "B": B, "E": E}
+TRAINS = {"A": A, "B": B, "E": E, "R": R}
 
 
 def continuous_averages(events, g):
@@ -97,6 +119,10 @@ specs = [
     (3, "A", "A", -0.02, 0.02, 0.001, 0, None, 0),
     (3, "P", "E", -0.2, 0.2, 0.005, 0, None, 1),
     (3, "C", "E", -0.1, 0.1, 0.002, 0, None, 1),
+    (2, "R", "-", -0.05, 0.05, 0.002, 0, None, 1),   # repeats: both sides of lag 0
+    (2, "R", "-", 0.0, 0.05, 0.001, 0, None, 1),     # repeats, forward lags only
+    (2, "R", "-", -0.05, 0.0, 0.001, 0, None, 1),    # repeats, backward lags only
+    (2, "R", "-", -0.2, 0.2, 0.00125, 1, (3.0, 17.0), 1),  # repeats, fractional, filter
 ]
 for typ, var, ref, xmin, xmax, binsec, filt, sel, noself in specs:
     g = grid(xmin, xmax, binsec)
@@ -104,7 +130,7 @@ for typ, var, ref, xmin, xmax, binsec, filt, sel, noself in specs:
     rng_sel = (ticks(sel[0]), ticks(sel[1])) if sel else ALL
     if typ == 2:
         x = selected(TRAINS[var], f, rng_sel)
-        values = lag_counts(x, x, g, binsec, True)
+        values = auto_counts(x, g, binsec)
         spikes, nref = len(x), 0
     else:
         events = selected(TRAINS[ref], f, rng_sel)
@@ -127,7 +153,7 @@ for typ, var, ref, xmin, xmax, binsec, filt, sel, noself in specs:
 
 write("perievent_cases.txt",
       "pairs of rows: type (2 autocorrelogram, 3 perievent histogram), variable (0 A, 1 B,\n"
-      "2 population vector 0.5 A - 1.25 B, 3 continuous), reference (-1 none, 0 A, 1 B, 2 E),\n"
+      "2 population vector 0.5 A - 1.25 B, 3 continuous, 4 R), reference (-1 none, 0 A, 1 B, 2 E),\n"
       "XMin, XMax, Bin (s), filter (0 none, 1 the filter), Select Data From, To (s; -1 all),\n"
       "No selfcount, Spikes, NumRefEvents; then the histogram in counts per bin",
       cases)

@@ -221,6 +221,9 @@ def burst_tables():
 
 # ---- Correlation with a continuous variable ----
 
+FILTER_CC = [(400, 80000), (100015, 160020)]
+
+
 def corrcont_tables():
     freq, end = 40000.0, 220000
     samples = 5000  # 1000 Hz from tick 0
@@ -235,19 +238,41 @@ def corrcont_tables():
     r = raw.astype(float)
     x = np.bincount(spikes // 40, minlength=samples)[:samples].astype(float)
     q, k = 200, 99
-    out = []
-    for series in (x, r):
+
+    def per_lag(series, ref):
         values = []
+        m = len(ref)
         for n in range(q):
             d = n - k
             if d >= 0:
-                xs, rs = series[d:], r[:samples - d]
+                xs, rs = series[d:], ref[:m - d]
             else:
-                xs, rs = series[:samples + d], r[-d:]
+                xs, rs = series[:m + d], ref[-d:]
             values.append(np.corrcoef(xs, rs)[0, 1])
-        out.append(values)
+        return values
+
+    out = [per_lag(x, r), per_lag(r, r)]
+
+    # The same through an interval filter of two intervals: the first ends on a
+    # sample one whole number of bins after its start, the second starts off
+    # the sample grid. Each interval [s, e] (both ends in) holds
+    # ceil((e - s + 1) / 40) bins, laid end to end; a spike or sample at tick t
+    # of it falls in bin (t - s) // 40 of the interval. Samples sit at ticks 40 j.
+    sample_ticks = np.arange(samples) * 40
+    xf, rf = [], []
+    for s, e in FILTER_CC:
+        nb = -(-(e - s + 1) // 40)
+        inside = spikes[(spikes >= s) & (spikes <= e)]
+        xf.append(np.bincount((inside - s) // 40, minlength=nb)[:nb].astype(float))
+        keep = (sample_ticks >= s) & (sample_ticks <= e)
+        b = (sample_ticks[keep] - s) // 40
+        sums = np.bincount(b, weights=r[keep], minlength=nb)[:nb]
+        counts = np.bincount(b, minlength=nb)[:nb]
+        rf.append(np.where(counts > 0, sums / np.maximum(counts, 1), 0.0))
+    xf, rf = np.concatenate(xf), np.concatenate(rf)
+    out += [per_lag(xf, rf), per_lag(rf, rf)]
     write("corrcont_cases.txt", "200 lags from -99 bins (1 ms bins, first bin -0.0995 s): the spike train, then the\n"
-          "reference against itself", out)
+          f"reference against itself; then both again through the filter {FILTER_CC}", out)
 
 
 # ---- Reverse correlation ----

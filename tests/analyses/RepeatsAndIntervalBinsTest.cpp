@@ -1,0 +1,99 @@
+// Autocorrelograms of trains with repeated ticks, and correlations with
+// continuous variables whose bins run through several intervals or end on
+// the last sample of the selection.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/analyses/PopulationFixture.h"
+
+namespace {
+
+class RepeatsAndIntervalBinsTest : public PopulationTest {
+protected:
+    // A 0/1 signal at one sample per tick from tick 0: 1 where the train has a spike.
+    static std::vector<int16_t> Indicator(const std::vector<int32_t>& ticks, size_t samples)
+    {
+        std::vector<int16_t> raw(samples, 0);
+        for (int32_t t : ticks)
+            raw[static_cast<size_t>(t)] = 1;
+        return raw;
+    }
+};
+
+TEST_F(RepeatsAndIntervalBinsTest, LagValuesOfTheCases)
+{
+    // Spikes on a fixed irregular pattern in the first 400 ms.
+    std::vector<int32_t> train;
+    for (int32_t t = 0; t < 400; ++t)
+        if ((t * 37 + t / 7) % 11 < 3)
+            train.push_back(t);
+    std::vector<int16_t> ramp(1000);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<int16_t>(i + 1);
+
+    struct Case {
+        const char* what;
+        int type;
+        std::function<void()> setup;
+        std::vector<std::pair<size_t, double>> bins; // bin, value
+        double everyBin;                              // NaN: not checked
+    };
+    const double none = std::nan("");
+    const Case cases[] = {
+        // Each of the three spikes at tick 100 counts the two others at lag 0.
+        {"repeated ticks, default lags", 2, [&] { Neuron("N", {100, 100, 100, 130}); },
+         {{170, 3.0}, {199, 0.0}, {200, 6.0}, {201, 0.0}, {230, 3.0}}, none},
+        // Forward lags only: each spike counts the repeats after it.
+        {"repeated ticks, forward lags", 2,
+         [&] {
+             Neuron("N", {100, 100, 100, 130});
+             Window(0.0, 0.05, 0.001);
+         },
+         {{0, 3.0}, {1, 0.0}, {30, 3.0}}, none},
+        // The sample at the selection's last tick is in its bin: a line
+        // against itself is 1 at every lag.
+        {"ramp against itself", 18,
+         [&] {
+             DocContinuous("Ramp", 0, 1000.0, ramp);
+             Select(0.0, 0.499);
+             View({m_Doc->m_Continuous.back()});
+         },
+         {{98, 1.0}, {99, 1.0}, {100, 1.0}, {101, 1.0}}, 1.0},
+        // Spike counts and signal means keep the same bins after the first
+        // interval: the train against its own 0/1 signal is 1 at lag 0.
+        {"train against its 0/1 copy in two intervals", 18,
+         [&] {
+             DocContinuous("Copy", 0, 1000.0, Indicator(train, 400));
+             CPar* neuron = DocNeuron("N", train);
+             Choice("Interval filter", DocFilter("Two", {0, 200}, {99, 299}));
+             View({neuron});
+         },
+         {{100, 1.0}}, none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_Doc = MakeDoc(1000.0, 20.0);
+        m_View.m_Vars.clear();
+        ResetParams();
+        c.setup();
+        ASSERT_EQ(Run(c.type), 1) << m_Doc->m_LastError;
+        ASSERT_EQ(m_Results.size(), 1u);
+        const std::vector<double>& values = Column(m_Results[0]);
+        for (const auto& [bin, value] : c.bins) {
+            ASSERT_LT(bin, values.size());
+            EXPECT_NEAR(values[bin], value, 1e-9) << "bin " << bin;
+        }
+        if (!std::isnan(c.everyBin)) {
+            for (size_t b = 0; b < values.size(); ++b)
+                EXPECT_NEAR(values[b], c.everyBin, 1e-9) << "bin " << b;
+        }
+    }
+}
+
+} // namespace
