@@ -1,10 +1,17 @@
 // Writes the seed files of the Plexon, Spike2, NEV and Neuralynx fuzz
 // targets into <folder>/plx, spk, ddt, smr, nev and lynx, built with the
-// tests' file builders.
+// tests' file builders, and further seeds of the Alpha Omega map and online
+// targets into <folder>/aomap and online (beside their kept seeds).
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
+#include "io/online/NeuralynxClientApi.h"
+#include "io/online/PlexClientApi.h"
+#include "tests/import/VendorFiles.h"
 #include "tests/io/NevFiles.h"
 #include "tests/io/Spike2Files.h"
 #include "tests/support/PlexonFiles.h"
@@ -16,7 +23,7 @@ int main(int argc, char** argv)
     if (argc != 2)
         return 2;
     const fs::path root = argv[1];
-    for (const char* kind : {"plx", "spk", "ddt", "smr", "nev", "lynx"})
+    for (const char* kind : {"plx", "spk", "ddt", "smr", "nev", "lynx", "aomap", "online"})
         fs::create_directories(root / kind);
 
     PlxTestFile plx;
@@ -124,5 +131,91 @@ int main(int argc, char** argv)
     CBinaryFileBuilder ev;
     ev.Zeros(6).UInt64(500000).Zeros(2).Int16(-32768).Zeros(38).Text("Start", 128);
     lynx(4, "######## Neuralynx\r\n", ev, "ev.bin");
+
+    // Alpha Omega maps: every kind of definition and data block, in both
+    // header versions, so that each run reaches the block readers at once.
+    for (int version : {1, 2}) {
+        MapTestFile f;
+        f.version = version;
+        f.Board().Continuous(5, 1.0f, 5, 0, "Eeg").Digital(10001, 1.0f, "Din").Digital(20001, 1.0f, "Port");
+        f.Spike(1, 3, 10.0f, 0.2f, 0.2f, "Unit1.").Spike(2, 4, 10.0f, 0.2f, 0.2f).Spike(3, 6, 10.0f, 0.2f, 0.2f, "W");
+        f.Continuous(10001, 1.0f, 6, 4096 + 3, "Pos").Continuous(10003, 1.0f, 6, 8192 + 1, "Pos");
+        f.Multiplexed(MapWords()
+                          .Samples(5, {1, 2, 3}, 100)
+                          .Digital(10001, 5, 1)
+                          .Samples(3, {1, 2, 3, 4}, 110)
+                          .Samples(4, {5, 6, 7, 8}, 200)
+                          .Samples(6, {9, 9, 9, 9}, 300)
+                          .Port(22005, 0x1F, 310)
+                          .Samples(10001, {1, 2, 3, 4}, 320)
+                          .Digital(10001, 330, 0));
+        f.Single(6, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0}).Single(22000, {0x2A, 50, 0}).Single(5, {4, 5, 6, 5, 0});
+        f.Mark(5, 250).Mark(99, 500);
+        f.Multiplexed(MapWords().Samples(5, {4, 5, 6}, 400).Raw({5, 1}));
+        f.Build().WriteTo((root / "aomap" / ("all-blocks-v" + std::to_string(version) + ".map")).string());
+    }
+    {
+        MapTestFile f;
+        f.system = "TeleSpike";
+        f.start = 12.5;
+        f.end = 13.0;
+        f.Continuous(7, 2.0f, 3, 2000, "Odd").Continuous(8, 1.0f, 3, 0, "Quiet").Digital(10001, 1.0f, "Din");
+        f.Multiplexed(MapWords().Samples(7, {1}, 5).Digital(10001, 6, 1).Samples(7, {2}, 2000).Samples(7, {3}, 50000));
+        f.Build().WriteTo((root / "aomap" / "gaps.map").string());
+    }
+
+    // Online batches: the first byte picks the client and its options, then
+    // each batch is a claimed count and its records.
+    auto online = [&](const std::string& name, uint8_t flags, const std::vector<std::vector<uint8_t>>& batches) {
+        std::ofstream out((root / "online" / name).string(), std::ios::binary);
+        out.put(static_cast<char>(flags));
+        for (const std::vector<uint8_t>& batch : batches)
+            out.write(reinterpret_cast<const char*>(batch.data()), static_cast<std::streamsize>(batch.size()));
+    };
+    auto plexon = [](const std::vector<PL_Event>& records) {
+        std::vector<uint8_t> b(1 + records.size() * sizeof(PL_Event));
+        b[0] = static_cast<uint8_t>(records.size());
+        if (!records.empty())
+            std::memcpy(b.data() + 1, records.data(), records.size() * sizeof(PL_Event));
+        return b;
+    };
+    auto pl = [](int type, uint32_t time, int channel, int unit) {
+        PL_Event e{};
+        e.Type = static_cast<int8_t>(type);
+        e.TimeStamp = time;
+        e.Channel = static_cast<int16_t>(channel);
+        e.Unit = static_cast<int16_t>(unit);
+        return e;
+    };
+    const std::vector<uint8_t> first = plexon({pl(1, 100, 1, 1), pl(1, 120, 1, 2), pl(4, 130, 3, 0),
+                                               pl(4, 140, 257, 0x4C64), pl(1, 150, 2, 0), pl(4, 160, 257, 0x8005)});
+    const std::vector<uint8_t> second = plexon({pl(1, 40, 1, 1), pl(4, 60, 2, 0), pl(4, 70, 257, 5),
+                                                pl(1, 90, 3, 4), pl(5, 95, 1, 0), pl(4, 99, 257, 7)});
+    // Options: reset by none, event, strobe; positions; strobed; SE format.
+    for (uint8_t flags : {0x01, 0x03, 0x05, 0x09, 0x11, 0x21, 0x5B, 0xF7})
+        online("plexon-" + std::to_string(flags), flags, {first, second, first});
+    auto lynxBatch = [](const std::vector<NlxRecord>& records) {
+        std::vector<uint8_t> b(1 + records.size() * sizeof(NlxRecord));
+        b[0] = static_cast<uint8_t>(records.size());
+        if (!records.empty())
+            std::memcpy(b.data() + 1, records.data(), records.size() * sizeof(NlxRecord));
+        return b;
+    };
+    auto nlx = [](int type, const char* name, int electrode, int cell, int64_t time) {
+        NlxRecord r{};
+        r.Type = type;
+        std::strncpy(r.Name, name, sizeof(r.Name) - 1);
+        r.Electrode = electrode;
+        r.Cell = cell;
+        r.TimeStamp = time;
+        return r;
+    };
+    const std::vector<uint8_t> spikes = lynxBatch({nlx(1, "TT1", 0, 1, 1000), nlx(1, "TT1", 0, 2, 1500),
+                                                   nlx(2, "Events", 0, 3, 1600), nlx(1, "", 1, 0, 2000),
+                                                   nlx(2, "Events", 0, 0, 2500), nlx(3, "Other", 0, 0, 2600)});
+    const std::vector<uint8_t> later = lynxBatch({nlx(1, "TT1", 0, 1, 900), nlx(2, "Start", 0, 1, 5000),
+                                                  nlx(1, "TT2", 2, 0, 6000)});
+    for (uint8_t flags : {0x00, 0x02})
+        online("neuralynx-" + std::to_string(flags), flags, {spikes, later, spikes});
     return 0;
 }

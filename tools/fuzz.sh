@@ -13,12 +13,13 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${QEL_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
 TOTAL_SECONDS="${QEL_FUZZ_TOTAL_SECONDS:-300}"
-# target name -> seed folder: below fuzz/corpus when it exists there, else
-# written by fuzz_plexon_seeds below the build folder.
+# target name -> seed folder: below fuzz/corpus, below the folder that
+# fuzz_plexon_seeds writes, or both.
 TARGETS=(fuzz_qelfile:qel fuzz_fileinfo:fileinfo fuzz_plx:plx fuzz_spk:spk fuzz_ddt:ddt fuzz_str:str fuzz_abf:abf
   fuzz_text:text fuzz_smr:smr fuzz_nev:nev fuzz_lynx:lynx fuzz_scriptformat:scriptformat fuzz_template:qtp
   fuzz_stimulus:stimulus fuzz_srpframe:srpframe fuzz_markerquery:markerquery fuzz_xlsx:xlsx fuzz_online:online
-  fuzz_paste:paste fuzz_datamax:datamax fuzz_cortex:cortex fuzz_aomap:aomap fuzz_aospk:aospk fuzz_datawave:datawave)
+  fuzz_paste:paste fuzz_datamax:datamax fuzz_cortex:cortex fuzz_aomap:aomap fuzz_aospk:aospk fuzz_datawave:datawave
+  fuzz_script:script fuzz_aonda:aonda fuzz_mat:mat fuzz_pptx:pptx fuzz_3dtemplate:3dt fuzz_merge:merge)
 SECONDS_EACH=$(( TOTAL_SECONDS / ${#TARGETS[@]} ))
 (( SECONDS_EACH < 10 )) && SECONDS_EACH=10
 
@@ -37,15 +38,19 @@ rm -rf "$GENERATED"
 
 for t in "${TARGETS[@]}"; do
   name="${t%%:*}"
-  seeds="$ROOT/fuzz/corpus/${t#*:}"
-  [[ -d "$seeds" ]] || seeds="$GENERATED/${t#*:}"
+  # Kept seeds below fuzz/corpus, and written ones where the seed program
+  # makes them (both, when both exist).
+  seeds=()
+  for folder in "$ROOT/fuzz/corpus/${t#*:}" "$GENERATED/${t#*:}"; do
+    if [[ -d "$folder" ]]; then seeds+=("$folder"); fi
+  done
   # New inputs go to a scratch folder; the seeds are only read.
   work="$BUILD/fuzz-work/$name"
   rm -rf "$work"
   mkdir -p "$work/corpus" "$work/artifacts"
   echo "fuzz: running $name for ${SECONDS_EACH} s"
   if ! "$BUILD/fuzz/$name" -max_total_time="$SECONDS_EACH" -print_final_stats=1 -malloc_limit_mb=64 \
-      -artifact_prefix="$work/artifacts/" "$work/corpus" "$seeds" >"$work/log.txt" 2>&1; then
+      -artifact_prefix="$work/artifacts/" "$work/corpus" "${seeds[@]}" >"$work/log.txt" 2>&1; then
     tail -n 60 "$work/log.txt"
     echo "fuzz: $name FAILED (see $work/log.txt and $work/artifacts/)"
     exit 1

@@ -2,6 +2,7 @@
 
 #include <matio.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <limits>
 #include <memory>
 
+#include "io/office/ZipArchive.h"
 #include "platform/Helpers.h"
 
 namespace {
@@ -50,55 +52,244 @@ bool DoubleMatrix(matvar_t* var, int& rows, int& columns, const double*& data, s
     return true;
 }
 
-// A MAT v5 file's top-level elements all lie inside the file. libmatio
-// fills what a cut file lacks without a word, so a truncated file is caught
-// here, before anything is read from it.
+// The parts of a MAT v5 file, checked before libmatio sees them: the library
+// fills what a cut file lacks without a word and sizes what it reads from
+// the tags and dimensions alone, so every tag must lie inside its element
+// and no matrix may claim more elements than its bytes could hold.
+class CMat5Layout {
+public:
+    CMat5Layout(const std::string& bytes, bool swapped) : m_Bytes(bytes), m_Swapped(swapped) {}
+
+    // The elements of [at, end): miMATRIX contents are checked in turn,
+    // compressed elements after inflating them.
+    bool ElementsFit(std::size_t at, std::size_t end, int depth, bool topLevel) const {
+        if (depth > kMaxDepth)
+            return false;
+        while (at < end) {
+            std::uint32_t type = 0;
+            std::uint64_t bytes = 0, total = 0, header = 0;
+            if (!Tag(at, end, type, bytes, total, header, topLevel))
+                return false;
+            if (type == kMatrix && !MatrixFits(at + header, at + header + bytes, depth + 1))
+                return false;
+            if (type == kCompressed && !CompressedFits(at + header, bytes, depth + 1))
+                return false;
+            at += total;
+        }
+        return true;
+    }
+
+private:
+    static constexpr std::uint32_t kMatrix = 14;
+    static constexpr std::uint32_t kCompressed = 15;
+    static constexpr int kMaxDepth = 16;
+
+    std::uint32_t Word(std::size_t at) const {
+        const auto* b = reinterpret_cast<const unsigned char*>(m_Bytes.data()) + at;
+        return m_Swapped ? std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3]
+                         : std::uint32_t(b[3]) << 24 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[1]) << 8 | b[0];
+    }
+
+    // One tag at `at`: its type, data bytes, bytes up to the next element
+    // and the tag's own length; false when it does not fit before `end`.
+    bool Tag(std::size_t at, std::size_t end, std::uint32_t& type, std::uint64_t& bytes, std::uint64_t& total,
+             std::uint64_t& header, bool topLevel) const {
+        if (end - at < 8)
+            return false;
+        const std::uint32_t first = Word(at);
+        if (first >> 16) { // a small element packed into its tag
+            type = first & 0xFFFF;
+            bytes = first >> 16;
+            header = 4;
+            total = 8;
+            return bytes <= 4;
+        }
+        type = first;
+        bytes = Word(at + 4);
+        header = 8;
+        if (bytes > end - at - 8)
+            return false;
+        // Elements are padded to 8 bytes, but for compressed ones at the top
+        // level; the last element's padding may be missing.
+        total = (type == kCompressed && topLevel) ? 8 + bytes : std::min<std::uint64_t>(8 + (bytes + 7) / 8 * 8, end - at);
+        return true;
+    }
+
+    // The contents of a miMATRIX element: array flags, dimensions, name,
+    // then its parts (data, fields or cells).
+    bool MatrixFits(std::size_t at, std::size_t end, int depth) const {
+        if (at == end)
+            return true; // an empty element stands for an empty matrix
+        std::uint32_t type = 0;
+        std::uint64_t bytes = 0, total = 0, header = 0;
+        if (!Tag(at, end, type, bytes, total, header, false) || bytes < 8)
+            return false;
+        at += total;
+        if (!Tag(at, end, type, bytes, total, header, false) || bytes % 4 != 0 || bytes < 8)
+            return false;
+        std::uint64_t elements = 1;
+        const std::uint64_t limit = 8 * std::uint64_t(end - at) + 8;
+        for (std::uint64_t d = 0; d < bytes; d += 4) {
+            const std::uint64_t extent = Word(std::size_t(at + header + d));
+            if (extent != 0 && elements > limit / extent)
+                return false;
+            elements *= extent;
+        }
+        if (elements > limit)
+            return false;
+        at += total;
+        return ElementsFit(at, end, depth, false);
+    }
+
+    // A zlib stream holding further elements, inflated within what deflate
+    // can pack into its bytes.
+    bool CompressedFits(std::size_t at, std::uint64_t bytes, int depth) const {
+        if (bytes < 2)
+            return false;
+        std::string inflated, error;
+        const std::string packed = m_Bytes.substr(at + 2, std::size_t(bytes - 2));
+        if (!Inflate(packed, 0, std::size_t(bytes) * 1032, inflated, error))
+            return false;
+        return CMat5Layout(inflated, m_Swapped).ElementsFit(0, inflated.size(), depth, false);
+    }
+
+    const std::string& m_Bytes;
+    bool m_Swapped;
+};
+
 bool Mat5ElementsFit(const std::string& path) {
+    std::string bytes;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[65536];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            bytes.append(buffer, n);
+        std::fclose(file);
+    }
+    if (bytes.size() < 128)
+        return false;
+    const bool swapped = bytes[126] == 'M' && bytes[127] == 'I';
+    if (!swapped && !(bytes[126] == 'I' && bytes[127] == 'M'))
+        return false;
+    return CMat5Layout(bytes, swapped).ElementsFit(128, bytes.size(), 0, true);
+}
+
+// A file that is not MAT v5 or v7.3 is read by libmatio as MAT v4: a run of
+// variables, each a header of five 32-bit words (type, rows, columns,
+// imaginary flag, name length), the name and the values. The library sizes
+// what it reads from these words alone, so each variable must lie inside the
+// file before the library sees it.
+bool Mat4VariablesFit(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return false;
-    unsigned char header[128];
-    bool fits = std::fread(header, 1, sizeof header, file) == sizeof header;
-    const bool swapped = fits && header[126] == 'M' && header[127] == 'I';
-    fits = fits && (swapped || (header[126] == 'I' && header[127] == 'M'));
     std::fseek(file, 0, SEEK_END);
     const long size = std::ftell(file);
-    long offset = 128;
+    long offset = 0;
+    bool fits = size >= 20;
     while (fits && offset < size) {
-        unsigned char tag[8];
+        unsigned char header[20];
         std::fseek(file, offset, SEEK_SET);
-        if (size - offset < 8 || std::fread(tag, 1, 8, file) != 8) {
+        if (size - offset < 20 || std::fread(header, 1, sizeof header, file) != sizeof header) {
             fits = false;
             break;
         }
-        auto word = [&](int at) {
-            return swapped ? std::uint32_t(tag[at]) << 24 | std::uint32_t(tag[at + 1]) << 16 |
-                                 std::uint32_t(tag[at + 2]) << 8 | tag[at + 3]
-                           : std::uint32_t(tag[at + 3]) << 24 | std::uint32_t(tag[at + 2]) << 16 |
-                                 std::uint32_t(tag[at + 1]) << 8 | tag[at];
+        auto word = [&](int at, bool big) {
+            return big ? std::uint32_t(header[at]) << 24 | std::uint32_t(header[at + 1]) << 16 |
+                             std::uint32_t(header[at + 2]) << 8 | header[at + 3]
+                       : std::uint32_t(header[at + 3]) << 24 | std::uint32_t(header[at + 2]) << 16 |
+                             std::uint32_t(header[at + 1]) << 8 | header[at];
         };
-        const std::uint32_t type = word(0);
-        if (type >> 16) { // a small element packed into its tag
-            offset += 8;
-            continue;
-        }
-        std::uint64_t bytes = word(4);
-        if (type != 15) // compressed elements are not padded
-            bytes = (bytes + 7) / 8 * 8;
-        if (bytes > std::uint64_t(size - offset - 8))
+        // The type's thousands digit names the byte order; read it both ways.
+        bool big = word(0, false) >= 1000;
+        const std::uint32_t type = word(0, big);
+        const std::uint32_t precision = type / 10 % 10;
+        if (type >= 5000 || type / 100 % 10 != 0 || precision > 5 || type % 10 > 2) {
             fits = false;
-        offset += 8 + long(bytes);
+            break;
+        }
+        static const std::uint64_t kSizes[] = {8, 4, 4, 2, 2, 1};
+        const std::uint64_t rows = word(4, big), columns = word(8, big), imaginary = word(12, big);
+        const std::uint64_t nameLength = word(16, big);
+        const std::uint64_t remaining = std::uint64_t(size - offset - 20);
+        if (imaginary > 1 || nameLength == 0 || nameLength > remaining ||
+            (columns != 0 && rows > remaining / columns)) {
+            fits = false;
+            break;
+        }
+        const std::uint64_t values = rows * columns * kSizes[precision] * (imaginary + 1);
+        if (values > remaining - nameLength) {
+            fits = false;
+            break;
+        }
+        offset += 20 + long(nameLength + values);
     }
     std::fclose(file);
     return fits;
 }
 
+// The MAT v5 or v7.3 header text and version word (0x0100, 0x0200 for
+// v7.3), in either byte order.
+bool HasMat5Header(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    unsigned char header[128];
+    const bool read = std::fread(header, 1, sizeof header, file) == sizeof header;
+    std::fclose(file);
+    if (!read)
+        return false;
+    const bool little = header[126] == 'I' && header[127] == 'M';
+    const bool big = header[126] == 'M' && header[127] == 'I';
+    const unsigned version = little ? unsigned(header[125]) << 8 | header[124] : unsigned(header[124]) << 8 | header[125];
+    return (little || big) && (version == 0x0100 || version == 0x0200);
+}
+
+long FileSize(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return 0;
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    std::fclose(file);
+    return size;
+}
+
 // The file open for reading when it is a MAT file whose parts are whole.
 MatFile OpenWhole(const std::string& path) {
+    if (!HasMat5Header(path) && !Mat4VariablesFit(path))
+        return nullptr;
     MatFile file(Mat_Open(path.c_str(), MAT_ACC_RDONLY));
     if (file && Mat_GetVersion(file.get()) == MAT_FT_MAT5 && !Mat5ElementsFit(path))
         file.reset();
     return file;
+}
+
+// Deflate packs at most about 1032 bytes into one.
+constexpr std::uint64_t kMaxInflation = 1032;
+
+// The variable of the name, read only when the values its header claims
+// could come from the file: libmatio sizes them from the header alone.
+MatVar ReadVariable(mat_t* file, const char* name, const std::string& path) {
+    MatVar info(Mat_VarReadInfo(file, name));
+    if (!info)
+        return nullptr;
+    const std::uint64_t size = std::uint64_t(FileSize(path));
+    const std::uint64_t limit = info->compression != MAT_COMPRESSION_NONE ? size * kMaxInflation : size;
+    std::uint64_t bytes = Mat_SizeOfClass(info->class_type);
+    if (bytes == 0)
+        bytes = 1;
+    if (info->isComplex)
+        bytes *= 2;
+    for (int d = 0; d < info->rank && info->dims; ++d) {
+        const std::uint64_t extent = info->dims[d];
+        if (extent != 0 && bytes > limit / extent)
+            return nullptr;
+        bytes *= extent;
+    }
+    if (bytes > limit)
+        return nullptr;
+    info.reset();
+    return MatVar(Mat_VarRead(file, name));
 }
 
 } // namespace
@@ -147,7 +338,7 @@ bool ReadMatMatrix(const std::string& path, const std::string& name, int& rows, 
         error = "cannot open " + path + " as a whole MAT file";
         return false;
     }
-    MatVar var(Mat_VarRead(file.get(), name.c_str()));
+    MatVar var(ReadVariable(file.get(), name.c_str(), path));
     if (!var) {
         error = "no variable " + name + " in " + path;
         return false;
@@ -172,7 +363,7 @@ int ReadMatFile(const std::string& path, double& timeUnits, double& absoluteTime
     }
     // A scalar: a real double 1 x 1 matrix.
     auto scalar = [&](const char* name, double& value) {
-        MatVar var(Mat_VarRead(file.get(), name));
+        MatVar var(ReadVariable(file.get(), name, path));
         if (!var) {
             ShowMessage("Unable to get required variable '%s'.", name);
             return false;
@@ -189,7 +380,7 @@ int ReadMatFile(const std::string& path, double& timeUnits, double& absoluteTime
     };
     if (!scalar("TIME_UNITS", timeUnits) || !scalar("Absolute_time", absoluteTime))
         return 0;
-    MatVar var(Mat_VarRead(file.get(), "Data"));
+    MatVar var(ReadVariable(file.get(), "Data", path));
     if (!var) {
         ShowMessage("Unable to get Data matrix.");
         return 0;

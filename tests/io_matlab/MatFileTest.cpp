@@ -33,7 +33,8 @@ protected:
         std::size_t rows, columns;
         std::vector<double> values;
     };
-    void Write(const std::string& file, mat_ft version, const std::vector<Var>& vars) {
+    void Write(const std::string& file, mat_ft version, const std::vector<Var>& vars,
+               matio_compression compression = MAT_COMPRESSION_NONE) {
         mat_t* mat = Mat_CreateVer(Path(file).c_str(), nullptr, version);
         ASSERT_NE(mat, nullptr);
         for (const Var& v : vars) {
@@ -41,7 +42,7 @@ protected:
             std::vector<double> data = v.values;
             matvar_t* var = Mat_VarCreate(v.name, MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims, data.data(), 0);
             ASSERT_NE(var, nullptr);
-            ASSERT_EQ(Mat_VarWrite(mat, var, MAT_COMPRESSION_NONE), 0);
+            ASSERT_EQ(Mat_VarWrite(mat, var, compression), 0);
             Mat_VarFree(var);
         }
         Mat_Close(mat);
@@ -155,3 +156,55 @@ TEST_F(MatFileTest, TextsTruncatedAndForeignFilesAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+} // namespace
+
+// Compressed and version 4 files read as the plain ones; a file whose
+// dimensions or name length claim more than the file holds is refused
+// before anything of that size is reserved.
+TEST_F(MatFileTest, ClaimsBeyondTheFileAreRefusedBeforeReading) {
+    const std::vector<double> values{1, 2, 3, 4, 5, 6};
+    Write("zlib.mat", MAT_FT_MAT5, {{"m", 2, 3, values}}, MAT_COMPRESSION_ZLIB);
+    Write("v4.mat", MAT_FT_MAT4, {{"other", 1, 1, {9}}, {"m", 2, 3, values}});
+    Write("plain.mat", MAT_FT_MAT5, {{"m", 2, 3, values}});
+    for (const char* name : {"zlib.mat", "v4.mat", "plain.mat"}) {
+        int rows = 0, columns = 0;
+        std::vector<double> read;
+        std::string error;
+        EXPECT_TRUE(ReadMatMatrix(Path(name), "m", rows, columns, read, error)) << name << ": " << error;
+        EXPECT_EQ(read, values) << name;
+    }
+
+    // The dimensions of the v5 matrix: its second tag's two words after the
+    // 128-byte header, the matrix tag and the array flags.
+    std::string huge = ReadBytes(Path("plain.mat"));
+    const std::uint32_t rows = 1u << 30;
+    huge.replace(128 + 8 + 16 + 8, 4, reinterpret_cast<const char*>(&rows), 4);
+    WriteBytes(Path("huge-dims.mat"), huge);
+    std::string dimsTag = ReadBytes(Path("plain.mat"));
+    const std::uint32_t dimsBytes = 0x6E755320;
+    dimsTag.replace(128 + 8 + 16 + 4, 4, reinterpret_cast<const char*>(&dimsBytes), 4);
+    WriteBytes(Path("huge-tag.mat"), dimsTag);
+    // Version 4: type, rows, columns, imaginary flag, name length.
+    std::string name = ReadBytes(Path("v4.mat"));
+    const std::uint32_t length = 0x66000000;
+    name.replace(16, 4, reinterpret_cast<const char*>(&length), 4);
+    WriteBytes(Path("huge-name.mat"), name);
+    for (const char* bad : {"huge-dims.mat", "huge-tag.mat", "huge-name.mat"}) {
+        int r = 0, c = 0;
+        std::vector<double> read;
+        std::string error;
+        EXPECT_FALSE(ReadMatMatrix(Path(bad), "m", r, c, read, error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
+}

@@ -74,9 +74,13 @@ struct AoMark {
 };
 
 // Reads blocks through a window of the file, so most blocks cost no read.
+// A file smaller than the window gets a window of its own size.
 class CBlockWindow {
 public:
-    explicit CBlockWindow(IQelByteSource& file) : m_File(file), m_Buffer(static_cast<size_t>(kWindowBytes)) {}
+    explicit CBlockWindow(IQelByteSource& file)
+        : m_File(file), m_Buffer(static_cast<size_t>(std::clamp<int64_t>(file.Size(), 0, kWindowBytes)))
+    {
+    }
 
     // The n bytes at pos; the caller keeps pos + n within the file.
     const uint8_t* At(int64_t pos, int64_t n)

@@ -1,0 +1,34 @@
+// Any bytes as a 3D template (a private-profile file): loaded as an
+// animation template, a key written into it where it stands, then saved as
+// a new template. Never a crash; a template saved from what was loaded
+// loads and saves to the same bytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz/FuzzFiles.h"
+#include "graphics/Cube.h"
+#include "io/PrivateProfile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string path = WriteFuzzFile("fuzz.3da", data, size);
+    CCube cube;
+    if (!cube.LoadAnimationTemplate(path))
+        __builtin_trap(); // the file is there
+    GetPrivateProfileText("this template", "Ref", "None", path);
+    WritePrivateProfileText("this template", "m_Loop", "1", path);
+    cube.SaveAnimationTemplate();
+
+    const std::string first = FuzzFolder() + "/first.3da";
+    const std::string second = FuzzFolder() + "/second.3da";
+    if (!cube.SaveNewAnimationTemplate(first))
+        __builtin_trap();
+    CCube again;
+    if (!again.LoadAnimationTemplate(first) || !again.SaveNewAnimationTemplate(second))
+        __builtin_trap();
+    if (ReadFuzzFile(first) != ReadFuzzFile(second))
+        __builtin_trap();
+    return 0;
+}
