@@ -273,6 +273,9 @@ void CQelApp::RunScriptText(const std::string& text) {
   m_EditorParser = parser.get();
   parser->SetScript(text);
   parser->SetRunning(1);
+  // An Esc pressed before the run was meant for something else.
+  if (host.GetScriptGlobals().m_RunningScripts == 0)
+    SetCancelFlag(0);
   m_EditorScriptRunning = 1;
   if (parser->CompileAndRun())
     UpdateDocumentsAfterRun(*this, host, *parser);
@@ -319,6 +322,8 @@ int CQelApp::RunScriptFile(const std::string& name) {
   } unlist{m_RunningParsers, &parser};
   parser.SetScript(text);
   parser.SetRunning(1);
+  if (outermost)
+    SetCancelFlag(0);
   if (parser.CompileAndRun())
     UpdateDocumentsAfterRun(*this, host, parser);
   // A script started from a file leaves the selection switch as it found it.
