@@ -1101,6 +1101,11 @@ std::string CQelSafeFileSink::CopyFolder()
 
 bool CQelSafeFileSink::Open()
 {
+    // A file-size limit must fail the write (EFBIG) and leave the old file,
+    // not end the program with its unsaved documents.
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        ::signal(SIGXFSZ, SIG_IGN);
     m_InPlace = false;
     m_Committed = false;
     m_Restored = true;

@@ -172,8 +172,8 @@ TEST_P(InPlaceSaveTest, TheOldFileSurvivesOrTheNewOneIsWhole)
             SetMemoryStatusSource([] { return MemoryStatus{}; });
         if (!BecomeNobody())
             return std::string("cannot become nobody");
-        // The limit is told by EFBIG, not by the signal that would end us.
-        ::signal(SIGXFSZ, SIG_IGN);
+        // The save itself sees to it that the limit ends the write, not us.
+        ::signal(SIGXFSZ, SIG_DFL);
         const struct rlimit limit {c.sizeLimit, c.sizeLimit};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         const int saved = Recording(c.newTimestamps)->SaveToPath(path.string());
