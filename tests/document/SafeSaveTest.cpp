@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <ostream>
 
 #include <grp.h>
 #include <sched.h>
@@ -147,6 +148,8 @@ struct InPlaceCase {
     int newTimestamps;
     const char* expected;  // in the messages; "" when the save succeeds
 };
+
+void PrintTo(const InPlaceCase& c, std::ostream* os) { *os << c.name; }
 
 class InPlaceSaveTest : public SafeSaveTest, public ::testing::WithParamInterface<InPlaceCase> {};
 
