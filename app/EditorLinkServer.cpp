@@ -3,15 +3,37 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace {
+
+// The socket this process listens at, for an exit that skips the
+// destructors (exit() from anywhere, the end after the event loop's quit).
+char g_listeningPath[4096];
+
+void RemoveListeningSocket() {
+  if (g_listeningPath[0] != '\0')
+    (void)::unlink(g_listeningPath);
+  g_listeningPath[0] = '\0';
+}
+
+} // namespace
+
 CEditorLinkServer::CEditorLinkServer(QObject* parent) : QObject(parent) {}
 
 CEditorLinkServer::~CEditorLinkServer() {
   if (m_Server)
     m_Server->close();
+  // Gone with us on every orderly exit, whatever the server did.
+  if (!m_Path.empty() && m_Path == g_listeningPath)
+    RemoveListeningSocket();
 }
 
 bool CEditorLinkServer::Listen(const std::string& socketPath) {
-  if (socketPath.empty())
+  if (socketPath.empty() || socketPath.size() >= sizeof g_listeningPath)
     return false;
   m_Path = socketPath;
   QLocalServer::removeServer(QString::fromStdString(socketPath));
@@ -19,6 +41,9 @@ bool CEditorLinkServer::Listen(const std::string& socketPath) {
   m_Server->setSocketOptions(QLocalServer::UserAccessOption);
   if (!m_Server->listen(QString::fromStdString(socketPath)))
     return false;
+  static const bool registered = std::atexit(RemoveListeningSocket) == 0;
+  (void)registered;
+  std::memcpy(g_listeningPath, socketPath.c_str(), socketPath.size() + 1);
   connect(m_Server, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* socket = m_Server->nextPendingConnection()) {
       auto* channel = new CSrpChannel(socket, this);

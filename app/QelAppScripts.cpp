@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -100,12 +101,22 @@ bool CQelApp::StartEditorLink() {
   const std::string folder = SrpLinkFolder(runtime);
   if (folder.empty())
     return false;
+  // Sockets of Qel processes that were killed or crashed.
+  RemoveStaleSrpSockets(folder);
   m_EditorLink = std::make_unique<CEditorLinkServer>();
   m_EditorLink->m_OnFrame = [this](CSrpChannel* channel, const SrpFrame& frame) { OnEditorFrame(channel, frame); };
   if (!m_EditorLink->Listen(SrpSocketPath(folder, static_cast<long>(::getpid())))) {
     m_EditorLink.reset();
     return false;
   }
+  // The link closes, and its socket goes, as soon as the event loop ends,
+  // on whatever road it was asked to (the last window, a signal); the
+  // pointer tells whether the link, and so this object, still lives.
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp,
+                   [this, link = QPointer<CEditorLinkServer>(m_EditorLink.get())] {
+                     if (link)
+                       CloseEditorLink();
+                   });
   // Runs posted to the frame (WM_APP_RUN_SCRIPT) take the same road.
   if (m_MainFrame && !m_MainFrame->m_RunScriptHandler)
     m_MainFrame->m_RunScriptHandler = [this](const std::string& path) {
@@ -273,6 +284,9 @@ void CQelApp::RunScriptText(const std::string& text) {
   m_EditorParser = parser.get();
   parser->SetScript(text);
   parser->SetRunning(1);
+  // An Esc pressed before the run was meant for something else.
+  if (host.GetScriptGlobals().m_RunningScripts == 0)
+    SetCancelFlag(0);
   m_EditorScriptRunning = 1;
   if (parser->CompileAndRun())
     UpdateDocumentsAfterRun(*this, host, *parser);
@@ -319,6 +333,8 @@ int CQelApp::RunScriptFile(const std::string& name) {
   } unlist{m_RunningParsers, &parser};
   parser.SetScript(text);
   parser.SetRunning(1);
+  if (outermost)
+    SetCancelFlag(0);
   if (parser.CompileAndRun())
     UpdateDocumentsAfterRun(*this, host, parser);
   // A script started from a file leaves the selection switch as it found it.

@@ -27,10 +27,12 @@ void CQelScriptHost::ShowMessage(const std::string& text) { m_App.DisplayMessage
 void CQelScriptHost::SetScriptErrorLine(int line) { m_App.m_CurrentScriptLine = line; }
 
 bool CQelScriptHost::PumpMessages() {
-  m_App.PumpMessages();
+  // Esc or Ctrl+Break pressed in any window while the events ran sets the
+  // application's cancel flag; the script stops on it.
+  const bool cancelled = m_App.PumpMessages() != 0;
   // The user may have deleted variables or closed documents meanwhile.
   ForgetRemovedVariables();
-  return false;
+  return cancelled;
 }
 
 void CQelScriptHost::SetWaitCursor(bool on) {

@@ -6,6 +6,15 @@
 // and peak_MB (peak resident memory during our operation, reset before it)
 // with peak_per_data (that peak over the data size).
 // Skips when the temporary folder has less than 3 GB free; removes its files.
+//
+// BM_DataFileOpenTimestamps opens a file of one neuron with 5 x 10^8
+// timestamps (2 GB; QEL_BENCH_OPEN_TIMESTAMPS sets another count) through
+// the document, as File > Open does (the reader and the checks after it),
+// beside a plain read() of its bytes, with the same peak counters (over the
+// memory before the open). /0: ascending timestamps; /1: all of them 0, as
+// in a damaged file, which the checks after reading repair to one. Each
+// also opens a file whose header claims that many timestamps but holds
+// 1000, which must be refused without the memory (claimed_peak_MB).
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +35,7 @@
 #include "bench/BenchUtil.h"
 #include "document/DataFile.h"
 #include "document/Par.h"
+#include "document/QelDoc.h"
 
 namespace {
 
@@ -222,8 +232,111 @@ void BM_DataFileRead(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * files.dataBytes);
 }
 
+int64_t OpenTimestampCount()
+{
+    const char* text = std::getenv("QEL_BENCH_OPEN_TIMESTAMPS");
+    const long long n = text ? std::atoll(text) : 0;
+    return n > 0 ? n : 500'000'000;
+}
+
+// The file of one neuron: headers from the layout, timestamps in pieces, so
+// that writing it never holds them all. With `held` below the claimed count
+// the file ends early.
+void WriteNeuronFile(const fs::path& path, int64_t claimed, int64_t held, bool zeros)
+{
+    QelFileHeader header;
+    header.m_TimestampFrequency = 40000.0;
+    header.m_VarCount = 1;
+    header.m_EndTick = static_cast<int32_t>(std::min<int64_t>(claimed + 1, INT32_MAX));
+    QelVarHeader neuron;
+    neuron.m_Kind = QELVAR_NEURON;
+    neuron.m_HeaderVersion = 101;
+    neuron.m_Name = "sig001a";
+    neuron.m_DataOffset = static_cast<int32_t>(kQelFileHeaderSize + kQelVarHeaderSize);
+    neuron.m_Count = static_cast<int32_t>(claimed);
+    std::vector<uint8_t> bytes(static_cast<size_t>(kQelFileHeaderSize + kQelVarHeaderSize));
+    EncodeFileHeader(header, bytes.data());
+    EncodeVarHeader(neuron, bytes.data() + kQelFileHeaderSize);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw std::runtime_error("open failed");
+    WriteAll(fd, reinterpret_cast<const char*>(bytes.data()), static_cast<int64_t>(bytes.size()));
+    std::vector<int32_t> piece(1 << 20);
+    for (int64_t done = 0; done < held;) {
+        const int64_t k = std::min<int64_t>(held - done, static_cast<int64_t>(piece.size()));
+        for (int64_t i = 0; i < k; ++i)
+            piece[static_cast<size_t>(i)] = zeros ? 0 : static_cast<int32_t>(done + i + 1);
+        WriteAll(fd, reinterpret_cast<const char*>(piece.data()), k * 4);
+        done += k;
+    }
+    ::close(fd);
+}
+
+void BM_DataFileOpenTimestamps(benchmark::State& state)
+{
+    Files& files = TheFiles();
+    if (!EnoughSpace()) {
+        state.SkipWithError("skipped: less than 3 GB free in the temporary folder");
+        return;
+    }
+    fs::create_directories(files.dir);
+    const int64_t count = OpenTimestampCount();
+    const fs::path path = files.dir / "neuron.qel";
+    const fs::path claimed = files.dir / "claimed.qel";
+    const bool zeros = state.range(0) == 1;
+    WriteNeuronFile(path, count, count, zeros);
+    WriteNeuronFile(claimed, count, 1000, zeros);
+    const int64_t dataBytes = count * 4;
+
+    benchref::CBestTime best;
+    benchref::CBestTime bestPlain;
+    int64_t peak = 0;
+    int64_t claimedPeak = 0;
+    PlainRead(path, static_cast<int64_t>(fs::file_size(path))); // untimed
+    int round = 0;
+    for (auto _ : state) {
+        if (round % 2 == 1)
+            bestPlain.Add(PlainRead(path, static_cast<int64_t>(fs::file_size(path))));
+        const int64_t before = bench::CurrentRss();
+        ResetPeakRss();
+        auto start = std::chrono::steady_clock::now();
+        {
+            CQelDoc doc;
+            if (!doc.ReadDataFile(path.string()) || doc.m_Neurons.size() != 1
+                || static_cast<int64_t>(doc.m_Neurons[0]->m_Timestamps.size()) != (zeros ? 1 : count)) {
+                state.SkipWithError("the file did not open whole");
+                break;
+            }
+            const double seconds = Seconds(start);
+            state.SetIterationTime(seconds);
+            best.Add(seconds);
+            peak = std::max(peak, PeakRss() - before);
+        }
+        {
+            ResetPeakRss();
+            const int64_t at = bench::CurrentRss();
+            CQelDoc doc;
+            if (doc.ReadDataFile(claimed.string())) {
+                state.SkipWithError("a file holding 1000 of its timestamps opened");
+                break;
+            }
+            claimedPeak = std::max(claimedPeak, PeakRss() - at);
+        }
+        if (round++ % 2 == 0)
+            bestPlain.Add(PlainRead(path, static_cast<int64_t>(fs::file_size(path))));
+    }
+    benchref::Report(state, "plain", best.Get(), bestPlain.Get());
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+    state.counters["peak_per_data"] = static_cast<double>(peak) / static_cast<double>(dataBytes);
+    state.counters["claimed_peak_MB"] = static_cast<double>(claimedPeak) / 1e6;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * dataBytes);
+    fs::remove(path);
+    fs::remove(claimed);
+}
+
 BENCHMARK(BM_DataFileWrite)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataFileRead)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataFileOpenTimestamps)->Arg(0)->Arg(1)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -951,6 +952,8 @@ CQelSafeFileSink::CQelSafeFileSink(const std::string& path) : m_Path(path)
 
 CQelSafeFileSink::~CQelSafeFileSink() { Discard(); }
 
+int64_t CQelSafeFileSink::s_MemoryCopyLimit = int64_t{64} << 20;
+
 namespace {
 
 constexpr const char kSavingSuffix[] = ".saving";
@@ -979,42 +982,136 @@ long SaverPid(std::string_view middle)
     return pid;
 }
 
-// A save that was killed leaves its new file beside the target. The next
-// save of the same file removes those whose process has ended, and those of
-// this process that no save of it has open (a reused process id).
-void RemoveLeftovers(const std::string& target)
+// Whether the running process pid has the file open; true when that cannot
+// be told (its descriptors are not ours to look at).
+bool ProcessHoldsFile(long pid, const struct stat& file)
 {
-    const std::filesystem::path path(target);
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    const std::string prefix = path.filename().string() + ".";
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() <= prefix.size() + std::strlen(kSavingSuffix) || name.compare(0, prefix.size(), prefix) != 0
-            || !name.ends_with(kSavingSuffix))
-            continue;
-        const long pid = SaverPid(std::string_view(name).substr(
-            prefix.size(), name.size() - prefix.size() - std::strlen(kSavingSuffix)));
-        if (pid == 0)
-            continue;
-        if (pid == static_cast<long>(::getpid())) {
-            if (OpenTempPaths().count(it->path().string()))
-                continue;
-        } else if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) {
-            continue; // its save may still be running
-        }
-        std::error_code typeError;
-        if (it->symlink_status(typeError).type() == std::filesystem::file_type::regular)
-            (void)::unlink(it->path().c_str());
+    std::filesystem::directory_iterator it(fds, ec);
+    if (ec)
+        return true;
+    for (std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec)
+            return true;
+        struct stat st {};
+        if (::stat(it->path().c_str(), &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino)
+            return true;
     }
+    return false;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+// Reads exactly n bytes at offset; false on an error or an early end.
+bool ReadFully(int fd, uint8_t* dst, int64_t n, int64_t offset)
+{
+    while (n > 0) {
+        const ssize_t got = ::pread(fd, dst, static_cast<size_t>(std::min<int64_t>(n, int64_t{1} << 30)), offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        dst += got;
+        offset += got;
+        n -= got;
+    }
+    return true;
+}
+
+bool WriteFully(int fd, const uint8_t* src, int64_t n, int64_t offset)
+{
+    while (n > 0) {
+        const ssize_t done = ::pwrite(fd, src, static_cast<size_t>(std::min<int64_t>(n, int64_t{1} << 30)), offset);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        src += done;
+        offset += done;
+        n -= done;
+    }
+    return true;
+}
+
+// Copies n bytes at the start of one file to the start of another.
+bool CopyBytes(int from, int to, int64_t n)
+{
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<int64_t>(n, int64_t{1} << 20)));
+    for (int64_t done = 0; done < n;) {
+        const int64_t k = std::min<int64_t>(n - done, static_cast<int64_t>(buffer.size()));
+        if (!ReadFully(from, buffer.data(), k, done) || !WriteFully(to, buffer.data(), k, done))
+            return false;
+        done += k;
+    }
+    return true;
 }
 
 } // namespace
 
+void RemoveStaleSaveFiles(const std::string& folder)
+{
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.ends_with(kSavingSuffix))
+            continue;
+        // "<file name>.<pid>-<n>.saving"
+        const std::string_view stem = std::string_view(name).substr(0, name.size() - std::strlen(kSavingSuffix));
+        const size_t dot = stem.rfind('.');
+        if (dot == std::string_view::npos || dot == 0)
+            continue;
+        const long pid = SaverPid(stem.substr(dot + 1));
+        if (pid == 0)
+            continue;
+        const std::string path = it->path().string();
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (pid == static_cast<long>(::getpid())) {
+            if (OpenTempPaths().count(path))
+                continue;
+        } else if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) {
+            // A process of that number runs: its save may still be going on,
+            // unless the number was taken by another process since.
+            if (ProcessHoldsFile(pid, st))
+                continue;
+        }
+        (void)::unlink(path.c_str());
+    }
+}
+
+std::string CQelSafeFileSink::CopyFolder()
+{
+    const char* cacheHome = std::getenv("XDG_CACHE_HOME");
+    std::string base;
+    if (cacheHome && *cacheHome == '/') {
+        base = cacheHome;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::string(home && *home ? home : "") + "/.cache";
+    }
+    return base + "/Qel";
+}
+
 bool CQelSafeFileSink::Open()
 {
+    // A file-size limit must fail the write (EFBIG) and leave the old file,
+    // not end the program with its unsaved documents.
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        ::signal(SIGXFSZ, SIG_IGN);
     m_InPlace = false;
-    RemoveLeftovers(m_Path);
+    m_Committed = false;
+    m_Restored = true;
+    m_Refusal.clear();
+    const std::string folder = FolderOf(m_Path);
+    RemoveStaleSaveFiles(folder);
     static unsigned counter = 0;
     int error = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -1040,15 +1137,29 @@ bool CQelSafeFileSink::Open()
     }
     if (m_Fd < 0) {
         // No new file can be made beside it (a folder the user may not
-        // write to): a file the user may write is written over in place.
+        // write to): a file the user may write is written over in place,
+        // once its old bytes are safe somewhere.
         if (!exists || !S_ISREG(st.st_mode) || (error != EACCES && error != EPERM))
             return false;
-        m_Fd = ::open(m_Path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        m_InPlace = m_Fd >= 0;
-        return m_InPlace;
+        m_Fd = ::open(m_Path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (m_Fd < 0)
+            return false;
+        if (!KeepOldBytes(static_cast<int64_t>(st.st_size))) {
+            ::close(m_Fd);
+            m_Fd = -1;
+            return false;
+        }
+        m_InPlace = true;
+        m_Changed = 0;
+        return true;
     }
     if (exists) {
-        // The new file keeps the permissions of the one it replaces.
+        // The new file takes the place of the old one with its owner, group
+        // and permissions (the owner only when we may give files away, as
+        // root may); the mode comes last, as a change of owner clears the
+        // set-id bits.
+        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
+            (void)::fchown(m_Fd, st.st_uid, st.st_gid);
         (void)::fchmod(m_Fd, st.st_mode & 07777);
         // The old file's cached pages go at the rename anyway; dropping them
         // now leaves the memory to the pages being written.
@@ -1059,6 +1170,106 @@ bool CQelSafeFileSink::Open()
         }
     }
     return true;
+}
+
+bool CQelSafeFileSink::KeepOldBytes(int64_t size)
+{
+    m_OldSize = size;
+    m_OldBytes.clear();
+    m_CopyPath.clear();
+    const std::string folder = FolderOf(m_Path);
+    const int in = ::open(m_Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        m_Refusal = FormatString("Unable to save file %s: new files cannot be made in the folder %s, and the file "
+                                 "cannot be read to keep a copy of it (%s). The file was not changed.",
+                                 m_Path.c_str(), folder.c_str(), std::strerror(errno));
+        return false;
+    }
+    auto keepInMemory = [this, in, size] {
+        bool done = false;
+        try {
+            m_OldBytes.resize(static_cast<size_t>(size));
+            done = ReadFully(in, m_OldBytes.data(), size, 0);
+        } catch (const std::bad_alloc&) {
+        }
+        if (!done)
+            std::vector<uint8_t>().swap(m_OldBytes);
+        return done;
+    };
+    bool kept = size <= s_MemoryCopyLimit && keepInMemory();
+    std::string reason;
+    if (!kept) {
+        const std::string copies = CopyFolder();
+        std::error_code ec;
+        std::filesystem::create_directories(copies, ec);
+        static unsigned counter = 0;
+        const std::string copy = FormatString("%s/%s.%ld-%u.old", copies.c_str(),
+                                              std::filesystem::path(m_Path).filename().c_str(),
+                                              static_cast<long>(::getpid()), ++counter);
+        const int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (out < 0) {
+            reason = std::strerror(errno);
+        } else {
+            errno = 0;
+            kept = CopyBytes(in, out, size) && ::fsync(out) == 0;
+            if (!kept)
+                reason = errno != 0 ? std::strerror(errno) : "the copy is incomplete";
+            if (::close(out) != 0 && kept) {
+                kept = false;
+                reason = std::strerror(errno);
+            }
+            if (kept)
+                m_CopyPath = copy;
+            else
+                (void)::unlink(copy.c_str());
+        }
+        // No room on the disk (or a file-size limit) for the copy: memory
+        // takes it when a quarter of what is free holds it.
+        if (!kept && size > s_MemoryCopyLimit && size / 1000000 < QueryMemoryStatus().m_AvailableMB / 4)
+            kept = keepInMemory();
+        if (!kept)
+            m_Refusal = FormatString(
+                "Unable to save file %s: new files cannot be made in the folder %s, so the file would be written "
+                "over in place, and no copy of its old contents can be kept in %s to put back should the save "
+                "fail (%s). The file was not changed.",
+                m_Path.c_str(), folder.c_str(), copies.c_str(), reason.c_str());
+    }
+    ::close(in);
+    return kept;
+}
+
+void CQelSafeFileSink::DropOldBytes()
+{
+    std::vector<uint8_t>().swap(m_OldBytes);
+    if (!m_CopyPath.empty()) {
+        (void)::unlink(m_CopyPath.c_str());
+        m_CopyPath.clear();
+    }
+}
+
+bool CQelSafeFileSink::RestoreOldBytes()
+{
+    int fd = m_Fd;
+    if (fd < 0)
+        fd = ::open(m_Path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // Only what the save changed goes back: under a file-size limit the
+    // bytes past it could not be written, and were never touched.
+    const int64_t n = std::min(m_Changed, m_OldSize);
+    bool ok = true;
+    if (m_CopyPath.empty()) {
+        ok = static_cast<int64_t>(m_OldBytes.size()) >= n && WriteFully(fd, m_OldBytes.data(), n, 0);
+    } else {
+        const int copy = ::open(m_CopyPath.c_str(), O_RDONLY | O_CLOEXEC);
+        ok = copy >= 0 && CopyBytes(copy, fd, n);
+        if (copy >= 0)
+            ::close(copy);
+    }
+    ok = ok && ::ftruncate(fd, static_cast<off_t>(m_OldSize)) == 0 && ::fsync(fd) == 0;
+    if (fd != m_Fd)
+        ::close(fd);
+    return ok;
 }
 
 void CQelSafeFileSink::Write(const void* data, int64_t n)
@@ -1072,6 +1283,7 @@ void CQelSafeFileSink::Write(const void* data, int64_t n)
             throw CDataFileError(CDataFileError::Kind::Io, done < 0 ? std::strerror(errno) : "Nothing was written");
         p += done;
         n -= done;
+        m_Changed += done;
     }
 }
 
@@ -1079,16 +1291,29 @@ void CQelSafeFileSink::Commit()
 {
     if (m_Fd < 0)
         throw CDataFileError(CDataFileError::Kind::Io, "The file is not open");
-    if (::fsync(m_Fd) != 0 || ::close(m_Fd) != 0) {
-        int error = errno;
+    if (m_InPlace) {
+        // The new contents may be shorter: the old tail goes, and would have
+        // to come back with the rest.
+        const int64_t written = m_Changed;
+        m_Changed = std::max(m_Changed, m_OldSize);
+        if (::ftruncate(m_Fd, static_cast<off_t>(written)) != 0 || ::fsync(m_Fd) != 0)
+            throw CDataFileError(CDataFileError::Kind::Io, std::strerror(errno));
+        ::close(m_Fd);
         m_Fd = -1;
-        throw CDataFileError(CDataFileError::Kind::Io, std::strerror(error));
-    }
-    m_Fd = -1;
-    if (m_InPlace)
+        m_Committed = true;
+        DropOldBytes();
         return;
+    }
+    if (::fsync(m_Fd) != 0)
+        throw CDataFileError(CDataFileError::Kind::Io, std::strerror(errno));
+    // Renamed while still open: a save in another process takes a new file
+    // that no process holds open for a leftover.
     if (::rename(m_TempPath.c_str(), m_Path.c_str()) != 0)
         throw CDataFileError(CDataFileError::Kind::Io, std::strerror(errno));
+    // Its data reached the disk with the fsync above.
+    ::close(m_Fd);
+    m_Fd = -1;
+    m_Committed = true;
     OpenTempPaths().erase(m_TempPath);
     m_TempPath.clear();
     // The rename itself reaches the disk with the folder.
@@ -1102,6 +1327,15 @@ void CQelSafeFileSink::Commit()
 
 void CQelSafeFileSink::Discard()
 {
+    if (m_InPlace && !m_Committed) {
+        // Once only: the old bytes go back over whatever was written.
+        m_Committed = true;
+        m_Restored = RestoreOldBytes();
+        if (m_Restored)
+            DropOldBytes();
+        else
+            std::vector<uint8_t>().swap(m_OldBytes);
+    }
     if (m_Fd >= 0) {
         ::close(m_Fd);
         m_Fd = -1;

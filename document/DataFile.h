@@ -226,12 +226,16 @@ private:
 // Writes a new file beside `path` and puts it in place of `path` only on
 // Commit, after everything was written and flushed to the disk: a failed or
 // cancelled save leaves the old file as it was. Without Commit the new file
-// is removed. Open also removes the new files that killed saves of `path`
-// left behind.
+// is removed. Open also removes the new files that killed saves left behind
+// in the folder (of any file there whose saving process no longer runs), and
+// the new file takes the owner, group and mode of the file it replaces.
 //
 // When no new file can be made beside it (a folder the user may not write
-// to), an existing file that the user may write is written over in place;
-// a failure then leaves it part-written.
+// to), an existing file that the user may write is written over in place.
+// A copy of its old bytes is kept first (in memory when small, else in the
+// user's cache folder, else in memory when it fits); without Commit they are
+// written back. When no copy
+// can be kept, Open refuses and Refusal() tells why.
 class CQelSafeFileSink : public IQelByteSink {
 public:
     explicit CQelSafeFileSink(const std::string& path);
@@ -241,20 +245,54 @@ public:
 
     // False when neither a new file nor the file itself can be written.
     bool Open();
+    // After a failed Open: the whole message when the save was refused for
+    // want of a place to keep the old bytes; empty otherwise.
+    const std::string& Refusal() const { return m_Refusal; }
     // True when Open fell back to writing over the file itself.
     bool WritesInPlace() const { return m_InPlace; }
     void Write(const void* data, int64_t n) override;
-    // Throws CDataFileError(Io); the old file then stays.
+    // Throws CDataFileError(Io); the old file then stays (after Discard).
     void Commit();
-    // Removes the new file (also done by the destructor).
+    // Removes the new file, or writes the old bytes back over a file written
+    // in place (also done by the destructor).
     void Discard();
+    // After Discard of an in-place write: false when the old bytes could not
+    // all be written back; KeptCopyPath() then names the copy on disk, if any
+    // (it is left there for the user).
+    bool OldFileRestored() const { return m_Restored; }
+    const std::string& KeptCopyPath() const { return m_CopyPath; }
+
+    // Old files up to this size are kept in memory, larger ones on disk,
+    // and in memory too when the disk takes no copy and a quarter of the
+    // free memory holds it.
+    static int64_t s_MemoryCopyLimit;
+    // The folder of the on-disk copies: $XDG_CACHE_HOME/Qel, else ~/.cache/Qel.
+    static std::string CopyFolder();
 
 private:
+    bool KeepOldBytes(int64_t size);
+    bool RestoreOldBytes();
+    void DropOldBytes();
+
     std::string m_Path;      // the final path (a link's target)
     std::string m_TempPath;
     int m_Fd = -1;
     bool m_InPlace = false;
+    bool m_Committed = false;
+    bool m_Restored = true;
+    std::string m_Refusal;
+    // In place: the old size and bytes (in memory or in m_CopyPath), and how
+    // far the file has been changed since.
+    int64_t m_OldSize = 0;
+    std::vector<uint8_t> m_OldBytes;
+    std::string m_CopyPath;
+    int64_t m_Changed = 0;
 };
+
+// Removes the new files that saves killed part-way left in the folder:
+// "<name>.<pid>-<n>.saving" of any file, when the process <pid> has ended or
+// does not hold the file open.
+void RemoveStaleSaveFiles(const std::string& folder);
 
 // The file's size in MB (10^6 bytes); false when it cannot be opened.
 bool ProbeDataFile(const std::string& path, double& sizeMB);

@@ -121,6 +121,24 @@ QelWriteSource MakeWriteSource(CQelDoc& doc)
     return source;
 }
 
+// A save written over the file in place failed: its old bytes were put
+// back, or the user learns where they are.
+void ReportInPlaceFailure(IAppServices& app, const CQelSafeFileSink& sink, const std::string& path,
+                          const std::string& reason)
+{
+    if (sink.OldFileRestored())
+        app.ShowMessage("Unable to save data file %s:\n\n%s.\n\nThe file was not changed.", path.c_str(),
+                        reason.c_str());
+    else if (!sink.KeptCopyPath().empty())
+        app.ShowMessage("Unable to save data file %s:\n\n%s.\n\nIts old contents could not be written back; "
+                        "a copy of them is in %s.",
+                        path.c_str(), reason.c_str(), sink.KeptCopyPath().c_str());
+    else
+        app.ShowMessage("Unable to save data file %s:\n\n%s.\n\nIts old contents could not be written back; "
+                        "the file may be incomplete.",
+                        path.c_str(), reason.c_str());
+}
+
 } // namespace
 
 int CQelDoc::OnSaveDocument(const std::string& path)
@@ -155,7 +173,10 @@ int CQelDoc::OnSaveDocument(const std::string& path)
 
     CQelSafeFileSink sink(path);
     if (!sink.Open()) {
-        app.ShowMessage("Unable to open file.");
+        if (!sink.Refusal().empty())
+            app.ShowMessage("%s", sink.Refusal().c_str());
+        else
+            app.ShowMessage("Unable to open file.");
         return 0;
     }
 
@@ -164,11 +185,9 @@ int CQelDoc::OnSaveDocument(const std::string& path)
         CWaitCursor wait;
         app.BeginProgress(0, 100, "Saving File...(Press ESC to Cancel)");
         app.SetCancelFlag(0);
-        // Written in place, the old file is gone already: a cancel would
-        // only leave it half-written.
-        const bool mayCancel = !sink.WritesInPlace();
-        writer->m_OnProgress = [&app, mayCancel](int done, int total, bool pump) {
-            if (pump && app.PumpMessages() && mayCancel)
+        // Also in place: the old bytes go back on a cancel as on a failure.
+        writer->m_OnProgress = [&app](int done, int total, bool pump) {
+            if (pump && app.PumpMessages())
                 return false;
             app.SetProgress(total > 0 ? done * 100 / total : 0);
             return true;
@@ -178,13 +197,20 @@ int CQelDoc::OnSaveDocument(const std::string& path)
             sink.Commit();
             saved = 1;
         } catch (const CDataFileError& e) {
-            if (e.m_Kind == CDataFileError::Kind::Cancelled)
+            sink.Discard();
+            if (e.m_Kind == CDataFileError::Kind::Cancelled && sink.OldFileRestored())
                 app.ShowMessage("Saving was cancelled. The file %s was not changed.", path.c_str());
+            else if (sink.WritesInPlace())
+                ReportInPlaceFailure(app, sink, path, e.what());
             else
                 CErrorReporting().ReportException("Unable to save data file", e);
         } catch (const std::exception&) {
-            app.ShowMessage("Velmora encountered an exception while saving file.\n\n"
-                            "It is recommended that you save your work and restart Velmora.");
+            sink.Discard();
+            if (sink.WritesInPlace())
+                ReportInPlaceFailure(app, sink, path, "Velmora encountered an exception while saving file");
+            else
+                app.ShowMessage("Velmora encountered an exception while saving file.\n\n"
+                                "It is recommended that you save your work and restart Velmora.");
         }
         sink.Discard();
         app.EndProgress();

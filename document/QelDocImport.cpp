@@ -182,18 +182,31 @@ void CQelDoc::CheckImportedData()
     ShowDataReport(report);
 }
 
+namespace {
+
+// After a repair cut an array down: its spare room goes back when that
+// costs little, a copy of what is left no larger than a tenth of it, so the
+// repair never needs much more memory than the array had.
+void ReleaseSpare(std::vector<int32_t>& values)
+{
+    if (values.size() <= values.capacity() / 10)
+        values.shrink_to_fit();
+}
+
+} // namespace
+
 int CQelDoc::FixNegativeTimestamps(CPar* var, const char* word, std::string& report)
 {
     report.clear();
     std::vector<int32_t>& ts = var->m_Timestamps;
     if (std::none_of(ts.begin(), ts.end(), [](int32_t t) { return t < 0; }))
         return 0;
-    std::vector<int32_t> kept;
-    kept.reserve(ts.size());
+    // In place: a recording's timestamps may fill most of the memory.
+    size_t kept = 0;
     int errors = 0;
     for (size_t i = 0; i < ts.size(); ++i) {
         if (ts[i] >= 0) {
-            kept.push_back(ts[i]);
+            ts[kept++] = ts[i];
             continue;
         }
         if (errors == 0)
@@ -205,7 +218,8 @@ int CQelDoc::FixNegativeTimestamps(CPar* var, const char* word, std::string& rep
             report += kMoreErrors;
         ++errors;
     }
-    ts = std::move(kept);
+    ts.resize(kept);
+    ReleaseSpare(ts);
     return 1;
 }
 
@@ -215,14 +229,14 @@ int CQelDoc::FixRepeatedTimestamps(CPar* var, const char* word, std::string& rep
     std::vector<int32_t>& ts = var->m_Timestamps;
     if (ts.empty() || std::adjacent_find(ts.begin(), ts.end(), std::greater_equal<int32_t>()) == ts.end())
         return 0;
-    std::vector<int32_t> sorted = ts;
-    std::sort(sorted.begin(), sorted.end());
-    std::vector<int32_t> kept;
-    kept.reserve(sorted.size());
+    // Sorted and thinned in place; the report counts in the sorted order.
+    if (!std::is_sorted(ts.begin(), ts.end()))
+        std::sort(ts.begin(), ts.end());
+    size_t kept = 0;
     int repeats = 0;
-    for (size_t i = 0; i < sorted.size(); ++i) {
-        if (kept.empty() || sorted[i] != kept.back()) {
-            kept.push_back(sorted[i]);
+    for (size_t i = 0; i < ts.size(); ++i) {
+        if (kept == 0 || ts[i] != ts[kept - 1]) {
+            ts[kept++] = ts[i];
             continue;
         }
         if (repeats == 0)
@@ -230,12 +244,13 @@ int CQelDoc::FixRepeatedTimestamps(CPar* var, const char* word, std::string& rep
         if (repeats < kMaxReportLines)
             report += FormatString(
                 "    timestamp number %d (%.6f s) repeats previous timestamp and will be removed\r\n",
-                static_cast<int>(i + 1), TicksToSeconds(sorted[i]));
+                static_cast<int>(i + 1), TicksToSeconds(ts[i]));
         else if (repeats == kMaxReportLines)
             report += kMoreErrors;
         ++repeats;
     }
-    ts = std::move(kept);
+    ts.resize(kept);
+    ReleaseSpare(ts);
     return 1;
 }
 

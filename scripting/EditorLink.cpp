@@ -1,13 +1,17 @@
 #include "scripting/EditorLink.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -179,6 +183,45 @@ std::string SrpLinkFolder(const std::string& runtimeFolder)
 std::string SrpSocketPath(const std::string& linkFolder, long pid)
 {
     return linkFolder + "/qel-" + std::to_string(pid);
+}
+
+void RemoveStaleSrpSockets(const std::string& linkFolder)
+{
+    DIR* folder = linkFolder.empty() ? nullptr : ::opendir(linkFolder.c_str());
+    if (!folder)
+        return;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with("qel-"))
+            continue;
+        long pid = 0;
+        const auto [end, error] = std::from_chars(name.data() + 4, name.data() + name.size(), pid);
+        if (error != std::errc() || end != name.data() + name.size() || pid <= 0)
+            continue;
+        const std::string path = linkFolder + "/" + std::string(name);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        bool stale = ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+        if (!stale && pid != static_cast<long>(::getpid())) {
+            // The number may belong to another process by now: a socket that
+            // nobody listens at refuses the connection.
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            if (path.size() < sizeof address.sun_path) {
+                std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+                if (fd >= 0) {
+                    stale = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+                            && errno == ECONNREFUSED;
+                    ::close(fd);
+                }
+            }
+        }
+        if (stale)
+            (void)::unlink(path.c_str());
+    }
+    ::closedir(folder);
 }
 
 std::string SrpEditorFolder(const std::string& linkFolder, long pid)

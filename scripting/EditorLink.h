@@ -84,6 +84,9 @@ bool SrpPeerIsSameUser(int fd, const PeerUidReader& reader = ReadSocketPeerUid);
 std::string SrpLinkFolder(const std::string& runtimeFolder);
 // The socket of the Qel process pid inside the link folder.
 std::string SrpSocketPath(const std::string& linkFolder, long pid);
+// Removes the sockets "qel-<pid>" that ended Qel processes left in the link
+// folder: the process is gone, or nothing listens there any more.
+void RemoveStaleSrpSockets(const std::string& linkFolder);
 // A private 0700 folder of one editor process inside the link folder; empty
 // on failure.
 std::string SrpEditorFolder(const std::string& linkFolder, long pid);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -353,15 +354,35 @@ TEST_F(DataFileRoundTripTest, ASaveRemovesWhatKilledSavesLeft)
     ASSERT_GT(child, 0);
     ::waitpid(child, nullptr, 0);
 
+    // A save still being written in another process holds its new file open.
+    int ready[2];
+    int finish[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(finish), 0);
+    const pid_t saver = ::fork();
+    if (saver == 0) {
+        const std::string name = PathOf(FormatString("big.qel.%d-1.saving", static_cast<int>(::getpid())));
+        char c = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600) >= 0 ? 'y' : 'n';
+        [[maybe_unused]] ssize_t n = ::write(ready[1], &c, 1);
+        n = ::read(finish[0], &c, 1);
+        ::_exit(0);
+    }
+    char answer = 0;
+    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+    ASSERT_EQ(answer, 'y');
+    const std::string running = FormatString("big.qel.%d-1.saving", static_cast<int>(saver));
+
     const std::string path = PathOf("rec.qel");
     auto leftover = [&](const std::string& name) {
         WriteBytes(PathOf(name), Bytes{1, 2, 3});
         return name;
     };
+    // Of this file or any other in the folder.
     const std::string dead = leftover(FormatString("rec.qel.%d-3.saving", static_cast<int>(child)));
+    const std::string otherFile = leftover(FormatString("other.txt.%d-3.saving", static_cast<int>(child)));
     const std::string ownOld = leftover(FormatString("rec.qel.%d-99999.saving", static_cast<int>(::getpid())));
-    const std::string running = leftover("rec.qel.1-1.saving"); // process 1 runs
-    const std::string otherFile = leftover(FormatString("other.qel.%d-3.saving", static_cast<int>(child)));
+    // Process 1 runs but holds no such file: its number was taken since.
+    const std::string reused = leftover("rec.qel.1-1.saving");
     const std::string otherForm = leftover("rec.qel.notes.saving");
 
     auto doc = EmptyDoc(40000.0);
@@ -369,11 +390,20 @@ TEST_F(DataFileRoundTripTest, ASaveRemovesWhatKilledSavesLeft)
     doc->UpdateVariableLists(SELECT_NEURONS);
     ASSERT_EQ(doc->SaveToPath(path), 1);
 
-    EXPECT_FALSE(fs::exists(PathOf(dead)));
-    EXPECT_FALSE(fs::exists(PathOf(ownOld)));
-    for (const std::string& kept : {running, otherFile, otherForm})
+    for (const std::string& gone : {dead, otherFile, ownOld})
+        EXPECT_FALSE(fs::exists(PathOf(gone))) << gone;
+    // Only where the open files of process 1 can be looked at.
+    std::error_code ec;
+    fs::directory_iterator look("/proc/1/fd", ec);
+    EXPECT_EQ(fs::exists(PathOf(reused)), static_cast<bool>(ec));
+    for (const std::string& kept : {running, otherForm})
         EXPECT_TRUE(fs::exists(PathOf(kept))) << kept;
     EXPECT_TRUE(fs::exists(path));
+
+    [[maybe_unused]] ssize_t n = ::write(finish[1], &answer, 1);
+    ::waitpid(saver, nullptr, 0);
+    for (int fd : {ready[0], ready[1], finish[0], finish[1]})
+        ::close(fd);
 }
 
 } // namespace

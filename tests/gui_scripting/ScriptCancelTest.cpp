@@ -1,0 +1,129 @@
+// Esc and Ctrl+Break stop an endless script started from the Scripts pane or
+// handed over by the editor, whichever window has the keyboard.
+#include "tests/support/gui/StartedApp.h"
+
+#include "app/MainFrame.h"
+#include "app/ScriptTreeCtrl.h"
+#include "platform/Options.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QStandardItem>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <ostream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Road { ScriptsPane, EditorRequest };
+enum class Target { MainFrame, View };
+
+struct CancelCase {
+  const char* name;
+  Road road;
+  Target target;
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+};
+
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
+
+class ScriptCancelTest : public StartedAppTest, public ::testing::WithParamInterface<CancelCase> {
+protected:
+  static fs::path WriteScript(const char* name, const std::string& text) {
+    const fs::path path = fs::path(GetCoreOptions().m_ScriptDir) / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+    return path;
+  }
+
+  // Runs events until `done` holds or the time allowed has passed.
+  static bool RunEventsUntil(const std::function<bool()>& done, int allowedMs) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < allowedMs)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+  }
+};
+
+TEST_P(ScriptCancelTest, AKeyStopsAnEndlessScript) {
+  const CancelCase& c = GetParam();
+  Start();
+  const fs::path endless = WriteScript("endless.qsc", "i = 0\nwhile 1\n  i = i + 1\nend\n");
+  const fs::path marker = fs::path(GetCoreOptions().m_ScriptDir) / "done.txt";
+  fs::remove(marker);
+  const fs::path finite =
+      WriteScript("finite.qsc", "f = OpenFile(\"" + marker.string() + "\", \"w\")\nWriteLine(f, \"done\")\n"
+                                "CloseFile(f)\n");
+
+  ASSERT_NE(m_App->CreateNewDocument(1000.0), nullptr);
+  QWidget* view = m_App->GetActiveView();
+  ASSERT_NE(view, nullptr);
+  QWidget* target = c.target == Target::View ? view : static_cast<QWidget*>(m_App->MainFrame());
+  target->setFocus();
+
+  // The key comes while the script pumps events, as a user's would; the
+  // watchdog ends a run that the key did not stop.
+  bool keyPressed = false;
+  bool runningAtKey = false;
+  bool overdue = false;
+  QElapsedTimer clock;
+  QTimer key;
+  key.setSingleShot(true);
+  QObject::connect(&key, &QTimer::timeout, [&] {
+    runningAtKey = m_App->m_EditorScriptRunning == 1;
+    keyPressed = true;
+    clock.start();
+    QTest::keyClick(target, c.key, c.modifiers);
+  });
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [&] {
+    overdue = true;
+    m_App->StopAllScripts();
+  });
+  key.start(300);
+  watchdog.start(10000);
+  [this, &c, &endless] {
+    if (c.road == Road::ScriptsPane) {
+      CScriptTreeCtrl* tree = m_App->m_pScriptTree;
+      ASSERT_NE(tree, nullptr);
+      tree->DisplayFolder(GetCoreOptions().m_ScriptDir, true);
+      QStandardItem* root = tree->RootItem();
+      ASSERT_GE(root->rowCount(), 1);
+      tree->setCurrentIndex(root->child(0)->index()); // endless.qsc, before finite.qsc
+      tree->StartCurrentScript(1);
+    } else {
+      m_App->MainFrame()->PostRunScript(endless.string());
+    }
+  }();
+  ASSERT_TRUE(RunEventsUntil([&] { return (keyPressed && m_App->m_EditorScriptRunning == 0) || overdue; }, 15000));
+  EXPECT_TRUE(runningAtKey) << c.name;
+  EXPECT_FALSE(overdue) << c.name << ": the script did not stop on the key";
+  EXPECT_LT(clock.elapsed(), 2000) << c.name;
+
+  // The next run starts afresh: the key pressed for the last one does not stop it.
+  m_App->MainFrame()->PostRunScript(finite.string());
+  EXPECT_TRUE(RunEventsUntil([&] { return fs::exists(marker); }, 10000))
+      << c.name << ": the next script was stopped too";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ScriptCancelTest,
+    ::testing::Values(
+        CancelCase{"Esc on the main window, Scripts pane", Road::ScriptsPane, Target::MainFrame, Qt::Key_Escape, {}},
+        CancelCase{"Esc on a view, Scripts pane", Road::ScriptsPane, Target::View, Qt::Key_Escape, {}},
+        CancelCase{"Ctrl+Break on a view, editor run", Road::EditorRequest, Target::View, Qt::Key_Pause,
+                   Qt::ControlModifier},
+        CancelCase{"Ctrl+Break on the main window, editor run", Road::EditorRequest, Target::MainFrame,
+                   Qt::Key_Pause, Qt::ControlModifier}));
+
+} // namespace
