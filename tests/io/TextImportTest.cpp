@@ -14,14 +14,12 @@ class TextImportTest : public ImportTest {
 protected:
     TextImportTest()
     {
-        SetTextImportOptionsSource([this] { return m_Text; });
+        SetTextImportOptionsSource([this] { return m_Text; }, [this] { m_Text.m_FrequencyGiven = 0; });
         GetCoreOptions().m_DeafultTSFrequency = 1000.0;
     }
     ~TextImportTest() override
     {
         SetTextImportOptionsSource({});
-        SetTextImportFrequencyGiven(false);
-        SetTextColumnsFirstLineHoldsNames(false);
     }
     std::unique_ptr<CQelDoc> Import(const std::string& text, int pending)
     {
@@ -85,7 +83,7 @@ TEST_F(TextImportTest, ColumnsTimeBaseAndNames)
 {
     m_Text.m_ContTextStart = 2.0;
     m_Text.m_ContTextStep = 0.0001; // 10 kHz, above the default frequency
-    SetTextColumnsFirstLineHoldsNames(true);
+    m_Text.m_FirstLineHoldsNames = 1;
     auto doc = Import("left right\n1 2\n\n3 4\n", PENDING_TEXT_COLUMNS);
     ASSERT_TRUE(doc) << Messages();
     EXPECT_DOUBLE_EQ(doc->m_TimestampFrequency, 10000.0);
@@ -186,12 +184,12 @@ TEST_F(TextImportTest, PairsWithTheDialogFrequency)
 {
     GetCoreOptions().m_DeafultTSFrequency = 20000.0;
     m_Text.m_DialogFrequency = 1000.0;
-    SetTextImportFrequencyGiven(true);
+    m_Text.m_FrequencyGiven = 1;
     auto doc = Import("sig1 0.5\nsig2\t0.25\r\nsig1 1.0", PENDING_TEXT_PAIRS);
     ASSERT_TRUE(doc) << Messages();
     EXPECT_DOUBLE_EQ(doc->m_TimestampFrequency, 1000.0);
     EXPECT_DOUBLE_EQ(GetCoreOptions().m_DeafultTSFrequency, 1000.0);
-    EXPECT_FALSE(TextImportFrequencyGiven());
+    EXPECT_EQ(m_Text.m_FrequencyGiven, 0);
     EXPECT_EQ(Find(doc->m_Neurons, "sig1")->m_Timestamps, (std::vector<int32_t>{500, 1000}));
     EXPECT_EQ(Find(doc->m_Neurons, "sig2")->m_Timestamps, (std::vector<int32_t>{250}));
     EXPECT_EQ(doc->m_EndTick, 1001 + 1); // and one past "AllFile"
