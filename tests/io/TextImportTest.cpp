@@ -220,6 +220,43 @@ TEST_F(TextImportTest, NumbersInTicksAreTruncatedAndRangeChecked)
                              "ticks.\nRow 1, Column 0.");
 }
 
+// ---- Every reader ----
+
+TEST_F(TextImportTest, LeadingByteOrderMarkIsPassedOver)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        std::string text;
+        int pending;
+        int names;
+        const char* first; // the first variable's name
+        size_t count;      // its values
+    };
+    const std::vector<Case> cases = {
+        {bom + "1 2\n3 4\n", PENDING_TEXT_COLUMNS, 0, "Cont_01", 2},
+        {bom + "sig1 sig2\n1 2\n", PENDING_TEXT_COLUMNS, 1, "sig1", 1},
+        {bom + "sig1\tsig2\n0.5\t0.25\n", PENDING_TEXT_MATRIX, 0, "sig1", 1},
+        {bom + "sig1 0.5 sig2 0.25 sig1 1.0", PENDING_TEXT_PAIRS, 0, "sig1", 2},
+        {bom, PENDING_TEXT_PAIRS, 0, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        m_Text.m_FirstLineHoldsNames = c.names;
+        auto doc = Import(c.text, c.pending);
+        ASSERT_TRUE(doc) << c.text << Messages();
+        const ParList& list = c.pending == PENDING_TEXT_COLUMNS ? doc->m_Continuous : doc->m_Neurons;
+        if (!c.first) {
+            EXPECT_TRUE(list.empty()) << c.text;
+            continue;
+        }
+        ASSERT_FALSE(list.empty()) << c.text;
+        EXPECT_EQ(list.front()->m_Name, c.first) << c.text;
+        const size_t values = c.pending == PENDING_TEXT_COLUMNS ? list.front()->m_Samples.size()
+                                                                : list.front()->m_Timestamps.size();
+        EXPECT_EQ(values, c.count) << c.text;
+        EXPECT_EQ(doc->m_Neurons.size() + doc->m_Continuous.size(), 2u) << c.text;
+    }
+}
+
 // ---- Export ----
 
 TEST_F(TextImportTest, ExportLayout)
