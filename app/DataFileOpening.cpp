@@ -101,8 +101,13 @@ void InstallDataFileOpening(CQelApp& app) {
       o.m_ContTextStart = current->m_Options.m_ContTextStart;
       o.m_ContTextStep = current->m_Options.m_ContTextStep;
       o.m_InTicks = current->m_Options.m_TextImportInTicks;
+      o.m_FrequencyGiven = current->m_TextImportFreqGiven;
+      o.m_FirstLineHoldsNames = current->m_ContTextFirstRowNames;
     }
     return o;
+  }, [] {
+    if (CQelApp* current = CQelApp::Get())
+      current->m_TextImportFreqGiven = 0;
   });
   SetMergeOptionsSource([] {
     CQelApp* current = CQelApp::Get();

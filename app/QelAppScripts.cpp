@@ -90,7 +90,7 @@ void UpdateDocumentsAfterRun(CQelApp& app, CQelScriptHost& host, const CNParser&
 
 CQelScriptHost& CQelApp::ScriptHost() {
   if (!m_ScriptHost)
-    m_ScriptHost = std::make_unique<CQelScriptHost>(*this);
+    m_ScriptHost = std::make_unique<CQelScriptHost>(*this, m_RunningScripts);
   return *m_ScriptHost;
 }
 

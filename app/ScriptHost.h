@@ -13,7 +13,8 @@ class CQelApp;
 
 class CQelScriptHost : public CDocScriptHost {
 public:
-    explicit CQelScriptHost(CQelApp& app) : m_App(app) {}
+    // Scripts count themselves in the application's running-script counter.
+    CQelScriptHost(CQelApp& app, int& runningScripts) : m_App(app), m_Globals(runningScripts) {}
 
     CScriptGlobals& GetScriptGlobals() override { return m_Globals; }
     void ShowMessage(const std::string& text) override;

@@ -61,6 +61,11 @@ bool CTextChunks::Next(const char*& begin, const char*& end)
     }
     begin = m_Buffer.data();
     end = m_Buffer.data() + m_Handed;
+    if (!m_Started) {
+        m_Started = true;
+        if (m_Handed >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0)
+            begin += 3;
+    }
     m_Consumed += static_cast<int64_t>(m_Handed);
     return true;
 }

@@ -3,7 +3,8 @@
 // A text file read in large blocks that end on a boundary: after a line end
 // (whole rows) or after a blank (whole words). A row or word longer than a
 // block makes the block grow, so nothing is ever cut. The last block ends at
-// the end of the file.
+// the end of the file. A UTF-8 byte-order mark at the start of the file is
+// passed over.
 
 #include <cstdint>
 #include <string>
@@ -33,4 +34,5 @@ private:
     size_t m_Handed = 0;  // of which handed out by the last call
     int64_t m_Position = 0;
     int64_t m_Consumed = 0;
+    bool m_Started = false;
 };

@@ -8,7 +8,8 @@
 #include <new>
 #include <stdexcept>
 
-CScriptGlobals::CScriptGlobals() = default;
+CScriptGlobals::CScriptGlobals() : m_RunningScripts(m_OwnCount) {}
+CScriptGlobals::CScriptGlobals(int& runningScripts) : m_RunningScripts(runningScripts) {}
 CScriptGlobals::~CScriptGlobals() = default;
 
 int CScriptGlobals::Find(const std::string& name) const

@@ -22,6 +22,9 @@ class CQelDoc;
 class CScriptGlobals {
 public:
     CScriptGlobals();
+    // Counts the running scripts in the application's own counter, the one
+    // that the rest of the program asks whether a script runs.
+    explicit CScriptGlobals(int& runningScripts);
     ~CScriptGlobals();
     CScriptGlobals(const CScriptGlobals&) = delete;
     CScriptGlobals& operator=(const CScriptGlobals&) = delete;
@@ -41,10 +44,12 @@ public:
     void BoxesToValues();
 
     std::vector<CScriptVariable> m_Variables;
-    int m_RunningScripts = 0;
+    // The application's counter, or one of its own for a host without one.
+    int& m_RunningScripts;
     int m_BoundCount = 0;
 
 private:
+    int m_OwnCount = 0;
     struct CBox {
         int m_Index;
         int m_Users;

@@ -27,8 +27,11 @@ std::function<CTextImportOptions()>& Source()
     return source;
 }
 
-bool g_FrequencyGiven = false;
-bool g_FirstLineHoldsNames = false;
+std::function<void()>& FrequencyTaken()
+{
+    static std::function<void()> taken;
+    return taken;
+}
 
 constexpr size_t kMaxNameChars = 63;
 // A pairs file naming more variables than this is no recording.
@@ -101,9 +104,12 @@ double TimestampReaderFrequency()
 {
     CCoreOptions& core = GetCoreOptions();
     const CTextImportOptions o = GetTextImportOptions();
-    if (g_FrequencyGiven && o.m_DialogFrequency > 0.0 && std::isfinite(o.m_DialogFrequency))
-        core.m_DeafultTSFrequency = o.m_DialogFrequency;
-    g_FrequencyGiven = false;
+    if (o.m_FrequencyGiven) {
+        if (o.m_DialogFrequency > 0.0 && std::isfinite(o.m_DialogFrequency))
+            core.m_DeafultTSFrequency = o.m_DialogFrequency;
+        if (FrequencyTaken())
+            FrequencyTaken()();
+    }
     return core.m_DeafultTSFrequency;
 }
 
@@ -181,11 +187,11 @@ void ColumnToSamples(const std::vector<double>& values, std::vector<int16_t>& sa
 } // namespace
 
 CTextImportOptions GetTextImportOptions() { return Source() ? Source()() : CTextImportOptions(); }
-void SetTextImportOptionsSource(std::function<CTextImportOptions()> source) { Source() = std::move(source); }
-void SetTextImportFrequencyGiven(bool given) { g_FrequencyGiven = given; }
-bool TextImportFrequencyGiven() { return g_FrequencyGiven; }
-void SetTextColumnsFirstLineHoldsNames(bool names) { g_FirstLineHoldsNames = names; }
-bool TextColumnsFirstLineHoldsNames() { return g_FirstLineHoldsNames; }
+void SetTextImportOptionsSource(std::function<CTextImportOptions()> source, std::function<void()> frequencyTaken)
+{
+    Source() = std::move(source);
+    FrequencyTaken() = std::move(frequencyTaken);
+}
 
 // ---------------------------------------------------------------------------
 // Columns of numbers
@@ -211,7 +217,7 @@ int ImportTextColumns(CQelDoc& doc, IQelByteSource& file, const std::string& pat
         app.ShowMessage("Unable to import data: start time should be non-negative");
         return 0;
     }
-    const bool namesFirst = g_FirstLineHoldsNames;
+    const bool namesFirst = o.m_FirstLineHoldsNames != 0;
     BeginTextDocument(doc, path, std::max(GetCoreOptions().m_DeafultTSFrequency, 1.0 / step));
 
     std::vector<TextColumn> columns;

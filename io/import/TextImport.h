@@ -18,19 +18,19 @@ struct CTextImportOptions {
     double m_ContTextStart = 0.0;       // "General"/"ContTextStart", seconds
     double m_ContTextStep = 0.001;      // "General"/"ContTextStep", seconds
     int m_InTicks = 0;                  // "TextImport"/"InTicks": numbers are ticks
+    // The application's flags of its import commands, never saved: the
+    // "Text File Import" dialog gave the frequency (one shot: the next
+    // timestamp import takes it, makes it the default frequency and has the
+    // flag cleared), and the first line of a columns file holds names.
+    int m_FrequencyGiven = 0;
+    int m_FirstLineHoldsNames = 0; // the application starts it at 1
 };
 CTextImportOptions GetTextImportOptions();
-// An empty function restores the defaults.
-void SetTextImportOptionsSource(std::function<CTextImportOptions()> source);
-
-// Flags of the import commands for the next import, never saved: the
-// frequency of the "Text File Import" dialog applies (one shot: the next
-// timestamp import takes it, makes it the default frequency and clears the
-// flag), and the first line of a columns file holds names.
-void SetTextImportFrequencyGiven(bool given);
-bool TextImportFrequencyGiven();
-void SetTextColumnsFirstLineHoldsNames(bool names);
-bool TextColumnsFirstLineHoldsNames();
+// An empty source restores the defaults. A timestamp import that took the
+// dialog's frequency calls frequencyTaken, where the application clears its
+// one-shot flag.
+void SetTextImportOptionsSource(std::function<CTextImportOptions()> source,
+                                std::function<void()> frequencyTaken = {});
 
 // The longest line of a columns file.
 constexpr size_t kTextColumnsLineLimit = 131072;

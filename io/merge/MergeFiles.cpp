@@ -325,12 +325,8 @@ int MergeFiles(CQelDoc& doc)
         v->JoinAdjacentFragments();
         v->UpdateSampleStats();
     }
-    // The first file's "AllFile" covers only that file; the import makes the
-    // one of the merged document.
-    for (CPar* v : doc.m_Intervals)
-        if (IsOwnAllFile(v))
-            v->m_Selected = -1;
-    doc.DeleteMarkedVariables(nullptr);
+    // The first file's "AllFile" stays: the list upkeep of the import
+    // stretches it over the merged document's end.
     doc.FinishImport();
     return 1;
 }

@@ -4,6 +4,7 @@
 #include "io/import/alphaomega/MapReader.h"
 #include "document/DataFile.h"
 #include "io/import/ImportFileType.h"
+#include "platform/Format.h"
 #include "tests/import/VendorFiles.h"
 #include "tests/io/ImportTestUtil.h"
 
@@ -275,6 +276,34 @@ TEST_F(AlphaOmegaMapTest, TruncatedFilesNeverCrash)
         CQelDoc doc;
         ImportAlphaOmegaMap(doc, source, "rec.map", CAlphaOmegaOptions());
     }
+}
+
+TEST_F(AlphaOmegaMapTest, FileCutInsideABlockKeepsWhatCameBefore)
+{
+    MapTestFile f;
+    f.Digital(10001, 1.0f, "Din").Multiplexed(MapWords().Digital(10001, 5, 1));
+    const size_t before = f.Build().Size();
+    f.Multiplexed(MapWords().Digital(10001, 9, 1));
+    const CBinaryFileBuilder whole = f.Build();
+    // Cut after one, two and three bytes of the last block, and one byte short of its end.
+    for (const size_t size : {before + 1, before + 2, before + 3, whole.Size() - 1}) {
+        m_Host.m_DataErrors.clear();
+        CQelMemorySource source(whole.Data().data(), size);
+        CQelDoc doc;
+        ASSERT_TRUE(ImportAlphaOmegaMap(doc, source, "rec.map", CAlphaOmegaOptions())) << size << Messages();
+        const CPar* din = Find(doc.m_Markers, "Din");
+        ASSERT_TRUE(din) << size;
+        EXPECT_EQ(din->m_Timestamps, (std::vector<int32_t>{5})) << size;
+        ASSERT_EQ(m_Host.m_DataErrors.size(), 1u) << size;
+        const std::string& report = m_Host.m_DataErrors[0];
+        EXPECT_EQ(report.rfind(FormatString("The file ends early, inside the block at file position %zu: ", before), 0),
+                  0u)
+            << report;
+        EXPECT_NE(report.find(FormatString("its %zu bytes are left out", size - before)), std::string::npos) << report;
+    }
+    m_Host.m_DataErrors.clear();
+    EXPECT_TRUE(Read(f));
+    EXPECT_TRUE(m_Host.m_DataErrors.empty());
 }
 
 TEST_F(AlphaOmegaMapTest, EndingPicksTheReader)

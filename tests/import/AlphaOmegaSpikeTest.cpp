@@ -209,6 +209,8 @@ TEST_F(AlphaOmegaSpikeTest, NdaTriples)
         {units + "\"MAP 40 Lever\"\n40 3 10\n33 3 10\n", 10000.0, {{"ev_Lever_3", {10}}, {"ev_33_3", {20}}}},
         {units + "1A x 5, 0 1 7\t5 1 100 6\n", 10000.0, {{"nr_1A_x", {5}}, {"nr_5_1", {105}}}},
         {"\"time_units = 0\"\n\"TIME_UNITS = 0.001\"\n2 2 3\r\n", 1000.0, {{"nr_2_2", {3}}}},
+        // A UTF-8 byte-order mark before the first line.
+        {"\xEF\xBB\xBF" + units + "5 1 100\n", 10000.0, {{"nr_5_1", {100}}}},
     };
     for (const Case& c : cases) {
         auto doc = ReadNda(c.text);
@@ -301,6 +303,10 @@ TEST_F(AlphaOmegaSpikeTest, ListFilesMergeTheFilesTheyName)
     EXPECT_TRUE(doc->FindIntervalVariable("File01"));
     EXPECT_TRUE(doc->FindIntervalVariable("File02"));
     EXPECT_FALSE(doc->FindIntervalVariable("File03"));
+    // A byte-order mark is no part of the first file's name.
+    auto marked = Open(Write("marked.lsm", std::string("\xEF\xBB\xBF" "a.isi\r\nB.isi\r\n")));
+    ASSERT_TRUE(marked) << Messages();
+    EXPECT_TRUE(marked->FindIntervalVariable("File02"));
     EXPECT_FALSE(Open(Write("none.lsm", std::string("nothing.isi\n"))));
     EXPECT_EQ(LastMessage(), "Unable to find any of the files listed in " + PathOf("none.lsm") + ".");
 }

@@ -5,6 +5,7 @@
 #include "io/import/datawave/DataWaveReader.h"
 #include "document/DataFile.h"
 #include "io/import/ImportFileType.h"
+#include "platform/Format.h"
 #include "tests/import/VendorFiles.h"
 #include "tests/io/ImportTestUtil.h"
 
@@ -152,6 +153,30 @@ TEST_F(DataWaveTest, DiscoveryStopsAtUnknownTypesAndBadClusters)
     auto empty = Read(none);
     ASSERT_TRUE(empty);
     EXPECT_GE(empty->m_EndTick, 1);
+}
+
+TEST_F(DataWaveTest, DiscoveryCutInsideADescriptorSaysSo)
+{
+    // Seven descriptors; the file ends inside the last one.
+    const CBinaryFileBuilder whole = Discovery().Build();
+    const int64_t last = 2050 + 6 * 2050;
+    ASSERT_EQ(static_cast<int64_t>(whole.Size()), last + 2050);
+    for (const int64_t keep : {int64_t{1}, int64_t{2}, int64_t{8}, int64_t{2049}}) {
+        m_Host.m_DataErrors.clear();
+        CQelMemorySource source(whole.Data().data(), static_cast<size_t>(last + keep));
+        CQelDoc doc;
+        ASSERT_TRUE(ImportDataWaveCut(doc, source, "rec.cut", CDataWaveOptions())) << keep << Messages();
+        ASSERT_EQ(m_Host.m_DataErrors.size(), 1u) << keep;
+        EXPECT_EQ(m_Host.m_DataErrors[0],
+                  FormatString("The file ends early, inside the record descriptor at file position %lld (%lld of its "
+                               "2050 bytes): the 6 descriptors before it were read, no data records follow\r\n",
+                               static_cast<long long>(last), static_cast<long long>(keep)));
+        EXPECT_TRUE(doc.m_Neurons.empty()) << keep;
+    }
+    // Whole descriptors and no records: nothing to say.
+    m_Host.m_DataErrors.clear();
+    EXPECT_TRUE(Read(Discovery()));
+    EXPECT_TRUE(m_Host.m_DataErrors.empty());
 }
 
 TEST_F(DataWaveTest, DiscoveryRefusals)

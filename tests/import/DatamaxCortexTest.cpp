@@ -62,6 +62,42 @@ TEST_F(DatamaxTest, ChannelsOfTwoBoards)
     EXPECT_EQ(Find(doc->m_Continuous, "Ch_03")->m_Samples[3], -3);
 }
 
+TEST_F(DatamaxTest, BoardsOfTwoRatesShareTheDocumentsClock)
+{
+    // Board 0 at 30 Hz (3 samples a sweep), board 1 at 50 Hz (5), two sweeps of 0.1 s.
+    DatamaxTestFile f;
+    f.boards = 2;
+    f.sweeps = 2;
+    f.channels = {{0, 0, 30, 1, "Slow"}, {1, 0, 50, 1, "Fast"}};
+    for (int sweep = 0; sweep < 2; ++sweep) {
+        for (int s = 0; s < 3; ++s)
+            f.data.push_back(static_cast<int16_t>(10 * sweep + s));
+        for (int s = 0; s < 5; ++s)
+            f.data.push_back(static_cast<int16_t>(100 + 10 * sweep + s));
+    }
+    auto doc = Open(Write("rates.001", f.Build()));
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_DOUBLE_EQ(doc->m_TimestampFrequency, 30.0);
+    // 0.2 s is 6 ticks; the list upkeep ends one tick past "StartStop".
+    EXPECT_EQ(doc->m_EndTick, 7);
+    const CPar* slow = Find(doc->m_Continuous, "Slow");
+    const CPar* fast = Find(doc->m_Continuous, "Fast");
+    ASSERT_TRUE(slow && fast);
+    EXPECT_EQ(fast->m_Samples, (std::vector<int16_t>{100, 101, 102, 103, 104, 110, 111, 112, 113, 114}));
+    EXPECT_DOUBLE_EQ(fast->m_Y, 50.0);
+    EXPECT_DOUBLE_EQ(fast->m_Value, 30.0);
+    EXPECT_DOUBLE_EQ(slow->m_Value, 30.0);
+    // The second sweep of each board starts 0.1 s in.
+    EXPECT_DOUBLE_EQ(fast->GetContPointTime(5), 0.1);
+    EXPECT_DOUBLE_EQ(slow->GetContPointTime(3), 0.1);
+    for (const char* name : {"StartStop", "AllFile"}) {
+        const CPar* v = name[0] == 'S' ? Find(doc->m_Events, name) : Find(doc->m_Intervals, name);
+        ASSERT_TRUE(v) << name;
+        const int32_t end = name[0] == 'S' ? v->m_Timestamps.back() : v->m_Ends.back();
+        EXPECT_DOUBLE_EQ(doc->TicksToSeconds(end - v->m_Timestamps.front()), 0.2) << name;
+    }
+}
+
 TEST_F(DatamaxTest, PathEndingsRoute)
 {
     PrmTestFile prm;
@@ -276,6 +312,13 @@ TEST_F(CortexTest, CodesBeyondTheTimesAndCutTrials)
     }
     EXPECT_FALSE(Open(Write("tiny.3", std::string(10, 'x'))));
     EXPECT_EQ(LastMessage(), "File is too short to be a valid Cortex data file");
+    // A first trial whose data the file lacks in part: the trial is incomplete.
+    const std::string firstCut = PathOf("first.3");
+    CBinaryFileBuilder first = BuildCortex({t});
+    Write("first.3", std::string(reinterpret_cast<const char*>(first.Data().data()), first.Size() - 3));
+    EXPECT_FALSE(Open(firstCut));
+    EXPECT_EQ(LastMessage(), "Unable to import file " + firstCut +
+                                 ":\n\nThe first trial is incomplete: the file ends 3 bytes before the end of its data.");
     EXPECT_TRUE(Open(Write("whole.3", bytes)));
 }
 

@@ -55,6 +55,10 @@ protected:
         EXPECT_TRUE(m_App.MergeFileList().empty());
         return doc;
     }
+    static int Count(const ParList& list, const char* name)
+    {
+        return static_cast<int>(std::count_if(list.begin(), list.end(), [name](const CPar* v) { return v->m_Name == name; }));
+    }
     static std::pair<int32_t, int32_t> Range(const CQelDoc& doc, const char* name)
     {
         for (const CPar* v : doc.m_Intervals)
@@ -80,8 +84,11 @@ TEST_F(MergeFilesTest, ShiftedFilesFollowEachOtherAfterTheGap)
 
     EXPECT_EQ(Range(*doc, "File01"), std::make_pair(0, 400000));
     EXPECT_EQ(Range(*doc, "File02"), std::make_pair(440000, 640001));
-    EXPECT_EQ(Range(*doc, "AllFile").first, 0);
-    EXPECT_GE(Range(*doc, "AllFile").second, 640001); // covers both files
+    // The list upkeep raises the end past File02's end (640001) and
+    // stretches the first file's "AllFile" to one tick before it.
+    EXPECT_EQ(doc->m_EndTick, 640002);
+    EXPECT_EQ(Range(*doc, "AllFile"), std::make_pair(0, 640001));
+    EXPECT_EQ(Count(doc->m_Intervals, "AllFile"), 1);
     EXPECT_EQ(Find(doc->m_Neurons, "sig001a")->m_Timestamps,
               (std::vector<int32_t>{100, 399000, 440010, 440020}));
     // An event and a neuron of one name stay apart; the later gets a number.

@@ -14,14 +14,12 @@ class TextImportTest : public ImportTest {
 protected:
     TextImportTest()
     {
-        SetTextImportOptionsSource([this] { return m_Text; });
+        SetTextImportOptionsSource([this] { return m_Text; }, [this] { m_Text.m_FrequencyGiven = 0; });
         GetCoreOptions().m_DeafultTSFrequency = 1000.0;
     }
     ~TextImportTest() override
     {
         SetTextImportOptionsSource({});
-        SetTextImportFrequencyGiven(false);
-        SetTextColumnsFirstLineHoldsNames(false);
     }
     std::unique_ptr<CQelDoc> Import(const std::string& text, int pending)
     {
@@ -85,7 +83,7 @@ TEST_F(TextImportTest, ColumnsTimeBaseAndNames)
 {
     m_Text.m_ContTextStart = 2.0;
     m_Text.m_ContTextStep = 0.0001; // 10 kHz, above the default frequency
-    SetTextColumnsFirstLineHoldsNames(true);
+    m_Text.m_FirstLineHoldsNames = 1;
     auto doc = Import("left right\n1 2\n\n3 4\n", PENDING_TEXT_COLUMNS);
     ASSERT_TRUE(doc) << Messages();
     EXPECT_DOUBLE_EQ(doc->m_TimestampFrequency, 10000.0);
@@ -186,12 +184,12 @@ TEST_F(TextImportTest, PairsWithTheDialogFrequency)
 {
     GetCoreOptions().m_DeafultTSFrequency = 20000.0;
     m_Text.m_DialogFrequency = 1000.0;
-    SetTextImportFrequencyGiven(true);
+    m_Text.m_FrequencyGiven = 1;
     auto doc = Import("sig1 0.5\nsig2\t0.25\r\nsig1 1.0", PENDING_TEXT_PAIRS);
     ASSERT_TRUE(doc) << Messages();
     EXPECT_DOUBLE_EQ(doc->m_TimestampFrequency, 1000.0);
     EXPECT_DOUBLE_EQ(GetCoreOptions().m_DeafultTSFrequency, 1000.0);
-    EXPECT_FALSE(TextImportFrequencyGiven());
+    EXPECT_EQ(m_Text.m_FrequencyGiven, 0);
     EXPECT_EQ(Find(doc->m_Neurons, "sig1")->m_Timestamps, (std::vector<int32_t>{500, 1000}));
     EXPECT_EQ(Find(doc->m_Neurons, "sig2")->m_Timestamps, (std::vector<int32_t>{250}));
     EXPECT_EQ(doc->m_EndTick, 1001 + 1); // and one past "AllFile"
@@ -220,6 +218,43 @@ TEST_F(TextImportTest, NumbersInTicksAreTruncatedAndRangeChecked)
     EXPECT_FALSE(Import("a\n5e6\n", PENDING_TEXT_MATRIX)); // 5e9 ticks at 1 kHz
     EXPECT_EQ(LastMessage(), "Unable to convert 5e6 to a timestamp: the time is outside the range of 32-bit time "
                              "ticks.\nRow 1, Column 0.");
+}
+
+// ---- Every reader ----
+
+TEST_F(TextImportTest, LeadingByteOrderMarkIsPassedOver)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        std::string text;
+        int pending;
+        int names;
+        const char* first; // the first variable's name
+        size_t count;      // its values
+    };
+    const std::vector<Case> cases = {
+        {bom + "1 2\n3 4\n", PENDING_TEXT_COLUMNS, 0, "Cont_01", 2},
+        {bom + "sig1 sig2\n1 2\n", PENDING_TEXT_COLUMNS, 1, "sig1", 1},
+        {bom + "sig1\tsig2\n0.5\t0.25\n", PENDING_TEXT_MATRIX, 0, "sig1", 1},
+        {bom + "sig1 0.5 sig2 0.25 sig1 1.0", PENDING_TEXT_PAIRS, 0, "sig1", 2},
+        {bom, PENDING_TEXT_PAIRS, 0, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        m_Text.m_FirstLineHoldsNames = c.names;
+        auto doc = Import(c.text, c.pending);
+        ASSERT_TRUE(doc) << c.text << Messages();
+        const ParList& list = c.pending == PENDING_TEXT_COLUMNS ? doc->m_Continuous : doc->m_Neurons;
+        if (!c.first) {
+            EXPECT_TRUE(list.empty()) << c.text;
+            continue;
+        }
+        ASSERT_FALSE(list.empty()) << c.text;
+        EXPECT_EQ(list.front()->m_Name, c.first) << c.text;
+        const size_t values = c.pending == PENDING_TEXT_COLUMNS ? list.front()->m_Samples.size()
+                                                                : list.front()->m_Timestamps.size();
+        EXPECT_EQ(values, c.count) << c.text;
+        EXPECT_EQ(doc->m_Neurons.size() + doc->m_Continuous.size(), 2u) << c.text;
+    }
 }
 
 // ---- Export ----

@@ -205,16 +205,25 @@ bool CAoMapReader::Walk(CImportProgress& progress)
     const int64_t size = m_File.Size();
     int64_t pos = m_DataStart;
     int percent = -1;
-    while (pos < size - 2) {
-        const int len = binary::LoadLittleEndian<uint16_t>(m_Window.At(pos, 2));
+    while (pos < size) {
+        // A block cut by the end of the file ends the scan; what came before
+        // it stays.
+        const int len = size - pos >= 2 ? binary::LoadLittleEndian<uint16_t>(m_Window.At(pos, 2)) : 0;
+        if (size - pos < 3 || (len >= 3 && pos + len > size)) {
+            AddProblemLine(m_Problems, FormatString("The file ends early, inside the block at file position %lld: the "
+                                                    "%lld bytes of blocks before it were read, its %lld bytes are left "
+                                                    "out\r\n",
+                                                    static_cast<long long>(pos),
+                                                    static_cast<long long>(pos - m_DataStart),
+                                                    static_cast<long long>(size - pos)));
+            break;
+        }
         if (len < 3) {
             AddProblemLine(m_Problems, FormatString("Block at file position %lld has length %d; the rest of the file "
                                                     "is not read\r\n",
                                                     static_cast<long long>(pos), len));
             break;
         }
-        if (pos + len > size)
-            break;
         const uint8_t* b = m_Window.At(pos, len);
         const int64_t blockPos = pos;
         pos += len;

@@ -28,8 +28,8 @@ constexpr size_t kMaxToken = 127;
 constexpr int64_t kMaxTick = std::numeric_limits<int32_t>::max();
 
 
-// Lines of a text file, each without its line end; a line longer than the
-// limit stops the reading.
+// Lines of a text file, each without its line end and the file without a
+// UTF-8 byte-order mark; a line longer than the limit stops the reading.
 class CLineReader {
 public:
     bool Open(const std::string& path) { return m_File.Open(path); }
@@ -62,6 +62,8 @@ public:
         }
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
+        if (m_Number == 0 && line.starts_with("\xEF\xBB\xBF"))
+            line.erase(0, 3);
         ++m_Number;
         return 1;
     }

@@ -54,6 +54,7 @@ int ReadCortex(CQelDoc& doc, IQelByteSource& file, const std::string& path)
     std::vector<int32_t> times;
     std::vector<int16_t> codeValues;
     std::vector<int16_t> eye;
+    int64_t missing = 0; // bytes of the last trial that the file lacks
     while (r.Remaining() > 0) {
         const int64_t at = r.Position();
         if (r.Remaining() < kTrialHeaderBytes) {
@@ -68,6 +69,7 @@ int ReadCortex(CQelDoc& doc, IQelByteSource& file, const std::string& path)
         const int64_t e = h.UInt16At(14);
         const int64_t p = h.UInt16At(16);
         if (r.Remaining() < t + c + e + p) {
+            missing = t + c + e + p - r.Remaining();
             AddProblemLine(problems, FormatString("The trial at file position %lld runs past the end of the file and "
                                                   "is left out\r\n",
                                                   static_cast<long long>(at)));
@@ -155,7 +157,10 @@ int ReadCortex(CQelDoc& doc, IQelByteSource& file, const std::string& path)
     }
     progress.End();
     if (!start) {
-        ShowMessage("File is too short to be a valid Cortex data file");
+        // Only the first trial's data can leave nothing read.
+        ShowMessage("Unable to import file %s:\n\nThe first trial is incomplete: the file ends %lld bytes before "
+                    "the end of its data.",
+                    path.c_str(), static_cast<long long>(missing));
         return 0;
     }
     doc.m_EndTick = static_cast<int32_t>(std::min(end + 1, kMaxTick));

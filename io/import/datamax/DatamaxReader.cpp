@@ -156,6 +156,10 @@ int ReadDat(CQelDoc& doc, IQelByteSource& file, const std::string& path)
     }
     doc.m_StartTick = 0;
     doc.m_TimestampFrequency = frequency;
+    // Boards may sample at other rates than the first; every channel's
+    // fragment is on the document's clock all the same.
+    for (CPar* v : owned.m_All)
+        v->m_Value = frequency;
 
     int64_t sweepBytes = 0;
     for (const Board& b : layout)

@@ -68,13 +68,37 @@ bool ReadHeader(IQelByteSource& file, Container& c)
     return file.Size() >= kRecordBytes && c.m_Header.UInt8At(0) == 1 && c.m_Header.UInt8At(1) == 0;
 }
 
-void ReadDescriptors(IQelByteSource& file, Container& c)
+// The descriptors after the header; a descriptor that the end of the file
+// cuts short is reported, and no data records are looked for after it.
+void ReadDescriptors(IQelByteSource& file, Container& c, std::string& problems)
 {
     int64_t pos = kRecordBytes;
-    uint8_t d[8];
-    while (file.Size() - pos >= kRecordBytes && file.ReadAt(pos, d, 8) == 8 && d[0] == 2 && d[1] == 0) {
-        c.m_Lengths[d[2]] = std::max<int32_t>(0, binary::LoadLittleEndian<int32_t>(d + 4));
-        pos += kRecordBytes;
+    int count = 0;
+    for (;;) {
+        uint8_t d[8] = {};
+        const int64_t left = file.Size() - pos;
+        if (left <= 0)
+            break;
+        const int64_t got = file.ReadAt(pos, d, std::min<int64_t>(left, 8));
+        const bool descriptor = d[0] == 2 && (got < 2 || d[1] == 0);
+        if (left >= kRecordBytes && got == 8 && descriptor) {
+            c.m_Lengths[d[2]] = std::max<int32_t>(0, binary::LoadLittleEndian<int32_t>(d + 4));
+            pos += kRecordBytes;
+            ++count;
+            continue;
+        }
+        // Data records of type 2 would look alike; without a descriptor for
+        // them these bytes can only be a descriptor.
+        if (left < kRecordBytes && descriptor && c.m_Lengths[2] == 0) {
+            AddProblemLine(problems,
+                           FormatString("The file ends early, inside the record descriptor at file position %lld (%lld "
+                                        "of its %lld bytes): the %d descriptors before it were read, no data records "
+                                        "follow\r\n",
+                                        static_cast<long long>(pos), static_cast<long long>(left),
+                                        static_cast<long long>(kRecordBytes), count));
+            pos = file.Size();
+        }
+        break;
     }
     c.m_DataStart = pos;
 }
@@ -406,7 +430,7 @@ int CDiscoveryReader::Run()
         ShowMessage("%s is not a Discovery Cut file.", m_Path.c_str());
         return 0;
     }
-    ReadDescriptors(m_File, m_C);
+    ReadDescriptors(m_File, m_C, m_Problems);
     if (!Walk(Pass::Count, progress))
         return 0;
     for (int probe = 0; probe < kProbes; ++probe) {
@@ -735,7 +759,7 @@ int CWorkBenchReader::Run()
         if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
             c = ' ';
     m_Doc.m_Comment = comment;
-    ReadDescriptors(m_File, m_C);
+    ReadDescriptors(m_File, m_C, m_Problems);
 
     if (!Walk(Pass::Count, progress))
         return 0;
