@@ -66,11 +66,11 @@ CMPageSetup::CMPageSetup(const CAppOptions& options, int orientation, QWidget* p
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-bool CMPageSetup::ReadLocations(double& header, double& footer) const {
+bool CMPageSetup::ReadLocations(double& header, double& footer) {
   for (auto [edit, value] : {std::pair{m_HeaderLoc, &header}, std::pair{m_FooterLoc, &footer}}) {
     std::string message;
     if (!ReadDdxNumber(edit->text().toStdString(), {}, *value, message)) {
-      QelMessageBox(const_cast<CMPageSetup*>(this), kIconExclamation, message);
+      QelMessageBox(this, kIconExclamation, message);
       edit->setFocus();
       edit->selectAll();
       return false;
@@ -105,7 +105,8 @@ void CMPageSetup::Store(CAppOptions& options, int& orientation) const {
   for (int i = 0; i < 6; ++i)
     options.*kTexts[i] = m_Texts[i]->text().toStdString();
   // OK read both already; a refused text keeps the stored value.
-  for (auto [edit, value] : {std::pair{m_HeaderLoc, &options.m_HeaderLoc}, std::pair{m_FooterLoc, &options.m_FooterLoc}}) {
+  for (auto [edit, value] :
+       {std::pair{m_HeaderLoc, &options.m_HeaderLoc}, std::pair{m_FooterLoc, &options.m_FooterLoc}}) {
     std::string refused;
     double read = *value;
     if (ReadDdxNumber(edit->text().toStdString(), {}, read, refused))

@@ -36,7 +36,7 @@ public:
   static std::function<bool(bool run)> s_MultipagePrinting;
 
 private:
-  bool ReadLocations(double& header, double& footer) const;
+  bool ReadLocations(double& header, double& footer);
 
   QLineEdit* m_Texts[6] = {};
   QLineEdit* m_HeaderLoc = nullptr;

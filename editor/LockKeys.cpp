@@ -4,6 +4,8 @@
 
 #include <dlfcn.h>
 
+#include <array>
+
 namespace qelscript {
 
 namespace {
@@ -48,14 +50,21 @@ LockKeys QueryLockKeys() {
   const struct {
     const char* name;
     bool LockKeys::*state;
-  } indicators[] = {{"Caps Lock", &LockKeys::m_Caps}, {"Num Lock", &LockKeys::m_Num}, {"Scroll Lock", &LockKeys::m_Scroll}};
-  for (const auto& indicator : indicators) {
-    const unsigned long atom = calls.m_InternAtom(display, indicator.name, 1);
+  } indicators[] = {
+      {"Caps Lock", &LockKeys::m_Caps}, {"Num Lock", &LockKeys::m_Num}, {"Scroll Lock", &LockKeys::m_Scroll}};
+  // The names' atoms once: the status bar asks several times a second.
+  static const std::array<unsigned long, 3> atoms = [&] {
+    std::array<unsigned long, 3> found{};
+    for (size_t i = 0; i < found.size(); ++i)
+      found[i] = calls.m_InternAtom(display, indicators[i].name, 1);
+    return found;
+  }();
+  for (size_t i = 0; i < atoms.size(); ++i) {
     int index = 0;
     int on = 0;
-    if (atom != 0 && calls.m_GetNamedIndicator(display, atom, &index, &on, nullptr, nullptr)) {
+    if (atoms[i] != 0 && calls.m_GetNamedIndicator(display, atoms[i], &index, &on, nullptr, nullptr)) {
       keys.m_Known = true;
-      keys.*indicator.state = on != 0;
+      keys.*indicators[i].state = on != 0;
     }
   }
   return keys;
