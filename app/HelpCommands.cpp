@@ -4,6 +4,7 @@
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
 #include "block/Block.h"
+#include "dialogs/HelpContexts.h"
 #include "views/graph/QelView.h"
 #include "views/results/DataResView.h"
 
@@ -83,7 +84,9 @@ std::string HelpTopicForContext(int context) {
       {126, "window-data.html"},      {143, "window-graph.html"},    {176, "window-results.html"},
       {267, "window-viewer1d.html"},  {391, "window-viewer3d.html"}, {125, "window-main.html"},
       {237, "import.html"},           {225, "online.html"},          {540, "online.html"},
-      {197, HelpTopicForAnalysis(2)}, {198, HelpTopicForAnalysis(4)}, {201, HelpTopicForAnalysis(6)},
+      {191, HelpTopicForAnalysis(0)}, {195, HelpTopicForAnalysis(1)}, {196, HelpTopicForAnalysis(2)},
+      {197, HelpTopicForAnalysis(3)}, {198, HelpTopicForAnalysis(4)}, {199, HelpTopicForAnalysis(5)},
+      {201, HelpTopicForAnalysis(6)},
       {202, HelpTopicForAnalysis(7)}, {204, HelpTopicForAnalysis(11)}, {205, HelpTopicForAnalysis(12)},
       {206, HelpTopicForAnalysis(13)}, {211, HelpTopicForAnalysis(15)}, {220, HelpTopicForAnalysis(16)},
       {223, HelpTopicForAnalysis(17)}, {243, HelpTopicForAnalysis(14)}, {245, HelpTopicForAnalysis(18)},
@@ -157,12 +160,10 @@ bool ShowHelpContext(CQelApp& app, int context) {
 }
 
 bool ShowDialogHelp(CQelApp& app, const QWidget* from) {
-  // The nearest widget that names its help context, a page before its sheet.
-  for (const QWidget* w = from; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
-    const QVariant context = w->property("helpContext");
-    if (context.isValid() && context.toInt() != 0)
-      return ShowHelpContext(app, context.toInt());
-  }
+  // The nearest widget with a help context of its own, a page before its sheet.
+  for (const QWidget* w = from; w; w = w->isWindow() ? nullptr : w->parentWidget())
+    if (const int context = DialogHelpContext(w))
+      return ShowHelpContext(app, context);
   // Otherwise the topic of the window the dialog was opened over (an analysis
   // sheet belongs to the active graph window).
   return ShowHelpTopic(app, HelpTopicForView(app.GetActiveView()));

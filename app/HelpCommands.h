@@ -29,7 +29,7 @@ void SetHelpFolder(const std::string& folder);
 bool ShowHelpTopic(CQelApp& app, const std::string& topic);
 // The help of a context, as the dialogs and pages ask for it.
 bool ShowHelpContext(CQelApp& app, int context);
-// F1 in a dialog: the context in the property "helpContext" of the widget
+// F1 in a dialog: the help context (DialogHelpContext) of the widget
 // or of the nearest parent that has one, else the active window's topic.
 bool ShowDialogHelp(CQelApp& app, const QWidget* from);
 QTextBrowser* HelpWindow();

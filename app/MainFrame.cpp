@@ -724,7 +724,8 @@ void CMainFrame::AddChildFrame(QWidget* frame) {
 }
 
 QWidget* CMainFrame::ActiveView() const {
-  QMdiSubWindow* sub = m_MdiArea->activeSubWindow();
+  // Scripts ask while the editor has the focus: the current child still counts.
+  QMdiSubWindow* sub = m_MdiArea->currentSubWindow();
   return sub ? sub->widget() : nullptr;
 }
 

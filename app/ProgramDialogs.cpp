@@ -259,12 +259,16 @@ public:
         if (which == DocVariableDialog::AddInterval) {
             CNewIntDlg dialog(Frame());
             dialog.m_pDoc = doc;
-            return AddNew(doc, Run(dialog), dialog.m_pNewVar);
+            // The new variable exists only once the dialog ran.
+            const int answer = Run(dialog);
+            return AddNew(doc, answer, dialog.m_pNewVar);
         }
         if (which == DocVariableDialog::AddPopVector) {
             CAddPopDlg dialog(Frame());
             dialog.m_pDoc = doc;
-            return AddNew(doc, Run(dialog), dialog.m_pNewVar);
+            // The new variable exists only once the dialog ran.
+            const int answer = Run(dialog);
+            return AddNew(doc, answer, dialog.m_pNewVar);
         }
         // These three change the document themselves on OK.
         if (which == DocVariableDialog::DeleteVariables) {

@@ -679,7 +679,8 @@ QWidget* CQelApp::GetActiveView() const { return m_MainFrame ? m_MainFrame->Acti
 CQelDoc* CQelApp::GetActiveDoc() const {
   if (!m_MainFrame)
     return nullptr;
-  auto* frame = dynamic_cast<CChildFrame*>(m_MainFrame->MdiArea()->activeSubWindow());
+  // The current child, also while another program (the script editor) has the focus.
+  auto* frame = dynamic_cast<CChildFrame*>(m_MainFrame->MdiArea()->currentSubWindow());
   CQelDoc* doc = frame ? frame->Document() : nullptr;
   return IsValidDocument(doc) ? doc : nullptr;
 }

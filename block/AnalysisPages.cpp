@@ -110,6 +110,12 @@ PageField Ranged(PageField f, double lo, double hi)
     return f;
 }
 
+PageField InGroup(PageField f, const char* group)
+{
+    f.group = group;
+    return f;
+}
+
 PageField Fallback(PageField f, FallbackKind kind, double number)
 {
     f.fallback = kind;
@@ -139,6 +145,8 @@ const char* const kSpectrumFreqs = "5 Hz\n10 Hz\n20 Hz\n50 Hz\n100 Hz\n200 Hz\n5
 const char* const kSpectrumCounts = "32\n64\n128\n256\n512\n1024\n2048\n4096\n8192\n16384";
 const char* const kSpectrogramFreqs = "1 Hz\n2 Hz\n5 Hz\n10 Hz\n20 Hz\n50 Hz\n100 Hz\n200 Hz\n500 Hz\n"
                                       "1000 Hz\n2000 Hz\n5000 Hz\n10000 Hz\n20000 Hz\n50000 Hz\n100000 Hz";
+const char* const kSpectrumRange = "Display only the frequencies within the following range";
+const char* const kCoherenceRange = "Display only the frequencies in this range";
 const char* const kSpectrogramCounts = "16\n32\n64\n128\n256\n512\n1024\n2048\n4096\n8192\n16384\n32768\n65536";
 const char* const kNoSelfCount = "Don't count ref. spikes if ref. is a target";
 
@@ -402,8 +410,8 @@ std::vector<AnalysisPageDesc> MakePages()
                          Combo("Number of Frequency Values:", "Number of fr. values", 3, kSpectrumCounts),
                          Combo("Normalization:", "Normalization", 2,
                                "Raw PSD\nPercent of total PSD\nLog of PSD (dB)"),
-                         Dbl("From (Hz):", "Show Freq. From", 0),
-                         Dbl("To (Hz):", "Show Freq. To", 100000),
+                         InGroup(Dbl("From (Hz):", "Show Freq. From", 0), kSpectrumRange),
+                         InGroup(Dbl("To (Hz):", "Show Freq. To", 100000), kSpectrumRange),
                          Note("(PSD is Power Spectral Density)"),
                      },
                      {}});
@@ -415,9 +423,11 @@ std::vector<AnalysisPageDesc> MakePages()
                          Ranged(Dbl("Max. interval to start burst (sec): ", "Max Int. (sec)", 0.01), 0, 1000),
                          Ranged(IntEdit("Min. number of spikes in burst:", "Min Num. Spikes", ValueKind::N, 4), 2,
                                 1000),
-                         Dbl("Minimum Surprise:", "Min Surprise", 2),
-                         Ranged(Fallback(Dbl("Bin (sec):", "Rate Hist. Bin.", 0), FallbackKind::EndTimeTimes, 0.01),
-                                0, 1000),
+                         InGroup(Dbl("Minimum Surprise:", "Min Surprise", 2), "Surprise Algorithm Parameters"),
+                         InGroup(Ranged(Fallback(Dbl("Bin (sec):", "Rate Hist. Bin.", 0), FallbackKind::EndTimeTimes,
+                                                 0.01),
+                                        0, 1000),
+                                 "Burst Rate Histogram"),
                          Dbl("Max. interval to end burst (sec): ", "Max End Int.", 0.01),
                          Dbl("Min. duration of burst (sec): ", "Min Burst Duration", 0.02),
                          Dbl("Min. interval between bursts (sec): ", "Min Interburst Int.", 0.01),
@@ -560,8 +570,8 @@ std::vector<AnalysisPageDesc> MakePages()
                               FallbackKind::Value),
                          Combo("Maximum Frequency: ", "Max. Freq. (Hz)", 3, kSpectrumFreqs),
                          Combo("Number of Frequency Values:", "Number of fr. values", 3, kSpectrumCounts),
-                         Dbl("From (Hz):", "Show Freq. From", 0),
-                         Dbl("To (Hz):", "Show Freq. To", 100000),
+                         InGroup(Dbl("From (Hz):", "Show Freq. From", 0), kCoherenceRange),
+                         InGroup(Dbl("To (Hz):", "Show Freq. To", 100000), kCoherenceRange),
                      },
                      {}});
     pages.push_back({"CSpectrogramPage",

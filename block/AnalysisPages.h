@@ -75,6 +75,9 @@ struct PageField {
     // Enabled only while field `enableWhen` holds `enableValue`.
     const char* enableWhen = nullptr;
     int enableValue = 1;
+    // The titled group box the field sits in; the fields of one group are
+    // shown together where its first field stands.
+    const char* group = nullptr;
     // Integer edits (I, N, R) refuse non-integers; D edits non-numbers.
     bool IsIntegerEdit() const { return kind == ValueKind::I || kind == ValueKind::N || kind == ValueKind::R; }
 };

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QStringList>
 
+class QLabel;
 class QListWidget;
 
 class CLabelsDlg : public QDialog {
@@ -14,6 +15,9 @@ public:
   // Row chosen on OK or by a double-click, -1 for none.
   int Selection() const { return m_Selection; }
   QListWidget* List() const { return m_List; }
+  // "How to Edit Labels": the prompt above the list and the hint shown instead when there are no labels.
+  QLabel* Prompt() const { return m_Prompt; }
+  QLabel* NoLabelsHint() const { return m_NoLabels; }
 
   // Runs the dialog: the chosen row, -1 after OK without one, kCancelled
   // after Cancel.
@@ -22,5 +26,7 @@ public:
 
 private:
   QListWidget* m_List = nullptr;
+  QLabel* m_Prompt = nullptr;
+  QLabel* m_NoLabels = nullptr;
   int m_Selection = -1;
 };

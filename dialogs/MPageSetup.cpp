@@ -1,9 +1,10 @@
 #include "dialogs/MPageSetup.h"
 
 #include "app/AppOptions.h"
+#include "platform/DataExchange.h"
+#include "platform/gui/MessageBox.h"
 
 #include <QDialogButtonBox>
-#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -17,17 +18,12 @@ namespace {
 
 std::string CAppOptions::*const kTexts[6] = {&CAppOptions::m_HLeft, &CAppOptions::m_HCenter, &CAppOptions::m_HRight,
                                              &CAppOptions::m_FLeft, &CAppOptions::m_FCenter, &CAppOptions::m_FRight};
-const char* const kLabels[6] = {"Header Left:",  "Header Center:", "Header Right:",
-                                "Footer Left:",  "Footer Center:", "Footer Right:"};
+const char* const kLabels[6] = {"Header Left", "Header Center", "Header Right",
+                                "Footer Left", "Footer Center", "Footer Right"};
 
-QDoubleSpinBox* InchBox(double value, QWidget* parent) {
-  auto* box = new QDoubleSpinBox(parent);
-  box->setRange(0.0, 2.0);
-  box->setDecimals(2);
-  box->setSingleStep(0.05);
-  box->setSuffix(QStringLiteral(" in"));
-  box->setValue(value);
-  return box;
+// A distance in inches as a number edit: any number, as the printing reads it.
+QLineEdit* InchEdit(double value, QWidget* parent) {
+  return new QLineEdit(QString::fromStdString(FormatDdxNumber(value)), parent);
 }
 
 } // namespace
@@ -37,14 +33,15 @@ CMPageSetup::CMPageSetup(const CAppOptions& options, int orientation, QWidget* p
   auto* layout = new QVBoxLayout(this);
   auto* texts = new QGroupBox(QStringLiteral("Header and Footer"), this);
   auto* form = new QFormLayout(texts);
+  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   for (int i = 0; i < 6; ++i) {
     m_Texts[i] = new QLineEdit(QString::fromStdString(options.*kTexts[i]), texts);
     form->addRow(QString::fromLatin1(kLabels[i]), m_Texts[i]);
   }
-  m_HeaderLoc = InchBox(options.m_HeaderLoc, texts);
-  m_FooterLoc = InchBox(options.m_FooterLoc, texts);
-  form->addRow(QStringLiteral("Header from top:"), m_HeaderLoc);
-  form->addRow(QStringLiteral("Footer from bottom:"), m_FooterLoc);
+  m_HeaderLoc = InchEdit(options.m_HeaderLoc, texts);
+  m_FooterLoc = InchEdit(options.m_FooterLoc, texts);
+  form->addRow(QStringLiteral("Header Location (distance from the top of the page, inches):"), m_HeaderLoc);
+  form->addRow(QStringLiteral("Footer Location (distance from the bottom of the page, inches):"), m_FooterLoc);
   layout->addWidget(texts);
   auto* orient = new QGroupBox(QStringLiteral("Orientation"), this);
   auto* orientLayout = new QVBoxLayout(orient);
@@ -69,6 +66,25 @@ CMPageSetup::CMPageSetup(const CAppOptions& options, int orientation, QWidget* p
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
+bool CMPageSetup::ReadLocations(double& header, double& footer) {
+  for (auto [edit, value] : {std::pair{m_HeaderLoc, &header}, std::pair{m_FooterLoc, &footer}}) {
+    std::string message;
+    if (!ReadDdxNumber(edit->text().toStdString(), {}, *value, message)) {
+      QelMessageBox(this, kIconExclamation, message);
+      edit->setFocus();
+      edit->selectAll();
+      return false;
+    }
+  }
+  return true;
+}
+
+void CMPageSetup::accept() {
+  double header = 0.0, footer = 0.0;
+  if (ReadLocations(header, footer))
+    QDialog::accept();
+}
+
 std::function<bool(bool)> CMPageSetup::s_MultipagePrinting;
 
 void CMPageSetup::OnPageOptions() {
@@ -88,8 +104,14 @@ void CMPageSetup::OnMultipagePrinting() {
 void CMPageSetup::Store(CAppOptions& options, int& orientation) const {
   for (int i = 0; i < 6; ++i)
     options.*kTexts[i] = m_Texts[i]->text().toStdString();
-  options.m_HeaderLoc = m_HeaderLoc->value();
-  options.m_FooterLoc = m_FooterLoc->value();
+  // OK read both already; a refused text keeps the stored value.
+  for (auto [edit, value] :
+       {std::pair{m_HeaderLoc, &options.m_HeaderLoc}, std::pair{m_FooterLoc, &options.m_FooterLoc}}) {
+    std::string refused;
+    double read = *value;
+    if (ReadDdxNumber(edit->text().toStdString(), {}, read, refused))
+      *value = read;
+  }
   orientation = m_Landscape->isChecked() ? 2 : 1;
 }
 

@@ -6,7 +6,6 @@
 #include <functional>
 
 struct CAppOptions;
-class QDoubleSpinBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -18,6 +17,10 @@ public:
   // The edited values into options; the orientation (1 portrait, 2 landscape).
   void Store(CAppOptions& options, int& orientation) const;
   QLineEdit* Text(int i) const { return m_Texts[i]; }
+  QLineEdit* HeaderLocation() const { return m_HeaderLoc; }
+  QLineEdit* FooterLocation() const { return m_FooterLoc; }
+  // OK refuses a location that is not a number, with the focus in its edit.
+  void accept() override;
   QRadioButton* LandscapeButton() const { return m_Landscape; }
 
   static bool Run(CAppOptions& options, int& orientation, QWidget* parent);
@@ -33,9 +36,11 @@ public:
   static std::function<bool(bool run)> s_MultipagePrinting;
 
 private:
+  bool ReadLocations(double& header, double& footer);
+
   QLineEdit* m_Texts[6] = {};
-  QDoubleSpinBox* m_HeaderLoc = nullptr;
-  QDoubleSpinBox* m_FooterLoc = nullptr;
+  QLineEdit* m_HeaderLoc = nullptr;
+  QLineEdit* m_FooterLoc = nullptr;
   QRadioButton* m_Portrait = nullptr;
   QRadioButton* m_Landscape = nullptr;
   QPushButton* m_Multipage = nullptr;

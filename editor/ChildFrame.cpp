@@ -13,6 +13,7 @@ namespace qelscript {
 
 CChildFrame::CChildFrame(QWidget* parent) : QMdiSubWindow(parent), m_Doc(*this) {
   setAttribute(Qt::WA_DeleteOnClose);
+  setWindowIcon(CQelScriptApp::ProgramIcon());
   m_Splitter = new QSplitter(Qt::Vertical, this);
   m_Splitter->setChildrenCollapsible(false);
   m_Editor = new CPadView(this, m_Splitter);

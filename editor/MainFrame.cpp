@@ -16,8 +16,6 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPageSetupDialog>
-#include <QPrinter>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
@@ -44,8 +42,12 @@ void OpenHelpTopic(const QString& page) {
 
 } // namespace
 
+std::function<LockKeys()> CMainFrame::s_LockKeys;
+
 CMainFrame::CMainFrame() {
   setWindowTitle(QStringLiteral("QelScript"));
+  // The editor's dialogs and boxes take the icon from this window.
+  setWindowIcon(CQelScriptApp::ProgramIcon());
   m_MdiArea = new QMdiArea(this);
   setCentralWidget(m_MdiArea);
   connect(m_MdiArea, &QMdiArea::subWindowActivated, this, [this] {
@@ -106,10 +108,7 @@ void CMainFrame::BuildMenus() {
       pane->OnFilePrintPreview();
   });
   connect(AddCommand(file, ID_FILE_PRINT_SETUP, QStringLiteral("P&rint Setup...")), &QAction::triggered, this,
-          [this] {
-            QPrinter printer;
-            QPageSetupDialog(&printer, this).exec();
-          });
+          [app] { app->OnFilePrintSetup(); });
   file->addSeparator();
   m_RecentMenu = file->addMenu(QStringLiteral("Recent &File"));
   file->addSeparator();
@@ -238,8 +237,16 @@ void CMainFrame::OnCreate() {
   m_LinePane = new QLabel(QStringLiteral("Line:"), this);
   m_LinePane->setMinimumWidth(90);
   statusBar()->addPermanentWidget(m_LinePane);
-  for (const char* key : {"CAP", "NUM", "SCRL"})
-    statusBar()->addPermanentWidget(new QLabel(QString::fromLatin1(key), this));
+  for (size_t i = 0; i < m_LockPanes.size(); ++i) {
+    const QString key = QString::fromLatin1(std::array{"CAP", "NUM", "SCRL"}[i]);
+    m_LockPanes[i] = new QLabel(this);
+    m_LockPanes[i]->setObjectName(key);
+    // Room for the name while the key is off, so the bar does not move.
+    m_LockPanes[i]->setMinimumWidth(m_LockPanes[i]->fontMetrics().horizontalAdvance(key) + 8);
+    m_LockPanes[i]->setAlignment(Qt::AlignCenter);
+    statusBar()->addPermanentWidget(m_LockPanes[i]);
+  }
+  UpdateLockPanes();
   statusBar()->showMessage(QStringLiteral("Ready"));
   auto* idle = new QTimer(this);
   connect(idle, &QTimer::timeout, this, &CMainFrame::OnUpdateLinePane);
@@ -333,6 +340,10 @@ void CMainFrame::UpdateCommands() {
     menu->menuAction()->setVisible(script);
   for (QAction* item : m_ScriptItems)
     item->setVisible(script);
+  // The script window's menu names the same help topic differently.
+  Action(ID_HELP_PROGRAMMING)
+      ->setText(script ? QStringLiteral("&Introduction to QelScript Programming")
+                       : QStringLiteral("&QelScript Programming"));
   const bool running = app && app->m_Running;
   Action(ID_SCRIPT_RUN)->setEnabled(script && !running);
   Action(ID_SCRIPT_STOP)->setEnabled(script && running && app->HasProgram());
@@ -360,11 +371,24 @@ void CMainFrame::OnUpdateLinePane() {
   }
   if (m_LinePane->text() != text)
     m_LinePane->setText(text);
+  UpdateLockPanes();
   static bool updating = false;
   if (!updating) {
     updating = true;
     UpdateCommands();
     updating = false;
+  }
+}
+
+void CMainFrame::UpdateLockPanes() {
+  const LockKeys keys = s_LockKeys ? s_LockKeys() : QueryLockKeys();
+  const bool on[] = {keys.m_Caps, keys.m_Num, keys.m_Scroll};
+  for (size_t i = 0; i < m_LockPanes.size(); ++i) {
+    if (!m_LockPanes[i])
+      continue;
+    const QString text = on[i] ? m_LockPanes[i]->objectName() : QString();
+    if (m_LockPanes[i]->text() != text)
+      m_LockPanes[i]->setText(text);
   }
 }
 

@@ -3,8 +3,12 @@
 // the two states (no script window, a script window active), the tool bar and
 // the status bar with the line pane.
 
+#include "editor/LockKeys.h"
+
 #include <QMainWindow>
 
+#include <array>
+#include <functional>
 #include <map>
 
 class QAction;
@@ -37,6 +41,10 @@ public:
   QMdiArea* MdiArea() const { return m_MdiArea; }
   QAction* Action(int id) const;
   QLabel* LinePane() const { return m_LinePane; }
+  // The CAP, NUM and SCRL panes (0, 1, 2): the key's name while it is on.
+  QLabel* LockPane(int i) const { return m_LockPanes[static_cast<size_t>(i)]; }
+  // Where the lock states come from; tests replace it.
+  static std::function<LockKeys()> s_LockKeys;
   void AddScriptWindow(CChildFrame* frame);
   // Places a new script window: steps of 16 pixels, the fifth at (0, 0) again.
   void PlaceWindow(CChildFrame* frame);
@@ -54,9 +62,11 @@ private:
   void BuildMenus();
   void SavePlacement();
   void SwitchPane(bool next);
+  void UpdateLockPanes();
 
   QMdiArea* m_MdiArea;
   QLabel* m_LinePane = nullptr;
+  std::array<QLabel*, 3> m_LockPanes = {};
   std::map<int, QAction*> m_Actions;
   QList<QMenu*> m_ScriptMenus; // shown only while a script window is active
   QList<QAction*> m_ScriptItems;

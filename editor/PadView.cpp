@@ -22,6 +22,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <memory>
+
 namespace qelscript {
 
 PadSettings CPadView::s_Settings;
@@ -212,10 +214,10 @@ void CPadBase::mousePressEvent(QMouseEvent* e) {
   QPlainTextEdit::mousePressEvent(e);
 }
 
-void CPadBase::PrintTo(QPrinter* printer, const QString& header, std::vector<int>* pageStarts) {
+bool CPadBase::PrintTo(QPrinter* printer, const QString& header, std::vector<int>* pageStarts) {
   QPainter painter(printer);
   if (!painter.isActive())
-    return;
+    return false;
   const QRect page = painter.viewport();
   QFont headerFont(QStringLiteral("Arial"));
   headerFont.setPointSize(10);
@@ -267,19 +269,26 @@ void CPadBase::PrintTo(QPrinter* printer, const QString& header, std::vector<int
     painter.drawText(page.left(), page.bottom() - h + painter.fontMetrics().ascent(),
                      QStringLiteral("Page %1").arg(p + 1));
   }
+  return true;
 }
 
 void CPadBase::OnFilePrint() {
-  QPrinter printer;
+  CQelScriptApp* app = CQelScriptApp::Get();
+  std::unique_ptr<QPrinter> own;
+  QPrinter& printer = app ? app->Printer() : *(own = std::make_unique<QPrinter>());
   printer.setDocName(PrintHeader().left(31));
-  QPrintDialog dialog(&printer, this);
-  if (dialog.exec() != QDialog::Accepted)
+  const bool confirmed = CQelScriptApp::s_PrintDialog ? CQelScriptApp::s_PrintDialog(printer)
+                                                      : QPrintDialog(&printer, this).exec() == QDialog::Accepted;
+  if (!confirmed)
     return;
-  PrintTo(&printer, PrintHeader());
+  if (!PrintTo(&printer, PrintHeader()))
+    CQelScriptApp::Message(QStringLiteral("Could not start print job."));
 }
 
 void CPadBase::OnFilePrintPreview() {
-  QPrinter printer;
+  CQelScriptApp* app = CQelScriptApp::Get();
+  std::unique_ptr<QPrinter> own;
+  QPrinter& printer = app ? app->Printer() : *(own = std::make_unique<QPrinter>());
   QPrintPreviewDialog preview(&printer, this);
   auto* pages = preview.findChild<QPrintPreviewWidget*>();
   std::vector<int> starts;

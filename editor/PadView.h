@@ -60,9 +60,11 @@ public:
   void ReloadFont();
   void OnChooseFont();
   // Pages of the pane for a printer, with the header text given; the index
-  // of each page's first character goes into pageStarts when given.
-  void PrintTo(QPrinter* printer, const QString& header, std::vector<int>* pageStarts = nullptr);
+  // of each page's first character goes into pageStarts when given. False
+  // when the printer could not start the job.
+  bool PrintTo(QPrinter* printer, const QString& header, std::vector<int>* pageStarts = nullptr);
   virtual QString PrintHeader() const = 0;
+  // Prints on the session's printer; a job that cannot start is reported.
   void OnFilePrint();
   // The preview opens at the page that holds the caret; leaving it at
   // another page moves the caret to that page's first character.

@@ -1,5 +1,6 @@
 #include "editor/QelScriptApp.h"
 
+#include "app/Icons.h"
 #include "app/SrpChannel.h"
 #include "editor/ChildFrame.h"
 #include "editor/MainFrame.h"
@@ -15,6 +16,8 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrinter>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -27,6 +30,8 @@ CQelScriptApp* CQelScriptApp::s_App = nullptr;
 std::function<void(const QString&)> CQelScriptApp::s_MessageHook;
 std::function<QString(const QString&)> CQelScriptApp::s_SaveFileName;
 std::function<QString()> CQelScriptApp::s_OpenFileName;
+std::function<bool(QPrinter&)> CQelScriptApp::s_PageSetupDialog;
+std::function<bool(QPrinter&)> CQelScriptApp::s_PrintDialog;
 
 namespace {
 constexpr int kRecentFiles = 6;
@@ -41,6 +46,7 @@ CQelScriptApp::CQelScriptApp() { s_App = this; }
 
 CQelScriptApp::~CQelScriptApp() {
   m_MainFrame.reset();
+  m_Printer.reset();
   m_Link.reset();
   if (s_App == this)
     s_App = nullptr;
@@ -248,6 +254,22 @@ void CQelScriptApp::OnAppAbout() {
   QObject::connect(buttons, &QDialogButtonBox::accepted, &about, &QDialog::accept);
   layout->addWidget(buttons);
   about.exec();
+}
+
+QIcon CQelScriptApp::ProgramIcon() { return QelIcon(QStringLiteral("script")); }
+
+QPrinter& CQelScriptApp::Printer() {
+  if (!m_Printer)
+    m_Printer = std::make_unique<QPrinter>();
+  return *m_Printer;
+}
+
+void CQelScriptApp::OnFilePrintSetup() {
+  if (s_PageSetupDialog) {
+    s_PageSetupDialog(Printer());
+    return;
+  }
+  QPageSetupDialog(&Printer(), m_MainFrame.get()).exec();
 }
 
 void CQelScriptApp::ApplyFontToOtherViews(CPadBase* changed) {

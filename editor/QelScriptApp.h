@@ -2,6 +2,7 @@
 // The application object of the script editor: settings, the command line,
 // the script folder, the link to Qel and the state of a run.
 
+#include <QIcon>
 #include <QPointer>
 #include <QString>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 class CSrpChannel;
+class QPrinter;
 struct SrpFrame;
 
 namespace qelscript {
@@ -42,6 +44,12 @@ public:
   CChildFrame* OpenDocumentFile(const QString& path);
   void OnOptions();
   void OnAppAbout();
+  // The program's icon, on every window of the editor.
+  static QIcon ProgramIcon();
+  // The printer and page set-up of this session: File > Print Setup... sets
+  // it up, Print and Print Preview use it.
+  QPrinter& Printer();
+  void OnFilePrintSetup();
   void ApplyFontToOtherViews(CPadBase* changed);
   void AddToRecentFileList(const QString& path);
   const std::vector<QString>& RecentFiles() const { return m_RecentFiles; }
@@ -67,6 +75,10 @@ public:
   static std::function<QString(const QString& title)> s_SaveFileName;
   // Answers File > Open; tests replace it.
   static std::function<QString()> s_OpenFileName;
+  // The page set-up and print dialogs on the session's printer: true when
+  // confirmed. Tests replace them.
+  static std::function<bool(QPrinter&)> s_PageSetupDialog;
+  static std::function<bool(QPrinter&)> s_PrintDialog;
 
   QString m_ScriptFolder;
   int m_RunOnOpen = 0;
@@ -80,6 +92,7 @@ private:
   static CQelScriptApp* s_App;
   std::unique_ptr<CMainFrame> m_MainFrame;
   std::unique_ptr<CSrpChannel> m_Link;
+  std::unique_ptr<QPrinter> m_Printer;
   std::vector<QString> m_RecentFiles;
   std::string m_PrivateFolder;
   std::string m_LinkFolder;

@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
   QApplication qtApp(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("Qel Technologies"));
   QApplication::setApplicationName(QStringLiteral("QelScript"));
+  QApplication::setWindowIcon(qelscript::CQelScriptApp::ProgramIcon());
   qelscript::CQelScriptApp app;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i)

@@ -11,6 +11,10 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <map>
+#include <string>
+#include <utility>
+
 #include "block/AnalysisSheet.h"
 #include "block/gui/EpochGrid.h"
 #include "document/Par.h"
@@ -44,9 +48,13 @@ CAnalysisPageWidget::CAnalysisPageWidget(CAnalysisSheet& sheet, int page, Dialog
   auto* outer = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
   outer->addLayout(grid);
+  // A group box takes one row of the page, its fields one row each inside it.
+  std::map<std::string, std::pair<QGridLayout*, int>> groups;
   int shown = 0;
   for (const PageField& f : p.desc->fields)
-    shown += f.control != PageControl::Hidden;
+    if (f.control != PageControl::Hidden && (!f.group || groups.try_emplace(f.group).second))
+      ++shown;
+  groups.clear();
   const int perColumn = shown > kRowsPerColumn ? (shown + 1) / 2 : shown;
   int row = 0;
   int column = 0;
@@ -55,17 +63,37 @@ CAnalysisPageWidget::CAnalysisPageWidget(CAnalysisSheet& sheet, int page, Dialog
     QWidget* w = MakeControl(static_cast<int>(i), c);
     if (!w)
       continue;
-    if (row == perColumn) {
-      row = 0;
-      column += 2;
+    QGridLayout* into = grid;
+    int at = row;
+    int col = column;
+    if (const char* group = p.desc->fields[i].group) {
+      auto [entry, first] = groups.try_emplace(group, nullptr, 0);
+      if (first) {
+        if (row == perColumn) {
+          row = 0;
+          column += 2;
+        }
+        auto* box = new QGroupBox(QString::fromUtf8(group), this);
+        entry->second.first = new QGridLayout(box);
+        grid->addWidget(box, row++, column, 1, 2);
+      }
+      into = entry->second.first;
+      at = entry->second.second++;
+      col = 0;
+    } else {
+      if (row == perColumn) {
+        row = 0;
+        column += 2;
+      }
+      at = row++;
+      col = column;
     }
     if (c.label) {
-      grid->addWidget(c.label, row, column);
-      grid->addWidget(w, row, column + 1);
+      into->addWidget(c.label, at, col);
+      into->addWidget(w, at, col + 1);
     } else {
-      grid->addWidget(w, row, column, 1, 2);
+      into->addWidget(w, at, col, 1, 2);
     }
-    ++row;
   }
   if (p.desc->rules & kRuleStandardBoxes) {
     m_NewWindow = BindCheck(new QCheckBox(QStringLiteral("Show analysis in a new window"), this),

@@ -154,3 +154,83 @@ TEST_F(DialogTest, PageSetupWithoutGraphWindowKeepsMultipageDisabled)
 }
 
 } // namespace
+
+#include "dialogs/LabelsDlg.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QListWidget>
+
+namespace {
+
+TEST_F(DialogTest, PageSetupCaptionsAndLocationsWithoutALimit)
+{
+    CAppOptions options;
+    options.m_HeaderLoc = 0.5;
+    CMPageSetup dialog(options, 1);
+    QStringList captions;
+    for (QFormLayout* form : dialog.findChildren<QFormLayout*>())
+        for (int row = 0; row < form->rowCount(); ++row)
+            if (auto* label = qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::LabelRole)->widget()))
+                captions << label->text();
+    EXPECT_EQ(captions, (QStringList{"Header Left", "Header Center", "Header Right", "Footer Left", "Footer Center",
+                                     "Footer Right", "Header Location (distance from the top of the page, inches):",
+                                     "Footer Location (distance from the bottom of the page, inches):"}));
+    EXPECT_EQ(dialog.HeaderLocation()->text(), "0.5");
+    SavePicture(dialog, "CMPageSetup_captions");
+
+    // Any number is a location; a text that is no number keeps the dialog open.
+    dialog.show();
+    dialog.FooterLocation()->setText("x");
+    dialog.accept();
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_EQ(m_Messages.size(), 1u);
+    EXPECT_EQ(m_Messages[0], "Please enter a number.");
+    dialog.HeaderLocation()->setText("3.25");
+    dialog.FooterLocation()->setText("-0.5");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    int orientation = 0;
+    dialog.Store(options, orientation);
+    EXPECT_DOUBLE_EQ(options.m_HeaderLoc, 3.25);
+    EXPECT_DOUBLE_EQ(options.m_FooterLoc, -0.5);
+}
+
+TEST_F(DialogTest, HowToEditLabelsExplainsBothKindsOfLabels)
+{
+    const QString kinds = "Each page has two types of labels:\n"
+                          "   -- Labels that appear in every graph (Graph Labels)\n"
+                          "   -- Labels that appear only once on the page (Page Labels)\n\n"
+                          "Graph Labels can be modified using Edit/Graph Labels menu command";
+    const QString doubleClick = "You can always edit the Page Labels by double-clicking (in the Velmora window) the "
+                                "label you want to modify.";
+    auto texts = [](const CLabelsDlg& d) {
+        QStringList shown;
+        for (QLabel* label : d.findChildren<QLabel*>())
+            if (label->isVisible())
+                shown << label->text();
+        return shown;
+    };
+    CLabelsDlg some(true, {"Title", "Note"});
+    some.show();
+    EXPECT_EQ(texts(some), (QStringList{kinds, doubleClick,
+                                        "You can also select now the label from the list below and press OK to "
+                                        "edit it."}));
+    EXPECT_TRUE(some.List()->isVisible());
+    SavePicture(some, "CPLabelsDlg");
+    // OK without a choice edits nothing.
+    QTest::mouseClick(some.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    EXPECT_EQ(some.Selection(), -1);
+
+    CLabelsDlg none(true, {});
+    none.show();
+    EXPECT_EQ(texts(none), (QStringList{kinds, doubleClick,
+                                        "Currently, there are no Page Labels in this Velmora window. To add the "
+                                        "label, run the Insert/Text menu command and then click (in the Velmora "
+                                        "graph window) where you want to place your label."}));
+    EXPECT_FALSE(none.List()->isVisible());
+    EXPECT_FALSE(none.List()->isEnabled());
+    SavePicture(none, "CPLabelsDlg_none");
+}
+
+} // namespace
