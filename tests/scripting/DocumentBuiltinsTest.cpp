@@ -118,6 +118,9 @@ TEST_F(DocumentBuiltins, ClosedHandlesAreRefusedEverywhere)
         {"SaveDocument(h)", "SaveDocument: document is not valid.\n"},
         {"CloseDocument(h)", "CloseDocument: document is not valid.\n"},
         {"GetVarCount(h, \"all\")", "GetVarCount: document is not valid.\n"},
+        // The document before the index here, unlike GetVarName.
+        {"GetVarSpikeCount(h, 0, \"all\")", "GetVarSpikeCount: document is not valid.\n"},
+        {"GetVarName(h, 0, \"all\")", "GetVarName: incorrect second parameter value.\nPositive value is expected"},
         {"SelectAll(h)", "SelectAll: document is not valid.\n"},
         {"NewEvent(h, 1)", "NewEvent: document is not valid.\n"},
         {"MarkerExtract(h, \"m\", \"\")", "MarkerExtract: document is not valid.\n"},
