@@ -155,7 +155,7 @@ int CQelDoc::OnSaveDocument(const std::string& path)
 
     CQelSafeFileSink sink(path);
     if (!sink.Open()) {
-        app.ShowMessage("Unable to open file.");
+        app.ShowMessage("Unable to open file %s.", path.c_str());
         return 0;
     }
 
