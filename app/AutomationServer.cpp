@@ -10,6 +10,7 @@
 
 #include "platform/gui/MessageBox.h"
 
+#include <QApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
 #include <QTimer>
@@ -199,7 +200,8 @@ void CAutomationServer::ShowNotice(int icon, const std::string& text) {
 
 bool CAutomationServer::NoticeOpen() {
   std::erase_if(m_Notices, [](const QPointer<QWidget>& box) { return !box || !box->isVisible(); });
-  return !m_Notices.empty();
+  // A dialog such as the report of repaired data waits in a loop of its own.
+  return !m_Notices.empty() || QApplication::activeModalWidget() != nullptr;
 }
 
 // ---- Documents

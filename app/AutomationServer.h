@@ -128,7 +128,8 @@ private:
   QTimer* m_Grace = nullptr;
   int m_GraceMs = kDefaultGraceSeconds * 1000;
   bool m_Closing = false;
-  // Boxes shown after an answer; Qel does not close under them.
+  // Boxes shown after an answer; Qel does not close under them, nor under
+  // any other box or dialog that waits for the user.
   std::vector<QPointer<QWidget>> m_Notices;
   bool m_UserControl = true;
 };
