@@ -8,9 +8,13 @@
 #include "document/QelDoc.h"
 #include "platform/ObjectIds.h"
 
+#include "platform/gui/MessageBox.h"
+
+#include <QApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 #include <exception>
@@ -18,11 +22,38 @@
 
 QString AutomationErrorName(int code) { return QStringLiteral("Qel.Error.Code%1").arg(code); }
 
+namespace {
+
+// Whole seconds from QEL_AUTOMATION_GRACE, else the default.
+int GraceSecondsFromEnvironment() {
+  bool ok = false;
+  const int seconds = qEnvironmentVariableIntValue("QEL_AUTOMATION_GRACE", &ok);
+  return ok && seconds > 0 && seconds <= 24 * 3600 ? seconds : kDefaultGraceSeconds;
+}
+
+// While a call runs, the application keeps what it would show.
+class CHoldMessages {
+public:
+  CHoldMessages(CQelApp& app, std::vector<CQelApp::CHeldMessage>& held) : m_App(app), m_Was(app.m_HeldMessages) {
+    m_App.m_HeldMessages = &held;
+  }
+  ~CHoldMessages() { m_App.m_HeldMessages = m_Was; }
+  CHoldMessages(const CHoldMessages&) = delete;
+  CHoldMessages& operator=(const CHoldMessages&) = delete;
+
+private:
+  CQelApp& m_App;
+  std::vector<CQelApp::CHeldMessage>* m_Was;
+};
+
+} // namespace
+
 CAutomationServer::CAutomationServer(CQelApp& app)
     : m_App(app), m_Bus(QStringLiteral("qel-automation-none")),
       m_UserControl(!app.m_CmdInfo.m_RunAutomated && !app.m_CmdInfo.m_RunEmbedded) {
   m_PreviousHost = &GetDocHost();
   SetDocHost(this);
+  m_Clock.start();
 }
 
 CAutomationServer::~CAutomationServer() {
@@ -64,6 +95,8 @@ bool CAutomationServer::Register() {
                  kAutomationService);
     m_Bus.unregisterObject(QString::fromLatin1(kAutomationAppPath));
     m_AppObject.reset();
+    // Nobody can reach this Qel, so nobody can let it go.
+    m_UserControl = true;
     return false;
   }
   m_Registered = true;
@@ -73,6 +106,12 @@ bool CAutomationServer::Register() {
     m_Watcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
     connect(m_Watcher, &QDBusServiceWatcher::serviceUnregistered, this,
             [this](const QString& caller) { OnClientGone(caller); });
+    // Started for automation and never called: it goes after the grace too.
+    m_GraceMs = GraceSecondsFromEnvironment() * 1000;
+    m_Grace = new QTimer(this);
+    m_Grace->setSingleShot(true);
+    connect(m_Grace, &QTimer::timeout, this, [this] { OnGraceOver(); });
+    RestartGrace();
   }
   return true;
 }
@@ -85,6 +124,11 @@ void CAutomationServer::Unregister() {
     delete m_Watcher;
     m_Watcher = nullptr;
   }
+  if (m_Grace) {
+    delete m_Grace;
+    m_Grace = nullptr;
+  }
+  m_Callers.clear();
   m_Bus.unregisterService(QString::fromLatin1(kAutomationService));
   m_Bus.unregisterObject(QString::fromLatin1(kAutomationAppPath));
   for (auto& [id, object] : m_DocObjects) {
@@ -120,11 +164,44 @@ void CAutomationServer::Answer(const QDBusContext& context, Work work) {
     QPointer<CAutomationServer> self(this);
     m_App.RunWhenIdle([self, call, bus, work = std::move(work)]() mutable {
       if (self && self->m_Registered)
-        bus.send(Reply(call, work));
+        self->Send(bus, call, work);
     });
     return;
   }
-  bus.send(Reply(call, work));
+  Send(bus, call, work);
+}
+
+void CAutomationServer::Send(QDBusConnection bus, const QDBusMessage& call, const Work& work) {
+  // What the call would show waits until its answer is out: a box that
+  // waits for the user never holds the caller.
+  std::vector<CQelApp::CHeldMessage> held;
+  QDBusMessage reply;
+  {
+    CHoldMessages hold(m_App, held);
+    reply = Reply(call, work);
+  }
+  bus.send(reply);
+  NoteAnswered(call.service());
+  for (const CQelApp::CHeldMessage& message : held) {
+    if (!message.m_DataReport) {
+      ShowNotice(message.m_Icon, message.m_Text);
+      continue;
+    }
+    // The report's dialog waits for the user in an event loop of its own:
+    // run it from the main loop, after this call has returned.
+    QTimer::singleShot(0, this, [this, report = message.m_Text] { m_PreviousHost->ShowDataErrors(report); });
+  }
+}
+
+void CAutomationServer::ShowNotice(int icon, const std::string& text) {
+  if (QWidget* box = ShowQelMessageBox(m_App.MainFrame(), icon, text))
+    m_Notices.emplace_back(box);
+}
+
+bool CAutomationServer::NoticeOpen() {
+  std::erase_if(m_Notices, [](const QPointer<QWidget>& box) { return !box || !box->isVisible(); });
+  // A dialog such as the report of repaired data waits in a loop of its own.
+  return !m_Notices.empty() || QApplication::activeModalWidget() != nullptr;
 }
 
 // ---- Documents
@@ -154,7 +231,13 @@ QString CAutomationServer::PathOf(CQelDoc* doc) {
 
 IDocAutoObject* CAutomationServer::CreateDocAutoObject(CQelDoc* doc) { return new CDocAuto(*this, doc, true); }
 
-void CAutomationServer::ShowDataErrors(const std::string& report) { m_PreviousHost->ShowDataErrors(report); }
+void CAutomationServer::ShowDataErrors(const std::string& report) {
+  if (m_App.m_HeldMessages) {
+    m_App.m_HeldMessages->push_back({0, report, true});
+    return;
+  }
+  m_PreviousHost->ShowDataErrors(report);
+}
 
 void CAutomationServer::AddToRecentFileList(const std::string& path) { m_PreviousHost->AddToRecentFileList(path); }
 
@@ -165,34 +248,120 @@ int CAutomationServer::RunVariableDialog(CQelDoc* doc, DocVariableDialog which) 
 // ---- Clients
 
 void CAutomationServer::NoteCaller(const QString& caller) {
-  if (!m_Watcher || caller.isEmpty() || m_Clients.contains(caller))
+  if (!m_Watcher || caller.isEmpty())
     return;
-  m_Clients.insert(caller);
+  RestartGrace();
+  if (m_Callers.contains(caller))
+    return;
+  m_Callers[caller] = CCaller{};
   m_Watcher->addWatchedService(caller);
 }
 
-void CAutomationServer::ReleaseCaller(const QString& caller) { OnClientGone(caller); }
-
-void CAutomationServer::OnClientGone(const QString& caller) {
-  if (!m_Clients.remove(caller))
+void CAutomationServer::NoteAnswered(const QString& caller) {
+  auto found = m_Callers.find(caller);
+  if (found == m_Callers.end())
     return;
-  if (m_Watcher)
-    m_Watcher->removeWatchedService(caller);
-  if (m_Clients.isEmpty())
-    OnLastClientGone();
+  found->second.m_AnsweredAt = m_Clock.elapsed();
+  RestartGrace();
+  if (!found->second.m_LongLived && !found->second.m_Looking) {
+    found->second.m_Looking = true;
+    QTimer::singleShot(kLongLivedMs, Qt::PreciseTimer, this, [this, caller] { LookAtCaller(caller); });
+  }
 }
 
-void CAutomationServer::OnLastClientGone() {
+void CAutomationServer::LookAtCaller(const QString& caller) {
+  auto found = m_Callers.find(caller);
+  if (found == m_Callers.end())
+    return;
+  CCaller& c = found->second;
+  // A later answer restarted the wait.
+  const qint64 left = c.m_AnsweredAt + kLongLivedMs - m_Clock.elapsed();
+  if (left > 0) {
+    QTimer::singleShot(static_cast<int>(left), Qt::PreciseTimer, this, [this, caller] { LookAtCaller(caller); });
+    return;
+  }
+  c.m_Looking = false;
+  // Asked of the bus itself: a one-shot caller whose leaving has not
+  // reached us yet (a long call kept this thread) is not taken for a holder.
+  const auto registered = m_Bus.interface()->isServiceRegistered(caller);
+  // The call may have let other events in: look the caller up again.
+  found = m_Callers.find(caller);
+  if (found != m_Callers.end() && registered.isValid() && registered.value())
+    found->second.m_LongLived = true;
+}
+
+void CAutomationServer::ReleaseCaller(const QString& caller) {
+  if (!m_Watcher)
+    return;
+  if (m_Callers.erase(caller) != 0)
+    m_Watcher->removeWatchedService(caller);
+  // The last client on the bus let go.
+  if (m_Callers.empty())
+    LetGo();
+}
+
+void CAutomationServer::OnClientGone(const QString& caller) {
+  auto found = m_Callers.find(caller);
+  if (found == m_Callers.end())
+    return;
+  const bool holder = found->second.m_LongLived;
+  m_Callers.erase(found);
+  if (m_Watcher)
+    m_Watcher->removeWatchedService(caller);
+  if (!m_Callers.empty())
+    return;
+  // A client that held Qel has gone as if it released; a one-shot caller
+  // leaves it to the grace period.
+  if (holder)
+    LetGo();
+  else
+    RestartGrace();
+}
+
+void CAutomationServer::RestartGrace() {
+  if (m_Grace && !m_UserControl)
+    m_Grace->start(m_GraceMs);
+}
+
+void CAutomationServer::OnGraceOver() {
+  // A caller still on the bus holds Qel; its leaving decides.
+  if (m_Callers.empty())
+    LetGo();
+}
+
+void CAutomationServer::LetGo() {
   // A client that set CloseAfterScript to 0 leaves Qel to the user for good.
   if (m_App.m_CloseAfterScript == 0)
     m_UserControl = true;
-  if (m_UserControl)
+  if (m_UserControl) {
+    if (m_Grace)
+      m_Grace->stop();
     return;
+  }
+  CloseWhenQuiet();
+}
+
+void CAutomationServer::CloseWhenQuiet() {
+  if (m_Closing)
+    return;
+  m_Closing = true;
   // After the current reply has gone out; the frame closes as if the user
   // closed it, so the options are written.
   QTimer::singleShot(0, this, [this] {
-    if (m_UserControl || !m_Clients.isEmpty())
+    m_Closing = false;
+    // A new client came meanwhile, or Qel was left to the user.
+    if (m_UserControl || !m_Callers.empty())
       return;
+    // A box the user has not read yet, or a computation, keeps Qel open a
+    // little longer.
+    if (m_App.IsBusy() || NoticeOpen()) {
+      m_Closing = true;
+      QTimer::singleShot(250, this, [this] {
+        m_Closing = false;
+        CloseWhenQuiet();
+      });
+      return;
+    }
     if (CMainFrame* frame = m_App.MainFrame())
       frame->close();
   });

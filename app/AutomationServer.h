@@ -3,14 +3,21 @@
 // with the object /Application and one object per document at
 // /Document/<id>. Every call runs on the GUI thread; one that arrives while a
 // computation pumps events is answered once the computation has returned.
+// Messages a call meets are shown after its answer, never before it.
+//
+// A Qel started for automation closes when its clients are done: a caller
+// still on the bus kLongLivedMs after its answer holds Qel until it calls
+// Release() or leaves; Release() from the last caller on the bus closes Qel;
+// without a holder (one-shot callers such as a single gdbus call) Qel closes
+// once no call came for the grace period.
 #include "document/DocHost.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QVariantList>
 
@@ -18,16 +25,25 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CDocAuto;
 class CQelApp;
 class CQelAuto;
 class CQelDoc;
 class QDBusServiceWatcher;
+class QTimer;
+class QWidget;
 
 inline constexpr const char* kAutomationService = "Qel.Application";
 inline constexpr const char* kAutomationAppPath = "/Application";
 inline constexpr const char* kNoObjectPath = "/";
+// A caller still on the bus this long after its answer is a client that
+// holds Qel, not a one-shot caller.
+inline constexpr int kLongLivedMs = 2000;
+// Without a holder, Qel closes this long after the last call, unless the
+// environment variable QEL_AUTOMATION_GRACE gives other whole seconds.
+inline constexpr int kDefaultGraceSeconds = 60;
 
 // "Qel.Error.Code<code>": the name a failure carries to the client.
 QString AutomationErrorName(int code);
@@ -55,16 +71,20 @@ public:
   // use; "/" for null.
   QString PathOf(CQelDoc* doc);
 
-  // The client that called: watched until it leaves the bus (only in a Qel
-  // started for automation).
+  // A call from this caller arrived (only noted in a Qel started for
+  // automation); its unique name is watched until it leaves the bus.
   void NoteCaller(const QString& caller);
-  // The client let go (the added Release() method).
+  // Its answer went out: the grace period starts again, and the caller is
+  // looked at kLongLivedMs later.
+  void NoteAnswered(const QString& caller);
+  // The caller lets go (the added Release() method).
   void ReleaseCaller(const QString& caller);
-  // Connected clients that keep the program running.
-  int ClientCount() const { return static_cast<int>(m_Clients.size()); }
+  // Callers on the bus that have not let go (long-lived or not yet known).
+  int ClientCount() const { return static_cast<int>(m_Callers.size()); }
   // A Qel the user started, or one a client left open, never closes when
   // its clients go.
   bool IsUnderUserControl() const { return m_UserControl; }
+  int GraceMs() const { return m_GraceMs; }
 
   // IDocHost: every other request goes to the host installed before.
   void ShowDataErrors(const std::string& report) override;
@@ -75,8 +95,23 @@ public:
   CQelApp& App() { return m_App; }
 
 private:
+  struct CCaller {
+    bool m_LongLived = false;
+    qint64 m_AnsweredAt = -1; // ms on m_Clock; -1 while its first call runs
+    bool m_Looking = false;   // a look at it is due kLongLivedMs after its answer
+  };
   void OnClientGone(const QString& caller);
-  void OnLastClientGone();
+  void LookAtCaller(const QString& caller);
+  void RestartGrace();
+  void OnGraceOver();
+  // The clients are done with Qel: it closes, or stays for the user when
+  // CloseAfterScript is 0.
+  void LetGo();
+  void CloseWhenQuiet();
+  bool NoticeOpen();
+  void Send(QDBusConnection bus, const QDBusMessage& call, const Work& work);
+  // A message held during a call, shown without waiting for the user.
+  void ShowNotice(int icon, const std::string& text);
   static QDBusMessage Reply(const QDBusMessage& call, const Work& work);
 
   CQelApp& m_App;
@@ -88,6 +123,13 @@ private:
   // document closed and answer that it has.
   std::map<int, std::unique_ptr<CDocAuto>> m_DocObjects;
   QDBusServiceWatcher* m_Watcher = nullptr;
-  QSet<QString> m_Clients;
+  std::map<QString, CCaller> m_Callers;
+  QElapsedTimer m_Clock;
+  QTimer* m_Grace = nullptr;
+  int m_GraceMs = kDefaultGraceSeconds * 1000;
+  bool m_Closing = false;
+  // Boxes shown after an answer; Qel does not close under them, nor under
+  // any other box or dialog that waits for the user.
+  std::vector<QPointer<QWidget>> m_Notices;
   bool m_UserControl = true;
 };

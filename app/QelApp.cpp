@@ -571,6 +571,10 @@ int CQelApp::DisplayMessage(int icon, const std::string& text) {
       m_SendToEditor(m_CurrentScriptLine == -1 ? kSrpMessage : kSrpErrorLineBase + m_CurrentScriptLine, text);
     return kAnswerOk;
   }
+  if (m_HeldMessages) {
+    m_HeldMessages->push_back({icon, text, false});
+    return kAnswerOk;
+  }
   QWidget* owner = (!m_MainFrame || splashClosed) ? nullptr : m_MainFrame;
   if (!owner && !HasMessageBoxHook()) {
     // Without a window to own a box, a dialog of its own that comes to the front.
@@ -588,14 +592,14 @@ void CQelApp::SendScriptOutput(const std::string& text) {
 }
 
 int CQelApp::AskYesNo(const std::string& text) {
-  if (m_AutomationCallActive || m_EditorScriptRunning)
+  if (m_AutomationCallActive || m_HeldMessages || m_EditorScriptRunning)
     return kAnswerNo;
   CloseSplash();
   return QelMessageBox(m_MainFrame, int(kButtonsYesNo) | int(kIconQuestion), text);
 }
 
 int CQelApp::AskYesNoCancel(const std::string& text) {
-  if (m_AutomationCallActive || m_EditorScriptRunning)
+  if (m_AutomationCallActive || m_HeldMessages || m_EditorScriptRunning)
     return kAnswerCancel;
   CloseSplash();
   return QelMessageBox(m_MainFrame, int(kButtonsYesNoCancel) | int(kIconQuestion), text);

@@ -84,8 +84,9 @@ public:
   void EndBusy();
   void RunWhenIdle(std::function<void()> work);
 
-  // Messages to the user: a box, a line in the script editor's output, or an
-  // automation error (CAutomationError, code 1001) during an automation call.
+  // Messages to the user: a box, a line in the script editor's output, an
+  // automation error (CAutomationError, code 1001) while OpenDocument runs,
+  // or a box held until any other automation call has answered.
   int DisplayMessage(int icon, const std::string& text) override;
   // Yes/No question box; an automation call or an editor run answers No.
   int AskYesNo(const std::string& text) override;
@@ -343,6 +344,15 @@ public:
   // at start-up, and whether Qel closes when its last client lets go.
   std::unique_ptr<CAutomationServer> m_Automation;
   int m_CloseAfterScript = 1;
+  // A message or a report of repaired data that an automation call met: it
+  // is shown once the call has answered, so no box holds the reply.
+  struct CHeldMessage {
+    int m_Icon = 0;
+    std::string m_Text;
+    bool m_DataReport = false;
+  };
+  // Set while an automation call runs (null otherwise).
+  std::vector<CHeldMessage>* m_HeldMessages = nullptr;
 
   std::vector<CNParser*> m_RunningParsers; // nested RunScriptFile runs, newest first
   CNParser* m_EditorParser = nullptr;

@@ -57,17 +57,28 @@ private:
 
 CQelAuto::CQelAuto(CAutomationServer& server) : m_Server(server) {}
 
+void CQelAuto::NotePropertyCall() const {
+  // Properties are answered by the bus layer as soon as this returns.
+  if (!calledFromDBus())
+    return;
+  m_Server.NoteCaller(message().service());
+  m_Server.NoteAnswered(message().service());
+}
+
 int CQelAuto::Version() const {
+  NotePropertyCall();
   double version = 0.0;
   ParseDoubleStrict(m_Server.App().m_VersionText, version);
   return static_cast<int>(RoundHalfUp(version * 1000.0));
 }
 
-int CQelAuto::CloseAfterScript() const { return m_Server.App().m_CloseAfterScript; }
+int CQelAuto::CloseAfterScript() const {
+  NotePropertyCall();
+  return m_Server.App().m_CloseAfterScript;
+}
 
 void CQelAuto::SetCloseAfterScript(int flag) {
-  if (calledFromDBus())
-    m_Server.NoteCaller(message().service());
+  NotePropertyCall();
   m_Server.App().m_CloseAfterScript = flag;
 }
 

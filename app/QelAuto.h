@@ -31,10 +31,12 @@ public Q_SLOTS:
   QDBusObjectPath GetActiveDocument();
   QDBusObjectPath NewDocument(double frequency);
   QDBusObjectPath MergeFiles(const QString& fileList, double gap);
-  // The caller lets go, as a client of the original did by releasing its
+  // The caller lets go, as a client of a COM server does by releasing its
   // last reference.
   void Release();
 
 private:
+  void NotePropertyCall() const;
+
   CAutomationServer& m_Server;
 };

@@ -72,8 +72,13 @@ uint32_t CQelScriptHost::NewDocument(double frequency) {
 }
 
 void CQelScriptHost::CloseDocument(uint32_t doc) {
-  if (CQelDoc* document = GetDocument(doc))
+  if (CQelDoc* document = GetDocument(doc)) {
+    // At once and without the question about unsaved changes. The windows
+    // are deleted later, from the event loop; the handle is closed now.
+    document->SetModifiedFlag(false);
     m_App.CloseDocument(document);
+    ForgetDocument(document);
+  }
   m_App.PumpMessages();
   ForgetRemovedVariables();
 }

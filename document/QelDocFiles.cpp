@@ -176,7 +176,7 @@ int CQelDoc::OnSaveDocument(const std::string& path)
         if (!sink.Refusal().empty())
             app.ShowMessage("%s", sink.Refusal().c_str());
         else
-            app.ShowMessage("Unable to open file.");
+            app.ShowMessage("Unable to open file %s.", path.c_str());
         return 0;
     }
 

@@ -45,6 +45,22 @@ std::atomic<int> g_FirstFault{1};
 char g_TerminateTag[400];
 
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr const char* kSignalNames[] = {"SIGSEGV", "SIGBUS", "SIGFPE", "SIGILL", "SIGABRT"};
+
+const char* SignalName(int signal)
+{
+    for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
+        if (kSignals[i] == signal)
+            return kSignalNames[i];
+    return "a signal";
+}
+
+// kill, sigqueue and tgkill (raise and abort too) fill in the sender
+// instead of a fault address; si_addr then overlaps the sender's id.
+bool SentByProcess(const siginfo_t* info)
+{
+    return info && (info->si_code == SI_USER || info->si_code == SI_QUEUE || info->si_code == SI_TKILL);
+}
 alignas(16) char g_AltStack[64 * 1024];
 
 void CopyText(char* to, size_t size, const char* from)
@@ -559,7 +575,7 @@ void WriteDump(int signal, const siginfo_t* info, const void* context, const Reg
         int32_t m_Signal, m_Code, m_Pid, m_Tid;
         uint64_t m_Address, m_Ip, m_Sp, m_Time;
     } fault{signal, info ? info->si_code : 0, static_cast<int32_t>(::getpid()), static_cast<int32_t>(::gettid()),
-            info ? reinterpret_cast<uint64_t>(info->si_addr) : 0, r.m_Ip, r.m_Sp,
+            info && !SentByProcess(info) ? reinterpret_cast<uint64_t>(info->si_addr) : 0, r.m_Ip, r.m_Sp,
             static_cast<uint64_t>(::time(nullptr))};
     DumpRecord(fd, 1, &fault, sizeof fault);
     if (context)
@@ -737,7 +753,13 @@ int WriteReport(uint32_t code, const char* description, int signal, const siginf
     Line handler;
     Emit(handler.Add("Exception handler called in ").Add(tag).Add(".\r\n"));
     EmitSystemInformation();
-    if (signal == SIGSEGV && info) {
+    if (SentByProcess(info)) {
+        Line sent;
+        sent.Add(SignalName(signal)).Add(" (signal ").Signed(signal).Add(") was sent by process ").Signed(info->si_pid);
+        if (info->si_pid == ::getpid())
+            sent.Add(" (this process)");
+        Emit(sent.Add(", user ").Number(info->si_uid).Add(".\r\n"));
+    } else if (signal == SIGSEGV && info) {
         Line access;
         access.Add(r.m_Write ? "Write to" : "Read from").Add(" location ");
         Emit(access.Hex(reinterpret_cast<uint64_t>(info->si_addr), 8).Add(" caused an access violation.\r\n"));
@@ -801,7 +823,7 @@ int WriteCrashReport(int signal, const siginfo_t* info, const void* context, con
     CrashDescription d = DescribeSignal(signal, info ? info->si_code : 0);
     // A fault just beyond the stack pointer is the stack running out.
     const Registers r = ReadRegisters(context);
-    if (signal == SIGSEGV && info && r.m_Known) {
+    if (signal == SIGSEGV && info && !SentByProcess(info) && r.m_Known) {
         const uint64_t address = reinterpret_cast<uint64_t>(info->si_addr);
         if (address + 65536 >= r.m_Sp && address <= r.m_Sp + 4096)
             d = {0xC00000FD, CrashCodeText(0xC00000FD)};

@@ -7,17 +7,8 @@ MessageBoxHook& Hook() {
   static MessageBoxHook hook;
   return hook;
 }
-} // namespace
 
-void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
-
-bool HasMessageBoxHook() { return static_cast<bool>(Hook()); }
-
-int QelMessageBox(QWidget* owner, int flags, const std::string& text) {
-  if (Hook())
-    return Hook()(flags, text);
-
-  QMessageBox box(owner);
+void SetUpBox(QMessageBox& box, int flags, const std::string& text) {
   box.setWindowTitle(QStringLiteral("Velmora"));
   box.setText(QString::fromStdString(text));
   switch (flags & 0xF0) {
@@ -35,10 +26,35 @@ int QelMessageBox(QWidget* owner, int flags, const std::string& text) {
   case kButtonsYesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
   default: box.setStandardButtons(QMessageBox::Ok); break;
   }
+}
+} // namespace
+
+void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
+
+bool HasMessageBoxHook() { return static_cast<bool>(Hook()); }
+
+int QelMessageBox(QWidget* owner, int flags, const std::string& text) {
+  if (Hook())
+    return Hook()(flags, text);
+
+  QMessageBox box(owner);
+  SetUpBox(box, flags, text);
   switch (box.exec()) {
   case QMessageBox::Yes: return kAnswerYes;
   case QMessageBox::No: return kAnswerNo;
   case QMessageBox::Cancel: return kAnswerCancel;
   default: return kAnswerOk;
   }
+}
+
+QWidget* ShowQelMessageBox(QWidget* owner, int flags, const std::string& text) {
+  if (Hook()) {
+    Hook()(flags, text);
+    return nullptr;
+  }
+  auto* box = new QMessageBox(owner);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  SetUpBox(*box, flags, text);
+  box->show();
+  return box;
 }

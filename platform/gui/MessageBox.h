@@ -13,6 +13,10 @@ enum : int { kButtonsOk = 0x0, kButtonsOkCancel = 0x1, kButtonsYesNoCancel = 0x3
 // Shows a modal box titled "Velmora" (owner may be null) and returns the answer.
 int QelMessageBox(QWidget* owner, int flags, const std::string& text);
 
+// Shows the same box without waiting for it: it stays until the user closes
+// it and is deleted then. Returns the box, or null when a hook took the text.
+QWidget* ShowQelMessageBox(QWidget* owner, int flags, const std::string& text);
+
 // Tests replace the box: the hook receives what would be shown and returns
 // the answer. An empty function restores the real box.
 using MessageBoxHook = std::function<int(int flags, const std::string& text)>;

@@ -129,6 +129,20 @@ TEST_F(ScriptHostTest, DocumentBuiltinsGoThroughTheApplication) {
   EXPECT_EQ(m_App->m_RecalcOnSelectionChange, 1);
 }
 
+TEST_F(ScriptHostTest, AClosedDocumentIsRefusedAtOnceEvenWithUnsavedChanges) {
+  const std::vector<std::string> out =
+      Run("d = OpenDocument(\"" + m_Path + "\")\n"
+          "Rename(d, GetVar(d, 1, \"all\"), \"renamed\")\n"
+          "CloseDocument(d)\n"
+          "GetVarSpikeCount(d, 0, \"all\")\n");
+  ASSERT_EQ(out.size(), 1u);
+  // The document comes before the index in this built-in.
+  EXPECT_NE(out[0].find("GetVarSpikeCount: document is not valid.\n"), std::string::npos) << out[0];
+  EXPECT_TRUE(m_Shown.empty());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(m_App->GetActiveDoc(), nullptr);
+}
+
 TEST_F(ScriptHostTest, RunScriptFindsFilesInTheScriptsFolderAndStopsTheTenthNesting) {
   std::string dir = GetCoreOptions().m_ScriptDir;
   if (dir.back() != '/')

@@ -64,10 +64,11 @@ inline CPar* MakeNeuron(const char* name, std::vector<int32_t> ticks, int type =
 }
 
 // A recording written by the program's own writer: two neurons, the
-// whole-file interval and, when asked, three events. 10 s at 1 kHz.
-inline void WriteRecording(const std::string& path, bool withEvents) {
+// whole-file interval and, when asked, three events. 10000 ticks, 10 s at
+// 1 kHz unless another frequency is given.
+inline void WriteRecording(const std::string& path, bool withEvents, double frequency = 1000.0) {
   CQelDoc doc;
-  doc.m_TimestampFrequency = 1000.0;
+  doc.m_TimestampFrequency = frequency;
   std::vector<int32_t> steady, early;
   for (int32_t t = 0; t < 10000; t += 250)
     steady.push_back(t);
@@ -86,6 +87,9 @@ inline void WriteRecording(const std::string& path, bool withEvents) {
   doc.m_StartTick = 500;
   doc.m_EndTick = 10001;
   doc.m_Comment = "two neurons";
+  for (auto* list : {&doc.m_Neurons, &doc.m_Events, &doc.m_Intervals})
+    for (CPar* var : *list)
+      var->m_Value = frequency;
   doc.UpdateVariableLists(SELECT_NEURONS);
   ASSERT_EQ(doc.SaveToPath(path), 1);
 }
@@ -136,9 +140,13 @@ protected:
     return env;
   }
 
-  // Starts Qel for automation and waits until it owns the service.
-  void StartQel() {
-    m_Qel.setProcessEnvironment(ChildEnvironment());
+  // Starts Qel for automation and waits until it owns the service; a grace
+  // period in seconds replaces the default one.
+  void StartQel(int graceSeconds = 0) {
+    QProcessEnvironment env = ChildEnvironment();
+    if (graceSeconds > 0)
+      env.insert(QStringLiteral("QEL_AUTOMATION_GRACE"), QString::number(graceSeconds));
+    m_Qel.setProcessEnvironment(env);
     m_Qel.setProcessChannelMode(QProcess::ForwardedChannels);
     m_Qel.start(QStringLiteral(QEL_BINARY), {QStringLiteral("-Automation")});
     ASSERT_TRUE(m_Qel.waitForStarted(10000));
@@ -153,10 +161,30 @@ protected:
   static QDBusConnection Bus() { return QDBusConnection::sessionBus(); }
 
   static CallResult Call(const QString& path, const QString& interface, const QString& method,
-                         const QVariantList& args = {}) {
+                         const QVariantList& args = {}, int timeoutMs = 60000) {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, path, interface, method);
     call.setArguments(args);
-    return ResultOf(Bus().call(call, QDBus::Block, 60000));
+    return ResultOf(Bus().call(call, QDBus::Block, timeoutMs));
+  }
+
+  // Runs a bash script on this test's bus (no Qt client of ours in it);
+  // its standard output, with the exit code in *exitCode (-1 when it hung).
+  static QByteArray RunShell(const QString& script, int* exitCode, int timeoutMs = 120000) {
+    QProcess shell;
+    shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
+    *exitCode = -1;
+    if (!shell.waitForStarted(10000))
+      return {};
+    if (!shell.waitForFinished(timeoutMs)) {
+      shell.kill();
+      shell.waitForFinished(5000);
+      return shell.readAllStandardOutput();
+    }
+    *exitCode = shell.exitStatus() == QProcess::NormalExit ? shell.exitCode() : -1;
+    const QByteArray errors = shell.readAllStandardError();
+    if (*exitCode != 0)
+      ADD_FAILURE() << "script failed: " << errors.toStdString();
+    return shell.readAllStandardOutput();
   }
   static CallResult App(const QString& method, const QVariantList& args = {}) {
     return Call(QStringLiteral("/Application"), QStringLiteral("Qel.Application"), method, args);

@@ -260,18 +260,123 @@ TEST_F(AutomationTest, ReleaseWithCloseAfterScriptEndsQel) {
   EXPECT_TRUE(written.contains("[Window%20Size]") && written.contains("Rect=")) << written.toStdString();
 }
 
-TEST_F(AutomationTest, QelEndsWhenItsLastClientLeavesTheBus) {
+TEST_F(AutomationTest, TheReadmeExampleRunsAsAShellScriptWithCallsSecondsApart) {
+  QFile readme(QStringLiteral(QEL_README));
+  ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(readme.readAll());
+  const qsizetype section = text.indexOf(QStringLiteral("\n## Automation\n"));
+  ASSERT_GE(section, 0);
+  // The section's first indented block, as a reader would paste it.
+  QStringList block;
+  for (const QString& line : text.mid(section).split(QLatin1Char('\n'))) {
+    if (line.startsWith(QStringLiteral("    ")))
+      block << line.mid(4);
+    else if (!block.isEmpty())
+      break;
+  }
+  ASSERT_FALSE(block.isEmpty());
+  QString example = block.join(QLatin1Char('\n'));
+  ASSERT_TRUE(example.contains(QStringLiteral("/path/to/recording.qel")));
+  example.replace(QStringLiteral("/path/to/recording.qel"), Q("'" + m_Recording + "'"));
+
   StartQel();
-  // gdbus is the only client; it leaves the bus when it ends.
-  QProcess gdbus;
-  gdbus.start(QStringLiteral("gdbus"), {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
-                                        kService, QStringLiteral("--object-path"), QStringLiteral("/Application"),
-                                        QStringLiteral("--method"), QStringLiteral("Qel.Application.Sleep"),
-                                        QStringLiteral("1")});
-  ASSERT_TRUE(gdbus.waitForFinished(30000));
-  EXPECT_EQ(gdbus.exitCode(), 0) << gdbus.readAllStandardError().toStdString();
+  // Each gdbus is a bus connection of its own that ends with its call; the
+  // next one comes 3 s later.
+  int exitCode = 0;
+  const QByteArray out = RunShell(
+      QStringLiteral("set -eo pipefail\ngdbus() { sleep 3; command gdbus \"$@\"; }\n") + example, &exitCode);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(out.toStdString(), "(2,)\n()\n");
+  // Its last call was Release(): Qel closes at once.
   ASSERT_TRUE(m_Qel.waitForFinished(30000));
   EXPECT_EQ(m_Qel.exitCode(), 0);
+}
+
+TEST_F(AutomationTest, SingleGdbusCallsKeepQelUntilTheGracePeriodAfterTheLast) {
+  StartQel(10);
+  const QString script = QStringLiteral("set -eo pipefail\n"
+                                        "call() { gdbus call --session --dest Qel.Application \"$@\"; }\n"
+                                        "doc=$(call --object-path /Application --method "
+                                        "Qel.Application.OpenDocument '%1' | cut -d\"'\" -f2)\n"
+                                        "sleep 3\n"
+                                        "gdbus introspect --session --dest Qel.Application --object-path "
+                                        "/Application > /dev/null\n"
+                                        "sleep 3\n"
+                                        "call --object-path \"$doc\" --method Qel.Document.GetVarName 2 event\n"
+                                        "sleep 3\n"
+                                        "call --object-path /Application --method Qel.Application.Sleep 1\n")
+                             .arg(Q(m_Recording));
+  int exitCode = 0;
+  const QByteArray out = RunShell(script, &exitCode);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(out.toStdString(), "('Ev3',)\n()\n");
+  // No client holds it: it stays for the grace period, then closes the
+  // ordinary way.
+  EXPECT_FALSE(m_Qel.waitForFinished(4000));
+  ASSERT_TRUE(m_Qel.waitForFinished(30000));
+  EXPECT_EQ(m_Qel.exitCode(), 0);
+}
+
+TEST_F(AutomationTest, ALongLivedClientHoldsQelUntilItLeavesTheBus) {
+  StartQel();
+  const QString name = QStringLiteral("long-lived-client");
+  {
+    QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    ASSERT_TRUE(client.isConnected());
+    QDBusMessage open = QDBusMessage::createMethodCall(kService, QStringLiteral("/Application"),
+                                                       QStringLiteral("Qel.Application"),
+                                                       QStringLiteral("OpenDocument"));
+    open.setArguments({Q(m_Recording)});
+    const CallResult opened = ResultOf(client.call(open, QDBus::Block, 60000));
+    ASSERT_TRUE(opened.ok()) << opened.message.toStdString();
+    // Still connected well after its answer: it holds Qel.
+    QThread::msleep(3000);
+    // A single call that comes and goes meanwhile changes nothing.
+    int exitCode = 0;
+    EXPECT_EQ(RunShell(QStringLiteral("gdbus call --session --dest Qel.Application --object-path %1 "
+                                      "--method Qel.Document.GetVarCount neuron")
+                           .arg(PathValue(opened)),
+                       &exitCode)
+                  .toStdString(),
+              "(2,)\n");
+    EXPECT_FALSE(m_Qel.waitForFinished(3000));
+  }
+  QDBusConnection::disconnectFromBus(name);
+  // Closed when the holder left, long before the 60 s of grace.
+  ASSERT_TRUE(m_Qel.waitForFinished(20000));
+  EXPECT_EQ(m_Qel.exitCode(), 0);
+}
+
+TEST_F(AutomationTest, SaveAndMergeFailuresAnswerAtOnceAndTheirBoxesWait) {
+  StartQel();
+  const std::string fast = m_Root + "/files/fast.qel";
+  WriteRecording(fast, false, 40000.0);
+  const QString doc = PathValue(App(QStringLiteral("OpenDocument"), {Q(m_Recording)}));
+  ASSERT_TRUE(doc.startsWith(QStringLiteral("/Document/")));
+
+  QElapsedTimer timer;
+  timer.start();
+  const CallResult saved = Call(doc, QStringLiteral("Qel.Document"), QStringLiteral("SaveDocumentAs"),
+                                {QStringLiteral("/nonexistent_dir/x.qel")}, 1000);
+  ASSERT_TRUE(saved.ok()) << saved.error.toStdString();
+  EXPECT_EQ(saved.value.toInt(), 0);
+  EXPECT_LT(timer.elapsed(), 1000);
+
+  // 40 kHz, then 1 kHz: the merge stops at the second file and hands back
+  // what it has.
+  timer.restart();
+  const CallResult merged = Call(QStringLiteral("/Application"), QStringLiteral("Qel.Application"),
+                                 QStringLiteral("MergeFiles"), {Q(fast + "+" + m_Recording), 1.0}, 1000);
+  ASSERT_TRUE(merged.ok()) << merged.error.toStdString();
+  EXPECT_LT(timer.elapsed(), 1000);
+  EXPECT_DOUBLE_EQ(Doc(PathValue(merged), QStringLiteral("GetTimestampFrequency")).value.toDouble(), 40000.0);
+
+  // Both boxes are up, and Qel keeps answering.
+  EXPECT_EQ(GetProperty(QStringLiteral("Version")).value.toInt(), 3266);
+  EXPECT_TRUE(Doc(PathValue(merged), QStringLiteral("CloseDocument")).ok());
+  // The boxes wait for the user: letting go does not close them away.
+  ASSERT_TRUE(App(QStringLiteral("Release")).ok());
+  EXPECT_FALSE(m_Qel.waitForFinished(2000));
 }
 
 TEST_F(AutomationTest, ASecondQelRunsWithoutTheServiceAndSaysSo) {

@@ -7,8 +7,11 @@
 #include "app/MainFrame.h"
 #include "tests/support/gui/StartedApp.h"
 
+#include <QApplication>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <new>
 #include <stdexcept>
@@ -87,6 +90,38 @@ TEST_F(InProcessTest, EchoShowsTheTextUnchanged) {
   ASSERT_TRUE(App(QStringLiteral("Echo"), {QStringLiteral("50% done\nnext")}).ok());
   ASSERT_EQ(m_Shown.size(), 1u);
   EXPECT_EQ(m_Shown[0].text, "50% done\nnext");
+}
+
+TEST_F(InProcessTest, AFailedSaveAnswersAtOnceWhileItsBoxNamesTheFile) {
+  const QString doc = PathValue(App(QStringLiteral("OpenDocument"), {QString::fromStdString(m_Path)}));
+  ASSERT_TRUE(doc.startsWith(QStringLiteral("/Document/")));
+  // Real boxes; one that waits for the user in its own loop is closed
+  // after a while, so a reply held behind it shows as a late one.
+  SetMessageBoxHook({});
+  QTimer rescue;
+  QObject::connect(&rescue, &QTimer::timeout, [] {
+    if (QWidget* modal = QApplication::activeModalWidget())
+      modal->close();
+  });
+  rescue.start(5000);
+  const std::string target = "/nonexistent_dir/x.qel";
+  QElapsedTimer timer;
+  timer.start();
+  const CallResult saved = Wait(Send(doc, QStringLiteral("Qel.Document"), QStringLiteral("SaveDocumentAs"),
+                                     {QString::fromStdString(target)}));
+  EXPECT_LT(timer.elapsed(), 1000);
+  ASSERT_TRUE(saved.ok()) << saved.message.toStdString();
+  EXPECT_EQ(saved.value.toInt(), 0);
+  // The box is up, for the user, after the answer.
+  std::vector<QMessageBox*> boxes;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible())
+      boxes.push_back(box);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0]->text().toStdString(), "Unable to open file " + target + ".");
+  EXPECT_EQ(boxes[0]->windowTitle(), QStringLiteral("Velmora"));
+  boxes[0]->close();
+  rescue.stop();
 }
 
 TEST_F(InProcessTest, WhateverACallThrowsReachesTheClientAndNothingElse) {

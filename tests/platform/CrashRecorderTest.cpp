@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -40,7 +41,9 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(m_Root); }
 
-    ProbeRun Run(const std::string& mode, const std::string& bugReport = {})
+    // sender: called with the probe's id once it waits (mode "wait").
+    ProbeRun Run(const std::string& mode, const std::string& bugReport = {},
+                 const std::function<void(pid_t)>& sender = {})
     {
         std::vector<std::string> args = {QEL_CRASH_PROBE, mode, m_Folder};
         if (!bugReport.empty())
@@ -53,6 +56,11 @@ protected:
         ProbeRun run;
         if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
             return run;
+        if (sender) {
+            for (int i = 0; i < 500 && !std::filesystem::exists(m_Folder + "/READY"); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            sender(pid);
+        }
         int status = 0;
         ::waitpid(pid, &status, 0);
         run.m_Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
@@ -120,6 +128,22 @@ TEST_F(CrashRecorderTest, DivisionByZeroAndUncaughtExceptionAreNamed)
               std::string::npos);
     // The abort that follows is the second fault: not recorded.
     EXPECT_EQ(thrown.m_Report.find("SIGABRT"), std::string::npos);
+}
+
+TEST_F(CrashRecorderTest, ASignalFromAnotherProcessNamesTheSenderNotAnAddress)
+{
+    for (const int signal : {SIGSEGV, SIGBUS}) {
+        const ProbeRun run = Run("wait", {}, [signal](pid_t probe) { ::kill(probe, signal); });
+        EXPECT_EQ(run.m_Signal, signal);
+        const std::string name = signal == SIGSEGV ? "SIGSEGV" : "SIGBUS";
+        const std::string sent = name + " (signal " + std::to_string(signal) + ") was sent by process " +
+                                 std::to_string(::getpid()) + ", user " + std::to_string(::getuid()) + ".\r\n";
+        EXPECT_NE(run.m_Report.find(sent), std::string::npos) << run.m_Report.substr(0, 900);
+        EXPECT_EQ(run.m_Report.find(" location "), std::string::npos);
+        // Not taken for a stack overflow either (the sender's id is no address).
+        EXPECT_EQ(run.m_Report.find("Stack Overflow"), std::string::npos);
+        std::filesystem::remove(m_Folder + "/READY");
+    }
 }
 
 TEST_F(CrashRecorderTest, OnlyTheFirstFaultIsRecorded)

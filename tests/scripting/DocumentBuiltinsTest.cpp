@@ -118,6 +118,9 @@ TEST_F(DocumentBuiltins, ClosedHandlesAreRefusedEverywhere)
         {"SaveDocument(h)", "SaveDocument: document is not valid.\n"},
         {"CloseDocument(h)", "CloseDocument: document is not valid.\n"},
         {"GetVarCount(h, \"all\")", "GetVarCount: document is not valid.\n"},
+        // The document before the index here, unlike GetVarName.
+        {"GetVarSpikeCount(h, 0, \"all\")", "GetVarSpikeCount: document is not valid.\n"},
+        {"GetVarName(h, 0, \"all\")", "GetVarName: incorrect second parameter value.\nPositive value is expected"},
         {"SelectAll(h)", "SelectAll: document is not valid.\n"},
         {"NewEvent(h, 1)", "NewEvent: document is not valid.\n"},
         {"MarkerExtract(h, \"m\", \"\")", "MarkerExtract: document is not valid.\n"},
@@ -198,6 +201,41 @@ TEST_F(DocumentBuiltins, VariableListsByWord)
     EXPECT_EQ(m_Output[0], " 2 1 3");
     EXPECT_EQ(m_Output[1], " n1 n1 [1] 1");
     EXPECT_EQ(ErrorOf("GetVarName(D, 2, \"event\")"), "GetVarName: incorrect second parameter value.");
+}
+
+TEST_F(DocumentBuiltins, TheHelpPageDescribesTheLanguageAsBuilt)
+{
+    std::ifstream in(std::string(QEL_HELP_DIR) + "/scripting.html");
+    ASSERT_TRUE(in);
+    const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Its examples run as written (the document it opens is this test's).
+    std::vector<std::string> examples;
+    for (size_t at = page.find("<pre>"); at != std::string::npos; at = page.find("<pre>", at)) {
+        const size_t end = page.find("</pre>", at);
+        ASSERT_NE(end, std::string::npos);
+        std::string code = page.substr(at + 5, end - at - 5);
+        for (const auto& [entity, text] : {std::pair<std::string, std::string>{"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+            for (size_t e = code.find(entity); e != std::string::npos; e = code.find(entity, e))
+                code.replace(e, entity.size(), text);
+        if (code.rfind("Compiler>>>", 0) != 0)
+            examples.push_back(code);
+        at = end;
+    }
+    ASSERT_EQ(examples.size(), 2u);
+    const std::string open = "OpenDocument(\"/data/rec.qel\")";
+    ASSERT_NE(examples[0].find(open), std::string::npos);
+    examples[0].replace(examples[0].find(open), open.size(), "D");
+    Timestamps(m_Doc, "Sig001a", {1, 5}, true);
+    Timestamps(m_Doc, "Sig002a", {3}, true);
+    EXPECT_EQ(Run(examples[0] + "\nTrace(n)"), "");
+    EXPECT_EQ(m_Output, std::vector<std::string>{" 3"});
+    EXPECT_EQ(Run(examples[1]), " variables: " + std::to_string(Doc().m_AllVars.size()));
+    EXPECT_EQ(m_Output, (std::vector<std::string>{" big", " Sig001a", " Sig002a"}));
+    // What it says the language does not have.
+    EXPECT_EQ(ErrorOf("x = 1 != 2"), "Illegal character '!' (0021)");
+    EXPECT_EQ(ErrorOf("x = 2 ^ 3"), "Illegal character");
+    for (const char* line : {"break", "continue", "return", "function f(a)", "x = 1 < 2 < 3", "x = 2 * -3"})
+        EXPECT_NE(ErrorOf(line).find("Invalid"), std::string::npos) << line;
 }
 
 TEST_F(DocumentBuiltins, SelectionsRebuildTheSelectedList)

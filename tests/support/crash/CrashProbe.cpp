@@ -1,12 +1,14 @@
 // A small program that installs the crash recorder and then fails on purpose:
 //   qel_crash_probe <mode> <folder> [bug-report program]
 // modes: read0 (reads address 0), divide (integer division by zero), throw
-// (an exception nobody catches), twice (a report, then a fault).
+// (an exception nobody catches), twice (a report, then a fault), wait (notes
+// READY in the folder and waits for a signal from another process).
 // Started as the bug-report program (<own name> <folder>) it notes its
 // arguments in <folder>/BUGREPORT.TXT.
 #include "platform/CrashRecorder.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -49,6 +51,11 @@ int main(int argc, char** argv)
         return *g_Null;
     if (mode == "divide")
         return 7 / g_Zero;
+    if (mode == "wait") {
+        std::ofstream(std::string(argv[2]) + "/READY") << "ready";
+        for (;;)
+            ::pause();
+    }
     if (mode == "throw")
         throw std::runtime_error("nobody catches this");
     return 4;
