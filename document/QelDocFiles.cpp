@@ -80,9 +80,6 @@ int CQelDoc::ReadDataFile(const std::string& path)
             break;
         }
         return 0;
-    } catch (const CCallerMessage&) {
-        progress.End();
-        throw;
     } catch (const std::exception&) {
         progress.End();
         ShowMessage("Velmora encountered an exception while importing file %s.\n\n"
