@@ -374,6 +374,23 @@ TEST_F(PlxTest, AFileCutShortKeepsWhatWasReadAndNamesTheShortChannels)
     ASSERT_EQ(m_Host.m_DataErrors.size(), 1u);
     EXPECT_EQ(m_Host.m_DataErrors[0], FormatString(cut.c_str(), static_cast<int>(bigBytes.size() - 32)) +
                                           FormatString(spikes.c_str(), 2, 1, 2, 1));
+
+    // A cut inside a continuous block: its samples are missing.
+    PlxTestFile slow;
+    slow.headerCounts = true;
+    slow.slow = {{"AD01", 1, 1000, 1, 1000}};
+    slow.Continuous(0, 1, {1, 2, 3, 4});
+    slow.Continuous(4, 1, {5, 6, 7, 8}); // from 7504 + 296 + 24 = 7824
+    const std::string slowBytes = slow.Build().Str();
+    m_Memory.m_AvailableMB = 8000;
+    m_Host.m_DataErrors.clear();
+    auto partial = Open(Write("cut3.plx", slowBytes.substr(0, slowBytes.size() - 2)));
+    ASSERT_TRUE(partial) << Messages();
+    EXPECT_EQ(Find(partial->m_Continuous, "AD01")->m_Samples, (std::vector<int16_t>{1, 2, 3, 4}));
+    ASSERT_EQ(m_Host.m_DataErrors.size(), 1u);
+    EXPECT_EQ(m_Host.m_DataErrors[0], FormatString(cut.c_str(), 7824) +
+                                          "Continuous channel 1 (AD01): read 4 of the 8 samples (4 missing) that the "
+                                          "file header counts\r\n");
 }
 
 TEST_F(PlxTest, ABadTimestampEndsTheReadingButKeepsWhatCameBefore)

@@ -152,8 +152,12 @@ inline CBinaryFileBuilder PlxTestFile::Build() const
                 add(256 + at);
                 if (k.waveforms > 0 && k.wordsPerWaveform > 0)
                     add(2856 + at);
-            } else if (k.type == 4 && k.channel >= 0 && k.channel < 512) {
+            } else if (k.type == 4 && k.channel >= 0 && k.channel < 300) {
                 add(5456 + 4 * static_cast<size_t>(k.channel));
+            } else if (k.type == 5 && k.channel >= 0 && k.channel < 212) {
+                // From index 300 on: the samples of each continuous channel.
+                for (size_t i = 0; i < k.samples.size(); ++i)
+                    add(5456 + 4 * (300 + static_cast<size_t>(k.channel)));
             }
         }
         for (const auto& [at, n] : counts)

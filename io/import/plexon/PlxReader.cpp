@@ -40,13 +40,15 @@ constexpr int64_t kFhSpikeMaxMV = 204;
 constexpr int64_t kFhSlowMaxMV = 206;
 constexpr int64_t kFhSpikePreampGain = 208; // version 105 and later
 // What the writer counted: timestamps and waveforms per spike channel and
-// unit, events per event channel.
+// unit, events per event channel below 300, and from index 300 on the
+// samples of continuous channels 0 to 211.
 constexpr int64_t kFhTsCounts = 256;  // int32[130][5]
 constexpr int64_t kFhWfCounts = 2856; // int32[130][5]
 constexpr int64_t kFhEvCounts = 5456; // int32[512]
 constexpr int kCountedSpikeChannels = 130;
 constexpr int kCountedUnits = 5;
-constexpr int kCountedEventChannels = 512;
+constexpr int kCountedEventChannels = 300;
+constexpr int kCountedSlowChannels = 512 - 300;
 constexpr const char kMagic[] = "PLEX";
 
 // The channel headers.
@@ -116,20 +118,24 @@ struct PlxCounts {
     int32_t m_Ts[kCountedSpikeChannels][kCountedUnits] = {};
     int32_t m_Wf[kCountedSpikeChannels][kCountedUnits] = {};
     int32_t m_Ev[kCountedEventChannels] = {};
+    int32_t m_Ad[kCountedSlowChannels] = {};
 };
 struct PlxSeen {
     int64_t m_Ts[kCountedSpikeChannels][kCountedUnits] = {};
     int64_t m_Wf[kCountedSpikeChannels][kCountedUnits] = {};
     int64_t m_Ev[kCountedEventChannels] = {};
+    int64_t m_Ad[kCountedSlowChannels] = {};
 
-    void Add(int type, int channel, int unit, bool withWaveform)
+    void Add(int type, int channel, int unit, int64_t words)
     {
         if (IsPlexonSpikeType(type) && channel < kCountedSpikeChannels && unit >= 0 && unit < kCountedUnits) {
             ++m_Ts[channel][unit];
-            if (withWaveform)
+            if (words > 0)
                 ++m_Wf[channel][unit];
         } else if (type == kBlockEvent && channel < kCountedEventChannels) {
             ++m_Ev[channel];
+        } else if (type == kBlockContinuous && channel < kCountedSlowChannels) {
+            m_Ad[channel] += words;
         }
     }
 };
@@ -266,6 +272,8 @@ int CPlxImport::ReadHeader(CBinaryReader& reader)
     }
     for (int ch = 0; ch < kCountedEventChannels; ++ch)
         m_Counted.m_Ev[ch] = h.Int32At(kFhEvCounts + 4 * ch);
+    for (int ch = 0; ch < kCountedSlowChannels; ++ch)
+        m_Counted.m_Ad[ch] = h.Int32At(kFhEvCounts + 4 * (kCountedEventChannels + ch));
 
     // What fits in memory decides what is read and how.
     m_Unsorted = m_Options.m_Unsorted != 0;
@@ -565,7 +573,7 @@ int CPlxImport::ReadBlocks(CBinaryReader& reader, Pass pass, CImportProgress& pr
         if (first) {
             if (b.m_Timestamp > m_Doc.m_EndTick)
                 m_Doc.m_EndTick = b.m_Timestamp;
-            m_Seen.Add(b.m_Type, b.m_Channel, b.m_Unit, b.m_WordCount > 0);
+            m_Seen.Add(b.m_Type, b.m_Channel, b.m_Unit, b.m_WordCount);
         }
         if ((IsPlexonSpikeType(b.m_Type) && b.m_Unit == 0 && !m_Unsorted) ||
             (b.m_Type == kBlockContinuous && !m_Slowchannels))
@@ -709,6 +717,20 @@ void CPlxImport::ReportShortChannels()
             MakePlexonEventName(m_EventHeaders, ch, 0, name);
         AddProblemLine(m_Problems, FormatString("Event channel %d (%s): ", ch, name.c_str()) +
                                        part(m_Seen.m_Ev[ch], m_Counted.m_Ev[ch], "events") +
+                                       " that the file header counts\r\n");
+    }
+    for (int ch = 0; ch < kCountedSlowChannels; ++ch) {
+        if (m_Seen.m_Ad[ch] >= m_Counted.m_Ad[ch])
+            continue;
+        std::string name = FormatString("AD%02d", ch);
+        for (const PlxSlowHeader& h : m_Slow) {
+            if (h.m_Channel == ch) {
+                name = h.m_Name;
+                break;
+            }
+        }
+        AddProblemLine(m_Problems, FormatString("Continuous channel %d (%s): ", ch, name.c_str()) +
+                                       part(m_Seen.m_Ad[ch], m_Counted.m_Ad[ch], "samples") +
                                        " that the file header counts\r\n");
     }
 }
