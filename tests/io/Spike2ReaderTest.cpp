@@ -231,7 +231,7 @@ TEST_F(Spike2ReaderTest, WaveformUnitsOfVoltsMillivoltsAndMicrovoltsGiveMillivol
     } cases[] = {
         {"V", volts},           {"", volts},          {"volt", volts},
         {"mV", volts / 1e3},    {"uV", volts / 1e6},  {"\xB5V", volts / 1e6}, // Windows-1252 micro sign
-        {"\xC2\xB5V", volts / 1e6}, {"pA", volts},    {"MV", volts},
+        {"\xC2\xB5V", volts / 1e6}, {" mV ", volts / 1e3}, {"pA", volts},    {"MV", volts},
     };
     for (const Case& c : cases) {
         SmrTestFile f;

@@ -88,8 +88,10 @@ std::string PrintableText(const CBinaryRecord& r, int64_t at, int max)
 // Millivolts per unit of a waveform channel's units: the scale gives units,
 // and a channel in volts (or in units the reader does not know) is taken as
 // volts.
-double MillivoltsPerUnit(const std::string& units)
+double MillivoltsPerUnit(std::string units)
 {
+    units.erase(0, units.find_first_not_of(' '));
+    units.erase(units.find_last_not_of(' ') + 1);
     if (units == "mV")
         return 1.0;
     if (units == "uV" || units == "\xC2\xB5V" || units == "\xCE\xBCV")
