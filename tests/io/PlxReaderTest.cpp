@@ -513,14 +513,22 @@ TEST_F(PlxTest, CancelLeavesNoDocument)
 
 TEST_F(PlxTest, EveryTruncationReadsOrRefusesCleanly)
 {
-    const std::string whole = Mixed().Build().Str();
+    PlxTestFile mixed = Mixed();
+    mixed.headerCounts = true;
+    const std::string whole = mixed.Build().Str();
     // Around the end of the file header and through every block.
     const size_t blocks = 7504 + 2 * 1020 + 4 * 296;
     for (size_t n = 7490; n <= whole.size(); n = (n == 7520 ? blocks - 8 : n + 1)) {
         m_App.m_Messages.clear();
+        m_Host.m_DataErrors.clear();
         auto doc = Open(Write("cut.plx", whole.substr(0, n)));
         if (!doc) {
             EXPECT_FALSE(m_App.m_Messages.empty()) << n;
+        }
+        // Past the channel headers every cut opens, and says what is missing.
+        if (n >= blocks) {
+            EXPECT_TRUE(doc) << n << " " << Messages();
+            EXPECT_EQ(m_Host.m_DataErrors.size(), n < whole.size() ? 1u : 0u) << n;
         }
     }
 }
