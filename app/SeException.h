@@ -3,6 +3,8 @@
 #include <exception>
 #include <string>
 
+#include "platform/AppServices.h"
+
 // A processor fault (access violation, division by zero...) described by its
 // classic code and the faulting address, so that ordinary handlers can report it.
 class CSeException : public std::exception {
@@ -26,7 +28,7 @@ private:
 };
 
 // Thrown when a message must reach an automation client instead of a box.
-class CAutomationError : public std::exception {
+class CAutomationError : public CCallerMessage {
 public:
   CAutomationError(int code, std::string description) : m_Code(code), m_Description(std::move(description)) {}
   int Code() const { return m_Code; }

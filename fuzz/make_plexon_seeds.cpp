@@ -45,6 +45,13 @@ int main(int argc, char** argv)
     old.pointsPerWave = 600;
     old.Build().WriteTo((root / "plx" / "old.plx").string());
     PlxTestFile().Build().WriteTo((root / "plx" / "empty.plx").string());
+    // The header's counts, and a file cut inside its last block.
+    PlxTestFile counted = plx;
+    counted.headerCounts = true;
+    const std::string countedBytes = counted.Build().Str();
+    CBinaryFileBuilder cut;
+    cut.Bytes(countedBytes.substr(0, countedBytes.size() - 6));
+    cut.WriteTo((root / "plx" / "cut.plx").string());
 
     using W = SpkTestFile;
     SpkTestFile spk;
@@ -91,6 +98,8 @@ int main(int argc, char** argv)
     smr.version = 5;
     smr.U = 10;
     smr.Build().WriteTo((root / "smr" / "v5.smr").string());
+    smr.channels[0].units = "mV";
+    smr.Build().WriteTo((root / "smr" / "millivolts.smr").string());
 
     NevTestFile nev;
     nev.extendedCount = 1;
@@ -121,6 +130,7 @@ int main(int argc, char** argv)
             csc.Int16(i);
     }
     lynx(0, "-SamplingFrequency 512\r\n-ADBitVolts 0.000000061\r\n", csc, "csc.bin");
+    lynx(0, "-SamplingFrequency 512\r\n-ADBitVolts 0.000000061\r\n-InputInverted True\r\n", csc, "inverted.bin");
     CBinaryFileBuilder tt;
     for (int r = 0; r < 2; ++r) {
         tt.UInt64(5000u + 100u * static_cast<unsigned>(r)).Int32(0).Int32(r).Zeros(32);
@@ -128,6 +138,8 @@ int main(int argc, char** argv)
             tt.Int16(i);
     }
     lynx(3 | 8, "-SamplingFrequency 32000\r\n-ADBitVolts 0.1 0.1 0.1 0.1\r\n", tt, "tt.bin");
+    lynx(3 | 8, "-SamplingFrequency 32000\r\n-ADBitVolts 0.1 0.1 0.1 0.1\r\n-InputInverted True False True False\r\n", tt,
+         "tt_inverted.bin");
     CBinaryFileBuilder ev;
     ev.Zeros(6).UInt64(500000).Zeros(2).Int16(-32768).Zeros(38).Text("Start", 128);
     lynx(4, "######## Neuralynx\r\n", ev, "ev.bin");

@@ -4,6 +4,7 @@
 // analysis windows and a few pieces of application state. The GUI installs
 // its implementation with SetAppServices; until then a silent default runs.
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -31,12 +32,18 @@ struct FileAssoc {
 // The table the program starts with ("QEL" is the program's own format, 0).
 std::vector<FileAssoc> DefaultFileAssociations();
 
+// What DisplayMessage throws when its text is the answer to another
+// program's call (automation): the text must reach that caller unchanged, so
+// the handlers that report ordinary failures let it pass.
+class CCallerMessage : public std::exception {};
+
 class IAppServices {
 public:
     virtual ~IAppServices() = default;
 
     // Messages. ShowMessage formats printf-style and shows the text with the
-    // exclamation icon, ShowErrorMessage with the stop icon.
+    // exclamation icon, ShowErrorMessage with the stop icon. During an
+    // automation call the application throws the text as a CCallerMessage.
     virtual int DisplayMessage(int icon, const std::string& text) = 0;
     int ShowMessage(const char* format, ...) QEL_PRINTF_FORMAT(2, 3);
     int ShowErrorMessage(const char* format, ...) QEL_PRINTF_FORMAT(2, 3);

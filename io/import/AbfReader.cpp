@@ -66,9 +66,14 @@ constexpr int64_t kMode = 8, kActualAcqLength = 10, kActualEpisodes = 16, kDataS
                   kSampleInterval = 122, kSynchTimeUnit = 130, kSamplesPerEpisode = 138,
                   kEpisodeStartToStart = 178, kADCRange = 244, kADCResolution = 252, kPtoLMap = 378,
                   kSamplingSeq = 410, kProgrammableGain = 730, kInstrumentScale = 922, kInstrumentOffset = 986,
-                  kSignalGain = 1050, kSignalOffset = 1114, kTelegraphEnable = 4512, kTelegraphGain = 4576;
+                  kSignalGain = 1050, kSignalOffset = 1114, kTelegraphEnable = 4512, kTelegraphGain = 4576,
+                  kFileVersion = 4;
 constexpr int64_t kHeaderSize = 1178; // through the signal offsets
 constexpr int64_t kExtendedHeaderSize = 4576 + 64;
+// Files before version 1.6 have a 2048-byte header, their samples often at
+// block 4; the telegraph fields exist only in the 6144-byte header of 1.6 on.
+constexpr float kFirstExtendedVersion = 1.6f;
+constexpr int64_t kFullHeaderSize = 6144;
 } // namespace abf1
 
 // ABF 2.x: the file header, its section map, and fields of the sections.
@@ -173,13 +178,30 @@ void MakeEpisodes(Layout& l, int mode, uint32_t declared, int64_t perEpisode, do
     }
 }
 
-std::vector<std::pair<int32_t, int32_t>> ReadSynch(CBinaryReader& r, int64_t offset, int64_t count)
+// The detail of a file that ends before what its header describes.
+// needed: the length the header asks for, 0 when not known.
+std::string ShorterThanHeader(int64_t size, int64_t needed)
+{
+    const std::string what =
+        needed > 0 ? FormatString("its header describes %lld bytes, the file has only %lld.",
+                                  static_cast<long long>(needed), static_cast<long long>(size))
+                   : FormatString("it ends at byte %lld, before the data its header describes.",
+                                  static_cast<long long>(size));
+    return "The file is shorter than its header says: " + what +
+           "\nIt may have been cut short while it was copied or recorded.";
+}
+
+std::vector<std::pair<int32_t, int32_t>> ReadSynch(CBinaryReader& r, int64_t offset, int64_t count, int* error,
+                                                   std::string& detail)
 {
     std::vector<std::pair<int32_t, int32_t>> synch;
     if (count <= 0 || offset <= 0)
         return synch;
-    if (count > r.Size() / 8)
-        throw CBinaryReadError("The synch array lies outside the file", offset);
+    if (count > r.Size() / 8 || offset > r.Size() - 8 * count) {
+        *error = ABF_EREADDATA;
+        detail = ShorterThanHeader(r.Size(), offset + 8 * count);
+        return synch;
+    }
     r.Seek(offset);
     for (int64_t i = 0; i < count; ++i) {
         const int32_t start = r.ReadInt32();
@@ -190,12 +212,13 @@ std::vector<std::pair<int32_t, int32_t>> ReadSynch(CBinaryReader& r, int64_t off
 }
 
 // The layout of an ABF 1.x file; error set and null on a bad header.
-std::unique_ptr<Layout> ReadAbf1(CBinaryReader& r, int* error)
+std::unique_ptr<Layout> ReadAbf1(CBinaryReader& r, int* error, std::string& detail)
 {
     const int64_t size = r.Size();
     const CBinaryRecord h = r.ReadRecord(std::min<int64_t>(size, abf1::kExtendedHeaderSize));
     if (h.Size() < abf1::kHeaderSize) {
-        *error = ABF_EUNKNOWNFILETYPE;
+        *error = ABF_EREADDATA;
+        detail = ShorterThanHeader(size, abf1::kHeaderSize);
         return nullptr;
     }
     auto l = std::make_unique<Layout>();
@@ -212,7 +235,11 @@ std::unique_ptr<Layout> ReadAbf1(CBinaryReader& r, int* error)
     l->m_TotalSamples = h.Int32At(abf1::kActualAcqLength);
     l->m_ADCRange = floatAt(abf1::kADCRange);
     l->m_Resolution = h.Int32At(abf1::kADCResolution);
-    const bool extended = h.Size() >= abf1::kExtendedHeaderSize;
+    // The header's version and where the samples begin tell its size, not the
+    // file's length: in a 2048-byte header those offsets hold samples.
+    const float version = h.FloatAt(abf1::kFileVersion);
+    const bool extended = version >= abf1::kFirstExtendedVersion - 0.001f &&
+                          l->m_DataOffset >= abf1::kFullHeaderSize && h.Size() >= abf1::kExtendedHeaderSize;
     for (int p = 0; p < kMaxAbfChannels; ++p) {
         l->m_PtoL[p] = h.Int16At(abf1::kPtoLMap + 2 * p);
         l->m_Sequence[p] = h.Int16At(abf1::kSamplingSeq + 2 * p);
@@ -225,8 +252,10 @@ std::unique_ptr<Layout> ReadAbf1(CBinaryReader& r, int* error)
         if (extended && h.Int16At(abf1::kTelegraphEnable + 2 * p) != 0)
             s.m_TelegraphGain = floatAt(abf1::kTelegraphGain + 4 * p);
     }
-    const auto synch =
-        ReadSynch(r, int64_t{h.Int32At(abf1::kSynchArrayPtr)} * kBlock, h.Int32At(abf1::kSynchArraySize));
+    const auto synch = ReadSynch(r, int64_t{h.Int32At(abf1::kSynchArrayPtr)} * kBlock,
+                                 h.Int32At(abf1::kSynchArraySize), error, detail);
+    if (*error != 0)
+        return nullptr;
     if (l->m_TotalSamples < 0 || l->m_DataOffset <= 0) {
         *error = ABF_EREADDATA;
         return nullptr;
@@ -239,7 +268,7 @@ std::unique_ptr<Layout> ReadAbf1(CBinaryReader& r, int* error)
     return l;
 }
 
-std::unique_ptr<Layout> ReadAbf2(CBinaryReader& r, int* error)
+std::unique_ptr<Layout> ReadAbf2(CBinaryReader& r, int* error, std::string& detail)
 {
     const CBinaryRecord h = r.ReadRecord(abf2::kHeaderSize);
     auto section = [&](int64_t at, int64_t& offset, int64_t& bytes, int64_t& entries) {
@@ -298,7 +327,10 @@ std::unique_ptr<Layout> ReadAbf2(CBinaryReader& r, int* error)
     }
     l->m_Floats = bytes == 4;
     section(abf2::kSynchSection, offset, bytes, entries);
-    const auto synch = bytes == 8 ? ReadSynch(r, offset, entries) : std::vector<std::pair<int32_t, int32_t>>();
+    const auto synch =
+        bytes == 8 ? ReadSynch(r, offset, entries, error, detail) : std::vector<std::pair<int32_t, int32_t>>();
+    if (*error != 0)
+        return nullptr;
     if (l->m_SequenceIntervalUs > 0.0)
         MakeEpisodes(*l, p.Int16At(abf2::kMode), h.UInt32At(abf2::kActualEpisodes), p.Int32At(abf2::kSamplesPerEpisode),
                      floatOf(p, abf2::kSynchTimeUnit), floatOf(p, abf2::kEpisodeStartToStart), synch);
@@ -332,6 +364,7 @@ int CAbfFileLibrary::ReadOpen(const std::string& path, int* file, AbfHeaderRecor
                               uint32_t* episodes, int* error)
 {
     *error = 0;
+    m_Detail.clear();
     IQelByteSource* source = m_Source;
     if (!source) {
         auto owned = std::make_unique<CQelFileSource>();
@@ -351,9 +384,9 @@ int CAbfFileLibrary::ReadOpen(const std::string& path, int* file, AbfHeaderRecor
         const CBinaryRecord magic = r.ReadRecord(4);
         r.Seek(0);
         if (magic.BytesEqual(0, "ABF ", 4))
-            m_Layout = ReadAbf1(r, error);
+            m_Layout = ReadAbf1(r, error, m_Detail);
         else if (magic.BytesEqual(0, "ABF2", 4))
-            m_Layout = ReadAbf2(r, error);
+            m_Layout = ReadAbf2(r, error, m_Detail);
         else
             *error = ABF_EUNKNOWNFILETYPE;
         if (!m_Layout)
@@ -361,12 +394,20 @@ int CAbfFileLibrary::ReadOpen(const std::string& path, int* file, AbfHeaderRecor
         // The samples must lie inside the file.
         const int64_t width = m_Layout->m_Floats ? 4 : 2;
         if (m_Layout->m_TotalSamples > (source->Size() - m_Layout->m_DataOffset) / width) {
+            const int64_t needed = m_Layout->m_DataOffset + m_Layout->m_TotalSamples * width;
             m_Layout.reset();
             *error = ABF_EREADDATA;
+            m_Detail = ShorterThanHeader(source->Size(), needed);
             return 0;
         }
         if (m_Layout->m_Floats)
             FindLargestValues(*source);
+    } catch (const CBinaryReadError&) {
+        // A part of the header, or a section it points to, past the end.
+        m_Layout.reset();
+        *error = ABF_EREADDATA;
+        m_Detail = ShorterThanHeader(source->Size(), 0);
+        return 0;
     } catch (const std::exception&) {
         m_Layout.reset();
         *error = ABF_EUNKNOWNFILETYPE;
@@ -521,6 +562,11 @@ int ImportAbf(CQelDoc& doc, const std::string& path)
 int ImportAbf(CQelDoc& doc, const std::string& path, IAbfLibrary& library)
 {
     IAppServices& app = GetAppServices();
+    // However the reader ends (a message to an automation caller included),
+    // the file is closed and the library forgotten.
+    struct CloseOnExit {
+        ~CloseOnExit() { ReleaseAbfFile(); }
+    } closeOnExit;
     std::vector<std::unique_ptr<CPar>> channels;
     std::string failure;
     std::string problems;
@@ -544,6 +590,9 @@ int ImportAbf(CQelDoc& doc, const std::string& path, IAbfLibrary& library)
             failure = FormatString("Unable to open ABF file:\n\nABF_ReadOpen function reported error\ncode = %d, "
                                    "error = %s",
                                    error, AbfErrorName(error).c_str());
+            const std::string detail = library.ErrorDetail();
+            if (!detail.empty())
+                failure += "\n\n" + detail;
             return fail();
         }
         g_OpenLibrary = &library;

@@ -58,6 +58,9 @@ public:
     virtual int MultiplexRead(int file, const AbfHeaderRecord& header, uint32_t episode, int16_t* buffer,
                               uint32_t* samplesRead, int* error) = 0;
     virtual void Close(int file, int* error) = 0;
+    // Why the last call failed, in words, when the code alone would mislead
+    // (a file cut short reports ABF_EREADDATA); empty when there is nothing to add.
+    virtual std::string ErrorDetail() const { return {}; }
 };
 
 // Our library over the file layouts. One file open at a time.
@@ -79,6 +82,7 @@ public:
     int MultiplexRead(int file, const AbfHeaderRecord& header, uint32_t episode, int16_t* buffer,
                       uint32_t* samplesRead, int* error) override;
     void Close(int file, int* error) override;
+    std::string ErrorDetail() const override { return m_Detail; }
 
     struct Layout; // what the file's header says, in one form for both versions
 
@@ -86,6 +90,7 @@ private:
     void FindLargestValues(IQelByteSource& source);
 
     std::unique_ptr<Layout> m_Layout;
+    std::string m_Detail;
     std::unique_ptr<IQelByteSource> m_Owned;
     IQelByteSource* m_Source = nullptr;
 };

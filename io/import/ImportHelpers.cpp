@@ -74,6 +74,10 @@ void CImportProgress::End() { m_Throttle.End(); }
 
 int ReportImportException(const std::exception& e, const std::string& heading, const std::string& path)
 {
+    // A message already on its way to an automation caller is the reader's
+    // own reason: it goes on as it is.
+    if (dynamic_cast<const CCallerMessage*>(&e))
+        throw;
     if (dynamic_cast<const CBinaryReadError*>(&e) || dynamic_cast<const std::bad_alloc*>(&e) ||
         dynamic_cast<const std::length_error*>(&e) || dynamic_cast<const std::system_error*>(&e) ||
         dynamic_cast<const CDataFileError*>(&e)) {

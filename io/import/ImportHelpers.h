@@ -48,4 +48,6 @@ private:
 // The report of an exception that stopped a reader: the reader's heading
 // with the exception's text for damaged files and lack of memory, the
 // standard notice for anything else. Returns 0, the reader's result.
+// Called only inside a handler: a CCallerMessage (the reader's own message
+// to an automation caller) is thrown on unchanged.
 int ReportImportException(const std::exception& e, const std::string& heading, const std::string& path);

@@ -177,3 +177,78 @@ TEST_F(InProcessTest, AQelTheUserStartedStaysWhenItsClientLetsGo) {
   ASSERT_NE(m_App->MainFrame(), nullptr);
   EXPECT_TRUE(m_App->MainFrame()->isVisible());
 }
+
+// Over automation, a file that a reader refuses answers 1001 with that
+// reader's own message: the one a user opening it sees in a box, never the
+// notice of an unexpected exception. One file per family of readers, each
+// refused inside the part of its reader that guards against exceptions.
+namespace {
+
+struct RefusedFile {
+  const char* family;
+  const char* name;  // inside a folder of its own
+  std::string bytes;
+  const char* says;  // a part of the reader's message
+};
+
+void PrintTo(const RefusedFile& f, std::ostream* out) { *out << f.family; }
+
+std::string Garbage(size_t n) {
+  std::string s;
+  for (size_t i = 0; i < n; ++i)
+    s += static_cast<char>(0x41 + i % 23);
+  return s;
+}
+
+const RefusedFile kRefusedFiles[] = {
+    {"Plexon", "rec.plx", "PLEX" + std::string(96, '\0'), "File is too short to be a valid Plexon data file"},
+    {"PlexonDdt", "rec.ddt", Garbage(600), "invalid number of channels"},
+    {"PlexonSpk", "rec.spk", std::string("VER\0\xFF\xFF\0\0", 8) + Garbage(8), "Record 0: Invalid record length"},
+    {"Neuralynx", "CSC1.ncs", Garbage(100), "is too short to be a valid Neuralynx data file"},
+    {"Abf", "rec.abf", "ABF 1234", "ABF_ReadOpen function reported error"},
+    {"Spike2", "rec.smr", Garbage(100), "File is too short to be a valid Spike-2 file."},
+    {"Spike2x", "rec.smr", "S64" + Garbage(600), "This is a 64-bit Spike2 file"},
+    {"Cyberkinetics", "rec.nev", "NEURALEV" + Garbage(40), ""},
+    {"AlphaOmega", "rec.map", Garbage(40), ""},
+    {"AlphaOmegaNda", "rec.nda", Garbage(40), ""},
+    {"DataWave", "rec.uff", Garbage(40), ""},
+    {"Datamax", "rec.001", Garbage(40), ""},
+    {"Cortex", "rec.1", Garbage(10), "File is too short to be a valid Cortex data file"},
+    {"TextPairs", "rec.txt", "a\tb\tc\n", ""},
+    {"Stranger", "rec.str", Garbage(4000), "Invalid Stranger file."},
+    {"Velmora", "rec.qel", Garbage(40), ""},
+};
+
+class ReaderMessageTest : public InProcessTest, public ::testing::WithParamInterface<RefusedFile> {};
+
+} // namespace
+
+TEST_P(ReaderMessageTest, OpenDocumentAnswersWithTheReadersOwnMessage) {
+  const RefusedFile& f = GetParam();
+  const std::string folder = m_Dir + "/" + f.family;
+  QDir().mkpath(QString::fromStdString(folder));
+  const std::string path = folder + "/" + f.name;
+  {
+    QFile out(QString::fromStdString(path));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(f.bytes.data(), static_cast<qint64>(f.bytes.size()));
+  }
+  // What the user sees.
+  EXPECT_FALSE(m_App->OpenDocumentFile(path));
+  ASSERT_FALSE(m_Shown.empty());
+  const std::string shown = m_Shown.front().text;
+  EXPECT_EQ(shown.find("Velmora encountered"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(f.says), std::string::npos) << shown;
+  m_Shown.clear();
+
+  // What the client gets.
+  const CallResult r = App(QStringLiteral("OpenDocument"), {QString::fromStdString(path)});
+  EXPECT_EQ(r.error, QStringLiteral("Qel.Error.Code1001"));
+  EXPECT_EQ(r.message.toStdString(), shown);
+  EXPECT_TRUE(m_Shown.empty());
+  EXPECT_FALSE(m_App->m_AutomationCallActive);
+  EXPECT_FALSE(m_App->AnyDocumentOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryReaderFamily, ReaderMessageTest, ::testing::ValuesIn(kRefusedFiles),
+                         [](const ::testing::TestParamInfo<RefusedFile>& info) { return std::string(info.param.family); });

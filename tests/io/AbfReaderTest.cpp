@@ -23,8 +23,13 @@ int16_t Int16At(const std::vector<uint8_t>& b, size_t offset)
 }
 
 // An ABF 1.x file: episodic, the given sampling sequence and map, one
-// synch entry per episode.
+// synch entry per episode. Versions before 1.6 have a 2048-byte header and
+// no telegraph fields; the samples then begin at block 4.
 struct Abf1File {
+    float version = 1.83f;
+    int headerBytes = 6144;
+    int16_t telegraphEnable = 0; // every channel
+    float telegraphGain = 1.0f;
     int channels = 1;
     float intervalUs = 50.0f; // between two samples of the sequence
     std::vector<int16_t> sequence = {0};
@@ -37,16 +42,17 @@ struct Abf1File {
     CBinaryFileBuilder Build() const
     {
         CBinaryFileBuilder b;
-        b.Bytes("ABF ").Zeros(6144 - 4);
+        b.Bytes("ABF ").Zeros(static_cast<size_t>(headerBytes) - 4);
         int32_t total = 0;
         for (const auto& e : episodes)
             total += static_cast<int32_t>(e.size());
-        b.Patch<float>(4, 1.83f);
+        const int32_t dataBlock = headerBytes / 512;
+        b.Patch<float>(4, version);
         b.Patch<int16_t>(8, 5);
         b.Patch<int32_t>(10, total);
         b.Patch<int32_t>(16, static_cast<int32_t>(episodes.size()));
-        b.Patch<int32_t>(40, 12);
-        b.Patch<int32_t>(92, 12 + (total * 2 + 511) / 512);
+        b.Patch<int32_t>(40, dataBlock);
+        b.Patch<int32_t>(92, dataBlock + (total * 2 + 511) / 512);
         b.Patch<int32_t>(96, static_cast<int32_t>(episodes.size()));
         b.Patch<int16_t>(120, static_cast<int16_t>(channels));
         b.Patch<float>(122, intervalUs);
@@ -60,11 +66,15 @@ struct Abf1File {
             b.Patch<float>(730 + 4 * static_cast<size_t>(p), 1.0f);
             b.Patch<float>(922 + 4 * static_cast<size_t>(p), instrumentScale[static_cast<size_t>(p)]);
             b.Patch<float>(1050 + 4 * static_cast<size_t>(p), 1.0f);
+            if (headerBytes == 6144) {
+                b.Patch<int16_t>(4512 + 2 * static_cast<size_t>(p), telegraphEnable);
+                b.Patch<float>(4576 + 4 * static_cast<size_t>(p), telegraphGain);
+            }
         }
         for (const auto& e : episodes)
             for (int16_t s : e)
                 b.Int16(s);
-        b.PadTo(static_cast<size_t>((12 + (total * 2 + 511) / 512) * 512));
+        b.PadTo(static_cast<size_t>((dataBlock + (total * 2 + 511) / 512) * 512));
         for (size_t e = 0; e < episodes.size(); ++e)
             b.Int32(e < starts.size() ? starts[e] : 0).Int32(static_cast<int32_t>(episodes[e].size()));
         return b;
@@ -155,16 +165,59 @@ TEST_F(AbfReaderTest, SequenceOrderNamesAndNegativeFactors)
     EXPECT_NE(LastMessage().find("ABF_EINVALIDCHANNEL"), std::string::npos) << Messages();
 }
 
+TEST_F(AbfReaderTest, EveryAbf1LayoutIsScaledByItsOwnFields)
+{
+    // Samples that, read as header fields at 4512 and 4576, would switch a
+    // telegraph on with a gain of about 1e-38.
+    std::vector<int16_t> samples(1400);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(i % 2 == 0 ? 0x0001 + static_cast<int>(i % 5) : 0x0080);
+    const double plain = 10.0 / 32768.0 / 0.5; // range / resolution / instrument scale
+    struct Case {
+        float version;
+        int headerBytes;
+        int16_t telegraphEnable;
+        float telegraphGain;
+        double factor;
+    } cases[] = {
+        {1.3f, 2048, 0, 1.0f, plain},
+        {1.5f, 2048, 0, 1.0f, plain},
+        {1.6f, 6144, 1, 4.0f, plain / 4.0},
+        {1.83f, 6144, 1, 2.0f, plain / 2.0},
+        {1.83f, 6144, 0, 50.0f, plain}, // a gain that is not switched on
+    };
+    for (const Case& c : cases) {
+        Abf1File f;
+        f.version = c.version;
+        f.headerBytes = c.headerBytes;
+        f.telegraphEnable = c.telegraphEnable;
+        f.telegraphGain = c.telegraphGain;
+        f.instrumentScale[0] = 0.5f;
+        f.episodes = {samples};
+        auto doc = Open(Write("layout.abf", f.Build()));
+        ASSERT_TRUE(doc) << c.version << " " << Messages();
+        ASSERT_EQ(doc->m_Continuous.size(), 1u);
+        const CPar* v = doc->m_Continuous[0];
+        EXPECT_NEAR(v->m_ADFactor, c.factor, 1e-12) << c.version << " " << c.headerBytes;
+        EXPECT_EQ(v->m_Samples, samples) << c.version;
+    }
+}
+
 TEST_F(AbfReaderTest, DamagedFilesAreRefused)
 {
     Abf1File f;
     f.episodes = {{1, 2, 3}};
     CBinaryFileBuilder truncated = f.Build();
+    const std::string head = "Unable to open ABF file:\n\nABF_ReadOpen function reported error\ncode = 1006, error = "
+                             "ABF_EREADDATA\n\nThe file is shorter than its header says: ";
+    const std::string tail = "\nIt may have been cut short while it was copied or recorded.";
     std::string bytes = truncated.Str().substr(0, 6144 + 2);
     EXPECT_FALSE(Open(Write("cut.abf", bytes)));
-    EXPECT_NE(LastMessage().find("Unable to open ABF file"), std::string::npos) << Messages();
+    EXPECT_EQ(LastMessage(), head + "its header describes 6664 bytes, the file has only 6146." + tail);
     EXPECT_FALSE(Open(Write("tiny.abf", std::string("ABF 1234"))));
-    EXPECT_NE(LastMessage().find("Unable to open ABF file"), std::string::npos);
+    EXPECT_EQ(LastMessage(), head + "its header describes 1178 bytes, the file has only 8." + tail);
+    EXPECT_FALSE(Open(Write("header.abf", truncated.Str().substr(0, 3000))));
+    EXPECT_EQ(LastMessage(), head + "its header describes 6664 bytes, the file has only 3000." + tail);
     f.intervalUs = 0.0f;
     EXPECT_FALSE(Open(Write("nointerval.abf", f.Build())));
     EXPECT_EQ(LastMessage(), "Unable to open ABF file: invalid ADCSampleInterval");

@@ -6,6 +6,7 @@
 #include "tests/io/NeuralynxFiles.h"
 
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -90,6 +91,50 @@ TEST_F(NeuralynxReaderTest, HeaderValuesAndLists)
     EXPECT_EQ(list, (std::vector<double>{0.5, 0.25}));
     EXPECT_EQ(NeuralynxResolution(2), 20);
     EXPECT_EQ(NeuralynxResolution(7), 1);
+}
+
+TEST_F(NeuralynxReaderTest, AnInvertedInputIsReadWithTheSignalsOwnPolarity)
+{
+    struct Case {
+        const char* line;
+        bool csc;          // the continuous channel (the first of the line)
+        bool w, x;         // the stereotrode's two channels
+    } cases[] = {
+        {"", false, false, false},
+        {"-InputInverted False\r\n", false, false, false},
+        {"-InputInverted True\r\n", true, true, true},
+        {"-InputInverted\tTRUE\r\n", true, true, true},
+        {"-InputInverted True False\r\n", true, true, false},
+        {"-InputInverted False True\r\n", false, false, true},
+    };
+    m_Lynx.m_LynxImportWaves = 1;
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "rec" + std::to_string(n++);
+        std::filesystem::create_directories(PathOf(name));
+        LynxFile csc;
+        csc.header = std::string("-SamplingFrequency 512\r\n-ADBitVolts 0.000001\r\n") + c.line;
+        csc.Csc(0, 0, 512, 512, -32768);
+        LynxFile st;
+        st.header = std::string("-SamplingFrequency 30000\r\n-ADBitVolts 0.001 0.002\r\n") + c.line;
+        st.Spike(2, 100, 1);
+        Write(name + "/ST1.nst", st.Build());
+        auto doc = Import(Write(name + "/CSC1.ncs", csc.Build()));
+        ASSERT_TRUE(doc) << c.line << Messages();
+        const CPar* ad = Find(doc->m_Continuous, "CSC1_ad_000");
+        const CPar* w = Find(doc->m_Waveforms, "ST1_st_01_W");
+        const CPar* x = Find(doc->m_Waveforms, "ST1_st_01_X");
+        ASSERT_TRUE(ad && w && x) << c.line;
+        // The factor stays positive; the samples carry the sign, -32768 saturating.
+        EXPECT_NEAR(ad->m_ADFactor, 0.001, 1e-12) << c.line;
+        EXPECT_EQ(ad->m_Samples.at(0), c.csc ? 32767 : -32768) << c.line;
+        EXPECT_EQ(ad->m_Samples.at(5), c.csc ? 32763 : -32763) << c.line;
+        EXPECT_NEAR(ad->RawToMV(ad->m_Samples.at(5)), (c.csc ? 1 : -1) * 32763 * 0.001, 1e-9) << c.line;
+        EXPECT_NEAR(w->m_ADFactor, 1.0, 1e-12);
+        EXPECT_NEAR(x->m_ADFactor, 2.0, 1e-12);
+        EXPECT_EQ(w->m_Samples.at(5), c.w ? -5 : 5) << c.line;
+        EXPECT_EQ(x->m_Samples.at(5), c.x ? -105 : 105) << c.line;
+    }
 }
 
 TEST_F(NeuralynxReaderTest, StereotrodeSamplesAndBadUnits)

@@ -295,8 +295,6 @@ TEST_F(PlxTest, BlockChecksRefuseTheFile)
         {{1, 0, 5, -1, 0, 0, 0, {}}, "Unable to import file: invalid channel number -1 at file position 7552"},
         {{1, 0, 5, 1, 1, 2, 300, {}}, "Unable to import file: invalid buffer size 600 at file position 8752"},
         {{1, 0, 5, 1, 1, 1, -4, {}}, "Unable to import file: invalid buffer size -4 at file position 7544"},
-        // Samples running past the end of the file.
-        {{1, 0, 5, 1, 1, 1, 8, {1, 2}}, "Unable to import file: invalid buffer size 8 at file position 7568"},
     };
     int i = 0;
     for (const Case& c : cases) {
@@ -306,6 +304,93 @@ TEST_F(PlxTest, BlockChecksRefuseTheFile)
         EXPECT_EQ(Read(f, "b" + std::to_string(i++) + ".plx"), nullptr) << c.message;
         EXPECT_EQ(LastMessage(), c.message);
     }
+}
+
+TEST_F(PlxTest, AFileCutShortKeepsWhatWasReadAndNamesTheShortChannels)
+{
+    PlxTestFile f;
+    f.headerCounts = true;
+    f.Spike(100, 1, 1, {1, 2, 3, 4, 5, 6, 7, 8}); // 7504 to 7536
+    f.Event(150, 3, 0);                           // to 7552
+    f.Spike(200, 1, 1, {1, 2, 3, 4, 5, 6, 7, 8}); // to 7584
+    f.Spike(300, 1, 1, {1, 2, 3, 4, 5, 6, 7, 8}); // to 7616
+    const std::string whole = f.Build().Str();
+    const std::string cut = "The file ends inside the data block at file position %d: the file is cut short, and "
+                            "only the blocks before it were imported.\r\n";
+    const std::string spikes = "Spike channel 1 unit 1 (sig001a): read %d of the 3 timestamps (%d missing) and "
+                               "read %d of the 3 waveforms (%d missing) that the file header counts\r\n";
+    struct Case {
+        size_t length;
+        std::vector<int32_t> spikeTimes;
+        std::vector<int32_t> eventTimes;
+        std::string report;
+    } cases[] = {
+        {7616, {100, 200, 300}, {150}, ""},
+        // Inside the last block's header, inside its samples, at its start.
+        {7592, {100, 200}, {150}, FormatString(cut.c_str(), 7584) + FormatString(spikes.c_str(), 2, 1, 2, 1)},
+        {7604, {100, 200}, {150}, FormatString(cut.c_str(), 7584) + FormatString(spikes.c_str(), 2, 1, 2, 1)},
+        {7584, {100, 200}, {150}, FormatString(spikes.c_str(), 2, 1, 2, 1)},
+        // Inside the event block: the event channel is short too.
+        {7540, {100}, {}, FormatString(cut.c_str(), 7536) + FormatString(spikes.c_str(), 1, 2, 1, 2) +
+                              "Event channel 3 (Event003): read 0 of the 1 events (1 missing) that the file header "
+                              "counts\r\n"},
+    };
+    for (const Case& c : cases) {
+        m_Host.m_DataErrors.clear();
+        auto doc = Open(Write("cut.plx", whole.substr(0, c.length)));
+        ASSERT_TRUE(doc) << c.length << " " << Messages();
+        EXPECT_TRUE(m_App.m_Messages.empty()) << Messages();
+        const CPar* neuron = Find(doc->m_Neurons, "sig001a");
+        const CPar* wave = Find(doc->m_Waveforms, "sig001a_wf");
+        ASSERT_TRUE(neuron && wave) << c.length;
+        EXPECT_EQ(neuron->m_Timestamps, c.spikeTimes) << c.length;
+        EXPECT_EQ(wave->m_Timestamps, c.spikeTimes) << c.length;
+        EXPECT_EQ(wave->m_Samples.size(), 8 * c.spikeTimes.size()) << c.length;
+        const CPar* event = Find(doc->m_Events, "Event003");
+        EXPECT_EQ(event ? event->m_Timestamps : std::vector<int32_t>{}, c.eventTimes) << c.length;
+        if (c.report.empty()) {
+            EXPECT_TRUE(m_Host.m_DataErrors.empty()) << c.length;
+        } else {
+            ASSERT_EQ(m_Host.m_DataErrors.size(), 1u) << c.length;
+            EXPECT_EQ(m_Host.m_DataErrors[0], c.report) << c.length;
+        }
+    }
+
+    // Read twice (1 MB against 2 MB free): the same report, once.
+    PlxTestFile big;
+    big.headerCounts = true;
+    big.slow = {{"Big", 9, 1000, 1, 1000}};
+    for (int i = 0; i < 2100; ++i)
+        big.Continuous(i * 20000, 9, std::vector<int16_t>(256, 1));
+    for (int32_t t : {100, 200, 300})
+        big.Spike(t, 1, 1, {1, 2, 3, 4, 5, 6, 7, 8});
+    const std::string bigBytes = big.Build().Str();
+    m_Memory.m_AvailableMB = 2;
+    m_Host.m_DataErrors.clear();
+    auto twice = Open(Write("cut2.plx", bigBytes.substr(0, bigBytes.size() - 8)));
+    ASSERT_TRUE(twice) << Messages();
+    EXPECT_EQ(Find(twice->m_Neurons, "sig001a")->m_Timestamps, (std::vector<int32_t>{100, 200}));
+    EXPECT_EQ(Find(twice->m_Continuous, "Big")->m_Samples.size(), 2100u * 256);
+    ASSERT_EQ(m_Host.m_DataErrors.size(), 1u);
+    EXPECT_EQ(m_Host.m_DataErrors[0], FormatString(cut.c_str(), static_cast<int>(bigBytes.size() - 32)) +
+                                          FormatString(spikes.c_str(), 2, 1, 2, 1));
+
+    // A cut inside a continuous block: its samples are missing.
+    PlxTestFile slow;
+    slow.headerCounts = true;
+    slow.slow = {{"AD01", 1, 1000, 1, 1000}};
+    slow.Continuous(0, 1, {1, 2, 3, 4});
+    slow.Continuous(4, 1, {5, 6, 7, 8}); // from 7504 + 296 + 24 = 7824
+    const std::string slowBytes = slow.Build().Str();
+    m_Memory.m_AvailableMB = 8000;
+    m_Host.m_DataErrors.clear();
+    auto partial = Open(Write("cut3.plx", slowBytes.substr(0, slowBytes.size() - 2)));
+    ASSERT_TRUE(partial) << Messages();
+    EXPECT_EQ(Find(partial->m_Continuous, "AD01")->m_Samples, (std::vector<int16_t>{1, 2, 3, 4}));
+    ASSERT_EQ(m_Host.m_DataErrors.size(), 1u);
+    EXPECT_EQ(m_Host.m_DataErrors[0], FormatString(cut.c_str(), 7824) +
+                                          "Continuous channel 1 (AD01): read 4 of the 8 samples (4 missing) that the "
+                                          "file header counts\r\n");
 }
 
 TEST_F(PlxTest, ABadTimestampEndsTheReadingButKeepsWhatCameBefore)
@@ -428,14 +513,22 @@ TEST_F(PlxTest, CancelLeavesNoDocument)
 
 TEST_F(PlxTest, EveryTruncationReadsOrRefusesCleanly)
 {
-    const std::string whole = Mixed().Build().Str();
+    PlxTestFile mixed = Mixed();
+    mixed.headerCounts = true;
+    const std::string whole = mixed.Build().Str();
     // Around the end of the file header and through every block.
     const size_t blocks = 7504 + 2 * 1020 + 4 * 296;
     for (size_t n = 7490; n <= whole.size(); n = (n == 7520 ? blocks - 8 : n + 1)) {
         m_App.m_Messages.clear();
+        m_Host.m_DataErrors.clear();
         auto doc = Open(Write("cut.plx", whole.substr(0, n)));
         if (!doc) {
             EXPECT_FALSE(m_App.m_Messages.empty()) << n;
+        }
+        // Past the channel headers every cut opens, and says what is missing.
+        if (n >= blocks) {
+            EXPECT_TRUE(doc) << n << " " << Messages();
+            EXPECT_EQ(m_Host.m_DataErrors.size(), n < whole.size() ? 1u : 0u) << n;
         }
     }
 }

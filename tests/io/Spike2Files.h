@@ -26,6 +26,7 @@ struct SmrTestChannel {
     int extra = 0;
     int32_t divider = 1;
     float scale = 1.0f;
+    std::string units; // of a waveform channel, up to 5 bytes
     int blocksField = -1; // the block count written; -1: the blocks given
     int blockSizeField = -1; // the block size written; -1: blockSize
     std::vector<SmrTestBlock> blocks;
@@ -113,7 +114,8 @@ struct SmrTestFile {
             b.Int32(ch.divider).Int16(ch.physical);
             b.UInt8(static_cast<unsigned>(ch.title.size())).Text(ch.title, 9).Zeros(4);
             b.UInt8(static_cast<unsigned>(ch.kind)).Zeros(1);
-            b.UInt32(std::bit_cast<uint32_t>(ch.scale));
+            b.UInt32(std::bit_cast<uint32_t>(ch.scale)).Zeros(4);
+            b.UInt8(static_cast<unsigned>(ch.units.size())).Text(ch.units, 5);
             b.PadTo(start + 138);
             b.UInt16(static_cast<unsigned>(std::clamp<int32_t>(ch.divider, 0, 65535)));
         }

@@ -2,6 +2,7 @@
 // channel, block chains, and the refusal of damaged files.
 #include "io/import/ImportFileType.h"
 #include "io/import/spike2/Spike2Reader.h"
+#include "platform/TextCodec.h"
 #include "tests/io/ImportTestUtil.h"
 #include "tests/io/Spike2Files.h"
 
@@ -218,6 +219,53 @@ TEST_F(Spike2ReaderTest, DamagedFilesAreRefusedWithAMessage)
         EXPECT_FALSE(Import(f)) << c.what;
         EXPECT_NE(LastMessage().find(c.message), std::string::npos) << c.what << ": " << LastMessage();
     }
+}
+
+TEST_F(Spike2ReaderTest, WaveformUnitsOfVoltsMillivoltsAndMicrovoltsGiveMillivolts)
+{
+    // A sample is scale / 6553.6 of the channel's units.
+    const double volts = 2.0 / 6553.6 * 1000.0;
+    struct Case {
+        std::string units;
+        double factor;
+    } cases[] = {
+        {"V", volts},           {"", volts},          {"volt", volts},
+        {"mV", volts / 1e3},    {"uV", volts / 1e6},  {"\xB5V", volts / 1e6}, // Windows-1252 micro sign
+        {"\xC2\xB5V", volts / 1e6}, {" mV ", volts / 1e3}, {"pA", volts},    {"MV", volts},
+    };
+    for (const Case& c : cases) {
+        SmrTestFile f;
+        f.channels.push_back(Channel(1, "EEG", 2));
+        f.channels[0].scale = 2.0f;
+        f.channels[0].units = c.units;
+        f.channels[0].Samples(0, {100, -200});
+        auto doc = Import(f);
+        ASSERT_TRUE(doc) << c.units << Messages();
+        ASSERT_EQ(doc->m_Continuous.size(), 1u);
+        EXPECT_NEAR(doc->m_Continuous[0]->m_ADFactor / c.factor, 1.0, 1e-12) << c.units;
+    }
+}
+
+TEST_F(Spike2ReaderTest, SixtyFourBitFilesAndDamagedTitlesGetClearMessages)
+{
+    // A 64-bit file by any name, not "Invalid channel number information".
+    SmrTestFile f;
+    f.channels.push_back(Channel(3, "E", 1));
+    f.channels[0].Times({4, 5});
+    std::string s64 = f.Build().Str();
+    s64.replace(0, 3, "S64");
+    const std::string path = Write("big.smr", s64);
+    EXPECT_FALSE(Open(path));
+    EXPECT_EQ(LastMessage(), "Unable to load file " + path + ":\n\nThis is a 64-bit Spike2 file (.smrx format), "
+                             "which Velmora does not read: only 32-bit Spike2 files (.smr) can be imported.");
+
+    // Title bytes of a damaged header: a control byte and an 8-bit one.
+    f.channels[0].title = std::string("E\x01\xFF", 3);
+    f.channels[0].blockSizeField = 12;
+    EXPECT_FALSE(Import(f));
+    const std::string message = LastMessage();
+    EXPECT_TRUE(IsValidUtf8(message)) << message;
+    EXPECT_NE(message.find("Channel E \xC3\xBF_01_01 has a data block size of 12 bytes"), std::string::npos) << message;
 }
 
 TEST_F(Spike2ReaderTest, ShortFilesAndBlocksOutsideTheFile)

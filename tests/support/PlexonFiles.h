@@ -4,6 +4,7 @@
 // header carries the fields other readers need too (date, waveform rate),
 // so the same bytes serve an independent reader.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +57,9 @@ struct PlxTestFile {
     std::vector<EventChannel> events;
     std::vector<Slow> slow;
     std::vector<Block> blocks;
+    // Fill the header's counts (TSCounts, WFCounts, EVCounts) from the blocks,
+    // as the acquisition program does when it closes the file.
+    bool headerCounts = false;
 
     // One waveform of the given samples (none when empty).
     void Spike(int32_t ts, int channel, int unit, std::vector<int16_t> wave = {}, int type = 1);
@@ -139,6 +143,26 @@ inline CBinaryFileBuilder PlxTestFile::Build() const
     b.UInt16(static_cast<unsigned>(spikeMaxMV)).UInt16(static_cast<unsigned>(slowMaxMV));
     b.UInt16(static_cast<unsigned>(spikePreampGain));
     b.PadTo(7504);
+    if (headerCounts) {
+        std::map<size_t, int32_t> counts; // by offset in the header
+        auto add = [&counts](size_t at) { ++counts[at]; };
+        for (const Block& k : blocks) {
+            if (k.type >= 1 && k.type <= 3 && k.channel >= 0 && k.channel < 130 && k.unit >= 0 && k.unit < 5) {
+                const size_t at = 4 * (static_cast<size_t>(k.channel) * 5 + static_cast<size_t>(k.unit));
+                add(256 + at);
+                if (k.waveforms > 0 && k.wordsPerWaveform > 0)
+                    add(2856 + at);
+            } else if (k.type == 4 && k.channel >= 0 && k.channel < 300) {
+                add(5456 + 4 * static_cast<size_t>(k.channel));
+            } else if (k.type == 5 && k.channel >= 0 && k.channel < 212) {
+                // From index 300 on: the samples of each continuous channel.
+                for (size_t i = 0; i < k.samples.size(); ++i)
+                    add(5456 + 4 * (300 + static_cast<size_t>(k.channel)));
+            }
+        }
+        for (const auto& [at, n] : counts)
+            b.Patch<int32_t>(at, n);
+    }
     for (const Dsp& d : dsp) {
         const size_t start = b.Size();
         b.Text(d.name, 32).Text(d.name, 32).Int32(d.channel).Int32(frequency).Int32(d.channel).Int32(0).Int32(d.gain);

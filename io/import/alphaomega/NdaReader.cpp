@@ -391,6 +391,8 @@ int ImportFileList(CQelDoc& doc, const std::string& path)
             }
             lines.push_back(line);
         }
+    } catch (const CCallerMessage&) {
+        throw;
     } catch (const std::exception&) {
         ShowMessage("Velmora encountered an exception while importing file %s.\n\n"
                     "It is recommended that you save your work and restart Velmora.",

@@ -34,6 +34,9 @@ constexpr int64_t kHeaderBytes = 16384;
 // Ticks stay this far below 2^31.
 constexpr int64_t kTickLimit = (int64_t{1} << 31) - 2000000;
 
+// A sample of an inverted input with its sign turned; -32768 saturates.
+int16_t Negated(int16_t s) { return s == std::numeric_limits<int16_t>::min() ? int16_t{32767} : static_cast<int16_t>(-s); }
+
 template <class T>
 T Load(const uint8_t* p)
 {
@@ -248,6 +251,9 @@ bool CLynxImport::ReadSpikes(LynxFile& f, int channels, const char* tag, const c
     };
     std::array<Cell, 64> cells;
     static const char* const kWaveSuffix[4] = {"_W", "_X", "_Y", "_Z"};
+    std::array<bool, 4> inverted{};
+    for (int k = 0; k < channels; ++k)
+        inverted[static_cast<size_t>(k)] = ReadNeuralynxInputInverted(f.m_Header, k);
     return ForEachRecord(f, size, [&](const uint8_t* r, int64_t) {
         const int32_t unit = Load<int32_t>(r + 12);
         const int32_t tick = static_cast<int32_t>(static_cast<int64_t>(Load<uint64_t>(r)) / m_Resolution);
@@ -281,9 +287,10 @@ bool CLynxImport::ReadSpikes(LynxFile& f, int channels, const char* tag, const c
         for (size_t k = 0; k < c.m_Waves.size(); ++k) {
             CPar& w = *c.m_Waves[k];
             w.m_Timestamps[c.m_Next] = tick;
-            for (size_t i = 0; i < 32; ++i)
-                w.m_Samples[c.m_Next * 32 + i] =
-                    Load<int16_t>(r + 48 + 2 * (i * static_cast<size_t>(channels) + k));
+            for (size_t i = 0; i < 32; ++i) {
+                const int16_t s = Load<int16_t>(r + 48 + 2 * (i * static_cast<size_t>(channels) + k));
+                w.m_Samples[c.m_Next * 32 + i] = inverted[k] ? Negated(s) : s;
+            }
         }
         ++c.m_Next;
         return true;
@@ -309,6 +316,7 @@ bool CLynxImport::ReadContinuous(LynxFile& f)
     const double factor = m_Options.m_LynxHeader == 1 && ReadNeuralynxHeaderValue(f.m_Header, "-ADBitVolts", bitVolts)
                               ? bitVolts * 1000.0
                               : 1.0;
+    const bool inverted = m_Options.m_LynxHeader == 1 && ReadNeuralynxInputInverted(f.m_Header, 0);
     struct Channel {
         CPar* m_Var = nullptr;
         int64_t m_Records = 0;
@@ -405,7 +413,10 @@ bool CLynxImport::ReadContinuous(LynxFile& f)
                 return true;
             c.m_Var->m_Timestamps.push_back(static_cast<int32_t>(static_cast<int64_t>(Load<uint64_t>(r)) / m_Resolution));
             c.m_Var->m_Ends.push_back(static_cast<int32_t>(c.m_Next));
-            std::memcpy(c.m_Var->m_Samples.data() + c.m_Next, r + 20, static_cast<size_t>(valid) * 2);
+            int16_t* out = c.m_Var->m_Samples.data() + c.m_Next;
+            std::memcpy(out, r + 20, static_cast<size_t>(valid) * 2);
+            if (inverted)
+                std::transform(out, out + valid, out, Negated);
             c.m_Next += valid;
             return true;
         }))
@@ -565,6 +576,33 @@ int ReadNeuralynxHeaderList(const std::string& header, const std::string& key, s
         p = after;
     }
     return n;
+}
+
+bool ReadNeuralynxInputInverted(const std::string& header, int channel)
+{
+    const std::string key = "-InputInverted";
+    const size_t at = header.find(key);
+    if (at == std::string::npos)
+        return false;
+    const size_t lineEnd = header.find_first_of("\r\n", at);
+    std::vector<std::string> words;
+    std::string word;
+    for (size_t i = at + key.size(); i < std::min(lineEnd, header.size()); ++i) {
+        const char c = header[i];
+        if (c == ' ' || c == '\t') {
+            if (!word.empty())
+                words.push_back(std::move(word));
+            word.clear();
+        } else {
+            word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+    }
+    if (!word.empty())
+        words.push_back(std::move(word));
+    if (words.empty())
+        return false;
+    const size_t k = channel >= 0 && static_cast<size_t>(channel) < words.size() ? static_cast<size_t>(channel) : 0;
+    return words[k] == "true";
 }
 
 void ListFilesWithExtension(const std::string& folder, const std::string& extension, std::vector<std::string>& paths)

@@ -36,6 +36,11 @@ int NeuralynxResolution(int index);
 // the list of numbers after it up to the end of its line ("-ADBitVolts").
 bool ReadNeuralynxHeaderValue(const std::string& header, const std::string& key, double& value);
 int ReadNeuralynxHeaderList(const std::string& header, const std::string& key, std::vector<double>& values);
+// True when the header's "-InputInverted" says "True" for the channel (0 for
+// the first of an electrode): the acquisition inverted the input, and the
+// samples are negated so that the values show the signal's own polarity. A
+// line of one value holds for every channel.
+bool ReadNeuralynxInputInverted(const std::string& header, int channel);
 
 // The full paths of the folder's files whose names end with the extension
 // (any case), sorted by name.

@@ -538,6 +538,8 @@ int ImportNeuroshare(CQelDoc& doc, const std::string& library, const std::string
                         "exception while executing function %s\n\nPlease save all your work and restart Velmora",
                         library.c_str(), e.m_Function.c_str());
         return 0;
+    } catch (const CCallerMessage&) {
+        throw;
     } catch (const std::exception&) {
         app.ShowMessage("Velmora encountered an exception while trying to import\na data file using Neuroshare "
                         "DLL.\n\nIt is recommended that you save your work and restart Velmora.");

@@ -398,6 +398,8 @@ int ImportNev(CQelDoc& doc, const std::string& path, const CNevOptions& o)
             ns.m_CreateNeuronsForSegments = o.m_CreateNeuronsForSegments;
             try {
                 return ImportNeuroshare(doc, library, path, o.m_ImpSegmentEntities, o.m_ImpContEntities, ns);
+            } catch (const CCallerMessage&) {
+                throw;
             } catch (const std::exception& e) {
                 CErrorReporting().ReportException("Unable to load file using Neuroshare DLL", e);
                 return 0;

@@ -39,6 +39,16 @@ constexpr int64_t kFhBitsPerSlowSample = 203;
 constexpr int64_t kFhSpikeMaxMV = 204;
 constexpr int64_t kFhSlowMaxMV = 206;
 constexpr int64_t kFhSpikePreampGain = 208; // version 105 and later
+// What the writer counted: timestamps and waveforms per spike channel and
+// unit, events per event channel below 300, and from index 300 on the
+// samples of continuous channels 0 to 211.
+constexpr int64_t kFhTsCounts = 256;  // int32[130][5]
+constexpr int64_t kFhWfCounts = 2856; // int32[130][5]
+constexpr int64_t kFhEvCounts = 5456; // int32[512]
+constexpr int kCountedSpikeChannels = 130;
+constexpr int kCountedUnits = 5;
+constexpr int kCountedEventChannels = 300;
+constexpr int kCountedSlowChannels = 512 - 300;
 constexpr const char kMagic[] = "PLEX";
 
 // The channel headers.
@@ -103,6 +113,33 @@ struct Slot {
 
 enum class Pass { Single, Count, Store };
 
+// The file header's counts, and what the first pass met of the same.
+struct PlxCounts {
+    int32_t m_Ts[kCountedSpikeChannels][kCountedUnits] = {};
+    int32_t m_Wf[kCountedSpikeChannels][kCountedUnits] = {};
+    int32_t m_Ev[kCountedEventChannels] = {};
+    int32_t m_Ad[kCountedSlowChannels] = {};
+};
+struct PlxSeen {
+    int64_t m_Ts[kCountedSpikeChannels][kCountedUnits] = {};
+    int64_t m_Wf[kCountedSpikeChannels][kCountedUnits] = {};
+    int64_t m_Ev[kCountedEventChannels] = {};
+    int64_t m_Ad[kCountedSlowChannels] = {};
+
+    void Add(int type, int channel, int unit, int64_t words)
+    {
+        if (IsPlexonSpikeType(type) && channel < kCountedSpikeChannels && unit >= 0 && unit < kCountedUnits) {
+            ++m_Ts[channel][unit];
+            if (words > 0)
+                ++m_Wf[channel][unit];
+        } else if (type == kBlockEvent && channel < kCountedEventChannels) {
+            ++m_Ev[channel];
+        } else if (type == kBlockContinuous && channel < kCountedSlowChannels) {
+            m_Ad[channel] += words;
+        }
+    }
+};
+
 // Distinct for every (type, channel, unit): type and channel are checked
 // (1 to 5, 0 to 10,000) before a key is made.
 uint64_t SlotKey(int type, int channel, int unit)
@@ -129,6 +166,9 @@ private:
     bool MoveBuffers();
     void TrimCountedArrays();
     void Finish();
+    // One problem line for a file cut inside a block and one per channel that
+    // came out shorter than the header's counts.
+    void ReportShortChannels();
     void Refuse(const std::string& text) { GetAppServices().ShowMessage("%s", text.c_str()); }
     bool TooManyValues(const Slot& slot, int64_t values);
 
@@ -161,6 +201,11 @@ private:
     std::vector<int32_t> m_StrobedTimes;
     std::vector<int32_t> m_StrobedValues;
     std::string m_Problems;
+
+    PlxCounts m_Counted;
+    PlxSeen m_Seen;
+    bool m_ReadToEnd = false;   // the first pass met the end of the file, not a bad timestamp
+    int64_t m_CutBlock = -1;    // where the block begins that the end of the file cuts
 };
 
 int CPlxImport::ReadHeader(CBinaryReader& reader)
@@ -218,6 +263,17 @@ int CPlxImport::ReadHeader(CBinaryReader& reader)
     if (m_Version >= 105 && h.UInt16At(kFhSpikePreampGain) != 0)
         m_SpikePreampGain = h.UInt16At(kFhSpikePreampGain);
     m_Doc.m_PointsBeforeThreshold = h.Int32At(kFhPointsPreThreshold);
+    for (int ch = 0; ch < kCountedSpikeChannels; ++ch) {
+        for (int u = 0; u < kCountedUnits; ++u) {
+            const int64_t at = 4 * (ch * kCountedUnits + u);
+            m_Counted.m_Ts[ch][u] = h.Int32At(kFhTsCounts + at);
+            m_Counted.m_Wf[ch][u] = h.Int32At(kFhWfCounts + at);
+        }
+    }
+    for (int ch = 0; ch < kCountedEventChannels; ++ch)
+        m_Counted.m_Ev[ch] = h.Int32At(kFhEvCounts + 4 * ch);
+    for (int ch = 0; ch < kCountedSlowChannels; ++ch)
+        m_Counted.m_Ad[ch] = h.Int32At(kFhEvCounts + 4 * (kCountedEventChannels + ch));
 
     // What fits in memory decides what is read and how.
     m_Unsorted = m_Options.m_Unsorted != 0;
@@ -449,7 +505,17 @@ int CPlxImport::ReadBlocks(CBinaryReader& reader, Pass pass, CImportProgress& pr
     const double length = static_cast<double>(m_Length);
     int16_t words[kMaxBlockWords];
     int64_t blocks = 0;
-    while (reader.Remaining() >= kBlockHeaderSize) {
+    for (;;) {
+        if (reader.Remaining() < kBlockHeaderSize) {
+            // A file cut inside a block header: what came before stays.
+            if (first) {
+                m_ReadToEnd = true;
+                if (reader.Remaining() > 0)
+                    m_CutBlock = reader.Position();
+            }
+            break;
+        }
+        const int64_t blockStart = reader.Position();
         BlockHeader b;
         b.m_Type = reader.ReadInt16();
         b.m_UpperByte = reader.ReadUInt16();
@@ -460,7 +526,15 @@ int CPlxImport::ReadBlocks(CBinaryReader& reader, Pass pass, CImportProgress& pr
         const int16_t wordsPerWave = reader.ReadInt16();
         b.m_WordCount = waveforms >= 1 ? int64_t{waveforms} * wordsPerWave : 0;
         const double after = static_cast<double>(reader.Position() + 2 * b.m_WordCount);
-        if (b.m_WordCount < 0 || b.m_WordCount > kMaxBlockWords || 2 * b.m_WordCount > reader.Remaining()) {
+        if (b.m_WordCount >= 0 && b.m_WordCount <= kMaxBlockWords && 2 * b.m_WordCount > reader.Remaining()) {
+            // A file cut inside a block's samples: the same.
+            if (first) {
+                m_ReadToEnd = true;
+                m_CutBlock = blockStart;
+            }
+            break;
+        }
+        if (b.m_WordCount < 0 || b.m_WordCount > kMaxBlockWords) {
             Refuse(FormatString("Unable to import file: invalid buffer size %lld at file position %.0f",
                                 static_cast<long long>(b.m_WordCount), after));
             return 0;
@@ -496,8 +570,11 @@ int CPlxImport::ReadBlocks(CBinaryReader& reader, Pass pass, CImportProgress& pr
             !progress.Update(base + static_cast<int>(static_cast<double>(reader.Position()) * scale / length)))
             return -1;
 
-        if (first && b.m_Timestamp > m_Doc.m_EndTick)
-            m_Doc.m_EndTick = b.m_Timestamp;
+        if (first) {
+            if (b.m_Timestamp > m_Doc.m_EndTick)
+                m_Doc.m_EndTick = b.m_Timestamp;
+            m_Seen.Add(b.m_Type, b.m_Channel, b.m_Unit, b.m_WordCount);
+        }
         if ((IsPlexonSpikeType(b.m_Type) && b.m_Unit == 0 && !m_Unsorted) ||
             (b.m_Type == kBlockContinuous && !m_Slowchannels))
             continue;
@@ -600,6 +677,64 @@ void CPlxImport::Finish()
     }
 }
 
+void CPlxImport::ReportShortChannels()
+{
+    if (!m_ReadToEnd)
+        return; // a bad timestamp ended the reading and said so
+    if (m_CutBlock >= 0)
+        AddProblemLine(m_Problems, FormatString("The file ends inside the data block at file position %lld: the file is "
+                                                "cut short, and only the blocks before it were imported.\r\n",
+                                                static_cast<long long>(m_CutBlock)));
+    // "read 40 of the 100 timestamps (60 missing)"
+    auto part = [](int64_t read, int32_t counted, const char* what) {
+        return FormatString("read %lld of the %d %s (%lld missing)", static_cast<long long>(read), counted, what,
+                            static_cast<long long>(counted - read));
+    };
+    for (int ch = 0; ch < kCountedSpikeChannels; ++ch) {
+        for (int u = 0; u < kCountedUnits; ++u) {
+            const bool tsShort = m_Seen.m_Ts[ch][u] < m_Counted.m_Ts[ch][u];
+            const bool wfShort = m_Seen.m_Wf[ch][u] < m_Counted.m_Wf[ch][u];
+            if (!tsShort && !wfShort)
+                continue;
+            std::string name;
+            int gain = 1;
+            MakePlexonSpikeName(m_Dsp, ch, u, name, gain);
+            std::string line = FormatString("Spike channel %d unit %d (%s): ", ch, u, name.c_str());
+            if (tsShort)
+                line += part(m_Seen.m_Ts[ch][u], m_Counted.m_Ts[ch][u], "timestamps");
+            if (tsShort && wfShort)
+                line += " and ";
+            if (wfShort)
+                line += part(m_Seen.m_Wf[ch][u], m_Counted.m_Wf[ch][u], "waveforms");
+            AddProblemLine(m_Problems, line + " that the file header counts\r\n");
+        }
+    }
+    for (int ch = 0; ch < kCountedEventChannels; ++ch) {
+        if (m_Seen.m_Ev[ch] >= m_Counted.m_Ev[ch])
+            continue;
+        std::string name = "Strobed";
+        if (ch != kStrobedChannel)
+            MakePlexonEventName(m_EventHeaders, ch, 0, name);
+        AddProblemLine(m_Problems, FormatString("Event channel %d (%s): ", ch, name.c_str()) +
+                                       part(m_Seen.m_Ev[ch], m_Counted.m_Ev[ch], "events") +
+                                       " that the file header counts\r\n");
+    }
+    for (int ch = 0; ch < kCountedSlowChannels; ++ch) {
+        if (m_Seen.m_Ad[ch] >= m_Counted.m_Ad[ch])
+            continue;
+        std::string name = FormatString("AD%02d", ch);
+        for (const PlxSlowHeader& h : m_Slow) {
+            if (h.m_Channel == ch) {
+                name = h.m_Name;
+                break;
+            }
+        }
+        AddProblemLine(m_Problems, FormatString("Continuous channel %d (%s): ", ch, name.c_str()) +
+                                       part(m_Seen.m_Ad[ch], m_Counted.m_Ad[ch], "samples") +
+                                       " that the file header counts\r\n");
+    }
+}
+
 int CPlxImport::Run(IQelByteSource& file)
 {
     CWaitCursor wait;
@@ -615,6 +750,8 @@ int CPlxImport::Run(IQelByteSource& file)
     CImportProgress progress("Reading file... ");
     try {
         int read = ReadBlocks(reader, m_TwoPass ? Pass::Count : Pass::Single, progress);
+        if (read > 0)
+            ReportShortChannels();
         if (read > 0 && m_TwoPass) {
             if (!SizeCountedArrays())
                 return 0;

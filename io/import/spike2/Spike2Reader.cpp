@@ -18,6 +18,7 @@
 #include "platform/AppServices.h"
 #include "platform/Format.h"
 #include "platform/Options.h"
+#include "platform/TextCodec.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ struct SmrChannel {
     int m_Physical = 0;
     std::string m_Title;
     float m_Scale = 1.0f;
+    std::string m_Units; // of a waveform channel: "V", "mV", "uV"...
     std::string m_Name;
 
     // Bytes of one item of the channel's kind.
@@ -66,6 +68,36 @@ struct SmrChannel {
         return 8 + m_Extra;
     }
 };
+
+// A counted text of the file (a length byte, then up to max characters) as
+// valid text: it ends at a zero byte, 8-bit characters are read as
+// Windows-1252, and control bytes of a damaged field become blanks.
+std::string PrintableText(const CBinaryRecord& r, int64_t at, int max)
+{
+    const int length = std::min<int>(r.UInt8At(at), max);
+    std::string bytes;
+    for (int k = 0; k < length; ++k)
+        bytes += static_cast<char>(r.UInt8At(at + 1 + k));
+    bytes.resize(strnlen(bytes.c_str(), bytes.size()));
+    for (char& ch : bytes)
+        if (static_cast<unsigned char>(ch) < 32 || ch == 127)
+            ch = ' ';
+    return DecodeLegacyText(std::move(bytes));
+}
+
+// Millivolts per unit of a waveform channel's units: the scale gives units,
+// and a channel in volts (or in units the reader does not know) is taken as
+// volts.
+double MillivoltsPerUnit(std::string units)
+{
+    units.erase(0, units.find_first_not_of(' '));
+    units.erase(units.find_last_not_of(' ') + 1);
+    if (units == "mV")
+        return 1.0;
+    if (units == "uV" || units == "\xC2\xB5V" || units == "\xCE\xBCV")
+        return 0.001;
+    return 1000.0;
+}
 
 struct SmrBlock {
     int64_t m_Offset = 0;
@@ -119,6 +151,15 @@ private:
 bool CSmrImport::ReadHeader(std::vector<SmrChannel>& channels)
 {
     IAppServices& app = GetAppServices();
+    // The 64-bit format (.smrx) is another layout altogether, whatever the
+    // file's extension.
+    char magic[3] = {};
+    if (m_File.Size() >= 3 && m_File.ReadAt(0, magic, 3) == 3 && std::memcmp(magic, "S64", 3) == 0) {
+        app.ShowMessage("Unable to load file %s:\n\nThis is a 64-bit Spike2 file (.smrx format), which Velmora "
+                        "does not read: only 32-bit Spike2 files (.smr) can be imported.",
+                        m_Path.c_str());
+        return false;
+    }
     if (m_File.Size() < kFileHeaderBytes) {
         app.ShowMessage("File is too short to be a valid Spike-2 file.");
         return false;
@@ -201,11 +242,9 @@ bool CSmrImport::ReadHeader(std::vector<SmrChannel>& channels)
         c.m_BlockSize = r.UInt16At(22);
         c.m_Divider = m_Version >= 6 ? r.Int32At(102) : r.UInt16At(138);
         c.m_Physical = r.Int16At(106);
-        const int titleLength = std::min<int>(r.UInt8At(108), 9);
-        for (int k = 0; k < titleLength; ++k)
-            c.m_Title += static_cast<char>(r.UInt8At(109 + k));
-        c.m_Title.resize(strnlen(c.m_Title.c_str(), c.m_Title.size()));
+        c.m_Title = PrintableText(r, 108, 9);
         c.m_Scale = r.FloatAt(124);
+        c.m_Units = PrintableText(r, 132, 5);
         c.m_Name = c.m_Title.empty() ? FormatString("ch_%02d_%02d", c.m_Position, c.m_Physical)
                                      : FormatString("%s_%02d_%02d", c.m_Title.c_str(), c.m_Position, c.m_Physical);
         channels.push_back(std::move(c));
@@ -284,7 +323,8 @@ void CSmrImport::ReadWaveform(const SmrChannel& c, ParList& continuous)
     auto var = std::make_unique<CPar>(c.m_Name.c_str(), PAR_CONTINUOUS);
     var->m_Value = m_Doc.m_TimestampFrequency;
     var->SetSamplingRate(rate);
-    var->m_ADFactor = c.m_Scale * 0.152587890625;
+    // A sample is scale / 6553.6 of the channel's units.
+    var->m_ADFactor = c.m_Scale * 0.152587890625 * MillivoltsPerUnit(c.m_Units) / 1000.0;
     var->m_Timestamps.reserve(static_cast<size_t>(blocks));
     var->m_Ends.reserve(static_cast<size_t>(blocks) + 1);
     var->m_Samples.resize(static_cast<size_t>(items));
