@@ -80,6 +80,10 @@ int CQelDoc::ReadDataFile(const std::string& path)
             break;
         }
         return 0;
+    } catch (const CCallerMessage&) {
+        // A notice met during an automation call goes to the caller as is.
+        progress.End();
+        throw;
     } catch (const std::exception&) {
         progress.End();
         ShowMessage("Velmora encountered an exception while importing file %s.\n\n"
