@@ -43,16 +43,22 @@ void Fail(const char* what) {
   ::_exit(3);
 }
 
-void OpenEveryWindow(CQelApp& app, CMainFrame& frame, CQelDoc* doc) {
-  app.SelectAnalysis(doc, 0);
-  // The graph window computes as it is first drawn.
+// Runs a menu command once the windows have settled and the frame has
+// enabled its commands for the active window.
+bool Run(CMainFrame& frame, int id) {
   for (int i = 0; i < 20; ++i)
     QCoreApplication::processEvents();
-  if (!frame.RunCommand(CQelView::kResultsWindowCommand))
+  frame.UpdateCommands();
+  return frame.RunCommand(id);
+}
+
+void OpenEveryWindow(CQelApp& app, CMainFrame& frame, CQelDoc* doc) {
+  app.SelectAnalysis(doc, 0);
+  if (!Run(frame, CQelView::kResultsWindowCommand))
     Fail("no results window");
-  if (!frame.RunCommand(C1DView3::kOpen1DViewerCommand))
+  if (!Run(frame, C1DView3::kOpen1DViewerCommand))
     Fail("no 1D viewer");
-  if (!frame.RunCommand(32903)) // View > 3D Activity Animation
+  if (!Run(frame, 32903)) // View > 3D Activity Animation
     Fail("no 3D animation");
 }
 
