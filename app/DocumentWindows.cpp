@@ -71,7 +71,7 @@ void ReleaseDocumentView(CQelDoc* doc, IDocView* view) {
 
 bool CanCloseDocumentWindow(CQelApp& app, CQelDoc* doc, QWidget* window) {
   if (!doc || !app.IsValidDocument(doc) || !doc->IsModified() || app.m_AutomationCallActive ||
-      app.m_EditorScriptRunning)
+      app.m_EditorScriptRunning || app.m_Terminating)
     return true;
   // Other windows of the document keep it open.
   for (IDocView* view : doc->GetViews()) {
@@ -81,7 +81,8 @@ bool CanCloseDocumentWindow(CQelApp& app, CQelDoc* doc, QWidget* window) {
   }
   const int answer = QelMessageBox(window, int(kButtonsYesNoCancel) | int(kIconExclamation),
                                    "Save changes to " + doc->GetTitle() + "?");
-  if (answer == kAnswerNo)
+  // The program was told to end while the question was open.
+  if (answer == kAnswerNo || app.m_Terminating)
     return true;
   if (answer != kAnswerYes)
     return false;

@@ -814,6 +814,25 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
   }
   OnDestroy();
   e->accept();
+  CloseOtherWindows();
+  Q_EMIT Closed();
+}
+
+void CMainFrame::CloseOtherWindows() {
+  for (QDockWidget* bar : findChildren<QDockWidget*>())
+    if (bar->isFloating())
+      bar->hide();
+  // A window may delete itself as it closes.
+  QList<QPointer<QWidget>> windows;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != this && w->isVisible())
+      windows.append(w);
+  for (const QPointer<QWidget>& w : windows) {
+    if (w)
+      w->close();
+    if (w && w->isVisible())
+      w->hide();
+  }
 }
 
 void CMainFrame::OnDestroy() {

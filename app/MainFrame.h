@@ -174,6 +174,10 @@ public:
   CQelDoc* m_PlexonOnlineDoc = nullptr;
   CQelDoc* m_NeuralynxOnlineDoc = nullptr;
 
+Q_SIGNALS:
+  // The frame has accepted its close for good: the program's run ends.
+  void Closed();
+
 protected:
   void closeEvent(QCloseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
@@ -187,6 +191,8 @@ private:
   void CreateStatusBar();
   void CreateControlPanel();
   void CreateFileInfoBar();
+  // Floating bars and every other window of the program go with the frame.
+  void CloseOtherWindows();
   void OnTimerTick(bool plexon);
   void FillRecentMenu();
   void CreateScriptMenu();

@@ -268,6 +268,8 @@ public:
   int m_CurrentScriptLine = -1;
   int m_GridDialogOpen = 0;
   int m_Exiting = 0;
+  // Set by a termination signal: windows close without asking to save.
+  int m_Terminating = 0;
   int m_ExcelConnected = 0;
   int m_MatlabConnected = 0;
   std::vector<std::string> m_FoundFiles;

@@ -2,20 +2,33 @@
 
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
+#include "platform/CrashRecorder.h"
 
 #include <QSocketNotifier>
 
 #include <clocale>
 #include <csignal>
 #include <stdexcept>
+#include <string>
+#include <vector>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 int g_signalFds[2] = {-1, -1};
+volatile sig_atomic_t g_signalCount = 0;
 
-void OnSignal(int) {
-  // Only async-signal-safe work here: wake the event loop.
+void OnSignal(int sig) {
+  // Only async-signal-safe work here. The first signal wakes the event loop
+  // and arms the alarm, whose default action ends a shutdown that hangs; a
+  // second one ends the process at once.
+  if (g_signalCount > 0) {
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+    return;
+  }
+  g_signalCount = 1;
+  ::alarm(CQelApplication::kTerminationGraceSeconds);
   char c = 1;
   [[maybe_unused]] ssize_t n = ::write(g_signalFds[0], &c, 1);
 }
@@ -57,14 +70,58 @@ void CQelApplication::HandleTerminationSignals() {
   sa.sa_flags = SA_RESTART;
   for (int sig : {SIGTERM, SIGINT, SIGHUP})
     sigaction(sig, &sa, nullptr);
+  ::signal(SIGALRM, SIG_DFL);
 }
 
 void CQelApplication::OnTerminationSignal() {
   CQelApp* app = CQelApp::Get();
-  if (!app || !app->MainFrame()) {
-    quit();
+  auto finish = [] {
+    // The main window closes as it would for File > Exit, but without save
+    // questions; whatever stays open, the event loops end (also the one of a
+    // question that was showing when the signal came).
+    CQelApp* current = CQelApp::Get();
+    if (CMainFrame* frame = current ? current->MainFrame() : nullptr; frame && frame->isVisible())
+      frame->close();
+    QCoreApplication::exit(0);
+  };
+  if (!app) {
+    finish();
     return;
   }
+  app->m_Terminating = 1;
   app->SetCancelFlag(1); // a running computation stops first
-  app->MainFrame()->close();
+  if (app->IsBusy())
+    app->RunWhenIdle(finish);
+  else
+    finish();
+}
+
+int RunQelProgram(int argc, char** argv, const std::function<void(CQelApp&)>& ready) {
+  CQelApplication qtApp(argc, argv);
+  // A crash leaves a report in the user's state folder; QelBugReport lies
+  // beside the program.
+  CrashRecorderSettings crash;
+  crash.m_Folder = DefaultCrashFolder();
+  crash.m_Version = "3.266";
+  crash.m_BugReportProgram = QCoreApplication::applicationDirPath().toStdString() + "/QelBugReport";
+  std::string crashError;
+  InstallCrashRecorder(crash, crashError);
+  qtApp.HandleTerminationSignals();
+  // The program ends when its main window has closed, whatever other windows
+  // (floating bars, tool windows) are still up.
+  qtApp.setQuitOnLastWindowClosed(false);
+  CQelApp app;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i)
+    args.emplace_back(argv[i]);
+  if (!app.InitInstance(args)) {
+    app.ExitInstance();
+    return 1;
+  }
+  QObject::connect(app.MainFrame(), &CMainFrame::Closed, &qtApp, [] { QCoreApplication::exit(0); });
+  if (ready)
+    QMetaObject::invokeMethod(&qtApp, [&app, &ready] { ready(app); }, Qt::QueuedConnection);
+  int code = qtApp.exec();
+  app.ExitInstance();
+  return code;
 }

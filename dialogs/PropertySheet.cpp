@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -333,6 +334,11 @@ void CPropertySheet::InitPages()
     }
     if (QPushButton* ok = m_Buttons->button(QDialogButtonBox::Ok)) ok->setDefault(true);
     m_Current = m_Tabs->currentIndex();
+    // Wide enough to show every tab at once, not behind scroll buttons.
+    adjustSize();
+    const QMargins margins = layout()->contentsMargins();
+    const int tabsWidth = m_Tabs->tabBar()->sizeHint().width() + margins.left() + margins.right() + 8;
+    if (width() < tabsWidth) resize(tabsWidth, height());
 }
 
 bool CPropertySheet::DoModal()

@@ -141,17 +141,27 @@ void C1DViewModel::DrawTimeAxis(IDrawingContext& dc)
             break;
         if (column < -20)
             continue;
+        // The axis ends with the recording; past its end the band stays empty.
+        const int64_t t = m_Doc->m_StartTick + 10 * k * m_TicksPerPixel;
+        if (t > m_Doc->m_EndTick && m_Doc->m_EndTick > m_Doc->m_StartTick && k > 0)
+            break;
         const int x = m_PlotRect.left + static_cast<int>(column);
         dc.DrawLine(x, y0, x, y0 + (k % 5 == 0 ? 9 : 6));
         if (k % 10 != 0)
             continue;
-        const int64_t t = m_Doc->m_StartTick + 10 * k * m_TicksPerPixel;
         std::string label = "0";
         if (t != 0) {
             label = f > 0 ? FormatNumberByMagnitude(t / f, m_TicksPerPixel * 10.0 / f) : FormatNumberByMagnitude(0, 1);
             TrimTrailingZeros(label);
         }
-        dc.TextOut(x, y0 + 13, label);
+        // A label whose tick is in view shows whole: at the plot's edges it
+        // moves inward instead of being cut. The time band is drawn whole
+        // after every sideways scroll, so moved labels never leave copies.
+        if (column < 0 || column > width)
+            continue;
+        const int half = dc.GetTextExtent(label).cx / 2;
+        const int left = std::clamp(x - half, m_PlotRect.left, std::max(m_PlotRect.left, m_PlotRect.right - 2 * half));
+        dc.TextOut(left + half, y0 + 13, label);
     }
     dc.RestoreState();
 }

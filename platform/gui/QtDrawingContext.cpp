@@ -326,8 +326,17 @@ void CQtDrawingContext::ResetClip()
 
 CRect CQtDrawingContext::GetClipBox() const
 {
-    if (!m_painter.hasClipping()) return GetDeviceRect();
-    const QRect r = m_painter.clipBoundingRect().toAlignedRect();
+    // In the painter's own (logical) coordinates, as the elements draw: a
+    // translated or scaled painter sees the device through its inverse.
+    QRect r;
+    if (m_painter.hasClipping()) {
+        r = m_painter.clipBoundingRect().toAlignedRect();
+    } else {
+        const CRect d = GetDeviceRect();
+        r = QRect(d.left, d.top, d.right - d.left, d.bottom - d.top);
+        if (m_painter.worldMatrixEnabled() && !m_painter.worldTransform().isIdentity())
+            r = m_painter.worldTransform().inverted().mapRect(QRectF(r)).toAlignedRect();
+    }
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 

@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QDir>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include <filesystem>
@@ -337,6 +338,43 @@ TEST_F(OptionsSheetsTest, MergeStoresTheListAndOptions)
     ASSERT_TRUE(RunMergeFiles(*m_App, nullptr));
     EXPECT_DOUBLE_EQ(m_App->m_Options.m_MergeGap, 3.0);
     EXPECT_EQ(newDocs, 0); // nothing to merge
+}
+
+} // namespace
+
+namespace {
+
+// Tabs that the sheet's width cuts off or hides behind scroll buttons.
+int HiddenTabs(QWidget& sheet)
+{
+    auto* tabs = sheet.findChild<QTabWidget*>();
+    if (!tabs) return -1;
+    QTabBar* bar = tabs->tabBar();
+    int hidden = 0;
+    for (int i = 0; i < bar->count(); ++i)
+        hidden += bar->tabRect(i).right() >= bar->width() || bar->tabRect(i).left() < 0 ? 1 : 0;
+    return hidden;
+}
+
+TEST_F(OptionsSheetsTest, SheetsOpenWideEnoughForAllTheirTabs)
+{
+    const struct {
+        const char* name;
+        bool (*run)(CQelApp&, QWidget*);
+    } sheets[] = {{"OptionsTabs", RunOptionsSheet}, {"DataImportOptionsTabs", RunDataImportOptions}};
+    for (const auto& s : sheets) {
+        SCOPED_TRACE(s.name);
+        int hidden = -1;
+        SetDialogAnswer([&](QWidget& sheet) {
+            sheet.show();
+            QApplication::processEvents();
+            Picture(sheet, s.name);
+            hidden = HiddenTabs(sheet);
+            return 0;
+        });
+        s.run(*m_App, nullptr);
+        EXPECT_EQ(hidden, 0);
+    }
 }
 
 } // namespace

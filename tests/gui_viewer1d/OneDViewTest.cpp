@@ -12,6 +12,7 @@
 #include "graphics/oned/OneDViewModel.h"
 #include "platform/gui/MessageBox.h"
 #include "viewers/oned/OneDView.h"
+#include "platform/gui/QtDrawingContext.h"
 #include "views/graph/DataTip.h"
 
 #include <QAction>
@@ -361,6 +362,94 @@ TEST_F(OneDViewWindowTest, ParameterGridRunsTheViewerButtons) {
   QCoreApplication::processEvents();
   EXPECT_EQ(grid.Row(5).m_Value.m_Kind, GridCellKind::ListButton);
   EXPECT_EQ(grid.Row(5).m_Value.m_Text, "Undo");
+}
+
+} // namespace
+
+namespace {
+
+// Pixels of two pictures that differ inside a rectangle.
+int DifferingPixels(const QImage& a, const QImage& b, const QRect& r) {
+  int n = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+  return n;
+}
+
+TEST_F(OneDViewWindowTest, AnAreaUncoveredByAMenuIsDrawnFromTheData) {
+  C1DView3* view = OpenViewer();
+  ASSERT_NE(view, nullptr);
+  C1DViewModel& model = view->Model();
+  CPar* signal = m_Doc->FindVariable("AD1");
+  view->SetVariableList({m_Doc->FindVariable("Unit1"), signal});
+  // A finer scale draws the signal from its samples.
+  for (int i = 0; i < 3; ++i)
+    view->OnCommand(C1DView3::kDecreaseXRangeCommand);
+  view->viewport()->grab();
+  view->viewport()->repaint();
+  // The samples change under the window (no notice yet), then menus close
+  // over parts of it: what they uncover shows the data as it is now.
+  for (int16_t& sample : signal->m_Samples)
+    sample = static_cast<int16_t>(-sample);
+  const CRect plot = model.m_PlotRect;
+  const int traceTop = model.RowTop(1);
+  const QRect menus[] = {{plot.left + 40, traceTop - 10, 180, 120}, {plot.left + 3, traceTop + 5, 7, 60},
+                         {plot.left + 200, plot.top, 300, model.RowBottom(1) - plot.top}};
+  int n = 0;
+  for (const QRect& menu : menus) {
+    view->viewport()->repaint(menu);
+    const QImage shown = view->UpdateFrame().copy();
+    const QImage fresh = view->RenderBitmap();
+    shown.save(QString::fromStdString(Out("oned_after_menu_" + std::to_string(n++) + ".png")));
+    ASSERT_EQ(shown.size(), fresh.size());
+    EXPECT_EQ(DifferingPixels(shown, fresh, menu), 0) << menu.x() << "," << menu.y();
+    EXPECT_GT(DifferingPixels(shown, fresh, QRect(0, 0, shown.width(), shown.height())), 0)
+        << "the rest still shows the earlier picture";
+  }
+}
+
+TEST_F(OneDViewWindowTest, TimeAxisShowsItsFirstLabelWholeAndEndsWithTheRecording) {
+  C1DView3* view = OpenViewer();
+  ASSERT_NE(view, nullptr);
+  C1DViewModel& model = view->Model();
+  const QImage image = view->RenderBitmap();
+  image.save(QString::fromStdString(Out("oned_time_axis.png")));
+  const CRect plot = model.m_PlotRect;
+  const int y0 = plot.top + 2;
+  auto dark = [&image](const QRect& r) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x)
+        n += qGray(image.pixel(x, y)) < 160 ? 1 : 0;
+    return n;
+  };
+  // "0" as the axis writes it, drawn alone.
+  QImage alone(40, 20, QImage::Format_RGB32);
+  alone.fill(Qt::white);
+  {
+    QPainter painter(&alone);
+    CQtDrawingContext dc(painter, 96.0, false);
+    dc.SelectFont(model.m_NameFont);
+    dc.SetTextAlign(TA_LEFT | TA_TOP);
+    dc.SetBkOpaque(false);
+    dc.TextOut(10, 2, "0");
+  }
+  int whole = 0;
+  for (int y = 0; y < alone.height(); ++y)
+    for (int x = 0; x < alone.width(); ++x)
+      whole += qGray(alone.pixel(x, y)) < 160 ? 1 : 0;
+  ASSERT_GT(whole, 10);
+  // Right of "(sec)", the first label shows all of its glyph.
+  EXPECT_EQ(dark(QRect(plot.left - 4, y0 + 12, 24, 18)), whole);
+
+  // The window spans more than the 10 s file; past its end no tick is drawn.
+  const int64_t shownTicks = static_cast<int64_t>(model.m_TicksPerPixel) * (plot.right - plot.left);
+  ASSERT_GT(shownTicks, m_Doc->m_EndTick - m_Doc->m_StartTick);
+  const int endColumn = plot.left + static_cast<int>((m_Doc->m_EndTick - m_Doc->m_StartTick) / model.m_TicksPerPixel);
+  EXPECT_GT(dark(QRect(plot.left, y0, endColumn - plot.left, 10)), 0);
+  EXPECT_EQ(dark(QRect(endColumn + 1, y0, plot.right - endColumn - 1, 10)), 0);
+  EXPECT_EQ(dark(QRect(endColumn + 20, y0 + 12, plot.right - endColumn - 20, 16)), 0);
 }
 
 } // namespace

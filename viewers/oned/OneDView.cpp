@@ -157,14 +157,19 @@ CRect C1DView3::GetClientRect() {
   return CRect{0, 0, s.width(), s.height()};
 }
 
+void C1DView3::RequestPaint(const QRect& rect) {
+  m_Requested += rect;
+  viewport()->update(rect);
+}
+
 void C1DView3::InvalidateAll() {
   m_Dirty = QRegion(viewport()->rect());
-  viewport()->update();
+  RequestPaint(viewport()->rect());
 }
 
 void C1DView3::InvalidateRect(const CRect& rect) {
   m_Dirty += ToQRect(rect);
-  viewport()->update(ToQRect(rect));
+  RequestPaint(ToQRect(rect));
 }
 
 void C1DView3::ScrollPixels(int dx, int dy, const CRect& rect) {
@@ -188,7 +193,12 @@ void C1DView3::ScrollPixels(int dx, int dy, const CRect& rect) {
     uncovered -= area.translated(dx, dy);
     m_Dirty += uncovered;
   }
-  viewport()->update(area);
+  // The time labels keep inside the plot, so the time band is drawn anew.
+  if (dx != 0) {
+    const CRect& plot = m_Model.m_PlotRect;
+    m_Dirty += QRect(plot.left, plot.top, plot.right - plot.left, m_Model.m_TimeBand).intersected(area);
+  }
+  RequestPaint(area);
 }
 
 void C1DView3::SetScrollInfo(bool horizontal, int max, int page, int pos) {
@@ -256,8 +266,8 @@ void C1DView3::CrosshairMoved(CPoint from, CPoint to) {
   for (const CPoint& p : {from, to}) {
     if (p.x < 0 || p.x >= all.width())
       continue;
-    viewport()->update(QRect(p.x, 0, 1, all.height()));
-    viewport()->update(QRect(0, p.y, all.width(), 1));
+    RequestPaint(QRect(p.x, 0, 1, all.height()));
+    RequestPaint(QRect(0, p.y, all.width(), 1));
   }
 }
 
@@ -293,6 +303,11 @@ const QImage& C1DView3::UpdateFrame() {
 }
 
 void C1DView3::paintEvent(QPaintEvent* e) {
+  // What the window system uncovered (a closed menu, a moved window) is drawn
+  // again from the data; the cached picture serves only the window's own
+  // requests (scrolling, the crosshair).
+  m_Dirty += e->region() - m_Requested;
+  m_Requested = QRegion();
   const QImage& frame = UpdateFrame();
   QPainter painter(viewport());
   for (const QRect& r : e->region())

@@ -164,6 +164,10 @@ private:
   QTimer m_Timer;
   QImage m_Frame;
   QRegion m_Dirty;
+  // Areas this window asked to repaint; any other painted area comes from
+  // the window system and is drawn from the data.
+  QRegion m_Requested;
+  void RequestPaint(const QRect& rect);
   int m_SettingScroll = 0;
   int m_Closing = 0;
   int m_ParametersPosted = 0;

@@ -294,8 +294,10 @@ void CQelView::scrollContentsBy(int, int) { InvalidateAll(); }
 
 // ---- Drawing
 
-void CQelView::paintEvent(QPaintEvent*) {
+void CQelView::paintEvent(QPaintEvent* e) {
   QPainter painter(viewport());
+  // Only the exposed part is drawn; cells outside it are skipped.
+  painter.setClipRegion(e->region());
   painter.fillRect(viewport()->rect(), kBackground);
   if (m_NotReady || m_DrawSuppressed)
     return;

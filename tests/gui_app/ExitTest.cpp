@@ -1,0 +1,136 @@
+// The program ends when it is told to: File > Exit with every kind of window
+// open, and SIGTERM while a save question waits for an answer. Qel's own run
+// goes in a child process (under Xvfb where available, for the 3D window's
+// OpenGL), driven into the state by a small probe.
+#include "document/Par.h"
+#include "document/QelDoc.h"
+#include "tests/support/gui/GuiAppEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QThread>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#if defined(QEL_EXIT_PROBE)
+
+namespace {
+
+class ProgramExitTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    GuiTestRoot();
+    char pattern[] = "/tmp/qel-exit-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    m_Root = pattern;
+    QDir().mkpath(QString::fromStdString(m_Root + "/run"));
+    QFile::setPermissions(QString::fromStdString(m_Root + "/run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QDir().mkpath(QString::fromStdString(m_Root + "/config/Qel Technologies"));
+    QFile ini(QString::fromStdString(m_Root + "/config/Qel Technologies/Qel.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[%General]\nFirstTime=0\n");
+    ini.close();
+    m_Path = m_Root + "/rec.qel";
+    CQelDoc doc;
+    doc.m_TimestampFrequency = 1000.0;
+    for (int n = 0; n < 3; ++n) {
+      auto* var = new CPar(("n" + std::to_string(n)).c_str(), 1000.0, 0);
+      for (int32_t t = 7 * n; t < 20000; t += 40 + 10 * n)
+        var->m_Timestamps.push_back(t);
+      doc.m_Neurons.push_back(var);
+    }
+    doc.m_EndTick = 20001;
+    doc.UpdateVariableLists(SELECT_NEURONS);
+    ASSERT_EQ(doc.SaveToPath(m_Path), 1);
+  }
+  void TearDown() override {
+    // Under xvfb-run the probe is a grandchild: it goes first.
+    if (m_Pid > 0 && m_Qel.state() != QProcess::NotRunning)
+      ::kill(static_cast<pid_t>(m_Pid), SIGKILL);
+    if (m_Qel.state() != QProcess::NotRunning) {
+      m_Qel.kill();
+      m_Qel.waitForFinished(5000);
+    }
+    QDir(QString::fromStdString(m_Root)).removeRecursively();
+  }
+
+  // Starts the probe in the given mode; the pid of Qel's process once it is there.
+  long StartProbe(const char* mode, const std::string& png) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), QString::fromStdString(m_Root));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(m_Root + "/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(m_Root + "/data"));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString(m_Root + "/state"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(m_Root + "/run"));
+    env.insert(QStringLiteral("QEL_PROBE_MODE"), QString::fromLatin1(mode));
+    env.insert(QStringLiteral("QEL_PROBE_PNG"), QString::fromStdString(GuiTestOutputDir() + "/" + png));
+    QStringList args{QStringLiteral(QEL_EXIT_PROBE), QString::fromStdString(m_Path), QStringLiteral("-nologo")};
+    QString program;
+#if defined(QEL_XVFB_RUN)
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+    program = QStringLiteral(QEL_XVFB_RUN);
+    args.prepend(QStringLiteral("-a"));
+#else
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program = args.takeFirst();
+#endif
+    m_Qel.setProcessEnvironment(env);
+    m_Qel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_Qel.start(program, args);
+    if (!m_Qel.waitForStarted(10000))
+      return 0;
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray out;
+    while (!out.contains('\n') && timer.elapsed() < 90000 && m_Qel.state() == QProcess::Running) {
+      m_Qel.waitForReadyRead(200);
+      out += m_Qel.readAllStandardOutput();
+    }
+    if (!out.startsWith("ready ")) {
+      ADD_FAILURE() << "the probe did not get ready: " << out.toStdString() << " exit code " << m_Qel.exitCode();
+      return 0;
+    }
+    m_Pid = out.mid(6).trimmed().toLong();
+    return m_Pid;
+  }
+  // Whether the process ended by itself, with exit code 0, within the time.
+  bool EndsWithin(int ms) {
+    if (!m_Qel.waitForFinished(ms))
+      return false;
+    return m_Qel.exitStatus() == QProcess::NormalExit && m_Qel.exitCode() == 0;
+  }
+
+  std::string m_Root;
+  std::string m_Path;
+  QProcess m_Qel;
+  long m_Pid = 0;
+};
+
+TEST_F(ProgramExitTest, FileExitEndsTheProgramWithEveryWindowOpen) {
+  const long pid = StartProbe("exit", "exit_all_windows.png");
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(EndsWithin(20000)) << "Qel still runs after File > Exit";
+  EXPECT_FALSE(QImage(QString::fromStdString(GuiTestOutputDir() + "/exit_all_windows.png")).isNull());
+}
+
+TEST_F(ProgramExitTest, SigtermEndsTheProgramWhileASaveQuestionWaits) {
+  const long pid = StartProbe("signal", "exit_save_question.png");
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+  // Within the seconds of a clean shutdown, not by the last-resort alarm.
+  EXPECT_TRUE(EndsWithin(4000)) << "Qel still runs after SIGTERM";
+}
+
+} // namespace
+
+#endif
