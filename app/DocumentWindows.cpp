@@ -69,16 +69,11 @@ void ReleaseDocumentView(CQelDoc* doc, IDocView* view) {
     delete doc;
 }
 
-bool CanCloseDocumentWindow(CQelApp& app, CQelDoc* doc, QWidget* window) {
-  if (!doc || !app.IsValidDocument(doc) || !doc->IsModified() || app.m_AutomationCallActive ||
-      app.m_EditorScriptRunning || app.m_Terminating)
-    return true;
-  // Other windows of the document keep it open.
-  for (IDocView* view : doc->GetViews()) {
-    auto* widget = dynamic_cast<QWidget*>(view);
-    if (widget && widget != window && !window->isAncestorOf(widget))
-      return true;
-  }
+namespace {
+
+// "Save changes to ...?" for a modified document; true when it may close
+// (No, or Yes and saved).
+bool AskToSave(CQelApp& app, CQelDoc* doc, QWidget* window) {
   const int answer = QelMessageBox(window, int(kButtonsYesNoCancel) | int(kIconExclamation),
                                    "Save changes to " + doc->GetTitle() + "?");
   // The program was told to end while the question was open.
@@ -89,6 +84,34 @@ bool CanCloseDocumentWindow(CQelApp& app, CQelDoc* doc, QWidget* window) {
   if (!doc->GetPathName().empty())
     return doc->SaveToCurrentPath() == 1;
   return SaveDocumentAsWithDialog(*doc, window) == 1;
+}
+
+bool NeedsNoQuestion(CQelApp& app, CQelDoc* doc) {
+  return !doc || !app.IsValidDocument(doc) || !doc->IsModified() || app.m_AutomationCallActive ||
+         app.m_EditorScriptRunning || app.m_Terminating || app.m_ExitSavesAnswered;
+}
+
+} // namespace
+
+bool CanCloseDocumentWindow(CQelApp& app, CQelDoc* doc, QWidget* window) {
+  if (NeedsNoQuestion(app, doc))
+    return true;
+  // Other windows of the document keep it open.
+  for (IDocView* view : doc->GetViews()) {
+    auto* widget = dynamic_cast<QWidget*>(view);
+    if (widget && widget != window && !window->isAncestorOf(widget))
+      return true;
+  }
+  return AskToSave(app, doc, window);
+}
+
+bool CanCloseAllDocuments(CQelApp& app, QWidget* window) {
+  // A copy: a save may change the list.
+  const std::vector<CQelDoc*> documents = app.OpenDocuments();
+  for (CQelDoc* doc : documents)
+    if (!NeedsNoQuestion(app, doc) && !AskToSave(app, doc, window))
+      return false;
+  return true;
 }
 
 int SaveDocumentAsWithDialog(CQelDoc& doc, QWidget* owner) {

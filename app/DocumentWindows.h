@@ -22,6 +22,9 @@ void ReleaseDocumentView(CQelDoc* doc, IDocView* view);
 // document, asks "Save changes to ...?" and saves on Yes. False keeps the
 // window open (Cancel, or a save that failed).
 bool CanCloseDocumentWindow(CQelApp& app, CQelDoc* doc, QWidget* window);
+// Before the program ends: asks once for every modified document, whatever
+// windows it has. False when one must stay open (Cancel, or a failed save).
+bool CanCloseAllDocuments(CQelApp& app, QWidget* window);
 // Installs File Open and File New on the application where nothing else has.
 // File > Save As...: the save dialog (the proposed name), then the
 // document saves itself there; 1 when saved.

@@ -800,14 +800,24 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
     });
     return;
   }
-  if (app)
+  // Every modified document is asked about once, whichever of its windows
+  // would close last.
+  if (app && !CanCloseAllDocuments(*app, this)) {
+    e->ignore();
+    return;
+  }
+  if (app) {
     app->m_Exiting = 1;
+    app->m_ExitSavesAnswered = true;
+  }
   m_Closing = true;
   m_MdiArea->closeAllSubWindows();
   if (!m_MdiArea->subWindowList().isEmpty()) {
-    // A document asked to stay open.
-    if (app)
+    // A window asked to stay open.
+    if (app) {
       app->m_Exiting = 0;
+      app->m_ExitSavesAnswered = false;
+    }
     m_Closing = false;
     e->ignore();
     return;

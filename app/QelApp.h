@@ -270,6 +270,9 @@ public:
   int m_Exiting = 0;
   // Set by a termination signal: windows close without asking to save.
   int m_Terminating = 0;
+  // Set while the main frame closes after every modified document was asked
+  // about: its windows then close without asking again.
+  bool m_ExitSavesAnswered = false;
   int m_ExcelConnected = 0;
   int m_MatlabConnected = 0;
   std::vector<std::string> m_FoundFiles;

@@ -1,5 +1,6 @@
 #include "DataWindowTestUtil.h"
 
+#include "app/DocumentWindows.h"
 #include "views/data/MultiLineTooltipsPlugin.h"
 #include "views/data/SheetDelegate.h"
 
@@ -371,6 +372,32 @@ TEST_F(DataWindowTest, ClosingAModifiedDocumentAsksToSave) {
   auto* reopened = qobject_cast<CDataChildFrame*>(m_App->MainFrame()->MdiArea()->activeSubWindow());
   ASSERT_NE(reopened, nullptr);
   EXPECT_NE(reopened->ActiveSheet()->GetDocument()->FindVariable("renamed"), nullptr);
+}
+
+// Exit asks once for a modified document, whichever of its windows would
+// close last; Cancel keeps the program and the document.
+TEST_F(DataWindowTest, ExitAsksOnceForADocumentWithSeveralWindows) {
+  CDataChildFrame* frame = OpenFixture();
+  auto* sheet = qobject_cast<CFileSumView*>(frame->ActiveSheet());
+  CQelDoc* doc = sheet->GetDocument();
+  std::string message;
+  ASSERT_TRUE(sheet->VarSheet()->ValidateCell(10, 2, "renamed", message));
+  ShowDataWindow(*m_App, doc);
+  ASSERT_EQ(m_App->MainFrame()->MdiArea()->subWindowList().size(), 2);
+
+  m_Answer = kAnswerCancel;
+  EXPECT_FALSE(m_App->MainFrame()->close());
+  ASSERT_EQ(m_Shown.size(), 1u);
+  EXPECT_EQ(m_Shown[0].text, "Save changes to rat12.qel?");
+  EXPECT_TRUE(m_App->IsValidDocument(doc));
+  EXPECT_EQ(m_App->MainFrame()->MdiArea()->subWindowList().size(), 2);
+  EXPECT_FALSE(m_App->m_ExitSavesAnswered);
+
+  m_Shown.clear();
+  m_Answer = kAnswerNo;
+  EXPECT_TRUE(m_App->MainFrame()->close());
+  EXPECT_EQ(m_Shown.size(), 1u);
+  EXPECT_TRUE(m_App->MainFrame()->MdiArea()->subWindowList().isEmpty());
 }
 
 } // namespace
