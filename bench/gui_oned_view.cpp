@@ -35,14 +35,26 @@ namespace {
 
 constexpr double kFrequency = 40000.0;
 
+// The application and the scenes live until main tears them down, the
+// widgets first: left to the exit handlers, the widgets and the application
+// would go after parts of Qt they still use.
+std::unique_ptr<QApplication>& AppHolder()
+{
+    static std::unique_ptr<QApplication> app;
+    return app;
+}
+
 QApplication& App()
 {
     static int argc = 1;
     static char name[] = "bench_gui_oned_view";
     static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
-    return app;
+    std::unique_ptr<QApplication>& app = AppHolder();
+    if (!app) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        app = std::make_unique<QApplication>(argc, argv);
+    }
+    return *app;
 }
 
 CPar* MakeSignal(int64_t samples)
@@ -115,9 +127,23 @@ struct Scene {
     QImage reference{1000, 500, QImage::Format_RGB32};
 };
 
+std::unique_ptr<Scene>& AnimationHolder()
+{
+    static std::unique_ptr<Scene> scene;
+    return scene;
+}
+
+std::unique_ptr<Scene>& HourHolder()
+{
+    static std::unique_ptr<Scene> scene;
+    return scene;
+}
+
 void BM_AnimationFrame(benchmark::State& state)
 {
-    static Scene scene(int64_t{120} * 40000); // 2 minutes
+    if (!AnimationHolder())
+        AnimationHolder() = std::make_unique<Scene>(int64_t{120} * 40000); // 2 minutes
+    Scene& scene = *AnimationHolder();
     C1DViewModel& m = scene.view->Model();
     m.Pars().m_AnimationShift = 1;
     m.Pars().m_AnimationRunning = 1;
@@ -148,8 +174,9 @@ BENCHMARK(BM_AnimationFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 Scene& HourScene()
 {
-    static Scene scene(int64_t{3600} * 40000);
-    return scene;
+    if (!HourHolder())
+        HourHolder() = std::make_unique<Scene>(int64_t{3600} * 40000);
+    return *HourHolder();
 }
 
 void BM_Repaint(benchmark::State& state)
@@ -191,4 +218,15 @@ BENCHMARK(BM_BuildEnvelope)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    AnimationHolder().reset();
+    HourHolder().reset();
+    AppHolder().reset();
+    return 0;
+}
