@@ -26,15 +26,15 @@ int LowerBound(const std::vector<int32_t>& ticks, int from, int64_t value)
 
 namespace {
 
-// Calls visit(d) for every interval of the pairs, in order. Overlapping
-// filter intervals hand their common pairs over again.
-template <class Visit>
-void ForEachInterval(const IsiPairs& pairs, Visit&& visit)
+// Calls run(t, p0, p1) for every stretch of the pairs: the intervals are
+// t[i + 1] - t[i] for i = p0 .. p1 - 1. Overlapping filter intervals hand
+// their common pairs over again.
+template <class Run>
+void ForEachIntervalRun(const IsiPairs& pairs, Run&& run)
 {
     const std::vector<int32_t>& ticks = pairs.m_Ticks;
     if (ticks.size() < 2)
         return;
-    const int32_t* t = ticks.data();
     const int fromPos = LowerBound(ticks, 0, pairs.m_From);
     const int toPos = LowerBound(ticks, 0, static_cast<int64_t>(pairs.m_To) + 1);
     const size_t m = std::min(pairs.m_Starts.size(), pairs.m_Ends.size());
@@ -43,13 +43,26 @@ void ForEachInterval(const IsiPairs& pairs, Visit&& visit)
         const int end = LowerBound(ticks, first, static_cast<int64_t>(pairs.m_Ends[k]) + 1);
         const int p0 = std::max(first, fromPos);
         const int p1 = std::min(end - 1, toPos);
-        for (int i = p0; i < p1; ++i) {
-            // Sorted ticks never differ by more than the int range; clamp anyway.
-            const int64_t d = static_cast<int64_t>(t[i + 1]) - t[i];
-            visit(static_cast<int32_t>(std::clamp<int64_t>(d, std::numeric_limits<int32_t>::min(),
-                                                           std::numeric_limits<int32_t>::max())));
-        }
+        if (p0 < p1)
+            run(ticks.data(), p0, p1);
     }
+}
+
+// Sorted ticks never differ by more than the int range; clamp anyway.
+int32_t ClampedInterval(int64_t d)
+{
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(d, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// Calls visit(d) for every interval of the pairs, in order.
+template <class Visit>
+void ForEachInterval(const IsiPairs& pairs, Visit&& visit)
+{
+    ForEachIntervalRun(pairs, [&](const int32_t* t, int p0, int p1) {
+        for (int i = p0; i < p1; ++i)
+            visit(ClampedInterval(static_cast<int64_t>(t[i + 1]) - t[i]));
+    });
 }
 
 } // namespace
@@ -67,7 +80,11 @@ void CountIntervals(const IsiPairs& pairs, int32_t minTick, const BinGrid& grid,
 {
     out = IsiCounts();
     out.m_Counts.assign(static_cast<size_t>(grid.m_Count), 0);
-    out.m_Short.assign(static_cast<size_t>(IsiCounts::kShortTicks), 0);
+    // The table of value counts stays with the thread from call to call and
+    // is left all zero: a fresh quarter megabyte each call would cost more in
+    // page faults than the counting. No value is counted 2^32 times (fewer
+    // timestamps than that can be held).
+    thread_local std::vector<uint32_t> table(static_cast<size_t>(IsiCounts::kShortTicks), 0);
     const int64_t span = grid.m_UpT - minTick;
     const TickDivider divide(grid.m_BinT);
     auto binOf = [&](int32_t d) -> int {
@@ -77,7 +94,7 @@ void CountIntervals(const IsiPairs& pairs, int32_t minTick, const BinGrid& grid,
         return grid.m_Fractional ? grid.IndexOf(o) : static_cast<int>(divide(o));
     };
     int32_t* counts = out.m_Counts.data();
-    int64_t* shortCounts = out.m_Short.data();
+    uint32_t* shortCounts = table.data();
 
     // Long intervals are rare in spike trains: binned and summed one by one,
     // relative to the first of them so the squares keep their precision.
@@ -88,11 +105,7 @@ void CountIntervals(const IsiPairs& pairs, int32_t minTick, const BinGrid& grid,
     int32_t longShift = 0;
     int32_t longLo = std::numeric_limits<int32_t>::max();
     int32_t longHi = std::numeric_limits<int32_t>::min();
-    ForEachInterval(pairs, [&](int32_t d) {
-        if (IsShort(d)) {
-            ++shortCounts[d];
-            return;
-        }
+    auto countLong = [&](int32_t d) {
         if (longN == 0)
             longShift = d;
         ++longN;
@@ -105,6 +118,16 @@ void CountIntervals(const IsiPairs& pairs, int32_t minTick, const BinGrid& grid,
         const int bin = binOf(d);
         if (bin >= 0)
             ++counts[bin];
+    };
+    // The short intervals, nearly all of them, in a loop of their own.
+    ForEachIntervalRun(pairs, [&](const int32_t* t, int p0, int p1) {
+        for (int i = p0; i < p1; ++i) {
+            const int64_t d = static_cast<int64_t>(t[i + 1]) - t[i];
+            if (static_cast<uint64_t>(d) < static_cast<uint64_t>(IsiCounts::kShortTicks))
+                ++shortCounts[d];
+            else
+                countLong(ClampedInterval(d));
+        }
     });
 
     int64_t shortN = 0;
@@ -124,6 +147,13 @@ void CountIntervals(const IsiPairs& pairs, int32_t minTick, const BinGrid& grid,
             counts[bin] += static_cast<int32_t>(c);
     }
 
+    // Only the values up to the largest short interval are kept; the table
+    // is cleared for the next call.
+    if (shortHi >= 0) {
+        out.m_Short.assign(shortCounts, shortCounts + shortHi + 1);
+        std::fill(shortCounts + shortLo, shortCounts + shortHi + 1, 0u);
+    }
+
     const int64_t n = shortN + longN;
     out.m_ShortCount = shortN;
     out.m_Count = n;
@@ -141,7 +171,7 @@ void CountIntervals(const IsiPairs& pairs, int32_t minTick, const BinGrid& grid,
     double sq = 0.0;
     for (int32_t v = shortLo; v <= shortHi; ++v) {
         const double dv = static_cast<double>(v) - shift;
-        sq += static_cast<double>(shortCounts[v]) * dv * dv;
+        sq += static_cast<double>(out.m_Short[static_cast<size_t>(v)]) * dv * dv;
     }
     if (longN > 0) {
         // sum (d - S)^2 = sum (d - L)^2 + 2 (L - S) sum (d - L) + n (L - S)^2
@@ -155,7 +185,7 @@ int32_t SelectInterval(const IsiPairs& pairs, const IsiCounts& counts, int64_t k
 {
     if (k < counts.m_ShortCount) {
         int64_t before = 0;
-        for (int32_t v = 0; v < IsiCounts::kShortTicks; ++v) {
+        for (int32_t v = 0; v < static_cast<int32_t>(counts.m_Short.size()); ++v) {
             before += counts.m_Short[static_cast<size_t>(v)];
             if (before > k)
                 return v;

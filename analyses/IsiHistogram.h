@@ -30,7 +30,7 @@ struct IsiCounts {
     static constexpr int32_t kShortTicks = 1 << 16;
 
     std::vector<int32_t> m_Counts; // raw counts per bin
-    std::vector<int64_t> m_Short;  // count of each interval value below kShortTicks
+    std::vector<int64_t> m_Short;  // count of each interval value below kShortTicks, up to the largest
     int64_t m_ShortCount = 0;      // intervals counted in m_Short
     int64_t m_Count = 0;           // intervals that passed the time range
     int64_t m_Sum = 0;             // their sum, ticks

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <memory>
+#include <string_view>
 
 #include "analyses/AnalysisView.h"
 #include "analyses/BinColumns.h"
@@ -144,83 +146,152 @@ int CSpectrogram::SizeSeries(int64_t& d, int64_t& m, int variables) const
     return 1;
 }
 
+namespace {
+
+// The counts of a train in bins of s seconds from the start tick, a window
+// of places at a time. Windows come in increasing order of their first place.
+class CTrainSeries {
+public:
+    CTrainSeries(const CPar* var, int64_t start, double s, int64_t m, double frequency)
+        : m_Ticks(var->m_Timestamps), m_Start(start), m_S(s), m_M(m), m_Frequency(frequency)
+    {
+        const int n = static_cast<int>(m_Ticks.size());
+        m_Next = static_cast<size_t>(
+            n == 0 || start > INT32_MAX
+                ? n
+                : FindFirstAtOrAfter(m_Ticks.data(), n, static_cast<int>(std::max<int64_t>(start, INT32_MIN)), 0));
+    }
+    void Fill(int64_t first, int64_t count, double* out)
+    {
+        std::fill(out, out + count, 0.0);
+        const size_t n = m_Ticks.size();
+        const double stop = static_cast<double>(std::min(m_M, first + count));
+        // Timestamps before this window are before every later one too.
+        while (m_Next < n && Place(m_Next) < static_cast<double>(first))
+            ++m_Next;
+        for (size_t i = m_Next; i < n; ++i) {
+            const double place = Place(i);
+            if (place >= stop)
+                break;
+            if (place >= 0.0)
+                out[static_cast<int64_t>(place) - first] += 1.0;
+        }
+    }
+
+private:
+    double Place(size_t i) const
+    {
+        return std::floor(static_cast<double>(m_Ticks[i] - m_Start) / m_Frequency / m_S);
+    }
+
+    const std::vector<int32_t>& m_Ticks;
+    int64_t m_Start;
+    double m_S;
+    int64_t m_M;
+    double m_Frequency;
+    size_t m_Next = 0;
+};
+
+// The samples of a signal (millivolts) on the m places of the series from
+// the start tick: the samples of each fragment that fall in the series form
+// one run of places, whose first place the time of its first sample sets.
+// Later runs write over earlier ones where they meet.
+class CSignalSeries {
+public:
+    CSignalSeries(const CPar* var, int64_t start, int64_t m, double frequency)
+        : m_Raw(var->m_Samples.data()), m_A(var->m_ADFactor), m_Offset(var->m_MVOffset)
+    {
+        const int64_t samples = static_cast<int64_t>(var->m_Samples.size());
+        const double rate = var->m_Y;
+        if (static_cast<int64_t>(var->m_Ends.size()) > samples * 8 / 10 || !(rate > 0.0) || start > INT32_MAX)
+            return;
+        const double p = 1.0 / rate;
+        const double t0 = static_cast<double>(start) / frequency;
+        const double t1 = t0 + static_cast<double>(m) * p;
+        int fragment = 0;
+        int index = 0;
+        if (!var->FindContSampleIndex(static_cast<int>(std::max<int64_t>(start, INT32_MIN)), fragment, index))
+            return;
+        const int64_t fragments = static_cast<int64_t>(var->m_Timestamps.size());
+        const pardata::FragmentBounds bounds(*var);
+        for (int64_t f = fragment; f < fragments; ++f) {
+            const int64_t begin = bounds.Start(f);
+            const int64_t end = bounds.End(f);
+            const double ft = static_cast<double>(var->m_Timestamps[static_cast<size_t>(f)]) / frequency;
+            auto time = [&](int64_t k) { return ft + static_cast<double>(k - begin) * p; };
+            int64_t k = f == fragment ? std::max<int64_t>(index, begin) : begin;
+            while (k < end && time(k) < t0)
+                ++k;
+            if (k >= end)
+                continue;
+            if (time(k) > t1)
+                return;
+            const double place = std::floor((time(k) - t0) / p);
+            // The last sample not after t1, found from an estimate.
+            int64_t last = begin + static_cast<int64_t>(std::max(0.0, std::floor((t1 - ft) / p)));
+            last = std::clamp<int64_t>(last, k, end - 1);
+            while (last + 1 < end && time(last + 1) <= t1)
+                ++last;
+            while (last > k && time(last) > t1)
+                --last;
+            if (place < static_cast<double>(m)) {
+                const int64_t at = static_cast<int64_t>(place);
+                const int64_t count = std::min(last - k + 1, m - at);
+                if (!m_Runs.empty() && at < m_Runs.back().m_At + m_Runs.back().m_Count)
+                    m_InOrder = false;
+                m_Runs.push_back({at, k, count});
+            }
+            if (last + 1 < end)
+                return;
+        }
+    }
+    void Fill(int64_t first, int64_t count, double* out)
+    {
+        std::fill(out, out + count, 0.0);
+        const int64_t stop = first + count;
+        // Runs in order: those before this window are before every later one.
+        while (m_InOrder && m_Next < m_Runs.size() && m_Runs[m_Next].m_At + m_Runs[m_Next].m_Count <= first)
+            ++m_Next;
+        for (size_t r = m_Next; r < m_Runs.size(); ++r) {
+            const Run& run = m_Runs[r];
+            if (run.m_At >= stop) {
+                if (m_InOrder)
+                    break;
+                continue;
+            }
+            const int64_t from = std::max(run.m_At, first);
+            const int64_t to = std::min(run.m_At + run.m_Count, stop);
+            const int16_t* raw = m_Raw + run.m_Sample + (from - run.m_At);
+            double* o = out + (from - first);
+            for (int64_t j = 0; j < to - from; ++j)
+                o[j] = raw[j] * m_A + m_Offset;
+        }
+    }
+
+private:
+    struct Run {
+        int64_t m_At;     // its first place
+        int64_t m_Sample; // the sample there
+        int64_t m_Count;
+    };
+    const int16_t* m_Raw;
+    double m_A;
+    double m_Offset;
+    std::vector<Run> m_Runs;
+    bool m_InOrder = true;
+    size_t m_Next = 0;
+};
+
+} // namespace
+
 void CSpectrogram::BinTimestamps(const CPar* var, int64_t start, double s, int64_t m, double* buffer) const
 {
-    std::fill(buffer, buffer + m, 0.0);
-    const std::vector<int32_t>& ticks = var->m_Timestamps;
-    const int n = static_cast<int>(ticks.size());
-    if (n == 0 || start > INT32_MAX)
-        return;
-    const int from = static_cast<int>(std::max<int64_t>(start, INT32_MIN));
-    const double frequency = m_Doc->GetTimestampFrequency();
-    for (int i = FindFirstAtOrAfter(ticks.data(), n, from, 0); i < n; ++i) {
-        const double place = std::floor(static_cast<double>(ticks[static_cast<size_t>(i)] - start) / frequency / s);
-        if (place >= static_cast<double>(m))
-            break;
-        if (place >= 0.0)
-            buffer[static_cast<int64_t>(place)] += 1.0;
-    }
+    CTrainSeries(var, start, s, m, m_Doc->GetTimestampFrequency()).Fill(0, m, buffer);
 }
 
 void CSpectrogram::FillContinuous(const CPar* var, int64_t start, int64_t m, double* buffer) const
 {
-    // Places before `cleared` hold a sample or 0.
-    int64_t cleared = 0;
-    struct ClearRest {
-        double* buffer;
-        int64_t& cleared;
-        int64_t m;
-        ~ClearRest() { std::fill(buffer + std::min(cleared, m), buffer + m, 0.0); }
-    } rest{buffer, cleared, m};
-    const int64_t samples = static_cast<int64_t>(var->m_Samples.size());
-    const double rate = var->m_Y;
-    if (static_cast<int64_t>(var->m_Ends.size()) > samples * 8 / 10 || !(rate > 0.0) || start > INT32_MAX)
-        return;
-    const double p = 1.0 / rate;
-    const double frequency = m_Doc->GetTimestampFrequency();
-    const double t0 = static_cast<double>(start) / frequency;
-    const double t1 = t0 + static_cast<double>(m) * p;
-    int fragment = 0;
-    int index = 0;
-    if (!var->FindContSampleIndex(static_cast<int>(std::max<int64_t>(start, INT32_MIN)), fragment, index))
-        return;
-    const int64_t fragments = static_cast<int64_t>(var->m_Timestamps.size());
-    const pardata::FragmentBounds bounds(*var);
-    const double a = var->m_ADFactor;
-    const double offset = var->m_MVOffset;
-    const int16_t* raw = var->m_Samples.data();
-    for (int64_t f = fragment; f < fragments; ++f) {
-        const int64_t begin = bounds.Start(f);
-        const int64_t end = bounds.End(f);
-        const double ft = static_cast<double>(var->m_Timestamps[static_cast<size_t>(f)]) / frequency;
-        auto time = [&](int64_t k) { return ft + static_cast<double>(k - begin) * p; };
-        int64_t k = f == fragment ? std::max<int64_t>(index, begin) : begin;
-        while (k < end && time(k) < t0)
-            ++k;
-        if (k >= end)
-            continue;
-        if (time(k) > t1)
-            return;
-        const double place = std::floor((time(k) - t0) / p);
-        // The last sample not after t1, found from an estimate.
-        int64_t last = begin + static_cast<int64_t>(std::max(0.0, std::floor((t1 - ft) / p)));
-        last = std::clamp<int64_t>(last, k, end - 1);
-        while (last + 1 < end && time(last + 1) <= t1)
-            ++last;
-        while (last > k && time(last) > t1)
-            --last;
-        if (place < static_cast<double>(m)) {
-            const int64_t at = static_cast<int64_t>(place);
-            const int64_t count = std::min(last - k + 1, m - at);
-            if (at > cleared)
-                std::fill(buffer + cleared, buffer + at, 0.0);
-            for (int64_t j = 0; j < count; ++j)
-                buffer[at + j] = raw[k + j] * a + offset;
-            cleared = std::max(cleared, at + count);
-        }
-        if (last + 1 < end)
-            return;
-    }
+    CSignalSeries(var, start, m, m_Doc->GetTimestampFrequency()).Fill(0, m, buffer);
 }
 
 void CSpectrogram::PrepareWindow()
@@ -243,9 +314,14 @@ int CSpectrogram::BatchShifts() const
 
 void CSpectrogram::BatchSpectra(const double* series, int64_t d, int first, int count)
 {
+    WindowSpectra(series + static_cast<int64_t>(first) * d, d, count);
+}
+
+void CSpectrogram::WindowSpectra(const double* windows, int64_t stride, int count)
+{
     const long w = 2L * m_G;
-    PowerSpectra(series + static_cast<int64_t>(first) * d, static_cast<long>(d), count, m_Window.data(), w,
-                 static_cast<double>(w) * m_WindowPower, m_Spectra.data());
+    PowerSpectra(windows, static_cast<long>(stride), count, m_Window.data(), w, static_cast<double>(w) * m_WindowPower,
+                 m_Spectra.data());
     for (int c = 0; c < count; ++c) {
         double* spectrum = m_Spectra.data() + static_cast<size_t>(c) * static_cast<size_t>(m_G);
         if (m_Normalization == 1)
@@ -258,23 +334,63 @@ void CSpectrogram::BatchSpectra(const double* series, int64_t d, int first, int 
 
 std::string CSpectrogram::ShiftName(const std::string& name, double seconds) const
 {
-    std::string time = FormatString("%.6f", seconds);
-    TrimTrailingZeros(time);
-    // "%s\nat %s sec", put together without a second format.
+    // "%s\nat %s sec" with the time as "%.6f" less its trailing zeros, put
+    // together without a format: there is one name per shift.
+    char time[400];
+    const auto [end, ec] = std::to_chars(time, time + sizeof time, seconds, std::chars_format::fixed, 6);
+    std::string_view digits;
+    std::string formatted;
+    if (ec == std::errc() && std::isfinite(seconds)) {
+        digits = std::string_view(time, static_cast<size_t>(end - time));
+        while (digits.back() == '0')
+            digits.remove_suffix(1);
+        if (digits.back() == '.')
+            digits.remove_suffix(1);
+    } else {
+        formatted = FormatString("%.6f", seconds);
+        TrimTrailingZeros(formatted);
+        digits = formatted;
+    }
     std::string text;
-    text.reserve(name.size() + time.size() + 8);
-    text.append(name).append("\nat ").append(time).append(" sec");
+    text.reserve(name.size() + digits.size() + 8);
+    text.append(name).append("\nat ").append(digits).append(" sec");
     return text;
 }
 
 void CSpectrogram::CalcShiftSpectra(const std::string& name, int64_t m, const double* series, int64_t d, CPar* list,
                                     double& smallest, double& largest)
 {
-    (void)m;
+    ShiftSpectra(
+        name, d,
+        [&](int64_t first, int64_t count, double* out) {
+            // Places past the series read as 0.
+            const int64_t inside = std::clamp<int64_t>(m - first, 0, count);
+            std::copy(series + first, series + first + inside, out);
+            std::fill(out + inside, out + count, 0.0);
+        },
+        list, smallest, largest);
+}
+
+void CSpectrogram::ShiftSpectra(const std::string& name, int64_t d, const SeriesWindow& fill, CPar* list,
+                                double& smallest, double& largest)
+{
+    const int64_t w = 2 * static_cast<int64_t>(m_G);
     const int batch = BatchShifts();
+    // Overlapping windows share one stretch of the series; windows apart
+    // are filled one by one, side by side.
+    const int64_t stride = std::min(d, w);
+    m_Windows.resize(static_cast<size_t>((batch - 1) * stride + w));
+    list->m_SubValues.reserve(list->m_SubValues.size() + static_cast<size_t>(m_NumberOfShifts));
     for (int j0 = 0; j0 < m_NumberOfShifts; j0 += batch) {
         const int count = std::min(batch, m_NumberOfShifts - j0);
-        BatchSpectra(series, d, j0, count);
+        const int64_t first = static_cast<int64_t>(j0) * d;
+        if (d < w) {
+            fill(first, (count - 1) * d + w, m_Windows.data());
+        } else {
+            for (int c = 0; c < count; ++c)
+                fill(first + c * d, w, m_Windows.data() + c * w);
+        }
+        WindowSpectra(m_Windows.data(), stride, count);
         for (int c = 0; c < count; ++c) {
             const int64_t o = static_cast<int64_t>(j0 + c) * d;
             auto* vector =
@@ -329,23 +445,23 @@ int CSpectrogram::CalcSpectrograms(ParList& params, ParList& results, int* first
     const int64_t startTick = m_Doc->SecondsToTicks(m_StartTime);
     AddFrequencyBinColumns(params, results, firstGraph, m_FirstFrequency, m_Df, m_N);
     PrepareWindow();
-    // Filled whole for every variable: no need to clear it first.
-    const std::unique_ptr<double[]> series(new double[static_cast<size_t>(m)]);
+    const double frequency = m_Doc->GetTimestampFrequency();
     int skipped = 0;
     for (CPar* var : vars) {
         if (!var)
             continue;
-        bool filled = true;
+        // The series is made a batch of windows at a time, never whole.
+        SeriesWindow fill;
         if (var->IsEventOrInterval()) {
-            BinTimestamps(var, startTick, m_S, m, series.get());
+            fill = [train = std::make_shared<CTrainSeries>(var, startTick, m_S, m, frequency)](
+                       int64_t first, int64_t count, double* out) { train->Fill(first, count, out); };
         } else if (var->m_Type == PAR_CONTINUOUS) {
             if (HalfRate(var) != m_MaxF) {
                 ++skipped;
                 continue;
             }
-            FillContinuous(var, startTick, m, series.get());
-        } else {
-            filled = false;
+            fill = [signal = std::make_shared<CSignalSeries>(var, startTick, m, frequency)](
+                       int64_t first, int64_t count, double* out) { signal->Fill(first, count, out); };
         }
         auto* group = new CPar(var->m_Name.c_str(), PAR_LIST);
         group->m_pVar = var;
@@ -356,8 +472,8 @@ int CSpectrogram::CalcSpectrograms(ParList& params, ParList& results, int* first
         results.push_back(group);
         double smallest = DBL_MAX;
         double largest = -DBL_MAX;
-        if (filled) {
-            CalcShiftSpectra(var->m_Name, m, series.get(), d, inner, smallest, largest);
+        if (fill) {
+            ShiftSpectra(var->m_Name, d, fill, inner, smallest, largest);
         } else {
             // Only trains and signals have a spectrogram; other kinds show zeros.
             for (int j = 0; j < m_NumberOfShifts; ++j)

@@ -4,6 +4,7 @@
 // train is binned at the sample period set by the maximum frequency, which
 // the first continuous variable of the window decides.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,12 @@ public:
     // values kept.
     void CalcShiftSpectra(const std::string& name, int64_t m, const double* series, int64_t d, CPar* list,
                           double& smallest, double& largest);
+    // Places first .. first + count - 1 of a series into out; called with
+    // first never going back.
+    using SeriesWindow = std::function<void(int64_t first, int64_t count, double* out)>;
+    // The same, the series read a batch of windows at a time.
+    void ShiftSpectra(const std::string& name, int64_t d, const SeriesWindow& fill, CPar* list, double& smallest,
+                      double& largest);
     int CalcSpectrograms(ParList& params, ParList& results, int* firstGraph, const ParList& vars);
 
 protected:
@@ -42,6 +49,8 @@ protected:
     // The spectra of shifts first .. first + count - 1 (count at most
     // BatchShifts()) into m_Spectra, G values each, normalised and smoothed.
     void BatchSpectra(const double* series, int64_t d, int first, int count);
+    // The same for count windows that start stride places apart.
+    void WindowSpectra(const double* windows, int64_t stride, int count);
     int BatchShifts() const;
     std::string ShiftName(const std::string& name, double seconds) const;
     // Half the rate of a continuous variable, 0 when it has none.
@@ -75,6 +84,7 @@ protected:
     std::vector<double> m_Kernel;
     std::vector<double> m_Work;
     std::vector<double> m_Spectra;
+    std::vector<double> m_Windows; // the stretch of series of one batch
 };
 
 // The largest number of values a spectrogram's series or its shift vectors

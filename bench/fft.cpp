@@ -1,9 +1,10 @@
-// Real transform of 2^20 values beside numpy.fft.rfft of the same length,
-// timed in the same run (counters as BenchReference.h describes). Ours runs
-// in place on a buffer refilled before each call (untimed); numpy allocates
-// its result each call, which its allocator serves from memory it has used
-// before once warm. numpy 1.24 transforms in double only: the float side is
-// compared with rfft of a float32 array, conversion included.
+// Real transform of 2^20 values beside the same length in python, timed in
+// the same run (counters as BenchReference.h describes). Ours runs in place on
+// a buffer refilled before each call (untimed); python allocates its result
+// each call, which its allocator serves from memory it has used before once
+// warm. Double beside numpy.fft.rfft; float beside scipy.fft.rfft of a
+// float32 array, which transforms in single precision (numpy 1.24 would
+// convert to double first).
 
 #include "analyses/numeric/Fft.h"
 
@@ -26,6 +27,14 @@ double NumpyRfftSeconds(long n, const char* dtype)
                                        "np.fft.rfft(x)", 20, 5);
 }
 
+// scipy.fft transforms float32 in single precision.
+double ScipyRfftSeconds(long n)
+{
+    return benchref::PythonBestSeconds("import numpy as np\nimport scipy.fft\nx = np.random.default_rng(1).normal(size=" +
+                                           std::to_string(n) + ").astype(np.float32)",
+                                       "scipy.fft.rfft(x)", 20, 5);
+}
+
 std::vector<double> Input(long n)
 {
     std::vector<double> x(static_cast<std::size_t>(n) + 1);
@@ -35,7 +44,7 @@ std::vector<double> Input(long n)
 }
 
 template <typename T>
-void RunRealFft(benchmark::State& state, double numpySeconds)
+void RunRealFft(benchmark::State& state, const char* reference, double referenceSeconds)
 {
     const long n = state.range(0);
     const std::vector<double> source = Input(n);
@@ -49,19 +58,19 @@ void RunRealFft(benchmark::State& state, double numpySeconds)
         best.Add(seconds);
         state.SetIterationTime(seconds);
     }
-    benchref::Report(state, "numpy", best.Get(), numpySeconds);
+    benchref::Report(state, reference, best.Get(), referenceSeconds);
 }
 
 void BM_RealFftDouble(benchmark::State& state)
 {
     static const double numpy = NumpyRfftSeconds(state.range(0), "float64");
-    RunRealFft<double>(state, numpy);
+    RunRealFft<double>(state, "numpy", numpy);
 }
 
 void BM_RealFftFloat(benchmark::State& state)
 {
-    static const double numpy = NumpyRfftSeconds(state.range(0), "float32");
-    RunRealFft<float>(state, numpy);
+    static const double scipy = ScipyRfftSeconds(state.range(0));
+    RunRealFft<float>(state, "scipy", scipy);
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 // Drawing long data into a 1600 x 1000 image through the graph, beside Qt
-// drawing the same points directly: a continuous trace of 10^6 samples
-// (drawPolyline of every sample) and a raster of 10^5 spikes (drawLines of
-// every tick). The graph reduces the trace to each pixel column's minimum
-// and maximum and draws the ticks in one batch. Counters as
-// BenchReference.h describes, Qt's direct drawing as the reference (goal:
-// qt_over_ours at least 0.67, within 1.5 times Qt's time).
+// drawing the same data directly: a continuous trace of 10^6 samples and a
+// raster of 10^5 spikes (drawLines of every tick). The graph reduces the
+// trace to each pixel column's minimum and maximum; so does the trace's
+// reference, from the raw samples, before its drawPolyline of two points a
+// column (timed together). Counters as BenchReference.h describes, Qt's
+// drawing as the reference (goal: qt_over_ours at least 0.67, within 1.5
+// times Qt's time).
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QPointF>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -111,11 +113,8 @@ struct Scene {
         const double xs = (plot.right - plot.left) / (data.right - data.left);
         const double ys = (plot.bottom - plot.top) / (data.top - data.bottom);
         if (trace) {
-            const CPar& s = *view.var;
-            points.reserve(kSamples);
-            for (int i = 0; i < kSamples; ++i)
-                points.emplace_back(plot.left + (i / kFrequency - data.left) * xs,
-                                    plot.bottom - (s.GetContValue(0, i) - data.bottom) * ys);
+            m_Xs = xs;
+            m_Ys = ys;
         } else {
             const int top = plot.top + (plot.bottom - plot.top) / 5;
             const int bottom = plot.bottom - (plot.bottom - plot.top) / 5;
@@ -131,13 +130,42 @@ struct Scene {
         CQtDrawingContext dc(painter, kDpi, false);
         return benchref::Seconds([&] { graph->Draw(dc); });
     }
+    // The trace's minimum and maximum in each pixel column, from the raw
+    // samples, as two points a column.
+    void ReduceTrace()
+    {
+        const CPar& s = *view.var;
+        const int columns = plot.right - plot.left + 1;
+        lows.assign(static_cast<size_t>(columns), 1e300);
+        highs.assign(static_cast<size_t>(columns), -1e300);
+        const double xScale = m_Xs / kFrequency;
+        const double xOffset = -data.left * m_Xs;
+        const double yScale = -s.m_ADFactor * m_Ys;
+        const double yOffset = plot.bottom + (data.bottom - s.m_MVOffset) * m_Ys;
+        const int16_t* raw = s.m_Samples.data();
+        for (int i = 0; i < kSamples; ++i) {
+            const int c = std::clamp(static_cast<int>(i * xScale + xOffset), 0, columns - 1);
+            const double y = raw[i] * yScale + yOffset;
+            lows[static_cast<size_t>(c)] = std::min(lows[static_cast<size_t>(c)], y);
+            highs[static_cast<size_t>(c)] = std::max(highs[static_cast<size_t>(c)], y);
+        }
+        points.clear();
+        for (int c = 0; c < columns; ++c) {
+            if (lows[static_cast<size_t>(c)] > highs[static_cast<size_t>(c)])
+                continue;
+            points.emplace_back(plot.left + c, lows[static_cast<size_t>(c)]);
+            points.emplace_back(plot.left + c, highs[static_cast<size_t>(c)]);
+        }
+    }
     double DrawQt()
     {
         QPainter painter(&image);
         painter.setPen(QPen(Qt::black, 0));
         return benchref::Seconds([&] {
-            if (!points.empty())
+            if (m_Xs != 0.0) {
+                ReduceTrace();
                 painter.drawPolyline(points.data(), static_cast<int>(points.size()));
+            }
             if (!lines.empty())
                 painter.drawLines(lines.data(), static_cast<int>(lines.size()));
         });
@@ -150,6 +178,10 @@ struct Scene {
     QImage image{kWidth, kHeight, QImage::Format_RGB32};
     CRect plot;
     DRect data;
+    double m_Xs = 0.0; // pixels per second of the trace, 0 for the raster
+    double m_Ys = 0.0;
+    std::vector<double> lows;
+    std::vector<double> highs;
     std::vector<QPointF> points;
     std::vector<QLine> lines;
 };

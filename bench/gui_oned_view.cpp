@@ -2,13 +2,14 @@
 //  - Animation: an 800-pixel plot at 2048 ticks per pixel over a signal of
 //    one sample per tick, so the window holds 1,638,400 samples; one frame
 //    per animation step (a 1-pixel step: the cached frame moves and the
-//    uncovered column is drawn from the envelope), beside Qt drawing the
-//    same window's samples with drawPolyline into an image of the same size.
-//    Goals: under 16.7 ms a frame and qt_over_ours at least 10.
+//    uncovered column is drawn from the envelope). Goal: under 16.7 ms a
+//    frame.
 //  - Repaint: the whole window over a 1-hour 40 kHz signal at 1, 2^10 and
 //    2^16 ticks per pixel; the cost must stay flat (one envelope block or a
-//    few samples per column). The reference is drawPolyline of the window's
-//    samples where they fit in memory (1 and 2^10 ticks per pixel).
+//    few samples per column).
+//    The reference of both: the window's samples reduced to each pixel
+//    column's minimum and maximum, then one drawPolyline of two points a
+//    column into an image of the same size, timed together.
 //  - Envelope: building it for the 1-hour signal, beside numpy's min and max
 //    over blocks of 512 samples.
 // Counters as BenchReference.h describes.
@@ -20,6 +21,7 @@
 #include <QPainter>
 #include <QPointF>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -35,14 +37,26 @@ namespace {
 
 constexpr double kFrequency = 40000.0;
 
+// The application and the scenes live until main tears them down, the
+// widgets first: left to the exit handlers, the widgets and the application
+// would go after parts of Qt they still use.
+std::unique_ptr<QApplication>& AppHolder()
+{
+    static std::unique_ptr<QApplication> app;
+    return app;
+}
+
 QApplication& App()
 {
     static int argc = 1;
     static char name[] = "bench_gui_oned_view";
     static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
-    return app;
+    std::unique_ptr<QApplication>& app = AppHolder();
+    if (!app) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        app = std::make_unique<QApplication>(argc, argv);
+    }
+    return *app;
 }
 
 CPar* MakeSignal(int64_t samples)
@@ -84,46 +98,84 @@ struct Scene {
         view->InvalidateAll();
         view->UpdateFrame();
     }
-    // The window's samples as Qt would draw them, one point each.
-    std::vector<QPointF> WindowPoints()
+    // The window's samples reduced as the viewer reduces them, to the
+    // minimum and maximum of each pixel column (two points a column), then
+    // drawn with one drawPolyline; reduction and drawing timed together.
+    double DrawPolyline()
     {
         C1DViewModel& m = view->Model();
         const CRect plot = m.m_PlotRect;
         const int64_t first = m.WindowStartTick();
-        const int64_t count = static_cast<int64_t>(m.PlotWidth()) * m.m_TicksPerPixel;
+        const int columns = m.PlotWidth();
+        const int64_t perColumn = m.m_TicksPerPixel;
         const double min = signal->GetMinValue();
         const double max = signal->GetMaxValue();
         const int bottom = m.RowBottom(0) - 8;
         const double scale = (m.m_TraceRowHeight - 16) / (max - min);
-        std::vector<QPointF> points;
-        points.reserve(static_cast<size_t>(count));
-        for (int64_t i = 0; i < count && first + i < static_cast<int64_t>(signal->m_Samples.size()); ++i)
-            points.emplace_back(plot.left + static_cast<double>(i) / m.m_TicksPerPixel,
-                                bottom - (signal->RawToMV(signal->m_Samples[static_cast<size_t>(first + i)]) - min) * scale);
-        return points;
-    }
-    double DrawPolyline(const std::vector<QPointF>& points)
-    {
+        const int64_t samples = static_cast<int64_t>(signal->m_Samples.size());
         QPainter painter(&reference);
         painter.setPen(QPen(Qt::black, 0));
-        return benchref::Seconds([&] { painter.drawPolyline(points.data(), static_cast<int>(points.size())); });
+        return benchref::Seconds([&] {
+            points.clear();
+            const int16_t* raw = signal->m_Samples.data();
+            for (int c = 0; c < columns; ++c) {
+                const int64_t from = first + c * perColumn;
+                const int64_t to = std::min(samples, from + perColumn);
+                if (from >= to)
+                    break;
+                int16_t lo = raw[from];
+                int16_t hi = raw[from];
+                for (int64_t i = from + 1; i < to; ++i) {
+                    lo = std::min(lo, raw[i]);
+                    hi = std::max(hi, raw[i]);
+                }
+                points.emplace_back(plot.left + c, bottom - (signal->RawToMV(lo) - min) * scale);
+                points.emplace_back(plot.left + c, bottom - (signal->RawToMV(hi) - min) * scale);
+            }
+            painter.drawPolyline(points.data(), static_cast<int>(points.size()));
+        });
+    }
+    // How many samples the window holds.
+    int64_t WindowSamples()
+    {
+        C1DViewModel& m = view->Model();
+        return std::min(static_cast<int64_t>(m.PlotWidth()) * m.m_TicksPerPixel,
+                        static_cast<int64_t>(signal->m_Samples.size()) - m.WindowStartTick());
     }
 
     CQelDoc doc;
     CPar* signal = nullptr;
     std::unique_ptr<C1DView3> view;
     QImage reference{1000, 500, QImage::Format_RGB32};
+    std::vector<QPointF> points;
 };
+
+std::unique_ptr<Scene>& AnimationHolder()
+{
+    static std::unique_ptr<Scene> scene;
+    return scene;
+}
+
+std::unique_ptr<Scene>& HourHolder()
+{
+    static std::unique_ptr<Scene> scene;
+    return scene;
+}
 
 void BM_AnimationFrame(benchmark::State& state)
 {
-    static Scene scene(int64_t{120} * 40000); // 2 minutes
+    if (!AnimationHolder())
+        AnimationHolder() = std::make_unique<Scene>(int64_t{120} * 40000); // 2 minutes
+    Scene& scene = *AnimationHolder();
     C1DViewModel& m = scene.view->Model();
     m.Pars().m_AnimationShift = 1;
     m.Pars().m_AnimationRunning = 1;
     m.OnHScroll(C1DScrollCode::ThumbTrack, 100);
     scene.view->UpdateFrame();
-    const std::vector<QPointF> points = scene.WindowPoints();
+    const int64_t windowSamples = scene.WindowSamples();
+    benchref::CBestTime qt;
+    for (int k = 0; k < 5; ++k)
+        qt.Add(scene.DrawPolyline());
     benchref::CBestTime ours;
     for (auto _ : state) {
         if (!m.Pars().m_AnimationRunning || m.m_HScroll.m_Pos + 2 >= m.m_HScroll.m_Max - m.m_HScroll.m_Page) {
@@ -138,18 +190,16 @@ void BM_AnimationFrame(benchmark::State& state)
             benchmark::DoNotOptimize(scene.view->UpdateFrame().constBits());
         }));
     }
-    benchref::CBestTime qt;
-    for (int k = 0; k < 5; ++k)
-        qt.Add(scene.DrawPolyline(points));
-    state.counters["window_samples"] = static_cast<double>(points.size());
+    state.counters["window_samples"] = static_cast<double>(windowSamples);
     benchref::Report(state, "qt", ours.Get(), qt.Get());
 }
 BENCHMARK(BM_AnimationFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 Scene& HourScene()
 {
-    static Scene scene(int64_t{3600} * 40000);
-    return scene;
+    if (!HourHolder())
+        HourHolder() = std::make_unique<Scene>(int64_t{3600} * 40000);
+    return *HourHolder();
 }
 
 void BM_Repaint(benchmark::State& state)
@@ -165,11 +215,8 @@ void BM_Repaint(benchmark::State& state)
         ours.Add(benchref::Seconds([&] { benchmark::DoNotOptimize(scene.view->UpdateFrame().constBits()); }));
     }
     benchref::CBestTime qt;
-    if (state.range(0) <= 1024) {
-        const std::vector<QPointF> points = scene.WindowPoints();
-        for (int k = 0; k < 5; ++k)
-            qt.Add(scene.DrawPolyline(points));
-    }
+    for (int k = 0; k < 5; ++k)
+        qt.Add(scene.DrawPolyline());
     benchref::Report(state, "qt", ours.Get(), qt.Get());
 }
 BENCHMARK(BM_Repaint)->Arg(1)->Arg(1024)->Arg(65536)->Unit(benchmark::kMillisecond)->MinTime(0.5);
@@ -191,4 +238,15 @@ BENCHMARK(BM_BuildEnvelope)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    AnimationHolder().reset();
+    HourHolder().reset();
+    AppHolder().reset();
+    return 0;
+}

@@ -51,12 +51,24 @@ void Prepare(Setup& setup)
     setup.fetch = setup.library.Get<PL_GetTimeStampStructuresFn>("PL_GetTimeStampStructures");
 }
 
+// Made on first use and torn down by main: the document must say goodbye to
+// the client library while the library's globals still live. Left to the exit
+// handlers, a static made before the library was loaded would be destroyed
+// after the library's own globals, and PL_CloseClient would write into them.
+std::unique_ptr<Setup>& Holder()
+{
+    static std::unique_ptr<Setup> s;
+    return s;
+}
+
 Setup& Shared()
 {
-    static Setup s;
-    static const bool prepared = (Prepare(s), true);
-    (void)prepared;
-    return s;
+    std::unique_ptr<Setup>& s = Holder();
+    if (!s) {
+        s = std::make_unique<Setup>();
+        Prepare(*s);
+    }
+    return *s;
 }
 
 void BM_PlexonFetch(benchmark::State& state)
@@ -91,4 +103,13 @@ void BM_PlexonFetch(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_PlexonFetch)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Holder().reset();
+    return 0;
+}

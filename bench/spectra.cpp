@@ -11,18 +11,18 @@
 // BenchReference.h describes; "top_ratio" is our largest value over scipy's
 // after both scalings (near 1: ours also counts the last, partial block, as
 // the analysis does, where welch drops it); "same_shifts" is 1 when both
-// spectrograms have as many columns. This process keeps freed memory as
-// the python child does (BenchReference.h): each run makes tens of thousands
-// of result vectors, and fresh pages would measure the kernel.
+// spectrograms have as many columns. This process runs with the
+// allocator's settings as the program does: the analysis itself must be
+// cheap on memory.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <malloc.h>
 #include <cstdio>
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -34,12 +34,6 @@
 #include "document/QelDoc.h"
 
 namespace {
-
-const bool kKeepFreedMemory = [] {
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    return true;
-}();
 
 constexpr int kSamples = 10000000;
 constexpr double kFrequency = 40000.0;
@@ -85,6 +79,14 @@ Reference RunScipy(const std::vector<int16_t>& raw, const std::string& setup, co
     std::remove(path.c_str());
     rmdir(folder);
     return r;
+}
+
+// Pages the process has touched for the first time so far.
+long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 CPar* Signal(CQelDoc& doc, const std::vector<int16_t>& raw, double rate)
@@ -162,11 +164,15 @@ void BM_Spectrogram(benchmark::State& state)
     BenchView view(var);
     benchref::CBestTime best;
     size_t shifts = 0;
+    long fewestFaults = -1;
     for (auto _ : state) {
         ParList results;
         int first = 0;
+        const long faults = MinorFaults();
         const double seconds =
             benchref::Seconds([&] { CalcSpectrogramAnalysis(doc, params, results, &first, &view); });
+        const long made = MinorFaults() - faults;
+        fewestFaults = fewestFaults < 0 ? made : std::min(fewestFaults, made);
         best.Add(seconds);
         state.SetIterationTime(seconds);
         shifts = results.empty() ? 0 : results[0]->m_SubValues.front()->m_SubValues.size();
@@ -174,6 +180,7 @@ void BM_Spectrogram(benchmark::State& state)
     }
     benchref::Report(state, "scipy", best.Get(), scipy.seconds);
     state.counters["same_shifts"] = static_cast<double>(shifts) == scipy.top ? 1.0 : 0.0;
+    state.counters["page_faults"] = static_cast<double>(fewestFaults);
     DeleteParameters(params);
 }
 

@@ -55,6 +55,40 @@ int64_t FirstWhere(int64_t lo, int64_t hi, Stop stop)
     return bad;
 }
 
+// The same search started at a guess of the answer: two probes when the
+// guess is right, a gallop either way from it when not.
+template <class Stop>
+int64_t FirstWhereNear(int64_t lo, int64_t hi, int64_t guess, Stop stop)
+{
+    if (lo >= hi)
+        return lo;
+    guess = std::clamp(guess, lo, hi - 1);
+    if (!stop(guess))
+        return FirstWhere(guess + 1, hi, stop);
+    if (guess == lo || !stop(guess - 1))
+        return guess;
+    int64_t bad = guess - 1; // stop holds here
+    int64_t good = lo - 1;   // below every candidate
+    for (int64_t step = 2;; step *= 2) {
+        const int64_t probe = guess - step;
+        if (probe < lo)
+            break;
+        if (!stop(probe)) {
+            good = probe;
+            break;
+        }
+        bad = probe;
+    }
+    while (bad - good > 1) {
+        const int64_t mid = good + (bad - good) / 2;
+        if (stop(mid))
+            bad = mid;
+        else
+            good = mid;
+    }
+    return bad;
+}
+
 // Times of the samples of one continuous variable, in the two forms the
 // operations use.
 class SampleClock {
@@ -708,12 +742,17 @@ void BinAverages(const CPar& par, int64_t from, const Bins& bins, int count, std
 
     const int m = pardata::IntervalCount(intervals);
     const int32_t* intervalEnds = m > 0 ? intervals->m_Ends.data() : nullptr;
-    std::vector<int64_t> sums(n, 0);
-    std::vector<int64_t> counts(n, 0);
+    // The sums gather in out and the counts in valid, memory the caller
+    // keeps from call to call: sums of 16-bit samples stay exact in doubles
+    // (below 2^53) and no bin holds more samples than an int counts.
+    double* sums = out.data();
+    int* counts = valid.data();
 
     int64_t f = FindFirstAtOrAfter(stamps, static_cast<int>(fragments), ClampTick(from), 0);
     if (f > 0 && par.GetFragmentEndTick(static_cast<int>(f) - 1) >= from)
         --f;
+    int64_t lastRun = 1;
+    constexpr int64_t kNoBin = std::numeric_limits<int64_t>::min();
     for (bool firstFragment = true; f < fragments && stamps[f] < end; ++f, firstFragment = false) {
         const int64_t stamp = stamps[f];
         const int64_t begin = bounds.Start(f);
@@ -724,8 +763,14 @@ void BinAverages(const CPar& par, int64_t from, const Bins& bins, int count, std
             j = std::max<int64_t>(
                 pardata::WholeTicks(std::trunc(static_cast<double>(from - stamp) / par.m_Value * par.m_Y)), 0);
         j = FirstWhere(j, points, [&](int64_t q) { return tickOf(q) >= from; });
+        // The sample that ended the last run and its tick and bin: where the
+        // next run starts.
+        int64_t knownSample = -1;
+        int64_t knownTick = 0;
+        int64_t knownBin = 0;
         while (j < points) {
-            const int64_t tick = tickOf(j);
+            const bool known = j == knownSample;
+            const int64_t tick = known ? knownTick : tickOf(j);
             if (tick >= end)
                 break;
             int64_t limit = end; // the run stops before this tick
@@ -744,15 +789,36 @@ void BinAverages(const CPar& par, int64_t from, const Bins& bins, int count, std
                 }
                 limit = std::min<int64_t>(limit, static_cast<int64_t>(intervalEnds[k]) + 1);
             }
-            const int64_t b = bins.Of(tick - from);
-            const int64_t stop = FirstWhere(j + 1, points, [&](int64_t q) {
+            const int64_t b = known && knownBin != kNoBin ? knownBin : bins.Of(tick - from);
+            // Bins of one width: the last run's length guesses this one's.
+            int64_t stopTick = 0;
+            int64_t stopBin = kNoBin;
+            const int64_t stop = FirstWhereNear(j + 1, points, j + lastRun, [&](int64_t q) {
                 const int64_t t = tickOf(q);
-                return t >= limit || bins.Of(t - from) != b;
+                if (t >= limit) {
+                    stopBin = kNoBin;
+                    return true;
+                }
+                const int64_t tb = bins.Of(t - from);
+                if (tb == b)
+                    return false;
+                // Only the answer's tick and bin are kept: the last probe
+                // that holds is the answer.
+                stopTick = t;
+                stopBin = tb;
+                return true;
             });
+            knownSample = -1;
+            if (stop < points && stopBin != kNoBin) {
+                knownSample = stop;
+                knownTick = stopTick;
+                knownBin = stopBin;
+            }
+            lastRun = std::max<int64_t>(stop - j, 1);
             if (b >= 0 && b < static_cast<int64_t>(n)) {
-                sums[static_cast<size_t>(b)] += pardata::SumRun(par.m_Samples.data() + begin + j,
-                                                               static_cast<size_t>(stop - j));
-                counts[static_cast<size_t>(b)] += stop - j;
+                sums[b] += static_cast<double>(
+                    pardata::SumRun(par.m_Samples.data() + begin + j, static_cast<size_t>(stop - j)));
+                counts[b] += static_cast<int>(stop - j);
             }
             j = stop;
         }
@@ -761,7 +827,7 @@ void BinAverages(const CPar& par, int64_t from, const Bins& bins, int count, std
     const double ticksPerSample = par.m_Value / par.m_Y;
     for (size_t b = 0; b < n; ++b) {
         if (counts[b] > 0) {
-            out[b] = par.RawToMV(static_cast<double>(sums[b]) / static_cast<double>(counts[b]));
+            out[b] = par.RawToMV(sums[b] / static_cast<double>(counts[b]));
             valid[b] = 1;
             continue;
         }

@@ -72,52 +72,35 @@ inline int64_t WholeTicks(double whole)
 
 namespace pardata {
 
-// Smallest and largest of n samples, merged into mn and mx. Fixed-width
-// lanes let the compiler vectorise the loop.
+// Smallest and largest of n samples, merged into mn and mx. The plain loop
+// over local copies is the form the compiler turns into packed minimum and
+// maximum instructions (working on mn and mx themselves, which may alias the
+// samples, it cannot).
 inline void MinMaxRun(const int16_t* p, size_t n, int16_t& mn, int16_t& mx)
 {
-    constexpr size_t kLanes = 16;
-    size_t i = 0;
-    if (n >= kLanes) {
-        int16_t lo[kLanes];
-        int16_t hi[kLanes];
-        for (size_t k = 0; k < kLanes; ++k)
-            lo[k] = hi[k] = p[k];
-        for (i = kLanes; i + kLanes <= n; i += kLanes) {
-            for (size_t k = 0; k < kLanes; ++k) {
-                lo[k] = std::min(lo[k], p[i + k]);
-                hi[k] = std::max(hi[k], p[i + k]);
-            }
-        }
-        for (size_t k = 0; k < kLanes; ++k) {
-            mn = std::min(mn, lo[k]);
-            mx = std::max(mx, hi[k]);
-        }
+    int16_t lo = mn;
+    int16_t hi = mx;
+    for (size_t i = 0; i < n; ++i) {
+        lo = std::min(lo, p[i]);
+        hi = std::max(hi, p[i]);
     }
-    for (; i < n; ++i) {
-        mn = std::min(mn, p[i]);
-        mx = std::max(mx, p[i]);
-    }
+    mn = lo;
+    mx = hi;
 }
 
-// Sum of n samples.
+// Sum of n samples: 32-bit sums of stretches short enough not to overflow,
+// which the compiler vectorises, added up in 64 bits.
 inline int64_t SumRun(const int16_t* p, size_t n)
 {
-    constexpr size_t kLanes = 16;
-    constexpr size_t kFlush = size_t{1} << 16; // 32-bit lanes cannot overflow within this
+    constexpr size_t kFlush = size_t{1} << 16; // 2^16 samples of at most 2^15 stay below 2^31
     int64_t total = 0;
-    size_t i = 0;
-    while (i + kLanes <= n) {
-        int32_t lane[kLanes] = {};
+    for (size_t i = 0; i < n;) {
         const size_t stop = std::min(n, i + kFlush);
-        for (; i + kLanes <= stop; i += kLanes)
-            for (size_t k = 0; k < kLanes; ++k)
-                lane[k] += p[i + k];
-        for (size_t k = 0; k < kLanes; ++k)
-            total += lane[k];
+        int32_t sum = 0;
+        for (; i < stop; ++i)
+            sum += p[i];
+        total += sum;
     }
-    for (; i < n; ++i)
-        total += p[i];
     return total;
 }
 

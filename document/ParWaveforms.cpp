@@ -278,19 +278,33 @@ void CPar::BuildMinMaxEnvelope(int w)
         }
     }
 
-    // Coarser levels: each block covers two blocks of the level below.
+    // Coarser levels: each block covers two blocks of the level below. An
+    // empty block takes part as the identities of min and max, and a block
+    // of two empty ones stays empty; written so, without a branch, the loop
+    // vectorises.
     for (size_t level = 1; level < m_EnvLevelCount.size(); ++level) {
-        const int64_t below = m_EnvLevelStart[level - 1];
+        const int16_t* lowMin = mins + m_EnvLevelStart[level - 1];
+        const int16_t* lowMax = maxs + m_EnvLevelStart[level - 1];
         const int64_t belowCount = m_EnvLevelCount[level - 1];
-        const int64_t here = m_EnvLevelStart[level];
-        for (int64_t b = 0; b < m_EnvLevelCount[level]; ++b) {
-            for (int64_t c = 2 * b; c < std::min(2 * b + 2, belowCount); ++c) {
-                const int64_t src = below + c;
-                if (isEmpty(src))
-                    continue;
-                mins[here + b] = std::min(mins[here + b], mins[src]);
-                maxs[here + b] = std::max(maxs[here + b], maxs[src]);
-            }
+        int16_t* hereMin = mins + m_EnvLevelStart[level];
+        int16_t* hereMax = maxs + m_EnvLevelStart[level];
+        const int64_t pairs = belowCount / 2;
+        for (int64_t b = 0; b < pairs; ++b) {
+            const int16_t amin = lowMin[2 * b];
+            const int16_t amax = lowMax[2 * b];
+            const int16_t cmin = lowMin[2 * b + 1];
+            const int16_t cmax = lowMax[2 * b + 1];
+            const bool aEmpty = amin > amax;
+            const bool cEmpty = cmin > cmax;
+            const int16_t lo = std::min<int16_t>(aEmpty ? int16_t{32767} : amin, cEmpty ? int16_t{32767} : cmin);
+            const int16_t hi = std::max<int16_t>(aEmpty ? int16_t{-32768} : amax, cEmpty ? int16_t{-32768} : cmax);
+            const bool empty = aEmpty && cEmpty;
+            hereMin[b] = empty ? emptyMin : lo;
+            hereMax[b] = empty ? emptyMax : hi;
+        }
+        if (belowCount % 2 == 1 && !isEmpty(m_EnvLevelStart[level - 1] + belowCount - 1)) {
+            hereMin[pairs] = lowMin[belowCount - 1];
+            hereMax[pairs] = lowMax[belowCount - 1];
         }
     }
 }

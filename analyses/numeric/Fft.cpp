@@ -389,12 +389,16 @@ void ComplexFft(float* data, long n, int isign, IProgressReporting* progress)
     ComplexFftImpl(data, n, isign, progress);
 }
 
-void RealFft(double* data, long n, int isign, IProgressReporting* progress)
+// The real transforms are built whole (every pass inlined) once for the
+// processors with AVX2 and FMA and once for the rest; the loader picks one.
+__attribute__((target_clones("arch=x86-64-v3", "default"), flatten)) void RealFft(double* data, long n, int isign,
+                                                                                 IProgressReporting* progress)
 {
     RealFftImpl(data, n, isign, progress);
 }
 
-void RealFft(float* data, long n, int isign, IProgressReporting* progress)
+__attribute__((target_clones("arch=x86-64-v3", "default"), flatten)) void RealFft(float* data, long n, int isign,
+                                                                                 IProgressReporting* progress)
 {
     RealFftImpl(data, n, isign, progress);
 }

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "analyses/Spectrogram.h"
+#include "analyses/numeric/Spectra.h"
+#include "platform/Helpers.h"
 #include "tests/analyses/PerieventFixture.h"
 #include "tests/support/ReferenceTable.h"
 
@@ -114,6 +118,83 @@ TEST_F(SpectrogramTest, SpectraMatchScipy)
         for (size_t i = 0; i < decibels.size(); ++i) {
             const double v = table[row + 1][i];
             EXPECT_NEAR(decibels[i], v > 0.0 ? std::max(10.0 * std::log10(v), -200.0) : -200.0, 1e-7);
+        }
+    }
+}
+
+// The series is read a batch of windows at a time: shifts in several
+// batches, windows that overlap, touch or lie apart, fragments with gaps and
+// windows past the end of the data all give the spectra of the whole series,
+// and every shift its name.
+TEST_F(SpectrogramTest, BatchesOfWindowsMatchTheWholeSeries)
+{
+    Frequency(1000.0, 60000);
+    std::vector<int16_t> raw(28000);
+    uint32_t state = 7;
+    for (int16_t& v : raw) {
+        state = state * 1664525u + 1013904223u;
+        v = static_cast<int16_t>(static_cast<int32_t>(state >> 20) - 2048);
+    }
+    CPar* signal = DocContinuous("S", 0, 1000.0, raw, 0.01, 0.5);
+    signal->m_Timestamps = {0, 10000, 20000}; // three fragments with gaps between
+    signal->m_Ends = {0, 9000, 16000, 28000};
+    std::vector<int32_t> ticks;
+    for (int32_t t = 3; t < 60000; t += 7 + (t * 13) % 41)
+        ticks.push_back(t);
+    CPar* train = DocNeuron("T", ticks);
+    struct Case {
+        CPar* var;
+        double start;
+        double shift;
+        int shifts;
+    };
+    // 16 values: windows of 32 places, 64 windows a batch. A signal at
+    // 1000 Hz has places of 1 ms, a train at 50 Hz of 10 ms.
+    const Case cases[] = {
+        {signal, 0.3, 0.01, 200},   // overlapping windows
+        {signal, 0.0, 0.05, 150},   // windows apart
+        {signal, 25.0, 0.032, 300}, // touching windows running past the data
+        {train, 0.0, 0.05, 100},
+        {train, -2.0, 1.0, 70},
+    };
+    for (const Case& c : cases) {
+        const bool isSignal = c.var == signal;
+        m_View.m_Vars = {c.var};
+        Defaults(kSpectrogram);
+        SetParameterInt(m_Params, "Number of Fr. Values", 0); // 16
+        SetParameterInt(m_Params, "Max. Freq. (Hz)", 5);      // 50 Hz, unless the signal decides
+        Window(c.start, c.shift, c.shifts);
+        ASSERT_EQ(Run(kSpectrogram), 1);
+        const CPar* group = m_Results.at(0);
+        const std::vector<CPar*>& vectors = group->m_SubValues.front()->m_SubValues;
+        ASSERT_EQ(vectors.size(), static_cast<size_t>(c.shifts));
+
+        const double s = isSignal ? 0.001 : 0.01;
+        const int64_t d = static_cast<int64_t>(Scalar(group, "Number of Bins in Shift"));
+        const int64_t w = 32;
+        const int64_t m = d * c.shifts + w;
+        const int64_t startTick = m_Doc->SecondsToTicks(c.start);
+        CSpectrogram whole(m_Doc.get());
+        std::vector<double> series(static_cast<size_t>(m));
+        if (isSignal)
+            whole.FillContinuous(c.var, startTick, m, series.data());
+        else
+            whole.BinTimestamps(c.var, startTick, s, m, series.data());
+        std::vector<double> window(static_cast<size_t>(w));
+        const double power = HannWindow(window.data(), w);
+        std::vector<double> x(static_cast<size_t>(w));
+        std::vector<double> spectrum(static_cast<size_t>(w / 2));
+        for (int j = 0; j < c.shifts; ++j) {
+            const std::string what = c.var->m_Name + " shift " + std::to_string(j) + " of " + std::to_string(c.shifts);
+            for (int64_t i = 0; i < w; ++i)
+                x[static_cast<size_t>(i)] = window[static_cast<size_t>(i)] * series[static_cast<size_t>(j * d + i)];
+            PowerSpectrum(x.data(), w, static_cast<double>(w) * power, spectrum.data(), nullptr);
+            ExpectNear(vectors[static_cast<size_t>(j)]->m_Values, spectrum, what);
+            char time[64];
+            std::snprintf(time, sizeof time, "%.6f", c.start + static_cast<double>(j * d) * s);
+            std::string text = time;
+            TrimTrailingZeros(text);
+            EXPECT_EQ(vectors[static_cast<size_t>(j)]->m_Name, c.var->m_Name + "\nat " + text + " sec") << what;
         }
     }
 }

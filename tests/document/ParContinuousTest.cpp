@@ -337,6 +337,50 @@ TEST(ParContinuous, BinAverages)
     EXPECT_EQ(out, (std::vector<double>{0.0, 0.0, 2.0, 2.0, 2.0}));
 }
 
+// Bins whose sample counts vary (the run of one bin guesses the next) and
+// fragments with gaps: every bin's mean against the samples whose ticks it
+// holds, and the output vectors reused from call to call.
+TEST(ParContinuous, BinAveragesMatchTheirSamples)
+{
+    std::vector<int16_t> raw(5000);
+    uint32_t state = 11;
+    for (int16_t& v : raw) {
+        state = state * 1664525u + 1013904223u;
+        v = static_cast<int16_t>(state >> 16);
+    }
+    // 1 tick per sample at 1000 Hz; fragments from ticks 0, 2100 and 2600.
+    auto sig = Signal(1000.0, 1000.0, {0, 2100, 2600}, {2000, 500, 2500});
+    sig->m_Samples = raw;
+    std::vector<int64_t> ticks;
+    for (size_t f = 0; f < 3; ++f)
+        for (int k = sig->m_Ends[f]; k < sig->m_Ends[f + 1]; ++k)
+            ticks.push_back(sig->m_Timestamps[f] + (k - sig->m_Ends[f]));
+    std::vector<double> out(7, 99.0);
+    std::vector<int> valid(3, 99);
+    for (const double bin : {0.0375, 0.1, 0.0071}) {
+        const int from = 13;
+        const int count = 400;
+        sig->GetContBinAverages(from, bin, count, out, nullptr, valid);
+        ASSERT_EQ(out.size(), static_cast<size_t>(count));
+        // The bins end at the rounded tick of their total span.
+        const int64_t end = from + std::llround(count * bin * 1000.0);
+        for (int b = 0; b < count; ++b) {
+            double sum = 0.0;
+            int n = 0;
+            for (size_t i = 0; i < ticks.size(); ++i)
+                if (ticks[i] >= from && ticks[i] < end &&
+                    std::floor(static_cast<double>(ticks[i] - from) / 1000.0 / bin) == static_cast<double>(b)) {
+                    sum += raw[i];
+                    ++n;
+                }
+            if (n > 0) {
+                EXPECT_EQ(valid[static_cast<size_t>(b)], 1) << bin << " bin " << b;
+                EXPECT_DOUBLE_EQ(out[static_cast<size_t>(b)], sum / n) << bin << " bin " << b;
+            }
+        }
+    }
+}
+
 TEST(ParContinuous, EmptyBinsAtHighSamplingRates)
 {
     // 4000 samples per second on 1000 ticks per second: a quarter tick per

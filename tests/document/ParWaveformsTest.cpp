@@ -1,6 +1,8 @@
 #include "document/Par.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -100,6 +102,55 @@ TEST(ParWaveforms, WaveMeanInRange)
     EXPECT_DOUBLE_EQ(waves.GetWaveMeanInRange(500, 600), 13.75); // nothing: the overall mean
     waves.m_Samples.resize(5);                                   // fewer samples than waveforms
     EXPECT_DOUBLE_EQ(waves.GetWaveMeanInRange(0, 1000), 4.0);
+}
+
+// Every block of every level against the samples it covers, for signals
+// with gaps between fragments (empty blocks), the extreme sample values and
+// level counts that are odd.
+TEST(ParWaveforms, EnvelopeMatchesItsSamples)
+{
+    struct Case {
+        std::vector<int> stamps;
+        std::vector<int> starts;
+        int samples;
+        int width;
+    };
+    const Case cases[] = {
+        {{0}, {0, 997}, 997, 10},
+        {{0, 400, 2000}, {0, 100, 350, 600}, 600, 7},   // gaps of empty blocks
+        {{5, 90, 3000}, {0, 40, 41, 300}, 300, 16},     // a fragment of one sample
+    };
+    for (const Case& c : cases) {
+        std::vector<int16_t> raw(static_cast<size_t>(c.samples));
+        uint32_t state = 3;
+        for (int16_t& v : raw) {
+            state = state * 1664525u + 1013904223u;
+            v = static_cast<int16_t>(state >> 16);
+        }
+        raw[1] = -32768;
+        raw[2] = 32767;
+        auto cont = Continuous(c.stamps, c.starts, raw);
+        cont->BuildMinMaxEnvelope(c.width);
+        // The tick of each sample, one tick per sample from its fragment's stamp.
+        std::vector<int64_t> ticks;
+        for (size_t f = 0; f < c.stamps.size(); ++f)
+            for (int k = c.starts[f]; k < c.starts[f + 1]; ++k)
+                ticks.push_back(c.stamps[f] + (k - c.starts[f]));
+        int64_t span = c.width;
+        for (size_t level = 0; level < cont->m_EnvLevelCount.size(); ++level, span *= 2) {
+            for (int b = 0; b < cont->m_EnvLevelCount[level]; ++b) {
+                short mn = 32767;
+                short mx = -32768;
+                for (size_t i = 0; i < ticks.size(); ++i)
+                    if (ticks[i] / span == b) {
+                        mn = std::min<short>(mn, raw[i]);
+                        mx = std::max<short>(mx, raw[i]);
+                    }
+                EXPECT_EQ(Envelope(*cont, static_cast<int>(level), b), MinMax(mn, mx))
+                    << "width " << c.width << " level " << level << " block " << b;
+            }
+        }
+    }
 }
 
 TEST(ParWaveforms, EnvelopeLevels)
