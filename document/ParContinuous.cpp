@@ -29,6 +29,21 @@ int64_t RoundTicks(double ticks)
     return pardata::WholeTicks(RoundHalfUp(ticks));
 }
 
+// Bisects between good (stop false) and bad (stop true): the first j where
+// stop holds.
+template <class Stop>
+int64_t Narrow(int64_t good, int64_t bad, Stop stop)
+{
+    while (bad - good > 1) {
+        const int64_t mid = good + (bad - good) / 2;
+        if (stop(mid))
+            bad = mid;
+        else
+            good = mid;
+    }
+    return bad;
+}
+
 // First j in [lo, hi) for which stop(j) holds, stop being false then true
 // along j; hi when it never holds. Gallops from lo, so short runs are cheap.
 template <class Stop>
@@ -45,14 +60,7 @@ int64_t FirstWhere(int64_t lo, int64_t hi, Stop stop)
         probe = lo + step;
     }
     int64_t bad = std::min(probe, hi);
-    while (bad - good > 1) {
-        const int64_t mid = good + (bad - good) / 2;
-        if (stop(mid))
-            bad = mid;
-        else
-            good = mid;
-    }
-    return bad;
+    return Narrow(good, bad, stop);
 }
 
 // The same search started at a guess of the answer: two probes when the
@@ -79,14 +87,7 @@ int64_t FirstWhereNear(int64_t lo, int64_t hi, int64_t guess, Stop stop)
         }
         bad = probe;
     }
-    while (bad - good > 1) {
-        const int64_t mid = good + (bad - good) / 2;
-        if (stop(mid))
-            bad = mid;
-        else
-            good = mid;
-    }
-    return bad;
+    return Narrow(good, bad, stop);
 }
 
 // Times of the samples of one continuous variable, in the two forms the
