@@ -2,7 +2,8 @@
 // 16 slow channels at 1 kHz) beside one plain read() of the same file, in
 // the same run, the file in the page cache for both. The reader runs as the
 // memory rule chooses (one pass on a machine with room) and forced to two
-// passes. Counters: plain_s, ratio (ours / plain), peak_MB (peak resident
+// passes. Counters: plain_s, ratio (ours / plain), plain_over_ours (its
+// inverse: above 1 we are faster), peak_MB (peak resident
 // memory during the read, reset before it), vars_MB (the bytes of the
 // variables' arrays), peak_per_vars.
 // A 100 MB file of the same kind is also read by neo's PlexonRawIO (Debian's
@@ -190,6 +191,7 @@ void RunRead(benchmark::State& state, const fs::path& path, bool twoPasses)
     const double n = static_cast<double>(state.iterations());
     state.counters["plain_s"] = plain / n;
     state.counters["ratio"] = ours / plain;
+    state.counters["plain_over_ours"] = plain / ours;
     state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
     state.counters["vars_MB"] = static_cast<double>(vars) / 1e6;
     state.counters["peak_per_vars"] = static_cast<double>(peak) / static_cast<double>(vars);
