@@ -2,7 +2,8 @@
 // 16 slow channels at 1 kHz) beside one plain read() of the same file, in
 // the same run, the file in the page cache for both. The reader runs as the
 // memory rule chooses (one pass on a machine with room) and forced to two
-// passes. Counters: plain_s, ratio (ours / plain), peak_MB (peak resident
+// passes. Counters: plain_s, ratio (ours / plain), plain_over_ours (its
+// inverse: above 1 we are faster), peak_MB (peak resident
 // memory during the read, reset before it), vars_MB (the bytes of the
 // variables' arrays), peak_per_vars.
 // A 100 MB file of the same kind is also read by neo's PlexonRawIO (Debian's
@@ -49,7 +50,9 @@ fs::path Folder()
     return dir;
 }
 
-// Writes a file of at least `bytes`; its header names every channel.
+// Writes a file of at least `bytes`; its header names every channel and,
+// as the acquisition program leaves it, counts the timestamps, waveforms and
+// continuous samples of each.
 void WritePlx(const fs::path& path, int64_t bytes)
 {
     PlxTestFile header;
@@ -67,12 +70,15 @@ void WritePlx(const fs::path& path, int64_t bytes)
     std::vector<int16_t> wave(kPoints);
     std::vector<int16_t> slow(kSlowBlock);
     const int32_t chunkTicks = kFrequency * kSlowBlock / kSlowRate;
+    int32_t spikes[kSpikeChannels + 1][kUnits + 1] = {};
+    int32_t slowSamples[kSlowChannels + 1] = {};
     for (int32_t t0 = 0; written < bytes; t0 += chunkTicks) {
         CBinaryFileBuilder chunk;
         for (int c = 1; c <= kSlowChannels; ++c) {
             for (int16_t& s : slow)
                 s = static_cast<int16_t>(random() % 4096 - 2048);
             chunk.Int16(5).UInt16(0).Int32(t0).Int16(c).Int16(0).Int16(1).Int16(kSlowBlock).Int16s(slow);
+            slowSamples[c] += kSlowBlock;
         }
         for (int k = 0; k < kSpikesPerChunk; ++k) {
             for (int16_t& s : wave)
@@ -81,10 +87,25 @@ void WritePlx(const fs::path& path, int64_t bytes)
             const int channel = 1 + (k / kUnits) % kSpikeChannels;
             const int32_t t = t0 + 1 + static_cast<int32_t>(int64_t{k} * (chunkTicks - 2) / kSpikesPerChunk);
             chunk.Int16(1).UInt16(0).Int32(t).Int16(channel).Int16(unit).Int16(1).Int16(kPoints).Int16s(wave);
+            ++spikes[channel][unit];
         }
         out.write(reinterpret_cast<const char*>(chunk.Data().data()), static_cast<std::streamsize>(chunk.Size()));
         written += static_cast<int64_t>(chunk.Size());
     }
+    // The header's counts: timestamps (offset 256) and waveforms (2856) as
+    // int32[130][5], continuous samples from index 300 of int32[512] (5456).
+    auto patch = [&out](int64_t at, int32_t value) {
+        out.seekp(at);
+        out.write(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    for (int c = 1; c <= kSpikeChannels; ++c) {
+        for (int u = 1; u <= kUnits; ++u) {
+            patch(256 + 4 * (c * 5 + u), spikes[c][u]);
+            patch(2856 + 4 * (c * 5 + u), spikes[c][u]);
+        }
+    }
+    for (int c = 1; c <= kSlowChannels; ++c)
+        patch(5456 + 4 * (300 + c), slowSamples[c]);
     if (!out)
         throw std::runtime_error("cannot write the benchmark file");
 }
@@ -170,6 +191,7 @@ void RunRead(benchmark::State& state, const fs::path& path, bool twoPasses)
     const double n = static_cast<double>(state.iterations());
     state.counters["plain_s"] = plain / n;
     state.counters["ratio"] = ours / plain;
+    state.counters["plain_over_ours"] = plain / ours;
     state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
     state.counters["vars_MB"] = static_cast<double>(vars) / 1e6;
     state.counters["peak_per_vars"] = static_cast<double>(peak) / static_cast<double>(vars);

@@ -139,6 +139,9 @@ public:
     double GetMaxValue();
     double GetMeanValue();
     void UpdateSampleStats();
+    // Sets the cached statistics from the raw minimum, maximum and sum of the
+    // samples (for a reader that met them on the way in); no samples: no-op.
+    void SetSampleStats(int16_t minRaw, int16_t maxRaw, int64_t sum);
     void ClearSampleData();
     double GetWaveMeanInRange(int from, int to);
     // Min/max envelope for drawing, level-0 blocks of w ticks.

@@ -101,6 +101,15 @@ void CPar::UpdateSampleStats()
     }
 }
 
+void CPar::SetSampleStats(int16_t minRaw, int16_t maxRaw, int64_t sum)
+{
+    if (m_Samples.empty())
+        return;
+    m_MinRaw = minRaw;
+    m_MaxRaw = maxRaw;
+    m_MeanMV = static_cast<double>(sum) * m_ADFactor / static_cast<double>(m_Samples.size()) + m_MVOffset;
+}
+
 void CPar::ClearSampleData()
 {
     if (m_Type != PAR_WAVEFORMS && m_Type != PAR_CONTINUOUS)

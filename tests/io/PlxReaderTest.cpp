@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "ImportTestUtil.h"
 #include "io/import/plexon/PlxReader.h"
@@ -391,6 +392,53 @@ TEST_F(PlxTest, AFileCutShortKeepsWhatWasReadAndNamesTheShortChannels)
     EXPECT_EQ(m_Host.m_DataErrors[0], FormatString(cut.c_str(), 7824) +
                                           "Continuous channel 1 (AD01): read 4 of the 8 samples (4 missing) that the "
                                           "file header counts\r\n");
+}
+
+TEST_F(PlxTest, TheHeaderCountsOnlySizeTheArrays)
+{
+    // Whatever the header counts (nothing, exactly, too many, too few, more
+    // than the file can hold, a negative count) the document is the same,
+    // the sample statistics are those of the samples, and no array keeps
+    // much more room than its values.
+    PlxTestFile counted = Mixed();
+    counted.headerCounts = true;
+    const std::string exact = counted.Build().Str();
+    const std::string none = Mixed().Build().Str();
+    auto patched = [&exact](std::vector<std::pair<size_t, int32_t>> values) {
+        std::string bytes = exact;
+        for (const auto& [at, value] : values)
+            std::memcpy(bytes.data() + at, &value, sizeof value);
+        return bytes;
+    };
+    const size_t ts11 = 256 + 4 * 6, wf11 = 2856 + 4 * 6, ev3 = 5456 + 4 * 3, ad1 = 5456 + 4 * 301;
+    const std::pair<const char*, std::string> cases[] = {
+        {"exact", exact},
+        {"too many", patched({{ts11, 50}, {wf11, 50}, {ad1, 400}, {ev3, 9}})},
+        {"too few", patched({{ts11, 1}, {wf11, 1}, {ad1, 1}})},
+        {"beyond the file", patched({{ts11, 2'000'000'000}, {wf11, 2'000'000'000}})},
+        {"negative", patched({{ev3, -1}})},
+    };
+    auto ref = Open(Write("none.plx", none));
+    ASSERT_TRUE(ref) << Messages();
+    for (const auto& [name, bytes] : cases) {
+        auto doc = Open(Write("counts.plx", bytes));
+        ASSERT_TRUE(doc) << name << " " << Messages();
+        EXPECT_EQ(Dump(*doc), Dump(*ref)) << name;
+        for (const ParList* list : {&doc->m_Neurons, &doc->m_Waveforms, &doc->m_Continuous}) {
+            for (CPar* v : *list) {
+                EXPECT_LE(v->m_Timestamps.capacity() * 3, v->m_Timestamps.size() * 4) << name << " " << v->m_Name;
+                EXPECT_LE(v->m_Samples.capacity() * 3, v->m_Samples.size() * 4) << name << " " << v->m_Name;
+                if (v->m_Samples.empty())
+                    continue;
+                const double read[] = {v->m_MinRaw, v->m_MaxRaw, v->m_MeanMV};
+                v->m_MinRaw = v->m_MaxRaw = v->m_MeanMV = std::nan("");
+                v->UpdateSampleStats();
+                EXPECT_EQ(read[0], v->m_MinRaw) << name << " " << v->m_Name;
+                EXPECT_EQ(read[1], v->m_MaxRaw) << name << " " << v->m_Name;
+                EXPECT_EQ(read[2], v->m_MeanMV) << name << " " << v->m_Name;
+            }
+        }
+    }
 }
 
 TEST_F(PlxTest, ABadTimestampEndsTheReadingButKeepsWhatCameBefore)

@@ -70,6 +70,7 @@ constexpr int64_t kNameSize = 32;
 // The data blocks: a 16-byte header and its 16-bit samples.
 constexpr int64_t kBlockHeaderSize = 16;
 constexpr int kMaxBlockWords = 512;
+constexpr int kBlockSpike = 1;
 constexpr int kBlockEvent = 4;
 constexpr int kBlockContinuous = 5;
 constexpr int kStrobedChannel = 257;
@@ -89,6 +90,35 @@ struct BlockHeader {
     int64_t m_WordCount = 0;
 };
 
+// The raw minimum, maximum and sum of the samples a variable receives,
+// taken while each block's samples are still in cache.
+struct SampleStats {
+    int16_t m_Min = std::numeric_limits<int16_t>::max();
+    int16_t m_Max = std::numeric_limits<int16_t>::min();
+    int64_t m_Sum = 0;
+
+    void Add(const int16_t* p, int64_t n)
+    {
+        int16_t mn = m_Min;
+        int16_t mx = m_Max;
+        int32_t sum = 0; // at most kMaxBlockWords values
+        for (int64_t i = 0; i < n; ++i) {
+            mn = std::min(mn, p[i]);
+            mx = std::max(mx, p[i]);
+            sum += p[i];
+        }
+        m_Min = mn;
+        m_Max = mx;
+        m_Sum += sum;
+    }
+    void AddZeros()
+    {
+        m_Min = std::min<int16_t>(m_Min, 0);
+        m_Max = std::max<int16_t>(m_Max, 0);
+    }
+    void ApplyTo(CPar& var) const { var.SetSampleStats(m_Min, m_Max, m_Sum); }
+};
+
 // Where the blocks of one (type, channel, unit) go.
 struct Slot {
     int m_Type = 0;
@@ -97,6 +127,11 @@ struct Slot {
     CPar* m_Wave = nullptr; // owned by the reader's waveform list
     bool m_NoHeader = false; // a continuous channel without its slow header
     bool m_Overflow = false; // a second pass met more than the first counted
+    // One pass: the variable's own arrays were reserved from the file
+    // header's counts and take the blocks directly; otherwise the buffers
+    // below take them and hand them over at the end.
+    bool m_Sized = false;
+    SampleStats m_Stats; // of the waveform or continuous samples
     // One-pass buffers.
     CGrowingArray<int32_t> m_Ts;
     CGrowingArray<int32_t> m_WaveTs;
@@ -148,6 +183,64 @@ uint64_t SlotKey(int type, int channel, int unit)
            static_cast<uint16_t>(unit);
 }
 
+// Appending alike to a variable's own array and to a growing buffer.
+template <class T>
+void AppendTo(std::vector<T>& v, T value)
+{
+    v.push_back(value);
+}
+template <class T>
+void AppendTo(std::vector<T>& v, const T* values, int64_t n)
+{
+    v.insert(v.end(), values, values + n);
+}
+template <class T>
+void AppendZerosTo(std::vector<T>& v, int64_t n)
+{
+    v.resize(v.size() + static_cast<size_t>(n));
+}
+template <class T>
+int64_t SizeOf(const std::vector<T>& v)
+{
+    return static_cast<int64_t>(v.size());
+}
+template <class T>
+void AppendTo(CGrowingArray<T>& a, T value)
+{
+    a.Append(value);
+}
+template <class T>
+void AppendTo(CGrowingArray<T>& a, const T* values, int64_t n)
+{
+    a.Append(values, n);
+}
+template <class T>
+void AppendZerosTo(CGrowingArray<T>& a, int64_t n)
+{
+    a.AppendZeros(n);
+}
+template <class T>
+int64_t SizeOf(const CGrowingArray<T>& a)
+{
+    return a.Size();
+}
+
+template <class T>
+void ReserveArray(std::vector<T>& v, int64_t n)
+{
+    v.reserve(static_cast<size_t>(n));
+    AdviseHugePages(v.data(), n * static_cast<int64_t>(sizeof(T)), int64_t{2} << 20);
+}
+
+// A count the header put too high (a file cut short) leaves unused room:
+// give it back when it is more than a quarter.
+template <class T>
+void ReleaseSlack(std::vector<T>& v)
+{
+    if (v.capacity() - v.size() > v.capacity() / 4)
+        v.shrink_to_fit();
+}
+
 class CPlxImport {
 public:
     CPlxImport(CQelDoc& doc, const std::string& path) : m_Doc(doc), m_Path(path) {}
@@ -159,7 +252,12 @@ private:
     int ReadBlocks(CBinaryReader& reader, Pass pass, CImportProgress& progress);
     Slot* FindOrCreateSlot(const BlockHeader& b);
     Slot* FindSlot(const BlockHeader& b);
+    void ReserveFromHeader(Slot& slot, const BlockHeader& b);
+    bool HeaderCountsFit() const;
     bool Store(Slot& slot, const BlockHeader& b, const int16_t* words);
+    template <class TsArray, class SampleArray>
+    bool StoreInto(Slot& slot, const BlockHeader& b, const int16_t* words, TsArray& ts, TsArray& starts,
+                   TsArray& waveTs, SampleArray& samples);
     void Count(Slot& slot, const BlockHeader& b);
     void StoreCounted(Slot& slot, const BlockHeader& b, const int16_t* words);
     bool SizeCountedArrays();
@@ -194,6 +292,7 @@ private:
     bool m_Slowchannels = true;
     bool m_Waveforms = true;
     bool m_TwoPass = false;
+    bool m_HeaderSizes = false; // the header's counts size the arrays of a one-pass read
 
     std::vector<std::unique_ptr<Slot>> m_Slots;
     std::unordered_map<uint64_t, Slot*> m_SlotByKey;
@@ -324,7 +423,40 @@ int CPlxImport::ReadHeader(CBinaryReader& reader)
                           r.Int32At(kSlowFrequency), r.Int32At(kSlowGain), r.Int32At(kSlowPreampGain)});
     }
     m_FirstBlock = reader.Position();
+    m_HeaderSizes = !m_TwoPass && HeaderCountsFit();
     return 1;
+}
+
+bool CPlxImport::HeaderCountsFit() const
+{
+    // Believable counts: none negative, the blocks they count fit in the
+    // file, and the arrays they ask for are no bigger than the file. Others
+    // (a damaged header) are not used.
+    int64_t least = 0;   // bytes the counted blocks take at least
+    int64_t reserve = 0; // bytes of the arrays they ask for
+    for (int ch = 0; ch < kCountedSpikeChannels; ++ch) {
+        for (int u = 0; u < kCountedUnits; ++u) {
+            const int64_t ts = m_Counted.m_Ts[ch][u];
+            const int64_t wf = m_Counted.m_Wf[ch][u];
+            if (ts < 0 || wf < 0)
+                return false;
+            least += kBlockHeaderSize * ts + 2 * wf;
+            reserve += 4 * ts + wf * (4 + 2 * int64_t{m_WavePoints});
+        }
+    }
+    for (int ch = 0; ch < kCountedEventChannels; ++ch) {
+        if (m_Counted.m_Ev[ch] < 0)
+            return false;
+        least += kBlockHeaderSize * m_Counted.m_Ev[ch];
+        reserve += 4 * int64_t{m_Counted.m_Ev[ch]};
+    }
+    for (int ch = 0; ch < kCountedSlowChannels; ++ch) {
+        if (m_Counted.m_Ad[ch] < 0)
+            return false;
+        least += 2 * int64_t{m_Counted.m_Ad[ch]};
+        reserve += 2 * int64_t{m_Counted.m_Ad[ch]};
+    }
+    return least <= m_Length - m_FirstBlock && reserve <= m_Length;
 }
 
 // ---------------------------------------------------------------------------
@@ -414,32 +546,91 @@ Slot* CPlxImport::FindOrCreateSlot(const BlockHeader& b)
             slot->m_Var = cont;
         }
     }
+    if (m_HeaderSizes)
+        ReserveFromHeader(*slot, b);
     Slot* result = slot.get();
     m_SlotByKey.emplace(key, result);
     m_Slots.push_back(std::move(slot));
     return result;
 }
 
+void CPlxImport::ReserveFromHeader(Slot& slot, const BlockHeader& b)
+{
+    // Only where one count belongs to one variable: spikes of the first
+    // type (the others share the counts), events of unit 0, and continuous
+    // channels.
+    if (!slot.m_Var)
+        return;
+    CPar& var = *slot.m_Var;
+    const int ch = b.m_Channel;
+    if (b.m_Type == kBlockSpike && ch < kCountedSpikeChannels && b.m_Unit >= 0 && b.m_Unit < kCountedUnits) {
+        const int64_t ts = m_Counted.m_Ts[ch][b.m_Unit];
+        const int64_t wf = m_Counted.m_Wf[ch][b.m_Unit];
+        if (ts <= 0)
+            return;
+        ReserveArray(var.m_Timestamps, ts);
+        if (slot.m_Wave) {
+            ReserveArray(slot.m_Wave->m_Timestamps, wf);
+            ReserveArray(slot.m_Wave->m_Samples, wf * m_WavePoints);
+        }
+        slot.m_Sized = true;
+    } else if (b.m_Type == kBlockEvent && b.m_Unit == 0 && ch < kCountedEventChannels) {
+        if (m_Counted.m_Ev[ch] <= 0)
+            return;
+        ReserveArray(var.m_Timestamps, m_Counted.m_Ev[ch]);
+        slot.m_Sized = true;
+    } else if (b.m_Type == kBlockContinuous && ch < kCountedSlowChannels) {
+        const int64_t samples = m_Counted.m_Ad[ch];
+        if (samples <= 0)
+            return;
+        // The blocks of a channel are mostly of one size: the first tells
+        // how many there are.
+        const int64_t blocks = samples / std::max<int64_t>(b.m_WordCount, 1) + 1;
+        ReserveArray(var.m_Samples, samples);
+        ReserveArray(var.m_Timestamps, blocks);
+        ReserveArray(var.m_Ends, blocks + 1);
+        slot.m_Sized = true;
+    }
+}
+
 bool CPlxImport::Store(Slot& slot, const BlockHeader& b, const int16_t* words)
 {
+    if (!slot.m_Sized)
+        return StoreInto(slot, b, words, slot.m_Ts, slot.m_FragmentStarts, slot.m_WaveTs, slot.m_Samples);
+    CPar& var = *slot.m_Var;
+    // Continuous samples go to the variable itself, waveform points to the
+    // waveform variable.
+    CPar& holder = slot.m_Wave ? *slot.m_Wave : var;
+    return StoreInto(slot, b, words, var.m_Timestamps, var.m_Ends, holder.m_Timestamps, holder.m_Samples);
+}
+
+template <class TsArray, class SampleArray>
+bool CPlxImport::StoreInto(Slot& slot, const BlockHeader& b, const int16_t* words, TsArray& ts, TsArray& starts,
+                           TsArray& waveTs, SampleArray& samples)
+{
     if (slot.m_Type == kBlockContinuous) {
-        if (TooManyValues(slot, slot.m_Samples.Size() + b.m_WordCount) || TooManyValues(slot, slot.m_Ts.Size() + 1))
+        if (TooManyValues(slot, SizeOf(samples) + b.m_WordCount) || TooManyValues(slot, SizeOf(ts) + 1))
             return false;
-        slot.m_Ts.Append(b.m_Timestamp);
-        slot.m_FragmentStarts.Append(static_cast<int32_t>(slot.m_Samples.Size()));
-        slot.m_Samples.Append(words, b.m_WordCount);
+        AppendTo(ts, b.m_Timestamp);
+        AppendTo(starts, static_cast<int32_t>(SizeOf(samples)));
+        AppendTo(samples, words, b.m_WordCount);
+        slot.m_Stats.Add(words, b.m_WordCount);
         return true;
     }
-    if (TooManyValues(slot, slot.m_Ts.Size() + 1))
+    if (TooManyValues(slot, SizeOf(ts) + 1))
         return false;
-    slot.m_Ts.Append(b.m_Timestamp);
+    AppendTo(ts, b.m_Timestamp);
     if (slot.m_Wave && b.m_WordCount > 0) {
-        if (TooManyValues(slot, slot.m_Samples.Size() + m_WavePoints))
+        if (TooManyValues(slot, SizeOf(samples) + m_WavePoints))
             return false;
-        slot.m_WaveTs.Append(b.m_Timestamp);
+        AppendTo(waveTs, b.m_Timestamp);
         const int64_t kept = std::min<int64_t>(b.m_WordCount, m_WavePoints);
-        slot.m_Samples.Append(words, kept);
-        slot.m_Samples.AppendZeros(m_WavePoints - kept);
+        AppendTo(samples, words, kept);
+        slot.m_Stats.Add(words, kept);
+        if (kept < m_WavePoints) {
+            AppendZerosTo(samples, m_WavePoints - kept);
+            slot.m_Stats.AddZeros();
+        }
     }
     return true;
 }
@@ -477,6 +668,7 @@ void CPlxImport::StoreCounted(Slot& slot, const BlockHeader& b, const int16_t* w
         var.m_Timestamps[static_cast<size_t>(slot.m_TsFill)] = b.m_Timestamp;
         var.m_Ends[static_cast<size_t>(slot.m_TsFill)] = static_cast<int32_t>(slot.m_SampleFill);
         std::copy(words, words + b.m_WordCount, var.m_Samples.begin() + slot.m_SampleFill);
+        slot.m_Stats.Add(words, b.m_WordCount);
         ++slot.m_TsFill;
         slot.m_SampleFill += b.m_WordCount;
         return;
@@ -491,6 +683,9 @@ void CPlxImport::StoreCounted(Slot& slot, const BlockHeader& b, const int16_t* w
         auto out = wave.m_Samples.begin() + slot.m_SampleFill;
         std::copy(words, words + kept, out);
         std::fill(out + kept, out + m_WavePoints, int16_t{0});
+        slot.m_Stats.Add(words, kept);
+        if (kept < m_WavePoints)
+            slot.m_Stats.AddZeros();
         slot.m_SampleFill += m_WavePoints;
     }
     var.m_Timestamps[static_cast<size_t>(slot.m_TsFill++)] = b.m_Timestamp;
@@ -636,9 +831,11 @@ void CPlxImport::TrimCountedArrays()
             var.m_Samples.resize(static_cast<size_t>(slot->m_SampleFill));
             var.m_Ends.resize(fragments + 1);
             var.m_Ends[fragments] = static_cast<int32_t>(slot->m_SampleFill);
+            slot->m_Stats.ApplyTo(var);
         } else if (slot->m_Wave) {
             slot->m_Wave->m_Timestamps.resize(static_cast<size_t>(slot->m_WaveFill));
             slot->m_Wave->m_Samples.resize(static_cast<size_t>(slot->m_SampleFill));
+            slot->m_Stats.ApplyTo(*slot->m_Wave);
         }
     }
 }
@@ -649,15 +846,31 @@ bool CPlxImport::MoveBuffers()
         if (!slot->m_Var)
             continue;
         CPar& var = *slot->m_Var;
-        slot->m_Ts.MoveTo(var.m_Timestamps);
-        if (slot->m_Type == kBlockContinuous) {
-            slot->m_FragmentStarts.MoveTo(var.m_Ends);
-            slot->m_Samples.MoveTo(var.m_Samples);
-            var.m_Ends.push_back(static_cast<int32_t>(var.m_Samples.size()));
-        } else if (slot->m_Wave) {
-            slot->m_WaveTs.MoveTo(slot->m_Wave->m_Timestamps);
-            slot->m_Samples.MoveTo(slot->m_Wave->m_Samples);
+        CPar* holder = slot->m_Type == kBlockContinuous ? &var : slot->m_Wave;
+        if (slot->m_Sized) {
+            ReleaseSlack(var.m_Timestamps);
+            if (holder) {
+                ReleaseSlack(holder->m_Samples);
+                if (holder != &var)
+                    ReleaseSlack(holder->m_Timestamps);
+            }
+        } else {
+            slot->m_Ts.MoveTo(var.m_Timestamps);
+            if (slot->m_Type == kBlockContinuous) {
+                slot->m_FragmentStarts.MoveTo(var.m_Ends);
+                slot->m_Samples.MoveTo(var.m_Samples);
+            } else if (slot->m_Wave) {
+                slot->m_WaveTs.MoveTo(slot->m_Wave->m_Timestamps);
+                slot->m_Samples.MoveTo(slot->m_Wave->m_Samples);
+            }
         }
+        if (slot->m_Type == kBlockContinuous) {
+            var.m_Ends.push_back(static_cast<int32_t>(var.m_Samples.size()));
+            if (slot->m_Sized)
+                ReleaseSlack(var.m_Ends);
+        }
+        if (holder)
+            slot->m_Stats.ApplyTo(*holder);
     }
     return true;
 }
