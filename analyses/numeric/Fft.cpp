@@ -391,14 +391,20 @@ void ComplexFft(float* data, long n, int isign, IProgressReporting* progress)
 
 // The real transforms are built whole (every pass inlined) once for the
 // processors with AVX2 and FMA and once for the rest; the loader picks one.
-__attribute__((target_clones("arch=x86-64-v3", "default"), flatten)) void RealFft(double* data, long n, int isign,
-                                                                                 IProgressReporting* progress)
+// Clang leaves out the resolver of a clone that its own file never calls, so
+// there they are built once, for the baseline.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define QEL_WHOLE_FOR_AVX2 __attribute__((target_clones("arch=x86-64-v3", "default"), flatten))
+#else
+#define QEL_WHOLE_FOR_AVX2 __attribute__((flatten))
+#endif
+
+QEL_WHOLE_FOR_AVX2 void RealFft(double* data, long n, int isign, IProgressReporting* progress)
 {
     RealFftImpl(data, n, isign, progress);
 }
 
-__attribute__((target_clones("arch=x86-64-v3", "default"), flatten)) void RealFft(float* data, long n, int isign,
-                                                                                 IProgressReporting* progress)
+QEL_WHOLE_FOR_AVX2 void RealFft(float* data, long n, int isign, IProgressReporting* progress)
 {
     RealFftImpl(data, n, isign, progress);
 }
