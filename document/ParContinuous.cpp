@@ -24,9 +24,11 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Round half up into 64 bits; the seconds-to-ticks rule without the int limit.
-int64_t RoundTicks(double ticks)
+// RoundHalfUp's rule written here so that the sample searches inline it.
+inline int64_t RoundTicks(double ticks)
 {
-    return pardata::WholeTicks(RoundHalfUp(ticks));
+    const double f = std::floor(ticks);
+    return pardata::WholeTicks(ticks - f >= 0.5 ? f + 1.0 : f);
 }
 
 // Bisects between good (stop false) and bad (stop true): the first j where
