@@ -24,9 +24,11 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Round half up into 64 bits; the seconds-to-ticks rule without the int limit.
-int64_t RoundTicks(double ticks)
+// RoundHalfUp's rule written here so that the sample searches inline it.
+inline int64_t RoundTicks(double ticks)
 {
-    return pardata::WholeTicks(RoundHalfUp(ticks));
+    const double f = std::floor(ticks);
+    return pardata::WholeTicks(ticks - f >= 0.5 ? f + 1.0 : f);
 }
 
 // Bisects between good (stop false) and bad (stop true): the first j where
@@ -94,12 +96,24 @@ int64_t FirstWhereNear(int64_t lo, int64_t hi, int64_t guess, Stop stop)
 // operations use.
 class SampleClock {
 public:
-    explicit SampleClock(const CPar& par) : m_rate(par.m_Y), m_frequency(par.m_Value) {}
+    explicit SampleClock(const CPar& par) : m_rate(par.m_Y), m_frequency(par.m_Value)
+    {
+        // A whole number k of ticks per sample: j / rate * frequency is then
+        // j * k within three roundings, under half a tick while j * k stays
+        // below 2^50, and the rounded tick is exactly stamp + j * k.
+        const double k = Valid() ? m_frequency / m_rate : 0.0;
+        if (k >= 1.0 && k <= 1.0e6 && k == std::floor(k) && k * m_rate == m_frequency) {
+            m_step = static_cast<int64_t>(k);
+            m_exactBelow = (int64_t{1} << 50) / m_step;
+        }
+    }
 
     bool Valid() const { return m_rate > 0.0 && m_frequency > 0.0 && std::isfinite(m_rate) && std::isfinite(m_frequency); }
     // SecondsToTicks(j / rate) + stamp.
     int64_t Rounded(int64_t stamp, int64_t j) const
     {
+        if (j >= 0 && j < m_exactBelow)
+            return stamp + j * m_step;
         return stamp + RoundTicks(static_cast<double>(j) / m_rate * m_frequency);
     }
     // trunc(j * frequency / rate) + stamp.
@@ -111,6 +125,8 @@ public:
 private:
     double m_rate;
     double m_frequency;
+    int64_t m_step = 0;       // whole ticks per sample, when they are
+    int64_t m_exactBelow = 0; // samples below this take their tick by m_step
 };
 
 // Interval k that holds t, for sorted disjoint intervals: the one before the

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "document/Par.h"
 #include "platform/AppServices.h"
 
@@ -89,12 +93,30 @@ inline void MinMaxRun(const int16_t* p, size_t n, int16_t& mn, int16_t& mx)
 }
 
 // Sum of n samples: 32-bit sums of stretches short enough not to overflow,
-// which the compiler vectorises, added up in 64 bits.
+// added up in 64 bits. On x86-64 a multiply-add against ones adds each pair
+// of neighbouring samples into a 32-bit lane: one instruction widens and adds
+// eight samples, where the compiler's own vectorisation needs five.
 inline int64_t SumRun(const int16_t* p, size_t n)
 {
     constexpr size_t kFlush = size_t{1} << 16; // 2^16 samples of at most 2^15 stay below 2^31
     int64_t total = 0;
-    for (size_t i = 0; i < n;) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i ones = _mm_set1_epi16(1);
+    while (n - i >= 16) {
+        const size_t stop = i + std::min(n - i, kFlush) / 16 * 16;
+        __m128i a = _mm_setzero_si128();
+        __m128i b = _mm_setzero_si128();
+        for (; i < stop; i += 16) {
+            a = _mm_add_epi32(a, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), ones));
+            b = _mm_add_epi32(b, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8)), ones));
+        }
+        alignas(16) int32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_add_epi32(a, b));
+        total += int64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
+    }
+#endif
+    while (i < n) {
         const size_t stop = std::min(n, i + kFlush);
         int32_t sum = 0;
         for (; i < stop; ++i)

@@ -4,6 +4,7 @@
 #include "../support/FakeAppServices.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <memory>
@@ -376,6 +377,34 @@ TEST(ParContinuous, BinAveragesMatchTheirSamples)
             if (n > 0) {
                 EXPECT_EQ(valid[static_cast<size_t>(b)], 1) << bin << " bin " << b;
                 EXPECT_DOUBLE_EQ(out[static_cast<size_t>(b)], sum / n) << bin << " bin " << b;
+            }
+        }
+    }
+}
+
+// Long runs of the extreme sample values: the bin sums gather in 32-bit
+// lanes that must be flushed before they overflow, and runs of every length
+// leave tails after the lanes.
+TEST(ParContinuous, BinAveragesOfLongExtremeRuns)
+{
+    const int total = 9 * 65536 + 21; // beyond 2^31 in one lane without the flushes
+    for (const int16_t value : {int16_t{32767}, int16_t{-32768}}) {
+        std::vector<int16_t> raw(static_cast<size_t>(total), value);
+        raw[3] = 0; // one other sample in the first bin of every width
+        auto sig = Signal(1000.0, 1000.0, {0}, {total}, raw);
+        for (const int width : {total, 65536 + 7, 33, 16, 5}) {
+            std::vector<double> out;
+            std::vector<int> valid;
+            const int count = (total + width - 1) / width;
+            sig->GetContBinAveragesTicks(0, width, count, out, nullptr, valid);
+            ASSERT_EQ(out.size(), static_cast<size_t>(count));
+            for (int b = 0; b < count; ++b) {
+                const int64_t first = static_cast<int64_t>(b) * width;
+                const int64_t n = std::min<int64_t>(total, first + width) - first;
+                const int64_t sum = value * (n - (b == 0 ? 1 : 0));
+                EXPECT_EQ(valid[static_cast<size_t>(b)], 1) << value << " width " << width << " bin " << b;
+                EXPECT_DOUBLE_EQ(out[static_cast<size_t>(b)], static_cast<double>(sum) / static_cast<double>(n))
+                    << value << " width " << width << " bin " << b;
             }
         }
     }
