@@ -180,6 +180,15 @@ void MakeEpisodes(Layout& l, int mode, uint32_t declared, int64_t perEpisode, do
 
 // The detail of a file that ends before what its header describes.
 // needed: the length the header asks for, 0 when not known.
+// The end of count items of width bytes from offset; 0 (unknown) when it
+// passes what 64 bits hold.
+int64_t EndOf(int64_t offset, int64_t count, int64_t width)
+{
+    if (offset < 0 || count < 0 || count > (std::numeric_limits<int64_t>::max() - offset) / width)
+        return 0;
+    return offset + count * width;
+}
+
 std::string ShorterThanHeader(int64_t size, int64_t needed)
 {
     const std::string what =
@@ -199,7 +208,7 @@ std::vector<std::pair<int32_t, int32_t>> ReadSynch(CBinaryReader& r, int64_t off
         return synch;
     if (count > r.Size() / 8 || offset > r.Size() - 8 * count) {
         *error = ABF_EREADDATA;
-        detail = ShorterThanHeader(r.Size(), offset + 8 * count);
+        detail = ShorterThanHeader(r.Size(), EndOf(offset, count, 8));
         return synch;
     }
     r.Seek(offset);
@@ -394,7 +403,7 @@ int CAbfFileLibrary::ReadOpen(const std::string& path, int* file, AbfHeaderRecor
         // The samples must lie inside the file.
         const int64_t width = m_Layout->m_Floats ? 4 : 2;
         if (m_Layout->m_TotalSamples > (source->Size() - m_Layout->m_DataOffset) / width) {
-            const int64_t needed = m_Layout->m_DataOffset + m_Layout->m_TotalSamples * width;
+            const int64_t needed = EndOf(m_Layout->m_DataOffset, m_Layout->m_TotalSamples, width);
             m_Layout.reset();
             *error = ABF_EREADDATA;
             m_Detail = ShorterThanHeader(source->Size(), needed);
