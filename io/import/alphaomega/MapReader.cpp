@@ -332,7 +332,9 @@ void CAoMapReader::Define(const uint8_t* b, int len, int64_t pos)
             const double pre = std::trunc(static_cast<double>(binary::LoadLittleEndian<float>(b + 32)) * rateKHz);
             const double post = std::trunc(static_cast<double>(binary::LoadLittleEndian<float>(b + 36)) * rateKHz);
             const double words = pre + post + 2.0;
-            c->m_Words = std::isfinite(words) && words >= 2.0 && words <= 32767.0 ? static_cast<int>(words) : -1;
+            // Each part, not only their sum, must be a count of words.
+            const bool parts = std::fabs(pre) <= 32767.0 && std::fabs(post) <= 32767.0;
+            c->m_Words = parts && words >= 2.0 && words <= 32767.0 ? static_cast<int>(words) : -1;
             c->m_Pre = c->m_Words >= 0 ? static_cast<int>(pre) : 0;
             nameOffset = mode == 1 ? 48 : mode == 2 ? 42 : (m_Version == 1 ? 73 : 82);
             fixed = mode == 1 ? 50 : mode == 2 ? 44 : (m_Version == 1 ? 74 : 84);
