@@ -270,8 +270,13 @@ int MergeFiles(CQelDoc& doc)
     SetMergedDocument(&doc);
     const bool absolute = o.m_NoShift == 1 || (doc.m_ReadFromMapFile != 0 && o.m_MapSameTime == 1);
     AddFileInterval(doc, 1, absolute ? doc.m_StartTick : 0, doc.m_EndTick);
-    const double gapTicks = std::isfinite(o.m_Gap) ? std::max(0.0, std::floor(o.m_Gap * doc.m_TimestampFrequency + 0.5)) : 0.0;
     constexpr int64_t kMaxTick = std::numeric_limits<int32_t>::max();
+    // Past the largest tick the gap only has to be refused below, so it is
+    // kept where the cast to 64 bits is sound.
+    double gapTicks = std::isfinite(o.m_Gap) ? std::floor(o.m_Gap * doc.m_TimestampFrequency + 0.5) : 0.0;
+    if (!(gapTicks > 0.0))
+        gapTicks = 0.0;
+    gapTicks = std::min(gapTicks, static_cast<double>(kMaxTick) + 1.0);
     CNameSet names(doc);
 
     for (size_t k = 2; k <= files.size(); ++k) {
