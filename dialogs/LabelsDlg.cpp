@@ -1,6 +1,6 @@
 #include "dialogs/LabelsDlg.h"
 
-#include "dialogs/HelpContexts.h"
+#include "platform/gui/HelpContexts.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

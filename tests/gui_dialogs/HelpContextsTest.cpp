@@ -2,7 +2,7 @@
 // context, after the application's remaps, not the window behind it.
 #include "app/HelpCommands.h"
 #include "app/MainFrame.h"
-#include "dialogs/HelpContexts.h"
+#include "platform/gui/HelpContexts.h"
 #include "dialogs/ImportPages.h"
 #include "dialogs/VariableDialogs.h"
 #include "tests/support/gui/StartedApp.h"

@@ -1,4 +1,4 @@
-#include "dialogs/HelpContexts.h"
+#include "platform/gui/HelpContexts.h"
 
 #include <QVariant>
 #include <QWidget>
