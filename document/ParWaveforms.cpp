@@ -289,6 +289,25 @@ void CPar::BuildMinMaxEnvelope(int w)
                 next = std::min(count, (block + 1) * width - stamp);
             else if (r > 0)
                 next = std::min(count, ((block + 1) * width - stamp + r - 1) / r);
+            if (r == 1 && next - j == width && block >= written) {
+                // At one tick per sample from the start of a block on, every
+                // whole block is a run of `width` samples into a fresh block.
+                const int64_t whole = (count - j) / width;
+                std::fill(mins + written, mins + block, emptyMin);
+                std::fill(maxs + written, maxs + block, emptyMax);
+                const int16_t* p = data + first + j;
+                for (int64_t k = 0; k < whole; ++k, p += width) {
+                    int16_t lo = emptyMin;
+                    int16_t hi = emptyMax;
+                    pardata::MinMaxRun(p, static_cast<size_t>(width), lo, hi);
+                    mins[block + k] = lo;
+                    maxs[block + k] = hi;
+                }
+                j += whole * width;
+                block += whole;
+                written = block;
+                continue;
+            }
             addRun(block, data + first + j, next - j);
             j = next;
             // A sample step no wider than a block lands in the next block.
