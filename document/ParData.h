@@ -80,10 +80,44 @@ namespace pardata {
 // over local copies is the form the compiler turns into packed minimum and
 // maximum instructions (working on mn and mx themselves, which may alias the
 // samples, it cannot).
+//
+// On x86-64 a run of at least eight samples goes eight at a time, the last
+// eight overlapping the ones before where the count is no multiple of eight
+// (a sample seen twice changes neither extreme), so no sample is left for a
+// scalar tail. The two extremes are then folded across the lanes together:
+// the bitwise complement reverses the order of 16-bit integers, so the
+// complemented maxima are folded by the same minimum as the minima.
 inline void MinMaxRun(const int16_t* p, size_t n, int16_t& mn, int16_t& mx)
 {
     int16_t lo = mn;
     int16_t hi = mx;
+#if defined(__SSE2__)
+    if (n >= 8) {
+        __m128i vmin = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i vmax = vmin;
+        size_t i = 8;
+        for (; i + 8 <= n; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            vmin = _mm_min_epi16(vmin, v);
+            vmax = _mm_max_epi16(vmax, v);
+        }
+        if (i < n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 8));
+            vmin = _mm_min_epi16(vmin, v);
+            vmax = _mm_max_epi16(vmax, v);
+        }
+        const __m128i notMax = _mm_xor_si128(vmax, _mm_set1_epi32(-1));
+        // Lanes 0-3 minima, lanes 4-7 complemented maxima, then halved twice.
+        __m128i both = _mm_min_epi16(_mm_unpacklo_epi64(vmin, notMax), _mm_unpackhi_epi64(vmin, notMax));
+        both = _mm_min_epi16(both, _mm_shufflehi_epi16(_mm_shufflelo_epi16(both, 0x4E), 0x4E));
+        both = _mm_min_epi16(both, _mm_shufflehi_epi16(_mm_shufflelo_epi16(both, 0xB1), 0xB1));
+        lo = std::min(lo, static_cast<int16_t>(_mm_extract_epi16(both, 0)));
+        hi = std::max(hi, static_cast<int16_t>(~_mm_extract_epi16(both, 4)));
+        mn = lo;
+        mx = hi;
+        return;
+    }
+#endif
     for (size_t i = 0; i < n; ++i) {
         lo = std::min(lo, p[i]);
         hi = std::max(hi, p[i]);

@@ -176,12 +176,13 @@ void CPar::BuildMinMaxEnvelope(int w)
     if (m_Type != PAR_WAVEFORMS && m_Type != PAR_CONTINUOUS)
         return;
     CWaitCursor wait;
-    m_EnvMin.clear();
-    m_EnvMax.clear();
     m_EnvLevelStart.clear();
     m_EnvLevelCount.clear();
-    if (w <= 0 || !(m_Y > 0.0) || !(m_Value > 0.0) || !(m_Value / m_Y < 1.0e9))
+    if (w <= 0 || !(m_Y > 0.0) || !(m_Value > 0.0) || !(m_Value / m_Y < 1.0e9)) {
+        m_EnvMin.clear();
+        m_EnvMax.clear();
         return;
+    }
 
     const bool continuous = m_Type == PAR_CONTINUOUS;
     if (continuous)
@@ -224,20 +225,50 @@ void CPar::BuildMinMaxEnvelope(int w)
         total = 1;
     } else {
         for (int64_t d = blocks0; d > 1; d = (d + 1) / 2) {
-            if (total + d > std::numeric_limits<int32_t>::max())
+            if (total + d > std::numeric_limits<int32_t>::max()) {
+                m_EnvMin.clear();
+                m_EnvMax.clear();
+                m_EnvLevelStart.clear();
+                m_EnvLevelCount.clear();
                 throw std::length_error("The drawing envelope is too large for this block width.");
+            }
             m_EnvLevelStart.push_back(static_cast<int32_t>(total));
             m_EnvLevelCount.push_back(static_cast<int32_t>(d));
             total += d;
         }
     }
-    m_EnvMin.assign(static_cast<size_t>(total), emptyMin);
-    m_EnvMax.assign(static_cast<size_t>(total), emptyMax);
+    // Every entry is written below, so arrays of the right size from the
+    // last build are reused as they stand: rebuilding the envelope of the
+    // same variable then touches no fresh memory.
+    if (m_EnvMin.size() != static_cast<size_t>(total) || m_EnvMax.size() != static_cast<size_t>(total)) {
+        m_EnvMin.clear();
+        m_EnvMax.clear();
+        m_EnvMin.resize(static_cast<size_t>(total));
+        m_EnvMax.resize(static_cast<size_t>(total));
+    }
     int16_t* mins = m_EnvMin.data();
     int16_t* maxs = m_EnvMax.data();
     const int16_t* data = m_Samples.data();
 
     // Level 0: the samples of one unit that share a block form one run.
+    // Blocks below `written` hold their extremes so far or the empty pair;
+    // a run into a block past it starts the block afresh, and the blocks it
+    // skipped are empty. Units in time order so write each block once.
+    int64_t written = 0;
+    auto addRun = [&](int64_t block, const int16_t* p, int64_t n) {
+        if (block < written) {
+            pardata::MinMaxRun(p, static_cast<size_t>(n), mins[block], maxs[block]);
+            return;
+        }
+        std::fill(mins + written, mins + block, emptyMin);
+        std::fill(maxs + written, maxs + block, emptyMax);
+        int16_t lo = emptyMin;
+        int16_t hi = emptyMax;
+        pardata::MinMaxRun(p, static_cast<size_t>(n), lo, hi);
+        mins[block] = lo;
+        maxs[block] = hi;
+        written = block + 1;
+    };
     for (int64_t u = 0; u < units; ++u) {
         int64_t first = 0;
         int64_t count = 0;
@@ -258,7 +289,26 @@ void CPar::BuildMinMaxEnvelope(int w)
                 next = std::min(count, (block + 1) * width - stamp);
             else if (r > 0)
                 next = std::min(count, ((block + 1) * width - stamp + r - 1) / r);
-            pardata::MinMaxRun(data + first + j, static_cast<size_t>(next - j), mins[block], maxs[block]);
+            if (r == 1 && next - j == width && block >= written) {
+                // At one tick per sample from the start of a block on, every
+                // whole block is a run of `width` samples into a fresh block.
+                const int64_t whole = (count - j) / width;
+                std::fill(mins + written, mins + block, emptyMin);
+                std::fill(maxs + written, maxs + block, emptyMax);
+                const int16_t* p = data + first + j;
+                for (int64_t k = 0; k < whole; ++k, p += width) {
+                    int16_t lo = emptyMin;
+                    int16_t hi = emptyMax;
+                    pardata::MinMaxRun(p, static_cast<size_t>(width), lo, hi);
+                    mins[block + k] = lo;
+                    maxs[block + k] = hi;
+                }
+                j += whole * width;
+                block += whole;
+                written = block;
+                continue;
+            }
+            addRun(block, data + first + j, next - j);
             j = next;
             // A sample step no wider than a block lands in the next block.
             block = r <= width ? block + 1 : (stamp + j * r) / width;
@@ -266,6 +316,8 @@ void CPar::BuildMinMaxEnvelope(int w)
     }
 
     const int64_t count0 = m_EnvLevelCount[0];
+    std::fill(mins + written, mins + count0, emptyMin);
+    std::fill(maxs + written, maxs + count0, emptyMax);
     auto isEmpty = [&](int64_t b) { return mins[b] > maxs[b]; };
 
     // Position data (one sample per fragment) would draw as isolated dots:
@@ -311,9 +363,10 @@ void CPar::BuildMinMaxEnvelope(int w)
             hereMin[b] = empty ? emptyMin : lo;
             hereMax[b] = empty ? emptyMax : hi;
         }
-        if (belowCount % 2 == 1 && !isEmpty(m_EnvLevelStart[level - 1] + belowCount - 1)) {
-            hereMin[pairs] = lowMin[belowCount - 1];
-            hereMax[pairs] = lowMax[belowCount - 1];
+        if (belowCount % 2 == 1) {
+            const bool empty = isEmpty(m_EnvLevelStart[level - 1] + belowCount - 1);
+            hereMin[pairs] = empty ? emptyMin : lowMin[belowCount - 1];
+            hereMax[pairs] = empty ? emptyMax : lowMax[belowCount - 1];
         }
     }
 }

@@ -105,8 +105,10 @@ TEST(ParWaveforms, WaveMeanInRange)
 }
 
 // Every block of every level against the samples it covers, for signals
-// with gaps between fragments (empty blocks), the extreme sample values and
-// level counts that are odd.
+// with gaps between fragments (empty blocks), the extreme sample values,
+// level counts that are odd and block widths that are no multiple of eight.
+// Each envelope is built over another one of the same size first, so none
+// of its entries may keep a value of the earlier build.
 TEST(ParWaveforms, EnvelopeMatchesItsSamples)
 {
     struct Case {
@@ -119,6 +121,10 @@ TEST(ParWaveforms, EnvelopeMatchesItsSamples)
         {{0}, {0, 997}, 997, 10},
         {{0, 400, 2000}, {0, 100, 350, 600}, 600, 7},   // gaps of empty blocks
         {{5, 90, 3000}, {0, 40, 41, 300}, 300, 16},     // a fragment of one sample
+        {{0}, {0, 1000}, 1000, 100},                    // whole blocks of 12.5 x 8 samples
+        {{3, 700}, {0, 677, 1300}, 1300, 33},           // short last blocks in each fragment
+        {{310, 0, 290}, {0, 200, 500, 640}, 640, 9},    // out of time order, overlapping
+        {{0, 64, 200}, {0, 50, 58, 300}, 300, 8},       // blocks of exactly eight
     };
     for (const Case& c : cases) {
         std::vector<int16_t> raw(static_cast<size_t>(c.samples));
@@ -129,7 +135,12 @@ TEST(ParWaveforms, EnvelopeMatchesItsSamples)
         }
         raw[1] = -32768;
         raw[2] = 32767;
-        auto cont = Continuous(c.stamps, c.starts, raw);
+        raw.back() = -32768;
+        std::vector<int16_t> earlier(raw.size(), 0);
+        earlier[0] = 1;
+        auto cont = Continuous(c.stamps, c.starts, earlier);
+        cont->BuildMinMaxEnvelope(c.width);
+        cont->m_Samples = raw;
         cont->BuildMinMaxEnvelope(c.width);
         // The tick of each sample, one tick per sample from its fragment's stamp.
         std::vector<int64_t> ticks;
