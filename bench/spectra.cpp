@@ -28,6 +28,7 @@
 
 #include "analyses/PowerSpectra.h"
 #include "analyses/Spectrogram.h"
+#include "bench/BenchMain.h"
 #include "bench/BenchReference.h"
 #include "bench/BenchView.h"
 #include "document/Par.h"
@@ -189,4 +190,4 @@ void BM_Spectrogram(benchmark::State& state)
 BENCHMARK(BM_PowerSpectrum)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Spectrogram)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()
