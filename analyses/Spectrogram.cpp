@@ -247,8 +247,13 @@ public:
     }
     void Fill(int64_t first, int64_t count, double* out)
     {
-        std::fill(out, out + count, 0.0);
+        // Runs in order are apart: only the places between them are zeroed,
+        // not the whole window first. Runs out of order may meet, so the
+        // window is zeroed before any is written.
+        if (!m_InOrder)
+            std::fill(out, out + count, 0.0);
         const int64_t stop = first + count;
+        int64_t zeroFrom = first; // places before it are written (runs in order)
         // Runs in order: those before this window are before every later one.
         while (m_InOrder && m_Next < m_Runs.size() && m_Runs[m_Next].m_At + m_Runs[m_Next].m_Count <= first)
             ++m_Next;
@@ -261,11 +266,16 @@ public:
             }
             const int64_t from = std::max(run.m_At, first);
             const int64_t to = std::min(run.m_At + run.m_Count, stop);
+            if (m_InOrder && from > zeroFrom)
+                std::fill(out + (zeroFrom - first), out + (from - first), 0.0);
             const int16_t* raw = m_Raw + run.m_Sample + (from - run.m_At);
             double* o = out + (from - first);
             for (int64_t j = 0; j < to - from; ++j)
                 o[j] = raw[j] * m_A + m_Offset;
+            zeroFrom = std::max(zeroFrom, to);
         }
+        if (m_InOrder && zeroFrom < stop)
+            std::fill(out + (zeroFrom - first), out + count, 0.0);
     }
 
 private:
@@ -393,8 +403,9 @@ void CSpectrogram::ShiftSpectra(const std::string& name, int64_t d, const Series
         WindowSpectra(m_Windows.data(), stride, count);
         for (int c = 0; c < count; ++c) {
             const int64_t o = static_cast<int64_t>(j0 + c) * d;
-            auto* vector =
-                new CPar(ShiftName(name, m_StartTime + static_cast<double>(o) * m_S).c_str(), 0, 0.0, m_Df, 0);
+            // The name is made once and moved in, not copied from a temporary.
+            auto* vector = new CPar(nullptr, 0, 0.0, m_Df, 0);
+            vector->m_Name = ShiftName(name, m_StartTime + static_cast<double>(o) * m_S);
             list->m_SubValues.push_back(vector);
             const double* values = m_Spectra.data() + static_cast<size_t>(c) * static_cast<size_t>(m_G) + m_FirstIndex;
             vector->m_Values.assign(values, values + m_N);

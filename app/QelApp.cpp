@@ -31,6 +31,7 @@
 #include "platform/gui/SettingsProfile.h"
 #include "platform/gui/StatusProgress.h"
 #include "platform/Archive.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/MemoryStatus.h"
 #include "platform/Options.h"
 #include "document/Par.h"
@@ -649,6 +650,9 @@ void CQelApp::OnDocumentClosed(CQelDoc* document) {
     m_ScriptHost->ForgetDocument(document);
   if (VarSelBar())
     RefreshVarSelBar();
+  // The heap keeps what the document's results freed for the next analysis;
+  // with the document gone it goes back to the system once the close is done.
+  QTimer::singleShot(0, [] { ReleaseFreeMemory(); });
 }
 
 void CQelApp::PostExcelExport(int mode, CBlock* block, std::vector<CPar*>* results, const std::string& sheetName,

@@ -3,6 +3,7 @@
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
 #include "platform/CrashRecorder.h"
+#include "platform/MemoryPolicy.h"
 
 #include <QSocketNotifier>
 
@@ -97,6 +98,7 @@ void CQelApplication::OnTerminationSignal() {
 }
 
 int RunQelProgram(int argc, char** argv, const std::function<void(CQelApp&)>& ready) {
+  ApplyMemoryPolicy();
   CQelApplication qtApp(argc, argv);
   // A crash leaves a report in the user's state folder; QelBugReport lies
   // beside the program.

@@ -19,6 +19,7 @@
 #include "document/QelDoc.h"
 #include "io/import/ImportReaders.h"
 #include "io/import/alphaomega/MapReader.h"
+#include "platform/MemoryPolicy.h"
 #include "tests/import/VendorFiles.h"
 
 namespace {
@@ -112,6 +113,7 @@ BENCHMARK(BM_AlphaOmegaMap500MB)->Iterations(5)->UseManualTime()->Unit(benchmark
 
 int main(int argc, char** argv)
 {
+    ApplyMemoryPolicy();
     RegisterImportReaders();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

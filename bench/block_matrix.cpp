@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchReference.h"
 #include "block/Block.h"
 #include "block/BlockView.h"
@@ -143,4 +144,4 @@ BENCHMARK(BM_BoundGraphsAtFixedCells)->Unit(benchmark::kMillisecond)->MinTime(1.
 
 } // namespace
 
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "analyses/ParameterList.h"
+#include "bench/BenchMain.h"
 #include "bench/BenchReference.h"
 #include "block/Block.h"
 #include "block/BlockView.h"
@@ -187,4 +188,4 @@ void SnapshotAndUndo(benchmark::State& state)
 
 BENCHMARK(MemoryAfterSteps)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(SnapshotAndUndo)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

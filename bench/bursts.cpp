@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analyses/Bursts.h"
+#include "bench/BenchMain.h"
 #include "bench/BenchReference.h"
 
 namespace {
@@ -139,4 +140,4 @@ void BM_SurpriseBursts(benchmark::State& state)
 
 BENCHMARK(BM_MaxIntervalBursts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_SurpriseBursts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

@@ -15,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchReference.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -99,4 +100,4 @@ void BM_CopyContinuous(benchmark::State& state) { RunCopy(state, true); }
 
 BENCHMARK(BM_CopyTimestamps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_CopyContinuous)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

@@ -24,6 +24,7 @@
 #include "analyses/Autocorrelogram.h"
 #include "analyses/Crosscorrelogram.h"
 #include "analyses/PerieventHistogram.h"
+#include "bench/BenchMain.h"
 #include "bench/BenchReference.h"
 #include "bench/BenchView.h"
 #include "document/Par.h"
@@ -217,4 +218,4 @@ void BM_Crosscorrelogram(benchmark::State& state)
 BENCHMARK(BM_PerieventHistogram)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Autocorrelogram)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Crosscorrelogram)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

@@ -36,6 +36,7 @@
 #include "document/DataFile.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "platform/MemoryPolicy.h"
 
 namespace {
 
@@ -342,6 +343,7 @@ BENCHMARK(BM_DataFileOpenTimestamps)->Arg(0)->Arg(1)->Iterations(2)->UseManualTi
 
 int main(int argc, char** argv)
 {
+    ApplyMemoryPolicy();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -8,6 +8,7 @@
 
 #include "analyses/numeric/Fft.h"
 
+#include "bench/BenchMain.h"
 #include "bench/BenchReference.h"
 
 #include <benchmark/benchmark.h>
@@ -78,4 +79,4 @@ void BM_RealFftFloat(benchmark::State& state)
 BENCHMARK(BM_RealFftDouble)->Arg(kLength)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RealFftFloat)->Arg(kLength)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchReference.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -134,4 +135,4 @@ BENCHMARK(BM_OpenModel)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime
 
 } // namespace
 
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchReference.h"
 #include "block/Block.h"
 #include "block/BlockView.h"
@@ -213,4 +214,4 @@ BENCHMARK(BM_SpikeRaster)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

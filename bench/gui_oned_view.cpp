@@ -31,6 +31,7 @@
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "graphics/oned/OneDViewModel.h"
+#include "platform/MemoryPolicy.h"
 #include "viewers/oned/OneDView.h"
 
 namespace {
@@ -240,6 +241,7 @@ BENCHMARK(BM_BuildEnvelope)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
+    ApplyMemoryPolicy();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

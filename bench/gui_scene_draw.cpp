@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchReference.h"
 #include "graphics/SceneMatrix.h"
 #include "viewers/threed/GlOffscreen.h"
@@ -166,4 +167,4 @@ void BM_SurfaceFrames(benchmark::State& state)
 
 BENCHMARK(BM_SurfaceFrames)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

@@ -15,6 +15,7 @@
 
 #include "analyses/IsiHistogram.h"
 #include "analyses/RateHistogram.h"
+#include "bench/BenchMain.h"
 #include "bench/BenchReference.h"
 #include "bench/BenchView.h"
 #include "document/Par.h"
@@ -117,4 +118,4 @@ void BM_IsiHistogram(benchmark::State& state)
 
 BENCHMARK(BM_RateHistogram)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_IsiHistogram)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchReference.h"
 #include "document/Par.h"
 #include "io/matlab/MatFile.h"
@@ -119,4 +120,4 @@ BENCHMARK(BM_PutContinuousMatrix)->Unit(benchmark::kMillisecond)->UseManualTime(
 
 } // namespace
 
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

@@ -23,6 +23,7 @@
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/Format.h"
+#include "platform/MemoryPolicy.h"
 
 namespace {
 
@@ -130,6 +131,7 @@ BENCHMARK(BM_OpenManyEvents)->Iterations(5)->UseManualTime()->Unit(benchmark::kM
 
 int main(int argc, char** argv)
 {
+    ApplyMemoryPolicy();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -10,6 +10,7 @@
 #include "graphics/Graph.h"
 #include "platform/RecordingDrawingContext.h"
 
+#include "bench/BenchMain.h"
 #include "bench/BenchReference.h"
 
 #include <benchmark/benchmark.h>
@@ -78,4 +79,4 @@ void BM_SmoothPlaceMap(benchmark::State& state)
 
 BENCHMARK(BM_SmoothPlaceMap)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

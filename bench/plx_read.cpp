@@ -27,6 +27,7 @@
 #include "document/QelDoc.h"
 #include "io/import/ImportReaders.h"
 #include "io/import/plexon/PlxReader.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/MemoryStatus.h"
 #include "tests/support/PlexonFiles.h"
 #include "tests/support/RunProgram.h"
@@ -251,6 +252,7 @@ BENCHMARK(BM_Plx100MBBesideNeo)->Iterations(3)->UseManualTime()->Unit(benchmark:
 
 int main(int argc, char** argv)
 {
+    ApplyMemoryPolicy();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

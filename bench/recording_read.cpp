@@ -28,6 +28,7 @@
 #include "io/import/ImportReaders.h"
 #include "io/import/neuralynx/NeuralynxReader.h"
 #include "io/import/spike2/Spike2Reader.h"
+#include "platform/MemoryPolicy.h"
 #include "tests/io/Spike2Files.h"
 
 namespace {
@@ -241,6 +242,7 @@ BENCHMARK(BM_Smr16Channels1GB)->Iterations(4)->UseManualTime()->Unit(benchmark::
 
 int main(int argc, char** argv)
 {
+    ApplyMemoryPolicy();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

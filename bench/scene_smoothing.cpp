@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchReference.h"
 #include "graphics/SceneMatrix.h"
 
@@ -75,4 +76,4 @@ void BM_SmoothSceneMatrix(benchmark::State& state)
 
 BENCHMARK(BM_SmoothSceneMatrix)->Arg(512)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

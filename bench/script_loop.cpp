@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchReference.h"
 #include "document/Par.h"
 #include "scripting/NParser.h"
@@ -116,4 +117,4 @@ BENCHMARK(BM_ScriptBuiltins)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 
 } // namespace
 
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchReference.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -132,4 +133,4 @@ BENCHMARK(BM_ScriptSync)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 
 } // namespace
 
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchReference.h"
 #include "platform/RandomAndSearch.h"
 
@@ -93,4 +94,4 @@ void BM_ForwardFindWithHint(benchmark::State& state)
 BENCHMARK(BM_RandomFind)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ForwardFindWithHint)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

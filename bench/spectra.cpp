@@ -11,9 +11,13 @@
 // BenchReference.h describes; "top_ratio" is our largest value over scipy's
 // after both scalings (near 1: ours also counts the last, partial block, as
 // the analysis does, where welch drops it); "same_shifts" is 1 when both
-// spectrograms have as many columns. This process runs with the
-// allocator's settings as the program does: the analysis itself must be
-// cheap on memory.
+// spectrograms have as many columns; "page_faults" is the fewest pages a
+// spectrogram run touched for the first time. Run the whole program (both
+// benchmarks in this order), not a filter of it: the spectrogram's ~100 MB of
+// shift vectors meet a heap the power spectra used before. The process sets
+// the allocator exactly as Qel's own main does (ApplyMemoryPolicy, through
+// QEL_BENCHMARK_MAIN) and nothing more; scipy's process keeps its freed
+// memory too (BenchReference.h).
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +32,7 @@
 
 #include "analyses/PowerSpectra.h"
 #include "analyses/Spectrogram.h"
+#include "bench/BenchMain.h"
 #include "bench/BenchReference.h"
 #include "bench/BenchView.h"
 #include "document/Par.h"
@@ -189,4 +194,4 @@ void BM_Spectrogram(benchmark::State& state)
 BENCHMARK(BM_PowerSpectrum)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Spectrogram)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchReference.h"
 #include "bench/BenchUtil.h"
 #include "document/Par.h"
@@ -230,4 +231,4 @@ void BM_StrangerRead(benchmark::State& state)
 BENCHMARK(BM_TextPairsImport)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrangerWrite)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrangerRead)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchReference.h"
 #include "bench/BenchUtil.h"
 #include "document/OpModel.h"
@@ -262,4 +263,4 @@ BENCHMARK(BM_ContinuousCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 BENCHMARK(BM_ContinuousShift)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ContinuousIntervalFilter)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ContinuousJoin)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchReference.h"
 #include "document/Par.h"
 
@@ -184,4 +185,4 @@ BENCHMARK(BM_SortTimestampsSorted)->UseManualTime()->Unit(benchmark::kMillisecon
 BENCHMARK(BM_BuildEnvelope)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContBinAverages)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

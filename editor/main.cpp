@@ -1,4 +1,5 @@
 #include "editor/QelScriptApp.h"
+#include "platform/MemoryPolicy.h"
 
 #include <QApplication>
 
@@ -6,6 +7,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+  ApplyMemoryPolicy();
   QApplication qtApp(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("Qel Technologies"));
   QApplication::setApplicationName(QStringLiteral("QelScript"));

@@ -199,6 +199,47 @@ TEST_F(SpectrogramTest, BatchesOfWindowsMatchTheWholeSeries)
     }
 }
 
+// A signal's series holds each fragment's samples from the place of its
+// first sample, later fragments over earlier ones where they meet, and 0 in
+// every place no fragment reaches, whatever the buffer held before. Times
+// here are exact binary fractions, so each place is known exactly.
+TEST_F(SpectrogramTest, SignalSeriesIsZeroWhereNoFragmentReaches)
+{
+    Frequency(1024.0, 8192);
+    std::vector<int16_t> raw(3000);
+    for (size_t i = 0; i < raw.size(); ++i)
+        raw[i] = static_cast<int16_t>(static_cast<int>(i % 97) - 40);
+    struct Case {
+        std::vector<int32_t> timestamps;
+        std::vector<int32_t> ends;
+        int64_t start;
+        int64_t m;
+    };
+    const Case cases[] = {
+        {{0, 1200, 2500}, {0, 1000, 1800, 3000}, 100, 3000}, // apart, the first begun before, the last past the end
+        {{300, 1500}, {0, 1000, 3000}, 0, 3600},             // zeros before, between and after
+        {{0, 500, 2000}, {0, 1000, 1500, 3000}, 0, 3600},    // the second over the end of the first
+    };
+    for (const Case& c : cases) {
+        const std::string what = "fragments at " + std::to_string(c.timestamps[1]) + ", start " +
+                                 std::to_string(c.start);
+        CPar* signal = DocContinuous("S", 0, 1024.0, raw, 0.25, 0.5);
+        signal->m_Timestamps = c.timestamps;
+        signal->m_Ends = c.ends;
+        std::vector<double> expected(static_cast<size_t>(c.m), 0.0);
+        for (size_t f = 0; f < c.timestamps.size(); ++f)
+            for (int32_t k = c.ends[f]; k < c.ends[f + 1]; ++k) {
+                const int64_t place = c.timestamps[f] + (k - c.ends[f]) - c.start;
+                if (place >= 0 && place < c.m)
+                    expected[static_cast<size_t>(place)] = raw[static_cast<size_t>(k)] * 0.25 + 0.5;
+            }
+        std::vector<double> series(static_cast<size_t>(c.m), std::numeric_limits<double>::quiet_NaN());
+        CSpectrogram(m_Doc.get()).FillContinuous(signal, c.start, c.m, series.data());
+        for (size_t i = 0; i < series.size(); ++i)
+            ASSERT_EQ(series[i], expected[i]) << what << " place " << i;
+    }
+}
+
 TEST_F(SpectrogramTest, DefaultsForTrains)
 {
     Frequency(1000.0, 8000);
