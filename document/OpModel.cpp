@@ -68,20 +68,6 @@ const COpLayout kLayouts[OP_COUNT] = {
     {CO, "Position X", CO, "Position Y", "Delta T", "0.1", "Smooth", "0.5", "(both pars. are in seconds)"},
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-// The text without the blanks around it.
-std::string Trimmed(const std::string& text)
-{
-    size_t a = 0;
-    size_t b = text.size();
-    while (a < b && IsBlank(text[a]))
-        ++a;
-    while (b > a && IsBlank(text[b - 1]))
-        --b;
-    return text.substr(a, b - a);
-}
-
 // Length of a run of digits from p; the script language reads at most 63.
 size_t DigitRun(const std::string& s, size_t p)
 {
@@ -161,7 +147,7 @@ int ParseOperationNumber(const std::string& text, double& value)
 {
     // Decimal numbers only, in the form the script language reads, so that
     // the recorded line runs what ran here.
-    const std::string s = Trimmed(text);
+    const std::string s = Trim(text);
     size_t p = 0;
     if (p < s.size() && (s[p] == '+' || s[p] == '-'))
         ++p;
@@ -199,7 +185,7 @@ int ParseOperationNumber(const std::string& text, double& value)
 
 int ParseOperationInteger(const std::string& text, int& value)
 {
-    const std::string s = Trimmed(text);
+    const std::string s = Trim(text);
     size_t p = 0;
     if (p < s.size() && (s[p] == '+' || s[p] == '-'))
         ++p;
@@ -222,7 +208,7 @@ int ParseTrialList(const std::string& text, std::vector<int>& numbers, std::stri
         error = "Unable to convert Trial list element to number";
         return 0;
     }
-    if (Trimmed(text).empty())
+    if (Trim(text).empty())
         return 1;
     size_t at = 0;
     for (;;) {

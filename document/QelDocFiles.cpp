@@ -2,7 +2,6 @@
 // saving (always to a new file put in place at the end), the size estimate,
 // and the choice of reader when a file is opened.
 
-#include <cctype>
 #include <filesystem>
 #include <memory>
 
@@ -10,25 +9,13 @@
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/AppServices.h"
+#include "platform/FolderListing.h"
 #include "platform/Helpers.h"
 #include "platform/Reporting.h"
 
 namespace {
 
 constexpr uint32_t kReadProgressIntervalMs = 200;
-
-// The text after the last '.' of the file name, upper-cased; "" without one.
-std::string UpperExtension(const std::string& path)
-{
-    size_t slash = path.find_last_of('/');
-    size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return "";
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return ext;
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -282,7 +269,7 @@ int CQelDoc::OnOpenDocument(const std::string& path)
         ShowMessage("Unable to open file %s.", path.c_str());
         return 0;
     }
-    const std::string ext = UpperExtension(path);
+    const std::string ext = UpperExtensionWithoutDot(path);
 
     if (pending != 0) {
         switch (pending) {

@@ -1,6 +1,7 @@
 #include "platform/FileDialogRules.h"
 
 #include "platform/Format.h"
+#include "platform/Helpers.h"
 #include "platform/TextCodec.h"
 
 #include <algorithm>
@@ -81,14 +82,7 @@ std::vector<FileAssoc> RestoredFileAssociations()
 
 std::string CheckNewExtension(std::string& extension, const std::vector<FileAssoc>& table)
 {
-    for (char& c : extension)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!extension.empty() && blank(extension.back()))
-        extension.pop_back();
-    extension.erase(0, static_cast<size_t>(std::find_if_not(extension.begin(), extension.end(), blank) -
-                                           extension.begin()));
+    extension = Trim(UpperCase(extension), " \t\r\n");
     if (extension.empty())
         return "Unable to add empty extension.";
     if (!std::all_of(extension.begin(), extension.end(), IsAsciiAlnum))
