@@ -5,7 +5,7 @@
 #include "dialogs/NlynxOnlineOptionsDlg.h"
 #include "dialogs/OnlineOpDlg.h"
 #include "document/QelDoc.h"
-#include "io/import/ImportFileType.h"
+#include "document/ReaderKind.h"
 #include "io/online/NeuralynxOnline.h"
 #include "io/online/PlexonOnline.h"
 #include "platform/Options.h"
@@ -75,9 +75,9 @@ bool CanConnectPlexonServer(const CQelApp& app) {
 void OnConnectPlexonServer(CQelApp& app) {
   if (app.IsBusy() || !CanConnectPlexonServer(app))
     return;
-  app.SetPendingImportType(PENDING_PLEXON_SERVER);
+  ParkReader(app, ReaderKind::PlexonClient);
   app.OpenDocumentFile("Plexon Server");
-  app.SetPendingImportType(PENDING_NONE);
+  ParkReader(app, ReaderKind::None);
 }
 
 void OnConnectNeuralynxServer(CQelApp& app) {
@@ -87,9 +87,9 @@ void OnConnectNeuralynxServer(CQelApp& app) {
     app.ShowMessage("Please specify Neuralynx data server name using Online | Neuralynx Online Options menu command");
     return;
   }
-  app.SetPendingImportType(PENDING_NEURALYNX_SERVER);
+  ParkReader(app, ReaderKind::NeuralynxOnline);
   app.OpenDocumentFile("Neuralynx Server");
-  app.SetPendingImportType(PENDING_NONE);
+  ParkReader(app, ReaderKind::None);
 }
 
 void OnPlexonOnlineOptions(CQelApp& app) {

@@ -20,6 +20,7 @@
 #include "app/SeException.h"
 #include "app/Splash.h"
 #include "analyses/AnalysisTypes.h"
+#include "analyses/DocAnalyses.h"
 #include "block/Block.h"
 #include "dialogs/ProgramDialogs.h"
 #include "views/graph/QelView.h"
@@ -286,6 +287,7 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   m_MainFrame = new CMainFrame();
   m_MainFrame->setAcceptDrops(true);
   CreateVarSelBar();
+  InstallDocAnalyses();
   InstallDataFileOpening(*this);
   InstallVariableCommands(*this);
   StartEditorLink();

@@ -239,7 +239,7 @@ void SetMergedDocument(CQelDoc* doc) { g_MergedDocument = doc; }
 int MergeFiles(CQelDoc& doc)
 {
     IAppServices& app = GetAppServices();
-    app.SetPendingImportType(0);
+    ParkReader(app, ReaderKind::None);
     std::vector<std::string> files = app.MergeFileList();
     // The list is used up whatever happens: a list left behind would merge
     // again into the next new document.

@@ -259,7 +259,7 @@ void CNeuralynxDocState::ResetData(CQelDoc& doc, bool notify)
 
 int StartNeuralynxOnline(CQelDoc& doc)
 {
-    GetAppServices().SetPendingImportType(0);
+    ParkReader(GetAppServices(), ReaderKind::None);
     doc.m_TimestampFrequency = 1000000.0 / NeuralynxResolution(GetNeuralynxOptions().m_LynxRes);
     doc.m_StartTick = 0;
     auto state = std::make_unique<CNeuralynxDocState>();
