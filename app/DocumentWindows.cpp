@@ -19,7 +19,8 @@ int g_NewDocumentCount = 0;
 } // namespace
 
 void ShowDataWindow(CQelApp& app, CQelDoc* doc) {
-  QMdiSubWindow* sub = app.m_DataTemplate ? app.m_DataTemplate->CreateFrame(nullptr, doc) : new CDataChildFrame(doc, &app.Shell());
+  QMdiSubWindow* sub =
+      app.m_DataTemplate ? app.m_DataTemplate->CreateFrame(nullptr, doc) : new CDataChildFrame(doc, &app.Shell());
   auto* frame = qobject_cast<CDataChildFrame*>(sub);
   if (frame)
     frame->InitialUpdate();

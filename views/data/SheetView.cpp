@@ -286,10 +286,7 @@ CSheetView::~CSheetView() {
     ReleaseDocumentView(doc, this);
 }
 
-COLORREF CSheetView::LabelColor() {
-  const std::vector<std::uint32_t>& table = GetCoreOptions().m_ColorTable;
-  return table.size() > 10 ? static_cast<COLORREF>(table[10]) : kDefaultLabelColor;
-}
+COLORREF CSheetView::LabelColor() { return SheetLabelColor(); }
 
 bool CSheetView::EditorScriptRunning() const {
   return m_Shell && m_Shell->IsEditorScriptRunning();

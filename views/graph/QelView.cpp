@@ -39,9 +39,13 @@ const QColor kBackground(128, 128, 128);
 
 bool Landscape(const IAppShell* shell) { return shell && shell->PageOrientation() == 2; }
 
-DRect PageRect(const IAppShell* shell) { return Landscape(shell) ? DRect(0.0, 0.0, 11.0, 8.5) : DRect(0.0, 0.0, 8.5, 11.0); }
+DRect PageRect(const IAppShell* shell) {
+  return Landscape(shell) ? DRect(0.0, 0.0, 11.0, 8.5) : DRect(0.0, 0.0, 8.5, 11.0);
+}
 
-DRect BlockRect(const IAppShell* shell) { return Landscape(shell) ? DRect(2.5, 1.25, 8.5, 7.25) : DRect(1.25, 2.5, 7.25, 8.5); }
+DRect BlockRect(const IAppShell* shell) {
+  return Landscape(shell) ? DRect(2.5, 1.25, 8.5, 7.25) : DRect(1.25, 2.5, 7.25, 8.5);
+}
 
 int Round(double v) { return static_cast<int>(std::lround(v)); }
 

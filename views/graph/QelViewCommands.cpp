@@ -453,7 +453,8 @@ bool CQelView::SaveBlock(const std::string& given) {
   IAppShell* shell = m_Shell;
   std::string path = given;
   if (path.empty())
-    path = AskFile(true, QString::fromLatin1(kBlockFilter), QString::fromStdString(shell ? shell->ProgramFolder() : ""));
+    path = AskFile(true, QString::fromLatin1(kBlockFilter),
+                   QString::fromStdString(shell ? shell->ProgramFolder() : ""));
   if (path.empty())
     return false;
   try {
