@@ -1,12 +1,10 @@
 #include "app/ChildFrame.h"
 
-#include "app/DocTemplate.h"
-#include "app/QelApp.h"
-#include "views/data/DataChildFrame.h"
-#include "views/results/DataResChildFrame.h"
+#include "widgets/AppShell.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>
+#include <QPointer>
 
 CChildFrame::CChildFrame(QWidget* view, QWidget* parent) : QMdiSubWindow(parent) {
   setAttribute(Qt::WA_DeleteOnClose);
@@ -25,34 +23,13 @@ void CChildFrame::ActivateFrame() {
 
 void CChildFrame::closeEvent(QCloseEvent* e) {
   // A window must not close under a computation that is pumping events.
-  CQelApp* app = CQelApp::Get();
-  if (app && app->IsBusy()) {
+  if (m_Shell && m_Shell->IsBusy()) {
     e->ignore();
-    app->RunWhenIdle([self = QPointer<CChildFrame>(this)] {
+    m_Shell->RunWhenIdle([self = QPointer<CChildFrame>(this)] {
       if (self)
         self->close();
     });
     return;
   }
   QMdiSubWindow::closeEvent(e);
-}
-
-QMdiSubWindow* CDocTemplate::CreateFrame(QWidget* view, CQelDoc* doc) const {
-  CChildFrame* frame = nullptr;
-  switch (m_Frame) {
-  case DataChildFrame:
-    // The data window makes its own seven sheets.
-    delete view;
-    frame = new CDataChildFrame(doc);
-    break;
-  case DataResChildFrame:
-    // The results window makes its own two sheets; the graph window gives the block.
-    delete view;
-    frame = new CDataResChildFrame(doc, nullptr);
-    break;
-  case ChildFrameGL: frame = new CChildFrameGL(view); break;
-  case ChildFrame: frame = new CChildFrame(view); break;
-  }
-  frame->SetDocument(doc);
-  return frame;
 }

@@ -2,6 +2,7 @@
 #include <QMdiSubWindow>
 
 class CQelDoc;
+class IAppShell;
 
 // Child frames of the workbook: each is a tab of the main window, opens
 // maximised and holds a single view.
@@ -9,6 +10,10 @@ class CChildFrame : public QMdiSubWindow {
   Q_OBJECT
 public:
   explicit CChildFrame(QWidget* view, QWidget* parent = nullptr);
+
+  // The application the frame lives in (none for a frame shown alone).
+  IAppShell* Shell() const { return m_Shell; }
+  void SetShell(IAppShell* shell) { m_Shell = shell; }
 
   // The document the view shows (null when none).
   CQelDoc* Document() const { return m_Document; }
@@ -21,6 +26,7 @@ protected:
 
 private:
   CQelDoc* m_Document = nullptr;
+  IAppShell* m_Shell = nullptr;
 };
 
 // The frame of the OpenGL 3D viewer.

@@ -16,6 +16,7 @@
 #include "app/MainFrame.h"
 #include "app/EditorLinkServer.h"
 #include "app/ProgramDialogs.h"
+#include "app/QelAppShell.h"
 #include "app/ScriptHost.h"
 #include "app/SeException.h"
 #include "app/Splash.h"
@@ -144,6 +145,7 @@ CPar* CopyResult(const CPar& result) {
 
 CQelApp::CQelApp() {
   s_App = this;
+  m_Shell = std::make_unique<CQelAppShell>(*this);
   m_TickSource = SteadyTickMs;
   InitTables();
   m_PreviousServices = SetAppServices(this);
@@ -817,5 +819,5 @@ void CQelApp::OpenAnimation(const std::string& path) {
     return;
   }
   if (CQelDoc* doc = GetActiveDoc())
-    OpenActivityAnimation(doc, path);
+    OpenActivityAnimation(doc, path, &Shell());
 }

@@ -90,7 +90,7 @@ namespace {
 CQelView* NewGraphWindow(CQelApp& app, CQelDoc* doc, int analysisType = -1) {
   if (!app.MainFrame() || !app.m_GraphTemplate)
     return nullptr;
-  auto* view = analysisType < 0 ? new CQelView(doc) : new CQelView(doc, analysisType);
+  auto* view = analysisType < 0 ? new CQelView(doc, &app.Shell()) : new CQelView(doc, &app.Shell(), analysisType);
   QMdiSubWindow* frame = app.m_GraphTemplate->CreateFrame(view, doc);
   if (!frame) {
     delete view;

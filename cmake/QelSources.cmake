@@ -19,7 +19,7 @@ function(qel_collect_gui_sources out)
   set(result)
   # Headers are listed too, so automoc sees every Q_OBJECT class as soon as
   # its header appears.
-  foreach(dir app views dialogs viewers)
+  foreach(dir app views dialogs viewers widgets)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
     list(APPEND result ${found})
   endforeach()

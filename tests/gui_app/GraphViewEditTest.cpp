@@ -234,7 +234,7 @@ TEST_F(GraphEditTest, TheClipboardHoldsTheImageAndSvg) {
 }
 
 TEST_F(GraphEditTest, SmoothedPlaceMapsRefuseSaveGraphics) {
-  CQelView view(m_Doc, 20);
+  CQelView view(m_Doc, &m_App->Shell(), 20);
   ASSERT_EQ(view.Block()->m_Type, 20);
   ASSERT_EQ(SetParameterInt(view.Block()->GetParameters(), "Smooth Colors", 1), 1);
   m_Shown.clear();

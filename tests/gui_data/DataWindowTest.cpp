@@ -70,6 +70,17 @@ TEST_F(DataWindowTest, OpeningAFileShowsItsVariablesSheet) {
   EXPECT_TRUE(m_App->MainFrame()->grab().save(QString::fromStdString(ArtifactPath("data_window_variables.png"))));
 }
 
+TEST_F(DataWindowTest, TheDataWindowAndItsSheetsAreGivenTheApplication) {
+  CDataChildFrame* frame = OpenFixture();
+  ASSERT_NE(frame, nullptr);
+  IAppShell* shell = &m_App->Shell();
+  EXPECT_EQ(frame->Shell(), shell);
+  for (int tab = 0; tab < CDataChildFrame::kTabCount; ++tab) {
+    ASSERT_NE(frame->Sheet(tab), nullptr) << tab;
+    EXPECT_EQ(frame->Sheet(tab)->Shell(), shell) << tab;
+  }
+}
+
 TEST_F(DataWindowTest, FileNewOpensAnEmptyDataWindow) {
   m_App->MainFrame()->UpdateCommands();
   m_App->MainFrame()->Action(ID_FILE_NEW)->trigger();

@@ -36,7 +36,7 @@ public:
   static const char* const kTabLabels[kTabCount];
 
   // Creates the tab window and its seven sheets (OnCreateClient).
-  explicit CDataChildFrame(CQelDoc* doc, QWidget* parent = nullptr);
+  CDataChildFrame(CQelDoc* doc, IAppShell* shell, QWidget* parent = nullptr);
   ~CDataChildFrame() override;
 
   CDataTabWnd* TabWindow() const { return m_TabWnd; }

@@ -1,11 +1,17 @@
 #include "views/data/SheetModel.h"
 
 #include "document/sheets/DataSheet.h"
+#include "platform/Options.h"
 #include "platform/gui/QtDrawingContext.h"
 
 #include <QColor>
 
 #include <algorithm>
+
+COLORREF SheetLabelColor() {
+  const std::vector<std::uint32_t>& table = GetCoreOptions().m_ColorTable;
+  return table.size() > 10 ? static_cast<COLORREF>(table[10]) : kDefaultLabelColor;
+}
 
 CSheetModel::CSheetModel(CDataSheet* sheet, QObject* parent) : QAbstractTableModel(parent), m_Sheet(sheet) {}
 

@@ -2,10 +2,16 @@
 #include <QAbstractTableModel>
 #include <QFont>
 
+#include "platform/DrawingContext.h"
+
 #include <functional>
 #include <string>
 
 class CDataSheet;
+
+// The colour of the label cells of every sheet and dialog grid: entry 10 of
+// the program's colour table.
+COLORREF SheetLabelColor();
 
 // Item roles beyond Qt's own.
 enum SheetRole : int {

@@ -1,6 +1,5 @@
 #include "views/data/SlowDataView.h"
 
-#include "app/QelApp.h"
 #include "document/sheets/ContinuousSheet.h"
 #include "graphics/gui/MyComboBox.h"
 #include "platform/gui/MessageBox.h"

@@ -1,6 +1,6 @@
 #include "views/grids/PopGrid.h"
 
-#include "views/data/SheetView.h"
+#include "views/data/SheetModel.h"
 
 CPopGrid::CPopGrid(QWidget* parent)
     : CDialogGrid(std::make_unique<CPopGridModel>(), parent), m_pDoc(Model()->m_pDoc),
@@ -9,7 +9,7 @@ CPopGrid::CPopGrid(QWidget* parent)
 }
 
 void CPopGrid::Initialize() {
-  Model()->m_LabelColor = CSheetView::LabelColor();
+  Model()->m_LabelColor = SheetLabelColor();
   Model()->Initialize();
   Refresh();
 }

@@ -1,6 +1,6 @@
 #include "views/grids/PosGrid.h"
 
-#include "views/data/SheetView.h"
+#include "views/data/SheetModel.h"
 
 CPosGrid::CPosGrid(QWidget* parent)
     : CDialogGrid(std::make_unique<CPosGridModel>(), parent), m_pDoc(Model()->m_pDoc) {
@@ -8,7 +8,7 @@ CPosGrid::CPosGrid(QWidget* parent)
 }
 
 void CPosGrid::Initialize() {
-  Model()->m_LabelColor = CSheetView::LabelColor();
+  Model()->m_LabelColor = SheetLabelColor();
   Model()->Initialize();
   Refresh();
 }

@@ -1,13 +1,13 @@
 #include "views/grids/RowParGrid.h"
 
-#include "views/data/SheetView.h"
+#include "views/data/SheetModel.h"
 
 CRowParGrid::CRowParGrid(QWidget* parent) : CDialogGrid(std::make_unique<CRowParGridModel>(), parent) {
   setObjectName(QStringLiteral("RowParGrid"));
 }
 
 void CRowParGrid::Initialize(const CPar* list) {
-  Model()->m_LabelColor = CSheetView::LabelColor();
+  Model()->m_LabelColor = SheetLabelColor();
   Model()->Initialize(list);
   Refresh();
 }

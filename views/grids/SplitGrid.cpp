@@ -1,7 +1,6 @@
 #include "views/grids/SplitGrid.h"
 
 #include "views/data/SheetModel.h"
-#include "views/data/SheetView.h"
 
 #include <QMouseEvent>
 
@@ -16,13 +15,13 @@ CSplitGrid::CSplitGrid(QWidget* parent)
 }
 
 void CSplitGrid::Initialize() {
-  Model()->m_LabelColor = CSheetView::LabelColor();
+  Model()->m_LabelColor = SheetLabelColor();
   Model()->Initialize();
   Refresh();
 }
 
 void CSplitGrid::CollectValues() {
-  Model()->m_LabelColor = CSheetView::LabelColor();
+  Model()->m_LabelColor = SheetLabelColor();
   Model()->CollectValues();
   Refresh();
 }

@@ -13,7 +13,7 @@ class CQelDoc;
 class CDataResChildFrame : public CChildFrame, public IDocFrame {
   Q_OBJECT
 public:
-  CDataResChildFrame(CQelDoc* doc, CBlock* block, QWidget* parent = nullptr);
+  CDataResChildFrame(CQelDoc* doc, CBlock* block, IAppShell* shell, QWidget* parent = nullptr);
   ~CDataResChildFrame() override;
 
   CDataTabWnd* TabWindow() const { return m_TabWnd; }
