@@ -70,16 +70,7 @@ const OptionEntry kOptions[] = {
     {"Help", "BinsHint", &CAppOptions::m_BinsHint},
     {"Help", "Hints", &CAppOptions::m_Hints},
     {"UFF", "UFF", &CAppOptions::m_UFF},
-    {"Online", "CreateStrobed", &CAppOptions::m_CreateStrobed},
-    {"Online", "OnlineSelAll", &CAppOptions::m_OnlineSelAll},
-    {"Online", "Online_Pos_Data", &CAppOptions::m_OnlinePosData},
     {"TextImport", "InTicks", &CAppOptions::m_TextImportInTicks},
-    {"Plexon Client", "UpdateInt", &CAppOptions::m_UpdateInt},
-    {"Plexon Client", "ResetIntDouble", &CAppOptions::m_ResetIntDouble},
-    {"Plexon Client", "ResetType", &CAppOptions::m_ResetType},
-    {"Plexon Client", "ResetEvent", &CAppOptions::m_ResetEvent},
-    {"Plexon Client", "ResetStrobe", &CAppOptions::m_ResetStrobe},
-    {"Plexon Client", "LibraryFolder", &CAppOptions::m_PlexonClientLibraryFolder},
     {"Page", "HLeft", &CAppOptions::m_HLeft},
     {"Page", "HCenter", &CAppOptions::m_HCenter},
     {"Page", "HRight", &CAppOptions::m_HRight},
@@ -166,7 +157,17 @@ OptionBindings CAppOptions::ImportBindings() const {
       BindOption(kDwEV0, o.m_DwEV0),
       BindOption(kZeroUnits, o.m_ZeroUnits),
       BindOption(kTextImportDefType, o.m_TextImportDefType),
-      BindOption(kTextExportInclNames, o.m_TextExportInclNames)};
+      BindOption(kTextExportInclNames, o.m_TextExportInclNames),
+      // The online clients'.
+      BindOption(kOnlineCreateStrobed, o.m_CreateStrobed),
+      BindOption(kOnlineSelAll, o.m_OnlineSelAll),
+      BindOption(kOnlinePosData, o.m_OnlinePosData),
+      BindOption(kPlxClientUpdateInt, o.m_UpdateInt),
+      BindOption(kPlxClientResetIntDouble, o.m_ResetIntDouble),
+      BindOption(kPlxClientResetType, o.m_ResetType),
+      BindOption(kPlxClientResetEvent, o.m_ResetEvent),
+      BindOption(kPlxClientResetStrobe, o.m_ResetStrobe),
+      BindOption(kPlxClientLibraryFolder, o.m_PlexonClientLibraryFolder)};
 }
 
 CPlexonImportOptions CAppOptions::PlexonImportOptions() const {

@@ -1,6 +1,7 @@
 #pragma once
 #include "io/import/neuralynx/NeuralynxReader.h"
 #include "io/import/plexon/PlexonOptions.h"
+#include "io/online/PlexonOnlineOptions.h"
 #include "platform/AppServices.h"
 #include "platform/Options.h"
 
@@ -106,9 +107,9 @@ struct CAppOptions {
   int m_McsUseUnitIDs = kMcsUseUnitIDs.def;
   int m_McsCreateEventsForEmptyTriggers = kMcsCreateEventsForEmptyTriggers.def;
   // "Online", "Operations"
-  int m_CreateStrobed = 1;
-  int m_OnlineSelAll = 0;
-  int m_OnlinePosData = 0;
+  int m_CreateStrobed = kOnlineCreateStrobed.def;
+  int m_OnlineSelAll = kOnlineSelAll.def;
+  int m_OnlinePosData = kOnlinePosData.def;
   // "Plexon"
   int m_PlxUnsorted = kPlxUnsorted.def;
   int m_PlxImpSlow = kPlxImpSlow.def;
@@ -135,13 +136,13 @@ struct CAppOptions {
   int m_TextImportDefType = kTextImportDefType.def;
   int m_TextExportInclNames = kTextExportInclNames.def;
   // "Plexon Client"
-  int m_UpdateInt = 10000;
-  double m_ResetIntDouble = 5.0;
-  int m_ResetType = 0;
-  int m_ResetEvent = 1;
-  int m_ResetStrobe = 1;
+  int m_UpdateInt = kPlxClientUpdateInt.def;
+  double m_ResetIntDouble = kPlxClientResetIntDouble.def;
+  int m_ResetType = kPlxClientResetType.def;
+  int m_ResetEvent = kPlxClientResetEvent.def;
+  int m_ResetStrobe = kPlxClientResetStrobe.def;
   // Folder of libPlexClient.so; empty: the program's folder.
-  std::string m_PlexonClientLibraryFolder;
+  std::string m_PlexonClientLibraryFolder = kPlxClientLibraryFolder.def;
   // "XPos" and "YPos" of this section are read by the core (CCoreOptions).
   // "Page"
   std::string m_HLeft = "<Date>";

@@ -6,6 +6,7 @@
 #include "io/import/mcs/McsImport.h"
 #include "io/import/nev/NevReader.h"
 #include "io/import/spike2/Spike2Reader.h"
+#include "io/online/PlexonOnline.h"
 #include "platform/gui/SettingsProfile.h"
 
 #include <gtest/gtest.h>
@@ -264,7 +265,7 @@ TEST_F(OptionsTest, SaveOptionSectionsWritesOnlyTheNamedSections) {
   EXPECT_EQ(lynx.m_LynxUseMinTSAsBeg, 1);
 }
 
-// Every reader option, through the settings file: a fresh struct holds the
+// Every option of the readers and the online clients, through the settings file: a fresh struct holds the
 // descriptor's default, an empty file gives it back, and so does the file it
 // was written to. The readers' structs start from the same defaults and name
 // no option the application does not keep.
@@ -328,8 +329,9 @@ TEST_F(OptionsTest, ImportOptionsRoundTripWithTheirDefaults) {
   CNevOptions nev;
   CMcsOptions mcs;
   CAlphaOmegaOptions alphaOmega;
+  CPlexonOnlineOptions plexonOnline;
   for (const OptionBindings& reader : {plexon.Bindings(), lynx.Bindings(), spike2.Bindings(), dataWave.Bindings(),
-                                       nev.Bindings(), mcs.Bindings(), alphaOmega.Bindings()})
+                                       nev.Bindings(), mcs.Bindings(), alphaOmega.Bindings(), plexonOnline.Bindings()})
     for (const OptionBinding& b : reader) {
       EXPECT_TRUE(holdsDefault(b)) << "reader: " << keyOf(b).first << "/" << keyOf(b).second;
       EXPECT_EQ(keys.count(keyOf(b)), 1u) << "not kept: " << keyOf(b).first << "/" << keyOf(b).second;
