@@ -20,7 +20,8 @@ struct OptionEntry {
   std::variant<IntField, TextField, DoubleField> field;
 };
 
-// The options read and written as plain values, in the order they are read.
+// The options read and written as plain values, in the order they are read;
+// the readers' options follow them (CAppOptions::ImportBindings).
 // "FileAssociations", the folders, "ExcelBook", "PPTName" and the column widths
 // need more than a default and are handled around this table.
 const OptionEntry kOptions[] = {
@@ -69,73 +70,7 @@ const OptionEntry kOptions[] = {
     {"Help", "BinsHint", &CAppOptions::m_BinsHint},
     {"Help", "Hints", &CAppOptions::m_Hints},
     {"UFF", "UFF", &CAppOptions::m_UFF},
-    {"Spike2", "ImpAdc", &CAppOptions::m_Spike2ImpAdc},
-    {"Spike2", "ImpUnsorted", &CAppOptions::m_Spike2ImpUnsorted},
-    {"Spike2", "SelectEvents", &CAppOptions::m_Spike2SelectEvents},
-    {"NEV", "ImpUnsorted", &CAppOptions::m_NevImpUnsorted},
-    {"NEV", "ImpAdc", &CAppOptions::m_NevImpAdc},
-    {"NEV", "Create_Events_ForID0", &CAppOptions::m_NevCreateEventsForID0},
-    {"NEV", "Nev_Use_Neuroshare", &CAppOptions::m_NevUseNeuroshare},
-    {"NEV", "Nev_Imp_SegmentEntities", &CAppOptions::m_NevImpSegmentEntities},
-    {"NEV", "Nev_Imp_ContEntities", &CAppOptions::m_NevImpContEntities},
-    {"NEV", "NevImportNeuronalEntities", &CAppOptions::m_NevImportNeuronalEntities},
-    {"NEV", "NevCreateNeuronsForSegments", &CAppOptions::m_NevCreateNeuronsForSegments},
-    {"NEV", "Nev_Neuroshare_DLL_Path", &CAppOptions::m_NevNeuroshareDllPath},
-    {"Lynx", "LynxUseFirst2TimestampsToAdjContFreq", &CAppOptions::m_LynxUseFirst2TimestampsToAdjContFreq},
-    {"Lynx", "ImpAdc", &CAppOptions::m_LynxImpAdc},
-    {"Lynx", "LynxImpZero", &CAppOptions::m_LynxImpZero},
-    {"Lynx", "LynxImportWaves", &CAppOptions::m_LynxImportWaves},
-    {"Lynx", "LynxUseFileNameForMarker", &CAppOptions::m_LynxUseFileNameForMarker},
-    {"Lynx", "LynxRes", &CAppOptions::m_LynxRes},
-    {"Lynx", "LynxUseTT", &CAppOptions::m_LynxUseTT},
-    {"Lynx", "LynxHeader", &CAppOptions::m_LynxHeader},
-    {"Lynx", "LynxUseMinTSAsBeg", &CAppOptions::m_LynxUseMinTSAsBeg},
-    {"MAP", "ZeroBeg", &CAppOptions::m_MapZeroBeg},
-    {"MAP", "SameTime", &CAppOptions::m_MapSameTime},
-    {"MAP", "AO_ImpWaves", &CAppOptions::m_AO_ImpWaves},
-    {"MAP", "AO_CreateZeroFlagEvent", &CAppOptions::m_AO_CreateZeroFlagEvent},
-    {"MAP", "AO_AddChanNumber", &CAppOptions::m_AO_AddChanNumber},
-    {"MAP", "AO_ImpWavesFromMAP", &CAppOptions::m_AO_ImpWavesFromMAP},
-    {"MAP", "AOCreateFlagOneEvent", &CAppOptions::m_AOCreateFlagOneEvent},
-    {"ITC", "Imp_ITC_Waves", &CAppOptions::m_Imp_ITC_Waves},
-    {"MCS", "Import_Waves", &CAppOptions::m_McsImportWaves},
-    {"MCS", "Import_Cont", &CAppOptions::m_McsImportCont},
-    {"MCS", "MoveABSuffix", &CAppOptions::m_McsMoveABSuffix},
-    {"MCS", "UseChannel_ID", &CAppOptions::m_McsUseChannelID},
-    {"MCS", "UseUnitIDs", &CAppOptions::m_McsUseUnitIDs},
-    {"MCS", "CreateEventsForEmptyTriggers", &CAppOptions::m_McsCreateEventsForEmptyTriggers},
-    {"Online", "CreateStrobed", &CAppOptions::m_CreateStrobed},
-    {"Online", "OnlineSelAll", &CAppOptions::m_OnlineSelAll},
-    {"Online", "Online_Pos_Data", &CAppOptions::m_OnlinePosData},
-    {"Plexon", "Unsorted", &CAppOptions::m_PlxUnsorted},
-    {"Plexon", "ImpSlow", &CAppOptions::m_PlxImpSlow},
-    {"Plexon", "ImpWf", &CAppOptions::m_PlxImpWf},
-    {"Plexon", "ImpADBig", &CAppOptions::m_PlxImpADBig},
-    {"Plexon", "PlxExtractPositionData", &CAppOptions::m_PlxExtractPositionData},
-    {"Plexon", "PLX_GenerateBitFields", &CAppOptions::m_PLX_GenerateBitFields},
-    {"Plexon", "SE_Format", &CAppOptions::m_SE_Format},
-    {"Plexon", "SE_Length", &CAppOptions::m_SE_Length},
-    {"Plexon", "SE_Prefix", &CAppOptions::m_SE_Prefix},
-    {"Plexon", "SE_Create", &CAppOptions::m_SE_Create},
-    {"Plexon", "Plx_PreamplifierGain", &CAppOptions::m_Plx_PreamplifierGain},
-    {"Plexon", "Plx_PreamplifierGain_NIDAQ", &CAppOptions::m_Plx_PreamplifierGain_NIDAQ},
-    {"Plexon", "Plx_Position_Latency", &CAppOptions::m_Plx_Position_Latency},
-    {"DW", "Unsorted", &CAppOptions::m_DwUnsorted},
-    {"DW", "ImpPos", &CAppOptions::m_DwImpPos},
-    {"DW", "ImpCont", &CAppOptions::m_DwImpCont},
-    {"DW", "NoWarning", &CAppOptions::m_DwNoWarning},
-    {"DW", "EVSpike", &CAppOptions::m_DwEVSpike},
-    {"DW", "EV0", &CAppOptions::m_DwEV0},
-    {"DataImport", "ZeroUnits", &CAppOptions::m_ZeroUnits},
     {"TextImport", "InTicks", &CAppOptions::m_TextImportInTicks},
-    {"TextImport", "DefType", &CAppOptions::m_TextImportDefType},
-    {"TextExport", "InclNames", &CAppOptions::m_TextExportInclNames},
-    {"Plexon Client", "UpdateInt", &CAppOptions::m_UpdateInt},
-    {"Plexon Client", "ResetIntDouble", &CAppOptions::m_ResetIntDouble},
-    {"Plexon Client", "ResetType", &CAppOptions::m_ResetType},
-    {"Plexon Client", "ResetEvent", &CAppOptions::m_ResetEvent},
-    {"Plexon Client", "ResetStrobe", &CAppOptions::m_ResetStrobe},
-    {"Plexon Client", "LibraryFolder", &CAppOptions::m_PlexonClientLibraryFolder},
     {"Page", "HLeft", &CAppOptions::m_HLeft},
     {"Page", "HCenter", &CAppOptions::m_HCenter},
     {"Page", "HRight", &CAppOptions::m_HRight},
@@ -162,43 +97,104 @@ bool FolderExists(const std::string& path) {
 
 void CAppOptions::UpdateStrobedFormat() { m_SEFormatString = MakeStrobedFieldFormat(m_SE_Format, m_SE_Length); }
 
+OptionBindings CAppOptions::ImportBindings() const {
+  // Bindings of a const struct are only read from.
+  auto& o = const_cast<CAppOptions&>(*this);
+  return {
+      BindOption(kSpike2ImpAdc, o.m_Spike2ImpAdc),
+      BindOption(kSpike2ImpUnsorted, o.m_Spike2ImpUnsorted),
+      BindOption(kSpike2SelectEvents, o.m_Spike2SelectEvents),
+      BindOption(kNevImpUnsorted, o.m_NevImpUnsorted),
+      BindOption(kNevImpAdc, o.m_NevImpAdc),
+      BindOption(kNevCreateEventsForID0, o.m_NevCreateEventsForID0),
+      BindOption(kNevUseNeuroshare, o.m_NevUseNeuroshare),
+      BindOption(kNevImpSegmentEntities, o.m_NevImpSegmentEntities),
+      BindOption(kNevImpContEntities, o.m_NevImpContEntities),
+      BindOption(kNevImportNeuronalEntities, o.m_NevImportNeuronalEntities),
+      BindOption(kNevCreateNeuronsForSegments, o.m_NevCreateNeuronsForSegments),
+      BindOption(kNevNeuroshareDllPath, o.m_NevNeuroshareDllPath),
+      BindOption(kLynxUseFirst2TimestampsToAdjContFreq, o.m_LynxUseFirst2TimestampsToAdjContFreq),
+      BindOption(kLynxImpAdc, o.m_LynxImpAdc),
+      BindOption(kLynxImpZero, o.m_LynxImpZero),
+      BindOption(kLynxImportWaves, o.m_LynxImportWaves),
+      BindOption(kLynxUseFileNameForMarker, o.m_LynxUseFileNameForMarker),
+      BindOption(kLynxRes, o.m_LynxRes),
+      BindOption(kLynxUseTT, o.m_LynxUseTT),
+      BindOption(kLynxHeader, o.m_LynxHeader),
+      BindOption(kLynxUseMinTSAsBeg, o.m_LynxUseMinTSAsBeg),
+      BindOption(kMapZeroBeg, o.m_MapZeroBeg),
+      BindOption(kMapSameTime, o.m_MapSameTime),
+      BindOption(kAoImpWaves, o.m_AO_ImpWaves),
+      BindOption(kAoCreateZeroFlagEvent, o.m_AO_CreateZeroFlagEvent),
+      BindOption(kAoAddChanNumber, o.m_AO_AddChanNumber),
+      BindOption(kAoImpWavesFromMAP, o.m_AO_ImpWavesFromMAP),
+      BindOption(kAoCreateFlagOneEvent, o.m_AOCreateFlagOneEvent),
+      BindOption(kImpItcWaves, o.m_Imp_ITC_Waves),
+      BindOption(kMcsImportWaves, o.m_McsImportWaves),
+      BindOption(kMcsImportCont, o.m_McsImportCont),
+      BindOption(kMcsMoveABSuffix, o.m_McsMoveABSuffix),
+      BindOption(kMcsUseChannelID, o.m_McsUseChannelID),
+      BindOption(kMcsUseUnitIDs, o.m_McsUseUnitIDs),
+      BindOption(kMcsCreateEventsForEmptyTriggers, o.m_McsCreateEventsForEmptyTriggers),
+      BindOption(kPlxUnsorted, o.m_PlxUnsorted),
+      BindOption(kPlxImpSlow, o.m_PlxImpSlow),
+      BindOption(kPlxImpWf, o.m_PlxImpWf),
+      BindOption(kPlxImpADBig, o.m_PlxImpADBig),
+      BindOption(kPlxExtractPositionData, o.m_PlxExtractPositionData),
+      BindOption(kPlxGenerateBitFields, o.m_PLX_GenerateBitFields),
+      BindOption(kPlxSEFormat, o.m_SE_Format),
+      BindOption(kPlxSELength, o.m_SE_Length),
+      BindOption(kPlxSEPrefix, o.m_SE_Prefix),
+      BindOption(kPlxSECreate, o.m_SE_Create),
+      BindOption(kPlxPreamplifierGain, o.m_Plx_PreamplifierGain),
+      BindOption(kPlxPreamplifierGainNidaq, o.m_Plx_PreamplifierGain_NIDAQ),
+      BindOption(kPlxPositionLatency, o.m_Plx_Position_Latency),
+      BindOption(kDwUnsorted, o.m_DwUnsorted),
+      BindOption(kDwImpPos, o.m_DwImpPos),
+      BindOption(kDwImpCont, o.m_DwImpCont),
+      BindOption(kDwNoWarning, o.m_DwNoWarning),
+      BindOption(kDwEVSpike, o.m_DwEVSpike),
+      BindOption(kDwEV0, o.m_DwEV0),
+      BindOption(kZeroUnits, o.m_ZeroUnits),
+      BindOption(kTextImportDefType, o.m_TextImportDefType),
+      BindOption(kTextExportInclNames, o.m_TextExportInclNames),
+      // The online clients'.
+      BindOption(kOnlineCreateStrobed, o.m_CreateStrobed),
+      BindOption(kOnlineSelAll, o.m_OnlineSelAll),
+      BindOption(kOnlinePosData, o.m_OnlinePosData),
+      BindOption(kPlxClientUpdateInt, o.m_UpdateInt),
+      BindOption(kPlxClientResetIntDouble, o.m_ResetIntDouble),
+      BindOption(kPlxClientResetType, o.m_ResetType),
+      BindOption(kPlxClientResetEvent, o.m_ResetEvent),
+      BindOption(kPlxClientResetStrobe, o.m_ResetStrobe),
+      BindOption(kPlxClientLibraryFolder, o.m_PlexonClientLibraryFolder)};
+}
+
 CPlexonImportOptions CAppOptions::PlexonImportOptions() const {
   CPlexonImportOptions o;
-  o.m_Unsorted = m_PlxUnsorted;
-  o.m_ImpSlow = m_PlxImpSlow;
-  o.m_ImpWf = m_PlxImpWf;
-  o.m_ImpADBig = m_PlxImpADBig;
-  o.m_PlxExtractPositionData = m_PlxExtractPositionData;
-  o.m_PLX_GenerateBitFields = m_PLX_GenerateBitFields;
-  o.m_SE_Create = m_SE_Create;
-  o.m_SE_Prefix = m_SE_Prefix;
-  o.m_SE_Length = m_SE_Length;
-  o.m_SE_Format = m_SE_Format;
-  o.m_Plx_PreamplifierGain = m_Plx_PreamplifierGain;
-  o.m_Plx_PreamplifierGain_NIDAQ = m_Plx_PreamplifierGain_NIDAQ;
-  o.m_Plx_Position_Latency = m_Plx_Position_Latency;
+  CopyOptions(ImportBindings(), o.Bindings());
   return o;
 }
 
 CNeuralynxOptions CAppOptions::NeuralynxImportOptions() const {
   CNeuralynxOptions o;
-  o.m_LynxHeader = m_LynxHeader;
-  o.m_LynxUseTT = m_LynxUseTT;
-  o.m_LynxImpZero = m_LynxImpZero;
-  o.m_ImpAdc = m_LynxImpAdc;
-  o.m_LynxImportWaves = m_LynxImportWaves;
-  o.m_LynxRes = m_LynxRes;
-  o.m_LynxUseFirst2TimestampsToAdjContFreq = m_LynxUseFirst2TimestampsToAdjContFreq;
-  o.m_LynxUseFileNameForMarker = m_LynxUseFileNameForMarker;
-  o.m_LynxUseMinTSAsBeg = m_LynxUseMinTSAsBeg;
+  CopyOptions(ImportBindings(), o.Bindings());
   return o;
 }
 
 void SaveOptionSections(const CAppOptions& o, IProfileStore& profile,
                         std::initializer_list<std::string_view> sections) {
+  auto named = [&](const char* section) {
+    return std::find(sections.begin(), sections.end(), std::string_view(section)) != sections.end();
+  };
   for (const OptionEntry& e : kOptions)
-    if (std::find(sections.begin(), sections.end(), std::string_view(e.section)) != sections.end())
+    if (named(e.section))
       WriteEntry(e, o, profile);
+  OptionBindings imports;
+  for (const OptionBinding& b : o.ImportBindings())
+    if (std::visit([&](const auto& f) { return named(f.desc->section); }, b))
+      imports.push_back(b);
+  WriteOptions(profile, imports);
 }
 
 std::vector<FileAssoc> ParseFileAssociations(const std::string& text) {
@@ -268,6 +264,7 @@ void LoadOptions(CAppOptions& o, std::vector<FileAssoc>& fileAssoc, CCoreOptions
     else if (auto d = std::get_if<DoubleField>(&e.field))
       o.*(*d) = profile.GetProfileDouble(e.section, e.key, defaults.*(*d));
   }
+  ReadOptions(profile, o.ImportBindings());
 
   // Folders: a stored folder that is gone falls back to the user's default one
   // when that exists.
@@ -305,6 +302,7 @@ void SaveOptions(const CAppOptions& o, const std::vector<FileAssoc>& fileAssoc, 
   core.Save(profile);
   for (const OptionEntry& e : kOptions)
     WriteEntry(e, o, profile);
+  WriteOptions(profile, o.ImportBindings());
   for (int i = 0; i < 8; ++i)
     profile.WriteProfileInt("VariablesView", "ColumnWidth" + std::to_string(i), o.m_ColumnWidth[i]);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "io/import/neuralynx/NeuralynxReader.h"
 #include "io/import/plexon/PlexonOptions.h"
+#include "io/online/PlexonOnlineOptions.h"
 #include "platform/AppServices.h"
 #include "platform/Options.h"
 
@@ -66,82 +67,82 @@ struct CAppOptions {
   int m_Hints = 1;
   int m_UFF = 0;
   // "Spike2"
-  int m_Spike2ImpAdc = 1;
-  int m_Spike2ImpUnsorted = 1;
-  int m_Spike2SelectEvents = 1;
+  int m_Spike2ImpAdc = kSpike2ImpAdc.def;
+  int m_Spike2ImpUnsorted = kSpike2ImpUnsorted.def;
+  int m_Spike2SelectEvents = kSpike2SelectEvents.def;
   // "NEV"
-  int m_NevImpUnsorted = 1;
-  int m_NevImpAdc = 1;
-  int m_NevCreateEventsForID0 = 1;
-  int m_NevUseNeuroshare = 0;
-  int m_NevImpSegmentEntities = 1;
-  int m_NevImpContEntities = 1;
-  int m_NevImportNeuronalEntities = 1;
-  int m_NevCreateNeuronsForSegments = 1;
-  std::string m_NevNeuroshareDllPath;
+  int m_NevImpUnsorted = kNevImpUnsorted.def;
+  int m_NevImpAdc = kNevImpAdc.def;
+  int m_NevCreateEventsForID0 = kNevCreateEventsForID0.def;
+  int m_NevUseNeuroshare = kNevUseNeuroshare.def;
+  int m_NevImpSegmentEntities = kNevImpSegmentEntities.def;
+  int m_NevImpContEntities = kNevImpContEntities.def;
+  int m_NevImportNeuronalEntities = kNevImportNeuronalEntities.def;
+  int m_NevCreateNeuronsForSegments = kNevCreateNeuronsForSegments.def;
+  std::string m_NevNeuroshareDllPath = kNevNeuroshareDllPath.def;
   // "Lynx"
-  int m_LynxUseFirst2TimestampsToAdjContFreq = 1;
-  int m_LynxImpAdc = 1;
-  int m_LynxImpZero = 1;
-  int m_LynxImportWaves = 0;
-  int m_LynxUseFileNameForMarker = 0;
-  int m_LynxRes = 2;
-  int m_LynxUseTT = 1;
-  int m_LynxHeader = 1;
-  int m_LynxUseMinTSAsBeg = 0;
+  int m_LynxUseFirst2TimestampsToAdjContFreq = kLynxUseFirst2TimestampsToAdjContFreq.def;
+  int m_LynxImpAdc = kLynxImpAdc.def;
+  int m_LynxImpZero = kLynxImpZero.def;
+  int m_LynxImportWaves = kLynxImportWaves.def;
+  int m_LynxUseFileNameForMarker = kLynxUseFileNameForMarker.def;
+  int m_LynxRes = kLynxRes.def;
+  int m_LynxUseTT = kLynxUseTT.def;
+  int m_LynxHeader = kLynxHeader.def;
+  int m_LynxUseMinTSAsBeg = kLynxUseMinTSAsBeg.def;
   // "MAP"
-  int m_MapZeroBeg = 0;
-  int m_MapSameTime = 1;
-  int m_AO_ImpWaves = 1;
-  int m_AO_CreateZeroFlagEvent = 0;
-  int m_AO_AddChanNumber = 0;
-  int m_AO_ImpWavesFromMAP = 1;
-  int m_AOCreateFlagOneEvent = 1;
+  int m_MapZeroBeg = kMapZeroBeg.def;
+  int m_MapSameTime = kMapSameTime.def;
+  int m_AO_ImpWaves = kAoImpWaves.def;
+  int m_AO_CreateZeroFlagEvent = kAoCreateZeroFlagEvent.def;
+  int m_AO_AddChanNumber = kAoAddChanNumber.def;
+  int m_AO_ImpWavesFromMAP = kAoImpWavesFromMAP.def;
+  int m_AOCreateFlagOneEvent = kAoCreateFlagOneEvent.def;
   // "ITC", "MCS"
-  int m_Imp_ITC_Waves = 2;
-  int m_McsImportWaves = 1;
-  int m_McsImportCont = 1;
-  int m_McsMoveABSuffix = 0;
-  int m_McsUseChannelID = 0;
-  int m_McsUseUnitIDs = 1;
-  int m_McsCreateEventsForEmptyTriggers = 0;
+  int m_Imp_ITC_Waves = kImpItcWaves.def;
+  int m_McsImportWaves = kMcsImportWaves.def;
+  int m_McsImportCont = kMcsImportCont.def;
+  int m_McsMoveABSuffix = kMcsMoveABSuffix.def;
+  int m_McsUseChannelID = kMcsUseChannelID.def;
+  int m_McsUseUnitIDs = kMcsUseUnitIDs.def;
+  int m_McsCreateEventsForEmptyTriggers = kMcsCreateEventsForEmptyTriggers.def;
   // "Online", "Operations"
-  int m_CreateStrobed = 1;
-  int m_OnlineSelAll = 0;
-  int m_OnlinePosData = 0;
+  int m_CreateStrobed = kOnlineCreateStrobed.def;
+  int m_OnlineSelAll = kOnlineSelAll.def;
+  int m_OnlinePosData = kOnlinePosData.def;
   // "Plexon"
-  int m_PlxUnsorted = 1;
-  int m_PlxImpSlow = 1;
-  int m_PlxImpWf = 1;
-  int m_PlxImpADBig = 1;
-  int m_PlxExtractPositionData = 1;
-  int m_PLX_GenerateBitFields = 0;
-  int m_SE_Format = 0;
-  int m_SE_Length = 5;
-  std::string m_SE_Prefix = "SE";
-  int m_SE_Create = 0;
-  int m_Plx_PreamplifierGain = 1000;
-  int m_Plx_PreamplifierGain_NIDAQ = 1000;
-  double m_Plx_Position_Latency = 0.075;
+  int m_PlxUnsorted = kPlxUnsorted.def;
+  int m_PlxImpSlow = kPlxImpSlow.def;
+  int m_PlxImpWf = kPlxImpWf.def;
+  int m_PlxImpADBig = kPlxImpADBig.def;
+  int m_PlxExtractPositionData = kPlxExtractPositionData.def;
+  int m_PLX_GenerateBitFields = kPlxGenerateBitFields.def;
+  int m_SE_Format = kPlxSEFormat.def;
+  int m_SE_Length = kPlxSELength.def;
+  std::string m_SE_Prefix = kPlxSEPrefix.def;
+  int m_SE_Create = kPlxSECreate.def;
+  int m_Plx_PreamplifierGain = kPlxPreamplifierGain.def;
+  int m_Plx_PreamplifierGain_NIDAQ = kPlxPreamplifierGainNidaq.def;
+  double m_Plx_Position_Latency = kPlxPositionLatency.def;
   // "DW", "DataImport", "TextImport", "TextExport"
-  int m_DwUnsorted = 1;
-  int m_DwImpPos = 1;
-  int m_DwImpCont = 1;
-  int m_DwNoWarning = 1;
-  int m_DwEVSpike = 1;
-  int m_DwEV0 = 1;
-  int m_ZeroUnits = 1;
+  int m_DwUnsorted = kDwUnsorted.def;
+  int m_DwImpPos = kDwImpPos.def;
+  int m_DwImpCont = kDwImpCont.def;
+  int m_DwNoWarning = kDwNoWarning.def;
+  int m_DwEVSpike = kDwEVSpike.def;
+  int m_DwEV0 = kDwEV0.def;
+  int m_ZeroUnits = kZeroUnits.def;
   int m_TextImportInTicks = 0;
-  int m_TextImportDefType = 1;
-  int m_TextExportInclNames = 1;
+  int m_TextImportDefType = kTextImportDefType.def;
+  int m_TextExportInclNames = kTextExportInclNames.def;
   // "Plexon Client"
-  int m_UpdateInt = 10000;
-  double m_ResetIntDouble = 5.0;
-  int m_ResetType = 0;
-  int m_ResetEvent = 1;
-  int m_ResetStrobe = 1;
+  int m_UpdateInt = kPlxClientUpdateInt.def;
+  double m_ResetIntDouble = kPlxClientResetIntDouble.def;
+  int m_ResetType = kPlxClientResetType.def;
+  int m_ResetEvent = kPlxClientResetEvent.def;
+  int m_ResetStrobe = kPlxClientResetStrobe.def;
   // Folder of libPlexClient.so; empty: the program's folder.
-  std::string m_PlexonClientLibraryFolder;
+  std::string m_PlexonClientLibraryFolder = kPlxClientLibraryFolder.def;
   // "XPos" and "YPos" of this section are read by the core (CCoreOptions).
   // "Page"
   std::string m_HLeft = "<Date>";
@@ -159,6 +160,9 @@ struct CAppOptions {
   static constexpr int kMaxSEDigits = kMaxStrobedDigits;
 
   void UpdateStrobedFormat();
+  // The fields of the readers' options, bound to their descriptors (through
+  // a const struct, to be read only).
+  OptionBindings ImportBindings() const;
   // The "Plexon" options as the readers take them.
   CPlexonImportOptions PlexonImportOptions() const;
   // The "Lynx" options as the Neuralynx readers take them.
