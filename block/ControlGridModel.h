@@ -8,6 +8,7 @@
 // r - 1. Colours are entries of the application's colour list.
 
 #include "analyses/ParameterList.h"
+#include "graphics/GridViewerElement.h"
 
 #include <functional>
 #include <string>
@@ -41,17 +42,6 @@ public:
     // Becomes (or is replaced by) a block of the list's function; returns the
     // element that shows it from now on.
     virtual CElement* ChangeFunction(ParList& list) = 0;
-};
-
-// The parameter elements of the 1D and 3D viewers.
-class IGridViewerElement {
-public:
-    virtual ~IGridViewerElement() = default;
-    virtual int IsAnimationMode() const { return 0; }
-    virtual void OnParameterCommand(int index) = 0;
-    virtual void SetClickTarget(int /*choice*/) {}
-    virtual void SetChoiceFlag(int /*flag*/) {}
-    virtual void SetKeepViewFlag(int /*flag*/) {}
 };
 
 // The dialogs that edit a list parameter from its button.
