@@ -1,10 +1,10 @@
 #include "app/MainFrame.h"
 
-#include "app/CommandTarget.h"
+#include "models/gui/CommandTarget.h"
 #include "app/ControlPanel.h"
 #include "app/DirGrid.h"
 #include "app/DocumentWindows.h"
-#include "app/Icons.h"
+#include "models/gui/Icons.h"
 #include "app/ImportCommands.h"
 #include "app/QelApp.h"
 #include "analyses/AnalysisCommands.h"

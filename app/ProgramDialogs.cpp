@@ -18,7 +18,7 @@
 #include "document/DocHost.h"
 #include "document/QelDoc.h"
 #include "platform/Options.h"
-#include "platform/OptionsSheetRules.h"
+#include "models/OptionsSheetRules.h"
 #include "platform/gui/MessageBox.h"
 #include "views/graph/QelView.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/AutomationServer.h"
 #include "app/BlockSheets.h"
-#include "app/ChildFrame.h"
+#include "models/gui/ChildFrame.h"
 #include "app/ControlGrid.h"
 #include "app/ControlPanel.h"
 #include "app/DataFileOpening.h"

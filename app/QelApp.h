@@ -1,10 +1,10 @@
 #pragma once
-#include "app/AppOptions.h"
 #include "app/CommandLineInfoEx.h"
 #include "app/DocTemplate.h"
 #include "app/MatlabClient.h"
 #include "app/ScriptExchange.h"
 #include "io/office/ExcelConnection.h"
+#include "models/AppOptions.h"
 #include "platform/AppServices.h"
 
 #include <QPointer>

@@ -2,7 +2,7 @@
 // other programs, and the file search of scripts.
 #include "app/QelApp.h"
 
-#include "app/ChildFrame.h"
+#include "models/gui/ChildFrame.h"
 #include "app/MainFrame.h"
 #include "analyses/AnalysisTypes.h"
 #include "block/Block.h"

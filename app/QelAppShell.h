@@ -1,5 +1,5 @@
 #pragma once
-#include "widgets/AppShell.h"
+#include "models/gui/AppShell.h"
 
 class CQelApp;
 

@@ -19,11 +19,11 @@ function(qel_collect_gui_sources out)
   set(result)
   # Headers are listed too, so automoc sees every Q_OBJECT class as soon as
   # its header appears.
-  foreach(dir app views dialogs viewers widgets)
+  foreach(dir app views dialogs viewers)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
     list(APPEND result ${found})
   endforeach()
-  foreach(dir platform document analyses graphics block io scripting)
+  foreach(dir platform document analyses io graphics models block scripting)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
     foreach(f ${found})
       if(f MATCHES "/gui/")

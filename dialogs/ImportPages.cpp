@@ -2,7 +2,7 @@
 
 #include "dialogs/FileDialogEx.h"
 #include "dialogs/PageControls.h"
-#include "platform/OptionsSheetRules.h"
+#include "models/OptionsSheetRules.h"
 #include "platform/gui/MessageBox.h"
 
 #include <QAbstractButton>

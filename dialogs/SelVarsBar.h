@@ -1,5 +1,5 @@
 #pragma once
-#include "document/VarChooser.h"
+#include "models/VarChooser.h"
 
 #include <QPointer>
 #include <QWidget>

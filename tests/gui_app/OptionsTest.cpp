@@ -1,12 +1,12 @@
 #include "tests/support/gui/GuiAppEnv.h"
 
-#include "app/AppOptions.h"
 #include "io/import/alphaomega/AlphaOmegaOptions.h"
 #include "io/import/datawave/DataWaveReader.h"
 #include "io/import/mcs/McsImport.h"
 #include "io/import/nev/NevReader.h"
 #include "io/import/spike2/Spike2Reader.h"
 #include "io/online/PlexonOnline.h"
+#include "models/AppOptions.h"
 #include "platform/gui/SettingsProfile.h"
 
 #include <gtest/gtest.h>

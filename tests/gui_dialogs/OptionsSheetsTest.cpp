@@ -9,8 +9,8 @@
 #include "dialogs/OptionPages.h"
 #include "io/import/alphaomega/AlphaOmegaOptions.h"
 #include "io/import/neuralynx/NeuralynxReader.h"
+#include "models/OptionsSheetRules.h"
 #include "platform/Options.h"
-#include "platform/OptionsSheetRules.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,18 +1,18 @@
 #include "viewers/oned/OneDView.h"
 
-#include "app/AppOptions.h"
-#include "widgets/AppShell.h"
+#include "models/AppOptions.h"
+#include "models/gui/AppShell.h"
 #include "dialogs/PPTdlg.h"
 #include "dialogs/VariableDialogs.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
-#include "document/sheets/VariableNames.h"
-#include "document/sheets/VariablesSheet.h"
+#include "models/sheets/VariableNames.h"
+#include "models/sheets/VariablesSheet.h"
 #include "io/BmpWriter.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
 #include "platform/gui/QtDrawingContext.h"
-#include "views/graph/DataTip.h"
+#include "models/gui/DataTip.h"
 
 #include <QApplication>
 #include <QClipboard>

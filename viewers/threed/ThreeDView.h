@@ -5,14 +5,14 @@
 // drawing record; print, clipboard, bitmap files and AVI frames are drawn
 // off screen into a square framebuffer.
 
-#include "app/CommandTarget.h"
-#include "block/ControlGridModel.h"
 #include "document/DocViews.h"
 #include "graphics/ActivityAnimation.h"
 #include "graphics/Cube.h"
 #include "graphics/SceneData.h"
 #include "graphics/SceneMatrix.h"
 #include "io/AviWriter.h"
+#include "models/ControlGridModel.h"
+#include "models/gui/CommandTarget.h"
 #include "viewers/threed/GlFont.h"
 #include "viewers/threed/GlScene.h"
 

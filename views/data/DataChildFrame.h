@@ -1,7 +1,7 @@
 #pragma once
-#include "app/ChildFrame.h"
-#include "app/CommandTarget.h"
 #include "document/DocViews.h"
+#include "models/gui/ChildFrame.h"
+#include "models/gui/CommandTarget.h"
 
 #include <QTabWidget>
 

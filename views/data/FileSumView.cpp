@@ -1,12 +1,12 @@
 #include "views/data/FileSumView.h"
 
-#include "app/AppOptions.h"
-#include "widgets/AppShell.h"
+#include "models/AppOptions.h"
+#include "models/gui/AppShell.h"
 #include "document/QelDoc.h"
-#include "document/sheets/VariableFilter.h"
-#include "document/sheets/VariablesSheet.h"
+#include "models/sheets/VariableFilter.h"
+#include "models/sheets/VariablesSheet.h"
 #include "views/data/MultiLineTooltipsPlugin.h"
-#include "views/data/SheetModel.h"
+#include "models/gui/sheets/SheetModel.h"
 
 #include <QFileInfo>
 #include <QHeaderView>

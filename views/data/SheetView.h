@@ -1,7 +1,7 @@
 #pragma once
-#include "app/CommandTarget.h"
 #include "document/DocViews.h"
-#include "document/sheets/DataSheet.h"
+#include "models/gui/CommandTarget.h"
+#include "models/sheets/DataSheet.h"
 
 #include <QTableView>
 #include <QWidget>

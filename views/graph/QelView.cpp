@@ -2,9 +2,9 @@
 // notifications. The block commands and templates are in QelViewCommands.cpp.
 #include "views/graph/QelView.h"
 
-#include "app/AppOptions.h"
-#include "widgets/DocumentViews.h"
-#include "widgets/AppShell.h"
+#include "models/AppOptions.h"
+#include "models/gui/DocumentViews.h"
+#include "models/gui/AppShell.h"
 #include "analyses/AnalysisTypes.h"
 #include "block/Block.h"
 #include "dialogs/ElementDialogs.h"

@@ -1,10 +1,10 @@
 #pragma once
 // The graph window: one analysis block on a printed page, drawn at the zoom
 // scale, recalculated when it is painted after a change.
-#include "app/CommandTarget.h"
-#include "widgets/PanelView.h"
+#include "models/gui/CommandTarget.h"
+#include "models/gui/PanelView.h"
 #include "block/BlockView.h"
-#include "block/ControlGridModel.h"
+#include "models/ControlGridModel.h"
 #include "document/DocViews.h"
 #include "graphics/DRect.h"
 #include "graphics/GraphicsHost.h"

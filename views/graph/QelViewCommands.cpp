@@ -2,8 +2,8 @@
 // range, undo), the context menu, printing commands and templates.
 #include "views/graph/QelView.h"
 
-#include "app/AppOptions.h"
-#include "widgets/AppShell.h"
+#include "models/AppOptions.h"
+#include "models/gui/AppShell.h"
 #include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterList.h"
 #include "block/Block.h"

@@ -2,8 +2,8 @@
 // inserts, element clipboard, stacking, centring, fonts) and the data tip.
 #include "views/graph/QelView.h"
 
-#include "app/AppOptions.h"
-#include "widgets/AppShell.h"
+#include "models/AppOptions.h"
+#include "models/gui/AppShell.h"
 #include "block/Block.h"
 #include "dialogs/ProgramDialogs.h"
 #include "document/Par.h"
@@ -17,7 +17,7 @@
 #include "platform/Archive.h"
 #include "platform/Helpers.h"
 #include "platform/Options.h"
-#include "views/graph/DataTip.h"
+#include "models/gui/DataTip.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>

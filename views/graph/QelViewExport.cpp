@@ -2,8 +2,8 @@
 // the clipboard, and for slides.
 #include "views/graph/QelView.h"
 
-#include "app/AppOptions.h"
-#include "widgets/AppShell.h"
+#include "models/AppOptions.h"
+#include "models/gui/AppShell.h"
 #include "dialogs/PPTdlg.h"
 #include "analyses/ParameterList.h"
 #include "block/Block.h"

@@ -2,8 +2,8 @@
 // and the 3D commands.
 #include "views/graph/QelView.h"
 
-#include "app/AppOptions.h"
-#include "widgets/AppShell.h"
+#include "models/AppOptions.h"
+#include "models/gui/AppShell.h"
 #include "block/Block.h"
 #include "platform/Helpers.h"
 #include "views/results/DataResChildFrame.h"

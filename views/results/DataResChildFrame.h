@@ -1,6 +1,6 @@
 #pragma once
-#include "app/ChildFrame.h"
 #include "document/DocViews.h"
+#include "models/gui/ChildFrame.h"
 
 class CBlock;
 class CDataResView;
