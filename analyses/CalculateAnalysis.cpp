@@ -4,6 +4,7 @@
 #include <string>
 
 #include "analyses/AnalysisTypes.h"
+#include "analyses/DocAnalyses.h"
 #include "analyses/Dispatch.h"
 #include "document/QelDoc.h"
 #include "platform/AppServices.h"
@@ -18,18 +19,18 @@ void DiscardResults(ParList& results, int* firstGraph)
 
 } // namespace
 
-int CQelDoc::CalculateAnalysis(int type, ParList& params, ParList& results, int* firstGraph, CBlock* block,
-                               IAnalysisView* view)
+int CalculateAnalysis(CQelDoc& doc, int type, ParList& params, ParList& results, int* firstGraph, CBlock* block,
+                      IAnalysisView* view)
 {
-    m_ParametersChanged = 0;
-    m_CurrentBlock = block;
+    doc.m_ParametersChanged = 0;
+    doc.m_CurrentBlock = block;
     if (static_cast<unsigned>(type) >= static_cast<unsigned>(kAnalysisTypeCount)) {
-        m_LastError = kNotImplementedError;
+        doc.m_LastError = kNotImplementedError;
         return 0;
     }
     const AnalysisCompute compute = GetAnalysisCompute(type);
     if (!compute) {
-        m_LastError = AnalysisNotAvailableText(type);
+        doc.m_LastError = AnalysisNotAvailableText(type);
         return 0;
     }
     int unusedCounter = 0;
@@ -38,12 +39,12 @@ int CQelDoc::CalculateAnalysis(int type, ParList& params, ParList& results, int*
 
     int ok = 0;
     try {
-        ok = compute(*this, params, results, firstGraph, view);
+        ok = compute(doc, params, results, firstGraph, view);
     } catch (const std::exception& e) {
         // Out of memory or bad data deep in a computation: the block shows
         // the text instead of the program going down.
         GetAppServices().EndProgress();
-        m_LastError = std::string("The analysis stopped: ") + e.what();
+        doc.m_LastError = std::string("The analysis stopped: ") + e.what();
         ok = 0;
     }
     // The block never keeps a partial result list, and never counts more

@@ -1,6 +1,7 @@
 // The document's side of analysis parameters: default lists and the guarded
 // reading of a time.
 #include "analyses/DefaultParameters.h"
+#include "analyses/DocAnalyses.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/Helpers.h"
@@ -12,14 +13,14 @@ constexpr double kMaxTick = 2147483647.0;
 
 } // namespace
 
-void CQelDoc::CreateDefaultParameters(int type, ParList& params)
+void CreateDefaultParameters(CQelDoc& doc, int type, ParList& params)
 {
     DeleteParameters(params);
-    AddDefaultParameters(type, params, *this, m_ContinuousVarList);
+    AddDefaultParameters(type, params, doc, doc.m_ContinuousVarList);
     params.push_back(new CPar(kBlockParameters, kBlockParameters));
 }
 
-int CQelDoc::CheckParameterRange(const ParList& params, double* value, const char* name)
+int CheckParameterRange(CQelDoc& doc, const ParList& params, double* value, const char* name)
 {
     const CPar* par = FindParameter(params, name);
     if (!par) {
@@ -29,11 +30,11 @@ int CQelDoc::CheckParameterRange(const ParList& params, double* value, const cha
     const double seconds = par->m_Value;
     if (value)
         *value = seconds;
-    const double ticks = seconds * m_TimestampFrequency;
+    const double ticks = seconds * doc.m_TimestampFrequency;
     // Written so that a NaN fails as well.
     if (!(ticks >= kMinTick && ticks <= kMaxTick)) {
         ShowMessage("Invalid '%s' value. The value should be within range (%.3fs, %.3fs)", name,
-                    kMinTick / m_TimestampFrequency, kMaxTick / m_TimestampFrequency);
+                    kMinTick / doc.m_TimestampFrequency, kMaxTick / doc.m_TimestampFrequency);
         return 0;
     }
     return 1;

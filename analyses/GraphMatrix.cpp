@@ -4,6 +4,7 @@
 #include <string>
 
 #include "analyses/AnalysisView.h"
+#include "analyses/DocAnalyses.h"
 #include "analyses/ParameterList.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -138,20 +139,20 @@ const char* AxisTable(Axis axis)
 
 } // namespace
 
-int CQelDoc::GetMatrixColumnCount(int type, const ParList& params, IAnalysisView* view)
+int GetMatrixColumnCount(CQelDoc&, int type, const ParList& params, IAnalysisView* view)
 {
     const MatrixSetup m(type, params, view);
     return AxisCount(m, ColumnAxis(m));
 }
 
-int CQelDoc::GetMatrixRowCount(int type, const ParList& params, IAnalysisView* view)
+int GetMatrixRowCount(CQelDoc&, int type, const ParList& params, IAnalysisView* view)
 {
     const MatrixSetup m(type, params, view);
     return AxisCount(m, RowAxis(m));
 }
 
-int CQelDoc::GetMatrixColumnLabel(int type, const ParList& params, int index, std::string& label,
-                                  IAnalysisView* view)
+int GetMatrixColumnLabel(CQelDoc&, int type, const ParList& params, int index, std::string& label,
+                         IAnalysisView* view)
 {
     const MatrixSetup m(type, params, view);
     label.clear();
@@ -161,8 +162,8 @@ int CQelDoc::GetMatrixColumnLabel(int type, const ParList& params, int index, st
     return 1;
 }
 
-int CQelDoc::GetMatrixRowLabel(int type, const ParList& params, int index, std::string& label,
-                               IAnalysisView* view)
+int GetMatrixRowLabel(CQelDoc&, int type, const ParList& params, int index, std::string& label,
+                      IAnalysisView* view)
 {
     const MatrixSetup m(type, params, view);
     const Axis axis = RowAxis(m);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 
 #include "document/Par.h"
 #include "platform/Helpers.h"
@@ -166,8 +167,12 @@ void AddPeakTroughStatistics(const ParList& params, const CPar* histogram, int n
         result->m_SubValues.push_back(new CPar(number.name, number.value));
 }
 
-void BinMarkedTimestamps(float* bins, const CPar* var, int from, int to, int binTicks, int n,
-                         const std::vector<int>& marks, int* counter)
+namespace {
+
+// Calls add(t) for every marked timestamp t with from <= t < to, counting
+// each in counter when given.
+template <class Add>
+void ForEachMarkedTimestamp(const CPar* var, int from, int to, std::span<const int> marks, int* counter, Add add)
 {
     if (!var || var->m_Timestamps.empty())
         return;
@@ -182,33 +187,31 @@ void BinMarkedTimestamps(float* bins, const CPar* var, int from, int to, int bin
             continue;
         if (counter)
             ++*counter;
-        if (binTicks <= 0)
-            continue;
-        const int64_t b = (static_cast<int64_t>(t[static_cast<size_t>(i)]) - from) / binTicks + 1;
-        if (b >= 1 && b <= n)
-            bins[b] += 1.0f;
+        add(t[static_cast<size_t>(i)]);
     }
 }
 
-void BinMarkedTimestampsSec(float* bins, const CPar* var, int from, int to, double binSeconds, int n,
-                            std::vector<int> marks, int* counter)
+} // namespace
+
+void BinMarkedTimestamps(float* bins, const CPar* var, int from, int to, int binTicks, int n,
+                         std::span<const int> marks, int* counter)
 {
-    if (!var || var->m_Timestamps.empty())
-        return;
-    const std::vector<int32_t>& t = var->m_Timestamps;
-    int first = 0;
-    int last = 0;
-    if (!FindTimestampRange(t.data(), static_cast<int>(t.size()), from, to, 0, first, last))
-        return;
-    const int marked = std::min(last, static_cast<int>(marks.size()));
-    for (int i = first; i < marked; ++i) {
-        if (marks[static_cast<size_t>(i)] == 0)
-            continue;
-        if (counter)
-            ++*counter;
+    ForEachMarkedTimestamp(var, from, to, marks, counter, [&](int32_t t) {
+        if (binTicks <= 0)
+            return;
+        const int64_t b = (static_cast<int64_t>(t) - from) / binTicks + 1;
+        if (b >= 1 && b <= n)
+            bins[b] += 1.0f;
+    });
+}
+
+void BinMarkedTimestampsSec(float* bins, const CPar* var, int from, int to, double binSeconds, int n,
+                            std::span<const int> marks, int* counter)
+{
+    ForEachMarkedTimestamp(var, from, to, marks, counter, [&](int32_t t) {
         if (n < 1)
-            continue;
-        const double seconds = (static_cast<double>(t[static_cast<size_t>(i)]) - from) / var->m_Value;
+            return;
+        const double seconds = (static_cast<double>(t) - from) / var->m_Value;
         const double q = std::floor(seconds / binSeconds);
         int b = 0;
         if (q >= n)
@@ -216,7 +219,7 @@ void BinMarkedTimestampsSec(float* bins, const CPar* var, int from, int to, doub
         else if (q >= 0.0)
             b = static_cast<int>(q);
         bins[b + 1] += 1.0f;
-    }
+    });
 }
 
 double BinCountStdDev(const CPar* var, const CPar* intervals, double binSeconds, int m, int start, int end)

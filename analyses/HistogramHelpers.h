@@ -2,6 +2,7 @@
 // Helpers shared by several histogram analyses: the peak and trough
 // statistics of a histogram, the counting of marked timestamps into bins
 // numbered from 1, and the spread of counts in bins laid over intervals.
+#include <span>
 #include <vector>
 
 #include "analyses/ParameterList.h"
@@ -34,11 +35,11 @@ void TroughWidthAtHalfHeight(const CPar* histogram, double w, int index, double 
 // bin (t - from) / binTicks + 1; those past bin n are dropped. counter, when
 // given, counts every marked timestamp of the range.
 void BinMarkedTimestamps(float* bins, const CPar* var, int from, int to, int binTicks, int n,
-                         const std::vector<int>& marks, int* counter);
+                         std::span<const int> marks, int* counter);
 // The same in seconds with the variable's frequency; timestamps past the
-// last bin go into the last one. The marks are released.
+// last bin go into the last one.
 void BinMarkedTimestampsSec(float* bins, const CPar* var, int from, int to, double binSeconds, int n,
-                            std::vector<int> marks, int* counter);
+                            std::span<const int> marks, int* counter);
 
 // Standard deviation (divisor = bin count) of the timestamp counts in bins
 // laid from the start of each of the m ranges: the intervals of intervals, or

@@ -27,42 +27,6 @@ int CPeriSpectrogram::ReadParameters(const ParList& params)
     return CSpectrogram::ReadParameters(params);
 }
 
-void CPeriSpectrogram::FillContinuous(const CPar* var, int64_t start, int64_t m, double* series) const
-{
-    std::fill(series, series + m, 0.0);
-    const int64_t samples = static_cast<int64_t>(var->m_Samples.size());
-    const double rate = var->m_Y;
-    if (static_cast<int64_t>(var->m_Ends.size()) > samples * 8 / 10 || !(rate > 0.0) || start > INT32_MAX)
-        return;
-    const double p = 1.0 / rate;
-    const double frequency = m_Doc->GetTimestampFrequency();
-    const double t0 = static_cast<double>(start) / frequency;
-    const double t1 = t0 + static_cast<double>(m) * p;
-    int fragment = 0;
-    int point = 0;
-    if (!var->FindContPointInFragment(static_cast<int>(std::max<int64_t>(start, INT32_MIN)), fragment, point))
-        return;
-    const int64_t fragments = static_cast<int64_t>(var->m_Timestamps.size());
-    const pardata::FragmentBounds bounds(*var);
-    const double a = var->m_ADFactor;
-    const double offset = var->m_MVOffset;
-    for (int64_t f = fragment; f < fragments; ++f) {
-        const int64_t begin = bounds.Start(f);
-        const int64_t end = bounds.End(f);
-        const double ft = static_cast<double>(var->m_Timestamps[static_cast<size_t>(f)]) / frequency;
-        for (int64_t k = f == fragment ? point : 0; begin + k < end; ++k) {
-            const double t = ft + static_cast<double>(k) * p;
-            if (t < t0)
-                continue;
-            if (t > t1)
-                return;
-            const double place = std::trunc((t - t0) / p);
-            if (place >= 0.0 && place < static_cast<double>(m))
-                series[static_cast<int64_t>(place)] = var->m_Samples[static_cast<size_t>(begin + k)] * a + offset;
-        }
-    }
-}
-
 void CPeriSpectrogram::AddShiftSpectra(int64_t m, const double* series, int64_t d, CPar* list,
                                        ProgressThrottle& progress, double a, double b)
 {

@@ -15,8 +15,6 @@ public:
 
     // "Reference" first, then the spectrogram's parameters; 0 after a message.
     int ReadParameters(const ParList& params);
-    // m samples from the start tick, each placed by its own time.
-    void FillContinuous(const CPar* var, int64_t start, int64_t m, double* series) const;
     // Adds the spectra of one event's series to the shift vectors of list.
     void AddShiftSpectra(int64_t m, const double* series, int64_t d, CPar* list, ProgressThrottle& progress, double a,
                          double b);

@@ -2,6 +2,7 @@
 // continuous variables (x and y) turned into one list of (tick, x, y) in the
 // data selection, x samples paired with the y sample taken at the same time.
 
+#include "analyses/DocAnalyses.h"
 #include "document/QelDoc.h"
 
 #include "analyses/ParameterList.h"
@@ -21,31 +22,31 @@ constexpr float kBadTolerance = 0.00001f;
 
 } // namespace
 
-int CQelDoc::PreparePositionData(const ParList& params, std::vector<int>& ticks, std::vector<float>& x,
-                                 std::vector<float>& y, int* step, std::string& error)
+int PreparePositionData(CQelDoc& doc, const ParList& params, std::vector<int>& ticks, std::vector<float>& x,
+                        std::vector<float>& y, int* step, std::string& error)
 {
     const int a = GetParameterInt(params, "X Position", 0);
     const int b = GetParameterInt(params, "Y Position", 0);
-    const int count = static_cast<int>(m_Continuous.size());
-    if (a < 0 || a >= count || !m_Continuous[static_cast<size_t>(a)]) {
+    const int count = static_cast<int>(doc.m_Continuous.size());
+    if (a < 0 || a >= count || !doc.m_Continuous[static_cast<size_t>(a)]) {
         error = "Invalid X position variable.";
         return 0;
     }
-    if (b < 0 || b >= count || !m_Continuous[static_cast<size_t>(b)]) {
+    if (b < 0 || b >= count || !doc.m_Continuous[static_cast<size_t>(b)]) {
         error = "Invalid Y position variable.";
         return 0;
     }
-    const CPar* X = m_Continuous[static_cast<size_t>(a)];
-    const CPar* Y = m_Continuous[static_cast<size_t>(b)];
+    const CPar* X = doc.m_Continuous[static_cast<size_t>(a)];
+    const CPar* Y = doc.m_Continuous[static_cast<size_t>(b)];
     if (X->m_Y != Y->m_Y) {
         error = "Position variables have different sampling rates.";
         return 0;
     }
     std::vector<int> xt;
     std::vector<int> yt;
-    if (!GetPositionSampleTimes(X, xt, error) || !GetPositionSampleTimes(Y, yt, error)) return 0;
+    if (!GetPositionSampleTimes(doc, X, xt, error) || !GetPositionSampleTimes(doc, Y, yt, error)) return 0;
 
-    const double end = TicksToSeconds(m_EndTick);
+    const double end = doc.TicksToSeconds(doc.m_EndTick);
     double fromSeconds = 0.0;
     double toSeconds = end;
     if (GetParameterInt(params, "Select Data", 0) != 0) {
@@ -53,12 +54,12 @@ int CQelDoc::PreparePositionData(const ParList& params, std::vector<int>& ticks,
         toSeconds = GetParameterDouble(params, "Select Data To (sec)", end);
     }
     std::vector<int> mask;
-    MarkPositionSamples(SecondsToTicks(fromSeconds), SecondsToTicks(toSeconds),
+    MarkPositionSamples(doc, doc.SecondsToTicks(fromSeconds), doc.SecondsToTicks(toSeconds),
                         GetParameterInt(params, "Interval filter", 0), xt, mask);
 
     // Pairing: the y sample of the same index when it is close enough, else
     // the nearest one; two x samples may not share one y sample.
-    const int64_t tolerance = SecondsToTicks(0.005);
+    const int64_t tolerance = doc.SecondsToTicks(0.005);
     int last = -1;
     for (size_t j = 0; j < xt.size(); ++j) {
         if (mask[j] == -1) continue;
@@ -99,13 +100,13 @@ int CQelDoc::PreparePositionData(const ParList& params, std::vector<int>& ticks,
         x.push_back(px);
         y.push_back(py);
     }
-    const int s = GetPositionStep(X);
+    const int s = GetPositionStep(doc, X);
     if (step) *step = s;
-    if (fix == 1) FixPositions(1, s, badX, badY, threshold, ticks, x, y);
+    if (fix == 1) FixPositions(doc, 1, s, badX, badY, threshold, ticks, x, y);
     return 1;
 }
 
-int CQelDoc::GetPositionSampleTimes(const CPar* var, std::vector<int>& ticks, std::string& error)
+int GetPositionSampleTimes(CQelDoc& doc, const CPar* var, std::vector<int>& ticks, std::string& error)
 {
     const size_t samples = var->m_Samples.size();
     if (samples == 0) {
@@ -137,11 +138,13 @@ int CQelDoc::GetPositionSampleTimes(const CPar* var, std::vector<int>& ticks, st
     return 1;
 }
 
-void CQelDoc::MarkPositionSamples(int from, int to, int filter, const std::vector<int>& ticks, std::vector<int>& mask)
+void MarkPositionSamples(CQelDoc& doc, int from, int to, int filter, const std::vector<int>& ticks,
+                         std::vector<int>& mask)
 {
     mask.resize(ticks.size(), -1);
-    if (filter >= 1 && static_cast<size_t>(filter) <= m_Intervals.size() && m_Intervals[static_cast<size_t>(filter - 1)]) {
-        const CPar* intervals = m_Intervals[static_cast<size_t>(filter - 1)];
+    if (filter >= 1 && static_cast<size_t>(filter) <= doc.m_Intervals.size() &&
+        doc.m_Intervals[static_cast<size_t>(filter - 1)]) {
+        const CPar* intervals = doc.m_Intervals[static_cast<size_t>(filter - 1)];
         const size_t n = std::min(intervals->m_Timestamps.size(), intervals->m_Ends.size());
         for (size_t k = 0; k < n; ++k) {
             const int s = intervals->m_Timestamps[k];
@@ -162,7 +165,7 @@ void CQelDoc::MarkPositionSamples(int from, int to, int filter, const std::vecto
         if (from <= ticks[i] && ticks[i] <= to) mask[i] = 0;
 }
 
-int CQelDoc::GetPositionStep(const CPar* var)
+int GetPositionStep(CQelDoc& doc, const CPar* var)
 {
     const double r = var->m_Value / var->m_Y;
     const size_t fragments = var->m_Timestamps.size();
@@ -189,8 +192,8 @@ int CQelDoc::GetPositionStep(const CPar* var)
     return best;
 }
 
-void CQelDoc::FixPositions(int mode, int step, float badX, float badY, float threshold, const std::vector<int>& ticks,
-                           std::vector<float>& x, std::vector<float>& y)
+void FixPositions(CQelDoc& doc, int mode, int step, float badX, float badY, float threshold,
+                  const std::vector<int>& ticks, std::vector<float>& x, std::vector<float>& y)
 {
     const size_t n = std::min({ticks.size(), x.size(), y.size()});
     if (mode != 1 || n <= 4) return;

@@ -5,7 +5,7 @@
 #include "app/QelApp.h"
 #include "dialogs/OwnerDrawnControls.h"
 #include "graphics/Element.h"
-#include "graphics/gui/MyComboBox.h"
+#include "models/gui/MyComboBox.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/Options.h"
 

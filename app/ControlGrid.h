@@ -6,7 +6,7 @@
 // edits wait for "Apply (F5)" or F5; for other elements each finished edit
 // applies at once.
 
-#include "block/ControlGridModel.h"
+#include "models/ControlGridModel.h"
 
 #include <QPointer>
 #include <QStyledItemDelegate>

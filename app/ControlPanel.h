@@ -5,6 +5,8 @@
 // selected while it was current; Ctrl+Tab, Ctrl+Page Up and Ctrl+Page Down
 // inside the panel still switch the main frame's windows.
 
+#include "models/gui/PanelView.h"
+
 #include <QDockWidget>
 #include <QPointer>
 #include <QToolBox>
@@ -16,14 +18,6 @@ class CMyTreeCtrlAn;
 class CQelDoc;
 class CScriptTreeCtrl;
 class CTemplateTreeCtrl;
-
-// A view that keeps the index of the pane selected while it is attached
-// (graph views in themselves, data views with their document, ...).
-class IPanelView {
-public:
-    virtual ~IPanelView() = default;
-    virtual void SetPanelIndex(int index) = 0;
-};
 
 class CPanelBar : public QToolBox {
     Q_OBJECT

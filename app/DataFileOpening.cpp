@@ -8,7 +8,6 @@
 #include "dialogs/TextExpDlg.h"
 #include "io/export/StrangerWriter.h"
 #include "io/export/TextExport.h"
-#include "io/import/ImportFileType.h"
 #include "io/import/ImportReaders.h"
 #include "io/import/TextImport.h"
 #include "io/import/datamax/DatamaxReader.h"
@@ -63,16 +62,16 @@ std::string AskImportPath(CQelApp& app, const std::string& caption, const std::s
   return AskPath(app, caption, filter);
 }
 
-bool RunImportCommand(CQelApp& app, int pendingType, const std::string& caption, const std::string& filter) {
+bool RunImportCommand(CQelApp& app, ReaderKind pendingType, const std::string& caption, const std::string& filter) {
   if (app.IsBusy())
     return false;
   const std::string path = AskPath(app, caption, filter);
   if (path.empty())
     return false;
-  app.SetPendingImportType(pendingType);
+  ParkReader(app, pendingType);
   const bool opened = app.OpenDocumentFile(path);
   // A path that failed before the open operation ran leaves nothing pending.
-  app.SetPendingImportType(PENDING_NONE);
+  ParkReader(app, ReaderKind::None);
   return opened;
 }
 

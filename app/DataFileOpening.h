@@ -2,6 +2,8 @@
 #include <functional>
 #include <string>
 
+#include "document/ReaderKind.h"
+
 class CQelApp;
 class CQelDoc;
 class QMenu;
@@ -22,4 +24,4 @@ std::string AskImportPath(CQelApp& app, const std::string& caption, const std::s
 
 // An Import Data command: asks for the path, leaves the command's code
 // pending for the document's open operation and opens the path.
-bool RunImportCommand(CQelApp& app, int pendingType, const std::string& caption, const std::string& filter);
+bool RunImportCommand(CQelApp& app, ReaderKind pendingType, const std::string& caption, const std::string& filter);

@@ -19,7 +19,8 @@ int g_NewDocumentCount = 0;
 } // namespace
 
 void ShowDataWindow(CQelApp& app, CQelDoc* doc) {
-  QMdiSubWindow* sub = app.m_DataTemplate ? app.m_DataTemplate->CreateFrame(nullptr, doc) : new CDataChildFrame(doc);
+  QMdiSubWindow* sub =
+      app.m_DataTemplate ? app.m_DataTemplate->CreateFrame(nullptr, doc) : new CDataChildFrame(doc, &app.Shell());
   auto* frame = qobject_cast<CDataChildFrame*>(sub);
   if (frame)
     frame->InitialUpdate();
@@ -59,14 +60,6 @@ bool NewDocumentWindow(CQelApp& app) {
   app.RegisterDocument(doc.get());
   ShowDataWindow(app, doc.release());
   return true;
-}
-
-void ReleaseDocumentView(CQelDoc* doc, IDocView* view) {
-  if (!doc)
-    return;
-  doc->RemoveView(view);
-  if (doc->GetViews().empty())
-    delete doc;
 }
 
 namespace {

@@ -2,6 +2,8 @@
 // Documents and their windows: File Open and File New make a document and
 // show it in its data window; the last view of a document to close takes
 // the document with it.
+#include "models/gui/DocumentViews.h"
+
 #include <string>
 
 class CQelApp;
@@ -16,8 +18,6 @@ bool OpenDocumentWindow(CQelApp& app, const std::string& path);
 bool NewDocumentWindow(CQelApp& app);
 // Shows an open document in a new data window.
 void ShowDataWindow(CQelApp& app, CQelDoc* doc);
-// The view leaves its document; a document without views is closed.
-void ReleaseDocumentView(CQelDoc* doc, IDocView* view);
 // Before a window closes: when it holds the last views of a modified
 // document, asks "Save changes to ...?" and saves on Yes. False keeps the
 // window open (Cancel, or a save that failed).

@@ -4,7 +4,6 @@
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
 #include "dialogs/ImportDialogs.h"
-#include "io/import/ImportFileType.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -64,51 +63,51 @@ bool DefaultContTextAsker(CQelApp& app, CContTextImportRequest& request) {
   return true;
 }
 
-void OpenWithPendingType(CQelApp& app, int type, const std::string& path) {
-  app.SetPendingImportType(type);
+void OpenWithPendingType(CQelApp& app, ReaderKind type, const std::string& path) {
+  ParkReader(app, type);
   app.OpenDocumentFile(path);
   // A path that failed before the open operation ran leaves nothing pending.
-  app.SetPendingImportType(PENDING_NONE);
+  ParkReader(app, ReaderKind::None);
 }
 
 } // namespace
 
 const std::vector<CImportCommand>& ImportCommands() {
   static const std::vector<CImportCommand> commands = {
-      {32864, PENDING_STRANGER, "Stranger Data File...", "Import Stranger Data File",
+      {32864, ReaderKind::StrangerFile, "Stranger Data File...", "Import Stranger Data File",
        "Stranger Files (*.str)|*.str|All files (*.*)|*.*||", "ImportStranger"},
-      {32865, PENDING_DATAWAVE_CUT, "DataWave File...", "Import DataWave File",
+      {32865, ReaderKind::DataWaveCut, "DataWave File...", "Import DataWave File",
        "DataWave Files (*.uff, *.dat, *.cut, *.act, *.edt)|*.uff;*.dat;*.cut;*.act;*.edt|All files (*.*)|*.*||",
        "ImportDataWave"},
-      {32866, PENDING_WORKBENCH, "DataWave Experimenter WorkBench File...",
+      {32866, ReaderKind::WorkBenchAct, "DataWave Experimenter WorkBench File...",
        "Load DataWave Experimenter WorkBench file",
        "WorkBench Act Files (*.act)|*.act|WorkBench Cut Files (*.cut)|*.cut|All files (*.*)|*.*||",
        "ImportWorkBench"},
-      {32868, PENDING_PLEXON_SPK, "Plexon SPK File...", "Import Plexon SPK File",
+      {32868, ReaderKind::PlexonSpk, "Plexon SPK File...", "Import Plexon SPK File",
        "Spk Files (*.spk)|*.spk|All files (*.*)|*.*||", "ImportPlexonSpk"},
-      {32869, PENDING_PLEXON_PLX, "Plexon PLX File...", "Import Plexon PLX File",
+      {32869, ReaderKind::Plx, "Plexon PLX File...", "Import Plexon PLX File",
        "Plexon Files (*.plx, *.ddt)|*.plx;*.ddt|All files (*.*)|*.*||", "ImportPlexonPlx"},
-      {32872, PENDING_NEV, "Cyberkinetics NEV File...", "Import Cyberkinetics NEV File",
+      {32872, ReaderKind::Nev, "Cyberkinetics NEV File...", "Import Cyberkinetics NEV File",
        "NEV Files (*.nev)|*.nev|All files (*.*)|*.*||", "ImportNev"},
-      {32873, PENDING_SPIKE2, "CED Spike-2 Data File...", "Import CED Spike-2 Data File",
+      {32873, ReaderKind::Spike2, "CED Spike-2 Data File...", "Import CED Spike-2 Data File",
        "Spike-2 Files (*.smr)|*.smr|All files (*.*)|*.*||", "ImportSpike2"},
-      {32909, PENDING_MCS, "Multichannel Systems Data File...", "Import Multichannel Systems Data File",
+      {32909, ReaderKind::Mcs, "Multichannel Systems Data File...", "Import Multichannel Systems Data File",
        "All files (*.*)|*.*||", "ImportMcs"},
-      {32920, PENDING_DATAMAX, "RC Electronics Data file...", "Import RC Electronics Data file",
+      {32920, ReaderKind::DatamaxDat, "RC Electronics Data file...", "Import RC Electronics Data file",
        "All files (*.*)|*.*||", "ImportDatamax"},
-      {32929, PENDING_CORTEX, "CORTEX data file...", "Import CORTEX data file", "All files (*.*)|*.*||",
+      {32929, ReaderKind::Cortex, "CORTEX data file...", "Import CORTEX data file", "All files (*.*)|*.*||",
        "ImportCortex"},
-      {32947, PENDING_NEURALYNX, "Neuralynx Data File...", "Import Neuralynx Data File",
+      {32947, ReaderKind::Neuralynx, "Neuralynx Data File...", "Import Neuralynx Data File",
        "Neuralynx Data Files (*.dat,*.ntt,*.nst,*.nse,*.ncs,*.nvt,*.nev,*.nts,*.t)|*.dat;*.ntt;*.nst;*.nse;*.ncs;*.nvt;"
        "*.nev;*.nts;*.t|All files (*.*)|*.*||",
        "ImportNeuralynx"},
-      {32949, PENDING_INSTRUTECH, "InstruTech Data File...", "Import InstruTech Data File",
+      {32949, ReaderKind::InstruTech, "InstruTech Data File...", "Import InstruTech Data File",
        "InstruTech Files (*.itc)|*.itc|All files (*.*)|*.*||", "ImportInstruTech"},
-      {32950, PENDING_ALPHA_OMEGA, "Alpha Omega Data File...", "Import Alpha Omega Data File",
+      {32950, ReaderKind::AlphaOmega, "Alpha Omega Data File...", "Import Alpha Omega Data File",
        "Alpha Omega Data Files (*.map,*.isi,*.spk,*.nda,*.mat,*.lsm,*.txt)|*.map;*.isi;*.spk;*.nda;*.mat;*.lsm;*.txt|"
        "All files (*.*)|*.*||",
        "ImportAlphaOmega"},
-      {32978, PENDING_ABF, "Axon Instruments ABF File...", "Import Axon Instruments ABF File",
+      {32978, ReaderKind::Abf, "Axon Instruments ABF File...", "Import Axon Instruments ABF File",
        "Axon Instruments ABF Files (*.abf,*.dat)|*.abf;*.dat|All files (*.*)|*.*||", "ImportAbf"},
   };
   return commands;
@@ -169,35 +168,35 @@ void RunFileOpenCommand(CQelApp& app) {
   const std::string path = AskImportPath(app, "Open", ToQtFilter(joined + "|"));
   if (path.empty())
     return;
-  OpenWithPendingType(app, PENDING_NONE, path);
+  OpenWithPendingType(app, ReaderKind::None, path);
 }
 
-int CheckTextImport(const CTextImportRequest& request, std::string& message) {
+ReaderKind CheckTextImport(const CTextImportRequest& request, std::string& message) {
   if (!(request.m_Frequency > 0.0)) {
     message = "Unable to import data: timestamp frequency should be positive";
-    return 0;
+    return ReaderKind::None;
   }
   if (request.m_FileName.empty()) {
     message = "Unable to import data: file name is not specified";
-    return 0;
+    return ReaderKind::None;
   }
-  return request.m_DefType != 0 ? PENDING_TEXT_PAIRS : PENDING_TEXT_MATRIX;
+  return request.m_DefType != 0 ? ReaderKind::TextPairs : ReaderKind::TimestampTextFile;
 }
 
-int CheckContTextImport(const CContTextImportRequest& request, std::string& message) {
+ReaderKind CheckContTextImport(const CContTextImportRequest& request, std::string& message) {
   if (!(request.m_Step > 0.0)) {
     message = "Unable to import data: time distance between data points should be positive";
-    return 0;
+    return ReaderKind::None;
   }
   if (!(request.m_Start >= 0.0)) {
     message = "Unable to import data: start time should be non-negative";
-    return 0;
+    return ReaderKind::None;
   }
   if (request.m_FileName.empty()) {
     message = "Unable to import data: file name is not specified";
-    return 0;
+    return ReaderKind::None;
   }
-  return PENDING_TEXT_COLUMNS;
+  return ReaderKind::TextColumns;
 }
 
 void SetTextImportAskers(TextImportAsker text, ContTextImportAsker continuous) {
@@ -215,8 +214,8 @@ void RunTextImportCommand(CQelApp& app) {
   o.m_TextImportDefType = request.m_DefType;
   o.m_TextImportInTicks = request.m_InTicks;
   std::string message;
-  const int type = CheckTextImport(request, message);
-  if (!type) {
+  const ReaderKind type = CheckTextImport(request, message);
+  if (type == ReaderKind::None) {
     app.ShowMessage("%s", message.c_str());
     return;
   }
@@ -234,8 +233,8 @@ void RunContTextImportCommand(CQelApp& app) {
     return;
   app.m_ContTextFirstRowNames = request.m_FirstRowNames;
   std::string message;
-  const int type = CheckContTextImport(request, message);
-  if (!type) {
+  const ReaderKind type = CheckContTextImport(request, message);
+  if (type == ReaderKind::None) {
     app.ShowMessage("%s", message.c_str());
     return;
   }

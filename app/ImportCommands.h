@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "document/ReaderKind.h"
+
 class CQelApp;
 
 void InstallImportCommands(CQelApp& app);
@@ -13,7 +15,7 @@ void InstallImportCommands(CQelApp& app);
 // One Import Data command that asks for a file.
 struct CImportCommand {
   int m_Id;
-  int m_PendingType;
+  ReaderKind m_PendingType;
   const char* m_MenuText;
   const char* m_Caption;
   const char* m_Filter; // "Name (*.a)|*.a|All files (*.*)|*.*||"
@@ -45,8 +47,8 @@ struct CContTextImportRequest {
 };
 // The pending type a request opens its file with (7, 8 or 13), or 0 with
 // the message that refuses it.
-int CheckTextImport(const CTextImportRequest& request, std::string& message);
-int CheckContTextImport(const CContTextImportRequest& request, std::string& message);
+ReaderKind CheckTextImport(const CTextImportRequest& request, std::string& message);
+ReaderKind CheckContTextImport(const CContTextImportRequest& request, std::string& message);
 
 // The dialogs of the two text imports; false on Cancel. Tests and the
 // dialogs' owners replace them; empty functions restore the defaults.

@@ -1,10 +1,10 @@
 #include "app/MainFrame.h"
 
-#include "app/CommandTarget.h"
+#include "models/gui/CommandTarget.h"
 #include "app/ControlPanel.h"
 #include "app/DirGrid.h"
 #include "app/DocumentWindows.h"
-#include "app/Icons.h"
+#include "models/gui/Icons.h"
 #include "app/ImportCommands.h"
 #include "app/QelApp.h"
 #include "analyses/AnalysisCommands.h"
@@ -237,7 +237,7 @@ void CMainFrame::CreateToolBar() {
     if (e.id == C1DView3::kOpen1DViewerCommand) {
       connect(a, &QAction::triggered, this, [] {
         if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy())
-          Open1DViewer(app->GetActiveDoc());
+          Open1DViewer(app->GetActiveDoc(), &app->Shell());
       });
     } else if (e.id == ID_FILE_SAVE) {
       connect(a, &QAction::triggered, this, &CMainFrame::OnFileSave);
@@ -442,7 +442,7 @@ void CMainFrame::CreateMenus() {
   animation->setData(32903);
   connect(animation, &QAction::triggered, this, [] {
     if (CQelApp* app = CQelApp::Get(); app && app->GetActiveDoc())
-      OpenActivityAnimation(app->GetActiveDoc(), std::string());
+      OpenActivityAnimation(app->GetActiveDoc(), std::string(), &app->Shell());
   });
 
   view->addAction(m_Actions[C1DView3::kOpen1DViewerCommand]);

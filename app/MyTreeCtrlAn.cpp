@@ -1,6 +1,6 @@
 #include "app/MyTreeCtrlAn.h"
 
-#include "app/Icons.h"
+#include "models/gui/Icons.h"
 #include "platform/AppServices.h"
 
 #include <QKeyEvent>

@@ -5,7 +5,7 @@
 #include "dialogs/NlynxOnlineOptionsDlg.h"
 #include "dialogs/OnlineOpDlg.h"
 #include "document/QelDoc.h"
-#include "io/import/ImportFileType.h"
+#include "document/ReaderKind.h"
 #include "io/online/NeuralynxOnline.h"
 #include "io/online/PlexonOnline.h"
 #include "platform/Options.h"
@@ -17,37 +17,15 @@
 namespace {
 
 CPlexonOnlineOptions PlexonOptionsOf(const CQelApp& app) {
-  const CAppOptions& a = app.m_Options;
   CPlexonOnlineOptions o;
-  o.m_UpdateInt = a.m_UpdateInt;
-  o.m_ResetType = a.m_ResetType;
-  o.m_ResetIntDouble = a.m_ResetIntDouble;
-  o.m_ResetEvent = a.m_ResetEvent;
-  o.m_ResetStrobe = a.m_ResetStrobe;
-  o.m_CreateStrobed = a.m_CreateStrobed;
-  o.m_OnlineSelAll = a.m_OnlineSelAll;
-  o.m_OnlinePosData = a.m_OnlinePosData;
-  o.m_SE_Prefix = a.m_SE_Prefix;
-  o.m_SE_Format = a.m_SE_Format;
-  o.m_SE_Length = a.m_SE_Length;
-  o.m_Plx_Position_Latency = a.m_Plx_Position_Latency;
-  o.m_LibraryFolder = a.m_PlexonClientLibraryFolder;
+  CopyOptions(app.m_Options.ImportBindings(), o.Bindings());
   return o;
 }
 
-void StorePlexonOptions(CQelApp& app, const CPlexonOnlineOptions& o) {
-  CAppOptions& a = app.m_Options;
-  a.m_UpdateInt = o.m_UpdateInt;
-  a.m_ResetType = o.m_ResetType;
-  a.m_ResetIntDouble = o.m_ResetIntDouble;
-  a.m_ResetEvent = o.m_ResetEvent;
-  a.m_ResetStrobe = o.m_ResetStrobe;
-  a.m_CreateStrobed = o.m_CreateStrobed;
-  a.m_OnlineSelAll = o.m_OnlineSelAll;
-  a.m_OnlinePosData = o.m_OnlinePosData;
-  a.m_SE_Prefix = o.m_SE_Prefix;
-  a.m_SE_Format = o.m_SE_Format;
-  a.m_SE_Length = o.m_SE_Length;
+// The dialog edits neither the latency nor the library folder, so they go
+// back as they came.
+void StorePlexonOptions(CQelApp& app, CPlexonOnlineOptions o) {
+  CopyOptions(o.Bindings(), app.m_Options.ImportBindings());
 }
 
 QAction* AddCommand(QMenu* menu, int id, const char* text) {
@@ -75,9 +53,9 @@ bool CanConnectPlexonServer(const CQelApp& app) {
 void OnConnectPlexonServer(CQelApp& app) {
   if (app.IsBusy() || !CanConnectPlexonServer(app))
     return;
-  app.SetPendingImportType(PENDING_PLEXON_SERVER);
+  ParkReader(app, ReaderKind::PlexonClient);
   app.OpenDocumentFile("Plexon Server");
-  app.SetPendingImportType(PENDING_NONE);
+  ParkReader(app, ReaderKind::None);
 }
 
 void OnConnectNeuralynxServer(CQelApp& app) {
@@ -87,9 +65,9 @@ void OnConnectNeuralynxServer(CQelApp& app) {
     app.ShowMessage("Please specify Neuralynx data server name using Online | Neuralynx Online Options menu command");
     return;
   }
-  app.SetPendingImportType(PENDING_NEURALYNX_SERVER);
+  ParkReader(app, ReaderKind::NeuralynxOnline);
   app.OpenDocumentFile("Neuralynx Server");
-  app.SetPendingImportType(PENDING_NONE);
+  ParkReader(app, ReaderKind::None);
 }
 
 void OnPlexonOnlineOptions(CQelApp& app) {

@@ -18,7 +18,7 @@
 #include "document/DocHost.h"
 #include "document/QelDoc.h"
 #include "platform/Options.h"
-#include "platform/OptionsSheetRules.h"
+#include "models/OptionsSheetRules.h"
 #include "platform/gui/MessageBox.h"
 #include "views/graph/QelView.h"
 
@@ -109,12 +109,6 @@ void ExchangeGeneral(CQelApp& app, CHelpPage& page, bool toOptions)
     Exchange(toOptions, core.m_SaveAllParsInDefaultTemplate, page.m_SaveAllPars);
 }
 
-void ExchangeText(CAppOptions& o, CFileImpPage& page, bool toOptions)
-{
-    Exchange(toOptions, o.m_TextImportDefType, page.m_DefType);
-    Exchange(toOptions, o.m_TextExportInclNames, page.m_InclNames);
-}
-
 void ExchangeScripts(CAppOptions& o, CScriptPage& page, bool toOptions)
 {
     Exchange(toOptions, o.m_RunImmed, page.m_RunImmed);
@@ -135,88 +129,13 @@ void ExchangeVariables(CVarViewProperties& page, bool toOptions)
     Exchange(toOptions, core.m_ContVarMergeFragments, page.m_MergeFragments);
 }
 
-void ExchangePlexon(CAppOptions& o, CPlxImpPage& page, bool toOptions)
+// The fields of a page built from option descriptors, both ways at once.
+void ExchangeOptionPage(CAppOptions& o, const COptionPage& page, bool toOptions)
 {
-    Exchange(toOptions, o.m_PlxUnsorted, page.m_Unsorted);
-    Exchange(toOptions, o.m_PlxImpSlow, page.m_ImpCont);
-    Exchange(toOptions, o.m_PlxImpWf, page.m_ImpWaves);
-    Exchange(toOptions, o.m_PlxImpADBig, page.m_ImpContBig);
-    Exchange(toOptions, o.m_SE_Create, page.m_CreateStrobedEvents);
-    Exchange(toOptions, o.m_SE_Format, page.m_CodeFormat);
-    Exchange(toOptions, o.m_SE_Length, page.m_CodeLength);
-    Exchange(toOptions, o.m_SE_Prefix, page.m_Prefix);
-    Exchange(toOptions, o.m_Plx_PreamplifierGain, page.m_SpikeGain);
-    Exchange(toOptions, o.m_Plx_PreamplifierGain_NIDAQ, page.m_ContGain);
-    Exchange(toOptions, o.m_Plx_Position_Latency, page.m_PositionLatency);
-    Exchange(toOptions, o.m_PlxExtractPositionData, page.m_PlexonStrobes);
-    Exchange(toOptions, o.m_PLX_GenerateBitFields, page.m_BitFields);
-}
-
-void ExchangeDataWave(CAppOptions& o, CDWImpPage& page, bool toOptions)
-{
-    Exchange(toOptions, o.m_DwUnsorted, page.m_Unsorted);
-    Exchange(toOptions, o.m_DwImpPos, page.m_ImpPos);
-    Exchange(toOptions, o.m_DwImpCont, page.m_ImpCont);
-    Exchange(toOptions, o.m_DwNoWarning, page.m_NoWarning);
-    Exchange(toOptions, o.m_DwEV0, page.m_EV0);
-    Exchange(toOptions, o.m_DwEVSpike, page.m_EVSpike);
-}
-
-void ExchangeCed(CAppOptions& o, CCEDImpPage& page, bool toOptions)
-{
-    Exchange(toOptions, o.m_Spike2ImpUnsorted, page.m_Unsorted);
-    Exchange(toOptions, o.m_Spike2ImpAdc, page.m_ImpCont);
-    Exchange(toOptions, o.m_Spike2SelectEvents, page.m_SelectEvents);
-}
-
-void ExchangeNev(CAppOptions& o, CNevImpPage& page, bool toOptions)
-{
-    Exchange(toOptions, o.m_NevImpUnsorted, page.m_Unsorted);
-    Exchange(toOptions, o.m_NevImpAdc, page.m_ImpCont);
-    Exchange(toOptions, o.m_NevCreateEventsForID0, page.m_EventNames);
-    Exchange(toOptions, o.m_NevNeuroshareDllPath, page.m_DllPath);
-    Exchange(toOptions, o.m_NevUseNeuroshare, page.m_Method);
-    Exchange(toOptions, o.m_NevImpSegmentEntities, page.m_Segments);
-    Exchange(toOptions, o.m_NevImpContEntities, page.m_Analog);
-    Exchange(toOptions, o.m_NevImportNeuronalEntities, page.m_NeuralEvents);
-    Exchange(toOptions, o.m_NevCreateNeuronsForSegments, page.m_SegmentNeurons);
-}
-
-void ExchangeNeuralynx(CAppOptions& o, CLynxPage& page, bool toOptions)
-{
-    Exchange(toOptions, o.m_LynxHeader, page.m_Header);
-    Exchange(toOptions, o.m_LynxUseTT, page.m_UseTT);
-    Exchange(toOptions, o.m_LynxImpZero, page.m_ImpZero);
-    Exchange(toOptions, o.m_LynxImportWaves, page.m_ImportWaves);
-    Exchange(toOptions, o.m_LynxImpAdc, page.m_ImpAdc);
-    Exchange(toOptions, o.m_LynxUseFirst2TimestampsToAdjContFreq, page.m_UseFirst2Timestamps);
-    Exchange(toOptions, o.m_LynxUseFileNameForMarker, page.m_UseFileNameForMarker);
     if (toOptions)
-        o.m_LynxRes = page.m_Resolution;
+        CopyOptions(page.Bindings(), o.ImportBindings());
     else
-        page.m_Resolution = NeuralynxResolutionChoice(o.m_LynxRes);
-    Exchange(toOptions, o.m_LynxUseMinTSAsBeg, page.m_UseMinTSAsBeg);
-}
-
-void ExchangeMcs(CAppOptions& o, CMCSPage& page, bool toOptions)
-{
-    Exchange(toOptions, o.m_McsImportWaves, page.m_ImpWaves);
-    Exchange(toOptions, o.m_McsImportCont, page.m_ImpCont);
-    Exchange(toOptions, o.m_McsUseChannelID, page.m_UseChannelID);
-    Exchange(toOptions, o.m_McsMoveABSuffix, page.m_MoveABSuffix);
-    Exchange(toOptions, o.m_McsUseUnitIDs, page.m_UseUnitIDs);
-    Exchange(toOptions, o.m_McsCreateEventsForEmptyTriggers, page.m_EventsForEmptyTriggers);
-}
-
-void ExchangeAlphaOmega(CAppOptions& o, CMapImport& page, bool toOptions)
-{
-    Exchange(toOptions, o.m_MapZeroBeg, page.m_ZeroBeg);
-    Exchange(toOptions, o.m_MapSameTime, page.m_SameTime);
-    Exchange(toOptions, o.m_AO_ImpWaves, page.m_ImpWaves);
-    Exchange(toOptions, o.m_AO_CreateZeroFlagEvent, page.m_CreateZeroFlagEvent);
-    Exchange(toOptions, o.m_AO_AddChanNumber, page.m_AddChanNumber);
-    Exchange(toOptions, o.m_AO_ImpWavesFromMAP, page.m_ImpWavesFromMAP);
-    Exchange(toOptions, o.m_AOCreateFlagOneEvent, page.m_CreateFlagOneEvent);
+        CopyOptions(o.ImportBindings(), page.Bindings());
 }
 
 void ReloadTrees(CQelApp& app, bool templatesToo)
@@ -352,7 +271,7 @@ bool RunOptionsSheet(CQelApp& app, QWidget* parent)
     auto exchange = [&](bool toOptions) {
         ExchangeGeneral(app, *general, toOptions);
         ExchangeFileOpen(app, *fileOpen, toOptions);
-        ExchangeText(o, *text, toOptions);
+        ExchangeOptionPage(o, *text, toOptions);
         ExchangeScripts(o, *scripts, toOptions);
         Exchange(toOptions, core.m_TemplateDir, templates->m_TemplateDir);
     };
@@ -407,14 +326,11 @@ bool RunDataImportOptions(CQelApp& app, QWidget* parent)
     auto* map = new CMapImport;
     auto exchange = [&](bool toOptions) {
         ExchangeFileOpen(app, *fileOpen, toOptions);
-        ExchangePlexon(o, *plx, toOptions);
-        ExchangeDataWave(o, *dw, toOptions);
-        ExchangeCed(o, *ced, toOptions);
-        ExchangeNev(o, *nev, toOptions);
-        ExchangeNeuralynx(o, *lynx, toOptions);
-        ExchangeMcs(o, *mcs, toOptions);
-        Exchange(toOptions, o.m_Imp_ITC_Waves, itc->m_ImpWaves);
-        ExchangeAlphaOmega(o, *map, toOptions);
+        for (const COptionPage* page : std::initializer_list<const COptionPage*>{plx, dw, ced, nev, lynx, mcs, itc, map})
+            ExchangeOptionPage(o, *page, toOptions);
+        // A stored resolution without an item shows as the one the readers take.
+        if (!toOptions)
+            lynx->m_Resolution = NeuralynxResolutionChoice(o.m_LynxRes);
     };
     exchange(false);
     for (CPropertyPage* page : std::initializer_list<CPropertyPage*>{fileOpen, plx, dw, ced, nev, lynx, mcs, itc, map})

@@ -2,7 +2,7 @@
 
 #include "app/AutomationServer.h"
 #include "app/BlockSheets.h"
-#include "app/ChildFrame.h"
+#include "models/gui/ChildFrame.h"
 #include "app/ControlGrid.h"
 #include "app/ControlPanel.h"
 #include "app/DataFileOpening.h"
@@ -16,10 +16,12 @@
 #include "app/MainFrame.h"
 #include "app/EditorLinkServer.h"
 #include "app/ProgramDialogs.h"
+#include "app/QelAppShell.h"
 #include "app/ScriptHost.h"
 #include "app/SeException.h"
 #include "app/Splash.h"
 #include "analyses/AnalysisTypes.h"
+#include "analyses/DocAnalyses.h"
 #include "block/Block.h"
 #include "dialogs/ProgramDialogs.h"
 #include "views/graph/QelView.h"
@@ -143,6 +145,7 @@ CPar* CopyResult(const CPar& result) {
 
 CQelApp::CQelApp() {
   s_App = this;
+  m_Shell = std::make_unique<CQelAppShell>(*this);
   m_TickSource = SteadyTickMs;
   InitTables();
   m_PreviousServices = SetAppServices(this);
@@ -286,6 +289,7 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   m_MainFrame = new CMainFrame();
   m_MainFrame->setAcceptDrops(true);
   CreateVarSelBar();
+  InstallDocAnalyses();
   InstallDataFileOpening(*this);
   InstallVariableCommands(*this);
   StartEditorLink();
@@ -815,5 +819,5 @@ void CQelApp::OpenAnimation(const std::string& path) {
     return;
   }
   if (CQelDoc* doc = GetActiveDoc())
-    OpenActivityAnimation(doc, path);
+    OpenActivityAnimation(doc, path, &Shell());
 }

@@ -1,10 +1,10 @@
 #pragma once
-#include "app/AppOptions.h"
 #include "app/CommandLineInfoEx.h"
 #include "app/DocTemplate.h"
 #include "app/MatlabClient.h"
 #include "app/ScriptExchange.h"
 #include "io/office/ExcelConnection.h"
+#include "models/AppOptions.h"
 #include "platform/AppServices.h"
 
 #include <QPointer>
@@ -25,6 +25,7 @@ class CEditorLinkServer;
 class CNParser;
 class CQelScriptHost;
 class CSrpChannel;
+class IAppShell;
 struct SrpFrame;
 class CElement;
 class CMainFrame;
@@ -52,6 +53,8 @@ public:
   CQelApp& operator=(const CQelApp&) = delete;
 
   static CQelApp* Get() { return s_App; }
+  // What the windows made by the application are given of it.
+  IAppShell& Shell() { return *m_Shell; }
 
   // Start-up with the arguments after the program name; false ends the program.
   bool InitInstance(const std::vector<std::string>& args);
@@ -377,6 +380,7 @@ private:
   void StartMainFrameUpdate();
 
   static CQelApp* s_App;
+  std::unique_ptr<IAppShell> m_Shell;
   IAppServices* m_PreviousServices = nullptr;
   std::unique_ptr<CSettingsProfile> m_Profile;
   std::unique_ptr<QTemporaryDir> m_TempDir;

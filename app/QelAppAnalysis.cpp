@@ -2,7 +2,7 @@
 // other programs, and the file search of scripts.
 #include "app/QelApp.h"
 
-#include "app/ChildFrame.h"
+#include "models/gui/ChildFrame.h"
 #include "app/MainFrame.h"
 #include "analyses/AnalysisTypes.h"
 #include "block/Block.h"
@@ -11,6 +11,7 @@
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/Archive.h"
+#include "platform/Helpers.h"
 #include "platform/Options.h"
 #include "views/graph/QelView.h"
 
@@ -26,7 +27,6 @@
 #include <glob.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -39,14 +39,8 @@ namespace {
 const DRect kNewBlockRect(1.25, 2.0, 7.25, 7.0);
 const DRect kFileBlockRect(1.0, 1.0, 7.5, 9.0);
 
-std::string Upper(std::string s) {
-  for (char& c : s)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string TemplateFileName(const std::string& name) {
-  if (name.size() < 4 || Upper(name.substr(name.size() - 4)) != ".QTP")
+  if (!UpperCase(name).ends_with(".QTP"))
     return name + ".qtp";
   return name;
 }
@@ -96,7 +90,7 @@ namespace {
 CQelView* NewGraphWindow(CQelApp& app, CQelDoc* doc, int analysisType = -1) {
   if (!app.MainFrame() || !app.m_GraphTemplate)
     return nullptr;
-  auto* view = analysisType < 0 ? new CQelView(doc) : new CQelView(doc, analysisType);
+  auto* view = analysisType < 0 ? new CQelView(doc, &app.Shell()) : new CQelView(doc, &app.Shell(), analysisType);
   QMdiSubWindow* frame = app.m_GraphTemplate->CreateFrame(view, doc);
   if (!frame) {
     delete view;
@@ -400,13 +394,13 @@ int CQelApp::FindFiles(const std::string& pattern) {
   glob_t found{};
   // No shell is involved: the pattern only matches names.
   if (glob(pattern.c_str(), GLOB_NOSORT, nullptr, &found) == 0) {
-    const bool plx = pattern.size() >= 4 && Upper(pattern.substr(pattern.size() - 4)) == ".PLX";
+    const bool plx = UpperCase(pattern).ends_with(".PLX");
     for (size_t i = 0; i < found.gl_pathc; ++i) {
       std::error_code ec;
       std::string path = std::filesystem::absolute(found.gl_pathv[i], ec).lexically_normal().string();
       if (ec)
         path = found.gl_pathv[i];
-      if (plx && path.size() >= 5 && Upper(path.substr(path.size() - 5)) == ".PLX0")
+      if (plx && UpperCase(path).ends_with(".PLX0"))
         continue;
       m_FoundFiles.push_back(path);
     }

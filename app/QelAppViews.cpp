@@ -9,7 +9,7 @@
 void CQelApp::CreateVarSelBar() {
   if (!m_MainFrame || m_pSelVarsBar)
     return;
-  auto* bar = new CSelVarsBar();
+  auto* bar = new CSelVarsBar(&Shell());
   bar->setObjectName(QStringLiteral("Channels"));
   m_pSelVarsBar = bar;
   if (m_pControlPanel)

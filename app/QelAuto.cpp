@@ -27,12 +27,9 @@ std::vector<std::string> SplitFileList(const std::string& list) {
     size_t plus = list.find('+', start);
     if (plus == std::string::npos)
       plus = list.size();
-    std::string piece = list.substr(start, plus - start);
-    const size_t first = piece.find_first_not_of(" \t\r\n\f\v");
-    if (first != std::string::npos) {
-      const size_t last = piece.find_last_not_of(" \t\r\n\f\v");
-      pieces.push_back(piece.substr(first, last - first + 1));
-    }
+    std::string piece = Trim(std::string_view(list).substr(start, plus - start), " \t\r\n\f\v");
+    if (!piece.empty())
+      pieces.push_back(std::move(piece));
     start = plus + 1;
   }
   return pieces;

@@ -2,6 +2,7 @@
 
 #include "app/QelApp.h"
 #include "platform/FolderListing.h"
+#include "platform/Helpers.h"
 
 #include <QMenu>
 

@@ -35,6 +35,7 @@ void InstallVariableCommands(CQelApp&) {
   SetVariableDialogRunner(DocVariableDialog::ExtractMarkerEvents,
                           [](CQelDoc* doc) { return RunMarkerExtractDialog(doc, DialogParent()); });
   SetVariableDialogRunner(DocVariableDialog::SelectVariables, [](CQelDoc* doc) {
-    return RunSelectVariablesDialog(doc, SelectionView(), DialogParent());
+    CQelApp* app = CQelApp::Get();
+    return RunSelectVariablesDialog(doc, SelectionView(), app ? &app->Shell() : nullptr, DialogParent());
   });
 }

@@ -87,7 +87,7 @@ struct Scene {
         signal = MakeSignal(samples);
         doc.m_Continuous.push_back(signal);
         doc.m_SelectedVars = {signal};
-        view = std::make_unique<C1DView3>(&doc);
+        view = std::make_unique<C1DView3>(&doc, nullptr);
         view->Model().m_GeneratePixelData = buildEnvelope ? 1 : 0;
         view->resize(1000, 500);
         view->show();

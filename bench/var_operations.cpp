@@ -25,10 +25,10 @@
 #include "bench/BenchMain.h"
 #include "bench/BenchReference.h"
 #include "bench/BenchUtil.h"
-#include "document/OpModel.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "document/VarOperations.h"
+#include "models/OpModel.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "document/VarChooser.h"
+#include "models/VarChooser.h"
 
 class CPar;
 class IDocData;

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "analyses/ParameterList.h"
-#include "block/ControlGridModel.h"
 #include "graphics/GraphBlock.h"
 #include "graphics/Parent.h"
+#include "models/ControlGridModel.h"
 
 class CArchive;
 class CGraph;

@@ -3,7 +3,6 @@
 // default axis titles and styles, outdated default templates.
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -56,13 +55,6 @@ bool ColorFromIndex(const std::string& text, COLORREF& color)
         return false;
     color = table[static_cast<size_t>(index)];
     return true;
-}
-
-std::string UpperCase(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 } // namespace

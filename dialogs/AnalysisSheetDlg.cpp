@@ -7,7 +7,6 @@
 #include <string>
 
 #include "block/AnalysisSheet.h"
-#include "block/gui/AnalysisPageWidget.h"
 #include "dialogs/ExcelPage.h"
 #include "dialogs/GraphPages.h"
 #include "dialogs/HistPeakDlg.h"
@@ -18,6 +17,7 @@
 #include "dialogs/TableChooserDlg.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "models/gui/AnalysisPageWidget.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "dialogs/AxisPages.h"
 
-#include "graphics/ElementPages.h"
+#include "models/ElementPages.h"
 #include "platform/gui/QtDrawingContext.h"
 
 #include <QButtonGroup>

@@ -1,8 +1,8 @@
 #pragma once
 // The axis pages: "Line" (both axes), "Numerics" of the X and of the Y axis,
 // and the Y axis's "Minimum and Maximum".
-#include "dialogs/PropertySheet.h"
 #include "graphics/GraphicsHost.h"
+#include "models/gui/PropertySheet.h"
 
 class QButtonGroup;
 class QCheckBox;

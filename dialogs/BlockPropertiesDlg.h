@@ -3,7 +3,7 @@
 // mode, grid, printing), "Border and Area", "Location" and, for windows with
 // column and row labels, "Column/Row Labels".
 #include "block/BlockHost.h"
-#include "dialogs/PropertySheet.h"
+#include "models/gui/PropertySheet.h"
 
 class QButtonGroup;
 class QComboBox;

@@ -1,6 +1,6 @@
 #include "dialogs/ChooserLists.h"
 
-#include "document/VarChooser.h"
+#include "models/VarChooser.h"
 
 #include <QListWidget>
 #include <QPushButton>

@@ -4,9 +4,9 @@
 // "Location". Each page keeps its fields in public members that the owner
 // fills before the sheet runs and reads after OK.
 #include "dialogs/OwnerDrawnControls.h"
-#include "dialogs/PropertySheet.h"
-#include "graphics/ElementPages.h"
 #include "graphics/GraphicsHost.h"
+#include "models/ElementPages.h"
+#include "models/gui/PropertySheet.h"
 
 class QCheckBox;
 class QComboBox;

@@ -4,7 +4,7 @@
 #include <QGroupBox>
 #include <QVBoxLayout>
 
-#include "block/gui/EpochGrid.h"
+#include "models/gui/EpochGrid.h"
 #include "platform/gui/MessageBox.h"
 
 CEpochsDlg::CEpochsDlg(CPar& epochs, double frequency, QWidget* parent)

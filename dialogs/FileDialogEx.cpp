@@ -1,6 +1,6 @@
 #include "dialogs/FileDialogEx.h"
 
-#include "platform/FileDialogRules.h"
+#include "models/FileDialogRules.h"
 
 #include <QDir>
 #include <QFileDialog>

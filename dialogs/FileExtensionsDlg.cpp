@@ -1,7 +1,7 @@
 #include "dialogs/FileExtensionsDlg.h"
 
 #include "dialogs/ImportDialogs.h"
-#include "platform/FileDialogRules.h"
+#include "models/FileDialogRules.h"
 #include "platform/gui/MessageBox.h"
 
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 // The graph's pages: "Grid" and "Graph" of its own sheet, and the "Graph"
 // page the analysis sheets add for the model graph.
 #include "dialogs/OwnerDrawnControls.h"
-#include "dialogs/PropertySheet.h"
 #include "graphics/GraphicsHost.h"
+#include "models/gui/PropertySheet.h"
 
 class QCheckBox;
 class QComboBox;

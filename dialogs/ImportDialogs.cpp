@@ -3,7 +3,7 @@
 #include "dialogs/FileDialogEx.h"
 #include "dialogs/OwnerDrawnControls.h"
 #include "dialogs/PageControls.h"
-#include "platform/FileDialogRules.h"
+#include "models/FileDialogRules.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "dialogs/MPageSetup.h"
 
-#include "app/AppOptions.h"
+#include "models/AppOptions.h"
 #include "platform/DataExchange.h"
 #include "platform/gui/MessageBox.h"
 

@@ -3,11 +3,11 @@
 #include "dialogs/FileDialogEx.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
-#include "document/VariableDialogRules.h"
+#include "models/VariableDialogRules.h"
+#include "models/gui/grids/PosGrid.h"
+#include "models/gui/grids/SplitGrid.h"
 #include "platform/Format.h"
 #include "platform/gui/MessageBox.h"
-#include "views/grids/PosGrid.h"
-#include "views/grids/SplitGrid.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -2,9 +2,9 @@
 
 #include "analyses/numeric/ColorTables.h"
 #include "dialogs/OwnerDrawnControls.h"
-#include "dialogs/PropertySheet.h"
 #include "document/Par.h"
-#include "graphics/gui/MyComboBox.h"
+#include "models/gui/MyComboBox.h"
+#include "models/gui/PropertySheet.h"
 #include "platform/gui/MessageBox.h"
 
 #include <QCheckBox>

@@ -15,14 +15,14 @@ CNlynxOnlineOptionsDlg::CNlynxOnlineOptionsDlg(const CNlynxOnlineValues& values,
   setWindowTitle(QStringLiteral("Neuralynx Online Analysis Options"));
   auto* layout = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
-  grid->addWidget(new QLabel(QStringLiteral("Neuralynx Server Name or IP Address:"), this), 0, 0, 1, 3);
+  grid->addWidget(new QLabel(QString::fromUtf8(kNlxServerName.label), this), 0, 0, 1, 3);
   m_Server = new QLineEdit(QString::fromStdString(values.m_ServerName), this);
   grid->addWidget(m_Server, 1, 0, 1, 3);
-  grid->addWidget(new QLabel(QStringLiteral("Update Data and Recalculate Analyses Every"), this), 2, 0);
+  grid->addWidget(new QLabel(QString::fromUtf8(kNlxUpdatePeriod.label), this), 2, 0);
   m_Period = new QLineEdit(QString::fromStdString(FormatDdxInteger(values.m_UpdatePeriod)), this);
   grid->addWidget(m_Period, 2, 1);
   grid->addWidget(new QLabel(QStringLiteral("milliseconds"), this), 2, 2);
-  m_ResetBox = new QCheckBox(QStringLiteral("Reset Online Data File Every"), this);
+  m_ResetBox = new QCheckBox(QString::fromUtf8(kNlxReset.label), this);
   m_ResetBox->setChecked(values.m_Reset != 0);
   grid->addWidget(m_ResetBox, 3, 0);
   m_Minutes = new QLineEdit(QString::fromStdString(FormatDdxNumber(values.m_ResetPeriodMinutes)), this);
@@ -42,12 +42,12 @@ void CNlynxOnlineOptionsDlg::UpdateEnabled() { m_Minutes->setEnabled(m_ResetBox-
 void CNlynxOnlineOptionsDlg::accept() {
   CNlynxOnlineValues v = m_Values;
   std::string message;
-  if (!ReadDdxInteger(m_Period->text().toStdString(), DdxRange(100, 1000000000), v.m_UpdatePeriod, message)) {
+  if (!ReadDdxInteger(m_Period->text().toStdString(), DdxRange(kNlxUpdatePeriod.lo, kNlxUpdatePeriod.hi), v.m_UpdatePeriod, message)) {
     QelMessageBox(this, kIconExclamation, message);
     m_Period->setFocus();
     return;
   }
-  if (!ReadDdxNumber(m_Minutes->text().toStdString(), DdxRange(0, 1e9), v.m_ResetPeriodMinutes, message)) {
+  if (!ReadDdxNumber(m_Minutes->text().toStdString(), DdxRange(kNlxResetPeriodMinutes.lo, kNlxResetPeriodMinutes.hi), v.m_ResetPeriodMinutes, message)) {
     QelMessageBox(this, kIconExclamation, message);
     m_Minutes->setFocus();
     return;

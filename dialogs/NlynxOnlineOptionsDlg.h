@@ -1,6 +1,8 @@
 #pragma once
 // "Neuralynx Online Analysis Options": the server, the update period and
 // the periodic reset of the Neuralynx online document.
+#include "io/online/NeuralynxOnlineOptions.h"
+
 #include <QDialog>
 
 #include <string>
@@ -9,10 +11,10 @@ class QCheckBox;
 class QLineEdit;
 
 struct CNlynxOnlineValues {
-  std::string m_ServerName;
-  int m_UpdatePeriod = 10000; // ms
-  int m_Reset = 1;
-  double m_ResetPeriodMinutes = 30.0;
+  std::string m_ServerName = kNlxServerName.def;
+  int m_UpdatePeriod = kNlxUpdatePeriod.def; // ms
+  int m_Reset = kNlxReset.def;
+  double m_ResetPeriodMinutes = kNlxResetPeriodMinutes.def;
 };
 
 class CNlynxOnlineOptionsDlg : public QDialog {

@@ -1,6 +1,6 @@
 #pragma once
-#include "document/OpModel.h"
-#include "document/OpPix.h"
+#include "models/OpModel.h"
+#include "models/OpPix.h"
 
 #include <QDialog>
 #include <QFrame>

@@ -112,11 +112,11 @@ void CFileOpenPage::OnBrowse() { BrowseFolder(this, m_InitialDataDir, "Select Da
 
 // ---- Text Import/Export
 
-CFileImpPage::CFileImpPage(QWidget* parent) : CPropertyPage(QStringLiteral("Text Import/Export"), parent)
+CFileImpPage::CFileImpPage(QWidget* parent) : COptionPage(QStringLiteral("Text Import/Export"), parent)
 {
     auto* layout = new QVBoxLayout(this);
-    AddRadios(this, layout, {"Multicolumn Table of Timestamps", "Pairs <name> <timestamp>"}, &m_DefType);
-    AddCheckRow(this, layout, "Include the first row with the variable names", &m_InclNames);
+    AddOptionRow(layout, kTextImportDefType, &m_DefType);
+    AddOptionRow(layout, kTextExportInclNames, &m_InclNames);
     layout->addStretch();
 }
 
@@ -149,18 +149,16 @@ void CTemplatesPage::OnBrowse() { BrowseFolder(this, m_TemplateDir, "Select Temp
 
 // ---- DataWave Files
 
-CDWImpPage::CDWImpPage(QWidget* parent) : CPropertyPage(QStringLiteral("DataWave Files"), parent)
+CDWImpPage::CDWImpPage(QWidget* parent) : COptionPage(QStringLiteral("DataWave Files"), parent)
 {
     auto* layout = new QVBoxLayout(this);
-    auto* group = new QGroupBox(QStringLiteral("Experimenter's WorkBench File Import"), this);
-    auto* inner = new QVBoxLayout(group);
-    layout->addWidget(group);
-    AddCheckRow(this, inner, "Import Unsorted Units (cluster = 0)", &m_Unsorted);
-    AddCheckRow(this, inner, "Import Position Data", &m_ImpPos);
-    AddCheckRow(this, inner, "Import Continuously Recorded Channels", &m_ImpCont);
-    AddCheckRow(this, inner, "Don't display \"Bad uff\" warnings", &m_NoWarning);
-    AddCheckRow(this, inner, "Import Event Records with Cluster = 0", &m_EV0);
-    AddCheckRow(this, inner, "Treat Event Records (rectype=10) as Spikes", &m_EVSpike);
+    QVBoxLayout* inner = AddGroup(this, layout, "Experimenter's WorkBench File Import");
+    AddOptionRow(inner, kDwUnsorted, &m_Unsorted);
+    AddOptionRow(inner, kDwImpPos, &m_ImpPos);
+    AddOptionRow(inner, kDwImpCont, &m_ImpCont);
+    AddOptionRow(inner, kDwNoWarning, &m_NoWarning);
+    AddOptionRow(inner, kDwEV0, &m_EV0);
+    AddOptionRow(inner, kDwEVSpike, &m_EVSpike);
     layout->addStretch();
 }
 

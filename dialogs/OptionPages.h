@@ -2,7 +2,8 @@
 // The pages of the program's options sheets. Each page holds plain fields
 // that the sheet's owner fills from the options before the sheet opens and
 // copies back after OK; nothing else happens while the sheet is open.
-#include "dialogs/PropertySheet.h"
+#include "dialogs/OptionRows.h"
+#include "io/import/ImportOptions.h"
 
 #include <functional>
 #include <string>
@@ -55,11 +56,11 @@ private:
 };
 
 // "Text Import/Export".
-class CFileImpPage : public CPropertyPage {
+class CFileImpPage : public COptionPage {
 public:
     explicit CFileImpPage(QWidget* parent = nullptr);
-    int m_DefType = 1;
-    int m_InclNames = 1;
+    int m_DefType = kTextImportDefType.def;
+    int m_InclNames = kTextExportInclNames.def;
 };
 
 // "Scripts".
@@ -88,15 +89,15 @@ private:
 };
 
 // "DataWave Files".
-class CDWImpPage : public CPropertyPage {
+class CDWImpPage : public COptionPage {
 public:
     explicit CDWImpPage(QWidget* parent = nullptr);
-    int m_Unsorted = 1;
-    int m_ImpPos = 1;
-    int m_ImpCont = 1;
-    int m_NoWarning = 1;
-    int m_EV0 = 1;
-    int m_EVSpike = 1;
+    int m_Unsorted = kDwUnsorted.def;
+    int m_ImpPos = kDwImpPos.def;
+    int m_ImpCont = kDwImpCont.def;
+    int m_NoWarning = kDwNoWarning.def;
+    int m_EV0 = kDwEV0.def;
+    int m_EVSpike = kDwEVSpike.def;
 };
 
 // "Matlab": the Octave link's folder, reply wait and start-up commands.

@@ -1,6 +1,6 @@
 #include "dialogs/PageControls.h"
 
-#include "dialogs/PropertySheet.h"
+#include "models/gui/PropertySheet.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "dialogs/PeriRasterBackgroundDlg.h"
 
-#include "views/grids/StringAndColorGrid.h"
+#include "models/gui/grids/StringAndColorGrid.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -13,9 +13,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "dialogs/PropertySheet.h"
 #include "document/DocData.h"
 #include "document/Par.h"
+#include "models/gui/PropertySheet.h"
 
 CAddIntAndColor::CAddIntAndColor(IDocData* doc, QWidget* parent)
     : QDialog(parent), m_List(new QComboBox(this)), m_Well(new CColorButton(1572, this))

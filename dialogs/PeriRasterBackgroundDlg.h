@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "block/AnalysisDialogs.h"
-#include "document/grids/StringAndColorGridModel.h"
+#include "models/grids/StringAndColorGridModel.h"
 
 class CColorButton;
 class CPar;

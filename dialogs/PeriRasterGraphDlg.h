@@ -2,8 +2,8 @@
 // The perievent raster sheet's "Graph" page: the histogram's style, line and
 // fill, and the raster lines (thickness, colour, custom tick height, row
 // limit), all fields of the block's model graph.
-#include "dialogs/PropertySheet.h"
 #include "graphics/GraphicsHost.h"
+#include "models/gui/PropertySheet.h"
 
 class CPeriRasterGraphDlg : public CPropertyPage {
 public:

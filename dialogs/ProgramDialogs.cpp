@@ -1,7 +1,7 @@
 #include "dialogs/ProgramDialogs.h"
 
 #include "dialogs/OwnerDrawnControls.h"
-#include "platform/FileDialogRules.h"
+#include "models/FileDialogRules.h"
 #include "platform/Version.h"
 #include "platform/gui/MessageBox.h"
 

@@ -1,6 +1,6 @@
 #include "dialogs/SelVarsBar.h"
 
-#include "app/QelApp.h"
+#include "models/gui/AppShell.h"
 #include "dialogs/ChooserLists.h"
 #include "document/QelDoc.h"
 
@@ -13,19 +13,17 @@
 
 namespace {
 
-bool DocumentIsOpen(const CQelDoc* doc) {
-  CQelApp* app = CQelApp::Get();
-  return doc && (!app || app->IsValidDocument(doc));
+bool DocumentIsOpen(const IAppShell* shell, const CQelDoc* doc) {
+  return doc && (!shell || shell->IsValidDocument(doc));
 }
 
-bool ViewIsShown(const QWidget* view) {
-  CQelApp* app = CQelApp::Get();
-  return view && app && app->IsValidView(view);
+bool ViewIsShown(const IAppShell* shell, const QWidget* view) {
+  return view && shell && shell->IsValidView(view);
 }
 
 } // namespace
 
-CSelVarsBar::CSelVarsBar(QWidget* parent) : QWidget(parent) {
+CSelVarsBar::CSelVarsBar(IAppShell* shell, QWidget* parent) : QWidget(parent), m_Shell(shell) {
   setObjectName(QStringLiteral("SelVarsBar"));
   m_Label = new QLabel(QStringLiteral("Show in Available:"), this);
   m_KindBox = new QComboBox(this);
@@ -80,11 +78,11 @@ void CSelVarsBar::SetDocument(CQelDoc* doc, QWidget* view) {
 }
 
 void CSelVarsBar::CheckPointers() {
-  if (m_pDoc && !DocumentIsOpen(m_pDoc)) {
+  if (m_pDoc && !DocumentIsOpen(m_Shell, m_pDoc)) {
     m_pDoc = nullptr;
     m_pView = nullptr;
   }
-  if (m_pView && !ViewIsShown(m_pView))
+  if (m_pView && !ViewIsShown(m_Shell, m_pView))
     m_pView = nullptr;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
-#include "document/VarChooser.h"
+#include "models/VarChooser.h"
 
 #include <QPointer>
 #include <QWidget>
 
 class CChooserLists;
 class CQelDoc;
+class IAppShell;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -17,7 +18,8 @@ class QPushButton;
 class CSelVarsBar : public QWidget {
   Q_OBJECT
 public:
-  explicit CSelVarsBar(QWidget* parent = nullptr);
+  // The shell tells which documents and views are still open (none: all are).
+  explicit CSelVarsBar(IAppShell* shell, QWidget* parent = nullptr);
   ~CSelVarsBar() override;
 
   // The document and view the bar serves (both may be null).
@@ -42,6 +44,7 @@ protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+  IAppShell* m_Shell;
   // Forgets a document that has closed and a view that has gone.
   void CheckPointers();
   void LayOut();

@@ -1,6 +1,6 @@
 #include "dialogs/SelVarsDlg.h"
 
-#include "app/QelApp.h"
+#include "models/gui/AppShell.h"
 #include "dialogs/ChooserLists.h"
 #include "document/QelDoc.h"
 
@@ -114,11 +114,10 @@ void CSelVarsDlg::accept() {
   QDialog::accept();
 }
 
-int RunSelectVariablesDialog(CQelDoc* doc, QWidget* activeView, QWidget* parent) {
+int RunSelectVariablesDialog(CQelDoc* doc, QWidget* activeView, IAppShell* shell, QWidget* parent) {
   if (!doc)
     return QDialog::Rejected;
-  CQelApp* app = CQelApp::Get();
-  const bool registered = app && app->IsValidDocument(doc);
+  const bool registered = shell && shell->IsValidDocument(doc);
   QPointer<QWidget> view = activeView;
   auto* docView = dynamic_cast<IDocView*>(activeView);
   const bool ofDocument = docView && doc->HasView(docView);
@@ -142,7 +141,7 @@ int RunSelectVariablesDialog(CQelDoc* doc, QWidget* activeView, QWidget* parent)
     result = dialog.exec();
   }
   // The document or the view may have closed while the dialog was up.
-  if (result != QDialog::Accepted || (registered && !app->IsValidDocument(doc)))
+  if (result != QDialog::Accepted || (registered && !shell->IsValidDocument(doc)))
     return result;
   const bool allViews = dialog.m_ApplyTarget == 1;
   if (!allViews && !(view && docView && doc->HasView(docView)))

@@ -1,5 +1,5 @@
 #pragma once
-#include "document/VarChooser.h"
+#include "models/VarChooser.h"
 
 #include <QDialog>
 
@@ -8,6 +8,7 @@
 class CChooserLists;
 class CPar;
 class CQelDoc;
+class IAppShell;
 class QComboBox;
 
 // "Select Variables For Analysis": the modal form of the variable chooser. It
@@ -51,6 +52,6 @@ private:
 // The document's "Analysis > Select Variables ..." command: edits the active
 // view's own list (graph view, 1D viewer) or the document's selection and
 // applies the result. Returns the dialog's result.
-int RunSelectVariablesDialog(CQelDoc* doc, QWidget* activeView, QWidget* parent = nullptr);
+int RunSelectVariablesDialog(CQelDoc* doc, QWidget* activeView, IAppShell* shell, QWidget* parent = nullptr);
 // Tests answer the dialog: the hook gets it filled and returns its result.
 void SetSelVarsDlgHook(std::function<int(CSelVarsDlg&)> hook);

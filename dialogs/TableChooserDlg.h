@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "document/VarChooser.h"
+#include "models/VarChooser.h"
 
 class CChooserLists;
 class CPar;

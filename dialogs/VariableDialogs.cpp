@@ -2,10 +2,10 @@
 
 #include "document/Par.h"
 #include "document/QelDoc.h"
-#include "document/VariableDialogRules.h"
+#include "models/VariableDialogRules.h"
 #include "platform/Format.h"
-#include "views/grids/IntGrid.h"
-#include "views/grids/PopGrid.h"
+#include "models/gui/grids/IntGrid.h"
+#include "models/gui/grids/PopGrid.h"
 #include "platform/gui/MessageBox.h"
 
 #include <algorithm>

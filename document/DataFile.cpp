@@ -18,8 +18,8 @@
 #include <unistd.h>
 
 #include "document/Par.h"
-#include "platform/FolderListing.h"
 #include "platform/Format.h"
+#include "platform/Helpers.h"
 #include "platform/MemoryStatus.h"
 #include "platform/TextCodec.h"
 

@@ -10,47 +10,15 @@
 #include <functional>
 #include <string>
 
+#include "document/ReaderKind.h"
+
 class CQelDoc;
 
-enum class DocReader {
-    StrangerFile,
-    DataWaveCut,
-    WorkBenchAct,
-    PlexonSpk,
-    PlexonDdt,
-    Plx,
-    TimestampTextFile,
-    TextPairs,
-    Nev,
-    Spike2,
-    Mcs,
-    DatamaxDat,
-    TextColumns,
-    Cortex,
-    Neuralynx,
-    InstruTech,
-    AlphaOmega,
-    Abf,
-    WithTypeDialog,   // asks the user for the file type, then ImportFile
-    PlexonClient,     // online: the path is ignored
-    NeuralynxOnline,  // online: the path is ignored
-    MergeFiles,       // the command line's merge list: the path is ignored
-    AlphaOmegaIsi,
-    AlphaOmegaNda,
-    AlphaOmegaMat,
-    FileList,         // an Alpha Omega .LSM list of files
-    AlphaOmegaSpk,    // an .spk file that is not Plexon's
-    DatamaxPrm,
-    Count
-};
-
 using DocReaderFn = std::function<int(CQelDoc& doc, const std::string& path)>;
-// The reader of an ImportFileType code (1 to 27; 0 is the own format).
-using DocFileTypeReaderFn = std::function<int(CQelDoc& doc, const std::string& path, int fileType)>;
 
-// An empty function removes the registration.
-void RegisterDocReader(DocReader reader, DocReaderFn fn);
-void RegisterFileTypeReader(DocFileTypeReaderFn fn);
+// An empty function removes the registration. ReaderKind::OwnFormat is the
+// document's own reader and takes no registration.
+void RegisterDocReader(ReaderKind reader, DocReaderFn fn);
 
 // State of an online connection (client library handles, sample buffers)
 // that the online clients keep in their document. The document deletes it

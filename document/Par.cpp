@@ -484,20 +484,14 @@ int CPar::FindChoiceByShortName(const std::string& text) const
 
 int CPar::FindChoiceNoCase(const std::string& text) const
 {
-    auto trim = [](std::string_view s) {
-        const size_t a = s.find_first_not_of(" \t");
-        if (a == std::string_view::npos)
-            return std::string_view();
-        return s.substr(a, s.find_last_not_of(" \t") - a + 1);
-    };
     auto same = [](std::string_view a, std::string_view b) {
         return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
                });
     };
-    const std::string_view wanted = trim(text);
+    const std::string wanted = Trim(text);
     return ForEachChoiceLine(m_Choices, [&](std::string_view line, int) {
-        const std::string_view whole = trim(line);
+        const std::string whole = Trim(line);
         if (same(whole, wanted))
             return true;
         std::string shortName(whole);

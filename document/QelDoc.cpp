@@ -124,32 +124,23 @@ namespace {
 
 std::vector<DocReaderFn>& ReaderTable()
 {
-    static std::vector<DocReaderFn> table(static_cast<size_t>(DocReader::Count));
+    static std::vector<DocReaderFn> table(static_cast<size_t>(ReaderKind::Count));
     return table;
-}
-
-DocFileTypeReaderFn& FileTypeReader()
-{
-    static DocFileTypeReaderFn reader;
-    return reader;
 }
 
 } // namespace
 
-void RegisterDocReader(DocReader reader, DocReaderFn fn)
+void RegisterDocReader(ReaderKind reader, DocReaderFn fn)
 {
     size_t index = static_cast<size_t>(reader);
     if (index < ReaderTable().size())
         ReaderTable()[index] = std::move(fn);
 }
 
-void RegisterFileTypeReader(DocFileTypeReaderFn fn)
+int CQelDoc::RunReader(ReaderKind reader, const std::string& path)
 {
-    FileTypeReader() = std::move(fn);
-}
-
-int CQelDoc::RunReader(DocReader reader, const std::string& path)
-{
+    if (reader == ReaderKind::OwnFormat)
+        return ReadDataFile(path);
     size_t index = static_cast<size_t>(reader);
     if (index < ReaderTable().size() && ReaderTable()[index])
         return ReaderTable()[index](*this, path);
@@ -159,14 +150,10 @@ int CQelDoc::RunReader(DocReader reader, const std::string& path)
 
 int CQelDoc::ImportFile(const std::string& path, int fileType)
 {
-    if (fileType == 0)
-        return ReadDataFile(path);
-    if (fileType < 0 || fileType > 27)
+    const ReaderKind reader = ReaderOfFileType(fileType);
+    if (reader == ReaderKind::None)
         return 0;
-    if (FileTypeReader())
-        return FileTypeReader()(*this, path, fileType);
-    DocShowMessage("Unable to read data: this file type is not supported in this version of Velmora.");
-    return 0;
+    return RunReader(reader, path);
 }
 
 // ---------------------------------------------------------------------------

@@ -85,31 +85,32 @@ public:
     int SaveToCurrentPath();
     int SaveToPath(const std::string& path);
     double EstimateFileSize();
-    // The reader of an ImportFileType code; 0 is the own format.
+    // The reader of a file-type code (FileTypes in document/ReaderKind.h);
+    // 0 is the own format, a code outside the table reads nothing.
     int ImportFile(const std::string& path, int fileType);
-    int RunReader(DocReader reader, const std::string& path);
-    int ImportWithTypeDialog(const std::string& path) { return RunReader(DocReader::WithTypeDialog, path); }
-    int ReadStrangerFile(const std::string& path) { return RunReader(DocReader::StrangerFile, path); }
-    int ImportDataWaveCut(const std::string& path) { return RunReader(DocReader::DataWaveCut, path); }
-    int ImportWorkBenchAct(const std::string& path) { return RunReader(DocReader::WorkBenchAct, path); }
-    int ImportPlexonSpk(const std::string& path) { return RunReader(DocReader::PlexonSpk, path); }
-    int ImportPlexonDdt(const std::string& path) { return RunReader(DocReader::PlexonDdt, path); }
-    int ImportPlx(const std::string& path) { return RunReader(DocReader::Plx, path); }
-    int ImportTimestampTextFile(const std::string& path) { return RunReader(DocReader::TimestampTextFile, path); }
-    int ImportTextPairs(const std::string& path) { return RunReader(DocReader::TextPairs, path); }
-    int ImportNev(const std::string& path) { return RunReader(DocReader::Nev, path); }
-    int ImportSpike2(const std::string& path) { return RunReader(DocReader::Spike2, path); }
-    int ImportMcs(const std::string& path) { return RunReader(DocReader::Mcs, path); }
-    int ImportDatamaxDat(const std::string& path) { return RunReader(DocReader::DatamaxDat, path); }
-    int ImportTextColumns(const std::string& path) { return RunReader(DocReader::TextColumns, path); }
-    int ImportCortex(const std::string& path) { return RunReader(DocReader::Cortex, path); }
-    int ImportNeuralynx(const std::string& path) { return RunReader(DocReader::Neuralynx, path); }
-    int ImportInstruTech(const std::string& path) { return RunReader(DocReader::InstruTech, path); }
-    int ImportAlphaOmega(const std::string& path) { return RunReader(DocReader::AlphaOmega, path); }
-    int ImportAbf(const std::string& path) { return RunReader(DocReader::Abf, path); }
-    int ConnectPlexonClient() { return RunReader(DocReader::PlexonClient, std::string()); }
-    int StartNeuralynxOnline() { return RunReader(DocReader::NeuralynxOnline, std::string()); }
-    int MergeFiles() { return RunReader(DocReader::MergeFiles, std::string()); }
+    int RunReader(ReaderKind reader, const std::string& path);
+    int ImportWithTypeDialog(const std::string& path) { return RunReader(ReaderKind::WithTypeDialog, path); }
+    int ReadStrangerFile(const std::string& path) { return RunReader(ReaderKind::StrangerFile, path); }
+    int ImportDataWaveCut(const std::string& path) { return RunReader(ReaderKind::DataWaveCut, path); }
+    int ImportWorkBenchAct(const std::string& path) { return RunReader(ReaderKind::WorkBenchAct, path); }
+    int ImportPlexonSpk(const std::string& path) { return RunReader(ReaderKind::PlexonSpk, path); }
+    int ImportPlexonDdt(const std::string& path) { return RunReader(ReaderKind::PlexonDdt, path); }
+    int ImportPlx(const std::string& path) { return RunReader(ReaderKind::Plx, path); }
+    int ImportTimestampTextFile(const std::string& path) { return RunReader(ReaderKind::TimestampTextFile, path); }
+    int ImportTextPairs(const std::string& path) { return RunReader(ReaderKind::TextPairs, path); }
+    int ImportNev(const std::string& path) { return RunReader(ReaderKind::Nev, path); }
+    int ImportSpike2(const std::string& path) { return RunReader(ReaderKind::Spike2, path); }
+    int ImportMcs(const std::string& path) { return RunReader(ReaderKind::Mcs, path); }
+    int ImportDatamaxDat(const std::string& path) { return RunReader(ReaderKind::DatamaxDat, path); }
+    int ImportTextColumns(const std::string& path) { return RunReader(ReaderKind::TextColumns, path); }
+    int ImportCortex(const std::string& path) { return RunReader(ReaderKind::Cortex, path); }
+    int ImportNeuralynx(const std::string& path) { return RunReader(ReaderKind::Neuralynx, path); }
+    int ImportInstruTech(const std::string& path) { return RunReader(ReaderKind::InstruTech, path); }
+    int ImportAlphaOmega(const std::string& path) { return RunReader(ReaderKind::AlphaOmega, path); }
+    int ImportAbf(const std::string& path) { return RunReader(ReaderKind::Abf, path); }
+    int ConnectPlexonClient() { return RunReader(ReaderKind::PlexonClient, std::string()); }
+    int StartNeuralynxOnline() { return RunReader(ReaderKind::NeuralynxOnline, std::string()); }
+    int MergeFiles() { return RunReader(ReaderKind::MergeFiles, std::string()); }
     // Online documents: one fetch (the timers call them), the data emptied,
     // and the Online menu's pause and reset.
     void UpdateFromPlexonServer();

@@ -2,7 +2,6 @@
 // saving (always to a new file put in place at the end), the size estimate,
 // and the choice of reader when a file is opened.
 
-#include <cctype>
 #include <filesystem>
 #include <memory>
 
@@ -10,25 +9,13 @@
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/AppServices.h"
+#include "platform/FolderListing.h"
 #include "platform/Helpers.h"
 #include "platform/Reporting.h"
 
 namespace {
 
 constexpr uint32_t kReadProgressIntervalMs = 200;
-
-// The text after the last '.' of the file name, upper-cased; "" without one.
-std::string UpperExtension(const std::string& path)
-{
-    size_t slash = path.find_last_of('/');
-    size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return "";
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return ext;
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -259,20 +246,20 @@ double CQelDoc::EstimateFileSize()
 int CQelDoc::OnOpenDocument(const std::string& path)
 {
     IAppServices& app = GetAppServices();
-    const int pending = app.GetPendingImportType();
+    const ReaderKind pending = PendingReader(app);
 
-    if (path.ends_with("Plexon Server") || pending == 6) {
-        app.SetPendingImportType(0);
+    if (path.ends_with("Plexon Server") || pending == ReaderKind::PlexonClient) {
+        ParkReader(app, ReaderKind::None);
         return ConnectPlexonClient();
     }
-    if (path.ends_with("Neuralynx Server") || pending == 19) {
-        app.SetPendingImportType(0);
+    if (path.ends_with("Neuralynx Server") || pending == ReaderKind::NeuralynxOnline) {
+        ParkReader(app, ReaderKind::None);
         return StartNeuralynxOnline();
     }
     // A failed open must not leave the type of an import command behind to
     // steer the next File > Open.
-    if (pending != 0)
-        app.SetPendingImportType(0);
+    if (pending != ReaderKind::None)
+        ParkReader(app, ReaderKind::None);
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
         ShowMessage("Unable to read data from file: file '%s' does not exist.", path.c_str());
@@ -282,27 +269,28 @@ int CQelDoc::OnOpenDocument(const std::string& path)
         ShowMessage("Unable to open file %s.", path.c_str());
         return 0;
     }
-    const std::string ext = UpperExtension(path);
+    const std::string ext = UpperExtensionWithoutDot(path);
 
-    if (pending != 0) {
+    if (pending != ReaderKind::None) {
         switch (pending) {
-        case 1: return ReadStrangerFile(path);
-        case 2: return ImportDataWaveCut(path);
-        case 3: return ImportWorkBenchAct(path);
-        case 4: return ImportPlexonSpk(path);
-        case 5: return ext == "DDT" ? ImportPlexonDdt(path) : ImportPlx(path);
-        case 7: return ImportTimestampTextFile(path);
-        case 8: return ImportTextPairs(path);
-        case 9: return ImportNev(path);
-        case 10: return ImportSpike2(path);
-        case 11: return ImportMcs(path);
-        case 12: return ImportDatamaxDat(path);
-        case 13: return ImportTextColumns(path);
-        case 14: return ImportCortex(path);
-        case 15: return ImportNeuralynx(path);
-        case 16: return ImportInstruTech(path);
-        case 17: return ImportAlphaOmega(path);
-        case 18: return ImportAbf(path);
+        case ReaderKind::Plx: return RunReader(ext == "DDT" ? ReaderKind::PlexonDdt : ReaderKind::Plx, path);
+        // Every other code an import command parks names its reader.
+        case ReaderKind::StrangerFile:
+        case ReaderKind::DataWaveCut:
+        case ReaderKind::WorkBenchAct:
+        case ReaderKind::PlexonSpk:
+        case ReaderKind::TimestampTextFile:
+        case ReaderKind::TextPairs:
+        case ReaderKind::Nev:
+        case ReaderKind::Spike2:
+        case ReaderKind::Mcs:
+        case ReaderKind::DatamaxDat:
+        case ReaderKind::TextColumns:
+        case ReaderKind::Cortex:
+        case ReaderKind::Neuralynx:
+        case ReaderKind::InstruTech:
+        case ReaderKind::AlphaOmega:
+        case ReaderKind::Abf: return RunReader(pending, path);
         default: {
             std::string magic;
             int64_t size = 0;

@@ -1,9 +1,9 @@
 #include "editor/MainFrame.h"
 
-#include "app/Icons.h"
 #include "editor/ChildFrame.h"
 #include "editor/PadView.h"
 #include "editor/QelScriptApp.h"
+#include "models/gui/Icons.h"
 #include "scripting/EditorLink.h"
 
 #include <QAction>

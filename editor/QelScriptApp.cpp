@@ -1,11 +1,11 @@
 #include "editor/QelScriptApp.h"
 
-#include "app/Icons.h"
-#include "app/SrpChannel.h"
 #include "editor/ChildFrame.h"
 #include "editor/MainFrame.h"
 #include "editor/PadView.h"
 #include "editor/ScriptOptionsDlg.h"
+#include "models/gui/Icons.h"
+#include "platform/gui/SrpChannel.h"
 #include "scripting/EditorLink.h"
 
 #include <QCoreApplication>

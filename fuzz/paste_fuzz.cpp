@@ -9,7 +9,7 @@
 
 #include "document/Par.h"
 #include "document/QelDoc.h"
-#include "document/sheets/SheetPaste.h"
+#include "models/sheets/SheetPaste.h"
 
 namespace {
 

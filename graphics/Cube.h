@@ -5,9 +5,9 @@
 // Parameters grid shows and edits it, and it reads and writes the .3dt and
 // .3da templates.
 
-#include "block/ControlGridModel.h"
 #include "graphics/ActivityAnimation.h"
 #include "graphics/Element.h"
+#include "graphics/GridViewerElement.h"
 
 #include <string>
 

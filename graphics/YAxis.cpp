@@ -31,13 +31,6 @@ int CharCount(const std::string& s)
     return static_cast<int>(CountUtf8Characters(s));
 }
 
-std::string TrimBlanks(const std::string& s)
-{
-    const size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return {};
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 double ResultNumber(const CPar* result, const char* name, double fallback)
 {
     if (!result) return fallback;
@@ -317,7 +310,7 @@ int CYAxis::GetLeftOnlyWidth() const
 {
     int w = 0;
     if (m_ShowNumerics == SHOW_EDGE_ONLY) w += Px(m_NumericsDistance) + m_CommonWidestNumber;
-    if (m_ShowLabel == SHOW_EDGE_ONLY && !TrimBlanks(m_Label).empty())
+    if (m_ShowLabel == SHOW_EDGE_ONLY && !Trim(m_Label, " ").empty())
         w += Px(m_LabelDistance) + m_LabelLineHeight + 1;
     return w;
 }
@@ -339,7 +332,7 @@ void CYAxis::UpdateLayout()
         m_TopMargin = m_BottomMargin = m_CommonWidestNumber = 0;
         return;
     }
-    const std::string label = TrimBlanks(m_Label);
+    const std::string label = Trim(m_Label, " ");
     m_LabelLength = label.empty() ? 0 : TextPixels(CharCount(label), Px(m_LabelSize), 65);
     m_LabelLineHeight = InchesToPixels(m_LabelSize * 1.1 / 72.0);
     ComputeTicks();

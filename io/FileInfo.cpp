@@ -3,7 +3,6 @@
 #include "platform/Helpers.h"
 #include "document/DataFile.h"
 #include "io/PlexonLayout.h"
-#include "platform/FolderListing.h"
 #include "platform/Format.h"
 #include "platform/TextCodec.h"
 

@@ -1,5 +1,7 @@
 #include "io/PrivateProfile.h"
 
+#include "platform/Helpers.h"
+
 #include <cctype>
 #include <cerrno>
 #include <fstream>
@@ -7,17 +9,6 @@
 #include <vector>
 
 namespace {
-
-std::string Trim(const std::string& s)
-{
-    size_t a = 0;
-    size_t b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t'))
-        ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t'))
-        --b;
-    return s.substr(a, b - a);
-}
 
 bool SameNoCase(const std::string& a, const std::string& b)
 {

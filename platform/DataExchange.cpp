@@ -10,15 +10,6 @@
 
 namespace {
 
-// The text without the blanks around it (spaces and tabs).
-std::string Trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
 } // namespace
 
 std::string FormatDdxNumber(double value)
@@ -33,7 +24,7 @@ std::string FormatDdxInteger(int value)
 
 bool ParseDdxNumber(const std::string& text, double& value)
 {
-    const std::string t = Trimmed(text);
+    const std::string t = Trim(text, " \t\r\n");
     if (t.empty()) return false;
     double v = 0.0;
     if (!ParseDoubleWord(t.data(), t.data() + t.size(), v) || !std::isfinite(v)) return false;
@@ -43,7 +34,7 @@ bool ParseDdxNumber(const std::string& text, double& value)
 
 bool ParseDdxInteger(const std::string& text, int& value)
 {
-    const std::string t = Trimmed(text);
+    const std::string t = Trim(text, " \t\r\n");
     if (t.empty() || t.size() > 64) return false;
     size_t i = 0;
     if (t[0] == '+' || t[0] == '-') ++i;

@@ -1,5 +1,7 @@
 #include "platform/FolderListing.h"
 
+#include "platform/Helpers.h"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -57,23 +59,19 @@ bool FolderHasContent(const std::string& path, bool withFiles)
     return found;
 }
 
-std::string UpperCase(std::string text)
+std::string UpperExtension(const std::string& path)
 {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    return UpperCase(path.substr(dot));
 }
 
-std::string UpperTail(const std::string& text, size_t n)
+std::string UpperExtensionWithoutDot(const std::string& path)
 {
-    return UpperCase(text.size() >= n ? text.substr(text.size() - n) : text);
-}
-
-std::string UpperExtension(const std::string& name)
-{
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : UpperCase(name.substr(dot));
+    const std::string extension = UpperExtension(path);
+    return extension.empty() ? extension : extension.substr(1);
 }
 
 std::vector<std::string> UpperCaseFilter(const std::vector<std::string>& extensions)

@@ -22,12 +22,11 @@ bool FolderHasContent(const std::string& path, bool withFiles);
 // Names that start with "." are hidden.
 inline bool IsHiddenName(const std::string& name) { return !name.empty() && name[0] == '.'; }
 
-// ASCII letters upper-cased; other bytes kept.
-std::string UpperCase(std::string text);
-// The last n characters (all of a shorter text), upper-cased.
-std::string UpperTail(const std::string& text, size_t n);
-// The upper-cased part of a name from its last ".", or "" without one.
-std::string UpperExtension(const std::string& name);
+// The upper-cased extension of a path's file name with its dot (".PLX"),
+// "" when the name has no ".".
+std::string UpperExtension(const std::string& path);
+// The same without the dot ("PLX").
+std::string UpperExtensionWithoutDot(const std::string& path);
 // Upper-case copies of filter entries such as ".qsc".
 std::vector<std::string> UpperCaseFilter(const std::vector<std::string>& extensions);
 // A name passes an empty filter; otherwise its extension must be one of the

@@ -245,6 +245,27 @@ void SplitText(const std::string& text, const std::string& delimiters, std::vect
     }
 }
 
+std::string UpperCase(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+std::string UpperTail(const std::string& text, size_t n)
+{
+    return UpperCase(text.size() >= n ? text.substr(text.size() - n) : text);
+}
+
+std::string Trim(std::string_view text, std::string_view blanks)
+{
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(text.substr(first, text.find_last_not_of(blanks) - first + 1));
+}
+
 void MeanAndSd(const std::vector<double>& values, double& mean, double& sd)
 {
     mean = std::numeric_limits<double>::quiet_NaN();

@@ -1,7 +1,9 @@
 #pragma once
-// Rounding, number texts, strict parsers, name cutting, small statistics and
-// the two message helpers used across the program.
+// Rounding, number texts, strict parsers, name cutting and small text
+// helpers, small statistics and the two message helpers used across the
+// program.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Format.h"
@@ -34,6 +36,12 @@ inline int ParseIntStrict(const std::string& text, int& out) { return ParseIntSt
 void CutNameAtBlank(std::string& text);
 // Appends the non-empty pieces between any of the delimiter characters.
 void SplitText(const std::string& text, const std::string& delimiters, std::vector<std::string>& out);
+// ASCII letters upper-cased; other bytes (parts of UTF-8 characters) kept.
+std::string UpperCase(std::string text);
+// The last n characters (all of a shorter text), upper-cased.
+std::string UpperTail(const std::string& text, size_t n);
+// The text without the blank characters (any of `blanks`) at either end.
+std::string Trim(std::string_view text, std::string_view blanks = " \t");
 
 // NaN when there are no values (sd also for one value).
 void MeanAndSd(const std::vector<double>& values, double& mean, double& sd);

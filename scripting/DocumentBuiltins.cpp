@@ -132,10 +132,9 @@ int BuiltinMergeFiles(CNParser* parser, CPar* args, CPar** result, std::string* 
         size_t plus = text.find('+', from);
         if (plus == std::string::npos)
             plus = text.size();
-        std::string piece = text.substr(from, plus - from);
-        const size_t first = piece.find_first_not_of(" \t");
-        if (first != std::string::npos)
-            files.push_back(piece.substr(first, piece.find_last_not_of(" \t") - first + 1));
+        std::string piece = Trim(std::string_view(text).substr(from, plus - from));
+        if (!piece.empty())
+            files.push_back(std::move(piece));
         from = plus + 1;
     }
     const uint32_t doc = parser->GetHost().MergeFiles(files, v[1]->m_Value);

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +6,7 @@
 #include <unistd.h>
 
 #include "document/Par.h"
+#include "platform/Helpers.h"
 #include "scripting/Builtins.h"
 #include "scripting/NParser.h"
 #include "scripting/SysErrorText.h"
@@ -14,15 +14,6 @@
 using namespace builtin;
 
 namespace {
-
-bool EndsWithNoCase(const std::string& text, const std::string& tail)
-{
-    if (text.size() < tail.size())
-        return false;
-    return std::equal(tail.begin(), tail.end(), text.end() - static_cast<std::ptrdiff_t>(tail.size()),
-                      [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) ==
-                                                  std::toupper(static_cast<unsigned char>(b)); });
-}
 
 // r, w or a, then at most one '+' and at most one of b and t, in any order.
 bool IsStandardMode(const std::string& mode)
@@ -103,8 +94,8 @@ void FindFilesByMask(const std::string& mask, std::vector<std::string>& out)
         }
     }
     globfree(&found);
-    if (EndsWithNoCase(mask, ".PLX"))
-        out.erase(std::remove_if(out.begin(), out.end(), [](const std::string& p) { return EndsWithNoCase(p, ".PLX0"); }),
+    if (UpperCase(mask).ends_with(".PLX"))
+        out.erase(std::remove_if(out.begin(), out.end(), [](const std::string& p) { return UpperCase(p).ends_with(".PLX0"); }),
                   out.end());
     std::sort(out.begin(), out.end());
 }

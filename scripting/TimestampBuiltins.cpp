@@ -231,24 +231,35 @@ int BuiltinSelectRandom(CNParser* parser, CPar* args, CPar** result, std::string
     return ReturnVariable(result, made);
 }
 
-int BuiltinSelectEven(CNParser* parser, CPar* args, CPar** result, std::string* error)
+namespace {
+
+// Both selections name their result "selevenresult": scripts read that name
+// back with GetName, so the odd one keeps the even one's name.
+const char* const kPositionSelectionResult = "selevenresult";
+
+// SelectEven and SelectOdd: one timestamp variable in, the timestamps at the
+// positions `select` keeps out.
+int SelectByPosition(CNParser* parser, CPar* args, CPar** result, std::string* error, const char* name,
+                     int (*select)(const CPar*, CPar*))
 {
     CPar* var = nullptr;
-    if (!OneVariable(parser, args, "SelectEven", PAR_TIMESTAMPS, "Event is expected", &var, error))
+    if (!OneVariable(parser, args, name, PAR_TIMESTAMPS, "Event is expected", &var, error))
         return 0;
-    CPar* made = MakeResult(parser, "selevenresult", PAR_TIMESTAMPS, var);
-    VarSelectEven(var, made);
+    CPar* made = MakeResult(parser, kPositionSelectionResult, PAR_TIMESTAMPS, var);
+    select(var, made);
     return ReturnVariable(result, made);
+}
+
+} // namespace
+
+int BuiltinSelectEven(CNParser* parser, CPar* args, CPar** result, std::string* error)
+{
+    return SelectByPosition(parser, args, result, error, "SelectEven", VarSelectEven);
 }
 
 int BuiltinSelectOdd(CNParser* parser, CPar* args, CPar** result, std::string* error)
 {
-    CPar* var = nullptr;
-    if (!OneVariable(parser, args, "SelectOdd", PAR_TIMESTAMPS, "Event is expected", &var, error))
-        return 0;
-    CPar* made = MakeResult(parser, "selevenresult", PAR_TIMESTAMPS, var);
-    VarSelectOdd(var, made);
-    return ReturnVariable(result, made);
+    return SelectByPosition(parser, args, result, error, "SelectOdd", VarSelectOdd);
 }
 
 int BuiltinISIFilter(CNParser* parser, CPar* args, CPar** result, std::string* error)

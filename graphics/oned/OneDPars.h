@@ -4,8 +4,8 @@
 // click-target choice. It is never drawn, placed or stored. It also keeps
 // the click target and the undo and redo lists of clicked timestamps.
 
-#include "block/ControlGridModel.h"
 #include "graphics/Element.h"
+#include "graphics/GridViewerElement.h"
 
 #include <deque>
 #include <string>

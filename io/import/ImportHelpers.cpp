@@ -7,13 +7,11 @@
 #include "document/DataFile.h"
 #include "io/BinaryReader.h"
 #include "platform/Format.h"
+#include "platform/Helpers.h"
 
 bool IsNevFile(const std::string& path)
 {
-    std::string upper = path;
-    for (char& c : upper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (upper.size() < 4 || upper.compare(upper.size() - 4, 4, ".NEV") != 0)
+    if (!UpperCase(path).ends_with(".NEV"))
         return false;
     CQelFileSource file;
     if (!file.Open(path) || file.Size() <= 8)

@@ -1,9 +1,9 @@
 #pragma once
 
 // The readers of foreign files join the document here: RegisterImportReaders
-// registers every reader that exists with document/DocReaders.h, the
-// dispatch of an ImportFileType code and the question for the type of a
-// file that nothing recognised. The application and the tests call it once.
+// registers every reader that exists with document/DocReaders.h and the
+// question for the type of a file that nothing recognised. The application
+// and the tests call it once.
 
 #include <functional>
 #include <string>
@@ -12,14 +12,12 @@ class CQelDoc;
 
 void RegisterImportReaders();
 
-// Asks the user for the ImportFileType of the file at path ("File Type
+// Asks the user for the file-type code of the file at path ("File Type
 // Unknown"); -1 when the user cancels. The GUI installs its dialog; without
 // one the file is refused with a message.
 using FileTypeAsker = std::function<int(const std::string& path)>;
 void SetFileTypeAsker(FileTypeAsker asker);
 
-// The reader of an ImportFileType code 1 to 27.
-int ImportFileOfType(CQelDoc& doc, const std::string& path, int fileType);
 // Asks for the type, then reads the file as that type (0 on cancel).
 int ImportWithTypeDialog(CQelDoc& doc, const std::string& path);
 int ImportInstruTech(CQelDoc& doc, const std::string& path);

@@ -15,6 +15,7 @@
 #include "document/QelDoc.h"
 #include "platform/AppServices.h"
 #include "platform/Format.h"
+#include "platform/Helpers.h"
 
 namespace {
 
@@ -35,14 +36,6 @@ std::string FileTitle(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string Upper(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
 }
 
 } // namespace
@@ -246,7 +239,7 @@ void SetMergedDocument(CQelDoc* doc) { g_MergedDocument = doc; }
 int MergeFiles(CQelDoc& doc)
 {
     IAppServices& app = GetAppServices();
-    app.SetPendingImportType(0);
+    ParkReader(app, ReaderKind::None);
     std::vector<std::string> files = app.MergeFileList();
     // The list is used up whatever happens: a list left behind would merge
     // again into the next new document.
@@ -254,7 +247,7 @@ int MergeFiles(CQelDoc& doc)
     if (files.empty())
         return 0;
     const CMergeOptions o = GetMergeOptions();
-    if (files.size() > 1 && Upper(files.front()).ends_with(".MAP") && o.m_MapSameTime == 1) {
+    if (files.size() > 1 && UpperCase(files.front()).ends_with(".MAP") && o.m_MapSameTime == 1) {
         if (!OrderMergeListByStartTime(files))
             return 0;
     }

@@ -57,7 +57,7 @@ bool CExcelConnection::Write(const std::string& sheetName, const std::string& to
         sheet = workbook.AddSheet(sheetName, error);
     if (sheet < 0)
         return false;
-    const std::string cell = CapitalisedExcelCell(topLeft);
+    const std::string cell = UpperCase(topLeft);
     const int column = ParseExcelColumn(cell);
     const int row = ExcelRowNumber(cell);
     if (column < 1 || row < 1) {

@@ -5,7 +5,6 @@
 #include "platform/Helpers.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -23,19 +22,11 @@ std::size_t LeadingCapitals(const std::string& cell) {
     return n;
 }
 
-std::string Capitalised(std::string text) { return CapitalisedExcelCell(std::move(text)); }
-
 void ShowFailure(const std::string& detail) {
     ShowMessage("%s", ("Unable to send numerical results to Excel.\nDetail: " + ExcelDetailText(detail)).c_str());
 }
 
 } // namespace
-
-std::string CapitalisedExcelCell(std::string text) {
-    for (char& c : text)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::string ExcelDetailText(const std::string& detail) {
     std::string shown = detail.substr(0, 255);
@@ -60,7 +51,7 @@ int ExcelRowNumber(const std::string& cell) {
 }
 
 bool IsValidExcelCell(const std::string& cell) {
-    const std::string upper = Capitalised(cell);
+    const std::string upper = UpperCase(cell);
     return LeadingCapitals(upper) < upper.size() && ExcelRowNumber(upper) != 0;
 }
 
@@ -122,21 +113,7 @@ std::string ExcelLimitMessage(int column, int row, int columns, int rows) {
 }
 
 std::string WorkbookFilePath(const std::string& name, const std::string& documentsFolder) {
-    std::string path = name;
-    const std::string upper = Capitalised(name);
-    const auto endsWith = [&](const char* end) {
-        const std::size_t n = std::char_traits<char>::length(end);
-        return upper.size() > n && upper.compare(upper.size() - n, n, end) == 0;
-    };
-    if (endsWith(".XLS"))
-        path += name.back() == 'S' ? "X" : "x";
-    else if (!endsWith(".XLSX"))
-        path += ".xlsx";
-    if (!path.empty() && path[0] == '/')
-        return path;
-    if (documentsFolder.empty())
-        return path;
-    return (std::filesystem::path(documentsFolder) / path).string();
+    return OfficeFilePath(name, documentsFolder, ".xls");
 }
 
 int ExportArrayToWorkbook(const std::string& workbookName, const std::string& documentsFolder,
@@ -166,7 +143,7 @@ int ExportArrayToWorkbook(const std::string& workbookName, const std::string& do
         ShowFailure(error);
         return 1;
     }
-    std::string target = Capitalised(topLeft);
+    std::string target = UpperCase(topLeft);
     if (useFirstEmptyRow) {
         int row = 0;
         if (!workbook.FirstEmptyRowInColumnA(sheet, kColumnAScanRows, row, error)) {

@@ -41,7 +41,6 @@ int ExcelRowNumber(const std::string& cell);
 // A cell text is valid when, capitalised, something follows its letters and
 // that rest has a row number other than 0.
 bool IsValidExcelCell(const std::string& cell);
-std::string CapitalisedExcelCell(std::string text);
 // A failure detail as shown: at most 255 characters, control characters as
 // blanks.
 std::string ExcelDetailText(const std::string& detail);

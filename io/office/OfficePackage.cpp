@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "io/office/ZipArchive.h"
+#include "platform/Helpers.h"
 
 const char* const kOfficeRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 const char* const kOfficePackageRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
@@ -97,8 +99,19 @@ std::string RelativeOfficeTarget(const std::string& ownerPart, const std::string
     return "/" + part;
 }
 
-bool OfficeEndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+std::string OfficeFilePath(const std::string& name, const std::string& documentsFolder,
+                           const std::string& oldExtension) {
+    const std::string upper = UpperCase(name);
+    const std::string oldUpper = UpperCase(oldExtension);
+    std::string path = name;
+    // A bare extension is no name: ".xls" becomes ".xls.xlsx".
+    if (upper.ends_with(oldUpper) && upper.size() > oldUpper.size())
+        path += name.back() == upper.back() ? "X" : "x";
+    else if (!(upper.ends_with(oldUpper + "X") && upper.size() > oldUpper.size() + 1))
+        path += oldExtension + "x";
+    if (path[0] == '/' || documentsFolder.empty())
+        return path;
+    return (std::filesystem::path(documentsFolder) / path).string();
 }
 
 bool ReadOfficeFile(const std::string& path, std::string& bytes, std::string& error) {
@@ -139,6 +152,27 @@ bool ReplaceOfficeFile(const std::string& path, const std::string& bytes, std::s
         error = "cannot replace " + path;
         return false;
     }
+    return true;
+}
+
+bool COfficeParts::OpenPackage(const std::string& bytes, std::string& mainPart, std::string& error) {
+    m_Entries.clear();
+    m_Documents.clear();
+    m_ChangedParts.clear();
+    if (!ReadZip(bytes, m_Entries, error))
+        return false;
+    if (!Entry("[Content_Types].xml")) {
+        error = "missing part [Content_Types].xml";
+        return false;
+    }
+    COfficeXmlNode* rels = Document("_rels/.rels", error);
+    if (!rels)
+        return false;
+    mainPart.clear();
+    for (const auto& rel : rels->m_Children)
+        if (OfficeLocalName(rel->m_Name) == "Relationship" && rel->Attribute("Type") &&
+            rel->Attribute("Type")->ends_with("/officeDocument") && rel->Attribute("Target"))
+            mainPart = ResolveOfficePart("", *rel->Attribute("Target"));
     return true;
 }
 

@@ -35,7 +35,12 @@ std::string OfficeRelsOf(const std::string& part);
 std::string FreeOfficeRelationshipId(const COfficeXmlNode& rels);
 // The target of part relative to the folder of owner ("../media/x.png").
 std::string RelativeOfficeTarget(const std::string& ownerPart, const std::string& part);
-bool OfficeEndsWith(const std::string& text, const std::string& end);
+
+// The package file a name stands for, given the extension of the older
+// format (".xls"): a name with the new extension (".xlsx") is kept, one with
+// the old gains an "x" in its case, other names get the new extension; a
+// name not starting with "/" lies in the documents folder.
+std::string OfficeFilePath(const std::string& name, const std::string& documentsFolder, const std::string& oldExtension);
 
 // Reads a whole file of at most twice the zip entry limit.
 bool ReadOfficeFile(const std::string& path, std::string& bytes, std::string& error);
@@ -47,6 +52,11 @@ bool ReplaceOfficeFile(const std::string& path, const std::string& bytes, std::s
 // on first use) and the names of those changed since loading.
 class COfficeParts {
 protected:
+    // Takes the zip entries of a package in place of those held and finds
+    // its main part, the target of the package's officeDocument
+    // relationship ("" when it has none). False with a detail for a package
+    // that is no zip or lacks its content types or relationships.
+    bool OpenPackage(const std::string& bytes, std::string& mainPart, std::string& error);
     ZipEntry* Entry(const std::string& name);
     // The parsed part; null with a detail when it is missing or broken.
     COfficeXmlNode* Document(const std::string& part, std::string& error);

@@ -166,16 +166,7 @@ long AttributeNumber(const COfficeXmlNode& node, const char* name) {
 } // namespace
 
 std::string PresentationFilePath(const std::string& name, const std::string& documentsFolder) {
-    std::string upper = name;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    std::string path = name;
-    if (OfficeEndsWith(upper, ".PPT") && upper.size() > 4)
-        path += name.back() == 'T' ? "X" : "x";
-    else if (!(OfficeEndsWith(upper, ".PPTX") && upper.size() > 5))
-        path += ".pptx";
-    if (path[0] == '/' || documentsFolder.empty())
-        return path;
-    return (std::filesystem::path(documentsFolder) / path).string();
+    return OfficeFilePath(name, documentsFolder, ".ppt");
 }
 
 CPptxPresentation::CPptxPresentation() = default;
@@ -226,21 +217,8 @@ bool CPptxPresentation::Load(const std::string& path, std::string& error) {
 
 bool CPptxPresentation::LoadFromBytes(const std::string& bytes, std::string& error) {
     CreateNew();
-    m_Entries.clear();
-    if (!ReadZip(bytes, m_Entries, error))
+    if (!OpenPackage(bytes, m_PresentationPart, error))
         return false;
-    if (!Entry("[Content_Types].xml")) {
-        error = "missing part [Content_Types].xml";
-        return false;
-    }
-    COfficeXmlNode* rels = Document("_rels/.rels", error);
-    if (!rels)
-        return false;
-    m_PresentationPart.clear();
-    for (const auto& rel : rels->m_Children)
-        if (rel->Attribute("Type") && OfficeEndsWith(*rel->Attribute("Type"), "/officeDocument") &&
-            rel->Attribute("Target"))
-            m_PresentationPart = ResolveOfficePart("", *rel->Attribute("Target"));
     if (m_PresentationPart.empty()) {
         error = "no presentation part";
         return false;
@@ -301,7 +279,7 @@ std::string CPptxPresentation::FindTitleOnlyLayout(std::string& error) {
         return {};
     std::string fallback;
     for (const auto& rel : rels->m_Children) {
-        if (!rel->Attribute("Type") || !OfficeEndsWith(*rel->Attribute("Type"), "/slideMaster") ||
+        if (!rel->Attribute("Type") || !rel->Attribute("Type")->ends_with("/slideMaster") ||
             !rel->Attribute("Target"))
             continue;
         const std::string master = ResolveOfficePart(OfficeFolderOf(m_PresentationPart), *rel->Attribute("Target"));
@@ -309,7 +287,7 @@ std::string CPptxPresentation::FindTitleOnlyLayout(std::string& error) {
         if (!masterRels)
             return {};
         for (const auto& layoutRel : masterRels->m_Children) {
-            if (!layoutRel->Attribute("Type") || !OfficeEndsWith(*layoutRel->Attribute("Type"), "/slideLayout") ||
+            if (!layoutRel->Attribute("Type") || !layoutRel->Attribute("Type")->ends_with("/slideLayout") ||
                 !layoutRel->Attribute("Target"))
                 continue;
             const std::string layout = ResolveOfficePart(OfficeFolderOf(master), *layoutRel->Attribute("Target"));

@@ -21,7 +21,6 @@ const char* const kWorksheetType = "application/vnd.openxmlformats-officedocumen
 std::string LocalName(const std::string& name) { return OfficeLocalName(name); }
 std::string Prefix(const std::string& name) { return OfficePrefix(name); }
 COfficeXmlNode* FindLocal(const COfficeXmlNode& node, const std::string& local) { return FindOfficeChild(node, local); }
-bool EndsWith(const std::string& text, const std::string& end) { return OfficeEndsWith(text, end); }
 const std::string* RelationshipId(const COfficeXmlNode& node) { return OfficeRelationshipId(node); }
 std::string ResolvePart(const std::string& ownerFolder, const std::string& target) {
     return ResolveOfficePart(ownerFolder, target);
@@ -125,22 +124,9 @@ bool CXlsxWorkbook::Load(const std::string& path, std::string& error) {
 
 bool CXlsxWorkbook::LoadFromBytes(const std::string& bytes, std::string& error) {
     CreateNew();
-    m_Entries.clear();
     m_SharedStringsLoaded = false;
-    if (!ReadZip(bytes, m_Entries, error))
+    if (!OpenPackage(bytes, m_WorkbookPart, error))
         return false;
-    if (!Entry("[Content_Types].xml")) {
-        error = "missing part [Content_Types].xml";
-        return false;
-    }
-    COfficeXmlNode* rels = Document("_rels/.rels", error);
-    if (!rels)
-        return false;
-    m_WorkbookPart.clear();
-    for (const auto& child : rels->m_Children)
-        if (LocalName(child->m_Name) == "Relationship" && child->Attribute("Type") &&
-            EndsWith(*child->Attribute("Type"), "/officeDocument") && child->Attribute("Target"))
-            m_WorkbookPart = ResolvePart("", *child->Attribute("Target"));
     if (m_WorkbookPart.empty()) {
         error = "no workbook part";
         return false;
@@ -305,7 +291,7 @@ bool CXlsxWorkbook::LoadSharedStrings(std::string& error) {
     if (!rels)
         return false;
     for (const auto& rel : rels->m_Children) {
-        if (!rel->Attribute("Type") || !EndsWith(*rel->Attribute("Type"), "/sharedStrings") || !rel->Attribute("Target"))
+        if (!rel->Attribute("Type") || !rel->Attribute("Type")->ends_with("/sharedStrings") || !rel->Attribute("Target"))
             continue;
         COfficeXmlNode* sst = Document(ResolvePart(FolderOf(m_WorkbookPart), *rel->Attribute("Target")), error);
         if (!sst)

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr const char* kSection = "NeuralynxOnline";
-
 const char* const kRetrievingException =
     "Velmora encountered an exception while retrieving data from Neuralynx server.\n\n"
     "It is recommended that you save your work and restart Velmora.";
@@ -49,23 +47,22 @@ CNeuralynxOnline& TheNeuralynxOnline()
 
 void CNeuralynxOnline::LoadOptions(const IProfileStore& profile)
 {
-    m_ServerName = profile.GetProfileString(kSection, "NeuralynxServerName", "");
-    m_ResetPeriodMinutes = profile.GetProfileDouble(kSection, "NeuralynxDocResetPeriodMinutes", 30.0);
+    m_ServerName = ReadOption(profile, kNlxServerName);
+    m_ResetPeriodMinutes = ReadOption(profile, kNlxResetPeriodMinutes);
     if (!std::isfinite(m_ResetPeriodMinutes) || m_ResetPeriodMinutes < 0.0)
-        m_ResetPeriodMinutes = 30.0;
-    m_Reset = profile.GetProfileInt(kSection, "NeuralynxDocReset", 1);
-    m_UpdatePeriod = std::clamp(profile.GetProfileInt(kSection, "NeuralynxAnalysisUpdatePeriodMilliseconds", 10000),
-                                kMinUpdatePeriod, kMaxUpdatePeriod);
-    m_LibraryFolder = profile.GetProfileString(kSection, "LibraryFolder", "");
+        m_ResetPeriodMinutes = kNlxResetPeriodMinutes.def;
+    m_Reset = ReadOption(profile, kNlxReset);
+    m_UpdatePeriod = std::clamp(ReadOption(profile, kNlxUpdatePeriod), kMinUpdatePeriod, kMaxUpdatePeriod);
+    m_LibraryFolder = ReadOption(profile, kNlxLibraryFolder);
 }
 
 void CNeuralynxOnline::SaveOptions(IProfileStore& profile) const
 {
-    profile.WriteProfileString(kSection, "NeuralynxServerName", m_ServerName);
-    profile.WriteProfileDouble(kSection, "NeuralynxDocResetPeriodMinutes", m_ResetPeriodMinutes);
-    profile.WriteProfileInt(kSection, "NeuralynxDocReset", m_Reset);
-    profile.WriteProfileInt(kSection, "NeuralynxAnalysisUpdatePeriodMilliseconds", m_UpdatePeriod);
-    profile.WriteProfileString(kSection, "LibraryFolder", m_LibraryFolder);
+    WriteOption(profile, kNlxServerName, m_ServerName);
+    WriteOption(profile, kNlxResetPeriodMinutes, m_ResetPeriodMinutes);
+    WriteOption(profile, kNlxReset, m_Reset);
+    WriteOption(profile, kNlxUpdatePeriod, m_UpdatePeriod);
+    WriteOption(profile, kNlxLibraryFolder, m_LibraryFolder);
 }
 
 void CNeuralynxOnline::Disconnect()
@@ -259,7 +256,7 @@ void CNeuralynxDocState::ResetData(CQelDoc& doc, bool notify)
 
 int StartNeuralynxOnline(CQelDoc& doc)
 {
-    GetAppServices().SetPendingImportType(0);
+    ParkReader(GetAppServices(), ReaderKind::None);
     doc.m_TimestampFrequency = 1000000.0 / NeuralynxResolution(GetNeuralynxOptions().m_LynxRes);
     doc.m_StartTick = 0;
     auto state = std::make_unique<CNeuralynxDocState>();

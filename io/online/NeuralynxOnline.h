@@ -13,6 +13,7 @@
 
 #include "document/DocReaders.h"
 #include "io/online/NeuralynxClientApi.h"
+#include "io/online/NeuralynxOnlineOptions.h"
 #include "io/online/OnlineLibrary.h"
 
 class CPar;
@@ -43,14 +44,14 @@ public:
     DisconnectFromNLServerFn m_DisconnectFromNLServer = nullptr;
     GetTimestampsFn m_GetTimestamps = nullptr;
 
-    std::string m_ServerName;
-    double m_ResetPeriodMinutes = 30.0;
-    int m_Reset = 1;
-    int m_UpdatePeriod = 10000; // ms, timer 2
-    std::string m_LibraryFolder; // empty: the program's library folder
+    std::string m_ServerName = kNlxServerName.def;
+    double m_ResetPeriodMinutes = kNlxResetPeriodMinutes.def;
+    int m_Reset = kNlxReset.def;
+    int m_UpdatePeriod = kNlxUpdatePeriod.def;             // ms, timer 2
+    std::string m_LibraryFolder = kNlxLibraryFolder.def; // empty: the program's library folder
 
-    static constexpr int kMinUpdatePeriod = 100;
-    static constexpr int kMaxUpdatePeriod = 1000000000;
+    static constexpr int kMinUpdatePeriod = static_cast<int>(kNlxUpdatePeriod.lo);
+    static constexpr int kMaxUpdatePeriod = static_cast<int>(kNlxUpdatePeriod.hi);
 };
 
 // The application's one client.

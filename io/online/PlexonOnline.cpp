@@ -281,7 +281,7 @@ void CPlexonOnlineState::ResetData(CQelDoc& doc, bool notify)
 
 int ConnectPlexonClient(CQelDoc& doc)
 {
-    GetAppServices().SetPendingImportType(0);
+    ParkReader(GetAppServices(), ReaderKind::None);
     doc.m_PauseUpdates = 0;
     const CPlexonOnlineOptions options = GetPlexonOnlineOptions();
     const std::string folder = OnlineLibraryFolder(options.m_LibraryFolder);

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "document/DocReaders.h"
+#include "io/import/ImportOptions.h"
 #include "io/online/OnlineLibrary.h"
 #include "io/online/PlexClientApi.h"
+#include "io/online/PlexonOnlineOptions.h"
 
 class CPar;
 class CQelDoc;
@@ -24,19 +26,35 @@ inline constexpr const char* kPlexClientLibrary = "libPlexClient.so";
 // The options of the "Plexon Client", "Online", "General" and "Plexon"
 // sections the client reads at every fetch.
 struct CPlexonOnlineOptions {
-    int m_UpdateInt = 10000;       // ms between fetches
-    int m_ResetType = 0;           // 0 by update count, 1 on an event channel, 2 on a strobed value
-    double m_ResetIntDouble = 5.0; // minutes
-    int m_ResetEvent = 1;
-    int m_ResetStrobe = 1;
-    int m_CreateStrobed = 1;
-    int m_OnlineSelAll = 0;
-    int m_OnlinePosData = 0;
-    std::string m_SE_Prefix = "SE";
-    int m_SE_Format = 0;
-    int m_SE_Length = 5;
-    double m_Plx_Position_Latency = 0.075;
-    std::string m_LibraryFolder; // empty: the program's library folder
+    int m_UpdateInt = kPlxClientUpdateInt.def;      // ms between fetches
+    int m_ResetType = kPlxClientResetType.def;      // 0 by update count, 1 on an event channel, 2 on a strobed value
+    double m_ResetIntDouble = kPlxClientResetIntDouble.def; // minutes
+    int m_ResetEvent = kPlxClientResetEvent.def;
+    int m_ResetStrobe = kPlxClientResetStrobe.def;
+    int m_CreateStrobed = kOnlineCreateStrobed.def;
+    int m_OnlineSelAll = kOnlineSelAll.def;
+    int m_OnlinePosData = kOnlinePosData.def;
+    std::string m_SE_Prefix = kPlxSEPrefix.def;
+    int m_SE_Format = kPlxSEFormat.def;
+    int m_SE_Length = kPlxSELength.def;
+    double m_Plx_Position_Latency = kPlxPositionLatency.def;
+    std::string m_LibraryFolder = kPlxClientLibraryFolder.def; // empty: the program's library folder
+    OptionBindings Bindings()
+    {
+        return {BindOption(kPlxClientUpdateInt, m_UpdateInt),
+                BindOption(kPlxClientResetType, m_ResetType),
+                BindOption(kPlxClientResetIntDouble, m_ResetIntDouble),
+                BindOption(kPlxClientResetEvent, m_ResetEvent),
+                BindOption(kPlxClientResetStrobe, m_ResetStrobe),
+                BindOption(kOnlineCreateStrobed, m_CreateStrobed),
+                BindOption(kOnlineSelAll, m_OnlineSelAll),
+                BindOption(kOnlinePosData, m_OnlinePosData),
+                BindOption(kPlxSEPrefix, m_SE_Prefix),
+                BindOption(kPlxSEFormat, m_SE_Format),
+                BindOption(kPlxSELength, m_SE_Length),
+                BindOption(kPlxPositionLatency, m_Plx_Position_Latency),
+                BindOption(kPlxClientLibraryFolder, m_LibraryFolder)};
+    }
 };
 
 CPlexonOnlineOptions GetPlexonOnlineOptions();

@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "analyses/ParameterList.h"
-#include "block/ControlGridModel.h"
+#include "models/ControlGridModel.h"
 #include "tests/block/BlockFixture.h"
 #include "tests/support/FakeControlGrid.h"
 

@@ -184,25 +184,20 @@ class ReaderChoiceTest : public DataFileDocTest {
 protected:
     ReaderChoiceTest()
     {
-        for (int r = 0; r < static_cast<int>(DocReader::Count); ++r) {
-            RegisterDocReader(static_cast<DocReader>(r), [this, r](CQelDoc&, const std::string&) {
+        for (int r = 0; r < static_cast<int>(ReaderKind::Count); ++r) {
+            RegisterDocReader(static_cast<ReaderKind>(r), [this, r](CQelDoc&, const std::string&) {
                 m_Chosen = "reader " + std::to_string(r);
                 return 1;
             });
         }
-        RegisterFileTypeReader([this](CQelDoc&, const std::string&, int type) {
-            m_Chosen = "type " + std::to_string(type);
-            return 1;
-        });
     }
     ~ReaderChoiceTest() override
     {
-        for (int r = 0; r < static_cast<int>(DocReader::Count); ++r)
-            RegisterDocReader(static_cast<DocReader>(r), nullptr);
-        RegisterFileTypeReader(nullptr);
+        for (int r = 0; r < static_cast<int>(ReaderKind::Count); ++r)
+            RegisterDocReader(static_cast<ReaderKind>(r), nullptr);
     }
 
-    static std::string Reader(DocReader r) { return "reader " + std::to_string(static_cast<int>(r)); }
+    static std::string Reader(ReaderKind r) { return "reader " + std::to_string(static_cast<int>(r)); }
 
     std::string Open(const std::string& path, int pending)
     {
@@ -221,20 +216,22 @@ TEST_F(ReaderChoiceTest, PendingImportTypes)
 {
     WriteFile("x.plx", "PLEXON DATA");
     WriteFile("x.ddt", "DDT DATA");
-    const std::map<int, DocReader> table = {
-        {1, DocReader::StrangerFile}, {2, DocReader::DataWaveCut}, {3, DocReader::WorkBenchAct},
-        {4, DocReader::PlexonSpk},    {5, DocReader::Plx},         {6, DocReader::PlexonClient},
-        {7, DocReader::TimestampTextFile}, {8, DocReader::TextPairs}, {9, DocReader::Nev},
-        {10, DocReader::Spike2},      {11, DocReader::Mcs},        {12, DocReader::DatamaxDat},
-        {13, DocReader::TextColumns}, {14, DocReader::Cortex},     {15, DocReader::Neuralynx},
-        {16, DocReader::InstruTech},  {17, DocReader::AlphaOmega}, {18, DocReader::Abf},
-        {19, DocReader::NeuralynxOnline}};
+    const std::map<int, ReaderKind> table = {
+        {1, ReaderKind::StrangerFile}, {2, ReaderKind::DataWaveCut}, {3, ReaderKind::WorkBenchAct},
+        {4, ReaderKind::PlexonSpk},    {5, ReaderKind::Plx},         {6, ReaderKind::PlexonClient},
+        {7, ReaderKind::TimestampTextFile}, {8, ReaderKind::TextPairs}, {9, ReaderKind::Nev},
+        {10, ReaderKind::Spike2},      {11, ReaderKind::Mcs},        {12, ReaderKind::DatamaxDat},
+        {13, ReaderKind::TextColumns}, {14, ReaderKind::Cortex},     {15, ReaderKind::Neuralynx},
+        {16, ReaderKind::InstruTech},  {17, ReaderKind::AlphaOmega}, {18, ReaderKind::Abf},
+        {19, ReaderKind::NeuralynxOnline}};
     for (const auto& [pending, reader] : table) {
+        // The kinds a command parks keep the codes the application stores.
+        EXPECT_EQ(static_cast<int>(reader), pending);
         EXPECT_EQ(Open(PathOf("x.plx"), pending), Reader(reader)) << pending;
         EXPECT_EQ(m_App.GetPendingImportType(), 0) << pending;
         EXPECT_EQ(m_Result, 1);
     }
-    EXPECT_EQ(Open(PathOf("x.ddt"), 5), Reader(DocReader::PlexonDdt));
+    EXPECT_EQ(Open(PathOf("x.ddt"), 5), Reader(ReaderKind::PlexonDdt));
 
     // Outside the table: the magic decides.
     auto doc = SmallDoc();
@@ -242,7 +239,7 @@ TEST_F(ReaderChoiceTest, PendingImportTypes)
     fs::copy_file(PathOf("real.qel"), PathOf("real.bin"));
     EXPECT_EQ(Open(PathOf("real.bin"), 20), ""); // the own reader, not a registered one
     EXPECT_EQ(m_Result, 1);
-    EXPECT_EQ(Open(PathOf("x.plx"), 20), Reader(DocReader::WithTypeDialog));
+    EXPECT_EQ(Open(PathOf("x.plx"), 20), Reader(ReaderKind::WithTypeDialog));
     WriteFile("tiny.bin", "QEL");
     EXPECT_EQ(Open(PathOf("tiny.bin"), 20), "");
     EXPECT_EQ(m_Result, 0);
@@ -252,9 +249,9 @@ TEST_F(ReaderChoiceTest, PendingImportTypes)
 
 TEST_F(ReaderChoiceTest, OnlineServersAndMissingFiles)
 {
-    EXPECT_EQ(Open("Plexon Server", 0), Reader(DocReader::PlexonClient));
-    EXPECT_EQ(Open("Neuralynx Server", 3), Reader(DocReader::NeuralynxOnline));
-    EXPECT_EQ(Open("Neuralynx Server", 6), Reader(DocReader::PlexonClient));
+    EXPECT_EQ(Open("Plexon Server", 0), Reader(ReaderKind::PlexonClient));
+    EXPECT_EQ(Open("Neuralynx Server", 3), Reader(ReaderKind::NeuralynxOnline));
+    EXPECT_EQ(Open("Neuralynx Server", 6), Reader(ReaderKind::PlexonClient));
     EXPECT_EQ(Open(PathOf("plexon server"), 0), "");
     EXPECT_EQ(LastMessage(), "Unable to read data from file: file '" + PathOf("plexon server") + "' does not exist.");
     // A failed open with an import type pending clears it.
@@ -268,21 +265,21 @@ TEST_F(ReaderChoiceTest, OnlineServersAndMissingFiles)
 TEST_F(ReaderChoiceTest, ExtensionsWithoutPendingType)
 {
     WriteFile("abf.dat", "ABF ....");
-    EXPECT_EQ(Open(PathOf("abf.dat"), 0), Reader(DocReader::Abf));
+    EXPECT_EQ(Open(PathOf("abf.dat"), 0), Reader(ReaderKind::Abf));
     WriteFile("other.dat", "XYZW....");
-    EXPECT_EQ(Open(PathOf("other.dat"), 0), "type 8"); // the table's DAT entry
+    EXPECT_EQ(Open(PathOf("other.dat"), 0), Reader(ReaderKind::WorkBenchAct)); // the table's DAT entry, code 8
     WriteFile("spikes.nev", "x");
-    EXPECT_EQ(Open(PathOf("spikes.nev"), 0), "type 9");
+    EXPECT_EQ(Open(PathOf("spikes.nev"), 0), Reader(ReaderKind::Nev)); // code 9
     WriteFile("c.7", "cortex");
-    EXPECT_EQ(Open(PathOf("c.7"), 0), Reader(DocReader::Cortex));
+    EXPECT_EQ(Open(PathOf("c.7"), 0), Reader(ReaderKind::Cortex));
     WriteFile("small.123", std::string(1904, 'x'));
-    EXPECT_EQ(Open(PathOf("small.123"), 0), Reader(DocReader::DatamaxDat));
+    EXPECT_EQ(Open(PathOf("small.123"), 0), Reader(ReaderKind::DatamaxDat));
     WriteFile("big.123", std::string(1905, 'x'));
-    EXPECT_EQ(Open(PathOf("big.123"), 0), Reader(DocReader::WithTypeDialog));
+    EXPECT_EQ(Open(PathOf("big.123"), 0), Reader(ReaderKind::WithTypeDialog));
     WriteFile("max.456", "DATAMAX" + std::string(2000, 'x'));
-    EXPECT_EQ(Open(PathOf("max.456"), 0), Reader(DocReader::DatamaxDat));
+    EXPECT_EQ(Open(PathOf("max.456"), 0), Reader(ReaderKind::DatamaxDat));
     WriteFile("what.xyz", "x");
-    EXPECT_EQ(Open(PathOf("what.xyz"), 0), Reader(DocReader::WithTypeDialog));
+    EXPECT_EQ(Open(PathOf("what.xyz"), 0), Reader(ReaderKind::WithTypeDialog));
 
     // Both cases of the own extension reach the own reader.
     auto doc = SmallDoc();

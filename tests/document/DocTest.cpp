@@ -3,6 +3,8 @@
 
 #include "tests/document/DocTestUtil.h"
 
+#include "analyses/ParameterList.h"
+#include "document/DocAnalyses.h"
 #include "document/DocReaders.h"
 
 namespace {
@@ -329,14 +331,14 @@ TEST_F(DocTest, ReadersAreReachedThroughTheirRegistration)
     ASSERT_EQ(m_App.m_Messages.size(), 1u);
 
     std::string seen;
-    RegisterDocReader(DocReader::Plx, [&seen](CQelDoc& target, const std::string& path) {
+    RegisterDocReader(ReaderKind::Plx, [&seen](CQelDoc& target, const std::string& path) {
         seen = path;
         target.FinishImport();
         return 1;
     });
     EXPECT_EQ(doc->ImportPlx("/tmp/a.plx"), 1);
     EXPECT_EQ(seen, "/tmp/a.plx");
-    RegisterDocReader(DocReader::Plx, nullptr);
+    RegisterDocReader(ReaderKind::Plx, nullptr);
 
     // A file that is not there: a clear refusal, never a success.
     size_t before = m_App.m_Messages.size();
@@ -344,23 +346,57 @@ TEST_F(DocTest, ReadersAreReachedThroughTheirRegistration)
     EXPECT_EQ(doc->OnOpenDocument("/tmp/x.qel"), 0);
     EXPECT_EQ(m_App.m_Messages.size(), before + 2);
 
-    RegisterFileTypeReader([](CQelDoc&, const std::string&, int type) { return type == 9 ? 1 : 0; });
+    // A file-type code reaches the reader of its kind; codes outside the
+    // table read nothing.
+    RegisterDocReader(ReaderKind::Nev, [](CQelDoc&, const std::string&) { return 1; });
     EXPECT_EQ(doc->ImportFile("/tmp/x.nev", 9), 1);
     EXPECT_EQ(doc->ImportFile("/tmp/x.nev", 28), 0);
     EXPECT_EQ(doc->ImportFile("/tmp/x.nev", -1), 0);
-    RegisterFileTypeReader(nullptr);
+    RegisterDocReader(ReaderKind::Nev, nullptr);
+}
+
+TEST_F(DocTest, AnalysisMembersWithoutTheAnalysesRefuse)
+{
+    const DocAnalysisTable* installed = GetDocAnalysisTable();
+    ASSERT_NE(installed, nullptr); // every test program installs them
+    SetDocAnalysisTable(nullptr);
+    auto doc = EmptyDoc(1000.0);
+    ParList params;
+    ParList results;
+    int first = 3;
+    EXPECT_EQ(doc->CalculateAnalysis(0, params, results, &first, nullptr, nullptr), 0);
+    EXPECT_EQ(doc->m_LastError, kAnalysesMissingText);
+    EXPECT_TRUE(results.empty());
+    std::vector<int> ticks;
+    std::vector<float> x;
+    std::vector<float> y;
+    std::string error;
+    EXPECT_EQ(doc->PreparePositionData(params, ticks, x, y, nullptr, error), 0);
+    EXPECT_EQ(error, kAnalysesMissingText);
+    EXPECT_TRUE(ticks.empty());
+    const size_t before = m_App.m_Messages.size();
+    doc->CreateDefaultParameters(0, params);
+    EXPECT_TRUE(params.empty());
+    EXPECT_EQ(doc->GetMatrixColumnCount(0, params, nullptr), 0);
+    ASSERT_EQ(m_App.m_Messages.size(), before + 2);
+    EXPECT_EQ(m_App.m_Messages.back().text, kAnalysesMissingText);
+
+    SetDocAnalysisTable(installed);
+    doc->CreateDefaultParameters(0, params);
+    EXPECT_FALSE(params.empty());
+    DeleteParameters(params);
 }
 
 TEST_F(DocTest, CommandLineMergeReplacesTheEmptyDocument)
 {
     m_App.m_MergeFiles = {"/tmp/a.plx", "/tmp/b.plx"};
     int merges = 0;
-    RegisterDocReader(DocReader::MergeFiles, [&merges](CQelDoc&, const std::string&) { return ++merges; });
+    RegisterDocReader(ReaderKind::MergeFiles, [&merges](CQelDoc&, const std::string&) { return ++merges; });
     CQelDoc doc;
     EXPECT_EQ(doc.OnNewDocument(), 1);
     EXPECT_EQ(merges, 1);
     EXPECT_TRUE(doc.m_AllVars.empty());
-    RegisterDocReader(DocReader::MergeFiles, nullptr);
+    RegisterDocReader(ReaderKind::MergeFiles, nullptr);
 }
 
 TEST_F(DocTest, IsInIntervalFilter)

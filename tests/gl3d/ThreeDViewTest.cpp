@@ -107,7 +107,7 @@ protected:
     C3DView& View()
     {
         if (!m_View) {
-            m_View = std::make_unique<C3DView>(m_Doc.get());
+            m_View = std::make_unique<C3DView>(m_Doc.get(), nullptr);
             m_View->resize(400, 400);
             m_View->show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(m_View.get()));

@@ -1,11 +1,11 @@
 #include "tests/support/gui/StartedApp.h"
 
 #include "app/CommandLineInfoEx.h"
-#include "app/CommandTarget.h"
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
 #include "app/SeException.h"
 #include "app/Splash.h"
+#include "models/gui/CommandTarget.h"
 #include "platform/Reporting.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/SettingsProfile.h"

@@ -10,7 +10,7 @@
 #include "app/ScriptTreeCtrl.h"
 #include "app/TemplateTreeCtrl.h"
 #include "graphics/Page.h"
-#include "graphics/gui/MyComboBox.h"
+#include "models/gui/MyComboBox.h"
 #include "graphics/Text.h"
 #include "platform/Options.h"
 #include "platform/gui/MessageBox.h"

@@ -3,7 +3,6 @@
 
 #include "tests/support/gui/GuiAppEnv.h"
 
-#include "app/ChildFrame.h"
 #include "app/DataFileOpening.h"
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
@@ -12,6 +11,7 @@
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "io/import/ImportReaders.h"
+#include "models/gui/ChildFrame.h"
 #include "platform/gui/MessageBox.h"
 #include "tests/support/PlexonFiles.h"
 

@@ -2,10 +2,10 @@
 
 #include "block/Block.h"
 #include "dialogs/ElementDialogs.h"
-#include "dialogs/PropertySheet.h"
 #include "graphics/Graph.h"
 #include "graphics/Text.h"
 #include "graphics/XAxis.h"
+#include "models/gui/PropertySheet.h"
 
 #include <QImage>
 #include <QPainter>

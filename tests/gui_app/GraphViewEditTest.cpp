@@ -10,8 +10,8 @@
 #include "graphics/PictureFrame.h"
 #include "graphics/Text.h"
 #include "platform/Options.h"
-#include "views/data/SheetModel.h"
-#include "views/graph/DataTip.h"
+#include "models/gui/sheets/SheetModel.h"
+#include "models/gui/DataTip.h"
 #include "views/results/DataResChildFrame.h"
 #include "views/data/DataChildFrame.h"
 #include "views/results/DataResView.h"
@@ -234,7 +234,7 @@ TEST_F(GraphEditTest, TheClipboardHoldsTheImageAndSvg) {
 }
 
 TEST_F(GraphEditTest, SmoothedPlaceMapsRefuseSaveGraphics) {
-  CQelView view(m_Doc, 20);
+  CQelView view(m_Doc, &m_App->Shell(), 20);
   ASSERT_EQ(view.Block()->m_Type, 20);
   ASSERT_EQ(SetParameterInt(view.Block()->GetParameters(), "Smooth Colors", 1), 1);
   m_Shown.clear();

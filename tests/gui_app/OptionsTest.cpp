@@ -1,11 +1,20 @@
 #include "tests/support/gui/GuiAppEnv.h"
 
-#include "app/AppOptions.h"
+#include "io/import/alphaomega/AlphaOmegaOptions.h"
+#include "io/import/datawave/DataWaveReader.h"
+#include "io/import/mcs/McsImport.h"
+#include "io/import/nev/NevReader.h"
+#include "io/import/spike2/Spike2Reader.h"
+#include "io/online/PlexonOnline.h"
+#include "models/AppOptions.h"
 #include "platform/gui/SettingsProfile.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -254,6 +263,79 @@ TEST_F(OptionsTest, SaveOptionSectionsWritesOnlyTheNamedSections) {
   EXPECT_EQ(lynx.m_LynxUseFileNameForMarker, 1);
   EXPECT_EQ(lynx.m_LynxRes, 6);
   EXPECT_EQ(lynx.m_LynxUseMinTSAsBeg, 1);
+}
+
+// Every option of the readers and the online clients, through the settings file: a fresh struct holds the
+// descriptor's default, an empty file gives it back, and so does the file it
+// was written to. The readers' structs start from the same defaults and name
+// no option the application does not keep.
+TEST_F(OptionsTest, ImportOptionsRoundTripWithTheirDefaults) {
+  const CAppOptions defaults;
+  const OptionBindings app = defaults.ImportBindings();
+  auto holdsDefault = [](const OptionBinding& b) {
+    return std::visit(
+        [](const auto& f) {
+          using V = std::decay_t<decltype(*f.field)>;
+          return *f.field == V(f.desc->def);
+        },
+        b);
+  };
+  auto keyOf = [](const OptionBinding& b) {
+    return std::visit([](const auto& f) { return std::pair<std::string, std::string>(f.desc->section, f.desc->key); },
+                      b);
+  };
+  std::set<std::pair<std::string, std::string>> keys;
+  for (const OptionBinding& b : app) {
+    EXPECT_TRUE(holdsDefault(b)) << keyOf(b).first << "/" << keyOf(b).second;
+    EXPECT_TRUE(keys.insert(keyOf(b)).second) << "twice: " << keyOf(b).first << "/" << keyOf(b).second;
+  }
+
+  // Fields away from any default, so that a read that leaves them shows.
+  auto scramble = [](const OptionBindings& fields) {
+    for (const OptionBinding& b : fields)
+      std::visit(
+          [](const auto& f) {
+            using V = std::decay_t<decltype(*f.field)>;
+            if constexpr (std::is_same_v<V, std::string>)
+              *f.field = "scrambled";
+            else
+              *f.field = V(-12345);
+          },
+          b);
+  };
+  CAppOptions read;
+  scramble(read.ImportBindings());
+  ReadOptions(CSettingsProfile(), read.ImportBindings());
+  for (const OptionBinding& b : read.ImportBindings())
+    EXPECT_TRUE(holdsDefault(b)) << "empty file: " << keyOf(b).first << "/" << keyOf(b).second;
+
+  {
+    CSettingsProfile profile;
+    WriteOptions(profile, app);
+    profile.Sync();
+  }
+  CSettingsProfile profile;
+  scramble(read.ImportBindings());
+  ReadOptions(profile, read.ImportBindings());
+  for (const OptionBinding& b : read.ImportBindings()) {
+    EXPECT_TRUE(holdsDefault(b)) << "written: " << keyOf(b).first << "/" << keyOf(b).second;
+    EXPECT_NE(profile.GetProfileString(keyOf(b).first, keyOf(b).second, "absent"), "absent") << keyOf(b).second;
+  }
+
+  CPlexonImportOptions plexon;
+  CNeuralynxOptions lynx;
+  CSpike2Options spike2;
+  CDataWaveOptions dataWave;
+  CNevOptions nev;
+  CMcsOptions mcs;
+  CAlphaOmegaOptions alphaOmega;
+  CPlexonOnlineOptions plexonOnline;
+  for (const OptionBindings& reader : {plexon.Bindings(), lynx.Bindings(), spike2.Bindings(), dataWave.Bindings(),
+                                       nev.Bindings(), mcs.Bindings(), alphaOmega.Bindings(), plexonOnline.Bindings()})
+    for (const OptionBinding& b : reader) {
+      EXPECT_TRUE(holdsDefault(b)) << "reader: " << keyOf(b).first << "/" << keyOf(b).second;
+      EXPECT_EQ(keys.count(keyOf(b)), 1u) << "not kept: " << keyOf(b).first << "/" << keyOf(b).second;
+    }
 }
 
 } // namespace

@@ -2,9 +2,9 @@
 // Markers tabs of a data window: browsing, keys, the choosers, pictures.
 #include "DataWindowTestUtil.h"
 
-#include "document/sheets/ContinuousSheet.h"
-#include "document/sheets/WaveformsSheet.h"
-#include "graphics/gui/MyComboBox.h"
+#include "models/gui/MyComboBox.h"
+#include "models/sheets/ContinuousSheet.h"
+#include "models/sheets/WaveformsSheet.h"
 #include "views/data/DataView.h"
 #include "views/data/IntView.h"
 #include "views/data/MarkerView.h"

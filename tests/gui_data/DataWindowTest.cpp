@@ -1,8 +1,8 @@
 #include "DataWindowTestUtil.h"
 
 #include "app/DocumentWindows.h"
+#include "models/gui/sheets/SheetDelegate.h"
 #include "views/data/MultiLineTooltipsPlugin.h"
-#include "views/data/SheetDelegate.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -68,6 +68,17 @@ TEST_F(DataWindowTest, OpeningAFileShowsItsVariablesSheet) {
   m_App->MainFrame()->resize(1100, 760);
   QCoreApplication::processEvents();
   EXPECT_TRUE(m_App->MainFrame()->grab().save(QString::fromStdString(ArtifactPath("data_window_variables.png"))));
+}
+
+TEST_F(DataWindowTest, TheDataWindowAndItsSheetsAreGivenTheApplication) {
+  CDataChildFrame* frame = OpenFixture();
+  ASSERT_NE(frame, nullptr);
+  IAppShell* shell = &m_App->Shell();
+  EXPECT_EQ(frame->Shell(), shell);
+  for (int tab = 0; tab < CDataChildFrame::kTabCount; ++tab) {
+    ASSERT_NE(frame->Sheet(tab), nullptr) << tab;
+    EXPECT_EQ(frame->Sheet(tab)->Shell(), shell) << tab;
+  }
 }
 
 TEST_F(DataWindowTest, FileNewOpensAnEmptyDataWindow) {

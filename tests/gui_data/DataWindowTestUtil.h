@@ -10,11 +10,11 @@
 #include <QListWidget>
 #include "document/Par.h"
 #include "document/QelDoc.h"
-#include "document/sheets/VariablesSheet.h"
+#include "models/gui/sheets/SheetModel.h"
+#include "models/sheets/VariablesSheet.h"
 #include "platform/gui/MessageBox.h"
 #include "views/data/DataChildFrame.h"
 #include "views/data/FileSumView.h"
-#include "views/data/SheetModel.h"
 
 #include <gtest/gtest.h>
 

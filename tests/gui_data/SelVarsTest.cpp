@@ -226,7 +226,7 @@ TEST_F(SelVarsTest, DialogAsksAboutHighlightedAvailableVariables) {
     checked = true;
     return dlg.result();
   });
-  EXPECT_EQ(RunSelectVariablesDialog(m_Doc, m_Sheet), QDialog::Accepted);
+  EXPECT_EQ(RunSelectVariablesDialog(m_Doc, m_Sheet, &m_App->Shell()), QDialog::Accepted);
   EXPECT_TRUE(checked);
   ASSERT_EQ(m_Shown.size(), 1u);
   EXPECT_EQ(m_Shown[0].text,
@@ -253,7 +253,7 @@ TEST_F(SelVarsTest, DialogWithoutAnActiveViewOfTheDocumentAppliesToAllViews) {
     dlg.accept();
     return dlg.result();
   });
-  EXPECT_EQ(RunSelectVariablesDialog(m_Doc, nullptr), QDialog::Accepted);
+  EXPECT_EQ(RunSelectVariablesDialog(m_Doc, nullptr, &m_App->Shell()), QDialog::Accepted);
   EXPECT_EQ(SelectedNames(), std::vector<std::string>{"sig002a"});
   EXPECT_EQ(graph->m_Hints, std::vector<int>{HINT_SELECTION_CHANGED});
 
@@ -264,14 +264,14 @@ TEST_F(SelVarsTest, DialogWithoutAnActiveViewOfTheDocumentAppliesToAllViews) {
     dlg.reject();
     return dlg.result();
   });
-  EXPECT_EQ(RunSelectVariablesDialog(m_Doc, graph), QDialog::Rejected);
+  EXPECT_EQ(RunSelectVariablesDialog(m_Doc, graph, &m_App->Shell()), QDialog::Rejected);
   EXPECT_EQ(graph->m_Vars.size(), 1u);
   SetSelVarsDlgHook([&](CSelVarsDlg& dlg) {
     QTest::mouseClick(dlg.Lists()->AddAllButton(), Qt::LeftButton);
     dlg.accept();
     return dlg.result();
   });
-  EXPECT_EQ(RunSelectVariablesDialog(m_Doc, graph), QDialog::Accepted);
+  EXPECT_EQ(RunSelectVariablesDialog(m_Doc, graph, &m_App->Shell()), QDialog::Accepted);
   EXPECT_EQ(graph->m_Vars.size(), 5u);
   EXPECT_EQ(graph->m_Changes, 1);
 }

@@ -2,9 +2,9 @@
 // the group's context ("Bin (sec):" of the burst rate histogram).
 #include "block/AnalysisSheet.h"
 #include "block/Block.h"
-#include "block/gui/AnalysisPageWidget.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "models/gui/AnalysisPageWidget.h"
 #include "tests/support/gui/GuiAppEnv.h"
 
 #include <QApplication>

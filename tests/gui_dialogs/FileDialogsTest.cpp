@@ -6,7 +6,7 @@
 #include "dialogs/ImportPages.h"
 #include "dialogs/OwnerDrawnControls.h"
 #include "io/import/ImportFileType.h"
-#include "platform/FileDialogRules.h"
+#include "models/FileDialogRules.h"
 
 #include <QApplication>
 #include <QButtonGroup>

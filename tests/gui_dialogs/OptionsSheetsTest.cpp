@@ -9,12 +9,14 @@
 #include "dialogs/OptionPages.h"
 #include "io/import/alphaomega/AlphaOmegaOptions.h"
 #include "io/import/neuralynx/NeuralynxReader.h"
+#include "models/OptionsSheetRules.h"
 #include "platform/Options.h"
-#include "platform/OptionsSheetRules.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QMenuBar>
@@ -262,6 +264,71 @@ TEST_F(OptionsSheetsTest, NeuralynxHelpButtonExplainsTheFlag)
     QTest::mouseClick(page.WhyButton(), Qt::LeftButton);
     ASSERT_EQ(m_Shown.size(), 1u);
     EXPECT_EQ(m_Shown[0].text, kLynxMinTimestampHelp);
+}
+
+// Each page built from option descriptors shows every option it binds with
+// the descriptor's text, and every option it binds is one the application
+// keeps, so that the sheet's exchange reaches it.
+TEST_F(OptionsSheetsTest, OptionPagesShowTheRowsOfTheirDescriptors)
+{
+    const OptionBindings kept = m_App->m_Options.ImportBindings();
+    auto isKept = [&](const void* desc) {
+        for (const OptionBinding& b : kept)
+            if (std::visit([&](const auto& f) { return static_cast<const void*>(f.desc) == desc; }, b))
+                return true;
+        return false;
+    };
+    CPlxImpPage plx;
+    CDWImpPage dw;
+    CCEDImpPage ced;
+    CNevImpPage nev;
+    CLynxPage lynx;
+    CMCSPage mcs;
+    CITCPage itc;
+    CMapImport map;
+    CFileImpPage text;
+    for (const COptionPage* page : std::initializer_list<const COptionPage*>{&plx, &dw, &ced, &nev, &lynx, &mcs,
+                                                                              &itc, &map, &text}) {
+        SCOPED_TRACE(page->Caption().toStdString());
+        QStringList texts;
+        for (const QCheckBox* box : page->findChildren<QCheckBox*>())
+            texts << box->text();
+        for (const QRadioButton* radio : page->findChildren<QRadioButton*>())
+            texts << radio->text();
+        for (const QLabel* label : page->findChildren<QLabel*>())
+            texts << label->text();
+        for (const QGroupBox* group : page->findChildren<QGroupBox*>())
+            texts << group->title();
+        EXPECT_FALSE(page->Bindings().empty());
+        for (const OptionBinding& b : page->Bindings()) {
+            std::visit(
+                [&](const auto& f) {
+                    SCOPED_TRACE(f.desc->key);
+                    EXPECT_TRUE(isKept(f.desc));
+                    if (*f.desc->label) {
+                        EXPECT_TRUE(texts.contains(QString::fromUtf8(f.desc->label)));
+                    }
+                    if (!*f.desc->choices)
+                        return;
+                    const QStringList choices = QString::fromUtf8(f.desc->choices).split(QLatin1Char('\n'));
+                    if (f.desc->control != OptionControl::Combo) {
+                        for (const QString& choice : choices) {
+                            EXPECT_TRUE(texts.contains(choice)) << choice.toStdString();
+                        }
+                        return;
+                    }
+                    bool found = false;
+                    for (const QComboBox* combo : page->findChildren<QComboBox*>()) {
+                        QStringList items;
+                        for (int i = 0; i < combo->count(); ++i)
+                            items << combo->itemText(i);
+                        found = found || items == choices;
+                    }
+                    EXPECT_TRUE(found);
+                },
+                b);
+        }
+    }
 }
 
 // The pages' own defaults are the options' defaults, but for the start-time

@@ -130,7 +130,7 @@ TEST_F(DialogTest, SmallProgramDialogs)
 } // namespace
 
 #include "dialogs/MPageSetup.h"
-#include "app/AppOptions.h"
+#include "models/AppOptions.h"
 
 namespace {
 

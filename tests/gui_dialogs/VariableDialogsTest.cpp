@@ -14,10 +14,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include "views/grids/IntGrid.h"
-#include "views/grids/PopGrid.h"
-#include "views/grids/PosGrid.h"
-#include "views/grids/SplitGrid.h"
+#include "models/gui/grids/IntGrid.h"
+#include "models/gui/grids/PopGrid.h"
+#include "models/gui/grids/PosGrid.h"
+#include "models/gui/grids/SplitGrid.h"
 #include <QTest>
 
 #include <filesystem>

@@ -2,7 +2,7 @@
 // panes.
 #include "tests/gui_editor/EditorFixture.h"
 
-#include "app/Icons.h"
+#include "models/gui/Icons.h"
 
 #include <QAction>
 #include <QApplication>

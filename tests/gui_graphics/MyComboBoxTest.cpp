@@ -1,4 +1,4 @@
-#include "graphics/gui/MyComboBox.h"
+#include "models/gui/MyComboBox.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

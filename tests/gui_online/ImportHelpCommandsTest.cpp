@@ -10,7 +10,7 @@
 #include "app/MainFrame.h"
 #include "dialogs/FieldDialog.h"
 #include "document/QelDoc.h"
-#include "io/import/ImportFileType.h"
+#include "document/ReaderKind.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -60,14 +60,14 @@ TEST(ImportFilters, TextImportChecks) {
     double frequency;
     int defType;
     const char* file;
-    int type;
+    ReaderKind type;
     const char* message;
   } cases[] = {
-      {0.0, 1, "a.txt", 0, "Unable to import data: timestamp frequency should be positive"},
-      {-5.0, 1, "", 0, "Unable to import data: timestamp frequency should be positive"},
-      {1000.0, 1, "", 0, "Unable to import data: file name is not specified"},
-      {1000.0, 1, "a.txt", PENDING_TEXT_PAIRS, ""},
-      {1000.0, 0, "a.txt", PENDING_TEXT_MATRIX, ""},
+      {0.0, 1, "a.txt", ReaderKind::None, "Unable to import data: timestamp frequency should be positive"},
+      {-5.0, 1, "", ReaderKind::None, "Unable to import data: timestamp frequency should be positive"},
+      {1000.0, 1, "", ReaderKind::None, "Unable to import data: file name is not specified"},
+      {1000.0, 1, "a.txt", ReaderKind::TextPairs, ""},
+      {1000.0, 0, "a.txt", ReaderKind::TimestampTextFile, ""},
   };
   for (const auto& c : cases) {
     std::string message;
@@ -86,7 +86,7 @@ TEST(ImportFilters, TextImportChecks) {
   };
   for (const auto& c : cont) {
     std::string message;
-    EXPECT_EQ(CheckContTextImport({1, c.start, c.step, c.file}, message), *c.message ? 0 : PENDING_TEXT_COLUMNS);
+    EXPECT_EQ(CheckContTextImport({1, c.start, c.step, c.file}, message), *c.message ? ReaderKind::None : ReaderKind::TextColumns);
     EXPECT_EQ(message, c.message);
   }
 }

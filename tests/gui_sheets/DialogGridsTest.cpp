@@ -2,13 +2,13 @@
 // the ends, the split grid's check boxes and right button, pictures.
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "models/gui/grids/IntGrid.h"
+#include "models/gui/grids/PopGrid.h"
+#include "models/gui/grids/PosGrid.h"
+#include "models/gui/grids/RowParGrid.h"
+#include "models/gui/grids/SplitGrid.h"
+#include "models/gui/grids/StringAndColorGrid.h"
 #include "tests/gui_sheets/SheetFixture.h"
-#include "views/grids/IntGrid.h"
-#include "views/grids/PopGrid.h"
-#include "views/grids/PosGrid.h"
-#include "views/grids/RowParGrid.h"
-#include "views/grids/SplitGrid.h"
-#include "views/grids/StringAndColorGrid.h"
 
 #include <QDialog>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "dialogs/PropertySheet.h"
+#include "models/gui/PropertySheet.h"
 #include "tests/gui_sheets/SheetFixture.h"
 
 #include <QButtonGroup>

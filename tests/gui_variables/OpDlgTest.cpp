@@ -1,6 +1,6 @@
 #include "VariableDialogsFixture.h"
 
-#include "document/OpModel.h"
+#include "models/OpModel.h"
 #include "platform/Options.h"
 
 #include <QCheckBox>

@@ -13,7 +13,7 @@
 #include "platform/gui/MessageBox.h"
 #include "viewers/oned/OneDView.h"
 #include "platform/gui/QtDrawingContext.h"
-#include "views/graph/DataTip.h"
+#include "models/gui/DataTip.h"
 
 #include <QAction>
 #include <QImage>

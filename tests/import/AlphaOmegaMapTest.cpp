@@ -3,7 +3,7 @@
 // refusals and the damaged blocks that are stepped over.
 #include "io/import/alphaomega/MapReader.h"
 #include "document/DataFile.h"
-#include "io/import/ImportFileType.h"
+#include "document/ReaderKind.h"
 #include "platform/Format.h"
 #include "tests/import/VendorFiles.h"
 #include "tests/io/ImportTestUtil.h"
@@ -312,9 +312,9 @@ TEST_F(AlphaOmegaMapTest, EndingPicksTheReader)
     f.Digital(10001, 1.0f, "Din").Multiplexed(MapWords().Digital(10001, 5, 1));
     // .MAP by the extension table, anything else through the Alpha Omega command.
     EXPECT_TRUE(Open(Write("a.MAP", f.Build())));
-    EXPECT_TRUE(Open(Write("a.xyz", f.Build()), PENDING_ALPHA_OMEGA));
+    EXPECT_TRUE(Open(Write("a.xyz", f.Build()), ReaderKind::AlphaOmega));
     const std::string text = Write("b.TXT", std::string("\"TIME_UNITS = 0.001\"\n1 1 5\n"));
-    auto doc = Open(text, PENDING_ALPHA_OMEGA);
+    auto doc = Open(text, ReaderKind::AlphaOmega);
     ASSERT_TRUE(doc) << Messages();
     EXPECT_TRUE(Find(doc->m_Neurons, "nr_1_1"));
 }

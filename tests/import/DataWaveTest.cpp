@@ -4,7 +4,7 @@
 // other's files over.
 #include "io/import/datawave/DataWaveReader.h"
 #include "document/DataFile.h"
-#include "io/import/ImportFileType.h"
+#include "document/ReaderKind.h"
 #include "platform/Format.h"
 #include "tests/import/VendorFiles.h"
 #include "tests/io/ImportTestUtil.h"
@@ -194,7 +194,7 @@ TEST_F(DataWaveTest, DiscoveryRefusals)
     EXPECT_TRUE(Find(doc->m_Neurons, "nr_02_1"));
     CBinaryFileBuilder notCut;
     notCut.Zeros(3000);
-    EXPECT_FALSE(Open(Write("x.uff", notCut), PENDING_DATAWAVE_CUT));
+    EXPECT_FALSE(Open(Write("x.uff", notCut), ReaderKind::DataWaveCut));
     EXPECT_EQ(LastMessage(), PathOf("x.uff") + " is not a binary .CUT file");
     DataWaveTestFile other = Discovery("Other");
     EXPECT_FALSE(Read(other));
@@ -215,7 +215,7 @@ TEST_F(DataWaveTest, EachReaderHandsTheOthersFilesOver)
     EXPECT_TRUE(Find(b->m_Neurons, "nr_01_1"));
     // By extension (DataWave in the table) and by the Import Data command.
     EXPECT_TRUE(Open(Write("x.act", wb.Build())));
-    EXPECT_TRUE(Open(Write("y.dat", disc.Build()), PENDING_WORKBENCH));
+    EXPECT_TRUE(Open(Write("y.dat", disc.Build()), ReaderKind::WorkBenchAct));
 }
 
 TEST_F(DataWaveTest, WorkBenchEventTrains)

@@ -1,7 +1,7 @@
 // Axon ABF files: the two public recordings, files built from the layout,
 // and the reader's handling of what the library reports.
 #include "io/import/AbfReader.h"
-#include "io/import/ImportFileType.h"
+#include "document/ReaderKind.h"
 #include "tests/io/ImportTestUtil.h"
 
 #include <cmath>
@@ -114,7 +114,7 @@ TEST_F(AbfReaderTest, Abf1RecordingOfFourChannels)
 TEST_F(AbfReaderTest, Abf2EpisodicRecording)
 {
     const std::string path = Sample("File_axon_7.abf");
-    auto doc = Open(path, PENDING_ABF);
+    auto doc = Open(path, ReaderKind::Abf);
     ASSERT_TRUE(doc) << Messages();
     ASSERT_EQ(doc->m_Continuous.size(), 1u);
     const CPar* v = doc->m_Continuous[0];

@@ -25,15 +25,29 @@ TEST(ImportTables, TypeNamesInCodeOrder)
 {
     const std::vector<std::string>& names = ImportFileTypeNames();
     ASSERT_EQ(names.size(), static_cast<size_t>(kImportFileTypeCount));
-    const std::pair<int, const char*> spots[] = {{IMPORT_QEL, "Velmora Data File"},
-                                                 {IMPORT_PLX, "Plexon .PLX File"},
-                                                 {IMPORT_DDT, "Plexon .DDT File"},
-                                                 {IMPORT_TEXT_PAIRS, "Text File (pairs <channel> <timestamp>)"},
-                                                 {IMPORT_SPK, "Plexon .SPK File"},
-                                                 {IMPORT_STRANGER, "Stranger .STR File"},
-                                                 {IMPORT_ABF, "Axon Instruments ABF File"}};
-    for (auto [code, name] : spots)
-        EXPECT_EQ(names[static_cast<size_t>(code)], name);
+    const struct {
+        int code;
+        const char* name;
+        ReaderKind reader;
+    } spots[] = {{0, "Velmora Data File", ReaderKind::OwnFormat},
+                 {1, "Plexon .PLX File", ReaderKind::Plx},
+                 {2, "Plexon .DDT File", ReaderKind::PlexonDdt},
+                 {7, "Alpha Omega .LSM File", ReaderKind::FileList},
+                 {8, "DataWave File", ReaderKind::WorkBenchAct},
+                 {13, "Neuralynx Tetrode File (.NTT)", ReaderKind::Neuralynx},
+                 {19, "RCE 12-bit File", ReaderKind::DatamaxPrm},
+                 {20, "RCE 16-bit File", ReaderKind::DatamaxDat},
+                 {22, "Text File (pairs <channel> <timestamp>)", ReaderKind::TextPairs},
+                 {24, "Plexon .SPK File", ReaderKind::PlexonSpk},
+                 {25, "Stranger .STR File", ReaderKind::StrangerFile},
+                 {26, "Neuralynx Timestamp File (.NTS)", ReaderKind::Neuralynx},
+                 {27, "Axon Instruments ABF File", ReaderKind::Abf}};
+    for (const auto& spot : spots) {
+        EXPECT_EQ(names[static_cast<size_t>(spot.code)], spot.name);
+        EXPECT_EQ(ReaderOfFileType(spot.code), spot.reader) << spot.code;
+    }
+    EXPECT_EQ(ReaderOfFileType(-1), ReaderKind::None);
+    EXPECT_EQ(ReaderOfFileType(kImportFileTypeCount), ReaderKind::None);
 }
 
 TEST(ImportHelpers, LabelToVariableName)
@@ -134,12 +148,12 @@ TEST_F(DispatchTest, TheTypeQuestionForAnUnknownFile)
     EXPECT_TRUE(m_App.m_Messages.empty());
 
     // A type that cannot be read here says so.
-    answer = IMPORT_MCS;
+    answer = 11; // MCS File
     EXPECT_EQ(Open(path), nullptr);
     EXPECT_EQ(LastMessage(), "Multi Channel Systems .mcd files cannot be read on this platform.");
 
     // Another pending code reads the magic first, then asks.
-    answer = IMPORT_PLX;
+    answer = 1; // Plexon .PLX File
     asked.clear();
     ASSERT_TRUE(Open(path, 6 + 100));
     EXPECT_EQ(asked.size(), 1u);
@@ -165,10 +179,10 @@ TEST_F(DispatchTest, TypeCodesOutsideTheTableReadNothing)
 {
     CQelDoc doc;
     const std::string path = Write("x.plx", PlxTestFile().Build());
-    EXPECT_EQ(ImportFileOfType(doc, path, 28), 0);
-    EXPECT_EQ(ImportFileOfType(doc, path, -1), 0);
+    EXPECT_EQ(doc.ImportFile(path, 28), 0);
+    EXPECT_EQ(doc.ImportFile(path, -1), 0);
     EXPECT_TRUE(m_App.m_Messages.empty());
-    EXPECT_EQ(doc.ImportFile(path, IMPORT_PLX), 1);
+    EXPECT_EQ(doc.ImportFile(path, 1), 1);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "document/ReaderKind.h"
 #include "io/import/ImportReaders.h"
 #include "io/import/plexon/PlexonOptions.h"
 #include "platform/MemoryStatus.h"
@@ -50,7 +51,13 @@ protected:
         return Write(name, b);
     }
 
-    // Opens the path as File > Open does; null when the open failed.
+    // Opens the path as File > Open does, or as an import command does that
+    // left its reader pending; null when the open failed.
+    std::unique_ptr<CQelDoc> Open(const std::string& path, ReaderKind pending)
+    {
+        return Open(path, static_cast<int>(pending));
+    }
+    // The raw pending code, as the application stores it.
     std::unique_ptr<CQelDoc> Open(const std::string& path, int pending = 0)
     {
         m_App.SetPendingImportType(pending);

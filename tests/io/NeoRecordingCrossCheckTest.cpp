@@ -10,7 +10,7 @@
 #include <random>
 #include <sstream>
 
-#include "io/import/ImportFileType.h"
+#include "document/ReaderKind.h"
 #include "io/import/neuralynx/NeuralynxReader.h"
 #include "tests/io/ImportTestUtil.h"
 #include "tests/io/NeuralynxFiles.h"
@@ -256,7 +256,7 @@ TEST_F(NeoRecordingCrossCheck, NevLaterLayout)
     const std::string path = Write("neo.nev", f.Build());
     RecordingDump neo;
     NEO_OR_SKIP("blackrock", path, neo);
-    auto doc = Open(path, PENDING_NEV);
+    auto doc = Open(path, ReaderKind::Nev);
     ASSERT_TRUE(doc) << Messages();
     EXPECT_DOUBLE_EQ(doc->m_TimestampFrequency, 30000.0);
     size_t neurons = 0;
@@ -347,7 +347,7 @@ TEST_F(NeoRecordingCrossCheck, NeuralynxFolder)
         o.m_LynxImportWaves = 1;
         return o;
     });
-    auto doc = Open(picked, PENDING_NEURALYNX);
+    auto doc = Open(picked, ReaderKind::Neuralynx);
     ASSERT_TRUE(doc) << Messages();
 
     ASSERT_EQ(neo.signals.count("CSC3"), 1u);

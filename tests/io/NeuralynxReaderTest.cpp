@@ -1,6 +1,6 @@
 // Neuralynx recordings: folders of files built from the record layouts,
 // their header values, the per-kind readers and the import's questions.
-#include "io/import/ImportFileType.h"
+#include "document/ReaderKind.h"
 #include "io/import/neuralynx/NeuralynxReader.h"
 #include "tests/io/ImportTestUtil.h"
 #include "tests/io/NeuralynxFiles.h"
@@ -17,7 +17,7 @@ protected:
         SetNeuralynxOptionsSource([this] { return m_Lynx; }, [this](int useTT) { m_Lynx.m_LynxUseTT = useTT; });
     }
     ~NeuralynxReaderTest() override { SetNeuralynxOptionsSource({}); }
-    std::unique_ptr<CQelDoc> Import(const std::string& picked) { return Open(picked, PENDING_NEURALYNX); }
+    std::unique_ptr<CQelDoc> Import(const std::string& picked) { return Open(picked, ReaderKind::Neuralynx); }
 
     CNeuralynxOptions m_Lynx;
 };

@@ -1,7 +1,7 @@
 // Import through a Neuroshare library: a library of our own (built with the
 // tests) serves events, neural, analog and segment entities from memory;
 // the name of the data file chooses its failures.
-#include "io/import/ImportFileType.h"
+#include "document/ReaderKind.h"
 #include "io/import/neuroshare/NeuroshareImport.h"
 #include "tests/io/ImportTestUtil.h"
 
@@ -26,7 +26,7 @@ protected:
             p.WriteProfileInt("NEV", key, 1);
     }
     // Opens a data file of the name through File > Import Data > NEV.
-    std::unique_ptr<CQelDoc> Import(const std::string& name) { return Open(Write(name, "data"), PENDING_NEV); }
+    std::unique_ptr<CQelDoc> Import(const std::string& name) { return Open(Write(name, "data"), ReaderKind::Nev); }
 
     static constexpr double kFrequency = 1.0 / 0.00003333;
     static int32_t Tick(double seconds) { return static_cast<int32_t>(std::round(seconds * kFrequency)); }

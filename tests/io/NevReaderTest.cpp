@@ -1,7 +1,7 @@
 // NEV files of both packet layouts built field by field: neurons, digital
 // events and the "Digital" marker, periodic samples with their fragments,
 // the options, and the refusal of damaged headers.
-#include "io/import/ImportFileType.h"
+#include "document/ReaderKind.h"
 #include "io/import/nev/NevReader.h"
 #include "tests/io/ImportTestUtil.h"
 #include "tests/io/NevFiles.h"
@@ -21,7 +21,7 @@ protected:
         p.WriteProfileString("NEV", "Nev_Neuroshare_DLL_Path", "");
         p.WriteProfileInt("DataImport", "ZeroUnits", 1);
     }
-    std::unique_ptr<CQelDoc> Import(const NevTestFile& f) { return Open(Write("rec.nev", f.Build()), PENDING_NEV); }
+    std::unique_ptr<CQelDoc> Import(const NevTestFile& f) { return Open(Write("rec.nev", f.Build()), ReaderKind::Nev); }
 };
 
 TEST_F(NevReaderTest, LaterLayoutNeuronsEventsAndMarker)
@@ -174,7 +174,7 @@ TEST_F(NevReaderTest, DamagedFilesAreRefusedWithAMessage)
         EXPECT_FALSE(Import(f)) << c.what;
         EXPECT_NE(LastMessage().find(c.message), std::string::npos) << c.what << ": " << LastMessage();
     }
-    EXPECT_FALSE(Open(Write("short.nev", std::string(200, 'x')), PENDING_NEV));
+    EXPECT_FALSE(Open(Write("short.nev", std::string(200, 'x')), ReaderKind::Nev));
     EXPECT_EQ(LastMessage(), "File is too short to be a valid NEV file");
 }
 

@@ -1,6 +1,6 @@
 // Spike2 .smr files built field by field: time base, names, the kinds of
 // channel, block chains, and the refusal of damaged files.
-#include "io/import/ImportFileType.h"
+#include "document/ReaderKind.h"
 #include "io/import/spike2/Spike2Reader.h"
 #include "platform/TextCodec.h"
 #include "tests/io/ImportTestUtil.h"
@@ -270,7 +270,7 @@ TEST_F(Spike2ReaderTest, SixtyFourBitFilesAndDamagedTitlesGetClearMessages)
 
 TEST_F(Spike2ReaderTest, ShortFilesAndBlocksOutsideTheFile)
 {
-    EXPECT_FALSE(Open(Write("short.smr", std::string(100, 'x')), PENDING_SPIKE2));
+    EXPECT_FALSE(Open(Write("short.smr", std::string(100, 'x')), ReaderKind::Spike2));
     EXPECT_EQ(LastMessage(), "File is too short to be a valid Spike-2 file.");
 
     SmrTestFile f;

@@ -182,14 +182,14 @@ TEST_F(SpkTest, TicksPast32BitsAreReportedNotWrapped)
 TEST_F(SpkTest, AnotherKindOfSpkFileGoesToTheAlphaOmegaReader)
 {
     std::string seen;
-    RegisterDocReader(DocReader::AlphaOmegaSpk, [&seen](CQelDoc&, const std::string& path) {
+    RegisterDocReader(ReaderKind::AlphaOmegaSpk, [&seen](CQelDoc&, const std::string& path) {
         seen = path;
         return 1;
     });
     const std::string path = Write("ao.spk", "ALPHA OMEGA SPK DATA");
     EXPECT_NE(Open(path), nullptr);
     EXPECT_EQ(seen, path);
-    RegisterDocReader(DocReader::AlphaOmegaSpk, nullptr);
+    RegisterDocReader(ReaderKind::AlphaOmegaSpk, nullptr);
 }
 
 TEST_F(SpkTest, EveryTruncationReadsOrRefusesCleanly)

@@ -1,7 +1,7 @@
 // The text readers (columns of numbers, a timestamp table, name/timestamp
 // pairs) and the text export.
 #include "io/export/TextExport.h"
-#include "io/import/ImportFileType.h"
+#include "document/ReaderKind.h"
 #include "io/import/TextImport.h"
 #include "tests/io/ImportTestUtil.h"
 
@@ -21,7 +21,7 @@ protected:
     {
         SetTextImportOptionsSource({});
     }
-    std::unique_ptr<CQelDoc> Import(const std::string& text, int pending)
+    std::unique_ptr<CQelDoc> Import(const std::string& text, ReaderKind pending)
     {
         return Open(Write("in.txt", text), pending);
     }
@@ -43,7 +43,7 @@ TEST_F(TextImportTest, ColumnsSplitAtAnyMixOfSeparators)
 {
     for (const char* text : {"1,2,3\n4,5,6\n", "1 2\t3\r\n4\t 5 ,6\r\n", "1,,2  3\n4 5,,6"}) {
         m_App.m_Messages.clear();
-        auto doc = Import(text, PENDING_TEXT_COLUMNS);
+        auto doc = Import(text, ReaderKind::TextColumns);
         ASSERT_TRUE(doc) << text << Messages();
         ASSERT_EQ(doc->m_Continuous.size(), 3u) << text;
         EXPECT_EQ(Samples(Find(doc->m_Continuous, "Cont_01")), (std::vector<int16_t>{1, 4}));
@@ -71,7 +71,7 @@ TEST_F(TextImportTest, ColumnScaleKeepsWholeNumbersAndScalesTheRest)
         std::string text;
         for (double v : c.values)
             text += FormatString("%.17g\n", v);
-        auto doc = Import(text, PENDING_TEXT_COLUMNS);
+        auto doc = Import(text, ReaderKind::TextColumns);
         ASSERT_TRUE(doc) << Messages();
         const CPar* v = doc->m_Continuous.at(0);
         EXPECT_EQ(v->m_Samples, c.samples) << text;
@@ -84,7 +84,7 @@ TEST_F(TextImportTest, ColumnsTimeBaseAndNames)
     m_Text.m_ContTextStart = 2.0;
     m_Text.m_ContTextStep = 0.0001; // 10 kHz, above the default frequency
     m_Text.m_FirstLineHoldsNames = 1;
-    auto doc = Import("left right\n1 2\n\n3 4\n", PENDING_TEXT_COLUMNS);
+    auto doc = Import("left right\n1 2\n\n3 4\n", ReaderKind::TextColumns);
     ASSERT_TRUE(doc) << Messages();
     EXPECT_DOUBLE_EQ(doc->m_TimestampFrequency, 10000.0);
     const CPar* left = Find(doc->m_Continuous, "left");
@@ -99,38 +99,38 @@ TEST_F(TextImportTest, ColumnsTimeBaseAndNames)
 
 TEST_F(TextImportTest, ColumnsErrorsAndTheCountQuestion)
 {
-    auto doc = Import("a b\n1 2\n", PENDING_TEXT_COLUMNS);
+    auto doc = Import("a b\n1 2\n", ReaderKind::TextColumns);
     EXPECT_FALSE(doc);
     EXPECT_EQ(LastMessage(), "Unable to convert string to number on line 1 (a)");
 
-    doc = Import("1 2\n3 x\n", PENDING_TEXT_COLUMNS);
+    doc = Import("1 2\n3 x\n", ReaderKind::TextColumns);
     EXPECT_FALSE(doc);
     EXPECT_EQ(LastMessage(), "Unable to convert string to number on line 2 (x)");
 
     m_App.m_Answer = kAnswerNo;
-    doc = Import("1 2\n3 4 5\n", PENDING_TEXT_COLUMNS);
+    doc = Import("1 2\n3 4 5\n", ReaderKind::TextColumns);
     EXPECT_FALSE(doc);
     ASSERT_FALSE(m_App.m_Questions.empty());
     EXPECT_EQ(m_App.m_Questions.back(), "Too few numbers on the line 2 (3 4 5).\nDo you want Velmora to ignore this error?");
 
     m_App.m_Answer = kAnswerYes;
-    doc = Import("1 2\n3\n5 6 7\n", PENDING_TEXT_COLUMNS);
+    doc = Import("1 2\n3\n5 6 7\n", ReaderKind::TextColumns);
     ASSERT_TRUE(doc);
     EXPECT_EQ(Samples(Find(doc->m_Continuous, "Cont_01")), (std::vector<int16_t>{1, 3, 5}));
     EXPECT_EQ(Samples(Find(doc->m_Continuous, "Cont_02")), (std::vector<int16_t>{2, 6}));
 
-    doc = Import(std::string(131072, '1') + "\n", PENDING_TEXT_COLUMNS);
+    doc = Import(std::string(131072, '1') + "\n", ReaderKind::TextColumns);
     EXPECT_FALSE(doc);
     EXPECT_EQ(LastMessage(), "A line in file exceeds the line length limit (128,000 characters)");
 
     std::string wide;
     for (int i = 0; i < 1025; ++i)
         wide += "1 ";
-    doc = Import(wide, PENDING_TEXT_COLUMNS);
+    doc = Import(wide, ReaderKind::TextColumns);
     EXPECT_FALSE(doc);
     EXPECT_EQ(LastMessage(), "The number of columns in the file exceeds the limit (1024 columns)");
 
-    doc = Import("", PENDING_TEXT_COLUMNS);
+    doc = Import("", ReaderKind::TextColumns);
     EXPECT_FALSE(doc);
     EXPECT_EQ(LastMessage(), "File " + PathOf("in.txt") + " has zero length");
 }
@@ -140,7 +140,7 @@ TEST_F(TextImportTest, ColumnsErrorsAndTheCountQuestion)
 TEST_F(TextImportTest, TableOfTimestamps)
 {
     // Names row of three; a fourth field in a data row makes "nr_004".
-    auto doc = Import("a\tb\tc\n 0.5 \t\t1\t2\r\n0.25\t1.5\t\t3\n", PENDING_TEXT_MATRIX);
+    auto doc = Import("a\tb\tc\n 0.5 \t\t1\t2\r\n0.25\t1.5\t\t3\n", ReaderKind::TimestampTextFile);
     ASSERT_TRUE(doc) << Messages();
     EXPECT_EQ(Find(doc->m_Neurons, "a")->m_Timestamps, (std::vector<int32_t>{250, 500}));
     EXPECT_EQ(Find(doc->m_Neurons, "b")->m_Timestamps, (std::vector<int32_t>{1500}));
@@ -149,7 +149,7 @@ TEST_F(TextImportTest, TableOfTimestamps)
     EXPECT_EQ(Find(doc->m_Neurons, "nr_004")->m_Timestamps, (std::vector<int32_t>{2000, 3000}));
     EXPECT_EQ(doc->m_EndTick, 3001 + 1); // and one past "AllFile"
 
-    doc = Import("a\n12,5\n", PENDING_TEXT_MATRIX);
+    doc = Import("a\n12,5\n", ReaderKind::TimestampTextFile);
     EXPECT_FALSE(doc);
     EXPECT_EQ(LastMessage(), "Unable to convert 12,5 to number.\nRow 1, Column 0.");
 }
@@ -163,7 +163,7 @@ TEST_F(TextImportTest, TableRowsAreReadWhole)
         names += FormatString("n%d\t", k);
         row += "1.000000000\t";
     }
-    auto doc = Import(names + "\n" + row + "\n2\n", PENDING_TEXT_MATRIX);
+    auto doc = Import(names + "\n" + row + "\n2\n", ReaderKind::TimestampTextFile);
     ASSERT_TRUE(doc) << Messages();
     EXPECT_EQ(Find(doc->m_Neurons, "n999")->m_Timestamps, (std::vector<int32_t>{1000}));
     EXPECT_EQ(Find(doc->m_Neurons, "n0")->m_Timestamps, (std::vector<int32_t>{1000, 2000}));
@@ -171,10 +171,10 @@ TEST_F(TextImportTest, TableRowsAreReadWhole)
     std::string tooMany;
     for (int k = 0; k <= 1024; ++k)
         tooMany += "x\t";
-    EXPECT_FALSE(Import(tooMany + "\n1\n", PENDING_TEXT_MATRIX));
+    EXPECT_FALSE(Import(tooMany + "\n1\n", ReaderKind::TimestampTextFile));
     EXPECT_EQ(LastMessage(), "The number of columns exceeds maximum of 1024 (row 0 of the file).");
     std::string farField(1024, '\t');
-    EXPECT_FALSE(Import("a\n" + farField + "1\n", PENDING_TEXT_MATRIX));
+    EXPECT_FALSE(Import("a\n" + farField + "1\n", ReaderKind::TimestampTextFile));
     EXPECT_EQ(LastMessage(), "The number of columns exceeds maximum of 1024 (row 1 of the file).");
 }
 
@@ -185,7 +185,7 @@ TEST_F(TextImportTest, PairsWithTheDialogFrequency)
     GetCoreOptions().m_DeafultTSFrequency = 20000.0;
     m_Text.m_DialogFrequency = 1000.0;
     m_Text.m_FrequencyGiven = 1;
-    auto doc = Import("sig1 0.5\nsig2\t0.25\r\nsig1 1.0", PENDING_TEXT_PAIRS);
+    auto doc = Import("sig1 0.5\nsig2\t0.25\r\nsig1 1.0", ReaderKind::TextPairs);
     ASSERT_TRUE(doc) << Messages();
     EXPECT_DOUBLE_EQ(doc->m_TimestampFrequency, 1000.0);
     EXPECT_DOUBLE_EQ(GetCoreOptions().m_DeafultTSFrequency, 1000.0);
@@ -195,11 +195,11 @@ TEST_F(TextImportTest, PairsWithTheDialogFrequency)
     EXPECT_EQ(doc->m_EndTick, 1001 + 1); // and one past "AllFile"
 
     // An odd word count ends with a name: the variable still exists.
-    doc = Import("a 1 lonely", PENDING_TEXT_PAIRS);
+    doc = Import("a 1 lonely", ReaderKind::TextPairs);
     ASSERT_TRUE(doc);
     EXPECT_TRUE(Find(doc->m_Neurons, "lonely"));
 
-    doc = Import("a 1 b 2,5", PENDING_TEXT_PAIRS);
+    doc = Import("a 1 b 2,5", ReaderKind::TextPairs);
     EXPECT_FALSE(doc);
     EXPECT_EQ(LastMessage(), "Unable to convert string '2,5' to number.\nPair number 2.");
 }
@@ -207,15 +207,15 @@ TEST_F(TextImportTest, PairsWithTheDialogFrequency)
 TEST_F(TextImportTest, NumbersInTicksAreTruncatedAndRangeChecked)
 {
     m_Text.m_InTicks = 1;
-    auto doc = Import("a 12.9 a 30.2", PENDING_TEXT_PAIRS);
+    auto doc = Import("a 12.9 a 30.2", ReaderKind::TextPairs);
     ASSERT_TRUE(doc) << Messages();
     EXPECT_EQ(Find(doc->m_Neurons, "a")->m_Timestamps, (std::vector<int32_t>{12, 30}));
     for (const char* big : {"a 3e9", "a -3e9", "a 1e400"}) {
-        EXPECT_FALSE(Import(big, PENDING_TEXT_PAIRS)) << big;
+        EXPECT_FALSE(Import(big, ReaderKind::TextPairs)) << big;
         EXPECT_NE(LastMessage().find("Pair number 1."), std::string::npos) << LastMessage();
     }
     m_Text.m_InTicks = 0;
-    EXPECT_FALSE(Import("a\n5e6\n", PENDING_TEXT_MATRIX)); // 5e9 ticks at 1 kHz
+    EXPECT_FALSE(Import("a\n5e6\n", ReaderKind::TimestampTextFile)); // 5e9 ticks at 1 kHz
     EXPECT_EQ(LastMessage(), "Unable to convert 5e6 to a timestamp: the time is outside the range of 32-bit time "
                              "ticks.\nRow 1, Column 0.");
 }
@@ -227,30 +227,30 @@ TEST_F(TextImportTest, LeadingByteOrderMarkIsPassedOver)
     const std::string bom = "\xEF\xBB\xBF";
     struct Case {
         std::string text;
-        int pending;
+        ReaderKind pending;
         int names;
         const char* first; // the first variable's name
         size_t count;      // its values
     };
     const std::vector<Case> cases = {
-        {bom + "1 2\n3 4\n", PENDING_TEXT_COLUMNS, 0, "Cont_01", 2},
-        {bom + "sig1 sig2\n1 2\n", PENDING_TEXT_COLUMNS, 1, "sig1", 1},
-        {bom + "sig1\tsig2\n0.5\t0.25\n", PENDING_TEXT_MATRIX, 0, "sig1", 1},
-        {bom + "sig1 0.5 sig2 0.25 sig1 1.0", PENDING_TEXT_PAIRS, 0, "sig1", 2},
-        {bom, PENDING_TEXT_PAIRS, 0, nullptr, 0},
+        {bom + "1 2\n3 4\n", ReaderKind::TextColumns, 0, "Cont_01", 2},
+        {bom + "sig1 sig2\n1 2\n", ReaderKind::TextColumns, 1, "sig1", 1},
+        {bom + "sig1\tsig2\n0.5\t0.25\n", ReaderKind::TimestampTextFile, 0, "sig1", 1},
+        {bom + "sig1 0.5 sig2 0.25 sig1 1.0", ReaderKind::TextPairs, 0, "sig1", 2},
+        {bom, ReaderKind::TextPairs, 0, nullptr, 0},
     };
     for (const Case& c : cases) {
         m_Text.m_FirstLineHoldsNames = c.names;
         auto doc = Import(c.text, c.pending);
         ASSERT_TRUE(doc) << c.text << Messages();
-        const ParList& list = c.pending == PENDING_TEXT_COLUMNS ? doc->m_Continuous : doc->m_Neurons;
+        const ParList& list = c.pending == ReaderKind::TextColumns ? doc->m_Continuous : doc->m_Neurons;
         if (!c.first) {
             EXPECT_TRUE(list.empty()) << c.text;
             continue;
         }
         ASSERT_FALSE(list.empty()) << c.text;
         EXPECT_EQ(list.front()->m_Name, c.first) << c.text;
-        const size_t values = c.pending == PENDING_TEXT_COLUMNS ? list.front()->m_Samples.size()
+        const size_t values = c.pending == ReaderKind::TextColumns ? list.front()->m_Samples.size()
                                                                 : list.front()->m_Timestamps.size();
         EXPECT_EQ(values, c.count) << c.text;
         EXPECT_EQ(doc->m_Neurons.size() + doc->m_Continuous.size(), 2u) << c.text;
@@ -298,7 +298,7 @@ TEST_F(TextImportTest, ExportedTableImportsBack)
     doc->m_Neurons = {Timestamps("n1", {10, 20, 30}), Timestamps("n2", {5})};
     const std::string path = PathOf("table.txt");
     ASSERT_EQ(SaveAsTextFile(*doc, path), 1);
-    auto back = Open(path, PENDING_TEXT_MATRIX);
+    auto back = Open(path, ReaderKind::TimestampTextFile);
     ASSERT_TRUE(back) << Messages();
     EXPECT_EQ(Find(back->m_Neurons, "n1")->m_Timestamps, (std::vector<int32_t>{10, 20, 30}));
     EXPECT_EQ(Find(back->m_Neurons, "n2")->m_Timestamps, (std::vector<int32_t>{5}));

@@ -1,4 +1,5 @@
 #include "platform/FolderListing.h"
+#include "platform/Helpers.h"
 #include "platform/SortStringArray.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,11 @@ TEST(FolderListing, ExtensionFilter)
     EXPECT_TRUE(PassesExtensionFilter("notes", {}));
     EXPECT_EQ(UpperExtension("a.b.qtp"), ".QTP");
     EXPECT_EQ(UpperExtension("none"), "");
+    // Only the file name counts: a dot in a folder name is no extension.
+    EXPECT_EQ(UpperExtension("/data/run.v2/file"), "");
+    EXPECT_EQ(UpperExtensionWithoutDot("/data/run.v2/a.plx"), "PLX");
+    EXPECT_EQ(UpperExtensionWithoutDot("a."), "");
+    EXPECT_EQ(UpperExtensionWithoutDot("none"), "");
     EXPECT_EQ(UpperTail("x.qtp", 4), ".QTP");
     EXPECT_EQ(UpperTail("ab", 4), "AB");
     EXPECT_EQ(JoinPath("/a/", "b"), "/a/b");

@@ -115,6 +115,23 @@ TEST(Helpers, NamesAndSplitting)
     EXPECT_TRUE(parts.empty());
 }
 
+TEST(Helpers, CaseAndBlanks)
+{
+    // Only ASCII letters change: the bytes of a UTF-8 character stay as they are.
+    EXPECT_EQ(UpperCase("ab.Qtp_\xC3\xA9z"), "AB.QTP_\xC3\xA9Z");
+    const struct {
+        const char* in;
+        const char* blanks;
+        const char* out;
+    } trims[] = {
+        {" \ta b\t ", " \t", "a b"}, {"\nkey\r\n", " \t", "\nkey\r\n"}, {"\nkey\r\n", " \t\r\n", "key"},
+        {"\t x \t", " ", "\t x \t"},  {" \t ", " \t", ""},                  {"", " \t", ""},
+    };
+    for (const auto& t : trims)
+        EXPECT_EQ(Trim(t.in, t.blanks), t.out) << t.in;
+    EXPECT_EQ(Trim("  spaces and tabs\t"), "spaces and tabs");
+}
+
 TEST(Helpers, SmallStatistics)
 {
     double mean, sd;

@@ -1,6 +1,6 @@
 // The lines the operations dialog records, saved as a script and replayed by
 // the engine on the same file, make the same variables.
-#include "document/OpModel.h"
+#include "models/OpModel.h"
 
 #include "tests/support/OperandChoice.h"
 

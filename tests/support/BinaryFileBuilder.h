@@ -45,9 +45,7 @@ public:
     }
     CBinaryFileBuilder& Zeros(size_t n)
     {
-        // resize, not insert: GCC 12 reports a false out-of-bounds copy in
-        // insert's inlined fill once this is inlined into a builder chain.
-        m_Bytes.resize(m_Bytes.size() + n, 0);
+        m_Bytes.insert(m_Bytes.end(), n, 0);
         return *this;
     }
     // Pads with zeros up to the offset (which must not lie behind the end).

@@ -3,10 +3,10 @@
 // application services the grid needs.
 #include "analyses/AnalysisTypes.h"
 #include "analyses/numeric/ColorTables.h"
-#include "block/ControlGridModel.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "graphics/Parent.h"
+#include "models/ControlGridModel.h"
 #include "platform/Options.h"
 
 #include <set>

@@ -1,8 +1,8 @@
 #pragma once
 // Picks an operand of the operations model by name, as the user picks it
 // from the operand list.
-#include "document/OpModel.h"
 #include "document/Par.h"
+#include "models/OpModel.h"
 
 #include <gtest/gtest.h>
 

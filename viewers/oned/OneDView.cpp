@@ -1,18 +1,18 @@
 #include "viewers/oned/OneDView.h"
 
-#include "app/MainFrame.h"
-#include "app/QelApp.h"
+#include "models/AppOptions.h"
+#include "models/gui/AppShell.h"
 #include "dialogs/PPTdlg.h"
 #include "dialogs/VariableDialogs.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
-#include "document/sheets/VariableNames.h"
-#include "document/sheets/VariablesSheet.h"
+#include "models/sheets/VariableNames.h"
+#include "models/sheets/VariablesSheet.h"
 #include "io/BmpWriter.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
 #include "platform/gui/QtDrawingContext.h"
-#include "views/graph/DataTip.h"
+#include "models/gui/DataTip.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -46,12 +46,13 @@ QPoint g_HintPosition(-1, -1);
 
 } // namespace
 
-C1DView3::C1DView3(CQelDoc* doc, QWidget* parent) : QAbstractScrollArea(parent), m_Doc(doc), m_Model(doc, this) {
+C1DView3::C1DView3(CQelDoc* doc, IAppShell* shell, QWidget* parent)
+    : QAbstractScrollArea(parent), m_Doc(doc), m_Shell(shell), m_Model(doc, this) {
   C1DPars3& pars = m_Model.Pars();
-  if (CQelApp* app = CQelApp::Get()) {
-    pars.m_AnimationPeriod = std::max(app->m_Options.m_AnimationTick, 10);
-    pars.m_AnimationShift = std::max(app->m_Options.m_AnimationPixels, 1);
-    m_Model.m_GeneratePixelData = app->m_Options.m_GeneratePixelDataFor1DView;
+  if (IAppShell* shell = m_Shell) {
+    pars.m_AnimationPeriod = std::max(shell->Options().m_AnimationTick, 10);
+    pars.m_AnimationShift = std::max(shell->Options().m_AnimationPixels, 1);
+    m_Model.m_GeneratePixelData = shell->Options().m_GeneratePixelDataFor1DView;
   }
   doc->AddView(this);
   setFocusPolicy(Qt::StrongFocus);
@@ -70,10 +71,10 @@ C1DView3::~C1DView3() {
   m_Closing = 1;
   m_Timer.stop();
   m_Model.Pars().m_pView = nullptr;
-  if (CQelApp* app = CQelApp::Get()) {
-    if (app->IsValidDocument(m_Doc))
+  if (IAppShell* shell = m_Shell) {
+    if (shell->IsValidDocument(m_Doc))
       m_Doc->RemoveView(this);
-    app->OnViewClosed(this);
+    shell->OnViewClosed(this);
   } else {
     m_Doc->RemoveView(this);
   }
@@ -85,9 +86,8 @@ void C1DView3::OnInitialUpdate() {
   m_DataTip->SetTolerance(4, 4);
   UpdateTitle();
   int64_t available = 1 << 20;
-  if (CQelApp* app = CQelApp::Get()) {
-    app->UpdateMemoryStatus();
-    available = app->m_AvailMemoryMB;
+  if (IAppShell* shell = m_Shell) {
+    available = shell->AvailableMemoryMB();
   }
   m_Ready = 1;
   m_Model.OnInitialUpdate(available);
@@ -105,8 +105,8 @@ void C1DView3::UpdateTitle() {
   setWindowTitle(title);
   if (QMdiSubWindow* sub = SubWindow())
     sub->setWindowTitle(title);
-  if (CQelApp* app = CQelApp::Get())
-    app->PostRedrawTabs();
+  if (IAppShell* shell = m_Shell)
+    shell->PostRedrawTabs();
 }
 
 QMdiSubWindow* C1DView3::SubWindow() const {
@@ -120,10 +120,10 @@ void C1DView3::OnActivateView() {
   if (!m_Ready)
     return;
   HideDataTip();
-  CQelApp* app = CQelApp::Get();
-  if (app) {
-    app->SetVarSelBarTarget(m_Doc, this);
-    if (!app->m_GridDialogOpen)
+  IAppShell* shell = m_Shell;
+  if (shell) {
+    shell->SetVarSelBarTarget(m_Doc, this);
+    if (!shell->IsGridDialogOpen())
       ShowParametersNow();
   }
   if (m_Model.m_NeedsPreparing)
@@ -143,13 +143,13 @@ void C1DView3::HideDataTip() {
 bool C1DView3::IsHostValid() {
   if (m_Closing)
     return false;
-  CQelApp* app = CQelApp::Get();
-  if (!app)
+  IAppShell* shell = m_Shell;
+  if (!shell)
     return true;
-  if (!app->IsValidDocument(m_Doc))
+  if (!shell->IsValidDocument(m_Doc))
     return false;
   // Outside a main window (tools and tests) the widget itself is the window.
-  return !app->MainFrame() || !SubWindow() || app->IsValidView(this);
+  return !shell->HasMainFrame() || !SubWindow() || shell->IsValidView(this);
 }
 
 CRect C1DView3::GetClientRect() {
@@ -256,9 +256,9 @@ void C1DView3::ShowParameters() {
 }
 
 void C1DView3::ShowParametersNow() {
-  CQelApp* app = CQelApp::Get();
-  if (app && !m_Closing && IsHostValid())
-    app->ShowParameters(&m_Model.Pars(), this, m_Doc, m_Model.m_ParameterPane);
+  IAppShell* shell = m_Shell;
+  if (shell && !m_Closing && IsHostValid())
+    shell->ShowParameters(&m_Model.Pars(), this, m_Doc, m_Model.m_ParameterPane);
 }
 
 void C1DView3::CrosshairMoved(CPoint from, CPoint to) {
@@ -272,13 +272,13 @@ void C1DView3::CrosshairMoved(CPoint from, CPoint to) {
 }
 
 void C1DView3::RefreshVarSelBar() {
-  if (CQelApp* app = CQelApp::Get())
-    app->RefreshVarSelBar();
+  if (IAppShell* shell = m_Shell)
+    shell->RefreshVarSelBar();
 }
 
 void C1DView3::SetAnimationPixelsOption(int pixels) {
-  if (CQelApp* app = CQelApp::Get())
-    app->m_Options.m_AnimationPixels = pixels;
+  if (IAppShell* shell = m_Shell)
+    shell->Options().m_AnimationPixels = pixels;
 }
 
 // ---- Painting
@@ -349,12 +349,10 @@ void C1DView3::mouseMoveEvent(QMouseEvent* e) {
   QAbstractScrollArea::mouseMoveEvent(e);
   const QPoint p = e->position().toPoint();
   const C1DReadout r = m_Model.OnMouseMove(p.x(), p.y());
-  if (CQelApp* app = CQelApp::Get()) {
-    app->m_StatusX = r.m_X;
-    app->m_StatusY = r.m_Y;
-    app->m_StatusXText = r.m_XText;
-    app->m_StatusYText = r.m_YText;
-    app->m_StatusName = r.m_Name;
+  if (IAppShell* shell = m_Shell) {
+    shell->SetStatusPosition(r.m_X, r.m_Y);
+    shell->SetStatusAxisTexts(r.m_XText, r.m_YText);
+    shell->SetStatusName(r.m_Name);
   }
   if (r.m_InPlot || r.m_Row < 0 || !m_DataTip || !(p.x() > 0 && p.x() < m_Model.m_PlotRect.left))
     return;
@@ -471,9 +469,9 @@ void C1DView3::OnDocumentUpdate(int hint) {
   }
   if (m_Model.m_NeedsPreparing)
     InvalidateAll();
-  CQelApp* app = CQelApp::Get();
-  if (app && app->GetActiveView() == this) {
-    app->SetVarSelBarTarget(m_Doc, this);
+  IAppShell* shell = m_Shell;
+  if (shell && shell->GetActiveView() == this) {
+    shell->SetVarSelBarTarget(m_Doc, this);
     ShowParameters();
   }
 }
@@ -533,8 +531,8 @@ void C1DView3::OnCommand(int id) {
     OnSendToPowerPoint();
     break;
   case kSelectVariablesCommand:
-    if (CQelApp* app = CQelApp::Get())
-      app->ShowChannelsPane();
+    if (IAppShell* shell = m_Shell)
+      shell->ShowChannelsPane();
     break;
   case kPrintCommand: {
     QPrinter printer(QPrinter::HighResolution);
@@ -588,8 +586,8 @@ bool C1DView3::SaveGraphics(const std::string& given) {
       path = m_RunBitmapDialog();
     } else {
       QString folder;
-      if (CQelApp* app = CQelApp::Get())
-        folder = QString::fromStdString(app->m_Options.m_LastDataDir);
+      if (IAppShell* shell = m_Shell)
+        folder = QString::fromStdString(shell->Options().m_LastDataDir);
       QFileDialog dialog(this, QString(), folder, QStringLiteral("Windows Bitmap Files (*.bmp);;All Files (*)"));
       dialog.setAcceptMode(QFileDialog::AcceptSave);
       dialog.setDefaultSuffix(QStringLiteral("bmp"));
@@ -611,18 +609,18 @@ bool C1DView3::CopyGraphicsToClipboard() {
 }
 
 int C1DView3::OnSendToPowerPoint() {
-  CQelApp* app = CQelApp::Get();
-  if (!app)
+  IAppShell* shell = m_Shell;
+  if (!shell)
     return 0;
   C1DSlideFields fields;
   const QFileInfo info(QString::fromStdString(m_Doc->GetPathName()));
   fields.m_Title = FormatString("%s%s: %s", info.completeBaseName().toStdString().c_str(),
                                 info.suffix().isEmpty() ? "" : ("." + info.suffix().toStdString()).c_str(), "1D View");
   fields.m_Comment = m_Model.m_SlideComment;
-  fields.m_Presentation = app->m_Options.m_PPTName;
-  fields.m_AddPath = app->m_Options.m_PPTAddPath;
-  fields.m_AddParameters = app->m_Options.m_PPTAddPars;
-  fields.m_AddDate = app->m_Options.m_PPTAddDate;
+  fields.m_Presentation = shell->Options().m_PPTName;
+  fields.m_AddPath = shell->Options().m_PPTAddPath;
+  fields.m_AddParameters = shell->Options().m_PPTAddPars;
+  fields.m_AddDate = shell->Options().m_PPTAddDate;
   bool ok = false;
   if (m_RunSlideDialog) {
     ok = m_RunSlideDialog(fields);
@@ -648,24 +646,24 @@ int C1DView3::OnSendToPowerPoint() {
     ShowMessage("Please provide a valid presentation name");
     return 0;
   }
-  app->m_Options.m_PPTName = fields.m_Presentation;
-  app->m_Options.m_PPTAddPath = fields.m_AddPath;
-  app->m_Options.m_PPTAddPars = fields.m_AddParameters;
-  app->m_Options.m_PPTAddDate = fields.m_AddDate;
+  shell->Options().m_PPTName = fields.m_Presentation;
+  shell->Options().m_PPTAddPath = fields.m_AddPath;
+  shell->Options().m_PPTAddPars = fields.m_AddParameters;
+  shell->Options().m_PPTAddDate = fields.m_AddDate;
   m_Model.m_SlideComment = fields.m_Comment;
-  if (app->m_TempFolder.empty()) {
+  if (shell->TempFolder().empty()) {
     ShowMessage("Unable to write file %s", "(no temporary folder)");
     return 0;
   }
   // One name per run, in the run's private folder.
-  const std::string picture = FormatString("%s%u_qeltemp.png", app->m_TempFolder.c_str(), app->m_StartTick);
+  const std::string picture = FormatString("%s%u_qeltemp.png", shell->TempFolder().c_str(), shell->StartTick());
   const QImage image = RenderBitmap();
   if (!image.save(QString::fromStdString(picture), "PNG")) {
     ShowMessage("Unable to write file %s", picture.c_str());
     return 0;
   }
   const std::string dataFile = fields.m_AddPath ? FormatString("Data File: %s", m_Doc->GetPathName().c_str()) : "";
-  const int added = app->AddSlideToPowerPoint(fields.m_Presentation, fields.m_Title, fields.m_Comment,
+  const int added = shell->AddSlideToPowerPoint(fields.m_Presentation, fields.m_Title, fields.m_Comment,
                                               m_Model.TimeRangeText(), picture, image.width(), image.height(),
                                               dataFile, fields.m_AddDate);
   std::remove(picture.c_str());
@@ -693,12 +691,13 @@ void C1DView3::RenderPrintPage(QPainter& painter, int width, int height, int dpi
     CQtDrawingContext dc(painter, dpi, true);
     const int margin = dpi / 4;
     dc.SelectFont(CFont{"Arial", -(9 * dpi / 72), 400});
-    CQelApp* app = CQelApp::Get();
+    IAppShell* shell = m_Shell;
     CAppOptions defaults;
-    const CAppOptions& o = app ? app->m_Options : defaults;
-    auto dateTime = [](const std::string& token) {
+    const CAppOptions& o = shell ? shell->Options() : defaults;
+    auto dateTime = [shell](const std::string& token) {
       std::string text;
-      CQelApp::FormatDateTimeToken(token, text);
+      if (shell)
+        shell->FormatDateTimeToken(token, text);
       return text;
     };
     const struct {
@@ -742,9 +741,8 @@ void C1DView3::PrintPreview() {
 
 // ---- Opening
 
-C1DView3* Open1DViewer(CQelDoc* doc) {
-  CQelApp* app = CQelApp::Get();
-  if (!doc || !app || !app->IsValidDocument(doc))
+C1DView3* Open1DViewer(CQelDoc* doc, IAppShell* shell) {
+  if (!doc || !shell || !shell->IsValidDocument(doc))
     return nullptr;
   for (IDocView* view : doc->GetViews()) {
     if (view->GetViewKind() == DocViewKind::Viewer1D) {
@@ -752,16 +750,13 @@ C1DView3* Open1DViewer(CQelDoc* doc) {
       return dynamic_cast<C1DView3*>(view);
     }
   }
-  QMdiSubWindow* frame = nullptr;
-  auto* view = new C1DView3(doc);
-  if (app->MainFrame() && app->m_Viewer1DTemplate)
-    frame = app->m_Viewer1DTemplate->CreateFrame(view, doc);
-  if (!frame) {
+  auto* view = new C1DView3(doc, shell);
+  if (!shell->CanOpenViewer(IAppShell::ViewerKind::OneD)) {
     delete view;
     ShowMessage(" no frame");
     return nullptr;
   }
-  app->MainFrame()->AddChildFrame(frame);
+  shell->AddViewerWindow(IAppShell::ViewerKind::OneD, view, doc);
   view->OnInitialUpdate();
   view->OnActivateView();
   return view;

@@ -4,9 +4,9 @@
 // this widget keeps a cached frame of the drawing, repaints only what was
 // uncovered or changed, draws the crosshair over the cached frame, runs the
 // animation timer and the output commands (print, bitmap, clipboard, slide).
-#include "app/CommandTarget.h"
-#include "app/ControlPanel.h"
-#include "block/ControlGridModel.h"
+#include "models/gui/CommandTarget.h"
+#include "models/gui/PanelView.h"
+#include "models/ControlGridModel.h"
 #include "document/DocViews.h"
 #include "graphics/oned/OneDViewModel.h"
 
@@ -20,6 +20,7 @@
 #include <string>
 
 class CQelDoc;
+class IAppShell;
 class QMdiSubWindow;
 class QPainter;
 class QPrinter;
@@ -44,7 +45,8 @@ class C1DView3 : public QAbstractScrollArea,
                  public IPanelView,
                  public IVarListView {
 public:
-  explicit C1DView3(CQelDoc* doc, QWidget* parent = nullptr);
+  // The shell is the application the viewer lives in (null: it stands alone).
+  C1DView3(CQelDoc* doc, IAppShell* shell, QWidget* parent = nullptr);
   ~C1DView3() override;
 
   // Title, data tip, envelope block and the first layout once the window is placed.
@@ -159,6 +161,7 @@ private:
   void ShowParametersNow();
 
   CQelDoc* m_Doc;
+  IAppShell* m_Shell;
   C1DViewModel m_Model;
   TFXDataTip* m_DataTip = nullptr;
   QTimer m_Timer;
@@ -176,4 +179,4 @@ private:
 
 // "View > 1D Data Viewer Window": the document's viewer to the front, or a
 // new one; null (after a message) when no window could be made.
-C1DView3* Open1DViewer(CQelDoc* doc);
+C1DView3* Open1DViewer(CQelDoc* doc, IAppShell* shell);

@@ -1,10 +1,7 @@
 #include "viewers/threed/ThreeDView.h"
 
-#include "app/ChildFrame.h"
-#include "app/ControlGrid.h"
-#include "app/MainFrame.h"
-#include "app/QelApp.h"
-#include "app/TemplateTreeCtrl.h"
+#include "models/AppOptions.h"
+#include "models/gui/AppShell.h"
 #include "block/Block.h"
 #include "document/QelDoc.h"
 #include "graphics/SceneData.h"
@@ -38,13 +35,11 @@ bool g_Drawing = false;
 
 std::string FileTitle(const std::string& path) { return QFileInfo(QString::fromStdString(path)).completeBaseName().toStdString(); }
 
-CQelApp* App() { return CQelApp::Get(); }
-
 int AlwaysSaveDefPars() { return GetCoreOptions().m_AlwaysSaveDefPars; }
 
 } // namespace
 
-C3DView::C3DView(CQelDoc* doc, QWidget* parent) : QOpenGLWidget(parent), m_Doc(doc)
+C3DView::C3DView(CQelDoc* doc, IAppShell* shell, QWidget* parent) : QOpenGLWidget(parent), m_Doc(doc), m_Shell(shell)
 {
     setFormat(GlViewerFormat());
     setFocusPolicy(Qt::StrongFocus);
@@ -69,10 +64,10 @@ C3DView::~C3DView()
     }
     ReleaseGl();
     m_Cube.m_pOwner = nullptr;
-    if (CQelApp* app = App()) {
-        if (app->IsValidDocument(m_Doc))
+    if (IAppShell* shell = m_Shell) {
+        if (shell->IsValidDocument(m_Doc))
             m_Doc->RemoveView(this);
-        app->OnViewClosed(this);
+        shell->OnViewClosed(this);
     } else if (m_Doc) {
         m_Doc->RemoveView(this);
     }
@@ -92,8 +87,8 @@ bool C3DView::IsDocumentOpen(const CQelDoc* doc) const
 {
     if (!doc)
         return false;
-    CQelApp* app = App();
-    return app ? app->IsValidDocument(doc) != 0 : doc == m_Doc;
+    IAppShell* shell = m_Shell;
+    return shell ? shell->IsValidDocument(doc) : doc == m_Doc;
 }
 
 IDocData* C3DView::GetGridDocument() { return IsDocumentOpen(m_Doc) ? m_Doc : nullptr; }
@@ -124,8 +119,8 @@ void C3DView::Close()
 
 void C3DView::ShowCubeParameters()
 {
-    if (CQelApp* app = App())
-        app->ShowParameters(&m_Cube, this, nullptr, 2);
+    if (IAppShell* shell = m_Shell)
+        shell->ShowParameters(&m_Cube, this, nullptr, 2);
 }
 
 // ---- Window set-up
@@ -151,8 +146,8 @@ void C3DView::OnInitialUpdate()
                 OnActivateView();
         });
     }
-    if (CQelApp* app = App())
-        app->PostRedrawTabs();
+    if (IAppShell* shell = m_Shell)
+        shell->PostRedrawTabs();
     if (m_InitAnimation) {
         SetupAnimation(m_InitAnimationDoc);
         if (!m_InitTemplatePath.empty())
@@ -167,11 +162,11 @@ void C3DView::OnInitialUpdate()
 
 void C3DView::OnActivateView()
 {
-    CQelApp* app = App();
-    if (!app)
+    IAppShell* shell = m_Shell;
+    if (!shell)
         return;
-    app->SetVarSelBarTarget(nullptr, nullptr);
-    if (!app->m_GridDialogOpen)
+    shell->SetVarSelBarTarget(nullptr, nullptr);
+    if (!shell->IsGridDialogOpen())
         ShowCubeParameters();
 }
 
@@ -421,8 +416,8 @@ void C3DView::OnSaveAsNew3DTemplate()
     const std::string path = AskTemplatePath(false, true);
     if (path.empty() || !m_Cube.SaveNewGraphicsTemplate(path))
         return;
-    if (CQelApp* app = App(); app && app->m_pTemplateTree)
-        app->m_pTemplateTree->OnRefresh();
+    if (m_Shell)
+        m_Shell->RefreshTemplates();
     m_Cube.m_Name = m_3DTemplateName = FileTitle(path);
     ShowCubeParameters();
 }
@@ -437,8 +432,8 @@ void C3DView::OnSaveCurrentAnimationTemplate()
 {
     if (m_Recording)
         return;
-    if (CQelApp* app = App(); app && app->m_pParGrid)
-        app->m_pParGrid->ApplyParameters();
+    if (m_Shell)
+        m_Shell->ApplyGridParameters();
     m_Cube.SaveAnimationTemplate();
 }
 
@@ -449,12 +444,12 @@ void C3DView::OnSaveAsNewAnimationTemplate()
     const std::string path = AskTemplatePath(true, true);
     if (path.empty() || !m_Cube.SaveNewAnimationTemplate(path))
         return;
-    CQelApp* app = App();
-    if (app && app->m_pTemplateTree)
-        app->m_pTemplateTree->OnRefresh();
+    IAppShell* shell = m_Shell;
+    if (shell)
+        shell->RefreshTemplates();
     m_Cube.m_Name = FileTitle(path);
-    if (app && app->m_pParGrid)
-        app->m_pParGrid->ApplyParameters();
+    if (shell)
+        shell->ApplyGridParameters();
     m_AnimationTemplateName = FileTitle(path);
 }
 
@@ -670,12 +665,12 @@ void C3DView::OnSaveAnimationAvi()
 {
     if (m_Recording)
         return;
-    CQelApp* app = App();
+    IAppShell* shell = m_Shell;
     AviDialogData d;
-    if (app) {
-        d.m_FrameSize = app->m_Options.m_FrameWidth;
-        d.m_FramesPerSecond = app->m_Options.m_FPS;
-        d.m_FileName = app->m_Options.m_AVIName;
+    if (shell) {
+        d.m_FrameSize = shell->Options().m_FrameWidth;
+        d.m_FramesPerSecond = shell->Options().m_FPS;
+        d.m_FileName = shell->Options().m_AVIName;
     }
     bool ok = false;
     if (m_RunAviDialog) {
@@ -692,11 +687,11 @@ void C3DView::OnSaveAnimationAvi()
         ShowMessage("Please specify a valid file name");
         return;
     }
-    if (app) {
-        app->m_Options.m_AVIName = d.m_FileName;
-        app->m_Options.m_FrameWidth = d.m_FrameSize;
-        app->m_Options.m_FrameHeight = d.m_FrameSize;
-        app->m_Options.m_FPS = d.m_FramesPerSecond;
+    if (shell) {
+        shell->Options().m_AVIName = d.m_FileName;
+        shell->Options().m_FrameWidth = d.m_FrameSize;
+        shell->Options().m_FrameHeight = d.m_FrameSize;
+        shell->Options().m_FPS = d.m_FramesPerSecond;
     }
     std::remove(d.m_FileName.c_str());
     m_AVIFileName = d.m_FileName;
@@ -762,8 +757,8 @@ void C3DView::OnSaveAnimationAvi()
 
 int C3DView::PrintBitmapSide() const
 {
-    const CQelApp* app = App();
-    const double size = app ? app->m_Options.m_BM_Size : 4.0;
+    IAppShell* shell = m_Shell;
+    const double size = shell ? shell->Options().m_BM_Size : 4.0;
     const double side = std::sqrt(size * 262144.0);
     return side >= 1.0 ? static_cast<int>(side) : 1;
 }
@@ -811,7 +806,7 @@ void C3DView::OnSaveGraphics()
 {
     std::string path;
     const std::string filter = "Bitmap Files (*.bmp);;All Files (*)";
-    const std::string folder = App() ? App()->m_Options.m_LastDataDir : std::string();
+    const std::string folder = m_Shell ? m_Shell->Options().m_LastDataDir : std::string();
     if (m_RunFileDialog) {
         path = m_RunFileDialog("Save As", folder, filter, "bmp", true);
     } else {
@@ -965,32 +960,25 @@ C3DView* Find3DView(CQelDoc* doc)
 
 namespace {
 
-C3DView* NewViewerWindow(CQelDoc* doc)
+C3DView* NewViewerWindow(CQelDoc* doc, IAppShell* shell)
 {
-    CQelApp* app = App();
-    if (!app || !app->MainFrame() || !app->m_Viewer3DTemplate) {
+    if (!shell || !shell->CanOpenViewer(IAppShell::ViewerKind::ThreeD)) {
         ShowMessage(" no frame");
         return nullptr;
     }
-    auto* view = new C3DView(doc);
-    QMdiSubWindow* frame = app->m_Viewer3DTemplate->CreateFrame(view, doc);
-    if (!frame) {
-        delete view;
-        ShowMessage(" no frame");
-        return nullptr;
-    }
-    app->MainFrame()->AddChildFrame(frame);
+    auto* view = new C3DView(doc, shell);
+    shell->AddViewerWindow(IAppShell::ViewerKind::ThreeD, view, doc);
     return view;
 }
 
 } // namespace
 
-void Open3DView(CQelDoc* doc, CBlock* block, int variations, const std::string* templatePath)
+void Open3DView(CQelDoc* doc, CBlock* block, int variations, const std::string* templatePath, IAppShell* shell)
 {
     if (!doc || !block)
         return;
-    if (CQelApp* app = App())
-        app->CheckVideoSupport();
+    if (shell)
+        shell->CheckVideoSupport();
     if (C3DView* view = Find3DView(doc)) {
         view->Activate();
         view->SetHistogramData(block, variations);
@@ -998,14 +986,14 @@ void Open3DView(CQelDoc* doc, CBlock* block, int variations, const std::string* 
             view->Apply3DTemplate(*templatePath);
         return;
     }
-    C3DView* view = NewViewerWindow(doc);
+    C3DView* view = NewViewerWindow(doc, shell);
     if (!view)
         return;
     view->SetInitialRequest(block, variations, nullptr, 0, templatePath ? *templatePath : std::string());
     view->OnInitialUpdate();
 }
 
-void OpenActivityAnimation(CQelDoc* doc, const std::string& templatePath)
+void OpenActivityAnimation(CQelDoc* doc, const std::string& templatePath, IAppShell* shell)
 {
     if (!doc)
         return;
@@ -1014,7 +1002,7 @@ void OpenActivityAnimation(CQelDoc* doc, const std::string& templatePath)
         view->SetupAnimation(doc);
         return;
     }
-    C3DView* view = NewViewerWindow(doc);
+    C3DView* view = NewViewerWindow(doc, shell);
     if (!view)
         return;
     view->SetInitialRequest(nullptr, 0, doc, 1, templatePath);

@@ -5,14 +5,14 @@
 // drawing record; print, clipboard, bitmap files and AVI frames are drawn
 // off screen into a square framebuffer.
 
-#include "app/CommandTarget.h"
-#include "block/ControlGridModel.h"
 #include "document/DocViews.h"
 #include "graphics/ActivityAnimation.h"
 #include "graphics/Cube.h"
 #include "graphics/SceneData.h"
 #include "graphics/SceneMatrix.h"
 #include "io/AviWriter.h"
+#include "models/ControlGridModel.h"
+#include "models/gui/CommandTarget.h"
 #include "viewers/threed/GlFont.h"
 #include "viewers/threed/GlScene.h"
 
@@ -30,6 +30,7 @@
 
 class CBlock;
 class CQelDoc;
+class IAppShell;
 class QMdiSubWindow;
 class QMenu;
 class QPrinter;
@@ -80,7 +81,8 @@ public:
         kAnimationTimerMs = 40,
     };
 
-    explicit C3DView(CQelDoc* doc, QWidget* parent = nullptr);
+    // The shell is the application the viewer lives in (null: it stands alone).
+    C3DView(CQelDoc* doc, IAppShell* shell, QWidget* parent = nullptr);
     ~C3DView() override;
 
     // What the window shows once it is placed (histograms of a block, or the
@@ -201,6 +203,7 @@ private:
     void ReleaseGl();
 
     CQelDoc* m_Doc;
+    IAppShell* m_Shell;
     CCube m_Cube;
     CSceneMatrix m_Source, m_Display, m_NormalX, m_NormalY, m_NormalZ;
     int m_MeshDirty = 1;
@@ -220,7 +223,7 @@ private:
 
 // The document's 3D windows (the document's Open3DView and
 // OpenActivityAnimation): an open 3D view of the document is reused.
-void Open3DView(CQelDoc* doc, CBlock* block, int variations, const std::string* templatePath);
-void OpenActivityAnimation(CQelDoc* doc, const std::string& templatePath);
+void Open3DView(CQelDoc* doc, CBlock* block, int variations, const std::string* templatePath, IAppShell* shell);
+void OpenActivityAnimation(CQelDoc* doc, const std::string& templatePath, IAppShell* shell);
 // The 3D view of the document, or null.
 C3DView* Find3DView(CQelDoc* doc);

@@ -1,7 +1,6 @@
 #include "views/data/DataChildFrame.h"
 
-#include "app/DocumentWindows.h"
-#include "app/QelApp.h"
+#include "models/gui/AppShell.h"
 #include "document/DocCommands.h"
 #include "document/QelDoc.h"
 #include "views/data/DataView.h"
@@ -88,7 +87,8 @@ void CDataChildFrame::RegisterSheet(int tab, SheetFactory factory) {
     Factories()[static_cast<size_t>(tab)] = std::move(factory);
 }
 
-CDataChildFrame::CDataChildFrame(CQelDoc* doc, QWidget* parent) : CChildFrame(nullptr, parent) {
+CDataChildFrame::CDataChildFrame(CQelDoc* doc, IAppShell* shell, QWidget* parent) : CChildFrame(nullptr, parent) {
+  SetShell(shell);
   SetDocument(doc);
   m_TabWnd = new CDataTabWnd(this);
   m_TabWnd->setObjectName(QStringLiteral("DataTabs"));
@@ -104,8 +104,10 @@ CDataChildFrame::CDataChildFrame(CQelDoc* doc, QWidget* parent) : CChildFrame(nu
     m_TabWnd->addTab(page, QString::fromLatin1(kTabLabels[tab]));
   }
   for (int tab = 0; tab < kTabCount; ++tab)
-    if (CSheetView* sheet = Sheet(tab))
+    if (CSheetView* sheet = Sheet(tab)) {
       sheet->SetFrame(this);
+      sheet->SetShell(shell);
+    }
   setWidget(m_TabWnd);
   connect(m_TabWnd, &QTabWidget::currentChanged, this, &CDataChildFrame::OnTabChanged);
   connect(this, &QMdiSubWindow::windowStateChanged, this, &CDataChildFrame::OnWindowStateChanged);
@@ -143,9 +145,9 @@ void CDataChildFrame::Activate() { ActivateFrame(); }
 void CDataChildFrame::Close() { close(); }
 
 void CDataChildFrame::closeEvent(QCloseEvent* e) {
-  CQelApp* app = CQelApp::Get();
+  IAppShell* shell = Shell();
   // A busy application defers the close first; the question comes then.
-  if (app && !app->IsBusy() && !CanCloseDocumentWindow(*app, Document(), this)) {
+  if (shell && !shell->IsBusy() && !shell->CanCloseDocumentWindow(Document(), this)) {
     e->ignore();
     return;
   }

@@ -1,7 +1,7 @@
 #pragma once
-#include "app/ChildFrame.h"
-#include "app/CommandTarget.h"
 #include "document/DocViews.h"
+#include "models/gui/ChildFrame.h"
+#include "models/gui/CommandTarget.h"
 
 #include <QTabWidget>
 
@@ -36,7 +36,7 @@ public:
   static const char* const kTabLabels[kTabCount];
 
   // Creates the tab window and its seven sheets (OnCreateClient).
-  explicit CDataChildFrame(CQelDoc* doc, QWidget* parent = nullptr);
+  CDataChildFrame(CQelDoc* doc, IAppShell* shell, QWidget* parent = nullptr);
   ~CDataChildFrame() override;
 
   CDataTabWnd* TabWindow() const { return m_TabWnd; }

@@ -1,8 +1,8 @@
 #include "views/data/DataView.h"
 
-#include "document/sheets/SheetPaste.h"
-#include "document/sheets/TimestampsSheet.h"
-#include "views/data/SheetModel.h"
+#include "models/gui/sheets/SheetModel.h"
+#include "models/sheets/SheetPaste.h"
+#include "models/sheets/TimestampsSheet.h"
 
 #include <QKeyEvent>
 

@@ -1,11 +1,12 @@
 #include "views/data/FileSumView.h"
 
-#include "app/QelApp.h"
+#include "models/AppOptions.h"
+#include "models/gui/AppShell.h"
 #include "document/QelDoc.h"
-#include "document/sheets/VariableFilter.h"
-#include "document/sheets/VariablesSheet.h"
+#include "models/sheets/VariableFilter.h"
+#include "models/sheets/VariablesSheet.h"
 #include "views/data/MultiLineTooltipsPlugin.h"
-#include "views/data/SheetModel.h"
+#include "models/gui/sheets/SheetModel.h"
 
 #include <QFileInfo>
 #include <QHeaderView>
@@ -19,9 +20,8 @@ CFileSumView::CFileSumView(CQelDoc* doc, QWidget* parent)
   setObjectName(QStringLiteral("VariablesSheet"));
   CVariablesSheet* sheet = VarSheet();
   sheet->m_pSender = this;
-  sheet->m_SelectionScope = [](bool analysisViewsOpen) {
-    CQelApp* app = CQelApp::Get();
-    return app ? app->SelectionScope(analysisViewsOpen) : 1;
+  sheet->m_SelectionScope = [this](bool analysisViewsOpen) {
+    return m_Shell ? m_Shell->SelectionScope(analysisViewsOpen) : 1;
   };
   m_Model->m_Validate = [this](int row, int col, const std::string& text, std::string& message) {
     return VarSheet()->ValidateCell(row, col, text, message);
@@ -53,25 +53,24 @@ void CFileSumView::UpdateTitle() {
 }
 
 void CFileSumView::StoreColumnWidths() {
-  CQelApp* app = CQelApp::Get();
-  if (!app || !IsInitialized())
+  if (!m_Shell || !IsInitialized())
     return;
   const std::vector<int> widths = ColumnWidths();
   for (size_t i = 0; i < widths.size() && i < 8; ++i)
-    app->m_Options.m_ColumnWidth[i] = widths[i];
+    m_Shell->Options().m_ColumnWidth[i] = widths[i];
 }
 
 void CFileSumView::OnInitialUpdate() {
-  CQelApp* app = CQelApp::Get();
+  IAppShell* shell = m_Shell;
   if (!m_pTipPlugin) {
     m_pTipPlugin = new CMultiLineTooltipsPlugin(m_Table, 1500);
     m_pTipPlugin->Attach(m_Frozen);
   }
   UpdateTitle();
-  if (app) {
-    m_pDoc->m_nDataPanel = app->m_Options.m_ShowAnalysesPanel ? 1 : app->GetActivePanel();
+  if (shell) {
+    m_pDoc->m_nDataPanel = shell->Options().m_ShowAnalysesPanel ? 1 : shell->GetActivePanel();
     if (!m_pDoc->m_PlexonOnline && !m_pDoc->GetPathName().empty())
-      app->m_Options.m_LastDataDir =
+      shell->Options().m_LastDataDir =
           QFileInfo(QString::fromStdString(m_pDoc->GetPathName())).absolutePath().toStdString() + "/";
   }
   m_Sheet->m_LabelColor = LabelColor();
@@ -79,7 +78,7 @@ void CFileSumView::OnInitialUpdate() {
   m_Model->Reset();
   std::vector<int> widths(8);
   for (int i = 0; i < 8; ++i)
-    widths[static_cast<size_t>(i)] = app ? app->m_Options.m_ColumnWidth[i] : CAppOptions().m_ColumnWidth[i];
+    widths[static_cast<size_t>(i)] = shell ? shell->Options().m_ColumnWidth[i] : CAppOptions().m_ColumnWidth[i];
   SetColumnWidths(widths);
   update();
 }
@@ -95,8 +94,8 @@ void CFileSumView::OnActivateView(bool activate) {
     if (auto* tabs = qobject_cast<QTabWidget*>(parentWidget() ? parentWidget()->parentWidget() : nullptr))
       tabs->update();
     if (IsInitialized())
-      if (CQelApp* app = CQelApp::Get())
-        app->PostRedrawTabs();
+      if (m_Shell)
+        m_Shell->PostRedrawTabs();
     update();
   }
 }
@@ -113,8 +112,8 @@ void CFileSumView::OnDocumentUpdate(int hint) {
     break;
   case VarSheetUpdate::Retitle:
     UpdateTitle();
-    if (CQelApp* app = CQelApp::Get())
-      app->PostRedrawTabs();
+    if (m_Shell)
+      m_Shell->PostRedrawTabs();
     break;
   default:
     break;

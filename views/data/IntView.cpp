@@ -1,9 +1,9 @@
 #include "views/data/IntView.h"
 
-#include "document/sheets/IntervalsSheet.h"
-#include "document/sheets/SheetPaste.h"
+#include "models/gui/sheets/SheetModel.h"
+#include "models/sheets/IntervalsSheet.h"
+#include "models/sheets/SheetPaste.h"
 #include "views/data/DataView.h"
-#include "views/data/SheetModel.h"
 
 CIntView::CIntView(CQelDoc* doc, QWidget* parent)
     : CSheetView(doc, std::make_unique<CIntervalsSheet>(doc), DocViewKind::Intervals, parent) {

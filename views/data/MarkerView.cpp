@@ -1,6 +1,6 @@
 #include "views/data/MarkerView.h"
 
-#include "document/sheets/MarkersSheet.h"
+#include "models/sheets/MarkersSheet.h"
 #include "views/data/DataView.h"
 
 CMarkerView::CMarkerView(CQelDoc* doc, QWidget* parent)

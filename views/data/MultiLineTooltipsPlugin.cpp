@@ -1,7 +1,7 @@
 #include "views/data/MultiLineTooltipsPlugin.h"
 
-#include "document/sheets/SheetCell.h"
-#include "views/data/SheetModel.h"
+#include "models/gui/sheets/SheetModel.h"
+#include "models/sheets/SheetCell.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "views/data/PopView.h"
 
-#include "document/sheets/PopVectorsSheet.h"
-#include "document/sheets/SheetPaste.h"
+#include "models/gui/sheets/SheetModel.h"
+#include "models/sheets/PopVectorsSheet.h"
+#include "models/sheets/SheetPaste.h"
 #include "views/data/DataView.h"
-#include "views/data/SheetModel.h"
 
 CPopView::CPopView(CQelDoc* doc, QWidget* parent)
     : CSheetView(doc, std::make_unique<CPopVectorsSheet>(doc), DocViewKind::Other, parent) {

@@ -1,12 +1,12 @@
 #include "views/data/SheetView.h"
 
-#include "app/QelApp.h"
 #include "document/QelDoc.h"
-#include "document/sheets/SheetClipboard.h"
+#include "models/gui/AppShell.h"
+#include "models/gui/DocumentViews.h"
+#include "models/gui/sheets/SheetDelegate.h"
+#include "models/gui/sheets/SheetModel.h"
+#include "models/sheets/SheetClipboard.h"
 #include "platform/Options.h"
-#include "views/data/SheetDelegate.h"
-#include "views/data/SheetModel.h"
-#include "app/DocumentWindows.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -278,22 +278,18 @@ CSheetTable* CSheetView::NewOverlay(bool stillVertically, bool stillHorizontally
 
 CSheetView::~CSheetView() {
   // Nothing of the control panel may keep pointing at the sheet.
-  if (CQelApp* app = CQelApp::Get())
-    app->OnViewClosed(this);
+  if (m_Shell)
+    m_Shell->OnViewClosed(this);
   CQelDoc* doc = m_pDoc;
   m_pDoc = nullptr;
   if (doc)
     ReleaseDocumentView(doc, this);
 }
 
-COLORREF CSheetView::LabelColor() {
-  const std::vector<std::uint32_t>& table = GetCoreOptions().m_ColorTable;
-  return table.size() > 10 ? static_cast<COLORREF>(table[10]) : kDefaultLabelColor;
-}
+COLORREF CSheetView::LabelColor() { return SheetLabelColor(); }
 
-bool CSheetView::EditorScriptRunning() {
-  CQelApp* app = CQelApp::Get();
-  return app && app->m_EditorScriptRunning != 0;
+bool CSheetView::EditorScriptRunning() const {
+  return m_Shell && m_Shell->IsEditorScriptRunning();
 }
 
 void CSheetView::OnInitialUpdate() {
@@ -304,11 +300,10 @@ void CSheetView::OnInitialUpdate() {
 }
 
 void CSheetView::ActivateInApplication() {
-  CQelApp* app = CQelApp::Get();
-  if (!app || !m_pDoc)
+  if (!m_Shell || !m_pDoc)
     return;
-  app->SetVarSelBarTarget(m_pDoc, this);
-  app->ShowParameters(nullptr, this, nullptr, m_pDoc->m_nDataPanel);
+  m_Shell->SetVarSelBarTarget(m_pDoc, this);
+  m_Shell->ShowParameters(nullptr, this, nullptr, m_pDoc->m_nDataPanel);
 }
 
 void CSheetView::OnActivateView(bool activate) {

@@ -1,7 +1,7 @@
 #pragma once
-#include "app/CommandTarget.h"
 #include "document/DocViews.h"
-#include "document/sheets/DataSheet.h"
+#include "models/gui/CommandTarget.h"
+#include "models/sheets/DataSheet.h"
 
 #include <QTableView>
 #include <QWidget>
@@ -10,6 +10,7 @@
 #include <vector>
 
 class CQelDoc;
+class IAppShell;
 class CSheetCornerModel;
 class CSheetDelegate;
 class CSheetModel;
@@ -79,6 +80,9 @@ public:
   CSheetTable* FrozenColumnTable() const { return m_FrozenColumn; }
   CSheetTable* CornerTable() const { return m_Corner; }
   void SetFrame(IDocFrame* frame) { m_Frame = frame; }
+  // The application the sheet lives in (none for a sheet shown alone).
+  void SetShell(IAppShell* shell) { m_Shell = shell; }
+  IAppShell* Shell() const { return m_Shell; }
 
   // The initial update: the sheet's set-up, then the grid shows it.
   virtual void OnInitialUpdate();
@@ -148,7 +152,7 @@ public:
 
   // The application's label colour (entry 10 of its colour table).
   static COLORREF LabelColor();
-  static bool EditorScriptRunning();
+  bool EditorScriptRunning() const;
 
   // Called by the grid.
   virtual bool OnSheetKey(QKeyEvent* e);
@@ -170,6 +174,7 @@ protected:
   std::unique_ptr<CDataSheet> m_Sheet;
   DocViewKind m_Kind;
   IDocFrame* m_Frame = nullptr;
+  IAppShell* m_Shell = nullptr;
   CSheetModel* m_Model;
   CSheetTable* m_Table;
   CSheetTable* m_Frozen;

@@ -1,11 +1,10 @@
 #include "views/data/SlowDataView.h"
 
-#include "app/QelApp.h"
-#include "document/sheets/ContinuousSheet.h"
-#include "graphics/gui/MyComboBox.h"
+#include "models/gui/MyComboBox.h"
+#include "models/gui/sheets/SheetModel.h"
+#include "models/sheets/ContinuousSheet.h"
 #include "platform/gui/MessageBox.h"
 #include "views/data/DataView.h"
-#include "views/data/SheetModel.h"
 
 #include <QHeaderView>
 

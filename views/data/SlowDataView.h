@@ -1,5 +1,5 @@
 #pragma once
-#include "graphics/gui/MyComboBox.h"
+#include "models/gui/MyComboBox.h"
 #include "views/data/SheetView.h"
 
 #include <QPointer>

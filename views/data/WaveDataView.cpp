@@ -1,9 +1,9 @@
 #include "views/data/WaveDataView.h"
 
-#include "document/sheets/WaveformsSheet.h"
-#include "graphics/gui/MyComboBox.h"
+#include "models/gui/MyComboBox.h"
+#include "models/gui/sheets/SheetModel.h"
+#include "models/sheets/WaveformsSheet.h"
 #include "views/data/DataView.h"
-#include "views/data/SheetModel.h"
 
 CWaveDataView::CWaveDataView(CQelDoc* doc, QWidget* parent)
     : CSheetView(doc, std::make_unique<CWaveformsSheet>(doc), DocViewKind::WaveformData, parent) {

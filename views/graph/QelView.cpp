@@ -2,9 +2,9 @@
 // notifications. The block commands and templates are in QelViewCommands.cpp.
 #include "views/graph/QelView.h"
 
-#include "app/DocumentWindows.h"
-#include "app/MainFrame.h"
-#include "app/QelApp.h"
+#include "models/AppOptions.h"
+#include "models/gui/DocumentViews.h"
+#include "models/gui/AppShell.h"
 #include "analyses/AnalysisTypes.h"
 #include "block/Block.h"
 #include "dialogs/ElementDialogs.h"
@@ -37,22 +37,27 @@ namespace {
 // Grey around the page on screen.
 const QColor kBackground(128, 128, 128);
 
-bool Landscape() {
-  CQelApp* app = CQelApp::Get();
-  return app && app->m_PageOrientation == 2;
+bool Landscape(const IAppShell* shell) { return shell && shell->PageOrientation() == 2; }
+
+DRect PageRect(const IAppShell* shell) {
+  return Landscape(shell) ? DRect(0.0, 0.0, 11.0, 8.5) : DRect(0.0, 0.0, 8.5, 11.0);
 }
 
-DRect PageRect() { return Landscape() ? DRect(0.0, 0.0, 11.0, 8.5) : DRect(0.0, 0.0, 8.5, 11.0); }
-
-DRect BlockRect() { return Landscape() ? DRect(2.5, 1.25, 8.5, 7.25) : DRect(1.25, 2.5, 7.25, 8.5); }
+DRect BlockRect(const IAppShell* shell) {
+  return Landscape(shell) ? DRect(2.5, 1.25, 8.5, 7.25) : DRect(1.25, 2.5, 7.25, 8.5);
+}
 
 int Round(double v) { return static_cast<int>(std::lround(v)); }
 
 } // namespace
 
-CQelView::CQelView(CQelDoc* doc, QWidget* parent) : QAbstractScrollArea(parent), m_Doc(doc) { Construct(doc); }
+CQelView::CQelView(CQelDoc* doc, IAppShell* shell, QWidget* parent)
+    : QAbstractScrollArea(parent), m_Doc(doc), m_Shell(shell) {
+  Construct(doc);
+}
 
-CQelView::CQelView(CQelDoc* doc, int analysisType, QWidget* parent) : QAbstractScrollArea(parent), m_Doc(doc) {
+CQelView::CQelView(CQelDoc* doc, IAppShell* shell, int analysisType, QWidget* parent)
+    : QAbstractScrollArea(parent), m_Doc(doc), m_Shell(shell) {
   Construct(doc);
   std::unique_ptr<CBlock> block(CBlock::CreateForType(m_Block->m_Rect, analysisType, doc, this));
   block->m_Name = "None";
@@ -61,8 +66,8 @@ CQelView::CQelView(CQelDoc* doc, int analysisType, QWidget* parent) : QAbstractS
 
 void CQelView::Construct(CQelDoc* doc) {
   InstallElementDialogs();
-  const DRect page = PageRect();
-  const DRect blockRect = BlockRect();
+  const DRect page = PageRect(m_Shell);
+  const DRect blockRect = BlockRect(m_Shell);
   m_Page = std::make_unique<CPage>(DRect(page.left, page.top, page.right, page.bottom, m_PixelsPerInch), nullptr,
                                    m_PixelsPerInch);
   m_Page->m_pView = this;
@@ -93,19 +98,19 @@ CQelView::~CQelView() {
   CloseResultsWindow();
   if (m_Block)
     m_Block->SetView(nullptr);
-  if (CQelApp* app = CQelApp::Get()) {
-    app->OnViewClosed(this);
+  if (IAppShell* shell = m_Shell) {
+    shell->OnViewClosed(this);
     // The last window of a document closes the document.
-    if (app->IsValidDocument(m_Doc))
+    if (shell->IsValidDocument(m_Doc))
       ReleaseDocumentView(m_Doc, this);
   }
 }
 
 void CQelView::OnInitialUpdate() {
-  CQelApp* app = CQelApp::Get();
-  if (app && app->IsValidDocument(m_Doc)) {
-    m_GraphNumber = app->NextGraphNumber(m_Doc);
-    m_PanelIndex = app->m_Options.m_ShowParPanel ? 2 : app->GetActivePanel();
+  IAppShell* shell = m_Shell;
+  if (shell && shell->IsValidDocument(m_Doc)) {
+    m_GraphNumber = shell->NextGraphNumber(m_Doc);
+    m_PanelIndex = shell->Options().m_ShowParPanel ? 2 : shell->GetActivePanel();
   }
   UpdateTitle();
   m_Variables.clear();
@@ -127,9 +132,9 @@ void CQelView::OnActivateView() {
   if (m_NotReady)
     return;
   HideDataTip();
-  if (CQelApp* app = CQelApp::Get()) {
-    app->SetVarSelBarTarget(m_Doc, this);
-    if (!app->m_GridDialogOpen)
+  if (IAppShell* shell = m_Shell) {
+    shell->SetVarSelBarTarget(m_Doc, this);
+    if (!shell->IsGridDialogOpen())
       ShowParameters();
   }
 }
@@ -142,8 +147,8 @@ void CQelView::UpdateTitle() {
     sub->setWindowTitle(title);
   // The status bar names the template the window was made from.
   setProperty("templateName", m_Block ? QString::fromStdString(m_Block->m_Name) : QString());
-  if (CQelApp* app = CQelApp::Get())
-    app->PostRedrawTabs();
+  if (IAppShell* shell = m_Shell)
+    shell->PostRedrawTabs();
 }
 
 bool CQelView::IsGraphLayoutMode() const { return m_Page && m_Page->m_ShowSingle != 0; }
@@ -301,11 +306,11 @@ void CQelView::paintEvent(QPaintEvent* e) {
   painter.fillRect(viewport()->rect(), kBackground);
   if (m_NotReady || m_DrawSuppressed)
     return;
-  CQelApp* app = CQelApp::Get();
+  IAppShell* shell = m_Shell;
   // A recalculation pumps events; a paint that arrives meanwhile waits.
-  if (m_Busy || (app && app->IsBusy())) {
-    if (!m_Busy && app)
-      app->RunWhenIdle([self = QPointer<CQelView>(this)] {
+  if (m_Busy || (shell && shell->IsBusy())) {
+    if (!m_Busy && shell)
+      shell->RunWhenIdle([self = QPointer<CQelView>(this)] {
         if (self)
           self->viewport()->update();
       });
@@ -314,12 +319,12 @@ void CQelView::paintEvent(QPaintEvent* e) {
   m_Busy = 1;
   if (m_Block->m_NeedsRecalc) {
     // This pass computes; the repaint draws the new results.
-    if (app)
-      app->BeginBusy();
+    if (shell)
+      shell->BeginBusy();
     m_Block->Recalculate();
     m_Block->m_NeedsRecalc = 0;
-    if (app)
-      app->EndBusy();
+    if (shell)
+      shell->EndBusy();
     m_Busy = 0;
     InvalidateAll();
     return;
@@ -330,14 +335,14 @@ void CQelView::paintEvent(QPaintEvent* e) {
     const CRect page = m_Page->GetPixelRect();
     painter.fillRect(QRect(page.left, page.top, page.right - page.left, page.bottom - page.top), Qt::white);
   }
-  if (app)
-    app->BeginBusy();
+  if (shell)
+    shell->BeginBusy();
   {
     CQtDrawingContext dc(painter, m_PixelsPerInch, false);
     m_Page->Draw(dc);
   }
-  if (app)
-    app->EndBusy();
+  if (shell)
+    shell->EndBusy();
   DrawTracker(painter);
   m_Busy = 0;
   if (m_DrawingSize != m_LastDrawingSize) {
@@ -375,7 +380,7 @@ void CQelView::RenderPage(QPainter& painter, double dpi, bool printing) {
 void CQelView::PrintPages(QPrinter& printer) {
   // Inches count from the paper's edge.
   printer.setFullPage(true);
-  printer.setPageOrientation(Landscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
+  printer.setPageOrientation(Landscape(m_Shell) ? QPageLayout::Landscape : QPageLayout::Portrait);
   QPainter painter;
   if (!painter.begin(&printer)) {
     ShowMessage("Unable to start printing");
@@ -401,7 +406,7 @@ bool CQelView::PrintToPdf(const std::string& path) {
   QPdfWriter writer(QString::fromStdString(path));
   writer.setResolution(600);
   writer.setPageSize(QPageSize(QPageSize::Letter));
-  writer.setPageOrientation(Landscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
+  writer.setPageOrientation(Landscape(m_Shell) ? QPageLayout::Landscape : QPageLayout::Portrait);
   writer.setPageMargins(QMarginsF(0, 0, 0, 0));
   writer.setTitle(windowTitle());
   QPainter painter;
@@ -420,11 +425,11 @@ void CQelView::PrintPreview() {
 }
 
 void CQelView::ApplyPageSetup() {
-  CQelApp* app = CQelApp::Get();
+  IAppShell* shell = m_Shell;
   if (!m_Page)
     return;
-  if (app) {
-    const CAppOptions& o = app->m_Options;
+  if (shell) {
+    const CAppOptions& o = shell->Options();
     m_Page->m_HeaderLeft = o.m_HLeft;
     m_Page->m_HeaderCenter = o.m_HCenter;
     m_Page->m_HeaderRight = o.m_HRight;
@@ -434,7 +439,7 @@ void CQelView::ApplyPageSetup() {
     m_Page->m_FooterLocation = o.m_FooterLoc;
     m_Page->m_HeaderLocation = o.m_HeaderLoc;
   }
-  const DRect page = PageRect();
+  const DRect page = PageRect(m_Shell);
   m_Page->SetRect(DRect(page.left, page.top, page.right, page.bottom, m_PixelsPerInch));
   if (m_NotReady)
     return;
@@ -458,23 +463,21 @@ CPar* CQelView::GetVarAt(int index) const {
 void CQelView::SetVariables(const std::vector<CPar*>& vars) { m_Variables = vars; }
 
 bool CQelView::IsValidView() const {
-  CQelApp* app = CQelApp::Get();
-  return !app || app->IsValidDocument(m_Doc);
+  IAppShell* shell = m_Shell;
+  return !shell || shell->IsValidDocument(m_Doc);
 }
 
 void CQelView::SetDrawingSize(int width, int height) { m_DrawingSize = QSize(width, height); }
 
 void CQelView::SetStatusText(const std::string& text) {
-  CQelApp* app = CQelApp::Get();
-  if (app && app->MainFrame())
-    app->MainFrame()->statusBar()->showMessage(QString::fromStdString(text));
+  if (m_Shell)
+    m_Shell->ShowStatusText(text);
 }
 
 void CQelView::SetPointReadout(double x, double y, const std::string& label) {
-  if (CQelApp* app = CQelApp::Get()) {
-    app->m_StatusX = x;
-    app->m_StatusY = y;
-    app->m_StatusName = label;
+  if (IAppShell* shell = m_Shell) {
+    shell->SetStatusPosition(x, y);
+    shell->SetStatusName(label);
   }
 }
 
@@ -483,16 +486,16 @@ void CQelView::SetPointReadout(double x, double y, const std::string& label) {
 void CQelView::OnDocumentUpdate(int hint) {
   if (m_NotReady)
     return;
-  CQelApp* app = CQelApp::Get();
+  IAppShell* shell = m_Shell;
   switch (hint) {
   case HINT_SELECTION_CHANGED: {
-    if (!app || !app->m_EditorScriptRunning)
+    if (!shell || !shell->IsEditorScriptRunning())
       m_Block->SaveUndoSnapshot(0);
     m_Variables.clear();
     for (int i = 0; i < m_Doc->GetSelectedVarCount(); ++i)
       m_Variables.push_back(m_Doc->GetSelectedVar(i));
     m_Block->m_NeedsRecalc = 1;
-    if (!app || app->m_RecalcOnSelectionChange)
+    if (!shell || shell->RecalcOnSelectionChange())
       InvalidateAll();
     break;
   }
@@ -555,20 +558,20 @@ bool CQelView::event(QEvent* e) {
 }
 
 void CQelView::focusInEvent(QFocusEvent* e) {
-  CQelApp* app = CQelApp::Get();
-  if (!m_NotReady && app && !app->m_GridDialogOpen)
+  IAppShell* shell = m_Shell;
+  if (!m_NotReady && shell && !shell->IsGridDialogOpen())
     ShowParameters();
   QAbstractScrollArea::focusInEvent(e);
 }
 
 int CQelView::ParameterPane() const {
-  CQelApp* app = CQelApp::Get();
-  return app && app->m_Options.m_ShowParPanel ? 2 : m_PanelIndex;
+  IAppShell* shell = m_Shell;
+  return shell && shell->Options().m_ShowParPanel ? 2 : m_PanelIndex;
 }
 
 void CQelView::ShowParameters() {
-  if (CQelApp* app = CQelApp::Get())
-    app->ShowParameters(m_Selected ? m_Selected : m_Container, this, nullptr, ParameterPane());
+  if (IAppShell* shell = m_Shell)
+    shell->ShowParameters(m_Selected ? m_Selected : m_Container, this, nullptr, ParameterPane());
 }
 
 void CQelView::contextMenuEvent(QContextMenuEvent* e) {
@@ -593,6 +596,7 @@ std::string CQelView::ExpandFileToken(const std::string& token) {
   if (token == "<FilePath>")
     return m_Doc->GetPathName().empty() ? m_Doc->GetTitle() : m_Doc->GetPathName();
   std::string text;
-  CQelApp::FormatDateTimeToken(token, text);
+  if (m_Shell)
+    m_Shell->FormatDateTimeToken(token, text);
   return text;
 }

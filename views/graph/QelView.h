@@ -1,10 +1,10 @@
 #pragma once
 // The graph window: one analysis block on a printed page, drawn at the zoom
 // scale, recalculated when it is painted after a change.
-#include "app/CommandTarget.h"
-#include "app/ControlPanel.h"
+#include "models/gui/CommandTarget.h"
+#include "models/gui/PanelView.h"
 #include "block/BlockView.h"
-#include "block/ControlGridModel.h"
+#include "models/ControlGridModel.h"
 #include "document/DocViews.h"
 #include "graphics/DRect.h"
 #include "graphics/GraphicsHost.h"
@@ -27,6 +27,7 @@ class CPar;
 class CParent;
 class CQelDoc;
 class CDataResChildFrame;
+class IAppShell;
 class TFXDataTip;
 class QImage;
 class QMdiSubWindow;
@@ -45,9 +46,10 @@ class CQelView : public QAbstractScrollArea,
 public:
   // A window for doc whose block waits for its creator (ApplyBlock or a
   // template); until then nothing is drawn. A type gives the window that
-  // type's default block at once (tools and tests).
-  explicit CQelView(CQelDoc* doc, QWidget* parent = nullptr);
-  CQelView(CQelDoc* doc, int analysisType, QWidget* parent = nullptr);
+  // type's default block at once (tools and tests). The shell is the
+  // application the window lives in (null: the window stands alone).
+  CQelView(CQelDoc* doc, IAppShell* shell, QWidget* parent = nullptr);
+  CQelView(CQelDoc* doc, IAppShell* shell, int analysisType, QWidget* parent = nullptr);
   ~CQelView() override;
 
   // Numbering, title, variables and first zoom once the window is placed.
@@ -57,6 +59,7 @@ public:
   void OnActivateView();
 
   CQelDoc* Document() const { return m_Doc; }
+  IAppShell* Shell() const { return m_Shell; }
   CPage* Page() const { return m_Page.get(); }
   CBlock* Block() const { return m_Block; }
   CBlock* GetBlock() const { return m_Block; }
@@ -364,6 +367,7 @@ private:
   TFXDataTip* m_DataTip = nullptr;
 
   CQelDoc* m_Doc;
+  IAppShell* m_Shell;
   std::unique_ptr<CPage> m_Page;
   CBlock* m_Block = nullptr; // owned by the page
   CElement* m_Container = nullptr;

@@ -2,10 +2,8 @@
 // range, undo), the context menu, printing commands and templates.
 #include "views/graph/QelView.h"
 
-#include "app/ControlGrid.h"
-#include "app/MainFrame.h"
-#include "app/QelApp.h"
-#include "app/TemplateTreeCtrl.h"
+#include "models/AppOptions.h"
+#include "models/gui/AppShell.h"
 #include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterList.h"
 #include "block/Block.h"
@@ -48,10 +46,7 @@ const char* const kAnalysisNames[kAnalysisTypeCount] = {
 
 std::string FileTitle(const std::string& path) { return QFileInfo(QString::fromStdString(path)).completeBaseName().toStdString(); }
 
-bool Interactive() {
-  CQelApp* app = CQelApp::Get();
-  return app && !app->m_AutomationCallActive && !app->m_EditorScriptRunning && app->m_RunningScripts == 0;
-}
+bool Interactive(const IAppShell* shell) { return shell && !shell->IsAnyScriptRunning(); }
 
 // Status-bar hints of the view's commands.
 const std::map<int, const char*>& Hints() {
@@ -132,10 +127,10 @@ bool CQelView::IsCommandEnabled(int id) const {
 void CQelView::OnCommand(int id) {
   if (!IsCommandEnabled(id))
     return;
-  CQelApp* app = CQelApp::Get();
+  IAppShell* shell = m_Shell;
   // Commands that change the block wait for a computation that pumps events.
-  if (app && app->IsBusy() && id != kZoomInCommand && id != kZoomOutCommand) {
-    app->RunWhenIdle([self = QPointer<CQelView>(this), id] {
+  if (shell && shell->IsBusy() && id != kZoomInCommand && id != kZoomOutCommand) {
+    shell->RunWhenIdle([self = QPointer<CQelView>(this), id] {
       if (self)
         self->OnCommand(id);
     });
@@ -243,8 +238,8 @@ void CQelView::RunPropertySheet(int id) {
     changed = m_Block->EditProperties();
     if (changed) {
       m_Block->UpdateAnchor();
-      if (CQelApp* app = CQelApp::Get())
-        app->ShowParameters(m_Container, this, nullptr, ParameterPane());
+      if (IAppShell* shell = m_Shell)
+        shell->ShowParameters(m_Container, this, nullptr, ParameterPane());
     }
     break;
   default: break;
@@ -254,13 +249,13 @@ void CQelView::RunPropertySheet(int id) {
 }
 
 void CQelView::EditAnalysisParameters() {
-  CQelApp* app = CQelApp::Get();
+  IAppShell* shell = m_Shell;
   // An open window cannot move its analysis into a new one.
-  if (app)
-    app->m_NewWindowAllowed = 0;
+  if (shell)
+    shell->SetNewWindowAllowed(false);
   const int changed = m_Block->EditAnalysisProperties();
-  if (app)
-    app->m_NewWindowAllowed = 1;
+  if (shell)
+    shell->SetNewWindowAllowed(true);
   if (!changed)
     return;
   m_Block->Recalculate();
@@ -319,9 +314,9 @@ void CQelView::RunUndo(bool redo) {
     FitToWindow();
   }
   m_Selected = nullptr;
-  if (CQelApp* app = CQelApp::Get()) {
-    app->ShowParameters(m_Container, this, nullptr, m_PanelIndex);
-    app->SetVarSelBarTarget(m_Doc, this);
+  if (IAppShell* shell = m_Shell) {
+    shell->ShowParameters(m_Container, this, nullptr, m_PanelIndex);
+    shell->SetVarSelBarTarget(m_Doc, this);
   }
   InvalidateAll();
 }
@@ -372,10 +367,11 @@ QMenu* CQelView::BuildContextMenu() {
   add(edit, kIncreaseFontCommand, QStringLiteral("Increase font size"));
   add(edit, kDecreaseFontCommand, QStringLiteral("Decrease font size"));
   add(edit, kFontAutoScaleCommand, EditCommandText(kFontAutoScaleCommand));
-  FillAnalysisTypeMenu(menu->addMenu(QStringLiteral("Select Analysis Type")), true,
-                       [self = QPointer<CQelView>(this)]() -> CQelDoc* {
-                         return self && self->IsValidView() ? self->Document() : nullptr;
-                       });
+  QMenu* analysisTypes = menu->addMenu(QStringLiteral("Select Analysis Type"));
+  if (m_Shell)
+    m_Shell->FillAnalysisTypeMenu(analysisTypes, true, [self = QPointer<CQelView>(this)]() -> CQelDoc* {
+      return self && self->IsValidView() ? self->Document() : nullptr;
+    });
   menu->addSeparator();
   add(menu, kClickedGraph3DCommand, QStringLiteral("Show Clicked Graph in 3D"));
   add(menu, kZoomClickedGraphCommand, QStringLiteral("Zoom Clicked Graph"));
@@ -399,17 +395,17 @@ std::string CQelView::DefaultTemplateCommandText() const {
 // ---- Templates
 
 bool CQelView::AskTemplateOptions() {
-  CQelApp* app = CQelApp::Get();
-  if (!app)
+  IAppShell* shell = m_Shell;
+  if (!shell)
     return false;
-  int savePath = app->m_Options.m_TemplateSavePath;
-  int saveSel = app->m_Options.m_TemplateSaveSel;
+  int savePath = shell->Options().m_TemplateSavePath;
+  int saveSel = shell->Options().m_TemplateSaveSel;
   const bool ok = m_RunTemplateOptions ? m_RunTemplateOptions(savePath, saveSel)
                                        : CTemplateSaveOptionsDlg::Run(savePath, saveSel, this);
   if (!ok)
     return false;
-  app->m_Options.m_TemplateSavePath = savePath;
-  app->m_Options.m_TemplateSaveSel = saveSel;
+  shell->Options().m_TemplateSavePath = savePath;
+  shell->Options().m_TemplateSaveSel = saveSel;
   return true;
 }
 
@@ -430,7 +426,7 @@ bool CQelView::SaveTemplate() {
     return false;
   if (m_Block->m_TemplatePath.empty())
     return false;
-  const CAppOptions& o = CQelApp::Get()->m_Options;
+  const CAppOptions& o = m_Shell->Options();
   return m_Block->SaveTemplate(nullptr, o.m_TemplateSavePath, o.m_TemplateSaveSel) == 1;
 }
 
@@ -444,21 +440,21 @@ bool CQelView::SaveAsNewTemplate(const std::string& given) {
     return false;
   if (QFileInfo(QString::fromStdString(path)).suffix().isEmpty())
     path += ".qtp";
-  CQelApp* app = CQelApp::Get();
-  if (m_Block->SaveTemplate(path.c_str(), app->m_Options.m_TemplateSavePath, app->m_Options.m_TemplateSaveSel) != 1)
+  IAppShell* shell = m_Shell;
+  if (m_Block->SaveTemplate(path.c_str(), shell->Options().m_TemplateSavePath, shell->Options().m_TemplateSaveSel) != 1)
     return false;
-  if (app->m_pTemplateTree)
-    app->m_pTemplateTree->OnRefresh();
+  shell->RefreshTemplates();
   m_Block->m_Name = FileTitle(path);
   UpdateTitle();
   return true;
 }
 
 bool CQelView::SaveBlock(const std::string& given) {
-  CQelApp* app = CQelApp::Get();
+  IAppShell* shell = m_Shell;
   std::string path = given;
   if (path.empty())
-    path = AskFile(true, QString::fromLatin1(kBlockFilter), QString::fromStdString(app ? app->m_ProgramFolder : ""));
+    path = AskFile(true, QString::fromLatin1(kBlockFilter),
+                   QString::fromStdString(shell ? shell->ProgramFolder() : ""));
   if (path.empty())
     return false;
   try {
@@ -495,11 +491,11 @@ std::unique_ptr<CBlock> CQelView::ReadBlockOrSay(const std::string& path) {
 }
 
 bool CQelView::RestoreBlock(const std::string& given) {
-  CQelApp* app = CQelApp::Get();
+  IAppShell* shell = m_Shell;
   std::string path = given;
   if (path.empty())
     path = AskFile(false, QString::fromLatin1(kTemplateFilter),
-                   QString::fromStdString(app ? app->m_ProgramFolder : ""));
+                   QString::fromStdString(shell ? shell->ProgramFolder() : ""));
   if (path.empty())
     return false;
   std::unique_ptr<CBlock> loaded = ReadBlockOrSay(path);
@@ -510,8 +506,8 @@ bool CQelView::RestoreBlock(const std::string& given) {
   m_Block->SetLayoutMode(0);
   m_Page->SetShowSingle(0);
   m_Selected = nullptr;
-  if (app)
-    app->ShowParameters(nullptr, this, nullptr, ParameterPane());
+  if (shell)
+    shell->ShowParameters(nullptr, this, nullptr, ParameterPane());
   UpdateScrollSizes();
   FitToWindow();
   InvalidateAll();
@@ -533,7 +529,7 @@ void CQelView::CopyIntoBlock(CBlock& source) {
 }
 
 void CQelView::ConfirmTemplateSideEffects(CBlock& loaded, const std::string& path) {
-  if (!Interactive() || path == loaded.GetDefaultTemplatePath())
+  if (!Interactive(m_Shell) || path == loaded.GetDefaultTemplatePath())
     return;
   const CParList& params = loaded.GetParameters();
   std::string what;
@@ -585,13 +581,13 @@ bool CQelView::LoadTemplateFile(const std::string& path, bool ask) {
   if (!found.empty())
     m_Variables = found;
   m_Block->Recalculate();
-  CQelApp* app = CQelApp::Get();
+  IAppShell* shell = m_Shell;
   if (m_Doc->m_ParametersChanged) {
     ShowParameters();
     m_Doc->m_ParametersChanged = 0;
   }
-  if (app && app->m_pParGrid)
-    app->m_pParGrid->LoadParameters(m_Block, this, 1, m_Doc);
+  if (shell)
+    shell->LoadGridParameters(m_Block, this, m_Doc);
   m_Block->m_NeedsRecalc = 0;
   AfterNewBlock(0.01);
   return true;

@@ -2,7 +2,8 @@
 // inserts, element clipboard, stacking, centring, fonts) and the data tip.
 #include "views/graph/QelView.h"
 
-#include "app/QelApp.h"
+#include "models/AppOptions.h"
+#include "models/gui/AppShell.h"
 #include "block/Block.h"
 #include "dialogs/ProgramDialogs.h"
 #include "document/Par.h"
@@ -16,7 +17,7 @@
 #include "platform/Archive.h"
 #include "platform/Helpers.h"
 #include "platform/Options.h"
-#include "views/graph/DataTip.h"
+#include "models/gui/DataTip.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -154,8 +155,8 @@ bool CQelView::IsEditCommandChecked(int id) const {
   case kPageLayoutCommand: return !IsGraphLayoutMode();
   case kGraphLayoutCommand: return IsGraphLayoutMode();
   case kShowToolTipsCommand: {
-    CQelApp* app = CQelApp::Get();
-    return app && app->m_Options.m_ShowToolTipsInGraphView == 1;
+    IAppShell* shell = m_Shell;
+    return shell && shell->Options().m_ShowToolTipsInGraphView == 1;
   }
   default: return false;
   }
@@ -181,7 +182,7 @@ QString CQelView::EditCommandText(int id) const {
 }
 
 void CQelView::OnEditCommand(int id) {
-  CQelApp* app = CQelApp::Get();
+  IAppShell* shell = m_Shell;
   auto* container = dynamic_cast<CParent*>(m_Container);
   switch (id) {
   case kCopyCommand: CopySelectedElement(); break;
@@ -229,8 +230,8 @@ void CQelView::OnEditCommand(int id) {
       OnCommand(kPageLayoutCommand);
     break;
   case kShowToolTipsCommand:
-    if (app) {
-      int& option = app->m_Options.m_ShowToolTipsInGraphView;
+    if (shell) {
+      int& option = shell->Options().m_ShowToolTipsInGraphView;
       option = option == 1 ? 0 : 1;
     }
     break;
@@ -243,8 +244,8 @@ void CQelView::OnEditCommand(int id) {
   case kSaveResultsTextCommand:
   case kSaveSummaryTextCommand: SaveResultsAsText(id == kSaveSummaryTextCommand); break;
   case kSendResultsToExcelCommand:
-    if (app && m_Block && m_Doc)
-      app->SendResultsToExcelWithDialog(m_Block, m_Doc, m_Block->m_Type == 7 ? 1 : 0);
+    if (shell && m_Block && m_Doc)
+      shell->SendResultsToExcelWithDialog(m_Block, m_Doc, m_Block->m_Type == 7 ? 1 : 0);
     break;
   case kResultsWindowCommand: ShowNumericalResults(); break;
   case kView3DCommand:
@@ -274,12 +275,12 @@ void CQelView::ScaleContainerFonts(bool larger) {
 }
 
 void CQelView::ShowSwitchNotice() {
-  CQelApp* app = CQelApp::Get();
-  if (!app || !app->m_Options.m_SwitchHint)
+  IAppShell* shell = m_Shell;
+  if (!shell || !shell->Options().m_SwitchHint)
     return;
   const bool dontShow = m_RunSwitchNotice ? m_RunSwitchNotice() : RunSwitchNoticeBox(this);
   if (dontShow)
-    app->m_Options.m_SwitchHint = 0;
+    shell->Options().m_SwitchHint = 0;
 }
 
 // ---- Element clipboard
@@ -412,7 +413,7 @@ void CQelView::mouseMoveEvent(QMouseEvent* e) {
     QAbstractScrollArea::mouseMoveEvent(e);
     return;
   }
-  CQelApp* app = CQelApp::Get();
+  IAppShell* shell = m_Shell;
   if (!m_DataTip)
     m_DataTip = new TFXDataTip(viewport());
   const QPoint pos = e->position().toPoint();
@@ -420,7 +421,7 @@ void CQelView::mouseMoveEvent(QMouseEvent* e) {
   // One point for all windows: the mouse resting on it requests no new tip.
   static QPoint s_LastPoint(-1, -1);
   if (e->buttons() != Qt::NoButton || (e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier ||
-      (app && app->m_Options.m_ShowToolTipsInGraphView == 0) || m_Selected == m_Block || p == s_LastPoint) {
+      (shell && shell->Options().m_ShowToolTipsInGraphView == 0) || m_Selected == m_Block || p == s_LastPoint) {
     m_DataTip->SetEnabled(false);
     QAbstractScrollArea::mouseMoveEvent(e);
     return;
@@ -583,8 +584,8 @@ std::vector<std::string> CQelView::DataTipLinesAt(QPoint p) {
   q.m_OnXAxis = m_Block->m_XAxisHit == 1;
   q.m_OnYAxis = m_Block->m_YAxisHit == 1;
   q.m_AnalysisType = m_Block->m_Type;
-  if (CQelApp* app = CQelApp::Get())
-    q.m_VariableName = app->m_StatusName;
+  if (IAppShell* shell = m_Shell)
+    q.m_VariableName = shell->StatusName();
   const auto& records = m_Block->GetGraphRecords();
   const int g = m_Block->m_SelGraph, s = m_Block->m_SelSubPlot;
   const CPar* result = nullptr;

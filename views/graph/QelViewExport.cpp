@@ -2,7 +2,8 @@
 // the clipboard, and for slides.
 #include "views/graph/QelView.h"
 
-#include "app/QelApp.h"
+#include "models/AppOptions.h"
+#include "models/gui/AppShell.h"
 #include "dialogs/PPTdlg.h"
 #include "analyses/ParameterList.h"
 #include "block/Block.h"
@@ -183,8 +184,8 @@ bool CQelView::SaveGraphics(const std::string& given) {
       path = m_RunPictureDialog(filter);
     } else {
       QString folder;
-      if (CQelApp* app = CQelApp::Get())
-        folder = QString::fromStdString(app->m_Options.m_LastDataDir);
+      if (IAppShell* shell = m_Shell)
+        folder = QString::fromStdString(shell->Options().m_LastDataDir);
       QFileDialog dialog(this, QString(), folder, filter);
       dialog.setAcceptMode(QFileDialog::AcceptSave);
       dialog.setDefaultSuffix(QStringLiteral("svg"));
@@ -231,10 +232,10 @@ std::string CQelView::GetDefaultSlideTitle() const {
 }
 
 void CQelView::OnSendToPowerPoint() {
-  CQelApp* app = CQelApp::Get();
-  if (!app || !m_Block)
+  IAppShell* shell = m_Shell;
+  if (!shell || !m_Block)
     return;
-  CAppOptions& options = app->m_Options;
+  CAppOptions& options = shell->Options();
   CPPTdlg dialog(this);
   dialog.m_Presentation = QString::fromStdString(options.m_PPTName);
   dialog.m_SlideTitle = QString::fromStdString(GetDefaultSlideTitle());
@@ -268,12 +269,12 @@ int CQelView::SendToPowerPoint(const std::string& presentation, const std::strin
     error = "Presentation name is invalid";
     return 0;
   }
-  CQelApp* app = CQelApp::Get();
-  if (!app || app->m_TempFolder.empty()) {
+  IAppShell* shell = m_Shell;
+  if (!shell || shell->TempFolder().empty()) {
     error = "No private folder for the slide picture";
     return 0;
   }
-  const std::string path = FormatString("%s%d_qeltemp.png", app->m_TempFolder.c_str(), app->NextTempNumber());
+  const std::string path = FormatString("%s%d_qeltemp.png", shell->TempFolder().c_str(), shell->NextTempNumber());
   // Created here and nowhere else: an existing file is never written through.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
@@ -296,7 +297,7 @@ int CQelView::SendToPowerPoint(const std::string& presentation, const std::strin
   const std::string parameters = addParameters == 1 && m_Block ? m_Block->GetSlideParametersText() : std::string();
   const std::string dataFile = addPath == 1 && m_Doc ? "Data File: " + m_Doc->GetPathName() : std::string();
   const int added =
-      app->AddSlideToPowerPoint(presentation, title, comment, parameters, path, width, height, dataFile, addDate);
+      shell->AddSlideToPowerPoint(presentation, title, comment, parameters, path, width, height, dataFile, addDate);
   ::unlink(path.c_str());
   if (!added)
     error = kSlideNotAdded;

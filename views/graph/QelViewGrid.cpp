@@ -1,7 +1,7 @@
 // CQelView: what the control panel and its parameter grid ask of the window.
 #include "views/graph/QelView.h"
 
-#include "app/QelApp.h"
+#include "models/gui/AppShell.h"
 #include "block/Block.h"
 #include "document/QelDoc.h"
 #include "graphics/Parent.h"
@@ -12,8 +12,8 @@
 #include <algorithm>
 
 IDocData* CQelView::GetGridDocument() {
-  CQelApp* app = CQelApp::Get();
-  return app && app->IsValidDocument(m_Doc) ? m_Doc : nullptr;
+  IAppShell* shell = m_Shell;
+  return shell && shell->IsValidDocument(m_Doc) ? m_Doc : nullptr;
 }
 
 void CQelView::InvalidateView() {
@@ -25,8 +25,8 @@ void CQelView::InvalidateView() {
 
 void CQelView::CutSelectedElement() {
   // The block does not change while a computation pumps events.
-  if (CQelApp* app = CQelApp::Get(); app && app->IsBusy()) {
-    app->RunWhenIdle([self = QPointer<CQelView>(this)] {
+  if (IAppShell* shell = m_Shell; shell && shell->IsBusy()) {
+    shell->RunWhenIdle([self = QPointer<CQelView>(this)] {
       if (self)
         self->CutSelectedElement();
     });
@@ -49,8 +49,8 @@ void CQelView::CutSelectedElement() {
   container->RemoveChild(element);
   m_CutElements.emplace_back(element);
   m_Selected = nullptr;
-  if (CQelApp* app = CQelApp::Get())
-    app->ShowParameters(m_Container, this, nullptr, ParameterPane());
+  if (IAppShell* shell = m_Shell)
+    shell->ShowParameters(m_Container, this, nullptr, ParameterPane());
   InvalidateAll();
 }
 

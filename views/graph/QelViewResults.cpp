@@ -2,22 +2,18 @@
 // and the 3D commands.
 #include "views/graph/QelView.h"
 
-#include "app/MainFrame.h"
-#include "app/QelApp.h"
+#include "models/AppOptions.h"
+#include "models/gui/AppShell.h"
 #include "block/Block.h"
 #include "platform/Helpers.h"
 #include "views/results/DataResChildFrame.h"
 #include "views/results/DataResView.h"
 #include "views/results/NumResultsSave.h"
 #include "views/results/ResultTables.h"
-#include "viewers/threed/ThreeDView.h"
 
 namespace {
 
-bool TitlesInTextFiles() {
-  CQelApp* app = CQelApp::Get();
-  return !app || app->m_Options.m_TextExportInclNames != 0;
-}
+bool TitlesInTextFiles(IAppShell* shell) { return !shell || shell->Options().m_TextExportInclNames != 0; }
 
 } // namespace
 
@@ -26,7 +22,7 @@ CDataResChildFrame* CQelView::ResultsFrame() const { return m_ResultsFrame; }
 int CQelView::SaveNumResults(const std::string& path) {
   if (!m_Block)
     return 0;
-  const NumTextResult result = WriteNumTextFile(path, ResultsTextTable(*m_Block, TitlesInTextFiles()));
+  const NumTextResult result = WriteNumTextFile(path, ResultsTextTable(*m_Block, TitlesInTextFiles(m_Shell)));
   if (result.m_Outcome == NumTextOutcome::WriteFailed)
     ShowMessage("%s", NumTextWriteFailedMessage(path, result.m_Error).c_str());
   return result.m_Outcome == NumTextOutcome::Written ? 1 : 0;
@@ -47,10 +43,10 @@ int CQelView::SaveNumResultsSummary(const std::string& path) {
 void CQelView::SaveResultsAsText(bool summary) {
   if (!m_Block)
     return;
-  const std::string path = m_RunTextFileDialog ? m_RunTextFileDialog() : AskNumTextPath(this);
+  const std::string path = m_RunTextFileDialog ? m_RunTextFileDialog() : AskNumTextPath(this, m_Shell);
   if (path.empty())
     return;
-  SaveNumTextInteractive(summary ? SummaryTextTable(*m_Block) : ResultsTextTable(*m_Block, TitlesInTextFiles()),
+  SaveNumTextInteractive(summary ? SummaryTextTable(*m_Block) : ResultsTextTable(*m_Block, TitlesInTextFiles(m_Shell)),
                          path);
 }
 
@@ -61,11 +57,10 @@ void CQelView::ShowNumericalResults() {
     m_ResultsFrame->Activate();
     return;
   }
-  auto* frame = new CDataResChildFrame(m_Doc, m_Block);
+  auto* frame = new CDataResChildFrame(m_Doc, m_Block, m_Shell);
   m_ResultsFrame = frame;
-  CQelApp* app = CQelApp::Get();
-  if (app && app->MainFrame())
-    app->MainFrame()->AddChildFrame(frame);
+  if (m_Shell)
+    m_Shell->AddChildFrame(frame);
   frame->InitialUpdate();
   frame->show();
   frame->Activate();
@@ -88,5 +83,6 @@ void CQelView::OpenIn3DView(const std::string& templatePath, int variations) {
   const int t = m_Block->m_Type;
   if (t == 5 || t == 6 || (t >= 8 && t <= 13))
     return;
-  ::Open3DView(m_Doc, m_Block, variations, templatePath.empty() ? nullptr : &templatePath);
+  if (m_Shell)
+    m_Shell->Open3DView(m_Doc, m_Block, variations, templatePath.empty() ? nullptr : &templatePath);
 }

@@ -7,8 +7,9 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 
-CDataResChildFrame::CDataResChildFrame(CQelDoc* doc, CBlock* block, QWidget* parent)
+CDataResChildFrame::CDataResChildFrame(CQelDoc* doc, CBlock* block, IAppShell* shell, QWidget* parent)
     : CChildFrame(nullptr, parent), m_pBlock(block) {
+  SetShell(shell);
   SetDocument(doc);
   m_TabWnd = new CDataTabWnd(this);
   m_TabWnd->setObjectName(QStringLiteral("ResultTabs"));
@@ -18,6 +19,8 @@ CDataResChildFrame::CDataResChildFrame(CQelDoc* doc, CBlock* block, QWidget* par
   m_Summary = new CDataSumView(doc);
   m_Results->SetFrame(this);
   m_Summary->SetFrame(this);
+  m_Results->SetShell(shell);
+  m_Summary->SetShell(shell);
   m_TabWnd->addTab(m_Results, QStringLiteral("Results"));
   m_TabWnd->addTab(m_Summary, QStringLiteral("Summary"));
   setWidget(m_TabWnd);

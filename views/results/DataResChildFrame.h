@@ -1,6 +1,6 @@
 #pragma once
-#include "app/ChildFrame.h"
 #include "document/DocViews.h"
+#include "models/gui/ChildFrame.h"
 
 class CBlock;
 class CDataResView;
@@ -13,7 +13,7 @@ class CQelDoc;
 class CDataResChildFrame : public CChildFrame, public IDocFrame {
   Q_OBJECT
 public:
-  CDataResChildFrame(CQelDoc* doc, CBlock* block, QWidget* parent = nullptr);
+  CDataResChildFrame(CQelDoc* doc, CBlock* block, IAppShell* shell, QWidget* parent = nullptr);
   ~CDataResChildFrame() override;
 
   CDataTabWnd* TabWindow() const { return m_TabWnd; }

@@ -1,12 +1,12 @@
 #include "views/results/DataResView.h"
 
-#include "app/QelApp.h"
+#include "models/gui/AppShell.h"
 #include "block/Block.h"
 #include "document/QelDoc.h"
-#include "document/sheets/SheetClipboard.h"
+#include "models/sheets/SheetClipboard.h"
 #include "io/office/ExcelExport.h"
 #include "platform/AppServices.h"
-#include "views/data/SheetModel.h"
+#include "models/gui/sheets/SheetModel.h"
 #include "views/graph/QelView.h"
 #include "views/results/DataResChildFrame.h"
 #include "views/results/ResultTables.h"
@@ -81,9 +81,9 @@ void CResultSheetView::OnDocumentUpdate(int hint) {
 void CResultSheetView::OnActivateView(bool activate) {
   if (!activate || !Block())
     return;
-  if (CQelApp* app = CQelApp::Get()) {
-    app->SetVarSelBarTarget(GetDocument(), GraphView());
-    app->ShowParameters(Block(), this, nullptr, 2);
+  if (IAppShell* shell = Shell()) {
+    shell->SetVarSelBarTarget(GetDocument(), GraphView());
+    shell->ShowParameters(Block(), this, nullptr, 2);
   }
 }
 
@@ -106,8 +106,8 @@ void CResultSheetView::OnCommand(int id) {
   case kSaveResultsCommand: SaveAsText(false); break;
   case kSaveSummaryCommand: SaveAsText(true); break;
   case kSendToExcelCommand:
-    if (CQelApp* app = CQelApp::Get(); app && Block() && GetDocument())
-      app->SendResultsToExcelWithDialog(Block(), GetDocument(), Block()->m_Type == 7 ? 1 : 0);
+    if (IAppShell* shell = Shell(); shell && Block() && GetDocument())
+      shell->SendResultsToExcelWithDialog(Block(), GetDocument(), Block()->m_Type == 7 ? 1 : 0);
     break;
   case kUndoCommand:
   case kRedoCommand:
@@ -122,7 +122,7 @@ void CResultSheetView::SaveAsText(bool summary) {
   CBlock* block = Block();
   if (!block)
     return;
-  const std::string path = m_AskPath ? m_AskPath() : AskNumTextPath(this);
+  const std::string path = m_AskPath ? m_AskPath() : AskNumTextPath(this, Shell());
   if (path.empty())
     return;
   // The title line is always written here.
@@ -146,8 +146,8 @@ void CDataResView::UpdateTitle() {
   setWindowTitle(title);
   if (CDataResChildFrame* frame = ResultsFrame(this))
     frame->setWindowTitle(title);
-  if (CQelApp* app = CQelApp::Get())
-    app->PostRedrawTabs();
+  if (IAppShell* shell = Shell())
+    shell->PostRedrawTabs();
 }
 
 void CDataResView::OnDocumentUpdate(int hint) {

@@ -1,6 +1,7 @@
 #include "views/results/NumResultsSave.h"
 
-#include "app/QelApp.h"
+#include "models/AppOptions.h"
+#include "models/gui/AppShell.h"
 #include "platform/AppServices.h"
 #include "platform/Helpers.h"
 
@@ -8,10 +9,10 @@
 
 #include <cstring>
 
-std::string AskNumTextPath(QWidget* parent) {
+std::string AskNumTextPath(QWidget* parent, IAppShell* shell) {
   QString folder;
-  if (CQelApp* app = CQelApp::Get())
-    folder = QString::fromStdString(app->m_Options.m_LastDataDir);
+  if (shell)
+    folder = QString::fromStdString(shell->Options().m_LastDataDir);
   QFileDialog dialog(parent, QString(), folder, QStringLiteral("Text Files (*.txt);;All Files (*)"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);

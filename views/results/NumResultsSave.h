@@ -7,11 +7,12 @@
 
 #include "io/export/NumResultsText.h"
 
+class IAppShell;
 class QWidget;
 
 // The save dialog for text files; empty on Cancel. Tests replace it.
 using NumTextPathAsker = std::function<std::string()>;
-std::string AskNumTextPath(QWidget* parent);
+std::string AskNumTextPath(QWidget* parent, IAppShell* shell);
 
 // Writes the table with progress and Esc; 1 written, 0 cancelled or failed
 // (after the message).

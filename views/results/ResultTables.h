@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "document/sheets/DataSheet.h"
 #include "io/export/NumResultsText.h"
+#include "models/sheets/DataSheet.h"
 
 class CBlock;
 

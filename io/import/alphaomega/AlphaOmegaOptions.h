@@ -1,15 +1,25 @@
 #pragma once
+#include "io/import/ImportOptions.h"
 
 // The "MAP" options that the Alpha Omega readers take, read from the option
 // store at the start of each import.
 
 struct CAlphaOmegaOptions {
-    int m_ZeroBeg = 0;              // start the document at tick 0
-    int m_ImpWaves = 1;             // .SPK waveforms become waveform variables
-    int m_CreateZeroFlagEvent = 0;  // an event per digital channel of the flag-0 records
-    int m_AddChanNumber = 0;        // "_<channel>" after names taken from the file
-    int m_ImpWavesFromMAP = 1;      // level and external-trigger spikes also give waveforms
-    int m_CreateFlagOneEvent = 1;   // an event per digital channel of the flag-1 records
+    int m_ZeroBeg = kMapZeroBeg.def;                         // start the document at tick 0
+    int m_ImpWaves = kAoImpWaves.def;                        // .SPK waveforms become waveform variables
+    int m_CreateZeroFlagEvent = kAoCreateZeroFlagEvent.def;  // an event per digital channel of the flag-0 records
+    int m_AddChanNumber = kAoAddChanNumber.def;              // "_<channel>" after names taken from the file
+    int m_ImpWavesFromMAP = kAoImpWavesFromMAP.def;          // level and external-trigger spikes also give waveforms
+    int m_CreateFlagOneEvent = kAoCreateFlagOneEvent.def;    // an event per digital channel of the flag-1 records
+    OptionBindings Bindings()
+    {
+        return {BindOption(kMapZeroBeg, m_ZeroBeg),
+                BindOption(kAoImpWaves, m_ImpWaves),
+                BindOption(kAoCreateZeroFlagEvent, m_CreateZeroFlagEvent),
+                BindOption(kAoAddChanNumber, m_AddChanNumber),
+                BindOption(kAoImpWavesFromMAP, m_ImpWavesFromMAP),
+                BindOption(kAoCreateFlagOneEvent, m_CreateFlagOneEvent)};
+    }
 };
 
 CAlphaOmegaOptions AlphaOmegaOptionsFromProfile();

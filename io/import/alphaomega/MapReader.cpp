@@ -19,7 +19,6 @@
 #include "io/import/alphaomega/NdaReader.h"
 #include "io/import/alphaomega/SpkIsiReader.h"
 #include "platform/AppServices.h"
-#include "platform/FolderListing.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
 

@@ -17,7 +17,6 @@
 #include "io/matlab/MatFile.h"
 #include "io/merge/MergeFiles.h"
 #include "platform/AppServices.h"
-#include "platform/FolderListing.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
 

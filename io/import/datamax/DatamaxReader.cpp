@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <set>
@@ -16,7 +14,6 @@
 #include "io/BinaryReader.h"
 #include "io/import/ImportHelpers.h"
 #include "platform/AppServices.h"
-#include "platform/FolderListing.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
 #include "platform/MemoryStatus.h"
@@ -40,12 +37,6 @@ RceIntervalAsker& Asker()
     return asker;
 }
 
-
-bool EndsWith(const std::string& text, const char* ending)
-{
-    const size_t n = std::strlen(ending);
-    return text.size() >= n && text.compare(text.size() - n, n, ending) == 0;
-}
 
 // How many units of a given number of bytes fit in free memory, when the
 // file does not fit in it; -1 when it does.
@@ -321,9 +312,9 @@ int ImportDatamaxDat(CQelDoc& doc, IQelByteSource& file, const std::string& path
 int ImportDatamaxDat(CQelDoc& doc, const std::string& path)
 {
     const std::string upper = UpperCase(path);
-    if (EndsWith(upper, ".PRM"))
+    if (upper.ends_with(".PRM"))
         return ImportDatamaxPrm(doc, path);
-    if (EndsWith(upper, ".DAT")) {
+    if (upper.ends_with(".DAT")) {
         ShowMessage("Please try to open the corresponding .prm file");
         return 0;
     }
@@ -337,7 +328,7 @@ int ImportDatamaxDat(CQelDoc& doc, const std::string& path)
 
 int ImportDatamaxPrm(CQelDoc& doc, const std::string& path)
 {
-    if (EndsWith(UpperCase(path), ".HDR"))
+    if (UpperCase(path).ends_with(".HDR"))
         return ImportDatamaxDat(doc, path);
     try {
         return ReadPrm(doc, path);

@@ -840,14 +840,8 @@ int OpenAndRead(CQelDoc& doc, const std::string& path, bool discovery)
 
 CDataWaveOptions DataWaveOptionsFromProfile()
 {
-    const IProfileStore& p = GetProfileStore();
     CDataWaveOptions o;
-    o.m_Unsorted = p.GetProfileInt("DW", "Unsorted", 1);
-    o.m_ImpPos = p.GetProfileInt("DW", "ImpPos", 1);
-    o.m_ImpCont = p.GetProfileInt("DW", "ImpCont", 1);
-    o.m_NoWarning = p.GetProfileInt("DW", "NoWarning", 1);
-    o.m_EVSpike = p.GetProfileInt("DW", "EVSpike", 1);
-    o.m_EV0 = p.GetProfileInt("DW", "EV0", 1);
+    ReadOptions(GetProfileStore(), o.Bindings());
     return o;
 }
 

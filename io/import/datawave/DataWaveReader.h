@@ -7,6 +7,8 @@
 // .UFF); ImportWorkBenchAct those of the older Experimenter's WorkBench
 // (.ACT, .CUT). Each hands the other's files over.
 
+#include "io/import/ImportOptions.h"
+
 #include <string>
 
 class CQelDoc;
@@ -14,12 +16,17 @@ class IQelByteSource;
 
 // The "DW" options, read from the option store when not given.
 struct CDataWaveOptions {
-    int m_Unsorted = 1;  // keep cluster 0 (Discovery) and Autocut unit 0 (WorkBench)
-    int m_ImpPos = 1;    // Discovery position records
-    int m_ImpCont = 1;   // continuously sampled channels
-    int m_NoWarning = 1; // no warning about a record type without descriptor
-    int m_EVSpike = 1;   // WorkBench event records become neurons
-    int m_EV0 = 1;       // WorkBench event records of cluster 0
+    int m_Unsorted = kDwUnsorted.def;   // keep cluster 0 (Discovery) and Autocut unit 0 (WorkBench)
+    int m_ImpPos = kDwImpPos.def;       // Discovery position records
+    int m_ImpCont = kDwImpCont.def;     // continuously sampled channels
+    int m_NoWarning = kDwNoWarning.def; // no warning about a record type without descriptor
+    int m_EVSpike = kDwEVSpike.def;     // WorkBench event records become neurons
+    int m_EV0 = kDwEV0.def;             // WorkBench event records of cluster 0
+    OptionBindings Bindings()
+    {
+        return {BindOption(kDwUnsorted, m_Unsorted),   BindOption(kDwImpPos, m_ImpPos), BindOption(kDwImpCont, m_ImpCont),
+                BindOption(kDwNoWarning, m_NoWarning), BindOption(kDwEVSpike, m_EVSpike), BindOption(kDwEV0, m_EV0)};
+    }
 };
 CDataWaveOptions DataWaveOptionsFromProfile();
 

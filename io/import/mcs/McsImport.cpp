@@ -322,14 +322,8 @@ void SetMcsServerFactory(McsServerFactory factory) { Factory() = std::move(facto
 
 CMcsOptions McsOptionsFromProfile()
 {
-    const IProfileStore& p = GetProfileStore();
     CMcsOptions o;
-    o.m_ImportWaves = p.GetProfileInt("MCS", "Import_Waves", 1);
-    o.m_ImportCont = p.GetProfileInt("MCS", "Import_Cont", 1);
-    o.m_UseChannelID = p.GetProfileInt("MCS", "UseChannel_ID", 0);
-    o.m_MoveABSuffix = p.GetProfileInt("MCS", "MoveABSuffix", 0);
-    o.m_UseUnitIDs = p.GetProfileInt("MCS", "UseUnitIDs", 1);
-    o.m_CreateEventsForEmptyTriggers = p.GetProfileInt("MCS", "CreateEventsForEmptyTriggers", 0);
+    ReadOptions(GetProfileStore(), o.Bindings());
     return o;
 }
 

@@ -5,18 +5,26 @@
 // unit, continuous channels, trigger events and sweep events.
 
 #include <cstdint>
+#include "io/import/ImportOptions.h"
+
 #include <string>
 
 class CQelDoc;
 
 // The "MCS" options, read from the option store when not given.
 struct CMcsOptions {
-    int m_ImportWaves = 1;
-    int m_ImportCont = 1;
-    int m_UseChannelID = 0;
-    int m_MoveABSuffix = 0;
-    int m_UseUnitIDs = 1;
-    int m_CreateEventsForEmptyTriggers = 0;
+    int m_ImportWaves = kMcsImportWaves.def;
+    int m_ImportCont = kMcsImportCont.def;
+    int m_UseChannelID = kMcsUseChannelID.def;
+    int m_MoveABSuffix = kMcsMoveABSuffix.def;
+    int m_UseUnitIDs = kMcsUseUnitIDs.def;
+    int m_CreateEventsForEmptyTriggers = kMcsCreateEventsForEmptyTriggers.def;
+    OptionBindings Bindings()
+    {
+        return {BindOption(kMcsImportWaves, m_ImportWaves),   BindOption(kMcsImportCont, m_ImportCont),
+                BindOption(kMcsUseChannelID, m_UseChannelID), BindOption(kMcsMoveABSuffix, m_MoveABSuffix),
+                BindOption(kMcsUseUnitIDs, m_UseUnitIDs),     BindOption(kMcsCreateEventsForEmptyTriggers, m_CreateEventsForEmptyTriggers)};
+    }
 };
 CMcsOptions McsOptionsFromProfile();
 

@@ -5,6 +5,8 @@
 // document from any one of its files. Timestamps are microseconds; the
 // "LynxRes" resolution turns them into ticks.
 
+#include "io/import/ImportOptions.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,15 +15,27 @@ class CQelDoc;
 
 // The "Lynx" options as the readers take them from the application.
 struct CNeuralynxOptions {
-    int m_LynxHeader = 1;        // files begin with a 16384-byte text header
-    int m_LynxUseTT = 1;         // spikes from the raw spike files, not MClust ".t"
-    int m_LynxImpZero = 1;       // import unit 0
-    int m_ImpAdc = 1;            // read continuous files
-    int m_LynxImportWaves = 0;   // waveforms of spike files
-    int m_LynxRes = 2;           // index into {1, 10, 20, 50, 100, 200, 500} us per tick
-    int m_LynxUseFirst2TimestampsToAdjContFreq = 1;
-    int m_LynxUseFileNameForMarker = 0;
-    int m_LynxUseMinTSAsBeg = 0;
+    int m_LynxHeader = kLynxHeader.def;           // files begin with a 16384-byte text header
+    int m_LynxUseTT = kLynxUseTT.def;             // spikes from the raw spike files, not MClust ".t"
+    int m_LynxImpZero = kLynxImpZero.def;         // import unit 0
+    int m_ImpAdc = kLynxImpAdc.def;               // read continuous files
+    int m_LynxImportWaves = kLynxImportWaves.def; // waveforms of spike files
+    int m_LynxRes = kLynxRes.def;                 // index into {1, 10, 20, 50, 100, 200, 500} us per tick
+    int m_LynxUseFirst2TimestampsToAdjContFreq = kLynxUseFirst2TimestampsToAdjContFreq.def;
+    int m_LynxUseFileNameForMarker = kLynxUseFileNameForMarker.def;
+    int m_LynxUseMinTSAsBeg = kLynxUseMinTSAsBeg.def;
+    OptionBindings Bindings()
+    {
+        return {BindOption(kLynxHeader, m_LynxHeader),
+                BindOption(kLynxUseTT, m_LynxUseTT),
+                BindOption(kLynxImpZero, m_LynxImpZero),
+                BindOption(kLynxImpAdc, m_ImpAdc),
+                BindOption(kLynxImportWaves, m_LynxImportWaves),
+                BindOption(kLynxRes, m_LynxRes),
+                BindOption(kLynxUseFirst2TimestampsToAdjContFreq, m_LynxUseFirst2TimestampsToAdjContFreq),
+                BindOption(kLynxUseFileNameForMarker, m_LynxUseFileNameForMarker),
+                BindOption(kLynxUseMinTSAsBeg, m_LynxUseMinTSAsBeg)};
+    }
 };
 CNeuralynxOptions GetNeuralynxOptions();
 // The application's values, and where a changed "LynxUseTT" goes back; empty

@@ -343,18 +343,8 @@ bool IsAbsolutePath(const std::string& path) { return std::filesystem::path(path
 
 CNevOptions NevOptionsFromProfile()
 {
-    const IProfileStore& p = GetProfileStore();
     CNevOptions o;
-    o.m_UseNeuroshare = p.GetProfileInt("NEV", "Nev_Use_Neuroshare", 0);
-    o.m_NeuroshareLibrary = p.GetProfileString("NEV", "Nev_Neuroshare_DLL_Path", "");
-    o.m_ImpSegmentEntities = p.GetProfileInt("NEV", "Nev_Imp_SegmentEntities", 1);
-    o.m_ImpContEntities = p.GetProfileInt("NEV", "Nev_Imp_ContEntities", 1);
-    o.m_ImportNeuronalEntities = p.GetProfileInt("NEV", "NevImportNeuronalEntities", 1);
-    o.m_CreateNeuronsForSegments = p.GetProfileInt("NEV", "NevCreateNeuronsForSegments", 1);
-    o.m_ImpUnsorted = p.GetProfileInt("NEV", "ImpUnsorted", 1);
-    o.m_ImpAdc = p.GetProfileInt("NEV", "ImpAdc", 1);
-    o.m_CreateEventsForID0 = p.GetProfileInt("NEV", "Create_Events_ForID0", 1);
-    o.m_ZeroUnits = p.GetProfileInt("DataImport", "ZeroUnits", 1);
+    ReadOptions(GetProfileStore(), o.Bindings());
     return o;
 }
 

@@ -5,23 +5,41 @@
 // options and hands the current values over through a source function;
 // without one the defaults apply.
 
+#include "io/import/ImportOptions.h"
+
 #include <functional>
 #include <string>
 
 struct CPlexonImportOptions {
-    int m_Unsorted = 1;               // "Unsorted": import unit 0
-    int m_ImpSlow = 1;                // "ImpSlow": continuous channels
-    int m_ImpWf = 1;                  // "ImpWf": waveforms
-    int m_ImpADBig = 1;               // "ImpADBig": keep A/D data of a file too big for memory
-    int m_PlxExtractPositionData = 1; // decode strobed words, build position variables
-    int m_PLX_GenerateBitFields = 0;  // keep the bit-field columns of the markers
-    int m_SE_Create = 0;              // one event per distinct strobed word
-    std::string m_SE_Prefix = "SE";
-    int m_SE_Length = 5;              // digits of a word in names and fields
-    int m_SE_Format = 0;              // 0 decimal, 1 hexadecimal, 2 octal
-    int m_Plx_PreamplifierGain = 1000;
-    int m_Plx_PreamplifierGain_NIDAQ = 1000;
-    double m_Plx_Position_Latency = 0.075; // seconds
+    int m_Unsorted = kPlxUnsorted.def;                             // import unit 0
+    int m_ImpSlow = kPlxImpSlow.def;                               // continuous channels
+    int m_ImpWf = kPlxImpWf.def;                                   // waveforms
+    int m_ImpADBig = kPlxImpADBig.def;                             // keep A/D data of a file too big for memory
+    int m_PlxExtractPositionData = kPlxExtractPositionData.def;    // decode strobed words, build position variables
+    int m_PLX_GenerateBitFields = kPlxGenerateBitFields.def;       // keep the bit-field columns of the markers
+    int m_SE_Create = kPlxSECreate.def;                            // one event per distinct strobed word
+    std::string m_SE_Prefix = kPlxSEPrefix.def;
+    int m_SE_Length = kPlxSELength.def;                            // digits of a word in names and fields
+    int m_SE_Format = kPlxSEFormat.def;                            // 0 decimal, 1 hexadecimal, 2 octal
+    int m_Plx_PreamplifierGain = kPlxPreamplifierGain.def;
+    int m_Plx_PreamplifierGain_NIDAQ = kPlxPreamplifierGainNidaq.def;
+    double m_Plx_Position_Latency = kPlxPositionLatency.def;       // seconds
+    OptionBindings Bindings()
+    {
+        return {BindOption(kPlxUnsorted, m_Unsorted),
+                BindOption(kPlxImpSlow, m_ImpSlow),
+                BindOption(kPlxImpWf, m_ImpWf),
+                BindOption(kPlxImpADBig, m_ImpADBig),
+                BindOption(kPlxExtractPositionData, m_PlxExtractPositionData),
+                BindOption(kPlxGenerateBitFields, m_PLX_GenerateBitFields),
+                BindOption(kPlxSECreate, m_SE_Create),
+                BindOption(kPlxSEPrefix, m_SE_Prefix),
+                BindOption(kPlxSELength, m_SE_Length),
+                BindOption(kPlxSEFormat, m_SE_Format),
+                BindOption(kPlxPreamplifierGain, m_Plx_PreamplifierGain),
+                BindOption(kPlxPreamplifierGainNidaq, m_Plx_PreamplifierGain_NIDAQ),
+                BindOption(kPlxPositionLatency, m_Plx_Position_Latency)};
+    }
 };
 
 CPlexonImportOptions GetPlexonImportOptions();

@@ -260,7 +260,7 @@ int CSpkImport::Run(IQelByteSource& file)
         char code[4];
         reader.ReadBytes(code, 4);
         if (std::string(code, 4) != std::string("VER\0", 4))
-            return m_Doc.RunReader(DocReader::AlphaOmegaSpk, m_Path);
+            return m_Doc.RunReader(ReaderKind::AlphaOmegaSpk, m_Path);
         reader.Seek(0);
     }
 

@@ -496,10 +496,8 @@ int CSmrImport::Run()
 
 CSpike2Options Spike2OptionsFromProfile()
 {
-    const IProfileStore& p = GetProfileStore();
     CSpike2Options o;
-    o.m_ImpAdc = p.GetProfileInt("Spike2", "ImpAdc", 1);
-    o.m_SelectEvents = p.GetProfileInt("Spike2", "SelectEvents", 1);
+    ReadOptions(GetProfileStore(), o.Bindings());
     return o;
 }
 

@@ -6,6 +6,8 @@
 // Every item time is a clock tick of the file, which becomes the document's
 // tick unchanged.
 
+#include "io/import/ImportOptions.h"
+
 #include <string>
 
 class CQelDoc;
@@ -13,8 +15,9 @@ class IQelByteSource;
 
 // The "Spike2" options; read from the option store when not given.
 struct CSpike2Options {
-    int m_ImpAdc = 1;       // read waveform channels
-    int m_SelectEvents = 1; // select every neuron and event after reading
+    int m_ImpAdc = kSpike2ImpAdc.def;             // read waveform channels
+    int m_SelectEvents = kSpike2SelectEvents.def; // select every neuron and event after reading
+    OptionBindings Bindings() { return {BindOption(kSpike2ImpAdc, m_ImpAdc), BindOption(kSpike2SelectEvents, m_SelectEvents)}; }
 };
 CSpike2Options Spike2OptionsFromProfile();
 

@@ -1,0 +1,10 @@
+// Linked into every benchmark program: the documents of the benchmarks
+// compute with the analyses installed, as the application's do after
+// start-up.
+#include "analyses/DocAnalyses.h"
+
+namespace {
+
+[[maybe_unused]] const bool g_AnalysesInstalled = (InstallDocAnalyses(), true);
+
+} // namespace

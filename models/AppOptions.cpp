@@ -1,0 +1,308 @@
+#include "models/AppOptions.h"
+
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <variant>
+
+namespace {
+
+using IntField = int CAppOptions::*;
+using TextField = std::string CAppOptions::*;
+using DoubleField = double CAppOptions::*;
+
+struct OptionEntry {
+  const char* section;
+  const char* key;
+  std::variant<IntField, TextField, DoubleField> field;
+};
+
+// The options read and written as plain values, in the order they are read;
+// the readers' options follow them (CAppOptions::ImportBindings).
+// "FileAssociations", the folders, "ExcelBook", "PPTName" and the column widths
+// need more than a default and are handled around this table.
+const OptionEntry kOptions[] = {
+    {"General", "ExcelSheet", &CAppOptions::m_ExcelSheet},
+    {"General", "ExcelSummary", &CAppOptions::m_ExcelSummary},
+    {"General", "WhatToExportToExcelFromJpsth", &CAppOptions::m_WhatToExportToExcelFromJpsth},
+    {"General", "ExcelIncludeFname", &CAppOptions::m_ExcelIncludeFname},
+    {"General", "ExcelIncludeHeaders", &CAppOptions::m_ExcelIncludeHeaders},
+    {"General", "ExcelUseFirstEmptyRow", &CAppOptions::m_ExcelUseFirstEmptyRow},
+    {"General", "m_ExcelTopLeft", &CAppOptions::m_ExcelTopLeft},
+    {"General", "ExcelLiveBook", &CAppOptions::m_ExcelLiveBook},
+    {"General", "MatlabDLLDir", &CAppOptions::m_MatlabDLLDir},
+    {"General", "ML_StartupCommands", &CAppOptions::m_ML_StartupCommands},
+    {"General", "PPTAddPath", &CAppOptions::m_PPTAddPath},
+    {"General", "PPTAddPars", &CAppOptions::m_PPTAddPars},
+    {"General", "m_PPTAddDate", &CAppOptions::m_PPTAddDate},
+    {"General", "ShowToolTipsInGraphView", &CAppOptions::m_ShowToolTipsInGraphView},
+    {"General", "ShowParPanel", &CAppOptions::m_ShowParPanel},
+    {"General", "ShowAnalysesPanel", &CAppOptions::m_ShowAnalysesPanel},
+    {"General", "FrameWidth", &CAppOptions::m_FrameWidth},
+    {"General", "FrameHeight", &CAppOptions::m_FrameHeight},
+    {"General", "FPS", &CAppOptions::m_FPS},
+    {"General", "AVIName", &CAppOptions::m_AVIName},
+    {"General", "AnimationTick", &CAppOptions::m_AnimationTick},
+    {"General", "AnimationPixels", &CAppOptions::m_AnimationPixels},
+    {"General", "TemplateSavePath", &CAppOptions::m_TemplateSavePath},
+    {"General", "TemplateSaveSel", &CAppOptions::m_TemplateSaveSel},
+    {"General", "ShowOnlyRegisteredExtensions", &CAppOptions::m_ShowOnlyRegisteredExtensions},
+    {"General", "UseFixedInitialDataDir", &CAppOptions::m_UseFixedInitialDataDir},
+    {"General", "DefFilter3", &CAppOptions::m_DefFilter3},
+    {"General", "RunImmed", &CAppOptions::m_RunImmed},
+    {"General", "DontShowVarSelWarning", &CAppOptions::m_DontShowVarSelWarning},
+    {"General", "ApplySelToAll", &CAppOptions::m_ApplySelToAll},
+    {"General", "TSFrequencyFromTextFileImportDialog", &CAppOptions::m_TSFrequencyFromTextFileImportDialog},
+    {"General", "MergeGap", &CAppOptions::m_MergeGap},
+    {"General", "MergeNoShift", &CAppOptions::m_MergeNoShift},
+    {"General", "GeneratePixelDataFor1DView", &CAppOptions::m_GeneratePixelDataFor1DView},
+    {"General", "FooterLoc", &CAppOptions::m_FooterLoc},
+    {"General", "HeaderLoc", &CAppOptions::m_HeaderLoc},
+    {"General", "WaitForCOMServerDelay", &CAppOptions::m_WaitForCOMServerDelay},
+    {"General", "ContTextStart", &CAppOptions::m_ContTextStart},
+    {"General", "ContTextStep", &CAppOptions::m_ContTextStep},
+    {"GL", "m_DontShow3dMess", &CAppOptions::m_DontShow3dMess},
+    {"GL", "BM_Size", &CAppOptions::m_BM_Size},
+    {"Help", "SwitchHint", &CAppOptions::m_SwitchHint},
+    {"Help", "BinsHint", &CAppOptions::m_BinsHint},
+    {"Help", "Hints", &CAppOptions::m_Hints},
+    {"UFF", "UFF", &CAppOptions::m_UFF},
+    {"TextImport", "InTicks", &CAppOptions::m_TextImportInTicks},
+    {"Page", "HLeft", &CAppOptions::m_HLeft},
+    {"Page", "HCenter", &CAppOptions::m_HCenter},
+    {"Page", "HRight", &CAppOptions::m_HRight},
+    {"Page", "FLeft", &CAppOptions::m_FLeft},
+    {"Page", "FCenter", &CAppOptions::m_FCenter},
+    {"Page", "FRight", &CAppOptions::m_FRight},
+};
+
+void WriteEntry(const OptionEntry& e, const CAppOptions& o, IProfileStore& profile) {
+  if (auto f = std::get_if<IntField>(&e.field))
+    profile.WriteProfileInt(e.section, e.key, o.*(*f));
+  else if (auto t = std::get_if<TextField>(&e.field))
+    profile.WriteProfileString(e.section, e.key, o.*(*t));
+  else if (auto d = std::get_if<DoubleField>(&e.field))
+    profile.WriteProfileDouble(e.section, e.key, o.*(*d));
+}
+
+bool FolderExists(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_directory(path, ec);
+}
+
+} // namespace
+
+void CAppOptions::UpdateStrobedFormat() { m_SEFormatString = MakeStrobedFieldFormat(m_SE_Format, m_SE_Length); }
+
+OptionBindings CAppOptions::ImportBindings() const {
+  // Bindings of a const struct are only read from.
+  auto& o = const_cast<CAppOptions&>(*this);
+  return {
+      BindOption(kSpike2ImpAdc, o.m_Spike2ImpAdc),
+      BindOption(kSpike2ImpUnsorted, o.m_Spike2ImpUnsorted),
+      BindOption(kSpike2SelectEvents, o.m_Spike2SelectEvents),
+      BindOption(kNevImpUnsorted, o.m_NevImpUnsorted),
+      BindOption(kNevImpAdc, o.m_NevImpAdc),
+      BindOption(kNevCreateEventsForID0, o.m_NevCreateEventsForID0),
+      BindOption(kNevUseNeuroshare, o.m_NevUseNeuroshare),
+      BindOption(kNevImpSegmentEntities, o.m_NevImpSegmentEntities),
+      BindOption(kNevImpContEntities, o.m_NevImpContEntities),
+      BindOption(kNevImportNeuronalEntities, o.m_NevImportNeuronalEntities),
+      BindOption(kNevCreateNeuronsForSegments, o.m_NevCreateNeuronsForSegments),
+      BindOption(kNevNeuroshareDllPath, o.m_NevNeuroshareDllPath),
+      BindOption(kLynxUseFirst2TimestampsToAdjContFreq, o.m_LynxUseFirst2TimestampsToAdjContFreq),
+      BindOption(kLynxImpAdc, o.m_LynxImpAdc),
+      BindOption(kLynxImpZero, o.m_LynxImpZero),
+      BindOption(kLynxImportWaves, o.m_LynxImportWaves),
+      BindOption(kLynxUseFileNameForMarker, o.m_LynxUseFileNameForMarker),
+      BindOption(kLynxRes, o.m_LynxRes),
+      BindOption(kLynxUseTT, o.m_LynxUseTT),
+      BindOption(kLynxHeader, o.m_LynxHeader),
+      BindOption(kLynxUseMinTSAsBeg, o.m_LynxUseMinTSAsBeg),
+      BindOption(kMapZeroBeg, o.m_MapZeroBeg),
+      BindOption(kMapSameTime, o.m_MapSameTime),
+      BindOption(kAoImpWaves, o.m_AO_ImpWaves),
+      BindOption(kAoCreateZeroFlagEvent, o.m_AO_CreateZeroFlagEvent),
+      BindOption(kAoAddChanNumber, o.m_AO_AddChanNumber),
+      BindOption(kAoImpWavesFromMAP, o.m_AO_ImpWavesFromMAP),
+      BindOption(kAoCreateFlagOneEvent, o.m_AOCreateFlagOneEvent),
+      BindOption(kImpItcWaves, o.m_Imp_ITC_Waves),
+      BindOption(kMcsImportWaves, o.m_McsImportWaves),
+      BindOption(kMcsImportCont, o.m_McsImportCont),
+      BindOption(kMcsMoveABSuffix, o.m_McsMoveABSuffix),
+      BindOption(kMcsUseChannelID, o.m_McsUseChannelID),
+      BindOption(kMcsUseUnitIDs, o.m_McsUseUnitIDs),
+      BindOption(kMcsCreateEventsForEmptyTriggers, o.m_McsCreateEventsForEmptyTriggers),
+      BindOption(kPlxUnsorted, o.m_PlxUnsorted),
+      BindOption(kPlxImpSlow, o.m_PlxImpSlow),
+      BindOption(kPlxImpWf, o.m_PlxImpWf),
+      BindOption(kPlxImpADBig, o.m_PlxImpADBig),
+      BindOption(kPlxExtractPositionData, o.m_PlxExtractPositionData),
+      BindOption(kPlxGenerateBitFields, o.m_PLX_GenerateBitFields),
+      BindOption(kPlxSEFormat, o.m_SE_Format),
+      BindOption(kPlxSELength, o.m_SE_Length),
+      BindOption(kPlxSEPrefix, o.m_SE_Prefix),
+      BindOption(kPlxSECreate, o.m_SE_Create),
+      BindOption(kPlxPreamplifierGain, o.m_Plx_PreamplifierGain),
+      BindOption(kPlxPreamplifierGainNidaq, o.m_Plx_PreamplifierGain_NIDAQ),
+      BindOption(kPlxPositionLatency, o.m_Plx_Position_Latency),
+      BindOption(kDwUnsorted, o.m_DwUnsorted),
+      BindOption(kDwImpPos, o.m_DwImpPos),
+      BindOption(kDwImpCont, o.m_DwImpCont),
+      BindOption(kDwNoWarning, o.m_DwNoWarning),
+      BindOption(kDwEVSpike, o.m_DwEVSpike),
+      BindOption(kDwEV0, o.m_DwEV0),
+      BindOption(kZeroUnits, o.m_ZeroUnits),
+      BindOption(kTextImportDefType, o.m_TextImportDefType),
+      BindOption(kTextExportInclNames, o.m_TextExportInclNames),
+      // The online clients'.
+      BindOption(kOnlineCreateStrobed, o.m_CreateStrobed),
+      BindOption(kOnlineSelAll, o.m_OnlineSelAll),
+      BindOption(kOnlinePosData, o.m_OnlinePosData),
+      BindOption(kPlxClientUpdateInt, o.m_UpdateInt),
+      BindOption(kPlxClientResetIntDouble, o.m_ResetIntDouble),
+      BindOption(kPlxClientResetType, o.m_ResetType),
+      BindOption(kPlxClientResetEvent, o.m_ResetEvent),
+      BindOption(kPlxClientResetStrobe, o.m_ResetStrobe),
+      BindOption(kPlxClientLibraryFolder, o.m_PlexonClientLibraryFolder)};
+}
+
+CPlexonImportOptions CAppOptions::PlexonImportOptions() const {
+  CPlexonImportOptions o;
+  CopyOptions(ImportBindings(), o.Bindings());
+  return o;
+}
+
+CNeuralynxOptions CAppOptions::NeuralynxImportOptions() const {
+  CNeuralynxOptions o;
+  CopyOptions(ImportBindings(), o.Bindings());
+  return o;
+}
+
+void SaveOptionSections(const CAppOptions& o, IProfileStore& profile,
+                        std::initializer_list<std::string_view> sections) {
+  auto named = [&](const char* section) {
+    return std::find(sections.begin(), sections.end(), std::string_view(section)) != sections.end();
+  };
+  for (const OptionEntry& e : kOptions)
+    if (named(e.section))
+      WriteEntry(e, o, profile);
+  OptionBindings imports;
+  for (const OptionBinding& b : o.ImportBindings())
+    if (std::visit([&](const auto& f) { return named(f.desc->section); }, b))
+      imports.push_back(b);
+  WriteOptions(profile, imports);
+}
+
+std::vector<FileAssoc> ParseFileAssociations(const std::string& text) {
+  std::vector<std::string> tokens;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t bar = text.find('|', start);
+    if (bar == std::string::npos) {
+      tokens.push_back(text.substr(start));
+      break;
+    }
+    tokens.push_back(text.substr(start, bar - start));
+    start = bar + 1;
+  }
+  std::vector<FileAssoc> table;
+  for (size_t i = 0; i + 1 < tokens.size(); i += 2) {
+    // The type reads as a decimal integer; a type that is no number reads 0.
+    int type = 0;
+    const std::string& t = tokens[i + 1];
+    const char* p = t.c_str();
+    while (*p == ' ' || *p == '\t')
+      ++p;
+    std::from_chars(p, t.c_str() + t.size(), type);
+    table.push_back({tokens[i], type});
+  }
+  auto has = [&](const char* ext) {
+    for (const FileAssoc& a : table)
+      if (a.m_Extension == ext)
+        return true;
+    return false;
+  };
+  // Types added after the text form was first stored.
+  if (!has("NTS"))
+    table.push_back({"NTS", 26});
+  if (!has("ABF"))
+    table.push_back({"ABF", 27});
+  return table;
+}
+
+std::string FormatFileAssociations(const std::vector<FileAssoc>& table) {
+  std::string text;
+  for (const FileAssoc& a : table)
+    text += a.m_Extension + "|" + std::to_string(a.m_ImportFileType) + "|";
+  return text;
+}
+
+void LoadOptions(CAppOptions& o, std::vector<FileAssoc>& fileAssoc, CCoreOptions& core,
+                 const IProfileStore& profile, const CAppFolders& folders) {
+  const CAppOptions defaults;
+
+  std::string assoc = profile.GetProfileString("General", "FileAssociations", "");
+  fileAssoc = assoc.empty() ? DefaultFileAssociations() : ParseFileAssociations(assoc);
+
+  o.m_ExcelBook = profile.GetProfileString("General", "ExcelBook", "");
+  if (o.m_ExcelBook.empty())
+    o.m_ExcelBook = folders.m_UserFolder + "VelmoraResults.xls";
+  o.m_PPTName = profile.GetProfileString("General", "PPTName", "");
+  if (o.m_PPTName.empty())
+    o.m_PPTName = folders.m_UserFolder + "VelmoraJournal.ppt";
+
+  core.Load(profile);
+  for (const OptionEntry& e : kOptions) {
+    if (auto f = std::get_if<IntField>(&e.field))
+      o.*(*f) = profile.GetProfileInt(e.section, e.key, defaults.*(*f));
+    else if (auto t = std::get_if<TextField>(&e.field))
+      o.*(*t) = profile.GetProfileString(e.section, e.key, defaults.*(*t));
+    else if (auto d = std::get_if<DoubleField>(&e.field))
+      o.*(*d) = profile.GetProfileDouble(e.section, e.key, defaults.*(*d));
+  }
+  ReadOptions(profile, o.ImportBindings());
+
+  // Folders: a stored folder that is gone falls back to the user's default one
+  // when that exists.
+  o.m_LastDataDir = profile.GetProfileString("General", "LastDataDir", folders.m_HomeFolder);
+  o.m_InitialDataDir = profile.GetProfileString("General", "InitialDataDir", folders.m_HomeFolder);
+  const std::string defScripts = folders.m_UserFolder + "Scripts/";
+  const std::string defTemplates = folders.m_UserFolder + "Templates/";
+  if (!FolderExists(core.m_ScriptDir) && FolderExists(defScripts))
+    core.m_ScriptDir = defScripts;
+  if (profile.GetProfileString("General", "TemplateDir", "").empty())
+    core.m_TemplateDir = defTemplates;
+  if (!FolderExists(core.m_TemplateDir) && FolderExists(defTemplates))
+    core.m_TemplateDir = defTemplates;
+  if (o.m_UseFixedInitialDataDir && !o.m_InitialDataDir.empty())
+    o.m_LastDataDir = o.m_InitialDataDir;
+  if (!FolderExists(o.m_LastDataDir))
+    o.m_LastDataDir = folders.m_HomeFolder;
+
+  // The timer cannot run outside the options dialog's range.
+  o.m_UpdateInt = std::clamp(o.m_UpdateInt, 10, 10000000);
+  o.UpdateStrobedFormat();
+  for (int i = 0; i < 8; ++i) {
+    int w = profile.GetProfileInt("VariablesView", "ColumnWidth" + std::to_string(i), defaults.m_ColumnWidth[i]);
+    o.m_ColumnWidth[i] = w < 10 ? 10 : w;
+  }
+}
+
+void SaveOptions(const CAppOptions& o, const std::vector<FileAssoc>& fileAssoc, const CCoreOptions& core,
+                 IProfileStore& profile) {
+  profile.WriteProfileString("General", "FileAssociations", FormatFileAssociations(fileAssoc));
+  profile.WriteProfileString("General", "ExcelBook", o.m_ExcelBook);
+  profile.WriteProfileString("General", "PPTName", o.m_PPTName);
+  profile.WriteProfileString("General", "LastDataDir", o.m_LastDataDir);
+  profile.WriteProfileString("General", "InitialDataDir", o.m_InitialDataDir);
+  core.Save(profile);
+  for (const OptionEntry& e : kOptions)
+    WriteEntry(e, o, profile);
+  WriteOptions(profile, o.ImportBindings());
+  for (int i = 0; i < 8; ++i)
+    profile.WriteProfileInt("VariablesView", "ColumnWidth" + std::to_string(i), o.m_ColumnWidth[i]);
+}

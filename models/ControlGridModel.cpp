@@ -1,0 +1,763 @@
+#include "models/ControlGridModel.h"
+
+#include "analyses/AnalysisTypes.h"
+#include "platform/Helpers.h"
+#include "analyses/numeric/ColorTables.h"
+#include "document/DocData.h"
+#include "document/Par.h"
+#include "graphics/Element.h"
+#include "graphics/Parent.h"
+#include "graphics/Text.h"
+#include "platform/Format.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+
+const char* const kTableButton = "Table ...";
+const char* const kBlockSeparator = "Block Parameters";
+
+int TextToInt(const std::string& text) { return static_cast<int>(std::strtol(text.c_str(), nullptr, 10)); }
+
+std::string IntText(int value) { return FormatString("%d", value); }
+
+// A choice keeps its text in step with its index.
+void SetChoiceValue(CPar& p, int value)
+{
+    p.m_IntValue = value;
+    if (p.m_Type == PAR_CHOICE)
+        p.SelectChoice(value);
+}
+
+int SubKind(const CPar& p) { return static_cast<int>(p.GetDouble()); }
+
+} // namespace
+
+const char* GridListDialogCaption(GridListDialog dialog)
+{
+    switch (dialog) {
+    case GridListDialog::RowParameter:
+        return "Row Parameter";
+    case GridListDialog::ReferenceList:
+        return "Reference Events List";
+    case GridListDialog::FilterList:
+        return "Select Interval Filters";
+    case GridListDialog::Markers:
+        return "Additional Events in Perievent Raster";
+    case GridListDialog::PeriRasterBackground:
+        return "Perievent Raster Background";
+    case GridListDialog::Epochs:
+        return "Edit Epochs";
+    case GridListDialog::None:
+        break;
+    }
+    return "";
+}
+
+CControlGridModel::CControlGridModel(IControlGridHost& host) : m_Host(host)
+{
+    m_Rows.resize(kEmptyRows);
+}
+
+CControlGridModel::~CControlGridModel() { DeleteParameters(m_Params); }
+
+CPar* CControlGridModel::ParamAt(int row) const
+{
+    if (row < 1 || row > static_cast<int>(m_Params.size()))
+        return nullptr;
+    return m_Params[static_cast<size_t>(row - 1)];
+}
+
+int CControlGridModel::RowOf(const std::string& name) const
+{
+    const int i = FindParam(name);
+    return i < 0 ? 0 : i + 1;
+}
+
+int CControlGridModel::FindParam(const std::string& name) const
+{
+    for (size_t i = 0; i < m_Params.size(); ++i)
+        if (m_Params[i] && m_Params[i]->m_Name == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int CControlGridModel::GetParamInt(const std::string& name) const
+{
+    const int i = FindParam(name);
+    return i < 0 ? -1 : m_Params[static_cast<size_t>(i)]->GetInt();
+}
+
+IDocData* CControlGridModel::Document() const
+{
+    if (auto* block = dynamic_cast<IGridBlock*>(m_Element))
+        if (IDocData* doc = block->GetBlockDocument())
+            return doc;
+    return m_View ? m_View->GetGridDocument() : nullptr;
+}
+
+IGridView* CControlGridModel::ValidView()
+{
+    if (m_View && !m_Host.IsValidView(m_View))
+        m_View = nullptr;
+    return m_View;
+}
+
+void CControlGridModel::Changed(bool rowsChanged)
+{
+    if (m_OnChanged)
+        m_OnChanged(rowsChanged);
+}
+
+void CControlGridModel::ApplyOutsideAnalysisMode()
+{
+    if (!m_AnalysisMode)
+        ApplyParameters();
+}
+
+void CControlGridModel::SetCellText(int row, const std::string& text)
+{
+    if (row >= 1 && row <= RowCount())
+        Cell(row).m_Text = text;
+}
+
+void CControlGridModel::SetEnabled(int row, bool enabled)
+{
+    if (row < 1 || row > RowCount())
+        return;
+    Cell(row).m_Enabled = enabled;
+    Cell(row).m_TextColor = enabled ? GRID_TEXT_BLACK : GRID_TEXT_GREY;
+}
+
+void CControlGridModel::ShowChoice(int row, CPar& p, const std::string& choices)
+{
+    GridValueCell& cell = Cell(row);
+    cell.m_Kind = GridCellKind::Choice;
+    cell.m_Text = FormatString("%ld", static_cast<long>(p.GetInt()));
+    cell.m_Choices = choices;
+}
+
+void CControlGridModel::ShowTableButton(int row)
+{
+    GridValueCell& cell = Cell(row);
+    cell.m_Kind = GridCellKind::ListButton;
+    cell.m_Text = kTableButton;
+    cell.m_Choices.clear();
+    cell.m_TextColor = GRID_TEXT_BLACK;
+}
+
+// ---- Loading
+
+void CControlGridModel::LoadParameters(CElement* element, IGridView* view, int reload)
+{
+    m_Element = element;
+    m_View = view;
+    m_AnalysisMode = 0;
+    if (element && element->GetKind() == KIND_BLOCK) {
+        m_AnalysisMode = 1;
+    } else if (element && element->GetKind() == KIND_CUBE) {
+        auto* cube = dynamic_cast<IGridViewerElement*>(element);
+        m_AnalysisMode = cube && cube->IsAnimationMode() ? 1 : 0;
+    }
+    if (reload) {
+        DeleteParameters(m_Params);
+        // A new analysis type chosen for the element before is abandoned.
+        m_FunctionChanged = 0;
+    }
+
+    m_Rows.assign(kEmptyRows, GridRow());
+    if (element) {
+        if (reload)
+            element->FillParameterList(m_Params);
+        if (!m_Params.empty())
+            m_Rows.assign(m_Params.size(), GridRow());
+        m_AnalysisType = kNoAnalysis;
+        for (int row = 1; row <= static_cast<int>(m_Params.size()); ++row)
+            ShowParameterRow(row);
+
+        if (element->GetKind() == KIND_BLOCK && RowOf("Select Data"))
+            SelectDataRule(GetParamInt("Select Data"));
+        if (m_AnalysisMode) {
+            const int type = m_AnalysisType;
+            if (type == 0)
+                XMinXMaxRule(GetParameterInt(m_Params, "XMin/XMax type", 1));
+            if (type == 3 || type == 22 || type == 6)
+                ReferenceRule(GetParameterInt(m_Params, "Ref. type", 0), false);
+            if (type == 4)
+                ReferenceRule(GetParameterInt(m_Params, "Ref. type", 0), true);
+            if ((type == 3 || type == 4 || type == 6 || type == 22) && GetParameterInt(m_Params, "Ref. type", 0) == 0) {
+                IntervalFilterRule(GetParameterInt(m_Params, "Int. filter type", 0));
+                if (type == 4 && GetParameterInt(m_Params, "Int. filter type", 0) == 0)
+                    CrossFilterRule(GetParameterInt(m_Params, "Interval filter", 0));
+            }
+        }
+
+        const int kind = element->GetKind();
+        const bool apply = kind == KIND_BLOCK || kind == KIND_CUBE;
+        m_Header[0] = kind == KIND_BLOCK ? "View Num. Res." : "";
+        m_HeaderTip[0] = kind == KIND_BLOCK ? "Click to view numerical results" : "";
+        m_Header[1] = apply ? "Apply (F5)" : "";
+        m_HeaderTip[1] = apply ? "Click to apply parameter changes" : "";
+    }
+    Changed(true);
+}
+
+void CControlGridModel::ShowParameterRow(int row)
+{
+    CPar& p = *m_Params[static_cast<size_t>(row - 1)];
+    GridRow& r = m_Rows[static_cast<size_t>(row - 1)];
+    r.m_HasParameter = true;
+    if (row == 1)
+        m_AnalysisType = p.m_Name == "Function" ? p.GetInt() : kNoAnalysis;
+    r.m_Name = p.m_Name;
+    GridValueCell& cell = r.m_Value;
+
+    if (m_AnalysisType == 0 && row == 3) {
+        const int t = GetParameterInt(m_Params, "XMin/XMax type", 1);
+        if (t == 2) {
+            ShowTableButton(row);
+        } else {
+            cell.m_Kind = t == 0 ? GridCellKind::Static : GridCellKind::Edit;
+            cell.m_Text = p.GetValueText();
+        }
+        return;
+    }
+    if (p.m_Name == kBlockSeparator) {
+        r.m_Name.clear();
+        cell.m_Kind = GridCellKind::Separator;
+        return;
+    }
+    switch (p.m_Type) {
+    case PAR_FLAG:
+        cell.m_Kind = GridCellKind::Flag;
+        cell.m_Choices = p.GetChoiceList();
+        cell.m_Text = p.GetValueText();
+        break;
+    case PAR_CHOICE: {
+        std::string choices = p.GetChoiceList();
+        // A type the list does not offer (perievent spectrograms) is shown
+        // by its own name after the offered ones.
+        if (row == 1 && p.m_Name == "Function" && p.GetInt() >= 0 && p.GetInt() < kAnalysisTypeCount &&
+            p.SelectChoice(p.GetInt()) == 0) {
+            if (!choices.empty() && choices.back() != '\n')
+                choices += '\n';
+            choices += GetAnalysisShortName(p.GetInt());
+        }
+        ShowChoice(row, p, choices);
+        break;
+    }
+    case PAR_LIST: {
+        const std::string& text = p.GetChoiceList();
+        if (text == "Not Available") {
+            cell.m_Kind = GridCellKind::Static;
+        } else {
+            cell.m_Kind = GridCellKind::ListButton;
+            cell.m_Text = text.empty() ? "Table..." : text;
+        }
+        break;
+    }
+    case PAR_INTEGER: {
+        const int sub = SubKind(p);
+        if (sub == 0) {
+            cell.m_Kind = GridCellKind::Colour;
+            cell.m_Text = IntText(FindNearestAppColor(static_cast<uint32_t>(p.GetInt()), m_Host.ColorTable()));
+        } else if (sub == 1 || sub == 2) {
+            cell.m_Kind = sub == 1 ? GridCellKind::LineStyle : GridCellKind::Arrow;
+            cell.m_Text = IntText(p.GetInt());
+        }
+        break;
+    }
+    default:
+        cell.m_Kind = GridCellKind::Edit;
+        cell.m_Text = p.GetValueText();
+        break;
+    }
+}
+
+// ---- Reading back and applying
+
+int CControlGridModel::ReadGridValues()
+{
+    const std::vector<std::uint32_t>& colors = m_Host.ColorTable();
+    for (int row = 1; row <= static_cast<int>(m_Params.size()) && row <= RowCount(); ++row) {
+        CPar& p = *ParamAt(row);
+        const GridValueCell& cell = Cell(row);
+        if (cell.m_Kind == GridCellKind::Separator)
+            continue;
+        const std::string& text = cell.m_Text;
+        switch (p.m_Type) {
+        case PAR_TEXT:
+            p.SetValueFromText(text, nullptr);
+            break;
+        case PAR_NUMBER:
+            if (!p.SetValueFromText(text, nullptr)) {
+                ShowMessage("Unable to convert the value of parameter '%s' to number.\nPlease enter a number.",
+                            p.m_Name.c_str());
+                return 0;
+            }
+            break;
+        case PAR_FLAG:
+        case PAR_CHOICE:
+            SetChoiceValue(p, TextToInt(text));
+            break;
+        case PAR_INTEGER: {
+            const int sub = SubKind(p);
+            if (sub == 0) {
+                const int index = TextToInt(text);
+                if (index >= 0 && index < static_cast<int>(colors.size()))
+                    p.m_IntValue = colors[static_cast<size_t>(index)];
+            } else if (sub == 1 || sub == 2) {
+                p.m_IntValue = TextToInt(text);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return 1;
+}
+
+int CControlGridModel::ApplyParameters()
+{
+    if (!m_Element || !ReadGridValues())
+        return 0;
+    CElement* element = m_Element;
+    try {
+        auto* block = dynamic_cast<IGridBlock*>(element);
+        if (block && element->GetKind() == KIND_BLOCK && m_FunctionChanged) {
+            m_FunctionChanged = 0;
+            IGridView* blockView = block->GetBlockView();
+            CElement* replaced = block->ChangeFunction(m_Params);
+            if (replaced != element) {
+                // The old block may be gone: nothing more is read from it.
+                LoadParameters(replaced, m_View, 1);
+                if (IGridView* view = ValidView(); view && view->IsGraphView())
+                    view->InvalidateView();
+                else if (blockView && m_Host.IsValidView(blockView))
+                    blockView->InvalidateView();
+                return 1;
+            }
+        } else {
+            element->ApplyParameterList(m_Params);
+        }
+    } catch (const std::exception& e) {
+        ShowMessage("%s", e.what());
+        return 0;
+    }
+
+    if (element->GetKind() == KIND_TEXT && element->m_Name == "Title") {
+        CParent* parent = element->GetParent();
+        if (auto* text = dynamic_cast<CText*>(element); text && parent && parent->GetKind() == KIND_BLOCK)
+            parent->UpdateTitleTemplate(text->m_Text);
+    }
+    if (IGridView* view = ValidView(); view && view->IsGraphView()) {
+        view->InvalidateView();
+    } else if (m_AnalysisMode && element->GetKind() == KIND_BLOCK) {
+        if (auto* block = dynamic_cast<IGridBlock*>(element))
+            if (IGridView* blockView = block->GetBlockView(); blockView && m_Host.IsValidView(blockView))
+                blockView->InvalidateView();
+    }
+    return 1;
+}
+
+void CControlGridModel::OnViewClosed(IGridView* view)
+{
+    if (view && view == m_View)
+        LoadParameters(nullptr, nullptr, 1);
+}
+
+// ---- The user's actions
+
+void CControlGridModel::OnChoiceChanged(int row)
+{
+    CPar* p = ParamAt(row);
+    if (!p)
+        return;
+    ReadGridValues();
+    const int k = TextToInt(Cell(row).m_Text);
+    SetChoiceValue(*p, k);
+    const std::string name = p->m_Name;
+
+    if (name == "Function") {
+        FunctionRule(k);
+        Changed(true);
+        return;
+    }
+    if (m_Element && m_Element->GetKind() == KIND_1DPARS) {
+        auto* viewer = dynamic_cast<IGridViewerElement*>(m_Element);
+        if (viewer && name == "On mouse click, add to")
+            viewer->SetClickTarget(k);
+        if (ReadGridValues()) {
+            if (viewer)
+                viewer->SetChoiceFlag(1);
+            m_Element->ApplyParameterList(m_Params);
+            if (viewer)
+                viewer->SetChoiceFlag(0);
+        }
+        Changed();
+        return;
+    }
+    if (p->m_Type == PAR_INTEGER && (SubKind(*p) >= 0 && SubKind(*p) <= 2)) {
+        if (SubKind(*p) == 0) {
+            const std::vector<std::uint32_t>& colors = m_Host.ColorTable();
+            if (k >= 0 && k < static_cast<int>(colors.size()))
+                p->m_IntValue = colors[static_cast<size_t>(k)];
+        }
+        Cell(row).m_Text = IntText(k);
+        Changed();
+        ApplyOutsideAnalysisMode();
+        return;
+    }
+
+    if (name == "X Units" || name == "X Corresp. to")
+        PlacementRule(row, name == "X Units", true);
+    else if (name == "Y Units" || name == "Y Corresp. to")
+        PlacementRule(row, name == "Y Units", false);
+    else if (name == "Int. filter type")
+        IntervalFilterRule(k);
+    else if (name == "Interval filter" && m_AnalysisType == 4)
+        CrossFilterRule(k);
+    else if (name == "Select Data")
+        SelectDataRule(k);
+    else if (row == 2 && m_AnalysisType == 0)
+        XMinXMaxRule(k);
+    else if (row == 2 && (m_AnalysisType == 3 || m_AnalysisType == 22 || m_AnalysisType == 6))
+        ReferenceRule(k, false);
+    else if (row == 2 && m_AnalysisType == 4)
+        ReferenceRule(k, true);
+    else
+        ApplyOutsideAnalysisMode();
+    Changed();
+}
+
+GridCellCheck CControlGridModel::ValidateCell(int row, const std::string& text)
+{
+    GridCellCheck check;
+    CPar* p = ParamAt(row);
+    if (!p) {
+        SetCellText(row, text);
+        return check;
+    }
+    const bool viewer = m_Element && m_Element->GetKind() == KIND_1DPARS;
+    const bool waitsForViewer = viewer && (p->m_Name == "Animation Timer (ms)" || p->m_Name == "Animation Shift (pix)");
+    if (p->m_Type == PAR_TEXT) {
+        p->SetValueFromText(text, nullptr);
+        Cell(row).m_Text = text;
+        ApplyOutsideAnalysisMode();
+        return check;
+    }
+    if (p->m_Type == PAR_NUMBER) {
+        double value = 0;
+        if (viewer && ParseDoubleStrict(text, value)) {
+            if (p->m_Name == "Animation Timer (ms)" && value < 10)
+                return {false, "Timers with less than 10 ms ticks are not supported"};
+            if (p->m_Name == "Animation Shift (pix)" && value < 1)
+                return {false, "Animation shift should be 1 or more pixels"};
+        }
+        if (!p->SetValueFromText(text, nullptr))
+            return {false, "Please enter number"};
+        Cell(row).m_Text = text;
+        if (!waitsForViewer)
+            ApplyOutsideAnalysisMode();
+        return check;
+    }
+    Cell(row).m_Text = text;
+    return check;
+}
+
+void CControlGridModel::ToggleCheck(int row)
+{
+    if (row < 1 || row > RowCount() || Cell(row).m_Kind != GridCellKind::Flag || !Cell(row).m_Enabled)
+        return;
+    Cell(row).m_Text = Cell(row).m_Text == "1" ? "0" : "1";
+    Changed();
+    ApplyOutsideAnalysisMode();
+}
+
+void CControlGridModel::OnButton(int row)
+{
+    CPar* p = ParamAt(row);
+    if (!p || p->m_Type != PAR_LIST || !m_Element)
+        return;
+    struct DialogOpen {
+        IControlGridHost& host;
+        explicit DialogOpen(IControlGridHost& h) : host(h) { host.SetGridDialogOpen(1); }
+        ~DialogOpen() { host.SetGridDialogOpen(0); }
+    } open(m_Host);
+
+    const int kind = m_Element->GetKind();
+    if (kind == KIND_1DPARS) {
+        auto* viewer = dynamic_cast<IGridViewerElement*>(m_Element);
+        if (row == 8) {
+            if (viewer)
+                viewer->SetKeepViewFlag(1);
+            ApplyParameters();
+            if (viewer)
+                viewer->SetKeepViewFlag(0);
+        } else if (row != 9) {
+            ApplyParameters();
+        }
+        if (viewer)
+            viewer->OnParameterCommand(row - 1);
+        Changed();
+        return;
+    }
+    if (kind == KIND_CUBE) {
+        if (auto* cube = dynamic_cast<IGridViewerElement*>(m_Element))
+            cube->OnParameterCommand(row - 1);
+        for (int r = 1; r <= RowCount(); ++r)
+            if (ParamAt(r) && ParamAt(r)->m_Name == "Command")
+                m_Rows[static_cast<size_t>(r - 1)].m_NameBackground = GRID_NAME_BACKGROUND;
+        Changed();
+        return;
+    }
+
+    const int first = m_Params.empty() ? -1 : m_Params.front()->GetInt();
+    const std::string& name = p->m_Name;
+    GridListDialog dialog = GridListDialog::None;
+    CPar* list = p;
+    if (first == 0) {
+        // Both range buttons edit the table held by XMin.
+        dialog = GridListDialog::RowParameter;
+        if (CPar* xmin = ParamAt(3); xmin && xmin->m_Type == PAR_LIST)
+            list = xmin;
+    } else if ((first == 3 || first == 4 || first == 6 || first == 22) && name == "Reference") {
+        dialog = GridListDialog::ReferenceList;
+    } else if ((first == 3 || first == 4 || first == 6 || first == 22) && name == "Interval filter") {
+        dialog = GridListDialog::FilterList;
+    } else if (first == 6 && name == "Markers") {
+        dialog = GridListDialog::Markers;
+    } else if (first == 6 && name == "Background Intervals") {
+        dialog = GridListDialog::PeriRasterBackground;
+    } else if (first == 22 && name == "Epochs") {
+        dialog = GridListDialog::Epochs;
+    }
+    if (dialog == GridListDialog::None)
+        return;
+    auto* block = dynamic_cast<IGridBlock*>(m_Element);
+    IDocData* doc = block ? block->GetBlockDocument() : nullptr;
+    IGridView* blockView = block ? block->GetBlockView() : nullptr;
+    const int ok = m_Host.RunListDialog(dialog, *list, doc, blockView);
+    if (ok && dialog == GridListDialog::Markers)
+        ApplyParameters();
+    Changed();
+}
+
+void CControlGridModel::OnHeaderClick(int column)
+{
+    if (column == 2) {
+        ApplyParameters();
+        return;
+    }
+    if (column == 1 && m_Element && m_Element->GetKind() == KIND_BLOCK)
+        if (IGridView* view = ValidView(); view && view->IsGraphView())
+            view->ShowNumericalResults();
+}
+
+void CControlGridModel::OnDeleteInNames()
+{
+    if (!m_Element || m_Element->GetKind() == KIND_BLOCK)
+        return;
+    IGridView* view = ValidView();
+    if (!view || !view->IsGraphView())
+        return;
+    CElement* cut = m_Element;
+    view->CutSelectedElement();
+    // The cut element is gone; the grid must not keep it.
+    if (m_Element == cut)
+        LoadParameters(nullptr, nullptr, 1);
+}
+
+// ---- Dependent rows
+
+void CControlGridModel::FunctionRule(int type)
+{
+    m_AnalysisType = type;
+    IGridView* view = ValidView();
+    IDocData* doc = view ? view->GetGridDocument() : nullptr;
+    auto* block = dynamic_cast<IGridBlock*>(m_Element);
+    if (!view || !doc || !block)
+        return;
+    DeleteParameters(m_Params);
+    block->FillFunctionParameters(type, doc, m_Host.UseDefAxisLabels(), m_Params);
+    LoadParameters(m_Element, m_View, 0);
+    m_FunctionChanged = 1;
+}
+
+void CControlGridModel::PlacementRule(int row, bool isUnits, bool isX)
+{
+    const std::string unitsName = isX ? "X Units" : "Y Units";
+    const std::string alignName = isX ? "X Corresp. to" : "Y Corresp. to";
+    Cell(row).m_Text = IntText(ParamAt(row)->GetInt());
+    if (!isUnits && FindParam(unitsName) < 0)
+        return;
+    const int units = GetParamInt(unitsName);
+    const int align = std::max(0, GetParamInt(alignName));
+    CElement* element = m_Element;
+    CParent* parent = element ? element->GetParent() : nullptr;
+    if (!parent)
+        return;
+    const DRect& r = element->m_Rect;
+    const double low = isX ? r.left : r.top;
+    const double high = isX ? r.right : r.bottom;
+    const double at = align == 1 ? low + (high - low) * 0.5 : align == 2 ? high : low;
+    auto toUnits = [&](double inches) {
+        return isX ? parent->InchesToUnitsX(units, inches) : parent->InchesToUnitsY(units, inches);
+    };
+    const bool line = element->GetKind() == KIND_LINE;
+    const double position = toUnits(at);
+    const double second = line ? toUnits(high) : std::fabs(toUnits(high) - toUnits(low));
+    const char* positionName = line ? (isX ? "X (start)" : "Y (start)") : (isX ? "X" : "Y");
+    const char* sizeName = line ? (isX ? "X (end)" : "Y (end)") : (isX ? "Width" : "Height");
+    if (const int pr = RowOf(positionName)) {
+        ParamAt(pr)->SetNumber(position);
+        Cell(pr).m_Text = ParamAt(pr)->GetValueText();
+    }
+    if (const int sr = RowOf(sizeName)) {
+        ParamAt(sr)->SetNumber(second);
+        Cell(sr).m_Text = ParamAt(sr)->GetValueText();
+    }
+    ApplyOutsideAnalysisMode();
+}
+
+void CControlGridModel::XMinXMaxRule(int type)
+{
+    CPar* xmin = ParamAt(3);
+    CPar* xmax = ParamAt(4);
+    if (!xmin || !xmax)
+        return;
+    IDocData* doc = Document();
+    if (type == 0 || type == 1) {
+        xmin->m_Type = PAR_NUMBER;
+        xmax->m_Type = PAR_NUMBER;
+        if (type == 0 && doc) {
+            xmin->SetNumber(doc->GetStartTime());
+            xmax->SetNumber(doc->GetEndTime());
+        }
+        for (int row : {3, 4}) {
+            GridValueCell& cell = Cell(row);
+            cell.m_Kind = type == 0 ? GridCellKind::Static : GridCellKind::Edit;
+            cell.m_TextColor = type == 0 ? GRID_TEXT_GREY : GRID_TEXT_BLACK;
+            cell.m_Enabled = true;
+            cell.m_Text = ParamAt(row)->GetValueText();
+        }
+        for (int row = 5; row <= static_cast<int>(m_Params.size()); ++row)
+            if (ParamAt(row)->m_Name == kAddToResults)
+                SetEnabled(row, true);
+        SetEnabled(RowOf("Num. Columns"), true);
+        return;
+    }
+    if (type != 2)
+        return;
+    xmin->m_Type = PAR_LIST;
+    xmax->m_Type = PAR_LIST;
+    if (xmin->m_SubValues.empty())
+        xmin->m_SubValues.push_back(new CPar("xmin/xmax 0", "0 100"));
+    ShowTableButton(3);
+    ShowTableButton(4);
+    for (int row = 5; row <= static_cast<int>(m_Params.size()); ++row) {
+        CPar& p = *ParamAt(row);
+        if (p.m_Name == kAddToResults || p.m_Name == "Num. Columns") {
+            SetEnabled(row, false);
+            SetChoiceValue(p, 0);
+            Cell(row).m_Text = p.m_Type == PAR_CHOICE ? FormatString("%ld", 0L) : p.GetValueText();
+        }
+    }
+}
+
+void CControlGridModel::ReferenceRule(int type, bool crosscorrelogram)
+{
+    IDocData* doc = Document();
+    if (CPar* ref = ParamAt(3)) {
+        if (type > 0) {
+            ref->m_Type = PAR_LIST;
+            if (ref->m_SubValues.empty() && doc) {
+                const int index = doc->GetDefaultReferenceIndex();
+                if (CPar* var = index >= 0 ? doc->GetReferenceVar(index) : nullptr)
+                    ref->m_SubValues.push_back(new CPar("ref 0", var->m_Name.c_str()));
+            }
+            ShowTableButton(3);
+        } else {
+            ref->m_Type = PAR_CHOICE;
+            if (doc)
+                ref->m_Choices = doc->GetReferenceVarList();
+            ShowChoice(3, *ref, ref->m_Choices);
+            SetEnabled(RowOf("Num. Columns"), true);
+        }
+    }
+    const int filterRow = RowOf("Int. filter type");
+    if (crosscorrelogram && type > 0) {
+        if (filterRow) {
+            SetChoiceValue(*ParamAt(filterRow), 0);
+            IntervalFilterRule(0);
+            Cell(filterRow).m_Text = "0"; // "Fixed"
+            SetEnabled(filterRow, false);
+        }
+        return;
+    }
+    SetEnabled(filterRow, true);
+}
+
+void CControlGridModel::ShiftPredictorRows(bool enabled)
+{
+    const int row = RowOf("Shift-predictor");
+    if (!row)
+        return;
+    if (!enabled) {
+        SetChoiceValue(*ParamAt(row), 0);
+        Cell(row).m_Text = "0"; // "None"
+    }
+    for (int r = row; r < row + 3 && r <= RowCount(); ++r)
+        SetEnabled(r, enabled);
+}
+
+void CControlGridModel::IntervalFilterRule(int type)
+{
+    IDocData* doc = Document();
+    const int row = RowOf("Interval filter");
+    if (!doc || !row)
+        return;
+    CPar& filter = *ParamAt(row);
+    if (type > 0) {
+        filter.m_Type = PAR_LIST;
+        if (filter.m_SubValues.empty() && doc->GetIntervalCount() > 0)
+            if (CPar* first = doc->GetInterval(0))
+                filter.m_SubValues.push_back(new CPar("int 0", first->m_Name.c_str()));
+        ShowTableButton(row);
+        ShiftPredictorRows(false);
+        return;
+    }
+    filter.m_Type = PAR_CHOICE;
+    filter.m_Choices = doc->GetIntervalFilterList();
+    ShowChoice(row, filter, filter.m_Choices);
+    SetEnabled(RowOf("Num. Columns"), true);
+    ShiftPredictorRows(filter.GetInt() >= 1);
+}
+
+void CControlGridModel::CrossFilterRule(int value)
+{
+    const int row = RowOf("Interval filter");
+    if (!row)
+        return;
+    SetChoiceValue(*ParamAt(row), value);
+    Cell(row).m_Text = FormatString("%ld", static_cast<long>(value));
+    ShiftPredictorRows(value >= 1);
+}
+
+void CControlGridModel::SelectDataRule(int value)
+{
+    const int row = RowOf("Select Data");
+    if (!row)
+        return;
+    Cell(row).m_Text = IntText(value);
+    SetChoiceValue(*ParamAt(row), value);
+    const int from = RowOf("Select Data From (sec)");
+    const int to = RowOf("Select Data To (sec)");
+    if (from && to) {
+        SetEnabled(from, value != 0);
+        SetEnabled(to, value != 0);
+    }
+}

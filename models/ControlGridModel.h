@@ -1,0 +1,175 @@
+#pragma once
+// The parameter grid without its widgets: the value cells of the current
+// element's parameter copies, the rules by which some rows follow others,
+// and reading the cells back and applying them to the element. The Qt table
+// (app/ControlGrid) shows these cells and passes the user's actions here.
+//
+// Rows are numbered from 1 as the grid shows them: row r holds parameter
+// r - 1. Colours are entries of the application's colour list.
+
+#include "analyses/ParameterList.h"
+#include "graphics/GridViewerElement.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CElement;
+class CPar;
+class IDocData;
+
+// What the grid needs of the view that shows its element.
+class IGridView {
+public:
+    virtual ~IGridView() = default;
+    virtual IDocData* GetGridDocument() = 0; // may be null
+    virtual bool IsGraphView() const = 0;
+    virtual void InvalidateView() = 0;
+    virtual void ShowNumericalResults() = 0;
+    virtual void CutSelectedElement() = 0;
+};
+
+// What the grid needs of an analysis block beyond its element protocol.
+class IGridBlock {
+public:
+    virtual ~IGridBlock() = default;
+    virtual IDocData* GetBlockDocument() = 0;
+    virtual IGridView* GetBlockView() = 0;
+    // Fills the list of a new block of the type, as a new analysis window of
+    // that type would start (default template, axis titles, the document's
+    // variables and ranges); the block itself stays as it is.
+    virtual void FillFunctionParameters(int type, IDocData* doc, int useDefAxisLabels, ParList& list) = 0;
+    // Becomes (or is replaced by) a block of the list's function; returns the
+    // element that shows it from now on.
+    virtual CElement* ChangeFunction(ParList& list) = 0;
+};
+
+// The dialogs that edit a list parameter from its button.
+enum class GridListDialog { None, RowParameter, ReferenceList, FilterList, Markers, PeriRasterBackground, Epochs };
+const char* GridListDialogCaption(GridListDialog dialog);
+
+// What the grid needs of the application.
+class IControlGridHost {
+public:
+    virtual ~IControlGridHost() = default;
+    virtual int IsValidView(IGridView* view) = 0;
+    virtual const std::vector<std::uint32_t>& ColorTable() = 0;
+    virtual int UseDefAxisLabels() = 0;
+    // Views do not reload the grid while a dialog started here is open.
+    virtual void SetGridDialogOpen(int open) = 0;
+    // Runs the dialog on the list parameter (a copy of the grid's); 1 after OK.
+    virtual int RunListDialog(GridListDialog dialog, CPar& list, IDocData* doc, IGridView* blockView) = 0;
+};
+
+enum class GridCellKind { Static, Separator, Edit, Flag, Choice, ListButton, Colour, LineStyle, Arrow };
+
+// Entries of the colour list the grid paints with.
+enum : int { GRID_TEXT_BLACK = 0, GRID_TEXT_GREY = 7, GRID_NAME_BACKGROUND = 10, GRID_WHITE = 19 };
+
+struct GridValueCell {
+    GridCellKind m_Kind = GridCellKind::Static;
+    // The value as text: a number, "1"/"0" of a flag, the index of a choice
+    // or colour, the caption of a button.
+    std::string m_Text;
+    std::string m_Choices; // lines of a choice, the caption of a flag
+    bool m_Enabled = true;
+    int m_TextColor = GRID_TEXT_BLACK;
+};
+
+struct GridRow {
+    std::string m_Name;
+    int m_NameBackground = GRID_NAME_BACKGROUND;
+    GridValueCell m_Value;
+    bool m_HasParameter = false;
+};
+
+struct GridCellCheck {
+    bool m_Accepted = true;
+    std::string m_Warning; // shown while the cell stays in edit mode
+};
+
+class CControlGridModel {
+public:
+    static constexpr int kNoAnalysis = 26;
+    static constexpr int kEmptyRows = 60;
+
+    explicit CControlGridModel(IControlGridHost& host);
+    ~CControlGridModel();
+    CControlGridModel(const CControlGridModel&) = delete;
+    CControlGridModel& operator=(const CControlGridModel&) = delete;
+
+    // Shows an element (null: an empty grid). reload = 1 takes fresh copies
+    // of its parameters; 0 shows the copies already held.
+    void LoadParameters(CElement* element, IGridView* view, int reload);
+    // Writes the copies into the element; 0 without an element or when a
+    // number does not convert (the element then keeps every old value).
+    int ApplyParameters();
+    // Every value cell into the copies; 0 after a refused number.
+    int ReadGridValues();
+    void OnViewClosed(IGridView* view);
+
+    // The user's actions on the value cells.
+    void OnChoiceChanged(int row);
+    GridCellCheck ValidateCell(int row, const std::string& text);
+    void ToggleCheck(int row);
+    void OnButton(int row);
+    // Column 1 "View Num. Res.", column 2 "Apply (F5)".
+    void OnHeaderClick(int column);
+    // Delete in the names column cuts a graph element out of its view.
+    void OnDeleteInNames();
+    // The text an editor leaves in a cell, without any further effect.
+    void SetCellText(int row, const std::string& text);
+
+    int GetParamInt(const std::string& name) const;
+    int FindParam(const std::string& name) const;
+
+    int RowCount() const { return static_cast<int>(m_Rows.size()); }
+    // Row 1 .. RowCount().
+    const GridRow& Row(int row) const { return m_Rows.at(static_cast<size_t>(row - 1)); }
+    const std::string& HeaderText(int column) const { return m_Header[column == 1 ? 0 : 1]; }
+    const std::string& HeaderTip(int column) const { return m_HeaderTip[column == 1 ? 0 : 1]; }
+    CElement* Element() const { return m_Element; }
+    IGridView* View() const { return m_View; }
+    int AnalysisType() const { return m_AnalysisType; }
+    int IsAnalysisMode() const { return m_AnalysisMode; }
+    int IsFunctionChanged() const { return m_FunctionChanged; }
+    const ParList& Parameters() const { return m_Params; }
+    IControlGridHost& Host() const { return m_Host; }
+
+    // Told after every change of the cells; true when rows came or went.
+    std::function<void(bool rowsChanged)> m_OnChanged;
+
+private:
+    CPar* ParamAt(int row) const;
+    GridValueCell& Cell(int row) { return m_Rows.at(static_cast<size_t>(row - 1)).m_Value; }
+    int RowOf(const std::string& name) const; // 1-based, 0 when absent
+    void ShowParameterRow(int row);
+    void SetEnabled(int row, bool enabled);
+    void ShowChoice(int row, CPar& p, const std::string& choices);
+    void ShowTableButton(int row);
+    IDocData* Document() const;
+    IGridView* ValidView();
+    void Changed(bool rowsChanged = false);
+    void ApplyOutsideAnalysisMode();
+
+    // Dependent rows.
+    void FunctionRule(int type);
+    void PlacementRule(int row, bool isUnits, bool isX);
+    void XMinXMaxRule(int type);
+    void ReferenceRule(int type, bool crosscorrelogram);
+    void IntervalFilterRule(int type);
+    void CrossFilterRule(int value);
+    void ShiftPredictorRows(bool enabled);
+    void SelectDataRule(int value);
+
+    IControlGridHost& m_Host;
+    int m_FunctionChanged = 0;
+    CElement* m_Element = nullptr;
+    IGridView* m_View = nullptr;
+    ParList m_Params;
+    int m_AnalysisType = kNoAnalysis;
+    int m_AnalysisMode = 0;
+    std::vector<GridRow> m_Rows;
+    std::string m_Header[2];
+    std::string m_HeaderTip[2];
+};

@@ -1,0 +1,57 @@
+#pragma once
+// The cells of a grid on a dialog, kept by the grid (unlike the data
+// sheets, which answer from the document): texts, kinds, colours, header
+// texts and the column-width rule. The Qt grid shows it through the sheets'
+// table model.
+
+#include <string>
+#include <vector>
+
+#include "models/sheets/DataSheet.h"
+
+class CGridCells : public CDataSheet {
+public:
+    CGridCells() : CDataSheet(nullptr) {}
+
+    // Rows and columns after the header row and column; cells inside keep
+    // their contents, new ones take the column's default.
+    void SetGridSize(int rows, int cols);
+    SheetCell& Cell(int row, int col);
+    const SheetCell& Cell(int row, int col) const;
+    const std::string& Text(int row, int col) const;
+    void SetText(int row, int col, const std::string& text);
+    // Every cell of the column gets this kind, alignment and background.
+    void SetColumnStyle(int col, SheetCellKind kind, int align, COLORREF background);
+
+    bool GetCell(int row, int col, SheetCell& cell) const override;
+    std::string GetRowHeader(int row) const override;
+    std::string GetColumnHeader(int col) const override;
+
+    // Checks a typed text and keeps it; false with the message when refused.
+    virtual bool ValidateCell(int row, int col, const std::string& text, std::string& message);
+    // Widths of the header column and the columns for a client width; 0 hides.
+    virtual std::vector<int> ColumnWidths(int clientWidth) const;
+
+    // Header texts: [0] the corner, [c] column c.
+    std::vector<std::string> m_ColumnHeaders;
+    // Height of the header row in pixels, 0 for the default.
+    int m_HeaderHeight = 0;
+    // The current cell the grid should show.
+    int m_nCurrentRow = 1;
+    int m_nCurrentCol = 1;
+
+protected:
+    struct ColumnStyle {
+        SheetCellKind m_Kind = SheetCellKind::Edit;
+        int m_Align = kAlignRight;
+        COLORREF m_Background = kSheetWhite;
+    };
+    std::vector<std::vector<SheetCell>> m_Cells;
+    std::vector<ColumnStyle> m_Styles;
+};
+
+// TrimTrailingZeros that keeps one digit after the point ("2.000" gives "2.0").
+void TrimZerosKeepOneDecimal(std::string& text);
+
+// A strict number for a grid cell, "Please enter number" otherwise.
+bool CheckGridNumber(const std::string& text, double& value, std::string& message);

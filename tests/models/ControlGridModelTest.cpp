@@ -1,0 +1,495 @@
+#include "models/ControlGridModel.h"
+
+#include "analyses/DefaultParameters.h"
+#include "graphics/Line.h"
+#include "graphics/Page.h"
+#include "graphics/Text.h"
+#include "tests/support/FakeAppServices.h"
+#include "tests/support/FakeControlGrid.h"
+#include "platform/Options.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class ControlGridTest : public ::testing::Test {
+protected:
+    ControlGridTest()
+    {
+        m_Doc = std::make_unique<CQelDoc>();
+        m_Doc->m_TimestampFrequency = 1000.0;
+        m_Doc->m_StartTick = 0;
+        m_Doc->m_EndTick = 120000;
+        for (const char* name : {"Neuron01a", "Neuron02a"}) {
+            auto* n = new CPar(name, 1000.0, 0);
+            n->m_Timestamps = {100, 2000, 50000};
+            m_Doc->m_Neurons.push_back(n);
+        }
+        auto* e = new CPar("Event01", 1000.0, 0);
+        e->m_Timestamps = {500, 9000};
+        m_Doc->m_Events.push_back(e);
+        auto* trials = new CPar("Trials", PAR_INTERVALS);
+        trials->m_Value = 1000.0;
+        trials->m_Timestamps = {0, 60000};
+        trials->m_Ends = {10000, 70000};
+        m_Doc->m_Intervals.push_back(trials);
+        m_Doc->UpdateVariableLists(SELECT_NEURONS);
+        m_View = std::make_unique<FakeGridView>(m_Doc.get());
+        m_Host.m_Valid.insert(m_View.get());
+    }
+
+    // A grid showing a block of the type.
+    std::unique_ptr<FakeGridBlock> Show(int type)
+    {
+        auto block = std::make_unique<FakeGridBlock>(type, m_Doc.get(), m_View.get());
+        m_Grid.LoadParameters(block.get(), m_View.get(), 1);
+        return block;
+    }
+    int Row(const std::string& name) const { return m_Grid.FindParam(name) + 1; }
+    const GridValueCell& Cell(int row) const { return m_Grid.Row(row).m_Value; }
+    const GridValueCell& Cell(const std::string& name) const { return Cell(Row(name)); }
+    void Choose(const std::string& name, int value)
+    {
+        const int row = Row(name);
+        ASSERT_GT(row, 0) << name;
+        m_Grid.SetCellText(row, std::to_string(value));
+        m_Grid.OnChoiceChanged(row);
+    }
+    CPar& Param(const std::string& name) const { return *m_Grid.Parameters()[static_cast<size_t>(Row(name) - 1)]; }
+
+    FakeAppServices m_App;
+    std::unique_ptr<CQelDoc> m_Doc;
+    std::unique_ptr<FakeGridView> m_View;
+    FakeGridHost m_Host;
+    CControlGridModel m_Grid{m_Host};
+};
+
+} // namespace
+
+// The rules address rows by position; the default lists put the rows there.
+TEST_F(ControlGridTest, RulesFindTheirRowsInTheDefaultLists)
+{
+    const struct {
+        int type;
+        const char* row2;
+        const char* row3;
+    } cases[] = {
+        {0, "XMin/XMax type", "XMin (sec)"}, {3, "Ref. type", "Reference"},  {4, "Ref. type", "Reference"},
+        {6, "Ref. type", "Reference"},       {22, "Ref. type", "Reference"},
+    };
+    for (const auto& c : cases) {
+        auto block = Show(c.type);
+        EXPECT_EQ(m_Grid.AnalysisType(), c.type);
+        EXPECT_EQ(m_Grid.Row(1).m_Name, "Function");
+        EXPECT_EQ(m_Grid.Row(2).m_Name, c.row2) << c.type;
+        EXPECT_EQ(m_Grid.Row(3).m_Name, c.row3) << c.type;
+        EXPECT_GT(Row("Num. Columns"), 0);
+    }
+    auto block = Show(0);
+    EXPECT_EQ(m_Grid.Row(4).m_Name, "XMax (sec)");
+    block = Show(4);
+    const int shift = Row("Shift-predictor");
+    EXPECT_EQ(m_Grid.Row(shift + 1).m_Name, "Shift times");
+    EXPECT_EQ(m_Grid.Row(shift + 2).m_Name, "Subtract predictor");
+}
+
+TEST_F(ControlGridTest, CellKindsFollowTheParameterTypes)
+{
+    auto block = Show(0);
+    EXPECT_EQ(m_Grid.RowCount(), static_cast<int>(m_Grid.Parameters().size()));
+    EXPECT_EQ(m_Grid.HeaderText(1), "View Num. Res.");
+    EXPECT_EQ(m_Grid.HeaderTip(2), "Click to apply parameter changes");
+    EXPECT_TRUE(m_Grid.IsAnalysisMode());
+    EXPECT_EQ(Cell(1).m_Kind, GridCellKind::Choice);
+    EXPECT_EQ(Cell(1).m_Text, "0");
+    EXPECT_EQ(Cell("Bin (sec)").m_Kind, GridCellKind::Edit);
+    EXPECT_EQ(Cell("Send to Matlab").m_Kind, GridCellKind::Flag);
+    EXPECT_EQ(Cell("Title").m_Kind, GridCellKind::Edit);
+    EXPECT_EQ(Cell("Title").m_Text, "Rate Histograms, bin = <Bin> s");
+    // The separator shows nothing on either side.
+    const int separator = Row("Block Parameters");
+    EXPECT_EQ(m_Grid.Row(separator).m_Name, "");
+    EXPECT_EQ(Cell(separator).m_Kind, GridCellKind::Separator);
+    // Colours are shown as entries of the application's list.
+    EXPECT_EQ(Cell("Border color").m_Kind, GridCellKind::Colour);
+    EXPECT_EQ(Cell("Border color").m_Text, "13");
+    EXPECT_EQ(Cell("Area color").m_Text, "19");
+}
+
+TEST_F(ControlGridTest, EmptyElementAndListsWithoutFunction)
+{
+    m_Grid.LoadParameters(nullptr, nullptr, 1);
+    EXPECT_EQ(m_Grid.RowCount(), 60);
+    EXPECT_EQ(m_Grid.Row(60).m_Value.m_Kind, GridCellKind::Static);
+    EXPECT_EQ(m_Grid.ApplyParameters(), 0);
+
+    CPage page(DRect(0, 0, 8.5, 11), nullptr);
+    CLine line(DRect(1, 1, 3, 2), &page);
+    m_Grid.LoadParameters(&line, m_View.get(), 1);
+    EXPECT_EQ(m_Grid.AnalysisType(), CControlGridModel::kNoAnalysis);
+    EXPECT_FALSE(m_Grid.IsAnalysisMode());
+    EXPECT_EQ(m_Grid.HeaderText(2), "");
+    EXPECT_EQ(Cell("Style").m_Kind, GridCellKind::LineStyle);
+    EXPECT_EQ(Cell("Arrow").m_Kind, GridCellKind::Arrow);
+    EXPECT_EQ(Cell("Color").m_Kind, GridCellKind::Colour);
+}
+
+TEST_F(ControlGridTest, XMinXMaxTypeDecidesTheRangeRows)
+{
+    const struct {
+        int type;
+        GridCellKind kind;
+        int color;
+        bool addEnabled;
+        int parType;
+    } cases[] = {
+        {0, GridCellKind::Static, GRID_TEXT_GREY, true, PAR_NUMBER},
+        {1, GridCellKind::Edit, GRID_TEXT_BLACK, true, PAR_NUMBER},
+        {2, GridCellKind::ListButton, GRID_TEXT_BLACK, false, PAR_LIST},
+    };
+    for (const auto& c : cases) {
+        auto block = Show(0);
+        m_Grid.SetCellText(3, "5");
+        Choose("XMin/XMax type", c.type);
+        for (int row : {3, 4}) {
+            EXPECT_EQ(Cell(row).m_Kind, c.kind) << c.type;
+            EXPECT_EQ(Cell(row).m_TextColor, c.color) << c.type;
+            EXPECT_EQ(m_Grid.Parameters()[static_cast<size_t>(row - 1)]->m_Type, c.parType);
+        }
+        for (int row = 5; row <= m_Grid.RowCount(); ++row) {
+            if (m_Grid.Row(row).m_Name == kAddToResults || m_Grid.Row(row).m_Name == "Num. Columns") {
+                EXPECT_EQ(Cell(row).m_Enabled, c.addEnabled) << c.type << " row " << row;
+            }
+        }
+        if (c.type == 0) {
+            EXPECT_EQ(Cell(3).m_Text, "0");
+            EXPECT_EQ(Cell(4).m_Text, "120");
+        }
+        if (c.type == 1) {
+            EXPECT_EQ(Cell(3).m_Text, "5");
+        }
+        if (c.type == 2) {
+            CPar& xmin = Param("XMin (sec)");
+            ASSERT_EQ(xmin.m_SubValues.size(), 1u);
+            EXPECT_EQ(xmin.m_SubValues[0]->m_Name, "xmin/xmax 0");
+            EXPECT_EQ(xmin.m_SubValues[0]->GetText(), "0 100");
+            EXPECT_EQ(Cell(3).m_Text, "Table ...");
+            EXPECT_EQ(Cell("Num. Columns").m_Text, "0");
+            // Back to "Auto": the file's range in grey read-only cells.
+            Choose("XMin/XMax type", 0);
+            EXPECT_EQ(Cell(3).m_Kind, GridCellKind::Static);
+            EXPECT_EQ(Cell(4).m_Text, "120");
+        }
+        // Nothing reached the block before an apply.
+        EXPECT_EQ(block->m_Applied, 0);
+    }
+}
+
+TEST_F(ControlGridTest, RefTypeMakesTheReferenceATable)
+{
+    for (int type : {3, 6, 22}) {
+        auto block = Show(type);
+        Choose("Ref. type", 1);
+        CPar& ref = Param("Reference");
+        EXPECT_EQ(ref.m_Type, PAR_LIST) << type;
+        ASSERT_EQ(ref.m_SubValues.size(), 1u);
+        EXPECT_EQ(ref.m_SubValues[0]->m_Name, "ref 0");
+        EXPECT_EQ(ref.m_SubValues[0]->GetText(), m_Doc->GetReferenceVar(m_Doc->GetDefaultReferenceIndex())->m_Name);
+        EXPECT_EQ(Cell(3).m_Kind, GridCellKind::ListButton);
+        if (Row("Int. filter type")) {
+            EXPECT_TRUE(Cell("Int. filter type").m_Enabled);
+        }
+        Choose("Ref. type", 0);
+        EXPECT_EQ(Param("Reference").m_Type, PAR_CHOICE);
+        EXPECT_EQ(Cell(3).m_Kind, GridCellKind::Choice);
+        EXPECT_EQ(Cell(3).m_Choices, m_Doc->GetReferenceVarList());
+        // The list entry made before stays for the next switch.
+        EXPECT_EQ(Param("Reference").m_SubValues.size(), 1u);
+    }
+}
+
+TEST_F(ControlGridTest, CrosscorrelogramFilterAndShiftPredictorRows)
+{
+    auto block = Show(4);
+    const int shift = Row("Shift-predictor");
+    auto shiftRows = [&](bool enabled) {
+        for (int r = shift; r < shift + 3; ++r)
+            EXPECT_EQ(Cell(r).m_Enabled, enabled) << r;
+    };
+    // No filter: the predictor rows are off.
+    shiftRows(false);
+    Choose("Interval filter", 1);
+    shiftRows(true);
+
+    // A table of references fixes the filter type and switches the predictor off.
+    Choose("Ref. type", 1);
+    EXPECT_EQ(Param("Int. filter type").GetInt(), 0);
+    EXPECT_EQ(Cell("Int. filter type").m_Text, "0");
+    EXPECT_FALSE(Cell("Int. filter type").m_Enabled);
+    EXPECT_EQ(Cell("Int. filter type").m_TextColor, GRID_TEXT_GREY);
+    shiftRows(true); // filter 1 is still chosen
+
+    Choose("Ref. type", 0);
+    EXPECT_TRUE(Cell("Int. filter type").m_Enabled);
+    Choose("Int. filter type", 1);
+    CPar& filter = Param("Interval filter");
+    EXPECT_EQ(filter.m_Type, PAR_LIST);
+    ASSERT_EQ(filter.m_SubValues.size(), 1u);
+    EXPECT_EQ(filter.m_SubValues[0]->m_Name, "int 0");
+    EXPECT_EQ(filter.m_SubValues[0]->GetText(), "Trials");
+    EXPECT_EQ(Param("Shift-predictor").GetInt(), 0);
+    EXPECT_EQ(Cell("Shift-predictor").m_Text, "0");
+    shiftRows(false);
+
+    Choose("Int. filter type", 0);
+    EXPECT_EQ(Param("Interval filter").m_Type, PAR_CHOICE);
+    EXPECT_EQ(Cell("Interval filter").m_Choices, m_Doc->GetIntervalFilterList());
+}
+
+TEST_F(ControlGridTest, SelectDataEnablesItsRange)
+{
+    auto block = Show(1);
+    EXPECT_FALSE(Cell("Select Data From (sec)").m_Enabled);
+    EXPECT_FALSE(Cell("Select Data To (sec)").m_Enabled);
+    Choose("Select Data", 1);
+    EXPECT_TRUE(Cell("Select Data From (sec)").m_Enabled);
+    EXPECT_EQ(Cell("Select Data To (sec)").m_TextColor, GRID_TEXT_BLACK);
+}
+
+TEST_F(ControlGridTest, FunctionChangesTheBlockOnlyAtApply)
+{
+    auto block = Show(0);
+    Choose("Function", 3);
+    EXPECT_EQ(block->m_FunctionFills, 1);
+    EXPECT_EQ(block->m_UseDefAxisLabels, 1);
+    EXPECT_TRUE(m_Grid.IsFunctionChanged());
+    EXPECT_EQ(m_Grid.AnalysisType(), 3);
+    EXPECT_EQ(m_Grid.Row(2).m_Name, "Ref. type");
+    EXPECT_EQ(Cell(1).m_Text, "3");
+    // The window still shows its rate histograms.
+    EXPECT_EQ(block->m_Type, 0);
+    EXPECT_EQ(block->m_Applied, 0);
+
+    ASSERT_EQ(m_Grid.ApplyParameters(), 1);
+    EXPECT_EQ(block->m_FunctionChanges, 1);
+    EXPECT_EQ(block->m_Type, 3);
+    EXPECT_FALSE(m_Grid.IsFunctionChanged());
+    EXPECT_EQ(m_View->m_Invalidated, 1);
+    // The next apply is an ordinary one.
+    ASSERT_EQ(m_Grid.ApplyParameters(), 1);
+    EXPECT_EQ(block->m_FunctionChanges, 1);
+    EXPECT_EQ(block->m_Applied, 2);
+}
+
+TEST_F(ControlGridTest, LoadingAnotherElementDiscardsANewFunction)
+{
+    auto first = Show(0);
+    Choose("Function", 2);
+    auto second = Show(1);
+    EXPECT_FALSE(m_Grid.IsFunctionChanged());
+    ASSERT_EQ(m_Grid.ApplyParameters(), 1);
+    EXPECT_EQ(second->m_FunctionChanges, 0);
+    EXPECT_EQ(second->m_Type, 1);
+    EXPECT_EQ(first->m_Type, 0);
+}
+
+TEST_F(ControlGridTest, ReplacedBlockIsShownInsteadOfTheOldOne)
+{
+    auto block = Show(0);
+    FakeGridBlock replacement(3, m_Doc.get(), m_View.get());
+    block->m_Replacement = &replacement;
+    Choose("Function", 3);
+    ASSERT_EQ(m_Grid.ApplyParameters(), 1);
+    EXPECT_EQ(m_Grid.Element(), &replacement);
+    EXPECT_EQ(m_Grid.Row(2).m_Name, "Ref. type");
+}
+
+TEST_F(ControlGridTest, FunctionWithoutViewOrDocumentChangesNothingMore)
+{
+    auto block = Show(0);
+    m_Host.m_Valid.clear();
+    Choose("Function", 3);
+    EXPECT_EQ(block->m_FunctionFills, 0);
+    EXPECT_FALSE(m_Grid.IsFunctionChanged());
+    EXPECT_EQ(m_Grid.View(), nullptr);
+}
+
+TEST_F(ControlGridTest, PerieventSpectrogramsShowTheirOwnName)
+{
+    auto block = Show(25);
+    EXPECT_EQ(Cell(1).m_Text, "25");
+    const std::string& choices = Cell(1).m_Choices;
+    EXPECT_EQ(choices.substr(choices.rfind('\n') + 1), "PeriSpectrogram");
+    Choose("Function", 24);
+    EXPECT_EQ(m_Grid.AnalysisType(), 24);
+}
+
+TEST_F(ControlGridTest, NumbersAreCheckedWhenEditedAndWhenApplied)
+{
+    auto block = Show(0);
+    const int bin = Row("Bin (sec)");
+    const double before = block->Param("Bin (sec)");
+    GridCellCheck check = m_Grid.ValidateCell(bin, "abc");
+    EXPECT_FALSE(check.m_Accepted);
+    EXPECT_EQ(check.m_Warning, "Please enter number");
+    check = m_Grid.ValidateCell(bin, "0.5");
+    EXPECT_TRUE(check.m_Accepted);
+    EXPECT_EQ(Param("Bin (sec)").GetDouble(), 0.5);
+    // Analysis mode: the block waits.
+    EXPECT_EQ(block->m_Applied, 0);
+
+    // A bad number left in a cell stops the apply at its row.
+    m_Grid.SetCellText(Row("Title"), "New title");
+    m_Grid.SetCellText(bin, "1x");
+    EXPECT_EQ(m_Grid.ApplyParameters(), 0);
+    ASSERT_EQ(m_App.m_Messages.size(), 1u);
+    EXPECT_EQ(m_App.m_Messages[0].text,
+              "Unable to convert the value of parameter 'Bin (sec)' to number.\nPlease enter a number.");
+    EXPECT_EQ(block->m_Applied, 0);
+    EXPECT_EQ(block->Param("Bin (sec)"), before);
+
+    m_Grid.SetCellText(bin, "0.25");
+    ASSERT_EQ(m_Grid.ApplyParameters(), 1);
+    EXPECT_EQ(block->Param("Bin (sec)"), 0.25);
+    EXPECT_EQ(std::string(GetParameterString(block->m_Params, "Title", "")), "New title");
+}
+
+TEST_F(ControlGridTest, CheckBoxAppliesAtOnceOnlyOutsideAnalysisMode)
+{
+    CPage page(DRect(0, 0, 8.5, 11), nullptr);
+    auto* text = new CText(DRect(1, 1, 3, 1.5), &page, "Hello", 0, 12.0);
+    page.AddChild(text, 0);
+    m_Grid.LoadParameters(text, m_View.get(), 1);
+    ASSERT_EQ(text->m_Bold, 0);
+    m_Grid.ToggleCheck(Row("Bold"));
+    EXPECT_EQ(text->m_Bold, 1);
+    EXPECT_EQ(Cell("Bold").m_Text, "1");
+    EXPECT_EQ(m_View->m_Invalidated, 1);
+
+    auto block = Show(0);
+    m_Grid.ToggleCheck(Row("Send to Matlab"));
+    EXPECT_EQ(Param("Send to Matlab").GetInt(), 0); // the copy changes at read-back
+    EXPECT_EQ(Cell("Send to Matlab").m_Text, "1");
+    EXPECT_EQ(block->m_Applied, 0);
+    ASSERT_EQ(m_Grid.ApplyParameters(), 1);
+    EXPECT_EQ(GetParameterInt(block->m_Params, "Send to Matlab", -1), 1);
+}
+
+TEST_F(ControlGridTest, UnitsKeepTheElementInPlace)
+{
+    CPage page(DRect(0, 0, 8.5, 11), nullptr);
+    auto* text = new CText(DRect(2, 3, 4, 3.5), &page, "Label", 0, 12.0);
+    page.AddChild(text, 0);
+    text->SetXPlacement(UNITS_INCHES_LEFT, ALIGN_NEAR, 2.0);
+    const double left = text->m_Rect.left;
+    m_Grid.LoadParameters(text, m_View.get(), 1);
+    Choose("X Units", UNITS_GRAPH_SIZE);
+    EXPECT_EQ(text->m_XUnits, UNITS_GRAPH_SIZE);
+    EXPECT_NEAR(text->m_Rect.left, left, 1e-9);
+    // The cell's text has ten decimals.
+    EXPECT_NEAR(Param("X").GetDouble(), page.InchesToUnitsX(UNITS_GRAPH_SIZE, left), 1e-10);
+    EXPECT_EQ(Cell("X").m_Text, Param("X").GetValueText());
+
+    // A line shows both ends in the new units.
+    auto* line = new CLine(DRect(1, 1, 5, 2), &page);
+    page.AddChild(line, 0);
+    m_Grid.LoadParameters(line, m_View.get(), 1);
+    Choose("Y Units", UNITS_INCHES_RIGHT);
+    EXPECT_NEAR(Param("Y (start)").GetDouble(), page.InchesToUnitsY(UNITS_INCHES_RIGHT, 1.0), 1e-10);
+    EXPECT_NEAR(Param("Y (end)").GetDouble(), page.InchesToUnitsY(UNITS_INCHES_RIGHT, 2.0), 1e-10);
+    EXPECT_NEAR(line->m_Rect.top, 1.0, 1e-9);
+    EXPECT_NEAR(line->m_Rect.bottom, 2.0, 1e-9);
+}
+
+TEST_F(ControlGridTest, ColourChoiceStoresTheListEntry)
+{
+    CPage page(DRect(0, 0, 8.5, 11), nullptr);
+    auto* line = new CLine(DRect(1, 1, 5, 2), &page);
+    page.AddChild(line, 0);
+    m_Grid.LoadParameters(line, m_View.get(), 1);
+    Choose("Color", 15);
+    EXPECT_EQ(line->m_BorderColor, static_cast<COLORREF>(CCoreOptions().m_ColorTable[15]));
+    EXPECT_EQ(Cell("Color").m_Text, "15");
+    Choose("Style", 2);
+    EXPECT_EQ(line->m_Style, 2);
+}
+
+TEST_F(ControlGridTest, ListButtonsOpenTheirDialogs)
+{
+    auto block = Show(6);
+    Choose("Ref. type", 1);
+    m_Grid.OnButton(Row("Reference"));
+    m_Grid.OnButton(Row("Markers"));
+    m_Grid.OnButton(Row("Background Intervals"));
+    ASSERT_EQ(m_Host.m_Dialogs.size(), 3u);
+    EXPECT_EQ(m_Host.m_Dialogs[0].dialog, GridListDialog::ReferenceList);
+    EXPECT_EQ(m_Host.m_Dialogs[1].dialog, GridListDialog::Markers);
+    EXPECT_EQ(m_Host.m_Dialogs[2].dialog, GridListDialog::PeriRasterBackground);
+    EXPECT_TRUE(m_Host.m_Dialogs[0].gridDialogOpen);
+    EXPECT_EQ(m_Host.m_DialogOpen, 0);
+    // Only the markers reach the block at once.
+    EXPECT_EQ(block->m_Applied, 1);
+
+    block = Show(0);
+    Choose("XMin/XMax type", 2);
+    m_Grid.OnButton(4);
+    ASSERT_EQ(m_Host.m_Dialogs.size(), 4u);
+    EXPECT_EQ(m_Host.m_Dialogs[3].dialog, GridListDialog::RowParameter);
+    EXPECT_EQ(m_Host.m_Dialogs[3].parameter, "XMin (sec)");
+    // A row that is no list does nothing.
+    m_Grid.OnButton(Row("Bin (sec)"));
+    EXPECT_EQ(m_Host.m_Dialogs.size(), 4u);
+}
+
+TEST_F(ControlGridTest, HeaderButtonsAndDeleteKey)
+{
+    auto block = Show(0);
+    m_Grid.OnHeaderClick(1);
+    EXPECT_EQ(m_View->m_NumResults, 1);
+    m_Grid.SetCellText(Row("Bin (sec)"), "0.3");
+    m_Grid.OnHeaderClick(2);
+    EXPECT_EQ(block->Param("Bin (sec)"), 0.3);
+    // Delete does not cut an analysis block.
+    m_Grid.OnDeleteInNames();
+    EXPECT_EQ(m_View->m_Cuts, 0);
+
+    CPage page(DRect(0, 0, 8.5, 11), nullptr);
+    auto* line = new CLine(DRect(1, 1, 5, 2), &page);
+    page.AddChild(line, 0);
+    m_Grid.LoadParameters(line, m_View.get(), 1);
+    m_Grid.OnHeaderClick(1);
+    EXPECT_EQ(m_View->m_NumResults, 1);
+    m_Grid.OnDeleteInNames();
+    EXPECT_EQ(m_View->m_Cuts, 1);
+    EXPECT_EQ(m_Grid.Element(), nullptr);
+
+    // A closed view is dropped before use.
+    m_Grid.LoadParameters(line, m_View.get(), 1);
+    m_Host.m_Valid.clear();
+    m_Grid.OnDeleteInNames();
+    EXPECT_EQ(m_View->m_Cuts, 1);
+}
+
+TEST_F(ControlGridTest, ClosingTheViewEmptiesTheGrid)
+{
+    auto block = Show(0);
+    FakeGridView other;
+    m_Grid.OnViewClosed(&other);
+    EXPECT_EQ(m_Grid.Element(), block.get());
+    m_Grid.OnViewClosed(m_View.get());
+    EXPECT_EQ(m_Grid.Element(), nullptr);
+    EXPECT_EQ(m_Grid.RowCount(), 60);
+    // The header keeps its texts without an element.
+    EXPECT_EQ(m_Grid.HeaderText(2), "Apply (F5)");
+}
+
+TEST_F(ControlGridTest, GetParamIntAndFindParamCompareNamesExactly)
+{
+    auto block = Show(0);
+    EXPECT_EQ(m_Grid.FindParam("Function"), 0);
+    EXPECT_EQ(m_Grid.FindParam("function"), -1);
+    EXPECT_EQ(m_Grid.GetParamInt("Function"), 0);
+    EXPECT_EQ(m_Grid.GetParamInt("Nothing"), -1);
+}

@@ -1,0 +1,97 @@
+#!/usr/bin/python3
+"""Checks the floor plan of the product folders: a file may include files of
+its own floor and of the floors below, never one above, and folders that
+share a floor (analyses and io; views and viewers) do not include each other.
+docs/architecture.md explains the floors.  Tests, benchmarks, fuzz targets and
+tools stand outside the plan.
+
+usage: check_floors.py [PROJECT]   -> prints each include that runs up, exit 1
+"""
+import os
+import re
+import sys
+
+# (path prefix, floor, name); the longest matching prefix wins.
+FLOORS = [
+    ("platform/", 1, "platform"),
+    ("document/", 2, "document"),
+    ("analyses/", 3, "analyses"),
+    ("io/", 3, "io"),
+    ("graphics/", 4, "graphics"),
+    ("models/", 5, "models"),
+    ("block/", 6, "block"),
+    ("scripting/", 7, "scripting"),
+    ("platform/gui/", 8, "platform/gui"),
+    ("models/gui/", 9, "models/gui"),
+    ("dialogs/", 10, "dialogs"),
+    ("views/", 11, "views"),
+    ("viewers/", 11, "viewers"),
+    ("app/", 12, "app"),
+    # The script editor and the bug reporter are programs of their own that
+    # stand on the floors below the application and use nothing of it.
+    ("editor/", 12, "editor"),
+    ("bugreport/", 12, "bugreport"),
+]
+SOURCES = (".h", ".hpp", ".cpp", ".cc")
+# Folders that stand outside the plan: they may include any floor.
+OUTSIDE = {"tests", "bench", "fuzz", "tools", "resources", "docs", "cmake"}
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+
+
+def floor_of(rel):
+    best = None
+    for prefix, floor, name in FLOORS:
+        if rel.startswith(prefix) and (best is None or len(prefix) > len(best[0])):
+            best = (prefix, floor, name)
+    return best
+
+
+def main(root):
+    problems = []
+    tops = {p.split("/")[0] for p, _, _ in FLOORS}
+    # A new top folder with code must take its place in the plan first.
+    for entry in sorted(os.listdir(root)):
+        if entry in tops or entry in OUTSIDE or entry.startswith((".", "build")):
+            continue
+        if os.path.isdir(os.path.join(root, entry)) and any(
+                name.endswith(SOURCES) for _, _, files in os.walk(os.path.join(root, entry)) for name in files):
+            problems.append(f"{entry}/: a folder of code that has no floor in the plan")
+    for top in sorted(tops):
+        for folder, dirs, files in os.walk(os.path.join(root, top)):
+            dirs.sort()
+            for name in sorted(files):
+                if not name.endswith(SOURCES):
+                    continue
+                path = os.path.join(folder, name)
+                rel = os.path.relpath(path, root).replace(os.sep, "/")
+                own = floor_of(rel)
+                # Qt code below a core folder has a floor only in the two gui/
+                # folders of the plan.
+                if "/gui/" in rel and not rel.startswith(("platform/gui/", "models/gui/")):
+                    problems.append(f"{rel}: a gui/ folder that is no floor of its own")
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    text = f.read()
+                for included in INCLUDE.findall(text):
+                    target = included
+                    if not os.path.exists(os.path.join(root, target)):
+                        local = os.path.relpath(os.path.join(folder, included), root).replace(os.sep, "/")
+                        if not os.path.exists(os.path.join(root, local)):
+                            continue  # a generated or outside header
+                        target = local
+                    other = floor_of(target)
+                    if other is None or other[2] == own[2]:
+                        continue
+                    if other[1] > own[1] or other[1] == own[1]:
+                        problems.append(f"{rel}: includes {included} ({other[2]}, floor {other[1]}) "
+                                        f"from {own[2]} (floor {own[1]})")
+    for p in problems:
+        print(p)
+    if problems:
+        print(f"{len(problems)} finding(s) against the floor plan (docs/architecture.md)")
+        return 1
+    print("floor plan kept")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else ".")))
