@@ -221,6 +221,19 @@ std::vector<std::pair<int32_t, int32_t>> ReadSynch(CBinaryReader& r, int64_t off
 }
 
 // The layout of an ABF 1.x file; error set and null on a bad header.
+// Whether the samples the layout claims lie inside the file; if not, the
+// error and its detail. Checked before the episodes are laid out, so a
+// header that claims more samples than the file holds never sizes them.
+bool SamplesFit(const Layout& l, int64_t size, int* error, std::string& detail)
+{
+    const int64_t width = l.m_Floats ? 4 : 2;
+    if (l.m_TotalSamples <= (size - l.m_DataOffset) / width)
+        return true;
+    *error = ABF_EREADDATA;
+    detail = ShorterThanHeader(size, EndOf(l.m_DataOffset, l.m_TotalSamples, width));
+    return false;
+}
+
 std::unique_ptr<Layout> ReadAbf1(CBinaryReader& r, int* error, std::string& detail)
 {
     const int64_t size = r.Size();
@@ -269,6 +282,8 @@ std::unique_ptr<Layout> ReadAbf1(CBinaryReader& r, int* error, std::string& deta
         *error = ABF_EREADDATA;
         return nullptr;
     }
+    if (!SamplesFit(*l, r.Size(), error, detail))
+        return nullptr;
     const uint32_t declared = static_cast<uint32_t>(std::max(h.Int32At(abf1::kActualEpisodes), 0));
     l->m_Episodes.clear();
     if (l->m_SequenceIntervalUs > 0.0)
@@ -338,7 +353,7 @@ std::unique_ptr<Layout> ReadAbf2(CBinaryReader& r, int* error, std::string& deta
     section(abf2::kSynchSection, offset, bytes, entries);
     const auto synch =
         bytes == 8 ? ReadSynch(r, offset, entries, error, detail) : std::vector<std::pair<int32_t, int32_t>>();
-    if (*error != 0)
+    if (*error != 0 || !SamplesFit(*l, r.Size(), error, detail))
         return nullptr;
     if (l->m_SequenceIntervalUs > 0.0)
         MakeEpisodes(*l, p.Int16At(abf2::kMode), h.UInt32At(abf2::kActualEpisodes), p.Int32At(abf2::kSamplesPerEpisode),
@@ -400,15 +415,6 @@ int CAbfFileLibrary::ReadOpen(const std::string& path, int* file, AbfHeaderRecor
             *error = ABF_EUNKNOWNFILETYPE;
         if (!m_Layout)
             return 0;
-        // The samples must lie inside the file.
-        const int64_t width = m_Layout->m_Floats ? 4 : 2;
-        if (m_Layout->m_TotalSamples > (source->Size() - m_Layout->m_DataOffset) / width) {
-            const int64_t needed = EndOf(m_Layout->m_DataOffset, m_Layout->m_TotalSamples, width);
-            m_Layout.reset();
-            *error = ABF_EREADDATA;
-            m_Detail = ShorterThanHeader(source->Size(), needed);
-            return 0;
-        }
         if (m_Layout->m_Floats)
             FindLargestValues(*source);
     } catch (const CBinaryReadError&) {
