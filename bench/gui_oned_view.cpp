@@ -31,7 +31,7 @@
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "graphics/oned/OneDViewModel.h"
-#include "platform/MemoryPolicy.h"
+#include "bench/BenchMain.h"
 #include "viewers/oned/OneDView.h"
 
 namespace {
@@ -241,12 +241,8 @@ BENCHMARK(BM_BuildEnvelope)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    ApplyMemoryPolicy();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!RunQelBenchmarks(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     AnimationHolder().reset();
     HourHolder().reset();
     AppHolder().reset();

@@ -12,7 +12,7 @@
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "io/online/PlexonOnline.h"
-#include "platform/MemoryPolicy.h"
+#include "bench/BenchMain.h"
 #include "tests/support/OnlineScenario.h"
 
 #include <array>
@@ -106,12 +106,8 @@ void BM_PlexonFetch(benchmark::State& state)
 BENCHMARK(BM_PlexonFetch)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 int main(int argc, char** argv)
 {
-    ApplyMemoryPolicy();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!RunQelBenchmarks(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     Holder().reset();
     return 0;
 }
