@@ -147,6 +147,7 @@ CQelApp::CQelApp() {
   s_App = this;
   m_Shell = std::make_unique<CQelAppShell>(*this);
   m_TickSource = SteadyTickMs;
+  m_PrepareDefaultTemplates = &CBlock::PrepareDefaultTemplates;
   InitTables();
   m_PreviousServices = SetAppServices(this);
 }

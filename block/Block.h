@@ -98,6 +98,10 @@ public:
     int SaveDefaultTemplate();
     int LoadTemplateFile(const std::string& path);
     std::string GetDefaultTemplatePath() const;
+    // Writes the default template of every analysis type that has none in
+    // defaultDir (or whose stored one is outdated) from the type's default
+    // parameters; templates that load are left as they are.
+    static void PrepareDefaultTemplates(const std::string& defaultDir);
     // Binds the parameters that name variables to doc.
     void ResolveVariableParameters(CQelDoc* doc, int keepParameters, int quiet);
     // Lays the parameters over a fresh default list of the type.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterList.h"
 #include "block/BlockView.h"
 #include "document/Par.h"
@@ -343,6 +344,32 @@ int CBlock::WriteStreamFile(const std::string& path, const char* errorContext)
 int CBlock::SaveDefaultTemplate()
 {
     return WriteStreamFile(GetDefaultTemplatePath(), "Unable to save default template");
+}
+
+void CBlock::PrepareDefaultTemplates(const std::string& defaultDir)
+{
+    std::string folder = defaultDir;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    const DRect rect(1.25, 2.0, 7.25, 7.0);
+    CQelDoc doc;
+    for (int type = 0; type < 100; ++type) {
+        const std::string shortName = GetAnalysisShortName(type);
+        if (shortName.empty())
+            break;
+        const std::string path = folder + shortName + ".qtp";
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(path, ec)) {
+            CBlock stored(rect, type, 96.0);
+            if (stored.LoadTemplateFile(path) && !(shortName == "Spectrum" && stored.IsOutdatedSpectrumTemplate()) &&
+                !(shortName == "Burst" && stored.IsOutdatedBurstTemplate()))
+                continue;
+        }
+        CBlock block(rect, type, 96.0);
+        block.SetFunction(type, &doc);
+        block.SetDefaultAxisTitles();
+        block.WriteStreamFile(path, "Unable to save default template");
+    }
 }
 
 int CBlock::SaveTemplate(const char* path, int withDataFile, int withVariableNames)

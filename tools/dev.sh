@@ -34,17 +34,14 @@ install_missing() {
 }
 
 configure_and_build() {
-  # CI builds without debug info: it only runs the tests, and -g doubles
-  # the compile and link time on a small machine.
-  # It also builds each test program in unity batches and leaves out the
-  # benchmarks, which are run by hand in a Release build of their own.
-  local type=RelWithDebInfo
-  local extra=()
-  if [[ "${CI:-}" == "true" ]]; then
-    type=Release
-    extra=(-DQEL_UNITY_TESTS=ON -DQEL_BUILD_BENCH=OFF)
-  fi
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${extra[@]}" "$@"
+  # One configuration for everyone: the same options build the same programs,
+  # tests and benchmarks on a user's machine and in CI. CI may only leave out
+  # the debug info (QEL_DEBUG_INFO=OFF), which changes neither what compiles
+  # nor what runs; it halves the compile and link time on a small machine.
+  local options=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  [[ "${CI:-}" == "true" ]] && options+=(-DQEL_DEBUG_INFO=OFF)
+  echo "+ cmake -S $ROOT -B $BUILD ${options[*]}"
+  cmake -S "$ROOT" -B "$BUILD" "${options[@]}"
   cmake --build "$BUILD" "${TARGETS[@]}"
 }
 

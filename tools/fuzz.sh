@@ -24,9 +24,9 @@ SECONDS_EACH=$(( TOTAL_SECONDS / ${#TARGETS[@]} ))
 (( SECONDS_EACH < 10 )) && SECONDS_EACH=10
 
 # CI only needs the findings, not a debugger: no debug info there.
-type=RelWithDebInfo
-[[ "${CI:-}" == "true" ]] && type=Release
-CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
+debug=ON
+[[ "${CI:-}" == "true" ]] && debug=OFF
+CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_DEBUG_INFO="$debug" \
   -DQEL_FUZZ=ON -DQEL_BUILD_GUI=OFF -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=OFF >/dev/null
 names=(fuzz_plexon_seeds)
 for t in "${TARGETS[@]}"; do names+=("${t%%:*}"); done

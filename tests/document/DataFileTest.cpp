@@ -652,7 +652,7 @@ TEST(DataFileTest, SavePaths)
     EXPECT_EQ(MakeQelSavePath("/d/x.qel"), "/d/x.qel");
     EXPECT_EQ(MakeQelSavePath("/d/x.plx"), "/d/x.qel");
     EXPECT_EQ(MakeQelSavePath("/d.v2/x"), "/d.v2/x.qel");
-    EXPECT_EQ(MakeSaveAsName("rec.nex"), "rec.qel");
+    EXPECT_EQ(MakeSaveAsName("rec.xyz"), "rec.qel");
     EXPECT_EQ(MakeSaveAsName("a.b.plx"), "a.b.qel");
     EXPECT_EQ(MakeSaveAsName("Untitled"), "Untitled.qel");
 }

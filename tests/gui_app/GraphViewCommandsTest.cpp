@@ -533,7 +533,7 @@ TEST_F(GraphViewTest, DocumentsByPathAndCopyingVariablesNeedsAnotherFile) {
 TEST_F(GraphViewTest, FindFilesSortsAndSkipsShortNameMatches) {
   const fs::path dir = m_Dir / "find";
   fs::create_directories(dir);
-  for (const char* name : {"b.plx", "a.plx", "c.PLX0", "d.plx0", "e.nex"})
+  for (const char* name : {"b.plx", "a.plx", "c.PLX0", "d.plx0", "e.xyz"})
     std::ofstream(dir / name) << "x";
   EXPECT_EQ(m_App->FindFiles((dir / "*.plx").string()), 2);
   std::string out;

@@ -4,13 +4,16 @@
 #include "tests/gui_app/GraphViewFixture.h"
 
 #include "app/ScriptHost.h"
+#include "analyses/AnalysisTypes.h"
 #include "block/Block.h"
+#include "document/QelDoc.h"
 #include "platform/Options.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -102,6 +105,50 @@ TEST_F(ScriptHostTest, TemplatesAndNumericalResultsOfTheFirstGraphWindow) {
             }());
   EXPECT_FALSE(ReadFile(summary).empty());
   SaveArtifact(view->window(), "script_template_window.png");
+}
+
+// A fresh profile has the default template of every analysis type, written at
+// start, and a script applies them by their names in the templates folder.
+TEST_F(ScriptHostTest, AFreshProfileAppliesTheDefaultTemplates) {
+  for (int type = 0; type < 26; ++type) {
+    const std::string path = TemplateDir() + "Default/" + GetAnalysisShortName(type) + ".qtp";
+    EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+  }
+  const std::vector<std::string> out = Run("d = OpenDocument(\"" + m_Path + "\")\n"
+                                           "Trace(ApplyTemplate(d, \"Default/Rate\") > 0)\n"
+                                           "Trace(ApplyTemplate(d, \"Default/IIH\") > 0)\n"
+                                           "Trace(ApplyTemplate(d, \"Default/Spectrum\") > 0)\n");
+  ASSERT_EQ(out.size(), 3u);
+  for (const std::string& line : out)
+    EXPECT_EQ(line, "3: 1");
+  ASSERT_NE(ActiveGraph(), nullptr);
+  EXPECT_EQ(ActiveGraph()->GetBlock()->m_Type, 14);
+}
+
+// A stored default template is kept; an outdated one of the spectrum type is
+// written anew, and an unreadable one is replaced.
+TEST_F(ScriptHostTest, DefaultTemplatesKeepWhatLoadsAndRenewWhatIsOutdated) {
+  const std::string dir = TemplateDir() + "Default/";
+  CQelDoc* doc = nullptr;
+  ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+  doc = m_App->GetActiveDoc();
+  CBlock kept(DRect(1.25, 2.0, 7.25, 7.0), 0, 96.0);
+  kept.SetFunction(0, doc);
+  kept.m_Name = "Kept by the user";
+  ASSERT_TRUE(kept.SaveTemplate((dir + "Rate.qtp").c_str(), 0, 0));
+  CBlock outdated(DRect(1.25, 2.0, 7.25, 7.0), 14, 96.0);
+  outdated.SetFunction(0, doc); // a spectrum template whose list is not the spectrum's
+  ASSERT_TRUE(outdated.SaveTemplate((dir + "Spectrum.qtp").c_str(), 0, 0));
+  std::ofstream(dir + "Burst.qtp", std::ios::binary) << "not a template";
+  m_Shown.clear();
+  CBlock::PrepareDefaultTemplates(dir);
+  CBlock check(DRect(1.0, 1.0, 7.5, 9.0), 0, 96.0);
+  ASSERT_TRUE(check.LoadTemplateFile(dir + "Rate.qtp"));
+  EXPECT_EQ(check.m_Name, "Kept by the user");
+  ASSERT_TRUE(check.LoadTemplateFile(dir + "Spectrum.qtp"));
+  EXPECT_FALSE(check.IsOutdatedSpectrumTemplate());
+  ASSERT_TRUE(check.LoadTemplateFile(dir + "Burst.qtp"));
+  EXPECT_FALSE(check.IsOutdatedBurstTemplate());
 }
 
 TEST_F(ScriptHostTest, ModifyTemplateOfAShortFileFailsAndLeavesIt) {
