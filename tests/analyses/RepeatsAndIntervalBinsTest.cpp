@@ -150,4 +150,45 @@ TEST_F(RepeatsAndIntervalBinsTest, RepeatsOnTheStartOfARange)
         EXPECT_NEAR(values[n], table[6][n], 1e-9) << "bin " << n;
 }
 
+// Seconds-form bins (2.5 ms at 1000 ticks/s): the interval [100, 200] is 40
+// whole bins, so a spike or sample on its end tick 200 lies past its last
+// bin. It counts nowhere, not in the first bin of the next interval, which
+// holds tick 300.
+TEST_F(RepeatsAndIntervalBinsTest, AnEndTickPastTheLastSecondsBinCountsNowhere)
+{
+    m_Doc = MakeDoc(1000.0, 20.0);
+    Frequency(1000.0, 1000);
+    m_View.m_Vars.clear();
+    std::vector<int16_t> raw(1000);
+    for (size_t i = 0; i < raw.size(); ++i)
+        raw[i] = static_cast<int16_t>(static_cast<int>((i * 7919) % 601) - 300);
+    DocContinuous("Ref", 0, 1000.0, raw);
+    std::vector<int16_t> loud = raw;
+    loud[200] = 30000;
+    CPar* loudSignal = DocContinuous("Loud", 0, 1000.0, loud);
+    const std::vector<int32_t> spikes = {101, 117, 150, 163, 188, 305, 333, 340, 401, 455, 499};
+    std::vector<int32_t> withEnd = spikes;
+    withEnd.insert(withEnd.begin() + 5, 200);
+    std::vector<int32_t> withNextStart = spikes;
+    withNextStart.insert(withNextStart.begin() + 5, 300);
+    CPar* plain = DocNeuron("Plain", spikes);
+    CPar* onEnd = DocNeuron("OnEnd", withEnd);
+    CPar* onNext = DocNeuron("OnNext", withNextStart);
+    const int filter = DocFilter("Two", {100, 300}, {200, 500});
+    Defaults(18);
+    SetInt("Reference", 0);
+    SetInt("Bin Type", 1);
+    Set("Bin (sec)", 0.0025);
+    Set("XMin (sec)", -0.02);
+    Set("XMax (sec)", 0.02);
+    SetInt("Interval filter", filter);
+    View({plain, onEnd, onNext, m_Doc->m_Continuous[0], loudSignal});
+    ASSERT_EQ(Run(18), 1) << m_Doc->m_LastError;
+    ASSERT_EQ(m_Results.size(), 5u);
+    EXPECT_EQ(Column(m_Results[1]), Column(m_Results[0])) << "the spike on the end tick";
+    EXPECT_NE(Column(m_Results[2]), Column(m_Results[0])) << "a spike in the next interval's first bin";
+    EXPECT_EQ(Column(m_Results[4]), Column(m_Results[3])) << "the sample on the end tick";
+    EXPECT_NEAR(Column(m_Results[3])[7], 1.0, 1e-12); // the reference against itself at lag 0 (k = 7)
+}
+
 } // namespace
