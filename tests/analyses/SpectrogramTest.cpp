@@ -450,7 +450,7 @@ TEST_F(SpectrogramTest, ImpulseOnAWindowStartMatchesTheTable)
 // at or after the window's start by its time, each next one on the next
 // place. So every sample gets its own place, where placing each sample by
 // its own time lets rounding put two samples on one place and leave a hole
-// (at equal rates up to a quarter of the samples). The perievent spectrogram
+// (at equal rates up to 28 % of the samples). The perievent spectrogram
 // around one event is the spectrogram that starts at the event's window.
 TEST_F(SpectrogramTest, SignalSamplesArePlacedInRuns)
 {
