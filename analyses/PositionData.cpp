@@ -8,6 +8,7 @@
 #include "analyses/ParameterList.h"
 #include "document/Par.h"
 #include "document/ParData.h"
+#include "document/SampleClock.h"
 #include "platform/Format.h"
 #include "platform/RandomAndSearch.h"
 
@@ -120,13 +121,13 @@ int GetPositionSampleTimes(CQelDoc& doc, const CPar* var, std::vector<int>& tick
     } else {
         // Bounds that never leave the sample array, whatever m_Ends holds.
         const pardata::FragmentBounds bounds(*var);
-        const double r = var->m_Value / var->m_Y;
+        const SampleClock clock(*var);
         for (int64_t k = 0; k < bounds.Fragments(); ++k) {
             const int64_t first = bounds.Start(k);
             const int64_t t0 = var->m_Timestamps[static_cast<size_t>(k)];
             for (int64_t i = first; i < bounds.End(k); ++i) {
-                const double t = static_cast<double>(t0) + std::trunc(static_cast<double>(i - first) * r);
-                ticks.push_back(std::isfinite(t) && std::fabs(t) < 2147483647.0 ? static_cast<int>(t) : 0);
+                const int64_t t = clock.Valid() ? clock.Truncated(t0, i - first) : 0;
+                ticks.push_back(t > INT32_MIN && t < INT32_MAX ? static_cast<int>(t) : 0);
             }
         }
     }

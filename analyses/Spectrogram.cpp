@@ -16,6 +16,7 @@
 #include "analyses/numeric/Spectra.h"
 #include "document/Par.h"
 #include "document/ParData.h"
+#include "document/SampleClock.h"
 #include "document/QelDoc.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
@@ -205,9 +206,9 @@ public:
         const double rate = var->m_Y;
         if (static_cast<int64_t>(var->m_Ends.size()) > samples * 8 / 10 || !(rate > 0.0) || start > INT32_MAX)
             return;
-        const double p = 1.0 / rate;
-        const double t0 = static_cast<double>(start) / frequency;
-        const double t1 = t0 + static_cast<double>(m) * p;
+        const SampleClock clock(frequency, rate);
+        if (!clock.Valid())
+            return;
         int fragment = 0;
         int index = 0;
         if (!var->FindContSampleIndex(static_cast<int>(std::max<int64_t>(start, INT32_MIN)), fragment, index))
@@ -217,25 +218,24 @@ public:
         for (int64_t f = fragment; f < fragments; ++f) {
             const int64_t begin = bounds.Start(f);
             const int64_t end = bounds.End(f);
-            const double ft = static_cast<double>(var->m_Timestamps[static_cast<size_t>(f)]) / frequency;
-            auto time = [&](int64_t k) { return ft + static_cast<double>(k - begin) * p; };
-            int64_t k = f == fragment ? std::max<int64_t>(index, begin) : begin;
-            while (k < end && time(k) < t0)
-                ++k;
+            // Places count sample periods from the start tick: sample k of
+            // the fragment lies k - x periods after it, x = the start's
+            // offset into the fragment in samples. Counted on the sample
+            // clock, a sample exactly on the start tick is at place 0.
+            const int64_t lead = start - var->m_Timestamps[static_cast<size_t>(f)];
+            const int64_t firstIn = std::max<int64_t>(clock.CeilSamples(lead), 0); // first at or after the start
+            int64_t k = begin + firstIn;
+            if (f == fragment)
+                k = std::max<int64_t>(k, index);
             if (k >= end)
                 continue;
-            if (time(k) > t1)
+            const int64_t lastIn = clock.FloorSamples(lead) + m; // last not after the series' end
+            if (k - begin > lastIn)
                 return;
-            const double place = std::floor((time(k) - t0) / p);
-            // The last sample not after t1, found from an estimate.
-            int64_t last = begin + static_cast<int64_t>(std::max(0.0, std::floor((t1 - ft) / p)));
-            last = std::clamp<int64_t>(last, k, end - 1);
-            while (last + 1 < end && time(last + 1) <= t1)
-                ++last;
-            while (last > k && time(last) > t1)
-                --last;
-            if (place < static_cast<double>(m)) {
-                const int64_t at = static_cast<int64_t>(place);
+            const int64_t place = k - begin + clock.FloorSamples(-lead);
+            const int64_t last = std::min(begin + lastIn, end - 1);
+            if (place < m) {
+                const int64_t at = place;
                 const int64_t count = std::min(last - k + 1, m - at);
                 if (!m_Runs.empty() && at < m_Runs.back().m_At + m_Runs.back().m_Count)
                     m_InOrder = false;

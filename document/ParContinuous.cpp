@@ -11,6 +11,7 @@
 
 #include "document/Par.h"
 #include "document/ParData.h"
+#include "document/SampleClock.h"
 #include "platform/Helpers.h"
 #include "platform/Options.h"
 #include "platform/RandomAndSearch.h"
@@ -92,42 +93,6 @@ int64_t FirstWhereNear(int64_t lo, int64_t hi, int64_t guess, Stop stop)
     return Narrow(good, bad, stop);
 }
 
-// Times of the samples of one continuous variable, in the two forms the
-// operations use.
-class SampleClock {
-public:
-    explicit SampleClock(const CPar& par) : m_rate(par.m_Y), m_frequency(par.m_Value)
-    {
-        // A whole number k of ticks per sample: j / rate * frequency is then
-        // j * k within three roundings, under half a tick while j * k stays
-        // below 2^50, and the rounded tick is exactly stamp + j * k.
-        const double k = Valid() ? m_frequency / m_rate : 0.0;
-        if (k >= 1.0 && k <= 1.0e6 && k == std::floor(k) && k * m_rate == m_frequency) {
-            m_step = static_cast<int64_t>(k);
-            m_exactBelow = (int64_t{1} << 50) / m_step;
-        }
-    }
-
-    bool Valid() const { return m_rate > 0.0 && m_frequency > 0.0 && std::isfinite(m_rate) && std::isfinite(m_frequency); }
-    // SecondsToTicks(j / rate) + stamp.
-    int64_t Rounded(int64_t stamp, int64_t j) const
-    {
-        if (j >= 0 && j < m_exactBelow)
-            return stamp + j * m_step;
-        return stamp + RoundTicks(static_cast<double>(j) / m_rate * m_frequency);
-    }
-    // trunc(j * frequency / rate) + stamp.
-    int64_t Truncated(int64_t stamp, int64_t j) const
-    {
-        return stamp + pardata::WholeTicks(std::trunc(static_cast<double>(j) * m_frequency / m_rate));
-    }
-
-private:
-    double m_rate;
-    double m_frequency;
-    int64_t m_step = 0;       // whole ticks per sample, when they are
-    int64_t m_exactBelow = 0; // samples below this take their tick by m_step
-};
 
 // Interval k that holds t, for sorted disjoint intervals: the one before the
 // first start at or after t, or that one. -1 when none.
@@ -368,10 +333,10 @@ int CPar::FindContPointInFragment(int tick, int& fragment, int& point) const
     const int k = i - 1;
     fragment = k;
     const int last = std::max(GetFragmentPointCount(k) - 1, 0);
-    if (m_Y > 0.0 && m_Value > 0.0) {
-        const double seconds = static_cast<double>(static_cast<int64_t>(tick) - m_Timestamps[static_cast<size_t>(k)]) / m_Value;
-        const double p = std::ceil(seconds * m_Y);
-        point = static_cast<int>(std::clamp(p, 0.0, static_cast<double>(last)));
+    const SampleClock clock(*this);
+    if (m_Y > 0.0 && m_Value > 0.0 && clock.Valid()) {
+        const int64_t p = clock.CeilSamples(static_cast<int64_t>(tick) - m_Timestamps[static_cast<size_t>(k)]);
+        point = static_cast<int>(std::clamp<int64_t>(p, 0, last));
     }
     return 1;
 }
@@ -394,7 +359,7 @@ int CPar::FindContSampleIndex(int tick, int& fragment, int& index) const
     const int64_t stamp = m_Timestamps[static_cast<size_t>(k)];
     int64_t at = bounds.Start(k);
     if (stamp < tick) {
-        at += pardata::WholeTicks(std::ceil(static_cast<double>(tick - stamp) / m_Value * m_Y));
+        at += SampleClock(*this).CeilSamples(tick - stamp);
         if (at >= bounds.End(k))
             return 0;
     }
@@ -561,7 +526,7 @@ void CPar::ShiftContinuous(const CPar* source, double seconds)
         if (stamp < 0) {
             if (!clock.Valid() || clock.Rounded(stamp, count - 1) < 0)
                 continue; // wholly before time 0
-            skip = pardata::WholeTicks(std::ceil(static_cast<double>(-stamp) / m_Value * m_Y));
+            skip = clock.CeilSamples(-stamp);
             int64_t moved = clock.Rounded(stamp, skip);
             if (moved < 0) {
                 ++skip;
@@ -777,8 +742,7 @@ void BinAverages(const CPar& par, int64_t from, const Bins& bins, int count, std
         auto tickOf = [&](int64_t j) { return clock.Rounded(stamp, j); };
         int64_t j = 0;
         if (firstFragment && stamp < from)
-            j = std::max<int64_t>(
-                pardata::WholeTicks(std::trunc(static_cast<double>(from - stamp) / par.m_Value * par.m_Y)), 0);
+            j = std::max<int64_t>(clock.TruncSamples(from - stamp), 0);
         j = FirstWhere(j, points, [&](int64_t q) { return tickOf(q) >= from; });
         // The sample that ended the last run and its tick and bin: where the
         // next run starts.
@@ -841,7 +805,6 @@ void BinAverages(const CPar& par, int64_t from, const Bins& bins, int count, std
         }
     }
 
-    const double ticksPerSample = par.m_Value / par.m_Y;
     for (size_t b = 0; b < n; ++b) {
         if (counts[b] > 0) {
             out[b] = par.RawToMV(sums[b] / static_cast<double>(counts[b]));
@@ -857,11 +820,14 @@ void BinAverages(const CPar& par, int64_t from, const Bins& bins, int count, std
             --k;
         if (k < 0 || stamps[k] > centre || centre >= par.GetFragmentEndTick(static_cast<int>(k)))
             continue;
-        const double offset = std::trunc(static_cast<double>(centre - stamps[k]) / ticksPerSample);
+        // Offset over the exact ticks per sample (44.1 with 44.1 kHz ticks
+        // and 1 kHz samples), not over a step rounded to whole ticks, which
+        // would drift a sample late every few dozen.
+        const int64_t offset = clock.TruncSamples(centre - stamps[k]);
         const int64_t last = bounds.Count(k) - 1;
         if (last < 0)
             continue;
-        const int64_t index = std::clamp<int64_t>(static_cast<int64_t>(offset), 0, last);
+        const int64_t index = std::clamp<int64_t>(offset, 0, last);
         out[b] = par.RawToMV(par.m_Samples[static_cast<size_t>(bounds.Start(k) + index)]);
         valid[b] = 1;
     }

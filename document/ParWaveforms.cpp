@@ -13,6 +13,7 @@
 
 #include "document/Par.h"
 #include "document/ParData.h"
+#include "document/SampleClock.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
 #include "platform/RandomAndSearch.h"
@@ -134,14 +135,13 @@ double CPar::GetWaveMeanInRange(int from, int to)
     const int n = static_cast<int>(m_Timestamps.size());
     const int64_t points = m_PointsPerWave;
     const int64_t samples = static_cast<int64_t>(m_Samples.size());
-    const double ticksPerSample = m_Value / m_Y;
+    const SampleClock clock(*this);
 
     const int c = FindFirstAtOrAfter(m_Timestamps.data(), n, from, 0);
     int k = std::max(c - 1, 0);
     int64_t p = 0;
     if (m_Timestamps[static_cast<size_t>(k)] < from) {
-        const double seconds = (static_cast<double>(from) - m_Timestamps[static_cast<size_t>(k)]) / m_Value;
-        p = pardata::WholeTicks(std::max(std::floor(seconds * m_Y), 0.0));
+        p = std::max<int64_t>(clock.FloorSamples(static_cast<int64_t>(from) - m_Timestamps[static_cast<size_t>(k)]), 0);
         if (p >= points) {
             ++k;
             p = 0;
@@ -157,7 +157,7 @@ double CPar::GetWaveMeanInRange(int from, int to)
         const int64_t stamp = m_Timestamps[static_cast<size_t>(i)];
         for (int64_t j = (i == k ? p : 0); j < points; ++j) {
             const int64_t index = static_cast<int64_t>(i) * points + j;
-            const int64_t tick = pardata::WholeTicks(std::trunc(static_cast<double>(j) * ticksPerSample)) + stamp;
+            const int64_t tick = clock.Truncated(stamp, j);
             if (index >= samples || tick > to) {
                 more = false; // past the range, or fewer samples than timestamps
                 break;

@@ -2,6 +2,7 @@
 
 #include "document/Par.h"
 #include "document/ParData.h"
+#include "document/SampleClock.h"
 #include "platform/RandomAndSearch.h"
 
 #include <algorithm>
@@ -764,16 +765,15 @@ CPar* MakeFragmentIntervals(const CPar* continuous, double timestampFrequency)
         return var;
     const pardata::FragmentBounds bounds(*continuous);
     const int64_t fragments = bounds.Fragments();
-    const double rate = continuous->m_Y;
-    double ticksPerSample = rate > 0.0 ? timestampFrequency / rate : 0.0;
-    if (!std::isfinite(ticksPerSample))
-        ticksPerSample = 0.0;
+    // The truncated tick of each fragment's last sample; no span where the
+    // rate gives no clock.
+    const SampleClock clock(timestampFrequency, continuous->m_Y);
     std::vector<Interval> out;
     out.reserve(static_cast<size_t>(fragments));
     for (int64_t f = 0; f < fragments; ++f) {
         const int64_t start = continuous->m_Timestamps[static_cast<size_t>(f)];
-        const double span = std::trunc(ticksPerSample * static_cast<double>(bounds.Count(f) - 1));
-        out.emplace_back(start, start + 1 + static_cast<int64_t>(std::clamp(span, -4.0e9, 4.0e9)));
+        const int64_t span = clock.Valid() ? clock.Truncated(0, bounds.Count(f) - 1) : 0;
+        out.emplace_back(start, start + 1 + std::clamp<int64_t>(span, -4000000000, 4000000000));
     }
     for (size_t i = 0; i + 1 < out.size(); ++i) {
         if (out[i].second >= out[i + 1].first)

@@ -39,8 +39,6 @@ int FindFirstAtOrAfter(const int* values, int n, int t, int hint)
     int hi = n - 1;
     if (hint >= 0 && hint < n) {
         const int h = hint;
-        if (values[h] == t)
-            return h;
         if (values[h] < t) {
             // Gallop forward: h + 1, h + 3, h + 7, ...
             int prev = h + 1;
@@ -66,7 +64,9 @@ int FindFirstAtOrAfter(const int* values, int n, int t, int hint)
                 }
             }
         } else {
-            // Gallop backward: h - 1, h - 3, h - 7, ...; values[0] < t holds.
+            // Gallop backward: h - 1, h - 3, h - 7, ...; values[0] < t holds,
+            // so h > 0. A value equal to t goes on the upper side, so the
+            // first of repeated values is found.
             int prev = h - 1;
             if (values[prev] < t) {
                 lo = prev;
@@ -106,9 +106,9 @@ int FindFirstAtOrAfter(const int* values, int n, int t, int hint)
                 c = static_cast<double>(hi - lo - 1);
             mid = lo + static_cast<int>(c);
         }
-        if (values[mid] == t)
-            return mid;
-        if (t < values[mid])
+        // No early return on a value equal to t: markers and operation
+        // results may repeat a tick, and the first of the repeats is wanted.
+        if (t <= values[mid])
             hi = mid;
         else
             lo = mid;
@@ -130,7 +130,8 @@ int FindTimestampRange(const int* values, int n, int a, int b, int hint, int& fi
     last = FindFirstAtOrAfter(values, n, b, first);
     if (last == first) {
         if (a == b && values[first] == a) {
-            last = first + 1;
+            // Every repeat of a, up to the last one.
+            last = a == INT_MAX ? n : FindFirstAtOrAfter(values, n, a + 1, first);
             return 1;
         }
         return 0;

@@ -8,12 +8,12 @@ void SetRandomSeed(int seed);
 double RandomUniform();
 double RandomExponential(double mean);
 
-// Position of the first value >= t (0 when all are >= t, n when all are < t).
-// A value equal to t is returned as soon as it is met. hint: a position from
-// an earlier search to gallop from; ignored outside 0..n-1.
+// Position of the first value >= t (0 when all are >= t, n when all are < t);
+// of repeated values equal to t, the first. hint: a position from an earlier
+// search to gallop from; ignored outside 0..n-1.
 int FindFirstAtOrAfter(const int* values, int n, int t, int hint);
-// Positions [first, last) of the values in [a, b); a == b selects a value
-// equal to a. 1 when the range holds a value, else 0.
+// Positions [first, last) of the values in [a, b); a == b selects the values
+// equal to a, all of their repeats. 1 when the range holds a value, else 0.
 int FindTimestampRange(const int* values, int n, int a, int b, int hint, int& first, int& last);
 // Position of the value nearest t (ties to the earlier one); -1 for an empty array.
 int FindNearestTimestamp(const int* values, int n, int t);

@@ -96,4 +96,99 @@ TEST_F(RepeatsAndIntervalBinsTest, LagValuesOfTheCases)
     }
 }
 
+// Repeated ticks on the start of a range (tests/data/analyses/
+// make_population.py, repeats_cases.txt): both repeats of 76 are in
+// [0.076 s, 0.3 s) of the time-course family, and both count in the first bin
+// of the interval [76, 300] a correlation with a continuous variable
+// analyses.
+TEST_F(RepeatsAndIntervalBinsTest, RepeatsOnTheStartOfARange)
+{
+    const auto table = ReadReferenceTable("repeats_cases.txt", "analyses");
+    ASSERT_EQ(table.size(), 7u);
+    m_Doc = MakeDoc(1000.0, 20.0);
+    Frequency(1000.0, 400);
+    m_View.m_Vars.clear();
+    CPar* neuron = DocNeuron("N", Ticks(table[0]));
+    View({neuron});
+    struct Family {
+        int type;
+        size_t row;
+    };
+    for (const Family f : {Family{8, 1}, Family{9, 2}, Family{10, 3}}) {
+        SCOPED_TRACE("type " + std::to_string(f.type));
+        Defaults(f.type);
+        Set("XMin (sec)", 0.076);
+        Set("XMax (sec)", 0.3);
+        ASSERT_EQ(Run(f.type), 1);
+        ASSERT_EQ(m_Results.size(), 1u);
+        const CPar* group = m_Results[0];
+        const std::vector<double>& want = table[f.row];
+        EXPECT_EQ(Scalar(group, "Spikes"), want[0]);
+        EXPECT_NEAR(Scalar(group, "YMax"), want[1], 1e-12);
+        if (f.type == 8) {
+            EXPECT_EQ(group->m_High, want[2]);
+            EXPECT_EQ(group->m_Extra1, want[3]);
+        } else {
+            EXPECT_NEAR(group->m_Extra1, want[2], 1e-12);
+        }
+        EXPECT_NEAR(Scalar(group, "Mean Freq."), want.back(), 1e-9);
+    }
+
+    DocContinuous("Ref", 0, 1000.0, Raw(table[4]));
+    const std::vector<double>& filter = table[5];
+    Defaults(18);
+    SetInt("Reference", 0);
+    SetInt("Bin Type", 0);
+    Set("XMin (sec)", filter[2]);
+    Set("XMax (sec)", filter[3]);
+    SetInt("Interval filter", DocFilter("From76", {static_cast<int32_t>(filter[0])}, {static_cast<int32_t>(filter[1])}));
+    ASSERT_EQ(Run(18), 1) << m_Doc->m_LastError;
+    ASSERT_EQ(m_Results.size(), 1u);
+    const std::vector<double>& values = Column(m_Results[0]);
+    ASSERT_EQ(values.size(), table[6].size());
+    for (size_t n = 0; n < values.size(); ++n)
+        EXPECT_NEAR(values[n], table[6][n], 1e-9) << "bin " << n;
+}
+
+// Seconds-form bins (2.5 ms at 1000 ticks/s): the interval [100, 200] is 40
+// whole bins, so a spike or sample on its end tick 200 lies past its last
+// bin. It counts nowhere, not in the first bin of the next interval, which
+// holds tick 300.
+TEST_F(RepeatsAndIntervalBinsTest, AnEndTickPastTheLastSecondsBinCountsNowhere)
+{
+    m_Doc = MakeDoc(1000.0, 20.0);
+    Frequency(1000.0, 1000);
+    m_View.m_Vars.clear();
+    std::vector<int16_t> raw(1000);
+    for (size_t i = 0; i < raw.size(); ++i)
+        raw[i] = static_cast<int16_t>(static_cast<int>((i * 7919) % 601) - 300);
+    DocContinuous("Ref", 0, 1000.0, raw);
+    std::vector<int16_t> loud = raw;
+    loud[200] = 30000;
+    CPar* loudSignal = DocContinuous("Loud", 0, 1000.0, loud);
+    const std::vector<int32_t> spikes = {101, 117, 150, 163, 188, 305, 333, 340, 401, 455, 499};
+    std::vector<int32_t> withEnd = spikes;
+    withEnd.insert(withEnd.begin() + 5, 200);
+    std::vector<int32_t> withNextStart = spikes;
+    withNextStart.insert(withNextStart.begin() + 5, 300);
+    CPar* plain = DocNeuron("Plain", spikes);
+    CPar* onEnd = DocNeuron("OnEnd", withEnd);
+    CPar* onNext = DocNeuron("OnNext", withNextStart);
+    const int filter = DocFilter("Two", {100, 300}, {200, 500});
+    Defaults(18);
+    SetInt("Reference", 0);
+    SetInt("Bin Type", 1);
+    Set("Bin (sec)", 0.0025);
+    Set("XMin (sec)", -0.02);
+    Set("XMax (sec)", 0.02);
+    SetInt("Interval filter", filter);
+    View({plain, onEnd, onNext, m_Doc->m_Continuous[0], loudSignal});
+    ASSERT_EQ(Run(18), 1) << m_Doc->m_LastError;
+    ASSERT_EQ(m_Results.size(), 5u);
+    EXPECT_EQ(Column(m_Results[1]), Column(m_Results[0])) << "the spike on the end tick";
+    EXPECT_NE(Column(m_Results[2]), Column(m_Results[0])) << "a spike in the next interval's first bin";
+    EXPECT_EQ(Column(m_Results[4]), Column(m_Results[3])) << "the sample on the end tick";
+    EXPECT_NEAR(Column(m_Results[3])[7], 1.0, 1e-12); // the reference against itself at lag 0 (k = 7)
+}
+
 } // namespace

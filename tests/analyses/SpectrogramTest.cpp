@@ -403,6 +403,104 @@ TEST_F(SpectrogramTest, PerieventMeanMatchesScipy)
     EXPECT_TRUE(m_App.HasCall("begin 0 100 Calculating Perievent Spectrograms..."));
 }
 
+// An impulse on a window's start: the window that starts on tick 4094 holds
+// sample 4094 at place 0 and the impulse of sample 4099 at place 5, whether
+// the spectrogram starts there or a perievent window of -1 s around 5094
+// does (4094 / 1000 * 1000 lies just above 4094 in doubles, which once
+// skipped sample 4094). Around 5095 the impulse is at place 4.
+TEST_F(SpectrogramTest, ImpulseOnAWindowStartMatchesTheTable)
+{
+    const auto table = ReadReferenceTable("spectra_impulse.txt", "analyses");
+    ASSERT_EQ(table.size(), 6u);
+    Frequency(1000.0, 10000);
+    std::vector<int16_t> raw(10000, 0);
+    raw[4099] = 1000;
+    CPar* signal = DocContinuous("I", 0, 1000.0, raw);
+    for (size_t row = 0; row < table.size(); row += 2) {
+        const int type = static_cast<int>(table[row][0]);
+        const double start = table[row][1];
+        const int32_t event = static_cast<int32_t>(table[row][2]);
+        const std::string what = "type " + std::to_string(type) + " event " + std::to_string(event);
+        DeleteParameters(m_Doc->m_Events);
+        m_Doc->m_ReferenceVars.clear();
+        m_Doc->m_TimestampVars.clear();
+        DocEvent("Ev", {event});
+        m_View.m_Vars = {signal};
+        Defaults(type);
+        if (type == kPeriSpectrogram)
+            SetParameterInt(m_Params, "Reference", 0);
+        SetParameterInt(m_Params, "Number of Fr. Values", 0); // 16
+        SetParameterInt(m_Params, "Normalization", 0);
+        Window(start, 0.001, 2);
+        ASSERT_EQ(Run(type), 1) << what;
+        ASSERT_EQ(m_Results.size(), 1u) << what;
+        ExpectNear(Flat(m_Results[0]), table[row + 1], what);
+
+        // The series itself: the impulse at the table's place, sample 4094 on place 0.
+        const int64_t startTick = (type == kPeriSpectrogram ? event : 0) + m_Doc->SecondsToTicks(start);
+        std::vector<double> series(34, -1.0);
+        CSpectrogram(m_Doc.get()).FillContinuous(signal, startTick, 34, series.data());
+        for (size_t i = 0; i < series.size(); ++i)
+            EXPECT_EQ(series[i], static_cast<int64_t>(i) == static_cast<int64_t>(table[row][3]) ? 1000.0 : 0.0)
+                << what << " place " << i;
+    }
+}
+
+// Both spectrogram types place a signal's samples in runs: the first sample
+// at or after the window's start by its time, each next one on the next
+// place. So every sample gets its own place, where placing each sample by
+// its own time lets rounding put two samples on one place and leave a hole
+// (at equal rates up to 28 % of the samples). The perievent spectrogram
+// around one event is the spectrogram that starts at the event's window.
+TEST_F(SpectrogramTest, SignalSamplesArePlacedInRuns)
+{
+    struct Clock {
+        double frequency;
+        double rate;
+    };
+    for (const Clock c : {Clock{1000.0, 1000.0}, Clock{1000.0, 3000.0}, Clock{40000.0, 1000.0}, Clock{30000.0, 7000.0}}) {
+        Frequency(c.frequency, 2000000);
+        std::vector<int16_t> raw(12000);
+        for (size_t i = 0; i < raw.size(); ++i)
+            raw[i] = static_cast<int16_t>(i % 30000 + 1);
+        CPar* signal = DocContinuous("Ramp", 0, c.rate, raw);
+        const int64_t m = 600;
+        std::vector<double> series(static_cast<size_t>(m));
+        // Samples at or after the start: ceil(start * rate / frequency), in integers.
+        const int64_t rate = static_cast<int64_t>(c.rate);
+        const int64_t frequency = static_cast<int64_t>(c.frequency);
+        const int64_t lastStart = static_cast<int64_t>(9000 * c.frequency / c.rate);
+        for (int64_t start = 0; start < lastStart; start += 1 + start % 37) {
+            CSpectrogram(m_Doc.get()).FillContinuous(signal, start, m, series.data());
+            const int64_t first = (start * rate + frequency - 1) / frequency;
+            for (int64_t i = 0; i < m; ++i)
+                ASSERT_EQ(series[static_cast<size_t>(i)], raw[static_cast<size_t>(first + i)])
+                    << c.frequency << "/" << c.rate << " start " << start << " place " << i;
+        }
+
+        const double maxF = c.rate / 2.0;
+        const int32_t event = static_cast<int32_t>(c.frequency * 3.0 + 1.0);
+        DeleteParameters(m_Doc->m_Events);
+        m_Doc->m_ReferenceVars.clear();
+        m_Doc->m_TimestampVars.clear();
+        DocEvent("Ev", {event});
+        m_View.m_Vars = {signal};
+        Defaults(kPeriSpectrogram);
+        SetParameterInt(m_Params, "Reference", 0);
+        SetParameterInt(m_Params, "Number of Fr. Values", 0);
+        Window(-0.0137, 0.003, 5);
+        ASSERT_EQ(Run(kPeriSpectrogram), 1);
+        const std::vector<double> around = Flat(m_Results.at(0));
+        EXPECT_DOUBLE_EQ(Scalar(m_Results[0], "Max Frequency Used"), maxF);
+        Defaults(kSpectrogram);
+        SetParameterInt(m_Params, "Number of Fr. Values", 0);
+        Window(static_cast<double>(event + m_Doc->SecondsToTicks(-0.0137)) / c.frequency, 0.003, 5);
+        ASSERT_EQ(Run(kSpectrogram), 1);
+        ExpectNear(around, Flat(m_Results.at(0)), "perievent against spectrogram");
+        DeleteParameters(m_Doc->m_Continuous);
+    }
+}
+
 TEST_F(SpectrogramTest, PerieventWithoutEvents)
 {
     m_View.m_Vars = {TrainF()};

@@ -136,6 +136,53 @@ TEST(ParContinuous, FindPointsAndSamples)
     }
 }
 
+// The sample at a tick is found in samples counted on the sample clock, not
+// through seconds: 4094 / 1000 * 1000 is 4094.0000000000005 in doubles, and
+// rounding that up skipped the sample lying exactly on tick 4094. Whole
+// ticks per sample (1, 40, and 7 from a rate of 30000 / 7) are exact; 44.1,
+// 9.765625 (102.4 Hz), 30000 / 7 and 1000 / 3 within a few ulps.
+TEST(ParContinuous, SampleAtATickOnTheSampleClock)
+{
+    struct Clock {
+        double frequency, rate;
+        int64_t numerator, denominator; // ticks per sample as a fraction
+    };
+    const Clock clocks[] = {{1000.0, 1000.0, 1, 1}, {40000.0, 1000.0, 40, 1}, {44100.0, 1000.0, 441, 10},
+                            {30000.0, 30000.0 / 7.0, 7, 1}, {1000.0, 102.4, 625, 64}, {30000.0, 7.0, 30000, 7},
+                            {1000.0, 3.0, 1000, 3}};
+    for (const Clock& c : clocks) {
+        const int samples = 30000;
+        auto sig = Signal(c.frequency, c.rate, {0}, {samples});
+        const int64_t lastTick = sig->GetFragmentEndTick(0);
+        for (int64_t tick = 1; tick <= std::min<int64_t>(lastTick, 25000); ++tick) {
+            // First sample at or after the tick: ceil(tick * den / num).
+            const int64_t expected = (tick * c.denominator + c.numerator - 1) / c.numerator;
+            if (expected >= samples)
+                break;
+            int fragment = -1;
+            int index = -1;
+            ASSERT_EQ(sig->FindContSampleIndex(static_cast<int>(tick), fragment, index), 1) << c.frequency << " " << tick;
+            ASSERT_EQ(index, expected) << c.frequency << "/" << c.rate << " tick " << tick;
+            int point = -1;
+            ASSERT_EQ(sig->FindContPointInFragment(static_cast<int>(tick), fragment, point), 1);
+            ASSERT_EQ(point, expected) << c.frequency << "/" << c.rate << " tick " << tick;
+        }
+        // Point ticks truncate the exact product: sample j at floor(j * num / den).
+        for (int j = 0; j < samples; j += 7)
+            ASSERT_EQ(sig->GetContPointTick(j), static_cast<int>(j * c.numerator / c.denominator))
+                << c.frequency << "/" << c.rate << " sample " << j;
+    }
+
+    // A shift that moves sample 4094 onto time 0 keeps it as the first sample.
+    auto one = Signal(1000.0, 1000.0, {0}, {10000});
+    auto shifted = Result();
+    shifted->ShiftContinuous(one.get(), -4.094);
+    EXPECT_EQ(shifted->m_Timestamps, (std::vector<int>{0}));
+    ASSERT_FALSE(shifted->m_Samples.empty());
+    EXPECT_EQ(shifted->m_Samples.front(), 4094);
+    EXPECT_EQ(shifted->m_Samples.size(), 10000u - 4094u);
+}
+
 TEST(ParContinuous, JoinAdjacentFragments)
 {
     struct Case {
@@ -408,6 +455,31 @@ TEST(ParContinuous, BinAveragesOfLongExtremeRuns)
             }
         }
     }
+}
+
+// An empty bin takes the sample at its centre counted in exact ticks per
+// sample: at 44.1 kHz ticks and 1 kHz samples the centre 440 lies after
+// sample 9 (tick 397) and before sample 10 (tick 441). A step rounded to 44
+// ticks would take sample 10, which is not yet there.
+TEST(ParContinuous, EmptyBinsDivideByTheExactTicksPerSample)
+{
+    auto sig = Signal(44100.0, 1000.0, {0}, {20});
+    std::vector<double> out;
+    std::vector<int> valid;
+    // Bins of 2 ticks from tick 1: bin 219 is [439, 440], its centre 440.
+    sig->GetContBinAveragesTicks(1, 2, 221, out, nullptr, valid);
+    ASSERT_EQ(out.size(), 221u);
+    EXPECT_EQ(valid[219], 1);
+    EXPECT_EQ(out[219], 9.0);
+    EXPECT_EQ(out[220], 10.0); // [441, 442] holds sample 10 itself
+    // Further on: bin 881 holds sample 40 (tick 1764); the empty bin before
+    // it, centre 1762, takes sample 39 where a 44-tick step would take 40.
+    auto longer = Signal(44100.0, 1000.0, {0}, {60});
+    longer->GetContBinAveragesTicks(1, 2, 900, out, nullptr, valid);
+    EXPECT_EQ(valid[881], 1);
+    EXPECT_EQ(out[881], 40.0);
+    EXPECT_EQ(valid[880], 1);
+    EXPECT_EQ(out[880], 39.0);
 }
 
 TEST(ParContinuous, EmptyBinsAtHighSamplingRates)

@@ -102,6 +102,26 @@ TEST(ParWaveforms, WaveMeanInRange)
     EXPECT_DOUBLE_EQ(waves.GetWaveMeanInRange(500, 600), 13.75); // nothing: the overall mean
     waves.m_Samples.resize(5);                                   // fewer samples than waveforms
     EXPECT_DOUBLE_EQ(waves.GetWaveMeanInRange(0, 1000), 4.0);
+
+    // 30000 / 7 ticks per sample: sample 7 lies exactly on tick 30000 and is
+    // the only one in [30000, 30000], though 7 * (30000 / 7) is below 30000
+    // in doubles. Likewise 625 / 64 ticks per sample at 102.4 Hz: sample 64
+    // on tick 625, though 64 * 1000 / 102.4 is below 625.
+    CPar slow("S", PAR_WAVEFORMS);
+    slow.m_Value = 30000.0;
+    slow.m_Y = 7.0;
+    slow.m_PointsPerWave = 10;
+    slow.m_Timestamps = {0};
+    slow.m_Samples = {0, 1, 2, 3, 4, 5, 6, 70, 8, 9};
+    EXPECT_DOUBLE_EQ(slow.GetWaveMeanInRange(30000, 30000), 70.0);
+    CPar odd("O", PAR_WAVEFORMS);
+    odd.m_Value = 1000.0;
+    odd.m_Y = 102.4;
+    odd.m_PointsPerWave = 100;
+    odd.m_Timestamps = {0};
+    odd.m_Samples.assign(100, 1);
+    odd.m_Samples[64] = 640;
+    EXPECT_DOUBLE_EQ(odd.GetWaveMeanInRange(625, 625), 640.0);
 }
 
 // Every block of every level against the samples it covers, for signals

@@ -58,16 +58,23 @@ TEST(Search, SmallArrayAndHints)
 TEST(Search, MatchesLowerBoundOnLongArrays)
 {
     std::mt19937 rng(5);
-    // Evenly spread, clustered and extreme values.
-    std::vector<std::vector<int>> arrays(3);
+    // Evenly spread, clustered and extreme values; then values repeated up
+    // to 40 times (markers keep their repeats), where the first of the
+    // repeats must come back whatever the hint.
+    std::vector<std::vector<int>> arrays(5);
     for (int i = 0; i < 5000; ++i)
         arrays[0].push_back(i * 37 + static_cast<int>(rng() % 30));
     for (int i = 0; i < 5000; ++i)
         arrays[1].push_back(i < 4900 ? i : 1000000 * (i - 4899));
     arrays[2] = {INT_MIN, INT_MIN + 1, -1, 0, 1, INT_MAX - 1, INT_MAX};
-    for (auto& v : arrays) {
+    for (int i = 0; i < 3000; ++i)
+        arrays[3].insert(arrays[3].end(), 1 + rng() % (i % 7 == 0 ? 40 : 3), i * 11);
+    arrays[4] = {INT_MIN, INT_MIN, 5, 5, 5, 5, INT_MAX, INT_MAX};
+    for (size_t a = 0; a < arrays.size(); ++a) {
+        std::vector<int>& v = arrays[a];
         std::sort(v.begin(), v.end());
-        v.erase(std::unique(v.begin(), v.end()), v.end());
+        if (a < 3)
+            v.erase(std::unique(v.begin(), v.end()), v.end());
         const int n = static_cast<int>(v.size());
         for (int k = 0; k < 20000; ++k) {
             int t = static_cast<int>(rng());
@@ -98,6 +105,27 @@ TEST(Search, TimestampRange)
         EXPECT_EQ(vf, c.first);
         EXPECT_EQ(vl, c.last);
     }
+    // Repeats on both edges: all of those at a, none of those at b; a == b
+    // selects every repeat.
+    const int r[] = {10, 10, 20, 20, 20, 30, 30};
+    const struct {
+        int a, b, result, first, last;
+    } repeats[] = {{10, 30, 1, 0, 5}, {20, 20, 1, 2, 5}, {10, 10, 1, 0, 2}, {30, 30, 1, 5, 7},
+                   {20, 31, 1, 2, 7}, {11, 20, 0, 2, 2}, {25, 25, 0, 5, 5}};
+    for (const auto& c : repeats) {
+        for (int hint : {-1, 0, 1, 3, 6}) {
+            int first = -1, last = -1;
+            EXPECT_EQ(FindTimestampRange(r, 7, c.a, c.b, hint, first, last), c.result) << c.a << "," << c.b;
+            EXPECT_EQ(first, c.first) << c.a << "," << c.b << " hint " << hint;
+            EXPECT_EQ(last, c.last) << c.a << "," << c.b << " hint " << hint;
+        }
+    }
+    const int top[] = {1, INT_MAX, INT_MAX};
+    int topFirst = -1, topLast = -1;
+    EXPECT_EQ(FindTimestampRange(top, 3, INT_MAX, INT_MAX, 0, topFirst, topLast), 1);
+    EXPECT_EQ(topFirst, 1);
+    EXPECT_EQ(topLast, 3);
+
     int first = -7, last = -7;
     EXPECT_EQ(FindTimestampRange(nullptr, 3, 0, 5, 0, first, last), 0);
     EXPECT_EQ(first, -7);

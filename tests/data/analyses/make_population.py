@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Reference tables for the principal components, burst, correlation with
-continuous variables, reverse correlation and place cell tests.
+continuous variables, reverse correlation and place cell tests, and for
+repeated ticks on the edges of a range.
 
 Run once with Debian's python3 (python3-numpy, python3-scipy) in this folder:
     /usr/bin/python3 make_population.py
@@ -473,8 +474,56 @@ def place_tables():
           "Min. Time Spent 0.1, Min. Visits 2; selection 3 .. 15 s", out)
 
 
+# ---- Repeated ticks on the edges of a range ----
+
+def repeats_tables():
+    """A neuron whose ticks repeat (markers keep their repeats, operations can
+    make them) with repeats on "XMin (sec)" of the cumulative activity,
+    instantaneous frequency and intervals versus time, and on the start of
+    the interval a correlation with a continuous variable analyses. A range
+    [a, b) takes every repeat of a and none of b."""
+    own = np.random.default_rng(71)  # its own generator: the tables above stay as they were
+    freq = 1000.0
+    t = np.array([13, 13, 58, 58, 76, 76, 138, 138, 142, 142, 270, 353, 354, 357, 358], dtype=np.int64)
+    xmin, xmax = 0.076, 0.3
+    first = int(np.searchsorted(t, ticks(xmin, freq), side="left"))
+    end = int(np.searchsorted(t, ticks(xmax, freq), side="left"))
+    spikes = end - first
+    d = np.diff(t[first:end]) / freq
+    mean_freq = spikes / (xmax - xmin)
+    cumulative = [spikes, max(spikes, 1), max(spikes, 1), max(spikes, 1) / 2.0, mean_freq]
+    inverse = 1.0 / d[d > 0]
+    instant = [spikes, inverse.max(), inverse.sum() / spikes, mean_freq]
+    intervals = [spikes, d.max(), d.sum() / spikes, mean_freq]
+
+    # Correlation with a 1000 Hz reference of 400 samples from tick 0, bins of
+    # one sample (1 tick), lags -10 .. 9 bins, through the filter [76, 300]:
+    # its 225 bins hold the spike counts (both repeats of 76 in bin 0) and the
+    # samples at ticks 76 .. 300.
+    raw = np.round(own.normal(0, 400, 400)).astype(np.int64)
+    s, e = 76, 300
+    inside = t[(t >= s) & (t <= e)]
+    x = np.bincount(inside - s, minlength=e - s + 1).astype(float)
+    r = raw[s:e + 1].astype(float)
+    q, k, m = 20, 10, e - s + 1
+    values = []
+    for n in range(q):
+        lag = n - k
+        xs, rs = (x[lag:], r[:m - lag]) if lag >= 0 else (x[:m + lag], r[-lag:])
+        values.append(np.corrcoef(xs, rs)[0, 1] if xs.std() > 0 and rs.std() > 0 else 0.0)
+    write("repeats_cases.txt",
+          "the neuron's ticks (1000 ticks/s); XMin 0.076 s, XMax 0.3 s:\n"
+          "cumulative activity: Spikes, YMax, m_High, m_Extra1, Mean Freq.;\n"
+          "instantaneous frequency: Spikes, YMax, m_Extra1, Mean Freq.;\n"
+          "intervals versus time: Spikes, YMax, m_Extra1, Mean Freq.;\n"
+          "the raw samples of the reference (1000 Hz from tick 0, 1 mV a unit); filter start, end, XMin, XMax;\n"
+          "the correlation of the neuron with the reference at lags -10 .. 9 bins of 1 ms",
+          [list(t), cumulative, instant, intervals, list(raw), [s, e, -0.01, 0.01], values])
+
+
 pca_tables()
 burst_tables()
 corrcont_tables()
 revcorr_tables()
 place_tables()
+repeats_tables()

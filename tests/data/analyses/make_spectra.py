@@ -6,9 +6,11 @@ Run once with Debian's python3 (python3-numpy, python3-scipy) in this folder:
 Every table is plain text: '#' lines are comments, then rows of numbers.
 The spectra come from scipy.signal (welch, coherence, spectrogram) over whole
 segments; numpy only rescales them to the program's normalisation and moves
-block spectra onto the analysis grid.
+block spectra onto the analysis grid. The spectrograms' series place samples
+with exact fractions, including an impulse on a window's start.
 """
 import math
+from fractions import Fraction
 
 import numpy as np
 from scipy import signal
@@ -181,27 +183,28 @@ def spectrogram_rows(series, fs, g, d, shifts):
     return (sxx[:g, :shifts] * fs / w).T
 
 
-def continuous_series(raw, rate, start_tick, m, trunc_places):
-    """Samples placed as the program places them from one fragment at tick 0."""
-    p = 1.0 / rate
-    t0 = start_tick / FREQ
+def continuous_series(raw, rate, start_tick, m, ad=AD, offset=OFFSET):
+    """Samples placed as the program places them from one fragment at tick 0:
+    samples before the start tick are skipped, the first one goes to place
+    floor((t - t0) / p) and each next one to the following place, up to the
+    last sample not after t0 + m p. Both spectrogram types place samples so
+    (the perievent one by the same run, not each sample by its own time,
+    which at equal rates lets rounding put two samples on one place). Times
+    are exact fractions, so a sample on the start tick is at place 0."""
+    p = Fraction(1) / Fraction(rate)
+    t0 = Fraction(int(start_tick)) / Fraction(FREQ)
     t1 = t0 + m * p
     out = np.zeros(m)
     place = None
     for k in range(len(raw)):
-        t = 0.0 + k * p
+        t = k * p
         if t < t0:
             continue
         if t > t1:
             break
-        if trunc_places:
-            place = math.trunc((t - t0) / p)
-        elif place is None:
-            place = math.floor((t - t0) / p)
-        else:
-            place += 1
+        place = math.floor((t - t0) / p) if place is None else place + 1
         if 0 <= place < m:
-            out[place] = raw[k] * AD + OFFSET
+            out[place] = raw[k] * ad + offset
     return out
 
 
@@ -221,7 +224,7 @@ g, shifts = 16, 20
 s = 1.0 / (2.0 * 100.0)
 d = max(1, math.floor(0.051 / s))
 m = d * shifts + 2 * g
-series = continuous_series(raw_e, 200.0, ticks(0.003), m, False)
+series = continuous_series(raw_e, 200, ticks(0.003), m)
 rows.append([4, 0.003, 0.051, shifts, d])
 rows.append(spectrogram_rows(series, 200.0, g, d, shifts).ravel())
 # Train F alone at 50 Hz: s = 0.01 s.
@@ -247,7 +250,7 @@ for var in (4, 5):
     total = np.zeros((shifts, g))
     for e in events:
         if var == 4:
-            series = continuous_series(raw_e, 200.0, e + start, m, True)
+            series = continuous_series(raw_e, 200, e + start, m)
         else:
             series = train_series(train_f, e + start, s, m)
         if series.any():
@@ -258,4 +261,25 @@ write("spectra_perispectrogram.txt",
       "pairs of rows: variable (4 E, 5 F) in one window with E (100 Hz), Start (sec), Shift (sec),\n"
       "Number of Shifts, bins per shift; then the mean raw spectra over the three events,\n"
       "shift after shift, 16 values each",
+      rows)
+
+# An impulse on a window's start: one signal at 1000 Hz, 10000 samples from
+# tick 0, all 0 but sample 4099 (raw 1000, 1 mV a unit), 16 values (windows of
+# 32 places), shift 1 ms (one place), 2 shifts. A window that starts on tick
+# 4094 holds sample 4094 at place 0 and the impulse at place 5: the
+# spectrogram from 4.094 s, and the perievent spectrogram with "Start (sec)"
+# -1 around an event at 5094. Around an event at 5095 the impulse is at place 4.
+impulse = np.zeros(10000, dtype=np.int64)
+impulse[4099] = 1000
+g, shifts, d = 16, 2, 1
+m = d * shifts + 2 * g
+rows = []
+for kind, start, event in [(24, 4.094, 0), (25, -1.0, 5094), (25, -1.0, 5095)]:
+    series = continuous_series(impulse, 1000, event + ticks(start), m, 1.0, 0.0)
+    rows.append([kind, start, event, np.flatnonzero(series)[0]])
+    rows.append(spectrogram_rows(series, 1000.0, g, d, shifts).ravel())
+write("spectra_impulse.txt",
+      "pairs of rows: analysis type (24, 25), Start (sec), reference event tick (25 only), the impulse's\n"
+      "place in the first window; then the raw spectra of the 2 shifts, 16 values each (1000 Hz signal\n"
+      "of 10000 samples from tick 0, all 0 but 1000 at sample 4099, 1 mV a unit; Shift 0.001 s)",
       rows)
