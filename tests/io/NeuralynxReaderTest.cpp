@@ -307,6 +307,18 @@ TEST_F(NeuralynxReaderTest, AbsoluteTimestampsReadFromTheEarliestWithTheOption)
                                  "the earliest timestamp of the recording."),
               std::string::npos)
         << LastMessage();
+
+    // A continuous record earlier than its file's first goes back in time,
+    // as without the option.
+    std::filesystem::remove_all(m_Dir);
+    std::filesystem::create_directories(m_Dir);
+    LynxFile back;
+    back.header = csc.header;
+    back.Csc(t0, 0, 1000, 512);
+    back.Csc(t0 - 100000, 0, 1000, 512);
+    EXPECT_FALSE(Import(Write("CSC2.ncs", back.Build())));
+    EXPECT_EQ(LastMessage(), "Timestamp of the record 2 in file CSC2.ncs\nis smaller than one of the previous "
+                             "timestamps in the same file.\n\nUnable to load file");
 }
 
 // A file read with the other file type choice says that it does not look

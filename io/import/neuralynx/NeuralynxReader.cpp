@@ -397,6 +397,14 @@ bool CLynxImport::ReadContinuous(LynxFile& f)
                 return false;
             }
             const uint64_t us = Load<uint64_t>(r);
+            // Only the first record with samples counted towards the
+            // earliest timestamp: one before it goes back in time.
+            if (m_FromEarliest && us < m_Earliest) {
+                app.ShowMessage("Timestamp of the record %lld in file %s\nis smaller than one of the previous "
+                                "timestamps in the same file.\n\nUnable to load file",
+                                static_cast<long long>(index + 1), f.m_Name.c_str());
+                return false;
+            }
             if (BeyondFiftyDays(us)) {
                 int32_t ignored = 0;
                 return Tick(us, f, ignored);
@@ -550,11 +558,20 @@ bool CLynxImport::ReadMClust(const std::string& path)
 bool CLynxImport::FindEarliest(LynxFile& f, const std::string& kind)
 {
     const int64_t at = TimestampOffset(kind);
-    const bool continuous = kind == "csc";
+    if (kind == "csc") {
+        // The continuous reader refuses a file whose records go back in
+        // time, so the first record with samples is the file's earliest: the
+        // large files need not be read a third time.
+        ForEachRecord(f, RecordSize(kind), [&](const uint8_t* r, int64_t) {
+            if (Load<int32_t>(r + 16) == 0 || Load<int32_t>(r + 12) == 0)
+                return true; // no fragment: look further
+            Earliest(Load<uint64_t>(r));
+            return false;
+        });
+        return true;
+    }
     return ForEachRecord(f, RecordSize(kind), [&](const uint8_t* r, int64_t) {
-        // Continuous records without samples make no fragment.
-        if (!continuous || (Load<int32_t>(r + 16) != 0 && Load<int32_t>(r + 12) != 0))
-            Earliest(Load<uint64_t>(r + at));
+        Earliest(Load<uint64_t>(r + at));
         return true;
     });
 }
