@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "document/ReaderKind.h"
@@ -411,7 +412,7 @@ TEST_F(NeoRecordingCrossCheck, NeuralynxFolder)
 }
 
 // A folder as current acquisition systems write it: absolute microseconds
-// near 10^15, two continuous channels, two single electrodes and events.
+// near 10^15, eight continuous channels, ten single electrodes and events.
 // With "LynxUseMinTSAsBeg" on, every sample is neo's and every timestamp is
 // neo's less the earliest of the folder.
 TEST_F(NeoRecordingCrossCheck, NeuralynxFolderWithAbsoluteTimestamps)
@@ -424,7 +425,7 @@ TEST_F(NeoRecordingCrossCheck, NeuralynxFolderWithAbsoluteTimestamps)
     std::string features;
     for (int k = 0; k < 8; ++k)
         features += FormatString("-Feature F%d %d %d\r\n", k, k, k % 4);
-    for (int ch = 1; ch <= 2; ++ch) {
+    for (int ch = 1; ch <= 8; ++ch) {
         LynxFile csc;
         csc.header = common + FormatString("-AcqEntName CSC%d\r\n-FileType CSC\r\n-RecordSize 1044\r\n"
                                            "-SamplingFrequency 2000\r\n-ADBitVolts 0.000000030518\r\n-ADChannel %d\r\n",
@@ -434,7 +435,7 @@ TEST_F(NeoRecordingCrossCheck, NeuralynxFolderWithAbsoluteTimestamps)
             csc.Csc(t0 + 256000 * static_cast<uint64_t>(r), ch, 2000, 512, static_cast<int16_t>(random() % 20000));
         Write(FormatString("CSC%d.ncs", ch), csc.Build());
     }
-    for (int e = 1; e <= 2; ++e) {
+    for (int e = 1; e <= 10; ++e) {
         LynxFile se;
         se.header = common + FormatString("-AcqEntName SE%d\r\n-FileType Spike\r\n-RecordSize 112\r\n"
                                           "-SamplingFrequency 32000\r\n-ADBitVolts 0.000000061\r\n-ADChannel %d\r\n"
@@ -466,7 +467,7 @@ TEST_F(NeoRecordingCrossCheck, NeuralynxFolderWithAbsoluteTimestamps)
     EXPECT_EQ(doc->m_StartTick, 0);
 
     const int64_t earliest = static_cast<int64_t>(t0);
-    for (int ch = 1; ch <= 2; ++ch) {
+    for (int ch = 1; ch <= 8; ++ch) {
         const std::string name = FormatString("CSC%d", ch);
         ASSERT_EQ(neo.signals.count(name), 1u) << name;
         const RecordingSignal& s = neo.signals[name];
@@ -481,11 +482,13 @@ TEST_F(NeoRecordingCrossCheck, NeuralynxFolderWithAbsoluteTimestamps)
             EXPECT_NEAR(ad->m_Timestamps[i], s.starts[i] * 1e6, 1.0) << name << " " << i;
     }
     int checked = 0;
+    std::set<std::string> electrodes;
     for (const RecordingTrain& t : neo.spikes) {
         if (t.ts.empty())
             continue;
         // neo names a train "ch<entity>#<channel>#<unit>".
         const std::string electrode = t.name.substr(2, t.name.find('#') - 2);
+        electrodes.insert(electrode);
         const std::string base = FormatString("%s_se_%02d", electrode.c_str(), std::stoi(t.id));
         CPar* n = Find(doc->m_Neurons, base);
         ASSERT_TRUE(n) << base << " " << t.name;
@@ -495,7 +498,8 @@ TEST_F(NeoRecordingCrossCheck, NeuralynxFolderWithAbsoluteTimestamps)
         EXPECT_EQ(Wide(n->m_Timestamps), expected) << base;
         ++checked;
     }
-    EXPECT_GE(checked, 4);
+    EXPECT_GE(checked, 20);
+    EXPECT_EQ(electrodes.size(), 10u);
     CPar* marker = Find(doc->m_Markers, "EvMarker");
     ASSERT_TRUE(marker);
     std::vector<int64_t> all;
