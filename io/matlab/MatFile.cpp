@@ -117,13 +117,15 @@ private:
     }
 
     // The contents of a miMATRIX element: array flags, dimensions, name,
-    // then its parts (data, fields or cells).
+    // then its parts (data, fields or cells). libmatio takes the array
+    // flags to be 8 bytes and reads the dimensions' tag 16 bytes in,
+    // whatever the flags' tag says, so any other length is refused.
     bool MatrixFits(std::size_t at, std::size_t end, int depth) const {
         if (at == end)
             return true; // an empty element stands for an empty matrix
         std::uint32_t type = 0;
         std::uint64_t bytes = 0, total = 0, header = 0;
-        if (!Tag(at, end, type, bytes, total, header, false) || bytes < 8)
+        if (!Tag(at, end, type, bytes, total, header, false) || header != 8 || bytes != 8)
             return false;
         at += total;
         if (!Tag(at, end, type, bytes, total, header, false) || bytes % 4 != 0 || bytes < 8)

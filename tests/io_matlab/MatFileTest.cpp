@@ -203,7 +203,14 @@ TEST_F(MatFileTest, ClaimsBeyondTheFileAreRefusedBeforeReading) {
     const std::uint32_t length = 0x66000000;
     name.replace(16, 4, reinterpret_cast<const char*>(&length), 4);
     WriteBytes(Path("huge-name.mat"), name);
-    for (const char* bad : {"huge-dims.mat", "huge-tag.mat", "huge-name.mat"}) {
+    // An array flags tag that claims 30 bytes: libmatio reads the
+    // dimensions 16 bytes in all the same, here a count of 2^32 - 248 bytes.
+    std::string flags = ReadBytes(Path("plain.mat"));
+    const std::uint32_t flagsBytes = 30, dimsCount = 0xFFFFFF08;
+    flags.replace(128 + 8 + 4, 4, reinterpret_cast<const char*>(&flagsBytes), 4);
+    flags.replace(128 + 8 + 16 + 4, 4, reinterpret_cast<const char*>(&dimsCount), 4);
+    WriteBytes(Path("flags-length.mat"), flags);
+    for (const char* bad : {"huge-dims.mat", "huge-tag.mat", "huge-name.mat", "flags-length.mat"}) {
         int r = 0, c = 0;
         std::vector<double> read;
         std::string error;
