@@ -132,9 +132,9 @@ int main(int argc, char** argv)
     lynx(0, "-SamplingFrequency 512\r\n-ADBitVolts 0.000000061\r\n", csc, "csc.bin");
     lynx(0, "-SamplingFrequency 512\r\n-ADBitVolts 0.000000061\r\n-InputInverted True\r\n", csc, "inverted.bin");
     // Cut inside its second record.
-    CBinaryFileBuilder cut;
-    cut.Bytes(csc.Str().substr(0, 1044 + 500));
-    lynx(0, "-SamplingFrequency 512\r\n", cut, "csc_cut.bin");
+    CBinaryFileBuilder cscCut;
+    cscCut.Bytes(csc.Str().substr(0, 1044 + 500));
+    lynx(0, "-SamplingFrequency 512\r\n", cscCut, "csc_cut.bin");
     // Absolute microseconds, read from the earliest (bit 16).
     CBinaryFileBuilder absolute;
     for (int r = 0; r < 2; ++r) {
