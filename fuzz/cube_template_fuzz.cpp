@@ -1,5 +1,5 @@
 // Any bytes as a 3D template (a private-profile file): loaded as an
-// animation template, a key written into it where it stands, then saved as
+// animation template (refused only for a bin that is no length of time), a key written into it where it stands, then saved as
 // a new template. Never a crash; a template saved from what was loaded
 // loads and saves to the same bytes.
 
@@ -10,13 +10,20 @@
 #include "fuzz/FuzzFiles.h"
 #include "graphics/Cube.h"
 #include "io/PrivateProfile.h"
+#include "platform/Helpers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = WriteFuzzFile("fuzz.3da", data, size);
     CCube cube;
-    if (!cube.LoadAnimationTemplate(path))
-        __builtin_trap(); // the file is there
+    if (!cube.LoadAnimationTemplate(path)) {
+        // The file is there: only a bin that is no length of time refuses it.
+        const std::string bin = GetPrivateProfileText("this template", "m_Bin", "#", path, 255);
+        double value = 0.0;
+        if (bin == "#" || (ParseDoubleStrict(bin, value) && IsValidAnimationBin(value)))
+            __builtin_trap();
+        return 0;
+    }
     GetPrivateProfileText("this template", "Ref", "None", path);
     WritePrivateProfileText("this template", "m_Loop", "1", path);
     cube.SaveAnimationTemplate();

@@ -131,6 +131,18 @@ int main(int argc, char** argv)
     }
     lynx(0, "-SamplingFrequency 512\r\n-ADBitVolts 0.000000061\r\n", csc, "csc.bin");
     lynx(0, "-SamplingFrequency 512\r\n-ADBitVolts 0.000000061\r\n-InputInverted True\r\n", csc, "inverted.bin");
+    // Cut inside its second record.
+    CBinaryFileBuilder cscCut;
+    cscCut.Bytes(csc.Str().substr(0, 1044 + 500));
+    lynx(0, "-SamplingFrequency 512\r\n", cscCut, "csc_cut.bin");
+    // Absolute microseconds, read from the earliest (bit 16).
+    CBinaryFileBuilder absolute;
+    for (int r = 0; r < 2; ++r) {
+        absolute.UInt64(1600000000000000u + 1000000u * static_cast<unsigned>(r)).Int32(0).Int32(512).Int32(8);
+        for (int i = 0; i < 512; ++i)
+            absolute.Int16(i);
+    }
+    lynx(0 | 16, "######## Neuralynx Data File Header\r\n-SamplingFrequency 512\r\n", absolute, "csc_absolute.bin");
     CBinaryFileBuilder tt;
     for (int r = 0; r < 2; ++r) {
         tt.UInt64(5000u + 100u * static_cast<unsigned>(r)).Int32(0).Int32(r).Zeros(32);

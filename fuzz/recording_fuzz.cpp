@@ -39,11 +39,13 @@ int ReadNeuralynx(CQelDoc& doc, const uint8_t* data, size_t size)
         std::ofstream out(file, std::ios::binary);
         out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
     }
-    // Big-endian .t files are read only when the options ask for them.
-    SetNeuralynxOptionsSource([t = data[0] % 8 == 7, waves = (data[0] & 8) != 0] {
+    // Big-endian .t files are read only when the options ask for them; bit
+    // 16 counts the ticks from the earliest timestamp.
+    SetNeuralynxOptionsSource([t = data[0] % 8 == 7, waves = (data[0] & 8) != 0, fromEarliest = (data[0] & 16) != 0] {
         CNeuralynxOptions o;
         o.m_LynxUseTT = t ? 0 : 1;
         o.m_LynxImportWaves = waves ? 1 : 0;
+        o.m_LynxUseMinTSAsBeg = fromEarliest ? 1 : 0;
         return o;
     });
     return ImportNeuralynx(doc, file.string());

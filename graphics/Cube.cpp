@@ -7,6 +7,7 @@
 #include "platform/Helpers.h"
 #include "platform/Options.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <unistd.h>
@@ -129,7 +130,13 @@ void CCube::ApplyParameterList(CParList& list)
         m_Reference = list[d]->GetInt();
         m_DataType = list[d + 1]->GetInt();
         m_Start = list[d + 2]->GetDouble();
-        m_Bin = list[d + 3]->GetDouble();
+        const double bin = list[d + 3]->GetDouble();
+        if (IsValidAnimationBin(bin))
+            m_Bin = bin;
+        else
+            ShowMessage("Bin (sec) must be a number of seconds greater than 0 (at least 1e-15).\n\nThe bin stays "
+                        "%g seconds.",
+                        m_Bin);
         m_Shift = list[d + 4]->GetDouble();
         m_NShifts = RoundToNearest(list[d + 5]->GetDouble());
         m_TimeSmooth = list[d + 6]->GetInt();
@@ -194,6 +201,9 @@ void CCube::OnParameterCommand(int index)
     else if (index == m_AVIIndex)
         m_pOwner->OnSaveAnimationAvi();
 }
+
+// Templates keep 15 decimals: a shorter bin would come back as 0.
+bool IsValidAnimationBin(double seconds) { return std::isfinite(seconds) && seconds >= 1e-15; }
 
 // ---- Keys
 
@@ -288,6 +298,8 @@ void CCube::ReadDataKeys(const std::string& s)
     m_DataType = ReadInt(s, "DataType", 0);
     m_Start = ReadDouble(s, "m_Start", 0.0);
     m_Bin = ReadDouble(s, "m_Bin", 10.0);
+    if (!IsValidAnimationBin(m_Bin))
+        m_Bin = 10.0;
     m_Shift = ReadDouble(s, "m_Shift", 1.0);
     m_NShifts = ReadInt(s, "m_NShifts", 100);
     m_NXAnim = ReadInt(s, "m_NXAnim", 20);
@@ -347,6 +359,17 @@ int CCube::LoadAnimationTemplate(const std::string& path)
 {
     if (!CanRead(path))
         return 0;
+    // A bin that is there but no length of time (0, negative, "inf", text)
+    // would animate nothing: the template is refused rather than read with
+    // another bin in its place.
+    const std::string bin = GetPrivateProfileText(kCubeSection, "m_Bin", "#", path, 255);
+    double value = 0.0;
+    if (bin != "#" && (!ParseDoubleStrict(bin, value) || !IsValidAnimationBin(value))) {
+        ShowMessage("Unable to load template %s:\n\nThe bin (m_Bin=%s) must be a number of seconds greater than 0 "
+                    "(at least 1e-15).",
+                    path.c_str(), bin.c_str());
+        return 0;
+    }
     m_TemplatePath = path;
     ReadDataKeys(kCubeSection);
     ReadGraphicsKeys(kCubeSection);

@@ -30,6 +30,10 @@ public:
 
 inline constexpr const char* kCubeSection = "this template";
 
+// An animation bin is a finite number of seconds greater than 0, and not so
+// small that a template's 15 decimals write it as 0 (at least 1e-15).
+bool IsValidAnimationBin(double seconds);
+
 class CCube : public CElement, public IGridViewerElement {
     QEL_DECLARE_DYNCREATE(CCube);
 

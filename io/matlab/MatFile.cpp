@@ -3,6 +3,7 @@
 #include <matio.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -116,13 +117,15 @@ private:
     }
 
     // The contents of a miMATRIX element: array flags, dimensions, name,
-    // then its parts (data, fields or cells).
+    // then its parts (data, fields or cells). libmatio takes the array
+    // flags to be 8 bytes and reads the dimensions' tag 16 bytes in,
+    // whatever the flags' tag says, so any other length is refused.
     bool MatrixFits(std::size_t at, std::size_t end, int depth) const {
         if (at == end)
             return true; // an empty element stands for an empty matrix
         std::uint32_t type = 0;
         std::uint64_t bytes = 0, total = 0, header = 0;
-        if (!Tag(at, end, type, bytes, total, header, false) || bytes < 8)
+        if (!Tag(at, end, type, bytes, total, header, false) || header != 8 || bytes != 8)
             return false;
         at += total;
         if (!Tag(at, end, type, bytes, total, header, false) || bytes % 4 != 0 || bytes < 8)
@@ -176,8 +179,18 @@ bool Mat5ElementsFit(const std::string& path) {
 // A file that is not MAT v5 or v7.3 is read by libmatio as MAT v4: a run of
 // variables, each a header of five 32-bit words (type, rows, columns,
 // imaginary flag, name length), the name and the values. The library sizes
-// what it reads from these words alone, so each variable must lie inside the
-// file before the library sees it.
+// what it reads from these words alone (the name is reserved at its full
+// claimed length before it is read), so each variable must lie inside the
+// file before the library sees it, with every word read as the library
+// reads it:
+// - the type word in the machine's order, or swapped when that gives a
+//   value outside 0 to 4052; its decimal digits MOPT are the byte order
+//   (M: 0 little-endian, 1 big-endian), O (0), the precision P (0 to 5) and
+//   the matrix type T (0 full, 1 text, 2 sparse);
+// - rows, columns and name length in the order that M names, whichever
+//   order the type word itself was stored in;
+// - the imaginary flag in the machine's order, any value but 0 meaning
+//   complex.
 bool Mat4VariablesFit(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
@@ -194,34 +207,44 @@ bool Mat4VariablesFit(const std::string& path) {
             break;
         }
         auto word = [&](int at, bool big) {
-            return big ? std::uint32_t(header[at]) << 24 | std::uint32_t(header[at + 1]) << 16 |
-                             std::uint32_t(header[at + 2]) << 8 | header[at + 3]
-                       : std::uint32_t(header[at + 3]) << 24 | std::uint32_t(header[at + 2]) << 16 |
-                             std::uint32_t(header[at + 1]) << 8 | header[at];
+            const std::uint32_t u = big ? std::uint32_t(header[at]) << 24 | std::uint32_t(header[at + 1]) << 16 |
+                                              std::uint32_t(header[at + 2]) << 8 | header[at + 3]
+                                        : std::uint32_t(header[at + 3]) << 24 | std::uint32_t(header[at + 2]) << 16 |
+                                              std::uint32_t(header[at + 1]) << 8 | header[at];
+            return static_cast<std::int32_t>(u);
         };
-        // The type's thousands digit names the byte order; read it both ways.
-        bool big = word(0, false) >= 1000;
-        const std::uint32_t type = word(0, big);
-        const std::uint32_t precision = type / 10 % 10;
-        if (type >= 5000 || type / 100 % 10 != 0 || precision > 5 || type % 10 > 2) {
+        const bool machineBig = std::endian::native == std::endian::big;
+        std::int32_t type = word(0, machineBig);
+        if (type < 0 || type > 4052)
+            type = word(0, !machineBig);
+        if (type < 0 || type > 4052) {
             fits = false;
             break;
         }
+        const int m = type / 1000, o = type / 100 % 10, precision = type / 10 % 10, matrix = type % 10;
+        if (m > 1 || o != 0 || precision > 5 || matrix > 2) {
+            fits = false;
+            break;
+        }
+        const bool big = m == 1;
         static const std::uint64_t kSizes[] = {8, 4, 4, 2, 2, 1};
-        const std::uint64_t rows = word(4, big), columns = word(8, big), imaginary = word(12, big);
-        const std::uint64_t nameLength = word(16, big);
+        const std::int32_t rows = word(4, big), columns = word(8, big), nameLength = word(16, big);
+        const bool complex = word(12, machineBig) != 0;
         const std::uint64_t remaining = std::uint64_t(size - offset - 20);
-        if (imaginary > 1 || nameLength == 0 || nameLength > remaining ||
-            (columns != 0 && rows > remaining / columns)) {
+        if (rows < 0 || columns < 0 || nameLength < 1 || std::uint64_t(nameLength) > remaining ||
+            (complex && matrix == 1)) {
             fits = false;
             break;
         }
-        const std::uint64_t values = rows * columns * kSizes[precision] * (imaginary + 1);
-        if (values > remaining - nameLength) {
+        // At most 2^31 x 2^31 x 8 x 2 = 2^66: the product is checked in steps.
+        const std::uint64_t available = remaining - std::uint64_t(nameLength);
+        const std::uint64_t elements = std::uint64_t(rows) * std::uint64_t(columns);
+        const std::uint64_t perElement = kSizes[precision] * (complex ? 2 : 1);
+        if (elements > available / perElement) {
             fits = false;
             break;
         }
-        offset += 20 + long(nameLength + values);
+        offset += 20 + long(std::uint64_t(nameLength) + elements * perElement);
     }
     std::fclose(file);
     return fits;
@@ -272,6 +295,10 @@ constexpr std::uint64_t kMaxInflation = 1032;
 MatVar ReadVariable(mat_t* file, const char* name, const std::string& path) {
     MatVar info(Mat_VarReadInfo(file, name));
     if (!info)
+        return nullptr;
+    // A v4 sparse matrix is sized by the column number its last value
+    // holds, not by its header: none of ours is sparse.
+    if (Mat_GetVersion(file) == MAT_FT_MAT4 && info->class_type == MAT_C_SPARSE)
         return nullptr;
     const std::uint64_t size = std::uint64_t(FileSize(path));
     const std::uint64_t limit = info->compression != MAT_COMPRESSION_NONE ? size * kMaxInflation : size;

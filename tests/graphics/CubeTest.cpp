@@ -6,10 +6,12 @@
 #include "document/QelDoc.h"
 #include "io/PrivateProfile.h"
 #include "platform/Options.h"
+#include "tests/support/FakeAppServices.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -247,6 +249,87 @@ TEST_F(CubeTest, SavingANewTemplateOverAnOldOneEmptiesItFirst)
     ASSERT_EQ(cube.SaveNewGraphicsTemplate(path), 1);
     EXPECT_EQ(Read(path).find("m_NShifts"), std::string::npos);
     EXPECT_NE(Read(path).find("m_GraphType=3"), std::string::npos);
+}
+
+// A bin that is no length of time is refused where it comes in: on entry
+// (the bin stays, with a message) and on loading a template (the template
+// is not loaded, with a message naming the file and the value). An
+// infinite bin therefore never reaches a template.
+TEST_F(CubeTest, ABinThatIsNoLengthOfTimeIsRefusedOnEntryAndOnLoad)
+{
+    FakeAppServices app;
+    CCube cube;
+    cube.m_AnimationMode = 1;
+    CParList list;
+    cube.FillParameterList(list);
+    ASSERT_EQ(list[7]->m_Name, "Bin (sec)");
+    struct Entry {
+        double bin;
+        double kept;
+    } entries[] = {{2.5, 2.5},
+                   {std::numeric_limits<double>::infinity(), 2.5},
+                   {-std::numeric_limits<double>::infinity(), 2.5},
+                   {std::numeric_limits<double>::quiet_NaN(), 2.5},
+                   {0.0, 2.5},
+                   {-1.0, 2.5},
+                   {1e-16, 2.5},
+                   {1e-15, 1e-15},
+                   {0.25, 0.25}};
+    for (const Entry& e : entries) {
+        app.m_Messages.clear();
+        list[7]->m_Value = e.bin;
+        cube.ApplyParameterList(list);
+        EXPECT_EQ(cube.m_Bin, e.kept) << e.bin;
+        if (e.kept == e.bin) {
+            EXPECT_TRUE(app.m_Messages.empty()) << e.bin;
+        } else {
+            ASSERT_EQ(app.m_Messages.size(), 1u) << e.bin;
+            EXPECT_NE(app.m_Messages[0].text.find("Bin (sec) must be a number of seconds greater than 0"),
+                      std::string::npos)
+                << app.m_Messages[0].text;
+        }
+    }
+    for (CPar* p : list)
+        delete p;
+
+    // Saved and loaded back: what was entered comes back.
+    const std::string saved = m_Dir + "/quarter.3da";
+    ASSERT_EQ(cube.SaveNewAnimationTemplate(saved), 1);
+    CCube back;
+    ASSERT_EQ(back.LoadAnimationTemplate(saved), 1);
+    EXPECT_EQ(back.m_Bin, 0.25);
+
+    struct Load {
+        const char* line;
+        bool loads;
+        double bin;
+    } loads[] = {{"m_Bin=inf", false, 0},        {"m_Bin=1e999", false, 0},    {"m_Bin=nan", false, 0},
+                 {"m_Bin=0.000000000000000", false, 0}, {"m_Bin=-3", false, 0}, {"m_Bin=", false, 0},
+                 {"m_Bin=ten", false, 0},         {"m_Bin=0.5", true, 0.5},     {"m_Shift=2", true, 10.0}};
+    for (const Load& l : loads) {
+        app.m_Messages.clear();
+        const std::string path = m_Dir + "/bin.3da";
+        Write(path, std::string("[this template]\r\nm_Loop=1\r\n") + l.line + "\r\n");
+        CCube c;
+        c.m_Bin = 7.0;
+        c.m_Loop = 0;
+        const std::string before = c.m_TemplatePath;
+        EXPECT_EQ(c.LoadAnimationTemplate(path), l.loads ? 1 : 0) << l.line;
+        if (l.loads) {
+            EXPECT_EQ(c.m_Bin, l.bin) << l.line;
+            EXPECT_EQ(c.m_Loop, 1) << l.line;
+            EXPECT_TRUE(app.m_Messages.empty()) << l.line;
+        } else {
+            // Nothing of the file was taken.
+            EXPECT_EQ(c.m_Bin, 7.0) << l.line;
+            EXPECT_EQ(c.m_Loop, 0) << l.line;
+            EXPECT_EQ(c.m_TemplatePath, before) << l.line;
+            ASSERT_EQ(app.m_Messages.size(), 1u) << l.line;
+            EXPECT_EQ(app.m_Messages[0].text, "Unable to load template " + path + ":\n\nThe bin (" +
+                                                  std::string(l.line) +
+                                                  ") must be a number of seconds greater than 0 (at least 1e-15).");
+        }
+    }
 }
 
 } // namespace

@@ -33,6 +33,50 @@ TEST_F(DdtTest, ChannelsAreDeinterleaved)
     EXPECT_EQ(doc->m_Comment, "ddt test");
 }
 
+// A file that ends inside a frame keeps its whole frames and the
+// data-error report says it is cut; a whole file says nothing.
+TEST_F(DdtTest, AFileCutInsideAFrameIsReported)
+{
+    struct Case {
+        int samples; // interleaved values written
+        const char* report;
+    } cases[] = {
+        {12, ""},
+        {11, "File f.ddt ends inside sample frame 4: the file is cut short, and only its first 3 whole frames (one "
+             "sample of each of its 3 channels) were read.\r\n"},
+        {10, "File f.ddt ends inside sample frame 4: the file is cut short, and only its first 3 whole frames (one "
+             "sample of each of its 3 channels) were read.\r\n"},
+        {2, "File f.ddt ends inside sample frame 1: the file is cut short, and only its first 0 whole frames (one "
+            "sample of each of its 3 channels) were read.\r\n"},
+    };
+    for (const Case& c : cases) {
+        m_Host.m_DataErrors.clear();
+        DdtTestFile f;
+        f.channels = 3;
+        for (int i = 0; i < c.samples; ++i)
+            f.samples.push_back(static_cast<int16_t>(i + 1));
+        auto doc = Read(f);
+        ASSERT_TRUE(doc) << c.samples << Messages();
+        EXPECT_EQ(doc->m_Continuous[0]->m_Samples.size(), static_cast<size_t>(c.samples / 3)) << c.samples;
+        if (*c.report) {
+            ASSERT_EQ(m_Host.m_DataErrors.size(), 1u) << c.samples;
+            EXPECT_EQ(m_Host.m_DataErrors[0], c.report);
+        } else {
+            EXPECT_TRUE(m_Host.m_DataErrors.empty()) << c.samples;
+        }
+    }
+    // One odd byte after whole frames is cut too.
+    m_Host.m_DataErrors.clear();
+    DdtTestFile f;
+    f.channels = 2;
+    f.samples = {1, 2, 3, 4};
+    CBinaryFileBuilder bytes = f.Build();
+    bytes.UInt8(9);
+    ASSERT_TRUE(Open(Write("odd.ddt", bytes))) << Messages();
+    ASSERT_EQ(m_Host.m_DataErrors.size(), 1u);
+    EXPECT_NE(m_Host.m_DataErrors[0].find("File odd.ddt ends inside sample frame 3"), std::string::npos);
+}
+
 TEST_F(DdtTest, NamesAndGainsByVersion)
 {
     struct Case {

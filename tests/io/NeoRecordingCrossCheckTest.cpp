@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "document/ReaderKind.h"
@@ -408,6 +409,106 @@ TEST_F(NeoRecordingCrossCheck, NeuralynxFolder)
     }
     std::sort(all.begin(), all.end());
     EXPECT_EQ(Wide(marker->m_Timestamps), all);
+}
+
+// A folder as current acquisition systems write it: absolute microseconds
+// near 10^15, eight continuous channels, ten single electrodes and events.
+// With "LynxUseMinTSAsBeg" on, every sample is neo's and every timestamp is
+// neo's less the earliest of the folder.
+TEST_F(NeoRecordingCrossCheck, NeuralynxFolderWithAbsoluteTimestamps)
+{
+    std::mt19937 random(11);
+    const uint64_t t0 = 1599999999871234; // the earliest: both first continuous records
+    const std::string common = "######## Neuralynx Data File Header\r\n-FileVersion 3.4\r\n-ApplicationName Cheetah "
+                               "\"6.4.1\"\r\n-HardwareSubSystemType DigitalLynxSX\r\n-InputInverted False\r\n"
+                               "-TimeCreated 2020/09/13 12:26:39\r\n-TimeClosed 2020/09/13 12:36:39\r\n";
+    std::string features;
+    for (int k = 0; k < 8; ++k)
+        features += FormatString("-Feature F%d %d %d\r\n", k, k, k % 4);
+    for (int ch = 1; ch <= 8; ++ch) {
+        LynxFile csc;
+        csc.header = common + FormatString("-AcqEntName CSC%d\r\n-FileType CSC\r\n-RecordSize 1044\r\n"
+                                           "-SamplingFrequency 2000\r\n-ADBitVolts 0.000000030518\r\n-ADChannel %d\r\n",
+                                           ch, ch);
+        // 512 samples at 2000 Hz last 256,000 us.
+        for (int r = 0; r < 6; ++r)
+            csc.Csc(t0 + 256000 * static_cast<uint64_t>(r), ch, 2000, 512, static_cast<int16_t>(random() % 20000));
+        Write(FormatString("CSC%d.ncs", ch), csc.Build());
+    }
+    for (int e = 1; e <= 10; ++e) {
+        LynxFile se;
+        se.header = common + FormatString("-AcqEntName SE%d\r\n-FileType Spike\r\n-RecordSize 112\r\n"
+                                          "-SamplingFrequency 32000\r\n-ADBitVolts 0.000000061\r\n-ADChannel %d\r\n"
+                                          "-WaveformLength 32\r\n",
+                                          e, 8 + e) +
+                    features;
+        uint64_t us = t0 + 20000;
+        for (int i = 0; i < 40; ++i) {
+            us += 100 + random() % 30000;
+            se.Spike(1, us, static_cast<int>(random() % 3));
+        }
+        Write(FormatString("SE%d.nse", e), se.Build());
+    }
+    LynxFile ev;
+    ev.header = common + "-FileType Event\r\n-RecordSize 184\r\n";
+    ev.Event(t0 + 100000, 4, "Start");
+    ev.Event(t0 + 700001, 8, "Lever");
+    const std::string picked = Write("Events.nev", ev.Build());
+    RecordingDump neo;
+    NEO_OR_SKIP("neuralynx", m_Dir.string(), neo);
+    SetNeuralynxOptionsSource([] {
+        CNeuralynxOptions o;
+        o.m_LynxRes = 0; // 1 us ticks
+        o.m_LynxUseMinTSAsBeg = 1;
+        return o;
+    });
+    auto doc = Open(picked, ReaderKind::Neuralynx);
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_EQ(doc->m_StartTick, 0);
+
+    const int64_t earliest = static_cast<int64_t>(t0);
+    for (int ch = 1; ch <= 8; ++ch) {
+        const std::string name = FormatString("CSC%d", ch);
+        ASSERT_EQ(neo.signals.count(name), 1u) << name;
+        const RecordingSignal& s = neo.signals[name];
+        CPar* ad = Find(doc->m_Continuous, FormatString("CSC%d_%03d", ch, ch));
+        ASSERT_TRUE(ad) << name;
+        EXPECT_DOUBLE_EQ(ad->m_Y, s.rate);
+        EXPECT_EQ(Values(ad->m_Samples), s.samples) << name;
+        ASSERT_EQ(ad->m_Timestamps.size(), s.starts.size()) << name;
+        EXPECT_EQ(ad->m_Timestamps.front(), 0) << name;
+        // neo's starts count from the same earliest timestamp, in seconds.
+        for (size_t i = 0; i < s.starts.size(); ++i)
+            EXPECT_NEAR(ad->m_Timestamps[i], s.starts[i] * 1e6, 1.0) << name << " " << i;
+    }
+    int checked = 0;
+    std::set<std::string> electrodes;
+    for (const RecordingTrain& t : neo.spikes) {
+        if (t.ts.empty())
+            continue;
+        // neo names a train "ch<entity>#<channel>#<unit>".
+        const std::string electrode = t.name.substr(2, t.name.find('#') - 2);
+        electrodes.insert(electrode);
+        const std::string base = FormatString("%s_se_%02d", electrode.c_str(), std::stoi(t.id));
+        CPar* n = Find(doc->m_Neurons, base);
+        ASSERT_TRUE(n) << base << " " << t.name;
+        std::vector<int64_t> expected;
+        for (int64_t v : t.ts)
+            expected.push_back(v - earliest);
+        EXPECT_EQ(Wide(n->m_Timestamps), expected) << base;
+        ++checked;
+    }
+    EXPECT_GE(checked, 20);
+    EXPECT_EQ(electrodes.size(), 10u);
+    CPar* marker = Find(doc->m_Markers, "EvMarker");
+    ASSERT_TRUE(marker);
+    std::vector<int64_t> all;
+    for (const auto& [name, e] : neo.events)
+        for (int64_t v : e.ts)
+            all.push_back(v - earliest);
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(Wide(marker->m_Timestamps), all);
+    EXPECT_EQ(all, (std::vector<int64_t>{100000, 700001}));
 }
 
 TEST_F(NeoRecordingCrossCheck, AbfRecordings)

@@ -36,6 +36,10 @@ struct LynxFile {
         for (int i = 0; i < 512; ++i)
             records.Int16(static_cast<int16_t>(first + i));
     }
+    void Video(uint64_t us, uint32_t x, uint32_t y)
+    {
+        records.Zeros(6).UInt64(us).Zeros(1616 - 14).UInt32(x).UInt32(y).Zeros(1828 - 1624);
+    }
     void Event(uint64_t us, int16_t ttl, const std::string& text)
     {
         records.Zeros(6).UInt64(us).Zeros(2).Int16(ttl).Zeros(38);

@@ -242,4 +242,218 @@ TEST_F(NeuralynxReaderTest, MClustFiles)
     EXPECT_FALSE(m_App.m_Questions.empty());
 }
 
+// Current acquisition systems write absolute microseconds (since 1970,
+// about 1.6 x 10^15). With "LynxUseMinTSAsBeg" on, the earliest timestamp of
+// the folder comes off every timestamp before the 50-day test; off, the
+// refusal names the option and where it is.
+TEST_F(NeuralynxReaderTest, AbsoluteTimestampsReadFromTheEarliestWithTheOption)
+{
+    const uint64_t t0 = 1600000000123456; // the earliest: the first continuous record
+    LynxFile csc;
+    csc.header = "######## Neuralynx Data File Header\r\n-SamplingFrequency 1000\r\n-ADBitVolts 0.000001\r\n";
+    csc.Csc(t0, 0, 1000, 512, 10);
+    csc.Csc(t0 + 512000, 0, 1000, 512, 600);
+    LynxFile se;
+    se.header = "######## Neuralynx Data File Header\r\n-SamplingFrequency 32000\r\n";
+    se.Spike(1, t0 + 1000, 1);
+    se.Spike(1, t0 + 300020, 1);
+    LynxFile ev;
+    ev.header = "######## Neuralynx Data File Header\r\n";
+    ev.Event(t0 + 40, 1, "Start");
+    Write("CSC1.ncs", csc.Build());
+    Write("SE1.nse", se.Build());
+    const std::string picked = Write("Events.nev", ev.Build());
+
+    auto doc = Import(picked);
+    EXPECT_FALSE(doc);
+    EXPECT_NE(LastMessage().find("Timestamp corresponds to the time which is more than 50 days.\n\nThe timestamps "
+                                 "of the file are probably absolute times. Check \"Use minimum file timestamp as the "
+                                 "beginning of the recording session\" in View > Data Import Options > Neuralynx "
+                                 "Files and reload the files."),
+              std::string::npos)
+        << LastMessage();
+
+    m_Lynx.m_LynxUseMinTSAsBeg = 1;
+    doc = Import(picked);
+    ASSERT_TRUE(doc) << Messages();
+    // 20 us ticks from t0.
+    const CPar* ad = Find(doc->m_Continuous, "CSC1_ad_000");
+    ASSERT_TRUE(ad);
+    EXPECT_EQ(ad->m_Timestamps.front(), 0);
+    EXPECT_EQ(ad->m_Samples.size(), 1024u);
+    EXPECT_EQ(ad->m_Samples.at(512), 600);
+    EXPECT_EQ(Find(doc->m_Neurons, "SE1_se_01")->m_Timestamps, (std::vector<int32_t>{50, 15001}));
+    EXPECT_EQ(Find(doc->m_Markers, "EvMarker")->m_Timestamps, (std::vector<int32_t>{2}));
+    EXPECT_EQ(doc->m_StartTick, 0);
+    // Past the end of the last record (1,024,000 us); the upkeep may add one.
+    EXPECT_GE(doc->m_EndTick, 1024000 / 20 + 1);
+    EXPECT_LE(doc->m_EndTick, 1024000 / 20 + 2);
+
+    // The earliest timestamp can be any file's: here the event's.
+    ev.records = {};
+    ev.Event(t0 - 2000, 1, "Before");
+    Write("Events.nev", ev.Build());
+    doc = Import(picked);
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_EQ(Find(doc->m_Markers, "EvMarker")->m_Timestamps, (std::vector<int32_t>{0}));
+    EXPECT_EQ(Find(doc->m_Continuous, "CSC1_ad_000")->m_Timestamps.front(), 100);
+    EXPECT_EQ(Find(doc->m_Neurons, "SE1_se_01")->m_Timestamps, (std::vector<int32_t>{150, 15101}));
+
+    // What lies more than 50 days after the earliest is refused all the same.
+    ev.Event(t0 + (uint64_t{1001} << 32), 1, "Late");
+    Write("Events.nev", ev.Build());
+    EXPECT_FALSE(Import(picked));
+    EXPECT_NE(LastMessage().find("'Events.nev':\n\nTimestamp corresponds to the time which is more than 50 days after "
+                                 "the earliest timestamp of the recording."),
+              std::string::npos)
+        << LastMessage();
+
+    // A continuous record earlier than its file's first goes back in time,
+    // as without the option.
+    std::filesystem::remove_all(m_Dir);
+    std::filesystem::create_directories(m_Dir);
+    LynxFile back;
+    back.header = csc.header;
+    back.Csc(t0, 0, 1000, 512);
+    back.Csc(t0 - 100000, 0, 1000, 512);
+    EXPECT_FALSE(Import(Write("CSC2.ncs", back.Build())));
+    EXPECT_EQ(LastMessage(), "Timestamp of the record 2 in file CSC2.ncs\nis smaller than one of the previous "
+                             "timestamps in the same file.\n\nUnable to load file");
+}
+
+// A file read with the other file type choice says that it does not look
+// like a file of that type, rather than failing on a value read from the
+// wrong bytes.
+TEST_F(NeuralynxReaderTest, AFileOfTheOtherTypeSaysSo)
+{
+    LynxFile se;
+    se.header = "######## Neuralynx Data File Header\r\n-SamplingFrequency 32000\r\n";
+    se.Spike(1, 1000, 1);
+    const std::string withHeader = Write("SE1.nse", se.Build());
+    m_Lynx.m_LynxHeader = 0;
+    EXPECT_FALSE(Import(withHeader));
+    EXPECT_EQ(LastMessage(), "Unable to load file 'SE1.nse':\n\nThe file does not look like a Neuralynx file of the "
+                             "chosen type, \"Old Files (prior to version 1.25)\": it begins with a text header.\n\n"
+                             "Check the Neuralynx File Type in View > Data Import Options > Neuralynx Files and "
+                             "reload the files.");
+    std::filesystem::remove(withHeader);
+
+    // Records without a header, enough of them to pass for one.
+    LynxFile old;
+    old.withHeader = false;
+    for (int i = 0; i < 200; ++i)
+        old.Spike(1, 1000 + 100 * static_cast<uint64_t>(i), 1);
+    const std::string headerless = Write("SE2.nse", old.Build());
+    auto doc = Import(headerless);
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_EQ(Find(doc->m_Neurons, "SE2_se_01")->m_Timestamps.size(), 200u);
+    m_Lynx.m_LynxHeader = 1;
+    EXPECT_FALSE(Import(headerless));
+    EXPECT_EQ(LastMessage(), "Unable to load file 'SE2.nse':\n\nThe file does not look like a Neuralynx file of the "
+                             "chosen type, \"New Files (version 1.25 and higher)\": it does not begin with a text "
+                             "header.\n\nCheck the Neuralynx File Type in View > Data Import Options > Neuralynx "
+                             "Files and reload the files.");
+}
+
+// A file that ends inside a record opens with its whole records, as
+// before, and the data-error report says which file is cut and how much of
+// it was read; whole files beside it give no line.
+TEST_F(NeuralynxReaderTest, AFileCutInsideARecordIsReported)
+{
+    LynxFile csc;
+    csc.header = "-SamplingFrequency 1000\r\n";
+    for (int r = 0; r < 3; ++r)
+        csc.Csc(1000 + 512000 * static_cast<uint64_t>(r), 0, 1000, 512);
+    LynxFile se;
+    se.header = "-SamplingFrequency 32000\r\n";
+    LynxFile tt;
+    tt.header = "-SamplingFrequency 32000\r\n";
+    for (int i = 0; i < 3; ++i) {
+        se.Spike(1, 2000 + 100 * static_cast<uint64_t>(i), 1);
+        tt.Spike(4, 2000 + 100 * static_cast<uint64_t>(i), 2);
+    }
+    LynxFile ev;
+    ev.header = "-FileType Event\r\n";
+    ev.Event(3000, 1, "A");
+    ev.Event(4000, 2, "B");
+    LynxFile nts;
+    nts.header = "-FileType Timestamps\r\n";
+    nts.records.UInt64(5000).UInt64(6000).UInt64(7000);
+    LynxFile nvt;
+    nvt.header = "-FileType Video\r\n";
+    nvt.Video(8000, 1, 2);
+    nvt.Video(9000, 3, 4);
+    struct Case {
+        const char* name;
+        const LynxFile* file;
+        int64_t cut;        // bytes taken off the end
+        const char* report; // "" for a whole file
+        size_t count;       // what is read of the file
+    } cases[] = {
+        {"CSC1.ncs", &csc, 0, "", 1536},
+        {"CSC1.ncs", &csc, 1, "File CSC1.ncs ends inside record 3: the file is cut short, and only its first 2 whole "
+                              "records (of 1044 bytes) were read.\r\n", 1024},
+        {"CSC1.ncs", &csc, 1040, "File CSC1.ncs ends inside record 3: the file is cut short, and only its first 2 "
+                                 "whole records (of 1044 bytes) were read.\r\n", 1024},
+        {"SE1.nse", &se, 50, "File SE1.nse ends inside record 3: the file is cut short, and only its first 2 whole "
+                             "records (of 112 bytes) were read.\r\n", 2},
+        {"TT1.ntt", &tt, 300, "File TT1.ntt ends inside record 3: the file is cut short, and only its first 2 whole "
+                              "records (of 304 bytes) were read.\r\n", 2},
+        {"Events.nev", &ev, 100, "File Events.nev ends inside record 2: the file is cut short, and only its first 1 "
+                                 "whole records (of 184 bytes) were read.\r\n", 1},
+        {"Stamps.nts", &nts, 3, "File Stamps.nts ends inside record 3: the file is cut short, and only its first 2 "
+                                "whole records (of 8 bytes) were read.\r\n", 2},
+        {"VT1.nvt", &nvt, 1000, "File VT1.nvt ends inside record 2: the file is cut short, and only its first 1 "
+                                "whole records (of 1828 bytes) were read.\r\n", 1},
+    };
+    // A whole file of another kind beside the cut one.
+    LynxFile beside;
+    beside.header = "-SamplingFrequency 1000\r\n";
+    beside.Csc(1000, 7, 1000, 512);
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(m_Dir);
+        std::filesystem::create_directories(m_Dir);
+        m_Host.m_DataErrors.clear();
+        Write("CSC7.ncs", beside.Build());
+        const std::string bytes = c.file->Build().Str();
+        const std::string picked = Write(c.name, bytes.substr(0, bytes.size() - static_cast<size_t>(c.cut)));
+        auto doc = Import(picked);
+        ASSERT_TRUE(doc) << c.name << " " << Messages();
+        size_t count = 0;
+        if (const CPar* v = Find(doc->m_Continuous, "CSC1_ad_000"))
+            count = v->m_Samples.size();
+        else if (const CPar* n = Find(doc->m_Neurons, "SE1_se_01"))
+            count = n->m_Timestamps.size();
+        else if (const CPar* t = Find(doc->m_Neurons, "TT1_tt_02"))
+            count = t->m_Timestamps.size();
+        else if (const CPar* m = Find(doc->m_Markers, "EvMarker"))
+            count = m->m_Timestamps.size();
+        else if (const CPar* p = Find(doc->m_Neurons, "Stamps"))
+            count = p->m_Timestamps.size();
+        else if (const CPar* x = Find(doc->m_Continuous, "PositionX"))
+            count = x->m_Samples.size();
+        EXPECT_EQ(count, c.count) << c.name << " cut " << c.cut;
+        EXPECT_EQ(Find(doc->m_Continuous, "CSC7_ad_007")->m_Samples.size(), 512u);
+        if (*c.report) {
+            ASSERT_EQ(m_Host.m_DataErrors.size(), 1u) << c.name << " cut " << c.cut;
+            EXPECT_EQ(m_Host.m_DataErrors[0], c.report);
+        } else {
+            EXPECT_TRUE(m_Host.m_DataErrors.empty()) << c.name;
+        }
+    }
+
+    // Two cut files: one report, a line for each.
+    std::filesystem::remove_all(m_Dir);
+    std::filesystem::create_directories(m_Dir);
+    m_Host.m_DataErrors.clear();
+    const std::string a = csc.Build().Str();
+    const std::string b = se.Build().Str();
+    Write("CSC1.ncs", a.substr(0, a.size() - 1));
+    Write("SE1.nse", b.substr(0, b.size() - 1));
+    ASSERT_TRUE(Import(PathOf("CSC1.ncs"))) << Messages();
+    ASSERT_EQ(m_Host.m_DataErrors.size(), 1u);
+    EXPECT_NE(m_Host.m_DataErrors[0].find("File SE1.nse ends inside record 3"), std::string::npos);
+    EXPECT_NE(m_Host.m_DataErrors[0].find("File CSC1.ncs ends inside record 3"), std::string::npos);
+}
+
 } // namespace

@@ -231,7 +231,11 @@ TEST_F(Spike2ReaderTest, WaveformUnitsOfVoltsMillivoltsAndMicrovoltsGiveMillivol
     } cases[] = {
         {"V", volts},           {"", volts},          {"volt", volts},
         {"mV", volts / 1e3},    {"uV", volts / 1e6},  {"\xB5V", volts / 1e6}, // Windows-1252 micro sign
-        {"\xC2\xB5V", volts / 1e6}, {" mV ", volts / 1e3}, {"pA", volts},    {"MV", volts},
+        {"\xC2\xB5V", volts / 1e6}, {" mV ", volts / 1e3}, {"pA", volts},
+        // Units typed by hand: any letter case.
+        {"mv", volts / 1e3},    {"MV", volts / 1e3},  {"Mv", volts / 1e3},    {"uv", volts / 1e6},
+        {"UV", volts / 1e6},    {"\xC2\xB5v", volts / 1e6}, {"\xB5v", volts / 1e6}, {"v", volts},
+        {"mvolt", volts},
     };
     for (const Case& c : cases) {
         SmrTestFile f;

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 #include <matio.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -200,11 +203,99 @@ TEST_F(MatFileTest, ClaimsBeyondTheFileAreRefusedBeforeReading) {
     const std::uint32_t length = 0x66000000;
     name.replace(16, 4, reinterpret_cast<const char*>(&length), 4);
     WriteBytes(Path("huge-name.mat"), name);
-    for (const char* bad : {"huge-dims.mat", "huge-tag.mat", "huge-name.mat"}) {
+    // An array flags tag that claims 30 bytes: libmatio reads the
+    // dimensions 16 bytes in all the same, here a count of 2^32 - 248 bytes.
+    std::string flags = ReadBytes(Path("plain.mat"));
+    const std::uint32_t flagsBytes = 30, dimsCount = 0xFFFFFF08;
+    flags.replace(128 + 8 + 4, 4, reinterpret_cast<const char*>(&flagsBytes), 4);
+    flags.replace(128 + 8 + 16 + 4, 4, reinterpret_cast<const char*>(&dimsCount), 4);
+    WriteBytes(Path("flags-length.mat"), flags);
+    for (const char* bad : {"huge-dims.mat", "huge-tag.mat", "huge-name.mat", "flags-length.mat"}) {
         int r = 0, c = 0;
         std::vector<double> read;
         std::string error;
         EXPECT_FALSE(ReadMatMatrix(Path(bad), "m", r, c, read, error)) << bad;
         EXPECT_FALSE(error.empty()) << bad;
     }
+}
+
+namespace {
+
+// A MAT v4 variable "m" written word by word: the type word in its own byte
+// order, the other four words in theirs, then the name and the values.
+std::string Mat4Variable(std::uint32_t type, bool typeBig, std::uint32_t rows, std::uint32_t columns,
+                         std::uint32_t imaginary, std::uint32_t nameLength, bool wordsBig,
+                         const std::vector<double>& values, std::size_t nameBytes = 2) {
+    auto put = [](std::string& out, std::uint32_t v, bool big) {
+        for (int i = 0; i < 4; ++i)
+            out += static_cast<char>(big ? v >> (24 - 8 * i) : v >> (8 * i));
+    };
+    std::string out;
+    put(out, type, typeBig);
+    put(out, rows, wordsBig);
+    put(out, columns, wordsBig);
+    put(out, imaginary, false); // read in the machine's order, whatever the file's
+    put(out, nameLength, wordsBig);
+    out += 'm';
+    out.append(nameBytes - 1, '\0');
+    for (double v : values) {
+        char b[8];
+        std::memcpy(b, &v, 8);
+        if (wordsBig)
+            std::reverse(b, b + 8);
+        out.append(b, 8);
+    }
+    return out;
+}
+
+} // namespace
+
+// The v4 header is read as libmatio reads it: the type word in either byte
+// order, its thousands digit naming the order of the other words. A header
+// whose name or values, read so, would not fit in the file is refused before
+// the library reserves anything for them.
+TEST_F(MatFileTest, Version4HeadersAreReadInTheOrderTheirTypeNames) {
+    const std::vector<double> values{1.5, -2, 3, 4};
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool reads;
+    } cases[] = {
+        {"little-endian", Mat4Variable(0, false, 2, 2, 0, 2, false, values), true},
+        {"big-endian (type 1000 stored big-endian)", Mat4Variable(1000, true, 2, 2, 0, 2, true, values), true},
+        // The type word says big-endian but is stored little-endian: the
+        // other words are big-endian all the same.
+        {"type 1000 stored little-endian", Mat4Variable(1000, false, 2, 2, 0, 2, true, values), true},
+        // 84 bytes: a name of 64 bytes read big-endian, of 1 GB read as the
+        // type says (little-endian).
+        {"the 84-byte file", Mat4Variable(10, true, 1, 0, 0, 64, true, {}, 64), false},
+        {"name length 2^31 - 1", Mat4Variable(0, false, 1, 1, 0, 0x7FFFFFFF, false, {1}), false},
+        {"name length 2^31 - 1, big-endian", Mat4Variable(1000, true, 1, 1, 0, 0x7FFFFFFF, true, {1}), false},
+        {"negative rows", Mat4Variable(0, false, 0xFFFFFFFF, 1, 0, 2, false, {1}), false},
+        {"rows beyond the file", Mat4Variable(0, false, 0x10000000, 0x10, 0, 2, false, {1}), false},
+        {"imaginary flag 1 doubles the values", Mat4Variable(0, false, 2, 2, 1, 2, false, values), false},
+        {"VAX order (M = 2)", Mat4Variable(2000, false, 2, 2, 0, 2, false, values), false},
+        {"O digit not 0", Mat4Variable(100, false, 2, 2, 0, 2, false, values), false},
+        {"precision 6", Mat4Variable(60, false, 2, 2, 0, 2, false, values), false},
+        {"sparse", Mat4Variable(2, false, 2, 2, 0, 2, false, values), false},
+        {"name length 0", Mat4Variable(0, false, 2, 2, 0, 0, false, values), false},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(Path("v4.mat"), c.bytes);
+        int rows = 0, columns = 0;
+        std::vector<double> read;
+        std::string error;
+        const bool ok = ReadMatMatrix(Path("v4.mat"), "m", rows, columns, read, error);
+        EXPECT_EQ(ok, c.reads) << c.what << ": " << error;
+        if (ok && c.reads) {
+            EXPECT_EQ(rows, 2) << c.what;
+            EXPECT_EQ(columns, 2) << c.what;
+            EXPECT_EQ(read, values) << c.what;
+        } else if (!ok) {
+            EXPECT_FALSE(error.empty()) << c.what;
+        }
+    }
+    // The kept fuzz input is the 84-byte case, byte for byte.
+    const std::string kept = ReadBytes(std::string(QEL_TEST_DATA_DIR) + "/../../fuzz/corpus/mat/v4-name-length-order.mat");
+    EXPECT_EQ(kept, cases[3].bytes);
 }

@@ -91,19 +91,54 @@ public:
 
     bool ReadFile(LynxFile& f, const std::string& kind);
     bool ReadMClust(const std::string& path);
+    // Lowers the earliest timestamp to those of the file's records that
+    // the reader of its kind uses; returns false when it cannot be read.
+    bool FindEarliest(LynxFile& f, const std::string& kind);
+    void FindEarliestMClust(const std::string& path);
+    // Ticks count from the earliest timestamp found (the option
+    // "LynxUseMinTSAsBeg").
+    void CountFromEarliest() { m_FromEarliest = m_Found; }
     int64_t m_EndTick = 0;
+    std::string m_Problems; // the data-error report
 
 private:
-    // The tick of a timestamp in microseconds, with the two checks.
+    // Microseconds since the recording's earliest timestamp when
+    // "LynxUseMinTSAsBeg" is on (negative for a timestamp before it, which
+    // only a file changed while it is read can give), else as they stand.
+    int64_t Relative(uint64_t us) const
+    {
+        if (!m_FromEarliest)
+            return static_cast<int64_t>(us);
+        return us >= m_Earliest ? static_cast<int64_t>(us - m_Earliest) : -1;
+    }
+    // The tick of a timestamp in microseconds, with the two checks. The
+    // 50-day test looks at what remains after the earliest timestamp is
+    // taken off, so recordings with absolute timestamps read when the
+    // option is on.
+    bool BeyondFiftyDays(uint64_t us) const
+    {
+        const uint64_t since = m_FromEarliest && us >= m_Earliest ? us - m_Earliest : us;
+        return (since >> 32) > 1000;
+    }
     bool Tick(uint64_t us, const LynxFile& f, int32_t& tick)
     {
-        if ((us >> 32) > 1000) {
-            GetAppServices().ShowMessage("Unable to load file '%s':\n\nTimestamp corresponds to the time which is "
-                                         "more than 50 days.\n\nTry to change the file type and reload the files.",
-                                         f.m_Name.c_str());
+        if (BeyondFiftyDays(us)) {
+            if (m_FromEarliest)
+                GetAppServices().ShowMessage(
+                    "Unable to load file '%s':\n\nTimestamp corresponds to the time which is more than 50 days "
+                    "after the earliest timestamp of the recording.\n\nThe files of the folder may not belong to "
+                    "one recording.",
+                    f.m_Name.c_str());
+            else
+                GetAppServices().ShowMessage(
+                    "Unable to load file '%s':\n\nTimestamp corresponds to the time which is more than 50 days.\n\n"
+                    "The timestamps of the file are probably absolute times. Check \"Use minimum file timestamp "
+                    "as the beginning of the recording session\" in View > Data Import Options > Neuralynx Files "
+                    "and reload the files.",
+                    f.m_Name.c_str());
             return false;
         }
-        return TickOf(static_cast<int64_t>(us) / m_Resolution, f.m_Name, tick);
+        return TickOf(Relative(us) / m_Resolution, f.m_Name, tick);
     }
     bool TickOf(int64_t t, const std::string& name, int32_t& tick)
     {
@@ -148,10 +183,35 @@ private:
     bool ReadSpikes(LynxFile& f, int channels, const char* tag, const char* badUnit);
     bool ReadContinuous(LynxFile& f);
 
+    void Earliest(uint64_t us)
+    {
+        if (!m_Found || us < m_Earliest)
+            m_Earliest = us;
+        m_Found = true;
+    }
+
     CQelDoc& m_Doc;
     CNeuralynxOptions m_Options;
     int m_Resolution = 1;
+    uint64_t m_Earliest = 0;
+    bool m_Found = false;
+    bool m_FromEarliest = false;
 };
+
+// Bytes of one record of each kind.
+int64_t RecordSize(const std::string& kind)
+{
+    if (kind == "tt") return 304;
+    if (kind == "st") return 176;
+    if (kind == "se") return 112;
+    if (kind == "csc") return 1044;
+    if (kind == "event") return 184;
+    if (kind == "nts") return 8;
+    return 1828; // video tracker
+}
+
+// Where a record of the kind keeps its timestamp.
+int64_t TimestampOffset(const std::string& kind) { return kind == "event" || kind == "nvt" ? 6 : 0; }
 
 bool CLynxImport::ReadTimestamps(LynxFile& f)
 {
@@ -159,7 +219,7 @@ bool CLynxImport::ReadTimestamps(LynxFile& f)
     var->m_Timestamps.reserve(static_cast<size_t>(f.Records(8)));
     const bool ok = ForEachRecord(f, 8, [&](const uint8_t* r, int64_t) {
         int32_t tick = 0;
-        if (!TickOf(static_cast<int64_t>(Load<uint64_t>(r) / static_cast<uint64_t>(m_Resolution)), f.m_Name, tick))
+        if (!TickOf(Relative(Load<uint64_t>(r)) / m_Resolution, f.m_Name, tick))
             return false;
         var->m_Timestamps.push_back(tick);
         Raise(tick);
@@ -256,7 +316,7 @@ bool CLynxImport::ReadSpikes(LynxFile& f, int channels, const char* tag, const c
         inverted[static_cast<size_t>(k)] = ReadNeuralynxInputInverted(f.m_Header, k);
     return ForEachRecord(f, size, [&](const uint8_t* r, int64_t) {
         const int32_t unit = Load<int32_t>(r + 12);
-        const int32_t tick = static_cast<int32_t>(static_cast<int64_t>(Load<uint64_t>(r)) / m_Resolution);
+        const int32_t tick = static_cast<int32_t>(Relative(Load<uint64_t>(r)) / m_Resolution);
         Raise(tick);
         if (unit == 0 && m_Options.m_LynxImpZero != 1)
             return true;
@@ -337,7 +397,15 @@ bool CLynxImport::ReadContinuous(LynxFile& f)
                 return false;
             }
             const uint64_t us = Load<uint64_t>(r);
-            if ((us >> 32) > 1000) {
+            // Only the first record with samples counted towards the
+            // earliest timestamp: one before it goes back in time.
+            if (m_FromEarliest && us < m_Earliest) {
+                app.ShowMessage("Timestamp of the record %lld in file %s\nis smaller than one of the previous "
+                                "timestamps in the same file.\n\nUnable to load file",
+                                static_cast<long long>(index + 1), f.m_Name.c_str());
+                return false;
+            }
+            if (BeyondFiftyDays(us)) {
                 int32_t ignored = 0;
                 return Tick(us, f, ignored);
             }
@@ -411,7 +479,7 @@ bool CLynxImport::ReadContinuous(LynxFile& f)
             // The file changed between the passes: nothing past the counted sizes.
             if (!c.m_Var || c.m_Next + valid > c.m_Samples)
                 return true;
-            c.m_Var->m_Timestamps.push_back(static_cast<int32_t>(static_cast<int64_t>(Load<uint64_t>(r)) / m_Resolution));
+            c.m_Var->m_Timestamps.push_back(static_cast<int32_t>(Relative(Load<uint64_t>(r)) / m_Resolution));
             c.m_Var->m_Ends.push_back(static_cast<int32_t>(c.m_Next));
             int16_t* out = c.m_Var->m_Samples.data() + c.m_Next;
             std::memcpy(out, r + 20, static_cast<size_t>(valid) * 2);
@@ -479,10 +547,68 @@ bool CLynxImport::ReadMClust(const std::string& path)
         const uint64_t v = (uint64_t{b[0]} << 24) | (uint64_t{b[1]} << 16) | (uint64_t{b[2]} << 8) | b[3];
         int32_t tick = 0;
         // In 64 bits: 32 bits overflow after about 71 minutes of 100 us units.
-        if (!TickOf(static_cast<int64_t>(v * 100 / static_cast<uint64_t>(m_Resolution)), name, tick))
+        if (!TickOf(Relative(v * 100) / m_Resolution, name, tick))
             throw std::invalid_argument("tick");
         var->m_Timestamps.push_back(tick);
         Raise(tick);
+    }
+    return true;
+}
+
+bool CLynxImport::FindEarliest(LynxFile& f, const std::string& kind)
+{
+    const int64_t at = TimestampOffset(kind);
+    if (kind == "csc") {
+        // The continuous reader refuses a file whose records go back in
+        // time, so the first record with samples is the file's earliest: the
+        // large files need not be read a third time.
+        ForEachRecord(f, RecordSize(kind), [&](const uint8_t* r, int64_t) {
+            if (Load<int32_t>(r + 16) == 0 || Load<int32_t>(r + 12) == 0)
+                return true; // no fragment: look further
+            Earliest(Load<uint64_t>(r));
+            return false;
+        });
+        return true;
+    }
+    return ForEachRecord(f, RecordSize(kind), [&](const uint8_t* r, int64_t) {
+        Earliest(Load<uint64_t>(r + at));
+        return true;
+    });
+}
+
+void CLynxImport::FindEarliestMClust(const std::string& path)
+{
+    CQelFileSource file;
+    if (!file.Open(path) || file.Size() == 0)
+        return;
+    std::string head(static_cast<size_t>(std::min<int64_t>(file.Size(), 1048575)), '\0');
+    if (file.ReadAt(0, head.data(), static_cast<int64_t>(head.size())) != static_cast<int64_t>(head.size()))
+        return;
+    const size_t at = head.find("ENDHEADER\n");
+    if (at == std::string::npos)
+        return;
+    const int64_t first = static_cast<int64_t>(at + 10);
+    const int64_t n = (file.Size() - first) / 4;
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(n, 0) * 4));
+    if (n <= 0 || file.ReadAt(first, bytes.data(), n * 4) != n * 4)
+        return;
+    for (int64_t i = 0; i < n; ++i) {
+        const uint8_t* b = bytes.data() + 4 * i;
+        Earliest(((uint64_t{b[0]} << 24) | (uint64_t{b[1]} << 16) | (uint64_t{b[2]} << 8) | b[3]) * 100);
+    }
+}
+
+// True when the bytes begin with 8 characters of text, as every Neuralynx
+// header does ("######## Neuralynx Data File Header"); a record begins
+// with a timestamp, whose high bytes are never all text.
+bool BeginsWithText(const char* p, size_t n)
+{
+    if (n < 8)
+        return false;
+    for (size_t i = 0; i < 8; ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        if (!(c == '\t' || c == '\n' || c == '\r' || (c >= 32 && c < 127)))
+            return false;
     }
     return true;
 }
@@ -509,6 +635,88 @@ std::string KindOf(const std::string& path, bool& badDat)
         badDat = true;
     }
     return {};
+}
+
+enum class Prepared { Read, Skip, Fail };
+
+// Opens a file of the folder, reads its header and finds its kind. Read:
+// the options want it read; Skip: not read (the import goes on); Fail: the
+// import ends. Quiet (the look for the earliest timestamp) shows nothing and
+// skips what would fail: the reading after it says why.
+Prepared PrepareFile(const std::string& file, const CNeuralynxOptions& o, LynxFile& f, std::string& kind, bool quiet)
+{
+    IAppServices& app = GetAppServices();
+    const Prepared fail = quiet ? Prepared::Skip : Prepared::Fail;
+    if (file.size() <= 4)
+        return Prepared::Skip;
+    f.m_Path = file;
+    f.m_Name = std::filesystem::path(file).filename().string();
+    f.m_Base = std::filesystem::path(file).stem().string();
+    if (!f.m_Source.Open(file)) {
+        if (!quiet)
+            app.ShowMessage("Unable to open file %s", file.c_str());
+        return fail;
+    }
+    if (f.m_Source.Size() == 0)
+        return Prepared::Skip;
+    std::string start(8, '\0');
+    if (o.m_LynxHeader == 1) {
+        if (f.m_Source.Size() < kHeaderBytes) {
+            if (!quiet)
+                app.ShowMessage("Unable to load file:\n\nFile '%s' is too short to be a valid Neuralynx data file",
+                                f.m_Name.c_str());
+            return fail;
+        }
+        std::string header(static_cast<size_t>(kHeaderBytes), '\0');
+        if (f.m_Source.ReadAt(0, header.data(), kHeaderBytes) != kHeaderBytes) {
+            if (quiet)
+                return Prepared::Skip;
+            throw std::runtime_error("The header could not be read: " + file);
+        }
+        start = header.substr(0, 8);
+        header.resize(strnlen(header.data(), header.size()));
+        f.m_Header = std::move(header);
+        f.m_First = kHeaderBytes;
+    } else {
+        start.resize(static_cast<size_t>(std::max<int64_t>(f.m_Source.ReadAt(0, start.data(), 8), 0)));
+    }
+    bool badDat = false;
+    kind = KindOf(file, badDat);
+    if (badDat) {
+        if (!quiet)
+            app.ShowMessage("Unable to determine file type of file '%s'.\nThe first letters of the file name should "
+                            "be one of the following:\n'TT', 'ST', 'SE', 'CSC' or 'EVENT'\n",
+                            f.m_Name.c_str());
+        return Prepared::Skip;
+    }
+    if (kind.empty()) {
+        if (!quiet)
+            app.ShowMessage("Unable to determine file type of file '%s'.\n\nFile name should be one of the "
+                            "following:\nTT*.DAT, ST*.DAT, SE*.DAT, CSC*.DAT, EVENT*.DAT\n*.NTT, *.NST, *.NSE, "
+                            "*.NCS, *.NTS, *.NVT or *.NEV",
+                            f.m_Name.c_str());
+        return fail;
+    }
+    const bool spikes = kind == "tt" || kind == "st" || kind == "se" || kind == "nts";
+    const bool wanted = spikes ? o.m_LynxUseTT == 1 : kind == "csc" ? o.m_ImpAdc == 1 : true;
+    if (!wanted)
+        return Prepared::Skip;
+    // Read with the other file type, a header would be taken for records
+    // (or records for a header) and give nonsense values: say what is wrong
+    // instead. A header that begins with a zero byte tells nothing.
+    const bool text = BeginsWithText(start.data(), start.size());
+    const bool headerWanted = o.m_LynxHeader == 1;
+    if (headerWanted ? (!text && start[0] != '\0') : text) {
+        if (!quiet)
+            app.ShowMessage("Unable to load file '%s':\n\nThe file does not look like a Neuralynx file of the chosen "
+                            "type, \"%s\": it %s.\n\nCheck the Neuralynx File Type in View > Data Import Options > "
+                            "Neuralynx Files and reload the files.",
+                            f.m_Name.c_str(),
+                            headerWanted ? "New Files (version 1.25 and higher)" : "Old Files (prior to version 1.25)",
+                            headerWanted ? "does not begin with a text header" : "begins with a text header");
+        return fail;
+    }
+    return Prepared::Read;
 }
 
 } // namespace
@@ -642,6 +850,7 @@ int ImportNeuralynx(CQelDoc& doc, const std::string& path)
             return 0;
         setUseTT(0);
     }
+    std::string problems;
     try {
         CImportProgress progress("Loading files...");
         const int resolution = NeuralynxResolution(o.m_LynxRes);
@@ -666,53 +875,41 @@ int ImportNeuralynx(CQelDoc& doc, const std::string& path)
             }
         }
         CLynxImport import(doc, o);
+        if (o.m_LynxUseMinTSAsBeg == 1) {
+            // The earliest timestamp of everything that will be read comes
+            // off every timestamp; files that will fail say so below.
+            for (const std::string& file : files) {
+                LynxFile f;
+                std::string kind;
+                if (PrepareFile(file, o, f, kind, true) == Prepared::Read)
+                    import.FindEarliest(f, kind);
+            }
+            if (o.m_LynxUseTT == 0) {
+                std::vector<std::string> clusters;
+                ListFilesWithExtension(folder, ".t", clusters);
+                for (const std::string& file : clusters)
+                    import.FindEarliestMClust(file);
+            }
+            import.CountFromEarliest();
+        }
         for (size_t i = 0; i < files.size(); ++i) {
-            const std::string& file = files[i];
-            if (file.size() <= 4)
-                continue;
             LynxFile f;
-            f.m_Path = file;
-            f.m_Name = std::filesystem::path(file).filename().string();
-            f.m_Base = std::filesystem::path(file).stem().string();
-            if (!f.m_Source.Open(file)) {
-                app.ShowMessage("Unable to open file %s", file.c_str());
+            std::string kind;
+            const Prepared prepared = PrepareFile(files[i], o, f, kind, false);
+            if (prepared == Prepared::Fail)
                 return 0;
-            }
-            if (f.m_Source.Size() == 0)
-                continue;
-            if (o.m_LynxHeader == 1) {
-                if (f.m_Source.Size() < kHeaderBytes) {
-                    app.ShowMessage("Unable to load file:\n\nFile '%s' is too short to be a valid Neuralynx data "
-                                    "file",
-                                    f.m_Name.c_str());
+            if (prepared == Prepared::Read) {
+                if (!import.ReadFile(f, kind))
                     return 0;
-                }
-                std::string header(static_cast<size_t>(kHeaderBytes), '\0');
-                if (f.m_Source.ReadAt(0, header.data(), kHeaderBytes) != kHeaderBytes)
-                    throw std::runtime_error("The header could not be read: " + file);
-                header.resize(strnlen(header.data(), header.size()));
-                f.m_Header = std::move(header);
-                f.m_First = kHeaderBytes;
+                const int64_t size = RecordSize(kind);
+                const int64_t bytes = f.m_Source.Size() - f.m_First;
+                if (bytes % size != 0)
+                    AddProblemLine(import.m_Problems,
+                                   FormatString("File %s ends inside record %lld: the file is cut short, and only its "
+                                                "first %lld whole records (of %lld bytes) were read.\r\n",
+                                                f.m_Name.c_str(), static_cast<long long>(bytes / size + 1),
+                                                static_cast<long long>(bytes / size), static_cast<long long>(size)));
             }
-            bool badDat = false;
-            const std::string kind = KindOf(file, badDat);
-            if (badDat) {
-                app.ShowMessage("Unable to determine file type of file '%s'.\nThe first letters of the file name "
-                                "should be one of the following:\n'TT', 'ST', 'SE', 'CSC' or 'EVENT'\n",
-                                f.m_Name.c_str());
-                continue;
-            }
-            if (kind.empty()) {
-                app.ShowMessage("Unable to determine file type of file '%s'.\n\nFile name should be one of the "
-                                "following:\nTT*.DAT, ST*.DAT, SE*.DAT, CSC*.DAT, EVENT*.DAT\n*.NTT, *.NST, *.NSE, "
-                                "*.NCS, *.NTS, *.NVT or *.NEV",
-                                f.m_Name.c_str());
-                return 0;
-            }
-            const bool spikes = kind == "tt" || kind == "st" || kind == "se" || kind == "nts";
-            const bool wanted = spikes ? o.m_LynxUseTT == 1 : kind == "csc" ? o.m_ImpAdc == 1 : true;
-            if (wanted && !import.ReadFile(f, kind))
-                return 0;
             if (!progress.Update(static_cast<int>(100 * (i + 1) / files.size())))
                 return 0;
         }
@@ -729,6 +926,7 @@ int ImportNeuralynx(CQelDoc& doc, const std::string& path)
             }
         }
         doc.m_EndTick = static_cast<int32_t>(std::min<int64_t>(import.m_EndTick + 1, std::numeric_limits<int32_t>::max()));
+        problems = std::move(import.m_Problems);
     } catch (const std::exception& e) {
         return ReportImportException(e, "Unable to load file", path);
     }
@@ -736,6 +934,7 @@ int ImportNeuralynx(CQelDoc& doc, const std::string& path)
         v->JoinAdjacentFragments();
     if (o.m_LynxUseMinTSAsBeg == 1)
         doc.SetStartToFirstTimestamp();
+    CQelDoc::ShowDataReport(problems);
     doc.FinishImport();
     return 1;
 }

@@ -1,6 +1,7 @@
 #include "io/import/plexon/DdtReader.h"
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <memory>
 
@@ -65,6 +66,7 @@ int ImportPlexonDdt(CQelDoc& doc, IQelByteSource& file, const std::string& path)
         return 0;
     }
     std::vector<std::unique_ptr<CPar>> vars;
+    std::string problems;
     try {
         const CBinaryRecord h = reader.ReadRecord(kHeaderSize);
         const int32_t version = h.Int32At(kHdVersion);
@@ -94,6 +96,16 @@ int ImportPlexonDdt(CQelDoc& doc, IQelByteSource& file, const std::string& path)
                    "(2147483647).");
             return 0;
         }
+        // Trailing bytes that do not make a whole frame are left, as ever,
+        // but the report says the file is cut.
+        const int64_t frameBytes = 2 * int64_t{channels};
+        if ((size - dataOffset) % frameBytes != 0)
+            AddProblemLine(problems,
+                           FormatString("File %s ends inside sample frame %lld: the file is cut short, and only its "
+                                        "first %lld whole frames (one sample of each of its %d channels) were "
+                                        "read.\r\n",
+                                        std::filesystem::path(path).filename().string().c_str(),
+                                        static_cast<long long>(n + 1), static_cast<long long>(n), channels));
         const int bits = version >= 101 ? h.UInt8At(kHdBitsPerSample) : 12;
         const int maxMagnitude = version >= 103 ? h.Int16At(kHdMaxMagnitude) : 5000;
 
@@ -148,6 +160,7 @@ int ImportPlexonDdt(CQelDoc& doc, IQelByteSource& file, const std::string& path)
         var->UpdateSampleStats();
         doc.m_Continuous.push_back(var.release());
     }
+    CQelDoc::ShowDataReport(problems);
     doc.FinishImport();
     return 1;
 }

@@ -87,14 +87,18 @@ std::string PrintableText(const CBinaryRecord& r, int64_t at, int max)
 
 // Millivolts per unit of a waveform channel's units: the scale gives units,
 // and a channel in volts (or in units the reader does not know) is taken as
-// volts.
+// volts. Units are typed by hand in Spike2, so "mv", "UV" or "MV" mean what
+// they say whatever their letter case (no recording is kept in megavolts).
 double MillivoltsPerUnit(std::string units)
 {
     units.erase(0, units.find_first_not_of(' '));
     units.erase(units.find_last_not_of(' ') + 1);
-    if (units == "mV")
+    for (char& c : units)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    if (units == "mv")
         return 1.0;
-    if (units == "uV" || units == "\xC2\xB5V" || units == "\xCE\xBCV")
+    if (units == "uv" || units == "\xC2\xB5v" || units == "\xCE\xBCv")
         return 0.001;
     return 1000.0;
 }
