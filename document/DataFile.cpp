@@ -1565,17 +1565,17 @@ std::vector<LeftSaveCopy> FindLeftSaveCopies(const std::string& target)
         copy.m_Size = static_cast<int64_t>(st.st_size);
         const std::string notePath = stem + kNoteSuffix;
         int64_t noted = 0;
-        if (ReadCopyNote(notePath, copy.m_TargetPath, noted)) {
+        if (ReadCopyNote(notePath, copy.m_TargetPath, noted))
             copy.m_NotePath = notePath;
-            // Cut short while copying: the file was not touched yet. Or the
-            // file holds these very bytes. Either way nothing is missing.
-            if (copy.m_Size < noted || SameBytes(copy.m_CopyPath, copy.m_TargetPath)) {
-                RemoveSaveCopy(copy);
-                continue;
-            }
-        }
+        // Copies of other files are not even compared.
         if (!target.empty() && (copy.m_TargetPath.empty() || !SameFilePath(copy.m_TargetPath, target)))
             continue;
+        // Cut short while copying: the file was not touched yet. Or the file
+        // holds these very bytes. Either way nothing is missing.
+        if (!copy.m_NotePath.empty() && (copy.m_Size < noted || SameBytes(copy.m_CopyPath, copy.m_TargetPath))) {
+            RemoveSaveCopy(copy);
+            continue;
+        }
         found.push_back(std::move(copy));
     }
     return found;

@@ -355,6 +355,10 @@ TEST_P(KilledSaveTest, TheCopyOnDiskIsWholeAndOfferedBack)
     ASSERT_EQ(Recording(150000)->SaveToPath(path.string()), 1);
     ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
     ASSERT_EQ(::chown(m_Cache.c_str(), kNobody, kNobody), 0);
+    // As older versions made it: open to every user's eyes.
+    fs::create_directory(m_Cache / "Qel");
+    ASSERT_EQ(::chmod((m_Cache / "Qel").c_str(), 0755), 0);
+    ASSERT_EQ(::chown((m_Cache / "Qel").c_str(), kNobody, kNobody), 0);
     const std::string before = FileBytes(path);
 
     const std::string killed = InChild([&] {
