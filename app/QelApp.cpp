@@ -16,6 +16,7 @@
 #include "app/MainFrame.h"
 #include "app/EditorLinkServer.h"
 #include "app/ProgramDialogs.h"
+#include "app/SaveCopiesAtStart.h"
 #include "app/QelAppShell.h"
 #include "app/ScriptHost.h"
 #include "app/SeException.h"
@@ -35,6 +36,7 @@
 #include "platform/Archive.h"
 #include "platform/MemoryPolicy.h"
 #include "platform/MemoryStatus.h"
+#include "platform/PrivateFolder.h"
 #include "platform/Options.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -205,7 +207,8 @@ void CQelApp::InitTables() {
 }
 
 bool CQelApp::MakeFolder(const std::string& path) const {
-  return QDir().mkpath(QString::fromStdString(path));
+  // Folders made for the user come 0700; one the user made stays as it is.
+  return MakeFolderPath(path);
 }
 
 bool CQelApp::InitInstance(const std::vector<std::string>& args) {
@@ -250,7 +253,7 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   m_ModuleStem = m_ProgramFolder + exe.completeBaseName().toStdString() + ".";
   m_UserFolder = WithSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString()) +
                  "Qel/";
-  MakeFolder(m_UserFolder);
+  MakePrivateFolder(m_UserFolder);
   m_3DParsPath = m_UserFolder + "3DPars.ini";
   UpdateMemoryStatus();
 
@@ -309,6 +312,9 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
 
   m_Automation->Register();
 
+  // Old contents of files whose in-place save was killed, before any file opens.
+  OfferLeftSaveCopiesAtStart(*this);
+
   // 14. The command line: no empty document at start; open the file if one is
   // given. The main window is shown first, so a file that cannot be read
   // leaves the program running with the reader's reason on screen.
@@ -347,9 +353,9 @@ void CQelApp::PrepareUserFolders() {
       QString dst = QString::fromStdString(s.to) + rel;
       if (QFileInfo::exists(dst))
         continue;
-      QDir().mkpath(QFileInfo(dst).path());
+      MakeFolder(QFileInfo(dst).path().toStdString());
       QFile::copy(src, dst);
-      QFile(dst).setPermissions(QFile(dst).permissions() | QFileDevice::WriteOwner);
+      QFile(dst).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
   }
   MakeFolder(GetCoreOptions().m_ScriptDir);

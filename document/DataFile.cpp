@@ -15,12 +15,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "document/Par.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
 #include "platform/MemoryStatus.h"
+#include "platform/PrivateFolder.h"
 #include "platform/TextCodec.h"
 
 static_assert(std::endian::native == std::endian::little, "the data file is little-endian");
@@ -952,11 +954,11 @@ CQelSafeFileSink::CQelSafeFileSink(const std::string& path) : m_Path(path)
 
 CQelSafeFileSink::~CQelSafeFileSink() { Discard(); }
 
-int64_t CQelSafeFileSink::s_MemoryCopyLimit = int64_t{64} << 20;
-
 namespace {
 
 constexpr const char kSavingSuffix[] = ".saving";
+constexpr const char kCopySuffix[] = ".old";
+constexpr const char kNoteSuffix[] = ".path";
 
 // New files of saves that are still being written by this process.
 std::set<std::string>& OpenTempPaths()
@@ -980,6 +982,13 @@ long SaverPid(std::string_view middle)
         if (c < '0' || c > '9')
             return 0;
     return pid;
+}
+
+// Copies of old files that in-place saves of this process still need.
+std::set<std::string>& OpenCopyPaths()
+{
+    static std::set<std::string> paths;
+    return paths;
 }
 
 // Whether the running process pid has the file open; true when that cannot
@@ -1051,6 +1060,17 @@ bool CopyBytes(int from, int to, int64_t n)
     return true;
 }
 
+// Makes the names made in a folder last through a crash of the system.
+bool FsyncFolder(const std::string& folder)
+{
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    const bool ok = ::fsync(dir) == 0;
+    ::close(dir);
+    return ok;
+}
+
 } // namespace
 
 void RemoveStaleSaveFiles(const std::string& folder)
@@ -1099,6 +1119,20 @@ std::string CQelSafeFileSink::CopyFolder()
     return base + "/Qel";
 }
 
+bool CQelSafeFileSink::QueryFolderSpace(const std::string& folder, FolderSpace& space)
+{
+    struct statvfs fs {};
+    struct stat st {};
+    if (::statvfs(folder.c_str(), &fs) != 0 || ::stat(folder.c_str(), &st) != 0)
+        return false;
+    space.m_Available = static_cast<uint64_t>(fs.f_bavail) * static_cast<uint64_t>(fs.f_frsize);
+    space.m_Device = static_cast<uint64_t>(st.st_dev);
+    return true;
+}
+
+std::function<bool(const std::string&, CQelSafeFileSink::FolderSpace&)> CQelSafeFileSink::s_FreeSpaceQuery =
+    &CQelSafeFileSink::QueryFolderSpace;
+
 bool CQelSafeFileSink::Open()
 {
     // A file-size limit must fail the write (EFBIG) and leave the old file,
@@ -1138,8 +1172,10 @@ bool CQelSafeFileSink::Open()
     if (m_Fd < 0) {
         // No new file can be made beside it (a folder the user may not
         // write to): a file the user may write is written over in place,
-        // once its old bytes are safe somewhere.
+        // once a copy of its old bytes is safe on the disk.
         if (!exists || !S_ISREG(st.st_mode) || (error != EACCES && error != EPERM))
+            return false;
+        if (!HasRoomInPlace(static_cast<int64_t>(st.st_size)))
             return false;
         m_Fd = ::open(m_Path.c_str(), O_WRONLY | O_CLOEXEC);
         if (m_Fd < 0)
@@ -1152,6 +1188,15 @@ bool CQelSafeFileSink::Open()
         m_InPlace = true;
         m_Changed = 0;
         return true;
+    }
+    // The old file stays until the new one takes its place: all of the new
+    // one must fit beside it.
+    FolderSpace space;
+    if (m_NewSize > 0 && s_FreeSpaceQuery && s_FreeSpaceQuery(folder, space)
+        && space.m_Available < static_cast<uint64_t>(m_NewSize)) {
+        m_Refusal = NoSpaceMessage(folder);
+        Discard();
+        return false;
     }
     if (exists) {
         // The new file takes the place of the old one with its owner, group
@@ -1172,11 +1217,60 @@ bool CQelSafeFileSink::Open()
     return true;
 }
 
+std::string CQelSafeFileSink::NoSpaceMessage(const std::string& folder)
+{
+    return FormatString("Unable to save file: there is not enough disk space available on %s drive", folder.c_str());
+}
+
+bool CQelSafeFileSink::HasRoomInPlace(int64_t oldSize)
+{
+    // The copy of the old bytes goes to the cache folder, and the file grows
+    // by what the new contents add; on one disk both come from the same room.
+    const std::string folder = FolderOf(m_Path);
+    const std::string copies = CopyFolder();
+    std::string reason;
+    if (!MakePrivateFolder(copies, &reason)) {
+        m_Refusal = CopyRefusal(copies, reason);
+        return false;
+    }
+    if (!s_FreeSpaceQuery)
+        return true;
+    const uint64_t growth = m_NewSize > oldSize ? static_cast<uint64_t>(m_NewSize - oldSize) : 0;
+    const uint64_t copy = static_cast<uint64_t>(oldSize);
+    FolderSpace here, there;
+    const bool knowHere = s_FreeSpaceQuery(folder, here);
+    const bool knowThere = s_FreeSpaceQuery(copies, there);
+    if (knowHere && knowThere && here.m_Device == there.m_Device) {
+        if (here.m_Available < copy + growth) {
+            m_Refusal = NoSpaceMessage(folder);
+            return false;
+        }
+        return true;
+    }
+    if (knowHere && here.m_Available < growth) {
+        m_Refusal = NoSpaceMessage(folder);
+        return false;
+    }
+    if (knowThere && there.m_Available < copy) {
+        m_Refusal = NoSpaceMessage(copies);
+        return false;
+    }
+    return true;
+}
+
+std::string CQelSafeFileSink::CopyRefusal(const std::string& copies, const std::string& reason) const
+{
+    return FormatString("Unable to save file %s: new files cannot be made in the folder %s, so the file would be "
+                        "written over in place, and no copy of its old contents can be kept in %s to put back "
+                        "should the save fail (%s). The file was not changed.",
+                        m_Path.c_str(), FolderOf(m_Path).c_str(), copies.c_str(), reason.c_str());
+}
+
 bool CQelSafeFileSink::KeepOldBytes(int64_t size)
 {
     m_OldSize = size;
-    m_OldBytes.clear();
     m_CopyPath.clear();
+    m_NotePath.clear();
     const std::string folder = FolderOf(m_Path);
     const int in = ::open(m_Path.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
@@ -1185,54 +1279,53 @@ bool CQelSafeFileSink::KeepOldBytes(int64_t size)
                                  m_Path.c_str(), folder.c_str(), std::strerror(errno));
         return false;
     }
-    auto keepInMemory = [this, in, size] {
-        bool done = false;
-        try {
-            m_OldBytes.resize(static_cast<size_t>(size));
-            done = ReadFully(in, m_OldBytes.data(), size, 0);
-        } catch (const std::bad_alloc&) {
-        }
-        if (!done)
-            std::vector<uint8_t>().swap(m_OldBytes);
-        return done;
-    };
-    bool kept = size <= s_MemoryCopyLimit && keepInMemory();
+    // "<name>.<pid>-<n>.path" names the file and its size; "<name>.<pid>-<n>.old"
+    // is the copy. The note comes first: a copy shorter than its note says
+    // was cut short before the file was touched.
+    const std::string copies = CopyFolder();
+    static unsigned counter = 0;
+    const std::string stem = FormatString("%s/%s.%ld-%u", copies.c_str(),
+                                          std::filesystem::path(m_Path).filename().c_str(),
+                                          static_cast<long>(::getpid()), ++counter);
+    std::error_code ec;
+    std::string target = std::filesystem::absolute(m_Path, ec).lexically_normal().string();
+    if (ec)
+        target = m_Path;
+    std::string note = target;
+    note.push_back('\0');
+    note += std::to_string(size);
+    note.push_back('\0');
+    const std::string notePath = stem + kNoteSuffix;
+    const std::string copyPath = stem + kCopySuffix;
     std::string reason;
-    if (!kept) {
-        const std::string copies = CopyFolder();
-        std::error_code ec;
-        std::filesystem::create_directories(copies, ec);
-        static unsigned counter = 0;
-        const std::string copy = FormatString("%s/%s.%ld-%u.old", copies.c_str(),
-                                              std::filesystem::path(m_Path).filename().c_str(),
-                                              static_cast<long>(::getpid()), ++counter);
-        const int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (out < 0) {
-            reason = std::strerror(errno);
+    errno = 0;
+    const int noteFd = ::open(notePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool kept = noteFd >= 0
+                && WriteFully(noteFd, reinterpret_cast<const uint8_t*>(note.data()),
+                              static_cast<int64_t>(note.size()), 0)
+                && ::fsync(noteFd) == 0;
+    if (noteFd >= 0 && ::close(noteFd) != 0)
+        kept = false;
+    if (noteFd >= 0)
+        m_NotePath = notePath;
+    if (kept) {
+        m_CopyFd = ::open(copyPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (m_CopyFd >= 0) {
+            m_CopyPath = copyPath;
+            OpenCopyPaths().insert(copyPath);
+            kept = CopyBytes(in, m_CopyFd, size) && ::fsync(m_CopyFd) == 0;
         } else {
-            errno = 0;
-            kept = CopyBytes(in, out, size) && ::fsync(out) == 0;
-            if (!kept)
-                reason = errno != 0 ? std::strerror(errno) : "the copy is incomplete";
-            if (::close(out) != 0 && kept) {
-                kept = false;
-                reason = std::strerror(errno);
-            }
-            if (kept)
-                m_CopyPath = copy;
-            else
-                (void)::unlink(copy.c_str());
+            kept = false;
         }
-        // No room on the disk (or a file-size limit) for the copy: memory
-        // takes it when a quarter of what is free holds it.
-        if (!kept && size > s_MemoryCopyLimit && size / 1000000 < QueryMemoryStatus().m_AvailableMB / 4)
-            kept = keepInMemory();
-        if (!kept)
-            m_Refusal = FormatString(
-                "Unable to save file %s: new files cannot be made in the folder %s, so the file would be written "
-                "over in place, and no copy of its old contents can be kept in %s to put back should the save "
-                "fail (%s). The file was not changed.",
-                m_Path.c_str(), folder.c_str(), copies.c_str(), reason.c_str());
+    }
+    if (kept) {
+        // Both names reach the disk before the first byte of the file changes.
+        kept = FsyncFolder(copies);
+    }
+    if (!kept) {
+        reason = errno != 0 ? std::strerror(errno) : "the copy is incomplete";
+        DropOldBytes();
+        m_Refusal = CopyRefusal(copies, reason);
     }
     ::close(in);
     return kept;
@@ -1240,10 +1333,19 @@ bool CQelSafeFileSink::KeepOldBytes(int64_t size)
 
 void CQelSafeFileSink::DropOldBytes()
 {
-    std::vector<uint8_t>().swap(m_OldBytes);
+    if (m_CopyFd >= 0) {
+        ::close(m_CopyFd);
+        m_CopyFd = -1;
+    }
     if (!m_CopyPath.empty()) {
         (void)::unlink(m_CopyPath.c_str());
+        OpenCopyPaths().erase(m_CopyPath);
         m_CopyPath.clear();
+    }
+    // The note goes last: a note without its copy is removed when found.
+    if (!m_NotePath.empty()) {
+        (void)::unlink(m_NotePath.c_str());
+        m_NotePath.clear();
     }
 }
 
@@ -1257,15 +1359,7 @@ bool CQelSafeFileSink::RestoreOldBytes()
     // Only what the save changed goes back: under a file-size limit the
     // bytes past it could not be written, and were never touched.
     const int64_t n = std::min(m_Changed, m_OldSize);
-    bool ok = true;
-    if (m_CopyPath.empty()) {
-        ok = static_cast<int64_t>(m_OldBytes.size()) >= n && WriteFully(fd, m_OldBytes.data(), n, 0);
-    } else {
-        const int copy = ::open(m_CopyPath.c_str(), O_RDONLY | O_CLOEXEC);
-        ok = copy >= 0 && CopyBytes(copy, fd, n);
-        if (copy >= 0)
-            ::close(copy);
-    }
+    bool ok = m_CopyFd >= 0 && CopyBytes(m_CopyFd, fd, n);
     ok = ok && ::ftruncate(fd, static_cast<off_t>(m_OldSize)) == 0 && ::fsync(fd) == 0;
     if (fd != m_Fd)
         ::close(fd);
@@ -1301,6 +1395,7 @@ void CQelSafeFileSink::Commit()
         ::close(m_Fd);
         m_Fd = -1;
         m_Committed = true;
+        // The new contents are on the disk: the copy may go.
         DropOldBytes();
         return;
     }
@@ -1317,12 +1412,7 @@ void CQelSafeFileSink::Commit()
     OpenTempPaths().erase(m_TempPath);
     m_TempPath.clear();
     // The rename itself reaches the disk with the folder.
-    std::string folder = std::filesystem::path(m_Path).parent_path().string();
-    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
+    (void)FsyncFolder(FolderOf(m_Path));
 }
 
 void CQelSafeFileSink::Discard()
@@ -1331,10 +1421,14 @@ void CQelSafeFileSink::Discard()
         // Once only: the old bytes go back over whatever was written.
         m_Committed = true;
         m_Restored = RestoreOldBytes();
-        if (m_Restored)
+        if (m_Restored) {
             DropOldBytes();
-        else
-            std::vector<uint8_t>().swap(m_OldBytes);
+        } else if (m_CopyFd >= 0) {
+            // The copy stays for the user, who is told where it is.
+            ::close(m_CopyFd);
+            m_CopyFd = -1;
+            OpenCopyPaths().erase(m_CopyPath);
+        }
     }
     if (m_Fd >= 0) {
         ::close(m_Fd);
@@ -1345,6 +1439,184 @@ void CQelSafeFileSink::Discard()
         OpenTempPaths().erase(m_TempPath);
         m_TempPath.clear();
     }
+}
+
+// ---------------------------------------------------------------------------
+// Copies left behind
+
+namespace {
+
+// The note of a copy: the file's path and its size at the save.
+bool ReadCopyNote(const std::string& path, std::string& target, int64_t& size)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; text.size() < 65536 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    const size_t end = text.find('\0');
+    if (end == std::string::npos || end == 0 || text[0] != '/' || text.back() != '\0')
+        return false;
+    const std::string_view digits = std::string_view(text).substr(end + 1, text.size() - end - 2);
+    auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(), size);
+    if (error != std::errc() || stop != digits.data() + digits.size() || size < 0)
+        return false;
+    target = text.substr(0, end);
+    return true;
+}
+
+// Whether two files hold the same bytes.
+bool SameBytes(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0 || !S_ISREG(sa.st_mode)
+        || !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size)
+        return false;
+    const int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fb = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
+    bool same = fa >= 0 && fb >= 0;
+    std::vector<uint8_t> ba(1 << 20), bb(1 << 20);
+    for (int64_t at = 0; same && at < static_cast<int64_t>(sa.st_size);) {
+        const int64_t k = std::min<int64_t>(static_cast<int64_t>(sa.st_size) - at, 1 << 20);
+        same = ReadFully(fa, ba.data(), k, at) && ReadFully(fb, bb.data(), k, at)
+               && std::memcmp(ba.data(), bb.data(), static_cast<size_t>(k)) == 0;
+        at += k;
+    }
+    if (fa >= 0)
+        ::close(fa);
+    if (fb >= 0)
+        ::close(fb);
+    return same;
+}
+
+// Whether the saving process pid may still use a file of its own.
+bool SaveStillRuns(long pid, const std::string& path, const struct stat& st)
+{
+    if (pid == static_cast<long>(::getpid()))
+        return OpenCopyPaths().count(path) != 0;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+        return false;
+    return ProcessHoldsFile(pid, st);
+}
+
+// "<name>.<pid>-<n><suffix>": the pid, or 0 for another name.
+long CopyNamePid(const std::string& name, const char* suffix)
+{
+    if (!name.ends_with(suffix))
+        return 0;
+    const std::string_view stem = std::string_view(name).substr(0, name.size() - std::strlen(suffix));
+    const size_t dot = stem.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return 0;
+    return SaverPid(stem.substr(dot + 1));
+}
+
+} // namespace
+
+bool SameFilePath(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    std::error_code ea, eb;
+    const std::filesystem::path ca = std::filesystem::weakly_canonical(a, ea);
+    const std::filesystem::path cb = std::filesystem::weakly_canonical(b, eb);
+    return !ea && !eb && ca == cb;
+}
+
+std::vector<LeftSaveCopy> FindLeftSaveCopies(const std::string& target)
+{
+    std::vector<LeftSaveCopy> found;
+    const std::string folder = CQelSafeFileSink::CopyFolder();
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const bool isCopy = CopyNamePid(name, kCopySuffix) != 0;
+        const bool isNote = CopyNamePid(name, kNoteSuffix) != 0;
+        if (!isCopy && !isNote)
+            continue;
+        const std::string path = folder + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        const std::string stem = path.substr(0, path.size() - std::strlen(isCopy ? kCopySuffix : kNoteSuffix));
+        const long pid = CopyNamePid(name, isCopy ? kCopySuffix : kNoteSuffix);
+        if (isNote) {
+            // A note whose copy went first at the end of a save, or never
+            // came: of a process that has ended (a running one may be about
+            // to make it).
+            struct stat cs {};
+            const bool ended = pid == static_cast<long>(::getpid())
+                               || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+            if (ended && ::lstat((stem + kCopySuffix).c_str(), &cs) != 0 && errno == ENOENT)
+                (void)::unlink(path.c_str());
+            continue;
+        }
+        if (SaveStillRuns(pid, path, st))
+            continue;
+        LeftSaveCopy copy;
+        copy.m_CopyPath = path;
+        copy.m_Size = static_cast<int64_t>(st.st_size);
+        const std::string notePath = stem + kNoteSuffix;
+        int64_t noted = 0;
+        if (ReadCopyNote(notePath, copy.m_TargetPath, noted))
+            copy.m_NotePath = notePath;
+        // Copies of other files are not even compared.
+        if (!target.empty() && (copy.m_TargetPath.empty() || !SameFilePath(copy.m_TargetPath, target)))
+            continue;
+        // Cut short while copying: the file was not touched yet. Or the file
+        // holds these very bytes. Either way nothing is missing.
+        if (!copy.m_NotePath.empty() && (copy.m_Size < noted || SameBytes(copy.m_CopyPath, copy.m_TargetPath))) {
+            RemoveSaveCopy(copy);
+            continue;
+        }
+        found.push_back(std::move(copy));
+    }
+    return found;
+}
+
+bool PutSaveCopyBack(const LeftSaveCopy& copy, std::string& error)
+{
+    if (copy.m_TargetPath.empty()) {
+        error = "the file it belongs to is not known";
+        return false;
+    }
+    // Written over in place, as its folder may not take a new file; the
+    // copy stays until the file holds all of it.
+    const int from = ::open(copy.m_CopyPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (from < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    const int64_t size = ::fstat(from, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+    const int to = ::open(copy.m_TargetPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    errno = 0;
+    const bool ok = size >= 0 && to >= 0 && CopyBytes(from, to, size)
+                    && ::ftruncate(to, static_cast<off_t>(size)) == 0 && ::fsync(to) == 0;
+    if (!ok)
+        error = errno != 0 ? std::strerror(errno) : "the copy could not be read";
+    ::close(from);
+    if (to >= 0 && ::close(to) != 0 && ok) {
+        error = std::strerror(errno);
+        return false;
+    }
+    if (ok)
+        RemoveSaveCopy(copy);
+    return ok;
+}
+
+void RemoveSaveCopy(const LeftSaveCopy& copy)
+{
+    (void)::unlink(copy.m_CopyPath.c_str());
+    if (!copy.m_NotePath.empty())
+        (void)::unlink(copy.m_NotePath.c_str());
 }
 
 // ---------------------------------------------------------------------------

@@ -232,10 +232,12 @@ private:
 //
 // When no new file can be made beside it (a folder the user may not write
 // to), an existing file that the user may write is written over in place.
-// A copy of its old bytes is kept first (in memory when small, else in the
-// user's cache folder, else in memory when it fits); without Commit they are
-// written back. When no copy
-// can be kept, Open refuses and Refusal() tells why.
+// Before its first byte changes, a whole copy of it is on the disk, synced,
+// in the user's private cache folder (CopyFolder()), with a note naming the
+// file; without Commit the old bytes are written back from it. The copy goes
+// only once the new contents are on the disk, so a save killed part-way
+// leaves it for FindLeftSaveCopies. When no copy can be kept, Open refuses
+// and Refusal() tells why.
 class CQelSafeFileSink : public IQelByteSink {
 public:
     explicit CQelSafeFileSink(const std::string& path);
@@ -243,10 +245,13 @@ public:
     CQelSafeFileSink(const CQelSafeFileSink&) = delete;
     CQelSafeFileSink& operator=(const CQelSafeFileSink&) = delete;
 
+    // The size of the new contents, when known before Open: Open then
+    // refuses a save the disk has no room for ("not enough disk space").
+    void SetNewSize(int64_t bytes) { m_NewSize = bytes; }
     // False when neither a new file nor the file itself can be written.
     bool Open();
     // After a failed Open: the whole message when the save was refused for
-    // want of a place to keep the old bytes; empty otherwise.
+    // want of room or of a place to keep the old bytes; empty otherwise.
     const std::string& Refusal() const { return m_Refusal; }
     // True when Open fell back to writing over the file itself.
     bool WritesInPlace() const { return m_InPlace; }
@@ -257,35 +262,48 @@ public:
     // in place (also done by the destructor).
     void Discard();
     // After Discard of an in-place write: false when the old bytes could not
-    // all be written back; KeptCopyPath() then names the copy on disk, if any
-    // (it is left there for the user).
+    // all be written back; KeptCopyPath() then names the copy on disk (it is
+    // left there for the user).
     bool OldFileRestored() const { return m_Restored; }
     const std::string& KeptCopyPath() const { return m_CopyPath; }
 
-    // Old files up to this size are kept in memory, larger ones on disk,
-    // and in memory too when the disk takes no copy and a quarter of the
-    // free memory holds it.
-    static int64_t s_MemoryCopyLimit;
-    // The folder of the on-disk copies: $XDG_CACHE_HOME/Qel, else ~/.cache/Qel.
+    // The folder of the copies: $XDG_CACHE_HOME/Qel, else ~/.cache/Qel.
     static std::string CopyFolder();
 
+    // The room left to the user on a folder's file system, and which file
+    // system it is.
+    struct FolderSpace {
+        uint64_t m_Available = 0;
+        uint64_t m_Device = 0;
+    };
+    // statvfs and stat; tests put a fake in s_FreeSpaceQuery. False when the
+    // folder cannot be asked: the save then goes on.
+    static bool QueryFolderSpace(const std::string& folder, FolderSpace& space);
+    static std::function<bool(const std::string&, FolderSpace&)> s_FreeSpaceQuery;
+
 private:
+    bool HasRoomInPlace(int64_t oldSize);
     bool KeepOldBytes(int64_t size);
     bool RestoreOldBytes();
     void DropOldBytes();
+    static std::string NoSpaceMessage(const std::string& folder);
+    std::string CopyRefusal(const std::string& copies, const std::string& reason) const;
 
     std::string m_Path;      // the final path (a link's target)
     std::string m_TempPath;
     int m_Fd = -1;
+    int64_t m_NewSize = -1;
     bool m_InPlace = false;
     bool m_Committed = false;
     bool m_Restored = true;
     std::string m_Refusal;
-    // In place: the old size and bytes (in memory or in m_CopyPath), and how
-    // far the file has been changed since.
+    // In place: the old size, its copy (open while the save runs, so other
+    // processes see that it is in use) and note, and how far the file has
+    // been changed since.
     int64_t m_OldSize = 0;
-    std::vector<uint8_t> m_OldBytes;
     std::string m_CopyPath;
+    std::string m_NotePath;
+    int m_CopyFd = -1;
     int64_t m_Changed = 0;
 };
 
@@ -293,6 +311,27 @@ private:
 // "<name>.<pid>-<n>.saving" of any file, when the process <pid> has ended or
 // does not hold the file open.
 void RemoveStaleSaveFiles(const std::string& folder);
+
+// A copy of a file's old contents that an in-place save kept and did not
+// remove: the save was killed, or the old bytes could not be written back.
+struct LeftSaveCopy {
+    std::string m_CopyPath;
+    std::string m_NotePath;   // empty for a copy without a note
+    std::string m_TargetPath; // the file it belongs to; empty when not known
+    int64_t m_Size = 0;
+};
+// The copies in CopyFolder() whose save no longer runs: of every file, or of
+// `target` alone. Copies that hold nothing the file lacks go instead of
+// being listed: one cut short while it was made (the file was not touched
+// yet), and one the file still equals byte for byte.
+std::vector<LeftSaveCopy> FindLeftSaveCopies(const std::string& target = {});
+// Writes the copy over its file and then removes it; false with the reason
+// otherwise (the copy then stays).
+bool PutSaveCopyBack(const LeftSaveCopy& copy, std::string& error);
+// Removes the copy and its note.
+void RemoveSaveCopy(const LeftSaveCopy& copy);
+// Whether two paths name one file (or would, for files that do not exist).
+bool SameFilePath(const std::string& a, const std::string& b);
 
 // The file's size in MB (10^6 bytes); false when it cannot be opened.
 bool ProbeDataFile(const std::string& path, double& sizeMB);

@@ -8,6 +8,7 @@
 #include "document/DataFile.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "document/SaveCopies.h"
 #include "platform/AppServices.h"
 #include "platform/FolderListing.h"
 #include "platform/Helpers.h"
@@ -150,19 +151,10 @@ int CQelDoc::OnSaveDocument(const std::string& path)
         return 0;
     }
 
-    // The new file is written beside the old one, so all of it must fit.
-    std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    if (folder.empty())
-        folder = ".";
-    std::error_code ec;
-    std::filesystem::space_info space = std::filesystem::space(folder, ec);
-    if (!ec && static_cast<double>(space.available) < static_cast<double>(writer->GetFileSize())) {
-        app.ShowMessage("Unable to save file: there is not enough disk space available on %s drive",
-                        folder.string().c_str());
-        return 0;
-    }
-
+    // The sink counts the room the save needs: all of a new file beside the
+    // old one, or a copy of the old file and its growth when written in place.
     CQelSafeFileSink sink(path);
+    sink.SetNewSize(writer->GetFileSize());
     if (!sink.Open()) {
         if (!sink.Refusal().empty())
             app.ShowMessage("%s", sink.Refusal().c_str());
@@ -260,6 +252,9 @@ int CQelDoc::OnOpenDocument(const std::string& path)
     // steer the next File > Open.
     if (pending != ReaderKind::None)
         ParkReader(app, ReaderKind::None);
+    // A save of this file that did not finish may have left its old
+    // contents behind: the user may put them back before the file is read.
+    OfferLeftSaveCopies(app, true, path);
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
         ShowMessage("Unable to read data from file: file '%s' does not exist.", path.c_str());

@@ -1,4 +1,5 @@
 #include "platform/CrashRecorder.h"
+#include "platform/PrivateFolder.h"
 
 #include <cxxabi.h>
 #include <fcntl.h>
@@ -848,17 +849,10 @@ bool InstallCrashRecorder(const CrashRecorderSettings& settings, std::string& er
         error = "no folder for crash reports";
         return false;
     }
-    // Make the folder and its parents; only the last one must be private.
-    std::string partial;
-    for (size_t i = 1; i <= settings.m_Folder.size(); ++i) {
-        if (i == settings.m_Folder.size() || settings.m_Folder[i] == '/') {
-            partial = settings.m_Folder.substr(0, i);
-            if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-                error = partial + ": " + std::strerror(errno);
-                return false;
-            }
-        }
-    }
+    // Make the folder and its missing parents; the folder is narrowed to
+    // the user alone below, through the descriptor kept for the reports.
+    if (!MakeFolderPath(settings.m_Folder, &error))
+        return false;
     const int fd = ::open(settings.m_Folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || ::fchmod(fd, 0700) != 0) {

@@ -1,5 +1,7 @@
 #include "scripting/EditorLink.h"
 
+#include "platform/PrivateFolder.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -27,19 +29,6 @@ uint32_t GetUint32(const char* p)
     for (int i = 3; i >= 0; --i)
         value = (value << 8) | static_cast<uint8_t>(p[i]);
     return value;
-}
-
-// A folder we made for ourselves: ours, a real folder, nobody else may enter.
-bool MakePrivateFolder(const std::string& path)
-{
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-        return false;
-    if ((st.st_mode & 0077) != 0 && ::chmod(path.c_str(), 0700) != 0)
-        return false;
-    return true;
 }
 
 } // namespace

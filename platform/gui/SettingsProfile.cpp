@@ -1,6 +1,13 @@
 #include "platform/gui/SettingsProfile.h"
 
+#include <QFileInfo>
 #include <QSettings>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/PrivateFolder.h"
 
 #include <cctype>
 #include <charconv>
@@ -15,10 +22,29 @@ QString KeyPath(std::string_view section, std::string_view key) {
 
 CSettingsProfile::CSettingsProfile()
     : m_Settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                             QStringLiteral("Qel Technologies"), QStringLiteral("Qel"))) {}
+                                             QStringLiteral("Qel Technologies"), QStringLiteral("Qel"))) {
+  // The folder is the program's own: the user's alone.
+  MakePrivateFolder(QFileInfo(m_Settings->fileName()).absolutePath().toStdString());
+  KeepFilePrivate(true);
+}
 
 CSettingsProfile::CSettingsProfile(const std::string& iniPath)
-    : m_Settings(std::make_unique<QSettings>(QString::fromStdString(iniPath), QSettings::IniFormat)) {}
+    : m_Settings(std::make_unique<QSettings>(QString::fromStdString(iniPath), QSettings::IniFormat)) {
+  KeepFilePrivate(false);
+}
+
+void CSettingsProfile::KeepFilePrivate(bool create) {
+  // Made empty and 0600 before QSettings first writes it, as QSettings keeps
+  // the mode of the file it replaces; narrowed when it let others in.
+  const std::string path = FileName();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+  if (fd < 0)
+    return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 0077) != 0)
+    (void)::fchmod(fd, 0600);
+  ::close(fd);
+}
 
 CSettingsProfile::~CSettingsProfile() = default;
 
@@ -67,7 +93,10 @@ bool CSettingsProfile::HasValue(std::string_view section, std::string_view key) 
   return m_Settings->contains(KeyPath(section, key));
 }
 
-void CSettingsProfile::Sync() { m_Settings->sync(); }
+void CSettingsProfile::Sync() {
+  m_Settings->sync();
+  KeepFilePrivate(false);
+}
 
 std::string CSettingsProfile::FileName() const { return m_Settings->fileName().toStdString(); }
 

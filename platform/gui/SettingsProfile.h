@@ -9,7 +9,8 @@ class QSettings;
 // The per-user profile of options: an INI file kept by QSettings under
 // "Qel Technologies"/"Qel", with sections and keys. Doubles are text in the C
 // locale: read strictly (leading blanks allowed, nothing may follow, else the
-// default), written with 14 decimals.
+// default), written with 14 decimals. The file is the user's alone (0600),
+// and the user's one lies in a folder of the user's alone (0700).
 class CSettingsProfile : public IProfileStore {
 public:
   CSettingsProfile(); // the user's file
@@ -36,5 +37,7 @@ public:
   static std::string FormatDouble(double value);
 
 private:
+  void KeepFilePrivate(bool create);
+
   std::unique_ptr<QSettings> m_Settings;
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -329,10 +330,29 @@ TEST_F(DataFileRoundTripTest, SavesInPlaceInAFolderThatCannotBeWritten)
     doc->m_Neurons.push_back(Timestamps("n", {10, 20, 30}, 40000.0));
     doc->m_Comment = "new";
     doc->UpdateVariableLists(SELECT_NEURONS);
-    const int saved = RunUnprivileged([&doc, &path] { return doc->SaveToPath(path); });
+    // The copy of the old file goes to a cache folder of the saving user.
+    const fs::path cache = fs::temp_directory_path() / ("qel-cache-" + std::to_string(::getpid()));
+    fs::remove_all(cache);
+    fs::create_directories(cache);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(cache.c_str(), 65534, 65534), 0);
+    }
+    const char* oldCache = std::getenv("XDG_CACHE_HOME");
+    const std::string keptCache = oldCache ? oldCache : "";
+    const int saved = RunUnprivileged([&doc, &path, &cache] {
+        ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+        return doc->SaveToPath(path);
+    });
+    if (oldCache)
+        ::setenv("XDG_CACHE_HOME", keptCache.c_str(), 1);
+    else
+        ::unsetenv("XDG_CACHE_HOME");
     ::chmod(folder.c_str(), 0755);
 
     EXPECT_EQ(saved, 1);
+    // The copy went once the new contents were on the disk.
+    EXPECT_TRUE(fs::is_empty(cache / "Qel"));
+    fs::remove_all(cache);
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(folder))
         left.push_back(entry.path().filename().string());

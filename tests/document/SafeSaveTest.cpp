@@ -1,6 +1,8 @@
 // Saving never loses the old file: a save written over the file in place (a
-// folder the user may not write to) puts the old bytes back when it fails,
-// under a file-size limit and on a full file system; a file saved by root
+// folder the user may not write to) first keeps a whole copy on the disk,
+// puts the old bytes back when it fails (under a file-size limit, on a full
+// file system), leaves the copy when it is killed, and the next start offers
+// it back; the room a save needs is counted right; a file saved by root
 // keeps its owner and mode.
 //
 // The in-place cases need a user who may not write to the folder: as root
@@ -27,7 +29,7 @@
 
 #include "DocTestUtil.h"
 #include "document/DataFile.h"
-#include "platform/MemoryStatus.h"
+#include "document/SaveCopies.h"
 
 namespace {
 
@@ -109,7 +111,7 @@ protected:
             fs::remove_all(m_Dir, ec);
         if (!m_Cache.empty())
             fs::remove_all(m_Cache, ec);
-        CQelSafeFileSink::s_MemoryCopyLimit = m_MemoryLimit;
+        CQelSafeFileSink::s_FreeSpaceQuery = &CQelSafeFileSink::QueryFolderSpace;
     }
 
     // A neuron of n timestamps and "AllFile": 544 + 2 * 208 + 4n + 8 bytes.
@@ -136,14 +138,11 @@ protected:
 
     fs::path m_Dir;
     fs::path m_Cache;
-    int64_t m_MemoryLimit = CQelSafeFileSink::s_MemoryCopyLimit;
 };
 
 struct InPlaceCase {
     const char* name;
-    int64_t memoryLimit;   // 0: the copy must go to the cache folder
     bool cacheWritable;
-    bool memoryFallback;   // when the cache folder takes no copy
     rlim_t sizeLimit;      // RLIM_INFINITY: the save can succeed
     int newTimestamps;
     const char* expected;  // in the messages; "" when the save succeeds
@@ -170,9 +169,6 @@ TEST_P(InPlaceSaveTest, TheOldFileSurvivesOrTheNewOneIsWhole)
 
     const std::string report = InChild([&] {
         ::setenv("XDG_CACHE_HOME", m_Cache.c_str(), 1);
-        CQelSafeFileSink::s_MemoryCopyLimit = c.memoryLimit;
-        if (!c.memoryFallback)
-            SetMemoryStatusSource([] { return MemoryStatus{}; });
         if (!BecomeNobody())
             return std::string("cannot become nobody");
         // The save itself sees to it that the limit ends the write, not us.
@@ -199,18 +195,19 @@ TEST_P(InPlaceSaveTest, TheOldFileSurvivesOrTheNewOneIsWhole)
     EXPECT_EQ(FilesIn(m_Cache), 0) << c.name;
 }
 
+// Every copy is on the disk: where the disk takes none, whatever the size,
+// the save is refused before the file changes.
 INSTANTIATE_TEST_SUITE_P(
     Cases, InPlaceSaveTest,
     ::testing::Values(
-        InPlaceCase{"copy in memory, size limit", int64_t{64} << 20, false, false, 100000, 200000,
+        InPlaceCase{"copy in the cache folder, size limit", true, 700000, 200000,
                     "File too large.\n\nThe file was not changed."},
-        InPlaceCase{"copy in the cache folder, size limit", 0, true, false, 700000, 200000,
-                    "File too large.\n\nThe file was not changed."},
-        InPlaceCase{"the cache folder under the size limit too, copy in memory", 0, true, true, 100000, 200000,
-                    "File too large.\n\nThe file was not changed."},
-        InPlaceCase{"a shorter file in place", 0, true, false, RLIM_INFINITY, 1000, ""},
-        InPlaceCase{"a longer file in place", int64_t{64} << 20, false, false, RLIM_INFINITY, 200000, ""},
-        InPlaceCase{"no place for a copy", 0, false, false, 100000, 200000,
+        InPlaceCase{"the copy itself over the size limit", true, 100000, 200000,
+                    "no copy of its old contents can be kept"},
+        InPlaceCase{"a shorter file in place", true, RLIM_INFINITY, 1000, ""},
+        InPlaceCase{"a longer file in place", true, RLIM_INFINITY, 200000, ""},
+        InPlaceCase{"no place for a copy", false, 100000, 200000, "no copy of its old contents can be kept"},
+        InPlaceCase{"no place for a copy of a small file", false, RLIM_INFINITY, 1000,
                     "no copy of its old contents can be kept"}));
 
 TEST_F(SafeSaveTest, ARefusalNamesTheFolders)
@@ -220,8 +217,6 @@ TEST_F(SafeSaveTest, ARefusalNamesTheFolders)
     ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
     const std::string report = InChild([&] {
         ::setenv("XDG_CACHE_HOME", m_Cache.c_str(), 1);
-        CQelSafeFileSink::s_MemoryCopyLimit = 0;
-        SetMemoryStatusSource([] { return MemoryStatus{}; });
         if (!BecomeNobody())
             return std::string("cannot become nobody");
         const int saved = Recording(20)->SaveToPath(path.string());
@@ -305,6 +300,266 @@ TEST_F(SafeSaveTest, RootKeepsTheOwnerAndModeOfAnotherUsersFile)
     EXPECT_EQ(st.st_gid, kNobody);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(fs::file_size(path), static_cast<uintmax_t>(544 + 2 * 208 + 4 * 20 + 8));
+}
+
+// ---------------------------------------------------------------------------
+// A save killed part-way
+
+// Ends the process at the writer's progress call number `killAt` (1: before
+// any data, when nothing reached the file yet; 2: after the header and the
+// first variable's data were written over the old file).
+class KillingAppServices : public FakeAppServices {
+public:
+    explicit KillingAppServices(int killAt) : m_KillAt(killAt) {}
+    void SetProgress(int position) override
+    {
+        if (++m_Progress == m_KillAt)
+            ::raise(SIGKILL);
+        FakeAppServices::SetProgress(position);
+    }
+
+private:
+    int m_KillAt;
+    int m_Progress = 0;
+};
+
+// Files in the cache's copy folder whose name ends so.
+std::vector<fs::path> CopyFiles(const fs::path& cache, const char* suffix)
+{
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(cache / "Qel", ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().string().ends_with(suffix))
+            found.push_back(it->path());
+    return found;
+}
+
+struct KilledSaveCase {
+    const char* name;
+    int killAt;
+    const char* how;        // "start", "open", "script", "automated"
+    int answer;             // the user's answer, when asked
+    bool damaged;           // the kill came after the file was written to
+    const char* fileAfter;  // "old", "damaged"
+    bool copyStays;
+};
+
+void PrintTo(const KilledSaveCase& c, std::ostream* os) { *os << c.name; }
+
+class KilledSaveTest : public SafeSaveTest, public ::testing::WithParamInterface<KilledSaveCase> {};
+
+TEST_P(KilledSaveTest, TheCopyOnDiskIsWholeAndOfferedBack)
+{
+    const KilledSaveCase& c = GetParam();
+    const fs::path path = m_Dir / "rec.qel";
+    ASSERT_EQ(Recording(150000)->SaveToPath(path.string()), 1);
+    ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(m_Cache.c_str(), kNobody, kNobody), 0);
+    // As older versions made it: open to every user's eyes.
+    fs::create_directory(m_Cache / "Qel");
+    ASSERT_EQ(::chmod((m_Cache / "Qel").c_str(), 0755), 0);
+    ASSERT_EQ(::chown((m_Cache / "Qel").c_str(), kNobody, kNobody), 0);
+    const std::string before = FileBytes(path);
+
+    const std::string killed = InChild([&] {
+        ::setenv("XDG_CACHE_HOME", m_Cache.c_str(), 1);
+        KillingAppServices app(c.killAt);
+        if (!BecomeNobody())
+            return std::string("cannot become nobody");
+        return std::to_string(Recording(160000)->SaveToPath(path.string()));
+    });
+    ASSERT_EQ(killed, "crashed") << c.name;
+
+    // The file is either untouched or its whole copy, synced, is in the
+    // private cache folder, with the note that names the file.
+    const std::string damaged = FileBytes(path);
+    EXPECT_EQ(damaged != before, c.damaged) << c.name;
+    const std::vector<fs::path> copies = CopyFiles(m_Cache, ".old");
+    const std::vector<fs::path> notes = CopyFiles(m_Cache, ".path");
+    ASSERT_EQ(copies.size(), 1u) << c.name;
+    ASSERT_EQ(notes.size(), 1u) << c.name;
+    EXPECT_TRUE(FileBytes(copies[0]) == before) << c.name << ": the copy is not whole";
+    EXPECT_EQ(FileBytes(notes[0]), path.string() + std::string(1, '\0') + "600968" + std::string(1, '\0'));
+    EXPECT_EQ(fs::status(m_Cache / "Qel").permissions() & fs::perms::all, fs::perms::owner_all) << c.name;
+    EXPECT_EQ(fs::status(copies[0]).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write)
+        << c.name;
+    EXPECT_TRUE(copies[0].filename().string().starts_with("rec.qel.")) << c.name;
+
+    // The next start (or the next open of the file).
+    const std::string next = InChild([&] {
+        ::setenv("XDG_CACHE_HOME", m_Cache.c_str(), 1);
+        if (!BecomeNobody())
+            return std::string("cannot become nobody");
+        m_App.m_Answer = c.answer;
+        const std::string how = c.how;
+        m_App.m_RunningScripts = how == "script" ? 1 : 0;
+        if (how == "open") {
+            auto doc = EmptyDoc(40000.0);
+            doc->OnOpenDocument(path.string());
+        } else {
+            OfferLeftSaveCopies(m_App, how != "automated");
+        }
+        std::string out = std::to_string(m_App.m_Questions.size()) + " questions\n";
+        for (const std::string& q : m_App.m_Questions)
+            out += q + "\n";
+        return out + Messages();
+    });
+    if (!c.damaged) {
+        // Nothing was lost: nobody is troubled, and the copy goes.
+        EXPECT_EQ(next.substr(0, 12), "0 questions\n") << c.name << ": " << next;
+        EXPECT_TRUE(FileBytes(path) == before) << c.name;
+        EXPECT_EQ(FilesIn(m_Cache), 0) << c.name;
+        return;
+    }
+    const std::string how = c.how;
+    const bool asked = how == "start" || how == "open";
+    EXPECT_EQ(next.substr(0, 12), asked ? "1 questions\n" : "0 questions\n") << c.name << ": " << next;
+    // Both paths are named, in the question or in the message.
+    EXPECT_NE(next.find(path.string()), std::string::npos) << c.name << ": " << next;
+    EXPECT_NE(next.find(copies[0].string()), std::string::npos) << c.name << ": " << next;
+    if (how == "script") {
+        EXPECT_NE(next.find("because a script is running"), std::string::npos) << next;
+    }
+    if (how == "automated") {
+        EXPECT_NE(next.find("because Velmora was started by another program"), std::string::npos) << next;
+    }
+    const std::string after = FileBytes(path);
+    if (std::string(c.fileAfter) == "old") {
+        EXPECT_TRUE(after == before) << c.name << ": the old contents did not come back";
+    } else {
+        EXPECT_TRUE(after == damaged) << c.name << ": the file was changed";
+    }
+    EXPECT_EQ(FilesIn(m_Cache), c.copyStays ? 2 : 0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KilledSaveTest,
+    ::testing::Values(
+        KilledSaveCase{"killed before the first write: nothing to offer", 1, "start", kAnswerYes, false, "old",
+                       false},
+        KilledSaveCase{"killed at the first data write, put back at start", 2, "start", kAnswerYes, true, "old",
+                       false},
+        KilledSaveCase{"put back on opening the file", 2, "open", kAnswerYes, true, "old", false},
+        KilledSaveCase{"the user deletes the copy", 2, "start", kAnswerNo, true, "damaged", false},
+        KilledSaveCase{"the user keeps both", 2, "start", kAnswerCancel, true, "damaged", true},
+        KilledSaveCase{"a script runs: kept and reported", 2, "script", kAnswerYes, true, "damaged", true},
+        KilledSaveCase{"started by automation: kept and reported", 2, "automated", kAnswerYes, true, "damaged",
+                       true}));
+
+// A copy whose save still runs is not offered: its process holds it open.
+TEST_F(SafeSaveTest, ACopyInUseIsNotOffered)
+{
+    const fs::path path = m_Dir / "rec.qel";
+    ASSERT_EQ(Recording(10)->SaveToPath(path.string()), 1);
+    ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(m_Cache.c_str(), kNobody, kNobody), 0);
+    const std::string report = InChild([&] {
+        ::setenv("XDG_CACHE_HOME", m_Cache.c_str(), 1);
+        if (!BecomeNobody())
+            return std::string("cannot become nobody");
+        CQelSafeFileSink sink(path.string());
+        if (!sink.Open() || !sink.WritesInPlace())
+            return std::string("not in place");
+        sink.Write("garbage", 7);
+        std::string out = std::to_string(FindLeftSaveCopies().size());
+        sink.Discard();
+        return out + " " + std::to_string(FindLeftSaveCopies().size());
+    });
+    EXPECT_EQ(report, "0 0");
+    EXPECT_EQ(FilesIn(m_Cache), 0);
+}
+
+// ---------------------------------------------------------------------------
+// The room a save needs
+
+constexpr int64_t kMB = 1000000;
+
+struct SpaceCase {
+    const char* name;
+    bool inPlace;
+    int64_t freeHere;   // on the file's disk
+    int64_t freeCache;  // on the cache folder's disk; -1: the same disk
+    const char* refused; // "", "file" or "cache": the folder the message names
+};
+
+void PrintTo(const SpaceCase& c, std::ostream* os) { *os << c.name; }
+
+class SaveSpaceTest : public SafeSaveTest, public ::testing::WithParamInterface<SpaceCase> {};
+
+// A 50 MB save over a 48 MB file.
+TEST_P(SaveSpaceTest, CountsTheCopyAndTheGrowth)
+{
+    const SpaceCase& c = GetParam();
+    const fs::path path = m_Dir / "big.qel";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "QEL1";
+    }
+    fs::resize_file(path, static_cast<uintmax_t>(48 * kMB));
+    ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(m_Cache.c_str(), kNobody, kNobody), 0);
+    const std::string report = InChild([&] {
+        ::setenv("XDG_CACHE_HOME", m_Cache.c_str(), 1);
+        const std::string cache = CQelSafeFileSink::CopyFolder();
+        CQelSafeFileSink::s_FreeSpaceQuery = [&](const std::string& folder, CQelSafeFileSink::FolderSpace& space) {
+            const bool isCache = folder == cache;
+            space.m_Device = isCache && c.freeCache >= 0 ? 2 : 1;
+            space.m_Available = static_cast<uint64_t>(isCache && c.freeCache >= 0 ? c.freeCache : c.freeHere);
+            return true;
+        };
+        if (c.inPlace && !BecomeNobody())
+            return std::string("cannot become nobody");
+        CQelSafeFileSink sink(path.string());
+        sink.SetNewSize(50 * kMB);
+        const bool opened = sink.Open();
+        const std::string out = (opened ? "opened" : "refused: " + sink.Refusal()) +
+                                (opened && sink.WritesInPlace() != c.inPlace ? " on the wrong road" : "");
+        sink.Discard();
+        return out;
+    });
+    if (*c.refused == '\0') {
+        EXPECT_EQ(report, "opened") << c.name;
+    } else {
+        const std::string folder = std::string(c.refused) == "file" ? m_Dir.string() : m_Cache.string() + "/Qel";
+        EXPECT_EQ(report, "refused: Unable to save file: there is not enough disk space available on " + folder +
+                              " drive")
+            << c.name;
+    }
+    EXPECT_EQ(fs::file_size(path), static_cast<uintmax_t>(48 * kMB)) << c.name;
+    EXPECT_EQ(FilesIn(m_Cache), 0) << c.name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_Dir), fs::directory_iterator()), 1) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveSpaceTest,
+    ::testing::Values(SpaceCase{"in place, 52 MB free", true, 52 * kMB, -1, ""},
+                      SpaceCase{"in place, exactly the copy and the growth", true, 50 * kMB, -1, ""},
+                      SpaceCase{"in place, 49 MB free", true, 49 * kMB, -1, "file"},
+                      SpaceCase{"in place, the cache on another disk", true, 2 * kMB, 48 * kMB, ""},
+                      SpaceCase{"in place, no room for the growth", true, 1 * kMB, 100 * kMB, "file"},
+                      SpaceCase{"in place, no room for the copy", true, 100 * kMB, 47 * kMB, "cache"},
+                      SpaceCase{"beside the file, 50 MB free", false, 50 * kMB, -1, ""},
+                      SpaceCase{"beside the file, 49 MB free", false, 49 * kMB, -1, "file"}));
+
+// The document's save shows the refusal and leaves the file.
+TEST_F(SafeSaveTest, ASaveWithoutRoomIsRefused)
+{
+    const fs::path path = m_Dir / "rec.qel";
+    ASSERT_EQ(Recording(10)->SaveToPath(path.string()), 1);
+    const std::string before = FileBytes(path);
+    CQelSafeFileSink::s_FreeSpaceQuery = [](const std::string&, CQelSafeFileSink::FolderSpace& space) {
+        space.m_Available = 1000;
+        return true;
+    };
+    m_App.m_Messages.clear();
+    EXPECT_EQ(Recording(20)->SaveToPath(path.string()), 0);
+    EXPECT_EQ(Messages(),
+              "Unable to save file: there is not enough disk space available on " + m_Dir.string() + " drive\n");
+    EXPECT_TRUE(FileBytes(path) == before);
+    // A folder that cannot be asked does not stop the save.
+    CQelSafeFileSink::s_FreeSpaceQuery = [](const std::string&, CQelSafeFileSink::FolderSpace&) { return false; };
+    EXPECT_EQ(Recording(20)->SaveToPath(path.string()), 1);
 }
 
 } // namespace

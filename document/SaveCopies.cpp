@@ -1,0 +1,69 @@
+#include "document/SaveCopies.h"
+
+#include "document/DataFile.h"
+#include "platform/AppServices.h"
+#include "platform/Format.h"
+
+namespace {
+
+std::string WhatHappened(const LeftSaveCopy& copy)
+{
+    return FormatString("A save of the file\n\n%s\n\ndid not finish, and the file may be incomplete. A copy of the "
+                        "file as it was before that save is in\n\n%s",
+                        copy.m_TargetPath.c_str(), copy.m_CopyPath.c_str());
+}
+
+// Why nobody may be asked now; empty when the user may be.
+std::string NotAsking(const IAppServices& app, bool mayAsk)
+{
+    if (app.IsAutomationCallActive())
+        return "another program is using Velmora through automation";
+    if (app.GetRunningScriptCount() > 0)
+        return "a script is running";
+    if (!mayAsk)
+        return "Velmora was started by another program";
+    return {};
+}
+
+} // namespace
+
+int OfferLeftSaveCopies(IAppServices& app, bool mayAsk, const std::string& target)
+{
+    int putBack = 0;
+    for (const LeftSaveCopy& copy : FindLeftSaveCopies(target)) {
+        if (copy.m_TargetPath.empty()) {
+            app.DisplayMessage(kIconInformation,
+                               FormatString("A copy of a file's old contents, kept by a save that did not finish, "
+                                            "is in\n\n%s\n\nThe file it belongs to is not recorded; the copy stays "
+                                            "there for you to use or delete.",
+                                            copy.m_CopyPath.c_str()));
+            continue;
+        }
+        const std::string reason = NotAsking(app, mayAsk);
+        if (!reason.empty()) {
+            app.DisplayMessage(kIconInformation,
+                               WhatHappened(copy) + FormatString("\n\nThe copy stays there: it was not offered back "
+                                                                 "because %s. Velmora offers it again when it "
+                                                                 "starts or opens the file.",
+                                                                 reason.c_str()));
+            continue;
+        }
+        const int answer = app.AskYesNoCancel(
+            WhatHappened(copy) + "\n\nPut the copy back in place of the file?\n\nYes: the copy replaces the file. "
+                                 "No: the copy is deleted and the file stays as it is. Cancel: both stay, and "
+                                 "Velmora asks again next time.");
+        if (answer == kAnswerYes) {
+            std::string error;
+            if (PutSaveCopyBack(copy, error))
+                ++putBack;
+            else
+                app.DisplayMessage(kIconExclamation,
+                                   FormatString("The copy could not be put back in place of\n\n%s\n\n(%s). It "
+                                                "stays in\n\n%s",
+                                                copy.m_TargetPath.c_str(), error.c_str(), copy.m_CopyPath.c_str()));
+        } else if (answer == kAnswerNo) {
+            RemoveSaveCopy(copy);
+        }
+    }
+    return putBack;
+}

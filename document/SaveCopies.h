@@ -1,0 +1,16 @@
+#pragma once
+// Copies of files that in-place saves left behind (a save killed part-way,
+// or old bytes that could not be written back): the user learns which file
+// each belongs to and may put it back.
+#include <string>
+
+class IAppServices;
+
+// Tells the user of each copy left behind (of every file, or of `target`
+// alone) and offers to put it back in place of its file: Yes puts it back,
+// No deletes it, Cancel keeps both and asks again next time. Nobody is asked
+// when `mayAsk` is false (the program was started by another program) or a
+// script or an automation call runs: the copy then stays, and the message
+// says where it is and why it was not offered. Returns how many copies were
+// put back.
+int OfferLeftSaveCopies(IAppServices& app, bool mayAsk, const std::string& target = {});
