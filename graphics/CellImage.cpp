@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "graphics/DRect.h"
 
@@ -36,7 +37,8 @@ void PaintCellImage(IDrawingContext& dc, const CCellLayout& layout, const CellCo
     if (width == 0 || height == 0)
         return;
     const int top = layout.bottom + 1 - height;
-    std::vector<COLORREF> image;
+    std::unique_ptr<COLORREF[]> image;
+    std::vector<COLORREF> colors; // of the current cell column, by pixel row of the tile
     for (int ty = 0; ty < height; ty += kMaxCellImageSide) {
         const int th = std::min(kMaxCellImageSide, height - ty);
         for (int tx = 0; tx < width; tx += kMaxCellImageSide) {
@@ -44,22 +46,34 @@ void PaintCellImage(IDrawingContext& dc, const CCellLayout& layout, const CellCo
             const CRect dest{layout.left + tx, top + ty, layout.left + tx + tw, top + ty + th};
             if (!dc.RectVisible(dest))
                 continue;
-            image.resize(static_cast<size_t>(tw) * static_cast<size_t>(th));
-            for (int y = 0; y < th; ++y) {
-                const size_t row = ys[static_cast<size_t>(height - 1 - (ty + y))];
-                COLORREF* line = image.data() + static_cast<size_t>(y) * static_cast<size_t>(tw);
-                size_t last = static_cast<size_t>(-1);
-                COLORREF c = 0;
-                for (int x = 0; x < tw; ++x) {
-                    const size_t column = xs[static_cast<size_t>(tx + x)];
-                    if (column != last) {
-                        c = color(column, row);
-                        last = column;
+            // Every pixel is written below: no need to clear the image.
+            if (!image)
+                image.reset(new COLORREF[static_cast<size_t>(std::min(width, kMaxCellImageSide)) *
+                                         static_cast<size_t>(std::min(height, kMaxCellImageSide))]);
+            colors.resize(static_cast<size_t>(th));
+            // A cell column at a time, so that each cell's colour is asked for
+            // once however many pixel columns show it.
+            size_t last = static_cast<size_t>(-1);
+            for (int x = 0; x < tw; ++x) {
+                const size_t column = xs[static_cast<size_t>(tx + x)];
+                if (column != last) {
+                    size_t lastRow = static_cast<size_t>(-1);
+                    COLORREF c = 0;
+                    for (int y = 0; y < th; ++y) {
+                        const size_t row = ys[static_cast<size_t>(height - 1 - (ty + y))];
+                        if (row != lastRow) {
+                            c = color(column, row);
+                            lastRow = row;
+                        }
+                        colors[static_cast<size_t>(y)] = c;
                     }
-                    line[x] = c;
+                    last = column;
                 }
+                COLORREF* out = image.get() + x;
+                for (int y = 0; y < th; ++y)
+                    out[static_cast<size_t>(y) * static_cast<size_t>(tw)] = colors[static_cast<size_t>(y)];
             }
-            dc.DrawImage(dest, tw, th, image.data());
+            dc.DrawImage(dest, tw, th, image.get());
         }
     }
 }
