@@ -7,7 +7,8 @@
 // analysis plus the first paint); besides:
 //   analysis_ms  the recalculation alone (median)
 //   repaint_ms   a later paint of the same page (median; goal under 50)
-//   first_ms     the first recalculation and paint of the process
+//   first_ms     the first recalculation and paint of the process, and of
+//                them first_analysis_ms and first_paint_ms
 //   same_shifts  1 when both spectrograms have as many columns
 #include <benchmark/benchmark.h>
 
@@ -23,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "analyses/ParameterList.h"
@@ -173,10 +175,7 @@ void BM_SpectrogramPage(benchmark::State& state)
 {
     static Page page;
     // The first apply of the process, before scipy runs.
-    static const double first = [] {
-        const auto [analysis, paint] = page.Apply();
-        return analysis + paint;
-    }();
+    static const std::pair<double, double> first = page.Apply();
     static const Scipy scipy = RunScipy(page.view.var->m_Samples);
     benchref::CMedianTime rounds;
     benchref::CMedianTime analyses;
@@ -192,7 +191,9 @@ void BM_SpectrogramPage(benchmark::State& state)
     benchref::Report(state, "scipy", rounds.Get(), scipy.seconds);
     state.counters["analysis_ms"] = analyses.Get() * 1e3;
     state.counters["repaint_ms"] = repaints.Get() * 1e3;
-    state.counters["first_ms"] = first * 1e3;
+    state.counters["first_ms"] = (first.first + first.second) * 1e3;
+    state.counters["first_analysis_ms"] = first.first * 1e3;
+    state.counters["first_paint_ms"] = first.second * 1e3;
     state.counters["same_shifts"] = static_cast<double>(page.Shifts()) == scipy.shifts ? 1.0 : 0.0;
 }
 BENCHMARK(BM_SpectrogramPage)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 #include "graphics/DRect.h"
 
@@ -37,7 +36,8 @@ void PaintCellImage(IDrawingContext& dc, const CCellLayout& layout, const CellCo
     if (width == 0 || height == 0)
         return;
     const int top = layout.bottom + 1 - height;
-    std::unique_ptr<COLORREF[]> image;
+    // Kept from paint to paint: a fresh buffer's pages would fault in again.
+    thread_local std::vector<COLORREF> image;
     std::vector<COLORREF> colors; // of the current cell column, by pixel row of the tile
     for (int ty = 0; ty < height; ty += kMaxCellImageSide) {
         const int th = std::min(kMaxCellImageSide, height - ty);
@@ -46,10 +46,8 @@ void PaintCellImage(IDrawingContext& dc, const CCellLayout& layout, const CellCo
             const CRect dest{layout.left + tx, top + ty, layout.left + tx + tw, top + ty + th};
             if (!dc.RectVisible(dest))
                 continue;
-            // Every pixel is written below: no need to clear the image.
-            if (!image)
-                image.reset(new COLORREF[static_cast<size_t>(std::min(width, kMaxCellImageSide)) *
-                                         static_cast<size_t>(std::min(height, kMaxCellImageSide))]);
+            if (image.size() < static_cast<size_t>(tw) * static_cast<size_t>(th))
+                image.resize(static_cast<size_t>(tw) * static_cast<size_t>(th));
             colors.resize(static_cast<size_t>(th));
             // A cell column at a time, so that each cell's colour is asked for
             // once however many pixel columns show it.
@@ -69,11 +67,16 @@ void PaintCellImage(IDrawingContext& dc, const CCellLayout& layout, const CellCo
                     }
                     last = column;
                 }
-                COLORREF* out = image.get() + x;
+                COLORREF* out = image.data() + x;
                 for (int y = 0; y < th; ++y)
                     out[static_cast<size_t>(y) * static_cast<size_t>(tw)] = colors[static_cast<size_t>(y)];
             }
-            dc.DrawImage(dest, tw, th, image.get());
+            dc.DrawImage(dest, tw, th, image.data());
         }
+    }
+    // A printer's tiles are not kept.
+    if (image.size() > (size_t{1} << 22)) {
+        image.clear();
+        image.shrink_to_fit();
     }
 }
