@@ -20,6 +20,7 @@
 #include "document/QelDoc.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/RandomAndSearch.h"
 #include "platform/Reporting.h"
 
@@ -454,6 +455,10 @@ int CSpectrogram::CalcSpectrograms(ParList& params, ParList& results, int* first
     if (!SizeSeries(d, m, 1))
         return 0;
     const int64_t startTick = m_Doc->SecondsToTicks(m_StartTime);
+    // The shift vectors are many small blocks: their pages come in before
+    // they are made, in a few calls rather than a fault each.
+    const size_t perShift = sizeof(CPar) + static_cast<size_t>(m_N) * sizeof(double) + 128;
+    PrepareHeap(perShift * static_cast<size_t>(m_NumberOfShifts) * vars.size());
     AddFrequencyBinColumns(params, results, firstGraph, m_FirstFrequency, m_Df, m_N);
     PrepareWindow();
     const double frequency = m_Doc->GetTimestampFrequency();

@@ -2,7 +2,7 @@
 // bytes, in the same run, the file in the page cache for both. The file holds
 // 16 continuous channels at 20 kHz in multiplexed blocks of 120 records of
 // 256 samples, with a level-spike channel and a digital channel between them.
-// Counters: ms (ours, best), plain_ms, plain_over_ours. The file is written
+// Counters: ms (ours, median), plain_ms, plain_over_ours. The file is written
 // at the start into a temporary folder and removed at the end; skips when
 // that folder has less than 1 GB free.
 
@@ -96,7 +96,7 @@ void BM_AlphaOmegaMap500MB(benchmark::State& state)
     }
     bench::PlainRead(TheFile().path.string(), TheFile().bytes); // untimed: the file into the page cache
     ReadOnce();                                                 // and our arrays' memory warm
-    benchref::CBestTime ours, plain;
+    benchref::CMedianTime ours, plain;
     for (auto _ : state) {
         plain.Add(bench::PlainRead(TheFile().path.string(), TheFile().bytes));
         const double seconds = ReadOnce();

@@ -123,13 +123,13 @@ void BM_BlockMatrix(benchmark::State& state)
 {
     Scene& s = TheScene();
     CNullDrawingContext dc(96.0, false, CRect{0, 0, 5000, 5000});
-    double best = 1e30;
+    benchref::CMedianTime rounds;
     for (auto _ : state)
-        best = std::min(best, DrawBlock(s, dc));
-    double reference = 1e30;
+        rounds.Add(DrawBlock(s, dc));
+    benchref::CMedianTime reference;
     for (int k = 0; k < 5; ++k)
-        reference = std::min(reference, DrawGraphs(s, dc));
-    benchref::Report(state, "graphs", best, reference);
+        reference.Add(DrawGraphs(s, dc));
+    benchref::Report(state, "graphs", rounds.Get(), reference.Get());
 }
 BENCHMARK(BM_BlockMatrix)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

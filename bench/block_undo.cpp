@@ -169,19 +169,19 @@ void SnapshotAndUndo(benchmark::State& state)
                               "a = np.random.rand(" + std::to_string(values.size()) + ")\n"
                               "path = '" + scene.folder + "/reference.npy'\n";
     const double reference =
-        benchref::PythonBestSeconds(setup, "np.save(path, a)\nb = np.load(path)\nos.remove(path)\n", 20, 3);
+        benchref::PythonMedianSeconds(setup, "np.save(path, a)\nb = np.load(path)\nos.remove(path)\n", 20, 3);
 
-    benchref::CBestTime best;
+    benchref::CMedianTime rounds;
     for (auto _ : state) {
         const double seconds = benchref::Seconds([&] {
             block->SaveUndoSnapshot(0);
             block->Undo();
         });
-        best.Add(seconds);
+        rounds.Add(seconds);
         state.SetIterationTime(seconds);
         block->DeleteUndoFiles();
     }
-    benchref::Report(state, "numpy", best.Get(), reference);
+    benchref::Report(state, "numpy", rounds.Get(), reference);
 }
 
 } // namespace

@@ -61,7 +61,7 @@ const std::vector<int32_t>& SharedTrain()
 
 double NumpyMaxIntervalSeconds()
 {
-    static const double seconds = benchref::PythonBestSeconds(
+    static const double seconds = benchref::PythonMedianSeconds(
         "import numpy as np\n"
         "rng = np.random.default_rng(7)\n"
         "n = " + kTrainLaw + "\n"
@@ -96,7 +96,7 @@ void BM_MaxIntervalBursts(benchmark::State& state)
     const std::vector<int32_t>& t = SharedTrain();
     const double numpy = NumpyMaxIntervalSeconds();
     std::vector<BurstSpan> bursts;
-    benchref::CBestTime best;
+    benchref::CMedianTime rounds;
     for (auto _ : state) {
         const double seconds = benchref::Seconds([&] {
             bursts.clear();
@@ -105,11 +105,11 @@ void BM_MaxIntervalBursts(benchmark::State& state)
             MergeAndFilterBursts(t.data(), kMinInterburst, kMinSpikes, kMinDuration, bursts);
         });
         benchmark::DoNotOptimize(bursts.data());
-        best.Add(seconds);
+        rounds.Add(seconds);
         state.SetIterationTime(seconds);
     }
     state.counters["bursts"] = static_cast<double>(bursts.size());
-    benchref::Report(state, "numpy", best.Get(), numpy);
+    benchref::Report(state, "numpy", rounds.Get(), numpy);
 }
 
 void BM_SurpriseBursts(benchmark::State& state)
@@ -121,7 +121,7 @@ void BM_SurpriseBursts(benchmark::State& state)
     // Half the mean interval, as the analysis takes it.
     const int64_t maxInt = static_cast<int64_t>(0.5 / rate * kFrequency + 0.5);
     std::vector<BurstSpan> bursts;
-    benchref::CBestTime best;
+    benchref::CMedianTime rounds;
     for (auto _ : state) {
         const double s = benchref::Seconds([&] {
             bursts.clear();
@@ -129,11 +129,11 @@ void BM_SurpriseBursts(benchmark::State& state)
                                  kSpikes / 10, bursts);
         });
         benchmark::DoNotOptimize(bursts.data());
-        best.Add(s);
+        rounds.Add(s);
         state.SetIterationTime(s);
     }
     state.counters["bursts"] = static_cast<double>(bursts.size());
-    benchref::Report(state, "numpy_maxint", best.Get(), numpy);
+    benchref::Report(state, "numpy_maxint", rounds.Get(), numpy);
 }
 
 } // namespace

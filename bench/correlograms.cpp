@@ -135,9 +135,9 @@ struct Data {
                                   "    return h\n"
                                   "print(int(peh(ev).sum()), int(auto().sum()), int(cross().sum()))\n";
         std::string totals;
-        r.pehSeconds = benchref::PythonBestSeconds(setup, "peh(ev)", 7, 2, &totals);
-        r.autoSeconds = benchref::PythonBestSeconds(setup, "auto()", 7, 2);
-        r.crossSeconds = benchref::PythonBestSeconds(setup, "cross()", 7, 2);
+        r.pehSeconds = benchref::PythonMedianSeconds(setup, "peh(ev)", 7, 2, &totals);
+        r.autoSeconds = benchref::PythonMedianSeconds(setup, "auto()", 7, 2);
+        r.crossSeconds = benchref::PythonMedianSeconds(setup, "cross()", 7, 2);
         if (std::sscanf(totals.c_str(), "%lf %lf %lf", &r.pehTotal, &r.autoTotal, &r.crossTotal) != 3)
             r = NumpyResult();
         std::remove(trainPath.c_str());
@@ -172,14 +172,14 @@ void Run(benchmark::State& state, Compute compute, double numpySeconds, double n
     BenchView view(second ? data.other : data.train);
     ParList params = {new CPar("XMin (sec)", -0.2), new CPar("XMax (sec)", 0.2), new CPar("Bin (sec)", 0.001),
                       new CPar("Reference", reference)};
-    benchref::CBestTime best;
+    benchref::CMedianTime rounds;
     double counted = 0.0;
     for (auto _ : state) {
         ParList results;
         int first = 0;
         int ok = 0;
         const double seconds = benchref::Seconds([&] { ok = compute(data.doc, params, results, &first, &view); });
-        best.Add(seconds);
+        rounds.Add(seconds);
         state.SetIterationTime(seconds);
         if (!ok) {
             state.SkipWithError(data.doc.m_LastError.c_str());
@@ -190,7 +190,7 @@ void Run(benchmark::State& state, Compute compute, double numpySeconds, double n
         DeleteParameters(results);
     }
     DeleteParameters(params);
-    benchref::Report(state, "numpy", best.Get(), numpySeconds);
+    benchref::Report(state, "numpy", rounds.Get(), numpySeconds);
     state.counters["same_counts"] = counted == numpyTotal ? 1.0 : 0.0;
 }
 

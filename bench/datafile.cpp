@@ -133,8 +133,8 @@ void BM_DataFileWrite(benchmark::State& state)
     source.m_Lists[QELVAR_NEURON] = &neurons;
     source.m_Lists[QELVAR_CONTINUOUS] = &continuous;
 
-    benchref::CBestTime best;
-    benchref::CBestTime bestPlain;
+    benchref::CMedianTime rounds;
+    benchref::CMedianTime plainRounds;
     int64_t peak = 0;
     // Untimed: the first gigabyte written in a run pays for growing the page
     // cache, whichever side writes it.
@@ -159,10 +159,10 @@ void BM_DataFileWrite(benchmark::State& state)
         if (round++ % 2 == 0)
             plain = PlainWrite(neuron, cont, files.plain);
         state.SetIterationTime(qel);
-        best.Add(qel);
-        bestPlain.Add(plain);
+        rounds.Add(qel);
+        plainRounds.Add(plain);
     }
-    benchref::Report(state, "plain", best.Get(), bestPlain.Get());
+    benchref::Report(state, "plain", rounds.Get(), plainRounds.Get());
     state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
     state.counters["peak_per_data"] = static_cast<double>(peak) / static_cast<double>(files.dataBytes);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * files.dataBytes);
@@ -199,14 +199,14 @@ void BM_DataFileRead(benchmark::State& state)
         return;
     }
     const int64_t plainBytes = static_cast<int64_t>(fs::file_size(files.plain));
-    benchref::CBestTime best;
-    benchref::CBestTime bestPlain;
+    benchref::CMedianTime rounds;
+    benchref::CMedianTime plainRounds;
     int64_t peak = 0;
     PlainRead(files.plain, plainBytes); // untimed, as for the writes
     int round = 0;
     for (auto _ : state) {
         if (round % 2 == 1)
-            bestPlain.Add(PlainRead(files.plain, plainBytes));
+            plainRounds.Add(PlainRead(files.plain, plainBytes));
         ResetPeakRss();
         auto start = std::chrono::steady_clock::now();
         {
@@ -221,13 +221,13 @@ void BM_DataFileRead(benchmark::State& state)
             benchmark::DoNotOptimize(contents.m_Vars[QELVAR_CONTINUOUS][0]->m_Samples.data());
             const double seconds = Seconds(start);
             state.SetIterationTime(seconds);
-            best.Add(seconds);
+            rounds.Add(seconds);
             peak = std::max(peak, PeakRss());
         }
         if (round++ % 2 == 0)
-            bestPlain.Add(PlainRead(files.plain, plainBytes));
+            plainRounds.Add(PlainRead(files.plain, plainBytes));
     }
-    benchref::Report(state, "plain", best.Get(), bestPlain.Get());
+    benchref::Report(state, "plain", rounds.Get(), plainRounds.Get());
     state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
     state.counters["peak_per_data"] = static_cast<double>(peak) / static_cast<double>(files.dataBytes);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * files.dataBytes);
@@ -289,15 +289,15 @@ void BM_DataFileOpenTimestamps(benchmark::State& state)
     WriteNeuronFile(claimed, count, 1000, zeros);
     const int64_t dataBytes = count * 4;
 
-    benchref::CBestTime best;
-    benchref::CBestTime bestPlain;
+    benchref::CMedianTime rounds;
+    benchref::CMedianTime plainRounds;
     int64_t peak = 0;
     int64_t claimedPeak = 0;
     PlainRead(path, static_cast<int64_t>(fs::file_size(path))); // untimed
     int round = 0;
     for (auto _ : state) {
         if (round % 2 == 1)
-            bestPlain.Add(PlainRead(path, static_cast<int64_t>(fs::file_size(path))));
+            plainRounds.Add(PlainRead(path, static_cast<int64_t>(fs::file_size(path))));
         const int64_t before = bench::CurrentRss();
         ResetPeakRss();
         auto start = std::chrono::steady_clock::now();
@@ -310,7 +310,7 @@ void BM_DataFileOpenTimestamps(benchmark::State& state)
             }
             const double seconds = Seconds(start);
             state.SetIterationTime(seconds);
-            best.Add(seconds);
+            rounds.Add(seconds);
             peak = std::max(peak, PeakRss() - before);
         }
         {
@@ -324,9 +324,9 @@ void BM_DataFileOpenTimestamps(benchmark::State& state)
             claimedPeak = std::max(claimedPeak, PeakRss() - at);
         }
         if (round++ % 2 == 0)
-            bestPlain.Add(PlainRead(path, static_cast<int64_t>(fs::file_size(path))));
+            plainRounds.Add(PlainRead(path, static_cast<int64_t>(fs::file_size(path))));
     }
-    benchref::Report(state, "plain", best.Get(), bestPlain.Get());
+    benchref::Report(state, "plain", rounds.Get(), plainRounds.Get());
     state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
     state.counters["peak_per_data"] = static_cast<double>(peak) / static_cast<double>(dataBytes);
     state.counters["claimed_peak_MB"] = static_cast<double>(claimedPeak) / 1e6;

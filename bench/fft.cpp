@@ -23,7 +23,7 @@ constexpr long kLength = 1L << 20;
 
 double NumpyRfftSeconds(long n, const char* dtype)
 {
-    return benchref::PythonBestSeconds("import numpy as np\nx = np.random.default_rng(1).normal(size=" +
+    return benchref::PythonMedianSeconds("import numpy as np\nx = np.random.default_rng(1).normal(size=" +
                                            std::to_string(n) + ").astype(np." + dtype + ")",
                                        "np.fft.rfft(x)", 20, 5);
 }
@@ -31,7 +31,7 @@ double NumpyRfftSeconds(long n, const char* dtype)
 // scipy.fft transforms float32 in single precision.
 double ScipyRfftSeconds(long n)
 {
-    return benchref::PythonBestSeconds("import numpy as np\nimport scipy.fft\nx = np.random.default_rng(1).normal(size=" +
+    return benchref::PythonMedianSeconds("import numpy as np\nimport scipy.fft\nx = np.random.default_rng(1).normal(size=" +
                                            std::to_string(n) + ").astype(np.float32)",
                                        "scipy.fft.rfft(x)", 20, 5);
 }
@@ -50,16 +50,16 @@ void RunRealFft(benchmark::State& state, const char* reference, double reference
     const long n = state.range(0);
     const std::vector<double> source = Input(n);
     std::vector<T> data(source.begin(), source.end());
-    benchref::CBestTime best;
+    benchref::CMedianTime rounds;
     for (auto _ : state) {
         for (std::size_t i = 0; i < data.size(); ++i)
             data[i] = static_cast<T>(source[i]);
         const double seconds = benchref::Seconds([&] { RealFft(data.data(), n, 1, nullptr); });
         benchmark::DoNotOptimize(data.data());
-        best.Add(seconds);
+        rounds.Add(seconds);
         state.SetIterationTime(seconds);
     }
-    benchref::Report(state, reference, best.Get(), referenceSeconds);
+    benchref::Report(state, reference, rounds.Get(), referenceSeconds);
 }
 
 void BM_RealFftDouble(benchmark::State& state)

@@ -189,10 +189,10 @@ struct Scene {
 
 void Run(benchmark::State& state, Scene& scene)
 {
-    benchref::CBestTime ours;
+    benchref::CMedianTime ours;
     for (auto _ : state)
         ours.Add(scene.DrawOurs());
-    benchref::CBestTime qt;
+    benchref::CMedianTime qt;
     for (int k = 0; k < 5; ++k)
         qt.Add(scene.DrawQt());
     benchref::Report(state, "qt", ours.Get(), qt.Get());

@@ -174,10 +174,10 @@ void BM_AnimationFrame(benchmark::State& state)
     m.OnHScroll(C1DScrollCode::ThumbTrack, 100);
     scene.view->UpdateFrame();
     const int64_t windowSamples = scene.WindowSamples();
-    benchref::CBestTime qt;
+    benchref::CMedianTime qt;
     for (int k = 0; k < 5; ++k)
         qt.Add(scene.DrawPolyline());
-    benchref::CBestTime ours;
+    benchref::CMedianTime ours;
     for (auto _ : state) {
         if (!m.Pars().m_AnimationRunning || m.m_HScroll.m_Pos + 2 >= m.m_HScroll.m_Max - m.m_HScroll.m_Page) {
             state.PauseTiming();
@@ -210,12 +210,12 @@ void BM_Repaint(benchmark::State& state)
     m.m_TicksPerPixel = static_cast<int>(state.range(0));
     m.SetHorzScroll(-100);
     m.OnHScroll(C1DScrollCode::ThumbTrack, m.m_HScroll.m_Max / 2);
-    benchref::CBestTime ours;
+    benchref::CMedianTime ours;
     for (auto _ : state) {
         scene.view->InvalidateAll();
         ours.Add(benchref::Seconds([&] { benchmark::DoNotOptimize(scene.view->UpdateFrame().constBits()); }));
     }
-    benchref::CBestTime qt;
+    benchref::CMedianTime qt;
     for (int k = 0; k < 5; ++k)
         qt.Add(scene.DrawPolyline());
     benchref::Report(state, "qt", ours.Get(), qt.Get());
@@ -226,10 +226,10 @@ void BM_BuildEnvelope(benchmark::State& state)
 {
     Scene& scene = HourScene();
     CPar& signal = *scene.signal;
-    benchref::CBestTime ours;
+    benchref::CMedianTime ours;
     for (auto _ : state)
         ours.Add(benchref::Seconds([&] { signal.BuildMinMaxEnvelope(512); }));
-    const double numpy = benchref::PythonBestSeconds(
+    const double numpy = benchref::PythonMedianSeconds(
         "import numpy as np\nrng = np.random.default_rng(1)\na = rng.integers(-10000, 10000, 144000000, dtype=np.int16)\n"
         "b = a.reshape(-1, 512)",
         "b.min(1); b.max(1)", 3, 1);

@@ -38,7 +38,7 @@ double NumpySeconds(const std::string& statement)
                               " + 1\n"
                               "edges = (np.arange(" +
                               std::to_string(kRateBins + 1) + ") * bT).astype(np.int32)\n";
-    return benchref::PythonBestSeconds(setup, statement);
+    return benchref::PythonMedianSeconds(setup, statement);
 }
 
 struct Train {
@@ -71,7 +71,7 @@ void RunAnalysis(benchmark::State& state, Compute compute, ParList& params, doub
 {
     Train& train = SharedTrain();
     BenchView view(train.var.get());
-    benchref::CBestTime best;
+    benchref::CMedianTime rounds;
     for (auto _ : state) {
         ParList results;
         int first = 0;
@@ -81,11 +81,11 @@ void RunAnalysis(benchmark::State& state, Compute compute, ParList& params, doub
         if (!ok)
             state.SkipWithError(train.doc.m_LastError.c_str());
         DeleteParameters(results);
-        best.Add(seconds);
+        rounds.Add(seconds);
         state.SetIterationTime(seconds);
     }
     DeleteParameters(params);
-    benchref::Report(state, "numpy", best.Get(), numpySeconds);
+    benchref::Report(state, "numpy", rounds.Get(), numpySeconds);
 }
 
 void BM_RateHistogram(benchmark::State& state)

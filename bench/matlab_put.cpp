@@ -108,7 +108,7 @@ void BM_PutContinuousMatrix(benchmark::State& state)
             if (fd >= 0)
                 ::close(fd);
         });
-    benchref::CBestTime octave;
+    benchref::CMedianTime octave;
     for (int run = 0; run < 3; ++run)
         if (const double seconds = OctaveLoadSeconds(mat); seconds > 0)
             octave.Add(seconds);

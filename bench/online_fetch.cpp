@@ -83,7 +83,7 @@ void BM_PlexonFetch(benchmark::State& state)
     for (const CPar* var : s.doc->m_Neurons)
         held += static_cast<int64_t>(var->m_Timestamps.size());
     state.counters["held_timestamps"] = static_cast<double>(held);
-    benchref::CBestTime ours;
+    benchref::CMedianTime ours;
     benchref::RunBeside(
         state, "plain_vectors",
         [&] {

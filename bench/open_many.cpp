@@ -100,8 +100,8 @@ void BM_OpenManyEvents(benchmark::State& state)
         return;
     }
     ReadAlone(path); // untimed: brings the file into the page cache
-    double bestOpen = std::numeric_limits<double>::max();
-    double bestRead = std::numeric_limits<double>::max();
+    benchref::CMedianTime opens;
+    benchref::CMedianTime reads;
     size_t events = 0;
     int round = 0;
     for (auto _ : state) {
@@ -115,14 +115,14 @@ void BM_OpenManyEvents(benchmark::State& state)
             return;
         }
         state.SetIterationTime(open);
-        bestOpen = std::min(bestOpen, open);
-        bestRead = std::min(bestRead, read);
+        opens.Add(open);
+        reads.Add(read);
     }
     if (events != static_cast<size_t>(kEvents)) {
         state.SkipWithError("the document did not hold every event");
         return;
     }
-    benchref::Report(state, "reader", bestOpen, bestRead);
+    benchref::Report(state, "reader", opens.Get(), reads.Get());
 }
 
 BENCHMARK(BM_OpenManyEvents)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -41,7 +41,7 @@ double ScipySeconds()
                               "pal = np.arange(256, dtype=np.uint32) * 65793\n";
     const std::string statement = "v = RectBivariateSpline(k, k, z)(p, p)\n"
                                   "img = pal[np.clip(v * (255.0 / 10.0), 0, 255).astype(np.intp)]\n";
-    return benchref::PythonBestSeconds(setup, statement, 15, 3);
+    return benchref::PythonMedianSeconds(setup, statement, 15, 3);
 }
 
 void BM_SmoothPlaceMap(benchmark::State& state)
@@ -65,13 +65,13 @@ void BM_SmoothPlaceMap(benchmark::State& state)
     CRect square;
     graph.DrawPlaceCellMap(dc, plot, 1, square);
     if (square.Width() != kSide || square.Height() != kSide) state.SkipWithError("the map is not 800 pixels");
-    benchref::CBestTime best;
+    benchref::CMedianTime rounds;
     for (auto _ : state) {
         const double seconds = benchref::Seconds([&] { graph.DrawPlaceCellMap(dc, plot, 1, square); });
-        best.Add(seconds);
+        rounds.Add(seconds);
         state.SetIterationTime(seconds);
     }
-    benchref::Report(state, "scipy", best.Get(), scipy);
+    benchref::Report(state, "scipy", rounds.Get(), scipy);
     DeleteParameters(params);
 }
 

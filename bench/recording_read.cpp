@@ -6,7 +6,7 @@
 //   records of 512 samples);
 // - one Spike2 .smr file of 16 waveform channels, whose blocks of 16,000
 //   samples are chained per channel and laid out in turns.
-// Counters: ms (ours, best), plain_ms, plain_over_ours, numpy_ms,
+// Counters: ms (ours, median), plain_ms, plain_over_ours, numpy_ms,
 // numpy_over_ours, and neo_ms, neo's NeuralynxRawIO or Spike2RawIO reading
 // the same files (header parse plus every signal; 0 when neo is missing).
 // The files are written at the start into a temporary folder and removed at
@@ -211,7 +211,7 @@ void Run(benchmark::State& state, bool ncs)
     }
     PlainReadAll(ncs); // untimed: the files into the page cache
     ReadOnce(ncs);     // and our arrays' memory warm
-    benchref::CBestTime ours, plain;
+    benchref::CMedianTime ours, plain;
     for (auto _ : state) {
         plain.Add(PlainReadAll(ncs));
         const double seconds = ReadOnce(ncs);
@@ -219,15 +219,15 @@ void Run(benchmark::State& state, bool ncs)
         state.SetIterationTime(seconds);
     }
     const std::string folder = "FOLDER = " + std::string("'") + Folder().string() + "'\n";
-    const double numpy = benchref::PythonBestSeconds(folder + (ncs ? kNcsNumpySetup : kSmrNumpySetup),
+    const double numpy = benchref::PythonMedianSeconds(folder + (ncs ? kNcsNumpySetup : kSmrNumpySetup),
                                                   ncs ? kNcsNumpy : kSmrNumpy, 3, 1);
-    const double neo = benchref::PythonBestSeconds(folder, ncs ? kNcsNeo : kSmrNeo, 2, 0);
-    const double best = ours.Get();
-    state.counters["ms"] = best * 1e3;
+    const double neo = benchref::PythonMedianSeconds(folder, ncs ? kNcsNeo : kSmrNeo, 2, 0);
+    const double median = ours.Get();
+    state.counters["ms"] = median * 1e3;
     state.counters["plain_ms"] = plain.Get() * 1e3;
-    state.counters["plain_over_ours"] = plain.Get() / best;
+    state.counters["plain_over_ours"] = plain.Get() / median;
     state.counters["numpy_ms"] = numpy * 1e3;
-    state.counters["numpy_over_ours"] = numpy / best;
+    state.counters["numpy_over_ours"] = numpy / median;
     state.counters["neo_ms"] = neo * 1e3;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (ncs ? TheFiles().ncsBytes : TheFiles().smrBytes));
 }

@@ -32,10 +32,10 @@ void BM_SmoothSceneMatrix(benchmark::State& state)
     for (int i = 0; i <= n; ++i)
         for (int j = 0; j <= n; ++j)
             source.At(i, j) = std::sin(i * 0.05) * std::cos(j * 0.07) + ((i * 31 + j * 17) % 11) * 0.1;
-    benchref::CBestTime best;
+    benchref::CMedianTime rounds;
     for (auto _ : state) {
         const double seconds = benchref::Seconds([&] { SmoothSceneMatrix(source, kRadius, ours); });
-        best.Add(seconds);
+        rounds.Add(seconds);
         state.SetIterationTime(seconds);
     }
     const std::string setup =
@@ -49,7 +49,7 @@ void BM_SmoothSceneMatrix(benchmark::State& state)
         "w = ndimage.correlate1d(ones, g, mode='constant')\n"
         "r = num / np.outer(w, w)\n";
     std::string printed;
-    const double scipy = benchref::PythonBestSeconds(setup + statement + "print(repr(float(r.sum())))\n", statement, 7,
+    const double scipy = benchref::PythonMedianSeconds(setup + statement + "print(repr(float(r.sum())))\n", statement, 7,
                                                      2, &printed);
     double scipySum = 0.0;
     std::istringstream in(printed);
@@ -59,7 +59,7 @@ void BM_SmoothSceneMatrix(benchmark::State& state)
     for (int i = 0; i <= n; ++i)
         for (int j = 0; j <= n; ++j)
             oursSum += ours.At(i, j);
-    benchref::Report(state, "scipy", best.Get(), scipy);
+    benchref::Report(state, "scipy", rounds.Get(), scipy);
     state.counters["same_values"] = std::fabs(oursSum - scipySum) <= 1e-9 * std::fabs(scipySum) ? 1.0 : 0.0;
 
     SmoothSceneMatrixDirect(source, BuildSmoothingKernel(kRadius), reference);

@@ -59,7 +59,7 @@ const char* const kPythonFunction = "def f():\n"
 void TimeScript(benchmark::State& state, const char* script, double python, double pythonFunction)
 {
     CBenchHost host;
-    benchref::CBestTime best;
+    benchref::CMedianTime rounds;
     for (auto _ : state) {
         const double seconds = benchref::Seconds([&] {
             CNParser parser(host);
@@ -67,17 +67,17 @@ void TimeScript(benchmark::State& state, const char* script, double python, doub
             parser.SetRunning(1);
             benchmark::DoNotOptimize(parser.CompileAndRun());
         });
-        best.Add(seconds);
+        rounds.Add(seconds);
         state.SetIterationTime(seconds);
     }
-    benchref::Report(state, "python", best.Get(), python);
-    benchref::Report(state, "python_func", best.Get(), pythonFunction);
+    benchref::Report(state, "python", rounds.Get(), python);
+    benchref::Report(state, "python_func", rounds.Get(), pythonFunction);
 }
 
 void BM_ScriptLoop(benchmark::State& state)
 {
-    static const double python = benchref::PythonBestSeconds("", kPythonLoop, 5, 1);
-    static const double pythonFunction = benchref::PythonBestSeconds(kPythonFunction, "f()", 5, 1);
+    static const double python = benchref::PythonMedianSeconds("", kPythonLoop, 5, 1);
+    static const double pythonFunction = benchref::PythonMedianSeconds(kPythonFunction, "f()", 5, 1);
     TimeScript(state, kScript, python, pythonFunction);
 }
 
@@ -108,8 +108,8 @@ const char* const kPythonBuiltinsModule = "s = 0\n"
 
 void BM_ScriptBuiltins(benchmark::State& state)
 {
-    static const double pythonFunction = benchref::PythonBestSeconds(kPythonBuiltins, "f()", 5, 1);
-    static const double python = benchref::PythonBestSeconds("import math", kPythonBuiltinsModule, 5, 1);
+    static const double pythonFunction = benchref::PythonMedianSeconds(kPythonBuiltins, "f()", 5, 1);
+    static const double python = benchref::PythonMedianSeconds("import math", kPythonBuiltinsModule, 5, 1);
     TimeScript(state, kBuiltinScript, python, pythonFunction);
 }
 

@@ -92,19 +92,19 @@ double NumpySeconds()
                                   "inside = np.cumsum(np.bincount(lo, minlength=n + 1)[:n] - "
                                   "np.bincount(hi, minlength=n + 1)[:n]) > 0\n"
                                   "res = v[inside]\n";
-    return benchref::PythonBestSeconds(setup, statement);
+    return benchref::PythonMedianSeconds(setup, statement);
 }
 
 double DirectSeconds()
 {
     CBenchHost& host = SharedHost();
-    benchref::CBestTime best;
+    benchref::CMedianTime rounds;
     for (int i = 0; i < 5; ++i) {
         CPar result("s", kFrequency, 0);
-        best.Add(benchref::Seconds(
+        rounds.Add(benchref::Seconds(
             [&] { VarSync(host.m_Doc.FindVariable("v"), host.m_Doc.FindVariable("r"), -0.01, 0.01, &result); }));
     }
-    return best.Get();
+    return rounds.Get();
 }
 
 void BM_ScriptSync(benchmark::State& state)
@@ -114,7 +114,7 @@ void BM_ScriptSync(benchmark::State& state)
     static const double numpy = NumpySeconds();
     const std::string script =
         "d = " + std::to_string(host.m_Handle) + "\ns = Sync(d.v, d.r, -0.01, 0.01)\nn = GetSpikeCount(s)\n";
-    benchref::CBestTime best;
+    benchref::CMedianTime rounds;
     for (auto _ : state) {
         const double seconds = benchref::Seconds([&] {
             CNParser parser(host);
@@ -122,11 +122,11 @@ void BM_ScriptSync(benchmark::State& state)
             parser.SetRunning(1);
             benchmark::DoNotOptimize(parser.CompileAndRun());
         });
-        best.Add(seconds);
+        rounds.Add(seconds);
         state.SetIterationTime(seconds);
     }
-    benchref::Report(state, "direct", best.Get(), direct);
-    benchref::Report(state, "numpy", best.Get(), numpy);
+    benchref::Report(state, "direct", rounds.Get(), direct);
+    benchref::Report(state, "numpy", rounds.Get(), numpy);
 }
 
 BENCHMARK(BM_ScriptSync)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -77,7 +77,7 @@ Reference RunScipy(const std::vector<int16_t>& raw, const std::string& setup, co
                                  "', dtype=np.int16) * " + std::to_string(kAd) + "\n" + setup + "\n" + statement +
                                  "\nprint(repr(float(" + top + ")))\n";
     std::string printed;
-    r.seconds = benchref::PythonBestSeconds(prologue, statement, 5, 2, &printed);
+    r.seconds = benchref::PythonMedianSeconds(prologue, statement, 5, 2, &printed);
     std::istringstream in(printed);
     in.imbue(std::locale::classic());
     in >> r.top;
@@ -112,20 +112,20 @@ void RunOurs(benchmark::State& state, CQelDoc& doc, ParList& params, CPar* var, 
              Compute compute, double scale)
 {
     BenchView view(var);
-    benchref::CBestTime best;
+    benchref::CMedianTime rounds;
     double top = 0.0;
     for (auto _ : state) {
         ParList results;
         int first = 0;
         const double seconds = benchref::Seconds([&] { compute(doc, params, results, &first, &view); });
-        best.Add(seconds);
+        rounds.Add(seconds);
         state.SetIterationTime(seconds);
         top = 0.0;
         for (const CPar* group : results)
             top = std::max(top, group->m_High);
         DeleteParameters(results);
     }
-    benchref::Report(state, "scipy", best.Get(), scipy.seconds);
+    benchref::Report(state, "scipy", rounds.Get(), scipy.seconds);
     state.counters["top_ratio"] = scipy.top > 0.0 ? top / (scipy.top * scale) : 0.0;
 }
 
@@ -167,7 +167,7 @@ void BM_Spectrogram(benchmark::State& state)
     SetParameterDouble(params, "Shift (sec)", 0.02561); // 256 bins of 0.1 ms
     SetParameterDouble(params, "Number of Shifts", (kSamples - 512) / 256 + 1);
     BenchView view(var);
-    benchref::CBestTime best;
+    benchref::CMedianTime rounds;
     size_t shifts = 0;
     long fewestFaults = -1;
     for (auto _ : state) {
@@ -178,12 +178,12 @@ void BM_Spectrogram(benchmark::State& state)
             benchref::Seconds([&] { CalcSpectrogramAnalysis(doc, params, results, &first, &view); });
         const long made = MinorFaults() - faults;
         fewestFaults = fewestFaults < 0 ? made : std::min(fewestFaults, made);
-        best.Add(seconds);
+        rounds.Add(seconds);
         state.SetIterationTime(seconds);
         shifts = results.empty() ? 0 : results[0]->m_SubValues.front()->m_SubValues.size();
         DeleteParameters(results);
     }
-    benchref::Report(state, "scipy", best.Get(), scipy.seconds);
+    benchref::Report(state, "scipy", rounds.Get(), scipy.seconds);
     state.counters["same_shifts"] = static_cast<double>(shifts) == scipy.top ? 1.0 : 0.0;
     state.counters["page_faults"] = static_cast<double>(fewestFaults);
     DeleteParameters(params);

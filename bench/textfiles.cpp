@@ -135,7 +135,7 @@ void BM_TextPairsImport(benchmark::State& state)
             benchmark::DoNotOptimize(doc.m_Neurons.data());
         },
         [&] { PlainPairs(files.pairs, buffer); });
-    const double loadtxt = benchref::PythonBestSeconds(
+    const double loadtxt = benchref::PythonMedianSeconds(
         "import numpy as np", "np.loadtxt('" + files.pairsHead.string() + "', dtype=[('n','U8'),('t','f8')])", 1, 0);
     state.counters["numpy_loadtxt_ms_scaled"] = loadtxt * 1e3 * (double(kPairsBytes) / double(kLoadtxtBytes));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kPairsBytes);

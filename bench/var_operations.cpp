@@ -82,7 +82,7 @@ double NumpySeconds(const std::string& statement)
                               "r = np.unique(g.integers(0, int(v[-1]) + 1, " + std::to_string(kReferences) +
                               ")).astype(np.int32)\n"
                               "a, b = " + std::to_string(kWindowFrom) + ", " + std::to_string(kWindowTo) + "\n";
-    return benchref::PythonBestSeconds(setup, statement);
+    return benchref::PythonMedianSeconds(setup, statement);
 }
 
 // lo/hi of every window and the mask of positions inside any of them.
@@ -98,15 +98,15 @@ void RunSelection(benchmark::State& state, WindowOp op, const std::string& numpy
     Trains& trains = SharedTrains();
     const double theirs = NumpySeconds(numpy);
     CPar result("s", kFrequency, 0);
-    benchref::CBestTime best;
+    benchref::CMedianTime rounds;
     for (auto _ : state) {
         const double seconds = benchref::Seconds([&] {
             op(trains.var.get(), trains.reference.get(), kWindowFrom / kFrequency, kWindowTo / kFrequency, &result);
         });
-        best.Add(seconds);
+        rounds.Add(seconds);
         state.SetIterationTime(seconds);
     }
-    benchref::Report(state, "numpy", best.Get(), theirs);
+    benchref::Report(state, "numpy", rounds.Get(), theirs);
     state.counters["count"] = static_cast<double>(result.m_Timestamps.size());
 }
 
@@ -131,13 +131,13 @@ void BM_Join(benchmark::State& state)
     Trains& trains = SharedTrains();
     const double theirs = NumpySeconds("res = np.union1d(v, w)\n");
     CPar result("j", kFrequency, 0);
-    benchref::CBestTime best;
+    benchref::CMedianTime rounds;
     for (auto _ : state) {
         const double seconds = benchref::Seconds([&] { VarJoin(trains.var.get(), trains.other.get(), &result); });
-        best.Add(seconds);
+        rounds.Add(seconds);
         state.SetIterationTime(seconds);
     }
-    benchref::Report(state, "numpy", best.Get(), theirs);
+    benchref::Report(state, "numpy", rounds.Get(), theirs);
 }
 
 // ---- Continuous variables ----
@@ -205,8 +205,8 @@ void RunContinuous(benchmark::State& state, int op, const char* first, const cha
     if (second)
         Choose(model.m_SecondList, model.m_SecondOperand, second);
     model.m_Par1 = par1;
-    benchref::CBestTime best;
-    benchref::CBestTime bestCopy;
+    benchref::CMedianTime rounds;
+    benchref::CMedianTime bestCopy;
     int64_t peak = 0;
     size_t outputBytes = 0;
     for (auto _ : state) {
@@ -237,10 +237,10 @@ void RunContinuous(benchmark::State& state, int op, const char* first, const cha
         if (second)
             Choose(model.m_SecondList, model.m_SecondOperand, second);
         model.m_Par1 = par1;
-        best.Add(seconds);
+        rounds.Add(seconds);
         state.SetIterationTime(seconds);
     }
-    benchref::Report(state, "memcpy", best.Get(), bestCopy.Get());
+    benchref::Report(state, "memcpy", rounds.Get(), bestCopy.Get());
     state.counters["peak_extra_MB"] = static_cast<double>(peak) / 1e6;
     state.counters["peak_per_output"] = outputBytes ? static_cast<double>(peak) / static_cast<double>(outputBytes) : 0.0;
 }

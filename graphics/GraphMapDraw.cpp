@@ -9,6 +9,7 @@
 #include "analyses/numeric/AxisTicks.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "graphics/CellImage.h"
 #include "graphics/GraphDrawUtil.h"
 #include "graphics/MatrixPalette.h"
 #include "graphics/PolylineBuffer.h"
@@ -77,14 +78,10 @@ template <class Black>
 void DrawCells(IDrawingContext& dc, const MapMatrix& m, const CellGeometry& g, const CMatrixPalette& palette,
                double min, double max, Black black)
 {
-    for (size_t i = 0; i < m.Columns(); ++i) {
-        const int x = g.X(i);
-        for (size_t j = 0; j < m.Rows(); ++j) {
-            const int y = g.Y(j) - g.ch;
-            const COLORREF color = black(i, j) ? kBlack : palette.Color(m.Value(i, j), min, max);
-            dc.FillRect({x, y, x + g.cw + 1, y + g.ch + 1}, color);
-        }
-    }
+    const CCellLayout layout{g.r.left, g.r.bottom, m.Columns(), g.xw, g.cw, m.Rows(), g.yh, g.ch};
+    PaintCellImage(dc, layout, [&](size_t i, size_t j) {
+        return black(i, j) ? kBlack : palette.Color(m.Value(i, j), min, max);
+    });
 }
 
 // Lines at every row and column boundary, the outer ones included.

@@ -7,6 +7,7 @@
 
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "graphics/CellImage.h"
 #include "graphics/GraphDrawUtil.h"
 #include "graphics/MatrixPalette.h"
 #include "graphics/PolylineBuffer.h"
@@ -243,14 +244,11 @@ void CGraph::DrawJpsthMatrix(IDrawingContext& dc, CRect r, double* min, double* 
     const CMatrixPalette palette(ParamInt("Matrix Scale", 0));
     const double cs = (r.bottom - r.top) / static_cast<double>(n);
     const int ci = std::max(1, TruncatePixels(cs));
-    for (size_t g = 0; g < rows; ++g) {
-        const CPar* row = VectorAt(column, g);
-        const int y = r.bottom - ClampPixels(std::floor(static_cast<double>(g) * cs)) - ci;
-        for (size_t i = 0; i < n; ++i) {
-            const int x = r.left + ClampPixels(std::floor(static_cast<double>(i) * cs));
-            dc.FillRect({x, y, x + ci + 1, y + ci + 1}, palette.Color(ValueAt(row, i), *min, *max));
-        }
-    }
+    // Row g from the bottom, element i of it from the left.
+    const CCellLayout layout{r.left, r.bottom, n, cs, ci, rows, cs, ci};
+    const double lo = *min;
+    const double hi = *max;
+    PaintCellImage(dc, layout, [&](size_t i, size_t g) { return palette.Color(ValueAt(VectorAt(column, g), i), lo, hi); });
 }
 
 void CGraph::DrawJpsthLeftHistogram(IDrawingContext& dc, CRect r, const CPar* v)
@@ -366,14 +364,10 @@ void CGraph::DrawColorMatrix(IDrawingContext& dc, CRect r, int flipped)
                                         static_cast<int>(C), d.bottom, (d.top - d.bottom) / static_cast<double>(R),
                                         static_cast<int>(R), column);
 
-    for (size_t i = 0; i < C; ++i) {
-        const int x = r.left + ClampPixels(std::floor(static_cast<double>(i) * xw));
-        const CPar* normal = flipped ? nullptr : VectorAt(column, i);
-        for (size_t k = 0; k < R; ++k) {
-            const int y = r.bottom - ClampPixels(std::floor(static_cast<double>(k) * yh)) - Q;
-            // Transposed: sub-value 0 is the top row.
-            const double v = flipped ? ValueAt(VectorAt(column, R - 1 - k), i) : ValueAt(normal, k);
-            dc.FillRect({x, y, x + W + 1, y + Q + 1}, palette.Color(v, min, max));
-        }
-    }
+    const CCellLayout layout{r.left, r.bottom, C, xw, W, R, yh, Q};
+    PaintCellImage(dc, layout, [&](size_t i, size_t k) {
+        // Transposed: sub-value 0 is the top row.
+        const double v = flipped ? ValueAt(VectorAt(column, R - 1 - k), i) : ValueAt(VectorAt(column, i), k);
+        return palette.Color(v, min, max);
+    });
 }

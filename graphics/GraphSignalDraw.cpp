@@ -5,16 +5,26 @@
 
 #include "graphics/Graph.h"
 
-#include "platform/RandomAndSearch.h"
 #include "document/Par.h"
+#include "document/ParData.h"
 #include "graphics/GraphDrawUtil.h"
 #include "graphics/PolylineBuffer.h"
+#include "platform/RandomAndSearch.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace {
+
+// ClampPixels (DRect.h) where the compiler can see it, for loops over
+// every sample of a trace.
+inline int FastClampPixels(double pixels)
+{
+    constexpr double kFar = 16777216.0;
+    if (!(pixels == pixels)) return 0;
+    return static_cast<int>(std::clamp(pixels, -kFar, kFar));
+}
 
 // Sample rate and tick rate usable for placing samples.
 bool HasClock(const CPar& var)
@@ -120,10 +130,73 @@ void CGraph::DrawContinuousValues(IDrawingContext& dc, const CRect& r, double xs
     dc.SelectPen(m_LinePen);
     const CPlotMap map{r, d.left, d.bottom, xs, ys};
     CPolylineBuffer line(dc, m_ReducePixelColumns);
+    // A column at a time when every sample maps to a finite value and time
+    // runs left to right: the same points, without a call per sample.
+    const double a = var->m_ADFactor;
+    const double offset = var->m_MVOffset;
+    const bool columns = m_ReducePixelColumns && xs > 0.0 && std::isfinite(xs) && std::isfinite(ys) &&
+                         ticksPerSample > 0.0 && std::isfinite(32768.0 * std::abs(a) + std::abs(offset));
+    const pardata::FragmentBounds bounds(*var);
+    std::vector<int> column;
     for (; f < fragments; ++f, j = 0) {
         const int count = var->GetFragmentPointCount(f);
         if (count > 1) line.Break();
         const double stamp = stamps[static_cast<size_t>(f)];
+        if (columns && j < count) {
+            const int64_t start = bounds.Start(f);
+            const int64_t held = bounds.Samples() - start;
+            // Samples past the data read as 0: those go one by one below.
+            const int last = static_cast<int>(std::min<int64_t>(count, std::max<int64_t>(held, 0)));
+            auto tickAt = [&](int k) { return stamp + std::trunc(k * frequency / rate); };
+            auto xAt = [&](int k) { return r.left + FastClampPixels((tickAt(k) / frequency - d.left) * xs); };
+            // The first sample after the stop, found by halving.
+            int end = last;
+            bool stopped = false;
+            if (j < last && tickAt(last - 1) > stop) {
+                int lo = j;
+                int hi = last - 1;
+                while (lo < hi) {
+                    const int mid = lo + (hi - lo) / 2;
+                    if (tickAt(mid) > stop)
+                        hi = mid;
+                    else
+                        lo = mid + 1;
+                }
+                end = lo;
+                stopped = true;
+            }
+            const int16_t* raw = var->m_Samples.data() + start;
+            while (j < end) {
+                const int x = xAt(j);
+                // The first sample of the next column: gallop, then halve.
+                int step = 1;
+                int inside = j;
+                int beyond = end;
+                while (inside + step < end) {
+                    if (xAt(inside + step) != x) {
+                        beyond = inside + step;
+                        break;
+                    }
+                    inside += step;
+                    step *= 2;
+                }
+                while (beyond - inside > 1) {
+                    const int mid = inside + (beyond - inside) / 2;
+                    if (xAt(mid) == x)
+                        inside = mid;
+                    else
+                        beyond = mid;
+                }
+                const int n = beyond - j;
+                column.resize(static_cast<size_t>(n));
+                for (int k = 0; k < n; ++k)
+                    column[static_cast<size_t>(k)] =
+                        r.bottom - FastClampPixels((raw[j + k] * a + offset - d.bottom) * ys);
+                line.AddColumn(x, column.data(), n);
+                j = beyond;
+            }
+            if (stopped) return;
+        }
         for (; j < count; ++j) {
             const double tick = stamp + std::trunc(j * frequency / rate);
             if (tick > stop) return;

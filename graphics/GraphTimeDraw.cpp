@@ -62,6 +62,9 @@ void CGraph::DrawTimestampRaster(IDrawingContext& dc, const CRect& r, double xs,
         if (!marks[static_cast<size_t>(i)] || t < from) continue;
         if (t > to) break;
         const int x = std::clamp(ClampPixels((var->TicksToSeconds(t) - m_DataRect.left) * xs), 0, std::max(last, 0));
+        // Spikes in one pixel column draw one tick: the same line again
+        // would set the same pixels.
+        if (!ends.empty() && ends.back().x == r.left + x) continue;
         ends.push_back({r.left + x, top});
         ends.push_back({r.left + x, bottom});
     }

@@ -66,6 +66,44 @@ void CPolylineBuffer::Add(CPoint p)
     m_first = m_low = m_high = m_last = Kept{p, 0};
 }
 
+void CPolylineBuffer::AddColumn(int x, const int* ys, int n)
+{
+    if (n <= 0) return;
+    if (!m_reduce || (m_inColumn && x == m_first.p.x)) {
+        for (int k = 0; k < n; ++k) Add({x, ys[k]});
+        return;
+    }
+    Add({x, ys[0]}); // a new column
+    if (n == 1) return;
+    // What Add keeps, found over the whole run: the first point that differs
+    // from the first, the first lowest and highest after the first, the last
+    // point and the last one that differs from it.
+    const int y0 = ys[0];
+    int second = 1;
+    while (second < n && ys[second] == y0) ++second;
+    if (second < n) {
+        m_second = {{x, ys[second]}, second};
+        m_hasSecond = true;
+    }
+    int low = 1;
+    int high = 1;
+    for (int k = 2; k < n; ++k) {
+        low = ys[k] < ys[low] ? k : low;
+        high = ys[k] > ys[high] ? k : high;
+    }
+    m_low = {{x, ys[low]}, low};
+    m_high = {{x, ys[high]}, high};
+    const int yLast = ys[n - 1];
+    int before = n - 2;
+    while (before >= 0 && ys[before] == yLast) --before;
+    if (before >= 0) {
+        m_beforeLast = {{x, ys[before]}, before};
+        m_hasBeforeLast = true;
+    }
+    m_last = {{x, yLast}, n - 1};
+    m_count = n;
+}
+
 void CPolylineBuffer::Break()
 {
     EmitColumn();

@@ -27,6 +27,9 @@ public:
 
     // The next point of the current line.
     void Add(CPoint p);
+    // The next n points, all in pixel column x: the same as Add of each, in
+    // one pass over the column.
+    void AddColumn(int x, const int* ys, int n);
     // Draws what is pending and ends the line; the next point starts anew.
     void Break();
 

@@ -17,6 +17,16 @@ inline constexpr size_t kOwnMappingBytes = size_t{32} << 20;
 // Call first thing in main, before any thread starts.
 void ApplyMemoryPolicy();
 
+// Makes sure the heap holds about `bytes` (at most kKeptFreeHeapBytes / 2)
+// of free memory whose pages are already in place, before a run that will
+// make many small blocks of that size in all. A page the process touches
+// for the first time costs a fault, and on a virtual machine a fault costs
+// tens of microseconds: a first spectrogram of 10^7 samples took some
+// 27,000 of them, ten times the work itself. Here the pages come in a few
+// calls, as huge pages where the system gives them. Memory the heap already
+// keeps free is used first and costs nothing.
+void PrepareHeap(size_t bytes);
+
 // Hands the kept free heap back to the system: for moments when much was
 // freed and nothing is likely to need it soon (a document closed).
 void ReleaseFreeMemory();

@@ -209,6 +209,7 @@ private:
     int ExecuteAt(int address);
     void BuildFastProgram();
     int RunGeneric(int address, int untilPump);
+    bool FastOperands(const ScriptFastOp& op, double* a, double* b) const;
     bool FastBinary(const ScriptFastOp& op, double* result) const;
     int RunError(const std::string& text);
     int ExecError(const std::string& text);

@@ -93,7 +93,9 @@ int CNParser::Execute(int address)
 // A fused operation that meets anything but numbers, or a division by zero,
 // runs its original commands one by one instead, so errors, lines and results
 // are those of the command list.
-enum class FastCode : uint8_t { Generic, BinaryAssign, BinaryJump, Move, IncrementJump, Jump };
+// The loop shapes "s = s + i" and "for" tests of "<=" have codes of their own,
+// which save the dispatch on the operation.
+enum class FastCode : uint8_t { Generic, BinaryAssign, BinaryJump, Move, IncrementJump, Jump, AddAssign, LessEqualJump };
 
 namespace {
 
@@ -143,6 +145,10 @@ void CNParser::BuildFastProgram()
             setOperand(*c1, &op.m_RightLocal, &op.m_Right, &op.m_RightValue);
             op.m_Operation = c2->m_Opcode;
             op.m_Target = c3->m_Int;
+            if (op.m_Code == FastCode::BinaryAssign && op.m_Operation == Opcode::Add)
+                op.m_Code = FastCode::AddAssign;
+            else if (op.m_Code == FastCode::BinaryJump && op.m_Operation == Opcode::IsLessThanOrEqual)
+                op.m_Code = FastCode::LessEqualJump;
         } else if (c1 && isOperand(c0) && c1->m_Opcode == Opcode::Assign && isLocal(c1->m_Int)) {
             op.m_Code = FastCode::Move;
             op.m_Count = 2;
@@ -165,7 +171,8 @@ void CNParser::BuildFastProgram()
     // Jump targets from addresses to decoded positions; a target never lies
     // inside a fused operation.
     for (ScriptFastOp& op : m_FastOps)
-        if (op.m_Code == FastCode::BinaryJump || op.m_Code == FastCode::IncrementJump || op.m_Code == FastCode::Jump)
+        if (op.m_Code == FastCode::BinaryJump || op.m_Code == FastCode::LessEqualJump ||
+            op.m_Code == FastCode::IncrementJump || op.m_Code == FastCode::Jump)
             op.m_Target = m_FastIndex[op.m_Target];
 }
 
@@ -187,24 +194,34 @@ int CNParser::RunGeneric(int address, int untilPump)
     }
 }
 
-// a op b on numeric operands; false when an operand is no number or the
-// division is by zero (the slow path then reports it).
-[[gnu::always_inline]] inline bool CNParser::FastBinary(const ScriptFastOp& op, double* result) const
+// The two operands of a fused operation; false when one is no number.
+[[gnu::always_inline]] inline bool CNParser::FastOperands(const ScriptFastOp& op, double* a, double* b) const
 {
-    double a = op.m_LeftValue;
+    *a = op.m_LeftValue;
     if (op.m_LeftLocal) {
         const CScriptValue& v = m_Locals[op.m_Left].m_Value;
         if (v.m_Kind != ScriptValueKind::Number)
             return false;
-        a = v.m_Number;
+        *a = v.m_Number;
     }
-    double b = op.m_RightValue;
+    *b = op.m_RightValue;
     if (op.m_RightLocal) {
         const CScriptValue& v = m_Locals[op.m_Right].m_Value;
         if (v.m_Kind != ScriptValueKind::Number)
             return false;
-        b = v.m_Number;
+        *b = v.m_Number;
     }
+    return true;
+}
+
+// a op b on numeric operands; false when an operand is no number or the
+// division is by zero (the slow path then reports it).
+[[gnu::always_inline]] inline bool CNParser::FastBinary(const ScriptFastOp& op, double* result) const
+{
+    double a = 0.0;
+    double b = 0.0;
+    if (!FastOperands(op, &a, &b))
+        return false;
     switch (op.m_Operation) {
     case Opcode::Add: *result = a + b; return true;
     case Opcode::Subtract: *result = a - b; return true;
@@ -236,6 +253,7 @@ int CNParser::Run()
     const ScriptFastOp* ops = m_FastOps.data();
     int pc = 0;
     int untilPump = 1; // messages go through after the 1st, 101st, 201st ... command
+    bool stoppable = false;
     for (;;) {
         const ScriptFastOp& op = ops[pc];
         double result;
@@ -251,6 +269,23 @@ int CNParser::Run()
                 goto slow;
             pc = result == 0.0 ? op.m_Target : pc + 1;
             break;
+        case FastCode::AddAssign: {
+            double a = 0.0;
+            double b = 0.0;
+            if (!FastOperands(op, &a, &b))
+                goto slow;
+            m_Locals[op.m_Target].m_Value.SetNumber(a + b);
+            ++pc;
+            break;
+        }
+        case FastCode::LessEqualJump: {
+            double a = 0.0;
+            double b = 0.0;
+            if (!FastOperands(op, &a, &b))
+                goto slow;
+            pc = a <= b ? pc + 1 : op.m_Target;
+            break;
+        }
         case FastCode::Move:
             if (op.m_LeftLocal) {
                 const CScriptValue& v = m_Locals[op.m_Left].m_Value;
@@ -269,6 +304,18 @@ int CNParser::Run()
                 goto slow;
             v.m_Number += 1.0;
             pc = op.m_Target;
+            // The loop's test follows at once when it is a fused one: one
+            // dispatch less per pass.
+            const ScriptFastOp& test = ops[pc];
+            double a = 0.0;
+            double b = 0.0;
+            if (test.m_Code == FastCode::LessEqualJump && FastOperands(test, &a, &b)) {
+                pc = a <= b ? pc + 1 : test.m_Target;
+                untilPump -= test.m_Count;
+            } else if (test.m_Code == FastCode::BinaryJump && FastBinary(test, &result)) {
+                pc = result == 0.0 ? test.m_Target : pc + 1;
+                untilPump -= test.m_Count;
+            }
             break;
         }
         case FastCode::Jump:
@@ -290,16 +337,23 @@ int CNParser::Run()
             pc = m_FastIndex[next];
             if (pc < 0)
                 return RunGeneric(next, untilPump);
+            stoppable = true;
             break;
         }
         }
+        // Only the host (while messages go through) and the commands of the
+        // slow path stop a run; a fused operation never does.
         if ((untilPump -= op.m_Count) <= 0) {
             untilPump += kPumpInterval;
             if (m_Host.PumpMessages())
                 m_Running = 0;
+            stoppable = true;
         }
-        if (!m_Running)
-            return 0;
+        if (stoppable) {
+            if (!m_Running)
+                return 0;
+            stoppable = false;
+        }
     }
 }
 

@@ -263,6 +263,20 @@ TEST(GraphDrawTime, TimestampRasterTicksInTheRange)
     EXPECT_EQ(VerticalLines(d.dc), (std::vector<VLine>{{192, 221, 307}, {240, 221, 307}, {335, 221, 307}}));
 }
 
+TEST(GraphDrawTime, TimestampRasterDrawsOneTickPerPixelColumn)
+{
+    DrawDoc dd;
+    // 96 pixels a second: 0.500 s and 0.501 s share a pixel column.
+    CPar* n = dd.Timestamps("n", {500, 501, 505, 1000, 1011});
+    Params p;
+    Drawn d;
+    d.g.graph.m_pDoc = &dd.doc;
+    auto result = ReferenceResult(n, 0.0, 2.0, 0.0, 1.0);
+    d.g.graph.SetResult(5, &p.list, result.get(), 0.0, 1.0, 0);
+    d.g.graph.Draw(d.dc);
+    EXPECT_EQ(VerticalLines(d.dc), (std::vector<VLine>{{192, 221, 307}, {240, 221, 307}, {241, 221, 307}}));
+}
+
 TEST(GraphDrawTime, CumulativeStaircaseAndTicks)
 {
     DrawDoc dd;

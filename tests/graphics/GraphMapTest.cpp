@@ -41,17 +41,17 @@ TEST(PlaceCellMap, FlatMapSpansZeroToOne)
     auto result = PlaceResult({{0.0, 0.5, 1.0}}, 0.0);
     const CRect square = m.Draw(result.get());
     EXPECT_EQ(square.Width(), square.Height());
-    const auto cells = FillsInside(m.dc, square.Inflated(1, 1));
-    ASSERT_EQ(cells.size(), 3u);
-    EXPECT_EQ(cells[0].color, PaletteEntry(0));
-    EXPECT_EQ(cells[1].color, PaletteEntry(127));
-    EXPECT_EQ(cells[2].color, PaletteEntry(255));
+    const auto cells = CellColors(m.dc, square, 1, 3);
+    EXPECT_EQ(cells[0], PaletteEntry(0));
+    EXPECT_EQ(cells[1], PaletteEntry(127));
+    EXPECT_EQ(cells[2], PaletteEntry(255));
     // The colour bar with its labelled ends.
     const auto texts = m.dc.Texts();
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.front(), "0");
     EXPECT_EQ(texts.back(), "1");
-    EXPECT_EQ(m.dc.OpsOf(DrawOpKind::FillRect).size(), 256u + 3u);
+    EXPECT_EQ(m.dc.OpsOf(DrawOpKind::FillRect).size(), 256u);
+    EXPECT_EQ(m.dc.OpsOf(DrawOpKind::Image).size(), 1u); // the cells
     // Level labels left of the bar.
     for (const CDrawOp& op : m.dc.OpsOf(DrawOpKind::TextOut)) {
         EXPECT_EQ(op.font.escapement, 0);
@@ -67,10 +67,9 @@ TEST(PlaceCellMap, BlockColourScaleSettingsDecideTheRange)
     m.block.colorScale.fixedMax = 2.0;
     auto result = PlaceResult({{1.0, 2.0}}, 10.0);
     const CRect square = m.Draw(result.get());
-    const auto cells = FillsInside(m.dc, square.Inflated(1, 1));
-    ASSERT_EQ(cells.size(), 2u);
-    EXPECT_EQ(cells[0].color, PaletteEntry(127));
-    EXPECT_EQ(cells[1].color, PaletteEntry(255));
+    const auto cells = CellColors(m.dc, square, 1, 2);
+    EXPECT_EQ(cells[0], PaletteEntry(127));
+    EXPECT_EQ(cells[1], PaletteEntry(255));
 }
 
 TEST(PlaceCellMap, FlaggedBinsAreBlackOnlyWhenTheirRuleIsOn)
@@ -94,11 +93,10 @@ TEST(PlaceCellMap, FlaggedBinsAreBlackOnlyWhenTheirRuleIsOn)
         // The last flag word is missing: never read.
         auto result = PlaceResult({{1.0, 1.0, 1.0, 1.0, 1.0}}, 1.0, {{0, 1, 2, 3}});
         const CRect square = m.Draw(result.get());
-        const auto cells = FillsInside(m.dc, square.Inflated(1, 1));
-        ASSERT_EQ(cells.size(), 5u);
+        const auto cells = CellColors(m.dc, square, 1, 5);
         for (size_t j = 0; j < 4; ++j)
-            EXPECT_EQ(cells[j].color, c.black[j] ? 0u : PaletteEntry(255)) << c.display << c.visits << c.time << j;
-        EXPECT_EQ(cells[4].color, PaletteEntry(255));
+            EXPECT_EQ(cells[j], c.black[j] ? 0u : PaletteEntry(255)) << c.display << c.visits << c.time << j;
+        EXPECT_EQ(cells[4], PaletteEntry(255));
     }
 }
 
@@ -386,14 +384,18 @@ TEST(ReverseCorrelationMap, CellsAndRanges)
         auto result = MatrixResult({{-1.0, 0.0}, {1.0, 5.0}});
         m.Bind(21, result.get());
         m.graph.DrawReverseCorrelationMap(m.dc, {0, 0, 100, 50});
-        const auto cells = m.dc.OpsOf(DrawOpKind::FillRect);
-        ASSERT_EQ(cells.size(), c.cells);
+        const auto images = m.dc.OpsOf(DrawOpKind::Image);
+        ASSERT_EQ(images.size(), c.cells == 0 ? 0u : 1u);
         if (c.cells == 0) continue;
-        // Default range -1 .. 1.
-        EXPECT_EQ(cells[0].color, PaletteEntry(0));
-        EXPECT_EQ(cells[1].color, PaletteEntry(127));
-        EXPECT_EQ(cells[3].color, PaletteEntry(255));
-        EXPECT_EQ(cells[3].rect, (CRect{50, 0, 101, 26}));
+        // Default range -1 .. 1; the cells one pixel wider and higher.
+        EXPECT_EQ(images[0].rect, (CRect{0, 0, 101, 51}));
+        const auto cells = CellColors(m.dc, {0, 0, 100, 50}, 2, 2);
+        EXPECT_EQ(cells[0], PaletteEntry(0));
+        EXPECT_EQ(cells[1], PaletteEntry(127));
+        EXPECT_EQ(cells[3], PaletteEntry(255));
+        const CCanvas canvas(m.dc, {0, 0, 120, 60});
+        EXPECT_EQ(canvas.At(100, 0), PaletteEntry(255));
+        EXPECT_EQ(canvas.At(50, 25), PaletteEntry(255)); // the later cell over the earlier
     }
 }
 

@@ -1,6 +1,7 @@
 // The joint PSTH figure and the colour maps, drawn on the recording context.
 
 #include "MatrixGraphFixture.h"
+#include "graphics/CellImage.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,55 @@ TEST(MatrixPalette, IndexOfValues)
     }
 }
 
+// Cell images
+
+TEST(CellImage, PixelsAreThoseOfPaintingCellByCell)
+{
+    struct Case {
+        CRect r;
+        size_t columns;
+        size_t rows;
+    };
+    // Cells wider than a pixel, more cells than pixels, a plot wider than
+    // one image may be, a plot without width.
+    const Case cases[] = {{{0, 0, 100, 50}, 7, 3},
+                          {{10, 20, 13, 300}, 40, 1000},
+                          {{0, 0, 5000, 30}, 3, 2},
+                          {{3, 40, 4400, 47}, 9000, 5},
+                          {{5, 5, 5, 60}, 2, 2}};
+    auto colour = [](size_t i, size_t j) {
+        return MakeColor(static_cast<int>(i % 256), static_cast<int>(j % 256), static_cast<int>((i * 7 + j) % 256));
+    };
+    for (const Case& c : cases) {
+        const double xw = c.r.Width() / static_cast<double>(c.columns);
+        const double yh = c.r.Height() / static_cast<double>(c.rows);
+        const CCellLayout layout{c.r.left, c.r.bottom, c.columns, xw, std::max(1, TruncatePixels(xw)),
+                                 c.rows, yh, std::max(1, TruncatePixels(yh))};
+        const CRect device{0, 0, 6000, 1200};
+        CRecordingDrawingContext image(96.0, false, device);
+        PaintCellImage(image, layout, colour);
+        CRecordingDrawingContext cells(96.0, false, device);
+        for (size_t i = 0; i < c.columns; ++i) {
+            const int x = c.r.left + ClampPixels(std::floor(static_cast<double>(i) * xw));
+            for (size_t j = 0; j < c.rows; ++j) {
+                const int y = c.r.bottom - ClampPixels(std::floor(static_cast<double>(j) * yh)) - layout.ch;
+                cells.FillRect({x, y, x + layout.cw + 1, y + layout.ch + 1}, colour(i, j));
+            }
+        }
+        const CRect area{0, 0, 5100, 400};
+        const CCanvas want(cells, area);
+        const CCanvas got(image, area);
+        int wrong = 0;
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x) wrong += got.At(x, y) != want.At(x, y);
+        EXPECT_EQ(wrong, 0) << c.r.left << "," << c.r.top << " " << c.columns << "x" << c.rows;
+        for (const CDrawOp& op : image.OpsOf(DrawOpKind::Image)) {
+            EXPECT_LE(op.imageWidth, kMaxCellImageSide);
+            EXPECT_LE(op.imageHeight, kMaxCellImageSide);
+        }
+    }
+}
+
 // Colour map
 
 TEST(ColorMatrix, CellsTakeTheirPaletteEntries)
@@ -47,9 +97,14 @@ TEST(ColorMatrix, CellsTakeTheirPaletteEntries)
     m.Bind(13, result.get());
     const CRect plot{144, 192, 336, 336};
     m.graph.DrawColorMatrix(m.dc, plot, 0);
-    const auto cells = m.dc.OpsOf(DrawOpKind::FillRect);
-    ASSERT_EQ(cells.size(), 6u);
-    // Column i, row k from the bottom: 96 x 48 pixels each, one more drawn.
+    // One image over the cells, one pixel more right and below than the plot.
+    const auto images = m.dc.OpsOf(DrawOpKind::Image);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].rect, (CRect{144, 192, 337, 337}));
+    EXPECT_TRUE(m.dc.OpsOf(DrawOpKind::FillRect).empty());
+    // Column i, row k from the bottom: 96 x 48 pixels each, one more drawn,
+    // the later cell over the earlier where they meet: the top pixel row of
+    // a cell is its upper neighbour's.
     struct Cell {
         int left;
         int top;
@@ -59,10 +114,17 @@ TEST(ColorMatrix, CellsTakeTheirPaletteEntries)
         {144, 336 - 48, PaletteEntry(0)},  {144, 336 - 96, PaletteEntry(0)}, {144, 336 - 144, PaletteEntry(127)},
         {240, 336 - 48, PaletteEntry(255)}, {240, 336 - 96, PaletteEntry(255)}, {240, 336 - 144, 0},
     };
+    const CCanvas canvas(m.dc, {0, 0, 400, 400});
     for (size_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(cells[i].rect, (CRect{want[i].left, want[i].top, want[i].left + 97, want[i].top + 49})) << i;
-        EXPECT_EQ(cells[i].color, want[i].color) << i;
+        const Cell& c = want[i];
+        for (const CPoint p : {CPoint{c.left + 1, c.top + 1}, CPoint{c.left + 95, c.top + 47}, CPoint{c.left + 50, c.top + 20}})
+            EXPECT_EQ(canvas.At(p.x, p.y), c.color) << i << " at " << p.x << "," << p.y;
     }
+    EXPECT_EQ(canvas.At(150, 240), PaletteEntry(127)); // row 1's top pixel row is row 2's
+    // The extra pixel of the last column and of the bottom row.
+    EXPECT_EQ(canvas.At(336, 300), PaletteEntry(255));
+    EXPECT_EQ(canvas.At(150, 336), PaletteEntry(0));
+    EXPECT_EQ(canvas.At(143, 300), CCanvas::kUnpainted);
 }
 
 TEST(ColorMatrix, MoreColumnsThanPixelsOverlapByOnePixel)
@@ -73,13 +135,27 @@ TEST(ColorMatrix, MoreColumnsThanPixelsOverlapByOnePixel)
     m.Bind(13, result.get());
     const CRect plot{144, 192, 336, 336};
     m.graph.DrawColorMatrix(m.dc, plot, 0);
-    const auto cells = m.dc.OpsOf(DrawOpKind::FillRect);
-    ASSERT_EQ(cells.size(), 300u);
-    for (size_t i = 0; i < cells.size(); ++i) {
-        EXPECT_EQ(cells[i].rect.left, 144 + static_cast<int>(std::floor(static_cast<double>(i) * 192.0 / 300.0)));
-        EXPECT_EQ(cells[i].rect.Width(), 2) << i;
+    // Each pixel column shows the last cell that starts at or before it.
+    std::vector<std::vector<double>> rising;
+    for (int i = 0; i < 300; ++i) rising.push_back({2.0 + 6.0 * i / 299.0});
+    auto ramp = MatrixResult(rising, 2.0, 8.0);
+    ramp->m_SubValues.push_back(new CPar("ColorScaleMin", 2.0));
+    ramp->m_SubValues.push_back(new CPar("ColorScaleMax", 8.0));
+    MatrixGraph g;
+    g.Bind(13, ramp.get());
+    g.graph.DrawColorMatrix(g.dc, plot, 0);
+    const auto images = g.dc.OpsOf(DrawOpKind::Image);
+    ASSERT_EQ(images.size(), 1u);
+    // The last cell starts at 144 + floor(299 * 0.64) = 335 and is 2 wide.
+    EXPECT_EQ(images[0].rect, (CRect{144, 192, 337, 337}));
+    const CCanvas canvas(g.dc, {0, 0, 400, 400});
+    for (int x = 144; x < 337; ++x) {
+        size_t last = 0;
+        for (size_t i = 0; i < 300; ++i)
+            if (144 + static_cast<int>(std::floor(static_cast<double>(i) * 192.0 / 300.0)) <= x) last = i;
+        const double v = 2.0 + 6.0 * static_cast<double>(last) / 299.0;
+        EXPECT_EQ(canvas.At(x, 336), PaletteEntry(CMatrixPalette::Index(v, 2.0, 8.0))) << x;
     }
-    EXPECT_EQ(cells[1].rect.left, 144); // on top of its neighbour
     ASSERT_EQ(m.block.matrices.size(), 1u);
     const auto& rec = m.block.matrices[0];
     EXPECT_DOUBLE_EQ(rec.xOrigin, 2.0);
@@ -104,13 +180,14 @@ TEST(ColorMatrix, TransposedPutsTheFirstSubValueOnTop)
     result->m_SubValues.push_back(new CPar("ColorScaleMax", 10.0));
     m.Bind(17, result.get());
     m.graph.DrawColorMatrix(m.dc, {144, 192, 336, 336}, 1);
-    const auto cells = m.dc.OpsOf(DrawOpKind::FillRect);
-    ASSERT_EQ(cells.size(), 6u);
-    for (const CDrawOp& op : cells) {
-        const bool top = op.rect.top == 192;
-        EXPECT_EQ(op.color, top ? PaletteEntry(255) : PaletteEntry(0)) << op.rect.top;
-        EXPECT_EQ(op.rect.Width(), 64 + 1);
+    const CCanvas canvas(m.dc, {0, 0, 400, 400});
+    for (int x : {144, 200, 336}) {
+        EXPECT_EQ(canvas.At(x, 192), PaletteEntry(255)) << x;
+        EXPECT_EQ(canvas.At(x, 264), PaletteEntry(255)) << x; // the upper row's extra pixel
+        EXPECT_EQ(canvas.At(x, 265), PaletteEntry(0)) << x;
+        EXPECT_EQ(canvas.At(x, 336), PaletteEntry(0)) << x;
     }
+    EXPECT_EQ(canvas.At(337, 300), CCanvas::kUnpainted);
     ASSERT_EQ(m.block.matrices.size(), 1u);
     EXPECT_EQ(m.block.matrices[0].columns, 3);
     EXPECT_EQ(m.block.matrices[0].rows, 2);
@@ -123,10 +200,9 @@ TEST(ColorMatrix, PaletteFollowsMatrixScale)
     auto result = MatrixResult({{0.0, 1.0}});
     m.Bind(24, result.get());
     m.graph.DrawColorMatrix(m.dc, {0, 0, 10, 10}, 0);
-    const auto cells = m.dc.OpsOf(DrawOpKind::FillRect);
-    ASSERT_EQ(cells.size(), 2u);
-    EXPECT_EQ(cells[0].color, PaletteEntry(0, 2));
-    EXPECT_EQ(cells[1].color, PaletteEntry(255, 2));
+    const CCanvas canvas(m.dc, {0, 0, 20, 20});
+    EXPECT_EQ(canvas.At(5, 9), PaletteEntry(0, 2));
+    EXPECT_EQ(canvas.At(5, 1), PaletteEntry(255, 2));
 }
 
 TEST(ColorMatrix, BadMatricesDrawNothingOrBlack)
@@ -155,10 +231,10 @@ TEST(ColorMatrix, BadMatricesDrawNothingOrBlack)
     auto ragged = MatrixResult({{0.5, 0.5}, {0.5}});
     m.Bind(13, ragged.get());
     m.graph.DrawColorMatrix(m.dc, {0, 0, 100, 100}, 0);
-    const auto cells = m.dc.OpsOf(DrawOpKind::FillRect);
-    ASSERT_EQ(cells.size(), 4u);
-    EXPECT_NE(cells[2].color, 0u);
-    EXPECT_EQ(cells[3].color, 0u);
+    const CCanvas canvas(m.dc, {0, 0, 120, 120});
+    EXPECT_NE(canvas.At(75, 75), 0u);
+    EXPECT_EQ(canvas.At(75, 25), 0u);
+    EXPECT_NE(canvas.At(25, 25), 0u);
 }
 
 // Joint PSTH
@@ -181,9 +257,9 @@ TEST(JointPsth, EqualValuesGiveTheFirstEntryAndAUnitRange)
     ASSERT_EQ(plots.size(), 1u);
     const CRect matrix = plots[0]->pixels;
     EXPECT_EQ(matrix.Width(), matrix.Height());
-    const auto cells = FillsInside(m.dc, matrix.Inflated(1, 1));
-    ASSERT_EQ(cells.size(), 16u);
-    for (const CDrawOp& op : cells) EXPECT_EQ(op.color, PaletteEntry(0));
+    const CCanvas canvas(m.dc, {0, 0, 400, 400});
+    for (int y = matrix.top + 1; y <= matrix.bottom; ++y)
+        for (int x = matrix.left; x < matrix.right; ++x) ASSERT_EQ(canvas.At(x, y), PaletteEntry(0)) << x << "," << y;
     const auto texts = m.dc.Texts();
     ASSERT_GE(texts.size(), 2u);
     EXPECT_EQ(texts[0], "2.000");
@@ -210,12 +286,18 @@ TEST(JointPsth, GivenColourRangeIsUsedAndCellsClampToTheEnds)
     m.Bind(7, result.get());
     m.graph.DrawJointPsth(m.dc, {0, 0, 600, 400}, 1.0, 1.0);
     const CRect matrix = StoresOf(m.block, "plot").at(0)->pixels;
-    const auto cells = FillsInside(m.dc, matrix.Inflated(1, 1));
-    ASSERT_EQ(cells.size(), 9u);
+    const CCanvas canvas(m.dc, {0, 0, 700, 500});
     const COLORREF rowColor[] = {PaletteEntry(0), PaletteEntry(127), PaletteEntry(255)};
-    for (size_t k = 0; k < 9; ++k) EXPECT_EQ(cells[k].color, rowColor[k / 3]) << k;
-    // Row 0 at the bottom.
-    EXPECT_EQ(cells[0].rect.bottom, matrix.bottom + 1);
+    const double cs = matrix.Height() / 3.0;
+    for (int g = 0; g < 3; ++g)
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(canvas.At(matrix.left + static_cast<int>((i + 0.5) * cs),
+                                matrix.bottom - static_cast<int>((g + 0.5) * cs)),
+                      rowColor[g])
+                << g << "," << i;
+    // Row 0 at the bottom, its extra pixel below the matrix.
+    EXPECT_EQ(canvas.At(matrix.left, matrix.bottom), rowColor[0]);
+    EXPECT_EQ(canvas.At(matrix.left, matrix.top + 2), rowColor[2]);
     EXPECT_EQ(m.dc.Texts().at(0), "0.000");
     EXPECT_EQ(m.dc.Texts().at(1), "10.000");
 }
@@ -361,12 +443,17 @@ TEST(JointPsth, BadResultsDrawOnlyWhatTheyCan)
     c.Bind(7, ragged.get());
     c.graph.DrawJointPsth(c.dc, {0, 0, 600, 400}, 1.0, 1.0);
     const CRect matrix = StoresOf(c.block, "plot").at(0)->pixels;
-    const auto cells = FillsInside(c.dc, matrix.Inflated(1, 1));
-    ASSERT_EQ(cells.size(), 6u);
-    EXPECT_EQ(cells[1].color, 0u); // NaN
-    EXPECT_EQ(cells[4].color, 0u); // past the short row's end
-    EXPECT_EQ(cells[5].color, 0u);
-    EXPECT_EQ(cells[2].color, PaletteEntry(255));
+    // Two rows of three cells: row 0 {1, NaN, 3}, row 1 {1} and nothing more.
+    const CCanvas canvas(c.dc, {0, 0, 700, 500});
+    const double cs = matrix.Height() / 3.0;
+    auto cell = [&](int i, int g) {
+        return canvas.At(matrix.left + static_cast<int>((i + 0.5) * cs), matrix.bottom - static_cast<int>((g + 0.5) * cs));
+    };
+    EXPECT_EQ(cell(1, 0), 0u); // NaN
+    EXPECT_EQ(cell(1, 1), 0u); // past the short row's end
+    EXPECT_EQ(cell(2, 1), 0u);
+    EXPECT_EQ(cell(2, 0), PaletteEntry(255));
+    EXPECT_EQ(cell(0, 2), CCanvas::kUnpainted); // no third row
 
     // An empty plot draws nothing.
     auto fine = JpsthResult(2, 1.0, {1.0, 2.0});

@@ -5,6 +5,7 @@
 #include "GraphDrawFixture.h"
 #include "graphics/MatrixPalette.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -82,6 +83,59 @@ inline std::vector<CDrawOp> FillsInside(const CRecordingDrawingContext& dc, cons
 inline COLORREF ImagePixel(const CDrawOp& image, int x, int y)
 {
     return image.image[static_cast<size_t>(y) * static_cast<size_t>(image.imageWidth) + static_cast<size_t>(x)];
+}
+
+// The colours the filled rectangles and images of a recording leave in an
+// area, later ones over earlier ones; kUnpainted where none reached.
+class CCanvas {
+public:
+    static constexpr COLORREF kUnpainted = 0xFFFFFFFF;
+    CCanvas(const CRecordingDrawingContext& dc, const CRect& area)
+        : m_area(area), m_pixels(static_cast<size_t>(area.Width()) * static_cast<size_t>(area.Height()), kUnpainted)
+    {
+        for (const CDrawOp& op : dc.Ops()) {
+            if (op.kind != DrawOpKind::FillRect && op.kind != DrawOpKind::Image) continue;
+            for (int y = std::max(op.rect.top, area.top); y < std::min(op.rect.bottom, area.bottom); ++y)
+                for (int x = std::max(op.rect.left, area.left); x < std::min(op.rect.right, area.right); ++x)
+                    m_pixels[Index(x, y)] = op.kind == DrawOpKind::FillRect ? op.color : ImageAt(op, x, y);
+        }
+    }
+    COLORREF At(int x, int y) const
+    {
+        const bool inside = x >= m_area.left && x < m_area.right && y >= m_area.top && y < m_area.bottom;
+        return inside ? m_pixels[Index(x, y)] : kUnpainted;
+    }
+
+private:
+    // Images here are painted one image pixel to one device pixel.
+    static COLORREF ImageAt(const CDrawOp& op, int x, int y)
+    {
+        const int ix = (x - op.rect.left) * op.imageWidth / std::max(1, op.rect.Width());
+        const int iy = (y - op.rect.top) * op.imageHeight / std::max(1, op.rect.Height());
+        return op.image[static_cast<size_t>(iy) * static_cast<size_t>(op.imageWidth) + static_cast<size_t>(ix)];
+    }
+    size_t Index(int x, int y) const
+    {
+        return static_cast<size_t>(y - m_area.top) * static_cast<size_t>(m_area.Width()) +
+               static_cast<size_t>(x - m_area.left);
+    }
+    CRect m_area;
+    std::vector<COLORREF> m_pixels;
+};
+
+// The colour at the middle of each cell of a matrix painted into an area,
+// column by column, each column from the bottom row up.
+inline std::vector<COLORREF> CellColors(const CRecordingDrawingContext& dc, const CRect& area, int columns, int rows)
+{
+    const CCanvas canvas(dc, area.Inflated(1, 1));
+    std::vector<COLORREF> out;
+    const double xw = area.Width() / static_cast<double>(columns);
+    const double yh = area.Height() / static_cast<double>(rows);
+    for (int i = 0; i < columns; ++i)
+        for (int j = 0; j < rows; ++j)
+            out.push_back(canvas.At(area.left + static_cast<int>(std::floor((i + 0.5) * xw)),
+                                    area.bottom - static_cast<int>(std::floor((j + 0.5) * yh))));
+    return out;
 }
 
 inline double NaNValue()

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <utility>
+#include <vector>
+
 TEST(PolylineBuffer, KeepsFirstLowestHighestAndLastOfAColumn)
 {
     // Column 7 turns at its first point's level again later: that turn is
@@ -27,6 +31,45 @@ TEST(PolylineBuffer, KeepsFirstLowestHighestAndLastOfAColumn)
         const auto lines = dc.OpsOf(DrawOpKind::Polyline);
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].points, c.drawn) << c.reduce;
+    }
+}
+
+TEST(PolylineBuffer, AColumnAtOnceDrawsWhatPointByPointDoes)
+{
+    // Random walks with runs of equal values, split into columns of random
+    // widths; some columns come in two calls (the second continues), and a
+    // pixel column may also come as a single point.
+    std::mt19937 rng(5);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<std::pair<int, std::vector<int>>> calls;
+        int x = 0;
+        int y = 0;
+        for (int c = 0; c < 300; ++c) {
+            const int n = std::uniform_int_distribution<int>(1, 40)(rng);
+            std::vector<int> ys(static_cast<size_t>(n));
+            for (int& v : ys) {
+                if (std::uniform_int_distribution<int>(0, 2)(rng) > 0) y += std::uniform_int_distribution<int>(-3, 3)(rng);
+                v = y;
+            }
+            calls.emplace_back(x, ys);
+            if (std::uniform_int_distribution<int>(0, 4)(rng) > 0) ++x;
+        }
+        for (bool reduce : {true, false}) {
+            CRecordingDrawingContext byPoint;
+            CRecordingDrawingContext byColumn;
+            {
+                CPolylineBuffer a(byPoint, reduce);
+                CPolylineBuffer b(byColumn, reduce);
+                for (const auto& [cx, ys] : calls) {
+                    for (int v : ys) a.Add({cx, v});
+                    b.AddColumn(cx, ys.data(), static_cast<int>(ys.size()));
+                }
+            }
+            const auto want = byPoint.OpsOf(DrawOpKind::Polyline);
+            const auto got = byColumn.OpsOf(DrawOpKind::Polyline);
+            ASSERT_EQ(got.size(), want.size()) << round;
+            for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(got[i].points, want[i].points) << round << " " << i;
+        }
     }
 }
 

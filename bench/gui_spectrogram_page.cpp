@@ -1,0 +1,203 @@
+// A spectrogram page as the program makes it: a graph window over a signal
+// of 10^7 samples recalculates its block (analysis type 24, windows of 512
+// moved by 256, 256 values) and paints its page into a 1600 x 1000 image,
+// beside scipy.signal.spectrogram of the same samples in the same run (the
+// parameters of bench_spectra). Counters as BenchReference.h describes,
+// scipy as the reference (goal: scipy_over_ours at least 1.5 for the
+// analysis plus the first paint); besides:
+//   analysis_ms  the recalculation alone (median)
+//   repaint_ms   a later paint of the same page (median; goal under 50)
+//   first_ms     the first recalculation and paint of the process, and of
+//                them first_analysis_ms and first_paint_ms
+//   same_shifts  1 when both spectrograms have as many columns
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "analyses/ParameterList.h"
+#include "bench/BenchMain.h"
+#include "bench/BenchReference.h"
+#include "block/Block.h"
+#include "block/BlockView.h"
+#include "document/Par.h"
+#include "document/QelDoc.h"
+#include "platform/Options.h"
+#include "platform/gui/QtDrawingContext.h"
+
+namespace {
+
+constexpr int kWidth = 1600;
+constexpr int kHeight = 1000;
+constexpr double kDpi = 96.0;
+constexpr int kSamples = 10000000;
+constexpr double kFrequency = 40000.0;
+constexpr double kRate = 10000.0;
+constexpr double kAd = 0.01;
+constexpr int kShifts = (kSamples - 512) / 256 + 1;
+
+class PageView : public IBlockView {
+public:
+    int GetVarCount() const override { return var ? 1 : 0; }
+    CPar* GetVarAt(int i) const override { return i == 0 ? var : nullptr; }
+    bool IsValidView() const override { return true; }
+    IDocView* GetDocView() override { return nullptr; }
+    void SetDrawingSize(int, int) override {}
+    void ApplyBlock(CBlock&) override {}
+    void SetStatusText(const std::string&) override {}
+    void SetPointReadout(double, double, const std::string&) override {}
+    bool DrawsAllCells() const override { return true; }
+    CPar* var = nullptr;
+};
+
+QGuiApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "bench_gui_spectrogram_page";
+    static char* argv[] = {name, nullptr};
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static QGuiApplication app(argc, argv);
+    return app;
+}
+
+std::vector<int16_t> Samples()
+{
+    std::mt19937 rng(11);
+    std::normal_distribution<double> noise(0.0, 300.0);
+    std::vector<int16_t> raw(kSamples);
+    for (int i = 0; i < kSamples; ++i)
+        raw[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround(2000.0 * std::sin(0.05 * i) + noise(rng)));
+    return raw;
+}
+
+struct Scipy {
+    double seconds = 0.0;
+    double shifts = 0.0;
+};
+
+Scipy RunScipy(const std::vector<int16_t>& raw)
+{
+    Scipy r;
+    char folder[] = "/tmp/qel-bench-XXXXXX";
+    if (!mkdtemp(folder))
+        return r;
+    const std::string path = std::string(folder) + "/samples.i16";
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(raw.data(), sizeof(int16_t), raw.size(), f);
+        std::fclose(f);
+    }
+    const std::string statement =
+        "f, t, s = signal.spectrogram(x, fs=10000.0, window=w, nperseg=512, noverlap=256, detrend=False)";
+    const std::string setup = "import numpy as np\nfrom scipy import signal\nx = np.fromfile('" + path +
+                              "', dtype=np.int16) * " + std::to_string(kAd) +
+                              "\nw = signal.windows.hann(512, sym=False)\n" + statement +
+                              "\nprint(repr(float(s.shape[1])))\n";
+    std::string printed;
+    r.seconds = benchref::PythonMedianSeconds(setup, statement, 5, 2, &printed);
+    std::istringstream in(printed);
+    in.imbue(std::locale::classic());
+    in >> r.shifts;
+    std::remove(path.c_str());
+    rmdir(folder);
+    return r;
+}
+
+// One graph window with a spectrogram of one signal.
+struct Page {
+    Page()
+    {
+        App();
+        GetCoreOptions().m_AlwaysSaveDefPars = 0;
+        doc.m_TimestampFrequency = kFrequency;
+        doc.m_EndTick = static_cast<int32_t>(kSamples / kRate * kFrequency);
+        auto* signal = new CPar("AD01", PAR_CONTINUOUS);
+        signal->m_Value = kFrequency;
+        signal->m_Y = kRate;
+        signal->m_Timestamps = {0};
+        signal->m_Ends = {0, kSamples};
+        signal->m_Samples = Samples();
+        signal->m_ADFactor = kAd;
+        doc.m_Continuous.push_back(signal);
+        view.var = signal;
+        block = std::make_unique<CBlock>(DRect(0.0, 0.0, kWidth / kDpi, kHeight / kDpi, kDpi), 24, kDpi);
+        block->SetView(&view);
+        block->SetFunction(24, &doc);
+        block->SetDefaultAxisTitles();
+        block->ResolveVariableParameters(&doc, 1, 1);
+        const auto& params = block->GetParameters();
+        SetParameterInt(params, "Number of Fr. Values", 4); // 256
+        SetParameterDouble(params, "Shift (sec)", 0.02561); // 256 bins of 0.1 ms
+        SetParameterDouble(params, "Number of Shifts", kShifts);
+    }
+    // The analysis, then the first paint of its page; seconds of each.
+    std::pair<double, double> Apply()
+    {
+        const double analysis = benchref::Seconds([&] {
+            block->Recalculate();
+            block->m_NeedsRecalc = 0;
+        });
+        return {analysis, Paint()};
+    }
+    double Paint()
+    {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        CQtDrawingContext dc(painter, kDpi, false);
+        return benchref::Seconds([&] { block->Draw(dc); });
+    }
+    size_t Shifts() const
+    {
+        const auto first = static_cast<size_t>(block->m_FirstGraph);
+        const CPar* result = first < block->m_Results.size() ? block->m_Results[first] : nullptr;
+        const CPar* column = result && !result->m_SubValues.empty() ? result->m_SubValues.front() : nullptr;
+        return column ? column->m_SubValues.size() : 0;
+    }
+
+    CQelDoc doc;
+    PageView view;
+    std::unique_ptr<CBlock> block;
+    QImage image{kWidth, kHeight, QImage::Format_RGB32};
+};
+
+void BM_SpectrogramPage(benchmark::State& state)
+{
+    static Page page;
+    // The first apply of the process, before scipy runs.
+    static const std::pair<double, double> first = page.Apply();
+    static const Scipy scipy = RunScipy(page.view.var->m_Samples);
+    benchref::CMedianTime rounds;
+    benchref::CMedianTime analyses;
+    benchref::CMedianTime repaints;
+    for (auto _ : state) {
+        const double cpu = benchref::CpuSeconds();
+        const auto [analysis, paint] = page.Apply();
+        rounds.Add(analysis + paint, benchref::CpuSeconds() - cpu);
+        analyses.Add(analysis);
+        repaints.Add(page.Paint());
+        state.SetIterationTime(analysis + paint);
+    }
+    benchref::Report(state, "scipy", rounds.Get(), scipy.seconds);
+    state.counters["analysis_ms"] = analyses.Get() * 1e3;
+    state.counters["repaint_ms"] = repaints.Get() * 1e3;
+    state.counters["first_ms"] = (first.first + first.second) * 1e3;
+    state.counters["first_analysis_ms"] = first.first * 1e3;
+    state.counters["first_paint_ms"] = first.second * 1e3;
+    state.counters["same_shifts"] = static_cast<double>(page.Shifts()) == scipy.shifts ? 1.0 : 0.0;
+}
+BENCHMARK(BM_SpectrogramPage)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+QEL_BENCHMARK_MAIN()
