@@ -31,22 +31,14 @@ int GraceSecondsFromEnvironment() {
   return ok && seconds > 0 && seconds <= 24 * 3600 ? seconds : kDefaultGraceSeconds;
 }
 
-// While a call runs, the application keeps what it would show.
-class CHoldMessages {
-public:
-  CHoldMessages(CQelApp& app, std::vector<CQelApp::CHeldMessage>& held) : m_App(app), m_Was(app.m_HeldMessages) {
-    m_App.m_HeldMessages = &held;
-  }
-  ~CHoldMessages() { m_App.m_HeldMessages = m_Was; }
-  CHoldMessages(const CHoldMessages&) = delete;
-  CHoldMessages& operator=(const CHoldMessages&) = delete;
-
-private:
-  CQelApp& m_App;
-  std::vector<CQelApp::CHeldMessage>* m_Was;
-};
-
 } // namespace
+
+CHoldMessages::CHoldMessages(CQelApp& app, std::vector<CQelApp::CHeldMessage>& held)
+    : m_App(app), m_Was(app.m_HeldMessages) {
+  m_App.m_HeldMessages = &held;
+}
+
+CHoldMessages::~CHoldMessages() { m_App.m_HeldMessages = m_Was; }
 
 CAutomationServer::CAutomationServer(CQelApp& app)
     : m_App(app), m_Bus(QStringLiteral("qel-automation-none")),
@@ -188,20 +180,36 @@ void CAutomationServer::Send(QDBusConnection bus, const QDBusMessage& call, cons
       continue;
     }
     // The report's dialog waits for the user in an event loop of its own:
-    // run it from the main loop, after this call has returned.
-    QTimer::singleShot(0, this, [this, report = message.m_Text] { m_PreviousHost->ShowDataErrors(report); });
+    // run it from the main loop, after this call has returned. The same
+    // report already waiting or up is not shown again.
+    if (!m_ReportsUp.insert(message.m_Text).second)
+      continue;
+    QTimer::singleShot(0, this, [this, report = message.m_Text] {
+      m_PreviousHost->ShowDataErrors(report);
+      m_ReportsUp.erase(report);
+    });
   }
 }
 
 void CAutomationServer::ShowNotice(int icon, const std::string& text) {
+  // A client that meets the same problem call after call gets one box of it
+  // on the user's screen while that box is up, not one per call.
+  ForgetClosedNotices();
+  for (const CNotice& notice : m_Notices)
+    if (notice.m_Text == text)
+      return;
   if (QWidget* box = ShowQelMessageBox(m_App.MainFrame(), icon, text))
-    m_Notices.emplace_back(box);
+    m_Notices.push_back({box, text});
+}
+
+void CAutomationServer::ForgetClosedNotices() {
+  std::erase_if(m_Notices, [](const CNotice& notice) { return !notice.m_Box || !notice.m_Box->isVisible(); });
 }
 
 bool CAutomationServer::NoticeOpen() {
-  std::erase_if(m_Notices, [](const QPointer<QWidget>& box) { return !box || !box->isVisible(); });
+  ForgetClosedNotices();
   // A dialog such as the report of repaired data waits in a loop of its own.
-  return !m_Notices.empty() || QApplication::activeModalWidget() != nullptr;
+  return !m_Notices.empty() || !m_ReportsUp.empty() || QApplication::activeModalWidget() != nullptr;
 }
 
 // ---- Documents

@@ -10,6 +10,7 @@
 // Release() or leaves; Release() from the last caller on the bus closes Qel;
 // without a holder (one-shot callers such as a single gdbus call) Qel closes
 // once no call came for the grace period.
+#include "app/QelApp.h"
 #include "document/DocHost.h"
 
 #include <QDBusConnection>
@@ -24,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,20 @@ inline constexpr int kDefaultGraceSeconds = 60;
 
 // "Qel.Error.Code<code>": the name a failure carries to the client.
 QString AutomationErrorName(int code);
+
+// While it lives, what the application would show goes into held instead
+// (CQelApp::m_HeldMessages); the list in use before comes back after.
+class CHoldMessages {
+public:
+  CHoldMessages(CQelApp& app, std::vector<CQelApp::CHeldMessage>& held);
+  ~CHoldMessages();
+  CHoldMessages(const CHoldMessages&) = delete;
+  CHoldMessages& operator=(const CHoldMessages&) = delete;
+
+private:
+  CQelApp& m_App;
+  std::vector<CQelApp::CHeldMessage>* m_Was;
+};
 
 class CAutomationServer : public QObject, public IDocHost {
   Q_OBJECT
@@ -110,8 +126,10 @@ private:
   void CloseWhenQuiet();
   bool NoticeOpen();
   void Send(QDBusConnection bus, const QDBusMessage& call, const Work& work);
-  // A message held during a call, shown without waiting for the user.
+  // A message held during a call, shown without waiting for the user;
+  // nothing when a box of the same text is still up.
   void ShowNotice(int icon, const std::string& text);
+  void ForgetClosedNotices();
   static QDBusMessage Reply(const QDBusMessage& call, const Work& work);
 
   CQelApp& m_App;
@@ -128,8 +146,14 @@ private:
   QTimer* m_Grace = nullptr;
   int m_GraceMs = kDefaultGraceSeconds * 1000;
   bool m_Closing = false;
-  // Boxes shown after an answer; Qel does not close under them, nor under
-  // any other box or dialog that waits for the user.
-  std::vector<QPointer<QWidget>> m_Notices;
+  // Boxes shown after an answer, with their texts; Qel does not close under
+  // them, nor under any other box or dialog that waits for the user.
+  struct CNotice {
+    QPointer<QWidget> m_Box;
+    std::string m_Text;
+  };
+  std::vector<CNotice> m_Notices;
+  // Reports of repaired data queued or on screen.
+  std::set<std::string> m_ReportsUp;
   bool m_UserControl = true;
 };

@@ -617,6 +617,10 @@ int CQelApp::AskYesNoCancel(const std::string& text) {
   return QelMessageBox(m_MainFrame, int(kButtonsYesNoCancel) | int(kIconQuestion), text);
 }
 
+bool CQelApp::IsUnattended() const {
+  return CAppServices::IsUnattended() || m_HeldMessages || m_EditorScriptRunning;
+}
+
 int CQelApp::ProcessWndProcException(const std::exception& e) {
   std::string message = e.what();
   if (message.size() > 510)

@@ -94,6 +94,8 @@ public:
   // Yes/No question box; an automation call or an editor run answers No.
   int AskYesNo(const std::string& text) override;
   int AskYesNoCancel(const std::string& text) override;
+  // Also during every automation call and every editor run.
+  bool IsUnattended() const override;
   int ProcessWndProcException(const std::exception& e);
 
   // Results to Excel after the analysis returns (the Excel link handles them).
@@ -191,7 +193,8 @@ public:
   QWidget* OpenTemplate(CQelDoc* doc, const std::string& name, int key);
   // Applies a template file to a graph window of doc (or of the document the
   // template names, or of the active window); key 0 takes the first one.
-  // interactive: a user chose the template, so it may ask questions.
+  // interactive: a user chose the template, so it may ask questions. Null
+  // when no window took the template (one that cannot be read included).
   QWidget* ApplyTemplateFile(const std::string& path, CQelDoc* doc, int key, bool interactive = false);
   // Changes one parameter of a stored template; 1 when changed and saved.
   int ModifyTemplate(CQelDoc* doc, const std::string& name, const std::string& parameter, const std::string& value);
@@ -208,6 +211,9 @@ public:
   void CopyVariablesToFile(CQelDoc* source) override;
   // The graph window number for a new window of doc (1, 2, ...).
   int NextGraphNumber(const CQelDoc* doc);
+  // Prints the first graph window of doc on the default printer, never
+  // through a dialog: 1 when handed to the printer, 0 without a graph
+  // window, -1 when nothing was printed (the reason has been shown).
   int PrintDocGraphics(CQelDoc* doc);
   void OnPageSetup();
   void OnPrintSetup();

@@ -23,6 +23,7 @@
 #include <QMdiSubWindow>
 #include <QPageSetupDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 #include <glob.h>
 
@@ -225,9 +226,11 @@ QWidget* CQelApp::ApplyTemplateFile(const std::string& path, CQelDoc* doc, int k
   }
   view->Activate();
   PumpMessages();
-  view->LoadTemplateFile(path, interactive);
+  // A template that could not be read was not applied, whatever window
+  // stands ready for it.
+  const bool loaded = view->LoadTemplateFile(path, interactive);
   PumpMessages();
-  return view;
+  return loaded ? view : nullptr;
 }
 
 int CQelApp::ModifyTemplate(CQelDoc* doc, const std::string& name, const std::string& parameter,
@@ -352,8 +355,14 @@ int CQelApp::PrintDocGraphics(CQelDoc* doc) {
   CQelView* view = FirstGraphWindow(*this, doc);
   if (!view)
     return 0;
-  view->OnCommand(CQelView::kPrintDirectCommand);
-  return 1;
+  view->Activate();
+  // Scripts run where nobody may be at the screen: no print dialog, whatever
+  // the machine has.
+  if (QPrinterInfo::defaultPrinter().isNull()) {
+    ShowMessage("Unable to print the graphics of %s: there is no default printer.", doc->GetTitle().c_str());
+    return -1;
+  }
+  return view->PrintOnDefaultPrinter() ? 1 : -1;
 }
 
 void CQelApp::ApplyPageSetupToViews() {

@@ -85,7 +85,25 @@ int CQelAuto::ApplyTemplate(const QString& name) {
     CQelDoc* doc = app.GetActiveDoc();
     if (!doc)
       return {0};
-    return {app.OpenTemplate(doc, name.toStdString(), 0) ? 1 : 0};
+    std::vector<CQelApp::CHeldMessage> met;
+    QWidget* window = nullptr;
+    {
+      CHoldMessages hold(app, met);
+      window = app.OpenTemplate(doc, name.toStdString(), 0);
+    }
+    // Why the template was not applied is the caller's answer, as a reader's
+    // refusal is, and no box of it stays on the user's screen. Anything else
+    // is shown after the answer, as for every call.
+    std::string reasons;
+    for (const CQelApp::CHeldMessage& m : met) {
+      if (!window && !m.m_DataReport)
+        reasons += (reasons.empty() ? "" : "\n") + m.m_Text;
+      else if (app.m_HeldMessages)
+        app.m_HeldMessages->push_back(m);
+    }
+    if (!reasons.empty())
+      throw CAutomationError(1001, reasons);
+    return {window ? 1 : 0};
   });
   return 0;
 }

@@ -36,21 +36,23 @@ int CScriptExchange::SendGraphicsToPowerPoint(uint32_t doc, const std::string& p
 
 void CScriptExchange::SendSelectedVars(uint32_t doc) { m_App.OnSendSelectedVarsToMatlab(Document(doc)); }
 
-void CScriptExchange::AddTimestampVariable(uint32_t doc, const std::string& name, const std::vector<double>& seconds,
-                                           bool neuron) {
+int CScriptExchange::AddTimestampVariable(uint32_t doc, const std::string& name, const std::vector<double>& seconds,
+                                          bool neuron) {
   CQelDoc* document = Document(doc);
   if (!document)
-    return;
+    return 0;
   // The document sorts the timestamps and drops repeats as it takes them.
-  CPar* var = MakeTimestampVarFromMatlab(*document, name, seconds);
+  int leftOut = 0;
+  CPar* var = MakeTimestampVarFromMatlab(*document, name, seconds, &leftOut);
   if (neuron)
     document->AddNeuronVariable(var, nullptr);
   else
     document->AddEventVariable(var, nullptr);
+  return leftOut;
 }
 
-void CScriptExchange::AddContVars(uint32_t doc, const std::string& name, int rows, int columns,
-                                  const std::vector<double>& values, double start, double step) {
-  if (CQelDoc* document = Document(doc))
-    AddContVarsFromMatlab(*document, name, rows, columns, values, start, step);
+int CScriptExchange::AddContVars(uint32_t doc, const std::string& name, int rows, int columns,
+                                 const std::vector<double>& values, double start, double step) {
+  CQelDoc* document = Document(doc);
+  return document ? AddContVarsFromMatlab(*document, name, rows, columns, values, start, step) : 0;
 }

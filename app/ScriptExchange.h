@@ -19,10 +19,10 @@ public:
   int SendGraphicsToPowerPoint(uint32_t doc, const std::string& presentation, const std::string& title,
                                const std::string& comment, int addParameters, std::string& error) override;
   void SendSelectedVars(uint32_t doc) override;
-  void AddTimestampVariable(uint32_t doc, const std::string& name, const std::vector<double>& seconds,
-                            bool neuron) override;
-  void AddContVars(uint32_t doc, const std::string& name, int rows, int columns, const std::vector<double>& values,
-                   double start, double step) override;
+  int AddTimestampVariable(uint32_t doc, const std::string& name, const std::vector<double>& seconds,
+                           bool neuron) override;
+  int AddContVars(uint32_t doc, const std::string& name, int rows, int columns, const std::vector<double>& values,
+                  double start, double step) override;
 
 private:
   CQelDoc* Document(uint32_t doc) const;

@@ -70,6 +70,10 @@ public:
     // Application state.
     virtual int GetRunningScriptCount() const = 0;
     virtual bool IsAutomationCallActive() const = 0;
+    // True while nobody is there to answer a question: a script runs or
+    // another program's call is being answered. Whatever would ask then
+    // refuses with a reason instead.
+    virtual bool IsUnattended() const { return GetRunningScriptCount() > 0 || IsAutomationCallActive(); }
     virtual void BeginWaitCursor() = 0;
     virtual void EndWaitCursor() = 0;
     virtual unsigned GetKeyModifiers() const = 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "document/Par.h"
+#include "io/matlab/MatlabData.h"
 #include "io/matlab/MatlabEngine.h"
 #include "io/office/OfficeSink.h"
 #include "platform/Format.h"
@@ -182,8 +183,14 @@ int BuiltinGetVarFromMatlab(CNParser* parser, CPar* args, CPar** result, std::st
         return Fail(error, problem + "\n");
     // Only vectors become variables; any other matrix is no error.
     if ((rows == 1 || columns == 1) && !values.empty())
-        if (IMatlabDocuments* documents = GetMatlabDocuments())
-            documents->AddTimestampVariable(doc, v[1]->m_Text, values, TruncateToInt64(v[2]->m_Value) == 1);
+        if (IMatlabDocuments* documents = GetMatlabDocuments()) {
+            const int leftOut =
+                documents->AddTimestampVariable(doc, v[1]->m_Text, values, TruncateToInt64(v[2]->m_Value) == 1);
+            // Said in the output, where a script run unattended leaves its trace.
+            if (leftOut > 0)
+                parser->GetHost().SendScriptOutput(
+                    "GetVarFromMatlab: " + MatlabLeftOutText(v[1]->m_Text, leftOut, static_cast<int>(values.size())));
+        }
     return Number(result, 0.0);
 }
 
@@ -219,7 +226,12 @@ int BuiltinGetContVarFromMatlab(CNParser* parser, CPar* args, CPar** result, std
         return Fail(error, "Selected matrix contains no data");
     if (columns > 1000)
         return Fail(error, FormatString("Selected matrix contains too many (%d) columns", columns));
-    if (IMatlabDocuments* documents = GetMatlabDocuments())
-        documents->AddContVars(doc, matrix, rows, columns, values, start, step);
+    if (IMatlabDocuments* documents = GetMatlabDocuments()) {
+        const int notFinite = documents->AddContVars(doc, matrix, rows, columns, values, start, step);
+        if (notFinite > 0)
+            parser->GetHost().SendScriptOutput(
+                FormatString("%s: %d of the %d values of '%s' are not finite numbers and were stored as 0.", name,
+                             notFinite, rows * columns, matrix.c_str()));
+    }
     return Number(result, 0.0);
 }

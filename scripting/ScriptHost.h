@@ -181,7 +181,9 @@ public:
         (void)value;
         return 0;
     }
-    // Prints the first graph window without a dialog; 0 when there is none.
+    // Prints the first graph window without a dialog: 1 when printed, 0 when
+    // the document has no graph window, -1 when nothing could be printed
+    // (no printer; the host has shown why).
     virtual int PrintGraphics(uint32_t doc)
     {
         (void)doc;

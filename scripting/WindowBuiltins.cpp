@@ -173,10 +173,14 @@ int BuiltinPrintGraphics(CNParser* parser, CPar* args, CPar** result, std::strin
         return Fail(error, "PrintGraphics: incorrect parameter type.\n");
     if (!Document(parser, doc))
         return Fail(error, DocumentNotValid("PrintGraphics"));
-    if (!parser->GetHost().PrintGraphics(DocumentHandle(doc)))
+    const int printed = parser->GetHost().PrintGraphics(DocumentHandle(doc));
+    if (printed == 0)
         return Fail(error, "Print failed.");
-    // The print job is handed over before the script goes on.
-    GetAppServices().SleepMs(3000);
+    // The print job is handed over before the script goes on; a job that
+    // never started (no printer: the host has said why) leaves nothing to
+    // wait for, and the script goes on.
+    if (printed > 0)
+        GetAppServices().SleepMs(3000);
     return Number(result, 0.0);
 }
 

@@ -23,6 +23,9 @@
 #include "io/online/PlexonOnline.h"
 #include "platform/AppServices.h"
 
+#include <cstring>
+#include <fstream>
+
 namespace {
 
 FileTypeAsker& Asker()
@@ -31,12 +34,31 @@ FileTypeAsker& Asker()
     return asker;
 }
 
+bool BeginsWith64BitSpike2Mark(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char mark[3] = {};
+    return in.read(mark, sizeof mark) && std::memcmp(mark, "S64", sizeof mark) == 0;
+}
+
 } // namespace
 
 void SetFileTypeAsker(FileTypeAsker asker) { Asker() = std::move(asker); }
 
 int ImportWithTypeDialog(CQelDoc& doc, const std::string& path)
 {
+    // A 64-bit Spike2 file says what it is under any name: its reader knows
+    // the mark and explains that only the 32-bit format is read.
+    if (BeginsWith64BitSpike2Mark(path))
+        return ImportSpike2(doc, path);
+    // Nobody is there to choose a type: a script or another program gets the
+    // reason at once instead of a dialog that would hold it.
+    if (GetAppServices().IsUnattended()) {
+        GetAppServices().ShowMessage("Velmora cannot tell the type of the file %s from its extension; open it from "
+                                     "the File menu to choose a type.",
+                                     path.c_str());
+        return 0;
+    }
     if (!Asker()) {
         GetAppServices().ShowMessage("Velmora unable to determine the type of the file:\n%s", path.c_str());
         return 0;

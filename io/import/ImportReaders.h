@@ -18,6 +18,9 @@ void RegisterImportReaders();
 using FileTypeAsker = std::function<int(const std::string& path)>;
 void SetFileTypeAsker(FileTypeAsker asker);
 
-// Asks for the type, then reads the file as that type (0 on cancel).
+// Asks for the type, then reads the file as that type (0 on cancel). A file
+// that begins with the 64-bit Spike2 mark goes to the Spike2 reader, which
+// says what it is; while nobody can answer (IAppServices::IsUnattended) the
+// file is refused with the reason instead of asking.
 int ImportWithTypeDialog(CQelDoc& doc, const std::string& path);
 int ImportInstruTech(CQelDoc& doc, const std::string& path);

@@ -181,11 +181,34 @@ std::vector<std::string> ListMatlabMatrices(IMatlabEngine& engine) {
     return names;
 }
 
-CPar* MakeTimestampVarFromMatlab(CQelDoc& doc, const std::string& name, const std::vector<double>& values) {
-    auto* var = new CPar(doc.MakeUniqueName(name).c_str(), doc.GetTimestampFrequency(), int(values.size()));
-    for (std::size_t i = 0; i < values.size(); ++i)
-        var->m_Timestamps[i] = doc.SecondsToTicks(values[i]);
+bool MatlabTimeToTick(double frequency, double seconds, int32_t& tick) {
+    if (!std::isfinite(seconds))
+        return false;
+    const double ticks = RoundHalfUp(seconds * frequency);
+    if (!(ticks >= 0.0 && ticks <= static_cast<double>(INT32_MAX)))
+        return false;
+    tick = static_cast<int32_t>(ticks);
+    return true;
+}
+
+CPar* MakeTimestampVarFromMatlab(CQelDoc& doc, const std::string& name, const std::vector<double>& values,
+                                 int* leftOut) {
+    auto* var = new CPar(doc.MakeUniqueName(name).c_str(), doc.GetTimestampFrequency(), 0);
+    var->m_Timestamps.reserve(values.size());
+    for (double seconds : values) {
+        int32_t tick = 0;
+        if (MatlabTimeToTick(doc.m_TimestampFrequency, seconds, tick))
+            var->m_Timestamps.push_back(tick);
+    }
+    if (leftOut)
+        *leftOut = static_cast<int>(values.size() - var->m_Timestamps.size());
     return var;
+}
+
+std::string MatlabLeftOutText(const std::string& name, int leftOut, int count) {
+    return FormatString("%d of the %d values of '%s' are not times of the document (not a number, infinite, "
+                        "negative or past its last tick) and were left out.",
+                        leftOut, count, name.c_str());
 }
 
 void GetTimestampVarsFromMatlab(CQelDoc& doc, IMatlabEngine& engine, const std::vector<std::string>& names,
@@ -202,7 +225,10 @@ void GetTimestampVarsFromMatlab(CQelDoc& doc, IMatlabEngine& engine, const std::
             ShowMessage("Matrix '%s' is not 1xN or Nx1 matrix.\r\n", name.c_str());
             continue;
         }
-        doc.GetKindList(target == 1 ? 1 : 0).push_back(MakeTimestampVarFromMatlab(doc, name, values));
+        int leftOut = 0;
+        doc.GetKindList(target == 1 ? 1 : 0).push_back(MakeTimestampVarFromMatlab(doc, name, values, &leftOut));
+        if (leftOut > 0)
+            ShowMessage("%s", MatlabLeftOutText(name, leftOut, int(values.size())).c_str());
     }
     doc.FinishImport();
 }
@@ -225,10 +251,11 @@ double MatlabColumnScale(const double* values, int count) {
     return 32767 / h;
 }
 
-void AddContVarsFromMatlab(CQelDoc& doc, const std::string& name, int rows, int columns,
-                           const std::vector<double>& values, double first, double step) {
+int AddContVarsFromMatlab(CQelDoc& doc, const std::string& name, int rows, int columns,
+                          const std::vector<double>& values, double first, double step) {
     if (rows < 1 || columns < 1 || values.size() < std::size_t(rows) * std::size_t(columns) || !(step > 0))
-        return;
+        return 0;
+    int notFinite = 0;
     for (int c = 0; c < columns; ++c) {
         const double* column = values.data() + std::size_t(c) * std::size_t(rows);
         const double k = MatlabColumnScale(column, rows);
@@ -239,7 +266,9 @@ void AddContVarsFromMatlab(CQelDoc& doc, const std::string& name, int rows, int 
         var->m_Ends = {0, rows};
         var->m_Samples.resize(std::size_t(rows));
         for (int i = 0; i < rows; ++i) {
-            const double v = std::isfinite(column[i]) ? std::clamp(column[i] * k, -32767.0, 32767.0) : 0.0;
+            const bool finite = std::isfinite(column[i]);
+            notFinite += finite ? 0 : 1;
+            const double v = finite ? std::clamp(column[i] * k, -32767.0, 32767.0) : 0.0;
             var->m_Samples[std::size_t(i)] = int16_t(v);
         }
         var->m_ADFactor = 1 / k;
@@ -247,4 +276,5 @@ void AddContVarsFromMatlab(CQelDoc& doc, const std::string& name, int rows, int 
         doc.GetKindList(3).push_back(var);
     }
     doc.FinishImport();
+    return notFinite;
 }

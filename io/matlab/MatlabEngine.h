@@ -35,12 +35,14 @@ public:
     // The document command "Send Selected Variables to Matlab".
     virtual void SendSelectedVars(uint32_t doc) = 0;
     // A timestamp variable of these seconds (sorted, repeats removed) under a
-    // unique name, added as a neuron or as an event.
-    virtual void AddTimestampVariable(uint32_t doc, const std::string& name, const std::vector<double>& seconds,
-                                      bool neuron) = 0;
-    // One continuous variable per column of the matrix.
-    virtual void AddContVars(uint32_t doc, const std::string& name, int rows, int columns,
-                             const std::vector<double>& values, double start, double step) = 0;
+    // unique name, added as a neuron or as an event. The result is how many
+    // values were left out as no time of the document.
+    virtual int AddTimestampVariable(uint32_t doc, const std::string& name, const std::vector<double>& seconds,
+                                     bool neuron) = 0;
+    // One continuous variable per column of the matrix; the result is how
+    // many samples were not finite numbers (stored as 0).
+    virtual int AddContVars(uint32_t doc, const std::string& name, int rows, int columns,
+                            const std::vector<double>& values, double start, double step) = 0;
 };
 
 IMatlabDocuments* GetMatlabDocuments();

@@ -12,7 +12,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QPrinterInfo>
+#include <QStandardPaths>
+#include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -204,6 +208,103 @@ TEST_F(ScriptHostTest, RunScriptFindsFilesInTheScriptsFolderAndStopsTheTenthNest
   EXPECT_NE(std::find_if(out.begin(), out.end(),
                          [](const std::string& line) { return line.find("Recursion is not supported.") != std::string::npos; }),
             out.end());
+}
+
+// Closes any dialog that waits for a person and remembers its title, so a
+// script that would wait shows as a failure instead of a hang.
+class CModalWatch {
+public:
+  CModalWatch() {
+    QObject::connect(&m_Timer, &QTimer::timeout, [this] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        m_Seen.push_back(modal->windowTitle().toStdString());
+        modal->close();
+      }
+    });
+    m_Timer.start(200);
+  }
+  std::vector<std::string> m_Seen;
+
+private:
+  QTimer m_Timer;
+};
+
+bool AnyLineHas(const std::vector<std::string>& lines, const std::string& part) {
+  return std::any_of(lines.begin(), lines.end(),
+                     [&part](const std::string& line) { return line.find(part) != std::string::npos; });
+}
+
+TEST_F(ScriptHostTest, PrintGraphicsWithoutAPrinterSaysSoAndTheScriptGoesOn) {
+  // No print server for this process, whatever the machine has.
+  qputenv("CUPS_SERVER", QByteArray("/nonexistent/qel-test-cups.sock"));
+  if (!QPrinterInfo::defaultPrinter().isNull())
+    GTEST_SKIP() << "this machine has a default printer; the test needs one without";
+  CQelDoc* doc = nullptr;
+  CQelView* view = nullptr;
+  OpenRateHistograms(doc, view);
+  CModalWatch watch;
+  const std::vector<std::string> out = Run("d = GetActiveDocument()\n"
+                                           "x = PrintGraphics(d)\n"
+                                           "Trace(\"after\", x)\n");
+  EXPECT_TRUE(watch.m_Seen.empty()) << watch.m_Seen.front();
+  EXPECT_TRUE(AnyLineHas(out, "Unable to print the graphics of rec.qel: there is no default printer."))
+      << ::testing::PrintToString(out);
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.back(), "3: after 0");
+  EXPECT_TRUE(m_Shown.empty());
+}
+
+TEST_F(ScriptHostTest, AFileOfUnknownTypeIsRefusedWithTheReasonInsteadOfAsked) {
+  const std::string csv = (m_Dir / "cols.csv").string();
+  std::ofstream(csv) << "a,b\n1,2\n";
+  CModalWatch watch;
+  const std::vector<std::string> out = Run("d = OpenDocument(\"" + csv + "\")\nTrace(\"not reached\")\n");
+  EXPECT_TRUE(watch.m_Seen.empty()) << watch.m_Seen.front();
+  EXPECT_TRUE(AnyLineHas(out, "Velmora cannot tell the type of the file " + csv +
+                                  " from its extension; open it from the File menu to choose a type."))
+      << ::testing::PrintToString(out);
+  EXPECT_TRUE(AnyLineHas(out, "OpenDocument: failed to open document."));
+  EXPECT_FALSE(AnyLineHas(out, "not reached"));
+  EXPECT_FALSE(m_App->AnyDocumentOpen());
+  EXPECT_TRUE(m_Shown.empty());
+}
+
+TEST_F(ScriptHostTest, ValuesFromOctaveThatAreNoTimeAreLeftOutAndSaid) {
+  if (QStandardPaths::findExecutable(QStringLiteral("octave-cli")).isEmpty())
+    GTEST_SKIP() << "octave-cli is not installed (Debian package octave); the Octave round trip is skipped";
+  // 10 s at 40 kHz: the range of ticks ends at 53,687 s.
+  const std::string path = (m_Dir / "fast.qel").string();
+  {
+    CQelDoc doc;
+    doc.m_TimestampFrequency = 40000.0;
+    CPar* steady = Neuron("steady", {0, 200000, 399999});
+    steady->m_Value = 40000.0;
+    doc.m_Neurons.push_back(steady);
+    doc.m_EndTick = 400000;
+    doc.UpdateVariableLists(SELECT_NEURONS);
+    ASSERT_EQ(doc.SaveToPath(path), 1);
+  }
+  ASSERT_TRUE(m_App->OpenDocumentFile(path));
+  CQelDoc* doc = m_App->GetActiveDoc();
+  ASSERT_NE(doc, nullptr);
+  const int32_t end = doc->m_EndTick;
+  const std::vector<std::string> out = Run("d = GetActiveDocument()\n"
+                                           "ExecuteMatlabCommand(\"x = [0.1 NaN Inf -1 1e6 2.5];\")\n"
+                                           "GetVarFromMatlab(d, \"x\", 1)\n"
+                                           "Trace(GetVarCount(d, \"neuron\"))\n");
+  ASSERT_TRUE(m_App->IsValidDocument(doc));
+  CPar* x = doc->FindVariable("x");
+  ASSERT_NE(x, nullptr) << ::testing::PrintToString(out);
+  EXPECT_EQ(x->m_Timestamps, (std::vector<int32_t>{4000, 100000}));
+  // The document still ends where it did.
+  EXPECT_EQ(doc->m_EndTick, end);
+  EXPECT_LE(end, 400001);
+  EXPECT_TRUE(AnyLineHas(out, "3:GetVarFromMatlab: 4 of the 6 values of 'x' are not times of the document (not a "
+                              "number, infinite, negative or past its last tick) and were left out."))
+      << ::testing::PrintToString(out);
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.back(), "3: 2");
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
 }
 
 } // namespace

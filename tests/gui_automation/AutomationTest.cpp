@@ -397,3 +397,39 @@ TEST_F(AutomationTest, ASecondQelRunsWithoutTheServiceAndSaysSo) {
   // The first one still serves.
   EXPECT_EQ(GetProperty(QStringLiteral("Version")).value.toInt(), 3266);
 }
+
+TEST_F(AutomationTest, FilesOfUnknownTypeAreRefusedAtOnceWithTheReason) {
+  StartQel();
+  const std::string folder = m_Root + "/files/";
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string says;
+  };
+  const std::string unknown = " from its extension; open it from the File menu to choose a type.";
+  const Case cases[] = {
+      {"cols.csv", "a,b\n1,2\n", "Velmora cannot tell the type of the file " + folder + "cols.csv" + unknown},
+      {"notes.xyz", "anything", "Velmora cannot tell the type of the file " + folder + "notes.xyz" + unknown},
+      // The 64-bit Spike2 format says what it is, whatever the name.
+      {"rec.smrx", "S64" + std::string(600, '\x01'), "This is a 64-bit Spike2 file (.smrx format)"},
+      {"rec.bin", "S64" + std::string(600, '\x01'), "This is a 64-bit Spike2 file (.smrx format)"},
+  };
+  // Qel is ready: the refusals below are timed by themselves.
+  ASSERT_EQ(GetProperty(QStringLiteral("Version")).value.toInt(), 3266);
+  for (const Case& c : cases) {
+    {
+      QFile f(Q(folder + c.name));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(c.bytes.data(), static_cast<qint64>(c.bytes.size()));
+    }
+    // A call without an answer within a second fails as "no reply".
+    const CallResult r = Call(QStringLiteral("/Application"), QStringLiteral("Qel.Application"),
+                              QStringLiteral("OpenDocument"), {Q(folder + c.name)}, 1000);
+    EXPECT_EQ(r.error, Code(1001)) << c.name << ": " << r.message.toStdString();
+    EXPECT_NE(r.message.toStdString().find(c.says), std::string::npos) << r.message.toStdString();
+  }
+  // No document was left behind, and Qel goes on answering.
+  const CallResult active = App(QStringLiteral("GetActiveDocument"));
+  EXPECT_EQ(active.error, Code(1025));
+  EXPECT_EQ(GetProperty(QStringLiteral("Version")).value.toInt(), 3266);
+}

@@ -5,6 +5,7 @@
 
 #include "app/AutomationServer.h"
 #include "app/MainFrame.h"
+#include "platform/Options.h"
 #include "tests/support/gui/StartedApp.h"
 
 #include <QApplication>
@@ -124,6 +125,73 @@ TEST_F(InProcessTest, AFailedSaveAnswersAtOnceWhileItsBoxNamesTheFile) {
   rescue.stop();
 }
 
+TEST_F(InProcessTest, TheSameProblemCallAfterCallLeavesOneBox) {
+  const QString doc = PathValue(App(QStringLiteral("OpenDocument"), {QString::fromStdString(m_Path)}));
+  ASSERT_TRUE(doc.startsWith(QStringLiteral("/Document/")));
+  SetMessageBoxHook({});
+  QTimer rescue;
+  QObject::connect(&rescue, &QTimer::timeout, [] {
+    if (QWidget* modal = QApplication::activeModalWidget())
+      modal->close();
+  });
+  rescue.start(5000);
+  const std::string target = "/nonexistent_dir/x.qel";
+  for (int i = 0; i < 5; ++i) {
+    const CallResult saved = Doc(doc, QStringLiteral("SaveDocumentAs"), {QString::fromStdString(target)});
+    ASSERT_TRUE(saved.ok()) << saved.message.toStdString();
+    EXPECT_EQ(saved.value.toInt(), 0);
+  }
+  std::vector<QMessageBox*> boxes;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible())
+      boxes.push_back(box);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0]->text().toStdString(), "Unable to open file " + target + ".");
+  // Once the user has closed it, the next such call shows it again.
+  boxes[0]->close();
+  ASSERT_TRUE(Doc(doc, QStringLiteral("SaveDocumentAs"), {QString::fromStdString(target)}).ok());
+  int shown = 0;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) {
+      ++shown;
+      box->close();
+    }
+  EXPECT_EQ(shown, 1);
+  rescue.stop();
+}
+
+TEST_F(InProcessTest, ATemplateThatIsNotAppliedAnswersWithTheReasonAndShowsNothing) {
+  ASSERT_TRUE(PathValue(App(QStringLiteral("OpenDocument"), {QString::fromStdString(m_Path)}))
+                  .startsWith(QStringLiteral("/Document/")));
+  std::string folder = GetCoreOptions().m_TemplateDir;
+  if (folder.back() != '/')
+    folder += '/';
+  {
+    QFile broken(QString::fromStdString(folder + "broken.qtp"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray(300, 'x'));
+  }
+  struct Case {
+    const char* name;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"nothere", "Unable to open template '" + folder + "nothere.qtp'"},
+      {"broken", "Unable to load the template file!"},
+  };
+  // Call after call: every answer carries the reason, and the user's
+  // screen gets none of them.
+  for (int i = 0; i < 3; ++i)
+    for (const Case& c : cases) {
+      const CallResult r = App(QStringLiteral("ApplyTemplate"), {QString::fromLatin1(c.name)});
+      EXPECT_EQ(r.error, QStringLiteral("Qel.Error.Code1001")) << c.name;
+      EXPECT_NE(r.message.toStdString().find(c.says), std::string::npos) << r.message.toStdString();
+    }
+  for (int i = 0; i < 10; ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
+}
+
 TEST_F(InProcessTest, WhateverACallThrowsReachesTheClientAndNothingElse) {
   struct Case {
     std::function<void()> fault;
@@ -208,6 +276,7 @@ const RefusedFile kRefusedFiles[] = {
     {"Abf", "rec.abf", "ABF 1234", "ABF_ReadOpen function reported error"},
     {"Spike2", "rec.smr", Garbage(100), "File is too short to be a valid Spike-2 file."},
     {"Spike2x", "rec.smr", "S64" + Garbage(600), "This is a 64-bit Spike2 file"},
+    {"Spike2x64", "rec.smrx", "S64" + Garbage(600), "This is a 64-bit Spike2 file"},
     {"Cyberkinetics", "rec.nev", "NEURALEV" + Garbage(40), ""},
     {"AlphaOmega", "rec.map", Garbage(40), ""},
     {"AlphaOmegaNda", "rec.nda", Garbage(40), ""},

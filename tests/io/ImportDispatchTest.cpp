@@ -164,6 +164,44 @@ TEST_F(DispatchTest, TheTypeQuestionForAnUnknownFile)
     EXPECT_EQ(LastMessage(), "Velmora unable to determine the type of the file:\n" + path);
 }
 
+TEST_F(DispatchTest, NobodyIsAskedWhileAScriptOrAnotherProgramWaits)
+{
+    PlxTestFile plx;
+    plx.Spike(10, 1, 2);
+    const std::string path = Write("cols.csv", plx.Build());
+    int asked = 0;
+    SetFileTypeAsker([&](const std::string&) {
+        ++asked;
+        return 1;
+    });
+    struct Case {
+        int scripts;
+        bool automation;
+    };
+    for (const Case c : {Case{1, false}, Case{0, true}}) {
+        m_App.m_RunningScripts = c.scripts;
+        m_App.m_AutomationCallActive = c.automation;
+        m_App.m_Messages.clear();
+        EXPECT_EQ(Open(path), nullptr);
+        EXPECT_EQ(LastMessage(), "Velmora cannot tell the type of the file " + path +
+                                     " from its extension; open it from the File menu to choose a type.");
+    }
+    EXPECT_EQ(asked, 0);
+    m_App.m_RunningScripts = 0;
+    m_App.m_AutomationCallActive = false;
+
+    // A 64-bit Spike2 file says what it is under any name, and asks nothing.
+    const std::string smrx = Write("rec.smrx", "S64" + std::string(600, '\x01'));
+    const std::string renamed = Write("rec.anything", "S64" + std::string(600, '\x01'));
+    for (const std::string& file : {smrx, renamed}) {
+        EXPECT_EQ(Open(file), nullptr);
+        EXPECT_NE(LastMessage().find("This is a 64-bit Spike2 file (.smrx format)"), std::string::npos)
+            << LastMessage();
+    }
+    EXPECT_EQ(asked, 0);
+    SetFileTypeAsker({});
+}
+
 TEST_F(DispatchTest, InstruTechFilesAreRefused)
 {
     EXPECT_EQ(Open(Write("x.itc", "ITC DATA")), nullptr);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -172,7 +173,7 @@ TEST(MatlabImportTest, ContinuousColumnsAreScaledToSixteenBits) {
     EXPECT_EQ(cont[0]->m_Timestamps, (std::vector<int32_t>{2000}));
     EXPECT_DOUBLE_EQ(cont[0]->m_Y, 1000.0);
     // Not-a-number values are stored as 0 and do not spoil the scale.
-    AddContVarsFromMatlab(doc, "x", 2, 1, {NAN, 3.0}, 0, 0.01);
+    EXPECT_EQ(AddContVarsFromMatlab(doc, "x", 2, 1, {NAN, 3.0}, 0, 0.01), 1);
     ASSERT_EQ(cont.size(), 4u);
     const CPar* added = nullptr;
     for (const CPar* var : cont)
@@ -207,3 +208,29 @@ TEST(MatlabImportTest, TimestampVectorsBecomeVariables) {
 }
 
 } // namespace
+
+TEST(MatlabImportTest, ValuesThatAreNoTimeAreLeftOutAndCounted) {
+    // The range of ticks ends at 2^31 - 1: 53,687 s at 40 kHz, 24.8 days at
+    // 1 kHz. A time less than half a tick before 0 is tick 0.
+    const std::vector<double> seconds = {0.1, NAN, INFINITY, -1.0, 1e6, 2.5, -INFINITY, -0.0001};
+    struct Case {
+        double frequency;
+        std::vector<int32_t> ticks;
+    };
+    const Case cases[] = {
+        {40000.0, {4000, 100000}},
+        {1000.0, {100, 1000000000, 2500, 0}},
+    };
+    for (const Case& c : cases) {
+        CQelDoc doc;
+        doc.SetTimestampFrequency(c.frequency);
+        int leftOut = -1;
+        std::unique_ptr<CPar> var(MakeTimestampVarFromMatlab(doc, "x", seconds, &leftOut));
+        EXPECT_EQ(var->m_Timestamps, c.ticks) << c.frequency;
+        EXPECT_EQ(leftOut, int(seconds.size() - c.ticks.size())) << c.frequency;
+    }
+    int32_t tick = -1;
+    EXPECT_TRUE(MatlabTimeToTick(1.0, 2147483647.0, tick));
+    EXPECT_EQ(tick, 2147483647);
+    EXPECT_FALSE(MatlabTimeToTick(1.0, 2147483647.5, tick));
+}

@@ -40,15 +40,17 @@ public:
         return 1;
     }
     void SendSelectedVars(uint32_t doc) override { m_Calls.push_back("send " + std::to_string(doc)); }
-    void AddTimestampVariable(uint32_t doc, const std::string& name, const std::vector<double>& seconds,
-                              bool neuron) override {
+    int AddTimestampVariable(uint32_t doc, const std::string& name, const std::vector<double>& seconds,
+                             bool neuron) override {
         m_Calls.push_back("timestamps " + std::to_string(doc) + " " + name + " " + std::to_string(seconds.size()) +
                           (neuron ? " neuron" : " event"));
+        return m_LeftOut;
     }
-    void AddContVars(uint32_t doc, const std::string& name, int rows, int columns, const std::vector<double>&,
-                     double start, double step) override {
+    int AddContVars(uint32_t doc, const std::string& name, int rows, int columns, const std::vector<double>&,
+                    double start, double step) override {
         m_Calls.push_back("cont " + std::to_string(doc) + " " + name + " " + std::to_string(rows) + "x" +
                           std::to_string(columns) + " " + std::to_string(start) + " " + std::to_string(step));
+        return m_LeftOut;
     }
     int SetExcelCell(const std::string& sheet, const std::string& cell, const std::string& text) override {
         m_Calls.push_back("cell " + sheet + " " + cell + " " + text);
@@ -80,6 +82,7 @@ public:
     std::map<std::string, Size> m_Matrices = {{"v", {1, 4}}, {"m", {2, 2}}, {"wide", {3, 1001}}, {"c", {10, 3}}};
     std::vector<std::string> m_Calls;
     int m_HasAnalysisWindow = 1;
+    int m_LeftOut = 0; // what the document says it left out of each matrix
 };
 
 struct Case {
@@ -213,6 +216,26 @@ TEST(ExchangeBuiltins, WorkGoesToTheEngineAndTheSinks) {
     EXPECT_EQ(run.LastMessage(), ErrorReport(2, "l = SendGraphicsToPowerPoint(d, \"talk.pptx\", \"T\", \"C\", 1)",
                                              "SendGraphicsToPowerPoint: document does not have any graphics windows "
                                              "open.\n"));
+}
+
+TEST(ExchangeBuiltins, ValuesLeftOutAreSaidInTheOutputAndTheScriptGoesOn) {
+    CFakeScriptHost host;
+    const uint32_t doc = host.AddDocument(0);
+    FakeExchange exchange;
+    exchange.m_LeftOut = 2;
+    ScriptRun run(host);
+    ASSERT_EQ(run.Run("d = " + std::to_string(doc) + "\n"
+                      "GetVarFromMatlab(d, \"v\", 1)\n"
+                      "GetContVarFromMatlab(d, \"c\", 0, 0.001)\n"
+                      "Trace(\"after\")\n"),
+              1);
+    EXPECT_TRUE(host.m_Messages.empty()) << run.LastMessage();
+    EXPECT_EQ(host.m_Output,
+              (std::vector<std::string>{
+                  "GetVarFromMatlab: 2 of the 4 values of 'v' are not times of the document (not a number, infinite, "
+                  "negative or past its last tick) and were left out.",
+                  "GetContVarFromMatlab: 2 of the 30 values of 'c' are not finite numbers and were stored as 0.",
+                  " after"}));
 }
 
 } // namespace

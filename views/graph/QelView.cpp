@@ -377,14 +377,14 @@ void CQelView::RenderPage(QPainter& painter, double dpi, bool printing) {
   m_RepaintAfterDraw = 1;
 }
 
-void CQelView::PrintPages(QPrinter& printer) {
+bool CQelView::PrintPages(QPrinter& printer) {
   // Inches count from the paper's edge.
   printer.setFullPage(true);
   printer.setPageOrientation(Landscape(m_Shell) ? QPageLayout::Landscape : QPageLayout::Portrait);
   QPainter painter;
   if (!painter.begin(&printer)) {
     ShowMessage("Unable to start printing");
-    return;
+    return false;
   }
   const int pages = std::max(1, m_Block->m_PageCount);
   const int keepPage = m_Block->m_CurrentPage;
@@ -400,6 +400,15 @@ void CQelView::PrintPages(QPrinter& printer) {
   m_Block->m_CurrentPage = keepPage;
   m_Page->m_PageNumber = 1;
   InvalidateAll();
+  return true;
+}
+
+bool CQelView::PrintOnDefaultPrinter() {
+  if (QPrinterInfo::defaultPrinter().isNull())
+    return false;
+  // A printer made without a name is the default one.
+  QPrinter printer(QPrinter::HighResolution);
+  return PrintPages(printer);
 }
 
 bool CQelView::PrintToPdf(const std::string& path) {

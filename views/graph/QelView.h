@@ -93,8 +93,12 @@ public:
   // The whole page at the painter's device resolution; screen scale and
   // scroll are what they were afterwards.
   void RenderPage(QPainter& painter, double dpi, bool printing);
-  // Every page of the block on the printer, at its resolution.
-  void PrintPages(QPrinter& printer);
+  // Every page of the block on the printer, at its resolution; false (after
+  // saying so) when printing could not start.
+  bool PrintPages(QPrinter& printer);
+  // Every page on the system's default printer, without a dialog; false
+  // without saying anything when there is no default printer.
+  bool PrintOnDefaultPrinter();
   // PDF of the page at 600 dpi; false when the file cannot be written.
   bool PrintToPdf(const std::string& path);
   void PrintPreview();

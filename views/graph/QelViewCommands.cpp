@@ -181,12 +181,12 @@ void CQelView::OnCommand(int id) {
   case kPrintPreviewCommand: PrintPreview(); break;
   case kPrintDirectCommand:
   case kPrintCommand: {
-    QPrinter printer(QPrinter::HighResolution);
     // Without a printer of the system's the dialog offers a PDF file.
     if (id == kPrintDirectCommand && !QPrinterInfo::defaultPrinter().isNull()) {
-      PrintPages(printer);
+      PrintOnDefaultPrinter();
       break;
     }
+    QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, this);
     dialog.setMinMax(1, std::max(1, m_Block->m_PageCount));
     if (dialog.exec() == QDialog::Accepted)
