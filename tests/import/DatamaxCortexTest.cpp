@@ -201,6 +201,18 @@ TEST_F(DatamaxTest, MissingIntervalIsAsked)
     EXPECT_EQ(asked, 1);
     EXPECT_DOUBLE_EQ(doc->m_TimestampFrequency, 20000.0);
     EXPECT_EQ(doc->m_Continuous.size(), 3u);
+    // While a script or an automation call runs nobody is asked: the reason
+    // goes to the caller.
+    for (const bool script : {true, false}) {
+        m_App.m_RunningScripts = script ? 1 : 0;
+        m_App.m_AutomationCallActive = !script;
+        EXPECT_FALSE(Open(path));
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(LastMessage(), "Sampling interval for the RCE file is not specified in the .PRM file.\n\nOpen " +
+                                     path + " from the File menu to enter it.");
+    }
+    m_App.m_RunningScripts = 0;
+    m_App.m_AutomationCallActive = false;
     SetRceIntervalAsker([](int, double&) { return false; });
     const size_t messages = m_App.m_Messages.size();
     EXPECT_FALSE(Open(path));

@@ -236,6 +236,13 @@ int ReadPrm(CQelDoc& doc, const std::string& path)
             ShowMessage("Sampling interval for the RCE file is not specified in the .PRM file.");
             return 0;
         }
+        // A script or another program may not wait for a person to answer.
+        if (GetAppServices().IsUnattended()) {
+            ShowMessage("Sampling interval for the RCE file is not specified in the .PRM file.\n\nOpen %s from the "
+                        "File menu to enter it.",
+                        path.c_str());
+            return 0;
+        }
         if (!Asker()(100, entered))
             return 0;
         interval = std::isfinite(entered) ? std::trunc(entered) : 0.0;
