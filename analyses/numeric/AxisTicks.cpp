@@ -33,6 +33,7 @@ int DecimalsShown(double value, int precision)
 constexpr std::size_t kLongestPlainLabel = 7;
 constexpr double kSmallestPlain = 1e-3;
 constexpr double kLargestPlain = 1e7;
+constexpr int kFewestCompactDecimals = 5;
 
 // The digits of a plain label from its first non-zero digit to its last
 // non-zero one ("0.000025" -> 2, "12000000" -> 2).
@@ -49,12 +50,17 @@ int SignificantDigits(const std::string& text)
 }
 
 // A plain label too long for its number written with an exponent and the
-// digits the plain form showed.
-void CompactLongLabel(std::string& text, double value)
+// digits the plain form showed. An axis whose format has five decimals or
+// more writes all its small numbers so, long or not, so that its labels
+// read alike ("2e-05" beside "2.5e-05", not "0.00002").
+void CompactLongLabel(std::string& text, double value, int decimals)
 {
     const double magnitude = std::fabs(value);
-    if (text.size() <= kLongestPlainLabel || value == 0.0 || text.find_first_of("eE") != std::string::npos ||
+    if (value == 0.0 || text.find_first_of("eE") != std::string::npos ||
         (magnitude >= kSmallestPlain && magnitude < kLargestPlain))
+        return;
+    const bool small = magnitude < kSmallestPlain;
+    if (text.size() <= kLongestPlainLabel && !(small && decimals >= kFewestCompactDecimals))
         return;
     text = FormatString("%.*e", std::min(SignificantDigits(text), 6) - 1, value);
     TrimTrailingZeros(text);
@@ -129,6 +135,6 @@ std::string FormatTickLabel(const std::string& format, double value)
         text = FormatString("%.*f", digits, value);
     TrimTrailingZeros(text);
     DropSignOfZero(text);
-    CompactLongLabel(text, value);
+    CompactLongLabel(text, value, kind == 'f' ? digits : 0);
     return text;
 }
