@@ -218,7 +218,10 @@ CMainFrame::CMainFrame() {
   m_PanelBar->setCurrentIndex(0);
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+  // The work area hides its windows as it goes; the status bar may be gone.
+  disconnect(m_MdiArea, nullptr, this, nullptr);
+}
 
 void CMainFrame::CreateToolBar() {
   m_ToolBar = new QToolBar(QStringLiteral("File"), this);

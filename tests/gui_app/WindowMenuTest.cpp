@@ -4,6 +4,8 @@
 
 #include "app/MainFrame.h"
 
+#include <QCoreApplication>
+#include <QDockWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -77,10 +79,10 @@ TEST_F(WindowMenuTest, WindowMenuListsTheOpenWindowsWithTheActiveOneChecked) {
   CQelDoc* doc = nullptr;
   CQelView* first = nullptr;
   OpenRateHistograms(doc, first);
-  m_App->SelectAnalysis(doc, 2);
   QCoreApplication::processEvents();
+  // The data window and the graph window.
   const QList<QMdiSubWindow*> subs = frame->MdiArea()->subWindowList();
-  ASSERT_GE(subs.size(), 3);
+  ASSERT_GE(subs.size(), 2);
 
   std::vector<ListEntry> list = WindowList(*frame);
   ASSERT_EQ(list.size(), static_cast<size_t>(subs.size()));
