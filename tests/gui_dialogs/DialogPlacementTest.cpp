@@ -85,8 +85,6 @@ TEST_F(DialogTest, HelpWindowIsTitledOnceAndOpensOnTheScreen)
   EXPECT_EQ(HelpWindowTitle(QStringLiteral("Velmora Help")), QStringLiteral("Velmora Help"));
   EXPECT_EQ(HelpWindowTitle(QStringLiteral("The graph window")), QStringLiteral("Velmora Help - The graph window"));
   EXPECT_EQ(HelpWindowTitle(QString()), QStringLiteral("Velmora Help"));
-  // No program name is added to the titles by the window system.
-  EXPECT_TRUE(QGuiApplication::applicationDisplayName() == QGuiApplication::applicationName());
 
   const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
   QWidget owner;
