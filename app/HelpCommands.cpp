@@ -173,11 +173,14 @@ bool ShowHelpTopic(CQelApp& app, const std::string& topic) {
     Window()->setObjectName(QStringLiteral("HelpWindow"));
     Window()->setOpenLinks(true);
     Window()->resize(640, 520);
-    PlaceOnScreen(*Window(), owner);
   }
+  const bool first = !Window()->isVisible();
   Window()->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
   Window()->setWindowTitle(HelpWindowTitle(Window()->documentTitle()));
   Window()->show();
+  // Placed once shown, when its frame is known.
+  if (first)
+    PlaceOnScreen(*Window(), owner);
   Window()->raise();
   return true;
 }

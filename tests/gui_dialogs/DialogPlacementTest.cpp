@@ -93,12 +93,12 @@ TEST_F(DialogTest, HelpWindowIsTitledOnceAndOpensOnTheScreen)
   QWidget help;
   help.setWindowFlag(Qt::Window);
   help.resize(640, 520);
-  PlaceOnScreen(help, &owner);
   help.show();
+  PlaceOnScreen(help, &owner);
   QApplication::processEvents();
   const QRect placed(help.pos(), help.frameGeometry().size());
   EXPECT_TRUE(room.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
-                                     << placed.height();
+                                     << placed.height() << " on " << room.width() << "x" << room.height();
 }
 
 } // namespace
