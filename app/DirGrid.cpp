@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <ctime>
 
@@ -194,4 +195,21 @@ CDirBar::CDirBar(QWidget* parent) : QDockWidget(QStringLiteral("File Info"), par
     m_Grid = new CDirGrid(this);
     m_Grid->setMinimumSize(260, 120);
     setWidget(m_Grid);
+}
+
+QSize CDirBar::FittingSize() const
+{
+    // The hint spans the columns 2 to 10; rows 1 to 5 hold the header fields.
+    constexpr int kHintColumns = 10;
+    constexpr int kShownRows = 12;
+    int width = 0;
+    for (int c = 0; c < kHintColumns; ++c)
+        width += m_Grid->columnWidth(c);
+    int height = 0;
+    for (int r = 0; r < kShownRows; ++r)
+        height += m_Grid->rowHeight(r);
+    const int frame = 2 * m_Grid->frameWidth();
+    const int title = fontMetrics().height() + 8;
+    return {width + frame + m_Grid->verticalScrollBar()->sizeHint().width(),
+            height + frame + m_Grid->horizontalScrollBar()->sizeHint().height() + title};
 }

@@ -48,6 +48,9 @@ class CDirBar : public QDockWidget {
 public:
     explicit CDirBar(QWidget* parent = nullptr);
     CDirGrid* Grid() const { return m_Grid; }
+    // Wide enough for the hint line and the header fields, high enough for
+    // them and a few channels.
+    QSize FittingSize() const;
     int m_Created = 0;
 
 private:

@@ -7,6 +7,7 @@
 #include "platform/FolderListing.h"
 
 #include <QDir>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QMenu>
 #include <QStorageInfo>
@@ -197,6 +198,10 @@ void CDirTreeCtrl::OnSelectionChanged(QStandardItem* item, bool byUser)
     // A selection the program makes (a refresh) does not read the file again.
     if (byUser || path.empty())
         grid->ShowFileInfo(path, name);
+    // Choosing a file asks for its information: the bar comes into view.
+    if (byUser && !path.empty())
+        if (auto* bar = qobject_cast<QDockWidget*>(grid->parentWidget()); bar && bar->isHidden())
+            bar->show();
 }
 
 void CDirTreeCtrl::OpenSelectedFile()

@@ -16,9 +16,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -116,6 +118,30 @@ std::string HelpTopicForView(const QWidget* view) {
   return "window-data.html";
 }
 
+QString HelpWindowTitle(const QString& topicTitle) {
+  const QString help = QStringLiteral("Velmora Help");
+  const QString topic = topicTitle.trimmed();
+  // A topic titled like the help itself is not named twice.
+  if (topic.isEmpty() || topic.startsWith(help, Qt::CaseInsensitive))
+    return topic.isEmpty() ? help : topic;
+  return help + QStringLiteral(" - ") + topic;
+}
+
+void PlaceOnScreen(QWidget& window, const QWidget* owner) {
+  const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+  if (!screen)
+    return;
+  const QRect room = screen->availableGeometry();
+  QSize size = window.size().boundedTo(room.size() - QSize(40, 60));
+  window.resize(size);
+  // Beside the owner's centre, wholly on the screen.
+  QRect placed(QPoint(0, 0), window.frameGeometry().size().boundedTo(room.size()));
+  placed.moveCenter(owner && owner->isVisible() ? owner->frameGeometry().center() : room.center());
+  placed.moveLeft(std::clamp(placed.left(), room.left(), std::max(room.left(), room.right() - placed.width())));
+  placed.moveTop(std::clamp(placed.top(), room.top(), std::max(room.top(), room.bottom() - placed.height())));
+  window.move(placed.topLeft());
+}
+
 std::string HelpFolder(const CQelApp& app) {
   return FolderOverride().empty() ? app.m_ProgramFolder + "help/" : FolderOverride();
 }
@@ -148,9 +174,13 @@ bool ShowHelpTopic(CQelApp& app, const std::string& topic) {
     Window()->setOpenLinks(true);
     Window()->resize(640, 520);
   }
+  const bool first = !Window()->isVisible();
   Window()->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
-  Window()->setWindowTitle(QStringLiteral("Velmora Help - %1").arg(Window()->documentTitle()));
+  Window()->setWindowTitle(HelpWindowTitle(Window()->documentTitle()));
   Window()->show();
+  // Placed once shown, when its frame is known.
+  if (first)
+    PlaceOnScreen(*Window(), owner);
   Window()->raise();
   return true;
 }

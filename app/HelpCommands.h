@@ -5,6 +5,7 @@
 #include <string>
 
 class CQelApp;
+class QString;
 class QTextBrowser;
 class QWidget;
 
@@ -33,6 +34,12 @@ bool ShowHelpContext(CQelApp& app, int context);
 // or of the nearest parent that has one, else the active window's topic.
 bool ShowDialogHelp(CQelApp& app, const QWidget* from);
 QTextBrowser* HelpWindow();
+// "Velmora Help - <topic>", or the topic's title alone when it already
+// names the help.
+QString HelpWindowTitle(const QString& topicTitle);
+// Moves a window, no larger than the screen, over the owner's centre and
+// wholly onto the owner's screen.
+void PlaceOnScreen(QWidget& window, const QWidget* owner);
 
 // Help commands: the contents, the active window's topic (F1) and the web
 // site, which is the help's front page.

@@ -32,6 +32,8 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QSignalBlocker>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
@@ -185,6 +187,7 @@ CMainFrame::CMainFrame() {
   m_MdiArea->setTabsMovable(true);
   m_MdiArea->setBackground(QColor(128, 128, 128));
   setCentralWidget(m_MdiArea);
+  connect(m_MdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
 
   CreateToolBar();
   CreateMenus();
@@ -215,7 +218,10 @@ CMainFrame::CMainFrame() {
   m_PanelBar->setCurrentIndex(0);
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+  // The work area hides its windows as it goes; the status bar may be gone.
+  disconnect(m_MdiArea, nullptr, this, nullptr);
+}
 
 void CMainFrame::CreateToolBar() {
   m_ToolBar = new QToolBar(QStringLiteral("File"), this);
@@ -431,7 +437,23 @@ void CMainFrame::CreateMenus() {
   WatchViewCommandMenu(this, graphics);
 
   QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-  view->addAction(m_ToolBar->toggleViewAction());
+  // The bars by their own names, whatever the tool bar's title.
+  const auto addBarToggle = [this, view](QWidget* bar, const char* text, int id) {
+    QAction* toggle = view->addAction(QString::fromLatin1(text));
+    toggle->setData(id);
+    toggle->setCheckable(true);
+    toggle->setChecked(true);
+    connect(toggle, &QAction::toggled, bar, &QWidget::setVisible);
+    connect(view, &QMenu::aboutToShow, toggle, [bar, toggle] {
+      const QSignalBlocker block(toggle);
+      toggle->setChecked(!bar->isHidden());
+    });
+    m_Actions[id] = toggle;
+  };
+  addBarToggle(m_ToolBar, "&Toolbar", ID_VIEW_TOOLBAR);
+  addBarToggle(statusBar(), "&Status Bar", ID_VIEW_STATUS_BAR);
+  // The File Info bar's entry joins here when the bar is made.
+  m_ViewBarsEnd = view->addSeparator();
   // No menu item: a hidden panel comes back through this command or the
   // bars' context menu.
   QAction* props = AddFrameCommand(ID_SHOW_PROPERTIES, "Show Properties (parameters)  Window");
@@ -501,12 +523,51 @@ void CMainFrame::CreateMenus() {
   connect(tile, &QAction::triggered, this, &CMainFrame::OnTileVertically);
   connect(window, &QMenu::aboutToShow, this, [this, tile] { tile->setEnabled(m_MdiArea->activeSubWindow()); });
   m_Actions[ID_WINDOW_TILE_VERT] = tile;
+  m_WindowMenu = window;
+  connect(window, &QMenu::aboutToShow, this, &CMainFrame::FillWindowList);
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   QAction* latest = help->addAction(QStringLiteral("Get the Latest Version of Velmora"));
   latest->setData(ID_GET_LATEST_VERSION);
   connect(latest, &QAction::triggered, this, &CMainFrame::OnGetLatestVersion);
   m_Actions[ID_GET_LATEST_VERSION] = latest;
+}
+
+void CMainFrame::FillWindowList() {
+  if (!m_WindowMenu)
+    return;
+  for (QAction* a : m_WindowMenu->actions())
+    if (a->property("windowListEntry").toBool()) {
+      m_WindowMenu->removeAction(a);
+      a->deleteLater();
+    }
+  const QList<QMdiSubWindow*> subs = m_MdiArea->subWindowList();
+  if (subs.isEmpty())
+    return;
+  QMdiSubWindow* active = m_MdiArea->activeSubWindow();
+  const auto entry = [this](QAction* a) {
+    a->setProperty("windowListEntry", true);
+    m_WindowMenu->addAction(a);
+  };
+  auto* separator = new QAction(m_WindowMenu);
+  separator->setSeparator(true);
+  entry(separator);
+  int n = 0;
+  for (QMdiSubWindow* sub : subs) {
+    ++n;
+    // Numbered as a user reaches them from the keyboard: 1..9, then the rest.
+    const QString title = sub->windowTitle();
+    const QString text = n < 10 ? QStringLiteral("&%1 %2").arg(n).arg(title) : QStringLiteral("%1 %2").arg(n).arg(title);
+    auto* a = new QAction(text, m_WindowMenu);
+    a->setData(ID_FIRST_WINDOW_LIST_ENTRY + n - 1);
+    a->setCheckable(true);
+    a->setChecked(sub == active);
+    connect(a, &QAction::triggered, this, [this, target = QPointer<QMdiSubWindow>(sub)] {
+      if (target)
+        m_MdiArea->setActiveSubWindow(target);
+    });
+    entry(a);
+  }
 }
 
 void CMainFrame::FinishMenus() {
@@ -618,6 +679,12 @@ void CMainFrame::CreateFileInfoBar() {
   m_FileInfoBar->setFloating(true);
   m_FileInfoBar->hide();
   m_FileInfoBar->m_Created = 1;
+  if (m_ViewBarsEnd) {
+    QAction* toggle = m_FileInfoBar->toggleViewAction();
+    toggle->setText(QStringLiteral("File &Info"));
+    if (auto* view = qobject_cast<QMenu*>(m_ViewBarsEnd->parent()))
+      view->insertAction(m_ViewBarsEnd, toggle);
+  }
 }
 
 QDockWidget* CMainFrame::ControlPanel() const { return m_ControlPanel; }
@@ -683,6 +750,22 @@ void CMainFrame::UpdateStatusPanes() {
   m_StatusPanes[1]->setText(valueText(app->m_StatusX, app->m_StatusXText, "X"));
   m_StatusPanes[2]->setText(valueText(app->m_StatusY, app->m_StatusYText, "Y"));
   m_StatusPanes[3]->setText(QStringLiteral("Template: %1").arg(ActiveTemplateName()));
+}
+
+void CMainFrame::OnSubWindowActivated(QMdiSubWindow* sub) {
+  if (sub == m_StatusOwner)
+    return;
+  m_StatusOwner = sub;
+  // The cursor readout and any message belonged to the window left behind.
+  if (CQelApp* app = CQelApp::Get()) {
+    app->m_StatusName.clear();
+    app->m_StatusXText.clear();
+    app->m_StatusYText.clear();
+    app->m_StatusX = -1e100;
+    app->m_StatusY = -1e100;
+  }
+  statusBar()->showMessage(QStringLiteral("Ready"));
+  UpdateStatusPanes();
 }
 
 QString CMainFrame::ActiveTemplateName() const {
@@ -753,8 +836,11 @@ void CMainFrame::RestorePlacementAndShow() {
     showNormal();
   m_FirstActivation = false;
 
-  // The "File Info" bar floats inside the main window where it was left, or
-  // near the right edge the first time.
+  // The "File Info" bar floats inside the main window where it was left and
+  // shows again only if it was shown then. The first time it waits, sized to
+  // its grid near the right edge, until the user selects a file in the
+  // files pane or asks for it in the View menu: empty, it would only cover
+  // the work area.
   if (m_FileInfoBar && m_BarStateRestored) {
     if (m_FileInfoBar->isFloating()) {
       QRect g = geometry();
@@ -763,14 +849,13 @@ void CMainFrame::RestorePlacementAndShow() {
       bar.moveTop(std::clamp(bar.top(), g.top(), std::max(g.top(), g.bottom() - bar.height())));
       m_FileInfoBar->setGeometry(bar);
     }
-    m_FileInfoBar->show();
   } else if (m_FileInfoBar && m_FileInfoBar->isFloating()) {
-    QRect g = geometry();
-    QSize size = m_FileInfoBar->sizeHint().expandedTo(QSize(280, 160));
+    const QRect g = geometry();
+    const QSize size = m_FileInfoBar->FittingSize().boundedTo(QSize(std::max(280, g.width() * 2 / 3), std::max(160, g.height() / 2)));
     QPoint pos(g.right() - size.width() - 30, g.top() + 120);
     pos.setX(std::max(pos.x(), g.left() + 30));
     m_FileInfoBar->setGeometry(QRect(pos, size));
-    m_FileInfoBar->show();
+    m_FileInfoBar->hide();
   }
   PostFrameMessage(WM_APP_REFRESH_BARS);
 }

@@ -19,6 +19,7 @@ class QDockWidget;
 class QLabel;
 class QMenu;
 class QMdiArea;
+class QMdiSubWindow;
 class QTimer;
 class QToolBar;
 class QToolBox;
@@ -41,6 +42,9 @@ enum FrameCommand : int {
   ID_EDIT_UNDO = 57643,
   ID_EDIT_REDO = 57644,
   ID_WINDOW_TILE_VERT = 57652,
+  ID_VIEW_TOOLBAR = 59392,
+  ID_VIEW_STATUS_BAR = 59393,
+  ID_FIRST_WINDOW_LIST_ENTRY = 65280, // the Window menu's list: one id per open window
   ID_SHOW_PROPERTIES = 32822,
   ID_GET_LATEST_VERSION = 32934,
   ID_STATUS_NAME = 32952,
@@ -163,6 +167,12 @@ public:
   void UpdateCommands();
   void OnGetLatestVersion();
   void OnTileVertically();
+  // The Window menu's list of the open windows, numbered, the active one
+  // checked; rebuilt each time the menu opens.
+  void FillWindowList();
+  // A newly active window starts with a clean status bar: no cursor readout
+  // or message of the window before it.
+  void OnSubWindowActivated(QMdiSubWindow* sub);
   void OnShowProperties();
   void OnFileNew();
   void OnFileSave();
@@ -205,6 +215,9 @@ private:
   QToolBox* m_PanelBar = nullptr;
   CDirBar* m_FileInfoBar = nullptr;
   QMenu* m_RecentMenu = nullptr;
+  QMenu* m_WindowMenu = nullptr;
+  QPointer<QMdiSubWindow> m_StatusOwner; // the window the status bar speaks for
+  QAction* m_ViewBarsEnd = nullptr; // the separator after the View menu's bars
   QAction* m_ExitAction = nullptr;
   QMenu* m_ImportMenu = nullptr;
   QMenu* m_ExportMenu = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
+#include "models/gui/DialogSizing.h"
 #include "platform/CrashRecorder.h"
 #include "platform/MemoryPolicy.h"
 
@@ -40,7 +41,9 @@ CQelApplication::CQelApplication(int& argc, char** argv) : QApplication(argc, ar
   std::setlocale(LC_NUMERIC, "C");
   setOrganizationName(QStringLiteral("Qel Technologies"));
   setApplicationName(QStringLiteral("Qel"));
-  setApplicationDisplayName(QStringLiteral("Velmora"));
+  // No display name: the window system would append it to every title
+  // ("Velmora options — Velmora"); each window names the program itself.
+  CDialogSizing::Install();
 }
 
 bool CQelApplication::notify(QObject* receiver, QEvent* e) {

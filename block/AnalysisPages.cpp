@@ -116,6 +116,12 @@ PageField InGroup(PageField f, const char* group)
     return f;
 }
 
+PageField InCluster(PageField f, const char* cluster)
+{
+    f.cluster = cluster;
+    return f;
+}
+
 PageField Fallback(PageField f, FallbackKind kind, double number)
 {
     f.fallback = kind;
@@ -278,11 +284,13 @@ std::vector<AnalysisPageDesc> MakePages()
                          XMax(0.2),
                          Bin(0.001),
                          Radio("Histogram Units", "Normalization", 0, kUnits3),
-                         Check("Draw expected mean firing rate", "Draw mean freq.", 0),
-                         Check("Draw confidence limits with confidence (%):", "Draw confidence limits", 0),
-                         Ranged(Dbl("Confidence (%):", "Confidence (%)", 99), 0.00001, 99.999999),
-                         Line("Line Style:", "Conf. line style", 0),
-                         Line("Line Style:", "Mean line style", 1),
+                         InCluster(Check("Draw expected mean firing rate", "Draw mean freq.", 0), "mean"),
+                         InCluster(Check("Draw confidence limits with confidence (%):", "Draw confidence limits", 0),
+                                   "confidence"),
+                         InCluster(Ranged(Dbl("Confidence (%):", "Confidence (%)", 99), 0.00001, 99.999999),
+                                   "confidence"),
+                         InCluster(Line("Line Style:", "Conf. line style", 0), "confidence"),
+                         InCluster(Line("Line Style:", "Mean line style", 1), "mean"),
                      },
                      {}});
     pages.push_back({"CPeriPage",
@@ -296,17 +304,19 @@ std::vector<AnalysisPageDesc> MakePages()
                          Bin(0.001),
                          Radio("Histogram Units", "Normalization", 0, kUnits3),
                          Check(kNoSelfCount, "No selfcount", 1),
-                         Check("Draw confidence limits with confidence (%):", "Draw confidence limits", 0),
-                         Ranged(Dbl("Confidence (%):", "Confidence (%)", 99), 0.00001, 99.999999),
-                         Check("Draw expected mean firing rate", "Draw mean freq.", 0),
+                         InCluster(Check("Draw confidence limits with confidence (%):", "Draw confidence limits", 0),
+                                   "confidence"),
+                         InCluster(Ranged(Dbl("Confidence (%):", "Confidence (%)", 99), 0.00001, 99.999999),
+                                   "confidence"),
+                         InCluster(Check("Draw expected mean firing rate", "Draw mean freq.", 0), "mean"),
                          Radio("Cumulative Sum", "Draw Cusum", 0,
                                "None\nBased on all the histogram. Draw 99% confidence limits.\n"
                                "Based on the negative (prereference) part of the histogram. Draw 99% confidence "
                                "limits.\n"
                                "Based on all the histogram. No confidence limits.\n"
                                "Based on the negative (prereference) part of the histogram. No confidence limits."),
-                         Line("Line Style:", "Conf. line style", 0),
-                         Line("Line Style:", "Mean line style", 1),
+                         InCluster(Line("Line Style:", "Conf. line style", 0), "confidence"),
+                         InCluster(Line("Line Style:", "Mean line style", 1), "mean"),
                          Hidden("Peak width (bins)", ValueKind::I, 2),
                          Hidden("Background", ValueKind::I, 0),
                          Hidden("Left shoulder (less than)", ValueKind::D, -0.05),

@@ -78,6 +78,10 @@ struct PageField {
     // The titled group box the field sits in; the fields of one group are
     // shown together where its first field stands.
     const char* group = nullptr;
+    // Fields that belong together without a title of their own (a check box,
+    // its value and the style of the line it draws): framed together where
+    // the first of them stands. Read in their own order, like any field.
+    const char* cluster = nullptr;
     // Integer edits (I, N, R) refuse non-integers; D edits non-numbers.
     bool IsIntegerEdit() const { return kind == ValueKind::I || kind == ValueKind::N || kind == ValueKind::R; }
 };

@@ -12,8 +12,9 @@ CLabelsDlg::CLabelsDlg(bool page, const QStringList& labels, QWidget* parent) : 
   auto* layout = new QVBoxLayout(this);
   m_List = new QListWidget(this);
   m_List->addItems(labels);
+  // The page labels' guide and the graph labels' list each have a topic.
+  setProperty("helpContext", kHelpResourceBase + DialogResourceId(page ? "CLabelsDlg" : "CGLabelDlg"));
   if (page) {
-    setProperty("helpContext", kHelpResourceBase + 189);
     for (const QString& text :
          {QStringLiteral("Each page has two types of labels:\n"
                          "   -- Labels that appear in every graph (Graph Labels)\n"

@@ -21,6 +21,10 @@ std::string CAppOptions::*const kTexts[6] = {&CAppOptions::m_HLeft, &CAppOptions
 const char* const kLabels[6] = {"Header Left", "Header Center", "Header Right",
                                 "Footer Left", "Footer Center", "Footer Right"};
 
+// Widths of the edits in average characters: a header line, a distance.
+constexpr int kTextChars = 48;
+constexpr int kInchChars = 10;
+
 // A distance in inches as a number edit: any number, as the printing reads it.
 QLineEdit* InchEdit(double value, QWidget* parent) {
   return new QLineEdit(QString::fromStdString(FormatDdxNumber(value)), parent);
@@ -32,16 +36,26 @@ CMPageSetup::CMPageSetup(const CAppOptions& options, int orientation, QWidget* p
   setWindowTitle(QStringLiteral("Page Setup"));
   auto* layout = new QVBoxLayout(this);
   auto* texts = new QGroupBox(QStringLiteral("Header and Footer"), this);
-  auto* form = new QFormLayout(texts);
+  auto* textsLayout = new QVBoxLayout(texts);
+  // The six texts under their short labels, wide enough for a header line;
+  // the two distances below, short numbers beside their long labels.
+  auto* form = new QFormLayout;
   form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+  const int charWidth = fontMetrics().averageCharWidth();
   for (int i = 0; i < 6; ++i) {
     m_Texts[i] = new QLineEdit(QString::fromStdString(options.*kTexts[i]), texts);
+    m_Texts[i]->setMinimumWidth(kTextChars * charWidth);
     form->addRow(QString::fromLatin1(kLabels[i]), m_Texts[i]);
   }
+  textsLayout->addLayout(form);
+  auto* locations = new QFormLayout;
   m_HeaderLoc = InchEdit(options.m_HeaderLoc, texts);
   m_FooterLoc = InchEdit(options.m_FooterLoc, texts);
-  form->addRow(QStringLiteral("Header Location (distance from the top of the page, inches):"), m_HeaderLoc);
-  form->addRow(QStringLiteral("Footer Location (distance from the bottom of the page, inches):"), m_FooterLoc);
+  for (QLineEdit* edit : {m_HeaderLoc, m_FooterLoc})
+    edit->setMaximumWidth(kInchChars * charWidth);
+  locations->addRow(QStringLiteral("Header Location (distance from the top of the page, inches):"), m_HeaderLoc);
+  locations->addRow(QStringLiteral("Footer Location (distance from the bottom of the page, inches):"), m_FooterLoc);
+  textsLayout->addLayout(locations);
   layout->addWidget(texts);
   auto* orient = new QGroupBox(QStringLiteral("Orientation"), this);
   auto* orientLayout = new QVBoxLayout(orient);

@@ -4,6 +4,7 @@
 #include "editor/QelScriptApp.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -174,17 +175,24 @@ PadFont DescriptionOf(const QFont& font) {
   f.m_FaceName = font.family().left(31).toStdString();
   return f;
 }
+
+// The font of a pane: the one the user chose, else the system's fixed-width
+// font, so that scripts line up as typed.
+QFont PaneFont(const PadSettings& settings) {
+  if (settings.m_Font.m_Height != 0)
+    return FontOf(settings.m_Font);
+  return QFontDatabase::systemFont(QFontDatabase::FixedFont);
+}
 } // namespace
 
 void CPadBase::ReloadFont() {
   LoadFont();
-  if (m_Settings.m_Font.m_Height != 0)
-    setFont(FontOf(m_Settings.m_Font));
+  setFont(PaneFont(m_Settings));
+  setTabStopDistance(3 * QFontMetricsF(font()).averageCharWidth());
 }
 
 void CPadBase::ApplySettings() {
-  if (m_Settings.m_Font.m_Height != 0)
-    setFont(FontOf(m_Settings.m_Font));
+  setFont(PaneFont(m_Settings));
   setLineWrapMode(m_Settings.m_WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
   // Tab stops of three average character widths.
   setTabStopDistance(3 * QFontMetricsF(font()).averageCharWidth());
@@ -357,6 +365,8 @@ void CPadView::focusOutEvent(QFocusEvent* e) {
 CPadOutView::CPadOutView(CChildFrame* frame, QWidget* parent) : CPadBase(frame, s_Settings, parent) {
   setReadOnly(true);
   setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  // Output is read, selected and copied: it takes the focus like the editor.
+  setFocusPolicy(Qt::StrongFocus);
 }
 
 void CPadOutView::AppendText(const std::string& text) {
@@ -384,11 +394,22 @@ QString CPadOutView::PrintHeader() const {
 }
 
 void CPadOutView::keyPressEvent(QKeyEvent* e) {
-  // Only copying works here: typing, deleting and moving do nothing.
+  // Only selecting and copying work here: typing and deleting do nothing.
   if (e->matches(QKeySequence::Copy) || (e->key() == Qt::Key_Insert && e->modifiers() == Qt::ControlModifier)) {
     copy();
     return;
   }
+  static const QKeySequence::StandardKey selecting[] = {
+      QKeySequence::SelectAll,           QKeySequence::SelectNextChar,      QKeySequence::SelectPreviousChar,
+      QKeySequence::SelectNextWord,      QKeySequence::SelectPreviousWord,  QKeySequence::SelectNextLine,
+      QKeySequence::SelectPreviousLine,  QKeySequence::SelectStartOfLine,   QKeySequence::SelectEndOfLine,
+      QKeySequence::SelectStartOfDocument, QKeySequence::SelectEndOfDocument, QKeySequence::SelectNextPage,
+      QKeySequence::SelectPreviousPage};
+  for (QKeySequence::StandardKey key : selecting)
+    if (e->matches(key)) {
+      QPlainTextEdit::keyPressEvent(e);
+      return;
+    }
   e->accept();
 }
 

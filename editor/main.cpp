@@ -1,4 +1,5 @@
 #include "editor/QelScriptApp.h"
+#include "models/gui/DialogSizing.h"
 #include "platform/MemoryPolicy.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName(QStringLiteral("Qel Technologies"));
   QApplication::setApplicationName(QStringLiteral("QelScript"));
   QApplication::setWindowIcon(qelscript::CQelScriptApp::ProgramIcon());
+  CDialogSizing::Install();
   qelscript::CQelScriptApp app;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i)

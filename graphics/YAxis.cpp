@@ -254,6 +254,7 @@ void CYAxis::MeasureAllGraphs(const CParList& results, int firstGraph, int type)
     const CYRangeSource graph = GraphRangeSource();
     int widest = 0;
     int colorWidest = 0;
+    int plainWidest = 0;
     int top = 0;
     int bottom = 0;
     for (size_t i = static_cast<size_t>(std::max(0, firstGraph)); i < results.size(); ++i) {
@@ -285,9 +286,15 @@ void CYAxis::MeasureAllGraphs(const CParList& results, int firstGraph, int type)
             w += InchesToPixels(m_NumSize * 1.5 / 72.0);
         widest = std::max(widest, w);
         colorWidest = std::max(colorWidest, m_ColorScaleNumberWidth);
+        plainWidest = std::max(plainWidest, static_cast<int>(std::lround(m_WidestNumber * m_PixelsPerInch)));
         top = std::max(top, m_TopOverhang);
         bottom = std::max(bottom, m_BottomOverhang);
     }
+    // Every graph places its colour numbers by the widest of them and its own
+    // numbers beside the bar, so the axis holds both widest parts at once.
+    if (m_ColorScaleMode)
+        widest = std::max(widest, SumPixels({InchesToPixels(m_NumSize * 1.5 / 72.0), colorWidest, plainWidest,
+                                             TextPixels(1, Px(m_NumSize), 65)}));
     m_CommonWidestNumber = widest;
     m_CommonColorScaleNumberWidth = colorWidest;
     m_TopOverhang = top;

@@ -13,5 +13,8 @@ void NiceTickStep(double min, double max, double& step, int& minor, int& decimal
 void MakeTickLabelFormat(double step, std::string& format);
 
 // A tick label: value in a format made by MakeTickLabelFormat ("%.Nf" or
-// "%.Ne"), trailing zeros cut. Any other format gives "%g".
+// "%.Ne"), trailing zeros cut. Any other format gives "%g". A zero is "0"
+// whatever its sign; a number below 1e-3 in a format of 5 decimals or more,
+// or a label of more than 7 characters for a number from 1e7 up, takes the
+// exponent form with the digits it showed ("0.00000012" -> "1.2e-07").
 std::string FormatTickLabel(const std::string& format, double value);

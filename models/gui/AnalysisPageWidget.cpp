@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,55 +47,72 @@ CAnalysisPageWidget::CAnalysisPageWidget(CAnalysisSheet& sheet, int page, Dialog
   setObjectName(p.desc->className);
   m_Controls.resize(p.desc->fields.size());
   auto* outer = new QVBoxLayout(this);
-  auto* grid = new QGridLayout;
-  outer->addLayout(grid);
-  // A group box takes one row of the page, its fields one row each inside it.
+  // Each column of the page is a grid of its own, so a tall control in one
+  // column never spreads the rows of the other.
+  auto* columns = new QHBoxLayout;
+  outer->addLayout(columns);
+  // A group box (or an untitled frame for a cluster) takes one row of its
+  // column, its fields one row each inside it.
+  const auto frameOf = [](const PageField& f) -> std::string {
+    if (f.group)
+      return std::string("g:") + f.group;
+    return f.cluster ? std::string("c:") + f.cluster : std::string();
+  };
   std::map<std::string, std::pair<QGridLayout*, int>> groups;
   int shown = 0;
-  for (const PageField& f : p.desc->fields)
-    if (f.control != PageControl::Hidden && (!f.group || groups.try_emplace(f.group).second))
+  for (const PageField& f : p.desc->fields) {
+    const std::string frame = frameOf(f);
+    if (f.control != PageControl::Hidden && (frame.empty() || groups.try_emplace(frame).second))
       ++shown;
+  }
   groups.clear();
   const int perColumn = shown > kRowsPerColumn ? (shown + 1) / 2 : shown;
+  QGridLayout* grid = nullptr;
   int row = 0;
-  int column = 0;
+  const auto nextRow = [&]() {
+    if (!grid || row == perColumn) {
+      if (grid)
+        grid->setRowStretch(row, 1);
+      grid = new QGridLayout;
+      grid->setColumnStretch(1, 1);
+      columns->addLayout(grid, 1);
+      row = 0;
+    }
+    return row++;
+  };
   for (size_t i = 0; i < p.desc->fields.size(); ++i) {
     Control& c = m_Controls[i];
     QWidget* w = MakeControl(static_cast<int>(i), c);
     if (!w)
       continue;
-    QGridLayout* into = grid;
-    int at = row;
-    int col = column;
-    if (const char* group = p.desc->fields[i].group) {
-      auto [entry, first] = groups.try_emplace(group, nullptr, 0);
+    const PageField& f = p.desc->fields[i];
+    QGridLayout* into = nullptr;
+    int at = 0;
+    const std::string frame = frameOf(f);
+    if (!frame.empty()) {
+      auto [entry, first] = groups.try_emplace(frame, nullptr, 0);
       if (first) {
-        if (row == perColumn) {
-          row = 0;
-          column += 2;
-        }
-        auto* box = new QGroupBox(QString::fromUtf8(group), this);
+        auto* box = new QGroupBox(f.group ? QString::fromUtf8(f.group) : QString(), this);
         entry->second.first = new QGridLayout(box);
-        grid->addWidget(box, row++, column, 1, 2);
+        entry->second.first->setColumnStretch(1, 1);
+        const int r = nextRow();
+        grid->addWidget(box, r, 0, 1, 2);
       }
       into = entry->second.first;
       at = entry->second.second++;
-      col = 0;
     } else {
-      if (row == perColumn) {
-        row = 0;
-        column += 2;
-      }
-      at = row++;
-      col = column;
+      at = nextRow();
+      into = grid;
     }
     if (c.label) {
-      into->addWidget(c.label, at, col);
-      into->addWidget(w, at, col + 1);
+      into->addWidget(c.label, at, 0);
+      into->addWidget(w, at, 1);
     } else {
-      into->addWidget(w, at, col, 1, 2);
+      into->addWidget(w, at, 0, 1, 2);
     }
   }
+  if (grid)
+    grid->setRowStretch(row, 1);
   if (p.desc->rules & kRuleStandardBoxes) {
     m_NewWindow = BindCheck(new QCheckBox(QStringLiteral("Show analysis in a new window"), this),
                             &sheet.m_ShowInNewWindow);

@@ -311,3 +311,83 @@ TEST_F(BlockTest, RateHistogramBlockLeavesARecordPerGraph)
     for (const char* text : {"Neuron01a", "Neuron02a", "Rate Histograms, bin = 1 s", "Counts/bin", "Time (sec)"})
         EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
 }
+
+namespace {
+
+bool BoxesOverlap(const CRect& a, const CRect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Where a recorded text lies, with the recording's fixed metrics.
+CRect TextBox(const CDrawOp& op)
+{
+    const CSize size = CFixedTextMeasurer::Extent(op.font, op.text);
+    const int x = op.points.front().x;
+    const int y = op.points.front().y;
+    int along = 0;
+    if ((op.textAlign & TA_CENTER) == TA_CENTER)
+        along = -size.cx / 2;
+    else if (op.textAlign & TA_RIGHT)
+        along = -size.cx;
+    const int across = (op.textAlign & TA_BOTTOM) ? -size.cy : 0;
+    // The line's leading above and below the glyphs is no part of the text.
+    const int leading = size.cy / 8;
+    if (op.font.escapement == 900)
+        return CRect{x + across + leading, y - along - size.cx, x + across + size.cy - leading, y - along};
+    return CRect{x + along, y + across + leading, x + along + size.cx, y + across + size.cy - leading};
+}
+
+} // namespace
+
+// Spectrograms of faint signals: long colour-scale numbers beside every
+// cell. The layout keeps each cell's colour bar and numbers inside the cell
+// and the page's Y title clear of them.
+TEST_F(BlockTest, ColourBarsAndTheirNumbersKeepToTheirCells)
+{
+    std::vector<CPar*> signals;
+    for (int s = 0; s < 6; ++s) {
+        auto* signal = new CPar(("AD0" + std::to_string(s + 2)).c_str(), PAR_CONTINUOUS);
+        signal->m_Value = 1000.0;
+        signal->m_Timestamps = {0};
+        signal->m_Ends = {0};
+        signal->m_ADFactor = 1e-6 * (s + 1);
+        signal->m_Samples.resize(20000);
+        for (size_t i = 0; i < signal->m_Samples.size(); ++i)
+            signal->m_Samples[i] = static_cast<int16_t>(3000.0 * std::sin(0.05 * (s + 1) * static_cast<double>(i)));
+        m_Doc->m_Continuous.push_back(signal);
+        signals.push_back(signal);
+    }
+    m_Doc->UpdateVariableLists(SELECT_NEURONS);
+    m_View.m_Vars = signals;
+    for (const DRect& rect : {DRect(1.0, 1.0, 10.0, 7.5), DRect(0.6, 0.8, 5.0, 4.0)}) {
+        SCOPED_TRACE(rect.Width());
+        m_View.m_StatusTexts.clear();
+        auto block = MakeBlock(24, rect);
+        CRecordingDrawingContext dc(96.0, false, {0, 0, 1200, 900});
+        block->Draw(dc);
+        ASSERT_EQ(block->m_GraphCount, 6);
+        EXPECT_TRUE(m_View.m_StatusTexts.empty()) << m_View.m_StatusTexts.front();
+        std::vector<CRect> plots;
+        for (const CGraphRecord& r : block->GetGraphRecords())
+            plots.push_back(r.plotRect[0]);
+        std::vector<std::pair<std::string, CRect>> texts;
+        for (const CDrawOp& op : dc.OpsOf(DrawOpKind::TextOut))
+            texts.emplace_back(op.text, TextBox(op));
+        // The block's own texts (title, Y title) may stand outside it, the
+        // graphs' may not.
+        const CRect inside = block->m_Rect.GetPixelRect().Normalized();
+        for (size_t i = 0; i < texts.size(); ++i) {
+            for (const CRect& p : plots)
+                EXPECT_FALSE(BoxesOverlap(texts[i].second, p)) << "\"" << texts[i].first << "\" covers a plot";
+            for (size_t j = i + 1; j < texts.size(); ++j)
+                EXPECT_FALSE(BoxesOverlap(texts[i].second, texts[j].second))
+                    << "\"" << texts[i].first << "\" covers \"" << texts[j].first << "\"";
+        }
+        for (const auto& [text, box] : texts) {
+            if (text == "Frequency (Hz)" || box.top < inside.top)
+                continue;
+            EXPECT_GE(box.left, inside.left) << "\"" << text << "\" leaves the block";
+        }
+    }
+}

@@ -400,3 +400,52 @@ TEST_F(AnalysisSheetDlgTest, BlockPropertiesFooterRuleAndColorScale)
   EXPECT_EQ(scale.Data().minType, 2);
   EXPECT_EQ(scale.Data().fixedMin, -2.5);
 }
+
+// The correlogram and perievent pages keep each field beside its neighbours
+// and each line style with the curve it styles.
+TEST_F(AnalysisSheetDlgTest, CorrelogramPagesGroupTheirFieldsWithoutGaps)
+{
+  SheetHost host;
+  for (int type : {2, 3, 4}) {
+    SCOPED_TRACE(type);
+    auto block = MakeBlock(type);
+    bool checked = false;
+    CAnalysisSheetDlg::SetRunHook([&](CAnalysisSheetDlg& dlg) {
+      dlg.show();
+      QApplication::processEvents();
+      dlg.grab().save(
+          QString::fromStdString(GuiTestOutputDir() + "/analysis_first_page_" + std::to_string(type) + ".png"));
+      QWidget* xMin = Field(dlg, "XMin (sec)");
+      QWidget* xMax = Field(dlg, "XMax (sec)");
+      QWidget* confidence = Field(dlg, "Confidence (%)");
+      QWidget* drawConfidence = Field(dlg, "Draw confidence limits");
+      QWidget* confStyle = Field(dlg, "Conf. line style");
+      QWidget* drawMean = Field(dlg, "Draw mean freq.");
+      QWidget* meanStyle = Field(dlg, "Mean line style");
+      for (QWidget* w : {xMin, xMax, confidence, drawConfidence, confStyle, drawMean, meanStyle})
+        if (!w) {
+          ADD_FAILURE() << "a field is missing";
+          dlg.reject();
+          return 0;
+        }
+      const auto top = [](QWidget* w) { return w->mapTo(w->window(), QPoint(0, 0)).y(); };
+      const int line = xMin->height();
+      // Consecutive rows sit one row apart, not spread by the other column.
+      EXPECT_LE(top(xMax) - top(xMin), 2 * line) << "X Maximum lies far below X Minimum";
+      EXPECT_GT(top(xMax), top(xMin));
+      // The confidence value directly under its check box, in one frame with
+      // its line style; the mean's style in the frame of the mean's check box.
+      EXPECT_GT(top(confidence), top(drawConfidence));
+      EXPECT_LE(top(confidence) - top(drawConfidence), 2 * line);
+      EXPECT_EQ(confidence->parentWidget(), drawConfidence->parentWidget());
+      EXPECT_EQ(confStyle->parentWidget(), drawConfidence->parentWidget());
+      EXPECT_EQ(meanStyle->parentWidget(), drawMean->parentWidget());
+      EXPECT_NE(confStyle->parentWidget(), meanStyle->parentWidget());
+      checked = true;
+      dlg.reject();
+      return 0;
+    });
+    block->EditAnalysisProperties();
+    EXPECT_TRUE(checked);
+  }
+}

@@ -3,7 +3,12 @@
 #include "app/HelpCommands.h"
 #include "app/MainFrame.h"
 #include "platform/gui/HelpContexts.h"
+#include "dialogs/ElementPages.h"
 #include "dialogs/ImportPages.h"
+#include "dialogs/LabelsDlg.h"
+#include "dialogs/ProgramDialogs.h"
+#include "dialogs/ScriptParsDlg.h"
+#include "dialogs/TemplateSaveOptionsDlg.h"
 #include "dialogs/VariableDialogs.h"
 #include "tests/support/gui/StartedApp.h"
 #include "viewers/threed/GLPages.h"
@@ -99,6 +104,31 @@ TEST_F(HelpContextsTest, F1ShowsTheTopicOfTheDialogsOwnContext) {
   EXPECT_TRUE(m_Shown.empty());
   if (QTextBrowser* help = HelpWindow())
     help->grab().save(QString::fromStdString(GuiTestOutputDir() + "/help_of_dialog.png"));
+}
+
+// Each element page and small dialog of the graph window has its own
+// template's context, so F1 never falls through to the window behind it.
+TEST_F(HelpContextsTest, ElementPagesAndGraphDialogsHaveTheirOwn) {
+  const CScriptDialogRequest request{};
+  struct Case {
+    std::function<QWidget*()> make;
+    int resource;
+  } cases[] = {
+      {[] { return new CTextProp; }, 108},
+      {[] { return new CTextProp(QStringLiteral("Label")); }, 108},
+      {[] { return new CLineProp; }, 109},
+      {[] { return new CRectProp; }, 112},
+      {[] { return new CFontsAutoScaleDlg; }, 260},
+      {[] { return new CTemplateSaveOptionsDlg(0, 0); }, 297},
+      {[&request] { return new CScriptParsDlg(request); }, 119},
+      {[] { return new CLabelsDlg(false, {QStringLiteral("Title")}); }, 190},
+      {[] { return new CLabelsDlg(true, {}); }, 189},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<QWidget> widget(c.make());
+    EXPECT_EQ(DialogHelpContext(widget.get()), kHelpResourceBase + c.resource)
+        << widget->metaObject()->className() << " " << widget->windowTitle().toStdString();
+  }
 }
 
 } // namespace

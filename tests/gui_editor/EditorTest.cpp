@@ -2,8 +2,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -396,4 +398,34 @@ TEST_F(EditorTest, WordWrapFontAndPlacementComeFromTheSettings) {
   // made the window 800 by 600).
   QSettings settings(QSettings::IniFormat, QSettings::UserScope, kMaker, kSettingsName);
   EXPECT_EQ(settings.value(QStringLiteral("Window Size/Rect")).toString(), QStringLiteral("0030 0040 0830 0640"));
+}
+
+TEST_F(EditorTest, PanesUseAFixedWidthFontAndOutputCanBeSelectedAndCopied) {
+  Start("@0");
+  CPadView* editor = Active()->Editor();
+  CPadOutView* out = Active()->Output();
+  // Without a font of the user's, both panes line text up in columns.
+  for (QPlainTextEdit* pane : {static_cast<QPlainTextEdit*>(editor), static_cast<QPlainTextEdit*>(out)}) {
+    const QFontMetrics metrics(pane->font());
+    EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("iiii")), metrics.horizontalAdvance(QStringLiteral("MMMM")))
+        << QFontInfo(pane->font()).family().toStdString();
+  }
+
+  out->AppendText("first line\nsecond line");
+  out->setFocus();
+  EXPECT_EQ(out->focusPolicy(), Qt::StrongFocus);
+  // The keyboard selects all, and Ctrl+C copies it.
+  QTest::keyClick(out, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(out->textCursor().selectedText(), QStringLiteral("first line\u2029second line\u2029"));
+  QApplication::clipboard()->clear();
+  QTest::keyClick(out, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("first line\nsecond line\n"));
+  // The mouse selects a word.
+  QTextCursor start(out->document());
+  out->setTextCursor(start);
+  const QRect word = out->cursorRect(start);
+  QTest::mouseDClick(out->viewport(), Qt::LeftButton, Qt::NoModifier, word.center() + QPoint(4, 0));
+  EXPECT_EQ(out->textCursor().selectedText(), QStringLiteral("first"));
+  // Selecting changes nothing.
+  EXPECT_EQ(out->Text(), "first line\r\nsecond line\r\n");
 }

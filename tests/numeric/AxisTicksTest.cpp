@@ -65,3 +65,34 @@ TEST(MakeTickLabelFormat, IndependentOfTheProcessLocale)
     std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_EQ(format, "%.2f");
 }
+
+TEST(FormatTickLabel, ZeroHasNoSignAndLongLabelsTakeTheExponentForm)
+{
+    struct Case {
+        const char* format;
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        // A negative axis reaching zero.
+        {"%.1f", -0.0, "0"},
+        {"%.2f", -1e-17, "0"},
+        {"%.0f", -0.4, "0"},
+        {"%.5e", -0.0, "0.0e+00"},
+        {"%.1f", -0.5, "-0.5"},
+        // Long labels of small and large numbers.
+        {"%.8f", 0.00000012, "1.2e-07"},
+        {"%.6f", 0.000025, "2.5e-05"},
+        {"%.6f", 0.00002, "2e-05"},
+        {"%.6f", -0.000025, "-2.5e-05"},
+        {"%.0f", 12000000.0, "1.2e+07"},
+        // Short or ordinary labels stay plain.
+        {"%.4f", 0.0005, "0.0005"},
+        {"%.2f", 0.25, "0.25"},
+        {"%.0f", 2000000.0, "2000000"},
+        {"%.3f", 1234.125, "1234.125"},
+        {"%.6f", 0.0, "0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatTickLabel(c.format, c.value), c.text) << c.format << " " << c.value;
+}

@@ -93,6 +93,9 @@ public:
   // The whole page at the painter's device resolution; screen scale and
   // scroll are what they were afterwards.
   void RenderPage(QPainter& painter, double dpi, bool printing);
+  // The exported picture (the container and what sticks out of it, with its
+  // border) drawn into a context at dpi, as "Save Graphics..." draws it.
+  void DrawPicture(IDrawingContext& dc, double dpi);
   // Every page of the block on the printer, at its resolution; false (after
   // saying so) when printing could not start.
   bool PrintPages(QPrinter& printer);

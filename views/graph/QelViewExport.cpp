@@ -59,6 +59,11 @@ bool CQelView::RefusesPictureExport() const {
 }
 
 void CQelView::DrawPicture(QPainter& painter, double dpi) {
+  CQtDrawingContext dc(painter, dpi, true);
+  DrawPicture(dc, dpi);
+}
+
+void CQelView::DrawPicture(IDrawingContext& dc, double dpi) {
   auto* container = dynamic_cast<CParent*>(m_Container);
   if (!container)
     return;
@@ -71,10 +76,7 @@ void CQelView::DrawPicture(QPainter& painter, double dpi) {
   const DRect& p = frame.m_Placed;
   container->SetRect(DRect(p.left, p.top, p.right, p.bottom, dpi));
   container->SetMetafileMode(1);
-  {
-    CQtDrawingContext dc(painter, dpi, true);
-    container->Draw(dc);
-  }
+  container->Draw(dc);
   container->SetMetafileMode(0);
   // The window's picture is unchanged whatever happens next.
   m_PixelsPerInch = keep;
