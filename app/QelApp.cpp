@@ -269,6 +269,8 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   }
   LoadOptions();
   PrepareUserFolders();
+  // The analyses first: the default templates are made from their defaults.
+  InstallDocAnalyses();
   if (!InitTemplateDir()) {
     CloseSplash();
     return false;
@@ -293,7 +295,6 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   m_MainFrame = new CMainFrame();
   m_MainFrame->setAcceptDrops(true);
   CreateVarSelBar();
-  InstallDocAnalyses();
   InstallDataFileOpening(*this);
   InstallVariableCommands(*this);
   StartEditorLink();

@@ -378,6 +378,23 @@ TEST_F(BlockTemplateTest, DefaultTemplatesAreSavedAndLoadedForTheType)
     EXPECT_EQ(FirstDifference(Store(*fresh), Store(*block)), "same");
 }
 
+// The start-up preparation writes every type's default template from its
+// defaults and says nothing: nobody is asked anything while Qel starts.
+TEST_F(BlockTemplateTest, PreparedDefaultTemplatesAreWrittenSilentlyAndLoad)
+{
+    const std::string dir = (m_Dir / "Default").string() + "/";
+    std::filesystem::create_directories(dir);
+    m_App.m_Messages.clear();
+    CBlock::PrepareDefaultTemplates(dir);
+    EXPECT_TRUE(m_App.m_Messages.empty()) << m_App.m_Messages.front().text;
+    for (int type = 0; type < kAnalysisTypeCount; ++type) {
+        CBlock block(DRect(1.0, 1.0, 7.5, 9.0), 0);
+        ASSERT_EQ(block.LoadTemplateFile(dir + GetAnalysisShortName(type) + ".qtp"), 1) << type;
+        EXPECT_EQ(block.m_Type, type);
+        EXPECT_FALSE(block.m_Params.empty()) << type;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Undo and redo
 
