@@ -4,6 +4,7 @@
 #include "app/QelApp.h"
 #include "document/DocSaveAs.h"
 #include "document/QelDoc.h"
+#include "platform/Reporting.h"
 #include "platform/gui/MessageBox.h"
 #include "views/data/DataChildFrame.h"
 
@@ -11,6 +12,7 @@
 #include <QMdiSubWindow>
 
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -18,16 +20,27 @@ int g_NewDocumentCount = 0;
 
 } // namespace
 
-void ShowDataWindow(CQelApp& app, CQelDoc* doc) {
-  QMdiSubWindow* sub =
-      app.m_DataTemplate ? app.m_DataTemplate->CreateFrame(nullptr, doc) : new CDataChildFrame(doc, &app.Shell());
-  auto* frame = qobject_cast<CDataChildFrame*>(sub);
-  if (frame)
-    frame->InitialUpdate();
+bool ShowDataWindow(CQelApp& app, CQelDoc* doc) {
+  QMdiSubWindow* sub = nullptr;
+  try {
+    sub = app.m_DataTemplate ? app.m_DataTemplate->CreateFrame(nullptr, doc) : new CDataChildFrame(doc, &app.Shell());
+    if (auto* frame = qobject_cast<CDataChildFrame*>(sub))
+      frame->InitialUpdate();
+  } catch (const std::bad_alloc& e) {
+    // The sheets made so far take the document with them; one that no
+    // sheet held yet goes here.
+    const std::string title = doc->GetPathName().empty() ? doc->GetTitle() : doc->GetPathName();
+    delete sub;
+    if (app.IsValidDocument(doc) && doc->GetViews().empty())
+      delete doc;
+    CErrorReporting().ReportException(("Unable to show file " + title).c_str(), e);
+    return false;
+  }
   if (app.MainFrame())
     app.MainFrame()->AddChildFrame(sub);
   else
     sub->show();
+  return true;
 }
 
 bool OpenDocumentWindow(CQelApp& app, const std::string& path) {
@@ -40,15 +53,22 @@ bool OpenDocumentWindow(CQelApp& app, const std::string& path) {
       CQelApp& app;
       ~EndBusy() { app.EndBusy(); }
     } endBusy{app};
-    opened = doc->OnOpenDocument(path);
+    try {
+      opened = doc->OnOpenDocument(path);
+    } catch (const std::bad_alloc& e) {
+      // What a reader did not catch itself: the document goes, and with it
+      // what it had taken.
+      doc.reset();
+      CErrorReporting().ReportException(("Unable to load file " + path).c_str(), e);
+      return false;
+    }
   }
   if (!opened)
     return false;
   doc->SetPathName(path, false);
   doc->SetModifiedFlag(false);
   app.RegisterDocument(doc.get());
-  ShowDataWindow(app, doc.release());
-  return true;
+  return ShowDataWindow(app, doc.release());
 }
 
 bool NewDocumentWindow(CQelApp& app) {
@@ -58,8 +78,7 @@ bool NewDocumentWindow(CQelApp& app) {
   if (doc->GetTitle().empty())
     doc->SetTitle("Qel" + std::to_string(++g_NewDocumentCount));
   app.RegisterDocument(doc.get());
-  ShowDataWindow(app, doc.release());
-  return true;
+  return ShowDataWindow(app, doc.release());
 }
 
 namespace {

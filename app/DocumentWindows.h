@@ -16,8 +16,9 @@ class QWidget;
 bool OpenDocumentWindow(CQelApp& app, const std::string& path);
 // A new empty document (or the merge of the command line's files).
 bool NewDocumentWindow(CQelApp& app);
-// Shows an open document in a new data window.
-void ShowDataWindow(CQelApp& app, CQelDoc* doc);
+// Shows an open document in a new data window; false (after a message, the
+// document deleted) when memory ran out on the way.
+bool ShowDataWindow(CQelApp& app, CQelDoc* doc);
 // Before a window closes: when it holds the last views of a modified
 // document, asks "Save changes to ...?" and saves on Yes. False keeps the
 // window open (Cancel, or a save that failed).

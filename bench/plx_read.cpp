@@ -1,28 +1,39 @@
 // Reading a 1 GB .plx file (64 channels of 4 units with 32-point waveforms,
-// 16 slow channels at 1 kHz) beside one plain read() of the same file, in
-// the same run, the file in the page cache for both. The reader runs as the
-// memory rule chooses (one pass on a machine with room) and forced to two
-// passes. Counters: plain_s, ratio (ours / plain), plain_over_ours (its
-// inverse: above 1 we are faster), peak_MB (peak resident
-// memory during the read, reset before it), vars_MB (the bytes of the
-// variables' arrays), peak_per_vars.
+// 16 slow channels at 1 kHz) beside one plain read() of the same file and
+// numpy.fromfile of it, in the same run, the file in the page cache for all.
+// The reader runs as the memory rule chooses (one pass on a machine with
+// room) and forced to two passes; the default must be at least as fast as
+// the two passes, and within 1.5 times the plain read. Each side reports the
+// median of its rounds: ms (ours), plain_ms, plain_over_ours, numpy_ms,
+// numpy_over_ours (above 1 we are faster), ratio (ours / plain), the CPU
+// time of ours and of the plain read (cpu_ms, plain_cpu_ms,
+// plain_cpu_over_ours), peak_MB
+// (peak resident memory during the read, reset before it), vars_MB (the
+// bytes of the variables' arrays), peak_per_vars.
 // A 100 MB file of the same kind is also read by neo's PlexonRawIO (Debian's
 // python3-neo, best of three: header parse plus every spike train, waveform
 // and signal) beside our reader; neo_s is 0 when neo is missing.
 // The files are written at the start into a temporary folder and removed at
-// the end; skips when that folder has less than 2 GB free.
+// the end; skips when that folder has less than 2 GB free. QEL_BENCH_PLX_MB
+// sets another size of the big file (in MB) for a quicker look.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "BenchUtil.h"
+#include "bench/BenchMain.h"
+#include "bench/BenchReference.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "io/import/ImportReaders.h"
@@ -111,6 +122,14 @@ void WritePlx(const fs::path& path, int64_t bytes)
         throw std::runtime_error("cannot write the benchmark file");
 }
 
+// 1 GB, or QEL_BENCH_PLX_MB megabytes for a quicker look.
+int64_t BigFileBytes()
+{
+    const char* mb = std::getenv("QEL_BENCH_PLX_MB");
+    const int64_t asked = mb ? std::atoll(mb) : 0;
+    return asked > 0 ? asked << 20 : int64_t{1} << 30;
+}
+
 struct Files {
     fs::path big;
     fs::path small;
@@ -128,7 +147,7 @@ Files& TheFiles()
         fs::create_directories(Folder());
         f.big = Folder() / "big.plx";
         f.small = Folder() / "small.plx";
-        WritePlx(f.big, int64_t{1} << 30);
+        WritePlx(f.big, BigFileBytes());
         WritePlx(f.small, 100'000'000);
         RegisterImportReaders();
         f.ready = true;
@@ -148,18 +167,48 @@ int64_t VariableBytes(const CQelDoc& doc)
     return bytes;
 }
 
+// CPU time of the process (user and system), in seconds: on a busy machine
+// it shows what the wall time may hide.
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // Reads the file with our reader; seconds, peak and the variables' size.
-double ReadOurs(const fs::path& path, int64_t& peak, int64_t& vars)
+double ReadOurs(const fs::path& path, int64_t& peak, int64_t& vars, double* cpu = nullptr)
 {
     bench::ResetPeakRss();
+    const double cpuStart = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     auto doc = std::make_unique<CQelDoc>();
     if (!ImportPlx(*doc, path.string()))
         throw std::runtime_error("the reader refused the benchmark file");
     const double seconds = bench::Seconds(start);
+    if (cpu)
+        *cpu = CpuSeconds() - cpuStart;
     peak = std::max(peak, bench::PeakRss());
     vars = VariableBytes(*doc);
     return seconds;
+}
+
+// The plain read, in wall and CPU seconds.
+double PlainRead(const fs::path& path, int64_t bytes, std::vector<double>& cpu)
+{
+    const double cpuStart = CpuSeconds();
+    const double seconds = bench::PlainRead(path.string(), bytes);
+    cpu.push_back(CpuSeconds() - cpuStart);
+    return seconds;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
 void RunRead(benchmark::State& state, const fs::path& path, bool twoPasses)
@@ -174,25 +223,38 @@ void RunRead(benchmark::State& state, const fs::path& path, bool twoPasses)
     if (twoPasses)
         SetMemoryStatusSource([sizeMB] { return MemoryStatus{4 * sizeMB, 2 * sizeMB}; });
     const int64_t bytes = static_cast<int64_t>(fs::file_size(path));
-    double ours = 0.0, plain = 0.0;
+    std::vector<double> ours, plain, numpy, oursCpu, plainCpu;
     int64_t peak = 0, vars = 0;
     bench::PlainRead(path.string(), bytes); // untimed: the file into the page cache
     int round = 0;
     for (auto _ : state) {
         // The sides take turns going first.
         if (round % 2 == 1)
-            plain += bench::PlainRead(path.string(), bytes);
-        const double seconds = ReadOurs(path, peak, vars);
+            plain.push_back(PlainRead(path, bytes, plainCpu));
+        double cpu = 0.0;
+        const double seconds = ReadOurs(path, peak, vars, &cpu);
         if (round++ % 2 == 0)
-            plain += bench::PlainRead(path.string(), bytes);
+            plain.push_back(PlainRead(path, bytes, plainCpu));
         state.SetIterationTime(seconds);
-        ours += seconds;
+        ours.push_back(seconds);
+        oursCpu.push_back(cpu);
     }
     SetMemoryStatusSource({});
-    const double n = static_cast<double>(state.iterations());
-    state.counters["plain_s"] = plain / n;
-    state.counters["ratio"] = ours / plain;
-    state.counters["plain_over_ours"] = plain / ours;
+    // numpy's read of the file, one warm run a round.
+    const std::string setup = "import numpy as np\npath = '" + path.string() + "'\n";
+    for (int r = 0; r < static_cast<int>(ours.size()); ++r)
+        numpy.push_back(benchref::PythonBestSeconds(setup, "a = np.fromfile(path, dtype=np.uint8)", 1, 1));
+    const double oursSeconds = Median(ours);
+    const double plainSeconds = Median(plain);
+    benchref::Report(state, "plain", oursSeconds, plainSeconds);
+    const double numpySeconds = Median(numpy);
+    state.counters["numpy_ms"] = numpySeconds * 1e3;
+    state.counters["numpy_over_ours"] = oursSeconds > 0.0 ? numpySeconds / oursSeconds : 0.0;
+    state.counters["ratio"] = plainSeconds > 0.0 ? oursSeconds / plainSeconds : 0.0;
+    const double cpu = Median(oursCpu);
+    state.counters["cpu_ms"] = cpu * 1e3;
+    state.counters["plain_cpu_ms"] = Median(plainCpu) * 1e3;
+    state.counters["plain_cpu_over_ours"] = cpu > 0.0 ? Median(plainCpu) / cpu : 0.0;
     state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
     state.counters["vars_MB"] = static_cast<double>(vars) / 1e6;
     state.counters["peak_per_vars"] = static_cast<double>(peak) / static_cast<double>(vars);
@@ -244,19 +306,16 @@ void BM_Plx100MBBesideNeo(benchmark::State& state)
     state.counters["neo_over_ours"] = neo > 0.0 ? neo / best : 0.0;
 }
 
-BENCHMARK(BM_Plx1GB)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Plx1GBTwoPasses)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Plx1GB)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Plx1GBTwoPasses)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Plx100MBBesideNeo)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    ApplyMemoryPolicy();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const bool ran = RunQelBenchmarks(argc, argv);
     std::error_code ec;
     fs::remove_all(Folder(), ec);
-    return 0;
+    return ran ? 0 : 1;
 }

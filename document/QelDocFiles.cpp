@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <new>
 
 #include "document/DataFile.h"
 #include "document/Par.h"
@@ -72,6 +73,11 @@ int CQelDoc::ReadDataFile(const std::string& path)
         // A notice met during an automation call goes to the caller as is.
         progress.End();
         throw;
+    } catch (const std::bad_alloc& e) {
+        // Said as the readers of other files say it.
+        progress.End();
+        CErrorReporting().ReportException(("Unable to load file " + path).c_str(), e);
+        return 0;
     } catch (const std::exception&) {
         progress.End();
         ShowMessage("Velmora encountered an exception while importing file %s.\n\n"

@@ -9,9 +9,11 @@
 #include "dialogs/FileTypeDlg.h"
 #include "dialogs/TextExpDlg.h"
 #include "document/Par.h"
+#include "document/DocReaders.h"
 #include "document/QelDoc.h"
 #include "io/import/ImportReaders.h"
 #include "models/gui/ChildFrame.h"
+#include "platform/AppServices.h"
 #include "platform/gui/MessageBox.h"
 #include "tests/support/PlexonFiles.h"
 
@@ -30,6 +32,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
 
 namespace {
@@ -260,6 +263,27 @@ TEST_F(DataFileOpeningTest, ARefusedFileLeavesNoDocument) {
   EXPECT_EQ(m_Shown.back(), "Unable to import file: invalid record type 9 at file position 8600.");
   EXPECT_TRUE(m_App->m_RecentFiles.empty() || m_App->m_RecentFiles.front() != path);
   EXPECT_FALSE(m_App->IsBusy());
+}
+
+TEST_F(DataFileOpeningTest, MemoryRunningOutWhileReadingLeavesNoDocument) {
+  Start();
+  const std::string path = Write("huge.cortex", CBinaryFileBuilder().Int32(1).Int32(2));
+  // A reader that takes part of the document's memory, then meets the end of it.
+  RegisterDocReader(ReaderKind::Cortex, [](CQelDoc& doc, const std::string&) -> int {
+    doc.m_Neurons.push_back(new CPar("sig001a", 1000.0, 0));
+    throw std::bad_alloc();
+  });
+  GetAppServices().SetPendingImportType(static_cast<int>(ReaderKind::Cortex));
+  EXPECT_FALSE(m_App->OpenDocumentFile(path));
+  RegisterImportReaders();
+  EXPECT_TRUE(m_App->MainFrame()->MdiArea()->subWindowList().empty());
+  EXPECT_FALSE(m_App->AnyDocumentOpen());
+  ASSERT_FALSE(m_Shown.empty());
+  EXPECT_EQ(m_Shown.back(), "Unable to load file " + path + ":\n\nNot enough memory.");
+  EXPECT_FALSE(m_App->IsBusy());
+  // The application goes on: the next file opens.
+  EXPECT_TRUE(m_App->OpenDocumentFile(Write("after.plx", Plx().Build())));
+  EXPECT_EQ(m_App->MainFrame()->MdiArea()->subWindowList().size(), 1);
 }
 
 TEST(FileTypeDlg, ListsTheTypesAndReturnsTheChosenCode) {

@@ -20,16 +20,24 @@
 
 namespace {
 
-QModelIndex At(CSheetView* sheet, int row, int col) { return sheet->Model()->index(row - 1, col - 1); }
+// A grid cell's index on the sheet's model (invalid outside its row window).
+QModelIndex At(CSheetView* sheet, int row, int col) {
+  return sheet->Model()->index(sheet->Model()->ModelRow(row), col - 1);
+}
 
-std::string Text(CSheetView* sheet, int row, int col) { return At(sheet, row, col).data().toString().toStdString(); }
+// Checks that the grid shows the cell (it is in the row window) as well.
+std::string Text(CSheetView* sheet, int row, int col) {
+  EXPECT_TRUE(At(sheet, row, col).isValid()) << row << "," << col;
+  return sheet->Model()->GridData(row, col, Qt::DisplayRole).toString().toStdString();
+}
 
 // "row,column:text" of a cell (grid numbering).
 std::string Described(const QModelIndex& index) {
   if (!index.isValid())
     return "none";
-  return std::to_string(index.row() + 1) + "," + std::to_string(index.column() + 1) + ":" +
-         index.data().toString().toStdString();
+  const auto* sheetModel = qobject_cast<const CSheetModel*>(index.model());
+  const int row = sheetModel ? sheetModel->GridRow(index.row()) : index.row() + 1;
+  return std::to_string(row) + "," + std::to_string(index.column() + 1) + ":" + index.data().toString().toStdString();
 }
 
 // The cell shown on top at a point of the grid (its frame's coordinates):
@@ -204,7 +212,11 @@ TEST_F(DataSheetsWindowTest, BrowsesEveryTabOfALargeRecording) {
 
   auto* cont = Show<CSlowDataView>(frame, 5);
   ASSERT_NE(cont, nullptr);
-  EXPECT_EQ(cont->Model()->rowCount(), 10000002);
+  EXPECT_EQ(cont->Model()->GridRows(), 10000002);
+  // The tables keep a window of rows, not a record per grid row.
+  EXPECT_EQ(cont->Model()->rowCount(), CSheetModel::kDefaultRowWindow);
+  EXPECT_EQ(cont->Table()->verticalHeader()->count(), CSheetModel::kDefaultRowWindow);
+  EXPECT_TRUE(cont->RowScrollBar()->isVisible());
   ASSERT_NE(cont->PageChooser(), nullptr);
   ASSERT_EQ(cont->PageChooser()->count(), 3);
   EXPECT_EQ(cont->PageChooser()->itemText(2).toStdString(), "20000001");
@@ -213,9 +225,14 @@ TEST_F(DataSheetsWindowTest, BrowsesEveryTabOfALargeRecording) {
   EXPECT_EQ(cont->Model()->headerData(2, Qt::Vertical, Qt::DisplayRole).toString().toStdString(), "20000001");
   EXPECT_EQ(Text(cont, 3, 2), "20000.000000");
   // Scrolling far down answers the cells there without storing rows.
-  cont->Table()->verticalScrollBar()->setValue(4000000);
+  cont->RowScrollBar()->setValue(4000000);
   QCoreApplication::processEvents();
+  EXPECT_EQ(cont->TopRow(), 4000003);
   EXPECT_EQ(Text(cont, 4000003, 3), "0.00700");
+  EXPECT_EQ(cont->Model()->headerData(cont->Model()->ModelRow(4000003), Qt::Vertical, Qt::DisplayRole)
+                .toString()
+                .toStdString(),
+            "24000001");
   Picture("sheet_continuous.png");
 
   auto* mk = Show<CMarkerView>(frame, 6);

@@ -17,7 +17,9 @@
 
 namespace {
 
-QModelIndex Cell(CSheetView* sheet, int row, int col) { return sheet->Model()->index(row - 1, col - 1); }
+QModelIndex Cell(CSheetView* sheet, int row, int col) {
+  return sheet->Model()->index(sheet->Model()->ModelRow(row), col - 1);
+}
 
 QLineEdit* OpenEditor(CSheetView* sheet, int row, int col) {
   sheet->Table()->setCurrentIndex(Cell(sheet, row, col));
@@ -355,6 +357,146 @@ TEST_F(DataWindowTest, FrozenTitleRowStaysInViewAndSelectsLikeCells) {
 
   QPdfWriter pdf(QString::fromStdString(ArtifactPath("data_sheet_print.pdf")));
   EXPECT_GE(view.RenderPages(&pdf), 2);
+}
+
+// A sheet of any length that answers on demand, its title row frozen.
+class LongColumnsSheet : public CDataSheet {
+public:
+  explicit LongColumnsSheet(int rows) : CDataSheet(nullptr), m_Length(rows - 1) {}
+  void ComputeSize() override {
+    m_nCols = 3;
+    m_nRows = m_Length + 1;
+  }
+  std::string ColumnTitle(int col) const override { return "title" + std::to_string(col); }
+  int ColumnLength(int) const override { return m_Length; }
+  std::string ColumnValue(int col, int index) const override {
+    return std::to_string(col) + "." + std::to_string(index);
+  }
+  int m_Length;
+};
+
+// The grid row shown in the first scrolling row of a sheet's grid.
+int FirstShownGridRow(CSheetView& view) {
+  CSheetTable* t = view.Table();
+  const int y = t->rowViewportPosition(t->verticalScrollBar()->value() + view.FrozenRows()) + 2;
+  return view.Model()->GridRow(t->indexAt(QPoint(5, y)).row());
+}
+
+TEST_F(DataWindowTest, AHundredMillionRowsKeepNoRecordPerRow) {
+  CSheetView view(nullptr, std::make_unique<LongColumnsSheet>(100'000'001), DocViewKind::Timestamps);
+  view.resize(500, 300);
+  view.OnInitialUpdate();
+  view.SetFrozenRows(1);
+  view.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view.Model()->GridRows(), 100'000'001);
+  // The tables and their headers hold the window only.
+  for (CSheetTable* t : {view.Table(), view.FrozenTable()}) {
+    EXPECT_EQ(t->model()->rowCount(), CSheetModel::kDefaultRowWindow);
+    EXPECT_EQ(t->verticalHeader()->count(), CSheetModel::kDefaultRowWindow);
+  }
+  ASSERT_TRUE(view.RowScrollBar()->isVisible());
+  EXPECT_FALSE(view.Table()->verticalScrollBar()->isVisible());
+  // The sheet's scroll bar reaches the last row.
+  view.RowScrollBar()->setValue(view.RowScrollBar()->maximum());
+  QCoreApplication::processEvents();
+  view.Table()->setFocus();
+  QTest::keyClick(view.Table(), Qt::Key_End, Qt::ControlModifier);
+  int row = 0, col = 0;
+  ASSERT_TRUE(view.CurrentCell(row, col));
+  EXPECT_EQ(row, 100'000'001);
+  EXPECT_EQ(view.Model()->GridData(row, 1, Qt::DisplayRole).toString().toStdString(), "1.99999999");
+  EXPECT_EQ(view.Model()->headerData(view.Model()->ModelRow(row), Qt::Vertical, Qt::DisplayRole).toString(),
+            QStringLiteral("100000000"));
+  // Ctrl+Home comes back to the first row under the title.
+  QTest::keyClick(view.Table(), Qt::Key_Home, Qt::ControlModifier);
+  ASSERT_TRUE(view.CurrentCell(row, col));
+  EXPECT_EQ(row, 1);
+  EXPECT_EQ(view.TopRow(), 2);
+}
+
+TEST_F(DataWindowTest, TheRowWindowMovesWithTheScrollBarAndKeepsTheSelection) {
+  CSheetView view(nullptr, std::make_unique<LongColumnsSheet>(1000), DocViewKind::Timestamps);
+  view.resize(500, 300);
+  view.OnInitialUpdate();
+  view.SetFrozenRows(1);
+  view.SetRowWindow(100);
+  view.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view.Model()->rowCount(), 100);
+  EXPECT_EQ(view.Table()->verticalHeader()->count(), 100);
+
+  for (int top : {500, 998, 250, 900}) {
+    view.ScrollToTopRow(top);
+    QCoreApplication::processEvents();
+    const int expected = std::min(top, 1000 - view.RowScrollBar()->pageStep() + 2);
+    EXPECT_EQ(view.TopRow(), expected) << top;
+    EXPECT_EQ(FirstShownGridRow(view), view.TopRow()) << top;
+    EXPECT_EQ(view.RowScrollBar()->value(), view.TopRow() - 2) << top;
+    // The title row stays as it was.
+    EXPECT_EQ(view.Model()->index(0, 0).data().toString(), QStringLiteral("title1"));
+  }
+
+  // Cells chosen, then the window moved both ways around them: they stay
+  // chosen in grid rows.
+  view.ScrollToTopRow(280);
+  QCoreApplication::processEvents();
+  view.Table()->selectionModel()->select(QItemSelection(Cell(&view, 300, 1), Cell(&view, 302, 2)),
+                                         QItemSelectionModel::ClearAndSelect);
+  view.Table()->selectionModel()->setCurrentIndex(Cell(&view, 301, 2), QItemSelectionModel::NoUpdate);
+  int row = 0, col = 0;
+  for (int top : {330, 260, 300}) {
+    const int offset = view.Model()->RowOffset();
+    view.ScrollToTopRow(top);
+    QCoreApplication::processEvents();
+    EXPECT_NE(view.Model()->RowOffset(), offset) << top;
+    const std::vector<SheetRange> ranges = view.SelectedRanges();
+    ASSERT_EQ(ranges.size(), 1u);
+    EXPECT_EQ(ranges[0].m_Top, 300) << top;
+    EXPECT_EQ(ranges[0].m_Bottom, 302) << top;
+    EXPECT_EQ(ranges[0].m_Left, 1) << top;
+    EXPECT_EQ(ranges[0].m_Right, 2) << top;
+    ASSERT_TRUE(view.CurrentCell(row, col));
+    EXPECT_EQ(row, 301) << top;
+    EXPECT_EQ(col, 2) << top;
+  }
+  EXPECT_EQ(view.SelectionText(), QStringLiteral("1.298\t2.298\r\n1.299\t2.299\r\n1.300\t2.300"));
+
+  // Arrow keys walk down past the window's edge, the window following.
+  view.ScrollToTopRow(2);
+  EXPECT_EQ(view.Model()->RowOffset(), 0);
+  view.Table()->setFocus();
+  view.Table()->setCurrentIndex(Cell(&view, 90, 1));
+  for (int i = 0; i < 150; ++i)
+    QTest::keyClick(view.Table(), Qt::Key_Down);
+  ASSERT_TRUE(view.CurrentCell(row, col));
+  EXPECT_EQ(row, 240);
+  EXPECT_GT(view.Model()->RowOffset(), 0);
+  EXPECT_TRUE(view.Table()->visualRect(Cell(&view, 240, 1)).intersects(view.Table()->viewport()->rect()));
+
+  // A whole column stays whole wherever the window is, and copies every row.
+  view.Table()->selectColumn(1);
+  view.ScrollToTopRow(700);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view.FirstSelectedRange().m_Top, 0);
+  view.CopySelection();
+  const QStringList lines = QApplication::clipboard()->text().split(QStringLiteral("\r\n"));
+  ASSERT_EQ(lines.size(), 1000);
+  EXPECT_EQ(lines[0], QStringLiteral("title2"));
+  EXPECT_EQ(lines[500], QStringLiteral("2.499"));
+  EXPECT_EQ(lines[999], QStringLiteral("2.998"));
+
+  // A click in the window names its grid row.
+  view.Table()->clearSelection();
+  const QRect rect = view.Table()->visualRect(Cell(&view, 720, 3));
+  QTest::mouseClick(view.Table()->viewport(), Qt::LeftButton, {}, rect.center());
+  ASSERT_TRUE(view.CurrentCell(row, col));
+  EXPECT_EQ(row, 720);
+  EXPECT_EQ(view.SelectionText(), QStringLiteral("3.718"));
+
+  // Printing goes through every grid row, not the window's.
+  QPdfWriter pdf(QString::fromStdString(ArtifactPath("data_sheet_window_print.pdf")));
+  EXPECT_GE(view.RenderPages(&pdf), 1000 / 60);
 }
 
 } // namespace

@@ -19,9 +19,10 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScrollBar>
-#include <QVBoxLayout>
+#include <QHBoxLayout>
 
 #include <algorithm>
+#include <limits>
 #include <set>
 
 // ---- The grid
@@ -58,6 +59,16 @@ void CSheetTable::scrollTo(const QModelIndex& index, ScrollHint hint) {
     if (x < frozenWidth)
       horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (frozenWidth - x));
   }
+}
+
+QModelIndex CSheetTable::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  if (this == m_Owner->Table() && m_Owner->Model()->IsWindowed() && (modifiers & Qt::ControlModifier)) {
+    if (action == MoveHome)
+      m_Owner->ScrollRowsTo(0);
+    else if (action == MoveEnd)
+      m_Owner->ScrollRowsTo(std::numeric_limits<int>::max());
+  }
+  return QTableView::moveCursor(action, modifiers);
 }
 
 void CSheetTable::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) {
@@ -137,10 +148,15 @@ CSheetView::CSheetView(CQelDoc* doc, std::unique_ptr<CDataSheet> sheet, DocViewK
   m_Model = new CSheetModel(m_Sheet.get(), this);
   m_Table = new CSheetTable(this, this);
   m_Delegate = new CSheetDelegate(m_Table);
+  m_RowBar = new QScrollBar(Qt::Vertical, this);
+  m_RowBar->setObjectName(QStringLiteral("SheetRowScrollBar"));
+  m_RowBar->hide();
 
-  auto* layout = new QVBoxLayout(this);
+  auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
   layout->addWidget(m_Table);
+  layout->addWidget(m_RowBar);
 
   m_Table->setModel(m_Model);
   m_Table->setFont(CSheetModel::SheetFont());
@@ -160,7 +176,7 @@ CSheetView::CSheetView(CQelDoc* doc, std::unique_ptr<CDataSheet> sheet, DocViewK
   m_Table->setWordWrap(false);
   m_Table->setGridStyle(Qt::SolidLine);
   connect(m_Table, &QAbstractItemView::clicked, this,
-          [this](const QModelIndex& index) { OnCellClicked(index.row() + 1, index.column() + 1); });
+          [this](const QModelIndex& index) { OnCellClicked(m_Model->GridRow(index.row()), index.column() + 1); });
   m_Table->setItemDelegate(m_Delegate);
 
   // Stacked in this order over the grid: the corner covers the others.
@@ -220,6 +236,7 @@ CSheetView::CSheetView(CQelDoc* doc, std::unique_ptr<CDataSheet> sheet, DocViewK
   connect(m_Model, &QAbstractItemModel::modelReset, this, [this] {
     HideUnfrozenColumns();
     SyncFrozenGeometry();
+    UpdateRowScrollBar();
   });
   connect(m_Model, &QAbstractItemModel::columnsInserted, this, [this] {
     HideUnfrozenColumns();
@@ -228,6 +245,16 @@ CSheetView::CSheetView(CQelDoc* doc, std::unique_ptr<CDataSheet> sheet, DocViewK
   connect(m_Model, &QAbstractItemModel::columnsRemoved, this, [this] { SyncFrozenGeometry(); });
   connect(m_Model, &QAbstractItemModel::rowsInserted, this, [this] { SyncFrozenGeometry(); });
   connect(m_Model, &QAbstractItemModel::rowsRemoved, this, [this] { SyncFrozenGeometry(); });
+  // A refill may change the row count without adding model rows (windowed).
+  connect(m_Model, &QAbstractItemModel::headerDataChanged, this, [this] {
+    if (!m_Scrolling)
+      UpdateRowScrollBar();
+  });
+  connect(m_Table->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) { OnTableScrolled(v); });
+  connect(m_RowBar, &QScrollBar::valueChanged, this, [this](int v) {
+    if (!m_Scrolling)
+      ScrollRowsTo(v);
+  });
   m_Table->installEventFilter(this);
   // The viewport changes size with the header column and the scroll bars.
   m_Table->viewport()->installEventFilter(this);
@@ -259,8 +286,11 @@ CSheetTable* CSheetView::NewOverlay(bool stillVertically, bool stillHorizontally
   overlay->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   overlay->verticalHeader()->setDefaultSectionSize(m_Table->verticalHeader()->defaultSectionSize());
   overlay->horizontalHeader()->setFixedHeight(m_Table->horizontalHeader()->height());
-  connect(overlay, &QAbstractItemView::clicked, this,
-          [this](const QModelIndex& index) { OnCellClicked(index.row() + 1, index.column() + 1); });
+  connect(overlay, &QAbstractItemView::clicked, this, [this, overlay](const QModelIndex& index) {
+    // The corner's rows are frozen: grid row = model row + 1 there too.
+    const int row = overlay == m_Corner ? index.row() + 1 : m_Model->GridRow(index.row());
+    OnCellClicked(row, index.column() + 1);
+  });
   // What the overlay freezes stays put, whatever asks it to scroll.
   if (stillVertically)
     connect(overlay->verticalScrollBar(), &QScrollBar::valueChanged, overlay, [overlay](int v) {
@@ -277,6 +307,8 @@ CSheetTable* CSheetView::NewOverlay(bool stillVertically, bool stillHorizontally
 }
 
 CSheetView::~CSheetView() {
+  // The tables outlive the sheet (children go with the widget's base).
+  m_Model->DetachSheet();
   // Nothing of the control panel may keep pointing at the sheet.
   if (m_Shell)
     m_Shell->OnViewClosed(this);
@@ -348,12 +380,12 @@ bool CSheetView::HasSelection() const {
 
 namespace {
 
-SheetRange GridRange(const QItemSelectionRange& r, const QAbstractItemModel* model) {
+SheetRange GridRange(const QItemSelectionRange& r, const CSheetModel* model) {
   SheetRange range;
   const bool wholeColumns = r.top() == 0 && r.bottom() == model->rowCount() - 1;
   const bool wholeRows = r.left() == 0 && r.right() == model->columnCount() - 1;
-  range.m_Top = wholeColumns ? 0 : r.top() + 1;
-  range.m_Bottom = wholeColumns ? 0 : r.bottom() + 1;
+  range.m_Top = wholeColumns ? 0 : model->GridRow(r.top());
+  range.m_Bottom = wholeColumns ? 0 : model->GridRow(r.bottom());
   range.m_Left = wholeRows ? 0 : r.left() + 1;
   range.m_Right = wholeRows ? 0 : r.right() + 1;
   return range;
@@ -376,11 +408,12 @@ std::vector<SheetRange> CSheetView::SelectedRanges() const {
 }
 
 void CSheetView::SetRowHeight(int row, int height) {
-  if (row < 1 || row > m_Model->rowCount())
+  const int modelRow = m_Model->ModelRow(row);
+  if (modelRow < 0)
     return;
-  m_Table->setRowHeight(row - 1, height);
+  m_Table->setRowHeight(modelRow, height);
   for (CSheetTable* t : Overlays())
-    t->setRowHeight(row - 1, height);
+    t->setRowHeight(modelRow, height);
   SyncFrozenGeometry();
 }
 
@@ -404,15 +437,15 @@ std::vector<int> CSheetView::SelectedRows() const {
   std::set<int> rows;
   for (const QItemSelectionRange& range : m_Table->selectionModel()->selection())
     for (int r = range.top(); r <= range.bottom(); ++r)
-      rows.insert(r + 1);
+      rows.insert(m_Model->GridRow(r));
   if (rows.empty() && m_Table->currentIndex().isValid())
-    rows.insert(m_Table->currentIndex().row() + 1);
+    rows.insert(m_Model->GridRow(m_Table->currentIndex().row()));
   return {rows.begin(), rows.end()};
 }
 
 bool CSheetView::CurrentCell(int& row, int& col) const {
   const QModelIndex current = m_Table->currentIndex();
-  row = current.isValid() ? current.row() + 1 : 0;
+  row = current.isValid() ? m_Model->GridRow(current.row()) : 0;
   col = current.isValid() ? current.column() + 1 : 0;
   return current.isValid();
 }
@@ -423,23 +456,33 @@ QString CSheetView::SelectionText() const {
     return {};
   int top = selection.first().top(), bottom = selection.first().bottom();
   int left = selection.first().left(), right = selection.first().right();
+  bool wholeColumns = false;
   for (const QItemSelectionRange& range : selection) {
     top = std::min(top, range.top());
     bottom = std::max(bottom, range.bottom());
     left = std::min(left, range.left());
     right = std::max(right, range.right());
+    wholeColumns = wholeColumns || GridRange(range, m_Model).m_Top == 0;
   }
+  // Whole columns copy every grid row, also those outside the row window.
+  const int rows = wholeColumns ? m_Model->GridRows() : bottom - top + 1;
+  auto gridRow = [&](int r) { return wholeColumns ? r + 1 : m_Model->GridRow(top + r); };
   // Cells between the ranges that are not selected copy as empty.
-  auto chosen = [&selection](int r, int c) {
-    for (const QItemSelectionRange& range : selection)
-      if (r >= range.top() && r <= range.bottom() && c >= range.left() && c <= range.right())
+  auto chosen = [&](int r, int c) {
+    const int modelRow = wholeColumns ? m_Model->ModelRow(r + 1) : top + r;
+    for (const QItemSelectionRange& range : selection) {
+      if (c < range.left() || c > range.right())
+        continue;
+      if (GridRange(range, m_Model).m_Top == 0 ||
+          (modelRow >= 0 && modelRow >= range.top() && modelRow <= range.bottom()))
         return true;
+    }
     return false;
   };
-  const std::string text = FormatClipboardText(bottom - top + 1, right - left + 1, [&](int r, int c) {
-    if (!chosen(top + r, left + c))
+  const std::string text = FormatClipboardText(rows, right - left + 1, [&](int r, int c) {
+    if (!chosen(r, left + c))
       return std::string();
-    return m_Model->index(top + r, left + c).data(Qt::DisplayRole).toString().toStdString();
+    return m_Model->GridData(gridRow(r), left + c + 1, Qt::DisplayRole).toString().toStdString();
   });
   return QString::fromStdString(text);
 }
@@ -454,8 +497,10 @@ void CSheetView::SetFrozenRows(int rows) {
   rows = std::max(0, rows);
   for (CSheetTable* t : {m_Table, m_Frozen, m_FrozenColumn, m_Corner})
     t->m_FrozenRows = rows;
+  m_Model->SetFrozenRows(rows);
   m_CornerModel->SetFrozen(rows, FrozenColumns());
   SyncFrozenGeometry();
+  UpdateRowScrollBar();
 }
 
 void CSheetView::ShareModel(CSheetTable* overlay, bool share) {
@@ -500,7 +545,7 @@ void CSheetView::MirrorCornerSelection() {
 QModelIndex CSheetView::IndexOn(const CSheetTable* table, int row, int col) const {
   if (table == m_Corner)
     return m_CornerModel->index(row - 1, col - 1);
-  return m_Model->index(row - 1, col - 1);
+  return m_Model->index(m_Model->ModelRow(row), col - 1);
 }
 
 void CSheetView::SetFrozenColumns(int columns) {
@@ -621,12 +666,111 @@ void CSheetView::SyncFrozenGeometry() {
   }
 }
 
-int CSheetView::TopRow() const {
-  return m_Table->verticalScrollBar()->value() + m_Table->m_FrozenRows + 1;
+int CSheetView::TopRow() const { return RowScrollValue() + m_Table->m_FrozenRows + 1; }
+
+void CSheetView::ScrollToTopRow(int row) { ScrollRowsTo(std::max(0, row - 1 - m_Table->m_FrozenRows)); }
+
+int CSheetView::RowScrollValue() const { return m_Table->verticalScrollBar()->value() + m_Model->RowOffset(); }
+
+int CSheetView::VisibleRows() const {
+  const int rowHeight = std::max(1, m_Table->verticalHeader()->defaultSectionSize());
+  return std::max(1, m_Table->viewport()->height() / rowHeight);
 }
 
-void CSheetView::ScrollToTopRow(int row) {
-  m_Table->verticalScrollBar()->setValue(std::max(0, row - 1 - m_Table->m_FrozenRows));
+void CSheetView::SetRowWindow(int rows) {
+  m_Model->SetRowWindow(rows);
+  UpdateRowScrollBar();
+}
+
+void CSheetView::UpdateRowScrollBar() {
+  const bool windowed = m_Model->IsWindowed();
+  const Qt::ScrollBarPolicy policy = windowed ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+  if (m_Table->verticalScrollBarPolicy() != policy)
+    m_Table->setVerticalScrollBarPolicy(policy);
+  if (!windowed) {
+    m_RowBar->hide();
+    return;
+  }
+  const int value = RowScrollValue();
+  const int visible = VisibleRows();
+  m_Scrolling = true;
+  m_RowBar->setRange(0, std::max(0, m_Model->GridRows() - visible));
+  m_RowBar->setPageStep(visible);
+  m_RowBar->setSingleStep(1);
+  m_RowBar->setValue(value);
+  m_Scrolling = false;
+  m_RowBar->show();
+}
+
+void CSheetView::ScrollRowsTo(int value) {
+  if (!m_Model->IsWindowed()) {
+    m_Table->verticalScrollBar()->setValue(value);
+    return;
+  }
+  const int visible = VisibleRows();
+  value = std::clamp(value, 0, std::max(0, m_Model->GridRows() - visible));
+  // The grid's own range inside the window, and a margin at either end
+  // that moves the window before the grid reaches its edge.
+  const int span = std::max(1, m_Model->RowWindow() - m_Model->FrozenRows() - visible);
+  const int margin = span / 4;
+  const int offset = m_Model->RowOffset();
+  const int local = value - offset;
+  const bool nearTop = local < margin && offset > 0;
+  const bool nearEnd = local > span - margin && offset < m_Model->MaxRowOffset();
+  if (local < 0 || local > span || nearTop || nearEnd)
+    MoveRowWindow(value - span / 2);
+  m_Scrolling = true;
+  m_Table->verticalScrollBar()->setValue(value - m_Model->RowOffset());
+  m_RowBar->setValue(value);
+  m_Scrolling = false;
+}
+
+void CSheetView::OnTableScrolled(int value) {
+  if (m_Scrolling || !m_Model->IsWindowed())
+    return;
+  // An open editor or a drag keeps its model row: the window waits.
+  if (!m_Table->IsIdle()) {
+    m_Scrolling = true;
+    m_RowBar->setValue(value + m_Model->RowOffset());
+    m_Scrolling = false;
+    return;
+  }
+  ScrollRowsTo(value + m_Model->RowOffset());
+}
+
+void CSheetView::MoveRowWindow(int offset) {
+  offset = std::clamp(offset, 0, m_Model->MaxRowOffset());
+  if (offset == m_Model->RowOffset() || m_Table->IsEditing())
+    return;
+  const std::vector<SheetRange> ranges = SelectedRanges();
+  int row = 0, col = 0;
+  const bool current = CurrentCell(row, col);
+  const bool scrolling = m_Scrolling;
+  m_Scrolling = true;
+  m_Model->SetRowOffset(offset);
+  const int rows = m_Model->rowCount();
+  const int cols = m_Model->columnCount();
+  const int frozen = std::min(m_Model->FrozenRows(), rows);
+  QItemSelection selection;
+  for (const SheetRange& r : ranges) {
+    const int left = r.m_Left == 0 ? 0 : r.m_Left - 1;
+    const int right = r.m_Left == 0 ? cols - 1 : r.m_Right - 1;
+    auto add = [&](int top, int bottom) {
+      if (top <= bottom)
+        selection.select(m_Model->index(top, left), m_Model->index(bottom, right));
+    };
+    if (r.m_Top == 0) {
+      add(0, rows - 1);
+      continue;
+    }
+    // The frozen rows, then the rows the window shows.
+    add(r.m_Top - 1, std::min(r.m_Bottom, frozen) - 1);
+    add(std::max(r.m_Top - 1 - offset, frozen), std::min(r.m_Bottom - 1 - offset, rows - 1));
+  }
+  m_Table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+  m_Table->selectionModel()->setCurrentIndex(
+      current ? m_Model->index(m_Model->ModelRow(row), col - 1) : QModelIndex(), QItemSelectionModel::NoUpdate);
+  m_Scrolling = scrolling;
 }
 
 std::vector<int> CSheetView::ColumnWidths() const {
@@ -656,8 +800,10 @@ void CSheetView::keyPressEvent(QKeyEvent* e) {
 }
 
 bool CSheetView::eventFilter(QObject* watched, QEvent* e) {
-  if ((watched == m_Table || watched == m_Table->viewport()) && e->type() == QEvent::Resize)
+  if ((watched == m_Table || watched == m_Table->viewport()) && e->type() == QEvent::Resize) {
     SyncFrozenGeometry();
+    UpdateRowScrollBar();
+  }
   return QWidget::eventFilter(watched, e);
 }
 
@@ -685,10 +831,15 @@ int CSheetView::RenderPages(QPagedPaintDevice* device) {
   const double vscale = device->logicalDpiY() / 96.0;
   const QRect page(0, 0, device->width(), device->height());
   const std::vector<int> widths = ColumnWidths();
-  const int rows = m_Model->rowCount();
+  // Every grid row, in the row window or not (r counts from 0).
+  const int rows = m_Model->GridRows();
   const int cols = m_Model->columnCount();
   const int frozen = std::min(m_Table->m_FrozenRows, rows);
-  auto rowHeight = [&](int r) { return static_cast<int>(m_Table->rowHeight(r) * vscale); };
+  auto rowHeight = [&](int r) {
+    const int modelRow = m_Model->ModelRow(r + 1);
+    const int height = modelRow >= 0 ? m_Table->rowHeight(modelRow) : m_Table->verticalHeader()->defaultSectionSize();
+    return static_cast<int>(height * vscale);
+  };
   auto colWidth = [&](int c) { return static_cast<int>(widths[static_cast<size_t>(c)] * scale); };
 
   // Bands of columns that fit a page's width, the header column and the
@@ -717,22 +868,22 @@ int CSheetView::RenderPages(QPagedPaintDevice* device) {
     p.drawRect(header);
     p.setPen(Qt::black);
     p.setFont(font);
-    p.drawText(header, Qt::AlignCenter, m_Model->headerData(r, Qt::Vertical, Qt::DisplayRole).toString());
+    p.drawText(header, Qt::AlignCenter, m_Model->GridRowHeader(r + 1));
     x += colWidth(0);
     auto drawCell = [&](int c) {
-      const QModelIndex index = m_Model->index(r, c - 1);
+      auto data = [&](int role) { return m_Model->GridData(r + 1, c, role); };
       const QRect cell(x, y, colWidth(c), rowHeight(r));
-      p.fillRect(cell, index.data(Qt::BackgroundRole).value<QColor>());
+      p.fillRect(cell, data(Qt::BackgroundRole).value<QColor>());
       p.setPen(Qt::gray);
       p.drawRect(cell);
       p.setPen(Qt::black);
       QFont cellFont = font;
-      cellFont.setBold(index.data(kSheetBoldRole).toBool());
+      cellFont.setBold(data(kSheetBoldRole).toBool());
       p.setFont(cellFont);
-      QString text = index.data(Qt::DisplayRole).toString();
-      if (index.data(kSheetKindRole).toInt() == static_cast<int>(SheetCellKind::CheckBox))
-        text = index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStringLiteral("X") : QString();
-      p.drawText(cell.adjusted(3, 0, -3, 0), index.data(Qt::TextAlignmentRole).toInt(), text);
+      QString text = data(Qt::DisplayRole).toString();
+      if (data(kSheetKindRole).toInt() == static_cast<int>(SheetCellKind::CheckBox))
+        text = data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStringLiteral("X") : QString();
+      p.drawText(cell.adjusted(3, 0, -3, 0), data(Qt::TextAlignmentRole).toInt(), text);
       x += colWidth(c);
     };
     for (int c = 1; c <= frozenCols; ++c)

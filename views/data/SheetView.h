@@ -16,6 +16,7 @@ class CSheetDelegate;
 class CSheetModel;
 class CSheetView;
 class QPagedPaintDevice;
+class QScrollBar;
 class QPrinter;
 
 // Edit and file commands the sheets answer.
@@ -38,6 +39,9 @@ public:
   // rows and columns; the overlays keep still in the directions they freeze.
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
   void selectAll() override;
+  // An editor is open, or a drag or a selection by the mouse is under way.
+  bool IsEditing() const { return state() == EditingState; }
+  bool IsIdle() const { return state() == NoState; }
   int m_FrozenRows = 0;
   int m_FrozenColumns = 0;
   // Set on the corner, whose model is its own: what it selects is selected
@@ -49,6 +53,8 @@ public:
   bool m_StillHorizontally = false;
 
 protected:
+  // Ctrl+Home and Ctrl+End of a windowed sheet move its row window first.
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
   void keyPressEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
@@ -135,6 +141,15 @@ public:
   // The first grid row shown below the frozen ones, and scrolling to it.
   int TopRow() const;
   void ScrollToTopRow(int row);
+  // Scrolls the grid so that the first row below the frozen ones is that
+  // many rows down (the value of the sheet's vertical scroll bar).
+  void ScrollRowsTo(int value);
+  int RowScrollValue() const;
+  // The sheet's own vertical scroll bar over every grid row, shown instead
+  // of the grid's while the sheet is windowed (see CSheetModel).
+  QScrollBar* RowScrollBar() const { return m_RowBar; }
+  // The model rows a table keeps at most (tests window short sheets).
+  void SetRowWindow(int rows);
 
   // Widths of the header column and the grid's columns, in pixels.
   std::vector<int> ColumnWidths() const;
@@ -185,6 +200,18 @@ protected:
 
 private:
   CSheetTable* NewOverlay(bool stillVertically, bool stillHorizontally);
+  // Rows below the frozen ones that fit the grid's viewport.
+  int VisibleRows() const;
+  // The sheet's scroll bar: shown while windowed, its range over every row.
+  void UpdateRowScrollBar();
+  // The grid scrolled inside the window: the sheet's scroll bar follows,
+  // and the window moves when the grid nears its edge.
+  void OnTableScrolled(int value);
+  // Moves the window to an offset; the selection and the current cell stay
+  // on their grid cells as far as the window shows them.
+  void MoveRowWindow(int offset);
+  QScrollBar* m_RowBar;
+  bool m_Scrolling = false;
   // Gives an overlay the grid's model and selection (the corner its own
   // model), or takes them away.
   void ShareModel(CSheetTable* overlay, bool share);

@@ -230,6 +230,13 @@ void ReserveArray(std::vector<T>& v, int64_t n)
 {
     v.reserve(static_cast<size_t>(n));
     AdviseHugePages(v.data(), n * static_cast<int64_t>(sizeof(T)), int64_t{2} << 20);
+    // Touched once in order here, the pages are mapped before the blocks
+    // scatter their values over hundreds of arrays: a first touch of each
+    // page in block order costs several times as much (two passes, which
+    // fill their arrays with zeros first, were faster than one). clear()
+    // keeps the capacity.
+    v.resize(static_cast<size_t>(n));
+    v.clear();
 }
 
 // A count the header put too high (a file cut short) leaves unused room:

@@ -25,16 +25,22 @@ int CSheetModel::SheetRows() const { return m_Sheet && m_Sheet->m_bInitialized ?
 
 int CSheetModel::SheetCols() const { return m_Sheet && m_Sheet->m_bInitialized ? std::max(m_Sheet->m_nCols, 0) : 0; }
 
-int CSheetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_Rows; }
+int CSheetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ModelRows(); }
 
 int CSheetModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_Cols; }
 
 QVariant CSheetModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || !m_Sheet)
+  if (!index.isValid() || index.row() >= ModelRows())
     return {};
+  return CellData(GridRow(index.row()), index.column() + 1, role);
+}
+
+QVariant CSheetModel::GridData(int gridRow, int col, int role) const { return CellData(gridRow, col, role); }
+
+QVariant CSheetModel::CellData(int gridRow, int gridCol, int role) const {
   SheetCell cell;
-  if (index.row() >= m_Rows || index.column() >= m_Cols ||
-      !m_Sheet->GetCell(index.row() + 1, index.column() + 1, cell))
+  if (!m_Sheet || gridRow < 1 || gridRow > m_Rows || gridCol < 1 || gridCol > m_Cols ||
+      !m_Sheet->GetCell(gridRow, gridCol, cell))
     return {};
   switch (role) {
   case Qt::DisplayRole:
@@ -76,7 +82,7 @@ QVariant CSheetModel::headerData(int section, Qt::Orientation orientation, int r
     return {};
   if (role == Qt::DisplayRole) {
     if (orientation == Qt::Vertical)
-      return QString::fromStdString(m_Sheet->GetRowHeader(section + 1));
+      return QString::fromStdString(m_Sheet->GetRowHeader(GridRow(section)));
     return QString::fromStdString(m_Sheet->GetColumnHeader(section + 1));
   }
   if (role == Qt::FontRole)
@@ -91,7 +97,7 @@ Qt::ItemFlags CSheetModel::flags(const QModelIndex& index) const {
     return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
   SheetCell cell;
-  if (m_Sheet && m_Sheet->GetCell(index.row() + 1, index.column() + 1, cell) && cell.m_Kind == SheetCellKind::Edit)
+  if (m_Sheet && m_Sheet->GetCell(GridRow(index.row()), index.column() + 1, cell) && cell.m_Kind == SheetCellKind::Edit)
     f |= Qt::ItemIsEditable;
   return f;
 }
@@ -101,7 +107,7 @@ bool CSheetModel::setData(const QModelIndex& index, const QVariant& value, int r
     return false;
   std::string message;
   m_LastRefusal.clear();
-  if (!m_Validate(index.row() + 1, index.column() + 1, value.toString().toStdString(), message)) {
+  if (!m_Validate(GridRow(index.row()), index.column() + 1, value.toString().toStdString(), message)) {
     m_LastRefusal = QString::fromStdString(message);
     return false;
   }
@@ -113,21 +119,26 @@ void CSheetModel::Reset() {
   beginResetModel();
   m_Rows = SheetRows();
   m_Cols = SheetCols();
+  m_Offset = std::clamp(m_Offset, 0, MaxRowOffset());
   endResetModel();
 }
 
 void CSheetModel::Sync() {
+  const int before = ModelRows();
   const int rows = SheetRows();
+  const int after = std::min(rows, m_Window);
   const int cols = SheetCols();
-  if (rows > m_Rows) {
-    beginInsertRows({}, m_Rows, rows - 1);
+  if (after > before) {
+    beginInsertRows({}, before, after - 1);
     m_Rows = rows;
     endInsertRows();
-  } else if (rows < m_Rows) {
-    beginRemoveRows({}, rows, m_Rows - 1);
+  } else if (after < before) {
+    beginRemoveRows({}, after, before - 1);
     m_Rows = rows;
     endRemoveRows();
   }
+  m_Rows = rows;
+  m_Offset = std::clamp(m_Offset, 0, MaxRowOffset());
   if (cols > m_Cols) {
     beginInsertColumns({}, m_Cols, cols - 1);
     m_Cols = cols;
@@ -138,6 +149,52 @@ void CSheetModel::Sync() {
     endRemoveColumns();
   }
   RefreshAll();
+}
+
+void CSheetModel::SetRowWindow(int rows) {
+  beginResetModel();
+  m_Window = std::max(rows, m_Frozen + 2);
+  m_Offset = std::clamp(m_Offset, 0, MaxRowOffset());
+  endResetModel();
+}
+
+void CSheetModel::SetFrozenRows(int rows) {
+  rows = std::max(rows, 0);
+  if (rows == m_Frozen)
+    return;
+  m_Frozen = rows;
+  if (m_Window < m_Frozen + 2)
+    SetRowWindow(m_Frozen + 2);
+  else if (m_Offset != 0)
+    RefreshAll();
+}
+
+bool CSheetModel::SetRowOffset(int offset) {
+  offset = std::clamp(offset, 0, MaxRowOffset());
+  if (offset == m_Offset)
+    return false;
+  m_Offset = offset;
+  RefreshAll();
+  return true;
+}
+
+int CSheetModel::GridRow(int modelRow) const {
+  return modelRow < m_Frozen ? modelRow + 1 : modelRow + 1 + m_Offset;
+}
+
+int CSheetModel::ModelRow(int gridRow) const {
+  if (gridRow < 1 || gridRow > m_Rows)
+    return -1;
+  if (gridRow <= m_Frozen)
+    return gridRow - 1;
+  const int row = gridRow - 1 - m_Offset;
+  return row >= m_Frozen && row < ModelRows() ? row : -1;
+}
+
+QString CSheetModel::GridRowHeader(int gridRow) const {
+  if (!m_Sheet || gridRow < 1 || gridRow > m_Rows)
+    return {};
+  return QString::fromStdString(m_Sheet->GetRowHeader(gridRow));
 }
 
 void CSheetModel::RefreshAll() {

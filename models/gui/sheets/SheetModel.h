@@ -4,6 +4,7 @@
 
 #include "platform/DrawingContext.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -21,12 +22,22 @@ enum SheetRole : int {
 };
 
 // The table model of a data sheet: every cell is asked of the sheet's
-// Qt-free code when shown, nothing is copied. Model row r and column c are
-// the grid's row r + 1 and column c + 1; the grid's header row and column
-// are the header views.
+// Qt-free code when shown, nothing is copied. The grid's header row and
+// column are the header views; model column c is the grid's column c + 1.
+//
+// A Qt table keeps a record per row in its header views, so a sheet of
+// more rows than the row window (a timestamp column of 10^8 entries) is
+// shown through a window of that many model rows that moves with the
+// sheet's scroll bar: the frozen leading rows are always model rows 0 to
+// frozen - 1, and the model rows after them show the grid rows from the
+// window's offset on. Model row r is grid row GridRow(r): r + 1, plus the
+// offset past the frozen rows. A shorter sheet has no window (offset 0).
 class CSheetModel : public QAbstractTableModel {
   Q_OBJECT
 public:
+  // Rows a table over the model keeps at most.
+  static constexpr int kDefaultRowWindow = 1 << 16;
+
   explicit CSheetModel(CDataSheet* sheet, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -38,6 +49,9 @@ public:
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
   CDataSheet* Sheet() const { return m_Sheet; }
+  // The sheet goes before the tables over the model: from here on they
+  // are answered nothing.
+  void DetachSheet() { m_Sheet = nullptr; }
   // Takes the sheet's size afresh (after its initial update).
   void Reset();
   // The sheet changed: rows and columns are added or removed to its new
@@ -46,6 +60,29 @@ public:
   // The sheet rewrote cells in place.
   void RefreshAll();
   const QString& LastRefusal() const { return m_LastRefusal; }
+
+  // The grid's rows (the sheet's m_nRows as last taken), whatever the window.
+  int GridRows() const { return m_Rows; }
+  int GridColumns() const { return m_Cols; }
+  bool IsWindowed() const { return m_Rows > m_Window; }
+  int RowWindow() const { return m_Window; }
+  // Sets the window's size (at least 2 rows beyond the frozen ones); for
+  // the tests, which show the window on short sheets.
+  void SetRowWindow(int rows);
+  void SetFrozenRows(int rows);
+  int FrozenRows() const { return m_Frozen; }
+  int RowOffset() const { return m_Offset; }
+  int MaxRowOffset() const { return IsWindowed() ? m_Rows - m_Window : 0; }
+  // Moves the window (clamped); true when it moved. The cells and row
+  // headers are shown again; selections are the view's business.
+  bool SetRowOffset(int offset);
+  // Grid row (from 1) of a model row, and the model row of a grid row (-1
+  // outside the window).
+  int GridRow(int modelRow) const;
+  int ModelRow(int gridRow) const;
+  // A grid cell's data and a grid row's header text, in or out of the window.
+  QVariant GridData(int gridRow, int col, int role) const;
+  QString GridRowHeader(int gridRow) const;
 
   // Accepts or refuses the text typed into a cell (grid row and column).
   std::function<bool(int row, int col, const std::string& text, std::string& message)> m_Validate;
@@ -57,10 +94,17 @@ private:
   int SheetRows() const;
   int SheetCols() const;
 
+  // Model rows for the grid rows.
+  int ModelRows() const { return std::min(m_Rows, m_Window); }
+  QVariant CellData(int gridRow, int gridCol, int role) const;
+
   CDataSheet* m_Sheet;
   QString m_LastRefusal;
   int m_Rows = 0;
   int m_Cols = 0;
+  int m_Window = kDefaultRowWindow;
+  int m_Frozen = 0;
+  int m_Offset = 0;
 };
 
 // The frozen corner's model: only the frozen rows and columns of a sheet
