@@ -92,15 +92,6 @@ fs::path Recording(int64_t count)
     return path;
 }
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
 // The document open and its data window, shown and painted; the window's
 // last sheet takes the document with it when the frame goes.
 void OpenIntoDataWindow(const fs::path& path)
@@ -157,9 +148,9 @@ void BM_OpenDataWindow(benchmark::State& state)
     const std::string setup = "import numpy as np\npath = " + std::string("'") + path.string() + "'\n";
     for (int r = 0; r < kRounds; ++r)
         numpy.push_back(benchref::PythonBestSeconds(setup, "a = np.fromfile(path, dtype=np.uint8)", 1, 1));
-    const double oursSeconds = Median(ours);
-    benchref::Report(state, "open", oursSeconds, Median(alone));
-    const double py = Median(numpy);
+    const double oursSeconds = benchref::Median(ours);
+    benchref::Report(state, "open", oursSeconds, benchref::Median(alone));
+    const double py = benchref::Median(numpy);
     state.counters["numpy_ms"] = py * 1e3;
     state.counters["numpy_over_ours"] = oursSeconds > 0.0 ? py / oursSeconds : 0.0;
     state.counters["peak_MB"] = peak / 1e6;

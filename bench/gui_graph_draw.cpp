@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/BenchMain.h"
+#include "bench/BenchPage.h"
 #include "bench/BenchReference.h"
 #include "block/Block.h"
 #include "block/BlockView.h"
@@ -40,35 +41,11 @@ constexpr double kFrequency = 10000.0; // ticks per second
 constexpr int kSamples = 1000000;
 constexpr int kSpikes = 100000;
 
-class BenchView : public IBlockView {
-public:
-    int GetVarCount() const override { return var ? 1 : 0; }
-    CPar* GetVarAt(int i) const override { return i == 0 ? var : nullptr; }
-    bool IsValidView() const override { return true; }
-    IDocView* GetDocView() override { return nullptr; }
-    void SetDrawingSize(int, int) override {}
-    void ApplyBlock(CBlock&) override {}
-    void SetStatusText(const std::string&) override {}
-    void SetPointReadout(double, double, const std::string&) override {}
-    bool DrawsAllCells() const override { return true; }
-    CPar* var = nullptr;
-};
-
-QGuiApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "bench_gui_graph_draw";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QGuiApplication app(argc, argv);
-    return app;
-}
-
 // One raster window over one variable, laid out and bound by a first drawing.
 struct Scene {
     explicit Scene(bool trace)
     {
-        App();
+        OffscreenGuiApp();
         GetCoreOptions().m_AlwaysSaveDefPars = 0;
         doc.m_TimestampFrequency = kFrequency;
         doc.m_EndTick = kSamples; // 100 s
@@ -173,7 +150,7 @@ struct Scene {
     }
 
     CQelDoc doc;
-    BenchView view;
+    OneVarBlockView view;
     std::unique_ptr<CBlock> block;
     CGraph* graph = nullptr;
     QImage image{kWidth, kHeight, QImage::Format_RGB32};

@@ -29,6 +29,7 @@
 
 #include "analyses/ParameterList.h"
 #include "bench/BenchMain.h"
+#include "bench/BenchPage.h"
 #include "bench/BenchReference.h"
 #include "block/Block.h"
 #include "block/BlockView.h"
@@ -47,30 +48,6 @@ constexpr double kFrequency = 40000.0;
 constexpr double kRate = 10000.0;
 constexpr double kAd = 0.01;
 constexpr int kShifts = (kSamples - 512) / 256 + 1;
-
-class PageView : public IBlockView {
-public:
-    int GetVarCount() const override { return var ? 1 : 0; }
-    CPar* GetVarAt(int i) const override { return i == 0 ? var : nullptr; }
-    bool IsValidView() const override { return true; }
-    IDocView* GetDocView() override { return nullptr; }
-    void SetDrawingSize(int, int) override {}
-    void ApplyBlock(CBlock&) override {}
-    void SetStatusText(const std::string&) override {}
-    void SetPointReadout(double, double, const std::string&) override {}
-    bool DrawsAllCells() const override { return true; }
-    CPar* var = nullptr;
-};
-
-QGuiApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "bench_gui_spectrogram_page";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QGuiApplication app(argc, argv);
-    return app;
-}
 
 std::vector<int16_t> Samples()
 {
@@ -118,7 +95,7 @@ Scipy RunScipy(const std::vector<int16_t>& raw)
 struct Page {
     Page()
     {
-        App();
+        OffscreenGuiApp();
         GetCoreOptions().m_AlwaysSaveDefPars = 0;
         doc.m_TimestampFrequency = kFrequency;
         doc.m_EndTick = static_cast<int32_t>(kSamples / kRate * kFrequency);
@@ -166,7 +143,7 @@ struct Page {
     }
 
     CQelDoc doc;
-    PageView view;
+    OneVarBlockView view;
     std::unique_ptr<CBlock> block;
     QImage image{kWidth, kHeight, QImage::Format_RGB32};
 };

@@ -202,15 +202,6 @@ double PlainRead(const fs::path& path, int64_t bytes, std::vector<double>& cpu)
     return seconds;
 }
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
 void RunRead(benchmark::State& state, const fs::path& path, bool twoPasses)
 {
     if (!TheFiles().ready) {
@@ -244,17 +235,17 @@ void RunRead(benchmark::State& state, const fs::path& path, bool twoPasses)
     const std::string setup = "import numpy as np\npath = '" + path.string() + "'\n";
     for (int r = 0; r < static_cast<int>(ours.size()); ++r)
         numpy.push_back(benchref::PythonBestSeconds(setup, "a = np.fromfile(path, dtype=np.uint8)", 1, 1));
-    const double oursSeconds = Median(ours);
-    const double plainSeconds = Median(plain);
+    const double oursSeconds = benchref::Median(ours);
+    const double plainSeconds = benchref::Median(plain);
     benchref::Report(state, "plain", oursSeconds, plainSeconds);
-    const double numpySeconds = Median(numpy);
+    const double numpySeconds = benchref::Median(numpy);
     state.counters["numpy_ms"] = numpySeconds * 1e3;
     state.counters["numpy_over_ours"] = oursSeconds > 0.0 ? numpySeconds / oursSeconds : 0.0;
     state.counters["ratio"] = plainSeconds > 0.0 ? oursSeconds / plainSeconds : 0.0;
-    const double cpu = Median(oursCpu);
+    const double cpu = benchref::Median(oursCpu);
     state.counters["cpu_ms"] = cpu * 1e3;
-    state.counters["plain_cpu_ms"] = Median(plainCpu) * 1e3;
-    state.counters["plain_cpu_over_ours"] = cpu > 0.0 ? Median(plainCpu) / cpu : 0.0;
+    state.counters["plain_cpu_ms"] = benchref::Median(plainCpu) * 1e3;
+    state.counters["plain_cpu_over_ours"] = cpu > 0.0 ? benchref::Median(plainCpu) / cpu : 0.0;
     state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
     state.counters["vars_MB"] = static_cast<double>(vars) / 1e6;
     state.counters["peak_per_vars"] = static_cast<double>(peak) / static_cast<double>(vars);

@@ -1,0 +1,34 @@
+#pragma once
+// What the benchmarks of drawn pages share: the process's offscreen
+// application and a graph window that holds one variable.
+#include <QGuiApplication>
+
+#include <cstdlib>
+#include <string>
+
+#include "block/BlockView.h"
+
+// Made on first use; offscreen unless the environment names a platform.
+inline QGuiApplication& OffscreenGuiApp()
+{
+    static int argc = 1;
+    static char name[] = "bench_gui";
+    static char* argv[] = {name, nullptr};
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static QGuiApplication app(argc, argv);
+    return app;
+}
+
+class OneVarBlockView : public IBlockView {
+public:
+    int GetVarCount() const override { return var ? 1 : 0; }
+    CPar* GetVarAt(int i) const override { return i == 0 ? var : nullptr; }
+    bool IsValidView() const override { return true; }
+    IDocView* GetDocView() override { return nullptr; }
+    void SetDrawingSize(int, int) override {}
+    void ApplyBlock(CBlock&) override {}
+    void SetStatusText(const std::string&) override {}
+    void SetPointReadout(double, double, const std::string&) override {}
+    bool DrawsAllCells() const override { return true; }
+    CPar* var = nullptr;
+};
