@@ -390,8 +390,12 @@ int CCube::LoadAnimationTemplate(const std::string& path)
     return 1;
 }
 
-int CCube::WriteTemplateFile(const std::string& path, bool fresh, bool withData)
+int CCube::WriteTemplateFile(const std::string& target, bool fresh, bool withData)
 {
+    // A copy: the target may be m_TemplatePath, which points at the scratch
+    // copy while the keys are written.
+    const std::string path = target;
+    const std::string was = m_TemplatePath;
     // The keys go one by one to a private scratch copy of the template; the
     // copy then takes the template's place whole, so a failed or killed save
     // leaves the old template as it was.
@@ -418,7 +422,7 @@ int CCube::WriteTemplateFile(const std::string& path, bool fresh, bool withData)
             WriteDataKeys(kCubeSection);
         WriteGraphicsKeys(kCubeSection);
     }
-    m_TemplatePath = path;
+    m_TemplatePath = was;
     std::string error;
     ok = ok && !m_KeysFailed && ReadWholeFile(scratch, bytes);
     if (!ok)
@@ -432,6 +436,7 @@ int CCube::WriteTemplateFile(const std::string& path, bool fresh, bool withData)
         ShowMessage("%s", error.c_str());
         return 0;
     }
+    m_TemplatePath = path;
     return 1;
 }
 

@@ -117,8 +117,9 @@ private:
     int ReadInt(const std::string& section, const char* key, int def);
     double ReadDouble(const std::string& section, const char* key, double def);
     // Writes the keys to a scratch copy (empty when `fresh`, else a copy of
-    // the template) and puts it in place of `path` whole.
-    int WriteTemplateFile(const std::string& path, bool fresh, bool withData);
+    // the template) and puts it in place of `target` whole; m_TemplatePath
+    // then names it, and is left as it was on a failure.
+    int WriteTemplateFile(const std::string& target, bool fresh, bool withData);
     void WriteText(const std::string& section, const char* key, const std::string& value);
     void WriteInt(const std::string& section, const char* key, int value);
     void WriteDouble(const std::string& section, const char* key, double value);

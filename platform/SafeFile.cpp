@@ -34,6 +34,8 @@ void FsyncFolder(const std::string& folder)
 
 } // namespace
 
+void (*CSafeFile::s_BeforeWrite)() = nullptr;
+
 void CSafeFile::SetInPlaceSaver(InPlaceSaver saver) { g_InPlaceSaver = saver; }
 
 CSafeFile::InPlaceSaver CSafeFile::GetInPlaceSaver() { return g_InPlaceSaver; }
@@ -137,6 +139,8 @@ bool CSafeFile::Write(const void* data, std::size_t size)
         return Fail(FormatString("Unable to write file %s: it is not open.", m_Path.c_str()), EBADF);
     const auto* p = static_cast<const unsigned char*>(data);
     while (size > 0) {
+        if (s_BeforeWrite)
+            s_BeforeWrite();
         const ssize_t done = ::write(m_Fd, p, size);
         if (done < 0 && errno == EINTR)
             continue;

@@ -53,6 +53,10 @@ public:
     static void SetInPlaceSaver(InPlaceSaver saver);
     static InPlaceSaver GetInPlaceSaver();
 
+    // Called before every write to the new file (tests end the process
+    // there, as a kill would).
+    static void (*s_BeforeWrite)();
+
 private:
     bool Fail(const std::string& message, int number);
 
