@@ -37,6 +37,9 @@ public:
 
     // The whole message of the last failure, naming the file.
     const std::string& Error() const { return m_Error; }
+    // The new file's descriptor, for writers that seek (the file is synced
+    // at Commit); -1 when not open or written in place.
+    int Descriptor() const { return m_InPlace ? -1 : m_Fd; }
     // The errno of the last failure (EIO when there was none).
     int ErrorNumber() const { return m_Errno; }
     // The file that is saved (a link's target).

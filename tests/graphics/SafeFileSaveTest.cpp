@@ -27,6 +27,7 @@
 
 #include "document/DataFile.h"
 #include "graphics/Cube.h"
+#include "io/AviWriter.h"
 #include "io/BmpWriter.h"
 #include "io/PrivateProfile.h"
 #include "io/export/NumResultsText.h"
@@ -76,6 +77,8 @@ std::string InChild(const std::function<std::string()>& body)
 struct SavePath {
     const char* name;
     std::function<std::string(const std::string& path)> save;
+    bool writesThroughCSafeFile = true; // its writes pass CSafeFile::s_BeforeWrite
+    bool inPlace = true;                // saves over the file in a folder that takes no new file
 };
 
 void PrintTo(const SavePath& p, std::ostream* os) { *os << p.name; }
@@ -124,6 +127,16 @@ std::string SaveBitmap(const std::string& path)
     return WriteBmpFile(path, 64, 64, pixels.data(), error) ? "ok" : error;
 }
 
+std::string SaveAnimation(const std::string& path)
+{
+    CAviWriter avi;
+    std::string error;
+    std::vector<std::uint8_t> frame(CAviWriter::FrameBytes(20), 0x5A);
+    const bool ok = avi.Open(path, 20, 25, 4, error) && avi.WriteFrame(1, frame.data(), error)
+                    && avi.WriteFrame(3, frame.data(), error) && avi.Close(error);
+    return ok ? "ok" : error;
+}
+
 std::string SaveCubeTemplate(const std::string& path)
 {
     CCube cube;
@@ -131,8 +144,14 @@ std::string SaveCubeTemplate(const std::string& path)
 }
 
 const SavePath kSavePaths[] = {
-    {"archive", SaveArchive},          {"whole file", SaveWhole},   {"settings key", SaveProfileKey},
-    {"result text", SaveResultText},   {"bitmap", SaveBitmap},      {"3D template", SaveCubeTemplate},
+    {"archive", SaveArchive},
+    {"whole file", SaveWhole},
+    {"settings key", SaveProfileKey},
+    {"result text", SaveResultText},
+    {"bitmap", SaveBitmap},
+    {"3D template", SaveCubeTemplate},
+    // Seeks in its new file; refuses a folder that takes no new file.
+    {"animation", SaveAnimation, false, false},
 };
 
 class SafeFileSaveTest : public ::testing::TestWithParam<SavePath> {
@@ -191,6 +210,8 @@ TEST_P(SafeFileSaveTest, AFailedWriteIsReportedAndTheOldFileStays)
 
 TEST_P(SafeFileSaveTest, AKillAtTheFirstWriteLeavesTheOldFileWhole)
 {
+    if (!GetParam().writesThroughCSafeFile)
+        GTEST_SKIP() << "writes through its own stream";
     const std::string report = InChild([&] {
         CSafeFile::s_BeforeWrite = [] { ::raise(SIGKILL); };
         return GetParam().save(m_Path.string());
@@ -226,9 +247,15 @@ TEST_P(SafeFileSaveTest, AFolderThatTakesNoNewFileIsWrittenInPlaceWithACopy)
     const std::string failed = inChild(512);
     EXPECT_NE(failed, "ok");
     EXPECT_EQ(FileBytes(m_Path), m_Before) << failed;
-    // Without one the save succeeds in place.
-    EXPECT_EQ(inChild(RLIM_INFINITY), "ok");
-    EXPECT_NE(FileBytes(m_Path), m_Before);
+    // Without one the save succeeds in place, or is refused by name.
+    const std::string saved = inChild(RLIM_INFINITY);
+    if (GetParam().inPlace) {
+        EXPECT_EQ(saved, "ok");
+        EXPECT_NE(FileBytes(m_Path), m_Before);
+    } else {
+        EXPECT_NE(saved.find(m_Path.string()), std::string::npos) << saved;
+        EXPECT_EQ(FileBytes(m_Path), m_Before);
+    }
     EXPECT_EQ(FilesInFolder(), 1);
     int copies = 0;
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(cache))
