@@ -321,21 +321,15 @@ int CBlock::LoadTemplateFile(const std::string& path)
     return 1;
 }
 
-// Writes the stream to a new file beside path and renames it over path, so
-// that a failed save never damages the file that was there.
+// The archive writes a new file beside path that replaces it only once it is
+// whole on the disk, so a failed save never damages the file that was there.
 int CBlock::WriteStreamFile(const std::string& path, const char* errorContext)
 {
-    const std::string temporary = path + ".new";
     try {
-        {
-            CArchive ar(temporary, CArchive::store);
-            Serialize(ar);
-            ar.Close();
-        }
-        std::filesystem::rename(temporary, path);
+        CArchive ar(path, CArchive::store);
+        Serialize(ar);
+        ar.Close();
     } catch (const std::exception& e) {
-        std::error_code ec;
-        std::filesystem::remove(temporary, ec);
         CErrorReporting().ReportException(errorContext, e);
         return 0;
     }

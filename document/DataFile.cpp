@@ -23,6 +23,7 @@
 #include "platform/Helpers.h"
 #include "platform/MemoryStatus.h"
 #include "platform/PrivateFolder.h"
+#include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
 
 static_assert(std::endian::native == std::endian::little, "the data file is little-endian");
@@ -1440,6 +1441,50 @@ void CQelSafeFileSink::Discard()
         m_TempPath.clear();
     }
 }
+
+// ---------------------------------------------------------------------------
+// Other files written in place
+
+namespace {
+
+// Saves of other files (templates, scripts, exports, settings) whose folder
+// takes no new file go through the same in-place write, with its copy of
+// the old bytes.
+bool SaveOtherFileInPlace(const std::string& path, const std::vector<unsigned char>& bytes, std::string& error)
+{
+    CQelSafeFileSink sink(path);
+    sink.SetNewSize(static_cast<int64_t>(bytes.size()));
+    if (!sink.Open()) {
+        error = !sink.Refusal().empty() ? sink.Refusal()
+                                        : FormatString("Unable to save file %s. The file was not changed.",
+                                                       path.c_str());
+        return false;
+    }
+    try {
+        sink.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+        sink.Commit();
+        return true;
+    } catch (const CDataFileError& e) {
+        sink.Discard();
+        if (sink.OldFileRestored())
+            error = FormatString("Unable to save file %s: %s. The file was not changed.", path.c_str(), e.what());
+        else if (!sink.KeptCopyPath().empty())
+            error = FormatString("Unable to save file %s: %s. Its old contents could not be written back; a copy "
+                                 "of them is in %s.",
+                                 path.c_str(), e.what(), sink.KeptCopyPath().c_str());
+        else
+            error = FormatString("Unable to save file %s: %s. Its old contents could not be written back; the "
+                                 "file may be incomplete.",
+                                 path.c_str(), e.what());
+        return false;
+    }
+}
+
+// Installed as the program starts; this file is part of every program that
+// saves documents.
+[[maybe_unused]] const bool g_OtherFilesInPlace = (CSafeFile::SetInPlaceSaver(&SaveOtherFileInPlace), true);
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Copies left behind

@@ -3,6 +3,7 @@
 #include "editor/ChildFrame.h"
 #include "editor/PadView.h"
 #include "editor/QelScriptApp.h"
+#include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
 #include "scripting/EditorLink.h"
 
@@ -11,7 +12,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSaveFile>
 
 namespace qelscript {
 
@@ -53,11 +53,12 @@ bool CQelScriptDoc::OnOpenDocument(const QString& path) {
 
 bool CQelScriptDoc::OnSaveDocument(const QString& path) {
   const std::string text = m_Frame.Editor()->Text();
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) !=
-                                               static_cast<qint64>(text.size()) ||
-      !file.commit()) {
-    CQelScriptApp::Message(QStringLiteral("Unable to save the script to %1.").arg(path));
+  // A new file replaces the old script only once it is whole on the disk;
+  // a failure leaves the old script as it was and says why.
+  std::string error;
+  if (!WriteFileSafely(path.toStdString(), text, &error)) {
+    CQelScriptApp::Message(QStringLiteral("Unable to save the script to %1.\n\n%2")
+                               .arg(path, QString::fromStdString(error)));
     return false;
   }
   return true;

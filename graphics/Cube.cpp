@@ -6,10 +6,16 @@
 #include "platform/Format.h"
 #include "platform/Helpers.h"
 #include "platform/Options.h"
+#include "platform/SafeFile.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 QEL_IMPLEMENT_DYNCREATE(CCube, CElement);
@@ -221,14 +227,20 @@ double CCube::ReadDouble(const std::string& section, const char* key, double def
     return value;
 }
 
+void CCube::WriteText(const std::string& section, const char* key, const std::string& value)
+{
+    if (!WritePrivateProfileText(section, key, value, m_TemplatePath))
+        m_KeysFailed = true;
+}
+
 void CCube::WriteInt(const std::string& section, const char* key, int value)
 {
-    WritePrivateProfileText(section, key, FormatString("%d", value), m_TemplatePath);
+    WriteText(section, key, FormatString("%d", value));
 }
 
 void CCube::WriteDouble(const std::string& section, const char* key, double value)
 {
-    WritePrivateProfileText(section, key, FormatString("%.15f", value), m_TemplatePath);
+    WriteText(section, key, FormatString("%.15f", value));
 }
 
 void CCube::ReadGraphicsKeys(const std::string& s)
@@ -317,7 +329,7 @@ void CCube::WriteDataKeys(const std::string& s)
     if (m_Reference >= 1 && doc && m_Reference - 1 < doc->GetReferenceVarCount())
         if (const CPar* candidate = doc->GetReferenceVar(m_Reference - 1))
             ref = candidate->m_Name;
-    WritePrivateProfileText(s, "Ref", ref, m_TemplatePath);
+    WriteText(s, "Ref", ref);
     WriteInt(s, "DataType", m_DataType);
     WriteDouble(s, "m_Start", m_Start);
     WriteDouble(s, "m_Bin", m_Bin);
@@ -337,11 +349,13 @@ namespace {
 
 bool CanRead(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
 
-// "wt": creates or empties the file.
-bool CreateEmpty(const std::string& path)
+bool ReadWholeFile(const std::string& path, std::string& bytes)
 {
-    std::ofstream out(path, std::ios::trunc);
-    return static_cast<bool>(out);
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
 }
 
 } // namespace
@@ -376,29 +390,60 @@ int CCube::LoadAnimationTemplate(const std::string& path)
     return 1;
 }
 
-int CCube::SaveNewGraphicsTemplate(const std::string& path)
+int CCube::WriteTemplateFile(const std::string& target, bool fresh, bool withData)
 {
-    if (!CreateEmpty(path))
+    // A copy: the target may be m_TemplatePath, which points at the scratch
+    // copy while the keys are written.
+    const std::string path = target;
+    const std::string was = m_TemplatePath;
+    // The keys go one by one to a private scratch copy of the template; the
+    // copy then takes the template's place whole, so a failed or killed save
+    // leaves the old template as it was.
+    std::error_code ec;
+    std::string scratch = (std::filesystem::temp_directory_path(ec) / "qel-template-XXXXXX").string();
+    if (ec)
+        scratch = "/tmp/qel-template-XXXXXX";
+    const int fd = ::mkstemp(scratch.data());
+    if (fd < 0) {
+        ShowMessage("Unable to save template %s: no scratch file can be made (%s).", path.c_str(),
+                    std::strerror(errno));
         return 0;
+    }
+    ::close(fd);
+    std::string bytes;
+    bool ok = true;
+    if (!fresh && std::filesystem::exists(path, ec)) {
+        ok = ReadWholeFile(path, bytes) && WriteFileSafely(scratch, bytes);
+    }
+    m_KeysFailed = false;
+    m_TemplatePath = scratch;
+    if (ok) {
+        if (withData)
+            WriteDataKeys(kCubeSection);
+        WriteGraphicsKeys(kCubeSection);
+    }
+    m_TemplatePath = was;
+    std::string error;
+    ok = ok && !m_KeysFailed && ReadWholeFile(scratch, bytes);
+    if (!ok)
+        error = FormatString("Unable to save template %s: the scratch copy %s could not be written. The template "
+                             "was not changed.",
+                             path.c_str(), scratch.c_str());
+    else
+        ok = WriteFileSafely(path, bytes, &error);
+    std::filesystem::remove(scratch, ec);
+    if (!ok) {
+        ShowMessage("%s", error.c_str());
+        return 0;
+    }
     m_TemplatePath = path;
-    WriteGraphicsKeys(kCubeSection);
     return 1;
 }
 
-int CCube::SaveNewAnimationTemplate(const std::string& path)
-{
-    if (!CreateEmpty(path))
-        return 0;
-    m_TemplatePath = path;
-    WriteDataKeys(kCubeSection);
-    WriteGraphicsKeys(kCubeSection);
-    return 1;
-}
+int CCube::SaveNewGraphicsTemplate(const std::string& path) { return WriteTemplateFile(path, true, false); }
 
-void CCube::SaveGraphicsTemplate() { WriteGraphicsKeys(kCubeSection); }
+int CCube::SaveNewAnimationTemplate(const std::string& path) { return WriteTemplateFile(path, true, true); }
 
-void CCube::SaveAnimationTemplate()
-{
-    WriteDataKeys(kCubeSection);
-    WriteGraphicsKeys(kCubeSection);
-}
+int CCube::SaveGraphicsTemplate() { return WriteTemplateFile(m_TemplatePath, false, false); }
+
+int CCube::SaveAnimationTemplate() { return WriteTemplateFile(m_TemplatePath, false, true); }

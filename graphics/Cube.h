@@ -52,10 +52,12 @@ public:
     void WriteDataKeys(const std::string& section);
     int LoadGraphicsTemplate(const std::string& path);
     int LoadAnimationTemplate(const std::string& path);
+    // Saves replace the template whole once all its keys are written; a
+    // failure is shown, leaves the old template as it was and gives 0.
     int SaveNewGraphicsTemplate(const std::string& path);
     int SaveNewAnimationTemplate(const std::string& path);
-    void SaveGraphicsTemplate();
-    void SaveAnimationTemplate();
+    int SaveGraphicsTemplate();
+    int SaveAnimationTemplate();
 
     // The templates folder followed by the name (e.g. "Default/Default.3da").
     static std::string TemplatePath(const std::string& name);
@@ -114,7 +116,13 @@ protected:
 private:
     int ReadInt(const std::string& section, const char* key, int def);
     double ReadDouble(const std::string& section, const char* key, double def);
+    // Writes the keys to a scratch copy (empty when `fresh`, else a copy of
+    // the template) and puts it in place of `target` whole; m_TemplatePath
+    // then names it, and is left as it was on a failure.
+    int WriteTemplateFile(const std::string& target, bool fresh, bool withData);
+    void WriteText(const std::string& section, const char* key, const std::string& value);
     void WriteInt(const std::string& section, const char* key, int value);
     void WriteDouble(const std::string& section, const char* key, double value);
+    bool m_KeysFailed = false; // a key could not be written since WriteTemplateFile began
     void AfterApply();
 };

@@ -1,8 +1,11 @@
 #include "io/AviWriter.h"
 
 #include "platform/Format.h"
+#include "platform/SafeFile.h"
 
 #include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
@@ -120,7 +123,7 @@ void CAviWriter::Abandon()
         return;
     std::fclose(m_File);
     m_File = nullptr;
-    std::remove(m_Path.c_str());
+    m_Safe.reset(); // the new file goes; an old one stays
 }
 
 bool CAviWriter::Open(const std::string& path, int side, int framesPerSecond, int maxPositions, std::string& error)
@@ -137,8 +140,24 @@ bool CAviWriter::Open(const std::string& path, int side, int framesPerSecond, in
                 "Please choose a smaller frame size or fewer frames.";
         return false;
     }
-    m_File = std::fopen(path.c_str(), "wb");
+    m_Safe = std::make_unique<CSafeFile>(path);
+    if (!m_Safe->Open() || m_Safe->Descriptor() < 0) {
+        // A folder that takes no new file: an animation is not gathered in
+        // memory to be written over the old one in place.
+        error = m_Safe->WritesInPlace()
+                    ? FormatString("Unable to save the animation %s: new files cannot be made in its folder. "
+                                   "The file was not changed.",
+                                   path.c_str())
+                    : "Unable to Open AVI Stream.\n\n" + m_Safe->Error();
+        m_Safe.reset();
+        return false;
+    }
+    const int fd = ::dup(m_Safe->Descriptor());
+    m_File = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
     if (!m_File) {
+        if (fd >= 0)
+            ::close(fd);
+        m_Safe.reset();
         error = "Unable to Open AVI Stream.";
         return false;
     }
@@ -214,10 +233,11 @@ bool CAviWriter::Close(std::string& error)
          std::fwrite(headers.data(), 1, headers.size(), m_File) == headers.size();
     ok = std::fclose(m_File) == 0 && ok;
     m_File = nullptr;
-    if (!ok) {
-        std::remove(m_Path.c_str());
+    // Synced and put in place of the old file only when whole.
+    ok = ok && m_Safe->Commit();
+    if (!ok)
         error = FormatString("Unable to write file %s", m_Path.c_str());
-    }
+    m_Safe.reset();
     return ok;
 }
 

@@ -5,9 +5,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/SafeFile.h"
+
+// The file is written beside its target and takes its place at Close, so a
+// failed or abandoned animation leaves an old file of that name whole.
 class CAviWriter {
 public:
     CAviWriter() = default;
@@ -40,6 +45,7 @@ private:
         std::uint32_t m_Size;
     };
     std::FILE* m_File = nullptr;
+    std::unique_ptr<CSafeFile> m_Safe; // the new file and its target
     std::string m_Path;
     int m_Side = 0;
     int m_Rate = 1;

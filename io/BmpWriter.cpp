@@ -1,5 +1,7 @@
 #include "io/BmpWriter.h"
 
+#include "platform/SafeFile.h"
+
 #include <cstdio>
 #include <limits>
 #include <vector>
@@ -43,23 +45,22 @@ bool WriteBmpFile(const std::string& path, int width, int height, const std::uin
     Put32(header + 38, 3780); // 96 dpi in pixels per metre
     Put32(header + 42, 3780);
 
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
+    // A new file beside an old one replaces it only once it is whole.
+    CSafeFile file(path);
+    if (!file.Open()) {
         error = failure;
         return false;
     }
-    bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
+    bool ok = file.Write(header, sizeof header);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
     for (int y = height - 1; ok && y >= 0; --y) {
         const std::uint32_t* source = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         for (int x = 0; x < width; ++x)
             Put32(row.data() + static_cast<std::size_t>(x) * 4, source[x]); // B, G, R, A in memory
-        ok = std::fwrite(row.data(), 1, row.size(), file) == row.size();
+        ok = file.Write(row.data(), row.size());
     }
-    ok = (std::fclose(file) == 0) && ok;
-    if (!ok) {
-        std::remove(path.c_str());
+    ok = ok && file.Commit();
+    if (!ok)
         error = failure;
-    }
     return ok;
 }

@@ -1,5 +1,7 @@
 #include "io/PrivateProfile.h"
 
+#include "platform/SafeFile.h"
+
 #include "platform/Helpers.h"
 
 #include <cctype>
@@ -151,10 +153,7 @@ bool WritePrivateProfileText(const std::string& section, const std::string& key,
     std::ostringstream text;
     for (const std::string& line : lines)
         text << line << "\r\n";
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
-    out << text.str();
-    out.flush();
-    return static_cast<bool>(out);
+    // The whole file is written anew beside the old one, which it replaces
+    // only once it is on the disk.
+    return WriteFileSafely(path, text.str());
 }

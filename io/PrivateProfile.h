@@ -14,6 +14,7 @@ std::string GetPrivateProfileText(const std::string& section, const std::string&
 // allowed); def when the key is missing or its value holds no digits.
 int GetPrivateProfileInteger(const std::string& section, const std::string& key, int def, const std::string& path);
 // Sets the key, making the file and the section when missing; false when the
-// file cannot be read or written.
+// file cannot be read or written (the old file is then unchanged: the new
+// one replaces it whole, see platform/SafeFile.h).
 bool WritePrivateProfileText(const std::string& section, const std::string& key, const std::string& value,
                              const std::string& path);

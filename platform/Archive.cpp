@@ -3,8 +3,10 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 
 #include "platform/Format.h"
+#include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
 
 int g_bSerializeFullState = 0;
@@ -45,9 +47,18 @@ CArchive::CArchive(const void* data, std::size_t size)
 }
 
 
-CArchive::CArchive(const std::string& path, Mode mode) : m_mode(mode), m_path(path)
+CArchive::CArchive(const std::string& path, Mode mode)
+    : m_mode(mode), m_path(path), m_uncaught(std::uncaught_exceptions())
 {
-    m_file = std::fopen(path.c_str(), mode == store ? "wb" : "rb");
+    if (mode == store) {
+        // A new file beside it takes the place of the old one at Close.
+        m_safeFile = std::make_unique<CSafeFile>(path);
+        if (!m_safeFile->Open())
+            throw CArchiveException(CArchiveException::fileError, m_safeFile->Error());
+        m_fileBuffer.resize(kFileBufferSize);
+        return;
+    }
+    m_file = std::fopen(path.c_str(), "rb");
     if (!m_file)
         throw CArchiveException(CArchiveException::fileError,
                                 FormatString("Unable to open file %s: %s.", path.c_str(), std::strerror(errno)));
@@ -67,6 +78,12 @@ CArchive::CArchive(const std::string& path, Mode mode) : m_mode(mode), m_path(pa
 
 CArchive::~CArchive()
 {
+    // Left by an exception, a file being stored was not written whole: the
+    // old file stays.
+    if (m_safeFile && std::uncaught_exceptions() > m_uncaught) {
+        m_safeFile.reset();
+        return;
+    }
     try {
         Close();
     } catch (...) {
@@ -76,35 +93,34 @@ CArchive::~CArchive()
 
 void CArchive::Flush()
 {
-    if (!m_file || m_mode != store || m_bufferLen == 0)
+    if (!m_safeFile || m_bufferLen == 0)
         return;
-    const std::size_t written = std::fwrite(m_fileBuffer.data(), 1, m_bufferLen, m_file);
     const std::size_t wanted = m_bufferLen;
     m_bufferLen = 0;
-    if (written != wanted)
-        throw CArchiveException(CArchiveException::fileError,
-                                FormatString("Unable to write file %s: %s.", m_path.c_str(), std::strerror(errno)));
+    if (!m_safeFile->Write(m_fileBuffer.data(), wanted)) {
+        // The new file is gone; the old one stays as it was.
+        const std::string error = m_safeFile->Error();
+        m_safeFile.reset();
+        throw CArchiveException(CArchiveException::fileError, error);
+    }
 }
 
 void CArchive::Close()
 {
+    if (m_safeFile) {
+        Flush();
+        const bool ok = m_safeFile->Commit();
+        const std::string error = ok ? std::string() : m_safeFile->Error();
+        m_safeFile.reset();
+        if (!ok)
+            throw CArchiveException(CArchiveException::fileError, error);
+        return;
+    }
     if (!m_file)
         return;
     std::FILE* f = m_file;
-    bool failed = false;
-    if (m_mode == store) {
-        try {
-            Flush();
-        } catch (...) {
-            failed = true;
-        }
-        failed = std::fflush(f) != 0 || failed;
-    }
     m_file = nullptr;
-    failed = std::fclose(f) != 0 || failed;
-    if (failed && m_mode == store)
-        throw CArchiveException(CArchiveException::fileError,
-                                FormatString("Unable to write file %s.", m_path.c_str()));
+    std::fclose(f);
 }
 
 void CArchive::ThrowEndOfFile(std::uint64_t needed) const
@@ -134,7 +150,7 @@ void CArchive::Write(const void* data, std::size_t size)
     m_position += size;
     if (m_sink) {
         m_sink->insert(m_sink->end(), p, p + size);
-    } else if (m_file) {
+    } else if (m_safeFile) {
         while (size > 0) {
             if (m_bufferLen == m_fileBuffer.size())
                 Flush();

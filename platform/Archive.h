@@ -25,6 +25,8 @@
 // full state, including the ids of the objects they point to.
 extern int g_bSerializeFullState;
 
+class CSafeFile;
+
 class CArchiveException : public std::runtime_error {
 public:
     enum Cause {
@@ -53,7 +55,9 @@ public:
     CArchive(Mode mode, std::vector<unsigned char>& buffer);
     // Loading from the caller's bytes, which must outlive the archive.
     CArchive(const void* data, std::size_t size);
-    // A file, opened for storing (created or truncated) or loading.
+    // A file, opened for storing or loading. Storing writes a new file beside
+    // it that takes its place at Close (CSafeFile): until then, and when the
+    // archive is left by an exception, the old file stays as it was.
     CArchive(const std::string& path, Mode mode);
     ~CArchive();
     CArchive(const CArchive&) = delete;
@@ -62,7 +66,8 @@ public:
     bool IsStoring() const { return m_mode == store; }
     bool IsLoading() const { return m_mode == load; }
     const std::string& GetFilePath() const { return m_path; }
-    // Writes buffered data out and closes a file; reports write errors.
+    // Writes buffered data out and closes a file; storing, puts the new file
+    // in place. Throws on a failed write, the old file then unchanged.
     void Close();
     void Flush();
     std::uint64_t GetPosition() const { return m_position; }
@@ -176,7 +181,9 @@ private:
     // Memory loading.
     const unsigned char* m_data = nullptr;
     // File.
-    std::FILE* m_file = nullptr;
+    std::FILE* m_file = nullptr;           // loading
+    std::unique_ptr<CSafeFile> m_safeFile; // storing
+    int m_uncaught = 0;
     std::vector<unsigned char> m_fileBuffer;
     std::size_t m_bufferPos = 0;
     std::size_t m_bufferLen = 0;

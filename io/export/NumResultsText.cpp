@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "io/office/ExcelExport.h"
+#include "platform/SafeFile.h"
 
 std::string FormatNumTextRow(const NumTextTable& table, int row)
 {
@@ -25,23 +26,27 @@ NumTextResult WriteNumTextFile(const std::string& path, const NumTextTable& tabl
                                const std::function<bool(int row, int percent)>& afterRow)
 {
     NumTextResult result;
-    errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (!file) {
+    // A new file beside the old one takes its place once all rows are on the
+    // disk: a failed or killed export leaves the old file whole.
+    CSafeFile file(path);
+    if (!file.Open()) {
         result.m_Outcome = NumTextOutcome::OpenFailed;
-        result.m_Error = errno;
+        result.m_Error = file.ErrorNumber();
+        result.m_Message = file.Error();
         return result;
     }
     bool failed = false;
-    int failError = 0;
+    std::string block;
     for (int i = table.m_FirstRow; i <= table.m_LastRow; ++i) {
-        std::string line = FormatNumTextRow(table, i);
+        block += FormatNumTextRow(table, i);
         if (i < table.m_LastRow)
-            line += '\n';
-        if (!line.empty() && std::fwrite(line.data(), 1, line.size(), file) != line.size()) {
-            failed = true;
-            failError = errno;
-            break;
+            block += '\n';
+        if (block.size() >= (1u << 16)) {
+            if (!file.Write(block.data(), block.size())) {
+                failed = true;
+                break;
+            }
+            block.clear();
         }
         ++result.m_RowsWritten;
         if (afterRow && i % 100 == 0) {
@@ -52,19 +57,12 @@ NumTextResult WriteNumTextFile(const std::string& path, const NumTextTable& tabl
             }
         }
     }
-    // A full disk often shows only when the buffer is flushed.
-    errno = 0;
-    if (std::fflush(file) != 0 || std::ferror(file)) {
-        failed = true;
-        failError = failError ? failError : errno;
-    }
-    if (std::fclose(file) != 0 && !failed) {
-        failed = true;
-        failError = errno;
-    }
+    // A cancel keeps the rows written so far, in place of the old file.
+    failed = failed || !file.Write(block.data(), block.size()) || !file.Commit();
     if (failed) {
         result.m_Outcome = NumTextOutcome::WriteFailed;
-        result.m_Error = failError;
+        result.m_Error = file.ErrorNumber();
+        result.m_Message = file.Error();
     }
     return result;
 }

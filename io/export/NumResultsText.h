@@ -24,18 +24,20 @@ std::string FormatNumTextRow(const NumTextTable& table, int row);
 
 enum class NumTextOutcome {
     Written,
-    Cancelled,  // the rows written so far stay in the file
-    OpenFailed, // the file could not be created
-    WriteFailed // the disk refused the rows (found at the latest on close)
+    Cancelled,  // the rows written so far take the place of the file
+    OpenFailed, // the file could not be created; an old one is unchanged
+    WriteFailed // the disk refused the rows; an old file is unchanged
 };
 
 struct NumTextResult {
     NumTextOutcome m_Outcome = NumTextOutcome::Written;
     int m_Error = 0; // errno of a failure
+    std::string m_Message; // the whole message of a failure, naming the file
     int m_RowsWritten = 0;
 };
 
-// Writes the table to path. afterRow, when given, is called after every row
+// Writes the table to path, through a new file that replaces an old one only
+// once it is whole on the disk (platform/SafeFile.h). afterRow, when given, is called after every row
 // whose number is a multiple of 100 with the percentage done (row x 100 /
 // last row); returning true cancels the writing there.
 NumTextResult WriteNumTextFile(const std::string& path, const NumTextTable& table,

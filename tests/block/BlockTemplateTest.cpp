@@ -353,8 +353,8 @@ TEST_F(BlockTemplateTest, FailedSaveReportsAndKeepsTheOldFile)
     ASSERT_EQ(block->SaveTemplate(path.c_str(), 0, 0), 1);
     const auto before = ReadFile(path);
     m_App.m_Messages.clear();
-    // A folder in the way of the new file.
-    std::filesystem::create_directory(path + ".new");
+    // A file nobody may write is not replaced.
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
     block->m_TitleText = "changed";
     EXPECT_EQ(block->SaveTemplate(path.c_str(), 0, 0), 0);
     ASSERT_FALSE(Messages().empty());

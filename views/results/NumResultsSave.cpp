@@ -42,7 +42,12 @@ int SaveNumTextInteractive(const NumTextTable& table, const std::string& path) {
   switch (result.m_Outcome) {
   case NumTextOutcome::Written: return 1;
   case NumTextOutcome::Cancelled: return 0;
-  case NumTextOutcome::OpenFailed: ShowMessage("Unable to open file %s", path.c_str()); return 0;
+  case NumTextOutcome::OpenFailed:
+    if (!result.m_Message.empty())
+      ShowMessage("%s", result.m_Message.c_str());
+    else
+      ShowMessage("Unable to open file %s", path.c_str());
+    return 0;
   case NumTextOutcome::WriteFailed: ShowMessage("%s", NumTextWriteFailedMessage(path, result.m_Error).c_str()); return 0;
   }
   return 0;

@@ -1,0 +1,228 @@
+#include "platform/SafeFile.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/Format.h"
+
+namespace {
+
+CSafeFile::InPlaceSaver g_InPlaceSaver = nullptr;
+
+std::string FolderOf(const std::string& path)
+{
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+// Makes the names made in a folder last through a crash of the system.
+void FsyncFolder(const std::string& folder)
+{
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    (void)::fsync(dir);
+    ::close(dir);
+}
+
+} // namespace
+
+void (*CSafeFile::s_BeforeWrite)() = nullptr;
+
+void CSafeFile::SetInPlaceSaver(InPlaceSaver saver) { g_InPlaceSaver = saver; }
+
+CSafeFile::InPlaceSaver CSafeFile::GetInPlaceSaver() { return g_InPlaceSaver; }
+
+CSafeFile::CSafeFile(const std::string& path) : m_Path(path)
+{
+    // Saving through a link replaces the file it points to, not the link.
+    std::error_code ec;
+    if (std::filesystem::is_symlink(path, ec)) {
+        const std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
+        if (!ec)
+            m_Path = target.string();
+    }
+}
+
+CSafeFile::~CSafeFile() { Discard(); }
+
+bool CSafeFile::Fail(const std::string& message, int number)
+{
+    m_Error = message;
+    m_Errno = number;
+    return false;
+}
+
+bool CSafeFile::Open()
+{
+    Discard();
+    m_Error.clear();
+    m_Errno = 0;
+    m_Committed = false;
+    m_InPlace = false;
+    // A file-size limit must fail the write (EFBIG) and leave the old file,
+    // not end the program with its unsaved documents.
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        ::signal(SIGXFSZ, SIG_IGN);
+
+    struct stat st {};
+    const bool exists = ::stat(m_Path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode))
+        return Fail(FormatString("Unable to save file %s: it is a folder.", m_Path.c_str()), EISDIR);
+    if (exists && !S_ISREG(st.st_mode)) {
+        // A device or a pipe holds nothing to lose: it is written directly.
+        m_Fd = ::open(m_Path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (m_Fd < 0)
+            return Fail(FormatString("Unable to save file %s: %s.", m_Path.c_str(), std::strerror(errno)), errno);
+        m_Direct = true;
+        return true;
+    }
+    // A file nobody may write is protected: it is not replaced either.
+    if (exists && ((st.st_mode & 0222) == 0 || ::access(m_Path.c_str(), W_OK) != 0))
+        return Fail(FormatString("Unable to save file %s: the file is read-only.", m_Path.c_str()), EACCES);
+
+    static unsigned counter = 0;
+    int error = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        m_TempPath = FormatString("%s.%ld-%u.saving", m_Path.c_str(), static_cast<long>(::getpid()), ++counter);
+        m_Fd = ::open(m_TempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_Fd >= 0)
+            break;
+        error = errno;
+        if (error != EEXIST)
+            break;
+    }
+    if (m_Fd < 0) {
+        m_TempPath.clear(); // not ours to remove
+        if (exists && (error == EACCES || error == EPERM)) {
+            // The folder takes no new file, but the file may be written:
+            // only in place, and only by a saver that keeps the old bytes.
+            if (!g_InPlaceSaver)
+                return Fail(FormatString("Unable to save file %s: new files cannot be made in the folder %s, and the "
+                                         "file is not written over in place, where a failed save would destroy it. "
+                                         "The file was not changed.",
+                                         m_Path.c_str(), FolderOf(m_Path).c_str()),
+                            error);
+            m_InPlace = true;
+            m_Bytes.clear();
+            return true;
+        }
+        return Fail(FormatString("Unable to save file %s: %s.", m_Path.c_str(), std::strerror(error)), error);
+    }
+    if (exists) {
+        // The new file takes the place of the old one with its owner, group
+        // and permissions (the owner only when we may give files away); the
+        // mode comes last, as a change of owner clears the set-id bits.
+        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
+            (void)::fchown(m_Fd, st.st_uid, st.st_gid);
+        (void)::fchmod(m_Fd, st.st_mode & 07777);
+    }
+    return true;
+}
+
+bool CSafeFile::Write(const void* data, std::size_t size)
+{
+    if (m_InPlace) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        m_Bytes.insert(m_Bytes.end(), p, p + size);
+        return true;
+    }
+    if (m_Fd < 0)
+        return Fail(FormatString("Unable to write file %s: it is not open.", m_Path.c_str()), EBADF);
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        if (s_BeforeWrite)
+            s_BeforeWrite();
+        const ssize_t done = ::write(m_Fd, p, size);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            const int number = done < 0 ? errno : EIO;
+            const bool direct = m_Direct;
+            Discard();
+            return Fail(FormatString("Unable to write file %s: %s.%s", m_Path.c_str(), std::strerror(number),
+                                     direct ? "" : " The file was not changed."),
+                        number);
+        }
+        p += done;
+        size -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+bool CSafeFile::Commit()
+{
+    if (m_InPlace) {
+        std::string error;
+        const bool ok = g_InPlaceSaver && g_InPlaceSaver(m_Path, m_Bytes, error);
+        m_InPlace = false;
+        m_Bytes.clear();
+        m_Bytes.shrink_to_fit();
+        if (!ok)
+            return Fail(error.empty() ? FormatString("Unable to save file %s.", m_Path.c_str()) : error, EIO);
+        m_Committed = true;
+        return true;
+    }
+    if (m_Fd < 0)
+        return m_Error.empty() ? Fail(FormatString("Unable to save file %s: it is not open.", m_Path.c_str()), EBADF)
+                               : false;
+    if (m_Direct) {
+        const bool closed = ::close(std::exchange(m_Fd, -1)) == 0;
+        m_Direct = false;
+        if (!closed)
+            return Fail(FormatString("Unable to write file %s: %s.", m_Path.c_str(), std::strerror(errno)), errno);
+        m_Committed = true;
+        return true;
+    }
+    if (::fsync(m_Fd) != 0 || ::close(std::exchange(m_Fd, -1)) != 0) {
+        const int number = errno;
+        Discard();
+        return Fail(FormatString("Unable to write file %s: %s. The file was not changed.", m_Path.c_str(),
+                                 std::strerror(number)),
+                    number);
+    }
+    if (::rename(m_TempPath.c_str(), m_Path.c_str()) != 0) {
+        const int number = errno;
+        Discard();
+        return Fail(FormatString("Unable to save file %s: %s. The file was not changed.", m_Path.c_str(),
+                                 std::strerror(number)),
+                    number);
+    }
+    m_TempPath.clear();
+    m_Committed = true;
+    // The rename itself reaches the disk with the folder.
+    FsyncFolder(FolderOf(m_Path));
+    return true;
+}
+
+void CSafeFile::Discard()
+{
+    if (m_Fd >= 0) {
+        ::close(m_Fd);
+        m_Fd = -1;
+    }
+    if (!m_TempPath.empty()) {
+        (void)::unlink(m_TempPath.c_str());
+        m_TempPath.clear();
+    }
+    m_InPlace = false;
+    m_Direct = false;
+    m_Bytes.clear();
+}
+
+bool WriteFileSafely(const std::string& path, std::string_view bytes, std::string* error)
+{
+    CSafeFile file(path);
+    const bool ok = file.Open() && file.Write(bytes.data(), bytes.size()) && file.Commit();
+    if (!ok && error)
+        *error = file.Error();
+    return ok;
+}

@@ -1,0 +1,79 @@
+#pragma once
+// Saving a file so that no failure leaves the user without it: the new
+// contents go to a new file beside it ("<name>.<pid>-<n>.saving"), which is
+// synced and renamed over the file only when all of it was written. A failed
+// or abandoned save removes the new file and leaves the old one whole. The
+// new file takes the owner, group and mode of the file it replaces, and a
+// save through a link replaces the file the link points to. A device or a
+// pipe (/dev/stdout) is written directly: it holds nothing to lose.
+//
+// When no new file can be made beside it (a folder the user may not write
+// to) but the file itself may be written, the bytes are gathered and, at
+// Commit, handed to the in-place saver the document layer installs (which
+// keeps a synced copy of the old file until the new contents are on the
+// disk). Without one, Open refuses and says why.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CSafeFile {
+public:
+    explicit CSafeFile(const std::string& path);
+    ~CSafeFile();
+    CSafeFile(const CSafeFile&) = delete;
+    CSafeFile& operator=(const CSafeFile&) = delete;
+
+    // False when the file cannot be saved; Error() tells why.
+    bool Open();
+    // False when the bytes cannot be written; Error() tells why.
+    bool Write(const void* data, std::size_t size);
+    // Puts the new contents in place of the file; false (the old file left
+    // as it was) with Error() otherwise.
+    bool Commit();
+    // Drops what was written; the old file stays (also done by the destructor
+    // when Commit did not succeed).
+    void Discard();
+
+    // The whole message of the last failure, naming the file.
+    const std::string& Error() const { return m_Error; }
+    // The new file's descriptor, for writers that seek (the file is synced
+    // at Commit); -1 when not open or written in place.
+    int Descriptor() const { return m_InPlace ? -1 : m_Fd; }
+    // The errno of the last failure (EIO when there was none).
+    int ErrorNumber() const { return m_Errno; }
+    // The file that is saved (a link's target).
+    const std::string& Path() const { return m_Path; }
+    // True when the folder takes no new file and the bytes go to the
+    // in-place saver at Commit.
+    bool WritesInPlace() const { return m_InPlace; }
+
+    // Writes `bytes` over the existing file `path` in place; false with the
+    // whole message in `error`, the old file then whole (or its copy kept
+    // and named in the message).
+    using InPlaceSaver = bool (*)(const std::string& path, const std::vector<unsigned char>& bytes,
+                                  std::string& error);
+    static void SetInPlaceSaver(InPlaceSaver saver);
+    static InPlaceSaver GetInPlaceSaver();
+
+    // Called before every write to the new file (tests end the process
+    // there, as a kill would).
+    static void (*s_BeforeWrite)();
+
+private:
+    bool Fail(const std::string& message, int number);
+
+    std::string m_Path;
+    std::string m_TempPath;
+    std::string m_Error;
+    int m_Fd = -1;
+    int m_Errno = 0;
+    bool m_Direct = false; // a device or a pipe, written as it is
+    bool m_InPlace = false;
+    bool m_Committed = false;
+    std::vector<unsigned char> m_Bytes; // in place: the new contents
+};
+
+// Saves `bytes` as the whole file `path` through CSafeFile. False with the
+// message in `error` (when given) otherwise; the old file is then whole.
+bool WriteFileSafely(const std::string& path, std::string_view bytes, std::string* error = nullptr);
