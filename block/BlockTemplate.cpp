@@ -351,7 +351,11 @@ void CBlock::PrepareDefaultTemplates(const std::string& defaultDir)
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     const DRect rect(1.25, 2.0, 7.25, 7.0);
+    // An empty recording with the lists every document has ("None" and
+    // "AllFile" among the interval filters), so that the choices stored in
+    // the templates name what any document offers.
     CQelDoc doc;
+    doc.UpdateVariableLists(SELECT_NEURONS_EVENTS);
     for (int type = 0; type < 100; ++type) {
         const std::string shortName = GetAnalysisShortName(type);
         if (shortName.empty())

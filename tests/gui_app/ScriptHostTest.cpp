@@ -122,7 +122,7 @@ TEST_F(ScriptHostTest, AFreshProfileAppliesTheDefaultTemplates) {
                                            "Trace(ApplyTemplate(d, \"Default/Rate\") > 0)\n"
                                            "Trace(ApplyTemplate(d, \"Default/IIH\") > 0)\n"
                                            "Trace(ApplyTemplate(d, \"Default/Spectrum\") > 0)\n");
-  ASSERT_EQ(out.size(), 3u);
+  ASSERT_EQ(out.size(), 3u) << ::testing::PrintToString(out);
   for (const std::string& line : out)
     EXPECT_EQ(line, "3: 1");
   ASSERT_NE(ActiveGraph(), nullptr);
@@ -251,7 +251,7 @@ TEST_F(ScriptHostTest, PrintGraphicsWithoutAPrinterSaysSoAndTheScriptGoesOn) {
       << ::testing::PrintToString(out);
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out.back(), "3: after 0");
-  EXPECT_TRUE(m_Shown.empty());
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
 }
 
 TEST_F(ScriptHostTest, AFileOfUnknownTypeIsRefusedWithTheReasonInsteadOfAsked) {
