@@ -38,8 +38,12 @@ configure_and_build() {
   # tests and benchmarks on a user's machine and in CI. CI may only leave out
   # the debug info (QEL_DEBUG_INFO=OFF), which changes neither what compiles
   # nor what runs; it halves the compile and link time on a small machine.
-  local options=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
-  [[ "${CI:-}" == "true" ]] && options+=(-DQEL_DEBUG_INFO=OFF)
+  # Every option is named, so a build folder configured otherwise before
+  # (an older CI run without benchmarks, say) comes back to this one.
+  local debug=ON
+  [[ "${CI:-}" == "true" ]] && debug=OFF
+  local options=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_BUILD_GUI=ON -DQEL_BUILD_TESTS=ON
+    -DQEL_BUILD_BENCH=ON -DQEL_DEBUG_INFO="$debug")
   echo "+ cmake -S $ROOT -B $BUILD ${options[*]}"
   cmake -S "$ROOT" -B "$BUILD" "${options[@]}"
   cmake --build "$BUILD" "${TARGETS[@]}"
