@@ -30,6 +30,7 @@
 #include "DocTestUtil.h"
 #include "document/DataFile.h"
 #include "document/SaveCopies.h"
+#include "tests/support/InChild.h"
 
 namespace {
 
@@ -52,32 +53,6 @@ fs::path RootOnlyFolder(const char* tag)
         return {};
     ::chmod(pattern.c_str(), 0755);
     return pattern;
-}
-
-// Runs body in a child process and returns what it returned; "crashed"
-// when the child did not end normally.
-std::string InChild(const std::function<std::string()>& body)
-{
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return "no pipe";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipeFds[0]);
-        const std::string report = body();
-        [[maybe_unused]] ssize_t n = ::write(pipeFds[1], report.data(), report.size());
-        ::close(pipeFds[1]);
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    std::string report;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, static_cast<size_t>(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? report : "crashed";
 }
 
 int FilesIn(const fs::path& folder)
@@ -368,7 +343,7 @@ TEST_P(KilledSaveTest, TheCopyOnDiskIsWholeAndOfferedBack)
             return std::string("cannot become nobody");
         return std::to_string(Recording(160000)->SaveToPath(path.string()));
     });
-    ASSERT_EQ(killed, "crashed") << c.name;
+    ASSERT_EQ(killed, "killed") << c.name;
 
     // The file is either untouched or its whole copy, synced, is in the
     // private cache folder, with the note that names the file.

@@ -31,6 +31,7 @@
 #include "io/BmpWriter.h"
 #include "io/PrivateProfile.h"
 #include "io/export/NumResultsText.h"
+#include "tests/support/InChild.h"
 #include "platform/Archive.h"
 #include "platform/SafeFile.h"
 
@@ -44,32 +45,6 @@ std::string FileBytes(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Runs body in a child process: its report, or "killed" when a signal
-// ended it.
-std::string InChild(const std::function<std::string()>& body)
-{
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return "no pipe";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipeFds[0]);
-        const std::string report = body();
-        [[maybe_unused]] ssize_t n = ::write(pipeFds[1], report.data(), report.size());
-        ::close(pipeFds[1]);
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    std::string report;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, static_cast<size_t>(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? report : "killed";
 }
 
 // One save path: saves new contents (over 600 bytes) to the file;
