@@ -81,6 +81,9 @@ public:
     }
 
 private:
+    static constexpr std::uint32_t kCell = 1;
+    static constexpr std::uint32_t kStruct = 2;
+    static constexpr std::uint32_t kObject = 3;
     static constexpr std::uint32_t kMatrix = 14;
     static constexpr std::uint32_t kCompressed = 15;
     static constexpr int kMaxDepth = 16;
@@ -127,6 +130,7 @@ private:
         std::uint64_t bytes = 0, total = 0, header = 0;
         if (!Tag(at, end, type, bytes, total, header, false) || header != 8 || bytes != 8)
             return false;
+        const std::uint32_t arrayClass = Word(at + 8) & 0xFF;
         at += total;
         if (!Tag(at, end, type, bytes, total, header, false) || bytes % 4 != 0 || bytes < 8)
             return false;
@@ -141,6 +145,35 @@ private:
         if (elements > limit)
             return false;
         at += total;
+        // The library keeps one pointer per cell, and one per field of each
+        // struct element, before it reads them: each of those is an element
+        // of its own, at least a tag, so they must all fit in what is left.
+        std::uint64_t parts = 0;
+        if (arrayClass == kCell) {
+            if (!Tag(at, end, type, bytes, total, header, false)) // the name
+                return false;
+            at += total;
+            parts = elements;
+        } else if (arrayClass == kStruct || arrayClass == kObject) {
+            for (int skip = arrayClass == kObject ? 2 : 1; skip > 0; --skip) { // the name, an object's class name
+                if (!Tag(at, end, type, bytes, total, header, false))
+                    return false;
+                at += total;
+            }
+            if (!Tag(at, end, type, bytes, total, header, false) || bytes != 4) // the field name length
+                return false;
+            const std::uint64_t nameLength = Word(at + header);
+            at += total;
+            if (!Tag(at, end, type, bytes, total, header, false) || (bytes > 0 && nameLength == 0))
+                return false;
+            at += total;
+            const std::uint64_t fields = nameLength == 0 ? 0 : bytes / nameLength;
+            if (fields != 0 && elements > (end - at) / 8 / fields)
+                return false;
+            parts = elements * fields;
+        }
+        if (parts > (end - at) / 8)
+            return false;
         return ElementsFit(at, end, depth, false);
     }
 
@@ -300,6 +333,11 @@ MatVar ReadVariable(mat_t* file, const char* name, const std::string& path) {
     // holds, not by its header: none of ours is sparse.
     if (Mat_GetVersion(file) == MAT_FT_MAT4 && info->class_type == MAT_C_SPARSE)
         return nullptr;
+    // Only real double matrices are read; the library sizes the parts of
+    // others (sparse ones above all) from counts it does not check, so their
+    // header alone goes back, for the caller to say what the variable is.
+    if (info->class_type != MAT_C_DOUBLE || info->isComplex)
+        return info;
     const std::uint64_t size = std::uint64_t(FileSize(path));
     const std::uint64_t limit = info->compression != MAT_COMPRESSION_NONE ? size * kMaxInflation : size;
     std::uint64_t bytes = Mat_SizeOfClass(info->class_type);

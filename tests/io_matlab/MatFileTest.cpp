@@ -299,3 +299,60 @@ TEST_F(MatFileTest, Version4HeadersAreReadInTheOrderTheirTypeNames) {
     const std::string kept = ReadBytes(std::string(QEL_TEST_DATA_DIR) + "/../../fuzz/corpus/mat/v4-name-length-order.mat");
     EXPECT_EQ(kept, cases[3].bytes);
 }
+
+// Structs, cells and sparse matrices beside the matrix asked for do not
+// stop it being read; asked for, they are named for what they are. A struct
+// whose elements and fields would need more pointers than the file has
+// elements is refused before the library reserves them.
+TEST_F(MatFileTest, OtherVariablesAreWalkedButOnlyDoubleMatricesRead) {
+    for (matio_compression compression : {MAT_COMPRESSION_NONE, MAT_COMPRESSION_ZLIB}) {
+        const std::string path = Path(compression == MAT_COMPRESSION_NONE ? "mixed.mat" : "mixed-zlib.mat");
+        mat_t* mat = Mat_CreateVer(path.c_str(), nullptr, MAT_FT_MAT5);
+        ASSERT_NE(mat, nullptr);
+        std::size_t one[2] = {1, 1}, two[2] = {2, 1};
+        double x = 5, y[2] = {1, 2};
+        const char* fields[] = {"a", "b"};
+        matvar_t* s = Mat_VarCreateStruct("s", 2, one, fields, 2);
+        Mat_VarSetStructFieldByName(s, "a", 0, Mat_VarCreate(nullptr, MAT_C_DOUBLE, MAT_T_DOUBLE, 2, one, &x, 0));
+        Mat_VarSetStructFieldByName(s, "b", 0, Mat_VarCreate(nullptr, MAT_C_DOUBLE, MAT_T_DOUBLE, 2, two, y, 0));
+        matvar_t* c = Mat_VarCreate("c", MAT_C_CELL, MAT_T_CELL, 2, two, nullptr, 0);
+        Mat_VarSetCell(c, 0, Mat_VarCreate(nullptr, MAT_C_DOUBLE, MAT_T_DOUBLE, 2, one, &x, 0));
+        Mat_VarSetCell(c, 1, Mat_VarCreate(nullptr, MAT_C_DOUBLE, MAT_T_DOUBLE, 2, two, y, 0));
+        mat_uint32_t ir[1] = {1}, jc[2] = {0, 1};
+        double value = 3;
+        mat_sparse_t sparse{};
+        sparse.nzmax = 1;
+        sparse.ir = ir;
+        sparse.nir = 1;
+        sparse.jc = jc;
+        sparse.njc = 2;
+        sparse.ndata = 1;
+        sparse.data = &value;
+        std::size_t square[2] = {2, 1};
+        matvar_t* sp = Mat_VarCreate("sp", MAT_C_SPARSE, MAT_T_DOUBLE, 2, square, &sparse, MAT_F_DONT_COPY_DATA);
+        matvar_t* m = Mat_VarCreate("m", MAT_C_DOUBLE, MAT_T_DOUBLE, 2, two, y, 0);
+        for (matvar_t* var : {s, c, sp, m}) {
+            ASSERT_NE(var, nullptr);
+            ASSERT_EQ(Mat_VarWrite(mat, var, compression), 0);
+            Mat_VarFree(var);
+        }
+        Mat_Close(mat);
+
+        int rows = 0, columns = 0;
+        std::vector<double> read;
+        std::string error;
+        EXPECT_TRUE(ReadMatMatrix(path, "m", rows, columns, read, error)) << path << ": " << error;
+        EXPECT_EQ(read, (std::vector<double>{1, 2})) << path;
+        for (const char* other : {"s", "c", "sp"}) {
+            EXPECT_FALSE(ReadMatMatrix(path, other, rows, columns, read, error)) << other;
+            EXPECT_EQ(error, std::string(other) + " is not a real double matrix") << path;
+        }
+    }
+    // The kept fuzz input: a 16000 x 1 struct claiming 2048 fields in 2 KB.
+    const std::string kept = std::string(QEL_TEST_DATA_DIR) + "/../../fuzz/corpus/mat/struct-fields.mat";
+    int rows = 0, columns = 0;
+    std::vector<double> read;
+    std::string error;
+    EXPECT_FALSE(ReadMatMatrix(kept, "m", rows, columns, read, error));
+    EXPECT_FALSE(error.empty());
+}
