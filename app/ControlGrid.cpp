@@ -6,7 +6,7 @@
 #include "dialogs/OwnerDrawnControls.h"
 #include "graphics/Element.h"
 #include "models/gui/MyComboBox.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 #include "platform/Options.h"
 
 #include <QAbstractTableModel>

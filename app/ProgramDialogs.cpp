@@ -19,7 +19,7 @@
 #include "document/QelDoc.h"
 #include "platform/Options.h"
 #include "models/OptionsSheetRules.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 #include "views/graph/QelView.h"
 
 #include <QDir>

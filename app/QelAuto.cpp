@@ -5,7 +5,7 @@
 #include "app/ScriptHost.h"
 #include "app/SeException.h"
 #include "platform/Helpers.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "models/gui/EpochGrid.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 
 CEpochsDlg::CEpochsDlg(CPar& epochs, double frequency, QWidget* parent)
     : QDialog(parent), m_Epochs(epochs), m_Grid(new CEpochGrid(this))

@@ -7,7 +7,7 @@
 #include "models/gui/grids/PosGrid.h"
 #include "models/gui/grids/SplitGrid.h"
 #include "platform/Format.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include "document/Par.h"
 #include "models/gui/MyComboBox.h"
 #include "models/gui/PropertySheet.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -6,7 +6,7 @@
 #include "platform/Format.h"
 #include "models/gui/grids/IntGrid.h"
 #include "models/gui/grids/PopGrid.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 
 #include <algorithm>
 

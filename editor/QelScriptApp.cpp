@@ -5,7 +5,7 @@
 #include "editor/PadView.h"
 #include "editor/ScriptOptionsDlg.h"
 #include "models/gui/Icons.h"
-#include "platform/gui/SrpChannel.h"
+#include "qtplatform/SrpChannel.h"
 #include "scripting/EditorLink.h"
 
 #include <QCoreApplication>

@@ -21,7 +21,7 @@ FLOORS = [
     ("models/", 5, "models"),
     ("block/", 6, "block"),
     ("scripting/", 7, "scripting"),
-    ("platform/gui/", 8, "platform/gui"),
+    ("qtplatform/", 8, "qtplatform"),
     ("models/gui/", 9, "models/gui"),
     ("dialogs/", 10, "dialogs"),
     ("views/", 11, "views"),
@@ -69,7 +69,7 @@ def main(root):
                 own = floor_of(rel)
                 # Qt code below a core folder has a floor only in the two gui/
                 # folders of the plan.
-                if "/gui/" in rel and not rel.startswith(("platform/gui/", "models/gui/")):
+                if "/gui/" in rel and not rel.startswith("models/gui/"):
                     problems.append(f"{rel}: a gui/ folder that is no floor of its own")
                 with open(path, encoding="utf-8", errors="replace") as f:
                     text = f.read()

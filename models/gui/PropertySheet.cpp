@@ -1,7 +1,7 @@
 #include "models/gui/PropertySheet.h"
 
 #include "models/ElementPages.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 
 #include <QApplication>
 #include <QButtonGroup>

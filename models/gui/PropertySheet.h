@@ -11,7 +11,7 @@
 // its controls in, which pages keep to reading order.
 #include "platform/DataExchange.h"
 #include "platform/DrawingContext.h"
-#include "platform/gui/QtDrawingContext.h"
+#include "qtplatform/QtDrawingContext.h"
 
 #include <QColor>
 #include <QDialog>

@@ -41,7 +41,7 @@
 #include "document/QelDoc.h"
 #include "graphics/Graph.h"
 #include "platform/Options.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 #include "tests/support/gui/GuiAppEnv.h"
 
 namespace {

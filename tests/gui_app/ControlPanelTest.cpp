@@ -13,7 +13,7 @@
 #include "models/gui/MyComboBox.h"
 #include "graphics/Text.h"
 #include "platform/Options.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 #include "tests/support/FakeControlGrid.h"
 #include "tests/support/HeaderFixtures.h"
 #include "tests/support/gui/GridCells.h"

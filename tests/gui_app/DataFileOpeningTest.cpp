@@ -14,7 +14,7 @@
 #include "io/import/ImportReaders.h"
 #include "models/gui/ChildFrame.h"
 #include "platform/AppServices.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 #include "tests/support/PlexonFiles.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "document/QelDoc.h"
 #include "models/gui/sheets/SheetModel.h"
 #include "models/sheets/VariablesSheet.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 #include "views/data/DataChildFrame.h"
 #include "views/data/FileSumView.h"
 

@@ -11,7 +11,7 @@
 #include "io/BmpWriter.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
-#include "platform/gui/QtDrawingContext.h"
+#include "qtplatform/QtDrawingContext.h"
 #include "models/gui/DataTip.h"
 
 #include <QApplication>

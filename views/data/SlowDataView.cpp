@@ -3,7 +3,7 @@
 #include "models/gui/MyComboBox.h"
 #include "models/gui/sheets/SheetModel.h"
 #include "models/sheets/ContinuousSheet.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 #include "views/data/DataView.h"
 
 #include <QHeaderView>

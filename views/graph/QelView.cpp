@@ -12,7 +12,7 @@
 #include "graphics/Graph.h"
 #include "graphics/Page.h"
 #include "platform/Helpers.h"
-#include "platform/gui/QtDrawingContext.h"
+#include "qtplatform/QtDrawingContext.h"
 
 #include <QContextMenuEvent>
 #include <QMdiArea>

@@ -12,7 +12,7 @@
 #include "graphics/PictureFrame.h"
 #include "platform/AppServices.h"
 #include "platform/Helpers.h"
-#include "platform/gui/QtDrawingContext.h"
+#include "qtplatform/QtDrawingContext.h"
 
 #include <QApplication>
 #include <QBuffer>

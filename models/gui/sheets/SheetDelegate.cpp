@@ -2,7 +2,7 @@
 
 #include "models/gui/sheets/SheetModel.h"
 #include "models/sheets/SheetCell.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "models/sheets/DataSheet.h"
 #include "platform/Options.h"
-#include "platform/gui/QtDrawingContext.h"
+#include "qtplatform/QtDrawingContext.h"
 
 #include <QColor>
 

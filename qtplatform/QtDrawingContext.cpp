@@ -1,4 +1,4 @@
-#include "platform/gui/QtDrawingContext.h"
+#include "qtplatform/QtDrawingContext.h"
 
 #include <QFontMetrics>
 #include <QPagedPaintDevice>

@@ -1,4 +1,4 @@
-#include "platform/gui/HelpContexts.h"
+#include "qtplatform/HelpContexts.h"
 
 #include <QVariant>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "platform/gui/SrpChannel.h"
+#include "qtplatform/SrpChannel.h"
 
 #include <QLocalSocket>
 

@@ -1,4 +1,4 @@
-#include "platform/gui/StatusProgress.h"
+#include "qtplatform/StatusProgress.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -1,4 +1,4 @@
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 
 #include <QMessageBox>
 

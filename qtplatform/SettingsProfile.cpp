@@ -1,4 +1,4 @@
-#include "platform/gui/SettingsProfile.h"
+#include "qtplatform/SettingsProfile.h"
 
 #include <QFileInfo>
 #include <QSettings>
