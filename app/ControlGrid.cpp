@@ -5,7 +5,7 @@
 #include "app/QelApp.h"
 #include "dialogs/OwnerDrawnControls.h"
 #include "graphics/Element.h"
-#include "models/gui/MyComboBox.h"
+#include "widgets/MyComboBox.h"
 #include "qtplatform/MessageBox.h"
 #include "platform/Options.h"
 

@@ -1,10 +1,10 @@
 #include "app/MainFrame.h"
 
-#include "models/gui/CommandTarget.h"
+#include "widgets/CommandTarget.h"
 #include "app/ControlPanel.h"
 #include "app/DirGrid.h"
 #include "app/DocumentWindows.h"
-#include "models/gui/Icons.h"
+#include "widgets/Icons.h"
 #include "app/ImportCommands.h"
 #include "app/QelApp.h"
 #include "analyses/AnalysisCommands.h"

@@ -2,7 +2,7 @@
 
 #include "app/AutomationServer.h"
 #include "app/BlockSheets.h"
-#include "models/gui/ChildFrame.h"
+#include "widgets/ChildFrame.h"
 #include "app/ControlGrid.h"
 #include "app/ControlPanel.h"
 #include "app/DataFileOpening.h"

@@ -6,9 +6,7 @@
 # qel_floor(<target> FOLDERS <folder>... [BELOW <floor>...] [GUI])
 # Core floors take the .cpp files of their folders; a GUI floor also lists
 # its headers, so automoc sees every Q_OBJECT class as soon as its header
-# appears. Until the Qt side of a core folder has a top folder of its own, a
-# folder named "gui" below a core folder belongs to a GUI floor, not to the
-# core floor around it.
+# appears.
 function(qel_floor target)
   cmake_parse_arguments(F "GUI" "" "FOLDERS;BELOW" ${ARGN})
   set(sources)
@@ -17,7 +15,6 @@ function(qel_floor target)
       file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
     else()
       file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
-      list(FILTER found EXCLUDE REGEX "/gui/")
     endif()
     list(APPEND sources ${found})
   endforeach()

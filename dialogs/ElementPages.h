@@ -6,7 +6,7 @@
 #include "dialogs/OwnerDrawnControls.h"
 #include "graphics/GraphicsHost.h"
 #include "models/ElementPages.h"
-#include "models/gui/PropertySheet.h"
+#include "widgets/PropertySheet.h"
 
 class QCheckBox;
 class QComboBox;

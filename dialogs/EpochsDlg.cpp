@@ -4,7 +4,7 @@
 #include <QGroupBox>
 #include <QVBoxLayout>
 
-#include "models/gui/EpochGrid.h"
+#include "widgets/EpochGrid.h"
 #include "qtplatform/MessageBox.h"
 
 CEpochsDlg::CEpochsDlg(CPar& epochs, double frequency, QWidget* parent)

@@ -14,7 +14,7 @@
 #include "document/Par.h"
 #include "platform/Helpers.h"
 #include "qtplatform/MessageBox.h"
-#include "models/gui/grids/RowParGrid.h"
+#include "widgets/grids/RowParGrid.h"
 
 CRowParDlg::CRowParDlg(CPar& range, QWidget* parent) : QDialog(parent), m_Range(range)
 {

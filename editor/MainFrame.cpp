@@ -3,7 +3,7 @@
 #include "editor/ChildFrame.h"
 #include "editor/PadView.h"
 #include "editor/QelScriptApp.h"
-#include "models/gui/Icons.h"
+#include "widgets/Icons.h"
 #include "scripting/EditorLink.h"
 
 #include <QAction>

@@ -4,7 +4,7 @@
 #include "editor/MainFrame.h"
 #include "editor/PadView.h"
 #include "editor/ScriptOptionsDlg.h"
-#include "models/gui/Icons.h"
+#include "widgets/Icons.h"
 #include "qtplatform/SrpChannel.h"
 #include "scripting/EditorLink.h"
 

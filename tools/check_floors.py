@@ -22,7 +22,7 @@ FLOORS = [
     ("block/", 6, "block"),
     ("scripting/", 7, "scripting"),
     ("qtplatform/", 8, "qtplatform"),
-    ("models/gui/", 9, "models/gui"),
+    ("widgets/", 9, "widgets"),
     ("dialogs/", 10, "dialogs"),
     ("views/", 11, "views"),
     ("viewers/", 11, "viewers"),
@@ -67,9 +67,9 @@ def main(root):
                 path = os.path.join(folder, name)
                 rel = os.path.relpath(path, root).replace(os.sep, "/")
                 own = floor_of(rel)
-                # Qt code below a core folder has a floor only in the two gui/
-                # folders of the plan.
-                if "/gui/" in rel and not rel.startswith("models/gui/"):
+                # Qt code has top folders of its own: a gui/ folder below
+                # another floor's folder would hide its floor in its path.
+                if "/gui/" in rel:
                     problems.append(f"{rel}: a gui/ folder that is no floor of its own")
                 with open(path, encoding="utf-8", errors="replace") as f:
                     text = f.read()

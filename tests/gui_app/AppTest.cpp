@@ -5,7 +5,7 @@
 #include "app/QelApp.h"
 #include "app/SeException.h"
 #include "app/Splash.h"
-#include "models/gui/CommandTarget.h"
+#include "widgets/CommandTarget.h"
 #include "platform/Reporting.h"
 #include "qtplatform/MessageBox.h"
 #include "qtplatform/SettingsProfile.h"

@@ -10,7 +10,7 @@
 #include "app/ScriptTreeCtrl.h"
 #include "app/TemplateTreeCtrl.h"
 #include "graphics/Page.h"
-#include "models/gui/MyComboBox.h"
+#include "widgets/MyComboBox.h"
 #include "graphics/Text.h"
 #include "platform/Options.h"
 #include "qtplatform/MessageBox.h"

@@ -12,7 +12,7 @@
 #include "document/DocReaders.h"
 #include "document/QelDoc.h"
 #include "io/import/ImportReaders.h"
-#include "models/gui/ChildFrame.h"
+#include "widgets/ChildFrame.h"
 #include "platform/AppServices.h"
 #include "qtplatform/MessageBox.h"
 #include "tests/support/PlexonFiles.h"

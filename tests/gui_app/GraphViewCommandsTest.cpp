@@ -4,7 +4,7 @@
 
 #include "analyses/ParameterList.h"
 #include "app/DocumentWindows.h"
-#include "models/gui/Icons.h"
+#include "widgets/Icons.h"
 #include "app/MainFrame.h"
 #include "app/ScriptHost.h"
 #include "app/ResultsMatrix.h"

@@ -10,7 +10,7 @@
 #include <QListWidget>
 #include "document/Par.h"
 #include "document/QelDoc.h"
-#include "models/gui/sheets/SheetModel.h"
+#include "widgets/sheets/SheetModel.h"
 #include "models/sheets/VariablesSheet.h"
 #include "qtplatform/MessageBox.h"
 #include "views/data/DataChildFrame.h"

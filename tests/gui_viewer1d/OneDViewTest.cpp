@@ -13,7 +13,7 @@
 #include "qtplatform/MessageBox.h"
 #include "viewers/oned/OneDView.h"
 #include "qtplatform/QtDrawingContext.h"
-#include "models/gui/DataTip.h"
+#include "widgets/DataTip.h"
 
 #include <QAction>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "viewers/oned/OneDView.h"
 
 #include "models/AppOptions.h"
-#include "models/gui/AppShell.h"
+#include "widgets/AppShell.h"
 #include "dialogs/PPTdlg.h"
 #include "dialogs/VariableDialogs.h"
 #include "document/Par.h"
@@ -12,7 +12,7 @@
 #include "platform/Format.h"
 #include "platform/Helpers.h"
 #include "qtplatform/QtDrawingContext.h"
-#include "models/gui/DataTip.h"
+#include "widgets/DataTip.h"
 
 #include <QApplication>
 #include <QClipboard>

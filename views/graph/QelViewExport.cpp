@@ -3,7 +3,7 @@
 #include "views/graph/QelView.h"
 
 #include "models/AppOptions.h"
-#include "models/gui/AppShell.h"
+#include "widgets/AppShell.h"
 #include "dialogs/PPTdlg.h"
 #include "analyses/ParameterList.h"
 #include "block/Block.h"

@@ -1,4 +1,4 @@
-#include "models/gui/DialogSizing.h"
+#include "widgets/DialogSizing.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,6 +1,6 @@
 #pragma once
 #include "models/grids/SplitGridModel.h"
-#include "models/gui/grids/DialogGrid.h"
+#include "widgets/grids/DialogGrid.h"
 
 // The grid of "Split Marker Variable" (CSplitGridModel). The right button
 // checks or unchecks the whole selection at once.

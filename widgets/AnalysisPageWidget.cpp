@@ -1,4 +1,4 @@
-#include "models/gui/AnalysisPageWidget.h"
+#include "widgets/AnalysisPageWidget.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -19,7 +19,7 @@
 #include "block/AnalysisSheet.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
-#include "models/gui/EpochGrid.h"
+#include "widgets/EpochGrid.h"
 #include "platform/Helpers.h"
 
 namespace {

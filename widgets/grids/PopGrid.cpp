@@ -1,6 +1,6 @@
-#include "models/gui/grids/PopGrid.h"
+#include "widgets/grids/PopGrid.h"
 
-#include "models/gui/sheets/SheetModel.h"
+#include "widgets/sheets/SheetModel.h"
 
 CPopGrid::CPopGrid(QWidget* parent)
     : CDialogGrid(std::make_unique<CPopGridModel>(), parent), m_pDoc(Model()->m_pDoc),

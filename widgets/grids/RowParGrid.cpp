@@ -1,6 +1,6 @@
-#include "models/gui/grids/RowParGrid.h"
+#include "widgets/grids/RowParGrid.h"
 
-#include "models/gui/sheets/SheetModel.h"
+#include "widgets/sheets/SheetModel.h"
 
 CRowParGrid::CRowParGrid(QWidget* parent) : CDialogGrid(std::make_unique<CRowParGridModel>(), parent) {
   setObjectName(QStringLiteral("RowParGrid"));

@@ -1,6 +1,6 @@
 #pragma once
 #include "models/grids/PopGridModel.h"
-#include "models/gui/grids/DialogGrid.h"
+#include "widgets/grids/DialogGrid.h"
 
 // The weights grid of "Add Population Vector" (CPopGridModel holds the
 // cells and the fill rules).

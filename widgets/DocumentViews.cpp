@@ -1,4 +1,4 @@
-#include "models/gui/DocumentViews.h"
+#include "widgets/DocumentViews.h"
 
 #include "document/QelDoc.h"
 

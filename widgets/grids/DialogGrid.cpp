@@ -1,8 +1,8 @@
-#include "models/gui/grids/DialogGrid.h"
+#include "widgets/grids/DialogGrid.h"
 
 #include "models/grids/GridCells.h"
-#include "models/gui/sheets/SheetDelegate.h"
-#include "models/gui/sheets/SheetModel.h"
+#include "widgets/sheets/SheetDelegate.h"
+#include "widgets/sheets/SheetModel.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "models/gui/DataTip.h"
+#include "widgets/DataTip.h"
 
 #include "graphics/DataTipLines.h"
 

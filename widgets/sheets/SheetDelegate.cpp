@@ -1,6 +1,6 @@
-#include "models/gui/sheets/SheetDelegate.h"
+#include "widgets/sheets/SheetDelegate.h"
 
-#include "models/gui/sheets/SheetModel.h"
+#include "widgets/sheets/SheetModel.h"
 #include "models/sheets/SheetCell.h"
 #include "qtplatform/MessageBox.h"
 

@@ -1,4 +1,4 @@
-#include "models/gui/grids/IntGrid.h"
+#include "widgets/grids/IntGrid.h"
 
 CIntGrid::CIntGrid(QWidget* parent)
     : CDialogGrid(std::make_unique<CIntGridModel>(), parent), m_bEpochMode(Model()->m_bEpochMode),

@@ -1,4 +1,4 @@
-#include "models/gui/MyComboBox.h"
+#include "widgets/MyComboBox.h"
 
 CMyComboBox::CMyComboBox(QWidget* parent) : QComboBox(parent)
 {

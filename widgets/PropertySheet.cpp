@@ -1,4 +1,4 @@
-#include "models/gui/PropertySheet.h"
+#include "widgets/PropertySheet.h"
 
 #include "models/ElementPages.h"
 #include "qtplatform/MessageBox.h"

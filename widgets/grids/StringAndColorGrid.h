@@ -1,6 +1,6 @@
 #pragma once
 #include "models/grids/StringAndColorGridModel.h"
-#include "models/gui/grids/DialogGrid.h"
+#include "widgets/grids/DialogGrid.h"
 
 // The grid of "Perievent Raster Background" (CStringAndColorGridModel): the
 // host hears which named row is current.

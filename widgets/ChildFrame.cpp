@@ -1,6 +1,6 @@
-#include "models/gui/ChildFrame.h"
+#include "widgets/ChildFrame.h"
 
-#include "models/gui/AppShell.h"
+#include "widgets/AppShell.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>

@@ -6,7 +6,7 @@
 // in the sheet model, so the sheet framework moves and checks the values;
 // a click on a choice reads the page back, runs the page's rules and shows
 // the result.
-#include "models/gui/PropertySheet.h"
+#include "widgets/PropertySheet.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 #include "models/grids/RowParGridModel.h"
-#include "models/gui/grids/DialogGrid.h"
+#include "widgets/grids/DialogGrid.h"
 
 // The grid of "Row Parameter" (CRowParGridModel).
 class CRowParGrid : public CDialogGrid {

@@ -1,7 +1,7 @@
 #pragma once
 // The grid of an epoch list: the interval grid in epoch mode. Used by the
 // epoch-count page and "Edit Epochs".
-#include "models/gui/grids/IntGrid.h"
+#include "widgets/grids/IntGrid.h"
 
 #include <string>
 

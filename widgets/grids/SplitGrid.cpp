@@ -1,6 +1,6 @@
-#include "models/gui/grids/SplitGrid.h"
+#include "widgets/grids/SplitGrid.h"
 
-#include "models/gui/sheets/SheetModel.h"
+#include "widgets/sheets/SheetModel.h"
 
 #include <QMouseEvent>
 

@@ -1,4 +1,4 @@
-#include "models/gui/sheets/SheetModel.h"
+#include "widgets/sheets/SheetModel.h"
 
 #include "models/sheets/DataSheet.h"
 #include "platform/Options.h"

@@ -1,4 +1,4 @@
-#include "models/gui/Icons.h"
+#include "widgets/Icons.h"
 
 #include <map>
 

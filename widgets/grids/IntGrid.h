@@ -1,6 +1,6 @@
 #pragma once
 #include "models/grids/IntGridModel.h"
-#include "models/gui/grids/DialogGrid.h"
+#include "widgets/grids/DialogGrid.h"
 
 // The interval grid of "Create New Interval Variable", "Edit Epochs" and the
 // epoch-count page (CIntGridModel holds the cells and the rules). The owner

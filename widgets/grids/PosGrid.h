@@ -1,6 +1,6 @@
 #pragma once
 #include "models/grids/PosGridModel.h"
-#include "models/gui/grids/DialogGrid.h"
+#include "widgets/grids/DialogGrid.h"
 
 // The grid of "Set Neuron Positions" (CPosGridModel).
 class CPosGrid : public CDialogGrid {

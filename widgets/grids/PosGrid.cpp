@@ -1,6 +1,6 @@
-#include "models/gui/grids/PosGrid.h"
+#include "widgets/grids/PosGrid.h"
 
-#include "models/gui/sheets/SheetModel.h"
+#include "widgets/sheets/SheetModel.h"
 
 CPosGrid::CPosGrid(QWidget* parent)
     : CDialogGrid(std::make_unique<CPosGridModel>(), parent), m_pDoc(Model()->m_pDoc) {

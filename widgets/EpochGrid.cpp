@@ -1,4 +1,4 @@
-#include "models/gui/EpochGrid.h"
+#include "widgets/EpochGrid.h"
 
 #include "block/AnalysisDialogs.h"
 

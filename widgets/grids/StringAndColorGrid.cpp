@@ -1,6 +1,6 @@
-#include "models/gui/grids/StringAndColorGrid.h"
+#include "widgets/grids/StringAndColorGrid.h"
 
-#include "models/gui/sheets/SheetModel.h"
+#include "widgets/sheets/SheetModel.h"
 
 CStringAndColorGrid::CStringAndColorGrid(QWidget* parent)
     : CDialogGrid(std::make_unique<CStringAndColorGridModel>(), parent), m_Names(Model()->m_Names),
