@@ -2,7 +2,7 @@
 
 #include "app/AutomationServer.h"
 #include "app/QelApp.h"
-#include "app/ScriptHost.h"
+#include "app/QelScriptHost.h"
 #include "app/SeException.h"
 #include "platform/Helpers.h"
 #include "qtplatform/MessageBox.h"

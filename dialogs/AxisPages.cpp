@@ -1,6 +1,6 @@
 #include "dialogs/AxisPages.h"
 
-#include "models/ElementPages.h"
+#include "models/ElementPageModel.h"
 #include "qtplatform/QtDrawingContext.h"
 
 #include <QButtonGroup>

@@ -5,7 +5,7 @@
 // fills before the sheet runs and reads after OK.
 #include "dialogs/OwnerDrawnControls.h"
 #include "graphics/GraphicsHost.h"
-#include "models/ElementPages.h"
+#include "models/ElementPageModel.h"
 #include "widgets/PropertySheet.h"
 
 class QCheckBox;

@@ -1,7 +1,7 @@
 #include "editor/QelScriptApp.h"
 
-#include "editor/ChildFrame.h"
-#include "editor/MainFrame.h"
+#include "editor/EditorChildFrame.h"
+#include "editor/EditorMainFrame.h"
 #include "editor/PadView.h"
 #include "editor/ScriptOptionsDlg.h"
 #include "widgets/Icons.h"

@@ -1,6 +1,6 @@
 #include "widgets/PropertySheet.h"
 
-#include "models/ElementPages.h"
+#include "models/ElementPageModel.h"
 #include "qtplatform/MessageBox.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "app/DocumentWindows.h"
 #include "widgets/Icons.h"
 #include "app/MainFrame.h"
-#include "app/ScriptHost.h"
+#include "app/QelScriptHost.h"
 #include "app/ResultsMatrix.h"
 #include "block/Block.h"
 #include "dialogs/PPTdlg.h"

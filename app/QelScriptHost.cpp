@@ -1,4 +1,4 @@
-#include "app/ScriptHost.h"
+#include "app/QelScriptHost.h"
 
 #include "app/MainFrame.h"
 #include "app/QelApp.h"

@@ -1,4 +1,4 @@
-#include "models/ElementPages.h"
+#include "models/ElementPageModel.h"
 
 #include "graphics/Element.h"
 #include "graphics/Parent.h"

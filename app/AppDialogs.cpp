@@ -1,4 +1,4 @@
-#include "app/ProgramDialogs.h"
+#include "app/AppDialogs.h"
 
 #include "app/DirTreeCtrl.h"
 #include "app/MainFrame.h"

@@ -1,6 +1,6 @@
-#include "editor/MainFrame.h"
+#include "editor/EditorMainFrame.h"
 
-#include "editor/ChildFrame.h"
+#include "editor/EditorChildFrame.h"
 #include "editor/PadView.h"
 #include "editor/QelScriptApp.h"
 #include "widgets/Icons.h"
