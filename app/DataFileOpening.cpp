@@ -1,7 +1,7 @@
 #include "app/DataFileOpening.h"
 
 #include "app/MainFrame.h"
-#include "app/ProgramDialogs.h"
+#include "app/AppDialogs.h"
 #include "app/QelApp.h"
 #include "dialogs/FileTypeDlg.h"
 #include "dialogs/ImportDialogs.h"

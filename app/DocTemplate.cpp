@@ -1,7 +1,7 @@
 #include "app/DocTemplate.h"
 
 #include "app/QelApp.h"
-#include "models/gui/ChildFrame.h"
+#include "widgets/ChildFrame.h"
 #include "views/data/DataChildFrame.h"
 #include "views/results/DataResChildFrame.h"
 

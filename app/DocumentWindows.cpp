@@ -5,7 +5,7 @@
 #include "document/DocSaveAs.h"
 #include "document/QelDoc.h"
 #include "platform/Reporting.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 #include "views/data/DataChildFrame.h"
 
 #include <QFileDialog>

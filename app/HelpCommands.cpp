@@ -4,7 +4,7 @@
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
 #include "block/Block.h"
-#include "platform/gui/HelpContexts.h"
+#include "qtplatform/HelpContexts.h"
 #include "views/graph/QelView.h"
 #include "views/results/DataResView.h"
 

@@ -9,7 +9,7 @@
 #include "io/online/NeuralynxOnline.h"
 #include "io/online/PlexonOnline.h"
 #include "platform/Options.h"
-#include "platform/gui/SettingsProfile.h"
+#include "qtplatform/SettingsProfile.h"
 
 #include <QMenu>
 #include <QMenuBar>

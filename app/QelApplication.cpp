@@ -2,7 +2,7 @@
 
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
-#include "models/gui/DialogSizing.h"
+#include "widgets/DialogSizing.h"
 #include "platform/CrashRecorder.h"
 #include "platform/MemoryPolicy.h"
 

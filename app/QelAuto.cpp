@@ -2,10 +2,10 @@
 
 #include "app/AutomationServer.h"
 #include "app/QelApp.h"
-#include "app/ScriptHost.h"
+#include "app/QelScriptHost.h"
 #include "app/SeException.h"
 #include "platform/Helpers.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -22,7 +22,7 @@
 #include "bench/BenchReference.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
-#include "models/gui/sheets/SheetModel.h"
+#include "widgets/sheets/SheetModel.h"
 #include "models/sheets/ContinuousSheet.h"
 
 namespace {

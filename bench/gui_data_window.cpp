@@ -35,7 +35,7 @@
 #include "bench/BenchUtil.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
-#include "models/gui/sheets/SheetModel.h"
+#include "widgets/sheets/SheetModel.h"
 #include "views/data/DataChildFrame.h"
 #include "views/data/SheetView.h"
 

@@ -17,7 +17,7 @@
 #include "dialogs/TableChooserDlg.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
-#include "models/gui/AnalysisPageWidget.h"
+#include "widgets/AnalysisPageWidget.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "dialogs/AxisPages.h"
 
-#include "models/ElementPages.h"
-#include "platform/gui/QtDrawingContext.h"
+#include "models/ElementPageModel.h"
+#include "qtplatform/QtDrawingContext.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "graphics/Element.h"
 #include "graphics/LineOrArrow.h"
-#include "platform/gui/QtDrawingContext.h"
+#include "qtplatform/QtDrawingContext.h"
 
 #include <QCheckBox>
 #include <QComboBox>

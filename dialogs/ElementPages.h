@@ -5,8 +5,8 @@
 // fills before the sheet runs and reads after OK.
 #include "dialogs/OwnerDrawnControls.h"
 #include "graphics/GraphicsHost.h"
-#include "models/ElementPages.h"
-#include "models/gui/PropertySheet.h"
+#include "models/ElementPageModel.h"
+#include "widgets/PropertySheet.h"
 
 class QCheckBox;
 class QComboBox;

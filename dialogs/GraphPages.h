@@ -3,7 +3,7 @@
 // page the analysis sheets add for the model graph.
 #include "dialogs/OwnerDrawnControls.h"
 #include "graphics/GraphicsHost.h"
-#include "models/gui/PropertySheet.h"
+#include "widgets/PropertySheet.h"
 
 class QCheckBox;
 class QComboBox;

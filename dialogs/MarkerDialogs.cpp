@@ -4,10 +4,10 @@
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "models/VariableDialogRules.h"
-#include "models/gui/grids/PosGrid.h"
-#include "models/gui/grids/SplitGrid.h"
+#include "widgets/grids/PosGrid.h"
+#include "widgets/grids/SplitGrid.h"
 #include "platform/Format.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "dialogs/OnlineOpDlg.h"
 
 #include "platform/DataExchange.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 #include "editor/QelScriptApp.h"
-#include "models/gui/DialogSizing.h"
+#include "widgets/DialogSizing.h"
 #include "platform/MemoryPolicy.h"
 
 #include <QApplication>

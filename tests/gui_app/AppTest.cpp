@@ -5,11 +5,11 @@
 #include "app/QelApp.h"
 #include "app/SeException.h"
 #include "app/Splash.h"
-#include "models/gui/CommandTarget.h"
+#include "widgets/CommandTarget.h"
 #include "platform/Reporting.h"
-#include "platform/gui/MessageBox.h"
-#include "platform/gui/SettingsProfile.h"
-#include "platform/gui/StatusProgress.h"
+#include "qtplatform/MessageBox.h"
+#include "qtplatform/SettingsProfile.h"
+#include "qtplatform/StatusProgress.h"
 
 #include <gtest/gtest.h>
 

@@ -12,9 +12,9 @@
 #include "document/DocReaders.h"
 #include "document/QelDoc.h"
 #include "io/import/ImportReaders.h"
-#include "models/gui/ChildFrame.h"
+#include "widgets/ChildFrame.h"
 #include "platform/AppServices.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 #include "tests/support/PlexonFiles.h"
 
 #include <gtest/gtest.h>

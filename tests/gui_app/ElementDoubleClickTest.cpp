@@ -5,7 +5,7 @@
 #include "graphics/Graph.h"
 #include "graphics/Text.h"
 #include "graphics/XAxis.h"
-#include "models/gui/PropertySheet.h"
+#include "widgets/PropertySheet.h"
 
 #include <QImage>
 #include <QPainter>

@@ -7,7 +7,7 @@
 #include "io/import/spike2/Spike2Reader.h"
 #include "io/online/PlexonOnline.h"
 #include "models/AppOptions.h"
-#include "platform/gui/SettingsProfile.h"
+#include "qtplatform/SettingsProfile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "DataWindowTestUtil.h"
 
 #include "app/DocumentWindows.h"
-#include "models/gui/sheets/SheetDelegate.h"
+#include "widgets/sheets/SheetDelegate.h"
 #include "views/data/MultiLineTooltipsPlugin.h"
 
 #include <QClipboard>

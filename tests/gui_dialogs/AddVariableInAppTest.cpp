@@ -5,7 +5,7 @@
 #include "dialogs/VariableDialogs.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
-#include "models/gui/grids/IntGrid.h"
+#include "widgets/grids/IntGrid.h"
 #include "tests/support/gui/StartedApp.h"
 
 #include <QApplication>

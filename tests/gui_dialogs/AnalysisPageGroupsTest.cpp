@@ -4,7 +4,7 @@
 #include "block/Block.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
-#include "models/gui/AnalysisPageWidget.h"
+#include "widgets/AnalysisPageWidget.h"
 #include "tests/support/gui/GuiAppEnv.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "tests/support/gui/StartedApp.h"
 
 #include "app/MainFrame.h"
-#include "app/ProgramDialogs.h"
+#include "app/AppDialogs.h"
 #include "dialogs/FileDialogEx.h"
 #include "dialogs/ImportPages.h"
 #include "dialogs/OptionPages.h"

@@ -2,7 +2,7 @@
 #include "graphics/Line.h"
 #include "graphics/Page.h"
 #include "graphics/Text.h"
-#include "platform/gui/QtDrawingContext.h"
+#include "qtplatform/QtDrawingContext.h"
 
 #include <QFile>
 #include <QFontInfo>

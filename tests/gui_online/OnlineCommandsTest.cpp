@@ -14,7 +14,7 @@
 #include "document/QelDoc.h"
 #include "io/online/NeuralynxOnline.h"
 #include "platform/Options.h"
-#include "platform/gui/SettingsProfile.h"
+#include "qtplatform/SettingsProfile.h"
 #include "tests/support/OnlineScenario.h"
 #include "views/graph/QelView.h"
 

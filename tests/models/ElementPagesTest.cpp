@@ -5,7 +5,7 @@
 #include "graphics/MarkersModel.h"
 #include "graphics/Parent.h"
 #include "graphics/Text.h"
-#include "models/ElementPages.h"
+#include "models/ElementPageModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "document/DocViews.h"
-#include "models/gui/CommandTarget.h"
+#include "widgets/CommandTarget.h"
 #include "models/sheets/DataSheet.h"
 
 #include <QTableView>

@@ -1,7 +1,7 @@
 #include "views/data/WaveDataView.h"
 
-#include "models/gui/MyComboBox.h"
-#include "models/gui/sheets/SheetModel.h"
+#include "widgets/MyComboBox.h"
+#include "widgets/sheets/SheetModel.h"
 #include "models/sheets/WaveformsSheet.h"
 #include "views/data/DataView.h"
 

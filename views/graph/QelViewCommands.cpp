@@ -3,7 +3,7 @@
 #include "views/graph/QelView.h"
 
 #include "models/AppOptions.h"
-#include "models/gui/AppShell.h"
+#include "widgets/AppShell.h"
 #include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterList.h"
 #include "block/Block.h"

@@ -3,7 +3,7 @@
 #include "views/graph/QelView.h"
 
 #include "models/AppOptions.h"
-#include "models/gui/AppShell.h"
+#include "widgets/AppShell.h"
 #include "block/Block.h"
 #include "dialogs/ProgramDialogs.h"
 #include "document/Par.h"
@@ -17,7 +17,7 @@
 #include "platform/Archive.h"
 #include "platform/Helpers.h"
 #include "platform/Options.h"
-#include "models/gui/DataTip.h"
+#include "widgets/DataTip.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>

@@ -3,7 +3,7 @@
 #include "views/graph/QelView.h"
 
 #include "models/AppOptions.h"
-#include "models/gui/AppShell.h"
+#include "widgets/AppShell.h"
 #include "dialogs/PPTdlg.h"
 #include "analyses/ParameterList.h"
 #include "block/Block.h"
@@ -12,7 +12,7 @@
 #include "graphics/PictureFrame.h"
 #include "platform/AppServices.h"
 #include "platform/Helpers.h"
-#include "platform/gui/QtDrawingContext.h"
+#include "qtplatform/QtDrawingContext.h"
 
 #include <QApplication>
 #include <QBuffer>

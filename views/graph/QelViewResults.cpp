@@ -3,7 +3,7 @@
 #include "views/graph/QelView.h"
 
 #include "models/AppOptions.h"
-#include "models/gui/AppShell.h"
+#include "widgets/AppShell.h"
 #include "block/Block.h"
 #include "platform/Helpers.h"
 #include "views/results/DataResChildFrame.h"

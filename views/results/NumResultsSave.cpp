@@ -1,7 +1,7 @@
 #include "views/results/NumResultsSave.h"
 
 #include "models/AppOptions.h"
-#include "models/gui/AppShell.h"
+#include "widgets/AppShell.h"
 #include "platform/AppServices.h"
 #include "platform/Helpers.h"
 
