@@ -614,43 +614,49 @@ std::vector<AnalysisSheetDesc> MakeSheets()
         return rest;
     };
     const std::vector<const char*> spectrogram{"CPostProcPage", "CMLPropPage", "CExcelPage"};
+    using T = AnalysisType;
     std::vector<AnalysisSheetDesc> s{
-        {0, "Rate Hist.", with("CRateHistPage", histogram)},
-        {1, "Interval Hist", with("CIIHPropPage", histogram)},
-        {2, "Autocorr.", with("CAutoPage", histogram)},
-        {3, "Perievent Hist",
+        {T::RateHistogram, "Rate Hist.", with("CRateHistPage", histogram)},
+        {T::IntervalHistogram, "Interval Hist", with("CIIHPropPage", histogram)},
+        {T::Autocorrelogram, "Autocorr.", with("CAutoPage", histogram)},
+        {T::PerieventHistogram, "Perievent Hist",
          {"CPeriPage", "CPrePage2", "CPostProcPage", "CMLPropPage", "CExcelPage", "CGraphProp3"}},
-        {4, "Crosscorr.", {"CPeriPage", "CShufPage1", "CPostProcPage", "CMLPropPage", "CExcelPage", "CGraphProp3"}},
-        {5, "Raster", {"CRasterPage", "CPreProcPage1"}},
-        {6, "Perievent Raster", {"CPERasPage", "CPrePage2", "CPostProcPage", "CPeriRasterGraphDlg"}},
-        {7, "Joint PSTH", {"CJPPage", "CPreProcPage1", "CPostProcPage", "CMLPropPage", "CExcelPage"}},
-        {8, "Cumulative Graph", {"CCumActPage"}},
-        {9, "Instant Freq.", {"CInstFreqPage"}},
-        {10, "Intervals vs. Time", {"CIVTPage"}},
-        {11, "Poincare Maps", {"CPoinPage", "CPreProcPage1"}},
-        {12, "Spike Dist. vs. Time", {"CDistPage"}},
-        {13, "Trial Bin Counts", {"CTrialPage", "CPreProcPage1", "CMLPropPage", "CExcelPage"}},
-        {14, "Power Spectra", {"CSpecrPage2", "CPreProcPage1", "CPostProcPage", "CMLPropPage", "CExcelPage"}},
-        {15, "Burst Analysis", {"CBurstPage", "CPreProcPage1", "CExcelPage", "CGraphProp3"}},
-        {16, "Princ. Comp. An.", {"CPCAPage", "CPreProcPage1", "CMLPropPage", "CExcelPage", "CGraphProp3"}},
-        {17, "PSTHvsTime", with("CPeriTimePage", spectrogram)},
-        {18, "Corr. with Cont.", with("CCorrContPage", histogram)},
-        {19, "Regularity An.", {"CRegPage", "CPreProcPage1"}},
-        {20, "Place Cell An",
+        {T::Crosscorrelogram, "Crosscorr.",
+         {"CPeriPage", "CShufPage1", "CPostProcPage", "CMLPropPage", "CExcelPage", "CGraphProp3"}},
+        {T::Raster, "Raster", {"CRasterPage", "CPreProcPage1"}},
+        {T::PerieventRaster, "Perievent Raster", {"CPERasPage", "CPrePage2", "CPostProcPage", "CPeriRasterGraphDlg"}},
+        {T::JointPsth, "Joint PSTH", {"CJPPage", "CPreProcPage1", "CPostProcPage", "CMLPropPage", "CExcelPage"}},
+        {T::CumulativeGraph, "Cumulative Graph", {"CCumActPage"}},
+        {T::InstantFrequency, "Instant Freq.", {"CInstFreqPage"}},
+        {T::IntervalsVsTime, "Intervals vs. Time", {"CIVTPage"}},
+        {T::PoincareMap, "Poincare Maps", {"CPoinPage", "CPreProcPage1"}},
+        {T::SynchronyVsTime, "Spike Dist. vs. Time", {"CDistPage"}},
+        {T::TrialBinCounts, "Trial Bin Counts", {"CTrialPage", "CPreProcPage1", "CMLPropPage", "CExcelPage"}},
+        {T::PowerSpectra, "Power Spectra",
+         {"CSpecrPage2", "CPreProcPage1", "CPostProcPage", "CMLPropPage", "CExcelPage"}},
+        {T::Bursts, "Burst Analysis", {"CBurstPage", "CPreProcPage1", "CExcelPage", "CGraphProp3"}},
+        {T::PrincipalComponents, "Princ. Comp. An.",
+         {"CPCAPage", "CPreProcPage1", "CMLPropPage", "CExcelPage", "CGraphProp3"}},
+        {T::PsthVsTime, "PSTHvsTime", with("CPeriTimePage", spectrogram)},
+        {T::CorrWithContinuous, "Corr. with Cont.", with("CCorrContPage", histogram)},
+        {T::Regularity, "Regularity An.", {"CRegPage", "CPreProcPage1"}},
+        {T::PlaceCells, "Place Cell An",
          {"CPlacePage", "CPreProcPage1", "CPostProcPage", "CMLPropPage", "CExcelPage"}},
-        {21, "Rev. Corr.", {"CMCorPage", "CMLPropPage", "CExcelPage"}},
-        {22, "Epoch Counts", {"CEpochsPage", "CPrePage2", "CPostProcPage", "CMLPropPage", "CExcelPage", "CGraphProp3"}},
-        {23, "Coherence Analysis", with("CCoherencePage", histogram)},
-        {24, "Spectrograms", with("CSpectrogramPage", spectrogram)},
-        {25, "PeriSpectrogram", with("CSpectrogramPage", spectrogram)},
+        {T::ReverseCorrelation, "Rev. Corr.", {"CMCorPage", "CMLPropPage", "CExcelPage"}},
+        {T::EpochCounts, "Epoch Counts",
+         {"CEpochsPage", "CPrePage2", "CPostProcPage", "CMLPropPage", "CExcelPage", "CGraphProp3"}},
+        {T::Coherence, "Coherence Analysis", with("CCoherencePage", histogram)},
+        {T::Spectrogram, "Spectrograms", with("CSpectrogramPage", spectrogram)},
+        {T::PeriSpectrogram, "PeriSpectrogram", with("CSpectrogramPage", spectrogram)},
     };
-    s[4].firstPageMode = 1;
-    s[25].firstPageMode = 1;
-    s[6].smoothName = "Smooth histogram";
-    s[7].smoothName = "Smooth histogram";
-    s[24].freqBins = s[25].freqBins = true;
-    s[7].excelDiagonals = true;
-    s[14].refuseOutdatedSpectrum = true;
+    auto of = [&s](AnalysisType type) -> AnalysisSheetDesc& { return s[AnalysisTypeNumber(type)]; };
+    of(T::Crosscorrelogram).firstPageMode = 1;
+    of(T::PeriSpectrogram).firstPageMode = 1;
+    of(T::PerieventRaster).smoothName = "Smooth histogram";
+    of(T::JointPsth).smoothName = "Smooth histogram";
+    of(T::Spectrogram).freqBins = of(T::PeriSpectrogram).freqBins = true;
+    of(T::JointPsth).excelDiagonals = true;
+    of(T::PowerSpectra).refuseOutdatedSpectrum = true;
     return s;
 }
 
@@ -668,7 +674,7 @@ const AnalysisPageDesc* FindAnalysisPage(const std::string& className)
 const AnalysisSheetDesc* GetAnalysisSheetDesc(int type)
 {
     static const std::vector<AnalysisSheetDesc> sheets = MakeSheets();
-    if (type < 0 || type >= static_cast<int>(sheets.size()))
+    if (!AnalysisTypeFromNumber(type))
         return nullptr;
     return &sheets[static_cast<size_t>(type)];
 }

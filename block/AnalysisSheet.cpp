@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "analyses/ParameterNames.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "graphics/Graph.h"
@@ -380,12 +381,12 @@ void CAnalysisSheet::ApplyRules(int page, const char* changed)
 
 void CAnalysisSheet::FilterTypeRule(int page, bool initial)
 {
-    const int typeField = FindField(page, "Int. filter type");
+    const int typeField = FindField(page, ParamName::kIntFilterType);
     if (typeField < 0)
         return;
-    const int type = Value(page, typeField).i;
+    const int filterType = Value(page, typeField).i;
     CPar* filter = GetObject("Interval filter");
-    if (type == 0) {
+    if (filterType == 0) {
         if (filter) {
             filter->m_Type = PAR_CHOICE;
             if (m_pDoc)
@@ -397,8 +398,8 @@ void CAnalysisSheet::FilterTypeRule(int page, bool initial)
             if (CPar* first = m_pDoc->GetInterval(0))
                 filter->m_SubValues.push_back(new CPar("int 0", first->m_Name.c_str()));
     }
-    SetEnabled(page, "Interval filter", type == 0);
-    SetButtonEnabled(page, "CFilterSelDlg", type != 0);
+    SetEnabled(page, "Interval filter", filterType == 0);
+    SetButtonEnabled(page, "CFilterSelDlg", filterType != 0);
     if (GetPage(page).desc->rules & kRuleShiftPredictor)
         ShiftPredictorRule(page, true, initial);
 }
@@ -441,12 +442,12 @@ void CAnalysisSheet::ShiftPredictorRule(int page, bool filterTypeChanged, bool i
 
 void CAnalysisSheet::ReferenceTypeRule(int page)
 {
-    const int typeField = FindField(page, "Ref. type");
+    const int typeField = FindField(page, ParamName::kRefType);
     if (typeField < 0)
         return;
-    const int type = Value(page, typeField).i;
+    const int refType = Value(page, typeField).i;
     CPar* ref = GetObject("Reference");
-    if (type == 0) {
+    if (refType == 0) {
         if (ref) {
             ref->m_Type = PAR_CHOICE;
             if (m_pDoc)
@@ -460,34 +461,34 @@ void CAnalysisSheet::ReferenceTypeRule(int page)
                 ref->m_SubValues.push_back(new CPar("ref 0", var->m_Name.c_str()));
         }
     }
-    SetEnabled(page, "Reference", type == 0);
-    SetButtonEnabled(page, "CRefSelDlg", type != 0);
+    SetEnabled(page, "Reference", refType == 0);
+    SetButtonEnabled(page, "CRefSelDlg", refType != 0);
 }
 
 void CAnalysisSheet::XRangeTypeRule(int page)
 {
-    const int typeField = FindField(page, "XMin/XMax type");
+    const int typeField = FindField(page, ParamName::kXMinXMaxType);
     const int xmin = FindField(page, "XMin (sec)");
     const int xmax = FindField(page, "XMax (sec)");
     if (typeField < 0 || xmin < 0 || xmax < 0)
         return;
-    const int type = Value(page, typeField).i;
+    const int rangeType = Value(page, typeField).i;
     CPar* range = GetObject("XMin (sec)");
-    if (type == 0) {
+    if (rangeType == 0) {
         Value(page, xmin).d = 0.0;
         Value(page, xmax).d = EndTime();
-    } else if (type == 2) {
+    } else if (rangeType == 2) {
         Value(page, xmin).d = 0.0;
         Value(page, xmax).d = 1.0;
     }
     if (range) {
-        range->m_Type = type == 2 ? PAR_LIST : PAR_NUMBER;
-        if (type == 2 && range->m_SubValues.empty())
+        range->m_Type = rangeType == 2 ? PAR_LIST : PAR_NUMBER;
+        if (rangeType == 2 && range->m_SubValues.empty())
             range->m_SubValues.push_back(new CPar("xmin/xmax 0", "0 100"));
     }
-    Value(page, xmin).enabled = type == 1;
-    Value(page, xmax).enabled = type == 1;
-    SetButtonEnabled(page, "CRowParDlg", type == 2);
+    Value(page, xmin).enabled = rangeType == 1;
+    Value(page, xmax).enabled = rangeType == 1;
+    SetButtonEnabled(page, "CRowParDlg", rangeType == 2);
 }
 
 void CAnalysisSheet::AutoBinRule(int page)

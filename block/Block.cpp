@@ -1,5 +1,6 @@
 // The block's model: construction, the document binding of the parameters
 // that name variables, the titles, the type change and the undo lists.
+#include "analyses/ParameterNames.h"
 #include "block/Block.h"
 
 #include <cmath>
@@ -217,14 +218,15 @@ void CBlock::CompleteOldParameterList()
             }
         m_Params.insert(at, entries.begin(), entries.end());
     };
-    if (FindParameter("Matrix Scale"))
+    if (FindParameter(ParamName::kMatrixScale))
         return;
     const char* scales = "Color\nGray (white max)\nGray (black max)";
-    if (FindParameter("Bottom Neuron")) {
-        insertBeforeTitle({new CPar("Send to Excel", 0, "None\nResults\nSummary"), new CPar("Sheet Name", "Qel"),
-                           new CPar("TopLeft", "A1"), new CPar("Matrix Scale", 0, scales)});
-    } else if (m_Type == 17) {
-        insertBeforeTitle({new CPar("Matrix Scale", 0, scales)});
+    if (FindParameter(ParamName::kBottomNeuron)) {
+        insertBeforeTitle({new CPar(ParamName::kSendToExcel, 0, "None\nResults\nSummary"),
+                           new CPar(ParamName::kSheetName, "Qel"), new CPar(ParamName::kTopLeft, "A1"),
+                           new CPar(ParamName::kMatrixScale, 0, scales)});
+    } else if (Analysis() == AnalysisType::PsthVsTime) {
+        insertBeforeTitle({new CPar(ParamName::kMatrixScale, 0, scales)});
     }
 }
 
@@ -241,8 +243,8 @@ void CBlock::ResolveVariableParameters(CQelDoc* doc, int keepParameters, int qui
         if (CPar* p = FindParameter("Sort ref."))
             BindVariableChoice(p, doc->m_ReferenceVarList, doc->GetDefaultReferenceIndex(), nullptr, quiet);
         if (CPar* p = FindParameter("Reference")) {
-            const bool continuous = m_Type == 18;
-            const bool mixed = m_Type == 23;
+            const bool continuous = Analysis() == AnalysisType::CorrWithContinuous;
+            const bool mixed = Analysis() == AnalysisType::Coherence;
             const std::string& list = continuous ? doc->m_ContinuousVarList
                                       : mixed    ? doc->m_TimestampAndContList
                                                  : doc->m_ReferenceVarList;
@@ -252,7 +254,7 @@ void CBlock::ResolveVariableParameters(CQelDoc* doc, int keepParameters, int qui
         if (CPar* p = FindParameter("Bottom Neuron"))
             BindVariableChoice(p, doc->m_TimestampVarList, doc->GetDefaultTimestampVarIndex(),
                                "Unable to find variable specified in 'Bottom Neuron' parameter.", quiet);
-        if (m_Type == 20) {
+        if (Analysis() == AnalysisType::PlaceCells) {
             if (CPar* p = FindParameter("X Position"))
                 BindVariableChoice(p, doc->m_ContinuousVarList, 0,
                                    "Unable to find variable specified in 'X Position' parameter.", quiet);

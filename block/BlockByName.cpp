@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 
+#include "analyses/ParameterNames.h"
 #include "analyses/DefaultParameters.h"
 #include "platform/Helpers.h"
 #include "block/Block.h"
@@ -289,7 +290,9 @@ std::string CBlock::GetTitleText()
 
 void CBlock::AdjustRangesToDocument()
 {
-    if (m_Type == 6) {
+    using T = AnalysisType;
+    const std::optional<AnalysisType> type = Analysis();
+    if (type == T::PerieventRaster) {
         if (m_pModelGraph)
             m_pModelGraph->m_RasterLimitRows = 0;
         m_GlobalZMin = kMaxDouble;
@@ -309,8 +312,8 @@ void CBlock::AdjustRangesToDocument()
             bin = tick;
         SetParameterDouble(m_Params, "Bin (sec)", bin);
     };
-    switch (m_Type) {
-    case 0: {
+    switch (type.value_or(T::Raster)) { // no analysis: nothing to raise, as for the raster
+    case T::RateHistogram: {
         const double defaultBin = m_pDoc->RoundToTick((end - start) * 0.0025);
         const int rangeType = GetParameterInt(m_Params, "XMin/XMax type", 1);
         if (rangeType == 0) {
@@ -325,14 +328,14 @@ void CBlock::AdjustRangesToDocument()
         raiseBin(defaultBin);
         break;
     }
-    case 1:
-    case 2:
-    case 4:
-    case 6:
-    case 7:
-    case 13:
-    case 16:
-    case 18:
+    case T::IntervalHistogram:
+    case T::Autocorrelogram:
+    case T::Crosscorrelogram:
+    case T::PerieventRaster:
+    case T::JointPsth:
+    case T::TrialBinCounts:
+    case T::PrincipalComponents:
+    case T::CorrWithContinuous:
         raiseBin(0.001);
         break;
     default:
@@ -356,25 +359,27 @@ void CBlock::SetDefaultAxisTitles()
         graph->m_GraphStyle = graphStyle;
         graph->m_FillUnder = fill;
     };
-    switch (m_Type) {
-    case 8: style(GRAPH_POLYLINE, 0); break;
-    case 9:
-    case 10:
-    case 12: style(GRAPH_VERTICAL_LINES, 0); break;
-    case 14:
-    case 18:
-    case 23: style(GRAPH_HISTOGRAM, 0); break;
-    case 16: style(GRAPH_BARS, 1); break;
-    case 22:
+    using T = AnalysisType;
+    const std::optional<AnalysisType> type = Analysis();
+    switch (type.value_or(T::RateHistogram)) { // no analysis: the default style
+    case T::CumulativeGraph: style(GRAPH_POLYLINE, 0); break;
+    case T::InstantFrequency:
+    case T::IntervalsVsTime:
+    case T::SynchronyVsTime: style(GRAPH_VERTICAL_LINES, 0); break;
+    case T::PowerSpectra:
+    case T::CorrWithContinuous:
+    case T::Coherence: style(GRAPH_HISTOGRAM, 0); break;
+    case T::PrincipalComponents: style(GRAPH_BARS, 1); break;
+    case T::EpochCounts:
         style(GRAPH_BARS, 1);
         graph->m_FillColor = 0xFFFFFF;
         break;
-    case 17:
+    case T::PsthVsTime:
         if (yAxis)
             yAxis->m_MinType = yAxis->m_MaxType = 0;
         break;
-    case 19: SetXAxisTitle("<DefXLabel>", 1000.0); break;
-    case 20:
+    case T::Regularity: SetXAxisTitle("<DefXLabel>", 1000.0); break;
+    case T::PlaceCells:
         m_GlobalZMin = kMaxDouble;
         m_GlobalZMax = -kMaxDouble;
         m_ColorScaleFixedMin = 0.0;
@@ -384,7 +389,7 @@ void CBlock::SetDefaultAxisTitles()
         break;
     default: style(GRAPH_HISTOGRAM, 1); break;
     }
-    if (m_Type == 6)
+    if (type == T::PerieventRaster)
         graph->m_RasterLimitRows = 0;
 }
 

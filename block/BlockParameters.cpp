@@ -367,7 +367,7 @@ int CBlock::EditGraphProperties()
 {
     if (!m_pModelGraph)
         return 0;
-    m_pModelGraph->m_EditAsRaster = m_Type == 6 ? 1 : 0;
+    m_pModelGraph->m_EditAsRaster = Analysis() == AnalysisType::PerieventRaster ? 1 : 0;
     SaveUndoSnapshot(0);
     const int result = m_pModelGraph->EditProperties();
     if (!result) {

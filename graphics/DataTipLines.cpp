@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "analyses/AnalysisTypes.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
 
@@ -43,7 +44,7 @@ void HistogramLines(const DataTipQuery& q, std::vector<std::string>& lines)
         return;
     i += q.m_FirstBin;
     const bool inValues = i >= 0 && i < q.m_ValueCount && q.m_Value;
-    if (q.m_AnalysisType == 22) {
+    if (AnalysisTypeFromNumber(q.m_AnalysisType) == AnalysisType::EpochCounts) {
         if (!inValues)
             return;
         lines.push_back(FormatString("Epoch Number = %d", i + 1));

@@ -81,7 +81,8 @@ void CGraph::DrawReferenceLines(IDrawingContext& dc, const CRect& r, double xs, 
     const CPar* low = ResultValue("Conf. Low");
     const CPar* highVector = VectorOrNull(high);
     enum { LEVELS, BAND, PREDICTOR } mode = LEVELS;
-    if (m_Type == 4 && highVector && !highVector->m_Values.empty()) mode = subtract ? BAND : PREDICTOR;
+    if (Analysis() == AnalysisType::Crosscorrelogram && highVector && !highVector->m_Values.empty())
+        mode = subtract ? BAND : PREDICTOR;
 
     // A vector as steps: across each bin at its level, the levels clamped.
     const auto steps = [&](const CPar* vector, double sign) {

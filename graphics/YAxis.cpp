@@ -1,6 +1,7 @@
 #include "graphics/YAxis.h"
 
 #include "platform/Helpers.h"
+#include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterList.h"
 #include "analyses/numeric/AxisTicks.h"
 #include "analyses/numeric/ColorTables.h"
@@ -282,7 +283,8 @@ void CYAxis::MeasureAllGraphs(const CParList& results, int firstGraph, int type)
         m_Minimum = min;
         m_Maximum = max;
         int w = MeasureNumbers();
-        if (type == 6 && result->m_pVar && result->m_pVar->m_Type == PAR_CONTINUOUS)
+        if (AnalysisTypeFromNumber(type) == AnalysisType::PerieventRaster && result->m_pVar &&
+            result->m_pVar->m_Type == PAR_CONTINUOUS)
             w += InchesToPixels(m_NumSize * 1.5 / 72.0);
         widest = std::max(widest, w);
         colorWidest = std::max(colorWidest, m_ColorScaleNumberWidth);

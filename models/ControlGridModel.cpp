@@ -1,6 +1,7 @@
 #include "models/ControlGridModel.h"
 
-#include "analyses/AnalysisTypes.h"
+#include "analyses/AnalysisDescriptors.h"
+#include "analyses/ParameterNames.h"
 #include "platform/Helpers.h"
 #include "analyses/numeric/ColorTables.h"
 #include "document/DocData.h"
@@ -180,17 +181,18 @@ void CControlGridModel::LoadParameters(CElement* element, IGridView* view, int r
         if (element->GetKind() == KIND_BLOCK && RowOf("Select Data"))
             SelectDataRule(GetParamInt("Select Data"));
         if (m_AnalysisMode) {
-            const int type = m_AnalysisType;
-            if (type == 0)
-                XMinXMaxRule(GetParameterInt(m_Params, "XMin/XMax type", 1));
-            if (type == 3 || type == 22 || type == 6)
-                ReferenceRule(GetParameterInt(m_Params, "Ref. type", 0), false);
-            if (type == 4)
-                ReferenceRule(GetParameterInt(m_Params, "Ref. type", 0), true);
-            if ((type == 3 || type == 4 || type == 6 || type == 22) && GetParameterInt(m_Params, "Ref. type", 0) == 0) {
-                IntervalFilterRule(GetParameterInt(m_Params, "Int. filter type", 0));
-                if (type == 4 && GetParameterInt(m_Params, "Int. filter type", 0) == 0)
-                    CrossFilterRule(GetParameterInt(m_Params, "Interval filter", 0));
+            using namespace ParamName;
+            const AnalysisDescriptor& d = DescribeAnalysis(m_AnalysisType);
+            const bool crosscorrelogram = d.m_RefFilterRows == RefFilterRows::Crosscorrelogram;
+            if (d.m_RangeTypeChoice)
+                XMinXMaxRule(GetParameterInt(m_Params, kXMinXMaxType, 1));
+            if (d.m_RefFilterRows != RefFilterRows::None) {
+                ReferenceRule(GetParameterInt(m_Params, kRefType, 0), crosscorrelogram);
+                if (GetParameterInt(m_Params, kRefType, 0) == 0) {
+                    IntervalFilterRule(GetParameterInt(m_Params, kIntFilterType, 0));
+                    if (crosscorrelogram && GetParameterInt(m_Params, kIntFilterType, 0) == 0)
+                        CrossFilterRule(GetParameterInt(m_Params, kIntervalFilter, 0));
+                }
             }
         }
 
@@ -210,12 +212,12 @@ void CControlGridModel::ShowParameterRow(int row)
     GridRow& r = m_Rows[static_cast<size_t>(row - 1)];
     r.m_HasParameter = true;
     if (row == 1)
-        m_AnalysisType = p.m_Name == "Function" ? p.GetInt() : kNoAnalysis;
+        m_AnalysisType = p.m_Name == ParamName::kFunction ? p.GetInt() : kNoAnalysis;
     r.m_Name = p.m_Name;
     GridValueCell& cell = r.m_Value;
 
-    if (m_AnalysisType == 0 && row == 3) {
-        const int t = GetParameterInt(m_Params, "XMin/XMax type", 1);
+    if (DescribeAnalysis(m_AnalysisType).m_RangeTypeChoice && row == 3) {
+        const int t = GetParameterInt(m_Params, ParamName::kXMinXMaxType, 1);
         if (t == 2) {
             ShowTableButton(row);
         } else {
@@ -412,22 +414,21 @@ void CControlGridModel::OnChoiceChanged(int row)
         return;
     }
 
+    const RefFilterRows rows = DescribeAnalysis(m_AnalysisType).m_RefFilterRows;
     if (name == "X Units" || name == "X Corresp. to")
         PlacementRule(row, name == "X Units", true);
     else if (name == "Y Units" || name == "Y Corresp. to")
         PlacementRule(row, name == "Y Units", false);
     else if (name == "Int. filter type")
         IntervalFilterRule(k);
-    else if (name == "Interval filter" && m_AnalysisType == 4)
+    else if (name == ParamName::kIntervalFilter && rows == RefFilterRows::Crosscorrelogram)
         CrossFilterRule(k);
     else if (name == "Select Data")
         SelectDataRule(k);
-    else if (row == 2 && m_AnalysisType == 0)
+    else if (row == 2 && DescribeAnalysis(m_AnalysisType).m_RangeTypeChoice)
         XMinXMaxRule(k);
-    else if (row == 2 && (m_AnalysisType == 3 || m_AnalysisType == 22 || m_AnalysisType == 6))
-        ReferenceRule(k, false);
-    else if (row == 2 && m_AnalysisType == 4)
-        ReferenceRule(k, true);
+    else if (row == 2 && rows != RefFilterRows::None)
+        ReferenceRule(k, rows == RefFilterRows::Crosscorrelogram);
     else
         ApplyOutsideAnalysisMode();
     Changed();
@@ -623,24 +624,24 @@ void CControlGridModel::PlacementRule(int row, bool isUnits, bool isX)
     ApplyOutsideAnalysisMode();
 }
 
-void CControlGridModel::XMinXMaxRule(int type)
+void CControlGridModel::XMinXMaxRule(int rangeType)
 {
     CPar* xmin = ParamAt(3);
     CPar* xmax = ParamAt(4);
     if (!xmin || !xmax)
         return;
     IDocData* doc = Document();
-    if (type == 0 || type == 1) {
+    if (rangeType == 0 || rangeType == 1) {
         xmin->m_Type = PAR_NUMBER;
         xmax->m_Type = PAR_NUMBER;
-        if (type == 0 && doc) {
+        if (rangeType == 0 && doc) {
             xmin->SetNumber(doc->GetStartTime());
             xmax->SetNumber(doc->GetEndTime());
         }
         for (int row : {3, 4}) {
             GridValueCell& cell = Cell(row);
-            cell.m_Kind = type == 0 ? GridCellKind::Static : GridCellKind::Edit;
-            cell.m_TextColor = type == 0 ? GRID_TEXT_GREY : GRID_TEXT_BLACK;
+            cell.m_Kind = rangeType == 0 ? GridCellKind::Static : GridCellKind::Edit;
+            cell.m_TextColor = rangeType == 0 ? GRID_TEXT_GREY : GRID_TEXT_BLACK;
             cell.m_Enabled = true;
             cell.m_Text = ParamAt(row)->GetValueText();
         }
@@ -650,7 +651,7 @@ void CControlGridModel::XMinXMaxRule(int type)
         SetEnabled(RowOf("Num. Columns"), true);
         return;
     }
-    if (type != 2)
+    if (rangeType != 2)
         return;
     xmin->m_Type = PAR_LIST;
     xmax->m_Type = PAR_LIST;
@@ -668,11 +669,11 @@ void CControlGridModel::XMinXMaxRule(int type)
     }
 }
 
-void CControlGridModel::ReferenceRule(int type, bool crosscorrelogram)
+void CControlGridModel::ReferenceRule(int refType, bool crosscorrelogram)
 {
     IDocData* doc = Document();
     if (CPar* ref = ParamAt(3)) {
-        if (type > 0) {
+        if (refType > 0) {
             ref->m_Type = PAR_LIST;
             if (ref->m_SubValues.empty() && doc) {
                 const int index = doc->GetDefaultReferenceIndex();
@@ -688,8 +689,8 @@ void CControlGridModel::ReferenceRule(int type, bool crosscorrelogram)
             SetEnabled(RowOf("Num. Columns"), true);
         }
     }
-    const int filterRow = RowOf("Int. filter type");
-    if (crosscorrelogram && type > 0) {
+    const int filterRow = RowOf(ParamName::kIntFilterType);
+    if (crosscorrelogram && refType > 0) {
         if (filterRow) {
             SetChoiceValue(*ParamAt(filterRow), 0);
             IntervalFilterRule(0);
@@ -714,14 +715,14 @@ void CControlGridModel::ShiftPredictorRows(bool enabled)
         SetEnabled(r, enabled);
 }
 
-void CControlGridModel::IntervalFilterRule(int type)
+void CControlGridModel::IntervalFilterRule(int filterType)
 {
     IDocData* doc = Document();
     const int row = RowOf("Interval filter");
     if (!doc || !row)
         return;
     CPar& filter = *ParamAt(row);
-    if (type > 0) {
+    if (filterType > 0) {
         filter.m_Type = PAR_LIST;
         if (filter.m_SubValues.empty() && doc->GetIntervalCount() > 0)
             if (CPar* first = doc->GetInterval(0))

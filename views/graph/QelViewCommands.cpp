@@ -36,14 +36,6 @@ const char* const kTemplateFilter = "Velmora Template Files (*.qtp);;All Files (
 const char* const kBlockFilter = "QTP Files (*.qtp);;All Files (*)";
 const char* const kLoadFailed = "Unable to load the template file!";
 
-// Names in the text of "Save As Default Template", by analysis type.
-const char* const kAnalysisNames[kAnalysisTypeCount] = {
-    "Rate Histogram", "Interspike Interval Histogram", "AutoCorrelogram", "PeriEvent Histogram",
-    "CrossCorrelogram", "Raster", "PeriEvent Raster", "JPSTH", "Cumulative Graph", "Instant Frequency",
-    "ISI Vs. Time", "Poincare Plot", "Distance Vs. Time", "Trial Bin Counts", "Power Spectrum", "Burst", "PCA",
-    "PSTH Vs. Time", "Correlation with Cont. Variable", "Regularity", "Place Cell", "Reverse Correlation", "Epochs",
-    "Coherence", "Spectrogram", "Perievent Spectrogram"};
-
 std::string FileTitle(const std::string& path) { return QFileInfo(QString::fromStdString(path)).completeBaseName().toStdString(); }
 
 bool Interactive(const IAppShell* shell) { return shell && !shell->IsAnyScriptRunning(); }
@@ -387,8 +379,8 @@ QMenu* CQelView::BuildContextMenu() {
 }
 
 std::string CQelView::DefaultTemplateCommandText() const {
-  const int type = m_Block ? m_Block->m_Type : -1;
-  const char* name = type >= 0 && type < kAnalysisTypeCount ? kAnalysisNames[type] : "";
+  const AnalysisTypeInfo* info = m_Block ? GetAnalysisTypeInfo(m_Block->m_Type) : nullptr;
+  const char* name = info ? info->m_DefaultsName : "";
   return std::string("Save Current Parameters As Defaults for ") + name + " Analysis";
 }
 

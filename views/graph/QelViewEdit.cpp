@@ -168,13 +168,13 @@ QString CQelView::EditCommandText(int id) const {
     return GetCoreOptions().m_FontAutoScale == 1 ? QStringLiteral("Disable Font AutoScale")
                                                  : QStringLiteral("Enable Font AutoScale");
   case kView3DCommand:
-    switch (m_Block ? m_Block->m_Type : -1) {
-    case 7: return QStringLiteral("View First Scatter Matrix in 3D");
-    case 17: return QStringLiteral("View First PST Matrix in 3D");
-    case 20: return QStringLiteral("View First Frequency Matrix in 3D");
-    case 21: return QStringLiteral("View First Matrix in 3D");
-    case 24:
-    case 25: return QStringLiteral("View First Spectrogram Matrix in 3D");
+    switch (m_Block ? m_Block->Analysis().value_or(AnalysisType::RateHistogram) : AnalysisType::RateHistogram) {
+    case AnalysisType::JointPsth: return QStringLiteral("View First Scatter Matrix in 3D");
+    case AnalysisType::PsthVsTime: return QStringLiteral("View First PST Matrix in 3D");
+    case AnalysisType::PlaceCells: return QStringLiteral("View First Frequency Matrix in 3D");
+    case AnalysisType::ReverseCorrelation: return QStringLiteral("View First Matrix in 3D");
+    case AnalysisType::Spectrogram:
+    case AnalysisType::PeriSpectrogram: return QStringLiteral("View First Spectrogram Matrix in 3D");
     default: return QStringLiteral("View Histograms in 3D");
     }
   default: return {};
@@ -245,7 +245,7 @@ void CQelView::OnEditCommand(int id) {
   case kSaveSummaryTextCommand: SaveResultsAsText(id == kSaveSummaryTextCommand); break;
   case kSendResultsToExcelCommand:
     if (shell && m_Block && m_Doc)
-      shell->SendResultsToExcelWithDialog(m_Block, m_Doc, m_Block->m_Type == 7 ? 1 : 0);
+      shell->SendResultsToExcelWithDialog(m_Block, m_Doc, m_Block->Analysis() == AnalysisType::JointPsth ? 1 : 0);
     break;
   case kResultsWindowCommand: ShowNumericalResults(); break;
   case kView3DCommand:
@@ -269,7 +269,7 @@ void CQelView::ScaleContainerFonts(bool larger) {
       GetCoreOptions().m_FontAutoScale = 0;
   }
   m_Container->ScaleFonts(larger ? 1.2 : 1.0 / 1.2);
-  if (m_Container == m_Block && m_Block->m_Type == 7)
+  if (m_Container == m_Block && m_Block->Analysis() == AnalysisType::JointPsth)
     ShowParameters();
   InvalidateAll();
 }
@@ -616,7 +616,7 @@ std::vector<std::string> CQelView::DataTipLinesAt(QPoint p) {
         return result->m_SubValues[static_cast<size_t>(c)]->m_Values[static_cast<size_t>(r)];
       };
     }
-    if (m_Block->m_Type == 22) {
+    if (m_Block->Analysis() == AnalysisType::EpochCounts) {
       if (const CPar* epochs = m_Block->FindParameter("Epochs")) {
         q.m_HasEpochs = true;
         const size_t n = std::min(epochs->m_Timestamps.size(), epochs->m_Ends.size());
