@@ -82,6 +82,9 @@ inline constexpr char kConfLineStyle[] = "Conf. line style";
 inline constexpr char kPredictorLineStyle[] = "Predictor line style";
 
 // Sending results
+inline constexpr char kSendToMatlab[] = "Send to Matlab";
+inline constexpr char kMatrixName[] = "Matrix Name";
+inline constexpr char kMatlabCommand[] = "Matlab command";
 inline constexpr char kSendToExcel[] = "Send to Excel";
 inline constexpr char kSheetName[] = "Sheet Name";
 inline constexpr char kTopLeft[] = "TopLeft";

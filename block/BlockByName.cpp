@@ -82,9 +82,10 @@ int CBlock::ModifyParameter(const std::string& name, const std::string& text)
         const char* advice;
     };
     static const Table kTables[] = {
-        {"Reference", "Ref. type", "The 'Ref. type' value is 'Fixed' and does not support multiple references.",
+        {ParamName::kReference, ParamName::kRefType,
+         "The 'Ref. type' value is 'Fixed' and does not support multiple references.",
          "Please change 'Ref. type' to 'Table (row)' or 'Table (col)."},
-        {"Interval filter", "Int. filter type",
+        {ParamName::kIntervalFilter, ParamName::kIntFilterType,
          "The 'Int. filter type' value is 'Fixed' and does not support multiple filters.",
          "Please change 'Int. filter type' to 'Table (row)' or 'Table (col)."},
     };
@@ -155,7 +156,7 @@ int CBlock::SetParameterByName(const std::string& name, const std::string& text)
         return 1;
     }
 
-    if (name == "Num. Columns") {
+    if (name == ParamName::kNumColumns) {
         if (text == "Auto") {
             m_NumColumns = 0;
             return 1;
@@ -307,23 +308,23 @@ void CBlock::AdjustRangesToDocument()
     const double end = m_pDoc->TicksToSeconds(m_pDoc->m_EndTick);
     const double tick = m_pDoc->TicksToSeconds(1);
     auto raiseBin = [&](double fallback) {
-        double bin = GetParameterDouble(m_Params, "Bin (sec)", fallback);
+        double bin = GetParameterDouble(m_Params, ParamName::kBinSec, fallback);
         if (!(bin > tick))
             bin = tick;
-        SetParameterDouble(m_Params, "Bin (sec)", bin);
+        SetParameterDouble(m_Params, ParamName::kBinSec, bin);
     };
     switch (type.value_or(T::Raster)) { // no analysis: nothing to raise, as for the raster
     case T::RateHistogram: {
         const double defaultBin = m_pDoc->RoundToTick((end - start) * 0.0025);
-        const int rangeType = GetParameterInt(m_Params, "XMin/XMax type", 1);
+        const int rangeType = GetParameterInt(m_Params, ParamName::kXMinXMaxType, 1);
         if (rangeType == 0) {
-            SetParameterDouble(m_Params, "XMin (sec)", start);
-            SetParameterDouble(m_Params, "XMax (sec)", end);
+            SetParameterDouble(m_Params, ParamName::kXMinSec, start);
+            SetParameterDouble(m_Params, ParamName::kXMaxSec, end);
         } else if (rangeType == 1) {
-            const double xmin = GetParameterDouble(m_Params, "XMin (sec)", start);
-            const double xmax = GetParameterDouble(m_Params, "XMax (sec)", end);
+            const double xmin = GetParameterDouble(m_Params, ParamName::kXMinSec, start);
+            const double xmax = GetParameterDouble(m_Params, ParamName::kXMaxSec, end);
             if (!(xmax > xmin))
-                SetParameterDouble(m_Params, "XMax (sec)", xmin + 1.0);
+                SetParameterDouble(m_Params, ParamName::kXMaxSec, xmin + 1.0);
         }
         raiseBin(defaultBin);
         break;
@@ -400,5 +401,5 @@ bool CBlock::IsOutdatedSpectrumTemplate() const
 
 bool CBlock::IsOutdatedBurstTemplate() const
 {
-    return GetParameterDouble(m_Params, "Max End Int.", -1e37) == -1e37;
+    return GetParameterDouble(m_Params, ParamName::kMaxEndInt, -1e37) == -1e37;
 }

@@ -125,7 +125,7 @@ void CBlock::SetScale(double pixelsPerInch)
 void CBlock::ScaleFonts(double factor)
 {
     if (Analysis() == AnalysisType::JointPsth) {
-        if (CPar* size = FindParameter("Font size (% matrix)")) {
+        if (CPar* size = FindParameter(ParamName::kFontSizePercentMatrix)) {
             const double v = size->m_Value * factor;
             size->m_Value = v >= 30.0 ? 30.0 : v <= 2.0 ? 2.0 : v;
         }
@@ -162,8 +162,8 @@ bool CBlock::UsesFreeLayout()
     if (!view)
         return true;
     const int n = view->GetVarCount();
-    const int ref = GetParameterInt(m_Params, "Ref. type", 0);
-    const int filter = GetParameterInt(m_Params, "Int. filter type", 0);
+    const int ref = GetParameterInt(m_Params, ParamName::kRefType, 0);
+    const int filter = GetParameterInt(m_Params, ParamName::kIntFilterType, 0);
     const AnalysisDescriptor& d = Describe();
     if (n == 1 && d.m_RefFilterRows == RefFilterRows::Perievent)
         return !((ref == 1 && filter == 2) || (ref == 2 && filter == 1));

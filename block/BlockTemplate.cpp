@@ -1,7 +1,6 @@
 // The block's stream: template files (.qtp), the extra parameters kept in the
 // information string, and the undo and redo snapshots, which are the same
 // stream with the full state behind it.
-#include "analyses/ParameterNames.h"
 #include "block/Block.h"
 
 #include <sys/statvfs.h>
@@ -15,6 +14,7 @@
 
 #include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterList.h"
+#include "analyses/ParameterNames.h"
 #include "block/BlockView.h"
 #include "document/DocAnalyses.h"
 #include "document/Par.h"
@@ -266,8 +266,8 @@ void CBlock::Serialize(CArchive& ar)
         throw CArchiveException(CArchiveException::generic, "The block's layout is not valid");
     if (m_Params.size() >= 4 && m_pDoc && Describe().m_RangeTypeChoice &&
         GetParameterInt(m_Params, ParamName::kXMinXMaxType, 1) == 0) {
-        SetParameterDouble(m_Params, "XMin (sec)", m_pDoc->TicksToSeconds(m_pDoc->m_StartTick));
-        SetParameterDouble(m_Params, "XMax (sec)", m_pDoc->TicksToSeconds(m_pDoc->m_EndTick));
+        SetParameterDouble(m_Params, ParamName::kXMinSec, m_pDoc->TicksToSeconds(m_pDoc->m_StartTick));
+        SetParameterDouble(m_Params, ParamName::kXMaxSec, m_pDoc->TicksToSeconds(m_pDoc->m_EndTick));
     }
 }
 

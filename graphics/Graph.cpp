@@ -270,7 +270,7 @@ double CGraph::GetNeuronMax() const
 
 void CGraph::FillParameterList(CParList& list)
 {
-    list.push_back(new CPar("Graph Style", m_GraphStyle, "Polyline\nVertical lines\nBars\nHistogram\n"));
+    list.push_back(new CPar(ParamName::kGraphStyle, m_GraphStyle, "Polyline\nVertical lines\nBars\nHistogram\n"));
     list.push_back(new CPar("Line thickness", m_LineThickness));
     list.push_back(new CPar("Line color", static_cast<int>(m_LineColor)));
     list.push_back(new CPar("Fill under line", static_cast<short>(m_FillUnder), nullptr));
@@ -403,7 +403,7 @@ void CGraph::ExpandToken(const std::string& token, std::string& text)
     }
     if (token == "<Bin>" || token == "<BinMS>") {
         // Without a parameter list the token stays as written.
-        CPar* bin = m_pParams ? FindParameter(*m_pParams, "Bin (sec)") : nullptr;
+        CPar* bin = m_pParams ? FindParameter(*m_pParams, ParamName::kBinSec) : nullptr;
         if (bin && token == "<Bin>") {
             text = bin->GetValueText();
         } else if (bin) {

@@ -111,9 +111,9 @@ void CGraph::SelectedRange(const CPar& var, int& fromTick, int& toTick) const
     const double end = m_pDoc ? m_pDoc->GetEndTime() : var.TicksToSeconds(INT32_MAX);
     double from = 0.0;
     double to = end;
-    if (ParamInt("Select Data", 0) != 0) {
-        from = ParamDouble("Select Data From (sec)", 0.0);
-        to = ParamDouble("Select Data To (sec)", end);
+    if (ParamInt(ParamName::kSelectData, 0) != 0) {
+        from = ParamDouble(ParamName::kSelectDataFromSec, 0.0);
+        to = ParamDouble(ParamName::kSelectDataToSec, end);
     }
     fromTick = var.SecondsToTicks(from);
     toTick = var.SecondsToTicks(to);
@@ -242,8 +242,8 @@ void CGraph::DrawData(IDrawingContext& dc, const CRect& plot)
     case GraphDrawing::PlaceCellMap: {
         CRect map = plot;
         DrawPlaceCellMap(dc, plot, 1, map);
-        const DRect params(ParamDouble("X Min", 0.0), ParamDouble("Y Max", 256.0), ParamDouble("X Max", 256.0),
-                           ParamDouble("Y Min", 0.0), d.m_PixelsPerInch);
+        const DRect params(ParamDouble(ParamName::kXMin, 0.0), ParamDouble(ParamName::kYMax, 256.0), ParamDouble(ParamName::kXMax, 256.0),
+                           ParamDouble(ParamName::kYMin, 0.0), d.m_PixelsPerInch);
         StorePlot(0, map, params, name);
         break;
     }
@@ -267,7 +267,7 @@ void CGraph::DrawCusumSplit(IDrawingContext& dc, const CRect& plot, double xs, d
     const DRect& d = m_DataRect;
     const CPar* column = FirstColumn();
     const std::string name = column ? column->m_Name : std::string();
-    const int cusum = ParamInt("Draw Cusum", 0);
+    const int cusum = ParamInt(ParamName::kDrawCusum, 0);
     if (cusum <= 0) {
         DrawGrid(dc, plot);
         DrawColumn(dc, plot);
@@ -323,7 +323,7 @@ void CGraph::DrawPerieventComposition(IDrawingContext& dc, const CRect& plot, do
         if (continuous) colorScale(nullptr);
         StorePlot(1, plot, DRect(d.left, 0.0, d.right, static_cast<double>(rows), d.m_PixelsPerInch), name);
     } else if (column->m_Type == PAR_VECTOR) {
-        const double q = ParamDouble("Hist. height(%)", 45.0);
+        const double q = ParamDouble(ParamName::kHistHeightPercent, 45.0);
         const int h = plot.Height();
         CRect hist = plot;
         hist.top = plot.bottom - ClampPixels(h * q * 0.01);
@@ -370,7 +370,7 @@ void CGraph::AdjustAxesForType()
     const std::optional<AnalysisType> type = Analysis();
     if (type == AnalysisType::PerieventRaster) {
         if (IsVector(FirstColumn()))
-            spanLowerPart(ParamDouble("Hist. height(%)", 45.0) * 0.01);
+            spanLowerPart(ParamDouble(ParamName::kHistHeightPercent, 45.0) * 0.01);
         else
             y.m_Shown = 0;
     }

@@ -1,5 +1,6 @@
 #include "graphics/YAxis.h"
 
+#include "analyses/ParameterNames.h"
 #include "platform/Helpers.h"
 #include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterList.h"
@@ -196,7 +197,7 @@ void CYAxis::SetColorScale(int, const CPar* result, const CParList* params)
     m_ColorScaleMax = ResultNumber(result, "ColorScaleMax", 1.0);
     if (!(m_ColorScaleMax > m_ColorScaleMin)) m_ColorScaleMax = m_ColorScaleMin + 1.0;
     ComputeColorScaleTicks(4);
-    m_MatrixScale = params ? GetParameterInt(*params, "Matrix Scale", 0) : 0;
+    m_MatrixScale = params ? GetParameterInt(*params, ParamName::kMatrixScale, 0) : 0;
 }
 
 // Measuring

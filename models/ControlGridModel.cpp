@@ -178,8 +178,8 @@ void CControlGridModel::LoadParameters(CElement* element, IGridView* view, int r
         for (int row = 1; row <= static_cast<int>(m_Params.size()); ++row)
             ShowParameterRow(row);
 
-        if (element->GetKind() == KIND_BLOCK && RowOf("Select Data"))
-            SelectDataRule(GetParamInt("Select Data"));
+        if (element->GetKind() == KIND_BLOCK && RowOf(ParamName::kSelectData))
+            SelectDataRule(GetParamInt(ParamName::kSelectData));
         if (m_AnalysisMode) {
             using namespace ParamName;
             const AnalysisDescriptor& d = DescribeAnalysis(m_AnalysisType);
@@ -241,7 +241,7 @@ void CControlGridModel::ShowParameterRow(int row)
         std::string choices = p.GetChoiceList();
         // A type the list does not offer (perievent spectrograms) is shown
         // by its own name after the offered ones.
-        if (row == 1 && p.m_Name == "Function" && p.GetInt() >= 0 && p.GetInt() < kAnalysisTypeCount &&
+        if (row == 1 && p.m_Name == ParamName::kFunction && p.GetInt() >= 0 && p.GetInt() < kAnalysisTypeCount &&
             p.SelectChoice(p.GetInt()) == 0) {
             if (!choices.empty() && choices.back() != '\n')
                 choices += '\n';
@@ -383,7 +383,7 @@ void CControlGridModel::OnChoiceChanged(int row)
     SetChoiceValue(*p, k);
     const std::string name = p->m_Name;
 
-    if (name == "Function") {
+    if (name == ParamName::kFunction) {
         FunctionRule(k);
         Changed(true);
         return;
@@ -419,11 +419,11 @@ void CControlGridModel::OnChoiceChanged(int row)
         PlacementRule(row, name == "X Units", true);
     else if (name == "Y Units" || name == "Y Corresp. to")
         PlacementRule(row, name == "Y Units", false);
-    else if (name == "Int. filter type")
+    else if (name == ParamName::kIntFilterType)
         IntervalFilterRule(k);
     else if (name == ParamName::kIntervalFilter && rows == RefFilterRows::Crosscorrelogram)
         CrossFilterRule(k);
-    else if (name == "Select Data")
+    else if (name == ParamName::kSelectData)
         SelectDataRule(k);
     else if (row == 2 && DescribeAnalysis(m_AnalysisType).m_RangeTypeChoice)
         XMinXMaxRule(k);
@@ -516,24 +516,30 @@ void CControlGridModel::OnButton(int row)
         return;
     }
 
+    // A block's first parameter is its "Function", the analysis type. (The
+    // class's AnalysisType() hides the enum's name here.)
+    using Type = ::AnalysisType;
     const int first = m_Params.empty() ? -1 : m_Params.front()->GetInt();
+    const AnalysisDescriptor& d = DescribeAnalysis(first);
+    const std::optional<Type> type = AnalysisTypeFromNumber(first);
+    const bool refFilter = d.m_RefFilterRows != RefFilterRows::None;
     const std::string& name = p->m_Name;
     GridListDialog dialog = GridListDialog::None;
     CPar* list = p;
-    if (first == 0) {
+    if (d.m_RangeTypeChoice) {
         // Both range buttons edit the table held by XMin.
         dialog = GridListDialog::RowParameter;
         if (CPar* xmin = ParamAt(3); xmin && xmin->m_Type == PAR_LIST)
             list = xmin;
-    } else if ((first == 3 || first == 4 || first == 6 || first == 22) && name == "Reference") {
+    } else if (refFilter && name == ParamName::kReference) {
         dialog = GridListDialog::ReferenceList;
-    } else if ((first == 3 || first == 4 || first == 6 || first == 22) && name == "Interval filter") {
+    } else if (refFilter && name == ParamName::kIntervalFilter) {
         dialog = GridListDialog::FilterList;
-    } else if (first == 6 && name == "Markers") {
+    } else if (type == Type::PerieventRaster && name == ParamName::kMarkers) {
         dialog = GridListDialog::Markers;
-    } else if (first == 6 && name == "Background Intervals") {
+    } else if (type == Type::PerieventRaster && name == ParamName::kBackgroundIntervals) {
         dialog = GridListDialog::PeriRasterBackground;
-    } else if (first == 22 && name == "Epochs") {
+    } else if (type == Type::EpochCounts && name == ParamName::kEpochs) {
         dialog = GridListDialog::Epochs;
     }
     if (dialog == GridListDialog::None)
@@ -648,7 +654,7 @@ void CControlGridModel::XMinXMaxRule(int rangeType)
         for (int row = 5; row <= static_cast<int>(m_Params.size()); ++row)
             if (ParamAt(row)->m_Name == kAddToResults)
                 SetEnabled(row, true);
-        SetEnabled(RowOf("Num. Columns"), true);
+        SetEnabled(RowOf(ParamName::kNumColumns), true);
         return;
     }
     if (rangeType != 2)
@@ -661,7 +667,7 @@ void CControlGridModel::XMinXMaxRule(int rangeType)
     ShowTableButton(4);
     for (int row = 5; row <= static_cast<int>(m_Params.size()); ++row) {
         CPar& p = *ParamAt(row);
-        if (p.m_Name == kAddToResults || p.m_Name == "Num. Columns") {
+        if (p.m_Name == kAddToResults || p.m_Name == ParamName::kNumColumns) {
             SetEnabled(row, false);
             SetChoiceValue(p, 0);
             Cell(row).m_Text = p.m_Type == PAR_CHOICE ? FormatString("%ld", 0L) : p.GetValueText();
@@ -686,7 +692,7 @@ void CControlGridModel::ReferenceRule(int refType, bool crosscorrelogram)
             if (doc)
                 ref->m_Choices = doc->GetReferenceVarList();
             ShowChoice(3, *ref, ref->m_Choices);
-            SetEnabled(RowOf("Num. Columns"), true);
+            SetEnabled(RowOf(ParamName::kNumColumns), true);
         }
     }
     const int filterRow = RowOf(ParamName::kIntFilterType);
@@ -704,7 +710,7 @@ void CControlGridModel::ReferenceRule(int refType, bool crosscorrelogram)
 
 void CControlGridModel::ShiftPredictorRows(bool enabled)
 {
-    const int row = RowOf("Shift-predictor");
+    const int row = RowOf(ParamName::kShiftPredictor);
     if (!row)
         return;
     if (!enabled) {
@@ -718,7 +724,7 @@ void CControlGridModel::ShiftPredictorRows(bool enabled)
 void CControlGridModel::IntervalFilterRule(int filterType)
 {
     IDocData* doc = Document();
-    const int row = RowOf("Interval filter");
+    const int row = RowOf(ParamName::kIntervalFilter);
     if (!doc || !row)
         return;
     CPar& filter = *ParamAt(row);
@@ -734,13 +740,13 @@ void CControlGridModel::IntervalFilterRule(int filterType)
     filter.m_Type = PAR_CHOICE;
     filter.m_Choices = doc->GetIntervalFilterList();
     ShowChoice(row, filter, filter.m_Choices);
-    SetEnabled(RowOf("Num. Columns"), true);
+    SetEnabled(RowOf(ParamName::kNumColumns), true);
     ShiftPredictorRows(filter.GetInt() >= 1);
 }
 
 void CControlGridModel::CrossFilterRule(int value)
 {
-    const int row = RowOf("Interval filter");
+    const int row = RowOf(ParamName::kIntervalFilter);
     if (!row)
         return;
     SetChoiceValue(*ParamAt(row), value);
@@ -750,13 +756,13 @@ void CControlGridModel::CrossFilterRule(int value)
 
 void CControlGridModel::SelectDataRule(int value)
 {
-    const int row = RowOf("Select Data");
+    const int row = RowOf(ParamName::kSelectData);
     if (!row)
         return;
     Cell(row).m_Text = IntText(value);
     SetChoiceValue(*ParamAt(row), value);
-    const int from = RowOf("Select Data From (sec)");
-    const int to = RowOf("Select Data To (sec)");
+    const int from = RowOf(ParamName::kSelectDataFromSec);
+    const int to = RowOf(ParamName::kSelectDataToSec);
     if (from && to) {
         SetEnabled(from, value != 0);
         SetEnabled(to, value != 0);

@@ -2,6 +2,7 @@
 // range, undo), the context menu, printing commands and templates.
 #include "views/graph/QelView.h"
 
+#include "analyses/ParameterNames.h"
 #include "models/AppOptions.h"
 #include "models/gui/AppShell.h"
 #include "analyses/AnalysisTypes.h"
@@ -525,11 +526,11 @@ void CQelView::ConfirmTemplateSideEffects(CBlock& loaded, const std::string& pat
     return;
   const CParList& params = loaded.GetParameters();
   std::string what;
-  const bool matlab = GetParameterInt(params, "Send to Matlab", 0) == 1 &&
-                      GetParameterInt(m_Block->GetParameters(), "Send to Matlab", 0) != 1;
+  const bool matlab = GetParameterInt(params, ParamName::kSendToMatlab, 0) == 1 &&
+                      GetParameterInt(m_Block->GetParameters(), ParamName::kSendToMatlab, 0) != 1;
   if (matlab)
     what += std::string("- Send to Matlab, running the Matlab command \"") +
-            GetParameterString(params, "Matlab command", "") + "\"\n";
+            GetParameterString(params, ParamName::kMatlabCommand, "") + "\"\n";
   const bool matrix = GetParameterInt(params, "Save 3D Matrix", 0) != 0 &&
                       GetParameterInt(m_Block->GetParameters(), "Save 3D Matrix", 0) == 0;
   if (matrix)
@@ -544,7 +545,7 @@ void CQelView::ConfirmTemplateSideEffects(CBlock& loaded, const std::string& pat
   if (GetAppServices().AskYesNo(question) == kAnswerYes)
     return;
   if (matlab)
-    SetParameterInt(params, "Send to Matlab", 0);
+    SetParameterInt(params, ParamName::kSendToMatlab, 0);
   if (matrix)
     SetParameterInt(params, "Save 3D Matrix", 0);
   if (sequence)

@@ -2,6 +2,7 @@
 // inserts, element clipboard, stacking, centring, fonts) and the data tip.
 #include "views/graph/QelView.h"
 
+#include "analyses/ParameterNames.h"
 #include "models/AppOptions.h"
 #include "models/gui/AppShell.h"
 #include "block/Block.h"
@@ -112,17 +113,11 @@ bool CQelView::IsEditCommandEnabled(int id) const {
   case kCenterHorizontalCommand: return m_Selected != nullptr;
   case kCutCommand: return m_Selected != nullptr && m_Selected != m_Container;
   case kPasteCommand: return m_HasClipboardElement != 0;
-  case kView3DCommand: {
-    const int t = m_Block->m_Type;
-    return !(t == 5 || t == 6 || (t >= 8 && t <= 13));
-  }
-  case kViewVariations3DCommand: {
-    const int t = m_Block->m_Type;
-    return !((t >= 5 && t <= 13) || t == 17 || t == 20 || t == 21 || t == 24 || t == 25);
-  }
+  case kView3DCommand: return m_Block->Describe().m_Offers3DView;
+  case kViewVariations3DCommand: // z-scores of rows: not for one result's matrix
+    return m_Block->Describe().m_Offers3DView && m_Block->Describe().m_Scene != SceneShape::Matrix;
   case kClickedGraph3DCommand: {
-    const int t = m_Block->m_Type;
-    if (m_Container != m_Block || !(t == 7 || t == 17 || t == 20 || t == 21 || t == 24 || t == 25))
+    if (m_Container != m_Block || m_Block->Describe().m_Scene != SceneShape::Matrix)
       return false;
     int index = -1;
     CRect rect;
@@ -617,7 +612,7 @@ std::vector<std::string> CQelView::DataTipLinesAt(QPoint p) {
       };
     }
     if (m_Block->Analysis() == AnalysisType::EpochCounts) {
-      if (const CPar* epochs = m_Block->FindParameter("Epochs")) {
+      if (const CPar* epochs = m_Block->FindParameter(ParamName::kEpochs)) {
         q.m_HasEpochs = true;
         const size_t n = std::min(epochs->m_Timestamps.size(), epochs->m_Ends.size());
         for (size_t i = 0; i < n; ++i)

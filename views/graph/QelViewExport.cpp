@@ -2,6 +2,7 @@
 // the clipboard, and for slides.
 #include "views/graph/QelView.h"
 
+#include "analyses/ParameterNames.h"
 #include "models/AppOptions.h"
 #include "models/gui/AppShell.h"
 #include "dialogs/PPTdlg.h"
@@ -53,7 +54,7 @@ bool CQelView::RefusesPictureExport() const {
   if (!m_Block || (m_Block->Analysis() != AnalysisType::PlaceCells &&
                    m_Block->Analysis() != AnalysisType::ReverseCorrelation))
     return false;
-  if (GetParameterInt(m_Block->GetParameters(), "Smooth Colors", 0) != 1)
+  if (GetParameterInt(m_Block->GetParameters(), ParamName::kSmoothColors, 0) != 1)
     return false;
   ShowMessage("%s", kSmoothColorsMessage);
   return true;
