@@ -1,5 +1,6 @@
 #include "block/AnalysisPages.h"
 
+#include "analyses/ParameterNames.h"
 
 namespace {
 
@@ -156,9 +157,9 @@ const char* const kCoherenceRange = "Display only the frequencies in this range"
 const char* const kSpectrogramCounts = "16\n32\n64\n128\n256\n512\n1024\n2048\n4096\n8192\n16384\n32768\n65536";
 const char* const kNoSelfCount = "Don't count ref. spikes if ref. is a target";
 
-PageField XMin(double fallback) { return Dbl("X Minimum (seconds):", "XMin (sec)", fallback); }
-PageField XMax(double fallback) { return Dbl("X Maximum (seconds):", "XMax (sec)", fallback); }
-PageField Bin(double fallback) { return Dbl("Bin (seconds):", "Bin (sec)", fallback); }
+PageField XMin(double fallback) { return Dbl("X Minimum (seconds):", ParamName::kXMinSec, fallback); }
+PageField XMax(double fallback) { return Dbl("X Maximum (seconds):", ParamName::kXMaxSec, fallback); }
+PageField Bin(double fallback) { return Dbl("Bin (seconds):", ParamName::kBinSec, fallback); }
 PageField Reference(const char* label = "Reference:")
 {
     return Vars(label, "Reference", VariableSource::References, FallbackKind::CurrentReference);
@@ -167,18 +168,18 @@ PageField Reference(const char* label = "Reference:")
 std::vector<PageField> DataSelection()
 {
     return {
-        Vars("Interval filter:", "Interval filter", VariableSource::IntervalFilters, FallbackKind::Value),
-        Radio("Data Selection", "Select Data", 0,
+        Vars("Interval filter:", ParamName::kIntervalFilter, VariableSource::IntervalFilters, FallbackKind::Value),
+        Radio("Data Selection", ParamName::kSelectData, 0,
               "Use all the data in the analysis\nUse only the data from the following time range:"),
-        EnabledWhen(Dbl("From (sec):", "Select Data From (sec)", 0), "Select Data", 1),
-        EnabledWhen(Fallback(Dbl("To (sec):", "Select Data To (sec)", 0), FallbackKind::EndTime, 0), "Select Data",
+        EnabledWhen(Dbl("From (sec):", ParamName::kSelectDataFromSec, 0), "Select Data", 1),
+        EnabledWhen(Fallback(Dbl("To (sec):", ParamName::kSelectDataToSec, 0), FallbackKind::EndTime, 0), "Select Data",
                     1),
     };
 }
 
 std::vector<PageField> FilterSelection()
 {
-    std::vector<PageField> fields{Combo("Filter type:", "Int. filter type", 0, kFilterTypes)};
+    std::vector<PageField> fields{Combo("Filter type:", ParamName::kIntFilterType, 0, kFilterTypes)};
     for (const PageField& f : DataSelection())
         fields.push_back(f);
     fields.push_back(Button("Filter Table...", "CFilterSelDlg"));
@@ -194,12 +195,12 @@ std::vector<AnalysisPageDesc> MakePages()
     pages.push_back({"CPrePage2", "Data Selection", kRuleFilterType, FilterSelection(), {"Interval filter"}});
     {
         std::vector<PageField> f = FilterSelection();
-        f.push_back(Radio("Shift-Predictor", "Shift-predictor", 0,
+        f.push_back(Radio("Shift-Predictor", ParamName::kShiftPredictor, 0,
                           "None\nShuffle N times, where N = \n"
                           "PST shift predictor (average over all  possible shuffles)"));
         f.push_back(IntEdit("N:", "Shift times", ValueKind::N, 5));
-        f.push_back(Check("Subtract shift-predictor from the histogram", "Subtract predictor", 1));
-        f.push_back(Line("Predictor Line Style (if not subtracted)", "Predictor line style", 4));
+        f.push_back(Check("Subtract shift-predictor from the histogram", ParamName::kSubtractPredictor, 1));
+        f.push_back(Line("Predictor Line Style (if not subtracted)", ParamName::kPredictorLineStyle, 4));
         f.push_back(Check("When normalizing bins, count how many times each bin was in the filter",
                           "Count bins in filter", 0));
         pages.push_back({"CShufPage1", "Data Selection and Shift-Predictor", kRuleFilterType | kRuleShiftPredictor,
@@ -218,7 +219,7 @@ std::vector<AnalysisPageDesc> MakePages()
                          {
                              Radio("Smoothing", "Smooth", 0,
                                    "Do not smooth\nSmooth with \"Boxcar\" filter\nSmooth with Gaussian filter"),
-                             Ranged(Dbl("Filter width (bins):", "Sm. width", 3), 0.1, 10000),
+                             Ranged(Dbl("Filter width (bins):", ParamName::kSmWidth, 3), 0.1, 10000),
                              Note("(For Gaussian filter, bin width can be non-integer. For example, 3.5, 4.1, etc.)"),
                              bins,
                              Note("See Matlab and Excel tabs for additional post-processing options"),
@@ -229,9 +230,9 @@ std::vector<AnalysisPageDesc> MakePages()
                      "Matlab",
                      0,
                      {
-                         Check("Send matrix of results to Matlab", "Send to Matlab", 0),
-                         Str("Matrix name in Matlab:", "Matrix Name", "qel"),
-                         Str("Execute Matlab command:", "Matlab command", ""),
+                         Check("Send matrix of results to Matlab", ParamName::kSendToMatlab, 0),
+                         Str("Matrix name in Matlab:", ParamName::kMatrixName, "qel"),
+                         Str("Execute Matlab command:", ParamName::kMatlabCommand, ""),
                      },
                      {}});
     // Shown by a page of its own, which offers the diagonals to the joint
@@ -240,11 +241,11 @@ std::vector<AnalysisPageDesc> MakePages()
                      "Excel",
                      0,
                      {
-                         Radio("Send to Excel", "Send to Excel", 0,
+                         Radio("Send to Excel", ParamName::kSendToExcel, 0,
                                "Send Nothing\nSend All Numerical Results\nSend Summary of Numerical Results\n"
                                "Send Main Diagonal Values Only\nSend Correlation Diagonal Values Only"),
-                         Str("Excel Sheet Name:", "Sheet Name", ""),
-                         Str("Top-Left Cell:", "TopLeft", "A1"),
+                         Str("Excel Sheet Name:", ParamName::kSheetName, ""),
+                         Str("Top-Left Cell:", ParamName::kTopLeft, "A1"),
                      },
                      {}});
     pages.push_back({"CGraphProp3", "Graph", kRuleGraph, {}, {}});
@@ -255,14 +256,14 @@ std::vector<AnalysisPageDesc> MakePages()
                      "Rate Histogram",
                      kFirst | kRuleXRangeType,
                      {
-                         Radio("X Minimum and X Maximum type", "XMin/XMax type", 1,
+                         Radio("X Minimum and X Maximum type", ParamName::kXMinXMaxType, 1,
                                "Auto (from the start to the end of the experimental session)\n"
                                "Fixed values defined below\n"
                                "Multiple pairs of XMin, XMax defined in the Table"),
                          XMin(0),
                          Fallback(XMax(0), FallbackKind::EndTime, 0),
                          Bin(1),
-                         Radio("Histogram Units", "Normalization", 0, "Counts per bin\nSpikes per second"),
+                         Radio("Histogram Units", ParamName::kNormalization, 0, "Counts per bin\nSpikes per second"),
                          Button("Table...", "CRowParDlg"),
                      },
                      {"XMin (sec)"}});
@@ -270,10 +271,10 @@ std::vector<AnalysisPageDesc> MakePages()
                      "Interspike Int. Hist.",
                      kFirst,
                      {
-                         Dbl("Min. interval (seconds):", "Min interval (sec)", 0),
-                         Dbl("Max. interval (seconds):", "Max interval (sec)", 0.5),
+                         Dbl("Min. interval (seconds):", ParamName::kMinIntervalSec, 0),
+                         Dbl("Max. interval (seconds):", ParamName::kMaxIntervalSec, 0.5),
                          Bin(0.001),
-                         Radio("Histogram Units", "Normalization", 0, kUnits3),
+                         Radio("Histogram Units", ParamName::kNormalization, 0, kUnits3),
                      },
                      {}});
     pages.push_back({"CAutoPage",
@@ -283,40 +284,40 @@ std::vector<AnalysisPageDesc> MakePages()
                          XMin(-0.2),
                          XMax(0.2),
                          Bin(0.001),
-                         Radio("Histogram Units", "Normalization", 0, kUnits3),
-                         InCluster(Check("Draw expected mean firing rate", "Draw mean freq.", 0), "mean"),
-                         InCluster(Check("Draw confidence limits with confidence (%):", "Draw confidence limits", 0),
+                         Radio("Histogram Units", ParamName::kNormalization, 0, kUnits3),
+                         InCluster(Check("Draw expected mean firing rate", ParamName::kDrawMeanFreq, 0), "mean"),
+                         InCluster(Check("Draw confidence limits with confidence (%):", ParamName::kDrawConfidenceLimits, 0),
                                    "confidence"),
                          InCluster(Ranged(Dbl("Confidence (%):", "Confidence (%)", 99), 0.00001, 99.999999),
                                    "confidence"),
-                         InCluster(Line("Line Style:", "Conf. line style", 0), "confidence"),
-                         InCluster(Line("Line Style:", "Mean line style", 1), "mean"),
+                         InCluster(Line("Line Style:", ParamName::kConfLineStyle, 0), "confidence"),
+                         InCluster(Line("Line Style:", ParamName::kMeanLineStyle, 1), "mean"),
                      },
                      {}});
     pages.push_back({"CPeriPage",
                      "Analysis",
                      kFirst | kRuleReferenceType,
                      {
-                         Radio("Reference Event(s)", "Ref. type", 0, kRefTypes),
+                         Radio("Reference Event(s)", ParamName::kRefType, 0, kRefTypes),
                          Reference(""),
                          XMin(-0.2),
                          XMax(0.2),
                          Bin(0.001),
-                         Radio("Histogram Units", "Normalization", 0, kUnits3),
+                         Radio("Histogram Units", ParamName::kNormalization, 0, kUnits3),
                          Check(kNoSelfCount, "No selfcount", 1),
-                         InCluster(Check("Draw confidence limits with confidence (%):", "Draw confidence limits", 0),
+                         InCluster(Check("Draw confidence limits with confidence (%):", ParamName::kDrawConfidenceLimits, 0),
                                    "confidence"),
                          InCluster(Ranged(Dbl("Confidence (%):", "Confidence (%)", 99), 0.00001, 99.999999),
                                    "confidence"),
-                         InCluster(Check("Draw expected mean firing rate", "Draw mean freq.", 0), "mean"),
-                         Radio("Cumulative Sum", "Draw Cusum", 0,
+                         InCluster(Check("Draw expected mean firing rate", ParamName::kDrawMeanFreq, 0), "mean"),
+                         Radio("Cumulative Sum", ParamName::kDrawCusum, 0,
                                "None\nBased on all the histogram. Draw 99% confidence limits.\n"
                                "Based on the negative (prereference) part of the histogram. Draw 99% confidence "
                                "limits.\n"
                                "Based on all the histogram. No confidence limits.\n"
                                "Based on the negative (prereference) part of the histogram. No confidence limits."),
-                         InCluster(Line("Line Style:", "Conf. line style", 0), "confidence"),
-                         InCluster(Line("Line Style:", "Mean line style", 1), "mean"),
+                         InCluster(Line("Line Style:", ParamName::kConfLineStyle, 0), "confidence"),
+                         InCluster(Line("Line Style:", ParamName::kMeanLineStyle, 1), "mean"),
                          Hidden("Peak width (bins)", ValueKind::I, 2),
                          Hidden("Background", ValueKind::I, 0),
                          Hidden("Left shoulder (less than)", ValueKind::D, -0.05),
@@ -328,26 +329,25 @@ std::vector<AnalysisPageDesc> MakePages()
     pages.push_back({"CRasterPage",
                      "Raster",
                      kFirst,
-                     {XMin(0), XMax(100), Dbl("Raster tick size (% of graph height):", "Vert. size (%)", 60)},
+                     {XMin(0), XMax(100), Dbl("Raster tick size (% of graph height):", ParamName::kVertSizePercent, 60)},
                      {}});
     pages.push_back({"CPERasPage",
                      "Perievent Raster",
                      kFirst | kRuleReferenceType,
                      {
-                         Radio("Reference Event(s)", "Ref. type", 0, kRefTypes),
+                         Radio("Reference Event(s)", ParamName::kRefType, 0, kRefTypes),
                          Reference(""),
                          XMin(-0.2),
                          XMax(0.2),
-                         Combo("Sort type:", "Sort trials", 0,
+                         Combo("Sort type:", ParamName::kSortTrials, 0,
                                "None\nSmall distances on top\nSmall distances on bottom"),
-                         Vars("Sort the trials with respect to the distance between the reference event and:",
-                              "Sort ref.", VariableSource::References, FallbackKind::CurrentReference),
-                         Combo("Use event:", "Sort event", 0,
+                         Vars("Sort the trials with respect to the distance between the reference event and:", ParamName::kSortRef, VariableSource::References, FallbackKind::CurrentReference),
+                         Combo("Use event:", ParamName::kSortEvent, 0,
                                "First after reference\nLast before reference\nClosest to reference"),
-                         Check("Draw Perievent Histogram", "Histogram", 0),
-                         Dbl("Histogram height (%):", "Hist. height(%)", 45),
+                         Check("Draw Perievent Histogram", ParamName::kHistogram, 0),
+                         Dbl("Histogram height (%):", ParamName::kHistHeightPercent, 45),
                          Bin(0.001),
-                         Combo("Units:", "Normalization", 0, kUnits3),
+                         Combo("Units:", ParamName::kNormalization, 0, kUnits3),
                          Check(kNoSelfCount, "No selfcount", 1),
                          Button("Ref. Events...", "CRefSelDlg"),
                          Note("Velmora can draw additional events as markers."),
@@ -368,37 +368,37 @@ std::vector<AnalysisPageDesc> MakePages()
                              XMax(0.2),
                              Fallback(Bin(0), FallbackKind::OneTickAtLeast, 0.01),
                              Reference(),
-                             Vars("Bottom neuron:", "Bottom Neuron", VariableSource::Timestamps,
+                             Vars("Bottom neuron:", ParamName::kBottomNeuron, VariableSource::Timestamps,
                                   FallbackKind::CurrentTimestamp),
                              diag,
-                             Combo("Normalization:", "Normalization", 2,
+                             Combo("Normalization:", ParamName::kNormalization, 2,
                                    "Raw JPSTH\nJPSTH - PSTHpred\n(JPSTH - PSTHpred)/SDpred"),
-                             Combo("Matrix Scale:", "Matrix Scale", 0, kJPScales),
-                             Ranged(Dbl("Graph font size: (% of matrix height)", "Font size (% matrix)", 10), 2, 30),
+                             Combo("Matrix Scale:", ParamName::kMatrixScale, 0, kJPScales),
+                             Ranged(Dbl("Graph font size: (% of matrix height)", ParamName::kFontSizePercentMatrix, 10), 2, 30),
                          },
                          {}});
     }
     pages.push_back({"CCumActPage",
                      "Analysis Parameters",
                      kFirst,
-                     {XMin(0), XMax(100), Check("Draw tick marks at event times", "Draw Ticks", 0)},
+                     {XMin(0), XMax(100), Check("Draw tick marks at event times", ParamName::kDrawTicks, 0)},
                      {}});
     pages.push_back({"CInstFreqPage",
                      "Instantaneous Frequency",
                      kFirst,
-                     {XMin(0), XMax(100), Combo("Graph Style: ", "Graph Style", 0, "Lines\nPoints")},
+                     {XMin(0), XMax(100), Combo("Graph Style: ", ParamName::kGraphStyle, 0, "Lines\nPoints")},
                      {}});
     pages.push_back({"CIVTPage", "Interspike Intervals vs. Time", kFirst, {XMin(0), XMax(100)}, {}});
     pages.push_back({"CPoinPage",
                      "Poincare Plot",
                      kFirst,
-                     {Dbl("Min. interval (seconds):", "Min int. (sec)", 0),
-                      Dbl("Max. interval (seconds):", "Max int. (sec)", 0.5)},
+                     {Dbl("Min. interval (seconds):", ParamName::kMinIntSec, 0),
+                      Dbl("Max. interval (seconds):", ParamName::kMaxIntSec, 0.5)},
                      {}});
     pages.push_back({"CDistPage",
                      "Distance to the nearest spike in reference",
                      kFirst,
-                     {XMin(0), XMax(100), Reference(), Radio("Distance type:", "Distance", 0, "Linear\nInverted")},
+                     {XMin(0), XMax(100), Reference(), Radio("Distance type:", ParamName::kDistance, 0, "Linear\nInverted")},
                      {}});
     pages.push_back({"CTrialPage",
                      "Trial bin counts",
@@ -408,7 +408,7 @@ std::vector<AnalysisPageDesc> MakePages()
                          XMin(-1),
                          XMax(1),
                          Bin(0.1),
-                         Radio("Histogram Units", "Normalization", 0, "Counts per bin\nSpikes per second"),
+                         Radio("Histogram Units", ParamName::kNormalization, 0, "Counts per bin\nSpikes per second"),
                          Check(kNoSelfCount, "No selfcount", 1),
                      },
                      {}});
@@ -418,7 +418,7 @@ std::vector<AnalysisPageDesc> MakePages()
                      {
                          Combo("Maximum Frequency: ", "Max. Freq. (Hz)", 3, kSpectrumFreqs),
                          Combo("Number of Frequency Values:", "Number of fr. values", 3, kSpectrumCounts),
-                         Combo("Normalization:", "Normalization", 2,
+                         Combo("Normalization:", ParamName::kNormalization, 2,
                                "Raw PSD\nPercent of total PSD\nLog of PSD (dB)"),
                          InGroup(Dbl("From (Hz):", "Show Freq. From", 0), kSpectrumRange),
                          InGroup(Dbl("To (Hz):", "Show Freq. To", 100000), kSpectrumRange),
@@ -438,10 +438,10 @@ std::vector<AnalysisPageDesc> MakePages()
                                                  0.01),
                                         0, 1000),
                                  "Burst Rate Histogram"),
-                         Dbl("Max. interval to end burst (sec): ", "Max End Int.", 0.01),
+                         Dbl("Max. interval to end burst (sec): ", ParamName::kMaxEndInt, 0.01),
                          Dbl("Min. duration of burst (sec): ", "Min Burst Duration", 0.02),
                          Dbl("Min. interval between bursts (sec): ", "Min Interburst Int.", 0.01),
-                         Combo("Units:", "Rate Hist. Units", 0, "Bursts per Second\nBursts per Minute"),
+                         Combo("Units:", ParamName::kRateHistUnits, 0, "Bursts per Second\nBursts per Minute"),
                      },
                      {}});
     pages.push_back({"CPCAPage",
@@ -453,25 +453,25 @@ std::vector<AnalysisPageDesc> MakePages()
                      "PSTH vs. Time",
                      kFirst,
                      {
-                         Vars("Reference Event:", "Reference", VariableSource::References, FallbackKind::Value),
-                         Dbl("X Minimum:", "XMinPSTH (sec)", -0.2),
-                         Dbl("X Maximum:", "XMaxPSTH (sec)", 0.2),
-                         Dbl("Bin:", "BinPSTH (sec)", 0.01),
-                         Dbl("Start:", "Start (sec)", 0),
+                         Vars("Reference Event:", ParamName::kReference, VariableSource::References, FallbackKind::Value),
+                         Dbl("X Minimum:", ParamName::kXMinPsthSec, -0.2),
+                         Dbl("X Maximum:", ParamName::kXMaxPsthSec, 0.2),
+                         Dbl("Bin:", ParamName::kBinPsthSec, 0.01),
+                         Dbl("Start:", ParamName::kStartSec, 0),
                          Dbl("Duration:", "Duration (sec)", 100),
-                         Dbl("Shift by:", "Shift (sec)", 10),
+                         Dbl("Shift by:", ParamName::kShiftSec, 10),
                          Fallback(IntEdit("Number of shifts:", "Number of shifts", ValueKind::N, 0),
                                   FallbackKind::EndTimeTimesRound, 0.1),
-                         Radio("Histogram Units", "Normalization", 0, kUnits3),
+                         Radio("Histogram Units", ParamName::kNormalization, 0, kUnits3),
                          Check(kNoSelfCount, "No selfcount", 1),
-                         Combo("Matrix Scale:", "Matrix Scale", 0, kJPScales),
+                         Combo("Matrix Scale:", ParamName::kMatrixScale, 0, kJPScales),
                      },
                      {}});
     pages.push_back({"CCorrContPage",
                      "Corr. with Continuous Var.",
                      kFirst | kRuleAutoBin,
                      {
-                         Vars("Reference Variable:", "Reference", VariableSource::Continuous, FallbackKind::Value),
+                         Vars("Reference Variable:", ParamName::kReference, VariableSource::Continuous, FallbackKind::Value),
                          XMin(-0.1),
                          XMax(0.1),
                          Radio("Bin Type", "Bin Type", 0, "Auto (bin equals to ref. var. A/D interval)\nUser defined"),
@@ -489,10 +489,10 @@ std::vector<AnalysisPageDesc> MakePages()
                          XMax(0.05),
                          Fallback(Bin(0), FallbackKind::OneTickAtLeast, 0.0005),
                          Reference(),
-                         RegLine("ISI Mean and its Line Style:", "ISI Graph", 1),
-                         Combo("SD graph:", "SD Graph", 0, "None\nDefault"),
-                         RegLine("CV and its Line Style:", "CV Graph", 0),
-                         Dbl("CV Graph Maximum:", "CV Graph Max", 10),
+                         RegLine("ISI Mean and its Line Style:", ParamName::kIsiGraph, 1),
+                         Combo("SD graph:", ParamName::kSdGraph, 0, "None\nDefault"),
+                         RegLine("CV and its Line Style:", ParamName::kCvGraph, 0),
+                         Dbl("CV Graph Maximum:", ParamName::kCvGraphMax, 10),
                          Note("NOTE:   Standard Deviation of ISI is plotted using default graph line color and style"),
                      },
                      {}});
@@ -501,27 +501,27 @@ std::vector<AnalysisPageDesc> MakePages()
          "Place Cell Analysis",
          kFirst,
          {
-             Vars("X Position: ", "X Position", VariableSource::ContinuousNames, FallbackKind::Value),
-             Vars("Y Position: ", "Y Position", VariableSource::ContinuousNames, FallbackKind::Value),
+             Vars("X Position: ", ParamName::kXPosition, VariableSource::ContinuousNames, FallbackKind::Value),
+             Vars("Y Position: ", ParamName::kYPosition, VariableSource::ContinuousNames, FallbackKind::Value),
              Combo("Fix Positions:", "Fix Positions", 0, "None\nUse 4 neighbors\nIgnore bad"),
              Dbl("Fix Threshold: ", "Fix Threshold", 16),
-             Dbl("X Minimum:", "X Min", 0),
-             Dbl("X Maximum:", "X Max", 0),
-             Dbl("Y Minimum:", "Y Min", 0),
-             Dbl("Y Maximum:", "Y Max", 0),
-             Check("Draw Grid", "Draw Grid", 0),
+             Dbl("X Minimum:", ParamName::kXMin, 0),
+             Dbl("X Maximum:", ParamName::kXMax, 0),
+             Dbl("Y Minimum:", ParamName::kYMin, 0),
+             Dbl("Y Maximum:", ParamName::kYMax, 0),
+             Check("Draw Grid", ParamName::kDrawGrid, 0),
              Ranged(IntEdit("Number of Bins (X Axis):", "Number of Bins (X)", ValueKind::R, 32), 4, 2048),
              Ranged(IntEdit("Number of Bins (Y Axis):", "Number of Bins (Y)", ValueKind::R, 32), 4, 2048),
-             Combo("Display:", "Display", 0,
+             Combo("Display:", ParamName::kDisplay, 0,
                    "Path\nFiring Positions\nTime Spent\nNumber of Visits\nSpike Counts\nFiring Rates"),
-             Combo("Smooth Colors:", "Smooth Colors", 0, "None\nBicubic Spline"),
-             Combo("Matrix Scale:", "Matrix Scale", 0, kMatrixScales),
+             Combo("Smooth Colors:", ParamName::kSmoothColors, 0, "None\nBicubic Spline"),
+             Combo("Matrix Scale:", ParamName::kMatrixScale, 0, kMatrixScales),
              Combo("Smooth Matrix:", "Smooth Matrix", 0, "None\nGaussian Filter"),
              Dbl("Smooth Radius (bins):", "Smooth Radius", 3),
              Dbl("Min. Time Spent in Bin (sec):", "Min. Time Spent", 0.25),
              IntEdit("Min. Number of Visits:", "Min. Visits", ValueKind::R, 3),
-             Check("Show bins with num. visits less than Min in black", "Bins with Num.Vis.<Min", 0),
-             Check("Show bins with time spent less than Min in black", "Bins w/Time Spent<Min", 0),
+             Check("Show bins with num. visits less than Min in black", ParamName::kBinsWithNumVisBelowMin, 0),
+             Check("Show bins with time spent less than Min in black", ParamName::kBinsWithTimeSpentBelowMin, 0),
              Dbl("Bad X Position:", "Fix Bad X", 0),
              Dbl("Bad Y Position:", "Fix Bad Y", 0),
          },
@@ -544,12 +544,12 @@ std::vector<AnalysisPageDesc> MakePages()
                          Dbl("Time Min (seconds):", "Time Min (sec)", 0),
                          Dbl("Time Max (seconds):", "Time Max (sec)", 0.2),
                          Dbl("Time Bin (seconds):", "Time Bin (sec)", 0.02),
-                         Combo("Display:", "Display", 0, "X vs. Y\nX vs. Time\nY vs. Time"),
+                         Combo("Display:", ParamName::kDisplay, 0, "X vs. Y\nX vs. Time\nY vs. Time"),
                          Dbl("Show Slice At:", "Show Slice At", 0.1),
-                         Dbl("Z Min:", "Z Min", -0.1),
-                         Dbl("Z Max:", "Z Max", 0.1),
-                         Combo("Smooth Colors:", "Smooth Colors", 0, "None\nBicubic Spline"),
-                         Combo("Matrix Scale:", "Matrix Scale", 0, kMatrixScales),
+                         Dbl("Z Min:", ParamName::kZMin, -0.1),
+                         Dbl("Z Max:", ParamName::kZMax, 0.1),
+                         Combo("Smooth Colors:", ParamName::kSmoothColors, 0, "None\nBicubic Spline"),
+                         Combo("Matrix Scale:", ParamName::kMatrixScale, 0, kMatrixScales),
                          Check("Save 3D Matrix in a CSV file:", "Save 3D Matrix", 0),
                          Str("", "Save File", ""),
                      },
@@ -563,7 +563,7 @@ std::vector<AnalysisPageDesc> MakePages()
                          "Analysis",
                          kFirst | kRuleReferenceType,
                          {
-                             Radio("Reference Event(s)", "Ref. type", 0, kRefTypes),
+                             Radio("Reference Event(s)", ParamName::kRefType, 0, kRefTypes),
                              Reference(""),
                              Check("Don't count ref. event spikes synchronous to ref. spikes if ref. event is a target",
                                    "No selfcount", 1),
@@ -576,7 +576,7 @@ std::vector<AnalysisPageDesc> MakePages()
                      "Property Page",
                      kFirst,
                      {
-                         Vars("Reference Variable: ", "Reference", VariableSource::TimestampsThenContinuous,
+                         Vars("Reference Variable: ", ParamName::kReference, VariableSource::TimestampsThenContinuous,
                               FallbackKind::Value),
                          Combo("Maximum Frequency: ", "Max. Freq. (Hz)", 3, kSpectrumFreqs),
                          Combo("Number of Frequency Values:", "Number of fr. values", 3, kSpectrumCounts),
@@ -590,13 +590,13 @@ std::vector<AnalysisPageDesc> MakePages()
                      {
                          Combo("Maximum Frequency: ", "Max. Freq. (Hz)", 3, kSpectrogramFreqs),
                          Combo("Number of Frequency Values:", "Number of Fr. Values", 3, kSpectrogramCounts),
-                         Combo("Normalization:", "Normalization", 0, "Raw PSD\nLog of PSD (dB)"),
-                         Dbl("Start of the First Window (sec):", "Start (sec)", 0),
-                         Ranged(Dbl("Shift (sec):", "Shift (sec)", 0), 0.000001, 1000000),
-                         IntEdit("Number of Shifts:", "Number of Shifts", ValueKind::N, 0),
+                         Combo("Normalization:", ParamName::kNormalization, 0, "Raw PSD\nLog of PSD (dB)"),
+                         Dbl("Start of the First Window (sec):", ParamName::kStartSec, 0),
+                         Ranged(Dbl("Shift (sec):", ParamName::kShiftSec, 0), 0.000001, 1000000),
+                         IntEdit("Number of Shifts:", ParamName::kNumberOfShifts, ValueKind::N, 0),
                          Ranged(Dbl("Show Frequency From:", "Show Freq. From", 0), 0, 100000),
                          Ranged(Dbl("Show Frequency To:", "Show Freq. To", 0), 0, 100000),
-                         Vars("Reference Event:", "Reference", VariableSource::References, FallbackKind::Value),
+                         Vars("Reference Event:", ParamName::kReference, VariableSource::References, FallbackKind::Value),
                          Note("If at least one continuous variable is selected, Maximum Frequency parameter "
                               "specified in this dialog is ignored and Maximum Frequency = 0.5*Digitizing frequency "
                               "of the first selected continuous variable."),
@@ -614,43 +614,49 @@ std::vector<AnalysisSheetDesc> MakeSheets()
         return rest;
     };
     const std::vector<const char*> spectrogram{"CPostProcPage", "CMLPropPage", "CExcelPage"};
+    using T = AnalysisType;
     std::vector<AnalysisSheetDesc> s{
-        {0, "Rate Hist.", with("CRateHistPage", histogram)},
-        {1, "Interval Hist", with("CIIHPropPage", histogram)},
-        {2, "Autocorr.", with("CAutoPage", histogram)},
-        {3, "Perievent Hist",
+        {T::RateHistogram, "Rate Hist.", with("CRateHistPage", histogram)},
+        {T::IntervalHistogram, "Interval Hist", with("CIIHPropPage", histogram)},
+        {T::Autocorrelogram, "Autocorr.", with("CAutoPage", histogram)},
+        {T::PerieventHistogram, "Perievent Hist",
          {"CPeriPage", "CPrePage2", "CPostProcPage", "CMLPropPage", "CExcelPage", "CGraphProp3"}},
-        {4, "Crosscorr.", {"CPeriPage", "CShufPage1", "CPostProcPage", "CMLPropPage", "CExcelPage", "CGraphProp3"}},
-        {5, "Raster", {"CRasterPage", "CPreProcPage1"}},
-        {6, "Perievent Raster", {"CPERasPage", "CPrePage2", "CPostProcPage", "CPeriRasterGraphDlg"}},
-        {7, "Joint PSTH", {"CJPPage", "CPreProcPage1", "CPostProcPage", "CMLPropPage", "CExcelPage"}},
-        {8, "Cumulative Graph", {"CCumActPage"}},
-        {9, "Instant Freq.", {"CInstFreqPage"}},
-        {10, "Intervals vs. Time", {"CIVTPage"}},
-        {11, "Poincare Maps", {"CPoinPage", "CPreProcPage1"}},
-        {12, "Spike Dist. vs. Time", {"CDistPage"}},
-        {13, "Trial Bin Counts", {"CTrialPage", "CPreProcPage1", "CMLPropPage", "CExcelPage"}},
-        {14, "Power Spectra", {"CSpecrPage2", "CPreProcPage1", "CPostProcPage", "CMLPropPage", "CExcelPage"}},
-        {15, "Burst Analysis", {"CBurstPage", "CPreProcPage1", "CExcelPage", "CGraphProp3"}},
-        {16, "Princ. Comp. An.", {"CPCAPage", "CPreProcPage1", "CMLPropPage", "CExcelPage", "CGraphProp3"}},
-        {17, "PSTHvsTime", with("CPeriTimePage", spectrogram)},
-        {18, "Corr. with Cont.", with("CCorrContPage", histogram)},
-        {19, "Regularity An.", {"CRegPage", "CPreProcPage1"}},
-        {20, "Place Cell An",
+        {T::Crosscorrelogram, "Crosscorr.",
+         {"CPeriPage", "CShufPage1", "CPostProcPage", "CMLPropPage", "CExcelPage", "CGraphProp3"}},
+        {T::Raster, "Raster", {"CRasterPage", "CPreProcPage1"}},
+        {T::PerieventRaster, "Perievent Raster", {"CPERasPage", "CPrePage2", "CPostProcPage", "CPeriRasterGraphDlg"}},
+        {T::JointPsth, "Joint PSTH", {"CJPPage", "CPreProcPage1", "CPostProcPage", "CMLPropPage", "CExcelPage"}},
+        {T::CumulativeGraph, "Cumulative Graph", {"CCumActPage"}},
+        {T::InstantFrequency, "Instant Freq.", {"CInstFreqPage"}},
+        {T::IntervalsVsTime, "Intervals vs. Time", {"CIVTPage"}},
+        {T::PoincareMap, "Poincare Maps", {"CPoinPage", "CPreProcPage1"}},
+        {T::SynchronyVsTime, "Spike Dist. vs. Time", {"CDistPage"}},
+        {T::TrialBinCounts, "Trial Bin Counts", {"CTrialPage", "CPreProcPage1", "CMLPropPage", "CExcelPage"}},
+        {T::PowerSpectra, "Power Spectra",
+         {"CSpecrPage2", "CPreProcPage1", "CPostProcPage", "CMLPropPage", "CExcelPage"}},
+        {T::Bursts, "Burst Analysis", {"CBurstPage", "CPreProcPage1", "CExcelPage", "CGraphProp3"}},
+        {T::PrincipalComponents, "Princ. Comp. An.",
+         {"CPCAPage", "CPreProcPage1", "CMLPropPage", "CExcelPage", "CGraphProp3"}},
+        {T::PsthVsTime, "PSTHvsTime", with("CPeriTimePage", spectrogram)},
+        {T::CorrWithContinuous, "Corr. with Cont.", with("CCorrContPage", histogram)},
+        {T::Regularity, "Regularity An.", {"CRegPage", "CPreProcPage1"}},
+        {T::PlaceCells, "Place Cell An",
          {"CPlacePage", "CPreProcPage1", "CPostProcPage", "CMLPropPage", "CExcelPage"}},
-        {21, "Rev. Corr.", {"CMCorPage", "CMLPropPage", "CExcelPage"}},
-        {22, "Epoch Counts", {"CEpochsPage", "CPrePage2", "CPostProcPage", "CMLPropPage", "CExcelPage", "CGraphProp3"}},
-        {23, "Coherence Analysis", with("CCoherencePage", histogram)},
-        {24, "Spectrograms", with("CSpectrogramPage", spectrogram)},
-        {25, "PeriSpectrogram", with("CSpectrogramPage", spectrogram)},
+        {T::ReverseCorrelation, "Rev. Corr.", {"CMCorPage", "CMLPropPage", "CExcelPage"}},
+        {T::EpochCounts, "Epoch Counts",
+         {"CEpochsPage", "CPrePage2", "CPostProcPage", "CMLPropPage", "CExcelPage", "CGraphProp3"}},
+        {T::Coherence, "Coherence Analysis", with("CCoherencePage", histogram)},
+        {T::Spectrogram, "Spectrograms", with("CSpectrogramPage", spectrogram)},
+        {T::PeriSpectrogram, "PeriSpectrogram", with("CSpectrogramPage", spectrogram)},
     };
-    s[4].firstPageMode = 1;
-    s[25].firstPageMode = 1;
-    s[6].smoothName = "Smooth histogram";
-    s[7].smoothName = "Smooth histogram";
-    s[24].freqBins = s[25].freqBins = true;
-    s[7].excelDiagonals = true;
-    s[14].refuseOutdatedSpectrum = true;
+    auto of = [&s](AnalysisType type) -> AnalysisSheetDesc& { return s[AnalysisTypeNumber(type)]; };
+    of(T::Crosscorrelogram).firstPageMode = 1;
+    of(T::PeriSpectrogram).firstPageMode = 1;
+    of(T::PerieventRaster).smoothName = "Smooth histogram";
+    of(T::JointPsth).smoothName = "Smooth histogram";
+    of(T::Spectrogram).freqBins = of(T::PeriSpectrogram).freqBins = true;
+    of(T::JointPsth).excelDiagonals = true;
+    of(T::PowerSpectra).refuseOutdatedSpectrum = true;
     return s;
 }
 
@@ -668,7 +674,7 @@ const AnalysisPageDesc* FindAnalysisPage(const std::string& className)
 const AnalysisSheetDesc* GetAnalysisSheetDesc(int type)
 {
     static const std::vector<AnalysisSheetDesc> sheets = MakeSheets();
-    if (type < 0 || type >= static_cast<int>(sheets.size()))
+    if (!AnalysisTypeFromNumber(type))
         return nullptr;
     return &sheets[static_cast<size_t>(type)];
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "analyses/AnalysisTypes.h"
+
 // How a field is shown.
 enum class PageControl {
     Edit,           // number or text edit
@@ -112,7 +114,7 @@ struct AnalysisPageDesc {
 };
 
 struct AnalysisSheetDesc {
-    int type = 0;
+    AnalysisType type = AnalysisType::RateHistogram;
     const char* name = "";
     std::vector<const char*> pages; // class names in tab order
     int firstPageMode = 0;          // crosscorrelogram / perievent mode of the first page
@@ -122,7 +124,7 @@ struct AnalysisSheetDesc {
     bool refuseOutdatedSpectrum = false;
 };
 
-inline constexpr int kAnalysisSheetCount = 26;
+inline constexpr int kAnalysisSheetCount = kAnalysisTypeCount;
 
 // Null for a class without a description.
 const AnalysisPageDesc* FindAnalysisPage(const std::string& className);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "analyses/ParameterNames.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "graphics/Graph.h"
@@ -32,8 +33,8 @@ int TruncateToInt(double x)
 
 const std::vector<std::string>& PredictorFields()
 {
-    static const std::vector<std::string> names{"Shift-predictor", "Shift times", "Subtract predictor",
-                                                "Predictor line style"};
+    static const std::vector<std::string> names{ParamName::kShiftPredictor, "Shift times", ParamName::kSubtractPredictor,
+                                                ParamName::kPredictorLineStyle};
     return names;
 }
 
@@ -217,7 +218,7 @@ void CAnalysisSheet::ReadField(const ParList& params, Page& page, int field)
     case ValueKind::None: break;
     case ValueKind::I:
         v.i = GetParameterInt(params, name, TruncateToInt(fallback));
-        if ((page.desc->rules & kRuleNormalizationMax1) && Same(name, "Normalization") && v.i > 1)
+        if ((page.desc->rules & kRuleNormalizationMax1) && Same(name, ParamName::kNormalization) && v.i > 1)
             v.i = 1;
         break;
     case ValueKind::D: v.d = GetParameterDouble(params, name, fallback); break;
@@ -357,18 +358,18 @@ void CAnalysisSheet::ApplyRules(int page, const char* changed)
 {
     const unsigned rules = GetPage(page).desc->rules;
     const bool initial = changed == nullptr;
-    if ((rules & kRuleFilterType) && (initial || Same(changed, "Int. filter type")))
+    if ((rules & kRuleFilterType) && (initial || Same(changed, ParamName::kIntFilterType)))
         FilterTypeRule(page, initial);
-    if ((rules & kRuleShiftPredictor) && Same(changed, "Interval filter"))
+    if ((rules & kRuleShiftPredictor) && Same(changed, ParamName::kIntervalFilter))
         ShiftPredictorRule(page, false, false);
-    if ((rules & kRuleReferenceType) && (initial || Same(changed, "Ref. type")))
+    if ((rules & kRuleReferenceType) && (initial || Same(changed, ParamName::kRefType)))
         ReferenceTypeRule(page);
-    if ((rules & kRuleXRangeType) && (initial || Same(changed, "XMin/XMax type")))
+    if ((rules & kRuleXRangeType) && (initial || Same(changed, ParamName::kXMinXMaxType)))
         XRangeTypeRule(page);
-    if ((rules & kRuleAutoBin) && (initial || Same(changed, "Reference")))
+    if ((rules & kRuleAutoBin) && (initial || Same(changed, ParamName::kReference)))
         AutoBinRule(page);
     if (rules & kRulePerieventReference) {
-        const int f = FindField(page, "Reference");
+        const int f = FindField(page, ParamName::kReference);
         if (f >= 0) {
             const bool shown = m_Desc->firstPageMode == 1 && m_pDoc;
             Value(page, f).visible = shown;
@@ -380,12 +381,12 @@ void CAnalysisSheet::ApplyRules(int page, const char* changed)
 
 void CAnalysisSheet::FilterTypeRule(int page, bool initial)
 {
-    const int typeField = FindField(page, "Int. filter type");
+    const int typeField = FindField(page, ParamName::kIntFilterType);
     if (typeField < 0)
         return;
-    const int type = Value(page, typeField).i;
-    CPar* filter = GetObject("Interval filter");
-    if (type == 0) {
+    const int filterType = Value(page, typeField).i;
+    CPar* filter = GetObject(ParamName::kIntervalFilter);
+    if (filterType == 0) {
         if (filter) {
             filter->m_Type = PAR_CHOICE;
             if (m_pDoc)
@@ -397,17 +398,17 @@ void CAnalysisSheet::FilterTypeRule(int page, bool initial)
             if (CPar* first = m_pDoc->GetInterval(0))
                 filter->m_SubValues.push_back(new CPar("int 0", first->m_Name.c_str()));
     }
-    SetEnabled(page, "Interval filter", type == 0);
-    SetButtonEnabled(page, "CFilterSelDlg", type != 0);
+    SetEnabled(page, ParamName::kIntervalFilter, filterType == 0);
+    SetButtonEnabled(page, "CFilterSelDlg", filterType != 0);
     if (GetPage(page).desc->rules & kRuleShiftPredictor)
         ShiftPredictorRule(page, true, initial);
 }
 
 void CAnalysisSheet::ShiftPredictorRule(int page, bool filterTypeChanged, bool initial)
 {
-    const int typeField = FindField(page, "Int. filter type");
-    const int indexField = FindField(page, "Interval filter");
-    const int shiftField = FindField(page, "Shift-predictor");
+    const int typeField = FindField(page, ParamName::kIntFilterType);
+    const int indexField = FindField(page, ParamName::kIntervalFilter);
+    const int shiftField = FindField(page, ParamName::kShiftPredictor);
     const int countField = FindField(page, "Count bins in filter");
     if (typeField < 0 || indexField < 0 || shiftField < 0 || countField < 0)
         return;
@@ -441,12 +442,12 @@ void CAnalysisSheet::ShiftPredictorRule(int page, bool filterTypeChanged, bool i
 
 void CAnalysisSheet::ReferenceTypeRule(int page)
 {
-    const int typeField = FindField(page, "Ref. type");
+    const int typeField = FindField(page, ParamName::kRefType);
     if (typeField < 0)
         return;
-    const int type = Value(page, typeField).i;
-    CPar* ref = GetObject("Reference");
-    if (type == 0) {
+    const int refType = Value(page, typeField).i;
+    CPar* ref = GetObject(ParamName::kReference);
+    if (refType == 0) {
         if (ref) {
             ref->m_Type = PAR_CHOICE;
             if (m_pDoc)
@@ -460,41 +461,41 @@ void CAnalysisSheet::ReferenceTypeRule(int page)
                 ref->m_SubValues.push_back(new CPar("ref 0", var->m_Name.c_str()));
         }
     }
-    SetEnabled(page, "Reference", type == 0);
-    SetButtonEnabled(page, "CRefSelDlg", type != 0);
+    SetEnabled(page, ParamName::kReference, refType == 0);
+    SetButtonEnabled(page, "CRefSelDlg", refType != 0);
 }
 
 void CAnalysisSheet::XRangeTypeRule(int page)
 {
-    const int typeField = FindField(page, "XMin/XMax type");
-    const int xmin = FindField(page, "XMin (sec)");
-    const int xmax = FindField(page, "XMax (sec)");
+    const int typeField = FindField(page, ParamName::kXMinXMaxType);
+    const int xmin = FindField(page, ParamName::kXMinSec);
+    const int xmax = FindField(page, ParamName::kXMaxSec);
     if (typeField < 0 || xmin < 0 || xmax < 0)
         return;
-    const int type = Value(page, typeField).i;
-    CPar* range = GetObject("XMin (sec)");
-    if (type == 0) {
+    const int rangeType = Value(page, typeField).i;
+    CPar* range = GetObject(ParamName::kXMinSec);
+    if (rangeType == 0) {
         Value(page, xmin).d = 0.0;
         Value(page, xmax).d = EndTime();
-    } else if (type == 2) {
+    } else if (rangeType == 2) {
         Value(page, xmin).d = 0.0;
         Value(page, xmax).d = 1.0;
     }
     if (range) {
-        range->m_Type = type == 2 ? PAR_LIST : PAR_NUMBER;
-        if (type == 2 && range->m_SubValues.empty())
+        range->m_Type = rangeType == 2 ? PAR_LIST : PAR_NUMBER;
+        if (rangeType == 2 && range->m_SubValues.empty())
             range->m_SubValues.push_back(new CPar("xmin/xmax 0", "0 100"));
     }
-    Value(page, xmin).enabled = type == 1;
-    Value(page, xmax).enabled = type == 1;
-    SetButtonEnabled(page, "CRowParDlg", type == 2);
+    Value(page, xmin).enabled = rangeType == 1;
+    Value(page, xmax).enabled = rangeType == 1;
+    SetButtonEnabled(page, "CRowParDlg", rangeType == 2);
 }
 
 void CAnalysisSheet::AutoBinRule(int page)
 {
     const int typeField = FindField(page, "Bin Type");
-    const int refField = FindField(page, "Reference");
-    const int binField = FindField(page, "Bin (sec)");
+    const int refField = FindField(page, ParamName::kReference);
+    const int binField = FindField(page, ParamName::kBinSec);
     if (typeField < 0 || refField < 0 || binField < 0 || !m_pDoc || Value(page, typeField).i != 0)
         return;
     const int index = Value(page, refField).i;

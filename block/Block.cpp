@@ -10,6 +10,7 @@
 
 #include "analyses/AnalysisTypes.h"
 #include "analyses/DefaultParameters.h"
+#include "analyses/ParameterNames.h"
 #include "platform/Helpers.h"
 #include "block/BlockView.h"
 #include "document/Par.h"
@@ -29,8 +30,9 @@ namespace {
 constexpr double kMaxDouble = std::numeric_limits<double>::max();
 
 // Parameters that a default template does not keep unless asked to.
-const char* const kNotKeptInDefaults[] = {"Interval filter", "Send to Matlab", "Send to Excel", "Int. filter type",
-                                          "Shift-predictor"};
+const char* const kNotKeptInDefaults[] = {ParamName::kIntervalFilter, ParamName::kSendToMatlab,
+                                          ParamName::kSendToExcel, ParamName::kIntFilterType,
+                                          ParamName::kShiftPredictor};
 
 } // namespace
 
@@ -217,14 +219,15 @@ void CBlock::CompleteOldParameterList()
             }
         m_Params.insert(at, entries.begin(), entries.end());
     };
-    if (FindParameter("Matrix Scale"))
+    if (FindParameter(ParamName::kMatrixScale))
         return;
     const char* scales = "Color\nGray (white max)\nGray (black max)";
-    if (FindParameter("Bottom Neuron")) {
-        insertBeforeTitle({new CPar("Send to Excel", 0, "None\nResults\nSummary"), new CPar("Sheet Name", "Qel"),
-                           new CPar("TopLeft", "A1"), new CPar("Matrix Scale", 0, scales)});
-    } else if (m_Type == 17) {
-        insertBeforeTitle({new CPar("Matrix Scale", 0, scales)});
+    if (FindParameter(ParamName::kBottomNeuron)) {
+        insertBeforeTitle({new CPar(ParamName::kSendToExcel, 0, "None\nResults\nSummary"),
+                           new CPar(ParamName::kSheetName, "Qel"), new CPar(ParamName::kTopLeft, "A1"),
+                           new CPar(ParamName::kMatrixScale, 0, scales)});
+    } else if (Analysis() == AnalysisType::PsthVsTime) {
+        insertBeforeTitle({new CPar(ParamName::kMatrixScale, 0, scales)});
     }
 }
 
@@ -235,38 +238,38 @@ void CBlock::ResolveVariableParameters(CQelDoc* doc, int keepParameters, int qui
         if (doc)
             doc->CreateDefaultParameters(m_Type, m_Params);
     } else if (doc) {
-        if (CPar* p = FindParameter("Interval filter"))
+        if (CPar* p = FindParameter(ParamName::kIntervalFilter))
             BindVariableChoice(p, doc->m_IntervalFilterList, 0,
                                "Unable to find variable specified in 'Interval filter' parameter.", quiet);
-        if (CPar* p = FindParameter("Sort ref."))
+        if (CPar* p = FindParameter(ParamName::kSortRef))
             BindVariableChoice(p, doc->m_ReferenceVarList, doc->GetDefaultReferenceIndex(), nullptr, quiet);
-        if (CPar* p = FindParameter("Reference")) {
-            const bool continuous = m_Type == 18;
-            const bool mixed = m_Type == 23;
+        if (CPar* p = FindParameter(ParamName::kReference)) {
+            const bool continuous = Analysis() == AnalysisType::CorrWithContinuous;
+            const bool mixed = Analysis() == AnalysisType::Coherence;
             const std::string& list = continuous ? doc->m_ContinuousVarList
                                       : mixed    ? doc->m_TimestampAndContList
                                                  : doc->m_ReferenceVarList;
             BindVariableChoice(p, list, continuous || mixed ? 0 : doc->GetDefaultReferenceIndex(),
                                "Unable to find variable specified in 'Reference' parameter.", quiet);
         }
-        if (CPar* p = FindParameter("Bottom Neuron"))
+        if (CPar* p = FindParameter(ParamName::kBottomNeuron))
             BindVariableChoice(p, doc->m_TimestampVarList, doc->GetDefaultTimestampVarIndex(),
                                "Unable to find variable specified in 'Bottom Neuron' parameter.", quiet);
-        if (m_Type == 20) {
-            if (CPar* p = FindParameter("X Position"))
+        if (Analysis() == AnalysisType::PlaceCells) {
+            if (CPar* p = FindParameter(ParamName::kXPosition))
                 BindVariableChoice(p, doc->m_ContinuousVarList, 0,
                                    "Unable to find variable specified in 'X Position' parameter.", quiet);
-            if (CPar* p = FindParameter("Y Position"))
+            if (CPar* p = FindParameter(ParamName::kYPosition))
                 BindVariableChoice(p, doc->m_ContinuousVarList, 0,
                                    "Unable to find variable specified in 'Y Position' parameter.", quiet);
         }
-        KeepKnownNames("Interval filter", "Int. filter type", true, quiet);
-        KeepKnownNames("Reference", "Ref. type", false, quiet);
+        KeepKnownNames(ParamName::kIntervalFilter, ParamName::kIntFilterType, true, quiet);
+        KeepKnownNames(ParamName::kReference, ParamName::kRefType, false, quiet);
         CompleteOldParameterList();
         UpgradeParameterList();
-        if (GetParameterInt(m_Params, "Select Data", 0) != 1) {
-            SetParameterDouble(m_Params, "Select Data From (sec)", 0.0);
-            SetParameterDouble(m_Params, "Select Data To (sec)", doc->TicksToSeconds(doc->m_EndTick));
+        if (GetParameterInt(m_Params, ParamName::kSelectData, 0) != 1) {
+            SetParameterDouble(m_Params, ParamName::kSelectDataFromSec, 0.0);
+            SetParameterDouble(m_Params, ParamName::kSelectDataToSec, doc->TicksToSeconds(doc->m_EndTick));
         }
     }
 
@@ -309,7 +312,7 @@ void CBlock::UpgradeParameterList()
         target->m_IntValue = old->m_IntValue;
         target->m_Value = old->m_Value;
         target->m_Text = old->m_Text;
-        if (old->m_Name == "Markers") {
+        if (old->m_Name == ParamName::kMarkers) {
             target->m_X = old->m_X;
             target->m_Y = old->m_Y;
         }

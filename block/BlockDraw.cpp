@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analyses/ParameterNames.h"
 #include "block/Block.h"
 #include "block/BlockView.h"
 #include "block/MatrixLayout.h"
@@ -123,8 +124,8 @@ void CBlock::SetScale(double pixelsPerInch)
 
 void CBlock::ScaleFonts(double factor)
 {
-    if (m_Type == 7) {
-        if (CPar* size = FindParameter("Font size (% matrix)")) {
+    if (Analysis() == AnalysisType::JointPsth) {
+        if (CPar* size = FindParameter(ParamName::kFontSizePercentMatrix)) {
             const double v = size->m_Value * factor;
             size->m_Value = v >= 30.0 ? 30.0 : v <= 2.0 ? 2.0 : v;
         }
@@ -161,14 +162,15 @@ bool CBlock::UsesFreeLayout()
     if (!view)
         return true;
     const int n = view->GetVarCount();
-    const int ref = GetParameterInt(m_Params, "Ref. type", 0);
-    const int filter = GetParameterInt(m_Params, "Int. filter type", 0);
-    if (n == 1 && (m_Type == 3 || m_Type == 6 || m_Type == 22))
+    const int ref = GetParameterInt(m_Params, ParamName::kRefType, 0);
+    const int filter = GetParameterInt(m_Params, ParamName::kIntFilterType, 0);
+    const AnalysisDescriptor& d = Describe();
+    if (n == 1 && d.m_RefFilterRows == RefFilterRows::Perievent)
         return !((ref == 1 && filter == 2) || (ref == 2 && filter == 1));
     if (n > 1) {
-        if (m_Type == 0 && GetParameterInt(m_Params, "XMin/XMax type", 1) == 2)
+        if (d.m_RangeTypeChoice && GetParameterInt(m_Params, ParamName::kXMinXMaxType, 1) == 2)
             return false;
-        if ((m_Type == 3 || m_Type == 4 || m_Type == 6 || m_Type == 22) && (ref > 0 || filter > 0))
+        if (d.m_RefFilterRows != RefFilterRows::None && (ref > 0 || filter > 0))
             return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "analyses/ParameterNames.h"
 #include "platform/Helpers.h"
 #include "block/Block.h"
 #include "block/BlockHost.h"
@@ -23,12 +24,6 @@ constexpr double kMaxDouble = std::numeric_limits<double>::max();
 IDocView* DocViewOf(IBlockView* view)
 {
     return view ? view->GetDocView() : nullptr;
-}
-
-// The types whose graphs show a colour scale the block can fix.
-bool HasBlockColorScale(int type)
-{
-    return type == 7 || type == 13 || type == 17 || type == 24 || type == 25;
 }
 
 int RowCount(const CPar* column)
@@ -167,14 +162,16 @@ void CBlock::DeriveFromResults(bool withZ)
             SetResultNeuronRange(*result, range.first, range.second);
         }
 
-        if (withZ && (m_Type == 6 || m_Type == 20)) {
+        const std::optional<AnalysisType> type = Analysis();
+        const bool rasterZ = type == AnalysisType::PerieventRaster;
+        if (withZ && (rasterZ || type == AnalysisType::PlaceCells)) {
             for (int i = 0; i < m_GraphCount; ++i) {
                 const CPar* result = GraphResult(i);
                 const CPar* first = FirstSubValue(result);
                 if (!first)
                     continue;
                 const CPar* var = result->m_pVar;
-                if (m_Type == 6 && !(var && (var->m_Type == PAR_WAVEFORMS || var->m_Type == PAR_CONTINUOUS)))
+                if (rasterZ && !(var && (var->m_Type == PAR_WAVEFORMS || var->m_Type == PAR_CONTINUOUS)))
                     continue;
                 m_GlobalZMin = std::min(m_GlobalZMin, first->m_Low);
                 m_GlobalZMax = std::max(m_GlobalZMax, first->m_High);
@@ -192,20 +189,22 @@ void CBlock::DeriveFromResults(bool withZ)
         if (m_pModelGraph) {
             if (m_CommonYMin < 0.0)
                 m_pModelGraph->ClearZeroFixedMin();
-            const bool zeroBased =
-                (m_Type == 14 && GetParameterInt(m_Params, "Normalization", 2) != 2) || m_Type == 23;
+            const bool zeroBased = (type == AnalysisType::PowerSpectra &&
+                                    GetParameterInt(m_Params, ParamName::kNormalization, 2) != 2) ||
+                                   type == AnalysisType::Coherence;
             if (zeroBased && m_pModelGraph->GetYAxis())
                 m_pModelGraph->GetYAxis()->SetZeroFixedMin();
         }
 
-        const bool matrixRows = m_Type == 7 || m_Type == 13 || m_Type == 17 || m_Type == 20 || m_Type == 21;
+        const ResultLayout shape = Describe().m_ResultLayout;
+        const bool matrixRows = shape == ResultLayout::Matrix;
         for (const CPar* result : m_Results) {
             const CPar* first = FirstSubValue(result);
             m_MaxResultRows = std::max(m_MaxResultRows, RowCount(first));
             if (matrixRows)
                 m_MaxResultRows = std::max(m_MaxResultRows, RowCount(FirstSubValue(first)));
         }
-        if (m_Type == 24 || m_Type == 25) {
+        if (shape == ResultLayout::Spectrogram) {
             for (int i = 0; i < m_GraphCount; ++i)
                 m_MaxResultRows = std::max(m_MaxResultRows, RowCount(FirstSubValue(FirstSubValue(GraphResult(i)))));
         }
@@ -216,7 +215,7 @@ void CBlock::DeriveFromResults(bool withZ)
 
 void CBlock::UpdateColorScale()
 {
-    if (!HasBlockColorScale(m_Type) || (m_ColorScaleMinType == 0 && m_ColorScaleMaxType == 0))
+    if (!Describe().m_ColorScaleSettings || (m_ColorScaleMinType == 0 && m_ColorScaleMaxType == 0))
         return;
     const int graphs = GraphResultCount();
     if (graphs <= 0)

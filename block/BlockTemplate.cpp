@@ -14,6 +14,7 @@
 
 #include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterList.h"
+#include "analyses/ParameterNames.h"
 #include "block/BlockView.h"
 #include "document/DocAnalyses.h"
 #include "document/Par.h"
@@ -263,9 +264,10 @@ void CBlock::Serialize(CArchive& ar)
     CheckGeometry(m_pRowLabel);
     if (!IsRectWithin(m_CellMargins, kMaxInches) || !std::isfinite(m_WHRatio))
         throw CArchiveException(CArchiveException::generic, "The block's layout is not valid");
-    if (m_Params.size() >= 4 && m_pDoc && m_Type == 0 && GetParameterInt(m_Params, "XMin/XMax type", 1) == 0) {
-        SetParameterDouble(m_Params, "XMin (sec)", m_pDoc->TicksToSeconds(m_pDoc->m_StartTick));
-        SetParameterDouble(m_Params, "XMax (sec)", m_pDoc->TicksToSeconds(m_pDoc->m_EndTick));
+    if (m_Params.size() >= 4 && m_pDoc && Describe().m_RangeTypeChoice &&
+        GetParameterInt(m_Params, ParamName::kXMinXMaxType, 1) == 0) {
+        SetParameterDouble(m_Params, ParamName::kXMinSec, m_pDoc->TicksToSeconds(m_pDoc->m_StartTick));
+        SetParameterDouble(m_Params, ParamName::kXMaxSec, m_pDoc->TicksToSeconds(m_pDoc->m_EndTick));
     }
 }
 
@@ -356,10 +358,8 @@ void CBlock::PrepareDefaultTemplates(const std::string& defaultDir)
     // the templates name what any document offers.
     CQelDoc doc;
     doc.UpdateVariableLists(SELECT_NEURONS_EVENTS);
-    for (int type = 0; type < 100; ++type) {
+    for (int type = 0; type < kAnalysisTypeCount; ++type) {
         const std::string shortName = GetAnalysisShortName(type);
-        if (shortName.empty())
-            break;
         const std::string path = folder + shortName + ".qtp";
         std::error_code ec;
         if (std::filesystem::is_regular_file(path, ec)) {

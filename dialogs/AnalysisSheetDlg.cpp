@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "analyses/ParameterNames.h"
 #include "block/AnalysisSheet.h"
 #include "dialogs/ExcelPage.h"
 #include "dialogs/GraphPages.h"
@@ -41,9 +42,9 @@ CAnalysisSheetDlg::CAnalysisSheetDlg(CAnalysisSheet& sheet, std::vector<CPar*> s
       m_ExcelPageIndex = p;
       m_ExcelPage = new CExcelPage;
       m_ExcelPage->m_DiagonalsAvailable = sheet.m_ExcelDiagonals ? 1 : 0;
-      m_ExcelPage->m_SendChoice = sheet.Value(p, sheet.FindField(p, "Send to Excel")).i;
-      m_ExcelPage->m_SheetName = QString::fromStdString(sheet.Value(p, sheet.FindField(p, "Sheet Name")).s);
-      m_ExcelPage->m_TopLeftCell = QString::fromStdString(sheet.Value(p, sheet.FindField(p, "TopLeft")).s);
+      m_ExcelPage->m_SendChoice = sheet.Value(p, sheet.FindField(p, ParamName::kSendToExcel)).i;
+      m_ExcelPage->m_SheetName = QString::fromStdString(sheet.Value(p, sheet.FindField(p, ParamName::kSheetName)).s);
+      m_ExcelPage->m_TopLeftCell = QString::fromStdString(sheet.Value(p, sheet.FindField(p, ParamName::kTopLeft)).s);
       m_ExcelPage->MembersToControls();
       auto* holder = new CPropertyPage(QStringLiteral("Excel"));
       auto* layout = new QVBoxLayout(holder);
@@ -79,9 +80,9 @@ void CAnalysisSheetDlg::accept()
   if (m_ExcelPage) {
     const int p = m_ExcelPageIndex;
     m_ExcelPage->ControlsToMembers();
-    m_Sheet.Value(p, m_Sheet.FindField(p, "Send to Excel")).i = std::max(m_ExcelPage->m_SendChoice, 0);
-    m_Sheet.Value(p, m_Sheet.FindField(p, "Sheet Name")).s = m_ExcelPage->m_SheetName.toStdString();
-    m_Sheet.Value(p, m_Sheet.FindField(p, "TopLeft")).s = m_ExcelPage->m_TopLeftCell.toStdString();
+    m_Sheet.Value(p, m_Sheet.FindField(p, ParamName::kSendToExcel)).i = std::max(m_ExcelPage->m_SendChoice, 0);
+    m_Sheet.Value(p, m_Sheet.FindField(p, ParamName::kSheetName)).s = m_ExcelPage->m_SheetName.toStdString();
+    m_Sheet.Value(p, m_Sheet.FindField(p, ParamName::kTopLeft)).s = m_ExcelPage->m_TopLeftCell.toStdString();
   }
   if (!m_GraphPage)
     return;
@@ -96,19 +97,19 @@ void CAnalysisSheetDlg::RunPageDialog(CAnalysisPageWidget& page, const std::stri
 {
   CQelDoc* doc = m_Sheet.GetDocument();
   if (dialog == "CFilterSelDlg") {
-    if (CPar* filters = m_Sheet.GetObject("Interval filter"))
+    if (CPar* filters = m_Sheet.GetObject(ParamName::kIntervalFilter))
       CFilterSelDlg::Run(*filters, doc, this);
   } else if (dialog == "CRefSelDlg") {
-    if (CPar* refs = m_Sheet.GetObject("Reference"))
+    if (CPar* refs = m_Sheet.GetObject(ParamName::kReference))
       CRefSelDlg::Run(*refs, doc, m_Selection, this);
   } else if (dialog == "CRowParDlg") {
-    if (CPar* range = m_Sheet.GetObject("XMin (sec)"))
+    if (CPar* range = m_Sheet.GetObject(ParamName::kXMinSec))
       CRowParDlg::Run(*range, this);
   } else if (dialog == "CPeriRasterBackgroundDlg") {
-    if (CPar* background = m_Sheet.GetObject("Background Intervals"))
+    if (CPar* background = m_Sheet.GetObject(ParamName::kBackgroundIntervals))
       CPeriRasterBackgroundDlg::Run(*background, doc, this);
   } else if (dialog == "CMarkersDlgGrid") {
-    if (CPar* markers = m_Sheet.GetObject("Markers")) {
+    if (CPar* markers = m_Sheet.GetObject(ParamName::kMarkers)) {
       CMarkersDlgGrid markersDlg(this);
       markersDlg.m_pDoc = doc;
       markersDlg.m_pMarkers = markers;

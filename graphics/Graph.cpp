@@ -1,5 +1,6 @@
 #include "graphics/Graph.h"
 
+#include "analyses/ParameterNames.h"
 #include "platform/Helpers.h"
 #include "analyses/ParameterList.h"
 #include "document/Par.h"
@@ -19,12 +20,6 @@ namespace {
 constexpr const char* kTitleToken = "<VarName>";
 // Axes that a stored graph lacks are placed this far outside it.
 constexpr double kMissingAxisOffset = -0.07;
-
-// The analysis types whose Y axis also shows a colour scale.
-bool HasColorScale(int type)
-{
-    return type == 13 || type == 17 || type == 21 || type == 24 || type == 25;
-}
 
 PenStyle GridPenStyle(int style)
 {
@@ -225,7 +220,7 @@ void CGraph::SetResult(int type, CParList* params, CPar* result, double globalMi
         m_DataRect.top = m_LocalMax;
     }
     m_pXAxis->UpdateLayout();
-    if (HasColorScale(type))
+    if (DescribeAnalysis(type).m_YAxisColorBar)
         m_pYAxis->SetColorScale(type, result, params);
     else
         m_pYAxis->m_ColorScaleMode = 0;
@@ -237,13 +232,14 @@ void CGraph::SetResult(int type, CParList* params, CPar* result, double globalMi
 
 void CGraph::SetAxesForType(const CParList& results, int firstGraph, int type)
 {
-    m_HideXAxis = type == 7 || type == 20;
-    m_HideYAxis = type == 5 || type == 7 || type == 20;
+    const AnalysisDescriptor& d = DescribeAnalysis(type);
+    m_HideXAxis = d.m_HideXAxis;
+    m_HideYAxis = d.m_HideYAxis;
     if (m_HideYAxis) {
         m_pYAxis->ClearCommonWidths();
         m_pYAxis->m_Shown = 0;
     } else {
-        m_pYAxis->m_ColorScaleMode = HasColorScale(type) ? 1 : 0;
+        m_pYAxis->m_ColorScaleMode = d.m_YAxisColorBar ? 1 : 0;
         m_pYAxis->MeasureAllGraphs(results, firstGraph, type);
         m_pYAxis->m_Shown = 1;
     }
@@ -274,7 +270,7 @@ double CGraph::GetNeuronMax() const
 
 void CGraph::FillParameterList(CParList& list)
 {
-    list.push_back(new CPar("Graph Style", m_GraphStyle, "Polyline\nVertical lines\nBars\nHistogram\n"));
+    list.push_back(new CPar(ParamName::kGraphStyle, m_GraphStyle, "Polyline\nVertical lines\nBars\nHistogram\n"));
     list.push_back(new CPar("Line thickness", m_LineThickness));
     list.push_back(new CPar("Line color", static_cast<int>(m_LineColor)));
     list.push_back(new CPar("Fill under line", static_cast<short>(m_FillUnder), nullptr));
@@ -362,15 +358,16 @@ int CGraph::EditProperties()
 
 std::string CGraph::ExpandVarName(const std::string& text) const
 {
-    const int refType = m_pParams ? GetParameterInt(*m_pParams, "Ref. type", 0) : 0;
-    const int filterType = m_pParams ? GetParameterInt(*m_pParams, "Int. filter type", 0) : 0;
+    const int refType = m_pParams ? GetParameterInt(*m_pParams, ParamName::kRefType, 0) : 0;
+    const int filterType = m_pParams ? GetParameterInt(*m_pParams, ParamName::kIntFilterType, 0) : 0;
     bool resultName = false;
     if (m_pBlock && m_pBlock->GetSelectedVariableCount() == 1) {
         // One variable against several references or filter intervals: each
         // graph is one of those, so the result's name tells them apart.
-        if (m_Type == 4)
+        const RefFilterRows rows = DescribeAnalysis(m_Type).m_RefFilterRows;
+        if (rows == RefFilterRows::Crosscorrelogram)
             resultName = refType > 0 || filterType > 0;
-        else if (m_Type == 3 || m_Type == 6 || m_Type == 22)
+        else if (rows == RefFilterRows::Perievent)
             resultName = !((refType == 1 && filterType == 2) || (refType == 2 && filterType == 1));
     }
     if (resultName && m_pResult) {
@@ -406,7 +403,7 @@ void CGraph::ExpandToken(const std::string& token, std::string& text)
     }
     if (token == "<Bin>" || token == "<BinMS>") {
         // Without a parameter list the token stays as written.
-        CPar* bin = m_pParams ? FindParameter(*m_pParams, "Bin (sec)") : nullptr;
+        CPar* bin = m_pParams ? FindParameter(*m_pParams, ParamName::kBinSec) : nullptr;
         if (bin && token == "<Bin>") {
             text = bin->GetValueText();
         } else if (bin) {

@@ -5,10 +5,12 @@
 // (SetResult), fits it into the result's cell and draws it there, so the
 // graph's own settings are shared by every cell of the block.
 
+#include "analyses/AnalysisDescriptors.h"
 #include "graphics/GraphBlock.h"
 #include "graphics/MapSpline.h"
 #include "graphics/Parent.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,8 @@ public:
     // Shows and hides the axes for an analysis type and gives the Y axis the
     // width that the numbers of every graph result need.
     void SetAxesForType(const CParList& results, int firstGraph, int type);
+    // The type the graph is bound to; none for a number naming no analysis.
+    std::optional<AnalysisType> Analysis() const { return AnalysisTypeFromNumber(m_Type); }
     // Pixels the Y axis needs only in the first column, the X axis only in
     // the last row.
     int GetYAxisMargin() const;
@@ -158,7 +162,7 @@ public:
     CPar* m_pResult = nullptr;       // not owned
     CPar* m_pResultVar = nullptr;    // not owned
     CParList* m_pParams = nullptr;   // not owned
-    int m_Type = 0;
+    int m_Type = 0; // the block's analysis type as stored; see Analysis()
     CPen m_BorderPen;
     CPen m_GridPen;
     CPen m_LinePen;

@@ -6,6 +6,7 @@
 
 #include "graphics/Graph.h"
 
+#include "analyses/ParameterNames.h"
 #include "analyses/numeric/AxisTicks.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -205,14 +206,14 @@ void CGraph::DrawPlaceCellMap(IDrawingContext& dc, CRect r, int, CRect& mapRect)
     const int pw = r.Width();
     const int ph = r.Height();
     if (pw <= 0 || ph <= 0) return;
-    const int display = ParamInt("Display", 0);
+    const int display = ParamInt(ParamName::kDisplay, 0);
     const bool hasBar = display >= 2 && display <= 5;
 
     double min = 0.0;
     double max = column->m_Extra3 > 0.0 ? column->m_Extra3 : 1.0;
     if (m_pBlock) ResolveColorScaleRange(m_pBlock->GetColorScaleSettings(), min, max);
     CMatrixPalette::FixRange(min, max);
-    const CMatrixPalette palette(ParamInt("Matrix Scale", 0));
+    const CMatrixPalette palette(ParamInt(ParamName::kMatrixScale, 0));
 
     // Figure: the map square with the colour bar and its labels left of it.
     const double ppi = m_Rect.m_PixelsPerInch;
@@ -291,13 +292,13 @@ void CGraph::DrawPlaceCellMap(IDrawingContext& dc, CRect r, int, CRect& mapRect)
         }
     }
 
-    const double xMin = ParamDouble("X Min", 0.0);
-    const double xMax = ParamDouble("X Max", 256.0);
-    const double yMin = ParamDouble("Y Min", 0.0);
-    const double yMax = ParamDouble("Y Max", 256.0);
+    const double xMin = ParamDouble(ParamName::kXMin, 0.0);
+    const double xMax = ParamDouble(ParamName::kXMax, 256.0);
+    const double yMin = ParamDouble(ParamName::kYMin, 0.0);
+    const double yMax = ParamDouble(ParamName::kYMax, 256.0);
     const bool ranges = xMax > xMin && yMax > yMin && std::isfinite(xMax - xMin) && std::isfinite(yMax - yMin);
     const MapMatrix matrix(column);
-    const bool grid = ParamInt("Draw Grid", 0) != 0;
+    const bool grid = ParamInt(ParamName::kDrawGrid, 0) != 0;
     if (!ranges || matrix.Columns() == 0 || S <= 0) return;
     const CellGeometry cells(square, matrix.Columns(), matrix.Rows());
 
@@ -356,7 +357,7 @@ void CGraph::DrawPlaceCellMap(IDrawingContext& dc, CRect r, int, CRect& mapRect)
             int to = 0;
             SelectedRange(*var, from, to);
             std::vector<int> marks;
-            MarkTimestamps(marks, var, ParamInt("Interval filter", 0), from, to);
+            MarkTimestamps(marks, var, ParamInt(ParamName::kIntervalFilter, 0), from, to);
             int hint = 0;
             const size_t count = std::min(marks.size(), var->m_Timestamps.size());
             for (size_t s = 0; s < count; ++s) {
@@ -389,9 +390,9 @@ void CGraph::DrawPlaceCellMap(IDrawingContext& dc, CRect r, int, CRect& mapRect)
     }
     if (!hasBar) return;
 
-    const bool visitRule = ParamInt("Bins with Num.Vis.<Min", 0) != 0;
-    const bool timeRule = ParamInt("Bins w/Time Spent<Min", 0) != 0;
-    if (ParamInt("Smooth Colors", 0) == 0) {
+    const bool visitRule = ParamInt(ParamName::kBinsWithNumVisBelowMin, 0) != 0;
+    const bool timeRule = ParamInt(ParamName::kBinsWithTimeSpentBelowMin, 0) != 0;
+    if (ParamInt(ParamName::kSmoothColors, 0) == 0) {
         DrawCells(dc, matrix, cells, palette, min, max, [&](size_t i, size_t j) {
             if (display != 5) return false;
             const int flags = matrix.Flags(i, j);
@@ -445,18 +446,18 @@ void CGraph::DrawReverseCorrelationMap(IDrawingContext& dc, CRect r)
 {
     const MapMatrix matrix(FirstColumn());
     if (matrix.Columns() == 0 || r.Width() <= 0 || r.Height() <= 0) return;
-    const double xMin = ParamDouble("X Min", 0.0);
-    const double xMax = ParamDouble("X Max", 4.0);
-    const double yMin = ParamDouble("Y Min", 0.0);
-    const double yMax = ParamDouble("Y Max", 4.0);
+    const double xMin = ParamDouble(ParamName::kXMin, 0.0);
+    const double xMax = ParamDouble(ParamName::kXMax, 4.0);
+    const double yMin = ParamDouble(ParamName::kYMin, 0.0);
+    const double yMax = ParamDouble(ParamName::kYMax, 4.0);
     if (!(xMax > xMin) || !(yMax > yMin)) return;
-    double min = ParamDouble("Z Min", -1.0);
-    double max = ParamDouble("Z Max", 1.0);
+    double min = ParamDouble(ParamName::kZMin, -1.0);
+    double max = ParamDouble(ParamName::kZMax, 1.0);
     CMatrixPalette::FixRange(min, max);
-    const CMatrixPalette palette(ParamInt("Matrix Scale", 0));
+    const CMatrixPalette palette(ParamInt(ParamName::kMatrixScale, 0));
     const CellGeometry cells(r, matrix.Columns(), matrix.Rows());
     CDrawingStateGuard guard(dc);
-    if (ParamInt("Smooth Colors", 0) == 0) {
+    if (ParamInt(ParamName::kSmoothColors, 0) == 0) {
         DrawCells(dc, matrix, cells, palette, min, max, [](size_t, size_t) { return false; });
         return;
     }

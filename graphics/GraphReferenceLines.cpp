@@ -4,6 +4,7 @@
 
 #include "graphics/Graph.h"
 
+#include "analyses/ParameterNames.h"
 #include "platform/Helpers.h"
 #include "document/Par.h"
 #include "graphics/GraphDrawUtil.h"
@@ -67,12 +68,12 @@ void CGraph::DrawReferenceLines(IDrawingContext& dc, const CRect& r, double xs, 
 {
     if (!m_pResult) return;
     CDrawingStateGuard guard(dc);
-    const bool conf = ParamInt("Draw confidence limits", 0) != 0;
-    const bool mean = ParamInt("Draw mean freq.", 0) != 0;
-    const int confStyle = ParamInt("Conf. line style", 0);
-    const int meanStyle = ParamInt("Mean line style", 1);
-    const int predictorStyle = ParamInt("Predictor line style", 4);
-    const bool subtract = ParamInt("Subtract predictor", 0) != 0;
+    const bool conf = ParamInt(ParamName::kDrawConfidenceLimits, 0) != 0;
+    const bool mean = ParamInt(ParamName::kDrawMeanFreq, 0) != 0;
+    const int confStyle = ParamInt(ParamName::kConfLineStyle, 0);
+    const int meanStyle = ParamInt(ParamName::kMeanLineStyle, 1);
+    const int predictorStyle = ParamInt(ParamName::kPredictorLineStyle, 4);
+    const bool subtract = ParamInt(ParamName::kSubtractPredictor, 0) != 0;
     int d = InchesToPixels(0.06);
     if (d <= 1) d = 2;
     const CPlotMap map{r, m_DataRect.left, m_DataRect.bottom, xs, ys};
@@ -81,7 +82,8 @@ void CGraph::DrawReferenceLines(IDrawingContext& dc, const CRect& r, double xs, 
     const CPar* low = ResultValue("Conf. Low");
     const CPar* highVector = VectorOrNull(high);
     enum { LEVELS, BAND, PREDICTOR } mode = LEVELS;
-    if (m_Type == 4 && highVector && !highVector->m_Values.empty()) mode = subtract ? BAND : PREDICTOR;
+    if (Analysis() == AnalysisType::Crosscorrelogram && highVector && !highVector->m_Values.empty())
+        mode = subtract ? BAND : PREDICTOR;
 
     // A vector as steps: across each bin at its level, the levels clamped.
     const auto steps = [&](const CPar* vector, double sign) {

@@ -5,6 +5,7 @@
 
 #include "graphics/Graph.h"
 
+#include "analyses/ParameterNames.h"
 #include "document/Par.h"
 #include "document/ParData.h"
 #include "graphics/GraphDrawUtil.h"
@@ -221,7 +222,7 @@ void CGraph::DrawPoincareMap(IDrawingContext& dc, const CRect& r, double xs, dou
     int to = 0;
     SelectedRange(*var, from, to);
     std::vector<int> marks;
-    MarkTimestamps(marks, var, ParamInt("Interval filter", 0), from, to);
+    MarkTimestamps(marks, var, ParamInt(ParamName::kIntervalFilter, 0), from, to);
     const int s = std::max(1, InchesToPixels(m_LineThickness / 72.0));
     const int width = std::max(r.Width() - 1, 0);
     const int height = std::max(r.Height() - 1, 0);
@@ -271,20 +272,20 @@ void CGraph::DrawRegularityGraphs(IDrawingContext& dc, const CRect& r)
     const auto valueY = [&](double v) { return map.ClampedY(v); };
     // "ISI Graph" and "CV Graph" count from "None": style s is line style
     // s + 1 of the reference lines.
-    const int isiStyle = ParamInt("ISI Graph", 1);
+    const int isiStyle = ParamInt(ParamName::kIsiGraph, 1);
     if (isiStyle > 0) {
         dc.SelectPen(StylePen(isiStyle + 1, base));
         curve(column->m_Values, valueY);
     }
     const CPar* sd = ResultValue("Stdev ISI");
-    if (sd && static_cast<int>(sd->m_Values.size()) == n && ParamInt("SD Graph", 1) == 1) {
+    if (sd && static_cast<int>(sd->m_Values.size()) == n && ParamInt(ParamName::kSdGraph, 1) == 1) {
         dc.SelectPen(m_LinePen);
         curve(sd->m_Values, valueY);
     }
     const CPar* cv = ResultValue("CV");
-    const int cvStyle = ParamInt("CV Graph", 0);
+    const int cvStyle = ParamInt(ParamName::kCvGraph, 0);
     if (cv && static_cast<int>(cv->m_Values.size()) == n && cvStyle > 0) {
-        double top = ParamDouble("CV Graph Max", 10.0);
+        double top = ParamDouble(ParamName::kCvGraphMax, 10.0);
         if (!(top > 0.0) || !std::isfinite(top)) top = 10.0;
         dc.SelectPen(StylePen(cvStyle + 1, base));
         curve(cv->m_Values, [&](double c) {

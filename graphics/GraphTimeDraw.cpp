@@ -4,6 +4,7 @@
 
 #include "graphics/Graph.h"
 
+#include "analyses/ParameterNames.h"
 #include "platform/RandomAndSearch.h"
 #include "document/Par.h"
 #include "graphics/GraphDrawUtil.h"
@@ -38,12 +39,12 @@ void CGraph::DrawTimestampRaster(IDrawingContext& dc, const CRect& r, double xs,
         return;
     }
     if (!HasTimestamps(var)) return;
-    const int filter = ParamInt("Interval filter", 0);
+    const int filter = ParamInt(ParamName::kIntervalFilter, 0);
     int from = 0;
     int to = 0;
     SelectedRange(*var, from, to);
 
-    const double p = ParamDouble("Vert. size (%)", 60.0);
+    const double p = ParamDouble(ParamName::kVertSizePercent, 60.0);
     const int hgt = r.Height();
     const int l = ClampPixels(hgt * p * 0.01);
     const int top = r.top + hgt / 2 - l / 2;
@@ -106,7 +107,7 @@ void CGraph::DrawCumulative(IDrawingContext& dc, const CRect& r, double xs, doub
         }
         line.Add({r.right, y});
     }
-    if (ParamInt("Draw Ticks", 0) != 0) {
+    if (ParamInt(ParamName::kDrawTicks, 0) != 0) {
         std::vector<CPoint> ends;
         for (int i = i0; i < n && ts[static_cast<size_t>(i)] <= t1; ++i) {
             const int x = map.X(var->TicksToSeconds(ts[static_cast<size_t>(i)]));
@@ -128,7 +129,7 @@ void CGraph::DrawInstantFrequency(IDrawingContext& dc, const CRect& r, double xs
     const int t1 = var->SecondsToTicks(m_DataRect.right);
     const int i0 = FirstInView(*var, m_DataRect.left);
     if (i0 >= n) return;
-    const int points = ParamInt("Graph Style", 0);
+    const int points = ParamInt(ParamName::kGraphStyle, 0);
     const int s = std::max(1, InchesToPixels(m_LineThickness / 72.0));
     const CPlotMap map{r, m_DataRect.left, m_DataRect.bottom, xs, ys};
 

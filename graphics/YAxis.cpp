@@ -1,6 +1,8 @@
 #include "graphics/YAxis.h"
 
+#include "analyses/ParameterNames.h"
 #include "platform/Helpers.h"
+#include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterList.h"
 #include "analyses/numeric/AxisTicks.h"
 #include "analyses/numeric/ColorTables.h"
@@ -195,7 +197,7 @@ void CYAxis::SetColorScale(int, const CPar* result, const CParList* params)
     m_ColorScaleMax = ResultNumber(result, "ColorScaleMax", 1.0);
     if (!(m_ColorScaleMax > m_ColorScaleMin)) m_ColorScaleMax = m_ColorScaleMin + 1.0;
     ComputeColorScaleTicks(4);
-    m_MatrixScale = params ? GetParameterInt(*params, "Matrix Scale", 0) : 0;
+    m_MatrixScale = params ? GetParameterInt(*params, ParamName::kMatrixScale, 0) : 0;
 }
 
 // Measuring
@@ -282,7 +284,8 @@ void CYAxis::MeasureAllGraphs(const CParList& results, int firstGraph, int type)
         m_Minimum = min;
         m_Maximum = max;
         int w = MeasureNumbers();
-        if (type == 6 && result->m_pVar && result->m_pVar->m_Type == PAR_CONTINUOUS)
+        if (AnalysisTypeFromNumber(type) == AnalysisType::PerieventRaster && result->m_pVar &&
+            result->m_pVar->m_Type == PAR_CONTINUOUS)
             w += InchesToPixels(m_NumSize * 1.5 / 72.0);
         widest = std::max(widest, w);
         colorWidest = std::max(colorWidest, m_ColorScaleNumberWidth);

@@ -107,7 +107,8 @@ void CResultSheetView::OnCommand(int id) {
   case kSaveSummaryCommand: SaveAsText(true); break;
   case kSendToExcelCommand:
     if (IAppShell* shell = Shell(); shell && Block() && GetDocument())
-      shell->SendResultsToExcelWithDialog(Block(), GetDocument(), Block()->m_Type == 7 ? 1 : 0);
+      shell->SendResultsToExcelWithDialog(Block(), GetDocument(),
+                                          Block()->Analysis() == AnalysisType::JointPsth ? 1 : 0);
     break;
   case kUndoCommand:
   case kRedoCommand:
