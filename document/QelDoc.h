@@ -19,7 +19,6 @@
 
 class CPar;
 class CBlock;
-class IAnalysisView;
 class IDocAutoObject;
 
 // The kind of a variable as the document reports it (GetVariableKind).
@@ -260,40 +259,6 @@ public:
     // The one route of a data report: a message during scripts and
     // automation calls, the data-errors dialog otherwise.
     static void ShowDataReport(const std::string& report);
-
-    // ---- Analyses (analyses/) ----
-    // Runs the computation of the type for the block over the view's
-    // variables; 0 with m_LastError set (or a message shown) and no results
-    // when it produced nothing.
-    int CalculateAnalysis(int type, ParList& params, ParList& results, int* firstGraph, CBlock* block,
-                          IAnalysisView* view);
-    // Empties the list and fills it with the type's defaults.
-    void CreateDefaultParameters(int type, ParList& params);
-    // Position samples of the place-cell analysis and its graphs: the ticks
-    // of the "X Position" variable's samples in the data selection and the
-    // interval filter, each paired with the "Y Position" sample taken within
-    // 5 ms of it, optionally cleaned; step gets the ticks between samples.
-    // 0 with the reason in error, the outputs untouched.
-    int PreparePositionData(const ParList& params, std::vector<int>& ticks, std::vector<float>& x,
-                            std::vector<float>& y, int* step, std::string& error);
-    // Appends the tick of every sample of a continuous variable.
-    int GetPositionSampleTimes(const CPar* var, std::vector<int>& ticks, std::string& error);
-    // One entry per tick: 0 inside from..to and the filter, else -1.
-    void MarkPositionSamples(int from, int to, int filter, const std::vector<int>& ticks, std::vector<int>& mask);
-    int GetPositionStep(const CPar* var);
-    // "Use 4 Neighbors" (mode 1): a sample far from the mean of its close
-    // neighbours takes that mean.
-    void FixPositions(int mode, int step, float badX, float badY, float threshold, const std::vector<int>& ticks,
-                      std::vector<float>& x, std::vector<float>& y);
-    // Reads a time parameter (seconds); 0 after a message when it is missing
-    // or does not fit a 32-bit tick count.
-    int CheckParameterRange(const ParList& params, double* value, const char* name);
-    // The analysis window's matrix of graphs.
-    int GetMatrixColumnCount(int type, const ParList& params, IAnalysisView* view);
-    int GetMatrixRowCount(int type, const ParList& params, IAnalysisView* view);
-    int GetMatrixColumnLabel(int type, const ParList& params, int index, std::string& label, IAnalysisView* view);
-    // 0 when the row has no label.
-    int GetMatrixRowLabel(int type, const ParList& params, int index, std::string& label, IAnalysisView* view);
 
     // ---- Members ----
     int32_t m_StartTick = 0;

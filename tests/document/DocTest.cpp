@@ -4,7 +4,6 @@
 #include "tests/document/DocTestUtil.h"
 
 #include "analyses/ParameterList.h"
-#include "document/DocAnalyses.h"
 #include "document/DocReaders.h"
 
 namespace {
@@ -353,38 +352,6 @@ TEST_F(DocTest, ReadersAreReachedThroughTheirRegistration)
     EXPECT_EQ(doc->ImportFile("/tmp/x.nev", 28), 0);
     EXPECT_EQ(doc->ImportFile("/tmp/x.nev", -1), 0);
     RegisterDocReader(ReaderKind::Nev, nullptr);
-}
-
-TEST_F(DocTest, AnalysisMembersWithoutTheAnalysesRefuse)
-{
-    const DocAnalysisTable* installed = GetDocAnalysisTable();
-    ASSERT_NE(installed, nullptr); // every test program installs them
-    SetDocAnalysisTable(nullptr);
-    auto doc = EmptyDoc(1000.0);
-    ParList params;
-    ParList results;
-    int first = 3;
-    EXPECT_EQ(doc->CalculateAnalysis(0, params, results, &first, nullptr, nullptr), 0);
-    EXPECT_EQ(doc->m_LastError, kAnalysesMissingText);
-    EXPECT_TRUE(results.empty());
-    std::vector<int> ticks;
-    std::vector<float> x;
-    std::vector<float> y;
-    std::string error;
-    EXPECT_EQ(doc->PreparePositionData(params, ticks, x, y, nullptr, error), 0);
-    EXPECT_EQ(error, kAnalysesMissingText);
-    EXPECT_TRUE(ticks.empty());
-    const size_t before = m_App.m_Messages.size();
-    doc->CreateDefaultParameters(0, params);
-    EXPECT_TRUE(params.empty());
-    EXPECT_EQ(doc->GetMatrixColumnCount(0, params, nullptr), 0);
-    ASSERT_EQ(m_App.m_Messages.size(), before + 2);
-    EXPECT_EQ(m_App.m_Messages.back().text, kAnalysesMissingText);
-
-    SetDocAnalysisTable(installed);
-    doc->CreateDefaultParameters(0, params);
-    EXPECT_FALSE(params.empty());
-    DeleteParameters(params);
 }
 
 TEST_F(DocTest, CommandLineMergeReplacesTheEmptyDocument)
