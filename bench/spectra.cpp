@@ -118,7 +118,7 @@ void RunOurs(benchmark::State& state, CQelDoc& doc, ParList& params, CPar* var, 
     for (auto _ : state) {
         ParList results;
         int first = 0;
-        const double seconds = benchref::Seconds([&] { compute(doc, params, results, &first, &view); });
+        const double seconds = benchref::Seconds([&] { compute(doc, params, results, &first, &view, nullptr); });
         rounds.Add(seconds);
         state.SetIterationTime(seconds);
         top = 0.0;
