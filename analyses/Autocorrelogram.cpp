@@ -16,7 +16,8 @@ constexpr const char* kAutoRangeError = "Invalid XMin, XMax\nXMax should be grea
 
 } // namespace
 
-int CalcAutocorrelograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcAutocorrelograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                         CBlock* block)
 {
     if (!view)
         return 0;
@@ -83,6 +84,6 @@ int CalcAutocorrelograms(CQelDoc& doc, ParList& params, ParList& results, int* f
     }
     app.EndProgress();
 
-    DeliverResults(doc, params, results);
+    DeliverResults(params, results, block);
     return 1;
 }

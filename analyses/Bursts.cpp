@@ -450,7 +450,7 @@ void MergeAndFilterBursts(const int32_t* t, int64_t minInterburst, int minSpikes
     bursts.resize(n);
 }
 
-int CalcBursts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcBursts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock* block)
 {
     if (!view)
         return 0;
@@ -599,6 +599,6 @@ int CalcBursts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph,
         doc.CloseAnalysisWindows(dynamic_cast<IDocView*>(view), 1, 0);
         doc.AddVariables(added, 1);
     }
-    PostResultsToExcelIfAsked(params, results, doc.m_CurrentBlock);
+    PostResultsToExcelIfAsked(params, results, block);
     return 1;
 }

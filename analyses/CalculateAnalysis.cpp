@@ -39,7 +39,7 @@ int CalculateAnalysis(CQelDoc& doc, int type, ParList& params, ParList& results,
 
     int ok = 0;
     try {
-        ok = compute(doc, params, results, firstGraph, view);
+        ok = compute(doc, params, results, firstGraph, view, block);
     } catch (const std::exception& e) {
         // Out of memory or bad data deep in a computation: the block shows
         // the text instead of the program going down.

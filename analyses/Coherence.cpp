@@ -73,7 +73,7 @@ CPar* ReferenceOf(CQelDoc& doc, int r)
 
 } // namespace
 
-int CalcCoherence(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcCoherence(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock* block)
 {
     if (!view)
         return 0;
@@ -170,6 +170,6 @@ int CalcCoherence(CQelDoc& doc, ParList& params, ParList& results, int* firstGra
         }
         results.push_back(MakeSpectralResult(doc, var, std::move(values), s, spikes, true));
     }
-    DeliverResults(doc, params, results);
+    DeliverResults(params, results, block);
     return 1;
 }

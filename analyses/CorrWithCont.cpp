@@ -45,7 +45,8 @@ struct PrefixSums {
 
 } // namespace
 
-int CalcCorrWithCont(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcCorrWithCont(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                     CBlock* block)
 {
     *firstGraph = 0;
     int32_t fromTick = 0;
@@ -220,7 +221,7 @@ int CalcCorrWithCont(CQelDoc& doc, ParList& params, ParList& results, int* first
         app.EndProgress();
     }
 
-    PostResultsToExcelIfAsked(params, results, doc.m_CurrentBlock);
+    PostResultsToExcelIfAsked(params, results, block);
     SendResultsToMatlabIfAsked(params, results, 0, 0);
     return 1;
 }

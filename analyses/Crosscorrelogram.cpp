@@ -263,7 +263,8 @@ private:
 
 } // namespace
 
-int CalcCrosscorrelograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcCrosscorrelograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                          CBlock* block)
 {
     if (!view)
         return 0;
@@ -313,6 +314,6 @@ int CalcCrosscorrelograms(CQelDoc& doc, ParList& params, ParList& results, int* 
         return 0;
     }
     SendResultsToMatlabIfAsked(params, results, s.m_Predictor > 0 ? 3 : 0, 0);
-    PostResultsToExcelIfAsked(params, results, doc.m_CurrentBlock);
+    PostResultsToExcelIfAsked(params, results, block);
     return 1;
 }

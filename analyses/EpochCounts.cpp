@@ -77,7 +77,8 @@ void AddEpochColumn(CQelDoc& doc, ParList& results, int* firstGraph, const char*
 
 } // namespace
 
-int CalcEpochCounts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcEpochCounts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                    CBlock* block)
 {
     if (!view)
         return 0;
@@ -167,6 +168,6 @@ int CalcEpochCounts(CQelDoc& doc, ParList& params, ParList& results, int* firstG
         DiscardResults(results, firstGraph);
         return 0;
     }
-    DeliverResults(doc, params, results);
+    DeliverResults(params, results, block);
     return 1;
 }

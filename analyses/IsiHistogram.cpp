@@ -223,7 +223,8 @@ int32_t SelectInterval(const IsiPairs& pairs, const IsiCounts& counts, int64_t k
     return inside[kk];
 }
 
-int CalcIsiHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcIsiHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                      CBlock* block)
 {
     if (!view)
         return 0;
@@ -318,6 +319,6 @@ int CalcIsiHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firs
         results.push_back(group);
     }
 
-    DeliverResults(doc, params, results);
+    DeliverResults(params, results, block);
     return 1;
 }

@@ -99,7 +99,7 @@ std::vector<double> DiagonalAverages(const std::vector<std::vector<double>>& row
 
 } // namespace
 
-int CalcJointPSTH(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcJointPSTH(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock* block)
 {
     if (!view)
         return 0;
@@ -305,6 +305,6 @@ int CalcJointPSTH(CQelDoc& doc, ParList& params, ParList& results, int* firstGra
         app.EndProgress();
     }
     SendResultsToMatlabIfAsked(params, results, 4, 0);
-    PostResultsToExcelIfAsked(params, results, doc.m_CurrentBlock);
+    PostResultsToExcelIfAsked(params, results, block);
     return 1;
 }

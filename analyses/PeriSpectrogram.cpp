@@ -123,8 +123,8 @@ int CPeriSpectrogram::CalcPerieventSpectrograms(ParList& params, ParList& result
     return 1;
 }
 
-int CalcPeriSpectrogramAnalysis(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph,
-                                IAnalysisView* view)
+int CalcPeriSpectrogramAnalysis(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                                CBlock* block)
 {
     if (!view)
         return 0;
@@ -133,5 +133,6 @@ int CalcPeriSpectrogramAnalysis(CQelDoc& doc, ParList& params, ParList& results,
     for (int i = 0; i < view->GetVarCount(); ++i)
         vars.push_back(view->GetVarAt(i));
     CPeriSpectrogram calculator(&doc);
+    calculator.m_Block = block;
     return calculator.CalcPerieventSpectrograms(params, results, firstGraph, vars);
 }

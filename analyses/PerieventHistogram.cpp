@@ -175,8 +175,8 @@ private:
 
 } // namespace
 
-int CalcPerieventHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph,
-                            IAnalysisView* view)
+int CalcPerieventHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                            CBlock* block)
 {
     if (!view)
         return 0;
@@ -201,6 +201,6 @@ int CalcPerieventHistograms(CQelDoc& doc, ParList& params, ParList& results, int
         DiscardResults(results, firstGraph);
         return 0;
     }
-    DeliverResults(doc, params, results);
+    DeliverResults(params, results, block);
     return 1;
 }

@@ -7,6 +7,7 @@
 
 #include "analyses/AnalysisView.h"
 #include "analyses/DataSelection.h"
+#include "analyses/DocAnalyses.h"
 #include "analyses/ParameterGroups.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/IntervalFilters.h"
@@ -141,7 +142,7 @@ std::vector<double> Smooth(const std::vector<double>& map, const Arena& arena, c
 
 } // namespace
 
-int CalcPlaceCell(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcPlaceCell(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock* block)
 {
     if (!view)
         return 0;
@@ -193,7 +194,7 @@ int CalcPlaceCell(CQelDoc& doc, ParList& params, ParList& results, int* firstGra
     std::vector<float> py;
     int step = 0;
     std::string error;
-    if (!doc.PreparePositionData(params, t, px, py, &step, error)) {
+    if (!PreparePositionData(doc, params, t, px, py, &step, error)) {
         ShowMessage("%s", error.c_str());
         return 0;
     }
@@ -301,6 +302,6 @@ int CalcPlaceCell(CQelDoc& doc, ParList& params, ParList& results, int* firstGra
         results.front()->m_Extra3 = overall;
 
     SendResultsToMatlabIfAsked(params, results, 2, 0);
-    PostResultsToExcelIfAsked(params, results, doc.m_CurrentBlock);
+    PostResultsToExcelIfAsked(params, results, block);
     return 1;
 }

@@ -295,7 +295,8 @@ void Normalise(std::vector<double>& values, int normalization, double q)
 
 } // namespace
 
-int CalcPowerSpectra(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcPowerSpectra(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                     CBlock* block)
 {
     if (!view)
         return 0;
@@ -366,6 +367,6 @@ int CalcPowerSpectra(CQelDoc& doc, ParList& params, ParList& results, int* first
         Normalise(acc, s.m_Normalization, q);
         results.push_back(MakeSpectralResult(doc, var, std::move(acc), s, spikes, false));
     }
-    DeliverResults(doc, params, results);
+    DeliverResults(params, results, block);
     return 1;
 }

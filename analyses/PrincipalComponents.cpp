@@ -114,7 +114,7 @@ struct SquareMatrix {
 
 } // namespace
 
-int CalcPCA(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcPCA(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock* block)
 {
     if (!view)
         return 0;
@@ -289,6 +289,6 @@ int CalcPCA(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IA
     if (!added.empty())
         doc.AddVariables(added, 1);
     SendResultsToMatlabIfAsked(params, results, 0, 0);
-    PostResultsToExcelIfAsked(params, results, doc.m_CurrentBlock);
+    PostResultsToExcelIfAsked(params, results, block);
     return 1;
 }

@@ -33,7 +33,7 @@ std::string WindowName(const std::string& var, double start, double end)
 
 } // namespace
 
-int CalcPSTHvsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcPSTHvsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock* block)
 {
     if (!view)
         return 0;
@@ -190,6 +190,6 @@ int CalcPSTHvsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGr
         results.push_back(group);
     }
     SendResultsToMatlabIfAsked(params, results, 2, 0);
-    PostResultsToExcelIfAsked(params, results, doc.m_CurrentBlock);
+    PostResultsToExcelIfAsked(params, results, block);
     return 1;
 }

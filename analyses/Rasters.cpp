@@ -30,7 +30,7 @@ bool IsSignal(const CPar* var)
 
 } // namespace
 
-int CalcRasters(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcRasters(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock*)
 {
     if (!view)
         return 0;
@@ -198,7 +198,7 @@ CPar* PeriRasterCell(CQelDoc& doc, const PeriRasterSettings& s, const BinGrid& g
 
 } // namespace
 
-int CalcPerieventRasters(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcPerieventRasters(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock*)
 {
     if (!view)
         return 0;

@@ -160,7 +160,8 @@ int ParseRangeRow(const std::string& text, double& xmin, double& xmax)
 
 } // namespace
 
-int CalcRateHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcRateHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                       CBlock* block)
 {
     if (!view)
         return 0;
@@ -243,6 +244,6 @@ int CalcRateHistograms(CQelDoc& doc, ParList& params, ParList& results, int* fir
         }
     }
 
-    DeliverResults(doc, params, results);
+    DeliverResults(params, results, block);
     return 1;
 }

@@ -29,7 +29,7 @@ std::vector<char> MarksOf(const SelectedTicks& selected)
 
 } // namespace
 
-int CalcRegularity(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcRegularity(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock*)
 {
     if (!view)
         return 0;

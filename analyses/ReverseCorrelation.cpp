@@ -223,7 +223,8 @@ int ReadStimulusFrames(std::FILE* file, const StimulusLayout& layout, int64_t ma
     return 1;
 }
 
-int CalcReverseCorrelation(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcReverseCorrelation(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                           CBlock* block)
 {
     if (!view)
         return 0;
@@ -451,6 +452,6 @@ int CalcReverseCorrelation(CQelDoc& doc, ParList& params, ParList& results, int*
         return 0;
     }
     SendResultsToMatlabIfAsked(params, results, 4, 0);
-    PostResultsToExcelIfAsked(params, results, doc.m_CurrentBlock);
+    PostResultsToExcelIfAsked(params, results, block);
     return 1;
 }

@@ -10,6 +10,7 @@
 #include "analyses/AnalysisView.h"
 #include "analyses/BinColumns.h"
 #include "analyses/DefaultParameters.h"
+#include "analyses/DocAnalyses.h"
 #include "analyses/ParameterGroups.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "analyses/numeric/Smoothing.h"
@@ -75,8 +76,8 @@ int CSpectrogram::ReadParameters(const ParList& params)
                     "less than 'Show Frequency To'.");
         return 0;
     }
-    if (!m_Doc->CheckParameterRange(params, &m_StartTime, "Start (sec)") ||
-        !m_Doc->CheckParameterRange(params, &m_Shift, "Shift (sec)"))
+    if (!CheckParameterRange(*m_Doc, params, &m_StartTime, "Start (sec)") ||
+        !CheckParameterRange(*m_Doc, params, &m_Shift, "Shift (sec)"))
         return 0;
     if (!(m_Shift > 0.0)) {
         ShowMessage("Invalid 'Shift' value.\nPositive number is expected.");
@@ -443,7 +444,7 @@ void CSpectrogram::Deliver(const ParList& params, ParList& results, int firstGra
                     "have digitizing rates different than\nthe digitizing rate of the first selected continuous "
                     "variable.");
     SendResultsToMatlabIfAsked(params, results, 4, firstGraph);
-    PostResultsToExcelIfAsked(params, results, m_Doc->m_CurrentBlock);
+    PostResultsToExcelIfAsked(params, results, m_Block);
 }
 
 int CSpectrogram::CalcSpectrograms(ParList& params, ParList& results, int* firstGraph, const ParList& vars)
@@ -514,7 +515,8 @@ int CSpectrogram::CalcSpectrograms(ParList& params, ParList& results, int* first
     return 1;
 }
 
-int CalcSpectrogramAnalysis(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcSpectrogramAnalysis(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                            CBlock* block)
 {
     if (!view)
         return 0;
@@ -523,5 +525,6 @@ int CalcSpectrogramAnalysis(CQelDoc& doc, ParList& params, ParList& results, int
     for (int i = 0; i < view->GetVarCount(); ++i)
         vars.push_back(view->GetVarAt(i));
     CSpectrogram calculator(&doc);
+    calculator.m_Block = block;
     return calculator.CalcSpectrograms(params, results, firstGraph, vars);
 }

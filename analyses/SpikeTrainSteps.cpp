@@ -175,10 +175,10 @@ void DiscardResults(ParList& results, int* firstGraph)
         *firstGraph = 0;
 }
 
-void DeliverResults(CQelDoc& doc, const ParList& params, ParList& results)
+void DeliverResults(const ParList& params, ParList& results, CBlock* block)
 {
     SendResultsToMatlabIfAsked(params, results, 0, 0);
-    PostResultsToExcelIfAsked(params, results, doc.m_CurrentBlock);
+    PostResultsToExcelIfAsked(params, results, block);
 }
 
 // ---- Normalisation, expected level and confidence limits ----

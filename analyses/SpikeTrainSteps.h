@@ -12,6 +12,7 @@
 
 #include "analyses/ParameterList.h"
 
+class CBlock;
 class CPar;
 class CQelDoc;
 
@@ -138,7 +139,7 @@ void AddHistogramStatistics(CPar* group, const CPar* vector);
 // Deletes every result and empties the list; the counter goes back to 0.
 void DiscardResults(ParList& results, int* firstGraph);
 // Matlab (mode 0) and Excel, as the parameter list asks.
-void DeliverResults(CQelDoc& doc, const ParList& params, ParList& results);
+void DeliverResults(const ParList& params, ParList& results, CBlock* block);
 
 // ---- Normalisation, expected level and confidence limits ----
 

@@ -11,7 +11,7 @@
 #include "platform/Helpers.h"
 #include "platform/RandomAndSearch.h"
 
-int CalcSynchronyVsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcSynchronyVsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock*)
 {
     if (!view)
         return 0;

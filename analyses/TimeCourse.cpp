@@ -102,22 +102,23 @@ int CalcCourse(Course course, CQelDoc& doc, ParList& params, ParList& results, i
 
 } // namespace
 
-int CalcCumulativeActivity(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcCumulativeActivity(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                           CBlock*)
 {
     return CalcCourse(Course::Cumulative, doc, params, results, firstGraph, view);
 }
 
-int CalcInstFrequency(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcInstFrequency(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock*)
 {
     return CalcCourse(Course::Frequency, doc, params, results, firstGraph, view);
 }
 
-int CalcISIvsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcISIvsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock*)
 {
     return CalcCourse(Course::Intervals, doc, params, results, firstGraph, view);
 }
 
-int CalcPoincareMaps(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcPoincareMaps(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock*)
 {
     if (!view)
         return 0;

@@ -112,7 +112,8 @@ private:
 
 } // namespace
 
-int CalcTrialBinCounts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcTrialBinCounts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                       CBlock* block)
 {
     if (!view)
         return 0;
@@ -212,6 +213,6 @@ int CalcTrialBinCounts(CQelDoc& doc, ParList& params, ParList& results, int* fir
         results.push_back(group);
     }
     SendResultsToMatlabIfAsked(params, results, 2, 0);
-    PostResultsToExcelIfAsked(params, results, doc.m_CurrentBlock);
+    PostResultsToExcelIfAsked(params, results, block);
     return 1;
 }

@@ -203,6 +203,8 @@ public:
         if (which == DocVariableDialog::ExtractPositions) {
             CExtractPosDataDlg dialog(Frame());
             dialog.m_pDoc = doc;
+            if (CQelApp* app = CQelApp::Get())
+                dialog.m_Plexon = app->m_Options.m_Import.m_Plexon;
             return Run(dialog) == 1 ? 1 : 0;
         }
         return m_Next ? m_Next->RunVariableDialog(doc, which) : -1;
@@ -330,7 +332,7 @@ bool RunDataImportOptions(CQelApp& app, QWidget* parent)
             ExchangeOptionPage(o, *page, toOptions);
         // A stored resolution without an item shows as the one the readers take.
         if (!toOptions)
-            lynx->m_Resolution = NeuralynxResolutionChoice(o.m_LynxRes);
+            lynx->m_Resolution = NeuralynxResolutionChoice(o.m_Import.m_Neuralynx.m_LynxRes);
     };
     exchange(false);
     for (CPropertyPage* page : std::initializer_list<CPropertyPage*>{fileOpen, plx, dw, ced, nev, lynx, mcs, itc, map})
@@ -395,15 +397,15 @@ void ShowAboutDialog(CQelApp& app, QWidget* parent)
 bool RunMergeFiles(CQelApp& app, QWidget* parent)
 {
     CMergeDlg dialog(parent);
-    dialog.m_Gap = app.m_Options.m_MergeGap;
-    dialog.m_Mode = app.m_Options.m_MergeNoShift;
+    dialog.m_Gap = app.m_Options.m_Import.m_Merge.m_Gap;
+    dialog.m_Mode = app.m_Options.m_Import.m_Merge.m_NoShift;
     if (Run(dialog) != 1)
         return false;
-    app.m_Options.m_MergeGap = dialog.m_Gap;
-    app.m_Options.m_MergeNoShift = dialog.m_Mode;
+    app.m_Options.m_Import.m_Merge.m_Gap = dialog.m_Gap;
+    app.m_Options.m_Import.m_Merge.m_NoShift = dialog.m_Mode;
     app.MergeFileList() = dialog.m_Files;
-    if (app.m_Options.m_MergeNoShift < 0)
-        app.m_Options.m_MergeNoShift = 0;
+    if (app.m_Options.m_Import.m_Merge.m_NoShift < 0)
+        app.m_Options.m_Import.m_Merge.m_NoShift = 0;
     // A new document merges the list.
     if (!dialog.m_Files.empty() && app.m_NewDocument)
         app.m_NewDocument();

@@ -1019,7 +1019,7 @@ void CMainFrame::dropEvent(QDropEvent* e) {
 
 int CMainFrame::StartPlexonTimer(CQelDoc* doc) {
   CQelApp* app = CQelApp::Get();
-  int period = app ? app->m_Options.m_UpdateInt : 10000;
+  int period = app ? app->m_Options.m_Import.m_PlexonOnline.m_UpdateInt : 10000;
   if (period <= 0) {
     if (app)
       app->ShowMessage("Unable to start Plexon server update timer");

@@ -22,7 +22,6 @@
 #include "app/SeException.h"
 #include "app/Splash.h"
 #include "analyses/AnalysisTypes.h"
-#include "analyses/DocAnalyses.h"
 #include "block/Block.h"
 #include "dialogs/ProgramDialogs.h"
 #include "views/graph/QelView.h"
@@ -269,8 +268,6 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   }
   LoadOptions();
   PrepareUserFolders();
-  // The analyses first: the default templates are made from their defaults.
-  InstallDocAnalyses();
   if (!InitTemplateDir()) {
     CloseSplash();
     return false;

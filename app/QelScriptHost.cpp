@@ -56,7 +56,7 @@ int CQelScriptHost::ShowScriptDialog(CScriptDialogRequest& request) {
 
 bool CQelScriptHost::IsDocumentAlive(const CQelDoc* doc) { return m_App.IsValidDocument(doc) != 0; }
 
-void CQelScriptHost::SetMergeGap(double gap) { m_App.m_Options.m_MergeGap = gap; }
+void CQelScriptHost::SetMergeGap(double gap) { m_App.m_Options.m_Import.m_Merge.m_Gap = gap; }
 
 void CQelScriptHost::RunFileNew() {
   if (m_App.m_NewDocument)

@@ -10,6 +10,7 @@
 
 #include "analyses/AnalysisTypes.h"
 #include "analyses/DefaultParameters.h"
+#include "analyses/DocAnalyses.h"
 #include "analyses/ParameterNames.h"
 #include "platform/Helpers.h"
 #include "block/BlockView.h"
@@ -139,7 +140,7 @@ int CBlock::SetFunction(int type, CQelDoc* doc)
         DeleteParameters(m_Params);
         return 0;
     }
-    doc->CreateDefaultParameters(type, m_Params);
+    CreateDefaultParameters(*doc, type, m_Params);
     return 1;
 }
 
@@ -236,7 +237,7 @@ void CBlock::ResolveVariableParameters(CQelDoc* doc, int keepParameters, int qui
     m_pDoc = doc;
     if (!keepParameters) {
         if (doc)
-            doc->CreateDefaultParameters(m_Type, m_Params);
+            CreateDefaultParameters(*doc, m_Type, m_Params);
     } else if (doc) {
         if (CPar* p = FindParameter(ParamName::kIntervalFilter))
             BindVariableChoice(p, doc->m_IntervalFilterList, 0,
@@ -291,7 +292,7 @@ void CBlock::UpgradeParameterList()
     if (!m_pDoc)
         return;
     ParList fresh;
-    m_pDoc->CreateDefaultParameters(m_Type, fresh);
+    CreateDefaultParameters(*m_pDoc, m_Type, fresh);
     if (!fresh.empty()) {
         delete fresh.back();
         fresh.pop_back();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analyses/DocAnalyses.h"
 #include "analyses/ParameterNames.h"
 #include "block/Block.h"
 #include "block/BlockView.h"
@@ -228,8 +229,8 @@ void CBlock::Draw(IDrawingContext& dc)
     const double blockHeight = m_Rect.Height();
     const bool freeLayout = UsesFreeLayout();
     if (!freeLayout && m_pDoc) {
-        m_Columns = m_pDoc->GetMatrixColumnCount(m_Type, m_Params, view);
-        m_Rows = m_pDoc->GetMatrixRowCount(m_Type, m_Params, view);
+        m_Columns = GetMatrixColumnCount(*m_pDoc, m_Type, m_Params, view);
+        m_Rows = GetMatrixRowCount(*m_pDoc, m_Type, m_Params, view);
         g.topBand = ColumnLabelBand(blockHeight - g.xAxisSpace, view);
         g.leftBand = RowLabelBand(blockWidth - g.yAxisSpace, view);
     }
@@ -380,8 +381,8 @@ std::string CBlock::MatrixLabel(bool column, int index, IBlockView* view)
     if (!m_pDoc)
         return label;
     if (column)
-        m_pDoc->GetMatrixColumnLabel(m_Type, m_Params, index, label, view);
-    else if (!m_pDoc->GetMatrixRowLabel(m_Type, m_Params, index, label, view))
+        GetMatrixColumnLabel(*m_pDoc, m_Type, m_Params, index, label, view);
+    else if (!GetMatrixRowLabel(*m_pDoc, m_Type, m_Params, index, label, view))
         label.clear();
     return label;
 }

@@ -7,6 +7,7 @@
 
 #include "analyses/ParameterNames.h"
 #include "platform/Helpers.h"
+#include "analyses/DocAnalyses.h"
 #include "block/Block.h"
 #include "block/BlockHost.h"
 #include "block/BlockView.h"
@@ -90,7 +91,7 @@ int CBlock::Recalculate()
     if (m_pDoc) {
         // A text left from an earlier run must not be shown for this one.
         m_pDoc->m_LastError.clear();
-        ok = m_pDoc->CalculateAnalysis(m_Type, m_Params, m_Results, &m_FirstGraph, this, view);
+        ok = CalculateAnalysis(*m_pDoc, m_Type, m_Params, m_Results, &m_FirstGraph, this, view);
     }
     if (!ok) {
         if (m_pDoc && !m_pDoc->m_LastError.empty())

@@ -16,7 +16,6 @@
 #include "analyses/ParameterList.h"
 #include "analyses/ParameterNames.h"
 #include "block/BlockView.h"
-#include "document/DocAnalyses.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "graphics/Graph.h"
@@ -345,10 +344,6 @@ int CBlock::SaveDefaultTemplate()
 
 void CBlock::PrepareDefaultTemplates(const std::string& defaultDir)
 {
-    // Without the analyses installed there are no default parameters to
-    // write, and asking for them would only bring up a message per type.
-    if (!GetDocAnalysisTable())
-        return;
     std::string folder = defaultDir;
     if (!folder.empty() && folder.back() != '/')
         folder += '/';

@@ -207,7 +207,7 @@ bool CExtractPosDataDlg::ExtractFromCinePlexMarker(CPar* marker)
 
 bool CExtractPosDataDlg::ExtractFromStrobedEvent(CPar* marker)
 {
-    const std::string message = ::ExtractFromStrobedEvent(*m_pDoc, *marker);
+    const std::string message = ::ExtractFromStrobedEvent(*m_pDoc, *marker, m_Plexon);
     if (!message.empty())
         QelMessageBox(this, kIconExclamation, message);
     return message.empty();

@@ -6,6 +6,7 @@
 
 #include "graphics/Graph.h"
 
+#include "analyses/DocAnalyses.h"
 #include "analyses/ParameterNames.h"
 #include "analyses/numeric/AxisTicks.h"
 #include "document/Par.h"
@@ -326,7 +327,7 @@ void CGraph::DrawPlaceCellMap(IDrawingContext& dc, CRect r, int, CRect& mapRect)
         std::vector<float> ys;
         int step = 0;
         std::string error;
-        if (!m_pDoc || !m_pParams || !m_pDoc->PreparePositionData(*m_pParams, ticks, xs, ys, &step, error)) return;
+        if (!m_pDoc || !m_pParams || !PreparePositionData(*m_pDoc, *m_pParams, ticks, xs, ys, &step, error)) return;
         const double sx = S / (xMax - xMin);
         const double sy = S / (yMax - yMin);
         const auto map = [&](double x, double y) {

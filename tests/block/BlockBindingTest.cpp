@@ -1,4 +1,5 @@
 #include "analyses/DefaultParameters.h"
+#include "analyses/DocAnalyses.h"
 #include "tests/block/BlockFixture.h"
 
 TEST_F(BlockTest, MissingReferenceFallsBackWithOneMessage)
@@ -77,7 +78,7 @@ TEST_F(BlockTest, OldParameterNamesAndListsAreBroughtUpToDate)
     EXPECT_EQ(GetParameterDouble(block->m_Params, "Bin (sec)", 0.0), 0.123);
 
     ParList defaults;
-    m_Doc->CreateDefaultParameters(2, defaults);
+    CreateDefaultParameters(*m_Doc, 2, defaults);
     ASSERT_EQ(block->m_Params.size(), defaults.size() + 1);
     for (size_t i = 0; i < defaults.size(); ++i)
         EXPECT_EQ(block->m_Params[i]->m_Name, defaults[i]->m_Name) << i;

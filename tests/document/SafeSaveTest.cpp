@@ -31,6 +31,8 @@
 #include "document/DataFile.h"
 #include "document/SaveCopies.h"
 #include "tests/support/InChild.h"
+#include "document/ReaderKind.h"
+#include "io/ReaderOptions.h"
 
 namespace {
 
@@ -371,7 +373,7 @@ TEST_P(KilledSaveTest, TheCopyOnDiskIsWholeAndOfferedBack)
         m_App.m_RunningScripts = how == "script" ? 1 : 0;
         if (how == "open") {
             auto doc = EmptyDoc(40000.0);
-            doc->OnOpenDocument(path.string());
+            doc->OnOpenDocument(path.string(), ReaderKind::None, ImportOptions());
         } else {
             OfferLeftSaveCopies(m_App, how != "automated");
         }
