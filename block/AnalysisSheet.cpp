@@ -97,17 +97,15 @@ CAnalysisSheet::CAnalysisSheet(int type, const ParList& params, CQelDoc* doc, co
     }
     if (m_HasGraph && graph) {
         m_Graph.editAsRaster = m_RasterGraph ? 1 : 0;
-        m_Graph.lineColor = graph->m_LineColor;
+        m_Graph.line = graph->m_Line;
         m_Graph.fillColor = graph->m_FillColor;
         m_Graph.graphStyle = graph->m_GraphStyle;
-        m_Graph.lineThickness = graph->m_LineThickness;
         m_Graph.fillUnder = graph->m_FillUnder;
         m_Graph.rasterCustomTick = graph->m_RasterCustomTick;
         m_Graph.rasterLimitRows = graph->m_RasterLimitRows;
         m_Graph.rasterMaxRows = graph->m_RasterMaxRows;
-        m_Graph.rasterColor = graph->m_RasterColor;
+        m_Graph.raster = graph->m_Raster;
         m_Graph.rasterTickHeight = graph->m_RasterTickHeight;
-        m_Graph.rasterThickness = graph->m_RasterThickness;
     }
     for (int p = 0; p < PageCount(); ++p)
         ApplyRules(p, nullptr);
@@ -549,18 +547,16 @@ void CAnalysisSheet::WriteBack(ParList& params, CGraph* graph, int& saveDefaultT
     saveDefaultTemplate = m_SaveDefault;
     showInNewWindow = m_ShowInNewWindow;
     if (m_HasGraph && graph) {
-        graph->m_LineColor = m_Graph.lineColor;
+        graph->m_Line = m_Graph.line;
         graph->m_FillColor = m_Graph.fillColor;
         graph->m_GraphStyle = m_Graph.graphStyle;
-        graph->m_LineThickness = m_Graph.lineThickness;
         graph->m_FillUnder = m_Graph.fillUnder;
         if (m_RasterGraph) {
             graph->m_RasterCustomTick = m_Graph.rasterCustomTick;
             graph->m_RasterLimitRows = m_Graph.rasterLimitRows;
             graph->m_RasterMaxRows = m_Graph.rasterMaxRows;
-            graph->m_RasterColor = m_Graph.rasterColor;
+            graph->m_Raster = m_Graph.raster;
             graph->m_RasterTickHeight = m_Graph.rasterTickHeight;
-            graph->m_RasterThickness = m_Graph.rasterThickness;
         }
         graph->UpdatePens();
     }

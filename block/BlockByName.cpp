@@ -170,7 +170,7 @@ int CBlock::SetParameterByName(const std::string& name, const std::string& text)
 
     if (name == "Border color" || name == "Area color") {
         // A bad index is reported, but the change still counts as done.
-        if (!ColorFromIndex(text, name == "Border color" ? m_BorderColor : m_AreaColor))
+        if (!ColorFromIndex(text, name == "Border color" ? m_Border.color : m_AreaColor))
             ReportRefusal(kNotValid, name, text);
         return 1;
     }
@@ -188,7 +188,7 @@ int CBlock::SetParameterByName(const std::string& name, const std::string& text)
     else if (name == "W/H ratio")
         target = &m_WHRatio;
     else if (name == "Border thickness")
-        target = &m_BorderThickness;
+        target = &m_Border.thickness;
     else if (name == "X")
         target = &m_Anchor.left;
     else if (name == "Y")

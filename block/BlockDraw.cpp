@@ -190,7 +190,7 @@ void CBlock::Draw(IDrawingContext& dc)
     m_RowLabelText.clear();
 
     // Frame and area.
-    const CPen framePen{PenStyle::Solid, InchesToPixels(m_BorderThickness / 72.0), m_BorderColor};
+    const CPen framePen{PenStyle::Solid, InchesToPixels(m_Border.thickness / 72.0), m_Border.color};
     {
         CDrawingStateGuard guard(dc);
         const int half = framePen.width / 2;
@@ -402,7 +402,7 @@ double CBlock::ColumnLabelBand(double heightLeft, IBlockView* view)
         band = std::max(band, std::fabs(label->m_Rect.Height()));
     }
     m_ColLabelText.clear();
-    band += label->m_FontSize / 72.0;
+    band += label->m_FontSpec.size / 72.0;
     return std::min(band, 0.3 * heightLeft);
 }
 
@@ -421,7 +421,7 @@ double CBlock::RowLabelBand(double widthLeft, IBlockView* view)
         band = std::max(band, std::fabs(label->m_Rect.Width()));
     }
     m_RowLabelText.clear();
-    band += label->m_FontSize / 72.0;
+    band += label->m_FontSpec.size / 72.0;
     return std::min(band, 0.3 * widthLeft);
 }
 
@@ -432,7 +432,7 @@ void CBlock::DrawColumnLabels(IDrawingContext& dc, const MatrixGeometry& g)
         return;
     IBlockView* view = GetValidView();
     const double k = m_MetafileMode ? 1.9 : 0.8;
-    const double margin = k * label->m_FontSize / 72.0;
+    const double margin = k * label->m_FontSpec.size / 72.0;
     for (int c = 0; c < g.columns; ++c) {
         int column = c, row = 0;
         if (g.paged)
@@ -458,7 +458,7 @@ void CBlock::DrawRowLabels(IDrawingContext& dc, const MatrixGeometry& g)
         return;
     IBlockView* view = GetValidView();
     const double k = m_MetafileMode ? 1.9 : 0.8;
-    const double margin = k * label->m_FontSize / 72.0;
+    const double margin = k * label->m_FontSpec.size / 72.0;
     const bool vertical = label->m_Orientation == 1;
     for (int r = 0; r < g.rows; ++r) {
         int column = 0, row = r;
@@ -468,7 +468,7 @@ void CBlock::DrawRowLabels(IDrawingContext& dc, const MatrixGeometry& g)
         const double y = (r + 0.5) * g.cellHeight + g.topBand;
         label->UpdateFont(0);
         if (vertical)
-            label->SetXPlacement(UNITS_INCHES_LEFT, ALIGN_NEAR, 0.2 * label->m_FontSize / 72.0);
+            label->SetXPlacement(UNITS_INCHES_LEFT, ALIGN_NEAR, 0.2 * label->m_FontSpec.size / 72.0);
         else
             label->SetXPlacement(UNITS_INCHES_LEFT, ALIGN_CENTER, g.leftBand / 2.0);
         label->SetYPlacement(UNITS_INCHES_LEFT, ALIGN_CENTER, y);

@@ -122,8 +122,8 @@ void CBlock::ApplyParameterList(CParList& list)
     m_CellMargins.right = at(6).m_Value;
     m_CellMargins.bottom = at(7).m_Value;
     m_WHRatio = at(8).m_Value;
-    m_BorderThickness = at(9).m_Value;
-    m_BorderColor = static_cast<COLORREF>(at(10).m_IntValue);
+    m_Border.thickness = at(9).m_Value;
+    m_Border.color = static_cast<COLORREF>(at(10).m_IntValue);
     m_BorderLeft = at(11).m_IntValue;
     m_BorderRight = at(12).m_IntValue;
     m_BorderTop = at(13).m_IntValue;
@@ -303,7 +303,7 @@ int CBlock::EditProperties()
     d.location.width = std::fabs(m_Anchor.Width());
     d.location.height = std::fabs(m_Anchor.Height());
     d.location.ySign = m_Anchor.Height() < 0.0 ? -1.0 : 1.0;
-    d.labelFontSize = m_pColLabel ? m_pColLabel->m_FontSize : 8.0;
+    d.labelFontSize = m_pColLabel ? m_pColLabel->m_FontSpec.size : 8.0;
     d.hasLabels = m_pColLabel && m_pRowLabel ? 1 : 0;
     if (!host || !host->EditBlockProperties(d)) {
         DiscardLastUndoSnapshot();

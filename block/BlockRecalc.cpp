@@ -278,8 +278,8 @@ void CBlock::RaiseGraphMinimum(double value)
 {
     if (!m_pModelGraph)
         return;
-    m_SavedGraphMinimum = m_pModelGraph->m_LineThickness;
-    m_pModelGraph->m_LineThickness = std::max(m_pModelGraph->m_LineThickness, value);
+    m_SavedGraphMinimum = m_pModelGraph->m_Line.thickness;
+    m_pModelGraph->m_Line.thickness = std::max(m_pModelGraph->m_Line.thickness, value);
     m_pModelGraph->UpdatePens();
 }
 
@@ -288,7 +288,7 @@ void CBlock::RestoreGraphMinimum()
     if (std::isnan(m_SavedGraphMinimum))
         return;
     if (m_pModelGraph) {
-        m_pModelGraph->m_LineThickness = m_SavedGraphMinimum;
+        m_pModelGraph->m_Line.thickness = m_SavedGraphMinimum;
         m_pModelGraph->UpdatePens();
     }
     m_SavedGraphMinimum = std::numeric_limits<double>::quiet_NaN();

@@ -47,13 +47,13 @@ public:
 void ExchangeLabel(CArchive& ar, CText* label)
 {
     std::string text = label ? label->m_Text : std::string();
-    double size = label ? label->m_FontSize : 0.0;
+    double size = label ? label->m_FontSpec.size : 0.0;
     ExchangeField(ar, text);
     ExchangeField(ar, size);
     if (ar.IsLoading() && label) {
         label->SetText(text);
         if (size >= 1.0 && size < 1000.0)
-            label->m_FontSize = size;
+            label->m_FontSpec.size = size;
         label->UpdateFont(0);
     }
 }
@@ -139,7 +139,7 @@ void CBlock::Serialize(CArchive& ar)
            << static_cast<uint16_t>(m_MarginUnits) << static_cast<int32_t>(m_NumColumns) << m_WHRatio
            << static_cast<int32_t>(m_DrawMode) << static_cast<int32_t>(0) << static_cast<int32_t>(m_StoredLayout[0])
            << static_cast<int32_t>(m_StoredLayout[1]) << static_cast<int32_t>(m_StoredLayout[2]);
-        m_LabelFontSize = m_pColLabel ? m_pColLabel->m_FontSize : 0.0;
+        m_LabelFontSize = m_pColLabel ? m_pColLabel->m_FontSpec.size : 0.0;
         ar << m_LabelFontSize << m_Reserved[0] << m_Reserved[1] << m_Reserved[2];
         m_TitleTemplate = m_TitleText;
         ar << m_TitleTemplate;
@@ -201,7 +201,7 @@ void CBlock::Serialize(CArchive& ar)
     ar >> m_LabelFontSize;
     if (m_LabelFontSize >= 1.0 && m_LabelFontSize < 1000.0) {
         for (CText* label : {m_pColLabel, m_pRowLabel}) {
-            label->m_FontSize = m_LabelFontSize;
+            label->m_FontSpec.size = m_LabelFontSize;
             label->UpdateFont(0);
         }
     }

@@ -53,10 +53,9 @@ CAnalysisSheetDlg::CAnalysisSheetDlg(CAnalysisSheet& sheet, std::vector<CPar*> s
       AddPage(holder);
     } else if (desc.rules & kRuleGraph) {
       m_GraphPage = new CGraphProp3;
-      m_GraphPage->m_LineColor = sheet.m_Graph.lineColor;
+      m_GraphPage->m_Line = sheet.m_Graph.line;
       m_GraphPage->m_FillColor = sheet.m_Graph.fillColor;
       m_GraphPage->m_GraphStyle = sheet.m_Graph.graphStyle;
-      m_GraphPage->m_LineThickness = sheet.m_Graph.lineThickness;
       m_GraphPage->m_FillUnder = sheet.m_Graph.fillUnder;
       AddPage(m_GraphPage);
     } else {
@@ -86,10 +85,9 @@ void CAnalysisSheetDlg::accept()
   }
   if (!m_GraphPage)
     return;
-  m_Sheet.m_Graph.lineColor = m_GraphPage->m_LineColor;
+  m_Sheet.m_Graph.line = m_GraphPage->m_Line;
   m_Sheet.m_Graph.fillColor = m_GraphPage->m_FillColor;
   m_Sheet.m_Graph.graphStyle = m_GraphPage->m_GraphStyle;
-  m_Sheet.m_Graph.lineThickness = m_GraphPage->m_LineThickness;
   m_Sheet.m_Graph.fillUnder = m_GraphPage->m_FillUnder;
 }
 

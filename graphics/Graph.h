@@ -151,13 +151,10 @@ public:
     double m_GlobalMin = 0.0;
     double m_GlobalMax = 1.0;
     double m_LocalMean = 0.0;
-    COLORREF m_GridColor = 0;
-    int m_GridStyle = 2; // 0 solid, 1 dash, 2 dot, 3 dash-dot
-    double m_GridThickness = 0.2;
+    LineSpec m_Grid{0, 0.2, 2};
     int m_HorizGrid = 0; // 0 none, 1 all Y major ticks, 2 Y = 0 only
     int m_VertGrid = 0;
-    double m_LineThickness = 0.0;
-    COLORREF m_LineColor = 0;
+    LineSpec m_Line{0, 0.0}; // drawn solid
     int m_FillUnder = 1;
     CPar* m_pResult = nullptr;       // not owned
     CPar* m_pResultVar = nullptr;    // not owned
@@ -171,9 +168,8 @@ public:
     int m_RasterCustomTick = 0;
     int m_RasterLimitRows = 0;
     int m_RasterMaxRows = 100;
-    COLORREF m_RasterColor = 0;
+    LineSpec m_Raster{0, 0.0}; // drawn solid
     double m_RasterTickHeight = 1.0;
-    double m_RasterThickness = 0.0;
     CPen m_RasterPen;
     int m_EditAsRaster = 0;
     double m_Reserved1 = 0.0;

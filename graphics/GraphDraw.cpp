@@ -139,7 +139,7 @@ void CGraph::Draw(IDrawingContext& dc)
 {
     if (!m_pResult || m_DrawMode == DRAW_NOTHING) return;
     const CRect plot = m_Rect.GetPixelRect();
-    const int w = InchesToPixels(m_LineThickness / 72.0);
+    const int w = InchesToPixels(m_Line.thickness / 72.0);
     // Cells off screen skip their frame and data; the axes and labels still
     // draw, since they may reach into view.
     if (m_MetafileMode || dc.RectVisible(w > 0 ? plot.Inflated(w, w) : plot)) {
@@ -407,10 +407,10 @@ void CGraph::DrawGrid(IDrawingContext& dc, const CRect& r)
     // Printers get a solid pen and the dashes one by one, so they keep their
     // length at any resolution.
     const CPen oldPen =
-        dc.SelectPen(printing ? MakePointsPen(m_GridThickness, m_PixelsPerInch, m_GridColor) : m_GridPen);
+        dc.SelectPen(printing ? MakePointsPen(m_Grid, m_PixelsPerInch) : m_GridPen);
     int e = InchesToPixels(0.06);
     if (e < 2) e = 2;
-    const bool dashed = printing && m_GridStyle != 0;
+    const bool dashed = printing && m_Grid.style != 0;
 
     const auto values = [&](const CAxis* axis, int mode, double top, auto line) {
         if (mode == 0 || !axis) return;
@@ -435,7 +435,7 @@ void CGraph::DrawGrid(IDrawingContext& dc, const CRect& r)
             const int y = r.bottom - RoundToNearest((v - d.bottom) * ys);
             if (y < r.top || y > r.bottom) return;
             if (dashed)
-                ForEachDash(m_GridStyle, e, r.left, r.right, [&](int a, int b) { dc.DrawLine(a, y, b, y); });
+                ForEachDash(m_Grid.style, e, r.left, r.right, [&](int a, int b) { dc.DrawLine(a, y, b, y); });
             else
                 dc.DrawLine(r.left, y, r.right, y);
         });
@@ -445,7 +445,7 @@ void CGraph::DrawGrid(IDrawingContext& dc, const CRect& r)
             const int x = r.left + RoundToNearest((v - d.left) * xs);
             if (x < r.left || x > r.right) return;
             if (dashed)
-                ForEachDash(m_GridStyle, e, r.top, r.bottom, [&](int a, int b) { dc.DrawLine(x, a, x, b); });
+                ForEachDash(m_Grid.style, e, r.top, r.bottom, [&](int a, int b) { dc.DrawLine(x, a, x, b); });
             else
                 dc.DrawLine(x, r.bottom, x, r.top);
         });

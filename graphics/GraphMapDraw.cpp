@@ -218,7 +218,7 @@ void CGraph::DrawPlaceCellMap(IDrawingContext& dc, CRect r, int, CRect& mapRect)
 
     // Figure: the map square with the colour bar and its labels left of it.
     const double ppi = m_Rect.m_PixelsPerInch;
-    const double labelPoints = m_pYAxis ? m_pYAxis->m_LabelSize : 8.0;
+    const double labelPoints = m_pYAxis ? m_pYAxis->m_LabelFontSpec.size : 8.0;
     const int f = PointsToPixels(labelPoints, ppi);
     const int cbw = hasBar ? TruncatePixels(1.8 * f) : 0;
     const double w = hasBar ? 0.2 : 0.0;
@@ -270,7 +270,7 @@ void CGraph::DrawPlaceCellMap(IDrawingContext& dc, CRect r, int, CRect& mapRect)
             CFont labelFont = m_pYAxis ? m_pYAxis->GetLabelFont() : CFont{};
             labelFont.escapement = 0;
             const CFont oldFont = dc.SelectFont(labelFont);
-            const COLORREF oldColor = dc.SetTextColor(m_pYAxis ? m_pYAxis->m_LabelColor : 0);
+            const COLORREF oldColor = dc.SetTextColor(m_pYAxis ? m_pYAxis->m_LabelFontSpec.color : 0);
             const bool oldOpaque = dc.SetBkOpaque(false);
             const int oldAlign = dc.SetTextAlign(TA_RIGHT | TA_TOP);
             const CPen oldPen = dc.SelectPen(m_LinePen);
@@ -353,7 +353,7 @@ void CGraph::DrawPlaceCellMap(IDrawingContext& dc, CRect r, int, CRect& mapRect)
         }
         if (display == 1 && m_pResultVar && m_pResultVar->m_Type == PAR_TIMESTAMPS && n > 0) {
             CPar* var = m_pResultVar;
-            const int dot = std::max(1, TruncatePixels(2.0 * m_LineThickness / 72.0 * ppi));
+            const int dot = std::max(1, TruncatePixels(2.0 * m_Line.thickness / 72.0 * ppi));
             int from = 0;
             int to = 0;
             SelectedRange(*var, from, to);
@@ -384,7 +384,7 @@ void CGraph::DrawPlaceCellMap(IDrawingContext& dc, CRect r, int, CRect& mapRect)
                 }
                 const CPoint p = map(x, y);
                 if (p.x < square.left || p.x > square.right || p.y < square.top || p.y > square.bottom) continue;
-                dc.FillRect({p.x, p.y, p.x + dot, p.y + dot}, m_LineColor);
+                dc.FillRect({p.x, p.y, p.x + dot, p.y + dot}, m_Line.color);
             }
         }
         return;

@@ -38,7 +38,7 @@ const CPar* VectorOrNull(const CPar* p)
 
 CPen CGraph::StylePen(int style, int baseWidth) const
 {
-    CPen pen{PenStyle::Solid, baseWidth, m_LineColor};
+    CPen pen{PenStyle::Solid, baseWidth, m_Line.color};
     if (style == STYLE_DOUBLE) pen.width = 2 * baseWidth;
     if (style == STYLE_TRIPLE) pen.width = 3 * baseWidth;
     if (style >= STYLE_FIRST_COLOR && style < STYLE_FIRST_COLOR + static_cast<int>(std::size(kStyleColors)))
@@ -48,7 +48,7 @@ CPen CGraph::StylePen(int style, int baseWidth) const
 
 CPen CGraph::CreateLineStylePen(int style) const
 {
-    return StylePen(style, InchesToPixels(m_LineThickness / 72.0));
+    return StylePen(style, InchesToPixels(m_Line.thickness / 72.0));
 }
 
 void CGraph::DrawStepCurve(IDrawingContext& dc, const CRect&, CPoint start, const std::vector<int>& ends,

@@ -223,7 +223,7 @@ void CGraph::DrawPoincareMap(IDrawingContext& dc, const CRect& r, double xs, dou
     SelectedRange(*var, from, to);
     std::vector<int> marks;
     MarkTimestamps(marks, var, ParamInt(ParamName::kIntervalFilter, 0), from, to);
-    const int s = std::max(1, InchesToPixels(m_LineThickness / 72.0));
+    const int s = std::max(1, InchesToPixels(m_Line.thickness / 72.0));
     const int width = std::max(r.Width() - 1, 0);
     const int height = std::max(r.Height() - 1, 0);
     for (int i = 2; i < n; ++i) {
@@ -236,7 +236,7 @@ void CGraph::DrawPoincareMap(IDrawingContext& dc, const CRect& r, double xs, dou
         // The later interval across, the earlier one up.
         const int x = r.left + std::clamp(ClampPixels((d1 / var->m_Value - d.left) * xs), 0, width);
         const int y = r.bottom - std::clamp(ClampPixels((d0 / var->m_Value - d.bottom) * ys), 0, height);
-        dc.FillRect({x, y, x + s, y + s}, m_LineColor);
+        dc.FillRect({x, y, x + s, y + s}, m_Line.color);
     }
 }
 
@@ -259,7 +259,7 @@ void CGraph::DrawRegularityGraphs(IDrawingContext& dc, const CRect& r)
     CClipToPlot clip(dc, r, m_MetafileMode != 0);
     CDrawingStateGuard guard(dc);
     dc.SelectBrush(m_FillUnder ? CBrush{false, m_FillColor} : CBrush{true, 0});
-    const int base = std::max(1, InchesToPixels(m_LineThickness / 72.0));
+    const int base = std::max(1, InchesToPixels(m_Line.thickness / 72.0));
     // Through the bin centres; y gives each value's pixel row.
     const auto curve = [&](const std::vector<double>& v, auto y) {
         CPolylineBuffer line(dc, m_ReducePixelColumns);

@@ -130,7 +130,7 @@ void CGraph::DrawInstantFrequency(IDrawingContext& dc, const CRect& r, double xs
     const int i0 = FirstInView(*var, m_DataRect.left);
     if (i0 >= n) return;
     const int points = ParamInt(ParamName::kGraphStyle, 0);
-    const int s = std::max(1, InchesToPixels(m_LineThickness / 72.0));
+    const int s = std::max(1, InchesToPixels(m_Line.thickness / 72.0));
     const CPlotMap map{r, m_DataRect.left, m_DataRect.bottom, xs, ys};
 
     const CPen oldPen = dc.SelectPen(m_LinePen);
@@ -147,7 +147,7 @@ void CGraph::DrawInstantFrequency(IDrawingContext& dc, const CRect& r, double xs
             if (!(f > 0.0)) continue;
             const int y = std::max(r.top, r.bottom - ClampPixels(f * ys));
             if (points == 1)
-                dc.FillRect({x - s / 2, y - s / 2, x - s / 2 + s, y - s / 2 + s}, m_LineColor);
+                dc.FillRect({x - s / 2, y - s / 2, x - s / 2 + s, y - s / 2 + s}, m_Line.color);
             else if (m_GraphStyle == GRAPH_VERTICAL_LINES)
                 ends.insert(ends.end(), {{x, r.bottom}, {x, y}});
             else if (m_GraphStyle == GRAPH_POLYLINE)
@@ -166,7 +166,7 @@ void CGraph::DrawIntervalsVsTime(IDrawingContext& dc, const CRect& r, double xs,
     const int n = static_cast<int>(ts.size());
     const int t1 = var->SecondsToTicks(m_DataRect.right);
     const int i0 = FirstInView(*var, m_DataRect.left);
-    const int s = std::max(1, InchesToPixels(m_LineThickness / 72.0));
+    const int s = std::max(1, InchesToPixels(m_Line.thickness / 72.0));
     const CPlotMap map{r, m_DataRect.left, m_DataRect.bottom, xs, ys};
     for (int i = i0 + 1; i < n && ts[static_cast<size_t>(i)] < t1; ++i) {
         const int x = map.X(var->TicksToSeconds(ts[static_cast<size_t>(i)]));
@@ -174,7 +174,7 @@ void CGraph::DrawIntervalsVsTime(IDrawingContext& dc, const CRect& r, double xs,
             static_cast<double>(int64_t{ts[static_cast<size_t>(i)]} - ts[static_cast<size_t>(i - 1)]) / var->m_Value;
         const int y = map.Y(g);
         if (y < r.top || y > r.bottom) continue;
-        dc.FillRect({x - s / 2, y - s / 2, x - s / 2 + s, y - s / 2 + s}, m_LineColor);
+        dc.FillRect({x - s / 2, y - s / 2, x - s / 2 + s, y - s / 2 + s}, m_Line.color);
     }
 }
 

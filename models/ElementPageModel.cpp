@@ -8,21 +8,20 @@
 #include <algorithm>
 #include <cmath>
 
-std::string FormatFontDescription(const std::string& face, int bold, int italic, int underline, double size)
+std::string FormatFontDescription(const FontSpec& font)
 {
-    return FormatString("%s %s %s %s %.1f pt", face.c_str(), bold ? "Bold" : "", italic ? "Italic" : "",
-                        underline ? "Underline" : "", size);
+    return FormatString("%s %s %s %s %.1f pt", font.face.c_str(), font.bold ? "Bold" : "",
+                        font.italic ? "Italic" : "", font.underline ? "Underline" : "", font.size);
 }
 
-void ApplyFontChoice(const CFontChoice& choice, std::string& face, double& size, int& bold, int& italic,
-                     int& underline)
+void ApplyFontChoice(const CFontChoice& choice, FontSpec& font)
 {
-    face = choice.face;
+    font.face = choice.face;
     const double tenths = std::isfinite(choice.pointSize) ? RoundToNearest(choice.pointSize * 10.0) : 0.0;
-    size = std::max(1.0, tenths * 0.1);
-    bold = choice.weight == 700 ? 1 : 0;
-    italic = choice.italic ? 1 : 0;
-    underline = choice.underline ? 1 : 0;
+    font.size = std::max(1.0, tenths * 0.1);
+    font.bold = choice.weight == 700 ? 1 : 0;
+    font.italic = choice.italic ? 1 : 0;
+    font.underline = choice.underline ? 1 : 0;
 }
 
 const std::vector<CInsertToken>& InsertMenuTokens()

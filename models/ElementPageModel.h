@@ -3,6 +3,7 @@
 // description and the font dialog's answer, the text page's insert menu,
 // and the "Location" page's rules by element kind.
 
+#include "graphics/FontSpec.h"
 #include "graphics/GraphicsHost.h"
 
 #include <string>
@@ -10,7 +11,7 @@
 
 // "%s %s %s %s %.1f pt": face, "Bold", "Italic", "Underline" (each empty when
 // off, leaving its blank), size.
-std::string FormatFontDescription(const std::string& face, int bold, int italic, int underline, double size);
+std::string FormatFontDescription(const FontSpec& font);
 
 // What the font dialog returned.
 struct CFontChoice {
@@ -21,10 +22,9 @@ struct CFontChoice {
     bool underline = false;
 };
 
-// The page's font fields after the dialog: size in tenths of a point, at
-// least 1; bold only for a weight of exactly 700.
-void ApplyFontChoice(const CFontChoice& choice, std::string& face, double& size, int& bold, int& italic,
-                     int& underline);
+// The page's font after the dialog: size in tenths of a point, at least 1;
+// bold only for a weight of exactly 700. The colour is not the dialog's.
+void ApplyFontChoice(const CFontChoice& choice, FontSpec& font);
 
 // The text page's "Insert" menu: menu text and the token it inserts.
 struct CInsertToken {

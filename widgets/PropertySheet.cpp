@@ -102,21 +102,21 @@ bool RunFontDialog(QFont& font, QWidget* parent)
     return ok;
 }
 
-bool ChangeFontFields(QWidget* parent, std::string& face, double& size, int& bold, int& italic, int& underline)
+bool ChangeFontFields(QWidget* parent, FontSpec& spec)
 {
-    QFont font(MapFontFace(face));
-    font.setPointSizeF(size > 0.0 ? size : 8.0);
-    font.setWeight(bold ? QFont::Bold : QFont::Normal);
-    font.setItalic(italic != 0);
-    font.setUnderline(underline != 0);
+    QFont font(MapFontFace(spec.face));
+    font.setPointSizeF(spec.size > 0.0 ? spec.size : 8.0);
+    font.setWeight(spec.bold ? QFont::Bold : QFont::Normal);
+    font.setItalic(spec.italic != 0);
+    font.setUnderline(spec.underline != 0);
     if (!RunFontDialog(font, parent)) return false;
     CFontChoice choice;
-    choice.face = font.family() == MapFontFace(face) ? face : font.family().toStdString();
+    choice.face = font.family() == MapFontFace(spec.face) ? spec.face : font.family().toStdString();
     choice.pointSize = font.pointSizeF();
     choice.weight = font.weight();
     choice.italic = font.italic();
     choice.underline = font.underline();
-    ApplyFontChoice(choice, face, size, bold, italic, underline);
+    ApplyFontChoice(choice, spec);
     return true;
 }
 

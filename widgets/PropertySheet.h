@@ -9,6 +9,7 @@
 //
 // Keys: Enter is OK, Esc is Cancel; tab order is the order the page creates
 // its controls in, which pages keep to reading order.
+#include "graphics/FontSpec.h"
 #include "platform/DataExchange.h"
 #include "platform/DrawingContext.h"
 #include "qtplatform/QtDrawingContext.h"
@@ -78,10 +79,10 @@ using FontDialogHook = std::function<bool(QFont& font)>;
 void SetFontDialogHook(FontDialogHook hook);
 // The font dialog (or the hook); false when cancelled.
 bool RunFontDialog(QFont& font, QWidget* parent);
-// "Change Font ...": the dialog starts from the fields' font; after OK the
-// fields take the choice (bold only at weight 700, size in tenths, at least
-// 1 point; a face we map keeps its stored name). False when cancelled.
-bool ChangeFontFields(QWidget* parent, std::string& face, double& size, int& bold, int& italic, int& underline);
+// "Change Font ...": the dialog starts from the font; after OK the font takes
+// the choice (bold only at weight 700, size in tenths, at least 1 point; a
+// face we map keeps its stored name; the colour stays). False when cancelled.
+bool ChangeFontFields(QWidget* parent, FontSpec& font);
 
 class CPropertyPage : public QWidget {
 public:

@@ -105,8 +105,8 @@ TEST_F(BlockTest, BlockPropertiesSheet)
     EXPECT_EQ(block->m_NumColumns, 5);
     EXPECT_EQ(block->m_MultiPage, 1);
     EXPECT_EQ(block->m_Anchor.right, left + 3.0);
-    EXPECT_EQ(block->GetColumnLabel()->m_FontSize, 10.0);
-    EXPECT_EQ(block->GetRowLabel()->m_FontSize, 10.0);
+    EXPECT_EQ(block->GetColumnLabel()->m_FontSpec.size, 10.0);
+    EXPECT_EQ(block->GetRowLabel()->m_FontSpec.size, 10.0);
     EXPECT_EQ(host.footer, "Page <PageNum> of <NumPages>");
     host.footer = "<PageNum>";
     EXPECT_EQ(block->EditProperties(), 1);

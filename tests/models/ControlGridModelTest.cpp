@@ -362,9 +362,9 @@ TEST_F(ControlGridTest, CheckBoxAppliesAtOnceOnlyOutsideAnalysisMode)
     auto* text = new CText(DRect(1, 1, 3, 1.5), &page, "Hello", 0, 12.0);
     page.AddChild(text, 0);
     m_Grid.LoadParameters(text, m_View.get(), 1);
-    ASSERT_EQ(text->m_Bold, 0);
+    ASSERT_EQ(text->m_FontSpec.bold, 0);
     m_Grid.ToggleCheck(Row("Bold"));
-    EXPECT_EQ(text->m_Bold, 1);
+    EXPECT_EQ(text->m_FontSpec.bold, 1);
     EXPECT_EQ(Cell("Bold").m_Text, "1");
     EXPECT_EQ(m_View->m_Invalidated, 1);
 
@@ -410,10 +410,10 @@ TEST_F(ControlGridTest, ColourChoiceStoresTheListEntry)
     page.AddChild(line, 0);
     m_Grid.LoadParameters(line, m_View.get(), 1);
     Choose("Color", 15);
-    EXPECT_EQ(line->m_BorderColor, static_cast<COLORREF>(CCoreOptions().m_ColorTable[15]));
+    EXPECT_EQ(line->m_Border.color, static_cast<COLORREF>(CCoreOptions().m_ColorTable[15]));
     EXPECT_EQ(Cell("Color").m_Text, "15");
     Choose("Style", 2);
-    EXPECT_EQ(line->m_Style, 2);
+    EXPECT_EQ(line->m_Border.style, 2);
 }
 
 TEST_F(ControlGridTest, ListButtonsOpenTheirDialogs)
