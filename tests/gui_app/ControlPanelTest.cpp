@@ -16,7 +16,7 @@
 #include "qtplatform/MessageBox.h"
 #include "tests/support/FakeControlGrid.h"
 #include "tests/support/HeaderFixtures.h"
-#include "tests/support/gui/GridCells.h"
+#include "tests/support/gui/EditGridCell.h"
 
 #include <gtest/gtest.h>
 
