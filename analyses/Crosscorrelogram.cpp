@@ -11,6 +11,7 @@
 #include "analyses/CrosscorrPredictor.h"
 #include "analyses/HistogramHelpers.h"
 #include "analyses/ParameterGroups.h"
+#include "analyses/ParameterNames.h"
 #include "analyses/Perievent.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "analyses/numeric/Probability.h"
@@ -269,20 +270,20 @@ int CalcCrosscorrelograms(CQelDoc& doc, ParList& params, ParList& results, int* 
     if (!view)
         return 0;
     CrossSettings s;
-    if (!ReadSpikeTrainSettings(doc, params, "XMin (sec)", -0.2, "XMax (sec)", 0.2, s))
+    if (!ReadSpikeTrainSettings(doc, params, ParamName::kXMinSec, -0.2, ParamName::kXMaxSec, 0.2, s))
         return 0;
-    s.m_NoSelfCount = GetParameterInt(params, "No selfcount", 1) != 0;
-    s.m_Selected = GetParameterInt(params, "Select Data", 0) != 0;
-    s.m_Predictor = GetParameterInt(params, "Shift-predictor", 0);
-    s.m_ShiftTimes = GetParameterDouble(params, "Shift times", 5.0);
-    s.m_Subtract = GetParameterInt(params, "Subtract predictor", 1) != 0;
+    s.m_NoSelfCount = GetParameterInt(params, ParamName::kNoSelfcount, 1) != 0;
+    s.m_Selected = GetParameterInt(params, ParamName::kSelectData, 0) != 0;
+    s.m_Predictor = GetParameterInt(params, ParamName::kShiftPredictor, 0);
+    s.m_ShiftTimes = GetParameterDouble(params, ParamName::kShiftTimes, 5.0);
+    s.m_Subtract = GetParameterInt(params, ParamName::kSubtractPredictor, 1) != 0;
     if (!ReadConfidence(params, s.m_Confidence))
         return 0;
-    s.m_CountInFilter = GetParameterInt(params, "Count bins in filter", 0) != 0;
+    s.m_CountInFilter = GetParameterInt(params, ParamName::kCountBinsInFilter, 0) != 0;
     if (s.m_Predictor > 0 && s.m_CountInFilter) {
         ShowMessage("'Count bins in filter' parameter is ignored when using shift-predictor");
         s.m_CountInFilter = false;
-        SetParameterInt(params, "Count bins in filter", 0);
+        SetParameterInt(params, ParamName::kCountBinsInFilter, 0);
     }
 
     *firstGraph = 0;

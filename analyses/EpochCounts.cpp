@@ -8,6 +8,7 @@
 #include "analyses/AnalysisView.h"
 #include "analyses/CorrelogramSteps.h"
 #include "analyses/ParameterGroups.h"
+#include "analyses/ParameterNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "analyses/DataSelection.h"
 #include "document/Par.h"
@@ -88,7 +89,7 @@ int CalcEpochCounts(CQelDoc& doc, ParList& params, ParList& results, int* firstG
         return 0;
     *firstGraph = 0;
 
-    const CPar* list = FindParameter(params, "Epochs");
+    const CPar* list = FindParameter(params, ParamName::kEpochs);
     if (!list || list->m_SubValues.empty()) {
         doc.m_LastError = "Epoch Counts: no epochs specified.";
         return 0;

@@ -8,12 +8,15 @@
 
 #include "analyses/AnalysisView.h"
 #include "analyses/HistogramHelpers.h"
+#include "analyses/ParameterNames.h"
 #include "analyses/Perievent.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/AppServices.h"
 #include "platform/Format.h"
+
+using namespace ParamName;
 
 namespace {
 
@@ -181,9 +184,9 @@ int CalcPerieventHistograms(CQelDoc& doc, ParList& params, ParList& results, int
     if (!view)
         return 0;
     PeriSettings s;
-    if (!ReadSpikeTrainSettings(doc, params, "XMin (sec)", -0.2, "XMax (sec)", 0.2, s))
+    if (!ReadSpikeTrainSettings(doc, params, kXMinSec, -0.2, kXMaxSec, 0.2, s))
         return 0;
-    s.m_NoSelfCount = GetParameterInt(params, "No selfcount", 1) != 0;
+    s.m_NoSelfCount = GetParameterInt(params, kNoSelfcount, 1) != 0;
     if (!ReadConfidence(params, s.m_Confidence))
         return 0;
     *firstGraph = 0;

@@ -11,6 +11,7 @@
 #include "analyses/AnalysisView.h"
 #include "analyses/DataSelection.h"
 #include "analyses/ParameterGroups.h"
+#include "analyses/ParameterNames.h"
 #include "analyses/SelectionIntervals.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "analyses/numeric/Eigen.h"
@@ -20,6 +21,8 @@
 #include "platform/Format.h"
 #include "platform/Helpers.h"
 #include "platform/RandomAndSearch.h"
+
+using namespace ParamName;
 
 namespace {
 
@@ -122,9 +125,9 @@ int CalcPCA(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IA
 
     PcaBins bins;
     bins.m_Frequency = doc.GetTimestampFrequency();
-    bins.m_Bin = GetParameterDouble(params, "Bin (sec)", std::max(doc.TickDuration(), 1.0));
-    const std::string prefix = GetParameterString(params, "Vectors Prefix", "pca1");
-    const bool select = GetParameterInt(params, "Select Data", 0) != 0;
+    bins.m_Bin = GetParameterDouble(params, kBinSec, std::max(doc.TickDuration(), 1.0));
+    const std::string prefix = GetParameterString(params, kVectorsPrefix, "pca1");
+    const bool select = GetParameterInt(params, kSelectData, 0) != 0;
     int32_t fromTick = 0;
     int32_t toTick = 0;
     if (!ReadDataSelection(doc, params, fromTick, toTick))
@@ -134,7 +137,7 @@ int CalcPCA(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IA
         ShowMessage("Invalid 'Select Data' interval");
         return 0;
     }
-    int filter = GetParameterInt(params, "Interval filter", 0);
+    int filter = GetParameterInt(params, kIntervalFilter, 0);
     if (filter - 1 < 0 || filter - 1 >= doc.GetIntervalCount())
         filter = 0;
 
