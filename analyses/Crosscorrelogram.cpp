@@ -13,6 +13,7 @@
 #include "analyses/ParameterGroups.h"
 #include "analyses/ParameterNames.h"
 #include "analyses/Perievent.h"
+#include "analyses/ResultNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "analyses/numeric/Probability.h"
 #include "document/Par.h"
@@ -206,29 +207,32 @@ public:
                 widen(lowest, highest);
             if (drawMean)
                 widen(*meanMin, *meanMax);
-            group->m_SubValues.push_back(MakeVectorEntry("Conf. Low", lowest, std::move(lowVector), m_S.m_Lo, bin));
-            group->m_SubValues.push_back(MakeVectorEntry("Variable Mean", 0.0, std::move(mean), m_S.m_Lo, bin));
             group->m_SubValues.push_back(
-                MakeVectorEntry("Conf. High", highest, std::move(highVector), m_S.m_Lo, bin));
+                MakeVectorEntry(ResultName::kConfLow, lowest, std::move(lowVector), m_S.m_Lo, bin));
+            group->m_SubValues.push_back(
+                MakeVectorEntry(ResultName::kVariableMean, 0.0, std::move(mean), m_S.m_Lo, bin));
+            group->m_SubValues.push_back(
+                MakeVectorEntry(ResultName::kConfHigh, highest, std::move(highVector), m_S.m_Lo, bin));
         } else {
             if (drawLimits)
                 widen(low, high);
             if (drawMean)
                 widen(level.m_Mean, level.m_Mean);
             if (m_Predictor.Active()) {
-                group->m_SubValues.push_back(MakeVectorEntry("Conf. Low", low, std::move(lowVector), m_S.m_Lo, bin));
                 group->m_SubValues.push_back(
-                    MakeVectorEntry("Conf. High", high, std::move(highVector), m_S.m_Lo, bin));
+                    MakeVectorEntry(ResultName::kConfLow, low, std::move(lowVector), m_S.m_Lo, bin));
+                group->m_SubValues.push_back(
+                    MakeVectorEntry(ResultName::kConfHigh, high, std::move(highVector), m_S.m_Lo, bin));
             } else {
-                AddNumber(group, "Conf. Low", low);
-                AddNumber(group, "Conf. High", high);
+                AddNumber(group, ResultName::kConfLow, low);
+                AddNumber(group, ResultName::kConfHigh, high);
             }
         }
-        AddNumber(group, "Mean", level.m_Mean);
-        AddNumber(group, "Norm. Factor", norm);
+        AddNumber(group, ResultName::kMean, level.m_Mean);
+        AddNumber(group, ResultName::kNormFactor, norm);
         const int before = BinsBeforeLagZero(m_Grid);
-        AddNumber(group, "Mean Before Ref.", MeanOfFirst(values, before));
-        AddNumber(group, "Bins Before Ref.", before);
+        AddNumber(group, ResultName::kMeanBeforeRef, MeanOfFirst(values, before));
+        AddNumber(group, ResultName::kBinsBeforeRef, before);
         AddNumber(group, "ZeroBin", ZeroLagBin(m_Grid));
         if (n >= 1)
             AddPeakTroughStatistics(m_Params, vector, static_cast<int>(n), m_S.m_Lo, bin, group);

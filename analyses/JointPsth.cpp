@@ -11,6 +11,7 @@
 #include "analyses/DataSelection.h"
 #include "analyses/ParameterGroups.h"
 #include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -302,8 +303,8 @@ int CalcJointPSTH(CQelDoc& doc, ParList& params, ParList& results, int* firstGra
         AddNumber(group, "Filter Length", length);
         AddNumber(group, "Mean Freq.", length > 0.0 ? spikes / length : 0.0);
         AddNumber(group, "Hist. norm.", histNorm);
-        AddNumber(group, "ColorScaleMin", lowest);
-        AddNumber(group, "ColorScaleMax", highest);
+        AddNumber(group, ResultName::kColorScaleMin, lowest);
+        AddNumber(group, ResultName::kColorScaleMax, highest);
         results.push_back(group);
         app.EndProgress();
     }

@@ -5,6 +5,7 @@
 
 #include "analyses/AnalysisView.h"
 #include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/AppServices.h"
@@ -159,7 +160,7 @@ void AddPerieventEntries(CPar* group, const CPar* vector, const BinGrid& grid, c
     AddNumber(group, "XMin", grid.m_Lo);
     AddNumber(group, "XMax", grid.m_Count * grid.m_Bin + grid.m_Lo);
     group->m_SubValues.push_back(new CPar("Reference", reference->m_Name.c_str()));
-    AddNumber(group, "NumRefEvents", counts.m_Events);
+    AddNumber(group, ResultName::kNumRefEvents, counts.m_Events);
     AddNumber(group, "YMin", vector->GetVectorMin());
     AddNumber(group, "YMax", vector->GetVectorMax());
     AddNumber(group, "Spikes", counts.m_Spikes);

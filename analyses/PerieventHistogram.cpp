@@ -10,6 +10,7 @@
 #include "analyses/HistogramHelpers.h"
 #include "analyses/ParameterNames.h"
 #include "analyses/Perievent.h"
+#include "analyses/ResultNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -124,8 +125,8 @@ public:
         AddPerieventEntries(group, vector, m_Grid, ref,
                             {nRef, kind == Kind::Timestamps ? spikes : 0.0, length, frequency});
         AddLevelEntries(group, level, divisor);
-        AddNumber(group, "Mean Before Ref.", before);
-        AddNumber(group, "Bins Before Ref.", m_Before);
+        AddNumber(group, ResultName::kMeanBeforeRef, before);
+        AddNumber(group, ResultName::kBinsBeforeRef, m_Before);
         AddNumber(group, "ZeroBin", m_ZeroBin);
         if (nB >= 1)
             AddPeakTroughStatistics(m_Params, vector, static_cast<int>(nB), m_S.m_Lo, m_S.m_Bin, group);

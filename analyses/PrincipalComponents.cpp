@@ -12,6 +12,7 @@
 #include "analyses/DataSelection.h"
 #include "analyses/ParameterGroups.h"
 #include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
 #include "analyses/SelectionIntervals.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "analyses/numeric/Eigen.h"
@@ -283,9 +284,9 @@ int CalcPCA(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IA
                       c(i, j));
         const double eigenvalue = d[static_cast<size_t>(i)];
         cumulative += eigenvalue;
-        AddNumber(group, "Eigenvalue", eigenvalue);
-        AddNumber(group, "% Variance", eigenvalue * 100.0 / sum);
-        AddNumber(group, "Cumul. % Var.", cumulative * 100.0 / sum);
+        AddNumber(group, ResultName::kEigenvalue, eigenvalue);
+        AddNumber(group, ResultName::kPercentVariance, eigenvalue * 100.0 / sum);
+        AddNumber(group, ResultName::kCumulPercentVar, cumulative * 100.0 / sum);
         results.push_back(group);
     }
 

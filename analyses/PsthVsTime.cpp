@@ -9,6 +9,7 @@
 #include "analyses/CorrelogramSteps.h"
 #include "analyses/ParameterGroups.h"
 #include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "analyses/numeric/Smoothing.h"
 #include "document/Par.h"
@@ -187,8 +188,8 @@ int CalcPSTHvsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGr
         group->m_SubValues.push_back(new CPar("Reference", reference->m_Name.c_str()));
         AddNumber(group, "YMin", ylow);
         AddNumber(group, "YMax", yhigh);
-        AddNumber(group, "ColorScaleMin", ylow);
-        AddNumber(group, "ColorScaleMax", yhigh);
+        AddNumber(group, ResultName::kColorScaleMin, ylow);
+        AddNumber(group, ResultName::kColorScaleMax, yhigh);
         AddNumber(group, "Spikes", static_cast<double>(t.size()));
         results.push_back(group);
     }

@@ -8,6 +8,7 @@
 #include "analyses/DataSelection.h"
 #include "analyses/ParameterNames.h"
 #include "analyses/Perievent.h"
+#include "analyses/ResultNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -189,7 +190,7 @@ CPar* PeriRasterCell(CQelDoc& doc, const PeriRasterSettings& s, const BinGrid& g
         AddNumber(group, "XMin", s.m_Lo);
         AddNumber(group, "XMax", s.m_Hi);
         group->m_SubValues.push_back(new CPar("Reference", ref->m_Name.c_str()));
-        AddNumber(group, "NumRefEvents", nRef);
+        AddNumber(group, ResultName::kNumRefEvents, nRef);
         group->m_SubValues.push_back(new CPar("YMin", 0));
         AddNumber(group, "YMax", nRef);
         AddNumber(group, "Spikes", spikes);

@@ -9,6 +9,7 @@
 #include "analyses/CorrelogramSteps.h"
 #include "analyses/DataSelection.h"
 #include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -158,7 +159,7 @@ int CalcRegularity(CQelDoc& doc, ParList& params, ParList& results, int* firstGr
         group->m_SubValues.push_back(vector);
         AddNumber(group, "XMin", xmin);
         AddNumber(group, "XMax", xmin + grid.m_Count * bin);
-        AddNumber(group, "NumRefEvents", nRef);
+        AddNumber(group, ResultName::kNumRefEvents, nRef);
         AddNumber(group, "YMin", ylow);
         AddNumber(group, "YMax", yhigh);
         AddNumber(group, "Spikes", spikes);
@@ -173,10 +174,10 @@ int CalcRegularity(CQelDoc& doc, ParList& params, ParList& results, int* firstGr
             return values.empty() ? 0.0 : sum / static_cast<double>(values.size());
         };
         const double sdMean = meanOf(sd);
-        group->m_SubValues.push_back(MakeVectorEntry("Stdev ISI", sdMean, std::move(sd), xmin, bin));
+        group->m_SubValues.push_back(MakeVectorEntry(ResultName::kStdevIsi, sdMean, std::move(sd), xmin, bin));
         if (cvGraph > 0) {
             const double cvMean = meanOf(cv);
-            group->m_SubValues.push_back(MakeVectorEntry("CV", cvMean, std::move(cv), xmin, bin));
+            group->m_SubValues.push_back(MakeVectorEntry(ResultName::kCv, cvMean, std::move(cv), xmin, bin));
         }
         results.push_back(group);
     }

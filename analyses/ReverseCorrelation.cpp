@@ -16,6 +16,7 @@
 #include "analyses/AnalysisView.h"
 #include "analyses/ParameterGroups.h"
 #include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -439,8 +440,8 @@ int CalcReverseCorrelation(CQelDoc& doc, ParList& params, ParList& results, int*
             AddNumber(group, "YMax", s.m_TMax);
             AddNumber(group, "RefCount", n);
             if (!byRow) {
-                AddNumber(group, "ColorScaleMin", s.m_YMin);
-                AddNumber(group, "ColorScaleMax", s.m_YMax);
+                AddNumber(group, ResultName::kColorScaleMin, s.m_YMin);
+                AddNumber(group, ResultName::kColorScaleMax, s.m_YMax);
             }
             group->m_Low = s.m_TMin;
             group->m_High = s.m_TMax;

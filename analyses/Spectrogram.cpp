@@ -13,6 +13,7 @@
 #include "analyses/DocAnalyses.h"
 #include "analyses/ParameterGroups.h"
 #include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "analyses/numeric/Smoothing.h"
 #include "analyses/numeric/Spectra.h"
@@ -427,8 +428,8 @@ void CSpectrogram::AddGridNumbers(CPar* group, int64_t d, double colorMin, doubl
     AddNumber(group, "XMax", m_StartTime + static_cast<double>(m_NumberOfShifts) * static_cast<double>(d) * m_S);
     AddNumber(group, "YMin", m_FirstFrequency);
     AddNumber(group, "YMax", m_UpperFrequency);
-    AddNumber(group, "ColorScaleMin", colorMin);
-    AddNumber(group, "ColorScaleMax", colorMax);
+    AddNumber(group, ResultName::kColorScaleMin, colorMin);
+    AddNumber(group, ResultName::kColorScaleMax, colorMax);
     AddNumber(group, "Max Frequency Used", m_MaxF);
     AddNumber(group, "Rate Histogram\nBin (sec)", m_S);
 }

@@ -9,6 +9,7 @@
 #include "analyses/DataSelection.h"
 #include "analyses/ParameterGroups.h"
 #include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
 #include "analyses/numeric/Probability.h"
 #include "analyses/numeric/Smoothing.h"
 #include "platform/AppServices.h"
@@ -242,10 +243,10 @@ void WidenGraphRange(CPar* group, const ExpectedLevel& level, const ConfidenceSe
 
 void AddLevelEntries(CPar* group, const ExpectedLevel& level, double divisor)
 {
-    AddNumber(group, "Conf. Low", level.m_Low);
-    AddNumber(group, "Conf. High", level.m_High);
-    AddNumber(group, "Mean", level.m_Mean);
-    AddNumber(group, "Norm. Factor", divisor);
+    AddNumber(group, ResultName::kConfLow, level.m_Low);
+    AddNumber(group, ResultName::kConfHigh, level.m_High);
+    AddNumber(group, ResultName::kMean, level.m_Mean);
+    AddNumber(group, ResultName::kNormFactor, divisor);
 }
 
 // ---- Variables ----

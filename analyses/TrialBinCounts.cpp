@@ -11,6 +11,7 @@
 #include "analyses/ParameterGroups.h"
 #include "analyses/ParameterNames.h"
 #include "analyses/Perievent.h"
+#include "analyses/ResultNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -204,10 +205,10 @@ int CalcTrialBinCounts(CQelDoc& doc, ParList& params, ParList& results, int* fir
         group->m_SubValues.push_back(bins);
         AddNumber(group, "XMin", xmin);
         AddNumber(group, "XMax", xmin + grid.m_Count * s.m_Bin);
-        AddNumber(group, "ColorScaleMin", lowest);
-        AddNumber(group, "ColorScaleMax", highest);
+        AddNumber(group, ResultName::kColorScaleMin, lowest);
+        AddNumber(group, ResultName::kColorScaleMax, highest);
         group->m_SubValues.push_back(new CPar("Reference", reference->m_Name.c_str()));
-        AddNumber(group, "NumRefEvents", trials);
+        AddNumber(group, ResultName::kNumRefEvents, trials);
         for (size_t b = 0; b < n; ++b) {
             const CPar* vector = bins->m_SubValues[b];
             AddNumber(group, FormatString("Bin%03dMean", static_cast<int>(b) + 1).c_str(), vector->GetVectorMean());

@@ -11,6 +11,7 @@
 #include "analyses/AnalysisTypes.h"
 #include "analyses/DefaultParameters.h"
 #include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
 #include "platform/Helpers.h"
 #include "block/Block.h"
 #include "block/BlockHost.h"
@@ -216,7 +217,7 @@ void CBlock::ExpandToken(const std::string& token, std::string& text)
         } else {
             for (int i = 0; i < GraphResultCount(); ++i) {
                 const CPar* result = GraphResult(i);
-                const CPar* count = result ? ::FindParameter(result->m_SubValues, "NumRefEvents") : nullptr;
+                const CPar* count = result ? ::FindParameter(result->m_SubValues, ResultName::kNumRefEvents) : nullptr;
                 if (count) {
                     text = FormatString("%.0f", count->m_Value);
                     break;
