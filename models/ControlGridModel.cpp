@@ -9,6 +9,7 @@
 #include "graphics/Element.h"
 #include "graphics/Parent.h"
 #include "graphics/Text.h"
+#include "graphics/oned/OneDPars.h"
 #include "platform/Format.h"
 
 #include <cmath>
@@ -389,7 +390,7 @@ void CControlGridModel::OnChoiceChanged(int row)
     }
     if (m_Element && m_Element->GetKind() == KIND_1DPARS) {
         auto* viewer = dynamic_cast<IGridViewerElement*>(m_Element);
-        if (viewer && name == "On mouse click, add to")
+        if (viewer && name == OneDParName::kOnMouseClickAddTo)
             viewer->SetClickTarget(k);
         if (ReadGridValues()) {
             if (viewer)
@@ -442,7 +443,8 @@ GridCellCheck CControlGridModel::ValidateCell(int row, const std::string& text)
         return check;
     }
     const bool viewer = m_Element && m_Element->GetKind() == KIND_1DPARS;
-    const bool waitsForViewer = viewer && (p->m_Name == "Animation Timer (ms)" || p->m_Name == "Animation Shift (pix)");
+    const bool waitsForViewer =
+        viewer && (p->m_Name == OneDParName::kAnimationTimerMs || p->m_Name == OneDParName::kAnimationShiftPix);
     if (p->m_Type == PAR_TEXT) {
         p->SetValueFromText(text, nullptr);
         Cell(row).m_Text = text;
@@ -452,9 +454,9 @@ GridCellCheck CControlGridModel::ValidateCell(int row, const std::string& text)
     if (p->m_Type == PAR_NUMBER) {
         double value = 0;
         if (viewer && ParseDoubleStrict(text, value)) {
-            if (p->m_Name == "Animation Timer (ms)" && value < 10)
+            if (p->m_Name == OneDParName::kAnimationTimerMs && value < 10)
                 return {false, "Timers with less than 10 ms ticks are not supported"};
-            if (p->m_Name == "Animation Shift (pix)" && value < 1)
+            if (p->m_Name == OneDParName::kAnimationShiftPix && value < 1)
                 return {false, "Animation shift should be 1 or more pixels"};
         }
         if (!p->SetValueFromText(text, nullptr))
