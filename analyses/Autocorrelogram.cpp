@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analyses/AnalysisView.h"
+#include "analyses/ParameterNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -22,7 +23,7 @@ int CalcAutocorrelograms(CQelDoc& doc, ParList& params, ParList& results, int* f
     if (!view)
         return 0;
     SpikeTrainSettings s;
-    if (!ReadSpikeTrainSettings(doc, params, "XMin (sec)", -0.2, "XMax (sec)", 0.2, s))
+    if (!ReadSpikeTrainSettings(doc, params, ParamName::kXMinSec, -0.2, ParamName::kXMaxSec, 0.2, s))
         return 0;
     ConfidenceSettings confidence;
     if (!ReadConfidence(params, confidence))

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analyses/AnalysisView.h"
+#include "analyses/ParameterNames.h"
 #include "analyses/SpectralSteps.h"
 #include "analyses/numeric/Fft.h"
 #include "analyses/numeric/Spectra.h"
@@ -78,7 +79,7 @@ int CalcCoherence(CQelDoc& doc, ParList& params, ParList& results, int* firstGra
     if (!view)
         return 0;
     *firstGraph = 0;
-    CPar* reference = ReferenceOf(doc, GetParameterInt(params, "Reference", -1));
+    CPar* reference = ReferenceOf(doc, GetParameterInt(params, ParamName::kReference, -1));
     if (!reference) {
         ShowMessage("Invalid 'Reference' parameter");
         return 0;

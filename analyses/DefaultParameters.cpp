@@ -39,7 +39,7 @@ void ContinuousChoice(ParList& list, const char* name, const std::string& contin
     Choice(list, name, 0, continuousList);
 }
 
-void Title(ParList& list, const char* title) { Text(list, kTitleParameter, title); }
+void Title(ParList& list, const char* title) { Text(list, kTitle, title); }
 
 // Select Data, Interval filter, Smooth, Add to Results, Matlab, Excel.
 void AddAllGroups(ParList& list, IDocData& data)
@@ -55,7 +55,7 @@ void AddAllGroups(ParList& list, IDocData& data)
 void AddConfidenceRows(ParList& list)
 {
     Flag(list, kDrawConfidenceLimits, 0);
-    Number(list, "Confidence (%)", 99.0);
+    Number(list, kConfidencePercent, 99.0);
     Choice(list, kConfLineStyle, 0, kLineStyleChoices);
     Flag(list, kDrawMeanFreq, 0);
     Choice(list, kMeanLineStyle, 1, kLineStyleChoices);
@@ -63,10 +63,10 @@ void AddConfidenceRows(ParList& list)
 
 void AddPeakRows(ParList& list)
 {
-    Choice(list, "Background", 0, "Bins outside peak\nShoulders");
-    Choice(list, "Peak width (bins)", 2, PeakWidthChoices());
-    Number(list, "Left shoulder (less than)", -0.05);
-    Number(list, "Right shoulder (more than)", 0.05);
+    Choice(list, kBackground, 0, "Bins outside peak\nShoulders");
+    Choice(list, kPeakWidthBins, 2, PeakWidthChoices());
+    Number(list, kLeftShoulderLessThan, -0.05);
+    Number(list, kRightShoulderMoreThan, 0.05);
 }
 
 // The first rows of the perievent histograms and crosscorrelograms.
@@ -78,15 +78,15 @@ void AddPeriHead(ParList& list, IDocData& data)
     Number(list, kXMaxSec, 0.2);
     Number(list, kBinSec, DefaultBin(data, 0.001));
     Choice(list, kNormalization, 0, kNormalizationChoices);
-    Flag(list, "No selfcount", 1);
+    Flag(list, kNoSelfcount, 1);
 }
 
 void AddMaxFrequencyRows(ParList& list)
 {
-    Choice(list, "Max. Freq. (Hz)", 3, kMaxFrequencyChoices);
-    Choice(list, "Number of fr. values", 3, kFrequencyCountChoices);
-    Number(list, "Show Freq. From", 0.0);
-    Number(list, "Show Freq. To", 100000.0);
+    Choice(list, kMaxFreqHz, 3, kMaxFrequencyChoices);
+    Choice(list, kSpectrumNumberOfFrValues, 3, kFrequencyCountChoices);
+    Number(list, kShowFreqFrom, 0.0);
+    Number(list, kShowFreqTo, 100000.0);
 }
 
 // Written in place, types 16 to 23.
@@ -94,7 +94,7 @@ void AddMaxFrequencyRows(ParList& list)
 void AddPCAParameters(ParList& list, IDocData& data)
 {
     Number(list, kBinSec, DefaultBin(data, 1.0));
-    Text(list, "Vectors Prefix", "pca1");
+    Text(list, kVectorsPrefix, "pca1");
     AddSelectDataParameters(list, data);
     AddIntervalFilterParameter(list, data);
     AddMatlabParameters(list);
@@ -110,11 +110,11 @@ void AddPeriTimeParameters(ParList& list, IDocData& data)
     Number(list, kXMaxPsthSec, 0.2);
     Number(list, kBinPsthSec, DefaultBin(data, 0.01));
     Number(list, kStartSec, 0.0);
-    Number(list, "Duration (sec)", std::min(tenth, 100.0));
+    Number(list, kDurationSec, std::min(tenth, 100.0));
     Number(list, kShiftSec, std::min(tenth, 10.0));
-    Number(list, "Number of shifts", std::min(std::floor(tenth), 20.0));
+    Number(list, kPsthVsTimeNumberOfShifts, std::min(std::floor(tenth), 20.0));
     Choice(list, kNormalization, 0, kNormalizationChoices);
-    Flag(list, "No selfcount", 1);
+    Flag(list, kNoSelfcount, 1);
     AddSmoothParameters(list);
     AddMatlabParameters(list);
     AddExcelParameters(list);
@@ -127,7 +127,7 @@ void AddCorrContParameters(ParList& list, IDocData& data, const std::string& con
     ContinuousChoice(list, kReference, continuousList);
     Number(list, kXMinSec, -0.1);
     Number(list, kXMaxSec, 0.1);
-    Choice(list, "Bin Type", 0, "Auto\nUser Defined");
+    Choice(list, kBinType, 0, "Auto\nUser Defined");
     Number(list, kBinSec, DefaultBin(data, 0.002));
     AddAllGroups(list, data);
     Title(list, "Correlations, reference = <RefName>");
@@ -153,25 +153,25 @@ void AddPlaceCellParameters(ParList& list, IDocData& data, const std::string& co
 {
     ContinuousChoice(list, kXPosition, continuousList);
     ContinuousChoice(list, kYPosition, continuousList);
-    Choice(list, "Fix Positions", 0, "None\nUse 4 Neighbors\nIgnore bad");
-    Number(list, "Fix Threshold", 16.0);
-    Number(list, "Fix Bad X", 0.0);
-    Number(list, "Fix Bad Y", 0.0);
+    Choice(list, kFixPositions, 0, "None\nUse 4 Neighbors\nIgnore bad");
+    Number(list, kFixThreshold, 16.0);
+    Number(list, kFixBadX, 0.0);
+    Number(list, kFixBadY, 0.0);
     Number(list, kXMin, 0.0);
     Number(list, kXMax, 256.0);
     Number(list, kYMin, 0.0);
     Number(list, kYMax, 256.0);
-    Number(list, "Number of Bins (X)", 16.0);
-    Number(list, "Number of Bins (Y)", 16.0);
+    Number(list, kNumberOfBinsX, 16.0);
+    Number(list, kNumberOfBinsY, 16.0);
     Choice(list, kDisplay, 4,
            "Path\nFiring Positions\nTime Spent\nNumber of Visits\nSpike Counts\nFiring Rates");
-    Number(list, "Min. Time Spent", 0.25);
-    Number(list, "Min. Visits", 3.0);
+    Number(list, kMinTimeSpent, 0.25);
+    Number(list, kMinVisits, 3.0);
     AddSelectDataParameters(list, data);
     AddIntervalFilterParameter(list, data);
     Flag(list, kDrawGrid, 1);
-    Choice(list, "Smooth Matrix", 0, "None\nGauss");
-    Number(list, "Smooth Radius", 3.0);
+    Choice(list, kSmoothMatrix, 0, "None\nGauss");
+    Number(list, kSmoothRadius, 3.0);
     Choice(list, kSmoothColors, 0, "None\nBicubic Spline");
     Choice(list, kMatrixScale, 0, kMatrixScaleChoices);
     Flag(list, kBinsWithNumVisBelowMin, 0, "Show in black");
@@ -184,27 +184,27 @@ void AddPlaceCellParameters(ParList& list, IDocData& data, const std::string& co
 void AddReverseCorrelationParameters(ParList& list, IDocData& data)
 {
     ReferenceChoice(list, kReference, data);
-    Text(list, "Stim. Sequence File", "");
-    Number(list, "Char. per Pixel", 1.0);
-    Number(list, "Pixels in Row", 16.0);
-    Number(list, "Rows in Image", 16.0);
-    Number(list, "X Min (deg)", 0.0);
-    Number(list, "X Max (deg)", 4.0);
-    Number(list, "Y Min (deg)", 0.0);
-    Number(list, "Y Max (deg)", 4.0);
-    Number(list, "Time Min (sec)", -0.5);
-    Number(list, "Time Max (sec)", 0.0);
-    Number(list, "Time Bin (sec)", 0.1);
+    Text(list, kStimSequenceFile, "");
+    Number(list, kCharPerPixel, 1.0);
+    Number(list, kPixelsInRow, 16.0);
+    Number(list, kRowsInImage, 16.0);
+    Number(list, kXMinDeg, 0.0);
+    Number(list, kXMaxDeg, 4.0);
+    Number(list, kYMinDeg, 0.0);
+    Number(list, kYMaxDeg, 4.0);
+    Number(list, kTimeMinSec, -0.5);
+    Number(list, kTimeMaxSec, 0.0);
+    Number(list, kTimeBinSec, 0.1);
     Choice(list, kDisplay, 0, "X vs. Y\nX vs. Time\nY vs. Time");
-    Number(list, "Show Slice At", -0.2);
+    Number(list, kShowSliceAt, -0.2);
     Number(list, kZMin, 0.0);
     Number(list, kZMax, 1.0);
     Choice(list, kSmoothColors, 0, "None\nBicubic Spline");
     Choice(list, kMatrixScale, 0, kMatrixScaleChoices);
     AddMatlabParameters(list);
     AddExcelParameters(list);
-    Flag(list, "Save 3D Matrix", 0);
-    Text(list, "Save File", "");
+    Flag(list, kSave3DMatrix, 0);
+    Text(list, kSaveFile, "");
     Title(list, "Reverse Correlation: <RevCorDisplay>");
 }
 
@@ -212,7 +212,7 @@ void AddEpochParameters(ParList& list, IDocData& data)
 {
     Choice(list, kRefType, 0, kTableTypeChoices);
     ReferenceChoice(list, kReference, data);
-    Flag(list, "No selfcount", 1);
+    Flag(list, kNoSelfcount, 1);
     List(list, kEpochs);
     AddSelectDataParameters(list, data);
     Choice(list, kIntFilterType, 0, kTableTypeChoices);
@@ -248,14 +248,14 @@ void AddSpectrogramRows(ParList& list, IDocData& data, const char* title)
             counts += '\n';
         counts += FormatString("%d", n);
     }
-    Choice(list, "Max. Freq. (Hz)", 3, frequencies);
-    Choice(list, "Number of Fr. Values", 3, counts);
+    Choice(list, kMaxFreqHz, 3, frequencies);
+    Choice(list, kSpectrogramNumberOfFrValues, 3, counts);
     Choice(list, kNormalization, 0, "Raw PSD\nLog of PSD (dB)");
     Number(list, kStartSec, 0.0);
     Number(list, kShiftSec, std::min(0.1 * data.GetEndTime(), 10.0));
-    Number(list, kNumberOfShifts, 10.0);
-    Number(list, "Show Freq. From", 0.0);
-    Number(list, "Show Freq. To", 100000.0);
+    Number(list, kSpectrogramNumberOfShifts, 10.0);
+    Number(list, kShowFreqFrom, 0.0);
+    Number(list, kShowFreqTo, 100000.0);
     AddSmoothParameters(list);
     for (const char* caption : {"Freq. bin left", "Freq. bin middle", "Freq. bin right"})
         Flag(list, kAddToResults, 0, caption);
@@ -353,10 +353,10 @@ void AddCrossParameters(ParList& list, IDocData& data)
     AddSelectDataParameters(list, data);
     Choice(list, kIntFilterType, 0, kTableTypeChoices);
     AddIntervalFilterParameter(list, data);
-    Flag(list, "Count bins in filter", 0);
+    Flag(list, kCountBinsInFilter, 0);
     AddSmoothParameters(list);
     Choice(list, kShiftPredictor, 0, "None\nShift n times\nPST predictor");
-    Number(list, "Shift times", 5.0);
+    Number(list, kShiftTimes, 5.0);
     Flag(list, kSubtractPredictor, 1);
     Choice(list, kPredictorLineStyle, 4, kLineStyleChoices);
     AddConfidenceRows(list);
@@ -393,11 +393,11 @@ void AddPeriRasterParameters(ParList& list, IDocData& data)
     Number(list, kHistHeightPercent, 45.0);
     Number(list, kBinSec, DefaultBin(data, 0.001));
     Choice(list, kNormalization, 0, kNormalizationChoices);
-    Flag(list, "No selfcount", 1);
+    Flag(list, kNoSelfcount, 1);
     AddSelectDataParameters(list, data);
     Choice(list, kIntFilterType, 0, kTableTypeChoices);
     AddIntervalFilterParameter(list, data);
-    Choice(list, "Smooth histogram", 0, kSmoothChoices);
+    Choice(list, kSmoothHistogram, 0, kSmoothChoices);
     Number(list, kSmWidth, 3.0);
     Title(list, "Perievent Rasters, reference = <RefName>, bin = <BinMS> ms");
 }
@@ -409,11 +409,11 @@ void AddJPSTHParameters(ParList& list, IDocData& data)
     Number(list, kBinSec, DefaultBin(data, 0.01));
     ReferenceChoice(list, kReference, data);
     Choice(list, kBottomNeuron, data.GetDefaultTimestampVarIndex(), data.GetTimestampVarList());
-    Number(list, "Diag", 0.01);
+    Number(list, kDiag, 0.01);
     Choice(list, kNormalization, 2, "Raw JPSTH\nJPSTH-PSTHpred\n(JPSTH-PSTHpred)/SDpred");
     AddSelectDataParameters(list, data);
     AddIntervalFilterParameter(list, data);
-    Choice(list, "Smooth histogram", 0, kSmoothChoices);
+    Choice(list, kSmoothHistogram, 0, kSmoothChoices);
     Number(list, kSmWidth, 3.0);
     AddMatlabParameters(list);
     Choice(list, kSendToExcel, 0, "None\nResults\nSummary\nMain Diagonals\nCorrelation Diagonals");
@@ -449,8 +449,8 @@ void AddIntVsTimeParameters(ParList& list, IDocData&)
 
 void AddPoincareParameters(ParList& list, IDocData& data)
 {
-    Number(list, kMinIntSec, 0.0);
-    Number(list, kMaxIntSec, 0.5);
+    Number(list, kPoincareMinIntSec, 0.0);
+    Number(list, kPoincareMaxIntSec, 0.5);
     AddSelectDataParameters(list, data);
     AddIntervalFilterParameter(list, data);
     Title(list, "Poincare Plots (i-th ISI vs i+1-th ISI)");
@@ -472,7 +472,7 @@ void AddTrialCountsParameters(ParList& list, IDocData& data)
     Number(list, kXMaxSec, 1.0);
     Number(list, kBinSec, DefaultBin(data, 0.1));
     Choice(list, kNormalization, 0, "Counts/Bin\nSpikes/Sec");
-    Flag(list, "No selfcount", 1);
+    Flag(list, kNoSelfcount, 1);
     AddSelectDataParameters(list, data);
     AddIntervalFilterParameter(list, data);
     AddMatlabParameters(list);
@@ -490,14 +490,14 @@ void AddSpectrumParameters(ParList& list, IDocData& data)
 
 void AddBurstParameters(ParList& list, IDocData& data)
 {
-    Choice(list, "Algorithm", 0, "Max Interval\nSurprise");
-    Number(list, "Max Int. (sec)", 0.01);
+    Choice(list, kAlgorithm, 0, "Max Interval\nSurprise");
+    Number(list, kBurstMaxIntSec, 0.01);
     Number(list, kMaxEndInt, 0.01);
-    Number(list, "Min Interburst Int.", 0.01);
-    Number(list, "Min Burst Duration", 0.02);
-    Number(list, "Min Num. Spikes", 4.0);
-    Number(list, "Min Surprise", 2.0);
-    Number(list, "Rate Hist. Bin.", data.GetEndTime() * 0.01);
+    Number(list, kMinInterburstInt, 0.01);
+    Number(list, kMinBurstDuration, 0.02);
+    Number(list, kMinNumSpikes, 4.0);
+    Number(list, kMinSurprise, 2.0);
+    Number(list, kRateHistBin, data.GetEndTime() * 0.01);
     Choice(list, kRateHistUnits, 0, "Bursts/Second\nBursts/Minute");
     AddSelectDataParameters(list, data);
     AddIntervalFilterParameter(list, data);

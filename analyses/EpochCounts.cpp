@@ -8,6 +8,8 @@
 #include "analyses/AnalysisView.h"
 #include "analyses/CorrelogramSteps.h"
 #include "analyses/ParameterGroups.h"
+#include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "analyses/DataSelection.h"
 #include "document/Par.h"
@@ -88,7 +90,7 @@ int CalcEpochCounts(CQelDoc& doc, ParList& params, ParList& results, int* firstG
         return 0;
     *firstGraph = 0;
 
-    const CPar* list = FindParameter(params, "Epochs");
+    const CPar* list = FindParameter(params, ParamName::kEpochs);
     if (!list || list->m_SubValues.empty()) {
         doc.m_LastError = "Epoch Counts: no epochs specified.";
         return 0;
@@ -155,7 +157,7 @@ int CalcEpochCounts(CQelDoc& doc, ParList& params, ParList& results, int* firstG
         AddNumber(group, "XMin", 0.5);
         AddNumber(group, "XMax", static_cast<double>(n) + 0.5);
         group->m_SubValues.push_back(new CPar("Reference", ref->m_Name.c_str()));
-        AddNumber(group, "NumRefEvents", nRef);
+        AddNumber(group, ResultName::kNumRefEvents, nRef);
         AddNumber(group, "YMin", group->m_Low);
         AddNumber(group, "YMax", group->m_High);
         AddNumber(group, "Filter Length",

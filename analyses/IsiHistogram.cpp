@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analyses/AnalysisView.h"
+#include "analyses/ParameterNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -229,7 +230,7 @@ int CalcIsiHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firs
     if (!view)
         return 0;
     SpikeTrainSettings s;
-    if (!ReadSpikeTrainSettings(doc, params, "Min interval (sec)", 0.0, "Max interval (sec)", 0.5, s))
+    if (!ReadSpikeTrainSettings(doc, params, ParamName::kMinIntervalSec, 0.0, ParamName::kMaxIntervalSec, 0.5, s))
         return 0;
     *firstGraph = 0;
     BinGrid grid;

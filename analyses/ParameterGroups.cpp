@@ -24,7 +24,7 @@ void AddIntervalFilterParameter(ParList& list, IDocData& data)
 
 void AddSmoothParameters(ParList& list)
 {
-    list.push_back(new CPar("Smooth", 0, kSmoothChoices));
+    list.push_back(new CPar(kSmooth, 0, kSmoothChoices));
     list.push_back(new CPar(kSmWidth, 3.0));
 }
 

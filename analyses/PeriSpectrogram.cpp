@@ -7,6 +7,7 @@
 
 #include "analyses/AnalysisView.h"
 #include "analyses/BinColumns.h"
+#include "analyses/ParameterNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
 #include "document/ParData.h"
@@ -18,7 +19,7 @@ CPeriSpectrogram::CPeriSpectrogram(CQelDoc* doc) : CSpectrogram(doc) {}
 
 int CPeriSpectrogram::ReadParameters(const ParList& params)
 {
-    const int r = GetParameterInt(params, "Reference", m_Doc->GetDefaultReferenceIndex());
+    const int r = GetParameterInt(params, ParamName::kReference, m_Doc->GetDefaultReferenceIndex());
     m_Reference = m_Doc->GetReferenceVar(r);
     if (!m_Reference) {
         ShowMessage("Invalid Reference Event");

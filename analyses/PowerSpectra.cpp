@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analyses/AnalysisView.h"
+#include "analyses/ParameterNames.h"
 #include "analyses/SpectralSteps.h"
 #include "analyses/numeric/Fft.h"
 #include "analyses/numeric/Spectra.h"
@@ -301,7 +302,7 @@ int CalcPowerSpectra(CQelDoc& doc, ParList& params, ParList& results, int* first
     if (!view)
         return 0;
     *firstGraph = 0;
-    if (params.empty() || !params.front() || params.front()->m_Name != "Max. Freq. (Hz)") {
+    if (params.empty() || !params.front() || params.front()->m_Name != ParamName::kMaxFreqHz) {
         ShowMessage("This is a version 1 template which is no longer supported.\nPlease create a new template with "
                     "this analysis:\n -- run the Power Spectral Densities analysis\n -- use Templates | Save As New "
                     "Template menu command to create a new template.");

@@ -2,6 +2,8 @@
 
 #include "analyses/ParameterNames.h"
 
+using namespace ParamName;
+
 namespace {
 
 // ---- Field makers -----------------------------------------------------------
@@ -155,31 +157,30 @@ const char* const kSpectrogramFreqs = "1 Hz\n2 Hz\n5 Hz\n10 Hz\n20 Hz\n50 Hz\n10
 const char* const kSpectrumRange = "Display only the frequencies within the following range";
 const char* const kCoherenceRange = "Display only the frequencies in this range";
 const char* const kSpectrogramCounts = "16\n32\n64\n128\n256\n512\n1024\n2048\n4096\n8192\n16384\n32768\n65536";
-const char* const kNoSelfCount = "Don't count ref. spikes if ref. is a target";
+const char* const kNoSelfCountLabel = "Don't count ref. spikes if ref. is a target";
 
-PageField XMin(double fallback) { return Dbl("X Minimum (seconds):", ParamName::kXMinSec, fallback); }
-PageField XMax(double fallback) { return Dbl("X Maximum (seconds):", ParamName::kXMaxSec, fallback); }
-PageField Bin(double fallback) { return Dbl("Bin (seconds):", ParamName::kBinSec, fallback); }
+PageField XMin(double fallback) { return Dbl("X Minimum (seconds):", kXMinSec, fallback); }
+PageField XMax(double fallback) { return Dbl("X Maximum (seconds):", kXMaxSec, fallback); }
+PageField Bin(double fallback) { return Dbl("Bin (seconds):", kBinSec, fallback); }
 PageField Reference(const char* label = "Reference:")
 {
-    return Vars(label, "Reference", VariableSource::References, FallbackKind::CurrentReference);
+    return Vars(label, kReference, VariableSource::References, FallbackKind::CurrentReference);
 }
 
 std::vector<PageField> DataSelection()
 {
     return {
-        Vars("Interval filter:", ParamName::kIntervalFilter, VariableSource::IntervalFilters, FallbackKind::Value),
-        Radio("Data Selection", ParamName::kSelectData, 0,
+        Vars("Interval filter:", kIntervalFilter, VariableSource::IntervalFilters, FallbackKind::Value),
+        Radio("Data Selection", kSelectData, 0,
               "Use all the data in the analysis\nUse only the data from the following time range:"),
-        EnabledWhen(Dbl("From (sec):", ParamName::kSelectDataFromSec, 0), "Select Data", 1),
-        EnabledWhen(Fallback(Dbl("To (sec):", ParamName::kSelectDataToSec, 0), FallbackKind::EndTime, 0), "Select Data",
-                    1),
+        EnabledWhen(Dbl("From (sec):", kSelectDataFromSec, 0), kSelectData, 1),
+        EnabledWhen(Fallback(Dbl("To (sec):", kSelectDataToSec, 0), FallbackKind::EndTime, 0), kSelectData, 1),
     };
 }
 
 std::vector<PageField> FilterSelection()
 {
-    std::vector<PageField> fields{Combo("Filter type:", ParamName::kIntFilterType, 0, kFilterTypes)};
+    std::vector<PageField> fields{Combo("Filter type:", kIntFilterType, 0, kFilterTypes)};
     for (const PageField& f : DataSelection())
         fields.push_back(f);
     fields.push_back(Button("Filter Table...", "CFilterSelDlg"));
@@ -192,34 +193,34 @@ std::vector<AnalysisPageDesc> MakePages()
     std::vector<AnalysisPageDesc> pages;
 
     pages.push_back({"CPreProcPage1", "Data Selection", 0, DataSelection(), {}});
-    pages.push_back({"CPrePage2", "Data Selection", kRuleFilterType, FilterSelection(), {"Interval filter"}});
+    pages.push_back({"CPrePage2", "Data Selection", kRuleFilterType, FilterSelection(), {kIntervalFilter}});
     {
         std::vector<PageField> f = FilterSelection();
-        f.push_back(Radio("Shift-Predictor", ParamName::kShiftPredictor, 0,
+        f.push_back(Radio("Shift-Predictor", kShiftPredictor, 0,
                           "None\nShuffle N times, where N = \n"
                           "PST shift predictor (average over all  possible shuffles)"));
-        f.push_back(IntEdit("N:", "Shift times", ValueKind::N, 5));
-        f.push_back(Check("Subtract shift-predictor from the histogram", ParamName::kSubtractPredictor, 1));
-        f.push_back(Line("Predictor Line Style (if not subtracted)", ParamName::kPredictorLineStyle, 4));
+        f.push_back(IntEdit("N:", kShiftTimes, ValueKind::N, 5));
+        f.push_back(Check("Subtract shift-predictor from the histogram", kSubtractPredictor, 1));
+        f.push_back(Line("Predictor Line Style (if not subtracted)", kPredictorLineStyle, 4));
         f.push_back(Check("When normalizing bins, count how many times each bin was in the filter",
-                          "Count bins in filter", 0));
+                          kCountBinsInFilter, 0));
         pages.push_back({"CShufPage1", "Data Selection and Shift-Predictor", kRuleFilterType | kRuleShiftPredictor,
-                         f, {"Interval filter"}});
+                         f, {kIntervalFilter}});
     }
     {
         PageField bins;
         bins.control = PageControl::BinFlags;
         bins.label = "Add Columns to the Results Matrix";
-        bins.name = "Add to Results";
+        bins.name = kAddToResults;
         bins.kind = ValueKind::F;
         bins.choices = "Start of bin\nMiddle of bin\nEnd of bin";
         pages.push_back({"CPostProcPage",
                          "Post-Processing",
                          kRuleSmoothing,
                          {
-                             Radio("Smoothing", "Smooth", 0,
+                             Radio("Smoothing", kSmooth, 0,
                                    "Do not smooth\nSmooth with \"Boxcar\" filter\nSmooth with Gaussian filter"),
-                             Ranged(Dbl("Filter width (bins):", ParamName::kSmWidth, 3), 0.1, 10000),
+                             Ranged(Dbl("Filter width (bins):", kSmWidth, 3), 0.1, 10000),
                              Note("(For Gaussian filter, bin width can be non-integer. For example, 3.5, 4.1, etc.)"),
                              bins,
                              Note("See Matlab and Excel tabs for additional post-processing options"),
@@ -230,9 +231,9 @@ std::vector<AnalysisPageDesc> MakePages()
                      "Matlab",
                      0,
                      {
-                         Check("Send matrix of results to Matlab", ParamName::kSendToMatlab, 0),
-                         Str("Matrix name in Matlab:", ParamName::kMatrixName, "qel"),
-                         Str("Execute Matlab command:", ParamName::kMatlabCommand, ""),
+                         Check("Send matrix of results to Matlab", kSendToMatlab, 0),
+                         Str("Matrix name in Matlab:", kMatrixName, "qel"),
+                         Str("Execute Matlab command:", kMatlabCommand, ""),
                      },
                      {}});
     // Shown by a page of its own, which offers the diagonals to the joint
@@ -241,11 +242,11 @@ std::vector<AnalysisPageDesc> MakePages()
                      "Excel",
                      0,
                      {
-                         Radio("Send to Excel", ParamName::kSendToExcel, 0,
+                         Radio("Send to Excel", kSendToExcel, 0,
                                "Send Nothing\nSend All Numerical Results\nSend Summary of Numerical Results\n"
                                "Send Main Diagonal Values Only\nSend Correlation Diagonal Values Only"),
-                         Str("Excel Sheet Name:", ParamName::kSheetName, ""),
-                         Str("Top-Left Cell:", ParamName::kTopLeft, "A1"),
+                         Str("Excel Sheet Name:", kSheetName, ""),
+                         Str("Top-Left Cell:", kTopLeft, "A1"),
                      },
                      {}});
     pages.push_back({"CGraphProp3", "Graph", kRuleGraph, {}, {}});
@@ -256,25 +257,25 @@ std::vector<AnalysisPageDesc> MakePages()
                      "Rate Histogram",
                      kFirst | kRuleXRangeType,
                      {
-                         Radio("X Minimum and X Maximum type", ParamName::kXMinXMaxType, 1,
+                         Radio("X Minimum and X Maximum type", kXMinXMaxType, 1,
                                "Auto (from the start to the end of the experimental session)\n"
                                "Fixed values defined below\n"
                                "Multiple pairs of XMin, XMax defined in the Table"),
                          XMin(0),
                          Fallback(XMax(0), FallbackKind::EndTime, 0),
                          Bin(1),
-                         Radio("Histogram Units", ParamName::kNormalization, 0, "Counts per bin\nSpikes per second"),
+                         Radio("Histogram Units", kNormalization, 0, "Counts per bin\nSpikes per second"),
                          Button("Table...", "CRowParDlg"),
                      },
-                     {"XMin (sec)"}});
+                     {kXMinSec}});
     pages.push_back({"CIIHPropPage",
                      "Interspike Int. Hist.",
                      kFirst,
                      {
-                         Dbl("Min. interval (seconds):", ParamName::kMinIntervalSec, 0),
-                         Dbl("Max. interval (seconds):", ParamName::kMaxIntervalSec, 0.5),
+                         Dbl("Min. interval (seconds):", kMinIntervalSec, 0),
+                         Dbl("Max. interval (seconds):", kMaxIntervalSec, 0.5),
                          Bin(0.001),
-                         Radio("Histogram Units", ParamName::kNormalization, 0, kUnits3),
+                         Radio("Histogram Units", kNormalization, 0, kUnits3),
                      },
                      {}});
     pages.push_back({"CAutoPage",
@@ -284,82 +285,83 @@ std::vector<AnalysisPageDesc> MakePages()
                          XMin(-0.2),
                          XMax(0.2),
                          Bin(0.001),
-                         Radio("Histogram Units", ParamName::kNormalization, 0, kUnits3),
-                         InCluster(Check("Draw expected mean firing rate", ParamName::kDrawMeanFreq, 0), "mean"),
-                         InCluster(Check("Draw confidence limits with confidence (%):", ParamName::kDrawConfidenceLimits, 0),
+                         Radio("Histogram Units", kNormalization, 0, kUnits3),
+                         InCluster(Check("Draw expected mean firing rate", kDrawMeanFreq, 0), "mean"),
+                         InCluster(Check("Draw confidence limits with confidence (%):", kDrawConfidenceLimits, 0),
                                    "confidence"),
-                         InCluster(Ranged(Dbl("Confidence (%):", "Confidence (%)", 99), 0.00001, 99.999999),
+                         InCluster(Ranged(Dbl("Confidence (%):", kConfidencePercent, 99), 0.00001, 99.999999),
                                    "confidence"),
-                         InCluster(Line("Line Style:", ParamName::kConfLineStyle, 0), "confidence"),
-                         InCluster(Line("Line Style:", ParamName::kMeanLineStyle, 1), "mean"),
+                         InCluster(Line("Line Style:", kConfLineStyle, 0), "confidence"),
+                         InCluster(Line("Line Style:", kMeanLineStyle, 1), "mean"),
                      },
                      {}});
     pages.push_back({"CPeriPage",
                      "Analysis",
                      kFirst | kRuleReferenceType,
                      {
-                         Radio("Reference Event(s)", ParamName::kRefType, 0, kRefTypes),
+                         Radio("Reference Event(s)", kRefType, 0, kRefTypes),
                          Reference(""),
                          XMin(-0.2),
                          XMax(0.2),
                          Bin(0.001),
-                         Radio("Histogram Units", ParamName::kNormalization, 0, kUnits3),
-                         Check(kNoSelfCount, "No selfcount", 1),
-                         InCluster(Check("Draw confidence limits with confidence (%):", ParamName::kDrawConfidenceLimits, 0),
+                         Radio("Histogram Units", kNormalization, 0, kUnits3),
+                         Check(kNoSelfCountLabel, kNoSelfcount, 1),
+                         InCluster(Check("Draw confidence limits with confidence (%):", kDrawConfidenceLimits, 0),
                                    "confidence"),
-                         InCluster(Ranged(Dbl("Confidence (%):", "Confidence (%)", 99), 0.00001, 99.999999),
+                         InCluster(Ranged(Dbl("Confidence (%):", kConfidencePercent, 99), 0.00001, 99.999999),
                                    "confidence"),
-                         InCluster(Check("Draw expected mean firing rate", ParamName::kDrawMeanFreq, 0), "mean"),
-                         Radio("Cumulative Sum", ParamName::kDrawCusum, 0,
+                         InCluster(Check("Draw expected mean firing rate", kDrawMeanFreq, 0), "mean"),
+                         Radio("Cumulative Sum", kDrawCusum, 0,
                                "None\nBased on all the histogram. Draw 99% confidence limits.\n"
                                "Based on the negative (prereference) part of the histogram. Draw 99% confidence "
                                "limits.\n"
                                "Based on all the histogram. No confidence limits.\n"
                                "Based on the negative (prereference) part of the histogram. No confidence limits."),
-                         InCluster(Line("Line Style:", ParamName::kConfLineStyle, 0), "confidence"),
-                         InCluster(Line("Line Style:", ParamName::kMeanLineStyle, 1), "mean"),
-                         Hidden("Peak width (bins)", ValueKind::I, 2),
-                         Hidden("Background", ValueKind::I, 0),
-                         Hidden("Left shoulder (less than)", ValueKind::D, -0.05),
-                         Hidden("Right shoulder (more than)", ValueKind::D, 0.05),
+                         InCluster(Line("Line Style:", kConfLineStyle, 0), "confidence"),
+                         InCluster(Line("Line Style:", kMeanLineStyle, 1), "mean"),
+                         Hidden(kPeakWidthBins, ValueKind::I, 2),
+                         Hidden(kBackground, ValueKind::I, 0),
+                         Hidden(kLeftShoulderLessThan, ValueKind::D, -0.05),
+                         Hidden(kRightShoulderMoreThan, ValueKind::D, 0.05),
                          Button("Ref. Events...", "CRefSelDlg"),
                          Button("Peak and Trough Analysis Options", "CHistPeakDlg"),
                      },
-                     {"Reference"}});
+                     {kReference}});
     pages.push_back({"CRasterPage",
                      "Raster",
                      kFirst,
-                     {XMin(0), XMax(100), Dbl("Raster tick size (% of graph height):", ParamName::kVertSizePercent, 60)},
+                     {XMin(0), XMax(100), Dbl("Raster tick size (% of graph height):", kVertSizePercent, 60)},
                      {}});
     pages.push_back({"CPERasPage",
                      "Perievent Raster",
                      kFirst | kRuleReferenceType,
                      {
-                         Radio("Reference Event(s)", ParamName::kRefType, 0, kRefTypes),
+                         Radio("Reference Event(s)", kRefType, 0, kRefTypes),
                          Reference(""),
                          XMin(-0.2),
                          XMax(0.2),
-                         Combo("Sort type:", ParamName::kSortTrials, 0,
+                         Combo("Sort type:", kSortTrials, 0,
                                "None\nSmall distances on top\nSmall distances on bottom"),
-                         Vars("Sort the trials with respect to the distance between the reference event and:", ParamName::kSortRef, VariableSource::References, FallbackKind::CurrentReference),
-                         Combo("Use event:", ParamName::kSortEvent, 0,
+                         Vars("Sort the trials with respect to the distance between the reference event and:", kSortRef,
+                              VariableSource::References, FallbackKind::CurrentReference),
+                         Combo("Use event:", kSortEvent, 0,
                                "First after reference\nLast before reference\nClosest to reference"),
-                         Check("Draw Perievent Histogram", ParamName::kHistogram, 0),
-                         Dbl("Histogram height (%):", ParamName::kHistHeightPercent, 45),
+                         Check("Draw Perievent Histogram", kHistogram, 0),
+                         Dbl("Histogram height (%):", kHistHeightPercent, 45),
                          Bin(0.001),
-                         Combo("Units:", ParamName::kNormalization, 0, kUnits3),
-                         Check(kNoSelfCount, "No selfcount", 1),
+                         Combo("Units:", kNormalization, 0, kUnits3),
+                         Check(kNoSelfCountLabel, kNoSelfcount, 1),
                          Button("Ref. Events...", "CRefSelDlg"),
                          Note("Velmora can draw additional events as markers."),
                          Button("Markers...", "CMarkersDlgGrid"),
                          Note("Velmora can use intervals to draw background."),
                          Button("Intervals...", "CPeriRasterBackgroundDlg"),
                      },
-                     {"Reference", "Markers", "Background Intervals"}});
+                     {kReference, kMarkers, kBackgroundIntervals}});
     {
-        PageField diag = Dbl("Main diagonal region width (seconds):", "Diag", 3);
+        PageField diag = Dbl("Main diagonal region width (seconds):", kDiag, 3);
         diag.fallback = FallbackKind::TimesField;
-        diag.base = "Bin (sec)";
+        diag.base = kBinSec;
         pages.push_back({"CJPPage",
                          "Joint PSTH",
                          kFirst,
@@ -368,37 +370,37 @@ std::vector<AnalysisPageDesc> MakePages()
                              XMax(0.2),
                              Fallback(Bin(0), FallbackKind::OneTickAtLeast, 0.01),
                              Reference(),
-                             Vars("Bottom neuron:", ParamName::kBottomNeuron, VariableSource::Timestamps,
+                             Vars("Bottom neuron:", kBottomNeuron, VariableSource::Timestamps,
                                   FallbackKind::CurrentTimestamp),
                              diag,
-                             Combo("Normalization:", ParamName::kNormalization, 2,
+                             Combo("Normalization:", kNormalization, 2,
                                    "Raw JPSTH\nJPSTH - PSTHpred\n(JPSTH - PSTHpred)/SDpred"),
-                             Combo("Matrix Scale:", ParamName::kMatrixScale, 0, kJPScales),
-                             Ranged(Dbl("Graph font size: (% of matrix height)", ParamName::kFontSizePercentMatrix, 10), 2, 30),
+                             Combo("Matrix Scale:", kMatrixScale, 0, kJPScales),
+                             Ranged(Dbl("Graph font size: (% of matrix height)", kFontSizePercentMatrix, 10), 2, 30),
                          },
                          {}});
     }
     pages.push_back({"CCumActPage",
                      "Analysis Parameters",
                      kFirst,
-                     {XMin(0), XMax(100), Check("Draw tick marks at event times", ParamName::kDrawTicks, 0)},
+                     {XMin(0), XMax(100), Check("Draw tick marks at event times", kDrawTicks, 0)},
                      {}});
     pages.push_back({"CInstFreqPage",
                      "Instantaneous Frequency",
                      kFirst,
-                     {XMin(0), XMax(100), Combo("Graph Style: ", ParamName::kGraphStyle, 0, "Lines\nPoints")},
+                     {XMin(0), XMax(100), Combo("Graph Style: ", kGraphStyle, 0, "Lines\nPoints")},
                      {}});
     pages.push_back({"CIVTPage", "Interspike Intervals vs. Time", kFirst, {XMin(0), XMax(100)}, {}});
     pages.push_back({"CPoinPage",
                      "Poincare Plot",
                      kFirst,
-                     {Dbl("Min. interval (seconds):", ParamName::kMinIntSec, 0),
-                      Dbl("Max. interval (seconds):", ParamName::kMaxIntSec, 0.5)},
+                     {Dbl("Min. interval (seconds):", kPoincareMinIntSec, 0),
+                      Dbl("Max. interval (seconds):", kPoincareMaxIntSec, 0.5)},
                      {}});
     pages.push_back({"CDistPage",
                      "Distance to the nearest spike in reference",
                      kFirst,
-                     {XMin(0), XMax(100), Reference(), Radio("Distance type:", ParamName::kDistance, 0, "Linear\nInverted")},
+                     {XMin(0), XMax(100), Reference(), Radio("Distance type:", kDistance, 0, "Linear\nInverted")},
                      {}});
     pages.push_back({"CTrialPage",
                      "Trial bin counts",
@@ -408,20 +410,20 @@ std::vector<AnalysisPageDesc> MakePages()
                          XMin(-1),
                          XMax(1),
                          Bin(0.1),
-                         Radio("Histogram Units", ParamName::kNormalization, 0, "Counts per bin\nSpikes per second"),
-                         Check(kNoSelfCount, "No selfcount", 1),
+                         Radio("Histogram Units", kNormalization, 0, "Counts per bin\nSpikes per second"),
+                         Check(kNoSelfCountLabel, kNoSelfcount, 1),
                      },
                      {}});
     pages.push_back({"CSpecrPage2",
                      "Spectrum",
                      kFirst,
                      {
-                         Combo("Maximum Frequency: ", "Max. Freq. (Hz)", 3, kSpectrumFreqs),
-                         Combo("Number of Frequency Values:", "Number of fr. values", 3, kSpectrumCounts),
-                         Combo("Normalization:", ParamName::kNormalization, 2,
+                         Combo("Maximum Frequency: ", kMaxFreqHz, 3, kSpectrumFreqs),
+                         Combo("Number of Frequency Values:", kSpectrumNumberOfFrValues, 3, kSpectrumCounts),
+                         Combo("Normalization:", kNormalization, 2,
                                "Raw PSD\nPercent of total PSD\nLog of PSD (dB)"),
-                         InGroup(Dbl("From (Hz):", "Show Freq. From", 0), kSpectrumRange),
-                         InGroup(Dbl("To (Hz):", "Show Freq. To", 100000), kSpectrumRange),
+                         InGroup(Dbl("From (Hz):", kShowFreqFrom, 0), kSpectrumRange),
+                         InGroup(Dbl("To (Hz):", kShowFreqTo, 100000), kSpectrumRange),
                          Note("(PSD is Power Spectral Density)"),
                      },
                      {}});
@@ -429,53 +431,53 @@ std::vector<AnalysisPageDesc> MakePages()
                      "Burst Analysis",
                      kFirst,
                      {
-                         Radio("Algorithm", "Algorithm", 0, "Interval Specifications\nSurprise (probability) based"),
-                         Ranged(Dbl("Max. interval to start burst (sec): ", "Max Int. (sec)", 0.01), 0, 1000),
-                         Ranged(IntEdit("Min. number of spikes in burst:", "Min Num. Spikes", ValueKind::N, 4), 2,
+                         Radio("Algorithm", kAlgorithm, 0, "Interval Specifications\nSurprise (probability) based"),
+                         Ranged(Dbl("Max. interval to start burst (sec): ", kBurstMaxIntSec, 0.01), 0, 1000),
+                         Ranged(IntEdit("Min. number of spikes in burst:", kMinNumSpikes, ValueKind::N, 4), 2,
                                 1000),
-                         InGroup(Dbl("Minimum Surprise:", "Min Surprise", 2), "Surprise Algorithm Parameters"),
-                         InGroup(Ranged(Fallback(Dbl("Bin (sec):", "Rate Hist. Bin.", 0), FallbackKind::EndTimeTimes,
+                         InGroup(Dbl("Minimum Surprise:", kMinSurprise, 2), "Surprise Algorithm Parameters"),
+                         InGroup(Ranged(Fallback(Dbl("Bin (sec):", kRateHistBin, 0), FallbackKind::EndTimeTimes,
                                                  0.01),
                                         0, 1000),
                                  "Burst Rate Histogram"),
-                         Dbl("Max. interval to end burst (sec): ", ParamName::kMaxEndInt, 0.01),
-                         Dbl("Min. duration of burst (sec): ", "Min Burst Duration", 0.02),
-                         Dbl("Min. interval between bursts (sec): ", "Min Interburst Int.", 0.01),
-                         Combo("Units:", ParamName::kRateHistUnits, 0, "Bursts per Second\nBursts per Minute"),
+                         Dbl("Max. interval to end burst (sec): ", kMaxEndInt, 0.01),
+                         Dbl("Min. duration of burst (sec): ", kMinBurstDuration, 0.02),
+                         Dbl("Min. interval between bursts (sec): ", kMinInterburstInt, 0.01),
+                         Combo("Units:", kRateHistUnits, 0, "Bursts per Second\nBursts per Minute"),
                      },
                      {}});
     pages.push_back({"CPCAPage",
                      "PCA Parameters",
                      kFirst,
-                     {Ranged(Bin(1), 0, 1000000), Str("Vector Prefix:", "Vectors Prefix", "pca1")},
+                     {Ranged(Bin(1), 0, 1000000), Str("Vector Prefix:", kVectorsPrefix, "pca1")},
                      {}});
     pages.push_back({"CPeriTimePage",
                      "PSTH vs. Time",
                      kFirst,
                      {
-                         Vars("Reference Event:", ParamName::kReference, VariableSource::References, FallbackKind::Value),
-                         Dbl("X Minimum:", ParamName::kXMinPsthSec, -0.2),
-                         Dbl("X Maximum:", ParamName::kXMaxPsthSec, 0.2),
-                         Dbl("Bin:", ParamName::kBinPsthSec, 0.01),
-                         Dbl("Start:", ParamName::kStartSec, 0),
-                         Dbl("Duration:", "Duration (sec)", 100),
-                         Dbl("Shift by:", ParamName::kShiftSec, 10),
-                         Fallback(IntEdit("Number of shifts:", "Number of shifts", ValueKind::N, 0),
+                         Vars("Reference Event:", kReference, VariableSource::References, FallbackKind::Value),
+                         Dbl("X Minimum:", kXMinPsthSec, -0.2),
+                         Dbl("X Maximum:", kXMaxPsthSec, 0.2),
+                         Dbl("Bin:", kBinPsthSec, 0.01),
+                         Dbl("Start:", kStartSec, 0),
+                         Dbl("Duration:", kDurationSec, 100),
+                         Dbl("Shift by:", kShiftSec, 10),
+                         Fallback(IntEdit("Number of shifts:", kPsthVsTimeNumberOfShifts, ValueKind::N, 0),
                                   FallbackKind::EndTimeTimesRound, 0.1),
-                         Radio("Histogram Units", ParamName::kNormalization, 0, kUnits3),
-                         Check(kNoSelfCount, "No selfcount", 1),
-                         Combo("Matrix Scale:", ParamName::kMatrixScale, 0, kJPScales),
+                         Radio("Histogram Units", kNormalization, 0, kUnits3),
+                         Check(kNoSelfCountLabel, kNoSelfcount, 1),
+                         Combo("Matrix Scale:", kMatrixScale, 0, kJPScales),
                      },
                      {}});
     pages.push_back({"CCorrContPage",
                      "Corr. with Continuous Var.",
                      kFirst | kRuleAutoBin,
                      {
-                         Vars("Reference Variable:", ParamName::kReference, VariableSource::Continuous, FallbackKind::Value),
+                         Vars("Reference Variable:", kReference, VariableSource::Continuous, FallbackKind::Value),
                          XMin(-0.1),
                          XMax(0.1),
-                         Radio("Bin Type", "Bin Type", 0, "Auto (bin equals to ref. var. A/D interval)\nUser defined"),
-                         EnabledWhen(Bin(0.01), "Bin Type", 1),
+                         Radio("Bin Type", kBinType, 0, "Auto (bin equals to ref. var. A/D interval)\nUser defined"),
+                         EnabledWhen(Bin(0.01), kBinType, 1),
                          Note("For each timestamped variable, a rate histogram is calculated and then the continuous "
                               "crosscorrelogram is calculated between the continuous variable and the rate "
                               "histogram."),
@@ -489,10 +491,10 @@ std::vector<AnalysisPageDesc> MakePages()
                          XMax(0.05),
                          Fallback(Bin(0), FallbackKind::OneTickAtLeast, 0.0005),
                          Reference(),
-                         RegLine("ISI Mean and its Line Style:", ParamName::kIsiGraph, 1),
-                         Combo("SD graph:", ParamName::kSdGraph, 0, "None\nDefault"),
-                         RegLine("CV and its Line Style:", ParamName::kCvGraph, 0),
-                         Dbl("CV Graph Maximum:", ParamName::kCvGraphMax, 10),
+                         RegLine("ISI Mean and its Line Style:", kIsiGraph, 1),
+                         Combo("SD graph:", kSdGraph, 0, "None\nDefault"),
+                         RegLine("CV and its Line Style:", kCvGraph, 0),
+                         Dbl("CV Graph Maximum:", kCvGraphMax, 10),
                          Note("NOTE:   Standard Deviation of ISI is plotted using default graph line color and style"),
                      },
                      {}});
@@ -501,29 +503,29 @@ std::vector<AnalysisPageDesc> MakePages()
          "Place Cell Analysis",
          kFirst,
          {
-             Vars("X Position: ", ParamName::kXPosition, VariableSource::ContinuousNames, FallbackKind::Value),
-             Vars("Y Position: ", ParamName::kYPosition, VariableSource::ContinuousNames, FallbackKind::Value),
-             Combo("Fix Positions:", "Fix Positions", 0, "None\nUse 4 neighbors\nIgnore bad"),
-             Dbl("Fix Threshold: ", "Fix Threshold", 16),
-             Dbl("X Minimum:", ParamName::kXMin, 0),
-             Dbl("X Maximum:", ParamName::kXMax, 0),
-             Dbl("Y Minimum:", ParamName::kYMin, 0),
-             Dbl("Y Maximum:", ParamName::kYMax, 0),
-             Check("Draw Grid", ParamName::kDrawGrid, 0),
-             Ranged(IntEdit("Number of Bins (X Axis):", "Number of Bins (X)", ValueKind::R, 32), 4, 2048),
-             Ranged(IntEdit("Number of Bins (Y Axis):", "Number of Bins (Y)", ValueKind::R, 32), 4, 2048),
-             Combo("Display:", ParamName::kDisplay, 0,
+             Vars("X Position: ", kXPosition, VariableSource::ContinuousNames, FallbackKind::Value),
+             Vars("Y Position: ", kYPosition, VariableSource::ContinuousNames, FallbackKind::Value),
+             Combo("Fix Positions:", kFixPositions, 0, "None\nUse 4 neighbors\nIgnore bad"),
+             Dbl("Fix Threshold: ", kFixThreshold, 16),
+             Dbl("X Minimum:", kXMin, 0),
+             Dbl("X Maximum:", kXMax, 0),
+             Dbl("Y Minimum:", kYMin, 0),
+             Dbl("Y Maximum:", kYMax, 0),
+             Check("Draw Grid", kDrawGrid, 0),
+             Ranged(IntEdit("Number of Bins (X Axis):", kNumberOfBinsX, ValueKind::R, 32), 4, 2048),
+             Ranged(IntEdit("Number of Bins (Y Axis):", kNumberOfBinsY, ValueKind::R, 32), 4, 2048),
+             Combo("Display:", kDisplay, 0,
                    "Path\nFiring Positions\nTime Spent\nNumber of Visits\nSpike Counts\nFiring Rates"),
-             Combo("Smooth Colors:", ParamName::kSmoothColors, 0, "None\nBicubic Spline"),
-             Combo("Matrix Scale:", ParamName::kMatrixScale, 0, kMatrixScales),
-             Combo("Smooth Matrix:", "Smooth Matrix", 0, "None\nGaussian Filter"),
-             Dbl("Smooth Radius (bins):", "Smooth Radius", 3),
-             Dbl("Min. Time Spent in Bin (sec):", "Min. Time Spent", 0.25),
-             IntEdit("Min. Number of Visits:", "Min. Visits", ValueKind::R, 3),
-             Check("Show bins with num. visits less than Min in black", ParamName::kBinsWithNumVisBelowMin, 0),
-             Check("Show bins with time spent less than Min in black", ParamName::kBinsWithTimeSpentBelowMin, 0),
-             Dbl("Bad X Position:", "Fix Bad X", 0),
-             Dbl("Bad Y Position:", "Fix Bad Y", 0),
+             Combo("Smooth Colors:", kSmoothColors, 0, "None\nBicubic Spline"),
+             Combo("Matrix Scale:", kMatrixScale, 0, kMatrixScales),
+             Combo("Smooth Matrix:", kSmoothMatrix, 0, "None\nGaussian Filter"),
+             Dbl("Smooth Radius (bins):", kSmoothRadius, 3),
+             Dbl("Min. Time Spent in Bin (sec):", kMinTimeSpent, 0.25),
+             IntEdit("Min. Number of Visits:", kMinVisits, ValueKind::R, 3),
+             Check("Show bins with num. visits less than Min in black", kBinsWithNumVisBelowMin, 0),
+             Check("Show bins with time spent less than Min in black", kBinsWithTimeSpentBelowMin, 0),
+             Dbl("Bad X Position:", kFixBadX, 0),
+             Dbl("Bad Y Position:", kFixBadY, 0),
          },
          {}});
     pages.push_back({"CMCorPage",
@@ -531,72 +533,72 @@ std::vector<AnalysisPageDesc> MakePages()
                      kFirst,
                      {
                          Reference("Stimulus Timestamps: "),
-                         Ranged(IntEdit("Characters per image pixel:", "Char. per Pixel", ValueKind::N, 1), 1, 5),
-                         Ranged(IntEdit("Number of pixels in a row: ", "Pixels in Row", ValueKind::N, 16), 1, 1000000),
-                         Ranged(IntEdit("Number of rows in one image:", "Rows in Image", ValueKind::N, 16), 2,
+                         Ranged(IntEdit("Characters per image pixel:", kCharPerPixel, ValueKind::N, 1), 1, 5),
+                         Ranged(IntEdit("Number of pixels in a row: ", kPixelsInRow, ValueKind::N, 16), 1, 1000000),
+                         Ranged(IntEdit("Number of rows in one image:", kRowsInImage, ValueKind::N, 16), 2,
                                 1000000),
-                         Str("Stimulus Sequence File:", "Stim. Sequence File", ""),
+                         Str("Stimulus Sequence File:", kStimSequenceFile, ""),
                          Button("Browse...", "Browse"),
-                         Dbl("X Min (degrees):", "X Min (deg)", 0),
-                         Dbl("Y Min (degrees):", "Y Min (deg)", 0),
-                         Dbl("X Max (degrees):", "X Max (deg)", 4),
-                         Dbl("Y Max (degrees):", "Y Max (deg)", 4),
-                         Dbl("Time Min (seconds):", "Time Min (sec)", 0),
-                         Dbl("Time Max (seconds):", "Time Max (sec)", 0.2),
-                         Dbl("Time Bin (seconds):", "Time Bin (sec)", 0.02),
-                         Combo("Display:", ParamName::kDisplay, 0, "X vs. Y\nX vs. Time\nY vs. Time"),
-                         Dbl("Show Slice At:", "Show Slice At", 0.1),
-                         Dbl("Z Min:", ParamName::kZMin, -0.1),
-                         Dbl("Z Max:", ParamName::kZMax, 0.1),
-                         Combo("Smooth Colors:", ParamName::kSmoothColors, 0, "None\nBicubic Spline"),
-                         Combo("Matrix Scale:", ParamName::kMatrixScale, 0, kMatrixScales),
-                         Check("Save 3D Matrix in a CSV file:", "Save 3D Matrix", 0),
-                         Str("", "Save File", ""),
+                         Dbl("X Min (degrees):", kXMinDeg, 0),
+                         Dbl("Y Min (degrees):", kYMinDeg, 0),
+                         Dbl("X Max (degrees):", kXMaxDeg, 4),
+                         Dbl("Y Max (degrees):", kYMaxDeg, 4),
+                         Dbl("Time Min (seconds):", kTimeMinSec, 0),
+                         Dbl("Time Max (seconds):", kTimeMaxSec, 0.2),
+                         Dbl("Time Bin (seconds):", kTimeBinSec, 0.02),
+                         Combo("Display:", kDisplay, 0, "X vs. Y\nX vs. Time\nY vs. Time"),
+                         Dbl("Show Slice At:", kShowSliceAt, 0.1),
+                         Dbl("Z Min:", kZMin, -0.1),
+                         Dbl("Z Max:", kZMax, 0.1),
+                         Combo("Smooth Colors:", kSmoothColors, 0, "None\nBicubic Spline"),
+                         Combo("Matrix Scale:", kMatrixScale, 0, kMatrixScales),
+                         Check("Save 3D Matrix in a CSV file:", kSave3DMatrix, 0),
+                         Str("", kSaveFile, ""),
                      },
                      {}});
     {
         PageField epochs;
         epochs.control = PageControl::EpochTable;
         epochs.label = "Parameter Values";
-        epochs.name = "Epochs";
+        epochs.name = kEpochs;
         pages.push_back({"CEpochsPage",
                          "Analysis",
                          kFirst | kRuleReferenceType,
                          {
-                             Radio("Reference Event(s)", ParamName::kRefType, 0, kRefTypes),
+                             Radio("Reference Event(s)", kRefType, 0, kRefTypes),
                              Reference(""),
                              Check("Don't count ref. event spikes synchronous to ref. spikes if ref. event is a target",
-                                   "No selfcount", 1),
+                                   kNoSelfcount, 1),
                              Button("Reference Events...", "CRefSelDlg"),
                              epochs,
                          },
-                         {"Reference", "Epochs"}});
+                         {kReference, kEpochs}});
     }
     pages.push_back({"CCoherencePage",
                      "Property Page",
                      kFirst,
                      {
-                         Vars("Reference Variable: ", ParamName::kReference, VariableSource::TimestampsThenContinuous,
+                         Vars("Reference Variable: ", kReference, VariableSource::TimestampsThenContinuous,
                               FallbackKind::Value),
-                         Combo("Maximum Frequency: ", "Max. Freq. (Hz)", 3, kSpectrumFreqs),
-                         Combo("Number of Frequency Values:", "Number of fr. values", 3, kSpectrumCounts),
-                         InGroup(Dbl("From (Hz):", "Show Freq. From", 0), kCoherenceRange),
-                         InGroup(Dbl("To (Hz):", "Show Freq. To", 100000), kCoherenceRange),
+                         Combo("Maximum Frequency: ", kMaxFreqHz, 3, kSpectrumFreqs),
+                         Combo("Number of Frequency Values:", kSpectrumNumberOfFrValues, 3, kSpectrumCounts),
+                         InGroup(Dbl("From (Hz):", kShowFreqFrom, 0), kCoherenceRange),
+                         InGroup(Dbl("To (Hz):", kShowFreqTo, 100000), kCoherenceRange),
                      },
                      {}});
     pages.push_back({"CSpectrogramPage",
                      "Spectrogram",
                      kFirst | kRulePerieventReference,
                      {
-                         Combo("Maximum Frequency: ", "Max. Freq. (Hz)", 3, kSpectrogramFreqs),
-                         Combo("Number of Frequency Values:", "Number of Fr. Values", 3, kSpectrogramCounts),
-                         Combo("Normalization:", ParamName::kNormalization, 0, "Raw PSD\nLog of PSD (dB)"),
-                         Dbl("Start of the First Window (sec):", ParamName::kStartSec, 0),
-                         Ranged(Dbl("Shift (sec):", ParamName::kShiftSec, 0), 0.000001, 1000000),
-                         IntEdit("Number of Shifts:", ParamName::kNumberOfShifts, ValueKind::N, 0),
-                         Ranged(Dbl("Show Frequency From:", "Show Freq. From", 0), 0, 100000),
-                         Ranged(Dbl("Show Frequency To:", "Show Freq. To", 0), 0, 100000),
-                         Vars("Reference Event:", ParamName::kReference, VariableSource::References, FallbackKind::Value),
+                         Combo("Maximum Frequency: ", kMaxFreqHz, 3, kSpectrogramFreqs),
+                         Combo("Number of Frequency Values:", kSpectrogramNumberOfFrValues, 3, kSpectrogramCounts),
+                         Combo("Normalization:", kNormalization, 0, "Raw PSD\nLog of PSD (dB)"),
+                         Dbl("Start of the First Window (sec):", kStartSec, 0),
+                         Ranged(Dbl("Shift (sec):", kShiftSec, 0), 0.000001, 1000000),
+                         IntEdit("Number of Shifts:", kSpectrogramNumberOfShifts, ValueKind::N, 0),
+                         Ranged(Dbl("Show Frequency From:", kShowFreqFrom, 0), 0, 100000),
+                         Ranged(Dbl("Show Frequency To:", kShowFreqTo, 0), 0, 100000),
+                         Vars("Reference Event:", kReference, VariableSource::References, FallbackKind::Value),
                          Note("If at least one continuous variable is selected, Maximum Frequency parameter "
                               "specified in this dialog is ignored and Maximum Frequency = 0.5*Digitizing frequency "
                               "of the first selected continuous variable."),
@@ -652,8 +654,8 @@ std::vector<AnalysisSheetDesc> MakeSheets()
     auto of = [&s](AnalysisType type) -> AnalysisSheetDesc& { return s[AnalysisTypeNumber(type)]; };
     of(T::Crosscorrelogram).firstPageMode = 1;
     of(T::PeriSpectrogram).firstPageMode = 1;
-    of(T::PerieventRaster).smoothName = "Smooth histogram";
-    of(T::JointPsth).smoothName = "Smooth histogram";
+    of(T::PerieventRaster).smoothName = kSmoothHistogram;
+    of(T::JointPsth).smoothName = kSmoothHistogram;
     of(T::Spectrogram).freqBins = of(T::PeriSpectrogram).freqBins = true;
     of(T::JointPsth).excelDiagonals = true;
     of(T::PowerSpectra).refuseOutdatedSpectrum = true;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analyses/AnalysisTypes.h"
+#include "analyses/ParameterNames.h"
 
 // How a field is shown.
 enum class PageControl {
@@ -118,7 +119,7 @@ struct AnalysisSheetDesc {
     const char* name = "";
     std::vector<const char*> pages; // class names in tab order
     int firstPageMode = 0;          // crosscorrelogram / perievent mode of the first page
-    const char* smoothName = "Smooth";
+    const char* smoothName = ParamName::kSmooth;
     bool freqBins = false;          // the frequency bin positions
     bool excelDiagonals = false;
     bool refuseOutdatedSpectrum = false;

@@ -33,8 +33,8 @@ int TruncateToInt(double x)
 
 const std::vector<std::string>& PredictorFields()
 {
-    static const std::vector<std::string> names{ParamName::kShiftPredictor, "Shift times", ParamName::kSubtractPredictor,
-                                                ParamName::kPredictorLineStyle};
+    static const std::vector<std::string> names{ParamName::kShiftPredictor, ParamName::kShiftTimes,
+                                                ParamName::kSubtractPredictor, ParamName::kPredictorLineStyle};
     return names;
 }
 
@@ -68,7 +68,7 @@ CAnalysisSheet::CAnalysisSheet(int type, const ParList& params, CQelDoc* doc, co
     if (!m_Desc)
         return;
     if (m_Desc->refuseOutdatedSpectrum && (params.empty() || !params.front() ||
-                                           params.front()->m_Name != "Max. Freq. (Hz)")) {
+                                           params.front()->m_Name != ParamName::kMaxFreqHz)) {
         m_Refusal = kVersion1SpectrumMessage;
         return;
     }
@@ -139,7 +139,7 @@ const char* CAnalysisSheet::FieldName(int page, int field) const
 {
     const Page& p = GetPage(page);
     const PageField& f = Field(page, field);
-    if ((p.desc->rules & kRuleSmoothing) && Same(f.name, "Smooth"))
+    if ((p.desc->rules & kRuleSmoothing) && Same(f.name, ParamName::kSmooth))
         return m_Desc->smoothName;
     return f.name;
 }
@@ -394,7 +394,7 @@ void CAnalysisSheet::FilterTypeRule(int page, bool initial)
         filter->m_Type = PAR_LIST;
         if (filter->m_SubValues.empty() && m_pDoc && m_pDoc->GetIntervalCount() > 0)
             if (CPar* first = m_pDoc->GetInterval(0))
-                filter->m_SubValues.push_back(new CPar("int 0", first->m_Name.c_str()));
+                filter->m_SubValues.push_back(new CPar(ParamName::kEntryInt0, first->m_Name.c_str()));
     }
     SetEnabled(page, ParamName::kIntervalFilter, filterType == 0);
     SetButtonEnabled(page, "CFilterSelDlg", filterType != 0);
@@ -407,7 +407,7 @@ void CAnalysisSheet::ShiftPredictorRule(int page, bool filterTypeChanged, bool i
     const int typeField = FindField(page, ParamName::kIntFilterType);
     const int indexField = FindField(page, ParamName::kIntervalFilter);
     const int shiftField = FindField(page, ParamName::kShiftPredictor);
-    const int countField = FindField(page, "Count bins in filter");
+    const int countField = FindField(page, ParamName::kCountBinsInFilter);
     if (typeField < 0 || indexField < 0 || shiftField < 0 || countField < 0)
         return;
     const bool single = Value(page, typeField).i == 0;
@@ -456,7 +456,7 @@ void CAnalysisSheet::ReferenceTypeRule(int page)
         if (ref->m_SubValues.empty() && m_pDoc) {
             const int index = m_pDoc->GetDefaultReferenceIndex();
             if (CPar* var = index >= 0 ? m_pDoc->GetReferenceVar(index) : nullptr)
-                ref->m_SubValues.push_back(new CPar("ref 0", var->m_Name.c_str()));
+                ref->m_SubValues.push_back(new CPar(ParamName::kEntryRef0, var->m_Name.c_str()));
         }
     }
     SetEnabled(page, ParamName::kReference, refType == 0);
@@ -482,7 +482,7 @@ void CAnalysisSheet::XRangeTypeRule(int page)
     if (range) {
         range->m_Type = rangeType == 2 ? PAR_LIST : PAR_NUMBER;
         if (rangeType == 2 && range->m_SubValues.empty())
-            range->m_SubValues.push_back(new CPar("xmin/xmax 0", "0 100"));
+            range->m_SubValues.push_back(new CPar(ParamName::kEntryXMinXMax0, "0 100"));
     }
     Value(page, xmin).enabled = rangeType == 1;
     Value(page, xmax).enabled = rangeType == 1;
@@ -491,7 +491,7 @@ void CAnalysisSheet::XRangeTypeRule(int page)
 
 void CAnalysisSheet::AutoBinRule(int page)
 {
-    const int typeField = FindField(page, "Bin Type");
+    const int typeField = FindField(page, ParamName::kBinType);
     const int refField = FindField(page, ParamName::kReference);
     const int binField = FindField(page, ParamName::kBinSec);
     if (typeField < 0 || refField < 0 || binField < 0 || !m_pDoc || Value(page, typeField).i != 0)

@@ -198,7 +198,7 @@ void CBlock::KeepKnownNames(const char* listName, const char* typeName, bool int
         return;
     if (intervals) {
         if (!m_pDoc->m_Intervals.empty() && m_pDoc->m_Intervals.front())
-            list->m_SubValues.push_back(new CPar("int", m_pDoc->m_Intervals.front()->m_Name.c_str()));
+            list->m_SubValues.push_back(new CPar(ParamName::kEntryInt, m_pDoc->m_Intervals.front()->m_Name.c_str()));
         return;
     }
     const CPar* fallback = m_pDoc->GetReferenceVar(m_pDoc->GetDefaultReferenceIndex());
@@ -206,7 +206,7 @@ void CBlock::KeepKnownNames(const char* listName, const char* typeName, bool int
         return;
     if (!quiet)
         ShowMessage("Unable to find variable specified in 'Reference Array' parameter.");
-    list->m_SubValues.push_back(new CPar("ref", fallback->m_Name.c_str()));
+    list->m_SubValues.push_back(new CPar(ParamName::kEntryRef, fallback->m_Name.c_str()));
 }
 
 void CBlock::CompleteOldParameterList()
@@ -214,7 +214,7 @@ void CBlock::CompleteOldParameterList()
     auto insertBeforeTitle = [this](std::vector<CPar*> entries) {
         auto at = m_Params.end();
         for (auto it = m_Params.begin(); it != m_Params.end(); ++it)
-            if (*it && (*it)->m_Name == kTitleParameter) {
+            if (*it && (*it)->m_Name == ParamName::kTitle) {
                 at = it;
                 break;
             }
@@ -281,7 +281,7 @@ void CBlock::ResolveVariableParameters(CQelDoc* doc, int keepParameters, int qui
         m_GraphCount = doc->GetSelectedVarCount();
     if (m_pModelGraph)
         m_pModelGraph->m_pDoc = doc;
-    const CPar* title = FindParameter(kTitleParameter);
+    const CPar* title = FindParameter(ParamName::kTitle);
     m_TitleText = title ? title->m_Text : std::string();
     if (!m_TitleText.empty())
         SetTitleText(m_TitleText);
@@ -298,14 +298,14 @@ void CBlock::UpgradeParameterList()
         fresh.pop_back();
     }
     auto blockEntry = m_Params.begin();
-    while (blockEntry != m_Params.end() && !(*blockEntry && (*blockEntry)->m_Name == kBlockParameters))
+    while (blockEntry != m_Params.end() && !(*blockEntry && (*blockEntry)->m_Name == ParamName::kBlockParameters))
         ++blockEntry;
     for (auto it = m_Params.begin(); it != blockEntry; ++it) {
         CPar* old = *it;
         if (!old)
             continue;
-        if (old->m_Name == "Draw 99% conf.")
-            old->m_Name = "Draw confidence limits";
+        if (old->m_Name == ParamName::kDraw99PercentConf)
+            old->m_Name = ParamName::kDrawConfidenceLimits;
         CPar* target = FindMatchingParameter(fresh, old);
         if (!target)
             continue;

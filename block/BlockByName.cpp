@@ -99,7 +99,7 @@ int CBlock::ModifyParameter(const std::string& name, const std::string& text)
             SplitText(text, "+", pieces);
             DeleteParameters(par->m_SubValues);
             for (const std::string& piece : pieces)
-                par->m_SubValues.push_back(new CPar("ref", piece.c_str()));
+                par->m_SubValues.push_back(new CPar(ParamName::kEntryRef, piece.c_str()));
             return 1;
         }
         if (text.find('+') != std::string::npos) {
@@ -268,7 +268,7 @@ void CBlock::UpdateTitleTemplate()
 {
     if (const CText* title = FindTextChild("Title"))
         m_TitleText = title->m_Text;
-    if (CPar* par = FindParameter(kTitleParameter))
+    if (CPar* par = FindParameter(ParamName::kTitle))
         par->m_Text = m_TitleText;
 }
 
@@ -396,7 +396,7 @@ void CBlock::SetDefaultAxisTitles()
 
 bool CBlock::IsOutdatedSpectrumTemplate() const
 {
-    return m_Params.empty() || !m_Params.front() || m_Params.front()->m_Name != "Max. Freq. (Hz)";
+    return m_Params.empty() || !m_Params.front() || m_Params.front()->m_Name != ParamName::kMaxFreqHz;
 }
 
 bool CBlock::IsOutdatedBurstTemplate() const

@@ -11,6 +11,7 @@
 #include "analyses/AnalysisTypes.h"
 #include "analyses/DefaultParameters.h"
 #include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
 #include "platform/Helpers.h"
 #include "block/Block.h"
 #include "block/BlockHost.h"
@@ -56,7 +57,7 @@ std::string Line(const char* const (&lines)[N], int n)
 size_t BlockEntryIndex(const CParList& list)
 {
     for (size_t i = 0; i < list.size(); ++i)
-        if (list[i] && list[i]->m_Name == kBlockParameters)
+        if (list[i] && list[i]->m_Name == ParamName::kBlockParameters)
             return i;
     return list.size();
 }
@@ -107,7 +108,7 @@ void CBlock::ApplyParameterList(CParList& list)
         if (!list[i])
             continue;
         m_Params.push_back(list[i]->Clone());
-        if (list[i]->m_Name == kTitleParameter)
+        if (list[i]->m_Name == ParamName::kTitle)
             m_TitleText = list[i]->m_Text;
     }
     if (!m_TitleText.empty())
@@ -216,7 +217,7 @@ void CBlock::ExpandToken(const std::string& token, std::string& text)
         } else {
             for (int i = 0; i < GraphResultCount(); ++i) {
                 const CPar* result = GraphResult(i);
-                const CPar* count = result ? ::FindParameter(result->m_SubValues, "NumRefEvents") : nullptr;
+                const CPar* count = result ? ::FindParameter(result->m_SubValues, ResultName::kNumRefEvents) : nullptr;
                 if (count) {
                     text = FormatString("%.0f", count->m_Value);
                     break;
@@ -258,7 +259,7 @@ void CBlock::ExpandToken(const std::string& token, std::string& text)
         text = display ? Line(kLines, display->m_IntValue) : std::string();
     } else if (token == "<Smooth>") {
         static const char* const kLines[] = {"None", "Boxcar", "Gauss"};
-        const CPar* smooth = choice("Smooth");
+        const CPar* smooth = choice(ParamName::kSmooth);
         text = smooth ? Line(kLines, smooth->m_IntValue) : std::string();
     } else if (token == "<SmoothWidth>") {
         const CPar* width = FindParameter(ParamName::kSmWidth);
@@ -408,12 +409,12 @@ std::string CBlock::GetSlideParametersText()
 {
     using namespace ParamName;
     static const char* const kSkipped[] = {kAddToResults, kSendToMatlab, kMatrixName, kMatlabCommand,
-                                           kSendToExcel,  kSheetName,    kTopLeft,    kTitleParameter};
+                                           kSendToExcel,  kSheetName,    kTopLeft,    kTitle};
     std::string text;
     for (CPar* par : m_Params) {
         if (!par)
             continue;
-        if (par->m_Name == kBlockParameters)
+        if (par->m_Name == ParamName::kBlockParameters)
             break;
         if (std::find(std::begin(kSkipped), std::end(kSkipped), par->m_Name) != std::end(kSkipped))
             continue;

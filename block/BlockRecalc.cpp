@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
 #include "platform/Helpers.h"
 #include "analyses/DocAnalyses.h"
 #include "block/Block.h"
@@ -227,17 +228,17 @@ void CBlock::UpdateColorScale()
         const CPar* result = GraphResult(i);
         if (!result)
             continue;
-        if (const CPar* mn = ::FindParameter(result->m_SubValues, "ColorScaleMin"))
+        if (const CPar* mn = ::FindParameter(result->m_SubValues, ResultName::kColorScaleMin))
             lo = std::min(lo, mn->m_Value);
-        if (const CPar* mx = ::FindParameter(result->m_SubValues, "ColorScaleMax"))
+        if (const CPar* mx = ::FindParameter(result->m_SubValues, ResultName::kColorScaleMax))
             hi = std::max(hi, mx->m_Value);
     }
     for (int i = 0; i < graphs; ++i) {
         CPar* result = GraphResult(i);
         if (!result)
             continue;
-        CPar* mn = ::FindParameter(result->m_SubValues, "ColorScaleMin");
-        CPar* mx = ::FindParameter(result->m_SubValues, "ColorScaleMax");
+        CPar* mn = ::FindParameter(result->m_SubValues, ResultName::kColorScaleMin);
+        CPar* mx = ::FindParameter(result->m_SubValues, ResultName::kColorScaleMax);
         if (mn && m_ColorScaleMinType == 2)
             mn->m_Value = m_ColorScaleFixedMin;
         else if (mn && m_ColorScaleMinType == 1)

@@ -6,6 +6,7 @@
 
 #include "analyses/ParameterNames.h"
 #include "analyses/ParameterList.h"
+#include "analyses/ResultNames.h"
 #include "block/Block.h"
 #include "document/Par.h"
 #include "platform/Helpers.h"
@@ -69,8 +70,10 @@ struct NamedColumns {
     const char* vectorName[3]; // null: the result's first vector
 };
 
-const NamedColumns kShiftPredictor = {{"%s", "%s\nshiftpred", "%s\nshprconf"}, {nullptr, "Conf. Low", "Conf. High"}};
-const NamedColumns kRegularity = {{"%s\nMean ISI", "%s\nStdev ISI", "%s\nCV ISI"}, {nullptr, "Stdev ISI", "CV"}};
+const NamedColumns kShiftPredictor = {{"%s", "%s\nshiftpred", "%s\nshprconf"},
+                                      {nullptr, ResultName::kConfLow, ResultName::kConfHigh}};
+const NamedColumns kRegularity = {{"%s\nMean ISI", "%s\nStdev ISI", "%s\nCV ISI"},
+                                  {nullptr, ResultName::kStdevIsi, ResultName::kCv}};
 
 ResultColumn NamedColumn(const CPar* result, int k, const NamedColumns& layout)
 {
@@ -245,7 +248,8 @@ int CBlock::GetSummaryCell(int column, int row, std::string& text) const
 
     const int c = column - 1;
     if (c >= graphs) {
-        static const char* const kPcaColumns[] = {"Eigenvalue", "% Variance", "Cumul. % Var."};
+        static const char* const kPcaColumns[] = {ResultName::kEigenvalue, ResultName::kPercentVariance,
+                                                  ResultName::kCumulPercentVar};
         const int extra = c - graphs;
         if (!IsPcaSummary(firstGraph) || extra >= 3)
             return 0;

@@ -51,7 +51,7 @@ void CBlock::ChangeXRange(int command)
     using namespace ParamName;
     const XRangeRule& r = Describe().m_XRange;
     if (r.m_Kind == XRangeKind::Shifts) {
-        const double n = std::floor(GetParameterDouble(m_Params, kNumberOfShifts, 1.0));
+        const double n = std::floor(GetParameterDouble(m_Params, kSpectrogramNumberOfShifts, 1.0));
         const double step = GetParameterDouble(m_Params, kShiftSec, 0.1);
         const double start = GetParameterDouble(m_Params, kStartSec, 0.0);
         const double span = n * step;
@@ -61,14 +61,14 @@ void CBlock::ChangeXRange(int command)
             const double by = atLeastTick(R(span * 0.25));
             if (start != 0.0)
                 SetParameterDouble(m_Params, kStartSec, start + by);
-            SetParameterDouble(m_Params, kNumberOfShifts,
+            SetParameterDouble(m_Params, kSpectrogramNumberOfShifts,
                                std::max(static_cast<double>(static_cast<long long>(n) / 2), 1.0));
         } else if (command == kIncrease) {
             if (span / t >= 944892804.68)
                 return;
             const double by = atLeastTick(R(span * 0.5));
             SetParameterDouble(m_Params, kStartSec, std::max(start - by, 0.0));
-            SetParameterDouble(m_Params, kNumberOfShifts, 2.0 * n);
+            SetParameterDouble(m_Params, kSpectrogramNumberOfShifts, 2.0 * n);
         } else {
             const double by = atLeastTick(R(span * 0.5));
             SetParameterDouble(m_Params, kStartSec,

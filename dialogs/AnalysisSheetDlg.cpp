@@ -116,17 +116,17 @@ void CAnalysisSheetDlg::RunPageDialog(CAnalysisPageWidget& page, const std::stri
   } else if (dialog == "CHistPeakDlg") {
     const int p = page.PageIndex();
     auto value = [&](const char* name) -> SheetFieldValue& { return m_Sheet.Value(p, m_Sheet.FindField(p, name)); };
-    CHistPeakData data{value("Background").i, value("Peak width (bins)").i, value("Left shoulder (less than)").d,
-                       value("Right shoulder (more than)").d};
+    CHistPeakData data{value(ParamName::kBackground).i, value(ParamName::kPeakWidthBins).i,
+                       value(ParamName::kLeftShoulderLessThan).d, value(ParamName::kRightShoulderMoreThan).d};
     if (CHistPeakDlg::Run(data, this)) {
-      value("Background").i = data.background;
-      value("Peak width (bins)").i = data.peakWidth;
-      value("Left shoulder (less than)").d = data.leftShoulder;
-      value("Right shoulder (more than)").d = data.rightShoulder;
+      value(ParamName::kBackground).i = data.background;
+      value(ParamName::kPeakWidthBins).i = data.peakWidth;
+      value(ParamName::kLeftShoulderLessThan).d = data.leftShoulder;
+      value(ParamName::kRightShoulderMoreThan).d = data.rightShoulder;
     }
   } else if (dialog == "Browse") {
     const int p = page.PageIndex();
-    const int field = m_Sheet.FindField(p, "Stim. Sequence File");
+    const int field = m_Sheet.FindField(p, ParamName::kStimSequenceFile);
     const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("All files (*.*)"));
     if (field >= 0 && !path.isEmpty())
       m_Sheet.Value(p, field).s = path.toStdString();

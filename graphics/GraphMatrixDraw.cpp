@@ -6,6 +6,7 @@
 #include "graphics/Graph.h"
 
 #include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "graphics/CellImage.h"
@@ -136,8 +137,8 @@ void CGraph::DrawJointPsth(IDrawingContext& dc, const CRect& plot, double, doubl
     CDrawingStateGuard guard(dc);
     double min = 0.0;
     double max = 1.0;
-    const CPar* fixedMin = ResultValue("ColorScaleMin");
-    const CPar* fixedMax = ResultValue("ColorScaleMax");
+    const CPar* fixedMin = ResultValue(ResultName::kColorScaleMin);
+    const CPar* fixedMax = ResultValue(ResultName::kColorScaleMax);
     int compute = 1;
     if (fixedMin && fixedMax) {
         min = fixedMin->GetDouble();

@@ -5,6 +5,7 @@
 #include "graphics/Graph.h"
 
 #include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
 #include "platform/Helpers.h"
 #include "document/Par.h"
 #include "graphics/GraphDrawUtil.h"
@@ -78,8 +79,8 @@ void CGraph::DrawReferenceLines(IDrawingContext& dc, const CRect& r, double xs, 
     if (d <= 1) d = 2;
     const CPlotMap map{r, m_DataRect.left, m_DataRect.bottom, xs, ys};
 
-    const CPar* high = ResultValue("Conf. High");
-    const CPar* low = ResultValue("Conf. Low");
+    const CPar* high = ResultValue(ResultName::kConfHigh);
+    const CPar* low = ResultValue(ResultName::kConfLow);
     const CPar* highVector = VectorOrNull(high);
     enum { LEVELS, BAND, PREDICTOR } mode = LEVELS;
     if (Analysis() == AnalysisType::Crosscorrelogram && highVector && !highVector->m_Values.empty())
@@ -110,7 +111,7 @@ void CGraph::DrawReferenceLines(IDrawingContext& dc, const CRect& r, double xs, 
         }
     };
 
-    if (const CPar* variableMean = ResultValue("Variable Mean")) {
+    if (const CPar* variableMean = ResultValue(ResultName::kVariableMean)) {
         if (mean) {
             dc.SelectPen(CreateLineStylePen(meanStyle));
             steps(VectorOrNull(variableMean), 1.0);
@@ -127,7 +128,7 @@ void CGraph::DrawReferenceLines(IDrawingContext& dc, const CRect& r, double xs, 
             horizontal(high ? high->GetDouble() : 0.001, confStyle);
             horizontal(low ? low->GetDouble() : 0.0, confStyle);
         }
-        if (mean) horizontal(ResultNumber("Mean", 0.0005), meanStyle);
+        if (mean) horizontal(ResultNumber(ResultName::kMean, 0.0005), meanStyle);
     }
     if (mode == BAND && conf) {
         dc.SelectPen(CreateLineStylePen(confStyle));
@@ -203,7 +204,7 @@ void CGraph::DrawCusum(IDrawingContext& dc, const CRect& r, double& halfRange, i
     const std::vector<double> empty;
     const std::vector<double>& v = column && column->m_Type == PAR_VECTOR ? column->m_Values : empty;
     const int n = static_cast<int>(v.size());
-    const double w = ResultNumber("Norm. Factor", 1.0);
+    const double w = ResultNumber(ResultName::kNormFactor, 1.0);
     // Without bins or without a factor there is nothing to accumulate.
     if (n == 0 || w == 0.0 || !std::isfinite(w)) {
         DrawMiddleLine(dc, r, halfRange);
@@ -263,8 +264,8 @@ void CGraph::DrawCusumAfterReference(IDrawingContext& dc, const CRect& r, double
     const std::vector<double> empty;
     const std::vector<double>& v = column && column->m_Type == PAR_VECTOR ? column->m_Values : empty;
     const int n = static_cast<int>(v.size());
-    const double m = ResultNumber("Mean Before Ref.", 0.001);
-    const double kd = RoundHalfUp(ResultNumber("Bins Before Ref.", 0.0));
+    const double m = ResultNumber(ResultName::kMeanBeforeRef, 0.001);
+    const double kd = RoundHalfUp(ResultNumber(ResultName::kBinsBeforeRef, 0.0));
     // The cusum needs bins before the reference to take the base from.
     if (n == 0 || m == 0.0 || !std::isfinite(m) || !(column->m_X < 0.0) || !(kd > 0.0) || !(kd < n)) {
         DrawMiddleLine(dc, r, halfRange);

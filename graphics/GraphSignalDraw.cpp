@@ -6,6 +6,7 @@
 #include "graphics/Graph.h"
 
 #include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
 #include "document/Par.h"
 #include "document/ParData.h"
 #include "graphics/GraphDrawUtil.h"
@@ -277,12 +278,12 @@ void CGraph::DrawRegularityGraphs(IDrawingContext& dc, const CRect& r)
         dc.SelectPen(StylePen(isiStyle + 1, base));
         curve(column->m_Values, valueY);
     }
-    const CPar* sd = ResultValue("Stdev ISI");
+    const CPar* sd = ResultValue(ResultName::kStdevIsi);
     if (sd && static_cast<int>(sd->m_Values.size()) == n && ParamInt(ParamName::kSdGraph, 1) == 1) {
         dc.SelectPen(m_LinePen);
         curve(sd->m_Values, valueY);
     }
-    const CPar* cv = ResultValue("CV");
+    const CPar* cv = ResultValue(ResultName::kCv);
     const int cvStyle = ParamInt(ParamName::kCvGraph, 0);
     if (cv && static_cast<int>(cv->m_Values.size()) == n && cvStyle > 0) {
         double top = ParamDouble(ParamName::kCvGraphMax, 10.0);

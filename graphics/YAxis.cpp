@@ -1,6 +1,7 @@
 #include "graphics/YAxis.h"
 
 #include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
 #include "platform/Helpers.h"
 #include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterList.h"
@@ -193,8 +194,8 @@ void CYAxis::ComputeColorScaleTicks(int size)
 void CYAxis::SetColorScale(int, const CPar* result, const CParList* params)
 {
     m_ColorScaleMode = 1;
-    m_ColorScaleMin = ResultNumber(result, "ColorScaleMin", 0.0);
-    m_ColorScaleMax = ResultNumber(result, "ColorScaleMax", 1.0);
+    m_ColorScaleMin = ResultNumber(result, ResultName::kColorScaleMin, 0.0);
+    m_ColorScaleMax = ResultNumber(result, ResultName::kColorScaleMax, 1.0);
     if (!(m_ColorScaleMax > m_ColorScaleMin)) m_ColorScaleMax = m_ColorScaleMin + 1.0;
     ComputeColorScaleTicks(4);
     m_MatrixScale = params ? GetParameterInt(*params, ParamName::kMatrixScale, 0) : 0;
@@ -276,8 +277,8 @@ void CYAxis::MeasureAllGraphs(const CParList& results, int firstGraph, int type)
             ApplyRangeTypes(src, true, GetResultYMin(*result), GetResultYMax(*result), min, max);
         }
         if (m_ColorScaleMode) {
-            m_ColorScaleMin = ResultNumber(result, "ColorScaleMin", 0.0);
-            m_ColorScaleMax = ResultNumber(result, "ColorScaleMax", 1.0);
+            m_ColorScaleMin = ResultNumber(result, ResultName::kColorScaleMin, 0.0);
+            m_ColorScaleMax = ResultNumber(result, ResultName::kColorScaleMax, 1.0);
             if (!(m_ColorScaleMax > m_ColorScaleMin)) m_ColorScaleMax = m_ColorScaleMin + 1.0;
         }
         NormalizeRange(min, max);

@@ -9,6 +9,7 @@
 #include "graphics/Element.h"
 #include "graphics/Parent.h"
 #include "graphics/Text.h"
+#include "graphics/oned/OneDPars.h"
 #include "platform/Format.h"
 
 #include <cmath>
@@ -18,7 +19,6 @@
 namespace {
 
 const char* const kTableButton = "Table ...";
-const char* const kBlockSeparator = "Block Parameters";
 
 int TextToInt(const std::string& text) { return static_cast<int>(std::strtol(text.c_str(), nullptr, 10)); }
 
@@ -226,7 +226,7 @@ void CControlGridModel::ShowParameterRow(int row)
         }
         return;
     }
-    if (p.m_Name == kBlockSeparator) {
+    if (p.m_Name == ParamName::kBlockParameters) {
         r.m_Name.clear();
         cell.m_Kind = GridCellKind::Separator;
         return;
@@ -390,7 +390,7 @@ void CControlGridModel::OnChoiceChanged(int row)
     }
     if (m_Element && m_Element->GetKind() == KIND_1DPARS) {
         auto* viewer = dynamic_cast<IGridViewerElement*>(m_Element);
-        if (viewer && name == "On mouse click, add to")
+        if (viewer && name == OneDParName::kOnMouseClickAddTo)
             viewer->SetClickTarget(k);
         if (ReadGridValues()) {
             if (viewer)
@@ -443,7 +443,8 @@ GridCellCheck CControlGridModel::ValidateCell(int row, const std::string& text)
         return check;
     }
     const bool viewer = m_Element && m_Element->GetKind() == KIND_1DPARS;
-    const bool waitsForViewer = viewer && (p->m_Name == "Animation Timer (ms)" || p->m_Name == "Animation Shift (pix)");
+    const bool waitsForViewer =
+        viewer && (p->m_Name == OneDParName::kAnimationTimerMs || p->m_Name == OneDParName::kAnimationShiftPix);
     if (p->m_Type == PAR_TEXT) {
         p->SetValueFromText(text, nullptr);
         Cell(row).m_Text = text;
@@ -453,9 +454,9 @@ GridCellCheck CControlGridModel::ValidateCell(int row, const std::string& text)
     if (p->m_Type == PAR_NUMBER) {
         double value = 0;
         if (viewer && ParseDoubleStrict(text, value)) {
-            if (p->m_Name == "Animation Timer (ms)" && value < 10)
+            if (p->m_Name == OneDParName::kAnimationTimerMs && value < 10)
                 return {false, "Timers with less than 10 ms ticks are not supported"};
-            if (p->m_Name == "Animation Shift (pix)" && value < 1)
+            if (p->m_Name == OneDParName::kAnimationShiftPix && value < 1)
                 return {false, "Animation shift should be 1 or more pixels"};
         }
         if (!p->SetValueFromText(text, nullptr))
@@ -652,7 +653,7 @@ void CControlGridModel::XMinXMaxRule(int rangeType)
             cell.m_Text = ParamAt(row)->GetValueText();
         }
         for (int row = 5; row <= static_cast<int>(m_Params.size()); ++row)
-            if (ParamAt(row)->m_Name == kAddToResults)
+            if (ParamAt(row)->m_Name == ParamName::kAddToResults)
                 SetEnabled(row, true);
         SetEnabled(RowOf(ParamName::kNumColumns), true);
         return;
@@ -662,12 +663,12 @@ void CControlGridModel::XMinXMaxRule(int rangeType)
     xmin->m_Type = PAR_LIST;
     xmax->m_Type = PAR_LIST;
     if (xmin->m_SubValues.empty())
-        xmin->m_SubValues.push_back(new CPar("xmin/xmax 0", "0 100"));
+        xmin->m_SubValues.push_back(new CPar(ParamName::kEntryXMinXMax0, "0 100"));
     ShowTableButton(3);
     ShowTableButton(4);
     for (int row = 5; row <= static_cast<int>(m_Params.size()); ++row) {
         CPar& p = *ParamAt(row);
-        if (p.m_Name == kAddToResults || p.m_Name == ParamName::kNumColumns) {
+        if (p.m_Name == ParamName::kAddToResults || p.m_Name == ParamName::kNumColumns) {
             SetEnabled(row, false);
             SetChoiceValue(p, 0);
             Cell(row).m_Text = p.m_Type == PAR_CHOICE ? FormatString("%ld", 0L) : p.GetValueText();
@@ -684,7 +685,7 @@ void CControlGridModel::ReferenceRule(int refType, bool crosscorrelogram)
             if (ref->m_SubValues.empty() && doc) {
                 const int index = doc->GetDefaultReferenceIndex();
                 if (CPar* var = index >= 0 ? doc->GetReferenceVar(index) : nullptr)
-                    ref->m_SubValues.push_back(new CPar("ref 0", var->m_Name.c_str()));
+                    ref->m_SubValues.push_back(new CPar(ParamName::kEntryRef0, var->m_Name.c_str()));
             }
             ShowTableButton(3);
         } else {
@@ -732,7 +733,7 @@ void CControlGridModel::IntervalFilterRule(int filterType)
         filter.m_Type = PAR_LIST;
         if (filter.m_SubValues.empty() && doc->GetIntervalCount() > 0)
             if (CPar* first = doc->GetInterval(0))
-                filter.m_SubValues.push_back(new CPar("int 0", first->m_Name.c_str()));
+                filter.m_SubValues.push_back(new CPar(ParamName::kEntryInt0, first->m_Name.c_str()));
         ShowTableButton(row);
         ShiftPredictorRows(false);
         return;

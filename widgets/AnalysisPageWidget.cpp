@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "analyses/ParameterNames.h"
 #include "block/AnalysisSheet.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -236,7 +237,7 @@ void CAnalysisPageWidget::OnInitDialog()
 {
   for (Control& c : m_Controls)
     if (c.epochs)
-      if (const CPar* par = m_Sheet.GetObject("Epochs"))
+      if (const CPar* par = m_Sheet.GetObject(ParamName::kEpochs))
         c.epochs->Load(*par, m_Sheet.GetDocument() ? m_Sheet.GetDocument()->GetTimestampFrequency() : 1.0);
   ApplyStates();
 }
@@ -270,7 +271,7 @@ void CAnalysisPageWidget::Refresh()
 void CAnalysisPageWidget::StoreEpochs(bool report)
 {
   for (const Control& c : m_Controls) {
-    CPar* epochs = m_Sheet.GetObject("Epochs");
+    CPar* epochs = m_Sheet.GetObject(ParamName::kEpochs);
     if (!c.epochs || !epochs)
       continue;
     // The grid reports a bad cell and keeps the rows before it.

@@ -1,6 +1,7 @@
 #include "models/ControlGridModel.h"
 
 #include "analyses/DefaultParameters.h"
+#include "analyses/ParameterNames.h"
 #include "graphics/Line.h"
 #include "graphics/Page.h"
 #include "graphics/Text.h"
@@ -159,7 +160,7 @@ TEST_F(ControlGridTest, XMinXMaxTypeDecidesTheRangeRows)
             EXPECT_EQ(m_Grid.Parameters()[static_cast<size_t>(row - 1)]->m_Type, c.parType);
         }
         for (int row = 5; row <= m_Grid.RowCount(); ++row) {
-            if (m_Grid.Row(row).m_Name == kAddToResults || m_Grid.Row(row).m_Name == "Num. Columns") {
+            if (m_Grid.Row(row).m_Name == ParamName::kAddToResults || m_Grid.Row(row).m_Name == "Num. Columns") {
                 EXPECT_EQ(Cell(row).m_Enabled, c.addEnabled) << c.type << " row " << row;
             }
         }

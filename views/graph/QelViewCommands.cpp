@@ -531,12 +531,13 @@ void CQelView::ConfirmTemplateSideEffects(CBlock& loaded, const std::string& pat
   if (matlab)
     what += std::string("- Send to Matlab, running the Matlab command \"") +
             GetParameterString(params, ParamName::kMatlabCommand, "") + "\"\n";
-  const bool matrix = GetParameterInt(params, "Save 3D Matrix", 0) != 0 &&
-                      GetParameterInt(m_Block->GetParameters(), "Save 3D Matrix", 0) == 0;
+  const bool matrix = GetParameterInt(params, ParamName::kSave3DMatrix, 0) != 0 &&
+                      GetParameterInt(m_Block->GetParameters(), ParamName::kSave3DMatrix, 0) == 0;
   if (matrix)
     what += "- Save 3D Matrix\n";
-  const std::string stim = GetParameterString(params, "Stim. Sequence File", "");
-  const bool sequence = !stim.empty() && stim != GetParameterString(m_Block->GetParameters(), "Stim. Sequence File", "");
+  const std::string stim = GetParameterString(params, ParamName::kStimSequenceFile, "");
+  const bool sequence =
+      !stim.empty() && stim != GetParameterString(m_Block->GetParameters(), ParamName::kStimSequenceFile, "");
   if (sequence)
     what += "- Stim. Sequence File \"" + stim + "\"\n";
   if (what.empty())
@@ -547,9 +548,9 @@ void CQelView::ConfirmTemplateSideEffects(CBlock& loaded, const std::string& pat
   if (matlab)
     SetParameterInt(params, ParamName::kSendToMatlab, 0);
   if (matrix)
-    SetParameterInt(params, "Save 3D Matrix", 0);
+    SetParameterInt(params, ParamName::kSave3DMatrix, 0);
   if (sequence)
-    SetParameterString(params, "Stim. Sequence File", "");
+    SetParameterString(params, ParamName::kStimSequenceFile, "");
 }
 
 bool CQelView::LoadTemplateFile(const std::string& path, bool ask) {
