@@ -37,9 +37,9 @@
 #include "document/QelDoc.h"
 #include "document/ReaderKind.h"
 #include "io/ReaderOptions.h"
-#include "widgets/sheets/SheetModel.h"
 #include "views/data/DataChildFrame.h"
 #include "views/data/SheetView.h"
+#include "widgets/sheets/SheetModel.h"
 
 namespace {
 

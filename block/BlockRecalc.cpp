@@ -5,10 +5,9 @@
 #include <limits>
 #include <unordered_map>
 
+#include "analyses/DocAnalyses.h"
 #include "analyses/ParameterNames.h"
 #include "analyses/ResultNames.h"
-#include "platform/Helpers.h"
-#include "analyses/DocAnalyses.h"
 #include "block/Block.h"
 #include "block/BlockHost.h"
 #include "block/BlockView.h"
@@ -17,6 +16,7 @@
 #include "graphics/Graph.h"
 #include "graphics/YAxis.h"
 #include "platform/AppServices.h"
+#include "platform/Helpers.h"
 #include "platform/Options.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "models/VariableDialogRules.h"
-#include "widgets/grids/PosGrid.h"
-#include "widgets/grids/SplitGrid.h"
 #include "platform/Format.h"
 #include "qtplatform/MessageBox.h"
+#include "widgets/grids/PosGrid.h"
+#include "widgets/grids/SplitGrid.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

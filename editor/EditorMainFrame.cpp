@@ -3,8 +3,8 @@
 #include "editor/EditorChildFrame.h"
 #include "editor/PadView.h"
 #include "editor/QelScriptApp.h"
-#include "widgets/Icons.h"
 #include "scripting/EditorLink.h"
+#include "widgets/Icons.h"
 
 #include <QAction>
 #include <QApplication>

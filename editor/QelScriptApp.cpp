@@ -4,9 +4,9 @@
 #include "editor/EditorMainFrame.h"
 #include "editor/PadView.h"
 #include "editor/ScriptOptionsDlg.h"
-#include "widgets/Icons.h"
 #include "qtplatform/SrpChannel.h"
 #include "scripting/EditorLink.h"
+#include "widgets/Icons.h"
 
 #include <QCoreApplication>
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "editor/QelScriptApp.h"
-#include "widgets/DialogSizing.h"
 #include "platform/MemoryPolicy.h"
+#include "widgets/DialogSizing.h"
 
 #include <QApplication>
 

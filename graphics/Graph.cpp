@@ -1,14 +1,14 @@
 #include "graphics/Graph.h"
 
-#include "analyses/ParameterNames.h"
-#include "platform/Helpers.h"
 #include "analyses/ParameterList.h"
+#include "analyses/ParameterNames.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "graphics/Text.h"
 #include "graphics/XAxis.h"
 #include "graphics/YAxis.h"
 #include "platform/Archive.h"
+#include "platform/Helpers.h"
 #include "platform/Options.h"
 
 #include <cfloat>

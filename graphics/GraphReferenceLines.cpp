@@ -6,10 +6,10 @@
 
 #include "analyses/ParameterNames.h"
 #include "analyses/ResultNames.h"
-#include "platform/Helpers.h"
 #include "document/Par.h"
 #include "graphics/GraphDrawUtil.h"
 #include "graphics/PolylineBuffer.h"
+#include "platform/Helpers.h"
 
 #include <algorithm>
 #include <cmath>

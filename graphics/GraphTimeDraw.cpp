@@ -5,10 +5,10 @@
 #include "graphics/Graph.h"
 
 #include "analyses/ParameterNames.h"
-#include "platform/RandomAndSearch.h"
 #include "document/Par.h"
 #include "graphics/GraphDrawUtil.h"
 #include "graphics/PolylineBuffer.h"
+#include "platform/RandomAndSearch.h"
 
 #include <algorithm>
 #include <cmath>

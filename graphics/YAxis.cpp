@@ -1,16 +1,16 @@
 #include "graphics/YAxis.h"
 
-#include "analyses/ParameterNames.h"
-#include "analyses/ResultNames.h"
-#include "platform/Helpers.h"
 #include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterList.h"
+#include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
 #include "analyses/numeric/AxisTicks.h"
 #include "analyses/numeric/ColorTables.h"
 #include "document/Par.h"
 #include "graphics/Graph.h"
 #include "graphics/Text.h"
 #include "platform/Archive.h"
+#include "platform/Helpers.h"
 #include "platform/TextCodec.h"
 
 #include <algorithm>

@@ -20,8 +20,8 @@
 #include "block/AnalysisSheet.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
-#include "widgets/EpochGrid.h"
 #include "platform/Helpers.h"
+#include "widgets/EpochGrid.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <random>
 
 #include "analyses/DocAnalyses.h"
-#include "analyses/numeric/Probability.h"
 #include "analyses/SpikeTrainSteps.h"
+#include "analyses/numeric/Probability.h"
 #include "tests/analyses/PerieventFixture.h"
 
 namespace {

@@ -21,9 +21,9 @@
 #include "DocTestUtil.h"
 #include "QelFileBytes.h"
 #include "document/DataFile.h"
-#include "platform/Format.h"
 #include "document/ReaderKind.h"
 #include "io/ReaderOptions.h"
+#include "platform/Format.h"
 
 namespace {
 

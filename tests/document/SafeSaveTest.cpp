@@ -29,10 +29,10 @@
 
 #include "DocTestUtil.h"
 #include "document/DataFile.h"
-#include "document/SaveCopies.h"
-#include "tests/support/InChild.h"
 #include "document/ReaderKind.h"
+#include "document/SaveCopies.h"
 #include "io/ReaderOptions.h"
+#include "tests/support/InChild.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include "app/QelApp.h"
 #include "app/SeException.h"
 #include "app/Splash.h"
-#include "widgets/CommandTarget.h"
 #include "platform/Reporting.h"
 #include "qtplatform/MessageBox.h"
 #include "qtplatform/SettingsProfile.h"
 #include "qtplatform/StatusProgress.h"
+#include "widgets/CommandTarget.h"
 
 #include <gtest/gtest.h>
 
