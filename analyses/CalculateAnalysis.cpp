@@ -23,7 +23,6 @@ int CalculateAnalysis(CQelDoc& doc, int type, ParList& params, ParList& results,
                       IAnalysisView* view)
 {
     doc.m_ParametersChanged = 0;
-    doc.m_CurrentBlock = block;
     if (static_cast<unsigned>(type) >= static_cast<unsigned>(kAnalysisTypeCount)) {
         doc.m_LastError = kNotImplementedError;
         return 0;

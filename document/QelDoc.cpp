@@ -247,12 +247,6 @@ void CQelDoc::RunMatlabCommand(const std::string& command)
     DocRunMatlabCommand(command);
 }
 
-void CQelDoc::PostExcelExport(int request, std::vector<CPar*>* results,
-                              const std::string& sheetName, const std::string& topLeft)
-{
-    DocPostExcelExport(request, m_CurrentBlock, results, sheetName, topLeft);
-}
-
 // ---------------------------------------------------------------------------
 // Lookups
 

@@ -18,7 +18,6 @@
 #include "platform/Object.h"
 
 class CPar;
-class CBlock;
 class IDocAutoObject;
 struct ImportOptions;
 
@@ -204,8 +203,6 @@ public:
     void SendResultsToMatlab(std::vector<CPar*>& results, const std::string& matrixName, int layout,
                              int first) override;
     void RunMatlabCommand(const std::string& command) override;
-    void PostExcelExport(int request, std::vector<CPar*>* results, const std::string& sheetName,
-                         const std::string& topLeft) override;
     double GetIntervalFilterCoverage(int32_t fromTick, int32_t toTick, int filter) override;
     int GetPopVectorCount() override { return static_cast<int>(m_PopVectors.size()); }
     CPar* GetPopVector(int index) override;
@@ -314,7 +311,6 @@ public:
     double m_TimestampFrequency = 20000.0;
     std::string m_Comment;
     std::string m_LastError;
-    CBlock* m_CurrentBlock = nullptr;
     int32_t m_ParametersChanged = 0;
     double m_FileSizeMB = 0.0;
     // Points of a spike waveform before its threshold crossing (.plx files).

@@ -84,11 +84,9 @@ TEST_F(DispatchTest, TypesOutside0To25AreNotImplemented)
 {
     for (int type : {26, -1, 1000}) {
         m_Doc->m_ParametersChanged = 1;
-        m_Doc->m_CurrentBlock = nullptr;
         EXPECT_EQ(CalculateAnalysis(*m_Doc, type, m_Params, m_Results, &m_First, kBlock, nullptr), 0);
         EXPECT_EQ(m_Doc->m_LastError, "Function is not implemented yet");
         EXPECT_EQ(m_Doc->m_ParametersChanged, 0);
-        EXPECT_EQ(m_Doc->m_CurrentBlock, kBlock);
         EXPECT_TRUE(m_Results.empty());
     }
 }

@@ -120,10 +120,8 @@ TEST_F(DocTest, DocDataForwardsToTheApplication)
     std::vector<CPar*> results;
     data.SendResultsToMatlab(results, "m", 3, 2);
     data.RunMatlabCommand("plot(1)");
-    data.PostExcelExport(1, &results, "Sheet", "A1");
     EXPECT_TRUE(m_App.HasCall("matlabcmd plot(1)"));
     EXPECT_EQ(m_App.CountCalls("matlab m mode 3 first 2"), 1);
-    EXPECT_EQ(m_App.CountCalls("excel 1 Sheet A1"), 1);
 
     data.WaitIfOnline();
     EXPECT_EQ(m_App.CountCalls("sleep"), 0);
