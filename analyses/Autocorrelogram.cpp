@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analyses/AnalysisView.h"
+#include "analyses/ParameterNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -16,12 +17,13 @@ constexpr const char* kAutoRangeError = "Invalid XMin, XMax\nXMax should be grea
 
 } // namespace
 
-int CalcAutocorrelograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcAutocorrelograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                         CBlock* block)
 {
     if (!view)
         return 0;
     SpikeTrainSettings s;
-    if (!ReadSpikeTrainSettings(doc, params, "XMin (sec)", -0.2, "XMax (sec)", 0.2, s))
+    if (!ReadSpikeTrainSettings(doc, params, ParamName::kXMinSec, -0.2, ParamName::kXMaxSec, 0.2, s))
         return 0;
     ConfidenceSettings confidence;
     if (!ReadConfidence(params, confidence))
@@ -83,6 +85,6 @@ int CalcAutocorrelograms(CQelDoc& doc, ParList& params, ParList& results, int* f
     }
     app.EndProgress();
 
-    DeliverResults(doc, params, results);
+    DeliverResults(params, results, block);
     return 1;
 }

@@ -13,6 +13,7 @@
 #include "analyses/DataSelection.h"
 #include "analyses/HistogramHelpers.h"
 #include "analyses/ParameterGroups.h"
+#include "analyses/ParameterNames.h"
 #include "analyses/SelectionIntervals.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "analyses/numeric/Probability.h"
@@ -22,6 +23,8 @@
 #include "platform/AppServices.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
+
+using namespace ParamName;
 
 namespace {
 
@@ -189,7 +192,7 @@ struct Range {
 // so a list saved with another document's filters names the right one.
 int FilterFromEntry(CQelDoc& doc, const ParList& params)
 {
-    CPar* entry = FindParameter(params, "Interval filter");
+    CPar* entry = FindParameter(params, kIntervalFilter);
     if (!entry)
         return 0;
     int k = entry->m_IntValue;
@@ -450,12 +453,12 @@ void MergeAndFilterBursts(const int32_t* t, int64_t minInterburst, int minSpikes
     bursts.resize(n);
 }
 
-int CalcBursts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcBursts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock* block)
 {
     if (!view)
         return 0;
     *firstGraph = 0;
-    const double maxEndSeconds = GetParameterDouble(params, "Max End Int.", kNoMaxEndMarker);
+    const double maxEndSeconds = GetParameterDouble(params, kMaxEndInt, kNoMaxEndMarker);
     if (maxEndSeconds == kNoMaxEndMarker) {
         ShowMessage("%s", kVersion1Text);
         return 0;
@@ -466,26 +469,26 @@ int CalcBursts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph,
     {
         double from = 0.0;
         double to = doc.GetEndTime();
-        if (GetParameterInt(params, "Select Data", 0) == 1) {
-            from = GetParameterDouble(params, "Select Data From (sec)", 0.0);
-            to = GetParameterDouble(params, "Select Data To (sec)", to);
+        if (GetParameterInt(params, kSelectData, 0) == 1) {
+            from = GetParameterDouble(params, kSelectDataFromSec, 0.0);
+            to = GetParameterDouble(params, kSelectDataToSec, to);
         }
         if (!(from < to)) {
             ShowMessage("Invalid 'Select Data' interval");
             return 0;
         }
     }
-    const bool select = GetParameterInt(params, "Select Data", 0) != 0;
-    s.m_Algorithm = GetParameterInt(params, "Algorithm", 0);
-    s.m_MaxInt = doc.SecondsToTicks(GetParameterDouble(params, "Max Int. (sec)", 0.01));
+    const bool select = GetParameterInt(params, kSelectData, 0) != 0;
+    s.m_Algorithm = GetParameterInt(params, kAlgorithm, 0);
+    s.m_MaxInt = doc.SecondsToTicks(GetParameterDouble(params, kBurstMaxIntSec, 0.01));
     s.m_MaxEnd = doc.SecondsToTicks(maxEndSeconds);
-    s.m_MinInterburst = doc.SecondsToTicks(GetParameterDouble(params, "Min Interburst Int.", 0.01));
-    s.m_MinDuration = doc.SecondsToTicks(GetParameterDouble(params, "Min Burst Duration", 0.02));
-    s.m_MinSpikes = RoundToNearest(GetParameterDouble(params, "Min Num. Spikes", 4.0));
-    s.m_MinSurprise = GetParameterDouble(params, "Min Surprise", 2.0);
-    s.m_Bin = GetParameterDouble(params, "Rate Hist. Bin.", doc.GetEndTime() * 0.01);
+    s.m_MinInterburst = doc.SecondsToTicks(GetParameterDouble(params, kMinInterburstInt, 0.01));
+    s.m_MinDuration = doc.SecondsToTicks(GetParameterDouble(params, kMinBurstDuration, 0.02));
+    s.m_MinSpikes = RoundToNearest(GetParameterDouble(params, kMinNumSpikes, 4.0));
+    s.m_MinSurprise = GetParameterDouble(params, kMinSurprise, 2.0);
+    s.m_Bin = GetParameterDouble(params, kRateHistBin, doc.GetEndTime() * 0.01);
     s.m_BinT = doc.SecondsToTicks(s.m_Bin);
-    s.m_Units = GetParameterInt(params, "Rate Hist. Units", 0);
+    s.m_Units = GetParameterInt(params, kRateHistUnits, 0);
 
     const double tick = doc.TickDuration();
     if (s.m_BinT < 1 || !(s.m_Bin > 0.0)) {
@@ -524,7 +527,7 @@ int CalcBursts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph,
         if (name.size() >= 7 && name.compare(name.size() - 7, 7, "_bursts") == 0) {
             ShowMessage("Burst intervals cannot be used as filters in burst analysis.");
             s.m_Filter = 0;
-            SetParameterInt(params, "Interval filter", 0);
+            SetParameterInt(params, kIntervalFilter, 0);
             doc.m_ParametersChanged = 1;
         }
     }
@@ -599,6 +602,6 @@ int CalcBursts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph,
         doc.CloseAnalysisWindows(dynamic_cast<IDocView*>(view), 1, 0);
         doc.AddVariables(added, 1);
     }
-    PostResultsToExcelIfAsked(params, results, doc.m_CurrentBlock);
+    PostResultsToExcelIfAsked(params, results, block);
     return 1;
 }

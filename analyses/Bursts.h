@@ -8,10 +8,12 @@
 
 #include "analyses/ParameterList.h"
 
+class CBlock;
 class CQelDoc;
 class IAnalysisView;
 
-int CalcBursts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view);
+int CalcBursts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+               CBlock* block = nullptr);
 
 // A burst as the positions of its first and last spike.
 struct BurstSpan {

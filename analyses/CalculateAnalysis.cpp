@@ -23,7 +23,6 @@ int CalculateAnalysis(CQelDoc& doc, int type, ParList& params, ParList& results,
                       IAnalysisView* view)
 {
     doc.m_ParametersChanged = 0;
-    doc.m_CurrentBlock = block;
     if (static_cast<unsigned>(type) >= static_cast<unsigned>(kAnalysisTypeCount)) {
         doc.m_LastError = kNotImplementedError;
         return 0;
@@ -39,7 +38,7 @@ int CalculateAnalysis(CQelDoc& doc, int type, ParList& params, ParList& results,
 
     int ok = 0;
     try {
-        ok = compute(doc, params, results, firstGraph, view);
+        ok = compute(doc, params, results, firstGraph, view, block);
     } catch (const std::exception& e) {
         // Out of memory or bad data deep in a computation: the block shows
         // the text instead of the program going down.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analyses/AnalysisView.h"
+#include "analyses/ParameterNames.h"
 #include "analyses/SpectralSteps.h"
 #include "analyses/numeric/Fft.h"
 #include "analyses/numeric/Spectra.h"
@@ -73,12 +74,12 @@ CPar* ReferenceOf(CQelDoc& doc, int r)
 
 } // namespace
 
-int CalcCoherence(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcCoherence(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock* block)
 {
     if (!view)
         return 0;
     *firstGraph = 0;
-    CPar* reference = ReferenceOf(doc, GetParameterInt(params, "Reference", -1));
+    CPar* reference = ReferenceOf(doc, GetParameterInt(params, ParamName::kReference, -1));
     if (!reference) {
         ShowMessage("Invalid 'Reference' parameter");
         return 0;
@@ -170,6 +171,6 @@ int CalcCoherence(CQelDoc& doc, ParList& params, ParList& results, int* firstGra
         }
         results.push_back(MakeSpectralResult(doc, var, std::move(values), s, spikes, true));
     }
-    DeliverResults(doc, params, results);
+    DeliverResults(params, results, block);
     return 1;
 }

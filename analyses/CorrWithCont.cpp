@@ -10,6 +10,7 @@
 #include "analyses/BinColumns.h"
 #include "analyses/DataSelection.h"
 #include "analyses/ParameterGroups.h"
+#include "analyses/ParameterNames.h"
 #include "analyses/SelectionIntervals.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "analyses/numeric/Fft.h"
@@ -19,6 +20,8 @@
 #include "platform/AppServices.h"
 #include "platform/Format.h"
 #include "platform/Reporting.h"
+
+using namespace ParamName;
 
 namespace {
 
@@ -45,7 +48,8 @@ struct PrefixSums {
 
 } // namespace
 
-int CalcCorrWithCont(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcCorrWithCont(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                     CBlock* block)
 {
     *firstGraph = 0;
     int32_t fromTick = 0;
@@ -55,7 +59,7 @@ int CalcCorrWithCont(CQelDoc& doc, ParList& params, ParList& results, int* first
     SmoothingKernel kernel;
     if (!ReadSmoothing(params, kernel))
         return 0;
-    const int refIndex = GetParameterInt(params, "Reference", 0);
+    const int refIndex = GetParameterInt(params, kReference, 0);
     if (refIndex < 0 || refIndex >= static_cast<int>(doc.m_Continuous.size()) || !doc.m_Continuous[static_cast<size_t>(refIndex)]) {
         doc.m_LastError = "Corr. with Cont.: Invalid reference variable";
         return 0;
@@ -64,7 +68,7 @@ int CalcCorrWithCont(CQelDoc& doc, ParList& params, ParList& results, int* first
 
     const double tick = doc.TickDuration();
     const double rate = reference->m_Y;
-    double bin = GetParameterInt(params, "Bin Type", 0) == 0 ? 1.0 / rate : GetParameterDouble(params, "Bin (sec)", 0.01);
+    double bin = GetParameterInt(params, kBinType, 0) == 0 ? 1.0 / rate : GetParameterDouble(params, kBinSec, 0.01);
     const double sampleStep = std::max(1.0 / rate, tick);
     const int32_t sampleTicks = doc.SecondsToTicks(sampleStep);
     const int32_t b = std::isfinite(bin) ? doc.SecondsToTicks(bin) : 0;
@@ -73,8 +77,8 @@ int CalcCorrWithCont(CQelDoc& doc, ParList& params, ParList& results, int* first
         return 0;
     }
 
-    const double xminSeconds = GetParameterDouble(params, "XMin (sec)", -0.1);
-    const double xmaxSeconds = GetParameterDouble(params, "XMax (sec)", 0.1);
+    const double xminSeconds = GetParameterDouble(params, kXMinSec, -0.1);
+    const double xmaxSeconds = GetParameterDouble(params, kXMaxSec, 0.1);
     if (doc.CheckTickRange(xminSeconds) != 0 || doc.CheckTickRange(xmaxSeconds) != 0) {
         doc.m_LastError = kRangeTooLongText;
         return 0;
@@ -110,7 +114,7 @@ int CalcCorrWithCont(CQelDoc& doc, ParList& params, ParList& results, int* first
     AddBinColumns(params, results, firstGraph, xminAligned, bin, static_cast<int>(q));
 
     // The selection, cut to the reference's data.
-    int filter = GetParameterInt(params, "Interval filter", 0);
+    int filter = GetParameterInt(params, kIntervalFilter, 0);
     if (filter < 1 || filter > doc.GetIntervalCount())
         filter = 0;
     std::unique_ptr<CPar> selected = SelectionIntervals(doc, FilterVariableOf(doc, filter), true, fromTick, toTick);
@@ -220,7 +224,7 @@ int CalcCorrWithCont(CQelDoc& doc, ParList& params, ParList& results, int* first
         app.EndProgress();
     }
 
-    PostResultsToExcelIfAsked(params, results, doc.m_CurrentBlock);
+    PostResultsToExcelIfAsked(params, results, block);
     SendResultsToMatlabIfAsked(params, results, 0, 0);
     return 1;
 }

@@ -5,9 +5,12 @@
 #include <limits>
 
 #include "analyses/AnalysisView.h"
+#include "analyses/ParameterNames.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/Format.h"
+
+using namespace ParamName;
 
 namespace {
 
@@ -33,8 +36,8 @@ CellLayout ReadCellLayout(const ParList& params, int varCount, bool allowCrossed
 {
     auto table = [](int choice) { return choice == 0 ? kCellFixed : choice == 1 ? kCellTableRow : kCellTableCol; };
     CellLayout layout;
-    layout.m_Ref = table(GetParameterInt(params, "Ref. type", 0));
-    layout.m_Filter = table(GetParameterInt(params, "Int. filter type", 0));
+    layout.m_Ref = table(GetParameterInt(params, kRefType, 0));
+    layout.m_Filter = table(GetParameterInt(params, kIntFilterType, 0));
     if (layout.m_Ref != kCellFixed) {
         const bool crossed = allowCrossed && varCount == 1 && layout.m_Filter != kCellFixed &&
                              layout.m_Filter != layout.m_Ref;
@@ -49,14 +52,14 @@ int VisitTableCells(CQelDoc& doc, const ParList& params, IAnalysisView* view, co
                     std::string& error)
 {
     const int vars = view ? view->GetVarCount() : 0;
-    const int refs = EntryCount(params, "Reference");
-    const int filters = EntryCount(params, "Interval filter");
-    const CPar* refTable = FindParameter(params, "Reference");
-    const CPar* filterTable = FindParameter(params, "Interval filter");
+    const int refs = EntryCount(params, kReference);
+    const int filters = EntryCount(params, kIntervalFilter);
+    const CPar* refTable = FindParameter(params, kReference);
+    const CPar* filterTable = FindParameter(params, kIntervalFilter);
     const bool refFixed = layout.m_Ref == kCellFixed;
     const bool filterFixed = layout.m_Filter == kCellFixed;
-    const int fixedRef = refFixed ? GetParameterInt(params, "Reference", doc.GetDefaultReferenceIndex()) : 0;
-    const int fixedFilter = filterFixed ? GetParameterInt(params, "Interval filter", 0) : 0;
+    const int fixedRef = refFixed ? GetParameterInt(params, kReference, doc.GetDefaultReferenceIndex()) : 0;
+    const int fixedFilter = filterFixed ? GetParameterInt(params, kIntervalFilter, 0) : 0;
 
     // What the outer and the inner loop run over.
     enum What { kOne, kVars, kRefs, kFilters };

@@ -11,7 +11,9 @@
 #include "analyses/CrosscorrPredictor.h"
 #include "analyses/HistogramHelpers.h"
 #include "analyses/ParameterGroups.h"
+#include "analyses/ParameterNames.h"
 #include "analyses/Perievent.h"
+#include "analyses/ResultNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "analyses/numeric/Probability.h"
 #include "document/Par.h"
@@ -205,29 +207,32 @@ public:
                 widen(lowest, highest);
             if (drawMean)
                 widen(*meanMin, *meanMax);
-            group->m_SubValues.push_back(MakeVectorEntry("Conf. Low", lowest, std::move(lowVector), m_S.m_Lo, bin));
-            group->m_SubValues.push_back(MakeVectorEntry("Variable Mean", 0.0, std::move(mean), m_S.m_Lo, bin));
             group->m_SubValues.push_back(
-                MakeVectorEntry("Conf. High", highest, std::move(highVector), m_S.m_Lo, bin));
+                MakeVectorEntry(ResultName::kConfLow, lowest, std::move(lowVector), m_S.m_Lo, bin));
+            group->m_SubValues.push_back(
+                MakeVectorEntry(ResultName::kVariableMean, 0.0, std::move(mean), m_S.m_Lo, bin));
+            group->m_SubValues.push_back(
+                MakeVectorEntry(ResultName::kConfHigh, highest, std::move(highVector), m_S.m_Lo, bin));
         } else {
             if (drawLimits)
                 widen(low, high);
             if (drawMean)
                 widen(level.m_Mean, level.m_Mean);
             if (m_Predictor.Active()) {
-                group->m_SubValues.push_back(MakeVectorEntry("Conf. Low", low, std::move(lowVector), m_S.m_Lo, bin));
                 group->m_SubValues.push_back(
-                    MakeVectorEntry("Conf. High", high, std::move(highVector), m_S.m_Lo, bin));
+                    MakeVectorEntry(ResultName::kConfLow, low, std::move(lowVector), m_S.m_Lo, bin));
+                group->m_SubValues.push_back(
+                    MakeVectorEntry(ResultName::kConfHigh, high, std::move(highVector), m_S.m_Lo, bin));
             } else {
-                AddNumber(group, "Conf. Low", low);
-                AddNumber(group, "Conf. High", high);
+                AddNumber(group, ResultName::kConfLow, low);
+                AddNumber(group, ResultName::kConfHigh, high);
             }
         }
-        AddNumber(group, "Mean", level.m_Mean);
-        AddNumber(group, "Norm. Factor", norm);
+        AddNumber(group, ResultName::kMean, level.m_Mean);
+        AddNumber(group, ResultName::kNormFactor, norm);
         const int before = BinsBeforeLagZero(m_Grid);
-        AddNumber(group, "Mean Before Ref.", MeanOfFirst(values, before));
-        AddNumber(group, "Bins Before Ref.", before);
+        AddNumber(group, ResultName::kMeanBeforeRef, MeanOfFirst(values, before));
+        AddNumber(group, ResultName::kBinsBeforeRef, before);
         AddNumber(group, "ZeroBin", ZeroLagBin(m_Grid));
         if (n >= 1)
             AddPeakTroughStatistics(m_Params, vector, static_cast<int>(n), m_S.m_Lo, bin, group);
@@ -263,25 +268,26 @@ private:
 
 } // namespace
 
-int CalcCrosscorrelograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcCrosscorrelograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                          CBlock* block)
 {
     if (!view)
         return 0;
     CrossSettings s;
-    if (!ReadSpikeTrainSettings(doc, params, "XMin (sec)", -0.2, "XMax (sec)", 0.2, s))
+    if (!ReadSpikeTrainSettings(doc, params, ParamName::kXMinSec, -0.2, ParamName::kXMaxSec, 0.2, s))
         return 0;
-    s.m_NoSelfCount = GetParameterInt(params, "No selfcount", 1) != 0;
-    s.m_Selected = GetParameterInt(params, "Select Data", 0) != 0;
-    s.m_Predictor = GetParameterInt(params, "Shift-predictor", 0);
-    s.m_ShiftTimes = GetParameterDouble(params, "Shift times", 5.0);
-    s.m_Subtract = GetParameterInt(params, "Subtract predictor", 1) != 0;
+    s.m_NoSelfCount = GetParameterInt(params, ParamName::kNoSelfcount, 1) != 0;
+    s.m_Selected = GetParameterInt(params, ParamName::kSelectData, 0) != 0;
+    s.m_Predictor = GetParameterInt(params, ParamName::kShiftPredictor, 0);
+    s.m_ShiftTimes = GetParameterDouble(params, ParamName::kShiftTimes, 5.0);
+    s.m_Subtract = GetParameterInt(params, ParamName::kSubtractPredictor, 1) != 0;
     if (!ReadConfidence(params, s.m_Confidence))
         return 0;
-    s.m_CountInFilter = GetParameterInt(params, "Count bins in filter", 0) != 0;
+    s.m_CountInFilter = GetParameterInt(params, ParamName::kCountBinsInFilter, 0) != 0;
     if (s.m_Predictor > 0 && s.m_CountInFilter) {
         ShowMessage("'Count bins in filter' parameter is ignored when using shift-predictor");
         s.m_CountInFilter = false;
-        SetParameterInt(params, "Count bins in filter", 0);
+        SetParameterInt(params, ParamName::kCountBinsInFilter, 0);
     }
 
     *firstGraph = 0;
@@ -313,6 +319,6 @@ int CalcCrosscorrelograms(CQelDoc& doc, ParList& params, ParList& results, int* 
         return 0;
     }
     SendResultsToMatlabIfAsked(params, results, s.m_Predictor > 0 ? 3 : 0, 0);
-    PostResultsToExcelIfAsked(params, results, doc.m_CurrentBlock);
+    PostResultsToExcelIfAsked(params, results, block);
     return 1;
 }

@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include "analyses/ParameterNames.h"
 #include "document/QelDoc.h"
 #include "platform/Helpers.h"
+
+using namespace ParamName;
 
 namespace {
 
@@ -25,9 +28,9 @@ int ReadDataSelection(CQelDoc& doc, const ParList& params, int32_t& fromTick, in
     const double end = doc.GetEndTime();
     double from = 0.0;
     double to = end;
-    if (GetParameterInt(params, "Select Data", 0) == 1) {
-        from = GetParameterDouble(params, "Select Data From (sec)", 0.0);
-        to = GetParameterDouble(params, "Select Data To (sec)", end);
+    if (GetParameterInt(params, kSelectData, 0) == 1) {
+        from = GetParameterDouble(params, kSelectDataFromSec, 0.0);
+        to = GetParameterDouble(params, kSelectDataToSec, end);
     }
     if (!CheckSelectionTime(doc, from, "Select Data From") || !CheckSelectionTime(doc, to, "Select Data To"))
         return 0;

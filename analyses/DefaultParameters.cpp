@@ -4,9 +4,12 @@
 #include <cmath>
 
 #include "analyses/ParameterGroups.h"
+#include "analyses/ParameterNames.h"
 #include "document/DocData.h"
 #include "document/Par.h"
 #include "platform/Format.h"
+
+using namespace ParamName;
 
 namespace {
 
@@ -36,7 +39,7 @@ void ContinuousChoice(ParList& list, const char* name, const std::string& contin
     Choice(list, name, 0, continuousList);
 }
 
-void Title(ParList& list, const char* title) { Text(list, kTitleParameter, title); }
+void Title(ParList& list, const char* title) { Text(list, kTitle, title); }
 
 // Select Data, Interval filter, Smooth, Add to Results, Matlab, Excel.
 void AddAllGroups(ParList& list, IDocData& data)
@@ -51,47 +54,47 @@ void AddAllGroups(ParList& list, IDocData& data)
 
 void AddConfidenceRows(ParList& list)
 {
-    Flag(list, "Draw confidence limits", 0);
-    Number(list, "Confidence (%)", 99.0);
-    Choice(list, "Conf. line style", 0, kLineStyleChoices);
-    Flag(list, "Draw mean freq.", 0);
-    Choice(list, "Mean line style", 1, kLineStyleChoices);
+    Flag(list, kDrawConfidenceLimits, 0);
+    Number(list, kConfidencePercent, 99.0);
+    Choice(list, kConfLineStyle, 0, kLineStyleChoices);
+    Flag(list, kDrawMeanFreq, 0);
+    Choice(list, kMeanLineStyle, 1, kLineStyleChoices);
 }
 
 void AddPeakRows(ParList& list)
 {
-    Choice(list, "Background", 0, "Bins outside peak\nShoulders");
-    Choice(list, "Peak width (bins)", 2, PeakWidthChoices());
-    Number(list, "Left shoulder (less than)", -0.05);
-    Number(list, "Right shoulder (more than)", 0.05);
+    Choice(list, kBackground, 0, "Bins outside peak\nShoulders");
+    Choice(list, kPeakWidthBins, 2, PeakWidthChoices());
+    Number(list, kLeftShoulderLessThan, -0.05);
+    Number(list, kRightShoulderMoreThan, 0.05);
 }
 
 // The first rows of the perievent histograms and crosscorrelograms.
 void AddPeriHead(ParList& list, IDocData& data)
 {
-    Choice(list, "Ref. type", 0, kTableTypeChoices);
-    ReferenceChoice(list, "Reference", data);
-    Number(list, "XMin (sec)", -0.2);
-    Number(list, "XMax (sec)", 0.2);
-    Number(list, "Bin (sec)", DefaultBin(data, 0.001));
-    Choice(list, "Normalization", 0, kNormalizationChoices);
-    Flag(list, "No selfcount", 1);
+    Choice(list, kRefType, 0, kTableTypeChoices);
+    ReferenceChoice(list, kReference, data);
+    Number(list, kXMinSec, -0.2);
+    Number(list, kXMaxSec, 0.2);
+    Number(list, kBinSec, DefaultBin(data, 0.001));
+    Choice(list, kNormalization, 0, kNormalizationChoices);
+    Flag(list, kNoSelfcount, 1);
 }
 
 void AddMaxFrequencyRows(ParList& list)
 {
-    Choice(list, "Max. Freq. (Hz)", 3, kMaxFrequencyChoices);
-    Choice(list, "Number of fr. values", 3, kFrequencyCountChoices);
-    Number(list, "Show Freq. From", 0.0);
-    Number(list, "Show Freq. To", 100000.0);
+    Choice(list, kMaxFreqHz, 3, kMaxFrequencyChoices);
+    Choice(list, kSpectrumNumberOfFrValues, 3, kFrequencyCountChoices);
+    Number(list, kShowFreqFrom, 0.0);
+    Number(list, kShowFreqTo, 100000.0);
 }
 
 // Written in place, types 16 to 23.
 
 void AddPCAParameters(ParList& list, IDocData& data)
 {
-    Number(list, "Bin (sec)", DefaultBin(data, 1.0));
-    Text(list, "Vectors Prefix", "pca1");
+    Number(list, kBinSec, DefaultBin(data, 1.0));
+    Text(list, kVectorsPrefix, "pca1");
     AddSelectDataParameters(list, data);
     AddIntervalFilterParameter(list, data);
     AddMatlabParameters(list);
@@ -102,77 +105,77 @@ void AddPCAParameters(ParList& list, IDocData& data)
 void AddPeriTimeParameters(ParList& list, IDocData& data)
 {
     const double tenth = data.GetEndTime() * 0.1;
-    ReferenceChoice(list, "Reference", data);
-    Number(list, "XMinPSTH (sec)", -0.2);
-    Number(list, "XMaxPSTH (sec)", 0.2);
-    Number(list, "BinPSTH (sec)", DefaultBin(data, 0.01));
-    Number(list, "Start (sec)", 0.0);
-    Number(list, "Duration (sec)", std::min(tenth, 100.0));
-    Number(list, "Shift (sec)", std::min(tenth, 10.0));
-    Number(list, "Number of shifts", std::min(std::floor(tenth), 20.0));
-    Choice(list, "Normalization", 0, kNormalizationChoices);
-    Flag(list, "No selfcount", 1);
+    ReferenceChoice(list, kReference, data);
+    Number(list, kXMinPsthSec, -0.2);
+    Number(list, kXMaxPsthSec, 0.2);
+    Number(list, kBinPsthSec, DefaultBin(data, 0.01));
+    Number(list, kStartSec, 0.0);
+    Number(list, kDurationSec, std::min(tenth, 100.0));
+    Number(list, kShiftSec, std::min(tenth, 10.0));
+    Number(list, kPsthVsTimeNumberOfShifts, std::min(std::floor(tenth), 20.0));
+    Choice(list, kNormalization, 0, kNormalizationChoices);
+    Flag(list, kNoSelfcount, 1);
     AddSmoothParameters(list);
     AddMatlabParameters(list);
     AddExcelParameters(list);
-    Choice(list, "Matrix Scale", 0, kMatrixScaleChoices);
+    Choice(list, kMatrixScale, 0, kMatrixScaleChoices);
     Title(list, "PSTH versus Time, reference = <RefName>, bin = <BinMS> ms");
 }
 
 void AddCorrContParameters(ParList& list, IDocData& data, const std::string& continuousList)
 {
-    ContinuousChoice(list, "Reference", continuousList);
-    Number(list, "XMin (sec)", -0.1);
-    Number(list, "XMax (sec)", 0.1);
-    Choice(list, "Bin Type", 0, "Auto\nUser Defined");
-    Number(list, "Bin (sec)", DefaultBin(data, 0.002));
+    ContinuousChoice(list, kReference, continuousList);
+    Number(list, kXMinSec, -0.1);
+    Number(list, kXMaxSec, 0.1);
+    Choice(list, kBinType, 0, "Auto\nUser Defined");
+    Number(list, kBinSec, DefaultBin(data, 0.002));
     AddAllGroups(list, data);
     Title(list, "Correlations, reference = <RefName>");
 }
 
 void AddRegularityParameters(ParList& list, IDocData& data)
 {
-    ReferenceChoice(list, "Reference", data);
-    Number(list, "XMin (sec)", 0.0);
-    Number(list, "XMax (sec)", 0.05);
-    Number(list, "Bin (sec)", DefaultBin(data, 0.0002));
+    ReferenceChoice(list, kReference, data);
+    Number(list, kXMinSec, 0.0);
+    Number(list, kXMaxSec, 0.05);
+    Number(list, kBinSec, DefaultBin(data, 0.0002));
     AddSelectDataParameters(list, data);
     AddIntervalFilterParameter(list, data);
-    Choice(list, "ISI Graph", 0, kGraphStyleChoices);
-    Choice(list, "SD Graph", 1, "None\nDefault");
-    Choice(list, "CV Graph", 0, kGraphStyleChoices);
-    Number(list, "CV Graph Max", 1.0);
+    Choice(list, kIsiGraph, 0, kGraphStyleChoices);
+    Choice(list, kSdGraph, 1, "None\nDefault");
+    Choice(list, kCvGraph, 0, kGraphStyleChoices);
+    Number(list, kCvGraphMax, 1.0);
     AddAddToResultsParameter(list);
     Title(list, "Regularity Analysis, reference = <RefName>, bin = <BinMS> ms");
 }
 
 void AddPlaceCellParameters(ParList& list, IDocData& data, const std::string& continuousList)
 {
-    ContinuousChoice(list, "X Position", continuousList);
-    ContinuousChoice(list, "Y Position", continuousList);
-    Choice(list, "Fix Positions", 0, "None\nUse 4 Neighbors\nIgnore bad");
-    Number(list, "Fix Threshold", 16.0);
-    Number(list, "Fix Bad X", 0.0);
-    Number(list, "Fix Bad Y", 0.0);
-    Number(list, "X Min", 0.0);
-    Number(list, "X Max", 256.0);
-    Number(list, "Y Min", 0.0);
-    Number(list, "Y Max", 256.0);
-    Number(list, "Number of Bins (X)", 16.0);
-    Number(list, "Number of Bins (Y)", 16.0);
-    Choice(list, "Display", 4,
+    ContinuousChoice(list, kXPosition, continuousList);
+    ContinuousChoice(list, kYPosition, continuousList);
+    Choice(list, kFixPositions, 0, "None\nUse 4 Neighbors\nIgnore bad");
+    Number(list, kFixThreshold, 16.0);
+    Number(list, kFixBadX, 0.0);
+    Number(list, kFixBadY, 0.0);
+    Number(list, kXMin, 0.0);
+    Number(list, kXMax, 256.0);
+    Number(list, kYMin, 0.0);
+    Number(list, kYMax, 256.0);
+    Number(list, kNumberOfBinsX, 16.0);
+    Number(list, kNumberOfBinsY, 16.0);
+    Choice(list, kDisplay, 4,
            "Path\nFiring Positions\nTime Spent\nNumber of Visits\nSpike Counts\nFiring Rates");
-    Number(list, "Min. Time Spent", 0.25);
-    Number(list, "Min. Visits", 3.0);
+    Number(list, kMinTimeSpent, 0.25);
+    Number(list, kMinVisits, 3.0);
     AddSelectDataParameters(list, data);
     AddIntervalFilterParameter(list, data);
-    Flag(list, "Draw Grid", 1);
-    Choice(list, "Smooth Matrix", 0, "None\nGauss");
-    Number(list, "Smooth Radius", 3.0);
-    Choice(list, "Smooth Colors", 0, "None\nBicubic Spline");
-    Choice(list, "Matrix Scale", 0, kMatrixScaleChoices);
-    Flag(list, "Bins with Num.Vis.<Min", 0, "Show in black");
-    Flag(list, "Bins w/Time Spent<Min", 0, "Show in black");
+    Flag(list, kDrawGrid, 1);
+    Choice(list, kSmoothMatrix, 0, "None\nGauss");
+    Number(list, kSmoothRadius, 3.0);
+    Choice(list, kSmoothColors, 0, "None\nBicubic Spline");
+    Choice(list, kMatrixScale, 0, kMatrixScaleChoices);
+    Flag(list, kBinsWithNumVisBelowMin, 0, "Show in black");
+    Flag(list, kBinsWithTimeSpentBelowMin, 0, "Show in black");
     AddMatlabParameters(list);
     AddExcelParameters(list);
     Title(list, "Place Cell Analysis: <PlaceDisplay>");
@@ -180,39 +183,39 @@ void AddPlaceCellParameters(ParList& list, IDocData& data, const std::string& co
 
 void AddReverseCorrelationParameters(ParList& list, IDocData& data)
 {
-    ReferenceChoice(list, "Reference", data);
-    Text(list, "Stim. Sequence File", "");
-    Number(list, "Char. per Pixel", 1.0);
-    Number(list, "Pixels in Row", 16.0);
-    Number(list, "Rows in Image", 16.0);
-    Number(list, "X Min (deg)", 0.0);
-    Number(list, "X Max (deg)", 4.0);
-    Number(list, "Y Min (deg)", 0.0);
-    Number(list, "Y Max (deg)", 4.0);
-    Number(list, "Time Min (sec)", -0.5);
-    Number(list, "Time Max (sec)", 0.0);
-    Number(list, "Time Bin (sec)", 0.1);
-    Choice(list, "Display", 0, "X vs. Y\nX vs. Time\nY vs. Time");
-    Number(list, "Show Slice At", -0.2);
-    Number(list, "Z Min", 0.0);
-    Number(list, "Z Max", 1.0);
-    Choice(list, "Smooth Colors", 0, "None\nBicubic Spline");
-    Choice(list, "Matrix Scale", 0, kMatrixScaleChoices);
+    ReferenceChoice(list, kReference, data);
+    Text(list, kStimSequenceFile, "");
+    Number(list, kCharPerPixel, 1.0);
+    Number(list, kPixelsInRow, 16.0);
+    Number(list, kRowsInImage, 16.0);
+    Number(list, kXMinDeg, 0.0);
+    Number(list, kXMaxDeg, 4.0);
+    Number(list, kYMinDeg, 0.0);
+    Number(list, kYMaxDeg, 4.0);
+    Number(list, kTimeMinSec, -0.5);
+    Number(list, kTimeMaxSec, 0.0);
+    Number(list, kTimeBinSec, 0.1);
+    Choice(list, kDisplay, 0, "X vs. Y\nX vs. Time\nY vs. Time");
+    Number(list, kShowSliceAt, -0.2);
+    Number(list, kZMin, 0.0);
+    Number(list, kZMax, 1.0);
+    Choice(list, kSmoothColors, 0, "None\nBicubic Spline");
+    Choice(list, kMatrixScale, 0, kMatrixScaleChoices);
     AddMatlabParameters(list);
     AddExcelParameters(list);
-    Flag(list, "Save 3D Matrix", 0);
-    Text(list, "Save File", "");
+    Flag(list, kSave3DMatrix, 0);
+    Text(list, kSaveFile, "");
     Title(list, "Reverse Correlation: <RevCorDisplay>");
 }
 
 void AddEpochParameters(ParList& list, IDocData& data)
 {
-    Choice(list, "Ref. type", 0, kTableTypeChoices);
-    ReferenceChoice(list, "Reference", data);
-    Flag(list, "No selfcount", 1);
-    List(list, "Epochs");
+    Choice(list, kRefType, 0, kTableTypeChoices);
+    ReferenceChoice(list, kReference, data);
+    Flag(list, kNoSelfcount, 1);
+    List(list, kEpochs);
     AddSelectDataParameters(list, data);
-    Choice(list, "Int. filter type", 0, kTableTypeChoices);
+    Choice(list, kIntFilterType, 0, kTableTypeChoices);
     AddIntervalFilterParameter(list, data);
     // Epochs have edges only: no middle column.
     Flag(list, kAddToResults, 0, "Bin left");
@@ -224,7 +227,7 @@ void AddEpochParameters(ParList& list, IDocData& data)
 
 void AddCoherenceParameters(ParList& list, IDocData& data, const std::string& continuousList)
 {
-    Choice(list, "Reference", 0, data.GetTimestampVarList() + continuousList);
+    Choice(list, kReference, 0, data.GetTimestampVarList() + continuousList);
     AddMaxFrequencyRows(list);
     AddAllGroups(list, data);
     Title(list, "Coherence Analysis, reference = <RefName>");
@@ -245,14 +248,14 @@ void AddSpectrogramRows(ParList& list, IDocData& data, const char* title)
             counts += '\n';
         counts += FormatString("%d", n);
     }
-    Choice(list, "Max. Freq. (Hz)", 3, frequencies);
-    Choice(list, "Number of Fr. Values", 3, counts);
-    Choice(list, "Normalization", 0, "Raw PSD\nLog of PSD (dB)");
-    Number(list, "Start (sec)", 0.0);
-    Number(list, "Shift (sec)", std::min(0.1 * data.GetEndTime(), 10.0));
-    Number(list, "Number of Shifts", 10.0);
-    Number(list, "Show Freq. From", 0.0);
-    Number(list, "Show Freq. To", 100000.0);
+    Choice(list, kMaxFreqHz, 3, frequencies);
+    Choice(list, kSpectrogramNumberOfFrValues, 3, counts);
+    Choice(list, kNormalization, 0, "Raw PSD\nLog of PSD (dB)");
+    Number(list, kStartSec, 0.0);
+    Number(list, kShiftSec, std::min(0.1 * data.GetEndTime(), 10.0));
+    Number(list, kSpectrogramNumberOfShifts, 10.0);
+    Number(list, kShowFreqFrom, 0.0);
+    Number(list, kShowFreqTo, 100000.0);
     AddSmoothParameters(list);
     for (const char* caption : {"Freq. bin left", "Freq. bin middle", "Freq. bin right"})
         Flag(list, kAddToResults, 0, caption);
@@ -293,31 +296,31 @@ double DefaultRateBin(IDocData& data)
 
 void AddRateParameters(ParList& list, IDocData& data)
 {
-    Choice(list, "XMin/XMax type", 0, "Auto\nUser Defined\nTable(row)");
-    Number(list, "XMin (sec)", data.GetStartTime());
-    Number(list, "XMax (sec)", data.GetEndTime());
-    Number(list, "Bin (sec)", DefaultRateBin(data));
-    Choice(list, "Normalization", 0, "Counts/Bin\nSpikes/Sec");
+    Choice(list, kXMinXMaxType, 0, "Auto\nUser Defined\nTable(row)");
+    Number(list, kXMinSec, data.GetStartTime());
+    Number(list, kXMaxSec, data.GetEndTime());
+    Number(list, kBinSec, DefaultRateBin(data));
+    Choice(list, kNormalization, 0, "Counts/Bin\nSpikes/Sec");
     AddAllGroups(list, data);
     Title(list, "Rate Histograms, bin = <Bin> s");
 }
 
 void AddIIHParameters(ParList& list, IDocData& data)
 {
-    Number(list, "Min interval (sec)", 0.0);
-    Number(list, "Max interval (sec)", 0.5);
-    Number(list, "Bin (sec)", DefaultBin(data, 0.001));
-    Choice(list, "Normalization", 0, kNormalizationChoices);
+    Number(list, kMinIntervalSec, 0.0);
+    Number(list, kMaxIntervalSec, 0.5);
+    Number(list, kBinSec, DefaultBin(data, 0.001));
+    Choice(list, kNormalization, 0, kNormalizationChoices);
     AddAllGroups(list, data);
     Title(list, "Interspike Interval Histograms, bin = <BinMS> ms");
 }
 
 void AddAutoParameters(ParList& list, IDocData& data)
 {
-    Number(list, "XMin (sec)", -0.2);
-    Number(list, "XMax (sec)", 0.2);
-    Number(list, "Bin (sec)", DefaultBin(data, 0.001));
-    Choice(list, "Normalization", 0, kNormalizationChoices);
+    Number(list, kXMinSec, -0.2);
+    Number(list, kXMaxSec, 0.2);
+    Number(list, kBinSec, DefaultBin(data, 0.001));
+    Choice(list, kNormalization, 0, kNormalizationChoices);
     AddSelectDataParameters(list, data);
     AddIntervalFilterParameter(list, data);
     AddSmoothParameters(list);
@@ -332,11 +335,11 @@ void AddPeriParameters(ParList& list, IDocData& data)
 {
     AddPeriHead(list, data);
     AddSelectDataParameters(list, data);
-    Choice(list, "Int. filter type", 0, kTableTypeChoices);
+    Choice(list, kIntFilterType, 0, kTableTypeChoices);
     AddIntervalFilterParameter(list, data);
     AddSmoothParameters(list);
     AddConfidenceRows(list);
-    Choice(list, "Draw Cusum", 0, kCusumChoices);
+    Choice(list, kDrawCusum, 0, kCusumChoices);
     AddAddToResultsParameter(list);
     AddPeakRows(list);
     AddMatlabParameters(list);
@@ -348,16 +351,16 @@ void AddCrossParameters(ParList& list, IDocData& data)
 {
     AddPeriHead(list, data);
     AddSelectDataParameters(list, data);
-    Choice(list, "Int. filter type", 0, kTableTypeChoices);
+    Choice(list, kIntFilterType, 0, kTableTypeChoices);
     AddIntervalFilterParameter(list, data);
-    Flag(list, "Count bins in filter", 0);
+    Flag(list, kCountBinsInFilter, 0);
     AddSmoothParameters(list);
-    Choice(list, "Shift-predictor", 0, "None\nShift n times\nPST predictor");
-    Number(list, "Shift times", 5.0);
-    Flag(list, "Subtract predictor", 1);
-    Choice(list, "Predictor line style", 4, kLineStyleChoices);
+    Choice(list, kShiftPredictor, 0, "None\nShift n times\nPST predictor");
+    Number(list, kShiftTimes, 5.0);
+    Flag(list, kSubtractPredictor, 1);
+    Choice(list, kPredictorLineStyle, 4, kLineStyleChoices);
     AddConfidenceRows(list);
-    Choice(list, "Draw Cusum", 0, kCusumChoices);
+    Choice(list, kDrawCusum, 0, kCusumChoices);
     AddAddToResultsParameter(list);
     AddPeakRows(list);
     AddMatlabParameters(list);
@@ -367,87 +370,87 @@ void AddCrossParameters(ParList& list, IDocData& data)
 
 void AddRasterParameters(ParList& list, IDocData& data)
 {
-    Number(list, "XMin (sec)", 0.0);
-    Number(list, "XMax (sec)", 100.0);
+    Number(list, kXMinSec, 0.0);
+    Number(list, kXMaxSec, 100.0);
     AddSelectDataParameters(list, data);
     AddIntervalFilterParameter(list, data);
-    Number(list, "Vert. size (%)", 60.0);
+    Number(list, kVertSizePercent, 60.0);
     Title(list, "Rasters");
 }
 
 void AddPeriRasterParameters(ParList& list, IDocData& data)
 {
-    Choice(list, "Ref. type", 0, kTableTypeChoices);
-    ReferenceChoice(list, "Reference", data);
-    Number(list, "XMin (sec)", -0.2);
-    Number(list, "XMax (sec)", 0.2);
-    List(list, "Markers");
-    List(list, "Background Intervals");
-    Choice(list, "Sort trials", 0, "None\nAscending\nDescending");
-    Choice(list, "Sort event", 0, "First after reference\nLast before reference\nClosest to reference");
-    ReferenceChoice(list, "Sort ref.", data);
-    Choice(list, "Histogram", 0, "None\nBelow");
-    Number(list, "Hist. height(%)", 45.0);
-    Number(list, "Bin (sec)", DefaultBin(data, 0.001));
-    Choice(list, "Normalization", 0, kNormalizationChoices);
-    Flag(list, "No selfcount", 1);
+    Choice(list, kRefType, 0, kTableTypeChoices);
+    ReferenceChoice(list, kReference, data);
+    Number(list, kXMinSec, -0.2);
+    Number(list, kXMaxSec, 0.2);
+    List(list, kMarkers);
+    List(list, kBackgroundIntervals);
+    Choice(list, kSortTrials, 0, "None\nAscending\nDescending");
+    Choice(list, kSortEvent, 0, "First after reference\nLast before reference\nClosest to reference");
+    ReferenceChoice(list, kSortRef, data);
+    Choice(list, kHistogram, 0, "None\nBelow");
+    Number(list, kHistHeightPercent, 45.0);
+    Number(list, kBinSec, DefaultBin(data, 0.001));
+    Choice(list, kNormalization, 0, kNormalizationChoices);
+    Flag(list, kNoSelfcount, 1);
     AddSelectDataParameters(list, data);
-    Choice(list, "Int. filter type", 0, kTableTypeChoices);
+    Choice(list, kIntFilterType, 0, kTableTypeChoices);
     AddIntervalFilterParameter(list, data);
-    Choice(list, "Smooth histogram", 0, kSmoothChoices);
-    Number(list, "Sm. width", 3.0);
+    Choice(list, kSmoothHistogram, 0, kSmoothChoices);
+    Number(list, kSmWidth, 3.0);
     Title(list, "Perievent Rasters, reference = <RefName>, bin = <BinMS> ms");
 }
 
 void AddJPSTHParameters(ParList& list, IDocData& data)
 {
-    Number(list, "XMin (sec)", -0.2);
-    Number(list, "XMax (sec)", 0.2);
-    Number(list, "Bin (sec)", DefaultBin(data, 0.01));
-    ReferenceChoice(list, "Reference", data);
-    Choice(list, "Bottom Neuron", data.GetDefaultTimestampVarIndex(), data.GetTimestampVarList());
-    Number(list, "Diag", 0.01);
-    Choice(list, "Normalization", 2, "Raw JPSTH\nJPSTH-PSTHpred\n(JPSTH-PSTHpred)/SDpred");
+    Number(list, kXMinSec, -0.2);
+    Number(list, kXMaxSec, 0.2);
+    Number(list, kBinSec, DefaultBin(data, 0.01));
+    ReferenceChoice(list, kReference, data);
+    Choice(list, kBottomNeuron, data.GetDefaultTimestampVarIndex(), data.GetTimestampVarList());
+    Number(list, kDiag, 0.01);
+    Choice(list, kNormalization, 2, "Raw JPSTH\nJPSTH-PSTHpred\n(JPSTH-PSTHpred)/SDpred");
     AddSelectDataParameters(list, data);
     AddIntervalFilterParameter(list, data);
-    Choice(list, "Smooth histogram", 0, kSmoothChoices);
-    Number(list, "Sm. width", 3.0);
+    Choice(list, kSmoothHistogram, 0, kSmoothChoices);
+    Number(list, kSmWidth, 3.0);
     AddMatlabParameters(list);
-    Choice(list, "Send to Excel", 0, "None\nResults\nSummary\nMain Diagonals\nCorrelation Diagonals");
-    Text(list, "Sheet Name", "Qel");
-    Text(list, "TopLeft", "A1");
-    Choice(list, "Matrix Scale", 0, kMatrixScaleChoices);
-    Number(list, "Font size (% matrix)", 10.0);
+    Choice(list, kSendToExcel, 0, "None\nResults\nSummary\nMain Diagonals\nCorrelation Diagonals");
+    Text(list, kSheetName, "Qel");
+    Text(list, kTopLeft, "A1");
+    Choice(list, kMatrixScale, 0, kMatrixScaleChoices);
+    Number(list, kFontSizePercentMatrix, 10.0);
     Title(list, "Joint PSTH, reference = <RefName>, bin = <BinMS> ms");
 }
 
 void AddCumGraphParameters(ParList& list, IDocData&)
 {
-    Number(list, "XMin (sec)", 0.0);
-    Number(list, "XMax (sec)", 100.0);
-    Flag(list, "Draw Ticks", 0);
+    Number(list, kXMinSec, 0.0);
+    Number(list, kXMaxSec, 100.0);
+    Flag(list, kDrawTicks, 0);
     Title(list, "Cumulative Activity Displays");
 }
 
 void AddInstFreqParameters(ParList& list, IDocData&)
 {
-    Number(list, "XMin (sec)", 0.0);
-    Number(list, "XMax (sec)", 100.0);
-    Choice(list, "Graph Style", 0, "Lines\nPoints");
+    Number(list, kXMinSec, 0.0);
+    Number(list, kXMaxSec, 100.0);
+    Choice(list, kGraphStyle, 0, "Lines\nPoints");
     Title(list, "Instantaneous Firing Frequencies");
 }
 
 void AddIntVsTimeParameters(ParList& list, IDocData&)
 {
-    Number(list, "XMin (sec)", 0.0);
-    Number(list, "XMax (sec)", 100.0);
+    Number(list, kXMinSec, 0.0);
+    Number(list, kXMaxSec, 100.0);
     Title(list, "Interspike Intervals vs Time");
 }
 
 void AddPoincareParameters(ParList& list, IDocData& data)
 {
-    Number(list, "Min int. (sec)", 0.0);
-    Number(list, "Max int. (sec)", 0.5);
+    Number(list, kPoincareMinIntSec, 0.0);
+    Number(list, kPoincareMaxIntSec, 0.5);
     AddSelectDataParameters(list, data);
     AddIntervalFilterParameter(list, data);
     Title(list, "Poincare Plots (i-th ISI vs i+1-th ISI)");
@@ -455,21 +458,21 @@ void AddPoincareParameters(ParList& list, IDocData& data)
 
 void AddDistVsTimeParameters(ParList& list, IDocData& data)
 {
-    Number(list, "XMin (sec)", 0.0);
-    Number(list, "XMax (sec)", 100.0);
-    ReferenceChoice(list, "Reference", data);
-    Choice(list, "Distance", 0, "Linear\nInverted");
+    Number(list, kXMinSec, 0.0);
+    Number(list, kXMaxSec, 100.0);
+    ReferenceChoice(list, kReference, data);
+    Choice(list, kDistance, 0, "Linear\nInverted");
     Title(list, "Distance to the Nearest Spike, reference = <RefName>");
 }
 
 void AddTrialCountsParameters(ParList& list, IDocData& data)
 {
-    ReferenceChoice(list, "Reference", data);
-    Number(list, "XMin (sec)", -1.0);
-    Number(list, "XMax (sec)", 1.0);
-    Number(list, "Bin (sec)", DefaultBin(data, 0.1));
-    Choice(list, "Normalization", 0, "Counts/Bin\nSpikes/Sec");
-    Flag(list, "No selfcount", 1);
+    ReferenceChoice(list, kReference, data);
+    Number(list, kXMinSec, -1.0);
+    Number(list, kXMaxSec, 1.0);
+    Number(list, kBinSec, DefaultBin(data, 0.1));
+    Choice(list, kNormalization, 0, "Counts/Bin\nSpikes/Sec");
+    Flag(list, kNoSelfcount, 1);
     AddSelectDataParameters(list, data);
     AddIntervalFilterParameter(list, data);
     AddMatlabParameters(list);
@@ -480,22 +483,22 @@ void AddTrialCountsParameters(ParList& list, IDocData& data)
 void AddSpectrumParameters(ParList& list, IDocData& data)
 {
     AddMaxFrequencyRows(list);
-    Choice(list, "Normalization", 2, "Raw PSD\n% of total PSD\nLog of PSD(dB)");
+    Choice(list, kNormalization, 2, "Raw PSD\n% of total PSD\nLog of PSD(dB)");
     AddAllGroups(list, data);
     Title(list, "Power Spectral Densities");
 }
 
 void AddBurstParameters(ParList& list, IDocData& data)
 {
-    Choice(list, "Algorithm", 0, "Max Interval\nSurprise");
-    Number(list, "Max Int. (sec)", 0.01);
-    Number(list, "Max End Int.", 0.01);
-    Number(list, "Min Interburst Int.", 0.01);
-    Number(list, "Min Burst Duration", 0.02);
-    Number(list, "Min Num. Spikes", 4.0);
-    Number(list, "Min Surprise", 2.0);
-    Number(list, "Rate Hist. Bin.", data.GetEndTime() * 0.01);
-    Choice(list, "Rate Hist. Units", 0, "Bursts/Second\nBursts/Minute");
+    Choice(list, kAlgorithm, 0, "Max Interval\nSurprise");
+    Number(list, kBurstMaxIntSec, 0.01);
+    Number(list, kMaxEndInt, 0.01);
+    Number(list, kMinInterburstInt, 0.01);
+    Number(list, kMinBurstDuration, 0.02);
+    Number(list, kMinNumSpikes, 4.0);
+    Number(list, kMinSurprise, 2.0);
+    Number(list, kRateHistBin, data.GetEndTime() * 0.01);
+    Choice(list, kRateHistUnits, 0, "Bursts/Second\nBursts/Minute");
     AddSelectDataParameters(list, data);
     AddIntervalFilterParameter(list, data);
     AddExcelParameters(list);
@@ -509,7 +512,7 @@ void AddSpectrogramParameters(ParList& list, IDocData& data)
 
 void AddPeriSpectrogramParameters(ParList& list, IDocData& data)
 {
-    ReferenceChoice(list, "Reference", data);
+    ReferenceChoice(list, kReference, data);
     AddSpectrogramRows(list, data, "Perievent Spectrogram Analysis");
 }
 

@@ -9,10 +9,6 @@
 
 class IDocData;
 
-// The two entries that every default list ends with.
-inline constexpr const char* kTitleParameter = "Title";
-inline constexpr const char* kBlockParameters = "Block Parameters";
-
 // Shared choice lists.
 inline constexpr const char* kLineStyleChoices =
     "Dashed\nDotted\n2X Thickness\n3X Thickness\nBlue\nGreen\nRed\nDark Blue\nDark Green\nDark Red\nMagenta\n"

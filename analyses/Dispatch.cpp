@@ -29,7 +29,7 @@
 
 // A computation joins by including its header above and putting its function
 // on the line of its type. A member of CQelDoc goes in through a lambda:
-//   [](CQelDoc& d, ParList& p, ParList& r, int* f, IAnalysisView* v) { return d.CalcX(p, r, f, v); }
+//   [](CQelDoc& d, ParList& p, ParList& r, int* f, IAnalysisView* v, CBlock*) { return d.CalcX(p, r, f, v); }
 
 namespace {
 

@@ -1,19 +1,21 @@
 #pragma once
 // The compute functions of the analysis types, looked up by type.
-// CQelDoc::CalculateAnalysis (CalculateAnalysis.cpp) runs them.
+// CalculateAnalysis (CalculateAnalysis.cpp) runs them.
 #include <string>
 
 #include "analyses/ParameterList.h"
 
+class CBlock;
 class CQelDoc;
 class IAnalysisView;
 
 // The shared contract: read the parameters by name, take the variables from
 // the view, append one result list per graph after *firstGraph leading bin
 // columns, return 1; or return 0 after storing the document's m_LastError
-// (or showing a message) and leaving no results behind.
+// (or showing a message) and leaving no results behind. Results sent to
+// Excel name the block (null outside an analysis window).
 using AnalysisCompute = int (*)(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph,
-                                IAnalysisView* view);
+                                IAnalysisView* view, CBlock* block);
 
 // Null for a type outside 0..25 and for a type whose computation is not in
 // this build.

@@ -2,6 +2,7 @@
 // reading of a time.
 #include "analyses/DefaultParameters.h"
 #include "analyses/DocAnalyses.h"
+#include "analyses/ParameterNames.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/Helpers.h"
@@ -17,7 +18,7 @@ void CreateDefaultParameters(CQelDoc& doc, int type, ParList& params)
 {
     DeleteParameters(params);
     AddDefaultParameters(type, params, doc, doc.m_ContinuousVarList);
-    params.push_back(new CPar(kBlockParameters, kBlockParameters));
+    params.push_back(new CPar(ParamName::kBlockParameters, ParamName::kBlockParameters));
 }
 
 int CheckParameterRange(CQelDoc& doc, const ParList& params, double* value, const char* name)

@@ -8,6 +8,8 @@
 #include "analyses/AnalysisView.h"
 #include "analyses/CorrelogramSteps.h"
 #include "analyses/ParameterGroups.h"
+#include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "analyses/DataSelection.h"
 #include "document/Par.h"
@@ -77,7 +79,8 @@ void AddEpochColumn(CQelDoc& doc, ParList& results, int* firstGraph, const char*
 
 } // namespace
 
-int CalcEpochCounts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcEpochCounts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                    CBlock* block)
 {
     if (!view)
         return 0;
@@ -87,7 +90,7 @@ int CalcEpochCounts(CQelDoc& doc, ParList& params, ParList& results, int* firstG
         return 0;
     *firstGraph = 0;
 
-    const CPar* list = FindParameter(params, "Epochs");
+    const CPar* list = FindParameter(params, ParamName::kEpochs);
     if (!list || list->m_SubValues.empty()) {
         doc.m_LastError = "Epoch Counts: no epochs specified.";
         return 0;
@@ -154,7 +157,7 @@ int CalcEpochCounts(CQelDoc& doc, ParList& params, ParList& results, int* firstG
         AddNumber(group, "XMin", 0.5);
         AddNumber(group, "XMax", static_cast<double>(n) + 0.5);
         group->m_SubValues.push_back(new CPar("Reference", ref->m_Name.c_str()));
-        AddNumber(group, "NumRefEvents", nRef);
+        AddNumber(group, ResultName::kNumRefEvents, nRef);
         AddNumber(group, "YMin", group->m_Low);
         AddNumber(group, "YMax", group->m_High);
         AddNumber(group, "Filter Length",
@@ -167,6 +170,6 @@ int CalcEpochCounts(CQelDoc& doc, ParList& params, ParList& results, int* firstG
         DiscardResults(results, firstGraph);
         return 0;
     }
-    DeliverResults(doc, params, results);
+    DeliverResults(params, results, block);
     return 1;
 }

@@ -6,17 +6,16 @@
 #include "analyses/AnalysisView.h"
 #include "analyses/DocAnalyses.h"
 #include "analyses/ParameterList.h"
+#include "analyses/ParameterNames.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
+
+using namespace ParamName;
 
 namespace {
 
 // "Ref. type" and "Int. filter type" choices.
 enum TableType { kFixed = 0, kTableRow = 1, kTableCol = 2 };
-
-const char* const kReference = "Reference";
-const char* const kIntervalFilter = "Interval filter";
-const char* const kXMin = "XMin (sec)";
 
 // The matrix set-up one parameter list and one view describe.
 struct MatrixSetup {
@@ -29,9 +28,9 @@ struct MatrixSetup {
     IAnalysisView* view;
 
     MatrixSetup(int type, const ParList& params, IAnalysisView* view)
-        : type(type), n(view ? view->GetVarCount() : 0), ref(GetParameterInt(params, "Ref. type", 0)),
-          filter(GetParameterInt(params, "Int. filter type", 0)),
-          rateTable(type == 0 && GetParameterInt(params, "XMin/XMax type", 1) == 2), params(params), view(view)
+        : type(type), n(view ? view->GetVarCount() : 0), ref(GetParameterInt(params, kRefType, 0)),
+          filter(GetParameterInt(params, kIntFilterType, 0)),
+          rateTable(type == 0 && GetParameterInt(params, kXMinXMaxType, 1) == 2), params(params), view(view)
     {
     }
     // Perievent types that spread tables with one variable, and with several.
@@ -103,7 +102,7 @@ int AxisCount(const MatrixSetup& m, Axis axis)
     case Axis::PlainVariables: return m.n;
     case Axis::References: return m.Count(kReference);
     case Axis::Filters: return m.Count(kIntervalFilter);
-    case Axis::Ranges: return m.Count(kXMin);
+    case Axis::Ranges: return m.Count(kXMinSec);
     }
     return 1;
 }
@@ -132,7 +131,7 @@ const char* AxisTable(Axis axis)
     switch (axis) {
     case Axis::References: return kReference;
     case Axis::Filters: return kIntervalFilter;
-    case Axis::Ranges: return kXMin;
+    case Axis::Ranges: return kXMinSec;
     default: return nullptr;
     }
 }

@@ -6,9 +6,12 @@
 #include <limits>
 #include <span>
 
+#include "analyses/ParameterNames.h"
 #include "document/Par.h"
 #include "platform/Helpers.h"
 #include "platform/RandomAndSearch.h"
+
+using namespace ParamName;
 
 namespace {
 
@@ -103,10 +106,10 @@ void TroughWidthAtHalfHeight(const CPar* histogram, double w, int index, double 
 void AddPeakTroughStatistics(const ParList& params, const CPar* histogram, int n, double x0, double w,
                              CPar* result)
 {
-    const int background = GetParameterInt(params, "Background", 0);
-    const double leftShoulder = GetParameterDouble(params, "Left shoulder (less than)", -0.05);
-    const double rightShoulder = GetParameterDouble(params, "Right shoulder (more than)", 0.05);
-    const int k = GetParameterInt(params, "Peak width (bins)", 0);
+    const int background = GetParameterInt(params, kBackground, 0);
+    const double leftShoulder = GetParameterDouble(params, kLeftShoulderLessThan, -0.05);
+    const double rightShoulder = GetParameterDouble(params, kRightShoulderMoreThan, 0.05);
+    const int k = GetParameterInt(params, kPeakWidthBins, 0);
 
     double bgMean = kNaN, bgSd = kNaN;
     double peakZ = kNaN, peakRatio = kNaN, peakPos = kNaN, peakHalf = kNaN, peakWidth = kNaN;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analyses/AnalysisView.h"
+#include "analyses/ParameterNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -119,15 +120,43 @@ void CountIntervals(const IsiPairs& pairs, int32_t minTick, const BinGrid& grid,
         if (bin >= 0)
             ++counts[bin];
     };
-    // The short intervals, nearly all of them, in a loop of their own.
+    // The short intervals, nearly all of them, in a loop of their own, four
+    // a step under one test. Counting one a step ran at the speed of the
+    // instruction fetch, which changed by a quarter with where the linker
+    // happened to place the loop; four a step leave it room either way.
+    static_assert((IsiCounts::kShortTicks & (IsiCounts::kShortTicks - 1)) == 0,
+                  "the test of four intervals at once needs a power of two");
+    constexpr uint64_t kShort = IsiCounts::kShortTicks;
     ForEachIntervalRun(pairs, [&](const int32_t* t, int p0, int p1) {
-        for (int i = p0; i < p1; ++i) {
+        auto countOne = [&](int i) {
             const int64_t d = static_cast<int64_t>(t[i + 1]) - t[i];
-            if (static_cast<uint64_t>(d) < static_cast<uint64_t>(IsiCounts::kShortTicks))
+            if (static_cast<uint64_t>(d) < kShort)
                 ++shortCounts[d];
             else
                 countLong(ClampedInterval(d));
+        };
+        int i = p0;
+        for (; i + 4 <= p1; i += 4) {
+            const uint64_t d0 = static_cast<uint64_t>(static_cast<int64_t>(t[i + 1]) - t[i]);
+            const uint64_t d1 = static_cast<uint64_t>(static_cast<int64_t>(t[i + 2]) - t[i + 1]);
+            const uint64_t d2 = static_cast<uint64_t>(static_cast<int64_t>(t[i + 3]) - t[i + 2]);
+            const uint64_t d3 = static_cast<uint64_t>(static_cast<int64_t>(t[i + 4]) - t[i + 3]);
+            // A negative difference is a huge unsigned one, so it fails too.
+            if ((d0 | d1 | d2 | d3) < kShort) {
+                ++shortCounts[d0];
+                ++shortCounts[d1];
+                ++shortCounts[d2];
+                ++shortCounts[d3];
+            } else {
+                // In order: the first long interval is the shift of the sums.
+                countOne(i);
+                countOne(i + 1);
+                countOne(i + 2);
+                countOne(i + 3);
+            }
         }
+        for (; i < p1; ++i)
+            countOne(i);
     });
 
     int64_t shortN = 0;
@@ -223,12 +252,13 @@ int32_t SelectInterval(const IsiPairs& pairs, const IsiCounts& counts, int64_t k
     return inside[kk];
 }
 
-int CalcIsiHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcIsiHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                      CBlock* block)
 {
     if (!view)
         return 0;
     SpikeTrainSettings s;
-    if (!ReadSpikeTrainSettings(doc, params, "Min interval (sec)", 0.0, "Max interval (sec)", 0.5, s))
+    if (!ReadSpikeTrainSettings(doc, params, ParamName::kMinIntervalSec, 0.0, ParamName::kMaxIntervalSec, 0.5, s))
         return 0;
     *firstGraph = 0;
     BinGrid grid;
@@ -318,6 +348,6 @@ int CalcIsiHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firs
         results.push_back(group);
     }
 
-    DeliverResults(doc, params, results);
+    DeliverResults(params, results, block);
     return 1;
 }

@@ -7,11 +7,13 @@
 
 #include "analyses/ParameterList.h"
 
+class CBlock;
 class CQelDoc;
 class IAnalysisView;
 struct BinGrid;
 
-int CalcIsiHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view);
+int CalcIsiHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                      CBlock* block = nullptr);
 
 // The pairs of consecutive ticks that make the intervals of one variable:
 // both inside one filter interval [start, end], the first in fromTick..toTick.

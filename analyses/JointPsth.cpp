@@ -10,12 +10,16 @@
 #include "analyses/CorrelogramSteps.h"
 #include "analyses/DataSelection.h"
 #include "analyses/ParameterGroups.h"
+#include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/AppServices.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
+
+using namespace ParamName;
 
 namespace {
 
@@ -99,32 +103,32 @@ std::vector<double> DiagonalAverages(const std::vector<std::vector<double>>& row
 
 } // namespace
 
-int CalcJointPSTH(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcJointPSTH(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock* block)
 {
     if (!view)
         return 0;
-    const double font = GetParameterDouble(params, "Font size (% matrix)", 10.0);
+    const double font = GetParameterDouble(params, kFontSizePercentMatrix, 10.0);
     // Written so that NaN is refused too.
     if (!(font >= 2.0 && font <= 30.0)) {
         ShowMessage("Invalid 'Font size' value. The value should be between 2 and 30.");
         return 0;
     }
     *firstGraph = 0;
-    const double xmin = GetParameterDouble(params, "XMin (sec)", -0.2);
-    const double xmax = GetParameterDouble(params, "XMax (sec)", 0.2);
-    const double bin = GetParameterDouble(params, "Bin (sec)", std::max(0.01, doc.TickDuration()));
-    const int refIndex = GetParameterInt(params, "Reference", doc.GetDefaultReferenceIndex());
-    const int bottomIndex = GetParameterInt(params, "Bottom Neuron", doc.GetDefaultTimestampVarIndex());
-    const double diag = GetParameterDouble(params, "Diag", 3.0 * bin);
+    const double xmin = GetParameterDouble(params, kXMinSec, -0.2);
+    const double xmax = GetParameterDouble(params, kXMaxSec, 0.2);
+    const double bin = GetParameterDouble(params, kBinSec, std::max(0.01, doc.TickDuration()));
+    const int refIndex = GetParameterInt(params, kReference, doc.GetDefaultReferenceIndex());
+    const int bottomIndex = GetParameterInt(params, kBottomNeuron, doc.GetDefaultTimestampVarIndex());
+    const double diag = GetParameterDouble(params, kDiag, 3.0 * bin);
     int32_t from = 0;
     int32_t to = 0;
     if (!ReadDataSelection(doc, params, from, to))
         return 0;
-    const int filter = GetParameterInt(params, "Interval filter", 0);
+    const int filter = GetParameterInt(params, kIntervalFilter, 0);
     SmoothingKernel kernel;
-    if (!ReadSmoothing(params, kernel, "Smooth histogram"))
+    if (!ReadSmoothing(params, kernel, kSmoothHistogram))
         return 0;
-    const int normalization = GetParameterInt(params, "Normalization", 2);
+    const int normalization = GetParameterInt(params, kNormalization, 2);
 
     if (refIndex < 0 || refIndex >= doc.GetReferenceVarCount()) {
         doc.m_LastError = "Invalid reference event";
@@ -299,12 +303,12 @@ int CalcJointPSTH(CQelDoc& doc, ParList& params, ParList& results, int* firstGra
         AddNumber(group, "Filter Length", length);
         AddNumber(group, "Mean Freq.", length > 0.0 ? spikes / length : 0.0);
         AddNumber(group, "Hist. norm.", histNorm);
-        AddNumber(group, "ColorScaleMin", lowest);
-        AddNumber(group, "ColorScaleMax", highest);
+        AddNumber(group, ResultName::kColorScaleMin, lowest);
+        AddNumber(group, ResultName::kColorScaleMax, highest);
         results.push_back(group);
         app.EndProgress();
     }
     SendResultsToMatlabIfAsked(params, results, 4, 0);
-    PostResultsToExcelIfAsked(params, results, doc.m_CurrentBlock);
+    PostResultsToExcelIfAsked(params, results, block);
     return 1;
 }

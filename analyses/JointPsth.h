@@ -6,10 +6,12 @@
 // averages along every diagonal and three normalisations.
 #include "analyses/ParameterList.h"
 
+class CBlock;
 class CQelDoc;
 class IAnalysisView;
 
 // The largest bin count of the matrix: n x n counts and n x n result values.
 inline constexpr int kMaxJointBins = 8000;
 
-int CalcJointPSTH(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view);
+int CalcJointPSTH(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                  CBlock* block = nullptr);

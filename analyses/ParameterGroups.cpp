@@ -2,27 +2,30 @@
 
 #include <string>
 
+#include "analyses/ParameterNames.h"
 #include "document/DocData.h"
 #include "document/Par.h"
 #include "platform/AppServices.h"
 
+using namespace ParamName;
+
 void AddSelectDataParameters(ParList& list, IDocData& data)
 {
-    list.push_back(new CPar("Select Data", 0, kSelectDataChoices));
-    list.push_back(new CPar("Select Data From (sec)", 0.0));
-    list.push_back(new CPar("Select Data To (sec)", data.GetEndTime()));
+    list.push_back(new CPar(kSelectData, 0, kSelectDataChoices));
+    list.push_back(new CPar(kSelectDataFromSec, 0.0));
+    list.push_back(new CPar(kSelectDataToSec, data.GetEndTime()));
 }
 
 void AddIntervalFilterParameter(ParList& list, IDocData& data)
 {
     const std::string filters = data.GetIntervalFilterList();
-    list.push_back(new CPar("Interval filter", 0, filters.c_str()));
+    list.push_back(new CPar(kIntervalFilter, 0, filters.c_str()));
 }
 
 void AddSmoothParameters(ParList& list)
 {
-    list.push_back(new CPar("Smooth", 0, kSmoothChoices));
-    list.push_back(new CPar("Sm. width", 3.0));
+    list.push_back(new CPar(kSmooth, 0, kSmoothChoices));
+    list.push_back(new CPar(kSmWidth, 3.0));
 }
 
 void AddAddToResultsParameter(ParList& list)
@@ -33,25 +36,25 @@ void AddAddToResultsParameter(ParList& list)
 
 void AddMatlabParameters(ParList& list)
 {
-    list.push_back(new CPar("Send to Matlab", short(0), nullptr));
-    list.push_back(new CPar("Matrix Name", "qel"));
-    list.push_back(new CPar("Matlab command", ""));
+    list.push_back(new CPar(kSendToMatlab, short(0), nullptr));
+    list.push_back(new CPar(kMatrixName, "qel"));
+    list.push_back(new CPar(kMatlabCommand, ""));
 }
 
 void AddExcelParameters(ParList& list)
 {
-    list.push_back(new CPar("Send to Excel", 0, kExcelChoices));
-    list.push_back(new CPar("Sheet Name", "Qel"));
-    list.push_back(new CPar("TopLeft", "A1"));
+    list.push_back(new CPar(kSendToExcel, 0, kExcelChoices));
+    list.push_back(new CPar(kSheetName, "Qel"));
+    list.push_back(new CPar(kTopLeft, "A1"));
 }
 
 int SendResultsToMatlabIfAsked(const ParList& params, ParList& results, int mode, int first)
 {
-    if (GetParameterInt(params, "Send to Matlab", 0) != 1)
+    if (GetParameterInt(params, kSendToMatlab, 0) != 1)
         return 0;
     IAppServices& app = GetAppServices();
-    app.SendResultsToMatlab(results, mode, GetParameterString(params, "Matrix Name", "qel"), first);
-    const std::string command = GetParameterString(params, "Matlab command", "");
+    app.SendResultsToMatlab(results, mode, GetParameterString(params, kMatrixName, "qel"), first);
+    const std::string command = GetParameterString(params, kMatlabCommand, "");
     if (!command.empty())
         app.RunMatlabCommand(command);
     return 1;
@@ -59,10 +62,10 @@ int SendResultsToMatlabIfAsked(const ParList& params, ParList& results, int mode
 
 int PostResultsToExcelIfAsked(const ParList& params, ParList& results, CBlock* block)
 {
-    const int mode = GetParameterInt(params, "Send to Excel", 0);
+    const int mode = GetParameterInt(params, kSendToExcel, 0);
     if (mode <= 0)
         return 0;
-    GetAppServices().PostExcelExport(mode, block, &results, GetParameterString(params, "Sheet Name", "Qel"),
-                                     GetParameterString(params, "TopLeft", "A1"));
+    GetAppServices().PostExcelExport(mode, block, &results, GetParameterString(params, kSheetName, "Qel"),
+                                     GetParameterString(params, kTopLeft, "A1"));
     return 1;
 }

@@ -1,5 +1,6 @@
 #include "analyses/ParameterList.h"
 
+#include "analyses/ParameterNames.h"
 #include "document/Par.h"
 
 namespace {
@@ -11,7 +12,7 @@ CPar* FindFlag(const ParList& list, const char* const captions[3], int which)
 {
     if (which < 0 || which > 2)
         return nullptr;
-    return FindParameterWithText(list, kAddToResults, captions[which]);
+    return FindParameterWithText(list, ParamName::kAddToResults, captions[which]);
 }
 
 } // namespace

@@ -9,9 +9,6 @@ class CPar;
 
 using ParList = std::vector<CPar*>;
 
-// The captions that tell the "Add to Results" flags apart (which = 0, 1, 2).
-inline constexpr const char* kAddToResults = "Add to Results";
-
 // Null when the name is null or no entry has it.
 CPar* FindParameter(const ParList& list, const char* name);
 // The first entry of the name whose m_Choices equals the caption.

@@ -7,6 +7,7 @@
 
 #include "analyses/AnalysisView.h"
 #include "analyses/BinColumns.h"
+#include "analyses/ParameterNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
 #include "document/ParData.h"
@@ -18,7 +19,7 @@ CPeriSpectrogram::CPeriSpectrogram(CQelDoc* doc) : CSpectrogram(doc) {}
 
 int CPeriSpectrogram::ReadParameters(const ParList& params)
 {
-    const int r = GetParameterInt(params, "Reference", m_Doc->GetDefaultReferenceIndex());
+    const int r = GetParameterInt(params, ParamName::kReference, m_Doc->GetDefaultReferenceIndex());
     m_Reference = m_Doc->GetReferenceVar(r);
     if (!m_Reference) {
         ShowMessage("Invalid Reference Event");
@@ -123,8 +124,8 @@ int CPeriSpectrogram::CalcPerieventSpectrograms(ParList& params, ParList& result
     return 1;
 }
 
-int CalcPeriSpectrogramAnalysis(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph,
-                                IAnalysisView* view)
+int CalcPeriSpectrogramAnalysis(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                                CBlock* block)
 {
     if (!view)
         return 0;
@@ -133,5 +134,6 @@ int CalcPeriSpectrogramAnalysis(CQelDoc& doc, ParList& params, ParList& results,
     for (int i = 0; i < view->GetVarCount(); ++i)
         vars.push_back(view->GetVarAt(i));
     CPeriSpectrogram calculator(&doc);
+    calculator.m_Block = block;
     return calculator.CalcPerieventSpectrograms(params, results, firstGraph, vars);
 }

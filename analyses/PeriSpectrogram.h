@@ -24,5 +24,5 @@ private:
     CPar* m_Reference = nullptr;
 };
 
-int CalcPeriSpectrogramAnalysis(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph,
-                                IAnalysisView* view);
+int CalcPeriSpectrogramAnalysis(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                                CBlock* block = nullptr);

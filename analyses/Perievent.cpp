@@ -4,10 +4,14 @@
 #include <limits>
 
 #include "analyses/AnalysisView.h"
+#include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/AppServices.h"
 #include "platform/Format.h"
+
+using namespace ParamName;
 
 namespace {
 
@@ -33,9 +37,9 @@ const char* Where(int along)
 int VisitPerieventCells(CQelDoc& doc, const ParList& params, IAnalysisView* view, const char* prefix,
                         const std::function<void(const PerieventCell&)>& visit, std::string& error)
 {
-    const int refChoice = GetParameterInt(params, "Ref. type", 0);
+    const int refChoice = GetParameterInt(params, kRefType, 0);
     const int ref = refChoice == kFixed ? kFixed : refChoice == kTableRow ? kTableRow : kTableCol;
-    int filter = GetParameterInt(params, "Int. filter type", 0);
+    int filter = GetParameterInt(params, kIntFilterType, 0);
     const int vars = view ? view->GetVarCount() : 0;
     if (ref == kFixed) {
         if (filter < kFixed || filter > kTableCol) {
@@ -50,12 +54,12 @@ int VisitPerieventCells(CQelDoc& doc, const ParList& params, IAnalysisView* view
             filter = kFixed;
     }
 
-    const CPar* refTable = ref != kFixed ? FindParameter(params, "Reference") : nullptr;
-    const CPar* filterTable = filter != kFixed ? FindParameter(params, "Interval filter") : nullptr;
+    const CPar* refTable = ref != kFixed ? FindParameter(params, kReference) : nullptr;
+    const CPar* filterTable = filter != kFixed ? FindParameter(params, kIntervalFilter) : nullptr;
     const int refCount = refTable ? static_cast<int>(refTable->m_SubValues.size()) : 0;
     const int filterCount = filterTable ? static_cast<int>(filterTable->m_SubValues.size()) : 0;
-    const int fixedRef = ref == kFixed ? GetParameterInt(params, "Reference", doc.GetDefaultReferenceIndex()) : 0;
-    const int fixedFilter = filter == kFixed ? GetParameterInt(params, "Interval filter", 0) : 0;
+    const int fixedRef = ref == kFixed ? GetParameterInt(params, kReference, doc.GetDefaultReferenceIndex()) : 0;
+    const int fixedFilter = filter == kFixed ? GetParameterInt(params, kIntervalFilter, 0) : 0;
 
     // Columns by rows, and which of them the window variable runs along.
     const bool crossed = ref != kFixed && filter != kFixed;
@@ -156,7 +160,7 @@ void AddPerieventEntries(CPar* group, const CPar* vector, const BinGrid& grid, c
     AddNumber(group, "XMin", grid.m_Lo);
     AddNumber(group, "XMax", grid.m_Count * grid.m_Bin + grid.m_Lo);
     group->m_SubValues.push_back(new CPar("Reference", reference->m_Name.c_str()));
-    AddNumber(group, "NumRefEvents", counts.m_Events);
+    AddNumber(group, ResultName::kNumRefEvents, counts.m_Events);
     AddNumber(group, "YMin", vector->GetVectorMin());
     AddNumber(group, "YMax", vector->GetVectorMax());
     AddNumber(group, "Spikes", counts.m_Spikes);

@@ -8,12 +8,16 @@
 
 #include "analyses/AnalysisView.h"
 #include "analyses/HistogramHelpers.h"
+#include "analyses/ParameterNames.h"
 #include "analyses/Perievent.h"
+#include "analyses/ResultNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/AppServices.h"
 #include "platform/Format.h"
+
+using namespace ParamName;
 
 namespace {
 
@@ -121,8 +125,8 @@ public:
         AddPerieventEntries(group, vector, m_Grid, ref,
                             {nRef, kind == Kind::Timestamps ? spikes : 0.0, length, frequency});
         AddLevelEntries(group, level, divisor);
-        AddNumber(group, "Mean Before Ref.", before);
-        AddNumber(group, "Bins Before Ref.", m_Before);
+        AddNumber(group, ResultName::kMeanBeforeRef, before);
+        AddNumber(group, ResultName::kBinsBeforeRef, m_Before);
         AddNumber(group, "ZeroBin", m_ZeroBin);
         if (nB >= 1)
             AddPeakTroughStatistics(m_Params, vector, static_cast<int>(nB), m_S.m_Lo, m_S.m_Bin, group);
@@ -175,15 +179,15 @@ private:
 
 } // namespace
 
-int CalcPerieventHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph,
-                            IAnalysisView* view)
+int CalcPerieventHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                            CBlock* block)
 {
     if (!view)
         return 0;
     PeriSettings s;
-    if (!ReadSpikeTrainSettings(doc, params, "XMin (sec)", -0.2, "XMax (sec)", 0.2, s))
+    if (!ReadSpikeTrainSettings(doc, params, kXMinSec, -0.2, kXMaxSec, 0.2, s))
         return 0;
-    s.m_NoSelfCount = GetParameterInt(params, "No selfcount", 1) != 0;
+    s.m_NoSelfCount = GetParameterInt(params, kNoSelfcount, 1) != 0;
     if (!ReadConfidence(params, s.m_Confidence))
         return 0;
     *firstGraph = 0;
@@ -201,6 +205,6 @@ int CalcPerieventHistograms(CQelDoc& doc, ParList& params, ParList& results, int
         DiscardResults(results, firstGraph);
         return 0;
     }
-    DeliverResults(doc, params, results);
+    DeliverResults(params, results, block);
     return 1;
 }

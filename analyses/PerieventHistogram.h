@@ -6,8 +6,9 @@
 // its confidence limits and the peak and trough statistics.
 #include "analyses/ParameterList.h"
 
+class CBlock;
 class CQelDoc;
 class IAnalysisView;
 
-int CalcPerieventHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph,
-                            IAnalysisView* view);
+int CalcPerieventHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                            CBlock* block = nullptr);

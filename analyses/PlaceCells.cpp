@@ -7,7 +7,9 @@
 
 #include "analyses/AnalysisView.h"
 #include "analyses/DataSelection.h"
+#include "analyses/DocAnalyses.h"
 #include "analyses/ParameterGroups.h"
+#include "analyses/ParameterNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/IntervalFilters.h"
 #include "document/Par.h"
@@ -15,6 +17,8 @@
 #include "platform/Format.h"
 #include "platform/Helpers.h"
 #include "platform/RandomAndSearch.h"
+
+using namespace ParamName;
 
 namespace {
 
@@ -141,7 +145,7 @@ std::vector<double> Smooth(const std::vector<double>& map, const Arena& arena, c
 
 } // namespace
 
-int CalcPlaceCell(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcPlaceCell(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock* block)
 {
     if (!view)
         return 0;
@@ -154,12 +158,12 @@ int CalcPlaceCell(CQelDoc& doc, ParList& params, ParList& results, int* firstGra
                     "than 'Select Data From'.");
         return 0;
     }
-    const int filterNumber = GetParameterInt(params, "Interval filter", 0);
+    const int filterNumber = GetParameterInt(params, kIntervalFilter, 0);
     *firstGraph = 0;
 
     Arena arena;
-    const double nx = GetParameterDouble(params, "Number of Bins (X)", 16.0);
-    const double ny = GetParameterDouble(params, "Number of Bins (Y)", 16.0);
+    const double nx = GetParameterDouble(params, kNumberOfBinsX, 16.0);
+    const double ny = GetParameterDouble(params, kNumberOfBinsY, 16.0);
     arena.m_NX = RoundToNearest(nx);
     arena.m_NY = RoundToNearest(ny);
     if (arena.m_NX < 1 || arena.m_NY < 1 || std::isnan(nx) || std::isnan(ny)) {
@@ -170,13 +174,13 @@ int CalcPlaceCell(CQelDoc& doc, ParList& params, ParList& results, int* firstGra
         ShowMessage("%s", TooManyBinsText().c_str());
         return 0;
     }
-    const int display = GetParameterInt(params, "Display", 0);
-    arena.m_XMin = GetParameterDouble(params, "X Min", 0.0);
-    arena.m_XMax = GetParameterDouble(params, "X Max", 256.0);
-    arena.m_YMin = GetParameterDouble(params, "Y Min", 0.0);
-    arena.m_YMax = GetParameterDouble(params, "Y Max", 256.0);
-    const double minTime = GetParameterDouble(params, "Min. Time Spent", 0.25);
-    const int minVisits = RoundToNearest(GetParameterDouble(params, "Min. Visits", 3.0));
+    const int display = GetParameterInt(params, kDisplay, 0);
+    arena.m_XMin = GetParameterDouble(params, kXMin, 0.0);
+    arena.m_XMax = GetParameterDouble(params, kXMax, 256.0);
+    arena.m_YMin = GetParameterDouble(params, kYMin, 0.0);
+    arena.m_YMax = GetParameterDouble(params, kYMax, 256.0);
+    const double minTime = GetParameterDouble(params, kMinTimeSpent, 0.25);
+    const int minVisits = RoundToNearest(GetParameterDouble(params, kMinVisits, 3.0));
     if (!(arena.m_XMax > arena.m_XMin)) {
         ShowMessage("X Max should be more than X Min");
         return 0;
@@ -193,7 +197,7 @@ int CalcPlaceCell(CQelDoc& doc, ParList& params, ParList& results, int* firstGra
     std::vector<float> py;
     int step = 0;
     std::string error;
-    if (!doc.PreparePositionData(params, t, px, py, &step, error)) {
+    if (!PreparePositionData(doc, params, t, px, py, &step, error)) {
         ShowMessage("%s", error.c_str());
         return 0;
     }
@@ -204,8 +208,8 @@ int CalcPlaceCell(CQelDoc& doc, ParList& params, ParList& results, int* firstGra
     const int n = static_cast<int>(t.size());
     const CPar* filter = FilterVariableOf(doc, filterNumber);
     const Occupancy occupancy = WalkPositions(arena, t, px, py, filter, doc.GetTimestampFrequency());
-    const bool smooth = GetParameterInt(params, "Smooth Matrix", 0) != 0;
-    const Kernel kernel = smooth ? GaussKernel(GetParameterDouble(params, "Smooth Radius", 3.0), arena.m_NX) : Kernel();
+    const bool smooth = GetParameterInt(params, kSmoothMatrix, 0) != 0;
+    const Kernel kernel = smooth ? GaussKernel(GetParameterDouble(params, kSmoothRadius, 3.0), arena.m_NX) : Kernel();
     const double filterLength = doc.FilterTimeInRange(filterNumber, doc.m_StartTick, doc.m_EndTick, -1, -1);
 
     double overall = 0.0;
@@ -301,6 +305,6 @@ int CalcPlaceCell(CQelDoc& doc, ParList& params, ParList& results, int* firstGra
         results.front()->m_Extra3 = overall;
 
     SendResultsToMatlabIfAsked(params, results, 2, 0);
-    PostResultsToExcelIfAsked(params, results, doc.m_CurrentBlock);
+    PostResultsToExcelIfAsked(params, results, block);
     return 1;
 }

@@ -3,7 +3,9 @@
 // samples, and per variable the spike counts or firing rates by place.
 #include "analyses/ParameterList.h"
 
+class CBlock;
 class CQelDoc;
 class IAnalysisView;
 
-int CalcPlaceCell(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view);
+int CalcPlaceCell(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                  CBlock* block = nullptr);

@@ -6,6 +6,7 @@
 #include "document/QelDoc.h"
 
 #include "analyses/ParameterList.h"
+#include "analyses/ParameterNames.h"
 #include "document/Par.h"
 #include "document/ParData.h"
 #include "document/SampleClock.h"
@@ -15,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+
+using namespace ParamName;
 
 namespace {
 
@@ -26,8 +29,8 @@ constexpr float kBadTolerance = 0.00001f;
 int PreparePositionData(CQelDoc& doc, const ParList& params, std::vector<int>& ticks, std::vector<float>& x,
                         std::vector<float>& y, int* step, std::string& error)
 {
-    const int a = GetParameterInt(params, "X Position", 0);
-    const int b = GetParameterInt(params, "Y Position", 0);
+    const int a = GetParameterInt(params, kXPosition, 0);
+    const int b = GetParameterInt(params, kYPosition, 0);
     const int count = static_cast<int>(doc.m_Continuous.size());
     if (a < 0 || a >= count || !doc.m_Continuous[static_cast<size_t>(a)]) {
         error = "Invalid X position variable.";
@@ -50,13 +53,13 @@ int PreparePositionData(CQelDoc& doc, const ParList& params, std::vector<int>& t
     const double end = doc.TicksToSeconds(doc.m_EndTick);
     double fromSeconds = 0.0;
     double toSeconds = end;
-    if (GetParameterInt(params, "Select Data", 0) != 0) {
-        fromSeconds = GetParameterDouble(params, "Select Data From (sec)", 0.0);
-        toSeconds = GetParameterDouble(params, "Select Data To (sec)", end);
+    if (GetParameterInt(params, kSelectData, 0) != 0) {
+        fromSeconds = GetParameterDouble(params, kSelectDataFromSec, 0.0);
+        toSeconds = GetParameterDouble(params, kSelectDataToSec, end);
     }
     std::vector<int> mask;
     MarkPositionSamples(doc, doc.SecondsToTicks(fromSeconds), doc.SecondsToTicks(toSeconds),
-                        GetParameterInt(params, "Interval filter", 0), xt, mask);
+                        GetParameterInt(params, kIntervalFilter, 0), xt, mask);
 
     // Pairing: the y sample of the same index when it is close enough, else
     // the nearest one; two x samples may not share one y sample.
@@ -84,10 +87,10 @@ int PreparePositionData(CQelDoc& doc, const ParList& params, std::vector<int>& t
         last = m;
     }
 
-    const int fix = GetParameterInt(params, "Fix Positions", 0);
-    const float threshold = static_cast<float>(GetParameterDouble(params, "Fix Threshold", 16.0));
-    const float badX = static_cast<float>(GetParameterDouble(params, "Fix Bad X", 0.0));
-    const float badY = static_cast<float>(GetParameterDouble(params, "Fix Bad Y", 0.0));
+    const int fix = GetParameterInt(params, kFixPositions, 0);
+    const float threshold = static_cast<float>(GetParameterDouble(params, kFixThreshold, 16.0));
+    const float badX = static_cast<float>(GetParameterDouble(params, kFixBadX, 0.0));
+    const float badY = static_cast<float>(GetParameterDouble(params, kFixBadY, 0.0));
     ticks.clear();
     x.clear();
     y.clear();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analyses/AnalysisView.h"
+#include "analyses/ParameterNames.h"
 #include "analyses/SpectralSteps.h"
 #include "analyses/numeric/Fft.h"
 #include "analyses/numeric/Spectra.h"
@@ -295,12 +296,13 @@ void Normalise(std::vector<double>& values, int normalization, double q)
 
 } // namespace
 
-int CalcPowerSpectra(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcPowerSpectra(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                     CBlock* block)
 {
     if (!view)
         return 0;
     *firstGraph = 0;
-    if (params.empty() || !params.front() || params.front()->m_Name != "Max. Freq. (Hz)") {
+    if (params.empty() || !params.front() || params.front()->m_Name != ParamName::kMaxFreqHz) {
         ShowMessage("This is a version 1 template which is no longer supported.\nPlease create a new template with "
                     "this analysis:\n -- run the Power Spectral Densities analysis\n -- use Templates | Save As New "
                     "Template menu command to create a new template.");
@@ -366,6 +368,6 @@ int CalcPowerSpectra(CQelDoc& doc, ParList& params, ParList& results, int* first
         Normalise(acc, s.m_Normalization, q);
         results.push_back(MakeSpectralResult(doc, var, std::move(acc), s, spikes, false));
     }
-    DeliverResults(doc, params, results);
+    DeliverResults(params, results, block);
     return 1;
 }

@@ -11,6 +11,8 @@
 #include "analyses/AnalysisView.h"
 #include "analyses/DataSelection.h"
 #include "analyses/ParameterGroups.h"
+#include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
 #include "analyses/SelectionIntervals.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "analyses/numeric/Eigen.h"
@@ -20,6 +22,8 @@
 #include "platform/Format.h"
 #include "platform/Helpers.h"
 #include "platform/RandomAndSearch.h"
+
+using namespace ParamName;
 
 namespace {
 
@@ -114,7 +118,7 @@ struct SquareMatrix {
 
 } // namespace
 
-int CalcPCA(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcPCA(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock* block)
 {
     if (!view)
         return 0;
@@ -122,9 +126,9 @@ int CalcPCA(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IA
 
     PcaBins bins;
     bins.m_Frequency = doc.GetTimestampFrequency();
-    bins.m_Bin = GetParameterDouble(params, "Bin (sec)", std::max(doc.TickDuration(), 1.0));
-    const std::string prefix = GetParameterString(params, "Vectors Prefix", "pca1");
-    const bool select = GetParameterInt(params, "Select Data", 0) != 0;
+    bins.m_Bin = GetParameterDouble(params, kBinSec, std::max(doc.TickDuration(), 1.0));
+    const std::string prefix = GetParameterString(params, kVectorsPrefix, "pca1");
+    const bool select = GetParameterInt(params, kSelectData, 0) != 0;
     int32_t fromTick = 0;
     int32_t toTick = 0;
     if (!ReadDataSelection(doc, params, fromTick, toTick))
@@ -134,7 +138,7 @@ int CalcPCA(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IA
         ShowMessage("Invalid 'Select Data' interval");
         return 0;
     }
-    int filter = GetParameterInt(params, "Interval filter", 0);
+    int filter = GetParameterInt(params, kIntervalFilter, 0);
     if (filter - 1 < 0 || filter - 1 >= doc.GetIntervalCount())
         filter = 0;
 
@@ -280,15 +284,15 @@ int CalcPCA(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IA
                       c(i, j));
         const double eigenvalue = d[static_cast<size_t>(i)];
         cumulative += eigenvalue;
-        AddNumber(group, "Eigenvalue", eigenvalue);
-        AddNumber(group, "% Variance", eigenvalue * 100.0 / sum);
-        AddNumber(group, "Cumul. % Var.", cumulative * 100.0 / sum);
+        AddNumber(group, ResultName::kEigenvalue, eigenvalue);
+        AddNumber(group, ResultName::kPercentVariance, eigenvalue * 100.0 / sum);
+        AddNumber(group, ResultName::kCumulPercentVar, cumulative * 100.0 / sum);
         results.push_back(group);
     }
 
     if (!added.empty())
         doc.AddVariables(added, 1);
     SendResultsToMatlabIfAsked(params, results, 0, 0);
-    PostResultsToExcelIfAsked(params, results, doc.m_CurrentBlock);
+    PostResultsToExcelIfAsked(params, results, block);
     return 1;
 }

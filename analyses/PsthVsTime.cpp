@@ -8,6 +8,8 @@
 #include "analyses/AnalysisView.h"
 #include "analyses/CorrelogramSteps.h"
 #include "analyses/ParameterGroups.h"
+#include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "analyses/numeric/Smoothing.h"
 #include "document/Par.h"
@@ -15,6 +17,8 @@
 #include "platform/AppServices.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
+
+using namespace ParamName;
 
 namespace {
 
@@ -33,17 +37,17 @@ std::string WindowName(const std::string& var, double start, double end)
 
 } // namespace
 
-int CalcPSTHvsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcPSTHvsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock* block)
 {
     if (!view)
         return 0;
     *firstGraph = 0;
-    const int refIndex = GetParameterInt(params, "Reference", 0);
-    const double xmin = GetParameterDouble(params, "XMinPSTH (sec)", -0.2);
-    const double xmax = GetParameterDouble(params, "XMaxPSTH (sec)", 0.2);
-    const double bin = GetParameterDouble(params, "BinPSTH (sec)", 0.01);
-    const double start = GetParameterDouble(params, "Start (sec)", 0.0);
-    const double duration = GetParameterDouble(params, "Duration (sec)", 100.0);
+    const int refIndex = GetParameterInt(params, kReference, 0);
+    const double xmin = GetParameterDouble(params, kXMinPsthSec, -0.2);
+    const double xmax = GetParameterDouble(params, kXMaxPsthSec, 0.2);
+    const double bin = GetParameterDouble(params, kBinPsthSec, 0.01);
+    const double start = GetParameterDouble(params, kStartSec, 0.0);
+    const double duration = GetParameterDouble(params, kDurationSec, 100.0);
     const double frequency = doc.GetTimestampFrequency();
     // Written so that NaN is refused too.
     if (!(duration > 0.0)) {
@@ -54,12 +58,12 @@ int CalcPSTHvsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGr
         doc.m_LastError = "PSTH vs. Time: Invalid Duration:\nDuration in time ticks exceeds 32-bit integer limit.";
         return 0;
     }
-    const double shift = GetParameterDouble(params, "Shift (sec)", 10.0);
-    const double shifts = GetParameterDouble(params, "Number of shifts", 1.0);
-    const int normalization = GetParameterInt(params, "Normalization", 0);
-    const bool noSelfCount = GetParameterInt(params, "No selfcount", 1) != 0;
-    const int smoothType = GetParameterInt(params, "Smooth", 2);
-    const double width = GetParameterDouble(params, "Sm. width", 3.0);
+    const double shift = GetParameterDouble(params, kShiftSec, 10.0);
+    const double shifts = GetParameterDouble(params, kPsthVsTimeNumberOfShifts, 1.0);
+    const int normalization = GetParameterInt(params, kNormalization, 0);
+    const bool noSelfCount = GetParameterInt(params, kNoSelfcount, 1) != 0;
+    const int smoothType = GetParameterInt(params, kSmooth, 2);
+    const double width = GetParameterDouble(params, kSmWidth, 3.0);
     if (!(width >= 3.0 && width <= 100000.0)) {
         ShowMessage("PSTH vs. Time: Invalid 'Smooth Width' value. The value should be within the range (3, 100000)");
         return 0;
@@ -184,12 +188,12 @@ int CalcPSTHvsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGr
         group->m_SubValues.push_back(new CPar("Reference", reference->m_Name.c_str()));
         AddNumber(group, "YMin", ylow);
         AddNumber(group, "YMax", yhigh);
-        AddNumber(group, "ColorScaleMin", ylow);
-        AddNumber(group, "ColorScaleMax", yhigh);
+        AddNumber(group, ResultName::kColorScaleMin, ylow);
+        AddNumber(group, ResultName::kColorScaleMax, yhigh);
         AddNumber(group, "Spikes", static_cast<double>(t.size()));
         results.push_back(group);
     }
     SendResultsToMatlabIfAsked(params, results, 2, 0);
-    PostResultsToExcelIfAsked(params, results, doc.m_CurrentBlock);
+    PostResultsToExcelIfAsked(params, results, block);
     return 1;
 }

@@ -6,7 +6,9 @@
 // stack of these histograms with one value range.
 #include "analyses/ParameterList.h"
 
+class CBlock;
 class CQelDoc;
 class IAnalysisView;
 
-int CalcPSTHvsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view);
+int CalcPSTHvsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                   CBlock* block = nullptr);

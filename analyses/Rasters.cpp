@@ -6,12 +6,16 @@
 
 #include "analyses/AnalysisView.h"
 #include "analyses/DataSelection.h"
+#include "analyses/ParameterNames.h"
 #include "analyses/Perievent.h"
+#include "analyses/ResultNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/AppServices.h"
 #include "platform/Format.h"
+
+using namespace ParamName;
 
 namespace {
 
@@ -30,17 +34,17 @@ bool IsSignal(const CPar* var)
 
 } // namespace
 
-int CalcRasters(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcRasters(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock*)
 {
     if (!view)
         return 0;
-    const double xmin = GetParameterDouble(params, "XMin (sec)", 0.0);
-    const double xmax = GetParameterDouble(params, "XMax (sec)", 100.0);
+    const double xmin = GetParameterDouble(params, kXMinSec, 0.0);
+    const double xmax = GetParameterDouble(params, kXMaxSec, 100.0);
     int32_t fromTick = 0;
     int32_t toTick = 0;
     if (!ReadDataSelection(doc, params, fromTick, toTick))
         return 0;
-    const int filter = GetParameterInt(params, "Interval filter", 0);
+    const int filter = GetParameterInt(params, kIntervalFilter, 0);
     *firstGraph = 0;
     // Written so that NaN is refused too.
     if (!(xmax > xmin)) {
@@ -186,7 +190,7 @@ CPar* PeriRasterCell(CQelDoc& doc, const PeriRasterSettings& s, const BinGrid& g
         AddNumber(group, "XMin", s.m_Lo);
         AddNumber(group, "XMax", s.m_Hi);
         group->m_SubValues.push_back(new CPar("Reference", ref->m_Name.c_str()));
-        AddNumber(group, "NumRefEvents", nRef);
+        AddNumber(group, ResultName::kNumRefEvents, nRef);
         group->m_SubValues.push_back(new CPar("YMin", 0));
         AddNumber(group, "YMax", nRef);
         AddNumber(group, "Spikes", spikes);
@@ -198,15 +202,15 @@ CPar* PeriRasterCell(CQelDoc& doc, const PeriRasterSettings& s, const BinGrid& g
 
 } // namespace
 
-int CalcPerieventRasters(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcPerieventRasters(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock*)
 {
     if (!view)
         return 0;
     PeriRasterSettings s;
-    if (!ReadSpikeTrainSettings(doc, params, "XMin (sec)", -0.2, "XMax (sec)", 0.2, s, "Smooth histogram"))
+    if (!ReadSpikeTrainSettings(doc, params, kXMinSec, -0.2, kXMaxSec, 0.2, s, kSmoothHistogram))
         return 0;
-    s.m_Histogram = GetParameterInt(params, "Histogram", 0) != 0;
-    s.m_NoSelfCount = GetParameterInt(params, "No selfcount", 1) != 0;
+    s.m_Histogram = GetParameterInt(params, kHistogram, 0) != 0;
+    s.m_NoSelfCount = GetParameterInt(params, kNoSelfcount, 1) != 0;
     *firstGraph = 0;
     // Written so that NaN is refused too.
     if (!(s.m_Hi > s.m_Lo)) {

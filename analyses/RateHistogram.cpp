@@ -10,11 +10,14 @@
 #include "analyses/AnalysisView.h"
 #include "analyses/BinColumns.h"
 #include "analyses/DataSelection.h"
+#include "analyses/ParameterNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/AppServices.h"
 #include "platform/Format.h"
+
+using namespace ParamName;
 
 namespace {
 
@@ -160,19 +163,20 @@ int ParseRangeRow(const std::string& text, double& xmin, double& xmax)
 
 } // namespace
 
-int CalcRateHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcRateHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                       CBlock* block)
 {
     if (!view)
         return 0;
 
     RateSettings s;
-    const int rangeType = GetParameterInt(params, "XMin/XMax type", 1);
+    const int rangeType = GetParameterInt(params, kXMinXMaxType, 1);
     const double defaultBin = doc.RoundToTick((doc.GetEndTime() - doc.GetStartTime()) * 0.0025);
-    s.m_Bin = GetParameterDouble(params, "Bin (sec)", defaultBin);
-    s.m_Normalization = GetParameterInt(params, "Normalization", 0);
+    s.m_Bin = GetParameterDouble(params, kBinSec, defaultBin);
+    s.m_Normalization = GetParameterInt(params, kNormalization, 0);
     if (!ReadDataSelection(doc, params, s.m_SelectFrom, s.m_SelectTo))
         return 0;
-    s.m_Filter = GetParameterInt(params, "Interval filter", 0);
+    s.m_Filter = GetParameterInt(params, kIntervalFilter, 0);
     if (!ReadSmoothing(params, s.m_Kernel))
         return 0;
     *firstGraph = 0;
@@ -184,8 +188,8 @@ int CalcRateHistograms(CQelDoc& doc, ParList& params, ParList& results, int* fir
 
     const int varCount = view->GetVarCount();
     if (rangeType != 2) {
-        const double xmin = GetParameterDouble(params, "XMin (sec)", doc.GetStartTime());
-        const double xmax = GetParameterDouble(params, "XMax (sec)", doc.GetEndTime());
+        const double xmin = GetParameterDouble(params, kXMinSec, doc.GetStartTime());
+        const double xmax = GetParameterDouble(params, kXMaxSec, doc.GetEndTime());
         BinGrid grid;
         const BinGridStatus status = MakeBinGrid(doc, xmin, xmax, s.m_Bin, grid);
         if (status != BinGridStatus::Ok) {
@@ -198,7 +202,7 @@ int CalcRateHistograms(CQelDoc& doc, ParList& params, ParList& results, int* fir
             if (CPar* var = view->GetVarAt(v))
                 results.push_back(OneHistogram(doc, var, var->m_Name, grid, s));
     } else {
-        const CPar* table = FindParameter(params, "XMin (sec)");
+        const CPar* table = FindParameter(params, kXMinSec);
         for (int v = 0; v < varCount; ++v) {
             CPar* var = view->GetVarAt(v);
             if (!var)
@@ -243,6 +247,6 @@ int CalcRateHistograms(CQelDoc& doc, ParList& params, ParList& results, int* fir
         }
     }
 
-    DeliverResults(doc, params, results);
+    DeliverResults(params, results, block);
     return 1;
 }

@@ -4,7 +4,9 @@
 // their neurons, continuous variables as the mean signal per bin.
 #include "analyses/ParameterList.h"
 
+class CBlock;
 class CQelDoc;
 class IAnalysisView;
 
-int CalcRateHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view);
+int CalcRateHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                       CBlock* block = nullptr);

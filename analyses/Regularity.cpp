@@ -8,11 +8,15 @@
 #include "analyses/BinColumns.h"
 #include "analyses/CorrelogramSteps.h"
 #include "analyses/DataSelection.h"
+#include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/AppServices.h"
 #include "platform/Helpers.h"
+
+using namespace ParamName;
 
 namespace {
 
@@ -29,18 +33,18 @@ std::vector<char> MarksOf(const SelectedTicks& selected)
 
 } // namespace
 
-int CalcRegularity(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcRegularity(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock*)
 {
     if (!view)
         return 0;
     *firstGraph = 0;
-    const int refIndex = GetParameterInt(params, "Reference", doc.GetDefaultReferenceIndex());
-    double xmin = GetParameterDouble(params, "XMin (sec)", 0.0);
-    const double xmax = GetParameterDouble(params, "XMax (sec)", 0.05);
-    const double bin = GetParameterDouble(params, "Bin (sec)", std::max(0.0002, doc.TickDuration()));
-    const int cvGraph = GetParameterInt(params, "CV Graph", 0);
-    const int sdGraph = GetParameterInt(params, "SD Graph", 0);
-    const int isiGraph = GetParameterInt(params, "ISI Graph", 0);
+    const int refIndex = GetParameterInt(params, kReference, doc.GetDefaultReferenceIndex());
+    double xmin = GetParameterDouble(params, kXMinSec, 0.0);
+    const double xmax = GetParameterDouble(params, kXMaxSec, 0.05);
+    const double bin = GetParameterDouble(params, kBinSec, std::max(0.0002, doc.TickDuration()));
+    const int cvGraph = GetParameterInt(params, kCvGraph, 0);
+    const int sdGraph = GetParameterInt(params, kSdGraph, 0);
+    const int isiGraph = GetParameterInt(params, kIsiGraph, 0);
     int32_t from = 0;
     int32_t to = 0;
     if (!ReadDataSelection(doc, params, from, to))
@@ -50,7 +54,7 @@ int CalcRegularity(CQelDoc& doc, ParList& params, ParList& results, int* firstGr
         ShowMessage("Invalid 'Select Data' interval");
         return 0;
     }
-    const int filter = GetParameterInt(params, "Interval filter", 0);
+    const int filter = GetParameterInt(params, kIntervalFilter, 0);
     // Written so that NaN counts as 0 too.
     if (!(xmin > 0.0))
         xmin = 0.0;
@@ -143,7 +147,7 @@ int CalcRegularity(CQelDoc& doc, ParList& params, ParList& results, int* firstGr
         double yhigh = std::max(*std::max_element(mean.begin(), mean.end()), *std::max_element(sd.begin(), sd.end()));
         if (cvGraph > 0 && isiGraph == 0 && sdGraph == 0) {
             ylow = 0.0;
-            yhigh = GetParameterDouble(params, "CV Graph Max", 1.0);
+            yhigh = GetParameterDouble(params, kCvGraphMax, 1.0);
         }
         auto* vector = new CPar(x->m_Name.c_str(), 0, xmin, bin, 0);
         vector->m_Values = std::move(mean);
@@ -155,7 +159,7 @@ int CalcRegularity(CQelDoc& doc, ParList& params, ParList& results, int* firstGr
         group->m_SubValues.push_back(vector);
         AddNumber(group, "XMin", xmin);
         AddNumber(group, "XMax", xmin + grid.m_Count * bin);
-        AddNumber(group, "NumRefEvents", nRef);
+        AddNumber(group, ResultName::kNumRefEvents, nRef);
         AddNumber(group, "YMin", ylow);
         AddNumber(group, "YMax", yhigh);
         AddNumber(group, "Spikes", spikes);
@@ -170,10 +174,10 @@ int CalcRegularity(CQelDoc& doc, ParList& params, ParList& results, int* firstGr
             return values.empty() ? 0.0 : sum / static_cast<double>(values.size());
         };
         const double sdMean = meanOf(sd);
-        group->m_SubValues.push_back(MakeVectorEntry("Stdev ISI", sdMean, std::move(sd), xmin, bin));
+        group->m_SubValues.push_back(MakeVectorEntry(ResultName::kStdevIsi, sdMean, std::move(sd), xmin, bin));
         if (cvGraph > 0) {
             const double cvMean = meanOf(cv);
-            group->m_SubValues.push_back(MakeVectorEntry("CV", cvMean, std::move(cv), xmin, bin));
+            group->m_SubValues.push_back(MakeVectorEntry(ResultName::kCv, cvMean, std::move(cv), xmin, bin));
         }
         results.push_back(group);
     }

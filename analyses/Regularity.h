@@ -5,7 +5,9 @@
 // of variation.
 #include "analyses/ParameterList.h"
 
+class CBlock;
 class CQelDoc;
 class IAnalysisView;
 
-int CalcRegularity(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view);
+int CalcRegularity(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                   CBlock* block = nullptr);

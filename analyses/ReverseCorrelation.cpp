@@ -15,6 +15,8 @@
 
 #include "analyses/AnalysisView.h"
 #include "analyses/ParameterGroups.h"
+#include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -22,6 +24,8 @@
 #include "platform/Format.h"
 #include "platform/Helpers.h"
 #include "platform/RandomAndSearch.h"
+
+using namespace ParamName;
 
 namespace {
 
@@ -223,13 +227,14 @@ int ReadStimulusFrames(std::FILE* file, const StimulusLayout& layout, int64_t ma
     return 1;
 }
 
-int CalcReverseCorrelation(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcReverseCorrelation(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                           CBlock* block)
 {
     if (!view)
         return 0;
     *firstGraph = 0;
 
-    const int refIndex = GetParameterInt(params, "Reference", doc.m_DefaultReferenceIndex);
+    const int refIndex = GetParameterInt(params, kReference, doc.m_DefaultReferenceIndex);
     if (refIndex < 0 || refIndex >= doc.GetReferenceVarCount() || !doc.GetReferenceVar(refIndex)) {
         ShowMessage("Invalid Reference Event.");
         return 0;
@@ -242,21 +247,21 @@ int CalcReverseCorrelation(CQelDoc& doc, ParList& params, ParList& results, int*
 
     StimulusLayout layout;
     ReverseSettings s;
-    layout.m_CharsPerPixel = TruncatedInt(params, "Char. per Pixel", 1.0, 0);
-    layout.m_Pixels = TruncatedInt(params, "Pixels in Row", 16.0, 0);
-    layout.m_Rows = TruncatedInt(params, "Rows in Image", 16.0, 0);
-    s.m_XMin = GetParameterDouble(params, "X Min (deg)", 0.0);
-    s.m_XMax = GetParameterDouble(params, "X Max (deg)", 4.0);
-    s.m_YMin = GetParameterDouble(params, "Y Min (deg)", 0.0);
-    s.m_YMax = GetParameterDouble(params, "Y Max (deg)", 4.0);
-    s.m_TMin = GetParameterDouble(params, "Time Min (sec)", 0.0);
-    s.m_TMax = GetParameterDouble(params, "Time Max (sec)", 0.5);
-    s.m_Bin = GetParameterDouble(params, "Time Bin (sec)", 0.02);
-    s.m_Display = GetParameterInt(params, "Display", 0);
-    const double sliceAt = GetParameterDouble(params, "Show Slice At", 0.2);
-    const std::string stimulusPath = GetParameterString(params, "Stim. Sequence File", "");
-    const int saveMatrix = GetParameterInt(params, "Save 3D Matrix", 0);
-    const std::string savePath = GetParameterString(params, "Save File", "");
+    layout.m_CharsPerPixel = TruncatedInt(params, kCharPerPixel, 1.0, 0);
+    layout.m_Pixels = TruncatedInt(params, kPixelsInRow, 16.0, 0);
+    layout.m_Rows = TruncatedInt(params, kRowsInImage, 16.0, 0);
+    s.m_XMin = GetParameterDouble(params, kXMinDeg, 0.0);
+    s.m_XMax = GetParameterDouble(params, kXMaxDeg, 4.0);
+    s.m_YMin = GetParameterDouble(params, kYMinDeg, 0.0);
+    s.m_YMax = GetParameterDouble(params, kYMaxDeg, 4.0);
+    s.m_TMin = GetParameterDouble(params, kTimeMinSec, 0.0);
+    s.m_TMax = GetParameterDouble(params, kTimeMaxSec, 0.5);
+    s.m_Bin = GetParameterDouble(params, kTimeBinSec, 0.02);
+    s.m_Display = GetParameterInt(params, kDisplay, 0);
+    const double sliceAt = GetParameterDouble(params, kShowSliceAt, 0.2);
+    const std::string stimulusPath = GetParameterString(params, kStimSequenceFile, "");
+    const int saveMatrix = GetParameterInt(params, kSave3DMatrix, 0);
+    const std::string savePath = GetParameterString(params, kSaveFile, "");
 
     const double tick = doc.TickDuration();
     if (!(s.m_Bin > 0.0) || s.m_Bin < tick || !std::isfinite(s.m_Bin) || doc.SecondsToTicks(s.m_Bin) < 1) {
@@ -435,8 +440,8 @@ int CalcReverseCorrelation(CQelDoc& doc, ParList& params, ParList& results, int*
             AddNumber(group, "YMax", s.m_TMax);
             AddNumber(group, "RefCount", n);
             if (!byRow) {
-                AddNumber(group, "ColorScaleMin", s.m_YMin);
-                AddNumber(group, "ColorScaleMax", s.m_YMax);
+                AddNumber(group, ResultName::kColorScaleMin, s.m_YMin);
+                AddNumber(group, ResultName::kColorScaleMax, s.m_YMax);
             }
             group->m_Low = s.m_TMin;
             group->m_High = s.m_TMax;
@@ -451,6 +456,6 @@ int CalcReverseCorrelation(CQelDoc& doc, ParList& params, ParList& results, int*
         return 0;
     }
     SendResultsToMatlabIfAsked(params, results, 4, 0);
-    PostResultsToExcelIfAsked(params, results, doc.m_CurrentBlock);
+    PostResultsToExcelIfAsked(params, results, block);
     return 1;
 }

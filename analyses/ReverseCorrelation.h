@@ -9,10 +9,12 @@
 
 #include "analyses/ParameterList.h"
 
+class CBlock;
 class CQelDoc;
 class IAnalysisView;
 
-int CalcReverseCorrelation(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view);
+int CalcReverseCorrelation(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                           CBlock* block = nullptr);
 
 // The stimulus file: text lines of charsPerPixel * pixels characters, one
 // image row each, rows lines a frame (top row first); empty lines skipped.

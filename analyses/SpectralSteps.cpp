@@ -5,11 +5,14 @@
 
 #include "analyses/BinColumns.h"
 #include "analyses/DataSelection.h"
+#include "analyses/ParameterNames.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "document/VarOperations.h"
 #include "platform/AppServices.h"
 #include "platform/Helpers.h"
+
+using namespace ParamName;
 
 namespace {
 
@@ -22,12 +25,12 @@ constexpr int kFrequencyCountChoiceCount = 10;
 int ReadSpectralSettings(CQelDoc& doc, const ParList& params, SpectralSettings& s)
 {
     s = SpectralSettings();
-    const int maxIndex = GetParameterInt(params, "Max. Freq. (Hz)", 3);
+    const int maxIndex = GetParameterInt(params, kMaxFreqHz, 3);
     s.m_MaxF = maxIndex >= 0 && maxIndex < 14 ? kMaxFrequencies[maxIndex] : 100.0;
-    const int countIndex = GetParameterInt(params, "Number of fr. values", 3);
-    s.m_Normalization = GetParameterInt(params, "Normalization", 2);
-    s.m_SelectData = GetParameterInt(params, "Select Data", 0);
-    s.m_Filter = GetParameterInt(params, "Interval filter", 0);
+    const int countIndex = GetParameterInt(params, kSpectrumNumberOfFrValues, 3);
+    s.m_Normalization = GetParameterInt(params, kNormalization, 2);
+    s.m_SelectData = GetParameterInt(params, kSelectData, 0);
+    s.m_Filter = GetParameterInt(params, kIntervalFilter, 0);
     if (!ReadDataSelection(doc, params, s.m_From, s.m_To))
         return 0;
     if (s.m_From >= s.m_To) {
@@ -60,8 +63,8 @@ void MakeSpectralGrid(CQelDoc& doc, const ParList& params, SpectralSettings& s)
     s.m_Segments = (span + s.m_T - 1) / s.m_T;
 
     // Compared as doubles: a NaN or a huge "Show Freq." never becomes an index.
-    const double first = std::floor(GetParameterDouble(params, "Show Freq. From", 0.0) / s.m_Df);
-    const double last = std::floor(GetParameterDouble(params, "Show Freq. To", 100000.0) / s.m_Df);
+    const double first = std::floor(GetParameterDouble(params, kShowFreqFrom, 0.0) / s.m_Df);
+    const double last = std::floor(GetParameterDouble(params, kShowFreqTo, 100000.0) / s.m_Df);
     s.m_SubRange = first >= 0.0 && first < s.m_G && last > first && last <= s.m_G;
     if (s.m_SubRange) {
         s.m_First = static_cast<int>(first);

@@ -10,7 +10,10 @@
 #include "analyses/AnalysisView.h"
 #include "analyses/BinColumns.h"
 #include "analyses/DefaultParameters.h"
+#include "analyses/DocAnalyses.h"
 #include "analyses/ParameterGroups.h"
+#include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "analyses/numeric/Smoothing.h"
 #include "analyses/numeric/Spectra.h"
@@ -24,6 +27,8 @@
 #include "platform/RandomAndSearch.h"
 #include "platform/Reporting.h"
 
+using namespace ParamName;
+
 namespace {
 
 constexpr int kFrequencyCounts[13] = {16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768, 65536};
@@ -36,7 +41,7 @@ CSpectrogram::~CSpectrogram() = default;
 
 int CSpectrogram::ReadParameters(const ParList& params)
 {
-    const int maxIndex = GetParameterInt(params, "Max. Freq. (Hz)", 3);
+    const int maxIndex = GetParameterInt(params, kMaxFreqHz, 3);
     if (maxIndex < 0 || maxIndex >= kSpectrogramMaxFrequencyCount) {
         ShowMessage("Invalid 'Maximum Frequency' index");
         return 0;
@@ -48,24 +53,24 @@ int CSpectrogram::ReadParameters(const ParList& params)
         ShowMessage("Maximum Frequency is too large for file time resolution, should be <= %.1f", 1.0 / (2.0 * tick));
         return 0;
     }
-    const int countIndex = GetParameterInt(params, "Number of Fr. Values", 3);
+    const int countIndex = GetParameterInt(params, kSpectrogramNumberOfFrValues, 3);
     if (countIndex < 0 || countIndex >= 13) {
         ShowMessage("Invalid 'Number of Frequency Values' index");
         return 0;
     }
     m_G = kFrequencyCounts[countIndex];
-    m_Normalization = GetParameterInt(params, "Normalization", 0);
+    m_Normalization = GetParameterInt(params, kNormalization, 0);
     if (m_Normalization != 0 && m_Normalization != 1) {
         ShowMessage("Invalid 'Normalization parameter'. Parameters is set to Raw PSD.");
         m_Normalization = 0;
     }
     // Each test is written so that NaN fails it.
-    m_ShowFrom = GetParameterDouble(params, "Show Freq. From", 0.0);
+    m_ShowFrom = GetParameterDouble(params, kShowFreqFrom, 0.0);
     if (!(m_ShowFrom >= 0.0)) {
         ShowMessage("Invalid 'Show Frequency From' value. Non-negative number is expected.");
         return 0;
     }
-    m_ShowTo = GetParameterDouble(params, "Show Freq. To", 100000.0);
+    m_ShowTo = GetParameterDouble(params, kShowFreqTo, 100000.0);
     if (!(m_ShowTo >= 0.0)) {
         ShowMessage("Invalid 'Show Frequency To' value. Non-negative number is expected.");
         return 0;
@@ -75,22 +80,22 @@ int CSpectrogram::ReadParameters(const ParList& params)
                     "less than 'Show Frequency To'.");
         return 0;
     }
-    if (!m_Doc->CheckParameterRange(params, &m_StartTime, "Start (sec)") ||
-        !m_Doc->CheckParameterRange(params, &m_Shift, "Shift (sec)"))
+    if (!CheckParameterRange(*m_Doc, params, &m_StartTime, kStartSec) ||
+        !CheckParameterRange(*m_Doc, params, &m_Shift, kShiftSec))
         return 0;
     if (!(m_Shift > 0.0)) {
         ShowMessage("Invalid 'Shift' value.\nPositive number is expected.");
         return 0;
     }
-    const double shifts = std::floor(GetParameterDouble(params, "Number of Shifts", 20.0));
+    const double shifts = std::floor(GetParameterDouble(params, kSpectrogramNumberOfShifts, 20.0));
     if (!(shifts > 0.0)) {
         ShowMessage("Invalid 'Number of Shifts' value.\nPositive number is expected.");
         return 0;
     }
     // More shifts than this could never be held; SizeSeries says so.
     m_NumberOfShifts = static_cast<int>(std::min(shifts, static_cast<double>(kMaxSpectrogramValues) + 1.0));
-    m_SmoothType = GetParameterInt(params, "Smooth", 0);
-    m_SmoothWidth = GetParameterDouble(params, "Sm. width", 3.0);
+    m_SmoothType = GetParameterInt(params, kSmooth, 0);
+    m_SmoothWidth = GetParameterDouble(params, kSmWidth, 3.0);
     if (!(m_SmoothWidth >= 3.0 && m_SmoothWidth <= 100000.0)) {
         ShowMessage("Invalid 'Smooth Width' value. The value should be within the range (3, 100000)");
         return 0;
@@ -423,8 +428,8 @@ void CSpectrogram::AddGridNumbers(CPar* group, int64_t d, double colorMin, doubl
     AddNumber(group, "XMax", m_StartTime + static_cast<double>(m_NumberOfShifts) * static_cast<double>(d) * m_S);
     AddNumber(group, "YMin", m_FirstFrequency);
     AddNumber(group, "YMax", m_UpperFrequency);
-    AddNumber(group, "ColorScaleMin", colorMin);
-    AddNumber(group, "ColorScaleMax", colorMax);
+    AddNumber(group, ResultName::kColorScaleMin, colorMin);
+    AddNumber(group, ResultName::kColorScaleMax, colorMax);
     AddNumber(group, "Max Frequency Used", m_MaxF);
     AddNumber(group, "Rate Histogram\nBin (sec)", m_S);
 }
@@ -443,7 +448,7 @@ void CSpectrogram::Deliver(const ParList& params, ParList& results, int firstGra
                     "have digitizing rates different than\nthe digitizing rate of the first selected continuous "
                     "variable.");
     SendResultsToMatlabIfAsked(params, results, 4, firstGraph);
-    PostResultsToExcelIfAsked(params, results, m_Doc->m_CurrentBlock);
+    PostResultsToExcelIfAsked(params, results, m_Block);
 }
 
 int CSpectrogram::CalcSpectrograms(ParList& params, ParList& results, int* firstGraph, const ParList& vars)
@@ -514,7 +519,8 @@ int CSpectrogram::CalcSpectrograms(ParList& params, ParList& results, int* first
     return 1;
 }
 
-int CalcSpectrogramAnalysis(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcSpectrogramAnalysis(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                            CBlock* block)
 {
     if (!view)
         return 0;
@@ -523,5 +529,6 @@ int CalcSpectrogramAnalysis(CQelDoc& doc, ParList& params, ParList& results, int
     for (int i = 0; i < view->GetVarCount(); ++i)
         vars.push_back(view->GetVarAt(i));
     CSpectrogram calculator(&doc);
+    calculator.m_Block = block;
     return calculator.CalcSpectrograms(params, results, firstGraph, vars);
 }

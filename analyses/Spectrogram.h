@@ -11,6 +11,7 @@
 #include "analyses/ParameterList.h"
 
 class CPar;
+class CBlock;
 class CQelDoc;
 class IAnalysisView;
 
@@ -39,6 +40,9 @@ public:
     void ShiftSpectra(const std::string& name, int64_t d, const SeriesWindow& fill, CPar* list, double& smallest,
                       double& largest);
     int CalcSpectrograms(ParList& params, ParList& results, int* firstGraph, const ParList& vars);
+
+    // The window whose results go to Excel; null outside one.
+    CBlock* m_Block = nullptr;
 
 protected:
     // Bins per shift and the series length, checked against what memory can
@@ -91,4 +95,5 @@ protected:
 // may have: beyond it memory, not the data, would decide the result.
 inline constexpr int64_t kMaxSpectrogramValues = 100000000;
 
-int CalcSpectrogramAnalysis(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view);
+int CalcSpectrogramAnalysis(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                            CBlock* block = nullptr);

@@ -8,6 +8,8 @@
 #include "analyses/BinColumns.h"
 #include "analyses/DataSelection.h"
 #include "analyses/ParameterGroups.h"
+#include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
 #include "analyses/numeric/Probability.h"
 #include "analyses/numeric/Smoothing.h"
 #include "platform/AppServices.h"
@@ -17,13 +19,15 @@
 #include "platform/Helpers.h"
 #include "platform/Reporting.h"
 
+using namespace ParamName;
+
 // ---- Smoothing ----
 
 int ReadSmoothing(const ParList& params, SmoothingKernel& kernel, const char* typeName)
 {
     kernel = SmoothingKernel();
     const int type = GetParameterInt(params, typeName, 0);
-    const double width = GetParameterDouble(params, "Sm. width", 3.0);
+    const double width = GetParameterDouble(params, kSmWidth, 3.0);
     // Written so that NaN is refused too.
     if (!(width >= 3.0 && width <= 100000.0)) {
         ShowMessage("Invalid 'Smooth Width' value. The value should be within the range (3, 100000)");
@@ -121,11 +125,11 @@ int ReadSpikeTrainSettings(CQelDoc& doc, const ParList& params, const char* loNa
     s = SpikeTrainSettings();
     s.m_Lo = GetParameterDouble(params, loName, loDefault);
     s.m_Hi = GetParameterDouble(params, hiName, hiDefault);
-    s.m_Bin = GetParameterDouble(params, "Bin (sec)", std::max(0.001, doc.TickDuration()));
-    s.m_Normalization = GetParameterInt(params, "Normalization", 0);
+    s.m_Bin = GetParameterDouble(params, kBinSec, std::max(0.001, doc.TickDuration()));
+    s.m_Normalization = GetParameterInt(params, kNormalization, 0);
     if (!ReadDataSelection(doc, params, s.m_From, s.m_To))
         return 0;
-    s.m_Filter = GetParameterInt(params, "Interval filter", 0);
+    s.m_Filter = GetParameterInt(params, kIntervalFilter, 0);
     return ReadSmoothing(params, s.m_Kernel, smoothName);
 }
 
@@ -175,10 +179,10 @@ void DiscardResults(ParList& results, int* firstGraph)
         *firstGraph = 0;
 }
 
-void DeliverResults(CQelDoc& doc, const ParList& params, ParList& results)
+void DeliverResults(const ParList& params, ParList& results, CBlock* block)
 {
     SendResultsToMatlabIfAsked(params, results, 0, 0);
-    PostResultsToExcelIfAsked(params, results, doc.m_CurrentBlock);
+    PostResultsToExcelIfAsked(params, results, block);
 }
 
 // ---- Normalisation, expected level and confidence limits ----
@@ -186,9 +190,9 @@ void DeliverResults(CQelDoc& doc, const ParList& params, ParList& results)
 int ReadConfidence(const ParList& params, ConfidenceSettings& s)
 {
     s = ConfidenceSettings();
-    s.m_DrawLimits = GetParameterInt(params, "Draw confidence limits", 0);
-    s.m_Confidence = GetParameterDouble(params, "Confidence (%)", 99.0);
-    s.m_DrawMean = GetParameterInt(params, "Draw mean freq.", 0);
+    s.m_DrawLimits = GetParameterInt(params, kDrawConfidenceLimits, 0);
+    s.m_Confidence = GetParameterDouble(params, kConfidencePercent, 99.0);
+    s.m_DrawMean = GetParameterInt(params, kDrawMeanFreq, 0);
     // Written so that NaN is refused too.
     if (s.m_DrawLimits && !(s.m_Confidence > 0.00001 && s.m_Confidence < 99.999999)) {
         ShowMessage("Invalid 'Confidence' value. The value should be within the range (0.00001, 99.999999)");
@@ -239,10 +243,10 @@ void WidenGraphRange(CPar* group, const ExpectedLevel& level, const ConfidenceSe
 
 void AddLevelEntries(CPar* group, const ExpectedLevel& level, double divisor)
 {
-    AddNumber(group, "Conf. Low", level.m_Low);
-    AddNumber(group, "Conf. High", level.m_High);
-    AddNumber(group, "Mean", level.m_Mean);
-    AddNumber(group, "Norm. Factor", divisor);
+    AddNumber(group, ResultName::kConfLow, level.m_Low);
+    AddNumber(group, ResultName::kConfHigh, level.m_High);
+    AddNumber(group, ResultName::kMean, level.m_Mean);
+    AddNumber(group, ResultName::kNormFactor, divisor);
 }
 
 // ---- Variables ----

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "analyses/ParameterList.h"
+#include "analyses/ParameterNames.h"
 
+class CBlock;
 class CPar;
 class CQelDoc;
 
@@ -26,7 +28,7 @@ struct SmoothingKernel {
 // typeName ("Smooth", or "Smooth histogram" for the perievent rasters) and
 // "Sm. width": a width outside 3..100000 shows its message and gives 0,
 // whatever the type is.
-int ReadSmoothing(const ParList& params, SmoothingKernel& kernel, const char* typeName = "Smooth");
+int ReadSmoothing(const ParList& params, SmoothingKernel& kernel, const char* typeName = ParamName::kSmooth);
 // The kernel cut at both ends of the values and renormalised there.
 void ApplySmoothing(const SmoothingKernel& kernel, std::vector<double>& values);
 
@@ -121,7 +123,7 @@ struct SpikeTrainSettings {
 // filter" and the smoothing (of smoothName). 0 after a message on the screen.
 int ReadSpikeTrainSettings(CQelDoc& doc, const ParList& params, const char* loName, double loDefault,
                            const char* hiName, double hiDefault, SpikeTrainSettings& s,
-                           const char* smoothName = "Smooth");
+                           const char* smoothName = ParamName::kSmooth);
 // The grid over the range and the leading bin columns; 0 with the last error
 // set (badRange for an empty range) and nothing appended.
 int MakeGridAndColumns(CQelDoc& doc, const ParList& params, const SpikeTrainSettings& s, const char* badRange,
@@ -138,7 +140,7 @@ void AddHistogramStatistics(CPar* group, const CPar* vector);
 // Deletes every result and empties the list; the counter goes back to 0.
 void DiscardResults(ParList& results, int* firstGraph);
 // Matlab (mode 0) and Excel, as the parameter list asks.
-void DeliverResults(CQelDoc& doc, const ParList& params, ParList& results);
+void DeliverResults(const ParList& params, ParList& results, CBlock* block);
 
 // ---- Normalisation, expected level and confidence limits ----
 

@@ -5,20 +5,23 @@
 #include <vector>
 
 #include "analyses/AnalysisView.h"
+#include "analyses/ParameterNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/Helpers.h"
 #include "platform/RandomAndSearch.h"
 
-int CalcSynchronyVsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+using namespace ParamName;
+
+int CalcSynchronyVsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock*)
 {
     if (!view)
         return 0;
-    const double xmin = GetParameterDouble(params, "XMin (sec)", 0.0);
-    const double xmax = GetParameterDouble(params, "XMax (sec)", 100.0);
-    const int refIndex = GetParameterInt(params, "Reference", doc.GetDefaultReferenceIndex());
-    const bool inverted = GetParameterInt(params, "Distance", 0) != 0;
+    const double xmin = GetParameterDouble(params, kXMinSec, 0.0);
+    const double xmax = GetParameterDouble(params, kXMaxSec, 100.0);
+    const int refIndex = GetParameterInt(params, kReference, doc.GetDefaultReferenceIndex());
+    const bool inverted = GetParameterInt(params, kDistance, 0) != 0;
     *firstGraph = 0;
     // Written so that NaN is refused too.
     if (!(xmax > xmin) || !std::isfinite(xmin) || !std::isfinite(xmax)) {

@@ -5,10 +5,13 @@
 
 #include "analyses/AnalysisView.h"
 #include "analyses/DataSelection.h"
+#include "analyses/ParameterNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/RandomAndSearch.h"
+
+using namespace ParamName;
 
 namespace {
 
@@ -28,8 +31,8 @@ int CalcCourse(Course course, CQelDoc& doc, ParList& params, ParList& results, i
 {
     if (!view)
         return 0;
-    const double xmin = GetParameterDouble(params, "XMin (sec)", 0.0);
-    const double xmax = GetParameterDouble(params, "XMax (sec)", 100.0);
+    const double xmin = GetParameterDouble(params, kXMinSec, 0.0);
+    const double xmax = GetParameterDouble(params, kXMaxSec, 100.0);
     *firstGraph = 0;
     if (!(xmax > xmin)) {
         doc.m_LastError = course == Course::Cumulative
@@ -102,32 +105,33 @@ int CalcCourse(Course course, CQelDoc& doc, ParList& params, ParList& results, i
 
 } // namespace
 
-int CalcCumulativeActivity(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcCumulativeActivity(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                           CBlock*)
 {
     return CalcCourse(Course::Cumulative, doc, params, results, firstGraph, view);
 }
 
-int CalcInstFrequency(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcInstFrequency(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock*)
 {
     return CalcCourse(Course::Frequency, doc, params, results, firstGraph, view);
 }
 
-int CalcISIvsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcISIvsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock*)
 {
     return CalcCourse(Course::Intervals, doc, params, results, firstGraph, view);
 }
 
-int CalcPoincareMaps(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcPoincareMaps(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock*)
 {
     if (!view)
         return 0;
-    const double minInterval = GetParameterDouble(params, "Min int. (sec)", 0.0);
-    const double maxInterval = GetParameterDouble(params, "Max int. (sec)", 0.5);
+    const double minInterval = GetParameterDouble(params, kPoincareMinIntSec, 0.0);
+    const double maxInterval = GetParameterDouble(params, kPoincareMaxIntSec, 0.5);
     int32_t fromTick = 0;
     int32_t toTick = 0;
     if (!ReadDataSelection(doc, params, fromTick, toTick))
         return 0;
-    const int filter = GetParameterInt(params, "Interval filter", 0);
+    const int filter = GetParameterInt(params, kIntervalFilter, 0);
     *firstGraph = 0;
     if (!(minInterval < maxInterval)) {
         doc.m_LastError =

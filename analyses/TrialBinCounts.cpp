@@ -9,13 +9,17 @@
 #include "analyses/CorrelogramSteps.h"
 #include "analyses/DataSelection.h"
 #include "analyses/ParameterGroups.h"
+#include "analyses/ParameterNames.h"
 #include "analyses/Perievent.h"
+#include "analyses/ResultNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/AppServices.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
+
+using namespace ParamName;
 
 namespace {
 
@@ -112,25 +116,26 @@ private:
 
 } // namespace
 
-int CalcTrialBinCounts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int CalcTrialBinCounts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                       CBlock* block)
 {
     if (!view)
         return 0;
-    const int refIndex = GetParameterInt(params, "Reference", doc.GetDefaultReferenceIndex());
+    const int refIndex = GetParameterInt(params, kReference, doc.GetDefaultReferenceIndex());
     if (refIndex < 0 || refIndex >= doc.GetReferenceVarCount()) {
         ShowMessage("Invalid Reference Event in Trial Bin counts.");
         return 0;
     }
     CPar* reference = doc.GetReferenceVar(refIndex);
     TrialSettings s;
-    const double xmin = GetParameterDouble(params, "XMin (sec)", -1.0);
-    const double xmax = GetParameterDouble(params, "XMax (sec)", 1.0);
-    s.m_Bin = GetParameterDouble(params, "Bin (sec)", std::max(0.1, doc.TickDuration()));
-    s.m_Normalization = GetParameterInt(params, "Normalization", 0);
-    s.m_NoSelfCount = GetParameterInt(params, "No selfcount", 1) != 0;
+    const double xmin = GetParameterDouble(params, kXMinSec, -1.0);
+    const double xmax = GetParameterDouble(params, kXMaxSec, 1.0);
+    s.m_Bin = GetParameterDouble(params, kBinSec, std::max(0.1, doc.TickDuration()));
+    s.m_Normalization = GetParameterInt(params, kNormalization, 0);
+    s.m_NoSelfCount = GetParameterInt(params, kNoSelfcount, 1) != 0;
     if (!ReadDataSelection(doc, params, s.m_From, s.m_To))
         return 0;
-    s.m_Filter = GetParameterInt(params, "Interval filter", 0);
+    s.m_Filter = GetParameterInt(params, kIntervalFilter, 0);
     *firstGraph = 0;
     BinGrid grid;
     const BinGridStatus status = MakeBinGrid(doc, xmin, xmax, s.m_Bin, grid);
@@ -200,10 +205,10 @@ int CalcTrialBinCounts(CQelDoc& doc, ParList& params, ParList& results, int* fir
         group->m_SubValues.push_back(bins);
         AddNumber(group, "XMin", xmin);
         AddNumber(group, "XMax", xmin + grid.m_Count * s.m_Bin);
-        AddNumber(group, "ColorScaleMin", lowest);
-        AddNumber(group, "ColorScaleMax", highest);
+        AddNumber(group, ResultName::kColorScaleMin, lowest);
+        AddNumber(group, ResultName::kColorScaleMax, highest);
         group->m_SubValues.push_back(new CPar("Reference", reference->m_Name.c_str()));
-        AddNumber(group, "NumRefEvents", trials);
+        AddNumber(group, ResultName::kNumRefEvents, trials);
         for (size_t b = 0; b < n; ++b) {
             const CPar* vector = bins->m_SubValues[b];
             AddNumber(group, FormatString("Bin%03dMean", static_cast<int>(b) + 1).c_str(), vector->GetVectorMean());
@@ -212,6 +217,6 @@ int CalcTrialBinCounts(CQelDoc& doc, ParList& params, ParList& results, int* fir
         results.push_back(group);
     }
     SendResultsToMatlabIfAsked(params, results, 2, 0);
-    PostResultsToExcelIfAsked(params, results, doc.m_CurrentBlock);
+    PostResultsToExcelIfAsked(params, results, block);
     return 1;
 }

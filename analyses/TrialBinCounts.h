@@ -6,7 +6,9 @@
 // standard deviation over the trials.
 #include "analyses/ParameterList.h"
 
+class CBlock;
 class CQelDoc;
 class IAnalysisView;
 
-int CalcTrialBinCounts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view);
+int CalcTrialBinCounts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                       CBlock* block = nullptr);

@@ -8,7 +8,7 @@
 #include "document/QelDoc.h"
 #include "platform/ObjectIds.h"
 
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 
 #include <QApplication>
 #include <QDBusConnectionInterface>

@@ -5,8 +5,8 @@
 #include "app/QelApp.h"
 #include "dialogs/OwnerDrawnControls.h"
 #include "graphics/Element.h"
-#include "models/gui/MyComboBox.h"
-#include "platform/gui/MessageBox.h"
+#include "widgets/MyComboBox.h"
+#include "qtplatform/MessageBox.h"
 #include "platform/Options.h"
 
 #include <QAbstractTableModel>

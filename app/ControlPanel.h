@@ -5,7 +5,7 @@
 // selected while it was current; Ctrl+Tab, Ctrl+Page Up and Ctrl+Page Down
 // inside the panel still switch the main frame's windows.
 
-#include "models/gui/PanelView.h"
+#include "widgets/PanelView.h"
 
 #include <QDockWidget>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "app/DataFileOpening.h"
 
 #include "app/MainFrame.h"
-#include "app/ProgramDialogs.h"
+#include "app/AppDialogs.h"
 #include "app/QelApp.h"
 #include "dialogs/FileTypeDlg.h"
 #include "dialogs/ImportDialogs.h"
@@ -9,11 +9,7 @@
 #include "io/export/StrangerWriter.h"
 #include "io/export/TextExport.h"
 #include "io/import/ImportReaders.h"
-#include "io/import/TextImport.h"
 #include "io/import/datamax/DatamaxReader.h"
-#include "io/import/neuralynx/NeuralynxReader.h"
-#include "io/import/plexon/PlexonOptions.h"
-#include "io/merge/MergeFiles.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -77,47 +73,6 @@ bool RunImportCommand(CQelApp& app, ReaderKind pendingType, const std::string& c
 
 void InstallDataFileOpening(CQelApp& app) {
   RegisterImportReaders();
-  // The hooks find the application when they run: they outlive it.
-  SetPlexonImportOptionsSource([] {
-    CQelApp* current = CQelApp::Get();
-    return current ? current->m_Options.PlexonImportOptions() : CPlexonImportOptions();
-  });
-  // A Neuralynx import may switch "LynxUseTT" after asking; it goes back here.
-  SetNeuralynxOptionsSource(
-      [] {
-        CQelApp* current = CQelApp::Get();
-        return current ? current->m_Options.NeuralynxImportOptions() : CNeuralynxOptions();
-      },
-      [](int useTT) {
-        if (CQelApp* current = CQelApp::Get())
-          current->m_Options.m_LynxUseTT = useTT;
-      });
-  SetTextImportOptionsSource([] {
-    CQelApp* current = CQelApp::Get();
-    CTextImportOptions o;
-    if (current) {
-      o.m_DialogFrequency = current->m_Options.m_TSFrequencyFromTextFileImportDialog;
-      o.m_ContTextStart = current->m_Options.m_ContTextStart;
-      o.m_ContTextStep = current->m_Options.m_ContTextStep;
-      o.m_InTicks = current->m_Options.m_TextImportInTicks;
-      o.m_FrequencyGiven = current->m_TextImportFreqGiven;
-      o.m_FirstLineHoldsNames = current->m_ContTextFirstRowNames;
-    }
-    return o;
-  }, [] {
-    if (CQelApp* current = CQelApp::Get())
-      current->m_TextImportFreqGiven = 0;
-  });
-  SetMergeOptionsSource([] {
-    CQelApp* current = CQelApp::Get();
-    CMergeOptions o;
-    if (current) {
-      o.m_Gap = current->m_Options.m_MergeGap;
-      o.m_NoShift = current->m_Options.m_MergeNoShift;
-      o.m_MapSameTime = current->m_Options.m_MapSameTime;
-    }
-    return o;
-  });
   // A DATAMAX .prm file without its sampling interval asks for one.
   SetRceIntervalAsker([](int proposed, double& microseconds) {
     CQelApp* current = CQelApp::Get();

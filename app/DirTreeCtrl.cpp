@@ -1,7 +1,7 @@
 #include "app/DirTreeCtrl.h"
 
 #include "app/DirGrid.h"
-#include "app/ProgramDialogs.h"
+#include "app/AppDialogs.h"
 #include "app/QelApp.h"
 #include "platform/AppServices.h"
 #include "platform/FolderListing.h"

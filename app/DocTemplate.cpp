@@ -1,9 +1,9 @@
 #include "app/DocTemplate.h"
 
 #include "app/QelApp.h"
-#include "models/gui/ChildFrame.h"
 #include "views/data/DataChildFrame.h"
 #include "views/results/DataResChildFrame.h"
+#include "widgets/ChildFrame.h"
 
 QMdiSubWindow* CDocTemplate::CreateFrame(QWidget* view, CQelDoc* doc) const {
   // The frames live in the application that made the template.

@@ -4,8 +4,10 @@
 #include "app/QelApp.h"
 #include "document/DocSaveAs.h"
 #include "document/QelDoc.h"
+#include "document/ReaderKind.h"
+#include "io/ReaderOptions.h"
 #include "platform/Reporting.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 #include "views/data/DataChildFrame.h"
 
 #include <QFileDialog>
@@ -46,6 +48,15 @@ bool ShowDataWindow(CQelApp& app, CQelDoc* doc) {
 bool OpenDocumentWindow(CQelApp& app, const std::string& path) {
   auto doc = std::make_unique<CQelDoc>();
   int opened = 0;
+  // The reader an import command left pending (taken, so that a failed open
+  // leaves nothing to steer the next one) and the application's options;
+  // what a reader changed of them is kept whatever the outcome.
+  const ReaderKind reader = TakePendingReader(app);
+  ImportOptions& options = app.m_Options.m_Import;
+  struct KeepChanges {
+    ImportOptions& options;
+    ~KeepChanges() { options.KeepChanges(); }
+  } keepChanges{options};
   {
     // Document commands wait while the file is read.
     app.BeginBusy();
@@ -54,7 +65,7 @@ bool OpenDocumentWindow(CQelApp& app, const std::string& path) {
       ~EndBusy() { app.EndBusy(); }
     } endBusy{app};
     try {
-      opened = doc->OnOpenDocument(path);
+      opened = doc->OnOpenDocument(path, reader, options);
     } catch (const std::bad_alloc& e) {
       // What a reader did not catch itself: the document goes, and with it
       // what it had taken.
@@ -73,7 +84,10 @@ bool OpenDocumentWindow(CQelApp& app, const std::string& path) {
 
 bool NewDocumentWindow(CQelApp& app) {
   auto doc = std::make_unique<CQelDoc>();
-  if (!doc->OnNewDocument())
+  // A new document with files on the merge list merges them.
+  const int made = doc->OnNewDocument(app.m_Options.m_Import);
+  app.m_Options.m_Import.KeepChanges();
+  if (!made)
     return false;
   if (doc->GetTitle().empty())
     doc->SetTitle("Qel" + std::to_string(++g_NewDocumentCount));

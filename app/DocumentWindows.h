@@ -2,7 +2,7 @@
 // Documents and their windows: File Open and File New make a document and
 // show it in its data window; the last view of a document to close takes
 // the document with it.
-#include "models/gui/DocumentViews.h"
+#include "widgets/DocumentViews.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // this process, one channel per connected editor. An editor becomes the one
 // Qel talks to when it announces its process id.
 
-#include "platform/gui/SrpChannel.h"
+#include "qtplatform/SrpChannel.h"
 
 #include <QObject>
 

@@ -4,7 +4,7 @@
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
 #include "block/Block.h"
-#include "platform/gui/HelpContexts.h"
+#include "qtplatform/HelpContexts.h"
 #include "views/graph/QelView.h"
 #include "views/results/DataResView.h"
 
@@ -82,19 +82,21 @@ std::string HelpTopicForAnalysis(int type) {
 
 std::string HelpTopicForContext(int context) {
   // The windows' and analysis pages' resources.
+  using T = AnalysisType;
+  const auto analysis = [](AnalysisType type) { return HelpTopicForAnalysis(AnalysisTypeNumber(type)); };
   static const std::map<int, std::string> topics = {
       {126, "window-data.html"},      {143, "window-graph.html"},    {176, "window-results.html"},
       {267, "window-viewer1d.html"},  {391, "window-viewer3d.html"}, {125, "window-main.html"},
       {237, "import.html"},           {225, "online.html"},          {540, "online.html"},
-      {191, HelpTopicForAnalysis(0)}, {195, HelpTopicForAnalysis(1)}, {196, HelpTopicForAnalysis(2)},
-      {197, HelpTopicForAnalysis(3)}, {198, HelpTopicForAnalysis(4)}, {199, HelpTopicForAnalysis(5)},
-      {201, HelpTopicForAnalysis(6)},
-      {202, HelpTopicForAnalysis(7)}, {204, HelpTopicForAnalysis(11)}, {205, HelpTopicForAnalysis(12)},
-      {206, HelpTopicForAnalysis(13)}, {211, HelpTopicForAnalysis(15)}, {220, HelpTopicForAnalysis(16)},
-      {223, HelpTopicForAnalysis(17)}, {243, HelpTopicForAnalysis(14)}, {245, HelpTopicForAnalysis(18)},
-      {249, HelpTopicForAnalysis(19)}, {263, HelpTopicForAnalysis(20)}, {266, HelpTopicForAnalysis(21)},
-      {392, HelpTopicForAnalysis(9)}, {393, HelpTopicForAnalysis(10)}, {398, HelpTopicForAnalysis(22)},
-      {399, HelpTopicForAnalysis(23)},
+      {191, analysis(T::RateHistogram)}, {195, analysis(T::IntervalHistogram)}, {196, analysis(T::Autocorrelogram)},
+      {197, analysis(T::PerieventHistogram)}, {198, analysis(T::Crosscorrelogram)}, {199, analysis(T::Raster)},
+      {201, analysis(T::PerieventRaster)},
+      {202, analysis(T::JointPsth)}, {204, analysis(T::PoincareMap)}, {205, analysis(T::SynchronyVsTime)},
+      {206, analysis(T::TrialBinCounts)}, {211, analysis(T::Bursts)}, {220, analysis(T::PrincipalComponents)},
+      {223, analysis(T::PsthVsTime)}, {243, analysis(T::PowerSpectra)}, {245, analysis(T::CorrWithContinuous)},
+      {249, analysis(T::Regularity)}, {263, analysis(T::PlaceCells)}, {266, analysis(T::ReverseCorrelation)},
+      {392, analysis(T::InstantFrequency)}, {393, analysis(T::IntervalsVsTime)}, {398, analysis(T::EpochCounts)},
+      {399, analysis(T::Coherence)},
   };
   auto it = topics.find(context - kResourceBase);
   return it == topics.end() ? "index.html" : it->second;

@@ -208,38 +208,39 @@ void RunTextImportCommand(CQelApp& app) {
   if (app.IsBusy())
     return;
   CAppOptions& o = app.m_Options;
-  CTextImportRequest request{o.m_TextImportDefType, o.m_TextImportInTicks, o.m_TSFrequencyFromTextFileImportDialog, {}};
+  CTextImportOptions& text = o.m_Import.m_Text;
+  CTextImportRequest request{o.m_TextImportDefType, text.m_InTicks, text.m_DialogFrequency, {}};
   if (!(TextAsker() ? TextAsker()(request) : DefaultTextAsker(app, request)))
     return;
   o.m_TextImportDefType = request.m_DefType;
-  o.m_TextImportInTicks = request.m_InTicks;
+  text.m_InTicks = request.m_InTicks;
   std::string message;
   const ReaderKind type = CheckTextImport(request, message);
   if (type == ReaderKind::None) {
     app.ShowMessage("%s", message.c_str());
     return;
   }
-  o.m_TSFrequencyFromTextFileImportDialog = request.m_Frequency;
-  app.m_TextImportFreqGiven = 1;
+  text.m_DialogFrequency = request.m_Frequency;
+  text.m_FrequencyGiven = 1;
   OpenWithPendingType(app, type, request.m_FileName);
 }
 
 void RunContTextImportCommand(CQelApp& app) {
   if (app.IsBusy())
     return;
-  CAppOptions& o = app.m_Options;
-  CContTextImportRequest request{app.m_ContTextFirstRowNames, o.m_ContTextStart, o.m_ContTextStep, {}};
+  CTextImportOptions& text = app.m_Options.m_Import.m_Text;
+  CContTextImportRequest request{text.m_FirstLineHoldsNames, text.m_ContTextStart, text.m_ContTextStep, {}};
   if (!(ContTextAsker() ? ContTextAsker()(request) : DefaultContTextAsker(app, request)))
     return;
-  app.m_ContTextFirstRowNames = request.m_FirstRowNames;
+  text.m_FirstLineHoldsNames = request.m_FirstRowNames;
   std::string message;
   const ReaderKind type = CheckContTextImport(request, message);
   if (type == ReaderKind::None) {
     app.ShowMessage("%s", message.c_str());
     return;
   }
-  o.m_ContTextStart = request.m_Start;
-  o.m_ContTextStep = request.m_Step;
+  text.m_ContTextStart = request.m_Start;
+  text.m_ContTextStep = request.m_Step;
   OpenWithPendingType(app, type, request.m_FileName);
 }
 

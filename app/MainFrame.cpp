@@ -1,10 +1,10 @@
 #include "app/MainFrame.h"
 
-#include "models/gui/CommandTarget.h"
+#include "widgets/CommandTarget.h"
 #include "app/ControlPanel.h"
 #include "app/DirGrid.h"
 #include "app/DocumentWindows.h"
-#include "models/gui/Icons.h"
+#include "widgets/Icons.h"
 #include "app/ImportCommands.h"
 #include "app/QelApp.h"
 #include "analyses/AnalysisCommands.h"
@@ -12,9 +12,9 @@
 #include "document/DocCommands.h"
 #include "document/QelDoc.h"
 #include "platform/Helpers.h"
-#include "platform/gui/MessageBox.h"
-#include "platform/gui/SettingsProfile.h"
-#include "platform/gui/StatusProgress.h"
+#include "qtplatform/MessageBox.h"
+#include "qtplatform/SettingsProfile.h"
+#include "qtplatform/StatusProgress.h"
 #include "viewers/oned/OneDView.h"
 #include "viewers/threed/ThreeDView.h"
 #include "block/Block.h"
@@ -1019,7 +1019,7 @@ void CMainFrame::dropEvent(QDropEvent* e) {
 
 int CMainFrame::StartPlexonTimer(CQelDoc* doc) {
   CQelApp* app = CQelApp::Get();
-  int period = app ? app->m_Options.m_UpdateInt : 10000;
+  int period = app ? app->m_Options.m_Import.m_PlexonOnline.m_UpdateInt : 10000;
   if (period <= 0) {
     if (app)
       app->ShowMessage("Unable to start Plexon server update timer");

@@ -1,6 +1,6 @@
 #include "app/MyTreeCtrlAn.h"
 
-#include "models/gui/Icons.h"
+#include "widgets/Icons.h"
 #include "platform/AppServices.h"
 
 #include <QKeyEvent>

@@ -9,24 +9,12 @@
 #include "io/online/NeuralynxOnline.h"
 #include "io/online/PlexonOnline.h"
 #include "platform/Options.h"
-#include "platform/gui/SettingsProfile.h"
+#include "qtplatform/SettingsProfile.h"
 
 #include <QMenu>
 #include <QMenuBar>
 
 namespace {
-
-CPlexonOnlineOptions PlexonOptionsOf(const CQelApp& app) {
-  CPlexonOnlineOptions o;
-  CopyOptions(app.m_Options.ImportBindings(), o.Bindings());
-  return o;
-}
-
-// The dialog edits neither the latency nor the library folder, so they go
-// back as they came.
-void StorePlexonOptions(CQelApp& app, CPlexonOnlineOptions o) {
-  CopyOptions(o.Bindings(), app.m_Options.ImportBindings());
-}
 
 QAction* AddCommand(QMenu* menu, int id, const char* text) {
   QAction* a = menu->addAction(QString::fromLatin1(text));
@@ -71,16 +59,21 @@ void OnConnectNeuralynxServer(CQelApp& app) {
 }
 
 void OnPlexonOnlineOptions(CQelApp& app) {
+  // The dialog edits neither the latency nor the library folder, so they go
+  // back as they came.
+  ImportOptions& options = app.m_Options.m_Import;
   COnlineOpValues values;
-  values.m_Options = PlexonOptionsOf(app);
+  values.m_Options = options.m_PlexonOnline;
+  values.m_Plexon = options.m_Plexon;
   values.m_OnlineDelay = GetCoreOptions().m_OnlineDelay;
-  const int interval = app.m_Options.m_UpdateInt;
+  const int interval = options.m_PlexonOnline.m_UpdateInt;
   if (!COnlineOpDlg::Run(values, app.MainFrame()))
     return;
-  StorePlexonOptions(app, values.m_Options);
+  options.m_PlexonOnline = values.m_Options;
+  options.m_Plexon = values.m_Plexon;
   GetCoreOptions().m_OnlineDelay = values.m_OnlineDelay;
   app.m_Options.UpdateStrobedFormat();
-  if (app.m_Options.m_UpdateInt != interval && app.MainFrame())
+  if (options.m_PlexonOnline.m_UpdateInt != interval && app.MainFrame())
     app.MainFrame()->RestartOnlineTimers();
 }
 
@@ -120,10 +113,6 @@ void OnOnlineDisconnect(CQelApp& app, CQelDoc* doc) {
 
 void InstallOnlineCommands(CQelApp& app) {
   SetDefaultOnlineLibraryFolder(app.m_ProgramFolder);
-  SetPlexonOnlineOptionsSource([] {
-    CQelApp* current = CQelApp::Get();
-    return current ? PlexonOptionsOf(*current) : CPlexonOnlineOptions();
-  });
   CMainFrame* frame = app.MainFrame();
   if (!frame)
     return;
@@ -138,8 +127,10 @@ void InstallOnlineCommands(CQelApp& app) {
       return 0;
     return timer == 1 ? main->StartPlexonTimer(&doc) : main->StartNeuralynxTimer(&doc);
   };
-  frame->m_PlexonUpdate = [](CQelDoc* doc) { doc->UpdateFromPlexonServer(); };
-  frame->m_NeuralynxUpdate = [](CQelDoc* doc) { doc->ReadNeuralynxServerData(); };
+  // Each fetch reads the options as they are then: a change in the options
+  // dialog holds from the next fetch.
+  frame->m_PlexonUpdate = [&app](CQelDoc* doc) { doc->UpdateFromPlexonServer(app.m_Options.m_Import); };
+  frame->m_NeuralynxUpdate = [&app](CQelDoc* doc) { doc->ReadNeuralynxServerData(app.m_Options.m_Import); };
   frame->m_NeuralynxPeriod = [] { return TheNeuralynxOnline().m_UpdatePeriod; };
 
   // File > Connect to Plexon Server, after Import Data.

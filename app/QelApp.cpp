@@ -2,7 +2,7 @@
 
 #include "app/AutomationServer.h"
 #include "app/BlockSheets.h"
-#include "models/gui/ChildFrame.h"
+#include "widgets/ChildFrame.h"
 #include "app/ControlGrid.h"
 #include "app/ControlPanel.h"
 #include "app/DataFileOpening.h"
@@ -15,14 +15,13 @@
 #include "io/online/NeuralynxOnline.h"
 #include "app/MainFrame.h"
 #include "app/EditorLinkServer.h"
-#include "app/ProgramDialogs.h"
+#include "app/AppDialogs.h"
 #include "app/SaveCopiesAtStart.h"
 #include "app/QelAppShell.h"
-#include "app/ScriptHost.h"
+#include "app/QelScriptHost.h"
 #include "app/SeException.h"
 #include "app/Splash.h"
 #include "analyses/AnalysisTypes.h"
-#include "analyses/DocAnalyses.h"
 #include "block/Block.h"
 #include "dialogs/ProgramDialogs.h"
 #include "views/graph/QelView.h"
@@ -30,9 +29,9 @@
 #include "analyses/numeric/ColorTables.h"
 #include "graphics/Element.h"
 #include "io/import/ImportFileType.h"
-#include "platform/gui/MessageBox.h"
-#include "platform/gui/SettingsProfile.h"
-#include "platform/gui/StatusProgress.h"
+#include "qtplatform/MessageBox.h"
+#include "qtplatform/SettingsProfile.h"
+#include "qtplatform/StatusProgress.h"
 #include "platform/Archive.h"
 #include "platform/MemoryPolicy.h"
 #include "platform/MemoryStatus.h"
@@ -269,8 +268,6 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   }
   LoadOptions();
   PrepareUserFolders();
-  // The analyses first: the default templates are made from their defaults.
-  InstallDocAnalyses();
   if (!InitTemplateDir()) {
     CloseSplash();
     return false;

@@ -292,8 +292,6 @@ public:
   int m_PageOrientation = 1;
   int m_TotalMemoryMB = 0, m_AvailMemoryMB = 0;
   int m_VideoSupported = 1;
-  int m_TextImportFreqGiven = 0;
-  int m_ContTextFirstRowNames = 1;
   int m_NewWindowAllowed = 1;
   // Script built-ins switch it off to select variables without recalculating.
   int m_RecalcOnSelectionChange = 1;

@@ -2,7 +2,7 @@
 // other programs, and the file search of scripts.
 #include "app/QelApp.h"
 
-#include "models/gui/ChildFrame.h"
+#include "widgets/ChildFrame.h"
 #include "app/MainFrame.h"
 #include "analyses/AnalysisTypes.h"
 #include "block/Block.h"

@@ -4,7 +4,7 @@
 #include "app/ImportCommands.h"
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
-#include "app/ScriptHost.h"
+#include "app/QelScriptHost.h"
 #include "app/ScriptTreeCtrl.h"
 #include "document/QelDoc.h"
 #include "platform/Options.h"

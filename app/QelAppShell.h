@@ -1,5 +1,5 @@
 #pragma once
-#include "models/gui/AppShell.h"
+#include "widgets/AppShell.h"
 
 class CQelApp;
 

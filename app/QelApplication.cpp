@@ -2,9 +2,9 @@
 
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
-#include "models/gui/DialogSizing.h"
 #include "platform/CrashRecorder.h"
 #include "platform/MemoryPolicy.h"
+#include "widgets/DialogSizing.h"
 
 #include <QSocketNotifier>
 

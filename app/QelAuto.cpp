@@ -2,10 +2,10 @@
 
 #include "app/AutomationServer.h"
 #include "app/QelApp.h"
-#include "app/ScriptHost.h"
+#include "app/QelScriptHost.h"
 #include "app/SeException.h"
 #include "platform/Helpers.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -171,7 +171,7 @@ QDBusObjectPath CQelAuto::MergeFiles(const QString& fileList, double gap) {
     if (!(gap > 0.0))
       throw CAutomationError(1027, "Qel.MergeFiles() -- invalid gap_between_files (should be a posiitve number).");
     CQelApp& app = m_Server.App();
-    app.m_Options.m_MergeGap = gap;
+    app.m_Options.m_Import.m_Merge.m_Gap = gap;
     app.MergeFileList().clear();
     // The caller's own files, each opened as it is named: no shell, no
     // expansion of patterns.

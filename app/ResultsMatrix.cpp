@@ -1,5 +1,6 @@
 #include "app/ResultsMatrix.h"
 
+#include "analyses/ResultNames.h"
 #include "document/Par.h"
 
 #include <algorithm>
@@ -70,8 +71,8 @@ std::vector<CResultsMatrix> BuildResultsMatrices(const std::vector<CPar*>& resul
       CColumns low(name + "_spred", static_cast<int>(rows), missing);
       CColumns high(name + "_sconf", static_cast<int>(rows), missing);
       for (const CPar* r : results) {
-        low.Add(NamedValues(r, "Conf. Low"));
-        high.Add(NamedValues(r, "Conf. High"));
+        low.Add(NamedValues(r, ResultName::kConfLow));
+        high.Add(NamedValues(r, ResultName::kConfHigh));
       }
       out.push_back(low.Take());
       out.push_back(high.Take());

@@ -1,6 +1,6 @@
 #include "app/RootFolderTreeCtrl.h"
 
-#include "models/gui/Icons.h"
+#include "widgets/Icons.h"
 #include "platform/AppServices.h"
 #include "platform/FolderListing.h"
 #include "platform/Format.h"

@@ -3,7 +3,7 @@
 #include "app/QelApp.h"
 #include "document/QelDoc.h"
 #include "io/matlab/MatlabData.h"
-#include "app/ScriptHost.h"
+#include "app/QelScriptHost.h"
 #include "views/graph/QelView.h"
 
 // Scripts name documents by the script host's handles.

@@ -1,6 +1,6 @@
 #include "app/ScriptTreeCtrl.h"
 
-#include "app/ProgramDialogs.h"
+#include "app/AppDialogs.h"
 #include "app/QelApp.h"
 
 #include <QMenu>

@@ -83,7 +83,8 @@ double ReadOnce()
 {
     const auto start = std::chrono::steady_clock::now();
     auto doc = std::make_unique<CQelDoc>();
-    if (!ImportAlphaOmegaMap(*doc, TheFile().path.string()) || doc->m_Continuous.size() != static_cast<size_t>(kChannels))
+    if (!ImportAlphaOmegaMap(*doc, TheFile().path.string(), CAlphaOmegaOptions()) ||
+        doc->m_Continuous.size() != static_cast<size_t>(kChannels))
         throw std::runtime_error("the reader refused the benchmark file");
     return bench::Seconds(start);
 }

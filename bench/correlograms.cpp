@@ -160,7 +160,7 @@ Data& SharedData()
     return data;
 }
 
-using Compute = int (*)(CQelDoc&, ParList&, ParList&, int*, IAnalysisView*);
+using Compute = int (*)(CQelDoc&, ParList&, ParList&, int*, IAnalysisView*, CBlock*);
 
 // reference: the index among the reference candidates (0 the events, 1 the
 // first train), the variable is the train or, for the crosscorrelogram, the
@@ -178,7 +178,8 @@ void Run(benchmark::State& state, Compute compute, double numpySeconds, double n
         ParList results;
         int first = 0;
         int ok = 0;
-        const double seconds = benchref::Seconds([&] { ok = compute(data.doc, params, results, &first, &view); });
+        const double seconds =
+            benchref::Seconds([&] { ok = compute(data.doc, params, results, &first, &view, nullptr); });
         rounds.Add(seconds);
         state.SetIterationTime(seconds);
         if (!ok) {

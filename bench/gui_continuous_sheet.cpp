@@ -22,8 +22,8 @@
 #include "bench/BenchReference.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
-#include "models/gui/sheets/SheetModel.h"
 #include "models/sheets/ContinuousSheet.h"
+#include "widgets/sheets/SheetModel.h"
 
 namespace {
 

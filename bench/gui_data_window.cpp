@@ -35,9 +35,11 @@
 #include "bench/BenchUtil.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
-#include "models/gui/sheets/SheetModel.h"
+#include "document/ReaderKind.h"
+#include "io/ReaderOptions.h"
 #include "views/data/DataChildFrame.h"
 #include "views/data/SheetView.h"
+#include "widgets/sheets/SheetModel.h"
 
 namespace {
 
@@ -97,7 +99,7 @@ fs::path Recording(int64_t count)
 void OpenIntoDataWindow(const fs::path& path)
 {
     auto* doc = new CQelDoc;
-    if (!doc->OnOpenDocument(path.string())) {
+    if (!doc->OnOpenDocument(path.string(), ReaderKind::None, ImportOptions())) {
         delete doc;
         throw std::runtime_error("the benchmark recording did not open");
     }
@@ -117,7 +119,7 @@ void OpenIntoDataWindow(const fs::path& path)
 void OpenAlone(const fs::path& path)
 {
     auto doc = std::make_unique<CQelDoc>();
-    if (!doc->OnOpenDocument(path.string()))
+    if (!doc->OnOpenDocument(path.string(), ReaderKind::None, ImportOptions()))
         throw std::runtime_error("the benchmark recording did not open");
     benchmark::DoNotOptimize(doc->m_Neurons.size());
 }

@@ -30,7 +30,7 @@
 #include "document/QelDoc.h"
 #include "graphics/Graph.h"
 #include "platform/Options.h"
-#include "platform/gui/QtDrawingContext.h"
+#include "qtplatform/QtDrawingContext.h"
 
 namespace {
 

@@ -36,7 +36,7 @@
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/Options.h"
-#include "platform/gui/QtDrawingContext.h"
+#include "qtplatform/QtDrawingContext.h"
 
 namespace {
 

@@ -65,7 +65,7 @@ Train& SharedTrain()
     return train;
 }
 
-using Compute = int (*)(CQelDoc&, ParList&, ParList&, int*, IAnalysisView*);
+using Compute = int (*)(CQelDoc&, ParList&, ParList&, int*, IAnalysisView*, CBlock*);
 
 void RunAnalysis(benchmark::State& state, Compute compute, ParList& params, double numpySeconds)
 {
@@ -77,7 +77,7 @@ void RunAnalysis(benchmark::State& state, Compute compute, ParList& params, doub
         int first = 0;
         int ok = 0;
         const double seconds =
-            benchref::Seconds([&] { ok = compute(train.doc, params, results, &first, &view); });
+            benchref::Seconds([&] { ok = compute(train.doc, params, results, &first, &view, nullptr); });
         if (!ok)
             state.SkipWithError(train.doc.m_LastError.c_str());
         DeleteParameters(results);

@@ -11,6 +11,7 @@
 #include "BenchReference.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "io/ReaderOptions.h"
 #include "io/online/PlexonOnline.h"
 #include "bench/BenchMain.h"
 #include "tests/support/OnlineScenario.h"
@@ -30,21 +31,21 @@ struct Setup {
     PL_GetTimeStampStructuresFn fetch = nullptr;
     std::array<std::vector<int32_t>, 130 * 5> vectors;
     std::vector<PL_Event> buffer = std::vector<PL_Event>(kRecords);
+    ImportOptions options;
 };
 
 void Prepare(Setup& setup)
 {
-    CPlexonOnlineOptions options;
-    options.m_LibraryFolder = QEL_SIM_ONLINE_DIR "/full";
-    options.m_ResetType = 3; // never reset
-    SetPlexonOnlineOptionsSource([options] { return options; });
+    ImportOptions& options = setup.options;
+    options.m_PlexonOnline.m_LibraryFolder = QEL_SIM_ONLINE_DIR "/full";
+    options.m_PlexonOnline.m_ResetType = 3; // never reset
     WritePlexonScenario("tick 25\ngenerate " + std::to_string(kRecords) + "\n");
     setup.doc = std::make_unique<CQelDoc>();
-    if (!ConnectPlexonClient(*setup.doc))
+    if (!ConnectPlexonClient(*setup.doc, options))
         return;
     while (setup.doc->m_Neurons.empty() ||
            static_cast<int64_t>(setup.doc->m_Neurons.size() * setup.doc->m_Neurons[0]->m_Timestamps.size()) < kHeld)
-        setup.doc->UpdateFromPlexonServer();
+        setup.doc->UpdateFromPlexonServer(options);
     // The plain vectors start as full as the document's variables.
     for (const CPar* var : setup.doc->m_Neurons)
         setup.vectors[static_cast<size_t>(var->m_Channel * 5 + var->m_Unit)] = var->m_Timestamps;
@@ -87,7 +88,7 @@ void BM_PlexonFetch(benchmark::State& state)
     benchref::RunBeside(
         state, "plain_vectors",
         [&] {
-            const double seconds = benchref::Seconds([&] { s.doc->UpdateFromPlexonServer(); });
+            const double seconds = benchref::Seconds([&] { s.doc->UpdateFromPlexonServer(s.options); });
             ours.Add(seconds);
         },
         [&] {

@@ -22,6 +22,8 @@
 #include "document/DataFile.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "document/ReaderKind.h"
+#include "io/ReaderOptions.h"
 #include "platform/Format.h"
 #include "platform/MemoryPolicy.h"
 
@@ -84,7 +86,7 @@ double OpenDocument(const std::string& path, size_t& events)
 {
     auto start = std::chrono::steady_clock::now();
     auto doc = std::make_unique<CQelDoc>();
-    if (!doc->OnOpenDocument(path))
+    if (!doc->OnOpenDocument(path, ReaderKind::None, ImportOptions()))
         return -1.0;
     events = doc->m_Events.size();
     const double seconds = Seconds(start);

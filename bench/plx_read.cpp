@@ -36,6 +36,7 @@
 #include "bench/BenchReference.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "io/ReaderOptions.h"
 #include "io/import/ImportReaders.h"
 #include "io/import/plexon/PlxReader.h"
 #include "platform/MemoryPolicy.h"
@@ -183,7 +184,7 @@ double ReadOurs(const fs::path& path, int64_t& peak, int64_t& vars, double* cpu 
     const double cpuStart = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     auto doc = std::make_unique<CQelDoc>();
-    if (!ImportPlx(*doc, path.string()))
+    if (!ImportPlx(*doc, path.string(), CPlexonImportOptions()))
         throw std::runtime_error("the reader refused the benchmark file");
     const double seconds = bench::Seconds(start);
     if (cpu)

@@ -25,6 +25,7 @@
 #include "BenchReference.h"
 #include "BenchUtil.h"
 #include "document/QelDoc.h"
+#include "io/ReaderOptions.h"
 #include "io/import/ImportReaders.h"
 #include "io/import/neuralynx/NeuralynxReader.h"
 #include "io/import/spike2/Spike2Reader.h"
@@ -184,8 +185,8 @@ double ReadOnce(bool ncs)
 {
     const auto start = std::chrono::steady_clock::now();
     auto doc = std::make_unique<CQelDoc>();
-    const int ok = ncs ? ImportNeuralynx(*doc, NcsPaths().front().string())
-                       : ImportSpike2(*doc, TheFiles().smr.string());
+    const int ok = ncs ? ImportNeuralynx(*doc, NcsPaths().front().string(), ImportOptions())
+                       : ImportSpike2(*doc, TheFiles().smr.string(), CSpike2Options());
     if (!ok || doc->m_Continuous.size() != static_cast<size_t>(kChannels))
         throw std::runtime_error("the reader refused the benchmark file");
     return bench::Seconds(start);

@@ -30,6 +30,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "analyses/DocAnalyses.h"
 #include "analyses/PowerSpectra.h"
 #include "analyses/Spectrogram.h"
 #include "bench/BenchMain.h"
@@ -117,7 +118,7 @@ void RunOurs(benchmark::State& state, CQelDoc& doc, ParList& params, CPar* var, 
     for (auto _ : state) {
         ParList results;
         int first = 0;
-        const double seconds = benchref::Seconds([&] { compute(doc, params, results, &first, &view); });
+        const double seconds = benchref::Seconds([&] { compute(doc, params, results, &first, &view, nullptr); });
         rounds.Add(seconds);
         state.SetIterationTime(seconds);
         top = 0.0;
@@ -140,7 +141,7 @@ void BM_PowerSpectrum(benchmark::State& state)
     doc.m_EndTick = static_cast<int32_t>(kSamples / 20000.0 * kFrequency);
     CPar* var = Signal(doc, raw, 20000.0);
     ParList params;
-    doc.CreateDefaultParameters(14, params);
+    CreateDefaultParameters(doc, 14, params);
     SetParameterInt(params, "Max. Freq. (Hz)", 9);      // 5000 Hz
     SetParameterInt(params, "Number of fr. values", 5); // 1024
     SetParameterInt(params, "Normalization", 0);
@@ -162,7 +163,7 @@ void BM_Spectrogram(benchmark::State& state)
     doc.m_EndTick = static_cast<int32_t>(kSamples / 10000.0 * kFrequency);
     CPar* var = Signal(doc, raw, 10000.0);
     ParList params;
-    doc.CreateDefaultParameters(24, params);
+    CreateDefaultParameters(doc, 24, params);
     SetParameterInt(params, "Number of Fr. Values", 4); // 256
     SetParameterDouble(params, "Shift (sec)", 0.02561); // 256 bins of 0.1 ms
     SetParameterDouble(params, "Number of Shifts", (kSamples - 512) / 256 + 1);

@@ -23,6 +23,7 @@
 #include "bench/BenchUtil.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "io/ReaderOptions.h"
 #include "io/export/StrangerWriter.h"
 #include "io/import/StrangerReader.h"
 #include "io/import/TextImport.h"
@@ -130,7 +131,7 @@ void BM_TextPairsImport(benchmark::State& state)
         state, "from_chars",
         [&] {
             CQelDoc doc;
-            if (!ImportTextPairs(doc, files.pairs.string()))
+            if (!ImportTextPairs(doc, files.pairs.string(), ImportOptions()))
                 state.SkipWithError("the import failed");
             benchmark::DoNotOptimize(doc.m_Neurons.data());
         },

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "analyses/ParameterNames.h"
 #include "document/DocData.h"
 #include "document/Par.h"
 #include "platform/Helpers.h"
@@ -110,7 +111,7 @@ void WriteTableChooser(const CVarChooser& chooser, CPar& table)
     ClearEntries(table);
     for (const ChooserItem& item : chooser.m_Selected)
         if (item.m_pVar)
-            table.m_SubValues.push_back(new CPar("ref", item.m_pVar->m_Name.c_str()));
+            table.m_SubValues.push_back(new CPar(ParamName::kEntryRef, item.m_pVar->m_Name.c_str()));
 }
 
 // ---- Row parameter ------------------------------------------------------------
@@ -157,7 +158,7 @@ void CRowParTable::Write(CPar& table) const
     ClearEntries(table);
     for (int row = 0; row < m_RowCount && row < static_cast<int>(m_Rows.size()); ++row) {
         const std::string text = m_Rows[static_cast<size_t>(row)].xmin + " " + m_Rows[static_cast<size_t>(row)].xmax;
-        table.m_SubValues.push_back(new CPar("rowpar", text.c_str()));
+        table.m_SubValues.push_back(new CPar(ParamName::kEntryRowpar, text.c_str()));
     }
 }
 
@@ -204,7 +205,7 @@ void CBackgroundTable::Write(CPar& table) const
 {
     ClearEntries(table);
     for (size_t i = 0; i < m_Names.size(); ++i) {
-        auto* entry = new CPar("background interval", m_Names[i].c_str());
+        auto* entry = new CPar(ParamName::kEntryBackgroundInterval, m_Names[i].c_str());
         entry->m_IntValue = static_cast<int>(m_Colors[i]);
         table.m_SubValues.push_back(entry);
     }
@@ -251,7 +252,7 @@ std::string CEpochTable::Write(CPar& table) const
     const auto epochs = ReadIntervals(message);
     ClearEntries(table);
     for (const auto& [start, end] : epochs) {
-        auto* epoch = new CPar("epoch", PAR_INTEGER);
+        auto* epoch = new CPar(ParamName::kEntryEpoch, PAR_INTEGER);
         epoch->m_Low = start;
         epoch->m_High = end;
         table.m_SubValues.push_back(epoch);

@@ -1,5 +1,8 @@
 #include "block/AnalysisPages.h"
 
+#include "analyses/ParameterNames.h"
+
+using namespace ParamName;
 
 namespace {
 
@@ -154,31 +157,30 @@ const char* const kSpectrogramFreqs = "1 Hz\n2 Hz\n5 Hz\n10 Hz\n20 Hz\n50 Hz\n10
 const char* const kSpectrumRange = "Display only the frequencies within the following range";
 const char* const kCoherenceRange = "Display only the frequencies in this range";
 const char* const kSpectrogramCounts = "16\n32\n64\n128\n256\n512\n1024\n2048\n4096\n8192\n16384\n32768\n65536";
-const char* const kNoSelfCount = "Don't count ref. spikes if ref. is a target";
+const char* const kNoSelfCountLabel = "Don't count ref. spikes if ref. is a target";
 
-PageField XMin(double fallback) { return Dbl("X Minimum (seconds):", "XMin (sec)", fallback); }
-PageField XMax(double fallback) { return Dbl("X Maximum (seconds):", "XMax (sec)", fallback); }
-PageField Bin(double fallback) { return Dbl("Bin (seconds):", "Bin (sec)", fallback); }
+PageField XMin(double fallback) { return Dbl("X Minimum (seconds):", kXMinSec, fallback); }
+PageField XMax(double fallback) { return Dbl("X Maximum (seconds):", kXMaxSec, fallback); }
+PageField Bin(double fallback) { return Dbl("Bin (seconds):", kBinSec, fallback); }
 PageField Reference(const char* label = "Reference:")
 {
-    return Vars(label, "Reference", VariableSource::References, FallbackKind::CurrentReference);
+    return Vars(label, kReference, VariableSource::References, FallbackKind::CurrentReference);
 }
 
 std::vector<PageField> DataSelection()
 {
     return {
-        Vars("Interval filter:", "Interval filter", VariableSource::IntervalFilters, FallbackKind::Value),
-        Radio("Data Selection", "Select Data", 0,
+        Vars("Interval filter:", kIntervalFilter, VariableSource::IntervalFilters, FallbackKind::Value),
+        Radio("Data Selection", kSelectData, 0,
               "Use all the data in the analysis\nUse only the data from the following time range:"),
-        EnabledWhen(Dbl("From (sec):", "Select Data From (sec)", 0), "Select Data", 1),
-        EnabledWhen(Fallback(Dbl("To (sec):", "Select Data To (sec)", 0), FallbackKind::EndTime, 0), "Select Data",
-                    1),
+        EnabledWhen(Dbl("From (sec):", kSelectDataFromSec, 0), kSelectData, 1),
+        EnabledWhen(Fallback(Dbl("To (sec):", kSelectDataToSec, 0), FallbackKind::EndTime, 0), kSelectData, 1),
     };
 }
 
 std::vector<PageField> FilterSelection()
 {
-    std::vector<PageField> fields{Combo("Filter type:", "Int. filter type", 0, kFilterTypes)};
+    std::vector<PageField> fields{Combo("Filter type:", kIntFilterType, 0, kFilterTypes)};
     for (const PageField& f : DataSelection())
         fields.push_back(f);
     fields.push_back(Button("Filter Table...", "CFilterSelDlg"));
@@ -191,34 +193,34 @@ std::vector<AnalysisPageDesc> MakePages()
     std::vector<AnalysisPageDesc> pages;
 
     pages.push_back({"CPreProcPage1", "Data Selection", 0, DataSelection(), {}});
-    pages.push_back({"CPrePage2", "Data Selection", kRuleFilterType, FilterSelection(), {"Interval filter"}});
+    pages.push_back({"CPrePage2", "Data Selection", kRuleFilterType, FilterSelection(), {kIntervalFilter}});
     {
         std::vector<PageField> f = FilterSelection();
-        f.push_back(Radio("Shift-Predictor", "Shift-predictor", 0,
+        f.push_back(Radio("Shift-Predictor", kShiftPredictor, 0,
                           "None\nShuffle N times, where N = \n"
                           "PST shift predictor (average over all  possible shuffles)"));
-        f.push_back(IntEdit("N:", "Shift times", ValueKind::N, 5));
-        f.push_back(Check("Subtract shift-predictor from the histogram", "Subtract predictor", 1));
-        f.push_back(Line("Predictor Line Style (if not subtracted)", "Predictor line style", 4));
+        f.push_back(IntEdit("N:", kShiftTimes, ValueKind::N, 5));
+        f.push_back(Check("Subtract shift-predictor from the histogram", kSubtractPredictor, 1));
+        f.push_back(Line("Predictor Line Style (if not subtracted)", kPredictorLineStyle, 4));
         f.push_back(Check("When normalizing bins, count how many times each bin was in the filter",
-                          "Count bins in filter", 0));
+                          kCountBinsInFilter, 0));
         pages.push_back({"CShufPage1", "Data Selection and Shift-Predictor", kRuleFilterType | kRuleShiftPredictor,
-                         f, {"Interval filter"}});
+                         f, {kIntervalFilter}});
     }
     {
         PageField bins;
         bins.control = PageControl::BinFlags;
         bins.label = "Add Columns to the Results Matrix";
-        bins.name = "Add to Results";
+        bins.name = kAddToResults;
         bins.kind = ValueKind::F;
         bins.choices = "Start of bin\nMiddle of bin\nEnd of bin";
         pages.push_back({"CPostProcPage",
                          "Post-Processing",
                          kRuleSmoothing,
                          {
-                             Radio("Smoothing", "Smooth", 0,
+                             Radio("Smoothing", kSmooth, 0,
                                    "Do not smooth\nSmooth with \"Boxcar\" filter\nSmooth with Gaussian filter"),
-                             Ranged(Dbl("Filter width (bins):", "Sm. width", 3), 0.1, 10000),
+                             Ranged(Dbl("Filter width (bins):", kSmWidth, 3), 0.1, 10000),
                              Note("(For Gaussian filter, bin width can be non-integer. For example, 3.5, 4.1, etc.)"),
                              bins,
                              Note("See Matlab and Excel tabs for additional post-processing options"),
@@ -229,9 +231,9 @@ std::vector<AnalysisPageDesc> MakePages()
                      "Matlab",
                      0,
                      {
-                         Check("Send matrix of results to Matlab", "Send to Matlab", 0),
-                         Str("Matrix name in Matlab:", "Matrix Name", "qel"),
-                         Str("Execute Matlab command:", "Matlab command", ""),
+                         Check("Send matrix of results to Matlab", kSendToMatlab, 0),
+                         Str("Matrix name in Matlab:", kMatrixName, "qel"),
+                         Str("Execute Matlab command:", kMatlabCommand, ""),
                      },
                      {}});
     // Shown by a page of its own, which offers the diagonals to the joint
@@ -240,11 +242,11 @@ std::vector<AnalysisPageDesc> MakePages()
                      "Excel",
                      0,
                      {
-                         Radio("Send to Excel", "Send to Excel", 0,
+                         Radio("Send to Excel", kSendToExcel, 0,
                                "Send Nothing\nSend All Numerical Results\nSend Summary of Numerical Results\n"
                                "Send Main Diagonal Values Only\nSend Correlation Diagonal Values Only"),
-                         Str("Excel Sheet Name:", "Sheet Name", ""),
-                         Str("Top-Left Cell:", "TopLeft", "A1"),
+                         Str("Excel Sheet Name:", kSheetName, ""),
+                         Str("Top-Left Cell:", kTopLeft, "A1"),
                      },
                      {}});
     pages.push_back({"CGraphProp3", "Graph", kRuleGraph, {}, {}});
@@ -255,25 +257,25 @@ std::vector<AnalysisPageDesc> MakePages()
                      "Rate Histogram",
                      kFirst | kRuleXRangeType,
                      {
-                         Radio("X Minimum and X Maximum type", "XMin/XMax type", 1,
+                         Radio("X Minimum and X Maximum type", kXMinXMaxType, 1,
                                "Auto (from the start to the end of the experimental session)\n"
                                "Fixed values defined below\n"
                                "Multiple pairs of XMin, XMax defined in the Table"),
                          XMin(0),
                          Fallback(XMax(0), FallbackKind::EndTime, 0),
                          Bin(1),
-                         Radio("Histogram Units", "Normalization", 0, "Counts per bin\nSpikes per second"),
+                         Radio("Histogram Units", kNormalization, 0, "Counts per bin\nSpikes per second"),
                          Button("Table...", "CRowParDlg"),
                      },
-                     {"XMin (sec)"}});
+                     {kXMinSec}});
     pages.push_back({"CIIHPropPage",
                      "Interspike Int. Hist.",
                      kFirst,
                      {
-                         Dbl("Min. interval (seconds):", "Min interval (sec)", 0),
-                         Dbl("Max. interval (seconds):", "Max interval (sec)", 0.5),
+                         Dbl("Min. interval (seconds):", kMinIntervalSec, 0),
+                         Dbl("Max. interval (seconds):", kMaxIntervalSec, 0.5),
                          Bin(0.001),
-                         Radio("Histogram Units", "Normalization", 0, kUnits3),
+                         Radio("Histogram Units", kNormalization, 0, kUnits3),
                      },
                      {}});
     pages.push_back({"CAutoPage",
@@ -283,83 +285,83 @@ std::vector<AnalysisPageDesc> MakePages()
                          XMin(-0.2),
                          XMax(0.2),
                          Bin(0.001),
-                         Radio("Histogram Units", "Normalization", 0, kUnits3),
-                         InCluster(Check("Draw expected mean firing rate", "Draw mean freq.", 0), "mean"),
-                         InCluster(Check("Draw confidence limits with confidence (%):", "Draw confidence limits", 0),
+                         Radio("Histogram Units", kNormalization, 0, kUnits3),
+                         InCluster(Check("Draw expected mean firing rate", kDrawMeanFreq, 0), "mean"),
+                         InCluster(Check("Draw confidence limits with confidence (%):", kDrawConfidenceLimits, 0),
                                    "confidence"),
-                         InCluster(Ranged(Dbl("Confidence (%):", "Confidence (%)", 99), 0.00001, 99.999999),
+                         InCluster(Ranged(Dbl("Confidence (%):", kConfidencePercent, 99), 0.00001, 99.999999),
                                    "confidence"),
-                         InCluster(Line("Line Style:", "Conf. line style", 0), "confidence"),
-                         InCluster(Line("Line Style:", "Mean line style", 1), "mean"),
+                         InCluster(Line("Line Style:", kConfLineStyle, 0), "confidence"),
+                         InCluster(Line("Line Style:", kMeanLineStyle, 1), "mean"),
                      },
                      {}});
     pages.push_back({"CPeriPage",
                      "Analysis",
                      kFirst | kRuleReferenceType,
                      {
-                         Radio("Reference Event(s)", "Ref. type", 0, kRefTypes),
+                         Radio("Reference Event(s)", kRefType, 0, kRefTypes),
                          Reference(""),
                          XMin(-0.2),
                          XMax(0.2),
                          Bin(0.001),
-                         Radio("Histogram Units", "Normalization", 0, kUnits3),
-                         Check(kNoSelfCount, "No selfcount", 1),
-                         InCluster(Check("Draw confidence limits with confidence (%):", "Draw confidence limits", 0),
+                         Radio("Histogram Units", kNormalization, 0, kUnits3),
+                         Check(kNoSelfCountLabel, kNoSelfcount, 1),
+                         InCluster(Check("Draw confidence limits with confidence (%):", kDrawConfidenceLimits, 0),
                                    "confidence"),
-                         InCluster(Ranged(Dbl("Confidence (%):", "Confidence (%)", 99), 0.00001, 99.999999),
+                         InCluster(Ranged(Dbl("Confidence (%):", kConfidencePercent, 99), 0.00001, 99.999999),
                                    "confidence"),
-                         InCluster(Check("Draw expected mean firing rate", "Draw mean freq.", 0), "mean"),
-                         Radio("Cumulative Sum", "Draw Cusum", 0,
+                         InCluster(Check("Draw expected mean firing rate", kDrawMeanFreq, 0), "mean"),
+                         Radio("Cumulative Sum", kDrawCusum, 0,
                                "None\nBased on all the histogram. Draw 99% confidence limits.\n"
                                "Based on the negative (prereference) part of the histogram. Draw 99% confidence "
                                "limits.\n"
                                "Based on all the histogram. No confidence limits.\n"
                                "Based on the negative (prereference) part of the histogram. No confidence limits."),
-                         InCluster(Line("Line Style:", "Conf. line style", 0), "confidence"),
-                         InCluster(Line("Line Style:", "Mean line style", 1), "mean"),
-                         Hidden("Peak width (bins)", ValueKind::I, 2),
-                         Hidden("Background", ValueKind::I, 0),
-                         Hidden("Left shoulder (less than)", ValueKind::D, -0.05),
-                         Hidden("Right shoulder (more than)", ValueKind::D, 0.05),
+                         InCluster(Line("Line Style:", kConfLineStyle, 0), "confidence"),
+                         InCluster(Line("Line Style:", kMeanLineStyle, 1), "mean"),
+                         Hidden(kPeakWidthBins, ValueKind::I, 2),
+                         Hidden(kBackground, ValueKind::I, 0),
+                         Hidden(kLeftShoulderLessThan, ValueKind::D, -0.05),
+                         Hidden(kRightShoulderMoreThan, ValueKind::D, 0.05),
                          Button("Ref. Events...", "CRefSelDlg"),
                          Button("Peak and Trough Analysis Options", "CHistPeakDlg"),
                      },
-                     {"Reference"}});
+                     {kReference}});
     pages.push_back({"CRasterPage",
                      "Raster",
                      kFirst,
-                     {XMin(0), XMax(100), Dbl("Raster tick size (% of graph height):", "Vert. size (%)", 60)},
+                     {XMin(0), XMax(100), Dbl("Raster tick size (% of graph height):", kVertSizePercent, 60)},
                      {}});
     pages.push_back({"CPERasPage",
                      "Perievent Raster",
                      kFirst | kRuleReferenceType,
                      {
-                         Radio("Reference Event(s)", "Ref. type", 0, kRefTypes),
+                         Radio("Reference Event(s)", kRefType, 0, kRefTypes),
                          Reference(""),
                          XMin(-0.2),
                          XMax(0.2),
-                         Combo("Sort type:", "Sort trials", 0,
+                         Combo("Sort type:", kSortTrials, 0,
                                "None\nSmall distances on top\nSmall distances on bottom"),
-                         Vars("Sort the trials with respect to the distance between the reference event and:",
-                              "Sort ref.", VariableSource::References, FallbackKind::CurrentReference),
-                         Combo("Use event:", "Sort event", 0,
+                         Vars("Sort the trials with respect to the distance between the reference event and:", kSortRef,
+                              VariableSource::References, FallbackKind::CurrentReference),
+                         Combo("Use event:", kSortEvent, 0,
                                "First after reference\nLast before reference\nClosest to reference"),
-                         Check("Draw Perievent Histogram", "Histogram", 0),
-                         Dbl("Histogram height (%):", "Hist. height(%)", 45),
+                         Check("Draw Perievent Histogram", kHistogram, 0),
+                         Dbl("Histogram height (%):", kHistHeightPercent, 45),
                          Bin(0.001),
-                         Combo("Units:", "Normalization", 0, kUnits3),
-                         Check(kNoSelfCount, "No selfcount", 1),
+                         Combo("Units:", kNormalization, 0, kUnits3),
+                         Check(kNoSelfCountLabel, kNoSelfcount, 1),
                          Button("Ref. Events...", "CRefSelDlg"),
                          Note("Velmora can draw additional events as markers."),
                          Button("Markers...", "CMarkersDlgGrid"),
                          Note("Velmora can use intervals to draw background."),
                          Button("Intervals...", "CPeriRasterBackgroundDlg"),
                      },
-                     {"Reference", "Markers", "Background Intervals"}});
+                     {kReference, kMarkers, kBackgroundIntervals}});
     {
-        PageField diag = Dbl("Main diagonal region width (seconds):", "Diag", 3);
+        PageField diag = Dbl("Main diagonal region width (seconds):", kDiag, 3);
         diag.fallback = FallbackKind::TimesField;
-        diag.base = "Bin (sec)";
+        diag.base = kBinSec;
         pages.push_back({"CJPPage",
                          "Joint PSTH",
                          kFirst,
@@ -368,37 +370,37 @@ std::vector<AnalysisPageDesc> MakePages()
                              XMax(0.2),
                              Fallback(Bin(0), FallbackKind::OneTickAtLeast, 0.01),
                              Reference(),
-                             Vars("Bottom neuron:", "Bottom Neuron", VariableSource::Timestamps,
+                             Vars("Bottom neuron:", kBottomNeuron, VariableSource::Timestamps,
                                   FallbackKind::CurrentTimestamp),
                              diag,
-                             Combo("Normalization:", "Normalization", 2,
+                             Combo("Normalization:", kNormalization, 2,
                                    "Raw JPSTH\nJPSTH - PSTHpred\n(JPSTH - PSTHpred)/SDpred"),
-                             Combo("Matrix Scale:", "Matrix Scale", 0, kJPScales),
-                             Ranged(Dbl("Graph font size: (% of matrix height)", "Font size (% matrix)", 10), 2, 30),
+                             Combo("Matrix Scale:", kMatrixScale, 0, kJPScales),
+                             Ranged(Dbl("Graph font size: (% of matrix height)", kFontSizePercentMatrix, 10), 2, 30),
                          },
                          {}});
     }
     pages.push_back({"CCumActPage",
                      "Analysis Parameters",
                      kFirst,
-                     {XMin(0), XMax(100), Check("Draw tick marks at event times", "Draw Ticks", 0)},
+                     {XMin(0), XMax(100), Check("Draw tick marks at event times", kDrawTicks, 0)},
                      {}});
     pages.push_back({"CInstFreqPage",
                      "Instantaneous Frequency",
                      kFirst,
-                     {XMin(0), XMax(100), Combo("Graph Style: ", "Graph Style", 0, "Lines\nPoints")},
+                     {XMin(0), XMax(100), Combo("Graph Style: ", kGraphStyle, 0, "Lines\nPoints")},
                      {}});
     pages.push_back({"CIVTPage", "Interspike Intervals vs. Time", kFirst, {XMin(0), XMax(100)}, {}});
     pages.push_back({"CPoinPage",
                      "Poincare Plot",
                      kFirst,
-                     {Dbl("Min. interval (seconds):", "Min int. (sec)", 0),
-                      Dbl("Max. interval (seconds):", "Max int. (sec)", 0.5)},
+                     {Dbl("Min. interval (seconds):", kPoincareMinIntSec, 0),
+                      Dbl("Max. interval (seconds):", kPoincareMaxIntSec, 0.5)},
                      {}});
     pages.push_back({"CDistPage",
                      "Distance to the nearest spike in reference",
                      kFirst,
-                     {XMin(0), XMax(100), Reference(), Radio("Distance type:", "Distance", 0, "Linear\nInverted")},
+                     {XMin(0), XMax(100), Reference(), Radio("Distance type:", kDistance, 0, "Linear\nInverted")},
                      {}});
     pages.push_back({"CTrialPage",
                      "Trial bin counts",
@@ -408,20 +410,20 @@ std::vector<AnalysisPageDesc> MakePages()
                          XMin(-1),
                          XMax(1),
                          Bin(0.1),
-                         Radio("Histogram Units", "Normalization", 0, "Counts per bin\nSpikes per second"),
-                         Check(kNoSelfCount, "No selfcount", 1),
+                         Radio("Histogram Units", kNormalization, 0, "Counts per bin\nSpikes per second"),
+                         Check(kNoSelfCountLabel, kNoSelfcount, 1),
                      },
                      {}});
     pages.push_back({"CSpecrPage2",
                      "Spectrum",
                      kFirst,
                      {
-                         Combo("Maximum Frequency: ", "Max. Freq. (Hz)", 3, kSpectrumFreqs),
-                         Combo("Number of Frequency Values:", "Number of fr. values", 3, kSpectrumCounts),
-                         Combo("Normalization:", "Normalization", 2,
+                         Combo("Maximum Frequency: ", kMaxFreqHz, 3, kSpectrumFreqs),
+                         Combo("Number of Frequency Values:", kSpectrumNumberOfFrValues, 3, kSpectrumCounts),
+                         Combo("Normalization:", kNormalization, 2,
                                "Raw PSD\nPercent of total PSD\nLog of PSD (dB)"),
-                         InGroup(Dbl("From (Hz):", "Show Freq. From", 0), kSpectrumRange),
-                         InGroup(Dbl("To (Hz):", "Show Freq. To", 100000), kSpectrumRange),
+                         InGroup(Dbl("From (Hz):", kShowFreqFrom, 0), kSpectrumRange),
+                         InGroup(Dbl("To (Hz):", kShowFreqTo, 100000), kSpectrumRange),
                          Note("(PSD is Power Spectral Density)"),
                      },
                      {}});
@@ -429,53 +431,53 @@ std::vector<AnalysisPageDesc> MakePages()
                      "Burst Analysis",
                      kFirst,
                      {
-                         Radio("Algorithm", "Algorithm", 0, "Interval Specifications\nSurprise (probability) based"),
-                         Ranged(Dbl("Max. interval to start burst (sec): ", "Max Int. (sec)", 0.01), 0, 1000),
-                         Ranged(IntEdit("Min. number of spikes in burst:", "Min Num. Spikes", ValueKind::N, 4), 2,
+                         Radio("Algorithm", kAlgorithm, 0, "Interval Specifications\nSurprise (probability) based"),
+                         Ranged(Dbl("Max. interval to start burst (sec): ", kBurstMaxIntSec, 0.01), 0, 1000),
+                         Ranged(IntEdit("Min. number of spikes in burst:", kMinNumSpikes, ValueKind::N, 4), 2,
                                 1000),
-                         InGroup(Dbl("Minimum Surprise:", "Min Surprise", 2), "Surprise Algorithm Parameters"),
-                         InGroup(Ranged(Fallback(Dbl("Bin (sec):", "Rate Hist. Bin.", 0), FallbackKind::EndTimeTimes,
+                         InGroup(Dbl("Minimum Surprise:", kMinSurprise, 2), "Surprise Algorithm Parameters"),
+                         InGroup(Ranged(Fallback(Dbl("Bin (sec):", kRateHistBin, 0), FallbackKind::EndTimeTimes,
                                                  0.01),
                                         0, 1000),
                                  "Burst Rate Histogram"),
-                         Dbl("Max. interval to end burst (sec): ", "Max End Int.", 0.01),
-                         Dbl("Min. duration of burst (sec): ", "Min Burst Duration", 0.02),
-                         Dbl("Min. interval between bursts (sec): ", "Min Interburst Int.", 0.01),
-                         Combo("Units:", "Rate Hist. Units", 0, "Bursts per Second\nBursts per Minute"),
+                         Dbl("Max. interval to end burst (sec): ", kMaxEndInt, 0.01),
+                         Dbl("Min. duration of burst (sec): ", kMinBurstDuration, 0.02),
+                         Dbl("Min. interval between bursts (sec): ", kMinInterburstInt, 0.01),
+                         Combo("Units:", kRateHistUnits, 0, "Bursts per Second\nBursts per Minute"),
                      },
                      {}});
     pages.push_back({"CPCAPage",
                      "PCA Parameters",
                      kFirst,
-                     {Ranged(Bin(1), 0, 1000000), Str("Vector Prefix:", "Vectors Prefix", "pca1")},
+                     {Ranged(Bin(1), 0, 1000000), Str("Vector Prefix:", kVectorsPrefix, "pca1")},
                      {}});
     pages.push_back({"CPeriTimePage",
                      "PSTH vs. Time",
                      kFirst,
                      {
-                         Vars("Reference Event:", "Reference", VariableSource::References, FallbackKind::Value),
-                         Dbl("X Minimum:", "XMinPSTH (sec)", -0.2),
-                         Dbl("X Maximum:", "XMaxPSTH (sec)", 0.2),
-                         Dbl("Bin:", "BinPSTH (sec)", 0.01),
-                         Dbl("Start:", "Start (sec)", 0),
-                         Dbl("Duration:", "Duration (sec)", 100),
-                         Dbl("Shift by:", "Shift (sec)", 10),
-                         Fallback(IntEdit("Number of shifts:", "Number of shifts", ValueKind::N, 0),
+                         Vars("Reference Event:", kReference, VariableSource::References, FallbackKind::Value),
+                         Dbl("X Minimum:", kXMinPsthSec, -0.2),
+                         Dbl("X Maximum:", kXMaxPsthSec, 0.2),
+                         Dbl("Bin:", kBinPsthSec, 0.01),
+                         Dbl("Start:", kStartSec, 0),
+                         Dbl("Duration:", kDurationSec, 100),
+                         Dbl("Shift by:", kShiftSec, 10),
+                         Fallback(IntEdit("Number of shifts:", kPsthVsTimeNumberOfShifts, ValueKind::N, 0),
                                   FallbackKind::EndTimeTimesRound, 0.1),
-                         Radio("Histogram Units", "Normalization", 0, kUnits3),
-                         Check(kNoSelfCount, "No selfcount", 1),
-                         Combo("Matrix Scale:", "Matrix Scale", 0, kJPScales),
+                         Radio("Histogram Units", kNormalization, 0, kUnits3),
+                         Check(kNoSelfCountLabel, kNoSelfcount, 1),
+                         Combo("Matrix Scale:", kMatrixScale, 0, kJPScales),
                      },
                      {}});
     pages.push_back({"CCorrContPage",
                      "Corr. with Continuous Var.",
                      kFirst | kRuleAutoBin,
                      {
-                         Vars("Reference Variable:", "Reference", VariableSource::Continuous, FallbackKind::Value),
+                         Vars("Reference Variable:", kReference, VariableSource::Continuous, FallbackKind::Value),
                          XMin(-0.1),
                          XMax(0.1),
-                         Radio("Bin Type", "Bin Type", 0, "Auto (bin equals to ref. var. A/D interval)\nUser defined"),
-                         EnabledWhen(Bin(0.01), "Bin Type", 1),
+                         Radio("Bin Type", kBinType, 0, "Auto (bin equals to ref. var. A/D interval)\nUser defined"),
+                         EnabledWhen(Bin(0.01), kBinType, 1),
                          Note("For each timestamped variable, a rate histogram is calculated and then the continuous "
                               "crosscorrelogram is calculated between the continuous variable and the rate "
                               "histogram."),
@@ -489,10 +491,10 @@ std::vector<AnalysisPageDesc> MakePages()
                          XMax(0.05),
                          Fallback(Bin(0), FallbackKind::OneTickAtLeast, 0.0005),
                          Reference(),
-                         RegLine("ISI Mean and its Line Style:", "ISI Graph", 1),
-                         Combo("SD graph:", "SD Graph", 0, "None\nDefault"),
-                         RegLine("CV and its Line Style:", "CV Graph", 0),
-                         Dbl("CV Graph Maximum:", "CV Graph Max", 10),
+                         RegLine("ISI Mean and its Line Style:", kIsiGraph, 1),
+                         Combo("SD graph:", kSdGraph, 0, "None\nDefault"),
+                         RegLine("CV and its Line Style:", kCvGraph, 0),
+                         Dbl("CV Graph Maximum:", kCvGraphMax, 10),
                          Note("NOTE:   Standard Deviation of ISI is plotted using default graph line color and style"),
                      },
                      {}});
@@ -501,29 +503,29 @@ std::vector<AnalysisPageDesc> MakePages()
          "Place Cell Analysis",
          kFirst,
          {
-             Vars("X Position: ", "X Position", VariableSource::ContinuousNames, FallbackKind::Value),
-             Vars("Y Position: ", "Y Position", VariableSource::ContinuousNames, FallbackKind::Value),
-             Combo("Fix Positions:", "Fix Positions", 0, "None\nUse 4 neighbors\nIgnore bad"),
-             Dbl("Fix Threshold: ", "Fix Threshold", 16),
-             Dbl("X Minimum:", "X Min", 0),
-             Dbl("X Maximum:", "X Max", 0),
-             Dbl("Y Minimum:", "Y Min", 0),
-             Dbl("Y Maximum:", "Y Max", 0),
-             Check("Draw Grid", "Draw Grid", 0),
-             Ranged(IntEdit("Number of Bins (X Axis):", "Number of Bins (X)", ValueKind::R, 32), 4, 2048),
-             Ranged(IntEdit("Number of Bins (Y Axis):", "Number of Bins (Y)", ValueKind::R, 32), 4, 2048),
-             Combo("Display:", "Display", 0,
+             Vars("X Position: ", kXPosition, VariableSource::ContinuousNames, FallbackKind::Value),
+             Vars("Y Position: ", kYPosition, VariableSource::ContinuousNames, FallbackKind::Value),
+             Combo("Fix Positions:", kFixPositions, 0, "None\nUse 4 neighbors\nIgnore bad"),
+             Dbl("Fix Threshold: ", kFixThreshold, 16),
+             Dbl("X Minimum:", kXMin, 0),
+             Dbl("X Maximum:", kXMax, 0),
+             Dbl("Y Minimum:", kYMin, 0),
+             Dbl("Y Maximum:", kYMax, 0),
+             Check("Draw Grid", kDrawGrid, 0),
+             Ranged(IntEdit("Number of Bins (X Axis):", kNumberOfBinsX, ValueKind::R, 32), 4, 2048),
+             Ranged(IntEdit("Number of Bins (Y Axis):", kNumberOfBinsY, ValueKind::R, 32), 4, 2048),
+             Combo("Display:", kDisplay, 0,
                    "Path\nFiring Positions\nTime Spent\nNumber of Visits\nSpike Counts\nFiring Rates"),
-             Combo("Smooth Colors:", "Smooth Colors", 0, "None\nBicubic Spline"),
-             Combo("Matrix Scale:", "Matrix Scale", 0, kMatrixScales),
-             Combo("Smooth Matrix:", "Smooth Matrix", 0, "None\nGaussian Filter"),
-             Dbl("Smooth Radius (bins):", "Smooth Radius", 3),
-             Dbl("Min. Time Spent in Bin (sec):", "Min. Time Spent", 0.25),
-             IntEdit("Min. Number of Visits:", "Min. Visits", ValueKind::R, 3),
-             Check("Show bins with num. visits less than Min in black", "Bins with Num.Vis.<Min", 0),
-             Check("Show bins with time spent less than Min in black", "Bins w/Time Spent<Min", 0),
-             Dbl("Bad X Position:", "Fix Bad X", 0),
-             Dbl("Bad Y Position:", "Fix Bad Y", 0),
+             Combo("Smooth Colors:", kSmoothColors, 0, "None\nBicubic Spline"),
+             Combo("Matrix Scale:", kMatrixScale, 0, kMatrixScales),
+             Combo("Smooth Matrix:", kSmoothMatrix, 0, "None\nGaussian Filter"),
+             Dbl("Smooth Radius (bins):", kSmoothRadius, 3),
+             Dbl("Min. Time Spent in Bin (sec):", kMinTimeSpent, 0.25),
+             IntEdit("Min. Number of Visits:", kMinVisits, ValueKind::R, 3),
+             Check("Show bins with num. visits less than Min in black", kBinsWithNumVisBelowMin, 0),
+             Check("Show bins with time spent less than Min in black", kBinsWithTimeSpentBelowMin, 0),
+             Dbl("Bad X Position:", kFixBadX, 0),
+             Dbl("Bad Y Position:", kFixBadY, 0),
          },
          {}});
     pages.push_back({"CMCorPage",
@@ -531,72 +533,72 @@ std::vector<AnalysisPageDesc> MakePages()
                      kFirst,
                      {
                          Reference("Stimulus Timestamps: "),
-                         Ranged(IntEdit("Characters per image pixel:", "Char. per Pixel", ValueKind::N, 1), 1, 5),
-                         Ranged(IntEdit("Number of pixels in a row: ", "Pixels in Row", ValueKind::N, 16), 1, 1000000),
-                         Ranged(IntEdit("Number of rows in one image:", "Rows in Image", ValueKind::N, 16), 2,
+                         Ranged(IntEdit("Characters per image pixel:", kCharPerPixel, ValueKind::N, 1), 1, 5),
+                         Ranged(IntEdit("Number of pixels in a row: ", kPixelsInRow, ValueKind::N, 16), 1, 1000000),
+                         Ranged(IntEdit("Number of rows in one image:", kRowsInImage, ValueKind::N, 16), 2,
                                 1000000),
-                         Str("Stimulus Sequence File:", "Stim. Sequence File", ""),
+                         Str("Stimulus Sequence File:", kStimSequenceFile, ""),
                          Button("Browse...", "Browse"),
-                         Dbl("X Min (degrees):", "X Min (deg)", 0),
-                         Dbl("Y Min (degrees):", "Y Min (deg)", 0),
-                         Dbl("X Max (degrees):", "X Max (deg)", 4),
-                         Dbl("Y Max (degrees):", "Y Max (deg)", 4),
-                         Dbl("Time Min (seconds):", "Time Min (sec)", 0),
-                         Dbl("Time Max (seconds):", "Time Max (sec)", 0.2),
-                         Dbl("Time Bin (seconds):", "Time Bin (sec)", 0.02),
-                         Combo("Display:", "Display", 0, "X vs. Y\nX vs. Time\nY vs. Time"),
-                         Dbl("Show Slice At:", "Show Slice At", 0.1),
-                         Dbl("Z Min:", "Z Min", -0.1),
-                         Dbl("Z Max:", "Z Max", 0.1),
-                         Combo("Smooth Colors:", "Smooth Colors", 0, "None\nBicubic Spline"),
-                         Combo("Matrix Scale:", "Matrix Scale", 0, kMatrixScales),
-                         Check("Save 3D Matrix in a CSV file:", "Save 3D Matrix", 0),
-                         Str("", "Save File", ""),
+                         Dbl("X Min (degrees):", kXMinDeg, 0),
+                         Dbl("Y Min (degrees):", kYMinDeg, 0),
+                         Dbl("X Max (degrees):", kXMaxDeg, 4),
+                         Dbl("Y Max (degrees):", kYMaxDeg, 4),
+                         Dbl("Time Min (seconds):", kTimeMinSec, 0),
+                         Dbl("Time Max (seconds):", kTimeMaxSec, 0.2),
+                         Dbl("Time Bin (seconds):", kTimeBinSec, 0.02),
+                         Combo("Display:", kDisplay, 0, "X vs. Y\nX vs. Time\nY vs. Time"),
+                         Dbl("Show Slice At:", kShowSliceAt, 0.1),
+                         Dbl("Z Min:", kZMin, -0.1),
+                         Dbl("Z Max:", kZMax, 0.1),
+                         Combo("Smooth Colors:", kSmoothColors, 0, "None\nBicubic Spline"),
+                         Combo("Matrix Scale:", kMatrixScale, 0, kMatrixScales),
+                         Check("Save 3D Matrix in a CSV file:", kSave3DMatrix, 0),
+                         Str("", kSaveFile, ""),
                      },
                      {}});
     {
         PageField epochs;
         epochs.control = PageControl::EpochTable;
         epochs.label = "Parameter Values";
-        epochs.name = "Epochs";
+        epochs.name = kEpochs;
         pages.push_back({"CEpochsPage",
                          "Analysis",
                          kFirst | kRuleReferenceType,
                          {
-                             Radio("Reference Event(s)", "Ref. type", 0, kRefTypes),
+                             Radio("Reference Event(s)", kRefType, 0, kRefTypes),
                              Reference(""),
                              Check("Don't count ref. event spikes synchronous to ref. spikes if ref. event is a target",
-                                   "No selfcount", 1),
+                                   kNoSelfcount, 1),
                              Button("Reference Events...", "CRefSelDlg"),
                              epochs,
                          },
-                         {"Reference", "Epochs"}});
+                         {kReference, kEpochs}});
     }
     pages.push_back({"CCoherencePage",
                      "Property Page",
                      kFirst,
                      {
-                         Vars("Reference Variable: ", "Reference", VariableSource::TimestampsThenContinuous,
+                         Vars("Reference Variable: ", kReference, VariableSource::TimestampsThenContinuous,
                               FallbackKind::Value),
-                         Combo("Maximum Frequency: ", "Max. Freq. (Hz)", 3, kSpectrumFreqs),
-                         Combo("Number of Frequency Values:", "Number of fr. values", 3, kSpectrumCounts),
-                         InGroup(Dbl("From (Hz):", "Show Freq. From", 0), kCoherenceRange),
-                         InGroup(Dbl("To (Hz):", "Show Freq. To", 100000), kCoherenceRange),
+                         Combo("Maximum Frequency: ", kMaxFreqHz, 3, kSpectrumFreqs),
+                         Combo("Number of Frequency Values:", kSpectrumNumberOfFrValues, 3, kSpectrumCounts),
+                         InGroup(Dbl("From (Hz):", kShowFreqFrom, 0), kCoherenceRange),
+                         InGroup(Dbl("To (Hz):", kShowFreqTo, 100000), kCoherenceRange),
                      },
                      {}});
     pages.push_back({"CSpectrogramPage",
                      "Spectrogram",
                      kFirst | kRulePerieventReference,
                      {
-                         Combo("Maximum Frequency: ", "Max. Freq. (Hz)", 3, kSpectrogramFreqs),
-                         Combo("Number of Frequency Values:", "Number of Fr. Values", 3, kSpectrogramCounts),
-                         Combo("Normalization:", "Normalization", 0, "Raw PSD\nLog of PSD (dB)"),
-                         Dbl("Start of the First Window (sec):", "Start (sec)", 0),
-                         Ranged(Dbl("Shift (sec):", "Shift (sec)", 0), 0.000001, 1000000),
-                         IntEdit("Number of Shifts:", "Number of Shifts", ValueKind::N, 0),
-                         Ranged(Dbl("Show Frequency From:", "Show Freq. From", 0), 0, 100000),
-                         Ranged(Dbl("Show Frequency To:", "Show Freq. To", 0), 0, 100000),
-                         Vars("Reference Event:", "Reference", VariableSource::References, FallbackKind::Value),
+                         Combo("Maximum Frequency: ", kMaxFreqHz, 3, kSpectrogramFreqs),
+                         Combo("Number of Frequency Values:", kSpectrogramNumberOfFrValues, 3, kSpectrogramCounts),
+                         Combo("Normalization:", kNormalization, 0, "Raw PSD\nLog of PSD (dB)"),
+                         Dbl("Start of the First Window (sec):", kStartSec, 0),
+                         Ranged(Dbl("Shift (sec):", kShiftSec, 0), 0.000001, 1000000),
+                         IntEdit("Number of Shifts:", kSpectrogramNumberOfShifts, ValueKind::N, 0),
+                         Ranged(Dbl("Show Frequency From:", kShowFreqFrom, 0), 0, 100000),
+                         Ranged(Dbl("Show Frequency To:", kShowFreqTo, 0), 0, 100000),
+                         Vars("Reference Event:", kReference, VariableSource::References, FallbackKind::Value),
                          Note("If at least one continuous variable is selected, Maximum Frequency parameter "
                               "specified in this dialog is ignored and Maximum Frequency = 0.5*Digitizing frequency "
                               "of the first selected continuous variable."),
@@ -614,43 +616,49 @@ std::vector<AnalysisSheetDesc> MakeSheets()
         return rest;
     };
     const std::vector<const char*> spectrogram{"CPostProcPage", "CMLPropPage", "CExcelPage"};
+    using T = AnalysisType;
     std::vector<AnalysisSheetDesc> s{
-        {0, "Rate Hist.", with("CRateHistPage", histogram)},
-        {1, "Interval Hist", with("CIIHPropPage", histogram)},
-        {2, "Autocorr.", with("CAutoPage", histogram)},
-        {3, "Perievent Hist",
+        {T::RateHistogram, "Rate Hist.", with("CRateHistPage", histogram)},
+        {T::IntervalHistogram, "Interval Hist", with("CIIHPropPage", histogram)},
+        {T::Autocorrelogram, "Autocorr.", with("CAutoPage", histogram)},
+        {T::PerieventHistogram, "Perievent Hist",
          {"CPeriPage", "CPrePage2", "CPostProcPage", "CMLPropPage", "CExcelPage", "CGraphProp3"}},
-        {4, "Crosscorr.", {"CPeriPage", "CShufPage1", "CPostProcPage", "CMLPropPage", "CExcelPage", "CGraphProp3"}},
-        {5, "Raster", {"CRasterPage", "CPreProcPage1"}},
-        {6, "Perievent Raster", {"CPERasPage", "CPrePage2", "CPostProcPage", "CPeriRasterGraphDlg"}},
-        {7, "Joint PSTH", {"CJPPage", "CPreProcPage1", "CPostProcPage", "CMLPropPage", "CExcelPage"}},
-        {8, "Cumulative Graph", {"CCumActPage"}},
-        {9, "Instant Freq.", {"CInstFreqPage"}},
-        {10, "Intervals vs. Time", {"CIVTPage"}},
-        {11, "Poincare Maps", {"CPoinPage", "CPreProcPage1"}},
-        {12, "Spike Dist. vs. Time", {"CDistPage"}},
-        {13, "Trial Bin Counts", {"CTrialPage", "CPreProcPage1", "CMLPropPage", "CExcelPage"}},
-        {14, "Power Spectra", {"CSpecrPage2", "CPreProcPage1", "CPostProcPage", "CMLPropPage", "CExcelPage"}},
-        {15, "Burst Analysis", {"CBurstPage", "CPreProcPage1", "CExcelPage", "CGraphProp3"}},
-        {16, "Princ. Comp. An.", {"CPCAPage", "CPreProcPage1", "CMLPropPage", "CExcelPage", "CGraphProp3"}},
-        {17, "PSTHvsTime", with("CPeriTimePage", spectrogram)},
-        {18, "Corr. with Cont.", with("CCorrContPage", histogram)},
-        {19, "Regularity An.", {"CRegPage", "CPreProcPage1"}},
-        {20, "Place Cell An",
+        {T::Crosscorrelogram, "Crosscorr.",
+         {"CPeriPage", "CShufPage1", "CPostProcPage", "CMLPropPage", "CExcelPage", "CGraphProp3"}},
+        {T::Raster, "Raster", {"CRasterPage", "CPreProcPage1"}},
+        {T::PerieventRaster, "Perievent Raster", {"CPERasPage", "CPrePage2", "CPostProcPage", "CPeriRasterGraphDlg"}},
+        {T::JointPsth, "Joint PSTH", {"CJPPage", "CPreProcPage1", "CPostProcPage", "CMLPropPage", "CExcelPage"}},
+        {T::CumulativeGraph, "Cumulative Graph", {"CCumActPage"}},
+        {T::InstantFrequency, "Instant Freq.", {"CInstFreqPage"}},
+        {T::IntervalsVsTime, "Intervals vs. Time", {"CIVTPage"}},
+        {T::PoincareMap, "Poincare Maps", {"CPoinPage", "CPreProcPage1"}},
+        {T::SynchronyVsTime, "Spike Dist. vs. Time", {"CDistPage"}},
+        {T::TrialBinCounts, "Trial Bin Counts", {"CTrialPage", "CPreProcPage1", "CMLPropPage", "CExcelPage"}},
+        {T::PowerSpectra, "Power Spectra",
+         {"CSpecrPage2", "CPreProcPage1", "CPostProcPage", "CMLPropPage", "CExcelPage"}},
+        {T::Bursts, "Burst Analysis", {"CBurstPage", "CPreProcPage1", "CExcelPage", "CGraphProp3"}},
+        {T::PrincipalComponents, "Princ. Comp. An.",
+         {"CPCAPage", "CPreProcPage1", "CMLPropPage", "CExcelPage", "CGraphProp3"}},
+        {T::PsthVsTime, "PSTHvsTime", with("CPeriTimePage", spectrogram)},
+        {T::CorrWithContinuous, "Corr. with Cont.", with("CCorrContPage", histogram)},
+        {T::Regularity, "Regularity An.", {"CRegPage", "CPreProcPage1"}},
+        {T::PlaceCells, "Place Cell An",
          {"CPlacePage", "CPreProcPage1", "CPostProcPage", "CMLPropPage", "CExcelPage"}},
-        {21, "Rev. Corr.", {"CMCorPage", "CMLPropPage", "CExcelPage"}},
-        {22, "Epoch Counts", {"CEpochsPage", "CPrePage2", "CPostProcPage", "CMLPropPage", "CExcelPage", "CGraphProp3"}},
-        {23, "Coherence Analysis", with("CCoherencePage", histogram)},
-        {24, "Spectrograms", with("CSpectrogramPage", spectrogram)},
-        {25, "PeriSpectrogram", with("CSpectrogramPage", spectrogram)},
+        {T::ReverseCorrelation, "Rev. Corr.", {"CMCorPage", "CMLPropPage", "CExcelPage"}},
+        {T::EpochCounts, "Epoch Counts",
+         {"CEpochsPage", "CPrePage2", "CPostProcPage", "CMLPropPage", "CExcelPage", "CGraphProp3"}},
+        {T::Coherence, "Coherence Analysis", with("CCoherencePage", histogram)},
+        {T::Spectrogram, "Spectrograms", with("CSpectrogramPage", spectrogram)},
+        {T::PeriSpectrogram, "PeriSpectrogram", with("CSpectrogramPage", spectrogram)},
     };
-    s[4].firstPageMode = 1;
-    s[25].firstPageMode = 1;
-    s[6].smoothName = "Smooth histogram";
-    s[7].smoothName = "Smooth histogram";
-    s[24].freqBins = s[25].freqBins = true;
-    s[7].excelDiagonals = true;
-    s[14].refuseOutdatedSpectrum = true;
+    auto of = [&s](AnalysisType type) -> AnalysisSheetDesc& { return s[AnalysisTypeNumber(type)]; };
+    of(T::Crosscorrelogram).firstPageMode = 1;
+    of(T::PeriSpectrogram).firstPageMode = 1;
+    of(T::PerieventRaster).smoothName = kSmoothHistogram;
+    of(T::JointPsth).smoothName = kSmoothHistogram;
+    of(T::Spectrogram).freqBins = of(T::PeriSpectrogram).freqBins = true;
+    of(T::JointPsth).excelDiagonals = true;
+    of(T::PowerSpectra).refuseOutdatedSpectrum = true;
     return s;
 }
 
@@ -668,7 +676,7 @@ const AnalysisPageDesc* FindAnalysisPage(const std::string& className)
 const AnalysisSheetDesc* GetAnalysisSheetDesc(int type)
 {
     static const std::vector<AnalysisSheetDesc> sheets = MakeSheets();
-    if (type < 0 || type >= static_cast<int>(sheets.size()))
+    if (!AnalysisTypeFromNumber(type))
         return nullptr;
     return &sheets[static_cast<size_t>(type)];
 }

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "analyses/AnalysisTypes.h"
+#include "analyses/ParameterNames.h"
+
 // How a field is shown.
 enum class PageControl {
     Edit,           // number or text edit
@@ -112,17 +115,17 @@ struct AnalysisPageDesc {
 };
 
 struct AnalysisSheetDesc {
-    int type = 0;
+    AnalysisType type = AnalysisType::RateHistogram;
     const char* name = "";
     std::vector<const char*> pages; // class names in tab order
     int firstPageMode = 0;          // crosscorrelogram / perievent mode of the first page
-    const char* smoothName = "Smooth";
+    const char* smoothName = ParamName::kSmooth;
     bool freqBins = false;          // the frequency bin positions
     bool excelDiagonals = false;
     bool refuseOutdatedSpectrum = false;
 };
 
-inline constexpr int kAnalysisSheetCount = 26;
+inline constexpr int kAnalysisSheetCount = kAnalysisTypeCount;
 
 // Null for a class without a description.
 const AnalysisPageDesc* FindAnalysisPage(const std::string& className);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "analyses/ParameterNames.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "graphics/Graph.h"
@@ -32,8 +33,8 @@ int TruncateToInt(double x)
 
 const std::vector<std::string>& PredictorFields()
 {
-    static const std::vector<std::string> names{"Shift-predictor", "Shift times", "Subtract predictor",
-                                                "Predictor line style"};
+    static const std::vector<std::string> names{ParamName::kShiftPredictor, ParamName::kShiftTimes,
+                                                ParamName::kSubtractPredictor, ParamName::kPredictorLineStyle};
     return names;
 }
 
@@ -67,7 +68,7 @@ CAnalysisSheet::CAnalysisSheet(int type, const ParList& params, CQelDoc* doc, co
     if (!m_Desc)
         return;
     if (m_Desc->refuseOutdatedSpectrum && (params.empty() || !params.front() ||
-                                           params.front()->m_Name != "Max. Freq. (Hz)")) {
+                                           params.front()->m_Name != ParamName::kMaxFreqHz)) {
         m_Refusal = kVersion1SpectrumMessage;
         return;
     }
@@ -96,17 +97,15 @@ CAnalysisSheet::CAnalysisSheet(int type, const ParList& params, CQelDoc* doc, co
     }
     if (m_HasGraph && graph) {
         m_Graph.editAsRaster = m_RasterGraph ? 1 : 0;
-        m_Graph.lineColor = graph->m_LineColor;
+        m_Graph.line = graph->m_Line;
         m_Graph.fillColor = graph->m_FillColor;
         m_Graph.graphStyle = graph->m_GraphStyle;
-        m_Graph.lineThickness = graph->m_LineThickness;
         m_Graph.fillUnder = graph->m_FillUnder;
         m_Graph.rasterCustomTick = graph->m_RasterCustomTick;
         m_Graph.rasterLimitRows = graph->m_RasterLimitRows;
         m_Graph.rasterMaxRows = graph->m_RasterMaxRows;
-        m_Graph.rasterColor = graph->m_RasterColor;
+        m_Graph.raster = graph->m_Raster;
         m_Graph.rasterTickHeight = graph->m_RasterTickHeight;
-        m_Graph.rasterThickness = graph->m_RasterThickness;
     }
     for (int p = 0; p < PageCount(); ++p)
         ApplyRules(p, nullptr);
@@ -140,7 +139,7 @@ const char* CAnalysisSheet::FieldName(int page, int field) const
 {
     const Page& p = GetPage(page);
     const PageField& f = Field(page, field);
-    if ((p.desc->rules & kRuleSmoothing) && Same(f.name, "Smooth"))
+    if ((p.desc->rules & kRuleSmoothing) && Same(f.name, ParamName::kSmooth))
         return m_Desc->smoothName;
     return f.name;
 }
@@ -217,7 +216,7 @@ void CAnalysisSheet::ReadField(const ParList& params, Page& page, int field)
     case ValueKind::None: break;
     case ValueKind::I:
         v.i = GetParameterInt(params, name, TruncateToInt(fallback));
-        if ((page.desc->rules & kRuleNormalizationMax1) && Same(name, "Normalization") && v.i > 1)
+        if ((page.desc->rules & kRuleNormalizationMax1) && Same(name, ParamName::kNormalization) && v.i > 1)
             v.i = 1;
         break;
     case ValueKind::D: v.d = GetParameterDouble(params, name, fallback); break;
@@ -357,18 +356,18 @@ void CAnalysisSheet::ApplyRules(int page, const char* changed)
 {
     const unsigned rules = GetPage(page).desc->rules;
     const bool initial = changed == nullptr;
-    if ((rules & kRuleFilterType) && (initial || Same(changed, "Int. filter type")))
+    if ((rules & kRuleFilterType) && (initial || Same(changed, ParamName::kIntFilterType)))
         FilterTypeRule(page, initial);
-    if ((rules & kRuleShiftPredictor) && Same(changed, "Interval filter"))
+    if ((rules & kRuleShiftPredictor) && Same(changed, ParamName::kIntervalFilter))
         ShiftPredictorRule(page, false, false);
-    if ((rules & kRuleReferenceType) && (initial || Same(changed, "Ref. type")))
+    if ((rules & kRuleReferenceType) && (initial || Same(changed, ParamName::kRefType)))
         ReferenceTypeRule(page);
-    if ((rules & kRuleXRangeType) && (initial || Same(changed, "XMin/XMax type")))
+    if ((rules & kRuleXRangeType) && (initial || Same(changed, ParamName::kXMinXMaxType)))
         XRangeTypeRule(page);
-    if ((rules & kRuleAutoBin) && (initial || Same(changed, "Reference")))
+    if ((rules & kRuleAutoBin) && (initial || Same(changed, ParamName::kReference)))
         AutoBinRule(page);
     if (rules & kRulePerieventReference) {
-        const int f = FindField(page, "Reference");
+        const int f = FindField(page, ParamName::kReference);
         if (f >= 0) {
             const bool shown = m_Desc->firstPageMode == 1 && m_pDoc;
             Value(page, f).visible = shown;
@@ -380,12 +379,12 @@ void CAnalysisSheet::ApplyRules(int page, const char* changed)
 
 void CAnalysisSheet::FilterTypeRule(int page, bool initial)
 {
-    const int typeField = FindField(page, "Int. filter type");
+    const int typeField = FindField(page, ParamName::kIntFilterType);
     if (typeField < 0)
         return;
-    const int type = Value(page, typeField).i;
-    CPar* filter = GetObject("Interval filter");
-    if (type == 0) {
+    const int filterType = Value(page, typeField).i;
+    CPar* filter = GetObject(ParamName::kIntervalFilter);
+    if (filterType == 0) {
         if (filter) {
             filter->m_Type = PAR_CHOICE;
             if (m_pDoc)
@@ -395,20 +394,20 @@ void CAnalysisSheet::FilterTypeRule(int page, bool initial)
         filter->m_Type = PAR_LIST;
         if (filter->m_SubValues.empty() && m_pDoc && m_pDoc->GetIntervalCount() > 0)
             if (CPar* first = m_pDoc->GetInterval(0))
-                filter->m_SubValues.push_back(new CPar("int 0", first->m_Name.c_str()));
+                filter->m_SubValues.push_back(new CPar(ParamName::kEntryInt0, first->m_Name.c_str()));
     }
-    SetEnabled(page, "Interval filter", type == 0);
-    SetButtonEnabled(page, "CFilterSelDlg", type != 0);
+    SetEnabled(page, ParamName::kIntervalFilter, filterType == 0);
+    SetButtonEnabled(page, "CFilterSelDlg", filterType != 0);
     if (GetPage(page).desc->rules & kRuleShiftPredictor)
         ShiftPredictorRule(page, true, initial);
 }
 
 void CAnalysisSheet::ShiftPredictorRule(int page, bool filterTypeChanged, bool initial)
 {
-    const int typeField = FindField(page, "Int. filter type");
-    const int indexField = FindField(page, "Interval filter");
-    const int shiftField = FindField(page, "Shift-predictor");
-    const int countField = FindField(page, "Count bins in filter");
+    const int typeField = FindField(page, ParamName::kIntFilterType);
+    const int indexField = FindField(page, ParamName::kIntervalFilter);
+    const int shiftField = FindField(page, ParamName::kShiftPredictor);
+    const int countField = FindField(page, ParamName::kCountBinsInFilter);
     if (typeField < 0 || indexField < 0 || shiftField < 0 || countField < 0)
         return;
     const bool single = Value(page, typeField).i == 0;
@@ -441,12 +440,12 @@ void CAnalysisSheet::ShiftPredictorRule(int page, bool filterTypeChanged, bool i
 
 void CAnalysisSheet::ReferenceTypeRule(int page)
 {
-    const int typeField = FindField(page, "Ref. type");
+    const int typeField = FindField(page, ParamName::kRefType);
     if (typeField < 0)
         return;
-    const int type = Value(page, typeField).i;
-    CPar* ref = GetObject("Reference");
-    if (type == 0) {
+    const int refType = Value(page, typeField).i;
+    CPar* ref = GetObject(ParamName::kReference);
+    if (refType == 0) {
         if (ref) {
             ref->m_Type = PAR_CHOICE;
             if (m_pDoc)
@@ -457,44 +456,44 @@ void CAnalysisSheet::ReferenceTypeRule(int page)
         if (ref->m_SubValues.empty() && m_pDoc) {
             const int index = m_pDoc->GetDefaultReferenceIndex();
             if (CPar* var = index >= 0 ? m_pDoc->GetReferenceVar(index) : nullptr)
-                ref->m_SubValues.push_back(new CPar("ref 0", var->m_Name.c_str()));
+                ref->m_SubValues.push_back(new CPar(ParamName::kEntryRef0, var->m_Name.c_str()));
         }
     }
-    SetEnabled(page, "Reference", type == 0);
-    SetButtonEnabled(page, "CRefSelDlg", type != 0);
+    SetEnabled(page, ParamName::kReference, refType == 0);
+    SetButtonEnabled(page, "CRefSelDlg", refType != 0);
 }
 
 void CAnalysisSheet::XRangeTypeRule(int page)
 {
-    const int typeField = FindField(page, "XMin/XMax type");
-    const int xmin = FindField(page, "XMin (sec)");
-    const int xmax = FindField(page, "XMax (sec)");
+    const int typeField = FindField(page, ParamName::kXMinXMaxType);
+    const int xmin = FindField(page, ParamName::kXMinSec);
+    const int xmax = FindField(page, ParamName::kXMaxSec);
     if (typeField < 0 || xmin < 0 || xmax < 0)
         return;
-    const int type = Value(page, typeField).i;
-    CPar* range = GetObject("XMin (sec)");
-    if (type == 0) {
+    const int rangeType = Value(page, typeField).i;
+    CPar* range = GetObject(ParamName::kXMinSec);
+    if (rangeType == 0) {
         Value(page, xmin).d = 0.0;
         Value(page, xmax).d = EndTime();
-    } else if (type == 2) {
+    } else if (rangeType == 2) {
         Value(page, xmin).d = 0.0;
         Value(page, xmax).d = 1.0;
     }
     if (range) {
-        range->m_Type = type == 2 ? PAR_LIST : PAR_NUMBER;
-        if (type == 2 && range->m_SubValues.empty())
-            range->m_SubValues.push_back(new CPar("xmin/xmax 0", "0 100"));
+        range->m_Type = rangeType == 2 ? PAR_LIST : PAR_NUMBER;
+        if (rangeType == 2 && range->m_SubValues.empty())
+            range->m_SubValues.push_back(new CPar(ParamName::kEntryXMinXMax0, "0 100"));
     }
-    Value(page, xmin).enabled = type == 1;
-    Value(page, xmax).enabled = type == 1;
-    SetButtonEnabled(page, "CRowParDlg", type == 2);
+    Value(page, xmin).enabled = rangeType == 1;
+    Value(page, xmax).enabled = rangeType == 1;
+    SetButtonEnabled(page, "CRowParDlg", rangeType == 2);
 }
 
 void CAnalysisSheet::AutoBinRule(int page)
 {
-    const int typeField = FindField(page, "Bin Type");
-    const int refField = FindField(page, "Reference");
-    const int binField = FindField(page, "Bin (sec)");
+    const int typeField = FindField(page, ParamName::kBinType);
+    const int refField = FindField(page, ParamName::kReference);
+    const int binField = FindField(page, ParamName::kBinSec);
     if (typeField < 0 || refField < 0 || binField < 0 || !m_pDoc || Value(page, typeField).i != 0)
         return;
     const int index = Value(page, refField).i;
@@ -548,18 +547,16 @@ void CAnalysisSheet::WriteBack(ParList& params, CGraph* graph, int& saveDefaultT
     saveDefaultTemplate = m_SaveDefault;
     showInNewWindow = m_ShowInNewWindow;
     if (m_HasGraph && graph) {
-        graph->m_LineColor = m_Graph.lineColor;
+        graph->m_Line = m_Graph.line;
         graph->m_FillColor = m_Graph.fillColor;
         graph->m_GraphStyle = m_Graph.graphStyle;
-        graph->m_LineThickness = m_Graph.lineThickness;
         graph->m_FillUnder = m_Graph.fillUnder;
         if (m_RasterGraph) {
             graph->m_RasterCustomTick = m_Graph.rasterCustomTick;
             graph->m_RasterLimitRows = m_Graph.rasterLimitRows;
             graph->m_RasterMaxRows = m_Graph.rasterMaxRows;
-            graph->m_RasterColor = m_Graph.rasterColor;
+            graph->m_Raster = m_Graph.raster;
             graph->m_RasterTickHeight = m_Graph.rasterTickHeight;
-            graph->m_RasterThickness = m_Graph.rasterThickness;
         }
         graph->UpdatePens();
     }

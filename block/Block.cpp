@@ -10,6 +10,8 @@
 
 #include "analyses/AnalysisTypes.h"
 #include "analyses/DefaultParameters.h"
+#include "analyses/DocAnalyses.h"
+#include "analyses/ParameterNames.h"
 #include "platform/Helpers.h"
 #include "block/BlockView.h"
 #include "document/Par.h"
@@ -29,8 +31,9 @@ namespace {
 constexpr double kMaxDouble = std::numeric_limits<double>::max();
 
 // Parameters that a default template does not keep unless asked to.
-const char* const kNotKeptInDefaults[] = {"Interval filter", "Send to Matlab", "Send to Excel", "Int. filter type",
-                                          "Shift-predictor"};
+const char* const kNotKeptInDefaults[] = {ParamName::kIntervalFilter, ParamName::kSendToMatlab,
+                                          ParamName::kSendToExcel, ParamName::kIntFilterType,
+                                          ParamName::kShiftPredictor};
 
 } // namespace
 
@@ -137,7 +140,7 @@ int CBlock::SetFunction(int type, CQelDoc* doc)
         DeleteParameters(m_Params);
         return 0;
     }
-    doc->CreateDefaultParameters(type, m_Params);
+    CreateDefaultParameters(*doc, type, m_Params);
     return 1;
 }
 
@@ -195,7 +198,7 @@ void CBlock::KeepKnownNames(const char* listName, const char* typeName, bool int
         return;
     if (intervals) {
         if (!m_pDoc->m_Intervals.empty() && m_pDoc->m_Intervals.front())
-            list->m_SubValues.push_back(new CPar("int", m_pDoc->m_Intervals.front()->m_Name.c_str()));
+            list->m_SubValues.push_back(new CPar(ParamName::kEntryInt, m_pDoc->m_Intervals.front()->m_Name.c_str()));
         return;
     }
     const CPar* fallback = m_pDoc->GetReferenceVar(m_pDoc->GetDefaultReferenceIndex());
@@ -203,7 +206,7 @@ void CBlock::KeepKnownNames(const char* listName, const char* typeName, bool int
         return;
     if (!quiet)
         ShowMessage("Unable to find variable specified in 'Reference Array' parameter.");
-    list->m_SubValues.push_back(new CPar("ref", fallback->m_Name.c_str()));
+    list->m_SubValues.push_back(new CPar(ParamName::kEntryRef, fallback->m_Name.c_str()));
 }
 
 void CBlock::CompleteOldParameterList()
@@ -211,20 +214,21 @@ void CBlock::CompleteOldParameterList()
     auto insertBeforeTitle = [this](std::vector<CPar*> entries) {
         auto at = m_Params.end();
         for (auto it = m_Params.begin(); it != m_Params.end(); ++it)
-            if (*it && (*it)->m_Name == kTitleParameter) {
+            if (*it && (*it)->m_Name == ParamName::kTitle) {
                 at = it;
                 break;
             }
         m_Params.insert(at, entries.begin(), entries.end());
     };
-    if (FindParameter("Matrix Scale"))
+    if (FindParameter(ParamName::kMatrixScale))
         return;
     const char* scales = "Color\nGray (white max)\nGray (black max)";
-    if (FindParameter("Bottom Neuron")) {
-        insertBeforeTitle({new CPar("Send to Excel", 0, "None\nResults\nSummary"), new CPar("Sheet Name", "Qel"),
-                           new CPar("TopLeft", "A1"), new CPar("Matrix Scale", 0, scales)});
-    } else if (m_Type == 17) {
-        insertBeforeTitle({new CPar("Matrix Scale", 0, scales)});
+    if (FindParameter(ParamName::kBottomNeuron)) {
+        insertBeforeTitle({new CPar(ParamName::kSendToExcel, 0, "None\nResults\nSummary"),
+                           new CPar(ParamName::kSheetName, "Qel"), new CPar(ParamName::kTopLeft, "A1"),
+                           new CPar(ParamName::kMatrixScale, 0, scales)});
+    } else if (Analysis() == AnalysisType::PsthVsTime) {
+        insertBeforeTitle({new CPar(ParamName::kMatrixScale, 0, scales)});
     }
 }
 
@@ -233,40 +237,40 @@ void CBlock::ResolveVariableParameters(CQelDoc* doc, int keepParameters, int qui
     m_pDoc = doc;
     if (!keepParameters) {
         if (doc)
-            doc->CreateDefaultParameters(m_Type, m_Params);
+            CreateDefaultParameters(*doc, m_Type, m_Params);
     } else if (doc) {
-        if (CPar* p = FindParameter("Interval filter"))
+        if (CPar* p = FindParameter(ParamName::kIntervalFilter))
             BindVariableChoice(p, doc->m_IntervalFilterList, 0,
                                "Unable to find variable specified in 'Interval filter' parameter.", quiet);
-        if (CPar* p = FindParameter("Sort ref."))
+        if (CPar* p = FindParameter(ParamName::kSortRef))
             BindVariableChoice(p, doc->m_ReferenceVarList, doc->GetDefaultReferenceIndex(), nullptr, quiet);
-        if (CPar* p = FindParameter("Reference")) {
-            const bool continuous = m_Type == 18;
-            const bool mixed = m_Type == 23;
+        if (CPar* p = FindParameter(ParamName::kReference)) {
+            const bool continuous = Analysis() == AnalysisType::CorrWithContinuous;
+            const bool mixed = Analysis() == AnalysisType::Coherence;
             const std::string& list = continuous ? doc->m_ContinuousVarList
                                       : mixed    ? doc->m_TimestampAndContList
                                                  : doc->m_ReferenceVarList;
             BindVariableChoice(p, list, continuous || mixed ? 0 : doc->GetDefaultReferenceIndex(),
                                "Unable to find variable specified in 'Reference' parameter.", quiet);
         }
-        if (CPar* p = FindParameter("Bottom Neuron"))
+        if (CPar* p = FindParameter(ParamName::kBottomNeuron))
             BindVariableChoice(p, doc->m_TimestampVarList, doc->GetDefaultTimestampVarIndex(),
                                "Unable to find variable specified in 'Bottom Neuron' parameter.", quiet);
-        if (m_Type == 20) {
-            if (CPar* p = FindParameter("X Position"))
+        if (Analysis() == AnalysisType::PlaceCells) {
+            if (CPar* p = FindParameter(ParamName::kXPosition))
                 BindVariableChoice(p, doc->m_ContinuousVarList, 0,
                                    "Unable to find variable specified in 'X Position' parameter.", quiet);
-            if (CPar* p = FindParameter("Y Position"))
+            if (CPar* p = FindParameter(ParamName::kYPosition))
                 BindVariableChoice(p, doc->m_ContinuousVarList, 0,
                                    "Unable to find variable specified in 'Y Position' parameter.", quiet);
         }
-        KeepKnownNames("Interval filter", "Int. filter type", true, quiet);
-        KeepKnownNames("Reference", "Ref. type", false, quiet);
+        KeepKnownNames(ParamName::kIntervalFilter, ParamName::kIntFilterType, true, quiet);
+        KeepKnownNames(ParamName::kReference, ParamName::kRefType, false, quiet);
         CompleteOldParameterList();
         UpgradeParameterList();
-        if (GetParameterInt(m_Params, "Select Data", 0) != 1) {
-            SetParameterDouble(m_Params, "Select Data From (sec)", 0.0);
-            SetParameterDouble(m_Params, "Select Data To (sec)", doc->TicksToSeconds(doc->m_EndTick));
+        if (GetParameterInt(m_Params, ParamName::kSelectData, 0) != 1) {
+            SetParameterDouble(m_Params, ParamName::kSelectDataFromSec, 0.0);
+            SetParameterDouble(m_Params, ParamName::kSelectDataToSec, doc->TicksToSeconds(doc->m_EndTick));
         }
     }
 
@@ -277,7 +281,7 @@ void CBlock::ResolveVariableParameters(CQelDoc* doc, int keepParameters, int qui
         m_GraphCount = doc->GetSelectedVarCount();
     if (m_pModelGraph)
         m_pModelGraph->m_pDoc = doc;
-    const CPar* title = FindParameter(kTitleParameter);
+    const CPar* title = FindParameter(ParamName::kTitle);
     m_TitleText = title ? title->m_Text : std::string();
     if (!m_TitleText.empty())
         SetTitleText(m_TitleText);
@@ -288,20 +292,20 @@ void CBlock::UpgradeParameterList()
     if (!m_pDoc)
         return;
     ParList fresh;
-    m_pDoc->CreateDefaultParameters(m_Type, fresh);
+    CreateDefaultParameters(*m_pDoc, m_Type, fresh);
     if (!fresh.empty()) {
         delete fresh.back();
         fresh.pop_back();
     }
     auto blockEntry = m_Params.begin();
-    while (blockEntry != m_Params.end() && !(*blockEntry && (*blockEntry)->m_Name == kBlockParameters))
+    while (blockEntry != m_Params.end() && !(*blockEntry && (*blockEntry)->m_Name == ParamName::kBlockParameters))
         ++blockEntry;
     for (auto it = m_Params.begin(); it != blockEntry; ++it) {
         CPar* old = *it;
         if (!old)
             continue;
-        if (old->m_Name == "Draw 99% conf.")
-            old->m_Name = "Draw confidence limits";
+        if (old->m_Name == ParamName::kDraw99PercentConf)
+            old->m_Name = ParamName::kDrawConfidenceLimits;
         CPar* target = FindMatchingParameter(fresh, old);
         if (!target)
             continue;
@@ -309,7 +313,7 @@ void CBlock::UpgradeParameterList()
         target->m_IntValue = old->m_IntValue;
         target->m_Value = old->m_Value;
         target->m_Text = old->m_Text;
-        if (old->m_Name == "Markers") {
+        if (old->m_Name == ParamName::kMarkers) {
             target->m_X = old->m_X;
             target->m_Y = old->m_Y;
         }

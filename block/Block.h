@@ -14,9 +14,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "analyses/AnalysisDescriptors.h"
 #include "analyses/ParameterList.h"
 #include "graphics/GraphBlock.h"
 #include "graphics/Parent.h"
@@ -63,6 +65,12 @@ public:
     // A new block of the type for the document (a template or the defaults,
     // bound and fitted to the document), as the application makes one.
     static CBlock* CreateForType(const DRect& rect, int type, CQelDoc* doc, IBlockView* view);
+
+    // The type of m_Type; none when the number read names no analysis.
+    std::optional<AnalysisType> Analysis() const { return AnalysisTypeFromNumber(m_Type); }
+    const AnalysisDescriptor& Describe() const { return DescribeAnalysis(m_Type); }
+    // The shape of the numerical results, as the parameters have it now.
+    ResultLayout GetResultLayout() const;
 
     // ---- Element protocol ----
     void Serialize(CArchive& ar) override;
@@ -253,6 +261,8 @@ public:
     CParList m_Results; // owned
     IBlockView* m_pView = nullptr; // not owned
     int m_NeedsRecalc = 1;
+    // The analysis type as stored (in files, templates and the "Function"
+    // choice); compare through Analysis() and Describe().
     int m_Type = 0;
     int m_DrawMode = 0;
     int m_DrawGrid = 1;

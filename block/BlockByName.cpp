@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 
+#include "analyses/ParameterNames.h"
 #include "analyses/DefaultParameters.h"
 #include "platform/Helpers.h"
 #include "block/Block.h"
@@ -81,9 +82,10 @@ int CBlock::ModifyParameter(const std::string& name, const std::string& text)
         const char* advice;
     };
     static const Table kTables[] = {
-        {"Reference", "Ref. type", "The 'Ref. type' value is 'Fixed' and does not support multiple references.",
+        {ParamName::kReference, ParamName::kRefType,
+         "The 'Ref. type' value is 'Fixed' and does not support multiple references.",
          "Please change 'Ref. type' to 'Table (row)' or 'Table (col)."},
-        {"Interval filter", "Int. filter type",
+        {ParamName::kIntervalFilter, ParamName::kIntFilterType,
          "The 'Int. filter type' value is 'Fixed' and does not support multiple filters.",
          "Please change 'Int. filter type' to 'Table (row)' or 'Table (col)."},
     };
@@ -97,7 +99,7 @@ int CBlock::ModifyParameter(const std::string& name, const std::string& text)
             SplitText(text, "+", pieces);
             DeleteParameters(par->m_SubValues);
             for (const std::string& piece : pieces)
-                par->m_SubValues.push_back(new CPar("ref", piece.c_str()));
+                par->m_SubValues.push_back(new CPar(ParamName::kEntryRef, piece.c_str()));
             return 1;
         }
         if (text.find('+') != std::string::npos) {
@@ -154,7 +156,7 @@ int CBlock::SetParameterByName(const std::string& name, const std::string& text)
         return 1;
     }
 
-    if (name == "Num. Columns") {
+    if (name == ParamName::kNumColumns) {
         if (text == "Auto") {
             m_NumColumns = 0;
             return 1;
@@ -168,7 +170,7 @@ int CBlock::SetParameterByName(const std::string& name, const std::string& text)
 
     if (name == "Border color" || name == "Area color") {
         // A bad index is reported, but the change still counts as done.
-        if (!ColorFromIndex(text, name == "Border color" ? m_BorderColor : m_AreaColor))
+        if (!ColorFromIndex(text, name == "Border color" ? m_Border.color : m_AreaColor))
             ReportRefusal(kNotValid, name, text);
         return 1;
     }
@@ -186,7 +188,7 @@ int CBlock::SetParameterByName(const std::string& name, const std::string& text)
     else if (name == "W/H ratio")
         target = &m_WHRatio;
     else if (name == "Border thickness")
-        target = &m_BorderThickness;
+        target = &m_Border.thickness;
     else if (name == "X")
         target = &m_Anchor.left;
     else if (name == "Y")
@@ -266,7 +268,7 @@ void CBlock::UpdateTitleTemplate()
 {
     if (const CText* title = FindTextChild("Title"))
         m_TitleText = title->m_Text;
-    if (CPar* par = FindParameter(kTitleParameter))
+    if (CPar* par = FindParameter(ParamName::kTitle))
         par->m_Text = m_TitleText;
 }
 
@@ -289,7 +291,9 @@ std::string CBlock::GetTitleText()
 
 void CBlock::AdjustRangesToDocument()
 {
-    if (m_Type == 6) {
+    using T = AnalysisType;
+    const std::optional<AnalysisType> type = Analysis();
+    if (type == T::PerieventRaster) {
         if (m_pModelGraph)
             m_pModelGraph->m_RasterLimitRows = 0;
         m_GlobalZMin = kMaxDouble;
@@ -304,35 +308,35 @@ void CBlock::AdjustRangesToDocument()
     const double end = m_pDoc->TicksToSeconds(m_pDoc->m_EndTick);
     const double tick = m_pDoc->TicksToSeconds(1);
     auto raiseBin = [&](double fallback) {
-        double bin = GetParameterDouble(m_Params, "Bin (sec)", fallback);
+        double bin = GetParameterDouble(m_Params, ParamName::kBinSec, fallback);
         if (!(bin > tick))
             bin = tick;
-        SetParameterDouble(m_Params, "Bin (sec)", bin);
+        SetParameterDouble(m_Params, ParamName::kBinSec, bin);
     };
-    switch (m_Type) {
-    case 0: {
+    switch (type.value_or(T::Raster)) { // no analysis: nothing to raise, as for the raster
+    case T::RateHistogram: {
         const double defaultBin = m_pDoc->RoundToTick((end - start) * 0.0025);
-        const int rangeType = GetParameterInt(m_Params, "XMin/XMax type", 1);
+        const int rangeType = GetParameterInt(m_Params, ParamName::kXMinXMaxType, 1);
         if (rangeType == 0) {
-            SetParameterDouble(m_Params, "XMin (sec)", start);
-            SetParameterDouble(m_Params, "XMax (sec)", end);
+            SetParameterDouble(m_Params, ParamName::kXMinSec, start);
+            SetParameterDouble(m_Params, ParamName::kXMaxSec, end);
         } else if (rangeType == 1) {
-            const double xmin = GetParameterDouble(m_Params, "XMin (sec)", start);
-            const double xmax = GetParameterDouble(m_Params, "XMax (sec)", end);
+            const double xmin = GetParameterDouble(m_Params, ParamName::kXMinSec, start);
+            const double xmax = GetParameterDouble(m_Params, ParamName::kXMaxSec, end);
             if (!(xmax > xmin))
-                SetParameterDouble(m_Params, "XMax (sec)", xmin + 1.0);
+                SetParameterDouble(m_Params, ParamName::kXMaxSec, xmin + 1.0);
         }
         raiseBin(defaultBin);
         break;
     }
-    case 1:
-    case 2:
-    case 4:
-    case 6:
-    case 7:
-    case 13:
-    case 16:
-    case 18:
+    case T::IntervalHistogram:
+    case T::Autocorrelogram:
+    case T::Crosscorrelogram:
+    case T::PerieventRaster:
+    case T::JointPsth:
+    case T::TrialBinCounts:
+    case T::PrincipalComponents:
+    case T::CorrWithContinuous:
         raiseBin(0.001);
         break;
     default:
@@ -356,25 +360,27 @@ void CBlock::SetDefaultAxisTitles()
         graph->m_GraphStyle = graphStyle;
         graph->m_FillUnder = fill;
     };
-    switch (m_Type) {
-    case 8: style(GRAPH_POLYLINE, 0); break;
-    case 9:
-    case 10:
-    case 12: style(GRAPH_VERTICAL_LINES, 0); break;
-    case 14:
-    case 18:
-    case 23: style(GRAPH_HISTOGRAM, 0); break;
-    case 16: style(GRAPH_BARS, 1); break;
-    case 22:
+    using T = AnalysisType;
+    const std::optional<AnalysisType> type = Analysis();
+    switch (type.value_or(T::RateHistogram)) { // no analysis: the default style
+    case T::CumulativeGraph: style(GRAPH_POLYLINE, 0); break;
+    case T::InstantFrequency:
+    case T::IntervalsVsTime:
+    case T::SynchronyVsTime: style(GRAPH_VERTICAL_LINES, 0); break;
+    case T::PowerSpectra:
+    case T::CorrWithContinuous:
+    case T::Coherence: style(GRAPH_HISTOGRAM, 0); break;
+    case T::PrincipalComponents: style(GRAPH_BARS, 1); break;
+    case T::EpochCounts:
         style(GRAPH_BARS, 1);
         graph->m_FillColor = 0xFFFFFF;
         break;
-    case 17:
+    case T::PsthVsTime:
         if (yAxis)
             yAxis->m_MinType = yAxis->m_MaxType = 0;
         break;
-    case 19: SetXAxisTitle("<DefXLabel>", 1000.0); break;
-    case 20:
+    case T::Regularity: SetXAxisTitle("<DefXLabel>", 1000.0); break;
+    case T::PlaceCells:
         m_GlobalZMin = kMaxDouble;
         m_GlobalZMax = -kMaxDouble;
         m_ColorScaleFixedMin = 0.0;
@@ -384,16 +390,16 @@ void CBlock::SetDefaultAxisTitles()
         break;
     default: style(GRAPH_HISTOGRAM, 1); break;
     }
-    if (m_Type == 6)
+    if (type == T::PerieventRaster)
         graph->m_RasterLimitRows = 0;
 }
 
 bool CBlock::IsOutdatedSpectrumTemplate() const
 {
-    return m_Params.empty() || !m_Params.front() || m_Params.front()->m_Name != "Max. Freq. (Hz)";
+    return m_Params.empty() || !m_Params.front() || m_Params.front()->m_Name != ParamName::kMaxFreqHz;
 }
 
 bool CBlock::IsOutdatedBurstTemplate() const
 {
-    return GetParameterDouble(m_Params, "Max End Int.", -1e37) == -1e37;
+    return GetParameterDouble(m_Params, ParamName::kMaxEndInt, -1e37) == -1e37;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analyses/DocAnalyses.h"
+#include "analyses/ParameterNames.h"
 #include "block/Block.h"
 #include "block/BlockView.h"
 #include "block/MatrixLayout.h"
@@ -123,8 +125,8 @@ void CBlock::SetScale(double pixelsPerInch)
 
 void CBlock::ScaleFonts(double factor)
 {
-    if (m_Type == 7) {
-        if (CPar* size = FindParameter("Font size (% matrix)")) {
+    if (Analysis() == AnalysisType::JointPsth) {
+        if (CPar* size = FindParameter(ParamName::kFontSizePercentMatrix)) {
             const double v = size->m_Value * factor;
             size->m_Value = v >= 30.0 ? 30.0 : v <= 2.0 ? 2.0 : v;
         }
@@ -161,14 +163,15 @@ bool CBlock::UsesFreeLayout()
     if (!view)
         return true;
     const int n = view->GetVarCount();
-    const int ref = GetParameterInt(m_Params, "Ref. type", 0);
-    const int filter = GetParameterInt(m_Params, "Int. filter type", 0);
-    if (n == 1 && (m_Type == 3 || m_Type == 6 || m_Type == 22))
+    const int ref = GetParameterInt(m_Params, ParamName::kRefType, 0);
+    const int filter = GetParameterInt(m_Params, ParamName::kIntFilterType, 0);
+    const AnalysisDescriptor& d = Describe();
+    if (n == 1 && d.m_RefFilterRows == RefFilterRows::Perievent)
         return !((ref == 1 && filter == 2) || (ref == 2 && filter == 1));
     if (n > 1) {
-        if (m_Type == 0 && GetParameterInt(m_Params, "XMin/XMax type", 1) == 2)
+        if (d.m_RangeTypeChoice && GetParameterInt(m_Params, ParamName::kXMinXMaxType, 1) == 2)
             return false;
-        if ((m_Type == 3 || m_Type == 4 || m_Type == 6 || m_Type == 22) && (ref > 0 || filter > 0))
+        if (d.m_RefFilterRows != RefFilterRows::None && (ref > 0 || filter > 0))
             return false;
     }
     return true;
@@ -187,7 +190,7 @@ void CBlock::Draw(IDrawingContext& dc)
     m_RowLabelText.clear();
 
     // Frame and area.
-    const CPen framePen{PenStyle::Solid, InchesToPixels(m_BorderThickness / 72.0), m_BorderColor};
+    const CPen framePen{PenStyle::Solid, InchesToPixels(m_Border.thickness / 72.0), m_Border.color};
     {
         CDrawingStateGuard guard(dc);
         const int half = framePen.width / 2;
@@ -226,8 +229,8 @@ void CBlock::Draw(IDrawingContext& dc)
     const double blockHeight = m_Rect.Height();
     const bool freeLayout = UsesFreeLayout();
     if (!freeLayout && m_pDoc) {
-        m_Columns = m_pDoc->GetMatrixColumnCount(m_Type, m_Params, view);
-        m_Rows = m_pDoc->GetMatrixRowCount(m_Type, m_Params, view);
+        m_Columns = GetMatrixColumnCount(*m_pDoc, m_Type, m_Params, view);
+        m_Rows = GetMatrixRowCount(*m_pDoc, m_Type, m_Params, view);
         g.topBand = ColumnLabelBand(blockHeight - g.xAxisSpace, view);
         g.leftBand = RowLabelBand(blockWidth - g.yAxisSpace, view);
     }
@@ -378,8 +381,8 @@ std::string CBlock::MatrixLabel(bool column, int index, IBlockView* view)
     if (!m_pDoc)
         return label;
     if (column)
-        m_pDoc->GetMatrixColumnLabel(m_Type, m_Params, index, label, view);
-    else if (!m_pDoc->GetMatrixRowLabel(m_Type, m_Params, index, label, view))
+        GetMatrixColumnLabel(*m_pDoc, m_Type, m_Params, index, label, view);
+    else if (!GetMatrixRowLabel(*m_pDoc, m_Type, m_Params, index, label, view))
         label.clear();
     return label;
 }
@@ -399,7 +402,7 @@ double CBlock::ColumnLabelBand(double heightLeft, IBlockView* view)
         band = std::max(band, std::fabs(label->m_Rect.Height()));
     }
     m_ColLabelText.clear();
-    band += label->m_FontSize / 72.0;
+    band += label->m_FontSpec.size / 72.0;
     return std::min(band, 0.3 * heightLeft);
 }
 
@@ -418,7 +421,7 @@ double CBlock::RowLabelBand(double widthLeft, IBlockView* view)
         band = std::max(band, std::fabs(label->m_Rect.Width()));
     }
     m_RowLabelText.clear();
-    band += label->m_FontSize / 72.0;
+    band += label->m_FontSpec.size / 72.0;
     return std::min(band, 0.3 * widthLeft);
 }
 
@@ -429,7 +432,7 @@ void CBlock::DrawColumnLabels(IDrawingContext& dc, const MatrixGeometry& g)
         return;
     IBlockView* view = GetValidView();
     const double k = m_MetafileMode ? 1.9 : 0.8;
-    const double margin = k * label->m_FontSize / 72.0;
+    const double margin = k * label->m_FontSpec.size / 72.0;
     for (int c = 0; c < g.columns; ++c) {
         int column = c, row = 0;
         if (g.paged)
@@ -455,7 +458,7 @@ void CBlock::DrawRowLabels(IDrawingContext& dc, const MatrixGeometry& g)
         return;
     IBlockView* view = GetValidView();
     const double k = m_MetafileMode ? 1.9 : 0.8;
-    const double margin = k * label->m_FontSize / 72.0;
+    const double margin = k * label->m_FontSpec.size / 72.0;
     const bool vertical = label->m_Orientation == 1;
     for (int r = 0; r < g.rows; ++r) {
         int column = 0, row = r;
@@ -465,7 +468,7 @@ void CBlock::DrawRowLabels(IDrawingContext& dc, const MatrixGeometry& g)
         const double y = (r + 0.5) * g.cellHeight + g.topBand;
         label->UpdateFont(0);
         if (vertical)
-            label->SetXPlacement(UNITS_INCHES_LEFT, ALIGN_NEAR, 0.2 * label->m_FontSize / 72.0);
+            label->SetXPlacement(UNITS_INCHES_LEFT, ALIGN_NEAR, 0.2 * label->m_FontSpec.size / 72.0);
         else
             label->SetXPlacement(UNITS_INCHES_LEFT, ALIGN_CENTER, g.leftBand / 2.0);
         label->SetYPlacement(UNITS_INCHES_LEFT, ALIGN_CENTER, y);

@@ -10,6 +10,8 @@
 
 #include "analyses/AnalysisTypes.h"
 #include "analyses/DefaultParameters.h"
+#include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
 #include "platform/Helpers.h"
 #include "block/Block.h"
 #include "block/BlockHost.h"
@@ -55,7 +57,7 @@ std::string Line(const char* const (&lines)[N], int n)
 size_t BlockEntryIndex(const CParList& list)
 {
     for (size_t i = 0; i < list.size(); ++i)
-        if (list[i] && list[i]->m_Name == kBlockParameters)
+        if (list[i] && list[i]->m_Name == ParamName::kBlockParameters)
             return i;
     return list.size();
 }
@@ -67,13 +69,13 @@ size_t BlockEntryIndex(const CParList& list)
 
 void CBlock::FillParameterList(CParList& list)
 {
-    list.push_back(new CPar("Function", m_Type, GetAnalysisFunctionList().c_str()));
+    list.push_back(new CPar(ParamName::kFunction, m_Type, GetAnalysisFunctionList().c_str()));
     for (const CPar* par : m_Params)
         if (par)
             list.push_back(par->Clone());
     list.push_back(new CPar("Draw Mode", m_DrawMode, kDrawModeChoices));
-    list.push_back(new CPar("Num. Columns", m_NumColumns, kNumColumnsChoices));
-    list.push_back(new CPar("Draw Grid", static_cast<short>(m_DrawGrid), nullptr));
+    list.push_back(new CPar(ParamName::kNumColumns, m_NumColumns, kNumColumnsChoices));
+    list.push_back(new CPar(ParamName::kDrawGrid, static_cast<short>(m_DrawGrid), nullptr));
     list.push_back(new CPar("Left margin", m_CellMargins.left));
     list.push_back(new CPar("Top margin", m_CellMargins.top));
     list.push_back(new CPar("Right margin", m_CellMargins.right));
@@ -106,7 +108,7 @@ void CBlock::ApplyParameterList(CParList& list)
         if (!list[i])
             continue;
         m_Params.push_back(list[i]->Clone());
-        if (list[i]->m_Name == kTitleParameter)
+        if (list[i]->m_Name == ParamName::kTitle)
             m_TitleText = list[i]->m_Text;
     }
     if (!m_TitleText.empty())
@@ -121,8 +123,8 @@ void CBlock::ApplyParameterList(CParList& list)
     m_CellMargins.right = at(6).m_Value;
     m_CellMargins.bottom = at(7).m_Value;
     m_WHRatio = at(8).m_Value;
-    m_BorderThickness = at(9).m_Value;
-    m_BorderColor = static_cast<COLORREF>(at(10).m_IntValue);
+    m_Border.thickness = at(9).m_Value;
+    m_Border.color = static_cast<COLORREF>(at(10).m_IntValue);
     m_BorderLeft = at(11).m_IntValue;
     m_BorderRight = at(12).m_IntValue;
     m_BorderTop = at(13).m_IntValue;
@@ -183,17 +185,17 @@ void CBlock::ExpandToken(const std::string& token, std::string& text)
     } else if (token == "<FilePath>") {
         text = !m_pDoc ? std::string() : m_pDoc->GetPathName().empty() ? m_pDoc->GetTitle() : m_pDoc->GetPathName();
     } else if (token == "<SelectFrom>" || token == "<SelectTo>") {
-        if (CPar* par = FindParameter(token == "<SelectFrom>" ? "Select Data From (sec)" : "Select Data To (sec)"))
+        if (CPar* par = FindParameter(token == "<SelectFrom>" ? ParamName::kSelectDataFromSec : ParamName::kSelectDataToSec))
             text = par->GetValueText();
     } else if (token == "<Bin>" || token == "<BinMS>") {
-        CPar* bin = FindParameter("Bin (sec)");
+        CPar* bin = FindParameter(ParamName::kBinSec);
         if (!bin)
-            bin = FindParameter("BinPSTH (sec)");
+            bin = FindParameter(ParamName::kBinPsthSec);
         if (bin)
             text = token == "<Bin>" ? bin->GetValueText() : TrimmedFixed("%.3f", bin->m_Value * 1000.0);
     } else if (token == "<RefName>") {
         text.clear();
-        const CPar* ref = FindParameter("Reference");
+        const CPar* ref = FindParameter(ParamName::kReference);
         if (ref && ref->m_Type == PAR_CHOICE) {
             text = ref->m_Text;
             CutNameAtBlank(text);
@@ -209,13 +211,13 @@ void CBlock::ExpandToken(const std::string& token, std::string& text)
                 text = "multiple events";
         }
     } else if (token == "<NumRef>") {
-        const CPar* ref = FindParameter("Reference");
+        const CPar* ref = FindParameter(ParamName::kReference);
         if (ref && ref->m_Type != PAR_CHOICE) {
             text.clear();
         } else {
             for (int i = 0; i < GraphResultCount(); ++i) {
                 const CPar* result = GraphResult(i);
-                const CPar* count = result ? ::FindParameter(result->m_SubValues, "NumRefEvents") : nullptr;
+                const CPar* count = result ? ::FindParameter(result->m_SubValues, ResultName::kNumRefEvents) : nullptr;
                 if (count) {
                     text = FormatString("%.0f", count->m_Value);
                     break;
@@ -224,7 +226,7 @@ void CBlock::ExpandToken(const std::string& token, std::string& text)
         }
     } else if (token == "<IntFilter>") {
         text.clear();
-        if (const CPar* filter = choice("Interval filter")) {
+        if (const CPar* filter = choice(ParamName::kIntervalFilter)) {
             const int k = filter->m_IntValue;
             if (k == 0)
                 text = "None";
@@ -235,7 +237,7 @@ void CBlock::ExpandToken(const std::string& token, std::string& text)
         if (m_pDoc) {
             int32_t from = m_pDoc->m_StartTick;
             int32_t to = m_pDoc->m_EndTick;
-            const CPar* filter = choice("Interval filter");
+            const CPar* filter = choice(ParamName::kIntervalFilter);
             const int k = filter ? filter->m_IntValue : 0;
             if (k > 0 && k <= static_cast<int>(m_pDoc->m_Intervals.size())) {
                 const CPar* var = m_pDoc->m_Intervals[static_cast<size_t>(k - 1)];
@@ -249,18 +251,18 @@ void CBlock::ExpandToken(const std::string& token, std::string& text)
     } else if (token == "<PlaceDisplay>") {
         static const char* const kLines[] = {"Path",         "Firing Positions", "Time Spent (sec)",
                                              "Number of visits", "Spike Counts", "Firing Rates (spikes/sec)"};
-        const CPar* display = choice("Display");
+        const CPar* display = choice(ParamName::kDisplay);
         text = display ? Line(kLines, display->m_IntValue) : std::string();
     } else if (token == "<RevCorDisplay>") {
         static const char* const kLines[] = {"X vs. Y", "X vs. Time", "Y vs. Time"};
-        const CPar* display = choice("Display");
+        const CPar* display = choice(ParamName::kDisplay);
         text = display ? Line(kLines, display->m_IntValue) : std::string();
     } else if (token == "<Smooth>") {
         static const char* const kLines[] = {"None", "Boxcar", "Gauss"};
-        const CPar* smooth = choice("Smooth");
+        const CPar* smooth = choice(ParamName::kSmooth);
         text = smooth ? Line(kLines, smooth->m_IntValue) : std::string();
     } else if (token == "<SmoothWidth>") {
-        const CPar* width = FindParameter("Sm. width");
+        const CPar* width = FindParameter(ParamName::kSmWidth);
         text = width && width->m_Type == PAR_NUMBER ? TrimmedFixed("%.1f", width->m_Value) : std::string();
     } else if (token == "<VarName>") {
         IBlockView* view = GetValidView();
@@ -302,7 +304,7 @@ int CBlock::EditProperties()
     d.location.width = std::fabs(m_Anchor.Width());
     d.location.height = std::fabs(m_Anchor.Height());
     d.location.ySign = m_Anchor.Height() < 0.0 ? -1.0 : 1.0;
-    d.labelFontSize = m_pColLabel ? m_pColLabel->m_FontSize : 8.0;
+    d.labelFontSize = m_pColLabel ? m_pColLabel->m_FontSpec.size : 8.0;
     d.hasLabels = m_pColLabel && m_pRowLabel ? 1 : 0;
     if (!host || !host->EditBlockProperties(d)) {
         DiscardLastUndoSnapshot();
@@ -367,7 +369,7 @@ int CBlock::EditGraphProperties()
 {
     if (!m_pModelGraph)
         return 0;
-    m_pModelGraph->m_EditAsRaster = m_Type == 6 ? 1 : 0;
+    m_pModelGraph->m_EditAsRaster = Analysis() == AnalysisType::PerieventRaster ? 1 : 0;
     SaveUndoSnapshot(0);
     const int result = m_pModelGraph->EditProperties();
     if (!result) {
@@ -405,13 +407,14 @@ int CBlock::EditAnalysisProperties()
 
 std::string CBlock::GetSlideParametersText()
 {
-    static const char* const kSkipped[] = {"Add to Results", "Send to Matlab", "Matrix Name", "Matlab command",
-                                           "Send to Excel",  "Sheet Name",     "TopLeft",     "Title"};
+    using namespace ParamName;
+    static const char* const kSkipped[] = {kAddToResults, kSendToMatlab, kMatrixName, kMatlabCommand,
+                                           kSendToExcel,  kSheetName,    kTopLeft,    kTitle};
     std::string text;
     for (CPar* par : m_Params) {
         if (!par)
             continue;
-        if (par->m_Name == kBlockParameters)
+        if (par->m_Name == ParamName::kBlockParameters)
             break;
         if (std::find(std::begin(kSkipped), std::end(kSkipped), par->m_Name) != std::end(kSkipped))
             continue;

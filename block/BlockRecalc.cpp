@@ -5,7 +5,9 @@
 #include <limits>
 #include <unordered_map>
 
-#include "platform/Helpers.h"
+#include "analyses/DocAnalyses.h"
+#include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
 #include "block/Block.h"
 #include "block/BlockHost.h"
 #include "block/BlockView.h"
@@ -14,6 +16,7 @@
 #include "graphics/Graph.h"
 #include "graphics/YAxis.h"
 #include "platform/AppServices.h"
+#include "platform/Helpers.h"
 #include "platform/Options.h"
 
 namespace {
@@ -23,12 +26,6 @@ constexpr double kMaxDouble = std::numeric_limits<double>::max();
 IDocView* DocViewOf(IBlockView* view)
 {
     return view ? view->GetDocView() : nullptr;
-}
-
-// The types whose graphs show a colour scale the block can fix.
-bool HasBlockColorScale(int type)
-{
-    return type == 7 || type == 13 || type == 17 || type == 24 || type == 25;
 }
 
 int RowCount(const CPar* column)
@@ -95,7 +92,7 @@ int CBlock::Recalculate()
     if (m_pDoc) {
         // A text left from an earlier run must not be shown for this one.
         m_pDoc->m_LastError.clear();
-        ok = m_pDoc->CalculateAnalysis(m_Type, m_Params, m_Results, &m_FirstGraph, this, view);
+        ok = CalculateAnalysis(*m_pDoc, m_Type, m_Params, m_Results, &m_FirstGraph, this, view);
     }
     if (!ok) {
         if (m_pDoc && !m_pDoc->m_LastError.empty())
@@ -167,14 +164,16 @@ void CBlock::DeriveFromResults(bool withZ)
             SetResultNeuronRange(*result, range.first, range.second);
         }
 
-        if (withZ && (m_Type == 6 || m_Type == 20)) {
+        const std::optional<AnalysisType> type = Analysis();
+        const bool rasterZ = type == AnalysisType::PerieventRaster;
+        if (withZ && (rasterZ || type == AnalysisType::PlaceCells)) {
             for (int i = 0; i < m_GraphCount; ++i) {
                 const CPar* result = GraphResult(i);
                 const CPar* first = FirstSubValue(result);
                 if (!first)
                     continue;
                 const CPar* var = result->m_pVar;
-                if (m_Type == 6 && !(var && (var->m_Type == PAR_WAVEFORMS || var->m_Type == PAR_CONTINUOUS)))
+                if (rasterZ && !(var && (var->m_Type == PAR_WAVEFORMS || var->m_Type == PAR_CONTINUOUS)))
                     continue;
                 m_GlobalZMin = std::min(m_GlobalZMin, first->m_Low);
                 m_GlobalZMax = std::max(m_GlobalZMax, first->m_High);
@@ -192,20 +191,22 @@ void CBlock::DeriveFromResults(bool withZ)
         if (m_pModelGraph) {
             if (m_CommonYMin < 0.0)
                 m_pModelGraph->ClearZeroFixedMin();
-            const bool zeroBased =
-                (m_Type == 14 && GetParameterInt(m_Params, "Normalization", 2) != 2) || m_Type == 23;
+            const bool zeroBased = (type == AnalysisType::PowerSpectra &&
+                                    GetParameterInt(m_Params, ParamName::kNormalization, 2) != 2) ||
+                                   type == AnalysisType::Coherence;
             if (zeroBased && m_pModelGraph->GetYAxis())
                 m_pModelGraph->GetYAxis()->SetZeroFixedMin();
         }
 
-        const bool matrixRows = m_Type == 7 || m_Type == 13 || m_Type == 17 || m_Type == 20 || m_Type == 21;
+        const ResultLayout shape = Describe().m_ResultLayout;
+        const bool matrixRows = shape == ResultLayout::Matrix;
         for (const CPar* result : m_Results) {
             const CPar* first = FirstSubValue(result);
             m_MaxResultRows = std::max(m_MaxResultRows, RowCount(first));
             if (matrixRows)
                 m_MaxResultRows = std::max(m_MaxResultRows, RowCount(FirstSubValue(first)));
         }
-        if (m_Type == 24 || m_Type == 25) {
+        if (shape == ResultLayout::Spectrogram) {
             for (int i = 0; i < m_GraphCount; ++i)
                 m_MaxResultRows = std::max(m_MaxResultRows, RowCount(FirstSubValue(FirstSubValue(GraphResult(i)))));
         }
@@ -216,7 +217,7 @@ void CBlock::DeriveFromResults(bool withZ)
 
 void CBlock::UpdateColorScale()
 {
-    if (!HasBlockColorScale(m_Type) || (m_ColorScaleMinType == 0 && m_ColorScaleMaxType == 0))
+    if (!Describe().m_ColorScaleSettings || (m_ColorScaleMinType == 0 && m_ColorScaleMaxType == 0))
         return;
     const int graphs = GraphResultCount();
     if (graphs <= 0)
@@ -227,17 +228,17 @@ void CBlock::UpdateColorScale()
         const CPar* result = GraphResult(i);
         if (!result)
             continue;
-        if (const CPar* mn = ::FindParameter(result->m_SubValues, "ColorScaleMin"))
+        if (const CPar* mn = ::FindParameter(result->m_SubValues, ResultName::kColorScaleMin))
             lo = std::min(lo, mn->m_Value);
-        if (const CPar* mx = ::FindParameter(result->m_SubValues, "ColorScaleMax"))
+        if (const CPar* mx = ::FindParameter(result->m_SubValues, ResultName::kColorScaleMax))
             hi = std::max(hi, mx->m_Value);
     }
     for (int i = 0; i < graphs; ++i) {
         CPar* result = GraphResult(i);
         if (!result)
             continue;
-        CPar* mn = ::FindParameter(result->m_SubValues, "ColorScaleMin");
-        CPar* mx = ::FindParameter(result->m_SubValues, "ColorScaleMax");
+        CPar* mn = ::FindParameter(result->m_SubValues, ResultName::kColorScaleMin);
+        CPar* mx = ::FindParameter(result->m_SubValues, ResultName::kColorScaleMax);
         if (mn && m_ColorScaleMinType == 2)
             mn->m_Value = m_ColorScaleFixedMin;
         else if (mn && m_ColorScaleMinType == 1)
@@ -278,8 +279,8 @@ void CBlock::RaiseGraphMinimum(double value)
 {
     if (!m_pModelGraph)
         return;
-    m_SavedGraphMinimum = m_pModelGraph->m_LineThickness;
-    m_pModelGraph->m_LineThickness = std::max(m_pModelGraph->m_LineThickness, value);
+    m_SavedGraphMinimum = m_pModelGraph->m_Line.thickness;
+    m_pModelGraph->m_Line.thickness = std::max(m_pModelGraph->m_Line.thickness, value);
     m_pModelGraph->UpdatePens();
 }
 
@@ -288,7 +289,7 @@ void CBlock::RestoreGraphMinimum()
     if (std::isnan(m_SavedGraphMinimum))
         return;
     if (m_pModelGraph) {
-        m_pModelGraph->m_LineThickness = m_SavedGraphMinimum;
+        m_pModelGraph->m_Line.thickness = m_SavedGraphMinimum;
         m_pModelGraph->UpdatePens();
     }
     m_SavedGraphMinimum = std::numeric_limits<double>::quiet_NaN();

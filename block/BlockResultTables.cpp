@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analyses/ParameterNames.h"
 #include "analyses/ParameterList.h"
+#include "analyses/ResultNames.h"
 #include "block/Block.h"
 #include "document/Par.h"
 #include "platform/Helpers.h"
@@ -68,8 +70,10 @@ struct NamedColumns {
     const char* vectorName[3]; // null: the result's first vector
 };
 
-const NamedColumns kShiftPredictor = {{"%s", "%s\nshiftpred", "%s\nshprconf"}, {nullptr, "Conf. Low", "Conf. High"}};
-const NamedColumns kRegularity = {{"%s\nMean ISI", "%s\nStdev ISI", "%s\nCV ISI"}, {nullptr, "Stdev ISI", "CV"}};
+const NamedColumns kShiftPredictor = {{"%s", "%s\nshiftpred", "%s\nshprconf"},
+                                      {nullptr, ResultName::kConfLow, ResultName::kConfHigh}};
+const NamedColumns kRegularity = {{"%s\nMean ISI", "%s\nStdev ISI", "%s\nCV ISI"},
+                                  {nullptr, ResultName::kStdevIsi, ResultName::kCv}};
 
 ResultColumn NamedColumn(const CPar* result, int k, const NamedColumns& layout)
 {
@@ -100,15 +104,20 @@ ResultColumn PlainColumn(const CPar* result)
     return column;
 }
 
-bool IsMatrixResultType(int type)
-{
-    return type == 7 || type == 13 || type == 17 || type == 20 || type == 21;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
 // Results
+
+// The crosscorrelogram's table has the predictor columns only when it has
+// the predictor.
+ResultLayout CBlock::GetResultLayout() const
+{
+    const ResultLayout shape = Describe().m_ResultLayout;
+    if (shape == ResultLayout::ShiftPredictor && GetParameterInt(m_Params, ParamName::kShiftPredictor, 0) == 0)
+        return ResultLayout::Plain;
+    return shape;
+}
 
 int CBlock::GetResultColumnCount() const
 {
@@ -117,14 +126,14 @@ int CBlock::GetResultColumnCount() const
         return 6;
     const int first = m_FirstGraph;
     const int graphs = GraphResultCount();
-    if (m_Type == 4 && GetParameterInt(m_Params, "Shift-predictor", 0) != 0)
-        return first + 3 * graphs;
-    if (IsMatrixResultType(m_Type))
-        return results * SubValueCount(SubValue(m_Results.front(), 0));
-    if (m_Type == 19)
-        return first + (GetParameterInt(m_Params, "CV Graph", 0) <= 0 ? 2 : 3) * graphs;
-    if (m_Type == 24 || m_Type == 25)
-        return first + graphs * SubValueCount(SubValue(GraphResult(0), 0));
+    switch (GetResultLayout()) {
+    case ResultLayout::ShiftPredictor: return first + 3 * graphs;
+    case ResultLayout::Matrix: return results * SubValueCount(SubValue(m_Results.front(), 0));
+    case ResultLayout::Regularity:
+        return first + (GetParameterInt(m_Params, ParamName::kCvGraph, 0) <= 0 ? 2 : 3) * graphs;
+    case ResultLayout::Spectrogram: return first + graphs * SubValueCount(SubValue(GraphResult(0), 0));
+    case ResultLayout::Plain: break;
+    }
     return results;
 }
 
@@ -147,17 +156,18 @@ int CBlock::GetResultCell(int row, int column, std::string& text, double* value)
     };
 
     ResultColumn c;
-    if (m_Type == 4 && GetParameterInt(m_Params, "Shift-predictor", 0) != 0) {
+    const ResultLayout shape = GetResultLayout();
+    if (shape == ResultLayout::ShiftPredictor) {
         c = a < first ? NamedColumn(result(a), 0, kShiftPredictor)
                       : NamedColumn(result(first + (a - first) / 3), (a - first) % 3, kShiftPredictor);
-    } else if (IsMatrixResultType(m_Type)) {
+    } else if (shape == ResultLayout::Matrix) {
         const int perResult = SubValueCount(SubValue(m_Results.front(), 0));
         c = VectorColumn(SubValue(SubValue(result(a / perResult), 0), a % perResult));
-    } else if (m_Type == 19) {
-        const int d = GetParameterInt(m_Params, "CV Graph", 0) <= 0 ? 2 : 3;
+    } else if (shape == ResultLayout::Regularity) {
+        const int d = GetParameterInt(m_Params, ParamName::kCvGraph, 0) <= 0 ? 2 : 3;
         c = a < first ? NamedColumn(result(a), 0, kRegularity)
                       : NamedColumn(result(first + (a - first) / d), (a - first) % d, kRegularity);
-    } else if ((m_Type == 24 || m_Type == 25) && a >= first) {
+    } else if (shape == ResultLayout::Spectrogram && a >= first) {
         const int perGraph = SubValueCount(SubValue(GraphResult(0), 0));
         const int b = a - first;
         c = VectorColumn(SubValue(SubValue(result(first + b / perGraph), 0), b % perGraph));
@@ -238,7 +248,8 @@ int CBlock::GetSummaryCell(int column, int row, std::string& text) const
 
     const int c = column - 1;
     if (c >= graphs) {
-        static const char* const kPcaColumns[] = {"Eigenvalue", "% Variance", "Cumul. % Var."};
+        static const char* const kPcaColumns[] = {ResultName::kEigenvalue, ResultName::kPercentVariance,
+                                                  ResultName::kCumulPercentVar};
         const int extra = c - graphs;
         if (!IsPcaSummary(firstGraph) || extra >= 3)
             return 0;

@@ -14,8 +14,8 @@
 
 #include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterList.h"
+#include "analyses/ParameterNames.h"
 #include "block/BlockView.h"
-#include "document/DocAnalyses.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "graphics/Graph.h"
@@ -47,13 +47,13 @@ public:
 void ExchangeLabel(CArchive& ar, CText* label)
 {
     std::string text = label ? label->m_Text : std::string();
-    double size = label ? label->m_FontSize : 0.0;
+    double size = label ? label->m_FontSpec.size : 0.0;
     ExchangeField(ar, text);
     ExchangeField(ar, size);
     if (ar.IsLoading() && label) {
         label->SetText(text);
         if (size >= 1.0 && size < 1000.0)
-            label->m_FontSize = size;
+            label->m_FontSpec.size = size;
         label->UpdateFont(0);
     }
 }
@@ -139,7 +139,7 @@ void CBlock::Serialize(CArchive& ar)
            << static_cast<uint16_t>(m_MarginUnits) << static_cast<int32_t>(m_NumColumns) << m_WHRatio
            << static_cast<int32_t>(m_DrawMode) << static_cast<int32_t>(0) << static_cast<int32_t>(m_StoredLayout[0])
            << static_cast<int32_t>(m_StoredLayout[1]) << static_cast<int32_t>(m_StoredLayout[2]);
-        m_LabelFontSize = m_pColLabel ? m_pColLabel->m_FontSize : 0.0;
+        m_LabelFontSize = m_pColLabel ? m_pColLabel->m_FontSpec.size : 0.0;
         ar << m_LabelFontSize << m_Reserved[0] << m_Reserved[1] << m_Reserved[2];
         m_TitleTemplate = m_TitleText;
         ar << m_TitleTemplate;
@@ -201,7 +201,7 @@ void CBlock::Serialize(CArchive& ar)
     ar >> m_LabelFontSize;
     if (m_LabelFontSize >= 1.0 && m_LabelFontSize < 1000.0) {
         for (CText* label : {m_pColLabel, m_pRowLabel}) {
-            label->m_FontSize = m_LabelFontSize;
+            label->m_FontSpec.size = m_LabelFontSize;
             label->UpdateFont(0);
         }
     }
@@ -263,9 +263,10 @@ void CBlock::Serialize(CArchive& ar)
     CheckGeometry(m_pRowLabel);
     if (!IsRectWithin(m_CellMargins, kMaxInches) || !std::isfinite(m_WHRatio))
         throw CArchiveException(CArchiveException::generic, "The block's layout is not valid");
-    if (m_Params.size() >= 4 && m_pDoc && m_Type == 0 && GetParameterInt(m_Params, "XMin/XMax type", 1) == 0) {
-        SetParameterDouble(m_Params, "XMin (sec)", m_pDoc->TicksToSeconds(m_pDoc->m_StartTick));
-        SetParameterDouble(m_Params, "XMax (sec)", m_pDoc->TicksToSeconds(m_pDoc->m_EndTick));
+    if (m_Params.size() >= 4 && m_pDoc && Describe().m_RangeTypeChoice &&
+        GetParameterInt(m_Params, ParamName::kXMinXMaxType, 1) == 0) {
+        SetParameterDouble(m_Params, ParamName::kXMinSec, m_pDoc->TicksToSeconds(m_pDoc->m_StartTick));
+        SetParameterDouble(m_Params, ParamName::kXMaxSec, m_pDoc->TicksToSeconds(m_pDoc->m_EndTick));
     }
 }
 
@@ -343,10 +344,6 @@ int CBlock::SaveDefaultTemplate()
 
 void CBlock::PrepareDefaultTemplates(const std::string& defaultDir)
 {
-    // Without the analyses installed there are no default parameters to
-    // write, and asking for them would only bring up a message per type.
-    if (!GetDocAnalysisTable())
-        return;
     std::string folder = defaultDir;
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
@@ -356,10 +353,8 @@ void CBlock::PrepareDefaultTemplates(const std::string& defaultDir)
     // the templates name what any document offers.
     CQelDoc doc;
     doc.UpdateVariableLists(SELECT_NEURONS_EVENTS);
-    for (int type = 0; type < 100; ++type) {
+    for (int type = 0; type < kAnalysisTypeCount; ++type) {
         const std::string shortName = GetAnalysisShortName(type);
-        if (shortName.empty())
-            break;
         const std::string path = folder + shortName + ".qtp";
         std::error_code ec;
         if (std::filesystem::is_regular_file(path, ec)) {

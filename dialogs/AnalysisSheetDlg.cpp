@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "analyses/ParameterNames.h"
 #include "block/AnalysisSheet.h"
 #include "dialogs/ExcelPage.h"
 #include "dialogs/GraphPages.h"
@@ -17,7 +18,7 @@
 #include "dialogs/TableChooserDlg.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
-#include "models/gui/AnalysisPageWidget.h"
+#include "widgets/AnalysisPageWidget.h"
 
 namespace {
 
@@ -41,9 +42,9 @@ CAnalysisSheetDlg::CAnalysisSheetDlg(CAnalysisSheet& sheet, std::vector<CPar*> s
       m_ExcelPageIndex = p;
       m_ExcelPage = new CExcelPage;
       m_ExcelPage->m_DiagonalsAvailable = sheet.m_ExcelDiagonals ? 1 : 0;
-      m_ExcelPage->m_SendChoice = sheet.Value(p, sheet.FindField(p, "Send to Excel")).i;
-      m_ExcelPage->m_SheetName = QString::fromStdString(sheet.Value(p, sheet.FindField(p, "Sheet Name")).s);
-      m_ExcelPage->m_TopLeftCell = QString::fromStdString(sheet.Value(p, sheet.FindField(p, "TopLeft")).s);
+      m_ExcelPage->m_SendChoice = sheet.Value(p, sheet.FindField(p, ParamName::kSendToExcel)).i;
+      m_ExcelPage->m_SheetName = QString::fromStdString(sheet.Value(p, sheet.FindField(p, ParamName::kSheetName)).s);
+      m_ExcelPage->m_TopLeftCell = QString::fromStdString(sheet.Value(p, sheet.FindField(p, ParamName::kTopLeft)).s);
       m_ExcelPage->MembersToControls();
       auto* holder = new CPropertyPage(QStringLiteral("Excel"));
       auto* layout = new QVBoxLayout(holder);
@@ -52,10 +53,9 @@ CAnalysisSheetDlg::CAnalysisSheetDlg(CAnalysisSheet& sheet, std::vector<CPar*> s
       AddPage(holder);
     } else if (desc.rules & kRuleGraph) {
       m_GraphPage = new CGraphProp3;
-      m_GraphPage->m_LineColor = sheet.m_Graph.lineColor;
+      m_GraphPage->m_Line = sheet.m_Graph.line;
       m_GraphPage->m_FillColor = sheet.m_Graph.fillColor;
       m_GraphPage->m_GraphStyle = sheet.m_Graph.graphStyle;
-      m_GraphPage->m_LineThickness = sheet.m_Graph.lineThickness;
       m_GraphPage->m_FillUnder = sheet.m_Graph.fillUnder;
       AddPage(m_GraphPage);
     } else {
@@ -79,16 +79,15 @@ void CAnalysisSheetDlg::accept()
   if (m_ExcelPage) {
     const int p = m_ExcelPageIndex;
     m_ExcelPage->ControlsToMembers();
-    m_Sheet.Value(p, m_Sheet.FindField(p, "Send to Excel")).i = std::max(m_ExcelPage->m_SendChoice, 0);
-    m_Sheet.Value(p, m_Sheet.FindField(p, "Sheet Name")).s = m_ExcelPage->m_SheetName.toStdString();
-    m_Sheet.Value(p, m_Sheet.FindField(p, "TopLeft")).s = m_ExcelPage->m_TopLeftCell.toStdString();
+    m_Sheet.Value(p, m_Sheet.FindField(p, ParamName::kSendToExcel)).i = std::max(m_ExcelPage->m_SendChoice, 0);
+    m_Sheet.Value(p, m_Sheet.FindField(p, ParamName::kSheetName)).s = m_ExcelPage->m_SheetName.toStdString();
+    m_Sheet.Value(p, m_Sheet.FindField(p, ParamName::kTopLeft)).s = m_ExcelPage->m_TopLeftCell.toStdString();
   }
   if (!m_GraphPage)
     return;
-  m_Sheet.m_Graph.lineColor = m_GraphPage->m_LineColor;
+  m_Sheet.m_Graph.line = m_GraphPage->m_Line;
   m_Sheet.m_Graph.fillColor = m_GraphPage->m_FillColor;
   m_Sheet.m_Graph.graphStyle = m_GraphPage->m_GraphStyle;
-  m_Sheet.m_Graph.lineThickness = m_GraphPage->m_LineThickness;
   m_Sheet.m_Graph.fillUnder = m_GraphPage->m_FillUnder;
 }
 
@@ -96,19 +95,19 @@ void CAnalysisSheetDlg::RunPageDialog(CAnalysisPageWidget& page, const std::stri
 {
   CQelDoc* doc = m_Sheet.GetDocument();
   if (dialog == "CFilterSelDlg") {
-    if (CPar* filters = m_Sheet.GetObject("Interval filter"))
+    if (CPar* filters = m_Sheet.GetObject(ParamName::kIntervalFilter))
       CFilterSelDlg::Run(*filters, doc, this);
   } else if (dialog == "CRefSelDlg") {
-    if (CPar* refs = m_Sheet.GetObject("Reference"))
+    if (CPar* refs = m_Sheet.GetObject(ParamName::kReference))
       CRefSelDlg::Run(*refs, doc, m_Selection, this);
   } else if (dialog == "CRowParDlg") {
-    if (CPar* range = m_Sheet.GetObject("XMin (sec)"))
+    if (CPar* range = m_Sheet.GetObject(ParamName::kXMinSec))
       CRowParDlg::Run(*range, this);
   } else if (dialog == "CPeriRasterBackgroundDlg") {
-    if (CPar* background = m_Sheet.GetObject("Background Intervals"))
+    if (CPar* background = m_Sheet.GetObject(ParamName::kBackgroundIntervals))
       CPeriRasterBackgroundDlg::Run(*background, doc, this);
   } else if (dialog == "CMarkersDlgGrid") {
-    if (CPar* markers = m_Sheet.GetObject("Markers")) {
+    if (CPar* markers = m_Sheet.GetObject(ParamName::kMarkers)) {
       CMarkersDlgGrid markersDlg(this);
       markersDlg.m_pDoc = doc;
       markersDlg.m_pMarkers = markers;
@@ -117,17 +116,17 @@ void CAnalysisSheetDlg::RunPageDialog(CAnalysisPageWidget& page, const std::stri
   } else if (dialog == "CHistPeakDlg") {
     const int p = page.PageIndex();
     auto value = [&](const char* name) -> SheetFieldValue& { return m_Sheet.Value(p, m_Sheet.FindField(p, name)); };
-    CHistPeakData data{value("Background").i, value("Peak width (bins)").i, value("Left shoulder (less than)").d,
-                       value("Right shoulder (more than)").d};
+    CHistPeakData data{value(ParamName::kBackground).i, value(ParamName::kPeakWidthBins).i,
+                       value(ParamName::kLeftShoulderLessThan).d, value(ParamName::kRightShoulderMoreThan).d};
     if (CHistPeakDlg::Run(data, this)) {
-      value("Background").i = data.background;
-      value("Peak width (bins)").i = data.peakWidth;
-      value("Left shoulder (less than)").d = data.leftShoulder;
-      value("Right shoulder (more than)").d = data.rightShoulder;
+      value(ParamName::kBackground).i = data.background;
+      value(ParamName::kPeakWidthBins).i = data.peakWidth;
+      value(ParamName::kLeftShoulderLessThan).d = data.leftShoulder;
+      value(ParamName::kRightShoulderMoreThan).d = data.rightShoulder;
     }
   } else if (dialog == "Browse") {
     const int p = page.PageIndex();
-    const int field = m_Sheet.FindField(p, "Stim. Sequence File");
+    const int field = m_Sheet.FindField(p, ParamName::kStimSequenceFile);
     const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("All files (*.*)"));
     if (field >= 0 && !path.isEmpty())
       m_Sheet.Value(p, field).s = path.toStdString();

@@ -3,7 +3,7 @@
 // page of its description (block/AnalysisPages.h), OK and Cancel, no Apply.
 // The pages are bound to the Qt-free sheet model; after OK the model holds
 // the edited values and the block writes them back.
-#include "models/gui/PropertySheet.h"
+#include "widgets/PropertySheet.h"
 
 #include <functional>
 #include <string>

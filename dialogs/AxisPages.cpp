@@ -1,7 +1,7 @@
 #include "dialogs/AxisPages.h"
 
-#include "models/ElementPages.h"
-#include "platform/gui/QtDrawingContext.h"
+#include "models/ElementPageModel.h"
+#include "qtplatform/QtDrawingContext.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -36,10 +36,10 @@ CXLineProp::CXLineProp() : CPropertyPage(QStringLiteral("Line"))
 {
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("Thickness (points):"), this), 0, 0);
-    m_Thickness = BindNumber(NewEdit(this), &m_Data.thickness, DdxRange(0, 100));
+    m_Thickness = BindNumber(NewEdit(this), &m_Data.line.thickness, DdxRange(0, 100));
     grid->addWidget(m_Thickness, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Color:"), this), 1, 0);
-    m_ColorButton = BindColor(new CColorButton(1057, this), &m_Data.color);
+    m_ColorButton = BindColor(new CColorButton(1057, this), &m_Data.line.color);
     grid->addWidget(m_ColorButton, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("Ticks:"), this), 2, 0);
     m_TickStyle = BindChoice(new QComboBox(this), &m_Data.ticksStyle);
@@ -77,7 +77,7 @@ int CNumPropPage::BuildCommon(QGridLayout* grid, int row, const QString& lastSho
     connect(m_ChangeFont, &QPushButton::clicked, this, &CNumPropPage::ChangeFont);
     grid->addWidget(m_ChangeFont, row++, 3);
     grid->addWidget(new QLabel(QStringLiteral("Color:"), this), row, 0);
-    m_ColorButton = BindColor(new CColorButton(1057, this), &m_Data.color);
+    m_ColorButton = BindColor(new CColorButton(1057, this), &m_Data.font.color);
     grid->addWidget(m_ColorButton, row++, 1);
     grid->addWidget(new QLabel(QStringLiteral("Show Numerics:"), this), row, 0);
     m_ShowNumerics = BindChoice(new QComboBox(this), &m_Data.showNumerics);
@@ -101,15 +101,14 @@ int CNumPropPage::BuildCommon(QGridLayout* grid, int row, const QString& lastSho
 
 void CNumPropPage::OnInitDialog()
 {
-    m_FontDescription = FormatFontDescription(m_Data.face, m_Data.bold, m_Data.italic, m_Data.underline, m_Data.fontSize);
+    m_FontDescription = FormatFontDescription(m_Data.font);
 }
 
 void CNumPropPage::ChangeFont()
 {
     if (!UpdateData(true)) return;
-    CAxisNumericsData& d = m_Data;
-    if (!ChangeFontFields(this, d.face, d.fontSize, d.bold, d.italic, d.underline)) return;
-    m_FontDescription = FormatFontDescription(d.face, d.bold, d.italic, d.underline, d.fontSize);
+    if (!ChangeFontFields(this, m_Data.font)) return;
+    m_FontDescription = FormatFontDescription(m_Data.font);
     UpdateData(false);
 }
 

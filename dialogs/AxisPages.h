@@ -2,7 +2,7 @@
 // The axis pages: "Line" (both axes), "Numerics" of the X and of the Y axis,
 // and the Y axis's "Minimum and Maximum".
 #include "graphics/GraphicsHost.h"
-#include "models/gui/PropertySheet.h"
+#include "widgets/PropertySheet.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -3,7 +3,7 @@
 // mode, grid, printing), "Border and Area", "Location" and, for windows with
 // column and row labels, "Column/Row Labels".
 #include "block/BlockHost.h"
-#include "models/gui/PropertySheet.h"
+#include "widgets/PropertySheet.h"
 
 class QButtonGroup;
 class QComboBox;

@@ -7,7 +7,7 @@
 
 #include "platform/DataExchange.h"
 #include "platform/Helpers.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 
 CColorScaleDlg::CColorScaleDlg(const CColorScaleData& data, QWidget* parent)
     : QDialog(parent), m_Data(data), m_MinType(new QComboBox(this)), m_MaxType(new QComboBox(this)),

@@ -16,12 +16,7 @@ CTextProp* NewAxisLabelPage(const CAxisLabelData& label, int mode)
     page->m_Mode = mode;
     page->m_DistanceShown = 1;
     page->m_Text = label.text;
-    page->m_Face = label.face;
-    page->m_FontSize = label.fontSize;
-    page->m_Color = label.color;
-    page->m_Bold = label.bold;
-    page->m_Italic = label.italic;
-    page->m_Underline = label.underline;
+    page->m_Font = label.font;
     page->m_Choice = label.showLabel;
     page->m_Distance = label.distance;
     return page;
@@ -30,12 +25,7 @@ CTextProp* NewAxisLabelPage(const CAxisLabelData& label, int mode)
 void ReadAxisLabelPage(const CTextProp& page, CAxisLabelData& label)
 {
     label.text = page.m_Text;
-    label.face = page.m_Face;
-    label.fontSize = page.m_FontSize;
-    label.color = page.m_Color;
-    label.bold = page.m_Bold;
-    label.italic = page.m_Italic;
-    label.underline = page.m_Underline;
+    label.font = page.m_Font;
     label.showLabel = page.m_Choice;
     label.distance = page.m_Distance;
 }
@@ -87,24 +77,14 @@ bool CElementDialogs::EditText(CTextPropData& text, CCoordData* location)
     auto* page = new CTextProp;
     page->m_Mode = TEXT_PAGE_ELEMENT;
     page->m_Text = text.text;
-    page->m_Face = text.face;
-    page->m_FontSize = text.fontSize;
-    page->m_Color = text.color;
-    page->m_Bold = text.bold;
-    page->m_Italic = text.italic;
-    page->m_Underline = text.underline;
+    page->m_Font = text.font;
     page->m_Choice = text.orientation;
     sheet.AddPage(page);
     CCoordPage* coord = location ? NewCoordPage(*location) : nullptr;
     if (coord) sheet.AddPage(coord);
     if (!Run(sheet)) return false;
     text.text = page->m_Text;
-    text.face = page->m_Face;
-    text.fontSize = page->m_FontSize;
-    text.color = page->m_Color;
-    text.bold = page->m_Bold;
-    text.italic = page->m_Italic;
-    text.underline = page->m_Underline;
+    text.font = page->m_Font;
     text.orientation = page->m_Choice < 0 ? 0 : page->m_Choice;
     if (coord) *location = coord->m_Data;
     return true;
@@ -120,7 +100,7 @@ bool CElementDialogs::EditLine(CLinePropData& line, CCoordData& location)
     sheet.AddPage(coord);
     if (!Run(sheet)) return false;
     line = page->m_Data;
-    if (line.style < 0) line.style = 0;
+    if (line.line.style < 0) line.line.style = 0;
     if (line.arrow < 0) line.arrow = 0;
     location = coord->m_Data;
     return true;
@@ -136,10 +116,9 @@ bool CElementDialogs::EditGraph(CGraphPropData& graph, CRectPropData& border, CG
         sheet.AddPage(new CPeriRasterGraphDlg(raster));
     } else {
         page = new CGraphProp2;
-        page->m_LineColor = graph.lineColor;
+        page->m_Line = graph.line;
         page->m_FillColor = graph.fillColor;
         page->m_GraphStyle = graph.graphStyle;
-        page->m_LineThickness = graph.lineThickness;
         page->m_FillUnder = graph.fillUnder;
         sheet.AddPage(page);
     }
@@ -151,10 +130,9 @@ bool CElementDialogs::EditGraph(CGraphPropData& graph, CRectPropData& border, CG
     sheet.AddPage(gridPage);
     if (!Run(sheet)) return false;
     if (page) {
-        graph.lineColor = page->m_LineColor;
+        graph.line = page->m_Line;
         graph.fillColor = page->m_FillColor;
         graph.graphStyle = page->m_GraphStyle;
-        graph.lineThickness = page->m_LineThickness;
         graph.fillUnder = page->m_FillUnder;
     } else {
         graph = raster;

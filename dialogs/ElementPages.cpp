@@ -2,7 +2,7 @@
 
 #include "graphics/Element.h"
 #include "graphics/LineOrArrow.h"
-#include "platform/gui/QtDrawingContext.h"
+#include "qtplatform/QtDrawingContext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,10 +36,10 @@ CRectProp::CRectProp() : CPropertyPage(QStringLiteral("Border and Area"))
     auto* border = new QGroupBox(QStringLiteral("Border"), this);
     auto* grid = new QGridLayout(border);
     grid->addWidget(new QLabel(QStringLiteral("Color:"), border), 0, 0);
-    m_BorderColorButton = BindColor(new CColorButton(1057, border), &m_Data.borderColor);
+    m_BorderColorButton = BindColor(new CColorButton(1057, border), &m_Data.border.color);
     grid->addWidget(m_BorderColorButton, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Thickness (points):"), border), 1, 0);
-    m_Thickness = BindNumber(NewEdit(border), &m_Data.borderThickness, DdxRange(0, 100));
+    m_Thickness = BindNumber(NewEdit(border), &m_Data.border.thickness, DdxRange(0, 100));
     grid->addWidget(m_Thickness, 1, 1);
     auto* sides = new QGroupBox(QStringLiteral("Draw borders"), border);
     auto* sideLayout = new QHBoxLayout(sides);
@@ -89,7 +89,7 @@ CTextProp::CTextProp(const QString& caption) : CPropertyPage(caption)
     connect(m_ChangeFont, &QPushButton::clicked, this, &CTextProp::ChangeFont);
     grid->addWidget(m_ChangeFont, 1, 3);
     grid->addWidget(new QLabel(QStringLiteral("Color:"), this), 2, 0);
-    m_ColorButton = BindColor(new CColorButton(1057, this), &m_Color);
+    m_ColorButton = BindColor(new CColorButton(1057, this), &m_Font.color);
     grid->addWidget(m_ColorButton, 2, 1);
 
     m_ChoiceLabel = new QLabel(QStringLiteral("Orientation:"), this);
@@ -107,7 +107,7 @@ CTextProp::CTextProp(const QString& caption) : CPropertyPage(caption)
 
 void CTextProp::OnInitDialog()
 {
-    m_FontDescription = FormatFontDescription(m_Face, m_Bold, m_Italic, m_Underline, m_FontSize);
+    m_FontDescription = FormatFontDescription(m_Font);
     if (m_Mode == TEXT_PAGE_NO_ORIENTATION) {
         m_ChoiceCombo->setEnabled(false);
         m_ChoiceCombo->hide();
@@ -129,8 +129,8 @@ void CTextProp::OnInitDialog()
 void CTextProp::ChangeFont()
 {
     if (!UpdateData(true)) return;
-    if (!ChangeFontFields(this, m_Face, m_FontSize, m_Bold, m_Italic, m_Underline)) return;
-    m_FontDescription = FormatFontDescription(m_Face, m_Bold, m_Italic, m_Underline, m_FontSize);
+    if (!ChangeFontFields(this, m_Font)) return;
+    m_FontDescription = FormatFontDescription(m_Font);
     UpdateData(false);
 }
 
@@ -154,17 +154,17 @@ CLineProp::CLineProp() : CPropertyPage(QStringLiteral("Properties"))
 {
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("Color:"), this), 0, 0);
-    m_ColorButton = BindColor(new CColorButton(1057, this), &m_Data.color);
+    m_ColorButton = BindColor(new CColorButton(1057, this), &m_Data.line.color);
     grid->addWidget(m_ColorButton, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Thickness:"), this), 1, 0);
-    m_Thickness = BindNumber(NewEdit(this), &m_Data.thickness);
+    m_Thickness = BindNumber(NewEdit(this), &m_Data.line.thickness);
     grid->addWidget(m_Thickness, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("(pts)"), this), 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Style:"), this), 2, 0);
     m_StyleList = new CMarkerListBox(LINE_OR_ARROW_STYLE, this);
     m_StyleList->FillEntries(4);
     m_StyleList->setMaximumHeight(80);
-    grid->addWidget(BindChoice(m_StyleList, &m_Data.style), 2, 1, 1, 2);
+    grid->addWidget(BindChoice(m_StyleList, &m_Data.line.style), 2, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Arrow style:"), this), 3, 0);
     m_ArrowList = new CMarkerListBox(LINE_OR_ARROW_HEAD, this);
     m_ArrowList->FillEntries(4);

@@ -4,9 +4,10 @@
 // "Location". Each page keeps its fields in public members that the owner
 // fills before the sheet runs and reads after OK.
 #include "dialogs/OwnerDrawnControls.h"
+#include "graphics/FontSpec.h"
 #include "graphics/GraphicsHost.h"
-#include "models/ElementPages.h"
-#include "models/gui/PropertySheet.h"
+#include "models/ElementPageModel.h"
+#include "widgets/PropertySheet.h"
 
 class QCheckBox;
 class QComboBox;
@@ -38,12 +39,7 @@ public:
     void OnInitDialog() override;
 
     int m_DistanceShown = 0;
-    std::string m_Face;
-    double m_FontSize = 8.0;
-    COLORREF m_Color = 0;
-    int m_Bold = 0;
-    int m_Italic = 0;
-    int m_Underline = 0;
+    FontSpec m_Font{""};
     int m_Mode = TEXT_PAGE_ELEMENT;
     std::string m_FontDescription;
     int m_Choice = 0;

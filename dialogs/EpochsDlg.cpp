@@ -4,8 +4,8 @@
 #include <QGroupBox>
 #include <QVBoxLayout>
 
-#include "models/gui/EpochGrid.h"
-#include "platform/gui/MessageBox.h"
+#include "widgets/EpochGrid.h"
+#include "qtplatform/MessageBox.h"
 
 CEpochsDlg::CEpochsDlg(CPar& epochs, double frequency, QWidget* parent)
     : QDialog(parent), m_Epochs(epochs), m_Grid(new CEpochGrid(this))

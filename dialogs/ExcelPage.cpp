@@ -1,6 +1,7 @@
 #include "dialogs/ExcelPage.h"
 
 #include "analyses/ParameterList.h"
+#include "analyses/ParameterNames.h"
 
 #include <QButtonGroup>
 #include <QFormLayout>
@@ -34,15 +35,15 @@ CExcelPage::CExcelPage(QWidget* parent) : QWidget(parent) {
 }
 
 void CExcelPage::ReadParameters(const std::vector<CPar*>& list) {
-  m_SendChoice = GetParameterInt(list, "Send to Excel", 0);
-  m_SheetName = QString::fromStdString(GetParameterString(list, "Sheet Name", ""));
-  m_TopLeftCell = QString::fromStdString(GetParameterString(list, "TopLeft", "A1"));
+  m_SendChoice = GetParameterInt(list, ParamName::kSendToExcel, 0);
+  m_SheetName = QString::fromStdString(GetParameterString(list, ParamName::kSheetName, ""));
+  m_TopLeftCell = QString::fromStdString(GetParameterString(list, ParamName::kTopLeft, "A1"));
 }
 
 void CExcelPage::WriteParameters(const std::vector<CPar*>& list) const {
-  SetParameterInt(list, "Send to Excel", m_SendChoice < 0 ? 0 : m_SendChoice);
-  SetParameterString(list, "Sheet Name", m_SheetName.toStdString().c_str());
-  SetParameterString(list, "TopLeft", m_TopLeftCell.toStdString().c_str());
+  SetParameterInt(list, ParamName::kSendToExcel, m_SendChoice < 0 ? 0 : m_SendChoice);
+  SetParameterString(list, ParamName::kSheetName, m_SheetName.toStdString().c_str());
+  SetParameterString(list, ParamName::kTopLeft, m_TopLeftCell.toStdString().c_str());
 }
 
 void CExcelPage::MembersToControls() {

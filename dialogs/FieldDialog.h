@@ -5,7 +5,7 @@
 // refused value keeps the dialog open with the focus in its field), then
 // OnOK may refuse too. Cancel leaves the fields as the caller filled them.
 // Enter is OK, Esc is Cancel, tab order is the order of the controls.
-#include "models/gui/PropertySheet.h"
+#include "widgets/PropertySheet.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

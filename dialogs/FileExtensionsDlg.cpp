@@ -2,7 +2,7 @@
 
 #include "dialogs/ImportDialogs.h"
 #include "models/FileDialogRules.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

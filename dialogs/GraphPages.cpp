@@ -22,16 +22,16 @@ CGraphGrid::CGraphGrid() : CPropertyPage(QStringLiteral("Grid"))
     m_Vertical->addItems({QStringLiteral("None"), QStringLiteral("All major X  axis ticks"), QStringLiteral("X = 0 only")});
     grid->addWidget(m_Vertical, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("Line thickness (points):"), this), 2, 0);
-    m_Thickness = BindNumber(new QLineEdit(this), &m_Data.thickness, DdxRange(0, 100));
+    m_Thickness = BindNumber(new QLineEdit(this), &m_Data.line.thickness, DdxRange(0, 100));
     grid->addWidget(m_Thickness, 2, 1);
     grid->addWidget(new QLabel(QStringLiteral("Line color:"), this), 3, 0);
-    m_ColorButton = BindColor(new CColorButton(1057, this), &m_Data.color);
+    m_ColorButton = BindColor(new CColorButton(1057, this), &m_Data.line.color);
     grid->addWidget(m_ColorButton, 3, 1);
     grid->addWidget(new QLabel(QStringLiteral("Line style:"), this), 4, 0);
     m_StyleList = new CMarkerListBox(LINE_OR_ARROW_STYLE, this);
     m_StyleList->FillEntries(4);
     m_StyleList->setMaximumHeight(80);
-    grid->addWidget(BindChoice(m_StyleList, &m_Data.style), 4, 1);
+    grid->addWidget(BindChoice(m_StyleList, &m_Data.line.style), 4, 1);
     grid->setRowStretch(5, 1);
 }
 
@@ -50,10 +50,10 @@ CGraphPropPage::CGraphPropPage(const QString& styleLabel, CDdxRange thicknessRan
     auto* line = new QGroupBox(QStringLiteral("Line"), this);
     auto* lg = new QGridLayout(line);
     lg->addWidget(new QLabel(QStringLiteral("Color:"), line), 0, 0);
-    m_LineColorButton = BindColor(new CColorButton(1057, line), &m_LineColor);
+    m_LineColorButton = BindColor(new CColorButton(1057, line), &m_Line.color);
     lg->addWidget(m_LineColorButton, 0, 1);
     lg->addWidget(new QLabel(QStringLiteral("Thickness (points):"), line), 1, 0);
-    m_Thickness = BindNumber(new QLineEdit(line), &m_LineThickness, thicknessRange);
+    m_Thickness = BindNumber(new QLineEdit(line), &m_Line.thickness, thicknessRange);
     lg->addWidget(m_Thickness, 1, 1);
     layout->addWidget(line);
 

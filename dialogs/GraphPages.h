@@ -3,7 +3,8 @@
 // page the analysis sheets add for the model graph.
 #include "dialogs/OwnerDrawnControls.h"
 #include "graphics/GraphicsHost.h"
-#include "models/gui/PropertySheet.h"
+#include "graphics/LineSpec.h"
+#include "widgets/PropertySheet.h"
 
 class QCheckBox;
 class QComboBox;
@@ -26,10 +27,9 @@ public:
 // analysis sheets' page (CGraphProp3) does not.
 class CGraphPropPage : public CPropertyPage {
 public:
-    COLORREF m_LineColor = 0;
+    LineSpec m_Line{0, 0.0};
     COLORREF m_FillColor = 0;
     int m_GraphStyle = -1;
-    double m_LineThickness = 0.0;
     int m_FillUnder = 0;
 
     QComboBox* m_Style;

@@ -12,7 +12,7 @@
 
 #include "platform/DataExchange.h"
 #include "platform/Helpers.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 
 CHistPeakDlg::CHistPeakDlg(const CHistPeakData& data, QWidget* parent) : QDialog(parent), m_Data(data)
 {

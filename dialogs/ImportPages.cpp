@@ -3,7 +3,7 @@
 #include "dialogs/FileDialogEx.h"
 #include "dialogs/PageControls.h"
 #include "models/OptionsSheetRules.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

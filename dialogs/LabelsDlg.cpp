@@ -1,6 +1,6 @@
 #include "dialogs/LabelsDlg.h"
 
-#include "platform/gui/HelpContexts.h"
+#include "qtplatform/HelpContexts.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

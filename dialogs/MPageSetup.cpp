@@ -2,7 +2,7 @@
 
 #include "models/AppOptions.h"
 #include "platform/DataExchange.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

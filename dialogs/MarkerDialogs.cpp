@@ -4,10 +4,10 @@
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "models/VariableDialogRules.h"
-#include "models/gui/grids/PosGrid.h"
-#include "models/gui/grids/SplitGrid.h"
 #include "platform/Format.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
+#include "widgets/grids/PosGrid.h"
+#include "widgets/grids/SplitGrid.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -207,7 +207,7 @@ bool CExtractPosDataDlg::ExtractFromCinePlexMarker(CPar* marker)
 
 bool CExtractPosDataDlg::ExtractFromStrobedEvent(CPar* marker)
 {
-    const std::string message = ::ExtractFromStrobedEvent(*m_pDoc, *marker);
+    const std::string message = ::ExtractFromStrobedEvent(*m_pDoc, *marker, m_Plexon);
     if (!message.empty())
         QelMessageBox(this, kIconExclamation, message);
     return message.empty();

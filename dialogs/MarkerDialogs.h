@@ -3,6 +3,7 @@
 // into events, extract position data, set neuron positions. Each works on
 // the document when the user presses OK.
 #include "dialogs/FieldDialog.h"
+#include "io/import/plexon/PlexonOptions.h"
 
 #include <string>
 
@@ -48,6 +49,8 @@ class CExtractPosDataDlg : public CFieldDialog {
 public:
     explicit CExtractPosDataDlg(QWidget* parent = nullptr);
     CQelDoc* m_pDoc = nullptr;
+    // The strobed-word rules of the Plexon readers.
+    CPlexonImportOptions m_Plexon;
     int m_Choice = 0;
     int m_CinePlexMarker = 0;
     int m_StrobedMarker = 0;

@@ -3,9 +3,9 @@
 #include "analyses/numeric/ColorTables.h"
 #include "dialogs/OwnerDrawnControls.h"
 #include "document/Par.h"
-#include "models/gui/MyComboBox.h"
-#include "models/gui/PropertySheet.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
+#include "widgets/MyComboBox.h"
+#include "widgets/PropertySheet.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 #include "dialogs/NlynxOnlineOptionsDlg.h"
 
 #include "platform/DataExchange.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

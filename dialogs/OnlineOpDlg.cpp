@@ -1,7 +1,7 @@
 #include "dialogs/OnlineOpDlg.h"
 
 #include "platform/DataExchange.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -73,13 +73,15 @@ COnlineOpDlg::COnlineOpDlg(const COnlineOpValues& values, QWidget* parent) : QDi
   strobedLayout->addWidget(m_CreateStrobed);
   auto* names = new QGroupBox(QStringLiteral("Name Generation"), strobed);
   auto* namesForm = new QFormLayout(names);
-  m_Prefix = new QLineEdit(QString::fromStdString(o.m_SE_Prefix), names);
+  m_Prefix = new QLineEdit(QString::fromStdString(values.m_Plexon.m_SE_Prefix), names);
   namesForm->addRow(QStringLiteral("Prefix:"), m_Prefix);
   m_Format = new QComboBox(names);
   m_Format->addItems({QStringLiteral("decimal"), QStringLiteral("hexadecimal"), QStringLiteral("octal")});
-  m_Format->setCurrentIndex(o.m_SE_Format >= 0 && o.m_SE_Format <= 2 ? o.m_SE_Format : 0);
+  m_Format->setCurrentIndex(values.m_Plexon.m_SE_Format >= 0 && values.m_Plexon.m_SE_Format <= 2
+                                ? values.m_Plexon.m_SE_Format
+                                : 0);
   namesForm->addRow(QStringLiteral("Code Format:"), m_Format);
-  m_Length = NumberEdit(FormatDdxInteger(o.m_SE_Length), names);
+  m_Length = NumberEdit(FormatDdxInteger(values.m_Plexon.m_SE_Length), names);
   namesForm->addRow(QStringLiteral("Code Length (characters):"), m_Length);
   strobedLayout->addWidget(names);
   layout->addWidget(strobed);
@@ -108,7 +110,7 @@ void COnlineOpDlg::accept() {
               {m_Delay, &v.m_OnlineDelay, DdxRange(0, 100)},
               {m_ResetEvent, &o.m_ResetEvent, CDdxRange()},
               {m_ResetStrobe, &o.m_ResetStrobe, CDdxRange()},
-              {m_Length, &o.m_SE_Length, DdxRange(1, 30)}};
+              {m_Length, &v.m_Plexon.m_SE_Length, DdxRange(1, 30)}};
   std::string message;
   // Fields are checked in the dialog's order, the minutes after the delay.
   for (size_t i = 0; i < std::size(ints); ++i) {
@@ -128,8 +130,8 @@ void COnlineOpDlg::accept() {
   }
   o.m_ResetType = m_ResetGroup->checkedId() < 0 ? 0 : m_ResetGroup->checkedId();
   o.m_CreateStrobed = m_CreateStrobed->isChecked() ? 1 : 0;
-  o.m_SE_Prefix = m_Prefix->text().toStdString();
-  o.m_SE_Format = m_Format->currentIndex() < 0 ? 0 : m_Format->currentIndex();
+  v.m_Plexon.m_SE_Prefix = m_Prefix->text().toStdString();
+  v.m_Plexon.m_SE_Format = m_Format->currentIndex() < 0 ? 0 : m_Format->currentIndex();
   o.m_OnlineSelAll = m_SelectAll->isChecked() ? 1 : 0;
   o.m_OnlinePosData = m_Positions->isChecked() ? 1 : 0;
   m_Values = v;

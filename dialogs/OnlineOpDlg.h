@@ -13,6 +13,7 @@ class QLineEdit;
 
 struct COnlineOpValues {
   CPlexonOnlineOptions m_Options;
+  CPlexonImportOptions m_Plexon; // the names of strobed events are the Plexon readers'
   int m_OnlineDelay = 20; // "General"/"OnlineDelay", ms
 };
 

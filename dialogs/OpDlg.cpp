@@ -6,7 +6,7 @@
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/Options.h"
-#include "platform/gui/QtDrawingContext.h"
+#include "qtplatform/QtDrawingContext.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -3,7 +3,7 @@
 // text and control come from the descriptor, and the page keeps each field
 // bound to its option, so the sheet's owner exchanges a page's fields with
 // the options in one step (CopyOptions) instead of one line per field.
-#include "models/gui/PropertySheet.h"
+#include "widgets/PropertySheet.h"
 #include "platform/OptionDesc.h"
 
 #include <string>

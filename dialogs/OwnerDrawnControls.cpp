@@ -2,7 +2,7 @@
 
 #include "graphics/LineOrArrow.h"
 #include "graphics/MarkerPolygon.h"
-#include "platform/gui/QtDrawingContext.h"
+#include "qtplatform/QtDrawingContext.h"
 
 #include <QDesktopServices>
 #include <QFontMetrics>

@@ -3,7 +3,7 @@
 // styles, arrow heads and marker shapes (also as cells of a table), the list
 // of line styles or arrow heads of the graph and line pages, a hyperlink
 // label, and a list whose horizontal extent follows its widest text.
-#include "models/gui/MyComboBox.h"
+#include "widgets/MyComboBox.h"
 #include "platform/DrawingContext.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "dialogs/PageControls.h"
 
-#include "models/gui/PropertySheet.h"
+#include "widgets/PropertySheet.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

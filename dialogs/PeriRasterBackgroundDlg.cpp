@@ -1,6 +1,6 @@
 #include "dialogs/PeriRasterBackgroundDlg.h"
 
-#include "models/gui/grids/StringAndColorGrid.h"
+#include "widgets/grids/StringAndColorGrid.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -15,7 +15,7 @@
 
 #include "document/DocData.h"
 #include "document/Par.h"
-#include "models/gui/PropertySheet.h"
+#include "widgets/PropertySheet.h"
 
 CAddIntAndColor::CAddIntAndColor(IDocData* doc, QWidget* parent)
     : QDialog(parent), m_List(new QComboBox(this)), m_Well(new CColorButton(1572, this))

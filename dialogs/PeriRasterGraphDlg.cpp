@@ -16,10 +16,10 @@ CPeriRasterGraphDlg::CPeriRasterGraphDlg(CGraphPropData& data, QWidget* parent)
   auto* raster = new QGroupBox(QStringLiteral("Perievent Raster"), this);
   auto* r = new QGridLayout(raster);
   r->addWidget(new QLabel(QStringLiteral("Thickness (points):"), raster), 0, 0);
-  m_RasterThickness = BindNumber(new QLineEdit(raster), &data.rasterThickness);
+  m_RasterThickness = BindNumber(new QLineEdit(raster), &data.raster.thickness);
   r->addWidget(m_RasterThickness, 0, 1);
   r->addWidget(new QLabel(QStringLiteral("Color:"), raster), 1, 0);
-  m_RasterColor = BindColor(new CColorButton(1, raster), &data.rasterColor);
+  m_RasterColor = BindColor(new CColorButton(1, raster), &data.raster.color);
   r->addWidget(m_RasterColor, 1, 1);
   m_CustomTick = BindCheck(new QCheckBox(QStringLiteral("Use custom tick height (points):"), raster),
                            &data.rasterCustomTick);
@@ -44,10 +44,10 @@ CPeriRasterGraphDlg::CPeriRasterGraphDlg(CGraphPropData& data, QWidget* parent)
   auto* line = new QGroupBox(QStringLiteral("Line"), this);
   auto* l = new QGridLayout(line);
   l->addWidget(new QLabel(QStringLiteral("Thickness (points):"), line), 0, 0);
-  m_LineThickness = BindNumber(new QLineEdit(line), &data.lineThickness);
+  m_LineThickness = BindNumber(new QLineEdit(line), &data.line.thickness);
   l->addWidget(m_LineThickness, 0, 1);
   l->addWidget(new QLabel(QStringLiteral("Color:"), line), 1, 0);
-  m_LineColor = BindColor(new CColorButton(2, line), &data.lineColor);
+  m_LineColor = BindColor(new CColorButton(2, line), &data.line.color);
   l->addWidget(m_LineColor, 1, 1);
   outer->addWidget(line);
   auto* area = new QGroupBox(QStringLiteral("Area"), this);

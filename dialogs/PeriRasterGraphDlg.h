@@ -3,7 +3,7 @@
 // fill, and the raster lines (thickness, colour, custom tick height, row
 // limit), all fields of the block's model graph.
 #include "graphics/GraphicsHost.h"
-#include "models/gui/PropertySheet.h"
+#include "widgets/PropertySheet.h"
 
 class CPeriRasterGraphDlg : public CPropertyPage {
 public:

@@ -3,7 +3,7 @@
 #include "dialogs/OwnerDrawnControls.h"
 #include "models/FileDialogRules.h"
 #include "platform/Version.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

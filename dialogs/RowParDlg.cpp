@@ -13,8 +13,8 @@
 #include "platform/DataExchange.h"
 #include "document/Par.h"
 #include "platform/Helpers.h"
-#include "platform/gui/MessageBox.h"
-#include "models/gui/grids/RowParGrid.h"
+#include "qtplatform/MessageBox.h"
+#include "widgets/grids/RowParGrid.h"
 
 CRowParDlg::CRowParDlg(CPar& range, QWidget* parent) : QDialog(parent), m_Range(range)
 {

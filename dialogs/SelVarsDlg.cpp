@@ -1,6 +1,6 @@
 #include "dialogs/SelVarsDlg.h"
 
-#include "models/gui/AppShell.h"
+#include "widgets/AppShell.h"
 #include "dialogs/ChooserLists.h"
 #include "document/QelDoc.h"
 

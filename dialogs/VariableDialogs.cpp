@@ -4,9 +4,9 @@
 #include "document/QelDoc.h"
 #include "models/VariableDialogRules.h"
 #include "platform/Format.h"
-#include "models/gui/grids/IntGrid.h"
-#include "models/gui/grids/PopGrid.h"
-#include "platform/gui/MessageBox.h"
+#include "widgets/grids/IntGrid.h"
+#include "widgets/grids/PopGrid.h"
+#include "qtplatform/MessageBox.h"
 
 #include <algorithm>
 

@@ -40,12 +40,6 @@ void DocRunMatlabCommand(const std::string& command)
     GetAppServices().RunMatlabCommand(command);
 }
 
-void DocPostExcelExport(int request, CBlock* block, std::vector<CPar*>* results,
-                        const std::string& sheetName, const std::string& topLeft)
-{
-    GetAppServices().PostExcelExport(request, block, results, sheetName, topLeft);
-}
-
 bool DocHasFilesToMerge()
 {
     return !GetAppServices().MergeFileList().empty();

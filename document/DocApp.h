@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-class CBlock;
 class CPar;
 class CQelDoc;
 
@@ -18,8 +17,6 @@ bool DocSortUsingChannelNumbers();
 void DocSendResultsToMatlab(std::vector<CPar*>& results, int layout, const std::string& matrixName,
                             int first);
 void DocRunMatlabCommand(const std::string& command);
-void DocPostExcelExport(int request, CBlock* block, std::vector<CPar*>* results,
-                        const std::string& sheetName, const std::string& topLeft);
 bool DocHasFilesToMerge();
 void DocRefreshVarSelBar();
 // The variable-selection bar lets go of the document.

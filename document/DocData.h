@@ -57,8 +57,6 @@ public:
     virtual void SendResultsToMatlab(std::vector<CPar*>& results, const std::string& matrixName,
                                      int layout, int first) = 0;
     virtual void RunMatlabCommand(const std::string& command) = 0;
-    virtual void PostExcelExport(int request, std::vector<CPar*>* results,
-                                 const std::string& sheetName, const std::string& topLeft) = 0;
 
     virtual double GetIntervalFilterCoverage(int32_t fromTick, int32_t toTick, int filter) = 0;
     virtual int GetPopVectorCount() = 0;

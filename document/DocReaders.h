@@ -5,7 +5,8 @@
 // ...); the code that implements one registers it here, so the document does
 // not depend on the readers. A reader appends its variables to the document,
 // ends with CQelDoc::FinishImport and returns 1, or reports its failure
-// itself and returns 0.
+// itself and returns 0. The options of the readers (ImportOptions,
+// io/ReaderOptions.h) come with every call; the document only hands them on.
 
 #include <functional>
 #include <string>
@@ -13,8 +14,9 @@
 #include "document/ReaderKind.h"
 
 class CQelDoc;
+struct ImportOptions;
 
-using DocReaderFn = std::function<int(CQelDoc& doc, const std::string& path)>;
+using DocReaderFn = std::function<int(CQelDoc& doc, const std::string& path, const ImportOptions& options)>;
 
 // An empty function removes the registration. ReaderKind::OwnFormat is the
 // document's own reader and takes no registration.
@@ -28,7 +30,7 @@ class IDocOnlineState {
 public:
     virtual ~IDocOnlineState() = default;
     // One fetch of the records that arrived since the last one.
-    virtual void Fetch(CQelDoc& doc) {}
+    virtual void Fetch(CQelDoc& doc, const ImportOptions& options) {}
     // Empties the data and moves the time origin; notify tells the views.
     virtual void ResetData(CQelDoc& doc, bool notify) {}
 };

@@ -52,12 +52,12 @@ void CQelDoc::Serialize(CArchive&) {}
 // ---------------------------------------------------------------------------
 // Framework side
 
-int CQelDoc::OnNewDocument()
+int CQelDoc::OnNewDocument(const ImportOptions& options)
 {
     m_PathName.clear();
     m_Modified = false;
     if (DocHasFilesToMerge())
-        return MergeFiles();
+        return MergeFiles(options);
     m_StartTick = 0;
     m_TimestampFrequency = DocDefaultFrequency();
     // Ten seconds of data; the product is cut to an integer.
@@ -137,23 +137,23 @@ void RegisterDocReader(ReaderKind reader, DocReaderFn fn)
         ReaderTable()[index] = std::move(fn);
 }
 
-int CQelDoc::RunReader(ReaderKind reader, const std::string& path)
+int CQelDoc::RunReader(ReaderKind reader, const std::string& path, const ImportOptions& options)
 {
     if (reader == ReaderKind::OwnFormat)
         return ReadDataFile(path);
     size_t index = static_cast<size_t>(reader);
     if (index < ReaderTable().size() && ReaderTable()[index])
-        return ReaderTable()[index](*this, path);
+        return ReaderTable()[index](*this, path, options);
     DocShowMessage("Unable to read data: this file type is not supported in this version of Velmora.");
     return 0;
 }
 
-int CQelDoc::ImportFile(const std::string& path, int fileType)
+int CQelDoc::ImportFile(const std::string& path, int fileType, const ImportOptions& options)
 {
     const ReaderKind reader = ReaderOfFileType(fileType);
     if (reader == ReaderKind::None)
         return 0;
-    return RunReader(reader, path);
+    return RunReader(reader, path, options);
 }
 
 // ---------------------------------------------------------------------------
@@ -245,12 +245,6 @@ void CQelDoc::SendResultsToMatlab(std::vector<CPar*>& results, const std::string
 void CQelDoc::RunMatlabCommand(const std::string& command)
 {
     DocRunMatlabCommand(command);
-}
-
-void CQelDoc::PostExcelExport(int request, std::vector<CPar*>* results,
-                              const std::string& sheetName, const std::string& topLeft)
-{
-    DocPostExcelExport(request, m_CurrentBlock, results, sheetName, topLeft);
 }
 
 // ---------------------------------------------------------------------------

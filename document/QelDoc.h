@@ -18,9 +18,8 @@
 #include "platform/Object.h"
 
 class CPar;
-class CBlock;
-class IAnalysisView;
 class IDocAutoObject;
+struct ImportOptions;
 
 // The kind of a variable as the document reports it (GetVariableKind).
 enum VariableKindCode : int {
@@ -57,8 +56,13 @@ public:
     void Serialize(CArchive& ar) override;
 
     // ---- Framework side: new, open, save, path, modified flag, views ----
-    virtual int OnNewDocument();
-    virtual int OnOpenDocument(const std::string& path);
+    // A new document; with files on the application's merge list, their
+    // merge with the options.
+    virtual int OnNewDocument(const ImportOptions& options);
+    // Reads the file with the reader named (None: the extension and the
+    // file's first bytes decide; the "Plexon Server" and "Neuralynx Server"
+    // paths connect the online clients) and the readers' options.
+    virtual int OnOpenDocument(const std::string& path, ReaderKind reader, const ImportOptions& options);
     virtual int OnSaveDocument(const std::string& path);
     virtual void OnCloseDocument();
     virtual void SetPathName(const std::string& path, bool addToMru = true);
@@ -87,34 +91,76 @@ public:
     double EstimateFileSize();
     // The reader of a file-type code (FileTypes in document/ReaderKind.h);
     // 0 is the own format, a code outside the table reads nothing.
-    int ImportFile(const std::string& path, int fileType);
-    int RunReader(ReaderKind reader, const std::string& path);
-    int ImportWithTypeDialog(const std::string& path) { return RunReader(ReaderKind::WithTypeDialog, path); }
-    int ReadStrangerFile(const std::string& path) { return RunReader(ReaderKind::StrangerFile, path); }
-    int ImportDataWaveCut(const std::string& path) { return RunReader(ReaderKind::DataWaveCut, path); }
-    int ImportWorkBenchAct(const std::string& path) { return RunReader(ReaderKind::WorkBenchAct, path); }
-    int ImportPlexonSpk(const std::string& path) { return RunReader(ReaderKind::PlexonSpk, path); }
-    int ImportPlexonDdt(const std::string& path) { return RunReader(ReaderKind::PlexonDdt, path); }
-    int ImportPlx(const std::string& path) { return RunReader(ReaderKind::Plx, path); }
-    int ImportTimestampTextFile(const std::string& path) { return RunReader(ReaderKind::TimestampTextFile, path); }
-    int ImportTextPairs(const std::string& path) { return RunReader(ReaderKind::TextPairs, path); }
-    int ImportNev(const std::string& path) { return RunReader(ReaderKind::Nev, path); }
-    int ImportSpike2(const std::string& path) { return RunReader(ReaderKind::Spike2, path); }
-    int ImportMcs(const std::string& path) { return RunReader(ReaderKind::Mcs, path); }
-    int ImportDatamaxDat(const std::string& path) { return RunReader(ReaderKind::DatamaxDat, path); }
-    int ImportTextColumns(const std::string& path) { return RunReader(ReaderKind::TextColumns, path); }
-    int ImportCortex(const std::string& path) { return RunReader(ReaderKind::Cortex, path); }
-    int ImportNeuralynx(const std::string& path) { return RunReader(ReaderKind::Neuralynx, path); }
-    int ImportInstruTech(const std::string& path) { return RunReader(ReaderKind::InstruTech, path); }
-    int ImportAlphaOmega(const std::string& path) { return RunReader(ReaderKind::AlphaOmega, path); }
-    int ImportAbf(const std::string& path) { return RunReader(ReaderKind::Abf, path); }
-    int ConnectPlexonClient() { return RunReader(ReaderKind::PlexonClient, std::string()); }
-    int StartNeuralynxOnline() { return RunReader(ReaderKind::NeuralynxOnline, std::string()); }
-    int MergeFiles() { return RunReader(ReaderKind::MergeFiles, std::string()); }
-    // Online documents: one fetch (the timers call them), the data emptied,
-    // and the Online menu's pause and reset.
-    void UpdateFromPlexonServer();
-    void ReadNeuralynxServerData();
+    int ImportFile(const std::string& path, int fileType, const ImportOptions& options);
+    int RunReader(ReaderKind reader, const std::string& path, const ImportOptions& options);
+    int ImportWithTypeDialog(const std::string& path, const ImportOptions& options)
+    {
+        return RunReader(ReaderKind::WithTypeDialog, path, options);
+    }
+    int ReadStrangerFile(const std::string& path, const ImportOptions& options)
+    {
+        return RunReader(ReaderKind::StrangerFile, path, options);
+    }
+    int ImportDataWaveCut(const std::string& path, const ImportOptions& options)
+    {
+        return RunReader(ReaderKind::DataWaveCut, path, options);
+    }
+    int ImportWorkBenchAct(const std::string& path, const ImportOptions& options)
+    {
+        return RunReader(ReaderKind::WorkBenchAct, path, options);
+    }
+    int ImportPlexonSpk(const std::string& path, const ImportOptions& options)
+    {
+        return RunReader(ReaderKind::PlexonSpk, path, options);
+    }
+    int ImportPlexonDdt(const std::string& path, const ImportOptions& options)
+    {
+        return RunReader(ReaderKind::PlexonDdt, path, options);
+    }
+    int ImportPlx(const std::string& path, const ImportOptions& o) { return RunReader(ReaderKind::Plx, path, o); }
+    int ImportTimestampTextFile(const std::string& path, const ImportOptions& options)
+    {
+        return RunReader(ReaderKind::TimestampTextFile, path, options);
+    }
+    int ImportTextPairs(const std::string& path, const ImportOptions& options)
+    {
+        return RunReader(ReaderKind::TextPairs, path, options);
+    }
+    int ImportNev(const std::string& path, const ImportOptions& o) { return RunReader(ReaderKind::Nev, path, o); }
+    int ImportSpike2(const std::string& path, const ImportOptions& o) { return RunReader(ReaderKind::Spike2, path, o); }
+    int ImportMcs(const std::string& path, const ImportOptions& o) { return RunReader(ReaderKind::Mcs, path, o); }
+    int ImportDatamaxDat(const std::string& path, const ImportOptions& options)
+    {
+        return RunReader(ReaderKind::DatamaxDat, path, options);
+    }
+    int ImportTextColumns(const std::string& path, const ImportOptions& options)
+    {
+        return RunReader(ReaderKind::TextColumns, path, options);
+    }
+    int ImportCortex(const std::string& path, const ImportOptions& o) { return RunReader(ReaderKind::Cortex, path, o); }
+    int ImportNeuralynx(const std::string& path, const ImportOptions& options)
+    {
+        return RunReader(ReaderKind::Neuralynx, path, options);
+    }
+    int ImportInstruTech(const std::string& path, const ImportOptions& options)
+    {
+        return RunReader(ReaderKind::InstruTech, path, options);
+    }
+    int ImportAlphaOmega(const std::string& path, const ImportOptions& options)
+    {
+        return RunReader(ReaderKind::AlphaOmega, path, options);
+    }
+    int ImportAbf(const std::string& path, const ImportOptions& o) { return RunReader(ReaderKind::Abf, path, o); }
+    int ConnectPlexonClient(const ImportOptions& o) { return RunReader(ReaderKind::PlexonClient, std::string(), o); }
+    int StartNeuralynxOnline(const ImportOptions& options)
+    {
+        return RunReader(ReaderKind::NeuralynxOnline, std::string(), options);
+    }
+    int MergeFiles(const ImportOptions& options) { return RunReader(ReaderKind::MergeFiles, std::string(), options); }
+    // Online documents: one fetch with the options (the timers call them),
+    // the data emptied, and the Online menu's pause and reset.
+    void UpdateFromPlexonServer(const ImportOptions& options);
+    void ReadNeuralynxServerData(const ImportOptions& options);
     void ResetNeuralynxOnlineData();
     void OnOnlinePause();
     void OnOnlineReset();
@@ -157,8 +203,6 @@ public:
     void SendResultsToMatlab(std::vector<CPar*>& results, const std::string& matrixName, int layout,
                              int first) override;
     void RunMatlabCommand(const std::string& command) override;
-    void PostExcelExport(int request, std::vector<CPar*>* results, const std::string& sheetName,
-                         const std::string& topLeft) override;
     double GetIntervalFilterCoverage(int32_t fromTick, int32_t toTick, int filter) override;
     int GetPopVectorCount() override { return static_cast<int>(m_PopVectors.size()); }
     CPar* GetPopVector(int index) override;
@@ -261,47 +305,12 @@ public:
     // automation calls, the data-errors dialog otherwise.
     static void ShowDataReport(const std::string& report);
 
-    // ---- Analyses (analyses/) ----
-    // Runs the computation of the type for the block over the view's
-    // variables; 0 with m_LastError set (or a message shown) and no results
-    // when it produced nothing.
-    int CalculateAnalysis(int type, ParList& params, ParList& results, int* firstGraph, CBlock* block,
-                          IAnalysisView* view);
-    // Empties the list and fills it with the type's defaults.
-    void CreateDefaultParameters(int type, ParList& params);
-    // Position samples of the place-cell analysis and its graphs: the ticks
-    // of the "X Position" variable's samples in the data selection and the
-    // interval filter, each paired with the "Y Position" sample taken within
-    // 5 ms of it, optionally cleaned; step gets the ticks between samples.
-    // 0 with the reason in error, the outputs untouched.
-    int PreparePositionData(const ParList& params, std::vector<int>& ticks, std::vector<float>& x,
-                            std::vector<float>& y, int* step, std::string& error);
-    // Appends the tick of every sample of a continuous variable.
-    int GetPositionSampleTimes(const CPar* var, std::vector<int>& ticks, std::string& error);
-    // One entry per tick: 0 inside from..to and the filter, else -1.
-    void MarkPositionSamples(int from, int to, int filter, const std::vector<int>& ticks, std::vector<int>& mask);
-    int GetPositionStep(const CPar* var);
-    // "Use 4 Neighbors" (mode 1): a sample far from the mean of its close
-    // neighbours takes that mean.
-    void FixPositions(int mode, int step, float badX, float badY, float threshold, const std::vector<int>& ticks,
-                      std::vector<float>& x, std::vector<float>& y);
-    // Reads a time parameter (seconds); 0 after a message when it is missing
-    // or does not fit a 32-bit tick count.
-    int CheckParameterRange(const ParList& params, double* value, const char* name);
-    // The analysis window's matrix of graphs.
-    int GetMatrixColumnCount(int type, const ParList& params, IAnalysisView* view);
-    int GetMatrixRowCount(int type, const ParList& params, IAnalysisView* view);
-    int GetMatrixColumnLabel(int type, const ParList& params, int index, std::string& label, IAnalysisView* view);
-    // 0 when the row has no label.
-    int GetMatrixRowLabel(int type, const ParList& params, int index, std::string& label, IAnalysisView* view);
-
     // ---- Members ----
     int32_t m_StartTick = 0;
     int32_t m_EndTick = 40000;
     double m_TimestampFrequency = 20000.0;
     std::string m_Comment;
     std::string m_LastError;
-    CBlock* m_CurrentBlock = nullptr;
     int32_t m_ParametersChanged = 0;
     double m_FileSizeMB = 0.0;
     // Points of a spike waveform before its threshold crossing (.plx files).

@@ -241,23 +241,16 @@ double CQelDoc::EstimateFileSize()
 // ---------------------------------------------------------------------------
 // Opening: which reader fills the document
 
-int CQelDoc::OnOpenDocument(const std::string& path)
+int CQelDoc::OnOpenDocument(const std::string& path, ReaderKind reader, const ImportOptions& options)
 {
     IAppServices& app = GetAppServices();
-    const ReaderKind pending = PendingReader(app);
+    // The reader an import command chose, or None.
+    const ReaderKind pending = reader;
 
-    if (path.ends_with("Plexon Server") || pending == ReaderKind::PlexonClient) {
-        ParkReader(app, ReaderKind::None);
-        return ConnectPlexonClient();
-    }
-    if (path.ends_with("Neuralynx Server") || pending == ReaderKind::NeuralynxOnline) {
-        ParkReader(app, ReaderKind::None);
-        return StartNeuralynxOnline();
-    }
-    // A failed open must not leave the type of an import command behind to
-    // steer the next File > Open.
-    if (pending != ReaderKind::None)
-        ParkReader(app, ReaderKind::None);
+    if (path.ends_with("Plexon Server") || pending == ReaderKind::PlexonClient)
+        return ConnectPlexonClient(options);
+    if (path.ends_with("Neuralynx Server") || pending == ReaderKind::NeuralynxOnline)
+        return StartNeuralynxOnline(options);
     // A save of this file that did not finish may have left its old
     // contents behind: the user may put them back before the file is read.
     OfferLeftSaveCopies(app, true, path);
@@ -274,7 +267,7 @@ int CQelDoc::OnOpenDocument(const std::string& path)
 
     if (pending != ReaderKind::None) {
         switch (pending) {
-        case ReaderKind::Plx: return RunReader(ext == "DDT" ? ReaderKind::PlexonDdt : ReaderKind::Plx, path);
+        case ReaderKind::Plx: return RunReader(ext == "DDT" ? ReaderKind::PlexonDdt : ReaderKind::Plx, path, options);
         // Every other code an import command parks names its reader.
         case ReaderKind::StrangerFile:
         case ReaderKind::DataWaveCut:
@@ -291,7 +284,7 @@ int CQelDoc::OnOpenDocument(const std::string& path)
         case ReaderKind::Neuralynx:
         case ReaderKind::InstruTech:
         case ReaderKind::AlphaOmega:
-        case ReaderKind::Abf: return RunReader(pending, path);
+        case ReaderKind::Abf: return RunReader(pending, path, options);
         default: {
             std::string magic;
             int64_t size = 0;
@@ -304,7 +297,7 @@ int CQelDoc::OnOpenDocument(const std::string& path)
                             "Try to open file using specific Import menu command");
                 return 0;
             }
-            return magic == "QEL1" ? ReadDataFile(path) : ImportWithTypeDialog(path);
+            return magic == "QEL1" ? ReadDataFile(path) : ImportWithTypeDialog(path, options);
         }
         }
     }
@@ -313,14 +306,14 @@ int CQelDoc::OnOpenDocument(const std::string& path)
         std::string magic;
         int64_t size = 0;
         if (ReadFirstBytes(path, 4, magic, size) && size > 4 && magic == "ABF ")
-            return ImportAbf(path);
+            return ImportAbf(path, options);
     }
     for (const FileAssoc& assoc : app.FileAssociations()) {
         if (assoc.m_Extension == ext)
-            return ImportFile(path, assoc.m_ImportFileType);
+            return ImportFile(path, assoc.m_ImportFileType, options);
     }
     if (ext.size() == 1 && IsDigit(ext[0]))
-        return ImportCortex(path);
+        return ImportCortex(path, options);
     if (ext.size() >= 3 && IsDigit(ext[0]) && IsDigit(ext[1]) && IsDigit(ext[2])) {
         constexpr int64_t kDatamaxHeader = 1904;
         std::string header;
@@ -331,8 +324,8 @@ int CQelDoc::OnOpenDocument(const std::string& path)
         }
         if (size > kDatamaxHeader && static_cast<int64_t>(header.size()) == kDatamaxHeader
             && header.compare(0, 7, "DATAMAX") != 0)
-            return ImportWithTypeDialog(path);
-        return ImportDatamaxDat(path);
+            return ImportWithTypeDialog(path, options);
+        return ImportDatamaxDat(path, options);
     }
-    return ImportWithTypeDialog(path);
+    return ImportWithTypeDialog(path, options);
 }

@@ -3,16 +3,16 @@
 // The online clients keep their connection in m_pOnlineState; the document
 // only routes the timers and the Online menu to it.
 
-void CQelDoc::UpdateFromPlexonServer()
+void CQelDoc::UpdateFromPlexonServer(const ImportOptions& options)
 {
     if (m_PlexonOnline && m_pOnlineState)
-        m_pOnlineState->Fetch(*this);
+        m_pOnlineState->Fetch(*this, options);
 }
 
-void CQelDoc::ReadNeuralynxServerData()
+void CQelDoc::ReadNeuralynxServerData(const ImportOptions& options)
 {
     if (m_NeuralynxOnline && m_pOnlineState)
-        m_pOnlineState->Fetch(*this);
+        m_pOnlineState->Fetch(*this, options);
 }
 
 void CQelDoc::ResetNeuralynxOnlineData()

@@ -12,6 +12,13 @@ void ParkReader(IAppServices& app, ReaderKind kind)
     app.SetPendingImportType(static_cast<int>(kind));
 }
 
+ReaderKind TakePendingReader(IAppServices& app)
+{
+    const ReaderKind kind = PendingReader(app);
+    ParkReader(app, ReaderKind::None);
+    return kind;
+}
+
 const std::array<FileTypeEntry, kFileTypeCount>& FileTypes()
 {
     static const std::array<FileTypeEntry, kFileTypeCount> types = {{

@@ -2,8 +2,9 @@
 
 // The readers of data files, named once. The values 1 to 19 are the codes
 // that the Import Data and Online commands leave pending on the application
-// before a path is opened; the document's open operation consumes them (and
-// sets the pending code back to 0), so these numbers are stored as they are.
+// before a path is opened; the application's open takes them (and sets the
+// pending code back to 0) and names the reader to CQelDoc::OnOpenDocument,
+// so these numbers are stored as they are.
 // The readers that no command parks follow them.
 //
 // The file-type codes of the extension table, the "File Type Unknown" dialog
@@ -54,6 +55,9 @@ enum class ReaderKind : int {
 // operation treats it as any other unknown pending code.
 ReaderKind PendingReader(const IAppServices& app);
 void ParkReader(IAppServices& app, ReaderKind kind);
+// The pending kind, which goes back to None: a failed open must not leave
+// the type of an import command behind to steer the next File > Open.
+ReaderKind TakePendingReader(IAppServices& app);
 
 // One file-type code: the text of the type dialog and the reader. The code
 // is the index in FileTypes().

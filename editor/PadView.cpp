@@ -1,6 +1,6 @@
 #include "editor/PadView.h"
 
-#include "editor/ChildFrame.h"
+#include "editor/EditorChildFrame.h"
 #include "editor/QelScriptApp.h"
 
 #include <QApplication>

@@ -1,12 +1,12 @@
 #include "editor/QelScriptApp.h"
 
-#include "editor/ChildFrame.h"
-#include "editor/MainFrame.h"
+#include "editor/EditorChildFrame.h"
+#include "editor/EditorMainFrame.h"
 #include "editor/PadView.h"
 #include "editor/ScriptOptionsDlg.h"
-#include "models/gui/Icons.h"
-#include "platform/gui/SrpChannel.h"
+#include "qtplatform/SrpChannel.h"
 #include "scripting/EditorLink.h"
+#include "widgets/Icons.h"
 
 #include <QCoreApplication>
 #include <QDialog>

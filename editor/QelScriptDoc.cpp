@@ -1,6 +1,6 @@
 #include "editor/QelScriptDoc.h"
 
-#include "editor/ChildFrame.h"
+#include "editor/EditorChildFrame.h"
 #include "editor/PadView.h"
 #include "editor/QelScriptApp.h"
 #include "platform/SafeFile.h"

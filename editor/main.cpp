@@ -1,6 +1,6 @@
 #include "editor/QelScriptApp.h"
-#include "models/gui/DialogSizing.h"
 #include "platform/MemoryPolicy.h"
+#include "widgets/DialogSizing.h"
 
 #include <QApplication>
 

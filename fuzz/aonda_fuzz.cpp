@@ -10,6 +10,7 @@
 #include "document/QelDoc.h"
 #include "fuzz/FuzzChecks.h"
 #include "fuzz/FuzzFiles.h"
+#include "io/ReaderOptions.h"
 #include "io/import/ImportReaders.h"
 #include "io/import/alphaomega/NdaReader.h"
 
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         read = ImportAlphaOmegaMat(doc, WriteFuzzFile("fuzz.mat", data + 1, size - 1));
         break;
     default:
-        read = ImportFileList(doc, WriteFuzzFile("fuzz.lsm", data + 1, size - 1));
+        read = ImportFileList(doc, WriteFuzzFile("fuzz.lsm", data + 1, size - 1), ImportOptions());
         break;
     }
     if (read)

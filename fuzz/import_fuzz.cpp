@@ -12,6 +12,7 @@
 #include "document/DataFile.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "io/ReaderOptions.h"
 #include "io/export/StrangerWriter.h"
 #include "io/import/AbfReader.h"
 #include "io/import/ImportReaders.h"
@@ -81,20 +82,17 @@ void FuzzText(const uint8_t* data, size_t size)
 {
     // The same bytes through each reader, numbers as seconds and as ticks.
     for (int inTicks : {0, 1}) {
-        SetTextImportOptionsSource([inTicks] {
-            CTextImportOptions o;
-            o.m_InTicks = inTicks;
-            return o;
-        });
+        ImportOptions options;
+        options.m_Text.m_InTicks = inTicks;
         for (int reader = 0; reader < 3; ++reader) {
             CQelMemorySource source(data, size);
             CQelDoc doc;
             if (reader == 0)
-                ImportTextColumns(doc, source, "fuzz.txt");
+                ImportTextColumns(doc, source, "fuzz.txt", options);
             else if (reader == 1)
-                ImportTimestampTextFile(doc, source, "fuzz.txt");
+                ImportTimestampTextFile(doc, source, "fuzz.txt", options);
             else
-                ImportTextPairs(doc, source, "fuzz.txt");
+                ImportTextPairs(doc, source, "fuzz.txt", options);
         }
     }
 }

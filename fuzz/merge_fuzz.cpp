@@ -11,6 +11,7 @@
 #include "document/QelDoc.h"
 #include "fuzz/FuzzChecks.h"
 #include "fuzz/FuzzFiles.h"
+#include "io/ReaderOptions.h"
 #include "io/import/ImportReaders.h"
 #include "io/merge/MergeFiles.h"
 #include "platform/AppServices.h"
@@ -32,14 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string b =
         WriteFuzzFile(std::string("b") + kExtensions[(pick >> 2) & 3], first + firstSize, size - 3 - firstSize);
 
-    CMergeOptions options;
-    options.m_NoShift = (pick >> 4) & 1;
-    options.m_MapSameTime = (pick >> 5) & 1;
-    options.m_Gap = (pick >> 6) * 0.5;
-    SetMergeOptionsSource([options] { return options; });
+    ImportOptions options;
+    options.m_Merge.m_NoShift = (pick >> 4) & 1;
+    options.m_Merge.m_MapSameTime = (pick >> 5) & 1;
+    options.m_Merge.m_Gap = (pick >> 6) * 0.5;
     GetAppServices().MergeFileList() = {a, b};
     CQelDoc doc;
-    if (MergeFiles(doc))
+    if (MergeFiles(doc, options))
         CheckDocument(doc);
     if (!GetAppServices().MergeFileList().empty())
         __builtin_trap(); // the list is used up whatever happens

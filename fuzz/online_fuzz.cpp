@@ -12,6 +12,7 @@
 
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "io/ReaderOptions.h"
 #include "io/online/NeuralynxOnline.h"
 #include "io/online/PlexonOnline.h"
 
@@ -49,13 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CQelDoc doc;
     doc.m_TimestampFrequency = 40000.0;
     if (flags & 1) {
-        CPlexonOnlineOptions options;
-        options.m_ResetType = (flags >> 1) & 3;
-        options.m_ResetIntDouble = 0.01 * (flags >> 6);
-        options.m_UpdateInt = 10;
-        options.m_OnlinePosData = (flags >> 3) & 1;
-        options.m_CreateStrobed = (flags >> 4) & 1;
-        options.m_SE_Format = (flags >> 5) & 1;
+        ImportOptions options;
+        options.m_PlexonOnline.m_ResetType = (flags >> 1) & 3;
+        options.m_PlexonOnline.m_ResetIntDouble = 0.01 * (flags >> 6);
+        options.m_PlexonOnline.m_UpdateInt = 10;
+        options.m_PlexonOnline.m_OnlinePosData = (flags >> 3) & 1;
+        options.m_PlexonOnline.m_CreateStrobed = (flags >> 4) & 1;
+        options.m_Plexon.m_SE_Format = (flags >> 5) & 1;
         CPlexonOnlineState state;
         doc.m_PlexonOnline = 1;
         while (at < size) {

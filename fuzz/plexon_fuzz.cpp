@@ -11,6 +11,7 @@
 #include "fuzz/FuzzChecks.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "io/ReaderOptions.h"
 #include "io/import/ImportReaders.h"
 #include "io/import/plexon/DdtReader.h"
 #include "io/import/plexon/PlxReader.h"
@@ -42,9 +43,9 @@ int Read(CQelDoc& doc, const uint8_t* data, size_t size)
     CQelMemorySource source(data, size);
     const std::string path = "fuzz." + kFormat;
     if (kFormat == "plx")
-        return ImportPlx(doc, source, path);
+        return ImportPlx(doc, source, path, CPlexonImportOptions());
     if (kFormat == "spk")
-        return ImportPlexonSpk(doc, source, path);
+        return ImportPlexonSpk(doc, source, path, ImportOptions());
     return ImportPlexonDdt(doc, source, path);
 }
 

@@ -14,6 +14,7 @@
 #include "document/DataFile.h"
 #include "document/QelDoc.h"
 #include "fuzz/FuzzChecks.h"
+#include "io/ReaderOptions.h"
 #include "io/import/ImportReaders.h"
 #include "io/import/neuralynx/NeuralynxReader.h"
 #include "io/import/nev/NevReader.h"
@@ -41,14 +42,11 @@ int ReadNeuralynx(CQelDoc& doc, const uint8_t* data, size_t size)
     }
     // Big-endian .t files are read only when the options ask for them; bit
     // 16 counts the ticks from the earliest timestamp.
-    SetNeuralynxOptionsSource([t = data[0] % 8 == 7, waves = (data[0] & 8) != 0, fromEarliest = (data[0] & 16) != 0] {
-        CNeuralynxOptions o;
-        o.m_LynxUseTT = t ? 0 : 1;
-        o.m_LynxImportWaves = waves ? 1 : 0;
-        o.m_LynxUseMinTSAsBeg = fromEarliest ? 1 : 0;
-        return o;
-    });
-    return ImportNeuralynx(doc, file.string());
+    ImportOptions options;
+    options.m_Neuralynx.m_LynxUseTT = data[0] % 8 == 7 ? 0 : 1;
+    options.m_Neuralynx.m_LynxImportWaves = (data[0] & 8) != 0 ? 1 : 0;
+    options.m_Neuralynx.m_LynxUseMinTSAsBeg = (data[0] & 16) != 0 ? 1 : 0;
+    return ImportNeuralynx(doc, file.string(), options);
 }
 
 } // namespace

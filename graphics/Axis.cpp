@@ -21,16 +21,15 @@ CGraph* CAxis::GetGraph() const
 
 void CAxis::CreateFonts(int withAnchor)
 {
-    m_LabelFont = MakeElementFont(m_LabelFace, m_LabelSize, m_PixelsPerInch, m_LabelBold, m_LabelItalic,
-                                  m_LabelUnderline, LabelEscapement());
-    m_NumFont = MakeElementFont(m_NumFace, m_NumSize, m_PixelsPerInch, m_NumBold, m_NumItalic, m_NumUnderline);
+    m_LabelFont = MakeElementFont(m_LabelFontSpec, m_PixelsPerInch, LabelEscapement());
+    m_NumFont = MakeElementFont(m_NumFontSpec, m_PixelsPerInch);
     UpdateLayout();
     if (withAnchor) UpdateAnchor();
 }
 
 void CAxis::UpdatePen()
 {
-    m_LinePen = MakePointsPen(m_LineThickness, m_PixelsPerInch, m_LineColor);
+    m_LinePen = MakePointsPen(m_Line, m_PixelsPerInch);
 }
 
 void CAxis::SetPixelRect(const CRect& rect)
@@ -50,8 +49,8 @@ void CAxis::SetScale(double pixelsPerInch)
 
 void CAxis::ScaleFonts(double factor)
 {
-    m_LabelSize = AtLeastOnePoint(m_LabelSize * factor);
-    m_NumSize = AtLeastOnePoint(m_NumSize * factor);
+    m_LabelFontSpec.size = AtLeastOnePoint(m_LabelFontSpec.size * factor);
+    m_NumFontSpec.size = AtLeastOnePoint(m_NumFontSpec.size * factor);
     CreateFonts(0);
     UpdatePosition(0);
 }
@@ -120,12 +119,12 @@ void CAxis::FillLabelParameters(CParList& list, const char* showChoices) const
 {
     list.push_back(new CPar("Show Label", m_ShowLabel, showChoices));
     list.push_back(new CPar("Label", m_Label.c_str()));
-    list.push_back(new CPar("Label font", m_LabelFace.c_str()));
-    list.push_back(new CPar("Label font size", m_LabelSize));
-    list.push_back(new CPar("Label font color", static_cast<int>(m_LabelColor)));
-    list.push_back(new CPar("Label Bold", static_cast<short>(m_LabelBold), nullptr));
-    list.push_back(new CPar("Label Italic", static_cast<short>(m_LabelItalic), nullptr));
-    list.push_back(new CPar("Label Underline", static_cast<short>(m_LabelUnderline), nullptr));
+    list.push_back(new CPar("Label font", m_LabelFontSpec.face.c_str()));
+    list.push_back(new CPar("Label font size", m_LabelFontSpec.size));
+    list.push_back(new CPar("Label font color", static_cast<int>(m_LabelFontSpec.color)));
+    list.push_back(new CPar("Label Bold", static_cast<short>(m_LabelFontSpec.bold), nullptr));
+    list.push_back(new CPar("Label Italic", static_cast<short>(m_LabelFontSpec.italic), nullptr));
+    list.push_back(new CPar("Label Underline", static_cast<short>(m_LabelFontSpec.underline), nullptr));
     list.push_back(new CPar("Label from num.", m_LabelDistance));
 }
 
@@ -133,12 +132,12 @@ void CAxis::ApplyLabelParameters(const CParList& list, size_t i)
 {
     m_ShowLabel = list[i]->GetInt();
     m_Label = list[i + 1]->GetValueText();
-    m_LabelFace = list[i + 2]->GetValueText();
-    m_LabelSize = AtLeastOnePoint(list[i + 3]->GetDouble());
-    m_LabelColor = static_cast<COLORREF>(list[i + 4]->GetInt());
-    m_LabelBold = list[i + 5]->GetInt();
-    m_LabelItalic = list[i + 6]->GetInt();
-    m_LabelUnderline = list[i + 7]->GetInt();
+    m_LabelFontSpec.face = list[i + 2]->GetValueText();
+    m_LabelFontSpec.size = AtLeastOnePoint(list[i + 3]->GetDouble());
+    m_LabelFontSpec.color = static_cast<COLORREF>(list[i + 4]->GetInt());
+    m_LabelFontSpec.bold = list[i + 5]->GetInt();
+    m_LabelFontSpec.italic = list[i + 6]->GetInt();
+    m_LabelFontSpec.underline = list[i + 7]->GetInt();
     m_LabelDistance = list[i + 8]->GetDouble();
 }
 
@@ -151,14 +150,14 @@ void CAxis::FillScaleParameters(CParList& list, const char* numericsChoices, con
     list.push_back(new CPar("Minor unit value", m_MinorStep));
     list.push_back(new CPar("Multiply by", m_MultiplyBy));
     list.push_back(new CPar("Show numerics", m_ShowNumerics, numericsChoices));
-    list.push_back(new CPar("Num. font", m_NumFace.c_str()));
-    list.push_back(new CPar("Num. font Size", m_NumSize));
-    list.push_back(new CPar("Num. font color", static_cast<int>(m_NumColor)));
-    list.push_back(new CPar("Num. Bold", static_cast<short>(m_NumBold), nullptr));
-    list.push_back(new CPar("Num. Italic", static_cast<short>(m_NumItalic), nullptr));
+    list.push_back(new CPar("Num. font", m_NumFontSpec.face.c_str()));
+    list.push_back(new CPar("Num. font Size", m_NumFontSpec.size));
+    list.push_back(new CPar("Num. font color", static_cast<int>(m_NumFontSpec.color)));
+    list.push_back(new CPar("Num. Bold", static_cast<short>(m_NumFontSpec.bold), nullptr));
+    list.push_back(new CPar("Num. Italic", static_cast<short>(m_NumFontSpec.italic), nullptr));
     list.push_back(new CPar("Show Line", m_ShowLine, lineChoices));
-    list.push_back(new CPar("Line thickness", m_LineThickness));
-    list.push_back(new CPar("Line Color", static_cast<int>(m_LineColor)));
+    list.push_back(new CPar("Line thickness", m_Line.thickness));
+    list.push_back(new CPar("Line Color", static_cast<int>(m_Line.color)));
     list.push_back(new CPar("Tick size (pts)", m_TickSize));
     list.push_back(new CPar("Ticks style", m_TicksStyle, ticksChoices));
 }
@@ -172,14 +171,14 @@ void CAxis::ApplyScaleParameters(const CParList& list, size_t i)
     m_MultiplyBy = list[i + 4]->GetDouble();
     if (m_MultiplyBy == 0.0) m_MultiplyBy = 1.0;
     m_ShowNumerics = list[i + 5]->GetInt();
-    m_NumFace = list[i + 6]->GetValueText();
-    m_NumSize = AtLeastOnePoint(list[i + 7]->GetDouble());
-    m_NumColor = static_cast<COLORREF>(list[i + 8]->GetInt());
-    m_NumBold = list[i + 9]->GetInt();
-    m_NumItalic = list[i + 10]->GetInt();
+    m_NumFontSpec.face = list[i + 6]->GetValueText();
+    m_NumFontSpec.size = AtLeastOnePoint(list[i + 7]->GetDouble());
+    m_NumFontSpec.color = static_cast<COLORREF>(list[i + 8]->GetInt());
+    m_NumFontSpec.bold = list[i + 9]->GetInt();
+    m_NumFontSpec.italic = list[i + 10]->GetInt();
     m_ShowLine = list[i + 11]->GetInt();
-    m_LineThickness = list[i + 12]->GetDouble();
-    m_LineColor = static_cast<COLORREF>(list[i + 13]->GetInt());
+    m_Line.thickness = list[i + 12]->GetDouble();
+    m_Line.color = static_cast<COLORREF>(list[i + 13]->GetInt());
     m_TickSize = list[i + 14]->GetDouble();
     m_TicksStyle = list[i + 15]->GetInt();
 }
@@ -204,16 +203,16 @@ void CAxis::SerializeLabelPart(CArchive& ar)
 {
     ExchangeField(ar, m_ShowLabel);
     ExchangeField(ar, m_Label);
-    ExchangeField(ar, m_LabelFace);
-    ExchangeField(ar, m_LabelSize);
-    ExchangeField(ar, m_LabelColor);
-    ExchangeField(ar, m_LabelBold);
-    ExchangeField(ar, m_LabelItalic);
-    ExchangeField(ar, m_LabelUnderline);
+    ExchangeField(ar, m_LabelFontSpec.face);
+    ExchangeField(ar, m_LabelFontSpec.size);
+    ExchangeField(ar, m_LabelFontSpec.color);
+    ExchangeField(ar, m_LabelFontSpec.bold);
+    ExchangeField(ar, m_LabelFontSpec.italic);
+    ExchangeField(ar, m_LabelFontSpec.underline);
     int unused = 0; // written as 0, dropped when read
     ExchangeField(ar, unused);
     ExchangeField(ar, m_LabelDistance);
-    if (ar.IsLoading()) m_LabelSize = AtLeastOnePoint(m_LabelSize);
+    if (ar.IsLoading()) m_LabelFontSpec.size = AtLeastOnePoint(m_LabelFontSpec.size);
 }
 
 void CAxis::SerializeScalePart(CArchive& ar)
@@ -228,18 +227,18 @@ void CAxis::SerializeScalePart(CArchive& ar)
     ExchangeField(ar, m_AxisReservedInt1);
     ExchangeField(ar, m_MultiplyBy);
     ExchangeField(ar, m_AxisReservedInt2);
-    ExchangeField(ar, m_NumFace);
-    ExchangeField(ar, m_NumSize);
-    ExchangeField(ar, m_NumColor);
-    ExchangeField(ar, m_NumItalic);
-    ExchangeField(ar, m_NumBold);
-    ExchangeField(ar, m_NumUnderline);
+    ExchangeField(ar, m_NumFontSpec.face);
+    ExchangeField(ar, m_NumFontSpec.size);
+    ExchangeField(ar, m_NumFontSpec.color);
+    ExchangeField(ar, m_NumFontSpec.italic);
+    ExchangeField(ar, m_NumFontSpec.bold);
+    ExchangeField(ar, m_NumFontSpec.underline);
     ExchangeField(ar, m_ShowLine);
-    ExchangeField(ar, m_LineColor);
-    ExchangeField(ar, m_LineThickness);
+    ExchangeField(ar, m_Line.color);
+    ExchangeField(ar, m_Line.thickness);
     ExchangeField(ar, m_TickSize);
     ExchangeField(ar, m_TicksStyle);
-    if (ar.IsLoading()) m_NumSize = AtLeastOnePoint(m_NumSize);
+    if (ar.IsLoading()) m_NumFontSpec.size = AtLeastOnePoint(m_NumFontSpec.size);
 }
 
 void CAxis::SerializeReservedTail(CArchive& ar)
@@ -252,12 +251,7 @@ CAxisLabelData CAxis::GetLabelData() const
 {
     CAxisLabelData d;
     d.text = m_Label;
-    d.face = m_LabelFace;
-    d.fontSize = m_LabelSize;
-    d.color = m_LabelColor;
-    d.bold = m_LabelBold;
-    d.italic = m_LabelItalic;
-    d.underline = m_LabelUnderline;
+    d.font = m_LabelFontSpec;
     d.showLabel = m_ShowLabel;
     d.distance = m_LabelDistance;
     return d;
@@ -266,39 +260,29 @@ CAxisLabelData CAxis::GetLabelData() const
 void CAxis::SetLabelData(const CAxisLabelData& d)
 {
     m_Label = d.text;
-    m_LabelFace = d.face;
-    m_LabelSize = AtLeastOnePoint(d.fontSize);
-    m_LabelColor = d.color;
-    m_LabelBold = d.bold;
-    m_LabelItalic = d.italic;
-    m_LabelUnderline = d.underline;
+    m_LabelFontSpec = d.font;
+    m_LabelFontSpec.size = AtLeastOnePoint(m_LabelFontSpec.size);
     m_ShowLabel = d.showLabel;
     m_LabelDistance = d.distance;
 }
 
 CAxisLineData CAxis::GetLineData() const
 {
-    return {m_LineThickness, m_TickSize, m_TicksStyle, m_LineColor, m_ShowLine};
+    return {m_Line, m_TickSize, m_TicksStyle, m_ShowLine};
 }
 
 void CAxis::SetLineData(const CAxisLineData& d)
 {
-    m_LineThickness = d.thickness;
+    m_Line = d.line;
     m_TickSize = d.tickSize;
     m_TicksStyle = d.ticksStyle;
-    m_LineColor = d.color;
     m_ShowLine = d.showLine;
 }
 
 CAxisNumericsData CAxis::GetNumericsData() const
 {
     CAxisNumericsData d;
-    d.face = m_NumFace;
-    d.fontSize = m_NumSize;
-    d.color = m_NumColor;
-    d.bold = m_NumBold;
-    d.italic = m_NumItalic;
-    d.underline = m_NumUnderline;
+    d.font = m_NumFontSpec;
     d.showNumerics = m_ShowNumerics;
     d.multiplyBy = m_MultiplyBy;
     d.majorAuto = m_MajorAuto;
@@ -311,12 +295,8 @@ CAxisNumericsData CAxis::GetNumericsData() const
 
 void CAxis::SetNumericsData(const CAxisNumericsData& d)
 {
-    m_NumFace = d.face;
-    m_NumSize = AtLeastOnePoint(d.fontSize);
-    m_NumColor = d.color;
-    m_NumBold = d.bold;
-    m_NumItalic = d.italic;
-    m_NumUnderline = d.underline;
+    m_NumFontSpec = d.font;
+    m_NumFontSpec.size = AtLeastOnePoint(m_NumFontSpec.size);
     m_ShowNumerics = d.showNumerics;
     m_MultiplyBy = d.multiplyBy;
     m_MajorAuto = d.majorAuto;

@@ -48,13 +48,8 @@ public:
     std::string m_Label;
     std::string m_ExpandedLabel;
     double m_MultiplyBy = 1.0;
-    std::string m_LabelFace = "Arial";
-    double m_LabelSize = 8.0;
+    FontSpec m_LabelFontSpec;
     CFont m_LabelFont;
-    COLORREF m_LabelColor = 0;
-    int m_LabelBold = 0;
-    int m_LabelItalic = 0;
-    int m_LabelUnderline = 0;
     CPen m_LinePen;
     int m_ShowLabel = SHOW_ALWAYS;
     int m_AxisReservedInt1 = 0;
@@ -66,17 +61,11 @@ public:
     double m_NumericsDistance = 0.5;
     double m_LabelDistance = 0.5;
     double m_FirstMajorTick = 0.0;
-    std::string m_NumFace = "Arial";
-    double m_NumSize = 8.0;
+    FontSpec m_NumFontSpec;
     CFont m_NumFont;
-    COLORREF m_NumColor = 0;
-    int m_NumItalic = 0;
-    int m_NumBold = 0;
-    int m_NumUnderline = 0;
     std::string m_TickFormat;
     int m_AxisReservedInt2 = 0;
-    COLORREF m_LineColor = 0;
-    double m_LineThickness = 0.5;
+    LineSpec m_Line; // drawn solid
     double m_TickSize = 4.0;
     int m_TicksStyle = 0;
     int m_ShowLine = SHOW_ALWAYS;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "analyses/AnalysisDescriptors.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
 
@@ -43,7 +44,7 @@ void HistogramLines(const DataTipQuery& q, std::vector<std::string>& lines)
         return;
     i += q.m_FirstBin;
     const bool inValues = i >= 0 && i < q.m_ValueCount && q.m_Value;
-    if (q.m_AnalysisType == 22) {
+    if (AnalysisTypeFromNumber(q.m_AnalysisType) == AnalysisType::EpochCounts) {
         if (!inValues)
             return;
         lines.push_back(FormatString("Epoch Number = %d", i + 1));
@@ -92,8 +93,9 @@ std::vector<std::string> DataTipLines(const DataTipQuery& q)
     }
     if (q.m_OnYAxis) {
         lines.push_back("Double-click to edit Y axis");
-        const int t = q.m_AnalysisType;
-        if (t == 13 || t == 17 || t == 24 || t == 25) {
+        // Where the axis is the colour bar of a scale the block's settings fix.
+        const AnalysisDescriptor& d = DescribeAnalysis(q.m_AnalysisType);
+        if (d.m_YAxisColorBar && d.m_ColorScaleSettings) {
             lines.push_back(" ");
             lines.push_back("To edit Color scale, use");
             lines.push_back("Graphics | Edit Graphics | Color Scale Properties");

@@ -24,19 +24,23 @@ void RequireParameterList(const CParList& list, size_t count, const char* what)
         if (!list[i]) throw std::invalid_argument(message);
 }
 
-CFont MakeElementFont(const std::string& face, double points, double pixelsPerInch, int bold, int italic,
-                      int underline, int escapement)
+CFont MakeElementFont(const FontSpec& spec, double pixelsPerInch, int escapement)
 {
     constexpr size_t kMaxFaceLength = 31;
     CFont font;
-    const std::vector<size_t> starts = Utf8CharacterStarts(face);
-    font.face = starts.size() > kMaxFaceLength ? face.substr(0, starts[kMaxFaceLength]) : face;
-    font.height = PointsToFontHeight(points, pixelsPerInch);
-    font.weight = bold ? 700 : 400;
-    font.italic = italic != 0;
-    font.underline = underline != 0;
+    const std::vector<size_t> starts = Utf8CharacterStarts(spec.face);
+    font.face = starts.size() > kMaxFaceLength ? spec.face.substr(0, starts[kMaxFaceLength]) : spec.face;
+    font.height = PointsToFontHeight(spec.size, pixelsPerInch);
+    font.weight = spec.bold ? 700 : 400;
+    font.italic = spec.italic != 0;
+    font.underline = spec.underline != 0;
     font.escapement = escapement;
     return font;
+}
+
+CPen MakePointsPen(const LineSpec& line, double pixelsPerInch)
+{
+    return MakePointsPen(line.thickness, pixelsPerInch, line.color);
 }
 
 CPen MakePointsPen(double points, double pixelsPerInch, COLORREF color, PenStyle style)
@@ -63,7 +67,7 @@ void CElement::Serialize(CArchive& ar)
         ar << m_Name;
         ar << static_cast<uint16_t>(m_XUnits) << static_cast<uint16_t>(m_XAlign);
         ar << static_cast<uint16_t>(m_YUnits) << static_cast<uint16_t>(m_YAlign);
-        ar << m_BorderThickness << static_cast<uint32_t>(m_BorderColor) << static_cast<uint32_t>(m_AreaColor);
+        ar << m_Border.thickness << static_cast<uint32_t>(m_Border.color) << static_cast<uint32_t>(m_AreaColor);
         ar << static_cast<int32_t>(m_BorderLeft) << static_cast<int32_t>(m_BorderRight)
            << static_cast<int32_t>(m_BorderTop) << static_cast<int32_t>(m_BorderBottom)
            << static_cast<int32_t>(m_FillArea);
@@ -82,8 +86,8 @@ void CElement::Serialize(CArchive& ar)
         ar >> u16;
         m_YAlign = u16;
         uint32_t c = 0;
-        ar >> m_BorderThickness >> c;
-        m_BorderColor = c;
+        ar >> m_Border.thickness >> c;
+        m_Border.color = c;
         ar >> c;
         m_AreaColor = c;
         int32_t i = 0;
@@ -123,7 +127,7 @@ void CElement::SetPixelRect(const CRect& rect)
 
 void CElement::Draw(IDrawingContext& dc)
 {
-    const CPen pen = MakePointsPen(m_BorderThickness, m_Rect.m_PixelsPerInch, m_BorderColor);
+    const CPen pen = MakePointsPen(m_Border, m_Rect.m_PixelsPerInch);
     const int half = pen.width / 2;
     CRect r = m_Rect.GetPixelRect();
     r = {r.left + half, r.top + half, r.right - half, r.bottom - half};
@@ -157,8 +161,8 @@ bool CElement::IsYInches() const
 
 void CElement::FillParameterList(CParList& list)
 {
-    list.push_back(new CPar("Border thickness", m_BorderThickness));
-    list.push_back(new CPar("Border color", static_cast<int>(m_BorderColor)));
+    list.push_back(new CPar("Border thickness", m_Border.thickness));
+    list.push_back(new CPar("Border color", static_cast<int>(m_Border.color)));
     list.push_back(new CPar("Border left", static_cast<short>(m_BorderLeft), nullptr));
     list.push_back(new CPar("Border right", static_cast<short>(m_BorderRight), nullptr));
     list.push_back(new CPar("Border top", static_cast<short>(m_BorderTop), nullptr));
@@ -189,8 +193,8 @@ void CElement::ApplyParameterList(CParList& list)
 {
     RequireParameterList(list, 16, "element");
     if (m_pParent && m_pParent->GetKind() == KIND_BLOCK) m_pParent->SaveUndoSnapshot(0);
-    m_BorderThickness = Entry(list, 0).GetDouble();
-    m_BorderColor = static_cast<COLORREF>(Entry(list, 1).GetInt());
+    m_Border.thickness = Entry(list, 0).GetDouble();
+    m_Border.color = static_cast<COLORREF>(Entry(list, 1).GetInt());
     m_BorderLeft = Entry(list, 2).GetInt();
     m_BorderRight = Entry(list, 3).GetInt();
     m_BorderTop = Entry(list, 4).GetInt();
@@ -275,9 +279,8 @@ void CElement::UpdatePosition(int)
 CRectPropData CElement::GetRectPropData() const
 {
     CRectPropData d;
-    d.borderColor = m_BorderColor;
+    d.border = m_Border;
     d.areaColor = m_AreaColor;
-    d.borderThickness = m_BorderThickness;
     d.fillArea = m_FillArea;
     d.borderLeft = m_BorderLeft;
     d.borderRight = m_BorderRight;
@@ -288,9 +291,8 @@ CRectPropData CElement::GetRectPropData() const
 
 void CElement::SetRectPropData(const CRectPropData& d)
 {
-    m_BorderColor = d.borderColor;
+    m_Border = d.border;
     m_AreaColor = d.areaColor;
-    m_BorderThickness = d.borderThickness;
     m_FillArea = d.fillArea;
     m_BorderLeft = d.borderLeft;
     m_BorderRight = d.borderRight;

@@ -4,7 +4,9 @@
 // alignment and an anchor kept in those units), border and area, a tracker.
 
 #include "graphics/DRect.h"
+#include "graphics/FontSpec.h"
 #include "graphics/GraphicsHost.h"
+#include "graphics/LineSpec.h"
 #include "graphics/MyTracker.h"
 #include "platform/Object.h"
 
@@ -102,8 +104,8 @@ public:
     int m_YAlign = ALIGN_FAR;
     DRect m_Anchor;
     CParent* m_pParent = nullptr; // not owned
-    double m_BorderThickness = 0.5;
-    COLORREF m_BorderColor = 0x000000;
+    // A line element's own line; other elements draw their border solid.
+    LineSpec m_Border;
     COLORREF m_AreaColor = 0xFFFFFF;
     int m_BorderLeft = 1;
     int m_BorderRight = 1;
@@ -149,8 +151,9 @@ inline double AtLeastOnePoint(double size)
 
 // Font of an element: size in points at a scale, the face cut to 31
 // characters, weight 700 when bold.
-CFont MakeElementFont(const std::string& face, double points, double pixelsPerInch, int bold, int italic,
-                      int underline, int escapement = 0);
+CFont MakeElementFont(const FontSpec& font, double pixelsPerInch, int escapement = 0);
 
 // Pen of a border or line of a thickness in points at a scale.
 CPen MakePointsPen(double points, double pixelsPerInch, COLORREF color, PenStyle style = PenStyle::Solid);
+// The solid pen of a line; its style is the caller's to apply.
+CPen MakePointsPen(const LineSpec& line, double pixelsPerInch);

@@ -1,13 +1,14 @@
 #include "graphics/Graph.h"
 
-#include "platform/Helpers.h"
 #include "analyses/ParameterList.h"
+#include "analyses/ParameterNames.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "graphics/Text.h"
 #include "graphics/XAxis.h"
 #include "graphics/YAxis.h"
 #include "platform/Archive.h"
+#include "platform/Helpers.h"
 #include "platform/Options.h"
 
 #include <cfloat>
@@ -19,12 +20,6 @@ namespace {
 constexpr const char* kTitleToken = "<VarName>";
 // Axes that a stored graph lacks are placed this far outside it.
 constexpr double kMissingAxisOffset = -0.07;
-
-// The analysis types whose Y axis also shows a colour scale.
-bool HasColorScale(int type)
-{
-    return type == 13 || type == 17 || type == 21 || type == 24 || type == 25;
-}
 
 PenStyle GridPenStyle(int style)
 {
@@ -153,22 +148,22 @@ void CGraph::Serialize(CArchive& ar)
     } else {
         SerializeParentPart(ar);
     }
-    ExchangeField(ar, m_GridColor);
-    ExchangeField(ar, m_GridStyle);
-    ExchangeField(ar, m_GridThickness);
+    ExchangeField(ar, m_Grid.color);
+    ExchangeField(ar, m_Grid.style);
+    ExchangeField(ar, m_Grid.thickness);
     ExchangeField(ar, m_HorizGrid);
     ExchangeField(ar, m_VertGrid);
-    ExchangeField(ar, m_LineThickness);
-    ExchangeField(ar, m_LineColor);
+    ExchangeField(ar, m_Line.thickness);
+    ExchangeField(ar, m_Line.color);
     ExchangeField(ar, m_FillColor);
     ExchangeUInt16(ar, m_GraphStyle);
     ExchangeField(ar, m_FillUnder);
     ExchangeField(ar, m_RasterCustomTick);
     ExchangeField(ar, m_RasterLimitRows);
     ExchangeField(ar, m_RasterMaxRows);
-    ExchangeField(ar, m_RasterColor);
+    ExchangeField(ar, m_Raster.color);
     ExchangeField(ar, m_RasterTickHeight);
-    ExchangeField(ar, m_RasterThickness);
+    ExchangeField(ar, m_Raster.thickness);
     ExchangeField(ar, m_Reserved1);
     ExchangeField(ar, m_Reserved2);
     ExchangeField(ar, m_Reserved3);
@@ -181,11 +176,11 @@ void CGraph::Serialize(CArchive& ar)
 void CGraph::BuildPens()
 {
     const double ppi = m_PixelsPerInch;
-    m_BorderPen = MakePointsPen(m_BorderThickness, ppi, m_BorderColor);
-    m_GridPen = m_GridStyle == 0 ? MakePointsPen(m_GridThickness, ppi, m_GridColor)
-                                 : CPen{GridPenStyle(m_GridStyle), 1, m_GridColor};
-    m_LinePen = MakePointsPen(m_LineThickness, ppi, m_LineColor);
-    m_RasterPen = MakePointsPen(m_RasterThickness, ppi, m_RasterColor);
+    m_BorderPen = MakePointsPen(m_Border, ppi);
+    m_GridPen = m_Grid.style == 0 ? MakePointsPen(m_Grid, ppi)
+                                 : CPen{GridPenStyle(m_Grid.style), 1, m_Grid.color};
+    m_LinePen = MakePointsPen(m_Line, ppi);
+    m_RasterPen = MakePointsPen(m_Raster, ppi);
 }
 
 void CGraph::UpdatePens()
@@ -225,7 +220,7 @@ void CGraph::SetResult(int type, CParList* params, CPar* result, double globalMi
         m_DataRect.top = m_LocalMax;
     }
     m_pXAxis->UpdateLayout();
-    if (HasColorScale(type))
+    if (DescribeAnalysis(type).m_YAxisColorBar)
         m_pYAxis->SetColorScale(type, result, params);
     else
         m_pYAxis->m_ColorScaleMode = 0;
@@ -237,13 +232,14 @@ void CGraph::SetResult(int type, CParList* params, CPar* result, double globalMi
 
 void CGraph::SetAxesForType(const CParList& results, int firstGraph, int type)
 {
-    m_HideXAxis = type == 7 || type == 20;
-    m_HideYAxis = type == 5 || type == 7 || type == 20;
+    const AnalysisDescriptor& d = DescribeAnalysis(type);
+    m_HideXAxis = d.m_HideXAxis;
+    m_HideYAxis = d.m_HideYAxis;
     if (m_HideYAxis) {
         m_pYAxis->ClearCommonWidths();
         m_pYAxis->m_Shown = 0;
     } else {
-        m_pYAxis->m_ColorScaleMode = HasColorScale(type) ? 1 : 0;
+        m_pYAxis->m_ColorScaleMode = d.m_YAxisColorBar ? 1 : 0;
         m_pYAxis->MeasureAllGraphs(results, firstGraph, type);
         m_pYAxis->m_Shown = 1;
     }
@@ -274,20 +270,20 @@ double CGraph::GetNeuronMax() const
 
 void CGraph::FillParameterList(CParList& list)
 {
-    list.push_back(new CPar("Graph Style", m_GraphStyle, "Polyline\nVertical lines\nBars\nHistogram\n"));
-    list.push_back(new CPar("Line thickness", m_LineThickness));
-    list.push_back(new CPar("Line color", static_cast<int>(m_LineColor)));
+    list.push_back(new CPar(ParamName::kGraphStyle, m_GraphStyle, "Polyline\nVertical lines\nBars\nHistogram\n"));
+    list.push_back(new CPar("Line thickness", m_Line.thickness));
+    list.push_back(new CPar("Line color", static_cast<int>(m_Line.color)));
     list.push_back(new CPar("Fill under line", static_cast<short>(m_FillUnder), nullptr));
     list.push_back(new CPar("Graph fill color", static_cast<int>(m_FillColor)));
-    list.push_back(new CPar("Border thickness", m_BorderThickness));
+    list.push_back(new CPar("Border thickness", m_Border.thickness));
     list.push_back(new CPar("Border left", static_cast<short>(m_BorderLeft), nullptr));
     list.push_back(new CPar("Border right", static_cast<short>(m_BorderRight), nullptr));
     list.push_back(new CPar("Border top", static_cast<short>(m_BorderTop), nullptr));
     list.push_back(new CPar("Border bottom", static_cast<short>(m_BorderBottom), nullptr));
-    list.push_back(new CPar("Border color", static_cast<int>(m_BorderColor)));
+    list.push_back(new CPar("Border color", static_cast<int>(m_Border.color)));
     list.push_back(new CPar("Fill area", static_cast<short>(m_FillArea), nullptr));
     list.push_back(new CPar("Area color", static_cast<int>(m_AreaColor)));
-    list.push_back(new CPar("Grid thickness", m_GridThickness));
+    list.push_back(new CPar("Grid thickness", m_Grid.thickness));
     list.push_back(new CPar("Horiz. grid", m_HorizGrid, "None\nAll Y major\nY=0 only"));
     list.push_back(new CPar("Vert. grid", m_VertGrid, "None\nAll X major\nX=0 only"));
 }
@@ -296,19 +292,19 @@ void CGraph::ApplyParameterList(CParList& list)
 {
     RequireParameterList(list, 16, "graph");
     m_GraphStyle = list[0]->GetInt();
-    m_LineThickness = list[1]->GetDouble();
-    m_LineColor = static_cast<COLORREF>(list[2]->GetInt());
+    m_Line.thickness = list[1]->GetDouble();
+    m_Line.color = static_cast<COLORREF>(list[2]->GetInt());
     m_FillUnder = list[3]->GetInt();
     m_FillColor = static_cast<COLORREF>(list[4]->GetInt());
-    m_BorderThickness = list[5]->GetDouble();
+    m_Border.thickness = list[5]->GetDouble();
     m_BorderLeft = list[6]->GetInt();
     m_BorderRight = list[7]->GetInt();
     m_BorderTop = list[8]->GetInt();
     m_BorderBottom = list[9]->GetInt();
-    m_BorderColor = static_cast<COLORREF>(list[10]->GetInt());
+    m_Border.color = static_cast<COLORREF>(list[10]->GetInt());
     m_FillArea = list[11]->GetInt();
     m_AreaColor = static_cast<COLORREF>(list[12]->GetInt());
-    m_GridThickness = list[13]->GetDouble();
+    m_Grid.thickness = list[13]->GetDouble();
     m_HorizGrid = list[14]->GetInt();
     m_VertGrid = list[15]->GetInt();
     BuildPens();
@@ -320,40 +316,34 @@ int CGraph::EditProperties()
     if (!dialogs) return 0;
     CGraphPropData graph;
     graph.editAsRaster = m_EditAsRaster;
-    graph.lineColor = m_LineColor;
+    graph.line = m_Line;
     graph.fillColor = m_FillColor;
     graph.graphStyle = m_GraphStyle;
-    graph.lineThickness = m_LineThickness;
     graph.fillUnder = m_FillUnder;
     graph.rasterCustomTick = m_RasterCustomTick;
     graph.rasterLimitRows = m_RasterLimitRows;
     graph.rasterMaxRows = m_RasterMaxRows;
-    graph.rasterColor = m_RasterColor;
+    graph.raster = m_Raster;
     graph.rasterTickHeight = m_RasterTickHeight;
-    graph.rasterThickness = m_RasterThickness;
     CRectPropData border = GetRectPropData();
-    CGraphGridData grid{m_HorizGrid, m_VertGrid, m_GridColor, m_GridStyle, m_GridThickness};
+    CGraphGridData grid{m_HorizGrid, m_VertGrid, m_Grid};
     if (!dialogs->EditGraph(graph, border, grid)) return 0;
-    m_LineColor = graph.lineColor;
+    m_Line = graph.line;
     m_FillColor = graph.fillColor;
     m_GraphStyle = graph.graphStyle;
-    m_LineThickness = graph.lineThickness;
     m_FillUnder = graph.fillUnder;
     if (m_EditAsRaster) {
         m_RasterCustomTick = graph.rasterCustomTick;
         m_RasterLimitRows = graph.rasterLimitRows;
         m_RasterMaxRows = graph.rasterMaxRows;
-        m_RasterColor = graph.rasterColor;
+        m_Raster = graph.raster;
         m_RasterTickHeight = graph.rasterTickHeight;
-        m_RasterThickness = graph.rasterThickness;
         m_EditAsRaster = 0;
     }
     SetRectPropData(border);
     m_HorizGrid = grid.horizGrid;
     m_VertGrid = grid.vertGrid;
-    m_GridColor = grid.color;
-    m_GridStyle = grid.style;
-    m_GridThickness = grid.thickness;
+    m_Grid = grid.line;
     UpdatePens();
     return 1;
 }
@@ -362,15 +352,16 @@ int CGraph::EditProperties()
 
 std::string CGraph::ExpandVarName(const std::string& text) const
 {
-    const int refType = m_pParams ? GetParameterInt(*m_pParams, "Ref. type", 0) : 0;
-    const int filterType = m_pParams ? GetParameterInt(*m_pParams, "Int. filter type", 0) : 0;
+    const int refType = m_pParams ? GetParameterInt(*m_pParams, ParamName::kRefType, 0) : 0;
+    const int filterType = m_pParams ? GetParameterInt(*m_pParams, ParamName::kIntFilterType, 0) : 0;
     bool resultName = false;
     if (m_pBlock && m_pBlock->GetSelectedVariableCount() == 1) {
         // One variable against several references or filter intervals: each
         // graph is one of those, so the result's name tells them apart.
-        if (m_Type == 4)
+        const RefFilterRows rows = DescribeAnalysis(m_Type).m_RefFilterRows;
+        if (rows == RefFilterRows::Crosscorrelogram)
             resultName = refType > 0 || filterType > 0;
-        else if (m_Type == 3 || m_Type == 6 || m_Type == 22)
+        else if (rows == RefFilterRows::Perievent)
             resultName = !((refType == 1 && filterType == 2) || (refType == 2 && filterType == 1));
     }
     if (resultName && m_pResult) {
@@ -406,7 +397,7 @@ void CGraph::ExpandToken(const std::string& token, std::string& text)
     }
     if (token == "<Bin>" || token == "<BinMS>") {
         // Without a parameter list the token stays as written.
-        CPar* bin = m_pParams ? FindParameter(*m_pParams, "Bin (sec)") : nullptr;
+        CPar* bin = m_pParams ? FindParameter(*m_pParams, ParamName::kBinSec) : nullptr;
         if (bin && token == "<Bin>") {
             text = bin->GetValueText();
         } else if (bin) {

@@ -5,10 +5,12 @@
 // (SetResult), fits it into the result's cell and draws it there, so the
 // graph's own settings are shared by every cell of the block.
 
+#include "analyses/AnalysisDescriptors.h"
 #include "graphics/GraphBlock.h"
 #include "graphics/MapSpline.h"
 #include "graphics/Parent.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,8 @@ public:
     // Shows and hides the axes for an analysis type and gives the Y axis the
     // width that the numbers of every graph result need.
     void SetAxesForType(const CParList& results, int firstGraph, int type);
+    // The type the graph is bound to; none for a number naming no analysis.
+    std::optional<AnalysisType> Analysis() const { return AnalysisTypeFromNumber(m_Type); }
     // Pixels the Y axis needs only in the first column, the X axis only in
     // the last row.
     int GetYAxisMargin() const;
@@ -147,18 +151,15 @@ public:
     double m_GlobalMin = 0.0;
     double m_GlobalMax = 1.0;
     double m_LocalMean = 0.0;
-    COLORREF m_GridColor = 0;
-    int m_GridStyle = 2; // 0 solid, 1 dash, 2 dot, 3 dash-dot
-    double m_GridThickness = 0.2;
+    LineSpec m_Grid{0, 0.2, 2};
     int m_HorizGrid = 0; // 0 none, 1 all Y major ticks, 2 Y = 0 only
     int m_VertGrid = 0;
-    double m_LineThickness = 0.0;
-    COLORREF m_LineColor = 0;
+    LineSpec m_Line{0, 0.0}; // drawn solid
     int m_FillUnder = 1;
     CPar* m_pResult = nullptr;       // not owned
     CPar* m_pResultVar = nullptr;    // not owned
     CParList* m_pParams = nullptr;   // not owned
-    int m_Type = 0;
+    int m_Type = 0; // the block's analysis type as stored; see Analysis()
     CPen m_BorderPen;
     CPen m_GridPen;
     CPen m_LinePen;
@@ -167,9 +168,8 @@ public:
     int m_RasterCustomTick = 0;
     int m_RasterLimitRows = 0;
     int m_RasterMaxRows = 100;
-    COLORREF m_RasterColor = 0;
+    LineSpec m_Raster{0, 0.0}; // drawn solid
     double m_RasterTickHeight = 1.0;
-    double m_RasterThickness = 0.0;
     CPen m_RasterPen;
     int m_EditAsRaster = 0;
     double m_Reserved1 = 0.0;

@@ -6,6 +6,7 @@
 
 #include "platform/Helpers.h"
 #include "analyses/ParameterList.h"
+#include "analyses/ParameterNames.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "graphics/GraphDrawUtil.h"
@@ -110,9 +111,9 @@ void CGraph::SelectedRange(const CPar& var, int& fromTick, int& toTick) const
     const double end = m_pDoc ? m_pDoc->GetEndTime() : var.TicksToSeconds(INT32_MAX);
     double from = 0.0;
     double to = end;
-    if (ParamInt("Select Data", 0) != 0) {
-        from = ParamDouble("Select Data From (sec)", 0.0);
-        to = ParamDouble("Select Data To (sec)", end);
+    if (ParamInt(ParamName::kSelectData, 0) != 0) {
+        from = ParamDouble(ParamName::kSelectDataFromSec, 0.0);
+        to = ParamDouble(ParamName::kSelectDataToSec, end);
     }
     fromTick = var.SecondsToTicks(from);
     toTick = var.SecondsToTicks(to);
@@ -138,7 +139,7 @@ void CGraph::Draw(IDrawingContext& dc)
 {
     if (!m_pResult || m_DrawMode == DRAW_NOTHING) return;
     const CRect plot = m_Rect.GetPixelRect();
-    const int w = InchesToPixels(m_LineThickness / 72.0);
+    const int w = InchesToPixels(m_Line.thickness / 72.0);
     // Cells off screen skip their frame and data; the axes and labels still
     // draw, since they may reach into view.
     if (m_MetafileMode || dc.RectVisible(w > 0 ? plot.Inflated(w, w) : plot)) {
@@ -171,8 +172,8 @@ void CGraph::DrawData(IDrawingContext& dc, const CRect& plot)
     const std::string name = column ? column->m_Name : std::string();
     const int columnType = column ? column->m_Type : 0;
 
-    switch (m_Type) {
-    case 0:
+    switch (DescribeAnalysis(m_Type).m_Drawing) {
+    case GraphDrawing::ColumnOrWaveforms:
         if (columnType == PAR_VECTOR) {
             DrawGrid(dc, plot);
             DrawColumn(dc, plot);
@@ -182,88 +183,82 @@ void CGraph::DrawData(IDrawingContext& dc, const CRect& plot)
         }
         StorePlot(0, plot, d, name);
         break;
-    case 1:
-    case 14:
-    case 15:
-    case 16:
-    case 18:
-    case 22:
-    case 23:
+    case GraphDrawing::Column:
         DrawGrid(dc, plot);
         DrawColumn(dc, plot);
         StorePlot(0, plot, d, name);
         break;
-    case 2:
+    case GraphDrawing::ColumnWithReferenceLines:
         DrawGrid(dc, plot);
         DrawColumn(dc, plot);
         if (!(m_pResultVar && m_pResultVar->m_Type == PAR_CONTINUOUS)) DrawReferenceLines(dc, plot, xs, ys);
         StorePlot(0, plot, d, name);
         break;
-    case 3:
-    case 4: DrawCusumSplit(dc, plot, xs, ys); break;
-    case 5:
+    case GraphDrawing::CusumSplit: DrawCusumSplit(dc, plot, xs, ys); break;
+    case GraphDrawing::TimestampRaster:
         DrawTimestampRaster(dc, plot, xs, ys);
         StorePlot(0, plot, d, name);
         break;
-    case 6: DrawPerieventComposition(dc, plot, xs, ys); break;
-    case 7: DrawJointPsth(dc, plot, xs, ys); break;
-    case 8:
+    case GraphDrawing::PerieventComposition: DrawPerieventComposition(dc, plot, xs, ys); break;
+    case GraphDrawing::JointPsth: DrawJointPsth(dc, plot, xs, ys); break;
+    case GraphDrawing::Cumulative:
         DrawGrid(dc, plot);
         DrawCumulative(dc, plot, xs, ys);
         StorePlot(0, plot, d, name);
         break;
-    case 9:
-    case 10:
-    case 12:
+    case GraphDrawing::InstantFrequency:
+    case GraphDrawing::IntervalsVsTime:
+    case GraphDrawing::ValuesVsTime: {
         // Bars and steps mean nothing for single events: these types keep
         // to vertical lines from now on.
         if (m_GraphStyle != GRAPH_POLYLINE && m_GraphStyle != GRAPH_VERTICAL_LINES)
             m_GraphStyle = GRAPH_VERTICAL_LINES;
         DrawGrid(dc, plot);
-        if (m_Type == 9) DrawInstantFrequency(dc, plot, xs, ys);
-        if (m_Type == 10) DrawIntervalsVsTime(dc, plot, xs, ys);
-        if (m_Type == 12) DrawValuesVsTime(dc, plot, xs, ys);
+        const GraphDrawing drawing = DescribeAnalysis(m_Type).m_Drawing;
+        if (drawing == GraphDrawing::InstantFrequency) DrawInstantFrequency(dc, plot, xs, ys);
+        if (drawing == GraphDrawing::IntervalsVsTime) DrawIntervalsVsTime(dc, plot, xs, ys);
+        if (drawing == GraphDrawing::ValuesVsTime) DrawValuesVsTime(dc, plot, xs, ys);
         StorePlot(0, plot, d, name);
         break;
-    case 11:
+    }
+    case GraphDrawing::PoincareMap:
         DrawGrid(dc, plot);
         DrawPoincareMap(dc, plot, xs, ys);
         StorePlot(0, plot, d, name);
         break;
-    case 13:
+    case GraphDrawing::ColorMatrix:
         DrawColorMatrix(dc, plot, 0);
         StorePlot(0, plot, d, name);
         break;
-    case 17:
+    case GraphDrawing::PsthMatrix:
         DrawColorMatrix(dc, plot, 1);
         StorePlot(0, plot, DRect(d.left, d.bottom, d.right, d.top, d.m_PixelsPerInch), name);
         break;
-    case 19:
+    case GraphDrawing::RegularityGraphs:
         DrawGrid(dc, plot);
         DrawRegularityGraphs(dc, plot);
         StorePlot(0, plot, d, name);
         break;
-    case 20: {
+    case GraphDrawing::PlaceCellMap: {
         CRect map = plot;
         DrawPlaceCellMap(dc, plot, 1, map);
-        const DRect params(ParamDouble("X Min", 0.0), ParamDouble("Y Max", 256.0), ParamDouble("X Max", 256.0),
-                           ParamDouble("Y Min", 0.0), d.m_PixelsPerInch);
+        const DRect params(ParamDouble(ParamName::kXMin, 0.0), ParamDouble(ParamName::kYMax, 256.0), ParamDouble(ParamName::kXMax, 256.0),
+                           ParamDouble(ParamName::kYMin, 0.0), d.m_PixelsPerInch);
         StorePlot(0, map, params, name);
         break;
     }
-    case 21:
+    case GraphDrawing::ReverseCorrelationMap:
         DrawReverseCorrelationMap(dc, plot);
         StorePlot(0, plot, d, name);
         break;
-    case 24:
-    case 25:
+    case GraphDrawing::SpectrogramMatrix:
         // These maps always show their own range.
         m_pYAxis->m_MinType = RANGE_LOCAL;
         m_pYAxis->m_MaxType = RANGE_LOCAL;
         DrawColorMatrix(dc, plot, 0);
         StorePlot(0, plot, d, name);
         break;
-    default: break;
+    case GraphDrawing::None: break;
     }
 }
 
@@ -272,7 +267,7 @@ void CGraph::DrawCusumSplit(IDrawingContext& dc, const CRect& plot, double xs, d
     const DRect& d = m_DataRect;
     const CPar* column = FirstColumn();
     const std::string name = column ? column->m_Name : std::string();
-    const int cusum = ParamInt("Draw Cusum", 0);
+    const int cusum = ParamInt(ParamName::kDrawCusum, 0);
     if (cusum <= 0) {
         DrawGrid(dc, plot);
         DrawColumn(dc, plot);
@@ -328,7 +323,7 @@ void CGraph::DrawPerieventComposition(IDrawingContext& dc, const CRect& plot, do
         if (continuous) colorScale(nullptr);
         StorePlot(1, plot, DRect(d.left, 0.0, d.right, static_cast<double>(rows), d.m_PixelsPerInch), name);
     } else if (column->m_Type == PAR_VECTOR) {
-        const double q = ParamDouble("Hist. height(%)", 45.0);
+        const double q = ParamDouble(ParamName::kHistHeightPercent, 45.0);
         const int h = plot.Height();
         CRect hist = plot;
         hist.top = plot.bottom - ClampPixels(h * q * 0.01);
@@ -372,15 +367,17 @@ void CGraph::AdjustAxesForType()
         y.m_Rect.bottom = m_Rect.bottom;
         y.m_Rect.top = m_Rect.bottom - m_Rect.Height() * share;
     };
-    if (m_Type == 6) {
+    const std::optional<AnalysisType> type = Analysis();
+    if (type == AnalysisType::PerieventRaster) {
         if (IsVector(FirstColumn()))
-            spanLowerPart(ParamDouble("Hist. height(%)", 45.0) * 0.01);
+            spanLowerPart(ParamDouble(ParamName::kHistHeightPercent, 45.0) * 0.01);
         else
             y.m_Shown = 0;
     }
-    if ((m_Type == 3 || m_Type == 4) && ParamInt("Draw Cusum", 0) > 0) spanLowerPart(kCusumHistogramShare);
-    m_pXAxis->m_IntegerTicks = m_Type == 22 ? 1 : 0;
-    y.m_TopDown = m_Type == 17 ? 1 : 0;
+    if (DescribeAnalysis(m_Type).m_Drawing == GraphDrawing::CusumSplit && ParamInt(ParamName::kDrawCusum, 0) > 0)
+        spanLowerPart(kCusumHistogramShare);
+    m_pXAxis->m_IntegerTicks = type == AnalysisType::EpochCounts ? 1 : 0;
+    y.m_TopDown = type == AnalysisType::PsthVsTime ? 1 : 0;
 }
 
 void CGraph::DrawChildren(IDrawingContext& dc)
@@ -389,7 +386,9 @@ void CGraph::DrawChildren(IDrawingContext& dc)
         if (!child->m_Shown) continue;
         const int kind = child->GetKind();
         // A joint PSTH labels its own matrix.
-        if (m_Type == 7 && kind == KIND_TEXT && static_cast<CText*>(child)->m_Text == "<VarName>") continue;
+        if (Analysis() == AnalysisType::JointPsth && kind == KIND_TEXT &&
+            static_cast<CText*>(child)->m_Text == "<VarName>")
+            continue;
         child->Draw(dc);
         if (!m_pBlock) continue;
         if (kind == KIND_XAXIS) m_pBlock->StoreGraphXAxisRect(m_GraphIndex, 0, child->GetPixelRect());
@@ -408,10 +407,10 @@ void CGraph::DrawGrid(IDrawingContext& dc, const CRect& r)
     // Printers get a solid pen and the dashes one by one, so they keep their
     // length at any resolution.
     const CPen oldPen =
-        dc.SelectPen(printing ? MakePointsPen(m_GridThickness, m_PixelsPerInch, m_GridColor) : m_GridPen);
+        dc.SelectPen(printing ? MakePointsPen(m_Grid, m_PixelsPerInch) : m_GridPen);
     int e = InchesToPixels(0.06);
     if (e < 2) e = 2;
-    const bool dashed = printing && m_GridStyle != 0;
+    const bool dashed = printing && m_Grid.style != 0;
 
     const auto values = [&](const CAxis* axis, int mode, double top, auto line) {
         if (mode == 0 || !axis) return;
@@ -436,7 +435,7 @@ void CGraph::DrawGrid(IDrawingContext& dc, const CRect& r)
             const int y = r.bottom - RoundToNearest((v - d.bottom) * ys);
             if (y < r.top || y > r.bottom) return;
             if (dashed)
-                ForEachDash(m_GridStyle, e, r.left, r.right, [&](int a, int b) { dc.DrawLine(a, y, b, y); });
+                ForEachDash(m_Grid.style, e, r.left, r.right, [&](int a, int b) { dc.DrawLine(a, y, b, y); });
             else
                 dc.DrawLine(r.left, y, r.right, y);
         });
@@ -446,7 +445,7 @@ void CGraph::DrawGrid(IDrawingContext& dc, const CRect& r)
             const int x = r.left + RoundToNearest((v - d.left) * xs);
             if (x < r.left || x > r.right) return;
             if (dashed)
-                ForEachDash(m_GridStyle, e, r.top, r.bottom, [&](int a, int b) { dc.DrawLine(x, a, x, b); });
+                ForEachDash(m_Grid.style, e, r.top, r.bottom, [&](int a, int b) { dc.DrawLine(x, a, x, b); });
             else
                 dc.DrawLine(x, r.bottom, x, r.top);
         });

@@ -6,6 +6,8 @@
 
 #include "graphics/Graph.h"
 
+#include "analyses/DocAnalyses.h"
+#include "analyses/ParameterNames.h"
 #include "analyses/numeric/AxisTicks.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -205,18 +207,18 @@ void CGraph::DrawPlaceCellMap(IDrawingContext& dc, CRect r, int, CRect& mapRect)
     const int pw = r.Width();
     const int ph = r.Height();
     if (pw <= 0 || ph <= 0) return;
-    const int display = ParamInt("Display", 0);
+    const int display = ParamInt(ParamName::kDisplay, 0);
     const bool hasBar = display >= 2 && display <= 5;
 
     double min = 0.0;
     double max = column->m_Extra3 > 0.0 ? column->m_Extra3 : 1.0;
     if (m_pBlock) ResolveColorScaleRange(m_pBlock->GetColorScaleSettings(), min, max);
     CMatrixPalette::FixRange(min, max);
-    const CMatrixPalette palette(ParamInt("Matrix Scale", 0));
+    const CMatrixPalette palette(ParamInt(ParamName::kMatrixScale, 0));
 
     // Figure: the map square with the colour bar and its labels left of it.
     const double ppi = m_Rect.m_PixelsPerInch;
-    const double labelPoints = m_pYAxis ? m_pYAxis->m_LabelSize : 8.0;
+    const double labelPoints = m_pYAxis ? m_pYAxis->m_LabelFontSpec.size : 8.0;
     const int f = PointsToPixels(labelPoints, ppi);
     const int cbw = hasBar ? TruncatePixels(1.8 * f) : 0;
     const double w = hasBar ? 0.2 : 0.0;
@@ -268,7 +270,7 @@ void CGraph::DrawPlaceCellMap(IDrawingContext& dc, CRect r, int, CRect& mapRect)
             CFont labelFont = m_pYAxis ? m_pYAxis->GetLabelFont() : CFont{};
             labelFont.escapement = 0;
             const CFont oldFont = dc.SelectFont(labelFont);
-            const COLORREF oldColor = dc.SetTextColor(m_pYAxis ? m_pYAxis->m_LabelColor : 0);
+            const COLORREF oldColor = dc.SetTextColor(m_pYAxis ? m_pYAxis->m_LabelFontSpec.color : 0);
             const bool oldOpaque = dc.SetBkOpaque(false);
             const int oldAlign = dc.SetTextAlign(TA_RIGHT | TA_TOP);
             const CPen oldPen = dc.SelectPen(m_LinePen);
@@ -291,13 +293,13 @@ void CGraph::DrawPlaceCellMap(IDrawingContext& dc, CRect r, int, CRect& mapRect)
         }
     }
 
-    const double xMin = ParamDouble("X Min", 0.0);
-    const double xMax = ParamDouble("X Max", 256.0);
-    const double yMin = ParamDouble("Y Min", 0.0);
-    const double yMax = ParamDouble("Y Max", 256.0);
+    const double xMin = ParamDouble(ParamName::kXMin, 0.0);
+    const double xMax = ParamDouble(ParamName::kXMax, 256.0);
+    const double yMin = ParamDouble(ParamName::kYMin, 0.0);
+    const double yMax = ParamDouble(ParamName::kYMax, 256.0);
     const bool ranges = xMax > xMin && yMax > yMin && std::isfinite(xMax - xMin) && std::isfinite(yMax - yMin);
     const MapMatrix matrix(column);
-    const bool grid = ParamInt("Draw Grid", 0) != 0;
+    const bool grid = ParamInt(ParamName::kDrawGrid, 0) != 0;
     if (!ranges || matrix.Columns() == 0 || S <= 0) return;
     const CellGeometry cells(square, matrix.Columns(), matrix.Rows());
 
@@ -325,7 +327,7 @@ void CGraph::DrawPlaceCellMap(IDrawingContext& dc, CRect r, int, CRect& mapRect)
         std::vector<float> ys;
         int step = 0;
         std::string error;
-        if (!m_pDoc || !m_pParams || !m_pDoc->PreparePositionData(*m_pParams, ticks, xs, ys, &step, error)) return;
+        if (!m_pDoc || !m_pParams || !PreparePositionData(*m_pDoc, *m_pParams, ticks, xs, ys, &step, error)) return;
         const double sx = S / (xMax - xMin);
         const double sy = S / (yMax - yMin);
         const auto map = [&](double x, double y) {
@@ -351,12 +353,12 @@ void CGraph::DrawPlaceCellMap(IDrawingContext& dc, CRect r, int, CRect& mapRect)
         }
         if (display == 1 && m_pResultVar && m_pResultVar->m_Type == PAR_TIMESTAMPS && n > 0) {
             CPar* var = m_pResultVar;
-            const int dot = std::max(1, TruncatePixels(2.0 * m_LineThickness / 72.0 * ppi));
+            const int dot = std::max(1, TruncatePixels(2.0 * m_Line.thickness / 72.0 * ppi));
             int from = 0;
             int to = 0;
             SelectedRange(*var, from, to);
             std::vector<int> marks;
-            MarkTimestamps(marks, var, ParamInt("Interval filter", 0), from, to);
+            MarkTimestamps(marks, var, ParamInt(ParamName::kIntervalFilter, 0), from, to);
             int hint = 0;
             const size_t count = std::min(marks.size(), var->m_Timestamps.size());
             for (size_t s = 0; s < count; ++s) {
@@ -382,16 +384,16 @@ void CGraph::DrawPlaceCellMap(IDrawingContext& dc, CRect r, int, CRect& mapRect)
                 }
                 const CPoint p = map(x, y);
                 if (p.x < square.left || p.x > square.right || p.y < square.top || p.y > square.bottom) continue;
-                dc.FillRect({p.x, p.y, p.x + dot, p.y + dot}, m_LineColor);
+                dc.FillRect({p.x, p.y, p.x + dot, p.y + dot}, m_Line.color);
             }
         }
         return;
     }
     if (!hasBar) return;
 
-    const bool visitRule = ParamInt("Bins with Num.Vis.<Min", 0) != 0;
-    const bool timeRule = ParamInt("Bins w/Time Spent<Min", 0) != 0;
-    if (ParamInt("Smooth Colors", 0) == 0) {
+    const bool visitRule = ParamInt(ParamName::kBinsWithNumVisBelowMin, 0) != 0;
+    const bool timeRule = ParamInt(ParamName::kBinsWithTimeSpentBelowMin, 0) != 0;
+    if (ParamInt(ParamName::kSmoothColors, 0) == 0) {
         DrawCells(dc, matrix, cells, palette, min, max, [&](size_t i, size_t j) {
             if (display != 5) return false;
             const int flags = matrix.Flags(i, j);
@@ -445,18 +447,18 @@ void CGraph::DrawReverseCorrelationMap(IDrawingContext& dc, CRect r)
 {
     const MapMatrix matrix(FirstColumn());
     if (matrix.Columns() == 0 || r.Width() <= 0 || r.Height() <= 0) return;
-    const double xMin = ParamDouble("X Min", 0.0);
-    const double xMax = ParamDouble("X Max", 4.0);
-    const double yMin = ParamDouble("Y Min", 0.0);
-    const double yMax = ParamDouble("Y Max", 4.0);
+    const double xMin = ParamDouble(ParamName::kXMin, 0.0);
+    const double xMax = ParamDouble(ParamName::kXMax, 4.0);
+    const double yMin = ParamDouble(ParamName::kYMin, 0.0);
+    const double yMax = ParamDouble(ParamName::kYMax, 4.0);
     if (!(xMax > xMin) || !(yMax > yMin)) return;
-    double min = ParamDouble("Z Min", -1.0);
-    double max = ParamDouble("Z Max", 1.0);
+    double min = ParamDouble(ParamName::kZMin, -1.0);
+    double max = ParamDouble(ParamName::kZMax, 1.0);
     CMatrixPalette::FixRange(min, max);
-    const CMatrixPalette palette(ParamInt("Matrix Scale", 0));
+    const CMatrixPalette palette(ParamInt(ParamName::kMatrixScale, 0));
     const CellGeometry cells(r, matrix.Columns(), matrix.Rows());
     CDrawingStateGuard guard(dc);
-    if (ParamInt("Smooth Colors", 0) == 0) {
+    if (ParamInt(ParamName::kSmoothColors, 0) == 0) {
         DrawCells(dc, matrix, cells, palette, min, max, [](size_t, size_t) { return false; });
         return;
     }

@@ -5,6 +5,8 @@
 
 #include "graphics/Graph.h"
 
+#include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "graphics/CellImage.h"
@@ -91,7 +93,7 @@ void CGraph::DrawJointPsth(IDrawingContext& dc, const CRect& plot, double, doubl
     const int ph = plot.Height();
     // Without the matrix rows there is no figure to lay out.
     if (!column || column->m_SubValues.empty() || pw <= 0 || ph <= 0) return;
-    double f = ParamDouble("Font size (% matrix)", 10.0) / 100.0;
+    double f = ParamDouble(ParamName::kFontSizePercentMatrix, 10.0) / 100.0;
     if (!(f >= 0.0)) f = 0.0;
     f = std::min(f, 1.0);
 
@@ -135,8 +137,8 @@ void CGraph::DrawJointPsth(IDrawingContext& dc, const CRect& plot, double, doubl
     CDrawingStateGuard guard(dc);
     double min = 0.0;
     double max = 1.0;
-    const CPar* fixedMin = ResultValue("ColorScaleMin");
-    const CPar* fixedMax = ResultValue("ColorScaleMax");
+    const CPar* fixedMin = ResultValue(ResultName::kColorScaleMin);
+    const CPar* fixedMax = ResultValue(ResultName::kColorScaleMax);
     int compute = 1;
     if (fixedMin && fixedMax) {
         min = fixedMin->GetDouble();
@@ -167,7 +169,7 @@ void CGraph::DrawJointPsth(IDrawingContext& dc, const CRect& plot, double, doubl
     const int oldAlign = dc.SetTextAlign(TA_CENTER | TA_TOP);
 
     // Colour bar with its limits.
-    const CMatrixPalette palette(ParamInt("Matrix Scale", 0));
+    const CMatrixPalette palette(ParamInt(ParamName::kMatrixScale, 0));
     const int span = MR - ML;
     const int bandWidth = std::max(1, span / 256) + 1;
     for (int k = 0; k < 256; ++k) {
@@ -191,7 +193,7 @@ void CGraph::DrawJointPsth(IDrawingContext& dc, const CRect& plot, double, doubl
     // Names: the bottom neuron under its histogram, the result's variable
     // turned up beside the left one.
     dc.SetTextAlign(TA_CENTER | TA_TOP);
-    const int bottomNeuron = ParamInt("Bottom Neuron", -1);
+    const int bottomNeuron = ParamInt(ParamName::kBottomNeuron, -1);
     if (m_pDoc && bottomNeuron >= 0 && static_cast<size_t>(bottomNeuron) < m_pDoc->m_TimestampVars.size()) {
         if (const CPar* var = m_pDoc->m_TimestampVars[static_cast<size_t>(bottomNeuron)])
             dc.TextOut((ML + MR) / 2, MB + g4 + h / 2, var->m_Name);
@@ -241,7 +243,7 @@ void CGraph::DrawJpsthMatrix(IDrawingContext& dc, CRect r, double* min, double* 
         m_pBlock->StoreMatrixGraphScale(m_GraphIndex, 0, d.left, xStep, static_cast<int>(n), d.left, xStep,
                                         static_cast<int>(n), column);
 
-    const CMatrixPalette palette(ParamInt("Matrix Scale", 0));
+    const CMatrixPalette palette(ParamInt(ParamName::kMatrixScale, 0));
     const double cs = (r.bottom - r.top) / static_cast<double>(n);
     const int ci = std::max(1, TruncatePixels(cs));
     // Row g from the bottom, element i of it from the left.
@@ -355,7 +357,7 @@ void CGraph::DrawColorMatrix(IDrawingContext& dc, CRect r, int flipped)
     double min = m_pYAxis ? m_pYAxis->m_ColorScaleMin : 0.0;
     double max = m_pYAxis ? m_pYAxis->m_ColorScaleMax : 1.0;
     CMatrixPalette::FixRange(min, max);
-    const CMatrixPalette palette(ParamInt("Matrix Scale", 0));
+    const CMatrixPalette palette(ParamInt(ParamName::kMatrixScale, 0));
 
     const DRect& d = m_DataRect;
     StorePlot(0, r, DRect(d.left, d.right, d.right, d.left, d.m_PixelsPerInch), column->m_Name);

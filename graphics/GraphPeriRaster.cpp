@@ -6,6 +6,7 @@
 
 #include "graphics/Graph.h"
 
+#include "analyses/ParameterNames.h"
 #include "platform/Helpers.h"
 #include "analyses/ParameterList.h"
 #include "platform/RandomAndSearch.h"
@@ -67,7 +68,7 @@ bool CGraph::PrepareRasterRows(RasterRows& rows, CPar* var, CPar* ref, const CRe
     if (!var || !ref || ref->m_Timestamps.empty() || !(tickVar.m_Value > 0.0) || !(var->m_Value > 0.0)) return false;
     rows.var = var;
     rows.ref = ref;
-    rows.filter = ParamInt("Int. filter type", 0) > 0 ? m_pResult->m_ExtraInt : ParamInt("Interval filter", 0);
+    rows.filter = ParamInt(ParamName::kIntFilterType, 0) > 0 ? m_pResult->m_ExtraInt : ParamInt(ParamName::kIntervalFilter, 0);
     const DRect& d = m_DataRect;
     rows.t0 = tickVar.SecondsToTicks(d.left);
     rows.t1 = tickVar.SecondsToTicks(d.right);
@@ -80,9 +81,9 @@ bool CGraph::PrepareRasterRows(RasterRows& rows, CPar* var, CPar* ref, const CRe
     for (size_t i = 0; i < marks.size(); ++i)
         if (marks[i]) trials.emplace_back(0, ref->m_Timestamps[i]);
 
-    const int sortTrials = ParamInt("Sort trials", 0);
-    const int sortEvent = ParamInt("Sort event", 0);
-    CPar* sortVar = sortTrials > 0 && m_pDoc ? m_pDoc->GetReferenceVar(ParamInt("Sort ref.", -1)) : nullptr;
+    const int sortTrials = ParamInt(ParamName::kSortTrials, 0);
+    const int sortEvent = ParamInt(ParamName::kSortEvent, 0);
+    CPar* sortVar = sortTrials > 0 && m_pDoc ? m_pDoc->GetReferenceVar(ParamInt(ParamName::kSortRef, -1)) : nullptr;
     if (sortVar) {
         const std::vector<int32_t>& s = Ticks(*sortVar);
         const int n = Count(s);
@@ -117,7 +118,7 @@ bool CGraph::PrepareRasterRows(RasterRows& rows, CPar* var, CPar* ref, const CRe
 
 void CGraph::DrawRasterMarkers(IDrawingContext& dc, const RasterRows& rows, const CRect& r, double xs, int span)
 {
-    const CPar* markers = m_pParams ? FindParameter(*m_pParams, "Markers") : nullptr;
+    const CPar* markers = m_pParams ? FindParameter(*m_pParams, ParamName::kMarkers) : nullptr;
     if (!markers || markers->m_SubValues.empty() || !m_pDoc) return;
     const int size = InchesToPixels(markers->GetDouble() / 72.0);
     const int half = size / 2;
@@ -184,7 +185,7 @@ int CGraph::DrawPerieventRaster(IDrawingContext& dc, const CRect& r, double xs, 
     };
 
     // Background first, so that the ticks lie on top.
-    const CPar* background = m_pParams ? FindParameter(*m_pParams, "Background Intervals") : nullptr;
+    const CPar* background = m_pParams ? FindParameter(*m_pParams, ParamName::kBackgroundIntervals) : nullptr;
     if (background && !background->m_SubValues.empty() && m_pDoc) {
         CPar window("window", PAR_INTERVALS);
         CPar nearby("nearby", PAR_INTERVALS);
@@ -256,7 +257,7 @@ int CGraph::DrawContinuousRaster(IDrawingContext& dc, const CRect& r, double xs,
     if (!var || var->m_Type != PAR_CONTINUOUS || !ref) return 0;
     RasterRows rows;
     if (!PrepareRasterRows(rows, var, ref, r, xs, *ref)) return 0;
-    const double bin = ParamDouble("Bin (sec)", 0.001);
+    const double bin = ParamDouble(ParamName::kBinSec, 0.001);
     if (!(bin > 0.0) || !std::isfinite(bin)) return rows.Rows();
 
     CDrawingStateGuard guard(dc);

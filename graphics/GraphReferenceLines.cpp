@@ -4,10 +4,12 @@
 
 #include "graphics/Graph.h"
 
-#include "platform/Helpers.h"
+#include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
 #include "document/Par.h"
 #include "graphics/GraphDrawUtil.h"
 #include "graphics/PolylineBuffer.h"
+#include "platform/Helpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +39,7 @@ const CPar* VectorOrNull(const CPar* p)
 
 CPen CGraph::StylePen(int style, int baseWidth) const
 {
-    CPen pen{PenStyle::Solid, baseWidth, m_LineColor};
+    CPen pen{PenStyle::Solid, baseWidth, m_Line.color};
     if (style == STYLE_DOUBLE) pen.width = 2 * baseWidth;
     if (style == STYLE_TRIPLE) pen.width = 3 * baseWidth;
     if (style >= STYLE_FIRST_COLOR && style < STYLE_FIRST_COLOR + static_cast<int>(std::size(kStyleColors)))
@@ -47,7 +49,7 @@ CPen CGraph::StylePen(int style, int baseWidth) const
 
 CPen CGraph::CreateLineStylePen(int style) const
 {
-    return StylePen(style, InchesToPixels(m_LineThickness / 72.0));
+    return StylePen(style, InchesToPixels(m_Line.thickness / 72.0));
 }
 
 void CGraph::DrawStepCurve(IDrawingContext& dc, const CRect&, CPoint start, const std::vector<int>& ends,
@@ -67,21 +69,22 @@ void CGraph::DrawReferenceLines(IDrawingContext& dc, const CRect& r, double xs, 
 {
     if (!m_pResult) return;
     CDrawingStateGuard guard(dc);
-    const bool conf = ParamInt("Draw confidence limits", 0) != 0;
-    const bool mean = ParamInt("Draw mean freq.", 0) != 0;
-    const int confStyle = ParamInt("Conf. line style", 0);
-    const int meanStyle = ParamInt("Mean line style", 1);
-    const int predictorStyle = ParamInt("Predictor line style", 4);
-    const bool subtract = ParamInt("Subtract predictor", 0) != 0;
+    const bool conf = ParamInt(ParamName::kDrawConfidenceLimits, 0) != 0;
+    const bool mean = ParamInt(ParamName::kDrawMeanFreq, 0) != 0;
+    const int confStyle = ParamInt(ParamName::kConfLineStyle, 0);
+    const int meanStyle = ParamInt(ParamName::kMeanLineStyle, 1);
+    const int predictorStyle = ParamInt(ParamName::kPredictorLineStyle, 4);
+    const bool subtract = ParamInt(ParamName::kSubtractPredictor, 0) != 0;
     int d = InchesToPixels(0.06);
     if (d <= 1) d = 2;
     const CPlotMap map{r, m_DataRect.left, m_DataRect.bottom, xs, ys};
 
-    const CPar* high = ResultValue("Conf. High");
-    const CPar* low = ResultValue("Conf. Low");
+    const CPar* high = ResultValue(ResultName::kConfHigh);
+    const CPar* low = ResultValue(ResultName::kConfLow);
     const CPar* highVector = VectorOrNull(high);
     enum { LEVELS, BAND, PREDICTOR } mode = LEVELS;
-    if (m_Type == 4 && highVector && !highVector->m_Values.empty()) mode = subtract ? BAND : PREDICTOR;
+    if (Analysis() == AnalysisType::Crosscorrelogram && highVector && !highVector->m_Values.empty())
+        mode = subtract ? BAND : PREDICTOR;
 
     // A vector as steps: across each bin at its level, the levels clamped.
     const auto steps = [&](const CPar* vector, double sign) {
@@ -108,7 +111,7 @@ void CGraph::DrawReferenceLines(IDrawingContext& dc, const CRect& r, double xs, 
         }
     };
 
-    if (const CPar* variableMean = ResultValue("Variable Mean")) {
+    if (const CPar* variableMean = ResultValue(ResultName::kVariableMean)) {
         if (mean) {
             dc.SelectPen(CreateLineStylePen(meanStyle));
             steps(VectorOrNull(variableMean), 1.0);
@@ -125,7 +128,7 @@ void CGraph::DrawReferenceLines(IDrawingContext& dc, const CRect& r, double xs, 
             horizontal(high ? high->GetDouble() : 0.001, confStyle);
             horizontal(low ? low->GetDouble() : 0.0, confStyle);
         }
-        if (mean) horizontal(ResultNumber("Mean", 0.0005), meanStyle);
+        if (mean) horizontal(ResultNumber(ResultName::kMean, 0.0005), meanStyle);
     }
     if (mode == BAND && conf) {
         dc.SelectPen(CreateLineStylePen(confStyle));
@@ -201,7 +204,7 @@ void CGraph::DrawCusum(IDrawingContext& dc, const CRect& r, double& halfRange, i
     const std::vector<double> empty;
     const std::vector<double>& v = column && column->m_Type == PAR_VECTOR ? column->m_Values : empty;
     const int n = static_cast<int>(v.size());
-    const double w = ResultNumber("Norm. Factor", 1.0);
+    const double w = ResultNumber(ResultName::kNormFactor, 1.0);
     // Without bins or without a factor there is nothing to accumulate.
     if (n == 0 || w == 0.0 || !std::isfinite(w)) {
         DrawMiddleLine(dc, r, halfRange);
@@ -261,8 +264,8 @@ void CGraph::DrawCusumAfterReference(IDrawingContext& dc, const CRect& r, double
     const std::vector<double> empty;
     const std::vector<double>& v = column && column->m_Type == PAR_VECTOR ? column->m_Values : empty;
     const int n = static_cast<int>(v.size());
-    const double m = ResultNumber("Mean Before Ref.", 0.001);
-    const double kd = RoundHalfUp(ResultNumber("Bins Before Ref.", 0.0));
+    const double m = ResultNumber(ResultName::kMeanBeforeRef, 0.001);
+    const double kd = RoundHalfUp(ResultNumber(ResultName::kBinsBeforeRef, 0.0));
     // The cusum needs bins before the reference to take the base from.
     if (n == 0 || m == 0.0 || !std::isfinite(m) || !(column->m_X < 0.0) || !(kd > 0.0) || !(kd < n)) {
         DrawMiddleLine(dc, r, halfRange);

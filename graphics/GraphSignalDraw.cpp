@@ -5,6 +5,8 @@
 
 #include "graphics/Graph.h"
 
+#include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
 #include "document/Par.h"
 #include "document/ParData.h"
 #include "graphics/GraphDrawUtil.h"
@@ -221,8 +223,8 @@ void CGraph::DrawPoincareMap(IDrawingContext& dc, const CRect& r, double xs, dou
     int to = 0;
     SelectedRange(*var, from, to);
     std::vector<int> marks;
-    MarkTimestamps(marks, var, ParamInt("Interval filter", 0), from, to);
-    const int s = std::max(1, InchesToPixels(m_LineThickness / 72.0));
+    MarkTimestamps(marks, var, ParamInt(ParamName::kIntervalFilter, 0), from, to);
+    const int s = std::max(1, InchesToPixels(m_Line.thickness / 72.0));
     const int width = std::max(r.Width() - 1, 0);
     const int height = std::max(r.Height() - 1, 0);
     for (int i = 2; i < n; ++i) {
@@ -235,7 +237,7 @@ void CGraph::DrawPoincareMap(IDrawingContext& dc, const CRect& r, double xs, dou
         // The later interval across, the earlier one up.
         const int x = r.left + std::clamp(ClampPixels((d1 / var->m_Value - d.left) * xs), 0, width);
         const int y = r.bottom - std::clamp(ClampPixels((d0 / var->m_Value - d.bottom) * ys), 0, height);
-        dc.FillRect({x, y, x + s, y + s}, m_LineColor);
+        dc.FillRect({x, y, x + s, y + s}, m_Line.color);
     }
 }
 
@@ -258,7 +260,7 @@ void CGraph::DrawRegularityGraphs(IDrawingContext& dc, const CRect& r)
     CClipToPlot clip(dc, r, m_MetafileMode != 0);
     CDrawingStateGuard guard(dc);
     dc.SelectBrush(m_FillUnder ? CBrush{false, m_FillColor} : CBrush{true, 0});
-    const int base = std::max(1, InchesToPixels(m_LineThickness / 72.0));
+    const int base = std::max(1, InchesToPixels(m_Line.thickness / 72.0));
     // Through the bin centres; y gives each value's pixel row.
     const auto curve = [&](const std::vector<double>& v, auto y) {
         CPolylineBuffer line(dc, m_ReducePixelColumns);
@@ -271,20 +273,20 @@ void CGraph::DrawRegularityGraphs(IDrawingContext& dc, const CRect& r)
     const auto valueY = [&](double v) { return map.ClampedY(v); };
     // "ISI Graph" and "CV Graph" count from "None": style s is line style
     // s + 1 of the reference lines.
-    const int isiStyle = ParamInt("ISI Graph", 1);
+    const int isiStyle = ParamInt(ParamName::kIsiGraph, 1);
     if (isiStyle > 0) {
         dc.SelectPen(StylePen(isiStyle + 1, base));
         curve(column->m_Values, valueY);
     }
-    const CPar* sd = ResultValue("Stdev ISI");
-    if (sd && static_cast<int>(sd->m_Values.size()) == n && ParamInt("SD Graph", 1) == 1) {
+    const CPar* sd = ResultValue(ResultName::kStdevIsi);
+    if (sd && static_cast<int>(sd->m_Values.size()) == n && ParamInt(ParamName::kSdGraph, 1) == 1) {
         dc.SelectPen(m_LinePen);
         curve(sd->m_Values, valueY);
     }
-    const CPar* cv = ResultValue("CV");
-    const int cvStyle = ParamInt("CV Graph", 0);
+    const CPar* cv = ResultValue(ResultName::kCv);
+    const int cvStyle = ParamInt(ParamName::kCvGraph, 0);
     if (cv && static_cast<int>(cv->m_Values.size()) == n && cvStyle > 0) {
-        double top = ParamDouble("CV Graph Max", 10.0);
+        double top = ParamDouble(ParamName::kCvGraphMax, 10.0);
         if (!(top > 0.0) || !std::isfinite(top)) top = 10.0;
         dc.SelectPen(StylePen(cvStyle + 1, base));
         curve(cv->m_Values, [&](double c) {

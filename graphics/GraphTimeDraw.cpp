@@ -4,10 +4,11 @@
 
 #include "graphics/Graph.h"
 
-#include "platform/RandomAndSearch.h"
+#include "analyses/ParameterNames.h"
 #include "document/Par.h"
 #include "graphics/GraphDrawUtil.h"
 #include "graphics/PolylineBuffer.h"
+#include "platform/RandomAndSearch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,12 +39,12 @@ void CGraph::DrawTimestampRaster(IDrawingContext& dc, const CRect& r, double xs,
         return;
     }
     if (!HasTimestamps(var)) return;
-    const int filter = ParamInt("Interval filter", 0);
+    const int filter = ParamInt(ParamName::kIntervalFilter, 0);
     int from = 0;
     int to = 0;
     SelectedRange(*var, from, to);
 
-    const double p = ParamDouble("Vert. size (%)", 60.0);
+    const double p = ParamDouble(ParamName::kVertSizePercent, 60.0);
     const int hgt = r.Height();
     const int l = ClampPixels(hgt * p * 0.01);
     const int top = r.top + hgt / 2 - l / 2;
@@ -106,7 +107,7 @@ void CGraph::DrawCumulative(IDrawingContext& dc, const CRect& r, double xs, doub
         }
         line.Add({r.right, y});
     }
-    if (ParamInt("Draw Ticks", 0) != 0) {
+    if (ParamInt(ParamName::kDrawTicks, 0) != 0) {
         std::vector<CPoint> ends;
         for (int i = i0; i < n && ts[static_cast<size_t>(i)] <= t1; ++i) {
             const int x = map.X(var->TicksToSeconds(ts[static_cast<size_t>(i)]));
@@ -128,8 +129,8 @@ void CGraph::DrawInstantFrequency(IDrawingContext& dc, const CRect& r, double xs
     const int t1 = var->SecondsToTicks(m_DataRect.right);
     const int i0 = FirstInView(*var, m_DataRect.left);
     if (i0 >= n) return;
-    const int points = ParamInt("Graph Style", 0);
-    const int s = std::max(1, InchesToPixels(m_LineThickness / 72.0));
+    const int points = ParamInt(ParamName::kGraphStyle, 0);
+    const int s = std::max(1, InchesToPixels(m_Line.thickness / 72.0));
     const CPlotMap map{r, m_DataRect.left, m_DataRect.bottom, xs, ys};
 
     const CPen oldPen = dc.SelectPen(m_LinePen);
@@ -146,7 +147,7 @@ void CGraph::DrawInstantFrequency(IDrawingContext& dc, const CRect& r, double xs
             if (!(f > 0.0)) continue;
             const int y = std::max(r.top, r.bottom - ClampPixels(f * ys));
             if (points == 1)
-                dc.FillRect({x - s / 2, y - s / 2, x - s / 2 + s, y - s / 2 + s}, m_LineColor);
+                dc.FillRect({x - s / 2, y - s / 2, x - s / 2 + s, y - s / 2 + s}, m_Line.color);
             else if (m_GraphStyle == GRAPH_VERTICAL_LINES)
                 ends.insert(ends.end(), {{x, r.bottom}, {x, y}});
             else if (m_GraphStyle == GRAPH_POLYLINE)
@@ -165,7 +166,7 @@ void CGraph::DrawIntervalsVsTime(IDrawingContext& dc, const CRect& r, double xs,
     const int n = static_cast<int>(ts.size());
     const int t1 = var->SecondsToTicks(m_DataRect.right);
     const int i0 = FirstInView(*var, m_DataRect.left);
-    const int s = std::max(1, InchesToPixels(m_LineThickness / 72.0));
+    const int s = std::max(1, InchesToPixels(m_Line.thickness / 72.0));
     const CPlotMap map{r, m_DataRect.left, m_DataRect.bottom, xs, ys};
     for (int i = i0 + 1; i < n && ts[static_cast<size_t>(i)] < t1; ++i) {
         const int x = map.X(var->TicksToSeconds(ts[static_cast<size_t>(i)]));
@@ -173,7 +174,7 @@ void CGraph::DrawIntervalsVsTime(IDrawingContext& dc, const CRect& r, double xs,
             static_cast<double>(int64_t{ts[static_cast<size_t>(i)]} - ts[static_cast<size_t>(i - 1)]) / var->m_Value;
         const int y = map.Y(g);
         if (y < r.top || y > r.bottom) continue;
-        dc.FillRect({x - s / 2, y - s / 2, x - s / 2 + s, y - s / 2 + s}, m_LineColor);
+        dc.FillRect({x - s / 2, y - s / 2, x - s / 2 + s, y - s / 2 + s}, m_Line.color);
     }
 }
 

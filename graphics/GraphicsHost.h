@@ -3,6 +3,8 @@
 // property sheets. The application installs its own host; without one the
 // elements use built-in defaults and measure text with fixed metrics.
 
+#include "graphics/FontSpec.h"
+#include "graphics/LineSpec.h"
 #include "platform/DrawingContext.h"
 
 #include <string>
@@ -31,11 +33,11 @@ struct CPageSetupDefaults {
 };
 
 // Field sets of the element property sheets: the element fills them, the
-// sheet edits them, the element reads them back after OK.
+// sheet edits them, the element reads them back after OK. Their fonts have no
+// face until the element fills them.
 struct CRectPropData {
-    COLORREF borderColor = 0;
+    LineSpec border;
     COLORREF areaColor = 0xFFFFFF;
-    double borderThickness = 0.5;
     int fillArea = 1;
     int borderLeft = 1;
     int borderRight = 1;
@@ -58,19 +60,12 @@ struct CCoordData {
 
 struct CTextPropData {
     std::string text;
-    std::string face;
-    double fontSize = 8.0;
-    COLORREF color = 0;
-    int bold = 0;
-    int italic = 0;
-    int underline = 0;
+    FontSpec font{""};
     int orientation = 0;
 };
 
 struct CLinePropData {
-    COLORREF color = 0;
-    double thickness = 0.5;
-    int style = 0;
+    LineSpec line;
     int arrow = 0;
     double arrowSize = 10.0;
 };
@@ -79,59 +74,44 @@ struct CLinePropData {
 // editAsRaster is set (then the raster fields are edited too).
 struct CGraphPropData {
     int editAsRaster = 0;
-    COLORREF lineColor = 0;
+    LineSpec line{0, 0.0};
     COLORREF fillColor = 0;
     int graphStyle = 3;
-    double lineThickness = 0.0;
     int fillUnder = 1;
     int rasterCustomTick = 0;
     int rasterLimitRows = 0;
     int rasterMaxRows = 100;
-    COLORREF rasterColor = 0;
+    LineSpec raster{0, 0.0};
     double rasterTickHeight = 1.0;
-    double rasterThickness = 0.0;
 };
 
 // The "Grid" page of the graph.
 struct CGraphGridData {
     int horizGrid = 0;
     int vertGrid = 0;
-    COLORREF color = 0;
-    int style = 2;
-    double thickness = 0.2;
+    LineSpec line{0, 0.2, 2};
 };
 
 // The label page of an axis sheet (the text page in its axis-title mode).
 struct CAxisLabelData {
     std::string text;
-    std::string face;
-    double fontSize = 8.0;
-    COLORREF color = 0;
-    int bold = 0;
-    int italic = 0;
-    int underline = 0;
+    FontSpec font{""};
     int showLabel = 0;
     double distance = 0.5;
 };
 
 // The "Line" page of an axis.
 struct CAxisLineData {
-    double thickness = 0.5;
+    LineSpec line;
     double tickSize = 4.0;
     int ticksStyle = 0;
-    COLORREF color = 0;
     int showLine = 1;
 };
 
 // The "Numerics" page of an axis. The range and tick-label fields belong to
 // the X axis; the Y axis sheet leaves them alone.
 struct CAxisNumericsData {
-    std::string face;
-    double fontSize = 8.0;
-    COLORREF color = 0;
-    int bold = 0;
-    int italic = 0;
-    int underline = 0;
+    FontSpec font{""};
     int showNumerics = 1;
     double multiplyBy = 1.0;
     int majorAuto = 1;

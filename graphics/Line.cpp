@@ -54,7 +54,7 @@ void CLine::Serialize(CArchive& ar)
         ar << static_cast<int32_t>(m_StartCorner) << static_cast<int32_t>(m_EndCorner);
         ar << static_cast<int32_t>(m_StartPoint.x) << static_cast<int32_t>(m_StartPoint.y);
         ar << static_cast<int32_t>(m_EndPoint.x) << static_cast<int32_t>(m_EndPoint.y);
-        ar << static_cast<int32_t>(m_Style) << static_cast<int32_t>(m_Arrow) << m_ArrowSize;
+        ar << static_cast<int32_t>(m_Border.style) << static_cast<int32_t>(m_Arrow) << m_ArrowSize;
         for (int v : m_LineReservedInts) ar << static_cast<int32_t>(v);
         for (double v : m_LineReservedDoubles) ar << v;
         ar << m_LineReservedString;
@@ -67,7 +67,7 @@ void CLine::Serialize(CArchive& ar)
     m_EndCorner = v[5];
     m_StartPoint = {v[6], v[7]};
     m_EndPoint = {v[8], v[9]};
-    m_Style = v[10];
+    m_Border.style = v[10];
     m_Arrow = v[11];
     ar >> m_ArrowSize;
     int32_t i = 0;
@@ -173,7 +173,7 @@ void CLine::DeriveCornerCodes()
 
 int CLine::GetArrowExtent() const
 {
-    return PointsToPixels(m_ArrowSize + m_BorderThickness, m_PixelsPerInch);
+    return PointsToPixels(m_ArrowSize + m_Border.thickness, m_PixelsPerInch);
 }
 
 void CLine::Draw(IDrawingContext& dc)
@@ -185,18 +185,19 @@ void CLine::Draw(IDrawingContext& dc)
 
     const double ppi = m_PixelsPerInch;
     const bool printing = dc.IsPrinting();
-    const int w = PointsToPixels(m_BorderThickness, ppi);
-    const bool knownStyle = m_Style >= STYLE_SOLID && m_Style <= STYLE_DASH_DOT;
+    const int w = PointsToPixels(m_Border.thickness, ppi);
+    const int style = m_Border.style;
+    const bool knownStyle = style >= STYLE_SOLID && style <= STYLE_DASH_DOT;
     const CPen oldPen = dc.GetPen();
     if (knownStyle) {
-        CPen pen{PenStyle::Solid, w, m_BorderColor};
-        if (!printing && m_Style != STYLE_SOLID) {
+        CPen pen{PenStyle::Solid, w, m_Border.color};
+        if (!printing && style != STYLE_SOLID) {
             pen.width = 1;
-            pen.style = m_Style == STYLE_DASH ? PenStyle::Dash : m_Style == STYLE_DOT ? PenStyle::Dot : PenStyle::DashDot;
+            pen.style = style == STYLE_DASH ? PenStyle::Dash : style == STYLE_DOT ? PenStyle::Dot : PenStyle::DashDot;
         }
         dc.SelectPen(pen);
     }
-    const CBrush oldBrush = dc.SelectBrush({false, m_BorderColor});
+    const CBrush oldBrush = dc.SelectBrush({false, m_Border.color});
 
     const double D = std::atan2(m_Rect.bottom - m_Rect.top, m_Rect.left - m_Rect.right);
     const double cosD = std::cos(D);
@@ -204,12 +205,12 @@ void CLine::Draw(IDrawingContext& dc)
     const CPoint s = m_StartPoint;
     const CPoint e = m_EndPoint;
 
-    if (m_Style == STYLE_SOLID || !printing) {
+    if (style == STYLE_SOLID || !printing) {
         dc.DrawLine(s.x, s.y, e.x, e.y);
     } else if (knownStyle) {
         const double L = std::hypot(m_Rect.Width(), m_Rect.Height());
-        double G = m_Style == STYLE_DASH ? 0.1 : m_Style == STYLE_DOT ? 0.05 : 0.15;
-        if (w >= 2) G += m_BorderThickness / 24.0;
+        double G = style == STYLE_DASH ? 0.1 : style == STYLE_DOT ? 0.05 : 0.15;
+        if (w >= 2) G += m_Border.thickness / 24.0;
         auto at = [&](double d) {
             return CPoint{e.x + Trunc(ppi * d * cosD), e.y - Trunc(sinD * d * ppi)};
         };
@@ -224,9 +225,9 @@ void CLine::Draw(IDrawingContext& dc)
             dc.DrawLine(s.x, s.y, e.x, e.y);
         } else {
             for (double d = L; d > 0.0; d -= G) {
-                if (m_Style == STYLE_DASH) {
+                if (style == STYLE_DASH) {
                     segment(d, std::max(0.0, d - 0.66 * G));
-                } else if (m_Style == STYLE_DOT) {
+                } else if (style == STYLE_DOT) {
                     segment(d, std::max(0.0, d - 0.5 * G));
                 } else {
                     segment(d, std::max(0.0, d - 0.5 * G));
@@ -260,9 +261,9 @@ void CLine::Draw(IDrawingContext& dc)
 
 void CLine::FillParameterList(CParList& list)
 {
-    list.push_back(new CPar("Color", static_cast<int>(m_BorderColor)));
-    list.push_back(new CPar("Style", m_Style, 1.0));
-    list.push_back(new CPar("Thickness", m_BorderThickness));
+    list.push_back(new CPar("Color", static_cast<int>(m_Border.color)));
+    list.push_back(new CPar("Style", m_Border.style, 1.0));
+    list.push_back(new CPar("Thickness", m_Border.thickness));
     list.push_back(new CPar("Arrow", m_Arrow, 2.0));
     list.push_back(new CPar("Arrow Size", m_ArrowSize));
     list.push_back(new CPar("X Units", m_XUnits, kXUnitsChoices));
@@ -276,9 +277,9 @@ void CLine::FillParameterList(CParList& list)
 void CLine::ApplyParameterList(CParList& list)
 {
     RequireParameterList(list, 11, "line");
-    m_BorderColor = static_cast<COLORREF>(list[0]->GetInt());
-    m_Style = list[1]->GetInt();
-    m_BorderThickness = list[2]->GetDouble();
+    m_Border.color = static_cast<COLORREF>(list[0]->GetInt());
+    m_Border.style = list[1]->GetInt();
+    m_Border.thickness = list[2]->GetDouble();
     m_Arrow = list[3]->GetInt();
     m_ArrowSize = list[4]->GetDouble();
     m_XUnits = list[5]->GetInt();
@@ -295,14 +296,12 @@ int CLine::EditProperties()
 {
     IElementDialogs* dialogs = GetGraphicsHost().GetElementDialogs();
     if (!dialogs) return 0;
-    CLinePropData l{m_BorderColor, m_BorderThickness, m_Style, m_Arrow, m_ArrowSize};
+    CLinePropData l{m_Border, m_Arrow, m_ArrowSize};
     CCoordData loc = GetCoordData();
     loc.width = m_Anchor.right;
     loc.height = m_Anchor.bottom;
     if (!dialogs->EditLine(l, loc)) return 0;
-    m_BorderColor = l.color;
-    m_BorderThickness = l.thickness;
-    m_Style = l.style;
+    m_Border = l.line;
     m_Arrow = l.arrow;
     m_ArrowSize = l.arrowSize;
     SetCoordData(loc);

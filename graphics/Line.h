@@ -1,7 +1,8 @@
 #pragma once
 // Straight line or arrow. Its two end points are placed independently in the
 // parent's units; the rectangle and the anchor hold start (left, top) and end
-// (right, bottom) and are never normalised.
+// (right, bottom) and are never normalised. Its colour, thickness and style
+// are the element's m_Border.
 
 #include "graphics/Element.h"
 
@@ -37,7 +38,6 @@ public:
     int m_EndCorner = -1;
     CPoint m_StartPoint;
     CPoint m_EndPoint;
-    int m_Style = STYLE_SOLID;
     int m_Arrow = ARROW_NONE;
     double m_ArrowSize = 10.0;
     int m_LineReservedInts[4] = {0, 0, 0, 0};

@@ -1,5 +1,6 @@
 #include "graphics/MarkersModel.h"
 
+#include "analyses/ParameterNames.h"
 #include "analyses/numeric/ColorTables.h"
 #include "document/DocData.h"
 #include "document/Par.h"
@@ -115,7 +116,7 @@ void CMarkersModel::Save(CPar& markers) const
         const size_t blank = row.event.find(' ', 1);
         if (row.event.empty() || blank == std::string::npos) continue;
         if (row.shape <= 0 || row.shape > kShapeCount) continue;
-        auto* entry = new CPar("marker", row.event.substr(0, blank).c_str());
+        auto* entry = new CPar(ParamName::kEntryMarker, row.event.substr(0, blank).c_str());
         entry->m_IntValue = row.shape - 1;
         entry->m_X = GetTableColor(row.border);
         entry->m_Y = GetTableColor(row.interior);

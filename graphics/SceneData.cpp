@@ -1,27 +1,18 @@
 #include "graphics/SceneData.h"
 
+#include "analyses/AnalysisDescriptors.h"
 #include "document/Par.h"
 
 #include <algorithm>
 
 bool IsSceneStackType(int type)
 {
-    switch (type) {
-    case 0: case 1: case 2: case 3: case 4: case 14: case 15: case 16: case 18: case 22: case 23:
-        return true;
-    default:
-        return false;
-    }
+    return DescribeAnalysis(type).m_Scene == SceneShape::Stack;
 }
 
 bool IsSceneMatrixType(int type)
 {
-    switch (type) {
-    case 7: case 17: case 20: case 21: case 24: case 25:
-        return true;
-    default:
-        return false;
-    }
+    return DescribeAnalysis(type).m_Scene == SceneShape::Matrix;
 }
 
 namespace {
@@ -109,7 +100,7 @@ SceneHistogramData BuildSceneHistogramData(int type, const std::vector<CPar*>& r
         clickedOffset = -1;
         const CPar* r = results[static_cast<size_t>(first + offset)];
         const std::vector<const CPar*> columns = Columns(r);
-        if (type == 7) {
+        if (AnalysisTypeFromNumber(type) == AnalysisType::JointPsth) {
             const int len = columns.empty() ? 0 : static_cast<int>(Length(columns[0]));
             if (len == 0)
                 return d;
@@ -134,7 +125,7 @@ SceneHistogramData BuildSceneHistogramData(int type, const std::vector<CPar*>& r
                 for (int j = 0; j < m; ++j)
                     d.m_Source.At(i, j) = columns[static_cast<size_t>(i)]->m_Values[static_cast<size_t>(j)];
             }
-            const bool spectrogram = type == 24 || type == 25;
+            const bool spectrogram = DescribeAnalysis(type).m_Drawing == GraphDrawing::SpectrogramMatrix;
             const double lo = r ? r->m_Low : 0.0;
             const double hi = r ? r->m_High : 1.0;
             d.m_XMin = spectrogram ? SubNumber(r, 1) : lo;

@@ -32,8 +32,9 @@ CText::CText() : CText(DRect(1.0, 1.0, 3.0, 2.0), nullptr, std::string(), 0, 8.0
 
 CText::CText(const DRect& rect, CParent* parent, const std::string& text, int orientation, double fontSize,
              double pixelsPerInch)
-    : CElement(rect, parent, pixelsPerInch), m_FontSize(fontSize), m_Orientation(orientation), m_Text(text)
+    : CElement(rect, parent, pixelsPerInch), m_Orientation(orientation), m_Text(text)
 {
+    m_FontSpec.size = fontSize;
     m_Tracker.m_HandleMask = 0;
     UpdateFont(1);
 }
@@ -42,9 +43,10 @@ void CText::Serialize(CArchive& ar)
 {
     CElement::Serialize(ar);
     if (ar.IsStoring()) {
-        ar << m_FontSize << m_Face;
-        ar << static_cast<int32_t>(m_Bold) << static_cast<int32_t>(m_Italic) << static_cast<int32_t>(m_Underline)
-           << static_cast<int32_t>(m_Orientation) << static_cast<uint32_t>(m_Color);
+        const FontSpec& f = m_FontSpec;
+        ar << f.size << f.face;
+        ar << static_cast<int32_t>(f.bold) << static_cast<int32_t>(f.italic) << static_cast<int32_t>(f.underline)
+           << static_cast<int32_t>(m_Orientation) << static_cast<uint32_t>(f.color);
         ar << m_Text << static_cast<int32_t>(m_LocationLocked);
         for (int v : m_TextReservedInts) ar << static_cast<int32_t>(v);
         for (double v : m_TextReservedDoubles) ar << v;
@@ -53,18 +55,18 @@ void CText::Serialize(CArchive& ar)
     }
     int32_t i = 0;
     uint32_t c = 0;
-    ar >> m_FontSize >> m_Face;
-    m_FontSize = AtLeastOnePoint(m_FontSize);
+    ar >> m_FontSpec.size >> m_FontSpec.face;
+    m_FontSpec.size = AtLeastOnePoint(m_FontSpec.size);
     ar >> i;
-    m_Bold = i;
+    m_FontSpec.bold = i;
     ar >> i;
-    m_Italic = i;
+    m_FontSpec.italic = i;
     ar >> i;
-    m_Underline = i;
+    m_FontSpec.underline = i;
     ar >> i;
     m_Orientation = i;
     ar >> c;
-    m_Color = c;
+    m_FontSpec.color = c;
     ar >> m_Text >> i;
     m_LocationLocked = i;
     for (int& v : m_TextReservedInts) {
@@ -83,14 +85,13 @@ void CText::SetParent(CParent* parent)
 
 void CText::SetFontSize(double points)
 {
-    m_FontSize = points;
+    m_FontSpec.size = points;
     UpdateFont(0);
 }
 
 void CText::BuildFont()
 {
-    m_Font = MakeElementFont(m_Face, m_FontSize, m_PixelsPerInch, m_Bold, m_Italic, m_Underline,
-                             m_Orientation == 1 ? 900 : 0);
+    m_Font = MakeElementFont(m_FontSpec, m_PixelsPerInch, m_Orientation == 1 ? 900 : 0);
 }
 
 void CText::Measure()
@@ -147,7 +148,7 @@ void CText::SetScale(double pixelsPerInch)
 
 void CText::ScaleFonts(double factor)
 {
-    m_FontSize *= factor;
+    m_FontSpec.size *= factor;
     UpdateFont(0);
     UpdatePosition(0);
 }
@@ -174,7 +175,7 @@ CRect CText::GetBoundingPixelRect()
 void CText::WriteAt(IDrawingContext& dc, int x, int y, const std::string& text)
 {
     const CFont oldFont = dc.SelectFont(m_Font);
-    const COLORREF oldColor = dc.SetTextColor(m_Color);
+    const COLORREF oldColor = dc.SetTextColor(m_FontSpec.color);
     const int oldAlign = dc.SetTextAlign(TA_LEFT | TA_TOP);
     dc.TextOut(x, y, text);
     dc.SetTextAlign(oldAlign);
@@ -190,8 +191,8 @@ void CText::Draw(IDrawingContext& dc)
     bool metafile = false;
     if (m_pParent && m_pParent->GetKind() == KIND_GRAPH && m_pParent->GetTextCell(C, metafile)) {
         const double r = metafile ? 1.2 : 0.8;
-        const int margin = RoundToPixels(m_FontSize * r / 72.0 * m_PixelsPerInch);
-        const int half = RoundToPixels(m_FontSize * r / 144.0 * m_PixelsPerInch);
+        const int margin = RoundToPixels(m_FontSpec.size * r / 72.0 * m_PixelsPerInch);
+        const int half = RoundToPixels(m_FontSpec.size * r / 144.0 * m_PixelsPerInch);
         if (m_Orientation == 1) {
             if (C.Height() * 11 / 10 < P.Height()) {
                 FitText(dc, C.Height() - margin, P.left, C.bottom - half);
@@ -211,7 +212,7 @@ void CText::FitText(IDrawingContext& dc, int maxWidth, int x, int y)
     const CRect P = m_Rect.GetPixelRect();
     const bool vertical = m_Orientation == 1;
     const bool measure = dc.CanMeasureText();
-    const double perChar = m_FontSize * m_PixelsPerInch;
+    const double perChar = m_FontSpec.size * m_PixelsPerInch;
 
     // Widths are taken unrotated, along the text's own direction.
     CFont unrotated = m_Font;
@@ -266,12 +267,12 @@ std::string CutWithEllipsis(const std::string& text, int maxWidth,
 void CText::FillParameterList(CParList& list)
 {
     list.push_back(new CPar("Text", m_Text.c_str()));
-    list.push_back(new CPar("Font", m_Face.c_str()));
-    list.push_back(new CPar("Font Size", m_FontSize));
-    list.push_back(new CPar("Font Color", static_cast<int>(m_Color)));
-    list.push_back(new CPar("Bold", static_cast<short>(m_Bold), nullptr));
-    list.push_back(new CPar("Italic", static_cast<short>(m_Italic), nullptr));
-    list.push_back(new CPar("Underline", static_cast<short>(m_Underline), nullptr));
+    list.push_back(new CPar("Font", m_FontSpec.face.c_str()));
+    list.push_back(new CPar("Font Size", m_FontSpec.size));
+    list.push_back(new CPar("Font Color", static_cast<int>(m_FontSpec.color)));
+    list.push_back(new CPar("Bold", static_cast<short>(m_FontSpec.bold), nullptr));
+    list.push_back(new CPar("Italic", static_cast<short>(m_FontSpec.italic), nullptr));
+    list.push_back(new CPar("Underline", static_cast<short>(m_FontSpec.underline), nullptr));
     list.push_back(new CPar("Orientation", m_Orientation, "Horizontal\nVertical\n"));
     list.push_back(new CPar("X Units", m_XUnits, kXUnitsChoices));
     list.push_back(new CPar("X", m_Anchor.left));
@@ -285,12 +286,12 @@ void CText::ApplyParameterList(CParList& list)
 {
     RequireParameterList(list, 14, "text");
     m_Text = list[0]->GetValueText();
-    m_Face = list[1]->GetValueText();
-    m_FontSize = AtLeastOnePoint(list[2]->GetDouble());
-    m_Color = static_cast<COLORREF>(list[3]->GetInt());
-    m_Bold = list[4]->GetInt();
-    m_Italic = list[5]->GetInt();
-    m_Underline = list[6]->GetInt();
+    m_FontSpec.face = list[1]->GetValueText();
+    m_FontSpec.size = AtLeastOnePoint(list[2]->GetDouble());
+    m_FontSpec.color = static_cast<COLORREF>(list[3]->GetInt());
+    m_FontSpec.bold = list[4]->GetInt();
+    m_FontSpec.italic = list[5]->GetInt();
+    m_FontSpec.underline = list[6]->GetInt();
     m_Orientation = list[7]->GetInt();
     m_XUnits = list[8]->GetInt();
     m_Anchor.left = list[9]->GetDouble();
@@ -306,19 +307,15 @@ int CText::EditProperties()
 {
     IElementDialogs* dialogs = GetGraphicsHost().GetElementDialogs();
     if (!dialogs) return 0;
-    CTextPropData t{m_Text, m_Face, m_FontSize, m_Color, m_Bold, m_Italic, m_Underline, m_Orientation};
+    CTextPropData t{m_Text, m_FontSpec, m_Orientation};
     CCoordData loc = GetCoordData();
     loc.width = std::fabs(m_Anchor.Width());
     loc.height = std::fabs(m_Anchor.Height());
     const bool withLocation = m_LocationLocked == 0;
     if (!dialogs->EditText(t, withLocation ? &loc : nullptr)) return 0;
     m_Text = t.text;
-    m_Face = t.face;
-    m_FontSize = AtLeastOnePoint(t.fontSize);
-    m_Color = t.color;
-    m_Bold = t.bold;
-    m_Italic = t.italic;
-    m_Underline = t.underline;
+    m_FontSpec = t.font;
+    m_FontSpec.size = AtLeastOnePoint(m_FontSpec.size);
     m_Orientation = t.orientation;
     if (withLocation) {
         SetCoordData(loc);

@@ -44,14 +44,9 @@ public:
     const std::string& GetShownText() const { return m_ShownText; }
     const CFont& GetFont() const { return m_Font; }
 
-    std::string m_Face = "Arial";
-    double m_FontSize = 8.0;
-    CFont m_Font;
+    FontSpec m_FontSpec;
+    CFont m_Font; // built from m_FontSpec at the element's scale
     int m_Orientation = 0; // 0 horizontal, 1 vertical (rotated counter-clockwise)
-    COLORREF m_Color = 0;
-    int m_Bold = 0;
-    int m_Italic = 0;
-    int m_Underline = 0;
     std::string m_Text;
     std::string m_ShownText;
     int m_LocationLocked = 0;

@@ -103,8 +103,8 @@ void CXAxis::UpdateLayout()
         m_LeftMargin = m_RightMargin = m_TickRise = 0;
         return;
     }
-    m_LabelWidth = TextPixels(CharCount(m_Label), Px(m_LabelSize), 65);
-    m_LabelLineHeight = InchesToPixels(m_LabelSize * 1.1 / 72.0);
+    m_LabelWidth = TextPixels(CharCount(m_Label), Px(m_LabelFontSpec.size), 65);
+    m_LabelLineHeight = InchesToPixels(m_LabelFontSpec.size * 1.1 / 72.0);
     double lo = 0.0;
     double hi = 1.0;
     ResolveRange(lo, hi);
@@ -116,7 +116,7 @@ void CXAxis::UpdateLayout()
     int largest = INT_MIN;
     int widest = 0;
     if (std::isfinite(s) && hi != lo) {
-        const int charPixels = Px(m_NumSize);
+        const int charPixels = Px(m_NumFontSpec.size);
         ForEachTick(m_FirstMajorTick, m_MajorStep, hi + 1e-20, false, [&](double v, int) {
             const int x = SumPixels({RoundToNearest((v - lo) * s), gl});
             const int w = TextPixels(CharCount(TickText(v)), charPixels, 50);
@@ -134,8 +134,8 @@ void CXAxis::UpdateLayout()
     const int t = Px(m_TickSize);
     m_TickRise = m_TicksStyle == XTICKS_UP || m_TicksStyle == XTICKS_BOTH ? t : 0;
     const int down = m_TicksStyle == XTICKS_UP || m_TicksStyle == XTICKS_NONE ? 0 : t;
-    int h = SumPixels({down, Px(m_LineThickness) / 2, 1});
-    if (Effective(m_ShowNumerics) > 0) h = SumPixels({h, Px(m_NumSize), Px(m_NumericsDistance)});
+    int h = SumPixels({down, Px(m_Line.thickness) / 2, 1});
+    if (Effective(m_ShowNumerics) > 0) h = SumPixels({h, Px(m_NumFontSpec.size), Px(m_NumericsDistance)});
     if (Effective(m_ShowLabel) > 0) h = SumPixels({h, Px(m_LabelDistance), m_LabelLineHeight});
     m_Across = h / m_PixelsPerInch;
     m_Rect.bottom = m_Rect.top + m_Across;
@@ -146,7 +146,7 @@ void CXAxis::UpdateLayout()
 int CXAxis::GetBottomOnlyHeight() const
 {
     int h = 0;
-    if (m_ShowNumerics == SHOW_EDGE_ONLY) h += Px(m_NumSize) + Px(m_NumericsDistance);
+    if (m_ShowNumerics == SHOW_EDGE_ONLY) h += Px(m_NumFontSpec.size) + Px(m_NumericsDistance);
     if (m_ShowLabel == SHOW_EDGE_ONLY) h += Px(m_LabelDistance) + m_LabelLineHeight;
     return h;
 }
@@ -156,7 +156,7 @@ void CXAxis::Draw(IDrawingContext& dc)
     CDrawingStateGuard guard(dc);
     const int oldAlign = dc.SetTextAlign(TA_CENTER | TA_TOP);
     const bool oldOpaque = dc.SetBkOpaque(false);
-    const COLORREF oldColor = dc.SetTextColor(m_NumColor);
+    const COLORREF oldColor = dc.SetTextColor(m_NumFontSpec.color);
 
     double lo = 0.0;
     double hi = 1.0;
@@ -232,7 +232,7 @@ void CXAxis::Draw(IDrawingContext& dc)
     if (!m_Label.empty()) {
         const CGraph* graph = GetGraph();
         bool draw = true;
-        COLORREF color = m_LabelColor;
+        COLORREF color = m_LabelFontSpec.color;
         if (Effective(m_ShowLabel) <= 0) {
             // A label kept for the bottom row stays visible, in grey, while
             // the model graph is edited alone.
@@ -242,7 +242,7 @@ void CXAxis::Draw(IDrawingContext& dc)
         if (draw) {
             int top = y + Px(m_LabelDistance);
             if (m_TicksStyle == XTICKS_DOWN || m_TicksStyle == XTICKS_BOTH) top += t;
-            if (m_ShowNumerics != SHOW_NEVER) top += Px(m_LabelSize) + g;
+            if (m_ShowNumerics != SHOW_NEVER) top += Px(m_LabelFontSpec.size) + g;
             ExpandLabel();
             dc.SelectFont(m_LabelFont);
             dc.SetTextColor(color);

@@ -1,13 +1,16 @@
 #include "graphics/YAxis.h"
 
-#include "platform/Helpers.h"
+#include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterList.h"
+#include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
 #include "analyses/numeric/AxisTicks.h"
 #include "analyses/numeric/ColorTables.h"
 #include "document/Par.h"
 #include "graphics/Graph.h"
 #include "graphics/Text.h"
 #include "platform/Archive.h"
+#include "platform/Helpers.h"
 #include "platform/TextCodec.h"
 
 #include <algorithm>
@@ -191,11 +194,11 @@ void CYAxis::ComputeColorScaleTicks(int size)
 void CYAxis::SetColorScale(int, const CPar* result, const CParList* params)
 {
     m_ColorScaleMode = 1;
-    m_ColorScaleMin = ResultNumber(result, "ColorScaleMin", 0.0);
-    m_ColorScaleMax = ResultNumber(result, "ColorScaleMax", 1.0);
+    m_ColorScaleMin = ResultNumber(result, ResultName::kColorScaleMin, 0.0);
+    m_ColorScaleMax = ResultNumber(result, ResultName::kColorScaleMax, 1.0);
     if (!(m_ColorScaleMax > m_ColorScaleMin)) m_ColorScaleMax = m_ColorScaleMin + 1.0;
     ComputeColorScaleTicks(4);
-    m_MatrixScale = params ? GetParameterInt(*params, "Matrix Scale", 0) : 0;
+    m_MatrixScale = params ? GetParameterInt(*params, ParamName::kMatrixScale, 0) : 0;
 }
 
 // Measuring
@@ -211,9 +214,9 @@ int CYAxis::MeasureNumbers()
     const int T = InchesToPixels(m_Rect.top);
     const int B = InchesToPixels(m_Rect.bottom);
     const double scale = (static_cast<double>(B) - T) / (m_Maximum - m_Minimum);
-    const int charPixels = Px(m_NumSize);
-    const int lineHeight = InchesToPixels(m_NumSize * 1.1 / 72.0);
-    const int halfHeight = InchesToPixels(m_NumSize / 144.0);
+    const int charPixels = Px(m_NumFontSpec.size);
+    const int lineHeight = InchesToPixels(m_NumFontSpec.size * 1.1 / 72.0);
+    const int halfHeight = InchesToPixels(m_NumFontSpec.size / 144.0);
     int highest = INT_MAX;
     int lowest = INT_MIN;
     int widest = 0;
@@ -241,7 +244,7 @@ int CYAxis::MeasureNumbers()
     m_ColorScaleNumberWidth = colorWidest;
     m_TopOverhang = std::max(m_TopOverhang, lineHeight / 2);
     m_BottomOverhang = std::max(m_BottomOverhang, lineHeight / 2);
-    m_ColorBarWidth = InchesToPixels(m_NumSize * 1.5 / 72.0);
+    m_ColorBarWidth = InchesToPixels(m_NumFontSpec.size * 1.5 / 72.0);
     return SumPixels({m_ColorBarWidth, m_ColorScaleNumberWidth, widest, TextPixels(1, charPixels, 65)});
 }
 
@@ -274,16 +277,17 @@ void CYAxis::MeasureAllGraphs(const CParList& results, int firstGraph, int type)
             ApplyRangeTypes(src, true, GetResultYMin(*result), GetResultYMax(*result), min, max);
         }
         if (m_ColorScaleMode) {
-            m_ColorScaleMin = ResultNumber(result, "ColorScaleMin", 0.0);
-            m_ColorScaleMax = ResultNumber(result, "ColorScaleMax", 1.0);
+            m_ColorScaleMin = ResultNumber(result, ResultName::kColorScaleMin, 0.0);
+            m_ColorScaleMax = ResultNumber(result, ResultName::kColorScaleMax, 1.0);
             if (!(m_ColorScaleMax > m_ColorScaleMin)) m_ColorScaleMax = m_ColorScaleMin + 1.0;
         }
         NormalizeRange(min, max);
         m_Minimum = min;
         m_Maximum = max;
         int w = MeasureNumbers();
-        if (type == 6 && result->m_pVar && result->m_pVar->m_Type == PAR_CONTINUOUS)
-            w += InchesToPixels(m_NumSize * 1.5 / 72.0);
+        if (AnalysisTypeFromNumber(type) == AnalysisType::PerieventRaster && result->m_pVar &&
+            result->m_pVar->m_Type == PAR_CONTINUOUS)
+            w += InchesToPixels(m_NumFontSpec.size * 1.5 / 72.0);
         widest = std::max(widest, w);
         colorWidest = std::max(colorWidest, m_ColorScaleNumberWidth);
         plainWidest = std::max(plainWidest, static_cast<int>(std::lround(m_WidestNumber * m_PixelsPerInch)));
@@ -293,8 +297,8 @@ void CYAxis::MeasureAllGraphs(const CParList& results, int firstGraph, int type)
     // Every graph places its colour numbers by the widest of them and its own
     // numbers beside the bar, so the axis holds both widest parts at once.
     if (m_ColorScaleMode)
-        widest = std::max(widest, SumPixels({InchesToPixels(m_NumSize * 1.5 / 72.0), colorWidest, plainWidest,
-                                             TextPixels(1, Px(m_NumSize), 65)}));
+        widest = std::max(widest, SumPixels({InchesToPixels(m_NumFontSpec.size * 1.5 / 72.0), colorWidest, plainWidest,
+                                             TextPixels(1, Px(m_NumFontSpec.size), 65)}));
     m_CommonWidestNumber = widest;
     m_CommonColorScaleNumberWidth = colorWidest;
     m_TopOverhang = top;
@@ -340,8 +344,8 @@ void CYAxis::UpdateLayout()
         return;
     }
     const std::string label = Trim(m_Label, " ");
-    m_LabelLength = label.empty() ? 0 : TextPixels(CharCount(label), Px(m_LabelSize), 65);
-    m_LabelLineHeight = InchesToPixels(m_LabelSize * 1.1 / 72.0);
+    m_LabelLength = label.empty() ? 0 : TextPixels(CharCount(label), Px(m_LabelFontSpec.size), 65);
+    m_LabelLineHeight = InchesToPixels(m_LabelFontSpec.size * 1.1 / 72.0);
     ComputeTicks();
     // The common width is that of the widest graph of the window; a graph
     // measured alone needs at least its own.
@@ -349,7 +353,8 @@ void CYAxis::UpdateLayout()
     UpdateMargins(SumPixels({InchesToPixels(m_Rect.bottom), -static_cast<long long>(InchesToPixels(m_Rect.top))}));
     const int t = Px(m_TickSize);
     m_RightMargin = m_TicksStyle == YTICKS_RIGHT || m_TicksStyle == YTICKS_BOTH ? t : 0;
-    int w = SumPixels({m_TicksStyle == YTICKS_RIGHT || m_TicksStyle == YTICKS_NONE ? 0 : t, Px(m_LineThickness) / 2, 1});
+    int w = SumPixels(
+        {m_TicksStyle == YTICKS_RIGHT || m_TicksStyle == YTICKS_NONE ? 0 : t, Px(m_Line.thickness) / 2, 1});
     if (Effective(m_ShowNumerics) > 0) w = SumPixels({w, Px(m_NumericsDistance), widest});
     if (Effective(m_ShowLabel) > 0 && !label.empty()) w = SumPixels({w, Px(m_LabelDistance), m_LabelLineHeight, 1});
     m_Across = w / m_PixelsPerInch;
@@ -365,7 +370,7 @@ void CYAxis::Draw(IDrawingContext& dc)
     CDrawingStateGuard guard(dc);
     const int oldAlign = dc.SetTextAlign(TA_RIGHT | TA_TOP);
     const bool oldOpaque = dc.SetBkOpaque(false);
-    const COLORREF oldColor = dc.SetTextColor(m_NumColor);
+    const COLORREF oldColor = dc.SetTextColor(m_NumFontSpec.color);
     const double savedMin = m_Minimum;
     const double savedMax = m_Maximum;
     const double savedColorMin = m_ColorScaleMin;
@@ -424,13 +429,13 @@ void CYAxis::Draw(IDrawingContext& dc)
         const double first = m_FirstMajorTick;
         ForEachTick(std::ceil(m_Minimum / minor) * minor, minor, first - 0.01 * minor, true,
                     [&](double v, int) { tick(v, t / 2, true); });
-        const int NH = Px(m_NumSize);
+        const int NH = Px(m_NumFontSpec.size);
         const int P = TruncatePixels(scale * major);
         int k = 1;
         if (NH >= P - NH / 10) k = 2;
         if (NH >= 2 * P - NH / 10) k = 4;
         if (NH >= 4 * P - NH / 10) k = 8;
-        const int halfHeight = InchesToPixels(m_NumSize / 144.0);
+        const int halfHeight = InchesToPixels(m_NumFontSpec.size / 144.0);
         const double end = m_Maximum + 1e-20;
         ForEachTick(first, major, end, false, [&](double v, int i) {
             tick(v, t, false);
@@ -473,8 +478,8 @@ void CYAxis::DrawColorBar(IDrawingContext& dc, int T, int B, int X, int t, int n
 {
     const bool bar = m_DrawVariant == YDRAW_COLOR_BAR;
     if (!bar && !(m_DrawVariant == YDRAW_NORMAL && m_ColorScaleMode)) return;
-    const int halfHeight = InchesToPixels(m_NumSize / 144.0);
-    const int lineHeight = InchesToPixels(m_NumSize * 1.1 / 72.0);
+    const int halfHeight = InchesToPixels(m_NumFontSpec.size / 144.0);
+    const int lineHeight = InchesToPixels(m_NumFontSpec.size * 1.1 / 72.0);
     if (bar) ComputeColorScaleTicks(3);
     const double min = m_ColorScaleMin;
     const double max = m_ColorScaleMax;
@@ -524,10 +529,10 @@ void CYAxis::DrawLabel(IDrawingContext& dc, int T, int B)
         return;
     ExpandLabel();
     dc.SelectFont(m_LabelFont);
-    dc.SetTextColor(grey ? kHiddenLabelColor : m_LabelColor);
+    dc.SetTextColor(grey ? kHiddenLabelColor : m_LabelFontSpec.color);
     dc.SetTextAlign(TA_LEFT | TA_TOP);
     const bool measure = dc.CanMeasureText();
-    const double perChar = m_LabelSize * m_PixelsPerInch;
+    const double perChar = m_LabelFontSpec.size * m_PixelsPerInch;
     const auto length = [&](const std::string& s, double factor) {
         return measure ? dc.GetTextExtent(s).cx : TruncatePixels(CharCount(s) * perChar * factor);
     };
@@ -536,7 +541,7 @@ void CYAxis::DrawLabel(IDrawingContext& dc, int T, int B)
     int x = InchesToPixels(m_Rect.left);
     const int room = B - T;
     if (grey) {
-        x = InchesToPixels(m_Rect.left - m_LabelDistance / 72.0 - m_LabelSize / 72.0);
+        x = InchesToPixels(m_Rect.left - m_LabelDistance / 72.0 - m_LabelFontSpec.size / 72.0);
     } else if (len > room) {
         const int ellipsis = measure ? dc.GetTextExtent("...").cx : TruncatePixels(perChar * kEllipsisFactor);
         if (ellipsis >= room) return;

@@ -21,7 +21,7 @@ struct OptionEntry {
 };
 
 // The options read and written as plain values, in the order they are read;
-// the readers' options follow them (CAppOptions::ImportBindings).
+// the import options follow them (CAppOptions::ImportBindings).
 // "FileAssociations", the folders, "ExcelBook", "PPTName" and the column widths
 // need more than a default and are handled around this table.
 const OptionEntry kOptions[] = {
@@ -55,22 +55,16 @@ const OptionEntry kOptions[] = {
     {"General", "RunImmed", &CAppOptions::m_RunImmed},
     {"General", "DontShowVarSelWarning", &CAppOptions::m_DontShowVarSelWarning},
     {"General", "ApplySelToAll", &CAppOptions::m_ApplySelToAll},
-    {"General", "TSFrequencyFromTextFileImportDialog", &CAppOptions::m_TSFrequencyFromTextFileImportDialog},
-    {"General", "MergeGap", &CAppOptions::m_MergeGap},
-    {"General", "MergeNoShift", &CAppOptions::m_MergeNoShift},
     {"General", "GeneratePixelDataFor1DView", &CAppOptions::m_GeneratePixelDataFor1DView},
     {"General", "FooterLoc", &CAppOptions::m_FooterLoc},
     {"General", "HeaderLoc", &CAppOptions::m_HeaderLoc},
     {"General", "WaitForCOMServerDelay", &CAppOptions::m_WaitForCOMServerDelay},
-    {"General", "ContTextStart", &CAppOptions::m_ContTextStart},
-    {"General", "ContTextStep", &CAppOptions::m_ContTextStep},
     {"GL", "m_DontShow3dMess", &CAppOptions::m_DontShow3dMess},
     {"GL", "BM_Size", &CAppOptions::m_BM_Size},
     {"Help", "SwitchHint", &CAppOptions::m_SwitchHint},
     {"Help", "BinsHint", &CAppOptions::m_BinsHint},
     {"Help", "Hints", &CAppOptions::m_Hints},
     {"UFF", "UFF", &CAppOptions::m_UFF},
-    {"TextImport", "InTicks", &CAppOptions::m_TextImportInTicks},
     {"Page", "HLeft", &CAppOptions::m_HLeft},
     {"Page", "HCenter", &CAppOptions::m_HCenter},
     {"Page", "HRight", &CAppOptions::m_HRight},
@@ -95,91 +89,20 @@ bool FolderExists(const std::string& path) {
 
 } // namespace
 
-void CAppOptions::UpdateStrobedFormat() { m_SEFormatString = MakeStrobedFieldFormat(m_SE_Format, m_SE_Length); }
+void CAppOptions::UpdateStrobedFormat() {
+  m_SEFormatString = MakeStrobedFieldFormat(m_Import.m_Plexon.m_SE_Format, m_Import.m_Plexon.m_SE_Length);
+}
 
 OptionBindings CAppOptions::ImportBindings() const {
   // Bindings of a const struct are only read from.
   auto& o = const_cast<CAppOptions&>(*this);
-  return {
-      BindOption(kSpike2ImpAdc, o.m_Spike2ImpAdc),
-      BindOption(kSpike2ImpUnsorted, o.m_Spike2ImpUnsorted),
-      BindOption(kSpike2SelectEvents, o.m_Spike2SelectEvents),
-      BindOption(kNevImpUnsorted, o.m_NevImpUnsorted),
-      BindOption(kNevImpAdc, o.m_NevImpAdc),
-      BindOption(kNevCreateEventsForID0, o.m_NevCreateEventsForID0),
-      BindOption(kNevUseNeuroshare, o.m_NevUseNeuroshare),
-      BindOption(kNevImpSegmentEntities, o.m_NevImpSegmentEntities),
-      BindOption(kNevImpContEntities, o.m_NevImpContEntities),
-      BindOption(kNevImportNeuronalEntities, o.m_NevImportNeuronalEntities),
-      BindOption(kNevCreateNeuronsForSegments, o.m_NevCreateNeuronsForSegments),
-      BindOption(kNevNeuroshareDllPath, o.m_NevNeuroshareDllPath),
-      BindOption(kLynxUseFirst2TimestampsToAdjContFreq, o.m_LynxUseFirst2TimestampsToAdjContFreq),
-      BindOption(kLynxImpAdc, o.m_LynxImpAdc),
-      BindOption(kLynxImpZero, o.m_LynxImpZero),
-      BindOption(kLynxImportWaves, o.m_LynxImportWaves),
-      BindOption(kLynxUseFileNameForMarker, o.m_LynxUseFileNameForMarker),
-      BindOption(kLynxRes, o.m_LynxRes),
-      BindOption(kLynxUseTT, o.m_LynxUseTT),
-      BindOption(kLynxHeader, o.m_LynxHeader),
-      BindOption(kLynxUseMinTSAsBeg, o.m_LynxUseMinTSAsBeg),
-      BindOption(kMapZeroBeg, o.m_MapZeroBeg),
-      BindOption(kMapSameTime, o.m_MapSameTime),
-      BindOption(kAoImpWaves, o.m_AO_ImpWaves),
-      BindOption(kAoCreateZeroFlagEvent, o.m_AO_CreateZeroFlagEvent),
-      BindOption(kAoAddChanNumber, o.m_AO_AddChanNumber),
-      BindOption(kAoImpWavesFromMAP, o.m_AO_ImpWavesFromMAP),
-      BindOption(kAoCreateFlagOneEvent, o.m_AOCreateFlagOneEvent),
-      BindOption(kImpItcWaves, o.m_Imp_ITC_Waves),
-      BindOption(kMcsImportWaves, o.m_McsImportWaves),
-      BindOption(kMcsImportCont, o.m_McsImportCont),
-      BindOption(kMcsMoveABSuffix, o.m_McsMoveABSuffix),
-      BindOption(kMcsUseChannelID, o.m_McsUseChannelID),
-      BindOption(kMcsUseUnitIDs, o.m_McsUseUnitIDs),
-      BindOption(kMcsCreateEventsForEmptyTriggers, o.m_McsCreateEventsForEmptyTriggers),
-      BindOption(kPlxUnsorted, o.m_PlxUnsorted),
-      BindOption(kPlxImpSlow, o.m_PlxImpSlow),
-      BindOption(kPlxImpWf, o.m_PlxImpWf),
-      BindOption(kPlxImpADBig, o.m_PlxImpADBig),
-      BindOption(kPlxExtractPositionData, o.m_PlxExtractPositionData),
-      BindOption(kPlxGenerateBitFields, o.m_PLX_GenerateBitFields),
-      BindOption(kPlxSEFormat, o.m_SE_Format),
-      BindOption(kPlxSELength, o.m_SE_Length),
-      BindOption(kPlxSEPrefix, o.m_SE_Prefix),
-      BindOption(kPlxSECreate, o.m_SE_Create),
-      BindOption(kPlxPreamplifierGain, o.m_Plx_PreamplifierGain),
-      BindOption(kPlxPreamplifierGainNidaq, o.m_Plx_PreamplifierGain_NIDAQ),
-      BindOption(kPlxPositionLatency, o.m_Plx_Position_Latency),
-      BindOption(kDwUnsorted, o.m_DwUnsorted),
-      BindOption(kDwImpPos, o.m_DwImpPos),
-      BindOption(kDwImpCont, o.m_DwImpCont),
-      BindOption(kDwNoWarning, o.m_DwNoWarning),
-      BindOption(kDwEVSpike, o.m_DwEVSpike),
-      BindOption(kDwEV0, o.m_DwEV0),
-      BindOption(kZeroUnits, o.m_ZeroUnits),
-      BindOption(kTextImportDefType, o.m_TextImportDefType),
-      BindOption(kTextExportInclNames, o.m_TextExportInclNames),
-      // The online clients'.
-      BindOption(kOnlineCreateStrobed, o.m_CreateStrobed),
-      BindOption(kOnlineSelAll, o.m_OnlineSelAll),
-      BindOption(kOnlinePosData, o.m_OnlinePosData),
-      BindOption(kPlxClientUpdateInt, o.m_UpdateInt),
-      BindOption(kPlxClientResetIntDouble, o.m_ResetIntDouble),
-      BindOption(kPlxClientResetType, o.m_ResetType),
-      BindOption(kPlxClientResetEvent, o.m_ResetEvent),
-      BindOption(kPlxClientResetStrobe, o.m_ResetStrobe),
-      BindOption(kPlxClientLibraryFolder, o.m_PlexonClientLibraryFolder)};
-}
-
-CPlexonImportOptions CAppOptions::PlexonImportOptions() const {
-  CPlexonImportOptions o;
-  CopyOptions(ImportBindings(), o.Bindings());
-  return o;
-}
-
-CNeuralynxOptions CAppOptions::NeuralynxImportOptions() const {
-  CNeuralynxOptions o;
-  CopyOptions(ImportBindings(), o.Bindings());
-  return o;
+  OptionBindings all = o.m_Import.Bindings();
+  for (const OptionBinding& b : {BindOption(kSpike2ImpUnsorted, o.m_Spike2ImpUnsorted),
+                                 BindOption(kImpItcWaves, o.m_Imp_ITC_Waves),
+                                 BindOption(kTextImportDefType, o.m_TextImportDefType),
+                                 BindOption(kTextExportInclNames, o.m_TextExportInclNames)})
+    all.push_back(b);
+  return all;
 }
 
 void SaveOptionSections(const CAppOptions& o, IProfileStore& profile,
@@ -284,7 +207,8 @@ void LoadOptions(CAppOptions& o, std::vector<FileAssoc>& fileAssoc, CCoreOptions
     o.m_LastDataDir = folders.m_HomeFolder;
 
   // The timer cannot run outside the options dialog's range.
-  o.m_UpdateInt = std::clamp(o.m_UpdateInt, 10, 10000000);
+  CPlexonOnlineOptions& online = o.m_Import.m_PlexonOnline;
+  online.m_UpdateInt = std::clamp(online.m_UpdateInt, 10, 10000000);
   o.UpdateStrobedFormat();
   for (int i = 0; i < 8; ++i) {
     int w = profile.GetProfileInt("VariablesView", "ColumnWidth" + std::to_string(i), defaults.m_ColumnWidth[i]);

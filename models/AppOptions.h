@@ -1,7 +1,5 @@
 #pragma once
-#include "io/import/neuralynx/NeuralynxReader.h"
-#include "io/import/plexon/PlexonOptions.h"
-#include "io/online/PlexonOnlineOptions.h"
+#include "io/ReaderOptions.h"
 #include "platform/AppServices.h"
 #include "platform/Options.h"
 
@@ -12,8 +10,14 @@
 
 // Every option that outlives a run, with its default, beside those the core
 // reads (CCoreOptions) and the extension table. Loaded once at start, written
-// once at exit; dialogs change the fields in between.
+// once at exit; dialogs change the fields in between. The options of the
+// readers, the merge and the Plexon online client live in m_Import, which
+// every open is handed; the option rows bind its fields directly.
 struct CAppOptions {
+  CAppOptions() { m_Import.m_Text.m_FirstLineHoldsNames = 1; }
+
+  ImportOptions m_Import;
+
   // "General"
   std::string m_ExcelBook;
   std::string m_ExcelSheet = "Results from Qel";
@@ -50,15 +54,10 @@ struct CAppOptions {
   int m_RunImmed = 0;
   int m_DontShowVarSelWarning = 1;
   int m_ApplySelToAll = 1;
-  double m_TSFrequencyFromTextFileImportDialog = 40000.0;
-  double m_MergeGap = 1.0;
-  int m_MergeNoShift = 0;
   int m_GeneratePixelDataFor1DView = 1;
   double m_FooterLoc = 0.35;
   double m_HeaderLoc = 0.35;
   int m_WaitForCOMServerDelay = 30000;
-  double m_ContTextStart = 0.0;
-  double m_ContTextStep = 0.001;
   // "GL", "Analysis", "Help", "UFF"
   int m_DontShow3dMess = 0;
   double m_BM_Size = 4.0;
@@ -66,84 +65,13 @@ struct CAppOptions {
   int m_BinsHint = 1;
   int m_Hints = 1;
   int m_UFF = 0;
-  // "Spike2"
-  int m_Spike2ImpAdc = kSpike2ImpAdc.def;
+  // The import options that no reader takes ("Spike2", "ITC", "TextImport",
+  // "TextExport").
   int m_Spike2ImpUnsorted = kSpike2ImpUnsorted.def;
-  int m_Spike2SelectEvents = kSpike2SelectEvents.def;
-  // "NEV"
-  int m_NevImpUnsorted = kNevImpUnsorted.def;
-  int m_NevImpAdc = kNevImpAdc.def;
-  int m_NevCreateEventsForID0 = kNevCreateEventsForID0.def;
-  int m_NevUseNeuroshare = kNevUseNeuroshare.def;
-  int m_NevImpSegmentEntities = kNevImpSegmentEntities.def;
-  int m_NevImpContEntities = kNevImpContEntities.def;
-  int m_NevImportNeuronalEntities = kNevImportNeuronalEntities.def;
-  int m_NevCreateNeuronsForSegments = kNevCreateNeuronsForSegments.def;
-  std::string m_NevNeuroshareDllPath = kNevNeuroshareDllPath.def;
-  // "Lynx"
-  int m_LynxUseFirst2TimestampsToAdjContFreq = kLynxUseFirst2TimestampsToAdjContFreq.def;
-  int m_LynxImpAdc = kLynxImpAdc.def;
-  int m_LynxImpZero = kLynxImpZero.def;
-  int m_LynxImportWaves = kLynxImportWaves.def;
-  int m_LynxUseFileNameForMarker = kLynxUseFileNameForMarker.def;
-  int m_LynxRes = kLynxRes.def;
-  int m_LynxUseTT = kLynxUseTT.def;
-  int m_LynxHeader = kLynxHeader.def;
-  int m_LynxUseMinTSAsBeg = kLynxUseMinTSAsBeg.def;
-  // "MAP"
-  int m_MapZeroBeg = kMapZeroBeg.def;
-  int m_MapSameTime = kMapSameTime.def;
-  int m_AO_ImpWaves = kAoImpWaves.def;
-  int m_AO_CreateZeroFlagEvent = kAoCreateZeroFlagEvent.def;
-  int m_AO_AddChanNumber = kAoAddChanNumber.def;
-  int m_AO_ImpWavesFromMAP = kAoImpWavesFromMAP.def;
-  int m_AOCreateFlagOneEvent = kAoCreateFlagOneEvent.def;
-  // "ITC", "MCS"
   int m_Imp_ITC_Waves = kImpItcWaves.def;
-  int m_McsImportWaves = kMcsImportWaves.def;
-  int m_McsImportCont = kMcsImportCont.def;
-  int m_McsMoveABSuffix = kMcsMoveABSuffix.def;
-  int m_McsUseChannelID = kMcsUseChannelID.def;
-  int m_McsUseUnitIDs = kMcsUseUnitIDs.def;
-  int m_McsCreateEventsForEmptyTriggers = kMcsCreateEventsForEmptyTriggers.def;
-  // "Online", "Operations"
-  int m_CreateStrobed = kOnlineCreateStrobed.def;
-  int m_OnlineSelAll = kOnlineSelAll.def;
-  int m_OnlinePosData = kOnlinePosData.def;
-  // "Plexon"
-  int m_PlxUnsorted = kPlxUnsorted.def;
-  int m_PlxImpSlow = kPlxImpSlow.def;
-  int m_PlxImpWf = kPlxImpWf.def;
-  int m_PlxImpADBig = kPlxImpADBig.def;
-  int m_PlxExtractPositionData = kPlxExtractPositionData.def;
-  int m_PLX_GenerateBitFields = kPlxGenerateBitFields.def;
-  int m_SE_Format = kPlxSEFormat.def;
-  int m_SE_Length = kPlxSELength.def;
-  std::string m_SE_Prefix = kPlxSEPrefix.def;
-  int m_SE_Create = kPlxSECreate.def;
-  int m_Plx_PreamplifierGain = kPlxPreamplifierGain.def;
-  int m_Plx_PreamplifierGain_NIDAQ = kPlxPreamplifierGainNidaq.def;
-  double m_Plx_Position_Latency = kPlxPositionLatency.def;
-  // "DW", "DataImport", "TextImport", "TextExport"
-  int m_DwUnsorted = kDwUnsorted.def;
-  int m_DwImpPos = kDwImpPos.def;
-  int m_DwImpCont = kDwImpCont.def;
-  int m_DwNoWarning = kDwNoWarning.def;
-  int m_DwEVSpike = kDwEVSpike.def;
-  int m_DwEV0 = kDwEV0.def;
-  int m_ZeroUnits = kZeroUnits.def;
-  int m_TextImportInTicks = 0;
   int m_TextImportDefType = kTextImportDefType.def;
   int m_TextExportInclNames = kTextExportInclNames.def;
-  // "Plexon Client"
-  int m_UpdateInt = kPlxClientUpdateInt.def;
-  double m_ResetIntDouble = kPlxClientResetIntDouble.def;
-  int m_ResetType = kPlxClientResetType.def;
-  int m_ResetEvent = kPlxClientResetEvent.def;
-  int m_ResetStrobe = kPlxClientResetStrobe.def;
-  // Folder of libPlexClient.so; empty: the program's folder.
-  std::string m_PlexonClientLibraryFolder = kPlxClientLibraryFolder.def;
-  // "XPos" and "YPos" of this section are read by the core (CCoreOptions).
+  // "XPos" and "YPos" of "Plexon Client" are read by the core (CCoreOptions).
   // "Page"
   std::string m_HLeft = "<Date>";
   std::string m_HCenter;
@@ -160,13 +88,9 @@ struct CAppOptions {
   static constexpr int kMaxSEDigits = kMaxStrobedDigits;
 
   void UpdateStrobedFormat();
-  // The fields of the readers' options, bound to their descriptors (through
-  // a const struct, to be read only).
+  // The fields of the import options (m_Import and the four above), bound to
+  // their descriptors (through a const struct, to be read only).
   OptionBindings ImportBindings() const;
-  // The "Plexon" options as the readers take them.
-  CPlexonImportOptions PlexonImportOptions() const;
-  // The "Lynx" options as the Neuralynx readers take them.
-  CNeuralynxOptions NeuralynxImportOptions() const;
 };
 
 // Where defaults that name folders and files point to.
@@ -184,8 +108,8 @@ void LoadOptions(CAppOptions& o, std::vector<FileAssoc>& fileAssoc, CCoreOptions
 void SaveOptions(const CAppOptions& o, const std::vector<FileAssoc>& fileAssoc, const CCoreOptions& core,
                  IProfileStore& profile);
 
-// Writes the plain options of the named sections at once, for readers that
-// take them from the store rather than from the application.
+// Writes the options of the named sections at once (the Data Import Options
+// sheet keeps what it changed in the store as soon as it closes).
 void SaveOptionSections(const CAppOptions& o, IProfileStore& profile, std::initializer_list<std::string_view> sections);
 
 // "FileAssociations" text form: "EXT|type|EXT|type|...".

@@ -1,6 +1,7 @@
 #include "models/ControlGridModel.h"
 
-#include "analyses/AnalysisTypes.h"
+#include "analyses/AnalysisDescriptors.h"
+#include "analyses/ParameterNames.h"
 #include "platform/Helpers.h"
 #include "analyses/numeric/ColorTables.h"
 #include "document/DocData.h"
@@ -8,6 +9,7 @@
 #include "graphics/Element.h"
 #include "graphics/Parent.h"
 #include "graphics/Text.h"
+#include "graphics/oned/OneDPars.h"
 #include "platform/Format.h"
 
 #include <cmath>
@@ -17,7 +19,6 @@
 namespace {
 
 const char* const kTableButton = "Table ...";
-const char* const kBlockSeparator = "Block Parameters";
 
 int TextToInt(const std::string& text) { return static_cast<int>(std::strtol(text.c_str(), nullptr, 10)); }
 
@@ -177,20 +178,21 @@ void CControlGridModel::LoadParameters(CElement* element, IGridView* view, int r
         for (int row = 1; row <= static_cast<int>(m_Params.size()); ++row)
             ShowParameterRow(row);
 
-        if (element->GetKind() == KIND_BLOCK && RowOf("Select Data"))
-            SelectDataRule(GetParamInt("Select Data"));
+        if (element->GetKind() == KIND_BLOCK && RowOf(ParamName::kSelectData))
+            SelectDataRule(GetParamInt(ParamName::kSelectData));
         if (m_AnalysisMode) {
-            const int type = m_AnalysisType;
-            if (type == 0)
-                XMinXMaxRule(GetParameterInt(m_Params, "XMin/XMax type", 1));
-            if (type == 3 || type == 22 || type == 6)
-                ReferenceRule(GetParameterInt(m_Params, "Ref. type", 0), false);
-            if (type == 4)
-                ReferenceRule(GetParameterInt(m_Params, "Ref. type", 0), true);
-            if ((type == 3 || type == 4 || type == 6 || type == 22) && GetParameterInt(m_Params, "Ref. type", 0) == 0) {
-                IntervalFilterRule(GetParameterInt(m_Params, "Int. filter type", 0));
-                if (type == 4 && GetParameterInt(m_Params, "Int. filter type", 0) == 0)
-                    CrossFilterRule(GetParameterInt(m_Params, "Interval filter", 0));
+            using namespace ParamName;
+            const AnalysisDescriptor& d = DescribeAnalysis(m_AnalysisType);
+            const bool crosscorrelogram = d.m_RefFilterRows == RefFilterRows::Crosscorrelogram;
+            if (d.m_RangeTypeChoice)
+                XMinXMaxRule(GetParameterInt(m_Params, kXMinXMaxType, 1));
+            if (d.m_RefFilterRows != RefFilterRows::None) {
+                ReferenceRule(GetParameterInt(m_Params, kRefType, 0), crosscorrelogram);
+                if (GetParameterInt(m_Params, kRefType, 0) == 0) {
+                    IntervalFilterRule(GetParameterInt(m_Params, kIntFilterType, 0));
+                    if (crosscorrelogram && GetParameterInt(m_Params, kIntFilterType, 0) == 0)
+                        CrossFilterRule(GetParameterInt(m_Params, kIntervalFilter, 0));
+                }
             }
         }
 
@@ -210,12 +212,12 @@ void CControlGridModel::ShowParameterRow(int row)
     GridRow& r = m_Rows[static_cast<size_t>(row - 1)];
     r.m_HasParameter = true;
     if (row == 1)
-        m_AnalysisType = p.m_Name == "Function" ? p.GetInt() : kNoAnalysis;
+        m_AnalysisType = p.m_Name == ParamName::kFunction ? p.GetInt() : kNoAnalysis;
     r.m_Name = p.m_Name;
     GridValueCell& cell = r.m_Value;
 
-    if (m_AnalysisType == 0 && row == 3) {
-        const int t = GetParameterInt(m_Params, "XMin/XMax type", 1);
+    if (DescribeAnalysis(m_AnalysisType).m_RangeTypeChoice && row == 3) {
+        const int t = GetParameterInt(m_Params, ParamName::kXMinXMaxType, 1);
         if (t == 2) {
             ShowTableButton(row);
         } else {
@@ -224,7 +226,7 @@ void CControlGridModel::ShowParameterRow(int row)
         }
         return;
     }
-    if (p.m_Name == kBlockSeparator) {
+    if (p.m_Name == ParamName::kBlockParameters) {
         r.m_Name.clear();
         cell.m_Kind = GridCellKind::Separator;
         return;
@@ -239,7 +241,7 @@ void CControlGridModel::ShowParameterRow(int row)
         std::string choices = p.GetChoiceList();
         // A type the list does not offer (perievent spectrograms) is shown
         // by its own name after the offered ones.
-        if (row == 1 && p.m_Name == "Function" && p.GetInt() >= 0 && p.GetInt() < kAnalysisTypeCount &&
+        if (row == 1 && p.m_Name == ParamName::kFunction && p.GetInt() >= 0 && p.GetInt() < kAnalysisTypeCount &&
             p.SelectChoice(p.GetInt()) == 0) {
             if (!choices.empty() && choices.back() != '\n')
                 choices += '\n';
@@ -381,14 +383,14 @@ void CControlGridModel::OnChoiceChanged(int row)
     SetChoiceValue(*p, k);
     const std::string name = p->m_Name;
 
-    if (name == "Function") {
+    if (name == ParamName::kFunction) {
         FunctionRule(k);
         Changed(true);
         return;
     }
     if (m_Element && m_Element->GetKind() == KIND_1DPARS) {
         auto* viewer = dynamic_cast<IGridViewerElement*>(m_Element);
-        if (viewer && name == "On mouse click, add to")
+        if (viewer && name == OneDParName::kOnMouseClickAddTo)
             viewer->SetClickTarget(k);
         if (ReadGridValues()) {
             if (viewer)
@@ -412,22 +414,21 @@ void CControlGridModel::OnChoiceChanged(int row)
         return;
     }
 
+    const RefFilterRows rows = DescribeAnalysis(m_AnalysisType).m_RefFilterRows;
     if (name == "X Units" || name == "X Corresp. to")
         PlacementRule(row, name == "X Units", true);
     else if (name == "Y Units" || name == "Y Corresp. to")
         PlacementRule(row, name == "Y Units", false);
-    else if (name == "Int. filter type")
+    else if (name == ParamName::kIntFilterType)
         IntervalFilterRule(k);
-    else if (name == "Interval filter" && m_AnalysisType == 4)
+    else if (name == ParamName::kIntervalFilter && rows == RefFilterRows::Crosscorrelogram)
         CrossFilterRule(k);
-    else if (name == "Select Data")
+    else if (name == ParamName::kSelectData)
         SelectDataRule(k);
-    else if (row == 2 && m_AnalysisType == 0)
+    else if (row == 2 && DescribeAnalysis(m_AnalysisType).m_RangeTypeChoice)
         XMinXMaxRule(k);
-    else if (row == 2 && (m_AnalysisType == 3 || m_AnalysisType == 22 || m_AnalysisType == 6))
-        ReferenceRule(k, false);
-    else if (row == 2 && m_AnalysisType == 4)
-        ReferenceRule(k, true);
+    else if (row == 2 && rows != RefFilterRows::None)
+        ReferenceRule(k, rows == RefFilterRows::Crosscorrelogram);
     else
         ApplyOutsideAnalysisMode();
     Changed();
@@ -442,7 +443,8 @@ GridCellCheck CControlGridModel::ValidateCell(int row, const std::string& text)
         return check;
     }
     const bool viewer = m_Element && m_Element->GetKind() == KIND_1DPARS;
-    const bool waitsForViewer = viewer && (p->m_Name == "Animation Timer (ms)" || p->m_Name == "Animation Shift (pix)");
+    const bool waitsForViewer =
+        viewer && (p->m_Name == OneDParName::kAnimationTimerMs || p->m_Name == OneDParName::kAnimationShiftPix);
     if (p->m_Type == PAR_TEXT) {
         p->SetValueFromText(text, nullptr);
         Cell(row).m_Text = text;
@@ -452,9 +454,9 @@ GridCellCheck CControlGridModel::ValidateCell(int row, const std::string& text)
     if (p->m_Type == PAR_NUMBER) {
         double value = 0;
         if (viewer && ParseDoubleStrict(text, value)) {
-            if (p->m_Name == "Animation Timer (ms)" && value < 10)
+            if (p->m_Name == OneDParName::kAnimationTimerMs && value < 10)
                 return {false, "Timers with less than 10 ms ticks are not supported"};
-            if (p->m_Name == "Animation Shift (pix)" && value < 1)
+            if (p->m_Name == OneDParName::kAnimationShiftPix && value < 1)
                 return {false, "Animation shift should be 1 or more pixels"};
         }
         if (!p->SetValueFromText(text, nullptr))
@@ -515,24 +517,30 @@ void CControlGridModel::OnButton(int row)
         return;
     }
 
+    // A block's first parameter is its "Function", the analysis type. (The
+    // class's AnalysisType() hides the enum's name here.)
+    using Type = ::AnalysisType;
     const int first = m_Params.empty() ? -1 : m_Params.front()->GetInt();
+    const AnalysisDescriptor& d = DescribeAnalysis(first);
+    const std::optional<Type> type = AnalysisTypeFromNumber(first);
+    const bool refFilter = d.m_RefFilterRows != RefFilterRows::None;
     const std::string& name = p->m_Name;
     GridListDialog dialog = GridListDialog::None;
     CPar* list = p;
-    if (first == 0) {
+    if (d.m_RangeTypeChoice) {
         // Both range buttons edit the table held by XMin.
         dialog = GridListDialog::RowParameter;
         if (CPar* xmin = ParamAt(3); xmin && xmin->m_Type == PAR_LIST)
             list = xmin;
-    } else if ((first == 3 || first == 4 || first == 6 || first == 22) && name == "Reference") {
+    } else if (refFilter && name == ParamName::kReference) {
         dialog = GridListDialog::ReferenceList;
-    } else if ((first == 3 || first == 4 || first == 6 || first == 22) && name == "Interval filter") {
+    } else if (refFilter && name == ParamName::kIntervalFilter) {
         dialog = GridListDialog::FilterList;
-    } else if (first == 6 && name == "Markers") {
+    } else if (type == Type::PerieventRaster && name == ParamName::kMarkers) {
         dialog = GridListDialog::Markers;
-    } else if (first == 6 && name == "Background Intervals") {
+    } else if (type == Type::PerieventRaster && name == ParamName::kBackgroundIntervals) {
         dialog = GridListDialog::PeriRasterBackground;
-    } else if (first == 22 && name == "Epochs") {
+    } else if (type == Type::EpochCounts && name == ParamName::kEpochs) {
         dialog = GridListDialog::Epochs;
     }
     if (dialog == GridListDialog::None)
@@ -623,44 +631,44 @@ void CControlGridModel::PlacementRule(int row, bool isUnits, bool isX)
     ApplyOutsideAnalysisMode();
 }
 
-void CControlGridModel::XMinXMaxRule(int type)
+void CControlGridModel::XMinXMaxRule(int rangeType)
 {
     CPar* xmin = ParamAt(3);
     CPar* xmax = ParamAt(4);
     if (!xmin || !xmax)
         return;
     IDocData* doc = Document();
-    if (type == 0 || type == 1) {
+    if (rangeType == 0 || rangeType == 1) {
         xmin->m_Type = PAR_NUMBER;
         xmax->m_Type = PAR_NUMBER;
-        if (type == 0 && doc) {
+        if (rangeType == 0 && doc) {
             xmin->SetNumber(doc->GetStartTime());
             xmax->SetNumber(doc->GetEndTime());
         }
         for (int row : {3, 4}) {
             GridValueCell& cell = Cell(row);
-            cell.m_Kind = type == 0 ? GridCellKind::Static : GridCellKind::Edit;
-            cell.m_TextColor = type == 0 ? GRID_TEXT_GREY : GRID_TEXT_BLACK;
+            cell.m_Kind = rangeType == 0 ? GridCellKind::Static : GridCellKind::Edit;
+            cell.m_TextColor = rangeType == 0 ? GRID_TEXT_GREY : GRID_TEXT_BLACK;
             cell.m_Enabled = true;
             cell.m_Text = ParamAt(row)->GetValueText();
         }
         for (int row = 5; row <= static_cast<int>(m_Params.size()); ++row)
-            if (ParamAt(row)->m_Name == kAddToResults)
+            if (ParamAt(row)->m_Name == ParamName::kAddToResults)
                 SetEnabled(row, true);
-        SetEnabled(RowOf("Num. Columns"), true);
+        SetEnabled(RowOf(ParamName::kNumColumns), true);
         return;
     }
-    if (type != 2)
+    if (rangeType != 2)
         return;
     xmin->m_Type = PAR_LIST;
     xmax->m_Type = PAR_LIST;
     if (xmin->m_SubValues.empty())
-        xmin->m_SubValues.push_back(new CPar("xmin/xmax 0", "0 100"));
+        xmin->m_SubValues.push_back(new CPar(ParamName::kEntryXMinXMax0, "0 100"));
     ShowTableButton(3);
     ShowTableButton(4);
     for (int row = 5; row <= static_cast<int>(m_Params.size()); ++row) {
         CPar& p = *ParamAt(row);
-        if (p.m_Name == kAddToResults || p.m_Name == "Num. Columns") {
+        if (p.m_Name == ParamName::kAddToResults || p.m_Name == ParamName::kNumColumns) {
             SetEnabled(row, false);
             SetChoiceValue(p, 0);
             Cell(row).m_Text = p.m_Type == PAR_CHOICE ? FormatString("%ld", 0L) : p.GetValueText();
@@ -668,16 +676,16 @@ void CControlGridModel::XMinXMaxRule(int type)
     }
 }
 
-void CControlGridModel::ReferenceRule(int type, bool crosscorrelogram)
+void CControlGridModel::ReferenceRule(int refType, bool crosscorrelogram)
 {
     IDocData* doc = Document();
     if (CPar* ref = ParamAt(3)) {
-        if (type > 0) {
+        if (refType > 0) {
             ref->m_Type = PAR_LIST;
             if (ref->m_SubValues.empty() && doc) {
                 const int index = doc->GetDefaultReferenceIndex();
                 if (CPar* var = index >= 0 ? doc->GetReferenceVar(index) : nullptr)
-                    ref->m_SubValues.push_back(new CPar("ref 0", var->m_Name.c_str()));
+                    ref->m_SubValues.push_back(new CPar(ParamName::kEntryRef0, var->m_Name.c_str()));
             }
             ShowTableButton(3);
         } else {
@@ -685,11 +693,11 @@ void CControlGridModel::ReferenceRule(int type, bool crosscorrelogram)
             if (doc)
                 ref->m_Choices = doc->GetReferenceVarList();
             ShowChoice(3, *ref, ref->m_Choices);
-            SetEnabled(RowOf("Num. Columns"), true);
+            SetEnabled(RowOf(ParamName::kNumColumns), true);
         }
     }
-    const int filterRow = RowOf("Int. filter type");
-    if (crosscorrelogram && type > 0) {
+    const int filterRow = RowOf(ParamName::kIntFilterType);
+    if (crosscorrelogram && refType > 0) {
         if (filterRow) {
             SetChoiceValue(*ParamAt(filterRow), 0);
             IntervalFilterRule(0);
@@ -703,7 +711,7 @@ void CControlGridModel::ReferenceRule(int type, bool crosscorrelogram)
 
 void CControlGridModel::ShiftPredictorRows(bool enabled)
 {
-    const int row = RowOf("Shift-predictor");
+    const int row = RowOf(ParamName::kShiftPredictor);
     if (!row)
         return;
     if (!enabled) {
@@ -714,18 +722,18 @@ void CControlGridModel::ShiftPredictorRows(bool enabled)
         SetEnabled(r, enabled);
 }
 
-void CControlGridModel::IntervalFilterRule(int type)
+void CControlGridModel::IntervalFilterRule(int filterType)
 {
     IDocData* doc = Document();
-    const int row = RowOf("Interval filter");
+    const int row = RowOf(ParamName::kIntervalFilter);
     if (!doc || !row)
         return;
     CPar& filter = *ParamAt(row);
-    if (type > 0) {
+    if (filterType > 0) {
         filter.m_Type = PAR_LIST;
         if (filter.m_SubValues.empty() && doc->GetIntervalCount() > 0)
             if (CPar* first = doc->GetInterval(0))
-                filter.m_SubValues.push_back(new CPar("int 0", first->m_Name.c_str()));
+                filter.m_SubValues.push_back(new CPar(ParamName::kEntryInt0, first->m_Name.c_str()));
         ShowTableButton(row);
         ShiftPredictorRows(false);
         return;
@@ -733,13 +741,13 @@ void CControlGridModel::IntervalFilterRule(int type)
     filter.m_Type = PAR_CHOICE;
     filter.m_Choices = doc->GetIntervalFilterList();
     ShowChoice(row, filter, filter.m_Choices);
-    SetEnabled(RowOf("Num. Columns"), true);
+    SetEnabled(RowOf(ParamName::kNumColumns), true);
     ShiftPredictorRows(filter.GetInt() >= 1);
 }
 
 void CControlGridModel::CrossFilterRule(int value)
 {
-    const int row = RowOf("Interval filter");
+    const int row = RowOf(ParamName::kIntervalFilter);
     if (!row)
         return;
     SetChoiceValue(*ParamAt(row), value);
@@ -749,13 +757,13 @@ void CControlGridModel::CrossFilterRule(int value)
 
 void CControlGridModel::SelectDataRule(int value)
 {
-    const int row = RowOf("Select Data");
+    const int row = RowOf(ParamName::kSelectData);
     if (!row)
         return;
     Cell(row).m_Text = IntText(value);
     SetChoiceValue(*ParamAt(row), value);
-    const int from = RowOf("Select Data From (sec)");
-    const int to = RowOf("Select Data To (sec)");
+    const int from = RowOf(ParamName::kSelectDataFromSec);
+    const int to = RowOf(ParamName::kSelectDataToSec);
     if (from && to) {
         SetEnabled(from, value != 0);
         SetEnabled(to, value != 0);

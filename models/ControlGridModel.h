@@ -155,9 +155,9 @@ private:
     // Dependent rows.
     void FunctionRule(int type);
     void PlacementRule(int row, bool isUnits, bool isX);
-    void XMinXMaxRule(int type);
-    void ReferenceRule(int type, bool crosscorrelogram);
-    void IntervalFilterRule(int type);
+    void XMinXMaxRule(int rangeType);
+    void ReferenceRule(int refType, bool crosscorrelogram);
+    void IntervalFilterRule(int filterType);
     void CrossFilterRule(int value);
     void ShiftPredictorRows(bool enabled);
     void SelectDataRule(int value);

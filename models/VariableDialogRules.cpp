@@ -82,7 +82,7 @@ std::string ExtractFromCinePlexMarker(CQelDoc& doc, const CPar& marker)
     return {};
 }
 
-std::string ExtractFromStrobedEvent(CQelDoc& doc, const CPar& marker)
+std::string ExtractFromStrobedEvent(CQelDoc& doc, const CPar& marker, const CPlexonImportOptions& options)
 {
     const CPar* field = marker.m_SubValues.empty() ? nullptr : marker.m_SubValues[0];
     const size_t n = marker.m_Timestamps.size();
@@ -97,7 +97,7 @@ std::string ExtractFromStrobedEvent(CQelDoc& doc, const CPar& marker)
         const double t = std::trunc(v);
         words.push_back(t >= 2147483647.0 ? INT32_MAX : t <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(t));
     }
-    ProcessStrobedValues(doc, marker.m_Timestamps, words, 1);
+    ProcessStrobedValues(doc, marker.m_Timestamps, words, 1, options);
     doc.UpdateVariableLists(0);
     doc.UpdateAllViews(nullptr, 3);
     return {};

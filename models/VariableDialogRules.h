@@ -9,6 +9,7 @@
 
 class CPar;
 class CQelDoc;
+struct CPlexonImportOptions;
 
 // The longest name the rename dialog accepts.
 inline constexpr int kMaxRenameLength = 31;
@@ -27,8 +28,9 @@ int16_t CoordinateSample(double value);
 // the message; the document is unchanged then.
 std::string ExtractFromCinePlexMarker(CQelDoc& doc, const CPar& marker);
 // The position variables from the numeric words of a marker's first field
-// (the Plexon strobed-word rules). Empty on success, else the message.
-std::string ExtractFromStrobedEvent(CQelDoc& doc, const CPar& marker);
+// (the Plexon strobed-word rules, with the Plexon options). Empty on
+// success, else the message.
+std::string ExtractFromStrobedEvent(CQelDoc& doc, const CPar& marker, const CPlexonImportOptions& options);
 
 // One line of a coordinates file: "name X Y".
 struct CCoordinateRecord {

@@ -21,8 +21,8 @@ FLOORS = [
     ("models/", 5, "models"),
     ("block/", 6, "block"),
     ("scripting/", 7, "scripting"),
-    ("platform/gui/", 8, "platform/gui"),
-    ("models/gui/", 9, "models/gui"),
+    ("qtplatform/", 8, "qtplatform"),
+    ("widgets/", 9, "widgets"),
     ("dialogs/", 10, "dialogs"),
     ("views/", 11, "views"),
     ("viewers/", 11, "viewers"),
@@ -35,7 +35,9 @@ FLOORS = [
 SOURCES = (".h", ".hpp", ".cpp", ".cc")
 # Folders that stand outside the plan: they may include any floor.
 OUTSIDE = {"tests", "bench", "fuzz", "tools", "resources", "docs", "cmake"}
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+# Both forms: a project path in angle brackets (<app/QelApp.h>) runs up a
+# floor as surely as one in quotes.
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)', re.M)
 
 
 def floor_of(rel):
@@ -65,18 +67,20 @@ def main(root):
                 path = os.path.join(folder, name)
                 rel = os.path.relpath(path, root).replace(os.sep, "/")
                 own = floor_of(rel)
-                # Qt code below a core folder has a floor only in the two gui/
-                # folders of the plan.
-                if "/gui/" in rel and not rel.startswith(("platform/gui/", "models/gui/")):
+                # Qt code has top folders of its own: a gui/ folder below
+                # another floor's folder would hide its floor in its path.
+                if "/gui/" in rel:
                     problems.append(f"{rel}: a gui/ folder that is no floor of its own")
                 with open(path, encoding="utf-8", errors="replace") as f:
                     text = f.read()
-                for included in INCLUDE.findall(text):
+                for quoted, angled in INCLUDE.findall(text):
+                    included = quoted or angled
                     target = included
-                    if not os.path.exists(os.path.join(root, target)):
+                    if not os.path.isfile(os.path.join(root, target)):
+                        # Only the quoted form looks beside the including file.
                         local = os.path.relpath(os.path.join(folder, included), root).replace(os.sep, "/")
-                        if not os.path.exists(os.path.join(root, local)):
-                            continue  # a generated or outside header
+                        if not quoted or not os.path.isfile(os.path.join(root, local)):
+                            continue  # a system, generated or outside header
                         target = local
                     other = floor_of(target)
                     if other is None or other[2] == own[2]:

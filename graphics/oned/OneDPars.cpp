@@ -67,14 +67,14 @@ void C1DPars3::FillParameterList(CParList& list)
         if (current == 0 && !m_ClickTarget.empty() && var->m_Name == m_ClickTarget)
             current = 2 + static_cast<int>(i);
     }
-    list.push_back(new CPar("On mouse click, add to", current, choices.c_str()));
+    list.push_back(new CPar(OneDParName::kOnMouseClickAddTo, current, choices.c_str()));
     list.push_back(MakeButton("Undo add timestamp", m_Undo.empty() ? "Not Available" : "Undo"));
     list.push_back(MakeButton("Redo add timestamp", m_Redo.empty() ? "Not Available" : "Redo"));
     list.push_back(new CPar("Animation Direction", m_AnimationDirection, "Forward\nReverse"));
     list.push_back(MakeButton("Animation", "Start"));
     list.push_back(MakeButton("Animation", "Stop"));
-    list.push_back(new CPar("Animation Timer (ms)", static_cast<double>(m_AnimationPeriod)));
-    list.push_back(new CPar("Animation Shift (pix)", static_cast<double>(m_AnimationShift)));
+    list.push_back(new CPar(OneDParName::kAnimationTimerMs, static_cast<double>(m_AnimationPeriod)));
+    list.push_back(new CPar(OneDParName::kAnimationShiftPix, static_cast<double>(m_AnimationShift)));
     list.push_back(new CPar("Show Crosshair", static_cast<short>(m_VertCrosshair), "Vertical"));
     list.push_back(new CPar("Show Crosshair", static_cast<short>(m_HorCrosshair), "Horizontal"));
 }
@@ -91,12 +91,12 @@ void C1DPars3::ApplyParameterList(CParList& list)
 
     if (CPar* p = FindParameter(list, "Animation Direction"))
         m_AnimationDirection = p->GetInt();
-    if (CPar* p = FindParameter(list, "Animation Timer (ms)")) {
+    if (CPar* p = FindParameter(list, OneDParName::kAnimationTimerMs)) {
         m_AnimationPeriod = TruncatedAtLeast(p->GetDouble(), 0);
         if (m_AnimationPeriod <= 10)
             m_AnimationPeriod = 10;
     }
-    if (CPar* p = FindParameter(list, "Animation Shift (pix)")) {
+    if (CPar* p = FindParameter(list, OneDParName::kAnimationShiftPix)) {
         m_AnimationShift = TruncatedAtLeast(p->GetDouble(), 1);
         view->Host().SetAnimationPixelsOption(m_AnimationShift);
     }

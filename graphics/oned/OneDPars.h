@@ -12,6 +12,14 @@
 
 class C1DViewModel;
 
+// The settings the parameter grid treats on its own besides showing them: it
+// follows the click target and checks the animation's limits as typed.
+namespace OneDParName {
+inline constexpr char kOnMouseClickAddTo[] = "On mouse click, add to";
+inline constexpr char kAnimationTimerMs[] = "Animation Timer (ms)";
+inline constexpr char kAnimationShiftPix[] = "Animation Shift (pix)";
+} // namespace OneDParName
+
 // Grid codes of the buttons (the row of the button in the list).
 enum : int {
     ONED_CMD_INCREASE = 0,

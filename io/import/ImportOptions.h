@@ -114,7 +114,17 @@ inline constexpr IntOption kAoCreateFlagOneEvent{"MAP", "AOCreateFlagOneEvent", 
                                                  "Create variables for DIO events with flag = 1"};
 
 // "Text Import/Export"
+// The text readers' values, set by the import commands' dialogs; on no page.
+inline constexpr DoubleOption kTextDialogFrequency{"General", "TSFrequencyFromTextFileImportDialog", 40000.0, "",
+                                                   OptionControl::None};
+inline constexpr DoubleOption kContTextStart{"General", "ContTextStart", 0.0, "", OptionControl::None};
+inline constexpr DoubleOption kContTextStep{"General", "ContTextStep", 0.001, "", OptionControl::None};
+inline constexpr IntOption kTextImportInTicks{"TextImport", "InTicks", 0, "", OptionControl::None};
 inline constexpr IntOption kTextImportDefType{"TextImport", "DefType", 1, "", OptionControl::Radio,
                                               "Multicolumn Table of Timestamps\nPairs <name> <timestamp>"};
 inline constexpr IntOption kTextExportInclNames{"TextExport", "InclNames", 1,
                                                 "Include the first row with the variable names"};
+
+// The merge of files, set by its dialog and the scripts; on no page.
+inline constexpr DoubleOption kMergeGap{"General", "MergeGap", 1.0, "", OptionControl::None};
+inline constexpr IntOption kMergeNoShift{"General", "MergeNoShift", 0, "", OptionControl::None};

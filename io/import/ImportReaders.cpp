@@ -1,6 +1,7 @@
 #include "io/import/ImportReaders.h"
 
 #include "document/QelDoc.h"
+#include "io/ReaderOptions.h"
 #include "io/import/AbfReader.h"
 #include "io/import/ImportFileType.h"
 #include "io/import/StrangerReader.h"
@@ -45,12 +46,12 @@ bool BeginsWith64BitSpike2Mark(const std::string& path)
 
 void SetFileTypeAsker(FileTypeAsker asker) { Asker() = std::move(asker); }
 
-int ImportWithTypeDialog(CQelDoc& doc, const std::string& path)
+int ImportWithTypeDialog(CQelDoc& doc, const std::string& path, const ImportOptions& options)
 {
     // A 64-bit Spike2 file says what it is under any name: its reader knows
     // the mark and explains that only the 32-bit format is read.
     if (BeginsWith64BitSpike2Mark(path))
-        return ImportSpike2(doc, path);
+        return ImportSpike2(doc, path, options.m_Spike2);
     // Nobody is there to choose a type: a script or another program gets the
     // reason at once instead of a dialog that would hold it.
     if (GetAppServices().IsUnattended()) {
@@ -67,7 +68,7 @@ int ImportWithTypeDialog(CQelDoc& doc, const std::string& path)
     if (type < 0 || type >= kImportFileTypeCount)
         return 0;
     ParkReader(GetAppServices(), ReaderKind::None);
-    return doc.ImportFile(path, type);
+    return doc.ImportFile(path, type, options);
 }
 
 int ImportInstruTech(CQelDoc&, const std::string&)
@@ -79,35 +80,66 @@ int ImportInstruTech(CQelDoc&, const std::string&)
 
 void RegisterImportReaders()
 {
-    RegisterDocReader(ReaderKind::WithTypeDialog, ImportWithTypeDialog);
-    RegisterDocReader(ReaderKind::InstruTech, ImportInstruTech);
+    // Readers that need none of the options.
     using PathReader = int (*)(CQelDoc&, const std::string&);
-    RegisterDocReader(ReaderKind::Plx, static_cast<PathReader>(ImportPlx));
-    RegisterDocReader(ReaderKind::PlexonDdt, static_cast<PathReader>(ImportPlexonDdt));
-    RegisterDocReader(ReaderKind::PlexonSpk, static_cast<PathReader>(ImportPlexonSpk));
-    RegisterDocReader(ReaderKind::Abf, static_cast<PathReader>(ImportAbf));
+    auto plain = [](PathReader read) {
+        return [read](CQelDoc& doc, const std::string& path, const ImportOptions&) { return read(doc, path); };
+    };
+    using Options = const ImportOptions&;
+    RegisterDocReader(ReaderKind::WithTypeDialog, ImportWithTypeDialog);
+    RegisterDocReader(ReaderKind::InstruTech, plain(ImportInstruTech));
+    RegisterDocReader(ReaderKind::Plx, [](CQelDoc& doc, const std::string& path, Options o) {
+        return ImportPlx(doc, path, o.m_Plexon);
+    });
+    RegisterDocReader(ReaderKind::PlexonDdt, plain(static_cast<PathReader>(ImportPlexonDdt)));
+    RegisterDocReader(ReaderKind::PlexonSpk, [](CQelDoc& doc, const std::string& path, Options o) {
+        return ImportPlexonSpk(doc, path, o);
+    });
+    RegisterDocReader(ReaderKind::Abf, plain(static_cast<PathReader>(ImportAbf)));
     RegisterDocReader(ReaderKind::Neuralynx, ImportNeuralynx);
-    RegisterDocReader(ReaderKind::Spike2, static_cast<PathReader>(ImportSpike2));
-    RegisterDocReader(ReaderKind::Nev, static_cast<PathReader>(ImportNev));
-    RegisterDocReader(ReaderKind::StrangerFile, static_cast<PathReader>(ReadStrangerFile));
-    RegisterDocReader(ReaderKind::TextColumns, static_cast<PathReader>(ImportTextColumns));
-    RegisterDocReader(ReaderKind::TimestampTextFile, static_cast<PathReader>(ImportTimestampTextFile));
-    RegisterDocReader(ReaderKind::TextPairs, static_cast<PathReader>(ImportTextPairs));
-    RegisterDocReader(ReaderKind::MergeFiles, [](CQelDoc& doc, const std::string&) { return MergeFiles(doc); });
-    RegisterDocReader(ReaderKind::AlphaOmega, ImportAlphaOmega);
-    RegisterDocReader(ReaderKind::AlphaOmegaSpk, static_cast<PathReader>(ImportAlphaOmegaSpk));
-    RegisterDocReader(ReaderKind::AlphaOmegaIsi, static_cast<PathReader>(ImportAlphaOmegaIsi));
-    RegisterDocReader(ReaderKind::AlphaOmegaNda, ImportAlphaOmegaNda);
-    RegisterDocReader(ReaderKind::AlphaOmegaMat, ImportAlphaOmegaMat);
+    RegisterDocReader(ReaderKind::Spike2, [](CQelDoc& doc, const std::string& path, Options o) {
+        return ImportSpike2(doc, path, o.m_Spike2);
+    });
+    RegisterDocReader(ReaderKind::Nev,
+                      [](CQelDoc& doc, const std::string& path, Options o) { return ImportNev(doc, path, o.m_Nev); });
+    RegisterDocReader(ReaderKind::StrangerFile, plain(static_cast<PathReader>(ReadStrangerFile)));
+    RegisterDocReader(ReaderKind::TextColumns, [](CQelDoc& doc, const std::string& path, Options o) {
+        return ImportTextColumns(doc, path, o);
+    });
+    RegisterDocReader(ReaderKind::TimestampTextFile, [](CQelDoc& doc, const std::string& path, Options o) {
+        return ImportTimestampTextFile(doc, path, o);
+    });
+    RegisterDocReader(ReaderKind::TextPairs, [](CQelDoc& doc, const std::string& path, Options o) {
+        return ImportTextPairs(doc, path, o);
+    });
+    RegisterDocReader(ReaderKind::MergeFiles,
+                      [](CQelDoc& doc, const std::string&, Options o) { return MergeFiles(doc, o); });
+    RegisterDocReader(ReaderKind::AlphaOmega, [](CQelDoc& doc, const std::string& path, Options o) {
+        return ImportAlphaOmega(doc, path, o.m_AlphaOmega);
+    });
+    RegisterDocReader(ReaderKind::AlphaOmegaSpk, [](CQelDoc& doc, const std::string& path, Options o) {
+        return ImportAlphaOmegaSpk(doc, path, o.m_AlphaOmega);
+    });
+    RegisterDocReader(ReaderKind::AlphaOmegaIsi, [](CQelDoc& doc, const std::string& path, Options o) {
+        return ImportAlphaOmegaIsi(doc, path, o.m_AlphaOmega);
+    });
+    RegisterDocReader(ReaderKind::AlphaOmegaNda, plain(ImportAlphaOmegaNda));
+    RegisterDocReader(ReaderKind::AlphaOmegaMat, plain(ImportAlphaOmegaMat));
     RegisterDocReader(ReaderKind::FileList, ImportFileList);
-    RegisterDocReader(ReaderKind::DatamaxDat, static_cast<PathReader>(ImportDatamaxDat));
-    RegisterDocReader(ReaderKind::DatamaxPrm, ImportDatamaxPrm);
-    RegisterDocReader(ReaderKind::Cortex, static_cast<PathReader>(ImportCortex));
-    RegisterDocReader(ReaderKind::DataWaveCut, static_cast<PathReader>(ImportDataWaveCut));
-    RegisterDocReader(ReaderKind::WorkBenchAct, static_cast<PathReader>(ImportWorkBenchAct));
-    RegisterDocReader(ReaderKind::Mcs, static_cast<PathReader>(ImportMcs));
+    RegisterDocReader(ReaderKind::DatamaxDat, plain(static_cast<PathReader>(ImportDatamaxDat)));
+    RegisterDocReader(ReaderKind::DatamaxPrm, plain(ImportDatamaxPrm));
+    RegisterDocReader(ReaderKind::Cortex, plain(static_cast<PathReader>(ImportCortex)));
+    RegisterDocReader(ReaderKind::DataWaveCut, [](CQelDoc& doc, const std::string& path, Options o) {
+        return ImportDataWaveCut(doc, path, o.m_DataWave);
+    });
+    RegisterDocReader(ReaderKind::WorkBenchAct, [](CQelDoc& doc, const std::string& path, Options o) {
+        return ImportWorkBenchAct(doc, path, o.m_DataWave);
+    });
+    RegisterDocReader(ReaderKind::Mcs,
+                      [](CQelDoc& doc, const std::string& path, Options o) { return ImportMcs(doc, path, o.m_Mcs); });
 
-    RegisterDocReader(ReaderKind::PlexonClient, [](CQelDoc& doc, const std::string&) { return ConnectPlexonClient(doc); });
+    RegisterDocReader(ReaderKind::PlexonClient,
+                      [](CQelDoc& doc, const std::string&, Options o) { return ConnectPlexonClient(doc, o); });
     RegisterDocReader(ReaderKind::NeuralynxOnline,
-                      [](CQelDoc& doc, const std::string&) { return StartNeuralynxOnline(doc); });
+                      [](CQelDoc& doc, const std::string&, Options o) { return StartNeuralynxOnline(doc, o); });
 }

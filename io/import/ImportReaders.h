@@ -3,12 +3,14 @@
 // The readers of foreign files join the document here: RegisterImportReaders
 // registers every reader that exists with document/DocReaders.h and the
 // question for the type of a file that nothing recognised. The application
-// and the tests call it once.
+// and the tests call it once. Each reader takes its part of the options the
+// open call hands in (io/ReaderOptions.h).
 
 #include <functional>
 #include <string>
 
 class CQelDoc;
+struct ImportOptions;
 
 void RegisterImportReaders();
 
@@ -22,5 +24,5 @@ void SetFileTypeAsker(FileTypeAsker asker);
 // that begins with the 64-bit Spike2 mark goes to the Spike2 reader, which
 // says what it is; while nobody can answer (IAppServices::IsUnattended) the
 // file is refused with the reason instead of asking.
-int ImportWithTypeDialog(CQelDoc& doc, const std::string& path);
+int ImportWithTypeDialog(CQelDoc& doc, const std::string& path, const ImportOptions& options);
 int ImportInstruTech(CQelDoc& doc, const std::string& path);

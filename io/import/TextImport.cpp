@@ -12,6 +12,7 @@
 #include "document/QelDoc.h"
 #include "io/BinaryReader.h"
 #include "io/GrowingArray.h"
+#include "io/ReaderOptions.h"
 #include "io/TextChunks.h"
 #include "io/import/ImportHelpers.h"
 #include "platform/AppServices.h"
@@ -20,18 +21,6 @@
 #include "platform/Options.h"
 
 namespace {
-
-std::function<CTextImportOptions()>& Source()
-{
-    static std::function<CTextImportOptions()> source;
-    return source;
-}
-
-std::function<void()>& FrequencyTaken()
-{
-    static std::function<void()> taken;
-    return taken;
-}
 
 constexpr size_t kMaxNameChars = 63;
 // A pairs file naming more variables than this is no recording.
@@ -100,15 +89,14 @@ void BeginTextDocument(CQelDoc& doc, const std::string& path, double frequency)
 }
 
 // The frequency of a timestamp reader: the dialog's, once, when it was given.
-double TimestampReaderFrequency()
+double TimestampReaderFrequency(const ImportOptions& options)
 {
     CCoreOptions& core = GetCoreOptions();
-    const CTextImportOptions o = GetTextImportOptions();
-    if (o.m_FrequencyGiven) {
+    const CTextImportOptions& o = options.m_Text;
+    if (o.m_FrequencyGiven && !options.m_Changes.m_DialogFrequencyTaken) {
         if (o.m_DialogFrequency > 0.0 && std::isfinite(o.m_DialogFrequency))
             core.m_DeafultTSFrequency = o.m_DialogFrequency;
-        if (FrequencyTaken())
-            FrequencyTaken()();
+        options.m_Changes.m_DialogFrequencyTaken = 1;
     }
     return core.m_DeafultTSFrequency;
 }
@@ -139,15 +127,15 @@ bool NumberToTick(CQelDoc& doc, double value, bool inTicks, int32_t& tick)
 
 int32_t EndTickAfter(int64_t lastTick) { return static_cast<int32_t>(std::min<int64_t>(lastTick + 1, INT32_MAX)); }
 
-int OpenAndRun(CQelDoc& doc, const std::string& path,
-               int (*reader)(CQelDoc&, IQelByteSource&, const std::string&))
+int OpenAndRun(CQelDoc& doc, const std::string& path, const ImportOptions& options,
+               int (*reader)(CQelDoc&, IQelByteSource&, const std::string&, const ImportOptions&))
 {
     CQelFileSource file;
     if (!file.Open(path)) {
         GetAppServices().ShowMessage("Unable to open file %s", path.c_str());
         return 0;
     }
-    return reader(doc, file, path);
+    return reader(doc, file, path, options);
 }
 
 // One column of a columns file, kept as doubles until the file ends.
@@ -186,19 +174,15 @@ void ColumnToSamples(const std::vector<double>& values, std::vector<int16_t>& sa
 
 } // namespace
 
-CTextImportOptions GetTextImportOptions() { return Source() ? Source()() : CTextImportOptions(); }
-void SetTextImportOptionsSource(std::function<CTextImportOptions()> source, std::function<void()> frequencyTaken)
-{
-    Source() = std::move(source);
-    FrequencyTaken() = std::move(frequencyTaken);
-}
-
 // ---------------------------------------------------------------------------
 // Columns of numbers
 
-int ImportTextColumns(CQelDoc& doc, const std::string& path) { return OpenAndRun(doc, path, ImportTextColumns); }
+int ImportTextColumns(CQelDoc& doc, const std::string& path, const ImportOptions& options)
+{
+    return OpenAndRun(doc, path, options, ImportTextColumns);
+}
 
-int ImportTextColumns(CQelDoc& doc, IQelByteSource& file, const std::string& path)
+int ImportTextColumns(CQelDoc& doc, IQelByteSource& file, const std::string& path, const ImportOptions& options)
 {
     IAppServices& app = GetAppServices();
     const int64_t size = file.Size();
@@ -206,7 +190,7 @@ int ImportTextColumns(CQelDoc& doc, IQelByteSource& file, const std::string& pat
         app.ShowMessage("File %s has zero length", path.c_str());
         return 0;
     }
-    const CTextImportOptions o = GetTextImportOptions();
+    const CTextImportOptions& o = options.m_Text;
     const double start = o.m_ContTextStart;
     const double step = o.m_ContTextStep;
     if (!(step > 0.0) || !std::isfinite(step)) {
@@ -328,16 +312,16 @@ int ImportTextColumns(CQelDoc& doc, IQelByteSource& file, const std::string& pat
 // ---------------------------------------------------------------------------
 // A table of timestamps, names in the first row
 
-int ImportTimestampTextFile(CQelDoc& doc, const std::string& path)
+int ImportTimestampTextFile(CQelDoc& doc, const std::string& path, const ImportOptions& options)
 {
-    return OpenAndRun(doc, path, ImportTimestampTextFile);
+    return OpenAndRun(doc, path, options, ImportTimestampTextFile);
 }
 
-int ImportTimestampTextFile(CQelDoc& doc, IQelByteSource& file, const std::string& path)
+int ImportTimestampTextFile(CQelDoc& doc, IQelByteSource& file, const std::string& path, const ImportOptions& options)
 {
     IAppServices& app = GetAppServices();
-    BeginTextDocument(doc, path, TimestampReaderFrequency());
-    const bool inTicks = GetTextImportOptions().m_InTicks != 0;
+    BeginTextDocument(doc, path, TimestampReaderFrequency(options));
+    const bool inTicks = options.m_Text.m_InTicks != 0;
     const int64_t size = file.Size();
     std::vector<VarPtr> columns;
     int64_t lastTick = -1;
@@ -498,13 +482,16 @@ private:
 
 } // namespace
 
-int ImportTextPairs(CQelDoc& doc, const std::string& path) { return OpenAndRun(doc, path, ImportTextPairs); }
+int ImportTextPairs(CQelDoc& doc, const std::string& path, const ImportOptions& options)
+{
+    return OpenAndRun(doc, path, options, ImportTextPairs);
+}
 
-int ImportTextPairs(CQelDoc& doc, IQelByteSource& file, const std::string& path)
+int ImportTextPairs(CQelDoc& doc, IQelByteSource& file, const std::string& path, const ImportOptions& options)
 {
     IAppServices& app = GetAppServices();
-    BeginTextDocument(doc, path, TimestampReaderFrequency());
-    const bool inTicks = GetTextImportOptions().m_InTicks != 0;
+    BeginTextDocument(doc, path, TimestampReaderFrequency(options));
+    const bool inTicks = options.m_Text.m_InTicks != 0;
     const double frequency = doc.m_TimestampFrequency;
     const int64_t size = file.Size();
     PairNames names;

@@ -5,41 +5,41 @@
 // variable names in its first row (ImportTimestampTextFile) and a stream of
 // name/timestamp pairs (ImportTextPairs). Numbers are C-locale decimals.
 
-#include <functional>
 #include <string>
+
+#include "io/import/ImportOptions.h"
 
 class CQelDoc;
 class IQelByteSource;
+struct ImportOptions;
 
-// The options the text readers take from the application's settings; the
-// application hands its current values over through a source function.
+// The options of the text readers (ImportOptions::m_Text).
 struct CTextImportOptions {
-    double m_DialogFrequency = 40000.0; // "General"/"TSFrequencyFromTextFileImportDialog"
-    double m_ContTextStart = 0.0;       // "General"/"ContTextStart", seconds
-    double m_ContTextStep = 0.001;      // "General"/"ContTextStep", seconds
-    int m_InTicks = 0;                  // "TextImport"/"InTicks": numbers are ticks
-    // The application's flags of its import commands, never saved: the
-    // "Text File Import" dialog gave the frequency (one shot: the next
-    // timestamp import takes it, makes it the default frequency and has the
-    // flag cleared), and the first line of a columns file holds names.
+    double m_DialogFrequency = kTextDialogFrequency.def;
+    double m_ContTextStart = kContTextStart.def; // seconds
+    double m_ContTextStep = kContTextStep.def;   // seconds
+    int m_InTicks = kTextImportInTicks.def;      // numbers are ticks
+    // The flags of the import commands, never saved: the "Text File Import"
+    // dialog gave the frequency (one shot: the next timestamp import takes
+    // it, makes it the default frequency and reports it taken,
+    // ImportOptionChanges), and the first line of a columns file holds names.
     int m_FrequencyGiven = 0;
     int m_FirstLineHoldsNames = 0; // the application starts it at 1
+    OptionBindings Bindings()
+    {
+        return {BindOption(kTextDialogFrequency, m_DialogFrequency), BindOption(kContTextStart, m_ContTextStart),
+                BindOption(kContTextStep, m_ContTextStep), BindOption(kTextImportInTicks, m_InTicks)};
+    }
 };
-CTextImportOptions GetTextImportOptions();
-// An empty source restores the defaults. A timestamp import that took the
-// dialog's frequency calls frequencyTaken, where the application clears its
-// one-shot flag.
-void SetTextImportOptionsSource(std::function<CTextImportOptions()> source,
-                                std::function<void()> frequencyTaken = {});
 
 // The longest line of a columns file.
 constexpr size_t kTextColumnsLineLimit = 131072;
 // Columns of a columns file or a timestamp table.
 constexpr int kTextImportMaxColumns = 1024;
 
-int ImportTextColumns(CQelDoc& doc, const std::string& path);
-int ImportTextColumns(CQelDoc& doc, IQelByteSource& file, const std::string& path);
-int ImportTimestampTextFile(CQelDoc& doc, const std::string& path);
-int ImportTimestampTextFile(CQelDoc& doc, IQelByteSource& file, const std::string& path);
-int ImportTextPairs(CQelDoc& doc, const std::string& path);
-int ImportTextPairs(CQelDoc& doc, IQelByteSource& file, const std::string& path);
+int ImportTextColumns(CQelDoc& doc, const std::string& path, const ImportOptions& options);
+int ImportTextColumns(CQelDoc& doc, IQelByteSource& file, const std::string& path, const ImportOptions& options);
+int ImportTimestampTextFile(CQelDoc& doc, const std::string& path, const ImportOptions& options);
+int ImportTimestampTextFile(CQelDoc& doc, IQelByteSource& file, const std::string& path, const ImportOptions& options);
+int ImportTextPairs(CQelDoc& doc, const std::string& path, const ImportOptions& options);
+int ImportTextPairs(CQelDoc& doc, IQelByteSource& file, const std::string& path, const ImportOptions& options);

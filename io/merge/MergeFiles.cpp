@@ -13,17 +13,12 @@
 #include "document/DataFile.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "io/ReaderOptions.h"
 #include "platform/AppServices.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
 
 namespace {
-
-std::function<CMergeOptions()>& Source()
-{
-    static std::function<CMergeOptions()> source;
-    return source;
-}
 
 CQelDoc* g_MergedDocument = nullptr;
 
@@ -231,12 +226,10 @@ void MoveVariables(CQelDoc& doc, CQelDoc& file, int64_t shift, CNameSet& names)
 
 } // namespace
 
-CMergeOptions GetMergeOptions() { return Source() ? Source()() : CMergeOptions(); }
-void SetMergeOptionsSource(std::function<CMergeOptions()> source) { Source() = std::move(source); }
 CQelDoc* GetMergedDocument() { return g_MergedDocument; }
 void SetMergedDocument(CQelDoc* doc) { g_MergedDocument = doc; }
 
-int MergeFiles(CQelDoc& doc)
+int MergeFiles(CQelDoc& doc, const ImportOptions& options)
 {
     IAppServices& app = GetAppServices();
     ParkReader(app, ReaderKind::None);
@@ -246,7 +239,7 @@ int MergeFiles(CQelDoc& doc)
     app.MergeFileList().clear();
     if (files.empty())
         return 0;
-    const CMergeOptions o = GetMergeOptions();
+    const CMergeOptions& o = options.m_Merge;
     if (files.size() > 1 && UpperCase(files.front()).ends_with(".MAP") && o.m_MapSameTime == 1) {
         if (!OrderMergeListByStartTime(files))
             return 0;
@@ -256,7 +249,7 @@ int MergeFiles(CQelDoc& doc)
         SetMergedDocument(nullptr);
         return 0;
     }
-    if (!doc.OnOpenDocument(files.front())) {
+    if (!doc.OnOpenDocument(files.front(), ReaderKind::None, options)) {
         SetMergedDocument(nullptr);
         return 0;
     }
@@ -279,7 +272,7 @@ int MergeFiles(CQelDoc& doc)
             continue;
         }
         auto file = std::make_unique<CQelDoc>();
-        if (!file->OnOpenDocument(path))
+        if (!file->OnOpenDocument(path, ReaderKind::None, options))
             continue;
         if (file->m_TimestampFrequency != doc.m_TimestampFrequency) {
             app.ShowMessage("Unable to merge files with different timestamp units.");

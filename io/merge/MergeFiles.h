@@ -6,21 +6,25 @@
 // shifted to follow the previous file after a gap. Each file's time range
 // becomes an interval variable "File01", "File02", ... (by list position).
 
-#include <functional>
 #include <string>
 #include <vector>
 
-class CQelDoc;
+#include "io/import/ImportOptions.h"
 
-// The options the merge takes from the application's settings.
+class CQelDoc;
+struct ImportOptions;
+
+// The options of the merge (ImportOptions::m_Merge).
 struct CMergeOptions {
-    double m_Gap = 1.0;     // "General"/"MergeGap", seconds between shifted files
-    int m_NoShift = 0;      // "General"/"MergeNoShift": keep every file's own times
-    int m_MapSameTime = 1;  // "MAP"/"SameTime": own times, ordered by start, for .MAP lists
+    double m_Gap = kMergeGap.def;            // seconds between shifted files
+    int m_NoShift = kMergeNoShift.def;       // keep every file's own times
+    int m_MapSameTime = kMapSameTime.def;    // own times, ordered by start, for .MAP lists
+    OptionBindings Bindings()
+    {
+        return {BindOption(kMergeGap, m_Gap), BindOption(kMergeNoShift, m_NoShift),
+                BindOption(kMapSameTime, m_MapSameTime)};
+    }
 };
-CMergeOptions GetMergeOptions();
-// An empty function restores the defaults.
-void SetMergeOptionsSource(std::function<CMergeOptions()> source);
 
 // The document the last merge built, for the script and automation callers
 // that start a merge through a new document; null when its first file could
@@ -34,5 +38,6 @@ void SetMergedDocument(CQelDoc* doc);
 bool OrderMergeListByStartTime(std::vector<std::string>& files);
 
 // Merges the application's merge list into the (new, empty) document and
-// empties the list. Nonzero when the first file was read.
-int MergeFiles(CQelDoc& doc);
+// empties the list; each file opens with the options. Nonzero when the first
+// file was read.
+int MergeFiles(CQelDoc& doc, const ImportOptions& options);

@@ -2,6 +2,7 @@
 
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "io/ReaderOptions.h"
 #include "io/import/neuralynx/NeuralynxReader.h"
 #include "io/online/OnlineData.h"
 #include "platform/AppServices.h"
@@ -132,7 +133,7 @@ int CNeuralynxOnline::Connect()
 
 CNeuralynxDocState::CNeuralynxDocState() : m_Buffer(static_cast<size_t>(kMaxRecords)) {}
 
-void CNeuralynxDocState::Fetch(CQelDoc& doc)
+void CNeuralynxDocState::Fetch(CQelDoc& doc, const ImportOptions&)
 {
     if (!doc.m_NeuralynxOnline || doc.m_PauseUpdates || !m_Client)
         return;
@@ -254,10 +255,10 @@ void CNeuralynxDocState::ResetData(CQelDoc& doc, bool notify)
         doc.UpdateAllViews(nullptr, 3);
 }
 
-int StartNeuralynxOnline(CQelDoc& doc)
+int StartNeuralynxOnline(CQelDoc& doc, const ImportOptions& options)
 {
     ParkReader(GetAppServices(), ReaderKind::None);
-    doc.m_TimestampFrequency = 1000000.0 / NeuralynxResolution(GetNeuralynxOptions().m_LynxRes);
+    doc.m_TimestampFrequency = 1000000.0 / NeuralynxResolution(options.m_Neuralynx.m_LynxRes);
     doc.m_StartTick = 0;
     auto state = std::make_unique<CNeuralynxDocState>();
     doc.m_NeuralynxOnline = 1;
@@ -270,7 +271,7 @@ int StartNeuralynxOnline(CQelDoc& doc)
     state->m_Client = &client;
     state->m_ResetClock = GetAppServices().TickCount();
     doc.m_pOnlineState = std::move(state);
-    doc.ReadNeuralynxServerData();
+    doc.ReadNeuralynxServerData(options);
     if (OnlineHooks().m_StartTimer && !OnlineHooks().m_StartTimer(doc, 2))
         return 0;
     return 1;

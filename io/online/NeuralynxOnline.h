@@ -62,7 +62,7 @@ public:
     static constexpr int kMaxRecords = NLX_MAX_RECORDS;
 
     CNeuralynxDocState();
-    void Fetch(CQelDoc& doc) override;
+    void Fetch(CQelDoc& doc, const ImportOptions& options) override;
     void ResetData(CQelDoc& doc, bool notify) override;
     // Steps after the library call: the records of m_Buffer[0, count).
     void ApplyBatch(CQelDoc& doc, int count);
@@ -79,4 +79,4 @@ public:
 
 // Starts a fresh document as a Neuralynx online document: frequency from
 // "LynxRes", connection, first fetch, timer 2. 0 after a message.
-int StartNeuralynxOnline(CQelDoc& doc);
+int StartNeuralynxOnline(CQelDoc& doc, const ImportOptions& options);

@@ -16,12 +16,6 @@
 
 namespace {
 
-std::function<CPlexonOnlineOptions()>& Source()
-{
-    static std::function<CPlexonOnlineOptions()> source;
-    return source;
-}
-
 constexpr int32_t kLeastEndTick = 40000;
 constexpr double kFrameGapSeconds = 0.01;
 
@@ -41,16 +35,6 @@ int64_t ResetUpdateCount(const CPlexonOnlineOptions& o)
 }
 
 } // namespace
-
-CPlexonOnlineOptions GetPlexonOnlineOptions()
-{
-    return Source() ? Source()() : CPlexonOnlineOptions();
-}
-
-void SetPlexonOnlineOptionsSource(std::function<CPlexonOnlineOptions()> source)
-{
-    Source() = std::move(source);
-}
 
 CPlexonOnlineState::CPlexonOnlineState() : m_Buffer(static_cast<size_t>(kMaxRecords)) {}
 
@@ -90,7 +74,7 @@ void CPlexonOnlineState::MakePositionVariables(CQelDoc& doc)
 }
 
 void CPlexonOnlineState::AddPositionWord(CQelDoc& doc, int second, int value, int32_t t,
-                                         const CPlexonOnlineOptions& options)
+                                         const CPlexonImportOptions& options)
 {
     const double seconds = t / doc.m_TimestampFrequency;
     if (seconds - m_LastPositionTime[second] > kFrameGapSeconds)
@@ -108,14 +92,13 @@ void CPlexonOnlineState::AddPositionWord(CQelDoc& doc, int second, int value, in
     m_LastPositionTime[second] = seconds;
 }
 
-void CPlexonOnlineState::Fetch(CQelDoc& doc)
+void CPlexonOnlineState::Fetch(CQelDoc& doc, const ImportOptions& options)
 {
     if (!doc.m_PlexonOnline)
         return;
     CWaitCursor wait;
     if (!m_GetTimeStampStructures || doc.m_PauseUpdates)
         return;
-    const CPlexonOnlineOptions options = GetPlexonOnlineOptions();
     ++m_UpdateCounter;
     int count = kMaxRecords;
     try {
@@ -128,8 +111,10 @@ void CPlexonOnlineState::Fetch(CQelDoc& doc)
     ApplyBatch(doc, std::clamp(count, 0, kMaxRecords), options);
 }
 
-void CPlexonOnlineState::ApplyBatch(CQelDoc& doc, int count, const CPlexonOnlineOptions& options)
+void CPlexonOnlineState::ApplyBatch(CQelDoc& doc, int count, const ImportOptions& all)
 {
+    const CPlexonOnlineOptions& options = all.m_PlexonOnline;
+    const CPlexonImportOptions& names = all.m_Plexon;
     count = std::clamp(count, 0, kMaxRecords);
     const PL_Event* records = m_Buffer.data();
     ForgetMissingVariables(doc);
@@ -190,7 +175,7 @@ void CPlexonOnlineState::ApplyBatch(CQelDoc& doc, int count, const CPlexonOnline
     if (reset && (options.m_ResetType == 1 || options.m_ResetType == 2))
         threshold = static_cast<int64_t>(trigger) - m_BaseTimestamp;
     const double frequency = doc.m_TimestampFrequency;
-    const std::string codeFormatPrefix = options.m_SE_Prefix;
+    const std::string codeFormatPrefix = names.m_SE_Prefix;
     int32_t largest = 0;
     for (int i = 0; i < count; ++i) {
         const PL_Event& r = records[i];
@@ -231,14 +216,14 @@ void CPlexonOnlineState::ApplyBatch(CQelDoc& doc, int count, const CPlexonOnline
                 doc.m_Markers.push_back(marker);
                 created = true;
             }
-            if (!AppendMarkerEntry(*marker, t, {FormatStrobedWord(value, options.m_SE_Format, options.m_SE_Length)}))
+            if (!AppendMarkerEntry(*marker, t, {FormatStrobedWord(value, names.m_SE_Format, names.m_SE_Length)}))
                 continue;
             largest = std::max(largest, t);
             if (options.m_OnlinePosData && (value & 0x4000) && m_Positions[0])
-                AddPositionWord(doc, second, value, t, options);
+                AddPositionWord(doc, second, value, t, names);
             if (!options.m_CreateStrobed)
                 continue;
-            std::string name = codeFormatPrefix + FormatStrobedWord(value, options.m_SE_Format, options.m_SE_Length);
+            std::string name = codeFormatPrefix + FormatStrobedWord(value, names.m_SE_Format, names.m_SE_Length);
             if (second)
                 name += "_1";
             CPar*& event = m_StrobedEvents[name];
@@ -279,12 +264,11 @@ void CPlexonOnlineState::ResetData(CQelDoc& doc, bool notify)
         doc.UpdateAllViews(nullptr, 3);
 }
 
-int ConnectPlexonClient(CQelDoc& doc)
+int ConnectPlexonClient(CQelDoc& doc, const ImportOptions& options)
 {
     ParkReader(GetAppServices(), ReaderKind::None);
     doc.m_PauseUpdates = 0;
-    const CPlexonOnlineOptions options = GetPlexonOnlineOptions();
-    const std::string folder = OnlineLibraryFolder(options.m_LibraryFolder);
+    const std::string folder = OnlineLibraryFolder(options.m_PlexonOnline.m_LibraryFolder);
     auto state = std::make_unique<CPlexonOnlineState>();
     if (!state->m_Library.Load(folder, kPlexClientLibrary)) {
         ShowMessage("Unable to load the %s.\nPlease make sure that the file %s\nis copied to the folder %s",
@@ -330,7 +314,7 @@ int ConnectPlexonClient(CQelDoc& doc)
     doc.m_TimestampFrequency = 1000000.0 / tick;
     doc.m_PlexonOnline = state->m_Connection;
     doc.m_pOnlineState = std::move(state);
-    doc.UpdateFromPlexonServer();
+    doc.UpdateFromPlexonServer(options);
     if (OnlineHooks().m_StartTimer && !OnlineHooks().m_StartTimer(doc, 1))
         return 0;
     return 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "analyses/ParameterNames.h"
 #include "document/Par.h"
 #include "platform/Helpers.h"
 
@@ -61,7 +62,7 @@ void CRowParGridModel::WriteList(CPar& list) const
     list.m_SubValues.clear();
     for (int row = 1; row <= m_nRows; ++row) {
         const std::string text = Text(row, 2) + " " + Text(row, 3);
-        list.m_SubValues.push_back(new CPar("rowpar", text.c_str()));
+        list.m_SubValues.push_back(new CPar(ParamName::kEntryRowpar, text.c_str()));
     }
 }
 

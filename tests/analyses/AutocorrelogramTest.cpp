@@ -5,8 +5,9 @@
 #include <numeric>
 #include <random>
 
-#include "analyses/numeric/Probability.h"
+#include "analyses/DocAnalyses.h"
 #include "analyses/SpikeTrainSteps.h"
+#include "analyses/numeric/Probability.h"
 #include "tests/analyses/PerieventFixture.h"
 
 namespace {
@@ -158,7 +159,7 @@ TEST_F(AutocorrelogramTest, PumpsWithoutCancel)
 TEST_F(AutocorrelogramTest, MissingViewGivesZero)
 {
     DeleteParameters(m_Results);
-    EXPECT_EQ(m_Doc->CalculateAnalysis(2, m_Params, m_Results, &m_First, nullptr, nullptr), 0);
+    EXPECT_EQ(CalculateAnalysis(*m_Doc, 2, m_Params, m_Results, &m_First, nullptr, nullptr), 0);
     EXPECT_TRUE(m_Results.empty());
 }
 

@@ -4,12 +4,14 @@
 
 #include <vector>
 
+#include "analyses/ParameterNames.h"
 #include "document/Par.h"
 
 TEST(BinColumns, OneColumnPerSetFlagInOrder)
 {
-    ParList params{new CPar(kAddToResults, short(0), "Bin left"), new CPar(kAddToResults, short(1), "Bin middle"),
-                   new CPar(kAddToResults, short(1), "Bin right")};
+    ParList params{new CPar(ParamName::kAddToResults, short(0), "Bin left"),
+                   new CPar(ParamName::kAddToResults, short(1), "Bin middle"),
+                   new CPar(ParamName::kAddToResults, short(1), "Bin right")};
     ParList results;
     int first = 0;
     EXPECT_EQ(AddBinColumns(params, results, &first, -0.2, 0.1, 4), 2);
@@ -30,7 +32,7 @@ TEST(BinColumns, OneColumnPerSetFlagInOrder)
 
     // The frequency flags are other entries: none is set here.
     EXPECT_EQ(AddFrequencyBinColumns(params, results, &first, 0.0, 1.0, 4), 0);
-    params.push_back(new CPar(kAddToResults, short(1), "Freq. bin left"));
+    params.push_back(new CPar(ParamName::kAddToResults, short(1), "Freq. bin left"));
     EXPECT_EQ(AddFrequencyBinColumns(params, results, &first, 2.5, 0.5, 3), 1);
     EXPECT_EQ(first, 3);
     const CPar* freq = results.back()->m_SubValues[0];

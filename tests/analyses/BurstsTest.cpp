@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analyses/Bursts.h"
+#include "analyses/DocAnalyses.h"
 #include "tests/analyses/PopulationFixture.h"
 
 namespace {
@@ -312,7 +313,7 @@ TEST_F(BurstsTest, Refusals)
     Set("Select Data To (sec)", 10.0);
     EXPECT_EQ(Run(15), 0);
     EXPECT_EQ(LastMessage(), "Invalid 'Select Data' interval");
-    EXPECT_EQ(m_Doc->CalculateAnalysis(15, m_Params, m_Results, &m_First, nullptr, nullptr), 0);
+    EXPECT_EQ(CalculateAnalysis(*m_Doc, 15, m_Params, m_Results, &m_First, nullptr, nullptr), 0);
 }
 
 } // namespace

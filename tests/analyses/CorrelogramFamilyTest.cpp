@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analyses/DocAnalyses.h"
 #include "analyses/JointPsth.h"
 #include "tests/analyses/PerieventFixture.h"
 
@@ -667,7 +668,7 @@ TEST_F(CorrelogramFamilyTest, DefaultListsOnEveryKind)
         for (const auto& [kind, var] : vars) {
             SCOPED_TRACE(testing::Message() << "type " << type << " " << kind);
             ResetParams();
-            m_Doc->CreateDefaultParameters(type, m_Params);
+            CreateDefaultParameters(*m_Doc, type, m_Params);
             View({var});
             const int ok = Run(type);
             if (type == 22) {

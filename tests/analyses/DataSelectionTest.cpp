@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analyses/DataSelection.h"
+#include "analyses/DocAnalyses.h"
 #include "analyses/ParameterGroups.h"
 #include "analyses/ParameterList.h"
 #include "tests/analyses/AnalysisDocFixture.h"
@@ -30,21 +31,21 @@ TEST_F(DataSelectionTest, CheckParameterRangeAt40000TicksPerSecond)
     m_Params.push_back(new CPar("Bad (sec)", NAN));
 
     double value = 0.0;
-    EXPECT_EQ(doc->CheckParameterRange(m_Params, &value, "Start (sec)"), 1);
+    EXPECT_EQ(CheckParameterRange(*doc, m_Params, &value, "Start (sec)"), 1);
     EXPECT_DOUBLE_EQ(value, 53687.0911);
     EXPECT_TRUE(m_App.m_Messages.empty());
 
-    EXPECT_EQ(doc->CheckParameterRange(m_Params, &value, "Shift (sec)"), 0);
+    EXPECT_EQ(CheckParameterRange(*doc, m_Params, &value, "Shift (sec)"), 0);
     EXPECT_DOUBLE_EQ(value, 53687.0912); // the output keeps the value
     EXPECT_EQ(LastMessage(),
               "Invalid 'Shift (sec)' value. The value should be within range (-53687.091s, 53687.091s)");
     EXPECT_EQ(m_App.m_Messages.back().icon, kIconExclamation);
 
-    EXPECT_EQ(doc->CheckParameterRange(m_Params, &value, "Back (sec)"), 1); // exactly -2^31 ticks
-    EXPECT_EQ(doc->CheckParameterRange(m_Params, &value, "Bad (sec)"), 0);
+    EXPECT_EQ(CheckParameterRange(*doc, m_Params, &value, "Back (sec)"), 1); // exactly -2^31 ticks
+    EXPECT_EQ(CheckParameterRange(*doc, m_Params, &value, "Bad (sec)"), 0);
 
     value = 7.0;
-    EXPECT_EQ(doc->CheckParameterRange(m_Params, &value, "start (sec)"), 0);
+    EXPECT_EQ(CheckParameterRange(*doc, m_Params, &value, "start (sec)"), 0);
     EXPECT_EQ(LastMessage(), "Parameter 'start (sec)' not found.");
     EXPECT_DOUBLE_EQ(value, 7.0);
 }

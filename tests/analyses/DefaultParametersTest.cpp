@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analyses/DocAnalyses.h"
 #include "analyses/ParameterList.h"
 #include "tests/analyses/AnalysisDocFixture.h"
 
@@ -341,7 +342,7 @@ TEST_F(DefaultParametersTest, EveryTypeInOrder)
     auto doc = MakeDoc(40000.0, kEnd);
     for (int type = -1; type <= 26; ++type) {
         ParList list;
-        doc->CreateDefaultParameters(type, list);
+        CreateDefaultParameters(*doc, type, list);
         ExpectList(list, Expected(type), type);
         DeleteParameters(list);
     }
@@ -351,9 +352,9 @@ TEST_F(DefaultParametersTest, OldEntriesAreDeletedFirst)
 {
     auto doc = MakeDoc(40000.0, kEnd);
     ParList list{new CPar("Old", 1.0), nullptr};
-    doc->CreateDefaultParameters(10, list);
+    CreateDefaultParameters(*doc, 10, list);
     ExpectList(list, Expected(10), 10);
-    doc->CreateDefaultParameters(26, list);
+    CreateDefaultParameters(*doc, 26, list);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]->m_Name, "Block Parameters");
     DeleteParameters(list);
@@ -386,7 +387,7 @@ TEST_F(DefaultParametersTest, BinsFollowTheTickAndTheRecording)
     for (const auto& c : cases) {
         auto doc = MakeDoc(c.frequency, c.end);
         ParList list;
-        doc->CreateDefaultParameters(c.type, list);
+        CreateDefaultParameters(*doc, c.type, list);
         EXPECT_NEAR(GetParameterDouble(list, c.name, NAN), c.expected, 1e-12)
             << c.frequency << " Hz, " << c.end << " s, type " << c.type << " " << c.name;
         DeleteParameters(list);
@@ -400,7 +401,7 @@ TEST_F(DefaultParametersTest, DocumentWithoutReferencesOrFilters)
     doc->m_DefaultReferenceIndex = -1;
     doc->m_IntervalFilterList = "None\n";
     ParList list;
-    doc->CreateDefaultParameters(3, list);
+    CreateDefaultParameters(*doc, 3, list);
     const CPar* ref = FindParameter(list, "Reference");
     ASSERT_NE(ref, nullptr);
     EXPECT_EQ(ref->m_IntValue, -1);

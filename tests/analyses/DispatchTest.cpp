@@ -5,6 +5,7 @@
 
 #include "analyses/AnalysisCommands.h"
 #include "analyses/Dispatch.h"
+#include "analyses/DocAnalyses.h"
 #include "analyses/ParameterList.h"
 #include "tests/analyses/AnalysisDocFixture.h"
 #include "tests/support/FakeAnalysisView.h"
@@ -14,9 +15,13 @@ namespace {
 // Any address will do: the dispatcher only records the block.
 CBlock* const kBlock = reinterpret_cast<CBlock*>(static_cast<uintptr_t>(0x1000));
 
+// The block the last ComputeOk was handed.
+CBlock* g_BlockSeen = nullptr;
+
 // Appends a result per variable and a leading bin column.
-int ComputeOk(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view)
+int ComputeOk(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock* block)
 {
+    g_BlockSeen = block;
     results.push_back(new CPar("Bin left", PAR_LIST));
     *firstGraph = 1;
     for (int i = 0; i < view->GetVarCount(); ++i)
@@ -26,7 +31,7 @@ int ComputeOk(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, 
 }
 
 // Fails half-way without cleaning up.
-int ComputeFailsLate(CQelDoc& doc, ParList&, ParList& results, int* firstGraph, IAnalysisView*)
+int ComputeFailsLate(CQelDoc& doc, ParList&, ParList& results, int* firstGraph, IAnalysisView*, CBlock*)
 {
     results.push_back(new CPar("partial", PAR_LIST));
     *firstGraph = 1;
@@ -34,14 +39,14 @@ int ComputeFailsLate(CQelDoc& doc, ParList&, ParList& results, int* firstGraph, 
     return 0;
 }
 
-int ComputeThrows(CQelDoc&, ParList&, ParList& results, int*, IAnalysisView*)
+int ComputeThrows(CQelDoc&, ParList&, ParList& results, int*, IAnalysisView*, CBlock*)
 {
     results.push_back(new CPar("partial", PAR_LIST));
     throw std::runtime_error("out of memory");
 }
 
 // Claims more leading columns than it made.
-int ComputeOvercounts(CQelDoc&, ParList&, ParList& results, int* firstGraph, IAnalysisView*)
+int ComputeOvercounts(CQelDoc&, ParList&, ParList& results, int* firstGraph, IAnalysisView*, CBlock*)
 {
     results.push_back(new CPar("Bin left", PAR_LIST));
     *firstGraph = 5;
@@ -49,7 +54,7 @@ int ComputeOvercounts(CQelDoc&, ParList&, ParList& results, int* firstGraph, IAn
 }
 
 // Shows its own message and leaves the last error alone.
-int ComputeShowsMessage(CQelDoc&, ParList&, ParList&, int*, IAnalysisView*) { return 0; }
+int ComputeShowsMessage(CQelDoc&, ParList&, ParList&, int*, IAnalysisView*, CBlock*) { return 0; }
 
 class DispatchTest : public AnalysisDocTest {
 protected:
@@ -79,11 +84,9 @@ TEST_F(DispatchTest, TypesOutside0To25AreNotImplemented)
 {
     for (int type : {26, -1, 1000}) {
         m_Doc->m_ParametersChanged = 1;
-        m_Doc->m_CurrentBlock = nullptr;
-        EXPECT_EQ(m_Doc->CalculateAnalysis(type, m_Params, m_Results, &m_First, kBlock, nullptr), 0);
+        EXPECT_EQ(CalculateAnalysis(*m_Doc, type, m_Params, m_Results, &m_First, kBlock, nullptr), 0);
         EXPECT_EQ(m_Doc->m_LastError, "Function is not implemented yet");
         EXPECT_EQ(m_Doc->m_ParametersChanged, 0);
-        EXPECT_EQ(m_Doc->m_CurrentBlock, kBlock);
         EXPECT_TRUE(m_Results.empty());
     }
 }
@@ -91,22 +94,24 @@ TEST_F(DispatchTest, TypesOutside0To25AreNotImplemented)
 TEST_F(DispatchTest, TypeWithoutComputationSaysSo)
 {
     Use(21, nullptr); // as in a build without reverse correlation
-    EXPECT_EQ(m_Doc->CalculateAnalysis(21, m_Params, m_Results, &m_First, kBlock, nullptr), 0);
+    EXPECT_EQ(CalculateAnalysis(*m_Doc, 21, m_Params, m_Results, &m_First, kBlock, nullptr), 0);
     EXPECT_EQ(m_Doc->m_LastError, "The analysis \"Rev. Corr.\" is not available.");
     EXPECT_EQ(AnalysisNotAvailableText(25), "The analysis \"PeriSpectrogram\" is not available.");
 }
 
-TEST_F(DispatchTest, ComputationGetsTheViewAndCountsLeadingColumns)
+TEST_F(DispatchTest, ComputationGetsTheViewAndTheBlockAndCountsLeadingColumns)
 {
+    g_BlockSeen = nullptr;
     Use(21, ComputeOk);
     std::unique_ptr<CPar> a(new CPar("a", PAR_TIMESTAMPS)), b(new CPar("b", PAR_TIMESTAMPS));
     FakeAnalysisView view({a.get(), b.get()});
     m_Params.push_back(new CPar("Change", 1));
     m_Doc->m_LastError = "older failure";
 
-    EXPECT_EQ(m_Doc->CalculateAnalysis(21, m_Params, m_Results, &m_First, kBlock, &view), 1);
+    EXPECT_EQ(CalculateAnalysis(*m_Doc, 21, m_Params, m_Results, &m_First, kBlock, &view), 1);
     ASSERT_EQ(m_Results.size(), 3u);
     EXPECT_EQ(m_Results[1]->m_Name, "a");
+    EXPECT_EQ(g_BlockSeen, kBlock);
     EXPECT_EQ(m_First, 1);
     EXPECT_EQ(m_Doc->m_ParametersChanged, 1);
     EXPECT_EQ(m_Doc->m_LastError, "older failure"); // never cleared by the dispatcher
@@ -115,26 +120,26 @@ TEST_F(DispatchTest, ComputationGetsTheViewAndCountsLeadingColumns)
 TEST_F(DispatchTest, LeadingColumnsNeverExceedTheResults)
 {
     Use(17, ComputeOvercounts);
-    EXPECT_EQ(m_Doc->CalculateAnalysis(17, m_Params, m_Results, &m_First, kBlock, nullptr), 1);
+    EXPECT_EQ(CalculateAnalysis(*m_Doc, 17, m_Params, m_Results, &m_First, kBlock, nullptr), 1);
     EXPECT_EQ(m_First, 1);
-    EXPECT_EQ(m_Doc->CalculateAnalysis(17, m_Params, m_Results, nullptr, kBlock, nullptr), 1);
+    EXPECT_EQ(CalculateAnalysis(*m_Doc, 17, m_Params, m_Results, nullptr, kBlock, nullptr), 1);
 }
 
 TEST_F(DispatchTest, FailuresLeaveNoResults)
 {
     Use(20, ComputeFailsLate);
-    EXPECT_EQ(m_Doc->CalculateAnalysis(20, m_Params, m_Results, &m_First, kBlock, nullptr), 0);
+    EXPECT_EQ(CalculateAnalysis(*m_Doc, 20, m_Params, m_Results, &m_First, kBlock, nullptr), 0);
     EXPECT_TRUE(m_Results.empty());
     EXPECT_EQ(m_First, 0);
     EXPECT_EQ(m_Doc->m_LastError, "No data");
 
     // A failure that showed its own message keeps the older text.
     Use(19, ComputeShowsMessage);
-    EXPECT_EQ(m_Doc->CalculateAnalysis(19, m_Params, m_Results, &m_First, kBlock, nullptr), 0);
+    EXPECT_EQ(CalculateAnalysis(*m_Doc, 19, m_Params, m_Results, &m_First, kBlock, nullptr), 0);
     EXPECT_EQ(m_Doc->m_LastError, "No data");
 
     Use(18, ComputeThrows);
-    EXPECT_EQ(m_Doc->CalculateAnalysis(18, m_Params, m_Results, &m_First, kBlock, nullptr), 0);
+    EXPECT_EQ(CalculateAnalysis(*m_Doc, 18, m_Params, m_Results, &m_First, kBlock, nullptr), 0);
     EXPECT_TRUE(m_Results.empty());
     EXPECT_EQ(m_Doc->m_LastError, "The analysis stopped: out of memory");
 }
@@ -182,13 +187,13 @@ protected:
     std::string ColumnLabel(int type, int index, FakeAnalysisView& view)
     {
         std::string label = "unset";
-        EXPECT_EQ(m_Doc->GetMatrixColumnLabel(type, m_Params, index, label, &view), 1);
+        EXPECT_EQ(GetMatrixColumnLabel(*m_Doc, type, m_Params, index, label, &view), 1);
         return label;
     }
     std::string RowLabel(int type, int index, FakeAnalysisView& view)
     {
         std::string label;
-        return m_Doc->GetMatrixRowLabel(type, m_Params, index, label, &view) ? label : "<none>";
+        return GetMatrixRowLabel(*m_Doc, type, m_Params, index, label, &view) ? label : "<none>";
     }
 
     std::unique_ptr<CQelDoc> m_Doc = MakeDoc(1000.0, 10.0);
@@ -205,8 +210,8 @@ TEST_F(GraphMatrixTest, OneVariableWithReferenceColumnsAndFilterRows)
     Table("Reference", {"Ev1", "Ev2", "Ev3", "Ev4"});
     Table("Interval filter", {"Trials", "Rest"});
     FakeAnalysisView view = View(1);
-    EXPECT_EQ(m_Doc->GetMatrixColumnCount(3, m_Params, &view), 4);
-    EXPECT_EQ(m_Doc->GetMatrixRowCount(3, m_Params, &view), 2);
+    EXPECT_EQ(GetMatrixColumnCount(*m_Doc, 3, m_Params, &view), 4);
+    EXPECT_EQ(GetMatrixRowCount(*m_Doc, 3, m_Params, &view), 2);
     EXPECT_EQ(ColumnLabel(3, 2, view), "Ev3");
     EXPECT_EQ(RowLabel(3, 1, view), "Rest");
     EXPECT_EQ(RowLabel(3, 2, view), "<none>"); // outside the table
@@ -215,16 +220,16 @@ TEST_F(GraphMatrixTest, OneVariableWithReferenceColumnsAndFilterRows)
     // Swapped: references down, filters across.
     SetParameterInt(m_Params, "Ref. type", 1);
     SetParameterInt(m_Params, "Int. filter type", 2);
-    EXPECT_EQ(m_Doc->GetMatrixColumnCount(22, m_Params, &view), 2);
-    EXPECT_EQ(m_Doc->GetMatrixRowCount(22, m_Params, &view), 4);
+    EXPECT_EQ(GetMatrixColumnCount(*m_Doc, 22, m_Params, &view), 2);
+    EXPECT_EQ(GetMatrixRowCount(*m_Doc, 22, m_Params, &view), 4);
     EXPECT_EQ(ColumnLabel(22, 0, view), "Trials");
     EXPECT_EQ(RowLabel(22, 0, view), "Ev1");
 
     // Crosscorrelograms spread nothing for one variable; "Fixed" filters neither.
-    EXPECT_EQ(m_Doc->GetMatrixColumnCount(4, m_Params, &view), 1);
+    EXPECT_EQ(GetMatrixColumnCount(*m_Doc, 4, m_Params, &view), 1);
     SetParameterInt(m_Params, "Int. filter type", 0);
-    EXPECT_EQ(m_Doc->GetMatrixColumnCount(3, m_Params, &view), 1);
-    EXPECT_EQ(m_Doc->GetMatrixRowCount(3, m_Params, &view), 1);
+    EXPECT_EQ(GetMatrixColumnCount(*m_Doc, 3, m_Params, &view), 1);
+    EXPECT_EQ(GetMatrixRowCount(*m_Doc, 3, m_Params, &view), 1);
     EXPECT_EQ(ColumnLabel(3, 0, view), "n1");
     EXPECT_EQ(RowLabel(3, 0, view), "<none>");
 }
@@ -255,8 +260,8 @@ TEST_F(GraphMatrixTest, SeveralVariables)
         SetParameterInt(m_Params, "Int. filter type", c.filter);
         SCOPED_TRACE("type " + std::to_string(c.type) + " ref " + std::to_string(c.ref) + " filter " +
                      std::to_string(c.filter));
-        EXPECT_EQ(m_Doc->GetMatrixColumnCount(c.type, m_Params, &view), c.columns);
-        EXPECT_EQ(m_Doc->GetMatrixRowCount(c.type, m_Params, &view), c.rows);
+        EXPECT_EQ(GetMatrixColumnCount(*m_Doc, c.type, m_Params, &view), c.columns);
+        EXPECT_EQ(GetMatrixRowCount(*m_Doc, c.type, m_Params, &view), c.rows);
         EXPECT_EQ(ColumnLabel(c.type, 1, view), c.column1);
         EXPECT_EQ(RowLabel(c.type, 1, view), c.row1);
     }
@@ -267,23 +272,23 @@ TEST_F(GraphMatrixTest, RateHistogramRangesAndMissingTables)
     FakeAnalysisView two = View(2);
     m_Params.push_back(new CPar("XMin/XMax type", 2, "Auto\nUser Defined\nTable(row)"));
     Table("XMin (sec)", {"0-10", "10-20", "20-30"});
-    EXPECT_EQ(m_Doc->GetMatrixColumnCount(0, m_Params, &two), 2);
-    EXPECT_EQ(m_Doc->GetMatrixRowCount(0, m_Params, &two), 3);
+    EXPECT_EQ(GetMatrixColumnCount(*m_Doc, 0, m_Params, &two), 2);
+    EXPECT_EQ(GetMatrixRowCount(*m_Doc, 0, m_Params, &two), 3);
     EXPECT_EQ(RowLabel(0, 2, two), "20-30");
     EXPECT_EQ(ColumnLabel(0, 1, two), "n2");
 
     // Without the parameter ("XMin/XMax type" defaults to 1) the rate histogram is one column.
     DeleteParameters(m_Params);
-    EXPECT_EQ(m_Doc->GetMatrixColumnCount(0, m_Params, &two), 1);
-    EXPECT_EQ(m_Doc->GetMatrixRowCount(0, m_Params, &two), 2);
+    EXPECT_EQ(GetMatrixColumnCount(*m_Doc, 0, m_Params, &two), 1);
+    EXPECT_EQ(GetMatrixRowCount(*m_Doc, 0, m_Params, &two), 2);
 
     // A table type whose list is absent counts 0 and labels with the variables.
     m_Params.push_back(new CPar("Ref. type", 2, "Fixed\nTable (row)\nTable (col)"));
-    EXPECT_EQ(m_Doc->GetMatrixColumnCount(3, m_Params, &two), 0);
+    EXPECT_EQ(GetMatrixColumnCount(*m_Doc, 3, m_Params, &two), 0);
     EXPECT_EQ(ColumnLabel(3, 1, two), "n2");
 
     FakeAnalysisView none;
-    EXPECT_EQ(m_Doc->GetMatrixColumnCount(3, m_Params, &none), 1);
-    EXPECT_EQ(m_Doc->GetMatrixRowCount(3, m_Params, &none), 0);
-    EXPECT_EQ(m_Doc->GetMatrixRowCount(3, m_Params, nullptr), 0);
+    EXPECT_EQ(GetMatrixColumnCount(*m_Doc, 3, m_Params, &none), 1);
+    EXPECT_EQ(GetMatrixRowCount(*m_Doc, 3, m_Params, &none), 0);
+    EXPECT_EQ(GetMatrixRowCount(*m_Doc, 3, m_Params, nullptr), 0);
 }

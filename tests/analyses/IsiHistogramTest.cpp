@@ -199,7 +199,8 @@ TEST_F(IsiHistogramTest, MatchesAPlainLoopOnLongRandomTrains)
         Range(0.0, 0.05, 0.001);
         std::vector<int32_t> ticks;
         int64_t t = 0;
-        const size_t n = mix == MostlyLong ? 1000 : mix == MostlyLongNarrow ? 20000 : 300000;
+        // Lengths that leave every remainder of four intervals for the tail.
+        const size_t n = mix == MostlyLong ? 1003 : mix == MostlyLongNarrow ? 20000 : mix == FewLong ? 300002 : 300001;
         while (ticks.size() < n) {
             t += 1 + static_cast<int>(rng() % 400);
             if (mix == FewLong && rng() % 1000 == 0)

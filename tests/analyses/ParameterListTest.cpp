@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "analyses/ParameterNames.h"
 #include "document/Par.h"
 
 namespace {
@@ -75,9 +76,9 @@ TEST(ParameterList, SettersChangeOneMemberOfTheFirstEntry)
 TEST(ParameterList, AddToResultsFlagsByCaption)
 {
     OwnedList p;
-    CPar* left = p.Add(new CPar(kAddToResults, short(1), "Bin left"));
-    CPar* right = p.Add(new CPar(kAddToResults, short(0), "Bin right"));
-    CPar* freqMiddle = p.Add(new CPar(kAddToResults, short(1), "Freq. bin middle"));
+    CPar* left = p.Add(new CPar(ParamName::kAddToResults, short(1), "Bin left"));
+    CPar* right = p.Add(new CPar(ParamName::kAddToResults, short(0), "Bin right"));
+    CPar* freqMiddle = p.Add(new CPar(ParamName::kAddToResults, short(1), "Freq. bin middle"));
 
     EXPECT_EQ(GetAddToResultsFlag(p.list, 0, 7), 1);
     EXPECT_EQ(GetAddToResultsFlag(p.list, 1, 7), 7); // no "Bin middle" entry
@@ -101,15 +102,15 @@ TEST(ParameterList, AddToResultsFlagsByCaption)
 TEST(ParameterList, FindMatchingParameter)
 {
     OwnedList three;
-    three.Add(new CPar(kAddToResults, short(0), "Bin left"));
-    CPar* middle = three.Add(new CPar(kAddToResults, short(0), "Bin middle"));
-    three.Add(new CPar(kAddToResults, short(0), "Bin right"));
+    three.Add(new CPar(ParamName::kAddToResults, short(0), "Bin left"));
+    CPar* middle = three.Add(new CPar(ParamName::kAddToResults, short(0), "Bin middle"));
+    three.Add(new CPar(ParamName::kAddToResults, short(0), "Bin right"));
 
     OwnedList one;
-    CPar* only = one.Add(new CPar(kAddToResults, short(0), "Bin left"));
+    CPar* only = one.Add(new CPar(ParamName::kAddToResults, short(0), "Bin left"));
 
-    const std::unique_ptr<CPar> model(new CPar(kAddToResults, short(1), "Bin middle"));
-    const std::unique_ptr<CPar> other(new CPar(kAddToResults, short(1), "Freq. bin left"));
+    const std::unique_ptr<CPar> model(new CPar(ParamName::kAddToResults, short(1), "Bin middle"));
+    const std::unique_ptr<CPar> other(new CPar(ParamName::kAddToResults, short(1), "Freq. bin left"));
     const std::unique_ptr<CPar> absent(new CPar("Missing", 1.0));
 
     EXPECT_EQ(FindMatchingParameter(three.list, model.get()), middle);
@@ -119,8 +120,8 @@ TEST(ParameterList, FindMatchingParameter)
     EXPECT_EQ(FindMatchingParameter(three.list, nullptr), nullptr);
     EXPECT_EQ(FindMatchingParameter(ParList{}, model.get()), nullptr);
 
-    EXPECT_EQ(FindParameterWithText(three.list, kAddToResults, "Bin right"), three.list[2]);
-    EXPECT_EQ(FindParameterWithText(three.list, kAddToResults, nullptr), nullptr);
+    EXPECT_EQ(FindParameterWithText(three.list, ParamName::kAddToResults, "Bin right"), three.list[2]);
+    EXPECT_EQ(FindParameterWithText(three.list, ParamName::kAddToResults, nullptr), nullptr);
     EXPECT_EQ(FindParameterWithText(three.list, nullptr, "Bin right"), nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <numeric>
 
+#include "analyses/DocAnalyses.h"
 #include "tests/analyses/PerieventFixture.h"
 
 namespace {
@@ -64,7 +65,7 @@ TEST_F(PerieventDispatchTest, DefaultListsOnEveryKind)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << "type " << r.type << " " << r.kind);
-        m_Doc->CreateDefaultParameters(r.type, m_Params);
+        CreateDefaultParameters(*m_Doc, r.type, m_Params);
         View({m_Vars.at(r.kind)});
         ASSERT_EQ(Run(r.type), 1) << m_Doc->m_LastError;
         EXPECT_EQ(m_First, 0);

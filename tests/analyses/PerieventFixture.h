@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analyses/DocAnalyses.h"
 #include "tests/analyses/SpikeTrainTestUtil.h"
 #include "tests/support/ReferenceTable.h"
 
@@ -98,7 +99,7 @@ protected:
     {
         DeleteParameters(m_Results);
         m_First = -1;
-        return m_Doc->CalculateAnalysis(type, m_Params, m_Results, &m_First, nullptr, &m_View);
+        return CalculateAnalysis(*m_Doc, type, m_Params, m_Results, &m_First, nullptr, &m_View);
     }
     void ResetParams() { DeleteParameters(m_Params); }
 

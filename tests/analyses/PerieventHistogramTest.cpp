@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "analyses/DocAnalyses.h"
 #include "tests/analyses/PerieventFixture.h"
 
 namespace {
@@ -246,8 +247,8 @@ TEST_F(PerieventHistogramTest, MatrixOrderAndNames)
     // The filter table is ignored with several variables.
     EXPECT_EQ(ResultNames(), (std::vector<std::string>{"Bin middle", "A vs.\nE1", "A vs.\nE2", "B vs.\nE1",
                                                        "B vs.\nE2", "C vs.\nE1", "C vs.\nE2"}));
-    EXPECT_EQ(m_Doc->GetMatrixColumnCount(3, m_Params, &m_View), 3);
-    EXPECT_EQ(m_Doc->GetMatrixRowCount(3, m_Params, &m_View), 2);
+    EXPECT_EQ(GetMatrixColumnCount(*m_Doc, 3, m_Params, &m_View), 3);
+    EXPECT_EQ(GetMatrixRowCount(*m_Doc, 3, m_Params, &m_View), 2);
 
     // One variable: 2 filter columns by 2 reference rows.
     View({a});
@@ -255,8 +256,8 @@ TEST_F(PerieventHistogramTest, MatrixOrderAndNames)
     EXPECT_EQ(ResultNames(), (std::vector<std::string>{"Bin middle", "A\nE1_F1", "A\nE2_F1", "A\nE1_F2", "A\nE2_F2"}));
     EXPECT_EQ(m_Results[4]->m_pRefVar->m_Name, "E2");
     EXPECT_DOUBLE_EQ(Scalar(m_Results[4], "Filter Length"), 10.0);
-    EXPECT_EQ(m_Doc->GetMatrixColumnCount(3, m_Params, &m_View), 2);
-    EXPECT_EQ(m_Doc->GetMatrixRowCount(3, m_Params, &m_View), 2);
+    EXPECT_EQ(GetMatrixColumnCount(*m_Doc, 3, m_Params, &m_View), 2);
+    EXPECT_EQ(GetMatrixRowCount(*m_Doc, 3, m_Params, &m_View), 2);
 
     // A fixed reference with the filters along the rows.
     ResetParams();
@@ -330,7 +331,7 @@ TEST_F(PerieventHistogramTest, RangeTextsAndMissingView)
     EXPECT_EQ(Run(3), 0);
     EXPECT_EQ(m_Doc->m_LastError, "PeriEvent Histogram: Invalid XMin, XMax\nXMax should be greater than XMin + Bin");
     DeleteParameters(m_Results);
-    EXPECT_EQ(m_Doc->CalculateAnalysis(3, m_Params, m_Results, &m_First, nullptr, nullptr), 0);
+    EXPECT_EQ(CalculateAnalysis(*m_Doc, 3, m_Params, m_Results, &m_First, nullptr, nullptr), 0);
 }
 
 // Parameter checks that show their message and leave the last error alone.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "analyses/DocAnalyses.h"
 #include "tests/analyses/PerieventFixture.h"
 
 namespace {
@@ -102,7 +103,7 @@ TEST_F(PerieventReferenceTest, ConfidenceLimitsMatchScipy)
         FakeAnalysisView view({x});
         ParList results;
         int first = 0;
-        ASSERT_EQ(doc->CalculateAnalysis(3, params, results, &first, nullptr, &view), 1) << doc->m_LastError;
+        ASSERT_EQ(CalculateAnalysis(*doc, 3, params, results, &first, nullptr, &view), 1) << doc->m_LastError;
         const CPar* group = results[0];
         EXPECT_DOUBLE_EQ(Scalar(group, "Mean"), row[4]);
         // Poisson limits are whole counts; the normal ones carry the error

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analyses/DocAnalyses.h"
 #include "tests/analyses/PopulationFixture.h"
 
 namespace {
@@ -269,7 +270,7 @@ TEST_F(PlaceCellsTest, PairingKeepsOnlyCloseSamples)
     std::vector<float> px, py;
     int step = -1;
     std::string error;
-    ASSERT_EQ(m_Doc->PreparePositionData(m_Params, ticks, px, py, &step, error), 1) << error;
+    ASSERT_EQ(PreparePositionData(*m_Doc, m_Params, ticks, px, py, &step, error), 1) << error;
     // 5 ms is not close enough; the fourth x sample finds 296 too far away.
     EXPECT_EQ(ticks, (std::vector<int>{100, 300}));
     EXPECT_EQ(px, (std::vector<float>{1, 3}));
@@ -282,7 +283,7 @@ TEST_F(PlaceCellsTest, PairingKeepsOnlyCloseSamples)
     SetInt("X Position", x + 2);
     SetInt("Y Position", x + 3);
     ticks = {9};
-    EXPECT_EQ(m_Doc->PreparePositionData(m_Params, ticks, px, py, &step, error), 0);
+    EXPECT_EQ(PreparePositionData(*m_Doc, m_Params, ticks, px, py, &step, error), 0);
     EXPECT_EQ(error, "Unable to align X and Y position timestamps");
     EXPECT_EQ(ticks, std::vector<int>{9});
 
@@ -291,7 +292,7 @@ TEST_F(PlaceCellsTest, PairingKeepsOnlyCloseSamples)
     SetInt("X Position", x + 4);
     SetInt("Y Position", x + 4);
     SetInt("Fix Positions", 2);
-    ASSERT_EQ(m_Doc->PreparePositionData(m_Params, ticks, px, py, &step, error), 1);
+    ASSERT_EQ(PreparePositionData(*m_Doc, m_Params, ticks, px, py, &step, error), 1);
     EXPECT_EQ(ticks, (std::vector<int>{20, 30}));
     EXPECT_EQ(px, py);
 }
@@ -300,11 +301,11 @@ TEST_F(PlaceCellsTest, PositionStep)
 {
     m_Doc->m_TimestampFrequency = 40000.0;
     CPar* thirty = Positions("T", 0, 30.0, {1, 2, 3, 4});
-    EXPECT_EQ(m_Doc->GetPositionStep(thirty), 1334);
+    EXPECT_EQ(GetPositionStep(*m_Doc, thirty), 1334);
     CPar* points = PointPositions("P", {0, 40000, 80000}, {1, 2, 3});
-    EXPECT_EQ(m_Doc->GetPositionStep(points), 0);
+    EXPECT_EQ(GetPositionStep(*m_Doc, points), 0);
     CPar* mixed = PointPositions("M", {0, 100, 200, 250, 300, 350}, {1, 2, 3, 4, 5, 6});
-    EXPECT_EQ(m_Doc->GetPositionStep(mixed), 50);
+    EXPECT_EQ(GetPositionStep(*m_Doc, mixed), 50);
 }
 
 TEST_F(PlaceCellsTest, FixPositionsWithFourNeighbours)
@@ -312,17 +313,17 @@ TEST_F(PlaceCellsTest, FixPositionsWithFourNeighbours)
     const std::vector<int> t = {0, 10, 20, 30, 40, 50, 60};
     std::vector<float> x = {50, 50, 50, 100, 50, 50, 50};
     std::vector<float> y = {3, 3, 3, 3, 3, 3, 3};
-    m_Doc->FixPositions(1, 10, 0.0f, 0.0f, 16.0f, t, x, y);
+    FixPositions(*m_Doc, 1, 10, 0.0f, 0.0f, 16.0f, t, x, y);
     EXPECT_EQ(x, std::vector<float>(7, 50.0f));
     EXPECT_EQ(y, std::vector<float>(7, 3.0f)); // neighbours within threshold / 4 of the bad value
     x = {50, 50, 50, 100, 50, 50, 50};
-    m_Doc->FixPositions(1, 0, 0.0f, 0.0f, 16.0f, t, x, y);
+    FixPositions(*m_Doc, 1, 0, 0.0f, 0.0f, 16.0f, t, x, y);
     EXPECT_EQ(x[3], 100.0f);
-    m_Doc->FixPositions(2, 10, 0.0f, 0.0f, 16.0f, t, x, y);
+    FixPositions(*m_Doc, 2, 10, 0.0f, 0.0f, 16.0f, t, x, y);
     EXPECT_EQ(x[3], 100.0f);
     std::vector<float> four = {50, 100, 50, 50};
     std::vector<float> fourY = four;
-    m_Doc->FixPositions(1, 10, 0.0f, 0.0f, 16.0f, {0, 10, 20, 30}, four, fourY);
+    FixPositions(*m_Doc, 1, 10, 0.0f, 0.0f, 16.0f, {0, 10, 20, 30}, four, fourY);
     EXPECT_EQ(four[1], 100.0f);
 }
 

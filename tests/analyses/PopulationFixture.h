@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analyses/DocAnalyses.h"
 #include "tests/analyses/PerieventFixture.h"
 
 class PopulationTest : public PerieventTest {
@@ -17,7 +18,7 @@ protected:
     void Defaults(int type)
     {
         ResetParams();
-        m_Doc->CreateDefaultParameters(type, m_Params);
+        CreateDefaultParameters(*m_Doc, type, m_Params);
     }
     void Set(const char* name, double value) { ASSERT_EQ(SetParameterDouble(m_Params, name, value), 1) << name; }
     void SetInt(const char* name, int value) { ASSERT_EQ(SetParameterInt(m_Params, name, value), 1) << name; }

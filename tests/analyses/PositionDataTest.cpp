@@ -1,6 +1,7 @@
 // Position samples of the place-cell analysis: pairing of x and y, the data
 // selection, cleaning, the sampling step and the refusals.
 
+#include "analyses/DocAnalyses.h"
 #include "analyses/ParameterList.h"
 #include "tests/graphics/GraphDrawFixture.h"
 
@@ -26,7 +27,7 @@ protected:
         xs = {-1.0f};
         ys = {-1.0f};
         step = -7;
-        return doc->PreparePositionData(params, ticks, xs, ys, &step, error);
+        return PreparePositionData(*doc, params, ticks, xs, ys, &step, error);
     }
 
     DrawDoc dd;
@@ -103,7 +104,7 @@ TEST_F(PositionDataTest, Refusals)
         EXPECT_EQ(error, c.error);
     }
     std::vector<int> out;
-    EXPECT_EQ(doc->GetPositionSampleTimes(broken, out, error), 0);
+    EXPECT_EQ(GetPositionSampleTimes(*doc, broken, out, error), 0);
     EXPECT_EQ(error, "Invalid fragment information in position variable 'broken'");
     EXPECT_TRUE(out.empty());
 }
@@ -138,11 +139,11 @@ TEST_F(PositionDataTest, FourNeighboursReplaceAJump)
     std::vector<int> t = {0, 100, 200, 300};
     std::vector<float> x = {1, 1, 50, 1};
     std::vector<float> y = x;
-    doc->FixPositions(1, 100, 0.0f, 0.0f, 16.0f, t, x, y);
+    FixPositions(*doc, 1, 100, 0.0f, 0.0f, 16.0f, t, x, y);
     EXPECT_EQ(x[2], 50.0f);
     t = {0, 100, 200, 300, 400};
     x = {1, 1, 50, 1, 1};
-    doc->FixPositions(1, 0, 0.0f, 0.0f, 16.0f, t, x, y);
+    FixPositions(*doc, 1, 0, 0.0f, 0.0f, 16.0f, t, x, y);
     EXPECT_EQ(x[2], 50.0f);
 }
 
@@ -167,7 +168,7 @@ TEST_F(PositionDataTest, Steps)
         var.m_Y = c.rate;
         var.m_Timestamps = c.starts;
         var.m_Samples.assign(c.samples, 0);
-        EXPECT_EQ(doc->GetPositionStep(&var), c.step) << c.ticksPerSecond << " " << c.samples;
+        EXPECT_EQ(GetPositionStep(*doc, &var), c.step) << c.ticksPerSecond << " " << c.samples;
     }
 }
 

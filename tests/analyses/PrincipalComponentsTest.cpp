@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analyses/DocAnalyses.h"
 #include "platform/Format.h"
 #include "tests/analyses/PopulationFixture.h"
 
@@ -221,7 +222,7 @@ TEST_F(PrincipalComponentsTest, RefusalsLeaveTheDocumentAlone)
         EXPECT_TRUE(m_Results.empty());
         EXPECT_TRUE(m_Doc->m_PopVectors.empty());
     }
-    EXPECT_EQ(m_Doc->CalculateAnalysis(16, m_Params, m_Results, &m_First, nullptr, nullptr), 0);
+    EXPECT_EQ(CalculateAnalysis(*m_Doc, 16, m_Params, m_Results, &m_First, nullptr, nullptr), 0);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analyses/DocAnalyses.h"
 #include "tests/analyses/PerieventFixture.h"
 #include "tests/support/ReferenceTable.h"
 
@@ -48,7 +49,7 @@ protected:
     void Defaults(int type, int maxIndex, int countIndex)
     {
         DeleteParameters(m_Params);
-        m_Doc->CreateDefaultParameters(type, m_Params);
+        CreateDefaultParameters(*m_Doc, type, m_Params);
         SetParameterInt(m_Params, "Max. Freq. (Hz)", maxIndex);
         SetParameterInt(m_Params, "Number of fr. values", countIndex);
     }
@@ -56,7 +57,7 @@ protected:
     {
         DeleteParameters(m_Results);
         m_First = -1;
-        return m_Doc->CalculateAnalysis(type, m_Params, m_Results, &m_First, nullptr, &m_View);
+        return CalculateAnalysis(*m_Doc, type, m_Params, m_Results, &m_First, nullptr, &m_View);
     }
     const CPar* Result(size_t i) const { return m_Results.at(static_cast<size_t>(m_First) + i); }
 
@@ -125,7 +126,7 @@ TEST_F(SpectraTest, GridOfTheDefaultsAt40kHz)
     Frequency(40000.0, 40000 * 20);
     m_View.m_Vars = {DocNeuron("N", {100, 5000, 90000})};
     DeleteParameters(m_Params);
-    m_Doc->CreateDefaultParameters(kPowerSpectra, m_Params);
+    CreateDefaultParameters(*m_Doc, kPowerSpectra, m_Params);
     ASSERT_EQ(Run(kPowerSpectra), 1);
     const CPar* vector = m_Results[0]->m_SubValues.front();
     EXPECT_EQ(vector->m_Values.size(), 256u);

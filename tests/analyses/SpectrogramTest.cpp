@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analyses/DocAnalyses.h"
 #include "analyses/Spectrogram.h"
 #include "analyses/numeric/Spectra.h"
 #include "platform/Helpers.h"
@@ -45,7 +46,7 @@ protected:
     void Defaults(int type)
     {
         DeleteParameters(m_Params);
-        m_Doc->CreateDefaultParameters(type, m_Params);
+        CreateDefaultParameters(*m_Doc, type, m_Params);
     }
     void Window(double start, double shift, double shifts)
     {
@@ -57,7 +58,7 @@ protected:
     {
         DeleteParameters(m_Results);
         m_First = -1;
-        return m_Doc->CalculateAnalysis(type, m_Params, m_Results, &m_First, nullptr, &m_View);
+        return CalculateAnalysis(*m_Doc, type, m_Params, m_Results, &m_First, nullptr, &m_View);
     }
     // The shift vectors of a result, one after another.
     static std::vector<double> Flat(const CPar* group)
@@ -533,12 +534,12 @@ protected:
     {
         DeleteParameters(m_Results);
         m_First = -1;
-        return m_Doc->CalculateAnalysis(type, m_Params, m_Results, &m_First, nullptr, &m_View);
+        return CalculateAnalysis(*m_Doc, type, m_Params, m_Results, &m_First, nullptr, &m_View);
     }
     void Defaults(int type)
     {
         DeleteParameters(m_Params);
-        m_Doc->CreateDefaultParameters(type, m_Params);
+        CreateDefaultParameters(*m_Doc, type, m_Params);
     }
 };
 

@@ -14,12 +14,12 @@ namespace {
 
 class SpikeTrainResultNamesTest : public SpikeTrainTest {
 protected:
-    using AnalysisFn = int (*)(CQelDoc&, ParList&, ParList&, int*, IAnalysisView*);
+    using AnalysisFn = int (*)(CQelDoc&, ParList&, ParList&, int*, IAnalysisView*, CBlock*);
 
     std::vector<std::string> NamesAfterFirst(AnalysisFn fn)
     {
         DeleteParameters(m_Results);
-        EXPECT_EQ(fn(*m_Doc, m_Params, m_Results, &m_First, &m_View), 1);
+        EXPECT_EQ(fn(*m_Doc, m_Params, m_Results, &m_First, &m_View, nullptr), 1);
         std::vector<std::string> names;
         if (m_Results.empty())
             return names;

@@ -7,9 +7,9 @@ namespace {
 
 class TimeCourseTest : public SpikeTrainTest {
 protected:
-    using AnalysisFn = int (*)(CQelDoc&, ParList&, ParList&, int*, IAnalysisView*);
+    using AnalysisFn = int (*)(CQelDoc&, ParList&, ParList&, int*, IAnalysisView*, CBlock*);
     void SetUp() override { Neuron("N", {1000, 1500, 3500}); }
-    int Run(AnalysisFn fn) { return fn(*m_Doc, m_Params, m_Results, &m_First, &m_View); }
+    int Run(AnalysisFn fn) { return fn(*m_Doc, m_Params, m_Results, &m_First, &m_View, nullptr); }
 };
 
 TEST_F(TimeCourseTest, IntervalsAndFrequencyOfOneNeuron)

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "analyses/DefaultParameters.h"
+#include "analyses/DocAnalyses.h"
 #include "block/AnalysisSheet.h"
 #include "graphics/Graph.h"
 #include "platform/DataExchange.h"
@@ -53,7 +54,7 @@ const std::vector<std::vector<std::string>> kCaptions = {
 class AnalysisSheetTest : public BlockTest {
 protected:
     // The default list of a type over the fixture's document.
-    void DefaultList(int type, ParList& list) { m_Doc->CreateDefaultParameters(type, list); }
+    void DefaultList(int type, ParList& list) { CreateDefaultParameters(*m_Doc, type, list); }
     std::unique_ptr<CAnalysisSheet> Sheet(int type, const ParList& list, bool alwaysSave = false)
     {
         return std::make_unique<CAnalysisSheet>(type, list, m_Doc.get(), nullptr, alwaysSave, true);

@@ -1,4 +1,6 @@
 #include "analyses/DefaultParameters.h"
+#include "analyses/DocAnalyses.h"
+#include "analyses/ParameterNames.h"
 #include "tests/block/BlockFixture.h"
 
 TEST_F(BlockTest, MissingReferenceFallsBackWithOneMessage)
@@ -77,7 +79,7 @@ TEST_F(BlockTest, OldParameterNamesAndListsAreBroughtUpToDate)
     EXPECT_EQ(GetParameterDouble(block->m_Params, "Bin (sec)", 0.0), 0.123);
 
     ParList defaults;
-    m_Doc->CreateDefaultParameters(2, defaults);
+    CreateDefaultParameters(*m_Doc, 2, defaults);
     ASSERT_EQ(block->m_Params.size(), defaults.size() + 1);
     for (size_t i = 0; i < defaults.size(); ++i)
         EXPECT_EQ(block->m_Params[i]->m_Name, defaults[i]->m_Name) << i;
@@ -130,7 +132,7 @@ TEST_F(BlockTest, NewBlockForATypeStartsFromTheDefaults)
 {
     std::unique_ptr<CBlock> block(CBlock::CreateForType(DRect(1.0, 1.0, 7.0, 7.0), 0, m_Doc.get(), &m_View));
     ASSERT_FALSE(block->m_Params.empty());
-    EXPECT_EQ(block->m_Params.back()->m_Name, kBlockParameters);
+    EXPECT_EQ(block->m_Params.back()->m_Name, ParamName::kBlockParameters);
     EXPECT_EQ(block->m_GraphCount, 2);
     EXPECT_EQ(block->m_NeedsRecalc, 1);
     EXPECT_EQ(block->GetTitleText(), "Rate Histograms, bin = 0.25 s");

@@ -116,7 +116,7 @@ TEST_F(BlockTest, BlockSettingsByName)
     EXPECT_EQ(block->m_DrawMode, 1);
     EXPECT_EQ(block->m_CellMargins.left, 0.05);
     EXPECT_EQ(block->m_XUnits, 2);
-    EXPECT_EQ(block->m_BorderColor, 0u);
+    EXPECT_EQ(block->m_Border.color, 0u);
     EXPECT_EQ(block->m_AreaColor, GetCoreOptions().m_ColorTable[3]);
 }
 
@@ -124,7 +124,7 @@ TEST_F(BlockTest, GraphAndAxisSettingsByName)
 {
     auto block = MakeBlock(1);
     EXPECT_EQ(block->SetParameterByName("Graph|Line color", "3"), 1);
-    EXPECT_EQ(block->GetModelGraph()->m_LineColor, GetCoreOptions().m_ColorTable[3]);
+    EXPECT_EQ(block->GetModelGraph()->m_Line.color, GetCoreOptions().m_ColorTable[3]);
     EXPECT_EQ(block->SetParameterByName("Graph|Graph Style", "Bars"), 1);
     EXPECT_EQ(block->GetModelGraph()->m_GraphStyle, 2);
     EXPECT_EQ(block->SetParameterByName("Graph|Line thickness", "thick"), 0);

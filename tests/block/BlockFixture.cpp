@@ -23,7 +23,7 @@ CPar* MakeResult(const char* name, CPar* var, double yMin, double yMax, int rows
     return result;
 }
 
-int FakeCompute(CQelDoc& doc, ParList&, ParList& results, int* firstGraph, IAnalysisView*)
+int FakeCompute(CQelDoc& doc, ParList&, ParList& results, int* firstGraph, IAnalysisView*, CBlock*)
 {
     FakeAnalysis& f = BlockTest::s_Fake;
     ++f.calls;

@@ -99,9 +99,9 @@ TEST_F(BlockTest, FontsShrinkAtMostFiftyTimesAndATightLayoutIsReported)
         const auto* title = static_cast<const CText*>(block->m_Children.front());
         ASSERT_EQ(title->m_Name, "Title");
         if (autoScale)
-            EXPECT_NEAR(title->m_FontSize, rounds50, rounds50 * 1e-9);
+            EXPECT_NEAR(title->m_FontSpec.size, rounds50, rounds50 * 1e-9);
         else
-            EXPECT_EQ(title->m_FontSize, 12.0);
+            EXPECT_EQ(title->m_FontSpec.size, 12.0);
         EXPECT_EQ(m_View.m_StatusTexts, std::vector<std::string>{"Font sizes are too big to fit the graphs."});
     }
 
@@ -111,7 +111,7 @@ TEST_F(BlockTest, FontsShrinkAtMostFiftyTimesAndATightLayoutIsReported)
     CRecordingDrawingContext dc;
     roomy->Draw(dc);
     EXPECT_TRUE(m_View.m_StatusTexts.empty());
-    EXPECT_EQ(static_cast<const CText*>(roomy->m_Children.front())->m_FontSize, 12.0);
+    EXPECT_EQ(static_cast<const CText*>(roomy->m_Children.front())->m_FontSpec.size, 12.0);
 }
 
 TEST_F(BlockTest, RecordsIgnoreIndexesOutsideThem)

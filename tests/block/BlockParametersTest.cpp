@@ -1,4 +1,5 @@
 #include "analyses/DefaultParameters.h"
+#include "analyses/ParameterNames.h"
 #include "block/BlockHost.h"
 #include "graphics/Text.h"
 #include "tests/block/BlockFixture.h"
@@ -29,7 +30,7 @@ TEST_F(BlockTest, ParameterListHoldsTypeAnalysisAndBlockEntries)
     EXPECT_EQ(owner.list.front()->m_Name, "Function");
     EXPECT_EQ(owner.list.front()->m_IntValue, 25); // kept though the list has no line for it
     const size_t blockEntry = block->m_Params.size();
-    EXPECT_EQ(owner.list[blockEntry]->m_Name, kBlockParameters);
+    EXPECT_EQ(owner.list[blockEntry]->m_Name, ParamName::kBlockParameters);
     EXPECT_EQ(Names(owner.list, blockEntry + 1),
               (std::vector<std::string>{"Draw Mode", "Num. Columns", "Draw Grid", "Left margin", "Top margin",
                                         "Right margin", "Bottom margin", "W/H ratio", "Border thickness",
@@ -67,7 +68,7 @@ TEST_F(BlockTest, UnchangedListKeepsTheLayoutAndRecalculatesOnce)
     EXPECT_EQ(block->m_HeightSign, -1.0);
     EXPECT_EQ(block->m_GraphCount, 2);
     EXPECT_EQ(block->m_SaveDefaultTemplate, 0); // written (or skipped) after the recalculation
-    EXPECT_EQ(Names(block->m_Params, 0).back(), kBlockParameters);
+    EXPECT_EQ(Names(block->m_Params, 0).back(), ParamName::kBlockParameters);
 
     block->m_ApplyRecalculates = 0;
     SetParameterString(owner.list, "Title", "Mine");
@@ -83,7 +84,7 @@ TEST_F(BlockTest, ListsOfAnotherShapeAreRefused)
     const size_t params = block->m_Params.size();
     BlockListOwner owner;
     owner.list.push_back(new CPar("Function", 2, "a\nb\nc"));
-    owner.list.push_back(new CPar(kBlockParameters, kBlockParameters));
+    owner.list.push_back(new CPar(ParamName::kBlockParameters, ParamName::kBlockParameters));
     owner.list.push_back(new CPar("Draw Mode", 0, "All"));
     EXPECT_THROW(block->ApplyParameterList(owner.list), std::invalid_argument);
     EXPECT_EQ(block->m_Type, 1);
@@ -105,8 +106,8 @@ TEST_F(BlockTest, BlockPropertiesSheet)
     EXPECT_EQ(block->m_NumColumns, 5);
     EXPECT_EQ(block->m_MultiPage, 1);
     EXPECT_EQ(block->m_Anchor.right, left + 3.0);
-    EXPECT_EQ(block->GetColumnLabel()->m_FontSize, 10.0);
-    EXPECT_EQ(block->GetRowLabel()->m_FontSize, 10.0);
+    EXPECT_EQ(block->GetColumnLabel()->m_FontSpec.size, 10.0);
+    EXPECT_EQ(block->GetRowLabel()->m_FontSpec.size, 10.0);
     EXPECT_EQ(host.footer, "Page <PageNum> of <NumPages>");
     host.footer = "<PageNum>";
     EXPECT_EQ(block->EditProperties(), 1);

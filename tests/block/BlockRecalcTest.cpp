@@ -98,12 +98,12 @@ TEST_F(BlockTest, GraphMinimumIsRaisedAndPutBack)
 {
     auto block = MakeBlock(0);
     CGraph* graph = block->GetModelGraph();
-    graph->m_LineThickness = 0.25;
+    graph->m_Line.thickness = 0.25;
     block->RestoreGraphMinimum(); // nothing kept yet
-    EXPECT_EQ(graph->m_LineThickness, 0.25);
+    EXPECT_EQ(graph->m_Line.thickness, 0.25);
     block->RaiseGraphMinimum(0.5);
-    EXPECT_EQ(graph->m_LineThickness, 0.5);
+    EXPECT_EQ(graph->m_Line.thickness, 0.5);
     block->RestoreGraphMinimum();
-    EXPECT_EQ(graph->m_LineThickness, 0.25);
+    EXPECT_EQ(graph->m_Line.thickness, 0.25);
     EXPECT_TRUE(std::isnan(block->m_SavedGraphMinimum));
 }

@@ -91,7 +91,7 @@ TEST_F(BlockTemplateTest, RateHistogramStreamFollowsTheLayout)
     block->GetModelGraph()->Serialize(ar);
     ByteBuilder b;
     b.U16(0).I32(0).U16(0).I32(3).F64(1.5).I32(0).I32(0).I32(1).I32(5).I32(6);
-    b.F64(block->GetColumnLabel()->m_FontSize).F64(0.0).F64(0.0).F64(0.0);
+    b.F64(block->GetColumnLabel()->m_FontSpec.size).F64(0.0).F64(0.0).F64(0.0);
     b.Str("My title");
     const std::string info = "<BeginExtraParameters>m_GlobalZMin=1.7976931348623157e+308&"
                              "m_GlobalZMax=-1.7976931348623157e+308&m_ColorScaleFixedMin=0.0000000000000000e+000&"
@@ -260,15 +260,15 @@ TEST_F(BlockTemplateTest, PageSettingsAndLabelSizesAreLimitedOnLoad)
         block->m_MultiPage = c.multiPage;
         block->m_ColumnsPerPage = c.perPage;
         block->m_RowsPerPage = c.rowsPerPage;
-        block->GetColumnLabel()->m_FontSize = c.labelSize;
+        block->GetColumnLabel()->m_FontSpec.size = c.labelSize;
         const auto bytes = Store(*block);
         auto loaded = std::make_unique<CBlock>(DRect(1.0, 1.0, 7.0, 7.0), 0);
         Load(*loaded, bytes);
         EXPECT_EQ(loaded->m_MultiPage, c.multiPageBack);
         EXPECT_EQ(loaded->m_ColumnsPerPage, c.perPageBack);
         EXPECT_EQ(loaded->m_RowsPerPage, c.rowsPerPageBack);
-        EXPECT_EQ(loaded->GetColumnLabel()->m_FontSize, c.labelSizeBack);
-        EXPECT_EQ(loaded->GetRowLabel()->m_FontSize, c.labelSizeBack);
+        EXPECT_EQ(loaded->GetColumnLabel()->m_FontSpec.size, c.labelSizeBack);
+        EXPECT_EQ(loaded->GetRowLabel()->m_FontSpec.size, c.labelSizeBack);
     }
 }
 

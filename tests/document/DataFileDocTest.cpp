@@ -11,6 +11,8 @@
 #include "document/DataFile.h"
 #include "document/DocReaders.h"
 #include "document/DocSaveAs.h"
+#include "document/ReaderKind.h"
+#include "io/ReaderOptions.h"
 
 namespace {
 
@@ -72,7 +74,7 @@ TEST_F(DataFileDocTest, SaveAndOpenTheWorkedExample)
 
     CQelDoc opened;
     opened.SetModifiedFlag(true);
-    ASSERT_EQ(opened.OnOpenDocument(path), 1) << LastMessage();
+    ASSERT_EQ(opened.OnOpenDocument(path, ReaderKind::None, ImportOptions()), 1) << LastMessage();
     EXPECT_FALSE(opened.IsModified());
     EXPECT_DOUBLE_EQ(opened.m_FileSizeMB, 980e-6);
     EXPECT_EQ(opened.m_TimestampFrequency, 40000.0);
@@ -165,17 +167,17 @@ TEST_F(DataFileDocTest, DamagedFilesAreReportedWithTheirName)
     const std::string whole = Contents(path);
     WriteFile("cut.qel", whole.substr(0, whole.size() - 2));
     CQelDoc cut;
-    EXPECT_EQ(cut.OnOpenDocument(PathOf("cut.qel")), 0);
+    EXPECT_EQ(cut.OnOpenDocument(PathOf("cut.qel"), ReaderKind::None, ImportOptions()), 0);
     EXPECT_EQ(LastMessage().rfind("Unable to load file " + PathOf("cut.qel") + ":\n\n", 0), 0u) << LastMessage();
 
     WriteFile("other.qel", "QELX" + whole.substr(4));
     CQelDoc other;
-    EXPECT_EQ(other.OnOpenDocument(PathOf("other.qel")), 0);
+    EXPECT_EQ(other.OnOpenDocument(PathOf("other.qel"), ReaderKind::None, ImportOptions()), 0);
     EXPECT_EQ(LastMessage(), PathOf("other.qel") + " is not a Velmora  data file.");
 
     WriteFile("short.qel", "QEL1");
     CQelDoc shortFile;
-    EXPECT_EQ(shortFile.OnOpenDocument(PathOf("short.qel")), 0);
+    EXPECT_EQ(shortFile.OnOpenDocument(PathOf("short.qel"), ReaderKind::None, ImportOptions()), 0);
     EXPECT_EQ(LastMessage(), "Unable to read data file header.");
 }
 
@@ -185,10 +187,11 @@ protected:
     ReaderChoiceTest()
     {
         for (int r = 0; r < static_cast<int>(ReaderKind::Count); ++r) {
-            RegisterDocReader(static_cast<ReaderKind>(r), [this, r](CQelDoc&, const std::string&) {
-                m_Chosen = "reader " + std::to_string(r);
-                return 1;
-            });
+            RegisterDocReader(static_cast<ReaderKind>(r),
+                              [this, r](CQelDoc&, const std::string&, const ImportOptions&) {
+                                  m_Chosen = "reader " + std::to_string(r);
+                                  return 1;
+                              });
         }
     }
     ~ReaderChoiceTest() override
@@ -204,7 +207,7 @@ protected:
         m_Chosen.clear();
         m_App.SetPendingImportType(pending);
         CQelDoc doc;
-        m_Result = doc.OnOpenDocument(path);
+        m_Result = doc.OnOpenDocument(path, TakePendingReader(m_App), ImportOptions());
         return m_Chosen;
     }
 
@@ -295,8 +298,7 @@ TEST_F(DataFileDocTest, ReadersNotBuiltYetSaySo)
 {
     WriteFile("x.plx", "PLEXON");
     CQelDoc doc;
-    m_App.SetPendingImportType(5);
-    EXPECT_EQ(doc.OnOpenDocument(PathOf("x.plx")), 0);
+    EXPECT_EQ(doc.OnOpenDocument(PathOf("x.plx"), ReaderKind::Plx, ImportOptions()), 0);
     EXPECT_FALSE(LastMessage().empty());
     EXPECT_TRUE(doc.m_Neurons.empty());
 }

@@ -21,6 +21,8 @@
 #include "DocTestUtil.h"
 #include "QelFileBytes.h"
 #include "document/DataFile.h"
+#include "document/ReaderKind.h"
+#include "io/ReaderOptions.h"
 #include "platform/Format.h"
 
 namespace {
@@ -261,7 +263,7 @@ TEST_F(DataFileRoundTripTest, FilesOfAnIndependentWriter)
         const std::string again = PathOf("again.qel");
         WriteBytes(in, c.bytes);
         CQelDoc doc;
-        ASSERT_EQ(doc.OnOpenDocument(in), 1) << ::testing::PrintToString(Messages());
+        ASSERT_EQ(doc.OnOpenDocument(in, ReaderKind::None, ImportOptions()), 1) << ::testing::PrintToString(Messages());
         EXPECT_TRUE(m_Host.m_DataErrors.empty());
         c.check(doc);
         ASSERT_EQ(doc.SaveToPath(out), 1);
@@ -272,7 +274,7 @@ TEST_F(DataFileRoundTripTest, FilesOfAnIndependentWriter)
 
         // A second cycle changes nothing: same names, same bytes.
         CQelDoc reopened;
-        ASSERT_EQ(reopened.OnOpenDocument(out), 1);
+        ASSERT_EQ(reopened.OnOpenDocument(out, ReaderKind::None, ImportOptions()), 1);
         EXPECT_EQ(AllNames(reopened), AllNames(doc));
         c.check(reopened);
         ASSERT_EQ(reopened.SaveToPath(again), 1);
@@ -290,7 +292,7 @@ TEST_F(DataFileRoundTripTest, OverlappingBlocksAreRefused)
     const std::string path = PathOf("overlap.qel");
     WriteBytes(path, bytes);
     CQelDoc doc;
-    EXPECT_EQ(doc.OnOpenDocument(path), 0);
+    EXPECT_EQ(doc.OnOpenDocument(path, ReaderKind::None, ImportOptions()), 0);
     ASSERT_FALSE(m_App.m_Messages.empty());
     EXPECT_EQ(m_App.m_Messages.back().text,
               "Unable to load file " + path + ":\n\nThe data blocks of the variables overlap.");
@@ -358,7 +360,7 @@ TEST_F(DataFileRoundTripTest, SavesInPlaceInAFolderThatCannotBeWritten)
         left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, (std::vector<std::string>{"rec.qel"}));
     CQelDoc reopened;
-    ASSERT_EQ(reopened.OnOpenDocument(path), 1);
+    ASSERT_EQ(reopened.OnOpenDocument(path, ReaderKind::None, ImportOptions()), 1);
     EXPECT_EQ(reopened.m_Comment, "new");
     ASSERT_EQ(reopened.m_Neurons.size(), 1u);
     EXPECT_EQ(reopened.m_Neurons[0]->m_Timestamps, (std::vector<int32_t>{10, 20, 30}));

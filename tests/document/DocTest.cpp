@@ -4,8 +4,9 @@
 #include "tests/document/DocTestUtil.h"
 
 #include "analyses/ParameterList.h"
-#include "document/DocAnalyses.h"
 #include "document/DocReaders.h"
+#include "document/ReaderKind.h"
+#include "io/ReaderOptions.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ TEST_F(DocTest, NewDocumentHoldsStartStopAndAllFile)
 {
     GetCoreOptions().m_DeafultTSFrequency = 40000.0;
     CQelDoc doc;
-    ASSERT_EQ(doc.OnNewDocument(), 1);
+    ASSERT_EQ(doc.OnNewDocument(ImportOptions()), 1);
 
     EXPECT_DOUBLE_EQ(doc.m_TimestampFrequency, 40000.0);
     ASSERT_EQ(doc.m_Events.size(), 1u);
@@ -119,10 +120,8 @@ TEST_F(DocTest, DocDataForwardsToTheApplication)
     std::vector<CPar*> results;
     data.SendResultsToMatlab(results, "m", 3, 2);
     data.RunMatlabCommand("plot(1)");
-    data.PostExcelExport(1, &results, "Sheet", "A1");
     EXPECT_TRUE(m_App.HasCall("matlabcmd plot(1)"));
     EXPECT_EQ(m_App.CountCalls("matlab m mode 3 first 2"), 1);
-    EXPECT_EQ(m_App.CountCalls("excel 1 Sheet A1"), 1);
 
     data.WaitIfOnline();
     EXPECT_EQ(m_App.CountCalls("sleep"), 0);
@@ -256,7 +255,7 @@ TEST_F(DocTest, DestructionReleasesTheAutomationObjectAndTellsTheApplication)
     {
         CQelDoc doc;
         ASSERT_NE(doc.GetAutoObject(), nullptr);
-        doc.OnNewDocument();
+        doc.OnNewDocument(ImportOptions());
     }
     EXPECT_EQ(m_Host.m_AutoLog, (std::vector<std::string>{"released"}));
     EXPECT_TRUE(m_App.HasCall("docclosed"));
@@ -327,73 +326,47 @@ TEST_F(DocTest, ViewsAndResultRefresh)
 TEST_F(DocTest, ReadersAreReachedThroughTheirRegistration)
 {
     auto doc = EmptyDoc(1.0);
-    EXPECT_EQ(doc->ImportPlx("/tmp/a.plx"), 0);
+    EXPECT_EQ(doc->ImportPlx("/tmp/a.plx", ImportOptions()), 0);
     ASSERT_EQ(m_App.m_Messages.size(), 1u);
 
     std::string seen;
-    RegisterDocReader(ReaderKind::Plx, [&seen](CQelDoc& target, const std::string& path) {
-        seen = path;
-        target.FinishImport();
-        return 1;
-    });
-    EXPECT_EQ(doc->ImportPlx("/tmp/a.plx"), 1);
+    const ImportOptions options;
+    const ImportOptions* handed = nullptr;
+    RegisterDocReader(ReaderKind::Plx,
+                      [&seen, &handed](CQelDoc& target, const std::string& path, const ImportOptions& o) {
+                          seen = path;
+                          handed = &o;
+                          target.FinishImport();
+                          return 1;
+                      });
+    EXPECT_EQ(doc->ImportPlx("/tmp/a.plx", options), 1);
     EXPECT_EQ(seen, "/tmp/a.plx");
+    EXPECT_EQ(handed, &options); // the caller's options, not a copy
     RegisterDocReader(ReaderKind::Plx, nullptr);
 
     // A file that is not there: a clear refusal, never a success.
     size_t before = m_App.m_Messages.size();
-    EXPECT_EQ(doc->ImportFile("/tmp/x.qel", 0), 0);
-    EXPECT_EQ(doc->OnOpenDocument("/tmp/x.qel"), 0);
+    EXPECT_EQ(doc->ImportFile("/tmp/x.qel", 0, options), 0);
+    EXPECT_EQ(doc->OnOpenDocument("/tmp/x.qel", ReaderKind::None, options), 0);
     EXPECT_EQ(m_App.m_Messages.size(), before + 2);
 
     // A file-type code reaches the reader of its kind; codes outside the
     // table read nothing.
-    RegisterDocReader(ReaderKind::Nev, [](CQelDoc&, const std::string&) { return 1; });
-    EXPECT_EQ(doc->ImportFile("/tmp/x.nev", 9), 1);
-    EXPECT_EQ(doc->ImportFile("/tmp/x.nev", 28), 0);
-    EXPECT_EQ(doc->ImportFile("/tmp/x.nev", -1), 0);
+    RegisterDocReader(ReaderKind::Nev, [](CQelDoc&, const std::string&, const ImportOptions&) { return 1; });
+    EXPECT_EQ(doc->ImportFile("/tmp/x.nev", 9, options), 1);
+    EXPECT_EQ(doc->ImportFile("/tmp/x.nev", 28, options), 0);
+    EXPECT_EQ(doc->ImportFile("/tmp/x.nev", -1, options), 0);
     RegisterDocReader(ReaderKind::Nev, nullptr);
-}
-
-TEST_F(DocTest, AnalysisMembersWithoutTheAnalysesRefuse)
-{
-    const DocAnalysisTable* installed = GetDocAnalysisTable();
-    ASSERT_NE(installed, nullptr); // every test program installs them
-    SetDocAnalysisTable(nullptr);
-    auto doc = EmptyDoc(1000.0);
-    ParList params;
-    ParList results;
-    int first = 3;
-    EXPECT_EQ(doc->CalculateAnalysis(0, params, results, &first, nullptr, nullptr), 0);
-    EXPECT_EQ(doc->m_LastError, kAnalysesMissingText);
-    EXPECT_TRUE(results.empty());
-    std::vector<int> ticks;
-    std::vector<float> x;
-    std::vector<float> y;
-    std::string error;
-    EXPECT_EQ(doc->PreparePositionData(params, ticks, x, y, nullptr, error), 0);
-    EXPECT_EQ(error, kAnalysesMissingText);
-    EXPECT_TRUE(ticks.empty());
-    const size_t before = m_App.m_Messages.size();
-    doc->CreateDefaultParameters(0, params);
-    EXPECT_TRUE(params.empty());
-    EXPECT_EQ(doc->GetMatrixColumnCount(0, params, nullptr), 0);
-    ASSERT_EQ(m_App.m_Messages.size(), before + 2);
-    EXPECT_EQ(m_App.m_Messages.back().text, kAnalysesMissingText);
-
-    SetDocAnalysisTable(installed);
-    doc->CreateDefaultParameters(0, params);
-    EXPECT_FALSE(params.empty());
-    DeleteParameters(params);
 }
 
 TEST_F(DocTest, CommandLineMergeReplacesTheEmptyDocument)
 {
     m_App.m_MergeFiles = {"/tmp/a.plx", "/tmp/b.plx"};
     int merges = 0;
-    RegisterDocReader(ReaderKind::MergeFiles, [&merges](CQelDoc&, const std::string&) { return ++merges; });
+    RegisterDocReader(ReaderKind::MergeFiles,
+                      [&merges](CQelDoc&, const std::string&, const ImportOptions&) { return ++merges; });
     CQelDoc doc;
-    EXPECT_EQ(doc.OnNewDocument(), 1);
+    EXPECT_EQ(doc.OnNewDocument(ImportOptions()), 1);
     EXPECT_EQ(merges, 1);
     EXPECT_TRUE(doc.m_AllVars.empty());
     RegisterDocReader(ReaderKind::MergeFiles, nullptr);

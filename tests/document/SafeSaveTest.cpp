@@ -29,7 +29,9 @@
 
 #include "DocTestUtil.h"
 #include "document/DataFile.h"
+#include "document/ReaderKind.h"
 #include "document/SaveCopies.h"
+#include "io/ReaderOptions.h"
 #include "tests/support/InChild.h"
 
 namespace {
@@ -371,7 +373,7 @@ TEST_P(KilledSaveTest, TheCopyOnDiskIsWholeAndOfferedBack)
         m_App.m_RunningScripts = how == "script" ? 1 : 0;
         if (how == "open") {
             auto doc = EmptyDoc(40000.0);
-            doc->OnOpenDocument(path.string());
+            doc->OnOpenDocument(path.string(), ReaderKind::None, ImportOptions());
         } else {
             OfferLeftSaveCopies(m_App, how != "automated");
         }

@@ -388,7 +388,7 @@ TEST(AxisParameters, ReadBackByPosition)
     list[13]->SetNumber(0.0); // "Multiply by"
     std::swap(list[3], list[8]); // sizes and distances trade places
     g.X().ApplyParameterList(list);
-    EXPECT_EQ(g.X().m_LabelSize, 1.0);     // the distance, 0.5 points, raised to 1
+    EXPECT_EQ(g.X().m_LabelFontSpec.size, 1.0);     // the distance, 0.5 points, raised to 1
     EXPECT_EQ(g.X().m_LabelDistance, 12.0);
     EXPECT_EQ(g.X().m_MultiplyBy, 1.0);
     FreeList(list);

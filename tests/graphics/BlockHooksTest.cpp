@@ -28,7 +28,7 @@ public:
     {
         sawLocation = loc != nullptr;
         t.text = "New title";
-        t.fontSize = 0.1;
+        t.font.size = 0.1;
         return true;
     }
     bool EditLine(CLinePropData& l, CCoordData& loc) override
@@ -78,7 +78,7 @@ TEST_F(BlockHooks, EditingTheTitleUpdatesTheTitleTemplateByExactName)
     title.m_Name = "Title";
     EXPECT_EQ(title.EditProperties(), 1);
     EXPECT_TRUE(sheets.sawLocation);
-    EXPECT_EQ(title.m_FontSize, 1.0);
+    EXPECT_EQ(title.m_FontSpec.size, 1.0);
     EXPECT_EQ(block.titles, std::vector<std::string>{"New title"});
     CText other(DRect(2.0, 2.0, 3.0, 3.0), &block, "Old", 0, 8.0, 96.0);
     other.m_Name = "title";

@@ -35,7 +35,7 @@ TEST(ElementArchive, DefaultElementRecordIs158Bytes)
     CElement e;
     e.m_XUnits = 3;
     e.m_YAlign = 1;
-    e.m_BorderColor = 0x00112233;
+    e.m_Border.color = 0x00112233;
     e.m_ReservedInts[2] = 7;
     e.m_ReservedDoubles[3] = 2.5;
     e.m_Rect.SetRect(1.0, 2.0, 3.0, 4.0);
@@ -54,7 +54,7 @@ TEST(ElementArchive, DefaultElementRecordIs158Bytes)
     Load(back, bytes);
     EXPECT_EQ(back.m_XUnits, 3);
     EXPECT_EQ(back.m_YAlign, 1);
-    EXPECT_EQ(back.m_BorderColor, 0x00112233u);
+    EXPECT_EQ(back.m_Border.color, 0x00112233u);
     EXPECT_EQ(back.m_ReservedInts[2], 7);
     EXPECT_EQ(back.m_ReservedDoubles[3], 2.5);
     EXPECT_EQ(back.m_Rect.bottom, 4.0);
@@ -75,9 +75,9 @@ TEST(ElementArchive, SixteenBitCodesReadBackUnsigned)
 TEST(ElementArchive, TextAndLineRecordsRoundTripByteForByte)
 {
     CText text(DRect(1.0, 1.0, 2.0, 2.0), nullptr, "Rate <VarName>", 1, 11.5, 96.0);
-    text.m_Face = "Times New Roman";
-    text.m_Bold = 1;
-    text.m_Color = 0x0000FF;
+    text.m_FontSpec.face = "Times New Roman";
+    text.m_FontSpec.bold = 1;
+    text.m_FontSpec.color = 0x0000FF;
     text.m_LocationLocked = 1;
     const auto tb = Store(text);
     // 158 + size 8 + face + 5 ints + text + locked + 3 ints + 4 doubles + empty string
@@ -91,7 +91,7 @@ TEST(ElementArchive, TextAndLineRecordsRoundTripByteForByte)
     EXPECT_EQ(Store(tback), tb);
 
     CLine line(DRect(3.0, 1.0, 1.0, 3.0), nullptr, 96.0);
-    line.m_Style = 2;
+    line.m_Border.style = 2;
     line.m_Arrow = 3;
     line.m_ArrowSize = 12.0;
     const auto lb = Store(line);
@@ -110,7 +110,7 @@ TEST(ElementArchive, TextFontBelowOnePointIsRaisedOnLoad)
     CText text(DRect(1.0, 1.0, 2.0, 2.0), nullptr, "x", 0, 0.25, 96.0);
     CText back;
     Load(back, Store(text));
-    EXPECT_EQ(back.m_FontSize, 1.0);
+    EXPECT_EQ(back.m_FontSpec.size, 1.0);
 }
 
 TEST(ElementArchive, PageWithChildrenRoundTripsAndReplacesChildren)

@@ -29,7 +29,7 @@ public:
     {
         seenBorder = border;
         seenLocation = location;
-        border.borderThickness = 2.0;
+        border.border.thickness = 2.0;
         location.x = 0.5;
         return accept;
     }
@@ -53,7 +53,7 @@ public:
 TEST(ElementDraw, ThickBorderShrinksTheFrameByHalfThePen)
 {
     CElement e(DRect(1.0, 1.0, 2.0, 1.5), nullptr, 96.0);
-    e.m_BorderThickness = 3.0; // 4 pixels
+    e.m_Border.thickness = 3.0; // 4 pixels
     CRecordingDrawingContext dc;
     e.Draw(dc);
     const auto fills = dc.OpsOf(DrawOpKind::FillRect);
@@ -119,12 +119,12 @@ TEST(ElementEdit, SheetResultIsCopiedBackOnlyAfterOk)
     const double height = e.m_Anchor.Height();
     host.dialogs.accept = false;
     EXPECT_EQ(e.EditProperties(), 0);
-    EXPECT_EQ(e.m_BorderThickness, 0.5);
+    EXPECT_EQ(e.m_Border.thickness, 0.5);
     EXPECT_GT(host.dialogs.seenLocation.height, 0.0);
     EXPECT_EQ(host.dialogs.seenLocation.ySign, -1.0);
     host.dialogs.accept = true;
     EXPECT_EQ(e.EditProperties(), 1);
-    EXPECT_EQ(e.m_BorderThickness, 2.0);
+    EXPECT_EQ(e.m_Border.thickness, 2.0);
     EXPECT_NEAR(e.m_Rect.left, 1.0 + 0.5 * 4.0, 1e-12);
     EXPECT_NEAR(e.m_Anchor.Height(), height, 1e-12);
     SetGraphicsHost(nullptr);

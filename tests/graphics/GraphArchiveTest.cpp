@@ -41,7 +41,7 @@ void Rect(ByteBuilder& b, const DRect& r)
 void ElementPart(ByteBuilder& b, const CElement& e)
 {
     b.Str(e.m_Name).U16(uint16_t(e.m_XUnits)).U16(uint16_t(e.m_XAlign)).U16(uint16_t(e.m_YUnits));
-    b.U16(uint16_t(e.m_YAlign)).F64(e.m_BorderThickness).U32(e.m_BorderColor).U32(e.m_AreaColor);
+    b.U16(uint16_t(e.m_YAlign)).F64(e.m_Border.thickness).U32(e.m_Border.color).U32(e.m_AreaColor);
     b.I32(e.m_BorderLeft).I32(e.m_BorderRight).I32(e.m_BorderTop).I32(e.m_BorderBottom).I32(e.m_FillArea);
     for (int v : e.m_ReservedInts) b.I32(v);
     for (double v : e.m_ReservedDoubles) b.F64(v);
@@ -52,16 +52,18 @@ void ElementPart(ByteBuilder& b, const CElement& e)
 
 void LabelPart(ByteBuilder& b, const CAxis& a)
 {
-    b.I32(a.m_ShowLabel).Str(a.m_Label).Str(a.m_LabelFace).F64(a.m_LabelSize).U32(a.m_LabelColor);
-    b.I32(a.m_LabelBold).I32(a.m_LabelItalic).I32(a.m_LabelUnderline).I32(0).F64(a.m_LabelDistance);
+    const FontSpec& f = a.m_LabelFontSpec;
+    b.I32(a.m_ShowLabel).Str(a.m_Label).Str(f.face).F64(f.size).U32(f.color);
+    b.I32(f.bold).I32(f.italic).I32(f.underline).I32(0).F64(a.m_LabelDistance);
 }
 
 void ScalePart(ByteBuilder& b, const CAxis& a)
 {
     b.I32(a.m_MajorAuto).F64(a.m_MajorStep).I32(a.m_MinorAuto).F64(a.m_MinorStep).I32(a.m_ShowNumerics);
     b.F64(a.m_NumericsDistance).F64(a.m_FirstMajorTick).I32(a.m_AxisReservedInt1).F64(a.m_MultiplyBy);
-    b.I32(a.m_AxisReservedInt2).Str(a.m_NumFace).F64(a.m_NumSize).U32(a.m_NumColor).I32(a.m_NumItalic);
-    b.I32(a.m_NumBold).I32(a.m_NumUnderline).I32(a.m_ShowLine).U32(a.m_LineColor).F64(a.m_LineThickness);
+    const FontSpec& f = a.m_NumFontSpec;
+    b.I32(a.m_AxisReservedInt2).Str(f.face).F64(f.size).U32(f.color).I32(f.italic);
+    b.I32(f.bold).I32(f.underline).I32(a.m_ShowLine).U32(a.m_Line.color).F64(a.m_Line.thickness);
     b.F64(a.m_TickSize).I32(a.m_TicksStyle);
 }
 
@@ -94,8 +96,9 @@ void YAxisRecord(ByteBuilder& b, const CYAxis& y)
 void TextRecord(ByteBuilder& b, const CText& t)
 {
     ElementPart(b, t);
-    b.F64(t.m_FontSize).Str(t.m_Face).I32(t.m_Bold).I32(t.m_Italic).I32(t.m_Underline).I32(t.m_Orientation);
-    b.U32(t.m_Color).Str(t.m_Text).I32(t.m_LocationLocked);
+    const FontSpec& f = t.m_FontSpec;
+    b.F64(f.size).Str(f.face).I32(f.bold).I32(f.italic).I32(f.underline).I32(t.m_Orientation);
+    b.U32(f.color).Str(t.m_Text).I32(t.m_LocationLocked);
     for (int v : t.m_TextReservedInts) b.I32(v);
     for (double v : t.m_TextReservedDoubles) b.F64(v);
     b.Str(t.m_TextReservedString);
@@ -104,10 +107,10 @@ void TextRecord(ByteBuilder& b, const CText& t)
 // The 94 bytes behind the children, then the two reserved strings.
 void GraphTail(ByteBuilder& b, const CGraph& g)
 {
-    b.U32(g.m_GridColor).I32(g.m_GridStyle).F64(g.m_GridThickness).I32(g.m_HorizGrid).I32(g.m_VertGrid);
-    b.F64(g.m_LineThickness).U32(g.m_LineColor).U32(g.m_FillColor).I16(int16_t(g.m_GraphStyle));
+    b.U32(g.m_Grid.color).I32(g.m_Grid.style).F64(g.m_Grid.thickness).I32(g.m_HorizGrid).I32(g.m_VertGrid);
+    b.F64(g.m_Line.thickness).U32(g.m_Line.color).U32(g.m_FillColor).I16(int16_t(g.m_GraphStyle));
     b.I32(g.m_FillUnder).I32(g.m_RasterCustomTick).I32(g.m_RasterLimitRows).I32(g.m_RasterMaxRows);
-    b.U32(g.m_RasterColor).F64(g.m_RasterTickHeight).F64(g.m_RasterThickness).F64(g.m_Reserved1).F64(g.m_Reserved2);
+    b.U32(g.m_Raster.color).F64(g.m_RasterTickHeight).F64(g.m_Raster.thickness).F64(g.m_Reserved1).F64(g.m_Reserved2);
     b.Str(g.m_Reserved3).Str(g.m_Reserved4);
 }
 
@@ -129,7 +132,7 @@ std::vector<unsigned char> GraphWithoutAxes(const CGraph& g, const CText& title)
 TEST(GraphArchive, DefaultGraphRecordFollowsTheLayout)
 {
     CGraph graph;
-    graph.m_GridColor = 0x00123456;
+    graph.m_Grid.color = 0x00123456;
     graph.m_RasterMaxRows = 250;
     graph.m_Reserved4 = "spare";
     ASSERT_EQ(graph.GetChildCount(), 3);
@@ -236,12 +239,12 @@ TEST(GraphArchive, MissingAxesAreMadeOutsideTheGraph)
 TEST(GraphArchive, FontSizesBelowOnePointAreRaisedOnLoad)
 {
     CGraph graph;
-    graph.GetXAxis()->m_LabelSize = 0.25;
-    graph.GetYAxis()->m_NumSize = 0.0;
+    graph.GetXAxis()->m_LabelFontSpec.size = 0.25;
+    graph.GetYAxis()->m_NumFontSpec.size = 0.0;
     CGraph back;
     Load(back, Store(graph));
-    EXPECT_EQ(back.GetXAxis()->m_LabelSize, 1.0);
-    EXPECT_EQ(back.GetYAxis()->m_NumSize, 1.0);
+    EXPECT_EQ(back.GetXAxis()->m_LabelFontSpec.size, 1.0);
+    EXPECT_EQ(back.GetYAxis()->m_NumFontSpec.size, 1.0);
 }
 
 TEST(GraphArchive, RangeTypesAreReadUnsigned)

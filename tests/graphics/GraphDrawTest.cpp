@@ -230,8 +230,8 @@ TEST(GraphDrawGrid, PrintedDashesAreSegments)
         UseLocalRange(d.g.graph);
         d.g.graph.SetResult(1, nullptr, result.get(), 0.0, 4.0, 0);
         d.g.graph.m_HorizGrid = 2;
-        d.g.graph.m_GridStyle = c.style;
-        d.g.graph.m_GridThickness = 1.5;
+        d.g.graph.m_Grid.style = c.style;
+        d.g.graph.m_Grid.thickness = 1.5;
         d.g.graph.UpdatePens();
         d.g.graph.DrawGrid(printer, kPlot);
         const auto lines = printer.Lines();

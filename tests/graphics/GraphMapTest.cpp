@@ -174,7 +174,7 @@ TEST(PlaceCellMap, FiringPositionsAreInterpolated)
 {
     PositionMap m;
     m.params.Int("Display", 1);
-    m.graph.m_LineColor = MakeColor(1, 2, 3);
+    m.graph.m_Line.color = MakeColor(1, 2, 3);
     m.dd.Continuous("pos", 10.0, {100}, {{10, 20, 30, 40}});
     // Before the first sample, on it, between two samples, after the last.
     CPar* spikes = m.dd.Timestamps("n", {50, 100, 150, 450});

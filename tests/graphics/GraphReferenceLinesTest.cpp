@@ -51,8 +51,8 @@ struct Histogram {
 TEST(GraphLineStyles, PensOfTheStyleChoices)
 {
     GraphInBlock g;
-    g.graph.m_LineThickness = 1.5; // 2 pixels
-    g.graph.m_LineColor = 0x123456;
+    g.graph.m_Line.thickness = 1.5; // 2 pixels
+    g.graph.m_Line.color = 0x123456;
     struct Case {
         int style;
         CPen pen;

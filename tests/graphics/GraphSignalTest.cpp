@@ -108,7 +108,7 @@ TEST(GraphPoincare, PairsInsideTheRange)
     Signal s;
     // Intervals 1000, 100, 200, 300 and 1000 ms.
     CPar* n = s.dd.Timestamps("n", {0, 1000, 1100, 1300, 1600, 2600});
-    s.g.graph.m_LineColor = 0xFF;
+    s.g.graph.m_Line.color = 0xFF;
     s.Bind(11, n, 0.05, 0.5, 0.05, 0.5);
     s.g.graph.Draw(s.dc);
     std::vector<CRect> dots;

@@ -33,15 +33,15 @@ public:
         g.rasterMaxRows = 12;
         border.borderLeft = 1;
         grid.horizGrid = 1;
-        grid.style = 0;
-        grid.thickness = 3.0;
+        grid.line.style = 0;
+        grid.line.thickness = 3.0;
         return accept;
     }
     bool EditXAxis(CAxisLabelData& label, CAxisLineData&, CAxisNumericsData& numerics, CCoordData& loc) override
     {
         seenUnits = loc.yUnits;
         label.text = "Lag (ms)";
-        label.fontSize = 0.5;
+        label.font.size = 0.5;
         numerics.majorAuto = 0;
         numerics.majorStep = majorStep;
         numerics.multiplyBy = 1000.0;
@@ -299,8 +299,8 @@ TEST(Graph, ParameterListByPosition)
     std::swap(list[1], list[13]);
     graph.ApplyParameterList(list);
     EXPECT_EQ(graph.m_GraphStyle, GRAPH_POLYLINE);
-    EXPECT_EQ(graph.m_LineThickness, 1.5);
-    EXPECT_EQ(graph.m_GridThickness, 3.0);
+    EXPECT_EQ(graph.m_Line.thickness, 1.5);
+    EXPECT_EQ(graph.m_Grid.thickness, 3.0);
     EXPECT_EQ(graph.m_LinePen.width, 2);
     FreeList(list);
 }
@@ -421,7 +421,7 @@ TEST_F(GraphSheets, ZeroMajorStepIsComputedAfterAMessage)
     EXPECT_EQ(g.X().m_MajorAuto, 1);
     EXPECT_GT(g.X().m_MajorStep, 0.0);
     EXPECT_EQ(g.X().m_Label, "Lag (ms)");
-    EXPECT_EQ(g.X().m_LabelSize, 1.0);
+    EXPECT_EQ(g.X().m_LabelFontSpec.size, 1.0);
     EXPECT_EQ(g.X().m_MultiplyBy, 1000.0);
 
     // A positive step is kept without a message.

@@ -84,7 +84,7 @@ TEST(LineDraw, TriangleArrowSizeAtNinetySixDpi)
     // 10 points: 13.3 pixels long, 6.7 wide, pointing back towards the start.
     EXPECT_EQ(p[1], (CPoint{96 + 13, 96 - 3}));
     EXPECT_EQ(p[2], (CPoint{96 + 13, 96 + 3}));
-    EXPECT_EQ(polys[0].brush.color, line.m_BorderColor);
+    EXPECT_EQ(polys[0].brush.color, line.m_Border.color);
     EXPECT_EQ(line.GetArrowExtent(), 14); // (10 + 0.5) points
 }
 
@@ -106,7 +106,7 @@ TEST(LineDraw, BarbedAndOpenHeads)
 TEST(LineDraw, ScreenUsesStyledPensAndPrintingDrawsDashes)
 {
     CLine line(DRect(1.0, 1.0, 2.0, 1.0), nullptr, 600.0);
-    line.m_Style = CLine::STYLE_DASH;
+    line.m_Border.style = CLine::STYLE_DASH;
     CRecordingDrawingContext screen(600.0, false);
     line.Draw(screen);
     auto lines = screen.OpsOf(DrawOpKind::LineTo);
@@ -128,7 +128,7 @@ TEST(LineDraw, ScreenUsesStyledPensAndPrintingDrawsDashes)
 TEST(LineDraw, ZeroLengthAndBadPeriodsStaySane)
 {
     CLine dot(DRect(1.0, 1.0, 1.0, 1.0), nullptr, 96.0);
-    dot.m_Style = CLine::STYLE_DOT;
+    dot.m_Border.style = CLine::STYLE_DOT;
     dot.m_Arrow = CLine::ARROW_TRIANGLE;
     CRecordingDrawingContext printer(96.0, true);
     dot.Draw(printer);
@@ -138,7 +138,7 @@ TEST(LineDraw, ZeroLengthAndBadPeriodsStaySane)
 
     // Millions of dashes would stall printing: such a line is printed solid.
     CLine huge(DRect(0.0, 1.0, 1e7, 1.0), nullptr, 96.0);
-    huge.m_Style = CLine::STYLE_DOT;
+    huge.m_Border.style = CLine::STYLE_DOT;
     CRecordingDrawingContext p2(96.0, true);
     huge.Draw(p2);
     EXPECT_EQ(p2.OpsOf(DrawOpKind::LineTo).size(), 1u);
@@ -147,7 +147,7 @@ TEST(LineDraw, ZeroLengthAndBadPeriodsStaySane)
 TEST(LineDraw, UnknownStyleDrawsWithTheSelectedPenOnScreenAndNothingWhilePrinting)
 {
     CLine line(DRect(1.0, 1.0, 2.0, 1.0), nullptr, 96.0);
-    line.m_Style = 7;
+    line.m_Border.style = 7;
     CRecordingDrawingContext screen;
     const CPen mine{PenStyle::DashDotDot, 2, 0x123456};
     screen.SelectPen(mine);

@@ -138,5 +138,5 @@ TEST(ParentScale, ScaleReachesChildren)
     EXPECT_EQ(text->GetFont().height, -75);
     EXPECT_EQ(parent.m_DataRect.m_PixelsPerInch, 600.0);
     parent.ScaleFonts(2.0);
-    EXPECT_DOUBLE_EQ(text->m_FontSize, 18.0);
+    EXPECT_DOUBLE_EQ(text->m_FontSpec.size, 18.0);
 }

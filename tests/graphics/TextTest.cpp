@@ -158,10 +158,10 @@ TEST(Text, ParameterListRaisesSmallFontsAndKeepsTheSize)
     list[2]->SetNumber(0.2);
     list[0]->m_Text = "Bye";
     t->ApplyParameterList(list);
-    EXPECT_EQ(t->m_FontSize, 1.0);
+    EXPECT_EQ(t->m_FontSpec.size, 1.0);
     EXPECT_EQ(t->m_Text, "Bye");
     for (CPar* p : list) delete p;
     t->ScaleFonts(0.5); // no lower bound here
-    EXPECT_EQ(t->m_FontSize, 0.5);
+    EXPECT_EQ(t->m_FontSpec.size, 0.5);
     EXPECT_EQ(t->GetFont().height, -1);
 }

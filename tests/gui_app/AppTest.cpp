@@ -5,11 +5,11 @@
 #include "app/QelApp.h"
 #include "app/SeException.h"
 #include "app/Splash.h"
-#include "models/gui/CommandTarget.h"
 #include "platform/Reporting.h"
-#include "platform/gui/MessageBox.h"
-#include "platform/gui/SettingsProfile.h"
-#include "platform/gui/StatusProgress.h"
+#include "qtplatform/MessageBox.h"
+#include "qtplatform/SettingsProfile.h"
+#include "qtplatform/StatusProgress.h"
+#include "widgets/CommandTarget.h"
 
 #include <gtest/gtest.h>
 
@@ -266,7 +266,7 @@ TEST_F(AppTest, FoldersAndOptionsOfTheRun) {
   const std::string mine = m_App->MakeTempFileName("undo");
   EXPECT_NE(mine, m_App->MakeTempFileName("undo"));
   { std::ofstream(mine) << "x"; }
-  m_App->m_Options.m_MergeGap = 3.5;
+  m_App->m_Options.m_Import.m_Merge.m_Gap = 3.5;
   m_App->m_FileAssoc = {{"QEL", 0}, {"ABF", 27}, {"NTS", 26}};
   m_App->MainFrame()->close();
   m_App->ExitInstance();
@@ -617,7 +617,7 @@ TEST_F(AppTest, OnlineTimersFollowTheirDocuments) {
   frame->m_NeuralynxPeriod = [&] { return lynxPeriod; };
 
   m_App->RegisterDocument(plexonDoc);
-  m_App->m_Options.m_UpdateInt = 10;
+  m_App->m_Options.m_Import.m_PlexonOnline.m_UpdateInt = 10;
   ASSERT_EQ(frame->StartPlexonTimer(plexonDoc), 1);
   WaitUntil([&] { return !updated.empty(); });
   ASSERT_FALSE(updated.empty());

@@ -5,7 +5,7 @@
 #include "app/MainFrame.h"
 #include "block/Block.h"
 #include "graphics/Page.h"
-#include "platform/gui/QtDrawingContext.h"
+#include "qtplatform/QtDrawingContext.h"
 
 #include <QImage>
 #include <QPainter>

@@ -10,13 +10,13 @@
 #include "app/ScriptTreeCtrl.h"
 #include "app/TemplateTreeCtrl.h"
 #include "graphics/Page.h"
-#include "models/gui/MyComboBox.h"
+#include "widgets/MyComboBox.h"
 #include "graphics/Text.h"
 #include "platform/Options.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 #include "tests/support/FakeControlGrid.h"
 #include "tests/support/HeaderFixtures.h"
-#include "tests/support/gui/GridCells.h"
+#include "tests/support/gui/EditGridCell.h"
 
 #include <gtest/gtest.h>
 
@@ -308,10 +308,10 @@ TEST_F(ControlPanelTest, CheckBoxOfATextAppliesAtOnce)
     const int bold = grid->FindParam("Bold") + 1;
     const QRect cell = grid->visualRect(grid->CellIndex(bold, 2));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    EXPECT_EQ(text->m_Bold, 1);
+    EXPECT_EQ(text->m_FontSpec.bold, 1);
     EXPECT_EQ(grid->Core().Row(bold).m_Value.m_Text, "1");
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    EXPECT_EQ(text->m_Bold, 0);
+    EXPECT_EQ(text->m_FontSpec.bold, 0);
 
     // Ctrl+C copies the current cell.
     grid->setCurrentIndex(grid->CellIndex(grid->FindParam("Text") + 1, 1));

@@ -12,10 +12,12 @@
 #include "document/DocReaders.h"
 #include "document/QelDoc.h"
 #include "io/import/ImportReaders.h"
-#include "models/gui/ChildFrame.h"
+#include "widgets/ChildFrame.h"
 #include "platform/AppServices.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 #include "tests/support/PlexonFiles.h"
+#include "document/ReaderKind.h"
+#include "io/ReaderOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -269,7 +271,7 @@ TEST_F(DataFileOpeningTest, MemoryRunningOutWhileReadingLeavesNoDocument) {
   Start();
   const std::string path = Write("huge.cortex", CBinaryFileBuilder().Int32(1).Int32(2));
   // A reader that takes part of the document's memory, then meets the end of it.
-  RegisterDocReader(ReaderKind::Cortex, [](CQelDoc& doc, const std::string&) -> int {
+  RegisterDocReader(ReaderKind::Cortex, [](CQelDoc& doc, const std::string&, const ImportOptions&) -> int {
     doc.m_Neurons.push_back(new CPar("sig001a", 1000.0, 0));
     throw std::bad_alloc();
   });

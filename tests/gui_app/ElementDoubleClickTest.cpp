@@ -5,7 +5,7 @@
 #include "graphics/Graph.h"
 #include "graphics/Text.h"
 #include "graphics/XAxis.h"
-#include "models/gui/PropertySheet.h"
+#include "widgets/PropertySheet.h"
 
 #include <QImage>
 #include <QPainter>
@@ -52,15 +52,15 @@ TEST_F(GraphViewTest, DoubleClicksOpenTheSheetOfWhatIsUnderTheMouse) {
   dialogs.m_RunSheet = [&](CPropertySheet& sheet) {
     titles.push_back(sheet.windowTitle());
     sheet.InitPages();
-    model->m_GridThickness = 0.0; // the sheet's copy decides, not this
+    model->m_Grid.thickness = 0.0; // the sheet's copy decides, not this
     return accept;
   };
-  const double before = model->m_GridThickness;
+  const double before = model->m_Grid.thickness;
   QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
                      Centre(records[0].plotRect[0]) + view->PageOrigin());
   ASSERT_EQ(titles.size(), 1u);
   EXPECT_EQ(titles[0], QStringLiteral("Single Graph"));
-  EXPECT_EQ(model->m_GridThickness, before);
+  EXPECT_EQ(model->m_Grid.thickness, before);
   dialogs.m_RunSheet = {};
 }
 

@@ -4,9 +4,9 @@
 
 #include "analyses/ParameterList.h"
 #include "app/DocumentWindows.h"
-#include "models/gui/Icons.h"
+#include "widgets/Icons.h"
 #include "app/MainFrame.h"
-#include "app/ScriptHost.h"
+#include "app/QelScriptHost.h"
 #include "app/ResultsMatrix.h"
 #include "block/Block.h"
 #include "dialogs/PPTdlg.h"

@@ -10,8 +10,8 @@
 #include "graphics/PictureFrame.h"
 #include "graphics/Text.h"
 #include "platform/Options.h"
-#include "models/gui/sheets/SheetModel.h"
-#include "models/gui/DataTip.h"
+#include "widgets/sheets/SheetModel.h"
+#include "widgets/DataTip.h"
 #include "views/results/DataResChildFrame.h"
 #include "views/data/DataChildFrame.h"
 #include "views/results/DataResView.h"
@@ -409,7 +409,7 @@ TEST_F(GraphEditTest, NumericalResultsGoToTextFiles) {
 TEST_F(GraphEditTest, FontsScaleBackAndLayoutNoticeFollowsItsOption) {
   CText* text = InsertText(2.0, 3.0);
   ASSERT_NE(text, nullptr);
-  const double size = text->m_FontSize;
+  const double size = text->m_FontSpec.size;
   int notices = 0;
   m_View->m_RunFontAutoScaleNotice = [&notices] {
     ++notices;
@@ -419,9 +419,9 @@ TEST_F(GraphEditTest, FontsScaleBackAndLayoutNoticeFollowsItsOption) {
   m_View->OnCommand(CQelView::kIncreaseFontCommand);
   EXPECT_EQ(notices, 1);
   EXPECT_EQ(GetCoreOptions().m_FontAutoScale, 0);
-  EXPECT_NEAR(text->m_FontSize, size * 1.2, 0.05);
+  EXPECT_NEAR(text->m_FontSpec.size, size * 1.2, 0.05);
   m_View->OnCommand(CQelView::kDecreaseFontCommand);
-  EXPECT_NEAR(text->m_FontSize, size, 0.05);
+  EXPECT_NEAR(text->m_FontSpec.size, size, 0.05);
   EXPECT_EQ(m_View->EditCommandText(CQelView::kFontAutoScaleCommand), QStringLiteral("Enable Font AutoScale"));
 
   int switches = 0;

@@ -7,7 +7,7 @@
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "dialogs/AnalysisSheetDlg.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 #include "views/graph/QelView.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "block/Block.h"
 #include "graphics/Page.h"
 #include "graphics/Text.h"
-#include "tests/support/gui/GridCells.h"
+#include "tests/support/gui/EditGridCell.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>

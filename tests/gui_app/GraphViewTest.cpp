@@ -6,7 +6,7 @@
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "graphics/Page.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 #include "views/graph/QelView.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "io/import/spike2/Spike2Reader.h"
 #include "io/online/PlexonOnline.h"
 #include "models/AppOptions.h"
-#include "platform/gui/SettingsProfile.h"
+#include "qtplatform/SettingsProfile.h"
 
 #include <gtest/gtest.h>
 
@@ -39,17 +39,17 @@ TEST_F(OptionsTest, EmptyProfileGivesTheDefaults) {
   EXPECT_EQ(m_Options.m_PPTName, m_Folders.m_UserFolder + "VelmoraJournal.ppt");
   EXPECT_EQ(m_Options.m_ExcelTopLeft, "A1");
   EXPECT_EQ(m_Options.m_WaitForCOMServerDelay, 30000);
-  EXPECT_EQ(m_Options.m_UpdateInt, 10000);
-  EXPECT_EQ(m_Options.m_LynxRes, 2);
+  EXPECT_EQ(m_Options.m_Import.m_PlexonOnline.m_UpdateInt, 10000);
+  EXPECT_EQ(m_Options.m_Import.m_Neuralynx.m_LynxRes, 2);
   EXPECT_EQ(m_Options.m_Imp_ITC_Waves, 2);
-  EXPECT_DOUBLE_EQ(m_Options.m_MergeGap, 1.0);
-  EXPECT_DOUBLE_EQ(m_Options.m_ContTextStep, 0.001);
+  EXPECT_DOUBLE_EQ(m_Options.m_Import.m_Merge.m_Gap, 1.0);
+  EXPECT_DOUBLE_EQ(m_Options.m_Import.m_Text.m_ContTextStep, 0.001);
   EXPECT_DOUBLE_EQ(m_Core.m_XPos, -0.05);
   EXPECT_DOUBLE_EQ(m_Core.m_DeafultTSFrequency, 20000.0);
   EXPECT_EQ(m_Options.m_HLeft, "<Date>");
   EXPECT_EQ(m_Options.m_FLeft, "File: <FilePath>");
   EXPECT_EQ(m_Options.m_FRight, "Page 1/1");
-  EXPECT_EQ(m_Options.m_SE_Prefix, "SE");
+  EXPECT_EQ(m_Options.m_Import.m_Plexon.m_SE_Prefix, "SE");
   EXPECT_EQ(m_Options.m_SEFormatString, "%05d");
   EXPECT_EQ(m_Core.m_TemplateDir, m_Folders.m_UserFolder + "Templates/");
   EXPECT_EQ(m_Options.m_LastDataDir, m_Folders.m_HomeFolder);
@@ -62,11 +62,11 @@ TEST_F(OptionsTest, RoundTripThroughTheSettingsFile) {
   CAppOptions changed;
   changed.m_ExcelSheet = "Sheet, with comma";
   changed.m_PPTAddDate = 0;
-  changed.m_MergeGap = 2.25;
+  changed.m_Import.m_Merge.m_Gap = 2.25;
   changed.m_BM_Size = 12.5;
-  changed.m_Plx_Position_Latency = 1e-9;
-  changed.m_SE_Format = 1;
-  changed.m_SE_Length = 3;
+  changed.m_Import.m_Plexon.m_Plx_Position_Latency = 1e-9;
+  changed.m_Import.m_Plexon.m_SE_Format = 1;
+  changed.m_Import.m_Plexon.m_SE_Length = 3;
   changed.m_HCenter = "<FileName> äö";
   changed.m_ColumnWidth[6] = 321;
   changed.m_ExcelBook = "/data/book.xls";
@@ -87,10 +87,10 @@ TEST_F(OptionsTest, RoundTripThroughTheSettingsFile) {
   EXPECT_EQ(m_Assoc, assoc);
   EXPECT_EQ(m_Options.m_ExcelSheet, "Sheet, with comma");
   EXPECT_EQ(m_Options.m_PPTAddDate, 0);
-  EXPECT_DOUBLE_EQ(m_Options.m_MergeGap, 2.25);
+  EXPECT_DOUBLE_EQ(m_Options.m_Import.m_Merge.m_Gap, 2.25);
   EXPECT_DOUBLE_EQ(m_Options.m_BM_Size, 12.5);
   // Fourteen decimals keep 1e-9 to within the last written digit.
-  EXPECT_NEAR(m_Options.m_Plx_Position_Latency, 1e-9, 1e-14);
+  EXPECT_NEAR(m_Options.m_Import.m_Plexon.m_Plx_Position_Latency, 1e-9, 1e-14);
   EXPECT_EQ(m_Options.m_SEFormatString, "%03x");
   EXPECT_EQ(m_Options.m_HCenter, "<FileName> äö");
   EXPECT_EQ(m_Options.m_ColumnWidth[6], 321);
@@ -114,11 +114,11 @@ TEST_F(OptionsTest, BadValuesFallBackToTheDefaults) {
   }
   CSettingsProfile profile;
   LoadOptions(m_Options, m_Assoc, m_Core, profile, m_Folders);
-  EXPECT_DOUBLE_EQ(m_Options.m_MergeGap, 1.0);
+  EXPECT_DOUBLE_EQ(m_Options.m_Import.m_Merge.m_Gap, 1.0);
   EXPECT_DOUBLE_EQ(m_Options.m_FooterLoc, 0.35);
   EXPECT_DOUBLE_EQ(m_Options.m_HeaderLoc, 0.5); // leading blanks are allowed
   EXPECT_DOUBLE_EQ(m_Options.m_BM_Size, 4.0);
-  EXPECT_EQ(m_Options.m_UpdateInt, 10000);
+  EXPECT_EQ(m_Options.m_Import.m_PlexonOnline.m_UpdateInt, 10000);
   EXPECT_EQ(m_Options.m_ColumnWidth[2], 10);
   EXPECT_EQ(m_Options.m_ColumnWidth[3], 10);
   EXPECT_DOUBLE_EQ(m_Core.m_DeafultTSFrequency, 20000.0); // no frequency of zero
@@ -137,7 +137,7 @@ TEST_F(OptionsTest, UpdateIntervalIsKeptInTheDialogsRange) {
     }
     CSettingsProfile profile;
     LoadOptions(m_Options, m_Assoc, m_Core, profile, m_Folders);
-    EXPECT_EQ(m_Options.m_UpdateInt, c.loaded) << c.stored;
+    EXPECT_EQ(m_Options.m_Import.m_PlexonOnline.m_UpdateInt, c.loaded) << c.stored;
   }
 }
 
@@ -148,8 +148,8 @@ TEST(StrobedNames, FormatWidthStaysSane) {
     const char* expected;
   } cases[] = {{0, 5, "%05d"}, {2, 4, "%04o"}, {1, 2000000000, "%032x"}, {0, -7, "%00d"}};
   for (const Case& c : cases) {
-    o.m_SE_Format = c.format;
-    o.m_SE_Length = c.length;
+    o.m_Import.m_Plexon.m_SE_Format = c.format;
+    o.m_Import.m_Plexon.m_SE_Length = c.length;
     o.UpdateStrobedFormat();
     EXPECT_EQ(o.m_SEFormatString, c.expected) << c.length;
   }
@@ -216,44 +216,45 @@ TEST(ProfileDoubleText, StrictCLocaleParse) {
 TEST_F(OptionsTest, SaveOptionSectionsWritesOnlyTheNamedSections) {
   // Each option of the Neuralynx, InstruTech and Alpha Omega pages, set away
   // from its default, under its key.
+  CAppOptions o;
+  ImportOptions& in = o.m_Import;
   struct Case {
     const char* section;
     const char* key;
-    int CAppOptions::*field;
+    int* field;
     int value;
   } cases[] = {
-      {"Lynx", "LynxHeader", &CAppOptions::m_LynxHeader, 0},
-      {"Lynx", "LynxUseTT", &CAppOptions::m_LynxUseTT, 0},
-      {"Lynx", "LynxImpZero", &CAppOptions::m_LynxImpZero, 0},
-      {"Lynx", "LynxImportWaves", &CAppOptions::m_LynxImportWaves, 1},
-      {"Lynx", "ImpAdc", &CAppOptions::m_LynxImpAdc, 0},
-      {"Lynx", "LynxUseFirst2TimestampsToAdjContFreq", &CAppOptions::m_LynxUseFirst2TimestampsToAdjContFreq, 0},
-      {"Lynx", "LynxUseFileNameForMarker", &CAppOptions::m_LynxUseFileNameForMarker, 1},
-      {"Lynx", "LynxRes", &CAppOptions::m_LynxRes, 6},
-      {"Lynx", "LynxUseMinTSAsBeg", &CAppOptions::m_LynxUseMinTSAsBeg, 1},
-      {"ITC", "Imp_ITC_Waves", &CAppOptions::m_Imp_ITC_Waves, 1},
-      {"MAP", "ZeroBeg", &CAppOptions::m_MapZeroBeg, 1},
-      {"MAP", "SameTime", &CAppOptions::m_MapSameTime, 0},
-      {"MAP", "AO_ImpWaves", &CAppOptions::m_AO_ImpWaves, 0},
-      {"MAP", "AO_CreateZeroFlagEvent", &CAppOptions::m_AO_CreateZeroFlagEvent, 1},
-      {"MAP", "AO_AddChanNumber", &CAppOptions::m_AO_AddChanNumber, 1},
-      {"MAP", "AO_ImpWavesFromMAP", &CAppOptions::m_AO_ImpWavesFromMAP, 0},
-      {"MAP", "AOCreateFlagOneEvent", &CAppOptions::m_AOCreateFlagOneEvent, 0},
+      {"Lynx", "LynxHeader", &in.m_Neuralynx.m_LynxHeader, 0},
+      {"Lynx", "LynxUseTT", &in.m_Neuralynx.m_LynxUseTT, 0},
+      {"Lynx", "LynxImpZero", &in.m_Neuralynx.m_LynxImpZero, 0},
+      {"Lynx", "LynxImportWaves", &in.m_Neuralynx.m_LynxImportWaves, 1},
+      {"Lynx", "ImpAdc", &in.m_Neuralynx.m_ImpAdc, 0},
+      {"Lynx", "LynxUseFirst2TimestampsToAdjContFreq", &in.m_Neuralynx.m_LynxUseFirst2TimestampsToAdjContFreq, 0},
+      {"Lynx", "LynxUseFileNameForMarker", &in.m_Neuralynx.m_LynxUseFileNameForMarker, 1},
+      {"Lynx", "LynxRes", &in.m_Neuralynx.m_LynxRes, 6},
+      {"Lynx", "LynxUseMinTSAsBeg", &in.m_Neuralynx.m_LynxUseMinTSAsBeg, 1},
+      {"ITC", "Imp_ITC_Waves", &o.m_Imp_ITC_Waves, 1},
+      {"MAP", "ZeroBeg", &in.m_AlphaOmega.m_ZeroBeg, 1},
+      {"MAP", "SameTime", &in.m_Merge.m_MapSameTime, 0},
+      {"MAP", "AO_ImpWaves", &in.m_AlphaOmega.m_ImpWaves, 0},
+      {"MAP", "AO_CreateZeroFlagEvent", &in.m_AlphaOmega.m_CreateZeroFlagEvent, 1},
+      {"MAP", "AO_AddChanNumber", &in.m_AlphaOmega.m_AddChanNumber, 1},
+      {"MAP", "AO_ImpWavesFromMAP", &in.m_AlphaOmega.m_ImpWavesFromMAP, 0},
+      {"MAP", "AOCreateFlagOneEvent", &in.m_AlphaOmega.m_CreateFlagOneEvent, 0},
   };
-  CAppOptions o;
   for (const Case& c : cases) {
-    EXPECT_NE(o.*c.field, c.value) << c.key;
-    o.*c.field = c.value;
+    EXPECT_NE(*c.field, c.value) << c.key;
+    *c.field = c.value;
   }
-  o.m_MergeGap = 7.5;
+  o.m_Import.m_Merge.m_Gap = 7.5;
   CMemoryProfile profile;
   SaveOptionSections(o, profile, {"Lynx", "ITC", "MAP"});
   for (const Case& c : cases)
     EXPECT_EQ(profile.GetProfileInt(c.section, c.key, -99), c.value) << c.section << "/" << c.key;
   EXPECT_EQ(profile.GetProfileString("General", "MergeGap", "none"), "none");
 
-  // The Neuralynx readers take the same values from the application.
-  const CNeuralynxOptions lynx = o.NeuralynxImportOptions();
+  // The Neuralynx readers are handed the same fields.
+  const CNeuralynxOptions& lynx = o.m_Import.m_Neuralynx;
   EXPECT_EQ(lynx.m_LynxHeader, 0);
   EXPECT_EQ(lynx.m_LynxUseTT, 0);
   EXPECT_EQ(lynx.m_LynxImpZero, 0);
@@ -330,8 +331,11 @@ TEST_F(OptionsTest, ImportOptionsRoundTripWithTheirDefaults) {
   CMcsOptions mcs;
   CAlphaOmegaOptions alphaOmega;
   CPlexonOnlineOptions plexonOnline;
-  for (const OptionBindings& reader : {plexon.Bindings(), lynx.Bindings(), spike2.Bindings(), dataWave.Bindings(),
-                                       nev.Bindings(), mcs.Bindings(), alphaOmega.Bindings(), plexonOnline.Bindings()})
+  CTextImportOptions text;
+  CMergeOptions merge;
+  for (const OptionBindings& reader :
+       {plexon.Bindings(), lynx.Bindings(), spike2.Bindings(), dataWave.Bindings(), nev.Bindings(), mcs.Bindings(),
+        alphaOmega.Bindings(), plexonOnline.Bindings(), text.Bindings(), merge.Bindings()})
     for (const OptionBinding& b : reader) {
       EXPECT_TRUE(holdsDefault(b)) << "reader: " << keyOf(b).first << "/" << keyOf(b).second;
       EXPECT_EQ(keys.count(keyOf(b)), 1u) << "not kept: " << keyOf(b).first << "/" << keyOf(b).second;

@@ -4,7 +4,7 @@
 
 #include "app/QelApp.h"
 #include "app/SaveCopiesAtStart.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 
 #include <gtest/gtest.h>
 

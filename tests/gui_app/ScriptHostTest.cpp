@@ -3,7 +3,7 @@
 // link.
 #include "tests/gui_app/GraphViewFixture.h"
 
-#include "app/ScriptHost.h"
+#include "app/QelScriptHost.h"
 #include "analyses/AnalysisTypes.h"
 #include "block/Block.h"
 #include "document/QelDoc.h"

@@ -1,6 +1,8 @@
 // Another program opens, reads, analyses, saves and closes a document
 // through Qel's automation objects, and gets every fault back as an error.
 #include "tests/gui_automation/AutomationFixture.h"
+#include "document/ReaderKind.h"
+#include "io/ReaderOptions.h"
 
 #include <QDBusVariant>
 
@@ -15,7 +17,7 @@ TEST_F(AutomationTest, OpenReadAnalyseSaveAndClose) {
   StartQel();
   const std::string templateName = WriteDefaultTemplate(0);
   CQelDoc fixture;
-  ASSERT_EQ(fixture.OnOpenDocument(m_Recording), 1);
+  ASSERT_EQ(fixture.OnOpenDocument(m_Recording, ReaderKind::None, ImportOptions()), 1);
 
   CallResult opened = App(QStringLiteral("OpenDocument"), {Q(m_Recording)});
   ASSERT_TRUE(opened.ok()) << opened.message.toStdString();
@@ -57,7 +59,7 @@ TEST_F(AutomationTest, OpenReadAnalyseSaveAndClose) {
   const std::string copy = m_Root + "/files/copy.qel";
   EXPECT_NE(Doc(doc, QStringLiteral("SaveDocumentAs"), {Q(copy)}).value.toInt(), 0);
   CQelDoc back;
-  ASSERT_EQ(back.OnOpenDocument(copy), 1);
+  ASSERT_EQ(back.OnOpenDocument(copy, ReaderKind::None, ImportOptions()), 1);
   EXPECT_EQ(back.m_Neurons.size(), 2u);
   EXPECT_EQ(back.m_Events.size(), 3u);
   EXPECT_EQ(back.m_EndTick, 12500);

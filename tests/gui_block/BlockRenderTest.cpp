@@ -12,7 +12,7 @@
 #include "document/QelDoc.h"
 #include "graphics/GraphicsHost.h"
 #include "platform/Options.h"
-#include "platform/gui/QtDrawingContext.h"
+#include "qtplatform/QtDrawingContext.h"
 #include "tests/support/FakeAppServices.h"
 #include "tests/support/FakeBlockView.h"
 

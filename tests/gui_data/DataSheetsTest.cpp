@@ -2,7 +2,7 @@
 // Markers tabs of a data window: browsing, keys, the choosers, pictures.
 #include "DataWindowTestUtil.h"
 
-#include "models/gui/MyComboBox.h"
+#include "widgets/MyComboBox.h"
 #include "models/sheets/ContinuousSheet.h"
 #include "models/sheets/WaveformsSheet.h"
 #include "views/data/DataView.h"

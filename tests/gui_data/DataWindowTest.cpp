@@ -1,8 +1,8 @@
 #include "DataWindowTestUtil.h"
 
 #include "app/DocumentWindows.h"
-#include "models/gui/sheets/SheetDelegate.h"
 #include "views/data/MultiLineTooltipsPlugin.h"
+#include "widgets/sheets/SheetDelegate.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>

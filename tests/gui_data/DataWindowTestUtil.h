@@ -10,11 +10,11 @@
 #include <QListWidget>
 #include "document/Par.h"
 #include "document/QelDoc.h"
-#include "models/gui/sheets/SheetModel.h"
 #include "models/sheets/VariablesSheet.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 #include "views/data/DataChildFrame.h"
 #include "views/data/FileSumView.h"
+#include "widgets/sheets/SheetModel.h"
 
 #include <gtest/gtest.h>
 

@@ -144,10 +144,10 @@ TEST_F(TextImportCommandsTest, FrequencyGivesTheTimeBaseOfTicks) {
   EXPECT_EQ(Ticks(doc->m_Neurons, "b"), (std::vector<int32_t>{250}));
   EXPECT_DOUBLE_EQ(doc->TicksToSeconds(1000), 1.0);
   // The dialog's frequency counts once and becomes the default.
-  EXPECT_EQ(m_App->m_TextImportFreqGiven, 0);
+  EXPECT_EQ(m_App->m_Options.m_Import.m_Text.m_FrequencyGiven, 0);
   EXPECT_DOUBLE_EQ(GetCoreOptions().m_DeafultTSFrequency, 1000.0);
-  EXPECT_DOUBLE_EQ(m_App->m_Options.m_TSFrequencyFromTextFileImportDialog, 1000.0);
-  EXPECT_EQ(m_App->m_Options.m_TextImportInTicks, 1);
+  EXPECT_DOUBLE_EQ(m_App->m_Options.m_Import.m_Text.m_DialogFrequency, 1000.0);
+  EXPECT_EQ(m_App->m_Options.m_Import.m_Text.m_InTicks, 1);
 }
 
 TEST_F(TextImportCommandsTest, FrequencyGivesTheTimeBaseOfSeconds) {
@@ -157,7 +157,7 @@ TEST_F(TextImportCommandsTest, FrequencyGivesTheTimeBaseOfSeconds) {
   EXPECT_DOUBLE_EQ(doc->m_TimestampFrequency, 2000.0);
   EXPECT_EQ(Ticks(doc->m_Neurons, "a"), (std::vector<int32_t>{1000, 2000}));
   EXPECT_EQ(Ticks(doc->m_Neurons, "b"), (std::vector<int32_t>{500}));
-  EXPECT_EQ(m_App->m_Options.m_TextImportInTicks, 0);
+  EXPECT_EQ(m_App->m_Options.m_Import.m_Text.m_InTicks, 0);
 }
 
 TEST_F(TextImportCommandsTest, FileTypeTableReadsColumnsOfTimestamps) {
@@ -173,7 +173,7 @@ TEST_F(TextImportCommandsTest, FileTypeTableReadsColumnsOfTimestamps) {
 // ---- Text Import of Continuous Data
 
 TEST_F(TextImportCommandsTest, FirstLineNamesTheColumnsWhenChecked) {
-  EXPECT_EQ(m_App->m_ContTextFirstRowNames, 1); // shown checked at start
+  EXPECT_EQ(m_App->m_Options.m_Import.m_Text.m_FirstLineHoldsNames, 1); // shown checked at start
   CQelDoc* doc = ImportColumns(Write("named.txt", "left\tright\n1\t2\n3\t4\n"), true, "0", "0.001");
   ASSERT_TRUE(doc) << Messages();
   ASSERT_EQ(doc->m_Continuous.size(), 2u);
@@ -187,7 +187,7 @@ TEST_F(TextImportCommandsTest, FirstLineNamesTheColumnsWhenChecked) {
 TEST_F(TextImportCommandsTest, FirstLineIsDataWhenUnchecked) {
   CQelDoc* doc = ImportColumns(Write("plain.txt", "1 2\n3 4\n"), false, "0", "0.001");
   ASSERT_TRUE(doc) << Messages();
-  EXPECT_EQ(m_App->m_ContTextFirstRowNames, 0);
+  EXPECT_EQ(m_App->m_Options.m_Import.m_Text.m_FirstLineHoldsNames, 0);
   const CPar* first = Named(doc->m_Continuous, "Cont_01");
   ASSERT_TRUE(first);
   EXPECT_EQ(first->m_Samples, (std::vector<int16_t>{1, 3}));
@@ -200,7 +200,7 @@ TEST_F(TextImportCommandsTest, StartTimePlacesTheFragment) {
   ASSERT_TRUE(v);
   ASSERT_EQ(v->m_Timestamps.size(), 1u);
   EXPECT_DOUBLE_EQ(doc->TicksToSeconds(v->m_Timestamps[0]), 1.5);
-  EXPECT_DOUBLE_EQ(m_App->m_Options.m_ContTextStart, 1.5);
+  EXPECT_DOUBLE_EQ(m_App->m_Options.m_Import.m_Text.m_ContTextStart, 1.5);
 }
 
 TEST_F(TextImportCommandsTest, StepGivesTheSamplingRate) {
@@ -209,7 +209,7 @@ TEST_F(TextImportCommandsTest, StepGivesTheSamplingRate) {
   const CPar* v = Named(doc->m_Continuous, "v");
   ASSERT_TRUE(v);
   EXPECT_DOUBLE_EQ(v->m_Y, 500.0);
-  EXPECT_DOUBLE_EQ(m_App->m_Options.m_ContTextStep, 0.002);
+  EXPECT_DOUBLE_EQ(m_App->m_Options.m_Import.m_Text.m_ContTextStep, 0.002);
 }
 
 // ---- A repaired import inside a running script

@@ -5,8 +5,8 @@
 #include "dialogs/VariableDialogs.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
-#include "models/gui/grids/IntGrid.h"
 #include "tests/support/gui/StartedApp.h"
+#include "widgets/grids/IntGrid.h"
 
 #include <QApplication>
 #include <QLineEdit>

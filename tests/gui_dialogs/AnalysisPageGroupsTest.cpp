@@ -4,8 +4,8 @@
 #include "block/Block.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
-#include "models/gui/AnalysisPageWidget.h"
 #include "tests/support/gui/GuiAppEnv.h"
+#include "widgets/AnalysisPageWidget.h"
 
 #include <QApplication>
 #include <QGroupBox>

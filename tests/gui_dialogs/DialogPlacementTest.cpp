@@ -7,7 +7,7 @@
 #include "dialogs/MPageSetup.h"
 #include "dialogs/TemplateSaveOptionsDlg.h"
 #include "models/AppOptions.h"
-#include "models/gui/DialogSizing.h"
+#include "widgets/DialogSizing.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -2,7 +2,7 @@
 // context, after the application's remaps, not the window behind it.
 #include "app/HelpCommands.h"
 #include "app/MainFrame.h"
-#include "platform/gui/HelpContexts.h"
+#include "qtplatform/HelpContexts.h"
 #include "dialogs/ElementPages.h"
 #include "dialogs/ImportPages.h"
 #include "dialogs/LabelsDlg.h"

@@ -3,7 +3,7 @@
 #include "tests/support/gui/StartedApp.h"
 
 #include "app/MainFrame.h"
-#include "app/ProgramDialogs.h"
+#include "app/AppDialogs.h"
 #include "dialogs/FileDialogEx.h"
 #include "dialogs/ImportPages.h"
 #include "dialogs/OptionPages.h"
@@ -169,7 +169,7 @@ TEST_F(OptionsSheetsTest, DataImportOptionsStoreThePages)
         Picture(sheet, "DataImportOptions");
         return 1;
     });
-    m_App->m_Options.m_SE_Length = 3;
+    m_App->m_Options.m_Import.m_Plexon.m_SE_Length = 3;
     ASSERT_TRUE(RunDataImportOptions(*m_App, nullptr));
     EXPECT_EQ(m_App->m_Options.m_SEFormatString, "%03d");
 }
@@ -181,7 +181,7 @@ TEST_F(OptionsSheetsTest, NewImportPagesStoreOnEnterAndNothingOnEsc)
     for (const bool ok : {true, false}) {
         SCOPED_TRACE(ok ? "Enter" : "Esc");
         m_App->m_Options = CAppOptions();
-        m_App->m_Options.m_LynxRes = 9; // no item: shown as the 1 usec the readers take
+        m_App->m_Options.m_Import.m_Neuralynx.m_LynxRes = 9; // no item: shown as the 1 usec the readers take
         const IProfileStore& profile = GetProfileStore();
         const int storedWaves = profile.GetProfileInt("ITC", "Imp_ITC_Waves", -99);
         SetDialogAnswer([&](QWidget& sheet) {
@@ -234,25 +234,28 @@ TEST_F(OptionsSheetsTest, NewImportPagesStoreOnEnterAndNothingOnEsc)
         EXPECT_EQ(RunDataImportOptions(*m_App, nullptr), ok);
         const CAppOptions& o = m_App->m_Options;
         if (ok) {
-            EXPECT_EQ(o.m_LynxRes, 5);
-            EXPECT_EQ(o.m_LynxUseMinTSAsBeg, 1);
+            EXPECT_EQ(o.m_Import.m_Neuralynx.m_LynxRes, 5);
+            EXPECT_EQ(o.m_Import.m_Neuralynx.m_LynxUseMinTSAsBeg, 1);
             EXPECT_EQ(o.m_Imp_ITC_Waves, 1);
-            EXPECT_EQ(o.m_MapZeroBeg, 1);
-            EXPECT_EQ(o.m_AO_AddChanNumber, 1);
-            EXPECT_EQ(o.m_AO_ImpWaves, 1); // untouched boxes keep their values
-            // What the readers see at their next import.
-            EXPECT_EQ(GetNeuralynxOptions().m_LynxRes, 5);
-            EXPECT_EQ(GetNeuralynxOptions().m_LynxUseMinTSAsBeg, 1);
-            const CAlphaOmegaOptions ao = AlphaOmegaOptionsFromProfile();
+            EXPECT_EQ(o.m_Import.m_AlphaOmega.m_ZeroBeg, 1);
+            EXPECT_EQ(o.m_Import.m_AlphaOmega.m_AddChanNumber, 1);
+            EXPECT_EQ(o.m_Import.m_AlphaOmega.m_ImpWaves, 1); // untouched boxes keep their values
+            // The store holds them as soon as the sheet closes.
+            CNeuralynxOptions lynx;
+            ReadOptions(profile, lynx.Bindings());
+            EXPECT_EQ(lynx.m_LynxRes, 5);
+            EXPECT_EQ(lynx.m_LynxUseMinTSAsBeg, 1);
+            CAlphaOmegaOptions ao;
+            ReadOptions(profile, ao.Bindings());
             EXPECT_EQ(ao.m_ZeroBeg, 1);
             EXPECT_EQ(ao.m_AddChanNumber, 1);
             EXPECT_EQ(profile.GetProfileInt("ITC", "Imp_ITC_Waves", -99), 1);
         } else {
-            EXPECT_EQ(o.m_LynxRes, 9);
-            EXPECT_EQ(o.m_LynxUseMinTSAsBeg, 0);
+            EXPECT_EQ(o.m_Import.m_Neuralynx.m_LynxRes, 9);
+            EXPECT_EQ(o.m_Import.m_Neuralynx.m_LynxUseMinTSAsBeg, 0);
             EXPECT_EQ(o.m_Imp_ITC_Waves, 2);
-            EXPECT_EQ(o.m_MapZeroBeg, 0);
-            EXPECT_EQ(o.m_AO_AddChanNumber, 0);
+            EXPECT_EQ(o.m_Import.m_AlphaOmega.m_ZeroBeg, 0);
+            EXPECT_EQ(o.m_Import.m_AlphaOmega.m_AddChanNumber, 0);
             EXPECT_EQ(profile.GetProfileInt("ITC", "Imp_ITC_Waves", -99), storedWaves);
         }
     }
@@ -343,23 +346,23 @@ TEST_F(OptionsSheetsTest, NewImportPagesDefaultToTheOptions)
         const char* name;
         int page, option;
     } cases[] = {
-        {"LynxHeader", lynx.m_Header, o.m_LynxHeader},
-        {"LynxUseTT", lynx.m_UseTT, o.m_LynxUseTT},
-        {"LynxImpZero", lynx.m_ImpZero, o.m_LynxImpZero},
-        {"LynxImportWaves", lynx.m_ImportWaves, o.m_LynxImportWaves},
-        {"ImpAdc", lynx.m_ImpAdc, o.m_LynxImpAdc},
-        {"LynxUseFirst2TimestampsToAdjContFreq", lynx.m_UseFirst2Timestamps, o.m_LynxUseFirst2TimestampsToAdjContFreq},
-        {"LynxUseFileNameForMarker", lynx.m_UseFileNameForMarker, o.m_LynxUseFileNameForMarker},
-        {"LynxRes", lynx.m_Resolution, o.m_LynxRes},
-        {"LynxUseMinTSAsBeg", lynx.m_UseMinTSAsBeg, o.m_LynxUseMinTSAsBeg},
+        {"LynxHeader", lynx.m_Header, o.m_Import.m_Neuralynx.m_LynxHeader},
+        {"LynxUseTT", lynx.m_UseTT, o.m_Import.m_Neuralynx.m_LynxUseTT},
+        {"LynxImpZero", lynx.m_ImpZero, o.m_Import.m_Neuralynx.m_LynxImpZero},
+        {"LynxImportWaves", lynx.m_ImportWaves, o.m_Import.m_Neuralynx.m_LynxImportWaves},
+        {"ImpAdc", lynx.m_ImpAdc, o.m_Import.m_Neuralynx.m_ImpAdc},
+        {"LynxUseFirst2TimestampsToAdjContFreq", lynx.m_UseFirst2Timestamps, o.m_Import.m_Neuralynx.m_LynxUseFirst2TimestampsToAdjContFreq},
+        {"LynxUseFileNameForMarker", lynx.m_UseFileNameForMarker, o.m_Import.m_Neuralynx.m_LynxUseFileNameForMarker},
+        {"LynxRes", lynx.m_Resolution, o.m_Import.m_Neuralynx.m_LynxRes},
+        {"LynxUseMinTSAsBeg", lynx.m_UseMinTSAsBeg, o.m_Import.m_Neuralynx.m_LynxUseMinTSAsBeg},
         {"Imp_ITC_Waves", itc.m_ImpWaves, o.m_Imp_ITC_Waves},
         {"ZeroBeg", map.m_ZeroBeg, -1},
-        {"SameTime", map.m_SameTime, o.m_MapSameTime},
-        {"AO_ImpWaves", map.m_ImpWaves, o.m_AO_ImpWaves},
-        {"AO_CreateZeroFlagEvent", map.m_CreateZeroFlagEvent, o.m_AO_CreateZeroFlagEvent},
-        {"AO_AddChanNumber", map.m_AddChanNumber, o.m_AO_AddChanNumber},
-        {"AO_ImpWavesFromMAP", map.m_ImpWavesFromMAP, o.m_AO_ImpWavesFromMAP},
-        {"AOCreateFlagOneEvent", map.m_CreateFlagOneEvent, o.m_AOCreateFlagOneEvent},
+        {"SameTime", map.m_SameTime, o.m_Import.m_Merge.m_MapSameTime},
+        {"AO_ImpWaves", map.m_ImpWaves, o.m_Import.m_AlphaOmega.m_ImpWaves},
+        {"AO_CreateZeroFlagEvent", map.m_CreateZeroFlagEvent, o.m_Import.m_AlphaOmega.m_CreateZeroFlagEvent},
+        {"AO_AddChanNumber", map.m_AddChanNumber, o.m_Import.m_AlphaOmega.m_AddChanNumber},
+        {"AO_ImpWavesFromMAP", map.m_ImpWavesFromMAP, o.m_Import.m_AlphaOmega.m_ImpWavesFromMAP},
+        {"AOCreateFlagOneEvent", map.m_CreateFlagOneEvent, o.m_Import.m_AlphaOmega.m_CreateFlagOneEvent},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.page, c.option) << c.name;
@@ -403,7 +406,7 @@ TEST_F(OptionsSheetsTest, MergeStoresTheListAndOptions)
     int newDocs = 0;
     m_App->m_NewDocument = [&newDocs] { ++newDocs; };
     ASSERT_TRUE(RunMergeFiles(*m_App, nullptr));
-    EXPECT_DOUBLE_EQ(m_App->m_Options.m_MergeGap, 3.0);
+    EXPECT_DOUBLE_EQ(m_App->m_Options.m_Import.m_Merge.m_Gap, 3.0);
     EXPECT_EQ(newDocs, 0); // nothing to merge
 }
 

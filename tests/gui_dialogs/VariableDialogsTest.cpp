@@ -14,10 +14,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include "models/gui/grids/IntGrid.h"
-#include "models/gui/grids/PopGrid.h"
-#include "models/gui/grids/PosGrid.h"
-#include "models/gui/grids/SplitGrid.h"
+#include "widgets/grids/IntGrid.h"
+#include "widgets/grids/PopGrid.h"
+#include "widgets/grids/PosGrid.h"
+#include "widgets/grids/SplitGrid.h"
 #include <QTest>
 
 #include <filesystem>

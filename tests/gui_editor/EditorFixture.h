@@ -2,8 +2,8 @@
 // A started script editor with private settings, captured messages and, when
 // asked for, a stand-in for Qel listening at the socket of a made-up process.
 #include "app/EditorLinkServer.h"
-#include "editor/ChildFrame.h"
-#include "editor/MainFrame.h"
+#include "editor/EditorChildFrame.h"
+#include "editor/EditorMainFrame.h"
 #include "editor/PadView.h"
 #include "editor/QelScriptApp.h"
 #include "scripting/EditorLink.h"

@@ -2,7 +2,7 @@
 // panes.
 #include "tests/gui_editor/EditorFixture.h"
 
-#include "models/gui/Icons.h"
+#include "widgets/Icons.h"
 
 #include <QAction>
 #include <QApplication>

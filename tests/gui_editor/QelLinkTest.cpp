@@ -1,6 +1,6 @@
 // Qel's side of the editor link inside the test process: starting the
 // editor, the frames it answers with, and peers that are refused.
-#include "platform/gui/SrpChannel.h"
+#include "qtplatform/SrpChannel.h"
 #include "scripting/EditorLink.h"
 #include "tests/support/gui/StartedApp.h"
 

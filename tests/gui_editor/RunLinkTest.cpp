@@ -1,5 +1,5 @@
 // Qel as its own process, driven through the link the way the editor drives it.
-#include "platform/gui/SrpChannel.h"
+#include "qtplatform/SrpChannel.h"
 #include "scripting/EditorLink.h"
 #include "scripting/NParser.h"
 #include "tests/support/FakeScriptHost.h"

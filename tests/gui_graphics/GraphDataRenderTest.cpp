@@ -198,8 +198,8 @@ TEST_F(QtGraphTest, PerieventRasterWithMarkersAndBackground)
     auto* background = new CPar("background", "baseline");
     background->m_IntValue = static_cast<int>(MakeColor(255, 220, 150));
     s.params.List("Background Intervals")->m_SubValues.push_back(background);
-    s.graph.m_RasterColor = MakeColor(0, 0, 0);
-    s.graph.m_RasterThickness = 0.75;
+    s.graph.m_Raster.color = MakeColor(0, 0, 0);
+    s.graph.m_Raster.thickness = 0.75;
     s.graph.UpdatePens();
 
     auto result = ReferenceResult(neuron, -0.5, 0.5, 0.0, 30.0);
@@ -231,7 +231,7 @@ TEST_F(QtGraphTest, WaveformsPoincareAndRegularity)
         CPar* waves = s.dd.Waveforms("wf", 40000.0, 32, ticks, samples);
         waves->m_Value = 40000.0;
         auto result = ReferenceResult(waves, 0.9995, 1.0100, -1000.0, 500.0);
-        s.graph.m_LineColor = MakeColor(0, 90, 200);
+        s.graph.m_Line.color = MakeColor(0, 90, 200);
         s.graph.UpdatePens();
         s.Bind(0, result.get());
         const QImage image = Render(s.graph, 480, 320);
@@ -250,8 +250,8 @@ TEST_F(QtGraphTest, WaveformsPoincareAndRegularity)
         }
         CPar* n = s.dd.Timestamps("sig003a", ticks);
         auto result = ReferenceResult(n, 0.0, 0.3, 0.0, 0.3);
-        s.graph.m_LineColor = MakeColor(200, 0, 0);
-        s.graph.m_LineThickness = 2.25;
+        s.graph.m_Line.color = MakeColor(200, 0, 0);
+        s.graph.m_Line.thickness = 2.25;
         s.graph.UpdatePens();
         s.Bind(11, result.get());
         const QImage image = Render(s.graph, 480, 320);
@@ -273,7 +273,7 @@ TEST_F(QtGraphTest, WaveformsPoincareAndRegularity)
         result->m_SubValues.push_back(sd);
         result->m_SubValues.push_back(cv);
         s.params.Int("ISI Graph", 3).Int("SD Graph", 1).Int("CV Graph", 5).Num("CV Graph Max", 10.0);
-        s.graph.m_LineColor = MakeColor(120, 120, 120);
+        s.graph.m_Line.color = MakeColor(120, 120, 120);
         s.graph.UpdatePens();
         s.Bind(19, result.get());
         const QImage image = Render(s.graph, 480, 320);

@@ -29,7 +29,7 @@ TEST_F(QtGraphTest, GraphWithBothAxesVerticalLabelAndColorBar)
     CYAxis& y = *graph.GetYAxis();
     y.m_Label = "Trial Number";
     y.m_ShowLabel = SHOW_ALWAYS;
-    y.m_LabelSize = 10.0;
+    y.m_LabelFontSpec.size = 10.0;
     y.CreateFonts(0);
 
     CPar neuron("sig001a", PAR_TIMESTAMPS);

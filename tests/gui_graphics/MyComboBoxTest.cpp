@@ -1,4 +1,4 @@
-#include "models/gui/MyComboBox.h"
+#include "widgets/MyComboBox.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

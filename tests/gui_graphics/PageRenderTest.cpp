@@ -2,7 +2,7 @@
 #include "graphics/Line.h"
 #include "graphics/Page.h"
 #include "graphics/Text.h"
-#include "platform/gui/QtDrawingContext.h"
+#include "qtplatform/QtDrawingContext.h"
 
 #include <QFile>
 #include <QFontInfo>
@@ -62,22 +62,22 @@ protected:
         auto page = std::make_unique<CPage>();
         page->m_pView = &view;
         auto* body = new CParent(DRect(1.0, 1.5, 7.5, 9.0), page.get(), 96.0);
-        body->m_BorderThickness = 1.0;
+        body->m_Border.thickness = 1.0;
         page->AddChild(body, 0);
         page->m_pShownElement = body;
         title = new CText(DRect(1.5, 2.0, 3.0, 2.5), body, "Hello graphics", 0, 24.0, 96.0);
-        title->m_Color = MakeColor(255, 0, 0);
-        title->m_Bold = 1;
+        title->m_FontSpec.color = MakeColor(255, 0, 0);
+        title->m_FontSpec.bold = 1;
         title->UpdateFont(1);
         body->AddChild(title, 0);
         arrow = new CLine(DRect(2.0, 6.0, 6.0, 4.0), body, 96.0);
-        arrow->m_BorderColor = MakeColor(0, 0, 255);
-        arrow->m_BorderThickness = 3.0;
+        arrow->m_Border.color = MakeColor(0, 0, 255);
+        arrow->m_Border.thickness = 3.0;
         arrow->m_Arrow = CLine::ARROW_TRIANGLE;
         arrow->m_ArrowSize = 20.0;
         body->AddChild(arrow, 0);
         side = new CText(DRect(1.25, 7.0, 1.5, 8.0), body, "Vertical", 1, 14.0, 96.0);
-        side->m_Color = MakeColor(255, 0, 0);
+        side->m_FontSpec.color = MakeColor(255, 0, 0);
         side->UpdateFont(1);
         body->AddChild(side, 0);
         return page;
@@ -186,7 +186,7 @@ TEST_F(QtPageTest, PrintsToPdfAtTheWritersResolution)
         EXPECT_DOUBLE_EQ(dc.GetDpiX(), 600.0);
         page->SetScale(dc.GetDpiX());
         EXPECT_EQ(page->m_Font.height, -75);
-        arrow->m_Style = CLine::STYLE_DASH;
+        arrow->m_Border.style = CLine::STYLE_DASH;
         page->Draw(dc);
         page->SetScale(96.0);
     }

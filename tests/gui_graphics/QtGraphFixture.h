@@ -4,7 +4,7 @@
 
 #include "graphics/Element.h"
 #include "graphics/GraphicsHost.h"
-#include "platform/gui/QtDrawingContext.h"
+#include "qtplatform/QtDrawingContext.h"
 
 #include <QApplication>
 #include <QImage>

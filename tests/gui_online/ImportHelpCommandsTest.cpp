@@ -203,16 +203,16 @@ TEST_F(ImportHelpCommandsTest, TextImportWithoutFrequencyOpensNothing) {
         return true;
       },
       {});
-  m_App->m_Options.m_TSFrequencyFromTextFileImportDialog = 1000.0;
+  m_App->m_Options.m_Import.m_Text.m_DialogFrequency = 1000.0;
   m_App->MainFrame()->ImportMenu()->findChild<QAction*>(QStringLiteral("ImportTextFile"))->trigger();
   ASSERT_EQ(m_Shown.size(), 1u);
   EXPECT_EQ(m_Shown[0].text, "Unable to import data: timestamp frequency should be positive");
   EXPECT_EQ(m_App->GetActiveDoc(), nullptr);
   // The other values of the dialog are kept, the frequency is not.
   EXPECT_EQ(m_App->m_Options.m_TextImportDefType, 0);
-  EXPECT_EQ(m_App->m_Options.m_TextImportInTicks, 1);
-  EXPECT_EQ(m_App->m_Options.m_TSFrequencyFromTextFileImportDialog, 1000.0);
-  EXPECT_EQ(m_App->m_TextImportFreqGiven, 0);
+  EXPECT_EQ(m_App->m_Options.m_Import.m_Text.m_InTicks, 1);
+  EXPECT_EQ(m_App->m_Options.m_Import.m_Text.m_DialogFrequency, 1000.0);
+  EXPECT_EQ(m_App->m_Options.m_Import.m_Text.m_FrequencyGiven, 0);
 }
 
 TEST_F(ImportHelpCommandsTest, HelpCommandsOpenTheirTopics) {

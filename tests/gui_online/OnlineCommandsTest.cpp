@@ -14,7 +14,7 @@
 #include "document/QelDoc.h"
 #include "io/online/NeuralynxOnline.h"
 #include "platform/Options.h"
-#include "platform/gui/SettingsProfile.h"
+#include "qtplatform/SettingsProfile.h"
 #include "tests/support/OnlineScenario.h"
 #include "views/graph/QelView.h"
 
@@ -37,12 +37,12 @@ class OnlineCommandsTest : public StartedAppTest {
 protected:
   void StartOnline() {
     Start();
-    m_App->m_Options.m_PlexonClientLibraryFolder = QEL_SIM_ONLINE_DIR "/full";
-    m_App->m_Options.m_OnlineSelAll = 1;
+    m_App->m_Options.m_Import.m_PlexonOnline.m_LibraryFolder = QEL_SIM_ONLINE_DIR "/full";
+    m_App->m_Options.m_Import.m_PlexonOnline.m_OnlineSelAll = 1;
     // Long enough that only the test's ticks run.
-    m_App->m_Options.m_UpdateInt = 10000000;
+    m_App->m_Options.m_Import.m_PlexonOnline.m_UpdateInt = 10000000;
     // With that interval the default period would reset at every fetch.
-    m_App->m_Options.m_ResetIntDouble = 100000.0;
+    m_App->m_Options.m_Import.m_PlexonOnline.m_ResetIntDouble = 100000.0;
   }
   QMenu* OnlineMenu() const { return m_App->MainFrame()->findChild<QMenu*>(QStringLiteral("OnlineMenu")); }
   QAction* OnlineAction(int id) const {
@@ -175,7 +175,7 @@ TEST_F(OnlineCommandsTest, NeuralynxItemsAreDisabledWithoutText) {
 
 TEST_F(OnlineCommandsTest, PlexonOptionsDialogChecksRangesAndRestartsTheTimer) {
   StartOnline();
-  m_App->m_Options.m_UpdateInt = 10000;
+  m_App->m_Options.m_Import.m_PlexonOnline.m_UpdateInt = 10000;
   int dummy = 0;
   auto* doc = reinterpret_cast<CQelDoc*>(&dummy);
   m_App->RegisterDocument(doc);
@@ -199,8 +199,8 @@ TEST_F(OnlineCommandsTest, PlexonOptionsDialogChecksRangesAndRestartsTheTimer) {
     dlg->accept();
   });
   OnPlexonOnlineOptions(*m_App);
-  EXPECT_EQ(m_App->m_Options.m_UpdateInt, 250);
-  EXPECT_EQ(m_App->m_Options.m_ResetType, 2);
+  EXPECT_EQ(m_App->m_Options.m_Import.m_PlexonOnline.m_UpdateInt, 250);
+  EXPECT_EQ(m_App->m_Options.m_Import.m_PlexonOnline.m_ResetType, 2);
   EXPECT_EQ(m_App->m_Options.m_SEFormatString, "%04x");
   EXPECT_EQ(GetCoreOptions().m_OnlineDelay, 35);
   EXPECT_EQ(frame->PlexonTimerPeriod(), 250);

@@ -2,13 +2,13 @@
 // the ends, the split grid's check boxes and right button, pictures.
 #include "document/Par.h"
 #include "document/QelDoc.h"
-#include "models/gui/grids/IntGrid.h"
-#include "models/gui/grids/PopGrid.h"
-#include "models/gui/grids/PosGrid.h"
-#include "models/gui/grids/RowParGrid.h"
-#include "models/gui/grids/SplitGrid.h"
-#include "models/gui/grids/StringAndColorGrid.h"
 #include "tests/gui_sheets/SheetFixture.h"
+#include "widgets/grids/IntGrid.h"
+#include "widgets/grids/PopGrid.h"
+#include "widgets/grids/PosGrid.h"
+#include "widgets/grids/RowParGrid.h"
+#include "widgets/grids/SplitGrid.h"
+#include "widgets/grids/StringAndColorGrid.h"
 
 #include <QDialog>
 #include <QLineEdit>

@@ -80,7 +80,7 @@ TEST_F(ElementSheets, TextSheetShowsTheFontAndChangesTheTextOnlyOnOk)
 {
     CParent parent(DRect(1.0, 1.0, 7.0, 9.0), nullptr, 96.0);
     CText text(DRect(2.0, 2.0, 3.0, 2.3), &parent, "Rate of cell", 0, 12.0);
-    text.m_Bold = 1;
+    text.m_FontSpec.bold = 1;
     text.SetParent(&parent);
 
     // Esc: nothing changes.
@@ -128,14 +128,14 @@ TEST_F(ElementSheets, TextSheetShowsTheFontAndChangesTheTextOnlyOnOk)
     });
     EXPECT_EQ(text.EditProperties(), 1);
     EXPECT_EQ(text.m_Text, "Rate of <VarName>");
-    EXPECT_EQ(text.m_FontSize, 9.5);
-    EXPECT_EQ(text.m_Bold, 1);
+    EXPECT_EQ(text.m_FontSpec.size, 9.5);
+    EXPECT_EQ(text.m_FontSpec.bold, 1);
 }
 
 TEST_F(ElementSheets, FontDialogWeightsOtherThan700ClearBold)
 {
     for (int weight : {600, 900}) {
-        CTextPropData data{"t", "Arial", 10.0, 0, 1, 0, 0, 0};
+        CTextPropData data{"t", {"Arial", 10.0, 0, 1, 0, 0}, 0};
         Drive([weight](CPropertySheet& sheet) {
             auto* page = PageOf<CTextProp>(sheet, 0);
             SetFontDialogHook([weight](QFont& font) {
@@ -147,7 +147,7 @@ TEST_F(ElementSheets, FontDialogWeightsOtherThan700ClearBold)
             sheet.accept();
         });
         ASSERT_TRUE(m_Dialogs->EditText(data, nullptr));
-        EXPECT_EQ(data.bold, 0) << weight;
+        EXPECT_EQ(data.font.bold, 0) << weight;
     }
 }
 
@@ -176,7 +176,7 @@ TEST_F(ElementSheets, BorderThicknessOutsideItsRangeIsRefused)
         QTest::keyClick(page->m_Thickness, Qt::Key_Escape);
     });
     EXPECT_FALSE(m_Dialogs->EditRectangle(border, location));
-    EXPECT_EQ(border.borderThickness, 0.5);
+    EXPECT_EQ(border.border.thickness, 0.5);
     EXPECT_EQ(border.fillArea, 1);
 }
 
@@ -205,9 +205,9 @@ TEST_F(ElementSheets, GridRefusesWhatTheAnalysisGraphPageAccepts)
         QTest::keyClick(grid->m_Thickness, Qt::Key_Return);
     });
     EXPECT_EQ(graph.EditProperties(), 1);
-    EXPECT_EQ(graph.m_GridThickness, 1.5);
+    EXPECT_EQ(graph.m_Grid.thickness, 1.5);
     EXPECT_EQ(graph.m_HorizGrid, 1);
-    EXPECT_EQ(graph.m_GridStyle, 3);
+    EXPECT_EQ(graph.m_Grid.style, 3);
     EXPECT_EQ(graph.m_GraphStyle, 0);
 
     // The analysis sheets' "Graph" page has no limit.
@@ -220,7 +220,7 @@ TEST_F(ElementSheets, GridRefusesWhatTheAnalysisGraphPageAccepts)
     TypeInto(page->m_Thickness, QStringLiteral("100.5"));
     QTest::keyClick(page->m_Thickness, Qt::Key_Return);
     EXPECT_EQ(sheet.result(), int(QDialog::Accepted));
-    EXPECT_EQ(page->m_LineThickness, 100.5);
+    EXPECT_EQ(page->m_Line.thickness, 100.5);
     EXPECT_EQ(m_Messages.size(), 1u);
 }
 
@@ -256,7 +256,7 @@ TEST_F(ElementSheets, LineSheetRelabelsLocationAndConvertsTheEnd)
         QTest::keyClick(coord->m_Y, Qt::Key_Return);
     });
     EXPECT_EQ(line.EditProperties(), 1);
-    EXPECT_EQ(line.m_Style, 1);
+    EXPECT_EQ(line.m_Border.style, 1);
     EXPECT_EQ(line.m_Arrow, 2);
     EXPECT_EQ(line.m_YUnits, UNITS_INCHES_RIGHT);
     EXPECT_NEAR(line.m_Rect.top, 2.0, 1e-12);
@@ -300,7 +300,7 @@ TEST_F(ElementSheets, AxisSheetsListTheirOwnTickSidesAndRanges)
         QTest::keyClick(num->m_MultiplyBy, Qt::Key_Return);
     });
     ASSERT_EQ(graph.GetXAxis()->EditProperties(), 1);
-    EXPECT_EQ(graph.GetXAxis()->m_LineThickness, 2.0);
+    EXPECT_EQ(graph.GetXAxis()->m_Line.thickness, 2.0);
     EXPECT_EQ(graph.GetXAxis()->m_TicksStyle, 2);
     EXPECT_EQ(graph.GetXAxis()->m_MultiplyBy, 1000.0);
 

@@ -1,4 +1,4 @@
-#include "models/gui/PropertySheet.h"
+#include "widgets/PropertySheet.h"
 #include "tests/gui_sheets/SheetFixture.h"
 
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the sheet tests: the offscreen application, a recording
 // message-box hook, and pictures of sheets for the artifacts folder.
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 #include "tests/support/gui/GuiAppEnv.h"
 
 #include <QApplication>

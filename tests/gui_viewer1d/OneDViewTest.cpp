@@ -10,10 +10,10 @@
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "graphics/oned/OneDViewModel.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 #include "viewers/oned/OneDView.h"
-#include "platform/gui/QtDrawingContext.h"
-#include "models/gui/DataTip.h"
+#include "qtplatform/QtDrawingContext.h"
+#include "widgets/DataTip.h"
 
 #include <QAction>
 #include <QImage>

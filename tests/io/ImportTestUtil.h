@@ -11,7 +11,7 @@
 #include "document/QelDoc.h"
 #include "document/ReaderKind.h"
 #include "io/import/ImportReaders.h"
-#include "io/import/plexon/PlexonOptions.h"
+#include "io/ReaderOptions.h"
 #include "platform/MemoryStatus.h"
 #include "platform/Options.h"
 #include "tests/support/BinaryFileBuilder.h"
@@ -28,12 +28,10 @@ protected:
                 (std::string(info->test_suite_name()) + "." + info->name());
         std::filesystem::remove_all(m_Dir);
         std::filesystem::create_directories(m_Dir);
-        SetPlexonImportOptionsSource([this] { return m_Plexon; });
         SetMemoryStatusSource([this] { return m_Memory; });
     }
     ~ImportTest() override
     {
-        SetPlexonImportOptionsSource({});
         SetMemoryStatusSource({});
         SetFileTypeAsker({});
     }
@@ -52,7 +50,9 @@ protected:
     }
 
     // Opens the path as File > Open does, or as an import command does that
-    // left its reader pending; null when the open failed.
+    // left its reader pending, with the fixture's options, and keeps what the
+    // readers changed of them as the application does; null when the open
+    // failed.
     std::unique_ptr<CQelDoc> Open(const std::string& path, ReaderKind pending)
     {
         return Open(path, static_cast<int>(pending));
@@ -62,7 +62,9 @@ protected:
     {
         m_App.SetPendingImportType(pending);
         auto doc = std::make_unique<CQelDoc>();
-        if (!doc->OnOpenDocument(path))
+        const int opened = doc->OnOpenDocument(path, TakePendingReader(m_App), m_Options);
+        m_Options.KeepChanges();
+        if (!opened)
             return nullptr;
         return doc;
     }
@@ -84,7 +86,8 @@ protected:
         return nullptr;
     }
 
-    CPlexonImportOptions m_Plexon;
+    ImportOptions m_Options;
+    CPlexonImportOptions& m_Plexon = m_Options.m_Plexon;
     // Plenty of memory unless a test says otherwise: one-pass reads.
     MemoryStatus m_Memory{16000, 8000};
     std::filesystem::path m_Dir;

@@ -7,15 +7,7 @@ namespace {
 
 class MergeFilesTest : public ImportTest {
 protected:
-    MergeFilesTest()
-    {
-        SetMergeOptionsSource([this] { return m_Merge; });
-    }
-    ~MergeFilesTest() override
-    {
-        SetMergeOptionsSource({});
-        SetMergedDocument(nullptr);
-    }
+    ~MergeFilesTest() override { SetMergedDocument(nullptr); }
 
     // Saves a document built by the test as a .qel file that opens with the
     // end tick it was given: its "AllFile" ends one tick before.
@@ -49,7 +41,7 @@ protected:
     {
         m_App.MergeFileList() = std::move(files);
         auto doc = std::make_unique<CQelDoc>();
-        if (!doc->OnNewDocument())
+        if (!doc->OnNewDocument(m_Options))
             return nullptr;
         EXPECT_EQ(GetMergedDocument(), doc.get());
         EXPECT_TRUE(m_App.MergeFileList().empty());
@@ -67,7 +59,7 @@ protected:
         return {-1, -1};
     }
 
-    CMergeOptions m_Merge;
+    CMergeOptions& m_Merge = m_Options.m_Merge;
 };
 
 TEST_F(MergeFilesTest, ShiftedFilesFollowEachOtherAfterTheGap)
@@ -155,7 +147,7 @@ TEST_F(MergeFilesTest, ListRules)
 
     m_App.MergeFileList() = {PathOf("missing.qel"), pa};
     auto failed = std::make_unique<CQelDoc>();
-    EXPECT_EQ(failed->OnNewDocument(), 0);
+    EXPECT_EQ(failed->OnNewDocument(m_Options), 0);
     EXPECT_EQ(GetMergedDocument(), nullptr);
     EXPECT_TRUE(m_App.MergeFileList().empty());
 

@@ -101,7 +101,6 @@ std::vector<double> Values(const std::vector<int16_t>& v) { return {v.begin(), v
 
 class NeoRecordingCrossCheck : public ImportTest {
 protected:
-    ~NeoRecordingCrossCheck() override { SetNeuralynxOptionsSource({}); }
 
     // neo's reading; false (and the test skips) when neo is missing.
     bool ReadWithNeo(const std::string& kind, const std::string& path, RecordingDump& out)
@@ -342,12 +341,9 @@ TEST_F(NeoRecordingCrossCheck, NeuralynxFolder)
     const std::string picked = Write("Events.nev", ev.Build());
     RecordingDump neo;
     NEO_OR_SKIP("neuralynx", m_Dir.string(), neo);
-    SetNeuralynxOptionsSource([] {
-        CNeuralynxOptions o;
-        o.m_LynxRes = 0; // 1 us ticks: ours are neo's raw timestamps
-        o.m_LynxImportWaves = 1;
-        return o;
-    });
+    m_Options.m_Neuralynx = CNeuralynxOptions();
+    m_Options.m_Neuralynx.m_LynxRes = 0; // 1 us ticks: ours are neo's raw timestamps
+    m_Options.m_Neuralynx.m_LynxImportWaves = 1;
     auto doc = Open(picked, ReaderKind::Neuralynx);
     ASSERT_TRUE(doc) << Messages();
 
@@ -456,12 +452,9 @@ TEST_F(NeoRecordingCrossCheck, NeuralynxFolderWithAbsoluteTimestamps)
     const std::string picked = Write("Events.nev", ev.Build());
     RecordingDump neo;
     NEO_OR_SKIP("neuralynx", m_Dir.string(), neo);
-    SetNeuralynxOptionsSource([] {
-        CNeuralynxOptions o;
-        o.m_LynxRes = 0; // 1 us ticks
-        o.m_LynxUseMinTSAsBeg = 1;
-        return o;
-    });
+    m_Options.m_Neuralynx = CNeuralynxOptions();
+    m_Options.m_Neuralynx.m_LynxRes = 0; // 1 us ticks
+    m_Options.m_Neuralynx.m_LynxUseMinTSAsBeg = 1;
     auto doc = Open(picked, ReaderKind::Neuralynx);
     ASSERT_TRUE(doc) << Messages();
     EXPECT_EQ(doc->m_StartTick, 0);

@@ -12,14 +12,9 @@ namespace {
 
 class NeuralynxReaderTest : public ImportTest {
 protected:
-    NeuralynxReaderTest()
-    {
-        SetNeuralynxOptionsSource([this] { return m_Lynx; }, [this](int useTT) { m_Lynx.m_LynxUseTT = useTT; });
-    }
-    ~NeuralynxReaderTest() override { SetNeuralynxOptionsSource({}); }
     std::unique_ptr<CQelDoc> Import(const std::string& picked) { return Open(picked, ReaderKind::Neuralynx); }
 
-    CNeuralynxOptions m_Lynx;
+    CNeuralynxOptions& m_Lynx = m_Options.m_Neuralynx;
 };
 
 TEST_F(NeuralynxReaderTest, AFolderOfSpikeContinuousAndEventFiles)
@@ -240,6 +235,24 @@ TEST_F(NeuralynxReaderTest, MClustFiles)
     ASSERT_TRUE(doc);
     EXPECT_EQ(m_Lynx.m_LynxUseTT, 0);
     EXPECT_FALSE(m_App.m_Questions.empty());
+
+    // The reader reports the switch; the options it was handed keep their
+    // value until the caller keeps the report, and a later reader of the
+    // same open (a merge) already goes by the switch.
+    ImportOptions handed;
+    handed.m_Neuralynx.m_LynxUseTT = 1;
+    CQelDoc direct;
+    ASSERT_TRUE(ImportNeuralynx(direct, PathOf("TT1_1.t"), handed));
+    EXPECT_EQ(handed.m_Neuralynx.m_LynxUseTT, 1);
+    EXPECT_EQ(handed.m_Changes.m_LynxUseTT, 0);
+    EXPECT_EQ(handed.LynxUseTT(), 0);
+    const size_t asked = m_App.m_Questions.size();
+    CQelDoc again;
+    ASSERT_TRUE(ImportNeuralynx(again, PathOf("TT1_1.t"), handed));
+    EXPECT_EQ(m_App.m_Questions.size(), asked); // no second question
+    handed.KeepChanges();
+    EXPECT_EQ(handed.m_Neuralynx.m_LynxUseTT, 0);
+    EXPECT_EQ(handed.m_Changes.m_LynxUseTT, -1);
 }
 
 // Current acquisition systems write absolute microseconds (since 1970,

@@ -13,17 +13,8 @@ class NeuroshareImportTest : public ImportTest {
 protected:
     NeuroshareImportTest()
     {
-        GetProfileStore().WriteProfileInt("NEV", "Nev_Use_Neuroshare", 1);
-        GetProfileStore().WriteProfileString("NEV", "Nev_Neuroshare_DLL_Path", QEL_FAKE_NEUROSHARE);
-    }
-    ~NeuroshareImportTest() override
-    {
-        IProfileStore& p = GetProfileStore();
-        p.WriteProfileInt("NEV", "Nev_Use_Neuroshare", 0);
-        p.WriteProfileString("NEV", "Nev_Neuroshare_DLL_Path", "");
-        for (const char* key : {"Nev_Imp_SegmentEntities", "Nev_Imp_ContEntities", "NevImportNeuronalEntities",
-                                "NevCreateNeuronsForSegments"})
-            p.WriteProfileInt("NEV", key, 1);
+        m_Options.m_Nev.m_UseNeuroshare = 1;
+        m_Options.m_Nev.m_NeuroshareLibrary = QEL_FAKE_NEUROSHARE;
     }
     // Opens a data file of the name through File > Import Data > NEV.
     std::unique_ptr<CQelDoc> Import(const std::string& name) { return Open(Write(name, "data"), ReaderKind::Nev); }
@@ -120,9 +111,9 @@ TEST_F(NeuroshareImportTest, ContiguousCountsBeyondTheRequestAreClamped)
 
 TEST_F(NeuroshareImportTest, OptionsLeaveEntityKindsOut)
 {
-    GetProfileStore().WriteProfileInt("NEV", "Nev_Imp_SegmentEntities", 0);
-    GetProfileStore().WriteProfileInt("NEV", "Nev_Imp_ContEntities", 2); // on only when exactly 1
-    GetProfileStore().WriteProfileInt("NEV", "NevImportNeuronalEntities", 0);
+    m_Options.m_Nev.m_ImpSegmentEntities = 0;
+    m_Options.m_Nev.m_ImpContEntities = 2; // on only when exactly 1
+    m_Options.m_Nev.m_ImportNeuronalEntities = 0;
     auto doc = Import("rec.nev");
     ASSERT_TRUE(doc) << Messages();
     EXPECT_TRUE(doc->m_Waveforms.empty());
@@ -157,7 +148,7 @@ TEST_F(NeuroshareImportTest, FailuresOfTheLibraryStopTheImport)
 
 TEST_F(NeuroshareImportTest, LibraryMissingAFunctionIsRefused)
 {
-    GetProfileStore().WriteProfileString("NEV", "Nev_Neuroshare_DLL_Path", QEL_FAKE_NEUROSHARE_PARTIAL);
+    m_Options.m_Nev.m_NeuroshareLibrary = QEL_FAKE_NEUROSHARE_PARTIAL;
     EXPECT_FALSE(Import("rec.nev"));
     EXPECT_EQ(LastMessage(), "Unable to find 'ns_GetTimeByIndex' function in the Neuroshare DLL");
 

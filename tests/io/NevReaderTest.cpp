@@ -12,15 +12,6 @@ namespace {
 
 class NevReaderTest : public ImportTest {
 protected:
-    ~NevReaderTest() override
-    {
-        IProfileStore& p = GetProfileStore();
-        for (const char* key : {"ImpUnsorted", "ImpAdc", "Create_Events_ForID0"})
-            p.WriteProfileInt("NEV", key, 1);
-        p.WriteProfileInt("NEV", "Nev_Use_Neuroshare", 0);
-        p.WriteProfileString("NEV", "Nev_Neuroshare_DLL_Path", "");
-        p.WriteProfileInt("DataImport", "ZeroUnits", 1);
-    }
     std::unique_ptr<CQelDoc> Import(const NevTestFile& f) { return Open(Write("rec.nev", f.Build()), ReaderKind::Nev); }
 };
 
@@ -61,9 +52,9 @@ TEST_F(NevReaderTest, LaterLayoutNeuronsEventsAndMarker)
 
 TEST_F(NevReaderTest, OptionsOfTheLaterLayout)
 {
-    GetProfileStore().WriteProfileInt("NEV", "ImpUnsorted", 0);
-    GetProfileStore().WriteProfileInt("NEV", "Create_Events_ForID0", 0);
-    GetProfileStore().WriteProfileInt("NEV", "ImpAdc", 0);
+    m_Options.m_Nev.m_ImpUnsorted = 0;
+    m_Options.m_Nev.m_CreateEventsForID0 = 0;
+    m_Options.m_Nev.m_ImpAdc = 0;
     NevTestFile f;
     f.Neural(100, 5, 0).Neural(110, 5, 1).Digital(120, 1 | 64, 3).Digital(130, 64, 3);
     auto doc = Import(f);
@@ -133,7 +124,7 @@ TEST_F(NevReaderTest, FirstLayoutAddressesDigitalValuesAndPeriodicSamples)
     EXPECT_EQ(per1->m_Ends, (std::vector<int32_t>{0, 3})) << "the first layout makes no fragments at gaps";
     EXPECT_EQ(per1->m_Samples, (std::vector<int16_t>{7, 8, 9}));
 
-    GetProfileStore().WriteProfileInt("DataImport", "ZeroUnits", 0);
+    m_Options.m_Nev.m_ZeroUnits = 0;
     auto without = Import(f);
     ASSERT_TRUE(without);
     EXPECT_FALSE(Find(without->m_Neurons, "nr03_04_00"));
@@ -189,11 +180,11 @@ TEST_F(NevReaderTest, HeaderOnlyFileGivesTheDefaultVariables)
 
 TEST_F(NevReaderTest, ShortOrRelativeLibraryPathFallsBackToOurReader)
 {
-    GetProfileStore().WriteProfileInt("NEV", "Nev_Use_Neuroshare", 1);
+    m_Options.m_Nev.m_UseNeuroshare = 1;
     NevTestFile f;
     f.Neural(100, 2, 1);
     for (const char* library : {"a.so", "libs/nsNEVLibrary.so", "/no/such/nsNEVLibrary.so"}) {
-        GetProfileStore().WriteProfileString("NEV", "Nev_Neuroshare_DLL_Path", library);
+        m_Options.m_Nev.m_NeuroshareLibrary = library;
         m_App.m_Messages.clear();
         auto doc = Import(f);
         ASSERT_TRUE(doc) << library;

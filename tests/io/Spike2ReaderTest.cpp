@@ -13,11 +13,6 @@ namespace {
 
 class Spike2ReaderTest : public ImportTest {
 protected:
-    ~Spike2ReaderTest() override
-    {
-        GetProfileStore().WriteProfileInt("Spike2", "ImpAdc", 1);
-        GetProfileStore().WriteProfileInt("Spike2", "SelectEvents", 1);
-    }
     std::unique_ptr<CQelDoc> Import(const SmrTestFile& f, const std::string& name = "rec.smr")
     {
         return Open(Write(name, f.Build()));
@@ -147,8 +142,8 @@ TEST_F(Spike2ReaderTest, HeaderClaimingMoreChannelsThanItsSizeReadsWhatFits)
 
 TEST_F(Spike2ReaderTest, OptionsLeaveWaveformsOutAndKeepSelection)
 {
-    GetProfileStore().WriteProfileInt("Spike2", "ImpAdc", 0);
-    GetProfileStore().WriteProfileInt("Spike2", "SelectEvents", 0);
+    m_Options.m_Spike2.m_ImpAdc = 0;
+    m_Options.m_Spike2.m_SelectEvents = 0;
     SmrTestFile f;
     f.channels.push_back(Channel(1, "Wave", 0));
     f.channels.back().Samples(0, {1, 2});

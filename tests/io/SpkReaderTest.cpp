@@ -182,7 +182,7 @@ TEST_F(SpkTest, TicksPast32BitsAreReportedNotWrapped)
 TEST_F(SpkTest, AnotherKindOfSpkFileGoesToTheAlphaOmegaReader)
 {
     std::string seen;
-    RegisterDocReader(ReaderKind::AlphaOmegaSpk, [&seen](CQelDoc&, const std::string& path) {
+    RegisterDocReader(ReaderKind::AlphaOmegaSpk, [&seen](CQelDoc&, const std::string& path, const ImportOptions&) {
         seen = path;
         return 1;
     });

@@ -14,7 +14,7 @@ protected:
 
     void Process(const std::vector<int32_t>& ts, const std::vector<int32_t>& words, int positionsOnly = 0)
     {
-        ProcessStrobedValues(m_Doc, ts, words, positionsOnly);
+        ProcessStrobedValues(m_Doc, ts, words, positionsOnly, m_Plexon);
     }
     static std::vector<std::string> Field(const CPar& marker, const std::string& name)
     {

@@ -12,15 +12,7 @@ namespace {
 
 class TextImportTest : public ImportTest {
 protected:
-    TextImportTest()
-    {
-        SetTextImportOptionsSource([this] { return m_Text; }, [this] { m_Text.m_FrequencyGiven = 0; });
-        GetCoreOptions().m_DeafultTSFrequency = 1000.0;
-    }
-    ~TextImportTest() override
-    {
-        SetTextImportOptionsSource({});
-    }
+    TextImportTest() { GetCoreOptions().m_DeafultTSFrequency = 1000.0; }
     std::unique_ptr<CQelDoc> Import(const std::string& text, ReaderKind pending)
     {
         return Open(Write("in.txt", text), pending);
@@ -34,7 +26,7 @@ protected:
     }
     static std::vector<int16_t> Samples(const CPar* v) { return v ? v->m_Samples : std::vector<int16_t>{}; }
 
-    CTextImportOptions m_Text;
+    CTextImportOptions& m_Text = m_Options.m_Text;
 };
 
 // ---- Columns of numbers ----
@@ -191,6 +183,25 @@ TEST_F(TextImportTest, PairsWithTheDialogFrequency)
     EXPECT_DOUBLE_EQ(GetCoreOptions().m_DeafultTSFrequency, 1000.0);
     EXPECT_EQ(m_Text.m_FrequencyGiven, 0);
     EXPECT_EQ(Find(doc->m_Neurons, "sig1")->m_Timestamps, (std::vector<int32_t>{500, 1000}));
+
+    // The one shot is reported taken; a second file of the same open (a
+    // merge) goes by the default frequency it set, not by the dialog again.
+    {
+        ImportOptions handed;
+        handed.m_Text.m_DialogFrequency = 500.0;
+        handed.m_Text.m_FrequencyGiven = 1;
+        CQelDoc first;
+        ASSERT_TRUE(ImportTextPairs(first, Write("one.txt", "a 1"), handed));
+        EXPECT_EQ(handed.m_Changes.m_DialogFrequencyTaken, 1);
+        EXPECT_EQ(handed.m_Text.m_FrequencyGiven, 1);
+        GetCoreOptions().m_DeafultTSFrequency = 2000.0; // as if changed in between
+        CQelDoc second;
+        ASSERT_TRUE(ImportTextPairs(second, Write("two.txt", "a 1"), handed));
+        EXPECT_DOUBLE_EQ(second.m_TimestampFrequency, 2000.0);
+        handed.KeepChanges();
+        EXPECT_EQ(handed.m_Text.m_FrequencyGiven, 0);
+        GetCoreOptions().m_DeafultTSFrequency = 1000.0;
+    }
     EXPECT_EQ(Find(doc->m_Neurons, "sig2")->m_Timestamps, (std::vector<int32_t>{250}));
     EXPECT_EQ(doc->m_EndTick, 1001 + 1); // and one past "AllFile"
 

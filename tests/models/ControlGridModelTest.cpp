@@ -1,6 +1,7 @@
 #include "models/ControlGridModel.h"
 
 #include "analyses/DefaultParameters.h"
+#include "analyses/ParameterNames.h"
 #include "graphics/Line.h"
 #include "graphics/Page.h"
 #include "graphics/Text.h"
@@ -159,7 +160,7 @@ TEST_F(ControlGridTest, XMinXMaxTypeDecidesTheRangeRows)
             EXPECT_EQ(m_Grid.Parameters()[static_cast<size_t>(row - 1)]->m_Type, c.parType);
         }
         for (int row = 5; row <= m_Grid.RowCount(); ++row) {
-            if (m_Grid.Row(row).m_Name == kAddToResults || m_Grid.Row(row).m_Name == "Num. Columns") {
+            if (m_Grid.Row(row).m_Name == ParamName::kAddToResults || m_Grid.Row(row).m_Name == "Num. Columns") {
                 EXPECT_EQ(Cell(row).m_Enabled, c.addEnabled) << c.type << " row " << row;
             }
         }
@@ -362,9 +363,9 @@ TEST_F(ControlGridTest, CheckBoxAppliesAtOnceOnlyOutsideAnalysisMode)
     auto* text = new CText(DRect(1, 1, 3, 1.5), &page, "Hello", 0, 12.0);
     page.AddChild(text, 0);
     m_Grid.LoadParameters(text, m_View.get(), 1);
-    ASSERT_EQ(text->m_Bold, 0);
+    ASSERT_EQ(text->m_FontSpec.bold, 0);
     m_Grid.ToggleCheck(Row("Bold"));
-    EXPECT_EQ(text->m_Bold, 1);
+    EXPECT_EQ(text->m_FontSpec.bold, 1);
     EXPECT_EQ(Cell("Bold").m_Text, "1");
     EXPECT_EQ(m_View->m_Invalidated, 1);
 
@@ -410,10 +411,10 @@ TEST_F(ControlGridTest, ColourChoiceStoresTheListEntry)
     page.AddChild(line, 0);
     m_Grid.LoadParameters(line, m_View.get(), 1);
     Choose("Color", 15);
-    EXPECT_EQ(line->m_BorderColor, static_cast<COLORREF>(CCoreOptions().m_ColorTable[15]));
+    EXPECT_EQ(line->m_Border.color, static_cast<COLORREF>(CCoreOptions().m_ColorTable[15]));
     EXPECT_EQ(Cell("Color").m_Text, "15");
     Choose("Style", 2);
-    EXPECT_EQ(line->m_Style, 2);
+    EXPECT_EQ(line->m_Border.style, 2);
 }
 
 TEST_F(ControlGridTest, ListButtonsOpenTheirDialogs)

@@ -5,7 +5,7 @@
 #include "graphics/MarkersModel.h"
 #include "graphics/Parent.h"
 #include "graphics/Text.h"
-#include "models/ElementPages.h"
+#include "models/ElementPageModel.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ TEST(ElementPages, FontDescriptionKeepsTheBlankOfEachEmptyStyle)
         {"Arial", 0, 0, 0, 10.25, "Arial    10.2 pt"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FormatFontDescription(c.face, c.bold, c.italic, c.underline, c.size), c.text);
+        EXPECT_EQ(FormatFontDescription({c.face, c.size, 0, c.bold, c.italic, c.underline}), c.text);
 }
 
 TEST(ElementPages, FontChoiceIsBoldOnlyAtWeight700AndAtLeastOnePoint)
@@ -41,15 +41,14 @@ TEST(ElementPages, FontChoiceIsBoldOnlyAtWeight700AndAtLeastOnePoint)
         {700, 9.5, 1, 9.5}, {600, 9.5, 0, 9.5}, {900, 12.0, 0, 12.0}, {400, 0.04, 0, 1.0}, {700, 10.46, 1, 10.5},
     };
     for (const Case& c : cases) {
-        std::string face = "Old";
-        double size = 0.0;
-        int bold = -1, italic = -1, underline = -1;
-        ApplyFontChoice({"Arial", c.points, c.weight, true, false}, face, size, bold, italic, underline);
-        EXPECT_EQ(face, "Arial");
-        EXPECT_EQ(bold, c.bold) << c.weight;
-        EXPECT_NEAR(size, c.size, 1e-12) << c.points;
-        EXPECT_EQ(italic, 1);
-        EXPECT_EQ(underline, 0);
+        FontSpec font{"Old", 0.0, 0x123456, -1, -1, -1};
+        ApplyFontChoice({"Arial", c.points, c.weight, true, false}, font);
+        EXPECT_EQ(font.face, "Arial");
+        EXPECT_EQ(font.bold, c.bold) << c.weight;
+        EXPECT_NEAR(font.size, c.size, 1e-12) << c.points;
+        EXPECT_EQ(font.italic, 1);
+        EXPECT_EQ(font.underline, 0);
+        EXPECT_EQ(font.color, 0x123456u); // the font dialog does not choose colours
     }
 }
 

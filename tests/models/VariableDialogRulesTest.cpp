@@ -2,6 +2,7 @@
 // coordinates file of the neuron positions.
 #include "tests/document/DocTestUtil.h"
 
+#include "io/import/plexon/PlexonOptions.h"
 #include "models/VariableDialogRules.h"
 
 #include <limits>
@@ -112,7 +113,7 @@ TEST_F(VariableDialogRulesTest, StrobedMarkerRefusesText)
     CPar* marker = Marker("Strobed", {1, 2}, {{"12", "x1"}});
     doc->m_Markers = {marker};
     doc->FinishImport();
-    EXPECT_EQ(ExtractFromStrobedEvent(*doc, *marker),
+    EXPECT_EQ(ExtractFromStrobedEvent(*doc, *marker, CPlexonImportOptions()),
               "Selected Marker cannot be used for position data extraction:\n\nThe value 'x1' (strobed value number "
               "2) cannot be converted to number");
 }

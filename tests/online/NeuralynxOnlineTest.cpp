@@ -4,6 +4,8 @@
 
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "document/ReaderKind.h"
+#include "io/ReaderOptions.h"
 #include "io/import/neuralynx/NeuralynxReader.h"
 #include "io/online/NeuralynxOnline.h"
 #include "platform/Options.h"
@@ -22,17 +24,8 @@ protected:
         Client().m_LibraryFolder = QEL_SIM_ONLINE_DIR "/full";
         Client().m_Reset = 0;
         Client().m_ServerName = "acquisition";
-        SetNeuralynxOptionsSource([this] {
-            CNeuralynxOptions o;
-            o.m_LynxRes = m_LynxRes;
-            return o;
-        });
     }
-    void TearDown() override
-    {
-        Client().Disconnect();
-        SetNeuralynxOptionsSource(nullptr);
-    }
+    void TearDown() override { Client().Disconnect(); }
     static CNeuralynxOnline& Client() { return TheNeuralynxOnline(); }
 
     std::unique_ptr<CQelDoc> Start(const std::string& scenario)
@@ -40,7 +33,9 @@ protected:
         WriteNeuralynxScenario(scenario);
         Client().Disconnect();
         auto doc = std::make_unique<CQelDoc>();
-        if (!StartNeuralynxOnline(*doc))
+        ImportOptions options;
+        options.m_Neuralynx.m_LynxRes = m_LynxRes;
+        if (!StartNeuralynxOnline(*doc, options))
             return nullptr;
         return doc;
     }
@@ -115,10 +110,10 @@ TEST_F(NeuralynxOnlineTest, ResetClockEmptiesTheDataBeforeReading)
     auto doc = Start("batch\nspike - 0 1 100\nbatch\nspike - 0 1 200\nbatch\nspike - 0 1 300\n");
     ASSERT_NE(doc, nullptr);
     m_App.m_Now += 29 * 60000;
-    doc->ReadNeuralynxServerData();
+    doc->ReadNeuralynxServerData(ImportOptions());
     EXPECT_EQ(doc->FindVariable("Sc1_1")->m_Timestamps.size(), 2u);
     m_App.m_Now += 60000;
-    doc->ReadNeuralynxServerData();
+    doc->ReadNeuralynxServerData(ImportOptions());
     // Emptied, and the new fetch takes a new time origin.
     EXPECT_EQ(doc->FindVariable("Sc1_1")->m_Timestamps, (std::vector<int32_t>{0}));
     EXPECT_EQ(doc->m_EndTick, 50000);
@@ -127,7 +122,7 @@ TEST_F(NeuralynxOnlineTest, ResetClockEmptiesTheDataBeforeReading)
     Client().m_Reset = 0;
     doc = Start("batch\nspike - 0 1 100\nbatch\nspike - 0 1 200\n");
     m_App.m_Now += 120 * 60000;
-    doc->ReadNeuralynxServerData();
+    doc->ReadNeuralynxServerData(ImportOptions());
     EXPECT_EQ(doc->FindVariable("Sc1_1")->m_Timestamps.size(), 2u);
 }
 
@@ -156,10 +151,10 @@ TEST_F(NeuralynxOnlineTest, BadFetchesKeepWhatTheDocumentHad)
                      "batch\ncount 20000\nspike - 0 1 300\n"
                      "batch\nspike - 0 1 -5000\nspike - 0 1 400\n");
     ASSERT_NE(doc, nullptr);
-    doc->ReadNeuralynxServerData();
+    doc->ReadNeuralynxServerData(ImportOptions());
     EXPECT_EQ(doc->FindVariable("Sc1_1")->m_Timestamps, (std::vector<int32_t>{0}));
-    doc->ReadNeuralynxServerData();
-    doc->ReadNeuralynxServerData();
+    doc->ReadNeuralynxServerData(ImportOptions());
+    doc->ReadNeuralynxServerData(ImportOptions());
     // Negative times are dropped.
     EXPECT_EQ(doc->FindVariable("Sc1_1")->m_Timestamps, (std::vector<int32_t>{0, 10, 15}));
     EXPECT_TRUE(m_App.m_Messages.empty());
@@ -170,7 +165,7 @@ TEST_F(NeuralynxOnlineTest, TimesThatWouldPassTwoToTheThirtyFirstStartAgain)
     // At 50 kHz 2^31 ticks are about 11.9 hours.
     auto doc = Start("batch\nspike - 0 1 100\nbatch\nspike - 0 1 43000000000\nspike - 0 1 43000000100\n");
     ASSERT_NE(doc, nullptr);
-    doc->ReadNeuralynxServerData();
+    doc->ReadNeuralynxServerData(ImportOptions());
     ASSERT_EQ(m_App.m_Messages.size(), 1u);
     EXPECT_NE(LastMessage().find("longest time"), std::string::npos);
     EXPECT_EQ(doc->FindVariable("Sc1_1")->m_Timestamps, (std::vector<int32_t>{0, 5}));

@@ -4,6 +4,8 @@
 
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "document/ReaderKind.h"
+#include "io/ReaderOptions.h"
 #include "io/import/ImportReaders.h"
 #include "io/online/PlexonOnline.h"
 #include "tests/support/OnlineScenario.h"
@@ -18,7 +20,6 @@ protected:
     void SetUp() override
     {
         m_Options.m_LibraryFolder = QEL_SIM_ONLINE_DIR "/full";
-        SetPlexonOnlineOptionsSource([this] { return m_Options; });
         OnlineHooks().m_StartTimer = [this](CQelDoc&, int timer) {
             m_Timers.push_back(timer);
             return m_TimerRuns;
@@ -26,7 +27,6 @@ protected:
     }
     void TearDown() override
     {
-        SetPlexonOnlineOptionsSource(nullptr);
         OnlineHooks() = COnlineHooks();
     }
 
@@ -36,11 +36,13 @@ protected:
     {
         WritePlexonScenario(scenario);
         auto doc = std::make_unique<CQelDoc>();
-        if (!ConnectPlexonClient(*doc))
+        if (!ConnectPlexonClient(*doc, m_All))
             return nullptr;
         return doc;
     }
-    CPlexonOnlineOptions m_Options;
+    // Handed to the connection and to every fetch, as the application's.
+    ImportOptions m_All;
+    CPlexonOnlineOptions& m_Options = m_All.m_PlexonOnline;
     std::vector<int> m_Timers;
     int m_TimerRuns = 1;
 };
@@ -147,8 +149,8 @@ TEST_F(PlexonOnlineTest, RecordsBecomeNamedVariables)
 
 TEST_F(PlexonOnlineTest, CodeFormatFollowsTheOptions)
 {
-    m_Options.m_SE_Format = 1;
-    m_Options.m_SE_Length = 4;
+    m_All.m_Plexon.m_SE_Format = 1;
+    m_All.m_Plexon.m_SE_Length = 4;
     auto doc = Connect("batch\nstrobe 42 10\n");
     ASSERT_NE(doc, nullptr);
     EXPECT_NE(doc->FindVariable("SE002a"), nullptr);
@@ -163,16 +165,16 @@ TEST_F(PlexonOnlineTest, DefaultsResetOnTheThirtyFirstFetch)
     auto doc = Connect(scenario); // fetch 1
     ASSERT_NE(doc, nullptr);
     for (int fetch = 2; fetch <= 30; ++fetch)
-        doc->UpdateFromPlexonServer();
+        doc->UpdateFromPlexonServer(m_All);
     CPar* neuron = doc->FindVariable("dsp001a");
     ASSERT_NE(neuron, nullptr);
     EXPECT_EQ(neuron->m_Timestamps.size(), 30u);
     EXPECT_EQ(neuron->m_Timestamps.back(), 2900);
     // The 31st fetch empties the data; times count from the end of fetch 30.
-    doc->UpdateFromPlexonServer();
+    doc->UpdateFromPlexonServer(m_All);
     EXPECT_EQ(neuron->m_Timestamps, (std::vector<int32_t>{100}));
     EXPECT_EQ(doc->FindVariable("dsp001a"), neuron);
-    doc->UpdateFromPlexonServer();
+    doc->UpdateFromPlexonServer(m_All);
     EXPECT_EQ(neuron->m_Timestamps, (std::vector<int32_t>{100, 200}));
 }
 
@@ -181,7 +183,7 @@ TEST_F(PlexonOnlineTest, ZeroPeriodResetsEveryFetch)
     m_Options.m_ResetIntDouble = 0.0;
     auto doc = Connect("batch\nspike 1 1 100\nbatch\nspike 1 1 150\nspike 1 1 170\n");
     ASSERT_NE(doc, nullptr);
-    doc->UpdateFromPlexonServer();
+    doc->UpdateFromPlexonServer(m_All);
     EXPECT_EQ(doc->FindVariable("dsp001a")->m_Timestamps, (std::vector<int32_t>{50, 70}));
 }
 
@@ -193,7 +195,7 @@ TEST_F(PlexonOnlineTest, EventResetKeepsRecordsFromTheTriggerOn)
                        "batch\nspike 1 1 300\nevent 2 0 400\nspike 1 1 500\n");
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->FindVariable("dsp001a")->m_Timestamps, (std::vector<int32_t>{0}));
-    doc->UpdateFromPlexonServer();
+    doc->UpdateFromPlexonServer(m_All);
     // Base moved to the last record of fetch 1 (100); records before the event dropped.
     EXPECT_EQ(doc->FindVariable("dsp001a")->m_Timestamps, (std::vector<int32_t>{400}));
     EXPECT_EQ(doc->FindVariable("Event02_0")->m_Timestamps, (std::vector<int32_t>{300}));
@@ -207,7 +209,7 @@ TEST_F(PlexonOnlineTest, BadCountsAreClampedAndTheDocumentKeepsItsData)
                        "batch\nthrow\n");
     ASSERT_NE(doc, nullptr);
     for (int i = 0; i < 3; ++i)
-        doc->UpdateFromPlexonServer();
+        doc->UpdateFromPlexonServer(m_All);
     // The rest of the claimed 20000 records are zeros: skipped types.
     EXPECT_EQ(doc->FindVariable("dsp001a")->m_Timestamps, (std::vector<int32_t>{0, 100, 200}));
     EXPECT_TRUE(m_App.m_Messages.empty());
@@ -219,10 +221,10 @@ TEST_F(PlexonOnlineTest, PauseStopsFetchingUntilResumed)
     ASSERT_NE(doc, nullptr);
     doc->OnOnlinePause();
     EXPECT_EQ(doc->m_PauseUpdates, 1);
-    doc->UpdateFromPlexonServer();
+    doc->UpdateFromPlexonServer(m_All);
     EXPECT_EQ(doc->FindVariable("dsp001a")->m_Timestamps.size(), 1u);
     doc->OnOnlinePause();
-    doc->UpdateFromPlexonServer();
+    doc->UpdateFromPlexonServer(m_All);
     EXPECT_EQ(doc->FindVariable("dsp001a")->m_Timestamps, (std::vector<int32_t>{0, 100}));
     // The command resets: the data go, the variables stay.
     doc->OnOnlineReset();
@@ -233,7 +235,7 @@ TEST_F(PlexonOnlineTest, PauseStopsFetchingUntilResumed)
 TEST_F(PlexonOnlineTest, PositionWordsShareAFrameWithinTenMilliseconds)
 {
     m_Options.m_OnlinePosData = 1;
-    m_Options.m_Plx_Position_Latency = 0.0;
+    m_All.m_Plexon.m_Plx_Position_Latency = 0.0;
     // 40 kHz: 400 ticks are 10 ms. Index 0 value 5, index 1 value 7 (4 ms
     // later), then index 0 value 9 11 ms after that.
     auto doc = Connect("batch\nspike 1 1 1000\n"
@@ -258,7 +260,7 @@ TEST_F(PlexonOnlineTest, TimesThatWouldPassTwoToTheThirtyFirstStartAgain)
     auto doc = Connect("batch\nspike 1 1 10\n"
                        "batch\nspike 1 1 2147483000\nspike 1 1 2147483700\n");
     ASSERT_NE(doc, nullptr);
-    doc->UpdateFromPlexonServer();
+    doc->UpdateFromPlexonServer(m_All);
     ASSERT_EQ(m_App.m_Messages.size(), 1u);
     EXPECT_NE(LastMessage().find("longest time"), std::string::npos);
     EXPECT_EQ(doc->FindVariable("dsp001a")->m_Timestamps, (std::vector<int32_t>{0, 700}));
@@ -270,7 +272,7 @@ TEST_F(PlexonOnlineTest, OpeningThePseudoPathConnects)
     RegisterImportReaders();
     CQelDoc doc;
     m_App.SetPendingImportType(6);
-    ASSERT_EQ(doc.OnOpenDocument("/somewhere/Plexon Server"), 1);
+    ASSERT_EQ(doc.OnOpenDocument("/somewhere/Plexon Server", TakePendingReader(m_App), m_All), 1);
     EXPECT_EQ(m_App.GetPendingImportType(), 0);
     EXPECT_EQ(doc.m_TimestampFrequency, 25000.0);
     EXPECT_NE(doc.FindVariable("dsp002a"), nullptr);

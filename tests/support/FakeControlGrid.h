@@ -2,6 +2,7 @@
 // Fakes for the parameter grid: an analysis block, a view and the
 // application services the grid needs.
 #include "analyses/AnalysisTypes.h"
+#include "analyses/DocAnalyses.h"
 #include "analyses/numeric/ColorTables.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -52,7 +53,7 @@ class FakeGridBlock : public CParent, public IGridBlock {
 public:
     FakeGridBlock(int type, CQelDoc* doc, IGridView* view) : m_Type(type), m_Doc(doc), m_View(view)
     {
-        doc->CreateDefaultParameters(type, m_Params);
+        CreateDefaultParameters(*doc, type, m_Params);
     }
     ~FakeGridBlock() override { DeleteParameters(m_Params); }
 
@@ -82,7 +83,7 @@ public:
         m_UseDefAxisLabels = useDefAxisLabels;
         list.push_back(new CPar("Function", type, GetAnalysisFunctionList().c_str()));
         ParList params;
-        static_cast<CQelDoc*>(doc)->CreateDefaultParameters(type, params);
+        CreateDefaultParameters(*static_cast<CQelDoc*>(doc), type, params);
         list.insert(list.end(), params.begin(), params.end());
         AppendFakeBlockEntries(list);
     }

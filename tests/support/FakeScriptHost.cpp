@@ -4,24 +4,27 @@
 
 #include "block/Block.h"
 #include "document/QelDoc.h"
+#include "document/ReaderKind.h"
+#include "io/ReaderOptions.h"
 #include "io/merge/MergeFiles.h"
 #include "scripting/NParser.h"
 
-CFakeScriptHost::CFakeScriptHost()
+namespace {
+
+// The options an application would hand in: its defaults with the merge gap
+// the scripts set.
+ImportOptions HostOptions(double mergeGap)
 {
-    SetFirstHandle(1001);
-    SetMergeOptionsSource([this] {
-        CMergeOptions options;
-        options.m_Gap = m_MergeGap;
-        return options;
-    });
+    ImportOptions options;
+    options.m_Merge.m_Gap = mergeGap;
+    return options;
 }
 
-CFakeScriptHost::~CFakeScriptHost()
-{
-    SetMergeOptionsSource(nullptr);
-    SetMergedDocument(nullptr);
-}
+} // namespace
+
+CFakeScriptHost::CFakeScriptHost() { SetFirstHandle(1001); }
+
+CFakeScriptHost::~CFakeScriptHost() { SetMergedDocument(nullptr); }
 
 bool CFakeScriptHost::IsDocumentAlive(const CQelDoc* doc)
 {
@@ -50,7 +53,7 @@ void CFakeScriptHost::RunFileNew()
     m_QelDocs.push_back(std::make_unique<CQelDoc>());
     CQelDoc* doc = m_QelDocs.back().get();
     m_ActiveDoc = doc;
-    doc->OnNewDocument();
+    doc->OnNewDocument(HostOptions(m_MergeGap));
 }
 
 uint32_t CFakeScriptHost::OpenDocument(const std::string& path)
@@ -59,7 +62,7 @@ uint32_t CFakeScriptHost::OpenDocument(const std::string& path)
         if (doc->GetPathName() == path)
             return GetDocumentHandle(doc.get());
     auto doc = std::make_unique<CQelDoc>();
-    if (!doc->OnOpenDocument(path))
+    if (!doc->OnOpenDocument(path, ReaderKind::None, HostOptions(m_MergeGap)))
         return 0;
     doc->SetPathName(path, false);
     m_QelDocs.push_back(std::move(doc));

@@ -1,7 +1,7 @@
 #include "viewers/oned/OneDView.h"
 
 #include "models/AppOptions.h"
-#include "models/gui/AppShell.h"
+#include "widgets/AppShell.h"
 #include "dialogs/PPTdlg.h"
 #include "dialogs/VariableDialogs.h"
 #include "document/Par.h"
@@ -11,8 +11,8 @@
 #include "io/BmpWriter.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
-#include "platform/gui/QtDrawingContext.h"
-#include "models/gui/DataTip.h"
+#include "qtplatform/QtDrawingContext.h"
+#include "widgets/DataTip.h"
 
 #include <QApplication>
 #include <QClipboard>

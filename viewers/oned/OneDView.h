@@ -4,8 +4,8 @@
 // this widget keeps a cached frame of the drawing, repaints only what was
 // uncovered or changed, draws the crosshair over the cached frame, runs the
 // animation timer and the output commands (print, bitmap, clipboard, slide).
-#include "models/gui/CommandTarget.h"
-#include "models/gui/PanelView.h"
+#include "widgets/CommandTarget.h"
+#include "widgets/PanelView.h"
 #include "models/ControlGridModel.h"
 #include "document/DocViews.h"
 #include "graphics/oned/OneDViewModel.h"

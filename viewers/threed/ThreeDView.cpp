@@ -1,7 +1,7 @@
 #include "viewers/threed/ThreeDView.h"
 
 #include "models/AppOptions.h"
-#include "models/gui/AppShell.h"
+#include "widgets/AppShell.h"
 #include "block/Block.h"
 #include "document/QelDoc.h"
 #include "graphics/SceneData.h"

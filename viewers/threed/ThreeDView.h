@@ -12,9 +12,9 @@
 #include "graphics/SceneMatrix.h"
 #include "io/AviWriter.h"
 #include "models/ControlGridModel.h"
-#include "models/gui/CommandTarget.h"
 #include "viewers/threed/GlFont.h"
 #include "viewers/threed/GlScene.h"
+#include "widgets/CommandTarget.h"
 
 #include <QImage>
 #include <QOpenGLWidget>

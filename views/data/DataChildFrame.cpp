@@ -1,6 +1,6 @@
 #include "views/data/DataChildFrame.h"
 
-#include "models/gui/AppShell.h"
+#include "widgets/AppShell.h"
 #include "document/DocCommands.h"
 #include "document/QelDoc.h"
 #include "views/data/DataView.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include "document/DocViews.h"
-#include "models/gui/ChildFrame.h"
-#include "models/gui/CommandTarget.h"
+#include "widgets/ChildFrame.h"
+#include "widgets/CommandTarget.h"
 
 #include <QTabWidget>
 

@@ -1,12 +1,12 @@
 #include "views/data/FileSumView.h"
 
 #include "models/AppOptions.h"
-#include "models/gui/AppShell.h"
+#include "widgets/AppShell.h"
 #include "document/QelDoc.h"
 #include "models/sheets/VariableFilter.h"
 #include "models/sheets/VariablesSheet.h"
 #include "views/data/MultiLineTooltipsPlugin.h"
-#include "models/gui/sheets/SheetModel.h"
+#include "widgets/sheets/SheetModel.h"
 
 #include <QFileInfo>
 #include <QHeaderView>

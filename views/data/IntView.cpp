@@ -1,6 +1,6 @@
 #include "views/data/IntView.h"
 
-#include "models/gui/sheets/SheetModel.h"
+#include "widgets/sheets/SheetModel.h"
 #include "models/sheets/IntervalsSheet.h"
 #include "models/sheets/SheetPaste.h"
 #include "views/data/DataView.h"

@@ -1,6 +1,6 @@
 #include "views/data/MultiLineTooltipsPlugin.h"
 
-#include "models/gui/sheets/SheetModel.h"
+#include "widgets/sheets/SheetModel.h"
 #include "models/sheets/SheetCell.h"
 
 #include <QAbstractItemView>

@@ -1,12 +1,12 @@
 #include "views/data/SheetView.h"
 
 #include "document/QelDoc.h"
-#include "models/gui/AppShell.h"
-#include "models/gui/DocumentViews.h"
-#include "models/gui/sheets/SheetDelegate.h"
-#include "models/gui/sheets/SheetModel.h"
 #include "models/sheets/SheetClipboard.h"
 #include "platform/Options.h"
+#include "widgets/AppShell.h"
+#include "widgets/DocumentViews.h"
+#include "widgets/sheets/SheetDelegate.h"
+#include "widgets/sheets/SheetModel.h"
 
 #include <QApplication>
 #include <QClipboard>

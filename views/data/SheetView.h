@@ -1,7 +1,7 @@
 #pragma once
 #include "document/DocViews.h"
-#include "models/gui/CommandTarget.h"
 #include "models/sheets/DataSheet.h"
+#include "widgets/CommandTarget.h"
 
 #include <QTableView>
 #include <QWidget>

@@ -1,10 +1,10 @@
 #include "views/data/SlowDataView.h"
 
-#include "models/gui/MyComboBox.h"
-#include "models/gui/sheets/SheetModel.h"
 #include "models/sheets/ContinuousSheet.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 #include "views/data/DataView.h"
+#include "widgets/MyComboBox.h"
+#include "widgets/sheets/SheetModel.h"
 
 #include <QHeaderView>
 

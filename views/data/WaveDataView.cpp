@@ -1,9 +1,9 @@
 #include "views/data/WaveDataView.h"
 
-#include "models/gui/MyComboBox.h"
-#include "models/gui/sheets/SheetModel.h"
 #include "models/sheets/WaveformsSheet.h"
 #include "views/data/DataView.h"
+#include "widgets/MyComboBox.h"
+#include "widgets/sheets/SheetModel.h"
 
 CWaveDataView::CWaveDataView(CQelDoc* doc, QWidget* parent)
     : CSheetView(doc, std::make_unique<CWaveformsSheet>(doc), DocViewKind::WaveformData, parent) {

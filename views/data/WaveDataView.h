@@ -1,5 +1,5 @@
 #pragma once
-#include "models/gui/MyComboBox.h"
+#include "widgets/MyComboBox.h"
 #include "views/data/SheetView.h"
 
 #include <QPointer>

@@ -3,8 +3,8 @@
 #include "views/graph/QelView.h"
 
 #include "models/AppOptions.h"
-#include "models/gui/DocumentViews.h"
-#include "models/gui/AppShell.h"
+#include "widgets/DocumentViews.h"
+#include "widgets/AppShell.h"
 #include "analyses/AnalysisTypes.h"
 #include "block/Block.h"
 #include "dialogs/ElementDialogs.h"
@@ -12,7 +12,7 @@
 #include "graphics/Graph.h"
 #include "graphics/Page.h"
 #include "platform/Helpers.h"
-#include "platform/gui/QtDrawingContext.h"
+#include "qtplatform/QtDrawingContext.h"
 
 #include <QContextMenuEvent>
 #include <QMdiArea>

@@ -1,8 +1,8 @@
 #pragma once
 // The graph window: one analysis block on a printed page, drawn at the zoom
 // scale, recalculated when it is painted after a change.
-#include "models/gui/CommandTarget.h"
-#include "models/gui/PanelView.h"
+#include "widgets/CommandTarget.h"
+#include "widgets/PanelView.h"
 #include "block/BlockView.h"
 #include "models/ControlGridModel.h"
 #include "document/DocViews.h"

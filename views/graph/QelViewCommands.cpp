@@ -2,8 +2,9 @@
 // range, undo), the context menu, printing commands and templates.
 #include "views/graph/QelView.h"
 
+#include "analyses/ParameterNames.h"
 #include "models/AppOptions.h"
-#include "models/gui/AppShell.h"
+#include "widgets/AppShell.h"
 #include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterList.h"
 #include "block/Block.h"
@@ -35,14 +36,6 @@ namespace {
 const char* const kTemplateFilter = "Velmora Template Files (*.qtp);;All Files (*)";
 const char* const kBlockFilter = "QTP Files (*.qtp);;All Files (*)";
 const char* const kLoadFailed = "Unable to load the template file!";
-
-// Names in the text of "Save As Default Template", by analysis type.
-const char* const kAnalysisNames[kAnalysisTypeCount] = {
-    "Rate Histogram", "Interspike Interval Histogram", "AutoCorrelogram", "PeriEvent Histogram",
-    "CrossCorrelogram", "Raster", "PeriEvent Raster", "JPSTH", "Cumulative Graph", "Instant Frequency",
-    "ISI Vs. Time", "Poincare Plot", "Distance Vs. Time", "Trial Bin Counts", "Power Spectrum", "Burst", "PCA",
-    "PSTH Vs. Time", "Correlation with Cont. Variable", "Regularity", "Place Cell", "Reverse Correlation", "Epochs",
-    "Coherence", "Spectrogram", "Perievent Spectrogram"};
 
 std::string FileTitle(const std::string& path) { return QFileInfo(QString::fromStdString(path)).completeBaseName().toStdString(); }
 
@@ -387,8 +380,8 @@ QMenu* CQelView::BuildContextMenu() {
 }
 
 std::string CQelView::DefaultTemplateCommandText() const {
-  const int type = m_Block ? m_Block->m_Type : -1;
-  const char* name = type >= 0 && type < kAnalysisTypeCount ? kAnalysisNames[type] : "";
+  const AnalysisTypeInfo* info = m_Block ? GetAnalysisTypeInfo(m_Block->m_Type) : nullptr;
+  const char* name = info ? info->m_DefaultsName : "";
   return std::string("Save Current Parameters As Defaults for ") + name + " Analysis";
 }
 
@@ -533,17 +526,18 @@ void CQelView::ConfirmTemplateSideEffects(CBlock& loaded, const std::string& pat
     return;
   const CParList& params = loaded.GetParameters();
   std::string what;
-  const bool matlab = GetParameterInt(params, "Send to Matlab", 0) == 1 &&
-                      GetParameterInt(m_Block->GetParameters(), "Send to Matlab", 0) != 1;
+  const bool matlab = GetParameterInt(params, ParamName::kSendToMatlab, 0) == 1 &&
+                      GetParameterInt(m_Block->GetParameters(), ParamName::kSendToMatlab, 0) != 1;
   if (matlab)
     what += std::string("- Send to Matlab, running the Matlab command \"") +
-            GetParameterString(params, "Matlab command", "") + "\"\n";
-  const bool matrix = GetParameterInt(params, "Save 3D Matrix", 0) != 0 &&
-                      GetParameterInt(m_Block->GetParameters(), "Save 3D Matrix", 0) == 0;
+            GetParameterString(params, ParamName::kMatlabCommand, "") + "\"\n";
+  const bool matrix = GetParameterInt(params, ParamName::kSave3DMatrix, 0) != 0 &&
+                      GetParameterInt(m_Block->GetParameters(), ParamName::kSave3DMatrix, 0) == 0;
   if (matrix)
     what += "- Save 3D Matrix\n";
-  const std::string stim = GetParameterString(params, "Stim. Sequence File", "");
-  const bool sequence = !stim.empty() && stim != GetParameterString(m_Block->GetParameters(), "Stim. Sequence File", "");
+  const std::string stim = GetParameterString(params, ParamName::kStimSequenceFile, "");
+  const bool sequence =
+      !stim.empty() && stim != GetParameterString(m_Block->GetParameters(), ParamName::kStimSequenceFile, "");
   if (sequence)
     what += "- Stim. Sequence File \"" + stim + "\"\n";
   if (what.empty())
@@ -552,11 +546,11 @@ void CQelView::ConfirmTemplateSideEffects(CBlock& loaded, const std::string& pat
   if (GetAppServices().AskYesNo(question) == kAnswerYes)
     return;
   if (matlab)
-    SetParameterInt(params, "Send to Matlab", 0);
+    SetParameterInt(params, ParamName::kSendToMatlab, 0);
   if (matrix)
-    SetParameterInt(params, "Save 3D Matrix", 0);
+    SetParameterInt(params, ParamName::kSave3DMatrix, 0);
   if (sequence)
-    SetParameterString(params, "Stim. Sequence File", "");
+    SetParameterString(params, ParamName::kStimSequenceFile, "");
 }
 
 bool CQelView::LoadTemplateFile(const std::string& path, bool ask) {

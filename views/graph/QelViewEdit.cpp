@@ -2,8 +2,9 @@
 // inserts, element clipboard, stacking, centring, fonts) and the data tip.
 #include "views/graph/QelView.h"
 
+#include "analyses/ParameterNames.h"
 #include "models/AppOptions.h"
-#include "models/gui/AppShell.h"
+#include "widgets/AppShell.h"
 #include "block/Block.h"
 #include "dialogs/ProgramDialogs.h"
 #include "document/Par.h"
@@ -17,7 +18,7 @@
 #include "platform/Archive.h"
 #include "platform/Helpers.h"
 #include "platform/Options.h"
-#include "models/gui/DataTip.h"
+#include "widgets/DataTip.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -112,17 +113,11 @@ bool CQelView::IsEditCommandEnabled(int id) const {
   case kCenterHorizontalCommand: return m_Selected != nullptr;
   case kCutCommand: return m_Selected != nullptr && m_Selected != m_Container;
   case kPasteCommand: return m_HasClipboardElement != 0;
-  case kView3DCommand: {
-    const int t = m_Block->m_Type;
-    return !(t == 5 || t == 6 || (t >= 8 && t <= 13));
-  }
-  case kViewVariations3DCommand: {
-    const int t = m_Block->m_Type;
-    return !((t >= 5 && t <= 13) || t == 17 || t == 20 || t == 21 || t == 24 || t == 25);
-  }
+  case kView3DCommand: return m_Block->Describe().m_Offers3DView;
+  case kViewVariations3DCommand: // z-scores of rows: not for one result's matrix
+    return m_Block->Describe().m_Offers3DView && m_Block->Describe().m_Scene != SceneShape::Matrix;
   case kClickedGraph3DCommand: {
-    const int t = m_Block->m_Type;
-    if (m_Container != m_Block || !(t == 7 || t == 17 || t == 20 || t == 21 || t == 24 || t == 25))
+    if (m_Container != m_Block || m_Block->Describe().m_Scene != SceneShape::Matrix)
       return false;
     int index = -1;
     CRect rect;
@@ -168,13 +163,13 @@ QString CQelView::EditCommandText(int id) const {
     return GetCoreOptions().m_FontAutoScale == 1 ? QStringLiteral("Disable Font AutoScale")
                                                  : QStringLiteral("Enable Font AutoScale");
   case kView3DCommand:
-    switch (m_Block ? m_Block->m_Type : -1) {
-    case 7: return QStringLiteral("View First Scatter Matrix in 3D");
-    case 17: return QStringLiteral("View First PST Matrix in 3D");
-    case 20: return QStringLiteral("View First Frequency Matrix in 3D");
-    case 21: return QStringLiteral("View First Matrix in 3D");
-    case 24:
-    case 25: return QStringLiteral("View First Spectrogram Matrix in 3D");
+    switch (m_Block ? m_Block->Analysis().value_or(AnalysisType::RateHistogram) : AnalysisType::RateHistogram) {
+    case AnalysisType::JointPsth: return QStringLiteral("View First Scatter Matrix in 3D");
+    case AnalysisType::PsthVsTime: return QStringLiteral("View First PST Matrix in 3D");
+    case AnalysisType::PlaceCells: return QStringLiteral("View First Frequency Matrix in 3D");
+    case AnalysisType::ReverseCorrelation: return QStringLiteral("View First Matrix in 3D");
+    case AnalysisType::Spectrogram:
+    case AnalysisType::PeriSpectrogram: return QStringLiteral("View First Spectrogram Matrix in 3D");
     default: return QStringLiteral("View Histograms in 3D");
     }
   default: return {};
@@ -245,7 +240,7 @@ void CQelView::OnEditCommand(int id) {
   case kSaveSummaryTextCommand: SaveResultsAsText(id == kSaveSummaryTextCommand); break;
   case kSendResultsToExcelCommand:
     if (shell && m_Block && m_Doc)
-      shell->SendResultsToExcelWithDialog(m_Block, m_Doc, m_Block->m_Type == 7 ? 1 : 0);
+      shell->SendResultsToExcelWithDialog(m_Block, m_Doc, m_Block->Analysis() == AnalysisType::JointPsth ? 1 : 0);
     break;
   case kResultsWindowCommand: ShowNumericalResults(); break;
   case kView3DCommand:
@@ -269,7 +264,7 @@ void CQelView::ScaleContainerFonts(bool larger) {
       GetCoreOptions().m_FontAutoScale = 0;
   }
   m_Container->ScaleFonts(larger ? 1.2 : 1.0 / 1.2);
-  if (m_Container == m_Block && m_Block->m_Type == 7)
+  if (m_Container == m_Block && m_Block->Analysis() == AnalysisType::JointPsth)
     ShowParameters();
   InvalidateAll();
 }
@@ -616,8 +611,8 @@ std::vector<std::string> CQelView::DataTipLinesAt(QPoint p) {
         return result->m_SubValues[static_cast<size_t>(c)]->m_Values[static_cast<size_t>(r)];
       };
     }
-    if (m_Block->m_Type == 22) {
-      if (const CPar* epochs = m_Block->FindParameter("Epochs")) {
+    if (m_Block->Analysis() == AnalysisType::EpochCounts) {
+      if (const CPar* epochs = m_Block->FindParameter(ParamName::kEpochs)) {
         q.m_HasEpochs = true;
         const size_t n = std::min(epochs->m_Timestamps.size(), epochs->m_Ends.size());
         for (size_t i = 0; i < n; ++i)

@@ -2,8 +2,9 @@
 // the clipboard, and for slides.
 #include "views/graph/QelView.h"
 
+#include "analyses/ParameterNames.h"
 #include "models/AppOptions.h"
-#include "models/gui/AppShell.h"
+#include "widgets/AppShell.h"
 #include "dialogs/PPTdlg.h"
 #include "analyses/ParameterList.h"
 #include "block/Block.h"
@@ -12,7 +13,7 @@
 #include "graphics/PictureFrame.h"
 #include "platform/AppServices.h"
 #include "platform/Helpers.h"
-#include "platform/gui/QtDrawingContext.h"
+#include "qtplatform/QtDrawingContext.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -50,9 +51,10 @@ int PixelsAt(double inches, double dpi) { return std::max(1, static_cast<int>(st
 } // namespace
 
 bool CQelView::RefusesPictureExport() const {
-  if (!m_Block || (m_Block->m_Type != 20 && m_Block->m_Type != 21))
+  if (!m_Block || (m_Block->Analysis() != AnalysisType::PlaceCells &&
+                   m_Block->Analysis() != AnalysisType::ReverseCorrelation))
     return false;
-  if (GetParameterInt(m_Block->GetParameters(), "Smooth Colors", 0) != 1)
+  if (GetParameterInt(m_Block->GetParameters(), ParamName::kSmoothColors, 0) != 1)
     return false;
   ShowMessage("%s", kSmoothColorsMessage);
   return true;
@@ -285,7 +287,9 @@ int CQelView::SendToPowerPoint(const std::string& presentation, const std::strin
   }
   ::close(fd);
   int width = 0, height = 0;
-  const bool raise = m_Block && (m_Block->m_Type == 9 || m_Block->m_Type == 10 || m_Block->m_Type == 11);
+  const std::optional<AnalysisType> type = m_Block ? m_Block->Analysis() : std::nullopt;
+  const bool raise = type == AnalysisType::InstantFrequency || type == AnalysisType::IntervalsVsTime ||
+                     type == AnalysisType::PoincareMap;
   if (raise)
     m_Block->RaiseGraphMinimum(0.5);
   const bool written = WritePicture(path, width, height);

@@ -1,7 +1,7 @@
 // CQelView: what the control panel and its parameter grid ask of the window.
 #include "views/graph/QelView.h"
 
-#include "models/gui/AppShell.h"
+#include "widgets/AppShell.h"
 #include "block/Block.h"
 #include "document/QelDoc.h"
 #include "graphics/Parent.h"

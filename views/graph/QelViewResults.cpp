@@ -3,7 +3,7 @@
 #include "views/graph/QelView.h"
 
 #include "models/AppOptions.h"
-#include "models/gui/AppShell.h"
+#include "widgets/AppShell.h"
 #include "block/Block.h"
 #include "platform/Helpers.h"
 #include "views/results/DataResChildFrame.h"
@@ -80,8 +80,7 @@ void CQelView::CloseResultsWindow() {
 void CQelView::OpenIn3DView(const std::string& templatePath, int variations) {
   if (!m_Block || !m_Doc)
     return;
-  const int t = m_Block->m_Type;
-  if (t == 5 || t == 6 || (t >= 8 && t <= 13))
+  if (!m_Block->Describe().m_Offers3DView)
     return;
   if (m_Shell)
     m_Shell->Open3DView(m_Doc, m_Block, variations, templatePath.empty() ? nullptr : &templatePath);

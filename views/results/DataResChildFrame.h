@@ -1,6 +1,6 @@
 #pragma once
 #include "document/DocViews.h"
-#include "models/gui/ChildFrame.h"
+#include "widgets/ChildFrame.h"
 
 class CBlock;
 class CDataResView;

@@ -1,12 +1,12 @@
 #include "views/results/DataResView.h"
 
-#include "models/gui/AppShell.h"
+#include "widgets/AppShell.h"
 #include "block/Block.h"
 #include "document/QelDoc.h"
 #include "models/sheets/SheetClipboard.h"
 #include "io/office/ExcelExport.h"
 #include "platform/AppServices.h"
-#include "models/gui/sheets/SheetModel.h"
+#include "widgets/sheets/SheetModel.h"
 #include "views/graph/QelView.h"
 #include "views/results/DataResChildFrame.h"
 #include "views/results/ResultTables.h"
@@ -107,7 +107,8 @@ void CResultSheetView::OnCommand(int id) {
   case kSaveSummaryCommand: SaveAsText(true); break;
   case kSendToExcelCommand:
     if (IAppShell* shell = Shell(); shell && Block() && GetDocument())
-      shell->SendResultsToExcelWithDialog(Block(), GetDocument(), Block()->m_Type == 7 ? 1 : 0);
+      shell->SendResultsToExcelWithDialog(Block(), GetDocument(),
+                                          Block()->Analysis() == AnalysisType::JointPsth ? 1 : 0);
     break;
   case kUndoCommand:
   case kRedoCommand:

@@ -1,9 +1,9 @@
 #include "views/results/NumResultsSave.h"
 
 #include "models/AppOptions.h"
-#include "models/gui/AppShell.h"
 #include "platform/AppServices.h"
 #include "platform/Helpers.h"
+#include "widgets/AppShell.h"
 
 #include <QFileDialog>
 

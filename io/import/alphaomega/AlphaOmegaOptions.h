@@ -1,8 +1,8 @@
 #pragma once
 #include "io/import/ImportOptions.h"
 
-// The "MAP" options that the Alpha Omega readers take, read from the option
-// store at the start of each import.
+// The "MAP" options that the Alpha Omega readers take
+// (ImportOptions::m_AlphaOmega).
 
 struct CAlphaOmegaOptions {
     int m_ZeroBeg = kMapZeroBeg.def;                         // start the document at tick 0
@@ -21,5 +21,3 @@ struct CAlphaOmegaOptions {
                 BindOption(kAoCreateFlagOneEvent, m_CreateFlagOneEvent)};
     }
 };
-
-CAlphaOmegaOptions AlphaOmegaOptionsFromProfile();

@@ -787,15 +787,15 @@ int ImportAlphaOmegaMap(CQelDoc& doc, IQelByteSource& file, const std::string& p
     return CAoMapReader(doc, file, path, options).Run();
 }
 
-int ImportAlphaOmegaMap(CQelDoc& doc, const std::string& path)
+int ImportAlphaOmegaMap(CQelDoc& doc, const std::string& path, const CAlphaOmegaOptions& options)
 {
     CQelFileSource file;
     if (!file.Open(path))
         return 0;
-    return ImportAlphaOmegaMap(doc, file, path, AlphaOmegaOptionsFromProfile());
+    return ImportAlphaOmegaMap(doc, file, path, options);
 }
 
-int ImportAlphaOmega(CQelDoc& doc, const std::string& path)
+int ImportAlphaOmega(CQelDoc& doc, const std::string& path, const CAlphaOmegaOptions& options)
 {
     const std::string end = UpperTail(path, 4);
     if (end == ".TXT")
@@ -803,8 +803,8 @@ int ImportAlphaOmega(CQelDoc& doc, const std::string& path)
     if (end == ".MAT")
         return ImportAlphaOmegaMat(doc, path);
     if (end == ".SPK")
-        return ImportAlphaOmegaSpk(doc, path);
+        return ImportAlphaOmegaSpk(doc, path, options);
     if (end == ".ISI")
-        return ImportAlphaOmegaIsi(doc, path);
-    return ImportAlphaOmegaMap(doc, path);
+        return ImportAlphaOmegaIsi(doc, path, options);
+    return ImportAlphaOmegaMap(doc, path, options);
 }

@@ -13,9 +13,9 @@
 class CQelDoc;
 class IQelByteSource;
 
-int ImportAlphaOmega(CQelDoc& doc, const std::string& path);
+int ImportAlphaOmega(CQelDoc& doc, const std::string& path, const CAlphaOmegaOptions& options);
 
-int ImportAlphaOmegaMap(CQelDoc& doc, const std::string& path);
+int ImportAlphaOmegaMap(CQelDoc& doc, const std::string& path, const CAlphaOmegaOptions& options);
 // The same from bytes already open; the path names them in messages.
 int ImportAlphaOmegaMap(CQelDoc& doc, IQelByteSource& file, const std::string& path,
                         const CAlphaOmegaOptions& options);

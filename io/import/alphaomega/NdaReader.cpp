@@ -373,7 +373,7 @@ int ImportAlphaOmegaMat(CQelDoc& doc, const std::string& path)
     }
 }
 
-int ImportFileList(CQelDoc& doc, const std::string& path)
+int ImportFileList(CQelDoc& doc, const std::string& path, const ImportOptions& options)
 {
     CLineReader reader;
     if (!reader.Open(path)) {
@@ -421,5 +421,5 @@ int ImportFileList(CQelDoc& doc, const std::string& path)
         ShowMessage("Unable to find any of the files listed in %s.", path.c_str());
         return 0;
     }
-    return MergeFiles(doc);
+    return MergeFiles(doc, options);
 }

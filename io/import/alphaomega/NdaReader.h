@@ -7,10 +7,12 @@
 #include <string>
 
 class CQelDoc;
+struct ImportOptions;
 
 int ImportAlphaOmegaNda(CQelDoc& doc, const std::string& path);
 int ImportAlphaOmegaMat(CQelDoc& doc, const std::string& path);
-int ImportFileList(CQelDoc& doc, const std::string& path);
+// The listed files merge with the options.
+int ImportFileList(CQelDoc& doc, const std::string& path, const ImportOptions& options);
 
 // A path as the list files write it, split at '/' and '\\' alike: drive
 // ("C:" or empty), folder (with its closing separator), name and extension

@@ -652,14 +652,14 @@ int ImportAlphaOmegaSpk(CQelDoc& doc, IQelByteSource& file, const std::string& p
     return CSpkReader(doc, file, path, options).Run();
 }
 
-int ImportAlphaOmegaSpk(CQelDoc& doc, const std::string& path)
+int ImportAlphaOmegaSpk(CQelDoc& doc, const std::string& path, const CAlphaOmegaOptions& options)
 {
     CQelFileSource file;
     if (!file.Open(path)) {
         GetAppServices().ShowMessage("Unable to open file %s", path.c_str());
         return 0;
     }
-    return ImportAlphaOmegaSpk(doc, file, path, AlphaOmegaOptionsFromProfile());
+    return ImportAlphaOmegaSpk(doc, file, path, options);
 }
 
 int ImportAlphaOmegaIsi(CQelDoc& doc, IQelByteSource& file, const std::string& path, const CAlphaOmegaOptions& options)
@@ -667,12 +667,12 @@ int ImportAlphaOmegaIsi(CQelDoc& doc, IQelByteSource& file, const std::string& p
     return ReadIsi(doc, file, path, options);
 }
 
-int ImportAlphaOmegaIsi(CQelDoc& doc, const std::string& path)
+int ImportAlphaOmegaIsi(CQelDoc& doc, const std::string& path, const CAlphaOmegaOptions& options)
 {
     CQelFileSource file;
     if (!file.Open(path)) {
         GetAppServices().ShowMessage("Unable to open file");
         return 0;
     }
-    return ImportAlphaOmegaIsi(doc, file, path, AlphaOmegaOptionsFromProfile());
+    return ImportAlphaOmegaIsi(doc, file, path, options);
 }

@@ -13,10 +13,10 @@
 class CQelDoc;
 class IQelByteSource;
 
-int ImportAlphaOmegaSpk(CQelDoc& doc, const std::string& path);
+int ImportAlphaOmegaSpk(CQelDoc& doc, const std::string& path, const CAlphaOmegaOptions& options);
 int ImportAlphaOmegaSpk(CQelDoc& doc, IQelByteSource& file, const std::string& path,
                         const CAlphaOmegaOptions& options);
 
-int ImportAlphaOmegaIsi(CQelDoc& doc, const std::string& path);
+int ImportAlphaOmegaIsi(CQelDoc& doc, const std::string& path, const CAlphaOmegaOptions& options);
 int ImportAlphaOmegaIsi(CQelDoc& doc, IQelByteSource& file, const std::string& path,
                         const CAlphaOmegaOptions& options);

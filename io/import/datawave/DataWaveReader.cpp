@@ -825,25 +825,17 @@ int CWorkBenchReader::Run()
     return 1;
 }
 
-int OpenAndRead(CQelDoc& doc, const std::string& path, bool discovery)
+int OpenAndRead(CQelDoc& doc, const std::string& path, bool discovery, const CDataWaveOptions& o)
 {
     CQelFileSource file;
     if (!file.Open(path)) {
         GetAppServices().ShowMessage("Unable to open file %s", path.c_str());
         return 0;
     }
-    const CDataWaveOptions o = DataWaveOptionsFromProfile();
     return discovery ? ImportDataWaveCut(doc, file, path, o) : ImportWorkBenchAct(doc, file, path, o);
 }
 
 } // namespace
-
-CDataWaveOptions DataWaveOptionsFromProfile()
-{
-    CDataWaveOptions o;
-    ReadOptions(GetProfileStore(), o.Bindings());
-    return o;
-}
 
 int ImportDataWaveCut(CQelDoc& doc, IQelByteSource& file, const std::string& path, const CDataWaveOptions& options)
 {
@@ -863,5 +855,12 @@ int ImportWorkBenchAct(CQelDoc& doc, IQelByteSource& file, const std::string& pa
     }
 }
 
-int ImportDataWaveCut(CQelDoc& doc, const std::string& path) { return OpenAndRead(doc, path, true); }
-int ImportWorkBenchAct(CQelDoc& doc, const std::string& path) { return OpenAndRead(doc, path, false); }
+int ImportDataWaveCut(CQelDoc& doc, const std::string& path, const CDataWaveOptions& options)
+{
+    return OpenAndRead(doc, path, true, options);
+}
+
+int ImportWorkBenchAct(CQelDoc& doc, const std::string& path, const CDataWaveOptions& options)
+{
+    return OpenAndRead(doc, path, false, options);
+}

@@ -28,10 +28,8 @@ struct CDataWaveOptions {
                 BindOption(kDwNoWarning, m_NoWarning), BindOption(kDwEVSpike, m_EVSpike), BindOption(kDwEV0, m_EV0)};
     }
 };
-CDataWaveOptions DataWaveOptionsFromProfile();
-
-int ImportDataWaveCut(CQelDoc& doc, const std::string& path);
-int ImportWorkBenchAct(CQelDoc& doc, const std::string& path);
+int ImportDataWaveCut(CQelDoc& doc, const std::string& path, const CDataWaveOptions& options);
+int ImportWorkBenchAct(CQelDoc& doc, const std::string& path, const CDataWaveOptions& options);
 // The same from bytes already open; the path names them in messages. A file
 // of the other program is read by the other reader from the same bytes.
 int ImportDataWaveCut(CQelDoc& doc, IQelByteSource& file, const std::string& path, const CDataWaveOptions& options);

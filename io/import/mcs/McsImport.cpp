@@ -320,13 +320,6 @@ bool CMcsImport::Run()
 
 void SetMcsServerFactory(McsServerFactory factory) { Factory() = std::move(factory); }
 
-CMcsOptions McsOptionsFromProfile()
-{
-    CMcsOptions o;
-    ReadOptions(GetProfileStore(), o.Bindings());
-    return o;
-}
-
 int64_t McsTicks(double microseconds, double f, bool roundDown)
 {
     const double ticks = microseconds * f / 1000000.0;
@@ -368,4 +361,3 @@ int ImportMcs(CQelDoc& doc, const std::string& path, const CMcsOptions& options)
     }
 }
 
-int ImportMcs(CQelDoc& doc, const std::string& path) { return ImportMcs(doc, path, McsOptionsFromProfile()); }

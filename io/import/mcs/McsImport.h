@@ -26,9 +26,6 @@ struct CMcsOptions {
                 BindOption(kMcsUseUnitIDs, m_UseUnitIDs),     BindOption(kMcsCreateEventsForEmptyTriggers, m_CreateEventsForEmptyTriggers)};
     }
 };
-CMcsOptions McsOptionsFromProfile();
-
-int ImportMcs(CQelDoc& doc, const std::string& path);
 int ImportMcs(CQelDoc& doc, const std::string& path, const CMcsOptions& options);
 
 // The tick of a server time in microseconds at frequency f: spikes, analog

@@ -12,23 +12,12 @@
 #include "document/DataFile.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "io/ReaderOptions.h"
 #include "io/import/ImportHelpers.h"
 #include "platform/AppServices.h"
 #include "platform/Format.h"
 
 namespace {
-
-std::function<CNeuralynxOptions()>& Source()
-{
-    static std::function<CNeuralynxOptions()> source;
-    return source;
-}
-
-std::function<void(int)>& UseTTSink()
-{
-    static std::function<void(int)> sink;
-    return sink;
-}
 
 constexpr int64_t kHeaderBytes = 16384;
 // Ticks stay this far below 2^31.
@@ -721,14 +710,6 @@ Prepared PrepareFile(const std::string& file, const CNeuralynxOptions& o, LynxFi
 
 } // namespace
 
-CNeuralynxOptions GetNeuralynxOptions() { return Source() ? Source()() : CNeuralynxOptions(); }
-
-void SetNeuralynxOptionsSource(std::function<CNeuralynxOptions()> source, std::function<void(int)> setUseTT)
-{
-    Source() = std::move(source);
-    UseTTSink() = std::move(setUseTT);
-}
-
 int NeuralynxResolution(int index)
 {
     static const int kTable[7] = {1, 10, 20, 50, 100, 200, 500};
@@ -830,16 +811,17 @@ void ListFilesWithExtension(const std::string& folder, const std::string& extens
     paths.insert(paths.end(), found.begin(), found.end());
 }
 
-int ImportNeuralynx(CQelDoc& doc, const std::string& path)
+int ImportNeuralynx(CQelDoc& doc, const std::string& path, const ImportOptions& options)
 {
     IAppServices& app = GetAppServices();
     if (IsNevFile(path))
-        return doc.ImportNev(path);
-    CNeuralynxOptions o = GetNeuralynxOptions();
+        return doc.ImportNev(path, options);
+    CNeuralynxOptions o = options.m_Neuralynx;
+    o.m_LynxUseTT = options.LynxUseTT();
+    // The switch after asking goes back to the caller.
     auto setUseTT = [&](int value) {
         o.m_LynxUseTT = value;
-        if (UseTTSink())
-            UseTTSink()(value);
+        options.m_Changes.m_LynxUseTT = value;
     };
     const std::filesystem::path picked(path);
     const std::string folder = picked.has_parent_path() ? picked.parent_path().string() : std::string(".");

@@ -12,8 +12,9 @@
 #include <vector>
 
 class CQelDoc;
+struct ImportOptions;
 
-// The "Lynx" options as the readers take them from the application.
+// The "Lynx" options as the readers take them (ImportOptions::m_Neuralynx).
 struct CNeuralynxOptions {
     int m_LynxHeader = kLynxHeader.def;           // files begin with a 16384-byte text header
     int m_LynxUseTT = kLynxUseTT.def;             // spikes from the raw spike files, not MClust ".t"
@@ -37,11 +38,6 @@ struct CNeuralynxOptions {
                 BindOption(kLynxUseMinTSAsBeg, m_LynxUseMinTSAsBeg)};
     }
 };
-CNeuralynxOptions GetNeuralynxOptions();
-// The application's values, and where a changed "LynxUseTT" goes back; empty
-// functions restore the defaults.
-void SetNeuralynxOptionsSource(std::function<CNeuralynxOptions()> source,
-                               std::function<void(int useTT)> setUseTT = {});
 
 // Microseconds per tick of a "LynxRes" index (1 outside 0 to 6).
 int NeuralynxResolution(int index);
@@ -61,4 +57,5 @@ bool ReadNeuralynxInputInverted(const std::string& header, int channel);
 void ListFilesWithExtension(const std::string& folder, const std::string& extension,
                             std::vector<std::string>& paths);
 
-int ImportNeuralynx(CQelDoc& doc, const std::string& path);
+// A "LynxUseTT" switched after asking is reported in the options' m_Changes.
+int ImportNeuralynx(CQelDoc& doc, const std::string& path, const ImportOptions& options);

@@ -341,19 +341,10 @@ bool IsAbsolutePath(const std::string& path) { return std::filesystem::path(path
 
 } // namespace
 
-CNevOptions NevOptionsFromProfile()
-{
-    CNevOptions o;
-    ReadOptions(GetProfileStore(), o.Bindings());
-    return o;
-}
-
 int ReadNevPackets(CQelDoc& doc, IQelByteSource& file, const std::string& path, const CNevOptions& options)
 {
     return CNevImport(doc, file, path, options).Run();
 }
-
-int ImportNev(CQelDoc& doc, const std::string& path) { return ImportNev(doc, path, NevOptionsFromProfile()); }
 
 int ImportNev(CQelDoc& doc, const std::string& path, const CNevOptions& o)
 {

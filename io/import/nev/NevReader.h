@@ -40,9 +40,6 @@ struct CNevOptions {
                 BindOption(kZeroUnits, m_ZeroUnits)};
     }
 };
-CNevOptions NevOptionsFromProfile();
-
-int ImportNev(CQelDoc& doc, const std::string& path);
 int ImportNev(CQelDoc& doc, const std::string& path, const CNevOptions& options);
 // Our own reader over bytes already open; the path names them in messages.
 int ReadNevPackets(CQelDoc& doc, IQelByteSource& file, const std::string& path, const CNevOptions& options);

@@ -3,26 +3,6 @@
 #include <algorithm>
 #include <charconv>
 
-namespace {
-
-std::function<CPlexonImportOptions()>& Source()
-{
-    static std::function<CPlexonImportOptions()> source;
-    return source;
-}
-
-} // namespace
-
-CPlexonImportOptions GetPlexonImportOptions()
-{
-    return Source() ? Source()() : CPlexonImportOptions();
-}
-
-void SetPlexonImportOptionsSource(std::function<CPlexonImportOptions()> source)
-{
-    Source() = std::move(source);
-}
-
 std::string MakeStrobedFieldFormat(int format, int length)
 {
     const char* base = format == 1 ? "x" : format == 2 ? "o" : "d";

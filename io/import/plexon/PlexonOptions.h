@@ -1,13 +1,10 @@
 #pragma once
 
-// The options of the "Plexon" section that the Plexon readers and the
-// strobed-word decoding read. The application keeps them with its other
-// options and hands the current values over through a source function;
-// without one the defaults apply.
+// The options of the "Plexon" section that the Plexon readers, the
+// strobed-word decoding and the online client read (ImportOptions::m_Plexon).
 
 #include "io/import/ImportOptions.h"
 
-#include <functional>
 #include <string>
 
 struct CPlexonImportOptions {
@@ -41,10 +38,6 @@ struct CPlexonImportOptions {
                 BindOption(kPlxPositionLatency, m_Plx_Position_Latency)};
     }
 };
-
-CPlexonImportOptions GetPlexonImportOptions();
-// The application's current values; an empty function restores the defaults.
-void SetPlexonImportOptionsSource(std::function<CPlexonImportOptions()> source);
 
 // The printf format of a strobed word: "%0", the length and "d", "x" or "o"
 // for formats 0, 1 and 2 ("d" for any other). The length is kept to at most

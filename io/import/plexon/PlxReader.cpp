@@ -250,7 +250,10 @@ void ReleaseSlack(std::vector<T>& v)
 
 class CPlxImport {
 public:
-    CPlxImport(CQelDoc& doc, const std::string& path) : m_Doc(doc), m_Path(path) {}
+    CPlxImport(CQelDoc& doc, const std::string& path, const CPlexonImportOptions& options)
+        : m_Doc(doc), m_Path(path), m_Options(options)
+    {
+    }
     int Run(IQelByteSource& file);
 
 private:
@@ -958,7 +961,6 @@ void CPlxImport::ReportShortChannels()
 int CPlxImport::Run(IQelByteSource& file)
 {
     CWaitCursor wait;
-    m_Options = GetPlexonImportOptions();
     CBinaryReader reader(file);
     try {
         if (!ReadHeader(reader))
@@ -988,7 +990,7 @@ int CPlxImport::Run(IQelByteSource& file)
         Finish();
         // The strobed words show a progress of their own.
         progress.End();
-        ProcessStrobedValues(m_Doc, m_StrobedTimes, m_StrobedValues, 0);
+        ProcessStrobedValues(m_Doc, m_StrobedTimes, m_StrobedValues, 0, m_Options);
     } catch (const std::exception& e) {
         progress.End();
         return ReportImportException(e, "Unable to load file", m_Path);
@@ -1040,7 +1042,7 @@ void MakePlexonEventName(const std::vector<PlxEventHeader>& headers, int channel
         name += FormatString("_%d", unit);
 }
 
-int ImportPlx(CQelDoc& doc, const std::string& path)
+int ImportPlx(CQelDoc& doc, const std::string& path, const CPlexonImportOptions& options)
 {
     CQelFileSource file;
     errno = 0;
@@ -1050,11 +1052,11 @@ int ImportPlx(CQelDoc& doc, const std::string& path)
                                      error ? std::strerror(error) : "The path does not name a regular file.");
         return 0;
     }
-    return ImportPlx(doc, file, path);
+    return ImportPlx(doc, file, path, options);
 }
 
-int ImportPlx(CQelDoc& doc, IQelByteSource& file, const std::string& path)
+int ImportPlx(CQelDoc& doc, IQelByteSource& file, const std::string& path, const CPlexonImportOptions& options)
 {
-    CPlxImport import(doc, path);
+    CPlxImport import(doc, path, options);
     return import.Run(file);
 }

@@ -11,6 +11,7 @@
 
 class CQelDoc;
 class IQelByteSource;
+struct CPlexonImportOptions;
 
 // The channel headers that follow the 7504-byte file header.
 struct PlxDspHeader {
@@ -43,6 +44,6 @@ void MakePlexonSpikeName(const std::vector<PlxDspHeader>& headers, int channel, 
 void MakePlexonEventName(const std::vector<PlxEventHeader>& headers, int channel, int unit, std::string& name);
 
 // The reader (CQelDoc::ImportPlx): 1 when the document holds the file's data.
-int ImportPlx(CQelDoc& doc, const std::string& path);
+int ImportPlx(CQelDoc& doc, const std::string& path, const CPlexonImportOptions& options);
 // The same from bytes already open; the path names them in messages.
-int ImportPlx(CQelDoc& doc, IQelByteSource& file, const std::string& path);
+int ImportPlx(CQelDoc& doc, IQelByteSource& file, const std::string& path, const CPlexonImportOptions& options);

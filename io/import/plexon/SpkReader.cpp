@@ -47,7 +47,10 @@ bool IsTimeWord(uint16_t w) { return (w & 0x8000) && (w & 0x7C00) == 0; }
 
 class CSpkImport {
 public:
-    CSpkImport(CQelDoc& doc, const std::string& path) : m_Doc(doc), m_Path(path) {}
+    CSpkImport(CQelDoc& doc, const std::string& path, const ImportOptions& options)
+        : m_Doc(doc), m_Path(path), m_Options(options)
+    {
+    }
     int Run(IQelByteSource& file);
 
 private:
@@ -61,6 +64,7 @@ private:
 
     CQelDoc& m_Doc;
     std::string m_Path;
+    const ImportOptions& m_Options;
     std::array<std::unique_ptr<CPar>, kNeuronSlots> m_Neurons;
     std::array<std::unique_ptr<CPar>, kEventSlots> m_EventVars;
     std::array<Chip, kChips> m_Chip;
@@ -260,7 +264,7 @@ int CSpkImport::Run(IQelByteSource& file)
         char code[4];
         reader.ReadBytes(code, 4);
         if (std::string(code, 4) != std::string("VER\0", 4))
-            return m_Doc.RunReader(ReaderKind::AlphaOmegaSpk, m_Path);
+            return m_Doc.RunReader(ReaderKind::AlphaOmegaSpk, m_Path, m_Options);
         reader.Seek(0);
     }
 
@@ -314,18 +318,18 @@ int SpkNameSlot(int channelCode)
     return slot >= 0 && slot < kNeuronSlots ? slot : -1;
 }
 
-int ImportPlexonSpk(CQelDoc& doc, const std::string& path)
+int ImportPlexonSpk(CQelDoc& doc, const std::string& path, const ImportOptions& options)
 {
     CQelFileSource file;
     if (!file.Open(path)) {
         GetAppServices().ShowMessage("Could not open file %s", path.c_str());
         return 0;
     }
-    return ImportPlexonSpk(doc, file, path);
+    return ImportPlexonSpk(doc, file, path, options);
 }
 
-int ImportPlexonSpk(CQelDoc& doc, IQelByteSource& file, const std::string& path)
+int ImportPlexonSpk(CQelDoc& doc, IQelByteSource& file, const std::string& path, const ImportOptions& options)
 {
-    CSpkImport import(doc, path);
+    CSpkImport import(doc, path, options);
     return import.Run(file);
 }

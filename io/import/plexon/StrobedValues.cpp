@@ -114,9 +114,8 @@ void MakePositionVariables(CQelDoc& doc, const CPar& marker, const CPlexonImport
 }
 
 void ProcessStrobedValues(CQelDoc& doc, const std::vector<int32_t>& timestamps, const std::vector<int32_t>& values,
-                          int positionDataOnly)
+                          int positionDataOnly, const CPlexonImportOptions& options)
 {
-    const CPlexonImportOptions options = GetPlexonImportOptions();
     ProgressThrottle progress("Processing strobed values...", 200);
     const size_t n = std::min(timestamps.size(), values.size());
     const double frequency = doc.m_TimestampFrequency;

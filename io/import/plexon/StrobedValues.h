@@ -21,7 +21,7 @@ struct CPlexonImportOptions;
 // Plexon options say. With positionDataOnly set only the position variables
 // are added (the words then come from an existing marker).
 void ProcessStrobedValues(CQelDoc& doc, const std::vector<int32_t>& timestamps, const std::vector<int32_t>& values,
-                          int positionDataOnly);
+                          int positionDataOnly, const CPlexonImportOptions& options);
 
 // The event name of a word: "SE_Prefix" and the word's low 16 bits with
 // "SE_Length" digits in the radix of "SE_Format".

@@ -498,24 +498,17 @@ int CSmrImport::Run()
 
 } // namespace
 
-CSpike2Options Spike2OptionsFromProfile()
-{
-    CSpike2Options o;
-    ReadOptions(GetProfileStore(), o.Bindings());
-    return o;
-}
-
 int ImportSpike2(CQelDoc& doc, IQelByteSource& file, const std::string& path, const CSpike2Options& options)
 {
     return CSmrImport(doc, file, path, options).Run();
 }
 
-int ImportSpike2(CQelDoc& doc, const std::string& path)
+int ImportSpike2(CQelDoc& doc, const std::string& path, const CSpike2Options& options)
 {
     CQelFileSource file;
     if (!file.Open(path)) {
         GetAppServices().ShowMessage("Unable to open file %s", path.c_str());
         return 0;
     }
-    return ImportSpike2(doc, file, path, Spike2OptionsFromProfile());
+    return ImportSpike2(doc, file, path, options);
 }

@@ -13,14 +13,12 @@
 class CQelDoc;
 class IQelByteSource;
 
-// The "Spike2" options; read from the option store when not given.
+// The "Spike2" options (ImportOptions::m_Spike2).
 struct CSpike2Options {
     int m_ImpAdc = kSpike2ImpAdc.def;             // read waveform channels
     int m_SelectEvents = kSpike2SelectEvents.def; // select every neuron and event after reading
     OptionBindings Bindings() { return {BindOption(kSpike2ImpAdc, m_ImpAdc), BindOption(kSpike2SelectEvents, m_SelectEvents)}; }
 };
-CSpike2Options Spike2OptionsFromProfile();
-
-int ImportSpike2(CQelDoc& doc, const std::string& path);
+int ImportSpike2(CQelDoc& doc, const std::string& path, const CSpike2Options& options);
 // The same from bytes already open; the path names them in messages.
 int ImportSpike2(CQelDoc& doc, IQelByteSource& file, const std::string& path, const CSpike2Options& options);

@@ -3,7 +3,7 @@
 // a started application with a hand-moved clock.
 #include "app/QelApp.h"
 #include "dialogs/AnalysisSheetDlg.h"
-#include "platform/gui/MessageBox.h"
+#include "qtplatform/MessageBox.h"
 #include "tests/support/gui/GuiAppEnv.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,25 @@
+#include "io/ReaderOptions.h"
+
+OptionBindings ImportOptions::Bindings()
+{
+    OptionBindings all;
+    for (OptionBindings part : {m_Plexon.Bindings(), m_Neuralynx.Bindings(), m_Text.Bindings(), m_Merge.Bindings(),
+                                m_PlexonOnline.Bindings(), m_Spike2.Bindings(), m_Nev.Bindings(),
+                                m_DataWave.Bindings(), m_Mcs.Bindings(), m_AlphaOmega.Bindings()})
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+int ImportOptions::LynxUseTT() const
+{
+    return m_Changes.m_LynxUseTT >= 0 ? m_Changes.m_LynxUseTT : m_Neuralynx.m_LynxUseTT;
+}
+
+void ImportOptions::KeepChanges()
+{
+    if (m_Changes.m_LynxUseTT >= 0)
+        m_Neuralynx.m_LynxUseTT = m_Changes.m_LynxUseTT;
+    if (m_Changes.m_DialogFrequencyTaken)
+        m_Text.m_FrequencyGiven = 0;
+    m_Changes = ImportOptionChanges();
+}

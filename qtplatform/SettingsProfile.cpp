@@ -1,0 +1,124 @@
+#include "qtplatform/SettingsProfile.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/PrivateFolder.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+
+namespace {
+QString KeyPath(std::string_view section, std::string_view key) {
+  return QString::fromUtf8(section.data(), static_cast<qsizetype>(section.size())) + QLatin1Char('/') +
+         QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+}
+} // namespace
+
+CSettingsProfile::CSettingsProfile()
+    : m_Settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                             QStringLiteral("Qel Technologies"), QStringLiteral("Qel"))) {
+  // The folder is the program's own: the user's alone.
+  MakePrivateFolder(QFileInfo(m_Settings->fileName()).absolutePath().toStdString());
+  KeepFilePrivate(true);
+}
+
+CSettingsProfile::CSettingsProfile(const std::string& iniPath)
+    : m_Settings(std::make_unique<QSettings>(QString::fromStdString(iniPath), QSettings::IniFormat)) {
+  KeepFilePrivate(false);
+}
+
+void CSettingsProfile::KeepFilePrivate(bool create) {
+  // Made empty and 0600 before QSettings first writes it, as QSettings keeps
+  // the mode of the file it replaces; narrowed when it let others in.
+  const std::string path = FileName();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+  if (fd < 0)
+    return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 0077) != 0)
+    (void)::fchmod(fd, 0600);
+  ::close(fd);
+}
+
+CSettingsProfile::~CSettingsProfile() = default;
+
+int CSettingsProfile::GetProfileInt(std::string_view section, std::string_view key, int defaultValue) const {
+  QVariant v = m_Settings->value(KeyPath(section, key));
+  if (!v.isValid())
+    return defaultValue;
+  bool ok = false;
+  int value = v.toString().trimmed().toInt(&ok);
+  return ok ? value : defaultValue;
+}
+
+double CSettingsProfile::GetProfileDouble(std::string_view section, std::string_view key,
+                                          double defaultValue) const {
+  double value = defaultValue;
+  if (!ParseDouble(GetProfileString(section, key), value))
+    return defaultValue;
+  return value;
+}
+
+std::string CSettingsProfile::GetProfileString(std::string_view section, std::string_view key,
+                                               std::string_view defaultValue) const {
+  QVariant v = m_Settings->value(KeyPath(section, key));
+  if (!v.isValid())
+    return std::string(defaultValue);
+  // A text that held commas was stored as a list.
+  if (v.typeId() == QMetaType::QStringList)
+    return v.toStringList().join(QLatin1Char(',')).toStdString();
+  return v.toString().toStdString();
+}
+
+void CSettingsProfile::WriteProfileInt(std::string_view section, std::string_view key, int value) {
+  m_Settings->setValue(KeyPath(section, key), value);
+}
+
+void CSettingsProfile::WriteProfileDouble(std::string_view section, std::string_view key, double value) {
+  WriteProfileString(section, key, FormatDouble(value));
+}
+
+void CSettingsProfile::WriteProfileString(std::string_view section, std::string_view key, std::string_view value) {
+  m_Settings->setValue(KeyPath(section, key),
+                       QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+}
+
+bool CSettingsProfile::HasValue(std::string_view section, std::string_view key) const {
+  return m_Settings->contains(KeyPath(section, key));
+}
+
+void CSettingsProfile::Sync() {
+  m_Settings->sync();
+  KeepFilePrivate(false);
+}
+
+std::string CSettingsProfile::FileName() const { return m_Settings->fileName().toStdString(); }
+
+bool CSettingsProfile::ParseDouble(const std::string& text, double& value) {
+  const char* p = text.c_str();
+  const char* end = p + text.size();
+  while (p < end && std::isspace(static_cast<unsigned char>(*p)))
+    ++p;
+  if (p < end && *p == '+')
+    ++p;
+  double v = 0;
+  auto [ptr, ec] = std::from_chars(p, end, v);
+  if (ec != std::errc() || ptr != end || !std::isfinite(v))
+    return false;
+  value = v;
+  return true;
+}
+
+std::string CSettingsProfile::FormatDouble(double value) {
+  char buf[400];
+  auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 14);
+  if (ec != std::errc())
+    return "0.00000000000000";
+  return std::string(buf, ptr);
+}

@@ -1,0 +1,104 @@
+// The pages of the "Analysis Properties" sheets against the default lists: a
+// name a page binds that the type's list lacks shows its fallback and is
+// never stored, so an analysis silently runs with its own default. The names
+// are constants on both sides; this catches a page that binds the wrong one.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+
+#include "analyses/AnalysisTypes.h"
+#include "analyses/DocAnalyses.h"
+#include "analyses/ParameterList.h"
+#include "analyses/ParameterNames.h"
+#include "block/AnalysisPages.h"
+#include "tests/analyses/AnalysisDocFixture.h"
+
+namespace {
+
+using Binding = std::pair<AnalysisType, std::string>;
+
+// Fields the pages show for every type they serve, though some types' lists
+// have no such entry: the sheet shows the fallback and writes nothing back.
+const std::set<Binding>& PageOnly()
+{
+    using T = AnalysisType;
+    using namespace ParamName;
+    static const std::set<Binding> names{
+        // The post-processing page's bin columns: these types add none.
+        {T::PerieventRaster, kAddToResults},
+        {T::JointPsth, kAddToResults},
+        {T::PsthVsTime, kAddToResults},
+        {T::PlaceCells, kAddToResults},
+        // The place cells smooth their matrix ("Smooth Matrix"), not a histogram.
+        {T::PlaceCells, kSmooth},
+        {T::PlaceCells, kSmWidth},
+        // Epoch counts are not smoothed.
+        {T::EpochCounts, kSmooth},
+        {T::EpochCounts, kSmWidth},
+        // The spectrogram page's reference is shown in perievent mode only.
+        {T::Spectrogram, kReference},
+    };
+    return names;
+}
+
+// Every parameter name the type's pages bind: fields (the smoothing field under
+// the sheet's own name), the fields they are enabled by or multiplied with, and
+// the objects edited as a whole.
+std::set<std::string> BoundNames(int type)
+{
+    std::set<std::string> names;
+    const AnalysisSheetDesc* sheet = GetAnalysisSheetDesc(type);
+    if (!sheet)
+        return names;
+    for (const char* className : sheet->pages) {
+        const AnalysisPageDesc* page = FindAnalysisPage(className);
+        EXPECT_NE(page, nullptr) << className;
+        if (!page)
+            continue;
+        for (const PageField& field : page->fields) {
+            if (field.name) {
+                const bool smoothing =
+                    (page->rules & kRuleSmoothing) && std::string(field.name) == ParamName::kSmooth;
+                names.insert(smoothing ? sheet->smoothName : field.name);
+            }
+            if (field.enableWhen)
+                names.insert(field.enableWhen);
+            if (field.base)
+                names.insert(field.base);
+        }
+        for (const char* object : page->objects)
+            names.insert(object);
+    }
+    return names;
+}
+
+class PageNamesTest : public AnalysisDocTest {};
+
+} // namespace
+
+TEST_F(PageNamesTest, EveryNameAPageBindsIsInTheTypesDefaultList)
+{
+    auto doc = MakeDoc(40000.0, 400.0);
+    std::set<Binding> pageOnlySeen;
+    for (int type = 0; type < kAnalysisTypeCount; ++type) {
+        const AnalysisType analysis = *AnalysisTypeFromNumber(type);
+        ParList list;
+        CreateDefaultParameters(*doc, type, list);
+        const std::set<std::string> names = BoundNames(type);
+        EXPECT_FALSE(names.empty()) << type;
+        for (const std::string& name : names) {
+            const bool known = PageOnly().count({analysis, name}) != 0;
+            const bool listed = FindParameter(list, name.c_str()) != nullptr;
+            EXPECT_TRUE(listed || known) << "type " << type << " binds \"" << name << "\", its list has none";
+            EXPECT_FALSE(listed && known) << "type " << type << " now lists \"" << name
+                                          << "\": it is no longer page-only";
+            if (known)
+                pageOnlySeen.insert({analysis, name});
+        }
+        DeleteParameters(list);
+    }
+    // Each page-only entry is still bound by its type's pages.
+    EXPECT_EQ(pageOnlySeen, PageOnly());
+}

@@ -1,0 +1,35 @@
+#include "widgets/ChildFrame.h"
+
+#include "widgets/AppShell.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QPointer>
+
+CChildFrame::CChildFrame(QWidget* view, QWidget* parent) : QMdiSubWindow(parent) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  if (view) {
+    setWidget(view);
+    setWindowTitle(view->windowTitle());
+    // The tab shows the title that the view sets.
+    connect(view, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
+  }
+}
+
+void CChildFrame::ActivateFrame() {
+  if (QMdiArea* area = mdiArea())
+    area->setActiveSubWindow(this);
+}
+
+void CChildFrame::closeEvent(QCloseEvent* e) {
+  // A window must not close under a computation that is pumping events.
+  if (m_Shell && m_Shell->IsBusy()) {
+    e->ignore();
+    m_Shell->RunWhenIdle([self = QPointer<CChildFrame>(this)] {
+      if (self)
+        self->close();
+    });
+    return;
+  }
+  QMdiSubWindow::closeEvent(e);
+}

@@ -1,0 +1,150 @@
+#include "widgets/sheets/SheetDelegate.h"
+
+#include "widgets/sheets/SheetModel.h"
+#include "models/sheets/SheetCell.h"
+#include "qtplatform/MessageBox.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTimer>
+
+CSheetDelegate::CSheetDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), m_View(view) {}
+
+QRect CSheetDelegate::CheckBoxRect(const QRect& cell, const QWidget* widget) {
+  QStyle* style = widget ? widget->style() : QApplication::style();
+  QStyleOptionButton opt;
+  QRect r = style->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, widget);
+  r.moveCenter(cell.center());
+  return r;
+}
+
+void CSheetDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const auto kind = static_cast<SheetCellKind>(index.data(kSheetKindRole).toInt());
+  const QWidget* widget = option.widget;
+  QStyle* style = widget ? widget->style() : QApplication::style();
+  painter->save();
+  QColor background = index.data(Qt::BackgroundRole).value<QColor>();
+  if (!background.isValid())
+    background = Qt::white;
+  painter->fillRect(option.rect, background);
+
+  switch (kind) {
+  case SheetCellKind::Button: {
+    QStyleOptionButton button;
+    button.rect = option.rect.adjusted(1, 1, -1, -1);
+    button.text = index.data(Qt::DisplayRole).toString();
+    button.state = QStyle::State_Enabled | (index == m_Pressed ? QStyle::State_Sunken : QStyle::State_Raised);
+    button.fontMetrics = QFontMetrics(CSheetModel::SheetFont());
+    painter->setFont(CSheetModel::SheetFont());
+    style->drawControl(QStyle::CE_PushButton, &button, painter, widget);
+    break;
+  }
+  case SheetCellKind::CheckBox: {
+    QStyleOptionButton check;
+    check.rect = CheckBoxRect(option.rect, widget);
+    const QString label = index.data(Qt::DisplayRole).toString();
+    // A labelled box sits at the left with its text beside it.
+    const bool labelled = index.data(Qt::EditRole).toString() != label;
+    if (labelled)
+      check.rect.moveLeft(option.rect.left() + 3);
+    check.state = QStyle::State_Enabled |
+                  (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, widget);
+    if (labelled) {
+      painter->setFont(index.data(Qt::FontRole).value<QFont>());
+      painter->setPen(Qt::black);
+      painter->drawText(option.rect.adjusted(check.rect.width() + 8, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                        label);
+    }
+    break;
+  }
+  default: {
+    QFont font = index.data(Qt::FontRole).value<QFont>();
+    painter->setFont(font);
+    painter->setPen(Qt::black);
+    const int align = index.data(Qt::TextAlignmentRole).toInt();
+    painter->drawText(option.rect.adjusted(3, 0, -3, 0), align, index.data(Qt::DisplayRole).toString());
+    break;
+  }
+  }
+  if (option.state & QStyle::State_Selected) {
+    QColor tint = option.palette.color(QPalette::Highlight);
+    tint.setAlpha(70);
+    painter->fillRect(option.rect, tint);
+  }
+  if (option.state & QStyle::State_HasFocus) {
+    painter->setPen(QPen(Qt::black, 1));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+  }
+  painter->restore();
+}
+
+QWidget* CSheetDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
+  if (static_cast<SheetCellKind>(index.data(kSheetKindRole).toInt()) != SheetCellKind::Edit)
+    return nullptr;
+  auto* edit = new QLineEdit(parent);
+  edit->setFrame(false);
+  edit->setFont(CSheetModel::SheetFont());
+  QPalette pal = edit->palette();
+  pal.setColor(QPalette::Base, index.data(Qt::BackgroundRole).value<QColor>());
+  edit->setPalette(pal);
+  return edit;
+}
+
+void CSheetDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  auto* edit = qobject_cast<QLineEdit*>(editor);
+  if (!edit)
+    return;
+  if (m_PendingIndex.isValid() && m_PendingIndex == index) {
+    // Back from a refused edit: the typed text, not the stored one.
+    edit->setText(m_PendingText);
+    m_PendingIndex = QPersistentModelIndex();
+    m_PendingText.clear();
+    return;
+  }
+  edit->setText(index.data(Qt::EditRole).toString());
+}
+
+void CSheetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+  auto* edit = qobject_cast<QLineEdit*>(editor);
+  if (!edit || m_Refusing)
+    return;
+  const QString text = edit->text();
+  if (text == index.data(Qt::EditRole).toString())
+    return;
+  if (model->setData(index, text, Qt::EditRole))
+    return;
+  auto* sheetModel = qobject_cast<CSheetModel*>(model);
+  if (!sheetModel || sheetModel->LastRefusal().isEmpty())
+    return;
+  ShowRefusal(QPersistentModelIndex(index), text, sheetModel->LastRefusal());
+}
+
+void CSheetDelegate::ShowRefusal(const QPersistentModelIndex& index, const QString& text,
+                                 const QString& message) const {
+  // The box comes after the editor's own event has finished, so that it
+  // never runs inside the editor's focus change.
+  m_Refusing = true;
+  QPointer<QAbstractItemView> view = m_View;
+  QTimer::singleShot(0, m_View, [this, view, index, text, message] {
+    QelMessageBox(view, kIconExclamation, message.toStdString());
+    m_Refusing = false;
+    if (!view || !index.isValid())
+      return;
+    m_PendingIndex = index;
+    m_PendingText = text;
+    view->setCurrentIndex(index);
+    view->edit(index);
+  });
+}
+
+void CSheetDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                          const QModelIndex&) const {
+  editor->setGeometry(option.rect.adjusted(1, 1, -1, -1));
+}
