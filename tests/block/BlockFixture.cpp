@@ -1,4 +1,5 @@
 #include "tests/block/BlockFixture.h"
+#include "tests/support/RoomForSnapshots.h"
 
 #include <unistd.h>
 
@@ -105,6 +106,7 @@ std::unique_ptr<CBlock> BlockTest::MakeBlock(int type, const DRect& rect)
     block->SetFunction(type, m_Doc.get());
     block->SetDefaultAxisTitles();
     block->ResolveVariableParameters(m_Doc.get(), 1, 1);
+    AssumeRoomForSnapshots(*block);
     return block;
 }
 

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <limits>
 
+#include <unistd.h>
+
 #include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterList.h"
 #include "graphics/Graph.h"
@@ -59,7 +61,7 @@ protected:
     BlockTemplateTest()
     {
         m_Dir = std::filesystem::temp_directory_path() /
-                ("qel-template-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ("qel-template-test-" + std::to_string(::getpid()) + "-" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(m_Dir);
         std::filesystem::create_directories(m_Dir);

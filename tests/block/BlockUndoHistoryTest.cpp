@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include <unistd.h>
+
 #include "analyses/ParameterList.h"
 #include "platform/Archive.h"
 #include "tests/block/BlockFixture.h"
@@ -35,7 +37,7 @@ protected:
     UndoHistoryTest()
     {
         m_Dir = std::filesystem::temp_directory_path() /
-                ("qel-undo-history-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+                ("qel-undo-history-" + std::to_string(::getpid()));
         std::filesystem::remove_all(m_Dir);
         std::filesystem::create_directories(m_Dir);
         CBlock::SetSnapshotFolder(m_Dir.string(), 5);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 using Ticks = std::vector<int32_t>;
@@ -228,7 +230,7 @@ TEST_F(DocCopyTest, ANullSourceChangesNothing)
 {
     m_Target->m_Events.push_back(Timestamps("Ev", {1}, 1000.0));
     Finish();
-    const auto path = std::filesystem::temp_directory_path() / "qel_doccopy_null.qel";
+    const auto path = std::filesystem::temp_directory_path() / ("qel_doccopy_null_" + std::to_string(::getpid()) + ".qel");
     const auto bytes = [&] {
         m_Target->SaveToPath(path.string());
         std::ifstream in(path, std::ios::binary);

@@ -1,6 +1,7 @@
 #pragma once
 // A started application over a small recording written by the program's own
 // writer, for the tests of graph windows.
+#include "tests/support/RoomForSnapshots.h"
 #include "tests/support/gui/GuiAppEnv.h"
 
 #include "app/QelApp.h"
@@ -82,6 +83,7 @@ protected:
     m_App->SelectAnalysis(doc, 0);
     view = ActiveGraph();
     ASSERT_NE(view, nullptr);
+    AssumeRoomForSnapshots(*view->Block());
   }
 
   std::unique_ptr<CQelApp> m_App;

@@ -28,8 +28,10 @@ protected:
       return nullptr;
     m_App->SelectAnalysis(m_App->GetActiveDoc(), 0);
     CQelView* view = ActiveGraph();
-    if (view)
+    if (view) {
       view->OnActivateView();
+      AssumeRoomForSnapshots(*view->Block());
+    }
     return view;
   }
   CControlGrid* Grid() const { return m_App->m_pParGrid.data(); }

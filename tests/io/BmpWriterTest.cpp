@@ -8,6 +8,8 @@
 #include <iterator>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 std::uint32_t Read32(const std::vector<unsigned char>& b, std::size_t at) {
@@ -15,7 +17,7 @@ std::uint32_t Read32(const std::vector<unsigned char>& b, std::size_t at) {
 }
 
 std::filesystem::path TempPath(const char* name) {
-    return std::filesystem::temp_directory_path() / name;
+    return std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_" + name);
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <map>
 #include <set>
 
+#include <unistd.h>
+
 namespace {
 
 TEST(FileDialogRulesTest, FilterConversion)
@@ -105,7 +107,7 @@ protected:
     void SetUp() override
     {
         m_Dir = std::filesystem::temp_directory_path() /
-                ("qel_fdr_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ("qel_fdr_" + std::to_string(::getpid()) + "_" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_Dir);
     }
