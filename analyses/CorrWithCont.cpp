@@ -14,6 +14,7 @@
 #include "analyses/SelectionIntervals.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "analyses/numeric/Fft.h"
+#include "document/BinRule.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "document/VarOperations.h"
@@ -108,7 +109,7 @@ int CalcCorrWithCont(CQelDoc& doc, ParList& params, ParList& results, int* first
         k = (h - xmin) / b;
         xminAligned = static_cast<double>(h - k * b) / doc.GetTimestampFrequency();
     } else {
-        k = static_cast<int64_t>(std::floor((-bin / 2.0 - xminSeconds) / bin));
+        k = static_cast<int64_t>(std::floor(binrule::SpanQuotient(xminSeconds, -bin / 2.0, bin)));
         xminAligned = -bin / 2.0 - static_cast<double>(k) * bin;
     }
     AddBinColumns(params, results, firstGraph, xminAligned, bin, static_cast<int>(q));
@@ -134,7 +135,8 @@ int CalcCorrWithCont(CQelDoc& doc, ParList& params, ParList& results, int* first
         if (!fractional)
             m += std::max<int64_t>(0, (e - s + 1 + b - 1) / b);
         else
-            m += std::max<int64_t>(0, static_cast<int64_t>(std::ceil(doc.TicksToSeconds(static_cast<int32_t>(e - s)) / bin)));
+            m += std::max<int64_t>(0, static_cast<int64_t>(binrule::TickBinCount(
+                                          static_cast<int32_t>(e - s), doc.GetTimestampFrequency(), bin)));
     }
     if (m > kMaxHistogramBins) {
         doc.m_LastError = TooManyBinsText();

@@ -6,6 +6,7 @@
 
 #include "analyses/AnalysisView.h"
 #include "analyses/ParameterNames.h"
+#include "document/BinRule.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/Format.h"
@@ -162,7 +163,7 @@ int BinsBeforeLagZero(const BinGrid& grid)
 {
     if (grid.m_LoT >= 0)
         return 0;
-    const double before = grid.m_Fractional ? std::floor(-grid.m_Lo / grid.m_Bin)
+    const double before = grid.m_Fractional ? std::floor(binrule::Quotient(-grid.m_Lo, grid.m_Bin))
                                             : static_cast<double>(-(grid.m_LoT / grid.m_BinT));
     return static_cast<int>(std::clamp(before, 0.0, static_cast<double>(std::numeric_limits<int>::max())));
 }

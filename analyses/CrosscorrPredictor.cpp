@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analyses/CorrelogramSteps.h"
+#include "document/BinRule.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/AppServices.h"
@@ -55,7 +56,7 @@ int CrossPredictor::SetUp(CQelDoc& doc, int kind, double shiftTimes, int filter,
         for (const auto& [s, e] : m_Trials)
             shortest = std::min<int64_t>(shortest, static_cast<int64_t>(e) - s);
         shortest = std::max<int64_t>(0, shortest);
-        const double m = grid.m_Fractional ? std::floor(static_cast<double>(shortest) / grid.m_Frequency / grid.m_Bin)
+        const double m = grid.m_Fractional ? binrule::TickBin(shortest, grid.m_Frequency, grid.m_Bin)
                                            : static_cast<double>(shortest / grid.m_BinT);
         if (m > static_cast<double>(kMaxHistogramBins)) {
             m_Trials.clear();
@@ -66,7 +67,7 @@ int CrossPredictor::SetUp(CQelDoc& doc, int kind, double shiftTimes, int filter,
         m_PsthSpan = grid.m_Fractional ? doc.SecondsToTicks(m_PsthLength * grid.m_Bin)
                                        : static_cast<int64_t>(m_PsthLength) * grid.m_BinT;
         if (grid.m_Fractional) {
-            m_ZeroLag = static_cast<int>(std::floor(-grid.m_Lo / grid.m_Bin));
+            m_ZeroLag = static_cast<int>(std::floor(binrule::Quotient(-grid.m_Lo, grid.m_Bin)));
         } else {
             // The truncated quotient, one less when the remainder is below
             // half a bin (remainders taken upwards from the quotient's floor).
@@ -133,7 +134,7 @@ int64_t CrossPredictor::PsthBin(int64_t offset) const
 {
     if (!m_Grid.m_Fractional)
         return offset / m_Grid.m_BinT;
-    const double i = std::floor(static_cast<double>(offset) / m_Grid.m_Frequency / m_Grid.m_Bin);
+    const double i = binrule::TickBin(offset, m_Grid.m_Frequency, m_Grid.m_Bin);
     return static_cast<int64_t>(std::clamp(i, 0.0, static_cast<double>(m_PsthLength - 1)));
 }
 

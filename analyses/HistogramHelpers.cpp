@@ -7,6 +7,7 @@
 #include <span>
 
 #include "analyses/ParameterNames.h"
+#include "document/BinRule.h"
 #include "document/Par.h"
 #include "platform/Helpers.h"
 #include "platform/RandomAndSearch.h"
@@ -214,8 +215,7 @@ void BinMarkedTimestampsSec(float* bins, const CPar* var, int from, int to, doub
     ForEachMarkedTimestamp(var, from, to, marks, counter, [&](int32_t t) {
         if (n < 1)
             return;
-        const double seconds = (static_cast<double>(t) - from) / var->m_Value;
-        const double q = std::floor(seconds / binSeconds);
+        const double q = binrule::TickBin(static_cast<int64_t>(t) - from, var->m_Value, binSeconds);
         int b = 0;
         if (q >= n)
             b = n - 1;
@@ -244,7 +244,7 @@ double BinCountStdDev(const CPar* var, const CPar* intervals, double binSeconds,
     for (int r = 0; r < ranges; ++r) {
         const int64_t s = intervals ? intervals->m_Timestamps[static_cast<size_t>(r)] : start;
         const int64_t e = intervals ? intervals->m_Ends[static_cast<size_t>(r)] : end;
-        const double b = std::ceil(static_cast<double>(e - s) / frequency / binSeconds);
+        const double b = binrule::TickBinCount(e - s, frequency, binSeconds);
         if (!(b > 0.0))
             continue;
         bins += b;
@@ -253,7 +253,7 @@ double BinCountStdDev(const CPar* var, const CPar* intervals, double binSeconds,
         double run = 0.0;
         double runBin = -1.0;
         for (; p < n && t[p] <= e; ++p) {
-            const double index = std::floor(static_cast<double>(t[p] - s) / frequency / binSeconds);
+            const double index = binrule::TickBin(t[p] - s, frequency, binSeconds);
             if (!(index >= 0.0 && index < b))
                 continue;
             if (index != runBin) {

@@ -12,6 +12,7 @@
 #include "analyses/Perievent.h"
 #include "analyses/ResultNames.h"
 #include "analyses/SpikeTrainSteps.h"
+#include "document/BinRule.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/AppServices.h"
@@ -33,7 +34,8 @@ int BinsBeforeReference(const BinGrid& grid, double xmin, double bin)
 {
     if (grid.m_LoT >= 0)
         return 0;
-    const double before = grid.m_Fractional ? std::floor(-xmin / bin) : static_cast<double>(-(grid.m_LoT / grid.m_BinT));
+    const double before = grid.m_Fractional ? std::floor(binrule::Quotient(-xmin, bin))
+                                            : static_cast<double>(-(grid.m_LoT / grid.m_BinT));
     return static_cast<int>(std::clamp(before, 0.0, static_cast<double>(grid.m_Count)));
 }
 

@@ -16,6 +16,7 @@
 #include "analyses/SelectionIntervals.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "analyses/numeric/Eigen.h"
+#include "document/BinRule.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/AppServices.h"
@@ -39,13 +40,13 @@ struct PcaBins {
     {
         if (!m_Fractional)
             return span / m_BinT;
-        return static_cast<int64_t>(std::ceil(static_cast<double>(span) / m_Frequency / m_Bin));
+        return static_cast<int64_t>(binrule::TickBinCount(span, m_Frequency, m_Bin));
     }
     int64_t IndexOf(int64_t offset) const
     {
         if (!m_Fractional)
             return offset / m_BinT;
-        return static_cast<int64_t>(std::floor(static_cast<double>(offset) / m_Frequency / m_Bin));
+        return static_cast<int64_t>(binrule::TickBin(offset, m_Frequency, m_Bin));
     }
 };
 
@@ -88,10 +89,7 @@ void CountVariable(const CPar* var, const CPar* ranges, int32_t startTick, const
             progress(i);
             const int64_t offset = static_cast<int64_t>(t[static_cast<size_t>(i)]) - startTick;
             // Truncation toward zero, as the division of ticks gives.
-            const int64_t bin = bins.m_Fractional
-                                    ? static_cast<int64_t>(std::floor(static_cast<double>(offset) /
-                                                                      bins.m_Frequency / bins.m_Bin))
-                                    : offset / bins.m_BinT;
+            const int64_t bin = bins.IndexOf(offset);
             if (bin >= 0 && bin < total)
                 ++counts[bin];
         }

@@ -18,6 +18,7 @@
 #include "analyses/ParameterNames.h"
 #include "analyses/ResultNames.h"
 #include "analyses/SpikeTrainSteps.h"
+#include "document/BinRule.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/AppServices.h"
@@ -276,7 +277,7 @@ int CalcReverseCorrelation(CQelDoc& doc, ParList& params, ParList& results, int*
         doc.m_LastError = "Invalid Time Min, Time Max\nTime Max should be greater than Time Min + Bin";
         return 0;
     }
-    s.m_T = s.m_Fractional ? static_cast<int64_t>(std::ceil((s.m_TMax - s.m_TMin) / s.m_Bin))
+    s.m_T = s.m_Fractional ? static_cast<int64_t>(std::ceil(binrule::SpanQuotient(s.m_TMin, s.m_TMax, s.m_Bin)))
                            : (tMaxT - tMinT + s.m_BinT - 1) / s.m_BinT;
     if (layout.m_CharsPerPixel < 1 || layout.m_CharsPerPixel > 8) {
         doc.m_LastError =
@@ -321,7 +322,7 @@ int CalcReverseCorrelation(CQelDoc& doc, ParList& params, ParList& results, int*
     const double dy = (s.m_YMax - s.m_YMin) / layout.m_Rows;
     double slice = -1.0;
     if (s.m_Display == 0)
-        slice = s.m_Fractional ? std::trunc((sliceAt - s.m_TMin) / s.m_Bin)
+        slice = s.m_Fractional ? std::trunc(binrule::SpanQuotient(s.m_TMin, sliceAt, s.m_Bin))
                                : static_cast<double>((static_cast<int64_t>(doc.SecondsToTicks(sliceAt)) - tMinT) /
                                                      s.m_BinT);
     else if (s.m_Display == 1)
@@ -370,7 +371,7 @@ int CalcReverseCorrelation(CQelDoc& doc, ParList& params, ParList& results, int*
                         continue;
                     const int64_t offset = static_cast<int64_t>(spike) - ref[r];
                     const int64_t d = s.m_Fractional
-                                          ? static_cast<int64_t>(std::floor(static_cast<double>(offset) / frequency / s.m_Bin))
+                                          ? static_cast<int64_t>(binrule::TickBin(offset, frequency, s.m_Bin))
                                           : offset / s.m_BinT;
                     if (d >= T)
                         break;

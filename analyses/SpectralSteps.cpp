@@ -6,6 +6,7 @@
 #include "analyses/BinColumns.h"
 #include "analyses/DataSelection.h"
 #include "analyses/ParameterNames.h"
+#include "document/BinRule.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "document/VarOperations.h"
@@ -124,7 +125,7 @@ int SegmentBinner::Fill(int64_t start, float* y)
         if (!m_S.m_Fractional) {
             b = offset / m_S.m_L;
         } else {
-            const double x = std::floor(static_cast<double>(offset) / m_Frequency / m_S.m_S);
+            const double x = binrule::TickBin(offset, m_Frequency, m_S.m_S);
             b = static_cast<int64_t>(std::clamp(x, 0.0, static_cast<double>(h - 1)));
         }
         if (b < h) {

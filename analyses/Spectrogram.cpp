@@ -17,6 +17,7 @@
 #include "analyses/SpikeTrainSteps.h"
 #include "analyses/numeric/Smoothing.h"
 #include "analyses/numeric/Spectra.h"
+#include "document/BinRule.h"
 #include "document/Par.h"
 #include "document/ParData.h"
 #include "document/SampleClock.h"
@@ -138,7 +139,7 @@ int CSpectrogram::SetupFrequencyGrid(const ParList& vars)
 
 int CSpectrogram::SizeSeries(int64_t& d, int64_t& m, int variables) const
 {
-    const double bins = std::max(1.0, std::floor(m_Shift / m_S));
+    const double bins = std::max(1.0, std::floor(binrule::Quotient(m_Shift, m_S)));
     const double series = bins * m_NumberOfShifts + 2.0 * m_G;
     const double values = static_cast<double>(m_NumberOfShifts) * m_N * std::max(variables, 1);
     if (!(series <= static_cast<double>(kMaxSpectrogramValues)) ||
@@ -188,7 +189,7 @@ public:
 private:
     double Place(size_t i) const
     {
-        return std::floor(static_cast<double>(m_Ticks[i] - m_Start) / m_Frequency / m_S);
+        return binrule::TickBin(m_Ticks[i] - m_Start, m_Frequency, m_S);
     }
 
     const std::vector<int32_t>& m_Ticks;

@@ -75,7 +75,7 @@ BinGridStatus MakeBinGrid(CQelDoc& doc, double lo, double hi, double bin, BinGri
         count = (span + binT - 1) / binT;
         grid.m_UpT = loT + count * binT;
     } else {
-        double n = std::ceil((hi - lo) / bin);
+        double n = std::ceil(binrule::SpanQuotient(lo, hi, bin));
         if (!(n >= 1.0))
             n = 1.0;
         if (n > static_cast<double>(kMaxHistogramBins))

@@ -12,6 +12,7 @@
 
 #include "analyses/ParameterList.h"
 #include "analyses/ParameterNames.h"
+#include "document/BinRule.h"
 
 class CBlock;
 class CPar;
@@ -61,7 +62,7 @@ private:
 
 // Bins closed on the left, open on the right, in whole ticks when the bin is
 // a whole number of ticks (relative difference at most 0.00001) and in
-// seconds otherwise.
+// seconds otherwise, by the bin rule of BinRule.h.
 struct BinGrid {
     double m_Lo = 0.0;       // seconds, left edge of bin 0
     double m_Bin = 1.0;      // seconds
@@ -77,7 +78,7 @@ struct BinGrid {
     {
         if (!m_Fractional)
             return static_cast<int>(offset / m_BinT);
-        double i = static_cast<double>(offset) / m_Frequency / m_Bin;
+        const double i = binrule::TickQuotient(offset, m_Frequency, m_Bin);
         if (!(i >= 0.0))
             return 0;
         if (i >= m_Count)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "document/BinRule.h"
 #include "document/Par.h"
 #include "document/ParData.h"
 #include "document/SampleClock.h"
@@ -674,7 +675,7 @@ struct SecondsBins {
     double width; // seconds
     int64_t Of(int64_t offsetTicks) const
     {
-        const double b = std::floor(static_cast<double>(offsetTicks) / frequency / width);
+        const double b = binrule::TickBin(offsetTicks, frequency, width);
         return static_cast<int64_t>(std::clamp(b, -9.0e18, 9.0e18));
     }
     int64_t Span(int64_t count) const { return RoundTicks(static_cast<double>(count) * width * frequency); }
@@ -683,7 +684,7 @@ struct SecondsBins {
     // width, rounded up, as the timestamp counts take them.
     int64_t InInterval(int64_t start, int64_t end) const
     {
-        const double b = std::ceil(static_cast<double>(end - start) / frequency / width);
+        const double b = binrule::TickBinCount(end - start, frequency, width);
         return static_cast<int64_t>(std::clamp(b, 0.0, 9.0e18));
     }
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "document/BinRule.h"
 #include "document/Par.h"
 #include "document/ParData.h"
 #include "platform/Format.h"
@@ -240,12 +241,12 @@ void CPar::GetBinCountsInIntervals(const CPar* intervals, double bin, int nbins,
     CountInIntervals(
         m_Timestamps, *intervals, counts, progress,
         [frequency, bin, limit](int32_t t, int32_t start) {
-            const double seconds = static_cast<double>(static_cast<int64_t>(t) - start) / frequency;
-            return static_cast<int64_t>(std::min(std::floor(seconds / bin), limit));
+            return static_cast<int64_t>(
+                std::min(binrule::TickBin(static_cast<int64_t>(t) - start, frequency, bin), limit));
         },
         [frequency, bin, limit](int32_t start, int32_t end) {
-            const double seconds = static_cast<double>(static_cast<int64_t>(end) - start) / frequency;
-            return static_cast<int64_t>(std::clamp(std::ceil(seconds / bin), 0.0, limit));
+            return static_cast<int64_t>(
+                std::clamp(binrule::TickBinCount(static_cast<int64_t>(end) - start, frequency, bin), 0.0, limit));
         });
 }
 

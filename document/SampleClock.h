@@ -6,15 +6,15 @@
 // Where a sample takes a whole number of ticks, as it does in nearly every
 // recording, both directions are computed in integers and are exact. Where
 // it does not, the quotient is formed in one division and a result within a
-// few ulps of a whole number is taken as that number: seconds times a rate
-// in doubles lands just beside a whole number often enough (4094 / 1000 *
-// 1000 is 4094.0000000000005) that rounding it up would miss the sample
-// lying exactly on the tick.
+// few ulps of a whole number is taken as that number (the bin rule of
+// BinRule.h): seconds times a rate in doubles lands just beside a whole
+// number often enough (4094 / 1000 * 1000 is 4094.0000000000005) that
+// rounding it up would miss the sample lying exactly on the tick.
 
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
+#include "document/BinRule.h"
 #include "document/Par.h"
 #include "document/ParData.h"
 
@@ -85,12 +85,7 @@ private:
         // division then rounds once.
         return static_cast<double>(ticks) * m_rate / m_frequency;
     }
-    // x, or the whole number within a few ulps of it.
-    static double Snapped(double x)
-    {
-        const double whole = std::nearbyint(x);
-        return std::fabs(x - whole) <= 4.0 * DBL_EPSILON * std::fabs(x) ? whole : x;
-    }
+    static double Snapped(double x) { return binrule::SnapToWhole(x); }
 
     double m_rate;
     double m_frequency;

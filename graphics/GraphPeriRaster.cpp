@@ -12,6 +12,7 @@
 #include "platform/RandomAndSearch.h"
 #include "analyses/numeric/ColorTables.h"
 #include "analyses/numeric/MarkerShapes.h"
+#include "document/BinRule.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "document/VarOperations.h"
@@ -267,7 +268,7 @@ int CGraph::DrawContinuousRaster(IDrawingContext& dc, const CRect& r, double xs,
     const int binTicks = std::max(1, ref->SecondsToTicks(bin));
     const bool inSeconds = std::fabs(ref->TicksToSeconds(binTicks) - bin) / bin > 1e-5;
     const long long window = static_cast<long long>(rows.t1) - rows.t0;
-    const double binCount = inSeconds ? std::ceil(ref->TicksToSeconds(static_cast<int>(std::min<long long>(window, INT32_MAX))) / bin)
+    const double binCount = inSeconds ? binrule::TickBinCount(std::min<long long>(window, INT32_MAX), ref->m_Value, bin)
                                       : static_cast<double>(window / binTicks);
     const CPar* filter = m_pDoc ? m_pDoc->GetInterval(rows.filter - 1) : nullptr;
     double min = m_pResult->m_Extra4;

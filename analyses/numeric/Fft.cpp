@@ -1,4 +1,5 @@
 #include "analyses/numeric/Fft.h"
+#include "analyses/numeric/FftBuilds.h"
 
 #include "analyses/numeric/NumericException.h"
 #include "analyses/numeric/ProgressStep.h"
@@ -389,24 +390,73 @@ void ComplexFft(float* data, long n, int isign, IProgressReporting* progress)
     ComplexFftImpl(data, n, isign, progress);
 }
 
-// The real transforms are built whole (every pass inlined) once for the
-// processors with AVX2 and FMA and once for the rest; the loader picks one.
-// Clang leaves out the resolver of a clone that its own file never calls, so
-// there they are built once, for the baseline.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define QEL_WHOLE_FOR_AVX2 __attribute__((target_clones("arch=x86-64-v3", "default"), flatten))
+// The real transforms are built whole (every pass inlined) once for
+// processors with AVX2 and once for the rest; the first call picks one. The
+// two builds round alike, so a spectrum does not depend on the processor it
+// ran on: the AVX2 build is made without FMA, because GCC fuses the
+// butterflies' complex products into multiply-add-subtract instructions
+// (one rounding where the other build has two) even under -ffp-contract=off.
+// Wider vectors alone change no result.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define QEL_FFT_AVX2_BUILD __attribute__((target("avx2"), flatten))
 #else
-#define QEL_WHOLE_FOR_AVX2 __attribute__((flatten))
+#define QEL_FFT_AVX2_BUILD __attribute__((flatten))
 #endif
 
-QEL_WHOLE_FOR_AVX2 void RealFft(double* data, long n, int isign, IProgressReporting* progress)
+namespace fftbuild {
+
+bool HasAvx2Build()
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+QEL_FFT_AVX2_BUILD void RealFftAvx2(double* data, long n, int isign, IProgressReporting* progress)
 {
     RealFftImpl(data, n, isign, progress);
 }
 
-QEL_WHOLE_FOR_AVX2 void RealFft(float* data, long n, int isign, IProgressReporting* progress)
+QEL_FFT_AVX2_BUILD void RealFftAvx2(float* data, long n, int isign, IProgressReporting* progress)
 {
     RealFftImpl(data, n, isign, progress);
+}
+
+__attribute__((flatten)) void RealFftBaseline(double* data, long n, int isign, IProgressReporting* progress)
+{
+    RealFftImpl(data, n, isign, progress);
+}
+
+__attribute__((flatten)) void RealFftBaseline(float* data, long n, int isign, IProgressReporting* progress)
+{
+    RealFftImpl(data, n, isign, progress);
+}
+
+} // namespace fftbuild
+
+namespace {
+
+const bool kUseAvx2Build = fftbuild::HasAvx2Build();
+
+} // namespace
+
+void RealFft(double* data, long n, int isign, IProgressReporting* progress)
+{
+    if (kUseAvx2Build)
+        fftbuild::RealFftAvx2(data, n, isign, progress);
+    else
+        fftbuild::RealFftBaseline(data, n, isign, progress);
+}
+
+void RealFft(float* data, long n, int isign, IProgressReporting* progress)
+{
+    if (kUseAvx2Build)
+        fftbuild::RealFftAvx2(data, n, isign, progress);
+    else
+        fftbuild::RealFftBaseline(data, n, isign, progress);
 }
 
 void TwoRealFft(const double* data1, const double* data2, double* fft1, double* fft2, long n,

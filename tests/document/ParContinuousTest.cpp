@@ -405,7 +405,13 @@ TEST(ParContinuous, BinAveragesMatchTheirSamples)
             ticks.push_back(sig->m_Timestamps[f] + (k - sig->m_Ends[f]));
     std::vector<double> out(7, 99.0);
     std::vector<int> valid(3, 99);
-    for (const double bin : {0.0375, 0.1, 0.0071}) {
+    // Each bin also as p / q ticks: a tick on a bin edge is in the bin that
+    // begins there.
+    struct Width {
+        double bin;
+        int64_t p, q;
+    };
+    for (const auto& [bin, p, q] : {Width{0.0375, 75, 2}, Width{0.1, 100, 1}, Width{0.0071, 71, 10}}) {
         const int from = 13;
         const int count = 400;
         sig->GetContBinAverages(from, bin, count, out, nullptr, valid);
@@ -416,8 +422,7 @@ TEST(ParContinuous, BinAveragesMatchTheirSamples)
             double sum = 0.0;
             int n = 0;
             for (size_t i = 0; i < ticks.size(); ++i)
-                if (ticks[i] >= from && ticks[i] < end &&
-                    std::floor(static_cast<double>(ticks[i] - from) / 1000.0 / bin) == static_cast<double>(b)) {
+                if (ticks[i] >= from && ticks[i] < end && (ticks[i] - from) * q / p == b) {
                     sum += raw[i];
                     ++n;
                 }
@@ -494,6 +499,26 @@ TEST(ParContinuous, EmptyBinsAtHighSamplingRates)
     sig->GetContBinAverages(0, 0.0004, 6, out, nullptr, valid);
     EXPECT_EQ(valid, (std::vector<int>{1, 1, 1, 1, 0, 0}));
     EXPECT_EQ(out, (std::vector<double>{0.5, 4.0, 3.5, 4.0, 0.0, 0.0}));
+}
+
+TEST(ParContinuous, SecondsBinsTakeTheSampleOnTheirFirstTick)
+{
+    // One sample per tick, valued as its tick, in bins of 1.5 ticks: a bin
+    // that begins on a tick (every second one) holds that sample and the
+    // next, the others one sample, so bin b averages to 1.5 b + 0.5.
+    // Samples 9, 18, ... lie where the quotient in seconds falls just short
+    // of the whole bin number.
+    auto sig = Signal(1000.0, 1000.0, {0}, {300});
+    std::vector<double> expected;
+    for (int b = 0; b < 100; ++b)
+        expected.push_back(1.5 * b + 0.5);
+    std::vector<double> out;
+    std::vector<int> valid;
+    sig->GetContBinAverages(0, 0.0015, 100, out, nullptr, valid);
+    EXPECT_EQ(out, expected);
+    auto all = Intervals({0}, {299});
+    sig->GetContBinAveragesInIntervals(all.get(), 0.0015, 100, out);
+    EXPECT_EQ(out, expected);
 }
 
 TEST(ParContinuous, BinAveragesInIntervals)

@@ -187,6 +187,28 @@ TEST(ParTimestamps, BinCountsThroughIntervals)
     EXPECT_EQ(counts, (std::vector<double>{0, 0}));
 }
 
+TEST(ParTimestamps, SecondsBinCountsOfATimestampOnEveryTick)
+{
+    // Bins of 1.5 ticks hold two ticks and one tick by turns; a tick on a
+    // bin's first edge (9, 18, ...) is in that bin, not the one before. The
+    // interval [0, 30] has 20 bins.
+    std::vector<int> ticks;
+    for (int t = 0; t < 30; ++t)
+        ticks.push_back(t);
+    auto events = Events(ticks);
+    CPar intervals("I", PAR_INTERVALS);
+    intervals.m_Value = 1000.0;
+    intervals.m_Timestamps = {0};
+    intervals.m_Ends = {30};
+    std::vector<double> expected;
+    for (int b = 0; b < 20; ++b)
+        expected.push_back(b % 2 == 0 ? 2.0 : 1.0);
+    std::vector<double> counts;
+    events->GetBinCountsInIntervals(&intervals, 0.0015, 21, counts);
+    expected.push_back(0.0);
+    EXPECT_EQ(counts, expected);
+}
+
 TEST(ParTimestamps, BinCountsReportProgress)
 {
     std::vector<int> ticks(3000);

@@ -323,3 +323,24 @@ TEST(GraphRaster, ContinuousStripsInPaletteColours)
     EXPECT_GE(r.dc.OpsOf(DrawOpKind::FillRect).size(), 10u + 256u);
     EXPECT_EQ(r.g.Y().m_DrawVariant, YDRAW_NORMAL);
 }
+
+// Bins of 2.5 ticks over a window of 70 ticks: 28 strips, not a 29th from
+// the quotient in seconds landing above 28.
+TEST(GraphRaster, ContinuousStripsOfBinsThatAreNoWholeTicks)
+{
+    Raster r;
+    CPar* ref = r.dd.Timestamps("ref", {10000});
+    CPar* signal = r.dd.Continuous("ad", 1000.0, {9900}, {std::vector<int16_t>(200, 50)});
+    r.params.Num("Bin (sec)", 0.0025);
+    r.result = ReferenceResult(signal, -0.035, 0.035, 0.0, 1.0);
+    r.result->m_pRefVar = ref;
+    r.result->m_pObject = ref;
+    r.result->m_Extra4 = 0.0;
+    r.result->m_Extra5 = 100.0;
+    r.g.graph.SetResult(6, &r.params.list, r.result.get(), 0.0, 1.0, 0);
+    r.g.graph.Draw(r.dc);
+    size_t cells = 0;
+    for (const CDrawOp& op : r.dc.OpsOf(DrawOpKind::FillRect))
+        cells += op.rect.top == 192 && op.rect.bottom == 192 + 145 && op.rect.Width() < 100;
+    EXPECT_EQ(cells, 28u);
+}

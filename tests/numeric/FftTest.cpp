@@ -1,9 +1,11 @@
 #include "analyses/numeric/Fft.h"
+#include "analyses/numeric/FftBuilds.h"
 #include "analyses/numeric/NumericException.h"
 
 #include "tests/support/ReferenceTable.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -58,6 +60,36 @@ TEST(RealFft, MatchesNumpyInBothPrecisions)
             EXPECT_NEAR(f[i + 1], expected[i], 2e-6 * scale) << "n " << n << " index " << i;
         }
     }
+}
+
+// A spectrum must not depend on the processor it ran on: the AVX2 build and
+// the baseline build give the same bits, forward and inverse, from lengths
+// inside one cache block to 2^20, in both precisions.
+template <typename T>
+void ExpectBuildsAgree(long n, int isign)
+{
+    std::vector<T> a(static_cast<std::size_t>(n) + 1);
+    for (long i = 1; i <= n; ++i)
+        a[static_cast<std::size_t>(i)] =
+            static_cast<T>(std::sin(0.001 * static_cast<double>(i) * static_cast<double>(i % 97)));
+    std::vector<T> b = a;
+    fftbuild::RealFftAvx2(a.data(), n, isign, nullptr);
+    fftbuild::RealFftBaseline(b.data(), n, isign, nullptr);
+    long differ = 0;
+    for (std::size_t i = 1; i < a.size(); ++i)
+        differ += std::memcmp(&a[i], &b[i], sizeof(T)) != 0;
+    EXPECT_EQ(differ, 0) << n << " points, sign " << isign << ", " << sizeof(T) << "-byte values";
+}
+
+TEST(RealFft, BothBuildsGiveTheSameBits)
+{
+    if (!fftbuild::HasAvx2Build())
+        GTEST_SKIP() << "this processor has no AVX2";
+    for (long n : {16L, 1024L, 1L << 16, 1L << 20})
+        for (int isign : {1, -1}) {
+            ExpectBuildsAgree<double>(n, isign);
+            ExpectBuildsAgree<float>(n, isign);
+        }
 }
 
 TEST(RealFft, InverseReturnsSeriesTimesHalfLength)

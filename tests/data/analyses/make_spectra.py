@@ -85,7 +85,10 @@ def train_counts(train, max_index, count_index, end_tick):
         start = u * tt
         inside = train[(train >= start) & (train < start + tt)]
         if fractional:
-            b = np.clip(np.floor((inside - start) / FREQ / s), 0, h - 1).astype(np.int64)
+            # Exactly, in ticks per bin p / q: a tick on a bin edge is in the
+            # bin that begins there.
+            width = reftables.exact(s) * reftables.exact(FREQ)
+            b = np.clip((inside - start) * width.denominator // width.numerator, 0, h - 1).astype(np.int64)
         else:
             b = (inside - start) // l
         for j in b[b < h]:
@@ -211,7 +214,7 @@ def continuous_series(raw, rate, start_tick, m, ad=AD, offset=OFFSET):
 def train_series(train, start_tick, s, m):
     out = np.zeros(m)
     for t in train[train >= start_tick]:
-        place = math.floor((t - start_tick) / FREQ / s)
+        place = math.floor(Fraction(int(t - start_tick)) / reftables.exact(FREQ) / reftables.exact(s))
         if place >= m:
             break
         out[place] += 1

@@ -2,9 +2,14 @@
 writer, the program's rounding of seconds to ticks, and the lag grid of the
 correlogram and perievent families.
 
+A bin that is no whole number of ticks is counted exactly: the seconds are
+taken as the decimals they are written as (0.00125 is 1/800), so a tick on a
+bin edge falls into the bin that begins there.
+
 Imported by the make_*.py scripts; run those, not this file.
 """
 import math
+from fractions import Fraction
 
 import numpy as np
 
@@ -37,7 +42,7 @@ def grid(xmin, xmax, binsec, freq):
         n = -(-(hi - lo) // bt)
         up = lo + n * bt
     else:
-        n = max(1, math.ceil((xmax - xmin) / binsec))
+        n = max(1, math.ceil((exact(xmax) - exact(xmin)) / exact(binsec)))
         up = lo + ticks(n * binsec, freq)
     return lo, up, bt, n, fractional
 
@@ -47,7 +52,14 @@ def bin_of(offsets, g, binsec, freq):
     offsets = np.asarray(offsets, np.int64)
     if not fractional:
         return offsets // bt
-    return np.clip(np.floor(offsets / freq / binsec), 0, n - 1).astype(np.int64)
+    width = exact(binsec) * exact(freq)  # ticks per bin, a fraction p / q
+    index = (offsets * width.denominator) // width.numerator
+    return np.clip(index, 0, n - 1).astype(np.int64)
+
+
+def exact(value):
+    """A parameter as the decimal it is written as."""
+    return Fraction(repr(float(value)))
 
 
 def selected(t, filt, sel):
