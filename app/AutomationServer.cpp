@@ -164,31 +164,53 @@ void CAutomationServer::Answer(const QDBusContext& context, Work work) {
 }
 
 void CAutomationServer::Send(QDBusConnection bus, const QDBusMessage& call, const Work& work) {
-  // What the call would show waits until its answer is out: a box that
-  // waits for the user never holds the caller.
+  // What the call would show is held while it runs and becomes its answer:
+  // no box waits for a user who may not be there.
   std::vector<CQelApp::CHeldMessage> held;
   QDBusMessage reply;
   {
     CHoldMessages hold(m_App, held);
     reply = Reply(call, work);
   }
-  bus.send(reply);
+  const std::vector<std::string> echoes = std::move(m_Echoes);
+  m_Echoes.clear();
+  bus.send(WithHeldMessages(call, reply, held));
   NoteAnswered(call.service());
+  // Echo is the one call whose work is to show a text; it waits for nobody.
+  for (const std::string& text : echoes)
+    ShowNotice(kIconExclamation, text);
+}
+
+QDBusMessage CAutomationServer::WithHeldMessages(const QDBusMessage& call, const QDBusMessage& reply,
+                                                 const std::vector<CQelApp::CHeldMessage>& held) {
+  const bool failed = reply.type() == QDBusMessage::ErrorMessage;
+  const std::string already = failed ? reply.errorMessage().toStdString() : std::string();
+  std::string text;
   for (const CQelApp::CHeldMessage& message : held) {
-    if (!message.m_DataReport) {
-      ShowNotice(message.m_Icon, message.m_Text);
+    if (message.m_Text.empty() || already.find(message.m_Text) != std::string::npos ||
+        text.find(message.m_Text) != std::string::npos)
       continue;
-    }
-    // The report's dialog waits for the user in an event loop of its own:
-    // run it from the main loop, after this call has returned. The same
-    // report already waiting or up is not shown again.
-    if (!m_ReportsUp.insert(message.m_Text).second)
-      continue;
-    QTimer::singleShot(0, this, [this, report = message.m_Text] {
-      m_PreviousHost->ShowDataErrors(report);
-      m_ReportsUp.erase(report);
-    });
+    text += (text.empty() ? "" : "\n") + message.m_Text;
   }
+  if (text.empty())
+    return reply;
+  // A call that met a message failed at what the caller asked (a save that
+  // wrote nothing, a merge that merged nothing): it answers error 1001 with
+  // the reason, or its own error with the reason added.
+  if (failed)
+    return call.createErrorReply(reply.errorName(), reply.errorMessage() + QLatin1Char('\n') +
+                                                        QString::fromStdString(text));
+  return call.createErrorReply(AutomationErrorName(1001), QString::fromStdString(text));
+}
+
+void CAutomationServer::Echo(const std::string& text) {
+  // During a run of the script editor the text goes to its output, as any
+  // message does then.
+  if (m_App.m_EditorScriptRunning) {
+    m_App.DisplayMessage(kIconExclamation, text);
+    return;
+  }
+  m_Echoes.push_back(text);
 }
 
 void CAutomationServer::ShowNotice(int icon, const std::string& text) {
@@ -209,7 +231,7 @@ void CAutomationServer::ForgetClosedNotices() {
 bool CAutomationServer::NoticeOpen() {
   ForgetClosedNotices();
   // A dialog such as the report of repaired data waits in a loop of its own.
-  return !m_Notices.empty() || !m_ReportsUp.empty() || QApplication::activeModalWidget() != nullptr;
+  return !m_Notices.empty() || QApplication::activeModalWidget() != nullptr;
 }
 
 // ---- Documents

@@ -25,7 +25,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -109,6 +108,9 @@ public:
   IDocAutoObject* CreateDocAutoObject(CQelDoc* doc) override;
 
   CQelApp& App() { return m_App; }
+  // Echo's text: shown without waiting once the answer is out, or written to
+  // the script editor's output during its run.
+  void Echo(const std::string& text);
 
 private:
   struct CCaller {
@@ -126,8 +128,12 @@ private:
   void CloseWhenQuiet();
   bool NoticeOpen();
   void Send(QDBusConnection bus, const QDBusMessage& call, const Work& work);
-  // A message held during a call, shown without waiting for the user;
-  // nothing when a box of the same text is still up.
+  // The reply, or error 1001 with the texts the call met (added to its own
+  // error when it failed already).
+  static QDBusMessage WithHeldMessages(const QDBusMessage& call, const QDBusMessage& reply,
+                                       const std::vector<CQelApp::CHeldMessage>& held);
+  // Echo's text, shown without waiting for the user; nothing when a box of
+  // the same text is still up.
   void ShowNotice(int icon, const std::string& text);
   void ForgetClosedNotices();
   static QDBusMessage Reply(const QDBusMessage& call, const Work& work);
@@ -154,6 +160,7 @@ private:
   };
   std::vector<CNotice> m_Notices;
   // Reports of repaired data queued or on screen.
-  std::set<std::string> m_ReportsUp;
+  // Texts of Echo calls, shown once their answer is out.
+  std::vector<std::string> m_Echoes;
   bool m_UserControl = true;
 };

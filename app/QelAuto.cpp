@@ -4,6 +4,7 @@
 #include "app/QelApp.h"
 #include "app/QelScriptHost.h"
 #include "app/SeException.h"
+#include "document/QelDoc.h"
 #include "platform/Helpers.h"
 #include "qtplatform/MessageBox.h"
 
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -92,8 +94,8 @@ int CQelAuto::ApplyTemplate(const QString& name) {
       window = app.OpenTemplate(doc, name.toStdString(), 0);
     }
     // Why the template was not applied is the caller's answer, as a reader's
-    // refusal is, and no box of it stays on the user's screen. Anything else
-    // is shown after the answer, as for every call.
+    // refusal is. Anything else it met goes with the answer too, as for
+    // every call.
     std::string reasons;
     for (const CQelApp::CHeldMessage& m : met) {
       if (!window && !m.m_DataReport)
@@ -110,7 +112,7 @@ int CQelAuto::ApplyTemplate(const QString& name) {
 
 void CQelAuto::Echo(const QString& text) {
   m_Server.Answer(*this, [this, text]() -> QVariantList {
-    m_Server.App().DisplayMessage(kIconExclamation, text.toStdString());
+    m_Server.Echo(text.toStdString());
     return {};
   });
 }
@@ -186,12 +188,29 @@ QDBusObjectPath CQelAuto::MergeFiles(const QString& fileList, double gap) {
       throw CAutomationError(1027, "Qel.MergeFiles() -- invalid file_list.");
     CQelScriptHost& host = app.ScriptHost();
     CQelDoc* doc = nullptr;
+    std::vector<CQelApp::CHeldMessage> met;
+    const std::vector<CQelDoc*> before = app.OpenDocuments();
     try {
+      CHoldMessages hold(app, met);
       doc = host.GetDocument(host.MergeFiles(files, gap));
     } catch (...) {
       // A list left behind would merge again into the next new document.
       app.MergeFileList().clear();
       throw;
+    }
+    // A merge that met a problem (a file that cannot be read or merged) is
+    // no merge of the caller's files: the caller gets the reasons, not a
+    // document that holds part of them.
+    std::string reasons;
+    for (const CQelApp::CHeldMessage& m : met)
+      reasons += (reasons.empty() ? "" : "\n") + m.m_Text;
+    if (!reasons.empty()) {
+      for (CQelDoc* made : std::vector<CQelDoc*>(app.OpenDocuments()))
+        if (std::find(before.begin(), before.end(), made) == before.end() && app.IsValidDocument(made)) {
+          made->SetModifiedFlag(false);
+          app.CloseDocument(made);
+        }
+      throw CAutomationError(1001, reasons);
     }
     if (!doc || !app.IsValidDocument(doc))
       throw CAutomationError(1027, "Qel.MergeFiles() -- failed to create new document.");

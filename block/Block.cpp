@@ -169,7 +169,9 @@ void CBlock::BindVariableChoice(CPar* par, const std::string& list, int fallback
     par->m_Choices = list;
     int index = name.empty() ? -1 : par->FindChoiceNoCase(name);
     if (index < 0) {
-        if (message && !quiet)
+        // A choice that was never made (a default template's, made without
+        // a recording) names nothing that could be missing.
+        if (message && !quiet && !name.empty())
             ShowMessage("%s", message);
         index = fallback;
     }
@@ -184,6 +186,7 @@ void CBlock::KeepKnownNames(const char* listName, const char* typeName, bool int
     CPar* list = FindParameter(listName);
     if (!list)
         return;
+    const bool named = !list->m_SubValues.empty();
     std::vector<CPar*> kept;
     for (CPar* sub : list->m_SubValues) {
         const bool known =
@@ -204,7 +207,7 @@ void CBlock::KeepKnownNames(const char* listName, const char* typeName, bool int
     const CPar* fallback = m_pDoc->GetReferenceVar(m_pDoc->GetDefaultReferenceIndex());
     if (!fallback)
         return;
-    if (!quiet)
+    if (!quiet && named)
         ShowMessage("Unable to find variable specified in 'Reference Array' parameter.");
     list->m_SubValues.push_back(new CPar(ParamName::kEntryRef, fallback->m_Name.c_str()));
 }

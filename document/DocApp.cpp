@@ -8,10 +8,9 @@ void DocShowMessage(const std::string& text)
     GetAppServices().DisplayMessage(kIconExclamation, text);
 }
 
-bool DocScriptOrAutomationActive()
+bool DocUnattended()
 {
-    const IAppServices& app = GetAppServices();
-    return app.GetRunningScriptCount() > 0 || app.IsAutomationCallActive();
+    return GetAppServices().IsUnattended();
 }
 
 double DocDefaultFrequency()

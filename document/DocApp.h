@@ -9,8 +9,9 @@ class CPar;
 class CQelDoc;
 
 void DocShowMessage(const std::string& text);
-// True while a script runs or an automation call is active.
-bool DocScriptOrAutomationActive();
+// True while nobody may be at the screen to answer a box: a script runs (from
+// the menu or the script editor) or an automation call is active.
+bool DocUnattended();
 double DocDefaultFrequency();
 int DocOnlineDelay();
 bool DocSortUsingChannelNumbers();

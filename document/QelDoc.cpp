@@ -511,7 +511,7 @@ void CQelDoc::ShowDataReport(const std::string& report)
 {
     if (report.empty())
         return;
-    if (DocScriptOrAutomationActive())
+    if (DocUnattended())
         DocShowMessage("Velmora encountered problems in the data and fixed them.\n\n" + report);
     else
         GetDocHost().ShowDataErrors(report);

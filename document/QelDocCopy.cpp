@@ -348,7 +348,7 @@ void CQelDoc::CopyVariablesFrom(CQelDoc* source)
     SetModified(1);
 
     if (!report.empty()) {
-        if (DocScriptOrAutomationActive())
+        if (DocUnattended())
             DocShowMessage("Velmora encountered problems while copying data and fixed them.\n\n" + report);
         else
             GetDocHost().ShowDataErrors(report);

@@ -62,9 +62,9 @@ bool CSrpChannel::Send(int32_t code, const std::string& data) {
 }
 
 bool CSrpChannel::SendText(int32_t code, const std::string& text) {
-  if (text.size() >= kSrpMaxFrameData)
-    return false;
-  std::string data = text;
+  // A text over the frame limit would end the link: the editor gets its
+  // beginning and a note of what was left out.
+  std::string data = FitSrpText(text);
   data.push_back('\0');
   return Send(code, data);
 }

@@ -52,6 +52,23 @@ std::string EncodeSrpText(int32_t code, const std::string& text)
 
 std::string EncodeSrpEmpty(int32_t code) { return EncodeSrpFrame(code, {}); }
 
+std::string FitSrpText(const std::string& text)
+{
+    // The text, its terminating zero and the note must make one frame.
+    if (text.size() < kSrpMaxFrameData)
+        return text;
+    const auto note = [](size_t leftOut) {
+        return "\n[... " + std::to_string(leftOut) +
+               " more bytes of this text were left out: the script editor takes at most 16 MB at a time]";
+    };
+    // Room for the longest note any cut can need.
+    size_t keep = kSrpMaxFrameData - 1 - note(text.size()).size();
+    // Never cut inside a UTF-8 character: step back over continuation bytes.
+    while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80)
+        --keep;
+    return text.substr(0, keep) + note(text.size() - keep);
+}
+
 void CSrpFrameReader::Append(const char* bytes, size_t count)
 {
     if (m_Broken)

@@ -44,6 +44,9 @@ struct SrpFrame {
 std::string EncodeSrpFrame(int32_t code, const std::string& data);
 std::string EncodeSrpText(int32_t code, const std::string& text);
 std::string EncodeSrpEmpty(int32_t code);
+// A text that fits one frame with its terminating zero: a longer one is cut at
+// a character boundary and ends with a note of how many bytes were left out.
+std::string FitSrpText(const std::string& text);
 
 // Collects the bytes of a stream and cuts them into frames.
 class CSrpFrameReader {

@@ -375,8 +375,16 @@ int BuiltinRename(CNParser* parser, CPar* args, CPar** result, std::string* erro
     } else {
         var->m_Name = doc->MakeUniqueName(name);
     }
+    const std::string given = var->m_Name;
     doc->CloseAnalysisWindows(nullptr, 1, 0);
     doc->UpdateVariableLists(SELECT_KEEP);
+    // The list rebuild cleans a name that variables may not bear: the script
+    // is told what the variable is called now.
+    if (var->m_Name != given)
+        parser->GetHost().SendScriptOutput("Rename: \"" + name +
+                                           "\" is not a valid variable name (letters, digits and '_', at most 64 "
+                                           "characters); the variable is named \"" +
+                                           var->m_Name + "\".");
     doc->UpdateAllViews(nullptr, HINT_NONE);
     doc->SetModified(1);
     DocRefreshVarSelBar();

@@ -34,6 +34,31 @@ TEST_F(BlockTest, MissingReferenceFallsBackWithOneMessage)
     EXPECT_TRUE(Messages().empty());
 }
 
+// A default template is made without a recording: its variable choices name
+// nothing, so nothing is missing when it meets one.
+TEST_F(BlockTest, AChoiceThatNamesNothingTakesTheDefaultSilently)
+{
+    auto block = MakeBlock(3);
+    CPar* ref = block->FindParameter("Reference");
+    ASSERT_NE(ref, nullptr);
+    ref->m_Choices.clear();
+    ref->m_Text = "none";
+    ref->m_IntValue = 0;
+    block->ResolveVariableParameters(m_Doc.get(), 1, 0);
+    ref = block->FindParameter("Reference");
+    EXPECT_EQ(ref->m_IntValue, m_Doc->GetDefaultReferenceIndex());
+    EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
+
+    // An empty reference table likewise.
+    SetParameterInt(block->m_Params, "Ref. type", 1);
+    DeleteParameters(ref->m_SubValues);
+    block->ResolveVariableParameters(m_Doc.get(), 1, 0);
+    ref = block->FindParameter("Reference");
+    ASSERT_EQ(ref->m_SubValues.size(), 1u);
+    EXPECT_EQ(ref->m_SubValues[0]->m_Text, m_Doc->GetReferenceVar(m_Doc->GetDefaultReferenceIndex())->m_Name);
+    EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
+}
+
 TEST_F(BlockTest, ReferenceTableKeepsKnownNamesOnly)
 {
     auto block = MakeBlock(3);

@@ -270,7 +270,7 @@ TEST_F(GraphCommandsTest, ADamagedTemplateLeavesTheWindowAsItWas) {
     m_Shown.clear();
     EXPECT_FALSE(m_View->LoadTemplateFile(File(f.name)));
     ASSERT_EQ(m_Shown.size(), 1u);
-    EXPECT_EQ(m_Shown.back(), "Unable to load the template file!");
+    EXPECT_EQ(m_Shown.back(), "Unable to load the template file '" + File(f.name) + "'!");
     EXPECT_EQ(GetParameterDouble(m_View->Block()->GetParameters(), "XMax (sec)", -1), xMax);
     EXPECT_EQ(m_View->Block()->m_Results.size(), results);
     EXPECT_TRUE(m_View->Block()->m_TemplatePath.empty());

@@ -234,6 +234,42 @@ bool AnyLineHas(const std::vector<std::string>& lines, const std::string& part) 
                      [&part](const std::string& line) { return line.find(part) != std::string::npos; });
 }
 
+// The report of data repaired at the end of an editor run goes to the
+// editor's output: no box waits, and the editor gets its run-done at once.
+TEST_F(ScriptHostTest, TheDataReportOfAnEditorRunGoesToItsOutput) {
+  CModalWatch watch;
+  const std::vector<std::string> out = Run("d = NewDocument(1000)\n"
+                                           "e = NewEvent(d, 0)\n"
+                                           "AddTimestamp(e, 1)\n"
+                                           "d.ev = e\n"
+                                           "AddTimestamp(d.ev, 1)\n"
+                                           "Trace(\"end of script\")\n");
+  EXPECT_TRUE(watch.m_Seen.empty()) << watch.m_Seen.front();
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
+  EXPECT_TRUE(AnyLineHas(out, "repeats previous timestamp and will be removed")) << ::testing::PrintToString(out);
+  EXPECT_TRUE(AnyLineHas(out, "end of script"));
+  EXPECT_FALSE(m_App->IsUnattended());
+}
+
+// The default templates written at start name no variable: applied to a
+// recording, from a script or the menu, none says that its reference is
+// missing.
+TEST_F(ScriptHostTest, EveryDefaultTemplateAppliesWithoutAWordAboutItsReference) {
+  std::string script = "d = OpenDocument(\"" + m_Path + "\")\n";
+  for (int type = 0; type < 26; ++type)
+    script += std::string("Trace(\"") + GetAnalysisShortName(type) + "\", ApplyTemplate(d, \"Default/" +
+              GetAnalysisShortName(type) + "\") > 0)\n";
+  const std::vector<std::string> out = Run(script);
+  EXPECT_FALSE(AnyLineHas(out, "Unable to find variable")) << ::testing::PrintToString(out);
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
+  CQelDoc* doc = m_App->GetActiveDoc();
+  ASSERT_NE(doc, nullptr);
+  for (AnalysisType type : {AnalysisType::Crosscorrelogram, AnalysisType::PerieventHistogram}) {
+    m_App->SelectAnalysis(doc, AnalysisTypeNumber(type));
+    EXPECT_TRUE(m_Shown.empty()) << GetAnalysisShortName(AnalysisTypeNumber(type)) << ": " << m_Shown.front();
+  }
+}
+
 TEST_F(ScriptHostTest, PrintGraphicsWithoutAPrinterSaysSoAndTheScriptGoesOn) {
   // No print server for this process, whatever the machine has.
   qputenv("CUPS_SERVER", QByteArray("/nonexistent/qel-test-cups.sock"));

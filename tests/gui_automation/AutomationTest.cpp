@@ -349,7 +349,7 @@ TEST_F(AutomationTest, ALongLivedClientHoldsQelUntilItLeavesTheBus) {
   EXPECT_EQ(m_Qel.exitCode(), 0);
 }
 
-TEST_F(AutomationTest, SaveAndMergeFailuresAnswerAtOnceAndTheirBoxesWait) {
+TEST_F(AutomationTest, SaveAndMergeFailuresAnswerAtOnceWithTheirReasons) {
   StartQel();
   const std::string fast = m_Root + "/files/fast.qel";
   WriteRecording(fast, false, 40000.0);
@@ -360,25 +360,26 @@ TEST_F(AutomationTest, SaveAndMergeFailuresAnswerAtOnceAndTheirBoxesWait) {
   timer.start();
   const CallResult saved = Call(doc, QStringLiteral("Qel.Document"), QStringLiteral("SaveDocumentAs"),
                                 {QStringLiteral("/nonexistent_dir/x.qel")}, 1000);
-  ASSERT_TRUE(saved.ok()) << saved.error.toStdString();
-  EXPECT_EQ(saved.value.toInt(), 0);
+  EXPECT_EQ(saved.error, QStringLiteral("Qel.Error.Code1001"));
+  EXPECT_NE(saved.message.toStdString().find("/nonexistent_dir/x.qel"), std::string::npos)
+      << saved.message.toStdString();
   EXPECT_LT(timer.elapsed(), 1000);
 
-  // 40 kHz, then 1 kHz: the merge stops at the second file and hands back
-  // what it has.
+  // 40 kHz, then 1 kHz: the files cannot be merged, and the caller is told
+  // why instead of getting a document of the first one.
   timer.restart();
   const CallResult merged = Call(QStringLiteral("/Application"), QStringLiteral("Qel.Application"),
                                  QStringLiteral("MergeFiles"), {Q(fast + "+" + m_Recording), 1.0}, 1000);
-  ASSERT_TRUE(merged.ok()) << merged.error.toStdString();
+  EXPECT_EQ(merged.error, QStringLiteral("Qel.Error.Code1001"));
+  EXPECT_FALSE(merged.message.isEmpty());
   EXPECT_LT(timer.elapsed(), 1000);
-  EXPECT_DOUBLE_EQ(Doc(PathValue(merged), QStringLiteral("GetTimestampFrequency")).value.toDouble(), 40000.0);
 
-  // Both boxes are up, and Qel keeps answering.
+  // No box waits for a user: once let go, Qel closes.
   EXPECT_EQ(GetProperty(QStringLiteral("Version")).value.toInt(), 3266);
-  EXPECT_TRUE(Doc(PathValue(merged), QStringLiteral("CloseDocument")).ok());
-  // The boxes wait for the user: letting go does not close them away.
+  EXPECT_TRUE(Doc(doc, QStringLiteral("CloseDocument")).ok());
   ASSERT_TRUE(App(QStringLiteral("Release")).ok());
-  EXPECT_FALSE(m_Qel.waitForFinished(2000));
+  ASSERT_TRUE(m_Qel.waitForFinished(30000));
+  EXPECT_EQ(m_Qel.exitCode(), 0);
 }
 
 TEST_F(AutomationTest, ASecondQelRunsWithoutTheServiceAndSaysSo) {

@@ -3,6 +3,7 @@
 // shown to the user, and whatever a call throws.
 #include "tests/gui_automation/AutomationFixture.h"
 
+#include "analyses/AnalysisTypes.h"
 #include "app/AutomationServer.h"
 #include "app/MainFrame.h"
 #include "platform/Options.h"
@@ -93,7 +94,9 @@ TEST_F(InProcessTest, EchoShowsTheTextUnchanged) {
   EXPECT_EQ(m_Shown[0].text, "50% done\nnext");
 }
 
-TEST_F(InProcessTest, AFailedSaveAnswersAtOnceWhileItsBoxNamesTheFile) {
+// Whatever a call meets is its answer: a failed save answers error 1001 with
+// the reason at once, call after call, and no box waits on the screen.
+TEST_F(InProcessTest, AFailedSaveAnswersWithItsReasonAndLeavesNoBox) {
   const QString doc = PathValue(App(QStringLiteral("OpenDocument"), {QString::fromStdString(m_Path)}));
   ASSERT_TRUE(doc.startsWith(QStringLiteral("/Document/")));
   // Real boxes; one that waits for the user in its own loop is closed
@@ -105,59 +108,70 @@ TEST_F(InProcessTest, AFailedSaveAnswersAtOnceWhileItsBoxNamesTheFile) {
       modal->close();
   });
   rescue.start(5000);
-  const std::string target = "/nonexistent_dir/x.qel";
-  QElapsedTimer timer;
-  timer.start();
-  const CallResult saved = Wait(Send(doc, QStringLiteral("Qel.Document"), QStringLiteral("SaveDocumentAs"),
-                                     {QString::fromStdString(target)}));
-  EXPECT_LT(timer.elapsed(), 1000);
-  ASSERT_TRUE(saved.ok()) << saved.message.toStdString();
-  EXPECT_EQ(saved.value.toInt(), 0);
-  // The box is up, for the user, after the answer.
-  std::vector<QMessageBox*> boxes;
-  for (QWidget* window : QApplication::topLevelWidgets())
-    if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible())
-      boxes.push_back(box);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0]->text().toStdString(), "Unable to open file " + target + ".");
-  EXPECT_EQ(boxes[0]->windowTitle(), QStringLiteral("Velmora"));
-  boxes[0]->close();
-  rescue.stop();
-}
-
-TEST_F(InProcessTest, TheSameProblemCallAfterCallLeavesOneBox) {
-  const QString doc = PathValue(App(QStringLiteral("OpenDocument"), {QString::fromStdString(m_Path)}));
-  ASSERT_TRUE(doc.startsWith(QStringLiteral("/Document/")));
-  SetMessageBoxHook({});
-  QTimer rescue;
-  QObject::connect(&rescue, &QTimer::timeout, [] {
-    if (QWidget* modal = QApplication::activeModalWidget())
-      modal->close();
-  });
-  rescue.start(5000);
-  const std::string target = "/nonexistent_dir/x.qel";
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 10; ++i) {
+    const std::string target = "/nonexistent_dir/x" + std::to_string(i) + ".qel";
+    QElapsedTimer timer;
+    timer.start();
     const CallResult saved = Doc(doc, QStringLiteral("SaveDocumentAs"), {QString::fromStdString(target)});
-    ASSERT_TRUE(saved.ok()) << saved.message.toStdString();
-    EXPECT_EQ(saved.value.toInt(), 0);
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(saved.error, QStringLiteral("Qel.Error.Code1001"));
+    EXPECT_NE(saved.message.toStdString().find("Unable to open file " + target), std::string::npos)
+        << saved.message.toStdString();
   }
-  std::vector<QMessageBox*> boxes;
-  for (QWidget* window : QApplication::topLevelWidgets())
-    if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible())
-      boxes.push_back(box);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0]->text().toStdString(), "Unable to open file " + target + ".");
-  // Once the user has closed it, the next such call shows it again.
-  boxes[0]->close();
-  ASSERT_TRUE(Doc(doc, QStringLiteral("SaveDocumentAs"), {QString::fromStdString(target)}).ok());
-  int shown = 0;
+  for (int i = 0; i < 10; ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  std::vector<std::string> boxes;
   for (QWidget* window : QApplication::topLevelWidgets())
     if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) {
-      ++shown;
+      boxes.push_back(box->text().toStdString());
       box->close();
     }
-  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
   rescue.stop();
+  // The interface answers on.
+  EXPECT_TRUE(Doc(doc, QStringLiteral("GetDocTitle")).ok());
+}
+
+// Files that cannot be merged give the reason, and no document of part of them.
+TEST_F(InProcessTest, AMergeOfFilesThatCannotBeMergedAnswersWithTheReason) {
+  const std::string bad = m_Dir + "/garbage.plx";
+  {
+    QFile out(QString::fromStdString(bad));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray(40, 'x'));
+  }
+  const CallResult merged =
+      App(QStringLiteral("MergeFiles"), {QString::fromStdString(m_Path + "+" + bad), 1.0});
+  EXPECT_EQ(merged.error, QStringLiteral("Qel.Error.Code1001")) << merged.message.toStdString();
+  EXPECT_FALSE(merged.message.isEmpty());
+  // Its windows close as windows do, through the event loop.
+  for (int i = 0; i < 10; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_FALSE(m_App->AnyDocumentOpen());
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
+}
+
+// The default templates a fresh profile has apply over automation without a
+// word about a reference they never named.
+TEST_F(InProcessTest, EveryDefaultTemplateAppliesWithoutAMessage) {
+  ASSERT_TRUE(PathValue(App(QStringLiteral("OpenDocument"), {QString::fromStdString(m_Path)}))
+                  .startsWith(QStringLiteral("/Document/")));
+  for (int type = 0; type < 26; ++type) {
+    const std::string name = std::string("Default/") + GetAnalysisShortName(type);
+    // Some analyses refuse this recording (no continuous channel, no
+    // epochs): that is their answer, but none is about a reference.
+    const CallResult r = App(QStringLiteral("ApplyTemplate"), {QString::fromStdString(name)});
+    EXPECT_EQ(r.message.toStdString().find("Unable to find variable"), std::string::npos)
+        << name << ": " << r.message.toStdString();
+    if (type <= 4) {
+      EXPECT_TRUE(r.ok() && r.value.toInt() == 1) << name << ": " << r.message.toStdString();
+    }
+  }
+  for (int i = 0; i < 10; ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
 }
 
 TEST_F(InProcessTest, ATemplateThatIsNotAppliedAnswersWithTheReasonAndShowsNothing) {
@@ -177,7 +191,7 @@ TEST_F(InProcessTest, ATemplateThatIsNotAppliedAnswersWithTheReasonAndShowsNothi
   };
   const Case cases[] = {
       {"nothere", "Unable to open template '" + folder + "nothere.qtp'"},
-      {"broken", "Unable to load the template file!"},
+      {"broken", "Unable to load the template file '" + folder + "broken.qtp'!"},
   };
   // Call after call: every answer carries the reason, and the user's
   // screen gets none of them.

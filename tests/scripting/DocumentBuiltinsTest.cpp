@@ -270,6 +270,19 @@ TEST_F(DocumentBuiltins, RenameDeleteAndStaleValues)
     EXPECT_EQ(Doc().FindVariable("b"), nullptr);
 }
 
+TEST_F(DocumentBuiltins, RenameToANameVariablesMayNotBearSaysWhatItBecame)
+{
+    Timestamps(m_Doc, "a", {1});
+    Run("Rename(D, d.a, \"St\u00efm\u2713\")\nTrace(GetVarName(D, 1, \"event\"))");
+    ASSERT_EQ(m_Output.size(), 2u) << ::testing::PrintToString(m_Output);
+    EXPECT_EQ(m_Output[0], "Rename: \"St\u00efm\u2713\" is not a valid variable name (letters, digits and '_', "
+                           "at most 64 characters); the variable is named \"St_m\".");
+    EXPECT_EQ(m_Output[1], " St_m");
+    // A clean name is taken as it is, without a word.
+    Run("Rename(D, d.St_m, \"Stim\")");
+    EXPECT_TRUE(m_Output.empty()) << ::testing::PrintToString(m_Output);
+}
+
 TEST_F(DocumentBuiltins, VariablesOfAnotherDocumentAreRefused)
 {
     Timestamps(m_Other, "theirs", {1});

@@ -87,6 +87,33 @@ TEST(EditorLinkTest, ShortFrameWaitsAndOversizedFrameBreaksTheStream)
     EXPECT_EQ(frame.m_Data.size(), kSrpMaxFrameData);
 }
 
+// Output over the frame limit would end the link: it is cut to fit, at a
+// character boundary, with a note of how much was left out.
+TEST(EditorLinkTest, ATextOverTheFrameLimitIsCutWithANote)
+{
+    EXPECT_EQ(FitSrpText("short"), "short");
+    const std::string justUnder(kSrpMaxFrameData - 1, 'x');
+    EXPECT_EQ(FitSrpText(justUnder), justUnder);
+
+    // 16 MB of two-byte characters, and a little more.
+    std::string big;
+    for (size_t i = 0; i < kSrpMaxFrameData / 2 + 10; ++i)
+        big += "\xC3\xAF";
+    const std::string cut = FitSrpText(big);
+    ASSERT_LT(cut.size(), kSrpMaxFrameData);
+    const size_t note = cut.find("\n[... ");
+    ASSERT_NE(note, std::string::npos);
+    EXPECT_EQ(note % 2, 0u) << "cut inside a character";
+    EXPECT_EQ(cut.compare(0, note, big, 0, note), 0);
+    EXPECT_NE(cut.find(std::to_string(big.size() - note) + " more bytes"), std::string::npos) << cut.substr(note);
+    // It makes one frame that a reader takes.
+    CSrpFrameReader reader;
+    const std::string frame = EncodeSrpText(SRP_OUTPUT, cut);
+    reader.Append(frame.data(), frame.size());
+    SrpFrame read;
+    EXPECT_EQ(reader.Next(read), CSrpFrameReader::kFrame);
+}
+
 TEST(EditorLinkTest, EditorAcceptsCodesByTheirDataRule)
 {
     struct Case {

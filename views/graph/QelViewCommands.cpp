@@ -35,7 +35,6 @@ namespace {
 
 const char* const kTemplateFilter = "Velmora Template Files (*.qtp);;All Files (*)";
 const char* const kBlockFilter = "QTP Files (*.qtp);;All Files (*)";
-const char* const kLoadFailed = "Unable to load the template file!";
 
 std::string FileTitle(const std::string& path) { return QFileInfo(QString::fromStdString(path)).completeBaseName().toStdString(); }
 
@@ -479,7 +478,7 @@ std::unique_ptr<CBlock> CQelView::ReadBlockFile(const std::string& path, const D
 std::unique_ptr<CBlock> CQelView::ReadBlockOrSay(const std::string& path) {
   std::unique_ptr<CBlock> block = ReadBlockFile(path, m_Block->m_Rect, m_Doc);
   if (!block)
-    ShowMessage("%s", kLoadFailed);
+    ShowMessage("Unable to load the template file '%s'!", path.c_str());
   return block;
 }
 
