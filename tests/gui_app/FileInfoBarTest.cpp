@@ -12,10 +12,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPainter>
-#include <QScrollBar>
+#include <QStandardItem>
 #include <QStyle>
 #include <QTest>
 
