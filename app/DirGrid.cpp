@@ -10,6 +10,10 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+
+#include <algorithm>
+#include <vector>
 
 #include <ctime>
 
@@ -27,6 +31,11 @@ unsigned AppColor(int index)
         return table[static_cast<size_t>(index)];
     return index == 10 ? 0xFFF8F8u : 0xFFFFFFu;
 }
+
+constexpr int kFirstColumnWidth = 150;
+constexpr int kColumnWidth = 80;
+// Rows of the channel table the bar opens with, below the header fields.
+constexpr int kShownRows = 16;
 
 Qt::Alignment Alignment(int align)
 {
@@ -47,9 +56,8 @@ CDirGrid::CDirGrid(QWidget* parent) : QTableWidget(kRows, kColumns, parent)
     f.setPointSize(8);
     setFont(f);
     verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 4);
-    setColumnWidth(0, 150);
-    for (int c = 1; c < kColumns; ++c)
-        setColumnWidth(c, 80);
+    for (int c = 0; c < kColumns; ++c)
+        setColumnWidth(c, c == 0 ? kFirstColumnWidth : kColumnWidth);
     SetHeaderCell(1, 1, QStringLiteral("File Name"), 1, FILEINFO_LEFT);
     SetHeaderCell(2, 1, QStringLiteral("File Size"), 1, FILEINFO_LEFT);
     SetHeaderCell(3, 1, QStringLiteral("File Date"), 1, FILEINFO_LEFT);
@@ -60,6 +68,68 @@ CDirGrid::CDirGrid(QWidget* parent) : QTableWidget(kRows, kColumns, parent)
         SetPlainCell(r, 2, {}, 2, FILEINFO_RIGHT);
     SetPlainCell(1, 6, {}, 2, FILEINFO_LEFT);
     ClearInfo();
+}
+
+int CDirGrid::TextWidth(const QString& text) const
+{
+    // The view draws a cell's text inside the focus frame's margin on each side.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return QFontMetrics(font()).horizontalAdvance(text) + 2 * margin + 4;
+}
+
+int CDirGrid::LastUsedRow() const
+{
+    return std::min(std::max(m_LastDetailRow, 5), kRows) - 1;
+}
+
+int CDirGrid::LastUsedColumn() const
+{
+    int last = 0;
+    for (int r = 0; r <= LastUsedRow(); ++r)
+        for (int c = 0; c < kColumns; ++c)
+            if (const QTableWidgetItem* cell = item(r, c); cell && !cell->text().isEmpty())
+                last = std::max(last, c + std::max(1, columnSpan(r, c)) - 1);
+    return last;
+}
+
+void CDirGrid::FitColumns()
+{
+    std::vector<int> widths(kColumns);
+    for (int c = 0; c < kColumns; ++c)
+        widths[static_cast<size_t>(c)] = c == 0 ? kFirstColumnWidth : kColumnWidth;
+    if (const QWidget* button = cellWidget(4, 0))
+        widths[0] = std::max(widths[0], button->sizeHint().width() + 4);
+    struct Joined {
+        int column, span, need;
+    };
+    std::vector<Joined> joined;
+    for (int r = 0; r <= LastUsedRow(); ++r) {
+        for (int c = 0; c < kColumns; ++c) {
+            const QTableWidgetItem* cell = item(r, c);
+            if (!cell || cell->text().isEmpty())
+                continue;
+            const int span = std::min(std::max(1, columnSpan(r, c)), kColumns - c);
+            const int need = TextWidth(cell->text());
+            if (span == 1)
+                widths[static_cast<size_t>(c)] = std::max(widths[static_cast<size_t>(c)], need);
+            else
+                joined.push_back({c, span, need});
+        }
+    }
+    // A joined cell that is still short widens its columns alike.
+    for (const Joined& j : joined) {
+        int have = 0;
+        for (int c = j.column; c < j.column + j.span; ++c)
+            have += widths[static_cast<size_t>(c)];
+        for (int c = j.column, left = j.need - have; left > 0; ++c) {
+            const int share = (left + (j.column + j.span - c) - 1) / (j.column + j.span - c);
+            widths[static_cast<size_t>(c)] += share;
+            left -= share;
+        }
+    }
+    for (int c = 0; c < kColumns; ++c)
+        if (columnWidth(c) != widths[static_cast<size_t>(c)])
+            setColumnWidth(c, widths[static_cast<size_t>(c)]);
 }
 
 QTableWidgetItem* CDirGrid::Cell(int row, int column)
@@ -146,7 +216,9 @@ void CDirGrid::ShowFileInfo(const std::string& path, const std::string& displayN
         ClearInfo();
         for (int r = 1; r <= 3; ++r)
             Cell(r, 2)->setText({});
+        FitColumns();
         setUpdatesEnabled(true);
+        emit InfoShown();
         return;
     }
     Cell(1, 2)->setText(QString::fromStdString(displayName));
@@ -177,7 +249,9 @@ void CDirGrid::ShowFileInfo(const std::string& path, const std::string& displayN
     m_CurrentPath = path;
     ShowOpenButton(true);
     ShowHint();
+    FitColumns();
     setUpdatesEnabled(true);
+    emit InfoShown();
 }
 
 void CDirGrid::OpenCurrentFile()
@@ -199,14 +273,12 @@ CDirBar::CDirBar(QWidget* parent) : QDockWidget(QStringLiteral("File Info"), par
 
 QSize CDirBar::FittingSize() const
 {
-    // The hint spans the columns 2 to 10; rows 1 to 5 hold the header fields.
-    constexpr int kHintColumns = 10;
-    constexpr int kShownRows = 12;
+    // Rows 1 to 5 hold the header fields, the table of channels follows.
     int width = 0;
-    for (int c = 0; c < kHintColumns; ++c)
+    for (int c = 0; c <= m_Grid->LastUsedColumn(); ++c)
         width += m_Grid->columnWidth(c);
     int height = 0;
-    for (int r = 0; r < kShownRows; ++r)
+    for (int r = 0; r < 5 + kShownRows; ++r)
         height += m_Grid->rowHeight(r);
     const int frame = 2 * m_Grid->frameWidth();
     const int title = fontMetrics().height() + 8;

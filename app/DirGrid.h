@@ -28,6 +28,19 @@ public:
     // Text of a cell, 1-based as the layout numbers them.
     QString CellText(int row, int column) const;
     void OpenCurrentFile();
+    // Widens the columns so that every text shows whole, a joined cell over
+    // its columns; never narrower than the first layout.
+    void FitColumns();
+    // The last column (0-based) that shows anything.
+    int LastUsedColumn() const;
+    // The last row (0-based) that shows anything.
+    int LastUsedRow() const;
+    // The room a text needs in a cell: its advance and the cell's margins.
+    int TextWidth(const QString& text) const;
+
+signals:
+    // A file's information (or none) is shown: the bar may need more room.
+    void InfoShown();
 
 private:
     // Cells are addressed 1-based; column 0 of the layout does not exist here.
@@ -48,8 +61,9 @@ class CDirBar : public QDockWidget {
 public:
     explicit CDirBar(QWidget* parent = nullptr);
     CDirGrid* Grid() const { return m_Grid; }
-    // Wide enough for the hint line and the header fields, high enough for
-    // them and a few channels.
+    // Wide enough for every column in use (the hint line, the header fields,
+    // the table of channels), high enough for the header fields and a dozen
+    // rows of the table.
     QSize FittingSize() const;
     int m_Created = 0;
 

@@ -10,6 +10,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
 #include <QKeyEvent>
 #include <QFileInfo>
 #include <QKeySequence>
@@ -33,6 +38,51 @@ std::string& FolderOverride() {
 QPointer<QTextBrowser>& Window() {
   static QPointer<QTextBrowser> window;
   return window;
+}
+
+// The help window: Back, Forward and Contents above the page, its title
+// following the page shown.
+QTextBrowser* MakeHelpWindow(QWidget* owner, const QUrl& contents) {
+  auto* window = new QWidget(owner, Qt::Window);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->setObjectName(QStringLiteral("HelpWindowFrame"));
+  auto* layout = new QVBoxLayout(window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* bar = new QToolBar(window);
+  bar->setObjectName(QStringLiteral("HelpNavigation"));
+  bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  auto* browser = new QTextBrowser(window);
+  browser->setObjectName(QStringLiteral("HelpWindow"));
+  browser->setOpenLinks(true);
+  layout->addWidget(bar);
+  layout->addWidget(browser);
+  const auto action = [&](const char* text, QStyle::StandardPixmap icon, QKeySequence::StandardKey key,
+                          const char* name) {
+    QAction* a = bar->addAction(window->style()->standardIcon(icon), QString::fromLatin1(text));
+    a->setObjectName(QString::fromLatin1(name));
+    a->setShortcut(key);
+    a->setShortcutContext(Qt::WindowShortcut);
+    a->setToolTip(QStringLiteral("%1 (%2)").arg(a->text(), a->shortcut().toString(QKeySequence::NativeText)));
+    return a;
+  };
+  QAction* back = action("Back", QStyle::SP_ArrowBack, QKeySequence::Back, "HelpBack");
+  QAction* forward = action("Forward", QStyle::SP_ArrowForward, QKeySequence::Forward, "HelpForward");
+  QAction* home = bar->addAction(window->style()->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("Contents"));
+  home->setObjectName(QStringLiteral("HelpContents"));
+  back->setEnabled(false);
+  forward->setEnabled(false);
+  QObject::connect(back, &QAction::triggered, browser, &QTextBrowser::backward);
+  QObject::connect(forward, &QAction::triggered, browser, &QTextBrowser::forward);
+  QObject::connect(home, &QAction::triggered, browser, [browser, contents] { browser->setSource(contents); });
+  QObject::connect(browser, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
+  QObject::connect(browser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
+  // Every page shown names itself in the title: a followed link, Back and
+  // Forward as well as a topic asked for.
+  QObject::connect(browser, &QTextBrowser::sourceChanged, window,
+                   [window, browser] { window->setWindowTitle(HelpWindowTitle(browser->documentTitle())); });
+  window->resize(640, 520);
+  return browser;
 }
 
 constexpr int kResourceBase = 0x20000;
@@ -88,6 +138,7 @@ std::string HelpTopicForContext(int context) {
       {126, "window-data.html"},      {143, "window-graph.html"},    {176, "window-results.html"},
       {267, "window-viewer1d.html"},  {391, "window-viewer3d.html"}, {125, "window-main.html"},
       {237, "import.html"},           {225, "online.html"},          {540, "online.html"},
+      {117, "page-setup.html"},       {297, "template-options.html"},
       {191, analysis(T::RateHistogram)}, {195, analysis(T::IntervalHistogram)}, {196, analysis(T::Autocorrelogram)},
       {197, analysis(T::PerieventHistogram)}, {198, analysis(T::Crosscorrelogram)}, {199, analysis(T::Raster)},
       {201, analysis(T::PerieventRaster)},
@@ -166,24 +217,19 @@ bool ShowHelpTopic(CQelApp& app, const std::string& topic) {
   QWidget* owner = QApplication::activeModalWidget();
   if (!owner)
     owner = app.MainFrame();
-  if (Window() && Window()->parentWidget() != owner)
-    delete Window().data();
-  if (!Window()) {
-    Window() = new QTextBrowser(owner);
-    Window()->setWindowFlag(Qt::Window);
-    Window()->setAttribute(Qt::WA_DeleteOnClose);
-    Window()->setObjectName(QStringLiteral("HelpWindow"));
-    Window()->setOpenLinks(true);
-    Window()->resize(640, 520);
-  }
-  const bool first = !Window()->isVisible();
+  if (Window() && Window()->window()->parentWidget() != owner)
+    delete Window()->window();
+  if (!Window())
+    Window() = MakeHelpWindow(owner, QUrl::fromLocalFile(QString::fromStdString(HelpFolder(app) + "index.html")));
+  QWidget* window = Window()->window();
+  const bool first = !window->isVisible();
   Window()->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
-  Window()->setWindowTitle(HelpWindowTitle(Window()->documentTitle()));
-  Window()->show();
+  window->setWindowTitle(HelpWindowTitle(Window()->documentTitle()));
+  window->show();
   // Placed once shown, when its frame is known.
   if (first)
-    PlaceOnScreen(*Window(), owner);
-  Window()->raise();
+    PlaceOnScreen(*window, owner);
+  window->raise();
   return true;
 }
 
@@ -191,15 +237,35 @@ bool ShowHelpContext(CQelApp& app, int context) {
   return ShowHelpTopic(app, HelpTopicForContext(RemapHelpContext(context, app.m_CrosscorrHelpFlag != 0)));
 }
 
-bool ShowDialogHelp(CQelApp& app, const QWidget* from) {
+std::string DialogHelpTopic(const CQelApp& app, const QWidget* from) {
+  if (!from)
+    return "index.html";
+  const QWidget* dialog = from->window();
+  int context = 0;
   // The nearest widget with a help context of its own, a page before its sheet.
-  for (const QWidget* w = from; w; w = w->isWindow() ? nullptr : w->parentWidget())
-    if (const int context = DialogHelpContext(w))
-      return ShowHelpContext(app, context);
-  // Otherwise the topic of the window the dialog was opened over (an analysis
-  // sheet belongs to the active graph window).
-  return ShowHelpTopic(app, HelpTopicForView(app.GetActiveView()));
+  for (const QWidget* w = from; w && !context; w = w->isWindow() ? nullptr : w->parentWidget())
+    context = DialogHelpContext(w);
+  // From the tabs, the buttons or a list of its own: the page in front.
+  if (!context)
+    if (const auto* tabs = dialog->findChild<const QTabWidget*>())
+      if (const QWidget* page = tabs->currentWidget()) {
+        context = DialogHelpContext(page);
+        for (const QWidget* inside : page->findChildren<const QWidget*>())
+          if (!context)
+            context = DialogHelpContext(inside);
+      }
+  std::string topic = context ? HelpTopicForContext(RemapHelpContext(context, app.m_CrosscorrHelpFlag != 0)) : "";
+  // A page of an analysis sheet without a topic of its own (the data
+  // selection, the filters) leads to its analysis.
+  if (topic.empty() || topic == "index.html")
+    if (const auto* sheet = qobject_cast<const QDialog*>(dialog); sheet && sheet->property("analysisType").isValid())
+      topic = HelpTopicForAnalysis(sheet->property("analysisType").toInt());
+  // Whichever window is behind it, a dialog without a topic of its own
+  // opens the contents.
+  return topic.empty() ? "index.html" : topic;
 }
+
+bool ShowDialogHelp(CQelApp& app, const QWidget* from) { return ShowHelpTopic(app, DialogHelpTopic(app, from)); }
 
 void InstallHelpCommands(CQelApp& app) {
   CMainFrame* frame = app.MainFrame();

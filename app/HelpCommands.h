@@ -30,9 +30,14 @@ void SetHelpFolder(const std::string& folder);
 bool ShowHelpTopic(CQelApp& app, const std::string& topic);
 // The help of a context, as the dialogs and pages ask for it.
 bool ShowHelpContext(CQelApp& app, int context);
-// F1 in a dialog: the help context (DialogHelpContext) of the widget
-// or of the nearest parent that has one, else the active window's topic.
+// F1 in a dialog: the topic of the help context (DialogHelpContext) of the
+// widget or of the nearest parent that has one, else of the sheet's page in
+// front; an analysis sheet's page without a topic shows its analysis, any
+// other dialog without one the contents, never the window behind it.
+std::string DialogHelpTopic(const CQelApp& app, const QWidget* from);
 bool ShowDialogHelp(CQelApp& app, const QWidget* from);
+// The page of the help window (its window() has Back, Forward and Contents
+// and is titled after the page shown); null before the first topic.
 QTextBrowser* HelpWindow();
 // "Velmora Help - <topic>", or the topic's title alone when it already
 // names the help.

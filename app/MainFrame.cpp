@@ -679,12 +679,46 @@ void CMainFrame::CreateFileInfoBar() {
   m_FileInfoBar->setFloating(true);
   m_FileInfoBar->hide();
   m_FileInfoBar->m_Created = 1;
+  // Placed and sized when it comes into view and when it shows another
+  // file: a place given while it was hidden is not kept by every window
+  // system.
+  connect(m_FileInfoBar, &QDockWidget::visibilityChanged, this, [this](bool shown) {
+    if (shown)
+      FitFileInfoBar();
+  });
+  connect(m_FileInfoBar->Grid(), &CDirGrid::InfoShown, this, &CMainFrame::FitFileInfoBar);
   if (m_ViewBarsEnd) {
     QAction* toggle = m_FileInfoBar->toggleViewAction();
     toggle->setText(QStringLiteral("File &Info"));
     if (auto* view = qobject_cast<QMenu*>(m_ViewBarsEnd->parent()))
       view->insertAction(m_ViewBarsEnd, toggle);
   }
+}
+
+void CMainFrame::FitFileInfoBar() {
+  CDirBar* bar = m_FileInfoBar;
+  if (!bar || bar->isHidden() || !bar->isFloating() || !isVisible())
+    return;
+  constexpr int kMargin = 20;
+  const QRect window = frameGeometry();
+  const QRect work(m_MdiArea->mapToGlobal(QPoint(0, 0)), m_MdiArea->size());
+  // The bar's title and border around its inside.
+  const QPoint inset = bar->geometry().topLeft() - bar->frameGeometry().topLeft();
+  const QSize border = bar->frameGeometry().size() - bar->geometry().size();
+  const QRect area = work.width() > 4 * kMargin && work.height() > 4 * kMargin ? work : window;
+  const QSize room = (area.size() - QSize(2 * kMargin, 2 * kMargin) - border).expandedTo(bar->minimumSize());
+  const QSize size = bar->FittingSize().expandedTo(bar->size()).boundedTo(room);
+  QRect outer(bar->frameGeometry().topLeft(), size + border);
+  // Where it was left inside the window, else over the work area's top
+  // right corner; wholly inside the window either way.
+  if (!m_FileInfoPlaced || !window.contains(outer))
+    outer.moveTopLeft(QPoint(area.right() + 1 - kMargin - outer.width(), area.top() + kMargin));
+  outer.moveLeft(std::clamp(outer.left(), window.left(), std::max(window.left(), window.right() + 1 - outer.width())));
+  outer.moveTop(std::clamp(outer.top(), window.top(), std::max(window.top(), window.bottom() + 1 - outer.height())));
+  m_FileInfoPlaced = true;
+  const QRect inside(outer.topLeft() + inset, size);
+  if (inside != bar->geometry())
+    bar->setGeometry(inside);
 }
 
 QDockWidget* CMainFrame::ControlPanel() const { return m_ControlPanel; }
@@ -842,6 +876,7 @@ void CMainFrame::RestorePlacementAndShow() {
   // files pane or asks for it in the View menu: empty, it would only cover
   // the work area.
   if (m_FileInfoBar && m_BarStateRestored) {
+    m_FileInfoPlaced = true;
     if (m_FileInfoBar->isFloating()) {
       QRect g = geometry();
       QRect bar = m_FileInfoBar->geometry();

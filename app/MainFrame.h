@@ -128,6 +128,10 @@ public:
   QMenu* ImportMenu() const { return m_ImportMenu; }
   QMenu* ExportMenu() const { return m_ExportMenu; }
   QStringList StatusPaneTexts() const;
+  // Sizes the floating "File Info" bar to its grid (no larger than the work
+  // area) and keeps it wholly inside the window; nothing while it is hidden
+  // or docked.
+  void FitFileInfoBar();
 
   // Once every part has added its commands: items added to File after Exit
   // move up beside the import commands, so Exit stays last.
@@ -229,6 +233,7 @@ private:
   QTimer* m_NeuralynxTimer = nullptr;
   QTimer* m_IdleTimer = nullptr;
   bool m_BarStateRestored = false;
+  bool m_FileInfoPlaced = false; // the bar has been in view at a place of ours
   bool m_PlexonTickPending = false;
   bool m_NeuralynxTickPending = false;
 };

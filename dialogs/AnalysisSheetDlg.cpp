@@ -33,6 +33,8 @@ CAnalysisSheetDlg::RunHook& Hook()
 CAnalysisSheetDlg::CAnalysisSheetDlg(CAnalysisSheet& sheet, std::vector<CPar*> selection, QWidget* parent)
     : CPropertySheet(QStringLiteral("Analysis Properties"), parent), m_Sheet(sheet), m_Selection(std::move(selection))
 {
+  // F1 on a page without a topic of its own shows the analysis's.
+  setProperty("analysisType", sheet.GetType());
   for (int p = 0; p < sheet.PageCount(); ++p) {
     const AnalysisPageDesc& desc = *sheet.GetPage(p).desc;
     m_Pages.push_back(nullptr);

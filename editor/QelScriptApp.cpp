@@ -4,6 +4,7 @@
 #include "editor/EditorMainFrame.h"
 #include "editor/PadView.h"
 #include "editor/ScriptOptionsDlg.h"
+#include "platform/Options.h"
 #include "qtplatform/SrpChannel.h"
 #include "scripting/EditorLink.h"
 #include "widgets/Icons.h"
@@ -81,8 +82,14 @@ bool CQelScriptApp::InitInstance(const std::vector<std::string>& args) {
       m_ScriptFolder = FolderOf(file);
   } else {
     file.clear();
+    // Qel's Scripts folder, so that a saved script shows in its Scripts
+    // pane; Qel writes the option only when it exits.
     QSettings qel(QSettings::IniFormat, QSettings::UserScope, kMaker, QStringLiteral("Qel"));
     m_ScriptFolder = qel.value(QStringLiteral("General/ScriptDir")).toString().left(4096);
+    if (m_ScriptFolder.isEmpty())
+      m_ScriptFolder = QString::fromStdString(CCoreOptions::DefaultScriptDir());
+    if (!m_ScriptFolder.endsWith(QLatin1Char('/')))
+      m_ScriptFolder += QLatin1Char('/');
   }
 
   if (m_ProgramPid != 0)

@@ -71,8 +71,9 @@ public:
   // A box for the user; tests replace it.
   static void Message(const QString& text);
   static std::function<void(const QString&)> s_MessageHook;
-  // Answers the Save As prompt; tests replace it.
-  static std::function<QString(const QString& title)> s_SaveFileName;
+  // Answers the Save As prompt, which starts at the given path (the
+  // folder and the script's title); tests replace it.
+  static std::function<QString(const QString& initial)> s_SaveFileName;
   // Answers File > Open; tests replace it.
   static std::function<QString()> s_OpenFileName;
   // The page set-up and print dialogs on the session's printer: true when

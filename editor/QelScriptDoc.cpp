@@ -79,10 +79,10 @@ bool CQelScriptDoc::DoFileSave() {
     return DoSave(m_PathName);
   // Never saved: the plain prompt, and no notice to Qel.
   CQelScriptApp* app = CQelScriptApp::Get();
+  const QString initial = (app ? app->m_ScriptFolder : QString()) + m_Title;
   const QString path = CQelScriptApp::s_SaveFileName
-                           ? CQelScriptApp::s_SaveFileName(m_Title)
-                           : QFileDialog::getSaveFileName(&m_Frame, QStringLiteral("Save As"),
-                                                          (app ? app->m_ScriptFolder : QString()) + m_Title,
+                           ? CQelScriptApp::s_SaveFileName(initial)
+                           : QFileDialog::getSaveFileName(&m_Frame, QStringLiteral("Save As"), initial,
                                                           QStringLiteral("QelScript Files (*.qsc)"));
   if (path.isEmpty())
     return false;
@@ -95,7 +95,7 @@ void CQelScriptDoc::OnFileSaveAs() {
   CQelScriptApp* app = CQelScriptApp::Get();
   const QString initial = (app ? app->m_ScriptFolder : QString()) + m_Title;
   QString path = CQelScriptApp::s_SaveFileName
-                     ? CQelScriptApp::s_SaveFileName(m_Title)
+                     ? CQelScriptApp::s_SaveFileName(initial)
                      : QFileDialog::getSaveFileName(&m_Frame, QStringLiteral("Save As"), initial,
                                                     QStringLiteral("Velmora Script Files (*.qsc);;All Files (*)"));
   if (path.isEmpty())

@@ -2,8 +2,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDateTime>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLocale>
+#include <QStyle>
+#include <QTimer>
 #include <QHeaderView>
 #include <QScreen>
 #include <QTreeView>
@@ -15,6 +20,47 @@ namespace {
 // Room the window system takes beside a title: the icon and three buttons.
 constexpr int kTitleBarExtras = 140;
 constexpr int kScreenMargin = 40;
+// Between the columns of a file dialog's detailed list, and the least room
+// of its names.
+constexpr int kColumnGap = 8;
+constexpr int kMinNameWidth = 120;
+
+// The width a column of the detailed list needs: its title, its widest
+// entry shown and, before the entries come in, a typical one.
+int FileColumnWidth(const QTreeView& list, int column, const QString& typical)
+{
+  const QHeaderView& header = *list.header();
+  const QString title = list.model() ? list.model()->headerData(column, Qt::Horizontal).toString() : QString();
+  const int titleWidth = header.fontMetrics().horizontalAdvance(title) +
+                         2 * header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header) +
+                         header.style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, &header);
+  const int cellMargin = 2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1);
+  const int typicalWidth = list.fontMetrics().horizontalAdvance(typical) + cellMargin;
+  // The widest entry in view (public on the base class).
+  const int entries = static_cast<const QAbstractItemView&>(list).sizeHintForColumn(column);
+  return std::max({titleWidth, typicalWidth, entries}) + kColumnGap;
+}
+
+void FitFileColumns(QTreeView& list)
+{
+  QHeaderView* header = list.header();
+  if (!header || header->count() < 2 || !list.model())
+    return;
+  // The entries QFileSystemModel shows: a size, a type, a local date.
+  const QString typical[] = {QString(), QStringLiteral("1023.99 KiB"), QStringLiteral("Folder"),
+                             QLocale::system().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 59)),
+                                                        QLocale::ShortFormat)};
+  int others = 0;
+  for (int c = 1; c < header->count(); ++c) {
+    if (header->isSectionHidden(c))
+      continue;
+    const int width = FileColumnWidth(list, c, c < 4 ? typical[c] : QString());
+    header->resizeSection(c, width);
+    others += width;
+  }
+  const int room = list.viewport()->width();
+  header->resizeSection(0, std::max(room - others, std::max(kMinNameWidth, room / 4)));
+}
 
 void FitFileDialog(QFileDialog& dialog)
 {
@@ -23,11 +69,16 @@ void FitFileDialog(QFileDialog& dialog)
   const QSize size = FileDialogSize(dialog.size(), room);
   if (size != dialog.size())
     dialog.resize(size);
-  // The detailed list shows its names whole and the other columns beside them.
+  // The detailed list shows its size, type and date whole and gives the
+  // names the rest; again once the folder's entries have come in.
   for (QTreeView* list : dialog.findChildren<QTreeView*>()) {
-    QHeaderView* header = list->header();
-    if (header && header->count() > 1 && header->sectionSize(0) < size.width() / 3)
-      header->resizeSection(0, size.width() / 3);
+    FitFileColumns(*list);
+    // Once more when the dialog's new size has been laid out.
+    QTimer::singleShot(0, list, [list] { FitFileColumns(*list); });
+    if (auto* files = qobject_cast<QFileSystemModel*>(list->model()); files && !list->property("qelFitsColumns").toBool()) {
+      list->setProperty("qelFitsColumns", true);
+      QObject::connect(files, &QFileSystemModel::directoryLoaded, list, [list] { FitFileColumns(*list); });
+    }
   }
 }
 

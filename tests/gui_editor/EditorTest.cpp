@@ -1,5 +1,7 @@
 #include "tests/gui_editor/EditorFixture.h"
 
+#include "platform/Options.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -88,6 +90,45 @@ TEST_F(EditorTest, ArgumentsChooseFileProgramAndScriptFolder) {
   qelscript::CQelScriptApp missing;
   EXPECT_FALSE(missing.InitInstance({GuiTestRoot() + "/scripts/none.qsc@5"}));
   missing.ExitInstance();
+}
+
+// Save As starts in Qel's Scripts folder, where the Scripts pane lists what
+// is saved, also on a first run before Qel has written its options.
+TEST_F(EditorTest, SaveAsStartsInTheScriptsFolder) {
+  const QString scripts = QString::fromStdString(CCoreOptions::DefaultScriptDir());
+  ASSERT_TRUE(scripts.endsWith(QLatin1Char('/')));
+  QDir().mkpath(scripts);
+  struct Case {
+    QString option; // Qel's "General/ScriptDir", empty for none
+    QString folder;
+  } cases[] = {
+      {QString(), scripts},
+      {QString::fromStdString(GuiTestRoot()) + QStringLiteral("/own"),
+       QString::fromStdString(GuiTestRoot()) + QStringLiteral("/own/")},
+  };
+  for (const Case& c : cases) {
+    if (!c.option.isEmpty()) {
+      QSettings qel(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Qel Technologies"),
+                    QStringLiteral("Qel"));
+      qel.setValue(QStringLiteral("General/ScriptDir"), c.option);
+      qel.sync();
+    }
+    Start("@0");
+    ASSERT_NE(Active(), nullptr);
+    QString asked;
+    qelscript::CQelScriptApp::s_SaveFileName = [&](const QString& initial) {
+      asked = initial;
+      return QString();
+    };
+    Active()->Doc().OnFileSaveAs();
+    EXPECT_EQ(asked, c.folder + QStringLiteral("Script1")) << c.option.toStdString();
+    // Save of a script never saved asks the same.
+    asked.clear();
+    EXPECT_FALSE(Active()->Doc().DoFileSave());
+    EXPECT_EQ(asked, c.folder + QStringLiteral("Script1")) << c.option.toStdString();
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(EditorTest, AppendTextEndsEveryTextWithCrLf) {

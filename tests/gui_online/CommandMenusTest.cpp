@@ -229,14 +229,15 @@ TEST_F(CommandMenusTest, F1InADialogShowsItsHelpContextOverTheDialog) {
     QTest::keyClick(edit, Qt::Key_F1);
     if (QTextBrowser* help = HelpWindow()) {
       source = help->source().toLocalFile();
-      helpParent = help->parentWidget();
+      helpParent = help->window()->parentWidget();
     }
     dialog.reject();
   });
   dialog.exec();
   EXPECT_TRUE(source.endsWith(QStringLiteral("/import.html"))) << source.toStdString();
   EXPECT_EQ(helpParent, &dialog);
-  // Without a context: the active window's topic, in the main window's help.
+  // Without a context: the contents, whatever window is behind the dialog;
+  // then the main window's help.
   QTimer::singleShot(0, &dialog, [&] {
     dialog.setProperty("helpContext", QVariant());
     QTest::keyClick(edit, Qt::Key_F1);
@@ -244,9 +245,9 @@ TEST_F(CommandMenusTest, F1InADialogShowsItsHelpContextOverTheDialog) {
     dialog.reject();
   });
   dialog.exec();
-  EXPECT_TRUE(source.endsWith(QStringLiteral("/window-main.html"))) << source.toStdString();
-  ASSERT_TRUE(ShowHelpTopic(*m_App, "index.html"));
-  EXPECT_EQ(HelpWindow()->parentWidget(), Frame());
+  EXPECT_TRUE(source.endsWith(QStringLiteral("/index.html"))) << source.toStdString();
+  ASSERT_TRUE(ShowHelpTopic(*m_App, "window-main.html"));
+  EXPECT_EQ(HelpWindow()->window()->parentWidget(), Frame());
   EXPECT_TRUE(m_Shown.empty());
 }
 

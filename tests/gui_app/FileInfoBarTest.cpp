@@ -1,0 +1,170 @@
+// The "File Info" bar comes into view inside the main window, sized so that
+// every value and every column of the channel table shows whole.
+#include "tests/support/gui/StartedApp.h"
+
+#include "app/ControlPanel.h"
+#include "app/DirGrid.h"
+#include "app/DirTreeCtrl.h"
+#include "app/MainFrame.h"
+#include "document/Par.h"
+#include "document/QelDoc.h"
+#include "tests/support/HeaderFixtures.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPainter>
+#include <QStandardItem>
+#include <QStyle>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileInfoBarTest : public StartedAppTest {
+protected:
+  // What a cell's text needs, measured apart from the grid's own sums: the
+  // text and the focus frame's margin on each side.
+  static int Needed(const CDirGrid& grid, const QString& text) {
+    const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+    return QFontMetrics(grid.font()).horizontalAdvance(text) + 2 * margin;
+  }
+  // Every text fits the columns of its cell, and the columns in use fit the
+  // grid's view.
+  static void ExpectWhole(const CDirGrid& grid, const std::string& what) {
+    int used = 0;
+    int last = 0;
+    for (int r = 0; r < CDirGrid::kRows; ++r) {
+      for (int c = 0; c < CDirGrid::kColumns; ++c) {
+        const QTableWidgetItem* cell = grid.item(r, c);
+        if (!cell || cell->text().isEmpty())
+          continue;
+        ++used;
+        const int span = std::max(1, grid.columnSpan(r, c));
+        int width = 0;
+        for (int k = c; k < c + span; ++k)
+          width += grid.columnWidth(k);
+        last = std::max(last, c + span - 1);
+        EXPECT_GE(width, Needed(grid, cell->text()))
+            << what << ": (" << r + 1 << "," << c + 1 << ") \"" << cell->text().toStdString() << "\" is cut";
+      }
+    }
+    EXPECT_GT(used, 5) << what;
+    int columns = 0;
+    for (int c = 0; c <= last; ++c)
+      columns += grid.columnWidth(c);
+    EXPECT_GE(grid.viewport()->width(), columns) << what << ": the columns up to " << last + 1 << " are cut";
+  }
+  static void ExpectInside(const QWidget& bar, const QWidget& frame, const std::string& what) {
+    const QRect outer = frame.frameGeometry();
+    const QRect placed = bar.frameGeometry();
+    EXPECT_TRUE(outer.contains(placed)) << what << ": the bar at " << placed.x() << "," << placed.y() << " "
+                                        << placed.width() << "x" << placed.height() << " leaves the window at "
+                                        << outer.x() << "," << outer.y() << " " << outer.width() << "x"
+                                        << outer.height();
+  }
+  // The main window with the bar drawn where it floats.
+  static void SavePicture(CMainFrame& frame, QWidget& bar, const char* name) {
+    QPixmap picture = frame.grab();
+    QPainter painter(&picture);
+    painter.drawPixmap(bar.frameGeometry().topLeft() - frame.frameGeometry().topLeft(), bar.grab());
+    painter.end();
+    picture.save(QString::fromStdString(GuiTestOutputDir() + "/" + name));
+  }
+};
+
+void WriteRecording(const std::string& path) {
+  CQelDoc doc;
+  doc.m_TimestampFrequency = 40000.0;
+  doc.m_Comment = "Recorded in the left motor cortex with four tetrodes, session 3";
+  for (const char* name : {"opx141spl_unit_01a", "opx141spl_unit_01b", "opx141spl_unit_02a"}) {
+    auto* neuron = new CPar(name, 40000.0, 0);
+    neuron->m_Timestamps = {100, 4000, 90000};
+    doc.m_Neurons.push_back(neuron);
+  }
+  auto* event = new CPar("Stimulus_onset_left_paw", 40000.0, 0);
+  event->m_Timestamps = {500, 80000};
+  doc.m_Events.push_back(event);
+  auto* all = new CPar("AllFile", PAR_INTERVALS);
+  all->m_Value = 40000.0;
+  all->m_Timestamps = {0};
+  all->m_Ends = {120000};
+  doc.m_Intervals.push_back(all);
+  doc.m_EndTick = 120001;
+  doc.UpdateVariableLists(SELECT_NEURONS);
+  ASSERT_EQ(doc.SaveToPath(path), 1);
+}
+
+void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST_F(FileInfoBarTest, OpensInsideTheMainWindowWithWholeValues) {
+  Start();
+  CMainFrame* frame = m_App->MainFrame();
+  ASSERT_NE(frame, nullptr);
+  // The window as a first start places it on a 1600 x 1000 screen.
+  frame->setGeometry(10, 10, 1530, 930);
+  QApplication::processEvents();
+
+  const fs::path data = fs::path(GuiTestRoot()) / "data" / "FileInfo";
+  fs::create_directories(data);
+  WriteRecording((data / "opx141spl_session_2023_03.qel").string());
+  PlxFixture plx;
+  plx.m_Comment = "Plexon recording of the right hippocampus, CA1 layer";
+  plx.m_SpikeChannels = 3;
+  plx.m_LastTimestamp = 40000.0 * 4000;
+  plx.m_ChannelHeaders = {{"hippocampus_CA1_t01", 1}, {"hippocampus_CA1_t02", 2}, {"sig003", 3}};
+  plx.m_TsCounts[{1, 1}] = 1234567;
+  plx.m_WfCounts[{1, 1}] = 1234567;
+  plx.m_TsCounts[{2, 4}] = 765432;
+  plx.m_EventCounts = {{258, 1}, {259, 1}, {257, 4096}, {3, 20}};
+  WriteBytes(data / "opx141spl_session_2023_04.plx", plx.Bytes());
+
+  m_App->m_Options.m_LastDataDir = data.string() + "/";
+  CDirTreeCtrl* tree = frame->ShortcutBar()->DirTree();
+  tree->Initialize();
+  QStandardItem* folder = tree->CurrentItem();
+  ASSERT_NE(folder, nullptr);
+  ASSERT_EQ(folder->rowCount(), 2);
+  CDirBar* bar = frame->DirBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isHidden());
+
+  struct Case {
+    int row;
+    const char* name;
+    const char* picture;
+  } cases[] = {{0, "opx141spl_session_2023_03.qel", "file_info_qel.png"},
+               {1, "opx141spl_session_2023_04.plx", "file_info_plx.png"}};
+  for (const Case& c : cases) {
+    // A click on the file in the Files pane brings the bar into view.
+    QStandardItem* file = folder->child(c.row);
+    ASSERT_NE(file, nullptr);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(file->index()).center());
+    QApplication::processEvents();
+    CDirGrid* grid = bar->Grid();
+    ASSERT_EQ(grid->CellText(1, 2), QString::fromLatin1(c.name));
+    ASSERT_TRUE(bar->isVisible()) << c.name;
+    ExpectInside(*bar, *frame, c.name);
+    ExpectWhole(*grid, c.name);
+    SavePicture(*frame, *bar, c.picture);
+  }
+  EXPECT_EQ(bar->Grid()->CellText(8, 1), QStringLiteral("hippocampus_CA1_t01"));
+
+  // Hidden and asked for again from the View menu: the same, inside.
+  bar->hide();
+  QAction* toggle = bar->toggleViewAction();
+  toggle->trigger();
+  QApplication::processEvents();
+  ASSERT_TRUE(bar->isVisible());
+  ExpectInside(*bar, *frame, "View > File Info");
+  ExpectWhole(*bar->Grid(), "View > File Info");
+  EXPECT_TRUE(m_Shown.empty());
+}
+
+} // namespace

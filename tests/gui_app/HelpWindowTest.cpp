@@ -1,0 +1,243 @@
+// F1 opens the page of the dialog in front, whichever window opened it; the
+// help window is titled after the page it shows and goes Back and Forward;
+// each analysis page names the analysis's parameters.
+#include "tests/gui_app/GraphViewFixture.h"
+
+#include "analyses/AnalysisTypes.h"
+#include "analyses/DefaultParameters.h"
+#include "app/HelpCommands.h"
+#include "app/MainFrame.h"
+#include "widgets/PropertySheet.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+namespace {
+
+class HelpWindowTest : public GraphViewTest {
+protected:
+  void SetUp() override {
+    GraphViewTest::SetUp();
+    SetHelpFolder(QEL_HELP_DIR);
+  }
+  void TearDown() override {
+    if (QTextBrowser* help = HelpWindow())
+      delete help->window();
+    SetHelpFolder("");
+    GraphViewTest::TearDown();
+  }
+  static std::string Shown() {
+    QTextBrowser* help = HelpWindow();
+    return help && help->window()->isVisible() ? help->source().fileName().toStdString() : std::string();
+  }
+  // F1 pressed on a widget of the dialog in front; the page the help shows.
+  static std::string F1On(QWidget* widget) {
+    if (QTextBrowser* help = HelpWindow())
+      delete help->window();
+    widget->setFocus();
+    QTest::keyClick(widget, Qt::Key_F1);
+    return Shown();
+  }
+  // Runs `inside` over the next modal dialog, which it must close.
+  static void OverNextDialog(std::function<void(QDialog&)> inside) {
+    QTimer::singleShot(0, [inside] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      inside(*dialog);
+      dialog->reject();
+    });
+  }
+  static void SaveHelpPicture(const char* name) {
+    if (QTextBrowser* help = HelpWindow())
+      help->window()->grab().save(QString::fromStdString(GuiTestOutputDir() + "/" + name));
+  }
+};
+
+TEST_F(HelpWindowTest, F1OpensThePageOfTheDialogInFront) {
+  ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+  CQelDoc* doc = m_App->GetActiveDoc();
+  ASSERT_NE(doc, nullptr);
+  QWidget* dataWindow = m_App->GetActiveView();
+  ASSERT_NE(dataWindow, nullptr);
+  ASSERT_EQ(dynamic_cast<CQelView*>(dataWindow), nullptr) << "the data window is in front";
+
+  // An analysis sheet opened from the data window's buttons: from its
+  // buttons, from a field of its first page and from its other pages.
+  struct Case {
+    int type;
+    std::string topic;
+  } cases[] = {{0, "analysis-Rate.html"}, {1, "analysis-IIH.html"}, {3, "analysis-Peri.html"},
+               {4, "analysis-Cross.html"}, {14, "analysis-Spectrum.html"}};
+  for (const Case& c : cases) {
+    std::vector<std::string> shown;
+    CAnalysisSheetDlg::SetRunHook([&](CAnalysisSheetDlg& sheet) {
+      QTimer::singleShot(0, &sheet, [&] {
+        shown.push_back(F1On(sheet.Buttons()->button(QDialogButtonBox::Ok)));
+        if (c.type == 1)
+          SaveHelpPicture("help_from_analysis_sheet.png");
+        if (QWidget* field = sheet.Tabs()->currentWidget()->findChild<QLineEdit*>())
+          shown.push_back(F1On(field));
+        for (int page = 1; page < sheet.Tabs()->count(); ++page) {
+          sheet.Tabs()->setCurrentIndex(page);
+          shown.push_back(F1On(sheet.Tabs()->tabBar()));
+        }
+        sheet.reject();
+      });
+      return sheet.exec() == QDialog::Accepted ? 1 : 0;
+    });
+    m_App->SelectAnalysis(doc, c.type); // as the data window's button does
+    ASSERT_GE(shown.size(), 2u) << c.topic;
+    for (size_t i = 0; i < shown.size(); ++i)
+      EXPECT_EQ(shown[i], c.topic) << "analysis type " << c.type << ", F1 number " << i + 1;
+  }
+  EXPECT_EQ(m_App->GetActiveView(), dataWindow);
+  // (The recording has no event: the perievent types said so as they bound
+  // their reference.)
+  m_Shown.clear();
+
+  // Page Setup, from the data window.
+  std::string pageSetup;
+  OverNextDialog([&](QDialog& dialog) {
+    pageSetup = F1On(dialog.findChild<QLineEdit*>());
+    SaveHelpPicture("help_from_page_setup.png");
+  });
+  m_App->OnPageSetup();
+  EXPECT_EQ(pageSetup, "page-setup.html");
+
+  // Template Options, from a graph window's Save As New Template.
+  CQelView* graph = nullptr;
+  CAnalysisSheetDlg::SetRunHook([](CAnalysisSheetDlg& sheet) {
+    sheet.accept();
+    return sheet.result() == QDialog::Accepted ? 1 : 0;
+  });
+  OpenRateHistograms(doc, graph);
+  std::string templateOptions;
+  OverNextDialog([&](QDialog& dialog) {
+    templateOptions = F1On(dialog.findChild<QCheckBox*>());
+    SaveHelpPicture("help_from_template_options.png");
+  });
+  graph->OnCommand(CQelView::kSaveAsNewTemplateCommand);
+  EXPECT_EQ(templateOptions, "template-options.html");
+  EXPECT_TRUE(m_Shown.empty()) << (m_Shown.empty() ? std::string() : m_Shown.front());
+}
+
+TEST_F(HelpWindowTest, TitleFollowsThePageAndBackAndForwardWork) {
+  ASSERT_TRUE(ShowHelpTopic(*m_App, "analysis-Rate.html"));
+  QTextBrowser* help = HelpWindow();
+  ASSERT_NE(help, nullptr);
+  QWidget* window = help->window();
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Velmora Help - Rate Histograms"));
+
+  // Contents, then The data window, followed as links with the mouse.
+  const auto follow = [help](const QString& text) {
+    const QTextCursor found = help->document()->find(text);
+    ASSERT_FALSE(found.isNull()) << text.toStdString();
+    QTextCursor at(found);
+    at.setPosition((found.selectionStart() + found.selectionEnd()) / 2);
+    help->ensureCursorVisible();
+    const QPoint point = help->cursorRect(at).center();
+    QTest::mouseClick(help->viewport(), Qt::LeftButton, {}, point);
+    QApplication::processEvents();
+  };
+  follow(QStringLiteral("Contents"));
+  EXPECT_EQ(help->source().fileName(), QStringLiteral("index.html"));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Velmora Help"));
+  follow(QStringLiteral("The data window"));
+  EXPECT_EQ(help->source().fileName(), QStringLiteral("window-data.html"));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Velmora Help - The data window"));
+
+  // Back twice with Alt+Left, Forward with Alt+Right, and the tool bar's buttons.
+  QTest::keyClick(help, Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(help->source().fileName(), QStringLiteral("index.html"));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Velmora Help"));
+  QTest::keyClick(help, Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(help->source().fileName(), QStringLiteral("analysis-Rate.html"));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Velmora Help - Rate Histograms"));
+  QTest::keyClick(help, Qt::Key_Right, Qt::AltModifier);
+  EXPECT_EQ(help->source().fileName(), QStringLiteral("index.html"));
+  QAction* back = window->findChild<QAction*>(QStringLiteral("HelpBack"));
+  QAction* forward = window->findChild<QAction*>(QStringLiteral("HelpForward"));
+  ASSERT_NE(back, nullptr);
+  ASSERT_NE(forward, nullptr);
+  EXPECT_TRUE(back->isEnabled());
+  EXPECT_TRUE(forward->isEnabled());
+  forward->trigger();
+  EXPECT_EQ(help->source().fileName(), QStringLiteral("window-data.html"));
+  EXPECT_FALSE(forward->isEnabled());
+  back->trigger();
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Velmora Help"));
+  // A topic asked for again from the program is titled as well.
+  ASSERT_TRUE(ShowHelpTopic(*m_App, "analysis-IIH.html"));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Velmora Help - Interspike Interval Histograms"));
+  SaveHelpPicture("help_back_forward.png");
+  EXPECT_TRUE(m_Shown.empty());
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string HtmlEscaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else if (c == '&')
+      out += "&amp;";
+    else
+      out += c;
+  }
+  return out;
+}
+
+// Every parameter of a type's default list has its line on the type's page:
+// the name as a term and a description after it.
+TEST_F(HelpWindowTest, EachAnalysisPageNamesItsParameters) {
+  ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+  CQelDoc* doc = m_App->GetActiveDoc();
+  ASSERT_NE(doc, nullptr);
+  for (int type = 0; type < kAnalysisTypeCount; ++type) {
+    const std::string topic = HelpTopicForAnalysis(type);
+    const std::string page = ReadText(std::string(QEL_HELP_DIR) + "/" + topic);
+    ASSERT_FALSE(page.empty()) << topic;
+    ParList list;
+    AddDefaultParameters(type, list, *doc, "signal\n");
+    std::set<std::string> names;
+    for (const CPar* par : list)
+      names.insert(par->m_Name);
+    DeleteParameters(list);
+    ASSERT_FALSE(names.empty()) << topic;
+    for (const std::string& name : names) {
+      const std::string term = "<dt>" + HtmlEscaped(name) + "</dt><dd>";
+      const size_t at = page.find(term);
+      ASSERT_NE(at, std::string::npos) << topic << " has no line for \"" << name << "\"";
+      const size_t end = page.find("</dd>", at);
+      ASSERT_NE(end, std::string::npos) << topic << " " << name;
+      EXPECT_GT(end - at - term.size(), 20u) << topic << ": the line for \"" << name << "\" says too little";
+    }
+  }
+}
+
+} // namespace

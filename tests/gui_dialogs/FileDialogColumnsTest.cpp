@@ -1,0 +1,71 @@
+// The file dialogs' detailed list shows its size, type and date whole
+// beside the names, instead of giving the names half the width.
+#include "tests/support/gui/GuiAppEnv.h"
+
+#include "widgets/DialogSizing.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FileDialogColumnsTest, SizeTypeAndDateShowWhole) {
+  const QString folder = QString::fromStdString(GuiTestRoot()) + QStringLiteral("/recordings");
+  QDir().mkpath(folder);
+  for (const char* name : {"opx141spl_session_2023_03.qel", "rat12_day4_tetrodes.plx", "notes.txt"}) {
+    QFile file(folder + QLatin1Char('/') + QString::fromLatin1(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(12345, 'x'));
+  }
+  QDir().mkpath(folder + QStringLiteral("/older sessions"));
+
+  CDialogSizing::Install();
+  QFileDialog dialog(nullptr, QStringLiteral("Open"), folder);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setViewMode(QFileDialog::Detail);
+  dialog.resize(624, 412);
+  dialog.show();
+  QTreeView* list = nullptr;
+  for (QTreeView* view : dialog.findChildren<QTreeView*>())
+    if (view->isVisible() && view->header() && view->header()->count() >= 4)
+      list = view;
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 4; }, 5000));
+  QTest::qWait(50);
+  QApplication::processEvents();
+
+  const QHeaderView* header = list->header();
+  const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+  int total = 0;
+  for (int c = 0; c < header->count(); ++c) {
+    if (header->isSectionHidden(c))
+      continue;
+    total += header->sectionSize(c);
+    const QString title = list->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(title))
+        << "the title \"" << title.toStdString() << "\" is cut";
+    if (c == 0)
+      continue;
+    for (int r = 0; r < list->model()->rowCount(list->rootIndex()); ++r) {
+      const QString text = list->model()->index(r, c, list->rootIndex()).data().toString();
+      EXPECT_GE(header->sectionSize(c), list->fontMetrics().horizontalAdvance(text) + margin)
+          << title.toStdString() << ": \"" << text.toStdString() << "\" is cut";
+    }
+  }
+  // Every column lies in view, and the names take what is left.
+  EXPECT_LE(total, list->viewport()->width());
+  EXPECT_GE(header->sectionSize(0), list->fontMetrics().horizontalAdvance(QStringLiteral("opx141spl_session_2023_03.qel")));
+  dialog.grab().save(QString::fromStdString(GuiTestOutputDir() + "/file_dialog_columns.png"));
+  dialog.reject();
+}
+
+} // namespace
