@@ -22,7 +22,11 @@
 // first apply, which opens the window (after the block-level benchmark
 // above ran in the same process); page_faults the fewest pages a round
 // touched for the first time; paints the paints of the window a round
-// (at least 1: the page was drawn); same_shifts as above.
+// (at least 1: the page was drawn); same_shifts as above; variables the
+// spectrograms the window shows. BM_SpectrogramTemplateApplySelected does
+// the same with a template that names no channel, applied to a second
+// window, which shows what is selected: three spectrograms, beside scipy's
+// one of the channel.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -264,6 +268,8 @@ struct Program {
             // The template names its channel: the window shows that one,
             // whatever else is selected.
             ready = ready && block.SaveTemplate((dir + "spectrogram.qtp").c_str(), 0, 1) == 1;
+            // The same without the name: a new window shows the selection.
+            ready = ready && block.SaveTemplate((dir + "spectrogram_selected.qtp").c_str(), 0, 0) == 1;
         }
         ready = ready && app->OpenDocumentFile(path);
         RunScript("d = OpenDocument(\"" + path + "\")\nSelectAll(d)\n");
@@ -280,22 +286,27 @@ struct Program {
         app->RunScriptText(text);
         QApplication::processEvents();
     }
-    // One apply of the template to window 1, painted: seconds.
-    double Apply()
+    // One apply of a template to a window, painted: seconds.
+    double Apply(const std::string& name, int window)
     {
         const double seconds = benchref::Seconds([&] {
-            RunScript("d = OpenDocument(\"" + path + "\")\nApplyTemplateToWindow(d, \"spectrogram\", 1)\n");
+            RunScript("d = OpenDocument(\"" + path + "\")\nApplyTemplateToWindow(d, \"" + name + "\", " +
+                      std::to_string(window) + ")\n");
         });
-        if (auto* view = dynamic_cast<CQelView*>(app->GetActiveView()); view && !watched) {
+        if (auto* view = dynamic_cast<CQelView*>(app->GetActiveView()); view && view != watched) {
             view->viewport()->installEventFilter(&counter);
-            watched = true;
+            watched = view;
         }
         return seconds;
     }
-    size_t Shifts() const
+    const CBlock* Block() const
     {
         auto* view = dynamic_cast<CQelView*>(app->GetActiveView());
-        const CBlock* block = view ? view->GetBlock() : nullptr;
+        return view ? view->GetBlock() : nullptr;
+    }
+    size_t Shifts() const
+    {
+        const CBlock* block = Block();
         if (!block)
             return 0;
         const auto first = static_cast<size_t>(block->m_FirstGraph);
@@ -306,7 +317,7 @@ struct Program {
 
     std::unique_ptr<CQelApp> app;
     CPaintCounter counter;
-    bool watched = false;
+    const CQelView* watched = nullptr;
     std::string path;
     std::vector<int16_t> samples;
     bool ready = false;
@@ -314,7 +325,7 @@ struct Program {
 
 std::unique_ptr<Program> g_Program;
 
-void BM_SpectrogramTemplateApply(benchmark::State& state)
+void RunTemplateApply(benchmark::State& state, const std::string& name, int window)
 {
     if (!g_Program)
         g_Program = std::make_unique<Program>();
@@ -323,7 +334,7 @@ void BM_SpectrogramTemplateApply(benchmark::State& state)
         state.SkipWithError("the program did not start over the recording");
         return;
     }
-    static const double first = program.Apply();
+    const double first = program.Apply(name, window);
     static const Scipy scipy = RunScipy(program.samples);
     benchref::CMedianTime rounds;
     long fewestFaults = -1;
@@ -331,7 +342,7 @@ void BM_SpectrogramTemplateApply(benchmark::State& state)
     for (auto _ : state) {
         const double cpu = benchref::CpuSeconds();
         const long faults = MinorFaults();
-        const double seconds = program.Apply();
+        const double seconds = program.Apply(name, window);
         const long made = MinorFaults() - faults;
         fewestFaults = fewestFaults < 0 ? made : std::min(fewestFaults, made);
         rounds.Add(seconds, benchref::CpuSeconds() - cpu);
@@ -342,8 +353,21 @@ void BM_SpectrogramTemplateApply(benchmark::State& state)
     state.counters["page_faults"] = static_cast<double>(fewestFaults);
     state.counters["paints"] = static_cast<double>(program.counter.paints) / static_cast<double>(state.iterations());
     state.counters["same_shifts"] = static_cast<double>(program.Shifts()) == scipy.shifts ? 1.0 : 0.0;
+    const CBlock* block = program.Block();
+    state.counters["variables"] =
+        block ? static_cast<double>(block->m_Results.size()) - static_cast<double>(block->m_FirstGraph) : 0.0;
+}
+
+// Window 1 shows the channel the template names.
+void BM_SpectrogramTemplateApply(benchmark::State& state) { RunTemplateApply(state, "spectrogram", 1); }
+// Window 2 is opened by a template without names and shows the selection:
+// the channel, "StartStop" and "AllFile".
+void BM_SpectrogramTemplateApplySelected(benchmark::State& state)
+{
+    RunTemplateApply(state, "spectrogram_selected", 2);
 }
 BENCHMARK(BM_SpectrogramTemplateApply)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpectrogramTemplateApplySelected)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

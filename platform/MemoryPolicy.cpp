@@ -55,11 +55,11 @@ void ApplyMemoryPolicy()
 #endif
 }
 
-namespace {
-
-// Brings the pages of a block in, as huge pages where the system gives them.
-void Populate(char* data, size_t bytes)
+void PopulatePages(void* block, size_t bytes)
 {
+    char* data = static_cast<char*>(block);
+    if (!data || bytes == 0)
+        return;
 #if defined(__linux__)
     constexpr uintptr_t kHuge = uintptr_t{1} << 21;
     const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
@@ -79,8 +79,6 @@ void Populate(char* data, size_t bytes)
     for (size_t i = 0; i < bytes; i += 4096)
         static_cast<volatile char*>(data)[i] = 0;
 }
-
-} // namespace
 
 size_t MemoryPolicyShare()
 {
@@ -107,8 +105,14 @@ size_t PrepareHeap(size_t bytes)
     const size_t keep = std::min({MemoryPolicyShare(), kMostKeptBytes, bytes + bytes / 2});
     if (keep > g_Kept)
         KeepFreeHeap(keep);
-    const size_t want = std::min(bytes, g_Kept / 3 * 2);
+    size_t want = std::min(bytes, g_Kept / 3 * 2);
 #if defined(__GLIBC__)
+    // Free chunks below the top are taken first; what they hold needs no
+    // preparing here (their pages come in as they are written).
+    const struct mallinfo2 info = mallinfo2();
+    const size_t below = info.fordblks > info.keepcost ? info.fordblks - info.keepcost : 0;
+    const size_t held = std::min(want, below);
+    want -= held;
     // Blocks under the mapping threshold come from the heap; freed together
     // they join its free top again, which the policy keeps.
     constexpr size_t kBlock = std::min<size_t>(size_t{16} << 20, kOwnMappingBytes / 2);
@@ -121,12 +125,12 @@ size_t PrepareHeap(size_t bytes)
         if (!block)
             break;
         blocks.push_back(block);
-        Populate(static_cast<char*>(block), n);
+        PopulatePages(block, n);
         left -= n;
     }
     for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
         std::free(*it);
-    return want - left;
+    return held + want - left;
 #else
     (void)want;
     return 0;

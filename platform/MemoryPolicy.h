@@ -39,9 +39,15 @@ size_t KeptFreeHeapBytes();
 // them, ten times the work itself. Here the pages come in a few calls, as
 // huge pages where the system gives them. Memory the heap already keeps
 // free is used first and costs nothing. A smaller run lowers what is kept
-// Returns the bytes now in place for the run: 0 in a process without the
-// policy, whose allocator keeps nothing.
+// Returns the free bytes the heap now holds for the run: 0 in a process
+// without the policy, whose allocator keeps nothing.
 size_t PrepareHeap(size_t bytes);
+
+// Brings the pages of [data, data + bytes) in with one call, as huge pages
+// where the system gives them: for an array about to be written in
+// scattered order, whose pages would otherwise each cost a fault. Pages
+// already in place cost next to nothing.
+void PopulatePages(void* data, size_t bytes);
 
 // Hands the kept free heap back to the system: for moments when much was
 // freed and nothing is likely to need it soon (a document closed).

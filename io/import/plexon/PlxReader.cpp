@@ -226,22 +226,15 @@ int64_t SizeOf(const CGrowingArray<T>& a)
     return a.Size();
 }
 
-// `inPlace`: the heap was prepared for every reserved array, so their pages
-// are already mapped.
 template <class T>
-void ReserveArray(std::vector<T>& v, int64_t n, bool inPlace)
+void ReserveArray(std::vector<T>& v, int64_t n)
 {
     v.reserve(static_cast<size_t>(n));
-    if (inPlace)
-        return;
-    AdviseHugePages(v.data(), n * static_cast<int64_t>(sizeof(T)), int64_t{2} << 20);
-    // Touched once in order here, the pages are mapped before the blocks
-    // scatter their values over hundreds of arrays: a first touch of each
-    // page in block order costs several times as much (two passes, which
-    // fill their arrays with zeros first, were faster than one). clear()
-    // keeps the capacity.
-    v.resize(static_cast<size_t>(n));
-    v.clear();
+    // The pages are mapped before the blocks scatter their values over
+    // hundreds of arrays: a first touch of each page in block order costs
+    // several times as much. In the heap prepared for the arrays they are
+    // mapped already and this costs next to nothing.
+    PopulatePages(v.data(), static_cast<size_t>(n) * sizeof(T));
 }
 
 // A count the header put too high (a file cut short) leaves unused room:
@@ -310,7 +303,6 @@ private:
     bool m_Waveforms = true;
     bool m_TwoPass = false;
     bool m_HeaderSizes = false; // the header's counts size the arrays of a one-pass read
-    bool m_ArraysInPlace = false; // the heap holds the pages of every sized array
 
     std::vector<std::unique_ptr<Slot>> m_Slots;
     std::unordered_map<uint64_t, Slot*> m_SlotByKey;
@@ -453,14 +445,13 @@ int CPlxImport::ReadHeader(CBinaryReader& reader)
 // is big enough for huge pages of its own. So the heap brings in their
 // whole size at once, on huge pages, and the arrays are carved from it,
 // one after another. Kept by the memory policy within its share; what the
-// share leaves out is touched array by array as before.
+// share leaves out is brought in array by array.
 void CPlxImport::PrepareArrays(int64_t bytes)
 {
     if (bytes <= 0)
         return;
     // Room for the variables themselves and the allocator's own words.
-    const auto want = static_cast<size_t>(bytes) + static_cast<size_t>(bytes / 32) + (size_t{1} << 20);
-    m_ArraysInPlace = PrepareHeap(want) >= want;
+    PrepareHeap(static_cast<size_t>(bytes) + static_cast<size_t>(bytes / 32) + (size_t{1} << 20));
 }
 
 // Bytes that an array of `bytes` takes from the heap: one of its own
@@ -634,16 +625,16 @@ void CPlxImport::ReserveFromHeader(Slot& slot, const BlockHeader& b)
         const int64_t wf = m_Counted.m_Wf[ch][b.m_Unit];
         if (ts <= 0)
             return;
-        ReserveArray(var.m_Timestamps, ts, m_ArraysInPlace);
+        ReserveArray(var.m_Timestamps, ts);
         if (slot.m_Wave) {
-            ReserveArray(slot.m_Wave->m_Timestamps, wf, m_ArraysInPlace);
-            ReserveArray(slot.m_Wave->m_Samples, wf * m_WavePoints, m_ArraysInPlace);
+            ReserveArray(slot.m_Wave->m_Timestamps, wf);
+            ReserveArray(slot.m_Wave->m_Samples, wf * m_WavePoints);
         }
         slot.m_Sized = true;
     } else if (b.m_Type == kBlockEvent && b.m_Unit == 0 && ch < kCountedEventChannels) {
         if (m_Counted.m_Ev[ch] <= 0)
             return;
-        ReserveArray(var.m_Timestamps, m_Counted.m_Ev[ch], m_ArraysInPlace);
+        ReserveArray(var.m_Timestamps, m_Counted.m_Ev[ch]);
         slot.m_Sized = true;
     } else if (b.m_Type == kBlockContinuous && ch < kCountedSlowChannels) {
         const int64_t samples = m_Counted.m_Ad[ch];
@@ -652,11 +643,11 @@ void CPlxImport::ReserveFromHeader(Slot& slot, const BlockHeader& b)
         // The blocks of a channel are mostly of one size: the first tells
         // how many there are.
         const int64_t blocks = samples / std::max<int64_t>(b.m_WordCount, 1) + 1;
-        ReserveArray(var.m_Samples, samples, m_ArraysInPlace);
+        ReserveArray(var.m_Samples, samples);
         // The fragments' arrays are not in the prepared size: small, and
         // their count only guessed here.
-        ReserveArray(var.m_Timestamps, blocks, false);
-        ReserveArray(var.m_Ends, blocks + 1, false);
+        ReserveArray(var.m_Timestamps, blocks);
+        ReserveArray(var.m_Ends, blocks + 1);
         slot.m_Sized = true;
     }
 }
