@@ -17,7 +17,8 @@
 // shift vectors meet a heap the power spectra used before. The process sets
 // the allocator exactly as Qel's own main does (ApplyMemoryPolicy, through
 // QEL_BENCHMARK_MAIN) and nothing more; scipy's process keeps its freed
-// memory too (BenchReference.h).
+// memory too (BenchReference.h). BM_SpectrogramLoop computes and frees the
+// spectrogram in a loop at 10^7 and at 3x10^7 samples (see there).
 
 #include <benchmark/benchmark.h>
 
