@@ -337,8 +337,15 @@ void CSpectrogram::BatchSpectra(const double* series, int64_t d, int first, int 
 void CSpectrogram::WindowSpectra(const double* windows, int64_t stride, int count)
 {
     const long w = 2L * m_G;
-    PowerSpectra(windows, static_cast<long>(stride), count, m_Window.data(), w, static_cast<double>(w) * m_WindowPower,
-                 m_Spectra.data());
+    // A stretch without a sample or a spike (most of a train of a few
+    // events, such as "StartStop") has spectra of exact zeros: the
+    // transforms are left out, what follows them is not.
+    const double* end = windows + (static_cast<int64_t>(count) - 1) * stride + w;
+    if (std::all_of(windows, end, [](double v) { return v == 0.0; }))
+        std::fill(m_Spectra.begin(), m_Spectra.begin() + static_cast<std::ptrdiff_t>(count) * m_G, 0.0);
+    else
+        PowerSpectra(windows, static_cast<long>(stride), count, m_Window.data(), w,
+                     static_cast<double>(w) * m_WindowPower, m_Spectra.data());
     for (int c = 0; c < count; ++c) {
         double* spectrum = m_Spectra.data() + static_cast<size_t>(c) * static_cast<size_t>(m_G);
         if (m_Normalization == 1)

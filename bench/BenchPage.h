@@ -8,9 +8,12 @@
 
 #include "block/BlockView.h"
 
-// Made on first use; offscreen unless the environment names a platform.
+// Made on first use; offscreen unless the environment names a platform. A
+// benchmark that made the program's own application first gets that one.
 inline QGuiApplication& OffscreenGuiApp()
 {
+    if (auto* made = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return *made;
     static int argc = 1;
     static char name[] = "bench_gui";
     static char* argv[] = {name, nullptr};

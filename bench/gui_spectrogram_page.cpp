@@ -10,11 +10,31 @@
 //   first_ms     the first recalculation and paint of the process, and of
 //                them first_analysis_ms and first_paint_ms
 //   same_shifts  1 when both spectrograms have as many columns
+//
+// BM_SpectrogramTemplateApply takes the same page the way a user's script
+// does in the running program: the program started over private folders,
+// the samples saved as a recording and opened, every variable selected
+// (the reader's "StartStop" and "AllFile" too), a template of the page's
+// spectrogram that names its channel, and each round one script
+//   d = OpenDocument(path) / ApplyTemplateToWindow(d, "spectrogram", 1)
+// followed by the event loop until the window has painted. ms is the
+// median round, scipy_over_ours the goal (at least 1.5); first_ms is the
+// first apply, which opens the window (after the block-level benchmark
+// above ran in the same process); page_faults the fewest pages a round
+// touched for the first time; paints the paints of the window a round
+// (at least 1: the page was drawn); same_shifts as above; variables the
+// spectrograms the window shows. BM_SpectrogramTemplateApplySelected does
+// the same with a template that names no channel, applied to a second
+// window, which shows what is selected: three spectrograms, beside scipy's
+// one of the channel.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QSettings>
 
 #include <cmath>
 #include <cstdio>
@@ -23,11 +43,14 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
 #include "analyses/ParameterList.h"
+#include "app/QelApp.h"
+#include "app/QelApplication.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchPage.h"
 #include "bench/BenchReference.h"
@@ -36,7 +59,9 @@
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/Options.h"
+#include "qtplatform/MessageBox.h"
 #include "qtplatform/QtDrawingContext.h"
+#include "views/graph/QelView.h"
 
 namespace {
 
@@ -175,6 +200,204 @@ void BM_SpectrogramPage(benchmark::State& state)
 }
 BENCHMARK(BM_SpectrogramPage)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// Pages the process has touched for the first time so far.
+long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+std::string g_Folder; // the private folders of the started program
+
+// Counts the paints of the graph window.
+class CPaintCounter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+    int paints = 0;
+};
+
+// The program started over the recording, with the template in its folder.
+struct Program {
+    Program()
+    {
+        SetMessageBoxHook([](int, const std::string& text) {
+            std::fprintf(stderr, "message: %s\n", text.c_str());
+            return kAnswerOk;
+        });
+        app = std::make_unique<CQelApp>();
+        ready = app->InitInstance({"-nologo"});
+        if (!ready)
+            return;
+        path = g_Folder + "/signal.qel";
+        {
+            CQelDoc doc;
+            doc.m_TimestampFrequency = kFrequency;
+            doc.m_EndTick = static_cast<int32_t>(kSamples / kRate * kFrequency);
+            auto* signal = new CPar("AD01", PAR_CONTINUOUS);
+            signal->m_Value = kFrequency;
+            signal->m_Y = kRate;
+            signal->m_Timestamps = {0};
+            signal->m_Ends = {0, kSamples};
+            signal->m_Samples = Samples();
+            signal->m_ADFactor = kAd;
+            doc.m_Continuous.push_back(signal);
+            doc.UpdateVariableLists(SELECT_KEEP);
+            ready = doc.SaveToPath(path) == 1;
+            samples = signal->m_Samples;
+            // The page's spectrogram, kept as a template.
+            OneVarBlockView view;
+            view.var = signal;
+            CBlock block(DRect(0.0, 0.0, kWidth / kDpi, kHeight / kDpi, kDpi), 24, kDpi);
+            block.SetView(&view);
+            block.SetFunction(24, &doc);
+            block.SetDefaultAxisTitles();
+            block.ResolveVariableParameters(&doc, 1, 1);
+            const auto& params = block.GetParameters();
+            SetParameterInt(params, "Number of Fr. Values", 4);
+            SetParameterDouble(params, "Shift (sec)", 0.02561);
+            SetParameterDouble(params, "Number of Shifts", kShifts);
+            std::string dir = GetCoreOptions().m_TemplateDir;
+            if (!dir.empty() && dir.back() != '/')
+                dir += '/';
+            // The template names its channel: the window shows that one,
+            // whatever else is selected.
+            ready = ready && block.SaveTemplate((dir + "spectrogram.qtp").c_str(), 0, 1) == 1;
+            // The same without the name: a new window shows the selection.
+            ready = ready && block.SaveTemplate((dir + "spectrogram_selected.qtp").c_str(), 0, 0) == 1;
+        }
+        ready = ready && app->OpenDocumentFile(path);
+        RunScript("d = OpenDocument(\"" + path + "\")\nSelectAll(d)\n");
+    }
+    ~Program()
+    {
+        if (app)
+            app->ExitInstance();
+        app.reset();
+        SetMessageBoxHook({});
+    }
+    void RunScript(const std::string& text)
+    {
+        app->RunScriptText(text);
+        QApplication::processEvents();
+    }
+    // One apply of a template to a window, painted: seconds.
+    double Apply(const std::string& name, int window)
+    {
+        const double seconds = benchref::Seconds([&] {
+            RunScript("d = OpenDocument(\"" + path + "\")\nApplyTemplateToWindow(d, \"" + name + "\", " +
+                      std::to_string(window) + ")\n");
+        });
+        if (auto* view = dynamic_cast<CQelView*>(app->GetActiveView()); view && view != watched) {
+            view->viewport()->installEventFilter(&counter);
+            watched = view;
+        }
+        return seconds;
+    }
+    const CBlock* Block() const
+    {
+        auto* view = dynamic_cast<CQelView*>(app->GetActiveView());
+        return view ? view->GetBlock() : nullptr;
+    }
+    size_t Shifts() const
+    {
+        const CBlock* block = Block();
+        if (!block)
+            return 0;
+        const auto first = static_cast<size_t>(block->m_FirstGraph);
+        const CPar* result = first < block->m_Results.size() ? block->m_Results[first] : nullptr;
+        const CPar* column = result && !result->m_SubValues.empty() ? result->m_SubValues.front() : nullptr;
+        return column ? column->m_SubValues.size() : 0;
+    }
+
+    std::unique_ptr<CQelApp> app;
+    CPaintCounter counter;
+    const CQelView* watched = nullptr;
+    std::string path;
+    std::vector<int16_t> samples;
+    bool ready = false;
+};
+
+std::unique_ptr<Program> g_Program;
+
+void RunTemplateApply(benchmark::State& state, const std::string& name, int window)
+{
+    if (!g_Program)
+        g_Program = std::make_unique<Program>();
+    Program& program = *g_Program;
+    if (!program.ready) {
+        state.SkipWithError("the program did not start over the recording");
+        return;
+    }
+    const double first = program.Apply(name, window);
+    static const Scipy scipy = RunScipy(program.samples);
+    benchref::CMedianTime rounds;
+    long fewestFaults = -1;
+    program.counter.paints = 0;
+    for (auto _ : state) {
+        const double cpu = benchref::CpuSeconds();
+        const long faults = MinorFaults();
+        const double seconds = program.Apply(name, window);
+        const long made = MinorFaults() - faults;
+        fewestFaults = fewestFaults < 0 ? made : std::min(fewestFaults, made);
+        rounds.Add(seconds, benchref::CpuSeconds() - cpu);
+        state.SetIterationTime(seconds);
+    }
+    benchref::Report(state, "scipy", rounds.Get(), scipy.seconds);
+    state.counters["first_ms"] = first * 1e3;
+    state.counters["page_faults"] = static_cast<double>(fewestFaults);
+    state.counters["paints"] = static_cast<double>(program.counter.paints) / static_cast<double>(state.iterations());
+    state.counters["same_shifts"] = static_cast<double>(program.Shifts()) == scipy.shifts ? 1.0 : 0.0;
+    const CBlock* block = program.Block();
+    state.counters["variables"] =
+        block ? static_cast<double>(block->m_Results.size()) - static_cast<double>(block->m_FirstGraph) : 0.0;
+}
+
+// Window 1 shows the channel the template names.
+void BM_SpectrogramTemplateApply(benchmark::State& state) { RunTemplateApply(state, "spectrogram", 1); }
+// Window 2 is opened by a template without names and shows the selection:
+// the channel, "StartStop" and "AllFile".
+void BM_SpectrogramTemplateApplySelected(benchmark::State& state)
+{
+    RunTemplateApply(state, "spectrogram_selected", 2);
+}
+BENCHMARK(BM_SpectrogramTemplateApply)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpectrogramTemplateApplySelected)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-QEL_BENCHMARK_MAIN()
+// The program's own application, over private folders, before the pages.
+int main(int argc, char** argv)
+{
+    char pattern[] = "/tmp/qel-bench-app-XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    if (!dir)
+        return 1;
+    g_Folder = dir;
+    setenv("HOME", g_Folder.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (g_Folder + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (g_Folder + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (g_Folder + "/cache").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (g_Folder + "/run").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QDir().mkpath(QString::fromStdString(g_Folder + "/run"));
+    QFile::setPermissions(QString::fromStdString(g_Folder + "/run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    int appArgc = 1;
+    char name[] = "bench_gui_spectrogram_page";
+    char* appArgv[] = {name, nullptr};
+    bool ran = false;
+    {
+        CQelApplication qt(appArgc, appArgv);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(g_Folder + "/config"));
+        ran = RunQelBenchmarks(argc, argv);
+        g_Program.reset();
+    }
+    QDir(QString::fromStdString(g_Folder)).removeRecursively();
+    return ran ? 0 : 1;
+}

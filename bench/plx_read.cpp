@@ -3,18 +3,21 @@
 // numpy.fromfile of it, in the same run, the file in the page cache for all.
 // The reader runs as the memory rule chooses (one pass on a machine with
 // room) and forced to two passes; the default must be at least as fast as
-// the two passes, and within 1.5 times the plain read. Each side reports the
+// the two passes, and within 1.5 times the plain read. The same recording
+// saved as a .qel file is opened by the program's own reader in the same
+// rounds: qel_ms, qel_over_ours (goal: at least 0.5, the .plx read within
+// twice the .qel open), qel_peak_MB and qel_page_faults. Each side reports the
 // median of its rounds: ms (ours), plain_ms, plain_over_ours, numpy_ms,
 // numpy_over_ours (above 1 we are faster), ratio (ours / plain), the CPU
 // time of ours and of the plain read (cpu_ms, plain_cpu_ms,
-// plain_cpu_over_ours), peak_MB
+// plain_cpu_over_ours), page_faults (median of ours), peak_MB
 // (peak resident memory during the read, reset before it), vars_MB (the
 // bytes of the variables' arrays), peak_per_vars.
 // A 100 MB file of the same kind is also read by neo's PlexonRawIO (Debian's
 // python3-neo, best of three: header parse plus every spike train, waveform
 // and signal) beside our reader; neo_s is 0 when neo is missing.
 // The files are written at the start into a temporary folder and removed at
-// the end; skips when that folder has less than 2 GB free. QEL_BENCH_PLX_MB
+// the end; skips when that folder has less than 3 GB free. QEL_BENCH_PLX_MB
 // sets another size of the big file (in MB) for a quicker look.
 
 #include <benchmark/benchmark.h>
@@ -28,6 +31,7 @@
 #include <memory>
 #include <random>
 #include <ctime>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -133,6 +137,7 @@ int64_t BigFileBytes()
 
 struct Files {
     fs::path big;
+    fs::path bigQel; // the big file's recording in the program's own format
     fs::path small;
     bool ready = false;
 };
@@ -143,14 +148,21 @@ Files& TheFiles()
         Files f;
         std::error_code ec;
         const fs::space_info space = fs::space(fs::temp_directory_path(), ec);
-        if (ec || space.available < 2'000'000'000ULL)
+        if (ec || space.available < 3'000'000'000ULL)
             return f;
         fs::create_directories(Folder());
         f.big = Folder() / "big.plx";
+        f.bigQel = Folder() / "big.qel";
         f.small = Folder() / "small.plx";
         WritePlx(f.big, BigFileBytes());
         WritePlx(f.small, 100'000'000);
         RegisterImportReaders();
+        {
+            CQelDoc doc;
+            if (!ImportPlx(doc, f.big.string(), CPlexonImportOptions()) || doc.SaveToPath(f.bigQel.string()) != 1)
+                return f;
+        }
+        ReleaseFreeMemory();
         f.ready = true;
         return f;
     }();
@@ -177,10 +189,19 @@ double CpuSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// Pages the process has touched for the first time so far.
+long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // Reads the file with our reader; seconds, peak and the variables' size.
-double ReadOurs(const fs::path& path, int64_t& peak, int64_t& vars, double* cpu = nullptr)
+double ReadOurs(const fs::path& path, int64_t& peak, int64_t& vars, double* cpu = nullptr, long* faults = nullptr)
 {
     bench::ResetPeakRss();
+    const long faultsBefore = MinorFaults();
     const double cpuStart = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     auto doc = std::make_unique<CQelDoc>();
@@ -189,8 +210,30 @@ double ReadOurs(const fs::path& path, int64_t& peak, int64_t& vars, double* cpu 
     const double seconds = bench::Seconds(start);
     if (cpu)
         *cpu = CpuSeconds() - cpuStart;
+    if (faults)
+        *faults = MinorFaults() - faultsBefore;
     peak = std::max(peak, bench::PeakRss());
     vars = VariableBytes(*doc);
+    // Closed, as the program closes a document: the kept heap goes back.
+    doc.reset();
+    ReleaseFreeMemory();
+    return seconds;
+}
+
+// Opens the .qel file with the program's reader; seconds, peak and faults.
+double OpenQel(const fs::path& path, int64_t& peak, std::vector<double>& faults)
+{
+    bench::ResetPeakRss();
+    const long faultsBefore = MinorFaults();
+    const auto start = std::chrono::steady_clock::now();
+    auto doc = std::make_unique<CQelDoc>();
+    if (!doc->ReadDataFile(path.string()))
+        throw std::runtime_error("the .qel file did not open");
+    const double seconds = bench::Seconds(start);
+    faults.push_back(static_cast<double>(MinorFaults() - faultsBefore));
+    peak = std::max(peak, bench::PeakRss());
+    doc.reset();
+    ReleaseFreeMemory();
     return seconds;
 }
 
@@ -203,10 +246,10 @@ double PlainRead(const fs::path& path, int64_t bytes, std::vector<double>& cpu)
     return seconds;
 }
 
-void RunRead(benchmark::State& state, const fs::path& path, bool twoPasses)
+void RunRead(benchmark::State& state, const fs::path& path, bool twoPasses, const fs::path& qel = {})
 {
     if (!TheFiles().ready) {
-        state.SkipWithError("skipped: less than 2 GB free in the temporary folder");
+        state.SkipWithError("skipped: less than 3 GB free in the temporary folder");
         return;
     }
     // The rule reads in two passes when the file is above a third of the
@@ -215,18 +258,28 @@ void RunRead(benchmark::State& state, const fs::path& path, bool twoPasses)
     if (twoPasses)
         SetMemoryStatusSource([sizeMB] { return MemoryStatus{4 * sizeMB, 2 * sizeMB}; });
     const int64_t bytes = static_cast<int64_t>(fs::file_size(path));
-    std::vector<double> ours, plain, numpy, oursCpu, plainCpu;
-    int64_t peak = 0, vars = 0;
+    std::vector<double> ours, plain, numpy, oursCpu, plainCpu, qelOpens, oursFaults, qelFaults;
+    int64_t peak = 0, vars = 0, qelPeak = 0;
     bench::PlainRead(path.string(), bytes); // untimed: the file into the page cache
+    if (!qel.empty())
+        bench::PlainRead(qel.string(), static_cast<int64_t>(fs::file_size(qel)));
     int round = 0;
     for (auto _ : state) {
         // The sides take turns going first.
-        if (round % 2 == 1)
+        if (round % 2 == 1) {
             plain.push_back(PlainRead(path, bytes, plainCpu));
+            if (!qel.empty())
+                qelOpens.push_back(OpenQel(qel, qelPeak, qelFaults));
+        }
         double cpu = 0.0;
-        const double seconds = ReadOurs(path, peak, vars, &cpu);
-        if (round++ % 2 == 0)
+        long faults = 0;
+        const double seconds = ReadOurs(path, peak, vars, &cpu, &faults);
+        oursFaults.push_back(static_cast<double>(faults));
+        if (round++ % 2 == 0) {
             plain.push_back(PlainRead(path, bytes, plainCpu));
+            if (!qel.empty())
+                qelOpens.push_back(OpenQel(qel, qelPeak, qelFaults));
+        }
         state.SetIterationTime(seconds);
         ours.push_back(seconds);
         oursCpu.push_back(cpu);
@@ -250,10 +303,19 @@ void RunRead(benchmark::State& state, const fs::path& path, bool twoPasses)
     state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
     state.counters["vars_MB"] = static_cast<double>(vars) / 1e6;
     state.counters["peak_per_vars"] = static_cast<double>(peak) / static_cast<double>(vars);
+    state.counters["peak_per_file"] = static_cast<double>(peak) / static_cast<double>(bytes);
+    state.counters["page_faults"] = benchref::Median(oursFaults);
+    if (!qelOpens.empty()) {
+        const double qelSeconds = benchref::Median(qelOpens);
+        state.counters["qel_ms"] = qelSeconds * 1e3;
+        state.counters["qel_over_ours"] = oursSeconds > 0.0 ? qelSeconds / oursSeconds : 0.0;
+        state.counters["qel_peak_MB"] = static_cast<double>(qelPeak) / 1e6;
+        state.counters["qel_page_faults"] = benchref::Median(qelFaults);
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
 }
 
-void BM_Plx1GB(benchmark::State& state) { RunRead(state, TheFiles().big, false); }
+void BM_Plx1GB(benchmark::State& state) { RunRead(state, TheFiles().big, false, TheFiles().bigQel); }
 void BM_Plx1GBTwoPasses(benchmark::State& state) { RunRead(state, TheFiles().big, true); }
 
 // neo on the 100 MB file: parse and read everything, best of three.
@@ -281,7 +343,7 @@ double NeoSeconds(const fs::path& path)
 void BM_Plx100MBBesideNeo(benchmark::State& state)
 {
     if (!TheFiles().ready) {
-        state.SkipWithError("skipped: less than 2 GB free in the temporary folder");
+        state.SkipWithError("skipped: less than 3 GB free in the temporary folder");
         return;
     }
     const fs::path& path = TheFiles().small;

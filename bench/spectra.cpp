@@ -17,10 +17,12 @@
 // shift vectors meet a heap the power spectra used before. The process sets
 // the allocator exactly as Qel's own main does (ApplyMemoryPolicy, through
 // QEL_BENCHMARK_MAIN) and nothing more; scipy's process keeps its freed
-// memory too (BenchReference.h).
+// memory too (BenchReference.h). BM_SpectrogramLoop computes and frees the
+// spectrogram in a loop at 10^7 and at 3x10^7 samples (see there).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -45,12 +47,12 @@ constexpr int kSamples = 10000000;
 constexpr double kFrequency = 40000.0;
 constexpr double kAd = 0.01;
 
-std::vector<int16_t> Samples()
+std::vector<int16_t> Samples(int count = kSamples)
 {
     std::mt19937 rng(11);
     std::normal_distribution<double> noise(0.0, 300.0);
-    std::vector<int16_t> raw(kSamples);
-    for (int i = 0; i < kSamples; ++i)
+    std::vector<int16_t> raw(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
         raw[static_cast<size_t>(i)] =
             static_cast<int16_t>(std::lround(2000.0 * std::sin(0.05 * i) + noise(rng)));
     return raw;
@@ -101,7 +103,7 @@ CPar* Signal(CQelDoc& doc, const std::vector<int16_t>& raw, double rate)
     var->m_Value = kFrequency;
     var->m_Y = rate;
     var->m_Timestamps = {0};
-    var->m_Ends = {0, kSamples};
+    var->m_Ends = {0, static_cast<int32_t>(raw.size())};
     var->m_Samples = raw;
     var->m_ADFactor = kAd;
     doc.m_Continuous.push_back(var);
@@ -190,9 +192,71 @@ void BM_Spectrogram(benchmark::State& state)
     DeleteParameters(params);
 }
 
+// One spectrogram of `count` samples as bench_spectra's, computed and freed
+// `calls` times in a row: seconds of each call, and the fewest pages a call
+// touched for the first time.
+std::vector<double> SpectrogramLoop(int count, int calls, long& fewestFaults)
+{
+    CQelDoc doc;
+    doc.m_TimestampFrequency = kFrequency;
+    doc.m_EndTick = static_cast<int32_t>(count / 10000.0 * kFrequency);
+    CPar* var = Signal(doc, Samples(count), 10000.0);
+    ParList params;
+    CreateDefaultParameters(doc, 24, params);
+    SetParameterInt(params, "Number of Fr. Values", 4);
+    SetParameterDouble(params, "Shift (sec)", 0.02561);
+    SetParameterDouble(params, "Number of Shifts", (count - 512) / 256 + 1);
+    BenchView view(var);
+    std::vector<double> seconds;
+    fewestFaults = -1;
+    for (int call = 0; call < calls; ++call) {
+        ParList results;
+        int first = 0;
+        const long faults = MinorFaults();
+        seconds.push_back(benchref::Seconds([&] { CalcSpectrogramAnalysis(doc, params, results, &first, &view); }));
+        const long made = MinorFaults() - faults;
+        fewestFaults = fewestFaults < 0 ? made : std::min(fewestFaults, made);
+        DeleteParameters(results);
+    }
+    DeleteParameters(params);
+    return seconds;
+}
+
+// A loop that computes and frees spectrograms (a script over files): each
+// call of 3x10^7 samples (~330 MB of shift vectors, more than the heap
+// always keeps) beside 3 times a call of 10^7, in the same run, the
+// calls after each loop's first. Counters: small_ms and big_ms (medians),
+// big_worst_ms (the slowest big call), big_over_3small and
+// worst_over_3small (goal: at most 1.5), big_first_ms, big_page_faults
+// (the fewest of a big call).
+void BM_SpectrogramLoop(benchmark::State& state)
+{
+    constexpr int kCalls = 6;
+    for (auto _ : state) {
+        long smallFaults = 0, bigFaults = 0;
+        std::vector<double> small = SpectrogramLoop(kSamples, kCalls, smallFaults);
+        std::vector<double> big = SpectrogramLoop(3 * kSamples, kCalls, bigFaults);
+        const double bigFirst = big.front();
+        small.erase(small.begin());
+        big.erase(big.begin());
+        const double smallMedian = benchref::Median(small);
+        const double bigMedian = benchref::Median(big);
+        const double bigWorst = *std::max_element(big.begin(), big.end());
+        state.SetIterationTime(bigMedian);
+        state.counters["small_ms"] = smallMedian * 1e3;
+        state.counters["big_ms"] = bigMedian * 1e3;
+        state.counters["big_worst_ms"] = bigWorst * 1e3;
+        state.counters["big_first_ms"] = bigFirst * 1e3;
+        state.counters["big_over_3small"] = bigMedian / (3.0 * smallMedian);
+        state.counters["worst_over_3small"] = bigWorst / (3.0 * smallMedian);
+        state.counters["big_page_faults"] = static_cast<double>(bigFaults);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_PowerSpectrum)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Spectrogram)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpectrogramLoop)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 QEL_BENCHMARK_MAIN()

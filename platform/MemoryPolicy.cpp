@@ -1,9 +1,13 @@
 #include "platform/MemoryPolicy.h"
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
+
+#include "platform/MemoryStatus.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -13,8 +17,34 @@
 #include <unistd.h>
 #endif
 
+namespace {
+
+// The allocator takes its trim threshold as an int.
+constexpr size_t kMostKeptBytes = static_cast<size_t>(INT_MAX) & ~size_t{4095};
+
+std::atomic<bool> g_Applied{false};
+std::atomic<size_t> g_Kept{kKeptFreeHeapBytes};
+
+// The heap keeps up to `bytes` free at its top from now on.
+void KeepFreeHeap(size_t bytes)
+{
+    bytes = std::clamp(bytes, kKeptFreeHeapBytes, kMostKeptBytes);
+    if (g_Kept.exchange(bytes) == bytes)
+        return;
+#if defined(__GLIBC__)
+    // Only under the policy: setting the threshold turns off glibc's own
+    // adjustment, which a process without the policy keeps.
+    if (g_Applied)
+        mallopt(M_TRIM_THRESHOLD, static_cast<int>(bytes));
+#endif
+}
+
+} // namespace
+
 void ApplyMemoryPolicy()
 {
+    g_Applied = true;
+    g_Kept = kKeptFreeHeapBytes;
 #if defined(__GLIBC__)
     // Setting either value turns off glibc's own adjustment of both, so both
     // are set: blocks under kOwnMappingBytes come from the heap (as they
@@ -25,11 +55,11 @@ void ApplyMemoryPolicy()
 #endif
 }
 
-namespace {
-
-// Brings the pages of a block in, as huge pages where the system gives them.
-void Populate(char* data, size_t bytes)
+void PopulatePages(void* block, size_t bytes)
 {
+    char* data = static_cast<char*>(block);
+    if (!data || bytes == 0)
+        return;
 #if defined(__linux__)
     constexpr uintptr_t kHuge = uintptr_t{1} << 21;
     const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
@@ -50,15 +80,43 @@ void Populate(char* data, size_t bytes)
         static_cast<volatile char*>(data)[i] = 0;
 }
 
-} // namespace
-
-void PrepareHeap(size_t bytes)
+size_t MemoryPolicyShare()
 {
+    const MemoryStatus status = QueryMemoryStatus();
+    int64_t mb = status.m_TotalMB / 4;
+    if (status.m_AvailableMB > 0)
+        mb = std::min(mb, status.m_AvailableMB / 2);
+    const size_t share = mb > 0 ? static_cast<size_t>(mb) << 20 : 0;
+    return std::max(share, kKeptFreeHeapBytes);
+}
+
+size_t KeptFreeHeapBytes() { return g_Kept; }
+
+size_t PrepareHeap(size_t bytes)
+{
+    if (!g_Applied)
+        return 0;
+    // What is kept must exceed what is prepared: glibc trims its free top
+    // not to the threshold but to almost nothing, so a run that frees a
+    // little more than is kept would hand every page back. The margin
+    // covers an estimate that falls short. What was kept for a bigger run
+    // stays until the memory is released (a document closed): lowering it
+    // here would trim the pages this run is about to use.
+    const size_t keep = std::min({MemoryPolicyShare(), kMostKeptBytes, bytes + bytes / 2});
+    if (keep > g_Kept)
+        KeepFreeHeap(keep);
+    size_t want = std::min(bytes, g_Kept / 3 * 2);
 #if defined(__GLIBC__)
+    // Free chunks below the top are taken first; what they hold needs no
+    // preparing here (their pages come in as they are written).
+    const struct mallinfo2 info = mallinfo2();
+    const size_t below = info.fordblks > info.keepcost ? info.fordblks - info.keepcost : 0;
+    const size_t held = std::min(want, below);
+    want -= held;
     // Blocks under the mapping threshold come from the heap; freed together
     // they join its free top again, which the policy keeps.
     constexpr size_t kBlock = std::min<size_t>(size_t{16} << 20, kOwnMappingBytes / 2);
-    size_t left = std::min(bytes, kKeptFreeHeapBytes / 2);
+    size_t left = want;
     std::vector<void*> blocks;
     blocks.reserve(left / kBlock + 1);
     while (left > 0) {
@@ -67,18 +125,21 @@ void PrepareHeap(size_t bytes)
         if (!block)
             break;
         blocks.push_back(block);
-        Populate(static_cast<char*>(block), n);
+        PopulatePages(block, n);
         left -= n;
     }
     for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
         std::free(*it);
+    return held + want - left;
 #else
-    (void)bytes;
+    (void)want;
+    return 0;
 #endif
 }
 
 void ReleaseFreeMemory()
 {
+    KeepFreeHeap(kKeptFreeHeapBytes);
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif

@@ -124,9 +124,9 @@ TEST_F(SpectrogramTest, SpectraMatchScipy)
 }
 
 // The series is read a batch of windows at a time: shifts in several
-// batches, windows that overlap, touch or lie apart, fragments with gaps and
-// windows past the end of the data all give the spectra of the whole series,
-// and every shift its name.
+// batches, windows that overlap, touch or lie apart, fragments with gaps,
+// windows past the end of the data and batches without a spike all give
+// the spectra of the whole series, and every shift its name.
 TEST_F(SpectrogramTest, BatchesOfWindowsMatchTheWholeSeries)
 {
     Frequency(1000.0, 60000);
@@ -143,6 +143,8 @@ TEST_F(SpectrogramTest, BatchesOfWindowsMatchTheWholeSeries)
     for (int32_t t = 3; t < 60000; t += 7 + (t * 13) % 41)
         ticks.push_back(t);
     CPar* train = DocNeuron("T", ticks);
+    // Two spikes: most batches of windows are empty, a few are not.
+    CPar* sparse = DocNeuron("Sparse", {30001, 44017});
     struct Case {
         CPar* var;
         double start;
@@ -157,6 +159,8 @@ TEST_F(SpectrogramTest, BatchesOfWindowsMatchTheWholeSeries)
         {signal, 25.0, 0.032, 300}, // touching windows running past the data
         {train, 0.0, 0.05, 100},
         {train, -2.0, 1.0, 70},
+        {sparse, 29.5, 0.05, 300},
+        {sparse, 0.0, 0.2, 300},
     };
     for (const Case& c : cases) {
         const bool isSignal = c.var == signal;

@@ -8,6 +8,7 @@
 
 #include "ImportTestUtil.h"
 #include "io/import/plexon/PlxReader.h"
+#include "platform/MemoryPolicy.h"
 
 namespace {
 
@@ -439,6 +440,43 @@ TEST_F(PlxTest, TheHeaderCountsOnlySizeTheArrays)
             }
         }
     }
+}
+
+TEST_F(PlxTest, ArraysTakenFromThePreparedHeapHoldTheSameDocument)
+{
+    // Under the program's memory policy the heap brings in the pages of the
+    // counted arrays before the blocks are read, and the arrays are not
+    // touched again when reserved: the document must be the same, one pass
+    // or two, counts exact, too many or too few.
+    ApplyMemoryPolicy();
+    // 1 MB of continuous data, so that little free memory means two passes.
+    PlxTestFile plain = Mixed();
+    plain.slow.push_back({"Big", 9, 1000, 1, 1000});
+    for (int i = 0; i < 2100; ++i)
+        plain.Continuous(5000 + i * 20000, 9, std::vector<int16_t>(256, static_cast<int16_t>(i)));
+    PlxTestFile counted = plain;
+    counted.headerCounts = true;
+    std::string tooMany = counted.Build().Str();
+    std::string tooFew = tooMany;
+    const int32_t many = 50, few = 1;
+    for (const size_t at : {256 + 4 * 6, 2856 + 4 * 6, 5456 + 4 * 301}) {
+        std::memcpy(tooMany.data() + at, &many, sizeof many);
+        std::memcpy(tooFew.data() + at, &few, sizeof few);
+    }
+    auto ref = Read(plain, "ref.plx");
+    ASSERT_TRUE(ref) << Messages();
+    for (const auto& [name, bytes] : {std::pair<const char*, std::string>{"exact", counted.Build().Str()},
+                                      {"too many", tooMany},
+                                      {"too few", tooFew}}) {
+        for (const int64_t available : {8000, 2}) {
+            m_Memory.m_AvailableMB = available; // 2: two passes
+            auto doc = Open(Write("prepared.plx", bytes));
+            ASSERT_TRUE(doc) << name << " " << Messages();
+            EXPECT_EQ(Dump(*doc), Dump(*ref)) << name << " " << available;
+        }
+    }
+    m_Memory.m_AvailableMB = 8000;
+    ReleaseFreeMemory();
 }
 
 TEST_F(PlxTest, ABadTimestampEndsTheReadingButKeepsWhatCameBefore)

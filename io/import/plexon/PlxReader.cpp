@@ -17,6 +17,7 @@
 #include "io/import/plexon/StrobedValues.h"
 #include "platform/AppServices.h"
 #include "platform/Format.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/MemoryStatus.h"
 #include "platform/TextCodec.h"
 
@@ -229,14 +230,11 @@ template <class T>
 void ReserveArray(std::vector<T>& v, int64_t n)
 {
     v.reserve(static_cast<size_t>(n));
-    AdviseHugePages(v.data(), n * static_cast<int64_t>(sizeof(T)), int64_t{2} << 20);
-    // Touched once in order here, the pages are mapped before the blocks
-    // scatter their values over hundreds of arrays: a first touch of each
-    // page in block order costs several times as much (two passes, which
-    // fill their arrays with zeros first, were faster than one). clear()
-    // keeps the capacity.
-    v.resize(static_cast<size_t>(n));
-    v.clear();
+    // The pages are mapped before the blocks scatter their values over
+    // hundreds of arrays: a first touch of each page in block order costs
+    // several times as much. In the heap prepared for the arrays they are
+    // mapped already and this costs next to nothing.
+    PopulatePages(v.data(), static_cast<size_t>(n) * sizeof(T));
 }
 
 // A count the header put too high (a file cut short) leaves unused room:
@@ -264,6 +262,8 @@ private:
     Slot* FindSlot(const BlockHeader& b);
     void ReserveFromHeader(Slot& slot, const BlockHeader& b);
     bool HeaderCountsFit() const;
+    int64_t HeaderArrayBytes() const;
+    void PrepareArrays(int64_t bytes);
     bool Store(Slot& slot, const BlockHeader& b, const int16_t* words);
     template <class TsArray, class SampleArray>
     bool StoreInto(Slot& slot, const BlockHeader& b, const int16_t* words, TsArray& ts, TsArray& starts,
@@ -434,7 +434,54 @@ int CPlxImport::ReadHeader(CBinaryReader& reader)
     }
     m_FirstBlock = reader.Position();
     m_HeaderSizes = !m_TwoPass && HeaderCountsFit();
+    if (m_HeaderSizes)
+        PrepareArrays(HeaderArrayBytes());
     return 1;
+}
+
+// The variables' arrays are hundreds of blocks of a few MB, most under the
+// size that gets a mapping of its own: taken one by one from the heap, each
+// of their 4 kB pages would cost a fault when first written, and no array
+// is big enough for huge pages of its own. So the heap brings in their
+// whole size at once, on huge pages, and the arrays are carved from it,
+// one after another. Kept by the memory policy within its share; what the
+// share leaves out is brought in array by array.
+void CPlxImport::PrepareArrays(int64_t bytes)
+{
+    if (bytes <= 0)
+        return;
+    // Room for the variables themselves and the allocator's own words.
+    PrepareHeap(static_cast<size_t>(bytes) + static_cast<size_t>(bytes / 32) + (size_t{1} << 20));
+}
+
+// Bytes that an array of `bytes` takes from the heap: one of its own
+// mapping takes none.
+int64_t HeapBytes(int64_t bytes) { return bytes < static_cast<int64_t>(kOwnMappingBytes) ? bytes : 0; }
+
+// The heap bytes of the arrays that the header's counts size, as
+// ReserveFromHeader reserves them.
+int64_t CPlxImport::HeaderArrayBytes() const
+{
+    int64_t bytes = 0;
+    for (int ch = 0; ch < kCountedSpikeChannels; ++ch) {
+        for (int u = m_Unsorted ? 0 : 1; u < kCountedUnits; ++u) {
+            if (m_Counted.m_Ts[ch][u] <= 0)
+                continue;
+            bytes += HeapBytes(4 * int64_t{m_Counted.m_Ts[ch][u]});
+            if (m_Waveforms) {
+                bytes += HeapBytes(4 * int64_t{m_Counted.m_Wf[ch][u]});
+                bytes += HeapBytes(2 * int64_t{m_Counted.m_Wf[ch][u]} * m_WavePoints);
+            }
+        }
+    }
+    for (int ch = 0; ch < kCountedEventChannels; ++ch)
+        if (ch != kStrobedChannel && m_Counted.m_Ev[ch] > 0)
+            bytes += HeapBytes(4 * int64_t{m_Counted.m_Ev[ch]});
+    if (m_Slowchannels)
+        for (int ch = 0; ch < kCountedSlowChannels; ++ch)
+            if (m_Counted.m_Ad[ch] > 0)
+                bytes += HeapBytes(2 * int64_t{m_Counted.m_Ad[ch]});
+    return bytes;
 }
 
 bool CPlxImport::HeaderCountsFit() const
@@ -597,6 +644,8 @@ void CPlxImport::ReserveFromHeader(Slot& slot, const BlockHeader& b)
         // how many there are.
         const int64_t blocks = samples / std::max<int64_t>(b.m_WordCount, 1) + 1;
         ReserveArray(var.m_Samples, samples);
+        // The fragments' arrays are not in the prepared size: small, and
+        // their count only guessed here.
         ReserveArray(var.m_Timestamps, blocks);
         ReserveArray(var.m_Ends, blocks + 1);
         slot.m_Sized = true;
@@ -810,6 +859,17 @@ int CPlxImport::ReadBlocks(CBinaryReader& reader, Pass pass, CImportProgress& pr
 
 bool CPlxImport::SizeCountedArrays()
 {
+    int64_t bytes = 0;
+    for (const auto& slot : m_Slots) {
+        if (!slot->m_Var)
+            continue;
+        bytes += HeapBytes(4 * slot->m_TsCount) + HeapBytes(2 * slot->m_SampleCount);
+        if (slot->m_Type == kBlockContinuous)
+            bytes += HeapBytes(4 * slot->m_TsCount + 4);
+        if (slot->m_Wave)
+            bytes += HeapBytes(4 * slot->m_WaveCount);
+    }
+    PrepareArrays(bytes);
     for (auto& slot : m_Slots) {
         if (!slot->m_Var)
             continue;
