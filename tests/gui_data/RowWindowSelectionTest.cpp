@@ -234,7 +234,7 @@ TEST_F(RowWindowSelectionTest, ACopyTooBigForTheClipboardIsRefusedWithItsSize) {
   CPar* neuron = doc->FindVariable("sig001a");
   ASSERT_NE(neuron, nullptr);
   // One more than the clipboard takes.
-  const int count = 10'000'001;
+  const int count = 12'000'000;
   for (int i = kSpikes + 1; i <= count; ++i)
     neuron->m_Timestamps.push_back(i);
   doc->m_EndTick = count + 1;
@@ -248,8 +248,8 @@ TEST_F(RowWindowSelectionTest, ACopyTooBigForTheClipboardIsRefusedWithItsSize) {
   m_Shown.clear();
   QTest::keyClick(ts->Table(), Qt::Key_C, Qt::ControlModifier);
   ASSERT_EQ(m_Shown.size(), 1u);
-  EXPECT_EQ(m_Shown[0].text, "The selection is too big to copy: 10,000,002 rows x 1 column (10,000,002 cells).\n"
-                             "Copy takes at most 10,000,000 cells.");
+  EXPECT_EQ(m_Shown[0].text, "The selection is too big to copy: 12,000,001 rows x 1 column (12,000,001 cells).\n"
+                             "Copy takes at most 12,000,000 cells.");
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept"));
   // Cut copies first: refused the same way, nothing is deleted.
   m_Shown.clear();

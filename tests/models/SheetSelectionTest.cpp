@@ -128,13 +128,15 @@ TEST(SheetSelection, KeepsRangesOverEveryRowAndWholeColumnsWhole)
 TEST(SheetSelection, CopyRefusesMoreCellsThanTheClipboardTakes)
 {
     EXPECT_EQ(ClipboardSizeRefusal(200'000, 1), "");
+    // A column of a whole page of the Continuous sheet.
+    EXPECT_EQ(ClipboardSizeRefusal(10'000'002, 1), "");
     EXPECT_EQ(ClipboardSizeRefusal(kMaxClipboardCells, 1), "");
     EXPECT_EQ(ClipboardSizeRefusal(50'000'001, 1),
               "The selection is too big to copy: 50,000,001 rows x 1 column (50,000,001 cells).\n"
-              "Copy takes at most 10,000,000 cells.");
-    EXPECT_EQ(ClipboardSizeRefusal(2'000'000, 6),
-              "The selection is too big to copy: 2,000,000 rows x 6 columns (12,000,000 cells).\n"
-              "Copy takes at most 10,000,000 cells.");
+              "Copy takes at most 12,000,000 cells.");
+    EXPECT_EQ(ClipboardSizeRefusal(2'000'000, 7),
+              "The selection is too big to copy: 2,000,000 rows x 7 columns (14,000,000 cells).\n"
+              "Copy takes at most 12,000,000 cells.");
 }
 
 } // namespace
