@@ -14,3 +14,29 @@ std::string FormatClipboardText(int rows, int cols, const std::function<std::str
     }
     return text;
 }
+
+namespace {
+
+// 1234567 as "1,234,567".
+std::string Grouped(std::int64_t n)
+{
+    std::string digits = std::to_string(n < 0 ? -n : n);
+    std::string out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return n < 0 ? "-" + out : out;
+}
+
+} // namespace
+
+std::string ClipboardSizeRefusal(std::int64_t rows, std::int64_t cols)
+{
+    if (rows <= 0 || cols <= 0 || rows * cols <= kMaxClipboardCells)
+        return {};
+    return "The selection is too big to copy: " + Grouped(rows) + (rows == 1 ? " row" : " rows") + " x " +
+           Grouped(cols) + (cols == 1 ? " column" : " columns") + " (" + Grouped(rows * cols) +
+           " cells).\nCopy takes at most " + Grouped(kMaxClipboardCells) + " cells.";
+}

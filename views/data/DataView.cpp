@@ -55,23 +55,28 @@ void CDataView::OnCommand(int id) {
 
 bool CDataView::OnSheetKey(QKeyEvent* e) { return RouteEditKey(*this, e); }
 
-void CDataView::OnEditCopy() {
+bool CDataView::OnEditCopy() {
   const std::vector<SheetRange> ranges = SelectedRanges();
   if (ranges.empty())
-    return;
+    return false;
+  SheetRange bounds;
+  if (!SelectionBounds(bounds) || !CopyFits(bounds, TsSheet()->m_nRows, TsSheet()->m_nCols))
+    return false;
   if (ranges.size() > 1) {
     CopySelection();
-    return;
+    return true;
   }
   SetClipboardText(TsSheet()->CopyText(ranges.front()));
+  return true;
 }
 
 void CDataView::OnEditCut() {
   const std::vector<SheetRange> ranges = SelectedRanges();
   if (ranges.empty())
     return;
-  // What is cut can be pasted back.
-  OnEditCopy();
+  // What is cut can be pasted back: a cut too big to copy is refused.
+  if (!OnEditCopy())
+    return;
   TsSheet()->Cut(ranges, this);
 }
 

@@ -17,7 +17,8 @@ public:
   void OnCommand(int id) override;
   bool OnSheetKey(QKeyEvent* e) override;
 
-  void OnEditCopy();
+  // False when nothing was copied (nothing chosen, or too much).
+  bool OnEditCopy();
   void OnEditCut();
   void OnEditPaste();
 };

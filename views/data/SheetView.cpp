@@ -1,12 +1,15 @@
 #include "views/data/SheetView.h"
 
 #include "document/QelDoc.h"
+#include "document/DocApp.h"
 #include "models/sheets/SheetClipboard.h"
+#include "platform/AppServices.h"
 #include "platform/Options.h"
 #include "widgets/AppShell.h"
 #include "widgets/DocumentViews.h"
 #include "widgets/sheets/SheetDelegate.h"
 #include "widgets/sheets/SheetModel.h"
+#include "widgets/sheets/SheetSelectionModel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -22,6 +25,7 @@
 #include <QHBoxLayout>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <set>
 
@@ -62,41 +66,70 @@ void CSheetTable::scrollTo(const QModelIndex& index, ScrollHint hint) {
 }
 
 QModelIndex CSheetTable::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
-  if (this == m_Owner->Table() && m_Owner->Model()->IsWindowed() && (modifiers & Qt::ControlModifier)) {
-    if (action == MoveHome)
-      m_Owner->ScrollRowsTo(0);
-    else if (action == MoveEnd)
-      m_Owner->ScrollRowsTo(std::numeric_limits<int>::max());
+  if (this == m_Owner->Table() && m_Owner->Model()->IsWindowed()) {
+    if ((modifiers & Qt::ControlModifier) && (action == MoveHome || action == MoveEnd)) {
+      // The first or the last row of the grid, in the first or the last
+      // column: the window goes there first, so the cell is a model row.
+      const bool home = action == MoveHome;
+      m_Owner->ScrollRowsTo(home ? 0 : std::numeric_limits<int>::max());
+      const int rows = model()->rowCount();
+      const int cols = model()->columnCount();
+      if (rows <= 0 || cols <= 0)
+        return {};
+      return model()->index(home ? 0 : rows - 1, home ? 0 : cols - 1);
+    }
+    m_Owner->BringCurrentIntoWindow();
   }
   return QTableView::moveCursor(action, modifiers);
 }
 
-void CSheetTable::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) {
-  if (!m_SelectsInGrid) {
-    QTableView::setSelection(rect, command);
-    return;
-  }
-  const int rows = model()->rowCount();
-  const int cols = model()->columnCount();
+bool CSheetTable::GridCellAt(const QPoint& p, int& row, int& col) const {
+  const int rows = model() ? model()->rowCount() : 0;
+  const int cols = model() ? model()->columnCount() : 0;
   if (rows <= 0 || cols <= 0)
+    return false;
+  int r = rowAt(p.y());
+  int c = columnAt(p.x());
+  if (m_SelectsInGrid) {
+    // On the corner a point off the cells counts as the nearest edge.
+    if (r < 0)
+      r = p.y() < 0 ? 0 : rows - 1;
+    if (c < 0)
+      c = p.x() < 0 ? 0 : cols - 1;
+  }
+  if (r < 0 || c < 0)
+    return false;
+  // The corner's rows are frozen: grid row = its row + 1.
+  row = m_SelectsInGrid ? r + 1 : m_Owner->Model()->GridRow(r);
+  col = c + 1;
+  return true;
+}
+
+void CSheetTable::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) {
+  // The rectangle runs from where the choice began to its moving end (the
+  // pointer, or the current cell the keys moved to).
+  int endRow = 0, endCol = 0;
+  if (!GridCellAt(rect.bottomRight(), endRow, endCol))
     return;
-  const QRect r = rect.normalized();
-  // A point off the cells counts as the nearest edge.
-  auto rowOf = [&](int y) {
-    const int row = rowAt(y);
-    return row >= 0 ? row : (y < 0 ? 0 : rows - 1);
-  };
-  auto colOf = [&](int x) {
-    const int col = columnAt(x);
-    return col >= 0 ? col : (x < 0 ? 0 : cols - 1);
-  };
-  const int top = rowOf(r.top());
-  const int bottom = rowOf(r.bottom());
-  const int left = colOf(r.left());
-  const int right = colOf(r.right());
-  const QAbstractItemModel* grid = m_Owner->Model();
-  m_Owner->Table()->selectionModel()->select(QItemSelection(grid->index(top, left), grid->index(bottom, right)),
-                                             command);
+  CSheetSelectionModel* selection = m_Owner->SelectionModel();
+  CSheetSelection& grid = selection->Grid();
+  int startRow = 0, startCol = 0;
+  if ((command & QItemSelectionModel::Current) && grid.HasAnchor()) {
+    // Extending: the anchor is kept in grid rows, also when the window
+    // has moved past it since.
+    startRow = grid.AnchorRow();
+    startCol = grid.AnchorCol();
+  } else {
+    if (!GridCellAt(rect.topLeft(), startRow, startCol))
+      return;
+    grid.SetAnchor(startRow, startCol);
+  }
+  SheetRange range;
+  range.m_Top = std::min(startRow, endRow);
+  range.m_Bottom = std::max(startRow, endRow);
+  range.m_Left = std::min(startCol, endCol);
+  range.m_Right = std::max(startCol, endCol);
+  selection->SelectGrid({range}, command);
 }
 
 void CSheetTable::selectAll() {
@@ -109,7 +142,11 @@ void CSheetTable::selectAll() {
 void CSheetTable::keyPressEvent(QKeyEvent* e) {
   if (m_Owner->OnSheetKey(e))
     return;
+  if (this == m_Owner->Table() && m_Owner->ExtendToEdge(e))
+    return;
+  m_Owner->BeginGridKey();
   QTableView::keyPressEvent(e);
+  m_Owner->EndGridKey();
 }
 
 void CSheetTable::mousePressEvent(QMouseEvent* e) {
@@ -159,6 +196,11 @@ CSheetView::CSheetView(CQelDoc* doc, std::unique_ptr<CDataSheet> sheet, DocViewK
   layout->addWidget(m_RowBar);
 
   m_Table->setModel(m_Model);
+  // The grid's choice in grid rows, shared by the overlays.
+  QItemSelectionModel* plain = m_Table->selectionModel();
+  m_Selection = new CSheetSelectionModel(m_Model, m_Table);
+  m_Table->setSelectionModel(m_Selection);
+  delete plain;
   m_Table->setFont(CSheetModel::SheetFont());
   m_Table->setSelectionMode(QAbstractItemView::ExtendedSelection);
   m_Table->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -249,6 +291,9 @@ CSheetView::CSheetView(CQelDoc* doc, std::unique_ptr<CDataSheet> sheet, DocViewK
   connect(m_Model, &QAbstractItemModel::headerDataChanged, this, [this] {
     if (!m_Scrolling)
       UpdateRowScrollBar();
+    // The choice keeps to the sheet's size and shows in the window.
+    m_Selection->Grid().Clip(m_Model->GridRows(), m_Model->GridColumns());
+    m_Selection->Project();
   });
   connect(m_Table->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) { OnTableScrolled(v); });
   connect(m_RowBar, &QScrollBar::valueChanged, this, [this](int v) {
@@ -374,37 +419,17 @@ void CSheetView::OnCommand(int id) {
   }
 }
 
-bool CSheetView::HasSelection() const {
-  return m_Table->selectionModel() && m_Table->selectionModel()->hasSelection();
-}
+bool CSheetView::HasSelection() const { return !m_Selection->Grid().Empty(); }
 
-namespace {
-
-SheetRange GridRange(const QItemSelectionRange& r, const CSheetModel* model) {
-  SheetRange range;
-  const bool wholeColumns = r.top() == 0 && r.bottom() == model->rowCount() - 1;
-  const bool wholeRows = r.left() == 0 && r.right() == model->columnCount() - 1;
-  range.m_Top = wholeColumns ? 0 : model->GridRow(r.top());
-  range.m_Bottom = wholeColumns ? 0 : model->GridRow(r.bottom());
-  range.m_Left = wholeRows ? 0 : r.left() + 1;
-  range.m_Right = wholeRows ? 0 : r.right() + 1;
-  return range;
-}
-
-} // namespace
+void CSheetView::ClearSelection() { m_Selection->ClearGrid(); }
 
 SheetRange CSheetView::FirstSelectedRange() const {
-  const QItemSelection selection = m_Table->selectionModel()->selection();
-  if (selection.isEmpty())
-    return {};
-  return GridRange(selection.first(), m_Model);
+  const std::vector<SheetRange> ranges = SelectedRanges();
+  return ranges.empty() ? SheetRange{} : ranges.front();
 }
 
 std::vector<SheetRange> CSheetView::SelectedRanges() const {
-  std::vector<SheetRange> ranges;
-  for (const QItemSelectionRange& r : m_Table->selectionModel()->selection())
-    ranges.push_back(GridRange(r, m_Model));
-  return ranges;
+  return m_Selection->Grid().Ranges(m_Model->GridRows(), m_Model->GridColumns());
 }
 
 void CSheetView::SetRowHeight(int row, int height) {
@@ -435,61 +460,84 @@ bool CSheetView::SelectionRuleEnabled() const {
 std::vector<int> CSheetView::SelectedRows() const {
   // By ranges: a whole column of a long sheet is one range, not a cell each.
   std::set<int> rows;
-  for (const QItemSelectionRange& range : m_Table->selectionModel()->selection())
-    for (int r = range.top(); r <= range.bottom(); ++r)
-      rows.insert(m_Model->GridRow(r));
-  if (rows.empty() && m_Table->currentIndex().isValid())
-    rows.insert(m_Model->GridRow(m_Table->currentIndex().row()));
+  for (SheetRange range : SelectedRanges())
+    if (WidenSheetRange(range, m_Model->GridRows(), m_Model->GridColumns()))
+      for (int r = range.m_Top; r <= range.m_Bottom; ++r)
+        rows.insert(r);
+  int row = 0, col = 0;
+  if (rows.empty() && CurrentCell(row, col))
+    rows.insert(row);
   return {rows.begin(), rows.end()};
 }
 
 bool CSheetView::CurrentCell(int& row, int& col) const {
-  const QModelIndex current = m_Table->currentIndex();
-  row = current.isValid() ? m_Model->GridRow(current.row()) : 0;
-  col = current.isValid() ? current.column() + 1 : 0;
-  return current.isValid();
+  const CSheetSelection& grid = m_Selection->Grid();
+  row = grid.HasCurrent() ? grid.CurrentRow() : 0;
+  col = grid.HasCurrent() ? grid.CurrentCol() : 0;
+  return grid.HasCurrent();
+}
+
+bool CSheetView::SelectionBounds(SheetRange& bounds) const {
+  bool any = false;
+  for (SheetRange r : SelectedRanges()) {
+    if (!WidenSheetRange(r, m_Model->GridRows(), m_Model->GridColumns()))
+      continue;
+    if (!any) {
+      bounds = r;
+    } else {
+      bounds.m_Top = std::min(bounds.m_Top, r.m_Top);
+      bounds.m_Left = std::min(bounds.m_Left, r.m_Left);
+      bounds.m_Bottom = std::max(bounds.m_Bottom, r.m_Bottom);
+      bounds.m_Right = std::max(bounds.m_Right, r.m_Right);
+    }
+    any = true;
+  }
+  return any;
+}
+
+bool CSheetView::CopyFits(SheetRange range, int rows, int cols) {
+  if (!WidenSheetRange(range, rows, cols))
+    return true;
+  const std::string refusal = ClipboardSizeRefusal(static_cast<std::int64_t>(range.m_Bottom) - range.m_Top + 1,
+                                                   static_cast<std::int64_t>(range.m_Right) - range.m_Left + 1);
+  if (refusal.empty())
+    return true;
+  DocShowMessage(refusal);
+  return false;
 }
 
 QString CSheetView::SelectionText() const {
-  const QItemSelection selection = m_Table->selectionModel()->selection();
-  if (selection.isEmpty())
+  SheetRange bounds;
+  if (!SelectionBounds(bounds))
     return {};
-  int top = selection.first().top(), bottom = selection.first().bottom();
-  int left = selection.first().left(), right = selection.first().right();
-  bool wholeColumns = false;
-  for (const QItemSelectionRange& range : selection) {
-    top = std::min(top, range.top());
-    bottom = std::max(bottom, range.bottom());
-    left = std::min(left, range.left());
-    right = std::max(right, range.right());
-    wholeColumns = wholeColumns || GridRange(range, m_Model).m_Top == 0;
-  }
-  // Whole columns copy every grid row, also those outside the row window.
-  const int rows = wholeColumns ? m_Model->GridRows() : bottom - top + 1;
-  auto gridRow = [&](int r) { return wholeColumns ? r + 1 : m_Model->GridRow(top + r); };
-  // Cells between the ranges that are not selected copy as empty.
-  auto chosen = [&](int r, int c) {
-    const int modelRow = wholeColumns ? m_Model->ModelRow(r + 1) : top + r;
-    for (const QItemSelectionRange& range : selection) {
-      if (c < range.left() || c > range.right())
-        continue;
-      if (GridRange(range, m_Model).m_Top == 0 ||
-          (modelRow >= 0 && modelRow >= range.top() && modelRow <= range.bottom()))
+  // Every grid row of the rectangle, in the row window or not; cells
+  // between separate ranges that are not chosen copy as empty.
+  std::vector<SheetRange> chosen = SelectedRanges();
+  for (SheetRange& r : chosen)
+    WidenSheetRange(r, m_Model->GridRows(), m_Model->GridColumns());
+  auto isChosen = [&](int row, int col) {
+    for (const SheetRange& r : chosen)
+      if (row >= r.m_Top && row <= r.m_Bottom && col >= r.m_Left && col <= r.m_Right)
         return true;
-    }
     return false;
   };
-  const std::string text = FormatClipboardText(rows, right - left + 1, [&](int r, int c) {
-    if (!chosen(r, left + c))
-      return std::string();
-    return m_Model->GridData(gridRow(r), left + c + 1, Qt::DisplayRole).toString().toStdString();
-  });
+  const bool single = chosen.size() == 1;
+  const std::string text =
+      FormatClipboardText(bounds.m_Bottom - bounds.m_Top + 1, bounds.m_Right - bounds.m_Left + 1, [&](int r, int c) {
+        const int row = bounds.m_Top + r;
+        const int col = bounds.m_Left + c;
+        if (!single && !isChosen(row, col))
+          return std::string();
+        return m_Model->GridData(row, col, Qt::DisplayRole).toString().toStdString();
+      });
   return QString::fromStdString(text);
 }
 
 void CSheetView::CopySelection() {
-  if (!HasSelection())
+  SheetRange bounds;
+  if (!SelectionBounds(bounds) || !CopyFits(bounds, m_Model->GridRows(), m_Model->GridColumns()))
     return;
+  CWaitCursor wait;
   QApplication::clipboard()->setText(SelectionText());
 }
 
@@ -728,8 +776,9 @@ void CSheetView::ScrollRowsTo(int value) {
 void CSheetView::OnTableScrolled(int value) {
   if (m_Scrolling || !m_Model->IsWindowed())
     return;
-  // An open editor or a drag keeps its model row: the window waits.
-  if (!m_Table->IsIdle()) {
+  // An open editor keeps its model row, and a key's cells stay as Qt took
+  // them until the key is handled: the window waits.
+  if (m_Table->IsEditing() || m_KeyDepth > 0) {
     m_Scrolling = true;
     m_RowBar->setValue(value + m_Model->RowOffset());
     m_Scrolling = false;
@@ -738,39 +787,76 @@ void CSheetView::OnTableScrolled(int value) {
   ScrollRowsTo(value + m_Model->RowOffset());
 }
 
+void CSheetView::EndGridKey() {
+  if (--m_KeyDepth > 0 || !m_Model->IsWindowed())
+    return;
+  // Now the window may move, if the key took the grid near its edge.
+  ScrollRowsTo(RowScrollValue());
+}
+
+bool CSheetView::ExtendToEdge(QKeyEvent* e) {
+  const Qt::KeyboardModifiers mods = e->modifiers();
+  if ((e->key() != Qt::Key_Home && e->key() != Qt::Key_End) || !(mods & Qt::ControlModifier) ||
+      !(mods & Qt::ShiftModifier) || m_Table->IsEditing())
+    return false;
+  e->accept();
+  CSheetSelection& grid = m_Selection->Grid();
+  int row = 0, col = 0;
+  if (!grid.HasAnchor() && CurrentCell(row, col))
+    grid.SetAnchor(row, col);
+  const bool home = e->key() == Qt::Key_Home;
+  BeginGridKey();
+  // The last (first) row's cell in the last (first) column, as Ctrl+End
+  // (Ctrl+Home) moves there.
+  if (m_Model->IsWindowed())
+    ScrollRowsTo(home ? 0 : std::numeric_limits<int>::max());
+  const int rows = m_Model->rowCount();
+  const int cols = m_Model->columnCount();
+  if (rows > 0 && cols > 0) {
+    const QModelIndex target = m_Model->index(home ? 0 : rows - 1, home ? 0 : cols - 1);
+    if (!grid.HasAnchor())
+      grid.SetAnchor(m_Model->GridRow(target.row()), target.column() + 1);
+    m_Table->selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+    SheetRange range;
+    const int targetRow = m_Model->GridRow(target.row());
+    range.m_Top = std::min(grid.AnchorRow(), targetRow);
+    range.m_Bottom = std::max(grid.AnchorRow(), targetRow);
+    range.m_Left = std::min(grid.AnchorCol(), target.column() + 1);
+    range.m_Right = std::max(grid.AnchorCol(), target.column() + 1);
+    m_Selection->SelectGrid({range}, QItemSelectionModel::SelectCurrent);
+  }
+  EndGridKey();
+  return true;
+}
+
+void CSheetView::BringCurrentIntoWindow() {
+  int row = 0, col = 0;
+  if (!CurrentCell(row, col) || m_Model->ModelRow(row) >= 0)
+    return;
+  ScrollRowsTo(std::max(0, row - 1 - m_Model->FrozenRows() - VisibleRows() / 2));
+}
+
 void CSheetView::MoveRowWindow(int offset) {
   offset = std::clamp(offset, 0, m_Model->MaxRowOffset());
   if (offset == m_Model->RowOffset() || m_Table->IsEditing())
     return;
-  const std::vector<SheetRange> ranges = SelectedRanges();
-  int row = 0, col = 0;
-  const bool current = CurrentCell(row, col);
   const bool scrolling = m_Scrolling;
   m_Scrolling = true;
   m_Model->SetRowOffset(offset);
-  const int rows = m_Model->rowCount();
-  const int cols = m_Model->columnCount();
-  const int frozen = std::min(m_Model->FrozenRows(), rows);
-  QItemSelection selection;
-  for (const SheetRange& r : ranges) {
-    const int left = r.m_Left == 0 ? 0 : r.m_Left - 1;
-    const int right = r.m_Left == 0 ? cols - 1 : r.m_Right - 1;
-    auto add = [&](int top, int bottom) {
-      if (top <= bottom)
-        selection.select(m_Model->index(top, left), m_Model->index(bottom, right));
-    };
-    if (r.m_Top == 0) {
-      add(0, rows - 1);
-      continue;
-    }
-    // The frozen rows, then the rows the window shows.
-    add(r.m_Top - 1, std::min(r.m_Bottom, frozen) - 1);
-    add(std::max(r.m_Top - 1 - offset, frozen), std::min(r.m_Bottom - 1 - offset, rows - 1));
-  }
-  m_Table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-  m_Table->selectionModel()->setCurrentIndex(
-      current ? m_Model->index(m_Model->ModelRow(row), col - 1) : QModelIndex(), QItemSelectionModel::NoUpdate);
+  // The choice and the current cell are kept in grid rows: the window
+  // shows what of them it holds.
+  m_Selection->Project();
+  ShowCurrentInWindow();
   m_Scrolling = scrolling;
+}
+
+void CSheetView::ShowCurrentInWindow() {
+  int row = 0, col = 0;
+  QModelIndex shown;
+  if (CurrentCell(row, col) && m_Model->ModelRow(row) >= 0 && col >= 1 && col <= m_Model->columnCount())
+    shown = m_Model->index(m_Model->ModelRow(row), col - 1);
+  if (shown != m_Table->currentIndex())
+    m_Table->selectionModel()->setCurrentIndex(shown, QItemSelectionModel::NoUpdate);
 }
 
 std::vector<int> CSheetView::ColumnWidths() const {

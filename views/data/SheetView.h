@@ -14,6 +14,7 @@ class IAppShell;
 class CSheetCornerModel;
 class CSheetDelegate;
 class CSheetModel;
+class CSheetSelectionModel;
 class CSheetView;
 class QPagedPaintDevice;
 class QScrollBar;
@@ -53,8 +54,11 @@ public:
   bool m_StillHorizontally = false;
 
 protected:
-  // Ctrl+Home and Ctrl+End of a windowed sheet move its row window first.
+  // Ctrl+Home and Ctrl+End of a windowed sheet move its row window first;
+  // a current cell outside the window brings the window back to it.
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  // The cells between the anchor (in grid rows, wherever the window is) and
+  // the rectangle's end (the pointer or the new current cell) are chosen.
   void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
   void keyPressEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
@@ -62,6 +66,8 @@ protected:
   void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
+  // The grid cell of a point of this table; false off the cells.
+  bool GridCellAt(const QPoint& p, int& row, int& col) const;
   CSheetView* m_Owner;
 };
 
@@ -81,6 +87,8 @@ public:
   CQelDoc* GetDocument() const { return m_pDoc; }
   CDataSheet* Sheet() const { return m_Sheet.get(); }
   CSheetModel* Model() const { return m_Model; }
+  // What is chosen, in grid rows over every row.
+  CSheetSelectionModel* SelectionModel() const { return m_Selection; }
   CSheetTable* Table() const { return m_Table; }
   CSheetTable* FrozenTable() const { return m_Frozen; }
   CSheetTable* FrozenColumnTable() const { return m_FrozenColumn; }
@@ -106,17 +114,28 @@ public:
   void OnCommand(int id) override;
 
   // Selection in grid rows and columns (whole columns have rows 0, whole
-  // rows have columns 0).
+  // rows have columns 0), also where the row window shows none of it.
   bool HasSelection() const;
+  // Nothing chosen (the tables' clearSelection keeps a choice that the
+  // window does not show).
+  void ClearSelection();
   SheetRange FirstSelectedRange() const;
   // The Copy and Cut rule of the sheets that take it.
   bool SelectionRuleEnabled() const;
   // Grid rows with a selected cell, or the current cell's row.
   std::vector<int> SelectedRows() const;
-  // The grid's current cell (0, 0 when none).
+  // The grid's current cell (0, 0 when none), in the row window or not.
   bool CurrentCell(int& row, int& col) const;
+  // Copy of the chosen cells; a choice of more cells than the clipboard
+  // takes is refused with a message (CopyFits).
   void CopySelection();
   QString SelectionText() const;
+  // The rectangle around every chosen cell, widened as the selection rule
+  // does; false when nothing is chosen.
+  bool SelectionBounds(SheetRange& bounds) const;
+  // False, after the message that says how big it is, when a range (widened
+  // to a grid of that many rows and columns) is too big to copy.
+  static bool CopyFits(SheetRange range, int rows, int cols);
 
   // Every selected range, as FirstSelectedRange gives the first.
   std::vector<SheetRange> SelectedRanges() const;
@@ -150,6 +169,15 @@ public:
   QScrollBar* RowScrollBar() const { return m_RowBar; }
   // The model rows a table keeps at most (tests window short sheets).
   void SetRowWindow(int rows);
+  // Shift+Ctrl+Home and Shift+Ctrl+End: the choice reaches from the anchor
+  // to the first or the last row. False for other keys.
+  bool ExtendToEdge(QKeyEvent* e);
+  // The keys of the grid: the window waits until the key is handled, so the
+  // cells that Qt took for the key stay the cells it meant.
+  void BeginGridKey() { ++m_KeyDepth; }
+  void EndGridKey();
+  // A current cell outside the row window: the window moves to show it.
+  void BringCurrentIntoWindow();
 
   // Widths of the header column and the grid's columns, in pixels.
   std::vector<int> ColumnWidths() const;
@@ -210,8 +238,13 @@ private:
   // Moves the window to an offset; the selection and the current cell stay
   // on their grid cells as far as the window shows them.
   void MoveRowWindow(int offset);
+  // The current cell of the grid selection on the grid, or none when the
+  // window does not hold it.
+  void ShowCurrentInWindow();
   QScrollBar* m_RowBar;
+  CSheetSelectionModel* m_Selection;
   bool m_Scrolling = false;
+  int m_KeyDepth = 0;
   // Gives an overlay the grid's model and selection (the corner its own
   // model), or takes them away.
   void ShareModel(CSheetTable* overlay, bool share);

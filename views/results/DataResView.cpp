@@ -176,10 +176,13 @@ void CDataResView::CopyResults() {
   if (!HasSelection())
     return;
   // Separate ranges go by the common copy of the sheets.
-  if (Table()->selectionModel()->selection().size() > 1) {
+  if (SelectedRanges().size() > 1) {
     CopySelection();
     return;
   }
+  SheetRange range = FirstSelectedRange();
+  if (!CopyFits(range, ResultSheet()->m_nRows, ResultSheet()->m_nCols))
+    return;
   CWaitCursor wait;
   QApplication::clipboard()->setText(ResultsCopyText());
 }
