@@ -338,7 +338,8 @@ private:
     // Template and snapshot streams.
     int ReadStreamSafely(CArchive& ar);
     void RefreshTextChildren();
-    int WriteStreamFile(const std::string& path, const char* errorContext);
+    // A file that was not there is made with newFileMode (before the umask).
+    int WriteStreamFile(const std::string& path, const char* errorContext, unsigned newFileMode = 0666);
     bool HasRoomForSnapshot(std::uint64_t estimate) const;
     void RestoreSnapshot(std::vector<std::string>& from, int toRedo);
 

@@ -25,6 +25,7 @@
 #include "platform/Format.h"
 #include "platform/ObjectIds.h"
 #include "platform/Reporting.h"
+#include "platform/SafeFile.h"
 
 namespace {
 
@@ -324,10 +325,10 @@ int CBlock::LoadTemplateFile(const std::string& path)
 
 // The archive writes a new file beside path that replaces it only once it is
 // whole on the disk, so a failed save never damages the file that was there.
-int CBlock::WriteStreamFile(const std::string& path, const char* errorContext)
+int CBlock::WriteStreamFile(const std::string& path, const char* errorContext, unsigned newFileMode)
 {
     try {
-        CArchive ar(path, CArchive::store);
+        CArchive ar(path, CArchive::store, newFileMode);
         Serialize(ar);
         ar.Close();
     } catch (const std::exception& e) {
@@ -339,7 +340,7 @@ int CBlock::WriteStreamFile(const std::string& path, const char* errorContext)
 
 int CBlock::SaveDefaultTemplate()
 {
-    return WriteStreamFile(GetDefaultTemplatePath(), "Unable to save default template");
+    return WriteStreamFile(GetDefaultTemplatePath(), "Unable to save default template", kPrivateFileMode);
 }
 
 void CBlock::PrepareDefaultTemplates(const std::string& defaultDir)
@@ -366,7 +367,7 @@ void CBlock::PrepareDefaultTemplates(const std::string& defaultDir)
         CBlock block(rect, type, 96.0);
         block.SetFunction(type, &doc);
         block.SetDefaultAxisTitles();
-        block.WriteStreamFile(path, "Unable to save default template");
+        block.WriteStreamFile(path, "Unable to save default template", kPrivateFileMode);
     }
 }
 

@@ -960,55 +960,14 @@ namespace {
 constexpr const char kSavingSuffix[] = ".saving";
 constexpr const char kCopySuffix[] = ".old";
 constexpr const char kNoteSuffix[] = ".path";
-
-// New files of saves that are still being written by this process.
-std::set<std::string>& OpenTempPaths()
-{
-    static std::set<std::string> paths;
-    return paths;
-}
-
-// The process id in "<pid>-<n>", the middle of a new file's name; 0 when the
-// text has another form.
-long SaverPid(std::string_view middle)
-{
-    const size_t dash = middle.find('-');
-    if (dash == std::string_view::npos || dash == 0 || dash + 1 == middle.size())
-        return 0;
-    long pid = 0;
-    auto [end, error] = std::from_chars(middle.data(), middle.data() + dash, pid);
-    if (error != std::errc() || end != middle.data() + dash || pid <= 0)
-        return 0;
-    for (char c : middle.substr(dash + 1))
-        if (c < '0' || c > '9')
-            return 0;
-    return pid;
-}
+// Appended to the note once the save's new contents are on the disk.
+constexpr const char kNoteSaved[] = "saved";
 
 // Copies of old files that in-place saves of this process still need.
 std::set<std::string>& OpenCopyPaths()
 {
     static std::set<std::string> paths;
     return paths;
-}
-
-// Whether the running process pid has the file open; true when that cannot
-// be told (its descriptors are not ours to look at).
-bool ProcessHoldsFile(long pid, const struct stat& file)
-{
-    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-    std::error_code ec;
-    std::filesystem::directory_iterator it(fds, ec);
-    if (ec)
-        return true;
-    for (std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec)
-            return true;
-        struct stat st {};
-        if (::stat(it->path().c_str(), &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino)
-            return true;
-    }
-    return false;
 }
 
 std::string FolderOf(const std::string& path)
@@ -1074,38 +1033,7 @@ bool FsyncFolder(const std::string& folder)
 
 } // namespace
 
-void RemoveStaleSaveFiles(const std::string& folder)
-{
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (!name.ends_with(kSavingSuffix))
-            continue;
-        // "<file name>.<pid>-<n>.saving"
-        const std::string_view stem = std::string_view(name).substr(0, name.size() - std::strlen(kSavingSuffix));
-        const size_t dot = stem.rfind('.');
-        if (dot == std::string_view::npos || dot == 0)
-            continue;
-        const long pid = SaverPid(stem.substr(dot + 1));
-        if (pid == 0)
-            continue;
-        const std::string path = it->path().string();
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        if (pid == static_cast<long>(::getpid())) {
-            if (OpenTempPaths().count(path))
-                continue;
-        } else if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) {
-            // A process of that number runs: its save may still be going on,
-            // unless the number was taken by another process since.
-            if (ProcessHoldsFile(pid, st))
-                continue;
-        }
-        (void)::unlink(path.c_str());
-    }
-}
+void (*CQelSafeFileSink::s_BeforeCopyRemoved)() = nullptr;
 
 std::string CQelSafeFileSink::CopyFolder()
 {
@@ -1154,7 +1082,7 @@ bool CQelSafeFileSink::Open()
                                   kSavingSuffix);
         m_Fd = ::open(m_TempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_Fd >= 0) {
-            OpenTempPaths().insert(m_TempPath);
+            SetSaveFileInUse(m_TempPath, true);
             break;
         }
         error = errno;
@@ -1332,6 +1260,22 @@ bool CQelSafeFileSink::KeepOldBytes(int64_t size)
     return kept;
 }
 
+void CQelSafeFileSink::NoteSaveFinished()
+{
+    if (m_NotePath.empty())
+        return;
+    const int fd = ::open(m_NotePath.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    const std::string mark = std::string(kNoteSaved) + '\0';
+    if (::fstat(fd, &st) == 0
+        && WriteFully(fd, reinterpret_cast<const uint8_t*>(mark.data()), static_cast<int64_t>(mark.size()),
+                      static_cast<int64_t>(st.st_size)))
+        (void)::fsync(fd);
+    ::close(fd);
+}
+
 void CQelSafeFileSink::DropOldBytes()
 {
     if (m_CopyFd >= 0) {
@@ -1396,7 +1340,12 @@ void CQelSafeFileSink::Commit()
         ::close(m_Fd);
         m_Fd = -1;
         m_Committed = true;
-        // The new contents are on the disk: the copy may go.
+        // The new contents are on the disk: the note says so before the
+        // copy goes, so that a kill in between does not have the copy
+        // offered back over a complete file.
+        NoteSaveFinished();
+        if (s_BeforeCopyRemoved)
+            s_BeforeCopyRemoved();
         DropOldBytes();
         return;
     }
@@ -1410,7 +1359,7 @@ void CQelSafeFileSink::Commit()
     ::close(m_Fd);
     m_Fd = -1;
     m_Committed = true;
-    OpenTempPaths().erase(m_TempPath);
+    SetSaveFileInUse(m_TempPath, false);
     m_TempPath.clear();
     // The rename itself reaches the disk with the folder.
     (void)FsyncFolder(FolderOf(m_Path));
@@ -1437,7 +1386,7 @@ void CQelSafeFileSink::Discard()
     }
     if (!m_TempPath.empty()) {
         ::unlink(m_TempPath.c_str());
-        OpenTempPaths().erase(m_TempPath);
+        SetSaveFileInUse(m_TempPath, false);
         m_TempPath.clear();
     }
 }
@@ -1491,8 +1440,9 @@ bool SaveOtherFileInPlace(const std::string& path, const std::vector<unsigned ch
 
 namespace {
 
-// The note of a copy: the file's path and its size at the save.
-bool ReadCopyNote(const std::string& path, std::string& target, int64_t& size)
+// The note of a copy: the file's path, its size at the save, and whether
+// the save's new contents reached the disk.
+bool ReadCopyNote(const std::string& path, std::string& target, int64_t& size, bool& saved)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
@@ -1502,13 +1452,19 @@ bool ReadCopyNote(const std::string& path, std::string& target, int64_t& size)
     for (ssize_t n; text.size() < 65536 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
         text.append(buffer, static_cast<size_t>(n));
     ::close(fd);
+    // "<path>\0<size>\0", then "saved\0" once the new contents were synced.
     const size_t end = text.find('\0');
     if (end == std::string::npos || end == 0 || text[0] != '/' || text.back() != '\0')
         return false;
-    const std::string_view digits = std::string_view(text).substr(end + 1, text.size() - end - 2);
+    const size_t sizeEnd = text.find('\0', end + 1);
+    const std::string_view digits = std::string_view(text).substr(end + 1, sizeEnd - end - 1);
     auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(), size);
     if (error != std::errc() || stop != digits.data() + digits.size() || size < 0)
         return false;
+    const std::string_view rest = std::string_view(text).substr(sizeEnd + 1);
+    if (!rest.empty() && rest != std::string_view(kNoteSaved, sizeof(kNoteSaved)))
+        return false;
+    saved = !rest.empty();
     target = text.substr(0, end);
     return true;
 }
@@ -1544,7 +1500,7 @@ bool SaveStillRuns(long pid, const std::string& path, const struct stat& st)
         return OpenCopyPaths().count(path) != 0;
     if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
         return false;
-    return ProcessHoldsFile(pid, st);
+    return ProcessHoldsFile(pid, st.st_dev, st.st_ino);
 }
 
 // "<name>.<pid>-<n><suffix>": the pid, or 0 for another name.
@@ -1556,7 +1512,7 @@ long CopyNamePid(const std::string& name, const char* suffix)
     const size_t dot = stem.rfind('.');
     if (dot == std::string_view::npos || dot == 0)
         return 0;
-    return SaverPid(stem.substr(dot + 1));
+    return SaveNamePid(stem.substr(dot + 1));
 }
 
 } // namespace
@@ -1608,21 +1564,28 @@ std::vector<LeftSaveCopy> FindLeftSaveCopies(const std::string& target)
         LeftSaveCopy copy;
         copy.m_CopyPath = path;
         copy.m_Size = static_cast<int64_t>(st.st_size);
+        copy.m_Made = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
         const std::string notePath = stem + kNoteSuffix;
         int64_t noted = 0;
-        if (ReadCopyNote(notePath, copy.m_TargetPath, noted))
+        bool saved = false;
+        if (ReadCopyNote(notePath, copy.m_TargetPath, noted, saved))
             copy.m_NotePath = notePath;
         // Copies of other files are not even compared.
         if (!target.empty() && (copy.m_TargetPath.empty() || !SameFilePath(copy.m_TargetPath, target)))
             continue;
         // Cut short while copying: the file was not touched yet. Or the file
-        // holds these very bytes. Either way nothing is missing.
-        if (!copy.m_NotePath.empty() && (copy.m_Size < noted || SameBytes(copy.m_CopyPath, copy.m_TargetPath))) {
+        // holds these very bytes. Or the save finished, only its copy was
+        // not removed. Either way nothing is missing.
+        if (!copy.m_NotePath.empty()
+            && (saved || copy.m_Size < noted || SameBytes(copy.m_CopyPath, copy.m_TargetPath))) {
             RemoveSaveCopy(copy);
             continue;
         }
         found.push_back(std::move(copy));
     }
+    // Oldest first: the order the saves made them in.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const LeftSaveCopy& a, const LeftSaveCopy& b) { return a.m_Made < b.m_Made; });
     return found;
 }
 

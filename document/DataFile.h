@@ -235,9 +235,9 @@ private:
 // Before its first byte changes, a whole copy of it is on the disk, synced,
 // in the user's private cache folder (CopyFolder()), with a note naming the
 // file; without Commit the old bytes are written back from it. The copy goes
-// only once the new contents are on the disk, so a save killed part-way
-// leaves it for FindLeftSaveCopies. When no copy can be kept, Open refuses
-// and Refusal() tells why.
+// only once the new contents are on the disk (and the note says so), so a
+// save killed part-way leaves it for FindLeftSaveCopies. When no copy can be
+// kept, Open refuses and Refusal() tells why.
 class CQelSafeFileSink : public IQelByteSink {
 public:
     explicit CQelSafeFileSink(const std::string& path);
@@ -270,6 +270,10 @@ public:
     // The folder of the copies: $XDG_CACHE_HOME/Qel, else ~/.cache/Qel.
     static std::string CopyFolder();
 
+    // Called when an in-place save's new contents are on the disk, before
+    // its copy goes (tests end the process there, as a kill would).
+    static void (*s_BeforeCopyRemoved)();
+
     // The room left to the user on a folder's file system, and which file
     // system it is.
     struct FolderSpace {
@@ -286,6 +290,7 @@ private:
     bool KeepOldBytes(int64_t size);
     bool RestoreOldBytes();
     void DropOldBytes();
+    void NoteSaveFinished();
     static std::string NoSpaceMessage(const std::string& folder);
     std::string CopyRefusal(const std::string& copies, const std::string& reason) const;
 
@@ -307,11 +312,6 @@ private:
     int64_t m_Changed = 0;
 };
 
-// Removes the new files that saves killed part-way left in the folder:
-// "<name>.<pid>-<n>.saving" of any file, when the process <pid> has ended or
-// does not hold the file open.
-void RemoveStaleSaveFiles(const std::string& folder);
-
 // A copy of a file's old contents that an in-place save kept and did not
 // remove: the save was killed, or the old bytes could not be written back.
 struct LeftSaveCopy {
@@ -319,11 +319,14 @@ struct LeftSaveCopy {
     std::string m_NotePath;   // empty for a copy without a note
     std::string m_TargetPath; // the file it belongs to; empty when not known
     int64_t m_Size = 0;
+    int64_t m_Made = 0; // when the copy was written (ns since the epoch)
 };
-// The copies in CopyFolder() whose save no longer runs: of every file, or of
-// `target` alone. Copies that hold nothing the file lacks go instead of
-// being listed: one cut short while it was made (the file was not touched
-// yet), and one the file still equals byte for byte.
+// The copies in CopyFolder() whose save no longer runs, oldest first: of
+// every file, or of `target` alone. Copies that hold nothing the file lacks
+// go instead of being listed: one cut short while it was made (the file was
+// not touched yet), one whose note says the save's new contents reached the
+// disk (it was killed before the copy went), and one the file still equals
+// byte for byte.
 std::vector<LeftSaveCopy> FindLeftSaveCopies(const std::string& target = {});
 // Writes the copy over its file and then removes it; false with the reason
 // otherwise (the copy then stays).

@@ -1,5 +1,7 @@
 #include "document/SaveCopies.h"
 
+#include <vector>
+
 #include "document/DataFile.h"
 #include "platform/AppServices.h"
 #include "platform/Format.h"
@@ -30,7 +32,12 @@ std::string NotAsking(const IAppServices& app, bool mayAsk)
 int OfferLeftSaveCopies(IAppServices& app, bool mayAsk, const std::string& target)
 {
     int putBack = 0;
-    for (const LeftSaveCopy& copy : FindLeftSaveCopies(target)) {
+    const std::vector<LeftSaveCopy> copies = FindLeftSaveCopies(target); // oldest first
+    std::vector<bool> handled(copies.size(), false);
+    for (size_t i = 0; i < copies.size(); ++i) {
+        if (handled[i])
+            continue;
+        const LeftSaveCopy& copy = copies[i];
         if (copy.m_TargetPath.empty()) {
             app.DisplayMessage(kIconInformation,
                                FormatString("A copy of a file's old contents, kept by a save that did not finish, "
@@ -39,30 +46,56 @@ int OfferLeftSaveCopies(IAppServices& app, bool mayAsk, const std::string& targe
                                             copy.m_CopyPath.c_str()));
             continue;
         }
+        // Later saves of the file that did not finish either began over what
+        // this one left: their copies hold nothing of the file as it was, and
+        // putting them back after this one would damage it again. Only this
+        // copy is offered; they go with the answer.
+        std::vector<const LeftSaveCopy*> later;
+        std::string laterPaths;
+        for (size_t k = i + 1; k < copies.size(); ++k) {
+            if (handled[k] || copies[k].m_TargetPath.empty() || !SameFilePath(copies[k].m_TargetPath, copy.m_TargetPath))
+                continue;
+            handled[k] = true;
+            later.push_back(&copies[k]);
+            laterPaths += "\n" + copies[k].m_CopyPath;
+        }
         const std::string reason = NotAsking(app, mayAsk);
         if (!reason.empty()) {
+            std::string text = WhatHappened(copy);
+            if (!later.empty())
+                text += "\n\nLater saves of the file did not finish either; their copies hold only what that save "
+                        "left of the file:\n" + laterPaths;
             app.DisplayMessage(kIconInformation,
-                               WhatHappened(copy) + FormatString("\n\nThe copy stays there: it was not offered back "
-                                                                 "because %s. Velmora offers it again when it "
-                                                                 "starts or opens the file.",
-                                                                 reason.c_str()));
+                               text + FormatString("\n\nThe copy stays there: it was not offered back "
+                                                   "because %s. Velmora offers it again when it "
+                                                   "starts or opens the file.",
+                                                   reason.c_str()));
             continue;
         }
+        std::string question = WhatHappened(copy);
+        if (!later.empty())
+            question += "\n\nLater saves of the file did not finish either. Their copies hold only what that save "
+                        "left of the file, and Yes and No delete them too:\n" + laterPaths;
         const int answer = app.AskYesNoCancel(
-            WhatHappened(copy) + "\n\nPut the copy back in place of the file?\n\nYes: the copy replaces the file. "
-                                 "No: the copy is deleted and the file stays as it is. Cancel: both stay, and "
-                                 "Velmora asks again next time.");
+            question + "\n\nPut the copy back in place of the file?\n\nYes: the copy replaces the file. "
+                       "No: the copy is deleted and the file stays as it is. Cancel: both stay, and "
+                       "Velmora asks again next time.");
         if (answer == kAnswerYes) {
             std::string error;
-            if (PutSaveCopyBack(copy, error))
+            if (PutSaveCopyBack(copy, error)) {
                 ++putBack;
-            else
+                for (const LeftSaveCopy* other : later)
+                    RemoveSaveCopy(*other);
+            } else {
                 app.DisplayMessage(kIconExclamation,
                                    FormatString("The copy could not be put back in place of\n\n%s\n\n(%s). It "
                                                 "stays in\n\n%s",
                                                 copy.m_TargetPath.c_str(), error.c_str(), copy.m_CopyPath.c_str()));
+            }
         } else if (answer == kAnswerNo) {
             RemoveSaveCopy(copy);
+            for (const LeftSaveCopy* other : later)
+                RemoveSaveCopy(*other);
         }
     }
     return putBack;

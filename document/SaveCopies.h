@@ -11,6 +11,9 @@ class IAppServices;
 // No deletes it, Cancel keeps both and asks again next time. Nobody is asked
 // when `mayAsk` is false (the program was started by another program) or a
 // script or an automation call runs: the copy then stays, and the message
-// says where it is and why it was not offered. Returns how many copies were
+// says where it is and why it was not offered. Of several copies of one
+// file (saves killed one after another) only the oldest is offered: the
+// later ones hold only what the first kill left, and go with its answer
+// (Yes and No delete them, Cancel keeps them). Returns how many copies were
 // put back.
 int OfferLeftSaveCopies(IAppServices& app, bool mayAsk, const std::string& target = {});

@@ -1,9 +1,8 @@
 // Any bytes given to the Spike2, NEV or Neuralynx reader (chosen at build
 // time by QEL_FUZZ_FORMAT): a refusal or a document whose variables hold
 // together, never a crash. The Neuralynx reader reads a folder, so its
-// bytes go to a file of a private folder; the first byte picks the kind.
-
-#include <unistd.h>
+// bytes go to a file of a private folder, removed at exit; the first byte
+// picks the kind.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +13,7 @@
 #include "document/DataFile.h"
 #include "document/QelDoc.h"
 #include "fuzz/FuzzChecks.h"
+#include "fuzz/FuzzFiles.h"
 #include "io/ReaderOptions.h"
 #include "io/import/ImportReaders.h"
 #include "io/import/neuralynx/NeuralynxReader.h"
@@ -29,8 +29,8 @@ const std::string kFormat = QEL_STRINGIFY(QEL_FUZZ_FORMAT);
 int ReadNeuralynx(CQelDoc& doc, const uint8_t* data, size_t size)
 {
     static const char* const kExtensions[] = {".ncs", ".nse", ".nst", ".ntt", ".nev", ".nts", ".nvt", ".t"};
-    static const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("qel_fuzz_lynx_" + std::to_string(getpid()));
+    // A folder inside the process's private one, which goes at exit.
+    static const std::filesystem::path folder = std::filesystem::path(FuzzFolder()) / "lynx";
     if (size == 0)
         return 0;
     std::filesystem::remove_all(folder);

@@ -13,9 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <unistd.h>
 
 QEL_IMPLEMENT_DYNCREATE(CCube, CElement);
@@ -227,20 +224,19 @@ double CCube::ReadDouble(const std::string& section, const char* key, double def
     return value;
 }
 
-void CCube::WriteText(const std::string& section, const char* key, const std::string& value)
+void CCube::PutText(CPrivateProfileText& keys, const std::string& section, const char* key, const std::string& value)
 {
-    if (!WritePrivateProfileText(section, key, value, m_TemplatePath))
-        m_KeysFailed = true;
+    keys.Set(section, key, value);
 }
 
-void CCube::WriteInt(const std::string& section, const char* key, int value)
+void CCube::PutInt(CPrivateProfileText& keys, const std::string& section, const char* key, int value)
 {
-    WriteText(section, key, FormatString("%d", value));
+    PutText(keys, section, key, FormatString("%d", value));
 }
 
-void CCube::WriteDouble(const std::string& section, const char* key, double value)
+void CCube::PutDouble(CPrivateProfileText& keys, const std::string& section, const char* key, double value)
 {
-    WriteText(section, key, FormatString("%.15f", value));
+    PutText(keys, section, key, FormatString("%.15f", value));
 }
 
 void CCube::ReadGraphicsKeys(const std::string& s)
@@ -268,29 +264,39 @@ void CCube::ReadGraphicsKeys(const std::string& s)
     m_LightZ = ReadDouble(s, "m_LightZ", 5.0);
 }
 
+void CCube::PutGraphicsKeys(CPrivateProfileText& keys, const std::string& s)
+{
+    PutInt(keys, s, "m_GraphType", m_GraphType);
+    PutInt(keys, s, "m_Smooth", m_Smooth);
+    PutDouble(keys, s, "m_SmWidth", m_SmWidth);
+    PutInt(keys, s, "m_Backcolor", static_cast<int>(m_Backcolor));
+    PutInt(keys, s, "m_Linecolor", static_cast<int>(m_Linecolor));
+    PutInt(keys, s, "m_Fillcolor", static_cast<int>(m_Fillcolor));
+    PutInt(keys, s, "m_Textcolor", static_cast<int>(m_Textcolor));
+    PutInt(keys, s, "m_Axescolor", static_cast<int>(m_Axescolor));
+    PutInt(keys, s, "m_Dashcolor", static_cast<int>(m_Dashcolor));
+    PutInt(keys, s, "m_ZFromcolor", static_cast<int>(m_ZFromcolor));
+    PutInt(keys, s, "m_ZTocolor", static_cast<int>(m_ZTocolor));
+    PutDouble(keys, s, "m_Titlesize", m_Titlesize);
+    PutDouble(keys, s, "m_Namesize", m_Namesize);
+    PutDouble(keys, s, "m_ZDist", m_ZDist);
+    PutInt(keys, s, "m_Light", m_Light);
+    PutInt(keys, s, "m_ColScale", m_ColScale);
+    PutInt(keys, s, "m_DrawLabels", m_DrawLabels);
+    PutInt(keys, s, "m_DrawLines", m_DrawLines);
+    PutDouble(keys, s, "m_LightX", m_LightX);
+    PutDouble(keys, s, "m_LightY", m_LightY);
+    PutDouble(keys, s, "m_LightZ", m_LightZ);
+}
+
 void CCube::WriteGraphicsKeys(const std::string& s)
 {
-    WriteInt(s, "m_GraphType", m_GraphType);
-    WriteInt(s, "m_Smooth", m_Smooth);
-    WriteDouble(s, "m_SmWidth", m_SmWidth);
-    WriteInt(s, "m_Backcolor", static_cast<int>(m_Backcolor));
-    WriteInt(s, "m_Linecolor", static_cast<int>(m_Linecolor));
-    WriteInt(s, "m_Fillcolor", static_cast<int>(m_Fillcolor));
-    WriteInt(s, "m_Textcolor", static_cast<int>(m_Textcolor));
-    WriteInt(s, "m_Axescolor", static_cast<int>(m_Axescolor));
-    WriteInt(s, "m_Dashcolor", static_cast<int>(m_Dashcolor));
-    WriteInt(s, "m_ZFromcolor", static_cast<int>(m_ZFromcolor));
-    WriteInt(s, "m_ZTocolor", static_cast<int>(m_ZTocolor));
-    WriteDouble(s, "m_Titlesize", m_Titlesize);
-    WriteDouble(s, "m_Namesize", m_Namesize);
-    WriteDouble(s, "m_ZDist", m_ZDist);
-    WriteInt(s, "m_Light", m_Light);
-    WriteInt(s, "m_ColScale", m_ColScale);
-    WriteInt(s, "m_DrawLabels", m_DrawLabels);
-    WriteInt(s, "m_DrawLines", m_DrawLines);
-    WriteDouble(s, "m_LightX", m_LightX);
-    WriteDouble(s, "m_LightY", m_LightY);
-    WriteDouble(s, "m_LightZ", m_LightZ);
+    // Write failures are ignored: the keys stay in the cube.
+    CPrivateProfileText keys;
+    if (keys.Load(m_TemplatePath)) {
+        PutGraphicsKeys(keys, s);
+        (void)WriteFileSafely(m_TemplatePath, keys.Text(), nullptr, NewFileMode(m_TemplatePath));
+    }
 }
 
 void CCube::ReadDataKeys(const std::string& s)
@@ -322,25 +328,34 @@ void CCube::ReadDataKeys(const std::string& s)
     m_Loop = ReadInt(s, "m_Loop", 0);
 }
 
-void CCube::WriteDataKeys(const std::string& s)
+void CCube::PutDataKeys(CPrivateProfileText& keys, const std::string& s)
 {
     std::string ref = "None";
     CQelDoc* doc = ValidDocument();
     if (m_Reference >= 1 && doc && m_Reference - 1 < doc->GetReferenceVarCount())
         if (const CPar* candidate = doc->GetReferenceVar(m_Reference - 1))
             ref = candidate->m_Name;
-    WriteText(s, "Ref", ref);
-    WriteInt(s, "DataType", m_DataType);
-    WriteDouble(s, "m_Start", m_Start);
-    WriteDouble(s, "m_Bin", m_Bin);
-    WriteDouble(s, "m_Shift", m_Shift);
-    WriteInt(s, "m_NShifts", m_NShifts);
-    WriteInt(s, "m_NXAnim", m_NXAnim);
-    WriteInt(s, "m_NYAnim", m_NYAnim);
-    WriteInt(s, "m_SqAnim", m_SqAnim);
-    WriteInt(s, "m_TimeSmooth", m_TimeSmooth);
-    WriteDouble(s, "m_TimeSmoothWidth", m_TimeSmoothWidth);
-    WriteInt(s, "m_Loop", m_Loop);
+    PutText(keys, s, "Ref", ref);
+    PutInt(keys, s, "DataType", m_DataType);
+    PutDouble(keys, s, "m_Start", m_Start);
+    PutDouble(keys, s, "m_Bin", m_Bin);
+    PutDouble(keys, s, "m_Shift", m_Shift);
+    PutInt(keys, s, "m_NShifts", m_NShifts);
+    PutInt(keys, s, "m_NXAnim", m_NXAnim);
+    PutInt(keys, s, "m_NYAnim", m_NYAnim);
+    PutInt(keys, s, "m_SqAnim", m_SqAnim);
+    PutInt(keys, s, "m_TimeSmooth", m_TimeSmooth);
+    PutDouble(keys, s, "m_TimeSmoothWidth", m_TimeSmoothWidth);
+    PutInt(keys, s, "m_Loop", m_Loop);
+}
+
+void CCube::WriteDataKeys(const std::string& s)
+{
+    CPrivateProfileText keys;
+    if (keys.Load(m_TemplatePath)) {
+        PutDataKeys(keys, s);
+        (void)WriteFileSafely(m_TemplatePath, keys.Text(), nullptr, NewFileMode(m_TemplatePath));
+    }
 }
 
 // ---- Whole templates
@@ -348,15 +363,6 @@ void CCube::WriteDataKeys(const std::string& s)
 namespace {
 
 bool CanRead(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
-
-bool ReadWholeFile(const std::string& path, std::string& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
 
 } // namespace
 
@@ -390,49 +396,31 @@ int CCube::LoadAnimationTemplate(const std::string& path)
     return 1;
 }
 
+unsigned CCube::NewFileMode(const std::string& path)
+{
+    // The default templates are the program's own files.
+    return path == TemplatePath("Default/Default.3dt") || path == TemplatePath("Default/Default.3da")
+               ? kPrivateFileMode
+               : kNewFileMode;
+}
+
 int CCube::WriteTemplateFile(const std::string& target, bool fresh, bool withData)
 {
-    // A copy: the target may be m_TemplatePath, which points at the scratch
-    // copy while the keys are written.
+    // A copy: the target may be m_TemplatePath, which changes below.
     const std::string path = target;
-    const std::string was = m_TemplatePath;
-    // The keys go one by one to a private scratch copy of the template; the
-    // copy then takes the template's place whole, so a failed or killed save
-    // leaves the old template as it was.
-    std::error_code ec;
-    std::string scratch = (std::filesystem::temp_directory_path(ec) / "qel-template-XXXXXX").string();
-    if (ec)
-        scratch = "/tmp/qel-template-XXXXXX";
-    const int fd = ::mkstemp(scratch.data());
-    if (fd < 0) {
-        ShowMessage("Unable to save template %s: no scratch file can be made (%s).", path.c_str(),
+    // All keys are set in memory and the template is written once, whole,
+    // beside itself: a failed or killed save leaves the old one as it was.
+    CPrivateProfileText keys;
+    if (!fresh && !keys.Load(path)) {
+        ShowMessage("Unable to save template %s: it cannot be read (%s). The template was not changed.", path.c_str(),
                     std::strerror(errno));
         return 0;
     }
-    ::close(fd);
-    std::string bytes;
-    bool ok = true;
-    if (!fresh && std::filesystem::exists(path, ec)) {
-        ok = ReadWholeFile(path, bytes) && WriteFileSafely(scratch, bytes);
-    }
-    m_KeysFailed = false;
-    m_TemplatePath = scratch;
-    if (ok) {
-        if (withData)
-            WriteDataKeys(kCubeSection);
-        WriteGraphicsKeys(kCubeSection);
-    }
-    m_TemplatePath = was;
+    if (withData)
+        PutDataKeys(keys, kCubeSection);
+    PutGraphicsKeys(keys, kCubeSection);
     std::string error;
-    ok = ok && !m_KeysFailed && ReadWholeFile(scratch, bytes);
-    if (!ok)
-        error = FormatString("Unable to save template %s: the scratch copy %s could not be written. The template "
-                             "was not changed.",
-                             path.c_str(), scratch.c_str());
-    else
-        ok = WriteFileSafely(path, bytes, &error);
-    std::filesystem::remove(scratch, ec);
-    if (!ok) {
+    if (!WriteFileSafely(path, keys.Text(), &error, NewFileMode(path))) {
         ShowMessage("%s", error.c_str());
         return 0;
     }

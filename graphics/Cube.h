@@ -11,6 +11,7 @@
 
 #include <string>
 
+class CPrivateProfileText;
 class CQelDoc;
 
 // What the cube needs of the 3D view that embeds it.
@@ -116,13 +117,18 @@ protected:
 private:
     int ReadInt(const std::string& section, const char* key, int def);
     double ReadDouble(const std::string& section, const char* key, double def);
-    // Writes the keys to a scratch copy (empty when `fresh`, else a copy of
-    // the template) and puts it in place of `target` whole; m_TemplatePath
-    // then names it, and is left as it was on a failure.
+    // Sets the keys in the template's text (empty when `fresh`, else the
+    // template's) and writes it in place of `target` once, whole;
+    // m_TemplatePath then names it, and is left as it was on a failure.
     int WriteTemplateFile(const std::string& target, bool fresh, bool withData);
-    void WriteText(const std::string& section, const char* key, const std::string& value);
-    void WriteInt(const std::string& section, const char* key, int value);
-    void WriteDouble(const std::string& section, const char* key, double value);
-    bool m_KeysFailed = false; // a key could not be written since WriteTemplateFile began
+    void PutGraphicsKeys(CPrivateProfileText& keys, const std::string& section);
+    void PutDataKeys(CPrivateProfileText& keys, const std::string& section);
+    static void PutText(CPrivateProfileText& keys, const std::string& section, const char* key,
+                        const std::string& value);
+    static void PutInt(CPrivateProfileText& keys, const std::string& section, const char* key, int value);
+    static void PutDouble(CPrivateProfileText& keys, const std::string& section, const char* key, double value);
+    // The mode a template that was not there is made with: the default
+    // templates are the user's alone.
+    static unsigned NewFileMode(const std::string& path);
     void AfterApply();
 };

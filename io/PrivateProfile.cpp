@@ -7,7 +7,6 @@
 #include <cctype>
 #include <cerrno>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -132,28 +131,45 @@ int GetPrivateProfileInteger(const std::string& section, const std::string& key,
     return static_cast<int>(v);
 }
 
+bool CPrivateProfileText::Load(const std::string& path)
+{
+    bool exists = false;
+    return ReadLines(path, m_Lines, exists);
+}
+
+void CPrivateProfileText::Set(const std::string& section, const std::string& key, const std::string& value)
+{
+    const std::string entry = key + "=" + value;
+    int end = -1;
+    const int at = FindKey(m_Lines, section, key, end, nullptr);
+    if (at >= 0) {
+        m_Lines[static_cast<size_t>(at)] = entry;
+    } else if (end >= 0) {
+        m_Lines.insert(m_Lines.begin() + end, entry);
+    } else {
+        m_Lines.push_back("[" + section + "]");
+        m_Lines.push_back(entry);
+    }
+}
+
+std::string CPrivateProfileText::Text() const
+{
+    std::string text;
+    for (const std::string& line : m_Lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
 bool WritePrivateProfileText(const std::string& section, const std::string& key, const std::string& value,
                              const std::string& path)
 {
-    std::vector<std::string> lines;
-    bool exists = false;
-    if (!ReadLines(path, lines, exists))
+    CPrivateProfileText profile;
+    if (!profile.Load(path))
         return false;
-    const std::string entry = key + "=" + value;
-    int end = -1;
-    const int at = FindKey(lines, section, key, end, nullptr);
-    if (at >= 0) {
-        lines[static_cast<size_t>(at)] = entry;
-    } else if (end >= 0) {
-        lines.insert(lines.begin() + end, entry);
-    } else {
-        lines.push_back("[" + section + "]");
-        lines.push_back(entry);
-    }
-    std::ostringstream text;
-    for (const std::string& line : lines)
-        text << line << "\r\n";
+    profile.Set(section, key, value);
     // The whole file is written anew beside the old one, which it replaces
     // only once it is on the disk.
-    return WriteFileSafely(path, text.str());
+    return WriteFileSafely(path, profile.Text());
 }

@@ -5,6 +5,7 @@
 // where it stands or is appended to the end of its section.
 
 #include <string>
+#include <vector>
 
 // The value of the key, or def when the file, the section or the key is
 // missing; cut to maxChars characters.
@@ -18,3 +19,20 @@ int GetPrivateProfileInteger(const std::string& section, const std::string& key,
 // one replaces it whole, see platform/SafeFile.h).
 bool WritePrivateProfileText(const std::string& section, const std::string& key, const std::string& value,
                              const std::string& path);
+
+// A private-profile file held in memory: any number of keys are set and the
+// file is then written once, whole (see WriteFileSafely in
+// platform/SafeFile.h), instead of once per key.
+class CPrivateProfileText {
+public:
+    // Takes the file's lines; false when it exists but cannot be read. A
+    // missing file gives an empty text.
+    bool Load(const std::string& path);
+    // Sets the key as WritePrivateProfileText does.
+    void Set(const std::string& section, const std::string& key, const std::string& value);
+    // The whole file, CR LF line ends.
+    std::string Text() const;
+
+private:
+    std::vector<std::string> m_Lines;
+};

@@ -47,12 +47,12 @@ CArchive::CArchive(const void* data, std::size_t size)
 }
 
 
-CArchive::CArchive(const std::string& path, Mode mode)
+CArchive::CArchive(const std::string& path, Mode mode, unsigned newFileMode)
     : m_mode(mode), m_path(path), m_uncaught(std::uncaught_exceptions())
 {
     if (mode == store) {
         // A new file beside it takes the place of the old one at Close.
-        m_safeFile = std::make_unique<CSafeFile>(path);
+        m_safeFile = std::make_unique<CSafeFile>(path, newFileMode);
         if (!m_safeFile->Open())
             throw CArchiveException(CArchiveException::fileError, m_safeFile->Error());
         m_fileBuffer.resize(kFileBufferSize);

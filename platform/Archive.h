@@ -57,8 +57,9 @@ public:
     CArchive(const void* data, std::size_t size);
     // A file, opened for storing or loading. Storing writes a new file beside
     // it that takes its place at Close (CSafeFile): until then, and when the
-    // archive is left by an exception, the old file stays as it was.
-    CArchive(const std::string& path, Mode mode);
+    // archive is left by an exception, the old file stays as it was. A file
+    // that was not there is made with newFileMode (before the umask).
+    CArchive(const std::string& path, Mode mode, unsigned newFileMode = 0666);
     ~CArchive();
     CArchive(const CArchive&) = delete;
     CArchive& operator=(const CArchive&) = delete;

@@ -1,12 +1,16 @@
 #include "platform/SafeFile.h"
 
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <utility>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,7 +36,97 @@ void FsyncFolder(const std::string& folder)
     ::close(dir);
 }
 
+constexpr const char kSavingSuffix[] = ".saving";
+
+// New files of saves that this process is still writing.
+std::mutex g_InUseLock;
+std::set<std::string>& InUse()
+{
+    static std::set<std::string> paths;
+    return paths;
+}
+
 } // namespace
+
+long SaveNamePid(std::string_view middle)
+{
+    const size_t dash = middle.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash + 1 == middle.size())
+        return 0;
+    long pid = 0;
+    auto [end, error] = std::from_chars(middle.data(), middle.data() + dash, pid);
+    if (error != std::errc() || end != middle.data() + dash || pid <= 0)
+        return 0;
+    for (char c : middle.substr(dash + 1))
+        if (c < '0' || c > '9')
+            return 0;
+    return pid;
+}
+
+bool ProcessHoldsFile(long pid, unsigned long long device, unsigned long long inode)
+{
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code ec;
+    std::filesystem::directory_iterator it(fds, ec);
+    if (ec)
+        return true;
+    for (std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec)
+            return true;
+        struct stat st {};
+        if (::stat(it->path().c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode)
+            return true;
+    }
+    return false;
+}
+
+void SetSaveFileInUse(const std::string& path, bool inUse)
+{
+    const std::lock_guard<std::mutex> lock(g_InUseLock);
+    if (inUse)
+        InUse().insert(path);
+    else
+        InUse().erase(path);
+}
+
+bool IsSaveFileInUse(const std::string& path)
+{
+    const std::lock_guard<std::mutex> lock(g_InUseLock);
+    return InUse().count(path) != 0;
+}
+
+void RemoveStaleSaveFiles(const std::string& folder)
+{
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.ends_with(kSavingSuffix))
+            continue;
+        // "<file name>.<pid>-<n>.saving"
+        const std::string_view stem = std::string_view(name).substr(0, name.size() - std::strlen(kSavingSuffix));
+        const size_t dot = stem.rfind('.');
+        if (dot == std::string_view::npos || dot == 0)
+            continue;
+        const long pid = SaveNamePid(stem.substr(dot + 1));
+        if (pid == 0)
+            continue;
+        const std::string path = it->path().string();
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (pid == static_cast<long>(::getpid())) {
+            if (IsSaveFileInUse(path))
+                continue;
+        } else if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) {
+            // A process of that number runs: its save may still be going on,
+            // unless the number was taken by another process since.
+            if (ProcessHoldsFile(pid, st.st_dev, st.st_ino))
+                continue;
+        }
+        (void)::unlink(path.c_str());
+    }
+}
 
 void (*CSafeFile::s_BeforeWrite)() = nullptr;
 
@@ -40,7 +134,7 @@ void CSafeFile::SetInPlaceSaver(InPlaceSaver saver) { g_InPlaceSaver = saver; }
 
 CSafeFile::InPlaceSaver CSafeFile::GetInPlaceSaver() { return g_InPlaceSaver; }
 
-CSafeFile::CSafeFile(const std::string& path) : m_Path(path)
+CSafeFile::CSafeFile(const std::string& path, unsigned newFileMode) : m_Path(path), m_NewFileMode(newFileMode)
 {
     // Saving through a link replaces the file it points to, not the link.
     std::error_code ec;
@@ -89,13 +183,18 @@ bool CSafeFile::Open()
     if (exists && ((st.st_mode & 0222) == 0 || ::access(m_Path.c_str(), W_OK) != 0))
         return Fail(FormatString("Unable to save file %s: the file is read-only.", m_Path.c_str()), EACCES);
 
+    // What killed saves left in the folder goes first, of whatever file.
+    RemoveStaleSaveFiles(FolderOf(m_Path));
     static unsigned counter = 0;
     int error = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        m_TempPath = FormatString("%s.%ld-%u.saving", m_Path.c_str(), static_cast<long>(::getpid()), ++counter);
-        m_Fd = ::open(m_TempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (m_Fd >= 0)
+        m_TempPath = FormatString("%s.%ld-%u%s", m_Path.c_str(), static_cast<long>(::getpid()), ++counter,
+                                  kSavingSuffix);
+        m_Fd = ::open(m_TempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(m_NewFileMode));
+        if (m_Fd >= 0) {
+            SetSaveFileInUse(m_TempPath, true);
             break;
+        }
         error = errno;
         if (error != EEXIST)
             break;
@@ -182,13 +281,16 @@ bool CSafeFile::Commit()
         m_Committed = true;
         return true;
     }
-    if (::fsync(m_Fd) != 0 || ::close(std::exchange(m_Fd, -1)) != 0) {
+    if (::fsync(m_Fd) != 0) {
         const int number = errno;
         Discard();
         return Fail(FormatString("Unable to write file %s: %s. The file was not changed.", m_Path.c_str(),
                                  std::strerror(number)),
                     number);
     }
+    // Renamed while still open: a save of another process in the folder
+    // sees a running process holding it, not a leftover. Its data reached
+    // the disk with the fsync above.
     if (::rename(m_TempPath.c_str(), m_Path.c_str()) != 0) {
         const int number = errno;
         Discard();
@@ -196,6 +298,8 @@ bool CSafeFile::Commit()
                                  std::strerror(number)),
                     number);
     }
+    ::close(std::exchange(m_Fd, -1));
+    SetSaveFileInUse(m_TempPath, false);
     m_TempPath.clear();
     m_Committed = true;
     // The rename itself reaches the disk with the folder.
@@ -211,6 +315,7 @@ void CSafeFile::Discard()
     }
     if (!m_TempPath.empty()) {
         (void)::unlink(m_TempPath.c_str());
+        SetSaveFileInUse(m_TempPath, false);
         m_TempPath.clear();
     }
     m_InPlace = false;
@@ -218,9 +323,9 @@ void CSafeFile::Discard()
     m_Bytes.clear();
 }
 
-bool WriteFileSafely(const std::string& path, std::string_view bytes, std::string* error)
+bool WriteFileSafely(const std::string& path, std::string_view bytes, std::string* error, unsigned newFileMode)
 {
-    CSafeFile file(path);
+    CSafeFile file(path, newFileMode);
     const bool ok = file.Open() && file.Write(bytes.data(), bytes.size()) && file.Commit();
     if (!ok && error)
         *error = file.Error();

@@ -12,14 +12,23 @@
 // Commit, handed to the in-place saver the document layer installs (which
 // keeps a synced copy of the old file until the new contents are on the
 // disk). Without one, Open refuses and says why.
+//
+// A save that was killed leaves its new file. Every save (this one and the
+// data file's) first removes from its folder the new files of saves whose
+// process has ended, of whatever file there (RemoveStaleSaveFiles).
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
+// The mode a new file is made with when none was there (before the umask);
+// the program's own files (default templates) are made 0600.
+constexpr unsigned kNewFileMode = 0666;
+constexpr unsigned kPrivateFileMode = 0600;
+
 class CSafeFile {
 public:
-    explicit CSafeFile(const std::string& path);
+    explicit CSafeFile(const std::string& path, unsigned newFileMode = kNewFileMode);
     ~CSafeFile();
     CSafeFile(const CSafeFile&) = delete;
     CSafeFile& operator=(const CSafeFile&) = delete;
@@ -71,9 +80,29 @@ private:
     bool m_Direct = false; // a device or a pipe, written as it is
     bool m_InPlace = false;
     bool m_Committed = false;
+    unsigned m_NewFileMode = kNewFileMode;
     std::vector<unsigned char> m_Bytes; // in place: the new contents
 };
 
 // Saves `bytes` as the whole file `path` through CSafeFile. False with the
 // message in `error` (when given) otherwise; the old file is then whole.
-bool WriteFileSafely(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+bool WriteFileSafely(const std::string& path, std::string_view bytes, std::string* error = nullptr,
+                     unsigned newFileMode = kNewFileMode);
+
+// ---- What killed saves leave
+
+// Removes from the folder the new files "<name>.<pid>-<n>.saving" (of any
+// file there) whose saving process has ended, or runs but does not hold the
+// file open (its number was given to another process since). The new files
+// of saves this process is still writing stay.
+void RemoveStaleSaveFiles(const std::string& folder);
+// The saving process's id in "<pid>-<n>", the middle of such a name; 0 for
+// a text of another form.
+long SaveNamePid(std::string_view middle);
+// Whether the running process pid holds the file (device, inode) open;
+// true when that cannot be told (its descriptors are not ours to look at).
+bool ProcessHoldsFile(long pid, unsigned long long device, unsigned long long inode);
+// Marks a new file of this process as being written (or no longer), so that
+// no save in its folder takes it for a leftover.
+void SetSaveFileInUse(const std::string& path, bool inUse);
+bool IsSaveFileInUse(const std::string& path);

@@ -172,7 +172,8 @@ int ExportArrayToWorkbook(const std::string& workbookName, const std::string& do
         ShowFailure(error);
         return 1;
     }
+    // The save's message says what became of the workbook.
     if (!workbook.Save(path, error))
-        ShowFailure(error + "; the workbook was left as it was");
+        ShowFailure(error);
     return 1;
 }

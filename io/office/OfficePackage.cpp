@@ -1,7 +1,6 @@
 #include "io/office/OfficePackage.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,6 +8,7 @@
 
 #include "io/office/ZipArchive.h"
 #include "platform/Helpers.h"
+#include "platform/SafeFile.h"
 
 const char* const kOfficeRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 const char* const kOfficePackageRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
@@ -136,23 +136,9 @@ bool ReadOfficeFile(const std::string& path, std::string& bytes, std::string& er
 }
 
 bool ReplaceOfficeFile(const std::string& path, const std::string& bytes, std::string& error) {
-    const std::string temporary = path + ".qel-new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        out.close();
-        if (!out) {
-            std::remove(temporary.c_str());
-            error = "cannot write " + path;
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        error = "cannot replace " + path;
-        return false;
-    }
-    return true;
+    // Saved as every other file is: synced, with the old file's owner and
+    // mode, in place with a kept copy where the folder takes no new file.
+    return WriteFileSafely(path, bytes, &error);
 }
 
 bool COfficeParts::OpenPackage(const std::string& bytes, std::string& mainPart, std::string& error) {

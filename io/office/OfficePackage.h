@@ -44,8 +44,9 @@ std::string OfficeFilePath(const std::string& name, const std::string& documents
 
 // Reads a whole file of at most twice the zip entry limit.
 bool ReadOfficeFile(const std::string& path, std::string& bytes, std::string& error);
-// Writes a new file beside the old one and renames it over, so that a failed
-// save leaves the old file as it was.
+// Saves the file through CSafeFile (platform/SafeFile.h), so that a failed
+// or killed save leaves the old file as it was; false with the whole
+// message, naming the file, in `error`.
 bool ReplaceOfficeFile(const std::string& path, const std::string& bytes, std::string& error);
 
 // The zip entries of a package with the parts parsed so far (parsed once,

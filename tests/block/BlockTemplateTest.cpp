@@ -4,6 +4,7 @@
 #include <fstream>
 #include <limits>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "analyses/AnalysisTypes.h"
@@ -387,13 +388,20 @@ TEST_F(BlockTemplateTest, PreparedDefaultTemplatesAreWrittenSilentlyAndLoad)
     const std::string dir = (m_Dir / "Default").string() + "/";
     std::filesystem::create_directories(dir);
     m_App.m_Messages.clear();
+    const mode_t mask = ::umask(022);
     CBlock::PrepareDefaultTemplates(dir);
+    ::umask(mask);
     EXPECT_TRUE(m_App.m_Messages.empty()) << m_App.m_Messages.front().text;
     for (int type = 0; type < kAnalysisTypeCount; ++type) {
+        const std::string path = dir + GetAnalysisShortName(type) + ".qtp";
         CBlock block(DRect(1.0, 1.0, 7.5, 9.0), 0);
-        ASSERT_EQ(block.LoadTemplateFile(dir + GetAnalysisShortName(type) + ".qtp"), 1) << type;
+        ASSERT_EQ(block.LoadTemplateFile(path), 1) << type;
         EXPECT_EQ(block.m_Type, type);
         EXPECT_FALSE(block.m_Params.empty()) << type;
+        // Qel's own files: the user's alone.
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0) << type;
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << type;
     }
 }
 

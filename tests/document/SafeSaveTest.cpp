@@ -424,6 +424,104 @@ INSTANTIATE_TEST_SUITE_P(
         KilledSaveCase{"started by automation: kept and reported", 2, "automated", kAnswerYes, true, "damaged",
                        true}));
 
+// Two saves of one file killed one after the other, with nothing offered
+// between (Cancel, or under automation): the first copy holds the file as
+// it was, the second only what the first kill left. Only the first is
+// offered, and the second goes with the answer.
+struct TwoKilledCase {
+    const char* name;
+    int answer;
+    const char* fileAfter; // "old" or "damaged"
+    int filesLeft;         // in the cache
+};
+
+void PrintTo(const TwoKilledCase& c, std::ostream* os) { *os << c.name; }
+
+class TwoKilledSavesTest : public SafeSaveTest, public ::testing::WithParamInterface<TwoKilledCase> {};
+
+TEST_P(TwoKilledSavesTest, OnlyTheCopyOfTheWholeFileIsOffered)
+{
+    const TwoKilledCase& c = GetParam();
+    const fs::path path = m_Dir / "rec.qel";
+    ASSERT_EQ(Recording(150000)->SaveToPath(path.string()), 1);
+    ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(m_Cache.c_str(), kNobody, kNobody), 0);
+    const std::string before = FileBytes(path);
+    std::string damaged = before;
+    for (int timestamps : {160000, 170000}) {
+        const std::string killed = InChild([&] {
+            ::setenv("XDG_CACHE_HOME", m_Cache.c_str(), 1);
+            KillingAppServices app(2);
+            if (!BecomeNobody())
+                return std::string("cannot become nobody");
+            return std::to_string(Recording(timestamps)->SaveToPath(path.string()));
+        });
+        ASSERT_EQ(killed, "killed") << c.name;
+        const std::string now = FileBytes(path);
+        ASSERT_TRUE(now != damaged) << c.name;
+        damaged = now;
+    }
+    ASSERT_EQ(CopyFiles(m_Cache, ".old").size(), 2u) << c.name;
+
+    const std::string next = InChild([&] {
+        ::setenv("XDG_CACHE_HOME", m_Cache.c_str(), 1);
+        if (!BecomeNobody())
+            return std::string("cannot become nobody");
+        m_App.m_Answer = c.answer;
+        OfferLeftSaveCopies(m_App, true);
+        std::string out = std::to_string(m_App.m_Questions.size()) + " questions\n";
+        for (const std::string& q : m_App.m_Questions)
+            out += q + "\n";
+        return out + Messages();
+    });
+    EXPECT_EQ(next.substr(0, 12), "1 questions\n") << c.name << ": " << next;
+    if (std::string(c.fileAfter) == "old") {
+        EXPECT_TRUE(FileBytes(path) == before) << c.name << ": the old contents did not come back";
+    } else {
+        EXPECT_TRUE(FileBytes(path) == damaged) << c.name << ": the file was changed";
+    }
+    EXPECT_EQ(FilesIn(m_Cache), c.filesLeft) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TwoKilledSavesTest,
+    ::testing::Values(TwoKilledCase{"put back: the file as it was before both", kAnswerYes, "old", 0},
+                      TwoKilledCase{"deleted: both copies go", kAnswerNo, "damaged", 0},
+                      TwoKilledCase{"kept: both stay for next time", kAnswerCancel, "damaged", 4}));
+
+// A save killed after its new contents were synced, before its copy went:
+// the file is complete, so the copy is not offered over it.
+TEST_F(SafeSaveTest, ASaveKilledOnceItsNewContentsWereOnTheDiskIsNotUndone)
+{
+    const fs::path path = m_Dir / "rec.qel";
+    ASSERT_EQ(Recording(150000)->SaveToPath(path.string()), 1);
+    ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(m_Cache.c_str(), kNobody, kNobody), 0);
+    const std::string killed = InChild([&] {
+        ::setenv("XDG_CACHE_HOME", m_Cache.c_str(), 1);
+        CQelSafeFileSink::s_BeforeCopyRemoved = [] { ::raise(SIGKILL); };
+        if (!BecomeNobody())
+            return std::string("cannot become nobody");
+        return std::to_string(Recording(160000)->SaveToPath(path.string()));
+    });
+    ASSERT_EQ(killed, "killed");
+    const std::string saved = FileBytes(path);
+    ASSERT_EQ(saved.size(), static_cast<size_t>(544 + 2 * 208 + 4 * 160000 + 8));
+    ASSERT_EQ(CopyFiles(m_Cache, ".old").size(), 1u);
+
+    const std::string next = InChild([&] {
+        ::setenv("XDG_CACHE_HOME", m_Cache.c_str(), 1);
+        if (!BecomeNobody())
+            return std::string("cannot become nobody");
+        m_App.m_Answer = kAnswerYes;
+        OfferLeftSaveCopies(m_App, true);
+        return std::to_string(m_App.m_Questions.size()) + " questions\n" + Messages();
+    });
+    EXPECT_EQ(next, "0 questions\n");
+    EXPECT_TRUE(FileBytes(path) == saved) << "the complete save was undone";
+    EXPECT_EQ(FilesIn(m_Cache), 0);
+}
+
 // A copy whose save still runs is not offered: its process holds it open.
 TEST_F(SafeSaveTest, ACopyInUseIsNotOffered)
 {

@@ -6,11 +6,13 @@
 #include "document/QelDoc.h"
 #include "io/PrivateProfile.h"
 #include "platform/Options.h"
+#include "platform/SafeFile.h"
 #include "tests/support/FakeAppServices.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <fstream>
 #include <memory>
@@ -198,6 +200,56 @@ TEST_F(CubeTest, NewAnimationTemplateWritesDataThenGraphicsKeys)
     EXPECT_NE(text.find("m_LightZ=5.000000000000000\r\n"), std::string::npos);
     EXPECT_EQ(cube.SaveNewAnimationTemplate(m_Dir + "/missing/x.3da"), 0);
     EXPECT_EQ(cube.m_TemplatePath, path);
+}
+
+// A template is written once, as a whole, beside the file: no scratch file
+// in the temporary folder (which may not take one) and no save per key.
+TEST_F(CubeTest, ATemplateIsWrittenOnceBesideItsFile)
+{
+    static int writes = 0;
+    CSafeFile::s_BeforeWrite = [] { ++writes; };
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string savedTmp = tmp ? tmp : "";
+    ::setenv("TMPDIR", "/proc", 1); // a folder nobody may make files in
+    CCube cube;
+    cube.m_AnimationMode = 1;
+    const std::string path = m_Dir + "/once.3da";
+    writes = 0;
+    const int fresh = cube.SaveNewAnimationTemplate(path);
+    const int freshWrites = writes;
+    cube.m_Bin = 2.5;
+    writes = 0;
+    const int again = cube.SaveAnimationTemplate();
+    const int againWrites = writes;
+    if (tmp)
+        ::setenv("TMPDIR", savedTmp.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    CSafeFile::s_BeforeWrite = nullptr;
+    EXPECT_EQ(fresh, 1);
+    EXPECT_EQ(again, 1);
+    EXPECT_EQ(freshWrites, 1);
+    EXPECT_EQ(againWrites, 1);
+    EXPECT_EQ(GetPrivateProfileText(kCubeSection, "m_Bin", "", path), "2.500000000000000");
+    EXPECT_EQ(GetPrivateProfileText(kCubeSection, "m_GraphType", "", path), "3");
+}
+
+// The default templates are Qel's own files: the user's alone.
+TEST_F(CubeTest, TheDefaultTemplatesAreTheUsersAlone)
+{
+    const mode_t mask = ::umask(022);
+    CCube cube;
+    const int saved = cube.SaveGraphicsTemplate();
+    cube.m_TemplatePath = CCube::TemplatePath("Default/Default.3da");
+    const int savedAnimation = cube.SaveAnimationTemplate();
+    ::umask(mask);
+    ASSERT_EQ(saved, 1);
+    ASSERT_EQ(savedAnimation, 1);
+    for (const char* name : {"/Default/Default.3dt", "/Default/Default.3da"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((m_Dir + name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
+    }
 }
 
 TEST_F(CubeTest, AGraphicsTemplateLoadedAsAnimationGivesDataDefaults)

@@ -1,9 +1,10 @@
 // Every save path that is not a data file (archives of analysis windows and
 // blocks, 3D templates, settings files, result texts, bitmaps, whole files
-// such as scripts) writes a new file that replaces the old one only once it
-// is whole on the disk: a failed write reports failure and a killed one
-// leaves the old file whole; in a folder that takes no new file the save
-// goes in place with the data file's copy of the old bytes.
+// such as scripts, workbooks and presentations) writes a new file that
+// replaces the old one only once it is whole on the disk: a failed write
+// reports failure and a killed one leaves the old file whole, and the next
+// save into the folder removes what it left; in a folder that takes no new
+// file the save goes in place with the data file's copy of the old bytes.
 //
 // The read-only-folder cases need a user who may not write to the folder: as
 // root they run in a child process that becomes the user "nobody".
@@ -31,6 +32,9 @@
 #include "io/BmpWriter.h"
 #include "io/PrivateProfile.h"
 #include "io/export/NumResultsText.h"
+#include "io/office/PptxPresentation.h"
+#include "io/office/XlsxWorkbook.h"
+#include "platform/Format.h"
 #include "tests/support/InChild.h"
 #include "platform/Archive.h"
 #include "platform/SafeFile.h"
@@ -118,6 +122,30 @@ std::string SaveCubeTemplate(const std::string& path)
     return cube.SaveNewAnimationTemplate(path) ? "ok" : "failed";
 }
 
+std::string SaveWorkbook(const std::string& path)
+{
+    CXlsxWorkbook book;
+    book.CreateNew();
+    std::string error;
+    const int sheet = book.AddSheet("Results", error);
+    const std::vector<std::vector<std::string>> cells(40, std::vector<std::string>(5, "12.5"));
+    const bool ok = sheet >= 0 && book.WriteArray(sheet, 1, 1, cells, error) && book.Save(path, error);
+    return ok ? "ok" : error;
+}
+
+std::string SavePresentation(const std::string& path)
+{
+    CPptxPresentation show;
+    show.CreateNew();
+    CSlideContent slide;
+    slide.m_Title = "Rate Histogram";
+    slide.m_Picture = std::string(400, 'p');
+    slide.m_PictureWidth = 4;
+    slide.m_PictureHeight = 3;
+    std::string error;
+    return show.AddSlide(slide, error) && show.Save(path, error) ? "ok" : error;
+}
+
 const SavePath kSavePaths[] = {
     {"archive", SaveArchive},
     {"whole file", SaveWhole},
@@ -125,6 +153,8 @@ const SavePath kSavePaths[] = {
     {"result text", SaveResultText},
     {"bitmap", SaveBitmap},
     {"3D template", SaveCubeTemplate},
+    {"workbook", SaveWorkbook},
+    {"presentation", SavePresentation},
     // Seeks in its new file; refuses a folder that takes no new file.
     {"animation", SaveAnimation, false, false},
 };
@@ -193,6 +223,24 @@ TEST_P(SafeFileSaveTest, AKillAtTheFirstWriteLeavesTheOldFileWhole)
     });
     EXPECT_EQ(report, "killed");
     EXPECT_EQ(FileBytes(m_Path), m_Before);
+    // The next save removes the new file the killed one left beside it.
+    EXPECT_EQ(GetParam().save(m_Path.string()), "ok");
+    EXPECT_EQ(FilesInFolder(), 1);
+}
+
+TEST_P(SafeFileSaveTest, ASaveRemovesWhatSavesOfEndedProcessesLeftInTheFolder)
+{
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    // Of another file in the folder, as a killed template save leaves it.
+    const fs::path left = m_Dir / FormatString("Rate.qtp.%d-2.saving", static_cast<int>(ended));
+    std::ofstream(left, std::ios::binary) << "half a template";
+    EXPECT_EQ(GetParam().save(m_Path.string()), "ok");
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_EQ(FilesInFolder(), 1);
 }
 
 TEST_P(SafeFileSaveTest, AFolderThatTakesNoNewFileIsWrittenInPlaceWithACopy)
