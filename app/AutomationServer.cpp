@@ -17,12 +17,45 @@
 #include <QWidget>
 
 #include <cstdio>
+
+#include <dlfcn.h>
 #include <exception>
 #include <new>
 
 QString AutomationErrorName(int code) { return QStringLiteral("Qel.Error.Code%1").arg(code); }
 
+std::string QuoteCallerText(const std::string& text) {
+  // Counted in characters, never cutting one of several bytes.
+  size_t end = 0;
+  for (int count = 0; end < text.size() && count < kQuotedChars; ++count) {
+    ++end;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+      ++end;
+  }
+  return end < text.size() ? text.substr(0, end) + "..." : text;
+}
+
 namespace {
+
+// libdbus stops reading a connection while the messages it has handed out
+// add up to 63 MB, and reads again once they are freed. QtDBus reads in a
+// thread of its own, but a call's message is freed in the GUI thread that
+// answered it, so the restart switches the reading socket notifier from the
+// wrong thread: Qt refuses ("Socket notifiers cannot be enabled or disabled
+// from another thread"), the notifier stays off and the connection never
+// reads again. One call of 63 MB or more (a path of 100 MB) thus ended the
+// automation interface while Qel still held its name. The limit is raised
+// above anything the bus can hand over in one go (a message is at most
+// 128 MB), so reading never stops. False when libdbus does not offer it.
+bool KeepReadingLargeMessages(const QDBusConnection& bus) {
+  using SetMaxReceivedSize = void (*)(void* connection, long size);
+  void* connection = bus.internalPointer();
+  auto* set = reinterpret_cast<SetMaxReceivedSize>(::dlsym(RTLD_DEFAULT, "dbus_connection_set_max_received_size"));
+  if (!connection || !set)
+    return false;
+  set(connection, kMaxReceivedBytes);
+  return true;
+}
 
 // Whole seconds from QEL_AUTOMATION_GRACE, else the default.
 int GraceSecondsFromEnvironment() {
@@ -68,6 +101,8 @@ bool CAutomationServer::Register() {
                  qPrintable(m_Bus.lastError().message()));
     return false;
   }
+  if (!KeepReadingLargeMessages(m_Bus))
+    std::fprintf(stderr, "Qel: calls of more than 63 MB may stop automation (no libdbus limit to raise).\n");
   // Our own name first, so that a client never reaches an object that is
   // not there yet; a name that another Qel holds stays with it.
   m_AppObject = std::make_unique<CQelAuto>(*this);

@@ -45,9 +45,18 @@ inline constexpr int kLongLivedMs = 2000;
 // Without a holder, Qel closes this long after the last call, unless the
 // environment variable QEL_AUTOMATION_GRACE gives other whole seconds.
 inline constexpr int kDefaultGraceSeconds = 60;
+// What the messages that calls brought may take before libdbus stops
+// reading the connection (its default is 63 MB; see AutomationServer.cpp).
+inline constexpr long kMaxReceivedBytes = long{2} << 30;
 
 // "Qel.Error.Code<code>": the name a failure carries to the client.
 QString AutomationErrorName(int code);
+
+// How much of a caller's text an error quotes: its first kQuotedChars
+// characters, then "..." where it was cut. A caller's path may be of any
+// length, and its error goes back over the bus.
+inline constexpr int kQuotedChars = 200;
+std::string QuoteCallerText(const std::string& text);
 
 // While it lives, what the application would show goes into held instead
 // (CQelApp::m_HeldMessages); the list in use before comes back after.

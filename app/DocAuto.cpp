@@ -7,6 +7,7 @@
 #include "document/QelDoc.h"
 #include "platform/Format.h"
 #include "platform/ObjectIds.h"
+#include "platform/RegularFile.h"
 #include "scripting/DocScriptHost.h"
 
 #include <cmath>
@@ -139,11 +140,11 @@ void CDocAuto::CloseDocument() {
 int CDocAuto::GetVarCount(const QString& type) {
   m_Server.Answer(*this, [this, type]() -> QVariantList {
     const std::string word = type.toStdString();
-    CQelDoc& doc = Require("GetVarCount(\"" + word + "\")");
+    CQelDoc& doc = Require("GetVarCount(\"" + QuoteCallerText(word) + "\")");
     const std::vector<CPar*>* list = DocListByWord(doc, word, true);
     if (!list)
       throw CAutomationError(2050,
-                             "Doc.GetVarCount(\"" + word + "\"): parameter value is invalid.\n" + kTypeWords);
+                             "Doc.GetVarCount(\"" + QuoteCallerText(word) + "\"): parameter value is invalid.\n" + kTypeWords);
     return {static_cast<int>(list->size())};
   });
   return 0;
@@ -178,8 +179,13 @@ int CDocAuto::SaveDocument() {
 int CDocAuto::SaveDocumentAs(const QString& path) {
   m_Server.Answer(*this, [this, path]() -> QVariantList {
     const std::string file = path.toStdString();
+    const std::string method = "SaveDocumentAs(\"" + QuoteCallerText(file) + "\")";
+    CQelDoc& doc = Require(method);
+    if (!PathFitsSystemLimits(file))
+      throw CAutomationError(1001, "Doc." + method +
+                                       ": the path is longer than the system allows (4095 bytes, 255 in each name).");
     // The caller's path goes straight to the writer.
-    return {Require("SaveDocumentAs(\"" + file + "\")").SaveToPath(file)};
+    return {doc.SaveToPath(file)};
   });
   return 0;
 }
@@ -187,7 +193,7 @@ int CDocAuto::SaveDocumentAs(const QString& path) {
 QDBusObjectPath CDocAuto::GetVarByName(const QString& name) {
   m_Server.Answer(*this, [this, name]() -> QVariantList {
     const std::string text = name.toStdString();
-    CQelDoc& doc = Require("GetVarByName(\"" + text + "\")");
+    CQelDoc& doc = Require("GetVarByName(\"" + QuoteCallerText(text) + "\")");
     // Variables carry no objects: found or not, there is none to hand out.
     (void)doc.FindVariable(text);
     return NoObject();
@@ -198,7 +204,7 @@ QDBusObjectPath CDocAuto::GetVarByName(const QString& name) {
 QString CDocAuto::GetVarName(int index, const QString& type) {
   m_Server.Answer(*this, [this, index, type]() -> QVariantList {
     const std::string word = type.toStdString();
-    return Text(VarAt(index, word, FormatString("GetVarName(%d, \"%s\")", index, word.c_str())).m_Name);
+    return Text(VarAt(index, word, FormatString("GetVarName(%d, \"%s\")", index, QuoteCallerText(word).c_str())).m_Name);
   });
   return {};
 }
@@ -206,7 +212,7 @@ QString CDocAuto::GetVarName(int index, const QString& type) {
 QDBusObjectPath CDocAuto::GetVar(int index, const QString& type) {
   m_Server.Answer(*this, [this, index, type]() -> QVariantList {
     const std::string word = type.toStdString();
-    VarAt(index, word, FormatString("GetVar(%d, \"%s\")", index, word.c_str()));
+    VarAt(index, word, FormatString("GetVar(%d, \"%s\")", index, QuoteCallerText(word).c_str()));
     return NoObject();
   });
   return {};

@@ -8,6 +8,7 @@
 #include "app/ScriptTreeCtrl.h"
 #include "document/QelDoc.h"
 #include "platform/Options.h"
+#include "platform/RegularFile.h"
 #include "scripting/EditorLink.h"
 #include "scripting/NParser.h"
 
@@ -33,6 +34,8 @@ namespace {
 
 // The whole file, or false when it cannot be read.
 bool ReadScriptFile(const std::string& path, std::string& text) {
+  if (IsSpecialFile(path))
+    return false;
   std::ifstream in(path, std::ios::binary);
   if (!in)
     return false;

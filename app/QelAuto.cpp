@@ -6,6 +6,7 @@
 #include "app/SeException.h"
 #include "document/QelDoc.h"
 #include "platform/Helpers.h"
+#include "platform/RegularFile.h"
 #include "qtplatform/MessageBox.h"
 
 #include <QFile>
@@ -19,6 +20,9 @@
 namespace {
 
 QVariantList PathReply(const QString& path) { return {QVariant::fromValue(QDBusObjectPath(path))}; }
+
+// A path the system would refuse as too long is refused at once.
+const char* const kPathTooLong = "The path is longer than the system allows (4095 bytes, 255 in each name).";
 
 // The pieces of a "+"-separated list, blanks around each removed; empty
 // pieces are skipped.
@@ -87,11 +91,15 @@ int CQelAuto::ApplyTemplate(const QString& name) {
     CQelDoc* doc = app.GetActiveDoc();
     if (!doc)
       return {0};
+    const std::string text = name.toStdString();
+    if (!PathFitsSystemLimits(text))
+      throw CAutomationError(1001, "Qel.ApplyTemplate() -- failed to apply '" + QuoteCallerText(text) + "'. " +
+                                       kPathTooLong);
     std::vector<CQelApp::CHeldMessage> met;
     QWidget* window = nullptr;
     {
       CHoldMessages hold(app, met);
-      window = app.OpenTemplate(doc, name.toStdString(), 0);
+      window = app.OpenTemplate(doc, text, 0);
     }
     // Why the template was not applied is the caller's answer, as a reader's
     // refusal is. Anything else it met goes with the answer too, as for
@@ -129,8 +137,12 @@ void CQelAuto::Sleep(int milliseconds) {
 QDBusObjectPath CQelAuto::OpenDocument(const QString& path) {
   m_Server.Answer(*this, [this, path]() -> QVariantList {
     const std::string file = path.toStdString();
+    if (!PathFitsSystemLimits(file))
+      throw CAutomationError(1024, "Qel.OpenDocument() -- failed to open '" + QuoteCallerText(file) +
+                                       "'. " + kPathTooLong);
     if (!QFileInfo::exists(path))
-      throw CAutomationError(1024, "Qel.OpenDocument() -- failed to open '" + file + "'. File does not exist.");
+      throw CAutomationError(1024, "Qel.OpenDocument() -- failed to open '" + QuoteCallerText(file) +
+                                       "'. File does not exist.");
     CQelApp& app = m_Server.App();
     CQelDoc* doc = nullptr;
     {
@@ -179,9 +191,13 @@ QDBusObjectPath CQelAuto::MergeFiles(const QString& fileList, double gap) {
     // expansion of patterns.
     std::vector<std::string> files;
     for (const std::string& piece : SplitFileList(fileList.toStdString())) {
+      if (!PathFitsSystemLimits(piece))
+        throw CAutomationError(1027, "Qel.MergeFiles() -- Unable to open file '" + QuoteCallerText(piece) + "'. " +
+                                         kPathTooLong);
+      // Looked at by its type first: a FIFO would hold the open.
       QFile probe(QString::fromStdString(piece));
-      if (!probe.open(QIODevice::ReadOnly))
-        throw CAutomationError(1027, "Qel.MergeFiles() -- Unable to open file '" + piece + "'");
+      if (IsSpecialFile(piece) || !probe.open(QIODevice::ReadOnly))
+        throw CAutomationError(1027, "Qel.MergeFiles() -- Unable to open file '" + QuoteCallerText(piece) + "'");
       files.push_back(piece);
     }
     if (files.empty())

@@ -5,6 +5,7 @@
 #include "document/QelDoc.h"
 #include "models/VariableDialogRules.h"
 #include "platform/Format.h"
+#include "platform/RegularFile.h"
 #include "qtplatform/MessageBox.h"
 #include "widgets/grids/PosGrid.h"
 #include "widgets/grids/SplitGrid.h"
@@ -277,6 +278,10 @@ void CPosDlg::OnFillGrid()
 
 bool CPosDlg::LoadCoordinates(const std::string& path)
 {
+    if (IsSpecialFile(path)) {
+        QelMessageBox(this, kIconExclamation, NotRegularFileMessage("open", path));
+        return false;
+    }
     std::ifstream in(path);
     if (!in) {
         QelMessageBox(this, kIconExclamation, FormatString("Unable to open file %s", path.c_str()));

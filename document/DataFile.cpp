@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <new>
 #include <set>
 #include <string_view>
 
@@ -23,12 +24,17 @@
 #include "platform/Helpers.h"
 #include "platform/MemoryStatus.h"
 #include "platform/PrivateFolder.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
 
 static_assert(std::endian::native == std::endian::little, "the data file is little-endian");
 
 namespace {
+
+// Files whose arrays take less than this are read without asking how much
+// memory is left (a look at the system's and the cgroup's files).
+constexpr int64_t kMemoryCheckBytes = int64_t{1} << 20;
 
 // ---- Field offsets of the file header (544 bytes) ----
 constexpr int kFhMagic = 0;
@@ -500,11 +506,11 @@ CQelFileSource::~CQelFileSource()
 
 bool CQelFileSource::Open(const std::string& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenRegularFileForReading(path, &m_NotRegular);
     if (fd < 0)
         return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return false;
     }
@@ -577,6 +583,7 @@ void CDataFileReader::Read(IQelByteSource& source, QelFileContents& out)
     pending.reserve(static_cast<size_t>(n));
     const int64_t dataStart = kQelFileHeaderSize + n * kQelVarHeaderSize;
     int64_t dataBytes = 0;
+    int64_t memoryBytes = 0;
     std::vector<std::pair<int64_t, int64_t>> blocks; // offset and size of each non-empty block
     uint8_t varHeader[kQelVarHeaderSize];
     for (int64_t i = 0; i < n; ++i) {
@@ -603,6 +610,11 @@ void CDataFileReader::Read(IQelByteSource& source, QelFileContents& out)
             throw Damaged("The data blocks of the variables overlap");
         if (block > 0)
             blocks.push_back({h.m_DataOffset, block});
+        // In memory each value takes what it takes in the file, but a marker
+        // value is a string object of its own.
+        memoryBytes += block;
+        if (h.m_Kind == QELVAR_MARKER)
+            memoryBytes += int64_t{h.m_FieldCount} * h.m_Count * static_cast<int64_t>(sizeof(std::string));
         std::unique_ptr<CPar> var = MakeVariable(h, fh.m_TimestampFrequency);
         var->m_FileOffset = h.m_DataOffset;
         pending.push_back({h, var.get()});
@@ -616,6 +628,17 @@ void CDataFileReader::Read(IQelByteSource& source, QelFileContents& out)
     for (size_t i = 1; i < blocks.size(); ++i)
         if (blocks[i].first < blocks[i - 1].first + blocks[i - 1].second)
             throw Damaged("The data blocks of the variables overlap");
+
+    // A file whose data will not fit in the memory the program may still
+    // take (the system's, or a container's limit, where the kernel would end
+    // the program) is refused before any of it is read, as an allocation
+    // would fail under an address-space limit.
+    if (memoryBytes >= kMemoryCheckBytes) {
+        const MemoryStatus memory = QueryMemoryStatus();
+        const int64_t roomMB = memory.m_AvailableMB + memory.m_SwapFreeMB;
+        if (roomMB >= 0 && memoryBytes > (roomMB << 20))
+            throw std::bad_alloc();
+    }
 
     // Data in the order of the document's lists.
     constexpr int32_t kListOrder[kQelKindCount] = {QELVAR_NEURON,    QELVAR_EVENT,      QELVAR_INTERVAL,
@@ -1064,6 +1087,12 @@ std::function<bool(const std::string&, CQelSafeFileSink::FolderSpace&)> CQelSafe
 
 bool CQelSafeFileSink::Open()
 {
+    // A FIFO, socket, device or folder is no data file to replace; a FIFO
+    // would also hold every open of it until another process opened it.
+    if (IsSpecialFile(m_Path)) {
+        m_Refusal = NotRegularFileMessage("save", m_Path);
+        return false;
+    }
     // A file-size limit must fail the write (EFBIG) and leave the old file,
     // not end the program with its unsaved documents.
     struct sigaction current {};

@@ -120,6 +120,8 @@ private:
 };
 
 // A file opened for reading; Open returns false when it cannot be opened.
+// Only a regular file is opened, and a FIFO or device never holds the open
+// (platform/RegularFile.h); NotRegular() then tells why it was refused.
 class CQelFileSource : public IQelByteSource {
 public:
     CQelFileSource() = default;
@@ -129,10 +131,13 @@ public:
     bool Open(const std::string& path);
     int64_t Size() const override { return m_Size; }
     int64_t ReadAt(int64_t offset, void* dst, int64_t n) override;
+    // The last Open refused a FIFO, socket, device or folder.
+    bool NotRegular() const { return m_NotRegular; }
 
 private:
     int m_Fd = -1;
     int64_t m_Size = 0;
+    bool m_NotRegular = false;
 };
 
 // Everything a data file holds. The variables are owned here until the

@@ -13,6 +13,7 @@
 #include "platform/AppServices.h"
 #include "platform/FolderListing.h"
 #include "platform/Helpers.h"
+#include "platform/RegularFile.h"
 #include "platform/Reporting.h"
 
 namespace {
@@ -257,6 +258,10 @@ int CQelDoc::OnOpenDocument(const std::string& path, ReaderKind reader, const Im
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
         ShowMessage("Unable to read data from file: file '%s' does not exist.", path.c_str());
+        return 0;
+    }
+    if (IsSpecialFile(path)) {
+        ShowMessage("%s", NotRegularFileMessage("open", path).c_str());
         return 0;
     }
     if (!ProbeDataFile(path, m_FileSizeMB)) {

@@ -3,6 +3,7 @@
 #include "platform/SafeFile.h"
 
 #include "platform/Helpers.h"
+#include "platform/RegularFile.h"
 
 #include <cctype>
 #include <cerrno>
@@ -25,6 +26,11 @@ bool SameNoCase(const std::string& a, const std::string& b)
 bool ReadLines(const std::string& path, std::vector<std::string>& lines, bool& exists)
 {
     lines.clear();
+    // A FIFO or device is no settings file, and reading one could wait for ever.
+    if (IsSpecialFile(path)) {
+        exists = true;
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     exists = static_cast<bool>(in);
     if (!in)

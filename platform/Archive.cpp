@@ -5,7 +5,10 @@
 #include <cstring>
 #include <exception>
 
+#include <unistd.h>
+
 #include "platform/Format.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
 
@@ -58,7 +61,14 @@ CArchive::CArchive(const std::string& path, Mode mode, unsigned newFileMode)
         m_fileBuffer.resize(kFileBufferSize);
         return;
     }
-    m_file = std::fopen(path.c_str(), "rb");
+    // Only a regular file is read: a FIFO would hold the open for ever.
+    bool notRegular = false;
+    const int fd = OpenRegularFileForReading(path, &notRegular);
+    if (notRegular)
+        throw CArchiveException(CArchiveException::fileError, NotRegularFileMessage("open", path));
+    m_file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (fd >= 0 && !m_file)
+        ::close(fd);
     if (!m_file)
         throw CArchiveException(CArchiveException::fileError,
                                 FormatString("Unable to open file %s: %s.", path.c_str(), std::strerror(errno)));

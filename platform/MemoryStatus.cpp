@@ -1,7 +1,15 @@
 #include "platform/MemoryStatus.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -12,6 +20,85 @@ std::function<MemoryStatus()>& Source()
 {
     static std::function<MemoryStatus()> source;
     return source;
+}
+
+struct CgroupPaths {
+    std::string m_Root = "/sys/fs/cgroup";
+    std::string m_Membership = "/proc/self/cgroup";
+};
+
+CgroupPaths& Paths()
+{
+    static CgroupPaths paths;
+    return paths;
+}
+
+// A limit this high is the kernel's "no limit" (v1 writes 2^63 rounded down
+// to a page).
+constexpr int64_t kNoLimit = int64_t{1} << 62;
+
+// The number in the file; false when it is missing, "max" or not a number.
+bool ReadNumber(const std::filesystem::path& file, int64_t& value)
+{
+    std::ifstream in(file);
+    std::string word;
+    if (!(in >> word) || word == "max")
+        return false;
+    try {
+        size_t used = 0;
+        const long long v = std::stoll(word, &used);
+        if (used != word.size() || v < 0)
+            return false;
+        value = static_cast<int64_t>(v);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The value of the first of `names` found in a memory.stat file, else 0.
+int64_t StatValue(const std::filesystem::path& file, std::initializer_list<const char*> names)
+{
+    std::ifstream in(file);
+    std::string name;
+    long long value = 0;
+    std::vector<std::pair<std::string, int64_t>> found;
+    while (in >> name >> value)
+        found.emplace_back(name, static_cast<int64_t>(value));
+    for (const char* wanted : names)
+        for (const auto& [n, v] : found)
+            if (n == wanted)
+                return v;
+    return 0;
+}
+
+// Each folder from the group's own up to the hierarchy's mount point. A
+// group path that is not below the mount (the host's path, seen inside a
+// container without its own cgroup namespace) leaves the mount alone.
+std::vector<std::filesystem::path> Levels(const std::filesystem::path& mount, const std::string& group)
+{
+    std::vector<std::filesystem::path> levels;
+    std::error_code ec;
+    std::filesystem::path relative = std::filesystem::path(group).relative_path().lexically_normal();
+    if (relative.empty() || relative == "." || relative.string().starts_with("..")
+        || !std::filesystem::is_directory(mount / relative, ec))
+        relative.clear();
+    while (!relative.empty() && relative != ".") {
+        levels.push_back(mount / relative);
+        relative = relative.parent_path();
+    }
+    levels.push_back(mount);
+    return levels;
+}
+
+void TakeLevel(CgroupMemory& memory, int64_t limit, int64_t usage, int64_t dropable)
+{
+    if (limit >= kNoLimit)
+        return;
+    const int64_t used = std::max<int64_t>(0, usage - std::min(usage, dropable));
+    const int64_t room = std::max<int64_t>(0, limit - used);
+    memory.m_LimitBytes = memory.m_LimitBytes < 0 ? limit : std::min(memory.m_LimitBytes, limit);
+    memory.m_RoomBytes = memory.m_RoomBytes < 0 ? room : std::min(memory.m_RoomBytes, room);
 }
 
 MemoryStatus SystemMemoryStatus()
@@ -25,19 +112,75 @@ MemoryStatus SystemMemoryStatus()
     std::ifstream meminfo("/proc/meminfo");
     std::string name, unit;
     long long kb = 0;
+    bool available = false;
     while (meminfo >> name >> kb >> unit) {
         if (name == "MemAvailable:") {
             status.m_AvailableMB = kb >> 10;
-            return status;
+            available = true;
+        } else if (name == "SwapFree:") {
+            status.m_SwapFreeMB = kb >> 10;
         }
     }
-    const long avail = sysconf(_SC_AVPHYS_PAGES);
-    if (avail > 0 && pageSize > 0)
-        status.m_AvailableMB = (static_cast<int64_t>(avail) * pageSize) >> 20;
+    if (!available) {
+        const long avail = sysconf(_SC_AVPHYS_PAGES);
+        if (avail > 0 && pageSize > 0)
+            status.m_AvailableMB = (static_cast<int64_t>(avail) * pageSize) >> 20;
+    }
+    const CgroupPaths& paths = Paths();
+    const CgroupMemory group = ReadCgroupMemory(paths.m_Root, paths.m_Membership);
+    if (group.m_LimitBytes >= 0) {
+        status.m_TotalMB = std::min(status.m_TotalMB, group.m_LimitBytes >> 20);
+        status.m_AvailableMB = std::min(status.m_AvailableMB, group.m_RoomBytes >> 20);
+        status.m_SwapFreeMB = 0;
+    }
     return status;
 }
 
 } // namespace
+
+CgroupMemory ReadCgroupMemory(const std::string& root, const std::string& membership)
+{
+    CgroupMemory memory;
+    std::ifstream in(membership);
+    std::string line;
+    const std::filesystem::path base(root);
+    while (std::getline(in, line)) {
+        // "hierarchy:controllers:path"; v2 is hierarchy 0 with no controllers.
+        const size_t first = line.find(':');
+        const size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+        if (second == std::string::npos)
+            continue;
+        const std::string id = line.substr(0, first);
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        const std::string group = line.substr(second + 1);
+        bool v1 = false;
+        std::stringstream list(controllers);
+        for (std::string c; std::getline(list, c, ',');)
+            v1 = v1 || c == "memory";
+        if (v1) {
+            for (const std::filesystem::path& level : Levels(base / "memory", group)) {
+                int64_t limit = 0, usage = 0;
+                if (ReadNumber(level / "memory.limit_in_bytes", limit)
+                    && ReadNumber(level / "memory.usage_in_bytes", usage))
+                    TakeLevel(memory, limit, usage,
+                              StatValue(level / "memory.stat", {"total_inactive_file", "inactive_file"}));
+            }
+        } else if (id == "0" && controllers.empty()) {
+            for (const std::filesystem::path& level : Levels(base, group)) {
+                int64_t limit = 0, usage = 0;
+                if (ReadNumber(level / "memory.max", limit) && ReadNumber(level / "memory.current", usage))
+                    TakeLevel(memory, limit, usage, StatValue(level / "memory.stat", {"inactive_file"}));
+            }
+        }
+    }
+    return memory;
+}
+
+void SetCgroupPaths(const std::string& root, const std::string& membership)
+{
+    Paths().m_Root = root.empty() ? CgroupPaths().m_Root : root;
+    Paths().m_Membership = membership.empty() ? CgroupPaths().m_Membership : membership;
+}
 
 MemoryStatus QueryMemoryStatus() { return Source() ? Source()() : SystemMemoryStatus(); }
 

@@ -1,17 +1,45 @@
 #pragma once
-// The machine's physical memory, for readers that decide by it how to read
-// a large file. Tests and benchmarks can pin the answer.
+// The memory the program may still take, for readers that decide by it how
+// (and whether) to read a large file. Tests and benchmarks can pin the
+// answer.
+//
+// The system's MemAvailable is not the whole story: a memory cgroup (a
+// container, a systemd scope) may allow far less, and there the kernel ends
+// the program when its group is full, however much the machine has. The
+// answer is the smaller of the two rooms.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 struct MemoryStatus {
     int64_t m_TotalMB = 0;
+    // What can be taken without swapping: MemAvailable, or the cgroup's
+    // room when that is smaller.
     int64_t m_AvailableMB = 0;
+    // Free swap the program may also fill; 0 under a cgroup's memory limit,
+    // where the limit is what counts.
+    int64_t m_SwapFreeMB = 0;
 };
 
 MemoryStatus QueryMemoryStatus();
 // An empty function restores the system's answer.
 void SetMemoryStatusSource(std::function<MemoryStatus()> source);
+
+// The memory limit of the process's cgroup and the room under it: the
+// smallest limit, and the smallest limit less usage, of its group and every
+// group above it. Usage leaves out the page cache the kernel can drop first
+// (inactive file pages). -1 where no level sets a limit.
+struct CgroupMemory {
+    int64_t m_LimitBytes = -1;
+    int64_t m_RoomBytes = -1;
+};
+// Reads cgroup v2 (memory.max, memory.current) or v1 (memory.limit_in_bytes,
+// memory.usage_in_bytes under "memory/") files below `root`, the group named
+// in `membership` (the form of /proc/self/cgroup).
+CgroupMemory ReadCgroupMemory(const std::string& root, const std::string& membership);
+// Where QueryMemoryStatus looks: "/sys/fs/cgroup" and "/proc/self/cgroup"
+// unless a test gives a fake folder; empty strings restore them.
+void SetCgroupPaths(const std::string& root, const std::string& membership);
 
 // Big arrays are filled page by page; with huge pages the kernel takes one
 // fault per 2 MB instead of one per 4 KB, which is most of the cost of

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/Format.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -173,9 +174,14 @@ bool CSafeFile::Open()
         return Fail(FormatString("Unable to save file %s: it is a folder.", m_Path.c_str()), EISDIR);
     if (exists && !S_ISREG(st.st_mode)) {
         // A device or a pipe holds nothing to lose: it is written directly.
-        m_Fd = ::open(m_Path.c_str(), O_WRONLY | O_CLOEXEC);
+        // Opened without waiting: a FIFO nobody reads (ENXIO) or a socket is
+        // refused at once instead of holding the program.
+        m_Fd = ::open(m_Path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (m_Fd < 0 && errno == ENXIO)
+            return Fail(NotRegularFileMessage("save", m_Path), ENXIO);
         if (m_Fd < 0)
             return Fail(FormatString("Unable to save file %s: %s.", m_Path.c_str(), std::strerror(errno)), errno);
+        (void)::fcntl(m_Fd, F_SETFL, ::fcntl(m_Fd, F_GETFL) & ~O_NONBLOCK);
         m_Direct = true;
         return true;
     }

@@ -23,6 +23,7 @@
 #include "io/online/NeuralynxOnline.h"
 #include "io/online/PlexonOnline.h"
 #include "platform/AppServices.h"
+#include "platform/RegularFile.h"
 
 #include <cstring>
 #include <fstream>
@@ -37,6 +38,8 @@ FileTypeAsker& Asker()
 
 bool BeginsWith64BitSpike2Mark(const std::string& path)
 {
+    if (IsSpecialFile(path))
+        return false;
     std::ifstream in(path, std::ios::binary);
     char mark[3] = {};
     return in.read(mark, sizeof mark) && std::memcmp(mark, "S64", sizeof mark) == 0;

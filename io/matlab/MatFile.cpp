@@ -11,10 +11,25 @@
 #include <limits>
 #include <memory>
 
+#include <unistd.h>
+
 #include "io/office/ZipArchive.h"
 #include "platform/Helpers.h"
+#include "platform/RegularFile.h"
 
 namespace {
+
+// A MAT file that is not a regular file (a FIFO would hold the open) is
+// never opened; libmatio opens only what passed these looks.
+std::FILE* OpenRegularForReading(const std::string& path) {
+    const int fd = OpenRegularFileForReading(path);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file)
+        ::close(fd);
+    return file;
+}
 
 struct MatCloser {
     void operator()(mat_t* file) const { Mat_Close(file); }
@@ -195,7 +210,7 @@ private:
 
 bool Mat5ElementsFit(const std::string& path) {
     std::string bytes;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    if (std::FILE* file = OpenRegularForReading(path)) {
         char buffer[65536];
         for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
             bytes.append(buffer, n);
@@ -225,7 +240,7 @@ bool Mat5ElementsFit(const std::string& path) {
 // - the imaginary flag in the machine's order, any value but 0 meaning
 //   complex.
 bool Mat4VariablesFit(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenRegularForReading(path);
     if (!file)
         return false;
     std::fseek(file, 0, SEEK_END);
@@ -286,7 +301,7 @@ bool Mat4VariablesFit(const std::string& path) {
 // The MAT v5 or v7.3 header text and version word (0x0100, 0x0200 for
 // v7.3), in either byte order.
 bool HasMat5Header(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenRegularForReading(path);
     if (!file)
         return false;
     unsigned char header[128];
@@ -301,7 +316,7 @@ bool HasMat5Header(const std::string& path) {
 }
 
 long FileSize(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenRegularForReading(path);
     if (!file)
         return 0;
     std::fseek(file, 0, SEEK_END);

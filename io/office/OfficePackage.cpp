@@ -8,6 +8,7 @@
 
 #include "io/office/ZipArchive.h"
 #include "platform/Helpers.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 
 const char* const kOfficeRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -115,6 +116,10 @@ std::string OfficeFilePath(const std::string& name, const std::string& documents
 }
 
 bool ReadOfficeFile(const std::string& path, std::string& bytes, std::string& error) {
+    if (IsSpecialFile(path)) {
+        error = path + " is not a regular file";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot open " + path;

@@ -13,6 +13,8 @@
 #include "document/DocSaveAs.h"
 #include "document/ReaderKind.h"
 #include "io/ReaderOptions.h"
+#include "platform/MemoryStatus.h"
+#include "tests/support/FifoGuard.h"
 
 namespace {
 
@@ -181,6 +183,72 @@ TEST_F(DataFileDocTest, DamagedFilesAreReportedWithTheirName)
     EXPECT_EQ(LastMessage(), "Unable to read data file header.");
 }
 
+TEST_F(DataFileDocTest, FifosAreRefusedAtOnceByOpenProbeAndSave)
+{
+    for (const char* name : {"f.qel", "f.plx"}) {
+        CFifoGuard fifo(PathOf(name));
+        ASSERT_TRUE(fifo.Made());
+        double sizeMB = -1.0;
+        EXPECT_FALSE(ProbeDataFile(fifo.Path(), sizeMB)) << name;
+        CQelDoc doc;
+        EXPECT_EQ(doc.OnOpenDocument(fifo.Path(), ReaderKind::None, ImportOptions()), 0) << name;
+        EXPECT_EQ(LastMessage(), "Unable to open file " + fifo.Path() + ": it is not a regular file.");
+        // An import command's reader is not reached either.
+        EXPECT_EQ(doc.OnOpenDocument(fifo.Path(), ReaderKind::Plx, ImportOptions()), 0) << name;
+        EXPECT_EQ(LastMessage(), "Unable to open file " + fifo.Path() + ": it is not a regular file.");
+        EXPECT_FALSE(fifo.Fired()) << name << ": the open waited for a writer of the FIFO";
+    }
+
+    CFifoGuard fifo(PathOf("out.qel"));
+    ASSERT_TRUE(fifo.Made());
+    auto doc = SmallDoc();
+    doc->SetModifiedFlag(true);
+    EXPECT_EQ(doc->SaveToPath(fifo.Path()), 0);
+    EXPECT_EQ(LastMessage(), "Unable to save file " + fifo.Path() + ": it is not a regular file.");
+    EXPECT_FALSE(fifo.Fired()) << "the save waited for the FIFO's other end";
+    EXPECT_TRUE(fs::is_fifo(fifo.Path()));
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->GetPathName(), "");
+    // Nothing was left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_Dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(DataFileDocTest, AFileThatWillNotFitUnderTheCgroupLimitIsRefusedBeforeReading)
+{
+    // 2 MB of timestamps.
+    auto big = SmallDoc();
+    std::vector<int32_t> ticks(512 * 1024);
+    for (size_t i = 0; i < ticks.size(); ++i)
+        ticks[i] = static_cast<int32_t>(i);
+    big->m_Neurons[0]->m_Timestamps = ticks;
+    big->m_EndTick = static_cast<int32_t>(ticks.size()) + 1;
+    big->m_Intervals[0]->m_Ends = {static_cast<int32_t>(ticks.size())};
+    const std::string path = PathOf("big.qel");
+    ASSERT_EQ(big->SaveToPath(path), 1);
+
+    // A fake memory cgroup of 64 MB with 63 MB in use.
+    const fs::path root = m_Dir / "cgroup";
+    fs::create_directories(root / "app.scope");
+    std::ofstream(root / "app.scope" / "memory.max") << (64 << 20) << "\n";
+    std::ofstream(root / "app.scope" / "memory.current") << (63 << 20) << "\n";
+    std::ofstream(root / "membership") << "0::/app.scope\n";
+    SetCgroupPaths(root.string(), (root / "membership").string());
+    struct Restore {
+        ~Restore() { SetCgroupPaths("", ""); }
+    } restore;
+    CQelDoc refused;
+    EXPECT_EQ(refused.OnOpenDocument(path, ReaderKind::None, ImportOptions()), 0);
+    EXPECT_EQ(LastMessage(), "Unable to load file " + path + ":\n\nNot enough memory.");
+    EXPECT_TRUE(refused.m_Neurons.empty());
+
+    // With room under the limit it opens.
+    std::ofstream(root / "app.scope" / "memory.current") << (16 << 20) << "\n";
+    CQelDoc opened;
+    EXPECT_EQ(opened.OnOpenDocument(path, ReaderKind::None, ImportOptions()), 1) << LastMessage();
+    ASSERT_EQ(opened.m_Neurons.size(), 1u);
+    EXPECT_EQ(opened.m_Neurons[0]->m_Timestamps, ticks);
+}
+
 // Records which reader the open handler chose.
 class ReaderChoiceTest : public DataFileDocTest {
 protected:
@@ -261,7 +329,7 @@ TEST_F(ReaderChoiceTest, OnlineServersAndMissingFiles)
     EXPECT_EQ(Open(PathOf("missing.nev"), 9), "");
     EXPECT_EQ(m_App.GetPendingImportType(), 0);
     EXPECT_EQ(Open(m_Dir.string(), 9), ""); // a folder cannot be opened as a file
-    EXPECT_EQ(LastMessage(), "Unable to open file " + m_Dir.string() + ".");
+    EXPECT_EQ(LastMessage(), "Unable to open file " + m_Dir.string() + ": it is not a regular file.");
     EXPECT_EQ(m_App.GetPendingImportType(), 0);
 }
 

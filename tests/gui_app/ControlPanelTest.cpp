@@ -15,6 +15,7 @@
 #include "platform/Options.h"
 #include "qtplatform/MessageBox.h"
 #include "tests/support/FakeControlGrid.h"
+#include "tests/support/FifoGuard.h"
 #include "tests/support/HeaderFixtures.h"
 #include "tests/support/gui/EditGridCell.h"
 
@@ -434,6 +435,39 @@ TEST_F(ControlPanelTest, ScriptsAndTemplatesTrees)
     scriptTree->DeleteScript();
     EXPECT_FALSE(fs::exists(scripts / "run.qsc"));
     EXPECT_EQ(ChildLabels(scriptTree->RootItem()), (QStringList{"hidden", "Lib"}));
+}
+
+TEST_F(ControlPanelTest, AClickOnAFifoInTheFilesPaneShowsNothingAndNeverWaits)
+{
+    const fs::path data = fs::path(GuiTestRoot()) / "data" / "Pipes";
+    fs::create_directories(data);
+    PlxFixture plx;
+    plx.m_TsCounts[{1, 1}] = 3;
+    WriteFile(data / "rec.plx", plx.Bytes());
+    CFifoGuard fifo((data / "f.plx").string());
+    ASSERT_TRUE(fifo.Made());
+    m_App->m_Options.m_LastDataDir = data.string() + "/";
+    CDirTreeCtrl* tree = m_Bar->DirTree();
+    tree->Initialize();
+    QStandardItem* folder = tree->CurrentItem();
+    ASSERT_NE(folder, nullptr);
+    ASSERT_EQ(ChildLabels(folder), (QStringList{"f.plx", "rec.plx"}));
+    CDirGrid* grid = m_App->m_pDirGrid;
+    ASSERT_NE(grid, nullptr);
+
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(folder->child(1)->index()).center());
+    EXPECT_EQ(grid->CellText(1, 2), QStringLiteral("rec.plx"));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(folder->child(0)->index()).center());
+    EXPECT_FALSE(fifo.Fired()) << "the Files pane waited for a writer of the FIFO";
+    EXPECT_EQ(grid->CellText(1, 2), QString());
+    EXPECT_EQ(grid->CellText(2, 2), QString());
+    EXPECT_EQ(grid->CurrentPath(), "");
+    // Nor does the grid itself read it when asked directly.
+    grid->ShowFileInfo(fifo.Path(), "f.plx");
+    EXPECT_FALSE(fifo.Fired());
+    EXPECT_EQ(grid->CellText(1, 2), QString());
+    tree->Refresh();
+    fs::remove_all(data);
 }
 
 TEST_F(ControlPanelTest, FilesPaneShowsAPlxAndOpensIt)

@@ -3,6 +3,7 @@
 #include "tests/gui_automation/AutomationFixture.h"
 #include "document/ReaderKind.h"
 #include "io/ReaderOptions.h"
+#include "tests/support/FifoGuard.h"
 
 #include <QDBusVariant>
 
@@ -434,5 +435,80 @@ TEST_F(AutomationTest, FilesOfUnknownTypeAreRefusedAtOnceWithTheReason) {
   // No document was left behind, and Qel goes on answering.
   const CallResult active = App(QStringLiteral("GetActiveDocument"));
   EXPECT_EQ(active.error, Code(1025));
+  EXPECT_EQ(GetProperty(QStringLiteral("Version")).value.toInt(), 3266);
+}
+
+TEST_F(AutomationTest, OverlongPathsAreRefusedAtOnceAndQelAnswersAfterThem) {
+  StartQel();
+  const QString rec = PathValue(App(QStringLiteral("OpenDocument"), {Q(m_Recording)}));
+  ASSERT_FALSE(rec.isEmpty());
+  const std::string tooLong = "The path is longer than the system allows (4095 bytes, 255 in each name).";
+  const std::string longName = m_Root + "/files/" + std::string(300, 'n') + ".qel";
+  const std::string longPath = "/" + std::string(5000, 'p') + ".qel";
+  const std::string quoted = "/" + std::string(199, 'p') + "...";
+  struct Case {
+    QString path, method;
+    std::string argument;
+    int code;
+    std::string text;
+  };
+  const QString app = QStringLiteral("/Application");
+  const std::vector<Case> cases = {
+      {app, "OpenDocument", longName, 1024,
+       "Qel.OpenDocument() -- failed to open '" + longName.substr(0, 200) + "...'. " + tooLong},
+      {app, "OpenDocument", longPath, 1024, "Qel.OpenDocument() -- failed to open '" + quoted + "'. " + tooLong},
+      {app, "MergeFiles", longPath, 1027, "Qel.MergeFiles() -- Unable to open file '" + quoted + "'. " + tooLong},
+      {app, "ApplyTemplate", longPath, 1001, "Qel.ApplyTemplate() -- failed to apply '" + quoted + "'. " + tooLong},
+      {rec, "SaveDocumentAs", longPath, 1001,
+       "Doc.SaveDocumentAs(\"" + quoted + "\"): the path is longer than the system allows (4095 bytes, 255 in "
+       "each name)."},
+  };
+  for (const Case& c : cases) {
+    QVariantList args{Q(c.argument)};
+    if (c.method == "MergeFiles")
+      args.push_back(1.0);
+    const QString interface = c.path == app ? QStringLiteral("Qel.Application") : QStringLiteral("Qel.Document");
+    const CallResult r = Call(c.path, interface, c.method, args);
+    EXPECT_EQ(r.error, Code(c.code)) << c.method.toStdString() << " " << r.message.left(300).toStdString();
+    EXPECT_EQ(r.message.toStdString(), c.text);
+  }
+
+  // A call of 70 MB: more than libdbus hands out before it stops reading
+  // the connection. It is refused at once, quoting 200 characters, and the
+  // interface still answers the next call.
+  {
+    const QString huge = QStringLiteral("/") + QString(70 * 1000 * 1000, QLatin1Char('x'));
+    const CallResult r = Call(app, QStringLiteral("Qel.Application"), QStringLiteral("OpenDocument"), {huge}, 120000);
+    EXPECT_EQ(r.error, Code(1024)) << r.message.left(300).toStdString();
+    EXPECT_EQ(r.message.toStdString(),
+              "Qel.OpenDocument() -- failed to open '/" + std::string(199, 'x') + "...'. " + tooLong);
+  }
+  const CallResult after = Call(rec, QStringLiteral("Qel.Document"), QStringLiteral("GetVarCount"),
+                                {QStringLiteral("neuron")}, 20000);
+  EXPECT_TRUE(after.ok()) << after.error.toStdString() << " " << after.message.toStdString();
+  EXPECT_EQ(after.value.toInt(), 2);
+  EXPECT_EQ(GetProperty(QStringLiteral("Version")).value.toInt(), 3266);
+  EXPECT_EQ(m_Qel.state(), QProcess::Running);
+}
+
+TEST_F(AutomationTest, AFifoIsRefusedAtOnceAndQelKeepsAnswering) {
+  StartQel();
+  for (const char* name : {"/files/f.qel", "/files/f.plx"}) {
+    CFifoGuard fifo(m_Root + name, 20);
+    ASSERT_TRUE(fifo.Made());
+    const CallResult r = Call(QStringLiteral("/Application"), QStringLiteral("Qel.Application"),
+                              QStringLiteral("OpenDocument"), {Q(fifo.Path())}, 40000);
+    EXPECT_FALSE(fifo.Fired()) << name << ": Qel waited for a writer of the FIFO";
+    EXPECT_EQ(r.error, Code(1001)) << name;
+    EXPECT_EQ(r.message.toStdString(), "Unable to open file " + fifo.Path() + ": it is not a regular file.");
+  }
+  const QString rec = PathValue(App(QStringLiteral("OpenDocument"), {Q(m_Recording)}));
+  CFifoGuard out(m_Root + "/files/out.qel", 20);
+  ASSERT_TRUE(out.Made());
+  const CallResult saved = Call(rec, QStringLiteral("Qel.Document"), QStringLiteral("SaveDocumentAs"),
+                                {Q(out.Path())}, 40000);
+  EXPECT_FALSE(out.Fired()) << "Qel waited for a reader of the FIFO";
+  EXPECT_TRUE(saved.ok()) << saved.message.toStdString();
+  EXPECT_EQ(saved.value.toInt(), 0);
   EXPECT_EQ(GetProperty(QStringLiteral("Version")).value.toInt(), 3266);
 }

@@ -1,0 +1,117 @@
+// The room under a memory cgroup's limit, read from a fake cgroup folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include <unistd.h>
+
+#include "platform/MemoryStatus.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int64_t kMB = int64_t{1} << 20;
+
+class MemoryStatusTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_Root = fs::path(QEL_TEST_OUTPUT_DIR) / "cgroups" / (std::string(info->name()) + "." + std::to_string(::getpid()));
+        fs::remove_all(m_Root);
+        fs::create_directories(m_Root);
+    }
+    void TearDown() override
+    {
+        SetCgroupPaths("", "");
+        fs::remove_all(m_Root);
+    }
+
+    // Files of one group folder, by name.
+    void Group(const std::string& folder, const std::map<std::string, std::string>& files) const
+    {
+        fs::create_directories(m_Root / folder);
+        for (const auto& [name, text] : files)
+            std::ofstream(m_Root / folder / name) << text << "\n";
+    }
+    std::string Membership(const std::string& lines) const
+    {
+        const std::string path = (m_Root / "cgroup").string();
+        std::ofstream(path) << lines;
+        return path;
+    }
+    static std::string Bytes(int64_t mb) { return std::to_string(mb * kMB); }
+
+    fs::path m_Root;
+};
+
+TEST_F(MemoryStatusTest, TheSmallestRoomOfTheGroupAndTheGroupsAboveIt)
+{
+    // v2: the scope allows 1.5 GB and uses 1 GB, of which 100 MB is cache
+    // the kernel drops first; the slice above sets no limit.
+    Group("user.slice", {{"memory.max", "max"}, {"memory.current", Bytes(3000)}});
+    Group("user.slice/app.scope", {{"memory.max", Bytes(1536)},
+                                   {"memory.current", Bytes(1024)},
+                                   {"memory.stat", "anon 900\nfile 1000\ninactive_file " + Bytes(100) + "\n"}});
+    CgroupMemory v2 = ReadCgroupMemory(m_Root.string(), Membership("0::/user.slice/app.scope\n"));
+    EXPECT_EQ(v2.m_LimitBytes, 1536 * kMB);
+    EXPECT_EQ(v2.m_RoomBytes, (1536 - 924) * kMB);
+
+    // A slice above with less room decides.
+    Group("user.slice", {{"memory.max", Bytes(2048)}, {"memory.current", Bytes(2000)}});
+    v2 = ReadCgroupMemory(m_Root.string(), Membership("0::/user.slice/app.scope\n"));
+    EXPECT_EQ(v2.m_LimitBytes, 1536 * kMB);
+    EXPECT_EQ(v2.m_RoomBytes, 48 * kMB);
+
+    // A group over its limit has no room, never less.
+    Group("user.slice", {{"memory.max", Bytes(100)}, {"memory.current", Bytes(200)}});
+    v2 = ReadCgroupMemory(m_Root.string(), Membership("0::/user.slice/app.scope\n"));
+    EXPECT_EQ(v2.m_RoomBytes, 0);
+}
+
+TEST_F(MemoryStatusTest, VersionOneGroupsHostPathsAndNoLimit)
+{
+    // v1: the memory hierarchy under "memory/", the kernel's "no limit" above.
+    Group("memory", {{"memory.limit_in_bytes", "9223372036854771712"}, {"memory.usage_in_bytes", Bytes(5000)}});
+    Group("memory/docker/abc", {{"memory.limit_in_bytes", Bytes(512)},
+                                {"memory.usage_in_bytes", Bytes(300)},
+                                {"memory.stat", "cache 1\ntotal_inactive_file " + Bytes(50) + "\n"}});
+    const std::string lines = "12:cpu,cpuacct:/docker/abc\n4:memory:/docker/abc\n0::/\n";
+    CgroupMemory v1 = ReadCgroupMemory(m_Root.string(), Membership(lines));
+    EXPECT_EQ(v1.m_LimitBytes, 512 * kMB);
+    EXPECT_EQ(v1.m_RoomBytes, 262 * kMB);
+
+    // A container without a cgroup namespace sees the host's path: the
+    // mounted folder is its own group.
+    fs::remove_all(m_Root / "memory");
+    Group("", {{"memory.max", Bytes(256)}, {"memory.current", Bytes(56)}});
+    CgroupMemory host = ReadCgroupMemory(m_Root.string(), Membership("0::/system.slice/docker-1.scope\n"));
+    EXPECT_EQ(host.m_LimitBytes, 256 * kMB);
+    EXPECT_EQ(host.m_RoomBytes, 200 * kMB);
+
+    // No limit anywhere, or nothing to read.
+    Group("", {{"memory.max", "max"}, {"memory.current", Bytes(56)}});
+    CgroupMemory none = ReadCgroupMemory(m_Root.string(), Membership("0::/\n"));
+    EXPECT_EQ(none.m_LimitBytes, -1);
+    EXPECT_EQ(none.m_RoomBytes, -1);
+    none = ReadCgroupMemory((m_Root / "missing").string(), (m_Root / "missing").string());
+    EXPECT_EQ(none.m_LimitBytes, -1);
+}
+
+TEST_F(MemoryStatusTest, TheMemoryChecksSeeTheGroupsRoom)
+{
+    Group("app.scope", {{"memory.max", Bytes(1536)}, {"memory.current", Bytes(1400)}});
+    SetCgroupPaths(m_Root.string(), Membership("0::/app.scope\n"));
+    const MemoryStatus status = QueryMemoryStatus();
+    EXPECT_LE(status.m_AvailableMB, 136);
+    EXPECT_LE(status.m_TotalMB, 1536);
+    EXPECT_EQ(status.m_SwapFreeMB, 0);
+    SetCgroupPaths("", "");
+    EXPECT_GE(QueryMemoryStatus().m_AvailableMB, 0);
+}
+
+} // namespace
