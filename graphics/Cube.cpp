@@ -229,8 +229,11 @@ double CCube::ReadDouble(const std::string& section, const char* key, double def
 
 void CCube::WriteText(const std::string& section, const char* key, const std::string& value)
 {
-    if (!WritePrivateProfileText(section, key, value, m_TemplatePath))
+    std::string error;
+    if (!WritePrivateProfileText(section, key, value, m_TemplatePath, &error) && !m_KeysFailed) {
         m_KeysFailed = true;
+        m_KeysError = error;
+    }
 }
 
 void CCube::WriteInt(const std::string& section, const char* key, int value)
@@ -416,6 +419,7 @@ int CCube::WriteTemplateFile(const std::string& target, bool fresh, bool withDat
         ok = ReadWholeFile(path, bytes) && WriteFileSafely(scratch, bytes);
     }
     m_KeysFailed = false;
+    m_KeysError.clear();
     m_TemplatePath = scratch;
     if (ok) {
         if (withData)
@@ -425,7 +429,11 @@ int CCube::WriteTemplateFile(const std::string& target, bool fresh, bool withDat
     m_TemplatePath = was;
     std::string error;
     ok = ok && !m_KeysFailed && ReadWholeFile(scratch, bytes);
-    if (!ok)
+    if (!ok && !m_KeysError.empty())
+        error = FormatString("Unable to save template %s: its settings could not be written to the scratch copy.\n\n"
+                             "%s\n\nThe template was not changed.",
+                             path.c_str(), m_KeysError.c_str());
+    else if (!ok)
         error = FormatString("Unable to save template %s: the scratch copy %s could not be written. The template "
                              "was not changed.",
                              path.c_str(), scratch.c_str());

@@ -124,5 +124,6 @@ private:
     void WriteInt(const std::string& section, const char* key, int value);
     void WriteDouble(const std::string& section, const char* key, double value);
     bool m_KeysFailed = false; // a key could not be written since WriteTemplateFile began
+    std::string m_KeysError;   // why the first of them could not
     void AfterApply();
 };

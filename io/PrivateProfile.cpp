@@ -2,12 +2,15 @@
 
 #include "platform/SafeFile.h"
 
+#include "platform/Format.h"
 #include "platform/Helpers.h"
 
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -133,12 +136,16 @@ int GetPrivateProfileInteger(const std::string& section, const std::string& key,
 }
 
 bool WritePrivateProfileText(const std::string& section, const std::string& key, const std::string& value,
-                             const std::string& path)
+                             const std::string& path, std::string* error)
 {
     std::vector<std::string> lines;
     bool exists = false;
-    if (!ReadLines(path, lines, exists))
+    if (!ReadLines(path, lines, exists)) {
+        if (error)
+            *error = FormatString("Unable to read file %s: %s. The file was not changed.", path.c_str(),
+                                  std::strerror(errno != 0 ? errno : EIO));
         return false;
+    }
     const std::string entry = key + "=" + value;
     int end = -1;
     const int at = FindKey(lines, section, key, end, nullptr);
@@ -155,5 +162,5 @@ bool WritePrivateProfileText(const std::string& section, const std::string& key,
         text << line << "\r\n";
     // The whole file is written anew beside the old one, which it replaces
     // only once it is on the disk.
-    return WriteFileSafely(path, text.str());
+    return WriteFileSafely(path, text.str(), error);
 }

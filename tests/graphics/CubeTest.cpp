@@ -7,14 +7,19 @@
 #include "io/PrivateProfile.h"
 #include "platform/Options.h"
 #include "tests/support/FakeAppServices.h"
+#include "tests/support/InChild.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -198,6 +203,35 @@ TEST_F(CubeTest, NewAnimationTemplateWritesDataThenGraphicsKeys)
     EXPECT_NE(text.find("m_LightZ=5.000000000000000\r\n"), std::string::npos);
     EXPECT_EQ(cube.SaveNewAnimationTemplate(m_Dir + "/missing/x.3da"), 0);
     EXPECT_EQ(cube.m_TemplatePath, path);
+}
+
+// A key that cannot be written says why (once the writer only returned
+// false and the message named no cause).
+TEST_F(CubeTest, ATemplateThatCannotBeWrittenSaysWhy)
+{
+    const std::string path = m_Dir + "/kept.3da";
+    {
+        std::ofstream(path, std::ios::binary) << "old";
+    }
+    const std::string report = InChild([&] {
+        FakeAppServices app;
+        const struct rlimit limit {40, 40};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        CCube cube;
+        if (cube.SaveNewAnimationTemplate(path))
+            return std::string("saved");
+        return app.m_Messages.empty() ? std::string("no message") : app.m_Messages.back().text;
+    });
+    EXPECT_EQ(report.rfind("Unable to save template " + path + ": its settings could not be written to the scratch "
+                           "copy.\n\nUnable to write file ",
+                           0),
+              0u)
+        << report;
+    EXPECT_NE(report.find(std::string(std::strerror(EFBIG)) + ". The file was not changed.\n\nThe template was not "
+                                                             "changed."),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(Read(path), "old");
 }
 
 TEST_F(CubeTest, AGraphicsTemplateLoadedAsAnimationGivesDataDefaults)
