@@ -6,6 +6,7 @@
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/Format.h"
+#include "platform/Helpers.h"
 #include "platform/ObjectIds.h"
 #include "platform/RegularFile.h"
 #include "scripting/DocScriptHost.h"
@@ -114,8 +115,14 @@ double CDocAuto::GetDocEndTime() {
 
 void CDocAuto::SetDocEndTime(double seconds) {
   m_Server.Answer(*this, [this, seconds]() -> QVariantList {
-    CQelDoc& doc = Require(FormatString("SetDocEndTime(%d)", TruncatedSeconds(seconds)));
-    doc.m_EndTick = doc.SecondsToTicks(seconds);
+    const std::string method = FormatString("SetDocEndTime(%d)", TruncatedSeconds(seconds));
+    CQelDoc& doc = Require(method);
+    // A time that is no time of the document leaves the end where it is.
+    int32_t tick = 0;
+    if (!TimeToTick(seconds, doc.m_TimestampFrequency, tick))
+      throw CAutomationError(2050, "Doc." + method + ": parameter value is invalid.\n" +
+                                       TimeOutOfRangeText(seconds, doc.m_TimestampFrequency));
+    doc.m_EndTick = tick;
     return {};
   });
 }

@@ -408,7 +408,9 @@ int CQelApp::ExitInstance() {
     for (size_t i = 0; i < 8; ++i)
       m_Profile->WriteProfileString("Recent File List", "File" + std::to_string(i + 1),
                                     i < m_RecentFiles.size() ? m_RecentFiles[i] : std::string());
-    m_Profile->Sync();
+    std::string error;
+    if (!m_Profile->Sync(&error))
+      ShowMessage("%s", error.c_str());
   }
   // The temporary folder belongs to this run alone.
   if (m_TempDir) {

@@ -1124,6 +1124,8 @@ bool CQelSafeFileSink::Open()
     const bool exists = ::stat(m_Path.c_str(), &st) == 0;
     // A file nobody may write is protected: it is not replaced either.
     if (exists && ((st.st_mode & 0222) == 0 || ::access(m_Path.c_str(), W_OK) != 0)) {
+        m_Refusal = FormatString("Unable to save file %s: the file is read-only. The file was not changed.",
+                                 m_Path.c_str());
         Discard();
         return false;
     }

@@ -2,9 +2,12 @@
 // saving (always to a new file put in place at the end), the size estimate,
 // and the choice of reader when a file is opened.
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "document/DataFile.h"
 #include "document/Par.h"
@@ -32,6 +35,24 @@ bool ReadFirstBytes(const std::string& path, int64_t n, std::string& bytes, int6
     bytes.assign(static_cast<size_t>(std::min(n, size)), '\0');
     bytes.resize(static_cast<size_t>(file.ReadAt(0, bytes.data(), static_cast<int64_t>(bytes.size()))));
     return true;
+}
+
+// A 64-bit Spike2 file (.smrx): "S64" and a binary header. A text file
+// whose first word happens to be "S64" (a channel of a pairs file) holds no
+// control bytes and stays a text file.
+bool IsSixtyFourBitSpike2File(const std::string& path)
+{
+    constexpr int64_t kLook = 512;
+    std::string head;
+    int64_t size = 0;
+    if (!ReadFirstBytes(path, kLook, head, size) || head.size() < 4 || head.compare(0, 3, "S64") != 0)
+        return false;
+    for (char c : head) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 32 && c != '\t' && c != '\r' && c != '\n')
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -120,9 +141,10 @@ QelWriteSource MakeWriteSource(CQelDoc& doc)
     return source;
 }
 
-// A save written over the file in place failed: its old bytes were put
-// back, or the user learns where they are.
-void ReportInPlaceFailure(IAppServices& app, const CQelSafeFileSink& sink, const std::string& path,
+// A save failed: the old file stayed (a new file beside it was dropped, or
+// its old bytes were put back after a write in place), or the user learns
+// where its old bytes are.
+void ReportSaveFailure(IAppServices& app, const CQelSafeFileSink& sink, const std::string& path,
                           const std::string& reason)
 {
     if (sink.OldFileRestored())
@@ -160,6 +182,8 @@ int CQelDoc::OnSaveDocument(const std::string& path)
 
     // The sink counts the room the save needs: all of a new file beside the
     // old one, or a copy of the old file and its growth when written in place.
+    std::error_code ec;
+    const bool hadFile = std::filesystem::exists(path, ec);
     CQelSafeFileSink sink(path);
     sink.SetNewSize(writer->GetFileSize());
     if (!sink.Open()) {
@@ -190,14 +214,14 @@ int CQelDoc::OnSaveDocument(const std::string& path)
             sink.Discard();
             if (e.m_Kind == CDataFileError::Kind::Cancelled && sink.OldFileRestored())
                 app.ShowMessage("Saving was cancelled. The file %s was not changed.", path.c_str());
-            else if (sink.WritesInPlace())
-                ReportInPlaceFailure(app, sink, path, e.what());
+            else if (sink.WritesInPlace() || hadFile)
+                ReportSaveFailure(app, sink, path, e.what());
             else
                 CErrorReporting().ReportException("Unable to save data file", e);
         } catch (const std::exception&) {
             sink.Discard();
             if (sink.WritesInPlace())
-                ReportInPlaceFailure(app, sink, path, "Velmora encountered an exception while saving file");
+                ReportSaveFailure(app, sink, path, "Velmora encountered an exception while saving file");
             else
                 app.ShowMessage("Velmora encountered an exception while saving file.\n\n"
                                 "It is recommended that you save your work and restart Velmora.");
@@ -269,6 +293,10 @@ int CQelDoc::OnOpenDocument(const std::string& path, ReaderKind reader, const Im
         return 0;
     }
     const std::string ext = UpperExtensionWithoutDot(path);
+    // Whatever its name or the command that opens it, a 64-bit Spike2 file
+    // gets the Spike2 reader's word on it, not another reader's refusal.
+    if (IsSixtyFourBitSpike2File(path))
+        return RunReader(ReaderKind::Spike2, path, options);
 
     if (pending != ReaderKind::None) {
         switch (pending) {

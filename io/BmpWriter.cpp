@@ -3,6 +3,9 @@
 #include "platform/SafeFile.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <limits>
 #include <vector>
 
@@ -16,6 +19,16 @@ void Put16(std::uint8_t* p, std::uint32_t v) {
 void Put32(std::uint8_t* p, std::uint32_t v) {
     Put16(p, v & 0xFFFF);
     Put16(p + 2, v >> 16);
+}
+
+// Why the file could not be saved, and that the old file stayed: the safe
+// file's own words, which name the file and the cause (a full disk, a size
+// limit, a read-only file).
+std::string SaveFailure(const CSafeFile& file, bool hadFile) {
+    std::string text = file.Error().empty() ? "Unable to write file " + file.Path() + "." : file.Error();
+    if (hadFile && text.find("was not changed") == std::string::npos)
+        text += " The file was not changed.";
+    return text;
 }
 
 } // namespace
@@ -46,9 +59,11 @@ bool WriteBmpFile(const std::string& path, int width, int height, const std::uin
     Put32(header + 42, 3780);
 
     // A new file beside an old one replaces it only once it is whole.
+    std::error_code ec;
+    const bool hadFile = std::filesystem::exists(path, ec);
     CSafeFile file(path);
     if (!file.Open()) {
-        error = failure;
+        error = SaveFailure(file, hadFile);
         return false;
     }
     bool ok = file.Write(header, sizeof header);
@@ -61,6 +76,6 @@ bool WriteBmpFile(const std::string& path, int width, int height, const std::uin
     }
     ok = ok && file.Commit();
     if (!ok)
-        error = failure;
+        error = SaveFailure(file, hadFile);
     return ok;
 }

@@ -2,12 +2,15 @@
 
 #include "platform/SafeFile.h"
 
+#include "platform/Format.h"
 #include "platform/Helpers.h"
 #include "platform/RegularFile.h"
 
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -169,13 +172,17 @@ std::string CPrivateProfileText::Text() const
 }
 
 bool WritePrivateProfileText(const std::string& section, const std::string& key, const std::string& value,
-                             const std::string& path)
+                             const std::string& path, std::string* error)
 {
     CPrivateProfileText profile;
-    if (!profile.Load(path))
+    if (!profile.Load(path)) {
+        if (error)
+            *error = FormatString("Unable to read file %s: %s. The file was not changed.", path.c_str(),
+                                  std::strerror(errno != 0 ? errno : EIO));
         return false;
+    }
     profile.Set(section, key, value);
     // The whole file is written anew beside the old one, which it replaces
     // only once it is on the disk.
-    return WriteFileSafely(path, profile.Text());
+    return WriteFileSafely(path, profile.Text(), error);
 }

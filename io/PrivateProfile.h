@@ -16,9 +16,10 @@ std::string GetPrivateProfileText(const std::string& section, const std::string&
 int GetPrivateProfileInteger(const std::string& section, const std::string& key, int def, const std::string& path);
 // Sets the key, making the file and the section when missing; false when the
 // file cannot be read or written (the old file is then unchanged: the new
-// one replaces it whole, see platform/SafeFile.h).
+// one replaces it whole, see platform/SafeFile.h), with what failed and why
+// in `error` when given.
 bool WritePrivateProfileText(const std::string& section, const std::string& key, const std::string& value,
-                             const std::string& path);
+                             const std::string& path, std::string* error = nullptr);
 
 // A private-profile file held in memory: any number of keys are set and the
 // file is then written once, whole (see WriteFileSafely in

@@ -31,6 +31,25 @@ double RoundHalfUp(double x)
     return x - f >= 0.5 ? f + 1.0 : f;
 }
 
+bool TimeToTick(double seconds, double frequency, int32_t& tick)
+{
+    if (!std::isfinite(seconds))
+        return false;
+    const double ticks = RoundHalfUp(seconds * frequency);
+    if (!(ticks >= 0.0 && ticks <= static_cast<double>(INT32_MAX)))
+        return false;
+    tick = static_cast<int32_t>(ticks);
+    return true;
+}
+
+std::string TimeOutOfRangeText(double seconds, double frequency)
+{
+    if (!(frequency > 0.0) || !std::isfinite(frequency))
+        return FormatString("%.10g s is not a time of the document.", seconds);
+    return FormatString("%.10g s is not a time of the document: a time is a number from 0 to %.6f s.", seconds,
+                        static_cast<double>(INT32_MAX) / frequency);
+}
+
 void FormatSecondsHms(double seconds, std::string& out)
 {
     if (!(seconds >= 1.0))

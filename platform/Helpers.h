@@ -2,6 +2,7 @@
 // Rounding, number texts, strict parsers, name cutting and small text
 // helpers, small statistics and the two message helpers used across the
 // program.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,14 @@
 // Values beyond the int range are clamped; NaN gives 0.
 int RoundToNearest(double x);
 double RoundHalfUp(double x);
+
+// The tick of a time in seconds at a frequency (ticks per second), rounded
+// half up; false for what is no time of a document: not a number, infinite,
+// negative, or past the largest tick (2147483647).
+bool TimeToTick(double seconds, double frequency, int32_t& tick);
+// Why TimeToTick refused: "60000 s is not a time of the document: a time is a
+// number from 0 to 53687.091175 s".
+std::string TimeOutOfRangeText(double seconds, double frequency);
 
 // "h:mm:ss" of whole seconds; below 1 s (and NaN) counts as 1 s.
 void FormatSecondsHms(double seconds, std::string& out);

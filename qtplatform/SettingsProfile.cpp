@@ -12,6 +12,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <string>
 
 namespace {
 QString KeyPath(std::string_view section, std::string_view key) {
@@ -93,9 +94,25 @@ bool CSettingsProfile::HasValue(std::string_view section, std::string_view key) 
   return m_Settings->contains(KeyPath(section, key));
 }
 
-void CSettingsProfile::Sync() {
+bool CSettingsProfile::Sync(std::string* error) {
   m_Settings->sync();
   KeepFilePrivate(false);
+  if (m_Settings->status() == QSettings::NoError)
+    return true;
+  if (error) {
+    // QSettings says only that it failed: the reason is looked for on disk.
+    const std::string path = FileName();
+    const std::string folder = QFileInfo(m_Settings->fileName()).absolutePath().toStdString();
+    std::string why = "the file could not be written (the disk may be full)";
+    if (m_Settings->status() == QSettings::FormatError)
+      why = "the file is not a settings file";
+    else if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
+      why = "the file is read-only";
+    else if (::access(folder.c_str(), W_OK) != 0)
+      why = "its folder " + folder + " cannot be written to";
+    *error = "Unable to save the settings to " + path + ": " + why + ". The old settings file was kept.";
+  }
+  return false;
 }
 
 std::string CSettingsProfile::FileName() const { return m_Settings->fileName().toStdString(); }

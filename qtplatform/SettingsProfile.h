@@ -28,7 +28,9 @@ public:
   void WriteProfileDouble(std::string_view section, std::string_view key, double value) override;
   void WriteProfileString(std::string_view section, std::string_view key, std::string_view value) override;
   bool HasValue(std::string_view section, std::string_view key) const;
-  void Sync();
+  // Writes the settings to the file (which QSettings replaces whole, so a
+  // failure keeps the old file); false with what failed and why in `error`.
+  bool Sync(std::string* error = nullptr);
 
   QSettings& Settings() { return *m_Settings; }
   std::string FileName() const;

@@ -249,9 +249,12 @@ int BuiltinSetDocEndTime(CNParser* parser, CPar* args, CPar** result, std::strin
     CQelDoc* doc = Document(parser, v[0]);
     if (!doc)
         return Fail(error, DocumentNotValid("SetDocEndTime"));
-    // A time past the tick range is held at its end.
-    const double ticks = RoundHalfUp(v[1]->m_Value * doc->m_TimestampFrequency);
-    doc->m_EndTick = std::isnan(ticks) ? 0 : static_cast<int32_t>(std::clamp(ticks, -2147483648.0, 2147483647.0));
+    // A time that is no time of the document leaves the end where it is.
+    int32_t tick = 0;
+    if (!TimeToTick(v[1]->m_Value, doc->m_TimestampFrequency, tick))
+        return Fail(error, "SetDocEndTime: incorrect second parameter value.\n" +
+                               TimeOutOfRangeText(v[1]->m_Value, doc->m_TimestampFrequency));
+    doc->m_EndTick = tick;
     return Number(result, 0.0);
 }
 

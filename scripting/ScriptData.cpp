@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
 
 #include "document/Par.h"
+#include "platform/Helpers.h"
 #include "scripting/Builtins.h"
 #include "scripting/NParser.h"
 
@@ -64,6 +66,12 @@ int32_t ClampTick(int64_t tick)
     if (tick < std::numeric_limits<int32_t>::min())
         return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(tick);
+}
+
+// A time written into a variable that is no time of a document.
+std::string TimeRefused(const CPar& var, double seconds)
+{
+    return "Invalid right-hand side value in the assignment: " + TimeOutOfRangeText(seconds, var.m_Value);
 }
 
 bool FitsTick(int64_t tick)
@@ -504,10 +512,14 @@ int CNParser::AssignSubscriptedOp(const Command& command)
                                        static_cast<int>(n)));
             if (!operand.IsNumber())
                 return RunError("Invalid right-hand side expression type in assignment: a number is expected");
-            if (type == PAR_TIMESTAMPS)
-                var->m_Timestamps[i] = ClampTick(SecondsToTicks64(*var, operand.m_Number));
-            else
+            if (type == PAR_TIMESTAMPS) {
+                int32_t tick = 0;
+                if (!TimeToTick(operand.m_Number, var->m_Value, tick))
+                    return RunError(TimeRefused(*var, operand.m_Number));
+                var->m_Timestamps[i] = tick;
+            } else {
                 var->m_Values[i] = operand.m_Number;
+            }
             return 1;
         }
         return RunError("Invalid operand type in the assignment");
@@ -528,7 +540,9 @@ int CNParser::AssignSubscriptedOp(const Command& command)
                     "Invalid first subscript value: subscript should be between 1 and %d inclusive", static_cast<int>(n)));
             if (!operand.IsNumber())
                 return RunError("Invalid right hand side expression type in the assignment");
-            int32_t tick = ClampTick(SecondsToTicks64(*var, operand.m_Number));
+            int32_t tick = 0;
+            if (!TimeToTick(operand.m_Number, var->m_Value, tick))
+                return RunError(TimeRefused(*var, operand.m_Number));
             (j == 1.0 ? var->m_Timestamps : var->m_Ends)[i] = tick;
             return 1;
         }

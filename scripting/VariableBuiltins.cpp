@@ -9,6 +9,7 @@
 
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "platform/Format.h"
 #include "platform/Helpers.h"
 #include "scripting/Builtins.h"
 #include "scripting/NParser.h"
@@ -28,6 +29,18 @@ CPar* OneArgument(CPar* args, const char* name, std::string* error)
     std::vector<int> types;
     GetScriptArgs(args, values, types);
     return values[0];
+}
+
+// The tick of a time argument at the variable's frequency; false with the
+// message when it is no time of a document (the variable is then unchanged).
+bool TimeArgument(const CPar& var, double seconds, const char* name, const char* which, int32_t& tick,
+                  std::string* error)
+{
+    if (TimeToTick(seconds, var.m_Value, tick))
+        return true;
+    Fail(error, FormatString("%s: incorrect %s parameter value.\n%s", name, which,
+                             TimeOutOfRangeText(seconds, var.m_Value).c_str()));
+    return false;
 }
 
 } // namespace
@@ -101,7 +114,10 @@ int BuiltinAddTimestamp(CNParser*, CPar* args, CPar** result, std::string* error
         return Fail(error, "AddTimestamp: incorrect second parameter type.\nNumber is expected");
     if (v[0]->m_Type != PAR_TIMESTAMPS)
         return Fail(error, "AddTimestamp: incorrect first parameter type.\nEvent or Neuron is expected");
-    v[0]->m_Timestamps.push_back(v[0]->SecondsToTicks(v[1]->m_Value));
+    int32_t tick = 0;
+    if (!TimeArgument(*v[0], v[1]->m_Value, "AddTimestamp", "second", tick, error))
+        return 0;
+    v[0]->m_Timestamps.push_back(tick);
     return Number(result, 0.0);
 }
 
@@ -119,8 +135,11 @@ int BuiltinAddInterval(CNParser*, CPar* args, CPar** result, std::string* error)
     CPar* var = v[0];
     if (var->m_Type != PAR_INTERVALS)
         return Fail(error, "AddInterval: incorrect first parameter type.\nInterval variable is expected");
-    const int start = var->SecondsToTicks(v[1]->m_Value);
-    const int end = var->SecondsToTicks(v[2]->m_Value);
+    int32_t start = 0;
+    int32_t end = 0;
+    if (!TimeArgument(*var, v[1]->m_Value, "AddInterval", "second", start, error) ||
+        !TimeArgument(*var, v[2]->m_Value, "AddInterval", "third", end, error))
+        return 0;
     if (!var->m_Ends.empty() && start < var->m_Ends.back())
         return Fail(error, "AddInterval: Unable to add an interval that overlaps\nwith the previous interval");
     // The two lists stay paired even when a damaged variable had more starts.
@@ -144,6 +163,9 @@ int BuiltinAddContValue(CNParser*, CPar* args, CPar** result, std::string* error
     CPar* var = v[0];
     if (var->m_Type != PAR_CONTINUOUS)
         return Fail(error, "AddContValue: incorrect first parameter type.\nContinuous variable is expected");
+    int32_t tick = 0;
+    if (!TimeArgument(*var, v[1]->m_Value, "AddContValue", "second", tick, error))
+        return 0;
     const size_t fragments = var->m_Timestamps.size();
     const size_t samples = var->m_Samples.size();
     if (samples >= static_cast<size_t>(INT32_MAX))
@@ -155,7 +177,7 @@ int BuiltinAddContValue(CNParser*, CPar* args, CPar** result, std::string* error
     else
         return Fail(error, "AddContValue: incorrect state of continuous variable.");
     var->m_Ends.push_back(static_cast<int32_t>(samples + 1));
-    var->m_Timestamps.push_back(var->SecondsToTicks(v[1]->m_Value));
+    var->m_Timestamps.push_back(tick);
     // A value outside what the gain covers is held at the nearest end of the 16-bit range.
     const double raw = std::trunc(var->MVToRaw(v[2]->m_Value));
     var->m_Samples.push_back(static_cast<int16_t>(std::isnan(raw) ? 0.0 : std::clamp(raw, -32768.0, 32767.0)));

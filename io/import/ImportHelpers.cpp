@@ -17,7 +17,10 @@ bool IsNevFile(const std::string& path)
     if (!file.Open(path) || file.Size() <= 8)
         return false;
     char magic[8];
-    return file.ReadAt(0, magic, 8) == 8 && std::string(magic, 8) == "NEURALEV";
+    if (file.ReadAt(0, magic, 8) != 8)
+        return false;
+    const std::string mark(magic, 8);
+    return mark == "NEURALEV" || mark == "BREVENTS";
 }
 
 std::string LabelToVariableName(const std::string& label)

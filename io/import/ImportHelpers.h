@@ -12,7 +12,8 @@
 #include "platform/Reporting.h"
 
 // True for a path ending in ".NEV" (any case) whose file opens, is longer than
-// 8 bytes and begins with "NEURALEV".
+// 8 bytes and begins with "NEURALEV" (or "BREVENTS", a NEV 3.0 file, which the
+// NEV reader then names as such).
 bool IsNevFile(const std::string& path);
 
 // A variable name made from a channel label: blanks, ':' and '#' dropped,

@@ -23,10 +23,8 @@
 #include "io/online/NeuralynxOnline.h"
 #include "io/online/PlexonOnline.h"
 #include "platform/AppServices.h"
-#include "platform/RegularFile.h"
 
-#include <cstring>
-#include <fstream>
+#include <utility>
 
 namespace {
 
@@ -36,25 +34,12 @@ FileTypeAsker& Asker()
     return asker;
 }
 
-bool BeginsWith64BitSpike2Mark(const std::string& path)
-{
-    if (IsSpecialFile(path))
-        return false;
-    std::ifstream in(path, std::ios::binary);
-    char mark[3] = {};
-    return in.read(mark, sizeof mark) && std::memcmp(mark, "S64", sizeof mark) == 0;
-}
-
 } // namespace
 
 void SetFileTypeAsker(FileTypeAsker asker) { Asker() = std::move(asker); }
 
 int ImportWithTypeDialog(CQelDoc& doc, const std::string& path, const ImportOptions& options)
 {
-    // A 64-bit Spike2 file says what it is under any name: its reader knows
-    // the mark and explains that only the 32-bit format is read.
-    if (BeginsWith64BitSpike2Mark(path))
-        return ImportSpike2(doc, path, options.m_Spike2);
     // Nobody is there to choose a type: a script or another program gets the
     // reason at once instead of a dialog that would hold it.
     if (GetAppServices().IsUnattended()) {

@@ -182,13 +182,7 @@ std::vector<std::string> ListMatlabMatrices(IMatlabEngine& engine) {
 }
 
 bool MatlabTimeToTick(double frequency, double seconds, int32_t& tick) {
-    if (!std::isfinite(seconds))
-        return false;
-    const double ticks = RoundHalfUp(seconds * frequency);
-    if (!(ticks >= 0.0 && ticks <= static_cast<double>(INT32_MAX)))
-        return false;
-    tick = static_cast<int32_t>(ticks);
-    return true;
+    return TimeToTick(seconds, frequency, tick);
 }
 
 CPar* MakeTimestampVarFromMatlab(CQelDoc& doc, const std::string& name, const std::vector<double>& values,

@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <string>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "DocTestUtil.h"
 #include "document/DataFile.h"
@@ -15,6 +21,7 @@
 #include "io/ReaderOptions.h"
 #include "platform/MemoryStatus.h"
 #include "tests/support/FifoGuard.h"
+#include "tests/support/InChild.h"
 
 namespace {
 
@@ -158,6 +165,31 @@ TEST_F(DataFileDocTest, AFailedSaveLeavesTheOldFile)
     EXPECT_EQ(doc->SaveToPath(path), 0);
     EXPECT_EQ(Contents(path), "the old file");
     EXPECT_EQ(LastMessage(), "Unable to save file: variable 'AllFile' has different numbers of interval starts and ends.");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_Dir), fs::directory_iterator()), 1);
+}
+
+// A save that fails says what failed and why, and that the old file stayed:
+// over a read-only file (once "Unable to open file <path>.") and under a
+// size limit on files (once the cause alone).
+TEST_F(DataFileDocTest, FailedSavesSayWhyAndThatTheOldFileStayed)
+{
+    const std::string path = PathOf("locked.qel");
+    WriteFile("locked.qel", "the old file");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    auto doc = SmallDoc();
+    EXPECT_EQ(doc->SaveToPath(path), 0);
+    EXPECT_EQ(LastMessage(), "Unable to save file " + path + ": the file is read-only. The file was not changed.");
+    EXPECT_EQ(Contents(path), "the old file");
+
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    const std::string report = InChild([&] {
+        const struct rlimit limit {500, 500};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        return SmallDoc()->SaveToPath(path) ? std::string("saved") : LastMessage();
+    });
+    EXPECT_EQ(report, "Unable to save data file " + path + ":\n\n" + std::strerror(EFBIG) +
+                          ".\n\nThe file was not changed.");
+    EXPECT_EQ(Contents(path), "the old file");
     EXPECT_EQ(std::distance(fs::directory_iterator(m_Dir), fs::directory_iterator()), 1);
 }
 

@@ -8,15 +8,20 @@
 #include "platform/Options.h"
 #include "platform/SafeFile.h"
 #include "tests/support/FakeAppServices.h"
+#include "tests/support/InChild.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -250,6 +255,30 @@ TEST_F(CubeTest, TheDefaultTemplatesAreTheUsersAlone)
         ASSERT_EQ(::stat((m_Dir + name).c_str(), &st), 0) << name;
         EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
     }
+}
+
+// A template that cannot be written says why (once the writer only returned
+// false and the message named no cause).
+TEST_F(CubeTest, ATemplateThatCannotBeWrittenSaysWhy)
+{
+    const std::string path = m_Dir + "/kept.3da";
+    {
+        std::ofstream(path, std::ios::binary) << "old";
+    }
+    const std::string report = InChild([&] {
+        FakeAppServices app;
+        const struct rlimit limit {40, 40};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        CCube cube;
+        if (cube.SaveNewAnimationTemplate(path))
+            return std::string("saved");
+        return app.m_Messages.empty() ? std::string("no message") : app.m_Messages.back().text;
+    });
+    EXPECT_EQ(report.rfind("Unable to write file ", 0), 0u) << report;
+    EXPECT_NE(report.find(path), std::string::npos) << report;
+    EXPECT_NE(report.find(std::string(std::strerror(EFBIG))), std::string::npos) << report;
+    EXPECT_NE(report.find("The file was not changed."), std::string::npos) << report;
+    EXPECT_EQ(Read(path), "old");
 }
 
 TEST_F(CubeTest, AGraphicsTemplateLoadedAsAnimationGivesDataDefaults)

@@ -83,7 +83,8 @@ std::string SaveWhole(const std::string& path)
 
 std::string SaveProfileKey(const std::string& path)
 {
-    return WritePrivateProfileText("Section", "key", std::string(2000, 'v'), path) ? "ok" : "failed";
+    std::string error;
+    return WritePrivateProfileText("Section", "key", std::string(2000, 'v'), path, &error) ? "ok" : error;
 }
 
 std::string SaveResultText(const std::string& path)

@@ -8,12 +8,19 @@
 #include "io/online/PlexonOnline.h"
 #include "models/AppOptions.h"
 #include "qtplatform/SettingsProfile.h"
+#include "tests/support/InChild.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <set>
+#include <string>
 #include <utility>
 
 namespace {
@@ -97,6 +104,41 @@ TEST_F(OptionsTest, RoundTripThroughTheSettingsFile) {
   EXPECT_EQ(m_Options.m_ExcelBook, "/data/book.xls");
   EXPECT_DOUBLE_EQ(m_Core.m_DeafultTSFrequency, 40000.5);
   EXPECT_EQ(m_Core.m_GenerateUniqueName, 1);
+}
+
+// A settings file that cannot be written says what failed and why (once
+// the failure went unsaid), and the old file stays.
+TEST_F(OptionsTest, SettingsThatCannotBeSavedSayWhy) {
+  std::string path;
+  {
+    CSettingsProfile profile;
+    profile.WriteProfileInt("General", "Kept", 1);
+    ASSERT_TRUE(profile.Sync());
+    path = profile.FileName();
+  }
+  const QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
+  const std::string before = [&] {
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+  }();
+  // A folder that takes no new file (QSettings replaces the file whole);
+  // root may write anywhere, so the case runs as "nobody".
+  const std::string report = InChild([&] {
+    if (::geteuid() == 0 && (::chown(folder.toUtf8().constData(), 0, 0) != 0 || ::setgid(65534) != 0 ||
+                             ::setuid(65534) != 0))
+      return std::string("cannot become nobody");
+    ::chmod(folder.toUtf8().constData(), 0555);
+    CSettingsProfile profile(path);
+    profile.WriteProfileInt("General", "Kept", 2);
+    std::string error;
+    return profile.Sync(&error) ? std::string("saved") : error;
+  });
+  ::chmod(folder.toUtf8().constData(), 0755);
+  EXPECT_EQ(report.rfind("Unable to save the settings to " + path + ": ", 0), 0u) << report;
+  EXPECT_NE(report.find("The old settings file was kept."), std::string::npos) << report;
+  QFile f(QString::fromStdString(path));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll().toStdString(), before);
 }
 
 TEST_F(OptionsTest, BadValuesFallBackToTheDefaults) {

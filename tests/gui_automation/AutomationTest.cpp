@@ -5,6 +5,7 @@
 #include "io/ReaderOptions.h"
 #include "tests/support/FifoGuard.h"
 
+#include <cmath>
 #include <QDBusVariant>
 
 namespace {
@@ -57,6 +58,21 @@ TEST_F(AutomationTest, OpenReadAnalyseSaveAndClose) {
 
   Doc(doc, QStringLiteral("SetDocEndTime"), {12.5});
   EXPECT_DOUBLE_EQ(Doc(doc, QStringLiteral("GetDocEndTime")).value.toDouble(), 12.5);
+  // No time of the document (once taken as the largest tick, 0 s or -5 s):
+  // refused with the value named, and the end stays.
+  const struct {
+    double seconds;
+    const char* text;
+  } badEnds[] = {{1e12, "Doc.SetDocEndTime(2147483647): parameter value is invalid.\n1e+12 s"},
+                 {std::nan(""), "Doc.SetDocEndTime(0): parameter value is invalid.\nnan s"},
+                 {-5.0, "Doc.SetDocEndTime(-5): parameter value is invalid.\n-5 s"}};
+  for (const auto& bad : badEnds) {
+    const CallResult r = Doc(doc, QStringLiteral("SetDocEndTime"), {bad.seconds});
+    EXPECT_EQ(r.error, Code(2050)) << bad.text;
+    EXPECT_EQ(r.message.toStdString(), std::string(bad.text) + " is not a time of the document: a time is a number "
+                                                               "from 0 to 2147483.647000 s.");
+    EXPECT_DOUBLE_EQ(Doc(doc, QStringLiteral("GetDocEndTime")).value.toDouble(), 12.5) << bad.text;
+  }
   const std::string copy = m_Root + "/files/copy.qel";
   EXPECT_NE(Doc(doc, QStringLiteral("SaveDocumentAs"), {Q(copy)}).value.toInt(), 0);
   CQelDoc back;

@@ -274,7 +274,7 @@ TEST_F(OneDViewWindowTest, BitmapPrintAndSlideOutput) {
   m_Shown.clear();
   EXPECT_EQ(view->SaveBitmapFile("/nonexistent-folder/view.bmp"), 0);
   ASSERT_EQ(m_Shown.size(), 1u);
-  EXPECT_EQ(m_Shown[0], "Unable to write file /nonexistent-folder/view.bmp");
+  EXPECT_EQ(m_Shown[0], "Unable to save file /nonexistent-folder/view.bmp: No such file or directory.");
   view->m_RunBitmapDialog = [] { return std::string(); };
   EXPECT_FALSE(view->SaveGraphics());
 

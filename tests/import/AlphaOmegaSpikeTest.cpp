@@ -158,6 +158,53 @@ TEST_F(AlphaOmegaSpikeTest, RefusedSpkFiles)
     }
 }
 
+// A file cut in its text lines or its records opens with what came before the
+// cut, and the report says where the file ends.
+TEST_F(AlphaOmegaSpikeTest, CutSpkFilesKeepWhatWasReadAndSayWhere)
+{
+    AoSpkTestFile f;
+    f.Section();
+    const size_t header = f.b.Size();
+    f.Rate(0, 50000).Announce(0, 0, 100).Wave(0, 1, {}).EndSection();
+    const size_t first = f.b.Size();
+    f.Section().Announce(0, 0, 100).Wave(0, 1, {}).EndSection();
+    const std::string whole = f.b.Str();
+    const std::string prefix = "File cut.spk ends inside ";
+    struct Case {
+        size_t size;
+        std::string line; // empty: no report
+        std::vector<int32_t> ticks;
+    } cases[] = {
+        {20, "the header line of section 1: the file is cut short, and only its first 0 whole records were read.", {}},
+        {header - 3, "the header line of section 1: the file is cut short, and only its first 0 whole records were read.",
+         {}},
+        {header, "section 1 before its end record: the file is cut short, and only its first 0 whole records were read.",
+         {}},
+        {header + 12 + 100, "record 3 at file position " + std::to_string(header + 12) +
+                                ": the file is cut short, and only its first 2 whole records were read.",
+         {}},
+        {first - 10, "the closing line of section 1: the file is cut short, and only its first 3 whole records were read.",
+         {100}},
+        {first + 10, "the header line of section 2: the file is cut short, and only its first 3 whole records were read.",
+         {100}},
+        {whole.size(), "", {100, 200}},
+    };
+    for (const Case& c : cases) {
+        m_Host.m_DataErrors.clear();
+        auto doc = Open(Write("cut.spk", whole.substr(0, c.size)));
+        ASSERT_TRUE(doc) << c.size << ": " << Messages();
+        CPar* nr = Find(doc->m_Neurons, "nr_1_1");
+        EXPECT_EQ(nr ? nr->m_Timestamps : std::vector<int32_t>{}, c.ticks) << c.size;
+        if (c.line.empty()) {
+            EXPECT_TRUE(m_Host.m_DataErrors.empty()) << m_Host.m_DataErrors[0];
+            continue;
+        }
+        ASSERT_EQ(m_Host.m_DataErrors.size(), 1u) << c.size;
+        EXPECT_NE(m_Host.m_DataErrors[0].find(prefix + c.line), std::string::npos)
+            << c.size << ": " << m_Host.m_DataErrors[0];
+    }
+}
+
 TEST_F(AlphaOmegaSpikeTest, SpkFilesOfOtherMakersReachThisReader)
 {
     AoSpkTestFile f;

@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include "tests/support/InChild.h"
 
 namespace {
 
@@ -52,10 +58,49 @@ TEST(BmpWriter, ReportsFailures) {
     std::string error;
     const std::string unwritable = "/nonexistent-folder/picture.bmp";
     EXPECT_FALSE(WriteBmpFile(unwritable, 1, 1, &pixel, error));
-    EXPECT_EQ(error, "Unable to write file " + unwritable);
+    EXPECT_EQ(error, "Unable to save file " + unwritable + ": No such file or directory.");
     error.clear();
     const auto path = TempPath("qel_bmp_empty.bmp");
     EXPECT_FALSE(WriteBmpFile(path.string(), 0, 5, &pixel, error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// Each failure says why, and that the old picture was kept (once all of them
+// said only "Unable to write file <path>").
+TEST(BmpWriter, FailuresSayWhyAndThatTheOldFileWasKept) {
+    const std::vector<std::uint32_t> pixels(64 * 64, 0xFF204080u);
+    const auto path = TempPath("qel_bmp_kept.bmp");
+    const std::string old = "the old picture";
+    const auto writeOld = [&] {
+        std::filesystem::remove(path);
+        std::ofstream(path, std::ios::binary) << old;
+    };
+    const auto contents = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    // A read-only file.
+    writeOld();
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    std::string error;
+    EXPECT_FALSE(WriteBmpFile(path.string(), 64, 64, pixels.data(), error));
+    EXPECT_EQ(error, "Unable to save file " + path.string() + ": the file is read-only. The file was not changed.");
+    EXPECT_EQ(contents(), old);
+
+    // A size limit on files below the picture's size; a full disk fails the
+    // same write with its own reason.
+    writeOld();
+    const std::string report = InChild([&] {
+        const struct rlimit limit {1000, 1000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string childError;
+        return WriteBmpFile(path.string(), 64, 64, pixels.data(), childError) ? "written" : childError;
+    });
+    EXPECT_EQ(report, "Unable to write file " + path.string() + ": " + std::strerror(EFBIG) +
+                          ". The file was not changed.");
+    EXPECT_EQ(contents(), old);
+    std::filesystem::remove(path);
 }

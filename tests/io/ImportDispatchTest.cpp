@@ -202,6 +202,29 @@ TEST_F(DispatchTest, NobodyIsAskedWhileAScriptOrAnotherProgramWaits)
     SetFileTypeAsker({});
 }
 
+// The mark is looked for before an extension's reader or an import command's
+// reader runs: each of these once said only what its own reader missed.
+TEST_F(DispatchTest, SixtyFourBitSpike2FilesSaySoUnderEveryName)
+{
+    const std::string smrx = "S64" + std::string(1, '\0') + std::string(600, '\x01');
+    for (const char* name : {"rec.txt", "rec.plx", "rec.abf", "rec.qel", "rec.dat", "rec.nev", "rec.mat", "rec.ncs",
+                             "rec.spk", "rec.ddt", "rec.1", "rec.001"}) {
+        m_App.m_Messages.clear();
+        EXPECT_EQ(Open(Write(name, smrx)), nullptr) << name;
+        EXPECT_NE(LastMessage().find("This is a 64-bit Spike2 file (.smrx format)"), std::string::npos)
+            << name << ": " << LastMessage();
+        EXPECT_EQ(m_App.m_Messages.size(), 1u) << name << ": " << Messages();
+    }
+    m_App.m_Messages.clear();
+    EXPECT_EQ(Open(Write("rec.bin", smrx), ReaderKind::Plx), nullptr);
+    EXPECT_NE(LastMessage().find("This is a 64-bit Spike2 file"), std::string::npos) << LastMessage();
+
+    // A text file whose first channel is named S64 stays a text file.
+    const auto doc = Open(Write("pairs.txt", "S64 0.5\r\nS64 1.25\r\nother 2\r\n"));
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_TRUE(Find(doc->m_Neurons, "S64") || Find(doc->m_Events, "S64")) << Messages();
+}
+
 TEST_F(DispatchTest, InstruTechFilesAreRefused)
 {
     EXPECT_EQ(Open(Write("x.itc", "ITC DATA")), nullptr);

@@ -169,6 +169,69 @@ TEST_F(NevReaderTest, DamagedFilesAreRefusedWithAMessage)
     EXPECT_EQ(LastMessage(), "File is too short to be a valid NEV file");
 }
 
+// Current Blackrock systems write "BREVENTS" (NEV 3.0): named for what it is,
+// not sent to Neuralynx, by the import command, the extension and the
+// Neuralynx reader alike.
+TEST_F(NevReaderTest, NevThreeFilesAreNamedAsSuch)
+{
+    NevTestFile f;
+    f.magic = "BREVENTS";
+    f.major = 3;
+    f.Neural(100, 1, 1);
+    const std::string path = Write("blackrock.nev", f.Build());
+    const std::string expected =
+        path + " is a NEV 3.0 file, which Velmora does not read; only NEV 2.x files (NEURALEV) can be imported.";
+    EXPECT_FALSE(Open(path, ReaderKind::Nev));
+    EXPECT_EQ(LastMessage(), expected);
+    m_App.m_Messages.clear();
+    EXPECT_FALSE(Open(path));
+    EXPECT_EQ(Messages(), expected + "|");
+    m_App.m_Messages.clear();
+    EXPECT_FALSE(Open(path, ReaderKind::Neuralynx));
+    EXPECT_EQ(Messages(), expected + "|");
+}
+
+// A file cut inside a packet keeps its whole packets and says where it ends.
+TEST_F(NevReaderTest, FileCutInsideAPacketKeepsItsWholePacketsAndSaysSo)
+{
+    struct Case {
+        int major;
+        size_t cut; // bytes taken off the end
+        const char* neuron;
+        std::vector<int32_t> ticks;
+        const char* line;
+    } cases[] = {
+        {2, 10, "nr_001_01", {100, 200}, "File cut.nev ends inside packet 3: the file is cut short, and only its first 2 "
+                                         "whole packets (of 104 bytes) were read."},
+        {2, 103, "nr_001_01", {100, 200}, "File cut.nev ends inside packet 3"},
+        {1, 50, "nr01_01_01", {100, 200}, "File cut.nev ends inside packet 3"},
+        {2, 0, "nr_001_01", {100, 200, 300}, nullptr},
+    };
+    for (const Case& c : cases) {
+        NevTestFile f;
+        f.major = c.major;
+        for (uint32_t t : {100u, 200u, 300u}) {
+            if (c.major == 1)
+                f.NeuralA(t, 1, 1, 1);
+            else
+                f.Neural(t, 1, 1);
+        }
+        std::string bytes = f.Build().Str();
+        bytes.resize(bytes.size() - c.cut);
+        m_Host.m_DataErrors.clear();
+        auto doc = Open(Write("cut.nev", bytes), ReaderKind::Nev);
+        ASSERT_TRUE(doc) << c.cut << Messages();
+        ASSERT_TRUE(Find(doc->m_Neurons, c.neuron)) << c.cut;
+        EXPECT_EQ(Find(doc->m_Neurons, c.neuron)->m_Timestamps, c.ticks) << c.cut;
+        if (!c.line) {
+            EXPECT_TRUE(m_Host.m_DataErrors.empty()) << m_Host.m_DataErrors[0];
+            continue;
+        }
+        ASSERT_EQ(m_Host.m_DataErrors.size(), 1u) << c.cut;
+        EXPECT_NE(m_Host.m_DataErrors[0].find(c.line), std::string::npos) << m_Host.m_DataErrors[0];
+    }
+}
+
 TEST_F(NevReaderTest, HeaderOnlyFileGivesTheDefaultVariables)
 {
     NevTestFile f;

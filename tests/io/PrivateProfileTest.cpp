@@ -4,10 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "tests/support/InChild.h"
 
 namespace {
 
@@ -80,6 +87,29 @@ TEST_F(PrivateProfileTest, KeysAreReplacedInPlaceAndMatchedWithoutCase)
 TEST_F(PrivateProfileTest, AFolderThatDoesNotExistFailsTheWrite)
 {
     EXPECT_FALSE(WritePrivateProfileText("s", "k", "v", m_Dir + "/missing/t.ini"));
+}
+
+// A failed write says what failed and why (once it only returned false), and
+// the old file stays.
+TEST_F(PrivateProfileTest, AFailedWriteSaysWhy)
+{
+    const std::string old = "[s]\r\nk=old\r\n";
+    WriteRaw(old);
+    ASSERT_EQ(::chmod(m_Path.c_str(), 0444), 0);
+    std::string error;
+    EXPECT_FALSE(WritePrivateProfileText("s", "k", "new", m_Path, &error));
+    EXPECT_EQ(error, "Unable to save file " + m_Path + ": the file is read-only.");
+    EXPECT_EQ(ReadRaw(), old);
+
+    ASSERT_EQ(::chmod(m_Path.c_str(), 0644), 0);
+    const std::string report = InChild([&] {
+        const struct rlimit limit {20, 20};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string childError;
+        return WritePrivateProfileText("s", "k", std::string(100, 'v'), m_Path, &childError) ? "written" : childError;
+    });
+    EXPECT_EQ(report, "Unable to write file " + m_Path + ": " + std::strerror(EFBIG) + ". The file was not changed.");
+    EXPECT_EQ(ReadRaw(), old);
 }
 
 TEST_F(PrivateProfileTest, LongValuesAreCut)

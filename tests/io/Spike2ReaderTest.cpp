@@ -230,7 +230,8 @@ TEST_F(Spike2ReaderTest, WaveformUnitsOfVoltsMillivoltsAndMicrovoltsGiveMillivol
         // Units typed by hand: any letter case.
         {"mv", volts / 1e3},    {"MV", volts / 1e3},  {"Mv", volts / 1e3},    {"uv", volts / 1e6},
         {"UV", volts / 1e6},    {"\xC2\xB5v", volts / 1e6}, {"\xB5v", volts / 1e6}, {"v", volts},
-        {"mvolt", volts},
+        // Spelled in full, with the other prefixes.
+        {"mvolt", volts / 1e3}, {"Volts", volts},     {"kV", volts * 1e3},    {"nV", volts / 1e9},
     };
     for (const Case& c : cases) {
         SmrTestFile f;
@@ -242,6 +243,51 @@ TEST_F(Spike2ReaderTest, WaveformUnitsOfVoltsMillivoltsAndMicrovoltsGiveMillivol
         ASSERT_TRUE(doc) << c.units << Messages();
         ASSERT_EQ(doc->m_Continuous.size(), 1u);
         EXPECT_NEAR(doc->m_Continuous[0]->m_ADFactor / c.factor, 1.0, 1e-12) << c.units;
+    }
+}
+
+// A recorded file's unit text, patched in a copy of one small file: its
+// length byte, then up to 5 characters.
+TEST_F(Spike2ReaderTest, UnitsSpelledInFullAndUnknownUnitsAreReported)
+{
+    SmrTestFile f;
+    f.channels.push_back(Channel(1, "EEG", 2));
+    f.channels[0].scale = 2.0f;
+    f.channels[0].units = "V";
+    f.channels[0].Samples(0, {100, -200}).Samples(2, {300});
+    const std::string original = f.Build().Str();
+    const double volts = 2.0 / 6553.6 * 1000.0;
+    struct Case {
+        std::string units;
+        double factor;
+        bool reported;
+    } cases[] = {
+        {"mVolt", volts / 1e3, false}, {"uVolt", volts / 1e6, false}, {"\xB5Volt", volts / 1e6, false},
+        {"nV", volts / 1e9, false},    {"kV", volts * 1e3, false},    {"KVOLT", volts * 1e3, false},
+        {"m V", volts / 1e3, false},   {" n v ", volts / 1e9, false}, {"Volts", volts, false},
+        {"pA", volts, true},           {"mVx", volts, true},          {"xV", volts, true},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = original;
+        const size_t at = 512 + 132;
+        bytes[at] = static_cast<char>(c.units.size());
+        bytes.replace(at + 1, c.units.size(), c.units);
+        m_Host.m_DataErrors.clear();
+        auto doc = Open(Write("units.smr", bytes));
+        ASSERT_TRUE(doc) << c.units << Messages();
+        ASSERT_EQ(doc->m_Continuous.size(), 1u);
+        EXPECT_NEAR(doc->m_Continuous[0]->m_ADFactor / c.factor, 1.0, 1e-12) << c.units;
+        if (!c.reported) {
+            EXPECT_TRUE(m_Host.m_DataErrors.empty()) << c.units;
+            continue;
+        }
+        // Named once for the channel, not once per block.
+        ASSERT_EQ(m_Host.m_DataErrors.size(), 1u) << c.units;
+        const std::string line = "Waveform channel EEG_01_02 has the unit \"" + c.units +
+                                 "\", which is not a unit of volts that Velmora knows; its samples are read as volts.";
+        const std::string& report = m_Host.m_DataErrors[0];
+        EXPECT_NE(report.find(line), std::string::npos) << report;
+        EXPECT_EQ(report.find(line), report.rfind(line)) << report;
     }
 }
 

@@ -90,8 +90,54 @@ TEST_F(DocumentBuiltins, TimeBaseOracles)
     Run("a = GetDocEndTime(D)\nSetDocTimestampFrequency(D, 20000)\nTrace(a, GetDocEndTime(D))");
     EXPECT_EQ(m_Output.at(0), " 2 4");
 
-    Run("SetDocEndTime(D, -3)\nTrace(GetDocEndTime(D))");
-    EXPECT_EQ(m_Output.at(0), " -3");
+    Run("SetDocEndTime(D, 3.5)\nTrace(GetDocEndTime(D))");
+    EXPECT_EQ(m_Output.at(0), " 3.5");
+}
+
+// On a 40 kHz document the largest tick is 53,687.091175 s. A time that is
+// not finite, negative or past it is refused with its value named, and the
+// variable and the document's end stay as they were (once such times were
+// held at the largest tick, or taken as they came).
+TEST_F(DocumentBuiltins, TimesOutsideTheTickRangeAreRefused)
+{
+    Doc().m_TimestampFrequency = 40000.0;
+    Doc().m_EndTick = 80000;
+    const std::string range = " s is not a time of the document: a time is a number from 0 to 53687.091175 s.";
+    const struct {
+        const char* script;
+        std::string message;
+    } rows[] = {
+        {"e = NewEvent(d, 0)\nAddTimestamp(e, 60000)\nd.ev = e",
+         "AddTimestamp: incorrect second parameter value.\n60000" + range},
+        {"e = NewEvent(d, 0)\nAddTimestamp(e, -5)\nd.ev = e", "AddTimestamp: incorrect second parameter value.\n-5" + range},
+        {"d.ev = NewEvent(d, 3)\nd.ev[2] = 60000",
+         "Invalid right-hand side value in the assignment: 60000" + range},
+        {"iv = NewIntEvent(d, 2)\niv[1, 2] = 1e12\nd.iv = iv",
+         "Invalid right-hand side value in the assignment: 1e+12" + range},
+        {"iv = NewIntEvent(d, 0)\nAddInterval(iv, 1, 70000)\nd.iv = iv",
+         "AddInterval: incorrect third parameter value.\n70000" + range},
+        {"iv = NewIntEvent(d, 0)\nAddInterval(iv, -1, 2)\nd.iv = iv",
+         "AddInterval: incorrect second parameter value.\n-1" + range},
+        {"c = NewContVar(d, 1000, -1, 1)\nAddContValue(c, 60000, 0)\nd.c = c",
+         "AddContValue: incorrect second parameter value.\n60000" + range},
+        {"SetDocEndTime(d, 1e12)", "SetDocEndTime: incorrect second parameter value.\n1e+12" + range},
+        {"SetDocEndTime(d, -5)", "SetDocEndTime: incorrect second parameter value.\n-5" + range},
+    };
+    for (const auto& row : rows) {
+        const std::string shown = Run(row.script);
+        EXPECT_NE(shown.find(row.message), std::string::npos) << row.script << " gave " << shown;
+        EXPECT_EQ(Doc().m_EndTick, 80000) << row.script;
+        if (CPar* ev = Doc().FindVariable("ev")) {
+            EXPECT_EQ(ev->m_Timestamps, (std::vector<int32_t>{0, 1, 2})) << row.script;
+        }
+        EXPECT_EQ(Doc().FindVariable("iv"), nullptr) << row.script;
+        EXPECT_EQ(Doc().FindVariable("c"), nullptr) << row.script;
+    }
+    // The largest tick itself is a time of the document.
+    EXPECT_EQ(Run("e = NewEvent(d, 0)\nAddTimestamp(e, 53687.091175)\nd.last = e\nSetDocEndTime(d, 53687.091175)"), "");
+    ASSERT_TRUE(Doc().FindVariable("last"));
+    EXPECT_EQ(Doc().FindVariable("last")->m_Timestamps, (std::vector<int32_t>{2147483647}));
+    EXPECT_EQ(Doc().m_EndTick, 2147483647);
 }
 
 TEST_F(DocumentBuiltins, NewDocumentAndActiveDocument)

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -33,6 +34,12 @@ constexpr int64_t kMaxTick = std::numeric_limits<int32_t>::max();
 // Refusal of a damaged file: the reader shows the text and returns 0.
 struct CSpkDamaged {
     std::string m_Text;
+};
+
+// The file ends inside a section's text frame: what was read is kept and the
+// report names the place.
+struct CSpkCut {
+    std::string m_Where;
 };
 
 // The ticks of seconds at a frequency, false when they do not fit 32 bits.
@@ -73,6 +80,9 @@ private:
     // The interval of a count on a group's clock; false (with a problem line)
     // when the group has no usable rate yet.
     bool IntervalMs(int group, uint32_t count, double& ms);
+    // The report's line for a file that ends inside `where`.
+    void AddCutLine(const std::string& where);
+    std::string HeaderLine() const { return FormatString("the header line of section %d", m_Section); }
     void Finish();
 
     CQelDoc& m_Doc;
@@ -81,6 +91,8 @@ private:
     CAlphaOmegaOptions m_Options;
     int m_SyncFlag = 0;
     bool m_Ended = false;
+    int m_Section = 0;       // the section being read, from 1
+    int64_t m_Records = 0;   // whole records read, end records apart
 
     std::array<double, kGroups> m_RateKHz{};
     std::array<double, kGroups> m_GroupRate{};
@@ -121,7 +133,7 @@ bool CSpkReader::SkipSpace()
 std::string CSpkReader::ReadWord()
 {
     if (!SkipSpace())
-        throw CSpkDamaged{FormatString("Unable to import SPK file: the file ends inside a section frame (%s).", m_Path.c_str())};
+        throw CSpkCut{};
     std::string word;
     while (m_Reader.Remaining() > 0) {
         uint8_t c = 0;
@@ -142,7 +154,7 @@ std::string CSpkReader::ReadWord()
 int CSpkReader::ReadInt()
 {
     if (!SkipSpace())
-        throw CSpkDamaged{FormatString("Unable to import SPK file: the file ends inside a section frame (%s).", m_Path.c_str())};
+        throw CSpkCut{};
     const int64_t at = m_Reader.Position();
     int64_t value = 0;
     bool negative = false;
@@ -175,10 +187,12 @@ void CSpkReader::ReadDateTime()
 {
     // Three numbers separated by single characters, twice.
     for (int part = 0; part < 2; ++part) {
-        ReadInt();
-        m_Reader.Skip(1);
-        ReadInt();
-        m_Reader.Skip(1);
+        for (int k = 0; k < 2; ++k) {
+            ReadInt();
+            if (m_Reader.Remaining() == 0)
+                throw CSpkCut{};
+            m_Reader.Skip(1);
+        }
         ReadInt();
     }
 }
@@ -187,12 +201,21 @@ bool CSpkReader::ReadSpkSectionHeader()
 {
     if (!SkipSpace())
         return false;
-    ReadWord();
-    ReadDateTime();
-    for (int k = 0; k < 3; ++k)
+    ++m_Section;
+    try {
         ReadWord();
-    m_SyncFlag = ReadInt();
-    m_Reader.Skip(std::min<int64_t>(3, m_Reader.Remaining()));
+        ReadDateTime();
+        for (int k = 0; k < 3; ++k)
+            ReadWord();
+        m_SyncFlag = ReadInt();
+        // The line ends in 3 bytes; without them the flag itself may be cut.
+        if (m_Reader.Remaining() < 3)
+            throw CSpkCut{};
+    } catch (CSpkCut& cut) {
+        cut.m_Where = HeaderLine();
+        throw;
+    }
+    m_Reader.Skip(3);
     m_Stamp.fill(0);
     m_Counter.fill(0);
     m_Correction.fill(0.0);
@@ -201,12 +224,26 @@ bool CSpkReader::ReadSpkSectionHeader()
 
 void CSpkReader::ReadSpkSectionTrailer()
 {
+    // A file that ends right after a section's end record lacks nothing.
     if (!SkipSpace())
         return;
-    for (int k = 0; k < 5; ++k)
-        ReadWord();
-    ReadDateTime();
+    try {
+        for (int k = 0; k < 5; ++k)
+            ReadWord();
+        ReadDateTime();
+    } catch (CSpkCut& cut) {
+        cut.m_Where = FormatString("the closing line of section %d", m_Section);
+        throw;
+    }
     m_Reader.Skip(std::min<int64_t>(5, m_Reader.Remaining()));
+}
+
+void CSpkReader::AddCutLine(const std::string& where)
+{
+    AddProblemLine(m_Problems, FormatString("File %s ends inside %s: the file is cut short, and only its first %lld "
+                                            "whole records were read.\r\n",
+                                            std::filesystem::path(m_Path).filename().string().c_str(), where.c_str(),
+                                            static_cast<long long>(m_Records)));
 }
 
 bool CSpkReader::IntervalMs(int group, uint32_t count, double& ms)
@@ -286,6 +323,7 @@ void CSpkReader::AddSpkSyncStamp(int group, int32_t stamp)
 int CSpkReader::ReadSpkRecord()
 {
     if (m_Reader.Remaining() == 0) {
+        AddCutLine(FormatString("section %d before its end record", m_Section));
         m_Ended = true;
         return 0;
     }
@@ -308,13 +346,15 @@ int CSpkReader::ReadSpkRecord()
     }
     uint8_t p[151] = {};
     if (m_Reader.Remaining() < payload) {
-        AddProblemLine(m_Problems, FormatString("The file ends inside a record at file position %lld\r\n",
-                                                static_cast<long long>(at)));
+        AddCutLine(FormatString("record %lld at file position %lld", static_cast<long long>(m_Records + 1),
+                                static_cast<long long>(at)));
         m_Reader.Seek(m_Reader.Size());
         m_Ended = true;
         return 0;
     }
     m_Reader.ReadBytes(p, payload);
+    if (type != 0xFF)
+        ++m_Records;
     const auto u32 = [&](int offset) { return binary::LoadLittleEndian<uint32_t>(p + offset); };
     switch (kind) {
     case 0x3: {
@@ -532,6 +572,8 @@ int CSpkReader::Run()
             if (!m_Ended)
                 ReadSpkSectionTrailer();
         }
+    } catch (const CSpkCut& cut) {
+        AddCutLine(cut.m_Where);
     } catch (const CSpkDamaged& d) {
         GetAppServices().ShowMessage("%s", d.m_Text.c_str());
         return 0;

@@ -245,6 +245,14 @@ int CNevImport::Run()
         app.ShowMessage("Unable to read doc header");
         return 0;
     }
+    // Current Blackrock systems write NEV 3.0: another layout of packets and
+    // 64-bit times, named for what it is rather than sent to Neuralynx.
+    if (std::memcmp(bytes.data(), "BREVENTS", 8) == 0) {
+        app.ShowMessage("%s is a NEV 3.0 file, which Velmora does not read; only NEV 2.x files (NEURALEV) can be "
+                        "imported.",
+                        m_Path.c_str());
+        return 0;
+    }
     m_LayoutA = bytes[8] == 1;
     if (!m_LayoutA && std::memcmp(bytes.data(), "NEURALEV", 8) != 0) {
         app.ShowMessage("%s is not a valid Cyberkinetics NEV file.\n\nIf you are trying to import a NeuraLynx NEV "
@@ -328,6 +336,14 @@ int CNevImport::Run()
         }
         return ReportImportException(e, FormatString("Unable to load file %s", m_Path.c_str()), m_Path);
     }
+    // A partial packet at the end is left, but the report says the file is cut.
+    if ((m_File.Size() - start) % packetSize != 0)
+        AddProblemLine(m_Problems,
+                       FormatString("File %s ends inside packet %lld: the file is cut short, and only its first %lld "
+                                    "whole packets (of %u bytes) were read.\r\n",
+                                    std::filesystem::path(m_Path).filename().string().c_str(),
+                                    static_cast<long long>(packets + 1), static_cast<long long>(packets),
+                                    packetSize));
     m_Doc.m_EndTick = static_cast<int32_t>(std::min<int64_t>(m_LayoutA ? largest : largest + 1,
                                                              std::numeric_limits<int32_t>::max()));
     AddToDocument();

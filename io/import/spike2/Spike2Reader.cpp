@@ -85,22 +85,40 @@ std::string PrintableText(const CBinaryRecord& r, int64_t at, int max)
     return DecodeLegacyText(std::move(bytes));
 }
 
-// Millivolts per unit of a waveform channel's units: the scale gives units,
-// and a channel in volts (or in units the reader does not know) is taken as
-// volts. Units are typed by hand in Spike2, so "mv", "UV" or "MV" mean what
-// they say whatever their letter case (no recording is kept in megavolts).
-double MillivoltsPerUnit(std::string units)
+// Millivolts per unit of a waveform channel's units: the scale gives units.
+// Units are typed by hand in Spike2, so the prefix (k, m, u or the micro
+// sign, n) before "V", "Volt" or "Volts" counts in any letter case and with
+// any blanks ("mv", "UV", "m Volt"; no recording is kept in megavolts). An
+// empty text is taken as volts; false for a text that is none of these,
+// which is then also read as volts.
+bool MillivoltsPerUnit(std::string units, double& millivolts)
 {
-    units.erase(0, units.find_first_not_of(' '));
-    units.erase(units.find_last_not_of(' ') + 1);
+    millivolts = 1000.0;
+    std::erase(units, ' ');
     for (char& c : units)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
-    if (units == "mv")
-        return 1.0;
-    if (units == "uv" || units == "\xC2\xB5v" || units == "\xCE\xBCv")
-        return 0.001;
-    return 1000.0;
+    if (units.empty())
+        return true;
+    for (const char* volt : {"volts", "volt", "v"}) {
+        if (!units.ends_with(volt))
+            continue;
+        const std::string prefix = units.substr(0, units.size() - std::strlen(volt));
+        struct Prefix {
+            const char* text;
+            double millivolts;
+        };
+        // The micro sign as Windows-1252 decodes it, and the Greek letter mu.
+        for (const Prefix& p : {Prefix{"", 1000.0}, Prefix{"k", 1.0e6}, Prefix{"m", 1.0}, Prefix{"u", 1.0e-3},
+                                Prefix{"\xC2\xB5", 1.0e-3}, Prefix{"\xCE\xBC", 1.0e-3}, Prefix{"n", 1.0e-6}}) {
+            if (prefix == p.text) {
+                millivolts = p.millivolts;
+                return true;
+            }
+        }
+        return false;
+    }
+    return false;
 }
 
 struct SmrBlock {
@@ -328,7 +346,12 @@ void CSmrImport::ReadWaveform(const SmrChannel& c, ParList& continuous)
     var->m_Value = m_Doc.m_TimestampFrequency;
     var->SetSamplingRate(rate);
     // A sample is scale / 6553.6 of the channel's units.
-    var->m_ADFactor = c.m_Scale * 0.152587890625 * MillivoltsPerUnit(c.m_Units) / 1000.0;
+    double millivolts = 1000.0;
+    if (!MillivoltsPerUnit(c.m_Units, millivolts))
+        AddProblemLine(m_Problems, FormatString("Waveform channel %s has the unit \"%s\", which is not a unit of "
+                                                "volts that Velmora knows; its samples are read as volts.\r\n",
+                                                c.m_Name.c_str(), c.m_Units.c_str()));
+    var->m_ADFactor = c.m_Scale * 0.152587890625 * millivolts / 1000.0;
     var->m_Timestamps.reserve(static_cast<size_t>(blocks));
     var->m_Ends.reserve(static_cast<size_t>(blocks) + 1);
     var->m_Samples.resize(static_cast<size_t>(items));
