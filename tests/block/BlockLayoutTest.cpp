@@ -449,8 +449,13 @@ TEST_F(BlockTest, NineColourBarGraphsKeepToTheirCells)
     m_Doc->m_EndTick = 20000;
     m_Doc->UpdateVariableLists(SELECT_NEURONS);
     m_View.m_Vars = vars;
+    // Without the font scaling the graphs that do not fit are cut at their
+    // cells' edges: what shows of them stays in the cells.
+    for (const int autoScale : {1, 0})
     for (const double dpi : {96.0, 150.0}) {
         SCOPED_TRACE(dpi);
+        SCOPED_TRACE(autoScale);
+        GetCoreOptions().m_FontAutoScale = autoScale;
         auto block = MakeBlock(24, DRect(1.25, 1.8, 7.25, 7.0));
         block->SetScale(dpi);
         CRecordingDrawingContext dc(dpi, false, {0, 0, 2000, 2000});
@@ -468,20 +473,33 @@ TEST_F(BlockTest, NineColourBarGraphsKeepToTheirCells)
         const auto inACell = [&](const CRect& a) {
             return std::any_of(cells.begin(), cells.end(), [&](const CRect& c) { return inside(a, c); });
         };
-        for (size_t i = 0; i < cells.size(); ++i)
+        for (size_t i = 0; i < cells.size() && autoScale; ++i)
             EXPECT_TRUE(inside(plots[i], cells[i])) << "plot " << i;
         int bands = 0;
+        // The part of a drawing that the clipping in force lets show.
+        const auto shown = [](const CDrawOp& op, CRect box) {
+            if (op.clip) {
+                box.left = std::max(box.left, op.clip->left);
+                box.top = std::max(box.top, op.clip->top);
+                box.right = std::min(box.right, op.clip->right);
+                box.bottom = std::min(box.bottom, op.clip->bottom);
+            }
+            return box;
+        };
         for (const CDrawOp& op : dc.OpsOf(DrawOpKind::FillRect)) {
+            if (shown(op, op.rect).IsEmpty())
+                continue;
             const bool inPlot = std::any_of(plots.begin(), plots.end(), [&](const CRect& p) { return inside(op.rect, p); });
             if (inPlot || op.rect.Width() > cells.front().Width() / 2)
                 continue;
             ++bands;
-            EXPECT_TRUE(inACell(op.rect)) << "a colour band at " << op.rect.left << "," << op.rect.top;
+            EXPECT_TRUE(inACell(shown(op, op.rect))) << "a colour band at " << op.rect.left << "," << op.rect.top;
         }
-        EXPECT_GE(bands, 9 * 256);
+        EXPECT_GE(bands, autoScale ? 9 * 256 : 256);
         std::vector<std::pair<std::string, CRect>> texts;
         for (const CDrawOp& op : dc.OpsOf(DrawOpKind::TextOut))
-            texts.emplace_back(op.text, TextBox(op));
+            if (const CRect box = shown(op, TextBox(op)); !box.IsEmpty())
+                texts.emplace_back(op.text, box);
         for (size_t i = 0; i < texts.size(); ++i) {
             const auto& [text, box] = texts[i];
             // The block's title and Y title stand outside the cells.
