@@ -51,6 +51,7 @@ struct CGraphRecord {
     int isMatrix = 0;
     CRect xAxisRect[2];
     CRect yAxisRect[2];
+    CRect cellRect; // the graph's cell in the last drawing
 };
 
 class CBlock : public CParent, public IGraphBlock, public IGridBlock {
@@ -299,6 +300,7 @@ protected:
 
 private:
     struct MatrixGeometry;
+    struct CommonFit;
 
     // A new block of the type as a type change builds it, before the edited
     // list is applied.
@@ -320,8 +322,10 @@ private:
     void KeepKnownNames(const char* listName, const char* typeName, bool intervals, int quiet);
     void CompleteOldParameterList();
     // Drawing steps.
-    DRect MeasureCommonPlotRect(const DRect& modelCell);
-    bool DrawCells(IDrawingContext& dc, const MatrixGeometry& g, const DRect& common, IBlockView* view);
+    CommonFit MeasureCommonPlotRect(const DRect& modelCell);
+    // Fonts and axis marks of the model graph and the block scaled by factor.
+    void ScaleGraphFonts(double factor);
+    bool DrawCells(IDrawingContext& dc, const MatrixGeometry& g, const CommonFit& fit, IBlockView* view);
     std::string MatrixLabel(bool column, int index, IBlockView* view);
     double ColumnLabelBand(double heightLeft, IBlockView* view);
     double RowLabelBand(double widthLeft, IBlockView* view);

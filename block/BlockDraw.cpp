@@ -22,6 +22,13 @@ constexpr const char* kTooTight = "Font sizes are too big to fit the graphs.";
 constexpr int kMaxFontRounds = 50;
 constexpr double kFontShrink = 0.75;
 
+// How far a fitted graph may reach past its cell (inches): the fit's own
+// tolerance and a little rounding.
+constexpr double kFitSlack = 0.005;
+// Fonts shrink for a graph that leaves its cell only while each round takes
+// at least a tenth off how far it sticks out.
+constexpr double kFitGain = 0.9;
+
 DRect Intersect(const DRect& a, const DRect& b)
 {
     DRect r = a;
@@ -29,6 +36,22 @@ DRect Intersect(const DRect& a, const DRect& b)
     r.top = std::max(a.top, b.top);
     r.right = std::min(a.right, b.right);
     r.bottom = std::min(a.bottom, b.bottom);
+    return r;
+}
+
+// The graph with everything it draws around its plot (axes, colour bar,
+// titles), in inches.
+DRect DrawnExtent(const CGraph& graph)
+{
+    DRect r = graph.m_Rect;
+    for (const CElement* child : graph.m_Children) {
+        if (!child || !child->m_Shown)
+            continue;
+        r.left = std::min(r.left, child->GetLeft(&graph));
+        r.right = std::max(r.right, child->GetRight(&graph));
+        r.top = std::min(r.top, child->GetTop(&graph));
+        r.bottom = std::max(r.bottom, child->GetBottom(&graph));
+    }
     return r;
 }
 
@@ -46,6 +69,21 @@ struct CBlock::MatrixGeometry {
     double cellHeight = 0.0;
     bool paged = false;      // printing one page of a multi-page matrix
     int pagesDown = 1;
+};
+
+// The plot rectangle that every graph of the matrix gets, measured in the
+// model cell, and how far the graphs draw beyond it.
+struct CBlock::CommonFit {
+    DRect plot;
+    // The farthest reach of axes, colour bars and titles past the plot's
+    // edges, over all graphs (inches).
+    double overLeft = 0.0;
+    double overTop = 0.0;
+    double overRight = 0.0;
+    double overBottom = 0.0;
+    // How far the farthest graph, with all it draws, leaves the model cell
+    // (inches); 0 when every graph keeps inside.
+    double overflow = 0.0;
 };
 
 // ---------------------------------------------------------------------------
@@ -257,19 +295,29 @@ void CBlock::Draw(IDrawingContext& dc)
         m_CellMargins, m_MarginUnits);
 
     bool tight = false;
-    DRect common = modelCell;
+    CommonFit fit;
+    fit.plot = modelCell;
     if (graphs > 0) {
         graph->m_InLastRow = 0;
         graph->m_InFirstColumn = 0;
-        common = MeasureCommonPlotRect(modelCell);
+        fit = MeasureCommonPlotRect(modelCell);
+        // Fonts shrink while the plots are small in their cells, and while
+        // the graphs with their axes and colour bars do not fit their cells
+        // as long as smaller fonts bring them in.
         if (GetCoreOptions().m_FontAutoScale) {
             for (int round = 0; round < kMaxFontRounds; ++round) {
-                if (!(common.Width() < g.cellWidth / 2.0 || common.Height() < g.cellHeight / 2.0))
+                const bool small = fit.plot.Width() < g.cellWidth / 2.0 || fit.plot.Height() < g.cellHeight / 2.0;
+                if (!small && fit.overflow <= kFitSlack)
                     break;
-                graph->ScaleAxes(kFontShrink);
-                ScaleFonts(kFontShrink);
-                graph->SetAxesForType(m_Results, m_FirstGraph, m_Type);
-                common = MeasureCommonPlotRect(modelCell);
+                ScaleGraphFonts(kFontShrink);
+                const CommonFit next = MeasureCommonPlotRect(modelCell);
+                if (!small && !(next.overflow < fit.overflow - kFitSlack && next.overflow <= kFitGain * fit.overflow)) {
+                    // What sticks out hardly depends on the fonts: they stay.
+                    ScaleGraphFonts(1.0 / kFontShrink);
+                    fit = MeasureCommonPlotRect(modelCell);
+                    break;
+                }
+                fit = next;
             }
         }
     }
@@ -285,7 +333,7 @@ void CBlock::Draw(IDrawingContext& dc)
         dc.Rectangle(modelCell.GetPixelRect());
     } else {
         if (graphs > 0)
-            tight = DrawCells(dc, g, common, view);
+            tight = DrawCells(dc, g, fit, view);
         DrawColumnLabels(dc, g);
         DrawRowLabels(dc, g);
         if (m_DrawGrid)
@@ -303,25 +351,43 @@ void CBlock::Draw(IDrawingContext& dc)
     }
 }
 
-DRect CBlock::MeasureCommonPlotRect(const DRect& modelCell)
+CBlock::CommonFit CBlock::MeasureCommonPlotRect(const DRect& modelCell)
 {
     CGraph* graph = m_pModelGraph;
     const DRect start = graph->m_Rect;
-    DRect common;
+    CommonFit fit;
     const int graphs = GraphResultCount();
     for (int i = 0; i < graphs; ++i) {
         graph->SetResult(m_Type, &m_Params, GraphResult(i), m_CommonYMin, m_CommonYMax, -1);
         graph->SetRect(start);
         DRect cell = modelCell;
         graph->FitToRect(cell);
-        common = i == 0 ? graph->m_Rect : Intersect(common, graph->m_Rect);
+        const DRect& plot = graph->m_Rect;
+        fit.plot = i == 0 ? plot : Intersect(fit.plot, plot);
+        // A fixed part as wide as the plot (a colour bar with long numbers)
+        // is left out of the fit; the drawn extent holds everything.
+        const DRect drawn = DrawnExtent(*graph);
+        fit.overLeft = std::max(fit.overLeft, plot.left - drawn.left);
+        fit.overTop = std::max(fit.overTop, plot.top - drawn.top);
+        fit.overRight = std::max(fit.overRight, drawn.right - plot.right);
+        fit.overBottom = std::max(fit.overBottom, drawn.bottom - plot.bottom);
+        fit.overflow = std::max({fit.overflow, modelCell.left - drawn.left, drawn.right - modelCell.right,
+                                 modelCell.top - drawn.top, drawn.bottom - modelCell.bottom});
     }
     // The graph stays fitted into the model cell (the graph layout draws it there).
-    return common;
+    return fit;
 }
 
-bool CBlock::DrawCells(IDrawingContext& dc, const MatrixGeometry& g, const DRect& common, IBlockView* view)
+void CBlock::ScaleGraphFonts(double factor)
 {
+    m_pModelGraph->ScaleAxes(factor);
+    ScaleFonts(factor);
+    m_pModelGraph->SetAxesForType(m_Results, m_FirstGraph, m_Type);
+}
+
+bool CBlock::DrawCells(IDrawingContext& dc, const MatrixGeometry& g, const CommonFit& fit, IBlockView* view)
+{
+    const DRect& common = fit.plot;
     CGraph* graph = m_pModelGraph;
     bool tight = false;
     int cellNumber = 0;
@@ -345,8 +411,23 @@ bool CBlock::DrawCells(IDrawingContext& dc, const MatrixGeometry& g, const DRect
             plot.right += dx;
             plot.top += dy;
             plot.bottom += dy;
-            if (CenterIntoCell(plot, cell))
+            // A graph that does not fit its cell keeps its axes and colour
+            // bar in the cell (not only its plot); one larger than the cell
+            // is centred and cut at the cell's edges.
+            DRect drawn(plot.left - fit.overLeft, plot.top - fit.overTop, plot.right + fit.overRight,
+                        plot.bottom + fit.overBottom, m_PixelsPerInch);
+            if (c == 0)
+                drawn.left -= g.yAxisSpace;
+            if (r == g.rows - 1)
+                drawn.bottom += g.xAxisSpace;
+            const CellPlacement placed = PlaceInCell(drawn, cell, kFitSlack);
+            if (placed.moved) {
                 tight = true;
+                plot.left += placed.dx;
+                plot.right += placed.dx;
+                plot.top += placed.dy;
+                plot.bottom += placed.dy;
+            }
             graph->m_InLastRow = r == g.rows - 1 ? 1 : 0;
             graph->m_InFirstColumn = c == 0 ? 1 : 0;
 
@@ -365,11 +446,19 @@ bool CBlock::DrawCells(IDrawingContext& dc, const MatrixGeometry& g, const DRect
             ++cellNumber;
             graph->SetResult(m_Type, &m_Params, m_Results[static_cast<size_t>(index)], m_CommonYMin, m_CommonYMax,
                              index - m_FirstGraph);
+            if (CGraphRecord* record = Record(index - m_FirstGraph, 0))
+                record->cellRect = cell.GetPixelRect().Normalized();
             if (!allCells && !dc.RectVisible(cell.GetPixelRect().Normalized().Inflated(4, 4)))
                 continue;
             graph->SetRect(plot);
             graph->SetDrawSource(m_DrawMode);
-            graph->Draw(dc);
+            if (placed.larger) {
+                CDrawingStateGuard guard(dc);
+                dc.IntersectClipRect(cell.GetPixelRect().Normalized());
+                graph->Draw(dc);
+            } else {
+                graph->Draw(dc);
+            }
         }
     }
     return tight;

@@ -87,6 +87,26 @@ bool CenterIntoCell(DRect& plot, const DRect& cell)
     return outside;
 }
 
+CellPlacement PlaceInCell(const DRect& drawn, const DRect& cell, double slack)
+{
+    CellPlacement p;
+    // Along one direction: the move that brings [low, high] into [from, to].
+    const auto place = [&](double low, double high, double from, double to, double& move) {
+        if (!(low < from - slack || high > to + slack))
+            return;
+        p.moved = true;
+        if (high - low > to - from + slack) {
+            p.larger = true;
+            move = (from + to) / 2.0 - (low + high) / 2.0;
+        } else {
+            move = low < from ? from - low : to - high;
+        }
+    };
+    place(drawn.left, drawn.right, cell.left, cell.right, p.dx);
+    place(drawn.top, drawn.bottom, cell.top, cell.bottom, p.dy);
+    return p;
+}
+
 bool MatrixCellAt(double x, double y, double left, double top, double width, double height, int columns, int rows,
                   int& column, int& row)
 {

@@ -36,6 +36,19 @@ DRect ApplyCellMargins(const DRect& cell, const DRect& margins, int marginUnits)
 // centring it there. True when it stuck out anywhere.
 bool CenterIntoCell(DRect& plot, const DRect& cell);
 
+// Where a graph that covers `drawn` (its plot with its axes, colour bar and
+// titles) goes in its cell. Along each direction in which it leaves the cell
+// by more than slack it moves just inside, or, when it is larger than the
+// cell, is centred on the cell; larger then says that it is to be cut at the
+// cell's edges.
+struct CellPlacement {
+    double dx = 0.0;
+    double dy = 0.0;
+    bool moved = false;
+    bool larger = false;
+};
+CellPlacement PlaceInCell(const DRect& drawn, const DRect& cell, double slack);
+
 // The column and row of the cell under (x, y) in a matrix filling
 // [left, left + width) x [top, top + height); false outside it or when the
 // matrix has no cells.

@@ -62,6 +62,17 @@ void FitFileColumns(QTreeView& list)
   header->resizeSection(0, std::max(room - others, std::max(kMinNameWidth, room / 4)));
 }
 
+// The frame of a window not framed yet: a title bar and thin borders.
+constexpr QMargins kUsualFrame(4, 32, 4, 4);
+
+QMargins FrameOf(const QWidget& window)
+{
+  const QRect frame = window.frameGeometry();
+  const QRect client = window.geometry();
+  return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                  frame.bottom() - client.bottom());
+}
+
 void FitFileDialog(QFileDialog& dialog)
 {
   const QScreen* screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen();
@@ -97,6 +108,69 @@ int TitleWidth(const QWidget& dialog)
   return QFontMetrics(font).horizontalAdvance(dialog.windowTitle()) + kTitleBarExtras;
 }
 
+QRect PlaceInsideScreen(const QRect& client, const QMargins& frame, const QSize& minimum, const QRect& available)
+{
+  const int roomWidth = available.width() - frame.left() - frame.right();
+  const int roomHeight = available.height() - frame.top() - frame.bottom();
+  const QSize size(std::max(std::min(client.width(), roomWidth), minimum.width()),
+                   std::max(std::min(client.height(), roomHeight), minimum.height()));
+  QRect outer(client.topLeft() - QPoint(frame.left(), frame.top()),
+              QSize(size.width() + frame.left() + frame.right(), size.height() + frame.top() + frame.bottom()));
+  // Right and bottom first, so that a window larger than the area ends at
+  // its top left corner.
+  if (outer.right() > available.right())
+    outer.moveRight(available.right());
+  if (outer.bottom() > available.bottom())
+    outer.moveBottom(available.bottom());
+  if (outer.left() < available.left())
+    outer.moveLeft(available.left());
+  if (outer.top() < available.top())
+    outer.moveTop(available.top());
+  return QRect(outer.topLeft() + QPoint(frame.left(), frame.top()), size);
+}
+
+QRect AvailableArea(const QWidget& window)
+{
+  const QScreen* screen = QGuiApplication::screenAt(window.frameGeometry().center());
+  if (!screen)
+    screen = window.screen();
+  if (!screen)
+    screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+QMargins FrameMargins(const QWidget& window)
+{
+  const QMargins own = FrameOf(window);
+  if (!own.isNull())
+    return own;
+  for (const QWidget* w = window.parentWidget(); w; w = w->parentWidget())
+    if (w->isWindow() && w->isVisible() && !FrameOf(*w).isNull())
+      return FrameOf(*w);
+  return kUsualFrame;
+}
+
+namespace {
+
+void PlaceWindow(QWidget& window, bool move)
+{
+  if (!window.isWindow())
+    return;
+  const QMargins frame = FrameMargins(window);
+  const QRect client = window.geometry();
+  const QRect placed = PlaceInsideScreen(client, frame, window.minimumSize(), AvailableArea(window));
+  if (placed.size() != client.size())
+    window.resize(placed.size());
+  if (move && placed.topLeft() != client.topLeft())
+    window.move(placed.topLeft() - QPoint(frame.left(), frame.top()));
+}
+
+} // namespace
+
+void KeepInsideScreen(QWidget& window) { PlaceWindow(window, true); }
+
+void FitSizeToScreen(QWidget& window) { PlaceWindow(window, false); }
+
 bool CDialogSizing::eventFilter(QObject* watched, QEvent* event)
 {
   if (event->type() == QEvent::Show && watched->isWidgetType()) {
@@ -108,6 +182,17 @@ bool CDialogSizing::eventFilter(QObject* watched, QEvent* event)
         const int width = TitleWidth(*widget);
         if (widget->width() < width && widget->maximumWidth() >= width)
           widget->resize(width, widget->height());
+      }
+      // Every dialog opens whole on the screen, its buttons within reach: no
+      // larger than the screen's free area, and one the program placed
+      // moved inside it. A dialog not placed is placed by its own show
+      // event after this one (centred over its parent, kept on the screen);
+      // moving it here would stop that.
+      if (qobject_cast<QDialog*>(widget)) {
+        if (widget->testAttribute(Qt::WA_Moved))
+          KeepInsideScreen(*widget);
+        else
+          FitSizeToScreen(*widget);
       }
     }
   }

@@ -2,6 +2,7 @@
 
 #include "models/ElementPageModel.h"
 #include "qtplatform/MessageBox.h"
+#include "widgets/DialogSizing.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -15,11 +16,34 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
+
+// A page's place in the sheet: as large as the page asks, scrolling when the
+// screen leaves the sheet less room, so that the sheet's buttons stay in
+// view.
+class CPageScroller : public QScrollArea {
+public:
+    explicit CPageScroller(CPropertyPage* page)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setWidget(page);
+    }
+    QSize sizeHint() const override
+    {
+        const QWidget* page = widget();
+        const QSize wanted = page ? page->sizeHint().expandedTo(page->minimumSizeHint()) : QSize(0, 0);
+        const int frame = 2 * frameWidth();
+        return wanted + QSize(frame, frame);
+    }
+    QSize minimumSizeHint() const override { return QSize(120, 80).boundedTo(sizeHint()); }
+};
 
 CColorButton::DialogHook& ColorHook()
 {
@@ -316,7 +340,7 @@ CPropertySheet::CPropertySheet(const QString& title, QWidget* parent) : QDialog(
 void CPropertySheet::AddPage(CPropertyPage* page)
 {
     m_Pages.push_back(page);
-    m_Tabs->addTab(page, page->Caption());
+    m_Tabs->addTab(new CPageScroller(page), page->Caption());
 }
 
 CPropertyPage* CPropertySheet::GetPage(int i) const
@@ -334,11 +358,20 @@ void CPropertySheet::InitPages()
     }
     if (QPushButton* ok = m_Buttons->button(QDialogButtonBox::Ok)) ok->setDefault(true);
     m_Current = m_Tabs->currentIndex();
-    // Wide enough to show every tab at once, not behind scroll buttons.
-    adjustSize();
+    // As large as the pages ask (adjustSize would stop at two thirds of the
+    // screen), wide enough to show every tab at once, not behind scroll
+    // buttons, and no larger than the screen's free area.
+    resize(sizeHint().expandedTo(minimumSizeHint()));
     const QMargins margins = layout()->contentsMargins();
     const int tabsWidth = m_Tabs->tabBar()->sizeHint().width() + margins.left() + margins.right() + 8;
     if (width() < tabsWidth) resize(tabsWidth, height());
+    // Long pages scroll, with room beside them for the scroll bar.
+    const int wanted = height();
+    FitSizeToScreen(*this);
+    if (height() < wanted) {
+        resize(width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this), height());
+        FitSizeToScreen(*this);
+    }
 }
 
 bool CPropertySheet::DoModal()

@@ -114,6 +114,32 @@ TEST_F(BlockTest, FontsShrinkAtMostFiftyTimesAndATightLayoutIsReported)
     EXPECT_EQ(static_cast<const CText*>(roomy->m_Children.front())->m_FontSpec.size, 12.0);
 }
 
+// A part of a graph that no font change makes smaller (a band wider than
+// the cell) keeps the fonts as they are; the graph is centred on its cell,
+// cut at its edges, and the layout reported as too tight.
+TEST_F(BlockTest, FontsStayWhenShrinkingDoesNotBringTheGraphIn)
+{
+    UseFakeAnalysis(0);
+    FakeGraphs(1);
+    m_View.m_StatusTexts.clear();
+    auto block = MakeBlock(0, DRect(1.0, 1.0, 7.0, 7.0));
+    CGraph* graph = block->GetModelGraph();
+    auto* band = new CElement(DRect(0.0, 1.0, 16.0, 1.1), graph);
+    band->SetXPlacement(UNITS_INCHES_LEFT, ALIGN_NEAR, -1.0);
+    graph->AddChild(band, 0);
+    CRecordingDrawingContext dc;
+    block->Draw(dc);
+    const auto* title = static_cast<const CText*>(block->m_Children.front());
+    EXPECT_EQ(title->m_FontSpec.size, 12.0);
+    EXPECT_EQ(m_View.m_StatusTexts, std::vector<std::string>{"Font sizes are too big to fit the graphs."});
+    const CRect cell = block->GetGraphRecords().front().cellRect;
+    int clipped = 0;
+    for (const CDrawOp& op : dc.Ops())
+        if (op.kind != DrawOpKind::TextOut && op.clip && *op.clip == cell)
+            ++clipped;
+    EXPECT_GT(clipped, 0);
+}
+
 TEST_F(BlockTest, RecordsIgnoreIndexesOutsideThem)
 {
     UseFakeAnalysis(1);
@@ -388,6 +414,103 @@ TEST_F(BlockTest, ColourBarsAndTheirNumbersKeepToTheirCells)
             if (text == "Frequency (Hz)" || box.top < inside.top)
                 continue;
             EXPECT_GE(box.left, inside.left) << "\"" << text << "\" leaves the block";
+        }
+    }
+}
+
+// Two signals and seven event channels on a 3 x 3 matrix: colour bars with
+// long numbers take half a cell, more than the fit leaves them. The fonts
+// shrink until every graph with its axes and colour bar fits its cell, so
+// nothing is drawn in a neighbouring cell or left of the block; a graph
+// that cannot fit even so is cut at its cell's edges.
+TEST_F(BlockTest, NineColourBarGraphsKeepToTheirCells)
+{
+    std::vector<CPar*> vars;
+    for (int s = 0; s < 2; ++s) {
+        auto* signal = new CPar(("AD0" + std::to_string(s + 1)).c_str(), PAR_CONTINUOUS);
+        signal->m_Value = 1000.0;
+        signal->m_Timestamps = {0};
+        signal->m_Ends = {0};
+        signal->m_ADFactor = 1e-6 * (s + 1);
+        signal->m_Samples.resize(20000);
+        for (size_t i = 0; i < signal->m_Samples.size(); ++i)
+            signal->m_Samples[i] =
+                static_cast<int16_t>(3000.0 * std::sin(2 * M_PI * (8.0 + 3 * s) * static_cast<double>(i) / 1000.0));
+        m_Doc->m_Continuous.push_back(signal);
+        vars.push_back(signal);
+    }
+    for (int e = 0; e < 7; ++e) {
+        auto* event = new CPar(("Event0" + std::to_string(e + 1)).c_str(), 1000.0, 0);
+        for (int32_t t = 300 + 100 * e; t < 20000; t += 1000 + 37 * e)
+            event->m_Timestamps.push_back(t);
+        m_Doc->m_Events.push_back(event);
+        vars.push_back(event);
+    }
+    m_Doc->m_EndTick = 20000;
+    m_Doc->UpdateVariableLists(SELECT_NEURONS);
+    m_View.m_Vars = vars;
+    // Without the font scaling the graphs that do not fit are cut at their
+    // cells' edges: what shows of them stays in the cells.
+    for (const int autoScale : {1, 0})
+    for (const double dpi : {96.0, 150.0}) {
+        SCOPED_TRACE(dpi);
+        SCOPED_TRACE(autoScale);
+        GetCoreOptions().m_FontAutoScale = autoScale;
+        auto block = MakeBlock(24, DRect(1.25, 1.8, 7.25, 7.0));
+        block->SetScale(dpi);
+        CRecordingDrawingContext dc(dpi, false, {0, 0, 2000, 2000});
+        block->Draw(dc);
+        ASSERT_EQ(block->m_GraphCount, 9);
+        ASSERT_EQ(block->m_Columns, 3);
+        std::vector<CRect> cells, plots;
+        for (const CGraphRecord& r : block->GetGraphRecords()) {
+            cells.push_back(r.cellRect);
+            plots.push_back(r.plotRect[0]);
+        }
+        const auto inside = [](const CRect& a, const CRect& cell) {
+            return a.left >= cell.left && a.right <= cell.right && a.top >= cell.top && a.bottom <= cell.bottom;
+        };
+        const auto inACell = [&](const CRect& a) {
+            return std::any_of(cells.begin(), cells.end(), [&](const CRect& c) { return inside(a, c); });
+        };
+        for (size_t i = 0; i < cells.size() && autoScale; ++i)
+            EXPECT_TRUE(inside(plots[i], cells[i])) << "plot " << i;
+        int bands = 0;
+        // The part of a drawing that the clipping in force lets show.
+        const auto shown = [](const CDrawOp& op, CRect box) {
+            if (op.clip) {
+                box.left = std::max(box.left, op.clip->left);
+                box.top = std::max(box.top, op.clip->top);
+                box.right = std::min(box.right, op.clip->right);
+                box.bottom = std::min(box.bottom, op.clip->bottom);
+            }
+            return box;
+        };
+        for (const CDrawOp& op : dc.OpsOf(DrawOpKind::FillRect)) {
+            if (shown(op, op.rect).IsEmpty())
+                continue;
+            const bool inPlot = std::any_of(plots.begin(), plots.end(), [&](const CRect& p) { return inside(op.rect, p); });
+            if (inPlot || op.rect.Width() > cells.front().Width() / 2)
+                continue;
+            ++bands;
+            EXPECT_TRUE(inACell(shown(op, op.rect))) << "a colour band at " << op.rect.left << "," << op.rect.top;
+        }
+        EXPECT_GE(bands, autoScale ? 9 * 256 : 256);
+        std::vector<std::pair<std::string, CRect>> texts;
+        for (const CDrawOp& op : dc.OpsOf(DrawOpKind::TextOut))
+            if (const CRect box = shown(op, TextBox(op)); !box.IsEmpty())
+                texts.emplace_back(op.text, box);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const auto& [text, box] = texts[i];
+            // The block's title and Y title stand outside the cells.
+            const bool own = text == "Frequency (Hz)" || text.rfind("Spectrogram", 0) == 0;
+            if (own)
+                EXPECT_FALSE(std::any_of(cells.begin(), cells.end(), [&](const CRect& c) { return BoxesOverlap(box, c); }))
+                    << "\"" << text << "\" covers a cell";
+            else
+                EXPECT_TRUE(inACell(box)) << "\"" << text << "\" leaves its cell";
+            for (size_t j = i + 1; j < texts.size(); ++j)
+                EXPECT_FALSE(BoxesOverlap(box, texts[j].second)) << "\"" << text << "\" covers \"" << texts[j].first << "\"";
         }
     }
 }

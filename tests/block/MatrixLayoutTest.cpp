@@ -72,6 +72,30 @@ TEST(MatrixLayout, MarginsAndCentring)
     EXPECT_DOUBLE_EQ(wide.top, 3.0); // only the direction that stuck out moves
 }
 
+TEST(MatrixLayout, GraphsKeepInsideTheirCells)
+{
+    const DRect cell(1.0, 2.0, 3.0, 6.0);
+    const struct {
+        DRect drawn;
+        double dx, dy;
+        bool moved, larger;
+    } cases[] = {
+        {DRect(1.0, 2.0, 3.0, 6.0), 0.0, 0.0, false, false},     // fills the cell
+        {DRect(0.998, 2.0, 2.998, 6.0), 0.0, 0.0, false, false}, // within the slack
+        {DRect(0.5, 3.0, 2.0, 4.0), 0.5, 0.0, true, false},      // just inside, not centred
+        {DRect(2.0, 5.0, 3.5, 6.5), -0.5, -0.5, true, false},
+        {DRect(0.0, 3.0, 3.5, 4.0), 0.25, 0.0, true, true},      // wider: centred, to be cut
+        {DRect(1.5, 1.0, 2.5, 7.0), 0.0, 0.0, true, true},       // taller, centred already
+    };
+    for (const auto& c : cases) {
+        const CellPlacement p = PlaceInCell(c.drawn, cell, 0.005);
+        EXPECT_DOUBLE_EQ(p.dx, c.dx) << c.drawn.left;
+        EXPECT_DOUBLE_EQ(p.dy, c.dy) << c.drawn.left;
+        EXPECT_EQ(p.moved, c.moved) << c.drawn.left;
+        EXPECT_EQ(p.larger, c.larger) << c.drawn.left;
+    }
+}
+
 TEST(MatrixLayout, CellUnderAPoint)
 {
     const struct {

@@ -1,5 +1,6 @@
 // The "Analysis Properties" sheets and the dialogs of their pages, driven
-// offscreen: every type's sheet (a picture of each), typed values refused
+// offscreen on a laptop's screen: every type's sheet (a picture of each),
+// each inside the screen with its buttons and fields in reach, typed values refused
 // with the standard message, the reference type switch, Esc, and the table,
 // block and colour-scale dialogs.
 #include <QApplication>
@@ -12,6 +13,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -45,6 +48,9 @@
 #include "tests/support/gui/GuiAppEnv.h"
 
 namespace {
+
+// The sheets open on a laptop's screen, 1366 x 768.
+const bool g_LaptopScreen = UseOffscreenScreens(std::string(QEL_TEST_DATA_DIR) + "/screens/laptop-1366x768.json");
 
 // The application's host without the application: sheets run through the
 // dialogs' hooks.
@@ -447,5 +453,72 @@ TEST_F(AnalysisSheetDlgTest, CorrelogramPagesGroupTheirFieldsWithoutGaps)
     });
     block->EditAnalysisProperties();
     EXPECT_TRUE(checked);
+  }
+}
+
+// Every sheet opens inside a 1366 x 768 screen: its frame, OK and Cancel lie
+// in the screen's free area, and every field of every page can be scrolled
+// into view there.
+TEST_F(AnalysisSheetDlgTest, EverySheetFitsALaptopScreen)
+{
+  ASSERT_TRUE(g_LaptopScreen);
+  SheetHost host;
+  const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+  ASSERT_EQ(room.size(), QSize(1366, 768));
+  const auto describe = [](const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+  };
+  const auto onScreen = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+  const auto name = [](const QWidget* w) {
+    if (const auto* button = qobject_cast<const QAbstractButton*>(w); button && !button->text().isEmpty())
+      return button->text().toStdString();
+    return std::string(w->metaObject()->className());
+  };
+  for (int type = 0; type < kAnalysisSheetCount; ++type) {
+    SCOPED_TRACE(type);
+    auto block = MakeBlock(type);
+    bool shown = false;
+    CAnalysisSheetDlg::SetRunHook([&](CAnalysisSheetDlg& dlg) {
+      // As the modal run shows it.
+      dlg.show();
+      QApplication::processEvents();
+      shown = true;
+      dlg.grab().save(QString::fromStdString(GuiTestOutputDir() + "/analysis_sheet_laptop_" + std::to_string(type) +
+                                             ".png"));
+      const QRect frame = dlg.frameGeometry();
+      EXPECT_TRUE(room.contains(frame)) << "the sheet " << describe(frame) << " leaves the screen " << describe(room);
+      for (const auto which : {QDialogButtonBox::Ok, QDialogButtonBox::Cancel}) {
+        const QPushButton* button = dlg.Buttons()->button(which);
+        EXPECT_TRUE(button && button->isVisible() && room.contains(onScreen(button)))
+            << "a button of the sheet lies at " << (button ? describe(onScreen(button)) : std::string("nowhere"));
+      }
+      for (int i = 0; i < dlg.Tabs()->count(); ++i) {
+        dlg.Tabs()->setCurrentIndex(i);
+        QApplication::processEvents();
+        QWidget* tab = dlg.Tabs()->widget(i);
+        for (QWidget* field : tab->findChildren<QWidget*>()) {
+          if (!field->isVisibleTo(tab) ||
+              !(qobject_cast<QLineEdit*>(field) || qobject_cast<QAbstractButton*>(field) ||
+                qobject_cast<QComboBox*>(field) || qobject_cast<QListWidget*>(field)))
+            continue;
+          QRect visible = room;
+          for (QWidget* w = field->parentWidget(); w && w != &dlg; w = w->parentWidget())
+            if (auto* scroller = qobject_cast<QScrollArea*>(w)) {
+              scroller->ensureWidgetVisible(field, 0, 0);
+              QApplication::processEvents();
+              visible = visible.intersected(onScreen(scroller->viewport()));
+            }
+          const QRect at = onScreen(field);
+          EXPECT_TRUE(visible.contains(at)) << "page " << dlg.Tabs()->tabText(i).toStdString() << ": \""
+                                             << name(field) << "\" at " << describe(at)
+                                             << " out of reach in " << describe(visible);
+        }
+      }
+      dlg.reject();
+      return 0;
+    });
+    block->EditAnalysisProperties();
+    EXPECT_TRUE(shown);
   }
 }

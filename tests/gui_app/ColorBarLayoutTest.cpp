@@ -103,10 +103,16 @@ protected:
   void SetUp() override {
     GraphViewTest::SetUp();
     m_Path = (m_Dir / "signals.qel").string();
+    WriteSignalRecording(m_Path, kSignals, true);
+  }
+
+  // `signalCount` signals (sines, with a chirp when asked) and seven event
+  // channels.
+  static void WriteSignalRecording(const std::string& path, int signalCount, bool chirp) {
     CQelDoc doc;
     doc.m_TimestampFrequency = 1000.0;
     const int samples = 20000;
-    for (int s = 0; s < kSignals; ++s) {
+    for (int s = 0; s < signalCount; ++s) {
       auto* signal = new CPar(("AD0" + std::to_string(s + 1)).c_str(), PAR_CONTINUOUS);
       signal->m_Value = 1000.0;
       signal->m_Timestamps = {0};
@@ -116,7 +122,9 @@ protected:
       signal->m_Samples.resize(samples);
       for (int i = 0; i < samples; ++i) {
         const double t = i / 1000.0;
-        const double v = 3000.0 * std::sin(2 * M_PI * (8.0 + 3 * s) * t) + 1500.0 * std::sin(2 * M_PI * 40.0 * t * t / 20.0);
+        double v = 3000.0 * std::sin(2 * M_PI * (8.0 + 3 * s) * t);
+        if (chirp)
+          v += 1500.0 * std::sin(2 * M_PI * 40.0 * t * t / 20.0);
         signal->m_Samples[static_cast<size_t>(i)] = static_cast<int16_t>(v);
       }
       doc.m_Continuous.push_back(signal);
@@ -129,17 +137,20 @@ protected:
     }
     doc.m_EndTick = samples;
     doc.UpdateVariableLists(SELECT_NEURONS);
-    ASSERT_EQ(doc.SaveToPath(m_Path), 1);
+    ASSERT_EQ(doc.SaveToPath(path), 1);
   }
 
-  CQelView* OpenSpectrograms() {
+  // Spectrograms of the first `signalCount` signals and, when asked, of every
+  // event channel, chosen as a user ticks them.
+  CQelView* OpenSpectrograms(int signalCount = kSignals, bool events = false) {
     EXPECT_TRUE(m_App->OpenDocumentFile(m_Path));
     CQelDoc* doc = m_App->GetActiveDoc();
     if (!doc)
       return nullptr;
-    // The signals are the chosen variables, as a user picks them.
-    for (CPar* signal : doc->m_Continuous)
-      signal->m_Selected = 1;
+    for (size_t s = 0; s < doc->m_Continuous.size(); ++s)
+      doc->m_Continuous[s]->m_Selected = static_cast<int>(s) < signalCount ? 1 : 0;
+    for (CPar* event : doc->m_Events)
+      event->m_Selected = events ? 1 : 0;
     doc->UpdateVariableLists(SELECT_FROM_FLAGS);
     m_App->SelectAnalysis(doc, kSpectrograms);
     return ActiveGraph();
@@ -216,6 +227,64 @@ protected:
     }
   }
 
+  // Every text and colour bar that a graph drew lies inside one graph cell,
+  // and the cells hold their plots; the texts of the block and the page (the
+  // titles, the header and footer) stand outside the cells and cover none.
+  static void ExpectInsideCells(const CTextBoxContext& dc, CBlock& block, QPoint origin, const char* where) {
+    std::vector<CRect> cells;
+    std::vector<CRect> plots;
+    for (const CGraphRecord& r : block.GetGraphRecords()) {
+      cells.push_back(Moved(r.cellRect, origin));
+      plots.push_back(Moved(r.plotRect[0], origin));
+    }
+    ASSERT_FALSE(cells.empty());
+    const auto inside = [](const CRect& box, const CRect& cell) {
+      return box.left >= cell.left && box.right <= cell.right && box.top >= cell.top && box.bottom <= cell.bottom;
+    };
+    const auto inACell = [&](const CRect& box) {
+      return std::any_of(cells.begin(), cells.end(), [&](const CRect& c) { return inside(box, c); });
+    };
+    for (size_t i = 0; i < cells.size(); ++i) {
+      EXPECT_FALSE(cells[i].IsEmpty()) << where << ": graph " << i << " has no cell";
+      EXPECT_TRUE(inside(plots[i], cells[i])) << where << ": the plot " << Describe(plots[i]) << " leaves its cell "
+                                              << Describe(cells[i]);
+    }
+    int failures = 0;
+    for (const DrawnText& t : dc.m_Texts) {
+      if (failures >= 20)
+        break;
+      if (inACell(t.box))
+        continue;
+      const bool coversCell =
+          std::any_of(cells.begin(), cells.end(), [&](const CRect& c) { return Overlap(t.box, c); });
+      EXPECT_FALSE(coversCell) << where << ": \"" << t.text << "\" " << Describe(t.box) << " leaves its cell";
+      failures += coversCell ? 1 : 0;
+    }
+    for (const CRect& f : dc.m_Fills) {
+      if (failures >= 20)
+        break;
+      // Colour bands: the small fills outside the plots.
+      const bool inPlot = std::any_of(plots.begin(), plots.end(), [&](const CRect& p) { return inside(f, p); });
+      if (inPlot || f.Width() <= 0 || f.Height() <= 0 || !std::any_of(cells.begin(), cells.end(), [&](const CRect& c) {
+            return Overlap(f, c);
+          }))
+        continue;
+      if (f.Width() > cells.front().Width() / 2)
+        continue; // a background, not a bar
+      const bool ok = inACell(f);
+      EXPECT_TRUE(ok) << where << ": a colour band " << Describe(f) << " leaves its cell";
+      failures += ok ? 0 : 1;
+    }
+  }
+
+  static CRect Moved(CRect r, QPoint origin) {
+    r.left -= origin.x();
+    r.right -= origin.x();
+    r.top -= origin.y();
+    r.bottom -= origin.y();
+    return r;
+  }
+
   static std::vector<CRect> PlotRects(const CBlock& block, QPoint origin) {
     std::vector<CRect> plots;
     for (const CGraphRecord& r : block.GetGraphRecords()) {
@@ -281,6 +350,45 @@ TEST_F(ColorBarLayoutTest, LabelsKeepToTheirCellsAndThePictureInAnExport) {
   const std::string path = (m_Dir / "spectrograms.png").string();
   ASSERT_TRUE(view->SaveGraphics(path));
   EXPECT_FALSE(QImage(QString::fromStdString(path)).isNull());
+}
+
+// Two signals and seven event channels: a 3 x 3 page whose fonts cannot keep
+// their sizes. What must shrink shrinks: every label and colour bar keeps to
+// its cell on screen and in the exported picture, at 100% and zoomed in.
+TEST_F(ColorBarLayoutTest, NineGraphsKeepTheirLabelsAndBarsInTheirCells) {
+  // Pure sines: colour numbers such as "2.5e-06", whose colour bars take
+  // half a cell.
+  WriteSignalRecording(m_Path, 2, false);
+  CQelView* view = OpenSpectrograms(2, true);
+  ASSERT_NE(view, nullptr);
+  CBlock* block = view->Block();
+  ASSERT_NE(block, nullptr);
+  ASSERT_EQ(block->m_GraphCount, 9);
+  for (const double zoom : {96.0, 150.0}) {
+    const std::string tag = std::to_string(static_cast<int>(zoom));
+    view->SetScale(zoom);
+    CPage* page = view->Page();
+    const CRect pixels = page->GetPixelRect();
+    QImage screen(pixels.Width(), pixels.Height(), QImage::Format_RGB32);
+    const QPoint origin(pixels.left, pixels.top);
+    CTextBoxContext* dc = Record(screen, zoom, false, origin, [&](IDrawingContext& c) { page->Draw(c); });
+    ASSERT_TRUE(screen.save(QString::fromStdString(GuiTestOutputDir() + "/colorbar_nine_page_" + tag + ".png")));
+    EXPECT_EQ(block->m_Columns, 3);
+    EXPECT_EQ(block->m_Rows, 3);
+    const std::string where = "page at " + tag;
+    ExpectCleanLayout(*dc, screen, PlotRects(*block, origin), where.c_str());
+    ExpectInsideCells(*dc, *block, origin, where.c_str());
+
+    constexpr double dpi = 300.0;
+    const QImage probe = view->RenderPictureImage(dpi);
+    ASSERT_FALSE(probe.isNull());
+    QImage picture(probe.size(), QImage::Format_RGB32);
+    dc = Record(picture, dpi, true, QPoint(0, 0), [&](IDrawingContext& c) { view->DrawPicture(c, dpi); });
+    ASSERT_TRUE(picture.save(QString::fromStdString(GuiTestOutputDir() + "/colorbar_nine_export_" + tag + ".png")));
+    const std::string exported = "export at " + tag;
+    ExpectCleanLayout(*dc, picture, PlotRects(*block, QPoint(0, 0)), exported.c_str());
+    ExpectInsideCells(*dc, *block, QPoint(0, 0), exported.c_str());
+  }
 }
 
 } // namespace

@@ -48,6 +48,13 @@ const std::string& GuiTestRoot() {
   return g_root;
 }
 
+bool UseOffscreenScreens(const std::string& configFile) {
+  if (g_qtApp)
+    return false;
+  setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + configFile).c_str(), 1);
+  return true;
+}
+
 std::string GuiTestSettingsFile() { return GuiTestRoot() + "/config/Qel Technologies/Qel.ini"; }
 
 void ResetGuiTestFolders() {

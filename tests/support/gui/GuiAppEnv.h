@@ -6,6 +6,11 @@
 
 // Creates the Qt application on first use; returns the temporary root folder.
 const std::string& GuiTestRoot();
+// The application of the test program will run on the screens that the
+// file describes (the offscreen platform's "configfile" option: names,
+// geometry, dpi). Takes effect only before the first GuiTestRoot(), so a
+// test file calls it from a static initializer; false when too late.
+bool UseOffscreenScreens(const std::string& configFile);
 // Removes the settings and data files of earlier tests.
 void ResetGuiTestFolders();
 std::string GuiTestSettingsFile();
