@@ -524,7 +524,7 @@ TEST_F(AutomationTest, AFifoIsRefusedAtOnceAndQelKeepsAnswering) {
   const CallResult saved = Call(rec, QStringLiteral("Qel.Document"), QStringLiteral("SaveDocumentAs"),
                                 {Q(out.Path())}, 40000);
   EXPECT_FALSE(out.Fired()) << "Qel waited for a reader of the FIFO";
-  EXPECT_TRUE(saved.ok()) << saved.message.toStdString();
-  EXPECT_EQ(saved.value.toInt(), 0);
+  EXPECT_EQ(saved.error, Code(1001));
+  EXPECT_EQ(saved.message.toStdString(), "Unable to save file " + out.Path() + ": it is not a regular file.");
   EXPECT_EQ(GetProperty(QStringLiteral("Version")).value.toInt(), 3266);
 }

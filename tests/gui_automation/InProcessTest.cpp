@@ -289,8 +289,9 @@ const RefusedFile kRefusedFiles[] = {
     {"Neuralynx", "CSC1.ncs", Garbage(100), "is too short to be a valid Neuralynx data file"},
     {"Abf", "rec.abf", "ABF 1234", "ABF_ReadOpen function reported error"},
     {"Spike2", "rec.smr", Garbage(100), "File is too short to be a valid Spike-2 file."},
-    {"Spike2x", "rec.smr", "S64" + Garbage(600), "This is a 64-bit Spike2 file"},
-    {"Spike2x64", "rec.smrx", "S64" + Garbage(600), "This is a 64-bit Spike2 file"},
+    // A 64-bit file's header is binary past its mark.
+    {"Spike2x", "rec.smr", "S64" + std::string("\0\x01", 2) + Garbage(600), "This is a 64-bit Spike2 file"},
+    {"Spike2x64", "rec.smrx", "S64" + std::string("\0\x01", 2) + Garbage(600), "This is a 64-bit Spike2 file"},
     {"Cyberkinetics", "rec.nev", "NEURALEV" + Garbage(40), ""},
     {"AlphaOmega", "rec.map", Garbage(40), ""},
     {"AlphaOmegaNda", "rec.nda", Garbage(40), ""},
