@@ -116,6 +116,19 @@ Scipy RunScipy(const std::vector<int16_t>& raw)
     return r;
 }
 
+// The benchmark's channel "AD01": kSamples samples at kRate.
+CPar* NewSignal()
+{
+    auto* signal = new CPar("AD01", PAR_CONTINUOUS);
+    signal->m_Value = kFrequency;
+    signal->m_Y = kRate;
+    signal->m_Timestamps = {0};
+    signal->m_Ends = {0, kSamples};
+    signal->m_Samples = Samples();
+    signal->m_ADFactor = kAd;
+    return signal;
+}
+
 // One graph window with a spectrogram of one signal.
 struct Page {
     Page()
@@ -124,13 +137,7 @@ struct Page {
         GetCoreOptions().m_AlwaysSaveDefPars = 0;
         doc.m_TimestampFrequency = kFrequency;
         doc.m_EndTick = static_cast<int32_t>(kSamples / kRate * kFrequency);
-        auto* signal = new CPar("AD01", PAR_CONTINUOUS);
-        signal->m_Value = kFrequency;
-        signal->m_Y = kRate;
-        signal->m_Timestamps = {0};
-        signal->m_Ends = {0, kSamples};
-        signal->m_Samples = Samples();
-        signal->m_ADFactor = kAd;
+        CPar* signal = NewSignal();
         doc.m_Continuous.push_back(signal);
         view.var = signal;
         block = std::make_unique<CBlock>(DRect(0.0, 0.0, kWidth / kDpi, kHeight / kDpi, kDpi), 24, kDpi);
@@ -239,13 +246,7 @@ struct Program {
             CQelDoc doc;
             doc.m_TimestampFrequency = kFrequency;
             doc.m_EndTick = static_cast<int32_t>(kSamples / kRate * kFrequency);
-            auto* signal = new CPar("AD01", PAR_CONTINUOUS);
-            signal->m_Value = kFrequency;
-            signal->m_Y = kRate;
-            signal->m_Timestamps = {0};
-            signal->m_Ends = {0, kSamples};
-            signal->m_Samples = Samples();
-            signal->m_ADFactor = kAd;
+            CPar* signal = NewSignal();
             doc.m_Continuous.push_back(signal);
             doc.UpdateVariableLists(SELECT_KEEP);
             ready = doc.SaveToPath(path) == 1;

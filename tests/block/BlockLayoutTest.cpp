@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "graphics/Graph.h"
 #include "graphics/Page.h"
@@ -364,6 +365,21 @@ CRect TextBox(const CDrawOp& op)
     return CRect{x + along, y + across + leading, x + along + size.cx, y + across + size.cy - leading};
 }
 
+// A faint 1 kHz signal of 20 s: a sine of the given radians per sample,
+// scaled so that its colour-scale numbers are long.
+CPar* FaintSine(const std::string& name, double adFactor, double radiansPerSample)
+{
+    auto* signal = new CPar(name.c_str(), PAR_CONTINUOUS);
+    signal->m_Value = 1000.0;
+    signal->m_Timestamps = {0};
+    signal->m_Ends = {0};
+    signal->m_ADFactor = adFactor;
+    signal->m_Samples.resize(20000);
+    for (size_t i = 0; i < signal->m_Samples.size(); ++i)
+        signal->m_Samples[i] = static_cast<int16_t>(3000.0 * std::sin(radiansPerSample * static_cast<double>(i)));
+    return signal;
+}
+
 } // namespace
 
 // Spectrograms of faint signals: long colour-scale numbers beside every
@@ -373,14 +389,7 @@ TEST_F(BlockTest, ColourBarsAndTheirNumbersKeepToTheirCells)
 {
     std::vector<CPar*> signals;
     for (int s = 0; s < 6; ++s) {
-        auto* signal = new CPar(("AD0" + std::to_string(s + 2)).c_str(), PAR_CONTINUOUS);
-        signal->m_Value = 1000.0;
-        signal->m_Timestamps = {0};
-        signal->m_Ends = {0};
-        signal->m_ADFactor = 1e-6 * (s + 1);
-        signal->m_Samples.resize(20000);
-        for (size_t i = 0; i < signal->m_Samples.size(); ++i)
-            signal->m_Samples[i] = static_cast<int16_t>(3000.0 * std::sin(0.05 * (s + 1) * static_cast<double>(i)));
+        CPar* signal = FaintSine("AD0" + std::to_string(s + 2), 1e-6 * (s + 1), 0.05 * (s + 1));
         m_Doc->m_Continuous.push_back(signal);
         signals.push_back(signal);
     }
@@ -427,15 +436,7 @@ TEST_F(BlockTest, NineColourBarGraphsKeepToTheirCells)
 {
     std::vector<CPar*> vars;
     for (int s = 0; s < 2; ++s) {
-        auto* signal = new CPar(("AD0" + std::to_string(s + 1)).c_str(), PAR_CONTINUOUS);
-        signal->m_Value = 1000.0;
-        signal->m_Timestamps = {0};
-        signal->m_Ends = {0};
-        signal->m_ADFactor = 1e-6 * (s + 1);
-        signal->m_Samples.resize(20000);
-        for (size_t i = 0; i < signal->m_Samples.size(); ++i)
-            signal->m_Samples[i] =
-                static_cast<int16_t>(3000.0 * std::sin(2 * M_PI * (8.0 + 3 * s) * static_cast<double>(i) / 1000.0));
+        CPar* signal = FaintSine("AD0" + std::to_string(s + 1), 1e-6 * (s + 1), 2 * M_PI * (8.0 + 3 * s) / 1000.0);
         m_Doc->m_Continuous.push_back(signal);
         vars.push_back(signal);
     }
