@@ -103,6 +103,24 @@ enum class YTitleRule {
     Display,         // by the reverse correlation's "Display"
 };
 
+// The style the block gives its graph with the default axis titles.
+enum class NewGraphStyle {
+    FilledHistogram,
+    Histogram, // without fill
+    Polyline,
+    VerticalLines,
+    FilledBars,
+    WhiteFilledBars, // the epoch counts
+    Unchanged,       // the graph keeps its own (its results draw otherwise)
+};
+
+// How "Bin (sec)" and the range follow the document the block is laid on.
+enum class DocumentBinRule {
+    None,
+    AtLeastOneTick, // the bin raised to one tick (0.001 s when missing)
+    RateHistogram,  // ... (0.25 % of the recording when missing), the range by "XMin/XMax type"
+};
+
 struct AnalysisDescriptor {
     AnalysisType m_Type; // in the row for no type, a number outside 0..25
     XRangeRule m_XRange = {};
@@ -131,6 +149,10 @@ struct AnalysisDescriptor {
     const char* m_XTitle = nullptr;
     YTitleRule m_YTitleRule = YTitleRule::Text;
     const char* m_YTitle = " ";
+    NewGraphStyle m_GraphStyle = NewGraphStyle::FilledHistogram;
+    DocumentBinRule m_DocumentBin = DocumentBinRule::None;
+    // The graph window's command that opens the 3D view.
+    const char* m_View3DText = "View Histograms in 3D";
 };
 
 const AnalysisDescriptor& DescribeAnalysis(AnalysisType type);

@@ -1,9 +1,19 @@
 #pragma once
-// The 26 analysis types: their names in the "Function" choice list, the short
-// names of their default templates, their menu texts and command ids.
+// The 26 analysis types and one row of each type's own facts: its names (the
+// "Function" choice, the default template, the menus, the analyses tree, the
+// variables sheet), its command ids, its help page, its computation and its
+// default parameters. The rows are in AnalysisTypes.cpp; what the windows
+// draw of a type is its row in AnalysisDescriptors.cpp.
 
 #include <optional>
 #include <string>
+
+#include "analyses/ParameterList.h"
+
+class CBlock;
+class CQelDoc;
+class IAnalysisView;
+class IDocData;
 
 inline constexpr int kAnalysisTypeCount = 26;
 
@@ -53,19 +63,50 @@ constexpr std::optional<AnalysisType> AnalysisTypeFromNumber(int number)
     return static_cast<AnalysisType>(number);
 }
 
+// The shared contract of a computation: read the parameters by name, take
+// the variables from the view, append one result list per graph after
+// *firstGraph leading bin columns, return 1; or return 0 after storing the
+// document's m_LastError (or showing a message) and leaving no results
+// behind. Results sent to Excel name the block (null outside an analysis
+// window).
+using AnalysisCompute = int (*)(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph,
+                                IAnalysisView* view, CBlock* block);
+
+// Appends the type's default list up to and including its "Title"
+// (DefaultParameters.h). continuousList: one display name and "\n" per
+// continuous variable of the document.
+using AddDefaultParametersFunction = void (*)(ParList& list, IDocData& data, const std::string& continuousList);
+
+// A button of the variables sheet's "Available Analyses" column.
+struct AnalysisButtonText {
+    const char* m_Text = nullptr; // null: no button
+    const char* m_Tip = nullptr;
+    const char* m_DataTypes = nullptr; // "Supported Data Types:"
+};
+
 struct AnalysisTypeInfo {
-    int m_Type;
-    const char* m_FunctionName; // line of the "Function" list; null for type 25
-    const char* m_ShortName;    // "Default/" + short name + ".qtp"
-    const char* m_MenuText;     // null for type 25
-    int m_CommandId;            // 0 for type 25
-    int m_ContextCommandId;     // the graph window's context menu
-    const char* m_DefaultsName; // "Save Current Parameters As Defaults for <name> Analysis"
+    AnalysisType m_Type;
+    const char* m_FunctionName = nullptr; // line of the "Function" list; null for type 25
+    const char* m_ShortName = "";         // "Default/" + short name + ".qtp", "analysis-" + short name + ".html"
+    const char* m_MenuText = nullptr;     // null for type 25
+    int m_CommandId = 0;                  // 0 for type 25
+    int m_ContextCommandId = 0;           // the graph window's context menu
+    const char* m_DefaultsName = "";      // "Save Current Parameters As Defaults for <name> Analysis"
+    const char* m_TreeName = nullptr;     // the main window's analyses tree; null: not in the tree
+    AnalysisButtonText m_Button = {};
+    // The resource number of the parameter page whose help context opens
+    // the type's help page; 0 where F1 on the page finds the type through
+    // its sheet instead (the cumulative graph, the spectrograms' shared page).
+    int m_HelpPage = 0;
+    AnalysisCompute m_Compute = nullptr;
+    AddDefaultParametersFunction m_AddDefaults = nullptr;
 };
 
 // Null for a type outside 0..25.
 const AnalysisTypeInfo* GetAnalysisTypeInfo(int type);
 const AnalysisTypeInfo* GetAnalysisTypeInfo(AnalysisType type);
+// The "Function" line, or the short name of a type without one (type 25).
+const char* GetAnalysisName(const AnalysisTypeInfo& info);
 // Walks up to the empty name that follows type 25: "" outside 0..25.
 const char* GetAnalysisShortName(int type);
 // The 25 lines of the block's "Function" choice, types 0 to 24, "\n"-separated.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterGroups.h"
 #include "analyses/ParameterNames.h"
 #include "document/DocData.h"
@@ -89,9 +90,11 @@ void AddMaxFrequencyRows(ParList& list)
     Number(list, kShowFreqTo, 100000.0);
 }
 
-// Written in place, types 16 to 23.
+} // namespace
 
-void AddPCAParameters(ParList& list, IDocData& data)
+// Types 16 to 23.
+
+void AddPCAParameters(ParList& list, IDocData& data, const std::string&)
 {
     Number(list, kBinSec, DefaultBin(data, 1.0));
     Text(list, kVectorsPrefix, "pca1");
@@ -102,7 +105,7 @@ void AddPCAParameters(ParList& list, IDocData& data)
     Title(list, "Principal Component Analysis");
 }
 
-void AddPeriTimeParameters(ParList& list, IDocData& data)
+void AddPeriTimeParameters(ParList& list, IDocData& data, const std::string&)
 {
     const double tenth = data.GetEndTime() * 0.1;
     ReferenceChoice(list, kReference, data);
@@ -133,7 +136,7 @@ void AddCorrContParameters(ParList& list, IDocData& data, const std::string& con
     Title(list, "Correlations, reference = <RefName>");
 }
 
-void AddRegularityParameters(ParList& list, IDocData& data)
+void AddRegularityParameters(ParList& list, IDocData& data, const std::string&)
 {
     ReferenceChoice(list, kReference, data);
     Number(list, kXMinSec, 0.0);
@@ -181,7 +184,7 @@ void AddPlaceCellParameters(ParList& list, IDocData& data, const std::string& co
     Title(list, "Place Cell Analysis: <PlaceDisplay>");
 }
 
-void AddReverseCorrelationParameters(ParList& list, IDocData& data)
+void AddReverseCorrelationParameters(ParList& list, IDocData& data, const std::string&)
 {
     ReferenceChoice(list, kReference, data);
     Text(list, kStimSequenceFile, "");
@@ -208,7 +211,7 @@ void AddReverseCorrelationParameters(ParList& list, IDocData& data)
     Title(list, "Reverse Correlation: <RevCorDisplay>");
 }
 
-void AddEpochParameters(ParList& list, IDocData& data)
+void AddEpochParameters(ParList& list, IDocData& data, const std::string&)
 {
     Choice(list, kRefType, 0, kTableTypeChoices);
     ReferenceChoice(list, kReference, data);
@@ -232,6 +235,8 @@ void AddCoherenceParameters(ParList& list, IDocData& data, const std::string& co
     AddAllGroups(list, data);
     Title(list, "Coherence Analysis, reference = <RefName>");
 }
+
+namespace {
 
 // Types 24 and 25 share every row after the perievent spectrogram's reference.
 void AddSpectrogramRows(ParList& list, IDocData& data, const char* title)
@@ -294,7 +299,7 @@ double DefaultRateBin(IDocData& data)
     return data.TicksToSeconds(ticks);
 }
 
-void AddRateParameters(ParList& list, IDocData& data)
+void AddRateParameters(ParList& list, IDocData& data, const std::string&)
 {
     Choice(list, kXMinXMaxType, 0, "Auto\nUser Defined\nTable(row)");
     Number(list, kXMinSec, data.GetStartTime());
@@ -305,7 +310,7 @@ void AddRateParameters(ParList& list, IDocData& data)
     Title(list, "Rate Histograms, bin = <Bin> s");
 }
 
-void AddIIHParameters(ParList& list, IDocData& data)
+void AddIIHParameters(ParList& list, IDocData& data, const std::string&)
 {
     Number(list, kMinIntervalSec, 0.0);
     Number(list, kMaxIntervalSec, 0.5);
@@ -315,7 +320,7 @@ void AddIIHParameters(ParList& list, IDocData& data)
     Title(list, "Interspike Interval Histograms, bin = <BinMS> ms");
 }
 
-void AddAutoParameters(ParList& list, IDocData& data)
+void AddAutoParameters(ParList& list, IDocData& data, const std::string&)
 {
     Number(list, kXMinSec, -0.2);
     Number(list, kXMaxSec, 0.2);
@@ -331,7 +336,7 @@ void AddAutoParameters(ParList& list, IDocData& data)
     Title(list, "Autocorrelograms, bin = <BinMS> ms");
 }
 
-void AddPeriParameters(ParList& list, IDocData& data)
+void AddPeriParameters(ParList& list, IDocData& data, const std::string&)
 {
     AddPeriHead(list, data);
     AddSelectDataParameters(list, data);
@@ -347,7 +352,7 @@ void AddPeriParameters(ParList& list, IDocData& data)
     Title(list, "Perievent Histograms, reference = <RefName>, bin = <BinMS> ms");
 }
 
-void AddCrossParameters(ParList& list, IDocData& data)
+void AddCrossParameters(ParList& list, IDocData& data, const std::string&)
 {
     AddPeriHead(list, data);
     AddSelectDataParameters(list, data);
@@ -368,7 +373,7 @@ void AddCrossParameters(ParList& list, IDocData& data)
     Title(list, "Crosscorrelograms, reference = <RefName>, bin = <BinMS> ms");
 }
 
-void AddRasterParameters(ParList& list, IDocData& data)
+void AddRasterParameters(ParList& list, IDocData& data, const std::string&)
 {
     Number(list, kXMinSec, 0.0);
     Number(list, kXMaxSec, 100.0);
@@ -378,7 +383,7 @@ void AddRasterParameters(ParList& list, IDocData& data)
     Title(list, "Rasters");
 }
 
-void AddPeriRasterParameters(ParList& list, IDocData& data)
+void AddPeriRasterParameters(ParList& list, IDocData& data, const std::string&)
 {
     Choice(list, kRefType, 0, kTableTypeChoices);
     ReferenceChoice(list, kReference, data);
@@ -402,7 +407,7 @@ void AddPeriRasterParameters(ParList& list, IDocData& data)
     Title(list, "Perievent Rasters, reference = <RefName>, bin = <BinMS> ms");
 }
 
-void AddJPSTHParameters(ParList& list, IDocData& data)
+void AddJPSTHParameters(ParList& list, IDocData& data, const std::string&)
 {
     Number(list, kXMinSec, -0.2);
     Number(list, kXMaxSec, 0.2);
@@ -424,7 +429,7 @@ void AddJPSTHParameters(ParList& list, IDocData& data)
     Title(list, "Joint PSTH, reference = <RefName>, bin = <BinMS> ms");
 }
 
-void AddCumGraphParameters(ParList& list, IDocData&)
+void AddCumGraphParameters(ParList& list, IDocData&, const std::string&)
 {
     Number(list, kXMinSec, 0.0);
     Number(list, kXMaxSec, 100.0);
@@ -432,7 +437,7 @@ void AddCumGraphParameters(ParList& list, IDocData&)
     Title(list, "Cumulative Activity Displays");
 }
 
-void AddInstFreqParameters(ParList& list, IDocData&)
+void AddInstFreqParameters(ParList& list, IDocData&, const std::string&)
 {
     Number(list, kXMinSec, 0.0);
     Number(list, kXMaxSec, 100.0);
@@ -440,14 +445,14 @@ void AddInstFreqParameters(ParList& list, IDocData&)
     Title(list, "Instantaneous Firing Frequencies");
 }
 
-void AddIntVsTimeParameters(ParList& list, IDocData&)
+void AddIntVsTimeParameters(ParList& list, IDocData&, const std::string&)
 {
     Number(list, kXMinSec, 0.0);
     Number(list, kXMaxSec, 100.0);
     Title(list, "Interspike Intervals vs Time");
 }
 
-void AddPoincareParameters(ParList& list, IDocData& data)
+void AddPoincareParameters(ParList& list, IDocData& data, const std::string&)
 {
     Number(list, kPoincareMinIntSec, 0.0);
     Number(list, kPoincareMaxIntSec, 0.5);
@@ -456,7 +461,7 @@ void AddPoincareParameters(ParList& list, IDocData& data)
     Title(list, "Poincare Plots (i-th ISI vs i+1-th ISI)");
 }
 
-void AddDistVsTimeParameters(ParList& list, IDocData& data)
+void AddDistVsTimeParameters(ParList& list, IDocData& data, const std::string&)
 {
     Number(list, kXMinSec, 0.0);
     Number(list, kXMaxSec, 100.0);
@@ -465,7 +470,7 @@ void AddDistVsTimeParameters(ParList& list, IDocData& data)
     Title(list, "Distance to the Nearest Spike, reference = <RefName>");
 }
 
-void AddTrialCountsParameters(ParList& list, IDocData& data)
+void AddTrialCountsParameters(ParList& list, IDocData& data, const std::string&)
 {
     ReferenceChoice(list, kReference, data);
     Number(list, kXMinSec, -1.0);
@@ -480,7 +485,7 @@ void AddTrialCountsParameters(ParList& list, IDocData& data)
     Title(list, "Trial Bin Counts, reference = <RefName>, bin = <BinMS> ms");
 }
 
-void AddSpectrumParameters(ParList& list, IDocData& data)
+void AddSpectrumParameters(ParList& list, IDocData& data, const std::string&)
 {
     AddMaxFrequencyRows(list);
     Choice(list, kNormalization, 2, "Raw PSD\n% of total PSD\nLog of PSD(dB)");
@@ -488,7 +493,7 @@ void AddSpectrumParameters(ParList& list, IDocData& data)
     Title(list, "Power Spectral Densities");
 }
 
-void AddBurstParameters(ParList& list, IDocData& data)
+void AddBurstParameters(ParList& list, IDocData& data, const std::string&)
 {
     Choice(list, kAlgorithm, 0, "Max Interval\nSurprise");
     Number(list, kBurstMaxIntSec, 0.01);
@@ -505,12 +510,12 @@ void AddBurstParameters(ParList& list, IDocData& data)
     Title(list, "<DefYLabel>");
 }
 
-void AddSpectrogramParameters(ParList& list, IDocData& data)
+void AddSpectrogramParameters(ParList& list, IDocData& data, const std::string&)
 {
     AddSpectrogramRows(list, data, "Spectrogram Analysis");
 }
 
-void AddPeriSpectrogramParameters(ParList& list, IDocData& data)
+void AddPeriSpectrogramParameters(ParList& list, IDocData& data, const std::string&)
 {
     ReferenceChoice(list, kReference, data);
     AddSpectrogramRows(list, data, "Perievent Spectrogram Analysis");
@@ -518,28 +523,6 @@ void AddPeriSpectrogramParameters(ParList& list, IDocData& data)
 
 void AddDefaultParameters(int type, ParList& list, IDocData& data, const std::string& continuousList)
 {
-    using Builder = void (*)(ParList&, IDocData&);
-    static const Builder kBuilders[16] = {
-        AddRateParameters,       AddIIHParameters,         AddAutoParameters,       AddPeriParameters,
-        AddCrossParameters,      AddRasterParameters,      AddPeriRasterParameters, AddJPSTHParameters,
-        AddCumGraphParameters,   AddInstFreqParameters,    AddIntVsTimeParameters,  AddPoincareParameters,
-        AddDistVsTimeParameters, AddTrialCountsParameters, AddSpectrumParameters,   AddBurstParameters,
-    };
-    if (type >= 0 && type < 16) {
-        kBuilders[type](list, data);
-        return;
-    }
-    switch (type) {
-    case 16: AddPCAParameters(list, data); break;
-    case 17: AddPeriTimeParameters(list, data); break;
-    case 18: AddCorrContParameters(list, data, continuousList); break;
-    case 19: AddRegularityParameters(list, data); break;
-    case 20: AddPlaceCellParameters(list, data, continuousList); break;
-    case 21: AddReverseCorrelationParameters(list, data); break;
-    case 22: AddEpochParameters(list, data); break;
-    case 23: AddCoherenceParameters(list, data, continuousList); break;
-    case 24: AddSpectrogramParameters(list, data); break;
-    case 25: AddPeriSpectrogramParameters(list, data); break;
-    default: break;
-    }
+    if (const AnalysisTypeInfo* info = GetAnalysisTypeInfo(type))
+        info->m_AddDefaults(list, data, continuousList);
 }

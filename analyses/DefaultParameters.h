@@ -40,26 +40,36 @@ double DefaultBin(IDocData& data, double floor);
 // The rate histograms' bin: 0.25 % of the recording in whole ticks, at least one.
 double DefaultRateBin(IDocData& data);
 
-void AddRateParameters(ParList& list, IDocData& data);
-void AddIIHParameters(ParList& list, IDocData& data);
-void AddAutoParameters(ParList& list, IDocData& data);
-void AddPeriParameters(ParList& list, IDocData& data);
-void AddCrossParameters(ParList& list, IDocData& data);
-void AddRasterParameters(ParList& list, IDocData& data);
-void AddPeriRasterParameters(ParList& list, IDocData& data);
-void AddJPSTHParameters(ParList& list, IDocData& data);
-void AddCumGraphParameters(ParList& list, IDocData& data);
-void AddInstFreqParameters(ParList& list, IDocData& data);
-void AddIntVsTimeParameters(ParList& list, IDocData& data);
-void AddPoincareParameters(ParList& list, IDocData& data);
-void AddDistVsTimeParameters(ParList& list, IDocData& data);
-void AddTrialCountsParameters(ParList& list, IDocData& data);
-void AddSpectrumParameters(ParList& list, IDocData& data);
-void AddBurstParameters(ParList& list, IDocData& data);
-void AddSpectrogramParameters(ParList& list, IDocData& data);
-void AddPeriSpectrogramParameters(ParList& list, IDocData& data);
+// The default lists of the types, each the m_AddDefaults column of its
+// type's row (AnalysisTypes.cpp): the type's entries up to and including its
+// "Title". continuousList: one display name and "\n" per continuous variable
+// of the document.
+void AddRateParameters(ParList& list, IDocData& data, const std::string& continuousList);
+void AddIIHParameters(ParList& list, IDocData& data, const std::string& continuousList);
+void AddAutoParameters(ParList& list, IDocData& data, const std::string& continuousList);
+void AddPeriParameters(ParList& list, IDocData& data, const std::string& continuousList);
+void AddCrossParameters(ParList& list, IDocData& data, const std::string& continuousList);
+void AddRasterParameters(ParList& list, IDocData& data, const std::string& continuousList);
+void AddPeriRasterParameters(ParList& list, IDocData& data, const std::string& continuousList);
+void AddJPSTHParameters(ParList& list, IDocData& data, const std::string& continuousList);
+void AddCumGraphParameters(ParList& list, IDocData& data, const std::string& continuousList);
+void AddInstFreqParameters(ParList& list, IDocData& data, const std::string& continuousList);
+void AddIntVsTimeParameters(ParList& list, IDocData& data, const std::string& continuousList);
+void AddPoincareParameters(ParList& list, IDocData& data, const std::string& continuousList);
+void AddDistVsTimeParameters(ParList& list, IDocData& data, const std::string& continuousList);
+void AddTrialCountsParameters(ParList& list, IDocData& data, const std::string& continuousList);
+void AddSpectrumParameters(ParList& list, IDocData& data, const std::string& continuousList);
+void AddBurstParameters(ParList& list, IDocData& data, const std::string& continuousList);
+void AddPCAParameters(ParList& list, IDocData& data, const std::string& continuousList);
+void AddPeriTimeParameters(ParList& list, IDocData& data, const std::string& continuousList);
+void AddCorrContParameters(ParList& list, IDocData& data, const std::string& continuousList);
+void AddRegularityParameters(ParList& list, IDocData& data, const std::string& continuousList);
+void AddPlaceCellParameters(ParList& list, IDocData& data, const std::string& continuousList);
+void AddReverseCorrelationParameters(ParList& list, IDocData& data, const std::string& continuousList);
+void AddEpochParameters(ParList& list, IDocData& data, const std::string& continuousList);
+void AddCoherenceParameters(ParList& list, IDocData& data, const std::string& continuousList);
+void AddSpectrogramParameters(ParList& list, IDocData& data, const std::string& continuousList);
+void AddPeriSpectrogramParameters(ParList& list, IDocData& data, const std::string& continuousList);
 
-// Appends the list of the type up to and including its "Title"; nothing for a
-// type outside 0..25. continuousList: one display name and "\n" per
-// continuous variable of the document.
+// The list of the type by its row; nothing for a type outside 0..25.
 void AddDefaultParameters(int type, ParList& list, IDocData& data, const std::string& continuousList);

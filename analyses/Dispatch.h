@@ -1,24 +1,13 @@
 #pragma once
-// The compute functions of the analysis types, looked up by type.
-// CalculateAnalysis (CalculateAnalysis.cpp) runs them.
+// The compute functions of the analysis types, looked up by type: each is a
+// column of its type's row (AnalysisTypes.cpp), with the contract written at
+// AnalysisCompute. CalculateAnalysis (CalculateAnalysis.cpp) runs them.
 #include <string>
 
-#include "analyses/ParameterList.h"
+#include "analyses/AnalysisTypes.h"
 
-class CBlock;
-class CQelDoc;
-class IAnalysisView;
-
-// The shared contract: read the parameters by name, take the variables from
-// the view, append one result list per graph after *firstGraph leading bin
-// columns, return 1; or return 0 after storing the document's m_LastError
-// (or showing a message) and leaving no results behind. Results sent to
-// Excel name the block (null outside an analysis window).
-using AnalysisCompute = int (*)(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph,
-                                IAnalysisView* view, CBlock* block);
-
-// Null for a type outside 0..25 and for a type whose computation is not in
-// this build.
+// Null for a type outside 0..25 and for a type whose line was emptied by
+// SetAnalysisCompute.
 AnalysisCompute GetAnalysisCompute(int type);
 // Puts another function on the type's line (tests, experiments); returns the
 // one it replaced. Nothing for a type outside 0..25.

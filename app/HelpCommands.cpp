@@ -131,24 +131,19 @@ std::string HelpTopicForAnalysis(int type) {
 }
 
 std::string HelpTopicForContext(int context) {
-  // The windows' and analysis pages' resources.
-  using T = AnalysisType;
-  const auto analysis = [](AnalysisType type) { return HelpTopicForAnalysis(AnalysisTypeNumber(type)); };
-  static const std::map<int, std::string> topics = {
-      {126, "window-data.html"},      {143, "window-graph.html"},    {176, "window-results.html"},
-      {267, "window-viewer1d.html"},  {391, "window-viewer3d.html"}, {125, "window-main.html"},
-      {237, "import.html"},           {225, "online.html"},          {540, "online.html"},
-      {117, "page-setup.html"},       {297, "template-options.html"},
-      {191, analysis(T::RateHistogram)}, {195, analysis(T::IntervalHistogram)}, {196, analysis(T::Autocorrelogram)},
-      {197, analysis(T::PerieventHistogram)}, {198, analysis(T::Crosscorrelogram)}, {199, analysis(T::Raster)},
-      {201, analysis(T::PerieventRaster)},
-      {202, analysis(T::JointPsth)}, {204, analysis(T::PoincareMap)}, {205, analysis(T::SynchronyVsTime)},
-      {206, analysis(T::TrialBinCounts)}, {211, analysis(T::Bursts)}, {220, analysis(T::PrincipalComponents)},
-      {223, analysis(T::PsthVsTime)}, {243, analysis(T::PowerSpectra)}, {245, analysis(T::CorrWithContinuous)},
-      {249, analysis(T::Regularity)}, {263, analysis(T::PlaceCells)}, {266, analysis(T::ReverseCorrelation)},
-      {392, analysis(T::InstantFrequency)}, {393, analysis(T::IntervalsVsTime)}, {398, analysis(T::EpochCounts)},
-      {399, analysis(T::Coherence)},
-  };
+  // The windows' resources, then each analysis page that leads to its type's topic.
+  static const std::map<int, std::string> topics = [] {
+    std::map<int, std::string> byResource = {
+        {126, "window-data.html"},      {143, "window-graph.html"},    {176, "window-results.html"},
+        {267, "window-viewer1d.html"},  {391, "window-viewer3d.html"}, {125, "window-main.html"},
+        {237, "import.html"},           {225, "online.html"},          {540, "online.html"},
+        {117, "page-setup.html"},       {297, "template-options.html"},
+    };
+    for (int type = 0; type < kAnalysisTypeCount; ++type)
+      if (const int page = GetAnalysisTypeInfo(type)->m_HelpPage)
+        byResource.emplace(page, HelpTopicForAnalysis(type));
+    return byResource;
+  }();
   auto it = topics.find(context - kResourceBase);
   return it == topics.end() ? "index.html" : it->second;
 }

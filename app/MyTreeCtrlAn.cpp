@@ -1,5 +1,6 @@
 #include "app/MyTreeCtrlAn.h"
 
+#include "analyses/AnalysisTypes.h"
 #include "widgets/Icons.h"
 #include "platform/AppServices.h"
 
@@ -10,34 +11,6 @@
 namespace {
 
 constexpr int kTypeRole = Qt::UserRole + 1;
-
-const char* const kAnalysisNames[] = {
-    "Rate Histograms",
-    "Interspike Interval Histograms",
-    "Autocorrelograms",
-    "Perievent Histograms",
-    "Crosscorrelograms",
-    "Rasters",
-    "Perievent Rasters",
-    "Joint PSTH",
-    "Cumulative Activity Graphs",
-    "Instant Frequencies",
-    "ISI versus Time",
-    "Poincare Maps",
-    "Synchrony versus Time",
-    "Trial Bin Counts",
-    "Power Spectral Densities",
-    "Burst Analysis",
-    "Principal Component Analysis",
-    "Perievent Hist. vs. Time",
-    "Corr. with Cont. Variables",
-    "Regularity Analysis",
-    "Place Cell Analysis",
-    "Reverse Correlation",
-    "Epoch Counts",
-    "Coherence Analysis",
-    "Spectrograms",
-};
 
 } // namespace
 
@@ -65,8 +38,11 @@ void CMyTreeCtrlAn::Fill(int mode)
     m_Root = new QStandardItem(QelIcon(QStringLiteral("folder")), QStringLiteral("All Analyses"));
     m_Root->setData(-1, kTypeRole);
     const QIcon item = QelIcon(QStringLiteral("analysis"));
-    for (int type = 0; type < static_cast<int>(std::size(kAnalysisNames)); ++type) {
-        auto* analysis = new QStandardItem(item, QString::fromLatin1(kAnalysisNames[type]));
+    for (int type = 0; type < kAnalysisTypeCount; ++type) {
+        const char* name = GetAnalysisTypeInfo(type)->m_TreeName;
+        if (!name)
+            continue;
+        auto* analysis = new QStandardItem(item, QString::fromLatin1(name));
         analysis->setData(type, kTypeRole);
         m_Root->appendRow(analysis);
     }

@@ -607,7 +607,8 @@ std::vector<AnalysisPageDesc> MakePages()
     return pages;
 }
 
-std::vector<AnalysisSheetDesc> MakeSheets()
+// The pages of each type's sheet in tab order.
+std::vector<const char*> SheetPages(AnalysisType type)
 {
     const std::vector<const char*> histogram{"CPreProcPage1", "CPostProcPage", "CMLPropPage", "CExcelPage",
                                              "CGraphProp3"};
@@ -617,40 +618,49 @@ std::vector<AnalysisSheetDesc> MakeSheets()
     };
     const std::vector<const char*> spectrogram{"CPostProcPage", "CMLPropPage", "CExcelPage"};
     using T = AnalysisType;
-    std::vector<AnalysisSheetDesc> s{
-        {T::RateHistogram, "Rate Hist.", with("CRateHistPage", histogram)},
-        {T::IntervalHistogram, "Interval Hist", with("CIIHPropPage", histogram)},
-        {T::Autocorrelogram, "Autocorr.", with("CAutoPage", histogram)},
-        {T::PerieventHistogram, "Perievent Hist",
-         {"CPeriPage", "CPrePage2", "CPostProcPage", "CMLPropPage", "CExcelPage", "CGraphProp3"}},
-        {T::Crosscorrelogram, "Crosscorr.",
-         {"CPeriPage", "CShufPage1", "CPostProcPage", "CMLPropPage", "CExcelPage", "CGraphProp3"}},
-        {T::Raster, "Raster", {"CRasterPage", "CPreProcPage1"}},
-        {T::PerieventRaster, "Perievent Raster", {"CPERasPage", "CPrePage2", "CPostProcPage", "CPeriRasterGraphDlg"}},
-        {T::JointPsth, "Joint PSTH", {"CJPPage", "CPreProcPage1", "CPostProcPage", "CMLPropPage", "CExcelPage"}},
-        {T::CumulativeGraph, "Cumulative Graph", {"CCumActPage"}},
-        {T::InstantFrequency, "Instant Freq.", {"CInstFreqPage"}},
-        {T::IntervalsVsTime, "Intervals vs. Time", {"CIVTPage"}},
-        {T::PoincareMap, "Poincare Maps", {"CPoinPage", "CPreProcPage1"}},
-        {T::SynchronyVsTime, "Spike Dist. vs. Time", {"CDistPage"}},
-        {T::TrialBinCounts, "Trial Bin Counts", {"CTrialPage", "CPreProcPage1", "CMLPropPage", "CExcelPage"}},
-        {T::PowerSpectra, "Power Spectra",
-         {"CSpecrPage2", "CPreProcPage1", "CPostProcPage", "CMLPropPage", "CExcelPage"}},
-        {T::Bursts, "Burst Analysis", {"CBurstPage", "CPreProcPage1", "CExcelPage", "CGraphProp3"}},
-        {T::PrincipalComponents, "Princ. Comp. An.",
-         {"CPCAPage", "CPreProcPage1", "CMLPropPage", "CExcelPage", "CGraphProp3"}},
-        {T::PsthVsTime, "PSTHvsTime", with("CPeriTimePage", spectrogram)},
-        {T::CorrWithContinuous, "Corr. with Cont.", with("CCorrContPage", histogram)},
-        {T::Regularity, "Regularity An.", {"CRegPage", "CPreProcPage1"}},
-        {T::PlaceCells, "Place Cell An",
-         {"CPlacePage", "CPreProcPage1", "CPostProcPage", "CMLPropPage", "CExcelPage"}},
-        {T::ReverseCorrelation, "Rev. Corr.", {"CMCorPage", "CMLPropPage", "CExcelPage"}},
-        {T::EpochCounts, "Epoch Counts",
-         {"CEpochsPage", "CPrePage2", "CPostProcPage", "CMLPropPage", "CExcelPage", "CGraphProp3"}},
-        {T::Coherence, "Coherence Analysis", with("CCoherencePage", histogram)},
-        {T::Spectrogram, "Spectrograms", with("CSpectrogramPage", spectrogram)},
-        {T::PeriSpectrogram, "PeriSpectrogram", with("CSpectrogramPage", spectrogram)},
-    };
+    switch (type) {
+    case T::RateHistogram: return with("CRateHistPage", histogram);
+    case T::IntervalHistogram: return with("CIIHPropPage", histogram);
+    case T::Autocorrelogram: return with("CAutoPage", histogram);
+    case T::PerieventHistogram:
+        return {"CPeriPage", "CPrePage2", "CPostProcPage", "CMLPropPage", "CExcelPage", "CGraphProp3"};
+    case T::Crosscorrelogram:
+        return {"CPeriPage", "CShufPage1", "CPostProcPage", "CMLPropPage", "CExcelPage", "CGraphProp3"};
+    case T::Raster: return {"CRasterPage", "CPreProcPage1"};
+    case T::PerieventRaster: return {"CPERasPage", "CPrePage2", "CPostProcPage", "CPeriRasterGraphDlg"};
+    case T::JointPsth: return {"CJPPage", "CPreProcPage1", "CPostProcPage", "CMLPropPage", "CExcelPage"};
+    case T::CumulativeGraph: return {"CCumActPage"};
+    case T::InstantFrequency: return {"CInstFreqPage"};
+    case T::IntervalsVsTime: return {"CIVTPage"};
+    case T::PoincareMap: return {"CPoinPage", "CPreProcPage1"};
+    case T::SynchronyVsTime: return {"CDistPage"};
+    case T::TrialBinCounts: return {"CTrialPage", "CPreProcPage1", "CMLPropPage", "CExcelPage"};
+    case T::PowerSpectra: return {"CSpecrPage2", "CPreProcPage1", "CPostProcPage", "CMLPropPage", "CExcelPage"};
+    case T::Bursts: return {"CBurstPage", "CPreProcPage1", "CExcelPage", "CGraphProp3"};
+    case T::PrincipalComponents: return {"CPCAPage", "CPreProcPage1", "CMLPropPage", "CExcelPage", "CGraphProp3"};
+    case T::PsthVsTime: return with("CPeriTimePage", spectrogram);
+    case T::CorrWithContinuous: return with("CCorrContPage", histogram);
+    case T::Regularity: return {"CRegPage", "CPreProcPage1"};
+    case T::PlaceCells: return {"CPlacePage", "CPreProcPage1", "CPostProcPage", "CMLPropPage", "CExcelPage"};
+    case T::ReverseCorrelation: return {"CMCorPage", "CMLPropPage", "CExcelPage"};
+    case T::EpochCounts:
+        return {"CEpochsPage", "CPrePage2", "CPostProcPage", "CMLPropPage", "CExcelPage", "CGraphProp3"};
+    case T::Coherence: return with("CCoherencePage", histogram);
+    case T::Spectrogram:
+    case T::PeriSpectrogram: return with("CSpectrogramPage", spectrogram);
+    }
+    return {};
+}
+
+// One sheet per type, named by its row (AnalysisTypes.cpp).
+std::vector<AnalysisSheetDesc> MakeSheets()
+{
+    std::vector<AnalysisSheetDesc> s;
+    for (int number = 0; number < kAnalysisTypeCount; ++number) {
+        const AnalysisType type = *AnalysisTypeFromNumber(number);
+        s.push_back({type, GetAnalysisName(*GetAnalysisTypeInfo(type)), SheetPages(type)});
+    }
+    using T = AnalysisType;
     auto of = [&s](AnalysisType type) -> AnalysisSheetDesc& { return s[AnalysisTypeNumber(type)]; };
     of(T::Crosscorrelogram).firstPageMode = 1;
     of(T::PeriSpectrogram).firstPageMode = 1;

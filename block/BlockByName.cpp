@@ -313,8 +313,9 @@ void CBlock::AdjustRangesToDocument()
             bin = tick;
         SetParameterDouble(m_Params, ParamName::kBinSec, bin);
     };
-    switch (type.value_or(T::Raster)) { // no analysis: nothing to raise, as for the raster
-    case T::RateHistogram: {
+    switch (Describe().m_DocumentBin) {
+    case DocumentBinRule::None: break;
+    case DocumentBinRule::RateHistogram: {
         const double defaultBin = m_pDoc->RoundToTick((end - start) * 0.0025);
         const int rangeType = GetParameterInt(m_Params, ParamName::kXMinXMaxType, 1);
         if (rangeType == 0) {
@@ -329,18 +330,7 @@ void CBlock::AdjustRangesToDocument()
         raiseBin(defaultBin);
         break;
     }
-    case T::IntervalHistogram:
-    case T::Autocorrelogram:
-    case T::Crosscorrelogram:
-    case T::PerieventRaster:
-    case T::JointPsth:
-    case T::TrialBinCounts:
-    case T::PrincipalComponents:
-    case T::CorrWithContinuous:
-        raiseBin(0.001);
-        break;
-    default:
-        break;
+    case DocumentBinRule::AtLeastOneTick: raiseBin(0.001); break;
     }
 }
 
@@ -360,35 +350,31 @@ void CBlock::SetDefaultAxisTitles()
         graph->m_GraphStyle = graphStyle;
         graph->m_FillUnder = fill;
     };
-    using T = AnalysisType;
-    const std::optional<AnalysisType> type = Analysis();
-    switch (type.value_or(T::RateHistogram)) { // no analysis: the default style
-    case T::CumulativeGraph: style(GRAPH_POLYLINE, 0); break;
-    case T::InstantFrequency:
-    case T::IntervalsVsTime:
-    case T::SynchronyVsTime: style(GRAPH_VERTICAL_LINES, 0); break;
-    case T::PowerSpectra:
-    case T::CorrWithContinuous:
-    case T::Coherence: style(GRAPH_HISTOGRAM, 0); break;
-    case T::PrincipalComponents: style(GRAPH_BARS, 1); break;
-    case T::EpochCounts:
+    switch (Describe().m_GraphStyle) { // no analysis: the filled histogram
+    case NewGraphStyle::FilledHistogram: style(GRAPH_HISTOGRAM, 1); break;
+    case NewGraphStyle::Histogram: style(GRAPH_HISTOGRAM, 0); break;
+    case NewGraphStyle::Polyline: style(GRAPH_POLYLINE, 0); break;
+    case NewGraphStyle::VerticalLines: style(GRAPH_VERTICAL_LINES, 0); break;
+    case NewGraphStyle::FilledBars: style(GRAPH_BARS, 1); break;
+    case NewGraphStyle::WhiteFilledBars:
         style(GRAPH_BARS, 1);
         graph->m_FillColor = 0xFFFFFF;
         break;
-    case T::PsthVsTime:
-        if (yAxis)
-            yAxis->m_MinType = yAxis->m_MaxType = 0;
-        break;
-    case T::Regularity: SetXAxisTitle("<DefXLabel>", 1000.0); break;
-    case T::PlaceCells:
+    case NewGraphStyle::Unchanged: break;
+    }
+    using T = AnalysisType;
+    const std::optional<AnalysisType> type = Analysis();
+    if (type == T::PsthVsTime && yAxis)
+        yAxis->m_MinType = yAxis->m_MaxType = 0;
+    if (type == T::Regularity)
+        SetXAxisTitle("<DefXLabel>", 1000.0);
+    if (type == T::PlaceCells) {
         m_GlobalZMin = kMaxDouble;
         m_GlobalZMax = -kMaxDouble;
         m_ColorScaleFixedMin = 0.0;
         m_ColorScaleFixedMax = 10.0;
         m_ColorScaleMinType = 2;
         m_ColorScaleMaxType = 0;
-        break;
-    default: style(GRAPH_HISTOGRAM, 1); break;
     }
     if (type == T::PerieventRaster)
         graph->m_RasterLimitRows = 0;

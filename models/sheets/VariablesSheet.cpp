@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "analyses/AnalysisTypes.h"
 #include "document/DocViews.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -23,55 +24,6 @@ constexpr COLORREF kPopVectorSummaryColour = MakeColor(221, 221, 255);
 constexpr COLORREF kContinuousColour = MakeColor(238, 221, 255);
 constexpr COLORREF kLabelMarker = 1;
 constexpr COLORREF kWhiteMarker = 0;
-
-struct AnalysisButton {
-    const char* m_Text;
-    const char* m_Tip;
-    const char* m_Types;
-};
-
-// One button per analysis type 0 to 24, on rows 2 to 26.
-const AnalysisButton kAnalysisButtonTable[CVariablesSheet::kAnalysisButtons] = {
-    {"Rate Histograms...", "Rate Histogram Analysis\nSupports timestamps, continuous variables\nand population vectors",
-     "Timestamps, Contin, PopVectors"},
-    {"Interspike Interval Histograms...", "Interspike Interval Histogram Analysis\nSupports timestamps only",
-     "Timestamps"},
-    {"Autocorrelograms...", "Autocorrelogram Analysis\nSupports timestamps only", "Timestamps"},
-    {"Perievent Histograms...",
-     "Perievent Histogram Analysis\nSupports timestamps, continuous variables\nand population vectors",
-     "Timestamps, Contin, PopVectors"},
-    {"Crosscorrelograms...", "Crosscorrelogram Analysis\nSupports timestamps only.", "Timestamps"},
-    {"Rasters...", "Raster Analysis\nSupports timestamps and continuous variables", "Timestamps, Continuous"},
-    {"Perievent Rasters...", "Perievent Raster Analysis\nSupports timestamps and continuous variables",
-     "Timestamps, Continuous"},
-    {"Joint PSTH...", "Joint PSTH Analysis\nSupports timestamps only.", "Timestamps"},
-    {"Cumulative Activity Graphs...", "Cumulative Activity Analysis\nSupports timestamps only.", "Timestamps"},
-    {"Instant Frequency...", "Instant Frequency Analysis\nSupports timestamps only.", "Timestamps"},
-    {"ISI versus Time...", "Interspike Intervals versus Time Analysis\nSupports timestamps only.", "Timestamps"},
-    {"Poincare Maps...", "i-th versus i+1-th Interval Plot\nSupports timestamps only.", "Timestamps"},
-    {"Synchrony versus Time...", "Distance to the Nearest Spike Plot\nSupports timestamps only.", "Timestamps"},
-    {"Trial Bin Counts...",
-     "PEH Bin Counts for Each Trial\nSupports timestamps, continuous variables\nand population vectors.",
-     "Timestamps, Contin, PopVectors"},
-    {"Power Spectral Densities...", "Spectral Analysis\nSupports timestamps and continuous variables.",
-     "Timestamps, Continuous"},
-    {"Burst Analysis...", "Burst Analysis\nSupports timestamps only.", "Timestamps"},
-    {"Principal Component Analysis...", "Principal Component Analysis of Rate Histograms\nSupports timestamps only.",
-     "Timestamps"},
-    {"Perievent Hist. vs. Time...", "Perievent Histograms with Sliding Time Window\nSupports timestamps only.",
-     "Timestamps"},
-    {"Corr. with Cont. Variables...", "Correlations with Continuous Variables\nSupports timestamps and continuous variables.",
-     "Timestamps, Continuous"},
-    {"Regularity Analysis...", "Analysis of Regularity of Firing after Stimulus\nSupports timestamps only.",
-     "Timestamps"},
-    {"Place Cell Analysis...", "Analysis of Cell Firing in 2D Space\nSupports timestamps only.", "Timestamps"},
-    {"Reverse Correlation...", "Reverse Correlation Analysis for 2D Stimuli\nSupports timestamps only.",
-     "Timestamps"},
-    {"Epoch Counts...", "Epoch Counts Analysis\nSupports timestamps only.", "Timestamps"},
-    {"Coherence Analysis...", "Coherence Analysis\nSupports timestamps and continuous variables.",
-     "Timestamps, Continuous"},
-    {"Spectrograms...", "Spectrograms\nSupports timestamps and continuous variables.", "Timestamps, Continuous"},
-};
 
 const std::string kEmpty;
 
@@ -357,13 +309,16 @@ void CVariablesSheet::WriteAnalysisButtons()
 {
     SetBoldLabelCell(1, 6, "Available Analyses:", true);
     SetBoldLabelCell(1, 7, "Supported Data Types:", true);
-    for (int i = 0; i < kAnalysisButtons; ++i) {
-        const AnalysisButton& b = kAnalysisButtonTable[i];
-        const int row = kFirstAnalysisRow + i;
+    // A type's button on the row of its number (a click selects the row's type).
+    for (int type = 0; type < kAnalysisTypeCount; ++type) {
+        const AnalysisButtonText& b = GetAnalysisTypeInfo(type)->m_Button;
+        if (!b.m_Text)
+            continue;
+        const int row = kFirstAnalysisRow + type;
         SetButtonCell(row, 6, b.m_Text, b.m_Tip);
-        SetStaticCell(row, 7, b.m_Types, kLabelMarker, kAlignLeft);
+        SetStaticCell(row, 7, b.m_DataTypes, kLabelMarker, kAlignLeft);
+        m_nLastAnalysisRow = row;
     }
-    m_nLastAnalysisRow = kFirstAnalysisRow + kAnalysisButtons - 1;
 }
 
 void CVariablesSheet::WriteFixedCells()

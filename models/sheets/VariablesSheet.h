@@ -89,7 +89,6 @@ public:
     static constexpr int kColumns = 7;
     static constexpr int kMinRows = 46;
     static constexpr int kFirstAnalysisRow = 2;
-    static constexpr int kAnalysisButtons = 25;
 
 private:
     SheetCell& At(int row, int col);

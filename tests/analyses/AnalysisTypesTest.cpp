@@ -44,7 +44,7 @@ TEST(AnalysisTypes, TableOfTypes)
         SCOPED_TRACE(c.type);
         const AnalysisTypeInfo* info = GetAnalysisTypeInfo(c.type);
         ASSERT_NE(info, nullptr);
-        EXPECT_EQ(info->m_Type, c.type);
+        EXPECT_EQ(AnalysisTypeNumber(info->m_Type), c.type);
         EXPECT_STREQ(info->m_FunctionName, c.function);
         EXPECT_STREQ(GetAnalysisShortName(c.type), c.shortName);
         EXPECT_STREQ(info->m_MenuText, c.menu);

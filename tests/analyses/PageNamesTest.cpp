@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "analyses/AnalysisTypes.h"
 #include "analyses/DocAnalyses.h"
@@ -101,4 +102,22 @@ TEST_F(PageNamesTest, EveryNameAPageBindsIsInTheTypesDefaultList)
     }
     // Each page-only entry is still bound by its type's pages.
     EXPECT_EQ(pageOnlySeen, PageOnly());
+}
+
+// Each type has its sheet, named by the type's line of the block's "Function"
+// choice (the perievent spectrogram, which has none, by its short name).
+TEST(PageNames, EachSheetIsNamedByItsFunctionLine)
+{
+    const std::vector<std::string> lines = SplitChoiceLines(GetAnalysisFunctionList().c_str());
+    for (int type = 0; type < kAnalysisTypeCount; ++type) {
+        const AnalysisSheetDesc* sheet = GetAnalysisSheetDesc(type);
+        ASSERT_NE(sheet, nullptr) << type;
+        EXPECT_EQ(AnalysisTypeNumber(sheet->type), type);
+        EXPECT_FALSE(sheet->pages.empty()) << type;
+        const std::string expected =
+            static_cast<size_t>(type) < lines.size() ? lines[static_cast<size_t>(type)] : GetAnalysisShortName(type);
+        EXPECT_EQ(sheet->name, expected) << type;
+    }
+    EXPECT_EQ(lines.size(), static_cast<size_t>(kAnalysisTypeCount - 1));
+    EXPECT_EQ(GetAnalysisSheetDesc(kAnalysisTypeCount), nullptr);
 }

@@ -2,6 +2,7 @@
 // inserts, element clipboard, stacking, centring, fonts) and the data tip.
 #include "views/graph/QelView.h"
 
+#include "analyses/AnalysisDescriptors.h"
 #include "analyses/ParameterNames.h"
 #include "models/AppOptions.h"
 #include "widgets/AppShell.h"
@@ -163,15 +164,8 @@ QString CQelView::EditCommandText(int id) const {
     return GetCoreOptions().m_FontAutoScale == 1 ? QStringLiteral("Disable Font AutoScale")
                                                  : QStringLiteral("Enable Font AutoScale");
   case kView3DCommand:
-    switch (m_Block ? m_Block->Analysis().value_or(AnalysisType::RateHistogram) : AnalysisType::RateHistogram) {
-    case AnalysisType::JointPsth: return QStringLiteral("View First Scatter Matrix in 3D");
-    case AnalysisType::PsthVsTime: return QStringLiteral("View First PST Matrix in 3D");
-    case AnalysisType::PlaceCells: return QStringLiteral("View First Frequency Matrix in 3D");
-    case AnalysisType::ReverseCorrelation: return QStringLiteral("View First Matrix in 3D");
-    case AnalysisType::Spectrogram:
-    case AnalysisType::PeriSpectrogram: return QStringLiteral("View First Spectrogram Matrix in 3D");
-    default: return QStringLiteral("View Histograms in 3D");
-    }
+    return QString::fromLatin1(
+        (m_Block ? m_Block->Describe() : DescribeAnalysis(AnalysisType::RateHistogram)).m_View3DText);
   default: return {};
   }
 }
