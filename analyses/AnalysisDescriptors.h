@@ -4,6 +4,7 @@
 // column here instead of a list of numbers in each place that asks.
 
 #include "analyses/AnalysisTypes.h"
+#include "analyses/ParameterNames.h"
 
 // How the X range commands (zoom in, zoom out, shift) move the range.
 enum class XRangeKind {
@@ -20,12 +21,12 @@ enum class XRangeBin {
 
 struct XRangeRule {
     XRangeKind m_Kind = XRangeKind::None;
-    const char* m_Min = nullptr;
-    const char* m_Max = nullptr;
+    ParameterName m_Min{};
+    ParameterName m_Max{};
     double m_MinDefault = 0.0;
     double m_MaxDefault = 0.0;
     bool m_MaxDefaultIsEnd = false; // the end of the recording instead of m_MaxDefault
-    const char* m_Bin = nullptr;
+    ParameterName m_Bin{};
     XRangeBin m_BinKind = XRangeBin::None;
     double m_BinOnDecrease = 0.0;
     double m_BinOnIncrease = 0.0;

@@ -25,7 +25,7 @@ bool TableEntry(const CPar* table, int index, std::string& text)
     return true;
 }
 
-int EntryCount(const ParList& params, const char* name)
+int EntryCount(const ParList& params, ParameterName name)
 {
     const CPar* table = FindParameter(params, name);
     return table ? static_cast<int>(table->m_SubValues.size()) : 0;

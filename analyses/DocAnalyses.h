@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "analyses/ParameterNames.h"
+
 class CBlock;
 class CPar;
 class CQelDoc;
@@ -26,7 +28,7 @@ int CalculateAnalysis(CQelDoc& doc, int type, ParList& params, ParList& results,
 void CreateDefaultParameters(CQelDoc& doc, int type, ParList& params);
 // Reads a time parameter (seconds); 0 after a message when it is missing or
 // does not fit a 32-bit tick count.
-int CheckParameterRange(CQelDoc& doc, const ParList& params, double* value, const char* name);
+int CheckParameterRange(CQelDoc& doc, const ParList& params, double* value, ParameterName name);
 
 // PositionData.cpp
 // Position samples of the place-cell analysis and its graphs: the ticks of

@@ -21,11 +21,11 @@ void CreateDefaultParameters(CQelDoc& doc, int type, ParList& params)
     params.push_back(new CPar(ParamName::kBlockParameters, ParamName::kBlockParameters));
 }
 
-int CheckParameterRange(CQelDoc& doc, const ParList& params, double* value, const char* name)
+int CheckParameterRange(CQelDoc& doc, const ParList& params, double* value, ParameterName name)
 {
     const CPar* par = FindParameter(params, name);
     if (!par) {
-        ShowMessage("Parameter '%s' not found.", name ? name : "");
+        ShowMessage("Parameter '%s' not found.", name.Text() ? name.Text() : "");
         return 0;
     }
     const double seconds = par->m_Value;
@@ -34,7 +34,7 @@ int CheckParameterRange(CQelDoc& doc, const ParList& params, double* value, cons
     const double ticks = seconds * doc.m_TimestampFrequency;
     // Written so that a NaN fails as well.
     if (!(ticks >= kMinTick && ticks <= kMaxTick)) {
-        ShowMessage("Invalid '%s' value. The value should be within range (%.3fs, %.3fs)", name,
+        ShowMessage("Invalid '%s' value. The value should be within range (%.3fs, %.3fs)", name.Text(),
                     kMinTick / doc.m_TimestampFrequency, kMaxTick / doc.m_TimestampFrequency);
         return 0;
     }

@@ -37,7 +37,7 @@ struct MatrixSetup {
     bool OneVarTables() const { return n == 1 && (type == 3 || type == 6 || type == 22); }
     bool ManyVarTables() const { return n >= 2 && (type == 3 || type == 4 || type == 6 || type == 22); }
 
-    int Count(const char* name) const
+    int Count(ParameterName name) const
     {
         const CPar* par = FindParameter(params, name);
         return par ? static_cast<int>(par->m_SubValues.size()) : 0;
@@ -108,7 +108,7 @@ int AxisCount(const MatrixSetup& m, Axis axis)
 }
 
 // The text of item index of a table parameter; false when there is none.
-bool TableText(const MatrixSetup& m, const char* name, int index, std::string& label)
+bool TableText(const MatrixSetup& m, ParameterName name, int index, std::string& label)
 {
     const CPar* par = FindParameter(m.params, name);
     if (!par || index < 0 || index >= static_cast<int>(par->m_SubValues.size()) || !par->m_SubValues[index])
@@ -126,13 +126,13 @@ bool VariableName(const MatrixSetup& m, int index, std::string& label)
     return true;
 }
 
-const char* AxisTable(Axis axis)
+ParameterName AxisTable(Axis axis)
 {
     switch (axis) {
     case Axis::References: return kReference;
     case Axis::Filters: return kIntervalFilter;
     case Axis::Ranges: return kXMinSec;
-    default: return nullptr;
+    default: return {};
     }
 }
 
@@ -155,7 +155,7 @@ int GetMatrixColumnLabel(CQelDoc&, int type, const ParList& params, int index, s
 {
     const MatrixSetup m(type, params, view);
     label.clear();
-    const char* table = AxisTable(ColumnAxis(m));
+    const ParameterName table = AxisTable(ColumnAxis(m));
     if (!table || !TableText(m, table, index, label))
         VariableName(m, index, label);
     return 1;
@@ -168,6 +168,6 @@ int GetMatrixRowLabel(CQelDoc&, int type, const ParList& params, int index, std:
     const Axis axis = RowAxis(m);
     if (axis == Axis::Variables)
         return VariableName(m, index, label) ? 1 : 0;
-    const char* table = AxisTable(axis);
+    const ParameterName table = AxisTable(axis);
     return table && TableText(m, table, index, label) ? 1 : 0;
 }

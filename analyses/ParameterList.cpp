@@ -17,22 +17,22 @@ CPar* FindFlag(const ParList& list, const char* const captions[3], int which)
 
 } // namespace
 
-CPar* FindParameter(const ParList& list, const char* name)
+CPar* FindParameter(const ParList& list, ParameterName name)
 {
-    if (!name)
+    if (!name.Text())
         return nullptr;
     for (CPar* par : list)
-        if (par && par->m_Name == name)
+        if (par && par->m_Name == name.Text())
             return par;
     return nullptr;
 }
 
-CPar* FindParameterWithText(const ParList& list, const char* name, const char* caption)
+CPar* FindParameterWithText(const ParList& list, ParameterName name, const char* caption)
 {
-    if (!name || !caption)
+    if (!name.Text() || !caption)
         return nullptr;
     for (CPar* par : list)
-        if (par && par->m_Name == name && par->m_Choices == caption)
+        if (par && par->m_Name == name.Text() && par->m_Choices == caption)
             return par;
     return nullptr;
 }
@@ -57,25 +57,25 @@ CPar* FindMatchingParameter(const ParList& list, const CPar* model)
     return nullptr;
 }
 
-double GetParameterDouble(const ParList& list, const char* name, double defaultValue)
+double GetParameterDouble(const ParList& list, ParameterName name, double defaultValue)
 {
     const CPar* par = FindParameter(list, name);
     return par ? par->m_Value : defaultValue;
 }
 
-int GetParameterInt(const ParList& list, const char* name, int defaultValue)
+int GetParameterInt(const ParList& list, ParameterName name, int defaultValue)
 {
     const CPar* par = FindParameter(list, name);
     return par ? par->m_IntValue : defaultValue;
 }
 
-const char* GetParameterString(const ParList& list, const char* name, const char* defaultValue)
+const char* GetParameterString(const ParList& list, ParameterName name, const char* defaultValue)
 {
     const CPar* par = FindParameter(list, name);
     return par ? par->m_Text.c_str() : defaultValue;
 }
 
-int SetParameterDouble(const ParList& list, const char* name, double value)
+int SetParameterDouble(const ParList& list, ParameterName name, double value)
 {
     CPar* par = FindParameter(list, name);
     if (!par)
@@ -84,7 +84,7 @@ int SetParameterDouble(const ParList& list, const char* name, double value)
     return 1;
 }
 
-int SetParameterInt(const ParList& list, const char* name, int value)
+int SetParameterInt(const ParList& list, ParameterName name, int value)
 {
     CPar* par = FindParameter(list, name);
     if (!par)
@@ -93,7 +93,7 @@ int SetParameterInt(const ParList& list, const char* name, int value)
     return 1;
 }
 
-int SetParameterString(const ParList& list, const char* name, const char* text)
+int SetParameterString(const ParList& list, ParameterName name, const char* text)
 {
     CPar* par = FindParameter(list, name);
     if (!par)

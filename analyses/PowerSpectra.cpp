@@ -302,7 +302,7 @@ int CalcPowerSpectra(CQelDoc& doc, ParList& params, ParList& results, int* first
     if (!view)
         return 0;
     *firstGraph = 0;
-    if (params.empty() || !params.front() || params.front()->m_Name != ParamName::kMaxFreqHz) {
+    if (params.empty() || !params.front() || params.front()->m_Name != ParamName::kMaxFreqHz.Text()) {
         ShowMessage("This is a version 1 template which is no longer supported.\nPlease create a new template with "
                     "this analysis:\n -- run the Power Spectral Densities analysis\n -- use Templates | Save As New "
                     "Template menu command to create a new template.");

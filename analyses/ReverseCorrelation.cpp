@@ -152,7 +152,7 @@ struct FileCloser {
 
 // An integer parameter given as a number: truncated, or `bad` when it is not
 // a finite number in the int range.
-int TruncatedInt(const ParList& params, const char* name, double fallback, int bad)
+int TruncatedInt(const ParList& params, ParameterName name, double fallback, int bad)
 {
     const double v = std::trunc(GetParameterDouble(params, name, fallback));
     if (!(v >= -2147483648.0 && v <= 2147483647.0))

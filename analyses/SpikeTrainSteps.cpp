@@ -23,7 +23,7 @@ using namespace ParamName;
 
 // ---- Smoothing ----
 
-int ReadSmoothing(const ParList& params, SmoothingKernel& kernel, const char* typeName)
+int ReadSmoothing(const ParList& params, SmoothingKernel& kernel, ParameterName typeName)
 {
     kernel = SmoothingKernel();
     const int type = GetParameterInt(params, typeName, 0);
@@ -119,8 +119,8 @@ std::string BinGridErrorText(CQelDoc& doc, BinGridStatus status, const std::stri
 
 // ---- The start of a histogram analysis ----
 
-int ReadSpikeTrainSettings(CQelDoc& doc, const ParList& params, const char* loName, double loDefault,
-                           const char* hiName, double hiDefault, SpikeTrainSettings& s, const char* smoothName)
+int ReadSpikeTrainSettings(CQelDoc& doc, const ParList& params, ParameterName loName, double loDefault,
+                           ParameterName hiName, double hiDefault, SpikeTrainSettings& s, ParameterName smoothName)
 {
     s = SpikeTrainSettings();
     s.m_Lo = GetParameterDouble(params, loName, loDefault);

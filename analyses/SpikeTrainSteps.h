@@ -29,7 +29,7 @@ struct SmoothingKernel {
 // typeName ("Smooth", or "Smooth histogram" for the perievent rasters) and
 // "Sm. width": a width outside 3..100000 shows its message and gives 0,
 // whatever the type is.
-int ReadSmoothing(const ParList& params, SmoothingKernel& kernel, const char* typeName = ParamName::kSmooth);
+int ReadSmoothing(const ParList& params, SmoothingKernel& kernel, ParameterName typeName = ParamName::kSmooth);
 // The kernel cut at both ends of the values and renormalised there.
 void ApplySmoothing(const SmoothingKernel& kernel, std::vector<double>& values);
 
@@ -122,9 +122,9 @@ struct SpikeTrainSettings {
 // The range (loName and hiName with their defaults), "Bin (sec)" (0.001 s, or
 // one tick when that is longer), "Normalization", the selection, "Interval
 // filter" and the smoothing (of smoothName). 0 after a message on the screen.
-int ReadSpikeTrainSettings(CQelDoc& doc, const ParList& params, const char* loName, double loDefault,
-                           const char* hiName, double hiDefault, SpikeTrainSettings& s,
-                           const char* smoothName = ParamName::kSmooth);
+int ReadSpikeTrainSettings(CQelDoc& doc, const ParList& params, ParameterName loName, double loDefault,
+                           ParameterName hiName, double hiDefault, SpikeTrainSettings& s,
+                           ParameterName smoothName = ParamName::kSmooth);
 // The grid over the range and the leading bin columns; 0 with the last error
 // set (badRange for an empty range) and nothing appended.
 int MakeGridAndColumns(CQelDoc& doc, const ParList& params, const SpikeTrainSettings& s, const char* badRange,

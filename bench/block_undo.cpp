@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "analyses/ParameterList.h"
+#include "analyses/ParameterNames.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchReference.h"
 #include "block/Block.h"
@@ -83,7 +84,7 @@ struct Scene {
         block->SetFunction(0, &doc);
         block->SetDefaultAxisTitles();
         block->ResolveVariableParameters(&doc, 1, 1);
-        SetParameterDouble(block->m_Params, "Bin (sec)", 0.1);
+        SetParameterDouble(block->m_Params, ParamName::kBinSec, 0.1);
         block->Recalculate();
         block->m_SnapshotsEnabled = 1;
         return block;
@@ -123,7 +124,7 @@ void RunHistory(CBlock& block, int steps)
 {
     for (int i = 0; i < steps; ++i) {
         block.SaveUndoSnapshot(0);
-        SetParameterDouble(block.m_Params, "Bin (sec)", 0.1 + 0.001 * (i % 7));
+        SetParameterDouble(block.m_Params, ParamName::kBinSec, 0.1 + 0.001 * (i % 7));
     }
     while (block.CanUndo())
         block.Undo();

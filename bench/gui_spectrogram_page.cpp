@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "analyses/ParameterList.h"
+#include "analyses/ParameterNames.h"
 #include "app/QelApp.h"
 #include "app/QelApplication.h"
 #include "bench/BenchMain.h"
@@ -146,9 +147,9 @@ struct Page {
         block->SetDefaultAxisTitles();
         block->ResolveVariableParameters(&doc, 1, 1);
         const auto& params = block->GetParameters();
-        SetParameterInt(params, "Number of Fr. Values", 4); // 256
-        SetParameterDouble(params, "Shift (sec)", 0.02561); // 256 bins of 0.1 ms
-        SetParameterDouble(params, "Number of Shifts", kShifts);
+        SetParameterInt(params, ParamName::kSpectrogramNumberOfFrValues, 4); // 256
+        SetParameterDouble(params, ParamName::kShiftSec, 0.02561); // 256 bins of 0.1 ms
+        SetParameterDouble(params, ParamName::kSpectrogramNumberOfShifts, kShifts);
     }
     // The analysis, then the first paint of its page; seconds of each.
     std::pair<double, double> Apply()
@@ -260,9 +261,9 @@ struct Program {
             block.SetDefaultAxisTitles();
             block.ResolveVariableParameters(&doc, 1, 1);
             const auto& params = block.GetParameters();
-            SetParameterInt(params, "Number of Fr. Values", 4);
-            SetParameterDouble(params, "Shift (sec)", 0.02561);
-            SetParameterDouble(params, "Number of Shifts", kShifts);
+            SetParameterInt(params, ParamName::kSpectrogramNumberOfFrValues, 4);
+            SetParameterDouble(params, ParamName::kShiftSec, 0.02561);
+            SetParameterDouble(params, ParamName::kSpectrogramNumberOfShifts, kShifts);
             std::string dir = GetCoreOptions().m_TemplateDir;
             if (!dir.empty() && dir.back() != '/')
                 dir += '/';

@@ -33,6 +33,8 @@
 #include <vector>
 
 #include "analyses/DocAnalyses.h"
+#include "analyses/ParameterList.h"
+#include "analyses/ParameterNames.h"
 #include "analyses/PowerSpectra.h"
 #include "analyses/Spectrogram.h"
 #include "bench/BenchMain.h"
@@ -144,9 +146,9 @@ void BM_PowerSpectrum(benchmark::State& state)
     CPar* var = Signal(doc, raw, 20000.0);
     ParList params;
     CreateDefaultParameters(doc, 14, params);
-    SetParameterInt(params, "Max. Freq. (Hz)", 9);      // 5000 Hz
-    SetParameterInt(params, "Number of fr. values", 5); // 1024
-    SetParameterInt(params, "Normalization", 0);
+    SetParameterInt(params, ParamName::kMaxFreqHz, 9);                // 5000 Hz
+    SetParameterInt(params, ParamName::kSpectrumNumberOfFrValues, 5); // 1024
+    SetParameterInt(params, ParamName::kNormalization, 0);
     // Our largest value lies on the analysis grid, which here is scipy's
     // own (df = fs / 4096): ours is welch's density times fs / (2 M).
     RunOurs(state, doc, params, var, scipy, CalcPowerSpectra, 20000.0 / (2.0 * 4096.0));
@@ -166,9 +168,9 @@ void BM_Spectrogram(benchmark::State& state)
     CPar* var = Signal(doc, raw, 10000.0);
     ParList params;
     CreateDefaultParameters(doc, 24, params);
-    SetParameterInt(params, "Number of Fr. Values", 4); // 256
-    SetParameterDouble(params, "Shift (sec)", 0.02561); // 256 bins of 0.1 ms
-    SetParameterDouble(params, "Number of Shifts", (kSamples - 512) / 256 + 1);
+    SetParameterInt(params, ParamName::kSpectrogramNumberOfFrValues, 4); // 256
+    SetParameterDouble(params, ParamName::kShiftSec, 0.02561); // 256 bins of 0.1 ms
+    SetParameterDouble(params, ParamName::kSpectrogramNumberOfShifts, (kSamples - 512) / 256 + 1);
     BenchView view(var);
     benchref::CMedianTime rounds;
     size_t shifts = 0;
@@ -203,9 +205,9 @@ std::vector<double> SpectrogramLoop(int count, int calls, long& fewestFaults)
     CPar* var = Signal(doc, Samples(count), 10000.0);
     ParList params;
     CreateDefaultParameters(doc, 24, params);
-    SetParameterInt(params, "Number of Fr. Values", 4);
-    SetParameterDouble(params, "Shift (sec)", 0.02561);
-    SetParameterDouble(params, "Number of Shifts", (count - 512) / 256 + 1);
+    SetParameterInt(params, ParamName::kSpectrogramNumberOfFrValues, 4);
+    SetParameterDouble(params, ParamName::kShiftSec, 0.02561);
+    SetParameterDouble(params, ParamName::kSpectrogramNumberOfShifts, (count - 512) / 256 + 1);
     BenchView view(var);
     std::vector<double> seconds;
     fewestFaults = -1;

@@ -8,7 +8,7 @@ namespace {
 
 // ---- Field makers -----------------------------------------------------------
 
-PageField Dbl(const char* label, const char* name, double fallback)
+PageField Dbl(const char* label, ParameterName name, double fallback)
 {
     PageField f;
     f.label = label;
@@ -18,14 +18,14 @@ PageField Dbl(const char* label, const char* name, double fallback)
     return f;
 }
 
-PageField IntEdit(const char* label, const char* name, ValueKind kind, double fallback)
+PageField IntEdit(const char* label, ParameterName name, ValueKind kind, double fallback)
 {
     PageField f = Dbl(label, name, fallback);
     f.kind = kind;
     return f;
 }
 
-PageField Str(const char* label, const char* name, const char* fallback)
+PageField Str(const char* label, ParameterName name, const char* fallback)
 {
     PageField f;
     f.label = label;
@@ -35,7 +35,7 @@ PageField Str(const char* label, const char* name, const char* fallback)
     return f;
 }
 
-PageField Choice(PageControl control, const char* label, const char* name, int fallback, const char* choices)
+PageField Choice(PageControl control, const char* label, ParameterName name, int fallback, const char* choices)
 {
     PageField f;
     f.control = control;
@@ -47,32 +47,32 @@ PageField Choice(PageControl control, const char* label, const char* name, int f
     return f;
 }
 
-PageField Radio(const char* label, const char* name, int fallback, const char* choices)
+PageField Radio(const char* label, ParameterName name, int fallback, const char* choices)
 {
     return Choice(PageControl::Radio, label, name, fallback, choices);
 }
 
-PageField Combo(const char* label, const char* name, int fallback, const char* choices)
+PageField Combo(const char* label, ParameterName name, int fallback, const char* choices)
 {
     return Choice(PageControl::Combo, label, name, fallback, choices);
 }
 
-PageField Check(const char* label, const char* name, int fallback)
+PageField Check(const char* label, ParameterName name, int fallback)
 {
     return Choice(PageControl::Check, label, name, fallback, "");
 }
 
-PageField Line(const char* label, const char* name, int fallback)
+PageField Line(const char* label, ParameterName name, int fallback)
 {
     return Choice(PageControl::LineStyle, label, name, fallback, "");
 }
 
-PageField RegLine(const char* label, const char* name, int fallback)
+PageField RegLine(const char* label, ParameterName name, int fallback)
 {
     return Choice(PageControl::RegularityLine, label, name, fallback, "");
 }
 
-PageField Hidden(const char* name, ValueKind kind, double fallback)
+PageField Hidden(ParameterName name, ValueKind kind, double fallback)
 {
     PageField f = Dbl("", name, fallback);
     f.control = PageControl::Hidden;
@@ -80,7 +80,7 @@ PageField Hidden(const char* name, ValueKind kind, double fallback)
     return f;
 }
 
-PageField Vars(const char* label, const char* name, VariableSource source, FallbackKind fallback, double value = 0)
+PageField Vars(const char* label, ParameterName name, VariableSource source, FallbackKind fallback, double value = 0)
 {
     PageField f = Choice(PageControl::Variables, label, name, static_cast<int>(value), "");
     f.vars = source;
@@ -132,7 +132,7 @@ PageField Fallback(PageField f, FallbackKind kind, double number)
     return f;
 }
 
-PageField EnabledWhen(PageField f, const char* name, int value)
+PageField EnabledWhen(PageField f, ParameterName name, int value)
 {
     f.enableWhen = name;
     f.enableValue = value;

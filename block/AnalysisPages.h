@@ -62,12 +62,12 @@ enum class VariableSource {
 struct PageField {
     PageControl control = PageControl::Edit;
     const char* label = "";   // control text; the group title of a radio group
-    const char* name = nullptr; // parameter name
+    ParameterName name;       // parameter name
     ValueKind kind = ValueKind::None;
     FallbackKind fallback = FallbackKind::Value;
     double number = 0.0;      // fallback value or factor
     const char* text = "";    // fallback text of S fields
-    const char* base = nullptr; // the field TimesField multiplies
+    ParameterName base;       // the field TimesField multiplies
     const char* choices = ""; // entries of Radio and Combo, "\n" between
     VariableSource vars = VariableSource::None;
     const char* dialog = nullptr; // class of the dialog a Button opens
@@ -76,7 +76,7 @@ struct PageField {
     double lo = 0.0;
     double hi = 0.0;
     // Enabled only while field `enableWhen` holds `enableValue`.
-    const char* enableWhen = nullptr;
+    ParameterName enableWhen;
     int enableValue = 1;
     // The titled group box the field sits in; the fields of one group are
     // shown together where its first field stands.
@@ -111,7 +111,7 @@ struct AnalysisPageDesc {
     std::vector<PageField> fields;
     // Parameter objects the page edits as a whole (tables of references,
     // filters, ranges, markers, epochs).
-    std::vector<const char*> objects;
+    std::vector<ParameterName> objects;
 };
 
 struct AnalysisSheetDesc {
@@ -119,7 +119,7 @@ struct AnalysisSheetDesc {
     const char* name = "";
     std::vector<const char*> pages; // class names in tab order
     int firstPageMode = 0;          // crosscorrelogram / perievent mode of the first page
-    const char* smoothName = ParamName::kSmooth;
+    ParameterName smoothName = ParamName::kSmooth;
     bool freqBins = false;          // the frequency bin positions
     bool excelDiagonals = false;
     bool refuseOutdatedSpectrum = false;

@@ -31,9 +31,9 @@ int TruncateToInt(double x)
     return static_cast<int>(x);
 }
 
-const std::vector<std::string>& PredictorFields()
+const std::vector<ParameterName>& PredictorFields()
 {
-    static const std::vector<std::string> names{ParamName::kShiftPredictor, ParamName::kShiftTimes,
+    static const std::vector<ParameterName> names{ParamName::kShiftPredictor, ParamName::kShiftTimes,
                                                 ParamName::kSubtractPredictor, ParamName::kPredictorLineStyle};
     return names;
 }
@@ -80,10 +80,10 @@ CAnalysisSheet::CAnalysisSheet(int type, const ParList& params, CQelDoc* doc, co
         const AnalysisPageDesc* desc = FindAnalysisPage(className);
         if (!desc)
             continue;
-        for (const char* name : desc->objects)
-            if (!m_Objects.count(name))
+        for (ParameterName name : desc->objects)
+            if (!m_Objects.count(name.Text()))
                 if (const CPar* par = FindParameter(params, name))
-                    m_Objects[name] = par->Clone();
+                    m_Objects[name.Text()] = par->Clone();
         if (desc->rules & kRuleGraph) {
             m_HasGraph = true;
             m_RasterGraph = (desc->rules & kRuleRasterGraph) != 0;
@@ -108,7 +108,7 @@ CAnalysisSheet::CAnalysisSheet(int type, const ParList& params, CQelDoc* doc, co
         m_Graph.rasterTickHeight = graph->m_RasterTickHeight;
     }
     for (int p = 0; p < PageCount(); ++p)
-        ApplyRules(p, nullptr);
+        ApplyRules(p, {});
 }
 
 CAnalysisSheet::~CAnalysisSheet()
@@ -135,7 +135,7 @@ SheetFieldValue& CAnalysisSheet::Value(int page, int field)
     return GetPage(page).values[static_cast<size_t>(field)];
 }
 
-const char* CAnalysisSheet::FieldName(int page, int field) const
+ParameterName CAnalysisSheet::FieldName(int page, int field) const
 {
     const Page& p = GetPage(page);
     const PageField& f = Field(page, field);
@@ -144,7 +144,7 @@ const char* CAnalysisSheet::FieldName(int page, int field) const
     return f.name;
 }
 
-int CAnalysisSheet::FindField(int page, const char* name) const
+int CAnalysisSheet::FindField(int page, ParameterName name) const
 {
     if (page < 0 || page >= PageCount())
         return -1;
@@ -163,7 +163,7 @@ int CAnalysisSheet::FindPage(const char* className) const
     return -1;
 }
 
-SheetFieldValue* CAnalysisSheet::FindValue(const char* name)
+SheetFieldValue* CAnalysisSheet::FindValue(ParameterName name)
 {
     for (int p = 0; p < PageCount(); ++p) {
         const int f = FindField(p, name);
@@ -173,9 +173,9 @@ SheetFieldValue* CAnalysisSheet::FindValue(const char* name)
     return nullptr;
 }
 
-CPar* CAnalysisSheet::GetObject(const char* name)
+CPar* CAnalysisSheet::GetObject(ParameterName name)
 {
-    const auto it = m_Objects.find(name);
+    const auto it = name.Text() ? m_Objects.find(name.Text()) : m_Objects.end();
     return it == m_Objects.end() ? nullptr : it->second;
 }
 
@@ -193,7 +193,7 @@ void CAnalysisSheet::ReadField(const ParList& params, Page& page, int field)
 {
     const int pageIndex = static_cast<int>(&page - m_Pages.data());
     const PageField& f = page.desc->fields[static_cast<size_t>(field)];
-    const char* name = FieldName(pageIndex, field);
+    const ParameterName name = FieldName(pageIndex, field);
     if (!name || f.kind == ValueKind::None)
         return;
     double fallback = f.number;
@@ -325,7 +325,7 @@ void CAnalysisSheet::OnFieldChanged(int page, int field)
     ApplyRules(page, FieldName(page, field));
 }
 
-void CAnalysisSheet::SetEnabled(int page, const char* name, bool enabled)
+void CAnalysisSheet::SetEnabled(int page, ParameterName name, bool enabled)
 {
     const int f = FindField(page, name);
     if (f >= 0)
@@ -352,10 +352,10 @@ void CAnalysisSheet::ApplyEnableWhen(int page)
     }
 }
 
-void CAnalysisSheet::ApplyRules(int page, const char* changed)
+void CAnalysisSheet::ApplyRules(int page, ParameterName changed)
 {
     const unsigned rules = GetPage(page).desc->rules;
-    const bool initial = changed == nullptr;
+    const bool initial = changed.Text() == nullptr;
     if ((rules & kRuleFilterType) && (initial || Same(changed, ParamName::kIntFilterType)))
         FilterTypeRule(page, initial);
     if ((rules & kRuleShiftPredictor) && Same(changed, ParamName::kIntervalFilter))
@@ -413,8 +413,8 @@ void CAnalysisSheet::ShiftPredictorRule(int page, bool filterTypeChanged, bool i
     const bool single = Value(page, typeField).i == 0;
     const bool none = Value(page, indexField).i == 0;
     auto predictors = [&](bool enabled) {
-        for (const std::string& name : PredictorFields())
-            SetEnabled(page, name.c_str(), enabled);
+        for (ParameterName name : PredictorFields())
+            SetEnabled(page, name, enabled);
     };
     if (filterTypeChanged) {
         if (!single || none) {
@@ -507,12 +507,12 @@ void CAnalysisSheet::AutoBinRule(int page)
 void CAnalysisSheet::WriteBack(ParList& params, CGraph* graph, int& saveDefaultTemplate, int& showInNewWindow)
 {
     for (auto& [name, copy] : m_Objects)
-        if (CPar* target = FindParameter(params, name.c_str()))
+        if (CPar* target = FindParameter(params, ParameterName::FromText(name.c_str())))
             CopyParameterObject(*target, *copy);
     for (int p = 0; p < PageCount(); ++p) {
         const Page& page = GetPage(p);
         for (size_t f = 0; f < page.values.size(); ++f) {
-            const char* name = FieldName(p, static_cast<int>(f));
+            const ParameterName name = FieldName(p, static_cast<int>(f));
             const SheetFieldValue& v = page.values[f];
             if (!name)
                 continue;

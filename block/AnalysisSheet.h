@@ -58,15 +58,15 @@ public:
 
     // The parameter name a field moves (the sheet's smoothing name on the
     // post-processing page); null for fields without one.
-    const char* FieldName(int page, int field) const;
+    ParameterName FieldName(int page, int field) const;
     const PageField& Field(int page, int field) const;
     SheetFieldValue& Value(int page, int field);
     // First field of the name on the page, -1 when none.
-    int FindField(int page, const char* name) const;
+    int FindField(int page, ParameterName name) const;
     // First page of the class, -1 when none.
     int FindPage(const char* className) const;
     // The value of the first field of the name on any page; null when none.
-    SheetFieldValue* FindValue(const char* name);
+    SheetFieldValue* FindValue(ParameterName name);
 
     // Entries a Radio, Combo, line-style or Variables field offers.
     std::vector<std::string> Choices(int page, int field) const;
@@ -83,7 +83,7 @@ public:
     void OnFieldChanged(int page, int field);
 
     // The working copy of a parameter object; null when the list has none.
-    CPar* GetObject(const char* name);
+    CPar* GetObject(ParameterName name);
 
     // Writes the fields, the copied objects, the two boxes and the graph
     // fields back. Only parameters present in params change.
@@ -106,13 +106,13 @@ private:
     double OneTick() const;
     void ReadField(const ParList& params, Page& page, int field);
     void ApplyEnableWhen(int page);
-    void ApplyRules(int page, const char* changed);
+    void ApplyRules(int page, ParameterName changed);
     void FilterTypeRule(int page, bool initial);
     void ShiftPredictorRule(int page, bool filterChanged, bool initial);
     void ReferenceTypeRule(int page);
     void XRangeTypeRule(int page);
     void AutoBinRule(int page);
-    void SetEnabled(int page, const char* name, bool enabled);
+    void SetEnabled(int page, ParameterName name, bool enabled);
     void SetButtonEnabled(int page, const char* dialog, bool enabled);
 
     int m_Type = 0;

@@ -31,9 +31,9 @@ namespace {
 constexpr double kMaxDouble = std::numeric_limits<double>::max();
 
 // Parameters that a default template does not keep unless asked to.
-const char* const kNotKeptInDefaults[] = {ParamName::kIntervalFilter, ParamName::kSendToMatlab,
-                                          ParamName::kSendToExcel, ParamName::kIntFilterType,
-                                          ParamName::kShiftPredictor};
+const ParameterName kNotKeptInDefaults[] = {ParamName::kIntervalFilter, ParamName::kSendToMatlab,
+                                            ParamName::kSendToExcel, ParamName::kIntFilterType,
+                                            ParamName::kShiftPredictor};
 
 } // namespace
 
@@ -149,7 +149,7 @@ int CBlock::LoadDefaultTemplate()
     if (!LoadTemplateFile(GetDefaultTemplatePath()))
         return 0;
     if (!GetCoreOptions().m_SaveAllParsInDefaultTemplate) {
-        for (const char* name : kNotKeptInDefaults)
+        for (ParameterName name : kNotKeptInDefaults)
             if (CPar* par = FindParameter(name))
                 par->m_IntValue = 0;
     }
@@ -179,7 +179,7 @@ void CBlock::BindVariableChoice(CPar* par, const std::string& list, int fallback
     par->SelectChoice(index);
 }
 
-void CBlock::KeepKnownNames(const char* listName, const char* typeName, bool intervals, int quiet)
+void CBlock::KeepKnownNames(ParameterName listName, ParameterName typeName, bool intervals, int quiet)
 {
     if (GetParameterInt(m_Params, typeName, 0) <= 0)
         return;
@@ -437,7 +437,7 @@ IGridView* CBlock::GetBlockView()
 // ---------------------------------------------------------------------------
 // Small accessors
 
-CPar* CBlock::FindParameter(const char* name) const
+CPar* CBlock::FindParameter(ParameterName name) const
 {
     return ::FindParameter(m_Params, name);
 }

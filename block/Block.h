@@ -128,7 +128,7 @@ public:
     // view shows afterwards (null when it cannot be told).
     CElement* ChangeFunction(ParList& list) override;
     // First parameter of exactly this name, null when none.
-    CPar* FindParameter(const char* name) const;
+    CPar* FindParameter(ParameterName name) const;
     void SetLayoutMode(int mode);
     void SetView(IBlockView* view) { m_pView = view; }
     // The view while it is valid; forgets one that is not.
@@ -319,7 +319,7 @@ private:
     // Steps 8 to 10 of a recalculation; withZ also finds the colour range.
     void DeriveFromResults(bool withZ);
     void BindVariableChoice(CPar* par, const std::string& list, int fallback, const char* message, int quiet);
-    void KeepKnownNames(const char* listName, const char* typeName, bool intervals, int quiet);
+    void KeepKnownNames(ParameterName listName, ParameterName typeName, bool intervals, int quiet);
     void CompleteOldParameterList();
     // Drawing steps.
     CommonFit MeasureCommonPlotRect(const DRect& modelCell);
@@ -337,7 +337,7 @@ private:
 
     enum XRangeCommand { kDecrease, kIncrease, kShiftRight, kShiftLeft };
     bool BeginXRangeCommand(double& tick);
-    void StoreXRange(const char* minName, const char* maxName, double lo, double hi, double tick);
+    void StoreXRange(ParameterName minName, ParameterName maxName, double lo, double hi, double tick);
     void ChangeXRange(int command);
     // Template and snapshot streams.
     int ReadStreamSafely(CArchive& ar);

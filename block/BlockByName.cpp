@@ -71,13 +71,13 @@ int CBlock::ReportRefusal(const char* format, const std::string& name, const std
 
 int CBlock::ModifyParameter(const std::string& name, const std::string& text)
 {
-    CPar* par = FindParameter(name.c_str());
+    CPar* par = FindParameter(ParameterName::FromText(name.c_str()));
     if (!par)
         return SetParameterByName(name, text);
 
     struct Table {
-        const char* list;
-        const char* type;
+        ParameterName list;
+        ParameterName type;
         const char* message;
         const char* advice;
     };
@@ -239,7 +239,7 @@ int CBlock::SetGraphParameterByName(const std::string& name, const std::string& 
         ~Owner() { DeleteParameters(list); }
     } owner{list};
     target->FillParameterList(list);
-    CPar* entry = ::FindParameter(list, parameter.c_str());
+    CPar* entry = ::FindParameter(list, ParameterName::FromText(parameter.c_str()));
     if (!entry) {
         ShowMessage("Unable to find parameter'%s'.", parameter.c_str());
         return 0;

@@ -154,7 +154,7 @@ void CBlock::ApplyParameterList(CParList& list)
 
 void CBlock::ExpandToken(const std::string& token, std::string& text)
 {
-    auto choice = [this](const char* name) -> const CPar* {
+    auto choice = [this](ParameterName name) -> const CPar* {
         const CPar* par = FindParameter(name);
         return par && par->m_Type == PAR_CHOICE ? par : nullptr;
     };

@@ -29,7 +29,7 @@ bool CBlock::BeginXRangeCommand(double& tick)
     return tick > 0.0;
 }
 
-void CBlock::StoreXRange(const char* minName, const char* maxName, double lo, double hi, double tick)
+void CBlock::StoreXRange(ParameterName minName, ParameterName maxName, double lo, double hi, double tick)
 {
     if (lo >= hi) {
         lo -= tick;

@@ -117,7 +117,7 @@ void CAnalysisSheetDlg::RunPageDialog(CAnalysisPageWidget& page, const std::stri
     }
   } else if (dialog == "CHistPeakDlg") {
     const int p = page.PageIndex();
-    auto value = [&](const char* name) -> SheetFieldValue& { return m_Sheet.Value(p, m_Sheet.FindField(p, name)); };
+    auto value = [&](ParameterName name) -> SheetFieldValue& { return m_Sheet.Value(p, m_Sheet.FindField(p, name)); };
     CHistPeakData data{value(ParamName::kBackground).i, value(ParamName::kPeakWidthBins).i,
                        value(ParamName::kLeftShoulderLessThan).d, value(ParamName::kRightShoulderMoreThan).d};
     if (CHistPeakDlg::Run(data, this)) {

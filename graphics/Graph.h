@@ -6,6 +6,7 @@
 // graph's own settings are shared by every cell of the block.
 
 #include "analyses/AnalysisDescriptors.h"
+#include "analyses/ParameterNames.h"
 #include "graphics/GraphBlock.h"
 #include "graphics/MapSpline.h"
 #include "graphics/Parent.h"
@@ -205,10 +206,10 @@ private:
     CPar* FirstColumn() const;
     // The variable the first column refers to, if any.
     CPar* ColumnVariable() const;
-    int ParamInt(const char* name, int defaultValue) const;
-    double ParamDouble(const char* name, double defaultValue) const;
-    CPar* ResultValue(const char* name) const;
-    double ResultNumber(const char* name, double defaultValue) const;
+    int ParamInt(ParameterName name, int defaultValue) const;
+    double ParamDouble(ParameterName name, double defaultValue) const;
+    CPar* ResultValue(ParameterName name) const;
+    double ResultNumber(ParameterName name, double defaultValue) const;
     void StorePlot(int subPlot, const CRect& pixels, const DRect& data, const std::string& label);
     // The "Select Data" range in ticks of the variable.
     void SelectedRange(const CPar& var, int& fromTick, int& toTick) const;

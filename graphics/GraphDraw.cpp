@@ -74,22 +74,22 @@ CPar* CGraph::ColumnVariable() const
     return static_cast<CPar*>(column->m_pObject);
 }
 
-int CGraph::ParamInt(const char* name, int defaultValue) const
+int CGraph::ParamInt(ParameterName name, int defaultValue) const
 {
     return m_pParams ? GetParameterInt(*m_pParams, name, defaultValue) : defaultValue;
 }
 
-double CGraph::ParamDouble(const char* name, double defaultValue) const
+double CGraph::ParamDouble(ParameterName name, double defaultValue) const
 {
     return m_pParams ? GetParameterDouble(*m_pParams, name, defaultValue) : defaultValue;
 }
 
-CPar* CGraph::ResultValue(const char* name) const
+CPar* CGraph::ResultValue(ParameterName name) const
 {
     return m_pResult ? FindParameter(m_pResult->m_SubValues, name) : nullptr;
 }
 
-double CGraph::ResultNumber(const char* name, double defaultValue) const
+double CGraph::ResultNumber(ParameterName name, double defaultValue) const
 {
     const CPar* p = ResultValue(name);
     return p ? p->GetDouble() : defaultValue;

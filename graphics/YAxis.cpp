@@ -34,7 +34,7 @@ int CharCount(const std::string& s)
     return static_cast<int>(CountUtf8Characters(s));
 }
 
-double ResultNumber(const CPar* result, const char* name, double fallback)
+double ResultNumber(const CPar* result, ParameterName name, double fallback)
 {
     if (!result) return fallback;
     const CPar* p = FindParameter(result->m_SubValues, name);

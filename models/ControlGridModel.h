@@ -121,6 +121,7 @@ public:
     void SetCellText(int row, const std::string& text);
 
     int GetParamInt(const std::string& name) const;
+    int GetParamInt(ParameterName name) const { return GetParamInt(std::string(name.Text())); }
     int FindParam(const std::string& name) const;
 
     int RowCount() const { return static_cast<int>(m_Rows.size()); }
@@ -143,6 +144,7 @@ private:
     CPar* ParamAt(int row) const;
     GridValueCell& Cell(int row) { return m_Rows.at(static_cast<size_t>(row - 1)).m_Value; }
     int RowOf(const std::string& name) const; // 1-based, 0 when absent
+    int RowOf(ParameterName name) const { return RowOf(std::string(name.Text())); }
     void ShowParameterRow(int row);
     void SetEnabled(int row, bool enabled);
     void ShowChoice(int row, CPar& p, const std::string& choices);

@@ -231,7 +231,7 @@ QWidget* CAnalysisPageWidget::FieldWidget(int field) const
   return m_Controls[static_cast<size_t>(field)].widget;
 }
 
-QWidget* CAnalysisPageWidget::FieldWidget(const char* name) const { return FieldWidget(m_Sheet.FindField(m_Page, name)); }
+QWidget* CAnalysisPageWidget::FieldWidget(ParameterName name) const { return FieldWidget(m_Sheet.FindField(m_Page, name)); }
 
 void CAnalysisPageWidget::OnInitDialog()
 {

@@ -6,6 +6,7 @@
 // in the sheet model, so the sheet framework moves and checks the values;
 // a click on a choice reads the page back, runs the page's rules and shows
 // the result.
+#include "analyses/ParameterNames.h"
 #include "widgets/PropertySheet.h"
 
 #include <functional>
@@ -29,7 +30,7 @@ public:
   int PageIndex() const { return m_Page; }
   // The widget of a field (edit, combo box, group box, check box, button).
   QWidget* FieldWidget(int field) const;
-  QWidget* FieldWidget(const char* name) const;
+  QWidget* FieldWidget(ParameterName name) const;
   QCheckBox* NewWindowBox() const { return m_NewWindow; }
   QCheckBox* SaveDefaultBox() const { return m_SaveDefault; }
   // The model's values and states to the controls.

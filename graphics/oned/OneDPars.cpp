@@ -70,13 +70,13 @@ void C1DPars3::FillParameterList(CParList& list)
     list.push_back(new CPar(OneDParName::kOnMouseClickAddTo, current, choices.c_str()));
     list.push_back(MakeButton("Undo add timestamp", m_Undo.empty() ? "Not Available" : "Undo"));
     list.push_back(MakeButton("Redo add timestamp", m_Redo.empty() ? "Not Available" : "Redo"));
-    list.push_back(new CPar("Animation Direction", m_AnimationDirection, "Forward\nReverse"));
+    list.push_back(new CPar(OneDParName::kAnimationDirection, m_AnimationDirection, "Forward\nReverse"));
     list.push_back(MakeButton("Animation", "Start"));
     list.push_back(MakeButton("Animation", "Stop"));
     list.push_back(new CPar(OneDParName::kAnimationTimerMs, static_cast<double>(m_AnimationPeriod)));
     list.push_back(new CPar(OneDParName::kAnimationShiftPix, static_cast<double>(m_AnimationShift)));
-    list.push_back(new CPar("Show Crosshair", static_cast<short>(m_VertCrosshair), "Vertical"));
-    list.push_back(new CPar("Show Crosshair", static_cast<short>(m_HorCrosshair), "Horizontal"));
+    list.push_back(new CPar(OneDParName::kShowCrosshair, static_cast<short>(m_VertCrosshair), "Vertical"));
+    list.push_back(new CPar(OneDParName::kShowCrosshair, static_cast<short>(m_HorCrosshair), "Horizontal"));
 }
 
 void C1DPars3::ApplyParameterList(CParList& list)
@@ -89,7 +89,7 @@ void C1DPars3::ApplyParameterList(CParList& list)
         m_ContinuousHeight = std::clamp(list[2]->GetInt() + 1, 1, 10);
     view->SetContinuousHeight(m_ContinuousHeight);
 
-    if (CPar* p = FindParameter(list, "Animation Direction"))
+    if (CPar* p = FindParameter(list, OneDParName::kAnimationDirection))
         m_AnimationDirection = p->GetInt();
     if (CPar* p = FindParameter(list, OneDParName::kAnimationTimerMs)) {
         m_AnimationPeriod = TruncatedAtLeast(p->GetDouble(), 0);
@@ -100,8 +100,8 @@ void C1DPars3::ApplyParameterList(CParList& list)
         m_AnimationShift = TruncatedAtLeast(p->GetDouble(), 1);
         view->Host().SetAnimationPixelsOption(m_AnimationShift);
     }
-    CPar* vertical = FindParameterWithText(list, "Show Crosshair", "Vertical");
-    CPar* horizontal = FindParameterWithText(list, "Show Crosshair", "Horizontal");
+    CPar* vertical = FindParameterWithText(list, OneDParName::kShowCrosshair, "Vertical");
+    CPar* horizontal = FindParameterWithText(list, OneDParName::kShowCrosshair, "Horizontal");
     m_VertCrosshair = vertical ? (vertical->GetInt() != 0 ? 1 : 0) : 0;
     m_HorCrosshair = horizontal ? (horizontal->GetInt() != 0 ? 1 : 0) : 0;
     IProfileStore& profile = GetProfileStore();

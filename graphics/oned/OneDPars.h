@@ -4,6 +4,7 @@
 // click-target choice. It is never drawn, placed or stored. It also keeps
 // the click target and the undo and redo lists of clicked timestamps.
 
+#include "analyses/ParameterNames.h"
 #include "graphics/Element.h"
 #include "graphics/GridViewerElement.h"
 
@@ -12,12 +13,16 @@
 
 class C1DViewModel;
 
-// The settings the parameter grid treats on its own besides showing them: it
+// The names of the settings the viewer reads back from the grid's list. The
+// parameter grid treats the first three on its own besides showing them: it
 // follows the click target and checks the animation's limits as typed.
 namespace OneDParName {
-inline constexpr char kOnMouseClickAddTo[] = "On mouse click, add to";
-inline constexpr char kAnimationTimerMs[] = "Animation Timer (ms)";
-inline constexpr char kAnimationShiftPix[] = "Animation Shift (pix)";
+inline constexpr ParameterName kOnMouseClickAddTo{"On mouse click, add to"};
+inline constexpr ParameterName kAnimationTimerMs{"Animation Timer (ms)"};
+inline constexpr ParameterName kAnimationShiftPix{"Animation Shift (pix)"};
+inline constexpr ParameterName kAnimationDirection{"Animation Direction"};
+// Two flags of one name, told apart by their captions.
+inline constexpr ParameterName kShowCrosshair{"Show Crosshair"};
 } // namespace OneDParName
 
 // Grid codes of the buttons (the row of the button in the list).

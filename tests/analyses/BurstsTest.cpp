@@ -238,7 +238,7 @@ TEST_F(BurstsTest, ABurstFilterIsRefused)
     const std::vector<double> unfiltered = Column(m_Results[0]);
     // The default list names the document's filters by their display texts.
     Rules(0);
-    CPar* entry = FindParameter(m_Params, "Interval filter");
+    CPar* entry = FindParameter(m_Params, ParameterName::FromText("Interval filter"));
     ASSERT_NE(entry, nullptr);
     entry->m_Choices = "None\n" + BurstVariable("N_bursts")->GetDisplayName();
     entry->m_IntValue = 1;
@@ -255,7 +255,7 @@ TEST_F(BurstsTest, AFilterIsFoundByItsText)
     const int32_t lo = 50000, hi = 150000;
     DocFilter("Half", {lo}, {hi});
     Rules(0);
-    CPar* entry = FindParameter(m_Params, "Interval filter");
+    CPar* entry = FindParameter(m_Params, ParameterName::FromText("Interval filter"));
     entry->m_Choices = "None\nOther [1x2]\n" + m_Doc->m_Intervals.back()->GetDisplayName();
     entry->m_IntValue = 2;
     View({m_Train});

@@ -295,7 +295,7 @@ TEST_F(CrosscorrPredictorTest, ShiftsAreBoundByTheTrials)
     ASSERT_EQ(Run(4), 1) << m_Doc->m_LastError;
     ASSERT_EQ(m_App.m_Messages.size(), 1u);
     EXPECT_EQ(m_App.m_Messages[0].text, "'Count bins in filter' parameter is ignored when using shift-predictor");
-    EXPECT_EQ(GetParameterInt(m_Params, "Count bins in filter", 1), 0);
+    EXPECT_EQ(GetParameterInt(m_Params, ParameterName::FromText("Count bins in filter"), 1), 0);
     const CPar* g = m_Results[0];
     const CPar* predictor = Entry(g, "Conf. Low");
     ASSERT_EQ(predictor->m_Values.size(), 20u);

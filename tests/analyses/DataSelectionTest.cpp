@@ -31,21 +31,21 @@ TEST_F(DataSelectionTest, CheckParameterRangeAt40000TicksPerSecond)
     m_Params.push_back(new CPar("Bad (sec)", NAN));
 
     double value = 0.0;
-    EXPECT_EQ(CheckParameterRange(*doc, m_Params, &value, "Start (sec)"), 1);
+    EXPECT_EQ(CheckParameterRange(*doc, m_Params, &value, ParameterName::FromText("Start (sec)")), 1);
     EXPECT_DOUBLE_EQ(value, 53687.0911);
     EXPECT_TRUE(m_App.m_Messages.empty());
 
-    EXPECT_EQ(CheckParameterRange(*doc, m_Params, &value, "Shift (sec)"), 0);
+    EXPECT_EQ(CheckParameterRange(*doc, m_Params, &value, ParameterName::FromText("Shift (sec)")), 0);
     EXPECT_DOUBLE_EQ(value, 53687.0912); // the output keeps the value
     EXPECT_EQ(LastMessage(),
               "Invalid 'Shift (sec)' value. The value should be within range (-53687.091s, 53687.091s)");
     EXPECT_EQ(m_App.m_Messages.back().icon, kIconExclamation);
 
-    EXPECT_EQ(CheckParameterRange(*doc, m_Params, &value, "Back (sec)"), 1); // exactly -2^31 ticks
-    EXPECT_EQ(CheckParameterRange(*doc, m_Params, &value, "Bad (sec)"), 0);
+    EXPECT_EQ(CheckParameterRange(*doc, m_Params, &value, ParameterName::FromText("Back (sec)")), 1); // exactly -2^31 ticks
+    EXPECT_EQ(CheckParameterRange(*doc, m_Params, &value, ParameterName::FromText("Bad (sec)")), 0);
 
     value = 7.0;
-    EXPECT_EQ(CheckParameterRange(*doc, m_Params, &value, "start (sec)"), 0);
+    EXPECT_EQ(CheckParameterRange(*doc, m_Params, &value, ParameterName::FromText("start (sec)")), 0);
     EXPECT_EQ(LastMessage(), "Parameter 'start (sec)' not found.");
     EXPECT_DOUBLE_EQ(value, 7.0);
 }
@@ -59,20 +59,20 @@ TEST_F(DataSelectionTest, SelectionRange)
     EXPECT_EQ(to, 20000);
 
     AddSelectDataParameters(m_Params, *doc);
-    SetParameterDouble(m_Params, "Select Data From (sec)", 1.0005);
-    SetParameterDouble(m_Params, "Select Data To (sec)", 2.5);
+    SetParameterDouble(m_Params, ParameterName::FromText("Select Data From (sec)"), 1.0005);
+    SetParameterDouble(m_Params, ParameterName::FromText("Select Data To (sec)"), 2.5);
     EXPECT_EQ(ReadDataSelection(*doc, m_Params, from, to), 1);
     EXPECT_EQ(from, 0); // still "All"
-    SetParameterInt(m_Params, "Select Data", 1);
+    SetParameterInt(m_Params, ParameterName::FromText("Select Data"), 1);
     EXPECT_EQ(ReadDataSelection(*doc, m_Params, from, to), 1);
     EXPECT_EQ(from, 1001); // half a tick rounds up
     EXPECT_EQ(to, 2500);
 
-    SetParameterDouble(m_Params, "Select Data To (sec)", 3e6);
+    SetParameterDouble(m_Params, ParameterName::FromText("Select Data To (sec)"), 3e6);
     EXPECT_EQ(ReadDataSelection(*doc, m_Params, from, to), 0);
     EXPECT_EQ(LastMessage(),
               "Invalid 'Select Data To' value. The value should be within the range (-2147483.648s, 2147483.647s)");
-    SetParameterDouble(m_Params, "Select Data From (sec)", -3e6);
+    SetParameterDouble(m_Params, ParameterName::FromText("Select Data From (sec)"), -3e6);
     EXPECT_EQ(ReadDataSelection(*doc, m_Params, from, to), 0);
     EXPECT_EQ(LastMessage().rfind("Invalid 'Select Data From' value.", 0), 0u);
     EXPECT_EQ(doc->m_LastError, "");
@@ -145,9 +145,9 @@ TEST_F(DataSelectionTest, SharedGroups)
     doc->m_IntervalFilterList = "None\n";
     AddSelectDataParameters(m_Params, *doc);
     AddIntervalFilterParameter(m_Params, *doc);
-    EXPECT_DOUBLE_EQ(GetParameterDouble(m_Params, "Select Data To (sec)", 0.0), 1200.0);
-    EXPECT_EQ(FindParameter(m_Params, "Interval filter")->m_Choices, "None\n");
-    EXPECT_EQ(GetParameterInt(m_Params, "Interval filter", -1), 0);
+    EXPECT_DOUBLE_EQ(GetParameterDouble(m_Params, ParameterName::FromText("Select Data To (sec)"), 0.0), 1200.0);
+    EXPECT_EQ(FindParameter(m_Params, ParameterName::FromText("Interval filter"))->m_Choices, "None\n");
+    EXPECT_EQ(GetParameterInt(m_Params, ParameterName::FromText("Interval filter"), -1), 0);
 
     AddMatlabParameters(m_Params);
     AddExcelParameters(m_Params);
@@ -158,16 +158,16 @@ TEST_F(DataSelectionTest, SharedGroups)
     EXPECT_EQ(PostResultsToExcelIfAsked(m_Params, results, block), 0);
     EXPECT_TRUE(m_App.m_Calls.empty());
 
-    SetParameterInt(m_Params, "Send to Matlab", 1);
-    SetParameterString(m_Params, "Matrix Name", "rates");
+    SetParameterInt(m_Params, ParameterName::FromText("Send to Matlab"), 1);
+    SetParameterString(m_Params, ParameterName::FromText("Matrix Name"), "rates");
     EXPECT_EQ(SendResultsToMatlabIfAsked(m_Params, results, 4, 2), 1);
     EXPECT_EQ(m_App.m_Calls, (std::vector<std::string>{"matlab rates mode 4 first 2 results 1"}));
-    SetParameterString(m_Params, "Matlab command", "plot(rates)");
+    SetParameterString(m_Params, ParameterName::FromText("Matlab command"), "plot(rates)");
     SendResultsToMatlabIfAsked(m_Params, results, 0, 0);
     EXPECT_EQ(m_App.m_Calls.back(), "matlabcmd plot(rates)");
 
-    SetParameterInt(m_Params, "Send to Excel", 2);
-    SetParameterString(m_Params, "Sheet Name", "Rates");
+    SetParameterInt(m_Params, ParameterName::FromText("Send to Excel"), 2);
+    SetParameterString(m_Params, ParameterName::FromText("Sheet Name"), "Rates");
     EXPECT_EQ(PostResultsToExcelIfAsked(m_Params, results, block), 1);
     EXPECT_EQ(m_App.m_Calls.back(), "excel 2 Rates A1 results 1");
     DeleteParameters(results);

@@ -388,7 +388,7 @@ TEST_F(DefaultParametersTest, BinsFollowTheTickAndTheRecording)
         auto doc = MakeDoc(c.frequency, c.end);
         ParList list;
         CreateDefaultParameters(*doc, c.type, list);
-        EXPECT_NEAR(GetParameterDouble(list, c.name, NAN), c.expected, 1e-12)
+        EXPECT_NEAR(GetParameterDouble(list, ParameterName::FromText(c.name), NAN), c.expected, 1e-12)
             << c.frequency << " Hz, " << c.end << " s, type " << c.type << " " << c.name;
         DeleteParameters(list);
     }
@@ -402,12 +402,12 @@ TEST_F(DefaultParametersTest, DocumentWithoutReferencesOrFilters)
     doc->m_IntervalFilterList = "None\n";
     ParList list;
     CreateDefaultParameters(*doc, 3, list);
-    const CPar* ref = FindParameter(list, "Reference");
+    const CPar* ref = FindParameter(list, ParameterName::FromText("Reference"));
     ASSERT_NE(ref, nullptr);
     EXPECT_EQ(ref->m_IntValue, -1);
     EXPECT_EQ(ref->m_Choices, "");
     EXPECT_EQ(ref->m_Text, "none");
-    const CPar* filter = FindParameter(list, "Interval filter");
+    const CPar* filter = FindParameter(list, ParameterName::FromText("Interval filter"));
     ASSERT_NE(filter, nullptr);
     EXPECT_EQ(filter->m_Choices, "None\n");
     EXPECT_EQ(filter->m_IntValue, 0);

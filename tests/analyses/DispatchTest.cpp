@@ -26,7 +26,7 @@ int ComputeOk(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, 
     *firstGraph = 1;
     for (int i = 0; i < view->GetVarCount(); ++i)
         results.push_back(new CPar(view->GetVarAt(i)->m_Name.c_str(), PAR_LIST));
-    doc.m_ParametersChanged = GetParameterInt(params, "Change", 0);
+    doc.m_ParametersChanged = GetParameterInt(params, ParameterName::FromText("Change"), 0);
     return 1;
 }
 
@@ -218,8 +218,8 @@ TEST_F(GraphMatrixTest, OneVariableWithReferenceColumnsAndFilterRows)
     EXPECT_EQ(ColumnLabel(3, 7, view), "");    // outside both lists
 
     // Swapped: references down, filters across.
-    SetParameterInt(m_Params, "Ref. type", 1);
-    SetParameterInt(m_Params, "Int. filter type", 2);
+    SetParameterInt(m_Params, ParameterName::FromText("Ref. type"), 1);
+    SetParameterInt(m_Params, ParameterName::FromText("Int. filter type"), 2);
     EXPECT_EQ(GetMatrixColumnCount(*m_Doc, 22, m_Params, &view), 2);
     EXPECT_EQ(GetMatrixRowCount(*m_Doc, 22, m_Params, &view), 4);
     EXPECT_EQ(ColumnLabel(22, 0, view), "Trials");
@@ -227,7 +227,7 @@ TEST_F(GraphMatrixTest, OneVariableWithReferenceColumnsAndFilterRows)
 
     // Crosscorrelograms spread nothing for one variable; "Fixed" filters neither.
     EXPECT_EQ(GetMatrixColumnCount(*m_Doc, 4, m_Params, &view), 1);
-    SetParameterInt(m_Params, "Int. filter type", 0);
+    SetParameterInt(m_Params, ParameterName::FromText("Int. filter type"), 0);
     EXPECT_EQ(GetMatrixColumnCount(*m_Doc, 3, m_Params, &view), 1);
     EXPECT_EQ(GetMatrixRowCount(*m_Doc, 3, m_Params, &view), 1);
     EXPECT_EQ(ColumnLabel(3, 0, view), "n1");
@@ -256,8 +256,8 @@ TEST_F(GraphMatrixTest, SeveralVariables)
         {3, 2, 1, 2, 3, "Ev2", "n2"},       // references win over filters
     };
     for (const auto& c : cases) {
-        SetParameterInt(m_Params, "Ref. type", c.ref);
-        SetParameterInt(m_Params, "Int. filter type", c.filter);
+        SetParameterInt(m_Params, ParameterName::FromText("Ref. type"), c.ref);
+        SetParameterInt(m_Params, ParameterName::FromText("Int. filter type"), c.filter);
         SCOPED_TRACE("type " + std::to_string(c.type) + " ref " + std::to_string(c.ref) + " filter " +
                      std::to_string(c.filter));
         EXPECT_EQ(GetMatrixColumnCount(*m_Doc, c.type, m_Params, &view), c.columns);

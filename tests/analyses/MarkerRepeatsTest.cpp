@@ -74,15 +74,15 @@ protected:
             {"Number of Shifts", 5},
         };
         for (const auto& n : numbers)
-            SetParameterDouble(m_Params, n.name, n.value);
-        SetParameterInt(m_Params, "Select Data", 1);
-        SetParameterInt(m_Params, "Interval filter", m_Filter);
-        SetParameterInt(m_Params, "Normalization", 0);
+            SetParameterDouble(m_Params, ParameterName::FromText(n.name), n.value);
+        SetParameterInt(m_Params, ParameterName::FromText("Select Data"), 1);
+        SetParameterInt(m_Params, ParameterName::FromText("Interval filter"), m_Filter);
+        SetParameterInt(m_Params, ParameterName::FromText("Normalization"), 0);
         if (reference)
-            SetParameterInt(m_Params, "Reference", ReferenceIndex(reference));
+            SetParameterInt(m_Params, ParameterName::FromText("Reference"), ReferenceIndex(reference));
         if (type == 22) {
             // Epochs around the reference on the grid, in ticks: [-500, -100] and [-100, 300].
-            CPar* epochs = FindParameter(m_Params, "Epochs");
+            CPar* epochs = FindParameter(m_Params, ParameterName::FromText("Epochs"));
             if (!epochs) {
                 epochs = new CPar("Epochs", PAR_LIST);
                 m_Params.push_back(epochs);

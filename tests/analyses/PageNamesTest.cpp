@@ -28,18 +28,18 @@ const std::set<Binding>& PageOnly()
     using namespace ParamName;
     static const std::set<Binding> names{
         // The post-processing page's bin columns: these types add none.
-        {T::PerieventRaster, kAddToResults},
-        {T::JointPsth, kAddToResults},
-        {T::PsthVsTime, kAddToResults},
-        {T::PlaceCells, kAddToResults},
+        {T::PerieventRaster, kAddToResults.Text()},
+        {T::JointPsth, kAddToResults.Text()},
+        {T::PsthVsTime, kAddToResults.Text()},
+        {T::PlaceCells, kAddToResults.Text()},
         // The place cells smooth their matrix ("Smooth Matrix"), not a histogram.
-        {T::PlaceCells, kSmooth},
-        {T::PlaceCells, kSmWidth},
+        {T::PlaceCells, kSmooth.Text()},
+        {T::PlaceCells, kSmWidth.Text()},
         // Epoch counts are not smoothed.
-        {T::EpochCounts, kSmooth},
-        {T::EpochCounts, kSmWidth},
+        {T::EpochCounts, kSmooth.Text()},
+        {T::EpochCounts, kSmWidth.Text()},
         // The spectrogram page's reference is shown in perievent mode only.
-        {T::Spectrogram, kReference},
+        {T::Spectrogram, kReference.Text()},
     };
     return names;
 }
@@ -62,15 +62,15 @@ std::set<std::string> BoundNames(int type)
             if (field.name) {
                 const bool smoothing =
                     (page->rules & kRuleSmoothing) && std::string(field.name) == ParamName::kSmooth;
-                names.insert(smoothing ? sheet->smoothName : field.name);
+                names.insert((smoothing ? sheet->smoothName : field.name).Text());
             }
             if (field.enableWhen)
-                names.insert(field.enableWhen);
+                names.insert(field.enableWhen.Text());
             if (field.base)
-                names.insert(field.base);
+                names.insert(field.base.Text());
         }
-        for (const char* object : page->objects)
-            names.insert(object);
+        for (ParameterName object : page->objects)
+            names.insert(object.Text());
     }
     return names;
 }
@@ -91,7 +91,7 @@ TEST_F(PageNamesTest, EveryNameAPageBindsIsInTheTypesDefaultList)
         EXPECT_FALSE(names.empty()) << type;
         for (const std::string& name : names) {
             const bool known = PageOnly().count({analysis, name}) != 0;
-            const bool listed = FindParameter(list, name.c_str()) != nullptr;
+            const bool listed = FindParameter(list, ParameterName::FromText(name.c_str())) != nullptr;
             EXPECT_TRUE(listed || known) << "type " << type << " binds \"" << name << "\", its list has none";
             EXPECT_FALSE(listed && known) << "type " << type << " now lists \"" << name
                                           << "\": it is no longer page-only";

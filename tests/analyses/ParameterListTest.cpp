@@ -30,22 +30,22 @@ TEST(ParameterList, LookupsAreExactAndFirstMatchWins)
     p.Add(new CPar("Smooth", 2, "None\nBoxcar\nGauss"));
     p.Add(new CPar("Title", "Rates"));
 
-    EXPECT_EQ(FindParameter(p.list, "Bin (sec)"), bin);
-    EXPECT_EQ(FindParameter(p.list, "bin (sec)"), nullptr);
-    EXPECT_EQ(FindParameter(p.list, "Bin (sec) "), nullptr);
-    EXPECT_EQ(FindParameter(p.list, nullptr), nullptr);
-    EXPECT_EQ(FindParameter(ParList{}, "Bin (sec)"), nullptr);
+    EXPECT_EQ(FindParameter(p.list, ParameterName::FromText("Bin (sec)")), bin);
+    EXPECT_EQ(FindParameter(p.list, ParameterName::FromText("bin (sec)")), nullptr);
+    EXPECT_EQ(FindParameter(p.list, ParameterName::FromText("Bin (sec) ")), nullptr);
+    EXPECT_EQ(FindParameter(p.list, ParameterName::FromText(nullptr)), nullptr);
+    EXPECT_EQ(FindParameter(ParList{}, ParameterName::FromText("Bin (sec)")), nullptr);
 
     // The number comes first, so its (unset) integer member answers.
-    EXPECT_EQ(GetParameterInt(p.list, "Smooth", 9), 0);
-    EXPECT_DOUBLE_EQ(GetParameterDouble(p.list, "Smooth", 9.0), 2.5);
-    EXPECT_EQ(FindParameter(p.list, "Smooth"), smoothNumber);
+    EXPECT_EQ(GetParameterInt(p.list, ParameterName::FromText("Smooth"), 9), 0);
+    EXPECT_DOUBLE_EQ(GetParameterDouble(p.list, ParameterName::FromText("Smooth"), 9.0), 2.5);
+    EXPECT_EQ(FindParameter(p.list, ParameterName::FromText("Smooth")), smoothNumber);
 
-    EXPECT_DOUBLE_EQ(GetParameterDouble(p.list, "Missing", 7.5), 7.5);
-    EXPECT_EQ(GetParameterInt(p.list, "Missing", -3), -3);
+    EXPECT_DOUBLE_EQ(GetParameterDouble(p.list, ParameterName::FromText("Missing"), 7.5), 7.5);
+    EXPECT_EQ(GetParameterInt(p.list, ParameterName::FromText("Missing"), -3), -3);
     const char* fallback = "fallback";
-    EXPECT_EQ(GetParameterString(p.list, "Missing", fallback), fallback);
-    EXPECT_STREQ(GetParameterString(p.list, "Title", fallback), "Rates");
+    EXPECT_EQ(GetParameterString(p.list, ParameterName::FromText("Missing"), fallback), fallback);
+    EXPECT_STREQ(GetParameterString(p.list, ParameterName::FromText("Title"), fallback), "Rates");
 }
 
 TEST(ParameterList, SettersChangeOneMemberOfTheFirstEntry)
@@ -55,21 +55,21 @@ TEST(ParameterList, SettersChangeOneMemberOfTheFirstEntry)
     CPar* second = p.Add(new CPar("Smooth", 1, "None\nBoxcar\nGauss"));
     CPar* bin = p.Add(new CPar("Bin (sec)", 0.5));
 
-    EXPECT_EQ(SetParameterInt(p.list, "Smooth", 2), 1);
+    EXPECT_EQ(SetParameterInt(p.list, ParameterName::FromText("Smooth"), 2), 1);
     EXPECT_EQ(choice->m_IntValue, 2);
     EXPECT_EQ(choice->m_Text, "None"); // the text keeps the old line
     EXPECT_EQ(second->m_IntValue, 1);
 
-    EXPECT_EQ(SetParameterDouble(p.list, "Bin (sec)", 0.25), 1);
+    EXPECT_EQ(SetParameterDouble(p.list, ParameterName::FromText("Bin (sec)"), 0.25), 1);
     EXPECT_DOUBLE_EQ(bin->m_Value, 0.25);
     EXPECT_EQ(bin->m_IntValue, 0);
-    EXPECT_EQ(SetParameterString(p.list, "Bin (sec)", "x"), 1);
+    EXPECT_EQ(SetParameterString(p.list, ParameterName::FromText("Bin (sec)"), "x"), 1);
     EXPECT_EQ(bin->m_Text, "x");
     EXPECT_DOUBLE_EQ(bin->m_Value, 0.25);
 
-    EXPECT_EQ(SetParameterInt(p.list, "Missing", 1), 0);
-    EXPECT_EQ(SetParameterDouble(p.list, "Missing", 1.0), 0);
-    EXPECT_EQ(SetParameterString(p.list, "Missing", "x"), 0);
+    EXPECT_EQ(SetParameterInt(p.list, ParameterName::FromText("Missing"), 1), 0);
+    EXPECT_EQ(SetParameterDouble(p.list, ParameterName::FromText("Missing"), 1.0), 0);
+    EXPECT_EQ(SetParameterString(p.list, ParameterName::FromText("Missing"), "x"), 0);
     EXPECT_EQ(p.list.size(), 3u);
 }
 
@@ -122,7 +122,7 @@ TEST(ParameterList, FindMatchingParameter)
 
     EXPECT_EQ(FindParameterWithText(three.list, ParamName::kAddToResults, "Bin right"), three.list[2]);
     EXPECT_EQ(FindParameterWithText(three.list, ParamName::kAddToResults, nullptr), nullptr);
-    EXPECT_EQ(FindParameterWithText(three.list, nullptr, "Bin right"), nullptr);
+    EXPECT_EQ(FindParameterWithText(three.list, ParameterName::FromText(nullptr), "Bin right"), nullptr);
 }
 
 TEST(ParameterList, DeleteParametersSkipsNullEntries)

@@ -20,11 +20,11 @@ protected:
         ResetParams();
         CreateDefaultParameters(*m_Doc, type, m_Params);
     }
-    void Set(const char* name, double value) { ASSERT_EQ(SetParameterDouble(m_Params, name, value), 1) << name; }
-    void SetInt(const char* name, int value) { ASSERT_EQ(SetParameterInt(m_Params, name, value), 1) << name; }
+    void Set(const char* name, double value) { ASSERT_EQ(SetParameterDouble(m_Params, ParameterName::FromText(name), value), 1) << name; }
+    void SetInt(const char* name, int value) { ASSERT_EQ(SetParameterInt(m_Params, ParameterName::FromText(name), value), 1) << name; }
     void SetText(const char* name, const char* text)
     {
-        ASSERT_EQ(SetParameterString(m_Params, name, text), 1) << name;
+        ASSERT_EQ(SetParameterString(m_Params, ParameterName::FromText(name), text), 1) << name;
     }
     // The filter number of the document's interval variable of that name
     // (list upkeep may have moved it).

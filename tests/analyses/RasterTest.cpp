@@ -103,7 +103,7 @@ TEST_F(PerieventRasterTest, HistogramMatchesThePerieventHistogram)
     const std::vector<double> raster = Column(m_Results[0]);
     EXPECT_EQ(EntryNames(m_Results[0]).size(), 13u);
     EXPECT_EQ(m_Results[0]->m_SubValues[0]->m_pObject, n);
-    SetParameterInt(m_Params, "Smooth histogram", 0);
+    SetParameterInt(m_Params, ParameterName::FromText("Smooth histogram"), 0);
     Choice("Smooth", 1);
     ASSERT_EQ(Run(3), 1);
     EXPECT_EQ(raster, Column(m_Results[0]));

@@ -201,7 +201,7 @@ TEST_F(ReverseCorrelationTest, BadFilesAndParameters)
         SCOPED_TRACE(c.what);
         Stimulus(c.stimulus, 0, -0.2);
         if (c.name)
-            SetParameterDouble(m_Params, c.name, c.value);
+            SetParameterDouble(m_Params, ParameterName::FromText(c.name), c.value);
         if (!c.save.empty()) {
             Flag("Save 3D Matrix", 1);
             Text("Save File", c.save.c_str());
@@ -213,7 +213,7 @@ TEST_F(ReverseCorrelationTest, BadFilesAndParameters)
         EXPECT_TRUE(m_Results.empty());
     }
     Stimulus(good, 0, -0.2);
-    SetParameterInt(m_Params, "Reference", 99);
+    SetParameterInt(m_Params, ParameterName::FromText("Reference"), 99);
     EXPECT_EQ(Run(21), 0);
     EXPECT_EQ(LastMessage(), "Invalid Reference Event.");
 }

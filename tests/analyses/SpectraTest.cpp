@@ -50,8 +50,8 @@ protected:
     {
         DeleteParameters(m_Params);
         CreateDefaultParameters(*m_Doc, type, m_Params);
-        SetParameterInt(m_Params, "Max. Freq. (Hz)", maxIndex);
-        SetParameterInt(m_Params, "Number of fr. values", countIndex);
+        SetParameterInt(m_Params, ParameterName::FromText("Max. Freq. (Hz)"), maxIndex);
+        SetParameterInt(m_Params, ParameterName::FromText("Number of fr. values"), countIndex);
     }
     int Run(int type)
     {
@@ -88,7 +88,7 @@ TEST_F(SpectraTest, PowerSpectraMatchWelch)
         m_View.m_Vars = {Variable(id)};
         for (int normalization : {0, 1, 2}) {
             Defaults(kPowerSpectra, maxIndex, countIndex);
-            SetParameterInt(m_Params, "Normalization", normalization);
+            SetParameterInt(m_Params, ParameterName::FromText("Normalization"), normalization);
             ASSERT_EQ(Run(kPowerSpectra), 1) << what << " " << m_Doc->m_LastError;
             ASSERT_EQ(m_Results.size(), 1u);
             const CPar* group = m_Results[0];
@@ -133,12 +133,12 @@ TEST_F(SpectraTest, GridOfTheDefaultsAt40kHz)
     EXPECT_DOUBLE_EQ(vector->m_Y, 0.1953125); // 512 bins of 400 ticks: 204800 ticks a segment
     EXPECT_DOUBLE_EQ(Scalar(m_Results[0], "XMax"), 50.0);
 
-    SetParameterInt(m_Params, "Max. Freq. (Hz)", 12); // 50000 Hz: under one tick a bin
+    SetParameterInt(m_Params, ParameterName::FromText("Max. Freq. (Hz)"), 12); // 50000 Hz: under one tick a bin
     m_Doc->m_LastError.clear();
     EXPECT_EQ(Run(kPowerSpectra), 0);
     EXPECT_EQ(m_Doc->m_LastError, "Power Spectrum: Max Freq. is too large, should be <= 20000.0");
     EXPECT_TRUE(m_Results.empty());
-    SetParameterInt(m_Params, "Max. Freq. (Hz)", 11); // 20000 Hz: one tick a bin
+    SetParameterInt(m_Params, ParameterName::FromText("Max. Freq. (Hz)"), 11); // 20000 Hz: one tick a bin
     EXPECT_EQ(Run(kPowerSpectra), 1);
     EXPECT_DOUBLE_EQ(m_Results[0]->m_SubValues.front()->m_Y, 20000.0 / 256.0);
 }
@@ -149,7 +149,7 @@ TEST_F(SpectraTest, SpikeAtSegmentEndStartsTheNextSegment)
     auto spectrum = [&](int32_t tick) {
         m_View.m_Vars = {DocNeuron("N", {tick})};
         Defaults(kPowerSpectra, 3, 0);
-        SetParameterInt(m_Params, "Normalization", 0);
+        SetParameterInt(m_Params, ParameterName::FromText("Normalization"), 0);
         EXPECT_EQ(Run(kPowerSpectra), 1);
         return m_Results[0]->m_SubValues.front()->m_Values;
     };
@@ -162,7 +162,7 @@ TEST_F(SpectraTest, ShownRangeAndItsColumns)
 {
     m_View.m_Vars = {Variable(0)};
     Defaults(kPowerSpectra, 3, 0); // df 1.5625 Hz
-    SetParameterInt(m_Params, "Normalization", 0);
+    SetParameterInt(m_Params, ParameterName::FromText("Normalization"), 0);
     for (int which = 0; which < 3; ++which)
         SetAddToResultsFlag(m_Params, which, 1);
     ASSERT_EQ(Run(kPowerSpectra), 1);
@@ -170,8 +170,8 @@ TEST_F(SpectraTest, ShownRangeAndItsColumns)
     ASSERT_EQ(m_Results[0]->m_Name, "Bin left");
     EXPECT_EQ(m_Results[0]->m_SubValues.front()->m_Values.size(), 32u);
 
-    SetParameterDouble(m_Params, "Show Freq. From", 10.0);
-    SetParameterDouble(m_Params, "Show Freq. To", 20.0);
+    SetParameterDouble(m_Params, ParameterName::FromText("Show Freq. From"), 10.0);
+    SetParameterDouble(m_Params, ParameterName::FromText("Show Freq. To"), 20.0);
     ASSERT_EQ(Run(kPowerSpectra), 1);
     ASSERT_EQ(m_First, 3);
     ASSERT_EQ(m_Results.size(), 4u);
@@ -196,15 +196,15 @@ TEST_F(SpectraTest, EmptyVariableAndSmoothingAfterNormalisation)
 {
     m_View.m_Vars = {DocNeuron("Empty", {}), Variable(0)};
     Defaults(kPowerSpectra, 3, 0);
-    SetParameterInt(m_Params, "Normalization", 0);
+    SetParameterInt(m_Params, ParameterName::FromText("Normalization"), 0);
     ASSERT_EQ(Run(kPowerSpectra), 1);
     EXPECT_EQ(Column(m_Results[0]), std::vector<double>(32, 0.0));
-    SetParameterInt(m_Params, "Normalization", 2);
+    SetParameterInt(m_Params, ParameterName::FromText("Normalization"), 2);
     ASSERT_EQ(Run(kPowerSpectra), 1);
     EXPECT_EQ(Column(m_Results[0]), std::vector<double>(32, -200.0));
     const std::vector<double> decibels = Column(m_Results[1]);
 
-    SetParameterInt(m_Params, "Smooth", 1); // boxcar of 3 over the decibels, cut at the ends
+    SetParameterInt(m_Params, ParameterName::FromText("Smooth"), 1); // boxcar of 3 over the decibels, cut at the ends
     ASSERT_EQ(Run(kPowerSpectra), 1);
     const std::vector<double>& smoothed = Column(m_Results[1]);
     EXPECT_NEAR(smoothed[0], (decibels[0] + decibels[1]) / 2.0, 1e-9);
@@ -221,8 +221,8 @@ TEST_F(SpectraTest, FilteredBlocksWithoutSamplesDoNotCount)
     const int filter = DocFilter("Keep", {0}, {2047});
     m_View.m_Vars = {whole, part};
     Defaults(kPowerSpectra, 3, 0);
-    SetParameterInt(m_Params, "Normalization", 0);
-    SetParameterInt(m_Params, "Interval filter", filter);
+    SetParameterInt(m_Params, ParameterName::FromText("Normalization"), 0);
+    SetParameterInt(m_Params, ParameterName::FromText("Interval filter"), filter);
     ASSERT_EQ(Run(kPowerSpectra), 1);
     ExpectNear(Column(m_Results[0]), Column(m_Results[1]), 1e-6, "filtered");
     EXPECT_DOUBLE_EQ(Scalar(m_Results[0], "Filter Length"), 2.047);
@@ -248,9 +248,9 @@ TEST_F(SpectraTest, BadParametersShowTheirMessages)
     for (int type : {kPowerSpectra, kCoherence}) {
         for (const Case& c : cases) {
             Defaults(type, 3, 0);
-            SetParameterInt(m_Params, "Reference", 0);
-            SetParameterInt(m_Params, "Select Data", 1);
-            SetParameterDouble(m_Params, c.name, c.value);
+            SetParameterInt(m_Params, ParameterName::FromText("Reference"), 0);
+            SetParameterInt(m_Params, ParameterName::FromText("Select Data"), 1);
+            SetParameterDouble(m_Params, ParameterName::FromText(c.name), c.value);
             m_App.m_Messages.clear();
             m_Doc->m_LastError = "untouched";
             EXPECT_EQ(Run(type), 0) << c.message;
@@ -261,7 +261,7 @@ TEST_F(SpectraTest, BadParametersShowTheirMessages)
         }
         // A list from a script may hold any index.
         Defaults(type, 3, 40);
-        SetParameterInt(m_Params, "Reference", 0);
+        SetParameterInt(m_Params, ParameterName::FromText("Reference"), 0);
         m_App.m_Messages.clear();
         EXPECT_EQ(Run(type), 0);
         ASSERT_EQ(m_App.m_Messages.size(), 1u);
@@ -282,7 +282,7 @@ TEST_F(SpectraTest, EscapeLeavesNoResultsAndNoError)
     m_View.m_Vars = {Variable(0), Variable(2)};
     for (int type : {kPowerSpectra, kCoherence}) {
         Defaults(type, 3, 0);
-        SetParameterInt(m_Params, "Reference", 0);
+        SetParameterInt(m_Params, ParameterName::FromText("Reference"), 0);
         SetAddToResultsFlag(m_Params, 0, 1);
         m_App.m_CancelOnPump = m_App.m_Pumps + 1;
         m_Doc->m_LastError = "old";
@@ -305,7 +305,7 @@ TEST_F(SpectraTest, CoherenceMatchesScipy)
         const int id = static_cast<int>(table[row][1]);
         m_View.m_Vars = {vars[id]};
         Defaults(kCoherence, 3, 0);
-        SetParameterInt(m_Params, "Reference", reference); // 2: the first continuous variable after two trains
+        SetParameterInt(m_Params, ParameterName::FromText("Reference"), reference); // 2: the first continuous variable after two trains
         ASSERT_EQ(Run(kCoherence), 1);
         const std::string what = "reference " + std::to_string(reference) + " variable " + std::to_string(id);
         const std::vector<double>& ours = Column(m_Results[0]);
@@ -324,10 +324,10 @@ TEST_F(SpectraTest, CoherenceOfOneSegmentIsOne)
     m_View.m_Vars = {Variable(1), DocNeuron("Empty", {})};
     Variable(0);
     Defaults(kCoherence, 3, 0);
-    SetParameterInt(m_Params, "Reference", 2); // A, after B and Empty
-    SetParameterInt(m_Params, "Select Data", 1);
-    SetParameterDouble(m_Params, "Select Data From (sec)", 1.0);
-    SetParameterDouble(m_Params, "Select Data To (sec)", 1.64);
+    SetParameterInt(m_Params, ParameterName::FromText("Reference"), 2); // A, after B and Empty
+    SetParameterInt(m_Params, ParameterName::FromText("Select Data"), 1);
+    SetParameterDouble(m_Params, ParameterName::FromText("Select Data From (sec)"), 1.0);
+    SetParameterDouble(m_Params, ParameterName::FromText("Select Data To (sec)"), 1.64);
     ASSERT_EQ(Run(kCoherence), 1);
     for (double v : Column(m_Results[0]))
         EXPECT_TRUE(std::fabs(v - 1.0) < 1e-5 || v == 0.0) << v;
@@ -339,19 +339,19 @@ TEST_F(SpectraTest, CoherenceRefusals)
     m_View.m_Vars = {Variable(0)};
     for (int reference : {-1, 1}) {
         Defaults(kCoherence, 3, 0);
-        SetParameterInt(m_Params, "Reference", reference);
+        SetParameterInt(m_Params, ParameterName::FromText("Reference"), reference);
         m_App.m_Messages.clear();
         EXPECT_EQ(Run(kCoherence), 0);
         ASSERT_EQ(m_App.m_Messages.size(), 1u);
         EXPECT_EQ(m_App.m_Messages[0].text, "Invalid 'Reference' parameter");
     }
     Defaults(kCoherence, 7, 0); // 1000 Hz rounds to one tick a bin, but a tick is longer than the bin
-    SetParameterInt(m_Params, "Reference", 0);
+    SetParameterInt(m_Params, ParameterName::FromText("Reference"), 0);
     EXPECT_EQ(Run(kCoherence), 0);
     EXPECT_EQ(m_Doc->m_LastError,
               "Coherence Maximum Frequency is too large for file time resolution, should be <= 500.0");
     Defaults(kCoherence, 6, 0); // 500 Hz: one tick a bin
-    SetParameterInt(m_Params, "Reference", 0);
+    SetParameterInt(m_Params, ParameterName::FromText("Reference"), 0);
     EXPECT_EQ(Run(kCoherence), 1);
 }
 

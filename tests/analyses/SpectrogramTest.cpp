@@ -50,9 +50,9 @@ protected:
     }
     void Window(double start, double shift, double shifts)
     {
-        SetParameterDouble(m_Params, "Start (sec)", start);
-        SetParameterDouble(m_Params, "Shift (sec)", shift);
-        SetParameterDouble(m_Params, "Number of Shifts", shifts);
+        SetParameterDouble(m_Params, ParameterName::FromText("Start (sec)"), start);
+        SetParameterDouble(m_Params, ParameterName::FromText("Shift (sec)"), shift);
+        SetParameterDouble(m_Params, ParameterName::FromText("Number of Shifts"), shifts);
     }
     int Run(int type)
     {
@@ -94,8 +94,8 @@ TEST_F(SpectrogramTest, SpectraMatchScipy)
         const double d = table[row][4];
         m_View.m_Vars = {signal ? SignalE() : TrainF()};
         Defaults(kSpectrogram);
-        SetParameterInt(m_Params, "Number of Fr. Values", 0); // 16
-        SetParameterInt(m_Params, "Max. Freq. (Hz)", 5);      // 50 Hz, unless a signal decides
+        SetParameterInt(m_Params, ParameterName::FromText("Number of Fr. Values"), 0); // 16
+        SetParameterInt(m_Params, ParameterName::FromText("Max. Freq. (Hz)"), 5);      // 50 Hz, unless a signal decides
         Window(start, shift, shifts);
         ASSERT_EQ(Run(kSpectrogram), 1);
         ASSERT_EQ(m_Results.size(), 1u);
@@ -113,7 +113,7 @@ TEST_F(SpectrogramTest, SpectraMatchScipy)
         EXPECT_EQ(group->m_High, maxF);
 
         // The same in decibels.
-        SetParameterInt(m_Params, "Normalization", 1);
+        SetParameterInt(m_Params, ParameterName::FromText("Normalization"), 1);
         ASSERT_EQ(Run(kSpectrogram), 1);
         const std::vector<double> decibels = Flat(m_Results[0]);
         for (size_t i = 0; i < decibels.size(); ++i) {
@@ -166,8 +166,8 @@ TEST_F(SpectrogramTest, BatchesOfWindowsMatchTheWholeSeries)
         const bool isSignal = c.var == signal;
         m_View.m_Vars = {c.var};
         Defaults(kSpectrogram);
-        SetParameterInt(m_Params, "Number of Fr. Values", 0); // 16
-        SetParameterInt(m_Params, "Max. Freq. (Hz)", 5);      // 50 Hz, unless the signal decides
+        SetParameterInt(m_Params, ParameterName::FromText("Number of Fr. Values"), 0); // 16
+        SetParameterInt(m_Params, ParameterName::FromText("Max. Freq. (Hz)"), 5);      // 50 Hz, unless the signal decides
         Window(c.start, c.shift, c.shifts);
         ASSERT_EQ(Run(kSpectrogram), 1);
         const CPar* group = m_Results.at(0);
@@ -286,7 +286,7 @@ TEST_F(SpectrogramTest, EmptyStretchInDecibelsAndOtherKinds)
     CPar* population = DocPopVector("Pop", {1.0});
     m_View.m_Vars = {DocNeuron("Quiet", {}), population};
     Defaults(kSpectrogram);
-    SetParameterInt(m_Params, "Normalization", 1);
+    SetParameterInt(m_Params, ParameterName::FromText("Normalization"), 1);
     ASSERT_EQ(Run(kSpectrogram), 1);
     ASSERT_EQ(m_Results.size(), 2u);
     for (double v : Flat(m_Results[0]))
@@ -304,8 +304,8 @@ TEST_F(SpectrogramTest, ShownRangeAndColumns)
 {
     m_View.m_Vars = {TrainF()};
     Defaults(kSpectrogram); // 10 Hz, 128 values: df 0.078125 Hz
-    SetParameterDouble(m_Params, "Show Freq. From", 1.0);
-    SetParameterDouble(m_Params, "Show Freq. To", 1.01);
+    SetParameterDouble(m_Params, ParameterName::FromText("Show Freq. From"), 1.0);
+    SetParameterDouble(m_Params, ParameterName::FromText("Show Freq. To"), 1.01);
     SetAddFreqToResultsFlag(m_Params, 1, 1);
     ASSERT_EQ(Run(kSpectrogram), 1);
     ASSERT_EQ(m_First, 1);
@@ -355,7 +355,7 @@ TEST_F(SpectrogramTest, BadParametersShowTheirMessages)
     for (int type : {kSpectrogram, kPeriSpectrogram}) {
         for (const Case& c : cases) {
             Defaults(type);
-            CPar* par = FindParameter(m_Params, c.name);
+            CPar* par = FindParameter(m_Params, ParameterName::FromText(c.name));
             ASSERT_NE(par, nullptr) << c.name;
             if (par->m_Type == PAR_CHOICE)
                 par->m_IntValue = static_cast<int>(c.value);
@@ -369,14 +369,14 @@ TEST_F(SpectrogramTest, BadParametersShowTheirMessages)
         }
         // A wrong normalisation is reported and replaced.
         Defaults(type);
-        SetParameterInt(m_Params, "Normalization", 7);
+        SetParameterInt(m_Params, ParameterName::FromText("Normalization"), 7);
         m_App.m_Messages.clear();
         EXPECT_EQ(Run(type), 1);
         ASSERT_EQ(m_App.m_Messages.size(), 1u);
         EXPECT_EQ(m_App.m_Messages[0].text, "Invalid 'Normalization parameter'. Parameters is set to Raw PSD.");
     }
     Defaults(kPeriSpectrogram);
-    SetParameterInt(m_Params, "Reference", 5);
+    SetParameterInt(m_Params, ParameterName::FromText("Reference"), 5);
     m_App.m_Messages.clear();
     EXPECT_EQ(Run(kPeriSpectrogram), 0);
     ASSERT_EQ(m_App.m_Messages.size(), 1u);
@@ -390,8 +390,8 @@ TEST_F(SpectrogramTest, PerieventMeanMatchesScipy)
     m_View.m_Vars = {SignalE(), TrainF()};
     DocEvent("Ev", Ticks(6));
     Defaults(kPeriSpectrogram);
-    SetParameterInt(m_Params, "Reference", 1); // after F
-    SetParameterInt(m_Params, "Number of Fr. Values", 0);
+    SetParameterInt(m_Params, ParameterName::FromText("Reference"), 1); // after F
+    SetParameterInt(m_Params, ParameterName::FromText("Number of Fr. Values"), 0);
     Window(table[0][1], table[0][2], table[0][3]);
     ASSERT_EQ(Run(kPeriSpectrogram), 1);
     ASSERT_EQ(m_Results.size(), 2u);
@@ -433,9 +433,9 @@ TEST_F(SpectrogramTest, ImpulseOnAWindowStartMatchesTheTable)
         m_View.m_Vars = {signal};
         Defaults(type);
         if (type == kPeriSpectrogram)
-            SetParameterInt(m_Params, "Reference", 0);
-        SetParameterInt(m_Params, "Number of Fr. Values", 0); // 16
-        SetParameterInt(m_Params, "Normalization", 0);
+            SetParameterInt(m_Params, ParameterName::FromText("Reference"), 0);
+        SetParameterInt(m_Params, ParameterName::FromText("Number of Fr. Values"), 0); // 16
+        SetParameterInt(m_Params, ParameterName::FromText("Normalization"), 0);
         Window(start, 0.001, 2);
         ASSERT_EQ(Run(type), 1) << what;
         ASSERT_EQ(m_Results.size(), 1u) << what;
@@ -491,14 +491,14 @@ TEST_F(SpectrogramTest, SignalSamplesArePlacedInRuns)
         DocEvent("Ev", {event});
         m_View.m_Vars = {signal};
         Defaults(kPeriSpectrogram);
-        SetParameterInt(m_Params, "Reference", 0);
-        SetParameterInt(m_Params, "Number of Fr. Values", 0);
+        SetParameterInt(m_Params, ParameterName::FromText("Reference"), 0);
+        SetParameterInt(m_Params, ParameterName::FromText("Number of Fr. Values"), 0);
         Window(-0.0137, 0.003, 5);
         ASSERT_EQ(Run(kPeriSpectrogram), 1);
         const std::vector<double> around = Flat(m_Results.at(0));
         EXPECT_DOUBLE_EQ(Scalar(m_Results[0], "Max Frequency Used"), maxF);
         Defaults(kSpectrogram);
-        SetParameterInt(m_Params, "Number of Fr. Values", 0);
+        SetParameterInt(m_Params, ParameterName::FromText("Number of Fr. Values"), 0);
         Window(static_cast<double>(event + m_Doc->SecondsToTicks(-0.0137)) / c.frequency, 0.003, 5);
         ASSERT_EQ(Run(kSpectrogram), 1);
         ExpectNear(around, Flat(m_Results.at(0)), "perievent against spectrogram");
@@ -511,7 +511,7 @@ TEST_F(SpectrogramTest, PerieventWithoutEvents)
     m_View.m_Vars = {TrainF()};
     DocEvent("Ev", {});
     Defaults(kPeriSpectrogram);
-    SetParameterInt(m_Params, "Reference", 1);
+    SetParameterInt(m_Params, ParameterName::FromText("Reference"), 1);
     Window(-1.0, 0.2, 10);
     ASSERT_EQ(Run(kPeriSpectrogram), 1);
     const CPar* group = m_Results[0];
@@ -560,8 +560,8 @@ TEST_F(SpectralEdgeTest, BrokenFragmentTables)
     DocEvent("Ev", {50, 1000, 19000});
     for (int type : {14, 23, 24, 25}) {
         Defaults(type);
-        SetParameterInt(m_Params, "Reference", 0);
-        SetParameterDouble(m_Params, "Number of Shifts", 5);
+        SetParameterInt(m_Params, ParameterName::FromText("Reference"), 0);
+        SetParameterDouble(m_Params, ParameterName::FromText("Number of Shifts"), 5);
         EXPECT_EQ(Run(type), 1) << type << " " << m_Doc->m_LastError;
         for (const CPar* group : m_Results)
             for (const CPar* sub : group->m_SubValues) {
@@ -583,11 +583,11 @@ TEST_F(SpectralEdgeTest, TickSumsAtTheTopOfTheRangeDoNotWrap)
     m_View.m_Vars = {train};
     // Segments of 640 ticks from 2147483.0 s: the last one ends past the tick range.
     Defaults(14);
-    SetParameterInt(m_Params, "Select Data", 1);
-    SetParameterDouble(m_Params, "Select Data From (sec)", 2147483.0);
-    SetParameterDouble(m_Params, "Select Data To (sec)", 2147483.647);
-    SetParameterInt(m_Params, "Normalization", 0);
-    SetParameterInt(m_Params, "Number of fr. values", 0);
+    SetParameterInt(m_Params, ParameterName::FromText("Select Data"), 1);
+    SetParameterDouble(m_Params, ParameterName::FromText("Select Data From (sec)"), 2147483.0);
+    SetParameterDouble(m_Params, ParameterName::FromText("Select Data To (sec)"), 2147483.647);
+    SetParameterInt(m_Params, ParameterName::FromText("Normalization"), 0);
+    SetParameterInt(m_Params, ParameterName::FromText("Number of fr. values"), 0);
     ASSERT_EQ(Run(14), 1);
     EXPECT_EQ(Scalar(m_Results[0], "Spikes"), 1.0);
     double total = 0.0;
@@ -598,15 +598,15 @@ TEST_F(SpectralEdgeTest, TickSumsAtTheTopOfTheRangeDoNotWrap)
     // Windows that start past the last tick hold nothing.
     DocEvent("Ev", {top});
     Defaults(25);
-    SetParameterInt(m_Params, "Reference", 1);
-    SetParameterDouble(m_Params, "Start (sec)", 1000.0);
-    SetParameterDouble(m_Params, "Number of Shifts", 3);
+    SetParameterInt(m_Params, ParameterName::FromText("Reference"), 1);
+    SetParameterDouble(m_Params, ParameterName::FromText("Start (sec)"), 1000.0);
+    SetParameterDouble(m_Params, ParameterName::FromText("Number of Shifts"), 3);
     ASSERT_EQ(Run(25), 1);
     for (const CPar* vector : m_Results[0]->m_SubValues.front()->m_SubValues)
         for (double v : vector->m_Values)
             EXPECT_EQ(v, 0.0);
     // A window before the event reaches it.
-    SetParameterDouble(m_Params, "Start (sec)", -1.0);
+    SetParameterDouble(m_Params, ParameterName::FromText("Start (sec)"), -1.0);
     ASSERT_EQ(Run(25), 1);
     EXPECT_GT(Scalar(m_Results[0], "ColorScaleMax"), 0.0);
 }
@@ -630,8 +630,8 @@ TEST_F(SpectralEdgeTest, IntervalVariablesCountTheirStarts)
     m_View.m_Vars = {neuron, intervals};
     for (int type : {14, 23, 24, 25}) {
         Defaults(type);
-        SetParameterInt(m_Params, "Reference", 1);
-        SetParameterDouble(m_Params, "Number of Shifts", 4);
+        SetParameterInt(m_Params, ParameterName::FromText("Reference"), 1);
+        SetParameterDouble(m_Params, ParameterName::FromText("Number of Shifts"), 4);
         ASSERT_EQ(Run(type), 1) << type;
         ASSERT_EQ(m_Results.size(), 2u);
         const CPar* a = m_Results[0]->m_SubValues.front();

@@ -30,7 +30,7 @@ TEST_F(SpikeTrainDispatchTest, DefaultListsRunThroughTheDocument)
     }
     // A failure leaves the result list empty.
     CreateDefaultParameters(*m_Doc, 0, m_Params);
-    SetParameterDouble(m_Params, "Bin (sec)", 0.0);
+    SetParameterDouble(m_Params, ParameterName::FromText("Bin (sec)"), 0.0);
     DeleteParameters(m_Results);
     EXPECT_EQ(CalculateAnalysis(*m_Doc, 0, m_Params, m_Results, &m_First, nullptr, &m_View), 0);
     EXPECT_EQ(m_Doc->m_LastError, "Invalid Bin\nBin should be >= 0.001000");

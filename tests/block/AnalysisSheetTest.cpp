@@ -63,7 +63,7 @@ protected:
     static int Page(const CAnalysisSheet& sheet, const char* name)
     {
         for (int p = 0; p < sheet.PageCount(); ++p)
-            if (sheet.FindField(p, name) >= 0)
+            if (sheet.FindField(p, ParameterName::FromText(name)) >= 0)
                 return p;
         return -1;
     }
@@ -71,13 +71,13 @@ protected:
     {
         const int p = Page(sheet, name);
         EXPECT_GE(p, 0) << name;
-        return sheet.Value(p, sheet.FindField(p, name));
+        return sheet.Value(p, sheet.FindField(p, ParameterName::FromText(name)));
     }
     static void Change(CAnalysisSheet& sheet, const char* name, int value)
     {
         const int p = Page(sheet, name);
-        sheet.Value(p, sheet.FindField(p, name)).i = value;
-        sheet.OnFieldChanged(p, sheet.FindField(p, name));
+        sheet.Value(p, sheet.FindField(p, ParameterName::FromText(name))).i = value;
+        sheet.OnFieldChanged(p, sheet.FindField(p, ParameterName::FromText(name)));
     }
     double EndTime() { return m_Doc->TicksToSeconds(m_Doc->GetEndTick()); }
 };
@@ -193,13 +193,13 @@ TEST_F(AnalysisSheetTest, FallbacksOfAnEmptyList)
 TEST_F(AnalysisSheetTest, StoredValuesAreShownAndStoredByKind)
 {
     auto burst = MakeBlock(15);
-    SetParameterDouble(burst->m_Params, "Min Num. Spikes", 4.7);
+    SetParameterDouble(burst->m_Params, ParameterName::FromText("Min Num. Spikes"), 4.7);
     auto place = MakeBlock(20);
-    SetParameterDouble(place->m_Params, "Number of Bins (X)", 31.5);
+    SetParameterDouble(place->m_Params, ParameterName::FromText("Number of Bins (X)"), 31.5);
     auto trial = MakeBlock(13);
-    SetParameterInt(trial->m_Params, "Normalization", 2);
+    SetParameterInt(trial->m_Params, ParameterName::FromText("Normalization"), 2);
     auto raster = MakeBlock(6);
-    SetParameterInt(raster->m_Params, "Smooth histogram", 2);
+    SetParameterInt(raster->m_Params, ParameterName::FromText("Smooth histogram"), 2);
     const struct {
         CBlock* block;
         const char* name;
@@ -218,7 +218,7 @@ TEST_F(AnalysisSheetTest, StoredValuesAreShownAndStoredByKind)
         host.onSheet = [&](CAnalysisSheet& sheet) { shown = Val(sheet, c.name).i; };
         ASSERT_EQ(c.block->EditAnalysisProperties(), 1);
         EXPECT_EQ(shown, c.shown);
-        const CPar* par = c.block->FindParameter(c.name);
+        const CPar* par = c.block->FindParameter(ParameterName::FromText(c.name));
         if (c.stored >= 0)
             EXPECT_EQ(par->m_Value, c.stored);
         else
@@ -227,7 +227,7 @@ TEST_F(AnalysisSheetTest, StoredValuesAreShownAndStoredByKind)
     // The Gaussian choice is on the post-processing page of the raster sheet.
     CAnalysisSheet sheet(6, raster->m_Params, m_Doc.get(), nullptr, false, true);
     const int post = sheet.FindPage("CPostProcPage");
-    const int smooth = sheet.FindField(post, "Smooth histogram");
+    const int smooth = sheet.FindField(post, ParameterName::FromText("Smooth histogram"));
     ASSERT_GE(smooth, 0);
     EXPECT_EQ(sheet.Choices(post, smooth)[static_cast<size_t>(sheet.Value(post, smooth).i)],
               "Smooth with Gaussian filter");
@@ -251,7 +251,7 @@ TEST_F(AnalysisSheetTest, AbsentParameterShowsFallbackAndStaysAbsent)
     };
     ASSERT_EQ(block->EditAnalysisProperties(), 1);
     EXPECT_EQ(shown, 0.2);
-    EXPECT_EQ(block->FindParameter("XMax (sec)"), nullptr);
+    EXPECT_EQ(block->FindParameter(ParameterName::FromText("XMax (sec)")), nullptr);
 }
 
 TEST_F(AnalysisSheetTest, CancelLeavesTheBlockAndTheUndoList)
@@ -264,7 +264,7 @@ TEST_F(AnalysisSheetTest, CancelLeavesTheBlockAndTheUndoList)
     block->SaveUndoSnapshot(0);
     const size_t undo = block->m_UndoFiles.size();
     const int style = block->GetModelGraph()->m_GraphStyle;
-    const double xmin = GetParameterDouble(block->m_Params, "XMin (sec)", 0);
+    const double xmin = GetParameterDouble(block->m_Params, ParameterName::FromText("XMin (sec)"), 0);
     FakeBlockHost host;
     host.accept = false;
     host.onSheet = [](CAnalysisSheet& sheet) {
@@ -276,20 +276,20 @@ TEST_F(AnalysisSheetTest, CancelLeavesTheBlockAndTheUndoList)
     };
     EXPECT_EQ(block->EditAnalysisProperties(), 0);
     EXPECT_EQ(block->m_UndoFiles.size(), undo);
-    EXPECT_EQ(GetParameterDouble(block->m_Params, "XMin (sec)", 0), xmin);
-    EXPECT_EQ(block->FindParameter("Reference")->m_Type, PAR_CHOICE);
-    EXPECT_TRUE(block->FindParameter("Reference")->m_SubValues.empty());
-    EXPECT_EQ(block->FindParameter("Interval filter")->m_Type, PAR_CHOICE);
+    EXPECT_EQ(GetParameterDouble(block->m_Params, ParameterName::FromText("XMin (sec)"), 0), xmin);
+    EXPECT_EQ(block->FindParameter(ParameterName::FromText("Reference"))->m_Type, PAR_CHOICE);
+    EXPECT_TRUE(block->FindParameter(ParameterName::FromText("Reference"))->m_SubValues.empty());
+    EXPECT_EQ(block->FindParameter(ParameterName::FromText("Interval filter"))->m_Type, PAR_CHOICE);
     EXPECT_EQ(block->GetModelGraph()->m_GraphStyle, style);
     EXPECT_EQ(block->m_SaveDefaultTemplate, 0);
 
     host.accept = true;
     EXPECT_EQ(block->EditAnalysisProperties(), 1);
     EXPECT_EQ(block->m_UndoFiles.size(), undo + 1);
-    EXPECT_EQ(GetParameterDouble(block->m_Params, "XMin (sec)", 0), -5);
-    ASSERT_EQ(block->FindParameter("Reference")->m_Type, PAR_LIST);
-    ASSERT_EQ(block->FindParameter("Reference")->m_SubValues.size(), 1u);
-    EXPECT_EQ(block->FindParameter("Reference")->m_SubValues[0]->m_Name, "ref 0");
+    EXPECT_EQ(GetParameterDouble(block->m_Params, ParameterName::FromText("XMin (sec)"), 0), -5);
+    ASSERT_EQ(block->FindParameter(ParameterName::FromText("Reference"))->m_Type, PAR_LIST);
+    ASSERT_EQ(block->FindParameter(ParameterName::FromText("Reference"))->m_SubValues.size(), 1u);
+    EXPECT_EQ(block->FindParameter(ParameterName::FromText("Reference"))->m_SubValues[0]->m_Name, "ref 0");
     EXPECT_EQ(block->GetModelGraph()->m_GraphStyle, 0);
     EXPECT_EQ(block->m_SaveDefaultTemplate, 1);
     block->DeleteUndoFiles();
@@ -363,7 +363,7 @@ TEST_F(AnalysisSheetTest, TypedTextIsCheckedWithTheStandardMessages)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.text);
         const int p = Page(*c.sheet, c.name);
-        const int f = c.sheet->FindField(p, c.name);
+        const int f = c.sheet->FindField(p, ParameterName::FromText(c.name));
         const double before = c.sheet->Value(p, f).d;
         EXPECT_EQ(c.sheet->SetText(p, f, c.text), c.message);
         if (*c.message) {
@@ -371,7 +371,7 @@ TEST_F(AnalysisSheetTest, TypedTextIsCheckedWithTheStandardMessages)
         }
     }
     const int p = Page(*post, "Sm. width");
-    EXPECT_EQ(post->Text(p, post->FindField(p, "Sm. width")), "3.5");
+    EXPECT_EQ(post->Text(p, post->FindField(p, ParameterName::FromText("Sm. width"))), "3.5");
     EXPECT_EQ(DdxNumberRangeMessage(0.123456789012345678, 1e6),
               "Please enter a number between 0.123456789012346 and 1000000.");
 }
@@ -387,21 +387,21 @@ TEST_F(AnalysisSheetTest, ChoiceListsOfThePages)
     auto spectrogram = Sheet(24, list.list);
     auto at = [](CAnalysisSheet& sheet, const char* name) {
         const int p = Page(sheet, name);
-        const int f = sheet.FindField(p, name);
+        const int f = sheet.FindField(p, ParameterName::FromText(name));
         return sheet.Choices(p, f)[static_cast<size_t>(sheet.Value(p, f).i)];
     };
-    SetParameterInt(defaults.list, "Max. Freq. (Hz)", 3);
+    SetParameterInt(defaults.list, ParameterName::FromText("Max. Freq. (Hz)"), 3);
     spectrum = Sheet(14, defaults.list);
     EXPECT_EQ(at(*spectrum, "Max. Freq. (Hz)"), "50 Hz");
     EXPECT_EQ(at(*spectrogram, "Max. Freq. (Hz)"), "10 Hz");
 
     auto reg = Sheet(19, list.list);
     const int p = Page(*reg, "CV Graph");
-    EXPECT_EQ(reg->Choices(p, reg->FindField(p, "CV Graph")).size(), 12u);
-    EXPECT_EQ(reg->Choices(p, reg->FindField(p, "CV Graph"))[0], "None");
+    EXPECT_EQ(reg->Choices(p, reg->FindField(p, ParameterName::FromText("CV Graph"))).size(), 12u);
+    EXPECT_EQ(reg->Choices(p, reg->FindField(p, ParameterName::FromText("CV Graph")))[0], "None");
     auto autocorr = Sheet(2, list.list);
     const int a = Page(*autocorr, "Conf. line style");
-    EXPECT_EQ(autocorr->Choices(a, autocorr->FindField(a, "Conf. line style")).size(), 13u);
+    EXPECT_EQ(autocorr->Choices(a, autocorr->FindField(a, ParameterName::FromText("Conf. line style"))).size(), 13u);
 
     // Only the perievent spectrogram shows its reference list.
     EXPECT_FALSE(Val(*spectrogram, "Reference").visible);
@@ -411,12 +411,12 @@ TEST_F(AnalysisSheetTest, ChoiceListsOfThePages)
     // timestamp variables first.
     auto rate = Sheet(0, list.list);
     const int d = Page(*rate, "Interval filter");
-    const auto filters = rate->Choices(d, rate->FindField(d, "Interval filter"));
+    const auto filters = rate->Choices(d, rate->FindField(d, ParameterName::FromText("Interval filter")));
     ASSERT_EQ(filters.size(), static_cast<size_t>(m_Doc->GetIntervalCount() + 1));
     EXPECT_EQ(filters[0], "None");
     auto coherence = Sheet(23, list.list);
     const int c = Page(*coherence, "Reference");
-    EXPECT_EQ(coherence->Choices(c, coherence->FindField(c, "Reference")).size(),
+    EXPECT_EQ(coherence->Choices(c, coherence->FindField(c, ParameterName::FromText("Reference"))).size(),
               static_cast<size_t>(m_Doc->GetTimestampVarCount() + 1));
 }
 
@@ -424,12 +424,12 @@ TEST_F(AnalysisSheetTest, FixedOrListRules)
 {
     ListOwner list;
     DefaultList(4, list.list);
-    CPar* filter = FindParameter(list.list, "Interval filter");
+    CPar* filter = FindParameter(list.list, ParameterName::FromText("Interval filter"));
     ASSERT_NE(filter, nullptr);
     ASSERT_TRUE(filter->m_SubValues.empty());
     auto sheet = Sheet(4, list.list);
     // Single filter "None": no shift predictor.
-    SetParameterInt(list.list, "Shift-predictor", 1);
+    SetParameterInt(list.list, ParameterName::FromText("Shift-predictor"), 1);
     sheet = Sheet(4, list.list);
     EXPECT_EQ(Val(*sheet, "Shift-predictor").i, 0);
     EXPECT_FALSE(Val(*sheet, "Shift-predictor").enabled);
@@ -440,7 +440,7 @@ TEST_F(AnalysisSheetTest, FixedOrListRules)
     Change(*sheet, "Int. filter type", 1);
     EXPECT_FALSE(Val(*sheet, "Shift-predictor").enabled);
     EXPECT_FALSE(Val(*sheet, "Interval filter").enabled);
-    CPar* copy = sheet->GetObject("Interval filter");
+    CPar* copy = sheet->GetObject(ParameterName::FromText("Interval filter"));
     ASSERT_EQ(copy->m_Type, PAR_LIST);
     ASSERT_EQ(copy->m_SubValues.size(), 1u);
     EXPECT_EQ(copy->m_SubValues[0]->m_Name, "int 0");
@@ -460,7 +460,7 @@ TEST_F(AnalysisSheetTest, FixedOrListRules)
     EXPECT_FALSE(Val(*r, "XMin (sec)").enabled);
     Change(*r, "XMin/XMax type", 2);
     EXPECT_EQ(Val(*r, "XMax (sec)").d, 1.0);
-    CPar* range = r->GetObject("XMin (sec)");
+    CPar* range = r->GetObject(ParameterName::FromText("XMin (sec)"));
     ASSERT_EQ(range->m_SubValues.size(), 1u);
     EXPECT_EQ(range->m_SubValues[0]->m_Name, "xmin/xmax 0");
     EXPECT_EQ(range->m_SubValues[0]->m_Text, "0 100");
@@ -476,7 +476,7 @@ TEST_F(AnalysisSheetTest, AutomaticBinOfTheContinuousCorrelation)
     m_Continuous->m_Value = 1000.0;
     ListOwner list;
     DefaultList(18, list.list);
-    SetParameterInt(list.list, "Bin Type", 0);
+    SetParameterInt(list.list, ParameterName::FromText("Bin Type"), 0);
     auto sheet = Sheet(18, list.list);
     EXPECT_DOUBLE_EQ(Val(*sheet, "Bin (sec)").d, 0.001);
     EXPECT_FALSE(Val(*sheet, "Bin (sec)").enabled);

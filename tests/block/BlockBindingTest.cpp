@@ -8,12 +8,12 @@ TEST_F(BlockTest, MissingReferenceFallsBackWithOneMessage)
     for (int quiet : {0, 1}) {
         m_App.m_Messages.clear();
         auto block = MakeBlock(3);
-        CPar* ref = block->FindParameter("Reference");
+        CPar* ref = block->FindParameter(ParameterName::FromText("Reference"));
         ASSERT_NE(ref, nullptr);
         ref->m_Choices = "Gone [5]\nEvent1 [99]\n";
         ref->m_IntValue = 0;
         block->ResolveVariableParameters(m_Doc.get(), 1, quiet);
-        ref = block->FindParameter("Reference");
+        ref = block->FindParameter(ParameterName::FromText("Reference"));
         EXPECT_EQ(ref->m_Choices, m_Doc->m_ReferenceVarList);
         EXPECT_EQ(ref->m_IntValue, m_Doc->GetDefaultReferenceIndex());
         if (quiet)
@@ -25,11 +25,11 @@ TEST_F(BlockTest, MissingReferenceFallsBackWithOneMessage)
     // A name found in the new list, in another letter case and position.
     m_App.m_Messages.clear();
     auto block = MakeBlock(3);
-    CPar* ref = block->FindParameter("Reference");
+    CPar* ref = block->FindParameter(ParameterName::FromText("Reference"));
     ref->m_Choices = "Gone [5]\nEVENT1 [99]\n";
     ref->m_IntValue = 1;
     block->ResolveVariableParameters(m_Doc.get(), 1, 0);
-    ref = block->FindParameter("Reference");
+    ref = block->FindParameter(ParameterName::FromText("Reference"));
     EXPECT_EQ(ref->m_Text.rfind("Event1", 0), 0u) << ref->m_Text;
     EXPECT_TRUE(Messages().empty());
 }
@@ -39,21 +39,21 @@ TEST_F(BlockTest, MissingReferenceFallsBackWithOneMessage)
 TEST_F(BlockTest, AChoiceThatNamesNothingTakesTheDefaultSilently)
 {
     auto block = MakeBlock(3);
-    CPar* ref = block->FindParameter("Reference");
+    CPar* ref = block->FindParameter(ParameterName::FromText("Reference"));
     ASSERT_NE(ref, nullptr);
     ref->m_Choices.clear();
     ref->m_Text = "none";
     ref->m_IntValue = 0;
     block->ResolveVariableParameters(m_Doc.get(), 1, 0);
-    ref = block->FindParameter("Reference");
+    ref = block->FindParameter(ParameterName::FromText("Reference"));
     EXPECT_EQ(ref->m_IntValue, m_Doc->GetDefaultReferenceIndex());
     EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
 
     // An empty reference table likewise.
-    SetParameterInt(block->m_Params, "Ref. type", 1);
+    SetParameterInt(block->m_Params, ParameterName::FromText("Ref. type"), 1);
     DeleteParameters(ref->m_SubValues);
     block->ResolveVariableParameters(m_Doc.get(), 1, 0);
-    ref = block->FindParameter("Reference");
+    ref = block->FindParameter(ParameterName::FromText("Reference"));
     ASSERT_EQ(ref->m_SubValues.size(), 1u);
     EXPECT_EQ(ref->m_SubValues[0]->m_Text, m_Doc->GetReferenceVar(m_Doc->GetDefaultReferenceIndex())->m_Name);
     EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
@@ -62,11 +62,11 @@ TEST_F(BlockTest, AChoiceThatNamesNothingTakesTheDefaultSilently)
 TEST_F(BlockTest, ReferenceTableKeepsKnownNamesOnly)
 {
     auto block = MakeBlock(3);
-    SetParameterInt(block->m_Params, "Ref. type", 1);
-    CPar* ref = block->FindParameter("Reference");
+    SetParameterInt(block->m_Params, ParameterName::FromText("Ref. type"), 1);
+    CPar* ref = block->FindParameter(ParameterName::FromText("Reference"));
     ref->m_SubValues = {new CPar("ref", "Event1"), new CPar("ref", "Gone")};
     block->ResolveVariableParameters(m_Doc.get(), 1, 0);
-    ref = block->FindParameter("Reference");
+    ref = block->FindParameter(ParameterName::FromText("Reference"));
     ASSERT_EQ(ref->m_SubValues.size(), 1u);
     EXPECT_EQ(ref->m_SubValues[0]->m_Text, "Event1");
     EXPECT_TRUE(Messages().empty());
@@ -74,7 +74,7 @@ TEST_F(BlockTest, ReferenceTableKeepsKnownNamesOnly)
     DeleteParameters(ref->m_SubValues);
     ref->m_SubValues = {new CPar("ref", "Gone")};
     block->ResolveVariableParameters(m_Doc.get(), 1, 0);
-    ref = block->FindParameter("Reference");
+    ref = block->FindParameter(ParameterName::FromText("Reference"));
     ASSERT_EQ(ref->m_SubValues.size(), 1u);
     EXPECT_EQ(ref->m_SubValues[0]->m_Name, "ref");
     EXPECT_EQ(ref->m_SubValues[0]->m_Text,
@@ -85,11 +85,11 @@ TEST_F(BlockTest, ReferenceTableKeepsKnownNamesOnly)
 TEST_F(BlockTest, OldParameterNamesAndListsAreBroughtUpToDate)
 {
     auto block = MakeBlock(2);
-    CPar* confidence = block->FindParameter("Draw confidence limits");
+    CPar* confidence = block->FindParameter(ParameterName::FromText("Draw confidence limits"));
     ASSERT_NE(confidence, nullptr);
     confidence->m_Name = "Draw 99% conf.";
     confidence->m_IntValue = 1;
-    SetParameterDouble(block->m_Params, "Bin (sec)", 0.123);
+    SetParameterDouble(block->m_Params, ParameterName::FromText("Bin (sec)"), 0.123);
     // An entry no longer known, and one missing from the list.
     block->m_Params.insert(block->m_Params.begin(), new CPar("Retired", 5));
     delete block->m_Params[1];
@@ -97,11 +97,11 @@ TEST_F(BlockTest, OldParameterNamesAndListsAreBroughtUpToDate)
     block->m_Params.push_back(new CPar("Behind the block entry", 1.0));
 
     block->ResolveVariableParameters(m_Doc.get(), 1, 1);
-    EXPECT_EQ(block->FindParameter("Draw 99% conf."), nullptr);
-    ASSERT_NE(block->FindParameter("Draw confidence limits"), nullptr);
-    EXPECT_EQ(block->FindParameter("Draw confidence limits")->m_IntValue, 1);
-    EXPECT_EQ(block->FindParameter("Retired"), nullptr);
-    EXPECT_EQ(GetParameterDouble(block->m_Params, "Bin (sec)", 0.0), 0.123);
+    EXPECT_EQ(block->FindParameter(ParameterName::FromText("Draw 99% conf.")), nullptr);
+    ASSERT_NE(block->FindParameter(ParameterName::FromText("Draw confidence limits")), nullptr);
+    EXPECT_EQ(block->FindParameter(ParameterName::FromText("Draw confidence limits"))->m_IntValue, 1);
+    EXPECT_EQ(block->FindParameter(ParameterName::FromText("Retired")), nullptr);
+    EXPECT_EQ(GetParameterDouble(block->m_Params, ParameterName::FromText("Bin (sec)"), 0.0), 0.123);
 
     ParList defaults;
     CreateDefaultParameters(*m_Doc, 2, defaults);
@@ -115,16 +115,16 @@ TEST_F(BlockTest, OldParameterNamesAndListsAreBroughtUpToDate)
 TEST_F(BlockTest, SelectDataOffCoversTheWholeFile)
 {
     auto block = MakeBlock(1);
-    SetParameterDouble(block->m_Params, "Select Data From (sec)", 5.0);
-    SetParameterDouble(block->m_Params, "Select Data To (sec)", 6.0);
+    SetParameterDouble(block->m_Params, ParameterName::FromText("Select Data From (sec)"), 5.0);
+    SetParameterDouble(block->m_Params, ParameterName::FromText("Select Data To (sec)"), 6.0);
     block->ResolveVariableParameters(m_Doc.get(), 1, 1);
-    EXPECT_EQ(GetParameterDouble(block->m_Params, "Select Data From (sec)", -1.0), 0.0);
-    EXPECT_EQ(GetParameterDouble(block->m_Params, "Select Data To (sec)", -1.0), 100.0);
+    EXPECT_EQ(GetParameterDouble(block->m_Params, ParameterName::FromText("Select Data From (sec)"), -1.0), 0.0);
+    EXPECT_EQ(GetParameterDouble(block->m_Params, ParameterName::FromText("Select Data To (sec)"), -1.0), 100.0);
     EXPECT_EQ(block->m_GraphCount, 2);
     EXPECT_EQ(block->m_TitleText, "Interspike Interval Histograms, bin = <BinMS> ms");
-    EXPECT_EQ(block->FindParameter("title"), nullptr);
-    EXPECT_NE(block->FindParameter("Title"), nullptr);
-    EXPECT_EQ(block->FindParameter(nullptr), nullptr);
+    EXPECT_EQ(block->FindParameter(ParameterName::FromText("title")), nullptr);
+    EXPECT_NE(block->FindParameter(ParameterName::FromText("Title")), nullptr);
+    EXPECT_EQ(block->FindParameter(ParameterName::FromText(nullptr)), nullptr);
 }
 
 TEST_F(BlockTest, TypeChangeBuildsANewBlockThroughTheView)
@@ -133,7 +133,7 @@ TEST_F(BlockTest, TypeChangeBuildsANewBlockThroughTheView)
     CParList list;
     block->FillParameterList(list);
     list.front()->m_IntValue = 9;
-    SetParameterString(list, "Title", "Changed");
+    SetParameterString(list, ParameterName::FromText("Title"), "Changed");
     int appliedType = -1;
     std::string appliedTitle, appliedName;
     int applyFlag = -1;

@@ -18,15 +18,15 @@ std::vector<std::string> Texts(const CPar* list)
 TEST_F(BlockTest, ReferenceTablesAreSetFromPlusSeparatedText)
 {
     auto block = MakeBlock(3);
-    SetParameterInt(block->m_Params, "Ref. type", 1);
-    CPar* ref = block->FindParameter("Reference");
+    SetParameterInt(block->m_Params, ParameterName::FromText("Ref. type"), 1);
+    CPar* ref = block->FindParameter(ParameterName::FromText("Reference"));
     const int choice = ref->m_IntValue;
     EXPECT_EQ(block->ModifyParameter("Reference", "A+B+C"), 1);
     EXPECT_EQ(Texts(ref), (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(ref->m_IntValue, choice);
     EXPECT_EQ(block->ModifyParameter("Reference", "A++B"), 1);
     EXPECT_EQ(Texts(ref), (std::vector<std::string>{"A", "B"}));
-    SetParameterInt(block->m_Params, "Ref. type", 2);
+    SetParameterInt(block->m_Params, ParameterName::FromText("Ref. type"), 2);
     EXPECT_EQ(block->ModifyParameter("Reference", ""), 1);
     EXPECT_TRUE(ref->m_SubValues.empty());
 
@@ -38,16 +38,16 @@ TEST_F(BlockTest, ReferenceTablesAreSetFromPlusSeparatedText)
     EXPECT_EQ(ref->m_SubValues[0]->m_Text.size(), 150000u);
     EXPECT_EQ(ref->m_SubValues[1]->m_Text, "tail");
 
-    SetParameterInt(block->m_Params, "Int. filter type", 1);
+    SetParameterInt(block->m_Params, ParameterName::FromText("Int. filter type"), 1);
     EXPECT_EQ(block->ModifyParameter("Interval filter", "Trials+AllFile"), 1);
-    EXPECT_EQ(Texts(block->FindParameter("Interval filter")), (std::vector<std::string>{"Trials", "AllFile"}));
+    EXPECT_EQ(Texts(block->FindParameter(ParameterName::FromText("Interval filter"))), (std::vector<std::string>{"Trials", "AllFile"}));
     EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(BlockTest, FixedReferenceRefusesSeveralNames)
 {
     auto block = MakeBlock(3);
-    CPar* ref = block->FindParameter("Reference");
+    CPar* ref = block->FindParameter(ParameterName::FromText("Reference"));
     EXPECT_EQ(block->ModifyParameter("Reference", "A+B"), 0);
     EXPECT_EQ(Messages(), (std::vector<std::string>{
                               "The 'Ref. type' value is 'Fixed' and does not support multiple references.",
@@ -62,11 +62,11 @@ TEST_F(BlockTest, FixedReferenceRefusesSeveralNames)
     const int index = ref->m_IntValue;
     EXPECT_EQ(block->ModifyParameter("Reference", "Nothing"), 0);
     EXPECT_EQ(ref->m_IntValue, index); // a refused value changes nothing
-    const double bin = GetParameterDouble(block->m_Params, "Bin (sec)", 0.0);
+    const double bin = GetParameterDouble(block->m_Params, ParameterName::FromText("Bin (sec)"), 0.0);
     EXPECT_EQ(block->ModifyParameter("Bin (sec)", "abc"), 0);
-    EXPECT_EQ(GetParameterDouble(block->m_Params, "Bin (sec)", 0.0), bin);
+    EXPECT_EQ(GetParameterDouble(block->m_Params, ParameterName::FromText("Bin (sec)"), 0.0), bin);
     EXPECT_EQ(block->ModifyParameter("Bin (sec)", "0.5"), 1);
-    EXPECT_EQ(GetParameterDouble(block->m_Params, "Bin (sec)", 0.0), 0.5);
+    EXPECT_EQ(GetParameterDouble(block->m_Params, ParameterName::FromText("Bin (sec)"), 0.0), 0.5);
 }
 
 TEST_F(BlockTest, BlockSettingsByName)
@@ -146,23 +146,23 @@ TEST_F(BlockTest, RangesAreFittedToTheDocument)
 {
     m_Doc->m_TimestampFrequency = 20000.0;
     auto block = MakeBlock(0);
-    SetParameterInt(block->m_Params, "XMin/XMax type", 1);
-    SetParameterDouble(block->m_Params, "XMin (sec)", 10.0);
-    SetParameterDouble(block->m_Params, "XMax (sec)", 5.0);
-    SetParameterDouble(block->m_Params, "Bin (sec)", 0.00001);
+    SetParameterInt(block->m_Params, ParameterName::FromText("XMin/XMax type"), 1);
+    SetParameterDouble(block->m_Params, ParameterName::FromText("XMin (sec)"), 10.0);
+    SetParameterDouble(block->m_Params, ParameterName::FromText("XMax (sec)"), 5.0);
+    SetParameterDouble(block->m_Params, ParameterName::FromText("Bin (sec)"), 0.00001);
     block->AdjustRangesToDocument();
-    EXPECT_EQ(GetParameterDouble(block->m_Params, "XMax (sec)", 0.0), 11.0);
-    EXPECT_DOUBLE_EQ(GetParameterDouble(block->m_Params, "Bin (sec)", 0.0), 0.00005);
+    EXPECT_EQ(GetParameterDouble(block->m_Params, ParameterName::FromText("XMax (sec)"), 0.0), 11.0);
+    EXPECT_DOUBLE_EQ(GetParameterDouble(block->m_Params, ParameterName::FromText("Bin (sec)"), 0.0), 0.00005);
 
-    SetParameterInt(block->m_Params, "XMin/XMax type", 0);
+    SetParameterInt(block->m_Params, ParameterName::FromText("XMin/XMax type"), 0);
     block->AdjustRangesToDocument();
-    EXPECT_EQ(GetParameterDouble(block->m_Params, "XMin (sec)", -1.0), 0.0);
-    EXPECT_EQ(GetParameterDouble(block->m_Params, "XMax (sec)", -1.0), 100.0);
+    EXPECT_EQ(GetParameterDouble(block->m_Params, ParameterName::FromText("XMin (sec)"), -1.0), 0.0);
+    EXPECT_EQ(GetParameterDouble(block->m_Params, ParameterName::FromText("XMax (sec)"), -1.0), 100.0);
 
     auto isi = MakeBlock(1);
-    SetParameterDouble(isi->m_Params, "Bin (sec)", 0.0);
+    SetParameterDouble(isi->m_Params, ParameterName::FromText("Bin (sec)"), 0.0);
     isi->AdjustRangesToDocument();
-    EXPECT_DOUBLE_EQ(GetParameterDouble(isi->m_Params, "Bin (sec)", 0.0), 0.00005);
+    EXPECT_DOUBLE_EQ(GetParameterDouble(isi->m_Params, ParameterName::FromText("Bin (sec)"), 0.0), 0.00005);
 }
 
 TEST_F(BlockTest, OutdatedDefaultTemplates)
@@ -173,7 +173,7 @@ TEST_F(BlockTest, OutdatedDefaultTemplates)
     EXPECT_TRUE(spectrum->IsOutdatedSpectrumTemplate());
     auto burst = MakeBlock(15);
     EXPECT_FALSE(burst->IsOutdatedBurstTemplate());
-    burst->FindParameter("Max End Int.")->m_Name = "Old";
+    burst->FindParameter(ParameterName::FromText("Max End Int."))->m_Name = "Old";
     EXPECT_TRUE(burst->IsOutdatedBurstTemplate());
 }
 
@@ -183,7 +183,7 @@ TEST_F(BlockTest, TitleTemplateFollowsTheTitleText)
     block->SetTitleText("Bin <BinMS> ms");
     block->UpdateTitleTemplate();
     EXPECT_EQ(block->m_TitleText, "Bin <BinMS> ms");
-    EXPECT_EQ(block->FindParameter("Title")->m_Text, "Bin <BinMS> ms");
-    SetParameterDouble(block->m_Params, "Bin (sec)", 0.002);
+    EXPECT_EQ(block->FindParameter(ParameterName::FromText("Title"))->m_Text, "Bin <BinMS> ms");
+    SetParameterDouble(block->m_Params, ParameterName::FromText("Bin (sec)"), 0.002);
     EXPECT_EQ(block->GetTitleText(), "Bin 2 ms");
 }

@@ -96,7 +96,7 @@ TEST_F(BlockGridTest, GridShowsAndAppliesTheBlocksParameters)
     m_Grid.SetCellText(bin, "0.5");
     const int calls = s_Fake.calls;
     ASSERT_EQ(m_Grid.ApplyParameters(), 1);
-    EXPECT_EQ(GetParameterDouble(block->m_Params, "Bin (sec)", 0.0), 0.5);
+    EXPECT_EQ(GetParameterDouble(block->m_Params, ParameterName::FromText("Bin (sec)"), 0.0), 0.5);
     EXPECT_EQ(s_Fake.calls, calls + 1); // applied analysis parameters recalculate
     EXPECT_EQ(m_Page->m_Invalidated, 1);
     EXPECT_EQ(m_Grid.Element(), block);
@@ -127,7 +127,7 @@ TEST_F(BlockGridTest, NewFunctionReplacesTheBlockAtApply)
     EXPECT_EQ(m_Page->m_Applied, 1);
     EXPECT_EQ(m_Grid.Element(), shown);
     EXPECT_EQ(shown->m_Type, 1);
-    EXPECT_EQ(GetParameterDouble(shown->m_Params, "Max interval (sec)", 0.0), 0.25);
+    EXPECT_EQ(GetParameterDouble(shown->m_Params, ParameterName::FromText("Max interval (sec)"), 0.0), 0.25);
     EXPECT_FALSE(m_Grid.IsFunctionChanged());
     EXPECT_EQ(m_Grid.AnalysisType(), 1);
     EXPECT_GE(m_Page->m_Invalidated, 1);
@@ -141,13 +141,13 @@ TEST_F(BlockGridTest, FunctionListStartsLikeANewWindow)
     ASSERT_FALSE(list.empty());
     EXPECT_EQ(list.front()->m_Name, "Function");
     EXPECT_EQ(list.front()->m_IntValue, 3);
-    EXPECT_NE(FindParameter(list, "Reference"), nullptr);
+    EXPECT_NE(FindParameter(list, ParameterName::FromText("Reference")), nullptr);
     EXPECT_EQ(block->m_Type, 0);
     DeleteParameters(list);
 
     // Without a document the type keeps only the block's own entries.
     block->FillFunctionParameters(3, nullptr, 0, list);
     ASSERT_FALSE(list.empty());
-    EXPECT_EQ(FindParameter(list, "Reference"), nullptr);
+    EXPECT_EQ(FindParameter(list, ParameterName::FromText("Reference")), nullptr);
     DeleteParameters(list);
 }

@@ -263,8 +263,8 @@ TEST_F(BlockTest, DocumentFixedMatrixDrawsItsLabels)
     UseFakeAnalysis(3);
     FakeGraphs(4);
     auto block = MakeBlock(3, DRect(1.0, 1.0, 7.0, 6.0));
-    SetParameterInt(block->m_Params, "Ref. type", 1);
-    CPar* ref = block->FindParameter("Reference");
+    SetParameterInt(block->m_Params, ParameterName::FromText("Ref. type"), 1);
+    CPar* ref = block->FindParameter(ParameterName::FromText("Reference"));
     ref->m_SubValues = {new CPar("ref", "Event1"), new CPar("ref", "Neuron02a")};
     ASSERT_FALSE(block->UsesFreeLayout());
     CRecordingDrawingContext dc;
@@ -282,7 +282,7 @@ TEST_F(BlockTest, DocumentFixedMatrixDrawsItsLabels)
 
     // An empty table gives no columns; nothing divides by zero.
     DeleteParameters(ref->m_SubValues);
-    SetParameterInt(block->m_Params, "Ref. type", 2);
+    SetParameterInt(block->m_Params, ParameterName::FromText("Ref. type"), 2);
     block->Draw(dc);
     EXPECT_EQ(block->m_Columns, 0);
 }
@@ -317,10 +317,10 @@ TEST_F(BlockTest, GraphLayoutDrawsTheModelGraphAlone)
 TEST_F(BlockTest, RateHistogramBlockLeavesARecordPerGraph)
 {
     auto block = MakeBlock(0, DRect(0.5, 0.5, 7.5, 5.5));
-    SetParameterInt(block->m_Params, "XMin/XMax type", 1);
-    SetParameterDouble(block->m_Params, "XMin (sec)", 0.0);
-    SetParameterDouble(block->m_Params, "XMax (sec)", 10.0);
-    SetParameterDouble(block->m_Params, "Bin (sec)", 1.0);
+    SetParameterInt(block->m_Params, ParameterName::FromText("XMin/XMax type"), 1);
+    SetParameterDouble(block->m_Params, ParameterName::FromText("XMin (sec)"), 0.0);
+    SetParameterDouble(block->m_Params, ParameterName::FromText("XMax (sec)"), 10.0);
+    SetParameterDouble(block->m_Params, ParameterName::FromText("Bin (sec)"), 1.0);
     CRecordingDrawingContext dc;
     block->Draw(dc);
     ASSERT_EQ(block->m_GraphCount, 2);

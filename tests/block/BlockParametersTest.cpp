@@ -71,7 +71,7 @@ TEST_F(BlockTest, UnchangedListKeepsTheLayoutAndRecalculatesOnce)
     EXPECT_EQ(Names(block->m_Params, 0).back(), ParamName::kBlockParameters);
 
     block->m_ApplyRecalculates = 0;
-    SetParameterString(owner.list, "Title", "Mine");
+    SetParameterString(owner.list, ParameterName::FromText("Title"), "Mine");
     block->ApplyParameterList(owner.list);
     EXPECT_EQ(s_Fake.calls, 1);
     EXPECT_EQ(block->m_TitleText, "Mine");
@@ -129,8 +129,8 @@ TEST_F(BlockTest, FontScalingLimitsTheMatrixFont)
         double start, factor, result;
     } cases[] = {{10.0, 0.75, 7.5}, {10.0, 4.0, 30.0}, {3.0, 0.5, 2.0}, {2.5, 0.8, 2.0}};
     for (const auto& c : cases) {
-        SetParameterDouble(block->m_Params, "Font size (% matrix)", c.start);
+        SetParameterDouble(block->m_Params, ParameterName::FromText("Font size (% matrix)"), c.start);
         block->ScaleFonts(c.factor);
-        EXPECT_DOUBLE_EQ(GetParameterDouble(block->m_Params, "Font size (% matrix)", 0.0), c.result);
+        EXPECT_DOUBLE_EQ(GetParameterDouble(block->m_Params, ParameterName::FromText("Font size (% matrix)"), 0.0), c.result);
     }
 }

@@ -80,7 +80,7 @@ TEST_F(BlockTest, ColorScaleLimitsOfTheMatrixTypes)
     ASSERT_EQ(block->Recalculate(), 1);
     // The fake results carry no limits: nothing to change.
     for (CPar* result : block->m_Results)
-        EXPECT_EQ(FindParameter(result->m_SubValues, "ColorScaleMin"), nullptr);
+        EXPECT_EQ(FindParameter(result->m_SubValues, ParameterName::FromText("ColorScaleMin")), nullptr);
 
     const double mins[] = {2.0, 5.0};
     for (size_t i = 0; i < 2; ++i) {
@@ -89,8 +89,8 @@ TEST_F(BlockTest, ColorScaleLimitsOfTheMatrixTypes)
     }
     block->UpdateColorScale();
     for (CPar* result : block->m_Results) {
-        EXPECT_EQ(FindParameter(result->m_SubValues, "ColorScaleMin")->m_Value, 2.0);
-        EXPECT_EQ(FindParameter(result->m_SubValues, "ColorScaleMax")->m_Value, 3.0);
+        EXPECT_EQ(FindParameter(result->m_SubValues, ParameterName::FromText("ColorScaleMin"))->m_Value, 2.0);
+        EXPECT_EQ(FindParameter(result->m_SubValues, ParameterName::FromText("ColorScaleMax"))->m_Value, 3.0);
     }
 }
 

@@ -120,7 +120,7 @@ TEST_F(ResultTablesTest, ShiftPredictorShowsThreeColumnsPerGraph)
                                      {Vector("Conf. Low", {0.1, 0.2}), Vector("Conf. High", {0.9, 0.8, 0.7, 0.6})}),
                               Result("Neuron02a", Vector("c", {4.0, 5.0}), {Vector("Conf. Low", {0.3, 0.4})})});
     ASSERT_EQ(block->GetResultColumnCount(), 2); // one per result while the predictor is off
-    SetParameterInt(block->m_Params, "Shift-predictor", 1);
+    SetParameterInt(block->m_Params, ParameterName::FromText("Shift-predictor"), 1);
     EXPECT_EQ(block->GetResultColumnCount(), 6);
     struct Case {
         int row, column, ok;
@@ -147,13 +147,13 @@ TEST_F(ResultTablesTest, RegularityShowsMeanStdevAndCv)
         {List("Bin left", {Vector("Bin left", {0.0, 1.0})}),
          Result("Neuron01a", Vector("m", {10.0, 11.0}), {Vector("Stdev ISI", {2.0, 2.5}), Vector("CV", {0.2, 0.25})}),
          Result("Neuron02a", Vector("m", {20.0, 21.0}), {Vector("Stdev ISI", {4.0, 4.5})})});
-    SetParameterInt(block->m_Params, "CV Graph", 0);
+    SetParameterInt(block->m_Params, ParameterName::FromText("CV Graph"), 0);
     EXPECT_EQ(block->GetResultColumnCount(), 5);
     EXPECT_EQ(ResultCell(*block, 0, 2).text, "Neuron01a\nMean ISI");
     EXPECT_EQ(ResultCell(*block, 0, 3).text, "Neuron01a\nStdev ISI");
     EXPECT_EQ(ResultCell(*block, 0, 4).text, "Neuron02a\nMean ISI");
     EXPECT_EQ(ResultCell(*block, 2, 3).text, "2.5");
-    SetParameterInt(block->m_Params, "CV Graph", 1);
+    SetParameterInt(block->m_Params, ParameterName::FromText("CV Graph"), 1);
     EXPECT_EQ(block->GetResultColumnCount(), 7);
     EXPECT_EQ(ResultCell(*block, 0, 4).text, "Neuron01a\nCV ISI");
     EXPECT_EQ(ResultCell(*block, 2, 4).text, "0.25");

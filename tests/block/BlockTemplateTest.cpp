@@ -285,10 +285,10 @@ TEST_F(BlockTemplateTest, RangeFromTheDocumentForRateHistogramsWithRangeTypeZero
     } cases[] = {{false, 10.0, 70.0}, {true, 1.0, 2.0}};
     for (const Case& c : cases) {
         auto block = MakeBlock(0);
-        ASSERT_NE(block->FindParameter("XMin/XMax type"), nullptr);
-        SetParameterInt(block->m_Params, "XMin/XMax type", 0);
-        SetParameterDouble(block->m_Params, "XMin (sec)", 1.0);
-        SetParameterDouble(block->m_Params, "XMax (sec)", 2.0);
+        ASSERT_NE(block->FindParameter(ParameterName::FromText("XMin/XMax type")), nullptr);
+        SetParameterInt(block->m_Params, ParameterName::FromText("XMin/XMax type"), 0);
+        SetParameterDouble(block->m_Params, ParameterName::FromText("XMin (sec)"), 1.0);
+        SetParameterDouble(block->m_Params, ParameterName::FromText("XMax (sec)"), 2.0);
         if (c.fewParameters) {
             std::vector<CPar*> kept;
             for (CPar* p : block->m_Params) {
@@ -305,8 +305,8 @@ TEST_F(BlockTemplateTest, RangeFromTheDocumentForRateHistogramsWithRangeTypeZero
         auto loaded = std::make_unique<CBlock>(DRect(1.0, 1.0, 7.0, 7.0), 0);
         loaded->m_pDoc = m_Doc.get();
         Load(*loaded, bytes);
-        EXPECT_DOUBLE_EQ(GetParameterDouble(loaded->m_Params, "XMin (sec)", -1.0), c.xMin);
-        EXPECT_DOUBLE_EQ(GetParameterDouble(loaded->m_Params, "XMax (sec)", -1.0), c.xMax);
+        EXPECT_DOUBLE_EQ(GetParameterDouble(loaded->m_Params, ParameterName::FromText("XMin (sec)"), -1.0), c.xMin);
+        EXPECT_DOUBLE_EQ(GetParameterDouble(loaded->m_Params, ParameterName::FromText("XMax (sec)"), -1.0), c.xMax);
     }
 }
 

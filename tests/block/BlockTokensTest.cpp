@@ -15,7 +15,7 @@ std::string Expand(CBlock& block, const char* token, std::string start = "unchan
 TEST_F(BlockTest, RefNameJoinsAReferenceTableUpToItsLimit)
 {
     auto block = MakeBlock(3);
-    CPar* ref = block->FindParameter("Reference");
+    CPar* ref = block->FindParameter(ParameterName::FromText("Reference"));
     ASSERT_NE(ref, nullptr);
     EXPECT_EQ(Expand(*block, "<RefName>"), "Event1"); // the choice, cut at the blank
 
@@ -52,7 +52,7 @@ TEST_F(BlockTest, DefaultAxisTitleTokens)
     EXPECT_EQ(Expand(*block, "<DefXLabel>"), "Time (sec)");
 
     auto peri = MakeBlock(3);
-    SetParameterInt(peri->m_Params, "Normalization", 1);
+    SetParameterInt(peri->m_Params, ParameterName::FromText("Normalization"), 1);
     m_View.m_Vars = {m_Neuron1, m_Continuous};
     EXPECT_EQ(Expand(*peri, "<DefYLabel>"), "Probability / MilliVolts");
     m_View.m_Vars = {m_Continuous};
@@ -63,10 +63,10 @@ TEST_F(BlockTest, ParameterAndDocumentTokens)
 {
     auto block = MakeBlock(1);
     m_Doc->SetTitle("rec.qel");
-    SetParameterDouble(block->m_Params, "Bin (sec)", 0.0025);
-    SetParameterInt(block->m_Params, "Smooth", 2);
-    SetParameterDouble(block->m_Params, "Sm. width", 2.50);
-    SetParameterInt(block->m_Params, "Interval filter", 1);
+    SetParameterDouble(block->m_Params, ParameterName::FromText("Bin (sec)"), 0.0025);
+    SetParameterInt(block->m_Params, ParameterName::FromText("Smooth"), 2);
+    SetParameterDouble(block->m_Params, ParameterName::FromText("Sm. width"), 2.50);
+    SetParameterInt(block->m_Params, ParameterName::FromText("Interval filter"), 1);
     const struct {
         const char* token;
         const char* text;
@@ -89,7 +89,7 @@ TEST_F(BlockTest, ParameterAndDocumentTokens)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Expand(*block, c.token), c.text) << c.token;
-    SetParameterInt(block->m_Params, "Interval filter", 0);
+    SetParameterInt(block->m_Params, ParameterName::FromText("Interval filter"), 0);
     EXPECT_EQ(Expand(*block, "<IntFilter>"), "None");
     EXPECT_EQ(Expand(*block, "<FirstInt>"), "(0.000, 100.000)");
 }
@@ -103,6 +103,6 @@ TEST_F(BlockTest, NumRefComesFromTheResults)
     EXPECT_EQ(Expand(*block, "<NumRef>"), "unchanged");
     block->m_Results[1]->m_SubValues.push_back(new CPar("NumRefEvents", 42.0));
     EXPECT_EQ(Expand(*block, "<NumRef>"), "42");
-    block->FindParameter("Reference")->m_Type = PAR_LIST;
+    block->FindParameter(ParameterName::FromText("Reference"))->m_Type = PAR_LIST;
     EXPECT_EQ(Expand(*block, "<NumRef>"), "");
 }

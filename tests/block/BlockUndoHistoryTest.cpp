@@ -59,7 +59,7 @@ protected:
     }
     void ExpectState(CBlock& block, int state, const char* phase)
     {
-        EXPECT_DOUBLE_EQ(GetParameterDouble(block.m_Params, "Bin (sec)", -1.0), BinOf(state)) << phase << state;
+        EXPECT_DOUBLE_EQ(GetParameterDouble(block.m_Params, ParameterName::FromText("Bin (sec)"), -1.0), BinOf(state)) << phase << state;
         const auto found = m_States.find(state);
         if (found != m_States.end()) {
             EXPECT_TRUE(FullState(block) == found->second) << phase << " state " << state;
@@ -79,7 +79,7 @@ TEST_F(UndoHistoryTest, ThousandEditsUndoAndRedoToEveryState)
     FakeGraphs(2);
     auto block = MakeBlock(0);
     block->m_SnapshotsEnabled = 1;
-    SetParameterDouble(block->m_Params, "Bin (sec)", BinOf(0));
+    SetParameterDouble(block->m_Params, ParameterName::FromText("Bin (sec)"), BinOf(0));
     ASSERT_EQ(block->Recalculate(), 1);
 
     // State s has bin BinOf(s); every tenth edit also changes the results.
@@ -88,7 +88,7 @@ TEST_F(UndoHistoryTest, ThousandEditsUndoAndRedoToEveryState)
         if (isCheckpoint(state))
             m_States[state] = FullState(*block);
         block->SaveUndoSnapshot(0);
-        SetParameterDouble(block->m_Params, "Bin (sec)", BinOf(state + 1));
+        SetParameterDouble(block->m_Params, ParameterName::FromText("Bin (sec)"), BinOf(state + 1));
         if (state % 10 == 0) {
             FakeGraphs(1 + state % 3);
             ASSERT_EQ(block->Recalculate(), 1);

@@ -42,15 +42,15 @@ TEST_F(BlockTest, XRangeCommandsRoundToTicksAndRescaleTheBin)
         m_Doc->m_TimestampFrequency = c.frequency;
         auto block = MakeBlock(c.type);
         UseFakeAnalysis(c.type);
-        SetParameterDouble(block->m_Params, c.minName, c.min);
-        SetParameterDouble(block->m_Params, c.maxName, c.max);
-        SetParameterDouble(block->m_Params, "Bin (sec)", c.bin);
+        SetParameterDouble(block->m_Params, ParameterName::FromText(c.minName), c.min);
+        SetParameterDouble(block->m_Params, ParameterName::FromText(c.maxName), c.max);
+        SetParameterDouble(block->m_Params, ParameterName::FromText("Bin (sec)"), c.bin);
         RunCommand(*block, c.command);
         const std::string what = std::to_string(c.type) + "/" + std::to_string(c.command);
-        EXPECT_NEAR(GetParameterDouble(block->m_Params, c.minName, -9.0), c.minBack, 1e-9) << what;
-        EXPECT_NEAR(GetParameterDouble(block->m_Params, c.maxName, -9.0), c.maxBack, 1e-9) << what;
+        EXPECT_NEAR(GetParameterDouble(block->m_Params, ParameterName::FromText(c.minName), -9.0), c.minBack, 1e-9) << what;
+        EXPECT_NEAR(GetParameterDouble(block->m_Params, ParameterName::FromText(c.maxName), -9.0), c.maxBack, 1e-9) << what;
         if (c.bin > 0.0) {
-            EXPECT_NEAR(GetParameterDouble(block->m_Params, "Bin (sec)", -9.0), c.binBack, 1e-9) << what;
+            EXPECT_NEAR(GetParameterDouble(block->m_Params, ParameterName::FromText("Bin (sec)"), -9.0), c.binBack, 1e-9) << what;
         }
     }
 }
@@ -68,14 +68,14 @@ TEST_F(BlockTest, XRangeCommandsWithoutARangeOnlyRecalculate)
         auto block = MakeBlock(c.type);
         block->m_SnapshotsEnabled = 1;
         if (c.type == 24)
-            SetParameterDouble(block->m_Params, "Number of Shifts", 1.0);
+            SetParameterDouble(block->m_Params, ParameterName::FromText("Number of Shifts"), 1.0);
         const auto before = block->m_Params.size();
         block->DecreaseXRange();
         EXPECT_EQ(s_Fake.calls, c.calls) << c.type;
         EXPECT_EQ(block->m_Params.size(), before);
         EXPECT_TRUE(block->CanUndo()) << c.type;
         if (c.type == 24) {
-            EXPECT_EQ(GetParameterDouble(block->m_Params, "Number of Shifts", 0.0), 1.0);
+            EXPECT_EQ(GetParameterDouble(block->m_Params, ParameterName::FromText("Number of Shifts"), 0.0), 1.0);
         }
         block->DeleteUndoFiles();
     }
@@ -86,8 +86,8 @@ TEST_F(BlockTest, RateHistogramRangeBecomesExplicit)
     for (Command c : {Decrease, Increase, Right, Left}) {
         auto block = MakeBlock(0);
         UseFakeAnalysis(0);
-        SetParameterInt(block->m_Params, "XMin/XMax type", 0);
+        SetParameterInt(block->m_Params, ParameterName::FromText("XMin/XMax type"), 0);
         RunCommand(*block, c);
-        EXPECT_EQ(GetParameterInt(block->m_Params, "XMin/XMax type", -1), 1) << c;
+        EXPECT_EQ(GetParameterInt(block->m_Params, ParameterName::FromText("XMin/XMax type"), -1), 1) << c;
     }
 }

@@ -342,8 +342,8 @@ TEST_F(OneDViewTest, AnimationSettingsAreBounded)
     for (const auto& c : cases) {
         CParList list;
         v.Pars().FillParameterList(list);
-        FindParameter(list, "Animation Timer (ms)")->m_Value = c.timer;
-        FindParameter(list, "Animation Shift (pix)")->m_Value = c.shift;
+        FindParameter(list, ParameterName::FromText("Animation Timer (ms)"))->m_Value = c.timer;
+        FindParameter(list, ParameterName::FromText("Animation Shift (pix)"))->m_Value = c.shift;
         v.Pars().ApplyParameterList(list);
         EXPECT_EQ(v.Pars().m_AnimationPeriod, c.period) << c.timer;
         EXPECT_EQ(v.Pars().m_AnimationShift, c.pixels) << c.shift;
@@ -358,7 +358,7 @@ TEST_F(OneDViewTest, StartAppliesFlagsWithoutPreparingUnlessHeightChanged)
     C1DViewModel& v = Open();
     CParList list;
     v.Pars().FillParameterList(list);
-    FindParameterWithText(list, "Show Crosshair", "Vertical")->m_IntValue = 1;
+    FindParameterWithText(list, ParameterName::FromText("Show Crosshair"), "Vertical")->m_IntValue = 1;
     v.m_NeedsPreparing = 0;
     const int before = m_Host.m_Invalidations;
     v.Pars().SetKeepViewFlag(1);

@@ -124,7 +124,7 @@ protected:
   {
     for (int i = 0; i < dlg.GetPageCount(); ++i)
       if (CAnalysisPageWidget* page = dlg.Page(i))
-        if (QWidget* w = page->FieldWidget(name))
+        if (QWidget* w = page->FieldWidget(ParameterName::FromText(name)))
           return w;
     return nullptr;
   }
@@ -220,9 +220,9 @@ TEST_F(AnalysisSheetDlgTest, ExcelPageOffersTheDiagonalsToTheJointAnalysisOnly)
       return dlg.result() == QDialog::Accepted ? 1 : 0;
     });
     ASSERT_EQ(block->EditAnalysisProperties(), 1);
-    EXPECT_EQ(GetParameterInt(block->m_Params, "Send to Excel", -1), type == 7 ? 4 : 2);
-    EXPECT_EQ(std::string(GetParameterString(block->m_Params, "Sheet Name", "")), "Rates");
-    EXPECT_EQ(std::string(GetParameterString(block->m_Params, "TopLeft", "")), "C3");
+    EXPECT_EQ(GetParameterInt(block->m_Params, ParameterName::FromText("Send to Excel"), -1), type == 7 ? 4 : 2);
+    EXPECT_EQ(std::string(GetParameterString(block->m_Params, ParameterName::FromText("Sheet Name"), "")), "Rates");
+    EXPECT_EQ(std::string(GetParameterString(block->m_Params, ParameterName::FromText("TopLeft"), "")), "C3");
   }
 }
 
@@ -251,7 +251,7 @@ TEST_F(AnalysisSheetDlgTest, BadValueAndEnterKeepTheSheetOpen)
   EXPECT_TRUE(openAfterBad);
   ASSERT_FALSE(m_Shown.empty());
   EXPECT_EQ(m_Shown[0], "Please enter an integer between 2 and 1000.");
-  EXPECT_EQ(GetParameterDouble(block->m_Params, "Min Num. Spikes", 0), 7.0);
+  EXPECT_EQ(GetParameterDouble(block->m_Params, ParameterName::FromText("Min Num. Spikes"), 0), 7.0);
 }
 
 TEST_F(AnalysisSheetDlgTest, ReferenceTypeSwitchAndEscape)
@@ -279,7 +279,7 @@ TEST_F(AnalysisSheetDlgTest, ReferenceTypeSwitchAndEscape)
   EXPECT_TRUE(comboOff);
   EXPECT_TRUE(buttonOn);
   ExpectSame(before, Snapshot(*block));
-  EXPECT_EQ(block->FindParameter("Reference")->m_Type, PAR_CHOICE);
+  EXPECT_EQ(block->FindParameter(ParameterName::FromText("Reference"))->m_Type, PAR_CHOICE);
 
   CAnalysisSheetDlg::SetRunHook([&](CAnalysisSheetDlg& dlg) {
     switchToRows(dlg);
@@ -287,11 +287,11 @@ TEST_F(AnalysisSheetDlgTest, ReferenceTypeSwitchAndEscape)
     return dlg.result() == QDialog::Accepted ? 1 : 0;
   });
   EXPECT_EQ(block->EditAnalysisProperties(), 1);
-  const CPar* ref = block->FindParameter("Reference");
+  const CPar* ref = block->FindParameter(ParameterName::FromText("Reference"));
   ASSERT_EQ(ref->m_Type, PAR_LIST);
   ASSERT_EQ(ref->m_SubValues.size(), 1u);
   EXPECT_EQ(ref->m_SubValues[0]->m_Name, "ref 0");
-  EXPECT_EQ(GetParameterInt(block->m_Params, "Ref. type", -1), 1);
+  EXPECT_EQ(GetParameterInt(block->m_Params, ParameterName::FromText("Ref. type"), -1), 1);
 }
 
 TEST_F(AnalysisSheetDlgTest, AlwaysSaveDefaultsChecksAndDisablesTheBox)

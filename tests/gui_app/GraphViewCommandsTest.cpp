@@ -206,14 +206,14 @@ TEST_F(GraphCommandsTest, TemplatesSaveReloadAndSaveToTheSameBytes) {
   ASSERT_TRUE(m_View->IsCommandEnabled(CQelView::kSaveTemplateCommand));
   m_View->OnCommand(CQelView::kSaveTemplateCommand);
   m_View->OnCommand(CQelView::kIncreaseXRangeCommand);
-  const double changed = GetParameterDouble(m_View->Block()->GetParameters(), "XMax (sec)", -1);
+  const double changed = GetParameterDouble(m_View->Block()->GetParameters(), ParameterName::FromText("XMax (sec)"), -1);
   // A template read back and saved again gives the same bytes each time
   // (texts are measured as they are stored: always at one zoom here).
   std::string generations[2];
   for (std::string& bytes : generations) {
     ASSERT_TRUE(m_View->LoadTemplateFile(path));
     EXPECT_EQ(m_View->Block()->m_TemplatePath, path);
-    EXPECT_NE(GetParameterDouble(m_View->Block()->GetParameters(), "XMax (sec)", -1), changed);
+    EXPECT_NE(GetParameterDouble(m_View->Block()->GetParameters(), ParameterName::FromText("XMax (sec)"), -1), changed);
     m_View->SetScale(96.0);
     ASSERT_TRUE(m_View->SaveTemplate());
     bytes = ReadBytes(path);
@@ -262,7 +262,7 @@ TEST_F(GraphCommandsTest, ADamagedTemplateLeavesTheWindowAsItWas) {
                {"half.qtp", bytes.substr(0, bytes.size() / 2)},
                {"empty.qtp", ""}};
   m_View->OnCommand(CQelView::kIncreaseXRangeCommand);
-  const double xMax = GetParameterDouble(m_View->Block()->GetParameters(), "XMax (sec)", -1);
+  const double xMax = GetParameterDouble(m_View->Block()->GetParameters(), ParameterName::FromText("XMax (sec)"), -1);
   const size_t results = m_View->Block()->m_Results.size();
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);
@@ -271,7 +271,7 @@ TEST_F(GraphCommandsTest, ADamagedTemplateLeavesTheWindowAsItWas) {
     EXPECT_FALSE(m_View->LoadTemplateFile(File(f.name)));
     ASSERT_EQ(m_Shown.size(), 1u);
     EXPECT_EQ(m_Shown.back(), "Unable to load the template file '" + File(f.name) + "'!");
-    EXPECT_EQ(GetParameterDouble(m_View->Block()->GetParameters(), "XMax (sec)", -1), xMax);
+    EXPECT_EQ(GetParameterDouble(m_View->Block()->GetParameters(), ParameterName::FromText("XMax (sec)"), -1), xMax);
     EXPECT_EQ(m_View->Block()->m_Results.size(), results);
     EXPECT_TRUE(m_View->Block()->m_TemplatePath.empty());
   }
@@ -283,13 +283,13 @@ TEST_F(GraphCommandsTest, ADamagedTemplateLeavesTheWindowAsItWas) {
 
 TEST_F(GraphCommandsTest, ATemplateThatSendsDataOutsideAsksFirstWhenAUserLoadsIt) {
   CBlock* block = m_View->Block();
-  if (!block->FindParameter("Send to Matlab"))
+  if (!block->FindParameter(ParameterName::FromText("Send to Matlab")))
     GTEST_SKIP() << "no Matlab parameters in this analysis";
   const std::string path = File("matlab.qtp");
-  SetParameterInt(block->GetParameters(), "Send to Matlab", 1);
-  SetParameterString(block->GetParameters(), "Matlab command", "delete_everything");
+  SetParameterInt(block->GetParameters(), ParameterName::FromText("Send to Matlab"), 1);
+  SetParameterString(block->GetParameters(), ParameterName::FromText("Matlab command"), "delete_everything");
   ASSERT_TRUE(m_View->SaveBlock(path));
-  SetParameterInt(block->GetParameters(), "Send to Matlab", 0);
+  SetParameterInt(block->GetParameters(), ParameterName::FromText("Send to Matlab"), 0);
 
   const struct {
     int answer;
@@ -299,7 +299,7 @@ TEST_F(GraphCommandsTest, ATemplateThatSendsDataOutsideAsksFirstWhenAUserLoadsIt
   } cases[] = {{kAnswerNo, false, 0, 1}, {kAnswerYes, false, 1, 1}, {kAnswerNo, true, 1, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
-    SetParameterInt(m_View->Block()->GetParameters(), "Send to Matlab", 0);
+    SetParameterInt(m_View->Block()->GetParameters(), ParameterName::FromText("Send to Matlab"), 0);
     m_Answer = c.answer;
     m_App->m_RunningScripts = c.script ? 1 : 0;
     m_Shown.clear();
@@ -309,33 +309,33 @@ TEST_F(GraphCommandsTest, ATemplateThatSendsDataOutsideAsksFirstWhenAUserLoadsIt
       if (s.find("delete_everything") != std::string::npos)
         ++questions;
     EXPECT_EQ(questions, c.questions);
-    EXPECT_EQ(GetParameterInt(m_View->Block()->GetParameters(), "Send to Matlab", -1), c.kept);
+    EXPECT_EQ(GetParameterInt(m_View->Block()->GetParameters(), ParameterName::FromText("Send to Matlab"), -1), c.kept);
   }
   m_App->m_RunningScripts = 0;
 }
 
 TEST_F(GraphCommandsTest, UndoAndRedoOfAnXRangeChange) {
-  const double before = GetParameterDouble(m_View->Block()->GetParameters(), "XMax (sec)", -1);
+  const double before = GetParameterDouble(m_View->Block()->GetParameters(), ParameterName::FromText("XMax (sec)"), -1);
   EXPECT_FALSE(m_View->IsCommandEnabled(CQelView::kUndoCommand));
   m_View->OnCommand(CQelView::kDecreaseXRangeCommand);
-  const double after = GetParameterDouble(m_View->Block()->GetParameters(), "XMax (sec)", -1);
+  const double after = GetParameterDouble(m_View->Block()->GetParameters(), ParameterName::FromText("XMax (sec)"), -1);
   ASSERT_NE(after, before);
   ASSERT_TRUE(m_View->IsCommandEnabled(CQelView::kUndoCommand));
   m_View->OnCommand(CQelView::kUndoCommand);
-  EXPECT_EQ(GetParameterDouble(m_View->Block()->GetParameters(), "XMax (sec)", -1), before);
+  EXPECT_EQ(GetParameterDouble(m_View->Block()->GetParameters(), ParameterName::FromText("XMax (sec)"), -1), before);
   EXPECT_EQ(VariableNames(*m_View), (std::vector<std::string>{"early", "steady"}));
   ASSERT_TRUE(m_View->IsCommandEnabled(CQelView::kRedoCommand));
   m_View->OnCommand(CQelView::kRedoCommand);
-  EXPECT_EQ(GetParameterDouble(m_View->Block()->GetParameters(), "XMax (sec)", -1), after);
+  EXPECT_EQ(GetParameterDouble(m_View->Block()->GetParameters(), ParameterName::FromText("XMax (sec)"), -1), after);
 
   // In graph layout mode undo restores nothing but clears the selection.
   m_View->OnCommand(CQelView::kDecreaseXRangeCommand);
   m_View->OnCommand(CQelView::kGraphLayoutCommand);
   ASSERT_TRUE(m_View->IsGraphLayoutMode());
   m_View->SetSelected(m_View->Container());
-  const double graphMode = GetParameterDouble(m_View->Block()->GetParameters(), "XMax (sec)", -1);
+  const double graphMode = GetParameterDouble(m_View->Block()->GetParameters(), ParameterName::FromText("XMax (sec)"), -1);
   m_View->OnCommand(CQelView::kUndoCommand);
-  EXPECT_EQ(GetParameterDouble(m_View->Block()->GetParameters(), "XMax (sec)", -1), graphMode);
+  EXPECT_EQ(GetParameterDouble(m_View->Block()->GetParameters(), ParameterName::FromText("XMax (sec)"), -1), graphMode);
   EXPECT_EQ(m_View->Selected(), nullptr);
   EXPECT_FALSE(m_View->IsCommandEnabled(CQelView::kSaveTemplateCommand));
   EXPECT_FALSE(m_View->SaveAsNewTemplate(File("never.qtp")));
@@ -506,7 +506,7 @@ TEST_F(GraphViewTest, ModifyTemplateChangesAndSavesAParameter) {
   ASSERT_TRUE(view->SaveBlock(dir + "mod.qtp"));
   ASSERT_EQ(m_App->ModifyTemplate(view->Document(), "mod", "Bin (sec)", "0.5"), 1);
   ASSERT_TRUE(view->LoadTemplateFile(dir + "mod.qtp"));
-  EXPECT_DOUBLE_EQ(GetParameterDouble(view->Block()->GetParameters(), "Bin (sec)", 0), 0.5);
+  EXPECT_DOUBLE_EQ(GetParameterDouble(view->Block()->GetParameters(), ParameterName::FromText("Bin (sec)"), 0), 0.5);
 }
 
 TEST_F(GraphViewTest, DocumentsByPathAndCopyingVariablesNeedsAnotherFile) {

@@ -236,7 +236,7 @@ TEST_F(GraphEditTest, TheClipboardHoldsTheImageAndSvg) {
 TEST_F(GraphEditTest, SmoothedPlaceMapsRefuseSaveGraphics) {
   CQelView view(m_Doc, &m_App->Shell(), 20);
   ASSERT_EQ(view.Block()->m_Type, 20);
-  ASSERT_EQ(SetParameterInt(view.Block()->GetParameters(), "Smooth Colors", 1), 1);
+  ASSERT_EQ(SetParameterInt(view.Block()->GetParameters(), ParameterName::FromText("Smooth Colors"), 1), 1);
   m_Shown.clear();
   const std::string path = (m_Dir / "map.svg").string();
   EXPECT_FALSE(view.SaveGraphics(path));
@@ -318,7 +318,7 @@ TEST_F(GraphEditTest, ResultsWindowShowsTheBlockAndCopiesWholeColumnsWithTitles)
 
   // A recalculation refreshes the sheets: wider bins, fewer rows.
   const int rowsBefore = results->Model()->rowCount();
-  ASSERT_EQ(SetParameterDouble(block->GetParameters(), "Bin (sec)", 0.5), 1);
+  ASSERT_EQ(SetParameterDouble(block->GetParameters(), ParameterName::FromText("Bin (sec)"), 0.5), 1);
   block->Recalculate();
   EXPECT_EQ(results->Model()->rowCount(), block->GetResultRowCount() + 1);
   EXPECT_LT(results->Model()->rowCount(), rowsBefore);

@@ -65,12 +65,12 @@ TEST_F(GraphViewGridTest, ParametersOfTheGraphWindowAreEditedAndAppliedWithF5) {
   QTest::keyClicks(edit, "0.5");
   QTest::keyClick(edit, Qt::Key_Return);
   // The block waits for F5.
-  EXPECT_NE(GetParameterDouble(block->m_Params, "Bin (sec)", 0.0), 0.5);
+  EXPECT_NE(GetParameterDouble(block->m_Params, ParameterName::FromText("Bin (sec)"), 0.0), 0.5);
   Grid()->setFocus();
   QTest::keyClick(Grid(), Qt::Key_F5);
   // The view's page shows a block with the new bin, recalculated when drawn.
   block = view->Block();
-  EXPECT_EQ(GetParameterDouble(block->m_Params, "Bin (sec)", 0.0), 0.5);
+  EXPECT_EQ(GetParameterDouble(block->m_Params, ParameterName::FromText("Bin (sec)"), 0.0), 0.5);
   Paint(view);
   // Half-second bins over the 10 s recording.
   EXPECT_GE(block->GetResultRowCount(), 20);

@@ -77,10 +77,10 @@ TEST_F(QtBlockTest, RateHistogramBlockRendersToAnImage)
     doc.UpdateVariableLists(SELECT_NEURONS);
     FakeBlockView view(doc.m_Neurons);
     std::unique_ptr<CBlock> block(CBlock::CreateForType(DRect(0.5, 0.5, 7.5, 5.5), 0, &doc, &view));
-    SetParameterInt(block->m_Params, "XMin/XMax type", 1);
-    SetParameterDouble(block->m_Params, "XMin (sec)", 0.0);
-    SetParameterDouble(block->m_Params, "XMax (sec)", 10.0);
-    SetParameterDouble(block->m_Params, "Bin (sec)", 0.5);
+    SetParameterInt(block->m_Params, ParameterName::FromText("XMin/XMax type"), 1);
+    SetParameterDouble(block->m_Params, ParameterName::FromText("XMin (sec)"), 0.0);
+    SetParameterDouble(block->m_Params, ParameterName::FromText("XMax (sec)"), 10.0);
+    SetParameterDouble(block->m_Params, ParameterName::FromText("Bin (sec)"), 0.5);
 
     QImage image(768, 576, QImage::Format_RGB32);
     image.fill(Qt::white);

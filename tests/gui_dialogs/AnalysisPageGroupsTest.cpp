@@ -54,7 +54,7 @@ TEST(AnalysisPageGroups, FieldsSitInTheirTitledGroups) {
     CAnalysisPageWidget page(sheet, 0, {});
     page.OnInitDialog();
     page.UpdateData(false);
-    const QWidget* field = page.FieldWidget(c.field);
+    const QWidget* field = page.FieldWidget(ParameterName::FromText(c.field));
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(GroupOf(field), c.group);
     page.resize(520, 420);

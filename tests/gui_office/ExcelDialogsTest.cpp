@@ -119,9 +119,9 @@ TEST(ExcelPageTest, ParametersInAndOut) {
   page.TopLeftField()->setText(QStringLiteral("c7"));
   page.ControlsToMembers();
   page.WriteParameters(list);
-  EXPECT_EQ(GetParameterInt(list, "Send to Excel", -1), 1);
-  EXPECT_STREQ(GetParameterString(list, "Sheet Name", ""), "New");
-  EXPECT_STREQ(GetParameterString(list, "TopLeft", ""), "c7");
+  EXPECT_EQ(GetParameterInt(list, ParameterName::FromText("Send to Excel"), -1), 1);
+  EXPECT_STREQ(GetParameterString(list, ParameterName::FromText("Sheet Name"), ""), "New");
+  EXPECT_STREQ(GetParameterString(list, ParameterName::FromText("TopLeft"), ""), "c7");
 
   CExcelPage joint;
   joint.m_DiagonalsAvailable = 1;

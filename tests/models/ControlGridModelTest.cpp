@@ -354,7 +354,7 @@ TEST_F(ControlGridTest, NumbersAreCheckedWhenEditedAndWhenApplied)
     m_Grid.SetCellText(bin, "0.25");
     ASSERT_EQ(m_Grid.ApplyParameters(), 1);
     EXPECT_EQ(block->Param("Bin (sec)"), 0.25);
-    EXPECT_EQ(std::string(GetParameterString(block->m_Params, "Title", "")), "New title");
+    EXPECT_EQ(std::string(GetParameterString(block->m_Params, ParameterName::FromText("Title"), "")), "New title");
 }
 
 TEST_F(ControlGridTest, CheckBoxAppliesAtOnceOnlyOutsideAnalysisMode)
@@ -375,7 +375,7 @@ TEST_F(ControlGridTest, CheckBoxAppliesAtOnceOnlyOutsideAnalysisMode)
     EXPECT_EQ(Cell("Send to Matlab").m_Text, "1");
     EXPECT_EQ(block->m_Applied, 0);
     ASSERT_EQ(m_Grid.ApplyParameters(), 1);
-    EXPECT_EQ(GetParameterInt(block->m_Params, "Send to Matlab", -1), 1);
+    EXPECT_EQ(GetParameterInt(block->m_Params, ParameterName::FromText("Send to Matlab"), -1), 1);
 }
 
 TEST_F(ControlGridTest, UnitsKeepTheElementInPlace)

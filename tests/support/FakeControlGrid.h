@@ -93,7 +93,7 @@ public:
         ApplyParameterList(list);
         return m_Replacement ? m_Replacement : this;
     }
-    double Param(const char* name) const { return GetParameterDouble(m_Params, name, -1); }
+    double Param(const char* name) const { return GetParameterDouble(m_Params, ParameterName::FromText(name), -1); }
 
     int m_Type;
     CQelDoc* m_Doc;
