@@ -342,8 +342,9 @@ bool RunDataImportOptions(CQelApp& app, QWidget* parent)
 
     exchange(true);
     o.UpdateStrobedFormat();
-    // Several readers take their options from the store at each import, so
-    // the new values are written now rather than at exit.
+    // The readers are handed these options with each open, and the store is
+    // read only at start-up; written now rather than only at exit, the new
+    // values outlast a session that ends without a normal exit.
     SaveOptionSections(o, GetProfileStore(), {"Plexon", "DW", "Spike2", "NEV", "Lynx", "MCS", "ITC", "MAP"});
     return true;
 }

@@ -222,6 +222,7 @@ public:
     // the run's start tick, which name the snapshot files.
     static void SetSnapshotFolder(const std::string& folder, std::uint32_t startTick);
     static const std::string& GetSnapshotFolder();
+    static std::uint32_t GetSnapshotStartTick();
     // Bytes available to the user and total bytes of the folder's volume;
     // false when the system cannot tell.
     static bool QueryFreeSpace(const std::string& folder, std::uint64_t& available, std::uint64_t& total);

@@ -113,6 +113,11 @@ const std::string& CBlock::GetSnapshotFolder()
     return g_SnapshotFolder;
 }
 
+std::uint32_t CBlock::GetSnapshotStartTick()
+{
+    return g_SnapshotStartTick;
+}
+
 int FindStringInArray(const std::vector<std::string>& array, const std::string& name)
 {
     for (size_t i = 0; i < array.size(); ++i)

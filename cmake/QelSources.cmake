@@ -30,6 +30,9 @@ endfunction()
 # floor's archive whole (every object, used or not) over the floors below it
 # and the outside libraries they name. Any symbol the floor uses that no
 # floor below defines fails the build there, whatever form its include took.
+# A call that needs no symbol (virtual or inline, through an interface above)
+# links: its include is what tools/check_floors.py refuses. The two checks
+# hold the rule together.
 # The check compiles nothing (its one listed source is this page of the plan,
 # which is not compiled) and is never run, so its main is given an address
 # of nothing and its debug info is left out of the output.

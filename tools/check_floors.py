@@ -75,10 +75,13 @@ def main(root):
                     text = f.read()
                 for quoted, angled in INCLUDE.findall(text):
                     included = quoted or angled
-                    target = included
+                    # The floor is where the path ends: "models/../block/B.h"
+                    # is block's header, in either form.
+                    target = os.path.normpath(included).replace(os.sep, "/")
                     if not os.path.isfile(os.path.join(root, target)):
                         # Only the quoted form looks beside the including file.
-                        local = os.path.relpath(os.path.join(folder, included), root).replace(os.sep, "/")
+                        local = os.path.normpath(os.path.relpath(os.path.join(folder, included), root))
+                        local = local.replace(os.sep, "/")
                         if not quoted or not os.path.isfile(os.path.join(root, local)):
                             continue  # a system, generated or outside header
                         target = local

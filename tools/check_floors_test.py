@@ -39,6 +39,11 @@ class IncludeForms(unittest.TestCase):
         # Beside the including file: only the quoted form looks there.
         ("document/D.cpp", '#include "../block/Block.h"', "block/Block.h", 1),
         ("document/D.cpp", "#include <../block/Block.h>", "block/Block.h", 0),
+        # A path through ".." counts where it ends, not where it starts.
+        ("models/M.cpp", '#include "models/../block/BlockHost.h"', "block/BlockHost.h", 1),
+        ("models/M.cpp", "#include <models/../block/BlockHost.h>", "block/BlockHost.h", 1),
+        ("models/sub/M.cpp", '#include "../../models/../block/BlockHost.h"', "block/BlockHost.h", 1),
+        ("block/B.cpp", '#include "block/../models/Model.h"', "models/Model.h", 0),
         # A system header that shares a name with a floor's folder.
         ("document/D.cpp", "#include <app/QelApp.h>", "tools/app/QelApp.h", 0),
     ]

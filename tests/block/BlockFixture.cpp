@@ -48,7 +48,9 @@ int FakeCompute(CQelDoc& doc, ParList&, ParList& results, int* firstGraph, IAnal
 
 } // namespace
 
-BlockTest::BlockTest() : m_SavedOptions(GetCoreOptions())
+BlockTest::BlockTest()
+    : m_SavedOptions(GetCoreOptions()), m_SavedSnapshotFolder(CBlock::GetSnapshotFolder()),
+      m_SavedSnapshotTick(CBlock::GetSnapshotStartTick())
 {
     s_Fake = FakeAnalysis();
     GetCoreOptions().m_UseDefAxisLabels = 1;
@@ -95,6 +97,9 @@ BlockTest::~BlockTest()
     for (auto it = m_Replaced.rbegin(); it != m_Replaced.rend(); ++it)
         SetAnalysisCompute(it->first, it->second);
     GetCoreOptions() = m_SavedOptions;
+    // A test may set a snapshot folder of its own and remove it: the tests
+    // after it take their snapshots where the run's go.
+    CBlock::SetSnapshotFolder(m_SavedSnapshotFolder, m_SavedSnapshotTick);
     std::error_code ec;
     std::filesystem::remove_all(m_TemplateFolder, ec);
 }

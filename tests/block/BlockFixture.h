@@ -3,6 +3,7 @@
 // application for the analysis-block tests, and a replaceable analysis.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -48,6 +49,8 @@ protected:
 
     FakeAppServices m_App;
     CCoreOptions m_SavedOptions;
+    std::string m_SavedSnapshotFolder;
+    std::uint32_t m_SavedSnapshotTick = 0;
     // The default templates of the test (never the user's).
     std::filesystem::path m_TemplateFolder;
     std::unique_ptr<CQelDoc> m_Doc;

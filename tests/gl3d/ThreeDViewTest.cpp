@@ -89,7 +89,10 @@ protected:
     void SetUp() override
     {
         GuiTestRoot();
+        // Empty for each test: a default animation template an earlier test
+        // saved (3 shifts, say) would be this test's start.
         m_TemplateDir = GuiTestRoot() + "/templates3d/";
+        QDir(QString::fromStdString(m_TemplateDir)).removeRecursively();
         QDir().mkpath(QString::fromStdString(m_TemplateDir + "Default"));
         m_SavedTemplateDir = GetCoreOptions().m_TemplateDir;
         GetCoreOptions().m_TemplateDir = m_TemplateDir;

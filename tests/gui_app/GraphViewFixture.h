@@ -38,7 +38,10 @@ protected:
     });
     m_App = std::make_unique<CQelApp>();
     ASSERT_TRUE(m_App->InitInstance({"-nologo"}));
+    // Empty for each test: the program's tests share one root, and a file
+    // an earlier test left (a slide show, a FIFO) would change this one.
     m_Dir = fs::path(GuiTestRoot()) / "graph";
+    fs::remove_all(m_Dir);
     fs::create_directories(m_Dir);
     m_Path = (m_Dir / "rec.qel").string();
     WriteRecording(m_Path);

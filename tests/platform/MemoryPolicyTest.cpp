@@ -42,6 +42,9 @@ protected:
 #if defined(__GLIBC__)
     // The free memory at the heap's top, which a trim hands back.
     static size_t FreeTop() { return mallinfo2().keepcost; }
+    // All free memory the heap keeps: at its top, and in the holes that
+    // earlier tests of the process left, which a run's blocks fill first.
+    static size_t FreeKept() { return mallinfo2().fordblks; }
 #endif
 };
 
@@ -72,13 +75,13 @@ TEST_F(MemoryPolicyTest, APreparedRunFindsItsMemoryKeptAfterItsBlocksAreFreed)
     EXPECT_LE(KeptFreeHeapBytes(), MemoryPolicyShare());
     Run(kRun);
 #if defined(__GLIBC__)
-    EXPECT_GE(FreeTop(), kRun);
+    EXPECT_GE(FreeKept(), kRun);
 #endif
     // A smaller run keeps what the bigger one needed.
     EXPECT_EQ(PrepareHeap(10 * kMB), 10 * kMB);
     Run(10 * kMB);
 #if defined(__GLIBC__)
-    EXPECT_GE(FreeTop(), kRun);
+    EXPECT_GE(FreeKept(), kRun);
 #endif
     // Released (a document closed), the memory goes back and the heap
     // keeps its usual amount again.

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,11 @@ void ResetGuiTestFolders() {
   const std::string& root = GuiTestRoot();
   QDir(QString::fromStdString(root + "/config")).removeRecursively();
   QDir(QString::fromStdString(root + "/data")).removeRecursively();
+  // The documents folder, where slides and workbooks go, is the test's too:
+  // a presentation an earlier test began would gain this test's slides.
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (documents.startsWith(QString::fromStdString(root + "/")))
+    QDir(documents).removeRecursively();
 }
 
 std::string GuiTestOutputDir() {

@@ -11,7 +11,7 @@ const std::string& GuiTestRoot();
 // geometry, dpi). Takes effect only before the first GuiTestRoot(), so a
 // test file calls it from a static initializer; false when too late.
 bool UseOffscreenScreens(const std::string& configFile);
-// Removes the settings and data files of earlier tests.
+// Removes the settings, data files and documents of earlier tests.
 void ResetGuiTestFolders();
 std::string GuiTestSettingsFile();
 // The folder for pictures and files the tests leave behind: the environment's
