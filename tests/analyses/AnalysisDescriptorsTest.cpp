@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -25,10 +27,10 @@
 #include "analyses/ResultNames.h"
 #include "block/Block.h"
 #include "block/DefaultAxisTitles.h"
-#include "graphics/XAxis.h"
-#include "graphics/YAxis.h"
 #include "graphics/Graph.h"
 #include "graphics/SceneData.h"
+#include "graphics/XAxis.h"
+#include "graphics/YAxis.h"
 #include "platform/Options.h"
 #include "tests/analyses/AnalysisDocFixture.h"
 #include "tests/support/FakeBlockView.h"
@@ -257,25 +259,19 @@ TEST_F(XRangeRowTest, ZoomAndShiftOfEveryTypeWithARange)
         {Left, NoMax, {0.1, 0, 0}, {1, 11}, {-0.1, kAbsent, kAbsent}},
         {Left, NoMax, {0.1, 0, 0}, {17}, {0.05, kAbsent, kAbsent}},
     };
-    std::set<std::pair<int, int>> actions; // (case's action, type) seen
+    // An action is the command, what is missing and the start: every type
+    // with a range answers each once.
+    std::map<std::tuple<Command, Missing, double, double, double>, std::multiset<int>> typesOf;
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
-        for (int type : c.types) {
-            // An action is the command, what is missing and the start.
-            const int action = static_cast<int>(std::find_if(cases, cases + i + 1, [&](const Case& o) {
-                                                    return o.command == c.command && o.missing == c.missing &&
-                                                           o.start.min == c.start.min && o.start.max == c.start.max &&
-                                                           o.start.bin == c.start.bin;
-                                                }) - cases);
-            EXPECT_TRUE(actions.emplace(action, type).second) << "type " << type << " twice in action " << action;
+        typesOf[{c.command, c.missing, c.start.min, c.start.max, c.start.bin}].insert(c.types.begin(), c.types.end());
+        for (int type : c.types)
             ExpectRange(After(type, c.command, c.missing, c.start), c.want,
                         "type " + std::to_string(type) + ", case " + std::to_string(i));
-        }
     }
-    // Every type with a range answers every action.
-    for (const auto& [action, type] : actions)
-        for (int t : ranged)
-            EXPECT_TRUE(actions.count({action, t})) << "type " << t << " missing from action " << action;
+    for (const auto& [action, types] : typesOf)
+        EXPECT_EQ(std::vector<int>(types.begin(), types.end()), std::vector<int>(ranged.begin(), ranged.end()))
+            << "the action of command " << std::get<0>(action) << ", missing " << std::get<1>(action);
 }
 
 // The spectrogram's range is its start and its number of shifts.
@@ -382,7 +378,6 @@ struct TwoMatrixGraphs {
                 vectors.push_back(Vector(name, {1.0, 2.0}));
             CPar* result = List(g == 0 ? "A" : "B", {List("m", vectors), new CPar("XMin", 0.0),
                                                       new CPar("XMax", 1.0), min[g], max});
-            result->m_pVar = nullptr;
             result->m_Low = 0.0;
             result->m_High = 5.0;
             results.push_back(result);
