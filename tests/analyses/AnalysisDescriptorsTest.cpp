@@ -109,8 +109,8 @@ void RunCommand(CBlock& block, Command c)
     }
 }
 
-// The parameters the user sees move: minimum, maximum and bin. Handed to f
-// as the name constants themselves.
+// The parameters the commands move: minimum, maximum and bin, handed to f as
+// the name constants themselves, whatever their type.
 template <class F>
 void WithRangeNames(int type, F f)
 {
@@ -132,8 +132,8 @@ void Erase(CParList& params, const Name& name)
     }
 }
 
-// Which of the range's parameters a case takes away first (an older file's
-// block); the bin goes with an end.
+// What a case takes away from the type's list (a block from an older file):
+// the bin alone, or an end and the bin.
 enum Missing { None, NoMax, NoMin, NoBin };
 
 struct Range {
@@ -362,8 +362,8 @@ TEST_F(DescriptorRowTest, DefaultAxisTitlesOfEveryType)
 
 namespace {
 
-// One bin column, then two graphs of three vectors each, with the colour
-// limits the matrix analyses add (0..5).
+// A bin column, then two graphs of three vectors each with the colour limits
+// the matrix analyses add (minimum 0 and 1, maximum 5).
 struct TwoMatrixGraphs {
     CPar* min[2];
     void GiveTo(CBlock& block)
@@ -396,10 +396,10 @@ std::string Header(const CBlock& block, int column)
 
 } // namespace
 
-// The numerical results of the same results (the shift predictor and the
-// CV graph switched on where the type has them): one column per result, every
-// vector of every result, three columns a graph, two or three a graph, or the
-// bin columns then every vector of each graph.
+// The numerical results of one set of results (the shift predictor and the
+// CV graph on where the type has them): one column per result, every vector
+// of every result, three columns a graph for the predictor or the CV graph,
+// or the bin column then every vector of each graph.
 TEST_F(DescriptorRowTest, ResultTableOfEveryType)
 {
     const struct {
@@ -497,10 +497,10 @@ TEST(AnalysisDescriptors, ThreeDShapeOfEveryType)
         delete r;
 }
 
-// A reference or filter table splits one variable's results into graphs of
-// their own (the free layout) only where the type reads such tables; with
-// several variables the references of those types, and the rate histogram's
-// table of ranges, fill a matrix.
+// Whether the graphs lie freely or in a matrix, by the reference type, the
+// filter type and the number of variables: the perievent analyses and the
+// crosscorrelogram read the two types each their own way, the rate histogram
+// its table of ranges; every other type lies freely whatever they say.
 TEST_F(DescriptorRowTest, ReferenceTablesAndRangeTablesPlaceTheGraphs)
 {
     using namespace ParamName;
