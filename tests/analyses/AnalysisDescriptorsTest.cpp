@@ -1,27 +1,178 @@
-// The descriptor rows against the number lists the window, the graphs and the
-// grid kept before the rows existed: a row that drifts changes behaviour.
+// Each descriptor row held by what the program does with it: the X range
+// commands, the default axis titles, the columns of the numerical results,
+// the axes and colour bar of the graphs, the colour-scale settings, the 3D
+// view's shape and the layout of reference tables, every type in each table.
+// A row edit that changes any of these fails here; one that changes nothing
+// visible needs no edit here.
 #include "analyses/AnalysisDescriptors.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "analyses/Dispatch.h"
+#include "analyses/DocAnalyses.h"
+#include "analyses/ParameterList.h"
+#include "analyses/ParameterNames.h"
+#include "analyses/ResultNames.h"
+#include "block/Block.h"
+#include "block/DefaultAxisTitles.h"
+#include "graphics/Graph.h"
+#include "graphics/SceneData.h"
+#include "graphics/XAxis.h"
+#include "graphics/YAxis.h"
+#include "platform/Options.h"
+#include "tests/analyses/AnalysisDocFixture.h"
+#include "tests/support/FakeBlockView.h"
+#include "tests/support/RoomForSnapshots.h"
 
 namespace {
 
-std::set<int> TypesWhere(bool (*test)(const AnalysisDescriptor&))
+constexpr double kAbsent = std::numeric_limits<double>::quiet_NaN();
+
+int FakeCompute(CQelDoc&, ParList&, ParList&, int* firstGraph, IAnalysisView*, CBlock*)
 {
-    std::set<int> types;
-    for (int type = 0; type < kAnalysisTypeCount; ++type)
-        if (test(DescribeAnalysis(type)))
-            types.insert(type);
-    return types;
+    *firstGraph = 0;
+    return 1;
 }
 
-std::string Text(const char* s)
+CPar* Vector(const char* name, std::vector<double> values)
 {
-    return s ? s : "(null)";
+    auto* v = new CPar(name, 0, 0.0, 1.0, 0);
+    v->m_Values = std::move(values);
+    return v;
 }
+
+CPar* List(const char* name, std::vector<CPar*> entries)
+{
+    auto* list = new CPar(name, PAR_LIST);
+    list->m_SubValues = std::move(entries);
+    return list;
+}
+
+// A document of 60 s at 1 kHz (a tick is 1 ms) with two neurons shown in the
+// view, and every analysis replaced by one that gives nothing.
+class DescriptorRowTest : public AnalysisDocTest {
+protected:
+    DescriptorRowTest() : m_SavedOptions(GetCoreOptions()), m_Doc(MakeDoc(1000.0, 60.0))
+    {
+        GetCoreOptions().m_RecalcBin = 1;
+        m_Doc->m_Neurons = {Timestamps("Neuron01a", {100, 900}, 1000.0), Timestamps("Neuron02a", {300}, 1000.0)};
+        m_View.m_Vars = m_Doc->m_Neurons;
+        for (int type = 0; type < kAnalysisTypeCount; ++type)
+            m_Replaced.emplace_back(type, SetAnalysisCompute(type, &FakeCompute));
+    }
+    ~DescriptorRowTest() override
+    {
+        for (const auto& [type, compute] : m_Replaced)
+            SetAnalysisCompute(type, compute);
+        GetCoreOptions() = m_SavedOptions;
+    }
+
+    std::unique_ptr<CBlock> MakeBlock(int type)
+    {
+        auto block = std::make_unique<CBlock>(DRect(1.0, 1.0, 7.0, 7.0), type);
+        block->SetView(&m_View);
+        block->SetFunction(type, m_Doc.get());
+        AssumeRoomForSnapshots(*block);
+        return block;
+    }
+
+    CCoreOptions m_SavedOptions;
+    std::unique_ptr<CQelDoc> m_Doc;
+    FakeBlockView m_View;
+    std::vector<std::pair<int, AnalysisCompute>> m_Replaced;
+};
+
+// ---------------------------------------------------------------------------
+// The X range commands
+
+enum Command { In, Out, Right, Left };
+
+void RunCommand(CBlock& block, Command c)
+{
+    switch (c) {
+    case In: block.DecreaseXRange(); break;
+    case Out: block.IncreaseXRange(); break;
+    case Right: block.ShiftXRangeRight(); break;
+    case Left: block.ShiftXRangeLeft(); break;
+    }
+}
+
+// The parameters the commands move: minimum, maximum and bin, handed to f as
+// the name constants themselves, whatever their type.
+template <class F>
+void WithRangeNames(int type, F f)
+{
+    using namespace ParamName;
+    switch (type) {
+    case 1: f(kMinIntervalSec, kMaxIntervalSec, kBinSec); break;
+    case 11: f(kPoincareMinIntSec, kPoincareMaxIntSec, kBinSec); break;
+    case 17: f(kXMinPsthSec, kXMaxPsthSec, kBinPsthSec); break;
+    default: f(kXMinSec, kXMaxSec, kBinSec); break;
+    }
+}
+
+template <class Name>
+void Erase(CParList& params, const Name& name)
+{
+    if (CPar* par = FindParameter(params, name)) {
+        params.erase(std::find(params.begin(), params.end(), par));
+        delete par;
+    }
+}
+
+// What a case takes away from the type's list (a block from an older file):
+// the bin alone, or an end and the bin.
+enum Missing { None, NoMax, NoMin, NoBin };
+
+struct Range {
+    double min, max, bin; // kAbsent where the type's list has no such entry
+};
+
+void ExpectRange(const Range& got, const Range& want, const std::string& what)
+{
+    auto same = [](double a, double b) { return std::isnan(a) ? std::isnan(b) : std::fabs(a - b) < 1e-9; };
+    EXPECT_TRUE(same(got.min, want.min)) << what << ": min " << got.min << ", not " << want.min;
+    EXPECT_TRUE(same(got.max, want.max)) << what << ": max " << got.max << ", not " << want.max;
+    EXPECT_TRUE(same(got.bin, want.bin)) << what << ": bin " << got.bin << ", not " << want.bin;
+}
+
+class XRangeRowTest : public DescriptorRowTest {
+protected:
+    // The range the user sees after the command, from the given start.
+    Range After(int type, Command command, Missing missing, const Range& start)
+    {
+        auto block = MakeBlock(type);
+        Range got{};
+        WithRangeNames(type, [&](const auto& min, const auto& max, const auto& bin) {
+            CParList& params = block->m_Params;
+            SetParameterDouble(params, min, start.min);
+            SetParameterDouble(params, max, start.max);
+            SetParameterDouble(params, bin, start.bin);
+            if (missing == NoMax || missing == NoMin || missing == NoBin)
+                Erase(params, bin);
+            if (missing == NoMax)
+                Erase(params, max);
+            if (missing == NoMin)
+                Erase(params, min);
+            RunCommand(*block, command);
+            got = {GetParameterDouble(params, min, kAbsent), GetParameterDouble(params, max, kAbsent),
+                   GetParameterDouble(params, bin, kAbsent)};
+        });
+        return got;
+    }
+};
 
 } // namespace
 
@@ -46,116 +197,337 @@ TEST(AnalysisDescriptors, NumbersConvertOnlyInsideTheTypeRange)
     }
 }
 
-TEST(AnalysisDescriptors, SetsOfTypesAreTheOldLists)
+// Zoom in and out and shifts from one start, each type's outcome. The
+// document ends at 60 s; a missing end reads the type's default, a missing
+// bin its size test's. Every type with a minimum and maximum is in every
+// action; the types without a range and the spectrogram follow below.
+TEST_F(XRangeRowTest, ZoomAndShiftOfEveryTypeWithARange)
 {
-    using Row = const AnalysisDescriptor&;
-    EXPECT_EQ(TypesWhere([](Row d) { return d.m_ResultLayout == ResultLayout::Matrix; }),
-              (std::set<int>{7, 13, 17, 20, 21}));
-    // The two colour-scale sets differ on purpose (see the row's comment).
-    EXPECT_EQ(TypesWhere([](Row d) { return d.m_ColorScaleSettings; }), (std::set<int>{7, 13, 17, 24, 25}));
-    EXPECT_EQ(TypesWhere([](Row d) { return d.m_YAxisColorBar; }), (std::set<int>{13, 17, 21, 24, 25}));
-    EXPECT_EQ(TypesWhere([](Row d) { return d.m_HideXAxis; }), (std::set<int>{7, 20}));
-    EXPECT_EQ(TypesWhere([](Row d) { return d.m_HideYAxis; }), (std::set<int>{5, 7, 20}));
-    EXPECT_EQ(TypesWhere([](Row d) { return d.m_Scene == SceneShape::Stack; }),
-              (std::set<int>{0, 1, 2, 3, 4, 14, 15, 16, 18, 22, 23}));
-    EXPECT_EQ(TypesWhere([](Row d) { return d.m_Scene == SceneShape::Matrix; }),
-              (std::set<int>{7, 17, 20, 21, 24, 25}));
-    EXPECT_EQ(TypesWhere([](Row d) { return !d.m_Offers3DView; }), (std::set<int>{5, 6, 8, 9, 10, 11, 12, 13}));
-    EXPECT_EQ(TypesWhere([](Row d) { return d.m_RefFilterRows == RefFilterRows::Perievent; }),
-              (std::set<int>{3, 6, 22}));
-    EXPECT_EQ(TypesWhere([](Row d) { return d.m_RefFilterRows == RefFilterRows::Crosscorrelogram; }),
-              (std::set<int>{4}));
-    EXPECT_EQ(TypesWhere([](Row d) { return d.m_RangeTypeChoice; }), (std::set<int>{0}));
-    EXPECT_EQ(TypesWhere([](Row d) { return d.m_Drawing == GraphDrawing::Column; }),
-              (std::set<int>{1, 14, 15, 16, 18, 22, 23}));
-    EXPECT_EQ(TypesWhere([](Row d) { return d.m_Drawing == GraphDrawing::CusumSplit; }), (std::set<int>{3, 4}));
-    EXPECT_EQ(TypesWhere([](Row d) { return d.m_Drawing == GraphDrawing::SpectrogramMatrix; }),
-              (std::set<int>{24, 25}));
-    EXPECT_EQ(TypesWhere([](Row d) { return d.m_ResultLayout == ResultLayout::Spectrogram; }),
-              (std::set<int>{24, 25}));
-    EXPECT_EQ(TypesWhere([](Row d) { return d.m_XRange.m_ShiftDefaults; }),
-              (std::set<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 18, 19}));
+    const std::set<int> ranged{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 18, 19};
+    const struct Case {
+        Command command;
+        Missing missing;
+        Range start;
+        std::set<int> types;
+        Range want;
+    } cases[] = {
+        // Zoom in takes a quarter off each end; a minimum at 0 stays for the
+        // interval types; the bin follows the range where it is rescaled.
+        {In, None, {0, 0.4, 0.004}, {0, 2, 3, 4, 6, 7, 13, 17}, {0.1, 0.3, 0.002}},
+        {In, None, {0, 0.4, 0.004}, {1}, {0, 0.3, 0.003}},
+        {In, None, {0, 0.4, 0.004}, {18}, {0.1, 0.3, 0.004}},
+        {In, None, {0, 0.4, 0.004}, {19}, {0, 0.3, 0.004}},
+        {In, None, {0, 0.4, 0.004}, {5, 8, 9, 10, 12}, {0.1, 0.3, kAbsent}},
+        {In, None, {0, 0.4, 0.004}, {11}, {0, 0.3, kAbsent}},
+        // Zoom out doubles the span; some types stop at 0.
+        {Out, None, {0.05, 0.25, 0.004}, {0, 2, 3, 4, 6, 7, 13, 17}, {-0.05, 0.35, 0.008}},
+        {Out, None, {0.05, 0.25, 0.004}, {1}, {0, 0.35, 0.007}},
+        {Out, None, {0.05, 0.25, 0.004}, {18}, {-0.05, 0.35, 0.004}},
+        {Out, None, {0.05, 0.25, 0.004}, {19}, {0, 0.35, 0.004}},
+        {Out, None, {0.05, 0.25, 0.004}, {5, 8, 9, 10, 11, 12}, {0, 0.35, kAbsent}},
+        // A bin over half the range refuses a zoom in; without a bin the
+        // tick decides.
+        {In, None, {0, 0.1, 0.06}, {0, 1, 2, 3, 4, 6, 7, 13, 17, 18, 19}, {0, 0.1, 0.06}},
+        {In, None, {0, 0.1, 0.06}, {5, 8, 9, 10, 12}, {0.025, 0.075, kAbsent}},
+        {In, None, {0, 0.1, 0.06}, {11}, {0, 0.075, kAbsent}},
+        // Without a bin parameter the size test takes the type's own bin.
+        {In, NoBin, {0, 0.1, 0}, {0}, {0, 0.1, kAbsent}},
+        {In, NoBin, {0, 0.1, 0}, {2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 17, 18}, {0.025, 0.075, kAbsent}},
+        {In, NoBin, {0, 0.1, 0}, {1, 11, 19}, {0, 0.075, kAbsent}},
+        {In, NoBin, {0, 0.012, 0}, {0, 18, 19}, {0, 0.012, kAbsent}},
+        {In, NoBin, {0, 0.012, 0}, {2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 17}, {0.003, 0.009, kAbsent}},
+        {In, NoBin, {0, 0.012, 0}, {1, 11}, {0, 0.009, kAbsent}},
+        // A missing maximum reads the type's default: the lags' 0.2, the time
+        // axis' 100 s, the end of the recording, the intervals' 0.5 s.
+        {In, NoMax, {-0.04, 0, 0}, {2, 3, 4, 6, 7, 13, 17}, {0.02, kAbsent, kAbsent}},
+        {In, NoMax, {-0.04, 0, 0}, {5, 8, 9, 10, 12}, {24.97, kAbsent, kAbsent}},
+        {In, NoMax, {-0.04, 0, 0}, {0}, {14.97, kAbsent, kAbsent}},
+        {In, NoMax, {-0.04, 0, 0}, {1, 11}, {0.095, kAbsent, kAbsent}},
+        {In, NoMax, {-0.04, 0, 0}, {18, 19}, {-0.005, kAbsent, kAbsent}},
+        // A missing minimum: -0.2, 0 or -0.1.
+        {In, NoMin, {0, 0.3, 0}, {2, 3, 4, 6, 7, 13, 17}, {kAbsent, 0.175, kAbsent}},
+        {In, NoMin, {0, 0.3, 0}, {0, 1, 5, 8, 9, 10, 11, 12}, {kAbsent, 0.225, kAbsent}},
+        {In, NoMin, {0, 0.3, 0}, {18, 19}, {kAbsent, 0.2, kAbsent}},
+        // A shift moves by half the span; most types shift a missing end as
+        // 0 or 100 instead of their defaults.
+        {Right, None, {0.1, 0.3, 0.002}, {0, 1, 2, 3, 4, 6, 7, 13, 17, 18, 19}, {0.2, 0.4, 0.002}},
+        {Right, None, {0.1, 0.3, 0.002}, {5, 8, 9, 10, 11, 12}, {0.2, 0.4, kAbsent}},
+        {Right, NoMin, {0, 0.3, 0}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 18, 19}, {kAbsent, 0.45, kAbsent}},
+        {Right, NoMin, {0, 0.3, 0}, {17}, {kAbsent, 0.55, kAbsent}},
+        {Left, NoMax, {0.1, 0, 0}, {2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 18, 19}, {-49.85, kAbsent, kAbsent}},
+        {Left, NoMax, {0.1, 0, 0}, {0}, {-29.85, kAbsent, kAbsent}},
+        {Left, NoMax, {0.1, 0, 0}, {1, 11}, {-0.1, kAbsent, kAbsent}},
+        {Left, NoMax, {0.1, 0, 0}, {17}, {0.05, kAbsent, kAbsent}},
+    };
+    // An action is the command, what is missing and the start: every type
+    // with a range answers each once.
+    std::map<std::tuple<Command, Missing, double, double, double>, std::multiset<int>> typesOf;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        typesOf[{c.command, c.missing, c.start.min, c.start.max, c.start.bin}].insert(c.types.begin(), c.types.end());
+        for (int type : c.types)
+            ExpectRange(After(type, c.command, c.missing, c.start), c.want,
+                        "type " + std::to_string(type) + ", case " + std::to_string(i));
+    }
+    for (const auto& [action, types] : typesOf)
+        EXPECT_EQ(std::vector<int>(types.begin(), types.end()), std::vector<int>(ranged.begin(), ranged.end()))
+            << "the action of command " << std::get<0>(action) << ", missing " << std::get<1>(action);
 }
 
-TEST(AnalysisDescriptors, XRangeOfEveryType)
+// The spectrogram's range is its start and its number of shifts.
+TEST_F(XRangeRowTest, SpectrogramCommandsMoveTheStartAndTheShifts)
 {
+    using namespace ParamName;
     const struct {
-        int type;
-        XRangeKind kind;
-        const char* min;
-        const char* max;
-        double minDefault, maxDefault;
-        const char* bin;
-        XRangeBin binKind;
-        double onDecrease, onIncrease, forSizeTest;
-        bool keepZero, floorAtZero;
-    } cases[] = {
-        {0, XRangeKind::MinMax, "XMin (sec)", "XMax (sec)", 0, 0, "Bin (sec)", XRangeBin::Rescaled, 0.1, 1.0, 0.1, false,
-         false},
-        {1, XRangeKind::MinMax, "Min interval (sec)", "Max interval (sec)", 0, 0.5, "Bin (sec)", XRangeBin::Rescaled,
-         0.001, 0.001, 0.001, true, true},
-        {2, XRangeKind::MinMax, "XMin (sec)", "XMax (sec)", -0.2, 0.2, "Bin (sec)", XRangeBin::Rescaled, 0.001, 0.001,
-         0.001, false, false},
-        {3, XRangeKind::MinMax, "XMin (sec)", "XMax (sec)", -0.2, 0.2, "Bin (sec)", XRangeBin::Rescaled, 0.001, 0.001,
-         0.001, false, false},
-        {4, XRangeKind::MinMax, "XMin (sec)", "XMax (sec)", -0.2, 0.2, "Bin (sec)", XRangeBin::Rescaled, 0.001, 0.001,
-         0.001, false, false},
-        {5, XRangeKind::MinMax, "XMin (sec)", "XMax (sec)", 0, 100, nullptr, XRangeBin::None, 0, 0, 0, false, true},
-        {6, XRangeKind::MinMax, "XMin (sec)", "XMax (sec)", -0.2, 0.2, "Bin (sec)", XRangeBin::Rescaled, 0.1, 0.001,
-         0.001, false, false},
-        {7, XRangeKind::MinMax, "XMin (sec)", "XMax (sec)", -0.2, 0.2, "Bin (sec)", XRangeBin::Rescaled, 0.001, 0.001,
-         0.001, false, false},
-        {8, XRangeKind::MinMax, "XMin (sec)", "XMax (sec)", 0, 100, nullptr, XRangeBin::None, 0, 0, 0, false, true},
-        {9, XRangeKind::MinMax, "XMin (sec)", "XMax (sec)", 0, 100, nullptr, XRangeBin::None, 0, 0, 0, false, true},
-        {10, XRangeKind::MinMax, "XMin (sec)", "XMax (sec)", 0, 100, nullptr, XRangeBin::None, 0, 0, 0, false, true},
-        {11, XRangeKind::MinMax, "Min int. (sec)", "Max int. (sec)", 0, 0.5, nullptr, XRangeBin::None, 0, 0, 0, true,
-         true},
-        {12, XRangeKind::MinMax, "XMin (sec)", "XMax (sec)", 0, 100, nullptr, XRangeBin::None, 0, 0, 0, false, true},
-        {13, XRangeKind::MinMax, "XMin (sec)", "XMax (sec)", -0.2, 0.2, "Bin (sec)", XRangeBin::Rescaled, 0.001,
-         0.001, 0.001, false, false},
-        {17, XRangeKind::MinMax, "XMinPSTH (sec)", "XMaxPSTH (sec)", -0.2, 0.2, "BinPSTH (sec)", XRangeBin::Rescaled,
-         0.01, 0.01, 0.001, false, false},
-        {18, XRangeKind::MinMax, "XMin (sec)", "XMax (sec)", -0.1, 0.1, "Bin (sec)", XRangeBin::SizeOnly, 0, 0, 0.01,
-         false, false},
-        {19, XRangeKind::MinMax, "XMin (sec)", "XMax (sec)", -0.1, 0.1, "Bin (sec)", XRangeBin::SizeOnly, 0, 0, 0.01,
-         true, true},
-        {24, XRangeKind::Shifts, nullptr, nullptr, 0, 0, nullptr, XRangeBin::None, 0, 0, 0, false, false},
-    };
-    std::set<int> listed;
+        Command command;
+        double start, shifts;
+    } cases[] = {{In, 1.2, 4}, {Out, 0.6, 16}, {Right, 1.4, 8}, {Left, 0.6, 8}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.type);
-        listed.insert(c.type);
-        const XRangeRule& r = DescribeAnalysis(c.type).m_XRange;
-        EXPECT_EQ(r.m_Kind, c.kind);
-        EXPECT_EQ(Text(r.m_Min), Text(c.min));
-        EXPECT_EQ(Text(r.m_Max), Text(c.max));
-        EXPECT_EQ(r.m_MinDefault, c.minDefault);
-        EXPECT_EQ(r.m_MaxDefault, c.maxDefault);
-        EXPECT_EQ(r.m_MaxDefaultIsEnd, c.type == 0); // the rate histogram runs to the end of the recording
-        EXPECT_EQ(Text(r.m_Bin), Text(c.bin));
-        EXPECT_EQ(r.m_BinKind, c.binKind);
-        EXPECT_EQ(r.m_BinOnDecrease, c.onDecrease);
-        EXPECT_EQ(r.m_BinOnIncrease, c.onIncrease);
-        EXPECT_EQ(r.m_BinForSizeTest, c.forSizeTest);
-        EXPECT_EQ(r.m_KeepZeroMinimum, c.keepZero);
-        EXPECT_EQ(r.m_FloorAtZero, c.floorAtZero);
+        auto block = MakeBlock(24);
+        SetParameterDouble(block->m_Params, kStartSec, 1.0);
+        SetParameterDouble(block->m_Params, kSpectrogramNumberOfShifts, 8.0);
+        SetParameterDouble(block->m_Params, kShiftSec, 0.1);
+        RunCommand(*block, c.command);
+        EXPECT_NEAR(GetParameterDouble(block->m_Params, kStartSec, kAbsent), c.start, 1e-9) << c.command;
+        EXPECT_EQ(GetParameterDouble(block->m_Params, kSpectrogramNumberOfShifts, kAbsent), c.shifts) << c.command;
     }
-    for (int type = 0; type < kAnalysisTypeCount; ++type) {
-        if (!listed.count(type)) {
-            EXPECT_EQ(DescribeAnalysis(type).m_XRange.m_Kind, XRangeKind::None) << type;
+}
+
+// The types without a range of their own: every command leaves every
+// parameter as it was.
+TEST_F(XRangeRowTest, TypesWithoutARangeKeepTheirParameters)
+{
+    for (int type : {14, 15, 16, 20, 21, 22, 23, 25}) {
+        for (Command command : {In, Out, Right, Left}) {
+            auto block = MakeBlock(type);
+            std::vector<std::pair<double, int>> before;
+            for (const CPar* par : block->m_Params)
+                before.emplace_back(par->m_Value, par->m_IntValue);
+            RunCommand(*block, command);
+            std::vector<std::pair<double, int>> after;
+            for (const CPar* par : block->m_Params)
+                after.emplace_back(par->m_Value, par->m_IntValue);
+            EXPECT_EQ(after, before) << type << "/" << command;
         }
     }
 }
 
-TEST(AnalysisDescriptors, TheRegularityAnalysisInOneRow)
+// ---------------------------------------------------------------------------
+// What the graphs and tables show
+
+// The titles a new window's axes get for spikes, at the type's defaults.
+TEST_F(DescriptorRowTest, DefaultAxisTitlesOfEveryType)
 {
-    const AnalysisDescriptor& d = DescribeAnalysis(AnalysisType::Regularity);
-    EXPECT_EQ(d.m_ResultLayout, ResultLayout::Regularity);
-    EXPECT_EQ(d.m_Drawing, GraphDrawing::RegularityGraphs);
-    EXPECT_EQ(d.m_YTitleRule, YTitleRule::Regularity);
-    EXPECT_EQ(d.m_XTitleRule, XTitleRule::Time);
-    EXPECT_EQ(d.m_Scene, SceneShape::None);
-    EXPECT_TRUE(d.m_Offers3DView);
-    EXPECT_FALSE(d.m_ColorScaleSettings || d.m_YAxisColorBar || d.m_HideXAxis || d.m_HideYAxis);
-    EXPECT_EQ(d.m_RefFilterRows, RefFilterRows::None);
+    const struct {
+        int type;
+        const char* x;
+        const char* y;
+    } cases[] = {
+        {0, "Time (sec)", "Counts/bin"},
+        {1, "ISI (sec)", "Counts/bin"},
+        {2, "Time (sec)", "Counts/bin"},
+        {3, "Time (sec)", "Counts/bin"},
+        {4, "Time (sec)", "Counts/bin"},
+        {5, "Time (sec)", " "},
+        {6, "Time (sec)", " "},
+        {7, "Time (sec)", " "},
+        {8, "Time (sec)", "Spikes"},
+        {9, "Time (sec)", "Frequency (imp/sec)"},
+        {10, "Time (sec)", "Interspike Interval (sec)"},
+        {11, "i-th ISI (sec)", "i+1-th ISI (sec)"},
+        {12, "Time (sec)", "Dist. to the nearest spike (sec)"},
+        {13, "Time (sec)", "Trial Number"},
+        {14, "Frequency (Hz)", "Power Spectral Density (dB)"},
+        {15, "Time (sec)", "Burst Rate (bursts/sec)"},
+        {16, "Princ. Comp.", "Neuron Weight in P.C."},
+        {17, "PSTH Time (sec)", "Window Time (sec)"},
+        {18, "Time (sec)", "Correlation"},
+        {19, "Time (sec)", "Interval (msec)"},
+        {20, "Time (sec)", " "},
+        {21, "X (deg)", "Y (deg)"},
+        {22, "Epoch Number", "Counts/epoch"},
+        {23, "Frequency (Hz)", "Coherence"},
+        {24, "Time (sec)", "Frequency (Hz)"},
+        {25, "Time (sec)", "Frequency (Hz)"},
+    };
+    static_assert(std::size(cases) == kAnalysisTypeCount);
+    for (const auto& c : cases) {
+        ParList params;
+        CreateDefaultParameters(*m_Doc, c.type, params);
+        EXPECT_EQ(DefaultXAxisTitle(c.type, params, 1.0), c.x) << c.type;
+        EXPECT_EQ(DefaultYAxisTitle(c.type, params, true, false), c.y) << c.type;
+        DeleteParameters(params);
+    }
+}
+
+namespace {
+
+// A bin column, then two graphs of three vectors each with the colour limits
+// the matrix analyses add (minimum 0 and 1, maximum 5).
+struct TwoMatrixGraphs {
+    CPar* min[2];
+    void GiveTo(CBlock& block)
+    {
+        std::vector<CPar*> results{List("Bins", {List("m", {Vector("b1", {0}), Vector("b2", {1}), Vector("b3", {2})})})};
+        const char* names[2][3] = {{"A1", "A2", "A3"}, {"B1", "B2", "B3"}};
+        for (int g = 0; g < 2; ++g) {
+            min[g] = new CPar(ResultName::kColorScaleMin, static_cast<double>(g));
+            auto* max = new CPar(ResultName::kColorScaleMax, 5.0);
+            std::vector<CPar*> vectors;
+            for (const char* name : names[g])
+                vectors.push_back(Vector(name, {1.0, 2.0}));
+            CPar* result = List(g == 0 ? "A" : "B", {List("m", vectors), new CPar("XMin", 0.0),
+                                                      new CPar("XMax", 1.0), min[g], max});
+            result->m_Low = 0.0;
+            result->m_High = 5.0;
+            results.push_back(result);
+        }
+        block.m_Results.assign(results.begin(), results.end());
+        block.m_FirstGraph = 1;
+        block.m_MaxResultRows = 2;
+    }
+};
+
+std::string Header(const CBlock& block, int column)
+{
+    std::string text;
+    return block.GetResultCell(0, column, text) ? text : "(none)";
+}
+
+} // namespace
+
+// The numerical results of one set of results (the shift predictor and the
+// CV graph on where the type has them): one column per result, every vector
+// of every result, three columns a graph for the predictor or the CV graph,
+// or the bin column then every vector of each graph.
+TEST_F(DescriptorRowTest, ResultTableOfEveryType)
+{
+    const struct {
+        std::set<int> types;
+        int columns;
+        const char* second; // the header of column 2
+        const char* last;
+    } cases[] = {
+        {{0, 1, 2, 3, 5, 6, 8, 9, 10, 11, 12, 14, 15, 16, 18, 22, 23}, 3, "A", "B"},
+        {{7, 13, 17, 20, 21}, 9, "b2", "B3"},
+        {{4}, 7, "A", "B\nshprconf"},
+        {{19}, 7, "A\nMean ISI", "B\nCV ISI"},
+        {{24, 25}, 7, "A1", "B3"},
+    };
+    std::set<int> seen;
+    for (const auto& c : cases) {
+        for (int type : c.types) {
+            seen.insert(type);
+            auto block = MakeBlock(type);
+            SetParameterInt(block->m_Params, ParamName::kShiftPredictor, 1);
+            SetParameterInt(block->m_Params, ParamName::kCvGraph, 1);
+            TwoMatrixGraphs().GiveTo(*block);
+            EXPECT_EQ(block->GetResultColumnCount(), c.columns) << type;
+            EXPECT_EQ(Header(*block, 2), c.second) << type;
+            EXPECT_EQ(Header(*block, c.columns), c.last) << type;
+        }
+    }
+    EXPECT_EQ(seen.size(), static_cast<size_t>(kAnalysisTypeCount));
+}
+
+// The axes the block's graphs show, and a Y axis drawn as a colour bar.
+TEST_F(DescriptorRowTest, AxesAndColourBarOfEveryType)
+{
+    const struct {
+        std::set<int> types;
+        int xShown, yShown, colourBar;
+    } cases[] = {
+        {{0, 1, 2, 3, 4, 6, 8, 9, 10, 11, 12, 14, 15, 16, 18, 19, 22, 23}, 1, 1, 0},
+        {{13, 17, 21, 24, 25}, 1, 1, 1},
+        {{5}, 1, 0, 0},
+        {{7, 20}, 0, 0, 0},
+    };
+    std::set<int> seen;
+    for (const auto& c : cases) {
+        for (int type : c.types) {
+            seen.insert(type);
+            auto block = MakeBlock(type);
+            TwoMatrixGraphs().GiveTo(*block);
+            CGraph* graph = block->GetModelGraph();
+            ASSERT_NE(graph, nullptr);
+            graph->SetAxesForType(block->m_Results, block->m_FirstGraph, type);
+            EXPECT_EQ(graph->GetXAxis()->m_Shown, c.xShown) << type;
+            EXPECT_EQ(graph->GetYAxis()->m_Shown, c.yShown) << type;
+            graph->SetResult(type, &block->m_Params, block->m_Results[1], 0.0, 5.0, 0);
+            EXPECT_EQ(graph->GetYAxis()->m_ColorScaleMode != 0, c.colourBar == 1) << type;
+        }
+    }
+    EXPECT_EQ(seen.size(), static_cast<size_t>(kAnalysisTypeCount));
+}
+
+// "Color Scale Properties" with a fixed minimum rewrite the colour limits of
+// the results only for the types whose matrices they scale.
+TEST_F(DescriptorRowTest, ColourScaleSettingsOfEveryType)
+{
+    const std::set<int> scaled{7, 13, 17, 24, 25};
+    for (int type = 0; type < kAnalysisTypeCount; ++type) {
+        auto block = MakeBlock(type);
+        TwoMatrixGraphs results;
+        results.GiveTo(*block);
+        block->m_ColorScaleMinType = 2;
+        block->m_ColorScaleFixedMin = -3.0;
+        block->UpdateColorScale();
+        EXPECT_EQ(results.min[0]->m_Value, scaled.count(type) ? -3.0 : 0.0) << type;
+        EXPECT_EQ(results.min[1]->m_Value, scaled.count(type) ? -3.0 : 1.0) << type;
+    }
+}
+
+// The 3D view: a stack of the results' histograms, one result's matrix (the
+// click chooses it) or the parameters only.
+TEST(AnalysisDescriptors, ThreeDShapeOfEveryType)
+{
+    const std::set<int> stack{0, 1, 2, 3, 4, 14, 15, 16, 18, 22, 23};
+    const std::set<int> matrix{7, 17, 20, 21, 24, 25};
+    std::vector<CPar*> results;
+    for (const char* name : {"A", "B"})
+        results.push_back(List(name, {Vector(name, {1.0, 2.0, 3.0}), new CPar("XMin", 0.0), new CPar("XMax", 1.0)}));
+    for (int type = 0; type < kAnalysisTypeCount; ++type) {
+        int clicked = 1;
+        const SceneHistogramData d = BuildSceneHistogramData(type, results, 0, clicked, 0);
+        EXPECT_EQ(d.m_Built && d.m_Names.size() == 2, stack.count(type) == 1) << type;
+        EXPECT_EQ(clicked == -1, matrix.count(type) == 1) << type;
+        EXPECT_EQ(d.m_Shown, matrix.count(type) == 0) << type;
+    }
+    for (CPar* r : results)
+        delete r;
+}
+
+// Whether the graphs lie freely or in a matrix, by the reference type, the
+// filter type and the number of variables: the perievent analyses and the
+// crosscorrelogram read the two types each their own way, the rate histogram
+// its table of ranges; every other type lies freely whatever they say.
+TEST_F(DescriptorRowTest, ReferenceTablesAndRangeTablesPlaceTheGraphs)
+{
+    using namespace ParamName;
+    const struct {
+        std::set<int> types;
+        bool oneVarRefAndFilter, twoVarsRef, twoVarsRanges;
+    } cases[] = {
+        {{3, 6, 22}, false, false, true},
+        {{4}, true, false, true},
+        {{0}, true, true, false},
+    };
+    for (int type = 0; type < kAnalysisTypeCount; ++type) {
+        bool oneVarRefAndFilter = true, twoVarsRef = true, twoVarsRanges = true;
+        for (const auto& c : cases)
+            if (c.types.count(type))
+                std::tie(oneVarRefAndFilter, twoVarsRef, twoVarsRanges) =
+                    std::tuple(c.oneVarRefAndFilter, c.twoVarsRef, c.twoVarsRanges);
+        auto block = MakeBlock(type);
+        m_View.m_Vars = {m_Doc->m_Neurons[0]};
+        SetParameterInt(block->m_Params, kRefType, 1);
+        SetParameterInt(block->m_Params, kIntFilterType, 2);
+        EXPECT_EQ(block->UsesFreeLayout(), oneVarRefAndFilter) << type;
+        m_View.m_Vars = m_Doc->m_Neurons;
+        SetParameterInt(block->m_Params, kIntFilterType, 0);
+        EXPECT_EQ(block->UsesFreeLayout(), twoVarsRef) << type;
+        SetParameterInt(block->m_Params, kRefType, 0);
+        SetParameterInt(block->m_Params, kXMinXMaxType, 2);
+        EXPECT_EQ(block->UsesFreeLayout(), twoVarsRanges) << type;
+    }
 }
