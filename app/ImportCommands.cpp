@@ -72,8 +72,9 @@ void OpenWithPendingType(CQelApp& app, ReaderKind type, const std::string& path)
 
 } // namespace
 
-const std::vector<CImportCommand>& ImportCommands() {
-  static const std::vector<CImportCommand> commands = {
+// One row for each kind whose reader row says an Import Data command parks
+// it (checked below).
+constexpr CImportCommand kImportCommands[] = {
       {32864, ReaderKind::StrangerFile, "Stranger Data File...", "Import Stranger Data File",
        "Stranger Files (*.str)|*.str|All files (*.*)|*.*||", "ImportStranger"},
       {32865, ReaderKind::DataWaveCut, "DataWave File...", "Import DataWave File",
@@ -109,9 +110,13 @@ const std::vector<CImportCommand>& ImportCommands() {
        "ImportAlphaOmega"},
       {32978, ReaderKind::Abf, "Axon Instruments ABF File...", "Import Axon Instruments ABF File",
        "Axon Instruments ABF Files (*.abf,*.dat)|*.abf;*.dat|All files (*.*)|*.*||", "ImportAbf"},
-  };
-  return commands;
-}
+};
+static_assert(CoversReaderKinds(
+                  kImportCommands, [](const CImportCommand& c) { return c.m_PendingType; },
+                  [](const ReaderRow& row) { return row.m_ParkedBy == ReaderCommand::ImportMenu; }),
+              "one Import Data command for each kind parked by one (ReaderRow::m_ParkedBy), and for no other");
+
+std::span<const CImportCommand> ImportCommands() { return kImportCommands; }
 
 std::string ToQtFilter(const std::string& filter) {
   std::vector<std::string> parts;

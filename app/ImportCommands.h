@@ -3,6 +3,7 @@
 // leaving a pending import type for the document's open operation, with
 // their file filters, and the checks of the two text imports.
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,8 @@ struct CImportCommand {
   const char* m_Filter; // "Name (*.a)|*.a|All files (*.*)|*.*||"
   const char* m_ObjectName;
 };
-const std::vector<CImportCommand>& ImportCommands();
+// In menu order.
+std::span<const CImportCommand> ImportCommands();
 
 // A filter of the "name|patterns|...||" form as Qt's "name (patterns);;...".
 std::string ToQtFilter(const std::string& filter);

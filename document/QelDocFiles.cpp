@@ -272,10 +272,12 @@ int CQelDoc::OnOpenDocument(const std::string& path, ReaderKind reader, const Im
     // The reader an import command chose, or None.
     const ReaderKind pending = reader;
 
-    if (path.ends_with("Plexon Server") || pending == ReaderKind::PlexonClient)
-        return ConnectPlexonClient(options);
-    if (path.ends_with("Neuralynx Server") || pending == ReaderKind::NeuralynxOnline)
-        return StartNeuralynxOnline(options);
+    // The online clients: their pseudo path or their pending kind opens
+    // them, and they read no file.
+    for (const ReaderRow& row : kReaderRows) {
+        if (row.m_ServerPath && (path.ends_with(row.m_ServerPath) || pending == row.m_Kind))
+            return RunReader(row.m_Kind, std::string(), options);
+    }
     // A save of this file that did not finish may have left its old
     // contents behind: the user may put them back before the file is read.
     OfferLeftSaveCopies(app, true, path);
@@ -299,40 +301,26 @@ int CQelDoc::OnOpenDocument(const std::string& path, ReaderKind reader, const Im
         return RunReader(ReaderKind::Spike2, path, options);
 
     if (pending != ReaderKind::None) {
-        switch (pending) {
-        case ReaderKind::Plx: return RunReader(ext == "DDT" ? ReaderKind::PlexonDdt : ReaderKind::Plx, path, options);
-        // Every other code an import command parks names its reader.
-        case ReaderKind::StrangerFile:
-        case ReaderKind::DataWaveCut:
-        case ReaderKind::WorkBenchAct:
-        case ReaderKind::PlexonSpk:
-        case ReaderKind::TimestampTextFile:
-        case ReaderKind::TextPairs:
-        case ReaderKind::Nev:
-        case ReaderKind::Spike2:
-        case ReaderKind::Mcs:
-        case ReaderKind::DatamaxDat:
-        case ReaderKind::TextColumns:
-        case ReaderKind::Cortex:
-        case ReaderKind::Neuralynx:
-        case ReaderKind::InstruTech:
-        case ReaderKind::AlphaOmega:
-        case ReaderKind::Abf: return RunReader(pending, path, options);
-        default: {
-            std::string magic;
-            int64_t size = 0;
-            if (!ReadFirstBytes(path, 4, magic, size)) {
-                ShowMessage("Unable to open data file.");
-                return 0;
-            }
-            if (size <= 3) {
-                ShowMessage("Data file is too short to identify file type.\n"
-                            "Try to open file using specific Import menu command");
-                return 0;
-            }
-            return magic == "QEL1" ? ReadDataFile(path) : ImportWithTypeDialog(path, options);
+        // A kind that a command parks names its reader. Any other code (a
+        // kind no command parks, a number outside the kinds) leaves the
+        // choice to the file's first bytes.
+        const ReaderRow* row = FindReaderRow(pending);
+        if (row && row->m_ParkedBy != ReaderCommand::None) {
+            const bool other = row->m_OtherExtension && ext == row->m_OtherExtension;
+            return RunReader(other ? row->m_OtherReader : pending, path, options);
         }
+        std::string magic;
+        int64_t size = 0;
+        if (!ReadFirstBytes(path, 4, magic, size)) {
+            ShowMessage("Unable to open data file.");
+            return 0;
         }
+        if (size <= 3) {
+            ShowMessage("Data file is too short to identify file type.\n"
+                        "Try to open file using specific Import menu command");
+            return 0;
+        }
+        return magic == "QEL1" ? ReadDataFile(path) : ImportWithTypeDialog(path, options);
     }
 
     if (ext == "DAT") {

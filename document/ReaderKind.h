@@ -7,11 +7,17 @@
 // so these numbers are stored as they are.
 // The readers that no command parks follow them.
 //
+// What the program knows of a kind is its row in kReaderRows below; the
+// tables above this floor (io/'s registrations, app/'s import commands) are
+// held to the rows at compile time (CoversReaderKinds).
+//
 // The file-type codes of the extension table, the "File Type Unknown" dialog
-// and CQelDoc::ImportFile are a table over the same kinds (FileTypes below):
+// and CQelDoc::ImportFile are a table over the same kinds (kFileTypes below):
 // several codes may share a reader, as the Neuralynx file types do.
 
 #include <array>
+#include <cstddef>
+#include <string_view>
 
 class IAppServices;
 
@@ -50,6 +56,98 @@ enum class ReaderKind : int {
     Count
 };
 
+// The command that leaves a kind pending before the open.
+enum class ReaderCommand : unsigned char {
+    None,       // none: an extension, a file-type code or another reader chooses it
+    ImportMenu, // an Import Data command with its own file dialog (app/ImportCommands.cpp)
+    TextImport, // one of the two text import commands
+    Online,     // an Online command: the path is ignored
+};
+
+// One reader kind.
+struct ReaderRow {
+    ReaderKind m_Kind = ReaderKind::None;
+    ReaderCommand m_ParkedBy = ReaderCommand::None;
+    // io/ registers its function (RegisterImportReaders); the own format is
+    // read by the document itself.
+    bool m_Registered = true;
+    // It has a file-type code (a row of kFileTypes).
+    bool m_FileType = false;
+    // Online: the pseudo path that opens it whatever is pending.
+    const char* m_ServerPath = nullptr;
+    // A parked kind whose command also reads another kind's files: a path
+    // with this extension (upper case, no dot) goes to m_OtherReader.
+    const char* m_OtherExtension = nullptr;
+    ReaderKind m_OtherReader = ReaderKind::None;
+};
+
+// In the order of the kinds' numbers (checked below).
+inline constexpr ReaderRow kReaderRows[] = {
+    {.m_Kind = ReaderKind::None, .m_Registered = false},
+    {.m_Kind = ReaderKind::StrangerFile, .m_ParkedBy = ReaderCommand::ImportMenu, .m_FileType = true},
+    {.m_Kind = ReaderKind::DataWaveCut, .m_ParkedBy = ReaderCommand::ImportMenu},
+    {.m_Kind = ReaderKind::WorkBenchAct, .m_ParkedBy = ReaderCommand::ImportMenu, .m_FileType = true},
+    {.m_Kind = ReaderKind::PlexonSpk, .m_ParkedBy = ReaderCommand::ImportMenu, .m_FileType = true},
+    {.m_Kind = ReaderKind::Plx,
+     .m_ParkedBy = ReaderCommand::ImportMenu,
+     .m_FileType = true,
+     .m_OtherExtension = "DDT",
+     .m_OtherReader = ReaderKind::PlexonDdt},
+    {.m_Kind = ReaderKind::PlexonClient, .m_ParkedBy = ReaderCommand::Online, .m_ServerPath = "Plexon Server"},
+    {.m_Kind = ReaderKind::TimestampTextFile, .m_ParkedBy = ReaderCommand::TextImport, .m_FileType = true},
+    {.m_Kind = ReaderKind::TextPairs, .m_ParkedBy = ReaderCommand::TextImport, .m_FileType = true},
+    {.m_Kind = ReaderKind::Nev, .m_ParkedBy = ReaderCommand::ImportMenu, .m_FileType = true},
+    {.m_Kind = ReaderKind::Spike2, .m_ParkedBy = ReaderCommand::ImportMenu, .m_FileType = true},
+    {.m_Kind = ReaderKind::Mcs, .m_ParkedBy = ReaderCommand::ImportMenu, .m_FileType = true},
+    {.m_Kind = ReaderKind::DatamaxDat, .m_ParkedBy = ReaderCommand::ImportMenu, .m_FileType = true},
+    {.m_Kind = ReaderKind::TextColumns, .m_ParkedBy = ReaderCommand::TextImport},
+    {.m_Kind = ReaderKind::Cortex, .m_ParkedBy = ReaderCommand::ImportMenu},
+    {.m_Kind = ReaderKind::Neuralynx, .m_ParkedBy = ReaderCommand::ImportMenu, .m_FileType = true},
+    {.m_Kind = ReaderKind::InstruTech, .m_ParkedBy = ReaderCommand::ImportMenu, .m_FileType = true},
+    {.m_Kind = ReaderKind::AlphaOmega, .m_ParkedBy = ReaderCommand::ImportMenu, .m_FileType = true},
+    {.m_Kind = ReaderKind::Abf, .m_ParkedBy = ReaderCommand::ImportMenu, .m_FileType = true},
+    {.m_Kind = ReaderKind::NeuralynxOnline, .m_ParkedBy = ReaderCommand::Online, .m_ServerPath = "Neuralynx Server"},
+    {.m_Kind = ReaderKind::OwnFormat, .m_Registered = false, .m_FileType = true},
+    {.m_Kind = ReaderKind::PlexonDdt, .m_FileType = true},
+    {.m_Kind = ReaderKind::WithTypeDialog},
+    {.m_Kind = ReaderKind::MergeFiles},
+    {.m_Kind = ReaderKind::AlphaOmegaIsi, .m_FileType = true},
+    {.m_Kind = ReaderKind::AlphaOmegaNda, .m_FileType = true},
+    {.m_Kind = ReaderKind::AlphaOmegaMat, .m_FileType = true},
+    {.m_Kind = ReaderKind::FileList, .m_FileType = true},
+    {.m_Kind = ReaderKind::AlphaOmegaSpk},
+    {.m_Kind = ReaderKind::DatamaxPrm, .m_FileType = true},
+};
+
+// The row of a kind; null for a value outside the kinds (a pending code is
+// stored as a number).
+constexpr const ReaderRow* FindReaderRow(ReaderKind kind)
+{
+    const int k = static_cast<int>(kind);
+    if (k < 0 || k >= static_cast<int>(ReaderKind::Count))
+        return nullptr;
+    return &kReaderRows[k];
+}
+
+// Whether a table of a floor above names each kind whose row `wanted`
+// accepts exactly once, and no other kind.
+template <class Table, class KindOf, class Wanted>
+constexpr bool CoversReaderKinds(const Table& table, KindOf kindOf, Wanted wanted)
+{
+    for (const auto& entry : table) {
+        if (!FindReaderRow(kindOf(entry)))
+            return false;
+    }
+    for (const ReaderRow& row : kReaderRows) {
+        int listed = 0;
+        for (const auto& entry : table)
+            listed += kindOf(entry) == row.m_Kind ? 1 : 0;
+        if (listed != (wanted(row) ? 1 : 0))
+            return false;
+    }
+    return true;
+}
+
 // The pending import type kept by the application (None when no command is
 // pending). A value outside the kinds above stays as it is, so the open
 // operation treats it as any other unknown pending code.
@@ -60,12 +158,94 @@ void ParkReader(IAppServices& app, ReaderKind kind);
 ReaderKind TakePendingReader(IAppServices& app);
 
 // One file-type code: the text of the type dialog and the reader. The code
-// is the index in FileTypes().
+// is the index in kFileTypes.
 struct FileTypeEntry {
-    const char* m_Name;
-    ReaderKind m_Reader;
+    const char* m_Name = nullptr;
+    ReaderKind m_Reader = ReaderKind::None;
 };
 constexpr int kFileTypeCount = 28;
+// In the order of the codes, which the extension table stores.
+inline constexpr std::array<FileTypeEntry, kFileTypeCount> kFileTypes = {{
+    {"Velmora Data File", ReaderKind::OwnFormat},
+    {"Plexon .PLX File", ReaderKind::Plx},
+    {"Plexon .DDT File", ReaderKind::PlexonDdt},
+    {"Alpha Omega File", ReaderKind::AlphaOmega},
+    {"Alpha Omega .ISI File", ReaderKind::AlphaOmegaIsi},
+    {"Alpha Omega .NDA File", ReaderKind::AlphaOmegaNda},
+    {"Alpha Omega Matlab NDA File", ReaderKind::AlphaOmegaMat},
+    {"Alpha Omega .LSM File", ReaderKind::FileList},
+    {"DataWave File", ReaderKind::WorkBenchAct},
+    {"Cyberkinetics .NEV File", ReaderKind::Nev},
+    {"CED .SMR File", ReaderKind::Spike2},
+    {"MCS File", ReaderKind::Mcs},
+    {"Neuralynx .T File", ReaderKind::Neuralynx},
+    {"Neuralynx Tetrode File (.NTT)", ReaderKind::Neuralynx},
+    {"Neuralynx Stereotrode File (.NST)", ReaderKind::Neuralynx},
+    {"Neuralynx Single Electrode File (.NSE)", ReaderKind::Neuralynx},
+    {"Neuralynx Cont. Recording File (.NCS)", ReaderKind::Neuralynx},
+    {"Neuralynx Video Tracker File (.NVT)", ReaderKind::Neuralynx},
+    {"Neuralynx Event File (.NEV)", ReaderKind::Neuralynx},
+    {"RCE 12-bit File", ReaderKind::DatamaxPrm},
+    {"RCE 16-bit File", ReaderKind::DatamaxDat},
+    {"Text File (matrix of timestamps)", ReaderKind::TimestampTextFile},
+    {"Text File (pairs <channel> <timestamp>)", ReaderKind::TextPairs},
+    {"Instrutech .ITC File", ReaderKind::InstruTech},
+    {"Plexon .SPK File", ReaderKind::PlexonSpk},
+    {"Stranger .STR File", ReaderKind::StrangerFile},
+    {"Neuralynx Timestamp File (.NTS)", ReaderKind::Neuralynx},
+    {"Axon Instruments ABF File", ReaderKind::Abf},
+}};
 const std::array<FileTypeEntry, kFileTypeCount>& FileTypes();
 // The reader of a file-type code; None for a code outside the table.
 ReaderKind ReaderOfFileType(int code);
+
+namespace reader_rows_detail {
+
+constexpr bool RowsInKindOrder()
+{
+    if (std::size(kReaderRows) != static_cast<std::size_t>(ReaderKind::Count))
+        return false;
+    for (std::size_t k = 0; k < std::size(kReaderRows); ++k) {
+        if (kReaderRows[k].m_Kind != static_cast<ReaderKind>(k))
+            return false;
+    }
+    return true;
+}
+
+// An online kind is the one with a pseudo path; an other extension has its
+// reader.
+constexpr bool RowsAgree()
+{
+    for (const ReaderRow& row : kReaderRows) {
+        if ((row.m_ParkedBy == ReaderCommand::Online) != (row.m_ServerPath != nullptr))
+            return false;
+        if ((row.m_OtherExtension != nullptr) != (row.m_OtherReader != ReaderKind::None))
+            return false;
+    }
+    return true;
+}
+
+// Every code names a text and a reader, and the readers with a file type
+// are exactly the kinds listed here.
+constexpr bool FileTypesComplete()
+{
+    for (const FileTypeEntry& type : kFileTypes) {
+        if (!type.m_Name || std::string_view(type.m_Name).empty())
+            return false;
+    }
+    for (const ReaderRow& row : kReaderRows) {
+        bool listed = false;
+        for (const FileTypeEntry& type : kFileTypes)
+            listed = listed || type.m_Reader == row.m_Kind;
+        if (listed != row.m_FileType)
+            return false;
+    }
+    return true;
+}
+
+} // namespace reader_rows_detail
+
+static_assert(reader_rows_detail::RowsInKindOrder(), "one row of kReaderRows per ReaderKind, in the order of their numbers");
+static_assert(reader_rows_detail::RowsAgree(), "an online kind has a server path; an other extension has its reader");
+static_assert(reader_rows_detail::FileTypesComplete(),
+              "every file-type code has a text and a reader, and m_FileType says which readers have one");

@@ -1,5 +1,7 @@
 #include "io/ReaderOptions.h"
 
+#include "platform/Options.h"
+
 OptionBindings ImportOptions::Bindings()
 {
     OptionBindings all;
@@ -15,8 +17,15 @@ int ImportOptions::LynxUseTT() const
     return m_Changes.m_LynxUseTT >= 0 ? m_Changes.m_LynxUseTT : m_Neuralynx.m_LynxUseTT;
 }
 
+double ImportOptions::DefaultFrequency() const
+{
+    return m_Changes.m_DefaultFrequency > 0.0 ? m_Changes.m_DefaultFrequency : GetCoreOptions().m_DeafultTSFrequency;
+}
+
 void ImportOptions::KeepChanges()
 {
+    if (m_Changes.m_DefaultFrequency > 0.0)
+        GetCoreOptions().m_DeafultTSFrequency = m_Changes.m_DefaultFrequency;
     if (m_Changes.m_LynxUseTT >= 0)
         m_Neuralynx.m_LynxUseTT = m_Changes.m_LynxUseTT;
     if (m_Changes.m_DialogFrequencyTaken)

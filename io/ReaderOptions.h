@@ -7,9 +7,9 @@
 //
 // A reader that changes an option reports the new value in m_Changes (a
 // Neuralynx import that switched "LynxUseTT" after asking, a timestamp import
-// that took the dialog's one-shot frequency); the application keeps it with
-// KeepChanges after the open. Later readers of the same open (the files of a
-// merge) see the report.
+// that took the dialog's one-shot frequency as the application's default
+// frequency); the application keeps it with KeepChanges after the open.
+// Later readers of the same open (the files of a merge) see the report.
 #include "io/import/TextImport.h"
 #include "io/import/alphaomega/AlphaOmegaOptions.h"
 #include "io/import/datawave/DataWaveReader.h"
@@ -25,6 +25,7 @@
 struct ImportOptionChanges {
     int m_LynxUseTT = -1;             // the "LynxUseTT" a Neuralynx import switched to; -1: none
     int m_DialogFrequencyTaken = 0;   // a timestamp import took the text dialog's frequency
+    double m_DefaultFrequency = 0.0;  // the default timestamp frequency it set (the dialog's); 0: none
 };
 
 struct ImportOptions {
@@ -45,6 +46,10 @@ struct ImportOptions {
     OptionBindings Bindings();
     // The "LynxUseTT" a reader goes by: the reported switch, else the option.
     int LynxUseTT() const;
-    // Takes the reported changes into the fields and clears the report.
+    // The application's default timestamp frequency a reader goes by: the
+    // reported one, else CCoreOptions's.
+    double DefaultFrequency() const;
+    // Takes the reported changes into the fields and the application's
+    // default frequency, and clears the report.
     void KeepChanges();
 };

@@ -66,68 +66,70 @@ int ImportInstruTech(CQelDoc&, const std::string&)
     return 0;
 }
 
+namespace {
+
+using Options = const ImportOptions&;
+using ReaderFn = int (*)(CQelDoc&, const std::string&, const ImportOptions&);
+
+// A reader that needs none of the options.
+template <int (*Read)(CQelDoc&, const std::string&)>
+int PathOnly(CQelDoc& doc, const std::string& path, const ImportOptions&)
+{
+    return Read(doc, path);
+}
+
+struct ReaderFunction {
+    ReaderKind m_Kind;
+    ReaderFn m_Read;
+};
+
+// One function for each kind whose row says io/ registers it (checked below).
+constexpr ReaderFunction kReaderFunctions[] = {
+    {ReaderKind::StrangerFile, PathOnly<ReadStrangerFile>},
+    {ReaderKind::DataWaveCut,
+     [](CQelDoc& doc, const std::string& path, Options o) { return ImportDataWaveCut(doc, path, o.m_DataWave); }},
+    {ReaderKind::WorkBenchAct,
+     [](CQelDoc& doc, const std::string& path, Options o) { return ImportWorkBenchAct(doc, path, o.m_DataWave); }},
+    {ReaderKind::PlexonSpk, ImportPlexonSpk},
+    {ReaderKind::Plx, [](CQelDoc& doc, const std::string& path, Options o) { return ImportPlx(doc, path, o.m_Plexon); }},
+    {ReaderKind::PlexonClient, [](CQelDoc& doc, const std::string&, Options o) { return ConnectPlexonClient(doc, o); }},
+    {ReaderKind::TimestampTextFile, ImportTimestampTextFile},
+    {ReaderKind::TextPairs, ImportTextPairs},
+    {ReaderKind::Nev, [](CQelDoc& doc, const std::string& path, Options o) { return ImportNev(doc, path, o.m_Nev); }},
+    {ReaderKind::Spike2,
+     [](CQelDoc& doc, const std::string& path, Options o) { return ImportSpike2(doc, path, o.m_Spike2); }},
+    {ReaderKind::Mcs, [](CQelDoc& doc, const std::string& path, Options o) { return ImportMcs(doc, path, o.m_Mcs); }},
+    {ReaderKind::DatamaxDat, PathOnly<ImportDatamaxDat>},
+    {ReaderKind::TextColumns, ImportTextColumns},
+    {ReaderKind::Cortex, PathOnly<ImportCortex>},
+    {ReaderKind::Neuralynx, ImportNeuralynx},
+    {ReaderKind::InstruTech, PathOnly<ImportInstruTech>},
+    {ReaderKind::AlphaOmega,
+     [](CQelDoc& doc, const std::string& path, Options o) { return ImportAlphaOmega(doc, path, o.m_AlphaOmega); }},
+    {ReaderKind::Abf, PathOnly<ImportAbf>},
+    {ReaderKind::NeuralynxOnline,
+     [](CQelDoc& doc, const std::string&, Options o) { return StartNeuralynxOnline(doc, o); }},
+    {ReaderKind::PlexonDdt, PathOnly<ImportPlexonDdt>},
+    {ReaderKind::WithTypeDialog, ImportWithTypeDialog},
+    {ReaderKind::MergeFiles, [](CQelDoc& doc, const std::string&, Options o) { return MergeFiles(doc, o); }},
+    {ReaderKind::AlphaOmegaIsi,
+     [](CQelDoc& doc, const std::string& path, Options o) { return ImportAlphaOmegaIsi(doc, path, o.m_AlphaOmega); }},
+    {ReaderKind::AlphaOmegaNda, PathOnly<ImportAlphaOmegaNda>},
+    {ReaderKind::AlphaOmegaMat, PathOnly<ImportAlphaOmegaMat>},
+    {ReaderKind::FileList, ImportFileList},
+    {ReaderKind::AlphaOmegaSpk,
+     [](CQelDoc& doc, const std::string& path, Options o) { return ImportAlphaOmegaSpk(doc, path, o.m_AlphaOmega); }},
+    {ReaderKind::DatamaxPrm, PathOnly<ImportDatamaxPrm>},
+};
+static_assert(CoversReaderKinds(
+                  kReaderFunctions, [](const ReaderFunction& f) { return f.m_Kind; },
+                  [](const ReaderRow& row) { return row.m_Registered; }),
+              "one function for each kind that io/ registers (ReaderRow::m_Registered), and for no other");
+
+} // namespace
+
 void RegisterImportReaders()
 {
-    // Readers that need none of the options.
-    using PathReader = int (*)(CQelDoc&, const std::string&);
-    auto plain = [](PathReader read) {
-        return [read](CQelDoc& doc, const std::string& path, const ImportOptions&) { return read(doc, path); };
-    };
-    using Options = const ImportOptions&;
-    RegisterDocReader(ReaderKind::WithTypeDialog, ImportWithTypeDialog);
-    RegisterDocReader(ReaderKind::InstruTech, plain(ImportInstruTech));
-    RegisterDocReader(ReaderKind::Plx, [](CQelDoc& doc, const std::string& path, Options o) {
-        return ImportPlx(doc, path, o.m_Plexon);
-    });
-    RegisterDocReader(ReaderKind::PlexonDdt, plain(static_cast<PathReader>(ImportPlexonDdt)));
-    RegisterDocReader(ReaderKind::PlexonSpk, [](CQelDoc& doc, const std::string& path, Options o) {
-        return ImportPlexonSpk(doc, path, o);
-    });
-    RegisterDocReader(ReaderKind::Abf, plain(static_cast<PathReader>(ImportAbf)));
-    RegisterDocReader(ReaderKind::Neuralynx, ImportNeuralynx);
-    RegisterDocReader(ReaderKind::Spike2, [](CQelDoc& doc, const std::string& path, Options o) {
-        return ImportSpike2(doc, path, o.m_Spike2);
-    });
-    RegisterDocReader(ReaderKind::Nev,
-                      [](CQelDoc& doc, const std::string& path, Options o) { return ImportNev(doc, path, o.m_Nev); });
-    RegisterDocReader(ReaderKind::StrangerFile, plain(static_cast<PathReader>(ReadStrangerFile)));
-    RegisterDocReader(ReaderKind::TextColumns, [](CQelDoc& doc, const std::string& path, Options o) {
-        return ImportTextColumns(doc, path, o);
-    });
-    RegisterDocReader(ReaderKind::TimestampTextFile, [](CQelDoc& doc, const std::string& path, Options o) {
-        return ImportTimestampTextFile(doc, path, o);
-    });
-    RegisterDocReader(ReaderKind::TextPairs, [](CQelDoc& doc, const std::string& path, Options o) {
-        return ImportTextPairs(doc, path, o);
-    });
-    RegisterDocReader(ReaderKind::MergeFiles,
-                      [](CQelDoc& doc, const std::string&, Options o) { return MergeFiles(doc, o); });
-    RegisterDocReader(ReaderKind::AlphaOmega, [](CQelDoc& doc, const std::string& path, Options o) {
-        return ImportAlphaOmega(doc, path, o.m_AlphaOmega);
-    });
-    RegisterDocReader(ReaderKind::AlphaOmegaSpk, [](CQelDoc& doc, const std::string& path, Options o) {
-        return ImportAlphaOmegaSpk(doc, path, o.m_AlphaOmega);
-    });
-    RegisterDocReader(ReaderKind::AlphaOmegaIsi, [](CQelDoc& doc, const std::string& path, Options o) {
-        return ImportAlphaOmegaIsi(doc, path, o.m_AlphaOmega);
-    });
-    RegisterDocReader(ReaderKind::AlphaOmegaNda, plain(ImportAlphaOmegaNda));
-    RegisterDocReader(ReaderKind::AlphaOmegaMat, plain(ImportAlphaOmegaMat));
-    RegisterDocReader(ReaderKind::FileList, ImportFileList);
-    RegisterDocReader(ReaderKind::DatamaxDat, plain(static_cast<PathReader>(ImportDatamaxDat)));
-    RegisterDocReader(ReaderKind::DatamaxPrm, plain(ImportDatamaxPrm));
-    RegisterDocReader(ReaderKind::Cortex, plain(static_cast<PathReader>(ImportCortex)));
-    RegisterDocReader(ReaderKind::DataWaveCut, [](CQelDoc& doc, const std::string& path, Options o) {
-        return ImportDataWaveCut(doc, path, o.m_DataWave);
-    });
-    RegisterDocReader(ReaderKind::WorkBenchAct, [](CQelDoc& doc, const std::string& path, Options o) {
-        return ImportWorkBenchAct(doc, path, o.m_DataWave);
-    });
-    RegisterDocReader(ReaderKind::Mcs,
-                      [](CQelDoc& doc, const std::string& path, Options o) { return ImportMcs(doc, path, o.m_Mcs); });
-
-    RegisterDocReader(ReaderKind::PlexonClient,
-                      [](CQelDoc& doc, const std::string&, Options o) { return ConnectPlexonClient(doc, o); });
-    RegisterDocReader(ReaderKind::NeuralynxOnline,
-                      [](CQelDoc& doc, const std::string&, Options o) { return StartNeuralynxOnline(doc, o); });
+    for (const ReaderFunction& f : kReaderFunctions)
+        RegisterDocReader(f.m_Kind, f.m_Read);
 }

@@ -18,7 +18,6 @@
 #include "platform/AppServices.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
-#include "platform/Options.h"
 
 namespace {
 
@@ -88,17 +87,18 @@ void BeginTextDocument(CQelDoc& doc, const std::string& path, double frequency)
     doc.m_EndTick = 0;
 }
 
-// The frequency of a timestamp reader: the dialog's, once, when it was given.
+// The frequency of a timestamp reader: the dialog's, once, when it was
+// given, which becomes the application's default frequency (reported, the
+// caller keeps it); else the default frequency.
 double TimestampReaderFrequency(const ImportOptions& options)
 {
-    CCoreOptions& core = GetCoreOptions();
     const CTextImportOptions& o = options.m_Text;
     if (o.m_FrequencyGiven && !options.m_Changes.m_DialogFrequencyTaken) {
         if (o.m_DialogFrequency > 0.0 && std::isfinite(o.m_DialogFrequency))
-            core.m_DeafultTSFrequency = o.m_DialogFrequency;
+            options.m_Changes.m_DefaultFrequency = o.m_DialogFrequency;
         options.m_Changes.m_DialogFrequencyTaken = 1;
     }
-    return core.m_DeafultTSFrequency;
+    return options.DefaultFrequency();
 }
 
 // A number of a timestamp reader as a tick: ticks truncated, or seconds
@@ -202,7 +202,7 @@ int ImportTextColumns(CQelDoc& doc, IQelByteSource& file, const std::string& pat
         return 0;
     }
     const bool namesFirst = o.m_FirstLineHoldsNames != 0;
-    BeginTextDocument(doc, path, std::max(GetCoreOptions().m_DeafultTSFrequency, 1.0 / step));
+    BeginTextDocument(doc, path, std::max(options.DefaultFrequency(), 1.0 / step));
 
     std::vector<TextColumn> columns;
     int64_t lines = 0;

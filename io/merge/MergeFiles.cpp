@@ -272,6 +272,9 @@ int MergeFiles(CQelDoc& doc, const ImportOptions& options)
             continue;
         }
         auto file = std::make_unique<CQelDoc>();
+        // A text import earlier in the merge may have reported a new default
+        // frequency, which the application keeps only after the open.
+        file->m_TimestampFrequency = options.DefaultFrequency();
         if (!file->OnOpenDocument(path, ReaderKind::None, options))
             continue;
         if (file->m_TimestampFrequency != doc.m_TimestampFrequency) {

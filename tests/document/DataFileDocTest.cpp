@@ -394,12 +394,15 @@ TEST_F(ReaderChoiceTest, ExtensionsWithoutPendingType)
     }
 }
 
-TEST_F(DataFileDocTest, ReadersNotBuiltYetSaySo)
+// A kind whose reader is not registered (no io/ reader joins this test
+// program) is refused with the reason, and the document stays empty.
+TEST_F(DataFileDocTest, KindWithoutARegisteredReaderIsRefused)
 {
+    RegisterDocReader(ReaderKind::Plx, nullptr);
     WriteFile("x.plx", "PLEXON");
     CQelDoc doc;
     EXPECT_EQ(doc.OnOpenDocument(PathOf("x.plx"), ReaderKind::Plx, ImportOptions()), 0);
-    EXPECT_FALSE(LastMessage().empty());
+    EXPECT_EQ(LastMessage(), "Unable to read data: this file type is not supported in this version of Velmora.");
     EXPECT_TRUE(doc.m_Neurons.empty());
 }
 

@@ -143,9 +143,11 @@ TEST_F(TextImportCommandsTest, FrequencyGivesTheTimeBaseOfTicks) {
   EXPECT_EQ(Ticks(doc->m_Neurons, "a"), (std::vector<int32_t>{500, 1000}));
   EXPECT_EQ(Ticks(doc->m_Neurons, "b"), (std::vector<int32_t>{250}));
   EXPECT_DOUBLE_EQ(doc->TicksToSeconds(1000), 1.0);
-  // The dialog's frequency counts once and becomes the default.
+  // The dialog's frequency counts once and becomes the default: the reader
+  // reports it and the application keeps it after the open.
   EXPECT_EQ(m_App->m_Options.m_Import.m_Text.m_FrequencyGiven, 0);
   EXPECT_DOUBLE_EQ(GetCoreOptions().m_DeafultTSFrequency, 1000.0);
+  EXPECT_DOUBLE_EQ(m_App->m_Options.m_Import.m_Changes.m_DefaultFrequency, 0.0);
   EXPECT_DOUBLE_EQ(m_App->m_Options.m_Import.m_Text.m_DialogFrequency, 1000.0);
   EXPECT_EQ(m_App->m_Options.m_Import.m_Text.m_InTicks, 1);
 }

@@ -184,22 +184,33 @@ TEST_F(TextImportTest, PairsWithTheDialogFrequency)
     EXPECT_EQ(m_Text.m_FrequencyGiven, 0);
     EXPECT_EQ(Find(doc->m_Neurons, "sig1")->m_Timestamps, (std::vector<int32_t>{500, 1000}));
 
-    // The one shot is reported taken; a second file of the same open (a
-    // merge) goes by the default frequency it set, not by the dialog again.
+    // The one shot is reported taken, with the default frequency it sets;
+    // the reader itself writes no option. A second file of the same open (a
+    // merge) goes by the reported default, not by the dialog again, and the
+    // caller's KeepChanges makes it the application's default.
     {
         ImportOptions handed;
         handed.m_Text.m_DialogFrequency = 500.0;
         handed.m_Text.m_FrequencyGiven = 1;
         CQelDoc first;
         ASSERT_TRUE(ImportTextPairs(first, Write("one.txt", "a 1"), handed));
+        EXPECT_DOUBLE_EQ(first.m_TimestampFrequency, 500.0);
         EXPECT_EQ(handed.m_Changes.m_DialogFrequencyTaken, 1);
+        EXPECT_DOUBLE_EQ(handed.m_Changes.m_DefaultFrequency, 500.0);
         EXPECT_EQ(handed.m_Text.m_FrequencyGiven, 1);
-        GetCoreOptions().m_DeafultTSFrequency = 2000.0; // as if changed in between
+        EXPECT_DOUBLE_EQ(GetCoreOptions().m_DeafultTSFrequency, 1000.0);
+        handed.m_Text.m_DialogFrequency = 2000.0; // as if changed in between
         CQelDoc second;
         ASSERT_TRUE(ImportTextPairs(second, Write("two.txt", "a 1"), handed));
-        EXPECT_DOUBLE_EQ(second.m_TimestampFrequency, 2000.0);
+        EXPECT_DOUBLE_EQ(second.m_TimestampFrequency, 500.0);
+        handed.m_Text.m_ContTextStep = 0.01; // a columns file goes by it too
+        CQelDoc third;
+        ASSERT_TRUE(ImportTextColumns(third, Write("three.txt", "1\n"), handed));
+        EXPECT_DOUBLE_EQ(third.m_TimestampFrequency, 500.0);
         handed.KeepChanges();
         EXPECT_EQ(handed.m_Text.m_FrequencyGiven, 0);
+        EXPECT_DOUBLE_EQ(handed.m_Changes.m_DefaultFrequency, 0.0);
+        EXPECT_DOUBLE_EQ(GetCoreOptions().m_DeafultTSFrequency, 500.0);
         GetCoreOptions().m_DeafultTSFrequency = 1000.0;
     }
     EXPECT_EQ(Find(doc->m_Neurons, "sig2")->m_Timestamps, (std::vector<int32_t>{250}));
