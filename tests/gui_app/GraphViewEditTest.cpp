@@ -264,6 +264,10 @@ TEST_F(GraphEditTest, TipOverABinOpensBelowThePoint) {
   static QPoint s_Cursor;
   s_Cursor = global;
   TFXDataTip::s_CursorPos = [] { return s_Cursor; };
+  // The pointer comes from elsewhere: Qt sends no move to where the pointer
+  // already is, and the view starts no tip at the point of the last one;
+  // both outlive a test, and this test may have run before.
+  QTest::mouseMove(Viewport(), QPoint(1, 1));
   QTest::mouseMove(Viewport(), point);
   TFXDataTip* tip = m_View->DataTip();
   ASSERT_NE(tip, nullptr);

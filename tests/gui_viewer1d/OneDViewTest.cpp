@@ -250,10 +250,18 @@ TEST_F(OneDViewWindowTest, ReadoutAndDataTip) {
   QCoreApplication::sendEvent(view->viewport(), &move);
   EXPECT_EQ(m_App->m_StatusXText, "Time=" + std::string(QString::number(20.0 * model.m_TicksPerPixel / kFrequency, 'f', 6).toLatin1()) + "s");
   EXPECT_EQ(model.m_Crosshair.x, plot.left + 20);
+  // The pointer comes onto the label from another of its points: the
+  // viewers start no tip at the point of the last one, which outlives a
+  // test, and this test may have run before.
+  ASSERT_GT(plot.left, 11);
+  QMouseEvent nearLabel(QEvent::MouseMove, QPointF(11, y), QPointF(view->viewport()->mapToGlobal(QPoint(11, y))),
+                        Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(view->viewport(), &nearLabel);
   QMouseEvent overLabel(QEvent::MouseMove, QPointF(10, y), QPointF(view->viewport()->mapToGlobal(QPoint(10, y))),
                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
   QCoreApplication::sendEvent(view->viewport(), &overLabel);
   ASSERT_NE(view->DataTip(), nullptr);
+  EXPECT_TRUE(view->DataTip()->IsEnabled());
   EXPECT_EQ(view->DataTip()->Lines(), QStringList{QStringLiteral("Double-click to edit variable name")});
   EXPECT_EQ(model.m_Crosshair.x, -1);
 }

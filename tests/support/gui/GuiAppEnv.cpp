@@ -3,8 +3,11 @@
 #include "app/QelApplication.h"
 
 #include <QDir>
+#include <QKeyEvent>
+#include <QObject>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,28 @@ public:
   }
 };
 const auto* g_environment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
+// Every test starts with no modifier key held. Qt takes the keyboard's
+// modifiers from the last key event it was given, and QTest's release of a
+// modifier still carries that modifier: after a Shift+key click Qt believes
+// Shift is down until the next key, so a later test's selectColumn() or
+// click would extend a range instead of choosing one.
+class KeyboardStateReset : public ::testing::EmptyTestEventListener {
+public:
+  void OnTestStart(const ::testing::TestInfo&) override {
+    if (!g_qtApp || QGuiApplication::keyboardModifiers() == Qt::NoModifier)
+      return;
+    // A release as if from the keyboard, so Qt takes in its modifiers (none).
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+    QSpontaneKeyEvent::setSpontaneous(&release);
+    QObject sink;
+    g_qtApp->notify(&sink, &release);
+  }
+};
+const bool g_keyboardStateReset = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new KeyboardStateReset);
+  return true;
+}();
 } // namespace
 
 const std::string& GuiTestRoot() {
