@@ -3,7 +3,9 @@
 // in one struct, handed in with the open call (CQelDoc::OnOpenDocument, the
 // merge, the online clients' fetches). The application keeps one and binds
 // its option rows to the fields (models/AppOptions.h); tests and fuzz
-// targets make their own. A reader reads only what it is handed.
+// targets make their own. A reader reads only what it is handed, besides
+// the application's default timestamp frequency that every new document
+// starts from (DefaultFrequency), and writes no option itself.
 //
 // A reader that changes an option reports the new value in m_Changes (a
 // Neuralynx import that switched "LynxUseTT" after asking, a timestamp import
