@@ -20,6 +20,8 @@ import os
 import re
 import sys
 
+from source_text import strip_comments
+
 # The folders that see analysis types; analyses/ itself keeps the numbers.
 FOLDERS = ["block", "graphics", "models", "views", "app", "scripting", "dialogs", "viewers", "widgets", "qtplatform",
            "editor", "bugreport"]
@@ -35,35 +37,6 @@ RIGHT = re.compile(r"(?<![\w.])" + LITERAL + r"\s*" + OPS + r"\s*" + OWNER + r"\
 SWITCH = re.compile(r"\bswitch\s*\(")
 CASE = re.compile(r"\bcase\s+-?\d+\s*:")
 WHOLE = re.compile(r"^\s*" + OWNER + NAME + r"\s*$")
-
-
-def strip(text):
-    """Comments and string and character literals become spaces; lines stay."""
-    out = []
-    i, n = 0, len(text)
-    while i < n:
-        c = text[i]
-        if text.startswith("//", i):
-            j = text.find("\n", i)
-            j = n if j < 0 else j
-            out.append(" " * (j - i))
-            i = j
-        elif text.startswith("/*", i):
-            j = text.find("*/", i + 2)
-            j = n if j < 0 else j + 2
-            out.append("".join(ch if ch == "\n" else " " for ch in text[i:j]))
-            i = j
-        elif c in "\"'":
-            j = i + 1
-            while j < n and text[j] != c and text[j] != "\n":
-                j += 2 if text[j] == "\\" else 1
-            j = min(j + 1, n)
-            out.append(c + " " * (j - i - 2) + c if j - i >= 2 else " ")
-            i = j
-        else:
-            out.append(c)
-            i += 1
-    return "".join(out)
 
 
 def is_analysis(match):
@@ -106,7 +79,7 @@ def switch_findings(text):
 
 def check_text(text):
     """Findings of one file's text: (line, what)."""
-    clean = strip(text)
+    clean = strip_comments(text, blank_literals=True)
     findings = []
     for m in LEFT.finditer(clean):
         if is_analysis(m) and not allowed(m.group("op"), m.group("lit")):

@@ -21,6 +21,8 @@ import os
 import re
 import sys
 
+from source_text import strip_comments
+
 FOLDERS = ["platform", "document", "analyses", "io", "graphics", "models", "block", "scripting", "views", "app",
            "dialogs", "viewers", "widgets", "qtplatform", "editor", "bugreport", "bench", "fuzz", "tools", "tests"]
 SOURCES = (".h", ".cpp")
@@ -30,35 +32,6 @@ LITERAL = r'(?:u8|u|U|L)?R?"'
 # ParameterName{"..."}, ParameterName("..."), ParameterName kName{"..."}
 CONSTRUCTED = re.compile(r"\bParameterName\s*(?:\w+\s*)?[({]\s*" + LITERAL)
 FROM_TEXT = re.compile(r"\bFromText\s*\(\s*" + LITERAL)
-
-
-def strip_comments(text):
-    """Comments become spaces (lines stay); string and character literals stay."""
-    out = []
-    i, n = 0, len(text)
-    while i < n:
-        c = text[i]
-        if text.startswith("//", i):
-            j = text.find("\n", i)
-            j = n if j < 0 else j
-            out.append(" " * (j - i))
-            i = j
-        elif text.startswith("/*", i):
-            j = text.find("*/", i + 2)
-            j = n if j < 0 else j + 2
-            out.append("".join(ch if ch == "\n" else " " for ch in text[i:j]))
-            i = j
-        elif c in "\"'":
-            j = i + 1
-            while j < n and text[j] != c and text[j] != "\n":
-                j += 2 if text[j] == "\\" else 1
-            j = min(j + 1, n)
-            out.append(text[i:j])
-            i = j
-        else:
-            out.append(c)
-            i += 1
-    return "".join(out)
 
 
 def findings(relative, text):
