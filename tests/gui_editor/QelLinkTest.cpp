@@ -32,6 +32,17 @@ protected:
     while (timer.elapsed() < ms)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
+  // Pumps until what is awaited has come, for at most 10 s (a loaded machine
+  // may take longer than a fixed pump), then a little more so that a frame
+  // too many would arrive too.
+  template <class Done>
+  void PumpUntil(Done done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 10000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    Pump(100);
+  }
   std::vector<int32_t> Codes() const {
     std::vector<int32_t> codes;
     for (const SrpFrame& f : m_Frames)
@@ -62,7 +73,7 @@ TEST_F(QelLinkTest, EditorStartedToRunGetsRunActiveWhenItAnnouncesItself) {
 
   Connect();
   m_Editor->SendText(SRP_EDITOR_STARTED, "777");
-  Pump();
+  PumpUntil([&] { return m_App->m_EditorWnd == 777 && !m_Frames.empty(); });
   EXPECT_EQ(m_App->m_EditorWnd, 777);
   EXPECT_EQ(m_App->m_EditorRunPending, 0);
   EXPECT_EQ(Codes(), (std::vector<int32_t>{SRP_RUN_ACTIVE}));
@@ -78,7 +89,7 @@ TEST_F(QelLinkTest, EditorStartedToRunGetsRunActiveWhenItAnnouncesItself) {
   for (const Case& c : cases) {
     m_Frames.clear();
     m_App->StartScriptEditor(c.path, c.mode);
-    Pump();
+    PumpUntil([&] { return m_Frames.size() >= c.codes.size(); });
     EXPECT_EQ(Codes(), c.codes) << c.path << " " << c.mode;
   }
 
@@ -87,7 +98,7 @@ TEST_F(QelLinkTest, EditorStartedToRunGetsRunActiveWhenItAnnouncesItself) {
   Pump();
   EXPECT_EQ(m_App->m_EditorWnd, 777);
   m_Editor->SendText(SRP_EDITOR_CLOSED, "777");
-  Pump();
+  PumpUntil([&] { return m_App->m_EditorWnd == 0; });
   EXPECT_EQ(m_App->m_EditorWnd, 0);
 }
 
@@ -138,14 +149,14 @@ TEST_F(QelLinkTest, PeerOfAnotherUserAndGarbledFramesChangeNothing) {
   const std::string bytes = std::string("\x01\0\0\0\x01\0\0\x01", 8) + EncodeSrpText(SRP_EDITOR_STARTED, "12");
   raw.write(bytes.data(), static_cast<qint64>(bytes.size()));
   raw.flush();
-  Pump();
+  PumpUntil([&] { return raw.state() == QLocalSocket::UnconnectedState; });
   EXPECT_EQ(raw.state(), QLocalSocket::UnconnectedState);
   EXPECT_EQ(m_App->m_EditorWnd, 0);
   // The well-behaved editor is still heard.
   m_Editor->SendText(SRP_EDITOR_STARTED, "12");
-  Pump();
+  PumpUntil([&] { return m_App->m_EditorWnd == 12; });
   EXPECT_EQ(m_App->m_EditorWnd, 12);
   m_Editor->SendText(SRP_EDITOR_CLOSED, "12");
-  Pump();
+  PumpUntil([&] { return m_App->m_EditorWnd == 0; });
   EXPECT_EQ(m_App->m_EditorWnd, 0);
 }
