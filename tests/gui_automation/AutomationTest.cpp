@@ -579,16 +579,16 @@ TEST_F(AutomationTest, NotesNeverFailTheCallThatDidItsWork) {
 
   StartQel(0, true);
   const CallResult read = App(QStringLiteral("OpenDocument"), {Q(cyber)});
-  ASSERT_TRUE(read.ok()) << read.error.toStdString() << " " << read.message.toStdString();
+  EXPECT_TRUE(read.ok()) << read.error.toStdString() << " " << read.message.toStdString();
   EXPECT_EQ(Doc(PathValue(read), QStringLiteral("GetVarName"), {0, QStringLiteral("neuron")}).value.toString(),
             QStringLiteral("nr_002_01"));
 
   const CallResult old = App(QStringLiteral("OpenDocument"), {Q(beta)});
-  ASSERT_TRUE(old.ok()) << old.error.toStdString() << " " << old.message.toStdString();
+  EXPECT_TRUE(old.ok()) << old.error.toStdString() << " " << old.message.toStdString();
   EXPECT_EQ(Doc(PathValue(old), QStringLiteral("GetVarCount"), {QStringLiteral("neuron")}).value.toInt(), 2);
 
   const CallResult opened = App(QStringLiteral("OpenDocument"), {Q(heart)});
-  ASSERT_TRUE(opened.ok()) << opened.error.toStdString() << " " << opened.message.toStdString();
+  EXPECT_TRUE(opened.ok()) << opened.error.toStdString() << " " << opened.message.toStdString();
   const QString doc = PathValue(opened);
   EXPECT_TRUE(doc.startsWith(QStringLiteral("/Document/"))) << doc.toStdString();
   EXPECT_EQ(PathValue(App(QStringLiteral("GetActiveDocument"))), doc);
@@ -598,7 +598,7 @@ TEST_F(AutomationTest, NotesNeverFailTheCallThatDidItsWork) {
   ASSERT_TRUE(text.startsWith(QStringLiteral("/Document/")));
   const std::string copy = m_Root + "/files/omega-copy.qel";
   const CallResult saved = Doc(text, QStringLiteral("SaveDocumentAs"), {Q(copy)});
-  ASSERT_TRUE(saved.ok()) << saved.error.toStdString() << " " << saved.message.toStdString();
+  EXPECT_TRUE(saved.ok()) << saved.error.toStdString() << " " << saved.message.toStdString();
   EXPECT_EQ(saved.value.toInt(), 1);
   CQelDoc back;
   ASSERT_EQ(back.OnOpenDocument(copy, ReaderKind::None, ImportOptions()), 1);

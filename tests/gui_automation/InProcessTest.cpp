@@ -383,7 +383,7 @@ TEST_F(InProcessTest, ATemplateThatDidItsWorkAnswersSuccessBesideItsNote) {
   const size_t windows = doc->GetViews().size();
   for (const char* name : {"Default/IIH", "Default/Spectrogram"}) {
     const CallResult r = App(QStringLiteral("ApplyTemplate"), {QString::fromLatin1(name)});
-    ASSERT_TRUE(r.ok()) << name << ": " << r.error.toStdString() << " " << r.message.toStdString();
+    EXPECT_TRUE(r.ok()) << name << ": " << r.error.toStdString() << " " << r.message.toStdString();
     EXPECT_EQ(r.value.toInt(), 1) << name;
     EXPECT_GT(doc->GetViews().size(), windows) << name;
   }
