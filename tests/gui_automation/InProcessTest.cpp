@@ -411,3 +411,33 @@ TEST_F(InProcessTest, TheUserSeesAUnitNoteWithoutTheRepairHeading) {
                                  ":\n\nWaveform channel HR_01_09 has the unit \"bpm\", which is not a unit of volts "
                                  "that Velmora knows; its samples are read as volts.");
 }
+
+// Where the application's message quotes more than 200 characters of a
+// caller's text, whole or its start, the answer quotes 200 and "...".
+TEST(CutCallerTexts, QuotesAtMost200CharactersOfEachCallerText) {
+  const std::string folder = "/" + std::string(250, 'd');
+  const std::string path = folder + "/x.qel";
+  const std::string cut = path.substr(0, 200) + "...";
+  std::string accents;
+  for (int i = 0; i < 250; ++i)
+    accents += "\xC3\xA9";
+  const std::string dotted = "/" + std::string(199, 'p') + ".qel";
+  struct Case {
+    const char* what;
+    std::string message;
+    std::vector<std::string> callers;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"whole path", "Unable to open file " + path + ".", {path}, "Unable to open file " + cut + "."},
+      {"twice", path + " and " + path, {path}, cut + " and " + cut},
+      {"its folder", "No folder " + folder + ".", {path}, "No folder " + cut + "."},
+      {"short text", "Unable to open file /a/b.qel.", {"/a/b.qel"}, "Unable to open file /a/b.qel."},
+      {"already quoted", "failed to open '" + dotted.substr(0, 200) + "...'", {dotted},
+       "failed to open '" + dotted.substr(0, 200) + "...'"},
+      {"characters, not bytes", "file " + accents, {accents}, "file " + accents.substr(0, 400) + "..."},
+      {"another text", "file " + path, {"/" + std::string(300, 'q')}, "file " + path},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CutCallerTexts(c.message, c.callers), c.expected) << c.what;
+}
