@@ -386,10 +386,11 @@ int CalcIsiHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firs
         results.push_back(group);
     }
 
-    // Beside spike trains a signal's graph stays empty: say why.
+    // Beside spike trains a signal's graph stays empty: say why. The
+    // histograms of the spike trains are made, so this is a note.
     if (signals > 0)
-        ShowMessage("%sNo histogram is calculated for the continuous variable%s %s.", kIsiTimestampsOnly,
-                    signals == 1 ? "" : "s", signalNames.c_str());
+        ShowNote("%sNo histogram is calculated for the continuous variable%s %s.", kIsiTimestampsOnly,
+                 signals == 1 ? "" : "s", signalNames.c_str());
     DeliverResults(params, results, block);
     return 1;
 }

@@ -451,10 +451,11 @@ void CSpectrogram::AddShiftNumbers(CPar* group, int64_t d) const
 
 void CSpectrogram::Deliver(const ParList& params, ParList& results, int firstGraph, int skipped) const
 {
+    // The spectrograms of the other variables are made: a note.
     if (skipped > 0)
-        ShowMessage("Unable to calculate spectrograms for some of the selected continuous variables:\nThese variables "
-                    "have digitizing rates different than\nthe digitizing rate of the first selected continuous "
-                    "variable.");
+        ShowNote("Unable to calculate spectrograms for some of the selected continuous variables:\nThese variables "
+                 "have digitizing rates different than\nthe digitizing rate of the first selected continuous "
+                 "variable.");
     SendResultsToMatlabIfAsked(params, results, 4, firstGraph);
     PostResultsToExcelIfAsked(params, results, m_Block);
 }

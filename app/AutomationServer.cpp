@@ -6,6 +6,7 @@
 #include "app/QelAuto.h"
 #include "app/SeException.h"
 #include "document/QelDoc.h"
+#include "platform/Helpers.h"
 #include "platform/ObjectIds.h"
 
 #include "qtplatform/MessageBox.h"
@@ -16,7 +17,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include <dlfcn.h>
 #include <exception>
@@ -33,6 +36,52 @@ std::string QuoteCallerText(const std::string& text) {
       ++end;
   }
   return end < text.size() ? text.substr(0, end) + "..." : text;
+}
+
+std::string CutCallerTexts(std::string message, const std::vector<std::string>& callerTexts) {
+  for (const std::string& text : callerTexts) {
+    const std::string quoted = QuoteCallerText(text);
+    if (quoted.size() == text.size())
+      continue; // short enough to be quoted whole
+    const std::string head = quoted.substr(0, quoted.size() - 3);
+    for (size_t at = message.find(head); at != std::string::npos; at = message.find(head, at)) {
+      if (message.compare(at, quoted.size(), quoted) == 0) {
+        at += quoted.size(); // quoted already
+        continue;
+      }
+      // How much more of the text follows its first kQuotedChars characters.
+      size_t k = head.size();
+      while (at + k < message.size() && k < text.size() && message[at + k] == text[k])
+        ++k;
+      // Never half a character of several bytes.
+      while (k > head.size() && k < text.size() && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80)
+        --k;
+      if (k == head.size()) {
+        at += head.size();
+        continue;
+      }
+      message.replace(at, k, quoted);
+      at += quoted.size();
+    }
+  }
+  return message;
+}
+
+bool IsAbsoluteCallerPath(const std::string& path) { return !path.empty() && path.front() == '/'; }
+
+std::vector<std::string> SplitFileList(const std::string& list) {
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t plus = list.find('+', start);
+    if (plus == std::string::npos)
+      plus = list.size();
+    std::string piece = Trim(std::string_view(list).substr(start, plus - start), " \t\r\n\f\v");
+    if (!piece.empty())
+      pieces.push_back(std::move(piece));
+    start = plus + 1;
+  }
+  return pieces;
 }
 
 namespace {
@@ -209,7 +258,7 @@ void CAutomationServer::Send(QDBusConnection bus, const QDBusMessage& call, cons
   }
   const std::vector<std::string> echoes = std::move(m_Echoes);
   m_Echoes.clear();
-  bus.send(WithHeldMessages(call, reply, held));
+  bus.send(WithCallerTextsCut(call, WithHeldMessages(call, reply, held)));
   NoteAnswered(call.service());
   // Echo is the one call whose work is to show a text; it waits for nobody.
   for (const std::string& text : echoes)
@@ -236,6 +285,30 @@ QDBusMessage CAutomationServer::WithHeldMessages(const QDBusMessage& call, const
     return call.createErrorReply(reply.errorName(), reply.errorMessage() + QLatin1Char('\n') +
                                                         QString::fromStdString(text));
   return call.createErrorReply(AutomationErrorName(1001), QString::fromStdString(text));
+}
+
+QDBusMessage CAutomationServer::WithCallerTextsCut(const QDBusMessage& call, const QDBusMessage& reply) {
+  if (reply.type() != QDBusMessage::ErrorMessage)
+    return reply;
+  // The caller's texts: its text arguments, and each file of a list.
+  std::vector<std::string> texts;
+  for (const QVariant& argument : call.arguments()) {
+    // A text of more than a megabyte reaches no application message: the
+    // calls refuse a path longer than the system allows before any work.
+    if (argument.typeId() != QMetaType::QString || argument.toString().size() > (1 << 20))
+      continue;
+    texts.push_back(argument.toString().toStdString());
+    for (std::string& piece : SplitFileList(texts.back()))
+      texts.push_back(std::move(piece));
+  }
+  // The longest first: a file of a list is part of the list.
+  std::stable_sort(texts.begin(), texts.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  const std::string message = reply.errorMessage().toStdString();
+  const std::string cut = CutCallerTexts(message, texts);
+  if (cut == message)
+    return reply;
+  return call.createErrorReply(reply.errorName(), QString::fromStdString(cut));
 }
 
 void CAutomationServer::Echo(const std::string& text) {

@@ -57,6 +57,21 @@ QString AutomationErrorName(int code);
 // length, and its error goes back over the bus.
 inline constexpr int kQuotedChars = 200;
 std::string QuoteCallerText(const std::string& text);
+// The message with every place that quotes more than kQuotedChars
+// characters of one of the caller's texts (the whole text or its start, as
+// a folder or a name with another ending) cut as QuoteCallerText cuts it:
+// the application's own messages quote a path whole.
+std::string CutCallerTexts(std::string message, const std::vector<std::string>& callerTexts);
+
+// Qel does not know the caller's folder: a path from a caller must be
+// absolute. The reason given when it is not.
+bool IsAbsoluteCallerPath(const std::string& path);
+inline constexpr const char* kPathNotAbsolute =
+    "The path must be absolute (begin with '/'); Velmora does not know the caller's current folder.";
+
+// The pieces of a "+"-separated list of files, blanks around each removed;
+// empty pieces are skipped.
+std::vector<std::string> SplitFileList(const std::string& list);
 
 // While it lives, what the application would show goes into held instead
 // (CQelApp::m_HeldMessages); the list in use before comes back after.
@@ -146,6 +161,9 @@ private:
   void ShowNotice(int icon, const std::string& text);
   void ForgetClosedNotices();
   static QDBusMessage Reply(const QDBusMessage& call, const Work& work);
+  // An error reply that quotes at most kQuotedChars characters of each of
+  // the call's texts.
+  static QDBusMessage WithCallerTextsCut(const QDBusMessage& call, const QDBusMessage& reply);
 
   CQelApp& m_App;
   IDocHost* m_PreviousHost = nullptr;

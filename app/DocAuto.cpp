@@ -191,6 +191,11 @@ int CDocAuto::SaveDocumentAs(const QString& path) {
     if (!PathFitsSystemLimits(file))
       throw CAutomationError(1001, "Doc." + method +
                                        ": the path is longer than the system allows (4095 bytes, 255 in each name).");
+    if (!IsAbsoluteCallerPath(file)) {
+      std::string reason = kPathNotAbsolute;
+      reason[0] = 't'; // within the sentence
+      throw CAutomationError(1001, "Doc." + method + ": " + reason);
+    }
     // The caller's path goes straight to the writer.
     return {doc.SaveToPath(file)};
   });

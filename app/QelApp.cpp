@@ -598,6 +598,17 @@ int CQelApp::DisplayMessage(int icon, const std::string& text) {
   return QelMessageBox(owner, icon, text);
 }
 
+int CQelApp::DisplayNote(const std::string& text) {
+  // Nothing waits for a person during an automation call, and the caller's
+  // answer is the result of the work it asked for: the note goes to the log.
+  if (m_AutomationCallActive || m_HeldMessages) {
+    std::fprintf(stderr, "Velmora: %s\n", text.c_str());
+    std::fflush(stderr);
+    return kAnswerOk;
+  }
+  return DisplayMessage(kIconInformation, text);
+}
+
 void CQelApp::SendScriptOutput(const std::string& text) {
   if (m_SendToEditor)
     m_SendToEditor(kSrpOutput, text);

@@ -91,6 +91,9 @@ public:
   // automation error (CAutomationError, code 1001) while OpenDocument runs,
   // or a box held until any other automation call has answered.
   int DisplayMessage(int icon, const std::string& text) override;
+  // A note (the work was done): during an automation call a line on the
+  // error output, never the call's error; otherwise shown as a message is.
+  int DisplayNote(const std::string& text) override;
   // Yes/No question box; an automation call or an editor run answers No.
   int AskYesNo(const std::string& text) override;
   int AskYesNoCancel(const std::string& text) override;

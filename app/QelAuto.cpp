@@ -24,23 +24,6 @@ QVariantList PathReply(const QString& path) { return {QVariant::fromValue(QDBusO
 // A path the system would refuse as too long is refused at once.
 const char* const kPathTooLong = "The path is longer than the system allows (4095 bytes, 255 in each name).";
 
-// The pieces of a "+"-separated list, blanks around each removed; empty
-// pieces are skipped.
-std::vector<std::string> SplitFileList(const std::string& list) {
-  std::vector<std::string> pieces;
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t plus = list.find('+', start);
-    if (plus == std::string::npos)
-      plus = list.size();
-    std::string piece = Trim(std::string_view(list).substr(start, plus - start), " \t\r\n\f\v");
-    if (!piece.empty())
-      pieces.push_back(std::move(piece));
-    start = plus + 1;
-  }
-  return pieces;
-}
-
 // Set while a call runs whose messages must reach the client as errors.
 class CAutomationCallScope {
 public:
@@ -140,6 +123,9 @@ QDBusObjectPath CQelAuto::OpenDocument(const QString& path) {
     if (!PathFitsSystemLimits(file))
       throw CAutomationError(1024, "Qel.OpenDocument() -- failed to open '" + QuoteCallerText(file) +
                                        "'. " + kPathTooLong);
+    if (!IsAbsoluteCallerPath(file))
+      throw CAutomationError(1024, "Qel.OpenDocument() -- failed to open '" + QuoteCallerText(file) + "'. " +
+                                       kPathNotAbsolute);
     if (!QFileInfo::exists(path))
       throw CAutomationError(1024, "Qel.OpenDocument() -- failed to open '" + QuoteCallerText(file) +
                                        "'. File does not exist.");
@@ -194,6 +180,9 @@ QDBusObjectPath CQelAuto::MergeFiles(const QString& fileList, double gap) {
       if (!PathFitsSystemLimits(piece))
         throw CAutomationError(1027, "Qel.MergeFiles() -- Unable to open file '" + QuoteCallerText(piece) + "'. " +
                                          kPathTooLong);
+      if (!IsAbsoluteCallerPath(piece))
+        throw CAutomationError(1027, "Qel.MergeFiles() -- Unable to open file '" + QuoteCallerText(piece) + "'. " +
+                                         kPathNotAbsolute);
       // Looked at by its type first: a FIFO would hold the open.
       QFile probe(QString::fromStdString(piece));
       if (IsSpecialFile(piece) || !probe.open(QIODevice::ReadOnly))

@@ -73,7 +73,8 @@ int CQelDoc::ReadDataFile(const std::string& path)
     QelFileContents contents;
     CDataFileReader reader;
     reader.m_OnProgress = [&progress](int percent) { progress.Update(percent); };
-    reader.m_OnNotice = [](const std::string& text) { ShowMessage("%s", text.c_str()); };
+    // The file is read all the same: a notice is a note, not a failure.
+    reader.m_OnNotice = [](const std::string& text) { ShowNote("%s", text.c_str()); };
     try {
         reader.Read(file, contents);
     } catch (const CDataFileError& e) {
@@ -236,9 +237,10 @@ int CQelDoc::OnSaveDocument(const std::string& path)
         std::string list;
         for (const std::string& text : utf8Texts)
             list += "\n    " + text;
-        app.ShowMessage("These texts hold characters that have no Windows-1252 form and were saved as UTF-8; "
-                        "older versions of Velmora will show other letters in them:%s",
-                        list.c_str());
+        // The file was saved: this is worth knowing, not a failure of the save.
+        app.ShowNote("These texts hold characters that have no Windows-1252 form and were saved as UTF-8; "
+                     "older versions of Velmora will show other letters in them:%s",
+                     list.c_str());
     }
     SetModified(0);
     SetPathName(path, true);

@@ -48,6 +48,15 @@ int IAppServices::ShowErrorMessage(const char* format, ...)
     return DisplayMessage(kIconStop, text);
 }
 
+int IAppServices::ShowNote(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string text = FormatStringV(format, args);
+    va_end(args);
+    return DisplayNote(text);
+}
+
 CAppServices::CAppServices() : m_FileAssoc(DefaultFileAssociations()) {}
 
 int CAppServices::DisplayMessage(int, const std::string&) { return kAnswerOk; }

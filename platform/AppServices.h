@@ -47,6 +47,12 @@ public:
     virtual int DisplayMessage(int icon, const std::string& text) = 0;
     int ShowMessage(const char* format, ...) QEL_PRINTF_FORMAT(2, 3);
     int ShowErrorMessage(const char* format, ...) QEL_PRINTF_FORMAT(2, 3);
+    // Notes: the work was done and the text is only worth knowing (a unit
+    // that is not volts, texts saved as UTF-8). A note never fails a call:
+    // during an automation call the application writes it to its log, in a
+    // script it goes to the script's output, otherwise the user sees it.
+    virtual int DisplayNote(const std::string& text) { return DisplayMessage(kIconInformation, text); }
+    int ShowNote(const char* format, ...) QEL_PRINTF_FORMAT(2, 3);
     // Yes/No box captioned with the program title; kAnswerYes or kAnswerNo.
     virtual int AskYesNo(const std::string& text) = 0;
     // Yes/No/Cancel box: kAnswerYes, kAnswerNo or kAnswerCancel. Without a

@@ -343,4 +343,13 @@ int ShowMessage(const char* format, ...)
     return GetAppServices().DisplayMessage(kIconExclamation, text);
 }
 
+int ShowNote(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string text = FormatStringV(format, args);
+    va_end(args);
+    return GetAppServices().DisplayNote(text);
+}
+
 int AskYesNo(const std::string& text) { return GetAppServices().AskYesNo(text); }

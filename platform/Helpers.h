@@ -69,5 +69,7 @@ int CompareInts(const void* a, const void* b);
 int IsOnlyCtrlDown();
 // Shows the formatted text with the exclamation icon.
 int ShowMessage(const char* format, ...) QEL_PRINTF_FORMAT(1, 2);
+// Shows the formatted text as a note: the work was done (IAppServices::DisplayNote).
+int ShowNote(const char* format, ...) QEL_PRINTF_FORMAT(1, 2);
 // Yes/No question captioned "Velmora": kAnswerYes or kAnswerNo.
 int AskYesNo(const std::string& text);

@@ -66,7 +66,8 @@ inline CPar* MakeNeuron(const char* name, std::vector<int32_t> ticks, int type =
 // A recording written by the program's own writer: two neurons, the
 // whole-file interval and, when asked, three events. 10000 ticks, 10 s at
 // 1 kHz unless another frequency is given.
-inline void WriteRecording(const std::string& path, bool withEvents, double frequency = 1000.0) {
+inline void WriteRecording(const std::string& path, bool withEvents, double frequency = 1000.0,
+                           const std::string& comment = "two neurons") {
   CQelDoc doc;
   doc.m_TimestampFrequency = frequency;
   std::vector<int32_t> steady, early;
@@ -86,7 +87,7 @@ inline void WriteRecording(const std::string& path, bool withEvents, double freq
   doc.m_Intervals.push_back(all);
   doc.m_StartTick = 500;
   doc.m_EndTick = 10001;
-  doc.m_Comment = "two neurons";
+  doc.m_Comment = comment;
   for (auto* list : {&doc.m_Neurons, &doc.m_Events, &doc.m_Intervals})
     for (CPar* var : *list)
       var->m_Value = frequency;
@@ -141,13 +142,16 @@ protected:
   }
 
   // Starts Qel for automation and waits until it owns the service; a grace
-  // period in seconds replaces the default one.
-  void StartQel(int graceSeconds = 0) {
+  // period in seconds replaces the default one. With captureLog its error
+  // output (the log) is kept for QelLog instead of passed on.
+  void StartQel(int graceSeconds = 0, bool captureLog = false) {
     QProcessEnvironment env = ChildEnvironment();
     if (graceSeconds > 0)
       env.insert(QStringLiteral("QEL_AUTOMATION_GRACE"), QString::number(graceSeconds));
     m_Qel.setProcessEnvironment(env);
-    m_Qel.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_Qel.setProcessChannelMode(captureLog ? QProcess::ForwardedOutputChannel : QProcess::ForwardedChannels);
+    // In the folder of the test's files: a relative path would find them.
+    m_Qel.setWorkingDirectory(QString::fromStdString(m_Root + "/files"));
     m_Qel.start(QStringLiteral(QEL_BINARY), {QStringLiteral("-Automation")});
     ASSERT_TRUE(m_Qel.waitForStarted(10000));
     QElapsedTimer timer;
@@ -159,6 +163,13 @@ protected:
   }
 
   static QDBusConnection Bus() { return QDBusConnection::sessionBus(); }
+
+  // What Qel wrote to its log so far (StartQel with captureLog).
+  std::string QelLog() {
+    m_Qel.waitForReadyRead(200);
+    m_Log += m_Qel.readAllStandardError().toStdString();
+    return m_Log;
+  }
 
   static CallResult Call(const QString& path, const QString& interface, const QString& method,
                          const QVariantList& args = {}, int timeoutMs = 60000) {
@@ -221,6 +232,7 @@ protected:
     return name;
   }
 
+  std::string m_Log;
   std::string m_Root;
   std::string m_Recording;
   std::string m_Quiet;

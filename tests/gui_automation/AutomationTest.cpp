@@ -3,6 +3,8 @@
 #include "tests/gui_automation/AutomationFixture.h"
 #include "document/ReaderKind.h"
 #include "io/ReaderOptions.h"
+#include "tests/io/NevFiles.h"
+#include "tests/io/Spike2Files.h"
 #include "tests/support/FifoGuard.h"
 
 #include <cmath>
@@ -526,5 +528,176 @@ TEST_F(AutomationTest, AFifoIsRefusedAtOnceAndQelKeepsAnswering) {
   EXPECT_FALSE(out.Fired()) << "Qel waited for a reader of the FIFO";
   EXPECT_EQ(saved.error, Code(1001));
   EXPECT_EQ(saved.message.toStdString(), "Unable to save file " + out.Path() + ": it is not a regular file.");
+  EXPECT_EQ(GetProperty(QStringLiteral("Version")).value.toInt(), 3266);
+}
+
+// A call that did its work answers its result; what is worth knowing about
+// the work goes to Qel's log, not into an error of the call.
+TEST_F(AutomationTest, NotesNeverFailTheCallThatDidItsWork) {
+  // A heart-rate channel beside one in millivolts, as in recorded files.
+  SmrTestFile smr;
+  smr.channels.resize(2);
+  const char* units[] = {"bpm", "mV"};
+  const char* titles[] = {"HR", "EEG"};
+  for (int i = 0; i < 2; ++i) {
+    smr.channels[i].kind = 1;
+    smr.channels[i].title = titles[i];
+    smr.channels[i].physical = 9;
+    smr.channels[i].units = units[i];
+    smr.channels[i].Samples(0, {60, 61, 62});
+  }
+  const std::string heart = m_Root + "/files/heart.smr";
+  smr.Build().WriteTo(heart);
+  // A comment with a letter that Windows-1252 lacks is saved as UTF-8.
+  const std::string omega = m_Root + "/files/omega.qel";
+  WriteRecording(omega, false, 1000.0, "\xCE\xA9 cells");
+
+  // A file of the beta version (102) is read without its markers.
+  const std::string beta = m_Root + "/files/beta.qel";
+  {
+    QFile f(Q(m_Quiet));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    ASSERT_GT(bytes.size(), 8);
+    const char version[4] = {102, 0, 0, 0};
+    bytes.replace(4, 4, version, 4);
+    QFile out(Q(beta));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+  }
+
+  // A Neuroshare library that is not there: our own reader reads the file.
+  NevTestFile nev;
+  nev.Neural(100, 2, 1);
+  const std::string cyber = m_Root + "/files/cyber.nev";
+  nev.Build().WriteTo(cyber);
+  {
+    QFile ini(Q(m_Root + "/config/Qel Technologies/Qel.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write("[NEV]\nNev_Use_Neuroshare=1\nNev_Neuroshare_DLL_Path=/no/such/nsNEVLibrary.so\n");
+  }
+
+  StartQel(0, true);
+  const CallResult read = App(QStringLiteral("OpenDocument"), {Q(cyber)});
+  EXPECT_TRUE(read.ok()) << read.error.toStdString() << " " << read.message.toStdString();
+  EXPECT_EQ(Doc(PathValue(read), QStringLiteral("GetVarName"), {0, QStringLiteral("neuron")}).value.toString(),
+            QStringLiteral("nr_002_01"));
+
+  const CallResult old = App(QStringLiteral("OpenDocument"), {Q(beta)});
+  EXPECT_TRUE(old.ok()) << old.error.toStdString() << " " << old.message.toStdString();
+  EXPECT_EQ(Doc(PathValue(old), QStringLiteral("GetVarCount"), {QStringLiteral("neuron")}).value.toInt(), 2);
+
+  const CallResult opened = App(QStringLiteral("OpenDocument"), {Q(heart)});
+  EXPECT_TRUE(opened.ok()) << opened.error.toStdString() << " " << opened.message.toStdString();
+  const QString doc = PathValue(opened);
+  EXPECT_TRUE(doc.startsWith(QStringLiteral("/Document/"))) << doc.toStdString();
+  EXPECT_EQ(PathValue(App(QStringLiteral("GetActiveDocument"))), doc);
+  EXPECT_EQ(Doc(doc, QStringLiteral("GetVarCount"), {QStringLiteral("continuous")}).value.toInt(), 2);
+
+  const QString text = PathValue(App(QStringLiteral("OpenDocument"), {Q(omega)}));
+  ASSERT_TRUE(text.startsWith(QStringLiteral("/Document/")));
+  const std::string copy = m_Root + "/files/omega-copy.qel";
+  const CallResult saved = Doc(text, QStringLiteral("SaveDocumentAs"), {Q(copy)});
+  EXPECT_TRUE(saved.ok()) << saved.error.toStdString() << " " << saved.message.toStdString();
+  EXPECT_EQ(saved.value.toInt(), 1);
+  CQelDoc back;
+  ASSERT_EQ(back.OnOpenDocument(copy, ReaderKind::None, ImportOptions()), 1);
+  EXPECT_EQ(back.m_Comment, "\xCE\xA9 cells");
+  EXPECT_EQ(back.m_Neurons.size(), 2u);
+
+  // Both notes are in the log, each once.
+  const std::string log = QelLog();
+  const std::string unit = "Waveform channel HR_01_09 has the unit \"bpm\", which is not a unit of volts that "
+                           "Velmora knows; its samples are read as volts.";
+  EXPECT_NE(log.find("Notes on file " + heart + ":\n\n" + unit), std::string::npos) << log;
+  EXPECT_EQ(log.find("EEG_02_09"), std::string::npos) << log;
+  EXPECT_NE(log.find("saved as UTF-8"), std::string::npos) << log;
+  EXPECT_NE(log.find("This is a beta file version. Markers will be ignored."), std::string::npos) << log;
+  EXPECT_NE(log.find("Unable to find Neuroshare DLL '/no/such/nsNEVLibrary.so'"), std::string::npos) << log;
+  EXPECT_EQ(log.find("fixed them"), std::string::npos) << log;
+}
+
+// Qel does not know the caller's folder: a relative path is refused, even
+// one that names a file in the folder Qel was started from.
+TEST_F(AutomationTest, RelativePathsAreRefusedWithTheReason) {
+  StartQel();
+  const QString rec = PathValue(App(QStringLiteral("OpenDocument"), {Q(m_Recording)}));
+  ASSERT_TRUE(rec.startsWith(QStringLiteral("/Document/")));
+  const std::string absolute =
+      "The path must be absolute (begin with '/'); Velmora does not know the caller's current folder.";
+  struct Case {
+    QString path, interface, method;
+    QVariantList args;
+    int code;
+    std::string text;
+  };
+  const QString app = QStringLiteral("/Application");
+  const QString appIf = QStringLiteral("Qel.Application");
+  const QString docIf = QStringLiteral("Qel.Document");
+  const std::vector<Case> cases = {
+      {app, appIf, "OpenDocument", {QStringLiteral("quiet.qel")}, 1024,
+       "Qel.OpenDocument() -- failed to open 'quiet.qel'. " + absolute},
+      {app, appIf, "OpenDocument", {QStringLiteral("./quiet.qel")}, 1024,
+       "Qel.OpenDocument() -- failed to open './quiet.qel'. " + absolute},
+      {app, appIf, "OpenDocument", {QStringLiteral("")}, 1024, "Qel.OpenDocument() -- failed to open ''. " + absolute},
+      {app, appIf, "MergeFiles", {Q(m_Recording + " + quiet.qel"), 1.0}, 1027,
+       "Qel.MergeFiles() -- Unable to open file 'quiet.qel'. " + absolute},
+      {app, appIf, "MergeFiles", {QStringLiteral("~/quiet.qel"), 1.0}, 1027,
+       "Qel.MergeFiles() -- Unable to open file '~/quiet.qel'. " + absolute},
+      {rec, docIf, "SaveDocumentAs", {QStringLiteral("rel.qel")}, 1001,
+       "Doc.SaveDocumentAs(\"rel.qel\"): the path must be absolute (begin with '/'); Velmora does not know the "
+       "caller's current folder."},
+  };
+  for (const Case& c : cases) {
+    const CallResult r = Call(c.path, c.interface, c.method, c.args);
+    EXPECT_EQ(r.error, Code(c.code)) << c.method.toStdString() << " " << r.message.toStdString();
+    EXPECT_EQ(r.message.toStdString(), c.text);
+  }
+  EXPECT_FALSE(QFileInfo::exists(Q(m_Root + "/files/rel.qel")));
+  // The one document opened above is all there is.
+  EXPECT_EQ(PathValue(App(QStringLiteral("GetActiveDocument"))), rec);
+  // A template is named, not a path: it is found in the templates folder.
+  const CallResult applied = App(QStringLiteral("ApplyTemplate"), {Q(WriteDefaultTemplate(0))});
+  EXPECT_TRUE(applied.ok() && applied.value.toInt() == 1) << applied.message.toStdString();
+}
+
+// The messages of the application quote a caller's long path as the
+// automation layer does: its first 200 characters.
+TEST_F(AutomationTest, ErrorsQuoteAtMost200CharactersOfACallersPath) {
+  StartQel();
+  const std::string deep = m_Root + "/files/" + std::string(150, 'a') + "/" + std::string(150, 'b');
+  ASSERT_TRUE(QDir().mkpath(Q(deep)));
+  // Named .qel, but no data file of ours.
+  const std::string corrupt = deep + "/corrupt.qel";
+  {
+    QFile f(Q(corrupt));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(2000, 'x'));
+  }
+  CFifoGuard fifo(deep + "/f.qel", 20);
+  ASSERT_TRUE(fifo.Made());
+  const QString rec = PathValue(App(QStringLiteral("OpenDocument"), {Q(m_Recording)}));
+  ASSERT_TRUE(rec.startsWith(QStringLiteral("/Document/")));
+  const std::string missingFolder = deep + "/none/x.qel";
+  struct Case {
+    QString path, interface, method;
+    QVariantList args;
+    std::string caller;
+  };
+  const QString app = QStringLiteral("/Application");
+  const std::vector<Case> cases = {
+      {app, QStringLiteral("Qel.Application"), "OpenDocument", {Q(corrupt)}, corrupt},
+      {app, QStringLiteral("Qel.Application"), "OpenDocument", {Q(fifo.Path())}, fifo.Path()},
+      {app, QStringLiteral("Qel.Application"), "MergeFiles", {Q(m_Recording + "+" + corrupt), 1.0}, corrupt},
+      {rec, QStringLiteral("Qel.Document"), "SaveDocumentAs", {Q(missingFolder)}, missingFolder},
+  };
+  for (const Case& c : cases) {
+    const CallResult r = Call(c.path, c.interface, c.method, c.args, 40000);
+    const std::string message = r.message.toStdString();
+    EXPECT_EQ(r.error, Code(1001)) << c.method.toStdString() << " " << message;
+    EXPECT_NE(message.find(c.caller.substr(0, 200) + "..."), std::string::npos) << message;
+    EXPECT_EQ(message.find(c.caller.substr(0, 201)), std::string::npos) << message;
+  }
+  EXPECT_FALSE(fifo.Fired());
   EXPECT_EQ(GetProperty(QStringLiteral("Version")).value.toInt(), 3266);
 }

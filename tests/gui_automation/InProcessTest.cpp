@@ -7,6 +7,7 @@
 #include "app/AutomationServer.h"
 #include "app/MainFrame.h"
 #include "platform/Options.h"
+#include "tests/io/Spike2Files.h"
 #include "tests/support/gui/StartedApp.h"
 
 #include <QApplication>
@@ -336,3 +337,107 @@ TEST_P(ReaderMessageTest, OpenDocumentAnswersWithTheReadersOwnMessage) {
 
 INSTANTIATE_TEST_SUITE_P(EveryReaderFamily, ReaderMessageTest, ::testing::ValuesIn(kRefusedFiles),
                          [](const ::testing::TestParamInfo<RefusedFile>& info) { return std::string(info.param.family); });
+
+// A template applied to a neuron and signals makes what it can (the
+// neuron's histogram, the spectrogram of the signal at the first rate): the
+// call answers that it was applied, and the note on what was left out
+// neither fails it nor waits on the screen.
+TEST_F(InProcessTest, ATemplateThatDidItsWorkAnswersSuccessBesideItsNote) {
+  const std::string path = m_Dir + "/signal.qel";
+  {
+    CQelDoc doc;
+    doc.m_TimestampFrequency = 1000.0;
+    auto* signal = new CPar("FP01", PAR_CONTINUOUS);
+    signal->m_Value = 1000.0;
+    signal->m_Timestamps = {0};
+    signal->m_Ends = {0};
+    signal->m_ADFactor = 1e-3;
+    signal->m_Samples.assign(5000, 100);
+    doc.m_Continuous.push_back(signal);
+    // The same signal at half the rate.
+    auto* slow = new CPar("FP02", PAR_CONTINUOUS);
+    slow->m_Value = 1000.0;
+    slow->SetSamplingRate(500.0);
+    slow->m_Timestamps = {0};
+    slow->m_Ends = {0};
+    slow->m_ADFactor = 1e-3;
+    slow->m_Samples.assign(2500, 100);
+    doc.m_Continuous.push_back(slow);
+    std::vector<int32_t> ticks;
+    for (int32_t t = 0; t < 5000; t += 90)
+      ticks.push_back(t);
+    doc.m_Neurons.push_back(MakeNeuron("sig001a", ticks));
+    doc.m_EndTick = 5000;
+    doc.UpdateVariableLists(SELECT_NEURONS);
+    ASSERT_EQ(doc.SaveToPath(path), 1);
+  }
+  ASSERT_TRUE(m_App->OpenDocumentFile(path));
+  CQelDoc* doc = m_App->GetActiveDoc();
+  ASSERT_NE(doc, nullptr);
+  for (CPar* var : doc->m_Neurons)
+    var->m_Selected = 1;
+  for (CPar* var : doc->m_Continuous)
+    var->m_Selected = 1;
+  doc->UpdateVariableLists(SELECT_FROM_FLAGS);
+  // The first makes a graph window, the second applies to it.
+  const size_t windows = doc->GetViews().size();
+  for (const char* name : {"Default/IIH", "Default/Spectrogram"}) {
+    const CallResult r = App(QStringLiteral("ApplyTemplate"), {QString::fromLatin1(name)});
+    EXPECT_TRUE(r.ok()) << name << ": " << r.error.toStdString() << " " << r.message.toStdString();
+    EXPECT_EQ(r.value.toInt(), 1) << name;
+    EXPECT_GT(doc->GetViews().size(), windows) << name;
+  }
+  for (int i = 0; i < 10; ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
+}
+
+// Opened by the user, a recording with a heart-rate channel shows a note of
+// its own, not the report of repaired data.
+TEST_F(InProcessTest, TheUserSeesAUnitNoteWithoutTheRepairHeading) {
+  SmrTestFile smr;
+  smr.channels.resize(1);
+  smr.channels[0].kind = 1;
+  smr.channels[0].title = "HR";
+  smr.channels[0].physical = 9;
+  smr.channels[0].units = "bpm";
+  smr.channels[0].Samples(0, {60, 61, 62});
+  const std::string path = m_Dir + "/heart.smr";
+  smr.Build().WriteTo(path);
+  ASSERT_TRUE(m_App->OpenDocumentFile(path));
+  ASSERT_EQ(m_Shown.size(), 1u);
+  EXPECT_EQ(m_Shown[0].flags & 0xF0, kIconInformation);
+  EXPECT_EQ(m_Shown[0].text, "Notes on file " + path +
+                                 ":\n\nWaveform channel HR_01_09 has the unit \"bpm\", which is not a unit of volts "
+                                 "that Velmora knows; its samples are read as volts.");
+}
+
+// Where the application's message quotes more than 200 characters of a
+// caller's text, whole or its start, the answer quotes 200 and "...".
+TEST(CutCallerTexts, QuotesAtMost200CharactersOfEachCallerText) {
+  const std::string folder = "/" + std::string(250, 'd');
+  const std::string path = folder + "/x.qel";
+  const std::string cut = path.substr(0, 200) + "...";
+  std::string accents;
+  for (int i = 0; i < 250; ++i)
+    accents += "\xC3\xA9";
+  const std::string dotted = "/" + std::string(199, 'p') + ".qel";
+  struct Case {
+    const char* what;
+    std::string message;
+    std::vector<std::string> callers;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"whole path", "Unable to open file " + path + ".", {path}, "Unable to open file " + cut + "."},
+      {"twice", path + " and " + path, {path}, cut + " and " + cut},
+      {"its folder", "No folder " + folder + ".", {path}, "No folder " + cut + "."},
+      {"short text", "Unable to open file /a/b.qel.", {"/a/b.qel"}, "Unable to open file /a/b.qel."},
+      {"already quoted", "failed to open '" + dotted.substr(0, 200) + "...'", {dotted},
+       "failed to open '" + dotted.substr(0, 200) + "...'"},
+      {"characters, not bytes", "file " + accents, {accents}, "file " + accents.substr(0, 400) + "..."},
+      {"another text", "file " + path, {"/" + std::string(300, 'q')}, "file " + path},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CutCallerTexts(c.message, c.callers), c.expected) << c.what;
+}

@@ -247,8 +247,9 @@ TEST_F(Spike2ReaderTest, WaveformUnitsOfVoltsMillivoltsAndMicrovoltsGiveMillivol
 }
 
 // A recorded file's unit text, patched in a copy of one small file: its
-// length byte, then up to 5 characters.
-TEST_F(Spike2ReaderTest, UnitsSpelledInFullAndUnknownUnitsAreReported)
+// length byte, then up to 5 characters. A unit that is not volts (force,
+// flow, heart rate) is a note on the file, not a repair of its data.
+TEST_F(Spike2ReaderTest, UnitsSpelledInFullAndUnknownUnitsAreNoted)
 {
     SmrTestFile f;
     f.channels.push_back(Channel(1, "EEG", 2));
@@ -273,21 +274,23 @@ TEST_F(Spike2ReaderTest, UnitsSpelledInFullAndUnknownUnitsAreReported)
         bytes[at] = static_cast<char>(c.units.size());
         bytes.replace(at + 1, c.units.size(), c.units);
         m_Host.m_DataErrors.clear();
-        auto doc = Open(Write("units.smr", bytes));
+        m_App.m_Messages.clear();
+        const std::string path = Write("units.smr", bytes);
+        auto doc = Open(path);
         ASSERT_TRUE(doc) << c.units << Messages();
         ASSERT_EQ(doc->m_Continuous.size(), 1u);
         EXPECT_NEAR(doc->m_Continuous[0]->m_ADFactor / c.factor, 1.0, 1e-12) << c.units;
+        EXPECT_TRUE(m_Host.m_DataErrors.empty()) << c.units;
         if (!c.reported) {
-            EXPECT_TRUE(m_Host.m_DataErrors.empty()) << c.units;
+            EXPECT_TRUE(m_App.m_Messages.empty()) << c.units << Messages();
             continue;
         }
-        // Named once for the channel, not once per block.
-        ASSERT_EQ(m_Host.m_DataErrors.size(), 1u) << c.units;
-        const std::string line = "Waveform channel EEG_01_02 has the unit \"" + c.units +
-                                 "\", which is not a unit of volts that Velmora knows; its samples are read as volts.";
-        const std::string& report = m_Host.m_DataErrors[0];
-        EXPECT_NE(report.find(line), std::string::npos) << report;
-        EXPECT_EQ(report.find(line), report.rfind(line)) << report;
+        // One note, the channel named once, not once per block.
+        ASSERT_EQ(m_App.m_Messages.size(), 1u) << c.units << Messages();
+        EXPECT_EQ(m_App.m_Messages[0].icon, kIconInformation);
+        EXPECT_EQ(m_App.m_Messages[0].text,
+                  "Notes on file " + path + ":\n\nWaveform channel EEG_01_02 has the unit \"" + c.units +
+                      "\", which is not a unit of volts that Velmora knows; its samples are read as volts.");
     }
 }
 

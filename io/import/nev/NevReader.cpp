@@ -374,21 +374,20 @@ int ImportNev(CQelDoc& doc, const std::string& path, const CNevOptions& o)
         const std::string& library = o.m_NeuroshareLibrary;
         std::error_code ec;
         // Only an absolute path: a short or relative name would be looked
-        // up along the loader's search path.
+        // up along the loader's search path. The file is read all the same,
+        // by our own reader: a note, not a failure.
         if (library.size() < 5 || !IsAbsolutePath(library)) {
-            app.ShowMessage("%s", (FormatString("Invalid Neuroshare DLL path '%s'.\nVelmora will use internal "
-                                                "implementation of NEV import.\n\nTo setup NEV Neuroshare "
-                                                "import:",
-                                                library.c_str()) +
-                                   kNeuroshareHelp)
-                                      .c_str());
+            app.ShowNote("%s", (FormatString("Invalid Neuroshare DLL path '%s'.\nVelmora will use internal "
+                                             "implementation of NEV import.\n\nTo setup NEV Neuroshare import:",
+                                             library.c_str()) +
+                                kNeuroshareHelp)
+                                   .c_str());
         } else if (!std::filesystem::is_regular_file(library, ec)) {
-            app.ShowMessage("%s", (FormatString("Unable to find Neuroshare DLL '%s'.\nVelmora will use internal "
-                                                "implementation of NEV import.\n\nTo setup NEV Neuroshare "
-                                                "import:",
-                                                library.c_str()) +
-                                   kNeuroshareHelp)
-                                      .c_str());
+            app.ShowNote("%s", (FormatString("Unable to find Neuroshare DLL '%s'.\nVelmora will use internal "
+                                             "implementation of NEV import.\n\nTo setup NEV Neuroshare import:",
+                                             library.c_str()) +
+                                kNeuroshareHelp)
+                                   .c_str());
         } else {
             CNeuroshareOptions ns;
             ns.m_ImportNeuronalEntities = o.m_ImportNeuronalEntities;

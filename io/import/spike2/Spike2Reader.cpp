@@ -168,6 +168,8 @@ private:
     CImportProgress* m_Progress = nullptr;
     std::vector<uint8_t> m_Block;
     std::string m_Problems;
+    // What is worth knowing about the file, not a problem of its data.
+    std::string m_Notes;
 };
 
 bool CSmrImport::ReadHeader(std::vector<SmrChannel>& channels)
@@ -347,10 +349,12 @@ void CSmrImport::ReadWaveform(const SmrChannel& c, ParList& continuous)
     var->SetSamplingRate(rate);
     // A sample is scale / 6553.6 of the channel's units.
     double millivolts = 1000.0;
+    // Force, flow, heart rate and angle channels are ordinary: their unit
+    // is a note on the file, nothing to repair.
     if (!MillivoltsPerUnit(c.m_Units, millivolts))
-        AddProblemLine(m_Problems, FormatString("Waveform channel %s has the unit \"%s\", which is not a unit of "
-                                                "volts that Velmora knows; its samples are read as volts.\r\n",
-                                                c.m_Name.c_str(), c.m_Units.c_str()));
+        AddProblemLine(m_Notes, FormatString("\nWaveform channel %s has the unit \"%s\", which is not a unit of "
+                                             "volts that Velmora knows; its samples are read as volts.",
+                                             c.m_Name.c_str(), c.m_Units.c_str()));
     var->m_ADFactor = c.m_Scale * 0.152587890625 * millivolts / 1000.0;
     var->m_Timestamps.reserve(static_cast<size_t>(blocks));
     var->m_Ends.reserve(static_cast<size_t>(blocks) + 1);
@@ -511,6 +515,8 @@ int CSmrImport::Run()
     }
     continuous.clear();
     m_Doc.m_EndTick = static_cast<int32_t>(std::min<int64_t>(m_EndTick, std::numeric_limits<int32_t>::max()));
+    if (!m_Notes.empty())
+        GetAppServices().ShowNote("Notes on file %s:\n%s", m_Path.c_str(), m_Notes.c_str());
     if (!m_Problems.empty())
         CQelDoc::ShowDataReport(m_Problems);
     m_Doc.FinishImport();
