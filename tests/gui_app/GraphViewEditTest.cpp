@@ -10,6 +10,7 @@
 #include "graphics/PictureFrame.h"
 #include "graphics/Text.h"
 #include "platform/Options.h"
+#include "tests/support/FifoGuard.h"
 #include "widgets/sheets/SheetModel.h"
 #include "widgets/DataTip.h"
 #include "views/results/DataResChildFrame.h"
@@ -397,9 +398,21 @@ TEST_F(GraphEditTest, NumericalResultsGoToTextFiles) {
                                      "', error = ",
                                  0),
             0u);
+  // The results say why they were not written: a missing folder, a FIFO
+  // nobody reads (refused at once, never waited on).
   m_Shown.clear();
   EXPECT_EQ(m_View->SaveNumResults(bad), 0);
-  EXPECT_TRUE(m_Shown.empty());
+  ASSERT_EQ(m_Shown.size(), 1u);
+  EXPECT_EQ(m_Shown.back(), "Unable to save file " + bad + ": No such file or directory.");
+  {
+    CFifoGuard fifo((m_Dir / "g.txt").string(), 3);
+    ASSERT_TRUE(fifo.Made());
+    m_Shown.clear();
+    EXPECT_EQ(m_View->SaveNumResults(fifo.Path()), 0);
+    ASSERT_EQ(m_Shown.size(), 1u);
+    EXPECT_EQ(m_Shown.back(), "Unable to save file " + fifo.Path() + ": it is not a regular file.");
+    EXPECT_FALSE(fifo.Fired());
+  }
 
   // The interactive command with the title option off leaves the titles out.
   m_App->m_Options.m_TextExportInclNames = 0;
