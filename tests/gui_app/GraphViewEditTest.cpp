@@ -36,6 +36,8 @@
 #include <iterator>
 #include <regex>
 
+#include <unistd.h>
+
 namespace {
 
 std::string ReadAll(const std::string& path) {
@@ -412,6 +414,13 @@ TEST_F(GraphEditTest, NumericalResultsGoToTextFiles) {
     ASSERT_EQ(m_Shown.size(), 1u);
     EXPECT_EQ(m_Shown.back(), "Unable to save file " + fifo.Path() + ": it is not a regular file.");
     EXPECT_FALSE(fifo.Fired());
+  }
+  // A device that takes no data: the saver's whole message.
+  if (::access("/dev/full", W_OK) == 0) {
+    m_Shown.clear();
+    EXPECT_EQ(m_View->SaveNumResults("/dev/full"), 0);
+    ASSERT_EQ(m_Shown.size(), 1u);
+    EXPECT_EQ(m_Shown.back(), "Unable to write file /dev/full: No space left on device.");
   }
 
   // The interactive command with the title option off leaves the titles out.

@@ -28,7 +28,7 @@ int CQelView::SaveNumResults(const std::string& path) {
   if (result.m_Outcome == NumTextOutcome::OpenFailed)
     ShowMessage("%s", result.m_Message.c_str());
   else if (result.m_Outcome == NumTextOutcome::WriteFailed)
-    ShowMessage("%s", NumTextWriteFailedMessage(path, result.m_Error).c_str());
+    ShowMessage("%s", NumTextWriteFailedMessage(path, result).c_str());
   return result.m_Outcome == NumTextOutcome::Written ? 1 : 0;
 }
 
@@ -40,7 +40,7 @@ int CQelView::SaveNumResultsSummary(const std::string& path) {
     ShowMessage("Unable to open file for saving summary of numerical results.\nfile name = '%s', error = %d",
                 path.c_str(), result.m_Error);
   else if (result.m_Outcome == NumTextOutcome::WriteFailed)
-    ShowMessage("%s", NumTextWriteFailedMessage(path, result.m_Error).c_str());
+    ShowMessage("%s", NumTextWriteFailedMessage(path, result).c_str());
   return result.m_Outcome == NumTextOutcome::Written ? 1 : 0;
 }
 
