@@ -267,6 +267,9 @@ bool CSafeFile::Write(const void* data, std::size_t size)
     if (m_Fd < 0)
         return Fail(FormatString("Unable to write file %s: it is not open.", m_Path.c_str()), EBADF);
     const auto* p = static_cast<const unsigned char*>(data);
+    // A pipe or a device: the save waits at most s_DirectWaitMs after the
+    // last bytes its reader took.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(s_DirectWaitMs);
     while (size > 0) {
         if (s_BeforeWrite)
             s_BeforeWrite();
@@ -276,7 +279,7 @@ bool CSafeFile::Write(const void* data, std::size_t size)
         if (done < 0 && m_Direct && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // The reader has not taken what is there yet: wait for room, but
             // only so long; a reader that takes nothing ends the save.
-            if (WaitForRoom())
+            if (WaitForRoom(deadline))
                 continue;
             Discard();
             const int seconds = std::max(1, (s_DirectWaitMs + 999) / 1000);
@@ -294,15 +297,13 @@ bool CSafeFile::Write(const void* data, std::size_t size)
         }
         p += done;
         size -= static_cast<std::size_t>(done);
+        deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(s_DirectWaitMs);
     }
     return true;
 }
 
-bool CSafeFile::WaitForRoom()
+bool CSafeFile::WaitForRoom(std::chrono::steady_clock::time_point deadline)
 {
-    // Waits only while the reader takes nothing: each byte it takes starts
-    // the wait anew (Write comes back here after every partial write).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(s_DirectWaitMs);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)

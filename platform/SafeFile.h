@@ -20,6 +20,7 @@
 // A save that was killed leaves its new file. Every save (this one and the
 // data file's) first removes from its folder the new files of saves whose
 // process has ended, of whatever file there (RemoveStaleSaveFiles).
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -84,8 +85,8 @@ public:
 
 private:
     bool Fail(const std::string& message, int number);
-    // Waits, at most s_DirectWaitMs, until the pipe or device takes data.
-    bool WaitForRoom();
+    // Waits, at most until deadline, until the pipe or device has room.
+    bool WaitForRoom(std::chrono::steady_clock::time_point deadline);
 
     std::string m_Path;
     std::string m_TempPath;
