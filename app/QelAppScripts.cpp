@@ -7,6 +7,7 @@
 #include "app/QelScriptHost.h"
 #include "app/ScriptTreeCtrl.h"
 #include "document/QelDoc.h"
+#include "platform/Format.h"
 #include "platform/Options.h"
 #include "platform/RegularFile.h"
 #include "scripting/EditorLink.h"
@@ -26,30 +27,51 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
+#include <cstring>
 #include <set>
-#include <sstream>
 
 namespace {
 
-// The whole file, or false when it cannot be read.
-bool ReadScriptFile(const std::string& path, std::string& text) {
-  if (IsSpecialFile(path))
+// The whole file, or false with the reason when it cannot be read: a FIFO,
+// a device or a folder is not read at all (a FIFO would hold the program
+// until another process opened its other end).
+bool ReadScriptFile(const std::string& path, std::string& text, std::string* reason = nullptr) {
+  std::string why;
+  bool notRegular = false;
+  const int fd = OpenRegularFileForReading(path, &notRegular);
+  if (fd < 0)
+    why = notRegular ? NotRegularFileMessage("open", path)
+                     : FormatString("Unable to open file %s: %s.", path.c_str(), std::strerror(errno));
+  std::string content;
+  if (fd >= 0) {
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n < 0)
+        why = FormatString("Unable to read file %s: %s.", path.c_str(), std::strerror(errno));
+      if (n <= 0)
+        break;
+      content.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+  }
+  if (!why.empty()) {
+    if (reason)
+      *reason = why;
     return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return false;
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad())
-    return false;
-  text = content.str();
+  }
+  text = std::move(content);
   return true;
 }
 
+// Whether something of that name is there, whatever it is: a FIFO of the
+// name is no missing script, but one that cannot be run (ReadScriptFile says
+// why).
 bool FileExists(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return ::stat(path.c_str(), &st) == 0;
 }
 
 bool StartDetached(const std::string& program, const std::vector<std::string>& args, int& error) {
@@ -266,10 +288,12 @@ void CQelApp::OnOpenScript() {
 
 void CQelApp::OnRunScriptFile(const std::string& path) {
   std::string text;
-  if (path.empty() || !ReadScriptFile(path, text)) {
+  std::string reason;
+  if (path.empty() || !ReadScriptFile(path, text, &reason)) {
     // The editor waits for the end of its run: tell it why there is none.
     if (m_EditorWnd && m_EditorLink) {
-      m_EditorLink->SendText(m_EditorWnd, SRP_MESSAGE, "Unable to open the script file " + path + ".");
+      m_EditorLink->SendText(m_EditorWnd, SRP_MESSAGE,
+                             "Unable to open the script file " + path + "." + (reason.empty() ? "" : "\n" + reason));
       m_EditorLink->SendEmpty(m_EditorWnd, SRP_RUN_DONE);
     }
     return;
@@ -321,8 +345,9 @@ int CQelApp::RunScriptFile(const std::string& name) {
     return 0;
   }
   std::string text;
-  if (!ReadScriptFile(path, text)) {
-    ShowMessage("RunScript: Unable to open script file.");
+  std::string reason;
+  if (!ReadScriptFile(path, text, &reason)) {
+    ShowMessage("RunScript: Unable to open script file.\n%s", reason.c_str());
     return 0;
   }
   CQelScriptHost& host = ScriptHost();

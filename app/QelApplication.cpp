@@ -4,6 +4,7 @@
 #include "app/QelApp.h"
 #include "platform/CrashRecorder.h"
 #include "platform/MemoryPolicy.h"
+#include "platform/ProcessSignals.h"
 #include "widgets/DialogSizing.h"
 
 #include <QSocketNotifier>
@@ -102,6 +103,7 @@ void CQelApplication::OnTerminationSignal() {
 
 int RunQelProgram(int argc, char** argv, const std::function<void(CQelApp&)>& ready) {
   ApplyMemoryPolicy();
+  IgnoreWriteSignals();
   CQelApplication qtApp(argc, argv);
   // A crash leaves a report in the user's state folder; QelBugReport lies
   // beside the program.

@@ -1,6 +1,8 @@
 // QelBugReport <program file> <folder>: started by the crash recorder after a
 // crash; shows the report and where the report and the dump lie. It sends
 // nothing anywhere.
+#include "platform/ProcessSignals.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -11,6 +13,7 @@
 #include <QVBoxLayout>
 
 int main(int argc, char** argv) {
+  IgnoreWriteSignals();
   QApplication app(argc, argv);
   const QString program = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("Qel");
   const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();

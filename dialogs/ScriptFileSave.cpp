@@ -2,10 +2,10 @@
 
 #include "platform/Helpers.h"
 #include "platform/Options.h"
+#include "platform/SafeFile.h"
 
 #include <QFileDialog>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QTextCursor>
 
 namespace {
@@ -49,13 +49,16 @@ bool SaveRecordedScript(QWidget* parent, const QString& text, const char* openFa
   crlf.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
   const QByteArray bytes = crlf.toUtf8();
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    ShowMessage("%s", openFailure);
+  // Saved like every other file: never into a block device, a socket or a
+  // folder, and a pipe is written without waiting on its reader.
+  CSafeFile file(path.toStdString());
+  if (!file.Open()) {
+    ShowMessage("%s\n%s", openFailure, file.Error().c_str());
     return false;
   }
-  if (file.write(bytes) != bytes.size() || !file.commit()) {
-    ShowMessage("Unable to write the script file '%s'.\nThe file was left as it was.", path.toStdString().c_str());
+  if (!file.Write(bytes.constData(), static_cast<size_t>(bytes.size())) || !file.Commit()) {
+    ShowMessage("Unable to write the script file '%s'.\nThe file was left as it was.\n%s", path.toStdString().c_str(),
+                file.Error().c_str());
     return false;
   }
   return true;

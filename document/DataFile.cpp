@@ -1133,13 +1133,17 @@ bool CQelSafeFileSink::Open()
         // No new file can be made beside it (a folder the user may not
         // write to): a file the user may write is written over in place,
         // once a copy of its old bytes is safe on the disk.
-        if (!exists || !S_ISREG(st.st_mode) || (error != EACCES && error != EPERM))
+        if (!exists || !S_ISREG(st.st_mode) || (error != EACCES && error != EPERM)) {
+            m_Refusal = FormatString("Unable to open file %s: %s.", m_Path.c_str(), std::strerror(error));
             return false;
+        }
         if (!HasRoomInPlace(static_cast<int64_t>(st.st_size)))
             return false;
         m_Fd = ::open(m_Path.c_str(), O_WRONLY | O_CLOEXEC);
-        if (m_Fd < 0)
+        if (m_Fd < 0) {
+            m_Refusal = FormatString("Unable to open file %s: %s.", m_Path.c_str(), std::strerror(errno));
             return false;
+        }
         if (!KeepOldBytes(static_cast<int64_t>(st.st_size))) {
             ::close(m_Fd);
             m_Fd = -1;

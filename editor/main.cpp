@@ -1,5 +1,6 @@
 #include "editor/QelScriptApp.h"
 #include "platform/MemoryPolicy.h"
+#include "platform/ProcessSignals.h"
 #include "widgets/DialogSizing.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 
 int main(int argc, char** argv) {
   ApplyMemoryPolicy();
+  IgnoreWriteSignals();
   QApplication qtApp(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("Qel Technologies"));
   QApplication::setApplicationName(QStringLiteral("QelScript"));

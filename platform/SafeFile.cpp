@@ -1,7 +1,9 @@
 #include "platform/SafeFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -10,11 +12,13 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/Format.h"
+#include "platform/ProcessSignals.h"
 #include "platform/RegularFile.h"
 
 namespace {
@@ -38,6 +42,10 @@ void FsyncFolder(const std::string& folder)
 }
 
 constexpr const char kSavingSuffix[] = ".saving";
+
+// The special files a save writes as they are: a pipe and a character
+// device. Never a block device (it holds a disk), a socket or a folder.
+bool DirectlyWritable(mode_t mode) { return S_ISFIFO(mode) || S_ISCHR(mode); }
 
 // New files of saves that this process is still writing.
 std::mutex g_InUseLock;
@@ -130,6 +138,8 @@ void RemoveStaleSaveFiles(const std::string& folder)
 }
 
 void (*CSafeFile::s_BeforeWrite)() = nullptr;
+void (*CSafeFile::s_LookedAt)(struct stat&) = nullptr;
+int CSafeFile::s_DirectWaitMs = CSafeFile::kDirectWaitMs;
 
 void CSafeFile::SetInPlaceSaver(InPlaceSaver saver) { g_InPlaceSaver = saver; }
 
@@ -163,25 +173,39 @@ bool CSafeFile::Open()
     m_Committed = false;
     m_InPlace = false;
     // A file-size limit must fail the write (EFBIG) and leave the old file,
-    // not end the program with its unsaved documents.
-    struct sigaction current {};
-    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
-        ::signal(SIGXFSZ, SIG_IGN);
+    // and a pipe whose reader went must fail it (EPIPE), not end the program
+    // with its unsaved documents.
+    IgnoreWriteSignals();
 
     struct stat st {};
     const bool exists = ::stat(m_Path.c_str(), &st) == 0;
+    if (exists && s_LookedAt)
+        s_LookedAt(st);
     if (exists && S_ISDIR(st.st_mode))
         return Fail(FormatString("Unable to save file %s: it is a folder.", m_Path.c_str()), EISDIR);
     if (exists && !S_ISREG(st.st_mode)) {
-        // A device or a pipe holds nothing to lose: it is written directly.
-        // Opened without waiting: a FIFO nobody reads (ENXIO) or a socket is
-        // refused at once instead of holding the program.
+        // A pipe or a character device (/dev/stdout, /dev/null) holds nothing
+        // to lose: it is written directly. A block device holds a disk and a
+        // socket takes no open: neither is written.
+        if (!DirectlyWritable(st.st_mode))
+            return Fail(NotRegularFileMessage("save", m_Path), EINVAL);
+        // Opened and written without waiting: a FIFO nobody reads is refused
+        // at once (ENXIO), and a reader that stops taking the data lets the
+        // save give up (Write) instead of holding the program.
         m_Fd = ::open(m_Path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (m_Fd < 0 && errno == ENXIO)
             return Fail(NotRegularFileMessage("save", m_Path), ENXIO);
         if (m_Fd < 0)
             return Fail(FormatString("Unable to save file %s: %s.", m_Path.c_str(), std::strerror(errno)), errno);
-        (void)::fcntl(m_Fd, F_SETFL, ::fcntl(m_Fd, F_GETFL) & ~O_NONBLOCK);
+        // Something else may have been put in its place since the look above.
+        struct stat opened {};
+        const bool known = ::fstat(m_Fd, &opened) == 0;
+        if (known && s_LookedAt)
+            s_LookedAt(opened);
+        if (!known || !DirectlyWritable(opened.st_mode)) {
+            ::close(std::exchange(m_Fd, -1));
+            return Fail(NotRegularFileMessage("save", m_Path), EINVAL);
+        }
         m_Direct = true;
         return true;
     }
@@ -243,12 +267,26 @@ bool CSafeFile::Write(const void* data, std::size_t size)
     if (m_Fd < 0)
         return Fail(FormatString("Unable to write file %s: it is not open.", m_Path.c_str()), EBADF);
     const auto* p = static_cast<const unsigned char*>(data);
+    // A pipe or a device: the save waits at most s_DirectWaitMs after the
+    // last bytes its reader took.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(s_DirectWaitMs);
     while (size > 0) {
         if (s_BeforeWrite)
             s_BeforeWrite();
         const ssize_t done = ::write(m_Fd, p, size);
         if (done < 0 && errno == EINTR)
             continue;
+        if (done < 0 && m_Direct && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The reader has not taken what is there yet: wait for room, but
+            // only so long; a reader that takes nothing ends the save.
+            if (WaitForRoom(deadline))
+                continue;
+            Discard();
+            const int seconds = std::max(1, (s_DirectWaitMs + 999) / 1000);
+            return Fail(FormatString("Unable to write file %s: nothing took the data for %d second%s.",
+                                     m_Path.c_str(), seconds, seconds == 1 ? "" : "s"),
+                        ETIMEDOUT);
+        }
         if (done <= 0) {
             const int number = done < 0 ? errno : EIO;
             const bool direct = m_Direct;
@@ -259,8 +297,24 @@ bool CSafeFile::Write(const void* data, std::size_t size)
         }
         p += done;
         size -= static_cast<std::size_t>(done);
+        deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(s_DirectWaitMs);
     }
     return true;
+}
+
+bool CSafeFile::WaitForRoom(std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        struct pollfd room {m_Fd, POLLOUT, 0};
+        const int ready = ::poll(&room, 1, static_cast<int>(left.count()));
+        if (ready > 0)
+            return true; // room, or the reader went: the next write tells
+        if (ready < 0 && errno != EINTR)
+            return false;
+    }
 }
 
 bool CSafeFile::Commit()

@@ -4,8 +4,12 @@
 // synced and renamed over the file only when all of it was written. A failed
 // or abandoned save removes the new file and leaves the old one whole. The
 // new file takes the owner, group and mode of the file it replaces, and a
-// save through a link replaces the file the link points to. A device or a
-// pipe (/dev/stdout) is written directly: it holds nothing to lose.
+// save through a link replaces the file the link points to. A pipe or a
+// character device (/dev/stdout) is written directly: it holds nothing to
+// lose. It is written without waiting on its reader: a reader that takes no
+// data for kDirectWaitMs ends the save with the reason, as does one that
+// went (EPIPE; SIGPIPE is ignored). A block device, a socket or a folder is
+// never written.
 //
 // When no new file can be made beside it (a folder the user may not write
 // to) but the file itself may be written, the bytes are gathered and, at
@@ -16,10 +20,13 @@
 // A save that was killed leaves its new file. Every save (this one and the
 // data file's) first removes from its folder the new files of saves whose
 // process has ended, of whatever file there (RemoveStaleSaveFiles).
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct stat;
 
 // The mode a new file is made with when none was there (before the umask);
 // the program's own files (default templates) are made 0600.
@@ -68,9 +75,18 @@ public:
     // Called before every write to the new file (tests end the process
     // there, as a kill would).
     static void (*s_BeforeWrite)();
+    // Called with what Open learns of an existing file's type (tests make a
+    // file look like a block device there).
+    static void (*s_LookedAt)(struct stat& st);
+    // How long a write to a pipe or a device waits for its reader to take
+    // some of the data before the save gives up.
+    static constexpr int kDirectWaitMs = 5000;
+    static int s_DirectWaitMs;
 
 private:
     bool Fail(const std::string& message, int number);
+    // Waits, at most until deadline, until the pipe or device has room.
+    bool WaitForRoom(std::chrono::steady_clock::time_point deadline);
 
     std::string m_Path;
     std::string m_TempPath;

@@ -2,7 +2,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
 #include <glob.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "document/Par.h"
@@ -31,6 +33,58 @@ bool IsStandardMode(const std::string& mode)
             return false;
     }
     return plus <= 1 && kind <= 1;
+}
+
+// Opens path as fopen(path, mode) would, but only a regular file (or a new
+// one), or a character device only written (/dev/stdout, /dev/null): a FIFO
+// holds an open, and every read after it, until another process comes, and
+// the whole program would wait in the kernel where Esc cannot reach it; a
+// device read may wait for ever; a block device holds a disk. The type is
+// looked at first, the open does not wait, and the open file is looked at
+// again in case it was swapped in between. Null with errno otherwise;
+// notRegular tells a refusal for the type.
+std::FILE* OpenRegularStream(const std::string& path, const std::string& mode, bool& notRegular)
+{
+    notRegular = false;
+    const bool update = mode.find('+') != std::string::npos;
+    const bool writeOnly = mode[0] != 'r' && !update;
+    const auto allowed = [writeOnly](mode_t type) { return S_ISREG(type) || (writeOnly && S_ISCHR(type)); };
+    // O_CLOEXEC keeps the stream out of programs that the process starts.
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    if (mode[0] == 'r')
+        flags |= update ? O_RDWR : O_RDONLY;
+    else
+        flags |= (update ? O_RDWR : O_WRONLY) | O_CREAT | (mode[0] == 'w' ? O_TRUNC : O_APPEND);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !allowed(st.st_mode)) {
+        notRegular = true;
+        return nullptr;
+    }
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0)
+        return nullptr;
+    if (::fstat(fd, &st) != 0 || !allowed(st.st_mode)) {
+        ::close(fd);
+        notRegular = true;
+        return nullptr;
+    }
+    // A regular file's reads and writes never wait anyway; the flag goes so
+    // that the stream never sees EAGAIN. A device keeps it: a write it does
+    // not take fails instead of holding the program.
+    if (S_ISREG(st.st_mode))
+        (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // The C library here knows no text mode.
+    std::string streamMode;
+    for (char c : mode)
+        if (c != 't')
+            streamMode += c;
+    std::FILE* stream = ::fdopen(fd, streamMode.c_str());
+    if (!stream) {
+        const int number = errno;
+        ::close(fd);
+        errno = number;
+    }
+    return stream;
 }
 
 // The handle of ReadLine, WriteLine and CloseFile: 0 and unknown handles
@@ -146,14 +200,10 @@ int BuiltinOpenFile(CNParser* parser, CPar* args, CPar** result, std::string* er
                                "'.\nThe mode should be r, w or a, optionally followed by + and b or t.");
     if (parser->GetOpenFileCount() >= CNParser::kMaxOpenFiles)
         return Fail(error, "OpenFile: Unable to open file. There are already 100 opened files.");
-    // The C library here knows no text mode; "e" keeps the stream out of
-    // programs that the process starts.
-    std::string systemMode;
-    for (char c : mode)
-        if (c != 't')
-            systemMode += c;
-    systemMode += 'e';
-    std::FILE* stream = std::fopen(path.c_str(), systemMode.c_str());
+    bool notRegular = false;
+    std::FILE* stream = OpenRegularStream(path, mode, notRegular);
+    if (notRegular)
+        return Fail(error, "OpenFile: failed to open file '" + path + "'. Error: it is not a regular file.");
     if (!stream) {
         const CSysErrorText text(errno);
         return Fail(error, "OpenFile: failed to open file '" + path + "'. Error: " + text.GetText());

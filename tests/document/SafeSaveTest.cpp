@@ -205,6 +205,20 @@ TEST_F(SafeSaveTest, ARefusalNamesTheFolders)
     EXPECT_NE(report.find("The file was not changed."), std::string::npos) << report;
 }
 
+TEST_F(SafeSaveTest, ANewFileInAFolderThatTakesNoneSaysWhy)
+{
+    const fs::path path = m_Dir / "new.qel";
+    const std::string report = InChild([&] {
+        ::setenv("XDG_CACHE_HOME", m_Cache.c_str(), 1);
+        if (!BecomeNobody())
+            return std::string("cannot become nobody");
+        const int saved = Recording(10)->SaveToPath(path.string());
+        return std::to_string(saved) + "\n" + Messages();
+    });
+    EXPECT_EQ(report, "0\nUnable to open file " + path.string() + ": Permission denied.\n");
+    EXPECT_FALSE(fs::exists(path));
+}
+
 // A full small file system: tmpfs mounted in a mount namespace of a child's
 // own. Both roads fail part-way and leave the old file: a new file beside
 // it (root) and a write in place (nobody).

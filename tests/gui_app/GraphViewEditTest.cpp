@@ -10,6 +10,7 @@
 #include "graphics/PictureFrame.h"
 #include "graphics/Text.h"
 #include "platform/Options.h"
+#include "tests/support/FifoGuard.h"
 #include "widgets/sheets/SheetModel.h"
 #include "widgets/DataTip.h"
 #include "views/results/DataResChildFrame.h"
@@ -34,6 +35,8 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+
+#include <unistd.h>
 
 namespace {
 
@@ -397,9 +400,28 @@ TEST_F(GraphEditTest, NumericalResultsGoToTextFiles) {
                                      "', error = ",
                                  0),
             0u);
+  // The results say why they were not written: a missing folder, a FIFO
+  // nobody reads (refused at once, never waited on).
   m_Shown.clear();
   EXPECT_EQ(m_View->SaveNumResults(bad), 0);
-  EXPECT_TRUE(m_Shown.empty());
+  ASSERT_EQ(m_Shown.size(), 1u);
+  EXPECT_EQ(m_Shown.back(), "Unable to save file " + bad + ": No such file or directory.");
+  {
+    CFifoGuard fifo((m_Dir / "g.txt").string(), 3);
+    ASSERT_TRUE(fifo.Made());
+    m_Shown.clear();
+    EXPECT_EQ(m_View->SaveNumResults(fifo.Path()), 0);
+    ASSERT_EQ(m_Shown.size(), 1u);
+    EXPECT_EQ(m_Shown.back(), "Unable to save file " + fifo.Path() + ": it is not a regular file.");
+    EXPECT_FALSE(fifo.Fired());
+  }
+  // A device that takes no data: the saver's whole message.
+  if (::access("/dev/full", W_OK) == 0) {
+    m_Shown.clear();
+    EXPECT_EQ(m_View->SaveNumResults("/dev/full"), 0);
+    ASSERT_EQ(m_Shown.size(), 1u);
+    EXPECT_EQ(m_Shown.back(), "Unable to write file /dev/full: No space left on device.");
+  }
 
   // The interactive command with the title option off leaves the titles out.
   m_App->m_Options.m_TextExportInclNames = 0;

@@ -8,6 +8,7 @@
 #include "block/Block.h"
 #include "document/QelDoc.h"
 #include "platform/Options.h"
+#include "tests/support/FifoGuard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -208,6 +209,38 @@ TEST_F(ScriptHostTest, RunScriptFindsFilesInTheScriptsFolderAndStopsTheTenthNest
   EXPECT_NE(std::find_if(out.begin(), out.end(),
                          [](const std::string& line) { return line.find("Recursion is not supported.") != std::string::npos; }),
             out.end());
+}
+
+TEST_F(ScriptHostTest, ScriptsSayWhyAFifoIsNeitherRunNorWritten) {
+  std::string dir = GetCoreOptions().m_ScriptDir;
+  if (dir.back() != '/')
+    dir += '/';
+  CFifoGuard script(dir + "pipe.qsc", 3);
+  ASSERT_TRUE(script.Made());
+  std::vector<std::string> out = Run("RunScript(\"pipe\")\n");
+  ASSERT_GE(out.size(), 1u);
+  EXPECT_NE(out[0].find("RunScript: Unable to open script file.\nUnable to open file " + script.Path() +
+                        ": it is not a regular file."),
+            std::string::npos)
+      << out[0];
+  EXPECT_FALSE(script.Fired()) << "RunScript waited for a writer of the FIFO";
+
+  ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+  m_App->SelectAnalysis(m_App->GetActiveDoc(), 0);
+  CQelView* view = ActiveGraph();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(view->SaveBlock(TemplateDir() + "rates.qtp"));
+  CFifoGuard results((m_Dir / "g.txt").string(), 3);
+  ASSERT_TRUE(results.Made());
+  out = Run("d = OpenDocument(\"" + m_Path + "\")\nw = ApplyTemplate(d, \"rates\")\nSaveNumResults(d, \"" +
+            results.Path() + "\")\n");
+  std::string all;
+  for (const std::string& line : out)
+    all += line + "\n";
+  EXPECT_NE(all.find("Unable to save file " + results.Path() + ": it is not a regular file."), std::string::npos)
+      << all;
+  EXPECT_NE(all.find("SaveNumResults failed."), std::string::npos) << all;
+  EXPECT_FALSE(results.Fired()) << "the save waited for a reader of the FIFO";
 }
 
 // Closes any dialog that waits for a person and remembers its title, so a

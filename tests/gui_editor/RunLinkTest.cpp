@@ -134,7 +134,8 @@ TEST_F(RunLinkTest, ScriptOutputAndErrorLineComeBack) {
   const std::vector<SrpFrame> missing = Run(m_Scripts + "missing.qsc");
   ASSERT_EQ(missing.size(), 2u);
   EXPECT_EQ(missing[0].m_Code, SRP_MESSAGE);
-  EXPECT_EQ(SrpText(missing[0]), "Unable to open the script file " + m_Scripts + "missing.qsc.");
+  EXPECT_EQ(SrpText(missing[0]), "Unable to open the script file " + m_Scripts + "missing.qsc.\nUnable to open file " +
+                                     m_Scripts + "missing.qsc: No such file or directory.");
   EXPECT_EQ(missing[1].m_Code, SRP_RUN_DONE);
 }
 

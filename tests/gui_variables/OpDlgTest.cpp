@@ -153,7 +153,8 @@ TEST_F(OpDlgTest, SavedScriptHoldsTheLinesAndAFailedSaveSaysSo) {
     QTest::mouseClick(d.SaveButton(), Qt::LeftButton);
     EXPECT_EQ(m_Shown.size(), 1u);
     if (!m_Shown.empty()) {
-      EXPECT_EQ(m_Shown[0].text, "Unable to open file for writing");
+      EXPECT_EQ(m_Shown[0].text, "Unable to open file for writing\nUnable to save file " + target +
+                                     ": No such file or directory.");
     }
     d.reject();
     return d.result();

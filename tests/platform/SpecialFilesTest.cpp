@@ -1,17 +1,32 @@
 // Files that are not regular files (a FIFO, a device, a folder) are refused
-// at once by their type: nothing waits for a FIFO's other end.
+// at once by their type: nothing waits for a FIFO's other end. A save still
+// writes a pipe or a character device, but never waits on its reader and
+// never dies of a reader that went; it never writes a block device, a
+// socket or a folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "platform/Archive.h"
+#include "platform/ProcessSignals.h"
 #include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 #include "tests/support/FifoGuard.h"
+#include "tests/support/InChild.h"
 
 namespace {
 
@@ -88,6 +103,128 @@ TEST_F(SpecialFilesTest, AnArchiveIsNotReadFromAFifoOrAFolder)
         }
     }
     EXPECT_FALSE(fifo.Fired()) << "the archive waited for a writer of the FIFO";
+}
+
+// The reader of a FIFO that takes `take` bytes, keeps its end open `hold`
+// longer without reading, then closes it. Its end is opened for reading and
+// writing, so a save's open finds a reader at once.
+class CStoppingReader {
+public:
+    CStoppingReader(const std::string& path, size_t take, std::chrono::milliseconds hold)
+        : m_Fd(::open(path.c_str(), O_RDWR | O_CLOEXEC))
+    {
+        m_Thread = std::thread([this, take, hold] {
+            char buffer[16];
+            for (size_t got = 0; got < take && m_Fd >= 0;) {
+                const ssize_t n = ::read(m_Fd, buffer, std::min(sizeof buffer, take - got));
+                if (n <= 0)
+                    break;
+                got += static_cast<size_t>(n);
+            }
+            std::this_thread::sleep_for(hold);
+            if (m_Fd >= 0)
+                ::close(m_Fd);
+        });
+    }
+    ~CStoppingReader() { m_Thread.join(); }
+    CStoppingReader(const CStoppingReader&) = delete;
+    CStoppingReader& operator=(const CStoppingReader&) = delete;
+    bool Opened() const { return m_Fd >= 0; }
+
+private:
+    int m_Fd;
+    std::thread m_Thread;
+};
+
+// What a save of a megabyte onto the FIFO reports, run in a child that would
+// die of SIGPIPE by default; "killed" when the save ended it or waited for
+// ever.
+std::string SaveOntoStoppingReader(const std::string& fifo, size_t take, std::chrono::milliseconds hold)
+{
+    return InChild(
+        [&] {
+            ::signal(SIGPIPE, SIG_DFL);
+            CSafeFile::s_DirectWaitMs = 200;
+            CStoppingReader reader(fifo, take, hold);
+            if (!reader.Opened())
+                return std::string("no reader");
+            const auto start = std::chrono::steady_clock::now();
+            std::string error;
+            const bool saved = WriteFileSafely(fifo, std::string(1 << 20, 'x'), &error);
+            const auto ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            return std::string(saved ? "saved" : "failed") + (ms.count() < 3000 ? " soon" : " late") + "\n" + error;
+        },
+        10);
+}
+
+TEST_F(SpecialFilesTest, ASaveOntoAFifoWhoseReaderStopsFailsWithTheReason)
+{
+    const std::string fifo = PathOf("g.txt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The reader takes ten bytes and goes: the next write meets a broken pipe.
+    EXPECT_EQ(SaveOntoStoppingReader(fifo, 10, std::chrono::milliseconds(0)),
+              "failed soon\nUnable to write file " + fifo + ": Broken pipe.");
+    // The reader keeps its end without reading: the save gives up.
+    EXPECT_EQ(SaveOntoStoppingReader(fifo, 0, std::chrono::milliseconds(1500)),
+              "failed soon\nUnable to write file " + fifo + ": nothing took the data for 1 second.");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+TEST_F(SpecialFilesTest, IgnoredWriteSignalsTurnIntoFailedWrites)
+{
+    const std::string report = InChild([] {
+        ::signal(SIGPIPE, SIG_DFL);
+        ::signal(SIGXFSZ, SIG_DFL);
+        // A handler a program set on purpose stays.
+        struct sigaction own {};
+        own.sa_handler = [](int) {};
+        ::sigaction(SIGUSR1, &own, nullptr);
+        IgnoreWriteSignals();
+        int ends[2];
+        if (::pipe(ends) != 0)
+            return std::string("no pipe");
+        ::close(ends[0]);
+        const bool broken = ::write(ends[1], "x", 1) < 0 && errno == EPIPE;
+        struct sigaction size {};
+        ::sigaction(SIGXFSZ, nullptr, &size);
+        struct sigaction user {};
+        ::sigaction(SIGUSR1, nullptr, &user);
+        return std::string(broken ? "EPIPE" : "written") + (size.sa_handler == SIG_IGN ? " size ignored" : "") +
+               (user.sa_handler == own.sa_handler ? " handler kept" : "");
+    });
+    EXPECT_EQ(report, "EPIPE size ignored handler kept");
+}
+
+TEST_F(SpecialFilesTest, ASaveNeverWritesABlockDeviceASocketOrAFolder)
+{
+    // A stand-in for a block device: /dev/null as a save sees it.
+    CSafeFile::s_LookedAt = [](struct stat& st) {
+        if (S_ISCHR(st.st_mode))
+            st.st_mode = (st.st_mode & ~S_IFMT) | S_IFBLK;
+    };
+    std::string error;
+    EXPECT_FALSE(WriteFileSafely("/dev/null", "results", &error));
+    EXPECT_EQ(error, "Unable to save file /dev/null: it is not a regular file.");
+    CSafeFile::s_LookedAt = nullptr;
+
+    const std::string socketPath = PathOf("s");
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listening, 0);
+    struct sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listening, 1), 0);
+    EXPECT_FALSE(WriteFileSafely(socketPath, "results", &error));
+    EXPECT_EQ(error, "Unable to save file " + socketPath + ": it is not a regular file.");
+    ::close(listening);
+
+    EXPECT_FALSE(WriteFileSafely(m_Dir.string(), "results", &error));
+    EXPECT_EQ(error, "Unable to save file " + m_Dir.string() + ": it is a folder.");
+    // A character device is still written.
+    EXPECT_TRUE(WriteFileSafely("/dev/null", "results", &error)) << error;
 }
 
 } // namespace

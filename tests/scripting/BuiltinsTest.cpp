@@ -11,6 +11,7 @@
 #include "document/Par.h"
 #include "scripting/Builtins.h"
 #include "scripting/ScriptFormat.h"
+#include "tests/support/FifoGuard.h"
 
 namespace {
 
@@ -443,6 +444,37 @@ TEST(FileBuiltins, OpenFileTakesOnlyStandardModes)
         run.Run("h = OpenFile(\"" + path + "\", \"" + mode + "\")\n");
         EXPECT_NE(run.LastMessage().find("OpenFile: incorrect file mode"), std::string::npos) << mode;
     }
+}
+
+TEST(FileBuiltins, OpenFileRefusesAFifoAtOnceAndWritesOnlyToACharacterDevice)
+{
+    // On a FIFO the program would wait in the open, and in every read,
+    // until another process came: the guard lets such a wait go after a
+    // while and tells.
+    TempFolder folder;
+    CFifoGuard fifo(folder.File("f.txt"), 3);
+    ASSERT_TRUE(fifo.Made());
+    struct Case {
+        std::string path;
+        const char* mode;
+        bool opens;
+    };
+    const Case cases[] = {{fifo.Path(), "r", false}, {fifo.Path(), "w", false},  {fifo.Path(), "a+", false},
+                          {fifo.Path(), "r+", false}, {folder.File(""), "r", false}, {"/dev/null", "r", false},
+                          {"/dev/null", "w+", false},  {"/dev/null", "w", true},       {"/dev/null", "a", true}};
+    for (const Case& c : cases) {
+        CFakeScriptHost host;
+        ScriptRun run(host);
+        const std::string line = "h = OpenFile(\"" + c.path + "\", \"" + c.mode + "\")";
+        run.Run(line + "\nWriteLine(h, \"x\")\nCloseFile(h)\n");
+        if (c.opens)
+            EXPECT_TRUE(host.m_Messages.empty()) << c.path << " " << c.mode << ": " << run.LastMessage();
+        else
+            EXPECT_EQ(run.LastMessage(),
+                      ErrorReport(1, line, "OpenFile: failed to open file '" + c.path + "'. Error: it is not a regular file."))
+                << c.mode;
+    }
+    EXPECT_FALSE(fifo.Fired()) << "OpenFile waited for the other end of the FIFO";
 }
 
 TEST(FileBuiltins, FoundFilesAreFullPathsInByteOrder)

@@ -13,6 +13,7 @@
 #include "graphics/PictureFrame.h"
 #include "platform/AppServices.h"
 #include "platform/Helpers.h"
+#include "platform/SafeFile.h"
 #include "qtplatform/QtDrawingContext.h"
 
 #include <QApplication>
@@ -24,7 +25,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QSvgGenerator>
 
@@ -142,11 +142,16 @@ bool CQelView::WritePicture(const std::string& path, int& width, int& height) {
   const QString name = QString::fromStdString(path);
   const QString suffix = QFileInfo(name).suffix().toLower();
   const char* kind = suffix == QLatin1String("png") ? "PNG" : suffix == QLatin1String("pdf") ? "PDF" : "SVG";
-  QSaveFile file(name);
-  if (!file.open(QIODevice::WriteOnly)) {
-    ShowMessage("Unable to open %s file: %s", kind, path.c_str());
+  // Saved like every other file: never into a block device, a socket or a
+  // folder, and a pipe is written without waiting on its reader.
+  CSafeFile saved(path);
+  if (!saved.Open()) {
+    ShowMessage("Unable to open %s file: %s\n%s", kind, path.c_str(), saved.Error().c_str());
     return false;
   }
+  QByteArray bytes;
+  QBuffer file(&bytes);
+  file.open(QIODevice::WriteOnly);
   bool drawn = true;
   if (std::strcmp(kind, "SVG") == 0) {
     int w = 0, h = 0;
@@ -167,10 +172,12 @@ bool CQelView::WritePicture(const std::string& path, int& width, int& height) {
       drawn = painter.end();
     }
   }
+  file.close();
   // A full disk shows when the file is committed.
-  if (!drawn || !file.commit()) {
-    file.cancelWriting();
-    ShowMessage("Unable to write %s file: %s", kind, path.c_str());
+  if (!drawn || !saved.Write(bytes.constData(), static_cast<size_t>(bytes.size())) || !saved.Commit()) {
+    saved.Discard();
+    ShowMessage("Unable to write %s file: %s%s%s", kind, path.c_str(), saved.Error().empty() ? "" : "\n",
+                saved.Error().c_str());
     return false;
   }
   width = frame.m_Width;

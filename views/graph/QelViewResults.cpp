@@ -23,8 +23,12 @@ int CQelView::SaveNumResults(const std::string& path) {
   if (!m_Block)
     return 0;
   const NumTextResult result = WriteNumTextFile(path, ResultsTextTable(*m_Block, TitlesInTextFiles(m_Shell)));
-  if (result.m_Outcome == NumTextOutcome::WriteFailed)
-    ShowMessage("%s", NumTextWriteFailedMessage(path, result.m_Error).c_str());
+  // Whoever asked (a script, an automation client) learns why nothing was
+  // written: the saver's message names the file and the system's reason.
+  if (result.m_Outcome == NumTextOutcome::OpenFailed)
+    ShowMessage("%s", result.m_Message.c_str());
+  else if (result.m_Outcome == NumTextOutcome::WriteFailed)
+    ShowMessage("%s", NumTextWriteFailedMessage(path, result).c_str());
   return result.m_Outcome == NumTextOutcome::Written ? 1 : 0;
 }
 
@@ -36,7 +40,7 @@ int CQelView::SaveNumResultsSummary(const std::string& path) {
     ShowMessage("Unable to open file for saving summary of numerical results.\nfile name = '%s', error = %d",
                 path.c_str(), result.m_Error);
   else if (result.m_Outcome == NumTextOutcome::WriteFailed)
-    ShowMessage("%s", NumTextWriteFailedMessage(path, result.m_Error).c_str());
+    ShowMessage("%s", NumTextWriteFailedMessage(path, result).c_str());
   return result.m_Outcome == NumTextOutcome::Written ? 1 : 0;
 }
 

@@ -22,8 +22,10 @@ std::string AskNumTextPath(QWidget* parent, IAppShell* shell) {
   return dialog.selectedFiles().front().toStdString();
 }
 
-std::string NumTextWriteFailedMessage(const std::string& path, int error) {
-  return FormatString("Unable to write file %s\n%s", path.c_str(), std::strerror(error));
+std::string NumTextWriteFailedMessage(const std::string& path, const NumTextResult& result) {
+  if (!result.m_Message.empty())
+    return result.m_Message;
+  return FormatString("Unable to write file %s\n%s", path.c_str(), std::strerror(result.m_Error));
 }
 
 int SaveNumTextInteractive(const NumTextTable& table, const std::string& path) {
@@ -48,7 +50,7 @@ int SaveNumTextInteractive(const NumTextTable& table, const std::string& path) {
     else
       ShowMessage("Unable to open file %s", path.c_str());
     return 0;
-  case NumTextOutcome::WriteFailed: ShowMessage("%s", NumTextWriteFailedMessage(path, result.m_Error).c_str()); return 0;
+  case NumTextOutcome::WriteFailed: ShowMessage("%s", NumTextWriteFailedMessage(path, result).c_str()); return 0;
   }
   return 0;
 }

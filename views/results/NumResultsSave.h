@@ -18,5 +18,8 @@ std::string AskNumTextPath(QWidget* parent, IAppShell* shell);
 // (after the message).
 int SaveNumTextInteractive(const NumTextTable& table, const std::string& path);
 
-// The message of a write that failed after the file was created.
-std::string NumTextWriteFailedMessage(const std::string& path, int error);
+// The message of a write that failed after the file was created: the
+// saver's own (it names the file and the reason, also one that has no
+// system error code, as a pipe whose reader took nothing), else the path
+// and the system's text for the error.
+std::string NumTextWriteFailedMessage(const std::string& path, const NumTextResult& result);
