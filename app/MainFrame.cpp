@@ -64,7 +64,7 @@ public:
   std::function<void()> m_Work;
 };
 
-QString ScriptRunningMessage() { return QStringLiteral("A script is running. Press Esc to stop it."); }
+QString ScriptRunningMessage() { return QStringLiteral("Script running. Esc stops it."); }
 
 bool IsFrameEvent(QEvent* e) {
   int t = static_cast<int>(e->type()) - QEvent::User + 0x8000;

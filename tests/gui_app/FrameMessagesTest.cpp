@@ -106,7 +106,7 @@ TEST_F(FrameMessagesTest, ARunningScriptIsShownAndExplainsWhyClosingWaits) {
     QTimer::singleShot(10000, Frame(), [this] { m_App->StopAllScripts(); });
     m_App->RunScriptText("x = 0\nfor i = 1 to 1000000000\n  x = x + 1\nend\n");
     EXPECT_TRUE(stopped) << "Esc stops the script";
-    EXPECT_EQ(during, QStringLiteral("A script is running. Press Esc to stop it."));
+    EXPECT_EQ(during, QStringLiteral("Script running. Esc stops it."));
     ASSERT_EQ(m_Shown.size(), 1u);
     EXPECT_EQ(m_Shown[0], waits);
     // After the script: "Ready", and the close that waited comes (its
