@@ -3,24 +3,76 @@
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
 #include "document/DocSaveAs.h"
+#include "document/DocViews.h"
 #include "document/QelDoc.h"
 #include "document/ReaderKind.h"
 #include "io/ReaderOptions.h"
 #include "platform/Reporting.h"
 #include "qtplatform/MessageBox.h"
 #include "views/data/DataChildFrame.h"
+#include "widgets/ChildFrame.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <algorithm>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace {
 
 int g_NewDocumentCount = 0;
 
+// Documents whose save question has been answered while all their windows
+// close (File > Close): none of the windows asks again.
+std::vector<const CQelDoc*> g_Answered;
+
+// The same file whatever the spelling of its path; paths that are not
+// files (an online server's) by their text.
+bool IsSamePath(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty())
+    return false;
+  if (a == b)
+    return true;
+  const QString left = QFileInfo(QString::fromStdString(a)).canonicalFilePath();
+  return !left.isEmpty() && left == QFileInfo(QString::fromStdString(b)).canonicalFilePath();
+}
+
+// The document already open from the file, or null.
+CQelDoc* OpenDocumentOfPath(CQelApp& app, const std::string& path) {
+  for (CQelDoc* doc : app.OpenDocuments())
+    if (IsSamePath(doc->GetPathName(), path))
+      return doc;
+  return nullptr;
+}
+
 } // namespace
+
+bool BringDocumentForward(CQelApp& app, CQelDoc* doc) {
+  CMainFrame* frame = app.MainFrame();
+  if (!frame || !app.IsValidDocument(doc))
+    return false;
+  // Its data window when it has one, else its first window.
+  QMdiSubWindow* target = nullptr;
+  for (QMdiSubWindow* sub : frame->MdiArea()->subWindowList()) {
+    auto* child = qobject_cast<CChildFrame*>(sub);
+    if (!child || child->Document() != doc)
+      continue;
+    if (qobject_cast<CDataChildFrame*>(sub)) {
+      target = sub;
+      break;
+    }
+    if (!target)
+      target = sub;
+  }
+  if (!target)
+    return false;
+  frame->MdiArea()->setActiveSubWindow(target);
+  return true;
+}
 
 bool ShowDataWindow(CQelApp& app, CQelDoc* doc) {
   QMdiSubWindow* sub = nullptr;
@@ -46,12 +98,16 @@ bool ShowDataWindow(CQelApp& app, CQelDoc* doc) {
 }
 
 bool OpenDocumentWindow(CQelApp& app, const std::string& path) {
-  auto doc = std::make_unique<CQelDoc>();
-  int opened = 0;
   // The reader an import command left pending (taken, so that a failed open
   // leaves nothing to steer the next one) and the application's options;
   // what a reader changed of them is kept whatever the outcome.
   const ReaderKind reader = TakePendingReader(app);
+  // A file already open is one document: its window comes to the front,
+  // or two documents would save over each other's edits.
+  if (CQelDoc* open = OpenDocumentOfPath(app, path); open && BringDocumentForward(app, open))
+    return true;
+  auto doc = std::make_unique<CQelDoc>();
+  int opened = 0;
   ImportOptions& options = app.m_Options.m_Import;
   struct KeepChanges {
     ImportOptions& options;
@@ -107,14 +163,15 @@ bool AskToSave(CQelApp& app, CQelDoc* doc, QWidget* window) {
     return true;
   if (answer != kAnswerYes)
     return false;
-  if (!doc->GetPathName().empty())
-    return doc->SaveToCurrentPath() == 1;
-  return SaveDocumentAsWithDialog(*doc, window) == 1;
+  // A recording read by an import reader is never written over: Save As
+  // asks where its .qel goes.
+  return SaveDocumentWithDialog(*doc, window) == 1;
 }
 
 bool NeedsNoQuestion(CQelApp& app, CQelDoc* doc) {
   return !doc || !app.IsValidDocument(doc) || !doc->IsModified() || app.m_AutomationCallActive ||
-         app.m_EditorScriptRunning || app.m_Terminating || app.m_ExitSavesAnswered;
+         app.m_EditorScriptRunning || app.m_Terminating || app.m_ExitSavesAnswered ||
+         std::find(g_Answered.begin(), g_Answered.end(), doc) != g_Answered.end();
 }
 
 } // namespace
@@ -122,13 +179,34 @@ bool NeedsNoQuestion(CQelApp& app, CQelDoc* doc) {
 bool CanCloseDocumentWindow(CQelApp& app, CQelDoc* doc, QWidget* window) {
   if (NeedsNoQuestion(app, doc))
     return true;
-  // Other windows of the document keep it open.
-  for (IDocView* view : doc->GetViews()) {
+  const auto inWindow = [window](IDocView* view) {
     auto* widget = dynamic_cast<QWidget*>(view);
-    if (widget && widget != window && !window->isAncestorOf(widget))
-      return true;
+    return widget && (widget == window || window->isAncestorOf(widget));
+  };
+  // Other windows of the document keep it open; a results window does not,
+  // as it closes with the graph window whose results it shows.
+  for (IDocView* view : doc->GetViews()) {
+    if (!dynamic_cast<QWidget*>(view) || inWindow(view))
+      continue;
+    if (IDocView* source = view->GetResultSource(); source && inWindow(source))
+      continue;
+    return true;
   }
   return AskToSave(app, doc, window);
+}
+
+bool CloseDocumentWindows(CQelApp& app, CQelDoc* doc, QWidget* owner) {
+  if (!app.IsValidDocument(doc))
+    return false;
+  if (!NeedsNoQuestion(app, doc) && !AskToSave(app, doc, owner))
+    return false;
+  g_Answered.push_back(doc);
+  struct Forget {
+    const CQelDoc* doc;
+    ~Forget() { std::erase(g_Answered, doc); }
+  } forget{doc};
+  app.CloseDocument(doc);
+  return true;
 }
 
 bool CanCloseAllDocuments(CQelApp& app, QWidget* window) {
@@ -141,11 +219,20 @@ bool CanCloseAllDocuments(CQelApp& app, QWidget* window) {
 }
 
 int SaveDocumentAsWithDialog(CQelDoc& doc, QWidget* owner) {
-  return SaveDocumentAs(doc, [owner](const SaveAsRequest& request) {
-    const QString path =
-        QFileDialog::getSaveFileName(owner, QString(), QString::fromStdString(request.m_ProposedName),
-                                     QStringLiteral("Velmora Files (*.qel);;All Files (*)"));
-    return path.toStdString();
+  // The proposed name lies beside the file the document came from, so the
+  // dialog shows where the copy goes.
+  const QString from = QString::fromStdString(doc.GetPathName());
+  const QString folder = from.isEmpty() ? QString() : QFileInfo(from).absolutePath();
+  return SaveDocumentAs(doc, [owner, folder](const SaveAsRequest& request) {
+    QFileDialog dialog(owner, QStringLiteral("Save As"), folder,
+                       QStringLiteral("Velmora Files (*.qel);;All Files (*)"));
+    dialog.setObjectName(QStringLiteral("SaveAsDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QString::fromStdString(request.m_DefaultExtension));
+    dialog.selectFile(QString::fromStdString(request.m_ProposedName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+      return std::string();
+    return dialog.selectedFiles().front().toStdString();
   });
 }
 

@@ -40,6 +40,27 @@ QPointer<QTextBrowser>& Window() {
   return window;
 }
 
+// Esc that no part of the help window used (it reaches the window itself)
+// closes the window.
+class CHelpEscKey : public QObject {
+public:
+  explicit CHelpEscKey(QWidget* window) : QObject(window), m_Window(window) {}
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == m_Window && e->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape &&
+        static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier) {
+      m_Window->close();
+      return true;
+    }
+    return false;
+  }
+
+private:
+  QWidget* m_Window;
+};
+
 // The help window: Back, Forward and Contents above the page, its title
 // following the page shown.
 QTextBrowser* MakeHelpWindow(QWidget* owner, const QUrl& contents) {
@@ -75,6 +96,8 @@ QTextBrowser* MakeHelpWindow(QWidget* owner, const QUrl& contents) {
   QObject::connect(back, &QAction::triggered, browser, &QTextBrowser::backward);
   QObject::connect(forward, &QAction::triggered, browser, &QTextBrowser::forward);
   QObject::connect(home, &QAction::triggered, browser, [browser, contents] { browser->setSource(contents); });
+  // Esc closes the help as it closes a dialog.
+  window->installEventFilter(new CHelpEscKey(window));
   QObject::connect(browser, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
   QObject::connect(browser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
   // Every page shown names itself in the title: a followed link, Back and

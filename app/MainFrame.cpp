@@ -41,6 +41,7 @@
 #include <QSettings>
 #include <QKeyEvent>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QStyle>
 #include <QTabBar>
 #include <QTimer>
@@ -62,6 +63,8 @@ public:
   int m_Message;
   std::function<void()> m_Work;
 };
+
+QString ScriptRunningMessage() { return QStringLiteral("Script running. Esc stops it."); }
 
 bool IsFrameEvent(QEvent* e) {
   int t = static_cast<int>(e->type()) - QEvent::User + 0x8000;
@@ -185,6 +188,8 @@ CMainFrame::CMainFrame() {
   m_MdiArea->setTabShape(QTabWidget::Rounded);
   m_MdiArea->setDocumentMode(true);
   m_MdiArea->setTabsMovable(true);
+  // Each tab closes its window.
+  m_MdiArea->setTabsClosable(true);
   m_MdiArea->setBackground(QColor(128, 128, 128));
   setCentralWidget(m_MdiArea);
   connect(m_MdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
@@ -274,8 +279,22 @@ void CMainFrame::OnFileNew() {
 }
 
 void CMainFrame::OnFileSave() {
-  if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy() && IsSaveEnabled(app->GetActiveDoc()))
+  // A document without a .qel file of its own goes through Save As.
+  if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy() && app->GetActiveDoc())
     SaveDocumentWithDialog(*app->GetActiveDoc(), this);
+}
+
+void CMainFrame::OnFileClose() {
+  if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy() && app->GetActiveDoc())
+    CloseDocumentWindows(*app, app->GetActiveDoc(), this);
+}
+
+void CMainFrame::OnCloseWindow() {
+  CQelApp* app = CQelApp::Get();
+  if (app && app->IsBusy())
+    return;
+  if (QMdiSubWindow* sub = m_MdiArea->currentSubWindow())
+    sub->close();
 }
 
 QAction* CMainFrame::AddFrameCommand(int id, const char* prompt) {
@@ -311,6 +330,12 @@ void CMainFrame::CreateMenus() {
       RunFileOpenCommand(*app);
   });
   connect(m_FileItems[ID_FILE_SAVE], &QAction::triggered, this, &CMainFrame::OnFileSave);
+  QAction* close = new QAction(QStringLiteral("&Close"), file);
+  close->setData(ID_FILE_CLOSE);
+  close->setStatusTip(QStringLiteral("Closes the active document with all its windows"));
+  file->insertAction(m_FileItems[ID_FILE_SAVE], close);
+  connect(close, &QAction::triggered, this, &CMainFrame::OnFileClose);
+  m_Actions[ID_FILE_CLOSE] = close;
   QAction* saveAs = file->addAction(QStringLiteral("Save As..."));
   saveAs->setData(ID_FILE_SAVE_AS);
   connect(saveAs, &QAction::triggered, this, [this] {
@@ -321,9 +346,10 @@ void CMainFrame::CreateMenus() {
   connect(file, &QMenu::aboutToShow, this, [this] {
     CQelApp* app = CQelApp::Get();
     CQelDoc* doc = app ? app->GetActiveDoc() : nullptr;
-    m_Actions[ID_FILE_SAVE]->setEnabled(IsSaveEnabled(doc));
-    m_FileItems[ID_FILE_SAVE]->setEnabled(IsSaveEnabled(doc));
+    m_Actions[ID_FILE_SAVE]->setEnabled(doc != nullptr);
+    m_FileItems[ID_FILE_SAVE]->setEnabled(doc != nullptr);
     m_Actions[ID_FILE_SAVE_AS]->setEnabled(doc != nullptr);
+    m_Actions[ID_FILE_CLOSE]->setEnabled(doc != nullptr);
   });
   file->addSeparator();
   m_ImportMenu = file->addMenu(QStringLiteral("Import Data"));
@@ -521,8 +547,25 @@ void CMainFrame::CreateMenus() {
   QAction* tile = window->addAction(QStringLiteral("Tile Vertically"));
   tile->setData(ID_WINDOW_TILE_VERT);
   connect(tile, &QAction::triggered, this, &CMainFrame::OnTileVertically);
-  connect(window, &QMenu::aboutToShow, this, [this, tile] { tile->setEnabled(m_MdiArea->activeSubWindow()); });
   m_Actions[ID_WINDOW_TILE_VERT] = tile;
+  QAction* tabs = window->addAction(QStringLiteral("Show Windows as Tabs"));
+  tabs->setData(ID_WINDOW_TABS);
+  tabs->setStatusTip(QStringLiteral("Shows the windows as tabs again"));
+  connect(tabs, &QAction::triggered, this, &CMainFrame::OnShowTabs);
+  m_Actions[ID_WINDOW_TABS] = tabs;
+  QAction* closeWindow = window->addAction(QStringLiteral("&Close Window"));
+  closeWindow->setData(ID_WINDOW_CLOSE);
+  // Ctrl+W as the desktop closes a document's window, Ctrl+F4 as a
+  // multiple-document frame does.
+  closeWindow->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)});
+  closeWindow->setStatusTip(QStringLiteral("Closes the active window"));
+  connect(closeWindow, &QAction::triggered, this, &CMainFrame::OnCloseWindow);
+  m_Actions[ID_WINDOW_CLOSE] = closeWindow;
+  connect(window, &QMenu::aboutToShow, this, [this, tile, tabs, closeWindow] {
+    tile->setEnabled(m_MdiArea->activeSubWindow());
+    tabs->setEnabled(m_MdiArea->viewMode() != QMdiArea::TabbedView);
+    closeWindow->setEnabled(m_MdiArea->currentSubWindow());
+  });
   m_WindowMenu = window;
   connect(window, &QMenu::aboutToShow, this, &CMainFrame::FillWindowList);
 
@@ -631,12 +674,15 @@ void CMainFrame::UpdateCommands() {
     if (e.id == C1DView3::kOpen1DViewerCommand)
       enabled = app && app->GetActiveDoc();
     if (e.id == ID_FILE_SAVE)
-      enabled = IsSaveEnabled(app ? app->GetActiveDoc() : nullptr);
+      enabled = app && app->GetActiveDoc();
     m_Actions[e.id]->setEnabled(enabled);
   }
-  // The keys of Save and Save As follow the active document.
-  m_FileItems[ID_FILE_SAVE]->setEnabled(IsSaveEnabled(app ? app->GetActiveDoc() : nullptr));
+  // The keys of Save, Save As, Close and Close Window follow the active
+  // document and window.
+  m_FileItems[ID_FILE_SAVE]->setEnabled(app && app->GetActiveDoc());
   m_Actions[ID_FILE_SAVE_AS]->setEnabled(app && app->GetActiveDoc());
+  m_Actions[ID_FILE_CLOSE]->setEnabled(app && app->GetActiveDoc());
+  m_Actions[ID_WINDOW_CLOSE]->setEnabled(m_MdiArea->currentSubWindow() != nullptr);
   m_Actions[ID_SHOW_PROPERTIES]->setChecked(m_ControlPanel && m_ControlPanel->isVisible());
 }
 
@@ -656,7 +702,7 @@ void CMainFrame::CreateStatusBar() {
     bar->addPermanentWidget(label);
     m_StatusPanes.push_back(label);
   }
-  bar->showMessage(QStringLiteral("Ready"));
+  ShowIdleMessage();
 }
 
 void CMainFrame::CreateControlPanel() {
@@ -780,6 +826,12 @@ void CMainFrame::UpdateStatusPanes() {
     FormatNumberAuto(v, number);
     return QString::fromLatin1(name) + QStringLiteral(": ") + QString::fromStdString(number);
   };
+  // The message pane follows a script's start and end; another command's
+  // message stays until it is done.
+  const QString message = statusBar()->currentMessage();
+  if (message.isEmpty() || message == QStringLiteral("Ready") || message == ScriptRunningMessage())
+    if (message != IdleMessage())
+      ShowIdleMessage();
   m_StatusPanes[0]->setText(QString::fromStdString(app->m_StatusName));
   m_StatusPanes[1]->setText(valueText(app->m_StatusX, app->m_StatusXText, "X"));
   m_StatusPanes[2]->setText(valueText(app->m_StatusY, app->m_StatusYText, "Y"));
@@ -787,6 +839,9 @@ void CMainFrame::UpdateStatusPanes() {
 }
 
 void CMainFrame::OnSubWindowActivated(QMdiSubWindow* sub) {
+  // The keys of the document commands (Ctrl+S, Ctrl+W) follow the new
+  // window at once, once it has finished opening.
+  QTimer::singleShot(0, this, [this] { UpdateCommands(); });
   if (sub == m_StatusOwner)
     return;
   m_StatusOwner = sub;
@@ -798,8 +853,20 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* sub) {
     app->m_StatusX = -1e100;
     app->m_StatusY = -1e100;
   }
-  statusBar()->showMessage(QStringLiteral("Ready"));
+  ShowIdleMessage();
   UpdateStatusPanes();
+}
+
+QString CMainFrame::IdleMessage() const {
+  const CQelApp* app = CQelApp::Get();
+  if (app && (app->m_EditorScriptRunning || app->GetRunningScriptCount() > 0))
+    return ScriptRunningMessage();
+  return QStringLiteral("Ready");
+}
+
+void CMainFrame::ShowIdleMessage() {
+  if (!m_Progress || !m_Progress->IsActive())
+    statusBar()->showMessage(IdleMessage());
 }
 
 QString CMainFrame::ActiveTemplateName() const {
@@ -829,12 +896,13 @@ void CMainFrame::AddChildFrame(QWidget* frame) {
   // After Tile Vertically the windows lie side by side; a new window brings
   // the tabs back, or they would be gone for the rest of the run.
   if (m_MdiArea->viewMode() != QMdiArea::TabbedView)
-    m_MdiArea->setViewMode(QMdiArea::TabbedView);
+    OnShowTabs();
   if (!sub)
     sub = m_MdiArea->addSubWindow(frame);
   else
     m_MdiArea->addSubWindow(sub);
-  // Child windows open maximised within the workbook, without a frame of their own.
+  // Child windows open maximised within the workbook, without a frame of
+  // their own: the tab carries the title and the close button.
   sub->setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint);
   sub->showMaximized();
   m_MdiArea->setActiveSubWindow(sub);
@@ -911,13 +979,23 @@ void CMainFrame::SavePlacement() {
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
   CQelApp* app = CQelApp::Get();
-  // Closing waits until a running computation has returned.
+  // Closing waits until a running computation has returned; a running
+  // script is said once, with the key that stops it.
   if (app && app->IsBusy()) {
     e->ignore();
+    if (m_CloseWhenScriptEnds)
+      return;
+    const bool script = app->m_EditorScriptRunning || app->GetRunningScriptCount() > 0;
+    m_CloseWhenScriptEnds = script;
     app->RunWhenIdle([self = QPointer<CMainFrame>(this)] {
-      if (self)
-        self->close();
+      if (!self)
+        return;
+      self->m_CloseWhenScriptEnds = false;
+      self->close();
     });
+    if (script)
+      QelMessageBox(this, kIconInformation,
+                    "A script is running. Velmora closes when the script ends.\n\nPress Esc to stop the script.");
     return;
   }
   // Every modified document is asked about once, whichever of its windows
@@ -975,6 +1053,27 @@ void CMainFrame::OnDestroy() {
 }
 
 bool CMainFrame::event(QEvent* e) {
+  // A menu or a button that stops speaking leaves the idle message, not a
+  // blank pane; under a progress the pane gives way to it.
+  if (e->type() == QEvent::StatusTip) {
+    const QString tip = static_cast<QStatusTipEvent*>(e)->tip();
+    m_PromptShown = !tip.isEmpty();
+    if (!tip.isEmpty())
+      statusBar()->showMessage(tip);
+    else if (m_Progress && m_Progress->IsActive())
+      statusBar()->clearMessage();
+    else
+      ShowIdleMessage();
+    return true;
+  }
+  // A prompt belongs to the pointer over a menu or a button: a dialog or
+  // another window coming up ends it, whether or not the pointer's leaving
+  // was seen.
+  if ((e->type() == QEvent::WindowDeactivate || e->type() == QEvent::WindowActivate) && m_PromptShown) {
+    m_PromptShown = false;
+    if (!m_Progress || !m_Progress->IsActive())
+      ShowIdleMessage();
+  }
   if (IsFrameEvent(e)) {
     auto* fe = static_cast<CFrameEvent*>(e);
     CQelApp* app = CQelApp::Get();
@@ -1158,12 +1257,32 @@ void CMainFrame::OnTileVertically() {
   QList<QMdiSubWindow*> subs = m_MdiArea->subWindowList();
   if (subs.isEmpty())
     return;
+  QMdiSubWindow* active = m_MdiArea->currentSubWindow();
   m_MdiArea->setViewMode(QMdiArea::SubWindowView);
   QRect area = m_MdiArea->viewport()->rect();
   int w = area.width() / static_cast<int>(subs.size());
   for (int i = 0; i < subs.size(); ++i) {
+    // Without the tabs each window shows its own title and close box.
+    subs[i]->setWindowFlags(Qt::SubWindow);
     subs[i]->showNormal();
     subs[i]->setGeometry(i * w, 0, w, area.height());
+  }
+  if (active)
+    m_MdiArea->setActiveSubWindow(active);
+}
+
+void CMainFrame::OnShowTabs() {
+  if (m_MdiArea->viewMode() == QMdiArea::TabbedView)
+    return;
+  QMdiSubWindow* active = m_MdiArea->currentSubWindow();
+  for (QMdiSubWindow* sub : m_MdiArea->subWindowList()) {
+    sub->setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint);
+    sub->show();
+  }
+  m_MdiArea->setViewMode(QMdiArea::TabbedView);
+  if (active) {
+    m_MdiArea->setActiveSubWindow(active);
+    active->showMaximized();
   }
 }
 

@@ -28,6 +28,7 @@ class QToolBox;
 enum FrameCommand : int {
   ID_FILE_NEW = 57600,
   ID_FILE_OPEN = 57601,
+  ID_FILE_CLOSE = 57602, // the active document with all its windows
   ID_FILE_SAVE = 57603,
   ID_FILE_SAVE_AS = 57604,
   ID_FILE_PRINT = 57608, // the tool bar's "Print": no print dialog
@@ -42,6 +43,8 @@ enum FrameCommand : int {
   ID_EDIT_UNDO = 57643,
   ID_EDIT_REDO = 57644,
   ID_WINDOW_TILE_VERT = 57652,
+  ID_WINDOW_CLOSE = 33011, // the active window (Ctrl+W, Ctrl+F4)
+  ID_WINDOW_TABS = 33012,  // back to tabs after Tile Vertically
   ID_VIEW_TOOLBAR = 59392,
   ID_VIEW_STATUS_BAR = 59393,
   ID_FIRST_WINDOW_LIST_ENTRY = 65280, // the Window menu's list: one id per open window
@@ -127,6 +130,8 @@ public:
   // File > Import Data, filled by the readers' side of the application.
   QMenu* ImportMenu() const { return m_ImportMenu; }
   QMenu* ExportMenu() const { return m_ExportMenu; }
+  // File > Exit (Ctrl+Q).
+  QAction* ExitAction() const { return m_ExitAction; }
   QStringList StatusPaneTexts() const;
   // Sizes the floating "File Info" bar to its grid (no larger than the work
   // area) and keeps it wholly inside the window; nothing while it is hidden
@@ -170,7 +175,19 @@ public:
   // Enables the tool bar's commands that the active view handles.
   void UpdateCommands();
   void OnGetLatestVersion();
+  // The windows side by side, each with its title and close box.
   void OnTileVertically();
+  // The windows as tabs again, each tab with its close button.
+  void OnShowTabs();
+  // File > Close: the active document with all its windows, after asking
+  // to save it when it is modified.
+  void OnFileClose();
+  // Closes the active window; the last window of a modified document asks.
+  void OnCloseWindow();
+  // The status bar's message when no command speaks: "Ready", or while a
+  // script runs that it runs and Esc stops it.
+  QString IdleMessage() const;
+  void ShowIdleMessage();
   // The Window menu's list of the open windows, numbered, the active one
   // checked; rebuilt each time the menu opens.
   void FillWindowList();
@@ -235,5 +252,7 @@ private:
   bool m_BarStateRestored = false;
   bool m_FileInfoPlaced = false; // the bar has been in view at a place of ours
   bool m_PlexonTickPending = false;
+  bool m_CloseWhenScriptEnds = false; // a close waits for the running script
+  bool m_PromptShown = false;         // the message pane shows a command's prompt
   bool m_NeuralynxTickPending = false;
 };

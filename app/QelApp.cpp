@@ -103,8 +103,13 @@ protected:
       if (IsCancelKey(static_cast<QKeyEvent*>(e)))
         m_App->SetCancelFlag(1);
       return true;
-    case QEvent::KeyRelease:
     case QEvent::Shortcut:
+      // Exit's key asks the frame to close as its close box does: the frame
+      // says why it waits.
+      if (CMainFrame* frame = m_App->MainFrame(); frame && obj == frame->ExitAction())
+        QTimer::singleShot(0, frame, [frame] { frame->close(); });
+      return true;
+    case QEvent::KeyRelease:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:

@@ -7,6 +7,7 @@
 #include "block/Block.h"
 #include "dialogs/ExcelExportDlg.h"
 #include "document/QelDoc.h"
+#include "io/office/ExcelExport.h"
 #include "io/office/PptxPresentation.h"
 #include "io/office/OfficePackage.h"
 #include "views/graph/QelView.h"
@@ -106,7 +107,9 @@ int CQelApp::SendResultsToExcelWithDialog(CBlock* block, CQelDoc* doc, int joint
   dialog.m_WhatToExport = jointAnalysis ? o.m_WhatToExportToExcelFromJpsth : o.m_ExcelSummary;
   dialog.m_IncludeColumnNames = o.m_ExcelIncludeHeaders;
   dialog.m_AddFileNameColumn = o.m_ExcelIncludeFname;
-  dialog.m_WorkbookName = QString::fromStdString(o.m_ExcelBook);
+  // The workbook as it is written (a .xlsx file, in the documents folder
+  // unless the name has a folder), not as it was typed.
+  dialog.m_WorkbookName = QString::fromStdString(WorkbookFilePath(o.m_ExcelBook, DocumentsFolder()));
   dialog.m_WorksheetName = QString::fromStdString(o.m_ExcelSheet);
   dialog.m_TopLeftCell = QString::fromStdString(o.m_ExcelTopLeft);
   dialog.m_Location = o.m_ExcelUseFirstEmptyRow ? 1 : 0;
@@ -115,7 +118,7 @@ int CQelApp::SendResultsToExcelWithDialog(CBlock* block, CQelDoc* doc, int joint
   (jointAnalysis ? o.m_WhatToExportToExcelFromJpsth : o.m_ExcelSummary) = std::max(dialog.m_WhatToExport, 0);
   o.m_ExcelIncludeHeaders = dialog.m_IncludeColumnNames;
   o.m_ExcelIncludeFname = dialog.m_AddFileNameColumn;
-  o.m_ExcelBook = dialog.m_WorkbookName.toStdString();
+  o.m_ExcelBook = WorkbookFilePath(dialog.m_WorkbookName.toStdString(), DocumentsFolder());
   o.m_ExcelSheet = dialog.m_WorksheetName.toStdString();
   o.m_ExcelTopLeft = dialog.m_TopLeftCell.toStdString();
   o.m_ExcelUseFirstEmptyRow = dialog.m_Location == 1 ? 1 : 0;

@@ -173,7 +173,7 @@ void LoadOptions(CAppOptions& o, std::vector<FileAssoc>& fileAssoc, CCoreOptions
 
   o.m_ExcelBook = profile.GetProfileString("General", "ExcelBook", "");
   if (o.m_ExcelBook.empty())
-    o.m_ExcelBook = folders.m_UserFolder + "VelmoraResults.xls";
+    o.m_ExcelBook = folders.m_UserFolder + "VelmoraResults.xlsx"; // the workbook as it is written
   o.m_PPTName = profile.GetProfileString("General", "PPTName", "");
   if (o.m_PPTName.empty())
     o.m_PPTName = folders.m_UserFolder + "VelmoraJournal.ppt";

@@ -31,5 +31,11 @@ void CChildFrame::closeEvent(QCloseEvent* e) {
     });
     return;
   }
+  // Whichever kind of window of a modified document closes last asks to
+  // save it first.
+  if (m_Shell && m_Document && !m_Shell->CanCloseDocumentWindow(m_Document, this)) {
+    e->ignore();
+    return;
+  }
   QMdiSubWindow::closeEvent(e);
 }

@@ -22,6 +22,8 @@ public:
   void ActivateFrame();
 
 protected:
+  // Waits while a computation runs; the last window of a modified document
+  // asks to save it (IAppShell::CanCloseDocumentWindow).
   void closeEvent(QCloseEvent* e) override;
 
 private:

@@ -246,10 +246,11 @@ TEST_F(DataFileOpeningTest, TheTypeDialogAsksForAnUnknownFile) {
   ASSERT_NE(m_App->GetActiveDoc(), nullptr);
   EXPECT_EQ(m_App->GetActiveDoc()->m_Neurons.size(), 2u);
 
-  // Esc: nothing opens, nothing is said.
+  // Esc: nothing opens, nothing is said. (Another file: the open one would
+  // only come forward.)
   const size_t messages = m_Shown.size();
   QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
-  EXPECT_FALSE(m_App->OpenDocumentFile(path));
+  EXPECT_FALSE(m_App->OpenDocumentFile(Write("other.xyz", Plx().Build())));
   EXPECT_EQ(m_Shown.size(), messages);
 }
 

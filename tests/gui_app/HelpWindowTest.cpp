@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -187,6 +188,26 @@ TEST_F(HelpWindowTest, TitleFollowsThePageAndBackAndForwardWork) {
   ASSERT_TRUE(ShowHelpTopic(*m_App, "analysis-IIH.html"));
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Velmora Help - Interspike Interval Histograms"));
   SaveHelpPicture("help_back_forward.png");
+  EXPECT_TRUE(m_Shown.empty());
+}
+
+// Esc closes the help window as it closes a dialog.
+TEST_F(HelpWindowTest, EscClosesTheHelpWindow) {
+  ASSERT_TRUE(ShowHelpTopic(*m_App, "analysis-Rate.html"));
+  QTextBrowser* help = HelpWindow();
+  ASSERT_NE(help, nullptr);
+  QPointer<QWidget> window = help->window();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  SaveHelpPicture("help_before_esc.png");
+  help->setFocus();
+  QTest::keyClick(help, Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_TRUE(!window || !window->isVisible());
+  // Shown again on the next topic.
+  ASSERT_TRUE(ShowHelpTopic(*m_App, "index.html"));
+  ASSERT_NE(HelpWindow(), nullptr);
+  EXPECT_TRUE(HelpWindow()->window()->isVisible());
   EXPECT_TRUE(m_Shown.empty());
 }
 

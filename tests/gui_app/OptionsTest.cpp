@@ -42,7 +42,7 @@ TEST_F(OptionsTest, EmptyProfileGivesTheDefaults) {
   LoadOptions(m_Options, m_Assoc, m_Core, profile, m_Folders);
   EXPECT_EQ(m_Assoc, DefaultFileAssociations());
   EXPECT_EQ(m_Options.m_ExcelSheet, "Results from Qel");
-  EXPECT_EQ(m_Options.m_ExcelBook, m_Folders.m_UserFolder + "VelmoraResults.xls");
+  EXPECT_EQ(m_Options.m_ExcelBook, m_Folders.m_UserFolder + "VelmoraResults.xlsx");
   EXPECT_EQ(m_Options.m_PPTName, m_Folders.m_UserFolder + "VelmoraJournal.ppt");
   EXPECT_EQ(m_Options.m_ExcelTopLeft, "A1");
   EXPECT_EQ(m_Options.m_WaitForCOMServerDelay, 30000);

@@ -69,6 +69,7 @@ TEST_F(CommandMenusTest, ItemsHaveTheirPlacesTextsKeysAndEnabling) {
   } rows[] = {
       {57600, "File", "New", QKeySequence(QStringLiteral("Ctrl+N")), true},
       {57601, "File", "Open...", QKeySequence(QStringLiteral("Ctrl+O")), true},
+      {57602, "File", "Close", none, false},
       {57603, "File", "Save", QKeySequence(QStringLiteral("Ctrl+S")), false},
       {57604, "File", "Save As...", none, false},
       {32870, "File > Import Data", "Text File...", none, true},
@@ -97,6 +98,8 @@ TEST_F(CommandMenusTest, ItemsHaveTheirPlacesTextsKeysAndEnabling) {
       {33002, "Online", "", none, false},
       {32801, "Window", "New Graph Window", none, true},
       {57652, "Window", "Tile Vertically", none, false},
+      {33012, "Window", "Show Windows as Tabs", none, false},
+      {33011, "Window", "Close Window", QKeySequence(QStringLiteral("Ctrl+W")), false},
       {32933, "Help", "Velmora Web Site", none, true},
       {32934, "Help", "Get the Latest Version of Velmora", none, true},
       {57664, "Help", "About Velmora...", none, true},

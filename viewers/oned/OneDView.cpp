@@ -13,6 +13,7 @@
 #include "platform/Helpers.h"
 #include "qtplatform/QtDrawingContext.h"
 #include "widgets/DataTip.h"
+#include "widgets/DocumentViews.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -72,8 +73,9 @@ C1DView3::~C1DView3() {
   m_Timer.stop();
   m_Model.Pars().m_pView = nullptr;
   if (IAppShell* shell = m_Shell) {
+    // The last window of a document closes the document.
     if (shell->IsValidDocument(m_Doc))
-      m_Doc->RemoveView(this);
+      ReleaseDocumentView(m_Doc, this);
     shell->OnViewClosed(this);
   } else {
     m_Doc->RemoveView(this);

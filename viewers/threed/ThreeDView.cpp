@@ -11,6 +11,7 @@
 #include "platform/Options.h"
 #include "viewers/threed/GLPages.h"
 #include "viewers/threed/GlOffscreen.h"
+#include "widgets/DocumentViews.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -65,8 +66,9 @@ C3DView::~C3DView()
     ReleaseGl();
     m_Cube.m_pOwner = nullptr;
     if (IAppShell* shell = m_Shell) {
+        // The last window of a document closes the document.
         if (shell->IsValidDocument(m_Doc))
-            m_Doc->RemoveView(this);
+            ReleaseDocumentView(m_Doc, this);
         shell->OnViewClosed(this);
     } else if (m_Doc) {
         m_Doc->RemoveView(this);

@@ -12,7 +12,6 @@
 #include "views/data/WaveDataView.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
 
@@ -144,15 +143,6 @@ void CDataChildFrame::Activate() { ActivateFrame(); }
 
 void CDataChildFrame::Close() { close(); }
 
-void CDataChildFrame::closeEvent(QCloseEvent* e) {
-  IAppShell* shell = Shell();
-  // A busy application defers the close first; the question comes then.
-  if (shell && !shell->IsBusy() && !shell->CanCloseDocumentWindow(Document(), this)) {
-    e->ignore();
-    return;
-  }
-  CChildFrame::closeEvent(e);
-}
 
 void CDataChildFrame::SetActiveSheet(CSheetView* sheet) {
   if (sheet == m_ActiveSheet)

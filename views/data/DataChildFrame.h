@@ -56,8 +56,6 @@ public:
   static void RegisterSheet(int tab, SheetFactory factory);
 
 protected:
-  // A modified document asks to be saved before its last window closes.
-  void closeEvent(QCloseEvent* e) override;
   // Ctrl+Page Down and Ctrl+Page Up switch tabs, whatever holds the focus.
   bool eventFilter(QObject* watched, QEvent* e) override;
 

@@ -1,0 +1,373 @@
+// Closing windows and documents without losing an edit: File > Close, the
+// window keys, the tabs' close buttons and the tiled windows' close boxes,
+// the question of a modified document's last window whatever its kind, an
+// open file opened again, and Save of a recording that has no .qel file.
+#include "tests/gui_app/GraphViewFixture.h"
+
+#include "app/DataFileOpening.h"
+#include "app/MainFrame.h"
+#include "tests/support/PlexonFiles.h"
+#include "viewers/oned/OneDView.h"
+#include "widgets/ChildFrame.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+class CloseWindowsTest : public GraphViewTest {
+protected:
+  void SetUp() override {
+    GraphViewTest::SetUp();
+    if (HasFailure())
+      return;
+    Frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+  }
+  void TearDown() override {
+    SetImportPathAsker({});
+    GraphViewTest::TearDown();
+  }
+  CMainFrame* Frame() const { return m_App->MainFrame(); }
+  QList<QMdiSubWindow*> Windows() const { return Frame()->MdiArea()->subWindowList(); }
+  // Lets closed windows go, as the event loop would.
+  static void Settle() {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+  // The recording, modified, in its data window and a rate histogram window.
+  CQelDoc* OpenModified(CQelView** graph = nullptr) {
+    CQelDoc* doc = nullptr;
+    CQelView* view = nullptr;
+    OpenRateHistograms(doc, view);
+    if (doc)
+      doc->SetModifiedFlag(true);
+    if (graph)
+      *graph = view;
+    Settle();
+    return doc;
+  }
+  QMdiSubWindow* WindowOf(const QWidget* view) const {
+    for (QMdiSubWindow* sub : Windows())
+      if (sub->widget() == view || sub->isAncestorOf(view))
+        return sub;
+    return nullptr;
+  }
+  QMdiSubWindow* DataWindow() const {
+    for (QMdiSubWindow* sub : Windows())
+      if (sub->metaObject()->className() == QByteArray("CDataChildFrame"))
+        return sub;
+    return nullptr;
+  }
+  long Questions() const {
+    return std::count_if(m_Shown.begin(), m_Shown.end(),
+                         [](const std::string& text) { return text == "Save changes to rec.qel?"; });
+  }
+  void Picture(const char* name) const {
+    QApplication::processEvents();
+    EXPECT_TRUE(Frame()->grab().save(QString::fromStdString(GuiTestOutputDir() + "/" + name)));
+  }
+  // The close box in a tiled window's title bar, as the style draws it.
+  static QPoint CloseBox(QMdiSubWindow* sub) {
+    QStyleOptionTitleBar option;
+    option.initFrom(sub);
+    option.subControls = QStyle::SC_All;
+    option.titleBarFlags = sub->windowFlags();
+    option.titleBarState = int(sub->windowState());
+    option.text = sub->windowTitle();
+    // The title bar lies inside the window's border, as the window paints it.
+    const int border = sub->style()->styleHint(QStyle::SH_TitleBar_NoBorder, &option, sub) ? 0 : 4;
+    const int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub);
+    option.rect = QRect(border, border, sub->width() - 2 * border, height);
+    return sub->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton, sub).center();
+  }
+  // Runs `inside` over the next modal dialog, which it must close.
+  static void OverNextDialog(std::function<void(QDialog&)> inside) {
+    QTimer::singleShot(0, [inside] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      inside(*dialog);
+      if (dialog->isVisible())
+        dialog->reject();
+    });
+  }
+};
+
+// File > Close asks once about the modified document and closes every
+// window of it; Cancel keeps them all, Yes saves first.
+TEST_F(CloseWindowsTest, FileCloseClosesTheDocumentWithAllItsWindowsAfterAsking) {
+  const struct {
+    int answer;
+    bool closes;
+    bool saves;
+  } cases[] = {{kAnswerCancel, false, false}, {kAnswerNo, true, false}, {kAnswerYes, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    CQelDoc* doc = OpenModified();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(Windows().size(), 2);
+    const auto written = fs::last_write_time(m_Path);
+    fs::last_write_time(m_Path, written - std::chrono::seconds(10));
+    m_Shown.clear();
+    m_Answer = c.answer;
+    ASSERT_TRUE(Frame()->RunCommand(ID_FILE_CLOSE));
+    Settle();
+    EXPECT_EQ(Questions(), 1);
+    EXPECT_EQ(m_App->IsValidDocument(doc) == 0, c.closes);
+    EXPECT_EQ(Windows().size(), c.closes ? 0 : 2);
+    EXPECT_EQ(fs::last_write_time(m_Path) > written - std::chrono::seconds(10), c.saves);
+    if (!c.closes) {
+      Picture("file_close_cancelled.png");
+      m_Answer = kAnswerNo;
+      ASSERT_TRUE(Frame()->RunCommand(ID_FILE_CLOSE));
+      Settle();
+      ASSERT_TRUE(Windows().isEmpty());
+    }
+  }
+  // Nothing is open: nothing to close.
+  EXPECT_FALSE(Frame()->RunCommand(ID_FILE_CLOSE));
+}
+
+// Ctrl+W and Ctrl+F4 close the active window; the document's last one asks.
+TEST_F(CloseWindowsTest, CtrlWAndCtrlF4CloseTheActiveWindow) {
+  CQelView* graph = nullptr;
+  CQelDoc* doc = OpenModified(&graph);
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(Frame()->MdiArea()->activeSubWindow(), WindowOf(graph));
+  m_Shown.clear();
+  QTest::keyClick(Frame(), Qt::Key_W, Qt::ControlModifier);
+  Settle();
+  ASSERT_EQ(Windows().size(), 1) << "the graph window closes, the data window keeps the document";
+  EXPECT_EQ(Windows().front(), DataWindow());
+  EXPECT_TRUE(m_Shown.empty());
+
+  m_Answer = kAnswerCancel;
+  QTest::keyClick(Frame(), Qt::Key_F4, Qt::ControlModifier);
+  Settle();
+  EXPECT_EQ(Questions(), 1);
+  ASSERT_EQ(Windows().size(), 1);
+  Picture("ctrl_f4_cancelled.png");
+  m_Answer = kAnswerNo;
+  QTest::keyClick(Frame(), Qt::Key_W, Qt::ControlModifier);
+  Settle();
+  EXPECT_EQ(Questions(), 2);
+  EXPECT_TRUE(Windows().isEmpty());
+  EXPECT_FALSE(m_App->IsValidDocument(doc));
+}
+
+// Each tab closes its window; after Tile Vertically each window has its
+// title and close box, and the Window menu brings the tabs back.
+TEST_F(CloseWindowsTest, TabsAndTiledWindowsCloseTheirWindow) {
+  CQelView* graph = nullptr;
+  CQelDoc* doc = OpenModified(&graph);
+  ASSERT_NE(doc, nullptr);
+  doc->SetModifiedFlag(false);
+  auto* tabs = Frame()->MdiArea()->findChild<QTabBar*>();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->count(), 2);
+  const int graphTab = static_cast<int>(Windows().indexOf(WindowOf(graph)));
+  QWidget* button = tabs->tabButton(graphTab, QTabBar::RightSide);
+  if (!button)
+    button = tabs->tabButton(graphTab, QTabBar::LeftSide);
+  ASSERT_NE(button, nullptr) << "the tab has a close button";
+  Picture("tabs_with_close_buttons.png");
+  QTest::mouseClick(button, Qt::LeftButton);
+  Settle();
+  ASSERT_EQ(Windows().size(), 1);
+  EXPECT_EQ(Windows().front(), DataWindow());
+
+  // Two graph windows beside the data window, tiled.
+  m_App->OnNewGraphWindow();
+  m_App->OnNewGraphWindow();
+  Settle();
+  ASSERT_EQ(Windows().size(), 3);
+  ASSERT_TRUE(Frame()->RunCommand(ID_WINDOW_TILE_VERT));
+  Settle();
+  for (QMdiSubWindow* sub : Windows()) {
+    SCOPED_TRACE(sub->windowTitle().toStdString());
+    EXPECT_FALSE(sub->windowTitle().isEmpty());
+    EXPECT_FALSE(sub->windowFlags() & Qt::FramelessWindowHint);
+    // The view lies below the title bar.
+    EXPECT_GE(sub->widget()->geometry().top(),
+              sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub) - 2);
+  }
+  Picture("tiled_windows.png");
+  QMdiSubWindow* last = Windows().back();
+  const QString closedTitle = last->windowTitle();
+  // Over the close box first: the window marks the part under the pointer.
+  QTest::mouseMove(last, CloseBox(last));
+  QTest::mouseClick(last, Qt::LeftButton, {}, CloseBox(last));
+  Settle();
+  ASSERT_EQ(Windows().size(), 2) << "the close box closes its window";
+  for (QMdiSubWindow* sub : Windows())
+    EXPECT_NE(sub->windowTitle(), closedTitle);
+  // The tabs again, each with its close button.
+  ASSERT_TRUE(Frame()->RunCommand(ID_WINDOW_TABS));
+  Settle();
+  EXPECT_EQ(Frame()->MdiArea()->viewMode(), QMdiArea::TabbedView);
+  tabs = Frame()->MdiArea()->findChild<QTabBar*>();
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_TRUE(tabs->isVisible());
+  EXPECT_EQ(tabs->count(), 2);
+  EXPECT_TRUE(Frame()->MdiArea()->activeSubWindow()->isMaximized());
+  EXPECT_TRUE(tabs->tabButton(0, QTabBar::RightSide) || tabs->tabButton(0, QTabBar::LeftSide));
+  Picture("tabs_again.png");
+  EXPECT_FALSE(Frame()->RunCommand(ID_WINDOW_TABS)) << "offered only while the windows are tiled";
+  EXPECT_TRUE(m_Shown.empty());
+}
+
+// Whichever window of a modified document closes last, it asks as the data
+// window does, and the document goes with it only after the answer.
+TEST_F(CloseWindowsTest, TheLastWindowOfAModifiedDocumentAsksWhateverItsKind) {
+  const struct {
+    const char* kind;
+    std::function<QWidget*(CQelDoc*, CQelView*)> open; // the window left last
+  } cases[] = {
+      {"graph window", [](CQelDoc*, CQelView* graph) -> QWidget* { return graph; }},
+      {"1D viewer", [this](CQelDoc* doc, CQelView* graph) -> QWidget* {
+         WindowOf(graph)->close();
+         return Open1DViewer(doc, &m_App->Shell());
+       }},
+      // The results window goes with its graph window: it keeps nothing open.
+      {"graph window with its results window", [](CQelDoc*, CQelView* graph) -> QWidget* {
+         graph->OnCommand(CQelView::kResultsWindowCommand);
+         return graph;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    CQelView* graph = nullptr;
+    CQelDoc* doc = OpenModified(&graph);
+    ASSERT_NE(doc, nullptr);
+    m_Shown.clear();
+    QMdiSubWindow* last = WindowOf(c.open(doc, graph));
+    ASSERT_NE(last, nullptr);
+    Settle();
+    // The data window closes first: another window still holds the document.
+    DataWindow()->close();
+    Settle();
+    const qsizetype left = Windows().size();
+    ASSERT_GE(left, 1);
+    EXPECT_TRUE(m_Shown.empty());
+
+    m_Answer = kAnswerCancel;
+    last->close();
+    Settle();
+    EXPECT_EQ(Questions(), 1);
+    ASSERT_EQ(Windows().size(), left) << "Cancel keeps the window";
+    EXPECT_TRUE(m_App->IsValidDocument(doc));
+    Picture("last_window_cancelled.png");
+    m_Answer = kAnswerNo;
+    last->close();
+    Settle();
+    EXPECT_EQ(Questions(), 2);
+    EXPECT_TRUE(Windows().isEmpty());
+    EXPECT_FALSE(m_App->IsValidDocument(doc)) << "the document goes with its last window";
+    EXPECT_TRUE(m_App->OpenDocuments().empty());
+  }
+}
+
+// File > Open, Recent Files and another spelling of an open file's path bring
+// the open document forward; no second document is made.
+TEST_F(CloseWindowsTest, OpeningAnOpenFileBringsItsDocumentForward) {
+  CQelView* graph = nullptr;
+  CQelDoc* doc = OpenModified(&graph);
+  ASSERT_NE(doc, nullptr);
+  QMenu* recent = nullptr;
+  for (QMenu* menu : Frame()->menuBar()->findChildren<QMenu*>())
+    if (menu->title() == QStringLiteral("Recent Files"))
+      recent = menu;
+  ASSERT_NE(recent, nullptr);
+  const std::string spelledOtherwise = (m_Dir / "." / "rec.qel").string();
+  SetImportPathAsker([this](const std::string&, const std::string&) { return m_Path; });
+  const struct {
+    const char* road;
+    std::function<void()> open;
+  } roads[] = {
+      {"File > Open", [this] { ASSERT_TRUE(Frame()->RunCommand(ID_FILE_OPEN)); }},
+      {"Recent Files", [recent] {
+         Q_EMIT recent->aboutToShow();
+         ASSERT_FALSE(recent->actions().isEmpty());
+         recent->actions().front()->trigger();
+       }},
+      {"another spelling", [this, spelledOtherwise] { EXPECT_TRUE(m_App->OpenDocumentFile(spelledOtherwise)); }},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.road);
+    Frame()->MdiArea()->setActiveSubWindow(WindowOf(graph));
+    road.open();
+    Settle();
+    EXPECT_EQ(m_App->OpenDocuments().size(), 1u);
+    EXPECT_EQ(Windows().size(), 2);
+    EXPECT_EQ(Frame()->MdiArea()->activeSubWindow(), DataWindow()) << "the data window comes forward";
+    EXPECT_TRUE(doc->IsModified()) << "the edits are kept";
+  }
+  Picture("open_again_brought_forward.png");
+  EXPECT_TRUE(m_Shown.empty());
+}
+
+// Ctrl+S on an imported recording, and Yes to the quit question, open Save
+// As with the recording's name as a .qel file beside it; the recording is
+// never written over.
+TEST_F(CloseWindowsTest, SaveOfARecordingWithoutAQelFileOpensSaveAs) {
+  PlxTestFile plx;
+  plx.dsp = {{"Left", 1, 20}};
+  plx.Spike(100, 1, 1, {1, 2, 3});
+  plx.Spike(200, 1, 2, {4, 5, 6});
+  const std::string recording = (m_Dir / "recording.plx").string();
+  plx.Build().WriteTo(recording);
+  const auto recordingBytes = fs::file_size(recording);
+  ASSERT_TRUE(m_App->OpenDocumentFile(recording));
+  CQelDoc* doc = m_App->GetActiveDoc();
+  ASSERT_NE(doc, nullptr);
+  doc->SetModifiedFlag(true);
+  const QString proposed = QString::fromStdString((m_Dir / "recording.qel").string());
+
+  // The quit question's Yes: Save As, cancelled, keeps the program open.
+  int dialogs = 0;
+  OverNextDialog([&](QDialog& dialog) {
+    ++dialogs;
+    auto* files = qobject_cast<QFileDialog*>(&dialog);
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(files->selectedFiles().value(0), proposed);
+  });
+  m_Answer = kAnswerYes;
+  EXPECT_FALSE(Frame()->close());
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_TRUE(Frame()->isVisible());
+  EXPECT_FALSE(fs::exists(proposed.toStdString()));
+
+  // Ctrl+S: Save As with the same proposal; accepted, the .qel is written.
+  Frame()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+  OverNextDialog([&](QDialog& dialog) {
+    ++dialogs;
+    auto* files = qobject_cast<QFileDialog*>(&dialog);
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->selectedFiles().value(0), proposed);
+    dialog.grab().save(QString::fromStdString(GuiTestOutputDir() + "/save_as_of_recording.png"));
+    dialog.accept();
+  });
+  QTest::keyClick(Frame(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(dialogs, 2);
+  EXPECT_TRUE(fs::exists(proposed.toStdString()));
+  EXPECT_EQ(doc->GetPathName(), proposed.toStdString());
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_EQ(fs::file_size(recording), recordingBytes);
+}
+
+} // namespace

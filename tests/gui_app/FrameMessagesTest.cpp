@@ -1,0 +1,166 @@
+// What the main window tells the user: the workbook that Send Results to
+// Excel writes, a running script and the key that stops it, and "Ready"
+// once a menu's prompt is over.
+#include "tests/gui_app/GraphViewFixture.h"
+
+#include "app/MainFrame.h"
+#include "dialogs/ExcelExportDlg.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+class FrameMessagesTest : public GraphViewTest {
+protected:
+  CMainFrame* Frame() const { return m_App->MainFrame(); }
+  QString Message() const { return Frame()->statusBar()->currentMessage(); }
+};
+
+// The dialog proposes the workbook file that is written, and the option
+// keeps that name.
+TEST_F(FrameMessagesTest, SendResultsToExcelShowsTheWorkbookItWrites) {
+  CQelDoc* doc = nullptr;
+  CQelView* view = nullptr;
+  OpenRateHistograms(doc, view);
+  ASSERT_NE(view, nullptr);
+  const struct {
+    std::string option; // before the dialog
+    std::string shown;  // in the dialog, and written
+  } cases[] = {
+      {m_App->m_Options.m_ExcelBook, m_App->m_Options.m_ExcelBook},
+      {(m_Dir / "book.xls").string(), (m_Dir / "book.xlsx").string()},
+      {(m_Dir / "plain").string(), (m_Dir / "plain.xlsx").string()},
+  };
+  EXPECT_TRUE(cases[0].shown.ends_with("/VelmoraResults.xlsx")) << cases[0].shown;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    fs::remove(c.shown);
+    m_App->m_Options.m_ExcelBook = c.option;
+    QString shown;
+    const bool picture = &c == &cases[0];
+    QTimer::singleShot(0, [&shown, picture] {
+      auto* dialog = qobject_cast<CExcelExportDlg*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      shown = dialog->WorkbookField()->text();
+      if (picture)
+        dialog->grab().save(QString::fromStdString(GuiTestOutputDir() + "/excel_workbook_name.png"));
+      dialog->accept();
+    });
+    EXPECT_EQ(m_App->SendResultsToExcelWithDialog(view->GetBlock(), doc, 0), 1);
+    EXPECT_EQ(shown.toStdString(), c.shown);
+    EXPECT_EQ(m_App->m_Options.m_ExcelBook, c.shown);
+    EXPECT_TRUE(fs::exists(c.shown)) << "the workbook shown is the one written";
+  }
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
+}
+
+// While a script runs the status bar says so and names Esc; the close box
+// and Ctrl+Q say why the program waits, and it closes once the script ends.
+TEST_F(FrameMessagesTest, ARunningScriptIsShownAndExplainsWhyClosingWaits) {
+  CQelDoc* doc = nullptr;
+  CQelView* view = nullptr;
+  OpenRateHistograms(doc, view);
+  ASSERT_NE(doc, nullptr);
+  // The modified document's question, cancelled, keeps the program open
+  // when the close comes after the script.
+  doc->SetModifiedFlag(true);
+  m_Answer = kAnswerCancel;
+  Frame()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+  Frame()->UpdateStatusPanes();
+  EXPECT_EQ(Message(), QStringLiteral("Ready"));
+  const std::string waits = "A script is running. Velmora closes when the script ends.\n\nPress Esc to stop the script.";
+  const struct {
+    const char* road;
+    std::function<void(CMainFrame*)> close;
+  } roads[] = {
+      {"close box", [](CMainFrame* frame) { frame->close(); }},
+      {"Ctrl+Q", [](CMainFrame* frame) { QTest::keyClick(frame, Qt::Key_Q, Qt::ControlModifier); }},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.road);
+    m_Shown.clear();
+    QString during;
+    bool stopped = false;
+    // Inside the run: the status bar, then the close, then Esc.
+    QTimer::singleShot(100, Frame(), [&] {
+      during = Message();
+      Frame()->grab().save(QString::fromStdString(GuiTestOutputDir() + "/script_running_status.png"));
+      road.close(Frame());
+      QTimer::singleShot(100, Frame(), [&] {
+        // Once said, a second close waits without another box.
+        Frame()->close();
+        QTest::keyClick(Frame(), Qt::Key_Escape);
+        stopped = true;
+      });
+    });
+    // Never longer than a few seconds, whatever happens above.
+    QTimer::singleShot(10000, Frame(), [this] { m_App->StopAllScripts(); });
+    m_App->RunScriptText("x = 0\nfor i = 1 to 1000000000\n  x = x + 1\nend\n");
+    EXPECT_TRUE(stopped) << "Esc stops the script";
+    EXPECT_EQ(during, QStringLiteral("Script running. Esc stops it."));
+    ASSERT_EQ(m_Shown.size(), 1u);
+    EXPECT_EQ(m_Shown[0], waits);
+    // After the script: "Ready", and the close that waited comes (its
+    // question cancelled here).
+    QTest::qWait(400);
+    EXPECT_EQ(Message(), QStringLiteral("Ready"));
+    ASSERT_EQ(m_Shown.size(), 2u);
+    EXPECT_EQ(m_Shown[1], "Save changes to rec.qel?");
+    EXPECT_TRUE(Frame()->isVisible());
+  }
+}
+
+// A command's prompt is shown while the pointer is over its button; the
+// dialog it opens, and the pointer leaving, bring "Ready" back.
+TEST_F(FrameMessagesTest, TheStatusBarGoesBackToReadyAfterAPrompt) {
+  CQelDoc* doc = nullptr;
+  CQelView* view = nullptr;
+  OpenRateHistograms(doc, view);
+  ASSERT_NE(view, nullptr);
+  Frame()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+  Frame()->UpdateCommands();
+  QAction* excel = Frame()->Action(CQelView::kSendResultsToExcelCommand);
+  ASSERT_NE(excel, nullptr);
+  ASSERT_TRUE(excel->isEnabled());
+  QWidget* button = Frame()->ToolBar()->widgetForAction(excel);
+  ASSERT_NE(button, nullptr);
+  const QString prompt = QStringLiteral("Send Results to Excel");
+  ASSERT_EQ(excel->statusTip(), prompt);
+  // The pointer over the button shows its prompt, as the button sends it.
+  QStatusTipEvent over(prompt);
+  QApplication::sendEvent(button, &over);
+  EXPECT_EQ(Message(), prompt);
+
+  // The button's dialog: no prompt of the button behind it.
+  QString inDialog;
+  QTimer::singleShot(0, [&inDialog, this] {
+    auto* dialog = qobject_cast<CExcelExportDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    QApplication::processEvents();
+    inDialog = Message();
+    dialog->reject();
+  });
+  excel->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(inDialog, QStringLiteral("Ready"));
+  EXPECT_EQ(Message(), QStringLiteral("Ready"));
+  Frame()->grab().save(QString::fromStdString(GuiTestOutputDir() + "/status_ready_after_prompt.png"));
+
+  // The pointer leaving a button: "Ready", not an empty pane.
+  QApplication::sendEvent(button, &over);
+  QStatusTipEvent left{QString()};
+  QApplication::sendEvent(button, &left);
+  EXPECT_EQ(Message(), QStringLiteral("Ready"));
+}
+
+} // namespace
