@@ -2,6 +2,7 @@
 
 #include "document/QelDoc.h"
 #include "document/DocApp.h"
+#include "models/sheets/DataSheet.h"
 #include "models/sheets/SheetClipboard.h"
 #include "platform/AppServices.h"
 #include "platform/Options.h"
@@ -303,6 +304,9 @@ CSheetView::CSheetView(CQelDoc* doc, std::unique_ptr<CDataSheet> sheet, DocViewK
   m_Table->installEventFilter(this);
   // The viewport changes size with the header column and the scroll bars.
   m_Table->viewport()->installEventFilter(this);
+  // The header column widens with the row numbers' digits after the
+  // viewport has moved: the frozen rows take its new width then.
+  m_Table->verticalHeader()->installEventFilter(this);
 
   if (m_pDoc)
     m_pDoc->AddView(this);
@@ -495,11 +499,13 @@ bool CSheetView::SelectionBounds(SheetRange& bounds) const {
   return any;
 }
 
-bool CSheetView::CopyFits(SheetRange range, int rows, int cols) {
+bool CSheetView::CopyFits(SheetRange range, int rows, int cols) const {
   if (!WidenSheetRange(range, rows, cols))
     return true;
+  const CDataSheet* sheet = m_Model->Sheet();
   const std::string refusal = ClipboardSizeRefusal(static_cast<std::int64_t>(range.m_Bottom) - range.m_Top + 1,
-                                                   static_cast<std::int64_t>(range.m_Right) - range.m_Left + 1);
+                                                   static_cast<std::int64_t>(range.m_Right) - range.m_Left + 1,
+                                                   sheet ? TextCellCount(*sheet, range) : -1);
   if (refusal.empty())
     return true;
   DocShowMessage(refusal);
@@ -886,7 +892,8 @@ void CSheetView::keyPressEvent(QKeyEvent* e) {
 }
 
 bool CSheetView::eventFilter(QObject* watched, QEvent* e) {
-  if ((watched == m_Table || watched == m_Table->viewport()) && e->type() == QEvent::Resize) {
+  if ((watched == m_Table || watched == m_Table->viewport() || watched == m_Table->verticalHeader()) &&
+      e->type() == QEvent::Resize) {
     SyncFrozenGeometry();
     UpdateRowScrollBar();
   }

@@ -134,8 +134,9 @@ public:
   // does; false when nothing is chosen.
   bool SelectionBounds(SheetRange& bounds) const;
   // False, after the message that says how big it is, when a range (widened
-  // to a grid of that many rows and columns) is too big to copy.
-  static bool CopyFits(SheetRange range, int rows, int cols);
+  // to a grid of that many rows and columns) holds more cells that can hold
+  // text than Copy takes.
+  bool CopyFits(SheetRange range, int rows, int cols) const;
 
   // Every selected range, as FirstSelectedRange gives the first.
   std::vector<SheetRange> SelectedRanges() const;
