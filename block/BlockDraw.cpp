@@ -246,10 +246,11 @@ void CBlock::Draw(IDrawingContext& dc)
             dc.DrawLine(r.left, r.bottom, r.right, r.bottom);
     }
 
-    if (m_NeedsRecalc) {
+    // A paint inside a box of the computation draws the frame alone.
+    if (m_Recalculating)
+        return;
+    if (m_NeedsRecalc)
         Recalculate();
-        m_NeedsRecalc = 0;
-    }
     m_SnapshotsEnabled = 1;
 
     CGraph* graph = m_pModelGraph;
