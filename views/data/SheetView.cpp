@@ -649,6 +649,29 @@ void CSheetView::SetCellWidget(int row, int col, QWidget* widget) {
   }
 }
 
+QRegion CSheetView::ControlRegion() const {
+  QRegion region;
+  for (const CSheetTable* t : {m_Table, m_Frozen, m_FrozenColumn, m_Corner}) {
+    const QAbstractItemModel* model = t->model();
+    if (!t->isVisible() || !model || model->rowCount() == 0 || model->columnCount() == 0)
+      continue;
+    const QRect shown = t->viewport()->rect();
+    const int top = std::max(0, t->rowAt(shown.top()));
+    const int bottom = t->rowAt(shown.bottom()) < 0 ? model->rowCount() - 1 : t->rowAt(shown.bottom());
+    const int left = std::max(0, t->columnAt(shown.left()));
+    const int right = t->columnAt(shown.right()) < 0 ? model->columnCount() - 1 : t->columnAt(shown.right());
+    const QPoint origin = t->viewport()->mapToGlobal(QPoint(0, 0));
+    for (int r = top; r <= bottom; ++r)
+      for (int c = left; c <= right; ++c) {
+        const QModelIndex index = model->index(r, c);
+        const auto kind = static_cast<SheetCellKind>(index.data(kSheetKindRole).toInt());
+        if (kind == SheetCellKind::Button || kind == SheetCellKind::CheckBox || t->indexWidget(index))
+          region += t->visualRect(index).intersected(shown).translated(origin);
+      }
+  }
+  return region;
+}
+
 QWidget* CSheetView::CellWidget(int row, int col) const {
   const CSheetTable* top = TableAt(row, col);
   return top->indexWidget(IndexOn(top, row, col));

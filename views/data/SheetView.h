@@ -3,6 +3,7 @@
 #include "models/sheets/DataSheet.h"
 #include "widgets/CommandTarget.h"
 
+#include <QRegion>
 #include <QTableView>
 #include <QWidget>
 
@@ -93,6 +94,9 @@ public:
   CSheetTable* FrozenTable() const { return m_Frozen; }
   CSheetTable* FrozenColumnTable() const { return m_FrozenColumn; }
   CSheetTable* CornerTable() const { return m_Corner; }
+  // The cells on screen that are controls (push buttons, check boxes, cell
+  // widgets), in global coordinates: what a floating bar must leave free.
+  QRegion ControlRegion() const;
   void SetFrame(IDocFrame* frame) { m_Frame = frame; }
   // The application the sheet lives in (none for a sheet shown alone).
   void SetShell(IAppShell* shell) { m_Shell = shell; }
