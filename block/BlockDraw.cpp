@@ -5,6 +5,7 @@
 
 #include "analyses/DocAnalyses.h"
 #include "analyses/ParameterNames.h"
+#include "analyses/TimestampedVariables.h"
 #include "block/Block.h"
 #include "block/BlockView.h"
 #include "block/MatrixLayout.h"
@@ -200,7 +201,9 @@ bool CBlock::UsesFreeLayout()
     IBlockView* view = GetValidView();
     if (!view)
         return true;
-    const int n = view->GetVarCount();
+    // The variables the analysis computes: a signal a spike-train analysis
+    // leaves out has no row or column.
+    const int n = CAnalysisVariables(m_Type, view).GetVarCount();
     const int ref = GetParameterInt(m_Params, ParamName::kRefType, 0);
     const int filter = GetParameterInt(m_Params, ParamName::kIntFilterType, 0);
     const AnalysisDescriptor& d = Describe();
