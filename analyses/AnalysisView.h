@@ -11,4 +11,7 @@ public:
     virtual int GetVarCount() const = 0;
     // Null when the index is negative or not below the count.
     virtual CPar* GetVarAt(int index) const = 0;
+    // The graph window itself: a list of some of its variables answers the
+    // window it was taken from.
+    virtual IAnalysisView* Window() { return this; }
 };

@@ -599,7 +599,7 @@ int CalcBursts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph,
     }
 
     if (!added.empty()) {
-        doc.CloseAnalysisWindows(dynamic_cast<IDocView*>(view), 1, 0);
+        doc.CloseAnalysisWindows(dynamic_cast<IDocView*>(view ? view->Window() : nullptr), 1, 0);
         doc.AddVariables(added, 1);
     }
     PostResultsToExcelIfAsked(params, results, block);

@@ -6,8 +6,10 @@
 #include "analyses/AnalysisTypes.h"
 #include "analyses/DocAnalyses.h"
 #include "analyses/Dispatch.h"
+#include "analyses/TimestampedVariables.h"
 #include "document/QelDoc.h"
 #include "platform/AppServices.h"
+#include "platform/Helpers.h"
 
 namespace {
 
@@ -35,10 +37,17 @@ int CalculateAnalysis(CQelDoc& doc, int type, ParList& params, ParList& results,
     int unusedCounter = 0;
     if (!firstGraph)
         firstGraph = &unusedCounter;
+    // An analysis of spike trains says so of a signal instead of drawing an
+    // empty graph for it.
+    CAnalysisVariables variables(type, view);
+    if (const std::string refusal = variables.Refusal(); !refusal.empty()) {
+        doc.m_LastError = refusal;
+        return 0;
+    }
 
     int ok = 0;
     try {
-        ok = compute(doc, params, results, firstGraph, view, block);
+        ok = compute(doc, params, results, firstGraph, variables.Computed(), block);
     } catch (const std::exception& e) {
         // Out of memory or bad data deep in a computation: the block shows
         // the text instead of the program going down.
@@ -53,5 +62,7 @@ int CalculateAnalysis(CQelDoc& doc, int type, ParList& params, ParList& results,
         return 0;
     }
     *firstGraph = std::clamp(*firstGraph, 0, static_cast<int>(results.size()));
+    if (const std::string note = variables.LeftOutNote(); !note.empty())
+        ShowNote("%s", note.c_str());
     return 1;
 }

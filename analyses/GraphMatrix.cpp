@@ -7,6 +7,7 @@
 #include "analyses/DocAnalyses.h"
 #include "analyses/ParameterList.h"
 #include "analyses/ParameterNames.h"
+#include "analyses/TimestampedVariables.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 
@@ -17,8 +18,10 @@ namespace {
 // "Ref. type" and "Int. filter type" choices.
 enum TableType { kFixed = 0, kTableRow = 1, kTableCol = 2 };
 
-// The matrix set-up one parameter list and one view describe.
+// The matrix set-up one parameter list and one view describe: the
+// variables are those the analysis computes.
 struct MatrixSetup {
+    CAnalysisVariables variables;
     int type;
     int n; // variables of the view
     int ref;
@@ -27,12 +30,16 @@ struct MatrixSetup {
     const ParList& params;
     IAnalysisView* view;
 
-    MatrixSetup(int type, const ParList& params, IAnalysisView* view)
-        : type(type), n(view ? view->GetVarCount() : 0), ref(GetParameterInt(params, kRefType, 0)),
-          filter(GetParameterInt(params, kIntFilterType, 0)),
-          rateTable(type == 0 && GetParameterInt(params, kXMinXMaxType, 1) == 2), params(params), view(view)
+    MatrixSetup(int type, const ParList& params, IAnalysisView* window)
+        : variables(type, window), type(type), n(window ? variables.GetVarCount() : 0),
+          ref(GetParameterInt(params, kRefType, 0)), filter(GetParameterInt(params, kIntFilterType, 0)),
+          rateTable(type == 0 && GetParameterInt(params, kXMinXMaxType, 1) == 2), params(params),
+          view(variables.Computed())
     {
     }
+    // view may point into variables.
+    MatrixSetup(const MatrixSetup&) = delete;
+    MatrixSetup& operator=(const MatrixSetup&) = delete;
     // Perievent types that spread tables with one variable, and with several.
     bool OneVarTables() const { return n == 1 && (type == 3 || type == 6 || type == 22); }
     bool ManyVarTables() const { return n >= 2 && (type == 3 || type == 4 || type == 6 || type == 22); }

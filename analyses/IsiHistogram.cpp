@@ -10,41 +10,11 @@
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
-#include "platform/Helpers.h"
 
 namespace {
 
 constexpr const char* kIsiRangeError =
     "Interspike Interval Histogram: Invalid Min, Max Interval\nMax Interval should be greater than Min Interval + Bin";
-constexpr const char* kIsiTimestampsOnly =
-    "Interspike Interval Histogram: the analysis takes timestamped variables only.\n";
-
-// A continuous channel sampled in fragments has no spike times: its
-// histogram would be an empty graph.
-bool IsSampledSignal(const CPar& var)
-{
-    return var.m_Type == PAR_CONTINUOUS && !UsableTimestamps(&var, true);
-}
-
-// The names of the window's sampled signals, quoted and joined by ", ".
-std::string SampledSignalNames(IAnalysisView& view, int& signals, int& others)
-{
-    std::string names;
-    signals = others = 0;
-    for (int v = 0; v < view.GetVarCount(); ++v) {
-        const CPar* var = view.GetVarAt(v);
-        if (!var)
-            continue;
-        if (!IsSampledSignal(*var)) {
-            ++others;
-            continue;
-        }
-        ++signals;
-        names += (names.empty() ? "'" : ", '") + var->m_Name + "'";
-    }
-    return names;
-}
-
 int LowerBound(const std::vector<int32_t>& ticks, int from, int64_t value)
 {
     return static_cast<int>(std::lower_bound(ticks.begin() + from, ticks.end(), value,
@@ -290,15 +260,6 @@ int CalcIsiHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firs
     if (!ReadSpikeTrainSettings(doc, params, ParamName::kMinIntervalSec, 0.0, ParamName::kMaxIntervalSec, 0.5, s))
         return 0;
     *firstGraph = 0;
-    int signals = 0;
-    int others = 0;
-    const std::string signalNames = SampledSignalNames(*view, signals, others);
-    if (signals > 0 && others == 0) {
-        doc.m_LastError = std::string(kIsiTimestampsOnly) +
-                          (signals == 1 ? signalNames + " is a continuous variable."
-                                        : signalNames + " are continuous variables.");
-        return 0;
-    }
     BinGrid grid;
     if (!MakeGridAndColumns(doc, params, s, kIsiRangeError, results, firstGraph, grid))
         return 0;
@@ -386,11 +347,6 @@ int CalcIsiHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firs
         results.push_back(group);
     }
 
-    // Beside spike trains a signal's graph stays empty: say why. The
-    // histograms of the spike trains are made, so this is a note.
-    if (signals > 0)
-        ShowNote("%sNo histogram is calculated for the continuous variable%s %s.", kIsiTimestampsOnly,
-                 signals == 1 ? "" : "s", signalNames.c_str());
     DeliverResults(params, results, block);
     return 1;
 }

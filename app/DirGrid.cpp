@@ -1,16 +1,24 @@
 #include "app/DirGrid.h"
 
 #include "app/QelApp.h"
+#include "views/data/SheetView.h"
 #include "document/DataFile.h"
 #include "io/FileInfo.h"
 #include "platform/Options.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTabBar>
 
 #include <algorithm>
 #include <vector>
@@ -56,6 +64,8 @@ CDirGrid::CDirGrid(QWidget* parent) : QTableWidget(kRows, kColumns, parent)
     f.setPointSize(8);
     setFont(f);
     verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 4);
+    // A long file name shows its start and its extension; its tip holds it whole.
+    setTextElideMode(Qt::ElideMiddle);
     for (int c = 0; c < kColumns; ++c)
         setColumnWidth(c, c == 0 ? kFirstColumnWidth : kColumnWidth);
     SetHeaderCell(1, 1, QStringLiteral("File Name"), 1, FILEINFO_LEFT);
@@ -68,6 +78,7 @@ CDirGrid::CDirGrid(QWidget* parent) : QTableWidget(kRows, kColumns, parent)
         SetPlainCell(r, 2, {}, 2, FILEINFO_RIGHT);
     SetPlainCell(1, 6, {}, 2, FILEINFO_LEFT);
     ClearInfo();
+    FitColumns();
 }
 
 int CDirGrid::TextWidth(const QString& text) const
@@ -108,6 +119,10 @@ void CDirGrid::FitColumns()
             const QTableWidgetItem* cell = item(r, c);
             if (!cell || cell->text().isEmpty())
                 continue;
+            // The file name takes the room the other values leave: a long
+            // name is elided rather than widening the table.
+            if (r == 0 && c == 1)
+                continue;
             const int span = std::min(std::max(1, columnSpan(r, c)), kColumns - c);
             const int need = TextWidth(cell->text());
             if (span == 1)
@@ -130,6 +145,10 @@ void CDirGrid::FitColumns()
     for (int c = 0; c < kColumns; ++c)
         if (columnWidth(c) != widths[static_cast<size_t>(c)])
             setColumnWidth(c, widths[static_cast<size_t>(c)]);
+    // The columns beyond the last one in use would only scroll sideways.
+    const int last = LastUsedColumn();
+    for (int c = 0; c < kColumns; ++c)
+        setColumnHidden(c, c > last);
 }
 
 QTableWidgetItem* CDirGrid::Cell(int row, int column)
@@ -216,12 +235,14 @@ void CDirGrid::ShowFileInfo(const std::string& path, const std::string& displayN
         ClearInfo();
         for (int r = 1; r <= 3; ++r)
             Cell(r, 2)->setText({});
+        Cell(1, 2)->setToolTip({});
         FitColumns();
         setUpdatesEnabled(true);
         emit InfoShown();
         return;
     }
     Cell(1, 2)->setText(QString::fromStdString(displayName));
+    Cell(1, 2)->setToolTip(QString::fromStdString(displayName));
     Cell(2, 2)->setText(QString::fromStdString(FormatFileSizeKB(static_cast<uint64_t>(file.Size()))));
     const QDateTime modified = QFileInfo(QString::fromStdString(path)).lastModified();
     const std::time_t seconds = static_cast<std::time_t>(modified.toSecsSinceEpoch());
@@ -284,4 +305,94 @@ QSize CDirBar::FittingSize() const
     const int title = fontMetrics().height() + 8;
     return {width + frame + m_Grid->verticalScrollBar()->sizeHint().width(),
             height + frame + m_Grid->horizontalScrollBar()->sizeHint().height() + title};
+}
+
+QRegion CDirBar::ControlsOf(const QMdiArea& work)
+{
+    QRegion controls;
+    const auto add = [&controls](const QWidget* w) {
+        if (w->isVisible())
+            controls += QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+    };
+    for (const QTabBar* tabs : work.findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly))
+        add(tabs);
+    for (const QMdiSubWindow* window : work.subWindowList()) {
+        if (!window->isVisible())
+            continue;
+        for (const QWidget* w : window->findChildren<QWidget*>()) {
+            if (qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QComboBox*>(w) ||
+                qobject_cast<const QTabBar*>(w) || qobject_cast<const QLineEdit*>(w) ||
+                qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QScrollBar*>(w))
+                add(w);
+            else if (const auto* sheet = qobject_cast<const CSheetView*>(w); sheet && sheet->isVisible())
+                controls += sheet->ControlRegion();
+        }
+    }
+    return controls;
+}
+
+namespace {
+
+constexpr int kPlaceStep = 8;
+
+// Visits the places of a frame inside area, top to bottom, right to left;
+// stops when visit returns true.
+template <typename Visit>
+void VisitPlaces(const QRect& area, const QSize& frame, Visit visit)
+{
+    const int lastLeft = std::max(area.left(), area.right() + 1 - frame.width());
+    const int lastTop = std::max(area.top(), area.bottom() + 1 - frame.height());
+    for (int top = area.top();; top = std::min(top + kPlaceStep, lastTop)) {
+        for (int left = lastLeft;; left = std::max(left - kPlaceStep, area.left())) {
+            if (visit(QRect(QPoint(left, top), frame)))
+                return;
+            if (left == area.left())
+                break;
+        }
+        if (top == lastTop)
+            break;
+    }
+}
+
+} // namespace
+
+QRect CDirBar::FreeRect(const QRect& area, const QSize& frame, const QSize& smallest, const QRegion& controls)
+{
+    // The sizes from the whole frame down to the smallest, largest first.
+    const QSize least = smallest.boundedTo(frame);
+    std::vector<QSize> sizes;
+    for (int i = 0; i <= 10; ++i)
+        for (int j = 0; j <= 10; ++j) {
+            const QSize size(frame.width() - (frame.width() - least.width()) * i / 10,
+                             frame.height() - (frame.height() - least.height()) * j / 10);
+            if (size.width() > 0 && size.height() > 0)
+                sizes.push_back(size);
+        }
+    std::stable_sort(sizes.begin(), sizes.end(), [](const QSize& a, const QSize& b) {
+        return static_cast<long long>(a.width()) * a.height() > static_cast<long long>(b.width()) * b.height();
+    });
+    for (const QSize& size : sizes) {
+        QRect found;
+        VisitPlaces(area, size, [&](const QRect& place) {
+            if (controls.intersects(place))
+                return false;
+            found = place;
+            return true;
+        });
+        if (!found.isNull())
+            return found;
+    }
+    QRect best;
+    long long bestCovered = -1;
+    VisitPlaces(area, frame, [&](const QRect& place) {
+        long long covered = 0;
+        for (const QRect& r : controls.intersected(place))
+            covered += static_cast<long long>(r.width()) * r.height();
+        if (bestCovered < 0 || covered < bestCovered) {
+            bestCovered = covered;
+            best = place;
+        }
+        return false;
+    });
+    return best;
 }

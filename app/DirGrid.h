@@ -5,10 +5,15 @@
 // file. "Open the File" opens it.
 
 #include <QDockWidget>
+#include <QPoint>
+#include <QRect>
+#include <QRegion>
+#include <QSize>
 #include <QTableWidget>
 
 #include <string>
 
+class QMdiArea;
 struct FileInfoCell;
 
 class CDirGrid : public QTableWidget {
@@ -65,6 +70,15 @@ public:
     // the table of channels), high enough for the header fields and a dozen
     // rows of the table.
     QSize FittingSize() const;
+    // The controls of the windows in a work area, in global coordinates:
+    // their buttons, check boxes, lists, tabs and scroll bars, the sheets'
+    // button and check-box cells, and the work area's own tabs.
+    static QRegion ControlsOf(const QMdiArea& work);
+    // Where a frame of that size goes inside area so that it covers none of
+    // controls: the highest place first and the rightmost of a height, the
+    // frame made smaller (not below smallest) only when it fits nowhere
+    // whole; at its size where it covers least when nothing is free.
+    static QRect FreeRect(const QRect& area, const QSize& frame, const QSize& smallest, const QRegion& controls);
     int m_Created = 0;
 
 private:

@@ -733,6 +733,8 @@ void CMainFrame::CreateFileInfoBar() {
       FitFileInfoBar();
   });
   connect(m_FileInfoBar->Grid(), &CDirGrid::InfoShown, this, &CMainFrame::FitFileInfoBar);
+  // A window that comes up under the bar moves it off its controls.
+  connect(m_MdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::FitFileInfoBar, Qt::QueuedConnection);
   if (m_ViewBarsEnd) {
     QAction* toggle = m_FileInfoBar->toggleViewAction();
     toggle->setText(QStringLiteral("File &Info"));
@@ -755,14 +757,20 @@ void CMainFrame::FitFileInfoBar() {
   const QSize room = (area.size() - QSize(2 * kMargin, 2 * kMargin) - border).expandedTo(bar->minimumSize());
   const QSize size = bar->FittingSize().expandedTo(bar->size()).boundedTo(room);
   QRect outer(bar->frameGeometry().topLeft(), size + border);
-  // Where it was left inside the window, else over the work area's top
-  // right corner; wholly inside the window either way.
-  if (!m_FileInfoPlaced || !window.contains(outer))
-    outer.moveTopLeft(QPoint(area.right() + 1 - kMargin - outer.width(), area.top() + kMargin));
+  // Where it was left inside the window unless it covers a control of the
+  // windows under it; else in the work area where it covers none, the top
+  // right corner first; wholly inside the window either way.
+  // It is made smaller, down to its header fields and a few rows, only
+  // where the windows leave no room for it whole.
+  const QRegion controls = CDirBar::ControlsOf(*m_MdiArea);
+  if (!m_FileInfoPlaced || !window.contains(outer) || controls.intersects(outer)) {
+    const QSize smallest = (bar->minimumSize() + border).expandedTo(QSize(320, 200));
+    outer = CDirBar::FreeRect(area.adjusted(kMargin, kMargin, -kMargin, -kMargin), outer.size(), smallest, controls);
+  }
   outer.moveLeft(std::clamp(outer.left(), window.left(), std::max(window.left(), window.right() + 1 - outer.width())));
   outer.moveTop(std::clamp(outer.top(), window.top(), std::max(window.top(), window.bottom() + 1 - outer.height())));
   m_FileInfoPlaced = true;
-  const QRect inside(outer.topLeft() + inset, size);
+  const QRect inside(outer.topLeft() + inset, outer.size() - border);
   if (inside != bar->geometry())
     bar->setGeometry(inside);
 }

@@ -140,7 +140,12 @@ public:
 
     // ---- Recalculation ----
     // 1 with new results, 0 when the analysis failed (no results then).
+    // The call answers every request made before it (m_NeedsRecalc is
+    // cleared as it starts); one made while it runs, a box of the
+    // computation being up, waits in m_NeedsRecalc for the next drawing.
     int Recalculate();
+    // True while Recalculate runs: the results are being replaced.
+    bool IsRecalculating() const { return m_Recalculating; }
     // What a recalculation derives from results read back from a snapshot.
     void RefreshAfterRestore();
     void UpdateColorScale();
@@ -263,6 +268,7 @@ public:
     CParList m_Results; // owned
     IBlockView* m_pView = nullptr; // not owned
     int m_NeedsRecalc = 1;
+    bool m_Recalculating = false;
     // The analysis type as stored (in files, templates and the "Function"
     // choice); compare through Analysis() and Describe().
     int m_Type = 0;

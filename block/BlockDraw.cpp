@@ -5,6 +5,7 @@
 
 #include "analyses/DocAnalyses.h"
 #include "analyses/ParameterNames.h"
+#include "analyses/TimestampedVariables.h"
 #include "block/Block.h"
 #include "block/BlockView.h"
 #include "block/MatrixLayout.h"
@@ -200,7 +201,9 @@ bool CBlock::UsesFreeLayout()
     IBlockView* view = GetValidView();
     if (!view)
         return true;
-    const int n = view->GetVarCount();
+    // The variables the analysis computes: a signal a spike-train analysis
+    // leaves out has no row or column.
+    const int n = CAnalysisVariables(m_Type, view).GetVarCount();
     const int ref = GetParameterInt(m_Params, ParamName::kRefType, 0);
     const int filter = GetParameterInt(m_Params, ParamName::kIntFilterType, 0);
     const AnalysisDescriptor& d = Describe();
@@ -246,10 +249,11 @@ void CBlock::Draw(IDrawingContext& dc)
             dc.DrawLine(r.left, r.bottom, r.right, r.bottom);
     }
 
-    if (m_NeedsRecalc) {
+    // A paint inside a box of the computation draws the frame alone.
+    if (m_Recalculating)
+        return;
+    if (m_NeedsRecalc)
         Recalculate();
-        m_NeedsRecalc = 0;
-    }
     m_SnapshotsEnabled = 1;
 
     CGraph* graph = m_pModelGraph;

@@ -12,6 +12,7 @@
 #include "analyses/DefaultParameters.h"
 #include "analyses/ParameterNames.h"
 #include "analyses/ResultNames.h"
+#include "analyses/TimestampedVariables.h"
 #include "platform/Helpers.h"
 #include "block/Block.h"
 #include "block/BlockHost.h"
@@ -167,8 +168,11 @@ void CBlock::ExpandToken(const std::string& token, std::string& text)
     } else if (token == "<DefYLabel>") {
         bool spikes = false, signals = false;
         if (IBlockView* view = GetValidView()) {
-            for (int i = 0; i < view->GetVarCount(); ++i) {
-                const CPar* var = view->GetVarAt(i);
+            // The variables the analysis computes: a signal that an analysis
+            // of spike trains leaves out adds no unit to the title.
+            const CAnalysisVariables computed(m_Type, view);
+            for (int i = 0; i < computed.GetVarCount(); ++i) {
+                const CPar* var = computed.GetVarAt(i);
                 if (!var)
                     continue;
                 const bool signal = var->m_Type == PAR_WAVEFORMS || var->m_Type == PAR_CONTINUOUS;

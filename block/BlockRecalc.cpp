@@ -79,6 +79,22 @@ void CBlock::DeleteResults()
 
 int CBlock::Recalculate()
 {
+    // This computation is the one asked for. A message box it shows runs a
+    // modal loop: a paint there must find nothing to recalculate, and a
+    // request made meanwhile waits for the next drawing instead of
+    // deleting the results being built.
+    m_NeedsRecalc = 0;
+    if (m_Recalculating) {
+        m_NeedsRecalc = 1;
+        return 0;
+    }
+    struct Running {
+        bool& flag;
+        explicit Running(bool& f) : flag(f) { flag = true; }
+        ~Running() { flag = false; }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+    } running(m_Recalculating);
     ResizeGraphRecords(0);
     if (m_pModelGraph)
         m_pModelGraph->DetachResult();

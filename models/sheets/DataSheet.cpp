@@ -54,6 +54,17 @@ bool WidenSheetRange(SheetRange& range, int rows, int cols)
     return range.m_Bottom >= range.m_Top && range.m_Right >= range.m_Left;
 }
 
+std::int64_t TextCellCount(const CDataSheet& sheet, const SheetRange& range)
+{
+    std::int64_t cells = 0;
+    for (int c = std::max(range.m_Left, 1); c <= range.m_Right; ++c) {
+        const int bottom = std::min(range.m_Bottom, sheet.TextRows(c));
+        if (bottom >= range.m_Top)
+            cells += static_cast<std::int64_t>(bottom) - std::max(range.m_Top, 1) + 1;
+    }
+    return cells;
+}
+
 void CDataSheet::Initialize()
 {
     ComputeSize();

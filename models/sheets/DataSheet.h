@@ -4,6 +4,7 @@
 // on demand and the selection rule of Copy and Cut. Rows and columns count as
 // the grid does: row 0 is the header row, column 0 the header column.
 
+#include <cstdint>
 #include <string>
 
 #include "models/sheets/SheetCell.h"
@@ -27,6 +28,10 @@ struct SheetRange {
 // keeps the range off the header; false when nothing of it is left.
 bool WidenSheetRange(SheetRange& range, int rows, int cols);
 
+class CDataSheet;
+// The cells of a range (already widened) that can hold text.
+std::int64_t TextCellCount(const CDataSheet& sheet, const SheetRange& range);
+
 class CDataSheet {
 public:
     explicit CDataSheet(CQelDoc* doc) : m_pDoc(doc) {}
@@ -49,6 +54,12 @@ public:
     virtual std::string GetRowHeader(int row) const;
     // The header row's text of a column (empty on most sheets).
     virtual std::string GetColumnHeader(int /*col*/) const { return {}; }
+
+    // How many grid rows, from row 1 on, can hold text in a column: Copy
+    // counts these against the clipboard's limit, not the empty cells that
+    // fill the grid beside and below the data. Every row unless the sheet
+    // knows better.
+    virtual int TextRows(int /*col*/) const { return m_nRows; }
 
     // The common cell rule of the on-demand sheets asks for these.
     virtual std::string ColumnTitle(int col) const { return {}; }

@@ -32,11 +32,14 @@ std::string Grouped(std::int64_t n)
 
 } // namespace
 
-std::string ClipboardSizeRefusal(std::int64_t rows, std::int64_t cols)
+std::string ClipboardSizeRefusal(std::int64_t rows, std::int64_t cols, std::int64_t cells)
 {
-    if (rows <= 0 || cols <= 0 || rows * cols <= kMaxClipboardCells)
+    if (cells < 0)
+        cells = rows * cols;
+    if (rows <= 0 || cols <= 0 || cells <= kMaxClipboardCells)
         return {};
     return "The selection is too big to copy: " + Grouped(rows) + (rows == 1 ? " row" : " rows") + " x " +
-           Grouped(cols) + (cols == 1 ? " column" : " columns") + " (" + Grouped(rows * cols) +
-           " cells).\nCopy takes at most " + Grouped(kMaxClipboardCells) + " cells.";
+           Grouped(cols) + (cols == 1 ? " column" : " columns") + " (" + Grouped(cells) +
+           (cells == rows * cols ? " cells" : " cells with text") + ").\nCopy takes at most " +
+           Grouped(kMaxClipboardCells) + " cells.";
 }

@@ -16,4 +16,6 @@ std::string FormatClipboardText(int rows, int cols, const std::function<std::str
 inline constexpr std::int64_t kMaxClipboardCells = 12'000'000;
 
 // The refusal of a copy of that many rows and columns, "" when it fits.
-std::string ClipboardSizeRefusal(std::int64_t rows, std::int64_t cols);
+// cells: those of them that can hold text (the empty filler of a sheet
+// costs nothing); all of them when negative.
+std::string ClipboardSizeRefusal(std::int64_t rows, std::int64_t cols, std::int64_t cells = -1);

@@ -45,6 +45,11 @@ std::string CTimestampsSheet::ColumnValue(int col, int index) const
     return FormatString("%.6f", var->TicksToSeconds(var->m_Timestamps[static_cast<size_t>(index)]));
 }
 
+int CTimestampsSheet::TextRows(int col) const
+{
+    return ColumnVariable(col) ? 1 + ColumnLength(col) : 0;
+}
+
 std::string CTimestampsSheet::CellText(int row, int col) const
 {
     if (col < 1 || !ColumnVariable(col))

@@ -19,6 +19,9 @@ public:
     std::string ColumnTitle(int col) const override;
     int ColumnLength(int col) const override;
     std::string ColumnValue(int col, int index) const override;
+    // A variable's column holds its name and its timestamps; the columns
+    // beyond the variables hold nothing.
+    int TextRows(int col) const override;
 
     // The variable of a grid column, null for none.
     CPar* ColumnVariable(int col) const;

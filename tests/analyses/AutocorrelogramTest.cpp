@@ -74,8 +74,8 @@ TEST_F(AutocorrelogramTest, FilterHoldsBackNeighbours)
     EXPECT_NEAR(Scalar(m_Results[0], "Filter Length"), 0.105, 1e-12);
 }
 
-// Interval variables are correlated on their starts; waveforms and
-// continuous variables give zeros.
+// Interval variables are correlated on their starts; waveforms give zeros;
+// a continuous signal gets no graph (it is named instead).
 TEST_F(AutocorrelogramTest, VariableKinds)
 {
     CPar* intervals = Show(Intervals("I", {1000, 1010}, {1005, 1020}));
@@ -84,13 +84,14 @@ TEST_F(AutocorrelogramTest, VariableKinds)
     CPar* cont = Show(new CPar("C", PAR_CONTINUOUS));
     cont->m_Timestamps = {1000};
     ASSERT_EQ(Run(2), 1);
-    ASSERT_EQ(m_Results.size(), 3u);
+    ASSERT_EQ(m_Results.size(), 2u);
     EXPECT_EQ(Filled(m_Results[0]), (std::vector<size_t>{190, 210}));
     EXPECT_EQ(m_Results[0]->m_pVar, intervals);
-    for (int i = 1; i < 3; ++i) {
-        EXPECT_TRUE(Filled(m_Results[static_cast<size_t>(i)]).empty());
-        EXPECT_EQ(Scalar(m_Results[static_cast<size_t>(i)], "Spikes"), 0.0);
-    }
+    EXPECT_TRUE(Filled(m_Results[1]).empty());
+    EXPECT_EQ(Scalar(m_Results[1], "Spikes"), 0.0);
+    EXPECT_EQ(m_Results[1]->m_pVar, waves);
+    EXPECT_NE(m_App.m_Messages.back().text.find("'C'"), std::string::npos);
+    (void)cont;
 }
 
 TEST_F(AutocorrelogramTest, EntriesNormalisationAndLevels)

@@ -267,16 +267,18 @@ TEST_F(BurstsTest, AFilterIsFoundByItsText)
     EXPECT_EQ(Scalar(m_Results[0], "Filter Length"), 10.0);
 }
 
+// A continuous signal has no spikes to find bursts in: alone it is refused,
+// and it never gets a bursts variable.
 TEST_F(BurstsTest, OtherVariablesReportNoBursts)
 {
     CPar* continuous = DocContinuous("C", 0, 100.0, std::vector<int16_t>(100, 1));
     Rules(0);
     View({continuous});
-    ASSERT_EQ(Run(15), 1);
+    EXPECT_EQ(Run(15), 0);
+    EXPECT_EQ(m_Doc->m_LastError, "Burst Analysis: the analysis takes timestamped variables only.\n"
+                                  "'C' is a continuous variable.");
     EXPECT_EQ(BurstVariable("C_bursts"), nullptr);
-    EXPECT_EQ(Scalar(m_Results[0], "Spikes"), 0.0);
-    EXPECT_EQ(Scalar(m_Results[0], "Filter Length"), 30.0);
-    EXPECT_EQ(Scalar(m_Results[0], "XMax"), 30.0);
+    EXPECT_TRUE(m_Results.empty());
 }
 
 TEST_F(BurstsTest, Refusals)

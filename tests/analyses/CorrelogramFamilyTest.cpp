@@ -11,6 +11,7 @@
 
 #include "analyses/DocAnalyses.h"
 #include "analyses/JointPsth.h"
+#include "analyses/TimestampedVariables.h"
 #include "tests/analyses/PerieventFixture.h"
 
 namespace {
@@ -193,7 +194,17 @@ TEST_F(JointPsthTest, NothingToCountGivesZeros)
         if (run == 1)
             Choice("Interval filter", filter);
         View({run == 0 ? signal : m_Top});
-        ASSERT_EQ(Run(7), 1) << m_Doc->m_LastError;
+        if (run == 0) {
+            // A signal as the top variable is refused through the window; the
+            // computation itself gives it zeros.
+            ASSERT_EQ(Run(7), 0);
+            EXPECT_EQ(m_Doc->m_LastError,
+                      "Joint PSTH: the analysis takes timestamped variables only.\n'C' is a continuous variable.");
+            m_First = -1;
+            ASSERT_EQ(CalcJointPSTH(*m_Doc, m_Params, m_Results, &m_First, &m_View, nullptr), 1);
+        } else {
+            ASSERT_EQ(Run(7), 1) << m_Doc->m_LastError;
+        }
         const CPar* g = m_Results[0];
         for (const CPar* v : Vectors()->m_SubValues)
             EXPECT_EQ(v->m_Values, std::vector<double>(20, 0.0)) << v->m_Name;
@@ -671,6 +682,11 @@ TEST_F(CorrelogramFamilyTest, DefaultListsOnEveryKind)
             CreateDefaultParameters(*m_Doc, type, m_Params);
             View({var});
             const int ok = Run(type);
+            if (kind == "continuous" && TakesTimestampsOnly(type)) {
+                EXPECT_EQ(ok, 0);
+                EXPECT_NE(m_Doc->m_LastError.find("the analysis takes timestamped variables only"), std::string::npos);
+                continue;
+            }
             if (type == 22) {
                 // The default list has no epochs.
                 EXPECT_EQ(ok, 0);

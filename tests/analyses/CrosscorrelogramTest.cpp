@@ -99,8 +99,11 @@ TEST_F(CrosscorrelogramTest, EmptySidesStillGiveEveryEntry)
     CPar* empty = DocNeuron("Empty", {});
     CPar* continuous = DocContinuous("C", 0, 1000.0, std::vector<int16_t>(100, 5));
     View({empty, continuous});
+    // The signal gets no graph; the empty train still has every entry.
     ASSERT_EQ(Run(4), 1) << m_Doc->m_LastError;
-    ASSERT_EQ(m_Results.size(), 2u);
+    ASSERT_EQ(m_Results.size(), 1u);
+    EXPECT_EQ(m_Results[0]->m_pVar, empty);
+    (void)continuous;
     for (const CPar* g : m_Results) {
         EXPECT_EQ(Column(g), std::vector<double>(40, 0.0));
         EXPECT_EQ(g->m_SubValues.size(), 32u);

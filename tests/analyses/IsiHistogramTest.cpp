@@ -127,41 +127,6 @@ TEST_F(IsiHistogramTest, VariablesWithoutIntervalsGiveZeros)
     EXPECT_EQ(Scalar(m_Results[2], "Spikes"), 0.0);
 }
 
-// A sampled signal has no spike times: alone it is refused, beside spike
-// trains its empty graph comes with the reason.
-TEST_F(IsiHistogramTest, ContinuousSignalsAreRefusedWithTheReason)
-{
-    Range(0.0, 0.5, 0.001);
-    auto signal = [this](const char* name) {
-        CPar* cont = Show(new CPar(name, PAR_CONTINUOUS));
-        cont->m_PointsPerWave = 100;
-        cont->m_Timestamps = {0, 500};
-        return cont;
-    };
-    signal("FP01");
-    EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(m_Doc->m_LastError,
-              "Interspike Interval Histogram: the analysis takes timestamped variables only.\n"
-              "'FP01' is a continuous variable.");
-    EXPECT_TRUE(m_Results.empty());
-    signal("FP02");
-    EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(m_Doc->m_LastError,
-              "Interspike Interval Histogram: the analysis takes timestamped variables only.\n"
-              "'FP01', 'FP02' are continuous variables.");
-
-    m_Doc->m_LastError.clear();
-    Neuron("N", {0, 5, 9});
-    ASSERT_EQ(Run(), 1);
-    ASSERT_EQ(m_Results.size(), 3u);
-    EXPECT_EQ(Scalar(m_Results[2], "Spikes"), 3.0);
-    ASSERT_EQ(m_App.m_Messages.size(), 1u);
-    EXPECT_EQ(m_App.m_Messages[0].text,
-              "Interspike Interval Histogram: the analysis takes timestamped variables only.\n"
-              "No histogram is calculated for the continuous variables 'FP01', 'FP02'.");
-    EXPECT_TRUE(m_Doc->m_LastError.empty());
-}
-
 TEST_F(IsiHistogramTest, Errors)
 {
     Neuron("N", {1, 2});

@@ -3,6 +3,8 @@
 // and variable kind.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cmath>
 #include <map>
 #include <numeric>
@@ -44,7 +46,7 @@ TEST_F(PerieventDispatchTest, DefaultListsOnEveryKind)
         {2, "event", 1, 2, 0},
         {2, "interval", 1, 2, 2},     // its starts
         {2, "popvector", 1, 0, 0},
-        {2, "continuous", 1, 0, 0},
+        {2, "continuous", 0, 0, 0},   // refused: spike trains only
         {2, "waveform", 1, 0, 0},
         {3, "neuron", 1, 4, 4},       // around E: lags 0, 10, 0, 5 ms
         {3, "event", 1, 2, 0},        // itself, no selfcount
@@ -67,6 +69,12 @@ TEST_F(PerieventDispatchTest, DefaultListsOnEveryKind)
         SCOPED_TRACE(testing::Message() << "type " << r.type << " " << r.kind);
         CreateDefaultParameters(*m_Doc, r.type, m_Params);
         View({m_Vars.at(r.kind)});
+        if (r.groups == 0 && std::string(r.kind) == "continuous") {
+            EXPECT_EQ(Run(r.type), 0);
+            EXPECT_EQ(m_Doc->m_LastError, "Autocorrelograms: the analysis takes timestamped variables only.\n"
+                                          "'C' is a continuous variable.");
+            continue;
+        }
         ASSERT_EQ(Run(r.type), 1) << m_Doc->m_LastError;
         EXPECT_EQ(m_First, 0);
         ASSERT_EQ(m_Results.size(), r.groups);

@@ -108,7 +108,8 @@ TEST_F(PlaceCellsTest, ResultLayoutAndFlags)
     CPar* continuous = m_X;
     View({m_Train, continuous});
     ASSERT_EQ(Run(20), 1);
-    ASSERT_EQ(m_Results.size(), 2u);
+    // The continuous variable gets no map; it is named instead.
+    ASSERT_EQ(m_Results.size(), 1u);
     const CPar* result = m_Results[0];
     const std::vector<std::string> names = {"S", "XMin", "XMax", "Spikes", "Filter Length", "Position ISI Mode"};
     EXPECT_EQ(EntryNames(result), names);
@@ -120,11 +121,10 @@ TEST_F(PlaceCellsTest, ResultLayoutAndFlags)
     EXPECT_EQ(map->m_SubValues[2]->m_Name, "S\nbin003");
     for (const CPar* column : map->m_SubValues)
         ASSERT_EQ(column->m_Timestamps.size(), 6u);
-    // The continuous variable: an empty map and no spikes.
-    for (const CPar* column : m_Results[1]->m_SubValues.front()->m_SubValues)
-        for (double v : column->m_Values)
-            EXPECT_EQ(v, 0.0);
-    EXPECT_EQ(Scalar(m_Results[1], "Spikes"), 0.0);
+    ASSERT_FALSE(m_App.m_Messages.empty());
+    EXPECT_EQ(m_App.m_Messages.back().text, "Place Cell Analysis: the analysis takes timestamped variables only.\n"
+                                            "Nothing is calculated for the continuous variable '" +
+                                                continuous->m_Name + "'.");
 
     // Paths and firing positions are drawn, not computed.
     Arena(0);

@@ -187,7 +187,8 @@ TEST_F(PrincipalComponentsTest, OneVariableAndIntervalStarts)
 
 TEST_F(PrincipalComponentsTest, RefusalsLeaveTheDocumentAlone)
 {
-    CPar* continuous = DocContinuous("C", 0, 100.0, std::vector<int16_t>(100, 1));
+    // Waveforms are no point variables.
+    CPar* waves = DocWaveforms("W", {995}, 20, 1000.0, std::vector<int16_t>(20, 7));
     struct Case {
         const char* what;
         double bin;
@@ -213,7 +214,7 @@ TEST_F(PrincipalComponentsTest, RefusalsLeaveTheDocumentAlone)
             Set("Select Data From (sec)", c.from);
             Set("Select Data To (sec)", c.to);
         }
-        View(c.points ? m_Trains : std::vector<CPar*>{continuous});
+        View(c.points ? m_Trains : std::vector<CPar*>{waves});
         m_Doc->m_LastError.clear();
         m_App.m_Messages.clear();
         EXPECT_EQ(Run(16), 0);

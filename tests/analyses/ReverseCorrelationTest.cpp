@@ -157,7 +157,13 @@ TEST_F(ReverseCorrelationTest, OtherVariablesGetZeroSections)
 {
     CPar* continuous = DocContinuous("C", 0, 100.0, std::vector<int16_t>(10, 1));
     Stimulus(Table("revcorr_stimulus.txt"), 0, -0.2);
+    // A signal is refused: the analysis takes spike trains only.
     View({continuous});
+    ASSERT_EQ(Run(21), 0);
+    EXPECT_EQ(m_Doc->m_LastError, "Reverse Correlation: the analysis takes timestamped variables only.\n"
+                                  "'C' is a continuous variable.");
+    // A population vector gets a section of zeros.
+    View({DocPopVector("P", {1.0})});
     ASSERT_EQ(Run(21), 1) << m_Doc->m_LastError;
     for (const CPar* column : m_Results[0]->m_SubValues.front()->m_SubValues)
         for (double v : column->m_Values)

@@ -28,6 +28,8 @@ int FakeCompute(CQelDoc& doc, ParList&, ParList& results, int* firstGraph, IAnal
 {
     FakeAnalysis& f = BlockTest::s_Fake;
     ++f.calls;
+    if (f.during)
+        f.during();
     if (f.fail) {
         doc.m_LastError = f.error;
         return 0;

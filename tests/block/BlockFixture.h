@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ struct FakeAnalysis {
     bool fail = false;
     std::string error;
     int calls = 0;
+    // Runs inside the computation, as a message box's modal loop does.
+    std::function<void()> during;
 };
 
 class BlockTest : public ::testing::Test {

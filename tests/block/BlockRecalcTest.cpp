@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "graphics/Graph.h"
+#include "platform/RecordingDrawingContext.h"
 #include "tests/block/BlockFixture.h"
 
 TEST_F(BlockTest, OnlyBinColumnsGiveNoGraphsAndTheUnitRange)
@@ -106,4 +107,32 @@ TEST_F(BlockTest, GraphMinimumIsRaisedAndPutBack)
     block->RestoreGraphMinimum();
     EXPECT_EQ(graph->m_Line.thickness, 0.25);
     EXPECT_TRUE(std::isnan(block->m_SavedGraphMinimum));
+}
+
+// A message box of the computation runs a modal loop in which the window
+// paints: that paint starts no second computation, and a request made there
+// waits for the next drawing instead of deleting the results being built.
+TEST_F(BlockTest, APaintInsideTheComputationStartsNoSecondOne)
+{
+    UseFakeAnalysis(1);
+    FakeGraphs(3);
+    auto block = MakeBlock(1);
+    CRecordingDrawingContext dc;
+    int paints = 0;
+    s_Fake.during = [&] {
+        if (paints++ > 0)
+            return;
+        block->Draw(dc);
+        EXPECT_EQ(block->Recalculate(), 0);
+    };
+    ASSERT_EQ(block->m_NeedsRecalc, 1);
+    block->Draw(dc);
+    EXPECT_EQ(s_Fake.calls, 1);
+    EXPECT_EQ(block->m_GraphCount, 3);
+    EXPECT_EQ(block->m_Results.size(), 3u);
+    EXPECT_EQ(block->m_NeedsRecalc, 1) << "the request made inside waits";
+    s_Fake.during = nullptr;
+    block->Draw(dc);
+    EXPECT_EQ(s_Fake.calls, 2);
+    EXPECT_EQ(block->m_NeedsRecalc, 0);
 }

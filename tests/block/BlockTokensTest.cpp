@@ -57,6 +57,11 @@ TEST_F(BlockTest, DefaultAxisTitleTokens)
     EXPECT_EQ(Expand(*peri, "<DefYLabel>"), "Probability / MilliVolts");
     m_View.m_Vars = {m_Continuous};
     EXPECT_EQ(Expand(*peri, "<DefYLabel>"), "MilliVolts");
+
+    // An analysis of spike trains computes nothing of a signal: no unit of it.
+    auto cross = MakeBlock(4);
+    m_View.m_Vars = {m_Neuron1, m_Continuous};
+    EXPECT_EQ(Expand(*cross, "<DefYLabel>"), "Counts/bin");
 }
 
 TEST_F(BlockTest, ParameterAndDocumentTokens)

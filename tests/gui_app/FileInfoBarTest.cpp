@@ -6,11 +6,16 @@
 #include "app/DirGrid.h"
 #include "app/DirTreeCtrl.h"
 #include "app/MainFrame.h"
+#include "views/data/DataChildFrame.h"
+#include "views/data/SheetView.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "tests/support/HeaderFixtures.h"
 
 #include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QApplication>
 #include <QPainter>
 #include <QStandardItem>
@@ -43,6 +48,12 @@ protected:
         if (!cell || cell->text().isEmpty())
           continue;
         ++used;
+        // The file name takes the room the other values leave; its tip
+        // holds it whole.
+        if (r == 0 && c == 1) {
+          EXPECT_EQ(cell->toolTip(), cell->text()) << what;
+          continue;
+        }
         const int span = std::max(1, grid.columnSpan(r, c));
         int width = 0;
         for (int k = c; k < c + span; ++k)
@@ -165,6 +176,96 @@ TEST_F(FileInfoBarTest, OpensInsideTheMainWindowWithWholeValues) {
   ExpectInside(*bar, *frame, "View > File Info");
   ExpectWhole(*bar->Grid(), "View > File Info");
   EXPECT_TRUE(m_Shown.empty());
+}
+
+// On a laptop screen the bar comes up beside the data window's check boxes
+// and analysis buttons, not over them; a long file name is elided (whole in
+// its tip) instead of widening the name columns, so every unit column shows
+// without a sideways scroll bar, and with no file there is none either.
+TEST_F(FileInfoBarTest, LeavesTheDataWindowsControlsFreeWithALongName) {
+  Start();
+  CMainFrame* frame = m_App->MainFrame();
+  ASSERT_NE(frame, nullptr);
+  // The window as a first start places it on a 1366 x 768 screen.
+  frame->setGeometry(10, 10, 1296, 698);
+  QApplication::processEvents();
+  CDirBar* bar = frame->DirBar();
+  CDirGrid* grid = bar->Grid();
+
+  // No file: nothing scrolls sideways.
+  bar->toggleViewAction()->trigger();
+  QApplication::processEvents();
+  ASSERT_TRUE(bar->isVisible());
+  EXPECT_FALSE(grid->horizontalScrollBar()->isVisible()) << "empty columns scroll sideways";
+  SavePicture(*frame, *bar, "file_info_no_file_1366x768.png");
+
+  const fs::path data = fs::path(GuiTestRoot()) / "data" / "FileInfoLong";
+  fs::create_directories(data);
+  const fs::path recording = data / "opx141spl_session_2023_03.qel";
+  WriteRecording(recording.string());
+  const std::string longName = "opx141spl_left_motor_cortex_four_tetrodes_session_2023_04_afternoon_sorted.plx";
+  PlxFixture plx;
+  plx.m_Comment = "Plexon recording";
+  plx.m_SpikeChannels = 2;
+  plx.m_LastTimestamp = 40000.0 * 4000;
+  plx.m_ChannelHeaders = {{"sig001", 1}, {"sig002", 2}};
+  for (int unit = 0; unit < 5; ++unit) {
+    plx.m_TsCounts[{1, unit}] = 1234 + unit;
+    plx.m_WfCounts[{1, unit}] = 1234 + unit;
+  }
+  WriteBytes(data / longName, plx.Bytes());
+
+  // The recording open in its data window.
+  ASSERT_TRUE(m_App->OpenDocumentFile(recording.string()));
+  QApplication::processEvents();
+  auto* dataWindow = qobject_cast<CDataChildFrame*>(frame->MdiArea()->activeSubWindow());
+  ASSERT_NE(dataWindow, nullptr);
+  CSheetView* variables = dataWindow->Sheet(0);
+  ASSERT_NE(variables, nullptr);
+
+  m_App->m_Options.m_LastDataDir = data.string() + "/";
+  CDirTreeCtrl* tree = frame->ShortcutBar()->DirTree();
+  tree->Initialize();
+  QStandardItem* folder = tree->CurrentItem();
+  ASSERT_NE(folder, nullptr);
+  QStandardItem* file = nullptr;
+  for (int r = 0; r < folder->rowCount(); ++r)
+    if (folder->child(r)->text().toStdString() == longName)
+      file = folder->child(r);
+  ASSERT_NE(file, nullptr);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(file->index()).center());
+  QApplication::processEvents();
+  ASSERT_TRUE(bar->isVisible());
+  ASSERT_EQ(grid->CellText(1, 2), QString::fromStdString(longName));
+  SavePicture(*frame, *bar, "file_info_long_name_1366x768.png");
+
+  // Beside the controls, inside the window.
+  const QRegion controls = variables->ControlRegion();
+  ASSERT_FALSE(controls.isEmpty()) << "the variables sheet shows its check boxes and buttons";
+  for (const QRect& r : controls)
+    EXPECT_FALSE(r.intersects(bar->frameGeometry()))
+        << "the bar covers the control at " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+  ExpectInside(*bar, *frame, longName);
+
+  // The name is elided, whole in its tip; the name columns keep the width
+  // the other values need.
+  const QTableWidgetItem* name = grid->item(0, 1);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->toolTip(), QString::fromStdString(longName));
+  EXPECT_LT(grid->columnWidth(1) + grid->columnWidth(2), grid->TextWidth(QString::fromStdString(longName)));
+  EXPECT_LE(grid->columnWidth(1), 120);
+  EXPECT_LE(grid->columnWidth(2), 120);
+  EXPECT_EQ(grid->CellText(6, 10), QStringLiteral("Unit d"));
+  EXPECT_TRUE(m_Shown.empty());
+
+  // Without the data window the bar has room for every unit column.
+  dataWindow->close();
+  QApplication::processEvents();
+  grid->ShowFileInfo((data / longName).string(), longName);
+  QApplication::processEvents();
+  EXPECT_FALSE(grid->horizontalScrollBar()->isVisible()) << "Unit c and Unit d need the scroll bar";
+  ExpectWhole(*grid, longName);
+  SavePicture(*frame, *bar, "file_info_long_name_alone_1366x768.png");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "views/data/DataView.h"
 
 #include <QClipboard>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -263,6 +264,56 @@ TEST_F(RowWindowSelectionTest, ACopyTooBigForTheClipboardIsRefusedWithItsSize) {
   QTest::keyClick(ts->Table(), Qt::Key_Down, Qt::ShiftModifier);
   QTest::keyClick(ts->Table(), Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QApplication::clipboard()->text(), Seconds(1) + QStringLiteral("\r\n") + Seconds(2));
+}
+
+// Shift+Ctrl+End over one long neuron chooses the sheet's empty filler
+// columns too; they hold no text, so the copy of five million timestamps
+// is not refused for them.
+TEST_F(RowWindowSelectionTest, ShiftCtrlEndCopiesFiveMillionTimestampsBesideTheEmptyColumns) {
+  constexpr int kCount = 5'000'000;
+  CDataView* ts = OpenLongNeuron(kCount);
+  ASSERT_NE(ts, nullptr);
+  ASSERT_EQ(ts->Model()->GridColumns(), 10);
+  CSheetTable* t = ts->Table();
+  Click(ts, 2, 1);
+  QTest::keyClick(t, Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
+  ASSERT_EQ(CurrentRow(ts), kCount + 1);
+  QApplication::clipboard()->setText(QStringLiteral("kept"));
+  m_Shown.clear();
+  QTest::keyClick(t, Qt::Key_C, Qt::ControlModifier);
+  for (const auto& shown : m_Shown)
+    ADD_FAILURE() << shown.text;
+  const QString text = QApplication::clipboard()->text();
+  const QString emptyColumns(9, QLatin1Char('\t'));
+  EXPECT_EQ(text.count(QStringLiteral("\r\n")), kCount - 1);
+  EXPECT_TRUE(text.startsWith(Seconds(1) + emptyColumns + QStringLiteral("\r\n")));
+  EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n") + Seconds(kCount) + emptyColumns));
+  Picture("five_million_copy.png");
+
+}
+
+// Ctrl+End brings row numbers of six digits into the header column, which
+// widens: the frozen names row moves with the columns it names.
+TEST_F(RowWindowSelectionTest, TheNamesRowStaysOverItsColumnsAtSixDigitRows) {
+  CDataView* ts = OpenLongNeuron(250'000);
+  ASSERT_NE(ts, nullptr);
+  CSheetTable* t = ts->Table();
+  CSheetTable* names = ts->FrozenTable();
+  ASSERT_TRUE(names->isVisible());
+  const int narrow = t->verticalHeader()->width();
+  Click(ts, 2, 1);
+  QTest::keyClick(t, Qt::Key_End, Qt::ControlModifier);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(CurrentRow(ts), 250'001);
+  EXPECT_GT(t->verticalHeader()->width(), narrow) << "six digits need a wider header column";
+  // Column 1's left edge, on the grid and on the names row, in the sheet.
+  for (int col = 1; col <= 3; ++col) {
+    const QPoint grid = t->viewport()->mapTo(ts, QPoint(t->columnViewportPosition(col - 1), 0));
+    const QPoint title = names->viewport()->mapTo(ts, QPoint(names->columnViewportPosition(col - 1), 0));
+    EXPECT_EQ(title.x(), grid.x()) << "column " << col;
+  }
+  EXPECT_EQ(names->verticalHeader()->width(), t->verticalHeader()->width());
+  Picture("names_row_at_row_250000.png");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "models/sheets/IntervalsSheet.h"
 #include "models/sheets/MarkersSheet.h"
 #include "models/sheets/PopVectorsSheet.h"
+#include "models/sheets/SheetClipboard.h"
 #include "models/sheets/SheetPaste.h"
 #include "models/sheets/TimestampsSheet.h"
 #include "models/sheets/WaveformsSheet.h"
@@ -82,6 +83,32 @@ TEST_F(DataSheetsTest, TimestampsSizesCellsAndCopy)
     // Whole columns cover every row.
     const std::string column = sheet.CopyText({0, 1, 0, 1});
     EXPECT_EQ(std::count(column.begin(), column.end(), '\n'), 50);
+}
+
+// Copy counts the cells that can hold text: a variable's name and its
+// timestamps, not the empty rows below it nor the filler columns.
+TEST_F(DataSheetsTest, TimestampsCountTheCellsThatHoldText)
+{
+    AddNeuron("n1", 5);
+    AddNeuron("n2", 7);
+    Rebuild();
+    CTimestampsSheet sheet(m_Doc.get());
+    sheet.Initialize();
+    ASSERT_EQ(sheet.m_nCols, 10);
+    ASSERT_EQ(sheet.m_nRows, 30);
+    EXPECT_EQ(sheet.TextRows(1), 6);
+    EXPECT_EQ(sheet.TextRows(2), 8);
+    EXPECT_EQ(sheet.TextRows(3), 0);
+    // From the first timestamp to the sheet's last cell: 5 + 7.
+    EXPECT_EQ(TextCellCount(sheet, {2, 1, 30, 10}), 12);
+    EXPECT_EQ(TextCellCount(sheet, {1, 1, 30, 10}), 14);
+    EXPECT_EQ(TextCellCount(sheet, {7, 2, 8, 2}), 2);
+    EXPECT_EQ(TextCellCount(sheet, {7, 1, 8, 1}), 0);
+    // The refusal weighs those cells, and says how many there are.
+    EXPECT_EQ(ClipboardSizeRefusal(5'000'000, 10, 5'000'000), "");
+    EXPECT_EQ(ClipboardSizeRefusal(13'000'000, 10, 13'000'000),
+              "The selection is too big to copy: 13,000,000 rows x 10 columns (13,000,000 cells with text).\n"
+              "Copy takes at most 12,000,000 cells.");
 }
 
 TEST_F(DataSheetsTest, TimestampsPasteNewVariables)

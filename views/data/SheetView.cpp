@@ -2,6 +2,7 @@
 
 #include "document/QelDoc.h"
 #include "document/DocApp.h"
+#include "models/sheets/DataSheet.h"
 #include "models/sheets/SheetClipboard.h"
 #include "platform/AppServices.h"
 #include "platform/Options.h"
@@ -303,6 +304,9 @@ CSheetView::CSheetView(CQelDoc* doc, std::unique_ptr<CDataSheet> sheet, DocViewK
   m_Table->installEventFilter(this);
   // The viewport changes size with the header column and the scroll bars.
   m_Table->viewport()->installEventFilter(this);
+  // The header column widens with the row numbers' digits after the
+  // viewport has moved: the frozen rows take its new width then.
+  m_Table->verticalHeader()->installEventFilter(this);
 
   if (m_pDoc)
     m_pDoc->AddView(this);
@@ -495,11 +499,13 @@ bool CSheetView::SelectionBounds(SheetRange& bounds) const {
   return any;
 }
 
-bool CSheetView::CopyFits(SheetRange range, int rows, int cols) {
+bool CSheetView::CopyFits(SheetRange range, int rows, int cols) const {
   if (!WidenSheetRange(range, rows, cols))
     return true;
+  const CDataSheet* sheet = m_Model->Sheet();
   const std::string refusal = ClipboardSizeRefusal(static_cast<std::int64_t>(range.m_Bottom) - range.m_Top + 1,
-                                                   static_cast<std::int64_t>(range.m_Right) - range.m_Left + 1);
+                                                   static_cast<std::int64_t>(range.m_Right) - range.m_Left + 1,
+                                                   sheet ? TextCellCount(*sheet, range) : -1);
   if (refusal.empty())
     return true;
   DocShowMessage(refusal);
@@ -641,6 +647,29 @@ void CSheetView::SetCellWidget(int row, int col, QWidget* widget) {
     else if (t->indexWidget(index))
       t->setIndexWidget(index, nullptr);
   }
+}
+
+QRegion CSheetView::ControlRegion() const {
+  QRegion region;
+  for (const CSheetTable* t : {m_Table, m_Frozen, m_FrozenColumn, m_Corner}) {
+    const QAbstractItemModel* model = t->model();
+    if (!t->isVisible() || !model || model->rowCount() == 0 || model->columnCount() == 0)
+      continue;
+    const QRect shown = t->viewport()->rect();
+    const int top = std::max(0, t->rowAt(shown.top()));
+    const int bottom = t->rowAt(shown.bottom()) < 0 ? model->rowCount() - 1 : t->rowAt(shown.bottom());
+    const int left = std::max(0, t->columnAt(shown.left()));
+    const int right = t->columnAt(shown.right()) < 0 ? model->columnCount() - 1 : t->columnAt(shown.right());
+    const QPoint origin = t->viewport()->mapToGlobal(QPoint(0, 0));
+    for (int r = top; r <= bottom; ++r)
+      for (int c = left; c <= right; ++c) {
+        const QModelIndex index = model->index(r, c);
+        const auto kind = static_cast<SheetCellKind>(index.data(kSheetKindRole).toInt());
+        if (kind == SheetCellKind::Button || kind == SheetCellKind::CheckBox || t->indexWidget(index))
+          region += t->visualRect(index).intersected(shown).translated(origin);
+      }
+  }
+  return region;
 }
 
 QWidget* CSheetView::CellWidget(int row, int col) const {
@@ -886,7 +915,8 @@ void CSheetView::keyPressEvent(QKeyEvent* e) {
 }
 
 bool CSheetView::eventFilter(QObject* watched, QEvent* e) {
-  if ((watched == m_Table || watched == m_Table->viewport()) && e->type() == QEvent::Resize) {
+  if ((watched == m_Table || watched == m_Table->viewport() || watched == m_Table->verticalHeader()) &&
+      e->type() == QEvent::Resize) {
     SyncFrozenGeometry();
     UpdateRowScrollBar();
   }

@@ -3,6 +3,7 @@
 #include "models/sheets/DataSheet.h"
 #include "widgets/CommandTarget.h"
 
+#include <QRegion>
 #include <QTableView>
 #include <QWidget>
 
@@ -93,6 +94,9 @@ public:
   CSheetTable* FrozenTable() const { return m_Frozen; }
   CSheetTable* FrozenColumnTable() const { return m_FrozenColumn; }
   CSheetTable* CornerTable() const { return m_Corner; }
+  // The cells on screen that are controls (push buttons, check boxes, cell
+  // widgets), in global coordinates: what a floating bar must leave free.
+  QRegion ControlRegion() const;
   void SetFrame(IDocFrame* frame) { m_Frame = frame; }
   // The application the sheet lives in (none for a sheet shown alone).
   void SetShell(IAppShell* shell) { m_Shell = shell; }
@@ -134,8 +138,9 @@ public:
   // does; false when nothing is chosen.
   bool SelectionBounds(SheetRange& bounds) const;
   // False, after the message that says how big it is, when a range (widened
-  // to a grid of that many rows and columns) is too big to copy.
-  static bool CopyFits(SheetRange range, int rows, int cols);
+  // to a grid of that many rows and columns) holds more cells that can hold
+  // text than Copy takes.
+  bool CopyFits(SheetRange range, int rows, int cols) const;
 
   // Every selected range, as FirstSelectedRange gives the first.
   std::vector<SheetRange> SelectedRanges() const;

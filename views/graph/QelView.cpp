@@ -317,12 +317,12 @@ void CQelView::paintEvent(QPaintEvent* e) {
     return;
   }
   m_Busy = 1;
-  if (m_Block->m_NeedsRecalc) {
+  // Inside a box of a running computation the request waits for its end.
+  if (m_Block->m_NeedsRecalc && !m_Block->IsRecalculating()) {
     // This pass computes; the repaint draws the new results.
     if (shell)
       shell->BeginBusy();
     m_Block->Recalculate();
-    m_Block->m_NeedsRecalc = 0;
     if (shell)
       shell->EndBusy();
     m_Busy = 0;

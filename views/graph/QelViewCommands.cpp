@@ -251,7 +251,6 @@ void CQelView::EditAnalysisParameters() {
   if (!changed)
     return;
   m_Block->Recalculate();
-  m_Block->m_NeedsRecalc = 0;
   InvalidateAll();
   if (!m_Selected || m_Selected == m_Block)
     ShowParameters();
@@ -581,7 +580,6 @@ bool CQelView::LoadTemplateFile(const std::string& path, bool ask) {
   }
   if (shell)
     shell->LoadGridParameters(m_Block, this, m_Doc);
-  m_Block->m_NeedsRecalc = 0;
   AfterNewBlock(0.01);
   return true;
 }
@@ -598,7 +596,6 @@ void CQelView::ApplyBlock(CBlock& source) {
     ShowParameters();
     m_Doc->m_ParametersChanged = 0;
   }
-  m_Block->m_NeedsRecalc = 0;
   AfterNewBlock(0.01);
 }
 

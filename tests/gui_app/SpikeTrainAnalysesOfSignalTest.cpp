@@ -1,0 +1,116 @@
+// An analysis of spike trains given a continuous channel is refused with the
+// reason instead of drawing empty graphs without a word; beside a spike
+// train the channel is named and gets no graph.
+#include "tests/gui_app/GraphViewFixture.h"
+
+#include "analyses/AnalysisTypes.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct SpikeTrainType {
+  AnalysisType type;
+  const char* title;
+};
+// The analyses that take timestamped variables only, as the variables
+// sheet's buttons name them.
+const SpikeTrainType kTypes[] = {
+    {AnalysisType::IntervalHistogram, "Interspike Interval Histograms"},
+    {AnalysisType::Autocorrelogram, "Autocorrelograms"},
+    {AnalysisType::Crosscorrelogram, "Crosscorrelograms"},
+    {AnalysisType::JointPsth, "Joint PSTH"},
+    {AnalysisType::CumulativeGraph, "Cumulative Activity Graphs"},
+    {AnalysisType::InstantFrequency, "Instant Frequency"},
+    {AnalysisType::IntervalsVsTime, "ISI versus Time"},
+    {AnalysisType::PoincareMap, "Poincare Maps"},
+    {AnalysisType::SynchronyVsTime, "Synchrony versus Time"},
+    {AnalysisType::Bursts, "Burst Analysis"},
+    {AnalysisType::Regularity, "Regularity Analysis"},
+    {AnalysisType::PlaceCells, "Place Cell Analysis"},
+};
+
+class SpikeTrainAnalysesOfSignalTest : public GraphViewTest {
+protected:
+  void SetUp() override {
+    GraphViewTest::SetUp();
+    m_Path = (m_Dir / "signal.qel").string();
+    CQelDoc doc;
+    doc.m_TimestampFrequency = 1000.0;
+    const int samples = 10000;
+    auto* signal = new CPar("FP01", PAR_CONTINUOUS);
+    signal->m_Value = 1000.0;
+    signal->m_Timestamps = {0};
+    signal->m_Ends = {0};
+    signal->m_ADFactor = 1e-3;
+    signal->m_Samples.resize(samples);
+    for (int i = 0; i < samples; ++i)
+      signal->m_Samples[static_cast<size_t>(i)] = static_cast<int16_t>(1000.0 * std::sin(i / 20.0));
+    doc.m_Continuous.push_back(signal);
+    std::vector<int32_t> ticks, events;
+    for (int32_t t = 0; t < samples; t += 90)
+      ticks.push_back(t);
+    for (int32_t t = 500; t < samples; t += 1000)
+      events.push_back(t);
+    doc.m_Neurons.push_back(Neuron("sig001a", ticks));
+    doc.m_Events.push_back(Neuron("Event001", events));
+    doc.m_EndTick = samples;
+    doc.UpdateVariableLists(SELECT_NEURONS);
+    ASSERT_EQ(doc.SaveToPath(m_Path), 1);
+  }
+  // Picks the named variables of the open recording and runs the analysis.
+  CQelView* Analysis(AnalysisType type, std::vector<std::string> names) {
+    CQelDoc* doc = m_App->GetActiveDoc();
+    if (!doc && m_App->OpenDocumentFile(m_Path))
+      doc = m_App->GetActiveDoc();
+    if (!doc)
+      return nullptr;
+    for (CPar* var : doc->m_Neurons)
+      var->m_Selected = std::count(names.begin(), names.end(), var->m_Name) ? 1 : 0;
+    for (CPar* var : doc->m_Continuous)
+      var->m_Selected = std::count(names.begin(), names.end(), var->m_Name) ? 1 : 0;
+    doc->UpdateVariableLists(SELECT_FROM_FLAGS);
+    m_Shown.clear();
+    m_App->SelectAnalysis(doc, AnalysisTypeNumber(type));
+    QApplication::processEvents();
+    return ActiveGraph();
+  }
+  static std::string Head(const SpikeTrainType& t) {
+    return std::string(t.title) + ": the analysis takes timestamped variables only.\n";
+  }
+};
+
+TEST_F(SpikeTrainAnalysesOfSignalTest, AContinuousChannelAloneIsRefusedWithTheReason) {
+  for (const SpikeTrainType& t : kTypes) {
+    SCOPED_TRACE(t.title);
+    CQelView* view = Analysis(t.type, {"FP01"});
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(m_Shown.size(), 1u) << "the empty graphs came without a word";
+    EXPECT_EQ(m_Shown.front(), Head(t) + "'FP01' is a continuous variable.");
+    EXPECT_TRUE(view->Block()->m_Results.empty());
+    view->grab().save(QString::fromStdString(GuiTestOutputDir() + "/signal_alone_" +
+                                             GetAnalysisShortName(AnalysisTypeNumber(t.type)) + ".png"));
+  }
+}
+
+TEST_F(SpikeTrainAnalysesOfSignalTest, BesideASpikeTrainTheSignalIsNamedAndGetsNoGraph) {
+  for (const SpikeTrainType& t : kTypes) {
+    SCOPED_TRACE(t.title);
+    CQelView* view = Analysis(t.type, {"sig001a", "FP01"});
+    ASSERT_NE(view, nullptr);
+    const std::string note = Head(t) + "Nothing is calculated for the continuous variable 'FP01'.";
+    const CBlock* block = view->Block();
+    // Named once after the spike train was computed (a failure of the
+    // analysis's own shows only its own message).
+    EXPECT_EQ(std::count(m_Shown.begin(), m_Shown.end(), note), block->m_Results.empty() ? 0 : 1);
+    for (const CPar* result : block->m_Results)
+      EXPECT_TRUE(!result->m_pVar || result->m_pVar->m_Name != "FP01") << result->m_Name;
+    view->grab().save(QString::fromStdString(GuiTestOutputDir() + "/signal_beside_" +
+                                             GetAnalysisShortName(AnalysisTypeNumber(t.type)) + ".png"));
+  }
+}
+
+} // namespace
