@@ -5,8 +5,11 @@
 // room) and forced to two passes; the default must be at least as fast as
 // the two passes, and within 1.5 times the plain read. The same recording
 // saved as a .qel file is opened by the program's own reader in the same
-// rounds: qel_ms, qel_over_ours (goal: at least 0.5, the .plx read within
-// twice the .qel open), qel_peak_MB and qel_page_faults. Each side reports the
+// rounds: qel_ms, qel_over_ours (goal: at most 1.2, the .qel open within
+// 1.2 times the .plx read), qel_peak_MB and qel_page_faults; the first round
+// alone, the first .qel open of the process: qel_first_ms beside first_ms
+// (the .plx read of that round), qel_first_over_first (goal: at most 1.2),
+// qel_first_page_faults beside first_page_faults. Each side reports the
 // median of its rounds: ms (ours), plain_ms, plain_over_ours, numpy_ms,
 // numpy_over_ours (above 1 we are faster), ratio (ours / plain), the CPU
 // time of ours and of the plain read (cpu_ms, plain_cpu_ms,
@@ -311,6 +314,13 @@ void RunRead(benchmark::State& state, const fs::path& path, bool twoPasses, cons
         state.counters["qel_over_ours"] = oursSeconds > 0.0 ? qelSeconds / oursSeconds : 0.0;
         state.counters["qel_peak_MB"] = static_cast<double>(qelPeak) / 1e6;
         state.counters["qel_page_faults"] = benchref::Median(qelFaults);
+        // The first round: the process's first .qel open beside that
+        // round's .plx read.
+        state.counters["first_ms"] = ours.front() * 1e3;
+        state.counters["qel_first_ms"] = qelOpens.front() * 1e3;
+        state.counters["qel_first_over_first"] = ours.front() > 0.0 ? qelOpens.front() / ours.front() : 0.0;
+        state.counters["first_page_faults"] = oursFaults.front();
+        state.counters["qel_first_page_faults"] = qelFaults.front();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
 }

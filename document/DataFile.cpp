@@ -22,6 +22,7 @@
 #include "document/Par.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/MemoryStatus.h"
 #include "platform/PrivateFolder.h"
 #include "platform/RegularFile.h"
@@ -198,9 +199,10 @@ public:
         }
     }
 
-    // Sizes the array to count elements and fills it; the size is checked
-    // against the bytes left before anything is allocated.
-    template <class T> void ReadArray(std::vector<T>& array, int64_t count, const char* what)
+    // Sizes the array to count elements (with room for `extra` more, which
+    // the caller appends) and fills it; the size is checked against the
+    // bytes left before anything is allocated.
+    template <class T> void ReadArray(std::vector<T>& array, int64_t count, const char* what, int64_t extra = 0)
     {
         if (count < 0 || count > Remaining() / static_cast<int64_t>(sizeof(T)))
             throw Damaged(FormatString("The file ends inside %s", what));
@@ -208,8 +210,14 @@ public:
         // one way to grow it without that extra pass. So each piece is read
         // into a buffer that stays in the cache and appended from there.
         array.clear();
-        array.reserve(static_cast<size_t>(count));
-        AdviseHugePages(array.data(), count * static_cast<int64_t>(sizeof(T)));
+        array.reserve(static_cast<size_t>(count + extra));
+        // The array's pages come in with one call (on huge pages where the
+        // system gives them) rather than a fault each as the pieces land. In
+        // the heap prepared for the file's arrays they are in place already
+        // and this costs next to nothing.
+        const int64_t bytes = count * static_cast<int64_t>(sizeof(T));
+        if (bytes >= kPopulateBytes)
+            PopulatePages(array.data(), static_cast<size_t>(bytes));
         std::vector<T> piece(static_cast<size_t>(std::min(count, kArrayPieceBytes / static_cast<int64_t>(sizeof(T)))));
         for (int64_t done = 0; done < count;) {
             const int64_t k = std::min(static_cast<int64_t>(piece.size()), count - done);
@@ -222,6 +230,8 @@ public:
 private:
     static constexpr int64_t kBufferSize = 64 * 1024;
     static constexpr int64_t kArrayPieceBytes = 256 * 1024;
+    // Smaller arrays take a few faults at most, fewer than a call costs.
+    static constexpr int64_t kPopulateBytes = 64 * 1024;
 
     void FillFromSource(uint8_t* dst, int64_t n)
     {
@@ -284,6 +294,39 @@ QelVarHeader DecodeVarHeader(const uint8_t* p)
 namespace {
 
 double PositionOrZero(double v) { return (v >= 0.0 && v <= 100.0) ? v : 0.0; }
+
+// Files whose arrays take less of the heap than this are read without
+// preparing it.
+constexpr int64_t kPrepareHeapBytes = int64_t{8} << 20;
+
+// Bytes that an array of `bytes` takes from the heap: one of its own mapping
+// takes none.
+int64_t HeapBytes(int64_t bytes) { return bytes < static_cast<int64_t>(kOwnMappingBytes) ? bytes : 0; }
+
+// The heap bytes of a variable's arrays, as its header sizes them (a marker
+// value is a string object besides its text).
+int64_t HeapArrayBytes(const QelVarHeader& h)
+{
+    const int64_t n = h.m_Count;
+    switch (h.m_Kind) {
+    case QELVAR_NEURON:
+    case QELVAR_EVENT:
+        return HeapBytes(4 * n);
+    case QELVAR_INTERVAL:
+        return 2 * HeapBytes(4 * n);
+    case QELVAR_WAVEFORM:
+        return HeapBytes(4 * n) + HeapBytes(2 * n * int64_t{h.m_SampleCount});
+    case QELVAR_POPVECTOR:
+        return HeapBytes(8 * n);
+    case QELVAR_CONTINUOUS:
+        return HeapBytes(4 * n) + HeapBytes(4 * (n + 1)) + HeapBytes(2 * int64_t{h.m_SampleCount});
+    case QELVAR_MARKER:
+        return HeapBytes(4 * n) +
+               int64_t{h.m_FieldCount} * HeapBytes(n * static_cast<int64_t>(sizeof(std::string)));
+    default:
+        return 0;
+    }
+}
 
 // A variable with its header, ready for its data.
 struct Pending {
@@ -388,7 +431,7 @@ void ReadBlock(CQelFileCursor& cur, const QelVarHeader& h, CPar& var, int32_t ve
     case QELVAR_CONTINUOUS: {
         const int64_t total = h.m_SampleCount;
         cur.ReadArray(var.m_Timestamps, n, "fragment timestamps");
-        cur.ReadArray(var.m_Ends, n, "fragment start indexes");
+        cur.ReadArray(var.m_Ends, n, "fragment start indexes", 1);
         // Fragments must lie inside the samples, in order.
         int32_t previous = 0;
         for (int32_t start : var.m_Ends) {
@@ -584,6 +627,7 @@ void CDataFileReader::Read(IQelByteSource& source, QelFileContents& out)
     const int64_t dataStart = kQelFileHeaderSize + n * kQelVarHeaderSize;
     int64_t dataBytes = 0;
     int64_t memoryBytes = 0;
+    int64_t heapBytes = 0; // of the arrays the heap will hold
     std::vector<std::pair<int64_t, int64_t>> blocks; // offset and size of each non-empty block
     uint8_t varHeader[kQelVarHeaderSize];
     for (int64_t i = 0; i < n; ++i) {
@@ -615,6 +659,7 @@ void CDataFileReader::Read(IQelByteSource& source, QelFileContents& out)
         memoryBytes += block;
         if (h.m_Kind == QELVAR_MARKER)
             memoryBytes += int64_t{h.m_FieldCount} * h.m_Count * static_cast<int64_t>(sizeof(std::string));
+        heapBytes += HeapArrayBytes(h);
         std::unique_ptr<CPar> var = MakeVariable(h, fh.m_TimestampFrequency);
         var->m_FileOffset = h.m_DataOffset;
         pending.push_back({h, var.get()});
@@ -639,6 +684,15 @@ void CDataFileReader::Read(IQelByteSource& source, QelFileContents& out)
         if (roomMB >= 0 && memoryBytes > (roomMB << 20))
             throw std::bad_alloc();
     }
+
+    // The variables' arrays are often hundreds of blocks of a few MB, under
+    // the size that gets a mapping of its own: taken one by one from the
+    // heap, each of their 4 kB pages would cost a fault when first written.
+    // So the heap brings in their whole size at once, on huge pages, and
+    // the arrays are carved from it as they are read (within the memory
+    // policy's share; what it leaves out comes in array by array).
+    if (heapBytes >= kPrepareHeapBytes)
+        PrepareHeap(static_cast<size_t>(heapBytes) + static_cast<size_t>(heapBytes / 32) + (size_t{1} << 20));
 
     // Data in the order of the document's lists.
     constexpr int32_t kListOrder[kQelKindCount] = {QELVAR_NEURON,    QELVAR_EVENT,      QELVAR_INTERVAL,

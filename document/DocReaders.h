@@ -8,6 +8,8 @@
 // itself and returns 0. The options of the readers (ImportOptions,
 // io/ReaderOptions.h) come with every call; the document only hands them on.
 
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -21,6 +23,16 @@ using DocReaderFn = std::function<int(CQelDoc& doc, const std::string& path, con
 // An empty function removes the registration. ReaderKind::OwnFormat is the
 // document's own reader and takes no registration.
 void RegisterDocReader(ReaderKind reader, DocReaderFn fn);
+
+// A 64-bit Spike2 file (.smrx) begins with these fixed bytes, "S64pl" and a
+// zero, whatever its version or contents. The document's open looks for
+// them before any reader runs, and the Spike2 reader refuses a file that
+// has them; a text file whose first word is "S64" has no zero there.
+inline constexpr char kSpike2x64Mark[6] = {'S', '6', '4', 'p', 'l', '\0'};
+inline bool HasSpike2x64Mark(const void* bytes, size_t n)
+{
+    return n >= sizeof kSpike2x64Mark && std::memcmp(bytes, kSpike2x64Mark, sizeof kSpike2x64Mark) == 0;
+}
 
 // State of an online connection (client library handles, sample buffers)
 // that the online clients keep in their document. The document deletes it

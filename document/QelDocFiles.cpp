@@ -10,6 +10,7 @@
 #include <string>
 
 #include "document/DataFile.h"
+#include "document/DocReaders.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "document/SaveCopies.h"
@@ -37,22 +38,14 @@ bool ReadFirstBytes(const std::string& path, int64_t n, std::string& bytes, int6
     return true;
 }
 
-// A 64-bit Spike2 file (.smrx): "S64" and a binary header. A text file
-// whose first word happens to be "S64" (a channel of a pairs file) holds no
-// control bytes and stays a text file.
+// A 64-bit Spike2 file (.smrx), told by the fixed bytes its header begins
+// with. A text file whose first word happens to be "S64" (a channel of a
+// pairs file) stays a text file, whatever bytes it holds further on.
 bool IsSixtyFourBitSpike2File(const std::string& path)
 {
-    constexpr int64_t kLook = 512;
     std::string head;
     int64_t size = 0;
-    if (!ReadFirstBytes(path, kLook, head, size) || head.size() < 4 || head.compare(0, 3, "S64") != 0)
-        return false;
-    for (char c : head) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 32 && c != '\t' && c != '\r' && c != '\n')
-            return true;
-    }
-    return false;
+    return ReadFirstBytes(path, sizeof kSpike2x64Mark, head, size) && HasSpike2x64Mark(head.data(), head.size());
 }
 
 } // namespace

@@ -320,6 +320,10 @@ int ImportTimestampTextFile(CQelDoc& doc, const std::string& path, const ImportO
 int ImportTimestampTextFile(CQelDoc& doc, IQelByteSource& file, const std::string& path, const ImportOptions& options)
 {
     IAppServices& app = GetAppServices();
+    if (file.Size() == 0) {
+        app.ShowMessage("File %s has zero length", path.c_str());
+        return 0;
+    }
     BeginTextDocument(doc, path, TimestampReaderFrequency(options));
     const bool inTicks = options.m_Text.m_InTicks != 0;
     const int64_t size = file.Size();
@@ -490,6 +494,10 @@ int ImportTextPairs(CQelDoc& doc, const std::string& path, const ImportOptions& 
 int ImportTextPairs(CQelDoc& doc, IQelByteSource& file, const std::string& path, const ImportOptions& options)
 {
     IAppServices& app = GetAppServices();
+    if (file.Size() == 0) {
+        app.ShowMessage("File %s has zero length", path.c_str());
+        return 0;
+    }
     BeginTextDocument(doc, path, TimestampReaderFrequency(options));
     const bool inTicks = options.m_Text.m_InTicks != 0;
     const double frequency = doc.m_TimestampFrequency;

@@ -433,8 +433,8 @@ TEST_F(AutomationTest, FilesOfUnknownTypeAreRefusedAtOnceWithTheReason) {
       {"cols.csv", "a,b\n1,2\n", "Velmora cannot tell the type of the file " + folder + "cols.csv" + unknown},
       {"notes.xyz", "anything", "Velmora cannot tell the type of the file " + folder + "notes.xyz" + unknown},
       // The 64-bit Spike2 format says what it is, whatever the name.
-      {"rec.smrx", "S64" + std::string(600, '\x01'), "This is a 64-bit Spike2 file (.smrx format)"},
-      {"rec.bin", "S64" + std::string(600, '\x01'), "This is a 64-bit Spike2 file (.smrx format)"},
+      {"rec.smrx", std::string("S64pl\0", 6) + std::string(600, '\x01'), "This is a 64-bit Spike2 file (.smrx format)"},
+      {"rec.bin", std::string("S64pl\0", 6) + std::string(600, '\x01'), "This is a 64-bit Spike2 file (.smrx format)"},
   };
   // Qel is ready: the refusals below are timed by themselves.
   ASSERT_EQ(GetProperty(QStringLiteral("Version")).value.toInt(), 3266);

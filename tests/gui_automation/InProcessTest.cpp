@@ -291,8 +291,8 @@ const RefusedFile kRefusedFiles[] = {
     {"Abf", "rec.abf", "ABF 1234", "ABF_ReadOpen function reported error"},
     {"Spike2", "rec.smr", Garbage(100), "File is too short to be a valid Spike-2 file."},
     // A 64-bit file's header is binary past its mark.
-    {"Spike2x", "rec.smr", "S64" + std::string("\0\x01", 2) + Garbage(600), "This is a 64-bit Spike2 file"},
-    {"Spike2x64", "rec.smrx", "S64" + std::string("\0\x01", 2) + Garbage(600), "This is a 64-bit Spike2 file"},
+    {"Spike2x", "rec.smr", std::string("S64pl\0\x01", 7) + Garbage(600), "This is a 64-bit Spike2 file"},
+    {"Spike2x64", "rec.smrx", std::string("S64pl\0\x01", 7) + Garbage(600), "This is a 64-bit Spike2 file"},
     {"Cyberkinetics", "rec.nev", "NEURALEV" + Garbage(40), ""},
     {"AlphaOmega", "rec.map", Garbage(40), ""},
     {"AlphaOmegaNda", "rec.nda", Garbage(40), ""},

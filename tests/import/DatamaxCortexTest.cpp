@@ -181,6 +181,42 @@ TEST_F(DatamaxTest, PrmIntervalsAndFrames)
     }
 }
 
+// A data file cut inside a frame keeps its whole frames and says where it
+// ends; a data file of whole frames says nothing.
+TEST_F(DatamaxTest, PrmDataCutInsideAFrameIsReported)
+{
+    PrmTestFile prm; // 3 active channels of kind 3: frames of 4 values, 8 bytes
+    std::vector<int16_t> values(3000);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<int16_t>(2048 + i % 4);
+    CBinaryFileBuilder whole;
+    whole.Int16s(values);
+    for (const size_t bytes : {size_t{4003}, size_t{4007}, size_t{4000}, size_t{6000}}) {
+        m_Host.m_DataErrors.clear();
+        CBinaryFileBuilder data;
+        data.Bytes(whole.Data().data(), bytes);
+        Write("cut.dat", data);
+        auto doc = Open(Write("cut.prm", prm.Build()));
+        ASSERT_TRUE(doc) << bytes << ": " << Messages();
+        const size_t frames = bytes / 8;
+        ASSERT_EQ(doc->m_Continuous.size(), 3u);
+        for (const CPar* v : doc->m_Continuous) {
+            ASSERT_EQ(v->m_Samples.size(), frames) << bytes;
+            EXPECT_EQ(v->m_Samples.back(), v->m_Samples.front()) << bytes;
+        }
+        if (bytes % 8 == 0) {
+            EXPECT_TRUE(m_Host.m_DataErrors.empty()) << bytes;
+            continue;
+        }
+        ASSERT_EQ(m_Host.m_DataErrors.size(), 1u) << bytes;
+        EXPECT_NE(m_Host.m_DataErrors[0].find("File cut.dat ends inside frame " + std::to_string(frames + 1) +
+                                              ": the file is cut short, and only its first " +
+                                              std::to_string(frames) + " whole frames (of 8 bytes) were read."),
+                  std::string::npos)
+            << m_Host.m_DataErrors[0];
+    }
+}
+
 TEST_F(DatamaxTest, MissingIntervalIsAsked)
 {
     PrmTestFile prm;

@@ -191,8 +191,8 @@ TEST_F(DispatchTest, NobodyIsAskedWhileAScriptOrAnotherProgramWaits)
     m_App.m_AutomationCallActive = false;
 
     // A 64-bit Spike2 file says what it is under any name, and asks nothing.
-    const std::string smrx = Write("rec.smrx", "S64" + std::string(600, '\x01'));
-    const std::string renamed = Write("rec.anything", "S64" + std::string(600, '\x01'));
+    const std::string smrx = Write("rec.smrx", std::string("S64pl\0", 6) + std::string(600, '\x01'));
+    const std::string renamed = Write("rec.anything", std::string("S64pl\0", 6) + std::string(600, '\x01'));
     for (const std::string& file : {smrx, renamed}) {
         EXPECT_EQ(Open(file), nullptr);
         EXPECT_NE(LastMessage().find("This is a 64-bit Spike2 file (.smrx format)"), std::string::npos)
@@ -206,7 +206,7 @@ TEST_F(DispatchTest, NobodyIsAskedWhileAScriptOrAnotherProgramWaits)
 // reader runs: each of these once said only what its own reader missed.
 TEST_F(DispatchTest, SixtyFourBitSpike2FilesSaySoUnderEveryName)
 {
-    const std::string smrx = "S64" + std::string(1, '\0') + std::string(600, '\x01');
+    const std::string smrx = std::string("S64pl\0", 6) + std::string(600, '\x01');
     for (const char* name : {"rec.txt", "rec.plx", "rec.abf", "rec.qel", "rec.dat", "rec.nev", "rec.mat", "rec.ncs",
                              "rec.spk", "rec.ddt", "rec.1", "rec.001"}) {
         m_App.m_Messages.clear();
@@ -219,10 +219,21 @@ TEST_F(DispatchTest, SixtyFourBitSpike2FilesSaySoUnderEveryName)
     EXPECT_EQ(Open(Write("rec.bin", smrx), ReaderKind::Plx), nullptr);
     EXPECT_NE(LastMessage().find("This is a 64-bit Spike2 file"), std::string::npos) << LastMessage();
 
-    // A text file whose first channel is named S64 stays a text file.
-    const auto doc = Open(Write("pairs.txt", "S64 0.5\r\nS64 1.25\r\nother 2\r\n"));
-    ASSERT_TRUE(doc) << Messages();
-    EXPECT_TRUE(Find(doc->m_Neurons, "S64") || Find(doc->m_Events, "S64")) << Messages();
+    // A text file whose first channel is named S64 stays a text file, also
+    // when it ends with a DOS end-of-file byte, a form feed or a zero.
+    for (const char* channel : {"S64", "S640", "S64_a"}) {
+        for (const std::string& end : {std::string(), std::string("\x1A"), std::string("\x0C"), std::string(1, '\0')}) {
+            m_App.m_Messages.clear();
+            const std::string text = std::string(channel) + " 0.5\r\n" + channel + " 1.25\r\nother 2\r\n" + end;
+            const auto doc = Open(Write("pairs.txt", text));
+            ASSERT_TRUE(doc) << channel << " " << end.size() << ": " << Messages();
+            const CPar* v = Find(doc->m_Neurons, channel);
+            if (!v)
+                v = Find(doc->m_Events, channel);
+            ASSERT_TRUE(v) << channel << " " << end.size() << ": " << Messages();
+            EXPECT_EQ(v->m_Timestamps.size(), 2u) << channel;
+        }
+    }
 }
 
 TEST_F(DispatchTest, InstruTechFilesAreRefused)

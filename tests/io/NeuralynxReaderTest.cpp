@@ -469,4 +469,78 @@ TEST_F(NeuralynxReaderTest, AFileCutInsideARecordIsReported)
     EXPECT_NE(m_Host.m_DataErrors[0].find("File CSC1.ncs ends inside record 3"), std::string::npos);
 }
 
+// Blackrock systems write NEV files too (2.x "NEURALEV", 3.0 "BREVENTS"):
+// beside a Neuralynx file they are no part of its recording. They are left
+// out, each with a line that names it and says what it is.
+TEST_F(NeuralynxReaderTest, BlackrockNevFilesOfTheFolderAreLeftOut)
+{
+    LynxFile tt;
+    tt.header = "-SamplingFrequency 32000\r\n";
+    tt.Spike(4, 1000000, 1);
+    tt.Spike(4, 2000000, 1);
+    // Past the Neuralynx header's length, with timestamps far beyond 50 days
+    // where an event record would have its own.
+    const std::string filler(20000, '\x7F');
+    const std::string picked = Write("TT1.ntt", tt.Build());
+    Write("20231027-125608-001.nev", "NEURALEV" + filler);
+    Write("20231027-125608-002.nev", "BREVENTS" + filler);
+    for (const int fromEarliest : {0, 1}) {
+        m_Lynx.m_LynxUseMinTSAsBeg = fromEarliest;
+        m_Host.m_DataErrors.clear();
+        auto doc = Import(picked);
+        ASSERT_TRUE(doc) << fromEarliest << ": " << Messages();
+        const CPar* unit = Find(doc->m_Neurons, "TT1_tt_01");
+        ASSERT_TRUE(unit);
+        EXPECT_EQ(unit->m_Timestamps.size(), 2u);
+        EXPECT_TRUE(doc->m_Markers.empty());
+        ASSERT_EQ(m_Host.m_DataErrors.size(), 1u) << fromEarliest;
+        EXPECT_EQ(m_Host.m_DataErrors[0],
+                  "File 20231027-125608-001.nev is a Blackrock (Cyberkinetics) NEV 2.x file, not a Neuralynx event "
+                  "file, and is left out.\r\n"
+                  "File 20231027-125608-002.nev is a Blackrock NEV 3.0 file, not a Neuralynx event file, and is left "
+                  "out.\r\n");
+    }
+    // A Neuralynx event file of the folder is still read.
+    m_Lynx.m_LynxUseMinTSAsBeg = 0;
+    LynxFile ev;
+    ev.Event(1500000, 1, "Start");
+    Write("Events.nev", ev.Build());
+    auto doc = Import(picked);
+    ASSERT_TRUE(doc) << Messages();
+    ASSERT_TRUE(Find(doc->m_Markers, "EvMarker"));
+}
+
+// An empty file holds no recording: picked, it is refused with the reason;
+// beside the picked file, it is left out with a line in the report.
+TEST_F(NeuralynxReaderTest, EmptyFilesAreRefusedOrLeftOut)
+{
+    for (const char* name : {"TT1.ntt", "CSC1.ncs", "Events.nev", "Stamps.nts"}) {
+        std::filesystem::remove_all(m_Dir);
+        std::filesystem::create_directories(m_Dir);
+        m_App.m_Messages.clear();
+        EXPECT_FALSE(Import(Write(name, std::string()))) << name;
+        EXPECT_EQ(LastMessage(), std::string("Unable to load file:\n\nFile '") + name + "' is empty.") << name;
+        EXPECT_EQ(m_App.m_Messages.size(), 1u) << Messages();
+        // By its extension, as File > Open does (".nev" names the
+        // Cyberkinetics reader there).
+        if (std::string(name).ends_with(".nev"))
+            continue;
+        EXPECT_FALSE(Open(PathOf(name))) << name;
+        EXPECT_EQ(LastMessage(), std::string("Unable to load file:\n\nFile '") + name + "' is empty.") << name;
+    }
+    std::filesystem::remove_all(m_Dir);
+    std::filesystem::create_directories(m_Dir);
+    LynxFile tt;
+    tt.header = "-SamplingFrequency 32000\r\n";
+    tt.Spike(4, 1000000, 1);
+    const std::string picked = Write("TT1.ntt", tt.Build());
+    Write("CSC1.ncs", std::string());
+    m_Host.m_DataErrors.clear();
+    auto doc = Import(picked);
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_TRUE(Find(doc->m_Neurons, "TT1_tt_01"));
+    ASSERT_EQ(m_Host.m_DataErrors.size(), 1u);
+    EXPECT_EQ(m_Host.m_DataErrors[0], "File CSC1.ncs is empty and is left out.\r\n");
+}
+
 } // namespace

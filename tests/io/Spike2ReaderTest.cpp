@@ -301,7 +301,7 @@ TEST_F(Spike2ReaderTest, SixtyFourBitFilesAndDamagedTitlesGetClearMessages)
     f.channels.push_back(Channel(3, "E", 1));
     f.channels[0].Times({4, 5});
     std::string s64 = f.Build().Str();
-    s64.replace(0, 3, "S64");
+    s64.replace(0, 6, std::string("S64pl\0", 6));
     const std::string path = Write("big.smr", s64);
     EXPECT_FALSE(Open(path));
     EXPECT_EQ(LastMessage(), "Unable to load file " + path + ":\n\nThis is a 64-bit Spike2 file (.smrx format), "

@@ -122,9 +122,19 @@ TEST_F(TextImportTest, ColumnsErrorsAndTheCountQuestion)
     EXPECT_FALSE(doc);
     EXPECT_EQ(LastMessage(), "The number of columns in the file exceeds the limit (1024 columns)");
 
-    doc = Import("", ReaderKind::TextColumns);
-    EXPECT_FALSE(doc);
-    EXPECT_EQ(LastMessage(), "File " + PathOf("in.txt") + " has zero length");
+}
+
+// A zero-byte file is refused with the reason by every text reader, and by
+// File > Open of a .txt file, rather than opening as an empty document.
+TEST_F(TextImportTest, ZeroByteFilesAreRefused)
+{
+    for (const ReaderKind kind :
+         {ReaderKind::TextColumns, ReaderKind::TimestampTextFile, ReaderKind::TextPairs, ReaderKind::None}) {
+        m_App.m_Messages.clear();
+        EXPECT_FALSE(Import("", kind)) << static_cast<int>(kind);
+        EXPECT_EQ(LastMessage(), "File " + PathOf("in.txt") + " has zero length") << static_cast<int>(kind);
+        EXPECT_EQ(m_App.m_Messages.size(), 1u) << Messages();
+    }
 }
 
 // ---- Timestamp table ----

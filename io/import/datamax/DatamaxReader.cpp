@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "document/DataFile.h"
@@ -266,6 +268,15 @@ int ReadPrm(CQelDoc& doc, const std::string& path)
     const int frameValues = active < 2 ? 1 : active == 2 ? 2 : active <= 4 ? 4 : active <= 8 ? 8 : 16;
     const int64_t frameBytes = 2 * frameValues;
     int64_t frames = data.Size() / frameBytes;
+    // A data file cut inside a frame keeps its whole frames, and the report
+    // says so.
+    std::string problems;
+    if (data.Size() % frameBytes != 0)
+        AddProblemLine(problems, FormatString("File %s ends inside frame %lld: the file is cut short, and only its "
+                                              "first %lld whole frames (of %lld bytes) were read.\r\n",
+                                              std::filesystem::path(dataPath).filename().string().c_str(),
+                                              static_cast<long long>(frames + 1), static_cast<long long>(frames),
+                                              static_cast<long long>(frameBytes)));
     const int64_t fit = UnitsThatFit(data.Size(), frameBytes);
     if (fit >= 0) {
         const int64_t total = frames;
@@ -299,6 +310,8 @@ int ReadPrm(CQelDoc& doc, const std::string& path)
     }
     progress.End();
     owned.HandTo(doc);
+    if (!problems.empty())
+        CQelDoc::ShowDataReport(problems);
     doc.FinishImport();
     return 1;
 }

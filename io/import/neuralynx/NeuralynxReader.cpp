@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "document/DataFile.h"
 #include "document/Par.h"
@@ -628,11 +631,31 @@ std::string KindOf(const std::string& path, bool& badDat)
 
 enum class Prepared { Read, Skip, Fail };
 
+// What a ".nev" file of another system is, by its first bytes: Blackrock
+// (Cyberkinetics) systems write their own NEV files under the extension of
+// the Neuralynx event files. Empty for any other file.
+std::string ForeignNevFile(LynxFile& f)
+{
+    if (Lower(std::filesystem::path(f.m_Path).extension().string()) != ".nev")
+        return {};
+    char mark[8] = {};
+    if (f.m_Source.ReadAt(0, mark, 8) != 8)
+        return {};
+    if (std::memcmp(mark, "NEURALEV", 8) == 0)
+        return "a Blackrock (Cyberkinetics) NEV 2.x file";
+    if (std::memcmp(mark, "BREVENTS", 8) == 0)
+        return "a Blackrock NEV 3.0 file";
+    return {};
+}
+
 // Opens a file of the folder, reads its header and finds its kind. Read:
 // the options want it read; Skip: not read (the import goes on); Fail: the
 // import ends. Quiet (the look for the earliest timestamp) shows nothing and
-// skips what would fail: the reading after it says why.
-Prepared PrepareFile(const std::string& file, const CNeuralynxOptions& o, LynxFile& f, std::string& kind, bool quiet)
+// skips what would fail: the reading after it says why. A file left out of
+// the recording (an empty one, another system's) gets a line in the report
+// when there is one.
+Prepared PrepareFile(const std::string& file, const CNeuralynxOptions& o, LynxFile& f, std::string& kind, bool quiet,
+                     std::string* report = nullptr)
 {
     IAppServices& app = GetAppServices();
     const Prepared fail = quiet ? Prepared::Skip : Prepared::Fail;
@@ -646,8 +669,17 @@ Prepared PrepareFile(const std::string& file, const CNeuralynxOptions& o, LynxFi
             app.ShowMessage("Unable to open file %s", file.c_str());
         return fail;
     }
-    if (f.m_Source.Size() == 0)
+    if (f.m_Source.Size() == 0) {
+        if (report)
+            AddProblemLine(*report, FormatString("File %s is empty and is left out.\r\n", f.m_Name.c_str()));
         return Prepared::Skip;
+    }
+    if (const std::string foreign = ForeignNevFile(f); !foreign.empty()) {
+        if (report)
+            AddProblemLine(*report, FormatString("File %s is %s, not a Neuralynx event file, and is left out.\r\n",
+                                                 f.m_Name.c_str(), foreign.c_str()));
+        return Prepared::Skip;
+    }
     std::string start(8, '\0');
     if (o.m_LynxHeader == 1) {
         if (f.m_Source.Size() < kHeaderBytes) {
@@ -825,6 +857,12 @@ int ImportNeuralynx(CQelDoc& doc, const std::string& path, const ImportOptions& 
     };
     const std::filesystem::path picked(path);
     const std::string folder = picked.has_parent_path() ? picked.parent_path().string() : std::string(".");
+    // An empty file holds no recording, whatever its folder holds.
+    std::error_code sizeError;
+    if (std::filesystem::file_size(picked, sizeError) == 0 && !sizeError) {
+        app.ShowMessage("Unable to load file:\n\nFile '%s' is empty.", picked.filename().string().c_str());
+        return 0;
+    }
     if (Lower(picked.extension().string()) == ".t" && o.m_LynxUseTT == 1 && !ScriptOrAutomation()) {
         if (app.AskYesNoCancel("You have selected MCLUST *.t file, but the current preference is\nto import spike "
                                "trains from NeuraLynx files (*.dat,*.ntt,*.nst, etc.).\n\nWould you like to change "
@@ -877,7 +915,7 @@ int ImportNeuralynx(CQelDoc& doc, const std::string& path, const ImportOptions& 
         for (size_t i = 0; i < files.size(); ++i) {
             LynxFile f;
             std::string kind;
-            const Prepared prepared = PrepareFile(files[i], o, f, kind, false);
+            const Prepared prepared = PrepareFile(files[i], o, f, kind, false, &import.m_Problems);
             if (prepared == Prepared::Fail)
                 return 0;
             if (prepared == Prepared::Read) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/DataFile.h"
+#include "document/DocReaders.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "io/BinaryReader.h"
@@ -177,8 +178,8 @@ bool CSmrImport::ReadHeader(std::vector<SmrChannel>& channels)
     IAppServices& app = GetAppServices();
     // The 64-bit format (.smrx) is another layout altogether, whatever the
     // file's extension.
-    char magic[3] = {};
-    if (m_File.Size() >= 3 && m_File.ReadAt(0, magic, 3) == 3 && std::memcmp(magic, "S64", 3) == 0) {
+    char magic[sizeof kSpike2x64Mark] = {};
+    if (HasSpike2x64Mark(magic, static_cast<size_t>(std::max<int64_t>(0, m_File.ReadAt(0, magic, sizeof magic))))) {
         app.ShowMessage("Unable to load file %s:\n\nThis is a 64-bit Spike2 file (.smrx format), which Velmora "
                         "does not read: only 32-bit Spike2 files (.smr) can be imported.",
                         m_Path.c_str());
