@@ -1635,7 +1635,23 @@ bool PutSaveCopyBack(const LeftSaveCopy& copy, std::string& error)
     }
     struct stat st {};
     const int64_t size = ::fstat(from, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
-    const int to = ::open(copy.m_TargetPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    // Only over a regular file or where no file is: a FIFO put there since
+    // would hold the open until another process opened its other end, and a
+    // device or socket is no place for the bytes. Opened without waiting and
+    // looked at again on the open file, in case it was swapped meanwhile.
+    struct stat ts {};
+    if (::lstat(copy.m_TargetPath.c_str(), &ts) == 0 && !S_ISREG(ts.st_mode)) {
+        ::close(from);
+        error = "it is no longer a regular file";
+        return false;
+    }
+    const int to = ::open(copy.m_TargetPath.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (to >= 0 && (::fstat(to, &ts) != 0 || !S_ISREG(ts.st_mode))) {
+        ::close(to);
+        ::close(from);
+        error = "it is no longer a regular file";
+        return false;
+    }
     errno = 0;
     const bool ok = size >= 0 && to >= 0 && CopyBytes(from, to, size)
                     && ::ftruncate(to, static_cast<off_t>(size)) == 0 && ::fsync(to) == 0;
