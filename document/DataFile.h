@@ -344,7 +344,8 @@ struct LeftSaveCopy {
 // save was killed after its last data write), and one the file still
 // equals byte for byte.
 std::vector<LeftSaveCopy> FindLeftSaveCopies(const std::string& target = {});
-// Writes the copy over its file and then removes it; false with the reason
+// Writes the copy over its file (only a regular file, or where no file is:
+// never waits on a FIFO) and then removes it; false with the reason
 // otherwise (the copy then stays).
 bool PutSaveCopyBack(const LeftSaveCopy& copy, std::string& error);
 // Removes the copy and its note.
