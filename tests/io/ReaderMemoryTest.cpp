@@ -7,9 +7,12 @@
 #include "tests/io/NeuralynxFiles.h"
 #include "tests/support/FakeCgroup.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
