@@ -1,6 +1,7 @@
 // The document's analysis dispatcher.
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "analyses/AnalysisTypes.h"
@@ -52,7 +53,9 @@ int CalculateAnalysis(CQelDoc& doc, int type, ParList& params, ParList& results,
         // Out of memory or bad data deep in a computation: the block shows
         // the text instead of the program going down.
         GetAppServices().EndProgress();
-        doc.m_LastError = std::string("The analysis stopped: ") + e.what();
+        // A refused allocation says what the readers say of it.
+        const bool memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+        doc.m_LastError = std::string("The analysis stopped: ") + (memory ? "Not enough memory." : e.what());
         ok = 0;
     }
     // The block never keeps a partial result list, and never counts more

@@ -1039,6 +1039,10 @@ constexpr const char kCopySuffix[] = ".old";
 constexpr const char kNoteSuffix[] = ".path";
 // Appended to the note once the save's new contents are on the disk.
 constexpr const char kNoteSaved[] = "saved";
+// Appended to the note after the last data write, before the file is cut to
+// size: "whole <size> <checksum in hex>", what the file holds once the new
+// contents are all in it.
+constexpr const char kNoteWhole[] = "whole";
 
 // Copies of old files that in-place saves of this process still need.
 std::set<std::string>& OpenCopyPaths()
@@ -1110,7 +1114,7 @@ bool FsyncFolder(const std::string& folder)
 
 } // namespace
 
-void (*CQelSafeFileSink::s_BeforeCopyRemoved)() = nullptr;
+void (*CQelSafeFileSink::s_BeforeCommitStep)(CommitStep) = nullptr;
 
 std::string CQelSafeFileSink::CopyFolder()
 {
@@ -1205,6 +1209,7 @@ bool CQelSafeFileSink::Open()
         }
         m_InPlace = true;
         m_Changed = 0;
+        m_Written = CContentHash();
         return true;
     }
     // The old file stays until the new one takes its place: all of the new
@@ -1349,7 +1354,7 @@ bool CQelSafeFileSink::KeepOldBytes(int64_t size)
     return kept;
 }
 
-void CQelSafeFileSink::NoteSaveFinished()
+void CQelSafeFileSink::AppendToNote(const std::string& text, bool sync)
 {
     if (m_NotePath.empty())
         return;
@@ -1357,12 +1362,23 @@ void CQelSafeFileSink::NoteSaveFinished()
     if (fd < 0)
         return;
     struct stat st {};
-    const std::string mark = std::string(kNoteSaved) + '\0';
+    const std::string record = text + '\0';
     if (::fstat(fd, &st) == 0
-        && WriteFully(fd, reinterpret_cast<const uint8_t*>(mark.data()), static_cast<int64_t>(mark.size()),
-                      static_cast<int64_t>(st.st_size)))
+        && WriteFully(fd, reinterpret_cast<const uint8_t*>(record.data()), static_cast<int64_t>(record.size()),
+                      static_cast<int64_t>(st.st_size))
+        && sync)
         (void)::fsync(fd);
     ::close(fd);
+}
+
+void CQelSafeFileSink::NoteSaveFinished() { AppendToNote(kNoteSaved, true); }
+
+void CQelSafeFileSink::NoteNewContents()
+{
+    // Needs no sync: it is believed only where the file's bytes prove it.
+    AppendToNote(FormatString("%s %lld %016llx", kNoteWhole, static_cast<long long>(m_Changed),
+                              static_cast<unsigned long long>(m_Written.Value())),
+                 false);
 }
 
 void CQelSafeFileSink::DropOldBytes()
@@ -1409,6 +1425,8 @@ void CQelSafeFileSink::Write(const void* data, int64_t n)
             continue;
         if (done <= 0)
             throw CDataFileError(CDataFileError::Kind::Io, done < 0 ? std::strerror(errno) : "Nothing was written");
+        if (m_InPlace)
+            m_Written.Add(p, static_cast<size_t>(done));
         p += done;
         n -= done;
         m_Changed += done;
@@ -1423,18 +1441,24 @@ void CQelSafeFileSink::Commit()
         // The new contents may be shorter: the old tail goes, and would have
         // to come back with the rest.
         const int64_t written = m_Changed;
+        // What the file holds once it is cut to size: a kill from here on
+        // leaves a complete file, which the copy must not be put back over.
+        NoteNewContents();
         m_Changed = std::max(m_Changed, m_OldSize);
+        if (s_BeforeCommitStep)
+            s_BeforeCommitStep(CommitStep::Truncate);
         if (::ftruncate(m_Fd, static_cast<off_t>(written)) != 0 || ::fsync(m_Fd) != 0)
             throw CDataFileError(CDataFileError::Kind::Io, std::strerror(errno));
         ::close(m_Fd);
         m_Fd = -1;
         m_Committed = true;
         // The new contents are on the disk: the note says so before the
-        // copy goes, so that a kill in between does not have the copy
-        // offered back over a complete file.
+        // copy goes.
+        if (s_BeforeCommitStep)
+            s_BeforeCommitStep(CommitStep::SavedMark);
         NoteSaveFinished();
-        if (s_BeforeCopyRemoved)
-            s_BeforeCopyRemoved();
+        if (s_BeforeCommitStep)
+            s_BeforeCommitStep(CommitStep::RemoveCopy);
         DropOldBytes();
         return;
     }
@@ -1529,9 +1553,57 @@ bool SaveOtherFileInPlace(const std::string& path, const std::vector<unsigned ch
 
 namespace {
 
-// The note of a copy: the file's path, its size at the save, and whether
-// the save's new contents reached the disk.
-bool ReadCopyNote(const std::string& path, std::string& target, int64_t& size, bool& saved)
+// What the file holds once a save's new contents are all in it.
+struct WholeContents {
+    bool m_Known = false;
+    int64_t m_Size = 0;
+    uint64_t m_Checksum = 0;
+};
+
+// "whole <size> <checksum>"; false for any other text.
+bool ReadWholeRecord(std::string_view text, WholeContents& whole)
+{
+    const std::string_view head = std::string_view(kNoteWhole);
+    if (!text.starts_with(head) || text.size() < head.size() + 2 || text[head.size()] != ' ')
+        return false;
+    text.remove_prefix(head.size() + 1);
+    const size_t blank = text.find(' ');
+    if (blank == std::string_view::npos)
+        return false;
+    const std::string_view size = text.substr(0, blank);
+    const std::string_view sum = text.substr(blank + 1);
+    auto [sizeEnd, sizeError] = std::from_chars(size.data(), size.data() + size.size(), whole.m_Size);
+    auto [sumEnd, sumError] = std::from_chars(sum.data(), sum.data() + sum.size(), whole.m_Checksum, 16);
+    whole.m_Known = sizeError == std::errc() && sizeEnd == size.data() + size.size() && whole.m_Size >= 0
+                    && sumError == std::errc() && sumEnd == sum.data() + sum.size() && !sum.empty();
+    return whole.m_Known;
+}
+
+// Whether the file at path holds exactly the contents recorded.
+bool HoldsWholeContents(const std::string& path, const WholeContents& whole)
+{
+    bool special = false;
+    const int fd = OpenRegularFileForReading(path, &special);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool same = ::fstat(fd, &st) == 0 && static_cast<int64_t>(st.st_size) == whole.m_Size;
+    CContentHash hash;
+    std::vector<uint8_t> buffer(same ? static_cast<size_t>(std::min<int64_t>(whole.m_Size, 1 << 20)) : 0);
+    for (int64_t at = 0; same && at < whole.m_Size;) {
+        const int64_t k = std::min<int64_t>(whole.m_Size - at, static_cast<int64_t>(buffer.size()));
+        same = ReadFully(fd, buffer.data(), k, at);
+        hash.Add(buffer.data(), static_cast<size_t>(k));
+        at += k;
+    }
+    ::close(fd);
+    return same && hash.Value() == whole.m_Checksum;
+}
+
+// The note of a copy: the file's path, its size at the save, what the file
+// holds once the new contents are all in it (when the save came that far),
+// and whether the save's new contents reached the disk.
+bool ReadCopyNote(const std::string& path, std::string& target, int64_t& size, WholeContents& whole, bool& saved)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
@@ -1541,19 +1613,29 @@ bool ReadCopyNote(const std::string& path, std::string& target, int64_t& size, b
     for (ssize_t n; text.size() < 65536 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
         text.append(buffer, static_cast<size_t>(n));
     ::close(fd);
-    // "<path>\0<size>\0", then "saved\0" once the new contents were synced.
+    // "<path>\0<size>\0", then "whole <size> <checksum>\0" after the last
+    // data write, then "saved\0" once the new contents were synced. A
+    // record cut short by a kill counts as not written.
     const size_t end = text.find('\0');
-    if (end == std::string::npos || end == 0 || text[0] != '/' || text.back() != '\0')
+    if (end == std::string::npos || end == 0 || text[0] != '/')
         return false;
     const size_t sizeEnd = text.find('\0', end + 1);
+    if (sizeEnd == std::string::npos)
+        return false;
     const std::string_view digits = std::string_view(text).substr(end + 1, sizeEnd - end - 1);
     auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(), size);
     if (error != std::errc() || stop != digits.data() + digits.size() || size < 0)
         return false;
-    const std::string_view rest = std::string_view(text).substr(sizeEnd + 1);
-    if (!rest.empty() && rest != std::string_view(kNoteSaved, sizeof(kNoteSaved)))
-        return false;
-    saved = !rest.empty();
+    whole = WholeContents();
+    saved = false;
+    std::string_view rest = std::string_view(text).substr(sizeEnd + 1);
+    for (size_t next; (next = rest.find('\0')) != std::string_view::npos; rest.remove_prefix(next + 1)) {
+        const std::string_view record = rest.substr(0, next);
+        if (record == std::string_view(kNoteSaved))
+            saved = true;
+        else if (!ReadWholeRecord(record, whole))
+            return false;
+    }
     target = text.substr(0, end);
     return true;
 }
@@ -1656,17 +1738,20 @@ std::vector<LeftSaveCopy> FindLeftSaveCopies(const std::string& target)
         copy.m_Made = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
         const std::string notePath = stem + kNoteSuffix;
         int64_t noted = 0;
+        WholeContents whole;
         bool saved = false;
-        if (ReadCopyNote(notePath, copy.m_TargetPath, noted, saved))
+        if (ReadCopyNote(notePath, copy.m_TargetPath, noted, whole, saved))
             copy.m_NotePath = notePath;
         // Copies of other files are not even compared.
         if (!target.empty() && (copy.m_TargetPath.empty() || !SameFilePath(copy.m_TargetPath, target)))
             continue;
         // Cut short while copying: the file was not touched yet. Or the file
         // holds these very bytes. Or the save finished, only its copy was
-        // not removed. Either way nothing is missing.
+        // not removed; or it was killed after its last data write, and the
+        // file holds all of its new contents. Either way nothing is missing.
         if (!copy.m_NotePath.empty()
-            && (saved || copy.m_Size < noted || SameBytes(copy.m_CopyPath, copy.m_TargetPath))) {
+            && (saved || copy.m_Size < noted || (whole.m_Known && HoldsWholeContents(copy.m_TargetPath, whole))
+                || SameBytes(copy.m_CopyPath, copy.m_TargetPath))) {
             RemoveSaveCopy(copy);
             continue;
         }
@@ -1693,7 +1778,23 @@ bool PutSaveCopyBack(const LeftSaveCopy& copy, std::string& error)
     }
     struct stat st {};
     const int64_t size = ::fstat(from, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
-    const int to = ::open(copy.m_TargetPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    // Only over a regular file or where no file is: a FIFO put there since
+    // would hold the open until another process opened its other end, and a
+    // device or socket is no place for the bytes. Opened without waiting and
+    // looked at again on the open file, in case it was swapped meanwhile.
+    struct stat ts {};
+    if (::lstat(copy.m_TargetPath.c_str(), &ts) == 0 && !S_ISREG(ts.st_mode)) {
+        ::close(from);
+        error = "it is no longer a regular file";
+        return false;
+    }
+    const int to = ::open(copy.m_TargetPath.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (to >= 0 && (::fstat(to, &ts) != 0 || !S_ISREG(ts.st_mode))) {
+        ::close(to);
+        ::close(from);
+        error = "it is no longer a regular file";
+        return false;
+    }
     errno = 0;
     const bool ok = size >= 0 && to >= 0 && CopyBytes(from, to, size)
                     && ::ftruncate(to, static_cast<off_t>(size)) == 0 && ::fsync(to) == 0;

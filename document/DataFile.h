@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ContentHash.h"
+
 class CPar;
 
 // The kind of a variable as the data file numbers it.
@@ -275,9 +277,12 @@ public:
     // The folder of the copies: $XDG_CACHE_HOME/Qel, else ~/.cache/Qel.
     static std::string CopyFolder();
 
-    // Called when an in-place save's new contents are on the disk, before
-    // its copy goes (tests end the process there, as a kill would).
-    static void (*s_BeforeCopyRemoved)();
+    // The last steps of an in-place save, after its last data write: the
+    // file cut to the new size, the note's "saved" mark, the copy removed.
+    enum class CommitStep { Truncate, SavedMark, RemoveCopy };
+    // Called before each of them (tests end the process there, as a kill
+    // would).
+    static void (*s_BeforeCommitStep)(CommitStep);
 
     // The room left to the user on a folder's file system, and which file
     // system it is.
@@ -296,6 +301,8 @@ private:
     bool RestoreOldBytes();
     void DropOldBytes();
     void NoteSaveFinished();
+    void NoteNewContents();
+    void AppendToNote(const std::string& text, bool sync);
     static std::string NoSpaceMessage(const std::string& folder);
     std::string CopyRefusal(const std::string& copies, const std::string& reason) const;
 
@@ -315,6 +322,8 @@ private:
     std::string m_NotePath;
     int m_CopyFd = -1;
     int64_t m_Changed = 0;
+    // In place: the checksum of the bytes written so far.
+    CContentHash m_Written;
 };
 
 // A copy of a file's old contents that an in-place save kept and did not
@@ -330,10 +339,13 @@ struct LeftSaveCopy {
 // every file, or of `target` alone. Copies that hold nothing the file lacks
 // go instead of being listed: one cut short while it was made (the file was
 // not touched yet), one whose note says the save's new contents reached the
-// disk (it was killed before the copy went), and one the file still equals
-// byte for byte.
+// disk (it was killed before the copy went), one whose file holds exactly
+// the new contents its note recorded before the file was cut to size (the
+// save was killed after its last data write), and one the file still
+// equals byte for byte.
 std::vector<LeftSaveCopy> FindLeftSaveCopies(const std::string& target = {});
-// Writes the copy over its file and then removes it; false with the reason
+// Writes the copy over its file (only a regular file, or where no file is:
+// never waits on a FIFO) and then removes it; false with the reason
 // otherwise (the copy then stays).
 bool PutSaveCopyBack(const LeftSaveCopy& copy, std::string& error);
 // Removes the copy and its note.

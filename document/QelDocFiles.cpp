@@ -273,16 +273,17 @@ int CQelDoc::OnOpenDocument(const std::string& path, ReaderKind reader, const Im
         if (row.m_ServerPath && (path.ends_with(row.m_ServerPath) || pending == row.m_Kind))
             return RunReader(row.m_Kind, std::string(), options);
     }
+    // A FIFO, device or folder is refused before anything else looks at it.
+    if (IsSpecialFile(path)) {
+        ShowMessage("%s", NotRegularFileMessage("open", path).c_str());
+        return 0;
+    }
     // A save of this file that did not finish may have left its old
     // contents behind: the user may put them back before the file is read.
     OfferLeftSaveCopies(app, true, path);
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
         ShowMessage("Unable to read data from file: file '%s' does not exist.", path.c_str());
-        return 0;
-    }
-    if (IsSpecialFile(path)) {
-        ShowMessage("%s", NotRegularFileMessage("open", path).c_str());
         return 0;
     }
     if (!ProbeDataFile(path, m_FileSizeMB)) {

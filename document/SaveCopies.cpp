@@ -5,6 +5,7 @@
 #include "document/DataFile.h"
 #include "platform/AppServices.h"
 #include "platform/Format.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -59,7 +60,11 @@ int OfferLeftSaveCopies(IAppServices& app, bool mayAsk, const std::string& targe
             later.push_back(&copies[k]);
             laterPaths += "\n" + copies[k].m_CopyPath;
         }
-        const std::string reason = NotAsking(app, mayAsk);
+        std::string reason = NotAsking(app, mayAsk);
+        // A FIFO, device or folder now stands where the file was: the copy
+        // cannot go back over it.
+        if (reason.empty() && IsSpecialFile(copy.m_TargetPath))
+            reason = "the file is no longer a regular file";
         if (!reason.empty()) {
             std::string text = WhatHappened(copy);
             if (!later.empty())

@@ -5,7 +5,8 @@
 // than its values and never copies them while growing; MoveTo hands the
 // values over in one exact-size vector and frees each chunk as soon as it is
 // copied, so a reader that moves its arrays one after another needs little
-// more memory than the values themselves.
+// more memory than the values themselves. Its chunks ask the memory gate
+// for room (TakeRoomInPieces), as every large `new` does.
 
 #include <algorithm>
 #include <cstdint>
@@ -109,6 +110,9 @@ private:
         // Full-size chunks start on a 2 MB boundary, so all of them can be
         // huge pages.
         const size_t bytes = count * sizeof(T);
+        // The values grow with the file: past the room the program has,
+        // the read fails as an allocation fails ("Not enough memory").
+        TakeRoomInPieces(static_cast<int64_t>(bytes));
         void* memory = bytes >= kMaxChunkBytes ? std::aligned_alloc(size_t{2} << 20, bytes) : std::malloc(bytes);
         if (!memory)
             throw std::bad_alloc();

@@ -1,11 +1,14 @@
 #include "platform/MemoryStatus.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <new>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -13,6 +16,8 @@
 
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include "platform/MemoryPolicy.h"
 
 namespace {
 
@@ -186,6 +191,54 @@ MemoryStatus QueryMemoryStatus() { return Source() ? Source()() : SystemMemorySt
 
 void SetMemoryStatusSource(std::function<MemoryStatus()> source) { Source() = std::move(source); }
 
+namespace {
+
+// Set while the gate asks, so that what the asking itself allocates never
+// asks again.
+thread_local bool t_Asking = false;
+
+bool HasRoomFor(int64_t bytes)
+{
+    const MemoryStatus status = QueryMemoryStatus();
+    if (status.m_AvailableMB < 0)
+        return true;
+    const int64_t roomMB = status.m_AvailableMB + std::max<int64_t>(status.m_SwapFreeMB, 0);
+    return bytes <= (roomMB << 20);
+}
+
+} // namespace
+
+void AskForRoom(int64_t bytes)
+{
+    if (bytes <= 0 || t_Asking)
+        return;
+    t_Asking = true;
+    struct Done {
+        ~Done() { t_Asking = false; }
+    } done;
+    if (HasRoomFor(bytes))
+        return;
+    // The free heap the allocator keeps is the program's own room.
+    ReleaseFreeMemory();
+    if (!HasRoomFor(bytes))
+        throw std::bad_alloc();
+}
+
+void TakeRoomInPieces(int64_t bytes)
+{
+    // What was asked for and not yet taken, in this thread.
+    thread_local int64_t t_Asked = 0;
+    if (bytes >= kRoomCheckBytes) {
+        AskForRoom(bytes);
+        return;
+    }
+    if (bytes > t_Asked) {
+        AskForRoom(kRoomCheckBytes);
+        t_Asked = kRoomCheckBytes;
+    }
+    t_Asked -= bytes;
+}
+
 void AdviseHugePages(void* data, int64_t bytes, int64_t minBytes)
 {
     constexpr uintptr_t kHuge = uintptr_t(1) << 21;
@@ -196,3 +249,34 @@ void AdviseHugePages(void* data, int64_t bytes, int64_t minBytes)
     if (end > begin)
         (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
+
+// The gate on every large `new` of the program. The sanitizers bring their
+// own allocator, whose operator new stays.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+#define QEL_SANITIZER_NEW 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QEL_SANITIZER_NEW 1
+#endif
+
+#if !defined(QEL_SANITIZER_NEW)
+// Replaces the standard library's: the array forms and the nothrow forms
+// call this one.
+void* operator new(std::size_t size)
+{
+    if (size >= static_cast<std::size_t>(kRoomCheckBytes))
+        AskForRoom(static_cast<int64_t>(std::min<std::size_t>(size, static_cast<std::size_t>(INT64_MAX))));
+    if (size == 0)
+        size = 1;
+    for (;;) {
+        if (void* p = std::malloc(size))
+            return p;
+        const std::new_handler handler = std::get_new_handler();
+        if (!handler)
+            throw std::bad_alloc();
+        handler();
+    }
+}
+#endif

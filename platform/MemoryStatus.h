@@ -41,6 +41,24 @@ CgroupMemory ReadCgroupMemory(const std::string& root, const std::string& member
 // unless a test gives a fake folder; empty strings restore them.
 void SetCgroupPaths(const std::string& root, const std::string& membership);
 
+// The one gate before memory that grows with the input. Under a
+// container's limit an allocation the system cannot back still succeeds, and
+// the kernel ends the program when its pages are first written, with no word
+// and every unsaved document lost. So every allocation of kRoomCheckBytes or
+// more (each `new`, so each std::vector, of the program) and each
+// kRoomCheckBytes that an array growing in smaller pieces takes
+// (TakeRoomInPieces) first asks QueryMemoryStatus for room, and fails as an
+// allocation fails, with std::bad_alloc ("Not enough memory" in every
+// message), where the room is short. Freed memory the allocator keeps for
+// reuse counts as used, so it is handed back and the room asked again before
+// a refusal. A room of -1 (not known) refuses nothing.
+inline constexpr int64_t kRoomCheckBytes = int64_t{32} << 20;
+// Throws std::bad_alloc when `bytes` more do not fit.
+void AskForRoom(int64_t bytes);
+// For arrays that grow by pieces under kRoomCheckBytes: asks for
+// kRoomCheckBytes each time the pieces taken since the last ask pass it.
+void TakeRoomInPieces(int64_t bytes);
+
 // Big arrays are filled page by page; with huge pages the kernel takes one
 // fault per 2 MB instead of one per 4 KB, which is most of the cost of
 // filling fresh memory. Advises the whole 2 MB pages inside [data, data +

@@ -1,7 +1,11 @@
 #include "qtplatform/SettingsProfile.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
+#include <QString>
+#include <QStringList>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,18 +23,58 @@ QString KeyPath(std::string_view section, std::string_view key) {
   return QString::fromUtf8(section.data(), static_cast<qsizetype>(section.size())) + QLatin1Char('/') +
          QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
 }
+
+// "<file>." and six letters, digits, '-' or '_': the name QSettings gives a
+// new file.
+bool IsSettingsWriteName(const QString& name, const QString& file) {
+  const QString prefix = file + QLatin1Char('.');
+  if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
+    return false;
+  for (qsizetype i = prefix.size(); i < name.size(); ++i) {
+    const char16_t c = name[i].unicode();
+    if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+          c == u'_'))
+      return false;
+  }
+  return true;
+}
 } // namespace
+
+int RemoveLeftSettingsWrites(const QString& iniPath) {
+  const QFileInfo info(iniPath);
+  // The lock QSettings takes around each write; a lock of a process that
+  // has ended is taken over.
+  QLockFile lock(iniPath + QStringLiteral(".lock"));
+  if (!lock.tryLock(0))
+    return 0;
+  const QString file = info.fileName();
+  const QDir folder = info.absoluteDir();
+  int removed = 0;
+  for (const QString& name : folder.entryList({file + QStringLiteral(".??????")},
+                                              QDir::Files | QDir::Hidden | QDir::System)) {
+    if (!IsSettingsWriteName(name, file))
+      continue;
+    const std::string path = folder.filePath(name).toStdString();
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+        && ::unlink(path.c_str()) == 0)
+      ++removed;
+  }
+  return removed;
+}
 
 CSettingsProfile::CSettingsProfile()
     : m_Settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
                                              QStringLiteral("Qel Technologies"), QStringLiteral("Qel"))) {
   // The folder is the program's own: the user's alone.
   MakePrivateFolder(QFileInfo(m_Settings->fileName()).absolutePath().toStdString());
+  RemoveLeftSettingsWrites(m_Settings->fileName());
   KeepFilePrivate(true);
 }
 
 CSettingsProfile::CSettingsProfile(const std::string& iniPath)
     : m_Settings(std::make_unique<QSettings>(QString::fromStdString(iniPath), QSettings::IniFormat)) {
+  RemoveLeftSettingsWrites(m_Settings->fileName());
   KeepFilePrivate(false);
 }
 

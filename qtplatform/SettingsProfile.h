@@ -5,6 +5,16 @@
 #include <string>
 
 class QSettings;
+class QString;
+
+// QSettings writes an INI file anew beside it ("<name>.XXXXXX", six letters,
+// digits, '-' or '_', 0600) and renames it over the file; a process killed between
+// the two leaves that whole copy for good. Removes such leftovers of the
+// file at iniPath, holding the lock QSettings holds while it writes, so the
+// new file of a process that writes it now is never taken; when another
+// process holds the lock, nothing is removed (a later start does it).
+// Returns how many were removed.
+int RemoveLeftSettingsWrites(const QString& iniPath);
 
 // The per-user profile of options: an INI file kept by QSettings under
 // "Qel Technologies"/"Qel", with sections and keys. Doubles are text in the C

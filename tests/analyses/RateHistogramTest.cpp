@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <random>
 
+#include "analyses/AnalysisTypes.h"
+#include "analyses/DocAnalyses.h"
 #include "analyses/RateHistogram.h"
+#include "tests/support/FakeCgroup.h"
 #include "tests/analyses/SpikeTrainTestUtil.h"
 
 namespace {
@@ -42,6 +47,29 @@ TEST_F(RateHistogramTest, BinsAreClosedOnTheLeftAndTheLastEdgeIsOutside)
     EXPECT_EQ(group->m_High, 3.0);
     EXPECT_DOUBLE_EQ(group->m_Extra1, 0.5);
     EXPECT_EQ(m_First, 0);
+}
+
+// Bins past the room a container's memory limit leaves stop the analysis
+// with its reason, where the kernel would have ended the program; the
+// document keeps its data, and with room the same analysis runs.
+TEST_F(RateHistogramTest, BinsPastTheContainersRoomStopTheAnalysis)
+{
+    // 10 million bins of 1 ms: 80 MB of values.
+    Range(0.0, 10000.0, 0.001);
+    Neuron("N", {1, 2, 3});
+    const CFakeCgroup cgroup(std::filesystem::path(QEL_TEST_OUTPUT_DIR) / "analyses" / "rate-cgroup", 64 << 20,
+                             48 << 20);
+    const int type = static_cast<int>(AnalysisType::RateHistogram);
+    EXPECT_EQ(CalculateAnalysis(*m_Doc, type, m_Params, m_Results, &m_First, nullptr, &m_View), 0);
+    EXPECT_EQ(m_Doc->m_LastError, "The analysis stopped: Not enough memory.");
+    EXPECT_TRUE(m_Results.empty());
+    EXPECT_EQ(m_View.m_Vars[0]->m_Timestamps, (std::vector<int32_t>{1, 2, 3}));
+
+    cgroup.Set(int64_t{1} << 30, 0);
+    m_Doc->m_LastError.clear();
+    ASSERT_EQ(CalculateAnalysis(*m_Doc, type, m_Params, m_Results, &m_First, nullptr, &m_View), 1)
+        << m_Doc->m_LastError;
+    EXPECT_EQ(Column(m_Results[0]).size(), 10000000u);
 }
 
 TEST_F(RateHistogramTest, RangeIsRoundedUpToWholeBins)

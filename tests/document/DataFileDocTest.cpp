@@ -4,20 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "DocTestUtil.h"
 #include "document/DataFile.h"
 #include "document/DocReaders.h"
 #include "document/DocSaveAs.h"
 #include "document/ReaderKind.h"
+#include "document/SaveCopies.h"
 #include "io/ReaderOptions.h"
 #include "platform/MemoryStatus.h"
 #include "tests/support/FifoGuard.h"
@@ -243,6 +248,52 @@ TEST_F(DataFileDocTest, FifosAreRefusedAtOnceByOpenProbeAndSave)
     EXPECT_EQ(doc->GetPathName(), "");
     // Nothing was left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(m_Dir), fs::directory_iterator()), 1);
+}
+
+// A FIFO now stands where a killed save's file was: its copy is never put
+// back over it (an open for writing would wait for a reader for ever), the
+// start and the open of the path ask nothing, and the copy stays.
+TEST_F(DataFileDocTest, ACopyIsNeverPutBackOverAFifo)
+{
+    const std::string cache = PathOf("cache");
+    const char* previous = std::getenv("XDG_CACHE_HOME");
+    const std::string kept = previous ? previous : "";
+    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    struct Restore {
+        bool had;
+        std::string value;
+        ~Restore() { had ? (void)::setenv("XDG_CACHE_HOME", value.c_str(), 1) : (void)::unsetenv("XDG_CACHE_HOME"); }
+    } restore{previous != nullptr, kept};
+
+    // What a save killed part-way leaves: the copy and its note, of a process gone.
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    CFifoGuard fifo(PathOf("rec.qel"));
+    ASSERT_TRUE(fifo.Made());
+    fs::create_directories(cache + "/Qel");
+    const std::string stem = cache + "/Qel/rec.qel." + std::to_string(gone) + "-1";
+    std::ofstream(stem + ".old", std::ios::binary) << "the old file";
+    std::ofstream(stem + ".path", std::ios::binary) << fifo.Path() << '\0' << "12" << '\0';
+
+    m_App.m_Answer = kAnswerYes;
+    EXPECT_EQ(OfferLeftSaveCopies(m_App, true), 0);
+    EXPECT_TRUE(m_App.m_Questions.empty());
+    EXPECT_NE(LastMessage().find("because the file is no longer a regular file"), std::string::npos) << LastMessage();
+    const std::vector<LeftSaveCopy> copies = FindLeftSaveCopies();
+    ASSERT_EQ(copies.size(), 1u);
+    std::string error;
+    EXPECT_FALSE(PutSaveCopyBack(copies[0], error));
+    EXPECT_EQ(error, "it is no longer a regular file");
+
+    CQelDoc doc;
+    EXPECT_EQ(doc.OnOpenDocument(fifo.Path(), ReaderKind::None, ImportOptions()), 0);
+    EXPECT_EQ(LastMessage(), "Unable to open file " + fifo.Path() + ": it is not a regular file.");
+    EXPECT_TRUE(m_App.m_Questions.empty());
+    EXPECT_FALSE(fifo.Fired()) << "putting the copy back waited for a reader of the FIFO";
+    EXPECT_TRUE(fs::is_fifo(fifo.Path()));
+    EXPECT_TRUE(fs::exists(stem + ".old"));
 }
 
 TEST_F(DataFileDocTest, AFileThatWillNotFitUnderTheCgroupLimitIsRefusedBeforeReading)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -503,25 +504,47 @@ INSTANTIATE_TEST_SUITE_P(
                       TwoKilledCase{"deleted: both copies go", kAnswerNo, "damaged", 0},
                       TwoKilledCase{"kept: both stay for next time", kAnswerCancel, "damaged", 4}));
 
-// A save killed after its new contents were synced, before its copy went:
-// the file is complete, so the copy is not offered over it.
-TEST_F(SafeSaveTest, ASaveKilledOnceItsNewContentsWereOnTheDiskIsNotUndone)
+// A save killed after its last data write (before the file was cut to
+// size, before the note's "saved" mark, before the copy went): where the
+// file holds all of the new contents, the copy is not offered over them;
+// where the old file's tail still follows them, it is.
+struct CommitKillCase {
+    const char* name;
+    CQelSafeFileSink::CommitStep killBefore;
+    int timestamps; // of the new save; the old file has 150000
+    bool offered;
+};
+
+void PrintTo(const CommitKillCase& c, std::ostream* os) { *os << c.name; }
+
+CQelSafeFileSink::CommitStep g_KillBefore = CQelSafeFileSink::CommitStep::RemoveCopy;
+
+class CommitKillTest : public SafeSaveTest, public ::testing::WithParamInterface<CommitKillCase> {};
+
+TEST_P(CommitKillTest, TheCopyIsOfferedOnlyWhereTheFileLacksTheNewContents)
 {
+    const CommitKillCase& c = GetParam();
     const fs::path path = m_Dir / "rec.qel";
     ASSERT_EQ(Recording(150000)->SaveToPath(path.string()), 1);
     ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
     ASSERT_EQ(::chown(m_Cache.c_str(), kNobody, kNobody), 0);
+    const std::string before = FileBytes(path);
     const std::string killed = InChild([&] {
         ::setenv("XDG_CACHE_HOME", m_Cache.c_str(), 1);
-        CQelSafeFileSink::s_BeforeCopyRemoved = [] { ::raise(SIGKILL); };
+        g_KillBefore = c.killBefore;
+        CQelSafeFileSink::s_BeforeCommitStep = [](CQelSafeFileSink::CommitStep step) {
+            if (step == g_KillBefore)
+                ::raise(SIGKILL);
+        };
         if (!BecomeNobody())
             return std::string("cannot become nobody");
-        return std::to_string(Recording(160000)->SaveToPath(path.string()));
+        return std::to_string(Recording(c.timestamps)->SaveToPath(path.string()));
     });
-    ASSERT_EQ(killed, "killed");
-    const std::string saved = FileBytes(path);
-    ASSERT_EQ(saved.size(), static_cast<size_t>(544 + 2 * 208 + 4 * 160000 + 8));
-    ASSERT_EQ(CopyFiles(m_Cache, ".old").size(), 1u);
+    ASSERT_EQ(killed, "killed") << c.name;
+    const std::string left = FileBytes(path);
+    const size_t newSize = static_cast<size_t>(544 + 2 * 208 + 4 * c.timestamps + 8);
+    ASSERT_EQ(left.size(), std::max(newSize, c.offered ? before.size() : newSize)) << c.name;
+    ASSERT_EQ(CopyFiles(m_Cache, ".old").size(), 1u) << c.name;
 
     const std::string next = InChild([&] {
         ::setenv("XDG_CACHE_HOME", m_Cache.c_str(), 1);
@@ -531,10 +554,25 @@ TEST_F(SafeSaveTest, ASaveKilledOnceItsNewContentsWereOnTheDiskIsNotUndone)
         OfferLeftSaveCopies(m_App, true);
         return std::to_string(m_App.m_Questions.size()) + " questions\n" + Messages();
     });
-    EXPECT_EQ(next, "0 questions\n");
-    EXPECT_TRUE(FileBytes(path) == saved) << "the complete save was undone";
-    EXPECT_EQ(FilesIn(m_Cache), 0);
+    if (c.offered) {
+        EXPECT_EQ(next.substr(0, 12), "1 questions\n") << c.name << ": " << next;
+        EXPECT_TRUE(FileBytes(path) == before) << c.name << ": the old contents did not come back";
+    } else {
+        EXPECT_EQ(next, "0 questions\n") << c.name;
+        EXPECT_TRUE(FileBytes(path) == left) << c.name << ": the complete save was undone";
+    }
+    EXPECT_EQ(FilesIn(m_Cache), 0) << c.name;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommitKillTest,
+    ::testing::Values(
+        CommitKillCase{"before the cut to size, the new contents longer", CQelSafeFileSink::CommitStep::Truncate,
+                       160000, false},
+        CommitKillCase{"before the cut to size, the old tail after the new contents",
+                       CQelSafeFileSink::CommitStep::Truncate, 140000, true},
+        CommitKillCase{"before the saved mark", CQelSafeFileSink::CommitStep::SavedMark, 140000, false},
+        CommitKillCase{"before the copy went", CQelSafeFileSink::CommitStep::RemoveCopy, 160000, false}));
 
 // A copy whose save still runs is not offered: its process holds it open.
 TEST_F(SafeSaveTest, ACopyInUseIsNotOffered)

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,6 +105,39 @@ TEST_F(OptionsTest, RoundTripThroughTheSettingsFile) {
   EXPECT_EQ(m_Options.m_ExcelBook, "/data/book.xls");
   EXPECT_DOUBLE_EQ(m_Core.m_DeafultTSFrequency, 40000.5);
   EXPECT_EQ(m_Core.m_GenerateUniqueName, 1);
+}
+
+// A kill inside the settings write (between QSettings' new file and its
+// rename) leaves that whole 0600 copy beside the file: the next start
+// removes it, but never while a running process writes the settings (holds
+// their lock), and never a file of another name.
+TEST_F(OptionsTest, AStartRemovesWhatAKilledSettingsWriteLeft) {
+  std::string path;
+  {
+    CSettingsProfile profile;
+    profile.WriteProfileInt("General", "Kept", 1);
+    ASSERT_TRUE(profile.Sync());
+    path = profile.FileName();
+  }
+  const std::string left = path + ".aZ3-_9";
+  const std::string other = path + ".backup1";
+  for (const std::string& name : {left, other}) {
+    QFile f(QString::fromStdString(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[General]\nKept=1\n");
+    f.close();
+    ::chmod(name.c_str(), 0600);
+  }
+  {
+    QLockFile writing(QString::fromStdString(path + ".lock"));
+    ASSERT_TRUE(writing.tryLock(0));
+    CSettingsProfile profile;
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(left))) << "taken from a running write";
+  }
+  CSettingsProfile profile;
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(left)));
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(other)));
+  EXPECT_EQ(profile.GetProfileInt("General", "Kept", 0), 1);
 }
 
 // A settings file that cannot be written says what failed and why (once

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <new>
 #include <string>
 
 #include <unistd.h>
@@ -112,6 +113,51 @@ TEST_F(MemoryStatusTest, TheMemoryChecksSeeTheGroupsRoom)
     EXPECT_EQ(status.m_SwapFreeMB, 0);
     SetCgroupPaths("", "");
     EXPECT_GE(QueryMemoryStatus().m_AvailableMB, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The gate before large memory: a `new` of kRoomCheckBytes or more, and
+// each kRoomCheckBytes an array growing in small pieces takes, fails as an
+// allocation fails where the room is short, and only there.
+TEST(MemoryGateTest, LargeAllocationsAskForRoomFirst)
+{
+    const int64_t roomMB = 40;
+    SetMemoryStatusSource([&] { return MemoryStatus{1000, roomMB, 0}; });
+    struct Restore {
+        ~Restore() { SetMemoryStatusSource({}); }
+    } restore;
+    // The replaceable function itself: a new-expression's allocation may be
+    // left out where nothing uses it.
+    auto allocate = [](int64_t bytes) {
+        try {
+            ::operator delete(::operator new(static_cast<size_t>(bytes)));
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    };
+    EXPECT_TRUE(allocate(kRoomCheckBytes));
+    EXPECT_FALSE(allocate(48 * kMB));
+    EXPECT_TRUE(allocate(16 * kMB)); // under the size that asks
+    EXPECT_THROW(AskForRoom(41 * kMB), std::bad_alloc);
+    EXPECT_NO_THROW(AskForRoom(40 * kMB));
+    for (int i = 0; i < 100; ++i)
+        EXPECT_NO_THROW(TakeRoomInPieces(4 * kMB));
+
+    // Pieces ask once per kRoomCheckBytes: with less room than that left,
+    // the next ask fails.
+    SetMemoryStatusSource([] { return MemoryStatus{1000, 8, 0}; });
+    auto takeNine = [] {
+        for (int i = 0; i < 9; ++i)
+            TakeRoomInPieces(4 * kMB);
+    };
+    EXPECT_THROW(takeNine(), std::bad_alloc);
+    // A room not known refuses nothing.
+    SetMemoryStatusSource([] { return MemoryStatus{1000, -1, 0}; });
+    EXPECT_TRUE(allocate(48 * kMB));
 }
 
 } // namespace

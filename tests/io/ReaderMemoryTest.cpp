@@ -1,0 +1,68 @@
+// Readers whose arrays grow with the file ask for room before they take it:
+// under a container's memory limit a file that will not fit is refused with
+// "Not enough memory", where the kernel would have ended the program, and
+// the documents already open stay.
+#include "document/ReaderKind.h"
+#include "tests/io/ImportTestUtil.h"
+#include "tests/io/NeuralynxFiles.h"
+#include "tests/support/FakeCgroup.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ReaderMemoryTest : public ImportTest {};
+
+struct GrowingCase {
+    const char* name;
+    ReaderKind kind;
+    std::function<std::string()> write; // the file to open
+};
+
+TEST_F(ReaderMemoryTest, AFileThatGrowsPastTheContainersRoomIsRefused)
+{
+    const GrowingCase cases[] = {
+        // 33,000 records of 512 samples: 33 MB of samples.
+        {"Neuralynx .ncs", ReaderKind::Neuralynx,
+         [this] {
+             LynxFile csc;
+             csc.header = "-SamplingFrequency 32000\r\n";
+             for (int i = 0; i < 33000; ++i)
+                 csc.Csc(16000 * static_cast<uint64_t>(i), 0, 32000, 512);
+             std::filesystem::create_directories(m_Dir / "lynx");
+             return Write("lynx/CSC1.ncs", csc.Build());
+         }},
+        // 4.2 million times of one column: 32 MB once their array grows.
+        {"text of times", ReaderKind::TimestampTextFile,
+         [this] {
+             std::string text = "a\n";
+             for (int i = 0; i < 4200000; ++i)
+                 text += "1\n";
+             return Write("times.txt", text);
+         }},
+    };
+    for (const GrowingCase& c : cases) {
+        const std::string path = c.write();
+        auto open = std::make_unique<CQelDoc>();
+        open->m_Neurons.push_back(new CPar("kept", 1000.0, 0));
+        open->m_Neurons[0]->m_Timestamps = {1, 2, 3};
+
+        SetMemoryStatusSource({});
+        const CFakeCgroup cgroup(m_Dir / "cgroup", 64 << 20, 40 << 20); // 24 MB of room
+        EXPECT_FALSE(Open(path, c.kind)) << c.name;
+        EXPECT_EQ(LastMessage(), "Unable to load file:\n\nNot enough memory.") << c.name;
+        EXPECT_EQ(open->m_Neurons[0]->m_Timestamps, (std::vector<int32_t>{1, 2, 3})) << c.name;
+
+        // With room the same file opens.
+        cgroup.Set(int64_t{1} << 30, 0);
+        EXPECT_TRUE(Open(path, c.kind)) << c.name << ": " << Messages();
+        SetMemoryStatusSource([this] { return m_Memory; });
+    }
+}
+
+} // namespace
