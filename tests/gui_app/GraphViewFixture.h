@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -75,6 +77,38 @@ protected:
     all->m_Ends = {10000};
     doc.m_Intervals.push_back(all);
     doc.m_EndTick = 10001;
+    doc.UpdateVariableLists(SELECT_NEURONS);
+    ASSERT_EQ(doc.SaveToPath(path), 1);
+  }
+  // 10 s at 1 kHz: a sampled sine "FP01", a neuron "sig001a" firing every
+  // 90 ms, an event "Event001" every second from 0.5 s and the whole-file
+  // interval.
+  static void WriteSignalAndSpikes(const std::string& path) {
+    CQelDoc doc;
+    doc.m_TimestampFrequency = 1000.0;
+    const int samples = 10000;
+    auto* signal = new CPar("FP01", PAR_CONTINUOUS);
+    signal->m_Value = 1000.0;
+    signal->m_Timestamps = {0};
+    signal->m_Ends = {0};
+    signal->m_ADFactor = 1e-3;
+    signal->m_Samples.resize(samples);
+    for (int i = 0; i < samples; ++i)
+      signal->m_Samples[static_cast<size_t>(i)] = static_cast<int16_t>(1000.0 * std::sin(i / 20.0));
+    doc.m_Continuous.push_back(signal);
+    std::vector<int32_t> ticks, events;
+    for (int32_t t = 0; t < samples; t += 90)
+      ticks.push_back(t);
+    for (int32_t t = 500; t < samples; t += 1000)
+      events.push_back(t);
+    doc.m_Neurons.push_back(Neuron("sig001a", ticks));
+    doc.m_Events.push_back(Neuron("Event001", events));
+    auto* all = new CPar("AllFile", PAR_INTERVALS);
+    all->m_Value = 1000.0;
+    all->m_Timestamps = {0};
+    all->m_Ends = {samples};
+    doc.m_Intervals.push_back(all);
+    doc.m_EndTick = samples + 1;
     doc.UpdateVariableLists(SELECT_NEURONS);
     ASSERT_EQ(doc.SaveToPath(path), 1);
   }

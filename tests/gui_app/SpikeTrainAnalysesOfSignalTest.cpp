@@ -38,28 +38,7 @@ protected:
   void SetUp() override {
     GraphViewTest::SetUp();
     m_Path = (m_Dir / "signal.qel").string();
-    CQelDoc doc;
-    doc.m_TimestampFrequency = 1000.0;
-    const int samples = 10000;
-    auto* signal = new CPar("FP01", PAR_CONTINUOUS);
-    signal->m_Value = 1000.0;
-    signal->m_Timestamps = {0};
-    signal->m_Ends = {0};
-    signal->m_ADFactor = 1e-3;
-    signal->m_Samples.resize(samples);
-    for (int i = 0; i < samples; ++i)
-      signal->m_Samples[static_cast<size_t>(i)] = static_cast<int16_t>(1000.0 * std::sin(i / 20.0));
-    doc.m_Continuous.push_back(signal);
-    std::vector<int32_t> ticks, events;
-    for (int32_t t = 0; t < samples; t += 90)
-      ticks.push_back(t);
-    for (int32_t t = 500; t < samples; t += 1000)
-      events.push_back(t);
-    doc.m_Neurons.push_back(Neuron("sig001a", ticks));
-    doc.m_Events.push_back(Neuron("Event001", events));
-    doc.m_EndTick = samples;
-    doc.UpdateVariableLists(SELECT_NEURONS);
-    ASSERT_EQ(doc.SaveToPath(m_Path), 1);
+    WriteSignalAndSpikes(m_Path);
   }
   // Picks the named variables of the open recording and runs the analysis.
   CQelView* Analysis(AnalysisType type, std::vector<std::string> names) {
