@@ -2,6 +2,7 @@
 
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
+#include "document/DataFile.h"
 #include "document/DocSaveAs.h"
 #include "document/DocViews.h"
 #include "document/QelDoc.h"
@@ -236,16 +237,10 @@ int SaveDocumentAsWithDialog(CQelDoc& doc, QWidget* owner) {
   });
 }
 
-bool IsSaveEnabled(const CQelDoc* doc) {
-  if (!doc)
-    return false;
-  const std::string& path = doc->GetPathName();
-  return path.size() >= 4 && QString::fromStdString(path.substr(path.size() - 4)).compare(
-                                 QStringLiteral(".qel"), Qt::CaseInsensitive) == 0;
-}
+bool SavesToOwnPath(const CQelDoc* doc) { return doc && HasQelExtension(doc->GetPathName()); }
 
 int SaveDocumentWithDialog(CQelDoc& doc, QWidget* owner) {
-  return IsSaveEnabled(&doc) ? doc.SaveToCurrentPath() : SaveDocumentAsWithDialog(doc, owner);
+  return SavesToOwnPath(&doc) ? doc.SaveToCurrentPath() : SaveDocumentAsWithDialog(doc, owner);
 }
 
 void InstallDocumentWindows(CQelApp& app) {

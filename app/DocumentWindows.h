@@ -41,7 +41,7 @@ int SaveDocumentAsWithDialog(CQelDoc& doc, QWidget* owner);
 int SaveDocumentWithDialog(CQelDoc& doc, QWidget* owner);
 // Whether Save writes the document to its own path: for documents read from
 // .qel files only, so that a recording is never written over.
-bool IsSaveEnabled(const CQelDoc* doc);
+bool SavesToOwnPath(const CQelDoc* doc);
 
 // Installs File Open and File New on the application where nothing else has.
 void InstallDocumentWindows(CQelApp& app);

@@ -137,8 +137,8 @@ TEST_F(GraphCommandsTest, SlidesGoThroughTheDialogAndTheScriptSink) {
 }
 
 TEST_F(GraphCommandsTest, SaveIsOfferedForQelFilesAndWritesThem) {
-  EXPECT_TRUE(IsSaveEnabled(m_Doc));
-  EXPECT_FALSE(IsSaveEnabled(nullptr));
+  EXPECT_TRUE(SavesToOwnPath(m_Doc));
+  EXPECT_FALSE(SavesToOwnPath(nullptr));
   m_Doc->SetModifiedFlag(true);
   const auto before = fs::last_write_time(m_Path);
   QAction* save = m_App->MainFrame()->Action(ID_FILE_SAVE);
@@ -151,7 +151,7 @@ TEST_F(GraphCommandsTest, SaveIsOfferedForQelFilesAndWritesThem) {
   EXPECT_GT(fs::last_write_time(m_Path), before - std::chrono::seconds(10));
   CQelDoc imported;
   imported.SetPathName("/data/recording.plx");
-  EXPECT_FALSE(IsSaveEnabled(&imported));
+  EXPECT_FALSE(SavesToOwnPath(&imported));
 }
 
 TEST_F(GraphCommandsTest, ANewWindowIsNumberedTitledAndDrawsItsWholeBlock) {
