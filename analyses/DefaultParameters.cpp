@@ -14,28 +14,31 @@ using namespace ParamName;
 
 namespace {
 
-void Number(ParList& list, const char* name, double value) { list.push_back(new CPar(name, value)); }
+// The helpers take a ParameterName, so every name of a default list is a
+// constant of ParameterNames.h: a name written as text does not compile.
+// Captions, choices, texts and the title are the entries' values.
+void Number(ParList& list, ParameterName name, double value) { list.push_back(new CPar(name, value)); }
 
-void Flag(ParList& list, const char* name, int value, const char* caption = nullptr)
+void Flag(ParList& list, ParameterName name, int value, const char* caption = nullptr)
 {
     list.push_back(new CPar(name, static_cast<short>(value), caption));
 }
 
-void Choice(ParList& list, const char* name, int index, const std::string& choices)
+void Choice(ParList& list, ParameterName name, int index, const std::string& choices)
 {
     list.push_back(new CPar(name, index, choices.c_str()));
 }
 
-void Text(ParList& list, const char* name, const char* text) { list.push_back(new CPar(name, text)); }
+void Text(ParList& list, ParameterName name, const char* text) { list.push_back(new CPar(name, text)); }
 
-void List(ParList& list, const char* name) { list.push_back(new CPar(name, PAR_LIST)); }
+void List(ParList& list, ParameterName name) { list.push_back(new CPar(name, PAR_LIST)); }
 
-void ReferenceChoice(ParList& list, const char* name, IDocData& data)
+void ReferenceChoice(ParList& list, ParameterName name, IDocData& data)
 {
     Choice(list, name, data.GetDefaultReferenceIndex(), data.GetReferenceVarList());
 }
 
-void ContinuousChoice(ParList& list, const char* name, const std::string& continuousList)
+void ContinuousChoice(ParList& list, ParameterName name, const std::string& continuousList)
 {
     Choice(list, name, 0, continuousList);
 }
