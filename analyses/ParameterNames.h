@@ -12,9 +12,9 @@
 // Only the name lists define one from a literal (this file, ResultNames.h,
 // the 1D viewer's OneDParName); text that arrives at run time (a script's
 // name, a stored list's, the block's by-name access) comes in through
-// FromText. tools/check_parameter_names.py refuses a literal at either door
-// elsewhere. A name reads as its text where text is wanted (an entry's
-// constructor, a message).
+// FromText. tools/check_parameter_names.py refuses the constructor elsewhere
+// and FromText of text known when compiling. A name reads as its text where
+// text is wanted (an entry's constructor, a message).
 class ParameterName {
 public:
     // No name: finds nothing.
