@@ -188,8 +188,8 @@ def findings(relative, code, bare, members=frozenset()):
         for m in FROM_TEXT.finditer(bare):
             why = compile_time_text(inside(m.end() - 1), names)
             if why:
-                found.append((line(m.start()), f"{why} through ParameterName::FromText, which is for text that "
-                              "arrives at run time: use the constant of analyses/ParameterNames.h "
+                found.append((line(m.start()), f"ParameterName::FromText of {why}: FromText is for text that "
+                              "arrives at run time; use the constant of analyses/ParameterNames.h "
                               "(add it there if the name is new)"))
     return sorted(set(found))
 

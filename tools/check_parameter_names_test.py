@@ -101,8 +101,8 @@ class Findings(unittest.TestCase):
 
     def test_the_message_says_what_to_do(self):
         _, found = check({"analyses/A.cpp": 'const char* n = "Bin (sec)";\nauto p = ParameterName::FromText(n);\n'})
-        self.assertEqual(found, ["analyses/A.cpp:2: n, which this file makes from text known when compiling through "
-                                 "ParameterName::FromText, which is for text that arrives at run time: use the "
+        self.assertEqual(found, ["analyses/A.cpp:2: ParameterName::FromText of n, which this file makes from text "
+                                 "known when compiling: FromText is for text that arrives at run time; use the "
                                  "constant of analyses/ParameterNames.h (add it there if the name is new)"])
 
 
