@@ -195,6 +195,8 @@ def findings(relative, code, bare, members=frozenset()):
 
 
 def sources(root):
+    """{path below root: text} of the sources of the checked folders."""
+    found = {}
     for folder in FOLDERS:
         for base, dirs, files in os.walk(os.path.join(root, folder)):
             dirs.sort()
@@ -202,25 +204,29 @@ def sources(root):
                 if name.endswith(SOURCES):
                     path = os.path.join(base, name)
                     with open(path, encoding="utf-8", errors="replace") as f:
-                        text = f.read()
-                    yield (os.path.relpath(path, root).replace(os.sep, "/"), strip_comments(text),
-                           strip_comments(text, blank_literals=True))
+                        found[os.path.relpath(path, root).replace(os.sep, "/")] = f.read()
+    return found
+
+
+def check(files):
+    """"path:line: message" of each finding in {path: text}."""
+    stripped = {relative: (strip_comments(text), strip_comments(text, blank_literals=True))
+                for relative, text in sorted(files.items())}
+    members = set()
+    for relative, (_, bare) in stripped.items():
+        if relative not in NAME_LISTS:
+            members.update(MEMBER.findall(bare))
+    return [f"{relative}:{number}: {what}" for relative, (code, bare) in stripped.items()
+            for number, what in findings(relative, code, bare, members)]
 
 
 def main(root):
-    files = list(sources(root))
-    members = set()
-    for relative, _, bare in files:
-        if relative not in NAME_LISTS:
-            members.update(MEMBER.findall(bare))
-    bad = 0
-    for relative, code, bare in files:
-        for number, what in findings(relative, code, bare, members):
-            print(f"{relative}:{number}: {what}")
-            bad += 1
-    if bad:
-        print(f"{bad} parameter name(s) made from text outside the name lists")
-    return 1 if bad else 0
+    found = check(sources(root))
+    for finding in found:
+        print(finding)
+    if found:
+        print(f"{len(found)} parameter name(s) made from text outside the name lists")
+    return 1 if found else 0
 
 
 if __name__ == "__main__":

@@ -1,31 +1,14 @@
 #!/usr/bin/python3
-"""Tests of check_parameter_names.py on small trees of its own: each way a
-name is made from text outside the name lists is found on its line, and the
-run-time texts and copies of constants pass."""
-import contextlib
-import io
+"""Tests of check_parameter_names.py on small sets of files of its own:
+each way a name is made from text outside the name lists is found on its
+line, and the run-time texts and copies of constants pass."""
 import os
 import sys
-import tempfile
 import unittest
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import check_parameter_names  # noqa: E402
-
-
-def check(files):
-    """Writes the files into a fresh tree and returns (exit code, finding lines)."""
-    with tempfile.TemporaryDirectory() as root:
-        for rel, text in files.items():
-            path = os.path.join(root, rel)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(text)
-        out = io.StringIO()
-        with contextlib.redirect_stdout(out):
-            code = check_parameter_names.main(root)
-        return code, [line for line in out.getvalue().splitlines() if line.startswith(tuple(files))]
+from check_parameter_names import check  # noqa: E402
 
 
 class Findings(unittest.TestCase):
@@ -93,14 +76,13 @@ class Findings(unittest.TestCase):
                 files = {path: text}
                 if path.startswith("block/S."):
                     files[self.HEADER[0]] = self.HEADER[1]
-                code, found = check(files)
-                self.assertEqual([f.split(":")[1] for f in found], [str(n) for n in lines], found)
-                self.assertEqual(code, 1 if lines else 0)
+                found = check(files)
+                self.assertEqual([f.split(":")[:2] for f in found], [[path, str(n)] for n in lines], found)
                 for finding in found:
                     self.assertRegex(finding, r"use (its|the) constant|write the type's own name")
 
     def test_the_message_says_what_to_do(self):
-        _, found = check({"analyses/A.cpp": 'const char* n = "Bin (sec)";\nauto p = ParameterName::FromText(n);\n'})
+        found = check({"analyses/A.cpp": 'const char* n = "Bin (sec)";\nauto p = ParameterName::FromText(n);\n'})
         self.assertEqual(found, ["analyses/A.cpp:2: ParameterName::FromText of n, which this file makes from text "
                                  "known when compiling: FromText is for text that arrives at run time; use the "
                                  "constant of analyses/ParameterNames.h (add it there if the name is new)"])
