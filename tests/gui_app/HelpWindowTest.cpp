@@ -26,12 +26,14 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <set>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -245,7 +247,7 @@ TEST_F(HelpWindowTest, EachAnalysisPageNamesItsParameters) {
   for (int type = 0; type < kAnalysisTypeCount; ++type) {
     const std::string topic = HelpTopicForAnalysis(type);
     const std::string page = ReadText(std::string(QEL_HELP_DIR) + "/" + topic);
-    ASSERT_FALSE(page.empty()) << topic;
+    ASSERT_FALSE(page.empty()) << topic << ": add resources/help/" << topic;
     ParList list;
     AddDefaultParameters(type, list, *doc, "signal\n");
     std::set<std::string> names;
@@ -292,24 +294,32 @@ TEST(HelpSources, ContentsLinkEveryAnalysisPage) {
 TEST(HelpSources, SharedTextHasOneSource) {
   namespace fs = std::filesystem;
   const fs::path sources = QEL_HELP_SOURCE_DIR;
+  // The groups first, so that a page's copy of a group's line names the group.
+  std::vector<std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(sources))
+    if (entry.is_regular_file() && entry.path().extension() == ".html")
+      files.push_back(fs::relative(entry.path(), sources).generic_string());
+  const auto inGroups = [](const std::string& name) { return name.rfind("groups/", 0) == 0; };
+  std::sort(files.begin(), files.end(), [&](const std::string& a, const std::string& b) {
+    return inGroups(a) != inGroups(b) ? inGroups(a) : a < b;
+  });
   std::map<std::string, std::string> firstAt; // a definition line -> the source holding it
   std::set<std::string> groups, included;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(sources)) {
-    if (!entry.is_regular_file() || entry.path().extension() != ".html")
-      continue;
-    const std::string name = fs::relative(entry.path(), sources).generic_string();
-    if (name.rfind("groups/", 0) == 0)
-      groups.insert(entry.path().stem().string());
-    std::istringstream lines(ReadText(entry.path().string()));
+  for (const std::string& name : files) {
+    if (inGroups(name))
+      groups.insert(fs::path(name).stem().string());
+    std::istringstream lines(ReadText((sources / name).string()));
     for (std::string line; std::getline(lines, line);) {
       if (const size_t marker = line.find("<!--#group "); marker != std::string::npos)
         included.insert(line.substr(marker + 11, line.find("-->", marker) - marker - 11));
       if (line.rfind("<dt>", 0) != 0)
         continue;
       const auto [first, added] = firstAt.emplace(line, name);
-      EXPECT_TRUE(added) << name << " repeats word for word a line of " << first->second << ": " << line
-                         << "\nwrite it once in resources/help/groups/<group>.html and include it with <!--#group "
-                            "<group>--> in both";
+      const std::string& holder = first->second;
+      EXPECT_TRUE(added) << name << " repeats word for word a line of " << holder << ": " << line << "\n"
+                         << (inGroups(holder) ? "include it with <!--#group " + fs::path(holder).stem().string() + "-->"
+                                              : std::string("write it once in resources/help/groups/<group>.html and "
+                                                            "include it with <!--#group <group>--> in both"));
     }
   }
   for (const std::string& group : groups)
