@@ -3,12 +3,15 @@
 #include "analyses/AnalysisTypes.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
-constexpr const char* kGroupMarker = "<!--#group ";
-constexpr const char* kAnalysisPagesMarker = "<!--#analysis-pages-->";
-constexpr const char* kMarkerEnd = "-->";
+constexpr std::string_view kGroupMarker = "<!--#group ";
+constexpr std::string_view kAnalysisPagesMarker = "<!--#analysis-pages-->";
+constexpr std::string_view kMarkerEnd = "-->";
+constexpr std::string_view kTitleStart = "<title>";
+constexpr std::string_view kTitleEnd = "</title>";
 // Groups inside groups go this deep at the most: a group that includes
 // itself stops here instead of running on.
 constexpr int kMaxGroupDepth = 8;
@@ -16,11 +19,11 @@ constexpr int kMaxGroupDepth = 8;
 // What stands between <title> and </title>, or nothing.
 std::optional<std::string> PageTitle(const std::string& page)
 {
-    const size_t start = page.find("<title>");
-    const size_t end = page.find("</title>");
-    if (start == std::string::npos || end == std::string::npos || end < start)
+    const size_t start = page.find(kTitleStart);
+    const size_t end = page.find(kTitleEnd);
+    if (start == std::string::npos || end == std::string::npos || end < start + kTitleStart.size())
         return std::nullopt;
-    return page.substr(start + 7, end - start - 7);
+    return page.substr(start + kTitleStart.size(), end - start - kTitleStart.size());
 }
 
 HelpPageText Expand(const std::string& source, const HelpSourceReader& read, int depth, const std::string& where)
@@ -39,10 +42,10 @@ HelpPageText Expand(const std::string& source, const HelpSourceReader& read, int
             if (!items.m_Error.empty())
                 return items;
             out.m_Text += items.m_Text;
-            from = at + std::string(kAnalysisPagesMarker).size();
+            from = at + kAnalysisPagesMarker.size();
             continue;
         }
-        const size_t nameStart = at + std::string(kGroupMarker).size();
+        const size_t nameStart = at + kGroupMarker.size();
         const size_t end = source.find(kMarkerEnd, nameStart);
         if (end == std::string::npos)
             return {{}, where + ": a group marker without its end \"-->\""};
@@ -61,7 +64,7 @@ HelpPageText Expand(const std::string& source, const HelpSourceReader& read, int
         if (!inner.m_Error.empty())
             return inner;
         out.m_Text += inner.m_Text;
-        from = end + std::string(kMarkerEnd).size();
+        from = end + kMarkerEnd.size();
     }
 }
 
