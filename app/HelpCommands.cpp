@@ -4,6 +4,7 @@
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
 #include "block/Block.h"
+#include "models/HelpPages.h"
 #include "qtplatform/HelpContexts.h"
 #include "views/graph/QelView.h"
 #include "views/results/DataResView.h"
@@ -149,8 +150,8 @@ int RemapHelpContext(int context, bool crosscorrSheetShown) {
 }
 
 std::string HelpTopicForAnalysis(int type) {
-  const AnalysisTypeInfo* info = GetAnalysisTypeInfo(type);
-  return info ? std::string("analysis-") + info->m_ShortName + ".html" : "index.html";
+  const std::string page = AnalysisHelpPage(type);
+  return page.empty() ? "index.html" : page;
 }
 
 std::string HelpTopicForContext(int context) {

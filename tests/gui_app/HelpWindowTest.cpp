@@ -7,6 +7,7 @@
 #include "analyses/DefaultParameters.h"
 #include "app/HelpCommands.h"
 #include "app/MainFrame.h"
+#include "models/HelpPages.h"
 #include "widgets/PropertySheet.h"
 
 #include <QAction>
@@ -25,10 +26,14 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -242,7 +247,7 @@ TEST_F(HelpWindowTest, EachAnalysisPageNamesItsParameters) {
   for (int type = 0; type < kAnalysisTypeCount; ++type) {
     const std::string topic = HelpTopicForAnalysis(type);
     const std::string page = ReadText(std::string(QEL_HELP_DIR) + "/" + topic);
-    ASSERT_FALSE(page.empty()) << topic;
+    ASSERT_FALSE(page.empty()) << topic << ": add resources/help/" << topic;
     ParList list;
     AddDefaultParameters(type, list, *doc, "signal\n");
     std::set<std::string> names;
@@ -259,6 +264,69 @@ TEST_F(HelpWindowTest, EachAnalysisPageNamesItsParameters) {
       EXPECT_GT(end - at - term.size(), 20u) << topic << ": the line for \"" << name << "\" says too little";
     }
   }
+}
+
+// Each type of the rows has its page among the sources, and the contents
+// beside the program link every page in type order under the page's title.
+TEST(HelpSources, ContentsLinkEveryAnalysisPage) {
+  const std::string index = ReadText(std::string(QEL_HELP_DIR) + "/index.html");
+  ASSERT_FALSE(index.empty());
+  size_t at = 0;
+  for (int type = 0; type < kAnalysisTypeCount; ++type) {
+    const std::string page = AnalysisHelpPage(type);
+    ASSERT_TRUE(std::filesystem::exists(std::string(QEL_HELP_SOURCE_DIR) + "/" + page))
+        << "analysis type " << type << " (" << GetAnalysisShortName(type) << ") has no help page: add resources/help/"
+        << page << ", naming every parameter of its default list";
+    const std::string text = ReadText(std::string(QEL_HELP_DIR) + "/" + page);
+    const size_t open = text.find("<title>");
+    const size_t close = text.find("</title>");
+    ASSERT_TRUE(open != std::string::npos && close != std::string::npos) << page;
+    const std::string link = "<a href=\"" + page + "\">" + text.substr(open + 7, close - open - 7) + "</a>";
+    const size_t found = index.find(link, at);
+    ASSERT_NE(found, std::string::npos) << "the contents do not link " << link << " after the type before it";
+    at = found;
+  }
+}
+
+// Text that pages share is written once: no definition line stands in two
+// of the sources (pages and groups), each group is included somewhere, and
+// the pages beside the program keep no marker.
+TEST(HelpSources, SharedTextHasOneSource) {
+  namespace fs = std::filesystem;
+  const fs::path sources = QEL_HELP_SOURCE_DIR;
+  // The groups first, so that a page's copy of a group's line names the group.
+  std::vector<std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(sources))
+    if (entry.is_regular_file() && entry.path().extension() == ".html")
+      files.push_back(fs::relative(entry.path(), sources).generic_string());
+  const auto inGroups = [](const std::string& name) { return name.rfind("groups/", 0) == 0; };
+  std::sort(files.begin(), files.end(), [&](const std::string& a, const std::string& b) {
+    return inGroups(a) != inGroups(b) ? inGroups(a) : a < b;
+  });
+  std::map<std::string, std::string> firstAt; // a definition line -> the source holding it
+  std::set<std::string> groups, included;
+  for (const std::string& name : files) {
+    if (inGroups(name))
+      groups.insert(fs::path(name).stem().string());
+    std::istringstream lines(ReadText((sources / name).string()));
+    for (std::string line; std::getline(lines, line);) {
+      if (const size_t marker = line.find("<!--#group "); marker != std::string::npos)
+        included.insert(line.substr(marker + 11, line.find("-->", marker) - marker - 11));
+      if (line.rfind("<dt>", 0) != 0)
+        continue;
+      const auto [first, added] = firstAt.emplace(line, name);
+      const std::string& holder = first->second;
+      EXPECT_TRUE(added) << name << " repeats word for word a line of " << holder << ": " << line << "\n"
+                         << (inGroups(holder) ? "include it with <!--#group " + fs::path(holder).stem().string() + "-->"
+                                              : std::string("write it once in resources/help/groups/<group>.html and "
+                                                            "include it with <!--#group <group>--> in both"));
+    }
+  }
+  for (const std::string& group : groups)
+    EXPECT_TRUE(included.count(group)) << "no page includes resources/help/groups/" << group << ".html";
+  for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(QEL_HELP_DIR)))
+    EXPECT_EQ(ReadText(entry.path().string()).find("<!--#"), std::string::npos) << entry.path();
+  EXPECT_FALSE(fs::exists(fs::path(QEL_HELP_DIR) / "groups")) << "the groups are put in, not shipped";
 }
 
 } // namespace

@@ -8,5 +8,8 @@ find_program(QEL_PROBE_XVFB_RUN xvfb-run)
 if(QEL_PROBE_XVFB_RUN)
   target_compile_definitions(test_gui_app PRIVATE QEL_XVFB_RUN="${QEL_PROBE_XVFB_RUN}")
 endif()
-# The help tests read the program's own help pages.
-target_compile_definitions(test_gui_app PRIVATE QEL_HELP_DIR="${CMAKE_SOURCE_DIR}/resources/help")
+# The help tests read the program's own help pages, as they lie beside the
+# program, and their sources.
+add_dependencies(test_gui_app qel_help)
+target_compile_definitions(test_gui_app PRIVATE QEL_HELP_DIR="$<TARGET_FILE_DIR:Qel>/help"
+  QEL_HELP_SOURCE_DIR="${CMAKE_SOURCE_DIR}/resources/help")
