@@ -486,6 +486,11 @@ const std::string& GetAnalysisFunctionList()
     return list;
 }
 
+int GetAnalysisFunctionLineCount()
+{
+    return static_cast<int>(FunctionLineTypes().size());
+}
+
 int GetAnalysisFunctionLine(int type)
 {
     const std::vector<int>& types = FunctionLineTypes();
@@ -512,7 +517,7 @@ CPar* NewAnalysisFunctionChoice(int number)
     if (!choices.empty())
         choices += '\n';
     choices += info->m_ShortName;
-    return new CPar(ParamName::kFunction, static_cast<int>(FunctionLineTypes().size()), choices.c_str());
+    return new CPar(ParamName::kFunction, GetAnalysisFunctionLineCount(), choices.c_str());
 }
 
 int GetAnalysisFunctionChoiceNumber(const CPar& function)
@@ -522,9 +527,8 @@ int GetAnalysisFunctionChoiceNumber(const CPar& function)
         return type;
     // The line after the lines: the short name of a type without one.
     const std::string& choices = function.GetChoiceList();
-    const size_t lines = FunctionLineTypes().size();
-    if (static_cast<size_t>(index) == lines &&
-        static_cast<size_t>(std::count(choices.begin(), choices.end(), '\n')) == lines) {
+    const int lines = GetAnalysisFunctionLineCount();
+    if (index == lines && std::count(choices.begin(), choices.end(), '\n') == lines) {
         const std::string_view name = std::string_view(choices).substr(choices.rfind('\n') + 1);
         for (const AnalysisTypeInfo& info : kTypes)
             if (!info.m_FunctionName && name == info.m_ShortName)

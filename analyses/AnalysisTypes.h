@@ -118,6 +118,8 @@ const char* GetAnalysisShortName(int type);
 // place in that list, not a type number (line 24 is type 24 only because
 // types 0 to 24 all have one).
 const std::string& GetAnalysisFunctionList();
+// The number of lines (25: types 0 to 24).
+int GetAnalysisFunctionLineCount();
 // The line of a type, or -1 for a type without one and outside the types.
 int GetAnalysisFunctionLine(int type);
 // The type of a line, or -1 outside the lines.

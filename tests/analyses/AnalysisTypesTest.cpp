@@ -108,6 +108,7 @@ TEST(AnalysisTypes, FunctionLinesFollowTheRowsThatHaveOne)
         ++lines;
     }
     EXPECT_EQ(at, 0u) << "no line after the last type's"; // npos + 1
+    EXPECT_EQ(GetAnalysisFunctionLineCount(), lines);
     EXPECT_EQ(GetAnalysisTypeOfFunctionLine(lines), -1);
     EXPECT_EQ(GetAnalysisTypeOfFunctionLine(-1), -1);
 }
@@ -131,7 +132,7 @@ TEST(AnalysisTypes, FunctionChoiceKeepsTheStoredNumber)
     EXPECT_EQ(rate->m_Text, "Rate Hist.");
     const std::unique_ptr<CPar> peri(NewAnalysisFunctionChoice(25));
     EXPECT_EQ(peri->GetChoiceList(), list + "\nPeriSpectrogram");
-    EXPECT_EQ(peri->m_IntValue, 25);
+    EXPECT_EQ(peri->m_IntValue, GetAnalysisFunctionLineCount()); // the line after them
     EXPECT_EQ(peri->m_Text, "PeriSpectrogram");
     const std::unique_ptr<CPar> none(NewAnalysisFunctionChoice(1000));
     EXPECT_EQ(none->GetChoiceList(), list);

@@ -29,8 +29,9 @@ TEST_F(BlockTest, ParameterListHoldsTypeAnalysisAndBlockEntries)
     BlockListOwner owner;
     block->FillParameterList(owner.list);
     EXPECT_EQ(owner.list.front()->m_Name, "Function");
-    // Type 25 has no "Function" line: its own name is one more line after them.
-    EXPECT_EQ(owner.list.front()->m_IntValue, 25);
+    // Type 25 has no "Function" line: its own name is one more line after
+    // them (line 25).
+    EXPECT_EQ(owner.list.front()->m_IntValue, GetAnalysisFunctionLineCount());
     EXPECT_EQ(owner.list.front()->m_Text, "PeriSpectrogram");
     const size_t blockEntry = block->m_Params.size();
     EXPECT_EQ(owner.list[blockEntry]->m_Name, ParamName::kBlockParameters);

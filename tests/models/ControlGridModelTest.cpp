@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -327,11 +328,13 @@ TEST_F(ControlGridTest, PerieventSpectrogramsShowTheirOwnName)
 {
     auto block = Show(25);
     EXPECT_EQ(m_Grid.AnalysisType(), 25);
-    EXPECT_EQ(Cell(1).m_Text, "25");
+    // Its line after the "Function" lines (line 25).
+    const int own = GetAnalysisFunctionLineCount();
+    EXPECT_EQ(Cell(1).m_Text, std::to_string(own));
     const std::string& choices = Cell(1).m_Choices;
     EXPECT_EQ(choices, GetAnalysisFunctionList() + "\nPeriSpectrogram");
     // Its own line chooses it again; a line of the list chooses that line's type.
-    Choose("Function", 25);
+    Choose("Function", own);
     EXPECT_EQ(m_Grid.AnalysisType(), 25);
     EXPECT_EQ(block->m_FunctionFills, 1);
     Choose("Function", 24);
