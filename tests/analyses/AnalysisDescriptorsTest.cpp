@@ -406,7 +406,7 @@ TEST_F(DescriptorRowTest, DefaultAxisTitlesOfEveryType)
         {24, "Time (sec)", "Frequency (Hz)"},
         {25, "Time (sec)", "Frequency (Hz)"},
     };
-    static_assert(std::size(cases) == kAnalysisTypeCount);
+    static_assert(std::size(cases) == kAnalysisTypeCount, "cases has one row per type: add the new type's titles");
     for (const auto& c : cases) {
         ParList params;
         CreateDefaultParameters(*m_Doc, c.type, params);
@@ -557,8 +557,9 @@ TEST(AnalysisDescriptors, ThreeDShapeOfEveryType)
     for (int type = 0; type < kAnalysisTypeCount; ++type) {
         int clicked = 1;
         const SceneHistogramData d = BuildSceneHistogramData(type, results, 0, clicked, 0);
-        EXPECT_EQ(d.m_Built && d.m_Names.size() == 2, stack.count(type) == 1) << type;
-        EXPECT_EQ(clicked == -1, matrix.count(type) == 1) << type;
+        const std::string where = "type " + std::to_string(type) + ": a stack or matrix scene is listed in that set";
+        EXPECT_EQ(d.m_Built && d.m_Names.size() == 2, stack.count(type) == 1) << where;
+        EXPECT_EQ(clicked == -1, matrix.count(type) == 1) << where;
         EXPECT_EQ(d.m_Shown, matrix.count(type) == 0) << type;
     }
     for (CPar* r : results)
@@ -580,6 +581,9 @@ TEST_F(DescriptorRowTest, ReferenceTablesAndRangeTablesPlaceTheGraphs)
         {Types({T::Crosscorrelogram}), true, false, true},
         {Types({T::RateHistogram}), true, true, false},
     };
+    auto Where = [](int type) {
+        return "type " + std::to_string(type) + ": a type with reference or range tables is in a row of cases";
+    };
     for (int type = 0; type < kAnalysisTypeCount; ++type) {
         bool oneVarRefAndFilter = true, twoVarsRef = true, twoVarsRanges = true;
         for (const auto& c : cases)
@@ -590,12 +594,12 @@ TEST_F(DescriptorRowTest, ReferenceTablesAndRangeTablesPlaceTheGraphs)
         m_View.m_Vars = {m_Doc->m_Neurons[0]};
         SetParameterInt(block->m_Params, kRefType, 1);
         SetParameterInt(block->m_Params, kIntFilterType, 2);
-        EXPECT_EQ(block->UsesFreeLayout(), oneVarRefAndFilter) << type;
+        EXPECT_EQ(block->UsesFreeLayout(), oneVarRefAndFilter) << Where(type);
         m_View.m_Vars = m_Doc->m_Neurons;
         SetParameterInt(block->m_Params, kIntFilterType, 0);
-        EXPECT_EQ(block->UsesFreeLayout(), twoVarsRef) << type;
+        EXPECT_EQ(block->UsesFreeLayout(), twoVarsRef) << Where(type);
         SetParameterInt(block->m_Params, kRefType, 0);
         SetParameterInt(block->m_Params, kXMinXMaxType, 2);
-        EXPECT_EQ(block->UsesFreeLayout(), twoVarsRanges) << type;
+        EXPECT_EQ(block->UsesFreeLayout(), twoVarsRanges) << Where(type);
     }
 }
