@@ -4,7 +4,6 @@
 #include "tests/support/gui/StartedApp.h"
 #include "tests/import/VendorFiles.h"
 
-#include "analyses/AnalysisTypes.h"
 #include "app/DataFileOpening.h"
 #include "app/HelpCommands.h"
 #include "app/ImportCommands.h"
@@ -107,9 +106,9 @@ TEST(HelpContexts, RemapsAndTopics) {
   EXPECT_EQ(HelpTopicForContext(0x20000 + 126), "window-data.html");
   EXPECT_EQ(HelpTopicForContext(0x12345), "index.html");
   EXPECT_EQ(HelpTopicForAnalysis(0), "analysis-Rate.html");
-  EXPECT_EQ(HelpTopicForAnalysis(kAnalysisTypeCount), "index.html");
+  EXPECT_EQ(HelpTopicForAnalysis(26), "index.html");
   // Every analysis has its topic in the help folder.
-  for (int type = 0; type < kAnalysisTypeCount; ++type)
+  for (int type = 0; type < 26; ++type)
     EXPECT_TRUE(std::filesystem::exists(std::string(QEL_HELP_DIR "/") + HelpTopicForAnalysis(type))) << type;
 }
 
