@@ -1,6 +1,9 @@
 #include "analyses/AnalysisTypes.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "analyses/Autocorrelogram.h"
 #include "analyses/Bursts.h"
@@ -25,6 +28,8 @@
 #include "analyses/SynchronyVsTime.h"
 #include "analyses/TimeCourse.h"
 #include "analyses/TrialBinCounts.h"
+#include "analyses/ParameterNames.h"
+#include "document/Par.h"
 
 namespace {
 
@@ -33,7 +38,8 @@ using T = AnalysisType;
 // One row per type, in the order of their numbers (checked below). A type
 // without a "Function" line, menu text or command (25) is chosen only by its
 // number; one without a tree name or button is missing from the analyses
-// tree and the variables sheet.
+// tree and the variables sheet. The choice's lines and the sheet's rows
+// follow the rows that have them, so such a type takes no line and no row.
 constexpr AnalysisTypeInfo kTypes[kAnalysisTypeCount] = {
     {.m_Type = T::RateHistogram,
      .m_FunctionName = "Rate Hist.",
@@ -433,20 +439,112 @@ const char* GetAnalysisName(const AnalysisTypeInfo& info)
     return info.m_FunctionName ? info.m_FunctionName : info.m_ShortName;
 }
 
+namespace {
+
+// The numbers of the types whose row has the column, in type order.
+template <typename Has>
+std::vector<int> TypesWith(Has has)
+{
+    std::vector<int> types;
+    for (const AnalysisTypeInfo& info : kTypes)
+        if (has(info))
+            types.push_back(AnalysisTypeNumber(info.m_Type));
+    return types;
+}
+
+const std::vector<int>& FunctionLineTypes()
+{
+    static const std::vector<int> types = TypesWith([](const AnalysisTypeInfo& info) { return info.m_FunctionName; });
+    return types;
+}
+
+const std::vector<int>& ButtonTypes()
+{
+    static const std::vector<int> types = TypesWith([](const AnalysisTypeInfo& info) { return info.m_Button.m_Text; });
+    return types;
+}
+
+// The n-th of the types, or -1.
+int TypeAt(const std::vector<int>& types, int n)
+{
+    return n >= 0 && static_cast<size_t>(n) < types.size() ? types[static_cast<size_t>(n)] : -1;
+}
+
+} // namespace
+
 const std::string& GetAnalysisFunctionList()
 {
     static const std::string list = [] {
         std::string text;
-        for (const AnalysisTypeInfo& info : kTypes) {
-            if (!info.m_FunctionName)
-                continue;
+        for (int type : FunctionLineTypes()) {
             if (!text.empty())
                 text += '\n';
-            text += info.m_FunctionName;
+            text += kTypes[type].m_FunctionName;
         }
         return text;
     }();
     return list;
+}
+
+int GetAnalysisFunctionLineCount()
+{
+    return static_cast<int>(FunctionLineTypes().size());
+}
+
+int GetAnalysisFunctionLine(int type)
+{
+    const std::vector<int>& types = FunctionLineTypes();
+    for (size_t line = 0; line < types.size(); ++line)
+        if (types[line] == type)
+            return static_cast<int>(line);
+    return -1;
+}
+
+int GetAnalysisTypeOfFunctionLine(int line)
+{
+    return TypeAt(FunctionLineTypes(), line);
+}
+
+CPar* NewAnalysisFunctionChoice(int number)
+{
+    const AnalysisTypeInfo* info = GetAnalysisTypeInfo(number);
+    const std::string& lines = GetAnalysisFunctionList();
+    if (!info)
+        return new CPar(ParamName::kFunction, number, lines.c_str());
+    if (const int line = GetAnalysisFunctionLine(number); line >= 0)
+        return new CPar(ParamName::kFunction, line, lines.c_str());
+    std::string choices = lines;
+    if (!choices.empty())
+        choices += '\n';
+    choices += info->m_ShortName;
+    return new CPar(ParamName::kFunction, GetAnalysisFunctionLineCount(), choices.c_str());
+}
+
+int GetAnalysisFunctionChoiceNumber(const CPar& function)
+{
+    const int index = function.m_IntValue;
+    if (const int type = GetAnalysisTypeOfFunctionLine(index); type >= 0)
+        return type;
+    // The line after the lines: the short name of a type without one.
+    const std::string& choices = function.GetChoiceList();
+    const int lines = GetAnalysisFunctionLineCount();
+    if (index == lines && std::count(choices.begin(), choices.end(), '\n') == lines) {
+        const std::string_view name = std::string_view(choices).substr(choices.rfind('\n') + 1);
+        for (const AnalysisTypeInfo& info : kTypes)
+            if (!info.m_FunctionName && name == info.m_ShortName)
+                return AnalysisTypeNumber(info.m_Type);
+    }
+    return index;
+}
+
+int GetAnalysisButtonCount()
+{
+    return static_cast<int>(ButtonTypes().size());
+}
+
+int GetAnalysisTypeOfButton(int button)
+{
+    return TypeAt(ButtonTypes(), button);
 }
 
 int GetAnalysisTypeFromCommand(int commandId)

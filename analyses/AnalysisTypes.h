@@ -11,14 +11,15 @@
 #include "analyses/ParameterList.h"
 
 class CBlock;
+class CPar;
 class CQelDoc;
 class IAnalysisView;
 class IDocData;
 
 inline constexpr int kAnalysisTypeCount = 26;
 
-// The analysis types in their stored order: a .qel file, a template and the
-// "Function" choice keep the number, the code names the type.
+// The analysis types in their stored order: a .qel file and a template keep
+// the number, the code names the type.
 enum class AnalysisType : int {
     RateHistogram,       // 0
     IntervalHistogram,   // 1
@@ -48,7 +49,7 @@ enum class AnalysisType : int {
     PeriSpectrogram,     // 25
 };
 
-// The number a file and the "Function" choice store for the type.
+// The number a file and a template store for the type (CBlock::m_Type).
 constexpr int AnalysisTypeNumber(AnalysisType type)
 {
     return static_cast<int>(type);
@@ -79,14 +80,16 @@ using AddDefaultParametersFunction = void (*)(ParList& list, IDocData& data, con
 
 // A button of the variables sheet's "Available Analyses" column.
 struct AnalysisButtonText {
-    const char* m_Text = nullptr; // null: no button
+    const char* m_Text = nullptr; // null: no button and no row
     const char* m_Tip = nullptr;
     const char* m_DataTypes = nullptr; // "Supported Data Types:"
 };
 
 struct AnalysisTypeInfo {
     AnalysisType m_Type;
-    const char* m_FunctionName = nullptr; // line of the "Function" list; null for type 25
+    // Its line of the block's "Function" choice; null: chosen only by its
+    // number (a template), shown in the grid by its short name (type 25).
+    const char* m_FunctionName = nullptr;
     const char* m_ShortName = "";         // "Default/" + short name + ".qtp", "analysis-" + short name + ".html"
     const char* m_MenuText = nullptr;     // null for type 25
     int m_CommandId = 0;                  // 0 for type 25
@@ -109,8 +112,32 @@ const AnalysisTypeInfo* GetAnalysisTypeInfo(AnalysisType type);
 const char* GetAnalysisName(const AnalysisTypeInfo& info);
 // Walks up to the empty name that follows type 25: "" outside 0..25.
 const char* GetAnalysisShortName(int type);
-// The 25 lines of the block's "Function" choice, types 0 to 24, "\n"-separated.
+
+// The block's "Function" choice lists the types that have a line
+// (m_FunctionName), in type order, "\n"-separated; a line's index is its
+// place in that list, not a type number (line 24 is type 24 only because
+// types 0 to 24 all have one).
 const std::string& GetAnalysisFunctionList();
+// The number of lines (25: types 0 to 24).
+int GetAnalysisFunctionLineCount();
+// The line of a type, or -1 for a type without one and outside the types.
+int GetAnalysisFunctionLine(int type);
+// The type of a line, or -1 outside the lines.
+int GetAnalysisTypeOfFunctionLine(int line);
+// The block's "Function" entry for its stored number: the lines above with
+// the type's own chosen; a type without a line adds its short name as one
+// more line and chooses that; a number that names no type stays the index,
+// which chooses no line.
+CPar* NewAnalysisFunctionChoice(int number);
+// The stored number of the line an entry made so has chosen (a number that
+// names no type comes back as it went in).
+int GetAnalysisFunctionChoiceNumber(const CPar& function);
+
+// The variables sheet's "Available Analyses" buttons: the types that have
+// one (m_Button.m_Text), in type order, one row each.
+int GetAnalysisButtonCount();
+// The type of button n (0 on the sheet's first analysis row), or -1.
+int GetAnalysisTypeOfButton(int button);
 // The type a "Select Analysis Type" command id selects (either menu), or -1.
 int GetAnalysisTypeFromCommand(int commandId);
 

@@ -404,7 +404,7 @@ CElement* CBlock::ChangeFunction(ParList& list)
 {
     if (list.empty() || !list.front())
         return this;
-    const int type = list.front()->m_IntValue;
+    const int type = GetAnalysisFunctionChoiceNumber(*list.front());
     auto fresh = MakeFunctionBlock(type, m_pDoc, GetValidView(), GetCoreOptions().m_UseDefAxisLabels);
     fresh->m_ApplyRecalculates = 0;
     fresh->ApplyParameterList(list);

@@ -269,8 +269,9 @@ public:
     IBlockView* m_pView = nullptr; // not owned
     int m_NeedsRecalc = 1;
     bool m_Recalculating = false;
-    // The analysis type as stored (in files, templates and the "Function"
-    // choice); compare through Analysis() and Describe().
+    // The analysis type as stored (in files and templates; the "Function"
+    // choice shows its line, GetAnalysisFunctionChoiceNumber gives it back);
+    // compare through Analysis() and Describe().
     int m_Type = 0;
     int m_DrawMode = 0;
     int m_DrawGrid = 1;

@@ -70,7 +70,8 @@ size_t BlockEntryIndex(const CParList& list)
 
 void CBlock::FillParameterList(CParList& list)
 {
-    list.push_back(new CPar(ParamName::kFunction, m_Type, GetAnalysisFunctionList().c_str()));
+    // The choice shows lines; the block keeps its stored number.
+    list.push_back(NewAnalysisFunctionChoice(m_Type));
     for (const CPar* par : m_Params)
         if (par)
             list.push_back(par->Clone());
@@ -102,7 +103,7 @@ void CBlock::ApplyParameterList(CParList& list)
             throw std::invalid_argument("The parameter list does not match the analysis block.");
 
     SaveUndoSnapshot(0);
-    m_Type = list.front()->m_IntValue;
+    m_Type = GetAnalysisFunctionChoiceNumber(*list.front());
     DeleteParameters(m_Params);
     m_TitleText.clear();
     for (size_t i = 1; i <= blockEntry; ++i) {

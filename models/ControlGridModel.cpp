@@ -1,6 +1,7 @@
 #include "models/ControlGridModel.h"
 
 #include "analyses/AnalysisDescriptors.h"
+#include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterNames.h"
 #include "platform/Helpers.h"
 #include "analyses/numeric/ColorTables.h"
@@ -19,6 +20,8 @@
 namespace {
 
 const char* const kTableButton = "Table ...";
+
+static_assert(!AnalysisTypeFromNumber(CControlGridModel::kNoAnalysis), "\"no analysis\" must name no type");
 
 int TextToInt(const std::string& text) { return static_cast<int>(std::strtol(text.c_str(), nullptr, 10)); }
 
@@ -212,7 +215,7 @@ void CControlGridModel::ShowParameterRow(int row)
     GridRow& r = m_Rows[static_cast<size_t>(row - 1)];
     r.m_HasParameter = true;
     if (row == 1)
-        m_AnalysisType = p.m_Name == ParamName::kFunction ? p.GetInt() : kNoAnalysis;
+        m_AnalysisType = p.m_Name == ParamName::kFunction ? GetAnalysisFunctionChoiceNumber(p) : kNoAnalysis;
     r.m_Name = p.m_Name;
     GridValueCell& cell = r.m_Value;
 
@@ -237,19 +240,11 @@ void CControlGridModel::ShowParameterRow(int row)
         cell.m_Choices = p.GetChoiceList();
         cell.m_Text = p.GetValueText();
         break;
-    case PAR_CHOICE: {
-        std::string choices = p.GetChoiceList();
-        // A type the list does not offer (perievent spectrograms) is shown
-        // by its own name after the offered ones.
-        if (row == 1 && p.m_Name == ParamName::kFunction && p.GetInt() >= 0 && p.GetInt() < kAnalysisTypeCount &&
-            p.SelectChoice(p.GetInt()) == 0) {
-            if (!choices.empty() && choices.back() != '\n')
-                choices += '\n';
-            choices += GetAnalysisShortName(p.GetInt());
-        }
-        ShowChoice(row, p, choices);
+    case PAR_CHOICE:
+        // The "Function" choice of a type without a line (perievent
+        // spectrograms) ends with its own name (NewAnalysisFunctionChoice).
+        ShowChoice(row, p, p.GetChoiceList());
         break;
-    }
     case PAR_LIST: {
         const std::string& text = p.GetChoiceList();
         if (text == "Not Available") {
@@ -384,7 +379,8 @@ void CControlGridModel::OnChoiceChanged(int row)
     const std::string name = p->m_Name;
 
     if (name == ParamName::kFunction) {
-        FunctionRule(k);
+        // k is a line of the choice; the new block is made of its type.
+        FunctionRule(GetAnalysisFunctionChoiceNumber(*p));
         Changed(true);
         return;
     }
@@ -517,12 +513,11 @@ void CControlGridModel::OnButton(int row)
         return;
     }
 
-    // A block's first parameter is its "Function", the analysis type. (The
-    // class's AnalysisType() hides the enum's name here.)
+    // The block's type, as its "Function" row gave it. (The class's
+    // AnalysisType() hides the enum's name here.)
     using Type = ::AnalysisType;
-    const int first = m_Params.empty() ? -1 : m_Params.front()->GetInt();
-    const AnalysisDescriptor& d = DescribeAnalysis(first);
-    const std::optional<Type> type = AnalysisTypeFromNumber(first);
+    const AnalysisDescriptor& d = DescribeAnalysis(m_AnalysisType);
+    const std::optional<Type> type = AnalysisTypeFromNumber(m_AnalysisType);
     const bool refFilter = d.m_RefFilterRows != RefFilterRows::None;
     const std::string& name = p->m_Name;
     GridListDialog dialog = GridListDialog::None;

@@ -35,7 +35,8 @@ public:
     virtual ~IGridBlock() = default;
     virtual IDocData* GetBlockDocument() = 0;
     virtual IGridView* GetBlockView() = 0;
-    // Fills the list of a new block of the type, as a new analysis window of
+    // Fills the list of a new block of the type (a stored number, not a line
+    // of the "Function" choice), as a new analysis window of
     // that type would start (default template, axis titles, the document's
     // variables and ranges); the block itself stays as it is.
     virtual void FillFunctionParameters(int type, IDocData* doc, int useDefAxisLabels, ParList& list) = 0;
@@ -90,7 +91,10 @@ struct GridCellCheck {
 
 class CControlGridModel {
 public:
-    static constexpr int kNoAnalysis = 26;
+    // AnalysisType() of an element that is no analysis block: a number no
+    // type takes, now or after types are added, so DescribeAnalysis of it
+    // asks for nothing.
+    static constexpr int kNoAnalysis = -1;
     static constexpr int kEmptyRows = 60;
 
     explicit CControlGridModel(IControlGridHost& host);
@@ -131,6 +135,8 @@ public:
     const std::string& HeaderTip(int column) const { return m_HeaderTip[column == 1 ? 0 : 1]; }
     CElement* Element() const { return m_Element; }
     IGridView* View() const { return m_View; }
+    // The shown block's stored type number (not the line of its "Function"
+    // choice), or kNoAnalysis.
     int AnalysisType() const { return m_AnalysisType; }
     int IsAnalysisMode() const { return m_AnalysisMode; }
     int IsFunctionChanged() const { return m_FunctionChanged; }
@@ -155,7 +161,7 @@ private:
     void ApplyOutsideAnalysisMode();
 
     // Dependent rows.
-    void FunctionRule(int type);
+    void FunctionRule(int type); // a stored type number
     void PlacementRule(int row, bool isUnits, bool isX);
     void XMinXMaxRule(int rangeType);
     void ReferenceRule(int refType, bool crosscorrelogram);

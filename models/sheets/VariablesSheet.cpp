@@ -309,12 +309,11 @@ void CVariablesSheet::WriteAnalysisButtons()
 {
     SetBoldLabelCell(1, 6, "Available Analyses:", true);
     SetBoldLabelCell(1, 7, "Supported Data Types:", true);
-    // A type's button on the row of its number (a click selects the row's type).
-    for (int type = 0; type < kAnalysisTypeCount; ++type) {
-        const AnalysisButtonText& b = GetAnalysisTypeInfo(type)->m_Button;
-        if (!b.m_Text)
-            continue;
-        const int row = kFirstAnalysisRow + type;
+    // One row per type with a button, in type order; a click starts the
+    // type of its row's button.
+    for (int button = 0; button < GetAnalysisButtonCount(); ++button) {
+        const AnalysisButtonText& b = GetAnalysisTypeInfo(GetAnalysisTypeOfButton(button))->m_Button;
+        const int row = kFirstAnalysisRow + button;
         SetButtonCell(row, 6, b.m_Text, b.m_Tip);
         SetStaticCell(row, 7, b.m_DataTypes, kLabelMarker, kAlignLeft);
         m_nLastAnalysisRow = row;
@@ -409,7 +408,7 @@ VarSheetClick CVariablesSheet::HandleCellClick(int row, int col)
     if (col == 6) {
         if (row < kFirstAnalysisRow || row > m_nLastAnalysisRow)
             return VarSheetClick::NotHandled;
-        GetAppServices().SelectAnalysis(m_pDoc, row - kFirstAnalysisRow);
+        GetAppServices().SelectAnalysis(m_pDoc, GetAnalysisTypeOfButton(row - kFirstAnalysisRow));
         return VarSheetClick::AnalysisStarted;
     }
     if (row == m_nFilterRow - m_nNewButtonsOffset) {

@@ -88,6 +88,8 @@ public:
 
     static constexpr int kColumns = 7;
     static constexpr int kMinRows = 46;
+    // The row of the first "Available Analyses" button; one row per type
+    // with a button, in type order (GetAnalysisTypeOfButton).
     static constexpr int kFirstAnalysisRow = 2;
 
 private:

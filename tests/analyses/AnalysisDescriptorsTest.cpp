@@ -38,6 +38,17 @@
 
 namespace {
 
+using T = AnalysisType;
+
+// The numbers of the named types.
+std::set<int> Types(std::initializer_list<AnalysisType> types)
+{
+    std::set<int> numbers;
+    for (AnalysisType type : types)
+        numbers.insert(AnalysisTypeNumber(type));
+    return numbers;
+}
+
 constexpr double kAbsent = std::numeric_limits<double>::quiet_NaN();
 
 int FakeCompute(CQelDoc&, ParList&, ParList&, int* firstGraph, IAnalysisView*, CBlock*)
@@ -185,7 +196,7 @@ TEST(AnalysisDescriptors, NumbersConvertOnlyInsideTheTypeRange)
     }
     EXPECT_EQ(AnalysisTypeNumber(AnalysisType::Regularity), 19);
     EXPECT_EQ(AnalysisTypeNumber(AnalysisType::PeriSpectrogram), 25);
-    for (int number : {-1, 26, 100, 65535}) {
+    for (int number : {-1, kAnalysisTypeCount, 100, 65535}) {
         EXPECT_FALSE(AnalysisTypeFromNumber(number).has_value()) << number;
         // A number from a file that names no analysis asks for nothing.
         const AnalysisDescriptor& none = DescribeAnalysis(number);
@@ -203,7 +214,11 @@ TEST(AnalysisDescriptors, NumbersConvertOnlyInsideTheTypeRange)
 // action; the types without a range and the spectrogram follow below.
 TEST_F(XRangeRowTest, ZoomAndShiftOfEveryTypeWithARange)
 {
-    const std::set<int> ranged{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 18, 19};
+    const std::set<int> ranged = Types({T::RateHistogram, T::IntervalHistogram, T::Autocorrelogram,
+                                        T::PerieventHistogram, T::Crosscorrelogram, T::Raster, T::PerieventRaster,
+                                        T::JointPsth, T::CumulativeGraph, T::InstantFrequency, T::IntervalsVsTime,
+                                        T::PoincareMap, T::SynchronyVsTime, T::TrialBinCounts, T::PsthVsTime,
+                                        T::CorrWithContinuous, T::Regularity});
     const struct Case {
         Command command;
         Missing missing;
@@ -213,51 +228,91 @@ TEST_F(XRangeRowTest, ZoomAndShiftOfEveryTypeWithARange)
     } cases[] = {
         // Zoom in takes a quarter off each end; a minimum at 0 stays for the
         // interval types; the bin follows the range where it is rescaled.
-        {In, None, {0, 0.4, 0.004}, {0, 2, 3, 4, 6, 7, 13, 17}, {0.1, 0.3, 0.002}},
-        {In, None, {0, 0.4, 0.004}, {1}, {0, 0.3, 0.003}},
-        {In, None, {0, 0.4, 0.004}, {18}, {0.1, 0.3, 0.004}},
-        {In, None, {0, 0.4, 0.004}, {19}, {0, 0.3, 0.004}},
-        {In, None, {0, 0.4, 0.004}, {5, 8, 9, 10, 12}, {0.1, 0.3, kAbsent}},
-        {In, None, {0, 0.4, 0.004}, {11}, {0, 0.3, kAbsent}},
+        {In, None, {0, 0.4, 0.004},
+         Types({T::RateHistogram, T::Autocorrelogram, T::PerieventHistogram, T::Crosscorrelogram, T::PerieventRaster,
+                T::JointPsth, T::TrialBinCounts, T::PsthVsTime}), {0.1, 0.3, 0.002}},
+        {In, None, {0, 0.4, 0.004}, Types({T::IntervalHistogram}), {0, 0.3, 0.003}},
+        {In, None, {0, 0.4, 0.004}, Types({T::CorrWithContinuous}), {0.1, 0.3, 0.004}},
+        {In, None, {0, 0.4, 0.004}, Types({T::Regularity}), {0, 0.3, 0.004}},
+        {In, None, {0, 0.4, 0.004},
+         Types({T::Raster, T::CumulativeGraph, T::InstantFrequency, T::IntervalsVsTime, T::SynchronyVsTime}),
+         {0.1, 0.3, kAbsent}},
+        {In, None, {0, 0.4, 0.004}, Types({T::PoincareMap}), {0, 0.3, kAbsent}},
         // Zoom out doubles the span; some types stop at 0.
-        {Out, None, {0.05, 0.25, 0.004}, {0, 2, 3, 4, 6, 7, 13, 17}, {-0.05, 0.35, 0.008}},
-        {Out, None, {0.05, 0.25, 0.004}, {1}, {0, 0.35, 0.007}},
-        {Out, None, {0.05, 0.25, 0.004}, {18}, {-0.05, 0.35, 0.004}},
-        {Out, None, {0.05, 0.25, 0.004}, {19}, {0, 0.35, 0.004}},
-        {Out, None, {0.05, 0.25, 0.004}, {5, 8, 9, 10, 11, 12}, {0, 0.35, kAbsent}},
+        {Out, None, {0.05, 0.25, 0.004},
+         Types({T::RateHistogram, T::Autocorrelogram, T::PerieventHistogram, T::Crosscorrelogram, T::PerieventRaster,
+                T::JointPsth, T::TrialBinCounts, T::PsthVsTime}), {-0.05, 0.35, 0.008}},
+        {Out, None, {0.05, 0.25, 0.004}, Types({T::IntervalHistogram}), {0, 0.35, 0.007}},
+        {Out, None, {0.05, 0.25, 0.004}, Types({T::CorrWithContinuous}), {-0.05, 0.35, 0.004}},
+        {Out, None, {0.05, 0.25, 0.004}, Types({T::Regularity}), {0, 0.35, 0.004}},
+        {Out, None, {0.05, 0.25, 0.004},
+         Types({T::Raster, T::CumulativeGraph, T::InstantFrequency, T::IntervalsVsTime, T::PoincareMap,
+                T::SynchronyVsTime}), {0, 0.35, kAbsent}},
         // A bin over half the range refuses a zoom in; without a bin the
         // tick decides.
-        {In, None, {0, 0.1, 0.06}, {0, 1, 2, 3, 4, 6, 7, 13, 17, 18, 19}, {0, 0.1, 0.06}},
-        {In, None, {0, 0.1, 0.06}, {5, 8, 9, 10, 12}, {0.025, 0.075, kAbsent}},
-        {In, None, {0, 0.1, 0.06}, {11}, {0, 0.075, kAbsent}},
+        {In, None, {0, 0.1, 0.06},
+         Types({T::RateHistogram, T::IntervalHistogram, T::Autocorrelogram, T::PerieventHistogram,
+                T::Crosscorrelogram, T::PerieventRaster, T::JointPsth, T::TrialBinCounts, T::PsthVsTime,
+                T::CorrWithContinuous, T::Regularity}), {0, 0.1, 0.06}},
+        {In, None, {0, 0.1, 0.06},
+         Types({T::Raster, T::CumulativeGraph, T::InstantFrequency, T::IntervalsVsTime, T::SynchronyVsTime}),
+         {0.025, 0.075, kAbsent}},
+        {In, None, {0, 0.1, 0.06}, Types({T::PoincareMap}), {0, 0.075, kAbsent}},
         // Without a bin parameter the size test takes the type's own bin.
-        {In, NoBin, {0, 0.1, 0}, {0}, {0, 0.1, kAbsent}},
-        {In, NoBin, {0, 0.1, 0}, {2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 17, 18}, {0.025, 0.075, kAbsent}},
-        {In, NoBin, {0, 0.1, 0}, {1, 11, 19}, {0, 0.075, kAbsent}},
-        {In, NoBin, {0, 0.012, 0}, {0, 18, 19}, {0, 0.012, kAbsent}},
-        {In, NoBin, {0, 0.012, 0}, {2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 17}, {0.003, 0.009, kAbsent}},
-        {In, NoBin, {0, 0.012, 0}, {1, 11}, {0, 0.009, kAbsent}},
+        {In, NoBin, {0, 0.1, 0}, Types({T::RateHistogram}), {0, 0.1, kAbsent}},
+        {In, NoBin, {0, 0.1, 0},
+         Types({T::Autocorrelogram, T::PerieventHistogram, T::Crosscorrelogram, T::Raster, T::PerieventRaster,
+                T::JointPsth, T::CumulativeGraph, T::InstantFrequency, T::IntervalsVsTime, T::SynchronyVsTime,
+                T::TrialBinCounts, T::PsthVsTime, T::CorrWithContinuous}), {0.025, 0.075, kAbsent}},
+        {In, NoBin, {0, 0.1, 0}, Types({T::IntervalHistogram, T::PoincareMap, T::Regularity}), {0, 0.075, kAbsent}},
+        {In, NoBin, {0, 0.012, 0},
+         Types({T::RateHistogram, T::CorrWithContinuous, T::Regularity}), {0, 0.012, kAbsent}},
+        {In, NoBin, {0, 0.012, 0},
+         Types({T::Autocorrelogram, T::PerieventHistogram, T::Crosscorrelogram, T::Raster, T::PerieventRaster,
+                T::JointPsth, T::CumulativeGraph, T::InstantFrequency, T::IntervalsVsTime, T::SynchronyVsTime,
+                T::TrialBinCounts, T::PsthVsTime}), {0.003, 0.009, kAbsent}},
+        {In, NoBin, {0, 0.012, 0}, Types({T::IntervalHistogram, T::PoincareMap}), {0, 0.009, kAbsent}},
         // A missing maximum reads the type's default: the lags' 0.2, the time
         // axis' 100 s, the end of the recording, the intervals' 0.5 s.
-        {In, NoMax, {-0.04, 0, 0}, {2, 3, 4, 6, 7, 13, 17}, {0.02, kAbsent, kAbsent}},
-        {In, NoMax, {-0.04, 0, 0}, {5, 8, 9, 10, 12}, {24.97, kAbsent, kAbsent}},
-        {In, NoMax, {-0.04, 0, 0}, {0}, {14.97, kAbsent, kAbsent}},
-        {In, NoMax, {-0.04, 0, 0}, {1, 11}, {0.095, kAbsent, kAbsent}},
-        {In, NoMax, {-0.04, 0, 0}, {18, 19}, {-0.005, kAbsent, kAbsent}},
+        {In, NoMax, {-0.04, 0, 0},
+         Types({T::Autocorrelogram, T::PerieventHistogram, T::Crosscorrelogram, T::PerieventRaster, T::JointPsth,
+                T::TrialBinCounts, T::PsthVsTime}), {0.02, kAbsent, kAbsent}},
+        {In, NoMax, {-0.04, 0, 0},
+         Types({T::Raster, T::CumulativeGraph, T::InstantFrequency, T::IntervalsVsTime, T::SynchronyVsTime}),
+         {24.97, kAbsent, kAbsent}},
+        {In, NoMax, {-0.04, 0, 0}, Types({T::RateHistogram}), {14.97, kAbsent, kAbsent}},
+        {In, NoMax, {-0.04, 0, 0}, Types({T::IntervalHistogram, T::PoincareMap}), {0.095, kAbsent, kAbsent}},
+        {In, NoMax, {-0.04, 0, 0}, Types({T::CorrWithContinuous, T::Regularity}), {-0.005, kAbsent, kAbsent}},
         // A missing minimum: -0.2, 0 or -0.1.
-        {In, NoMin, {0, 0.3, 0}, {2, 3, 4, 6, 7, 13, 17}, {kAbsent, 0.175, kAbsent}},
-        {In, NoMin, {0, 0.3, 0}, {0, 1, 5, 8, 9, 10, 11, 12}, {kAbsent, 0.225, kAbsent}},
-        {In, NoMin, {0, 0.3, 0}, {18, 19}, {kAbsent, 0.2, kAbsent}},
+        {In, NoMin, {0, 0.3, 0},
+         Types({T::Autocorrelogram, T::PerieventHistogram, T::Crosscorrelogram, T::PerieventRaster, T::JointPsth,
+                T::TrialBinCounts, T::PsthVsTime}), {kAbsent, 0.175, kAbsent}},
+        {In, NoMin, {0, 0.3, 0},
+         Types({T::RateHistogram, T::IntervalHistogram, T::Raster, T::CumulativeGraph, T::InstantFrequency,
+                T::IntervalsVsTime, T::PoincareMap, T::SynchronyVsTime}), {kAbsent, 0.225, kAbsent}},
+        {In, NoMin, {0, 0.3, 0}, Types({T::CorrWithContinuous, T::Regularity}), {kAbsent, 0.2, kAbsent}},
         // A shift moves by half the span; most types shift a missing end as
         // 0 or 100 instead of their defaults.
-        {Right, None, {0.1, 0.3, 0.002}, {0, 1, 2, 3, 4, 6, 7, 13, 17, 18, 19}, {0.2, 0.4, 0.002}},
-        {Right, None, {0.1, 0.3, 0.002}, {5, 8, 9, 10, 11, 12}, {0.2, 0.4, kAbsent}},
-        {Right, NoMin, {0, 0.3, 0}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 18, 19}, {kAbsent, 0.45, kAbsent}},
-        {Right, NoMin, {0, 0.3, 0}, {17}, {kAbsent, 0.55, kAbsent}},
-        {Left, NoMax, {0.1, 0, 0}, {2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 18, 19}, {-49.85, kAbsent, kAbsent}},
-        {Left, NoMax, {0.1, 0, 0}, {0}, {-29.85, kAbsent, kAbsent}},
-        {Left, NoMax, {0.1, 0, 0}, {1, 11}, {-0.1, kAbsent, kAbsent}},
-        {Left, NoMax, {0.1, 0, 0}, {17}, {0.05, kAbsent, kAbsent}},
+        {Right, None, {0.1, 0.3, 0.002},
+         Types({T::RateHistogram, T::IntervalHistogram, T::Autocorrelogram, T::PerieventHistogram,
+                T::Crosscorrelogram, T::PerieventRaster, T::JointPsth, T::TrialBinCounts, T::PsthVsTime,
+                T::CorrWithContinuous, T::Regularity}), {0.2, 0.4, 0.002}},
+        {Right, None, {0.1, 0.3, 0.002},
+         Types({T::Raster, T::CumulativeGraph, T::InstantFrequency, T::IntervalsVsTime, T::PoincareMap,
+                T::SynchronyVsTime}), {0.2, 0.4, kAbsent}},
+        {Right, NoMin, {0, 0.3, 0},
+         Types({T::RateHistogram, T::IntervalHistogram, T::Autocorrelogram, T::PerieventHistogram,
+                T::Crosscorrelogram, T::Raster, T::PerieventRaster, T::JointPsth, T::CumulativeGraph,
+                T::InstantFrequency, T::IntervalsVsTime, T::PoincareMap, T::SynchronyVsTime, T::TrialBinCounts,
+                T::CorrWithContinuous, T::Regularity}), {kAbsent, 0.45, kAbsent}},
+        {Right, NoMin, {0, 0.3, 0}, Types({T::PsthVsTime}), {kAbsent, 0.55, kAbsent}},
+        {Left, NoMax, {0.1, 0, 0},
+         Types({T::Autocorrelogram, T::PerieventHistogram, T::Crosscorrelogram, T::Raster, T::PerieventRaster,
+                T::JointPsth, T::CumulativeGraph, T::InstantFrequency, T::IntervalsVsTime, T::SynchronyVsTime,
+                T::TrialBinCounts, T::CorrWithContinuous, T::Regularity}), {-49.85, kAbsent, kAbsent}},
+        {Left, NoMax, {0.1, 0, 0}, Types({T::RateHistogram}), {-29.85, kAbsent, kAbsent}},
+        {Left, NoMax, {0.1, 0, 0}, Types({T::IntervalHistogram, T::PoincareMap}), {-0.1, kAbsent, kAbsent}},
+        {Left, NoMax, {0.1, 0, 0}, Types({T::PsthVsTime}), {0.05, kAbsent, kAbsent}},
     };
     // An action is the command, what is missing and the start: every type
     // with a range answers each once.
@@ -297,7 +352,8 @@ TEST_F(XRangeRowTest, SpectrogramCommandsMoveTheStartAndTheShifts)
 // parameter as it was.
 TEST_F(XRangeRowTest, TypesWithoutARangeKeepTheirParameters)
 {
-    for (int type : {14, 15, 16, 20, 21, 22, 23, 25}) {
+    for (int type : Types({T::PowerSpectra, T::Bursts, T::PrincipalComponents, T::PlaceCells, T::ReverseCorrelation,
+                           T::EpochCounts, T::Coherence, T::PeriSpectrogram})) {
         for (Command command : {In, Out, Right, Left}) {
             auto block = MakeBlock(type);
             std::vector<std::pair<double, int>> before;
@@ -350,7 +406,7 @@ TEST_F(DescriptorRowTest, DefaultAxisTitlesOfEveryType)
         {24, "Time (sec)", "Frequency (Hz)"},
         {25, "Time (sec)", "Frequency (Hz)"},
     };
-    static_assert(std::size(cases) == kAnalysisTypeCount);
+    static_assert(std::size(cases) == kAnalysisTypeCount, "cases has one row per type: add the new type's titles");
     for (const auto& c : cases) {
         ParList params;
         CreateDefaultParameters(*m_Doc, c.type, params);
@@ -408,11 +464,14 @@ TEST_F(DescriptorRowTest, ResultTableOfEveryType)
         const char* second; // the header of column 2
         const char* last;
     } cases[] = {
-        {{0, 1, 2, 3, 5, 6, 8, 9, 10, 11, 12, 14, 15, 16, 18, 22, 23}, 3, "A", "B"},
-        {{7, 13, 17, 20, 21}, 9, "b2", "B3"},
-        {{4}, 7, "A", "B\nshprconf"},
-        {{19}, 7, "A\nMean ISI", "B\nCV ISI"},
-        {{24, 25}, 7, "A1", "B3"},
+        {Types({T::RateHistogram, T::IntervalHistogram, T::Autocorrelogram, T::PerieventHistogram, T::Raster,
+                T::PerieventRaster, T::CumulativeGraph, T::InstantFrequency, T::IntervalsVsTime, T::PoincareMap,
+                T::SynchronyVsTime, T::PowerSpectra, T::Bursts, T::PrincipalComponents, T::CorrWithContinuous,
+                T::EpochCounts, T::Coherence}), 3, "A", "B"},
+        {Types({T::JointPsth, T::TrialBinCounts, T::PsthVsTime, T::PlaceCells, T::ReverseCorrelation}), 9, "b2", "B3"},
+        {Types({T::Crosscorrelogram}), 7, "A", "B\nshprconf"},
+        {Types({T::Regularity}), 7, "A\nMean ISI", "B\nCV ISI"},
+        {Types({T::Spectrogram, T::PeriSpectrogram}), 7, "A1", "B3"},
     };
     std::set<int> seen;
     for (const auto& c : cases) {
@@ -427,7 +486,8 @@ TEST_F(DescriptorRowTest, ResultTableOfEveryType)
             EXPECT_EQ(Header(*block, c.columns), c.last) << type;
         }
     }
-    EXPECT_EQ(seen.size(), static_cast<size_t>(kAnalysisTypeCount));
+    EXPECT_EQ(seen.size(), static_cast<size_t>(kAnalysisTypeCount))
+        << "each type is in one row of cases: add a new type to the row of what it shows";
 }
 
 // The axes the block's graphs show, and a Y axis drawn as a colour bar.
@@ -437,10 +497,13 @@ TEST_F(DescriptorRowTest, AxesAndColourBarOfEveryType)
         std::set<int> types;
         int xShown, yShown, colourBar;
     } cases[] = {
-        {{0, 1, 2, 3, 4, 6, 8, 9, 10, 11, 12, 14, 15, 16, 18, 19, 22, 23}, 1, 1, 0},
-        {{13, 17, 21, 24, 25}, 1, 1, 1},
-        {{5}, 1, 0, 0},
-        {{7, 20}, 0, 0, 0},
+        {Types({T::RateHistogram, T::IntervalHistogram, T::Autocorrelogram, T::PerieventHistogram,
+                T::Crosscorrelogram, T::PerieventRaster, T::CumulativeGraph, T::InstantFrequency, T::IntervalsVsTime,
+                T::PoincareMap, T::SynchronyVsTime, T::PowerSpectra, T::Bursts, T::PrincipalComponents,
+                T::CorrWithContinuous, T::Regularity, T::EpochCounts, T::Coherence}), 1, 1, 0},
+        {Types({T::TrialBinCounts, T::PsthVsTime, T::ReverseCorrelation, T::Spectrogram, T::PeriSpectrogram}), 1, 1, 1},
+        {Types({T::Raster}), 1, 0, 0},
+        {Types({T::JointPsth, T::PlaceCells}), 0, 0, 0},
     };
     std::set<int> seen;
     for (const auto& c : cases) {
@@ -457,14 +520,16 @@ TEST_F(DescriptorRowTest, AxesAndColourBarOfEveryType)
             EXPECT_EQ(graph->GetYAxis()->m_ColorScaleMode != 0, c.colourBar == 1) << type;
         }
     }
-    EXPECT_EQ(seen.size(), static_cast<size_t>(kAnalysisTypeCount));
+    EXPECT_EQ(seen.size(), static_cast<size_t>(kAnalysisTypeCount))
+        << "each type is in one row of cases: add a new type to the row of what it shows";
 }
 
 // "Color Scale Properties" with a fixed minimum rewrite the colour limits of
 // the results only for the types whose matrices they scale.
 TEST_F(DescriptorRowTest, ColourScaleSettingsOfEveryType)
 {
-    const std::set<int> scaled{7, 13, 17, 24, 25};
+    const std::set<int> scaled = Types({T::JointPsth, T::TrialBinCounts, T::PsthVsTime, T::Spectrogram,
+                                        T::PeriSpectrogram});
     for (int type = 0; type < kAnalysisTypeCount; ++type) {
         auto block = MakeBlock(type);
         TwoMatrixGraphs results;
@@ -481,16 +546,20 @@ TEST_F(DescriptorRowTest, ColourScaleSettingsOfEveryType)
 // click chooses it) or the parameters only.
 TEST(AnalysisDescriptors, ThreeDShapeOfEveryType)
 {
-    const std::set<int> stack{0, 1, 2, 3, 4, 14, 15, 16, 18, 22, 23};
-    const std::set<int> matrix{7, 17, 20, 21, 24, 25};
+    const std::set<int> stack = Types({T::RateHistogram, T::IntervalHistogram, T::Autocorrelogram,
+                                       T::PerieventHistogram, T::Crosscorrelogram, T::PowerSpectra, T::Bursts,
+                                       T::PrincipalComponents, T::CorrWithContinuous, T::EpochCounts, T::Coherence});
+    const std::set<int> matrix = Types({T::JointPsth, T::PsthVsTime, T::PlaceCells, T::ReverseCorrelation,
+                                        T::Spectrogram, T::PeriSpectrogram});
     std::vector<CPar*> results;
     for (const char* name : {"A", "B"})
         results.push_back(List(name, {Vector(name, {1.0, 2.0, 3.0}), new CPar("XMin", 0.0), new CPar("XMax", 1.0)}));
     for (int type = 0; type < kAnalysisTypeCount; ++type) {
         int clicked = 1;
         const SceneHistogramData d = BuildSceneHistogramData(type, results, 0, clicked, 0);
-        EXPECT_EQ(d.m_Built && d.m_Names.size() == 2, stack.count(type) == 1) << type;
-        EXPECT_EQ(clicked == -1, matrix.count(type) == 1) << type;
+        const std::string where = "type " + std::to_string(type) + ": a stack or matrix scene is listed in that set";
+        EXPECT_EQ(d.m_Built && d.m_Names.size() == 2, stack.count(type) == 1) << where;
+        EXPECT_EQ(clicked == -1, matrix.count(type) == 1) << where;
         EXPECT_EQ(d.m_Shown, matrix.count(type) == 0) << type;
     }
     for (CPar* r : results)
@@ -508,9 +577,12 @@ TEST_F(DescriptorRowTest, ReferenceTablesAndRangeTablesPlaceTheGraphs)
         std::set<int> types;
         bool oneVarRefAndFilter, twoVarsRef, twoVarsRanges;
     } cases[] = {
-        {{3, 6, 22}, false, false, true},
-        {{4}, true, false, true},
-        {{0}, true, true, false},
+        {Types({T::PerieventHistogram, T::PerieventRaster, T::EpochCounts}), false, false, true},
+        {Types({T::Crosscorrelogram}), true, false, true},
+        {Types({T::RateHistogram}), true, true, false},
+    };
+    auto Where = [](int type) {
+        return "type " + std::to_string(type) + ": a type with reference or range tables is in a row of cases";
     };
     for (int type = 0; type < kAnalysisTypeCount; ++type) {
         bool oneVarRefAndFilter = true, twoVarsRef = true, twoVarsRanges = true;
@@ -522,12 +594,12 @@ TEST_F(DescriptorRowTest, ReferenceTablesAndRangeTablesPlaceTheGraphs)
         m_View.m_Vars = {m_Doc->m_Neurons[0]};
         SetParameterInt(block->m_Params, kRefType, 1);
         SetParameterInt(block->m_Params, kIntFilterType, 2);
-        EXPECT_EQ(block->UsesFreeLayout(), oneVarRefAndFilter) << type;
+        EXPECT_EQ(block->UsesFreeLayout(), oneVarRefAndFilter) << Where(type);
         m_View.m_Vars = m_Doc->m_Neurons;
         SetParameterInt(block->m_Params, kIntFilterType, 0);
-        EXPECT_EQ(block->UsesFreeLayout(), twoVarsRef) << type;
+        EXPECT_EQ(block->UsesFreeLayout(), twoVarsRef) << Where(type);
         SetParameterInt(block->m_Params, kRefType, 0);
         SetParameterInt(block->m_Params, kXMinXMaxType, 2);
-        EXPECT_EQ(block->UsesFreeLayout(), twoVarsRanges) << type;
+        EXPECT_EQ(block->UsesFreeLayout(), twoVarsRanges) << Where(type);
     }
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analyses/AnalysisTypes.h"
 #include "analyses/DocAnalyses.h"
 #include "analyses/ParameterList.h"
 #include "tests/analyses/AnalysisDocFixture.h"
@@ -340,7 +341,7 @@ class DefaultParametersTest : public AnalysisDocTest {};
 TEST_F(DefaultParametersTest, EveryTypeInOrder)
 {
     auto doc = MakeDoc(40000.0, kEnd);
-    for (int type = -1; type <= 26; ++type) {
+    for (int type = -1; type <= kAnalysisTypeCount; ++type) {
         ParList list;
         CreateDefaultParameters(*doc, type, list);
         ExpectList(list, Expected(type), type);
@@ -354,7 +355,7 @@ TEST_F(DefaultParametersTest, OldEntriesAreDeletedFirst)
     ParList list{new CPar("Old", 1.0), nullptr};
     CreateDefaultParameters(*doc, 10, list);
     ExpectList(list, Expected(10), 10);
-    CreateDefaultParameters(*doc, 26, list);
+    CreateDefaultParameters(*doc, kAnalysisTypeCount, list);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]->m_Name, "Block Parameters");
     DeleteParameters(list);

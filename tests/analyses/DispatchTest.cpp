@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "analyses/AnalysisCommands.h"
+#include "analyses/AnalysisTypes.h"
 #include "analyses/Dispatch.h"
 #include "analyses/DocAnalyses.h"
 #include "analyses/ParameterList.h"
@@ -82,7 +83,7 @@ protected:
 
 TEST_F(DispatchTest, TypesOutside0To25AreNotImplemented)
 {
-    for (int type : {26, -1, 1000}) {
+    for (int type : {kAnalysisTypeCount, -1, 1000}) {
         m_Doc->m_ParametersChanged = 1;
         EXPECT_EQ(CalculateAnalysis(*m_Doc, type, m_Params, m_Results, &m_First, kBlock, nullptr), 0);
         EXPECT_EQ(m_Doc->m_LastError, "Function is not implemented yet");

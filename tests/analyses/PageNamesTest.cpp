@@ -109,15 +109,19 @@ TEST_F(PageNamesTest, EveryNameAPageBindsIsInTheTypesDefaultList)
 TEST(PageNames, EachSheetIsNamedByItsFunctionLine)
 {
     const std::vector<std::string> lines = SplitChoiceLines(GetAnalysisFunctionList().c_str());
+    size_t withLine = 0;
     for (int type = 0; type < kAnalysisTypeCount; ++type) {
         const AnalysisSheetDesc* sheet = GetAnalysisSheetDesc(type);
         ASSERT_NE(sheet, nullptr) << type;
         EXPECT_EQ(AnalysisTypeNumber(sheet->type), type);
         EXPECT_FALSE(sheet->pages.empty()) << type;
-        const std::string expected =
-            static_cast<size_t>(type) < lines.size() ? lines[static_cast<size_t>(type)] : GetAnalysisShortName(type);
+        const int line = GetAnalysisFunctionLine(type);
+        EXPECT_EQ(line >= 0, GetAnalysisTypeInfo(type)->m_FunctionName != nullptr) << type;
+        const std::string expected = line >= 0 ? lines.at(static_cast<size_t>(line)) : GetAnalysisShortName(type);
         EXPECT_EQ(sheet->name, expected) << type;
+        withLine += line >= 0;
     }
-    EXPECT_EQ(lines.size(), static_cast<size_t>(kAnalysisTypeCount - 1));
+    EXPECT_EQ(lines.size(), withLine);
+    EXPECT_EQ(GetAnalysisFunctionLine(25), -1); // the perievent spectrogram has no line
     EXPECT_EQ(GetAnalysisSheetDesc(kAnalysisTypeCount), nullptr);
 }

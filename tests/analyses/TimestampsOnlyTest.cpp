@@ -66,7 +66,8 @@ TEST_F(TimestampsOnlyTest, TheTypesThatListTimestampsOnly)
     for (int type = 0; type < kAnalysisTypeCount; ++type)
         if (TakesTimestampsOnly(type))
             ruled.push_back(type);
-    EXPECT_EQ(ruled, expected);
+    EXPECT_EQ(ruled, expected)
+        << "a type whose button lists \"Timestamps\" alone is in kSpikeTrainTypes";
     EXPECT_FALSE(TakesTimestampsOnly(-1));
     EXPECT_FALSE(TakesTimestampsOnly(kAnalysisTypeCount));
 }

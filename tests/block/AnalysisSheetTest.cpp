@@ -4,8 +4,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
 #include <limits>
+#include <string>
+#include <vector>
 
+#include "analyses/AnalysisTypes.h"
 #include "analyses/DefaultParameters.h"
 #include "analyses/DocAnalyses.h"
 #include "block/AnalysisSheet.h"
@@ -21,8 +25,9 @@ struct ListOwner {
     ParList list;
 };
 
-// Captions in tab order; the Excel page is left out until it exists.
-const std::vector<std::vector<std::string>> kCaptions = {
+// Captions in tab order, one row per type in the order of their numbers;
+// the Excel page is left out until it exists.
+const std::vector<std::string> kCaptions[] = {
     {"Rate Histogram", "Data Selection", "Post-Processing", "Matlab", "Excel", "Graph"},
     {"Interspike Int. Hist.", "Data Selection", "Post-Processing", "Matlab", "Excel", "Graph"},
     {"Autocorrelogram", "Data Selection", "Post-Processing", "Matlab", "Excel", "Graph"},
@@ -50,6 +55,8 @@ const std::vector<std::vector<std::string>> kCaptions = {
     {"Spectrogram", "Post-Processing", "Matlab", "Excel"},
     {"Spectrogram", "Post-Processing", "Matlab", "Excel"},
 };
+static_assert(std::size(kCaptions) == kAnalysisSheetCount,
+              "kCaptions has one row per analysis type: add the new type's page captions");
 
 class AnalysisSheetTest : public BlockTest {
 protected:
@@ -307,7 +314,7 @@ TEST_F(AnalysisSheetTest, OutdatedSpectrumListIsRefused)
     EXPECT_EQ(Messages()[0].substr(0, 58), "This is a version 1 template which is no longer supported.");
     std::swap(block->m_Params[0], block->m_Params[1]);
     EXPECT_EQ(block->EditAnalysisProperties(), 1);
-    block->m_Type = 26;
+    block->m_Type = kAnalysisTypeCount;
     EXPECT_EQ(block->EditAnalysisProperties(), 0);
     EXPECT_EQ(host.sheets, 1);
 }

@@ -1,3 +1,4 @@
+#include "analyses/AnalysisTypes.h"
 #include "analyses/DefaultParameters.h"
 #include "analyses/ParameterNames.h"
 #include "block/BlockHost.h"
@@ -28,7 +29,10 @@ TEST_F(BlockTest, ParameterListHoldsTypeAnalysisAndBlockEntries)
     BlockListOwner owner;
     block->FillParameterList(owner.list);
     EXPECT_EQ(owner.list.front()->m_Name, "Function");
-    EXPECT_EQ(owner.list.front()->m_IntValue, 25); // kept though the list has no line for it
+    // Type 25 has no "Function" line: its own name is one more line after
+    // them (line 25).
+    EXPECT_EQ(owner.list.front()->m_IntValue, GetAnalysisFunctionLineCount());
+    EXPECT_EQ(owner.list.front()->m_Text, "PeriSpectrogram");
     const size_t blockEntry = block->m_Params.size();
     EXPECT_EQ(owner.list[blockEntry]->m_Name, ParamName::kBlockParameters);
     EXPECT_EQ(Names(owner.list, blockEntry + 1),
@@ -40,6 +44,22 @@ TEST_F(BlockTest, ParameterListHoldsTypeAnalysisAndBlockEntries)
     EXPECT_EQ(owner.list[blockEntry + 17]->m_Choices, "Page Size\nPage Data\nInches From Left\nInches From Right\n");
     EXPECT_EQ(owner.list[blockEntry + 17]->m_Text, "Page Size");
     EXPECT_EQ(owner.list[blockEntry + 21]->m_Text, "Page Size");
+}
+
+// The "Function" entry shows a line; the applied list gives back the stored
+// number, of a type with a line, of one without and of a number that names
+// no type.
+TEST_F(BlockTest, AppliedListKeepsTheStoredNumber)
+{
+    for (int number : {0, 24, 25, kAnalysisTypeCount - 1, kAnalysisTypeCount, -1}) {
+        SCOPED_TRACE(number);
+        auto block = MakeBlock(number);
+        block->m_ApplyRecalculates = 0;
+        BlockListOwner owner;
+        block->FillParameterList(owner.list);
+        block->ApplyParameterList(owner.list);
+        EXPECT_EQ(block->m_Type, number);
+    }
 }
 
 TEST_F(BlockTest, UnchangedListKeepsTheLayoutAndRecalculatesOnce)
@@ -118,7 +138,7 @@ TEST_F(BlockTest, BlockPropertiesSheet)
     EXPECT_EQ(block->m_ColorScaleFixedMin, -3.0);
     EXPECT_EQ(block->m_NeedsRecalc, 1);
     EXPECT_EQ(block->EditAnalysisProperties(), 1);
-    block->m_Type = 26;
+    block->m_Type = kAnalysisTypeCount;
     EXPECT_EQ(block->EditAnalysisProperties(), 0);
 }
 

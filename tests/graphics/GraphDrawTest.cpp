@@ -3,6 +3,7 @@
 // 192..336 down.
 
 #include "GraphDrawFixture.h"
+#include "analyses/AnalysisTypes.h"
 #include "platform/Archive.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ TEST(GraphDrawDispatch, RecordsPerType)
     // Matrix types still keep their plot record; the joint PSTH stores its own.
     for (const Case& c : {Case{1, 1}, Case{2, 1}, Case{7, 0}, Case{13, 1}, Case{14, 1}, Case{15, 1}, Case{16, 1},
                           Case{18, 1}, Case{19, 1}, Case{20, 1}, Case{21, 1}, Case{22, 1}, Case{23, 1}, Case{24, 1},
-                          Case{26, 0}, Case{-1, 0}}) {
+                          Case{kAnalysisTypeCount, 0}, Case{-1, 0}}) {
         Drawn d;
         auto result = VectorResult("h", {1, 2}, 0.0, 1.0, 0.0, 4.0);
         d.g.graph.SetResult(c.type, nullptr, result.get(), 0.0, 4.0, 0);

@@ -163,5 +163,6 @@ TEST(GraphDrawingPerType, WhatEachTypeDraws)
         covered.insert(number);
         EXPECT_EQ(Drawn(number), c.drawn) << number;
     }
-    EXPECT_EQ(covered.size(), static_cast<size_t>(kAnalysisTypeCount));
+    EXPECT_EQ(covered.size(), static_cast<size_t>(kAnalysisTypeCount))
+        << "cases has a row per type: add the new type's";
 }

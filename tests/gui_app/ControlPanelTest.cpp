@@ -1,5 +1,6 @@
 #include "tests/support/gui/GuiAppEnv.h"
 
+#include "analyses/AnalysisTypes.h"
 #include "app/ControlGrid.h"
 #include "app/ControlPanel.h"
 #include "app/DirGrid.h"
@@ -356,7 +357,11 @@ TEST_F(ControlPanelTest, AnalysesTreeStartsTheDoubleClickedType)
     QStandardItem* root = tree->RootItem();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->text(), QStringLiteral("All Analyses"));
-    ASSERT_EQ(root->rowCount(), 25);
+    // One row per type with a tree name, in type order: types 0 to 24.
+    int named = 0;
+    for (int type = 0; type < kAnalysisTypeCount; ++type)
+        named += GetAnalysisTypeInfo(type)->m_TreeName != nullptr;
+    ASSERT_EQ(root->rowCount(), named);
     EXPECT_EQ(root->child(0)->text(), QStringLiteral("Rate Histograms"));
     EXPECT_EQ(root->child(24)->text(), QStringLiteral("Spectrograms"));
     EXPECT_TRUE(tree->isExpanded(root->index()));

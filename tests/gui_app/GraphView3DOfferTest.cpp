@@ -67,7 +67,7 @@ TEST_F(GraphView3DOfferTest, EachTypeOffersItsOwn3DViewsOrNone) {
   std::set<int> covered;
   for (const Case& c : cases)
     covered.insert(AnalysisTypeNumber(c.type));
-  EXPECT_EQ(covered.size(), static_cast<size_t>(kAnalysisTypeCount));
+  EXPECT_EQ(covered.size(), static_cast<size_t>(kAnalysisTypeCount)) << "cases has a row per type: add the new type's";
 
   ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
   CQelDoc* doc = m_App->GetActiveDoc();

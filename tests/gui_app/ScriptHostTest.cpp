@@ -115,7 +115,7 @@ TEST_F(ScriptHostTest, TemplatesAndNumericalResultsOfTheFirstGraphWindow) {
 // A fresh profile has the default template of every analysis type, written at
 // start, and a script applies them by their names in the templates folder.
 TEST_F(ScriptHostTest, AFreshProfileAppliesTheDefaultTemplates) {
-  for (int type = 0; type < 26; ++type) {
+  for (int type = 0; type < kAnalysisTypeCount; ++type) {
     const std::string path = TemplateDir() + "Default/" + GetAnalysisShortName(type) + ".qtp";
     EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
   }
@@ -289,7 +289,7 @@ TEST_F(ScriptHostTest, TheDataReportOfAnEditorRunGoesToItsOutput) {
 // missing.
 TEST_F(ScriptHostTest, EveryDefaultTemplateAppliesWithoutAWordAboutItsReference) {
   std::string script = "d = OpenDocument(\"" + m_Path + "\")\n";
-  for (int type = 0; type < 26; ++type)
+  for (int type = 0; type < kAnalysisTypeCount; ++type)
     script += std::string("Trace(\"") + GetAnalysisShortName(type) + "\", ApplyTemplate(d, \"Default/" +
               GetAnalysisShortName(type) + "\") > 0)\n";
   const std::vector<std::string> out = Run(script);

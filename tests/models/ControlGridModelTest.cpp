@@ -1,5 +1,7 @@
 #include "models/ControlGridModel.h"
 
+#include "analyses/AnalysisDescriptors.h"
+#include "analyses/AnalysisTypes.h"
 #include "analyses/DefaultParameters.h"
 #include "analyses/ParameterNames.h"
 #include "graphics/Line.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -130,6 +133,10 @@ TEST_F(ControlGridTest, EmptyElementAndListsWithoutFunction)
     CLine line(DRect(1, 1, 3, 2), &page);
     m_Grid.LoadParameters(&line, m_View.get(), 1);
     EXPECT_EQ(m_Grid.AnalysisType(), CControlGridModel::kNoAnalysis);
+    // "No analysis" is no type and asks for no range or reference rows.
+    EXPECT_EQ(GetAnalysisTypeInfo(CControlGridModel::kNoAnalysis), nullptr);
+    EXPECT_FALSE(DescribeAnalysis(CControlGridModel::kNoAnalysis).m_RangeTypeChoice);
+    EXPECT_EQ(DescribeAnalysis(CControlGridModel::kNoAnalysis).m_RefFilterRows, RefFilterRows::None);
     EXPECT_FALSE(m_Grid.IsAnalysisMode());
     EXPECT_EQ(m_Grid.HeaderText(2), "");
     EXPECT_EQ(Cell("Style").m_Kind, GridCellKind::LineStyle);
@@ -320,11 +327,21 @@ TEST_F(ControlGridTest, FunctionWithoutViewOrDocumentChangesNothingMore)
 TEST_F(ControlGridTest, PerieventSpectrogramsShowTheirOwnName)
 {
     auto block = Show(25);
-    EXPECT_EQ(Cell(1).m_Text, "25");
+    EXPECT_EQ(m_Grid.AnalysisType(), 25);
+    // Its line after the "Function" lines (line 25).
+    const int own = GetAnalysisFunctionLineCount();
+    EXPECT_EQ(Cell(1).m_Text, std::to_string(own));
     const std::string& choices = Cell(1).m_Choices;
-    EXPECT_EQ(choices.substr(choices.rfind('\n') + 1), "PeriSpectrogram");
+    EXPECT_EQ(choices, GetAnalysisFunctionList() + "\nPeriSpectrogram");
+    // Its own line chooses it again; a line of the list chooses that line's type.
+    Choose("Function", own);
+    EXPECT_EQ(m_Grid.AnalysisType(), 25);
+    EXPECT_EQ(block->m_FunctionFills, 1);
     Choose("Function", 24);
     EXPECT_EQ(m_Grid.AnalysisType(), 24);
+    EXPECT_EQ(Cell(1).m_Choices, GetAnalysisFunctionList());
+    ASSERT_EQ(m_Grid.ApplyParameters(), 1);
+    EXPECT_EQ(block->m_Type, 24);
 }
 
 TEST_F(ControlGridTest, NumbersAreCheckedWhenEditedAndWhenApplied)

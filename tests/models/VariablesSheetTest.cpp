@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "analyses/AnalysisTypes.h"
 #include "models/sheets/VariablesSheet.h"
 
 namespace {
@@ -47,7 +48,8 @@ TEST_F(VariablesSheetTest, ThreeVariablesFillFortySixRows)
     EXPECT_EQ(m_Sheet->m_nRows, 46);
     EXPECT_EQ(m_Sheet->m_nCols, 7);
     EXPECT_EQ(m_Sheet->m_nFilterRow, 9);
-    EXPECT_EQ(m_Sheet->m_nLastAnalysisRow, 26);
+    // The buttons of types 0 to 24 on rows 2 to 26 (below).
+    EXPECT_EQ(m_Sheet->m_nLastAnalysisRow, CVariablesSheet::kFirstAnalysisRow + GetAnalysisButtonCount() - 1);
 
     struct Row {
         int row;
@@ -209,6 +211,8 @@ TEST_F(VariablesSheetTest, NoDurationLeavesTheFrequencyEmpty)
     EXPECT_EQ(Cell(10, 4).m_Text, "0.000");
 }
 
+// One row per type with a button, in type order: types 0 to 24 on rows 2 to
+// 26; the perievent spectrogram has no button and takes no row.
 TEST_F(VariablesSheetTest, AnalysisButtonRowIsTypePlusTwo)
 {
     ThreeVariables();
@@ -219,13 +223,15 @@ TEST_F(VariablesSheetTest, AnalysisButtonRowIsTypePlusTwo)
     EXPECT_EQ(Cell(2, 7).m_Align, kAlignLeft);
     EXPECT_EQ(Cell(26, 6).m_Text, "Spectrograms...");
     EXPECT_EQ(Cell(13, 6).m_Tip, "i-th versus i+1-th Interval Plot\nSupports timestamps only.");
+    for (int type = 0; type <= 24; ++type)
+        EXPECT_EQ(Cell(type + 2, 6).m_Text, GetAnalysisTypeInfo(type)->m_Button.m_Text) << type;
     for (int type : {0, 7, 24}) {
         m_App.m_Calls.clear();
         EXPECT_EQ(m_Sheet->HandleCellClick(type + 2, 6), VarSheetClick::AnalysisStarted);
         EXPECT_EQ(m_App.m_Calls, std::vector<std::string>{"select " + std::to_string(type)});
     }
     m_App.m_Calls.clear();
-    EXPECT_EQ(m_Sheet->HandleCellClick(27, 6), VarSheetClick::NotHandled);
+    EXPECT_EQ(m_Sheet->HandleCellClick(m_Sheet->m_nLastAnalysisRow + 1, 6), VarSheetClick::NotHandled);
     EXPECT_EQ(m_Sheet->HandleCellClick(1, 6), VarSheetClick::NotHandled);
     EXPECT_TRUE(m_App.m_Calls.empty());
 }

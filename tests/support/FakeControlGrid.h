@@ -59,7 +59,7 @@ public:
 
     void FillParameterList(CParList& list) override
     {
-        list.push_back(new CPar("Function", m_Type, GetAnalysisFunctionList().c_str()));
+        list.push_back(NewAnalysisFunctionChoice(m_Type));
         for (const CPar* p : m_Params)
             list.push_back(p->Clone());
         AppendFakeBlockEntries(list);
@@ -67,7 +67,7 @@ public:
     void ApplyParameterList(CParList& list) override
     {
         ++m_Applied;
-        m_Type = list.front()->GetInt();
+        m_Type = GetAnalysisFunctionChoiceNumber(*list.front());
         DeleteParameters(m_Params);
         for (size_t i = 1; i < list.size(); ++i) {
             m_Params.push_back(list[i]->Clone());
@@ -81,7 +81,7 @@ public:
     {
         ++m_FunctionFills;
         m_UseDefAxisLabels = useDefAxisLabels;
-        list.push_back(new CPar("Function", type, GetAnalysisFunctionList().c_str()));
+        list.push_back(NewAnalysisFunctionChoice(type));
         ParList params;
         CreateDefaultParameters(*static_cast<CQelDoc*>(doc), type, params);
         list.insert(list.end(), params.begin(), params.end());
