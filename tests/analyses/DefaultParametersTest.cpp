@@ -342,6 +342,9 @@ TEST_F(DefaultParametersTest, EveryTypeInOrder)
 {
     auto doc = MakeDoc(40000.0, kEnd);
     for (int type = -1; type <= kAnalysisTypeCount; ++type) {
+        if (type >= 0 && type < kAnalysisTypeCount) {
+            ASSERT_GT(Expected(type).size(), 1u) << "type " << type << ": add its default list to Expected()";
+        }
         ParList list;
         CreateDefaultParameters(*doc, type, list);
         ExpectList(list, Expected(type), type);
