@@ -259,7 +259,7 @@ TEST_F(DispatchTest, TypeCodesOutsideTheTableReadNothing)
 {
     CQelDoc doc;
     const std::string path = Write("x.plx", PlxTestFile().Build());
-    EXPECT_EQ(doc.ImportFile(path, 28, m_Options), 0);
+    EXPECT_EQ(doc.ImportFile(path, kImportFileTypeCount, m_Options), 0);
     EXPECT_EQ(doc.ImportFile(path, -1, m_Options), 0);
     EXPECT_TRUE(m_App.m_Messages.empty());
     EXPECT_EQ(doc.ImportFile(path, 1, m_Options), 1);
