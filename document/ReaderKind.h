@@ -12,12 +12,17 @@
 // held to the rows at compile time (CoversReaderKinds).
 //
 // The file-type codes of the extension table, the "File Type Unknown" dialog
-// and CQelDoc::ImportFile are a table over the same kinds (kFileTypes below):
-// several codes may share a reader, as the Neuralynx file types do.
+// and CQelDoc::ImportFile (FileTypeCode, platform/FileTypeCodes.h, which
+// also holds the default extensions File > Open starts with) are a table
+// over the same kinds (kFileTypes below): several codes may share a reader,
+// as the Neuralynx file types do. Each code has a default extension unless
+// its row says it has none (checked below).
 
 #include <array>
 #include <cstddef>
 #include <string_view>
+
+#include "platform/FileTypeCodes.h"
 
 class IAppServices;
 
@@ -160,40 +165,70 @@ ReaderKind TakePendingReader(IAppServices& app);
 // One file-type code: the text of the type dialog and the reader. The code
 // is the index in kFileTypes.
 struct FileTypeEntry {
+    FileTypeCode m_Code = FileTypeCode::OwnFormat;
     const char* m_Name = nullptr;
     ReaderKind m_Reader = ReaderKind::None;
+    // No default extension opens it (kDefaultExtensions): its files have an
+    // extension that another code's files have, so they are opened through
+    // the "File Type Unknown" dialog or an extension the user adds.
+    bool m_NoDefaultExtension = false;
 };
-constexpr int kFileTypeCount = 28;
-// In the order of the codes, which the extension table stores.
+constexpr int kFileTypeCount = static_cast<int>(FileTypeCode::Count);
+// One row per code of FileTypeCode, in the order of the codes (checked below).
 inline constexpr std::array<FileTypeEntry, kFileTypeCount> kFileTypes = {{
-    {"Velmora Data File", ReaderKind::OwnFormat},
-    {"Plexon .PLX File", ReaderKind::Plx},
-    {"Plexon .DDT File", ReaderKind::PlexonDdt},
-    {"Alpha Omega File", ReaderKind::AlphaOmega},
-    {"Alpha Omega .ISI File", ReaderKind::AlphaOmegaIsi},
-    {"Alpha Omega .NDA File", ReaderKind::AlphaOmegaNda},
-    {"Alpha Omega Matlab NDA File", ReaderKind::AlphaOmegaMat},
-    {"Alpha Omega .LSM File", ReaderKind::FileList},
-    {"DataWave File", ReaderKind::WorkBenchAct},
-    {"Cyberkinetics .NEV File", ReaderKind::Nev},
-    {"CED .SMR File", ReaderKind::Spike2},
-    {"MCS File", ReaderKind::Mcs},
-    {"Neuralynx .T File", ReaderKind::Neuralynx},
-    {"Neuralynx Tetrode File (.NTT)", ReaderKind::Neuralynx},
-    {"Neuralynx Stereotrode File (.NST)", ReaderKind::Neuralynx},
-    {"Neuralynx Single Electrode File (.NSE)", ReaderKind::Neuralynx},
-    {"Neuralynx Cont. Recording File (.NCS)", ReaderKind::Neuralynx},
-    {"Neuralynx Video Tracker File (.NVT)", ReaderKind::Neuralynx},
-    {"Neuralynx Event File (.NEV)", ReaderKind::Neuralynx},
-    {"RCE 12-bit File", ReaderKind::DatamaxPrm},
-    {"RCE 16-bit File", ReaderKind::DatamaxDat},
-    {"Text File (matrix of timestamps)", ReaderKind::TimestampTextFile},
-    {"Text File (pairs <channel> <timestamp>)", ReaderKind::TextPairs},
-    {"Instrutech .ITC File", ReaderKind::InstruTech},
-    {"Plexon .SPK File", ReaderKind::PlexonSpk},
-    {"Stranger .STR File", ReaderKind::StrangerFile},
-    {"Neuralynx Timestamp File (.NTS)", ReaderKind::Neuralynx},
-    {"Axon Instruments ABF File", ReaderKind::Abf},
+    {.m_Code = FileTypeCode::OwnFormat, .m_Name = "Velmora Data File", .m_Reader = ReaderKind::OwnFormat},
+    {.m_Code = FileTypeCode::PlexonPlx, .m_Name = "Plexon .PLX File", .m_Reader = ReaderKind::Plx},
+    {.m_Code = FileTypeCode::PlexonDdt, .m_Name = "Plexon .DDT File", .m_Reader = ReaderKind::PlexonDdt},
+    {.m_Code = FileTypeCode::AlphaOmega, .m_Name = "Alpha Omega File", .m_Reader = ReaderKind::AlphaOmega},
+    {.m_Code = FileTypeCode::AlphaOmegaIsi, .m_Name = "Alpha Omega .ISI File", .m_Reader = ReaderKind::AlphaOmegaIsi},
+    {.m_Code = FileTypeCode::AlphaOmegaNda, .m_Name = "Alpha Omega .NDA File", .m_Reader = ReaderKind::AlphaOmegaNda},
+    {.m_Code = FileTypeCode::AlphaOmegaMat,
+     .m_Name = "Alpha Omega Matlab NDA File",
+     .m_Reader = ReaderKind::AlphaOmegaMat},
+    {.m_Code = FileTypeCode::AlphaOmegaLsm, .m_Name = "Alpha Omega .LSM File", .m_Reader = ReaderKind::FileList},
+    {.m_Code = FileTypeCode::DataWave, .m_Name = "DataWave File", .m_Reader = ReaderKind::WorkBenchAct},
+    {.m_Code = FileTypeCode::CyberkineticsNev, .m_Name = "Cyberkinetics .NEV File", .m_Reader = ReaderKind::Nev},
+    {.m_Code = FileTypeCode::CedSmr, .m_Name = "CED .SMR File", .m_Reader = ReaderKind::Spike2},
+    {.m_Code = FileTypeCode::Mcs, .m_Name = "MCS File", .m_Reader = ReaderKind::Mcs},
+    {.m_Code = FileTypeCode::NeuralynxT, .m_Name = "Neuralynx .T File", .m_Reader = ReaderKind::Neuralynx},
+    {.m_Code = FileTypeCode::NeuralynxNtt,
+     .m_Name = "Neuralynx Tetrode File (.NTT)",
+     .m_Reader = ReaderKind::Neuralynx},
+    {.m_Code = FileTypeCode::NeuralynxNst,
+     .m_Name = "Neuralynx Stereotrode File (.NST)",
+     .m_Reader = ReaderKind::Neuralynx},
+    {.m_Code = FileTypeCode::NeuralynxNse,
+     .m_Name = "Neuralynx Single Electrode File (.NSE)",
+     .m_Reader = ReaderKind::Neuralynx},
+    {.m_Code = FileTypeCode::NeuralynxNcs,
+     .m_Name = "Neuralynx Cont. Recording File (.NCS)",
+     .m_Reader = ReaderKind::Neuralynx},
+    {.m_Code = FileTypeCode::NeuralynxNvt,
+     .m_Name = "Neuralynx Video Tracker File (.NVT)",
+     .m_Reader = ReaderKind::Neuralynx},
+    {.m_Code = FileTypeCode::NeuralynxNev,
+     .m_Name = "Neuralynx Event File (.NEV)",
+     .m_Reader = ReaderKind::Neuralynx,
+     .m_NoDefaultExtension = true}, // .NEV is Cyberkinetics'
+    {.m_Code = FileTypeCode::Rce12Bit, .m_Name = "RCE 12-bit File", .m_Reader = ReaderKind::DatamaxPrm},
+    {.m_Code = FileTypeCode::Rce16Bit,
+     .m_Name = "RCE 16-bit File",
+     .m_Reader = ReaderKind::DatamaxDat,
+     .m_NoDefaultExtension = true}, // .DAT is DataWave's
+    {.m_Code = FileTypeCode::TextMatrix,
+     .m_Name = "Text File (matrix of timestamps)",
+     .m_Reader = ReaderKind::TimestampTextFile,
+     .m_NoDefaultExtension = true}, // .TXT is the pairs'
+    {.m_Code = FileTypeCode::TextPairs,
+     .m_Name = "Text File (pairs <channel> <timestamp>)",
+     .m_Reader = ReaderKind::TextPairs},
+    {.m_Code = FileTypeCode::InstrutechItc, .m_Name = "Instrutech .ITC File", .m_Reader = ReaderKind::InstruTech},
+    {.m_Code = FileTypeCode::PlexonSpk, .m_Name = "Plexon .SPK File", .m_Reader = ReaderKind::PlexonSpk},
+    {.m_Code = FileTypeCode::StrangerStr, .m_Name = "Stranger .STR File", .m_Reader = ReaderKind::StrangerFile},
+    {.m_Code = FileTypeCode::NeuralynxNts,
+     .m_Name = "Neuralynx Timestamp File (.NTS)",
+     .m_Reader = ReaderKind::Neuralynx},
+    {.m_Code = FileTypeCode::AxonAbf, .m_Name = "Axon Instruments ABF File", .m_Reader = ReaderKind::Abf},
 }};
 const std::array<FileTypeEntry, kFileTypeCount>& FileTypes();
 // The reader of a file-type code; None for a code outside the table.
@@ -243,9 +278,37 @@ constexpr bool FileTypesComplete()
     return true;
 }
 
+// One row per code, in the order of the codes.
+constexpr bool FileTypesInCodeOrder()
+{
+    for (std::size_t code = 0; code < kFileTypes.size(); ++code) {
+        if (kFileTypes[code].m_Code != static_cast<FileTypeCode>(code))
+            return false;
+    }
+    return true;
+}
+
+// A code has a default extension unless its row says it has none.
+constexpr bool FileTypesHaveExtensions()
+{
+    for (const FileTypeEntry& type : kFileTypes) {
+        bool listed = false;
+        for (const ExtensionRow& row : kDefaultExtensions)
+            listed = listed || row.m_Code == type.m_Code;
+        if (listed == type.m_NoDefaultExtension)
+            return false;
+    }
+    return true;
+}
+
 } // namespace reader_rows_detail
 
 static_assert(reader_rows_detail::RowsInKindOrder(), "one row of kReaderRows per ReaderKind, in the order of their numbers");
 static_assert(reader_rows_detail::RowsAgree(), "an online kind has a server path; an other extension has its reader");
 static_assert(reader_rows_detail::FileTypesComplete(),
               "every file-type code has a text and a reader, and m_FileType says which readers have one");
+static_assert(reader_rows_detail::FileTypesInCodeOrder(),
+              "one row of kFileTypes per FileTypeCode (platform/FileTypeCodes.h), in the order of the codes");
+static_assert(reader_rows_detail::FileTypesHaveExtensions(),
+              "every file-type code has its default extension in kDefaultExtensions (platform/FileTypeCodes.h), "
+              "unless its row of kFileTypes says m_NoDefaultExtension");

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <variant>
 
+#include "platform/FileTypeCodes.h"
+
 namespace {
 
 using IntField = int CAppOptions::*;
@@ -149,11 +151,10 @@ std::vector<FileAssoc> ParseFileAssociations(const std::string& text) {
         return true;
     return false;
   };
-  // Types added after the text form was first stored.
-  if (!has("NTS"))
-    table.push_back({"NTS", 26});
-  if (!has("ABF"))
-    table.push_back({"ABF", 27});
+  // A table stored before an extension was added lacks it: it joins at the end.
+  for (const ExtensionRow& row : kDefaultExtensions)
+    if (row.m_AddedLater && !has(row.m_Extension))
+      table.push_back({row.m_Extension, static_cast<int>(row.m_Code)});
   return table;
 }
 

@@ -112,6 +112,8 @@ void SaveOptions(const CAppOptions& o, const std::vector<FileAssoc>& fileAssoc, 
 // sheet keeps what it changed in the store as soon as it closes).
 void SaveOptionSections(const CAppOptions& o, IProfileStore& profile, std::initializer_list<std::string_view> sections);
 
-// "FileAssociations" text form: "EXT|type|EXT|type|...".
+// "FileAssociations" text form: "EXT|type|EXT|type|...". Parsing appends
+// the default extensions marked added later (platform/FileTypeCodes.h) that
+// the text lacks, in their order.
 std::vector<FileAssoc> ParseFileAssociations(const std::string& text);
 std::string FormatFileAssociations(const std::vector<FileAssoc>& table);

@@ -1,7 +1,10 @@
 #include "platform/AppServices.h"
 
 #include <chrono>
+#include <iterator>
 #include <thread>
+
+#include "platform/FileTypeCodes.h"
 
 namespace {
 IAppServices* g_services = nullptr;
@@ -15,10 +18,11 @@ CAppServices& SilentServices()
 
 std::vector<FileAssoc> DefaultFileAssociations()
 {
-    return {{"QEL", 0},  {"PLX", 1},  {"DDT", 2},  {"ACT", 8},  {"EDT", 8},  {"DAT", 8},  {"CUT", 8},  {"UFF", 8},
-            {"SMR", 10}, {"MCD", 11}, {"NEV", 9},  {"T", 12},   {"SPK", 24}, {"MAP", 3},  {"ISI", 4},  {"NDA", 5},
-            {"MAT", 6},  {"LSM", 7},  {"ITC", 23}, {"TXT", 22}, {"PRM", 19}, {"NTT", 13}, {"NST", 14}, {"NSE", 15},
-            {"NCS", 16}, {"NVT", 17}, {"STR", 25}, {"NTS", 26}, {"ABF", 27}};
+    std::vector<FileAssoc> table;
+    table.reserve(std::size(kDefaultExtensions));
+    for (const ExtensionRow& row : kDefaultExtensions)
+        table.push_back({row.m_Extension, static_cast<int>(row.m_Code)});
+    return table;
 }
 
 IAppServices& GetAppServices() { return g_services ? *g_services : SilentServices(); }

@@ -23,13 +23,16 @@ enum : unsigned { kKeyCtrl = 1, kKeyShift = 2, kKeyAlt = 4 };
 // Excel export modes of PostExcelExport.
 enum : int { kExcelResults = 1, kExcelSummary = 2, kExcelMainDiagonals = 3, kExcelCorrelationDiagonals = 4 };
 
-// One entry of the file-type table: upper-case extension without the dot.
+// One entry of the file-type table: upper-case extension without the dot and
+// its file-type code (a FileTypeCode of platform/FileTypeCodes.h, stored as
+// its number).
 struct FileAssoc {
     std::string m_Extension;
     int m_ImportFileType = 0;
     bool operator==(const FileAssoc&) const = default;
 };
-// The table the program starts with ("QEL" is the program's own format, 0).
+// The table the program starts with: the rows of kDefaultExtensions
+// (platform/FileTypeCodes.h), in their order.
 std::vector<FileAssoc> DefaultFileAssociations();
 
 // What DisplayMessage throws when its text is the answer to another

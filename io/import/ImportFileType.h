@@ -11,5 +11,5 @@
 
 constexpr int kImportFileTypeCount = kFileTypeCount;
 
-// The dialog's texts of the 28 codes, in code order.
+// The dialog's texts of the codes (kFileTypeCount), in code order.
 const std::vector<std::string>& ImportFileTypeNames();

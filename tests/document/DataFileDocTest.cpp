@@ -445,6 +445,20 @@ TEST_F(ReaderChoiceTest, ExtensionsWithoutPendingType)
     }
 }
 
+// File > Open with no pending kind: each default extension reaches the
+// reader of its file-type code (the own format reads the file itself).
+TEST_F(ReaderChoiceTest, EveryDefaultExtensionOpensTheReaderOfItsCode)
+{
+    for (const ExtensionRow& row : kDefaultExtensions) {
+        const ReaderKind reader = kFileTypes[static_cast<size_t>(row.m_Code)].m_Reader;
+        if (reader == ReaderKind::OwnFormat)
+            continue;
+        const std::string name = std::string("file.") + row.m_Extension;
+        WriteFile(name, "data");
+        EXPECT_EQ(Open(PathOf(name), 0), Reader(reader)) << name;
+    }
+}
+
 // A kind whose reader is not registered (no io/ reader joins this test
 // program) is refused with the reason, and the document stays empty.
 TEST_F(DataFileDocTest, KindWithoutARegisteredReaderIsRefused)

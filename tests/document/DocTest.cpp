@@ -354,7 +354,7 @@ TEST_F(DocTest, ReadersAreReachedThroughTheirRegistration)
     // table read nothing.
     RegisterDocReader(ReaderKind::Nev, [](CQelDoc&, const std::string&, const ImportOptions&) { return 1; });
     EXPECT_EQ(doc->ImportFile("/tmp/x.nev", 9, options), 1);
-    EXPECT_EQ(doc->ImportFile("/tmp/x.nev", 28, options), 0);
+    EXPECT_EQ(doc->ImportFile("/tmp/x.nev", kFileTypeCount, options), 0);
     EXPECT_EQ(doc->ImportFile("/tmp/x.nev", -1, options), 0);
     RegisterDocReader(ReaderKind::Nev, nullptr);
 }

@@ -292,7 +292,7 @@ TEST_F(DataFileOpeningTest, MemoryRunningOutWhileReadingLeavesNoDocument) {
 TEST(FileTypeDlg, ListsTheTypesAndReturnsTheChosenCode) {
   GuiTestRoot();
   CFileTypeDlg dlg("/data/x.bin");
-  EXPECT_EQ(dlg.TypeList()->count(), 28);
+  EXPECT_EQ(dlg.TypeList()->count(), kFileTypeCount);
   EXPECT_EQ(dlg.TypeList()->currentIndex(), 0);
   EXPECT_EQ(dlg.TypeList()->itemText(24), QStringLiteral("Plexon .SPK File"));
   EXPECT_TRUE(dlg.PathField()->isReadOnly());

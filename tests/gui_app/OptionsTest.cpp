@@ -7,6 +7,7 @@
 #include "io/import/spike2/Spike2Reader.h"
 #include "io/online/PlexonOnline.h"
 #include "models/AppOptions.h"
+#include "platform/FileTypeCodes.h"
 #include "qtplatform/SettingsProfile.h"
 #include "tests/support/InChild.h"
 
@@ -22,9 +23,20 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace {
+
+// The default extensions added after NTS and ABF (a newer reader's): reading
+// any table stored before them appends them as well.
+std::vector<FileAssoc> WithNewerExtensions(std::vector<FileAssoc> table) {
+  for (const ExtensionRow& row : kDefaultExtensions)
+    if (row.m_AddedLater && row.m_Extension != std::string_view("NTS") && row.m_Extension != std::string_view("ABF"))
+      table.push_back({row.m_Extension, static_cast<int>(row.m_Code)});
+  return table;
+}
 
 class OptionsTest : public ::testing::Test {
 protected:
@@ -92,7 +104,7 @@ TEST_F(OptionsTest, RoundTripThroughTheSettingsFile) {
   EXPECT_EQ(profile.GetProfileString("General", "FileAssociations"), "QEL|0|XYZ|21|NTS|26|ABF|27|");
   EXPECT_EQ(profile.GetProfileString("General", "MergeGap"), "2.25000000000000");
   LoadOptions(m_Options, m_Assoc, m_Core, profile, m_Folders);
-  EXPECT_EQ(m_Assoc, assoc);
+  EXPECT_EQ(m_Assoc, WithNewerExtensions(assoc));
   EXPECT_EQ(m_Options.m_ExcelSheet, "Sheet, with comma");
   EXPECT_EQ(m_Options.m_PPTAddDate, 0);
   EXPECT_DOUBLE_EQ(m_Options.m_Import.m_Merge.m_Gap, 2.25);
@@ -242,9 +254,19 @@ TEST(FileAssociationsText, ParsesPairsAndAddsTheLaterTypes) {
       {"TXT|x|", {{"TXT", 0}, {"NTS", 26}, {"ABF", 27}}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ParseFileAssociations(c.text), c.expected) << c.text;
+    EXPECT_EQ(ParseFileAssociations(c.text), WithNewerExtensions(c.expected)) << c.text;
   EXPECT_EQ(FormatFileAssociations({{"QEL", 0}, {"T", 12}}), "QEL|0|T|12|");
   EXPECT_EQ(ParseFileAssociations(FormatFileAssociations(DefaultFileAssociations())), DefaultFileAssociations());
+}
+
+// The default tables earlier versions stored read as today's default table,
+// whatever extensions were added since, each in its place.
+TEST(FileAssociationsText, StoredDefaultsOfEarlierVersionsReadAsTheDefaults) {
+  const std::string first = "QEL|0|PLX|1|DDT|2|ACT|8|EDT|8|DAT|8|CUT|8|UFF|8|SMR|10|MCD|11|NEV|9|T|12|SPK|24|"
+                            "MAP|3|ISI|4|NDA|5|MAT|6|LSM|7|ITC|23|TXT|22|PRM|19|NTT|13|NST|14|NSE|15|NCS|16|"
+                            "NVT|17|STR|25|";
+  for (const std::string& text : {first, first + "NTS|26|", first + "NTS|26|ABF|27|"})
+    EXPECT_EQ(ParseFileAssociations(text), DefaultFileAssociations()) << text;
 }
 
 TEST_F(OptionsTest, FoldersFallBackOnlyToFoldersThatExist) {

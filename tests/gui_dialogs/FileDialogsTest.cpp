@@ -185,7 +185,7 @@ TEST_F(DialogTest, TextImportRangeAndBrowse)
     CNewFileExtensionDlg ext;
     ext.m_TypeNames = ImportFileTypeNames();
     ext.InitDialog();
-    EXPECT_EQ(ext.TypeList()->count(), 28);
+    EXPECT_EQ(ext.TypeList()->count(), kImportFileTypeCount);
     EXPECT_EQ(ext.m_Type, 0);
     SavePicture(ext, "CNewFileExtensionDlg");
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
 #include "ImportTestUtil.h"
 #include "io/import/ImportFileType.h"
 #include "io/import/ImportHelpers.h"
@@ -17,8 +19,14 @@ TEST(ImportTables, TheDefaultExtensionTable)
         {"SMR", 10}, {"MCD", 11}, {"NEV", 9},  {"T", 12},   {"SPK", 24}, {"MAP", 3},  {"ISI", 4},  {"NDA", 5},
         {"MAT", 6},  {"LSM", 7},  {"ITC", 23}, {"TXT", 22}, {"PRM", 19}, {"NTT", 13}, {"NST", 14}, {"NSE", 15},
         {"NCS", 16}, {"NVT", 17}, {"STR", 25}, {"NTS", 26}, {"ABF", 27}};
-    EXPECT_EQ(DefaultFileAssociations(), expected);
-    EXPECT_EQ(expected.size(), 29u);
+    // The extensions of a newer reader follow these, marked added later
+    // (platform/FileTypeCodes.h checks that); these keep their places and codes.
+    const std::vector<FileAssoc> table = DefaultFileAssociations();
+    ASSERT_GE(table.size(), expected.size());
+    EXPECT_EQ(std::vector<FileAssoc>(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(expected.size())),
+              expected);
+    for (const FileAssoc& entry : table)
+        EXPECT_NE(ReaderOfFileType(entry.m_ImportFileType), ReaderKind::None) << entry.m_Extension;
 }
 
 TEST(ImportTables, TypeNamesInCodeOrder)
@@ -251,7 +259,7 @@ TEST_F(DispatchTest, TypeCodesOutsideTheTableReadNothing)
 {
     CQelDoc doc;
     const std::string path = Write("x.plx", PlxTestFile().Build());
-    EXPECT_EQ(doc.ImportFile(path, 28, m_Options), 0);
+    EXPECT_EQ(doc.ImportFile(path, kImportFileTypeCount, m_Options), 0);
     EXPECT_EQ(doc.ImportFile(path, -1, m_Options), 0);
     EXPECT_TRUE(m_App.m_Messages.empty());
     EXPECT_EQ(doc.ImportFile(path, 1, m_Options), 1);

@@ -130,7 +130,7 @@ TEST(AppServices, SilentDefaultAndState)
     IAppServices& silent = GetAppServices();
     EXPECT_EQ(silent.DisplayMessage(kIconStop, "nobody sees this"), kAnswerOk);
     EXPECT_EQ(silent.FileAssociations().front(), (FileAssoc{"QEL", 0}));
-    EXPECT_EQ(silent.FileAssociations().size(), 29u);
+    EXPECT_EQ(silent.FileAssociations(), DefaultFileAssociations());
     {
         FakeAppServices app;
         EXPECT_EQ(&GetAppServices(), &app);
