@@ -159,6 +159,22 @@ void ExpectRange(const Range& got, const Range& want, const std::string& what)
     EXPECT_TRUE(same(got.bin, want.bin)) << what << ": bin " << got.bin << ", not " << want.bin;
 }
 
+// The types whose zoom and shift commands move a minimum and a maximum.
+std::set<int> RangedTypes()
+{
+    return Types({T::RateHistogram, T::IntervalHistogram, T::Autocorrelogram, T::PerieventHistogram,
+                  T::Crosscorrelogram, T::Raster, T::PerieventRaster, T::JointPsth, T::CumulativeGraph,
+                  T::InstantFrequency, T::IntervalsVsTime, T::PoincareMap, T::SynchronyVsTime, T::TrialBinCounts,
+                  T::PsthVsTime, T::CorrWithContinuous, T::Regularity});
+}
+
+// The types whose commands leave every parameter as it was.
+std::set<int> TypesWithoutARange()
+{
+    return Types({T::PowerSpectra, T::Bursts, T::PrincipalComponents, T::PlaceCells, T::ReverseCorrelation,
+                  T::EpochCounts, T::Coherence, T::PeriSpectrogram});
+}
+
 class XRangeRowTest : public DescriptorRowTest {
 protected:
     // The range the user sees after the command, from the given start.
@@ -214,11 +230,7 @@ TEST(AnalysisDescriptors, NumbersConvertOnlyInsideTheTypeRange)
 // action; the types without a range and the spectrogram follow below.
 TEST_F(XRangeRowTest, ZoomAndShiftOfEveryTypeWithARange)
 {
-    const std::set<int> ranged = Types({T::RateHistogram, T::IntervalHistogram, T::Autocorrelogram,
-                                        T::PerieventHistogram, T::Crosscorrelogram, T::Raster, T::PerieventRaster,
-                                        T::JointPsth, T::CumulativeGraph, T::InstantFrequency, T::IntervalsVsTime,
-                                        T::PoincareMap, T::SynchronyVsTime, T::TrialBinCounts, T::PsthVsTime,
-                                        T::CorrWithContinuous, T::Regularity});
+    const std::set<int> ranged = RangedTypes();
     const struct Case {
         Command command;
         Missing missing;
@@ -329,6 +341,20 @@ TEST_F(XRangeRowTest, ZoomAndShiftOfEveryTypeWithARange)
             << "the action of command " << std::get<0>(action) << ", missing " << std::get<1>(action);
 }
 
+// Each type's zoom and shift is tested in one of the tests below.
+TEST_F(XRangeRowTest, EveryTypeIsInOneRangeTest)
+{
+    const std::set<int> ranged = RangedTypes();
+    const std::set<int> without = TypesWithoutARange();
+    for (int type = 0; type < kAnalysisTypeCount; ++type) {
+        const int lists = static_cast<int>(ranged.count(type) + without.count(type)) +
+                          (type == AnalysisTypeNumber(T::Spectrogram) ? 1 : 0);
+        EXPECT_EQ(lists, 1) << "type " << type
+                            << ": add it to RangedTypes() (and the zoom cases) if its commands move a range, "
+                               "else to TypesWithoutARange()";
+    }
+}
+
 // The spectrogram's range is its start and its number of shifts.
 TEST_F(XRangeRowTest, SpectrogramCommandsMoveTheStartAndTheShifts)
 {
@@ -352,8 +378,7 @@ TEST_F(XRangeRowTest, SpectrogramCommandsMoveTheStartAndTheShifts)
 // parameter as it was.
 TEST_F(XRangeRowTest, TypesWithoutARangeKeepTheirParameters)
 {
-    for (int type : Types({T::PowerSpectra, T::Bursts, T::PrincipalComponents, T::PlaceCells, T::ReverseCorrelation,
-                           T::EpochCounts, T::Coherence, T::PeriSpectrogram})) {
+    for (int type : TypesWithoutARange()) {
         for (Command command : {In, Out, Right, Left}) {
             auto block = MakeBlock(type);
             std::vector<std::pair<double, int>> before;

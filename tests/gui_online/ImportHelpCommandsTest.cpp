@@ -168,7 +168,12 @@ TEST_F(ImportHelpCommandsTest, ImportMenuAndFileOpenFilters) {
   for (QAction* a : import->actions())
     if (!a->isSeparator())
       texts << a->text();
-  EXPECT_EQ(texts.size(), 16);
+  // One item per Import Data command of the table, in its order, then the two text imports.
+  QStringList commands;
+  for (const CImportCommand& c : ImportCommands())
+    commands << QString::fromLatin1(c.m_MenuText);
+  commands << QStringLiteral("Text File...") << QStringLiteral("Text File with Continuous Variables...");
+  EXPECT_EQ(texts, commands);
   EXPECT_TRUE(texts.contains(QStringLiteral("DataWave File...")));
   EXPECT_TRUE(texts.contains(QStringLiteral("Text File with Continuous Variables...")));
 
