@@ -61,19 +61,44 @@ bool ReadNumber(const std::filesystem::path& file, int64_t& value)
     }
 }
 
-// The value of the first of `names` found in a memory.stat file, else 0.
-int64_t StatValue(const std::filesystem::path& file, std::initializer_list<const char*> names)
+// The page cache of a group that the kernel takes back before its OOM
+// killer acts: the file pages on its lists, active or inactive (pages read
+// twice are active, and are reclaimed all the same once the inactive ones
+// are gone). v1 counts its own and its children's as "total_active_file"
+// and "total_inactive_file" (the bare names are the group's alone), v2
+// counts a group with its children under the bare names. Older kernels
+// without the lists give the whole cache ("total_cache", "cache"; v2
+// "file"). 0 without a memory.stat.
+int64_t ReclaimableFileCache(const std::filesystem::path& file, bool v1)
 {
     std::ifstream in(file);
     std::string name;
     long long value = 0;
     std::vector<std::pair<std::string, int64_t>> found;
     while (in >> name >> value)
-        found.emplace_back(name, static_cast<int64_t>(value));
-    for (const char* wanted : names)
-        for (const auto& [n, v] : found)
-            if (n == wanted)
-                return v;
+        found.emplace_back(name, static_cast<int64_t>(std::max<long long>(value, 0)));
+    // The sum of those of the names that are there; false when none is.
+    auto sum = [&](std::initializer_list<const char*> names, int64_t& total) {
+        total = 0;
+        bool any = false;
+        for (const char* wanted : names) {
+            const auto it =
+                std::find_if(found.begin(), found.end(), [&](const auto& entry) { return entry.first == wanted; });
+            if (it != found.end()) {
+                total += it->second;
+                any = true;
+            }
+        }
+        return any;
+    };
+    int64_t cache = 0;
+    if (v1) {
+        if (sum({"total_active_file", "total_inactive_file"}, cache) || sum({"active_file", "inactive_file"}, cache)
+            || sum({"total_cache"}, cache) || sum({"cache"}, cache))
+            return cache;
+    } else if (sum({"active_file", "inactive_file"}, cache) || sum({"file"}, cache)) {
+        return cache;
+    }
     return 0;
 }
 
@@ -167,14 +192,13 @@ CgroupMemory ReadCgroupMemory(const std::string& root, const std::string& member
                 int64_t limit = 0, usage = 0;
                 if (ReadNumber(level / "memory.limit_in_bytes", limit)
                     && ReadNumber(level / "memory.usage_in_bytes", usage))
-                    TakeLevel(memory, limit, usage,
-                              StatValue(level / "memory.stat", {"total_inactive_file", "inactive_file"}));
+                    TakeLevel(memory, limit, usage, ReclaimableFileCache(level / "memory.stat", true));
             }
         } else if (id == "0" && controllers.empty()) {
             for (const std::filesystem::path& level : Levels(base, group)) {
                 int64_t limit = 0, usage = 0;
                 if (ReadNumber(level / "memory.max", limit) && ReadNumber(level / "memory.current", usage))
-                    TakeLevel(memory, limit, usage, StatValue(level / "memory.stat", {"inactive_file"}));
+                    TakeLevel(memory, limit, usage, ReclaimableFileCache(level / "memory.stat", false));
             }
         }
     }
@@ -232,9 +256,26 @@ void TakeRoomInPieces(int64_t bytes)
         AskForRoom(bytes);
         return;
     }
+    if (bytes <= 0)
+        return;
     if (bytes > t_Asked) {
-        AskForRoom(kRoomCheckBytes);
-        t_Asked = kRoomCheckBytes;
+        // Ahead for the next pieces, so that an array of many pieces asks
+        // once per kRoomCheckBytes; where less than that is left, each piece
+        // asks for itself, so that a small file still fits in a small room.
+        bool ahead = false;
+        if (!t_Asking) {
+            t_Asking = true;
+            struct Done {
+                ~Done() { t_Asking = false; }
+            } done;
+            ahead = HasRoomFor(kRoomCheckBytes);
+        }
+        if (ahead) {
+            t_Asked = kRoomCheckBytes;
+        } else {
+            AskForRoom(bytes);
+            t_Asked = bytes;
+        }
     }
     t_Asked -= bytes;
 }

@@ -27,8 +27,10 @@ void SetMemoryStatusSource(std::function<MemoryStatus()> source);
 
 // The memory limit of the process's cgroup and the room under it: the
 // smallest limit, and the smallest limit less usage, of its group and every
-// group above it. Usage leaves out the page cache the kernel can drop first
-// (inactive file pages). -1 where no level sets a limit.
+// group above it. Usage leaves out the page cache of files (the active and
+// the inactive file pages of memory.stat), which the kernel takes back
+// before its OOM killer ends anything in the group: a group full of cache
+// still has room for a file that fits. -1 where no level sets a limit.
 struct CgroupMemory {
     int64_t m_LimitBytes = -1;
     int64_t m_RoomBytes = -1;
@@ -45,9 +47,8 @@ void SetCgroupPaths(const std::string& root, const std::string& membership);
 // container's limit an allocation the system cannot back still succeeds, and
 // the kernel ends the program when its pages are first written, with no word
 // and every unsaved document lost. So every allocation of kRoomCheckBytes or
-// more (each `new`, so each std::vector, of the program) and each
-// kRoomCheckBytes that an array growing in smaller pieces takes
-// (TakeRoomInPieces) first asks QueryMemoryStatus for room, and fails as an
+// more (each `new`, so each std::vector, of the program) and the pieces of
+// an array growing in smaller ones (TakeRoomInPieces) first asks QueryMemoryStatus for room, and fails as an
 // allocation fails, with std::bad_alloc ("Not enough memory" in every
 // message), where the room is short. Freed memory the allocator keeps for
 // reuse counts as used, so it is handed back and the room asked again before
@@ -56,7 +57,9 @@ inline constexpr int64_t kRoomCheckBytes = int64_t{32} << 20;
 // Throws std::bad_alloc when `bytes` more do not fit.
 void AskForRoom(int64_t bytes);
 // For arrays that grow by pieces under kRoomCheckBytes: asks for
-// kRoomCheckBytes each time the pieces taken since the last ask pass it.
+// kRoomCheckBytes ahead each time the pieces taken since the last ask pass
+// it; where the room is smaller than that, for each piece alone, so that
+// what fits is never refused.
 void TakeRoomInPieces(int64_t bytes);
 
 // Big arrays are filled page by page; with huge pages the kernel takes one

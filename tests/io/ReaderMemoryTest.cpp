@@ -65,4 +65,30 @@ TEST_F(ReaderMemoryTest, AFileThatGrowsPastTheContainersRoomIsRefused)
     }
 }
 
+// The other way round: with less free than a growing array's 32 MB step, a
+// small file that fits still opens.
+TEST_F(ReaderMemoryTest, ASmallFileOpensInASmallRoom)
+{
+    // A .plx of about 404 KB without header counts: its arrays grow, the
+    // samples of one slow channel and the times of one unit with waveforms.
+    PlxTestFile plx;
+    plx.dsp = {{"DSP001", 1, 20}};
+    plx.slow = {{"AD01", 1, 1000, 5, 1000}};
+    for (int i = 0; i < 370; ++i)
+        plx.Continuous(40 * 500 * i, 1, std::vector<int16_t>(500, static_cast<int16_t>(i)));
+    for (int i = 0; i < 1000; ++i)
+        plx.Spike(10 * i + 5, 1, 1, std::vector<int16_t>(8, static_cast<int16_t>(i)));
+    const std::string path = Write("small.plx", plx.Build());
+    ASSERT_GT(std::filesystem::file_size(path), 400000u);
+    ASSERT_LT(std::filesystem::file_size(path), 420000u);
+
+    SetMemoryStatusSource({});
+    const CFakeCgroup cgroup(m_Dir / "cgroup", 64 << 20, 48 << 20); // 16 MB of room
+    auto doc = Open(path);
+    ASSERT_TRUE(doc) << Messages();
+    ASSERT_EQ(doc->m_Continuous.size(), 1u);
+    EXPECT_EQ(doc->m_Continuous[0]->m_Samples.size(), 370u * 500);
+    SetMemoryStatusSource([this] { return m_Memory; });
+}
+
 } // namespace

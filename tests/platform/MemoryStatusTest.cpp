@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <new>
+#include <ostream>
 #include <string>
 
 #include <unistd.h>
@@ -103,6 +104,72 @@ TEST_F(MemoryStatusTest, VersionOneGroupsHostPathsAndNoLimit)
     EXPECT_EQ(none.m_LimitBytes, -1);
 }
 
+// A group full of page cache still has room: the kernel takes back its
+// file pages, active (read twice) or not, before it ends anything. Only
+// what the group's programs hold themselves is used.
+struct CacheCase {
+    const char* name;
+    const char* membership;
+    const char* folder;    // of the group, below the fake root
+    const char* limitFile; // memory.max or memory.limit_in_bytes
+    const char* usageFile;
+    const char* stat;      // memory.stat, sizes in MB as "<MB>"
+    int64_t roomMB;
+};
+
+void PrintTo(const CacheCase& c, std::ostream* os) { *os << c.name; }
+
+class PageCacheRoomTest : public MemoryStatusTest, public ::testing::WithParamInterface<CacheCase> {};
+
+TEST_P(PageCacheRoomTest, TheGroupsFileCacheCountsAsRoom)
+{
+    const CacheCase& c = GetParam();
+    // A 4 GB group that uses 3.9 GB.
+    std::string stat = c.stat;
+    for (size_t at; (at = stat.find('<')) != std::string::npos;) {
+        const size_t end = stat.find('>', at);
+        stat.replace(at, end - at + 1, Bytes(std::stoll(stat.substr(at + 1, end - at - 1))));
+    }
+    Group(c.folder, {{c.limitFile, Bytes(4096)}, {c.usageFile, Bytes(3900)}, {"memory.stat", stat}});
+    const CgroupMemory group = ReadCgroupMemory(m_Root.string(), Membership(c.membership));
+    EXPECT_EQ(group.m_LimitBytes, 4096 * kMB) << c.name;
+    EXPECT_EQ(group.m_RoomBytes, c.roomMB * kMB) << c.name;
+
+    // A 1.9 GB file is read where it fits, and refused where it does not.
+    SetCgroupPaths(m_Root.string(), Membership(c.membership));
+    SetMemoryStatusSource({});
+    const bool fits = c.roomMB >= 1946;
+    if (fits)
+        EXPECT_NO_THROW(AskForRoom(1946 * kMB)) << c.name;
+    else
+        EXPECT_THROW(AskForRoom(1946 * kMB), std::bad_alloc) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PageCacheRoomTest,
+    ::testing::Values(
+        // 2.9 GB of files read twice (active) and 0.1 GB read once.
+        CacheCase{"v1, the cache mostly active", "4:memory:/qel\n0::/\n", "memory/qel", "memory.limit_in_bytes",
+                  "memory.usage_in_bytes",
+                  "cache <3000>\nrss <900>\nshmem 0\nactive_file <2900>\ninactive_file <100>\n"
+                  "total_cache <3000>\ntotal_rss <900>\ntotal_active_file <2900>\ntotal_inactive_file <100>\n",
+                  3196},
+        CacheCase{"v2, the cache mostly active", "0::/qel.scope\n", "qel.scope", "memory.max", "memory.current",
+                  "anon <900>\nfile <3000>\nshmem 0\nactive_anon <800>\ninactive_anon <100>\n"
+                  "active_file <2900>\ninactive_file <100>\n",
+                  3196},
+        CacheCase{"v1 without the file lists: the whole cache", "4:memory:/qel\n", "memory/qel",
+                  "memory.limit_in_bytes", "memory.usage_in_bytes", "cache <3000>\nrss <900>\n", 3196},
+        CacheCase{"v2 without the file lists: the whole file cache", "0::/qel.scope\n", "qel.scope", "memory.max",
+                  "memory.current", "anon <900>\nfile <3000>\n", 3196},
+        // The programs of the group hold 3.8 GB themselves: a real
+        // shortage.
+        CacheCase{"v1, the memory held by programs", "4:memory:/qel\n", "memory/qel", "memory.limit_in_bytes",
+                  "memory.usage_in_bytes",
+                  "total_cache <100>\ntotal_rss <3800>\ntotal_active_file <60>\ntotal_inactive_file <40>\n", 296},
+        CacheCase{"v2, the memory held by programs", "0::/qel.scope\n", "qel.scope", "memory.max", "memory.current",
+                  "anon <3800>\nfile <100>\nactive_file <60>\ninactive_file <40>\n", 296}));
+
 TEST_F(MemoryStatusTest, TheMemoryChecksSeeTheGroupsRoom)
 {
     Group("app.scope", {{"memory.max", Bytes(1536)}, {"memory.current", Bytes(1400)}});
@@ -147,17 +214,54 @@ TEST(MemoryGateTest, LargeAllocationsAskForRoomFirst)
     for (int i = 0; i < 100; ++i)
         EXPECT_NO_THROW(TakeRoomInPieces(4 * kMB));
 
-    // Pieces ask once per kRoomCheckBytes: with less room than that left,
-    // the next ask fails.
-    SetMemoryStatusSource([] { return MemoryStatus{1000, 8, 0}; });
-    auto takeNine = [] {
-        for (int i = 0; i < 9; ++i)
-            TakeRoomInPieces(4 * kMB);
+    // Pieces ask once per kRoomCheckBytes while there is room for that: a
+    // room that shrinks as they are taken refuses the piece that does not
+    // fit, and only that one.
+    int64_t left = 64 * kMB;
+    int asks = 0;
+    SetMemoryStatusSource([&] {
+        ++asks;
+        return MemoryStatus{1000, left >> 20, 0};
+    });
+    auto take = [&](int64_t bytes) {
+        TakeRoomInPieces(bytes);
+        left -= bytes;
     };
-    EXPECT_THROW(takeNine(), std::bad_alloc);
+    for (int i = 0; i < 8; ++i)
+        take(4 * kMB);
+    EXPECT_LE(asks, 2);
+    for (int i = 0; i < 8; ++i)
+        take(4 * kMB);
+    EXPECT_EQ(left, 0);
+    EXPECT_THROW(take(4 * kMB), std::bad_alloc);
     // A room not known refuses nothing.
     SetMemoryStatusSource([] { return MemoryStatus{1000, -1, 0}; });
     EXPECT_TRUE(allocate(48 * kMB));
+}
+
+// With less than kRoomCheckBytes free, a reader growing its arrays in small
+// pieces still reads what fits: the pieces of a 404 KB file (chunks of 2 KB
+// doubling up to 256 KB, for one array after another) in 3 MB of room.
+TEST(MemoryGateTest, SmallPiecesFitASmallRoom)
+{
+    int64_t left = 3 * kMB;
+    SetMemoryStatusSource([&] { return MemoryStatus{1000, left >> 20, 0}; });
+    struct Restore {
+        ~Restore() { SetMemoryStatusSource({}); }
+    } restore;
+    int64_t taken = 0;
+    auto take = [&](int64_t bytes) {
+        TakeRoomInPieces(bytes);
+        left -= bytes;
+        taken += bytes;
+    };
+    for (int array = 0; array < 3 && taken < 404 * 1024; ++array)
+        for (int64_t chunk = 2048; chunk <= 256 * 1024 && taken < 404 * 1024; chunk *= 2)
+            EXPECT_NO_THROW(take(chunk)) << "after " << taken << " bytes";
+    EXPECT_GE(taken, 404 * 1024);
+    // What does not fit still fails.
+    left = 2 * kMB;
+    EXPECT_THROW(take(3 * kMB), std::bad_alloc);
 }
 
 } // namespace
