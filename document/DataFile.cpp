@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -1039,9 +1040,9 @@ constexpr const char kCopySuffix[] = ".old";
 constexpr const char kNoteSuffix[] = ".path";
 // Appended to the note once the save's new contents are on the disk.
 constexpr const char kNoteSaved[] = "saved";
-// Appended to the note after the last data write, before the file is cut to
-// size: "whole <size> <checksum in hex>", what the file holds once the new
-// contents are all in it.
+// Appended to the note before the last data write (and so before the file
+// is cut to size): "whole <size> <checksum in hex>", what the file holds
+// once the new contents are all in it.
 constexpr const char kNoteWhole[] = "whole";
 
 // Copies of old files that in-place saves of this process still need.
@@ -1210,6 +1211,7 @@ bool CQelSafeFileSink::Open()
         m_InPlace = true;
         m_Changed = 0;
         m_Written = CContentHash();
+        m_Held.clear();
         return true;
     }
     // The old file stays until the new one takes its place: all of the new
@@ -1373,10 +1375,10 @@ void CQelSafeFileSink::AppendToNote(const std::string& text, bool sync)
 
 void CQelSafeFileSink::NoteSaveFinished() { AppendToNote(kNoteSaved, true); }
 
-void CQelSafeFileSink::NoteNewContents()
+void CQelSafeFileSink::NoteNewContents(int64_t size)
 {
     // Needs no sync: it is believed only where the file's bytes prove it.
-    AppendToNote(FormatString("%s %lld %016llx", kNoteWhole, static_cast<long long>(m_Changed),
+    AppendToNote(FormatString("%s %lld %016llx", kNoteWhole, static_cast<long long>(size),
                               static_cast<unsigned long long>(m_Written.Value())),
                  false);
 }
@@ -1416,21 +1418,53 @@ bool CQelSafeFileSink::RestoreOldBytes()
     return ok;
 }
 
-void CQelSafeFileSink::Write(const void* data, int64_t n)
+namespace {
+
+// What an in-place save holds back of its last bytes until their record is
+// made: any amount works, and a small one costs nothing.
+constexpr size_t kHeldBytes = 4096;
+
+} // namespace
+
+void CQelSafeFileSink::WriteNow(const uint8_t* p, int64_t n)
 {
-    const auto* p = static_cast<const uint8_t*>(data);
     while (n > 0) {
         ssize_t done = ::write(m_Fd, p, static_cast<size_t>(n));
         if (done < 0 && errno == EINTR)
             continue;
         if (done <= 0)
             throw CDataFileError(CDataFileError::Kind::Io, done < 0 ? std::strerror(errno) : "Nothing was written");
-        if (m_InPlace)
-            m_Written.Add(p, static_cast<size_t>(done));
         p += done;
         n -= done;
         m_Changed += done;
     }
+}
+
+void CQelSafeFileSink::Write(const void* data, int64_t n)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    if (n <= 0)
+        return;
+    if (!m_InPlace) {
+        WriteNow(p, n);
+        return;
+    }
+    m_Written.Add(p, static_cast<size_t>(n));
+    // The last kHeldBytes of everything handed over so far stay back.
+    const size_t count = static_cast<size_t>(n);
+    if (count >= kHeldBytes) {
+        WriteNow(m_Held.data(), static_cast<int64_t>(m_Held.size()));
+        m_Held.clear();
+        WriteNow(p, static_cast<int64_t>(count - kHeldBytes));
+        m_Held.assign(p + (count - kHeldBytes), p + count);
+        return;
+    }
+    if (m_Held.size() + count > kHeldBytes) {
+        const size_t out = m_Held.size() + count - kHeldBytes;
+        WriteNow(m_Held.data(), static_cast<int64_t>(out));
+        m_Held.erase(m_Held.begin(), m_Held.begin() + static_cast<std::ptrdiff_t>(out));
+    }
+    m_Held.insert(m_Held.end(), p, p + count);
 }
 
 void CQelSafeFileSink::Commit()
@@ -1438,12 +1472,20 @@ void CQelSafeFileSink::Commit()
     if (m_Fd < 0)
         throw CDataFileError(CDataFileError::Kind::Io, "The file is not open");
     if (m_InPlace) {
+        // What the file holds once its last bytes are in and it is cut to
+        // size, recorded before the last data write: from that write on a
+        // kill may leave a complete file, which the copy must not be put
+        // back over. Before it the file lacks those bytes.
+        if (s_BeforeCommitStep)
+            s_BeforeCommitStep(CommitStep::NewContentsNote);
+        NoteNewContents(m_Changed + static_cast<int64_t>(m_Held.size()));
+        if (s_BeforeCommitStep)
+            s_BeforeCommitStep(CommitStep::LastWrite);
+        WriteNow(m_Held.data(), static_cast<int64_t>(m_Held.size()));
+        m_Held.clear();
         // The new contents may be shorter: the old tail goes, and would have
         // to come back with the rest.
         const int64_t written = m_Changed;
-        // What the file holds once it is cut to size: a kill from here on
-        // leaves a complete file, which the copy must not be put back over.
-        NoteNewContents();
         m_Changed = std::max(m_Changed, m_OldSize);
         if (s_BeforeCommitStep)
             s_BeforeCommitStep(CommitStep::Truncate);
@@ -1613,8 +1655,8 @@ bool ReadCopyNote(const std::string& path, std::string& target, int64_t& size, W
     for (ssize_t n; text.size() < 65536 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
         text.append(buffer, static_cast<size_t>(n));
     ::close(fd);
-    // "<path>\0<size>\0", then "whole <size> <checksum>\0" after the last
-    // data write, then "saved\0" once the new contents were synced. A
+    // "<path>\0<size>\0", then "whole <size> <checksum>\0" before the
+    // last data write, then "saved\0" once the new contents were synced. A
     // record cut short by a kill counts as not written.
     const size_t end = text.find('\0');
     if (end == std::string::npos || end == 0 || text[0] != '/')

@@ -277,9 +277,11 @@ public:
     // The folder of the copies: $XDG_CACHE_HOME/Qel, else ~/.cache/Qel.
     static std::string CopyFolder();
 
-    // The last steps of an in-place save, after its last data write: the
-    // file cut to the new size, the note's "saved" mark, the copy removed.
-    enum class CommitStep { Truncate, SavedMark, RemoveCopy };
+    // The last steps of an in-place save: the record of the new contents in
+    // the note, the last data write (the last bytes, held back until the
+    // record is made), the file cut to the new size, the note's "saved"
+    // mark, the copy removed.
+    enum class CommitStep { NewContentsNote, LastWrite, Truncate, SavedMark, RemoveCopy };
     // Called before each of them (tests end the process there, as a kill
     // would).
     static void (*s_BeforeCommitStep)(CommitStep);
@@ -301,7 +303,8 @@ private:
     bool RestoreOldBytes();
     void DropOldBytes();
     void NoteSaveFinished();
-    void NoteNewContents();
+    void NoteNewContents(int64_t size);
+    void WriteNow(const uint8_t* p, int64_t n);
     void AppendToNote(const std::string& text, bool sync);
     static std::string NoSpaceMessage(const std::string& folder);
     std::string CopyRefusal(const std::string& copies, const std::string& reason) const;
@@ -322,8 +325,12 @@ private:
     std::string m_NotePath;
     int m_CopyFd = -1;
     int64_t m_Changed = 0;
-    // In place: the checksum of the bytes written so far.
+    // In place: the checksum of the bytes handed to Write so far, and the
+    // last of them, held back: the file must not hold all of the new
+    // contents before the note records them, or a kill in between would
+    // leave a complete file with its old copy offered back over it.
     CContentHash m_Written;
+    std::vector<uint8_t> m_Held;
 };
 
 // A copy of a file's old contents that an in-place save kept and did not
@@ -340,9 +347,9 @@ struct LeftSaveCopy {
 // go instead of being listed: one cut short while it was made (the file was
 // not touched yet), one whose note says the save's new contents reached the
 // disk (it was killed before the copy went), one whose file holds exactly
-// the new contents its note recorded before the file was cut to size (the
-// save was killed after its last data write), and one the file still
-// equals byte for byte.
+// the new contents its note recorded before the last data write (the save
+// was killed after that write), and one the file still equals byte for
+// byte.
 std::vector<LeftSaveCopy> FindLeftSaveCopies(const std::string& target = {});
 // Writes the copy over its file (only a regular file, or where no file is:
 // never waits on a FIFO) and then removes it; false with the reason

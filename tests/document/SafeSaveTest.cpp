@@ -504,10 +504,12 @@ INSTANTIATE_TEST_SUITE_P(
                       TwoKilledCase{"deleted: both copies go", kAnswerNo, "damaged", 0},
                       TwoKilledCase{"kept: both stay for next time", kAnswerCancel, "damaged", 4}));
 
-// A save killed after its last data write (before the file was cut to
-// size, before the note's "saved" mark, before the copy went): where the
-// file holds all of the new contents, the copy is not offered over them;
-// where the old file's tail still follows them, it is.
+// A save killed at each of its last steps (before the note records the new
+// contents, before the last data write, before the file was cut to size,
+// before the note's "saved" mark, before the copy went): where the file
+// holds all of the new contents, the copy is not offered over them; where
+// it lacks some (the last data write, or the cut of the old file's tail
+// after them), it is.
 struct CommitKillCase {
     const char* name;
     CQelSafeFileSink::CommitStep killBefore;
@@ -542,8 +544,14 @@ TEST_P(CommitKillTest, TheCopyIsOfferedOnlyWhereTheFileLacksTheNewContents)
     });
     ASSERT_EQ(killed, "killed") << c.name;
     const std::string left = FileBytes(path);
-    const size_t newSize = static_cast<size_t>(544 + 2 * 208 + 4 * c.timestamps + 8);
-    ASSERT_EQ(left.size(), std::max(newSize, c.offered ? before.size() : newSize)) << c.name;
+    // The new contents, as a save that was not killed writes them.
+    const fs::path whole = m_Dir / "whole.qel";
+    ASSERT_EQ(Recording(c.timestamps)->SaveToPath(whole.string()), 1);
+    const std::string complete = FileBytes(whole);
+    ASSERT_EQ(complete.size(), static_cast<size_t>(544 + 2 * 208 + 4 * c.timestamps + 8));
+    fs::remove(whole);
+    EXPECT_EQ(left == complete, !c.offered) << c.name << ": the file left holds "
+                                            << (left == complete ? "all of" : "not all of") << " the new contents";
     ASSERT_EQ(CopyFiles(m_Cache, ".old").size(), 1u) << c.name;
 
     const std::string next = InChild([&] {
@@ -567,6 +575,12 @@ TEST_P(CommitKillTest, TheCopyIsOfferedOnlyWhereTheFileLacksTheNewContents)
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommitKillTest,
     ::testing::Values(
+        CommitKillCase{"before the record of the new contents, the new contents longer",
+                       CQelSafeFileSink::CommitStep::NewContentsNote, 160000, true},
+        CommitKillCase{"before the record of the new contents, the new contents shorter",
+                       CQelSafeFileSink::CommitStep::NewContentsNote, 140000, true},
+        CommitKillCase{"before the last data write, the new contents longer",
+                       CQelSafeFileSink::CommitStep::LastWrite, 160000, true},
         CommitKillCase{"before the cut to size, the new contents longer", CQelSafeFileSink::CommitStep::Truncate,
                        160000, false},
         CommitKillCase{"before the cut to size, the old tail after the new contents",
