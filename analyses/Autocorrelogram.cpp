@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analyses/AnalysisView.h"
+#include "analyses/BigArrays.h"
 #include "analyses/ParameterNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
@@ -39,7 +40,7 @@ int CalcAutocorrelograms(CQelDoc& doc, ParList& params, ParList& results, int* f
     const CPar* filterVar = FilterVariableOf(doc, s.m_Filter);
     const double length = doc.FilterTimeInRange(s.m_Filter, doc.GetStartTick(), doc.GetEndTick(), s.m_From, s.m_To);
     const size_t nB = static_cast<size_t>(grid.m_Count);
-    std::vector<int32_t> counts(nB);
+    std::vector<int32_t> counts = VectorOnHugePages<int32_t>(nB);
     IAppServices& app = GetAppServices();
     app.BeginProgress(0, 100, "Calculating...");
     const int varCount = view->GetVarCount();
@@ -63,7 +64,7 @@ int CalcAutocorrelograms(CQelDoc& doc, ParList& params, ParList& results, int* f
         const double rate = length > 0.0 ? n / length : 0.0;
         const double expected = n * rate * bin;
         const double divisor = NormalizationDivisor(s.m_Normalization, n, bin);
-        std::vector<double> h(nB);
+        std::vector<double> h = VectorOnHugePages<double>(nB);
         for (size_t j = 0; j < nB; ++j)
             h[j] = counts[j] / divisor;
         ApplySmoothing(s.m_Kernel, h);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analyses/AnalysisView.h"
+#include "analyses/BigArrays.h"
 #include "analyses/BinColumns.h"
 #include "analyses/CorrelogramSteps.h"
 #include "analyses/CrosscorrPredictor.h"
@@ -88,11 +89,11 @@ public:
         const size_t n = static_cast<size_t>(m_Grid.m_Count);
         const CPar* filterVar = FilterVariableOf(m_Doc, cell.m_Filter);
         const bool filterMode = m_S.m_CountInFilter && filterVar;
-        std::vector<int32_t> counts(n, 0);
-        std::vector<double> coverage(n, 0.0);
+        std::vector<int32_t> counts = VectorOnHugePages<int32_t>(n);
+        std::vector<double> coverage = VectorOnHugePages<double>(n);
         std::vector<double> y;
         if (m_Predictor.Active())
-            y.assign(n, 0.0);
+            AssignOnHugePages(y, n);
         double nRef = 0.0;
         double spikes = 0.0;
         if (x->IsEventOrInterval()) {
@@ -114,7 +115,7 @@ public:
 
         const double bin = m_S.m_Bin;
         const double norm = NormalizationDivisor(m_S.m_Normalization, nRef, bin);
-        std::vector<double> divisors(n, norm);
+        std::vector<double> divisors = VectorOnHugePages<double>(n, norm);
         if (filterMode) {
             for (size_t i = 0; i < n; ++i) {
                 if (nRef > 0.0 && coverage[i] / nRef < 0.05)
@@ -127,7 +128,7 @@ public:
                 divisors[i] = d == 0.0 ? 1.0 : d;
             }
         }
-        std::vector<double> h(n);
+        std::vector<double> h = VectorOnHugePages<double>(n);
         for (size_t i = 0; i < n; ++i)
             h[i] = counts[i] / divisors[i];
         ApplySmoothing(m_S.m_Kernel, h);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analyses/AnalysisView.h"
+#include "analyses/BigArrays.h"
 #include "analyses/ParameterNames.h"
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
@@ -299,7 +300,7 @@ int CalcIsiHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firs
         const double n = static_cast<double>(count);
 
         const double divisor = NormalizationDivisor(normalization, n, bin);
-        std::vector<double> h(nB);
+        std::vector<double> h = VectorOnHugePages<double>(nB);
         for (size_t j = 0; j < nB; ++j)
             h[j] = isi.m_Counts[j] / divisor;
         ApplySmoothing(kernel, h);

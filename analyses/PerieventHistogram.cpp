@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analyses/AnalysisView.h"
+#include "analyses/BigArrays.h"
 #include "analyses/HistogramHelpers.h"
 #include "analyses/ParameterNames.h"
 #include "analyses/Perievent.h"
@@ -63,7 +64,7 @@ public:
         const double divisorBase = nRef > 0.0 ? nRef : 1.0;
         const double divisor = NormalizationDivisor(m_S.m_Normalization, divisorBase, m_S.m_Bin);
 
-        std::vector<double> h(nB, 0.0);
+        std::vector<double> h = VectorOnHugePages<double>(nB);
         double spikes = 0.0; // NX
         double weighted = 0.0; // T of a population vector
         enum class Kind { Timestamps, PopVector, Signal, Other } kind = Kind::Other;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analyses/AnalysisView.h"
+#include "analyses/BigArrays.h"
 #include "analyses/CorrelogramSteps.h"
 #include "analyses/ParameterGroups.h"
 #include "analyses/ParameterNames.h"
@@ -116,7 +117,7 @@ int CalcPSTHvsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGr
     const size_t n = static_cast<size_t>(grid.m_Count);
     const int pumpEvery = std::max(2, windows / 10);
     IAppServices& app = GetAppServices();
-    std::vector<double> sums(n);
+    std::vector<double> sums = VectorOnHugePages<double>(n);
     std::vector<double> averages;
     std::vector<int> valid;
 

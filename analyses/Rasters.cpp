@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analyses/AnalysisView.h"
+#include "analyses/BigArrays.h"
 #include "analyses/DataSelection.h"
 #include "analyses/ParameterNames.h"
 #include "analyses/Perievent.h"
@@ -159,7 +160,7 @@ CPar* PeriRasterCell(CQelDoc& doc, const PeriRasterSettings& s, const BinGrid& g
     const double frequency = counted && length > 0.0 ? spikes / length : 0.0;
 
     if (s.m_Histogram) {
-        std::vector<double> h(nB, 0.0);
+        std::vector<double> h = VectorOnHugePages<double>(nB);
         if (counted) {
             const double divisor = NormalizationDivisor(s.m_Normalization, nRef > 0.0 ? nRef : 1.0, s.m_Bin);
             for (size_t b = 0; b < nB; ++b)
@@ -227,7 +228,7 @@ int CalcPerieventRasters(CQelDoc& doc, ParList& params, ParList& results, int* f
         return 0;
     }
     const LagCounter lags(grid);
-    std::vector<int32_t> counts(static_cast<size_t>(grid.m_Count));
+    std::vector<int32_t> counts = VectorOnHugePages<int32_t>(static_cast<size_t>(grid.m_Count));
 
     std::string error;
     const int ok = VisitPerieventCells(

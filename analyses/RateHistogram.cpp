@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analyses/AnalysisView.h"
+#include "analyses/BigArrays.h"
 #include "analyses/BinColumns.h"
 #include "analyses/DataSelection.h"
 #include "analyses/ParameterNames.h"
@@ -91,8 +92,8 @@ CPar* OneHistogram(CQelDoc& doc, CPar* var, const std::string& name, const BinGr
         group->m_High = var->GetMaxValue();
         group->m_Extra1 = var->GetMeanValue();
     } else {
-        std::vector<double> values(n, 0.0);
-        std::vector<int32_t> counts(n, 0);
+        std::vector<double> values = VectorOnHugePages<double>(n);
+        std::vector<int32_t> counts = VectorOnHugePages<int32_t>(n);
         if (var->IsEventOrInterval()) {
             doc.WaitIfOnline();
             spikes = CountTimestamps(var->m_Timestamps, filter, s, grid, counts);

@@ -1,10 +1,14 @@
-// Rate histogram of 10^7 spikes into 10^5 bins and an interspike interval
-// histogram with its statistics on 10^7 spikes, both through the analyses'
-// compute functions on a document, beside numpy on a train of the same law
-// in the same run (counters as BenchReference.h describes). numpy's fastest
-// ways to the same results: searchsorted of the bin edges in the sorted
-// ticks, and for the intervals one integer count of each interval in ticks,
-// from which the histogram, mean, SD and median follow.
+// Rate histogram of 10^7 spikes into 10^5 bins and into 10^7 bins, and an
+// interspike interval histogram with its statistics on 10^7 spikes, all
+// through the analyses' compute functions on a document, beside numpy on a
+// train of the same law in the same run (counters as BenchReference.h
+// describes). numpy's fastest ways to the same results: searchsorted of the
+// bin edges in the sorted ticks (10^7 bins: as the doubles the histogram
+// holds), and for the intervals one integer count of each interval in
+// ticks, from which the histogram, mean, SD and median follow. Each
+// recalculation of the 10^7 bins makes its 80 MB of values and 40 MB of
+// counts anew, as a user's recalculation does: what that costs beyond the
+// work itself is what it measures.
 
 #include <benchmark/benchmark.h>
 
@@ -27,17 +31,17 @@ constexpr int kSpikes = 10000000;
 constexpr int kRateBins = 100000;
 constexpr double kFrequency = 40000.0;
 
-double NumpySeconds(const std::string& statement)
+double NumpySeconds(const std::string& statement, int bins = kRateBins)
 {
     const std::string setup = "import numpy as np\n"
                               "t = np.cumsum(np.random.default_rng(1).integers(1, 340, " +
                               std::to_string(kSpikes) +
                               ")).astype(np.int32)\n"
                               "bT = int(t[-1]) // " +
-                              std::to_string(kRateBins) +
+                              std::to_string(bins) +
                               " + 1\n"
                               "edges = (np.arange(" +
-                              std::to_string(kRateBins + 1) + ") * bT).astype(np.int32)\n";
+                              std::to_string(bins + 1) + ") * bT).astype(np.int32)\n";
     return benchref::PythonMedianSeconds(setup, statement);
 }
 
@@ -98,6 +102,21 @@ void BM_RateHistogram(benchmark::State& state)
     RunAnalysis(state, CalcRateHistograms, params, numpy);
 }
 
+// 10^7 bins of 17 ticks on average: counts of 0 to a few, and a result of
+// 10^7 doubles.
+void BM_RateHistogramFineBins(benchmark::State& state)
+{
+    constexpr int kFineBins = 10000000;
+    static const double numpy =
+        NumpySeconds("np.diff(np.searchsorted(t, edges)).astype(np.float64)", kFineBins);
+    Train& train = SharedTrain();
+    const double end = train.doc.GetEndTime();
+    const double bin = train.doc.RoundToTick(end / kFineBins + 1.0 / kFrequency);
+    ParList params = {new CPar("XMin (sec)", 0.0), new CPar("XMax (sec)", bin * kFineBins),
+                      new CPar("Bin (sec)", bin)};
+    RunAnalysis(state, CalcRateHistograms, params, numpy);
+}
+
 void BM_IsiHistogram(benchmark::State& state)
 {
     // Bins of 4 ticks from 0 to 400 ticks, as the parameters below.
@@ -117,5 +136,6 @@ void BM_IsiHistogram(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_RateHistogram)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_RateHistogramFineBins)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_IsiHistogram)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 QEL_BENCHMARK_MAIN()

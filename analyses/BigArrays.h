@@ -1,0 +1,29 @@
+#pragma once
+// The bins and result values of a fine grid: millions of values, made anew
+// at every recalculation. A block of 32 MB or more is a mapping of its own
+// (platform/MemoryPolicy.h) and goes back to the system when it is freed, so
+// each recalculation takes its pages again; on 4 KB pages that is a fault
+// per page, which cost a rate histogram of 10^7 bins several times its
+// counting. On huge pages each 2 MB faults once.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/MemoryStatus.h"
+
+// Makes v hold n copies of value, on huge pages where the block is big.
+template <class T> void AssignOnHugePages(std::vector<T>& v, size_t n, const T& value = T{})
+{
+    std::vector<T>().swap(v);
+    v.reserve(n);
+    AdviseHugePages(v.data(), static_cast<int64_t>(n * sizeof(T)));
+    v.assign(n, value);
+}
+
+// A vector of n copies of value, on huge pages where it is big.
+template <class T> std::vector<T> VectorOnHugePages(size_t n, const T& value = T{})
+{
+    std::vector<T> v;
+    AssignOnHugePages(v, n, value);
+    return v;
+}
