@@ -231,10 +231,9 @@ const char* const kGraphicsDoubleKeys[] = {"m_SmWidth", "m_Titlesize", "m_Namesi
                                            "m_LightX",  "m_LightY",    "m_LightZ"};
 const char* const kDataDoubleKeys[] = {"m_Start", "m_Shift", "m_TimeSmoothWidth"};
 
-// The text of the first number key whose value is beyond what a double
-// holds ("1e400"), which would be taken as infinity and saved as a text
-// that reads back as another number; false when there is none.
-bool FindOutOfRangeKey(const std::string& path, bool withData, std::string& line)
+} // namespace
+
+bool FindOutOfRangeTemplateNumber(const std::string& path, bool withData, std::string& line)
 {
     auto check = [&](const char* key) {
         const std::string text = GetPrivateProfileText(kCubeSection, key, "#", path, 255);
@@ -254,10 +253,12 @@ bool FindOutOfRangeKey(const std::string& path, bool withData, std::string& line
     return false;
 }
 
+namespace {
+
 bool RefuseOutOfRangeKey(const std::string& path, bool withData)
 {
     std::string line;
-    if (!FindOutOfRangeKey(path, withData, line))
+    if (!FindOutOfRangeTemplateNumber(path, withData, line))
         return false;
     ShowMessage("Unable to load template %s:\n\nThe value (%s) is out of range: it must be a number of at most "
                 "1.7976931348623157e308 in size.",
