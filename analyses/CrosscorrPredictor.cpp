@@ -69,13 +69,23 @@ int CrossPredictor::SetUp(CQelDoc& doc, int kind, double shiftTimes, int filter,
         if (grid.m_Fractional) {
             m_ZeroLag = static_cast<int>(std::floor(binrule::Quotient(-grid.m_Lo, grid.m_Bin)));
         } else {
-            // The truncated quotient, one less when the remainder is below
-            // half a bin (remainders taken upwards from the quotient's floor).
+            // The truncated quotient of the window's start in ticks, one
+            // less when -XMin / Bin (in seconds: XMin need not be a whole
+            // tick) lies less than half a bin above a whole number.
             const int64_t lag = -static_cast<int64_t>(grid.m_LoT);
             const int64_t b = grid.m_BinT;
             const int64_t c0 = lag / b;
-            const int64_t rest = ((lag % b) + b) % b;
-            m_ZeroLag = static_cast<int>(2 * rest < b ? c0 - 1 : c0);
+            bool belowHalf = false;
+            if (binrule::SnapToWhole(-grid.m_Lo * grid.m_Frequency) == static_cast<double>(lag)) {
+                // A whole tick: the remainder says it exactly.
+                const int64_t rest = ((lag % b) + b) % b;
+                belowHalf = 2 * rest < b;
+            } else {
+                const double q = binrule::Quotient(-grid.m_Lo, grid.m_Bin);
+                const double twice = binrule::SnapToWhole(2.0 * q, 2.0 * std::fabs(q));
+                belowHalf = twice < 2.0 * std::floor(q) + 1.0;
+            }
+            m_ZeroLag = static_cast<int>(belowHalf ? c0 - 1 : c0);
         }
     }
     m_Kind = kind >= kPstPredictor ? kPstPredictor : kShiftPredictor;

@@ -1,6 +1,7 @@
 // Any bytes as a 3D template (a private-profile file): loaded as an
-// animation template (refused only for a bin that is no length of time), a key written into it where it stands, then saved as
-// a new template. Never a crash; a template saved from what was loaded
+// animation template (refused only for a bin that is no length of time or
+// a number beyond what a double holds), a key written into it where it
+// stands, then saved as a new template. Never a crash; a template saved from what was loaded
 // loads and saves to the same bytes.
 
 #include <cstddef>
@@ -17,10 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string path = WriteFuzzFile("fuzz.3da", data, size);
     CCube cube;
     if (!cube.LoadAnimationTemplate(path)) {
-        // The file is there: only a bin that is no length of time refuses it.
+        // The file is there: only a bin that is no length of time or a
+        // number out of range refuses it.
         const std::string bin = GetPrivateProfileText("this template", "m_Bin", "#", path, 255);
         double value = 0.0;
-        if (bin == "#" || (ParseDoubleStrict(bin, value) && IsValidAnimationBin(value)))
+        std::string line;
+        if ((bin == "#" || (ParseDoubleStrict(bin, value) && IsValidAnimationBin(value))) &&
+            !FindOutOfRangeTemplateNumber(path, true, line))
             __builtin_trap();
         return 0;
     }

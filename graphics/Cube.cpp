@@ -219,10 +219,54 @@ double CCube::ReadDouble(const std::string& section, const char* key, double def
 {
     m_ReadBuffer = GetPrivateProfileText(section, key, "#", m_TemplatePath, 255);
     double value = 0.0;
-    if (m_ReadBuffer == "#" || !ParseDoubleStrict(m_ReadBuffer, value))
+    if (m_ReadBuffer == "#" || !ParseDoubleStrict(m_ReadBuffer, value) || !std::isfinite(value))
         return def;
     return value;
 }
+
+namespace {
+
+// The number keys of a template, graphics first, then the animation's.
+const char* const kGraphicsDoubleKeys[] = {"m_SmWidth", "m_Titlesize", "m_Namesize", "m_ZDist",
+                                           "m_LightX",  "m_LightY",    "m_LightZ"};
+const char* const kDataDoubleKeys[] = {"m_Start", "m_Shift", "m_TimeSmoothWidth"};
+
+} // namespace
+
+bool FindOutOfRangeTemplateNumber(const std::string& path, bool withData, std::string& line)
+{
+    auto check = [&](const char* key) {
+        const std::string text = GetPrivateProfileText(kCubeSection, key, "#", path, 255);
+        double value = 0.0;
+        if (text == "#" || !ParseDoubleStrict(text, value) || std::isfinite(value))
+            return false;
+        line = std::string(key) + "=" + text;
+        return true;
+    };
+    for (const char* key : kGraphicsDoubleKeys)
+        if (check(key))
+            return true;
+    if (withData)
+        for (const char* key : kDataDoubleKeys)
+            if (check(key))
+                return true;
+    return false;
+}
+
+namespace {
+
+bool RefuseOutOfRangeKey(const std::string& path, bool withData)
+{
+    std::string line;
+    if (!FindOutOfRangeTemplateNumber(path, withData, line))
+        return false;
+    ShowMessage("Unable to load template %s:\n\nThe value (%s) is out of range: it must be a number of at most "
+                "1.7976931348623157e308 in size.",
+                path.c_str(), line.c_str());
+    return true;
+}
+
+} // namespace
 
 void CCube::PutText(CPrivateProfileText& keys, const std::string& section, const char* key, const std::string& value)
 {
@@ -236,7 +280,13 @@ void CCube::PutInt(CPrivateProfileText& keys, const std::string& section, const 
 
 void CCube::PutDouble(CPrivateProfileText& keys, const std::string& section, const char* key, double value)
 {
-    PutText(keys, section, key, FormatString("%.15f", value));
+    // Fifteen decimals, unless that text is longer than a template's value
+    // is read (a number above about 1e239): then all its digits in
+    // exponent form, so that it reads back as it was.
+    std::string text = FormatString("%.15f", value);
+    if (text.size() > 255)
+        text = FormatString("%.17g", value);
+    PutText(keys, section, key, text);
 }
 
 void CCube::ReadGraphicsKeys(const std::string& s)
@@ -368,7 +418,7 @@ bool CanRead(const std::string& path) { return access(path.c_str(), R_OK) == 0; 
 
 int CCube::LoadGraphicsTemplate(const std::string& path)
 {
-    if (!CanRead(path))
+    if (!CanRead(path) || RefuseOutOfRangeKey(path, false))
         return 0;
     m_TemplatePath = path;
     ReadGraphicsKeys(kCubeSection);
@@ -390,6 +440,8 @@ int CCube::LoadAnimationTemplate(const std::string& path)
                     path.c_str(), bin.c_str());
         return 0;
     }
+    if (RefuseOutOfRangeKey(path, true))
+        return 0;
     m_TemplatePath = path;
     ReadDataKeys(kCubeSection);
     ReadGraphicsKeys(kCubeSection);

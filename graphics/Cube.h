@@ -35,6 +35,12 @@ inline constexpr const char* kCubeSection = "this template";
 // small that a template's 15 decimals write it as 0 (at least 1e-15).
 bool IsValidAnimationBin(double seconds);
 
+// The "key=text" of the first number key of a template (the graphics keys,
+// and with withData the animation's) whose value is beyond what a double
+// holds ("1e400"): such a template is refused rather than read as infinity.
+// False when there is none.
+bool FindOutOfRangeTemplateNumber(const std::string& path, bool withData, std::string& line);
+
 class CCube : public CElement, public IGridViewerElement {
     QEL_DECLARE_DYNCREATE(CCube);
 

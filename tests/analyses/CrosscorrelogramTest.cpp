@@ -309,6 +309,49 @@ TEST_F(CrosscorrPredictorTest, ShiftsAreBoundByTheTrials)
     EXPECT_EQ(g->m_pRefVar, ref);
 }
 
+// The PST predictor's zero lag c: the truncated tick quotient of -XMin,
+// one less when -XMin / Bin lies less than half a bin above a whole number;
+// with bins that are not whole ticks floor(-XMin / Bin). The reference and
+// the spike fall in the same trial bin, so the predictor is nonzero in bin
+// c only.
+TEST_F(CrosscorrPredictorTest, PstPredictorZeroLagFollowsTheWindowInSeconds)
+{
+    struct Case {
+        double xmin, bin;
+        size_t c;
+    } cases[] = {
+        {-0.0137, 0.001, 14},  // 13.7 bins: c0 = 14 (the rounded ticks), fraction 0.7
+        {-0.0132, 0.001, 12},  // c0 = 13, fraction 0.2
+        {-0.02, 0.001, 19},    // whole ticks, fraction 0
+        {-0.021, 0.002, 10},   // whole ticks, fraction 0.5
+        {-0.0137, 0.0015, 9},  // not whole ticks: floor(9.13)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.xmin << " " << c.bin);
+        ResetParams();
+        m_Doc->m_ReferenceVars.clear();
+        DeleteParameters(m_Doc->m_Events);
+        DeleteParameters(m_Doc->m_Neurons);
+        DeleteParameters(m_Doc->m_Intervals);
+        m_Doc->m_TimestampVars.clear();
+        Frequency(1000.0, 10000);
+        DocEvent("Ev", {1005, 2005, 3005});
+        CPar* spike = DocNeuron("Sp", {1005, 2005, 3005});
+        m_Filter = DocFilter("Trials", {1000, 2000, 3000}, {1100, 2100, 3100});
+        Window(c.xmin, 0.02, c.bin);
+        Choice("Reference", 0);
+        Choice("Shift-predictor", 2);
+        Choice("Interval filter", m_Filter);
+        View({spike});
+        ASSERT_EQ(Run(4), 1) << m_Doc->m_LastError;
+        const CPar* predictor = Entry(m_Results[0], "Conf. Low");
+        ASSERT_TRUE(predictor);
+        ASSERT_GT(predictor->m_Values.size(), c.c);
+        for (size_t j = 0; j < predictor->m_Values.size(); ++j)
+            EXPECT_EQ(predictor->m_Values[j] != 0.0, j == c.c) << j;
+    }
+}
+
 TEST_F(CrosscorrPredictorTest, MeanLevelNeverWidensWhileSubtracting)
 {
     for (int subtract : {1, 0}) {

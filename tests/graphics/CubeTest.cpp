@@ -414,3 +414,58 @@ TEST_F(CubeTest, ABinThatIsNoLengthOfTimeIsRefusedOnEntryAndOnLoad)
 }
 
 } // namespace
+
+namespace {
+
+// A number beyond what a double holds (1e400) would be taken as infinity,
+// saved as "inf" and read back as the default: the template is refused and
+// named with the value. What is saved, even a number whose fifteen decimals
+// are longer than a value is read, reads back as saved.
+TEST_F(CubeTest, NumbersOutOfRangeAreRefusedAndSavedNumbersReadBack)
+{
+    FakeAppServices app;
+    struct Load {
+        const char* line;
+        bool animation;
+    } loads[] = {{"m_Shift=1e400", true},   {"m_Start=-1e999", true},  {"m_TimeSmoothWidth=1e400", true},
+                 {"m_ZDist=1e400", false},  {"m_LightX=-1e400", true}, {"m_SmWidth=1e309", false}};
+    for (const Load& l : loads) {
+        app.m_Messages.clear();
+        const std::string path = m_Dir + "/range.3da";
+        Write(path, std::string("[this template]\r\nm_Loop=1\r\nm_GraphType=1\r\n") + l.line + "\r\n");
+        CCube c;
+        c.m_Loop = 0;
+        c.m_GraphType = 3;
+        const std::string before = c.m_TemplatePath;
+        EXPECT_EQ(l.animation ? c.LoadAnimationTemplate(path) : c.LoadGraphicsTemplate(path), 0) << l.line;
+        EXPECT_EQ(c.m_Loop, 0) << l.line;
+        EXPECT_EQ(c.m_GraphType, 3) << l.line;
+        EXPECT_EQ(c.m_TemplatePath, before) << l.line;
+        ASSERT_EQ(app.m_Messages.size(), 1u) << l.line;
+        EXPECT_EQ(app.m_Messages[0].text, "Unable to load template " + path + ":\n\nThe value (" + std::string(l.line) +
+                                              ") is out of range: it must be a number of at most "
+                                              "1.7976931348623157e308 in size.");
+    }
+
+    for (double shift : {1e300, -1.7976931348623157e308, 2.5, 0.1, 1e238}) {
+        app.m_Messages.clear();
+        CCube cube;
+        cube.m_Shift = shift;
+        cube.m_ZDist = shift;
+        const std::string saved = m_Dir + "/big.3da";
+        ASSERT_EQ(cube.SaveNewAnimationTemplate(saved), 1);
+        CCube back;
+        ASSERT_EQ(back.LoadAnimationTemplate(saved), 1) << shift << app.m_Messages.size();
+        EXPECT_EQ(back.m_Shift, shift);
+        EXPECT_EQ(back.m_ZDist, shift);
+        EXPECT_TRUE(app.m_Messages.empty()) << shift;
+    }
+    // Ordinary numbers keep their fifteen decimals.
+    CCube cube;
+    cube.m_Shift = 2.5;
+    const std::string saved = m_Dir + "/plain.3da";
+    ASSERT_EQ(cube.SaveNewAnimationTemplate(saved), 1);
+    EXPECT_NE(Read(saved).find("m_Shift=2.500000000000000\r\n"), std::string::npos) << Read(saved);
+}
+
+} // namespace

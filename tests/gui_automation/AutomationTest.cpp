@@ -3,6 +3,7 @@
 #include "tests/gui_automation/AutomationFixture.h"
 #include "document/ReaderKind.h"
 #include "io/ReaderOptions.h"
+#include "tests/io/NeuralynxFiles.h"
 #include "tests/io/NevFiles.h"
 #include "tests/io/Spike2Files.h"
 #include "tests/support/FifoGuard.h"
@@ -615,6 +616,41 @@ TEST_F(AutomationTest, NotesNeverFailTheCallThatDidItsWork) {
   EXPECT_NE(log.find("This is a beta file version. Markers will be ignored."), std::string::npos) << log;
   EXPECT_NE(log.find("Unable to find Neuroshare DLL '/no/such/nsNEVLibrary.so'"), std::string::npos) << log;
   EXPECT_EQ(log.find("fixed them"), std::string::npos) << log;
+}
+
+// Files of a Neuralynx folder that are no part of its recording (an empty
+// one, a Blackrock NEV file) are left out with a note: the open answers the
+// document, picked from a good file or from the empty one, and the note is
+// in the log.
+TEST_F(AutomationTest, LeftOutFilesOfANeuralynxFolderAreNotes) {
+  const std::string folder = m_Root + "/files/lynx";
+  ASSERT_TRUE(QDir().mkpath(Q(folder)));
+  LynxFile csc;
+  csc.header = "-SamplingFrequency 512\r\n-ADBitVolts 0.000001\r\n";
+  csc.Csc(0, 0, 512, 512);
+  const std::string good = folder + "/RACC1.ncs";
+  const std::string empty = folder + "/RACC9.ncs";
+  csc.Build().WriteTo(good);
+  CBinaryFileBuilder().WriteTo(empty);
+  NevTestFile nev;
+  nev.Neural(100, 2, 1);
+  nev.Build().WriteTo(folder + "/extra.nev");
+
+  StartQel(0, true);
+  for (const std::string& picked : {good, empty}) {
+    const CallResult r = App(QStringLiteral("OpenDocument"), {Q(picked)});
+    ASSERT_TRUE(r.ok()) << picked << ": " << r.error.toStdString() << " " << r.message.toStdString();
+    const QString doc = PathValue(r);
+    EXPECT_TRUE(doc.startsWith(QStringLiteral("/Document/"))) << doc.toStdString();
+    EXPECT_EQ(Doc(doc, QStringLiteral("GetVarName"), {0, QStringLiteral("continuous")}).value.toString(),
+              QStringLiteral("RACC1_ad_000"));
+    const std::string log = QelLog();
+    EXPECT_NE(log.find("Notes on file " + picked + ":\n\nFile RACC9.ncs is empty and is left out.\nFile extra.nev "
+                       "is a Blackrock (Cyberkinetics) NEV 2.x file, not a Neuralynx event file, and is left out."),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("fixed them"), std::string::npos) << log;
+  }
 }
 
 // Qel does not know the caller's folder: a relative path is refused, even

@@ -7,6 +7,7 @@
 #include "app/AutomationServer.h"
 #include "app/MainFrame.h"
 #include "platform/Options.h"
+#include "tests/io/NeuralynxFiles.h"
 #include "tests/io/Spike2Files.h"
 #include "tests/support/gui/StartedApp.h"
 
@@ -16,6 +17,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <filesystem>
 #include <new>
 #include <stdexcept>
 
@@ -410,6 +412,24 @@ TEST_F(InProcessTest, TheUserSeesAUnitNoteWithoutTheRepairHeading) {
   EXPECT_EQ(m_Shown[0].text, "Notes on file " + path +
                                  ":\n\nWaveform channel HR_01_09 has the unit \"bpm\", which is not a unit of volts "
                                  "that Velmora knows; its samples are read as volts.");
+}
+
+// Opened by the user, a Neuralynx folder with an empty file shows the file
+// left out as a note, not as repaired data.
+TEST_F(InProcessTest, TheUserSeesALeftOutFileAsANote) {
+  LynxFile csc;
+  csc.header = "-SamplingFrequency 512\r\n";
+  csc.Csc(0, 0, 512, 512);
+  const std::string folder = m_Dir + "/lynx";
+  std::filesystem::remove_all(folder);
+  QDir().mkpath(QString::fromStdString(folder));
+  const std::string path = folder + "/RACC1.ncs";
+  csc.Build().WriteTo(path);
+  CBinaryFileBuilder().WriteTo(folder + "/RACC9.ncs");
+  ASSERT_TRUE(m_App->OpenDocumentFile(path));
+  ASSERT_EQ(m_Shown.size(), 1u);
+  EXPECT_EQ(m_Shown[0].flags & 0xF0, kIconInformation);
+  EXPECT_EQ(m_Shown[0].text, "Notes on file " + path + ":\n\nFile RACC9.ncs is empty and is left out.");
 }
 
 // Where the application's message quotes more than 200 characters of a

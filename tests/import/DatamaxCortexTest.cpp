@@ -217,6 +217,17 @@ TEST_F(DatamaxTest, PrmDataCutInsideAFrameIsReported)
     }
 }
 
+// An empty .dat beside its .prm holds no frame: refused as every other
+// empty data file, not opened as a second of empty channels.
+TEST_F(DatamaxTest, PrmBesideAnEmptyDatIsRefused)
+{
+    PrmTestFile prm; // 3 active channels
+    const std::string path = WritePrm("empty", prm, {});
+    EXPECT_FALSE(Open(path));
+    EXPECT_EQ(Messages(), "Unable to load file:\n\nFile 'empty.dat' is empty.|");
+    EXPECT_TRUE(m_Host.m_DataErrors.empty());
+}
+
 TEST_F(DatamaxTest, MissingIntervalIsAsked)
 {
     PrmTestFile prm;

@@ -487,18 +487,23 @@ TEST_F(NeuralynxReaderTest, BlackrockNevFilesOfTheFolderAreLeftOut)
     for (const int fromEarliest : {0, 1}) {
         m_Lynx.m_LynxUseMinTSAsBeg = fromEarliest;
         m_Host.m_DataErrors.clear();
+        m_App.m_Messages.clear();
         auto doc = Import(picked);
         ASSERT_TRUE(doc) << fromEarliest << ": " << Messages();
         const CPar* unit = Find(doc->m_Neurons, "TT1_tt_01");
         ASSERT_TRUE(unit);
         EXPECT_EQ(unit->m_Timestamps.size(), 2u);
         EXPECT_TRUE(doc->m_Markers.empty());
-        ASSERT_EQ(m_Host.m_DataErrors.size(), 1u) << fromEarliest;
-        EXPECT_EQ(m_Host.m_DataErrors[0],
-                  "File 20231027-125608-001.nev is a Blackrock (Cyberkinetics) NEV 2.x file, not a Neuralynx event "
-                  "file, and is left out.\r\n"
-                  "File 20231027-125608-002.nev is a Blackrock NEV 3.0 file, not a Neuralynx event file, and is left "
-                  "out.\r\n");
+        // Nothing was repaired: a note, not the data report.
+        EXPECT_TRUE(m_Host.m_DataErrors.empty()) << fromEarliest;
+        ASSERT_EQ(m_App.m_Messages.size(), 1u) << fromEarliest << Messages();
+        EXPECT_EQ(m_App.m_Messages[0].icon, kIconInformation);
+        EXPECT_EQ(m_App.m_Messages[0].text,
+                  "Notes on file " + picked +
+                      ":\n\nFile 20231027-125608-001.nev is a Blackrock (Cyberkinetics) NEV 2.x file, not a "
+                      "Neuralynx event file, and is left out.\n"
+                      "File 20231027-125608-002.nev is a Blackrock NEV 3.0 file, not a Neuralynx event file, and is "
+                      "left out.");
     }
     // A Neuralynx event file of the folder is still read.
     m_Lynx.m_LynxUseMinTSAsBeg = 0;
@@ -510,8 +515,9 @@ TEST_F(NeuralynxReaderTest, BlackrockNevFilesOfTheFolderAreLeftOut)
     ASSERT_TRUE(Find(doc->m_Markers, "EvMarker"));
 }
 
-// An empty file holds no recording: picked, it is refused with the reason;
-// beside the picked file, it is left out with a line in the report.
+// An empty file holds no recording: picked alone, it is refused with the
+// reason; beside files that are read, picked or not, it is left out with a
+// note.
 TEST_F(NeuralynxReaderTest, EmptyFilesAreRefusedOrLeftOut)
 {
     for (const char* name : {"TT1.ntt", "CSC1.ncs", "Events.nev", "Stamps.nts"}) {
@@ -533,14 +539,59 @@ TEST_F(NeuralynxReaderTest, EmptyFilesAreRefusedOrLeftOut)
     LynxFile tt;
     tt.header = "-SamplingFrequency 32000\r\n";
     tt.Spike(4, 1000000, 1);
+    const std::string good = Write("TT1.ntt", tt.Build());
+    const std::string empty = Write("CSC1.ncs", std::string());
+    for (const std::string& picked : {good, empty}) {
+        m_Host.m_DataErrors.clear();
+        m_App.m_Messages.clear();
+        auto doc = Import(picked);
+        ASSERT_TRUE(doc) << picked << Messages();
+        EXPECT_TRUE(Find(doc->m_Neurons, "TT1_tt_01"));
+        EXPECT_TRUE(m_Host.m_DataErrors.empty()) << m_Host.m_DataErrors[0];
+        ASSERT_EQ(m_App.m_Messages.size(), 1u) << Messages();
+        EXPECT_EQ(m_App.m_Messages[0].icon, kIconInformation);
+        EXPECT_EQ(m_App.m_Messages[0].text, "Notes on file " + picked + ":\n\nFile CSC1.ncs is empty and is left out.");
+    }
+}
+
+// A file with a Neuralynx extension that cannot be a Neuralynx file (a
+// ".dat" of another name, one too short for the header, one without the
+// header text) is left out with a note: it does not end the import of the
+// folder. Picked alone, such a file is still refused with its reason.
+TEST_F(NeuralynxReaderTest, StrayFilesOfTheFolderAreLeftOutWithANote)
+{
+    LynxFile tt;
+    tt.header = "-SamplingFrequency 32000\r\n";
+    tt.Spike(4, 1000000, 1);
     const std::string picked = Write("TT1.ntt", tt.Build());
-    Write("CSC1.ncs", std::string());
-    m_Host.m_DataErrors.clear();
+    Write("notes.dat", "time,cell,rate\n1,2,3\n4,5,6\n");
+    Write("Notes.nev", "These are the notes of the session.\n");
+    Write("SE9.nse", std::string(1, 'x'));
+    // Long enough for a header, but records where the header should be.
+    Write("CSC7.ncs", std::string(20000, '\x01'));
+    Write("ntsdata.dat", std::string(20000, 'x'));
+    m_App.m_Messages.clear();
     auto doc = Import(picked);
     ASSERT_TRUE(doc) << Messages();
     EXPECT_TRUE(Find(doc->m_Neurons, "TT1_tt_01"));
-    ASSERT_EQ(m_Host.m_DataErrors.size(), 1u);
-    EXPECT_EQ(m_Host.m_DataErrors[0], "File CSC1.ncs is empty and is left out.\r\n");
+    EXPECT_TRUE(m_Host.m_DataErrors.empty()) << m_Host.m_DataErrors[0];
+    ASSERT_EQ(m_App.m_Messages.size(), 1u) << Messages();
+    EXPECT_EQ(m_App.m_Messages[0].icon, kIconInformation);
+    const std::string dat = "'.\nThe first letters of the file name should be one of the following:\n'TT', 'ST', "
+                            "'SE', 'CSC' or 'EVENT'";
+    EXPECT_EQ(m_App.m_Messages[0].text,
+              "Notes on file " + picked + ":\n\nUnable to determine file type of file 'notes.dat" + dat +
+                  "\nUnable to determine file type of file 'ntsdata.dat" + dat +
+                  "\nFile 'SE9.nse' is too short to be a valid Neuralynx data file and is left out."
+                  "\nFile CSC7.ncs does not look like a Neuralynx file of the chosen type, \"New Files (version 1.25 "
+                  "and higher)\": it does not begin with a text header. It is left out."
+                  "\nFile 'Notes.nev' is too short to be a valid Neuralynx data file and is left out.");
+
+    // Alone, the picked file's reason refuses it.
+    std::filesystem::remove(picked);
+    m_App.m_Messages.clear();
+    EXPECT_FALSE(Import(PathOf("SE9.nse")));
+    EXPECT_EQ(Messages(), "Unable to load file:\n\nFile 'SE9.nse' is too short to be a valid Neuralynx data file|");
 }
 
 } // namespace

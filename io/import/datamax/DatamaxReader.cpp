@@ -265,6 +265,12 @@ int ReadPrm(CQelDoc& doc, const std::string& path)
         GetAppServices().ShowMessage("Unable to open file %s", dataPath.c_str());
         return 0;
     }
+    // No frame at all is no recording, as with every other empty data file.
+    if (data.Size() == 0) {
+        ShowMessage("Unable to load file:\n\nFile '%s' is empty.",
+                    std::filesystem::path(dataPath).filename().string().c_str());
+        return 0;
+    }
     const int frameValues = active < 2 ? 1 : active == 2 ? 2 : active <= 4 ? 4 : active <= 8 ? 8 : 16;
     const int64_t frameBytes = 2 * frameValues;
     int64_t frames = data.Size() / frameBytes;

@@ -629,7 +629,13 @@ std::string KindOf(const std::string& path, bool& badDat)
     return {};
 }
 
-enum class Prepared { Read, Skip, Fail };
+// Read: the options want the file read; Skip: not read (the import goes
+// on); LeftOut: it cannot be a Neuralynx file of the recording, is not read
+// and is named in a note; Fail: the import ends.
+enum class Prepared { Read, Skip, LeftOut, Fail };
+
+// The extensions of the folder scan, in the order of reading.
+constexpr const char* kScannedExtensions[] = {".dat", ".ntt", ".nst", ".nse", ".ncs", ".nev", ".nts", ".nvt"};
 
 // What a ".nev" file of another system is, by its first bytes: Blackrock
 // (Cyberkinetics) systems write their own NEV files under the extension of
@@ -648,45 +654,75 @@ std::string ForeignNevFile(LynxFile& f)
     return {};
 }
 
-// Opens a file of the folder, reads its header and finds its kind. Read:
-// the options want it read; Skip: not read (the import goes on); Fail: the
-// import ends. Quiet (the look for the earliest timestamp) shows nothing and
-// skips what would fail: the reading after it says why. A file left out of
-// the recording (an empty one, another system's) gets a line in the report
-// when there is one.
+// Why a file was left out: the line of the note, and the refusal when it is
+// the picked file and nothing else of the folder is read (empty when a
+// picked file of that kind leaves an empty document, as a ".dat" file of
+// another name does).
+struct LeftOut {
+    std::string m_Note;
+    std::string m_Refusal;
+};
+
+// Opens a file of the folder, looks at its name, reads its header and finds
+// its kind. A file that cannot be a Neuralynx file of the recording (a
+// ".dat" file of another name, an empty one, another system's ".nev", one
+// too short for the header or without the header the file type wants) is
+// left out with its reason in `why`: one stray file does not end the import
+// of the folder. Quiet (the look for the earliest timestamp) shows nothing
+// and skips what would fail: the reading after it says why.
 Prepared PrepareFile(const std::string& file, const CNeuralynxOptions& o, LynxFile& f, std::string& kind, bool quiet,
-                     std::string* report = nullptr)
+                     LeftOut* why = nullptr)
 {
     IAppServices& app = GetAppServices();
     const Prepared fail = quiet ? Prepared::Skip : Prepared::Fail;
+    LeftOut ignored;
+    LeftOut& out = why ? *why : ignored;
     if (file.size() <= 4)
         return Prepared::Skip;
     f.m_Path = file;
     f.m_Name = std::filesystem::path(file).filename().string();
     f.m_Base = std::filesystem::path(file).stem().string();
+    // The name first: a ".dat" file is a Neuralynx file only by its first
+    // letters, whatever it holds.
+    bool badDat = false;
+    kind = KindOf(file, badDat);
+    if (badDat) {
+        out.m_Note = FormatString("Unable to determine file type of file '%s'.\nThe first letters of the file name "
+                                  "should be one of the following:\n'TT', 'ST', 'SE', 'CSC' or 'EVENT'",
+                                  f.m_Name.c_str());
+        return Prepared::LeftOut;
+    }
+    if (kind.empty()) {
+        if (!quiet)
+            app.ShowMessage("Unable to determine file type of file '%s'.\n\nFile name should be one of the "
+                            "following:\nTT*.DAT, ST*.DAT, SE*.DAT, CSC*.DAT, EVENT*.DAT\n*.NTT, *.NST, *.NSE, "
+                            "*.NCS, *.NTS, *.NVT or *.NEV",
+                            f.m_Name.c_str());
+        return fail;
+    }
     if (!f.m_Source.Open(file)) {
         if (!quiet)
             app.ShowMessage("Unable to open file %s", file.c_str());
         return fail;
     }
     if (f.m_Source.Size() == 0) {
-        if (report)
-            AddProblemLine(*report, FormatString("File %s is empty and is left out.\r\n", f.m_Name.c_str()));
-        return Prepared::Skip;
+        out.m_Note = FormatString("File %s is empty and is left out.", f.m_Name.c_str());
+        out.m_Refusal = FormatString("Unable to load file:\n\nFile '%s' is empty.", f.m_Name.c_str());
+        return Prepared::LeftOut;
     }
     if (const std::string foreign = ForeignNevFile(f); !foreign.empty()) {
-        if (report)
-            AddProblemLine(*report, FormatString("File %s is %s, not a Neuralynx event file, and is left out.\r\n",
-                                                 f.m_Name.c_str(), foreign.c_str()));
-        return Prepared::Skip;
+        out.m_Note = FormatString("File %s is %s, not a Neuralynx event file, and is left out.", f.m_Name.c_str(),
+                                  foreign.c_str());
+        return Prepared::LeftOut;
     }
     std::string start(8, '\0');
     if (o.m_LynxHeader == 1) {
         if (f.m_Source.Size() < kHeaderBytes) {
-            if (!quiet)
-                app.ShowMessage("Unable to load file:\n\nFile '%s' is too short to be a valid Neuralynx data file",
-                                f.m_Name.c_str());
-            return fail;
+            out.m_Note = FormatString("File '%s' is too short to be a valid Neuralynx data file and is left out.",
+                                      f.m_Name.c_str());
+            out.m_Refusal = FormatString(
+                "Unable to load file:\n\nFile '%s' is too short to be a valid Neuralynx data file", f.m_Name.c_str());
+            return Prepared::LeftOut;
         }
         std::string header(static_cast<size_t>(kHeaderBytes), '\0');
         if (f.m_Source.ReadAt(0, header.data(), kHeaderBytes) != kHeaderBytes) {
@@ -701,23 +737,6 @@ Prepared PrepareFile(const std::string& file, const CNeuralynxOptions& o, LynxFi
     } else {
         start.resize(static_cast<size_t>(std::max<int64_t>(f.m_Source.ReadAt(0, start.data(), 8), 0)));
     }
-    bool badDat = false;
-    kind = KindOf(file, badDat);
-    if (badDat) {
-        if (!quiet)
-            app.ShowMessage("Unable to determine file type of file '%s'.\nThe first letters of the file name should "
-                            "be one of the following:\n'TT', 'ST', 'SE', 'CSC' or 'EVENT'\n",
-                            f.m_Name.c_str());
-        return Prepared::Skip;
-    }
-    if (kind.empty()) {
-        if (!quiet)
-            app.ShowMessage("Unable to determine file type of file '%s'.\n\nFile name should be one of the "
-                            "following:\nTT*.DAT, ST*.DAT, SE*.DAT, CSC*.DAT, EVENT*.DAT\n*.NTT, *.NST, *.NSE, "
-                            "*.NCS, *.NTS, *.NVT or *.NEV",
-                            f.m_Name.c_str());
-        return fail;
-    }
     const bool spikes = kind == "tt" || kind == "st" || kind == "se" || kind == "nts";
     const bool wanted = spikes ? o.m_LynxUseTT == 1 : kind == "csc" ? o.m_ImpAdc == 1 : true;
     if (!wanted)
@@ -728,14 +747,16 @@ Prepared PrepareFile(const std::string& file, const CNeuralynxOptions& o, LynxFi
     const bool text = BeginsWithText(start.data(), start.size());
     const bool headerWanted = o.m_LynxHeader == 1;
     if (headerWanted ? (!text && start[0] != '\0') : text) {
-        if (!quiet)
-            app.ShowMessage("Unable to load file '%s':\n\nThe file does not look like a Neuralynx file of the chosen "
-                            "type, \"%s\": it %s.\n\nCheck the Neuralynx File Type in View > Data Import Options > "
-                            "Neuralynx Files and reload the files.",
-                            f.m_Name.c_str(),
-                            headerWanted ? "New Files (version 1.25 and higher)" : "Old Files (prior to version 1.25)",
-                            headerWanted ? "does not begin with a text header" : "begins with a text header");
-        return fail;
+        const char* type = headerWanted ? "New Files (version 1.25 and higher)" : "Old Files (prior to version 1.25)";
+        const char* it = headerWanted ? "does not begin with a text header" : "begins with a text header";
+        out.m_Note = FormatString("File %s does not look like a Neuralynx file of the chosen type, \"%s\": it %s. It "
+                                  "is left out.",
+                                  f.m_Name.c_str(), type, it);
+        out.m_Refusal = FormatString("Unable to load file '%s':\n\nThe file does not look like a Neuralynx file of "
+                                     "the chosen type, \"%s\": it %s.\n\nCheck the Neuralynx File Type in View > "
+                                     "Data Import Options > Neuralynx Files and reload the files.",
+                                     f.m_Name.c_str(), type, it);
+        return Prepared::LeftOut;
     }
     return Prepared::Read;
 }
@@ -857,13 +878,20 @@ int ImportNeuralynx(CQelDoc& doc, const std::string& path, const ImportOptions& 
     };
     const std::filesystem::path picked(path);
     const std::string folder = picked.has_parent_path() ? picked.parent_path().string() : std::string(".");
-    // An empty file holds no recording, whatever its folder holds.
+    // An empty picked file of the folder scan's extensions is left out of
+    // the folder's recording like any other (and refused when nothing else
+    // is read, below); one of another extension (".t") holds no recording.
     std::error_code sizeError;
-    if (std::filesystem::file_size(picked, sizeError) == 0 && !sizeError) {
+    const bool pickedEmpty = std::filesystem::file_size(picked, sizeError) == 0 && !sizeError;
+    const std::string pickedExtension = Lower(picked.extension().string());
+    bool scanned = false;
+    for (const char* ext : kScannedExtensions)
+        scanned = scanned || pickedExtension == ext;
+    if (pickedEmpty && !scanned) {
         app.ShowMessage("Unable to load file:\n\nFile '%s' is empty.", picked.filename().string().c_str());
         return 0;
     }
-    if (Lower(picked.extension().string()) == ".t" && o.m_LynxUseTT == 1 && !ScriptOrAutomation()) {
+    if (pickedExtension == ".t" && o.m_LynxUseTT == 1 && !ScriptOrAutomation()) {
         if (app.AskYesNoCancel("You have selected MCLUST *.t file, but the current preference is\nto import spike "
                                "trains from NeuraLynx files (*.dat,*.ntt,*.nst, etc.).\n\nWould you like to change "
                                "this preference and import spike trains from MCLUST (*.t) files?") != kAnswerYes)
@@ -871,6 +899,9 @@ int ImportNeuralynx(CQelDoc& doc, const std::string& path, const ImportOptions& 
         setUseTT(0);
     }
     std::string problems;
+    std::string notes;
+    std::string pickedRefusal;
+    int filesRead = 0;
     try {
         CImportProgress progress("Loading files...");
         const int resolution = NeuralynxResolution(o.m_LynxRes);
@@ -878,7 +909,7 @@ int ImportNeuralynx(CQelDoc& doc, const std::string& path, const ImportOptions& 
         doc.m_StartTick = 0;
         doc.m_EndTick = 0;
         std::vector<std::string> files;
-        for (const char* ext : {".dat", ".ntt", ".nst", ".nse", ".ncs", ".nev", ".nts", ".nvt"})
+        for (const char* ext : kScannedExtensions)
             ListFilesWithExtension(folder, ext, files);
         if (!files.empty() && o.m_LynxUseTT == 0) {
             std::vector<std::string> clusters;
@@ -915,10 +946,17 @@ int ImportNeuralynx(CQelDoc& doc, const std::string& path, const ImportOptions& 
         for (size_t i = 0; i < files.size(); ++i) {
             LynxFile f;
             std::string kind;
-            const Prepared prepared = PrepareFile(files[i], o, f, kind, false, &import.m_Problems);
+            LeftOut why;
+            const Prepared prepared = PrepareFile(files[i], o, f, kind, false, &why);
             if (prepared == Prepared::Fail)
                 return 0;
+            if (prepared == Prepared::LeftOut) {
+                AddProblemLine(notes, "\n" + why.m_Note);
+                if (std::filesystem::path(files[i]).filename() == picked.filename())
+                    pickedRefusal = why.m_Refusal;
+            }
             if (prepared == Prepared::Read) {
+                ++filesRead;
                 if (!import.ReadFile(f, kind))
                     return 0;
                 const int64_t size = RecordSize(kind);
@@ -945,11 +983,20 @@ int ImportNeuralynx(CQelDoc& doc, const std::string& path, const ImportOptions& 
                 }
             }
         }
+        // A picked file that is left out is the reason to refuse only when
+        // nothing else of the folder is read.
+        if (!pickedRefusal.empty() && filesRead == 0 && doc.m_Neurons.empty()) {
+            app.ShowMessage("%s", pickedRefusal.c_str());
+            return 0;
+        }
         doc.m_EndTick = static_cast<int32_t>(std::min<int64_t>(import.m_EndTick + 1, std::numeric_limits<int32_t>::max()));
         problems = std::move(import.m_Problems);
     } catch (const std::exception& e) {
         return ReportImportException(e, "Unable to load file", path);
     }
+    // Files left out were not repaired: a note, which never fails the open.
+    if (!notes.empty())
+        app.ShowNote("Notes on file %s:\n%s", path.c_str(), notes.c_str());
     for (CPar* v : doc.m_Continuous)
         v->JoinAdjacentFragments();
     if (o.m_LynxUseMinTSAsBeg == 1)

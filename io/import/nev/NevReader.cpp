@@ -292,6 +292,18 @@ int CNevImport::Run()
 
     const int64_t packets = (m_File.Size() - start) / packetSize;
     int64_t largest = 0;
+    // A timestamp smaller than the packet's before it is a restart of the
+    // system's clock: the packets from there on are a part of their own,
+    // which begins after the end of everything before it, so that the parts
+    // are not laid over one another.
+    struct ClockPart {
+        int64_t m_Start;  // tick of the part's clock 0
+        int64_t m_Packet; // its first packet, from 1
+        int64_t m_From;   // the timestamps before and at the restart
+        int64_t m_To;
+    };
+    std::vector<ClockPart> parts{{0, 1, 0, 0}};
+    int64_t previous = -1;
     try {
         CImportProgress progress;
         const int64_t perChunk = std::max<int64_t>(1, kChunkBytes / packetSize);
@@ -317,7 +329,16 @@ int CNevImport::Run()
                                               start + number * packetSize);
                     continue;
                 }
-                const int32_t tick = static_cast<int32_t>(stamp);
+                if (static_cast<int64_t>(stamp) < previous)
+                    parts.push_back({largest + 1, number + 1, previous, stamp});
+                previous = stamp;
+                const int64_t placed = parts.back().m_Start + stamp;
+                if (placed > std::numeric_limits<int32_t>::max()) {
+                    AddTimestampOverflowError(m_Problems, m_LayoutA ? p[4] : Load<uint16_t>(p + 4),
+                                              start + number * packetSize);
+                    continue;
+                }
+                const int32_t tick = static_cast<int32_t>(placed);
                 largest = std::max<int64_t>(largest, tick);
                 if (m_LayoutA)
                     LayoutA(p, tick);
@@ -347,6 +368,27 @@ int CNevImport::Run()
     m_Doc.m_EndTick = static_cast<int32_t>(std::min<int64_t>(m_LayoutA ? largest : largest + 1,
                                                              std::numeric_limits<int32_t>::max()));
     AddToDocument();
+    if (parts.size() > 1) {
+        const std::string name = std::filesystem::path(m_Path).filename().string();
+        for (size_t k = 0; k < parts.size(); ++k) {
+            // One interval per part, so that each can be selected.
+            const int64_t last = k + 1 < parts.size() ? parts[k + 1].m_Start - 1 : largest;
+            auto* part = new CPar(FormatString("ClockPart_%d", static_cast<int>(k + 1)).c_str(), PAR_INTERVALS);
+            part->m_Value = m_Frequency;
+            part->m_Timestamps = {static_cast<int32_t>(std::min<int64_t>(parts[k].m_Start, largest))};
+            part->m_Ends = {static_cast<int32_t>(last)};
+            m_Doc.m_Intervals.push_back(part);
+            if (k == 0)
+                continue;
+            AddProblemLine(m_Problems,
+                           FormatString("The clock of file %s restarts at packet %lld: its timestamp %lld follows "
+                                        "%lld. The packets from there on are placed after the part before, from "
+                                        "tick %lld on, and the interval ClockPart_%d holds them.\r\n",
+                                        name.c_str(), static_cast<long long>(parts[k].m_Packet),
+                                        static_cast<long long>(parts[k].m_To), static_cast<long long>(parts[k].m_From),
+                                        static_cast<long long>(parts[k].m_Start), static_cast<int>(k + 1)));
+        }
+    }
     if (!m_Problems.empty())
         CQelDoc::ShowDataReport(m_Problems);
     m_Doc.FinishImport();

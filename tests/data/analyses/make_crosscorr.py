@@ -9,6 +9,7 @@ independently of the program's counting; the limits come from
 scipy.stats.poisson.sf and scipy.stats.norm.
 """
 import math
+from fractions import Fraction
 
 import numpy as np
 from scipy import stats
@@ -146,9 +147,12 @@ def pst_predictor(ref, x, g, binsec, trials, xmin):
             h += np.bincount((t[a:b] - s) // bt, minlength=m)
         return h
 
-    # Zero lag: the truncated quotient, one less below half a bin.
+    # Zero lag: the truncated quotient in ticks, one less when -XMin / Bin
+    # (in seconds, exactly as written) lies less than half a bin above a
+    # whole number.
     c0 = (-lo) // bt if lo <= 0 else -(lo // bt)
-    c = c0 - 1 if 2 * ((-lo) % bt) < bt else c0
+    q = Fraction(repr(-xmin)) / Fraction(repr(binsec))
+    c = c0 - 1 if q - math.floor(q) < Fraction(1, 2) else c0
     full = np.correlate(psth(x), psth(ref), "full")  # full[k] = sum ref[i] x[i + k - (m - 1)]
     y = np.zeros(n)
     for j in range(n):
