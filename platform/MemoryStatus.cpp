@@ -327,20 +327,33 @@ void* operator new(std::size_t size)
     }
 }
 
-// What a watched work gives back counts against what it took. The sized
-// form is what containers and complete types use; the other one reads the
-// block's size from the allocator.
+// What a watched work gives back in pieces counts against what it took in
+// pieces. A block of kRoomCheckBytes or more asked for itself and was never
+// counted, so its freeing is not counted either: freeing a big temporary
+// must not hide the pieces that keep growing. The sized form is what
+// containers and complete types use; the other one reads the block's size
+// from the allocator.
+namespace {
+
+void CountGivenBack(int64_t bytes)
+{
+    if (bytes < kRoomCheckBytes)
+        t_Counted -= bytes;
+}
+
+} // namespace
+
 void operator delete(void* p) noexcept
 {
     if (t_Watches > 0 && p)
-        t_Counted -= static_cast<int64_t>(::malloc_usable_size(p));
+        CountGivenBack(static_cast<int64_t>(::malloc_usable_size(p)));
     std::free(p);
 }
 
 void operator delete(void* p, std::size_t size) noexcept
 {
     if (t_Watches > 0 && p)
-        t_Counted -= static_cast<int64_t>(size);
+        CountGivenBack(static_cast<int64_t>(size));
     std::free(p);
 }
 #endif

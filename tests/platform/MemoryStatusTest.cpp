@@ -215,6 +215,24 @@ TEST(MemoryGateTest, WatchedWorkAsksAsItsPiecesAddUp)
             ::operator delete(::operator new(static_cast<size_t>(kMB)), static_cast<size_t>(kMB));
         }
     });
+    // A big block asks for itself; freeing it does not hide the pieces that
+    // keep growing (a per-variable map freed while its columns stay).
+    roomMB = 40;
+    {
+        CRoomWatch watch;
+        std::vector<void*> pieces;
+        for (int i = 0; i < 3; ++i) {
+            ::operator delete(::operator new(static_cast<size_t>(36 * kMB)), static_cast<size_t>(36 * kMB));
+            for (int j = 0; j < 12; ++j)
+                pieces.push_back(::operator new(static_cast<size_t>(kMB)));
+        }
+        roomMB = 8;
+        EXPECT_THROW(
+            for (int j = 0; j < 40; ++j) pieces.push_back(::operator new(static_cast<size_t>(kMB))),
+            std::bad_alloc);
+        for (void* p : pieces)
+            ::operator delete(p);
+    }
 
     // Memory from elsewhere counts while a watch stands, and only then;
     // watches nest.
