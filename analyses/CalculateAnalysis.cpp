@@ -11,6 +11,7 @@
 #include "document/QelDoc.h"
 #include "platform/AppServices.h"
 #include "platform/Helpers.h"
+#include "platform/MemoryStatus.h"
 
 namespace {
 
@@ -48,6 +49,9 @@ int CalculateAnalysis(CQelDoc& doc, int type, ParList& params, ParList& results,
 
     int ok = 0;
     try {
+        // A result of many small pieces (a vector per bin column or per
+        // shift) asks for room as it grows, not only its big arrays.
+        const CRoomWatch watch;
         ok = compute(doc, params, results, firstGraph, variables.Computed(), block);
     } catch (const std::exception& e) {
         // Out of memory or bad data deep in a computation: the block shows

@@ -25,6 +25,7 @@
 #include "platform/Format.h"
 #include "platform/Helpers.h"
 #include "platform/MemoryPolicy.h"
+#include "platform/MemoryStatus.h"
 #include "platform/RandomAndSearch.h"
 #include "platform/Reporting.h"
 
@@ -464,15 +465,23 @@ int CSpectrogram::CalcSpectrograms(ParList& params, ParList& results, int* first
 {
     if (!ReadParameters(params) || !SetupFrequencyGrid(vars))
         return 0;
+    // The shift vectors of every variable are held at once: the limit
+    // counts them all, as the perievent form's does.
+    int variables = 0;
+    for (const CPar* var : vars)
+        variables += var ? 1 : 0;
     int64_t d = 0;
     int64_t m = 0;
-    if (!SizeSeries(d, m, 1))
+    if (!SizeSeries(d, m, variables))
         return 0;
     const int64_t startTick = m_Doc->SecondsToTicks(m_StartTime);
-    // The shift vectors are many small blocks: their pages come in before
-    // they are made, in a few calls rather than a fault each.
+    // The shift vectors are many small blocks: the room for all of them is
+    // asked before the first is made, and their pages come in before they
+    // are made, in a few calls rather than a fault each.
     const size_t perShift = sizeof(CPar) + static_cast<size_t>(m_N) * sizeof(double) + 128;
-    PrepareHeap(perShift * static_cast<size_t>(m_NumberOfShifts) * vars.size());
+    const size_t resultBytes = perShift * static_cast<size_t>(m_NumberOfShifts) * static_cast<size_t>(variables);
+    AskForRoom(static_cast<int64_t>(resultBytes));
+    PrepareHeap(resultBytes);
     AddFrequencyBinColumns(params, results, firstGraph, m_FirstFrequency, m_Df, m_N);
     PrepareWindow();
     const double frequency = m_Doc->GetTimestampFrequency();

@@ -138,15 +138,17 @@ public:
 
   // Excel workbooks and PowerPoint slides (QelAppOffice.cpp). The builders
   // read the block's result or summary table; the document gives the title
-  // of the file-name column.
-  ExcelArray BuildExcelResultsArray(CBlock* block, CQelDoc* doc, int includeFileName, int includeHeader);
-  ExcelArray BuildExcelSummaryArray(CBlock* block, CQelDoc* doc, int includeFileName, int includeHeader);
-  ExcelArray BuildExcelDiagonalArray(int kind, CBlock* block, CQelDoc* doc, int includeFileName,
-                                     int includeHeader);
+  // of the file-name column. They give the array's size at once and make
+  // its cells only when the export asks for them (within the sheet's
+  // limits).
+  CExcelArrayPlan BuildExcelResultsArray(CBlock* block, CQelDoc* doc, int includeFileName, int includeHeader);
+  CExcelArrayPlan BuildExcelSummaryArray(CBlock* block, CQelDoc* doc, int includeFileName, int includeHeader);
+  CExcelArrayPlan BuildExcelDiagonalArray(int kind, CBlock* block, CQelDoc* doc, int includeFileName,
+                                          int includeHeader);
   // The array into a workbook file (a relative name lies in the documents
   // folder): 0 when its folder does not exist, else 1.
   int ExportResultsToWorkbook(const std::string& workbookName, const std::string& sheetName, int useFirstEmptyRow,
-                              const std::string& topLeft, const ExcelArray& array);
+                              const std::string& topLeft, const CExcelArrayPlan& array);
   // The document's first analysis window's results or summary into a
   // workbook: 0 when the document has no analysis window, else 1.
   int SendResultsToWorkbook(CQelDoc* doc, int summary, const std::string& workbookName,

@@ -57,18 +57,19 @@ std::string DocTitle(CQelDoc* doc) { return doc ? doc->GetTitle() : std::string(
 
 } // namespace
 
-ExcelArray CQelApp::BuildExcelResultsArray(CBlock* block, CQelDoc* doc, int includeFileName, int includeHeader) {
-  return BuildExcelTableArray(ResultTable(block), DocTitle(doc), includeFileName != 0, includeHeader != 0);
+CExcelArrayPlan CQelApp::BuildExcelResultsArray(CBlock* block, CQelDoc* doc, int includeFileName,
+                                                int includeHeader) {
+  return PlanExcelTableArray(ResultTable(block), DocTitle(doc), includeFileName != 0, includeHeader != 0);
 }
 
-ExcelArray CQelApp::BuildExcelSummaryArray(CBlock* block, CQelDoc* doc, int includeFileName, int includeHeader) {
-  return BuildExcelTableArray(SummaryTable(block), DocTitle(doc), includeFileName != 0, includeHeader != 0);
+CExcelArrayPlan CQelApp::BuildExcelSummaryArray(CBlock* block, CQelDoc* doc, int includeFileName,
+                                                int includeHeader) {
+  return PlanExcelTableArray(SummaryTable(block), DocTitle(doc), includeFileName != 0, includeHeader != 0);
 }
 
-ExcelArray CQelApp::BuildExcelDiagonalArray(int kind, CBlock* block, CQelDoc* doc, int includeFileName,
-                                            int includeHeader) {
-  return ::BuildExcelDiagonalArray(kind, ResultTable(block), DocTitle(doc), includeFileName != 0,
-                                   includeHeader != 0);
+CExcelArrayPlan CQelApp::BuildExcelDiagonalArray(int kind, CBlock* block, CQelDoc* doc, int includeFileName,
+                                                 int includeHeader) {
+  return PlanExcelDiagonalArray(kind, ResultTable(block), DocTitle(doc), includeFileName != 0, includeHeader != 0);
 }
 
 std::string CQelApp::DocumentsFolder() const {
@@ -79,7 +80,8 @@ std::string CQelApp::DocumentsFolder() const {
 }
 
 int CQelApp::ExportResultsToWorkbook(const std::string& workbookName, const std::string& sheetName,
-                                     int useFirstEmptyRow, const std::string& topLeft, const ExcelArray& array) {
+                                     int useFirstEmptyRow, const std::string& topLeft,
+                                     const CExcelArrayPlan& array) {
   return ExportArrayToWorkbook(workbookName, DocumentsFolder(), sheetName, useFirstEmptyRow, topLeft, array);
 }
 
@@ -94,7 +96,7 @@ int CQelApp::SendResultsToWorkbook(CQelDoc* doc, int summary, const std::string&
       break;
   if (!view)
     return 0;
-  const ExcelArray array = summary ? BuildExcelSummaryArray(view->GetBlock(), doc, includeFileName, includeHeader)
+  const CExcelArrayPlan array = summary ? BuildExcelSummaryArray(view->GetBlock(), doc, includeFileName, includeHeader)
                                    : BuildExcelResultsArray(view->GetBlock(), doc, includeFileName, includeHeader);
   ExportResultsToWorkbook(workbookName, sheetName, useFirstEmptyRow, topLeft, array);
   return 1;
@@ -125,7 +127,7 @@ int CQelApp::SendResultsToExcelWithDialog(CBlock* block, CQelDoc* doc, int joint
   // The window may have closed while the dialog was up.
   if (!IsValidDocument(doc))
     return 0;
-  ExcelArray array;
+  CExcelArrayPlan array;
   switch (dialog.m_WhatToExport) {
   case 1: array = BuildExcelSummaryArray(block, doc, o.m_ExcelIncludeFname, o.m_ExcelIncludeHeaders); break;
   case 2:
@@ -203,7 +205,7 @@ void InstallOfficeLinks(CQelApp& app) {
     if (!block)
       return;
     auto* doc = dynamic_cast<CQelDoc*>(block->GetBlockDocument());
-    ExcelArray array;
+    CExcelArrayPlan array;
     if (request->m_Mode == kExcelKindSummary)
       array = app.BuildExcelSummaryArray(block, doc, 0, 1);
     else if (request->m_Mode == kExcelKindMainDiagonals || request->m_Mode == kExcelKindCorrDiagonals)

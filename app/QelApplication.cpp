@@ -4,6 +4,7 @@
 #include "app/QelApp.h"
 #include "platform/CrashRecorder.h"
 #include "platform/MemoryPolicy.h"
+#include "platform/MemoryStatus.h"
 #include "platform/ProcessSignals.h"
 #include "widgets/DialogSizing.h"
 
@@ -48,6 +49,10 @@ CQelApplication::CQelApplication(int& argc, char** argv) : QApplication(argc, ar
 }
 
 bool CQelApplication::notify(QObject* receiver, QEvent* e) {
+  // An event handed out while a watched work pumps (a repaint, a click) is
+  // no part of that work: its small allocations do not meet the gate. A
+  // work the event starts stands its own watch.
+  const CRoomWatchPause pause;
   try {
     return QApplication::notify(receiver, e);
   } catch (const std::exception& ex) {

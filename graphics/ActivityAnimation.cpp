@@ -97,6 +97,19 @@ std::vector<NeuronSeries> PrepareAnimationSeries(CQelDoc& doc, const AnimationSe
     return series;
 }
 
+int64_t ActivityAnimationBytes(const CQelDoc& doc, const AnimationSettings& s, int nx, int ny)
+{
+    int64_t neurons = 0;
+    for (const CPar* neuron : doc.m_Neurons)
+        if (neuron && neuron->m_X >= 0.0 && neuron->m_X <= 100.0 && neuron->m_Y >= 0.0 && neuron->m_Y <= 100.0)
+            ++neurons;
+    neurons = std::min<int64_t>(neurons, kMaxAnimatedNeurons);
+    const int64_t frames = AnimationFrameCount(s.m_NShifts);
+    const int64_t cells = (static_cast<int64_t>(std::max(nx, 0)) + 1) * (static_cast<int64_t>(std::max(ny, 0)) + 1);
+    const int64_t perValue = static_cast<int64_t>(sizeof(double));
+    return 5 * cells * perValue + frames * perValue * (1 + 2 * neurons);
+}
+
 void ZScoreSeries(std::vector<double>& values)
 {
     if (values.empty())

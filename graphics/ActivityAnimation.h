@@ -5,6 +5,7 @@
 
 #include "graphics/SceneMatrix.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ bool HasPositionedNeuron(const CQelDoc& doc);
 // The series of every neuron positioned within 0 .. 100 (inclusive), in list
 // order, counted, turned into z-scores and smoothed as the settings say.
 std::vector<NeuronSeries> PrepareAnimationSeries(CQelDoc& doc, const AnimationSettings& s);
+// The memory an animation of these settings takes beyond the document: the
+// scene's five matrices of nx x ny and a value per frame of every animated
+// neuron (with its smoothing copy). A Number of Shifts in the millions
+// makes it gigabytes; the viewer asks the memory gate for it first.
+int64_t ActivityAnimationBytes(const CQelDoc& doc, const AnimationSettings& s, int nx, int ny);
 // (v - mean) / sd, a deviation of 0 counting as 1.
 void ZScoreSeries(std::vector<double>& values);
 // Gaussian over frames whose full width at half maximum is the width (at

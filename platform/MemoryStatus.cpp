@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -280,6 +281,50 @@ void TakeRoomInPieces(int64_t bytes)
     t_Asked -= bytes;
 }
 
+namespace {
+
+// The watches standing in this thread, and what their work's pieces grew
+// by since the last ask: taken less given back, so memory that only churns
+// (a temporary made and freed a million times) never asks.
+thread_local int t_Watches = 0;
+thread_local int64_t t_Counted = 0;
+
+void CountPiece(int64_t bytes)
+{
+    t_Counted += bytes;
+    if (t_Counted < kRoomCheckBytes)
+        return;
+    // Counted again from nothing, so that what a refusal allocates on its
+    // way out does not ask at once.
+    const int64_t taken = t_Counted;
+    t_Counted = 0;
+    AskForRoom(taken);
+}
+
+} // namespace
+
+CRoomWatch::CRoomWatch()
+{
+    if (t_Watches++ == 0)
+        t_Counted = 0;
+}
+
+CRoomWatch::~CRoomWatch() { --t_Watches; }
+
+CRoomWatchPause::CRoomWatchPause() : m_Watches(t_Watches) { t_Watches = 0; }
+
+CRoomWatchPause::~CRoomWatchPause() { t_Watches = m_Watches; }
+
+void CountWatchedBytes(int64_t bytes)
+{
+    if (t_Watches <= 0 || bytes <= 0)
+        return;
+    if (bytes >= kRoomCheckBytes)
+        AskForRoom(bytes);
+    else
+        CountPiece(bytes);
+}
+
 void AdviseHugePages(void* data, int64_t bytes, int64_t minBytes)
 {
     constexpr uintptr_t kHuge = uintptr_t(1) << 21;
@@ -309,6 +354,8 @@ void* operator new(std::size_t size)
 {
     if (size >= static_cast<std::size_t>(kRoomCheckBytes))
         AskForRoom(static_cast<int64_t>(std::min<std::size_t>(size, static_cast<std::size_t>(INT64_MAX))));
+    else if (t_Watches > 0 && !t_Asking)
+        CountPiece(static_cast<int64_t>(size));
     if (size == 0)
         size = 1;
     for (;;) {
@@ -319,5 +366,35 @@ void* operator new(std::size_t size)
             throw std::bad_alloc();
         handler();
     }
+}
+
+// What a watched work gives back in pieces counts against what it took in
+// pieces. A block of kRoomCheckBytes or more asked for itself and was never
+// counted, so its freeing is not counted either: freeing a big temporary
+// must not hide the pieces that keep growing. The sized form is what
+// containers and complete types use; the other one reads the block's size
+// from the allocator.
+namespace {
+
+void CountGivenBack(int64_t bytes)
+{
+    if (bytes < kRoomCheckBytes)
+        t_Counted -= bytes;
+}
+
+} // namespace
+
+void operator delete(void* p) noexcept
+{
+    if (t_Watches > 0 && p)
+        CountGivenBack(static_cast<int64_t>(::malloc_usable_size(p)));
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t size) noexcept
+{
+    if (t_Watches > 0 && p)
+        CountGivenBack(static_cast<int64_t>(size));
+    std::free(p);
 }
 #endif

@@ -62,6 +62,41 @@ void AskForRoom(int64_t bytes);
 // what fits is never refused.
 void TakeRoomInPieces(int64_t bytes);
 
+// Work whose memory comes in pieces under kRoomCheckBytes (the rows of a
+// result, the cells of a table, per-variable vectors) never meets the gate
+// one piece at a time. While a watch stands in a thread, every `new` and
+// `delete` of that thread counts, and each time the memory taken (less what
+// was given back) since the last ask passes kRoomCheckBytes it asks for as
+// much room again, so such work stops
+// with std::bad_alloc before the kernel ends the program. Only work that
+// reports bad_alloc as "Not enough memory." stands a watch (an analysis, an
+// export of results): elsewhere a small allocation is not prepared to fail.
+// Watches nest; the counting ends with the outermost.
+class CRoomWatch {
+public:
+    CRoomWatch();
+    ~CRoomWatch();
+    CRoomWatch(const CRoomWatch&) = delete;
+    CRoomWatch& operator=(const CRoomWatch&) = delete;
+};
+// Lifts the watches of this thread for its scope: for what runs inside a
+// watched work but is not part of it (the events a progress pump or a
+// message box hands out), whose allocations must not fail.
+class CRoomWatchPause {
+public:
+    CRoomWatchPause();
+    ~CRoomWatchPause();
+    CRoomWatchPause(const CRoomWatchPause&) = delete;
+    CRoomWatchPause& operator=(const CRoomWatchPause&) = delete;
+
+private:
+    int m_Watches;
+};
+// For work that takes memory the allocator of `new` never sees (a GUI
+// kit's containers and images, a graphics driver's buffers): asks, when a
+// watch stands, as the counted pieces of `new` do.
+void CountWatchedBytes(int64_t bytes);
+
 // Big arrays are filled page by page; with huge pages the kernel takes one
 // fault per 2 MB instead of one per 4 KB, which is most of the cost of
 // filling fresh memory. Advises the whole 2 MB pages inside [data, data +

@@ -1,11 +1,14 @@
 #include "io/office/ExcelConnection.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "io/office/OfficeSink.h"
 #include "io/office/XlsxWorkbook.h"
 #include "platform/Helpers.h"
+#include "platform/MemoryStatus.h"
 
 namespace {
 
@@ -47,8 +50,8 @@ void CExcelConnection::Disconnect() {
     m_Path.clear();
 }
 
-bool CExcelConnection::Write(const std::string& sheetName, const std::string& topLeft, const ExcelArray& array,
-                             bool checkLimits, std::string& error) {
+bool CExcelConnection::Write(const std::string& sheetName, const std::string& topLeft, int rows, int columns,
+                             const std::function<const ExcelArray&()>& make, bool checkLimits, std::string& error) {
     CXlsxWorkbook workbook;
     if (!LoadOrCreate(m_Path, workbook, error))
         return false;
@@ -65,19 +68,25 @@ bool CExcelConnection::Write(const std::string& sheetName, const std::string& to
         return false;
     }
     if (checkLimits) {
-        std::size_t columns = 0;
-        for (const auto& line : array)
-            columns = std::max(columns, line.size());
-        const std::string limit = ExcelLimitMessage(column, row, int(columns), int(array.size()));
+        const std::string limit = ExcelLimitMessage(column, row, columns, rows);
         if (!limit.empty()) {
             ShowMessage("%s", limit.c_str());
             return true;
         }
     }
-    return workbook.WriteArray(sheet, row, column, array, error) && workbook.Save(m_Path, error);
+    // The room runs out in the cells, the sheet's text or the saved file if
+    // anywhere; the workbook file stays as it was.
+    try {
+        const CRoomWatch watch;
+        return workbook.WriteArray(sheet, row, column, make(), error) && workbook.Save(m_Path, error);
+    } catch (const std::bad_alloc&) {
+        error = "Not enough memory.";
+        return false;
+    }
 }
 
-void CExcelConnection::SendResults(const ExcelArray& array, const std::string& sheetName, const std::string& topLeft) {
+void CExcelConnection::Send(const std::string& sheetName, const std::string& topLeft, int rows, int columns,
+                            const std::function<const ExcelArray&()>& make) {
     if (!IsValidExcelCell(topLeft)) {
         ShowMessage("Unable to send numerical results to Excel.\n\nInvalid top-left cell specification.");
         return;
@@ -85,8 +94,24 @@ void CExcelConnection::SendResults(const ExcelArray& array, const std::string& s
     if (!m_Connected && !Connect())
         return;
     std::string error;
-    if (!Write(sheetName, topLeft, array, true, error))
+    if (!Write(sheetName, topLeft, rows, columns, make, true, error))
         ShowMessage("Unable to send data to Excel: %s", ExcelDetailText("Error: " + error).c_str());
+}
+
+void CExcelConnection::SendResults(const ExcelArray& array, const std::string& sheetName, const std::string& topLeft) {
+    std::size_t columns = 0;
+    for (const auto& line : array)
+        columns = std::max(columns, line.size());
+    Send(sheetName, topLeft, int(array.size()), int(columns), [&array]() -> const ExcelArray& { return array; });
+}
+
+void CExcelConnection::SendResults(const CExcelArrayPlan& plan, const std::string& sheetName,
+                                   const std::string& topLeft) {
+    ExcelArray array;
+    Send(sheetName, topLeft, plan.m_Rows, plan.m_Columns, [&]() -> const ExcelArray& {
+        array = plan.Build();
+        return array;
+    });
 }
 
 int CExcelConnection::SetCell(const std::string& sheetName, const std::string& cell, const std::string& text) {
@@ -97,7 +122,8 @@ int CExcelConnection::SetCell(const std::string& sheetName, const std::string& c
     if (!m_Connected && !Connect())
         return 0;
     std::string error;
-    if (!Write(sheetName, cell, {{text}}, false, error)) {
+    const ExcelArray array{{text}};
+    if (!Write(sheetName, cell, 1, 1, [&array]() -> const ExcelArray& { return array; }, false, error)) {
         ShowMessage("Unable to set Excel cell: %s", ExcelDetailText("Error: " + error).c_str());
         return 0;
     }

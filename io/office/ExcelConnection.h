@@ -22,6 +22,9 @@ public:
     // Writes the array with its first cell at topLeft (small letters
     // accepted) into the sheet of that exact name, added when missing.
     void SendResults(const ExcelArray& array, const std::string& sheetName, const std::string& topLeft);
+    // The same for an array not made yet: one beyond the sheet's limits is
+    // refused before its cells are made.
+    void SendResults(const CExcelArrayPlan& plan, const std::string& sheetName, const std::string& topLeft);
     // One text into one cell: 1 written, 0 failed (shown).
     int SetCell(const std::string& sheetName, const std::string& cell, const std::string& text);
 
@@ -34,8 +37,10 @@ public:
 private:
     // Reads (or, when the file went away, remakes) the workbook, writes and
     // saves; false with a detail.
-    bool Write(const std::string& sheetName, const std::string& topLeft, const ExcelArray& array, bool checkLimits,
-               std::string& error);
+    bool Write(const std::string& sheetName, const std::string& topLeft, int rows, int columns,
+               const std::function<const ExcelArray&()>& make, bool checkLimits, std::string& error);
+    void Send(const std::string& sheetName, const std::string& topLeft, int rows, int columns,
+              const std::function<const ExcelArray&()>& make);
 
     int m_Connected = 0;
     std::string m_Path;

@@ -3,11 +3,14 @@
 #include "io/office/XlsxWorkbook.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
+#include "platform/MemoryStatus.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -64,8 +67,10 @@ ExcelArray BuildColumns(const CExcelTable& table, const std::vector<int>& column
     const int first = includeHeader ? 0 : 1;
     const int rows = std::max(table.m_Rows, 1);
     ExcelArray array;
+    array.reserve(static_cast<std::size_t>(rows - first + 1));
     for (int i = first; i <= rows; ++i) {
         std::vector<std::string> line;
+        line.reserve(columns.size() + (includeFileName ? 1 : 0));
         if (includeFileName)
             line.push_back(i == 0 ? "File Name" : title);
         for (int c : columns) {
@@ -78,36 +83,66 @@ ExcelArray BuildColumns(const CExcelTable& table, const std::vector<int>& column
     return array;
 }
 
+CExcelArrayPlan PlanColumns(const CExcelTable& table, std::vector<int> columns, const std::string& title,
+                            bool includeFileName, bool includeHeader) {
+    CExcelArrayPlan plan;
+    plan.m_Rows = std::max(table.m_Rows, 1) + (includeHeader ? 1 : 0);
+    plan.m_Columns = static_cast<int>(columns.size()) + (includeFileName ? 1 : 0);
+    plan.m_Build = [table, columns = std::move(columns), title, includeFileName, includeHeader] {
+        return BuildColumns(table, columns, title, includeFileName, includeHeader);
+    };
+    return plan;
+}
+
 } // namespace
 
-ExcelArray BuildExcelTableArray(const CExcelTable& table, const std::string& title, bool includeFileName,
-                                bool includeHeader) {
+ExcelArray CExcelArrayPlan::Build() const {
+    if (!m_Build)
+        return {};
+    const CRoomWatch watch;
+    return m_Build();
+}
+
+CExcelArrayPlan PlanExcelTableArray(const CExcelTable& table, const std::string& title, bool includeFileName,
+                                    bool includeHeader) {
     std::vector<int> columns;
     for (int c = 1; c <= table.m_Columns; ++c)
         columns.push_back(c);
-    return BuildColumns(table, columns, title, includeFileName, includeHeader);
+    return PlanColumns(table, std::move(columns), title, includeFileName, includeHeader);
 }
 
-ExcelArray BuildExcelDiagonalArray(int kind, const CExcelTable& table, const std::string& title,
-                                   bool includeFileName, bool includeHeader) {
+CExcelArrayPlan PlanExcelDiagonalArray(int kind, const CExcelTable& table, const std::string& title,
+                                       bool includeFileName, bool includeHeader) {
     const std::string suffix = kind == kExcelKindMainDiagonals ? "\nMain Diag." : "\nCorr. Diag.";
     std::vector<int> columns;
     for (int c = 1; c <= table.m_Columns; ++c)
         if (table.m_Cell && table.m_Cell(0, c).find(suffix) != std::string::npos)
             columns.push_back(c);
-    return BuildColumns(table, columns, title, includeFileName, includeHeader);
+    return PlanColumns(table, std::move(columns), title, includeFileName, includeHeader);
+}
+
+ExcelArray BuildExcelTableArray(const CExcelTable& table, const std::string& title, bool includeFileName,
+                                bool includeHeader) {
+    return PlanExcelTableArray(table, title, includeFileName, includeHeader).Build();
+}
+
+ExcelArray BuildExcelDiagonalArray(int kind, const CExcelTable& table, const std::string& title,
+                                   bool includeFileName, bool includeHeader) {
+    return PlanExcelDiagonalArray(kind, table, title, includeFileName, includeHeader).Build();
 }
 
 std::string ExcelLimitMessage(int column, int row, int columns, int rows) {
-    const int lastColumn = column + columns - 1;
+    // Counted in 64 bits: a row number read from a cell text may be near
+    // the top of int.
+    const long long lastColumn = static_cast<long long>(column) + columns - 1;
     if (lastColumn > kExcelColumnLimit)
-        return FormatString("Unable to send numerical results to Excel.\n\nThe last column to be set (%d) exceeds Excel "
-                            "column limit (256).",
+        return FormatString("Unable to send numerical results to Excel.\n\nThe last column to be set (%lld) exceeds "
+                            "Excel column limit (256).",
                             lastColumn);
-    const int lastRow = row + rows - 1;
+    const long long lastRow = static_cast<long long>(row) + rows - 1;
     if (lastRow > kExcelRowLimit)
-        return FormatString("Unable to send numerical results to Excel.\n\nThe last row to be set (%d) exceeds Excel row "
-                            "limit (65536).",
+        return FormatString("Unable to send numerical results to Excel.\n\nThe last row to be set (%lld) exceeds "
+                            "Excel row limit (65536).",
                             lastRow);
     return {};
 }
@@ -116,9 +151,13 @@ std::string WorkbookFilePath(const std::string& name, const std::string& documen
     return OfficeFilePath(name, documentsFolder, ".xls");
 }
 
-int ExportArrayToWorkbook(const std::string& workbookName, const std::string& documentsFolder,
-                          const std::string& sheetName, int useFirstEmptyRow, const std::string& topLeft,
-                          const ExcelArray& array) {
+namespace {
+
+// The export of an array of rows x columns, made by `make` only when it
+// fits the sheet's limits.
+int ExportToWorkbook(const std::string& workbookName, const std::string& documentsFolder, const std::string& sheetName,
+                     int useFirstEmptyRow, const std::string& topLeft, int rows, int columns,
+                     const std::function<const ExcelArray&()>& make) {
     const std::string path = WorkbookFilePath(workbookName, documentsFolder);
     const std::string folder = std::filesystem::path(path).parent_path().string();
     std::error_code code;
@@ -162,18 +201,54 @@ int ExportArrayToWorkbook(const std::string& workbookName, const std::string& do
         return 1;
     }
     const int row = ExcelRowNumber(target);
+    const std::string limit = ExcelLimitMessage(column, row, columns, rows);
+    if (!limit.empty()) {
+        ShowMessage("%s", limit.c_str());
+    } else {
+        // The cells, the sheet's text and the saved file all grow with
+        // the array: the room runs out here if anywhere, and the workbook
+        // file stays as it was.
+        try {
+            const CRoomWatch watch;
+            if (!workbook.WriteArray(sheet, row, column, make(), error)) {
+                ShowFailure(error);
+                return 1;
+            }
+        } catch (const std::bad_alloc&) {
+            ShowFailure("Not enough memory.");
+            return 1;
+        }
+    }
+    // The save's message says what became of the workbook.
+    try {
+        const CRoomWatch watch;
+        if (!workbook.Save(path, error))
+            ShowFailure(error);
+    } catch (const std::bad_alloc&) {
+        ShowFailure("Not enough memory.");
+    }
+    return 1;
+}
+
+} // namespace
+
+int ExportArrayToWorkbook(const std::string& workbookName, const std::string& documentsFolder,
+                          const std::string& sheetName, int useFirstEmptyRow, const std::string& topLeft,
+                          const ExcelArray& array) {
     std::size_t columns = 0;
     for (const auto& line : array)
         columns = std::max(columns, line.size());
-    const std::string limit = ExcelLimitMessage(column, row, int(columns), int(array.size()));
-    if (!limit.empty())
-        ShowMessage("%s", limit.c_str());
-    else if (!workbook.WriteArray(sheet, row, column, array, error)) {
-        ShowFailure(error);
-        return 1;
-    }
-    // The save's message says what became of the workbook.
-    if (!workbook.Save(path, error))
-        ShowFailure(error);
-    return 1;
+    return ExportToWorkbook(workbookName, documentsFolder, sheetName, useFirstEmptyRow, topLeft, int(array.size()),
+                            int(columns), [&array]() -> const ExcelArray& { return array; });
+}
+
+int ExportArrayToWorkbook(const std::string& workbookName, const std::string& documentsFolder,
+                          const std::string& sheetName, int useFirstEmptyRow, const std::string& topLeft,
+                          const CExcelArrayPlan& plan) {
+    ExcelArray array;
+    return ExportToWorkbook(workbookName, documentsFolder, sheetName, useFirstEmptyRow, topLeft, plan.m_Rows,
+                            plan.m_Columns, [&]() -> const ExcelArray& {
+                                array = plan.Build();
+                                return array;
+                            });
 }

@@ -32,6 +32,22 @@ ExcelArray BuildExcelTableArray(const CExcelTable& table, const std::string& tit
 ExcelArray BuildExcelDiagonalArray(int kind, const CExcelTable& table, const std::string& title,
                                    bool includeFileName, bool includeHeader);
 
+// An array known by its size before any cell is made: the sheet's limits
+// are checked on the size, and the cells (a result of millions of rows
+// would take gigabytes) are made only for an array that fits. Made under
+// the memory gate's watch, so a big array that fits stops with
+// std::bad_alloc where the room ends.
+struct CExcelArrayPlan {
+    int m_Rows = 0;
+    int m_Columns = 0;
+    std::function<ExcelArray()> m_Build;
+    ExcelArray Build() const;
+};
+CExcelArrayPlan PlanExcelTableArray(const CExcelTable& table, const std::string& title, bool includeFileName,
+                                    bool includeHeader);
+CExcelArrayPlan PlanExcelDiagonalArray(int kind, const CExcelTable& table, const std::string& title,
+                                       bool includeFileName, bool includeHeader);
+
 // Column of the leading capital letters: A 1 ... IV 256; -1 for none, three
 // or more letters or a column beyond 256.
 int ParseExcelColumn(const std::string& cell);
@@ -61,3 +77,9 @@ std::string WorkbookFilePath(const std::string& name, const std::string& documen
 int ExportArrayToWorkbook(const std::string& workbookName, const std::string& documentsFolder,
                           const std::string& sheetName, int useFirstEmptyRow, const std::string& topLeft,
                           const ExcelArray& array);
+// The same for an array not made yet: one beyond the limits is refused
+// before its cells are made, and "Not enough memory." ends an export the
+// room does not hold, with the workbook file left as it was.
+int ExportArrayToWorkbook(const std::string& workbookName, const std::string& documentsFolder,
+                          const std::string& sheetName, int useFirstEmptyRow, const std::string& topLeft,
+                          const CExcelArrayPlan& plan);

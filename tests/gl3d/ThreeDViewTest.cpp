@@ -6,7 +6,9 @@
 #include "document/QelDoc.h"
 #include "graphics/SceneData.h"
 #include "io/PrivateProfile.h"
+#include "platform/MemoryStatus.h"
 #include "platform/Options.h"
+#include "tests/support/FakeAppServices.h"
 #include "tests/support/gui/GuiAppEnv.h"
 #include "viewers/threed/GLPages.h"
 #include "viewers/threed/ThreeDView.h"
@@ -447,6 +449,45 @@ TEST_F(ThreeDViewTest, StepAndLoopMoveThroughTheFrames)
     EXPECT_TRUE(view.IsCommandEnabled(C3DView::kCopyCommand));
     std::string error;
     EXPECT_GT(ColoredPixels(view.RenderImage(256, GL_TARGET_PRINT, error)), 100);
+}
+
+// A 3D window and an animation's frames ask the memory gate before they
+// are made: where the room cannot hold them, "Not enough memory." and the
+// program goes on.
+TEST_F(ThreeDViewTest, AnimationTheRoomCannotHoldIsRefused)
+{
+    FakeAppServices app;
+    struct Restore {
+        ~Restore() { SetMemoryStatusSource({}); }
+    } restore;
+    m_Doc->m_Neurons = {PlacedNeuron("a", 50, 50, 13)};
+    // No window (and no graphics context) where the room is 16 MB.
+    SetMemoryStatusSource([] { return MemoryStatus{4096, 16, 0}; });
+    OpenActivityAnimation(m_Doc.get(), std::string(), nullptr);
+    ASSERT_EQ(app.m_Messages.size(), 1u);
+    EXPECT_EQ(app.m_Messages[0].text, "Not enough memory.");
+    EXPECT_EQ(Find3DView(m_Doc.get()), nullptr);
+
+    // An open window: 50,000,000 frames would take over a gigabyte.
+    SetMemoryStatusSource({});
+    C3DView& view = View();
+    view.SetupAnimation(m_Doc.get());
+    view.Cube().m_NShifts = 50000000;
+    view.RefreshData();
+    SetMemoryStatusSource([] { return MemoryStatus{4096, 256, 0}; });
+    app.m_Messages.clear();
+    view.StepAnimation();
+    ASSERT_EQ(app.m_Messages.size(), 1u);
+    EXPECT_EQ(app.m_Messages[0].text, "Not enough memory.");
+    EXPECT_EQ(view.m_Frames, 0);
+    view.StartAnimation();
+    EXPECT_FALSE(view.IsTimerActive());
+    // A number of frames that fits animates as before.
+    SetMemoryStatusSource({});
+    view.Cube().m_NShifts = 3;
+    view.RefreshData();
+    view.StepAnimation();
+    EXPECT_EQ(view.m_Frames, 3);
 }
 
 } // namespace

@@ -2,12 +2,14 @@
 // session workbook.
 #include "io/office/ExcelConnection.h"
 #include "io/office/XlsxWorkbook.h"
+#include "platform/MemoryStatus.h"
 #include "tests/support/FakeAppServices.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace {
 
@@ -121,6 +123,84 @@ TEST_F(ExcelConnectionTest, DamagedWorkbookIsReportedAndKept) {
     std::ifstream in(m_Dir / "live.xlsx");
     std::getline(in, bytes);
     EXPECT_EQ(bytes, "not a zip");
+}
+
+// A result table of rows, a header and `columns` columns of long texts;
+// the cells count their making. A Rate Histogram with a bin of 0.2 ms over
+// 645 s has 3,229,286 rows.
+CExcelTable BigTable(int rows, int columns, const std::shared_ptr<long long>& made) {
+    CExcelTable table;
+    table.m_Columns = columns;
+    table.m_Rows = rows;
+    table.m_Cell = [made](int row, int column) {
+        ++*made;
+        return row == 0 ? (column == 1 ? std::string("Bin") : "Neuron" + std::to_string(column) + "\nMain Diag.")
+                        : std::to_string(row) + std::string(100, '0');
+    };
+    return table;
+}
+
+// The row limit is known from the table's size: a table beyond it is
+// refused before a cell is made, by the workbook export and by the live
+// link, for every kind of array.
+TEST_F(ExcelConnectionTest, ATableBeyondTheRowLimitIsRefusedBeforeItsCellsAreMade) {
+    const auto made = std::make_shared<long long>(0);
+    const CExcelTable table = BigTable(3229286, 2, made);
+    const std::string refusal =
+        "Unable to send numerical results to Excel.\n\nThe last row to be set (3229287) exceeds Excel row limit (65536).";
+    const CExcelArrayPlan plans[] = {PlanExcelTableArray(table, "r.plx", false, true),
+                                     PlanExcelTableArray(table, "r.plx", true, true),
+                                     PlanExcelDiagonalArray(kExcelKindMainDiagonals, table, "r.plx", false, true)};
+    for (const CExcelArrayPlan& plan : plans) {
+        ASSERT_EQ(plan.m_Rows, 3229287);
+        *made = 0;
+        m_App.m_Messages.clear();
+        EXPECT_EQ(ExportArrayToWorkbook((m_Dir / "r.xlsx").string(), "", "R", 0, "A1", plan), 1);
+        ASSERT_EQ(m_App.m_Messages.size(), 1u);
+        EXPECT_EQ(m_App.m_Messages[0].text, refusal);
+        m_Link.SendResults(plan, "R", "A1");
+        ASSERT_EQ(m_App.m_Messages.size(), 2u);
+        EXPECT_EQ(m_App.m_Messages[1].text, refusal);
+        // (The diagonal array read its headers when it was planned.)
+        EXPECT_EQ(*made, 0);
+    }
+    // Within the limit the same table is written whole.
+    const CExcelTable fits = BigTable(65535, 2, made);
+    m_App.m_Messages.clear();
+    EXPECT_EQ(ExportArrayToWorkbook((m_Dir / "r.xlsx").string(), "", "Fits", 0, "A1",
+                                    PlanExcelTableArray(fits, "r.plx", false, true)),
+              1);
+    EXPECT_TRUE(m_App.m_Messages.empty());
+    CXlsxWorkbook book;
+    std::string error, text;
+    ASSERT_TRUE(book.Load((m_Dir / "r.xlsx").string(), error)) << error;
+    ASSERT_TRUE(book.CellText(book.FindSheet("Fits"), 65536, 2, text, error)) << error;
+    EXPECT_EQ(text, "65535" + std::string(100, '0'));
+}
+
+// A table within the limit whose cells the room cannot hold (60,000 rows
+// of eight texts of 100 characters, some 70 MB as cells) stops with "Not
+// enough memory.", the workbook file as it was.
+TEST_F(ExcelConnectionTest, ATableTheRoomCannotHoldStopsWithNotEnoughMemory) {
+    const auto made = std::make_shared<long long>(0);
+    const CExcelTable table = BigTable(60000, 8, made);
+    const std::string path = (m_Dir / "r.xlsx").string();
+    ASSERT_EQ(ExportArrayToWorkbook(path, "", "R", 0, "A1", ExcelArray{{"before"}}), 1);
+    std::ifstream in(path, std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    SetMemoryStatusSource([] { return MemoryStatus{4096, 16, 0}; });
+    struct Restore {
+        ~Restore() { SetMemoryStatusSource({}); }
+    } restore;
+    m_App.m_Messages.clear();
+    EXPECT_EQ(ExportArrayToWorkbook(path, "", "R", 0, "A2", PlanExcelTableArray(table, "r.plx", true, true)), 1);
+    ASSERT_EQ(m_App.m_Messages.size(), 1u);
+    EXPECT_EQ(m_App.m_Messages[0].text, "Unable to send numerical results to Excel.\nDetail: Not enough memory.");
+    m_Link.SendResults(PlanExcelTableArray(table, "r.plx", true, true), "R", "A2");
+    ASSERT_EQ(m_App.m_Messages.size(), 2u);
+    EXPECT_EQ(m_App.m_Messages[1].text, "Unable to send data to Excel: Error: Not enough memory.");
+    std::ifstream again(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), before);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <new>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -262,6 +264,112 @@ TEST(MemoryGateTest, SmallPiecesFitASmallRoom)
     // What does not fit still fails.
     left = 2 * kMB;
     EXPECT_THROW(take(3 * kMB), std::bad_alloc);
+}
+
+} // namespace
+
+namespace {
+
+// Work that takes its memory in small pieces meets the gate while a watch
+// stands: each kRoomCheckBytes of pieces asks for as much room again.
+TEST(MemoryGateTest, WatchedWorkAsksAsItsPiecesAddUp)
+{
+    int64_t roomMB = 8;
+    SetMemoryStatusSource([&] { return MemoryStatus{1000, roomMB, 0}; });
+    struct Restore {
+        ~Restore() { SetMemoryStatusSource({}); }
+    } restore;
+    // 64 pieces of 1 MB, kept until the end as a result's rows are.
+    auto takePieces = [](std::vector<void*>& pieces) {
+        for (int i = 0; i < 64; ++i)
+            pieces.push_back(::operator new(static_cast<size_t>(kMB)));
+    };
+    auto run = [&](bool watched) {
+        std::vector<void*> pieces;
+        pieces.reserve(64);
+        bool refused = false;
+        try {
+            if (watched) {
+                CRoomWatch watch;
+                takePieces(pieces);
+            } else {
+                takePieces(pieces);
+            }
+        } catch (const std::bad_alloc&) {
+            refused = true;
+        }
+        const size_t taken = pieces.size();
+        for (void* p : pieces)
+            ::operator delete(p);
+        return std::make_pair(refused, taken);
+    };
+    // Unwatched, pieces never ask; watched, the 32nd MB asks and is refused.
+    EXPECT_EQ(run(false), std::make_pair(false, size_t{64}));
+    EXPECT_EQ(run(true), std::make_pair(true, size_t{31}));
+    roomMB = 40;
+    EXPECT_EQ(run(true), std::make_pair(false, size_t{64}));
+
+    // Memory given back counts against what was taken: a work that only
+    // churns never asks, however much passes through.
+    roomMB = 8;
+    EXPECT_NO_THROW({
+        CRoomWatch watch;
+        for (int i = 0; i < 200; ++i) {
+            ::operator delete(::operator new(static_cast<size_t>(kMB)));
+            ::operator delete(::operator new(static_cast<size_t>(kMB)), static_cast<size_t>(kMB));
+        }
+    });
+    // A big block asks for itself; freeing it does not hide the pieces that
+    // keep growing (a per-variable map freed while its columns stay).
+    roomMB = 40;
+    {
+        CRoomWatch watch;
+        std::vector<void*> pieces;
+        for (int i = 0; i < 3; ++i) {
+            ::operator delete(::operator new(static_cast<size_t>(36 * kMB)), static_cast<size_t>(36 * kMB));
+            for (int j = 0; j < 12; ++j)
+                pieces.push_back(::operator new(static_cast<size_t>(kMB)));
+        }
+        roomMB = 8;
+        EXPECT_THROW(
+            for (int j = 0; j < 40; ++j) pieces.push_back(::operator new(static_cast<size_t>(kMB))),
+            std::bad_alloc);
+        for (void* p : pieces)
+            ::operator delete(p);
+    }
+
+    // Memory from elsewhere counts while a watch stands, and only then;
+    // watches nest.
+    roomMB = 8;
+    EXPECT_NO_THROW(CountWatchedBytes(64 * kMB));
+    {
+        CRoomWatch outer;
+        {
+            CRoomWatch inner;
+            EXPECT_NO_THROW(CountWatchedBytes(16 * kMB));
+        }
+        EXPECT_THROW(CountWatchedBytes(16 * kMB), std::bad_alloc);
+        EXPECT_THROW(CountWatchedBytes(48 * kMB), std::bad_alloc);
+    }
+    EXPECT_NO_THROW(CountWatchedBytes(48 * kMB));
+}
+
+} // namespace
+
+namespace {
+
+TEST(MemoryGateTest, APauseLiftsTheWatchesForItsScope)
+{
+    SetMemoryStatusSource([] { return MemoryStatus{1000, 8, 0}; });
+    struct Restore {
+        ~Restore() { SetMemoryStatusSource({}); }
+    } restore;
+    CRoomWatch watch;
+    {
+        const CRoomWatchPause pause;
+        EXPECT_NO_THROW(CountWatchedBytes(48 * kMB));
+    }
+    EXPECT_THROW(CountWatchedBytes(48 * kMB), std::bad_alloc);
 }
 
 } // namespace

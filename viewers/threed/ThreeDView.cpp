@@ -8,6 +8,7 @@
 #include "io/BmpWriter.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
+#include "platform/MemoryStatus.h"
 #include "platform/Options.h"
 #include "viewers/threed/GLPages.h"
 #include "viewers/threed/GlOffscreen.h"
@@ -28,6 +29,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -548,12 +550,24 @@ void C3DView::PrepareAnimationData()
     int nx = 0;
     int ny = 0;
     AnimationMatrixSize(m_Cube.m_NXAnim, m_Cube.m_NYAnim, nx, ny);
-    if (!AllocateMatrices(nx, ny))
+    const AnimationSettings settings = m_Cube.GetAnimationSettings();
+    // The room for the matrices and every frame's values is asked first;
+    // what comes in smaller pieces meets the gate as it grows.
+    try {
+        const CRoomWatch watch;
+        AskForRoom(ActivityAnimationBytes(*doc, settings, nx, ny));
+        if (!AllocateMatrices(nx, ny))
+            return;
+        m_Series = PrepareAnimationSeries(*doc, settings);
+    } catch (const std::bad_alloc&) {
+        m_Series.clear();
+        m_Series.shrink_to_fit();
+        ShowMessage("Not enough memory.");
         return;
+    }
     m_XMin = m_YMin = 0.0;
     m_XMax = m_YMax = 100.0;
     m_Names.clear();
-    m_Series = PrepareAnimationSeries(*doc, m_Cube.GetAnimationSettings());
     m_Frames = AnimationFrameCount(m_Cube.m_NShifts);
     AnimationZRange(m_Series, m_Cube.m_ZMin, m_Cube.m_ZMax);
     ShowCubeParameters();
@@ -592,6 +606,11 @@ void C3DView::StartAnimation()
     if (HasPositionedNeuron(*doc)) {
         if (m_Frames == 0)
             PrepareAnimationData();
+        // No frames: the data could not be had (its message has been shown).
+        if (m_Frames == 0) {
+            StopAnimationTimer();
+            return;
+        }
         m_Running = 1;
         return;
     }
@@ -962,8 +981,21 @@ C3DView* Find3DView(CQelDoc* doc)
 
 namespace {
 
+// What a 3D window takes before it shows anything: its graphics context,
+// whose buffers and compiled shaders a software renderer keeps in main
+// memory, the window's framebuffer and the glyph lists of its fonts.
+constexpr int64_t kThreeDWindowBytes = int64_t{64} << 20;
+
 C3DView* NewViewerWindow(CQelDoc* doc, IAppShell* shell)
 {
+    // Asked before the window is made: a context the room cannot hold
+    // would end the program at its first frame.
+    try {
+        AskForRoom(kThreeDWindowBytes);
+    } catch (const std::bad_alloc&) {
+        ShowMessage("Not enough memory.");
+        return nullptr;
+    }
     if (!shell || !shell->CanOpenViewer(IAppShell::ViewerKind::ThreeD)) {
         ShowMessage(" no frame");
         return nullptr;
