@@ -520,7 +520,18 @@ void CAnalysisSheet::WriteBack(ParList& params, CGraph* graph, int& saveDefaultT
             case ValueKind::None: break;
             case ValueKind::I:
                 if (CPar* par = FindParameter(params, name)) {
-                    const bool changed = par->m_IntValue != v.i;
+                    bool changed = par->m_IntValue != v.i;
+                    // A variable was chosen among the lines the page offered
+                    // (the document's variables of now): the choice keeps
+                    // those lines, so its line names that variable.
+                    if (par->m_Type == PAR_CHOICE && page.desc->fields[f].control == PageControl::Variables &&
+                        m_pDoc) {
+                        std::string lines;
+                        for (const std::string& line : Choices(p, static_cast<int>(f)))
+                            lines += line + '\n';
+                        changed = changed || par->m_Choices != lines;
+                        par->m_Choices = lines;
+                    }
                     par->m_IntValue = v.i;
                     // A choice's text follows the new line, so templates
                     // bind the chosen variable by name.
