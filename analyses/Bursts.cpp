@@ -13,6 +13,7 @@
 #include "analyses/DataSelection.h"
 #include "analyses/HistogramHelpers.h"
 #include "analyses/ParameterGroups.h"
+#include "analyses/ParameterList.h"
 #include "analyses/ParameterNames.h"
 #include "analyses/SelectionIntervals.h"
 #include "analyses/SpikeTrainSteps.h"
@@ -540,6 +541,8 @@ int CalcBursts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph,
     ParList added;
     std::vector<BurstSpan> bursts;
     for (int v = 0; v < view->GetVarCount(); ++v) {
+        if (CalculationStopped())
+            break;
         CPar* var = view->GetVarAt(v);
         if (!var)
             continue;
@@ -598,6 +601,11 @@ int CalcBursts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph,
         results.push_back(BurstResult(doc, var, s, &t, bursts, spikes, rate, filterLength, ranges.get()));
     }
 
+    // A stopped run adds no burst variables: its results are dropped.
+    if (CalculationStopped()) {
+        DeleteParameters(added);
+        return 0;
+    }
     if (!added.empty()) {
         doc.CloseAnalysisWindows(dynamic_cast<IDocView*>(view ? view->Window() : nullptr), 1, 0);
         doc.AddVariables(added, 1);

@@ -167,6 +167,8 @@ int CalcCorrWithCont(CQelDoc& doc, ParList& params, ParList& results, int* first
     std::vector<double> x1(static_cast<size_t>(length) + 1, 0.0);
     std::vector<double> answer(static_cast<size_t>(2 * length) + 1, 0.0);
     for (int v = 0; v < (view ? view->GetVarCount() : 0); ++v) {
+        if (CalculationStopped())
+            break;
         CPar* var = view->GetVarAt(v);
         if (!var)
             continue;

@@ -1,4 +1,5 @@
 #include "analyses/CorrelogramSteps.h"
+#include "platform/AppServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -205,6 +206,9 @@ int CountEventWindow(const LagCounter& lags, const BinGrid& grid, WindowCursor& 
     const int64_t lower = r + grid.m_LoT;
     const auto [a, b] = cursor.Next(lower, r + grid.m_UpT);
     int counted = 0;
+    // Once Esc stopped the calculation the windows are only walked.
+    if (CalculationStopped(static_cast<std::uint64_t>(b > a ? b - a : 0) + 1))
+        return 0;
     for (int k = a; k < b; ++k) {
         if (skipSelf && t[k] == r)
             continue;

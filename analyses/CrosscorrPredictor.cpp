@@ -112,6 +112,8 @@ void CrossPredictor::ShiftPredictor(const LagCounter& lags, const CPar* referenc
     IAppServices& app = GetAppServices();
     for (int s = 0; s < m_Shifts; ++s) {
         app.PumpMessages();
+        if (CalculationStopped())
+            break;
         std::fill(counts.begin(), counts.end(), 0);
         for (int i = 0; i < p; ++i) {
             const int32_t start = m_Trials[static_cast<size_t>(i)].first;

@@ -178,7 +178,9 @@ int CalcPCA(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IA
     const size_t width = static_cast<size_t>(total);
     std::vector<int32_t> counts(width * static_cast<size_t>(n), 0);
     for (int k = 0; k < n; ++k) {
-        app.PumpMessages(); // nothing here can be cancelled
+        app.PumpMessages();
+        if (CalculationStopped())
+            break;
         CountVariable(points[static_cast<size_t>(k)], ranges.get(), doc.m_StartTick, bins, total,
                       counts.data() + width * static_cast<size_t>(k));
     }

@@ -126,6 +126,8 @@ int CalcPSTHvsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGr
         if (!x)
             continue;
         app.PumpMessages();
+        if (CalculationStopped())
+            break;
         doc.WaitIfOnline();
         auto* stack = new CPar(x->m_Name.c_str(), PAR_LIST);
         auto* group = new CPar(x->m_Name.c_str(), PAR_LIST);
@@ -139,6 +141,8 @@ int CalcPSTHvsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGr
         for (int w = 0; w < windows; ++w) {
             if (w % pumpEvery == 0)
                 app.PumpMessages();
+            if (CalculationStopped())
+                break;
             const int64_t ws = s0 + w * k;
             const int64_t we = ws + d;
             auto* vector = new CPar(WindowName(x->m_Name, static_cast<double>(ws) / frequency,

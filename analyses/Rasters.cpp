@@ -58,6 +58,8 @@ int CalcRasters(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph
 
     const int varCount = view->GetVarCount();
     for (int v = 0; v < varCount; ++v) {
+        if (CalculationStopped())
+            break;
         CPar* var = view->GetVarAt(v);
         if (!var)
             continue;

@@ -105,6 +105,10 @@ int CalcRegularity(CQelDoc& doc, ParList& params, ParList& results, int* firstGr
                     return;
                 if (j % 1000 == 0)
                     app.PumpMessages();
+                if (CalculationStopped()) {
+                    done = true;
+                    return;
+                }
                 const int64_t lo = static_cast<int64_t>(r) + grid.m_LoT;
                 const int64_t hi = static_cast<int64_t>(r) + grid.m_UpT;
                 int k = cursor.First(lo);

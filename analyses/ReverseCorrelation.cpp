@@ -362,6 +362,8 @@ int CalcReverseCorrelation(CQelDoc& doc, ParList& params, ParList& results, int*
         const bool points = var->IsEventOrInterval();
         if (points && n > 0) {
             GetAppServices().PumpMessages();
+            if (CalculationStopped())
+                break;
             int a = 0;
             for (const int32_t spike : var->m_Timestamps) {
                 a = FindFirstAtOrAfter(ref, n, spike, a);

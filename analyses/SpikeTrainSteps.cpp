@@ -472,6 +472,9 @@ void LagCounter::CountWith(const Bin& bin, const SelectedTicks& events, const Ti
             ++self;
             if (pumpEvery > 0 && z % pumpEvery == 0)
                 app.PumpMessages();
+            // Esc stops the count; the window's earlier count is its work.
+            if (CalculationStopped(static_cast<std::uint64_t>(past - h) + 1))
+                return;
             const int64_t r = ticks[static_cast<size_t>(z)];
             const int64_t lower = r + lo;
             const int64_t upper = r + up;

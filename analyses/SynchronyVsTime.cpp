@@ -9,6 +9,7 @@
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "platform/AppServices.h"
 #include "platform/Helpers.h"
 #include "platform/RandomAndSearch.h"
 
@@ -44,6 +45,8 @@ int CalcSynchronyVsTime(CQelDoc& doc, ParList& params, ParList& results, int* fi
     const std::vector<int32_t>& r = ref->m_Timestamps;
 
     for (int v = 0; v < view->GetVarCount(); ++v) {
+        if (CalculationStopped())
+            break;
         CPar* x = view->GetVarAt(v);
         if (!x)
             continue;

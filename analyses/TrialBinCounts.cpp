@@ -101,6 +101,8 @@ private:
                 app.SetProgress(static_cast<int>(static_cast<int64_t>(j) * 100 / total));
             if (j % pumpEvery == 0)
                 app.PumpMessages();
+            if (CalculationStopped())
+                return;
             use(r);
         });
     }
@@ -159,6 +161,8 @@ int CalcTrialBinCounts(CQelDoc& doc, ParList& params, ParList& results, int* fir
         if (!x)
             continue;
         app.PumpMessages();
+        if (CalculationStopped())
+            break;
         app.BeginProgress(0, 100, FormatString("Trial Counts for %s...", x->m_Name.c_str()));
         std::vector<std::vector<double>> matrix(n, std::vector<double>(static_cast<size_t>(trials), 0.0));
         if (trials >= 1) {

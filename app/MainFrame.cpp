@@ -66,6 +66,10 @@ public:
 
 QString ScriptRunningMessage() { return QStringLiteral("Script running. Esc stops it."); }
 
+bool IsCalculatingMessage(const QString& message) {
+  return message.startsWith(QStringLiteral("Calculating ")) && message.endsWith(QStringLiteral("... (Esc stops)"));
+}
+
 bool IsFrameEvent(QEvent* e) {
   int t = static_cast<int>(e->type()) - QEvent::User + 0x8000;
   return t >= WM_APP_EXCEL_EXPORT && t <= WM_APP_REDRAW_TABS;
@@ -837,7 +841,8 @@ void CMainFrame::UpdateStatusPanes() {
   // The message pane follows a script's start and end; another command's
   // message stays until it is done.
   const QString message = statusBar()->currentMessage();
-  if (message.isEmpty() || message == QStringLiteral("Ready") || message == ScriptRunningMessage())
+  if (message.isEmpty() || message == QStringLiteral("Ready") || message == ScriptRunningMessage() ||
+      IsCalculatingMessage(message))
     if (message != IdleMessage())
       ShowIdleMessage();
   m_StatusPanes[0]->setText(QString::fromStdString(app->m_StatusName));
@@ -867,9 +872,16 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* sub) {
 
 QString CMainFrame::IdleMessage() const {
   const CQelApp* app = CQelApp::Get();
+  if (app && app->IsCalculating())
+    return QString::fromStdString(app->CalculatingMessage());
   if (app && (app->m_EditorScriptRunning || app->GetRunningScriptCount() > 0))
     return ScriptRunningMessage();
   return QStringLiteral("Ready");
+}
+
+void CMainFrame::ShowStatusNote(const QString& text) {
+  // Shown for a while, then "Ready" comes back.
+  statusBar()->showMessage(text, kStatusNoteMs);
 }
 
 void CMainFrame::ShowIdleMessage() {

@@ -184,10 +184,14 @@ public:
   void OnFileClose();
   // Closes the active window; the last window of a modified document asks.
   void OnCloseWindow();
-  // The status bar's message when no command speaks: "Ready", or while a
+  // The status bar's message when no command speaks: "Ready", while an
+  // analysis computes "Calculating <analysis>... (Esc stops)", or while a
   // script runs that it runs and Esc stops it.
   QString IdleMessage() const;
   void ShowIdleMessage();
+  // A short note about work that just ended, shown for a while.
+  void ShowStatusNote(const QString& text);
+  static constexpr int kStatusNoteMs = 10000;
   // The Window menu's list of the open windows, numbered, the active one
   // checked; rebuilt each time the menu opens.
   void FillWindowList();

@@ -529,6 +529,31 @@ void CQelApp::EndWaitCursor() {
   CAppServices::EndWaitCursor();
 }
 
+void CQelApp::BeginCalculation(const std::string& analysisName) {
+  CAppServices::BeginCalculation(analysisName);
+  BeginBusy();
+  if (m_MainFrame && m_CalculationDepth == 1)
+    m_MainFrame->ShowIdleMessage();
+}
+
+void CQelApp::EndCalculation(int stopped) {
+  const std::string name = m_CalculationName;
+  CAppServices::EndCalculation(stopped);
+  if (m_MainFrame && m_CalculationDepth == 0) {
+    m_MainFrame->ShowIdleMessage();
+    if (stopped)
+      m_MainFrame->ShowStatusNote(QString::fromStdString("Calculation of " + name +
+                                                         " stopped: the page is as it was."));
+  }
+  EndBusy();
+}
+
+std::string CQelApp::CalculatingMessage() const {
+  if (m_CalculationDepth <= 0)
+    return {};
+  return "Calculating " + m_CalculationName + "... (Esc stops)";
+}
+
 unsigned CQelApp::GetKeyModifiers() const {
   Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
   return ((m & Qt::ControlModifier) ? kKeyCtrl : 0u) | ((m & Qt::ShiftModifier) ? kKeyShift : 0u) |

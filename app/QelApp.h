@@ -79,6 +79,13 @@ public:
   void BeginWaitCursor() override;
   void EndWaitCursor() override;
   unsigned GetKeyModifiers() const override;
+  // An analysis computation: busy (IsBusy) with the wait cursor and the
+  // status text "Calculating <analysis>... (Esc stops)" (CalculatingMessage)
+  // until it ends; one the user stopped leaves a note in the status bar.
+  void BeginCalculation(const std::string& analysisName) override;
+  void EndCalculation(int stopped) override;
+  // The status text while a calculation runs; empty when none runs.
+  std::string CalculatingMessage() const;
 
   // While a computation pumps events, work that changes or closes documents
   // waits: IsBusy tells, RunWhenIdle queues it until the computation returns.

@@ -102,6 +102,17 @@ void CQelAppShell::LoadGridParameters(CBlock* block, QWidget* view, CQelDoc* doc
     m_App.m_pParGrid->LoadParameters(block, view, 1, doc);
 }
 
+void CQelAppShell::ReleaseGridElementsOf(QWidget* view) {
+  if (m_App.m_pParGrid && view && m_App.m_pParGrid->ViewWidget() == view)
+    m_App.m_pParGrid->LoadParameters(nullptr, view, 1, nullptr);
+}
+
+void CQelAppShell::ReloadGridOf(QWidget* view) {
+  CControlGrid* grid = m_App.m_pParGrid;
+  if (grid && view && grid->ViewWidget() == view && grid->Core().Element())
+    grid->LoadParameters(grid->Core().Element(), view, 1, nullptr);
+}
+
 void CQelAppShell::ApplyGridParameters() {
   if (m_App.m_pParGrid)
     m_App.m_pParGrid->ApplyParameters();

@@ -36,6 +36,8 @@ public:
   void ShowChannelsPane() override;
   bool IsGridDialogOpen() const override;
   void LoadGridParameters(CBlock* block, QWidget* view, CQelDoc* doc) override;
+  void ReleaseGridElementsOf(QWidget* view) override;
+  void ReloadGridOf(QWidget* view) override;
   void ApplyGridParameters() override;
   void SetVarSelBarTarget(CQelDoc* doc, QWidget* view) override;
   void RefreshVarSelBar() override;

@@ -40,6 +40,22 @@ const std::vector<ParameterName>& PredictorFields()
 
 } // namespace
 
+// The document's list whose lines a page offers for the variable source,
+// in the same order (the lines the block binds its choices to).
+static const std::string* DocumentList(const CQelDoc& doc, VariableSource source)
+{
+    switch (source) {
+    case VariableSource::References: return &doc.m_ReferenceVarList;
+    case VariableSource::Timestamps: return &doc.m_TimestampVarList;
+    case VariableSource::TimestampsThenContinuous: return &doc.m_TimestampAndContList;
+    case VariableSource::IntervalFilters: return &doc.m_IntervalFilterList;
+    case VariableSource::Continuous:
+    case VariableSource::ContinuousNames: return &doc.m_ContinuousVarList;
+    case VariableSource::None: break;
+    }
+    return nullptr;
+}
+
 void CopyParameterObject(CPar& to, const CPar& from)
 {
     if (&to == &from)
@@ -520,7 +536,17 @@ void CAnalysisSheet::WriteBack(ParList& params, CGraph* graph, int& saveDefaultT
             case ValueKind::None: break;
             case ValueKind::I:
                 if (CPar* par = FindParameter(params, name)) {
-                    const bool changed = par->m_IntValue != v.i;
+                    bool changed = par->m_IntValue != v.i;
+                    // A variable was chosen among the lines the page offered
+                    // (the document's variables of now): the choice keeps
+                    // those lines, so its line names that variable.
+                    if (par->m_Type == PAR_CHOICE && page.desc->fields[f].control == PageControl::Variables &&
+                        m_pDoc) {
+                        if (const std::string* lines = DocumentList(*m_pDoc, page.desc->fields[f].vars)) {
+                            changed = changed || par->m_Choices != *lines;
+                            par->m_Choices = *lines;
+                        }
+                    }
                     par->m_IntValue = v.i;
                     // A choice's text follows the new line, so templates
                     // bind the chosen variable by name.

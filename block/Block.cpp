@@ -99,6 +99,7 @@ CBlock::~CBlock()
     delete m_pColLabel;
     delete m_pRowLabel;
     DeleteParameters(m_Results);
+    DeleteParameters(m_ComputedParams);
     DeleteParameters(m_Params);
     DeleteUndoFiles();
 }
@@ -159,7 +160,8 @@ int CBlock::LoadDefaultTemplate()
 // ---------------------------------------------------------------------------
 // Binding to a document
 
-void CBlock::BindVariableChoice(CPar* par, const std::string& list, int fallback, const char* message, int quiet)
+void CBlock::BindVariableChoice(CPar* par, const std::string& list, int fallback, const char* message, int quiet,
+                                bool keepLine)
 {
     std::string name;
     int line = par->m_IntValue;
@@ -168,7 +170,10 @@ void CBlock::BindVariableChoice(CPar* par, const std::string& list, int fallback
     CutNameAtBlank(name);
     par->m_Choices = list;
     int index = name.empty() ? -1 : par->FindChoiceNoCase(name);
-    if (index < 0) {
+    if (index < 0 && keepLine && line >= 0 && par->SelectChoice(line) > 0) {
+        // A renamed variable stays where it was.
+        index = line;
+    } else if (index < 0) {
         // A choice that was never made (a default template's, made without
         // a recording) names nothing that could be missing.
         if (message && !quiet && !name.empty())
@@ -242,31 +247,7 @@ void CBlock::ResolveVariableParameters(CQelDoc* doc, int keepParameters, int qui
         if (doc)
             CreateDefaultParameters(*doc, m_Type, m_Params);
     } else if (doc) {
-        if (CPar* p = FindParameter(ParamName::kIntervalFilter))
-            BindVariableChoice(p, doc->m_IntervalFilterList, 0,
-                               "Unable to find variable specified in 'Interval filter' parameter.", quiet);
-        if (CPar* p = FindParameter(ParamName::kSortRef))
-            BindVariableChoice(p, doc->m_ReferenceVarList, doc->GetDefaultReferenceIndex(), nullptr, quiet);
-        if (CPar* p = FindParameter(ParamName::kReference)) {
-            const bool continuous = Analysis() == AnalysisType::CorrWithContinuous;
-            const bool mixed = Analysis() == AnalysisType::Coherence;
-            const std::string& list = continuous ? doc->m_ContinuousVarList
-                                      : mixed    ? doc->m_TimestampAndContList
-                                                 : doc->m_ReferenceVarList;
-            BindVariableChoice(p, list, continuous || mixed ? 0 : doc->GetDefaultReferenceIndex(),
-                               "Unable to find variable specified in 'Reference' parameter.", quiet);
-        }
-        if (CPar* p = FindParameter(ParamName::kBottomNeuron))
-            BindVariableChoice(p, doc->m_TimestampVarList, doc->GetDefaultTimestampVarIndex(),
-                               "Unable to find variable specified in 'Bottom Neuron' parameter.", quiet);
-        if (Analysis() == AnalysisType::PlaceCells) {
-            if (CPar* p = FindParameter(ParamName::kXPosition))
-                BindVariableChoice(p, doc->m_ContinuousVarList, 0,
-                                   "Unable to find variable specified in 'X Position' parameter.", quiet);
-            if (CPar* p = FindParameter(ParamName::kYPosition))
-                BindVariableChoice(p, doc->m_ContinuousVarList, 0,
-                                   "Unable to find variable specified in 'Y Position' parameter.", quiet);
-        }
+        BindVariableChoices(*doc, quiet, false);
         KeepKnownNames(ParamName::kIntervalFilter, ParamName::kIntFilterType, true, quiet);
         KeepKnownNames(ParamName::kReference, ParamName::kRefType, false, quiet);
         CompleteOldParameterList();
@@ -288,6 +269,40 @@ void CBlock::ResolveVariableParameters(CQelDoc* doc, int keepParameters, int qui
     m_TitleText = title ? title->m_Text : std::string();
     if (!m_TitleText.empty())
         SetTitleText(m_TitleText);
+}
+
+void CBlock::BindVariableChoices(CQelDoc& doc, int quiet, bool keepLine)
+{
+    // Only a choice names a variable by its line; a table names them itself.
+    auto bind = [&](ParameterName name, const std::string& list, int fallback, const char* message) {
+        CPar* p = FindParameter(name);
+        if (p && (!keepLine || p->m_Type == PAR_CHOICE))
+            BindVariableChoice(p, list, fallback, message, quiet, keepLine);
+    };
+    bind(ParamName::kIntervalFilter, doc.m_IntervalFilterList, 0,
+         "Unable to find variable specified in 'Interval filter' parameter.");
+    bind(ParamName::kSortRef, doc.m_ReferenceVarList, doc.GetDefaultReferenceIndex(), nullptr);
+    const bool continuous = Analysis() == AnalysisType::CorrWithContinuous;
+    const bool mixed = Analysis() == AnalysisType::Coherence;
+    const std::string& references = continuous ? doc.m_ContinuousVarList
+                                    : mixed    ? doc.m_TimestampAndContList
+                                               : doc.m_ReferenceVarList;
+    bind(ParamName::kReference, references, continuous || mixed ? 0 : doc.GetDefaultReferenceIndex(),
+         "Unable to find variable specified in 'Reference' parameter.");
+    bind(ParamName::kBottomNeuron, doc.m_TimestampVarList, doc.GetDefaultTimestampVarIndex(),
+         "Unable to find variable specified in 'Bottom Neuron' parameter.");
+    if (Analysis() == AnalysisType::PlaceCells) {
+        bind(ParamName::kXPosition, doc.m_ContinuousVarList, 0,
+             "Unable to find variable specified in 'X Position' parameter.");
+        bind(ParamName::kYPosition, doc.m_ContinuousVarList, 0,
+             "Unable to find variable specified in 'Y Position' parameter.");
+    }
+}
+
+void CBlock::FollowDocumentVariables()
+{
+    if (m_pDoc)
+        BindVariableChoices(*m_pDoc, 1, true);
 }
 
 void CBlock::UpgradeParameterList()

@@ -113,6 +113,11 @@ public:
     static void PrepareDefaultTemplates(const std::string& defaultDir);
     // Binds the parameters that name variables to doc.
     void ResolveVariableParameters(CQelDoc* doc, int keepParameters, int quiet);
+    // The document's variables changed (added, deleted, renamed): each
+    // choice that names a variable goes on naming the same one in the
+    // document's new lists; a renamed one keeps its line, one that is gone
+    // falls back as a template's missing variable does, without a message.
+    void FollowDocumentVariables();
     // Lays the parameters over a fresh default list of the type.
     void UpgradeParameterList();
     void SetTitleText(const std::string& text);
@@ -148,6 +153,10 @@ public:
     bool IsRecalculating() const { return m_Recalculating; }
     // What a recalculation derives from results read back from a snapshot.
     void RefreshAfterRestore();
+    // A computation the user stopped: its results go, the previous ones
+    // (and the parameters they were computed with) come back.
+    void RestoreStoppedResults(CParList& previous, int previousFirst);
+    bool LastCalculationStopped() const override { return m_LastCalculationStopped; }
     void UpdateColorScale();
     int EditColorScale();
     void RaiseGraphMinimum(double value);
@@ -266,6 +275,10 @@ public:
     CText* m_pRowLabel = nullptr; // owned, not a child
     std::string m_TitleText;
     CParList m_Results; // owned
+    // The parameters and type the results were computed with (owned).
+    CParList m_ComputedParams;
+    int m_ComputedType = -1;
+    bool m_LastCalculationStopped = false;
     IBlockView* m_pView = nullptr; // not owned
     int m_NeedsRecalc = 1;
     bool m_Recalculating = false;
@@ -326,7 +339,9 @@ private:
     CPar* GraphResult(int i) const;
     // Steps 8 to 10 of a recalculation; withZ also finds the colour range.
     void DeriveFromResults(bool withZ);
-    void BindVariableChoice(CPar* par, const std::string& list, int fallback, const char* message, int quiet);
+    void BindVariableChoice(CPar* par, const std::string& list, int fallback, const char* message, int quiet,
+                            bool keepLine = false);
+    void BindVariableChoices(CQelDoc& doc, int quiet, bool keepLine);
     void KeepKnownNames(ParameterName listName, ParameterName typeName, bool intervals, int quiet);
     void CompleteOldParameterList();
     // Drawing steps.

@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "analyses/AnalysisTypes.h"
 #include "analyses/DocAnalyses.h"
 #include "analyses/ParameterNames.h"
 #include "analyses/ResultNames.h"
@@ -77,6 +78,24 @@ void CBlock::DeleteResults()
         m_pModelGraph->ClearResult();
 }
 
+namespace {
+
+// The analysis as the user knows it from the menus: "Crosscorrelograms".
+std::string CalculationName(int type)
+{
+    const AnalysisTypeInfo* info = GetAnalysisTypeInfo(type);
+    if (!info)
+        return "the analysis";
+    if (info->m_TreeName)
+        return info->m_TreeName;
+    std::string name = info->m_MenuText ? info->m_MenuText : GetAnalysisName(*info);
+    while (!name.empty() && name.back() == '.')
+        name.pop_back();
+    return name;
+}
+
+} // namespace
+
 int CBlock::Recalculate()
 {
     // This computation is the one asked for. A message box it shows runs a
@@ -98,18 +117,35 @@ int CBlock::Recalculate()
     ResizeGraphRecords(0);
     if (m_pModelGraph)
         m_pModelGraph->DetachResult();
-    CWaitCursor wait;
-    DeleteResults();
+    // The results shown so far stay aside until the new ones are whole: a
+    // computation the user stops leaves the page as it was.
+    CParList previous;
+    struct Aside {
+        CParList& list;
+        ~Aside() { DeleteParameters(list); }
+    } aside{previous};
+    previous.swap(m_Results);
+    const int previousFirst = m_FirstGraph;
+    if (m_pModelGraph)
+        m_pModelGraph->ClearResult();
     m_JustRecalculated = 1;
     m_FirstGraph = 0;
 
     IBlockView* view = GetValidView();
     int ok = 0;
+    CCalculationScope calculation(CalculationName(m_Type));
     if (m_pDoc) {
         // A text left from an earlier run must not be shown for this one.
         m_pDoc->m_LastError.clear();
         ok = CalculateAnalysis(*m_pDoc, m_Type, m_Params, m_Results, &m_FirstGraph, this, view);
     }
+    m_LastCalculationStopped = GetAppServices().GetCancelFlag() != 0;
+    if (m_LastCalculationStopped) {
+        calculation.SetStopped();
+        RestoreStoppedResults(previous, previousFirst);
+        return 0;
+    }
+    DeleteParameters(previous);
     if (!ok) {
         if (m_pDoc && !m_pDoc->m_LastError.empty())
             ShowMessage("%s", m_pDoc->m_LastError.c_str());
@@ -123,11 +159,41 @@ int CBlock::Recalculate()
     UpdateColorScale();
     DeriveFromResults(true);
     m_JustRecalculated = 1;
+    // What these results were computed with, for a later stopped run.
+    DeleteParameters(m_ComputedParams);
+    for (const CPar* p : m_Params)
+        m_ComputedParams.push_back(p ? p->Clone() : nullptr);
+    m_ComputedType = m_Type;
     if (m_SaveDefaultTemplate) {
         SaveDefaultTemplate();
         m_SaveDefaultTemplate = 0;
     }
     return 1;
+}
+
+void CBlock::RestoreStoppedResults(CParList& previous, int previousFirst)
+{
+    DeleteResults();
+    m_Results.swap(previous);
+    m_FirstGraph = previousFirst;
+    m_NeedsRecalc = 0;
+    if (m_Results.empty()) {
+        m_FirstGraph = 0;
+        m_MaxResultRows = 0;
+        return;
+    }
+    // The parameters go back with the results they made, so the page and
+    // its parameters agree; the document tells the grid to read them again.
+    if (m_ComputedType == m_Type && m_ComputedParams.size() == m_Params.size()) {
+        DeleteParameters(m_Params);
+        for (const CPar* p : m_ComputedParams)
+            m_Params.push_back(p ? p->Clone() : nullptr);
+        if (m_pDoc)
+            m_pDoc->m_ParametersChanged = 1;
+    }
+    UpdateColorScale();
+    DeriveFromResults(true);
+    m_JustRecalculated = 1;
 }
 
 void CBlock::RefreshAfterRestore()

@@ -181,6 +181,9 @@ void CBlock::Serialize(CArchive& ar)
 
     DeleteResults();
     DeleteParameters(m_Params);
+    // Read results come with their own parameters.
+    DeleteParameters(m_ComputedParams);
+    m_ComputedType = -1;
     CParent::Serialize(ar);
     m_CellMargins.Serialize(ar);
     m_pModelGraph->Serialize(ar);

@@ -339,6 +339,14 @@ int CControlGridModel::ApplyParameters()
             }
         } else {
             element->ApplyParameterList(m_Params);
+            // A stopped computation left the block as it was: the grid
+            // shows what it holds, not the values that were not used.
+            if (block && element->GetKind() == KIND_BLOCK && block->LastCalculationStopped()) {
+                LoadParameters(element, m_View, 1);
+                if (IGridView* view = ValidView(); view && view->IsGraphView())
+                    view->InvalidateView();
+                return 1;
+            }
         }
     } catch (const std::exception& e) {
         ShowMessage("%s", e.what());

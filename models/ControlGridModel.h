@@ -43,6 +43,9 @@ public:
     // Becomes (or is replaced by) a block of the list's function; returns the
     // element that shows it from now on.
     virtual CElement* ChangeFunction(ParList& list) = 0;
+    // The user stopped the block's last computation: it went back to the
+    // parameters of the results it shows.
+    virtual bool LastCalculationStopped() const { return false; }
 };
 
 // The dialogs that edit a list parameter from its button.

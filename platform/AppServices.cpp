@@ -132,3 +132,51 @@ int CAppServices::PumpMessages()
     ProcessEvents();
     return m_CancelRequested;
 }
+
+void CAppServices::BeginCalculation(const std::string& analysisName)
+{
+    if (m_CalculationDepth++ == 0) {
+        m_CalculationName = analysisName;
+        m_CancelRequested = 0;
+    }
+    BeginWaitCursor();
+}
+
+void CAppServices::EndCalculation(int)
+{
+    EndWaitCursor();
+    if (m_CalculationDepth > 0 && --m_CalculationDepth == 0)
+        m_CalculationName.clear();
+}
+
+namespace {
+
+struct CalculationPoll {
+    std::uint64_t work = 0;
+    std::uint32_t lastPump = 0;
+};
+CalculationPoll g_Poll;
+
+} // namespace
+
+bool CalculationStopped(std::uint64_t work)
+{
+    IAppServices& app = GetAppServices();
+    // Outside a calculation a flag left from earlier work stops nothing.
+    if (!app.IsCalculating())
+        return false;
+    if (app.GetCancelFlag())
+        return true;
+    // The clock is read after some 64k steps of work, the events handled at
+    // most every 100 ms.
+    g_Poll.work += work;
+    if (g_Poll.work < (1u << 16))
+        return false;
+    g_Poll.work = 0;
+    const std::uint32_t now = app.TickCount();
+    if (now - g_Poll.lastPump < 100)
+        return false;
+    app.PumpMessages();
+    g_Poll.lastPump = app.TickCount();
+    return app.GetCancelFlag() != 0;
+}

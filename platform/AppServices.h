@@ -71,6 +71,14 @@ public:
     virtual int PumpMessages() = 0;
     virtual int GetCancelFlag() const = 0;
     virtual void SetCancelFlag(int flag) = 0;
+    // An analysis computation runs between these two (they nest): the
+    // application shows that it works (the wait cursor and "Calculating
+    // <analysis>... (Esc stops)"), the cancel flag starts cleared, and
+    // work that would change or close documents waits for the end. stopped:
+    // the user stopped it, and the page was left as it was.
+    virtual void BeginCalculation(const std::string& analysisName) = 0;
+    virtual void EndCalculation(int stopped) = 0;
+    virtual int IsCalculating() const = 0;
     // Milliseconds of a monotonic clock, for throttling.
     virtual std::uint32_t TickCount() const = 0;
     // The online pause.
@@ -129,6 +137,9 @@ public:
     void SetCancelFlag(int flag) override { m_CancelRequested = flag; }
     std::uint32_t TickCount() const override;
     void SleepMs(int milliseconds) override;
+    void BeginCalculation(const std::string& analysisName) override;
+    void EndCalculation(int stopped) override;
+    int IsCalculating() const override { return m_CalculationDepth > 0 ? 1 : 0; }
 
     int GetRunningScriptCount() const override { return m_RunningScripts; }
     bool IsAutomationCallActive() const override { return m_AutomationCallActive; }
@@ -160,6 +171,8 @@ public:
     int m_CancelRequested = 0;
     int m_PendingImportType = 0;
     int m_WaitCursorDepth = 0;
+    int m_CalculationDepth = 0;
+    std::string m_CalculationName; // of the outermost calculation
     std::vector<FileAssoc> m_FileAssoc;
     std::vector<std::string> m_MergeFiles;
 
@@ -186,6 +199,31 @@ IAppServices& GetAppServices();
 // Installs the application's services (null restores the silent default).
 // Returns the previous ones.
 IAppServices* SetAppServices(IAppServices* services);
+
+// For the loops of a long computation, cheap enough to call for every
+// step; work is about how many elementary steps were done since the last
+// call. During a calculation (BeginCalculation) it lets the application
+// handle its events at most every 100 ms, where Esc sets the cancel flag;
+// true once the flag is set. A loop then stops, or skips its work: the
+// block drops what a stopped computation made.
+bool CalculationStopped(std::uint64_t work = 1);
+
+// One analysis computation, for one scope (BeginCalculation and
+// EndCalculation); SetStopped before the end says the user stopped it.
+class CCalculationScope {
+public:
+    explicit CCalculationScope(const std::string& analysisName)
+    {
+        GetAppServices().BeginCalculation(analysisName);
+    }
+    ~CCalculationScope() { GetAppServices().EndCalculation(m_Stopped); }
+    void SetStopped() { m_Stopped = 1; }
+    CCalculationScope(const CCalculationScope&) = delete;
+    CCalculationScope& operator=(const CCalculationScope&) = delete;
+
+private:
+    int m_Stopped = 0;
+};
 
 // Shows the application's wait cursor for one scope.
 class CWaitCursor {

@@ -72,6 +72,12 @@ public:
   virtual bool IsGridDialogOpen() const = 0;
   // The parameter grid reads the block again, or applies what it holds.
   virtual void LoadGridParameters(CBlock* block, QWidget* view, CQelDoc* doc) = 0;
+  // The view's elements are about to be replaced: a grid that shows one of
+  // them lets it go (it is left empty until the view shows its new block).
+  virtual void ReleaseGridElementsOf(QWidget* /*view*/) {}
+  // A grid that shows an element of the view reads it again (its lists of
+  // the document's variables changed).
+  virtual void ReloadGridOf(QWidget* /*view*/) {}
   virtual void ApplyGridParameters() = 0;
   virtual void SetVarSelBarTarget(CQelDoc* doc, QWidget* view) = 0;
   virtual void RefreshVarSelBar() = 0;

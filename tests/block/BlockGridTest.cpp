@@ -1,9 +1,16 @@
 // The parameter grid editing a real analysis block.
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "analyses/ParameterList.h"
+#include "analyses/ParameterNames.h"
+#include "block/AnalysisPages.h"
 #include "models/ControlGridModel.h"
+#include "platform/Helpers.h"
 #include "tests/block/BlockFixture.h"
+#include "tests/support/FakeBlockHost.h"
 #include "tests/support/FakeControlGrid.h"
 
 namespace {
@@ -150,4 +157,104 @@ TEST_F(BlockGridTest, FunctionListStartsLikeANewWindow)
     ASSERT_FALSE(list.empty());
     EXPECT_EQ(FindParameter(list, ParameterName::FromText("Reference")), nullptr);
     DeleteParameters(list);
+}
+
+namespace {
+
+// The line a choice cell shows, without its count.
+std::string ShownName(const GridRow& row)
+{
+    const std::vector<std::string> lines = SplitChoiceLines(row.m_Value.m_Choices.c_str());
+    const int index = std::atoi(row.m_Value.m_Text.c_str());
+    if (index < 0 || index >= static_cast<int>(lines.size()))
+        return "<line " + row.m_Value.m_Text + " of " + std::to_string(lines.size()) + ">";
+    std::string name = lines[static_cast<size_t>(index)];
+    CutNameAtBlank(name);
+    return name;
+}
+
+bool Offers(const GridRow& row, const std::string& name)
+{
+    for (std::string line : SplitChoiceLines(row.m_Value.m_Choices.c_str())) {
+        CutNameAtBlank(line);
+        if (line == name)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// A pasted event comes before the neurons in the document's reference list:
+// the window goes on computing with its reference, and the grid shows it.
+TEST_F(BlockGridTest, ReferenceInUseAfterAPasteAddsAnEvent)
+{
+    UseFakeAnalysis(4);
+    auto block = MakeBlock(4);
+    block->SetView(m_Page.get());
+    CPar* ref = block->FindParameter(ParamName::kReference);
+    ASSERT_NE(ref, nullptr);
+    const int line = ref->FindChoiceNoCase("Neuron02a");
+    ASSERT_GE(line, 0);
+    ref->m_IntValue = line;
+    ref->SelectChoice(line);
+
+    auto* stop = new CPar("Stop1", m_Doc->m_TimestampFrequency, 0);
+    stop->m_Timestamps = {100, 200, 300};
+    ParList added{stop};
+    m_Doc->AddVariables(added, 1);
+    // What the graph window does when the document says variables came.
+    block->FollowDocumentVariables();
+
+    const int index = GetParameterInt(block->m_Params, ParamName::kReference, -1);
+    ASSERT_GE(index, 0);
+    ASSERT_NE(m_Doc->GetReferenceVar(index), nullptr);
+    EXPECT_EQ(m_Doc->GetReferenceVar(index)->m_Name, "Neuron02a");
+
+    m_Grid.LoadParameters(block.get(), m_Page.get(), 1);
+    const GridRow& row = m_Grid.Row(Row("Reference"));
+    EXPECT_EQ(ShownName(row), "Neuron02a");
+    EXPECT_TRUE(Offers(row, "Stop1"));
+    block->SetView(nullptr);
+}
+
+// An interval made after the window, chosen as the filter in the analysis's
+// dialog: the grid lists it and shows it, as the computation uses it.
+TEST_F(BlockGridTest, FilterChosenInTheDialogIsListedAndShown)
+{
+    UseFakeAnalysis(2);
+    auto block = MakeBlock(2);
+    block->SetView(m_Page.get());
+    auto* early = new CPar("early", PAR_INTERVALS);
+    early->m_Value = m_Doc->m_TimestampFrequency;
+    early->m_Timestamps = {0};
+    early->m_Ends = {20000 * 30};
+    ParList added{early};
+    m_Doc->AddVariables(added, 1);
+
+    FakeBlockHost host;
+    host.onSheet = [](CAnalysisSheet& sheet) {
+        for (int p = 0; p < sheet.PageCount(); ++p) {
+            const int f = sheet.FindField(p, ParamName::kIntervalFilter);
+            if (f < 0)
+                continue;
+            const std::vector<std::string> choices = sheet.Choices(p, f);
+            for (size_t i = 0; i < choices.size(); ++i)
+                if (choices[i].rfind("early", 0) == 0) {
+                    sheet.Value(p, f).i = static_cast<int>(i);
+                    sheet.OnFieldChanged(p, f);
+                }
+            return;
+        }
+        ADD_FAILURE() << "no Interval filter field";
+    };
+    ASSERT_EQ(block->EditAnalysisProperties(), 1);
+    const int index = GetParameterInt(block->m_Params, ParamName::kIntervalFilter, -1);
+    EXPECT_EQ(index, m_Doc->GetIntervalVariableIndex("early") + 1);
+
+    m_Grid.LoadParameters(block.get(), m_Page.get(), 1);
+    const GridRow& row = m_Grid.Row(Row("Interval filter"));
+    EXPECT_TRUE(Offers(row, "early"));
+    EXPECT_EQ(ShownName(row), "early");
+    block->SetView(nullptr);
 }

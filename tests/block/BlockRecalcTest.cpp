@@ -136,3 +136,55 @@ TEST_F(BlockTest, APaintInsideTheComputationStartsNoSecondOne)
     EXPECT_EQ(s_Fake.calls, 2);
     EXPECT_EQ(block->m_NeedsRecalc, 0);
 }
+
+TEST_F(BlockTest, StoppedCalculationLeavesResultsAndParametersAsTheyWere)
+{
+    UseFakeAnalysis(1);
+    FakeGraphs(3);
+    auto block = MakeBlock(1);
+    ASSERT_EQ(block->Recalculate(), 1);
+    const std::vector<CPar*> before = block->m_Results;
+    const ParameterName bin = ParameterName::FromText("Bin (sec)");
+    const double binBefore = GetParameterDouble(block->m_Params, bin, -1.0);
+
+    // A new bin, and Esc while the analysis computes.
+    SetParameterDouble(block->m_Params, bin, binBefore * 2.0);
+    FakeGraphs(5);
+    s_Fake.during = [this] {
+        EXPECT_EQ(m_App.IsCalculating(), 1);
+        EXPECT_EQ(m_App.m_CalculationName, "Interspike Interval Histograms");
+        EXPECT_GT(m_App.m_WaitCursorDepth, 0);
+        m_App.SetCancelFlag(1);
+    };
+    m_Doc->m_ParametersChanged = 0;
+    EXPECT_EQ(block->Recalculate(), 0);
+    EXPECT_TRUE(block->LastCalculationStopped());
+    EXPECT_EQ(block->m_Results, before);
+    EXPECT_EQ(block->m_GraphCount, 3);
+    EXPECT_EQ(GetParameterDouble(block->m_Params, bin, -1.0), binBefore);
+    EXPECT_EQ(m_Doc->m_ParametersChanged, 1); // the grid reads them again
+    EXPECT_EQ(block->m_NeedsRecalc, 0);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(m_App.IsCalculating(), 0);
+    EXPECT_EQ(m_App.m_WaitCursorDepth, 0);
+
+    // The next run starts with the flag cleared and computes.
+    s_Fake.during = nullptr;
+    SetParameterDouble(block->m_Params, bin, binBefore * 2.0);
+    ASSERT_EQ(block->Recalculate(), 1);
+    EXPECT_EQ(block->m_GraphCount, 5);
+}
+
+TEST_F(BlockTest, CalculationStoppedOnlyDuringACalculation)
+{
+    // A flag left from earlier work stops no loop outside a calculation.
+    m_App.SetCancelFlag(1);
+    EXPECT_FALSE(CalculationStopped());
+    m_App.BeginCalculation("Crosscorrelograms");
+    EXPECT_EQ(m_App.GetCancelFlag(), 0); // a calculation starts with it cleared
+    EXPECT_FALSE(CalculationStopped());
+    m_App.SetCancelFlag(1);
+    EXPECT_TRUE(CalculationStopped());
+    m_App.EndCalculation(1);
+    EXPECT_EQ(m_App.IsCalculating(), 0);
+}

@@ -521,16 +521,22 @@ void CQelView::OnDocumentUpdate(int hint) {
     InvalidateAll();
     break;
   case HINT_FILE_SAVED:
+    UpdateTitle();
+    InvalidateAll();
+    break;
   case HINT_VARIABLE_RENAMED:
+    FollowDocumentVariables();
     UpdateTitle();
     InvalidateAll();
     break;
   case HINT_VARIABLES_ADDED:
     m_Block->DeleteUndoFiles();
+    FollowDocumentVariables();
     break;
   case HINT_VARIABLES_DELETED:
     // Variables that went are dropped before anything reads them.
     std::erase_if(m_Variables, [this](CPar* v) { return !m_Doc->HasVariable(v); });
+    FollowDocumentVariables();
     m_Block->m_NeedsRecalc = 1;
     InvalidateAll();
     break;
@@ -538,6 +544,15 @@ void CQelView::OnDocumentUpdate(int hint) {
     InvalidateAll();
     break;
   }
+}
+
+void CQelView::FollowDocumentVariables() {
+  // The analysis names its variables by line in the document's lists, which
+  // changed: it goes on naming the variables it was computed with, and a
+  // grid that shows this window reads the new lists.
+  m_Block->FollowDocumentVariables();
+  if (IAppShell* shell = m_Shell)
+    shell->ReloadGridOf(this);
 }
 
 QMdiSubWindow* CQelView::SubWindow() const {

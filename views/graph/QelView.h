@@ -320,6 +320,7 @@ private:
   void ScrollToCentre(double xInches, double yInches);
   // Copies a block into this view's block through the scratch stream.
   void CopyIntoBlock(CBlock& source);
+  void FollowDocumentVariables();
   // ReadBlockFile, saying "Unable to load the template file 'PATH'!" when it fails.
   std::unique_ptr<CBlock> ReadBlockOrSay(const std::string& path);
   void AfterNewBlock(double margin);

@@ -298,6 +298,11 @@ void CQelView::EditLabels(bool page) {
 void CQelView::RunUndo(bool redo) {
   HideDataTip();
   if (m_Container == m_Block) {
+    // The snapshot replaces every element of the block.
+    m_Selected = nullptr;
+    m_Track = Track::None;
+    if (IAppShell* shell = m_Shell)
+      shell->ReleaseGridElementsOf(this);
     if (redo)
       m_Block->Redo();
     else
@@ -506,6 +511,18 @@ bool CQelView::RestoreBlock(const std::string& given) {
 }
 
 void CQelView::CopyIntoBlock(CBlock& source) {
+  // Every element of the block is replaced: nothing may go on pointing at
+  // one of the old ones (the selection, the graph layout's model graph, the
+  // parameter grid's element). Each caller shows the new block afterwards.
+  m_Selected = nullptr;
+  m_Track = Track::None;
+  if (m_Container != m_Block) {
+    m_Page->SetShowSingle(0);
+    m_Block->SetLayoutMode(0);
+    m_Container = m_Block;
+  }
+  if (IAppShell* shell = m_Shell)
+    shell->ReleaseGridElementsOf(this);
   m_ClipboardFile.clear();
   {
     CArchive out(CArchive::store, m_ClipboardFile);

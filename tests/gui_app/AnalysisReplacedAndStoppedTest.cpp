@@ -1,0 +1,183 @@
+// A graph window whose analysis is replaced while an element of its page is
+// in the parameter grid, a paste that adds a variable beside an open
+// crosscorrelogram, and a long computation that shows it works and stops
+// at Esc with the page as it was.
+#include "tests/gui_app/GraphViewFixture.h"
+
+#include "analyses/AnalysisTypes.h"
+#include "analyses/ParameterNames.h"
+#include "app/ControlGrid.h"
+#include "app/MainFrame.h"
+#include "block/AnalysisPages.h"
+#include "block/Block.h"
+#include "graphics/Text.h"
+#include "platform/Helpers.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+
+namespace {
+
+class AnalysisReplacedAndStoppedTest : public GraphViewTest {
+protected:
+  CControlGrid* Grid() const { return m_App->m_pParGrid.data(); }
+  int Row(const char* name) const { return Grid()->FindParam(name) + 1; }
+  // The variable a choice cell shows, without its count.
+  std::string Shown(const char* name) const {
+    const GridRow& row = Grid()->Core().Row(Row(name));
+    const std::vector<std::string> lines = SplitChoiceLines(row.m_Value.m_Choices.c_str());
+    const int index = std::atoi(row.m_Value.m_Text.c_str());
+    if (index < 0 || index >= static_cast<int>(lines.size()))
+      return "<none>";
+    std::string text = lines[static_cast<size_t>(index)];
+    CutNameAtBlank(text);
+    return text;
+  }
+  static std::vector<std::vector<double>> Values(const CBlock& block) {
+    std::vector<std::vector<double>> values;
+    for (const CPar* result : block.m_Results)
+      values.push_back(result && !result->m_SubValues.empty() && result->m_SubValues.front()
+                           ? result->m_SubValues.front()->m_Values
+                           : std::vector<double>());
+    return values;
+  }
+  void Save(const char* name) {
+    if (CMainFrame* frame = m_App->MainFrame())
+      frame->grab().save(QString::fromStdString(GuiTestOutputDir() + "/" + name + ".png"));
+  }
+};
+
+// The road of the report: a crosscorrelogram, a paste that makes the event
+// "Stop1", the page title chosen and applied from the grid, Ctrl+Z (nothing
+// to undo after the paste), then another analysis from the data window
+// into the same window.
+TEST_F(AnalysisReplacedAndStoppedTest, AnotherAnalysisReplacesThePageWhoseTitleIsInTheGrid) {
+  ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+  CQelDoc* doc = m_App->GetActiveDoc();
+  m_App->SelectAnalysis(doc, static_cast<int>(AnalysisType::Crosscorrelogram));
+  CQelView* view = ActiveGraph();
+  ASSERT_NE(view, nullptr);
+  view->OnActivateView();
+  ASSERT_NE(Grid(), nullptr);
+  ASSERT_EQ(Grid()->Core().Element(), view->Block());
+  const std::string reference = Shown("Reference");
+  ASSERT_NE(reference, "<none>");
+
+  // A paste into the Timestamps sheet adds an event.
+  auto* stop = new CPar("Stop1", doc->m_TimestampFrequency, 0);
+  stop->m_Timestamps = {1000, 2000, 3000};
+  ParList added{stop};
+  doc->AddVariables(added, 1);
+  // The grid shows the reference the page was computed with, among the
+  // document's variables of now.
+  EXPECT_EQ(Shown("Reference"), reference);
+  const int refIndex = GetParameterInt(view->Block()->m_Params, ParamName::kReference, -1);
+  ASSERT_NE(doc->GetReferenceVar(refIndex), nullptr);
+  EXPECT_EQ(doc->GetReferenceVar(refIndex)->m_Name, reference);
+
+  // The page title into the grid, applied with F5.
+  CText* title = nullptr;
+  for (CElement* child : view->Block()->m_Children)
+    if (child && child->GetKind() == KIND_TEXT && !title)
+      title = static_cast<CText*>(child);
+  ASSERT_NE(title, nullptr);
+  view->SetSelected(title);
+  view->ShowParameters();
+  ASSERT_EQ(Grid()->Core().Element(), title);
+  Grid()->setFocus();
+  QTest::keyClick(Grid(), Qt::Key_F5);
+  QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+  QApplication::processEvents();
+
+  // Interspike interval histograms from the data window, into this window.
+  m_App->SelectAnalysis(doc, static_cast<int>(AnalysisType::IntervalHistogram));
+  QApplication::processEvents();
+  ASSERT_EQ(ActiveGraph(), view);
+  EXPECT_EQ(view->Block()->m_Type, static_cast<int>(AnalysisType::IntervalHistogram));
+  // Nothing points at the replaced page's elements.
+  EXPECT_EQ(view->Selected(), nullptr);
+  EXPECT_EQ(view->Container(), view->Block());
+  EXPECT_EQ(Grid()->Core().Element(), view->Block());
+  view->viewport()->repaint();
+  Save("analysis_replaced_after_title_in_grid");
+}
+
+// A long crosscorrelogram: while it computes the status bar says so and the
+// cursor waits; Esc stops it and the page keeps its graphs and parameters.
+TEST_F(AnalysisReplacedAndStoppedTest, LongCrosscorrelogramShowsItWorksAndStopsAtEsc) {
+  // 100 s with two trains of 20,000 spikes each.
+  {
+    CQelDoc rec;
+    rec.m_TimestampFrequency = 1000.0;
+    std::vector<int32_t> a, b;
+    for (int32_t t = 0; t < 100000; t += 5)
+      a.push_back(t);
+    for (int32_t t = 2; t < 100000; t += 5)
+      b.push_back(t);
+    rec.m_Neurons.push_back(Neuron("nA", a));
+    rec.m_Neurons.push_back(Neuron("nB", b));
+    auto* all = new CPar("AllFile", PAR_INTERVALS);
+    all->m_Value = 1000.0;
+    all->m_Timestamps = {0};
+    all->m_Ends = {100000};
+    rec.m_Intervals.push_back(all);
+    rec.m_EndTick = 100001;
+    rec.UpdateVariableLists(SELECT_NEURONS);
+    m_Path = (m_Dir / "long.qel").string();
+    ASSERT_EQ(rec.SaveToPath(m_Path), 1);
+  }
+  ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+  CQelDoc* doc = m_App->GetActiveDoc();
+  m_App->SelectAnalysis(doc, static_cast<int>(AnalysisType::Crosscorrelogram));
+  CQelView* view = ActiveGraph();
+  ASSERT_NE(view, nullptr);
+  view->OnActivateView();
+  CBlock* block = view->Block();
+  ASSERT_FALSE(block->m_Results.empty());
+  const std::vector<CPar*> results = block->m_Results;
+  const std::vector<std::vector<double>> values = Values(*block);
+  const double xmin = GetParameterDouble(block->m_Params, ParamName::kXMinSec, 0.0);
+
+  // XMin -100, XMax 100 s: every spike of one train in every window.
+  ASSERT_EQ(Grid()->Core().Element(), block);
+  Grid()->Core().SetCellText(Row("XMin (sec)"), "-100");
+  Grid()->Core().SetCellText(Row("XMax (sec)"), "100");
+  QString status;
+  bool waitCursor = false;
+  bool busy = false;
+  QTimer::singleShot(0, [&] {
+    status = m_App->MainFrame()->statusBar()->currentMessage();
+    waitCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    busy = m_App->IsBusy();
+    Save("long_crosscorrelogram_calculating");
+    QTest::keyClick(m_App->MainFrame(), Qt::Key_Escape);
+  });
+  Grid()->setFocus();
+  QTest::keyClick(Grid(), Qt::Key_F5);
+
+  EXPECT_EQ(status, QStringLiteral("Calculating Crosscorrelograms... (Esc stops)"));
+  EXPECT_TRUE(waitCursor);
+  EXPECT_TRUE(busy);
+  // The page as it was: its results and the parameters they were made with.
+  EXPECT_EQ(view->Block(), block);
+  EXPECT_EQ(block->m_Results, results);
+  EXPECT_EQ(Values(*block), values);
+  EXPECT_EQ(GetParameterDouble(block->m_Params, ParamName::kXMinSec, 0.0), xmin);
+  // The grid shows the values in use again.
+  EXPECT_EQ(Grid()->Core().Row(Row("XMin (sec)")).m_Value.m_Text,
+            block->FindParameter(ParamName::kXMinSec)->GetValueText());
+  EXPECT_EQ(m_App->MainFrame()->statusBar()->currentMessage(),
+            QStringLiteral("Calculation of Crosscorrelograms stopped: the page is as it was."));
+  EXPECT_FALSE(m_App->IsBusy());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
+  view->viewport()->repaint();
+  Save("long_crosscorrelogram_stopped");
+}
+
+} // namespace
