@@ -40,6 +40,7 @@
 #include "document/Par.h"
 #include "document/QelDoc.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -51,6 +52,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -118,9 +120,14 @@ protected:
             action->trigger();
         });
       return true;
-    case QEvent::KeyRelease:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
+      // A tab's close button asks its window to close, as Ctrl+W does: the
+      // window says it waits and closes when the computation has returned.
+      if (IsTabCloseButton(obj))
+        return QObject::eventFilter(obj, e);
+      return true;
+    case QEvent::KeyRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
     case QEvent::ContextMenu:
@@ -138,6 +145,13 @@ protected:
   }
 
 private:
+  bool IsTabCloseButton(QObject* obj) const {
+    auto* button = qobject_cast<QAbstractButton*>(obj);
+    CMainFrame* frame = m_App->MainFrame();
+    return button && frame && qobject_cast<QTabBar*>(button->parentWidget()) &&
+           frame->MdiArea()->isAncestorOf(button);
+  }
+
   CQelApp* m_App;
   int m_LoopLevel;
 };

@@ -187,7 +187,18 @@ TEST_F(CloseWindowsTest, EveryCloseDuringAComputationWaitsForItsEnd) {
        false},
       {"Window > Close Window", [](CMainFrame* frame, QMdiSubWindow*) { frame->Command(ID_WINDOW_CLOSE)->trigger(); },
        false},
-      {"the tab's close button", [](CMainFrame*, QMdiSubWindow* sub) { sub->close(); }, false},
+      {"the tab's close button",
+       [](CMainFrame* frame, QMdiSubWindow* sub) {
+         auto* tabs = frame->MdiArea()->findChild<QTabBar*>();
+         ASSERT_NE(tabs, nullptr);
+         const int tab = static_cast<int>(frame->MdiArea()->subWindowList().indexOf(sub));
+         QWidget* button = tabs->tabButton(tab, QTabBar::RightSide);
+         if (!button)
+           button = tabs->tabButton(tab, QTabBar::LeftSide);
+         ASSERT_NE(button, nullptr);
+         QTest::mouseClick(button, Qt::LeftButton);
+       },
+       false},
       {"File > Close", [](CMainFrame* frame, QMdiSubWindow*) { frame->Command(ID_FILE_CLOSE)->trigger(); }, true},
   };
   auto* note = Frame()->statusBar()->findChild<QLabel*>(QStringLiteral("CloseNote"));
