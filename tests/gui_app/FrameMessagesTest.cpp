@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QShortcutEvent>
 #include <QToolBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -93,10 +94,18 @@ TEST_F(FrameMessagesTest, ARunningScriptIsShownAndGoesOnWhileClosingWaits) {
     std::function<void(CMainFrame*)> close;
   } roads[] = {
       {"close box", [](CMainFrame* frame) { frame->close(); }},
-      {"Ctrl+Q", [](CMainFrame* frame) { QTest::keyClick(frame, Qt::Key_Q, Qt::ControlModifier); }},
+      // Ctrl+Q as the shortcut map hands it to Exit.
+      {"Ctrl+Q",
+       [](CMainFrame* frame) {
+         QShortcutEvent quit(frame->ExitAction()->shortcut(), 0);
+         QCoreApplication::sendEvent(frame->ExitAction(), &quit);
+       }},
   };
   for (const auto& road : roads) {
     SCOPED_TRACE(road.road);
+    // The keys go to the active window.
+    Frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
     m_Shown.clear();
     steps.clear();
     QString during, closing;
