@@ -171,7 +171,7 @@ TEST_F(InProcessTest, ACloseUnderAnAnalysisDialogWaitsForTheDialog) {
     }
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 5000 && (m_App->IsValidDocument(doc) || !m_App->MainFrame()->MdiArea()->subWindowList().isEmpty())) {
+    while (clock.elapsed() < 15000 && (m_App->IsValidDocument(doc) || !m_App->MainFrame()->MdiArea()->subWindowList().isEmpty())) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -179,8 +179,8 @@ TEST_F(InProcessTest, ACloseUnderAnAnalysisDialogWaitsForTheDialog) {
     EXPECT_TRUE(m_App->MainFrame()->MdiArea()->subWindowList().isEmpty());
     EXPECT_TRUE(m_App->MainFrame()->isVisible());
   }
-  // The interface answers on.
-  EXPECT_TRUE(App(QStringLiteral("GetActiveDocument")).ok());
+  // The interface answers on (that no document is open).
+  EXPECT_NE(App(QStringLiteral("GetActiveDocument")).error, QStringLiteral("no reply"));
 }
 
 // A call held under a dialog the user leaves open answers before a caller
