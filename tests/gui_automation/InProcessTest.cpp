@@ -171,7 +171,10 @@ TEST_F(InProcessTest, ACloseUnderAnAnalysisDialogWaitsForTheDialog) {
     }
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 15000 && (m_App->IsValidDocument(doc) || !m_App->MainFrame()->MdiArea()->subWindowList().isEmpty())) {
+    const auto open = [&] {
+      return m_App->IsValidDocument(doc) || !m_App->MainFrame()->MdiArea()->subWindowList().isEmpty();
+    };
+    while (clock.elapsed() < 15000 && open()) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
