@@ -23,6 +23,7 @@
 
 #include <dlfcn.h>
 #include <exception>
+#include <memory>
 #include <new>
 
 QString AutomationErrorName(int code) { return QStringLiteral("Qel.Error.Code%1").arg(code); }
@@ -235,12 +236,27 @@ void CAutomationServer::Answer(const QDBusContext& context, Work work) {
   QDBusConnection bus = context.connection();
   context.setDelayedReply(true);
   NoteCaller(call.service());
-  if (m_App.IsBusy()) {
-    // A computation pumps events: the call waits until it has returned.
+  if (m_App.IsHoldingWork()) {
+    // A computation pumps events, or a dialog runs a loop of its own: the
+    // call waits until it has returned, as it may close or change what the
+    // computation or the dialog's caller works on. It waits no longer than
+    // a caller would.
     QPointer<CAutomationServer> self(this);
-    m_App.RunWhenIdle([self, call, bus, work = std::move(work)]() mutable {
-      if (self && self->m_Registered)
-        self->Send(bus, call, work);
+    auto answered = std::make_shared<bool>(false);
+    m_App.RunWhenIdle([self, call, bus, answered, work = std::move(work)]() mutable {
+      if (*answered || !self || !self->m_Registered)
+        return;
+      *answered = true;
+      self->Send(bus, call, work);
+    });
+    QTimer::singleShot(m_HoldLimitMs, this, [this, call, bus, answered]() mutable {
+      if (*answered || !m_Registered)
+        return;
+      *answered = true;
+      const char* why = IsModalLoopOpen() ? "Velmora waits for a dialog to be closed; the call was not carried out."
+                                          : "Velmora is busy with a calculation; the call was not carried out.";
+      bus.send(call.createErrorReply(AutomationErrorName(1001), QString::fromLatin1(why)));
+      NoteAnswered(call.service());
     });
     return;
   }

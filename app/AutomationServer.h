@@ -102,9 +102,12 @@ public:
 
   // The reply arguments of one call, or a thrown error.
   using Work = std::function<QVariantList()>;
-  // Answers the call now, or later when the application is busy. Whatever
-  // the work throws becomes the call's error.
+  // Answers the call now, or later when the application is busy or a
+  // dialog waits in a loop of its own. Whatever the work throws becomes the
+  // call's error. A call held m_HoldLimitMs is answered error 1001 with the
+  // reason instead, before a caller's usual timeout, and is not carried out.
   void Answer(const QDBusContext& context, Work work);
+  int m_HoldLimitMs = 20000;
 
   // The object path of the document's automation object, exported on first
   // use; "/" for null.

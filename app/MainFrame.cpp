@@ -65,6 +65,10 @@ public:
 };
 
 QString ScriptRunningMessage() { return QStringLiteral("Script running. Esc stops it."); }
+// While a close waits for the running script.
+QString ScriptCloseWaitsMessage() {
+  return QStringLiteral("A script is running. Velmora closes when the script ends. Press Esc to stop the script.");
+}
 
 bool IsCalculatingMessage(const QString& message) {
   return message.startsWith(QStringLiteral("Calculating ")) && message.endsWith(QStringLiteral("... (Esc stops)"));
@@ -289,16 +293,68 @@ void CMainFrame::OnFileSave() {
 }
 
 void CMainFrame::OnFileClose() {
-  if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy() && app->GetActiveDoc())
-    CloseDocumentWindows(*app, app->GetActiveDoc(), this);
+  CQelApp* app = CQelApp::Get();
+  CQelDoc* doc = app ? app->GetActiveDoc() : nullptr;
+  if (!doc)
+    return;
+  // Every close waits for a running computation, whichever road it took.
+  if (app->IsBusy()) {
+    app->RunWhenIdle([self = QPointer<CMainFrame>(this), doc] {
+      CQelApp* app = CQelApp::Get();
+      if (self && app && app->IsValidDocument(doc))
+        CloseDocumentWindows(*app, doc, self);
+    });
+    NoteCloseWaits(QStringLiteral("Closes when the calculation ends."));
+    return;
+  }
+  CloseDocumentWindows(*app, doc, this);
 }
 
 void CMainFrame::OnCloseWindow() {
-  CQelApp* app = CQelApp::Get();
-  if (app && app->IsBusy())
+  QMdiSubWindow* sub = m_MdiArea->currentSubWindow();
+  if (!sub)
     return;
-  if (QMdiSubWindow* sub = m_MdiArea->currentSubWindow())
-    sub->close();
+  if (CQelApp* app = CQelApp::Get(); app && app->IsBusy()) {
+    app->RunWhenIdle([self = QPointer<CMainFrame>(this), target = QPointer<QMdiSubWindow>(sub)] {
+      if (self && target)
+        self->CloseSubWindow(target);
+    });
+    NoteCloseWaits(QStringLiteral("Closes when the calculation ends."));
+    return;
+  }
+  CloseSubWindow(sub);
+}
+
+void CMainFrame::CloseSubWindow(QMdiSubWindow* sub) {
+  // A results window gives way to the graph window whose results it shows,
+  // not to whichever window the workbook would pick.
+  QPointer<QMdiSubWindow> next;
+  if (auto* results = qobject_cast<CDataResChildFrame*>(sub); results && results->ResultsView())
+    if (QWidget* graph = results->ResultsView()->GraphView())
+      for (QMdiSubWindow* other : m_MdiArea->subWindowList())
+        if (other != sub && other->isAncestorOf(graph))
+          next = other;
+  QPointer<QMdiSubWindow> closing(sub);
+  sub->close();
+  if (next && (!closing || !closing->isVisible()))
+    m_MdiArea->setActiveSubWindow(next);
+}
+
+void CMainFrame::NoteCloseWaits(const QString& text) {
+  if (!m_CloseNote)
+    return;
+  m_CloseNote->setText(text);
+  m_CloseNote->show();
+  // Gone once the closes queued before it have run.
+  if (CQelApp* app = CQelApp::Get())
+    app->RunWhenIdle([note = QPointer<QLabel>(m_CloseNote)] {
+      if (note)
+        note->hide();
+    });
+}
+
+bool CMainFrame::IsCloseCommand(const QObject* action) const {
+  return action && (action == Command(ID_WINDOW_CLOSE) || action == Command(ID_FILE_CLOSE));
 }
 
 QAction* CMainFrame::AddFrameCommand(int id, const char* prompt) {
@@ -560,8 +616,14 @@ void CMainFrame::CreateMenus() {
   QAction* closeWindow = window->addAction(QStringLiteral("&Close Window"));
   closeWindow->setData(ID_WINDOW_CLOSE);
   // Ctrl+W as the desktop closes a document's window, Ctrl+F4 as a
-  // multiple-document frame does.
-  closeWindow->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)});
+  // multiple-document frame does. A menu shows an item's first key only:
+  // the text after the tab names both.
+  const QList<QKeySequence> closeKeys = {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)};
+  closeWindow->setShortcuts(closeKeys);
+  QStringList keyTexts;
+  for (const QKeySequence& keys : closeKeys)
+    keyTexts << keys.toString(QKeySequence::NativeText);
+  closeWindow->setText(QStringLiteral("&Close Window\t") + keyTexts.join(QStringLiteral(", ")));
   closeWindow->setStatusTip(QStringLiteral("Closes the active window"));
   connect(closeWindow, &QAction::triggered, this, &CMainFrame::OnCloseWindow);
   m_Actions[ID_WINDOW_CLOSE] = closeWindow;
@@ -706,6 +768,11 @@ void CMainFrame::CreateStatusBar() {
     bar->addPermanentWidget(label);
     m_StatusPanes.push_back(label);
   }
+  // A close that waits for a computation says so beside the progress.
+  m_CloseNote = new QLabel(bar);
+  m_CloseNote->setObjectName(QStringLiteral("CloseNote"));
+  bar->insertPermanentWidget(0, m_CloseNote);
+  m_CloseNote->hide();
   ShowIdleMessage();
 }
 
@@ -842,7 +909,7 @@ void CMainFrame::UpdateStatusPanes() {
   // message stays until it is done.
   const QString message = statusBar()->currentMessage();
   if (message.isEmpty() || message == QStringLiteral("Ready") || message == ScriptRunningMessage() ||
-      IsCalculatingMessage(message))
+      IsCalculatingMessage(message) || message == ScriptCloseWaitsMessage())
     if (message != IdleMessage())
       ShowIdleMessage();
   m_StatusPanes[0]->setText(QString::fromStdString(app->m_StatusName));
@@ -875,7 +942,7 @@ QString CMainFrame::IdleMessage() const {
   if (app && app->IsCalculating())
     return QString::fromStdString(app->CalculatingMessage());
   if (app && (app->m_EditorScriptRunning || app->GetRunningScriptCount() > 0))
-    return ScriptRunningMessage();
+    return m_CloseWhenScriptEnds ? ScriptCloseWaitsMessage() : ScriptRunningMessage();
   return QStringLiteral("Ready");
 }
 
@@ -999,23 +1066,27 @@ void CMainFrame::SavePlacement() {
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
   CQelApp* app = CQelApp::Get();
-  // Closing waits until a running computation has returned; a running
-  // script is said once, with the key that stops it.
+  // Closing waits until a running computation or script has returned; the
+  // status bar says why (a box would be a loop of its own, and the script
+  // would stand still under it), and Esc stops the script.
   if (app && app->IsBusy()) {
     e->ignore();
-    if (m_CloseWhenScriptEnds)
+    if (m_CloseWaits)
       return;
-    const bool script = app->m_EditorScriptRunning || app->GetRunningScriptCount() > 0;
-    m_CloseWhenScriptEnds = script;
+    m_CloseWaits = true;
+    m_CloseWhenScriptEnds = app->m_EditorScriptRunning || app->GetRunningScriptCount() > 0;
     app->RunWhenIdle([self = QPointer<CMainFrame>(this)] {
       if (!self)
         return;
+      self->m_CloseWaits = false;
       self->m_CloseWhenScriptEnds = false;
+      self->ShowIdleMessage();
       self->close();
     });
-    if (script)
-      QelMessageBox(this, kIconInformation,
-                    "A script is running. Velmora closes when the script ends.\n\nPress Esc to stop the script.");
+    if (m_CloseWhenScriptEnds)
+      ShowIdleMessage();
+    else
+      NoteCloseWaits(QStringLiteral("Velmora closes when the calculation ends."));
     return;
   }
   // Every modified document is asked about once, whichever of its windows
@@ -1097,7 +1168,7 @@ bool CMainFrame::event(QEvent* e) {
   if (IsFrameEvent(e)) {
     auto* fe = static_cast<CFrameEvent*>(e);
     CQelApp* app = CQelApp::Get();
-    if (app && app->IsBusy() && (fe->m_Message == WM_APP_RUN_SCRIPT || fe->m_Message == WM_APP_EXCEL_EXPORT)) {
+    if (app && app->IsHoldingWork() && (fe->m_Message == WM_APP_RUN_SCRIPT || fe->m_Message == WM_APP_EXCEL_EXPORT)) {
       // Posted work that may change documents waits for the computation.
       app->RunWhenIdle(std::move(fe->m_Work));
       return true;

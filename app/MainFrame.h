@@ -183,7 +183,14 @@ public:
   // to save it when it is modified.
   void OnFileClose();
   // Closes the active window; the last window of a modified document asks.
+  // During a computation both wait for its end, as every close does.
   void OnCloseWindow();
+  // Closes the window; a results window hands the front to its graph window.
+  void CloseSubWindow(QMdiSubWindow* sub);
+  // A close waits for a computation: the status bar says so until it ran.
+  void NoteCloseWaits(const QString& text);
+  // File > Close or Close Window (their keys arrive during a computation's pump).
+  bool IsCloseCommand(const QObject* action) const;
   // The status bar's message when no command speaks: "Ready", while an
   // analysis computes "Calculating <analysis>... (Esc stops)", or while a
   // script runs that it runs and Esc stops it.
@@ -256,7 +263,9 @@ private:
   bool m_BarStateRestored = false;
   bool m_FileInfoPlaced = false; // the bar has been in view at a place of ours
   bool m_PlexonTickPending = false;
-  bool m_CloseWhenScriptEnds = false; // a close waits for the running script
+  bool m_CloseWaits = false;          // a close of the frame waits for a computation or script
+  bool m_CloseWhenScriptEnds = false; // ... for the running script
+  QLabel* m_CloseNote = nullptr;      // "Closes when the calculation ends."
   bool m_PromptShown = false;         // the message pane shows a command's prompt
   bool m_NeuralynxTickPending = false;
 };

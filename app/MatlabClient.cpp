@@ -1,5 +1,6 @@
 #include "app/MatlabClient.h"
 
+#include "app/QelApp.h"
 #include "io/matlab/MatFile.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
@@ -150,6 +151,20 @@ bool CMatlabClient::Run(const std::string& command, std::string& output, std::st
     return false;
   }
   // Wait for the sentinel line; the interface keeps painting, without input.
+  // This loop runs events as a computation's pump does: work that closes or
+  // changes documents (automation calls, editor runs) waits for its end, as
+  // the caller (a script, Send to Matlab) goes on with what it holds.
+  struct HoldWork {
+    CQelApp* app = CQelApp::Get();
+    HoldWork() {
+      if (app)
+        app->BeginBusy();
+    }
+    ~HoldWork() {
+      if (app)
+        app->EndBusy();
+    }
+  } hold;
   while (true) {
     m_Pending += m_Process->readAll().toStdString();
     std::size_t at = m_Pending.find(sentinel + "\n");

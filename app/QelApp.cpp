@@ -40,6 +40,8 @@
 #include "document/Par.h"
 #include "document/QelDoc.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -48,7 +50,9 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -108,10 +112,22 @@ protected:
       // says why it waits.
       if (CMainFrame* frame = m_App->MainFrame(); frame && obj == frame->ExitAction())
         QTimer::singleShot(0, frame, [frame] { frame->close(); });
+      // Ctrl+W and Ctrl+F4 are remembered as the close box is: the window
+      // closes once the computation has returned.
+      else if (frame && frame->IsCloseCommand(obj))
+        QTimer::singleShot(0, frame, [action = QPointer<QAction>(static_cast<QAction*>(obj))] {
+          if (action)
+            action->trigger();
+        });
       return true;
-    case QEvent::KeyRelease:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
+      // A tab's close button asks its window to close, as Ctrl+W does: the
+      // window says it waits and closes when the computation has returned.
+      if (IsTabCloseButton(obj))
+        return QObject::eventFilter(obj, e);
+      return true;
+    case QEvent::KeyRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
     case QEvent::ContextMenu:
@@ -129,6 +145,13 @@ protected:
   }
 
 private:
+  bool IsTabCloseButton(QObject* obj) const {
+    auto* button = qobject_cast<QAbstractButton*>(obj);
+    CMainFrame* frame = m_App->MainFrame();
+    return button && frame && qobject_cast<QTabBar*>(button->parentWidget()) &&
+           frame->MdiArea()->isAncestorOf(button);
+  }
+
   CQelApp* m_App;
   int m_LoopLevel;
 };
@@ -576,22 +599,28 @@ void CQelApp::RunWhenIdle(std::function<void()> work) {
   FlushIdleWork();
 }
 
+bool CQelApp::IsHoldingWork() const {
+  // A dialog's loop runs the events as a computation's pump does, and its
+  // caller goes on with what it held before the dialog once it closes.
+  return IsBusy() || IsModalLoopOpen();
+}
+
 void CQelApp::FlushIdleWork() {
   // Runs from the event loop, never inside the caller that is still working.
   if (m_FlushScheduled || m_IdleWork.empty())
     return;
   m_FlushScheduled = true;
-  QTimer::singleShot(IsBusy() ? 50 : 0, [this] {
+  QTimer::singleShot(IsHoldingWork() ? 50 : 0, [this] {
     // The timer has no context object: an application that has gone away
     // (one test's after another's) leaves its work undone.
     if (s_App != this)
       return;
     m_FlushScheduled = false;
-    if (IsBusy()) {
+    if (IsHoldingWork()) {
       FlushIdleWork();
       return;
     }
-    while (!m_IdleWork.empty() && !IsBusy()) {
+    while (!m_IdleWork.empty() && !IsHoldingWork()) {
       auto work = std::move(m_IdleWork.front());
       m_IdleWork.pop_front();
       work();

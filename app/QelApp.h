@@ -92,7 +92,10 @@ public:
   bool IsBusy() const;
   void BeginBusy() { ++m_BusyDepth; }
   void EndBusy();
+  // Queued work runs neither while IsBusy nor while a dialog waits in a
+  // loop of its own (the loop would run it under the dialog's caller).
   void RunWhenIdle(std::function<void()> work);
+  bool IsHoldingWork() const;
 
   // Messages to the user: a box, a line in the script editor's output, an
   // automation error (CAutomationError, code 1001) while OpenDocument runs,

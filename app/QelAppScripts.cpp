@@ -10,6 +10,7 @@
 #include "platform/Format.h"
 #include "platform/Options.h"
 #include "platform/RegularFile.h"
+#include "qtplatform/MessageBox.h"
 #include "scripting/EditorLink.h"
 #include "scripting/NParser.h"
 
@@ -197,6 +198,9 @@ void CQelApp::OnEditorFrame(CSrpChannel* channel, const SrpFrame& frame) {
   case SRP_RUN_FILE:
     // Never inside the reading of the socket, and never inside another run.
     m_PendingEditorRuns.push_back(SrpText(frame));
+    // Nor under a dialog, whose caller holds what the script may close.
+    if (IsModalLoopOpen() && m_EditorWnd)
+      m_EditorLink->SendText(m_EditorWnd, SRP_MESSAGE, "Velmora waits for a dialog to be closed; the script runs then.");
     RunWhenIdle([this] { StartNextEditorRun(); });
     break;
   case SRP_STOP:

@@ -65,6 +65,11 @@ void CQelAppShell::ShowStatusText(const std::string& text) {
     m_App.MainFrame()->statusBar()->showMessage(QString::fromStdString(text));
 }
 
+void CQelAppShell::NoteCloseWaits() {
+  if (m_App.MainFrame())
+    m_App.MainFrame()->NoteCloseWaits(QStringLiteral("Closes when the calculation ends."));
+}
+
 void CQelAppShell::SetStatusPosition(double x, double y) {
   m_App.m_StatusX = x;
   m_App.m_StatusY = y;

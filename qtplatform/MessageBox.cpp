@@ -1,8 +1,15 @@
 #include "qtplatform/MessageBox.h"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QVariant>
+
+#include <algorithm>
 
 namespace {
+// Marks the boxes that nobody waits for.
+constexpr char kShownWithoutLoop[] = "qelShownWithoutLoop";
+
 MessageBoxHook& Hook() {
   static MessageBoxHook hook;
   return hook;
@@ -54,7 +61,18 @@ QWidget* ShowQelMessageBox(QWidget* owner, int flags, const std::string& text) {
   }
   auto* box = new QMessageBox(owner);
   box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setProperty(kShownWithoutLoop, true);
   SetUpBox(*box, flags, text);
   box->show();
   return box;
+}
+
+bool IsModalLoopOpen() {
+  // A pop-up menu's exec is a loop too, and its caller acts on its answer.
+  if (QApplication::activePopupWidget())
+    return true;
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
+    return window->isVisible() && window->isModal() && !window->property(kShownWithoutLoop).toBool();
+  });
 }

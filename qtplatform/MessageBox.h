@@ -17,6 +17,11 @@ int QelMessageBox(QWidget* owner, int flags, const std::string& text);
 // it and is deleted then. Returns the box, or null when a hook took the text.
 QWidget* ShowQelMessageBox(QWidget* owner, int flags, const std::string& text);
 
+// Whether a dialog, a message box or a pop-up menu waits for the user in an
+// event loop of its own (the boxes of ShowQelMessageBox wait for nobody).
+// Whatever that loop runs must leave alone what the dialog's caller holds.
+bool IsModalLoopOpen();
+
 // Tests replace the box: the hook receives what would be shown and returns
 // the answer. An empty function restores the real box.
 using MessageBoxHook = std::function<int(int flags, const std::string& text)>;

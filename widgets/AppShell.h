@@ -63,6 +63,8 @@ public:
   virtual void BeginBusy() = 0;
   virtual void EndBusy() = 0;
   virtual void RunWhenIdle(std::function<void()> work) = 0;
+  // A window's close waits for the computation: the status bar says so.
+  virtual void NoteCloseWaits() {}
 
   // The control panel: an element's parameters in the grid for its view, the
   // selected pane, the variable-selection bar and the templates pane.

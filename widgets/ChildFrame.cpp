@@ -29,6 +29,7 @@ void CChildFrame::closeEvent(QCloseEvent* e) {
       if (self)
         self->close();
     });
+    m_Shell->NoteCloseWaits();
     return;
   }
   // Whichever kind of window of a modified document closes last asks to

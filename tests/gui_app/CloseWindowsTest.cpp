@@ -11,11 +11,15 @@
 #include "widgets/ChildFrame.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QTabBar>
@@ -166,6 +170,102 @@ TEST_F(CloseWindowsTest, CtrlWAndCtrlF4CloseTheActiveWindow) {
   EXPECT_EQ(Questions(), 2);
   EXPECT_TRUE(Windows().isEmpty());
   EXPECT_FALSE(m_App->IsValidDocument(doc));
+}
+
+// During a computation that pumps events every road to closing a window
+// or a document is remembered: the window goes when the computation has
+// returned, and the status bar says meanwhile that it waits.
+TEST_F(CloseWindowsTest, EveryCloseDuringAComputationWaitsForItsEnd) {
+  const struct {
+    const char* road;
+    std::function<void(CMainFrame*, QMdiSubWindow*)> close;
+    bool wholeDocument;
+  } roads[] = {
+      {"Ctrl+W", [](CMainFrame* frame, QMdiSubWindow*) { QTest::keyClick(frame, Qt::Key_W, Qt::ControlModifier); },
+       false},
+      {"Ctrl+F4", [](CMainFrame* frame, QMdiSubWindow*) { QTest::keyClick(frame, Qt::Key_F4, Qt::ControlModifier); },
+       false},
+      {"Window > Close Window", [](CMainFrame* frame, QMdiSubWindow*) { frame->Command(ID_WINDOW_CLOSE)->trigger(); },
+       false},
+      {"the tab's close button",
+       [](CMainFrame* frame, QMdiSubWindow* sub) {
+         auto* tabs = frame->MdiArea()->findChild<QTabBar*>();
+         ASSERT_NE(tabs, nullptr);
+         const int tab = static_cast<int>(frame->MdiArea()->subWindowList().indexOf(sub));
+         QWidget* button = tabs->tabButton(tab, QTabBar::RightSide);
+         if (!button)
+           button = tabs->tabButton(tab, QTabBar::LeftSide);
+         ASSERT_NE(button, nullptr);
+         QTest::mouseClick(button, Qt::LeftButton);
+       },
+       false},
+      {"File > Close", [](CMainFrame* frame, QMdiSubWindow*) { frame->Command(ID_FILE_CLOSE)->trigger(); }, true},
+  };
+  auto* note = Frame()->statusBar()->findChild<QLabel*>(QStringLiteral("CloseNote"));
+  ASSERT_NE(note, nullptr);
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.road);
+    CQelView* graph = nullptr;
+    CQelDoc* doc = OpenModified(&graph);
+    ASSERT_NE(doc, nullptr);
+    doc->SetModifiedFlag(false);
+    QPointer<QMdiSubWindow> target = WindowOf(graph);
+    ASSERT_EQ(Frame()->MdiArea()->activeSubWindow(), target.data());
+    // The computation: busy, pumping events for a while.
+    m_App->BeginBusy();
+    QTimer::singleShot(0, Frame(), [&] { road.close(Frame(), target); });
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300)
+      m_App->PumpMessages();
+    const bool waited = target && target->isVisible() && m_App->IsValidDocument(doc);
+    const QString said = note->isVisible() ? note->text() : QString();
+    if (&road == &roads[0])
+      Picture("close_waits_for_the_calculation.png");
+    m_App->EndBusy();
+    for (int i = 0; i < 20 && target; ++i) {
+      QTest::qWait(20);
+      Settle();
+    }
+    EXPECT_TRUE(waited) << "the window stays while the computation runs";
+    EXPECT_EQ(said, QStringLiteral("Closes when the calculation ends."));
+    EXPECT_FALSE(target) << "and closes when it has returned";
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_EQ(m_App->IsValidDocument(doc) == 0, road.wholeDocument);
+    if (!road.wholeDocument) {
+      ASSERT_TRUE(Frame()->RunCommand(ID_FILE_CLOSE));
+      Settle();
+    }
+    ASSERT_TRUE(Windows().isEmpty());
+  }
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
+}
+
+// The Window menu names both keys of Close Window, and Ctrl+W on a results
+// window brings the graph window of those results forward.
+TEST_F(CloseWindowsTest, CloseWindowShowsBothKeysAndAResultsWindowGivesWayToItsGraph) {
+  QAction* closeWindow = Frame()->Command(ID_WINDOW_CLOSE);
+  ASSERT_NE(closeWindow, nullptr);
+  EXPECT_EQ(closeWindow->text(), QStringLiteral("&Close Window\tCtrl+W, Ctrl+F4"));
+  EXPECT_EQ(closeWindow->shortcuts(),
+            (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)}));
+  // A first document before the one whose results are shown.
+  const std::string first = (m_Dir / "first.qel").string();
+  WriteRecording(first);
+  ASSERT_TRUE(m_App->OpenDocumentFile(first));
+  CQelView* graph = nullptr;
+  OpenModified(&graph);
+  ASSERT_NE(graph, nullptr);
+  graph->ShowNumericalResults();
+  Settle();
+  QMdiSubWindow* results = Frame()->MdiArea()->activeSubWindow();
+  ASSERT_NE(results, WindowOf(graph));
+  ASSERT_EQ(Windows().size(), 4);
+  QTest::keyClick(Frame(), Qt::Key_W, Qt::ControlModifier);
+  Settle();
+  ASSERT_EQ(Windows().size(), 3);
+  EXPECT_EQ(Frame()->MdiArea()->activeSubWindow(), WindowOf(graph));
+  Picture("results_closed_graph_in_front.png");
 }
 
 // Each tab closes its window; after Tile Vertically each window has its

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QShortcutEvent>
 #include <QToolBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -63,8 +64,10 @@ TEST_F(FrameMessagesTest, SendResultsToExcelShowsTheWorkbookItWrites) {
 }
 
 // While a script runs the status bar says so and names Esc; the close box
-// and Ctrl+Q say why the program waits, and it closes once the script ends.
-TEST_F(FrameMessagesTest, ARunningScriptIsShownAndExplainsWhyClosingWaits) {
+// and Ctrl+Q say in the status bar why the program waits, without a box that
+// would hold the script under it: the script goes on, Esc stops it, and the
+// close comes when it ends.
+TEST_F(FrameMessagesTest, ARunningScriptIsShownAndGoesOnWhileClosingWaits) {
   CQelDoc* doc = nullptr;
   CQelView* view = nullptr;
   OpenRateHistograms(doc, view);
@@ -77,26 +80,48 @@ TEST_F(FrameMessagesTest, ARunningScriptIsShownAndExplainsWhyClosingWaits) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
   Frame()->UpdateStatusPanes();
   EXPECT_EQ(Message(), QStringLiteral("Ready"));
-  const std::string waits = "A script is running. Velmora closes when the script ends.\n\nPress Esc to stop the script.";
+  // The script's steps, as its Trace lines reach the editor.
+  std::vector<std::string> steps;
+  m_App->m_SendToEditor = [&steps](int code, const std::string& text) {
+    if (code == CQelApp::kSrpOutput)
+      steps.push_back(text);
+    return true;
+  };
+  const QString waits =
+      QStringLiteral("A script is running. Velmora closes when the script ends. Press Esc to stop the script.");
   const struct {
     const char* road;
     std::function<void(CMainFrame*)> close;
   } roads[] = {
       {"close box", [](CMainFrame* frame) { frame->close(); }},
-      {"Ctrl+Q", [](CMainFrame* frame) { QTest::keyClick(frame, Qt::Key_Q, Qt::ControlModifier); }},
+      // Ctrl+Q as the shortcut map hands it to Exit.
+      {"Ctrl+Q",
+       [](CMainFrame* frame) {
+         QShortcutEvent quit(frame->ExitAction()->shortcut(), 0);
+         QCoreApplication::sendEvent(frame->ExitAction(), &quit);
+       }},
   };
   for (const auto& road : roads) {
     SCOPED_TRACE(road.road);
+    // The keys go to the active window.
+    Frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
     m_Shown.clear();
-    QString during;
+    steps.clear();
+    QString during, closing;
+    size_t stepsAtClose = 0, stepsLater = 0;
     bool stopped = false;
     // Inside the run: the status bar, then the close, then Esc.
     QTimer::singleShot(100, Frame(), [&] {
       during = Message();
       Frame()->grab().save(QString::fromStdString(GuiTestOutputDir() + "/script_running_status.png"));
       road.close(Frame());
-      QTimer::singleShot(100, Frame(), [&] {
-        // Once said, a second close waits without another box.
+      stepsAtClose = steps.size();
+      QTimer::singleShot(300, Frame(), [&] {
+        stepsLater = steps.size();
+        closing = Message();
+        Frame()->grab().save(QString::fromStdString(GuiTestOutputDir() + "/script_close_waits_status.png"));
+        // A second close waits as the first, without a word more.
         Frame()->close();
         QTest::keyClick(Frame(), Qt::Key_Escape);
         stopped = true;
@@ -104,19 +129,32 @@ TEST_F(FrameMessagesTest, ARunningScriptIsShownAndExplainsWhyClosingWaits) {
     });
     // Never longer than a few seconds, whatever happens above.
     QTimer::singleShot(10000, Frame(), [this] { m_App->StopAllScripts(); });
-    m_App->RunScriptText("x = 0\nfor i = 1 to 1000000000\n  x = x + 1\nend\n");
-    EXPECT_TRUE(stopped) << "Esc stops the script";
+    m_App->RunScriptText("for i = 1 to 500\n  Sleep(20)\n  Trace(i)\nend\n");
+    EXPECT_TRUE(stopped);
     EXPECT_EQ(during, QStringLiteral("Script running. Esc stops it."));
-    ASSERT_EQ(m_Shown.size(), 1u);
-    EXPECT_EQ(m_Shown[0], waits);
+    EXPECT_EQ(closing, waits);
+    EXPECT_GT(stepsLater, stepsAtClose + 3) << "the script goes on while the close waits";
+    EXPECT_LT(steps.size(), 100u) << "Esc stops the script";
+    EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
     // After the script: "Ready", and the close that waited comes (its
     // question cancelled here).
     QTest::qWait(400);
     EXPECT_EQ(Message(), QStringLiteral("Ready"));
-    ASSERT_EQ(m_Shown.size(), 2u);
-    EXPECT_EQ(m_Shown[1], "Save changes to rec.qel?");
+    ASSERT_EQ(m_Shown.size(), 1u);
+    EXPECT_EQ(m_Shown[0], "Save changes to rec.qel?");
     EXPECT_TRUE(Frame()->isVisible());
   }
+  // A script that runs to its end: the program closes then.
+  doc->SetModifiedFlag(false);
+  steps.clear();
+  QTimer::singleShot(50, Frame(), [this] { Frame()->close(); });
+  QTimer::singleShot(10000, Frame(), [this] { m_App->StopAllScripts(); });
+  m_App->RunScriptText("for i = 1 to 10\n  Sleep(30)\n  Trace(i)\nend\n");
+  EXPECT_EQ(steps.size(), 10u);
+  EXPECT_TRUE(Frame()->isVisible()) << "not before the script's end";
+  QTest::qWait(400);
+  EXPECT_FALSE(Frame()->isVisible());
+  m_App->m_SendToEditor = nullptr;
 }
 
 // A command's prompt is shown while the pointer is over its button; the

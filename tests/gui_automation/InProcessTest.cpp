@@ -10,15 +10,23 @@
 #include "tests/io/NeuralynxFiles.h"
 #include "tests/io/Spike2Files.h"
 #include "tests/support/gui/StartedApp.h"
+#include "views/data/DataChildFrame.h"
+#include "views/data/FileSumView.h"
 
 #include <QApplication>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QTimer>
 
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -89,6 +97,121 @@ TEST_F(InProcessTest, ACallThatArrivesWhileAComputationRunsIsAnsweredAfterIt) {
   const CallResult r = Wait(pending);
   ASSERT_TRUE(r.ok()) << r.message.toStdString();
   EXPECT_TRUE(PathValue(r).startsWith(QStringLiteral("/Document/")));
+}
+
+// The document of an Analysis Properties dialog, closed over the bus or by a
+// script while the dialog waits: the close waits for the dialog and for what
+// its OK started, the caller gets its answer, and Qel lives on. The dialog
+// comes from the data window's analyses column or from the Analyses pane.
+TEST_F(InProcessTest, ACloseUnderAnAnalysisDialogWaitsForTheDialog) {
+  const std::string script = m_Dir + "/close.qsc";
+  {
+    QFile out(QString::fromStdString(script));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("d = GetActiveDocument()\nCloseDocument(d)\n");
+  }
+  enum class Road { DataWindowColumn, AnalysesPane };
+  enum class Closer { Bus, Script };
+  struct Case {
+    Road road;
+    Closer closer;
+    bool ok;
+  };
+  std::vector<Case> cases;
+  for (Road road : {Road::DataWindowColumn, Road::AnalysesPane})
+    for (Closer closer : {Closer::Bus, Closer::Script})
+      for (bool ok : {true, false})
+        cases.push_back({road, closer, ok});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.road == Road::DataWindowColumn ? "analyses column" : "Analyses pane") +
+                 (c.closer == Closer::Bus ? ", CloseDocument over the bus" : ", CloseDocument of a script") +
+                 (c.ok ? ", OK" : ", Cancel"));
+    ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+    CQelDoc* doc = m_App->GetActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    const QString path = PathValue(App(QStringLiteral("GetActiveDocument")));
+    ASSERT_TRUE(path.startsWith(QStringLiteral("/Document/")));
+    std::optional<QDBusPendingCall> pending;
+    bool shown = false, held = false;
+    CAnalysisSheetDlg::SetRunHook([&](CAnalysisSheetDlg& dialog) {
+      shown = true;
+      QTimer::singleShot(0, &dialog, [&] {
+        if (c.closer == Closer::Bus)
+          pending = Send(path, QStringLiteral("Qel.Document"), QStringLiteral("CloseDocument"));
+        else
+          m_App->StartScriptEditor(script, 1);
+        QTimer::singleShot(300, &dialog, [&] {
+          held = m_App->IsValidDocument(doc) && (!pending || !pending->isFinished());
+          if (&c == &cases.front())
+            dialog.grab().save(QString::fromStdString(GuiTestOutputDir() + "/close_waits_for_the_dialog.png"));
+          if (c.ok)
+            dialog.accept();
+          else
+            dialog.reject();
+        });
+      });
+      return dialog.DoModal() ? 1 : 0;
+    });
+    if (c.road == Road::DataWindowColumn) {
+      CFileSumView* sheet = nullptr;
+      for (QMdiSubWindow* sub : m_App->MainFrame()->MdiArea()->subWindowList())
+        if (auto* data = qobject_cast<CDataChildFrame*>(sub); data && data->Document() == doc)
+          sheet = qobject_cast<CFileSumView*>(data->ActiveSheet());
+      ASSERT_NE(sheet, nullptr);
+      // Row 2 of the analyses column: Rate Histograms.
+      EXPECT_TRUE(sheet->HandleCellClick(2, 6));
+    } else {
+      // What a double click in the Analyses pane does.
+      m_App->SelectAnalysis(nullptr, 0);
+    }
+    CAnalysisSheetDlg::SetRunHook({});
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(held) << "nothing closes the document under its dialog";
+    if (pending) {
+      const CallResult closed = Wait(*pending);
+      EXPECT_TRUE(closed.ok()) << closed.message.toStdString();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const auto open = [&] {
+      return m_App->IsValidDocument(doc) || !m_App->MainFrame()->MdiArea()->subWindowList().isEmpty();
+    };
+    while (clock.elapsed() < 15000 && open()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_FALSE(m_App->IsValidDocument(doc)) << "the close comes after the dialog";
+    EXPECT_TRUE(m_App->MainFrame()->MdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(m_App->MainFrame()->isVisible());
+  }
+  // The interface answers on (that no document is open).
+  EXPECT_NE(App(QStringLiteral("GetActiveDocument")).error, QStringLiteral("no reply"));
+}
+
+// A call held under a dialog the user leaves open answers before a caller
+// would give up, with the reason, and is not carried out later.
+TEST_F(InProcessTest, ACallHeldUnderADialogForLongAnswersWhyAndIsDropped) {
+  ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+  CQelDoc* doc = m_App->GetActiveDoc();
+  const QString path = PathValue(App(QStringLiteral("GetActiveDocument")));
+  ASSERT_TRUE(path.startsWith(QStringLiteral("/Document/")));
+  m_App->m_Automation->m_HoldLimitMs = 300;
+  CallResult during;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    during = Wait(Send(path, QStringLiteral("Qel.Document"), QStringLiteral("CloseDocument")), 3000);
+    dialog->reject();
+  });
+  QDialog dialog(m_App->MainFrame());
+  dialog.exec();
+  EXPECT_EQ(during.error, QStringLiteral("Qel.Error.Code1001"));
+  EXPECT_EQ(during.message, QStringLiteral("Velmora waits for a dialog to be closed; the call was not carried out."));
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 300)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_TRUE(m_App->IsValidDocument(doc)) << "the call was not carried out";
 }
 
 TEST_F(InProcessTest, EchoShowsTheTextUnchanged) {

@@ -99,7 +99,7 @@ TEST_F(CommandMenusTest, ItemsHaveTheirPlacesTextsKeysAndEnabling) {
       {32801, "Window", "New Graph Window", none, true},
       {57652, "Window", "Tile Vertically", none, false},
       {33012, "Window", "Show Windows as Tabs", none, false},
-      {33011, "Window", "Close Window", QKeySequence(QStringLiteral("Ctrl+W")), false},
+      {33011, "Window", "Close Window\tCtrl+W, Ctrl+F4", QKeySequence(QStringLiteral("Ctrl+W")), false},
       {32933, "Help", "Velmora Web Site", none, true},
       {32934, "Help", "Get the Latest Version of Velmora", none, true},
       {57664, "Help", "About Velmora...", none, true},
