@@ -169,8 +169,15 @@ bool AskToSave(CQelApp& app, CQelDoc* doc, QWidget* window) {
   return SaveDocumentWithDialog(*doc, window) == 1;
 }
 
+// Edits since the last save, or variables of a document that was never saved
+// (merged files, a paste into a new document, a script's new document): an
+// empty new document holds nothing to lose.
+bool HoldsUnsavedData(const CQelDoc& doc) {
+  return doc.IsModified() || (doc.GetPathName().empty() && !doc.m_AllVars.empty());
+}
+
 bool NeedsNoQuestion(CQelApp& app, CQelDoc* doc) {
-  return !doc || !app.IsValidDocument(doc) || !doc->IsModified() || app.m_AutomationCallActive ||
+  return !doc || !app.IsValidDocument(doc) || !HoldsUnsavedData(*doc) || app.m_AutomationCallActive ||
          app.m_EditorScriptRunning || app.m_Terminating || app.m_ExitSavesAnswered ||
          std::find(g_Answered.begin(), g_Answered.end(), doc) != g_Answered.end();
 }
