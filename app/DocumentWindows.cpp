@@ -3,8 +3,10 @@
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
 #include "document/DataFile.h"
+#include "document/DocApp.h"
 #include "document/DocSaveAs.h"
 #include "document/DocViews.h"
+#include "document/Par.h"
 #include "document/QelDoc.h"
 #include "document/ReaderKind.h"
 #include "io/ReaderOptions.h"
@@ -142,10 +144,14 @@ bool OpenDocumentWindow(CQelApp& app, const std::string& path) {
 bool NewDocumentWindow(CQelApp& app) {
   auto doc = std::make_unique<CQelDoc>();
   // A new document with files on the merge list merges them.
+  const bool merging = DocHasFilesToMerge();
   const int made = doc->OnNewDocument(app.m_Options.m_Import);
   app.m_Options.m_Import.KeepChanges();
   if (!made)
     return false;
+  // Merged data are saved nowhere yet: closing asks about them.
+  if (merging)
+    doc->SetModifiedFlag(true);
   if (doc->GetTitle().empty())
     doc->SetTitle("Qel" + std::to_string(++g_NewDocumentCount));
   app.RegisterDocument(doc.get());
@@ -169,15 +175,8 @@ bool AskToSave(CQelApp& app, CQelDoc* doc, QWidget* window) {
   return SaveDocumentWithDialog(*doc, window) == 1;
 }
 
-// Edits since the last save, or variables of a document that was never saved
-// (merged files, a paste into a new document, a script's new document): an
-// empty new document holds nothing to lose.
-bool HoldsUnsavedData(const CQelDoc& doc) {
-  return doc.IsModified() || (doc.GetPathName().empty() && !doc.m_AllVars.empty());
-}
-
 bool NeedsNoQuestion(CQelApp& app, CQelDoc* doc) {
-  return !doc || !app.IsValidDocument(doc) || !HoldsUnsavedData(*doc) || app.m_AutomationCallActive ||
+  return !doc || !app.IsValidDocument(doc) || !doc->IsModified() || app.m_AutomationCallActive ||
          app.m_EditorScriptRunning || app.m_Terminating || app.m_ExitSavesAnswered ||
          std::find(g_Answered.begin(), g_Answered.end(), doc) != g_Answered.end();
 }

@@ -7,6 +7,7 @@
 #include "app/DataFileOpening.h"
 #include "app/DocumentWindows.h"
 #include "app/MainFrame.h"
+#include "models/sheets/SheetPaste.h"
 #include "platform/AppServices.h"
 #include "tests/support/PlexonFiles.h"
 #include "viewers/oned/OneDView.h"
@@ -298,12 +299,11 @@ TEST_F(CloseWindowsTest, QuitAsksForANewDocumentThatHoldsData) {
          m_App->m_NewDocument();
          GetAppServices().MergeFileList().clear();
        }, true},
-      {"a variable added to a new document", [this] {
+      {"a variable pasted into a new document", [this] {
          m_App->m_NewDocument();
          CQelDoc* doc = m_App->GetActiveDoc();
          ASSERT_NE(doc, nullptr);
-         doc->m_Neurons.push_back(Neuron("pasted", {10, 20, 30}));
-         doc->UpdateVariableLists(SELECT_NEURONS);
+         EXPECT_EQ(PasteTimestamps(*doc, 0, "pasted\r\n0.5\r\n1.5").m_NewVariables, 1);
        }, true},
       // Last: with nothing to ask, the program ends.
       {"an empty new document", [this] { m_App->m_NewDocument(); }, false},
@@ -315,7 +315,6 @@ TEST_F(CloseWindowsTest, QuitAsksForANewDocumentThatHoldsData) {
     Settle();
     CQelDoc* doc = m_App->GetActiveDoc();
     ASSERT_NE(doc, nullptr);
-    ASSERT_FALSE(doc->IsModified());
     const std::string question = "Save changes to " + doc->GetTitle() + "?";
     m_Answer = kAnswerCancel;
     if (c.asks)

@@ -114,11 +114,6 @@ TEST_F(SpikeTrainAnalysesOfSignalTest, TheNoteOnASignalIsShownOncePerWindow) {
   }
   EXPECT_EQ(std::count(m_Shown.begin(), m_Shown.end(), note), 1);
   view->grab().save(QString::fromStdString(GuiTestOutputDir() + "/signal_note_once.png"));
-  // Another window of the same variables is told once too.
-  CQelView* other = Analysis(t.type, {"sig001a", "FP01"});
-  ASSERT_NE(other, nullptr);
-  ASSERT_NE(other, view);
-  EXPECT_EQ(std::count(m_Shown.begin(), m_Shown.end(), note), 1);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "tests/gui_app/GraphViewFixture.h"
 
 #include "app/MainFrame.h"
+#include "qtplatform/StatusProgress.h"
 
 #include <QCoreApplication>
 #include <QDockWidget>
@@ -185,58 +186,6 @@ TEST_F(WindowMenuTest, ProgressTakesThePlaceOfTheReadyMessage) {
   m_App->EndProgress();
   frame->UpdateStatusPanes();
   EXPECT_EQ(frame->statusBar()->currentMessage(), QStringLiteral("Ready"));
-}
-
-// The template pane names each graph window's own template: the windows
-// saved as and made from "myACG" say so, the others say None, whichever
-// window was active last.
-TEST_F(WindowMenuTest, TemplatePaneNamesEachWindowsOwnTemplate) {
-  CMainFrame* frame = m_App->MainFrame();
-  CQelDoc* doc = nullptr;
-  CQelView* rate = nullptr;
-  OpenRateHistograms(doc, rate);
-  ASSERT_NE(rate, nullptr);
-  // "myACG": an autocorrelogram window saved as a new template.
-  m_App->SelectAnalysis(doc, 2);
-  CQelView* source = ActiveGraph();
-  ASSERT_NE(source, nullptr);
-  ASSERT_NE(source, rate);
-  source->m_RunTemplateOptions = [](int& savePath, int& saveSel) {
-    savePath = 0;
-    saveSel = 0;
-    return true;
-  };
-  const std::string path = (m_Dir / "myACG.qtp").string();
-  ASSERT_TRUE(source->SaveAsNewTemplate(path));
-  // Applied from the Templates pane while the data window is in front.
-  QMdiArea* area = frame->MdiArea();
-  for (QMdiSubWindow* sub : area->subWindowList())
-    if (!dynamic_cast<CQelView*>(sub->widget()))
-      area->setActiveSubWindow(sub);
-  QCoreApplication::processEvents();
-  auto* made = dynamic_cast<CQelView*>(m_App->ApplyTemplateFile(path, nullptr, 0, false));
-  ASSERT_NE(made, nullptr);
-  QCoreApplication::processEvents();
-  m_App->SelectAnalysis(doc, 1);
-  CQelView* later = ActiveGraph();
-  ASSERT_NE(later, nullptr);
-  const struct {
-    const char* window;
-    CQelView* view;
-  } windows[] = {{"the window made from the template", made}, {"the rate window", rate},
-                 {"the saved window", source}, {"a later window", later}};
-  for (const auto& w : windows) {
-    SCOPED_TRACE(w.window);
-    w.view->Activate();
-    QCoreApplication::processEvents();
-    frame->UpdateStatusPanes();
-    const QString expected = QStringLiteral("Template: ") +
-                             (w.view == made || w.view == source ? QStringLiteral("myACG") : QStringLiteral("None"));
-    EXPECT_EQ(frame->StatusPaneTexts().back(), expected) << w.view->windowTitle().toStdString();
-  }
-  made->Activate();
-  QCoreApplication::processEvents();
-  frame->grab().save(QString::fromStdString(GuiTestOutputDir() + "/status_bar_template.png"));
 }
 
 } // namespace

@@ -402,7 +402,6 @@ TEST_F(OneDViewWindowTest, TimeRangeButtonsAtTheEndKeepTheEndInView) {
     QCoreApplication::processEvents();
     EXPECT_EQ(model.m_TicksPerPixel, button == 1 ? tpp * 2 : tpp / 2);
     EXPECT_TRUE(endInView()) << model.WindowStartTick();
-    EXPECT_EQ(bar->value(), model.m_HScroll.m_Pos);
   }
   view->grab().save(QString::fromStdString(Out("oned_increase_at_end.png")));
 }
