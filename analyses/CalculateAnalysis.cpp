@@ -69,7 +69,10 @@ int CalculateAnalysis(CQelDoc& doc, int type, ParList& params, ParList& results,
         return 0;
     }
     *firstGraph = std::clamp(*firstGraph, 0, static_cast<int>(results.size()));
-    if (const std::string note = variables.LeftOutNote(); !note.empty())
-        ShowNote("%s", note.c_str());
+    if (const std::string note = variables.LeftOutNote(); !note.empty()) {
+        IAnalysisView* window = view ? view->Window() : nullptr;
+        if (!window || window->FirstTimeNoted(note))
+            ShowNote("%s", note.c_str());
+    }
     return 1;
 }

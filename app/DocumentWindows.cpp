@@ -3,8 +3,10 @@
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
 #include "document/DataFile.h"
+#include "document/DocApp.h"
 #include "document/DocSaveAs.h"
 #include "document/DocViews.h"
+#include "document/Par.h"
 #include "document/QelDoc.h"
 #include "document/ReaderKind.h"
 #include "io/ReaderOptions.h"
@@ -142,10 +144,14 @@ bool OpenDocumentWindow(CQelApp& app, const std::string& path) {
 bool NewDocumentWindow(CQelApp& app) {
   auto doc = std::make_unique<CQelDoc>();
   // A new document with files on the merge list merges them.
+  const bool merging = DocHasFilesToMerge();
   const int made = doc->OnNewDocument(app.m_Options.m_Import);
   app.m_Options.m_Import.KeepChanges();
   if (!made)
     return false;
+  // Merged data are saved nowhere yet: closing asks about them.
+  if (merging)
+    doc->SetModifiedFlag(true);
   if (doc->GetTitle().empty())
     doc->SetTitle("Qel" + std::to_string(++g_NewDocumentCount));
   app.RegisterDocument(doc.get());

@@ -7,7 +7,10 @@
 #include "models/HelpPages.h"
 #include "qtplatform/HelpContexts.h"
 #include "views/graph/QelView.h"
+#include "views/results/DataResChildFrame.h"
 #include "views/results/DataResView.h"
+#include "viewers/oned/OneDView.h"
+#include "viewers/threed/ThreeDView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -177,16 +180,16 @@ std::string HelpTopicForView(const QWidget* view) {
     return "window-main.html";
   if (auto* graph = dynamic_cast<const CQelView*>(view))
     return graph->GetBlock() ? HelpTopicForAnalysis(graph->GetBlock()->m_Type) : "window-graph.html";
-  // Windows of other areas by their class.
-  if (dynamic_cast<const CDataResView*>(view))
-    return "window-results.html";
-  static const std::map<std::string, std::string> byClass = {{"C1DView3", "window-viewer1d.html"},
-                                                             {"C3DView", "window-viewer3d.html"}};
-  for (const QMetaObject* m = view->metaObject(); m; m = m->superClass()) {
-    auto it = byClass.find(m->className());
-    if (it != byClass.end())
-      return it->second;
-  }
+  // Windows of other areas by their type: the viewers' classes carry no
+  // meta-object name of their own, and a results window shows its sheets
+  // inside a tab window.
+  if (dynamic_cast<const C1DView3*>(view))
+    return "window-viewer1d.html";
+  if (dynamic_cast<const C3DView*>(view))
+    return "window-viewer3d.html";
+  for (const QWidget* w = view; w; w = w->parentWidget())
+    if (dynamic_cast<const CDataResView*>(w) || dynamic_cast<const CDataResChildFrame*>(w))
+      return "window-results.html";
   return "window-data.html";
 }
 

@@ -71,6 +71,17 @@ CQelApp* CQelApp::s_App = nullptr;
 
 namespace {
 
+// The spelling a file has in Recent Files: absolute, links resolved.
+std::string RecentFilePath(const std::string& path) {
+  const QFileInfo info(QString::fromStdString(path));
+  const QString canonical = info.canonicalFilePath();
+  return (canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical).toStdString();
+}
+
+} // namespace
+
+namespace {
+
 uint32_t SteadyTickMs() {
   using namespace std::chrono;
   return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -290,9 +301,15 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   m_Profile->WriteProfileString("General", "ApplicationDir", m_ProgramFolder);
   m_RecentFiles.clear();
   for (int i = 1; i <= 8; ++i) {
-    std::string f = m_Profile->GetProfileString("Recent File List", "File" + std::to_string(i));
-    if (!f.empty())
-      m_RecentFiles.push_back(f);
+    const std::string f = m_Profile->GetProfileString("Recent File List", "File" + std::to_string(i));
+    // Earlier runs stored command-line paths as typed; a relative one that names
+    // no file from here is of no use, and two spellings of one file become one.
+    if (f.empty() || (QFileInfo(QString::fromStdString(f)).isRelative() &&
+                      !QFileInfo::exists(QString::fromStdString(f))))
+      continue;
+    const std::string path = RecentFilePath(f);
+    if (std::find(m_RecentFiles.begin(), m_RecentFiles.end(), path) == m_RecentFiles.end())
+      m_RecentFiles.push_back(path);
   }
   LoadOptions();
   PrepareUserFolders();
@@ -801,7 +818,10 @@ bool CQelApp::OpenDocumentFile(const std::string& path) {
   return true;
 }
 
-void CQelApp::AddToRecentFileList(const std::string& path) {
+void CQelApp::AddToRecentFileList(const std::string& given) {
+  // Absolute and with links resolved, so that the entry opens from any folder
+  // and each file has one entry however it was reached.
+  const std::string path = RecentFilePath(given);
   std::erase(m_RecentFiles, path);
   m_RecentFiles.insert(m_RecentFiles.begin(), path);
   if (m_RecentFiles.size() > 8)

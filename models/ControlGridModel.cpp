@@ -497,14 +497,15 @@ void CControlGridModel::OnButton(int row)
     const int kind = m_Element->GetKind();
     if (kind == KIND_1DPARS) {
         auto* viewer = dynamic_cast<IGridViewerElement*>(m_Element);
-        if (row == 8) {
+        // The values typed so far apply first; the viewer keeps the part of
+        // the recording it shows (a zoom at the end must not start over at
+        // 0 s). Stop applies nothing.
+        if (row != 9) {
             if (viewer)
                 viewer->SetKeepViewFlag(1);
             ApplyParameters();
             if (viewer)
                 viewer->SetKeepViewFlag(0);
-        } else if (row != 9) {
-            ApplyParameters();
         }
         if (viewer)
             viewer->OnParameterCommand(row - 1);

@@ -21,6 +21,9 @@ CStatusProgress::~CStatusProgress() = default;
 void CStatusProgress::Start(const QString& text, int min, int max) {
   if (!m_Bar)
     return;
+  // The progress takes the message's place: a message left on the bar
+  // ("Ready") would be drawn under the progress text.
+  m_Bar->clearMessage();
   if (!m_Active) {
     m_Bar->addWidget(m_Label);
     m_Bar->addWidget(m_Progress, 1);

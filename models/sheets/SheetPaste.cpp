@@ -58,6 +58,8 @@ struct NewVars {
         ParList list = Release();
         out.m_FirstNew = doc.AddVariables(list, 1);
         out.m_Changed = true;
+        // New variables are an edit like any other: closing asks about them.
+        doc.SetModified(1);
     }
 };
 

@@ -5,7 +5,10 @@
 #include "tests/gui_app/GraphViewFixture.h"
 
 #include "app/DataFileOpening.h"
+#include "app/DocumentWindows.h"
 #include "app/MainFrame.h"
+#include "models/sheets/SheetPaste.h"
+#include "platform/AppServices.h"
 #include "tests/support/PlexonFiles.h"
 #include "viewers/oned/OneDView.h"
 #include "widgets/ChildFrame.h"
@@ -377,6 +380,54 @@ TEST_F(CloseWindowsTest, TheLastWindowOfAModifiedDocumentAsksWhateverItsKind) {
     EXPECT_TRUE(Windows().isEmpty());
     EXPECT_FALSE(m_App->IsValidDocument(doc)) << "the document goes with its last window";
     EXPECT_TRUE(m_App->OpenDocuments().empty());
+  }
+}
+
+// A new document holding data that no file holds (merged files, variables
+// pasted or made by a script) is asked about at quit like a modified one;
+// an empty new document is not.
+TEST_F(CloseWindowsTest, QuitAsksForANewDocumentThatHoldsData) {
+  const std::string second = (m_Dir / "rec2.qel").string();
+  WriteRecording(second);
+  const struct {
+    const char* made;
+    std::function<void()> make;
+    bool asks;
+  } cases[] = {
+      {"merged files", [&] {
+         GetAppServices().MergeFileList() = {m_Path, second};
+         m_App->m_NewDocument();
+         GetAppServices().MergeFileList().clear();
+       }, true},
+      {"a variable pasted into a new document", [this] {
+         m_App->m_NewDocument();
+         CQelDoc* doc = m_App->GetActiveDoc();
+         ASSERT_NE(doc, nullptr);
+         EXPECT_EQ(PasteTimestamps(*doc, 0, "pasted\r\n0.5\r\n1.5").m_NewVariables, 1);
+       }, true},
+      // Last: with nothing to ask, the program ends.
+      {"an empty new document", [this] { m_App->m_NewDocument(); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.made);
+    m_Shown.clear();
+    c.make();
+    Settle();
+    CQelDoc* doc = m_App->GetActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    const std::string question = "Save changes to " + doc->GetTitle() + "?";
+    m_Answer = kAnswerCancel;
+    if (c.asks)
+      Picture((std::string("quit_asks_") + (c.made[0] == 'm' ? "merged" : "added") + ".png").c_str());
+    const bool closed = Frame()->close();
+    EXPECT_EQ(std::count(m_Shown.begin(), m_Shown.end(), question), c.asks ? 1 : 0);
+    EXPECT_EQ(closed, false == c.asks) << "Cancel keeps the program and the document";
+    if (closed)
+      return;
+    EXPECT_TRUE(m_App->IsValidDocument(doc));
+    m_Answer = kAnswerNo;
+    EXPECT_TRUE(CloseDocumentWindows(*m_App, doc, Frame()));
+    Settle();
   }
 }
 

@@ -15,6 +15,7 @@
 #include "widgets/ChildFrame.h"
 #include "platform/AppServices.h"
 #include "qtplatform/MessageBox.h"
+#include "qtplatform/SettingsProfile.h"
 #include "tests/support/PlexonFiles.h"
 #include "document/ReaderKind.h"
 #include "io/ReaderOptions.h"
@@ -28,6 +29,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -122,6 +124,66 @@ TEST_F(DataFileOpeningTest, APlxFileOnTheCommandLineOpensAndShowsItsVariables) {
   m_App->MainFrame()->MdiArea()->closeAllSubWindows();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(m_App->IsDocumentOpen(doc));
+}
+
+// A recording named relative to the current folder on the command line is
+// listed in Recent Files by its absolute path, and opens from there after a
+// start in another folder; a link to it and other spellings are the same
+// entry, and relative entries an earlier run stored are cleaned up.
+TEST_F(DataFileOpeningTest, RecentFilesHoldAbsolutePathsOneEntryPerFile) {
+  const std::string path = Write("explore1.plx", Plx().Build());
+  const std::string real = fs::canonical(path).string();
+  const fs::path before = fs::current_path();
+  struct BackHome {
+    fs::path folder;
+    ~BackHome() { fs::current_path(folder); }
+  } backHome{before};
+
+  fs::current_path(m_Dir);
+  Start({"-nologo", "explore1.plx"});
+  QCoreApplication::processEvents();
+  ASSERT_EQ(m_App->MainFrame()->MdiArea()->subWindowList().size(), 1) << (m_Shown.empty() ? "" : m_Shown.back());
+  EXPECT_EQ(m_App->m_RecentFiles, (std::vector<std::string>{real}));
+  // A link and a roundabout spelling of the same file add no entry.
+  const fs::path link = m_Dir / "link.plx";
+  fs::remove(link);
+  fs::create_symlink(path, link);
+  m_App->AddToRecentFileList(link.string());
+  m_App->AddToRecentFileList((m_Dir / "." / "explore1.plx").string());
+  EXPECT_EQ(m_App->m_RecentFiles, (std::vector<std::string>{real}));
+  m_App->MainFrame()->MdiArea()->closeAllSubWindows();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  m_App->ExitInstance();
+  m_App.reset();
+  {
+    CSettingsProfile profile(GuiTestSettingsFile());
+    EXPECT_EQ(profile.GetProfileString("Recent File List", "File1"), real);
+    // What an earlier run left: a relative path and the link.
+    profile.WriteProfileString("Recent File List", "File2", "explore1.plx");
+    profile.WriteProfileString("Recent File List", "File3", link.string());
+    ASSERT_TRUE(profile.Sync());
+  }
+
+  // Started from another folder, the entry opens the recording.
+  const fs::path elsewhere = fs::path(GuiTestRoot()) / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::current_path(elsewhere);
+  Start();
+  EXPECT_EQ(m_App->m_RecentFiles, (std::vector<std::string>{real}));
+  QMenu* recent = nullptr;
+  for (QMenu* menu : m_App->MainFrame()->menuBar()->findChildren<QMenu*>())
+    if (menu->title() == QStringLiteral("Recent Files"))
+      recent = menu;
+  ASSERT_NE(recent, nullptr);
+  Q_EMIT recent->aboutToShow();
+  ASSERT_EQ(recent->actions().size(), 1);
+  EXPECT_TRUE(recent->actions().front()->text().endsWith(QString::fromStdString(real)));
+  recent->actions().front()->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
+  ASSERT_EQ(m_App->MainFrame()->MdiArea()->subWindowList().size(), 1);
+  EXPECT_EQ(m_App->GetActiveDoc()->m_Neurons.size(), 2u);
+  SavePng(m_App->MainFrame(), "recent_file_opened_from_elsewhere.png");
 }
 
 TEST_F(DataFileOpeningTest, ImportDataPlexonReadsPlxAndDdtFiles) {

@@ -8,6 +8,7 @@
 #include "app/HelpCommands.h"
 #include "app/MainFrame.h"
 #include "models/HelpPages.h"
+#include "viewers/oned/OneDView.h"
 #include "widgets/PropertySheet.h"
 
 #include <QAction>
@@ -142,6 +143,32 @@ TEST_F(HelpWindowTest, F1OpensThePageOfTheDialogInFront) {
   graph->OnCommand(CQelView::kSaveAsNewTemplateCommand);
   EXPECT_EQ(templateOptions, "template-options.html");
   EXPECT_TRUE(m_Shown.empty()) << (m_Shown.empty() ? std::string() : m_Shown.front());
+}
+
+// F1 over a window opens the page of that window: the data viewer and the
+// numerical results have pages of their own, not the data window's.
+TEST_F(HelpWindowTest, F1OpensThePageOfTheWindowInFront) {
+  CQelDoc* doc = nullptr;
+  CQelView* graph = nullptr;
+  OpenRateHistograms(doc, graph);
+  const struct {
+    const char* window;
+    std::function<void()> bringForward;
+    std::string topic;
+  } cases[] = {
+      {"numerical results", [&] { graph->OnCommand(CQelView::kResultsWindowCommand); }, "window-results.html"},
+      {"1D viewer", [&] { ASSERT_NE(Open1DViewer(doc, &m_App->Shell()), nullptr); }, "window-viewer1d.html"},
+      {"graph", [&] { graph->Activate(); }, "analysis-Rate.html"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window);
+    c.bringForward();
+    QApplication::processEvents();
+    QWidget* view = m_App->GetActiveView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(F1On(view), c.topic);
+    SaveHelpPicture((std::string("help_f1_") + c.topic.substr(0, c.topic.size() - 5) + ".png").c_str());
+  }
 }
 
 TEST_F(HelpWindowTest, TitleFollowsThePageAndBackAndForwardWork) {

@@ -92,4 +92,28 @@ TEST_F(SpikeTrainAnalysesOfSignalTest, BesideASpikeTrainTheSignalIsNamedAndGetsN
   }
 }
 
+// The note on the signal is a box once per window: recomputations of the
+// same window (a changed X range, undo, redo, F5) do not bring it back.
+TEST_F(SpikeTrainAnalysesOfSignalTest, TheNoteOnASignalIsShownOncePerWindow) {
+  const SpikeTrainType t{AnalysisType::Autocorrelogram, "Autocorrelograms"};
+  const std::string note = Head(t) + "Nothing is calculated for the continuous variable 'FP01'.";
+  CQelView* view = Analysis(t.type, {"sig001a", "FP01"});
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(std::count(m_Shown.begin(), m_Shown.end(), note), 1);
+  for (int command : {int(CQelView::kDecreaseXRangeCommand), int(CQelView::kUndoCommand),
+                      int(CQelView::kRedoCommand), 0}) {
+    SCOPED_TRACE(command);
+    if (command) {
+      ASSERT_TRUE(view->IsCommandEnabled(command));
+      view->OnCommand(command);
+    }
+    // What F5 does; a recomputation the command already made is repeated.
+    view->Block()->Recalculate();
+    QApplication::processEvents();
+    EXPECT_FALSE(view->Block()->m_Results.empty());
+  }
+  EXPECT_EQ(std::count(m_Shown.begin(), m_Shown.end(), note), 1);
+  view->grab().save(QString::fromStdString(GuiTestOutputDir() + "/signal_note_once.png"));
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "tests/gui_app/GraphViewFixture.h"
 
 #include "app/MainFrame.h"
+#include "qtplatform/StatusProgress.h"
 
 #include <QCoreApplication>
 #include <QDockWidget>
@@ -12,6 +13,9 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QLabel>
+
+#include <algorithm>
 
 namespace {
 
@@ -153,6 +157,35 @@ TEST_F(WindowMenuTest, StatusBarSpeaksForTheActiveWindow) {
   EXPECT_EQ(panes[3], graphTemplate);
   EXPECT_EQ(frame->statusBar()->currentMessage(), QStringLiteral("Ready"));
   frame->grab().save(QString::fromStdString(GuiTestOutputDir() + "/status_bar_graph.png"));
+}
+
+} // namespace
+
+namespace {
+
+// A reader's progress replaces "Ready" in the message area instead of being
+// drawn over it, and "Ready" comes back when it ends.
+TEST_F(WindowMenuTest, ProgressTakesThePlaceOfTheReadyMessage) {
+  CMainFrame* frame = m_App->MainFrame();
+  ASSERT_NE(frame, nullptr);
+  frame->resize(900, 600);
+  frame->UpdateStatusPanes();
+  ASSERT_EQ(frame->statusBar()->currentMessage(), QStringLiteral("Ready"));
+  m_App->BeginProgress(0, 100, "Reading File...(Press ESC to Cancel)");
+  frame->UpdateStatusPanes();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(frame->statusBar()->currentMessage().isEmpty());
+  ASSERT_TRUE(frame->Progress()->IsActive());
+  EXPECT_EQ(frame->Progress()->Text(), QStringLiteral("Reading File...(Press ESC to Cancel)"));
+  const QList<QLabel*> labels = frame->statusBar()->findChildren<QLabel*>();
+  const bool shown = std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
+    return label->isVisible() && label->text() == QStringLiteral("Reading File...(Press ESC to Cancel)");
+  });
+  EXPECT_TRUE(shown);
+  frame->statusBar()->grab().save(QString::fromStdString(GuiTestOutputDir() + "/status_bar_reading_file.png"));
+  m_App->EndProgress();
+  frame->UpdateStatusPanes();
+  EXPECT_EQ(frame->statusBar()->currentMessage(), QStringLiteral("Ready"));
 }
 
 } // namespace

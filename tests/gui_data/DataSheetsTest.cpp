@@ -4,6 +4,7 @@
 
 #include "widgets/MyComboBox.h"
 #include "models/sheets/ContinuousSheet.h"
+#include "models/sheets/TimestampsSheet.h"
 #include "models/sheets/WaveformsSheet.h"
 #include "views/data/DataView.h"
 #include "views/data/IntView.h"
@@ -11,12 +12,22 @@
 #include "views/data/PopView.h"
 #include "views/data/SlowDataView.h"
 #include "views/data/WaveDataView.h"
+#include "widgets/sheets/SheetDelegate.h"
+#include "models/sheets/SheetCell.h"
 
 #include <QClipboard>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QStandardItemModel>
+#include <QStyleOptionViewItem>
+#include <QTableView>
 #include <QHeaderView>
 #include <QPdfWriter>
 #include <QScrollBar>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -290,6 +301,84 @@ TEST_F(DataSheetsWindowTest, CopyAndPasteBlocksWithTheKeys) {
   QTest::keyClick(pv->Table(), Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(doc->m_PopVectors[0]->m_Values[1], 0.75);
   EXPECT_TRUE(doc->IsModified());
+}
+
+// A name alone in the Timestamps sheet's names row copies its whole column,
+// as the column header does, so that pasting it makes the variable with its
+// times and not an empty one.
+TEST_F(DataSheetsWindowTest, CopyOfANameAloneCopiesItsColumn) {
+  CDataChildFrame* frame = OpenRecording(100);
+  ASSERT_NE(frame, nullptr);
+  auto* ts = Show<CDataView>(frame, 1);
+  ASSERT_NE(ts, nullptr);
+  CQelDoc* doc = ts->GetDocument();
+  const CPar* source = doc->FindVariable("sig002a");
+  ASSERT_NE(source, nullptr);
+  ASSERT_FALSE(source->m_Timestamps.empty());
+  const std::string column = ts->TsSheet()->CopyText(SheetRange{0, 2, 0, 2});
+  ASSERT_EQ(column.substr(0, 9), "sig002a\r\n");
+  ts->Table()->setFocus();
+  ts->Table()->selectionModel()->select(QItemSelection(At(ts, 1, 2), At(ts, 1, 2)), QItemSelectionModel::ClearAndSelect);
+  ts->Table()->setCurrentIndex(At(ts, 1, 2));
+  QTest::keyClick(ts->Table(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), column);
+  Picture("timestamps_name_copied.png");
+
+  // Pasted beyond the variables: a new neuron with the same times.
+  ts->Table()->setCurrentIndex(At(ts, 2, ts->Model()->columnCount()));
+  QTest::keyClick(ts->Table(), Qt::Key_V, Qt::ControlModifier);
+  std::vector<const CPar*> pasted;
+  for (const CPar* var : doc->m_TimestampVars)
+    if (var != source && var->m_Name.starts_with("sig002a"))
+      pasted.push_back(var);
+  ASSERT_EQ(pasted.size(), 1u);
+  EXPECT_EQ(pasted.front()->m_Timestamps, source->m_Timestamps);
+}
+
+// A right-aligned name wider than its cell shows its start, cut at the right
+// with an ellipsis; a name that fits keeps its alignment.
+TEST(SheetCellText, ANameWiderThanItsCellShowsItsStart) {
+  GuiTestRoot();
+  const QFont font = CSheetModel::SheetFont();
+  const QRect cell(0, 0, 70, 20);
+  const int right = int(Qt::AlignRight | Qt::AlignVCenter);
+  QTableView table;
+  CSheetDelegate delegate(&table);
+  QStandardItemModel model(1, 1);
+  auto drawn = [&](const std::function<void(QPainter&)>& draw) {
+    QImage image(cell.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    draw(painter);
+    return image;
+  };
+  for (const QString& name : {QStringLiteral("Keyboard_31_16_3"), QStringLiteral("Stopping Recording"),
+                              QStringLiteral("sig1")}) {
+    SCOPED_TRACE(name.toStdString());
+    model.setData(model.index(0, 0), name, Qt::DisplayRole);
+    model.setData(model.index(0, 0), right, Qt::TextAlignmentRole);
+    model.setData(model.index(0, 0), font, Qt::FontRole);
+    model.setData(model.index(0, 0), QColor(Qt::white), Qt::BackgroundRole);
+    model.setData(model.index(0, 0), int(SheetCellKind::Static), kSheetKindRole);
+    const QImage shown = drawn([&](QPainter& p) {
+      QStyleOptionViewItem option;
+      option.rect = cell;
+      delegate.paint(&p, option, model.index(0, 0));
+    });
+    const QRect room = cell.adjusted(3, 0, -3, 0);
+    const bool fits = QFontMetrics(font).horizontalAdvance(name) <= room.width();
+    const QImage expected = drawn([&](QPainter& p) {
+      if (fits)
+        p.drawText(room, right, name);
+      else
+        p.drawText(room, int(Qt::AlignLeft | Qt::AlignVCenter),
+                   QFontMetrics(font).elidedText(name, Qt::ElideRight, room.width()));
+    });
+    EXPECT_EQ(shown, expected);
+    shown.save(QString::fromStdString(GuiTestOutputDir() + "/narrow_cell_" + name.left(4).toStdString() + ".png"));
+  }
 }
 
 TEST_F(DataSheetsWindowTest, ContinuousPageColumnStaysInViewScrolledFarRight) {

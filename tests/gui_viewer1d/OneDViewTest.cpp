@@ -372,6 +372,40 @@ TEST_F(OneDViewWindowTest, ParameterGridRunsTheViewerButtons) {
   EXPECT_EQ(grid.Row(5).m_Value.m_Text, "Undo");
 }
 
+
+// Time Range Increase and Decrease in the grid with the view at the end of
+// the recording keep the end in view instead of going back to 0 s.
+TEST_F(OneDViewWindowTest, TimeRangeButtonsAtTheEndKeepTheEndInView) {
+  C1DView3* view = OpenViewer();
+  ASSERT_NE(view, nullptr);
+  QCoreApplication::processEvents();
+  ASSERT_NE(m_App->m_pParGrid, nullptr);
+  CControlGridModel& grid = m_App->m_pParGrid->Core();
+  C1DViewModel& model = view->Model();
+  const int64_t end = m_Doc->m_EndTick;
+  auto endInView = [&] {
+    const int64_t first = model.WindowStartTick();
+    return first > 0 && first <= end &&
+           end <= first + static_cast<int64_t>(model.PlotWidth()) * model.m_TicksPerPixel;
+  };
+  grid.OnButton(2); // "Time Range" "Decrease"
+  grid.OnButton(2);
+  grid.OnButton(2);
+  QScrollBar* bar = view->horizontalScrollBar();
+  bar->setValue(bar->maximum());
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(endInView()) << model.WindowStartTick();
+  for (int button : {1, 2, 1}) { // Increase, Decrease, Increase
+    SCOPED_TRACE(button);
+    const int tpp = model.m_TicksPerPixel;
+    grid.OnButton(button);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.m_TicksPerPixel, button == 1 ? tpp * 2 : tpp / 2);
+    EXPECT_TRUE(endInView()) << model.WindowStartTick();
+  }
+  view->grab().save(QString::fromStdString(Out("oned_increase_at_end.png")));
+}
+
 } // namespace
 
 namespace {

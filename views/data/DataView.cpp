@@ -55,18 +55,31 @@ void CDataView::OnCommand(int id) {
 
 bool CDataView::OnSheetKey(QKeyEvent* e) { return RouteEditKey(*this, e); }
 
-bool CDataView::OnEditCopy() {
+bool CDataView::OnEditCopy() { return Copy(false); }
+
+bool CDataView::Copy(bool forCut) {
   const std::vector<SheetRange> ranges = SelectedRanges();
   if (ranges.empty())
     return false;
   SheetRange bounds;
-  if (!SelectionBounds(bounds) || !CopyFits(bounds, TsSheet()->m_nRows, TsSheet()->m_nCols))
+  if (!SelectionBounds(bounds))
+    return false;
+  // Names alone stand for their variables: copied with their times, as
+  // the column header copies them, so that a paste makes the variables
+  // and not empty ones. A cut keeps to what it removes.
+  const bool namesAlone = !forCut && ranges.size() == 1 && bounds.m_Top == 1 && bounds.m_Bottom == 1;
+  if (namesAlone)
+    bounds.m_Top = bounds.m_Bottom = 0;
+  if (!CopyFits(bounds, TsSheet()->m_nRows, TsSheet()->m_nCols))
     return false;
   if (ranges.size() > 1) {
     CopySelection();
     return true;
   }
-  SetClipboardText(TsSheet()->CopyText(ranges.front()));
+  SheetRange range = ranges.front();
+  if (namesAlone)
+    range.m_Top = range.m_Bottom = 0;
+  SetClipboardText(TsSheet()->CopyText(range));
   return true;
 }
 
@@ -75,7 +88,7 @@ void CDataView::OnEditCut() {
   if (ranges.empty())
     return;
   // What is cut can be pasted back: a cut too big to copy is refused.
-  if (!OnEditCopy())
+  if (!Copy(true))
     return;
   TsSheet()->Cut(ranges, this);
 }

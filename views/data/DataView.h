@@ -17,10 +17,14 @@ public:
   void OnCommand(int id) override;
   bool OnSheetKey(QKeyEvent* e) override;
 
-  // False when nothing was copied (nothing chosen, or too much).
+  // False when nothing was copied (nothing chosen, or too much). Names
+  // alone copy their whole columns.
   bool OnEditCopy();
   void OnEditCut();
   void OnEditPaste();
+
+private:
+  bool Copy(bool forCut);
 };
 
 // Ctrl+C, Ctrl+X and Ctrl+V as the sheets' Edit commands; true when taken.

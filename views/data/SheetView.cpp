@@ -999,7 +999,7 @@ int CSheetView::RenderPages(QPagedPaintDevice* device) {
       QString text = data(Qt::DisplayRole).toString();
       if (data(kSheetKindRole).toInt() == static_cast<int>(SheetCellKind::CheckBox))
         text = data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStringLiteral("X") : QString();
-      p.drawText(cell.adjusted(3, 0, -3, 0), data(Qt::TextAlignmentRole).toInt(), text);
+      CSheetDelegate::DrawCellText(p, cell, data(Qt::TextAlignmentRole).toInt(), text);
       x += colWidth(c);
     };
     for (int c = 1; c <= frozenCols; ++c)

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,7 @@ public:
   // IAnalysisView, IBlockView
   int GetVarCount() const override;
   CPar* GetVarAt(int index) const override;
+  bool FirstTimeNoted(const std::string& note) override { return m_NotesGiven.insert(note).second; }
   bool IsValidView() const override;
   IDocView* GetDocView() override { return this; }
   void SetDrawingSize(int width, int height) override;
@@ -381,6 +383,8 @@ private:
   CElement* m_Container = nullptr;
   CElement* m_Selected = nullptr;
   std::vector<CPar*> m_Variables;
+  // The notes on its variables this window has shown.
+  std::set<std::string> m_NotesGiven;
   std::vector<unsigned char> m_ClipboardFile;
   double m_PixelsPerInch = 96.0;
   int m_FitsInWindow = 0;

@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
@@ -21,6 +22,17 @@ QRect CSheetDelegate::CheckBoxRect(const QRect& cell, const QWidget* widget) {
   QRect r = style->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, widget);
   r.moveCenter(cell.center());
   return r;
+}
+
+void CSheetDelegate::DrawCellText(QPainter& painter, const QRect& cell, int align, const QString& text) {
+  const QRect room = cell.adjusted(3, 0, -3, 0);
+  const QFontMetrics metrics = painter.fontMetrics();
+  if (text.contains(QLatin1Char('\n')) || metrics.horizontalAdvance(text) <= room.width()) {
+    painter.drawText(room, align, text);
+    return;
+  }
+  const int vertical = align & int(Qt::AlignVertical_Mask);
+  painter.drawText(room, int(Qt::AlignLeft) | vertical, metrics.elidedText(text, Qt::ElideRight, room.width()));
 }
 
 void CSheetDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -68,7 +80,7 @@ void CSheetDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     painter->setFont(font);
     painter->setPen(Qt::black);
     const int align = index.data(Qt::TextAlignmentRole).toInt();
-    painter->drawText(option.rect.adjusted(3, 0, -3, 0), align, index.data(Qt::DisplayRole).toString());
+    DrawCellText(*painter, option.rect, align, index.data(Qt::DisplayRole).toString());
     break;
   }
   }

@@ -23,6 +23,10 @@ public:
   void SetPressed(const QModelIndex& index) { m_Pressed = index; }
 
   static QRect CheckBoxRect(const QRect& cell, const QWidget* widget);
+  // A cell's text in the painter's font: a text wider than the cell shows
+  // its start, cut at the right with an ellipsis, whatever its alignment
+  // (a right-aligned name would otherwise lose its first letters).
+  static void DrawCellText(QPainter& painter, const QRect& cell, int align, const QString& text);
 
 private:
   void ShowRefusal(const QPersistentModelIndex& index, const QString& text, const QString& message) const;
