@@ -5,6 +5,7 @@
 
 #include "editor/LockKeys.h"
 
+#include <QRect>
 #include <QMainWindow>
 
 #include <array>
@@ -61,6 +62,9 @@ private:
   QAction* AddCommand(QMenu* menu, int id, const QString& text, const QList<QKeySequence>& keys = {});
   void BuildMenus();
   void SavePlacement();
+  // Where the window comes up when no placement was saved: centred on the
+  // screen with room for a script and its output.
+  static QRect FirstPlacement();
   void SwitchPane(bool next);
   void UpdateLockPanes();
 
