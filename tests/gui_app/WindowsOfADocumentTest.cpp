@@ -108,6 +108,9 @@ TEST_F(WindowsOfADocumentTest, TiledTitlesKeepTheirOwnPartAndTheProgramsIcon) {
   m_App->OnNewGraphWindow();
   Settle();
   ASSERT_EQ(Windows().size(), 4);
+  // The main window as a first start places it on a 1600 x 1000 screen.
+  Frame()->setGeometry(10, 10, 1530, 930);
+  Settle();
   ASSERT_TRUE(Frame()->RunCommand(ID_WINDOW_TILE_VERT));
   Settle();
   Picture("tiled_titles.png");

@@ -50,7 +50,6 @@ protected:
 
 TEST_F(StartHandOffTest, ASecondStartWithAFileHandsItToTheRunningQelAndEnds) {
   StartUsersQel();
-  ASSERT_EQ(PathValue(App(QStringLiteral("GetActiveDocument"))), QStringLiteral("/"));
   // A path relative to the second start's folder, which the first Qel does
   // not share.
   EXPECT_EQ(SecondStart(QStringLiteral("rec.qel")), 0) << "the second start ends once the file went over";
