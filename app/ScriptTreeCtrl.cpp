@@ -57,9 +57,12 @@ void CScriptTreeCtrl::OnFolderChanged()
 void CScriptTreeCtrl::showEvent(QShowEvent* e)
 {
     CRootFolderTreeCtrl::showEvent(e);
-    // The folder may have been chosen (or changed) while the pane was hidden.
-    if (m_Stale || (m_Watched != RootFolder() && !RootFolder().empty()))
+    // A change seen while the pane was hidden is read now; a folder shown
+    // by DisplayFolder since the last look is watched from now on.
+    if (m_Stale)
         OnRefresh();
+    else if (m_Watched != RootFolder())
+        WatchFolders();
 }
 
 void CScriptTreeCtrl::StartCurrentScript(int mode)
