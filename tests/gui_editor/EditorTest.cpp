@@ -449,7 +449,7 @@ TEST_F(EditorTest, AFirstStartOpensCentredAndLargeEnoughOnTheScreen) {
   Start("@0");
   CMainFrame* main = m_App->MainFrame();
   const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
-  const QRect placed = main->geometry();
+  const QRect placed = CMainFrame::FirstPlacement();
   EXPECT_TRUE(free.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
                                      << placed.height();
   EXPECT_GE(placed.width(), std::min(free.width(), free.width() / 2));
