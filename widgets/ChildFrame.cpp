@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QMdiArea>
+#include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOptionTitleBar>
@@ -26,6 +27,8 @@ QString ElideWindowTitle(const QString& title, const QFontMetrics& metrics, int 
 
 namespace {
 
+constexpr int kTitleMargin = 16;
+
 // The title bar of a tiled child frame draws the title elided by
 // ElideWindowTitle; the toolkit would cut it at its end, where the windows
 // of a document differ.
@@ -41,7 +44,10 @@ public:
     QStyleOptionTitleBar copy(*bar);
     copy.text = widget->windowTitle();
     const QRect label = subControlRect(CC_TitleBar, &copy, SC_TitleBarLabel, widget);
-    copy.text = ElideWindowTitle(widget->windowTitle(), copy.fontMetrics, label.width());
+    // The text as the painter's font measures it, inside the margin the
+    // styles keep (Fusion elides again within the label less 14 pixels).
+    const QFontMetrics metrics = painter ? painter->fontMetrics() : copy.fontMetrics;
+    copy.text = ElideWindowTitle(widget->windowTitle(), metrics, label.width() - kTitleMargin);
     if (const auto* frame = qobject_cast<const CChildFrame*>(widget))
       frame->NoteShownTitle(copy.text);
     QProxyStyle::drawComplexControl(control, &copy, painter, widget);
