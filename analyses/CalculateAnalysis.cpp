@@ -62,6 +62,12 @@ int CalculateAnalysis(CQelDoc& doc, int type, ParList& params, ParList& results,
         doc.m_LastError = std::string("The analysis stopped: ") + (memory ? "Not enough memory." : e.what());
         ok = 0;
     }
+    // Nothing selected: nothing drawn, and the reason said.
+    if (results.empty() && doc.m_LastError.empty())
+        if (const std::string nothing = variables.NothingSelected(); !nothing.empty()) {
+            doc.m_LastError = nothing;
+            ok = 0;
+        }
     // The block never keeps a partial result list, and never counts more
     // leading columns than there are results.
     if (!ok) {

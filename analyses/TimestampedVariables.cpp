@@ -98,3 +98,19 @@ std::string CAnalysisVariables::LeftOutNote() const
     return AnalysisTitle(m_Type) + ": the analysis takes timestamped variables only.\nNothing is calculated for the " +
            (m_LeftOut.size() == 1 ? "continuous variable " : "continuous variables ") + QuotedNames(m_LeftOut) + ".";
 }
+
+std::string CAnalysisVariables::NothingSelected() const
+{
+    if (!m_Window || m_Window->GetVarCount() > 0)
+        return {};
+    // The kinds as the type's "Supported Data Types:" list them.
+    const AnalysisTypeInfo* info = GetAnalysisTypeInfo(m_Type);
+    const std::string types = info && info->m_Button.m_DataTypes ? info->m_Button.m_DataTypes : "";
+    std::string kinds = "variables";
+    if (types == "Timestamps")
+        kinds = "timestamped variables";
+    else if (types.starts_with("Timestamps, Contin"))
+        kinds = "timestamped or continuous variables";
+    return AnalysisTitle(m_Type) + ": no variables are selected.\nSelect the " + kinds +
+           " to analyze in the Variables sheet of the data window.";
+}

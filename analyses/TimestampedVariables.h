@@ -39,6 +39,10 @@ public:
     // "" when nothing is left out.
     std::string Refusal() const;
     std::string LeftOutNote() const;
+    // "<Analysis>: no variables are selected.\n" and the kinds of variable
+    // the analysis takes, when the window has no variable at all; "" when
+    // it has one.
+    std::string NothingSelected() const;
 
 private:
     int m_Type;

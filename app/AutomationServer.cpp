@@ -5,6 +5,7 @@
 #include "app/QelApp.h"
 #include "app/QelAuto.h"
 #include "app/SeException.h"
+#include "app/StartHandOff.h"
 #include "document/QelDoc.h"
 #include "platform/Helpers.h"
 #include "platform/ObjectIds.h"
@@ -177,6 +178,15 @@ bool CAutomationServer::Register() {
     return false;
   }
   m_Registered = true;
+  // A second start with a file hands it over here instead of running a
+  // program of its own on it.
+  m_StartObject = std::make_unique<CStartHandOff>(m_App);
+  if (!m_Bus.registerObject(QString::fromLatin1(kStartHandOffPath), m_StartObject.get(),
+                            QDBusConnection::ExportAllSlots)) {
+    std::fprintf(stderr, "Qel: could not export %s; a second start opens a program of its own.\n",
+                 kStartHandOffPath);
+    m_StartObject.reset();
+  }
   if (!m_UserControl) {
     m_Watcher = new QDBusServiceWatcher(this);
     m_Watcher->setConnection(m_Bus);
@@ -208,6 +218,10 @@ void CAutomationServer::Unregister() {
   m_Callers.clear();
   m_Bus.unregisterService(QString::fromLatin1(kAutomationService));
   m_Bus.unregisterObject(QString::fromLatin1(kAutomationAppPath));
+  if (m_StartObject) {
+    m_Bus.unregisterObject(QString::fromLatin1(kStartHandOffPath));
+    m_StartObject.reset();
+  }
   for (auto& [id, object] : m_DocObjects) {
     (void)id;
     m_Bus.unregisterObject(object->Path());
@@ -470,6 +484,12 @@ void CAutomationServer::OnClientGone(const QString& caller) {
     LetGo();
   else
     RestartGrace();
+}
+
+void CAutomationServer::TakeOverByUser() {
+  m_UserControl = true;
+  if (m_Grace)
+    m_Grace->stop();
 }
 
 void CAutomationServer::RestartGrace() {

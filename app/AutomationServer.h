@@ -32,6 +32,7 @@ class CDocAuto;
 class CQelApp;
 class CQelAuto;
 class CQelDoc;
+class CStartHandOff;
 class QDBusServiceWatcher;
 class QTimer;
 class QWidget;
@@ -126,6 +127,9 @@ public:
   // A Qel the user started, or one a client left open, never closes when
   // its clients go.
   bool IsUnderUserControl() const { return m_UserControl; }
+  // The user handed a file to this Qel (a second start): it never closes
+  // when its clients go.
+  void TakeOverByUser();
   int GraceMs() const { return m_GraceMs; }
 
   // IDocHost: every other request goes to the host installed before.
@@ -173,6 +177,8 @@ private:
   QDBusConnection m_Bus;
   bool m_Registered = false;
   std::unique_ptr<CQelAuto> m_AppObject;
+  // Receives the files of a second start (StartHandOff.h).
+  std::unique_ptr<CStartHandOff> m_StartObject;
   // Exported document objects by document id; they stay after their
   // document closed and answer that it has.
   std::map<int, std::unique_ptr<CDocAuto>> m_DocObjects;

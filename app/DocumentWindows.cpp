@@ -77,6 +77,28 @@ bool BringDocumentForward(CQelApp& app, CQelDoc* doc) {
   return true;
 }
 
+QMdiSubWindow* DataWindowOf(CQelApp& app, const CQelDoc* doc) {
+  CMainFrame* frame = app.MainFrame();
+  if (!frame || !doc)
+    return nullptr;
+  for (QMdiSubWindow* sub : frame->MdiArea()->subWindowList())
+    if (auto* data = qobject_cast<CDataChildFrame*>(sub); data && data->Document() == doc)
+      return sub;
+  return nullptr;
+}
+
+bool ShowDocumentDataWindow(CQelApp& app, CQelDoc* doc) {
+  if (!app.IsValidDocument(doc))
+    return false;
+  if (QMdiSubWindow* data = DataWindowOf(app, doc)) {
+    app.MainFrame()->MdiArea()->setActiveSubWindow(data);
+    return true;
+  }
+  // Its data window was closed while another window kept it open: the
+  // variables, their sheets and New Variables live there, so it comes back.
+  return ShowDataWindow(app, doc);
+}
+
 bool ShowDataWindow(CQelApp& app, CQelDoc* doc) {
   QMdiSubWindow* sub = nullptr;
   try {
@@ -107,7 +129,8 @@ bool OpenDocumentWindow(CQelApp& app, const std::string& path) {
   const ReaderKind reader = TakePendingReader(app);
   // A file already open is one document: its window comes to the front,
   // or two documents would save over each other's edits.
-  if (CQelDoc* open = OpenDocumentOfPath(app, path); open && BringDocumentForward(app, open))
+  // One that lost its data window gets it back.
+  if (CQelDoc* open = OpenDocumentOfPath(app, path); open && ShowDocumentDataWindow(app, open))
     return true;
   auto doc = std::make_unique<CQelDoc>();
   int opened = 0;

@@ -9,6 +9,7 @@
 class CQelApp;
 class CQelDoc;
 class IDocView;
+class QMdiSubWindow;
 class QWidget;
 
 // Opens the file as a new document in its data window; false (after the
@@ -20,6 +21,12 @@ bool NewDocumentWindow(CQelApp& app);
 // Shows an open document in a new data window; false (after a message, the
 // document deleted) when memory ran out on the way.
 bool ShowDataWindow(CQelApp& app, CQelDoc* doc);
+// The document's data window in the workbook, or null.
+QMdiSubWindow* DataWindowOf(CQelApp& app, const CQelDoc* doc);
+// Activates the document's data window, or shows it in a new one when it
+// has none (it was closed while another of its windows stayed); false when
+// the document is not open or the window could not be made.
+bool ShowDocumentDataWindow(CQelApp& app, CQelDoc* doc);
 // Before a window closes: when it holds the last views of a modified
 // document, asks "Save changes to ...?" and saves on Yes. False keeps the
 // window open (Cancel, or a save that failed).

@@ -604,6 +604,17 @@ void CMainFrame::CreateMenus() {
       app->OnNewGraphWindow();
   });
   m_Actions[ID_NEW_GRAPH_WINDOW] = newGraph;
+  // The way back to a document's variables when only its graph or viewer
+  // windows are left.
+  QAction* dataWindow = window->addAction(QStringLiteral("Data Window"));
+  dataWindow->setData(ID_WINDOW_DATA);
+  dataWindow->setStatusTip(QStringLiteral("Shows the data window of the active document"));
+  connect(dataWindow, &QAction::triggered, this, [] {
+    if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy())
+      if (CQelDoc* doc = app->GetActiveDoc())
+        ShowDocumentDataWindow(*app, doc);
+  });
+  m_Actions[ID_WINDOW_DATA] = dataWindow;
   QAction* tile = window->addAction(QStringLiteral("Tile Vertically"));
   tile->setData(ID_WINDOW_TILE_VERT);
   connect(tile, &QAction::triggered, this, &CMainFrame::OnTileVertically);
@@ -627,7 +638,9 @@ void CMainFrame::CreateMenus() {
   closeWindow->setStatusTip(QStringLiteral("Closes the active window"));
   connect(closeWindow, &QAction::triggered, this, &CMainFrame::OnCloseWindow);
   m_Actions[ID_WINDOW_CLOSE] = closeWindow;
-  connect(window, &QMenu::aboutToShow, this, [this, tile, tabs, closeWindow] {
+  connect(window, &QMenu::aboutToShow, this, [this, tile, tabs, closeWindow, dataWindow] {
+    const CQelApp* app = CQelApp::Get();
+    dataWindow->setEnabled(app && app->GetActiveDoc());
     tile->setEnabled(m_MdiArea->activeSubWindow());
     tabs->setEnabled(m_MdiArea->viewMode() != QMdiArea::TabbedView);
     closeWindow->setEnabled(m_MdiArea->currentSubWindow());
@@ -826,16 +839,21 @@ void CMainFrame::FitFileInfoBar() {
   const QSize border = bar->frameGeometry().size() - bar->geometry().size();
   const QRect area = work.width() > 4 * kMargin && work.height() > 4 * kMargin ? work : window;
   const QSize room = (area.size() - QSize(2 * kMargin, 2 * kMargin) - border).expandedTo(bar->minimumSize());
-  const QSize size = bar->FittingSize().expandedTo(bar->size()).boundedTo(room);
+  const QSize fitting = bar->FittingSize();
+  const QSize size = fitting.expandedTo(bar->size()).boundedTo(room);
   QRect outer(bar->frameGeometry().topLeft(), size + border);
   // Where it was left inside the window unless it covers a control of the
   // windows under it; else in the work area where it covers none, the top
   // right corner first; wholly inside the window either way.
-  // It is made smaller, down to its header fields and a few rows, only
-  // where the windows leave no room for it whole.
+  // It is made lower, down to its header fields and a few rows, only where
+  // the windows leave no room for it whole, but never narrower than its
+  // columns: a value cut at the bar's edge reads as another value ("651KB"
+  // as "651K"), and the columns would scroll sideways.
   const QRegion controls = CDirBar::ControlsOf(*m_MdiArea);
   if (!m_FileInfoPlaced || !window.contains(outer) || controls.intersects(outer)) {
-    const QSize smallest = (bar->minimumSize() + border).expandedTo(QSize(320, 200));
+    const QSize smallest = (bar->minimumSize() + border).expandedTo(QSize(std::min(size.width(), fitting.width()) +
+                                                                              border.width(),
+                                                                          200));
     outer = CDirBar::FreeRect(area.adjusted(kMargin, kMargin, -kMargin, -kMargin), outer.size(), smallest, controls);
   }
   outer.moveLeft(std::clamp(outer.left(), window.left(), std::max(window.left(), window.right() + 1 - outer.width())));

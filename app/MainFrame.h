@@ -45,6 +45,7 @@ enum FrameCommand : int {
   ID_WINDOW_TILE_VERT = 57652,
   ID_WINDOW_CLOSE = 33011, // the active window (Ctrl+W, Ctrl+F4)
   ID_WINDOW_TABS = 33012,  // back to tabs after Tile Vertically
+  ID_WINDOW_DATA = 33020,  // the active document's data window, made again when it was closed
   ID_VIEW_TOOLBAR = 59392,
   ID_VIEW_STATUS_BAR = 59393,
   ID_FIRST_WINDOW_LIST_ENTRY = 65280, // the Window menu's list: one id per open window

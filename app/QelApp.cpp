@@ -3,6 +3,7 @@
 #include "app/AutomationServer.h"
 #include "app/BlockSheets.h"
 #include "widgets/ChildFrame.h"
+#include "widgets/Icons.h"
 #include "app/ControlGrid.h"
 #include "app/ControlPanel.h"
 #include "app/DataFileOpening.h"
@@ -331,6 +332,11 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   // once the main window stands (below), so no call finds the program half
   // made.
   m_Automation = std::make_unique<CAutomationServer>(*this);
+
+  // Every window, child window and dialog carries the program's icon, not
+  // the toolkit's.
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+    QApplication::setWindowIcon(QelProgramIcon());
 
   // 10-11. The main frame; it accepts dropped files.
   SetSplashStatus("Initializing file tree...");

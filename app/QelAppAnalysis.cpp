@@ -8,6 +8,7 @@
 #include "block/Block.h"
 #include "dialogs/CopyVarsDlg.h"
 #include "dialogs/MPageSetup.h"
+#include "document/DocViews.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/Archive.h"
@@ -22,6 +23,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPageSetupDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -130,6 +132,7 @@ void CQelApp::SelectAnalysis(CQelDoc* document, int analysisType) {
     else if (!views.empty())
       target = views.front();
   }
+  const bool newWindow = !target;
   if (target) {
     target->Activate();
   } else {
@@ -139,7 +142,14 @@ void CQelApp::SelectAnalysis(CQelDoc* document, int analysisType) {
       return;
     }
   }
+  QPointer<CQelView> shown(target);
   target->ApplyBlock(*block);
+  // A window made for an analysis that was refused (its reason is shown)
+  // would stay behind as an empty page.
+  if (newWindow && shown && IsValidDocument(document) && !document->m_LastError.empty() && shown->GetBlock() &&
+      shown->GetBlock()->m_Results.empty())
+    if (IDocFrame* frame = shown->GetFrame())
+      frame->Close();
 }
 
 void CQelApp::OnNewGraphWindow() {

@@ -1,7 +1,9 @@
 #include "app/QelApplication.h"
 
 #include "app/MainFrame.h"
+#include "app/CommandLineInfoEx.h"
 #include "app/QelApp.h"
+#include "app/StartHandOff.h"
 #include "platform/CrashRecorder.h"
 #include "platform/MemoryPolicy.h"
 #include "platform/MemoryStatus.h"
@@ -122,10 +124,18 @@ int RunQelProgram(int argc, char** argv, const std::function<void(CQelApp&)>& re
   // The program ends when its main window has closed, whatever other windows
   // (floating bars, tool windows) are still up.
   qtApp.setQuitOnLastWindowClosed(false);
-  CQelApp app;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i)
     args.emplace_back(argv[i]);
+  // A file for a Qel that runs already goes to it: one program per file.
+  {
+    CCommandLineInfoEx command;
+    command.Parse(args);
+    if (command.m_ShellCommand == CCommandLineInfoEx::FileOpen && !command.m_RunAutomated &&
+        !command.m_RunEmbedded && HandFileToRunningQel(command.m_FileName))
+      return 0;
+  }
+  CQelApp app;
   if (!app.InitInstance(args)) {
     app.ExitInstance();
     return 1;

@@ -3,11 +3,66 @@
 #include "app/AppDialogs.h"
 #include "app/QelApp.h"
 
+#include <QDirIterator>
+#include <QFileSystemWatcher>
 #include <QMenu>
+#include <QTimer>
 
-CScriptTreeCtrl::CScriptTreeCtrl(QWidget* parent) : CRootFolderTreeCtrl(QStringLiteral("Scripts"), parent)
+namespace {
+// Folders below the scripts folder that are watched, at most.
+constexpr int kMaxWatchedFolders = 256;
+constexpr int kSettleMs = 200;
+} // namespace
+
+CScriptTreeCtrl::CScriptTreeCtrl(QWidget* parent)
+    : CRootFolderTreeCtrl(QStringLiteral("Scripts"), parent), m_Watcher(new QFileSystemWatcher(this)),
+      m_Settle(new QTimer(this))
 {
     setObjectName(QStringLiteral("ScriptsTree"));
+    m_Settle->setSingleShot(true);
+    m_Settle->setInterval(kSettleMs);
+    connect(m_Watcher, &QFileSystemWatcher::directoryChanged, m_Settle, qOverload<>(&QTimer::start));
+    connect(m_Settle, &QTimer::timeout, this, &CScriptTreeCtrl::OnFolderChanged);
+}
+
+void CScriptTreeCtrl::OnRefresh()
+{
+    CRootFolderTreeCtrl::OnRefresh();
+    m_Stale = false;
+    WatchFolders();
+}
+
+void CScriptTreeCtrl::WatchFolders()
+{
+    if (const QStringList watched = m_Watcher->directories(); !watched.isEmpty())
+        m_Watcher->removePaths(watched);
+    m_Watched = RootFolder();
+    if (m_Watched.empty())
+        return;
+    QStringList folders{QString::fromStdString(m_Watched)};
+    QDirIterator it(folders.front(), QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext() && folders.size() < kMaxWatchedFolders)
+        folders << it.next();
+    m_Watcher->addPaths(folders);
+}
+
+void CScriptTreeCtrl::OnFolderChanged()
+{
+    if (isVisible())
+        OnRefresh();
+    else
+        m_Stale = true;
+}
+
+void CScriptTreeCtrl::showEvent(QShowEvent* e)
+{
+    CRootFolderTreeCtrl::showEvent(e);
+    // A change seen while the pane was hidden is read now; a folder shown
+    // by DisplayFolder since the last look is watched from now on.
+    if (m_Stale)
+        OnRefresh();
+    else if (m_Watched != RootFolder())
+        WatchFolders();
 }
 
 void CScriptTreeCtrl::StartCurrentScript(int mode)

@@ -5,6 +5,9 @@
 
 #include "app/RootFolderTreeCtrl.h"
 
+class QFileSystemWatcher;
+class QTimer;
+
 class CScriptTreeCtrl : public CRootFolderTreeCtrl {
     Q_OBJECT
 
@@ -16,7 +19,23 @@ public:
     void DeleteScript();
     void OnOptions();
 
+    // Reads the folder again and watches it and its folders: a script
+    // copied in while Qel runs shows without a restart.
+    void OnRefresh() override;
+
 protected:
     void OnOpenItem(QStandardItem* item) override;
     void ShowContextMenu(const QPoint& globalPos) override;
+    // A change seen while the pane was hidden is read when it shows.
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void WatchFolders();
+    void OnFolderChanged();
+
+    QFileSystemWatcher* m_Watcher;
+    // Several changes at once (a copy of many scripts) read the folder once.
+    QTimer* m_Settle;
+    bool m_Stale = false;
+    std::string m_Watched;
 };

@@ -10,12 +10,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
@@ -26,6 +28,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qelscript {
@@ -258,15 +261,30 @@ void CMainFrame::OnCreate() {
 
   QSettings settings(QSettings::IniFormat, QSettings::UserScope, kMaker, kSettingsName);
   const QString rect = settings.value(QStringLiteral("Window Size/Rect")).toString();
-  int left = 10, top = 10, right = 620, bottom = 500;
   if (!rect.isEmpty()) {
-    left = rect.mid(0, 4).toInt();
-    top = rect.mid(5, 4).toInt();
-    right = rect.mid(10, 4).toInt();
-    bottom = rect.mid(15, 4).toInt();
+    const int left = rect.mid(0, 4).toInt();
+    const int top = rect.mid(5, 4).toInt();
+    const int right = rect.mid(10, 4).toInt();
+    const int bottom = rect.mid(15, 4).toInt();
+    setGeometry(left, top, std::max(100, right - left), std::max(100, bottom - top));
+  } else {
+    setGeometry(FirstPlacement());
   }
-  setGeometry(left, top, std::max(100, right - left), std::max(100, bottom - top));
   UpdateCommands();
+}
+
+QRect CMainFrame::FirstPlacement() {
+  // Without a placement of its own the editor comes up in the middle of the
+  // screen, large enough for a script and its output, not as a small
+  // window over the corner of Velmora's main window.
+  QRect free(0, 0, 1024, 768);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    free = screen->availableGeometry();
+  const int width = std::clamp(free.width() * 11 / 20, std::min(620, free.width()), free.width());
+  const int height = std::clamp(free.height() * 7 / 10, std::min(500, free.height()), free.height());
+  QRect placed(0, 0, width, height);
+  placed.moveCenter(free.center());
+  return placed;
 }
 
 void CMainFrame::SavePlacement() {

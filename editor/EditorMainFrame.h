@@ -5,6 +5,7 @@
 
 #include "editor/LockKeys.h"
 
+#include <QRect>
 #include <QMainWindow>
 
 #include <array>
@@ -53,6 +54,9 @@ public:
   void UpdateRecentMenu();
   // The pane with the focus in the active script window, else its editor pane.
   CPadBase* ActivePane() const;
+  // Where the window comes up when no placement was saved: centred on the
+  // screen with room for a script and its output.
+  static QRect FirstPlacement();
 
 protected:
   void closeEvent(QCloseEvent* e) override;
@@ -61,6 +65,7 @@ private:
   QAction* AddCommand(QMenu* menu, int id, const QString& text, const QList<QKeySequence>& keys = {});
   void BuildMenus();
   void SavePlacement();
+
   void SwitchPane(bool next);
   void UpdateLockPanes();
 

@@ -105,6 +105,9 @@ ICONS = {
     "text-x-generic": page(f'<path d="M7.5 10h9M7.5 13h9M7.5 16h6" stroke="{INK}"/>'),
     "analysis": (f'<rect x="2.5" y="2.5" width="19" height="19" rx="1.5" fill="{PAPER}" stroke="{INK}"/>' + axis() + bars()),
     "template": page(bars(6, GREEN)),
+    # The program's own icon: a spike over a trace.
+    "velmora": (f'<rect x="1.5" y="1.5" width="21" height="21" rx="4" fill="{BLUE}" stroke="{INK}"/>'
+                f'<path d="M3.5 14h4l1.5-8.5 2.5 13 2-8.5 1.3 4h5.7" fill="none" stroke="{PAPER}" stroke-width="1.8" stroke-linejoin="round"/>'),
     "script": page(f'<path d="M8.5 10l-2 2.5 2 2.5M13.5 10l2 2.5-2 2.5" fill="none" stroke="{BLUE}" stroke-width="1.6"/>'),
 }
 

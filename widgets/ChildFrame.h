@@ -1,5 +1,8 @@
 #pragma once
 #include <QMdiSubWindow>
+#include <QString>
+
+class QFontMetrics;
 
 class CQelDoc;
 class IAppShell;
@@ -20,6 +23,10 @@ public:
   void SetDocument(CQelDoc* doc) { m_Document = doc; }
   // Brings the frame to the front of its workbook.
   void ActivateFrame();
+  // The text its title bar showed when last painted (tiled windows have a
+  // title bar; the tabs show the title themselves).
+  QString ShownTitle() const { return m_ShownTitle; }
+  void NoteShownTitle(const QString& text) const { m_ShownTitle = text; }
 
 protected:
   // Waits while a computation runs; the last window of a modified document
@@ -29,7 +36,14 @@ protected:
 private:
   CQelDoc* m_Document = nullptr;
   IAppShell* m_Shell = nullptr;
+  mutable QString m_ShownTitle;
 };
+
+// A title as a title bar of the given width shows it. The windows of one
+// document share the name before the last ": " and differ after it (": Data",
+// ": Graphs1", ": 1D Viewer"), so the name is cut in its middle and the
+// window's own part stays whole.
+QString ElideWindowTitle(const QString& title, const QFontMetrics& metrics, int width);
 
 // The frame of the OpenGL 3D viewer.
 class CChildFrameGL : public CChildFrame {

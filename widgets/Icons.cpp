@@ -17,6 +17,11 @@ QIcon QelIcon(const QString& name) {
   return QIcon::fromTheme(name, ours);
 }
 
+QIcon QelProgramIcon() {
+  InitQelResources();
+  return QIcon(QStringLiteral(":/icons/velmora.svg"));
+}
+
 QString CommandIconName(int id) {
   static const std::map<int, const char*> names = {
       {57600, "document-new"},     {57601, "document-open"},     {57603, "document-save"},

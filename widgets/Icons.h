@@ -5,6 +5,8 @@
 #include <QString>
 
 QIcon QelIcon(const QString& name);
+// The program's own icon: its windows, child windows and dialogs carry it.
+QIcon QelProgramIcon();
 // The tool bar's picture of a command id; null for an unknown id.
 QIcon CommandIcon(int id);
 // The name CommandIcon looks up, empty for an unknown id.

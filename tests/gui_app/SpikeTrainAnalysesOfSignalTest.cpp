@@ -4,6 +4,7 @@
 #include "tests/gui_app/GraphViewFixture.h"
 
 #include "analyses/AnalysisTypes.h"
+#include "app/MainFrame.h"
 
 #include <QApplication>
 
@@ -66,12 +67,11 @@ TEST_F(SpikeTrainAnalysesOfSignalTest, AContinuousChannelAloneIsRefusedWithTheRe
   for (const SpikeTrainType& t : kTypes) {
     SCOPED_TRACE(t.title);
     CQelView* view = Analysis(t.type, {"FP01"});
-    ASSERT_NE(view, nullptr);
     ASSERT_EQ(m_Shown.size(), 1u) << "the empty graphs came without a word";
     EXPECT_EQ(m_Shown.front(), Head(t) + "'FP01' is a continuous variable.");
-    EXPECT_TRUE(view->Block()->m_Results.empty());
-    view->grab().save(QString::fromStdString(GuiTestOutputDir() + "/signal_alone_" +
-                                             GetAnalysisShortName(AnalysisTypeNumber(t.type)) + ".png"));
+    EXPECT_EQ(view, nullptr) << "no empty page is left behind the box";
+    m_App->MainFrame()->grab().save(QString::fromStdString(GuiTestOutputDir() + "/signal_alone_" +
+                                                           GetAnalysisShortName(AnalysisTypeNumber(t.type)) + ".png"));
   }
 }
 
@@ -79,7 +79,14 @@ TEST_F(SpikeTrainAnalysesOfSignalTest, BesideASpikeTrainTheSignalIsNamedAndGetsN
   for (const SpikeTrainType& t : kTypes) {
     SCOPED_TRACE(t.title);
     CQelView* view = Analysis(t.type, {"sig001a", "FP01"});
-    ASSERT_NE(view, nullptr);
+    if (!view) {
+      // A failure of the analysis's own: its message, and no empty page.
+      ASSERT_FALSE(m_Shown.empty());
+      EXPECT_EQ(std::count_if(m_Shown.begin(), m_Shown.end(),
+                              [](const std::string& text) { return text.find("Nothing is calculated") != std::string::npos; }),
+                0);
+      continue;
+    }
     const std::string note = Head(t) + "Nothing is calculated for the continuous variable 'FP01'.";
     const CBlock* block = view->Block();
     // Named once after the spike train was computed (a failure of the

@@ -8,10 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTextBlock>
@@ -439,6 +441,21 @@ TEST_F(EditorTest, WordWrapFontAndPlacementComeFromTheSettings) {
   // made the window 800 by 600).
   QSettings settings(QSettings::IniFormat, QSettings::UserScope, kMaker, kSettingsName);
   EXPECT_EQ(settings.value(QStringLiteral("Window Size/Rect")).toString(), QStringLiteral("0030 0040 0830 0640"));
+}
+
+// Without a saved placement the editor comes up in the middle of the screen,
+// larger than a small window over the corner of the analysis program's.
+TEST_F(EditorTest, AFirstStartOpensCentredAndLargeEnoughOnTheScreen) {
+  Start("@0");
+  CMainFrame* main = m_App->MainFrame();
+  const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect placed = CMainFrame::FirstPlacement();
+  EXPECT_TRUE(free.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                                     << placed.height();
+  EXPECT_GE(placed.width(), std::min(free.width(), free.width() / 2));
+  EXPECT_GE(placed.height(), std::min(free.height(), free.height() * 3 / 5));
+  EXPECT_LE((placed.center() - free.center()).manhattanLength(), 4);
+  SaveShot(main, "qelscript_first_start.png");
 }
 
 TEST_F(EditorTest, PanesUseAFixedWidthFontAndOutputCanBeSelectedAndCopied) {

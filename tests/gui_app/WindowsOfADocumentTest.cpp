@@ -1,0 +1,234 @@
+// A document's windows: its data window comes back after it was closed
+// beside a graph window; tiled windows show the part of their titles that
+// tells them apart and carry the program's icon; an analysis that is
+// refused, or has no variable to compute, leaves no empty page; the Scripts
+// pane shows a script copied into its folder while the program runs.
+#include "tests/gui_app/GraphViewFixture.h"
+
+#include "analyses/AnalysisTypes.h"
+#include "app/ControlPanel.h"
+#include "app/DataFileOpening.h"
+#include "app/MainFrame.h"
+#include "app/ScriptTreeCtrl.h"
+#include "platform/Options.h"
+#include "views/data/DataChildFrame.h"
+#include "widgets/ChildFrame.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStandardItem>
+#include <QTest>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+
+namespace {
+
+class WindowsOfADocumentTest : public GraphViewTest {
+protected:
+  void TearDown() override {
+    SetImportPathAsker({});
+    GraphViewTest::TearDown();
+  }
+  CMainFrame* Frame() const { return m_App->MainFrame(); }
+  QList<QMdiSubWindow*> Windows() const { return Frame()->MdiArea()->subWindowList(); }
+  static void Settle() {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+  CDataChildFrame* DataWindow() const {
+    for (QMdiSubWindow* sub : Windows())
+      if (auto* data = qobject_cast<CDataChildFrame*>(sub))
+        return data;
+    return nullptr;
+  }
+  void Picture(const char* name) const {
+    QApplication::processEvents();
+    EXPECT_TRUE(Frame()->grab().save(QString::fromStdString(GuiTestOutputDir() + "/" + name)));
+  }
+};
+
+// Closed beside a graph window, the data window comes back from File > Open
+// of its file and from Window > Data Window, with the document's edits.
+TEST_F(WindowsOfADocumentTest, TheDataWindowComesBackAfterItWasClosedBesideAGraphWindow) {
+  CQelDoc* doc = nullptr;
+  CQelView* graph = nullptr;
+  OpenRateHistograms(doc, graph);
+  ASSERT_NE(doc, nullptr);
+  doc->SetModifiedFlag(true);
+  Settle();
+  SetImportPathAsker([this](const std::string&, const std::string&) { return m_Path; });
+  const struct {
+    const char* road;
+    int command;
+  } roads[] = {{"File > Open", ID_FILE_OPEN}, {"Window > Data Window", ID_WINDOW_DATA}};
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.road);
+    ASSERT_NE(DataWindow(), nullptr);
+    Frame()->MdiArea()->setActiveSubWindow(DataWindow());
+    ASSERT_TRUE(Frame()->RunCommand(ID_WINDOW_CLOSE));
+    Settle();
+    ASSERT_EQ(DataWindow(), nullptr);
+    ASSERT_EQ(Windows().size(), 1) << "the graph window stays";
+    Picture("data_window_closed.png");
+    EXPECT_TRUE(Frame()->RunCommand(road.command));
+    Settle();
+    CDataChildFrame* data = DataWindow();
+    ASSERT_NE(data, nullptr) << "the data window is back";
+    EXPECT_EQ(data->Document(), doc);
+    EXPECT_EQ(Frame()->MdiArea()->activeSubWindow(), data);
+    EXPECT_NE(data->Sheet(0), nullptr) << "with its variables";
+    EXPECT_EQ(Windows().size(), 2);
+    EXPECT_EQ(m_App->OpenDocuments().size(), 1u) << "the file is not read a second time";
+    EXPECT_TRUE(doc->IsModified()) << "the edits are kept";
+    // Asked again with the data window in place: no second one.
+    EXPECT_TRUE(Frame()->RunCommand(road.command));
+    Settle();
+    EXPECT_EQ(Windows().size(), 2);
+  }
+  Picture("data_window_back.png");
+  EXPECT_TRUE(m_Shown.empty());
+}
+
+// Tiled, the windows of a document with a long name keep the part of their
+// titles that tells them apart, and carry the program's icon, as dialogs do.
+TEST_F(WindowsOfADocumentTest, TiledTitlesKeepTheirOwnPartAndTheProgramsIcon) {
+  m_Path = (m_Dir / "opx141spl_left_motor_cortex_four_tetrodes_session_2023_04.qel").string();
+  WriteRecording(m_Path);
+  CQelDoc* doc = nullptr;
+  CQelView* graph = nullptr;
+  OpenRateHistograms(doc, graph);
+  ASSERT_NE(doc, nullptr);
+  m_App->OnNewGraphWindow();
+  m_App->OnNewGraphWindow();
+  Settle();
+  ASSERT_EQ(Windows().size(), 4);
+  // The main window as a first start places it on a 1600 x 1000 screen.
+  Frame()->setGeometry(10, 10, 1530, 930);
+  Settle();
+  ASSERT_TRUE(Frame()->RunCommand(ID_WINDOW_TILE_VERT));
+  Settle();
+  Picture("tiled_titles.png");
+  std::set<QString> shown;
+  for (QMdiSubWindow* sub : Windows()) {
+    auto* frame = qobject_cast<CChildFrame*>(sub);
+    ASSERT_NE(frame, nullptr);
+    const QString title = frame->windowTitle();
+    SCOPED_TRACE(title.toStdString());
+    const QString own = title.mid(title.lastIndexOf(QStringLiteral(": ")));
+    ASSERT_GT(own.size(), 2);
+    EXPECT_NE(frame->ShownTitle(), title) << "the tiled window is too narrow for the whole title";
+    EXPECT_TRUE(frame->ShownTitle().endsWith(own)) << frame->ShownTitle().toStdString();
+    shown.insert(frame->ShownTitle());
+    EXPECT_FALSE(frame->windowIcon().isNull());
+    EXPECT_EQ(frame->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+  }
+  EXPECT_EQ(shown.size(), 4u) << "every title bar tells its window apart";
+  EXPECT_FALSE(QApplication::windowIcon().isNull()) << "the program has an icon of its own";
+  QDialog dialog(Frame());
+  EXPECT_EQ(dialog.windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+
+  // The rule itself: the name gives way in its middle first; too narrow for
+  // the name, the window's own part comes first.
+  const QFontMetrics metrics(Frame()->font());
+  const QString title = QStringLiteral("opx141spl_left_motor_cortex_session.qel: Graphs12");
+  EXPECT_EQ(ElideWindowTitle(title, metrics, 2000), title);
+  const QString half = ElideWindowTitle(title, metrics, metrics.horizontalAdvance(title) / 2);
+  EXPECT_TRUE(half.startsWith(QStringLiteral("opx"))) << half.toStdString();
+  EXPECT_TRUE(half.endsWith(QStringLiteral(".qel: Graphs12")) || half.endsWith(QStringLiteral(": Graphs12")))
+      << half.toStdString();
+  EXPECT_LE(metrics.horizontalAdvance(half), metrics.horizontalAdvance(title) / 2);
+  const QString narrow = ElideWindowTitle(title, metrics, metrics.horizontalAdvance(QStringLiteral(": Graphs12")));
+  EXPECT_TRUE(narrow.startsWith(QStringLiteral("Graphs"))) << narrow.toStdString();
+}
+
+// An analysis refused for its input says why and leaves no page behind; one
+// OK'd with no variable selected says which variables it takes, and leaves
+// none either.
+TEST_F(WindowsOfADocumentTest, ARefusedAnalysisLeavesNoPage) {
+  m_Path = (m_Dir / "signal.qel").string();
+  WriteSignalAndSpikes(m_Path);
+  ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+  CQelDoc* doc = m_App->GetActiveDoc();
+  ASSERT_NE(doc, nullptr);
+  Settle();
+  const struct {
+    const char* what;
+    AnalysisType type;
+    std::vector<std::string> selected;
+    std::string says;
+  } cases[] = {
+      {"a signal alone", AnalysisType::Autocorrelogram, {"FP01"},
+       "Autocorrelograms: the analysis takes timestamped variables only.\n'FP01' is a continuous variable."},
+      {"nothing selected", AnalysisType::Autocorrelogram, {},
+       "Autocorrelograms: no variables are selected.\nSelect the timestamped variables to analyze in the "
+       "Variables sheet of the data window."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (auto* list : {&doc->m_Neurons, &doc->m_Continuous, &doc->m_Events})
+      for (CPar* var : *list)
+        var->m_Selected = std::count(c.selected.begin(), c.selected.end(), var->m_Name) ? 1 : 0;
+    doc->UpdateVariableLists(SELECT_FROM_FLAGS);
+    m_Shown.clear();
+    m_App->SelectAnalysis(doc, AnalysisTypeNumber(c.type));
+    Settle();
+    ASSERT_EQ(m_Shown.size(), 1u);
+    EXPECT_EQ(m_Shown.front(), c.says);
+    EXPECT_EQ(Windows().size(), 1) << "an empty page stayed behind the box";
+    EXPECT_EQ(Frame()->MdiArea()->activeSubWindow(), DataWindow());
+    Picture("refused_analysis_no_page.png");
+  }
+  // A spike train is drawn as before.
+  doc->m_Neurons.front()->m_Selected = 1;
+  doc->UpdateVariableLists(SELECT_FROM_FLAGS);
+  m_Shown.clear();
+  m_App->SelectAnalysis(doc, AnalysisTypeNumber(AnalysisType::Autocorrelogram));
+  Settle();
+  EXPECT_EQ(Windows().size(), 2);
+  ASSERT_NE(ActiveGraph(), nullptr);
+  EXPECT_FALSE(ActiveGraph()->Block()->m_Results.empty());
+}
+
+// A script copied into the scripts folder shows in the Scripts pane without
+// a restart: at once while the pane is shown, else when it is shown again.
+TEST_F(WindowsOfADocumentTest, AScriptCopiedInShowsInTheScriptsPane) {
+  CShortcutListDockBar* panel = Frame()->ShortcutBar();
+  ASSERT_NE(panel, nullptr);
+  CScriptTreeCtrl* tree = panel->ScriptTree();
+  ASSERT_NE(tree, nullptr);
+  panel->SelectPane(CShortcutListDockBar::kScriptsPane);
+  Settle();
+  ASSERT_TRUE(tree->isVisible());
+  const std::string folder = GetCoreOptions().m_ScriptDir;
+  ASSERT_FALSE(folder.empty());
+  const auto listed = [tree](const QString& name) {
+    const QStandardItem* root = tree->RootItem();
+    for (int r = 0; root && r < root->rowCount(); ++r)
+      if (root->child(r)->text().contains(name))
+        return true;
+    return false;
+  };
+  const auto copyIn = [&folder](const char* name) {
+    std::ofstream(fs::path(folder) / name) << "Trace(\"hello\")\n";
+  };
+  copyIn("CopiedWhileShown.qsc");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return listed(QStringLiteral("CopiedWhileShown")); }, 5000));
+  Picture("scripts_pane_copied_script.png");
+
+  panel->SelectPane(CShortcutListDockBar::kFilesPane);
+  Settle();
+  ASSERT_FALSE(tree->isVisible());
+  copyIn("CopiedWhileHidden.qsc");
+  QTest::qWait(600);
+  panel->SelectPane(CShortcutListDockBar::kScriptsPane);
+  Settle();
+  EXPECT_TRUE(listed(QStringLiteral("CopiedWhileHidden")));
+}
+
+} // namespace
