@@ -339,7 +339,10 @@ TEST_F(TextImportTest, AnExportOntoAFifoSocketOrFolderSaysItIsNotARegularFile)
     doc->m_Neurons = {Timestamps("n1", {10})};
     CFifoGuard fifo(PathOf("fifo.txt"), 3);
     ASSERT_TRUE(fifo.Made());
-    const std::string socketPath = PathOf("s.sock");
+    // A socket's path must be short: in a folder of its own under /tmp.
+    char socketFolder[] = "/tmp/qel-sock-XXXXXX";
+    ASSERT_NE(::mkdtemp(socketFolder), nullptr);
+    const std::string socketPath = std::string(socketFolder) + "/s.sock";
     const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(sock, 0);
     sockaddr_un address {};
@@ -356,6 +359,7 @@ TEST_F(TextImportTest, AnExportOntoAFifoSocketOrFolderSaysItIsNotARegularFile)
     }
     ::close(sock);
     ::unlink(socketPath.c_str());
+    ::rmdir(socketFolder);
     EXPECT_FALSE(fifo.Fired());
 }
 
