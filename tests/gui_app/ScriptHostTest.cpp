@@ -237,7 +237,9 @@ TEST_F(ScriptHostTest, ScriptsSayWhyAFifoIsNeitherRunNorWritten) {
   std::string all;
   for (const std::string& line : out)
     all += line + "\n";
-  EXPECT_NE(all.find("Unable to save file " + results.Path() + ": it is not a regular file."), std::string::npos)
+  // Nothing reads the FIFO: that, not its type, is why nothing was written.
+  EXPECT_NE(all.find("Unable to save file " + results.Path() + ": it is a pipe that nothing reads."),
+            std::string::npos)
       << all;
   EXPECT_NE(all.find("SaveNumResults failed."), std::string::npos) << all;
   EXPECT_FALSE(results.Fired()) << "the save waited for a reader of the FIFO";
