@@ -331,6 +331,12 @@ QDBusMessage CAutomationServer::WithCallerTextsCut(const QDBusMessage& call, con
     for (std::string& piece : SplitFileList(texts.back()))
       texts.push_back(std::move(piece));
   }
+  // A reader may name a file without its folder: each name is cut too.
+  for (size_t i = 0, n = texts.size(); i < n; ++i) {
+    const size_t slash = texts[i].rfind('/');
+    if (slash != std::string::npos && slash + 1 < texts[i].size())
+      texts.push_back(texts[i].substr(slash + 1));
+  }
   // The longest first: a file of a list is part of the list.
   std::stable_sort(texts.begin(), texts.end(),
                    [](const std::string& a, const std::string& b) { return a.size() > b.size(); });

@@ -656,11 +656,14 @@ void CQelApp::FlushIdleWork() {
 // ---- Messages
 
 int CQelApp::DisplayMessage(int icon, const std::string& text) {
+  ++m_MessagesRouted;
   bool splashClosed = CloseSplash() != 0;
   if (m_AutomationCallActive)
     throw CAutomationError(1001, text);
-  if (m_EditorScriptRunning) {
-    // Never a box during an editor run: the text goes to its output pane or nowhere.
+  if (m_EditorScriptRunning && !PaneRunShowsMessages()) {
+    // Never a box during an editor run: the text goes to its output pane or
+    // nowhere. A run started in Qel while no editor is linked shows its
+    // messages as any other work does, below (its errors name their line).
     if (m_SendToEditor)
       m_SendToEditor(m_CurrentScriptLine == -1 ? kSrpMessage : kSrpErrorLineBase + m_CurrentScriptLine, text);
     return kAnswerOk;
@@ -688,7 +691,10 @@ int CQelApp::DisplayNote(const std::string& text) {
     std::fflush(stderr);
     return kAnswerOk;
   }
-  return DisplayMessage(kIconInformation, text);
+  const int routed = m_MessagesRouted;
+  const int answer = DisplayMessage(kIconInformation, text);
+  m_MessagesRouted = routed;
+  return answer;
 }
 
 void CQelApp::SendScriptOutput(const std::string& text) {
@@ -711,7 +717,9 @@ int CQelApp::AskYesNoCancel(const std::string& text) {
 }
 
 bool CQelApp::IsUnattended() const {
-  return CAppServices::IsUnattended() || m_HeldMessages || m_EditorScriptRunning;
+  // A run started in Qel without an editor has the person who started it:
+  // the report of data it repaired at its end is the usual dialog.
+  return CAppServices::IsUnattended() || m_HeldMessages || (m_EditorScriptRunning && !PaneRunShowsMessages());
 }
 
 int CQelApp::ProcessWndProcException(const std::exception& e) {

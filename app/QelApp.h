@@ -289,6 +289,13 @@ public:
       m_Viewer3DTemplate;
 
   int m_EditorScriptRunning = 0;
+  // The run of RunScriptText was started by a person from the Scripts pane
+  // (or the menu), not handed over by the editor: with no editor to take
+  // its messages they are shown in Qel.
+  bool m_PaneScriptRun = false;
+  // Messages (not notes) routed so far: work that met one did not do what
+  // was asked, however it returned.
+  int m_MessagesRouted = 0;
   int m_CurrentScriptLine = -1;
   int m_GridDialogOpen = 0;
   int m_Exiting = 0;
@@ -348,11 +355,15 @@ public:
   void OnOpenScript();
   // A script of the scripts folder inside the current run; 1 when it ran.
   int RunScriptFile(const std::string& name);
-  // A whole script text as the outermost run.
-  void RunScriptText(const std::string& text);
+  // A whole script text as the outermost run; `fromPane` for a run a person
+  // started in Qel (its messages show in Qel when no editor takes them).
+  void RunScriptText(const std::string& text, bool fromPane = false);
   // Reads a script file and runs it, then tells the editor the run is done;
-  // an unreadable file runs nothing and tells nothing.
-  void OnRunScriptFile(const std::string& path);
+  // an unreadable file runs nothing and tells the editor why.
+  void OnRunScriptFile(const std::string& path, bool fromPane = false);
+  // Whether a message of the running script is shown in Qel: a run started
+  // in Qel while no editor is linked.
+  bool PaneRunShowsMessages() const;
   void StopAllScripts();
   // "Stop Script": stops every script and frees the editor's Run command.
   void OnStopScript();

@@ -227,7 +227,7 @@ void CQelApp::StartNextEditorRun() {
 
 void CQelApp::StartScriptEditor(const std::string& path, int mode) {
   if (mode == 1 && !path.empty()) {
-    RunWhenIdle([this, path] { OnRunScriptFile(path); });
+    RunWhenIdle([this, path] { OnRunScriptFile(path, true); });
     return;
   }
   if (m_EditorWnd && m_EditorLink) {
@@ -290,26 +290,30 @@ void CQelApp::OnOpenScript() {
 
 // ---- Runs
 
-void CQelApp::OnRunScriptFile(const std::string& path) {
+void CQelApp::OnRunScriptFile(const std::string& path, bool fromPane) {
   std::string text;
   std::string reason;
   if (path.empty() || !ReadScriptFile(path, text, &reason)) {
+    const std::string why = "Unable to open the script file " + path + "." + (reason.empty() ? "" : "\n" + reason);
     // The editor waits for the end of its run: tell it why there is none.
     if (m_EditorWnd && m_EditorLink) {
-      m_EditorLink->SendText(m_EditorWnd, SRP_MESSAGE,
-                             "Unable to open the script file " + path + "." + (reason.empty() ? "" : "\n" + reason));
+      m_EditorLink->SendText(m_EditorWnd, SRP_MESSAGE, why);
       m_EditorLink->SendEmpty(m_EditorWnd, SRP_RUN_DONE);
+    } else if (fromPane) {
+      // A person asked for the run here: the answer is shown here.
+      ShowMessage("%s", why.c_str());
     }
     return;
   }
-  RunScriptText(text);
+  RunScriptText(text, fromPane);
   if (m_MainFrame && !m_MainFrame->m_Closing && m_EditorWnd && m_EditorLink)
     m_EditorLink->SendEmpty(m_EditorWnd, SRP_RUN_DONE);
 }
 
-void CQelApp::RunScriptText(const std::string& text) {
+void CQelApp::RunScriptText(const std::string& text, bool fromPane) {
   if (m_EditorParser)
     return;
+  m_PaneScriptRun = fromPane;
   CQelScriptHost& host = ScriptHost();
   std::unique_ptr<CNParser> parser = std::make_unique<CNParser>(host);
   m_EditorParser = parser.get();
@@ -323,6 +327,7 @@ void CQelApp::RunScriptText(const std::string& text) {
     UpdateDocumentsAfterRun(*this, host, *parser);
   m_RunningParsers.clear();
   m_EditorScriptRunning = 0;
+  m_PaneScriptRun = false;
   m_CurrentScriptLine = -1;
   for (CQelDoc* doc : std::vector<CQelDoc*>(m_Documents))
     if (IsValidDocument(doc))
@@ -373,6 +378,10 @@ int CQelApp::RunScriptFile(const std::string& name) {
   if (outermost)
     m_RecalcOnSelectionChange = 1;
   return 1;
+}
+
+bool CQelApp::PaneRunShowsMessages() const {
+  return m_EditorScriptRunning && m_PaneScriptRun && !(m_EditorWnd && m_EditorLink);
 }
 
 void CQelApp::StopAllScripts() {

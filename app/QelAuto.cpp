@@ -14,8 +14,14 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +29,20 @@ QVariantList PathReply(const QString& path) { return {QVariant::fromValue(QDBusO
 
 // A path the system would refuse as too long is refused at once.
 const char* const kPathTooLong = "The path is longer than the system allows (4095 bytes, 255 in each name).";
+
+// Why a regular file of the caller's cannot be read (its permissions), or
+// empty: the readers themselves say only that they could not open it.
+std::string WhyFileUnreadable(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return {};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return {};
+  }
+  return std::strerror(errno);
+}
 
 // Set while a call runs whose messages must reach the client as errors.
 class CAutomationCallScope {
@@ -129,6 +149,9 @@ QDBusObjectPath CQelAuto::OpenDocument(const QString& path) {
     if (!QFileInfo::exists(path))
       throw CAutomationError(1024, "Qel.OpenDocument() -- failed to open '" + QuoteCallerText(file) +
                                        "'. File does not exist.");
+    // What a reader would say, with the reason it would leave out.
+    if (const std::string why = WhyFileUnreadable(file); !why.empty())
+      throw CAutomationError(1001, "Unable to open file " + QuoteCallerText(file) + ": " + why + ".");
     CQelApp& app = m_Server.App();
     CQelDoc* doc = nullptr;
     {
@@ -184,9 +207,13 @@ QDBusObjectPath CQelAuto::MergeFiles(const QString& fileList, double gap) {
         throw CAutomationError(1027, "Qel.MergeFiles() -- Unable to open file '" + QuoteCallerText(piece) + "'. " +
                                          kPathNotAbsolute);
       // Looked at by its type first: a FIFO would hold the open.
-      QFile probe(QString::fromStdString(piece));
-      if (IsSpecialFile(piece) || !probe.open(QIODevice::ReadOnly))
-        throw CAutomationError(1027, "Qel.MergeFiles() -- Unable to open file '" + QuoteCallerText(piece) + "'");
+      bool notRegular = false;
+      const int probe = OpenRegularFileForReading(piece, &notRegular);
+      if (probe < 0)
+        throw CAutomationError(1027, "Qel.MergeFiles() -- Unable to open file '" + QuoteCallerText(piece) + "'. " +
+                                         (notRegular ? std::string("It is not a regular file.")
+                                                     : std::string(std::strerror(errno)) + "."));
+      ::close(probe);
       files.push_back(piece);
     }
     if (files.empty())

@@ -23,7 +23,10 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace qelscript {
 
@@ -129,10 +132,27 @@ bool CQelScriptApp::ConnectToProgram() {
   m_Link = std::make_unique<CSrpChannel>(SrpSocketPath(m_LinkFolder, m_ProgramPid));
   if (!m_Link->IsOpen()) {
     m_Link.reset();
+    // Started for a Qel that is gone already.
+    if (::kill(static_cast<pid_t>(m_ProgramPid), 0) != 0 && errno == ESRCH)
+      m_ProgramEnded = true;
     return false;
   }
   m_Link->m_OnFrame = [this](const SrpFrame& frame) { OnCopyData(frame); };
+  m_Link->m_OnClosed = [this] { OnProgramEnded(); };
   return true;
+}
+
+void CQelScriptApp::OnProgramEnded() {
+  if (m_ProgramEnded)
+    return;
+  m_ProgramEnded = true;
+  // No SRP_RUN_DONE will come: the run ended with Qel.
+  if (m_Running) {
+    m_Running = 0;
+    if (CChildFrame* running = m_RunningDoc.data())
+      running->Doc().AppendOutput("Velmora has ended: the script no longer runs.");
+  }
+  UpdateCommands();
 }
 
 bool CQelScriptApp::HasProgram() const { return m_ProgramPid != 0 && m_Link && m_Link->IsOpen(); }

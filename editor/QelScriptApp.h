@@ -65,6 +65,12 @@ public:
   bool OnCopyData(const SrpFrame& frame);
   // Connects to the Qel process m_ProgramPid (the socket in the runtime folder).
   bool ConnectToProgram();
+  // The link to the Qel that started this editor has ended (Qel closed,
+  // crashed or was killed): a running script ends with a line saying so,
+  // and Run is free again. The link is never taken up again: another Qel
+  // starts editors of its own.
+  void OnProgramEnded();
+  bool ProgramEnded() const { return m_ProgramEnded; }
   // This editor's own 0700 folder (temp.scr lives there); empty when none.
   std::string PrivateFolder();
 
@@ -97,6 +103,7 @@ private:
   std::vector<QString> m_RecentFiles;
   std::string m_PrivateFolder;
   std::string m_LinkFolder;
+  bool m_ProgramEnded = false;
 };
 
 } // namespace qelscript

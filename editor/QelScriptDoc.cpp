@@ -129,7 +129,12 @@ bool CQelScriptDoc::SaveTempCopy(std::string& path) {
 void CQelScriptDoc::OnScriptRun() {
   CQelScriptApp* app = CQelScriptApp::Get();
   if (!app || !app->HasProgram()) {
-    CQelScriptApp::Message(QStringLiteral(
+    // An editor whose Qel has ended says so first: Qel may look as if it
+    // still ran (another one started since).
+    const QString ended = app && app->ProgramEnded()
+                              ? QStringLiteral("The Velmora that started this QelScript has ended.\n\n")
+                              : QString();
+    CQelScriptApp::Message(ended + QStringLiteral(
         "In order to run the script, please use Velmora to start QelScript:\n\n - Run Velmora Script\\New Script "
         "menu command to create a new script.\n\n - Double-click the script name in the Scripts view of the "
         "lower-left window\n   to run the existing script."));

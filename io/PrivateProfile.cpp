@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 bool SameNoCase(const std::string& a, const std::string& b)
@@ -175,6 +177,15 @@ bool WritePrivateProfileText(const std::string& section, const std::string& key,
                              const std::string& path, std::string* error)
 {
     CPrivateProfileText profile;
+    // A folder, FIFO, socket or device holds no settings to keep: refused
+    // for what it is, as every save refuses it.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (error)
+            *error = S_ISDIR(st.st_mode) ? FormatString("Unable to save file %s: it is a folder.", path.c_str())
+                                         : NotRegularFileMessage("save", path);
+        return false;
+    }
     if (!profile.Load(path)) {
         if (error)
             *error = FormatString("Unable to read file %s: %s. The file was not changed.", path.c_str(),

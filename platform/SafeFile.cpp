@@ -194,7 +194,8 @@ bool CSafeFile::Open()
         // save give up (Write) instead of holding the program.
         m_Fd = ::open(m_Path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (m_Fd < 0 && errno == ENXIO)
-            return Fail(NotRegularFileMessage("save", m_Path), ENXIO);
+            return Fail(FormatString("Unable to save file %s: it is a pipe that nothing reads.", m_Path.c_str()),
+                        ENXIO);
         if (m_Fd < 0)
             return Fail(FormatString("Unable to save file %s: %s.", m_Path.c_str(), std::strerror(errno)), errno);
         // Something else may have been put in its place since the look above.

@@ -36,19 +36,25 @@ bool IsStandardMode(const std::string& mode)
 }
 
 // Opens path as fopen(path, mode) would, but only a regular file (or a new
-// one), or a character device only written (/dev/stdout, /dev/null): a FIFO
-// holds an open, and every read after it, until another process comes, and
-// the whole program would wait in the kernel where Esc cannot reach it; a
-// device read may wait for ever; a block device holds a disk. The type is
-// looked at first, the open does not wait, and the open file is looked at
-// again in case it was swapped in between. Null with errno otherwise;
-// notRegular tells a refusal for the type.
-std::FILE* OpenRegularStream(const std::string& path, const std::string& mode, bool& notRegular)
+// one), or a pipe or character device only written (/dev/stdout, whether a
+// terminal or a pipe, /dev/null): read, a FIFO holds an open, and every read
+// after it, until another process comes, and the whole program would wait in
+// the kernel where Esc cannot reach it; a device read may wait for ever; a
+// block device holds a disk. The type is looked at first, the open does not
+// wait (a FIFO nobody reads is refused at once: noReader), and the open file
+// is looked at again in case it was swapped in between. Null with errno
+// otherwise; notRegular tells a refusal for the type.
+std::FILE* OpenRegularStream(const std::string& path, const std::string& mode, bool& notRegular, bool& noReader)
 {
     notRegular = false;
+    noReader = false;
     const bool update = mode.find('+') != std::string::npos;
     const bool writeOnly = mode[0] != 'r' && !update;
-    const auto allowed = [writeOnly](mode_t type) { return S_ISREG(type) || (writeOnly && S_ISCHR(type)); };
+    // Written only, a pipe or a character device (/dev/stdout, /dev/null)
+    // takes what the script writes; the open does not wait for a reader.
+    const auto allowed = [writeOnly](mode_t type) {
+        return S_ISREG(type) || (writeOnly && (S_ISCHR(type) || S_ISFIFO(type)));
+    };
     // O_CLOEXEC keeps the stream out of programs that the process starts.
     int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (mode[0] == 'r')
@@ -56,13 +62,18 @@ std::FILE* OpenRegularStream(const std::string& path, const std::string& mode, b
     else
         flags |= (update ? O_RDWR : O_WRONLY) | O_CREAT | (mode[0] == 'w' ? O_TRUNC : O_APPEND);
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !allowed(st.st_mode)) {
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && !allowed(st.st_mode)) {
         notRegular = true;
         return nullptr;
     }
     const int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0)
+    if (fd < 0) {
+        // A FIFO opened for writing without waiting, while no process has it
+        // open for reading.
+        noReader = errno == ENXIO && exists && S_ISFIFO(st.st_mode);
         return nullptr;
+    }
     if (::fstat(fd, &st) != 0 || !allowed(st.st_mode)) {
         ::close(fd);
         notRegular = true;
@@ -201,9 +212,12 @@ int BuiltinOpenFile(CNParser* parser, CPar* args, CPar** result, std::string* er
     if (parser->GetOpenFileCount() >= CNParser::kMaxOpenFiles)
         return Fail(error, "OpenFile: Unable to open file. There are already 100 opened files.");
     bool notRegular = false;
-    std::FILE* stream = OpenRegularStream(path, mode, notRegular);
+    bool noReader = false;
+    std::FILE* stream = OpenRegularStream(path, mode, notRegular, noReader);
     if (notRegular)
         return Fail(error, "OpenFile: failed to open file '" + path + "'. Error: it is not a regular file.");
+    if (noReader)
+        return Fail(error, "OpenFile: failed to open file '" + path + "'. Error: it is a pipe that nothing reads.");
     if (!stream) {
         const CSysErrorText text(errno);
         return Fail(error, "OpenFile: failed to open file '" + path + "'. Error: " + text.GetText());

@@ -142,7 +142,11 @@ int SaveAsTextFile(CQelDoc& doc, const std::string& path, const CTextExportKinds
     IAppServices& app = GetAppServices();
     CQelSafeFileSink sink(path);
     if (!sink.Open()) {
-        app.ShowMessage("Unable to open file %s", path.c_str());
+        // The reason, as every save says it (a FIFO, a folder, a read-only file).
+        if (!sink.Refusal().empty())
+            app.ShowMessage("%s", sink.Refusal().c_str());
+        else
+            app.ShowMessage("Unable to open file %s", path.c_str());
         return 0;
     }
     try {

@@ -412,7 +412,7 @@ TEST_F(GraphEditTest, NumericalResultsGoToTextFiles) {
     m_Shown.clear();
     EXPECT_EQ(m_View->SaveNumResults(fifo.Path()), 0);
     ASSERT_EQ(m_Shown.size(), 1u);
-    EXPECT_EQ(m_Shown.back(), "Unable to save file " + fifo.Path() + ": it is not a regular file.");
+    EXPECT_EQ(m_Shown.back(), "Unable to save file " + fifo.Path() + ": it is a pipe that nothing reads.");
     EXPECT_FALSE(fifo.Fired());
   }
   // A device that takes no data: the saver's whole message.

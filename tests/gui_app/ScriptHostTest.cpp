@@ -237,7 +237,9 @@ TEST_F(ScriptHostTest, ScriptsSayWhyAFifoIsNeitherRunNorWritten) {
   std::string all;
   for (const std::string& line : out)
     all += line + "\n";
-  EXPECT_NE(all.find("Unable to save file " + results.Path() + ": it is not a regular file."), std::string::npos)
+  // Nothing reads the FIFO: that, not its type, is why nothing was written.
+  EXPECT_NE(all.find("Unable to save file " + results.Path() + ": it is a pipe that nothing reads."),
+            std::string::npos)
       << all;
   EXPECT_NE(all.find("SaveNumResults failed."), std::string::npos) << all;
   EXPECT_FALSE(results.Fired()) << "the save waited for a reader of the FIFO";
@@ -288,12 +290,13 @@ TEST_F(ScriptHostTest, TheDataReportOfAnEditorRunGoesToItsOutput) {
 // recording, from a script or the menu, none says that its reference is
 // missing.
 TEST_F(ScriptHostTest, EveryDefaultTemplateAppliesWithoutAWordAboutItsReference) {
-  std::string script = "d = OpenDocument(\"" + m_Path + "\")\n";
-  for (int type = 0; type < kAnalysisTypeCount; ++type)
-    script += std::string("Trace(\"") + GetAnalysisShortName(type) + "\", ApplyTemplate(d, \"Default/" +
-              GetAnalysisShortName(type) + "\") > 0)\n";
-  const std::vector<std::string> out = Run(script);
-  EXPECT_FALSE(AnyLineHas(out, "Unable to find variable")) << ::testing::PrintToString(out);
+  // One run each: an analysis that refuses this recording stops its script.
+  for (int type = 0; type < kAnalysisTypeCount; ++type) {
+    const std::string name = GetAnalysisShortName(type);
+    const std::vector<std::string> out = Run("d = OpenDocument(\"" + m_Path + "\")\nTrace(\"" + name +
+                                             "\", ApplyTemplate(d, \"Default/" + name + "\") > 0)\n");
+    EXPECT_FALSE(AnyLineHas(out, "Unable to find variable")) << name << ": " << ::testing::PrintToString(out);
+  }
   EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
   CQelDoc* doc = m_App->GetActiveDoc();
   ASSERT_NE(doc, nullptr);

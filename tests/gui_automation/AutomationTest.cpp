@@ -185,7 +185,7 @@ TEST_F(AutomationTest, EveryFaultIsAnErrorAndQelKeepsAnswering) {
       {app, appIf, "MergeFiles", {Q(m_Recording), 0.0}, 1027,
        "Qel.MergeFiles() -- invalid gap_between_files (should be a posiitve number)."},
       {app, appIf, "MergeFiles", {Q(m_Recording + " + " + missing), 1.0}, 1027,
-       "Qel.MergeFiles() -- Unable to open file '" + missing + "'"},
+       "Qel.MergeFiles() -- Unable to open file '" + missing + "'. No such file or directory."},
       {app, appIf, "OpenDocument", {Q(missing)}, 1024,
        "Qel.OpenDocument() -- failed to open '" + missing + "'. File does not exist."},
       {app, appIf, "OpenDocument", {Q(corrupt)}, 1001, ""},
@@ -280,6 +280,30 @@ TEST_F(AutomationTest, ReleaseWithCloseAfterScriptEndsQel) {
   ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
   const QByteArray written = ini.readAll();
   EXPECT_TRUE(written.contains("[Window%20Size]") && written.contains("Rect=")) << written.toStdString();
+}
+
+// The README tells a caller what an answer means: failures are errors,
+// notes go to the error output, and relative paths are refused.
+TEST(AutomationReadme, SaysWhatAnAnswerMeans) {
+  QFile readme(QStringLiteral(QEL_README));
+  ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+  const std::string text = readme.readAll().toStdString();
+  const size_t begin = text.find("\n## Automation\n");
+  ASSERT_NE(begin, std::string::npos);
+  const std::string section = text.substr(begin, text.find("\n## ", begin + 1) - begin);
+  // Words wrap anywhere in the paragraph: every run of blanks is one space.
+  std::string flat;
+  for (char c : section) {
+    const bool blank = c == '\n' || c == ' ';
+    if (!blank)
+      flat += c;
+    else if (!flat.empty() && flat.back() != ' ')
+      flat += ' ';
+  }
+  EXPECT_EQ(flat.find("even where the call would have answered 0"), std::string::npos) << flat;
+  for (const char* says : {"answers error `Qel.Error.Code1001` with the reason", "never fails the call",
+                           "standard error", "a relative path is refused", "first 200 characters"})
+    EXPECT_NE(flat.find(says), std::string::npos) << says;
 }
 
 TEST_F(AutomationTest, TheReadmeExampleRunsAsAShellScriptWithCallsSecondsApart) {

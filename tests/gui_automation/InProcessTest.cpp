@@ -6,9 +6,12 @@
 #include "analyses/AnalysisTypes.h"
 #include "app/AutomationServer.h"
 #include "app/MainFrame.h"
+#include "app/QelScriptHost.h"
+#include "platform/MemoryStatus.h"
 #include "platform/Options.h"
 #include "tests/io/NeuralynxFiles.h"
 #include "tests/io/Spike2Files.h"
+#include "tests/support/PlexonFiles.h"
 #include "tests/support/gui/StartedApp.h"
 #include "views/data/DataChildFrame.h"
 #include "views/data/FileSumView.h"
@@ -28,6 +31,8 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -583,4 +588,150 @@ TEST(CutCallerTexts, QuotesAtMost200CharactersOfEachCallerText) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(CutCallerTexts(c.message, c.callers), c.expected) << c.what;
+}
+
+// A .plx file that does not fit the free memory is read without its
+// waveforms and unsorted units: the open goes on, so a caller gets the
+// document and the line on what was left out is a note, over D-Bus (on the
+// error output) and in a script alike.
+TEST_F(InProcessTest, AFileTooBigForMemoryOpensReducedBesideItsNote) {
+  PlxTestFile f;
+  f.dsp = {{"DSP001", 1, 20}};
+  f.events = {{"Start", 3}};
+  f.slow = {{"AD01", 1, 1000, 5, 1000}};
+  f.Continuous(160, 1, {10, 11, 12, 13});
+  f.Event(250, 3, 0);
+  // Real blocks past two megabytes.
+  for (int i = 0; i < 70000; ++i)
+    f.Spike(2000 + i * 10, 1, i % 2, {1, 2, 3, 4, 5, 6, 7, 8});
+  const std::string path = m_Dir + "/big.plx";
+  f.Build().WriteTo(path);
+  // 2 MB against a room of -40 MB: more than the room and its 40 MB of slack.
+  SetMemoryStatusSource([] { return MemoryStatus{1000, -40, 0}; });
+  struct Restore {
+    ~Restore() { SetMemoryStatusSource({}); }
+  } restore;
+  const std::string note =
+      "File is too big to fit into RAM.\nVelmora will try to import sorted timestamps, events and A/D data only.";
+
+  ::testing::internal::CaptureStderr();
+  const CallResult opened = App(QStringLiteral("OpenDocument"), {QString::fromStdString(path)});
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(opened.ok()) << opened.error.toStdString() << " " << opened.message.toStdString();
+  const QString doc = PathValue(opened);
+  EXPECT_TRUE(doc.startsWith(QStringLiteral("/Document/"))) << doc.toStdString();
+  EXPECT_EQ(Doc(doc, QStringLiteral("GetVarCount"), {QStringLiteral("neuron")}).value.toInt(), 1);
+  EXPECT_EQ(Doc(doc, QStringLiteral("GetVarCount"), {QStringLiteral("continuous")}).value.toInt(), 1);
+  EXPECT_NE(log.find("Velmora: " + note), std::string::npos) << log;
+  CQelDoc* reduced = m_App->GetActiveDoc();
+  ASSERT_NE(reduced, nullptr);
+  EXPECT_TRUE(reduced->m_Waveforms.empty());
+  reduced->SetModifiedFlag(false);
+  m_App->CloseDocument(reduced);
+  for (int i = 0; i < 10; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
+
+  // A script's OpenDocument of the same file: the same document, and the
+  // note shown as a note.
+  std::string folder = GetCoreOptions().m_ScriptDir;
+  if (folder.back() != '/')
+    folder += '/';
+  QDir().mkpath(QString::fromStdString(folder));
+  {
+    QFile script(QString::fromStdString(folder + "reduced.qsc"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QByteArray::fromStdString("d = OpenDocument(\"" + path + "\")\n"));
+  }
+  EXPECT_EQ(m_App->RunScriptFile("reduced.qsc"), 1);
+  CQelDoc* scripted = m_App->GetActiveDoc();
+  ASSERT_NE(scripted, nullptr);
+  EXPECT_EQ(scripted->GetPathName(), path);
+  EXPECT_EQ(scripted->m_Neurons.size(), 1u);
+  ASSERT_EQ(m_Shown.size(), 1u);
+  EXPECT_EQ(m_Shown[0].text, note);
+  EXPECT_EQ(m_Shown[0].flags & 0xF0, kIconInformation);
+}
+
+// An analysis that refuses the recording: a script's ApplyTemplate answers
+// as a failed ApplyTemplate does, as the automation call answers 1001.
+TEST_F(InProcessTest, AScriptHearsOfARefusedTemplateAsAnAutomationCallerDoes) {
+  ASSERT_TRUE(PathValue(App(QStringLiteral("OpenDocument"), {QString::fromStdString(m_Path)}))
+                  .startsWith(QStringLiteral("/Document/")));
+  std::string refused;
+  for (int type = 5; type < 26 && refused.empty(); ++type) {
+    const std::string name = std::string("Default/") + GetAnalysisShortName(type);
+    const CallResult r = App(QStringLiteral("ApplyTemplate"), {QString::fromStdString(name)});
+    if (r.error == QStringLiteral("Qel.Error.Code1001"))
+      refused = name;
+  }
+  ASSERT_FALSE(refused.empty()) << "no default template is refused by this recording";
+  CQelScriptHost& host = m_App->ScriptHost();
+  const uint32_t doc = host.GetActiveDocument();
+  ASSERT_NE(doc, 0u);
+  m_Shown.clear();
+  EXPECT_EQ(host.ApplyTemplate(doc, refused, 0), 0.0) << refused;
+  EXPECT_FALSE(m_Shown.empty()) << refused; // the refusal itself is still said
+  m_Shown.clear();
+  EXPECT_GT(host.ApplyTemplate(doc, "Default/Rate", 0), 0.0);
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
+}
+
+// A reader names a file without its folder: a name of 254 characters is
+// cut at 200 in the answer as the whole path would be.
+TEST_F(InProcessTest, AFileNameQuotedWithoutItsFolderIsCutToo) {
+  const std::string name = std::string(250, 'n') + ".plx";
+  const std::string path = m_Dir + "/" + name;
+  {
+    QFile empty(QString::fromStdString(path));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+  }
+  const std::vector<std::pair<QString, QVariantList>> calls = {
+      {QStringLiteral("OpenDocument"), {QString::fromStdString(path)}},
+      {QStringLiteral("MergeFiles"), {QString::fromStdString(m_Path + "+" + path), 1.0}},
+  };
+  for (const auto& [method, args] : calls) {
+    const CallResult r = App(method, args);
+    const std::string message = r.message.toStdString();
+    EXPECT_FALSE(r.ok()) << method.toStdString();
+    EXPECT_FALSE(message.empty()) << method.toStdString();
+    EXPECT_EQ(message.find(name.substr(0, 201)), std::string::npos) << method.toStdString() << ": " << message;
+    EXPECT_LT(message.size(), 600u) << message;
+  }
+  for (int i = 0; i < 10; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// A file the caller may not read: the answer gives the system's reason.
+TEST_F(InProcessTest, AnUnreadableFileIsRefusedWithTheReason) {
+  // In a folder every user may pass through.
+  char folder[] = "/tmp/qel-locked-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  ASSERT_EQ(::chmod(folder, 0755), 0);
+  const std::string locked = std::string(folder) + "/locked.qel";
+  ASSERT_TRUE(QFile::copy(QString::fromStdString(m_Path), QString::fromStdString(locked)));
+  struct Remove {
+    std::string folder, file;
+    ~Remove() {
+      ::unlink(file.c_str());
+      ::rmdir(folder.c_str());
+    }
+  } remove{folder, locked};
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  // Root reads any file: the calls are answered as another user would be.
+  const bool root = ::geteuid() == 0;
+  ASSERT_TRUE(!root || ::seteuid(65534) == 0);
+  const CallResult opened = App(QStringLiteral("OpenDocument"), {QString::fromStdString(locked)});
+  const CallResult merged = App(QStringLiteral("MergeFiles"), {QString::fromStdString(locked), 1.0});
+  ASSERT_TRUE(!root || ::seteuid(0) == 0);
+  EXPECT_EQ(opened.error, QStringLiteral("Qel.Error.Code1001"));
+  EXPECT_EQ(opened.message.toStdString(), "Unable to open file " + locked + ": Permission denied.");
+  EXPECT_EQ(merged.error, QStringLiteral("Qel.Error.Code1027"));
+  EXPECT_EQ(merged.message.toStdString(),
+            "Qel.MergeFiles() -- Unable to open file '" + locked + "'. Permission denied.");
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
 }

@@ -550,11 +550,14 @@ TEST_F(PlxTest, AFileTooBigForMemoryDropsWhatItMust)
     EXPECT_EQ(doc, nullptr);
     EXPECT_EQ(m_App.m_Messages.at(0).text, "File is too big to fit into RAM.\nVelmora will try to import sorted "
                                            "timestamps, events and A/D data only.");
+    // The read goes on with less: a note, not a failure.
+    EXPECT_EQ(m_App.m_Messages.at(0).icon, kIconInformation);
     m_App.m_Messages.clear();
     m_Plexon.m_ImpADBig = 0;
     Open(path);
     EXPECT_EQ(m_App.m_Messages.at(0).text,
               "File is too big to fit into RAM.\nVelmora will try to import sorted timestamps and events only.");
+    EXPECT_EQ(m_App.m_Messages.at(0).icon, kIconInformation);
     m_App.m_Messages.clear();
     m_Plexon = CPlexonImportOptions();
     m_Plexon.m_Unsorted = m_Plexon.m_ImpWf = m_Plexon.m_ImpSlow = 0;

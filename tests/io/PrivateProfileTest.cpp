@@ -84,6 +84,26 @@ TEST_F(PrivateProfileTest, KeysAreReplacedInPlaceAndMatchedWithoutCase)
     EXPECT_EQ(GetPrivateProfileText("next", "a", "", m_Path), "9");
 }
 
+// A folder, FIFO or device holds no settings: the write says what it is.
+TEST_F(PrivateProfileTest, AWriteOntoWhatIsNoRegularFileSaysWhatItIs)
+{
+    const std::string fifo = m_Dir + "/f.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        std::string says;
+    };
+    const Case cases[] = {{fifo, "Unable to save file " + fifo + ": it is not a regular file."},
+                          {"/dev/null", "Unable to save file /dev/null: it is not a regular file."},
+                          {m_Dir, "Unable to save file " + m_Dir + ": it is a folder."}};
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(WritePrivateProfileText("s", "k", "v", c.path, &error)) << c.path;
+        EXPECT_EQ(error, c.says);
+    }
+    ::unlink(fifo.c_str());
+}
+
 TEST_F(PrivateProfileTest, AFolderThatDoesNotExistFailsTheWrite)
 {
     EXPECT_FALSE(WritePrivateProfileText("s", "k", "v", m_Dir + "/missing/t.ini"));

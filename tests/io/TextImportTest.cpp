@@ -5,8 +5,16 @@
 #include "io/import/TextImport.h"
 #include "tests/io/ImportTestUtil.h"
 
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "tests/support/FifoGuard.h"
 
 namespace {
 
@@ -321,7 +329,38 @@ TEST_F(TextImportTest, ExportLayout)
     EXPECT_EQ(ReadBack(path), ""); // no events: an empty file
 
     EXPECT_EQ(SaveAsTextFile(*doc, PathOf("missing/out.txt")), 0);
-    EXPECT_EQ(LastMessage(), "Unable to open file " + PathOf("missing/out.txt"));
+    EXPECT_EQ(LastMessage(), "Unable to open file " + PathOf("missing/out.txt") + ": No such file or directory.");
+}
+
+// What is no regular file is refused with the reason every save gives.
+TEST_F(TextImportTest, AnExportOntoAFifoSocketOrFolderSaysItIsNotARegularFile)
+{
+    auto doc = EmptyDoc(1000.0);
+    doc->m_Neurons = {Timestamps("n1", {10})};
+    CFifoGuard fifo(PathOf("fifo.txt"), 3);
+    ASSERT_TRUE(fifo.Made());
+    // A socket's path must be short: in a folder of its own under /tmp.
+    char socketFolder[] = "/tmp/qel-sock-XXXXXX";
+    ASSERT_NE(::mkdtemp(socketFolder), nullptr);
+    const std::string socketPath = std::string(socketFolder) + "/s.sock";
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string folder = PathOf("folder");
+    std::filesystem::create_directories(folder);
+    for (const std::string& path : {fifo.Path(), socketPath, folder, std::string("/dev/null")}) {
+        m_App.m_Messages.clear();
+        EXPECT_EQ(SaveAsTextFile(*doc, path), 0) << path;
+        EXPECT_EQ(LastMessage(), "Unable to save file " + path + ": it is not a regular file.") << path;
+    }
+    ::close(sock);
+    ::unlink(socketPath.c_str());
+    ::rmdir(socketFolder);
+    EXPECT_FALSE(fifo.Fired());
 }
 
 TEST_F(TextImportTest, ExportedTableImportsBack)

@@ -82,7 +82,9 @@ TEST_F(SpecialFilesTest, ASaveToAFifoNobodyReadsIsRefusedAtOnce)
     ASSERT_TRUE(fifo.Made());
     CSafeFile file(fifo.Path());
     EXPECT_FALSE(file.Open());
-    EXPECT_EQ(file.Error(), "Unable to save file " + fifo.Path() + ": it is not a regular file.");
+    // Not its type but the missing reader is why (the same FIFO with a
+    // reader is written).
+    EXPECT_EQ(file.Error(), "Unable to save file " + fifo.Path() + ": it is a pipe that nothing reads.");
     EXPECT_FALSE(fifo.Fired()) << "the save waited for a reader of the FIFO";
     EXPECT_FALSE(WriteFileSafely(fifo.Path(), "text"));
     EXPECT_FALSE(fifo.Fired());

@@ -446,7 +446,7 @@ TEST(FileBuiltins, OpenFileTakesOnlyStandardModes)
     }
 }
 
-TEST(FileBuiltins, OpenFileRefusesAFifoAtOnceAndWritesOnlyToACharacterDevice)
+TEST(FileBuiltins, OpenFileRefusesAFifoAtOnceAndWritesOnlyToACharacterDeviceOrAPipe)
 {
     // On a FIFO the program would wait in the open, and in every read,
     // until another process came: the guard lets such a wait go after a
@@ -454,27 +454,53 @@ TEST(FileBuiltins, OpenFileRefusesAFifoAtOnceAndWritesOnlyToACharacterDevice)
     TempFolder folder;
     CFifoGuard fifo(folder.File("f.txt"), 3);
     ASSERT_TRUE(fifo.Made());
+    const std::string notRegular = "it is not a regular file.";
+    const std::string noReader = "it is a pipe that nothing reads.";
     struct Case {
         std::string path;
         const char* mode;
-        bool opens;
+        std::string error; // empty: it opens
     };
-    const Case cases[] = {{fifo.Path(), "r", false}, {fifo.Path(), "w", false},  {fifo.Path(), "a+", false},
-                          {fifo.Path(), "r+", false}, {folder.File(""), "r", false}, {"/dev/null", "r", false},
-                          {"/dev/null", "w+", false},  {"/dev/null", "w", true},       {"/dev/null", "a", true}};
+    const Case cases[] = {{fifo.Path(), "r", notRegular},   {fifo.Path(), "w", noReader},
+                          {fifo.Path(), "a+", notRegular},  {fifo.Path(), "r+", notRegular},
+                          {folder.File(""), "r", notRegular}, {"/dev/null", "r", notRegular},
+                          {"/dev/null", "w+", notRegular},  {"/dev/null", "w", ""},
+                          {"/dev/null", "a", ""}};
     for (const Case& c : cases) {
         CFakeScriptHost host;
         ScriptRun run(host);
         const std::string line = "h = OpenFile(\"" + c.path + "\", \"" + c.mode + "\")";
         run.Run(line + "\nWriteLine(h, \"x\")\nCloseFile(h)\n");
-        if (c.opens)
+        if (c.error.empty())
             EXPECT_TRUE(host.m_Messages.empty()) << c.path << " " << c.mode << ": " << run.LastMessage();
         else
             EXPECT_EQ(run.LastMessage(),
-                      ErrorReport(1, line, "OpenFile: failed to open file '" + c.path + "'. Error: it is not a regular file."))
+                      ErrorReport(1, line, "OpenFile: failed to open file '" + c.path + "'. Error: " + c.error))
                 << c.mode;
     }
     EXPECT_FALSE(fifo.Fired()) << "OpenFile waited for the other end of the FIFO";
+
+    // Standard output that is a pipe (/dev/stdout is /proc/self/fd/1), and
+    // a FIFO that a process reads, take what is written.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const int reader = ::open(fifo.Path().c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    for (const auto& [path, from] : {std::pair<std::string, int>{"/proc/self/fd/" + std::to_string(ends[1]), ends[0]},
+                                     std::pair<std::string, int>{fifo.Path(), reader}}) {
+        CFakeScriptHost host;
+        ScriptRun run(host);
+        run.Run("h = OpenFile(\"" + path + "\", \"w\")\nWriteLine(h, \"through\")\nCloseFile(h)\n");
+        EXPECT_TRUE(host.m_Messages.empty()) << path << ": " << run.LastMessage();
+        char bytes[64] = {};
+        const ssize_t n = ::read(from, bytes, sizeof bytes - 1);
+        EXPECT_GT(n, 0) << path;
+        EXPECT_EQ(std::string(bytes).find("through"), 0u) << path;
+    }
+    ::close(reader);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    EXPECT_FALSE(fifo.Fired());
 }
 
 TEST(FileBuiltins, FoundFilesAreFullPathsInByteOrder)

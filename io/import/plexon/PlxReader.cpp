@@ -394,15 +394,17 @@ int CPlxImport::ReadHeader(CBinaryReader& reader)
         const bool hadSpikeExtras = m_Waveforms || m_Unsorted;
         m_Waveforms = false;
         m_Unsorted = false;
+        // The read goes on with less: a note on what is left out, never a
+        // failure of the open (an automation caller gets the document).
         if (m_Slowchannels && m_Options.m_ImpADBig) {
             if (hadSpikeExtras)
-                GetAppServices().ShowMessage("File is too big to fit into RAM.\nVelmora will try to import sorted "
-                                             "timestamps, events and A/D data only.");
+                GetAppServices().ShowNote("File is too big to fit into RAM.\nVelmora will try to import sorted "
+                                          "timestamps, events and A/D data only.");
         } else {
             const bool hadAny = hadSpikeExtras || m_Slowchannels;
             m_Slowchannels = false;
             if (hadAny)
-                GetAppServices().ShowMessage(
+                GetAppServices().ShowNote(
                     "File is too big to fit into RAM.\nVelmora will try to import sorted timestamps and events only.");
         }
     }
