@@ -11,6 +11,7 @@
 #include "block/AnalysisSheet.h"
 #include "block/Block.h"
 #include "block/BlockHost.h"
+#include "document/Par.h"
 #include "document/QelDoc.h"
 #include "views/graph/QelView.h"
 #include "views/results/DataResChildFrame.h"
@@ -202,6 +203,12 @@ TEST_F(CommandMenusTest, TemplatePaneNamesTheBlockOfGraphAndResultsWindows) {
   ASSERT_NE(doc, nullptr);
   Frame()->UpdateStatusPanes();
   EXPECT_EQ(Frame()->StatusPaneTexts().back(), QStringLiteral("Template: None"));
+  // A train to analyse: with nothing selected no page is made.
+  auto* train = new CPar("dsp", 1000.0, 0);
+  train->m_Timestamps = {10, 200, 450, 900};
+  doc->m_Neurons.push_back(train);
+  doc->m_EndTick = 1000;
+  doc->UpdateVariableLists(SELECT_NEURONS);
   m_App->SelectAnalysis(doc, 0);
   auto* graph = dynamic_cast<CQelView*>(m_App->GetActiveView());
   ASSERT_TRUE(graph && graph->GetBlock());
