@@ -405,6 +405,10 @@ TEST_F(CloseWindowsTest, QuitAsksForANewDocumentThatHoldsData) {
          ASSERT_NE(doc, nullptr);
          EXPECT_EQ(PasteTimestamps(*doc, 0, "pasted\r\n0.5\r\n1.5").m_NewVariables, 1);
        }, true},
+      {"a script's new document with variables", [this] {
+         m_App->RunScriptText("d = NewDocument(1000)\nd.made = NewEvent(d, 3)\nd.spans = NewIntEvent(d, 2)\n");
+         QApplication::processEvents();
+       }, true},
       // Last: with nothing to ask, the program ends.
       {"an empty new document", [this] { m_App->m_NewDocument(); }, false},
   };
@@ -418,7 +422,9 @@ TEST_F(CloseWindowsTest, QuitAsksForANewDocumentThatHoldsData) {
     const std::string question = "Save changes to " + doc->GetTitle() + "?";
     m_Answer = kAnswerCancel;
     if (c.asks)
-      Picture((std::string("quit_asks_") + (c.made[0] == 'm' ? "merged" : "added") + ".png").c_str());
+      Picture((std::string("quit_asks_") + (c.made[0] == 'm' ? "merged" : c.made[2] == 's' ? "script" : "added") +
+               ".png")
+                  .c_str());
     const bool closed = Frame()->close();
     EXPECT_EQ(std::count(m_Shown.begin(), m_Shown.end(), question), c.asks ? 1 : 0);
     EXPECT_EQ(closed, false == c.asks) << "Cancel keeps the program and the document";
