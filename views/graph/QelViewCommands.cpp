@@ -628,6 +628,10 @@ void CQelView::PutBackStoppedPage(const std::vector<unsigned char>& kept) {
 void CQelView::ApplyBlock(CBlock& source) {
   const std::vector<unsigned char> kept = KeepPageForStop();
   CopyIntoBlock(source);
+  // The stream leaves the template file out: a new analysis in a window
+  // made from a template is no longer that template's, and Save Template
+  // must not write it over the template's file.
+  m_Block->m_TemplatePath = source.m_TemplatePath;
   m_Block->ResolveVariableParameters(m_Doc, 1, 0);
   m_Block->m_SaveDefaultTemplate = source.m_SaveDefaultTemplate;
   m_Container = m_Block;
