@@ -437,6 +437,37 @@ TEST_F(CloseWindowsTest, QuitAsksForANewDocumentThatHoldsData) {
   }
 }
 
+// A script that changes the data of a saved document (appends to one of its
+// variables, assigns to it, sets its end or its frequency) leaves an edit to
+// save: closing asks.
+TEST_F(CloseWindowsTest, AScriptsChangeToADocumentsVariableIsAnEditToSave) {
+  const char* scripts[] = {
+      "d = GetActiveDocument()\nAddTimestamp(d.steady, 9.9)\n",
+      "d = GetActiveDocument()\nAddInterval(d.AllFile, 11, 12)\n",
+      "d = GetActiveDocument()\nd.early = d.steady\n",
+      "d = GetActiveDocument()\nSetDocEndTime(d, 20)\n",
+      "d = GetActiveDocument()\nSetDocTimestampFrequency(d, 2000)\n",
+  };
+  for (const char* script : scripts) {
+    SCOPED_TRACE(script);
+    ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+    CQelDoc* doc = m_App->GetActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_FALSE(doc->IsModified());
+    const std::string question = "Save changes to " + doc->GetTitle() + "?";
+    m_App->RunScriptText(script);
+    Settle();
+    EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
+    EXPECT_TRUE(doc->IsModified());
+    m_Shown.clear();
+    m_Answer = kAnswerNo;
+    EXPECT_TRUE(CloseDocumentWindows(*m_App, doc, Frame()));
+    Settle();
+    EXPECT_EQ(std::count(m_Shown.begin(), m_Shown.end(), question), 1);
+    m_Shown.clear();
+  }
+}
+
 // File > Open, Recent Files and another spelling of an open file's path bring
 // the open document forward; no second document is made.
 TEST_F(CloseWindowsTest, OpeningAnOpenFileBringsItsDocumentForward) {
