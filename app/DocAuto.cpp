@@ -122,7 +122,10 @@ void CDocAuto::SetDocEndTime(double seconds) {
     if (!TimeToTick(seconds, doc.m_TimestampFrequency, tick))
       throw CAutomationError(2050, "Doc." + method + ": parameter value is invalid.\n" +
                                        TimeOutOfRangeText(seconds, doc.m_TimestampFrequency));
-    doc.m_EndTick = tick;
+    if (doc.m_EndTick != tick) {
+      doc.m_EndTick = tick;
+      doc.SetModified(1);
+    }
     return {};
   });
 }

@@ -232,6 +232,11 @@ public:
     bool CanRedo() const { return !m_RedoFiles.empty(); }
     void DiscardLastUndoSnapshot();
     void DeleteUndoFiles();
+    // The whole page (parameters, results, the view's variables) as one
+    // stream in memory, and back: a page replaced by a computation the user
+    // stops is put back as it was. Each is false when nothing was done.
+    bool StoreState(std::vector<unsigned char>& bytes);
+    bool RestoreState(const std::vector<unsigned char>& bytes);
     // The run's private folder for snapshots (ending with a separator) and
     // the run's start tick, which name the snapshot files.
     static void SetSnapshotFolder(const std::string& folder, std::uint32_t startTick);

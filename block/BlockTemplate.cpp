@@ -585,6 +585,44 @@ void CBlock::RestoreSnapshot(std::vector<std::string>& from, int toRedo)
     std::filesystem::remove(name, ec);
 }
 
+bool CBlock::StoreState(std::vector<unsigned char>& bytes)
+{
+    bytes.clear();
+    try {
+        CFullStateScope full;
+        CArchive out(CArchive::store, bytes);
+        Serialize(out);
+        out.Close();
+    } catch (const std::exception&) {
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
+
+bool CBlock::RestoreState(const std::vector<unsigned char>& bytes)
+{
+    if (bytes.empty())
+        return false;
+    try {
+        CFullStateScope full;
+        CArchive in(bytes.data(), bytes.size());
+        ReadStreamSafely(in);
+    } catch (const std::exception&) {
+        return false;
+    }
+    // The results read back were made with the parameters read with them:
+    // a later stopped computation puts those back too.
+    if (!m_Results.empty()) {
+        DeleteParameters(m_ComputedParams);
+        for (const CPar* p : m_Params)
+            m_ComputedParams.push_back(p ? p->Clone() : nullptr);
+        m_ComputedType = m_Type;
+    }
+    RefreshAfterRestore();
+    return true;
+}
+
 void CBlock::Undo()
 {
     RestoreSnapshot(m_UndoFiles, 1);

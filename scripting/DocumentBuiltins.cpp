@@ -235,7 +235,10 @@ int BuiltinSetDocTimestampFrequency(CNParser* parser, CPar* args, CPar** result,
     CQelDoc* doc = Document(parser, v[0]);
     if (!doc)
         return Fail(error, DocumentNotValid(name));
-    doc->SetTimestampFrequency(v[1]->m_Value);
+    if (doc->m_TimestampFrequency != v[1]->m_Value) {
+        doc->SetTimestampFrequency(v[1]->m_Value);
+        doc->SetModified(1);
+    }
     return Number(result, 0.0);
 }
 
@@ -254,7 +257,10 @@ int BuiltinSetDocEndTime(CNParser* parser, CPar* args, CPar** result, std::strin
     if (!TimeToTick(v[1]->m_Value, doc->m_TimestampFrequency, tick))
         return Fail(error, "SetDocEndTime: incorrect second parameter value.\n" +
                                TimeOutOfRangeText(v[1]->m_Value, doc->m_TimestampFrequency));
-    doc->m_EndTick = tick;
+    if (doc->m_EndTick != tick) {
+        doc->m_EndTick = tick;
+        doc->SetModified(1);
+    }
     return Number(result, 0.0);
 }
 

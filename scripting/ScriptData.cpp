@@ -7,6 +7,7 @@
 #include <string>
 
 #include "document/Par.h"
+#include "document/QelDoc.h"
 #include "platform/Helpers.h"
 #include "scripting/Builtins.h"
 #include "scripting/NParser.h"
@@ -302,8 +303,12 @@ int CNParser::AssignToDocument(const Command& command, const CScriptValue& opera
     if (existing) {
         if (existing->m_Type != source->m_Type)
             return RunError("Unable to change document variable type");
-        if (existing != source)
+        if (existing != source) {
             CopyData(*existing, *source, timestampVariables);
+            // The document holds an edit to save.
+            if (CQelDoc* owner = m_Host.GetDocument(doc))
+                owner->SetModified(1);
+        }
     } else {
         auto created = std::make_unique<CPar>(name.c_str(), static_cast<ParType>(source->m_Type));
         CopyData(*created, *source, timestampVariables);

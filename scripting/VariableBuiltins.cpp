@@ -83,7 +83,25 @@ int BuiltinIsSelected(CNParser*, CPar* args, CPar** result, std::string* error)
     return Number(result, var->m_Selected);
 }
 
-int BuiltinSetContVarDigitizingRate(CNParser*, CPar* args, CPar** result, std::string* error)
+namespace {
+
+// A document's variable was changed: the document has an edit to save, and
+// closing it asks about it.
+void MarkOwnerModified(CNParser* parser, const CPar* var)
+{
+    if (!parser || !var)
+        return;
+    IScriptHost& host = parser->GetHost();
+    uint32_t doc = 0;
+    uint32_t id = 0;
+    if (host.LocateDocVariable(var, &doc, &id))
+        if (CQelDoc* owner = host.GetDocument(doc))
+            owner->SetModified(1);
+}
+
+} // namespace
+
+int BuiltinSetContVarDigitizingRate(CNParser* parser, CPar* args, CPar** result, std::string* error)
 {
     const char* name = "SetContVarDigitizingRate";
     if (ArgCount(args) != 2)
@@ -98,12 +116,13 @@ int BuiltinSetContVarDigitizingRate(CNParser*, CPar* args, CPar** result, std::s
     if (!(v[1]->m_Value > 0.0))
         return Fail(error, "Invalid digitizing rate: positive value is expected");
     v[0]->SetSamplingRate(v[1]->m_Value);
+    MarkOwnerModified(parser, v[0]);
     return Number(result, 0.0);
 }
 
 // Appending to a variable that a script built or a document holds.
 
-int BuiltinAddTimestamp(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinAddTimestamp(CNParser* parser, CPar* args, CPar** result, std::string* error)
 {
     if (ArgCount(args) != 2)
         return Fail(error, "AddTimestamp: incorrect number of parameters.\nAddTimestamp requires 2 parameters.");
@@ -118,10 +137,11 @@ int BuiltinAddTimestamp(CNParser*, CPar* args, CPar** result, std::string* error
     if (!TimeArgument(*v[0], v[1]->m_Value, "AddTimestamp", "second", tick, error))
         return 0;
     v[0]->m_Timestamps.push_back(tick);
+    MarkOwnerModified(parser, v[0]);
     return Number(result, 0.0);
 }
 
-int BuiltinAddInterval(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinAddInterval(CNParser* parser, CPar* args, CPar** result, std::string* error)
 {
     if (ArgCount(args) != 3)
         return Fail(error, "AddInterval: incorrect number of parameters.\nAddInterval requires 3 parameters.");
@@ -146,10 +166,11 @@ int BuiltinAddInterval(CNParser*, CPar* args, CPar** result, std::string* error)
     var->m_Timestamps.resize(var->m_Ends.size());
     var->m_Timestamps.push_back(start);
     var->m_Ends.push_back(end);
+    MarkOwnerModified(parser, var);
     return Number(result, 0.0);
 }
 
-int BuiltinAddContValue(CNParser*, CPar* args, CPar** result, std::string* error)
+int BuiltinAddContValue(CNParser* parser, CPar* args, CPar** result, std::string* error)
 {
     if (ArgCount(args) != 3)
         return Fail(error, "AddContValue: incorrect number of parameters.\nAddContValue requires 3 parameters.");
@@ -181,6 +202,7 @@ int BuiltinAddContValue(CNParser*, CPar* args, CPar** result, std::string* error
     // A value outside what the gain covers is held at the nearest end of the 16-bit range.
     const double raw = std::trunc(var->MVToRaw(v[2]->m_Value));
     var->m_Samples.push_back(static_cast<int16_t>(std::isnan(raw) ? 0.0 : std::clamp(raw, -32768.0, 32767.0)));
+    MarkOwnerModified(parser, var);
     return Number(result, 0.0);
 }
 

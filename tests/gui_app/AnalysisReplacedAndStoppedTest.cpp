@@ -12,6 +12,7 @@
 #include "block/Block.h"
 #include "graphics/Text.h"
 #include "platform/Helpers.h"
+#include "platform/Options.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -20,6 +21,8 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -45,6 +48,28 @@ protected:
                            ? result->m_SubValues.front()->m_Values
                            : std::vector<double>());
     return values;
+  }
+  // 100 s with two trains of 20,000 spikes each: a crosscorrelogram of
+  // XMin -100, XMax 100 s takes long enough to be stopped.
+  void WriteLongRecording() {
+    CQelDoc rec;
+    rec.m_TimestampFrequency = 1000.0;
+    std::vector<int32_t> a, b;
+    for (int32_t t = 0; t < 100000; t += 5)
+      a.push_back(t);
+    for (int32_t t = 2; t < 100000; t += 5)
+      b.push_back(t);
+    rec.m_Neurons.push_back(Neuron("nA", a));
+    rec.m_Neurons.push_back(Neuron("nB", b));
+    auto* all = new CPar("AllFile", PAR_INTERVALS);
+    all->m_Value = 1000.0;
+    all->m_Timestamps = {0};
+    all->m_Ends = {100000};
+    rec.m_Intervals.push_back(all);
+    rec.m_EndTick = 100001;
+    rec.UpdateVariableLists(SELECT_NEURONS);
+    m_Path = (m_Dir / "long.qel").string();
+    ASSERT_EQ(rec.SaveToPath(m_Path), 1);
   }
   void Save(const char* name) {
     if (CMainFrame* frame = m_App->MainFrame())
@@ -110,27 +135,7 @@ TEST_F(AnalysisReplacedAndStoppedTest, AnotherAnalysisReplacesThePageWhoseTitleI
 // A long crosscorrelogram: while it computes the status bar says so and the
 // cursor waits; Esc stops it and the page keeps its graphs and parameters.
 TEST_F(AnalysisReplacedAndStoppedTest, LongCrosscorrelogramShowsItWorksAndStopsAtEsc) {
-  // 100 s with two trains of 20,000 spikes each.
-  {
-    CQelDoc rec;
-    rec.m_TimestampFrequency = 1000.0;
-    std::vector<int32_t> a, b;
-    for (int32_t t = 0; t < 100000; t += 5)
-      a.push_back(t);
-    for (int32_t t = 2; t < 100000; t += 5)
-      b.push_back(t);
-    rec.m_Neurons.push_back(Neuron("nA", a));
-    rec.m_Neurons.push_back(Neuron("nB", b));
-    auto* all = new CPar("AllFile", PAR_INTERVALS);
-    all->m_Value = 1000.0;
-    all->m_Timestamps = {0};
-    all->m_Ends = {100000};
-    rec.m_Intervals.push_back(all);
-    rec.m_EndTick = 100001;
-    rec.UpdateVariableLists(SELECT_NEURONS);
-    m_Path = (m_Dir / "long.qel").string();
-    ASSERT_EQ(rec.SaveToPath(m_Path), 1);
-  }
+  WriteLongRecording();
   ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
   CQelDoc* doc = m_App->GetActiveDoc();
   m_App->SelectAnalysis(doc, static_cast<int>(AnalysisType::Crosscorrelogram));
@@ -178,6 +183,82 @@ TEST_F(AnalysisReplacedAndStoppedTest, LongCrosscorrelogramShowsItWorksAndStopsA
   EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
   view->viewport()->repaint();
   Save("long_crosscorrelogram_stopped");
+}
+
+} // namespace
+
+namespace {
+
+// A long crosscorrelogram that comes into a window holding another analysis,
+// as a new analysis from the data window (its defaults are the long ones) or
+// as an own template applied by a script, and is stopped with Esc: the
+// window shows its old page again, with its results and its name.
+TEST_F(AnalysisReplacedAndStoppedTest, StoppedNewAnalysisPutsTheOldPageBack) {
+  WriteLongRecording();
+  ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+  CQelDoc* doc = m_App->GetActiveDoc();
+  {
+    std::unique_ptr<CBlock> slow(
+        CBlock::CreateForType(DRect(1.25, 2.0, 7.25, 7.0), static_cast<int>(AnalysisType::Crosscorrelogram), doc,
+                              nullptr));
+    SetParameterDouble(slow->m_Params, ParamName::kXMinSec, -100.0);
+    SetParameterDouble(slow->m_Params, ParamName::kXMaxSec, 100.0);
+    ASSERT_EQ(slow->SaveDefaultTemplate(), 1);
+    ASSERT_EQ(slow->SaveTemplate((GetCoreOptions().m_TemplateDir + "/slowCC.qtp").c_str(), 0, 0), 1);
+  }
+  struct Road {
+    const char* name;
+    std::function<void()> apply;
+  };
+  const std::vector<Road> roads = {
+      {"analysis", [&] { m_App->SelectAnalysis(doc, static_cast<int>(AnalysisType::Crosscorrelogram)); }},
+      {"template", [&] { m_App->OpenTemplate(doc, "slowCC", 0); }},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    m_App->SelectAnalysis(doc, static_cast<int>(AnalysisType::Autocorrelogram));
+    CQelView* view = ActiveGraph();
+    ASSERT_NE(view, nullptr);
+    view->OnActivateView();
+    CBlock* block = view->Block();
+    ASSERT_EQ(block->m_Type, static_cast<int>(AnalysisType::Autocorrelogram));
+    ASSERT_FALSE(block->m_Results.empty());
+    const std::vector<std::vector<double>> values = Values(*block);
+    const std::string name = block->m_Name;
+
+    // Esc as soon as the computation runs.
+    QString status;
+    QTimer esc;
+    esc.setInterval(5);
+    QObject::connect(&esc, &QTimer::timeout, [&] {
+      if (m_App->CalculatingMessage().empty())
+        return;
+      esc.stop();
+      status = m_App->MainFrame()->statusBar()->currentMessage();
+      QTest::keyClick(m_App->MainFrame(), Qt::Key_Escape);
+    });
+    esc.start();
+    road.apply();
+    esc.stop();
+
+    EXPECT_EQ(status, QStringLiteral("Calculating Crosscorrelograms... (Esc stops)"));
+    ASSERT_EQ(ActiveGraph(), view);
+    EXPECT_EQ(view->Block(), block);
+    EXPECT_EQ(block->m_Type, static_cast<int>(AnalysisType::Autocorrelogram));
+    EXPECT_EQ(Values(*block), values);
+    EXPECT_EQ(block->m_Name, name);
+    EXPECT_EQ(view->Selected(), nullptr);
+    EXPECT_EQ(Grid()->Core().Element(), block);
+    EXPECT_EQ(m_App->MainFrame()->statusBar()->currentMessage(),
+              QStringLiteral("Calculation of Crosscorrelograms stopped: the page is as it was."));
+    EXPECT_FALSE(m_App->IsBusy());
+    EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
+    view->viewport()->repaint();
+    Save((std::string("stopped_new_") + road.name + "_old_page_back").c_str());
+    // The page works on: a new computation of it is whole.
+    ASSERT_EQ(block->Recalculate(), 1);
+    EXPECT_EQ(Values(*block), values);
+  }
 }
 
 } // namespace

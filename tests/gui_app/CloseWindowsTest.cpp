@@ -405,6 +405,10 @@ TEST_F(CloseWindowsTest, QuitAsksForANewDocumentThatHoldsData) {
          ASSERT_NE(doc, nullptr);
          EXPECT_EQ(PasteTimestamps(*doc, 0, "pasted\r\n0.5\r\n1.5").m_NewVariables, 1);
        }, true},
+      {"a script's new document with variables", [this] {
+         m_App->RunScriptText("d = NewDocument(1000)\nd.made = NewEvent(d, 3)\nd.spans = NewIntEvent(d, 2)\n");
+         QApplication::processEvents();
+       }, true},
       // Last: with nothing to ask, the program ends.
       {"an empty new document", [this] { m_App->m_NewDocument(); }, false},
   };
@@ -418,7 +422,9 @@ TEST_F(CloseWindowsTest, QuitAsksForANewDocumentThatHoldsData) {
     const std::string question = "Save changes to " + doc->GetTitle() + "?";
     m_Answer = kAnswerCancel;
     if (c.asks)
-      Picture((std::string("quit_asks_") + (c.made[0] == 'm' ? "merged" : "added") + ".png").c_str());
+      Picture((std::string("quit_asks_") + (c.made[0] == 'm' ? "merged" : c.made[2] == 's' ? "script" : "added") +
+               ".png")
+                  .c_str());
     const bool closed = Frame()->close();
     EXPECT_EQ(std::count(m_Shown.begin(), m_Shown.end(), question), c.asks ? 1 : 0);
     EXPECT_EQ(closed, false == c.asks) << "Cancel keeps the program and the document";
@@ -428,6 +434,37 @@ TEST_F(CloseWindowsTest, QuitAsksForANewDocumentThatHoldsData) {
     m_Answer = kAnswerNo;
     EXPECT_TRUE(CloseDocumentWindows(*m_App, doc, Frame()));
     Settle();
+  }
+}
+
+// A script that changes the data of a saved document (appends to one of its
+// variables, assigns to it, sets its end or its frequency) leaves an edit to
+// save: closing asks.
+TEST_F(CloseWindowsTest, AScriptsChangeToADocumentsVariableIsAnEditToSave) {
+  const char* scripts[] = {
+      "d = GetActiveDocument()\nAddTimestamp(d.steady, 9.9)\n",
+      "d = GetActiveDocument()\nAddInterval(d.AllFile, 11, 12)\n",
+      "d = GetActiveDocument()\nd.early = d.steady\n",
+      "d = GetActiveDocument()\nSetDocEndTime(d, 20)\n",
+      "d = GetActiveDocument()\nSetDocTimestampFrequency(d, 2000)\n",
+  };
+  for (const char* script : scripts) {
+    SCOPED_TRACE(script);
+    ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+    CQelDoc* doc = m_App->GetActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_FALSE(doc->IsModified());
+    const std::string question = "Save changes to " + doc->GetTitle() + "?";
+    m_App->RunScriptText(script);
+    Settle();
+    EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
+    EXPECT_TRUE(doc->IsModified());
+    m_Shown.clear();
+    m_Answer = kAnswerNo;
+    EXPECT_TRUE(CloseDocumentWindows(*m_App, doc, Frame()));
+    Settle();
+    EXPECT_EQ(std::count(m_Shown.begin(), m_Shown.end(), question), 1);
+    m_Shown.clear();
   }
 }
 

@@ -2,7 +2,9 @@
 // set-up, and the application's template and file operations.
 #include "tests/gui_app/GraphViewFixture.h"
 
+#include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterList.h"
+#include "app/DocTemplate.h"
 #include "app/DocumentWindows.h"
 #include "widgets/Icons.h"
 #include "app/MainFrame.h"
@@ -671,3 +673,65 @@ TEST(ProgramIcons, EveryToolBarCommandAndTreeHasAPicture) {
 }
 
 } // namespace
+
+// Graph windows, one made from an own template "myACG" (which then became
+// the analysis's defaults for new windows), the others made otherwise: the
+// status bar's template pane names each window's own template, or None.
+TEST_F(GraphViewTest, StatusBarNamesEachWindowsOwnTemplate) {
+  ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+  CQelDoc* doc = m_App->GetActiveDoc();
+  const int acgType = static_cast<int>(AnalysisType::Autocorrelogram);
+  m_App->SelectAnalysis(doc, acgType);
+  CQelView* first = ActiveGraph();
+  ASSERT_NE(first, nullptr);
+  std::string dir = GetCoreOptions().m_TemplateDir;
+  if (dir.back() != '/')
+    dir += '/';
+  ASSERT_TRUE(first->SaveBlock(dir + "myACG.qtp"));
+  // The template into a new window, as a script's ApplyTemplate(doc, "myACG", 7) does.
+  auto* fromTemplate = dynamic_cast<CQelView*>(m_App->OpenTemplate(doc, "myACG", 7));
+  ASSERT_NE(fromTemplate, nullptr);
+  ASSERT_NE(fromTemplate, first);
+  // Its parameters become the defaults of new autocorrelogram windows.
+  fromTemplate->OnCommand(CQelView::kSaveDefaultTemplateCommand);
+  auto* newWindow = new CQelView(doc, &m_App->Shell(), acgType);
+  m_App->MainFrame()->AddChildFrame(m_App->m_GraphTemplate->CreateFrame(newWindow, doc));
+  newWindow->OnInitialUpdate();
+  m_App->OnNewGraphWindow();
+  CQelView* blank = ActiveGraph();
+  const struct {
+    const char* made;
+    CQelView* view;
+    const char* shown;
+  } windows[] = {
+      {"data window analysis", first, "None"},
+      {"template", fromTemplate, "myACG"},
+      {"new autocorrelogram window", newWindow, "None"},
+      {"new graph window", blank, "None"},
+  };
+  CMainFrame* frame = m_App->MainFrame();
+  for (int round = 0; round < 2; ++round)
+    for (const auto& w : windows) {
+      SCOPED_TRACE(w.made);
+      ASSERT_NE(w.view, nullptr);
+      w.view->Activate();
+      QApplication::processEvents();
+      frame->UpdateStatusPanes();
+      EXPECT_EQ(frame->StatusPaneTexts().back(), QStringLiteral("Template: %1").arg(QLatin1String(w.shown)));
+    }
+  frame->grab().save(QString::fromStdString(GuiTestOutputDir() + "/status_bar_own_template.png"));
+
+  // Another analysis into the template's window: the window no longer shows
+  // the template, and Save Template cannot write that analysis over it.
+  const std::string templateBytes = ReadBytes(dir + "myACG.qtp");
+  fromTemplate->Activate();
+  m_App->SelectAnalysis(doc, static_cast<int>(AnalysisType::IntervalHistogram));
+  ASSERT_EQ(ActiveGraph(), fromTemplate);
+  ASSERT_EQ(fromTemplate->Block()->m_Type, static_cast<int>(AnalysisType::IntervalHistogram));
+  frame->UpdateStatusPanes();
+  EXPECT_EQ(frame->StatusPaneTexts().back(), QStringLiteral("Template: None"));
+  EXPECT_FALSE(fromTemplate->IsCommandEnabled(CQelView::kSaveTemplateCommand));
+  fromTemplate->m_RunTemplateOptions = [](int&, int&) { return true; };
+  EXPECT_FALSE(fromTemplate->SaveTemplate());
+  EXPECT_TRUE(ReadBytes(dir + "myACG.qtp") == templateBytes) << "the template file was written over";
+}

@@ -322,6 +322,11 @@ private:
   void ScrollToCentre(double xInches, double yInches);
   // Copies a block into this view's block through the scratch stream.
   void CopyIntoBlock(CBlock& source);
+  // The page as it is, when it has results to lose; and after a computation
+  // of a new analysis or template that the user stopped, that page back in
+  // place of the one that was not finished.
+  std::vector<unsigned char> KeepPageForStop();
+  void PutBackStoppedPage(const std::vector<unsigned char>& kept);
   void FollowDocumentVariables();
   // ReadBlockFile, saying "Unable to load the template file 'PATH'!" when it fails.
   std::unique_ptr<CBlock> ReadBlockOrSay(const std::string& path);

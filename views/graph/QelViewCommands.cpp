@@ -576,6 +576,7 @@ bool CQelView::LoadTemplateFile(const std::string& path, bool ask) {
     return false;
   if (ask)
     ConfirmTemplateSideEffects(*loaded, path);
+  const std::vector<unsigned char> kept = KeepPageForStop();
   CopyIntoBlock(*loaded);
   loaded.reset();
   m_Block->ResolveVariableParameters(m_Doc, 1, 0);
@@ -590,6 +591,7 @@ bool CQelView::LoadTemplateFile(const std::string& path, bool ask) {
   if (!found.empty())
     m_Variables = found;
   m_Block->Recalculate();
+  PutBackStoppedPage(kept);
   IAppShell* shell = m_Shell;
   if (m_Doc->m_ParametersChanged) {
     ShowParameters();
@@ -601,14 +603,42 @@ bool CQelView::LoadTemplateFile(const std::string& path, bool ask) {
   return true;
 }
 
+std::vector<unsigned char> CQelView::KeepPageForStop() {
+  std::vector<unsigned char> kept;
+  if (!m_Block->m_Results.empty() && !m_Block->StoreState(kept))
+    kept.clear();
+  return kept;
+}
+
+void CQelView::PutBackStoppedPage(const std::vector<unsigned char>& kept) {
+  if (kept.empty() || !m_Block->LastCalculationStopped())
+    return;
+  // Every element of the block is replaced again.
+  m_Selected = nullptr;
+  m_Track = Track::None;
+  if (IAppShell* shell = m_Shell)
+    shell->ReleaseGridElementsOf(this);
+  if (!m_Block->RestoreState(kept))
+    return;
+  m_Block->SetView(this);
+  m_Block->SetScale(m_PixelsPerInch);
+  m_Doc->m_ParametersChanged = 1;
+}
+
 void CQelView::ApplyBlock(CBlock& source) {
+  const std::vector<unsigned char> kept = KeepPageForStop();
   CopyIntoBlock(source);
+  // The stream leaves the template file out: a new analysis in a window
+  // made from a template is no longer that template's, and Save Template
+  // must not write it over the template's file.
+  m_Block->m_TemplatePath = source.m_TemplatePath;
   m_Block->ResolveVariableParameters(m_Doc, 1, 0);
   m_Block->m_SaveDefaultTemplate = source.m_SaveDefaultTemplate;
   m_Container = m_Block;
   ShowParameters();
   m_Selected = nullptr;
   m_Block->Recalculate();
+  PutBackStoppedPage(kept);
   if (m_Doc->m_ParametersChanged) {
     ShowParameters();
     m_Doc->m_ParametersChanged = 0;
