@@ -17,7 +17,6 @@
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QApplication>
-#include <QPainter>
 #include <QStandardItem>
 #include <QStyle>
 #include <QTest>
@@ -76,14 +75,6 @@ protected:
                                         << placed.width() << "x" << placed.height() << " leaves the window at "
                                         << outer.x() << "," << outer.y() << " " << outer.width() << "x"
                                         << outer.height();
-  }
-  // The main window with the bar drawn where it floats.
-  static void SavePicture(CMainFrame& frame, QWidget& bar, const char* name) {
-    QPixmap picture = frame.grab();
-    QPainter painter(&picture);
-    painter.drawPixmap(bar.frameGeometry().topLeft() - frame.frameGeometry().topLeft(), bar.grab());
-    painter.end();
-    picture.save(QString::fromStdString(GuiTestOutputDir() + "/" + name));
   }
 };
 
@@ -163,7 +154,7 @@ TEST_F(FileInfoBarTest, OpensInsideTheMainWindowWithWholeValues) {
     ASSERT_TRUE(bar->isVisible()) << c.name;
     ExpectInside(*bar, *frame, c.name);
     ExpectWhole(*grid, c.name);
-    SavePicture(*frame, *bar, c.picture);
+    SaveWindowWithFloating(*frame, *bar, c.picture);
   }
   EXPECT_EQ(bar->Grid()->CellText(8, 1), QStringLiteral("hippocampus_CA1_t01"));
 
@@ -197,7 +188,7 @@ TEST_F(FileInfoBarTest, LeavesTheDataWindowsControlsFreeWithALongName) {
   QApplication::processEvents();
   ASSERT_TRUE(bar->isVisible());
   EXPECT_FALSE(grid->horizontalScrollBar()->isVisible()) << "empty columns scroll sideways";
-  SavePicture(*frame, *bar, "file_info_no_file_1366x768.png");
+  SaveWindowWithFloating(*frame, *bar, "file_info_no_file_1366x768.png");
 
   const fs::path data = fs::path(GuiTestRoot()) / "data" / "FileInfoLong";
   fs::create_directories(data);
@@ -237,7 +228,7 @@ TEST_F(FileInfoBarTest, LeavesTheDataWindowsControlsFreeWithALongName) {
   QApplication::processEvents();
   ASSERT_TRUE(bar->isVisible());
   ASSERT_EQ(grid->CellText(1, 2), QString::fromStdString(longName));
-  SavePicture(*frame, *bar, "file_info_long_name_1366x768.png");
+  SaveWindowWithFloating(*frame, *bar, "file_info_long_name_1366x768.png");
 
   // Inside the window with its values whole. The work area leaves no place
   // of the bar's width beside the sheet's controls here: the bar covers
@@ -266,7 +257,7 @@ TEST_F(FileInfoBarTest, LeavesTheDataWindowsControlsFreeWithALongName) {
   QApplication::processEvents();
   EXPECT_FALSE(grid->horizontalScrollBar()->isVisible()) << "Unit c and Unit d need the scroll bar";
   ExpectWhole(*grid, longName);
-  SavePicture(*frame, *bar, "file_info_long_name_alone_1366x768.png");
+  SaveWindowWithFloating(*frame, *bar, "file_info_long_name_alone_1366x768.png");
 }
 
 } // namespace

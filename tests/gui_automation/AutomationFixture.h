@@ -154,6 +154,10 @@ protected:
     m_Qel.setWorkingDirectory(QString::fromStdString(m_Root + "/files"));
     m_Qel.start(QStringLiteral(QEL_BINARY), {QStringLiteral("-Automation")});
     ASSERT_TRUE(m_Qel.waitForStarted(10000));
+    WaitForService();
+  }
+  // Until the started Qel owns the service (a minute at most).
+  void WaitForService() {
     QElapsedTimer timer;
     timer.start();
     while (!Bus().interface()->isServiceRegistered(kService) && timer.elapsed() < 60000 &&

@@ -14,12 +14,7 @@ protected:
     m_Qel.setWorkingDirectory(QString::fromStdString(m_Root));
     m_Qel.start(QStringLiteral(QEL_BINARY), {QStringLiteral("-nologo")});
     ASSERT_TRUE(m_Qel.waitForStarted(10000));
-    QElapsedTimer timer;
-    timer.start();
-    while (!Bus().interface()->isServiceRegistered(kService) && timer.elapsed() < 60000 &&
-           m_Qel.state() == QProcess::Running)
-      QThread::msleep(50);
-    ASSERT_TRUE(Bus().interface()->isServiceRegistered(kService).value());
+    WaitForService();
   }
   // Starts a second Qel in the files' folder with the file as typed; its
   // exit code, or -1 when it was still running after the wait.

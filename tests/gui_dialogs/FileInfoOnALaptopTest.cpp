@@ -14,7 +14,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
-#include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStandardItem>
@@ -59,13 +58,6 @@ protected:
     EXPECT_GT(checked, 3) << what;
     EXPECT_FALSE(grid.horizontalScrollBar()->isVisible()) << what << ": a sideways scroll bar with nothing hidden";
   }
-  static void SavePicture(CMainFrame& frame, QWidget& bar, const char* name) {
-    QPixmap picture = frame.grab();
-    QPainter painter(&picture);
-    painter.drawPixmap(bar.frameGeometry().topLeft() - frame.frameGeometry().topLeft(), bar.grab());
-    painter.end();
-    picture.save(QString::fromStdString(GuiTestOutputDir() + "/" + name));
-  }
 };
 
 // Some hundred kilobytes: a size and a date of full width.
@@ -103,7 +95,7 @@ TEST_F(FileInfoOnALaptopTest, ValuesAreWholeOverTheDataWindow) {
   bar->toggleViewAction()->trigger();
   QApplication::processEvents();
   ASSERT_TRUE(bar->isVisible());
-  SavePicture(*frame, *bar, "file_info_laptop_no_file.png");
+  SaveWindowWithFloating(*frame, *bar, "file_info_laptop_no_file.png");
   ExpectWholeWhereItStands(*grid, "no file");
 
   const fs::path data = fs::path(GuiTestRoot()) / "data" / "Laptop";
@@ -125,7 +117,7 @@ TEST_F(FileInfoOnALaptopTest, ValuesAreWholeOverTheDataWindow) {
   QApplication::processEvents();
   ASSERT_TRUE(bar->isVisible());
   ASSERT_EQ(grid->CellText(1, 2), QStringLiteral("16sp_lfp_with_2coords.qel"));
-  SavePicture(*frame, *bar, "file_info_laptop_over_data_window.png");
+  SaveWindowWithFloating(*frame, *bar, "file_info_laptop_over_data_window.png");
   ExpectWholeWhereItStands(*grid, "over the data window");
   EXPECT_TRUE(frame->frameGeometry().contains(bar->frameGeometry()));
   EXPECT_TRUE(m_Shown.empty());

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QObject>
+#include <QPainter>
+#include <QPixmap>
+#include <QWidget>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtTest/qtestspontaneevent.h>
@@ -99,4 +102,12 @@ std::string GuiTestOutputDir() {
   std::string dir = env && *env ? env : QEL_TEST_OUTPUT_DIR;
   QDir().mkpath(QString::fromStdString(dir));
   return dir;
+}
+
+void SaveWindowWithFloating(QWidget& window, QWidget& floating, const std::string& name) {
+  QPixmap picture = window.grab();
+  QPainter painter(&picture);
+  painter.drawPixmap(floating.frameGeometry().topLeft() - window.frameGeometry().topLeft(), floating.grab());
+  painter.end();
+  picture.save(QString::fromStdString(GuiTestOutputDir() + "/" + name));
 }

@@ -4,6 +4,8 @@
 // real user's files.
 #include <string>
 
+class QWidget;
+
 // Creates the Qt application on first use; returns the temporary root folder.
 const std::string& GuiTestRoot();
 // The application of the test program will run on the screens that the
@@ -17,3 +19,6 @@ std::string GuiTestSettingsFile();
 // The folder for pictures and files the tests leave behind: the environment's
 // QEL_TEST_OUTPUT_DIR, else the build's artifacts folder.
 std::string GuiTestOutputDir();
+// Saves a picture of `window` with `floating` (a tool window of its own)
+// drawn where it stands over it, into GuiTestOutputDir()/name.
+void SaveWindowWithFloating(QWidget& window, QWidget& floating, const std::string& name);
