@@ -1,6 +1,6 @@
 #include "app/ControlGrid.h"
 
-#include "analyses/numeric/ColorTables.h"
+#include "graphics/ColorTables.h"
 #include "app/ControlPanel.h"
 #include "app/QelApp.h"
 #include "dialogs/OwnerDrawnControls.h"

@@ -27,7 +27,7 @@
 #include "dialogs/ProgramDialogs.h"
 #include "views/graph/QelView.h"
 #include "viewers/threed/ThreeDView.h"
-#include "analyses/numeric/ColorTables.h"
+#include "graphics/ColorTables.h"
 #include "graphics/Element.h"
 #include "io/import/ImportFileType.h"
 #include "qtplatform/MessageBox.h"

@@ -1,8 +1,8 @@
 #include "dialogs/MarkersDlgGrid.h"
 
-#include "analyses/numeric/ColorTables.h"
 #include "dialogs/OwnerDrawnControls.h"
 #include "document/Par.h"
+#include "graphics/ColorTables.h"
 #include "qtplatform/MessageBox.h"
 #include "widgets/MyComboBox.h"
 #include "widgets/PropertySheet.h"

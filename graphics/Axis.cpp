@@ -1,8 +1,8 @@
 #include "graphics/Axis.h"
 
 #include "platform/Helpers.h"
-#include "analyses/numeric/AxisTicks.h"
 #include "document/Par.h"
+#include "graphics/AxisTicks.h"
 #include "graphics/Graph.h"
 #include "platform/Archive.h"
 

@@ -8,9 +8,9 @@
 
 #include "analyses/DocAnalyses.h"
 #include "analyses/ParameterNames.h"
-#include "analyses/numeric/AxisTicks.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "graphics/AxisTicks.h"
 #include "graphics/CellImage.h"
 #include "graphics/GraphDrawUtil.h"
 #include "graphics/MatrixPalette.h"

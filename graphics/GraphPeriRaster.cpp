@@ -10,14 +10,14 @@
 #include "platform/Helpers.h"
 #include "analyses/ParameterList.h"
 #include "platform/RandomAndSearch.h"
-#include "analyses/numeric/ColorTables.h"
-#include "analyses/numeric/MarkerShapes.h"
 #include "document/BinRule.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "document/VarOperations.h"
+#include "graphics/ColorTables.h"
 #include "graphics/GraphDrawUtil.h"
 #include "graphics/MarkerPolygon.h"
+#include "graphics/MarkerShapes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "graphics/MarkersModel.h"
 
 #include "analyses/ParameterNames.h"
-#include "analyses/numeric/ColorTables.h"
 #include "document/DocData.h"
 #include "document/Par.h"
+#include "graphics/ColorTables.h"
 #include "platform/Helpers.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "graphics/MatrixPalette.h"
 
-#include "analyses/numeric/ColorTables.h"
+#include "graphics/ColorTables.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "graphics/SceneMatrix.h"
 
-#include "analyses/numeric/ColorTables.h"
+#include "graphics/ColorTables.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
 

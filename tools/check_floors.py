@@ -2,6 +2,8 @@
 """Checks the floor plan of the product folders: a file may include files of
 its own floor and of the floors below, never one above, and folders that
 share a floor (analyses and io; views and viewers) do not include each other.
+A few folders are narrower still (NARROWER): analyses/numeric/ includes no
+drawing header.
 docs/architecture.md explains the floors.  Tests, benchmarks, fuzz targets and
 tools stand outside the plan.
 
@@ -31,6 +33,14 @@ FLOORS = [
     # stand on the floors below the application and use nothing of it.
     ("editor/", 12, "editor"),
     ("bugreport/", 12, "bugreport"),
+]
+# Headers a folder may not include though their floor is below its own:
+# (folder prefix, headers, why). analyses/numeric/ holds numbers only; the
+# drawing helpers it once held (axis ticks, colour tables, marker shapes)
+# live in graphics/.
+NARROWER = [
+    ("analyses/numeric/", {"platform/DrawingContext.h", "platform/RecordingDrawingContext.h"},
+     "numbers only: drawing helpers belong in graphics/"),
 ]
 SOURCES = (".h", ".hpp", ".cpp", ".cc")
 # Folders that stand outside the plan: they may include any floor.
@@ -85,6 +95,9 @@ def main(root):
                         if not quoted or not os.path.isfile(os.path.join(root, local)):
                             continue  # a system, generated or outside header
                         target = local
+                    for prefix, headers, why in NARROWER:
+                        if rel.startswith(prefix) and target in headers:
+                            problems.append(f"{rel}: includes {included} into {prefix} ({why})")
                     other = floor_of(target)
                     if other is None or other[2] == own[2]:
                         continue

@@ -46,6 +46,13 @@ class IncludeForms(unittest.TestCase):
         ("block/B.cpp", '#include "block/../models/Model.h"', "models/Model.h", 0),
         # A system header that shares a name with a floor's folder.
         ("document/D.cpp", "#include <app/QelApp.h>", "tools/app/QelApp.h", 0),
+        # The numeric library holds numbers only: no drawing header, though
+        # its floor is below; the rest of analyses/ is not bound by that.
+        ("analyses/numeric/N.h", '#include "platform/DrawingContext.h"', "platform/DrawingContext.h", 1),
+        ("analyses/numeric/N.cpp", "#include <platform/RecordingDrawingContext.h>",
+         "platform/RecordingDrawingContext.h", 1),
+        ("analyses/numeric/N.cpp", '#include "platform/Helpers.h"', "platform/Helpers.h", 0),
+        ("analyses/A.cpp", '#include "platform/DrawingContext.h"', "platform/DrawingContext.h", 0),
     ]
 
     def test_up_includes_are_found_in_either_form(self):

@@ -4,7 +4,7 @@
 // x = 144; the plot spans y = 192..336.
 
 #include "GraphDrawFixture.h"
-#include "analyses/numeric/ColorTables.h"
+#include "graphics/ColorTables.h"
 #include "graphics/MarkerPolygon.h"
 
 #include <gtest/gtest.h>

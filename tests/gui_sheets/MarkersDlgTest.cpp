@@ -1,8 +1,8 @@
-#include "analyses/numeric/ColorTables.h"
 #include "dialogs/MarkersDlgGrid.h"
 #include "dialogs/OwnerDrawnControls.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "graphics/ColorTables.h"
 #include "tests/gui_sheets/SheetFixture.h"
 
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 #include "tests/graphics/GraphDrawFixture.h"
-#include "analyses/numeric/ColorTables.h"
+#include "graphics/ColorTables.h"
 #include "graphics/Line.h"
 #include "graphics/LineOrArrow.h"
 #include "graphics/MarkersModel.h"

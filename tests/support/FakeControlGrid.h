@@ -3,9 +3,9 @@
 // application services the grid needs.
 #include "analyses/AnalysisTypes.h"
 #include "analyses/DocAnalyses.h"
-#include "analyses/numeric/ColorTables.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "graphics/ColorTables.h"
 #include "graphics/Parent.h"
 #include "models/ControlGridModel.h"
 #include "platform/Options.h"

@@ -1,4 +1,4 @@
-#include "analyses/numeric/ColorTables.h"
+#include "graphics/ColorTables.h"
 #include "platform/Options.h"
 
 #include <vector>

@@ -1,4 +1,4 @@
-#include "analyses/numeric/MarkerShapes.h"
+#include "graphics/MarkerShapes.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "analyses/numeric/ColorTables.h"
+#include "graphics/ColorTables.h"
 
 #include <algorithm>
 #include <cstdlib>

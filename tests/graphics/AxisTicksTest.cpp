@@ -1,4 +1,4 @@
-#include "analyses/numeric/AxisTicks.h"
+#include "graphics/AxisTicks.h"
 
 #include <clocale>
 #include <cmath>
