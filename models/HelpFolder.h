@@ -1,7 +1,11 @@
 #pragma once
 // The help folder beside the program, written by make_help_pages from the
 // sources in resources/help: each page put together (HelpPages.h), other
-// files copied as they are; the groups' folder stays behind.
+// files copied as they are; the groups' folder and the sources' README.md
+// stay behind. A file is written only when its text changed. The folder is
+// the build's own: a page (a .html file at its top) that no source makes,
+// renamed or removed since, is removed; its other files and folders are left
+// alone, and nothing is removed when the sources cannot be read.
 #include <filesystem>
 #include <string>
 #include <vector>
