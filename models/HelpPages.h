@@ -5,6 +5,7 @@
 // are put in as well), so text that several pages share is written once, and
 // the contents' marker <!--#analysis-pages--> takes one link per analysis
 // type, in type order, named by the <title> of the type's page.
+// resources/help/README.md explains the sources and how a page is made.
 #include <functional>
 #include <optional>
 #include <string>

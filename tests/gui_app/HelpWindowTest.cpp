@@ -356,4 +356,28 @@ TEST(HelpSources, SharedTextHasOneSource) {
   EXPECT_FALSE(fs::exists(fs::path(QEL_HELP_DIR) / "groups")) << "the groups are put in, not shipped";
 }
 
+// A group is what two sources share: one that a single page or group
+// includes belongs back in it.
+TEST(HelpSources, EachGroupIsSharedByTwoSources) {
+  namespace fs = std::filesystem;
+  const fs::path sources = QEL_HELP_SOURCE_DIR;
+  std::map<std::string, std::set<std::string>> users; // a group -> the sources including it
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(sources)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".html")
+      continue;
+    const std::string name = fs::relative(entry.path(), sources).generic_string();
+    if (name.rfind("groups/", 0) == 0)
+      users[entry.path().stem().string()];
+    const std::string text = ReadText(entry.path().string());
+    for (size_t marker = text.find("<!--#group "); marker != std::string::npos;
+         marker = text.find("<!--#group ", marker + 1))
+      users[text.substr(marker + 11, text.find("-->", marker) - marker - 11)].insert(name);
+  }
+  for (const auto& [group, including] : users)
+    EXPECT_GE(including.size(), 2u) << "resources/help/groups/" << group << ".html is included "
+                                    << (including.empty() ? std::string("nowhere")
+                                                          : "by " + *including.begin() +
+                                                                " alone: put its text back where it is included");
+}
+
 } // namespace
