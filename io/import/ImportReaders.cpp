@@ -157,21 +157,29 @@ static_assert(CoversReaderKinds(
                   [](const ReaderRow& row) { return row.m_Registered; }),
               "one function for each kind that io/ registers (ReaderRow::m_Registered), and for no other");
 
-constexpr bool EveryReaderTakesBytes()
+// The first kind whose row gives neither its byte-source form nor why it has
+// none, or both; Count when every row gives one of them.
+constexpr ReaderKind KindWithoutByteSource()
 {
     for (const ReaderFunction& f : kReaderFunctions) {
         const bool reason = f.m_NoByteSource != nullptr && *f.m_NoByteSource != '\0';
         if ((f.m_ReadBytes != nullptr) == reason)
-            return false;
+            return f.m_Kind;
     }
-    return true;
+    return ReaderKind::Count;
 }
-static_assert(EveryReaderTakesBytes(),
-              "every row of kReaderFunctions gives its reader's IQelByteSource form as its third member "
-              "(m_ReadBytes: int(CQelDoc&, IQelByteSource&, const std::string& path, const ImportOptions&)), so "
-              "the fuzz targets feed it from memory (add its kind to kFuzzedReaders, fuzz/FuzzReaders.h); only a "
-              "reader that cannot read bytes (an online client, a folder, a list of files) gives null there and "
-              "says why in m_NoByteSource");
+// Fails to compile naming the kind (ReaderTakesBytes<ReaderKind::...>).
+template <ReaderKind Kind>
+struct ReaderTakesBytes {
+    static constexpr bool value = Kind == ReaderKind::Count;
+    static_assert(value,
+                  "the row of kReaderFunctions for this kind gives its reader's IQelByteSource form as its third "
+                  "member (m_ReadBytes: int(CQelDoc&, IQelByteSource&, const std::string& path, const "
+                  "ImportOptions&)), which the fuzz targets feed from memory (then add its row to kFuzzedReaders, "
+                  "fuzz/FuzzReaders.h); only a reader that cannot read bytes (an online client, a folder, a list "
+                  "of files) gives nullptr there and says why in m_NoByteSource");
+};
+[[maybe_unused]] constexpr bool kEveryReaderTakesBytes = ReaderTakesBytes<KindWithoutByteSource()>::value;
 
 const ReaderFunction* FindReaderFunction(ReaderKind kind)
 {
