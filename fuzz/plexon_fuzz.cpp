@@ -11,9 +11,9 @@
 #include "fuzz/FuzzChecks.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
-#include "io/ReaderOptions.h"
 #include "document/ReaderKind.h"
 #include "fuzz/FuzzReaders.h"
+#include "io/ReaderOptions.h"
 #include "io/import/ImportReaders.h"
 #include "platform/MemoryStatus.h"
 

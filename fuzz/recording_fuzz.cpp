@@ -12,12 +12,12 @@
 
 #include "document/DataFile.h"
 #include "document/QelDoc.h"
+#include "document/ReaderKind.h"
 #include "fuzz/FuzzChecks.h"
 #include "fuzz/FuzzFiles.h"
+#include "fuzz/FuzzReaders.h"
 #include "io/ReaderOptions.h"
 #include "io/import/ImportReaders.h"
-#include "document/ReaderKind.h"
-#include "fuzz/FuzzReaders.h"
 #include "io/import/neuralynx/NeuralynxReader.h"
 
 namespace {
