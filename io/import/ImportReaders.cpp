@@ -129,9 +129,13 @@ constexpr ReaderFunction kReaderFunctions[] = {
     {ReaderKind::Cortex, PathOnly<ImportCortex>, BytesOnly<ImportCortex>},
     {ReaderKind::Neuralynx, ImportNeuralynx, nullptr, "reads the files of the folder the path names"},
     {ReaderKind::InstruTech, PathOnly<ImportInstruTech>, nullptr, "refuses every file: not read in this version"},
+    // Its own files are the .MAP files: the path form hands the other
+    // extensions to the readers of their kinds.
     {ReaderKind::AlphaOmega,
      [](CQelDoc& doc, Path path, Options o) { return ImportAlphaOmega(doc, path, o.m_AlphaOmega); },
-     [](CQelDoc& doc, Bytes file, Path path, Options o) { return ImportAlphaOmegaMap(doc, file, path, o.m_AlphaOmega); }},
+     [](CQelDoc& doc, Bytes file, Path path, Options o) {
+         return ImportAlphaOmegaMap(doc, file, path, o.m_AlphaOmega);
+     }},
     {ReaderKind::Abf, PathOnly<ImportAbf>, ReadAbfBytes},
     {ReaderKind::NeuralynxOnline, [](CQelDoc& doc, Path, Options o) { return StartNeuralynxOnline(doc, o); }, nullptr,
      "an online client: it reads no file"},
@@ -142,14 +146,18 @@ constexpr ReaderFunction kReaderFunctions[] = {
      "merges the files of its list, each read by its own reader"},
     {ReaderKind::AlphaOmegaIsi,
      [](CQelDoc& doc, Path path, Options o) { return ImportAlphaOmegaIsi(doc, path, o.m_AlphaOmega); },
-     [](CQelDoc& doc, Bytes file, Path path, Options o) { return ImportAlphaOmegaIsi(doc, file, path, o.m_AlphaOmega); }},
+     [](CQelDoc& doc, Bytes file, Path path, Options o) {
+         return ImportAlphaOmegaIsi(doc, file, path, o.m_AlphaOmega);
+     }},
     {ReaderKind::AlphaOmegaNda, PathOnly<ImportAlphaOmegaNda>, nullptr,
      "reads its text by lines from the path (fuzz_aonda writes the bytes to a file)"},
     {ReaderKind::AlphaOmegaMat, PathOnly<ImportAlphaOmegaMat>, nullptr, "libmatio opens the MAT file by its path"},
     {ReaderKind::FileList, ImportFileList, nullptr, "a list of files, each read by its own reader"},
     {ReaderKind::AlphaOmegaSpk,
      [](CQelDoc& doc, Path path, Options o) { return ImportAlphaOmegaSpk(doc, path, o.m_AlphaOmega); },
-     [](CQelDoc& doc, Bytes file, Path path, Options o) { return ImportAlphaOmegaSpk(doc, file, path, o.m_AlphaOmega); }},
+     [](CQelDoc& doc, Bytes file, Path path, Options o) {
+         return ImportAlphaOmegaSpk(doc, file, path, o.m_AlphaOmega);
+     }},
     {ReaderKind::DatamaxPrm, PathOnly<ImportDatamaxPrm>, nullptr, "reads a .prm file and the data files it names"},
 };
 static_assert(CoversReaderKinds(
