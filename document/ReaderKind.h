@@ -5,7 +5,10 @@
 // before a path is opened; the application's open takes them (and sets the
 // pending code back to 0) and names the reader to CQelDoc::OnOpenDocument,
 // so these numbers are stored as they are.
-// The readers that no command parks follow them.
+// The readers that no command parked when they were numbered follow them, and
+// a newer kind, parked or not, comes last, before Count: no value moves. The
+// place says nothing of the command: whether one parks a kind is its row's
+// m_ParkedBy, which the open asks.
 //
 // What the program knows of a kind is its row in kReaderRows below; the
 // tables above this floor (io/'s registrations, app/'s import commands) are

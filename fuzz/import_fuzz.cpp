@@ -1,6 +1,7 @@
-// Any bytes given to the Stranger reader, the ABF reader or the three text readers
-// (chosen at build time by QEL_FUZZ_FORMAT): a refusal or a document, never
-// a crash. A Stranger file that reads must write and read back the same.
+// Any bytes given to the Stranger reader, the ABF reader, the three text readers
+// or any other reader of fuzz/FuzzReaders.h whose format needs nothing of its
+// own (chosen at build time by QEL_FUZZ_FORMAT): a refusal or a document,
+// never a crash. A Stranger file that reads must write and read back the same.
 
 #include <algorithm>
 #include <cstddef>
@@ -12,12 +13,12 @@
 #include "document/DataFile.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "document/ReaderKind.h"
+#include "fuzz/FuzzChecks.h"
+#include "fuzz/FuzzReaders.h"
 #include "io/ReaderOptions.h"
 #include "io/export/StrangerWriter.h"
-#include "io/import/AbfReader.h"
 #include "io/import/ImportReaders.h"
-#include "io/import/StrangerReader.h"
-#include "io/import/TextImport.h"
 
 namespace {
 
@@ -59,7 +60,8 @@ void FuzzStranger(const uint8_t* data, size_t size)
 {
     CQelMemorySource source(data, size);
     CQelDoc doc;
-    if (!ReadStrangerFile(doc, source, "fuzz.str") || !(doc.m_TimestampFrequency <= 1000000.0))
+    if (!FuzzRead(ReaderKind::StrangerFile, doc, source, ImportOptions()) ||
+        !(doc.m_TimestampFrequency <= 1000000.0))
         return;
     // A header with negative or reversed times gives a "StartStop" event the
     // next import drops or moves: such files are read, not compared.
@@ -73,7 +75,7 @@ void FuzzStranger(const uint8_t* data, size_t size)
     WriteStrangerFile(doc, written);
     CQelMemorySource again(written.m_Bytes.data(), written.m_Bytes.size());
     CQelDoc back;
-    if (!ReadStrangerFile(back, again, "fuzz.str") || Summary(back) != Summary(doc)) {
+    if (!FuzzRead(ReaderKind::StrangerFile, back, again, ImportOptions()) || Summary(back) != Summary(doc)) {
         __builtin_trap();
     }
 }
@@ -84,15 +86,12 @@ void FuzzText(const uint8_t* data, size_t size)
     for (int inTicks : {0, 1}) {
         ImportOptions options;
         options.m_Text.m_InTicks = inTicks;
-        for (int reader = 0; reader < 3; ++reader) {
+        for (const FuzzedReader& reader : kFuzzedReaders) {
+            if (std::string(reader.m_Format) != "text")
+                continue;
             CQelMemorySource source(data, size);
             CQelDoc doc;
-            if (reader == 0)
-                ImportTextColumns(doc, source, "fuzz.txt", options);
-            else if (reader == 1)
-                ImportTimestampTextFile(doc, source, "fuzz.txt", options);
-            else
-                ImportTextPairs(doc, source, "fuzz.txt", options);
+            FuzzRead(reader.m_Kind, doc, source, options);
         }
     }
 }
@@ -110,12 +109,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzStranger(data, size);
     } else if (kFormat == "abf") {
         CQelMemorySource source(data, size);
-        CAbfFileLibrary library;
-        library.UseSource(&source);
         CQelDoc doc;
-        ImportAbf(doc, "fuzz.abf", library);
-    } else {
+        FuzzRead(ReaderKind::Abf, doc, source, ImportOptions());
+    } else if (kFormat == "text") {
         FuzzText(data, size);
+    } else {
+        // Each reader of the format, with the default options.
+        bool any = false;
+        for (const FuzzedReader& reader : kFuzzedReaders) {
+            if (kFormat != reader.m_Format)
+                continue;
+            any = true;
+            CQelMemorySource source(data, size);
+            CQelDoc doc;
+            if (FuzzRead(reader.m_Kind, doc, source, ImportOptions()))
+                CheckDocument(doc);
+        }
+        if (!any) {
+            std::fprintf(stderr, "format %s: no row in kFuzzedReaders (fuzz/FuzzReaders.h)\n", kFormat.c_str());
+            std::abort();
+        }
     }
     return 0;
 }

@@ -11,11 +11,10 @@
 #include "fuzz/FuzzChecks.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "document/ReaderKind.h"
+#include "fuzz/FuzzReaders.h"
 #include "io/ReaderOptions.h"
 #include "io/import/ImportReaders.h"
-#include "io/import/plexon/DdtReader.h"
-#include "io/import/plexon/PlxReader.h"
-#include "io/import/plexon/SpkReader.h"
 #include "platform/MemoryStatus.h"
 
 namespace {
@@ -41,12 +40,10 @@ std::string Summary(const CQelDoc& doc)
 int Read(CQelDoc& doc, const uint8_t* data, size_t size)
 {
     CQelMemorySource source(data, size);
-    const std::string path = "fuzz." + kFormat;
-    if (kFormat == "plx")
-        return ImportPlx(doc, source, path, CPlexonImportOptions());
-    if (kFormat == "spk")
-        return ImportPlexonSpk(doc, source, path, ImportOptions());
-    return ImportPlexonDdt(doc, source, path);
+    const ReaderKind kind = kFormat == "plx"   ? ReaderKind::Plx
+                            : kFormat == "spk" ? ReaderKind::PlexonSpk
+                                               : ReaderKind::PlexonDdt;
+    return FuzzRead(kind, doc, source, ImportOptions());
 }
 
 } // namespace

@@ -12,13 +12,13 @@
 
 #include "document/DataFile.h"
 #include "document/QelDoc.h"
+#include "document/ReaderKind.h"
 #include "fuzz/FuzzChecks.h"
 #include "fuzz/FuzzFiles.h"
+#include "fuzz/FuzzReaders.h"
 #include "io/ReaderOptions.h"
 #include "io/import/ImportReaders.h"
 #include "io/import/neuralynx/NeuralynxReader.h"
-#include "io/import/nev/NevReader.h"
-#include "io/import/spike2/Spike2Reader.h"
 
 namespace {
 
@@ -62,9 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int read = 0;
     CQelMemorySource source(data, size);
     if (kFormat == "smr") {
-        read = ImportSpike2(doc, source, "fuzz.smr", CSpike2Options());
+        read = FuzzRead(ReaderKind::Spike2, doc, source, ImportOptions());
     } else if (kFormat == "nev") {
-        read = ReadNevPackets(doc, source, "fuzz.nev", CNevOptions());
+        read = FuzzRead(ReaderKind::Nev, doc, source, ImportOptions());
     } else {
         read = ReadNeuralynx(doc, data, size);
     }

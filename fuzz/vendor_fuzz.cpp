@@ -9,13 +9,11 @@
 
 #include "document/DataFile.h"
 #include "document/QelDoc.h"
+#include "document/ReaderKind.h"
 #include "fuzz/FuzzChecks.h"
+#include "fuzz/FuzzReaders.h"
+#include "io/ReaderOptions.h"
 #include "io/import/ImportReaders.h"
-#include "io/import/alphaomega/MapReader.h"
-#include "io/import/alphaomega/SpkIsiReader.h"
-#include "io/import/cortex/CortexReader.h"
-#include "io/import/datamax/DatamaxReader.h"
-#include "io/import/datawave/DataWaveReader.h"
 
 namespace {
 
@@ -34,32 +32,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)registered;
     CQelDoc doc;
     int read = 0;
+    ImportOptions options;
     if (kFormat == "datamax") {
         CQelMemorySource source(data, size);
-        read = ImportDatamaxDat(doc, source, "fuzz.001");
+        read = FuzzRead(ReaderKind::DatamaxDat, doc, source, options);
     } else if (kFormat == "cortex") {
         CQelMemorySource source(data, size);
-        read = ImportCortex(doc, source, "fuzz.1");
+        read = FuzzRead(ReaderKind::Cortex, doc, source, options);
     } else if (kFormat == "aomap") {
         CQelMemorySource source(data, size);
-        CAlphaOmegaOptions o;
-        o.m_CreateZeroFlagEvent = 1;
-        read = ImportAlphaOmegaMap(doc, source, "fuzz.map", o);
+        options.m_AlphaOmega.m_CreateZeroFlagEvent = 1;
+        read = FuzzRead(ReaderKind::AlphaOmega, doc, source, options);
     } else if (size > 0) {
         // The first byte picks the reader and its options.
         CQelMemorySource source(data + 1, size - 1);
         if (kFormat == "aospk") {
-            CAlphaOmegaOptions o;
-            o.m_ImpWaves = data[0] & 1;
-            read = (data[0] & 2) ? ImportAlphaOmegaIsi(doc, source, "fuzz.isi", o)
-                                 : ImportAlphaOmegaSpk(doc, source, "fuzz.spk", o);
+            options.m_AlphaOmega.m_ImpWaves = data[0] & 1;
+            read = FuzzRead((data[0] & 2) ? ReaderKind::AlphaOmegaIsi : ReaderKind::AlphaOmegaSpk, doc, source,
+                            options);
         } else {
-            CDataWaveOptions o;
+            CDataWaveOptions& o = options.m_DataWave;
             o.m_Unsorted = data[0] & 1;
             o.m_EVSpike = (data[0] >> 2) & 1;
             o.m_NoWarning = (data[0] >> 3) & 1;
-            read = (data[0] & 2) ? ImportWorkBenchAct(doc, source, "fuzz.act", o)
-                                 : ImportDataWaveCut(doc, source, "fuzz.cut", o);
+            read = FuzzRead((data[0] & 2) ? ReaderKind::WorkBenchAct : ReaderKind::DataWaveCut, doc, source, options);
         }
     }
     if (read)

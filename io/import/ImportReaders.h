@@ -9,10 +9,24 @@
 #include <functional>
 #include <string>
 
+#include "document/ReaderKind.h"
+
 class CQelDoc;
+class IQelByteSource;
 struct ImportOptions;
 
 void RegisterImportReaders();
+
+// A reader over bytes already open (a file, or memory in the fuzz targets and
+// tests); path names the file (its extension may choose the layout).
+using ByteReaderFn = int (*)(CQelDoc& doc, IQelByteSource& file, const std::string& path,
+                             const ImportOptions& options);
+// The byte-source form of the reader io/ registers for a kind; null for a
+// kind io/ does not register or whose reader cannot take one.
+ByteReaderFn FindByteReader(ReaderKind kind);
+// Why the reader of a registered kind takes no byte source (an online client,
+// a folder, a list of files); null when it takes one or is not registered.
+const char* NoByteSourceReason(ReaderKind kind);
 
 // Asks the user for the file-type code of the file at path ("File Type
 // Unknown"); -1 when the user cancels. The GUI installs its dialog; without

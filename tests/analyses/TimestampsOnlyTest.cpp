@@ -1,21 +1,26 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analyses/AnalysisTypes.h"
 #include "analyses/DocAnalyses.h"
 #include "analyses/TimestampedVariables.h"
 #include "tests/analyses/SpikeTrainTestUtil.h"
+#include "tests/support/SpikeTrainTypes.h"
 
 namespace {
 
-// The analyses of spike trains, as the variables sheet's buttons name them.
-struct SpikeTrainType {
+// The analyses of spike trains among the types up to the epoch counts, as
+// the variables sheet's buttons name them. The tests walk the rule's list
+// (SpikeTrainTypes); a newer type of timestamps alone follows its row there
+// and needs no line here.
+struct PinnedType {
     AnalysisType type;
     const char* title;
 };
-const SpikeTrainType kSpikeTrainTypes[] = {
+const PinnedType kSpikeTrainTypes[] = {
     {AnalysisType::IntervalHistogram, "Interspike Interval Histograms"},
     {AnalysisType::Autocorrelogram, "Autocorrelograms"},
     {AnalysisType::Crosscorrelogram, "Crosscorrelograms"},
@@ -59,15 +64,16 @@ protected:
 // components refuse a window without spike trains in their own words).
 TEST_F(TimestampsOnlyTest, TheTypesThatListTimestampsOnly)
 {
-    std::vector<int> expected;
-    for (const SpikeTrainType& t : kSpikeTrainTypes)
-        expected.push_back(AnalysisTypeNumber(t.type));
-    std::vector<int> ruled;
-    for (int type = 0; type < kAnalysisTypeCount; ++type)
-        if (TakesTimestampsOnly(type))
-            ruled.push_back(type);
-    EXPECT_EQ(ruled, expected)
-        << "a type whose button lists \"Timestamps\" alone is in kSpikeTrainTypes";
+    std::vector<std::pair<int, std::string>> expected;
+    for (const PinnedType& t : kSpikeTrainTypes)
+        expected.emplace_back(AnalysisTypeNumber(t.type), t.title);
+    std::vector<std::pair<int, std::string>> ruled;
+    for (const SpikeTrainType& t : SpikeTrainTypes())
+        ruled.emplace_back(AnalysisTypeNumber(t.type), t.title);
+    // A newer type comes after these, numbered next.
+    ASSERT_GE(ruled.size(), expected.size());
+    ruled.resize(expected.size());
+    EXPECT_EQ(ruled, expected) << "the rule takes these types, named by their buttons";
     EXPECT_FALSE(TakesTimestampsOnly(-1));
     EXPECT_FALSE(TakesTimestampsOnly(kAnalysisTypeCount));
 }
@@ -75,7 +81,7 @@ TEST_F(TimestampsOnlyTest, TheTypesThatListTimestampsOnly)
 TEST_F(TimestampsOnlyTest, SignalsAloneAreRefusedWithTheReason)
 {
     Signal("FP01");
-    for (const SpikeTrainType& t : kSpikeTrainTypes) {
+    for (const SpikeTrainType& t : SpikeTrainTypes()) {
         EXPECT_EQ(Run(t.type), 0) << t.title;
         EXPECT_EQ(m_Doc->m_LastError,
                   std::string(t.title) + ": the analysis takes timestamped variables only.\n'FP01' is a continuous variable.");
@@ -100,7 +106,7 @@ TEST_F(TimestampsOnlyTest, BesideASpikeTrainTheSignalsGetNothingAndAreNamed)
     for (int32_t t = 100; t < 19000; t += 37 + (t % 11))
         ticks.push_back(t);
     CPar* neuron = Neuron("N", ticks);
-    for (const SpikeTrainType& t : kSpikeTrainTypes) {
+    for (const SpikeTrainType& t : SpikeTrainTypes()) {
         m_View.m_Vars = {neuron};
         const int alone = Run(t.type);
         const std::string aloneError = m_Doc->m_LastError;

@@ -12,6 +12,7 @@
 #include "analyses/AnalysisTypes.h"
 #include "analyses/DefaultParameters.h"
 #include "analyses/DocAnalyses.h"
+#include "block/AnalysisPages.h"
 #include "block/AnalysisSheet.h"
 #include "graphics/Graph.h"
 #include "platform/DataExchange.h"
@@ -151,6 +152,29 @@ TEST_F(AnalysisSheetTest, EveryTypeHasItsPagesAndReadsWritesItsFirstPage)
                 EXPECT_EQ(copy.list[i]->m_Value, defaults.list[i]->m_Value);
             }
         }
+    }
+}
+
+// A type's sheet starts with a page of its own, which carries the "Show
+// analysis in a new window" and "Save these parameter values as default"
+// boxes (kRuleStandardBoxes); a sheet that started with a shared page would
+// have neither.
+TEST(AnalysisPagesTable, EveryFirstPageCarriesTheStandardBoxes)
+{
+    for (int type = 0; type < kAnalysisSheetCount; ++type) {
+        const AnalysisSheetDesc* sheet = GetAnalysisSheetDesc(type);
+        ASSERT_NE(sheet, nullptr) << type;
+        ASSERT_FALSE(sheet->pages.empty())
+            << sheet->name << " (type " << type << "): give it its case in SheetPages (block/AnalysisPages.cpp)";
+        const char* first = sheet->pages.front();
+        const AnalysisPageDesc* page = FindAnalysisPage(first);
+        ASSERT_NE(page, nullptr) << sheet->name << " (type " << type << "): its first page " << first
+                                 << " has no description in MakePages (block/AnalysisPages.cpp)";
+        EXPECT_TRUE(page->rules & kRuleStandardBoxes)
+            << sheet->name << " (type " << type << "): its sheet starts with " << first << " (\"" << page->caption
+            << "\"), which has no \"Show analysis in a new window\" and \"Save these parameter values as "
+               "default\" boxes. Start its case in SheetPages (block/AnalysisPages.cpp) with a page of its own, "
+               "described in MakePages with the rule kFirst (kRuleStandardBoxes), before the shared pages";
     }
 }
 

@@ -356,7 +356,7 @@ TEST(GraphDrawBadInput, NothingBreaksOnOddResults)
     CPar* n = dd.Timestamps("n", {});
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    for (int type = -1; type <= 26; ++type) {
+    for (int type = -1; type <= kAnalysisTypeCount; ++type) {
         for (int variant = 0; variant < 4; ++variant) {
             Drawn d;
             d.g.graph.m_pDoc = &dd.doc;

@@ -1,10 +1,12 @@
 // An analysis of spike trains given a continuous channel is refused with the
 // reason instead of drawing empty graphs without a word; beside a spike
-// train the channel is named and gets no graph.
+// train the channel is named and gets no graph. The analyses are those of
+// the rule (tests/support/SpikeTrainTypes.h), named as their buttons are.
 #include "tests/gui_app/GraphViewFixture.h"
 
 #include "analyses/AnalysisTypes.h"
 #include "app/MainFrame.h"
+#include "tests/support/SpikeTrainTypes.h"
 
 #include <QApplication>
 
@@ -12,27 +14,6 @@
 #include <cmath>
 
 namespace {
-
-struct SpikeTrainType {
-  AnalysisType type;
-  const char* title;
-};
-// The analyses that take timestamped variables only, as the variables
-// sheet's buttons name them.
-const SpikeTrainType kTypes[] = {
-    {AnalysisType::IntervalHistogram, "Interspike Interval Histograms"},
-    {AnalysisType::Autocorrelogram, "Autocorrelograms"},
-    {AnalysisType::Crosscorrelogram, "Crosscorrelograms"},
-    {AnalysisType::JointPsth, "Joint PSTH"},
-    {AnalysisType::CumulativeGraph, "Cumulative Activity Graphs"},
-    {AnalysisType::InstantFrequency, "Instant Frequency"},
-    {AnalysisType::IntervalsVsTime, "ISI versus Time"},
-    {AnalysisType::PoincareMap, "Poincare Maps"},
-    {AnalysisType::SynchronyVsTime, "Synchrony versus Time"},
-    {AnalysisType::Bursts, "Burst Analysis"},
-    {AnalysisType::Regularity, "Regularity Analysis"},
-    {AnalysisType::PlaceCells, "Place Cell Analysis"},
-};
 
 class SpikeTrainAnalysesOfSignalTest : public GraphViewTest {
 protected:
@@ -59,12 +40,12 @@ protected:
     return ActiveGraph();
   }
   static std::string Head(const SpikeTrainType& t) {
-    return std::string(t.title) + ": the analysis takes timestamped variables only.\n";
+    return t.title + ": the analysis takes timestamped variables only.\n";
   }
 };
 
 TEST_F(SpikeTrainAnalysesOfSignalTest, AContinuousChannelAloneIsRefusedWithTheReason) {
-  for (const SpikeTrainType& t : kTypes) {
+  for (const SpikeTrainType& t : SpikeTrainTypes()) {
     SCOPED_TRACE(t.title);
     CQelView* view = Analysis(t.type, {"FP01"});
     ASSERT_EQ(m_Shown.size(), 1u) << "the empty graphs came without a word";
@@ -76,7 +57,7 @@ TEST_F(SpikeTrainAnalysesOfSignalTest, AContinuousChannelAloneIsRefusedWithTheRe
 }
 
 TEST_F(SpikeTrainAnalysesOfSignalTest, BesideASpikeTrainTheSignalIsNamedAndGetsNoGraph) {
-  for (const SpikeTrainType& t : kTypes) {
+  for (const SpikeTrainType& t : SpikeTrainTypes()) {
     SCOPED_TRACE(t.title);
     CQelView* view = Analysis(t.type, {"sig001a", "FP01"});
     if (!view) {

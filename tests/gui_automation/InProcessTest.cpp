@@ -289,7 +289,7 @@ TEST_F(InProcessTest, AMergeOfFilesThatCannotBeMergedAnswersWithTheReason) {
 TEST_F(InProcessTest, EveryDefaultTemplateAppliesWithoutAMessage) {
   ASSERT_TRUE(PathValue(App(QStringLiteral("OpenDocument"), {QString::fromStdString(m_Path)}))
                   .startsWith(QStringLiteral("/Document/")));
-  for (int type = 0; type < 26; ++type) {
+  for (int type = 0; type < kAnalysisTypeCount; ++type) {
     const std::string name = std::string("Default/") + GetAnalysisShortName(type);
     // Some analyses refuse this recording (no continuous channel, no
     // epochs): that is their answer, but none is about a reference.
@@ -661,7 +661,7 @@ TEST_F(InProcessTest, AScriptHearsOfARefusedTemplateAsAnAutomationCallerDoes) {
   ASSERT_TRUE(PathValue(App(QStringLiteral("OpenDocument"), {QString::fromStdString(m_Path)}))
                   .startsWith(QStringLiteral("/Document/")));
   std::string refused;
-  for (int type = 5; type < 26 && refused.empty(); ++type) {
+  for (int type = 5; type < kAnalysisTypeCount && refused.empty(); ++type) {
     const std::string name = std::string("Default/") + GetAnalysisShortName(type);
     const CallResult r = App(QStringLiteral("ApplyTemplate"), {QString::fromStdString(name)});
     if (r.error == QStringLiteral("Qel.Error.Code1001"))

@@ -10,3 +10,7 @@ target_compile_definitions(qel_fake_neuroshare_partial PRIVATE QEL_FAKE_WITHOUT_
 target_compile_definitions(test_io PRIVATE
   QEL_FAKE_NEUROSHARE="$<TARGET_FILE:qel_fake_neuroshare_full>"
   QEL_FAKE_NEUROSHARE_PARTIAL="$<TARGET_FILE:qel_fake_neuroshare_partial>")
+# The byte-source readers' test reads which formats the fuzz targets build
+# and run.
+target_compile_definitions(test_io PRIVATE QEL_FUZZ_CMAKE="${CMAKE_SOURCE_DIR}/fuzz/CMakeLists.txt"
+  QEL_FUZZ_SCRIPT="${CMAKE_SOURCE_DIR}/tools/fuzz.sh")
