@@ -419,16 +419,17 @@ static_assert(EveryRowComputesAndHasDefaults(), "each type names its computation
 // A row's command ids (0: none) are lines of the analysis types' group of
 // platform/CommandIds.h, and no two rows share one: the menus and
 // GetAnalysisTypeFromCommand find a type by its id. A row may give its
-// context menu the id of its menu.
-constexpr bool CommandIdsInTheirGroup()
+// context menu the id of its menu. The first id outside the group, 0 when
+// none is:
+constexpr int CommandIdOutsideTheGroup()
 {
     for (const AnalysisTypeInfo& info : kTypes)
         for (int id : {info.m_CommandId, info.m_ContextCommandId})
             if (id != 0 && !CommandId::Contains(CommandId::kAnalysisTypes, id))
-                return false;
-    return true;
+                return id;
+    return 0;
 }
-static_assert(CommandIdsInTheirGroup(),
+static_assert(CommandIdOutsideTheGroup() == 0,
               "an analysis type's command id is not in the analysis types' group of platform/CommandIds.h: add a line "
               "there for it with kNextFreeCommandId");
 

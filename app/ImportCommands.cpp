@@ -120,15 +120,15 @@ static_assert(CoversReaderKinds(
               "one Import Data command for each kind parked by one (ReaderRow::m_ParkedBy), and for no other");
 
 // Each row's id is a line of the Import Data group of platform/CommandIds.h,
-// and no two rows share one.
-constexpr bool ImportIdsInTheirGroup() {
+// and no two rows share one. The first id outside the group, 0 when none is:
+constexpr int ImportIdOutsideTheGroup() {
   for (const CImportCommand& c : kImportCommands)
     if (!CommandId::Contains(CommandId::kImportData, c.m_Id))
-      return false;
-  return true;
+      return c.m_Id;
+  return 0;
 }
-static_assert(ImportIdsInTheirGroup(), "an Import Data row's id is not in the Import Data group of "
-                                       "platform/CommandIds.h: add a line there for it with kNextFreeCommandId");
+static_assert(ImportIdOutsideTheGroup() == 0, "an Import Data row's id is not in the Import Data group of "
+                                              "platform/CommandIds.h: add a line there for it with kNextFreeCommandId");
 
 // The first id two rows share, 0 when none does.
 constexpr int ImportIdOfTwoRows() {
