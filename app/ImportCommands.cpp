@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QMenu>
 
+#include <iterator>
+
 namespace {
 
 TextImportAsker& TextAsker() {
@@ -132,11 +134,10 @@ static_assert(ImportIdOutsideTheGroup() == 0, "an Import Data row's id is not in
 
 // The first id two rows share, 0 when none does.
 constexpr int ImportIdOfTwoRows() {
-  const std::span<const CImportCommand> rows = kImportCommands;
-  for (size_t i = 0; i < rows.size(); ++i)
-    for (size_t j = i + 1; j < rows.size(); ++j)
-      if (rows[i].m_Id == rows[j].m_Id)
-        return rows[i].m_Id;
+  for (const CImportCommand& a : kImportCommands)
+    for (const CImportCommand* b = &a + 1; b != std::end(kImportCommands); ++b)
+      if (a.m_Id == b->m_Id)
+        return a.m_Id;
   return 0;
 }
 static_assert(ImportIdOfTwoRows() == 0, "two Import Data rows share a command id: take a free id from "
