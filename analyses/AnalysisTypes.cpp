@@ -1,6 +1,7 @@
 #include "analyses/AnalysisTypes.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "analyses/TrialBinCounts.h"
 #include "analyses/ParameterNames.h"
 #include "document/Par.h"
+#include "platform/CommandIds.h"
 
 namespace {
 
@@ -45,8 +47,8 @@ constexpr AnalysisTypeInfo kTypes[kAnalysisTypeCount] = {
      .m_FunctionName = "Rate Hist.",
      .m_ShortName = "Rate",
      .m_MenuText = "Rate Histograms...",
-     .m_CommandId = 32845,
-     .m_ContextCommandId = 32845,
+     .m_CommandId = CommandId::kRateHistogram,
+     .m_ContextCommandId = CommandId::kRateHistogram,
      .m_DefaultsName = "Rate Histogram",
      .m_TreeName = "Rate Histograms",
      .m_Button = {"Rate Histograms...",
@@ -59,8 +61,8 @@ constexpr AnalysisTypeInfo kTypes[kAnalysisTypeCount] = {
      .m_FunctionName = "Interval Hist",
      .m_ShortName = "IIH",
      .m_MenuText = "Interspike Interval Histograms...",
-     .m_CommandId = 32846,
-     .m_ContextCommandId = 32846,
+     .m_CommandId = CommandId::kIntervalHistogram,
+     .m_ContextCommandId = CommandId::kIntervalHistogram,
      .m_DefaultsName = "Interspike Interval Histogram",
      .m_TreeName = "Interspike Interval Histograms",
      .m_Button = {"Interspike Interval Histograms...",
@@ -73,8 +75,8 @@ constexpr AnalysisTypeInfo kTypes[kAnalysisTypeCount] = {
      .m_FunctionName = "Autocorr.",
      .m_ShortName = "Auto",
      .m_MenuText = "Autocorrelograms...",
-     .m_CommandId = 32847,
-     .m_ContextCommandId = 32847,
+     .m_CommandId = CommandId::kAutocorrelogram,
+     .m_ContextCommandId = CommandId::kAutocorrelogram,
      .m_DefaultsName = "AutoCorrelogram",
      .m_TreeName = "Autocorrelograms",
      .m_Button = {"Autocorrelograms...",
@@ -87,8 +89,8 @@ constexpr AnalysisTypeInfo kTypes[kAnalysisTypeCount] = {
      .m_FunctionName = "Perievent Hist",
      .m_ShortName = "Peri",
      .m_MenuText = "Perievent Histograms...",
-     .m_CommandId = 32850,
-     .m_ContextCommandId = 32850,
+     .m_CommandId = CommandId::kPerieventHistogram,
+     .m_ContextCommandId = CommandId::kPerieventHistogram,
      .m_DefaultsName = "PeriEvent Histogram",
      .m_TreeName = "Perievent Histograms",
      .m_Button = {"Perievent Histograms...",
@@ -101,8 +103,8 @@ constexpr AnalysisTypeInfo kTypes[kAnalysisTypeCount] = {
      .m_FunctionName = "Crosscorr.",
      .m_ShortName = "Cross",
      .m_MenuText = "Crosscorrelograms...",
-     .m_CommandId = 32851,
-     .m_ContextCommandId = 32851,
+     .m_CommandId = CommandId::kCrosscorrelogram,
+     .m_ContextCommandId = CommandId::kCrosscorrelogram,
      .m_DefaultsName = "CrossCorrelogram",
      .m_TreeName = "Crosscorrelograms",
      .m_Button = {"Crosscorrelograms...",
@@ -115,8 +117,8 @@ constexpr AnalysisTypeInfo kTypes[kAnalysisTypeCount] = {
      .m_FunctionName = "Raster",
      .m_ShortName = "Raster",
      .m_MenuText = "Rasters...",
-     .m_CommandId = 32852,
-     .m_ContextCommandId = 32852,
+     .m_CommandId = CommandId::kRaster,
+     .m_ContextCommandId = CommandId::kRaster,
      .m_DefaultsName = "Raster",
      .m_TreeName = "Rasters",
      .m_Button = {"Rasters...",
@@ -129,8 +131,8 @@ constexpr AnalysisTypeInfo kTypes[kAnalysisTypeCount] = {
      .m_FunctionName = "Perievent Raster",
      .m_ShortName = "PeriRaster",
      .m_MenuText = "Perievent Rasters...",
-     .m_CommandId = 32853,
-     .m_ContextCommandId = 32853,
+     .m_CommandId = CommandId::kPerieventRaster,
+     .m_ContextCommandId = CommandId::kPerieventRaster,
      .m_DefaultsName = "PeriEvent Raster",
      .m_TreeName = "Perievent Rasters",
      .m_Button = {"Perievent Rasters...",
@@ -143,8 +145,8 @@ constexpr AnalysisTypeInfo kTypes[kAnalysisTypeCount] = {
      .m_FunctionName = "Joint PSTH",
      .m_ShortName = "JPSTH",
      .m_MenuText = "Joint PSTH",
-     .m_CommandId = 32854,
-     .m_ContextCommandId = 32854,
+     .m_CommandId = CommandId::kJointPsth,
+     .m_ContextCommandId = CommandId::kJointPsth,
      .m_DefaultsName = "JPSTH",
      .m_TreeName = "Joint PSTH",
      .m_Button = {"Joint PSTH...",
@@ -157,8 +159,8 @@ constexpr AnalysisTypeInfo kTypes[kAnalysisTypeCount] = {
      .m_FunctionName = "Cumulative Graph",
      .m_ShortName = "CumGraph",
      .m_MenuText = "Cumulative Activity...",
-     .m_CommandId = 32855,
-     .m_ContextCommandId = 32855,
+     .m_CommandId = CommandId::kCumulativeGraph,
+     .m_ContextCommandId = CommandId::kCumulativeGraph,
      .m_DefaultsName = "Cumulative Graph",
      .m_TreeName = "Cumulative Activity Graphs",
      .m_Button = {"Cumulative Activity Graphs...",
@@ -170,8 +172,8 @@ constexpr AnalysisTypeInfo kTypes[kAnalysisTypeCount] = {
      .m_FunctionName = "Instant Freq.",
      .m_ShortName = "InstFreq",
      .m_MenuText = "Instant Frequency...",
-     .m_CommandId = 32856,
-     .m_ContextCommandId = 32856,
+     .m_CommandId = CommandId::kInstantFrequency,
+     .m_ContextCommandId = CommandId::kInstantFrequency,
      .m_DefaultsName = "Instant Frequency",
      .m_TreeName = "Instant Frequencies",
      .m_Button = {"Instant Frequency...",
@@ -184,8 +186,8 @@ constexpr AnalysisTypeInfo kTypes[kAnalysisTypeCount] = {
      .m_FunctionName = "Intervals vs. Time",
      .m_ShortName = "IntVsTime",
      .m_MenuText = "Interspike Intervals vs.Time...",
-     .m_CommandId = 32857,
-     .m_ContextCommandId = 32857,
+     .m_CommandId = CommandId::kIntervalsVsTime,
+     .m_ContextCommandId = CommandId::kIntervalsVsTime,
      .m_DefaultsName = "ISI Vs. Time",
      .m_TreeName = "ISI versus Time",
      .m_Button = {"ISI versus Time...",
@@ -198,8 +200,8 @@ constexpr AnalysisTypeInfo kTypes[kAnalysisTypeCount] = {
      .m_FunctionName = "Poincare Maps",
      .m_ShortName = "Poincare",
      .m_MenuText = "Poincare Plots...",
-     .m_CommandId = 32858,
-     .m_ContextCommandId = 32858,
+     .m_CommandId = CommandId::kPoincareMap,
+     .m_ContextCommandId = CommandId::kPoincareMap,
      .m_DefaultsName = "Poincare Plot",
      .m_TreeName = "Poincare Maps",
      .m_Button = {"Poincare Maps...",
@@ -212,8 +214,8 @@ constexpr AnalysisTypeInfo kTypes[kAnalysisTypeCount] = {
      .m_FunctionName = "Spike Dist. vs. Time",
      .m_ShortName = "DistVsTime",
      .m_MenuText = "Synchrony vs.Time...",
-     .m_CommandId = 32859,
-     .m_ContextCommandId = 32859,
+     .m_CommandId = CommandId::kSynchronyVsTime,
+     .m_ContextCommandId = CommandId::kSynchronyVsTime,
      .m_DefaultsName = "Distance Vs. Time",
      .m_TreeName = "Synchrony versus Time",
      .m_Button = {"Synchrony versus Time...",
@@ -226,8 +228,8 @@ constexpr AnalysisTypeInfo kTypes[kAnalysisTypeCount] = {
      .m_FunctionName = "Trial Bin Counts",
      .m_ShortName = "TrialCounts",
      .m_MenuText = "Bin Counts for Each Trial...",
-     .m_CommandId = 32860,
-     .m_ContextCommandId = 32860,
+     .m_CommandId = CommandId::kTrialBinCounts,
+     .m_ContextCommandId = CommandId::kTrialBinCounts,
      .m_DefaultsName = "Trial Bin Counts",
      .m_TreeName = "Trial Bin Counts",
      .m_Button = {"Trial Bin Counts...",
@@ -240,8 +242,8 @@ constexpr AnalysisTypeInfo kTypes[kAnalysisTypeCount] = {
      .m_FunctionName = "Power Spectra",
      .m_ShortName = "Spectrum",
      .m_MenuText = "Power Spectral Densities..",
-     .m_CommandId = 32861,
-     .m_ContextCommandId = 32861,
+     .m_CommandId = CommandId::kPowerSpectra,
+     .m_ContextCommandId = CommandId::kPowerSpectra,
      .m_DefaultsName = "Power Spectrum",
      .m_TreeName = "Power Spectral Densities",
      .m_Button = {"Power Spectral Densities...",
@@ -254,8 +256,8 @@ constexpr AnalysisTypeInfo kTypes[kAnalysisTypeCount] = {
      .m_FunctionName = "Burst Analysis",
      .m_ShortName = "Burst",
      .m_MenuText = "Burst Analysis...",
-     .m_CommandId = 32880,
-     .m_ContextCommandId = 32880,
+     .m_CommandId = CommandId::kBursts,
+     .m_ContextCommandId = CommandId::kBursts,
      .m_DefaultsName = "Burst",
      .m_TreeName = "Burst Analysis",
      .m_Button = {"Burst Analysis...",
@@ -268,8 +270,8 @@ constexpr AnalysisTypeInfo kTypes[kAnalysisTypeCount] = {
      .m_FunctionName = "Princ. Comp. An.",
      .m_ShortName = "PCA",
      .m_MenuText = "Principal Component Analysis...",
-     .m_CommandId = 32896,
-     .m_ContextCommandId = 32898,
+     .m_CommandId = CommandId::kPrincipalComponents,
+     .m_ContextCommandId = CommandId::kPrincipalComponentsContext,
      .m_DefaultsName = "PCA",
      .m_TreeName = "Principal Component Analysis",
      .m_Button = {"Principal Component Analysis...",
@@ -282,8 +284,8 @@ constexpr AnalysisTypeInfo kTypes[kAnalysisTypeCount] = {
      .m_FunctionName = "PSTHvsTime",
      .m_ShortName = "PeriTime",
      .m_MenuText = "Perievent Hist. vs. Time...",
-     .m_CommandId = 32899,
-     .m_ContextCommandId = 32899,
+     .m_CommandId = CommandId::kPsthVsTime,
+     .m_ContextCommandId = CommandId::kPsthVsTime,
      .m_DefaultsName = "PSTH Vs. Time",
      .m_TreeName = "Perievent Hist. vs. Time",
      .m_Button = {"Perievent Hist. vs. Time...",
@@ -296,8 +298,8 @@ constexpr AnalysisTypeInfo kTypes[kAnalysisTypeCount] = {
      .m_FunctionName = "Corr. with Cont.",
      .m_ShortName = "CorrCont",
      .m_MenuText = "Correlations with Continuous Var...",
-     .m_CommandId = 32924,
-     .m_ContextCommandId = 32924,
+     .m_CommandId = CommandId::kCorrWithContinuous,
+     .m_ContextCommandId = CommandId::kCorrWithContinuous,
      .m_DefaultsName = "Correlation with Cont. Variable",
      .m_TreeName = "Corr. with Cont. Variables",
      .m_Button = {"Corr. with Cont. Variables...",
@@ -310,8 +312,8 @@ constexpr AnalysisTypeInfo kTypes[kAnalysisTypeCount] = {
      .m_FunctionName = "Regularity An.",
      .m_ShortName = "RegAnalysis",
      .m_MenuText = "Regularity Analysis...",
-     .m_CommandId = 32928,
-     .m_ContextCommandId = 32928,
+     .m_CommandId = CommandId::kRegularity,
+     .m_ContextCommandId = CommandId::kRegularity,
      .m_DefaultsName = "Regularity",
      .m_TreeName = "Regularity Analysis",
      .m_Button = {"Regularity Analysis...",
@@ -324,8 +326,8 @@ constexpr AnalysisTypeInfo kTypes[kAnalysisTypeCount] = {
      .m_FunctionName = "Place Cell An",
      .m_ShortName = "PlaceCellAnalysis",
      .m_MenuText = "Place Cell Analysis...",
-     .m_CommandId = 32938,
-     .m_ContextCommandId = 32938,
+     .m_CommandId = CommandId::kPlaceCells,
+     .m_ContextCommandId = CommandId::kPlaceCells,
      .m_DefaultsName = "Place Cell",
      .m_TreeName = "Place Cell Analysis",
      .m_Button = {"Place Cell Analysis...",
@@ -338,8 +340,8 @@ constexpr AnalysisTypeInfo kTypes[kAnalysisTypeCount] = {
      .m_FunctionName = "Rev. Corr.",
      .m_ShortName = "MCor",
      .m_MenuText = "Reverse Correlation...",
-     .m_CommandId = 32946,
-     .m_ContextCommandId = 32946,
+     .m_CommandId = CommandId::kReverseCorrelation,
+     .m_ContextCommandId = CommandId::kReverseCorrelation,
      .m_DefaultsName = "Reverse Correlation",
      .m_TreeName = "Reverse Correlation",
      .m_Button = {"Reverse Correlation...",
@@ -352,8 +354,8 @@ constexpr AnalysisTypeInfo kTypes[kAnalysisTypeCount] = {
      .m_FunctionName = "Epoch Counts",
      .m_ShortName = "Epochs",
      .m_MenuText = "Epoch Counts Analysis...",
-     .m_CommandId = 32971,
-     .m_ContextCommandId = 32971,
+     .m_CommandId = CommandId::kEpochCounts,
+     .m_ContextCommandId = CommandId::kEpochCounts,
      .m_DefaultsName = "Epochs",
      .m_TreeName = "Epoch Counts",
      .m_Button = {"Epoch Counts...",
@@ -366,8 +368,8 @@ constexpr AnalysisTypeInfo kTypes[kAnalysisTypeCount] = {
      .m_FunctionName = "Coherence Analysis",
      .m_ShortName = "Coherence",
      .m_MenuText = "Coherence Analysis...",
-     .m_CommandId = 32972,
-     .m_ContextCommandId = 32972,
+     .m_CommandId = CommandId::kCoherence,
+     .m_ContextCommandId = CommandId::kCoherence,
      .m_DefaultsName = "Coherence",
      .m_TreeName = "Coherence Analysis",
      .m_Button = {"Coherence Analysis...",
@@ -380,8 +382,8 @@ constexpr AnalysisTypeInfo kTypes[kAnalysisTypeCount] = {
      .m_FunctionName = "Spectrograms",
      .m_ShortName = "Spectrogram",
      .m_MenuText = "Spectrograms...",
-     .m_CommandId = 32983,
-     .m_ContextCommandId = 32983,
+     .m_CommandId = CommandId::kSpectrogram,
+     .m_ContextCommandId = CommandId::kSpectrogram,
      .m_DefaultsName = "Spectrogram",
      .m_TreeName = "Spectrograms",
      .m_Button = {"Spectrograms...",
@@ -413,6 +415,38 @@ constexpr bool EveryRowComputesAndHasDefaults()
     return true;
 }
 static_assert(EveryRowComputesAndHasDefaults(), "each type names its computation and its default parameters");
+
+// A row's command ids (0: none) are lines of the analysis types' group of
+// platform/CommandIds.h, and no two rows share one: the menus and
+// GetAnalysisTypeFromCommand find a type by its id. A row may give its
+// context menu the id of its menu. The first id outside the group, 0 when
+// none is:
+constexpr int CommandIdOutsideTheGroup()
+{
+    for (const AnalysisTypeInfo& info : kTypes)
+        for (int id : {info.m_CommandId, info.m_ContextCommandId})
+            if (id != 0 && !CommandId::Contains(CommandId::kAnalysisTypes, id))
+                return id;
+    return 0;
+}
+static_assert(CommandIdOutsideTheGroup() == 0,
+              "an analysis type's command id is not in the analysis types' group of platform/CommandIds.h: add a line "
+              "there for it with kNextFreeCommandId");
+
+// The first command id two rows share, 0 when none does.
+constexpr int CommandIdOfTwoTypes()
+{
+    for (int i = 0; i < kAnalysisTypeCount; ++i)
+        for (int j = i + 1; j < kAnalysisTypeCount; ++j)
+            for (int a : {kTypes[i].m_CommandId, kTypes[i].m_ContextCommandId})
+                for (int b : {kTypes[j].m_CommandId, kTypes[j].m_ContextCommandId})
+                    if (a != 0 && a == b)
+                        return a;
+    return 0;
+}
+static_assert(CommandIdOfTwoTypes() == 0,
+              "two analysis types share a command id: take a free id from platform/CommandIds.h (a line of its own "
+              "with kNextFreeCommandId)");
 
 } // namespace
 

@@ -18,6 +18,7 @@
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "models/OptionsSheetRules.h"
+#include "platform/CommandIds.h"
 #include "platform/Options.h"
 #include "qtplatform/MessageBox.h"
 #include "views/graph/QelView.h"
@@ -447,11 +448,13 @@ void InstallProgramDialogs(CQelApp& app)
     QObject::connect(frame, &QObject::destroyed, [] { SetDocHost(nullptr); });
     QMenuBar* bar = frame->menuBar();
     if (QMenu* file = FindMenu(bar, QStringLiteral("&File")))
-        AddCommand(app, file, 32948, "Merge Files...", [&app] { RunMergeFiles(app, app.MainFrame()); });
+        AddCommand(app, file, CommandId::kMergeFiles, "Merge Files...",
+                   [&app] { RunMergeFiles(app, app.MainFrame()); });
     if (QMenu* view = FindMenu(bar, QStringLiteral("&View"))) {
         view->addSeparator();
-        AddCommand(app, view, 32840, "Options ...", [&app] { RunOptionsSheet(app, app.MainFrame()); });
-        AddCommand(app, view, 32922, "Data Import Options...", [&app] { RunDataImportOptions(app, app.MainFrame()); });
+        AddCommand(app, view, CommandId::kOptions, "Options ...", [&app] { RunOptionsSheet(app, app.MainFrame()); });
+        AddCommand(app, view, CommandId::kDataImportOptions, "Data Import Options...",
+                   [&app] { RunDataImportOptions(app, app.MainFrame()); });
     }
     QMenu* script = FindMenu(bar, QStringLiteral("&Script"));
     if (!script) {
@@ -459,17 +462,18 @@ void InstallProgramDialogs(CQelApp& app)
         script = new QMenu(QStringLiteral("&Script"), bar);
         bar->insertMenu(window ? window->menuAction() : nullptr, script);
     }
-    AddCommand(app, script, 32944, "Script Options...",
+    AddCommand(app, script, CommandId::kScriptOptions, "Script Options...",
                [&app] { RunScriptOptions(app, "Script Options", app.MainFrame()); });
     // Runs while a script started from the editor is running, so it does not
     // wait for the application to be idle.
     QAction* stop = script->addAction(QStringLiteral("Stop Script"));
-    stop->setData(32943);
+    stop->setData(CommandId::kStopScript);
     QObject::connect(script, &QMenu::aboutToShow, stop, [&app, stop] { stop->setEnabled(app.CanStopScript()); });
     QObject::connect(stop, &QAction::triggered, app.MainFrame(), [&app] {
         if (app.CanStopScript())
             app.OnStopScript();
     });
     if (QMenu* help = FindMenu(bar, QStringLiteral("&Help")))
-        AddCommand(app, help, 57664, "About Velmora...", [&app] { ShowAboutDialog(app, app.MainFrame()); });
+        AddCommand(app, help, CommandId::kAppAbout, "About Velmora...",
+                   [&app] { ShowAboutDialog(app, app.MainFrame()); });
 }

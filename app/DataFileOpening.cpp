@@ -10,6 +10,7 @@
 #include "io/export/TextExport.h"
 #include "io/import/ImportReaders.h"
 #include "io/import/datamax/DatamaxReader.h"
+#include "platform/CommandIds.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -94,7 +95,7 @@ void InstallDataFileOpening(CQelApp& app) {
     QMenu* exportMenu = frame->ExportMenu();
     QAction* asStranger = exportMenu->addAction(QStringLiteral("As a Stranger File..."));
     asStranger->setObjectName(QStringLiteral("ExportStranger"));
-    asStranger->setData(32862);
+    asStranger->setData(CommandId::kExportStranger);
     QObject::connect(asStranger, &QAction::triggered, frame, [&app] {
       CQelDoc* doc = app.GetActiveDoc();
       if (!doc || app.IsBusy())
@@ -106,7 +107,7 @@ void InstallDataFileOpening(CQelApp& app) {
     });
     QAction* asText = exportMenu->addAction(QStringLiteral("As a Text File..."));
     asText->setObjectName(QStringLiteral("ExportText"));
-    asText->setData(32885);
+    asText->setData(CommandId::kExportText);
     QObject::connect(asText, &QAction::triggered, frame, [&app] {
       CQelDoc* doc = app.GetActiveDoc();
       if (!doc || app.IsBusy())

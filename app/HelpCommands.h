@@ -2,6 +2,8 @@
 // Help: the program's own HTML help (the "help" folder beside the program)
 // shown in a help window, at the topic of an analysis, a window or a help
 // context.
+#include "platform/CommandIds.h"
+
 #include <string>
 
 class CQelApp;
@@ -49,7 +51,7 @@ void PlaceOnScreen(QWidget& window, const QWidget* owner);
 // Help commands: the contents, the active window's topic (F1) and the web
 // site, which is the help's front page.
 enum HelpCommand : int {
-  ID_HELP_FINDER = 57667,
-  ID_HELP = 57670,
-  ID_HELP_WEB_SITE = 32933,
+  ID_HELP_FINDER = CommandId::kHelpTopics,
+  ID_HELP = CommandId::kHelpActiveWindow,
+  ID_HELP_WEB_SITE = CommandId::kHelpWebSite,
 };

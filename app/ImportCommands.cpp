@@ -4,10 +4,13 @@
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
 #include "dialogs/ImportDialogs.h"
+#include "platform/CommandIds.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+
+#include <iterator>
 
 namespace {
 
@@ -75,46 +78,70 @@ void OpenWithPendingType(CQelApp& app, ReaderKind type, const std::string& path)
 // One row for each kind whose reader row says an Import Data command parks
 // it (checked below).
 constexpr CImportCommand kImportCommands[] = {
-      {32864, ReaderKind::StrangerFile, "Stranger Data File...", "Import Stranger Data File",
+      {CommandId::kImportStranger, ReaderKind::StrangerFile, "Stranger Data File...", "Import Stranger Data File",
        "Stranger Files (*.str)|*.str|All files (*.*)|*.*||", "ImportStranger"},
-      {32865, ReaderKind::DataWaveCut, "DataWave File...", "Import DataWave File",
+      {CommandId::kImportDataWave, ReaderKind::DataWaveCut, "DataWave File...", "Import DataWave File",
        "DataWave Files (*.uff, *.dat, *.cut, *.act, *.edt)|*.uff;*.dat;*.cut;*.act;*.edt|All files (*.*)|*.*||",
        "ImportDataWave"},
-      {32866, ReaderKind::WorkBenchAct, "DataWave Experimenter WorkBench File...",
+      {CommandId::kImportWorkBench, ReaderKind::WorkBenchAct, "DataWave Experimenter WorkBench File...",
        "Load DataWave Experimenter WorkBench file",
        "WorkBench Act Files (*.act)|*.act|WorkBench Cut Files (*.cut)|*.cut|All files (*.*)|*.*||",
        "ImportWorkBench"},
-      {32868, ReaderKind::PlexonSpk, "Plexon SPK File...", "Import Plexon SPK File",
+      {CommandId::kImportPlexonSpk, ReaderKind::PlexonSpk, "Plexon SPK File...", "Import Plexon SPK File",
        "Spk Files (*.spk)|*.spk|All files (*.*)|*.*||", "ImportPlexonSpk"},
-      {32869, ReaderKind::Plx, "Plexon PLX File...", "Import Plexon PLX File",
+      {CommandId::kImportPlexonPlx, ReaderKind::Plx, "Plexon PLX File...", "Import Plexon PLX File",
        "Plexon Files (*.plx, *.ddt)|*.plx;*.ddt|All files (*.*)|*.*||", "ImportPlexonPlx"},
-      {32872, ReaderKind::Nev, "Cyberkinetics NEV File...", "Import Cyberkinetics NEV File",
+      {CommandId::kImportNev, ReaderKind::Nev, "Cyberkinetics NEV File...", "Import Cyberkinetics NEV File",
        "NEV Files (*.nev)|*.nev|All files (*.*)|*.*||", "ImportNev"},
-      {32873, ReaderKind::Spike2, "CED Spike-2 Data File...", "Import CED Spike-2 Data File",
+      {CommandId::kImportSpike2, ReaderKind::Spike2, "CED Spike-2 Data File...", "Import CED Spike-2 Data File",
        "Spike-2 Files (*.smr)|*.smr|All files (*.*)|*.*||", "ImportSpike2"},
-      {32909, ReaderKind::Mcs, "Multichannel Systems Data File...", "Import Multichannel Systems Data File",
+      {CommandId::kImportMcs, ReaderKind::Mcs, "Multichannel Systems Data File...",
+       "Import Multichannel Systems Data File",
        "All files (*.*)|*.*||", "ImportMcs"},
-      {32920, ReaderKind::DatamaxDat, "RC Electronics Data file...", "Import RC Electronics Data file",
+      {CommandId::kImportDatamax, ReaderKind::DatamaxDat, "RC Electronics Data file...",
+       "Import RC Electronics Data file",
        "All files (*.*)|*.*||", "ImportDatamax"},
-      {32929, ReaderKind::Cortex, "CORTEX data file...", "Import CORTEX data file", "All files (*.*)|*.*||",
-       "ImportCortex"},
-      {32947, ReaderKind::Neuralynx, "Neuralynx Data File...", "Import Neuralynx Data File",
+      {CommandId::kImportCortex, ReaderKind::Cortex, "CORTEX data file...", "Import CORTEX data file",
+       "All files (*.*)|*.*||", "ImportCortex"},
+      {CommandId::kImportNeuralynx, ReaderKind::Neuralynx, "Neuralynx Data File...", "Import Neuralynx Data File",
        "Neuralynx Data Files (*.dat,*.ntt,*.nst,*.nse,*.ncs,*.nvt,*.nev,*.nts,*.t)|*.dat;*.ntt;*.nst;*.nse;*.ncs;*.nvt;"
        "*.nev;*.nts;*.t|All files (*.*)|*.*||",
        "ImportNeuralynx"},
-      {32949, ReaderKind::InstruTech, "InstruTech Data File...", "Import InstruTech Data File",
+      {CommandId::kImportInstruTech, ReaderKind::InstruTech, "InstruTech Data File...", "Import InstruTech Data File",
        "InstruTech Files (*.itc)|*.itc|All files (*.*)|*.*||", "ImportInstruTech"},
-      {32950, ReaderKind::AlphaOmega, "Alpha Omega Data File...", "Import Alpha Omega Data File",
+      {CommandId::kImportAlphaOmega, ReaderKind::AlphaOmega, "Alpha Omega Data File...", "Import Alpha Omega Data File",
        "Alpha Omega Data Files (*.map,*.isi,*.spk,*.nda,*.mat,*.lsm,*.txt)|*.map;*.isi;*.spk;*.nda;*.mat;*.lsm;*.txt|"
        "All files (*.*)|*.*||",
        "ImportAlphaOmega"},
-      {32978, ReaderKind::Abf, "Axon Instruments ABF File...", "Import Axon Instruments ABF File",
+      {CommandId::kImportAbf, ReaderKind::Abf, "Axon Instruments ABF File...", "Import Axon Instruments ABF File",
        "Axon Instruments ABF Files (*.abf,*.dat)|*.abf;*.dat|All files (*.*)|*.*||", "ImportAbf"},
 };
 static_assert(CoversReaderKinds(
                   kImportCommands, [](const CImportCommand& c) { return c.m_PendingType; },
                   [](const ReaderRow& row) { return row.m_ParkedBy == ReaderCommand::ImportMenu; }),
               "one Import Data command for each kind parked by one (ReaderRow::m_ParkedBy), and for no other");
+
+// Each row's id is a line of the Import Data group of platform/CommandIds.h,
+// and no two rows share one. The first id outside the group, 0 when none is:
+constexpr int ImportIdOutsideTheGroup() {
+  for (const CImportCommand& c : kImportCommands)
+    if (!CommandId::Contains(CommandId::kImportData, c.m_Id))
+      return c.m_Id;
+  return 0;
+}
+static_assert(ImportIdOutsideTheGroup() == 0, "an Import Data row's id is not in the Import Data group of "
+                                              "platform/CommandIds.h: add a line there for it with kNextFreeCommandId");
+
+// The first id two rows share, 0 when none does.
+constexpr int ImportIdOfTwoRows() {
+  for (const CImportCommand& a : kImportCommands)
+    for (const CImportCommand* b = &a + 1; b != std::end(kImportCommands); ++b)
+      if (a.m_Id == b->m_Id)
+        return a.m_Id;
+  return 0;
+}
+static_assert(ImportIdOfTwoRows() == 0, "two Import Data rows share a command id: take a free id from "
+                                        "platform/CommandIds.h (a line of its own with kNextFreeCommandId)");
 
 std::span<const CImportCommand> ImportCommands() { return kImportCommands; }
 
@@ -267,6 +294,7 @@ void InstallImportCommands(CQelApp& app) {
     add(c.m_MenuText, c.m_ObjectName, c.m_Id,
         [&app, &c] { RunImportCommand(app, c.m_PendingType, c.m_Caption, ToQtFilter(c.m_Filter)); });
   import->addSeparator();
-  add("Text File...", "ImportTextFile", 32870, [&app] { RunTextImportCommand(app); });
-  add("Text File with Continuous Variables...", "ImportTextColumns", 32925, [&app] { RunContTextImportCommand(app); });
+  add("Text File...", "ImportTextFile", CommandId::kImportText, [&app] { RunTextImportCommand(app); });
+  add("Text File with Continuous Variables...", "ImportTextColumns", CommandId::kImportTextColumns,
+      [&app] { RunContTextImportCommand(app); });
 }

@@ -12,6 +12,7 @@
 #include "document/DocCommands.h"
 #include "document/QelDoc.h"
 #include "platform/Helpers.h"
+#include "platform/CommandIds.h"
 #include "qtplatform/MessageBox.h"
 #include "qtplatform/SettingsProfile.h"
 #include "qtplatform/StatusProgress.h"
@@ -149,10 +150,10 @@ const std::vector<CMainFrame::ToolEntry>& CMainFrame::ToolBarEntries() {
       {0, nullptr},
       {ID_FILE_PRINT, "Print"},
       {0, nullptr},
-      {32897, "1D Data Viewer Window"},
+      {CommandId::kOpen1DViewer, "1D Data Viewer Window"},
       {0, nullptr},
-      {32778, "Switch to Page Layout Mode"},
-      {32779, "Switch to Graph Layout Mode"},
+      {CommandId::kPageLayout, "Switch to Page Layout Mode"},
+      {CommandId::kGraphLayout, "Switch to Graph Layout Mode"},
       {0, nullptr},
       {ID_EDIT_CUT, "Cut"},
       {ID_EDIT_COPY, "Copy"},
@@ -161,27 +162,27 @@ const std::vector<CMainFrame::ToolEntry>& CMainFrame::ToolBarEntries() {
       {ID_EDIT_UNDO, "Undo"},
       {ID_EDIT_REDO, "Redo"},
       {0, nullptr},
-      {32966, "Send Graphics to Power Point"},
-      {32970, "Send Results to Excel"},
+      {CommandId::kSendToPowerPoint, "Send Graphics to Power Point"},
+      {CommandId::kSendResultsToExcel, "Send Results to Excel"},
       {0, nullptr},
-      {32771, "Zoom In"},
-      {32773, "Zoom Out"},
-      {32786, "Bring to front"},
-      {32787, "Send to back"},
-      {32812, "Center Vertical"},
-      {32813, "Center Horizontal"},
-      {32831, "Fit to Window"},
-      {32774, "Increase font size"},
-      {32777, "Decrease font size"},
+      {CommandId::kZoomIn, "Zoom In"},
+      {CommandId::kZoomOut, "Zoom Out"},
+      {CommandId::kBringToFront, "Bring to front"},
+      {CommandId::kSendToBack, "Send to back"},
+      {CommandId::kCenterVertical, "Center Vertical"},
+      {CommandId::kCenterHorizontal, "Center Horizontal"},
+      {CommandId::kFitToWindow, "Fit to Window"},
+      {CommandId::kIncreaseFont, "Increase font size"},
+      {CommandId::kDecreaseFont, "Decrease font size"},
       {0, nullptr},
-      {32780, "Insert Text"},
-      {32781, "Insert Line"},
-      {32782, "Insert Rectangle"},
+      {CommandId::kInsertText, "Insert Text"},
+      {CommandId::kInsertLine, "Insert Line"},
+      {CommandId::kInsertRectangle, "Insert Rectangle"},
       {0, nullptr},
-      {32825, "Increase X Range"},
-      {32826, "Decrease X Range"},
-      {32829, "Shift X Range to the Left"},
-      {32830, "Shift X Range to the Right"},
+      {CommandId::kIncreaseXRange, "Increase X Range"},
+      {CommandId::kDecreaseXRange, "Decrease X Range"},
+      {CommandId::kShiftXLeft, "Shift X Range to the Left"},
+      {CommandId::kShiftXRight, "Shift X Range to the Right"},
   };
   return entries;
 }
@@ -547,7 +548,7 @@ void CMainFrame::CreateMenus() {
   connect(props, &QAction::triggered, this, &CMainFrame::OnShowProperties);
   AddViewCommand(this, view, CQelView::kResultsWindowCommand, "Numerical Results Window");
   QAction* animation = view->addAction(QStringLiteral("3D Activity Animation"));
-  animation->setData(32903);
+  animation->setData(CommandId::kActivityAnimation);
   connect(animation, &QAction::triggered, this, [] {
     if (CQelApp* app = CQelApp::Get(); app && app->GetActiveDoc())
       OpenActivityAnimation(app->GetActiveDoc(), std::string(), &app->Shell());
@@ -559,15 +560,16 @@ void CMainFrame::CreateMenus() {
   const struct {
     const char* text;
     QKeySequence keys;
-  } panes[] = {{"Files", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)},
-               {"Analyses", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)},
-               {"Parameters", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
-               {"Channels", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
-               {"Templates", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T)},
-               {"Scripts", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}};
+    int id;
+  } panes[] = {{"Files", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), CommandId::kPanelFiles},
+               {"Analyses", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), CommandId::kPanelAnalyses},
+               {"Parameters", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), CommandId::kPanelParameters},
+               {"Channels", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), CommandId::kPanelChannels},
+               {"Templates", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), CommandId::kPanelTemplates},
+               {"Scripts", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), CommandId::kPanelScripts}};
   for (int i = 0; i < 6; ++i) {
     QAction* a = panel->addAction(QString::fromLatin1(panes[i].text));
-    a->setData(33003 + i);
+    a->setData(panes[i].id);
     a->setShortcut(panes[i].keys);
     a->setShortcutContext(Qt::ApplicationShortcut);
     connect(a, &QAction::triggered, this, [this, i] {

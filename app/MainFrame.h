@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/CommandIds.h"
+
 #include <QMainWindow>
 #include <QPointer>
 
@@ -26,39 +28,39 @@ class QToolBox;
 
 // Command ids of the tool bar and the frame's own commands.
 enum FrameCommand : int {
-  ID_FILE_NEW = 57600,
-  ID_FILE_OPEN = 57601,
-  ID_FILE_CLOSE = 57602, // the active document with all its windows
-  ID_FILE_SAVE = 57603,
-  ID_FILE_SAVE_AS = 57604,
-  ID_FILE_PRINT = 57608, // the tool bar's "Print": no print dialog
-  ID_FILE_PRINT_SETUP = 57606,
-  ID_FILE_PRINT_DIALOG = 57607,
-  ID_FILE_PRINT_PREVIEW = 57609,
-  ID_FILE_PAGE_SETUP = 32833,
-  ID_NEW_GRAPH_WINDOW = 32801,
-  ID_EDIT_COPY = 57634,
-  ID_EDIT_CUT = 57635,
-  ID_EDIT_PASTE = 57637,
-  ID_EDIT_UNDO = 57643,
-  ID_EDIT_REDO = 57644,
-  ID_WINDOW_TILE_VERT = 57652,
-  ID_WINDOW_CLOSE = 33011, // the active window (Ctrl+W, Ctrl+F4)
-  ID_WINDOW_TABS = 33012,  // back to tabs after Tile Vertically
-  ID_WINDOW_DATA = 33020,  // the active document's data window, made again when it was closed
-  ID_VIEW_TOOLBAR = 59392,
-  ID_VIEW_STATUS_BAR = 59393,
-  ID_FIRST_WINDOW_LIST_ENTRY = 65280, // the Window menu's list: one id per open window
-  ID_SHOW_PROPERTIES = 32822,
-  ID_GET_LATEST_VERSION = 32934,
-  ID_STATUS_NAME = 32952,
-  ID_STATUS_X = 32772,
-  ID_STATUS_Y = 271,
-  ID_STATUS_TEMPLATE = 158,
-  ID_NEW_SCRIPT_PROMPT = 32814, // no menu item: the prompt "Creates new script"
-  ID_NEW_SCRIPT = 32834,
-  ID_OPEN_SCRIPT = 32835,
-  ID_LOAD_QUNIT = 32867, // no menu item: the prompt "Loads QUnit data file"; does nothing
+  ID_FILE_NEW = CommandId::kFileNew,
+  ID_FILE_OPEN = CommandId::kFileOpen,
+  ID_FILE_CLOSE = CommandId::kFileClose, // the active document with all its windows
+  ID_FILE_SAVE = CommandId::kFileSave,
+  ID_FILE_SAVE_AS = CommandId::kFileSaveAs,
+  ID_FILE_PRINT = CommandId::kFilePrintDirect, // the tool bar's "Print": no print dialog
+  ID_FILE_PRINT_SETUP = CommandId::kFilePrintSetup,
+  ID_FILE_PRINT_DIALOG = CommandId::kFilePrintDialog,
+  ID_FILE_PRINT_PREVIEW = CommandId::kFilePrintPreview,
+  ID_FILE_PAGE_SETUP = CommandId::kPageSetup,
+  ID_NEW_GRAPH_WINDOW = CommandId::kNewGraphWindow,
+  ID_EDIT_COPY = CommandId::kEditCopy,
+  ID_EDIT_CUT = CommandId::kEditCut,
+  ID_EDIT_PASTE = CommandId::kEditPaste,
+  ID_EDIT_UNDO = CommandId::kEditUndo,
+  ID_EDIT_REDO = CommandId::kEditRedo,
+  ID_WINDOW_TILE_VERT = CommandId::kWindowTileVertically,
+  ID_WINDOW_CLOSE = CommandId::kWindowClose, // the active window (Ctrl+W, Ctrl+F4)
+  ID_WINDOW_TABS = CommandId::kWindowTabs,   // back to tabs after Tile Vertically
+  ID_WINDOW_DATA = CommandId::kWindowData,   // the active document's data window, made again when it was closed
+  ID_VIEW_TOOLBAR = CommandId::kViewToolBar,
+  ID_VIEW_STATUS_BAR = CommandId::kViewStatusBar,
+  ID_FIRST_WINDOW_LIST_ENTRY = CommandId::kFirstWindowListEntry, // the Window menu's list: one id per open window
+  ID_SHOW_PROPERTIES = CommandId::kShowProperties,
+  ID_GET_LATEST_VERSION = CommandId::kGetLatestVersion,
+  ID_STATUS_NAME = CommandId::kStatusName,
+  ID_STATUS_X = CommandId::kStatusX,
+  ID_STATUS_Y = CommandId::kStatusY,
+  ID_STATUS_TEMPLATE = CommandId::kStatusTemplate,
+  ID_NEW_SCRIPT_PROMPT = CommandId::kNewScriptPrompt, // no menu item: the prompt "Creates new script"
+  ID_NEW_SCRIPT = CommandId::kNewScript,
+  ID_OPEN_SCRIPT = CommandId::kOpenScript,
+  ID_LOAD_QUNIT = CommandId::kLoadQUnit, // no menu item: the prompt "Loads QUnit data file"; does nothing
 };
 
 // One action per analysis type (the main menu's or the graph window's context

@@ -3,6 +3,8 @@
 // Online menus), the Online menu's document commands and option dialogs,
 // the options the clients read, and the main frame's timers that drive the
 // fetches.
+#include "platform/CommandIds.h"
+
 class CQelApp;
 class CQelDoc;
 class QAction;
@@ -11,13 +13,13 @@ void InstallOnlineCommands(CQelApp& app);
 
 // Command ids of the Online menu.
 enum OnlineCommand : int {
-  ID_CONNECT_PLEXON_SERVER = 32879,
-  ID_ONLINE_PAUSE = 32895,
-  ID_ONLINE_RESET = 32905,
-  ID_ONLINE_DISCONNECT = 32906,
-  ID_PLEXON_ONLINE_OPTIONS = 32907,
-  ID_NEURALYNX_ONLINE_OPTIONS = 33000,
-  ID_CONNECT_NEURALYNX_SERVER = 33002,
+  ID_CONNECT_PLEXON_SERVER = CommandId::kConnectPlexonServer,
+  ID_ONLINE_PAUSE = CommandId::kOnlinePause,
+  ID_ONLINE_RESET = CommandId::kOnlineReset,
+  ID_ONLINE_DISCONNECT = CommandId::kOnlineDisconnect,
+  ID_PLEXON_ONLINE_OPTIONS = CommandId::kPlexonOnlineOptions,
+  ID_NEURALYNX_ONLINE_OPTIONS = CommandId::kNeuralynxOnlineOptions,
+  ID_CONNECT_NEURALYNX_SERVER = CommandId::kConnectNeuralynxServer,
 };
 
 // The commands, callable from code and the tests.

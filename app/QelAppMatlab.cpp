@@ -8,6 +8,7 @@
 #include "dialogs/ImportMatlabVarDlg.h"
 #include "document/QelDoc.h"
 #include "io/matlab/MatlabData.h"
+#include "platform/CommandIds.h"
 
 #include <QAction>
 #include <QMenu>
@@ -97,11 +98,12 @@ void InstallMatlabLinks(CQelApp& app) {
     void (*run)(CQelApp&);
   };
   const Command commands[] = {
-      {send, 32890, "Send Selected Variables to Matlab", [](CQelApp& a) { a.OnSendSelectedVarsToMatlab(a.GetActiveDoc()); }},
-      {get, 32940, "Open Matlab As Engine", [](CQelApp& a) { a.OnOpenMatlabAsEngine(); }},
-      {get, 32941, "Get Timestamp Variables From Matlab...",
+      {send, CommandId::kSendVarsToMatlab, "Send Selected Variables to Matlab",
+       [](CQelApp& a) { a.OnSendSelectedVarsToMatlab(a.GetActiveDoc()); }},
+      {get, CommandId::kOpenMatlabEngine, "Open Matlab As Engine", [](CQelApp& a) { a.OnOpenMatlabAsEngine(); }},
+      {get, CommandId::kGetTimestampsFromMatlab, "Get Timestamp Variables From Matlab...",
        [](CQelApp& a) { a.OnGetTimestampVarsFromMatlab(a.GetActiveDoc()); }},
-      {get, 32982, "Get Continuous Variables From Matlab...",
+      {get, CommandId::kGetContinuousFromMatlab, "Get Continuous Variables From Matlab...",
        [](CQelApp& a) { a.OnGetContVarsFromMatlab(a.GetActiveDoc()); }},
   };
   for (const Command& c : commands) {
@@ -117,7 +119,7 @@ void InstallMatlabLinks(CQelApp& app) {
     const bool doc = app.GetActiveDoc() != nullptr;
     for (QAction* a : get->actions()) {
       const int id = a->data().toInt();
-      a->setEnabled(id == 32940 || (doc && app.IsMatlabConnected()));
+      a->setEnabled(id == CommandId::kOpenMatlabEngine || (doc && app.IsMatlabConnected()));
     }
   };
   QObject::connect(send, &QMenu::aboutToShow, app.MainFrame(), update);

@@ -1,19 +1,21 @@
 #pragma once
+#include "platform/CommandIds.h"
+
 // The commands of a data document's Edit, Analysis and Markers menus. The
 // document's data window receives them (ICommandTarget) and passes them to
 // CQelDoc::OnDocCommand; CQelDoc::IsDocCommandEnabled enables them.
 
 enum DocCommand : int {
-    ID_ADD_INTERVAL_VARIABLE = 33200, // "Edit > Add Interval Variable..."
-    ID_ADD_POP_VECTOR,                // "Edit > Add Population Vector..."
-    ID_SET_NEURON_POSITIONS,          // "Edit > Set Positions of the Neurons..."
-    ID_DELETE_VARIABLES,              // "Edit > Delete Variables..."
-    ID_COPY_VARS_TO_FILE,             // "Edit > Copy Selected Variables to Another File..."
-    ID_OPERATIONS_ON_VARIABLES,       // "Edit > Operations on Data Variables..."
-    ID_SELECT_VARIABLES,              // "Analysis > Select Variables ..."
-    ID_MARKERS_SPLIT,                 // "Markers > Split Into Multiple Events..."
-    ID_MARKERS_EXTRACT_EVENTS,        // "Markers > Extract Events..."
-    ID_MARKERS_EXTRACT_POSITIONS,     // "Markers > Extract Position Variables"
+    ID_ADD_INTERVAL_VARIABLE = CommandId::kAddIntervalVariable,         // "Edit > Add Interval Variable..."
+    ID_ADD_POP_VECTOR = CommandId::kAddPopulationVector,                // "Edit > Add Population Vector..."
+    ID_SET_NEURON_POSITIONS = CommandId::kSetNeuronPositions,           // "Edit > Set Positions of the Neurons..."
+    ID_DELETE_VARIABLES = CommandId::kDeleteVariables,                  // "Edit > Delete Variables..."
+    ID_COPY_VARS_TO_FILE = CommandId::kCopyVariablesToFile,             // "Edit > Copy Selected Variables to Another File..."
+    ID_OPERATIONS_ON_VARIABLES = CommandId::kOperationsOnVariables,     // "Edit > Operations on Data Variables..."
+    ID_SELECT_VARIABLES = CommandId::kSelectVariables,                  // "Analysis > Select Variables ..."
+    ID_MARKERS_SPLIT = CommandId::kMarkersSplit,                        // "Markers > Split Into Multiple Events..."
+    ID_MARKERS_EXTRACT_EVENTS = CommandId::kMarkersExtractEvents,       // "Markers > Extract Events..."
+    ID_MARKERS_EXTRACT_POSITIONS = CommandId::kMarkersExtractPositions, // "Markers > Extract Position Variables"
     ID_DOC_COMMAND_LAST = ID_MARKERS_EXTRACT_POSITIONS,
 };
 

@@ -1,5 +1,7 @@
 #include "widgets/Icons.h"
 
+#include "platform/CommandIds.h"
+
 #include <map>
 
 // The resources live in a static library: they are registered by hand.
@@ -24,17 +26,21 @@ QIcon QelProgramIcon() {
 
 QString CommandIconName(int id) {
   static const std::map<int, const char*> names = {
-      {57600, "document-new"},     {57601, "document-open"},     {57603, "document-save"},
-      {57608, "document-print"},   {57607, "document-print"},    {32897, "viewer-1d"},
-      {32778, "layout-page"},      {32779, "layout-graph"},      {57635, "edit-cut"},
-      {57634, "edit-copy"},        {57637, "edit-paste"},        {57643, "edit-undo"},
-      {57644, "edit-redo"},        {32966, "send-slides"},       {32970, "send-sheet"},
-      {32771, "zoom-in"},          {32773, "zoom-out"},          {32786, "bring-front"},
-      {32787, "send-back"},        {32812, "center-vertical"},   {32813, "center-horizontal"},
-      {32831, "zoom-fit-best"},    {32774, "font-larger"},       {32777, "font-smaller"},
-      {32780, "insert-text"},      {32781, "insert-line"},       {32782, "insert-rectangle"},
-      {32825, "x-range-increase"}, {32826, "x-range-decrease"},  {32829, "x-shift-left"},
-      {32830, "x-shift-right"},
+      {CommandId::kFileNew, "document-new"}, {CommandId::kFileOpen, "document-open"},
+      {CommandId::kFileSave, "document-save"}, {CommandId::kFilePrintDirect, "document-print"},
+      {CommandId::kFilePrintDialog, "document-print"}, {CommandId::kOpen1DViewer, "viewer-1d"},
+      {CommandId::kPageLayout, "layout-page"}, {CommandId::kGraphLayout, "layout-graph"},
+      {CommandId::kEditCut, "edit-cut"}, {CommandId::kEditCopy, "edit-copy"}, {CommandId::kEditPaste, "edit-paste"},
+      {CommandId::kEditUndo, "edit-undo"}, {CommandId::kEditRedo, "edit-redo"},
+      {CommandId::kSendToPowerPoint, "send-slides"}, {CommandId::kSendResultsToExcel, "send-sheet"},
+      {CommandId::kZoomIn, "zoom-in"}, {CommandId::kZoomOut, "zoom-out"}, {CommandId::kBringToFront, "bring-front"},
+      {CommandId::kSendToBack, "send-back"}, {CommandId::kCenterVertical, "center-vertical"},
+      {CommandId::kCenterHorizontal, "center-horizontal"}, {CommandId::kFitToWindow, "zoom-fit-best"},
+      {CommandId::kIncreaseFont, "font-larger"}, {CommandId::kDecreaseFont, "font-smaller"},
+      {CommandId::kInsertText, "insert-text"}, {CommandId::kInsertLine, "insert-line"},
+      {CommandId::kInsertRectangle, "insert-rectangle"}, {CommandId::kIncreaseXRange, "x-range-increase"},
+      {CommandId::kDecreaseXRange, "x-range-decrease"}, {CommandId::kShiftXLeft, "x-shift-left"},
+      {CommandId::kShiftXRight, "x-shift-right"},
   };
   auto it = names.find(id);
   return it == names.end() ? QString() : QString::fromLatin1(it->second);

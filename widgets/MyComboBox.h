@@ -2,13 +2,15 @@
 // Combo-box cell that tells its owner at once when the user closes its list,
 // so the owner can act on a new choice without waiting for the edit to end.
 
+#include "platform/CommandIds.h"
+
 #include <QComboBox>
 
 #include <functional>
 #include <string>
 
 // Command the owner receives when the list closes ("MyComboCloseUp").
-inline constexpr int kMyComboCloseUpCommand = 32817;
+inline constexpr int kMyComboCloseUpCommand = CommandId::kComboCloseUp;
 
 class CMyComboBox : public QComboBox {
     Q_OBJECT

@@ -9,6 +9,7 @@
 #include "models/ControlGridModel.h"
 #include "document/DocViews.h"
 #include "graphics/oned/OneDViewModel.h"
+#include "platform/CommandIds.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>
@@ -61,16 +62,16 @@ public:
   const QImage& UpdateFrame();
 
   enum Command : int {
-    kOpen1DViewerCommand = 32897,
-    kIncreaseXRangeCommand = 32825,
-    kDecreaseXRangeCommand = 32826,
-    kSaveGraphicsCommand = 32836,
-    kCopyGraphicsCommand = 32908,
-    kSendToPowerPointCommand = 32966,
-    kSelectVariablesCommand = 32899,
-    kPrintCommand = 57608,
-    kPrintDialogCommand = 57607,
-    kPrintPreviewCommand = 57609,
+    kOpen1DViewerCommand = CommandId::kOpen1DViewer,
+    kIncreaseXRangeCommand = CommandId::kIncreaseXRange,
+    kDecreaseXRangeCommand = CommandId::kDecreaseXRange,
+    kSaveGraphicsCommand = CommandId::kSaveGraphics,
+    kCopyGraphicsCommand = CommandId::kCopyGraphics,
+    kSendToPowerPointCommand = CommandId::kSendToPowerPoint,
+    kSelectVariablesCommand = CommandId::kSelectVariables1D,
+    kPrintCommand = CommandId::kFilePrintDirect,
+    kPrintDialogCommand = CommandId::kFilePrintDialog,
+    kPrintPreviewCommand = CommandId::kFilePrintPreview,
   };
   bool IsCommandEnabled(int id) const override;
   void OnCommand(int id) override;

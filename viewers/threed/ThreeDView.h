@@ -12,6 +12,7 @@
 #include "graphics/SceneMatrix.h"
 #include "io/AviWriter.h"
 #include "models/ControlGridModel.h"
+#include "platform/CommandIds.h"
 #include "viewers/threed/GlFont.h"
 #include "viewers/threed/GlScene.h"
 #include "widgets/CommandTarget.h"
@@ -67,17 +68,17 @@ class C3DView : public QOpenGLWidget,
 
 public:
     enum : int {
-        kGraphicsParametersCommand = 32911,
-        kApply3DTemplateCommand = 32961,
-        kSaveAsNew3DTemplateCommand = 32912,
-        kSaveCurrent3DTemplateCommand = 32913,
-        kSaveAsNewAnimationTemplateCommand = 32915,
-        kSaveCurrentAnimationTemplateCommand = 32916,
-        kSaveAnimationAviCommand = 32965,
-        kCopyCommand = 57634,
-        kCopyGraphicsCommand = 32908,
-        kSaveGraphicsCommand = 32836,
-        kPrintDirectCommand = 57608,
+        kGraphicsParametersCommand = CommandId::kGraphicsParameters3D,
+        kApply3DTemplateCommand = CommandId::kApply3DTemplate,
+        kSaveAsNew3DTemplateCommand = CommandId::kSaveAsNew3DTemplate,
+        kSaveCurrent3DTemplateCommand = CommandId::kSaveCurrent3DTemplate,
+        kSaveAsNewAnimationTemplateCommand = CommandId::kSaveAsNewAnimationTemplate,
+        kSaveCurrentAnimationTemplateCommand = CommandId::kSaveCurrentAnimationTemplate,
+        kSaveAnimationAviCommand = CommandId::kSaveAnimationAvi,
+        kCopyCommand = CommandId::kEditCopy,
+        kCopyGraphicsCommand = CommandId::kCopyGraphics,
+        kSaveGraphicsCommand = CommandId::kSaveGraphics,
+        kPrintDirectCommand = CommandId::kFilePrintDirect,
         kAnimationTimerMs = 40,
     };
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "views/data/SheetView.h"
+#include "platform/CommandIds.h"
 
 #include <string>
 
@@ -9,11 +10,11 @@ class QMenu;
 
 // Commands of the Variables sheet's context menu.
 enum FileSumCommand : int {
-  ID_SELECT_SELECTED_VARS = 32808,   // "Select Variables Corresponding to Selected Cells"
-  ID_DESELECT_SELECTED_VARS = 32809, // "Deselect Variables Corresponding to Selected Cells"
-  ID_SELECT_ALL_VARS = 33009,        // "Select All Variables"
-  ID_DESELECT_ALL_VARS = 33010,      // "Deselect All Variables"
-  ID_DELETE_SELECTED_VARS = 32863,   // "Deletes the selected variables"
+  ID_SELECT_SELECTED_VARS = CommandId::kSelectSelectedVars,     // "Select Variables Corresponding to Selected Cells"
+  ID_DESELECT_SELECTED_VARS = CommandId::kDeselectSelectedVars, // "Deselect Variables Corresponding to Selected Cells"
+  ID_SELECT_ALL_VARS = CommandId::kSelectAllVars,               // "Select All Variables"
+  ID_DESELECT_ALL_VARS = CommandId::kDeselectAllVars,           // "Deselect All Variables"
+  ID_DELETE_SELECTED_VARS = CommandId::kDeleteSelectedVars,     // "Deletes the selected variables"
 };
 
 // The "Variables" sheet: the file summary, the analysis buttons, the filter

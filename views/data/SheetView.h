@@ -1,6 +1,7 @@
 #pragma once
 #include "document/DocViews.h"
 #include "models/sheets/DataSheet.h"
+#include "platform/CommandIds.h"
 #include "widgets/CommandTarget.h"
 
 #include <QRegion>
@@ -23,12 +24,12 @@ class QPrinter;
 
 // Edit and file commands the sheets answer.
 enum SheetCommand : int {
-  ID_SHEET_PRINT = 57607,         // "File > Print...\tCtrl+P"
-  ID_SHEET_PRINT_DIRECT = 57608,  // "Print"
-  ID_SHEET_PRINT_PREVIEW = 57609, // "File > Print Preview"
-  ID_SHEET_COPY = 57634,
-  ID_SHEET_CUT = 57635,
-  ID_SHEET_PASTE = 57637,
+  ID_SHEET_PRINT = CommandId::kFilePrintDialog,          // "File > Print...\tCtrl+P"
+  ID_SHEET_PRINT_DIRECT = CommandId::kFilePrintDirect,   // "Print"
+  ID_SHEET_PRINT_PREVIEW = CommandId::kFilePrintPreview, // "File > Print Preview"
+  ID_SHEET_COPY = CommandId::kEditCopy,
+  ID_SHEET_CUT = CommandId::kEditCut,
+  ID_SHEET_PASTE = CommandId::kEditPaste,
 };
 
 // The grid of a sheet: a table view whose keys, clicks and context menu go

@@ -3,6 +3,7 @@
 // and "Summary" (CDataSumView). Both ask the graph window's block for every
 // cell they show.
 #include "views/data/SheetView.h"
+#include "platform/CommandIds.h"
 #include "views/results/NumResultsSave.h"
 
 class CBlock;
@@ -13,11 +14,11 @@ class CResultSheetView : public CSheetView {
   Q_OBJECT
 public:
   enum Command : int {
-    kSaveResultsCommand = 32886,
-    kSaveSummaryCommand = 32888,
-    kSendToExcelCommand = 32970,
-    kUndoCommand = 57643,
-    kRedoCommand = 57644,
+    kSaveResultsCommand = CommandId::kSaveResultsText,
+    kSaveSummaryCommand = CommandId::kSaveSummaryText,
+    kSendToExcelCommand = CommandId::kSendResultsToExcel,
+    kUndoCommand = CommandId::kEditUndo,
+    kRedoCommand = CommandId::kEditRedo,
   };
 
   CResultSheetView(CQelDoc* doc, bool summary, QWidget* parent = nullptr);
