@@ -46,15 +46,6 @@ protected:
     SetImportPathAsker({});
     GraphViewTest::TearDown();
   }
-  CMainFrame* Frame() const { return m_App->MainFrame(); }
-  QList<QMdiSubWindow*> Windows() const { return Frame()->MdiArea()->subWindowList(); }
-  // Lets closed windows go, as the event loop would.
-  static void Settle() {
-    for (int i = 0; i < 3; ++i) {
-      QCoreApplication::processEvents();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-  }
   // The recording, modified, in its data window and a rate histogram window.
   CQelDoc* OpenModified(CQelView** graph = nullptr) {
     CQelDoc* doc = nullptr;

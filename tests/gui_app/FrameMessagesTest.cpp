@@ -21,7 +21,6 @@ namespace {
 
 class FrameMessagesTest : public GraphViewTest {
 protected:
-  CMainFrame* Frame() const { return m_App->MainFrame(); }
   QString Message() const { return Frame()->statusBar()->currentMessage(); }
 };
 

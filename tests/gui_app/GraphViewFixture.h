@@ -4,12 +4,18 @@
 #include "tests/support/RoomForSnapshots.h"
 #include "tests/support/gui/GuiAppEnv.h"
 
+#include "app/MainFrame.h"
 #include "app/QelApp.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "dialogs/AnalysisSheetDlg.h"
 #include "qtplatform/MessageBox.h"
 #include "views/graph/QelView.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +119,15 @@ protected:
     ASSERT_EQ(doc.SaveToPath(path), 1);
   }
   CQelView* ActiveGraph() const { return dynamic_cast<CQelView*>(m_App->GetActiveView()); }
+  CMainFrame* Frame() const { return m_App->MainFrame(); }
+  QList<QMdiSubWindow*> Windows() const { return Frame()->MdiArea()->subWindowList(); }
+  // Lets closed windows go, as the event loop would.
+  static void Settle() {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
   // Opens the recording in a rate histogram window: its document and view.
   void OpenRateHistograms(CQelDoc*& doc, CQelView*& view) {
     ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));

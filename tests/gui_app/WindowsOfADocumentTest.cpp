@@ -33,14 +33,6 @@ protected:
     SetImportPathAsker({});
     GraphViewTest::TearDown();
   }
-  CMainFrame* Frame() const { return m_App->MainFrame(); }
-  QList<QMdiSubWindow*> Windows() const { return Frame()->MdiArea()->subWindowList(); }
-  static void Settle() {
-    for (int i = 0; i < 3; ++i) {
-      QCoreApplication::processEvents();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-  }
   CDataChildFrame* DataWindow() const {
     for (QMdiSubWindow* sub : Windows())
       if (auto* data = qobject_cast<CDataChildFrame*>(sub))
