@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analyses/AnalysisEffects.h"
 #include "analyses/AnalysisView.h"
 #include "analyses/DataSelection.h"
 #include "analyses/HistogramHelpers.h"
@@ -539,6 +540,14 @@ int CalcBursts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph,
         doc.FilterTimeInRange(s.m_Filter, doc.m_StartTick, doc.m_EndTick, s.m_From, s.m_To);
 
     ParList added;
+    // The old bursts of the document's "<name>_bursts" variables this run
+    // rewrites.
+    struct RewrittenBursts {
+        CPar* m_Var;
+        std::vector<int32_t> m_Timestamps;
+        std::vector<int32_t> m_Ends;
+    };
+    std::vector<RewrittenBursts> rewritten;
     std::vector<BurstSpan> bursts;
     for (int v = 0; v < view->GetVarCount(); ++v) {
         if (CalculationStopped())
@@ -578,6 +587,10 @@ int CalcBursts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph,
             burstVar->m_Value = doc.GetTimestampFrequency();
             added.push_back(burstVar);
         }
+        // A variable the document has already keeps its old bursts aside
+        // until the whole run is done.
+        if (std::find(added.begin(), added.end(), burstVar) == added.end())
+            rewritten.push_back(RewrittenBursts{burstVar, burstVar->m_Timestamps, burstVar->m_Ends});
 
         const int pumpEvery = std::max(static_cast<int>(t.size() / 10), 2);
         for (const Range& r : counting) {
@@ -601,15 +614,34 @@ int CalcBursts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph,
         results.push_back(BurstResult(doc, var, s, &t, bursts, spikes, rate, filterLength, ranges.get()));
     }
 
-    // A stopped run adds no burst variables: its results are dropped.
+    // A stopped run adds no burst variables and changes none: the rewritten
+    // ones get their old bursts back, and its results are dropped. So too
+    // when the computation does not commit what it did.
+    auto putBack = [rewritten = std::move(rewritten)]() mutable {
+        for (auto r = rewritten.rbegin(); r != rewritten.rend(); ++r) {
+            r->m_Var->m_Timestamps.swap(r->m_Timestamps);
+            r->m_Var->m_Ends.swap(r->m_Ends);
+        }
+    };
     if (CalculationStopped()) {
         DeleteParameters(added);
+        putBack();
         return 0;
     }
-    if (!added.empty()) {
-        doc.CloseAnalysisWindows(dynamic_cast<IDocView*>(view ? view->Window() : nullptr), 1, 0);
-        doc.AddVariables(added, 1);
-    }
+    auto newBursts = std::make_shared<ParList>(std::move(added));
+    IDocView* window = dynamic_cast<IDocView*>(view ? view->Window() : nullptr);
+    CAnalysisEffects::Add(
+        [&doc, newBursts, window] {
+            if (newBursts->empty())
+                return;
+            doc.CloseAnalysisWindows(window, 1, 0);
+            doc.AddVariables(*newBursts, 1);
+            newBursts->clear();
+        },
+        [newBursts, putBack]() mutable {
+            DeleteParameters(*newBursts);
+            putBack();
+        });
     PostResultsToExcelIfAsked(params, results, block);
     return 1;
 }

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "analyses/AnalysisEffects.h"
 #include "analyses/AnalysisTypes.h"
 #include "analyses/DocAnalyses.h"
 #include "analyses/Dispatch.h"
@@ -12,6 +13,7 @@
 #include "platform/AppServices.h"
 #include "platform/Helpers.h"
 #include "platform/MemoryStatus.h"
+#include "platform/PageAgain.h"
 
 namespace {
 
@@ -48,6 +50,8 @@ int CalculateAnalysis(CQelDoc& doc, int type, ParList& params, ParList& results,
     }
 
     int ok = 0;
+    // What the computation changes outside its page waits for its end.
+    CAnalysisEffects effects;
     try {
         // A result of many small pieces (a vector per bin column or per
         // shift) asks for room as it grows, not only its big arrays.
@@ -69,11 +73,18 @@ int CalculateAnalysis(CQelDoc& doc, int type, ParList& params, ParList& results,
             ok = 0;
         }
     // The block never keeps a partial result list, and never counts more
-    // leading columns than there are results.
-    if (!ok) {
+    // leading columns than there are results. A stopped computation keeps
+    // none either, and changes nothing outside its page; nor does a page
+    // computed again, whose first computation did.
+    if (!ok || (GetAppServices().IsCalculating() && GetAppServices().GetCancelFlag())) {
+        effects.Discard();
         DiscardResults(results, firstGraph);
         return 0;
     }
+    if (ComputingPageAgain())
+        effects.Discard();
+    else
+        effects.Commit();
     *firstGraph = std::clamp(*firstGraph, 0, static_cast<int>(results.size()));
     if (const std::string note = variables.LeftOutNote(); !note.empty()) {
         IAnalysisView* window = view ? view->Window() : nullptr;

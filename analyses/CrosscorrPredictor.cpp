@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "analyses/CorrelogramSteps.h"
 #include "document/BinRule.h"
@@ -177,5 +178,7 @@ void CrossPredictor::PstPredictor(const CPar* reference, const CPar* variable, s
         for (int64_t k = first; k < last; ++k)
             sum += refPsth[static_cast<size_t>(k)] * varPsth[static_cast<size_t>(k + shift)];
         y[j] = sum / trials;
+        if (CalculationStopped(static_cast<std::uint64_t>(std::max<int64_t>(last - first, 1))))
+            return;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "analyses/AnalysisEffects.h"
 #include "analyses/ParameterNames.h"
 #include "document/DocData.h"
 #include "document/Par.h"
@@ -52,11 +53,15 @@ int SendResultsToMatlabIfAsked(const ParList& params, ParList& results, int mode
 {
     if (GetParameterInt(params, kSendToMatlab, 0) != 1)
         return 0;
-    IAppServices& app = GetAppServices();
-    app.SendResultsToMatlab(results, mode, GetParameterString(params, kMatrixName, "qel"), first);
+    // Sent when the computation is whole (the list is the computation's own).
+    const std::string name = GetParameterString(params, kMatrixName, "qel");
     const std::string command = GetParameterString(params, kMatlabCommand, "");
-    if (!command.empty())
-        app.RunMatlabCommand(command);
+    CAnalysisEffects::Add([&results, mode, name, first, command] {
+        IAppServices& app = GetAppServices();
+        app.SendResultsToMatlab(results, mode, name, first);
+        if (!command.empty())
+            app.RunMatlabCommand(command);
+    });
     return 1;
 }
 
@@ -65,7 +70,9 @@ int PostResultsToExcelIfAsked(const ParList& params, ParList& results, CBlock* b
     const int mode = GetParameterInt(params, kSendToExcel, 0);
     if (mode <= 0)
         return 0;
-    GetAppServices().PostExcelExport(mode, block, &results, GetParameterString(params, kSheetName, "Qel"),
-                                     GetParameterString(params, kTopLeft, "A1"));
+    const std::string sheet = GetParameterString(params, kSheetName, "Qel");
+    const std::string cell = GetParameterString(params, kTopLeft, "A1");
+    CAnalysisEffects::Add(
+        [&results, mode, block, sheet, cell] { GetAppServices().PostExcelExport(mode, block, &results, sheet, cell); });
     return 1;
 }

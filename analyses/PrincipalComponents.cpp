@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "analyses/AnalysisEffects.h"
 #include "analyses/AnalysisView.h"
 #include "analyses/DataSelection.h"
 #include "analyses/ParameterGroups.h"
@@ -180,7 +181,7 @@ int CalcPCA(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IA
     for (int k = 0; k < n; ++k) {
         app.PumpMessages();
         if (CalculationStopped())
-            break;
+            return 0;
         CountVariable(points[static_cast<size_t>(k)], ranges.get(), doc.m_StartTick, bins, total,
                       counts.data() + width * static_cast<size_t>(k));
     }
@@ -218,7 +219,14 @@ int CalcPCA(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IA
             a(k + 1, l + 1) = r;
             a(l + 1, k + 1) = r;
             app.SetProgress(static_cast<int>((static_cast<int64_t>(k) * n + l) * 100 / half));
+            if (CalculationStopped(width))
+                break;
         }
+    }
+    // A stopped run leaves the document's population vectors as they were.
+    if (CalculationStopped()) {
+        app.EndProgress();
+        return 0;
     }
     counts = std::vector<int32_t>();
     SquareMatrix c = a;
@@ -242,24 +250,31 @@ int CalcPCA(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IA
         if (const CPar* member = doc.GetTimestampVar(j))
             if (auto it = pointByName.find(member->m_Name); it != pointByName.end())
                 memberPoint[static_cast<size_t>(j)] = it->second;
-    ParList added;
-    for (int k = 1; k <= n; ++k) {
-        const std::string name = FormatString("%s_%02d", prefix.c_str(), k);
-        CPar* vector = nullptr;
-        for (CPar* existing : doc.m_PopVectors)
-            if (existing && existing->m_Name == name) {
-                vector = existing;
-                break;
-            }
-        if (!vector) {
-            vector = new CPar(name.c_str(), PAR_POPVECTOR);
-            added.push_back(vector);
-        }
-        vector->m_Values.assign(static_cast<size_t>(members), 0.0);
+    // The vectors go into the document when the computation is whole.
+    std::vector<std::vector<double>> weights(static_cast<size_t>(n), std::vector<double>(static_cast<size_t>(members)));
+    for (int k = 1; k <= n; ++k)
         for (int j = 0; j < members; ++j)
             if (const int i = memberPoint[static_cast<size_t>(j)]; i >= 0)
-                vector->m_Values[static_cast<size_t>(j)] = vectors(i + 1, k);
-    }
+                weights[static_cast<size_t>(k - 1)][static_cast<size_t>(j)] = vectors(i + 1, k);
+    CAnalysisEffects::Add([&doc, prefix, weights = std::move(weights)]() mutable {
+        ParList added;
+        for (size_t k = 0; k < weights.size(); ++k) {
+            const std::string name = FormatString("%s_%02d", prefix.c_str(), static_cast<int>(k + 1));
+            CPar* vector = nullptr;
+            for (CPar* existing : doc.m_PopVectors)
+                if (existing && existing->m_Name == name) {
+                    vector = existing;
+                    break;
+                }
+            if (!vector) {
+                vector = new CPar(name.c_str(), PAR_POPVECTOR);
+                added.push_back(vector);
+            }
+            vector->m_Values = std::move(weights[k]);
+        }
+        if (!added.empty())
+            doc.AddVariables(added, 1);
+    });
 
     double sum = 0.0;
     for (int k = 1; k <= n; ++k)
@@ -290,8 +305,6 @@ int CalcPCA(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IA
         results.push_back(group);
     }
 
-    if (!added.empty())
-        doc.AddVariables(added, 1);
     SendResultsToMatlabIfAsked(params, results, 0, 0);
     PostResultsToExcelIfAsked(params, results, block);
     return 1;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "analyses/AnalysisEffects.h"
 #include "analyses/AnalysisView.h"
 #include "analyses/ParameterGroups.h"
 #include "analyses/ParameterNames.h"
@@ -114,30 +115,41 @@ public:
         return 1;
     }
     std::FILE* File() const { return m_File; }
-    int Commit()
+    // The file written whole and closed, beside its target.
+    int Finish()
     {
         if (!m_File)
             return 1;
         const bool ok = std::fflush(m_File) == 0 && !std::ferror(m_File);
         std::fclose(m_File);
         m_File = nullptr;
-        if (!ok || std::rename(m_Temp.c_str(), m_Target.c_str()) != 0) {
+        m_Finished = ok;
+        if (!ok)
             unlink(m_Temp.c_str());
-            return 0;
-        }
-        return 1;
+        return ok ? 1 : 0;
+    }
+    // The finished file in its target's place.
+    void Place()
+    {
+        if (m_Finished && std::rename(m_Temp.c_str(), m_Target.c_str()) != 0)
+            unlink(m_Temp.c_str());
+        m_Finished = false;
     }
     void Abandon()
     {
-        if (!m_File)
-            return;
-        std::fclose(m_File);
-        m_File = nullptr;
-        unlink(m_Temp.c_str());
+        if (m_File) {
+            std::fclose(m_File);
+            m_File = nullptr;
+            unlink(m_Temp.c_str());
+        }
+        if (m_Finished)
+            unlink(m_Temp.c_str());
+        m_Finished = false;
     }
 
 private:
     std::FILE* m_File = nullptr;
+    bool m_Finished = false;
     std::string m_Target;
     std::string m_Temp;
 };
@@ -299,7 +311,8 @@ int CalcReverseCorrelation(CQelDoc& doc, ParList& params, ParList& results, int*
         return 0;
     }
 
-    MatrixFile matrixFile;
+    auto matrix = std::make_shared<MatrixFile>();
+    MatrixFile& matrixFile = *matrix;
     if (saveMatrix && !matrixFile.Open(savePath)) {
         doc.m_LastError = "Unable to open file to save 3D matrix";
         return 0;
@@ -453,11 +466,16 @@ int CalcReverseCorrelation(CQelDoc& doc, ParList& params, ParList& results, int*
         results.push_back(group);
     }
 
-    if (!matrixFile.Commit()) {
+    // A stopped run leaves the matrix file as it was; a whole one puts it in
+    // place when the computation is whole.
+    if (CalculationStopped())
+        return 0;
+    if (!matrixFile.Finish()) {
         doc.m_LastError = "Unable to open file to save 3D matrix";
         DiscardResults(results, firstGraph);
         return 0;
     }
+    CAnalysisEffects::Add([matrix] { matrix->Place(); }, [matrix] { matrix->Abandon(); });
     SendResultsToMatlabIfAsked(params, results, 4, 0);
     PostResultsToExcelIfAsked(params, results, block);
     return 1;

@@ -415,6 +415,8 @@ void CSpectrogram::ShiftSpectra(const std::string& name, int64_t d, const Series
             for (int c = 0; c < count; ++c)
                 fill(first + c * d, w, m_Windows.data() + c * w);
         }
+        if (CalculationStopped(static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(w)))
+            return;
         WindowSpectra(m_Windows.data(), stride, count);
         for (int c = 0; c < count; ++c) {
             const int64_t o = static_cast<int64_t>(j0 + c) * d;
@@ -513,6 +515,8 @@ int CSpectrogram::CalcSpectrograms(ParList& params, ParList& results, int* first
         double largest = -DBL_MAX;
         if (fill) {
             ShiftSpectra(var->m_Name, d, fill, inner, smallest, largest);
+            if (CalculationStopped())
+                return 0;
         } else {
             // Only trains and signals have a spectrogram; other kinds show zeros.
             for (int j = 0; j < m_NumberOfShifts; ++j)

@@ -11,6 +11,7 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QTimer>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -535,6 +536,13 @@ void CControlGrid::OnComboChosen(QWidget* editor, int row, int index)
     m_Core.OnChoiceChanged(row);
     if (alive && alive == m_Delegate->OpenEditor())
         m_Delegate->CloseEditor(alive);
+    // A choice that changes the rows (the Function line) closes the editor
+    // that had the keyboard, and the keyboard would be nowhere: the grid
+    // takes it, so that F5 applies the choice.
+    QTimer::singleShot(0, this, [this] {
+        if (!QApplication::focusWidget() && isVisible())
+            setFocus();
+    });
 }
 
 bool CControlGrid::CommitOpenEditor()

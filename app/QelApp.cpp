@@ -536,8 +536,11 @@ void CQelApp::ProcessEvents() {
 }
 
 void CQelApp::ShowProgressBar(int first, int last, const std::string& text) {
+  // A computation's bare "Calculating..." says which analysis runs, and that
+  // Esc stops it, as the status does without a progress bar.
+  const std::string shown = IsCalculating() && (text.empty() || text == "Calculating...") ? CalculatingMessage() : text;
   if (m_MainFrame && m_MainFrame->Progress())
-    m_MainFrame->Progress()->Start(QString::fromStdString(text), first, last);
+    m_MainFrame->Progress()->Start(QString::fromStdString(shown), first, last);
   if (!m_WaitCursorShown) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_WaitCursorShown = true;

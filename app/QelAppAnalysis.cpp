@@ -145,9 +145,9 @@ void CQelApp::SelectAnalysis(CQelDoc* document, int analysisType) {
   QPointer<CQelView> shown(target);
   target->ApplyBlock(*block);
   // A window made for an analysis that was refused (its reason is shown)
-  // would stay behind as an empty page.
-  if (newWindow && shown && IsValidDocument(document) && !document->m_LastError.empty() && shown->GetBlock() &&
-      shown->GetBlock()->m_Results.empty())
+  // or stopped would stay behind as an empty page.
+  if (newWindow && shown && IsValidDocument(document) && shown->GetBlock() && shown->GetBlock()->m_Results.empty() &&
+      (!document->m_LastError.empty() || shown->GetBlock()->LastCalculationStopped()))
     if (IDocFrame* frame = shown->GetFrame())
       frame->Close();
 }
@@ -227,6 +227,7 @@ QWidget* CQelApp::ApplyTemplateFile(const std::string& path, CQelDoc* doc, int k
         break;
       }
   }
+  const bool newWindow = !view;
   if (!view) {
     view = NewGraphWindow(*this, doc);
     if (!view) {
@@ -238,9 +239,19 @@ QWidget* CQelApp::ApplyTemplateFile(const std::string& path, CQelDoc* doc, int k
   PumpMessages();
   // A template that could not be read was not applied, whatever window
   // stands ready for it.
-  const bool loaded = view->LoadTemplateFile(path, interactive);
+  QPointer<CQelView> shown(view);
+  const bool loaded = shown && shown->LoadTemplateFile(path, interactive);
+  // A new window whose first computation was stopped would stay behind as
+  // an empty page.
+  if (newWindow && loaded && shown && shown->GetBlock() && shown->GetBlock()->LastCalculationStopped() &&
+      shown->GetBlock()->m_Results.empty()) {
+    if (IDocFrame* frame = shown->GetFrame())
+      frame->Close();
+    PumpMessages();
+    return nullptr;
+  }
   PumpMessages();
-  return loaded ? view : nullptr;
+  return loaded && shown ? shown.data() : nullptr;
 }
 
 int CQelApp::ModifyTemplate(CQelDoc* doc, const std::string& name, const std::string& parameter,

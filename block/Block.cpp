@@ -169,7 +169,11 @@ void CBlock::BindVariableChoice(CPar* par, const std::string& list, int fallback
         name = par->m_Text;
     CutNameAtBlank(name);
     par->m_Choices = list;
-    int index = name.empty() ? -1 : par->FindChoiceNoCase(name);
+    // The variable of that very name first; a line that differs only in
+    // case ("Key_G" beside "Key_g") only when there is none.
+    int index = name.empty() ? -1 : par->FindChoiceByShortName(name);
+    if (index < 0 && !name.empty())
+        index = par->FindChoiceNoCase(name);
     if (index < 0 && keepLine && line >= 0 && par->SelectChoice(line) > 0) {
         // A renamed variable stays where it was.
         index = line;

@@ -54,6 +54,17 @@ struct CGraphRecord {
     CRect cellRect; // the graph's cell in the last drawing
 };
 
+// A block's page put aside (CBlock::PutPageAside).
+struct CPageAside {
+    std::vector<unsigned char> m_State; // the block without its results
+    CParList m_Results;                 // owned
+    bool m_ComputeAgain = false;
+    CPageAside() = default;
+    CPageAside(const CPageAside&) = delete;
+    CPageAside& operator=(const CPageAside&) = delete;
+    ~CPageAside();
+};
+
 class CBlock : public CParent, public IGraphBlock, public IGridBlock {
     QEL_DECLARE_SERIAL(CBlock);
 
@@ -156,6 +167,11 @@ public:
     // A computation the user stopped: its results go, the previous ones
     // (and the parameters they were computed with) come back.
     void RestoreStoppedResults(CParList& previous, int previousFirst);
+    // Results up to this size wait aside while their replacement computes;
+    // bigger ones are let go (the memory never holds two big result sets)
+    // and computed again from their parameters if the user stops it.
+    static constexpr size_t kResultsKeptAside = size_t(8) << 20;
+    static size_t ResultBytes(const CParList& results);
     bool LastCalculationStopped() const override { return m_LastCalculationStopped; }
     void UpdateColorScale();
     int EditColorScale();
@@ -237,6 +253,13 @@ public:
     // stops is put back as it was. Each is false when nothing was done.
     bool StoreState(std::vector<unsigned char>& bytes);
     bool RestoreState(const std::vector<unsigned char>& bytes);
+    // The page put aside while another analysis or template computes in
+    // this block, without a copy of its results: they move aside when
+    // they are small, else they go and are computed again. PutPageAside
+    // leaves the block without results and is false when it had none;
+    // BringPageBack puts the page back in place of whatever the block holds.
+    bool PutPageAside(CPageAside& aside);
+    bool BringPageBack(CPageAside& aside);
     // The run's private folder for snapshots (ending with a separator) and
     // the run's start tick, which name the snapshot files.
     static void SetSnapshotFolder(const std::string& folder, std::uint32_t startTick);
@@ -344,6 +367,9 @@ private:
     CPar* GraphResult(int i) const;
     // Steps 8 to 10 of a recalculation; withZ also finds the colour range.
     void DeriveFromResults(bool withZ);
+    // The results of the parameters and type the page's results were made
+    // with, computed again in place of those of a stopped computation.
+    void ComputePageAgain();
     void BindVariableChoice(CPar* par, const std::string& list, int fallback, const char* message, int quiet,
                             bool keepLine = false);
     void BindVariableChoices(CQelDoc& doc, int quiet, bool keepLine);

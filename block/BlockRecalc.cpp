@@ -19,6 +19,7 @@
 #include "platform/AppServices.h"
 #include "platform/Helpers.h"
 #include "platform/Options.h"
+#include "platform/PageAgain.h"
 
 namespace {
 
@@ -126,6 +127,9 @@ int CBlock::Recalculate()
     } aside{previous};
     previous.swap(m_Results);
     const int previousFirst = m_FirstGraph;
+    const bool computeAgain = ResultBytes(previous) > kResultsKeptAside;
+    if (computeAgain)
+        DeleteParameters(previous);
     if (m_pModelGraph)
         m_pModelGraph->ClearResult();
     m_JustRecalculated = 1;
@@ -142,7 +146,10 @@ int CBlock::Recalculate()
     m_LastCalculationStopped = GetAppServices().GetCancelFlag() != 0;
     if (m_LastCalculationStopped) {
         calculation.SetStopped();
-        RestoreStoppedResults(previous, previousFirst);
+        if (computeAgain)
+            ComputePageAgain();
+        else
+            RestoreStoppedResults(previous, previousFirst);
         return 0;
     }
     DeleteParameters(previous);
@@ -194,6 +201,51 @@ void CBlock::RestoreStoppedResults(CParList& previous, int previousFirst)
     UpdateColorScale();
     DeriveFromResults(true);
     m_JustRecalculated = 1;
+}
+
+size_t CBlock::ResultBytes(const CParList& results)
+{
+    size_t bytes = 0;
+    for (const CPar* p : results) {
+        if (!p)
+            continue;
+        bytes += sizeof(CPar) + p->m_Values.capacity() * sizeof(double) +
+                 (p->m_Timestamps.capacity() + p->m_Ends.capacity()) * sizeof(int32_t) +
+                 p->m_Samples.capacity() * sizeof(int16_t) + p->m_Strings.capacity() * sizeof(std::string) +
+                 p->m_SubValues.capacity() * sizeof(CPar*);
+        if (!p->m_SubValues.empty())
+            bytes += ResultBytes(p->m_SubValues);
+    }
+    return bytes;
+}
+
+void CBlock::ComputePageAgain()
+{
+    DeleteResults();
+    m_FirstGraph = 0;
+    m_MaxResultRows = 0;
+    m_NeedsRecalc = 0;
+    m_JustRecalculated = 1;
+    if (!m_pDoc || m_ComputedType != m_Type || m_ComputedParams.size() != m_Params.size())
+        return;
+    DeleteParameters(m_Params);
+    for (const CPar* p : m_ComputedParams)
+        m_Params.push_back(p ? p->Clone() : nullptr);
+    const std::string error = m_pDoc->m_LastError;
+    int ok = 0;
+    {
+        CPageAgainScope again;
+        ok = CalculateAnalysis(*m_pDoc, m_Type, m_Params, m_Results, &m_FirstGraph, this, GetValidView());
+    }
+    m_pDoc->m_LastError = error;
+    // The grid reads the parameters again.
+    m_pDoc->m_ParametersChanged = 1;
+    if (!ok) {
+        DeleteResults();
+        m_FirstGraph = 0;
+    }
+    UpdateColorScale();
+    DeriveFromResults(true);
 }
 
 void CBlock::RefreshAfterRestore()

@@ -600,6 +600,67 @@ bool CBlock::StoreState(std::vector<unsigned char>& bytes)
     return true;
 }
 
+CPageAside::~CPageAside()
+{
+    DeleteParameters(m_Results);
+}
+
+bool CBlock::PutPageAside(CPageAside& aside)
+{
+    aside.m_State.clear();
+    DeleteParameters(aside.m_Results);
+    aside.m_ComputeAgain = false;
+    if (m_Results.empty())
+        return false;
+    // Nothing may go on pointing at the results as they move.
+    ResizeGraphRecords(0);
+    if (m_pModelGraph)
+        m_pModelGraph->DetachResult();
+    aside.m_Results.swap(m_Results);
+    if (m_pModelGraph)
+        m_pModelGraph->ClearResult();
+    if (!StoreState(aside.m_State)) {
+        DeleteParameters(aside.m_Results);
+        return false;
+    }
+    if (ResultBytes(aside.m_Results) > kResultsKeptAside) {
+        DeleteParameters(aside.m_Results);
+        aside.m_ComputeAgain = true;
+    }
+    return true;
+}
+
+bool CBlock::BringPageBack(CPageAside& aside)
+{
+    if (aside.m_State.empty())
+        return false;
+    ResizeGraphRecords(0);
+    try {
+        CFullStateScope full;
+        CArchive in(aside.m_State.data(), aside.m_State.size());
+        ReadStreamSafely(in);
+    } catch (const std::exception&) {
+        return false;
+    }
+    // The results were made with the parameters read back.
+    DeleteParameters(m_ComputedParams);
+    for (const CPar* p : m_Params)
+        m_ComputedParams.push_back(p ? p->Clone() : nullptr);
+    m_ComputedType = m_Type;
+    if (aside.m_ComputeAgain) {
+        ComputePageAgain();
+        if (m_SaveDefaultTemplate) {
+            SaveDefaultTemplate();
+            m_SaveDefaultTemplate = 0;
+        }
+        return true;
+    }
+    DeleteResults();
+    m_Results.swap(aside.m_Results);
+    RefreshAfterRestore();
+    return true;
+}
+
 bool CBlock::RestoreState(const std::vector<unsigned char>& bytes)
 {
     if (bytes.empty())

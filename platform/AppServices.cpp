@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/FileTypeCodes.h"
+#include "platform/PageAgain.h"
 
 namespace {
 IAppServices* g_services = nullptr;
@@ -129,6 +130,8 @@ void CAppServices::EndProgress()
 
 int CAppServices::PumpMessages()
 {
+    if (ComputingPageAgain())
+        return m_CancelRequested;
     ProcessEvents();
     return m_CancelRequested;
 }
@@ -156,14 +159,32 @@ struct CalculationPoll {
     std::uint32_t lastPump = 0;
 };
 CalculationPoll g_Poll;
+int g_PageAgain = 0;
 
 } // namespace
+
+CPageAgainScope::CPageAgainScope() : m_CancelFlag(GetAppServices().GetCancelFlag())
+{
+    ++g_PageAgain;
+    GetAppServices().SetCancelFlag(0);
+}
+
+CPageAgainScope::~CPageAgainScope()
+{
+    --g_PageAgain;
+    GetAppServices().SetCancelFlag(m_CancelFlag);
+}
+
+bool ComputingPageAgain()
+{
+    return g_PageAgain > 0;
+}
 
 bool CalculationStopped(std::uint64_t work)
 {
     IAppServices& app = GetAppServices();
     // Outside a calculation a flag left from earlier work stops nothing.
-    if (!app.IsCalculating())
+    if (!app.IsCalculating() || g_PageAgain > 0)
         return false;
     if (app.GetCancelFlag())
         return true;

@@ -1,6 +1,7 @@
 #include "analyses/DefaultParameters.h"
 #include "analyses/DocAnalyses.h"
 #include "analyses/ParameterNames.h"
+#include "platform/Helpers.h"
 #include "tests/block/BlockFixture.h"
 
 TEST_F(BlockTest, MissingReferenceFallsBackWithOneMessage)
@@ -161,4 +162,70 @@ TEST_F(BlockTest, NewBlockForATypeStartsFromTheDefaults)
     EXPECT_EQ(block->m_GraphCount, 2);
     EXPECT_EQ(block->m_NeedsRecalc, 1);
     EXPECT_EQ(block->GetTitleText(), "Rate Histograms, bin = 0.25 s");
+}
+
+// Two variables whose names differ only in case ("Key_G" and "Key_g", as a
+// Spike2 file has them): a choice of either keeps that one, when the window
+// follows the document's lists and when a block is applied or read again.
+TEST_F(BlockTest, ACaseTwinKeepsItsOwnVariable)
+{
+    auto event = [&](const char* name, std::vector<int32_t> ticks) {
+        auto* var = new CPar(name, m_Doc->m_TimestampFrequency, 0);
+        var->m_Timestamps = std::move(ticks);
+        m_Doc->m_Events.push_back(var);
+    };
+    event("Key_G", {20000, 40000, 60000});
+    event("Key_g", {30000});
+    for (const char* name : {"Early", "early"}) {
+        auto* filter = new CPar(name, PAR_INTERVALS);
+        filter->m_Value = m_Doc->m_TimestampFrequency;
+        filter->m_Timestamps = {0};
+        filter->m_Ends = {name[0] == 'E' ? 200000 : 100000};
+        m_Doc->m_Intervals.push_back(filter);
+    }
+    m_Doc->UpdateVariableLists(SELECT_KEEP);
+    const ParameterName reference = ParameterName::FromText("Reference");
+    const ParameterName filter = ParameterName::FromText("Interval filter");
+    auto shown = [](CBlock& block, ParameterName name) {
+        CPar* par = block.FindParameter(name);
+        if (!par || par->SelectChoice(par->m_IntValue) <= 0)
+            return std::string("<none>");
+        std::string text = par->m_Text;
+        CutNameAtBlank(text);
+        return text;
+    };
+    for (const char* twin : {"Key_g", "Key_G"}) {
+        SCOPED_TRACE(twin);
+        const std::string lowFilter = twin[4] == 'g' ? "early" : "Early";
+        auto block = MakeBlock(3);
+        CPar* ref = block->FindParameter(reference);
+        ASSERT_NE(ref, nullptr);
+        ref->m_IntValue = ref->FindChoiceByShortName(twin);
+        ASSERT_GE(ref->m_IntValue, 0);
+        CPar* intervals = block->FindParameter(filter);
+        ASSERT_NE(intervals, nullptr);
+        intervals->m_IntValue = intervals->FindChoiceByShortName(lowFilter);
+        ASSERT_GE(intervals->m_IntValue, 0);
+        // The dialog's choice, applied.
+        block->ResolveVariableParameters(m_Doc.get(), 1, 0);
+        EXPECT_EQ(shown(*block, reference), twin);
+        EXPECT_EQ(shown(*block, filter), lowFilter);
+        // A variable added to the document.
+        auto* added = new CPar((std::string("Added") + twin).c_str(), m_Doc->m_TimestampFrequency, 0);
+        added->m_Timestamps = {1};
+        ParList list{added};
+        m_Doc->AddVariables(list, 1);
+        block->FollowDocumentVariables();
+        EXPECT_EQ(shown(*block, reference), twin);
+        EXPECT_EQ(shown(*block, filter), lowFilter);
+        // Stored as a template or a saved window and read back.
+        std::vector<unsigned char> bytes;
+        ASSERT_TRUE(block->StoreState(bytes));
+        auto again = MakeBlock(3);
+        ASSERT_TRUE(again->RestoreState(bytes));
+        again->ResolveVariableParameters(m_Doc.get(), 1, 0);
+        EXPECT_EQ(shown(*again, reference), twin);
+        EXPECT_EQ(shown(*again, filter), lowFilter);
+        EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
+    }
 }

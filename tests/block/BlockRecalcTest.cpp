@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <cmath>
 #include <limits>
 
@@ -187,4 +189,103 @@ TEST_F(BlockTest, CalculationStoppedOnlyDuringACalculation)
     EXPECT_TRUE(CalculationStopped());
     m_App.EndCalculation(1);
     EXPECT_EQ(m_App.IsCalculating(), 0);
+}
+
+namespace {
+
+// Bytes the heap has handed out and not yet been given back, mapped
+// blocks included.
+size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+std::vector<std::vector<double>> FirstColumns(const CBlock& block)
+{
+    std::vector<std::vector<double>> values;
+    for (const CPar* result : block.m_Results)
+        values.push_back(result && !result->m_SubValues.empty() ? result->m_SubValues.front()->m_Values
+                                                                 : std::vector<double>());
+    return values;
+}
+
+} // namespace
+
+// A page of big results is not held twice while its recalculation runs: the
+// old results go first, and if the user stops the new computation they are
+// computed again, the same, from the parameters that made them.
+TEST_F(BlockTest, ABigPageIsNotHeldTwiceAndComesBackWhenStopped)
+{
+    UseFakeAnalysis(1);
+    // Two graphs of a million values each: 16 MB of results.
+    s_Fake.graphs.assign(2, FakeGraphResult{m_Neuron1, 0.0, 1.0, 1000000});
+    auto block = MakeBlock(1);
+    ASSERT_EQ(block->Recalculate(), 1);
+    const std::vector<std::vector<double>> values = FirstColumns(*block);
+    const ParameterName bin = ParameterName::FromText("Bin (sec)");
+    const double binBefore = GetParameterDouble(block->m_Params, bin, -1.0);
+
+    SetParameterDouble(block->m_Params, bin, binBefore * 2.0);
+    s_Fake.graphs.assign(3, FakeGraphResult{m_Neuron1, 0.0, 2.0, 10});
+    size_t heapDuring = 0;
+    const size_t heapBefore = HeapInUse();
+    s_Fake.during = [&] {
+        // Only the first computation of the page is stopped.
+        if (heapDuring)
+            return;
+        heapDuring = HeapInUse();
+        // The computation of the old page again runs with the first one's
+        // results, and nothing stops it.
+        s_Fake.graphs.assign(2, FakeGraphResult{m_Neuron1, 0.0, 1.0, 1000000});
+        m_App.SetCancelFlag(1);
+    };
+    const int callsBefore = s_Fake.calls;
+    EXPECT_EQ(block->Recalculate(), 0);
+    EXPECT_TRUE(block->LastCalculationStopped());
+    EXPECT_LT(heapDuring + (size_t(8) << 20), heapBefore) << "the old results were let go before the computation";
+    EXPECT_EQ(s_Fake.calls, callsBefore + 2);
+    EXPECT_EQ(FirstColumns(*block), values);
+    EXPECT_EQ(block->m_GraphCount, 2);
+    EXPECT_EQ(GetParameterDouble(block->m_Params, bin, -1.0), binBefore);
+    EXPECT_EQ(m_Doc->m_ParametersChanged, 1);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(m_App.IsCalculating(), 0);
+}
+
+// A page put aside for another analysis is not copied: small results wait
+// aside as they are and come back the same objects; big ones are let go
+// and computed again.
+TEST_F(BlockTest, APagePutAsideKeepsItsResultsWithoutACopy)
+{
+    UseFakeAnalysis(1);
+    for (const int rows : {10, 1000000}) {
+        SCOPED_TRACE(rows);
+        s_Fake.graphs.assign(2, FakeGraphResult{m_Neuron1, 0.0, 1.0, rows});
+        auto block = MakeBlock(1);
+        ASSERT_EQ(block->Recalculate(), 1);
+        const std::vector<CPar*> results = block->m_Results;
+        const std::vector<std::vector<double>> values = FirstColumns(*block);
+        const bool big = CBlock::ResultBytes(results) > CBlock::kResultsKeptAside;
+        EXPECT_EQ(big, rows > 10);
+
+        CPageAside aside;
+        ASSERT_TRUE(block->PutPageAside(aside));
+        EXPECT_TRUE(block->m_Results.empty());
+        EXPECT_LT(aside.m_State.size(), size_t(64) << 10) << "the state holds no results";
+        EXPECT_EQ(aside.m_ComputeAgain, big);
+        EXPECT_EQ(aside.m_Results.empty(), big);
+
+        // Another analysis in the block, then the page back.
+        block->SetFunction(2, m_Doc.get());
+        const int calls = s_Fake.calls;
+        ASSERT_TRUE(block->BringPageBack(aside));
+        EXPECT_EQ(block->m_Type, 1);
+        EXPECT_EQ(FirstColumns(*block), values);
+        EXPECT_EQ(block->m_GraphCount, 2);
+        EXPECT_EQ(s_Fake.calls, calls + (big ? 1 : 0));
+        if (!big) {
+            EXPECT_EQ(block->m_Results, results);
+        }
+    }
 }

@@ -13,6 +13,7 @@
 #include "graphics/Text.h"
 #include "platform/Helpers.h"
 #include "platform/Options.h"
+#include "qtplatform/StatusProgress.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -70,6 +71,12 @@ protected:
     rec.UpdateVariableLists(SELECT_NEURONS);
     m_Path = (m_Dir / "long.qel").string();
     ASSERT_EQ(rec.SaveToPath(m_Path), 1);
+  }
+  int GraphWindowCount() const {
+    int n = 0;
+    for (QMdiSubWindow* sub : Windows())
+      n += dynamic_cast<CQelView*>(sub->widget()) ? 1 : 0;
+    return n;
   }
   void Save(const char* name) {
     if (CMainFrame* frame = m_App->MainFrame())
@@ -258,6 +265,63 @@ TEST_F(AnalysisReplacedAndStoppedTest, StoppedNewAnalysisPutsTheOldPageBack) {
     // The page works on: a new computation of it is whole.
     ASSERT_EQ(block->Recalculate(), 1);
     EXPECT_EQ(Values(*block), values);
+  }
+}
+
+} // namespace
+
+namespace {
+
+// A long autocorrelogram that opens a window of its own, as a new analysis
+// from the data window or as a template applied where no window is, and is
+// stopped with Esc at once: while it runs the status names it, and the
+// window, which never had a page, closes.
+TEST_F(AnalysisReplacedAndStoppedTest, ANewWindowWhoseFirstRunIsStoppedCloses) {
+  WriteLongRecording();
+  ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+  CQelDoc* doc = m_App->GetActiveDoc();
+  {
+    std::unique_ptr<CBlock> slow(CBlock::CreateForType(
+        DRect(1.25, 2.0, 7.25, 7.0), static_cast<int>(AnalysisType::Autocorrelogram), doc, nullptr));
+    SetParameterDouble(slow->m_Params, ParamName::kXMinSec, 0.0);
+    SetParameterDouble(slow->m_Params, ParamName::kXMaxSec, 100.0);
+    ASSERT_EQ(slow->SaveDefaultTemplate(), 1);
+    ASSERT_EQ(slow->SaveTemplate((GetCoreOptions().m_TemplateDir + "/slowAC.qtp").c_str(), 0, 0), 1);
+  }
+  struct Road {
+    const char* name;
+    std::function<void()> apply;
+  };
+  const std::vector<Road> roads = {
+      {"analysis", [&] { m_App->SelectAnalysis(doc, static_cast<int>(AnalysisType::Autocorrelogram)); }},
+      {"template", [&] { m_App->OpenTemplate(doc, "slowAC", 0); }},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    ASSERT_EQ(GraphWindowCount(), 0);
+    QString status;
+    QTimer esc;
+    esc.setInterval(5);
+    QObject::connect(&esc, &QTimer::timeout, [&] {
+      if (m_App->CalculatingMessage().empty())
+        return;
+      esc.stop();
+      CStatusProgress* progress = m_App->MainFrame()->Progress();
+      status = progress && progress->IsActive() ? progress->Text()
+                                                : m_App->MainFrame()->statusBar()->currentMessage();
+      Save((std::string("new_window_") + road.name + "_calculating").c_str());
+      QTest::keyClick(m_App->MainFrame(), Qt::Key_Escape);
+    });
+    esc.start();
+    road.apply();
+    esc.stop();
+    EXPECT_EQ(status, QStringLiteral("Calculating Autocorrelograms... (Esc stops)"));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      Settle();
+      return GraphWindowCount() == 0;
+    }, 20000)) << "waited for the stopped new window to close";
+    EXPECT_FALSE(m_App->IsBusy());
+    EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
   }
 }
 

@@ -9,7 +9,9 @@
 #include "graphics/Page.h"
 #include "graphics/Text.h"
 #include "tests/support/gui/EditGridCell.h"
+#include "widgets/MyComboBox.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QImage>
@@ -103,6 +105,36 @@ TEST_F(GraphViewGridTest, ANewFunctionChosenInTheGridReplacesTheWindowsAnalysis)
   EXPECT_EQ(Grid()->Core().AnalysisType(), 1);
   Paint(view);
   EXPECT_GT(view->Block()->GetResultRowCount(), 0);
+}
+
+// The Function line chosen from its list, then F5 where the keyboard is: the
+// window takes the new analysis, as the "Apply (F5)" button makes it.
+TEST_F(GraphViewGridTest, F5AfterTheFunctionListAppliesTheNewAnalysis) {
+  CQelView* view = OpenRateHistograms();
+  ASSERT_NE(view, nullptr);
+  QApplication::setActiveWindow(Frame());
+  const int function = Grid()->FindParam("Function") + 1;
+  ASSERT_EQ(function, 1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  Grid()->setFocus();
+  Grid()->setCurrentIndex(Grid()->CellIndex(function, 2));
+  Grid()->edit(Grid()->CellIndex(function, 2));
+  auto* combo = Grid()->viewport()->findChild<CMyComboBox*>();
+  ASSERT_NE(combo, nullptr);
+  combo->setFocus();
+  combo->showPopup();
+  QTest::keyClick(combo->view(), Qt::Key_Down);
+  QTest::keyClick(combo->view(), Qt::Key_Return);
+  // The list's window closed: the window system gives the frame back its keys.
+  QCoreApplication::processEvents();
+  QApplication::setActiveWindow(Frame());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Grid()->Core().AnalysisType(), 1);
+  EXPECT_EQ(view->Block()->m_Type, 0);
+  QWidget* keys = QApplication::focusWidget();
+  QTest::keyClick(keys ? keys : static_cast<QWidget*>(Frame()), Qt::Key_F5);
+  EXPECT_EQ(view->Block()->m_Type, 1) << "F5 went to " << (keys ? keys->metaObject()->className() : "no widget");
+  EXPECT_EQ(Grid()->Core().Element(), view->Block());
 }
 
 TEST_F(GraphViewGridTest, TheWindowRemembersItsPane) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 class CBlock;
+struct CPageAside;
 class CElement;
 class CPage;
 class CPar;
@@ -326,8 +327,8 @@ private:
   // The page as it is, when it has results to lose; and after a computation
   // of a new analysis or template that the user stopped, that page back in
   // place of the one that was not finished.
-  std::vector<unsigned char> KeepPageForStop();
-  void PutBackStoppedPage(const std::vector<unsigned char>& kept);
+  void KeepPageForStop(CPageAside& kept);
+  void PutBackStoppedPage(CPageAside& kept);
   void FollowDocumentVariables();
   // ReadBlockFile, saying "Unable to load the template file 'PATH'!" when it fails.
   std::unique_ptr<CBlock> ReadBlockOrSay(const std::string& path);

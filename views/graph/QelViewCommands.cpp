@@ -576,7 +576,8 @@ bool CQelView::LoadTemplateFile(const std::string& path, bool ask) {
     return false;
   if (ask)
     ConfirmTemplateSideEffects(*loaded, path);
-  const std::vector<unsigned char> kept = KeepPageForStop();
+  CPageAside kept;
+  KeepPageForStop(kept);
   CopyIntoBlock(*loaded);
   loaded.reset();
   m_Block->ResolveVariableParameters(m_Doc, 1, 0);
@@ -603,22 +604,24 @@ bool CQelView::LoadTemplateFile(const std::string& path, bool ask) {
   return true;
 }
 
-std::vector<unsigned char> CQelView::KeepPageForStop() {
-  std::vector<unsigned char> kept;
-  if (!m_Block->m_Results.empty() && !m_Block->StoreState(kept))
-    kept.clear();
-  return kept;
+void CQelView::KeepPageForStop(CPageAside& kept) {
+  // The results move aside with the block: nothing may point at them.
+  m_Selected = nullptr;
+  m_Track = Track::None;
+  if (IAppShell* shell = m_Shell)
+    shell->ReleaseGridElementsOf(this);
+  m_Block->PutPageAside(kept);
 }
 
-void CQelView::PutBackStoppedPage(const std::vector<unsigned char>& kept) {
-  if (kept.empty() || !m_Block->LastCalculationStopped())
+void CQelView::PutBackStoppedPage(CPageAside& kept) {
+  if (kept.m_State.empty() || !m_Block->LastCalculationStopped())
     return;
   // Every element of the block is replaced again.
   m_Selected = nullptr;
   m_Track = Track::None;
   if (IAppShell* shell = m_Shell)
     shell->ReleaseGridElementsOf(this);
-  if (!m_Block->RestoreState(kept))
+  if (!m_Block->BringPageBack(kept))
     return;
   m_Block->SetView(this);
   m_Block->SetScale(m_PixelsPerInch);
@@ -626,7 +629,8 @@ void CQelView::PutBackStoppedPage(const std::vector<unsigned char>& kept) {
 }
 
 void CQelView::ApplyBlock(CBlock& source) {
-  const std::vector<unsigned char> kept = KeepPageForStop();
+  CPageAside kept;
+  KeepPageForStop(kept);
   CopyIntoBlock(source);
   // The stream leaves the template file out: a new analysis in a window
   // made from a template is no longer that template's, and Save Template
