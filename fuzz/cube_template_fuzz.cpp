@@ -1,6 +1,6 @@
 // Any bytes as a 3D template (a private-profile file): loaded as an
 // animation template (refused only for a bin that is no length of time or
-// a number beyond what a double holds), a key written into it where it
+// a number key that cannot be taken), a key written into it where it
 // stands, then saved as a new template. Never a crash; a template saved from what was loaded
 // loads and saves to the same bytes.
 
@@ -19,12 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CCube cube;
     if (!cube.LoadAnimationTemplate(path)) {
         // The file is there: only a bin that is no length of time or a
-        // number out of range refuses it.
+        // number key that cannot be taken refuses it.
         const std::string bin = GetPrivateProfileText("this template", "m_Bin", "#", path, 255);
         double value = 0.0;
-        std::string line;
         if ((bin == "#" || (ParseDoubleStrict(bin, value) && IsValidAnimationBin(value))) &&
-            !FindOutOfRangeTemplateNumber(path, true, line))
+            RefusedTemplateNumber(path, true).empty())
             __builtin_trap();
         return 0;
     }

@@ -8,12 +8,17 @@
 #include "platform/Options.h"
 #include "platform/SafeFile.h"
 
+#include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 QEL_IMPLEMENT_DYNCREATE(CCube, CElement);
 
@@ -230,39 +235,141 @@ namespace {
 const char* const kGraphicsDoubleKeys[] = {"m_SmWidth", "m_Titlesize", "m_Namesize", "m_ZDist",
                                            "m_LightX",  "m_LightY",    "m_LightZ"};
 const char* const kDataDoubleKeys[] = {"m_Start", "m_Shift", "m_TimeSmoothWidth"};
+const char* const kGraphicsIntKeys[] = {"m_GraphType",  "m_Smooth",     "m_Backcolor",  "m_Linecolor", "m_Fillcolor",
+                                        "m_Textcolor",  "m_Axescolor",  "m_Dashcolor",  "m_ZFromcolor", "m_ZTocolor",
+                                        "m_Light",      "m_ColScale",   "m_DrawLabels", "m_DrawLines"};
+const char* const kDataIntKeys[] = {"DataType", "m_NShifts", "m_NXAnim", "m_NYAnim", "m_SqAnim", "m_TimeSmooth",
+                                    "m_Loop"};
+
+// What the text of a number key is. A word ("abc", a blank value) reads as
+// the key's default; a text that begins as a number but does not read as
+// one whole ("1e400x", "0x1p+1024"), or a number beyond what the key holds,
+// cannot be taken.
+enum class NumberText { Number, Word, NotANumber, TooLarge, TooSmall };
+
+std::string Lowered(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// After the sign: where a number begins, or the text is a word.
+const char* NumberStart(const std::string& text)
+{
+    const char* p = text.c_str();
+    if (*p == '+' || *p == '-')
+        ++p;
+    const bool digit = *p >= '0' && *p <= '9';
+    const bool point = *p == '.' && p[1] >= '0' && p[1] <= '9';
+    return digit || point ? p : nullptr;
+}
+
+bool OnlyBlanks(const char* p, const char* end)
+{
+    for (; p < end; ++p)
+        if (*p != ' ' && *p != '\t')
+            return false;
+    return true;
+}
+
+NumberText DoubleText(const std::string& text)
+{
+    const std::string lower = Lowered(text);
+    const size_t sign = !lower.empty() && (lower[0] == '+' || lower[0] == '-') ? 1 : 0;
+    // The C library's words: what a template of an older build holds for a
+    // number beyond range, and no number at all.
+    if (lower.compare(sign, std::string::npos, "inf") == 0 || lower.compare(sign, std::string::npos, "infinity") == 0)
+        return NumberText::TooLarge;
+    if (lower.compare(sign, 3, "nan") == 0)
+        return NumberText::NotANumber;
+    const char* p = NumberStart(text);
+    if (!p)
+        return NumberText::Word;
+    const char* end = text.c_str() + text.size();
+    double value = 0.0;
+    const auto r = std::from_chars(p, end, value, std::chars_format::general);
+    if (!OnlyBlanks(r.ptr, end))
+        return NumberText::NotANumber;
+    if (r.ec == std::errc::result_out_of_range) {
+        const std::string number(p, r.ptr);
+        CCLocaleScope cLocale;
+        return std::fabs(std::strtod(number.c_str(), nullptr)) > 1.0 ? NumberText::TooLarge : NumberText::TooSmall;
+    }
+    return r.ec == std::errc() && std::isfinite(value) ? NumberText::Number : NumberText::NotANumber;
+}
+
+NumberText IntText(const std::string& text)
+{
+    const char* p = NumberStart(text);
+    if (!p || *p == '.')
+        return p ? NumberText::NotANumber : NumberText::Word;
+    const char* end = text.c_str() + text.size();
+    const bool negative = text[0] == '-';
+    long long value = 0;
+    const auto r = std::from_chars(p, end, value);
+    if (!OnlyBlanks(r.ptr, end))
+        return NumberText::NotANumber;
+    if (r.ec == std::errc::result_out_of_range || (negative ? -value < INT32_MIN : value > INT32_MAX))
+        return NumberText::TooLarge;
+    return NumberText::Number;
+}
 
 } // namespace
 
-bool FindOutOfRangeTemplateNumber(const std::string& path, bool withData, std::string& line)
+std::string RefusedTemplateNumber(const std::string& path, bool withData)
 {
-    auto check = [&](const char* key) {
+    auto sentence = [&](const char* key, bool whole) -> std::string {
         const std::string text = GetPrivateProfileText(kCubeSection, key, "#", path, 255);
-        double value = 0.0;
-        if (text == "#" || !ParseDoubleStrict(text, value) || std::isfinite(value))
-            return false;
-        line = std::string(key) + "=" + text;
-        return true;
+        if (text == "#")
+            return {};
+        const std::string line = std::string(key) + "=" + text;
+        switch (whole ? IntText(text) : DoubleText(text)) {
+        case NumberText::Number:
+        case NumberText::Word:
+            return {};
+        case NumberText::NotANumber:
+            return FormatString("The value (%s) is not %s.", line.c_str(), whole ? "a whole number" : "a number");
+        case NumberText::TooSmall:
+            return FormatString("The value (%s) is out of range: it must be 0 or a number of at least "
+                                "4.9406564584124654e-324 in size.",
+                                line.c_str());
+        case NumberText::TooLarge:
+            break;
+        }
+        if (whole)
+            return FormatString("The value (%s) is out of range: it must be a whole number from -2147483648 to "
+                                "2147483647.",
+                                line.c_str());
+        return FormatString("The value (%s) is out of range: it must be a number of at most "
+                            "1.7976931348623157e308 in size.",
+                            line.c_str());
     };
-    for (const char* key : kGraphicsDoubleKeys)
-        if (check(key))
-            return true;
-    if (withData)
+    std::vector<std::pair<const char*, bool>> keys;
+    if (withData) {
         for (const char* key : kDataDoubleKeys)
-            if (check(key))
-                return true;
-    return false;
+            keys.emplace_back(key, false);
+        for (const char* key : kDataIntKeys)
+            keys.emplace_back(key, true);
+    }
+    for (const char* key : kGraphicsDoubleKeys)
+        keys.emplace_back(key, false);
+    for (const char* key : kGraphicsIntKeys)
+        keys.emplace_back(key, true);
+    for (const auto& [key, whole] : keys)
+        if (std::string why = sentence(key, whole); !why.empty())
+            return why;
+    return {};
 }
 
 namespace {
 
-bool RefuseOutOfRangeKey(const std::string& path, bool withData)
+bool RefuseTemplateNumber(const std::string& path, bool withData)
 {
-    std::string line;
-    if (!FindOutOfRangeTemplateNumber(path, withData, line))
+    const std::string why = RefusedTemplateNumber(path, withData);
+    if (why.empty())
         return false;
-    ShowMessage("Unable to load template %s:\n\nThe value (%s) is out of range: it must be a number of at most "
-                "1.7976931348623157e308 in size.",
-                path.c_str(), line.c_str());
+    ShowMessage("Unable to load template %s:\n\n%s", path.c_str(), why.c_str());
     return true;
 }
 
@@ -418,7 +525,7 @@ bool CanRead(const std::string& path) { return access(path.c_str(), R_OK) == 0; 
 
 int CCube::LoadGraphicsTemplate(const std::string& path)
 {
-    if (!CanRead(path) || RefuseOutOfRangeKey(path, false))
+    if (!CanRead(path) || RefuseTemplateNumber(path, false))
         return 0;
     m_TemplatePath = path;
     ReadGraphicsKeys(kCubeSection);
@@ -440,7 +547,7 @@ int CCube::LoadAnimationTemplate(const std::string& path)
                     path.c_str(), bin.c_str());
         return 0;
     }
-    if (RefuseOutOfRangeKey(path, true))
+    if (RefuseTemplateNumber(path, true))
         return 0;
     m_TemplatePath = path;
     ReadDataKeys(kCubeSection);

@@ -35,11 +35,13 @@ inline constexpr const char* kCubeSection = "this template";
 // small that a template's 15 decimals write it as 0 (at least 1e-15).
 bool IsValidAnimationBin(double seconds);
 
-// The "key=text" of the first number key of a template (the graphics keys,
-// and with withData the animation's) whose value is beyond what a double
-// holds ("1e400"): such a template is refused rather than read as infinity.
-// False when there is none.
-bool FindOutOfRangeTemplateNumber(const std::string& path, bool withData, std::string& line);
+// Why a template cannot be loaded for a number key (the graphics keys, and
+// with withData the animation's): the sentence that names the first key
+// whose text begins as a number but does not read as one whole ("1e400x",
+// "0x1p+1024", "nan"), or holds one beyond what the key keeps ("1e400",
+// "inf", "1e-400", a whole number past 32 bits). Empty when there is none;
+// a word that is no number ("abc") reads as the key's default.
+std::string RefusedTemplateNumber(const std::string& path, bool withData);
 
 class CCube : public CElement, public IGridViewerElement {
     QEL_DECLARE_DYNCREATE(CCube);

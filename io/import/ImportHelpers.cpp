@@ -1,10 +1,13 @@
 #include "io/import/ImportHelpers.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <new>
 #include <system_error>
 
 #include "document/DataFile.h"
+#include "document/Par.h"
 #include "io/BinaryReader.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
@@ -89,4 +92,43 @@ int ReportImportException(const std::exception& e, const std::string& heading, c
                                  "It is recommended that you save your work and restart Velmora.",
                                  path.c_str());
     return 0;
+}
+
+namespace {
+
+// The first fragment that begins more than half a sample before the end of
+// the fragments before it; -1 when none does or there is no sampling rate.
+int FirstOverlappingFragment(const CPar& var)
+{
+    const double ticksPerSample = var.m_Value / var.m_Y;
+    if (var.m_Type != PAR_CONTINUOUS || !(ticksPerSample > 0.0) || !std::isfinite(ticksPerSample))
+        return -1;
+    const size_t fragments = std::min(var.m_Timestamps.size(), var.m_Ends.size());
+    auto start = [&](size_t f) {
+        return f < fragments ? std::clamp<int64_t>(var.m_Ends[f], 0, static_cast<int64_t>(var.m_Samples.size()))
+                             : static_cast<int64_t>(var.m_Samples.size());
+    };
+    double end = 0.0;
+    for (size_t f = 0; f < fragments; ++f) {
+        const double stamp = var.m_Timestamps[f];
+        if (f > 0 && stamp + ticksPerSample / 2.0 < end)
+            return static_cast<int>(f);
+        const double count = static_cast<double>(std::max<int64_t>(start(f + 1) - start(f), 0));
+        end = f == 0 ? stamp + count * ticksPerSample : std::max(end, stamp + count * ticksPerSample);
+    }
+    return -1;
+}
+
+} // namespace
+
+void AddOverlappingFragmentNotes(const std::vector<CPar*>& continuous, std::string& notes)
+{
+    for (const CPar* var : continuous) {
+        const int f = FirstOverlappingFragment(*var);
+        if (f < 0)
+            continue;
+        AddProblemLine(notes, FormatString("\nThe fragments of channel %s overlap from tick %d on: its timestamps go "
+                                           "back.",
+                                           var->m_Name.c_str(), var->m_Timestamps[static_cast<size_t>(f)]));
+    }
 }

@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "platform/AppServices.h"
 #include "platform/Reporting.h"
+
+class CPar;
 
 // True for a path ending in ".NEV" (any case) whose file opens, is longer than
 // 8 bytes and begins with "NEURALEV" (or "BREVENTS", a NEV 3.0 file, which the
@@ -26,6 +29,11 @@ std::string LabelToVariableName(const std::string& label);
 constexpr size_t kImportProblemLimit = 7999;
 void AddProblemLine(std::string& problems, const std::string& line);
 void AddTimestampOverflowError(std::string& problems, int channel, int64_t position);
+
+// A line of a reader's notes ("\nThe fragments of channel ... overlap ...")
+// for each continuous variable whose fragments lie over one another, where
+// the recording's clock went back. A note: the samples stay as read.
+void AddOverlappingFragmentNotes(const std::vector<CPar*>& continuous, std::string& notes);
 
 // Progress of a reader: the wait cursor and the status bar ("Reading File..."
 // by default), updated at most every 200 ms; Esc stops the reader.

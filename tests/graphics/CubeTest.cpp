@@ -419,16 +419,42 @@ namespace {
 
 // A number beyond what a double holds (1e400) would be taken as infinity,
 // saved as "inf" and read back as the default: the template is refused and
-// named with the value. What is saved, even a number whose fifteen decimals
-// are longer than a value is read, reads back as saved.
+// named with the value. So is a text that begins as a number but does not
+// read as one whole, the C library's words for infinity and no number, a
+// number too small for a double, and a whole number past 32 bits, and
+// nothing of the template is taken. A word ("abc") reads as the default.
+// What is saved, even a number whose fifteen decimals are longer than a
+// value is read, reads back as saved.
 TEST_F(CubeTest, NumbersOutOfRangeAreRefusedAndSavedNumbersReadBack)
 {
     FakeAppServices app;
+    const std::string tooLarge = ") is out of range: it must be a number of at most 1.7976931348623157e308 in size.";
+    const std::string notANumber = ") is not a number.";
     struct Load {
         const char* line;
         bool animation;
-    } loads[] = {{"m_Shift=1e400", true},   {"m_Start=-1e999", true},  {"m_TimeSmoothWidth=1e400", true},
-                 {"m_ZDist=1e400", false},  {"m_LightX=-1e400", true}, {"m_SmWidth=1e309", false}};
+        std::string reason;
+    } loads[] = {
+        {"m_Shift=1e400", true, tooLarge},
+        {"m_Start=-1e999", true, tooLarge},
+        {"m_TimeSmoothWidth=1e400", true, tooLarge},
+        {"m_ZDist=1e400", false, tooLarge},
+        {"m_LightX=-1e400", true, tooLarge},
+        {"m_SmWidth=1e309", false, tooLarge},
+        {"m_Shift=inf", true, tooLarge},
+        {"m_ZDist=-Infinity", false, tooLarge},
+        {"m_Shift=nan", true, notANumber},
+        {"m_Shift=0x1p+1024", true, notANumber},
+        {"m_Shift=1e400x", true, notANumber},
+        {"m_LightZ=2.5 cm", false, notANumber},
+        {"m_Shift=1e-400", true, ") is out of range: it must be 0 or a number of at least 4.9406564584124654e-324 in "
+                                 "size."},
+        {"m_NShifts=99999999999", true, ") is out of range: it must be a whole number from -2147483648 to 2147483647."},
+        {"m_Backcolor=-2147483649", false, ") is out of range: it must be a whole number from -2147483648 to "
+                                           "2147483647."},
+        {"m_NShifts=1e400", true, ") is not a whole number."},
+        {"m_NXAnim=2.5", true, ") is not a whole number."},
+    };
     for (const Load& l : loads) {
         app.m_Messages.clear();
         const std::string path = m_Dir + "/range.3da";
@@ -440,11 +466,23 @@ TEST_F(CubeTest, NumbersOutOfRangeAreRefusedAndSavedNumbersReadBack)
         EXPECT_EQ(l.animation ? c.LoadAnimationTemplate(path) : c.LoadGraphicsTemplate(path), 0) << l.line;
         EXPECT_EQ(c.m_Loop, 0) << l.line;
         EXPECT_EQ(c.m_GraphType, 3) << l.line;
+        EXPECT_EQ(c.m_Shift, 1.0) << l.line;
+        EXPECT_EQ(c.m_NShifts, 100) << l.line;
         EXPECT_EQ(c.m_TemplatePath, before) << l.line;
         ASSERT_EQ(app.m_Messages.size(), 1u) << l.line;
-        EXPECT_EQ(app.m_Messages[0].text, "Unable to load template " + path + ":\n\nThe value (" + std::string(l.line) +
-                                              ") is out of range: it must be a number of at most "
-                                              "1.7976931348623157e308 in size.");
+        EXPECT_EQ(app.m_Messages[0].text,
+                  "Unable to load template " + path + ":\n\nThe value (" + std::string(l.line) + l.reason);
+    }
+    // Words and numbers that read whole are taken; a word is the default.
+    for (const char* line : {"m_Shift=abc", "m_Shift= 2.5 ", "m_Shift=+2.5", "m_Shift=1e-310", "m_NShifts=-7",
+                             "m_NShifts=many", "m_Shift=.5", "m_Shift=5."}) {
+        app.m_Messages.clear();
+        const std::string path = m_Dir + "/words.3da";
+        Write(path, std::string("[this template]\r\nm_Loop=1\r\n") + line + "\r\n");
+        CCube c;
+        EXPECT_EQ(c.LoadAnimationTemplate(path), 1) << line;
+        EXPECT_EQ(c.m_Loop, 1) << line;
+        EXPECT_TRUE(app.m_Messages.empty()) << line;
     }
 
     for (double shift : {1e300, -1.7976931348623157e308, 2.5, 0.1, 1e238}) {

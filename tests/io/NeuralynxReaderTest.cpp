@@ -27,10 +27,11 @@ TEST_F(NeuralynxReaderTest, AFolderOfSpikeContinuousAndEventFiles)
     tt.Spike(4, 1000200, 3);
     tt.Spike(4, 2000000, 1);
     LynxFile csc;
-    csc.header = "-SamplingFrequency 512\r\n-ADBitVolts 0.000001\r\n";
+    csc.header = "######## Neuralynx\r\n-SamplingFrequency 512\r\n-ADBitVolts 0.000001\r\n";
     csc.Csc(0, 0, 512, 512);
     csc.Csc(1000000, 0, 512, 512, 7);
     LynxFile ev;
+    ev.header = "######## Neuralynx\r\n";
     ev.Event(500000, static_cast<int16_t>(0x8000), "Start");
     ev.Event(600000, -1, "");
     m_Lynx.m_LynxImportWaves = 1;
@@ -202,7 +203,8 @@ TEST_F(NeuralynxReaderTest, HeadersNamesAndLimits)
     Write("notes.dat", std::string("x"));
     doc = Import(PathOf("Stamps.nts"));
     ASSERT_TRUE(doc);
-    EXPECT_NE(Messages().find("'notes.dat'.\nThe first letters"), std::string::npos) << Messages();
+    EXPECT_NE(Messages().find("File notes.dat is not named as a Neuralynx .dat file"), std::string::npos)
+        << Messages();
 
     // 2,145,483,648 ticks of 20 us and beyond do not fit.
     nts.records.UInt64(uint64_t{2145483648} * 20);
@@ -577,11 +579,10 @@ TEST_F(NeuralynxReaderTest, StrayFilesOfTheFolderAreLeftOutWithANote)
     EXPECT_TRUE(m_Host.m_DataErrors.empty()) << m_Host.m_DataErrors[0];
     ASSERT_EQ(m_App.m_Messages.size(), 1u) << Messages();
     EXPECT_EQ(m_App.m_Messages[0].icon, kIconInformation);
-    const std::string dat = "'.\nThe first letters of the file name should be one of the following:\n'TT', 'ST', "
-                            "'SE', 'CSC' or 'EVENT'";
+    const std::string dat = " is not named as a Neuralynx .dat file (whose name begins with TT, ST, SE, CSC or "
+                            "EVENT) and is left out.";
     EXPECT_EQ(m_App.m_Messages[0].text,
-              "Notes on file " + picked + ":\n\nUnable to determine file type of file 'notes.dat" + dat +
-                  "\nUnable to determine file type of file 'ntsdata.dat" + dat +
+              "Notes on file " + picked + ":\n\nFile notes.dat" + dat + "\nFile ntsdata.dat" + dat +
                   "\nFile 'SE9.nse' is too short to be a valid Neuralynx data file and is left out."
                   "\nFile CSC7.ncs does not look like a Neuralynx file of the chosen type, \"New Files (version 1.25 "
                   "and higher)\": it does not begin with a text header. It is left out."
@@ -592,6 +593,63 @@ TEST_F(NeuralynxReaderTest, StrayFilesOfTheFolderAreLeftOutWithANote)
     m_App.m_Messages.clear();
     EXPECT_FALSE(Import(PathOf("SE9.nse")));
     EXPECT_EQ(Messages(), "Unable to load file:\n\nFile 'SE9.nse' is too short to be a valid Neuralynx data file|");
+}
+
+// Every header of the Neuralynx systems begins with "######## Neuralynx".
+// Beside files that do, a file under a Neuralynx name without that text (a
+// text file of notes or settings, long enough for a header; a file of
+// records without a header, its first timestamp 0) is left out with a note,
+// in both ways of counting time, and the folder opens as it would without
+// it. Picked, such a file opens the folder all the same.
+TEST_F(NeuralynxReaderTest, FilesWithoutTheHeaderTextOfTheFolderAreLeftOut)
+{
+    const std::string headerText = "######## Neuralynx Data File Header\r\n";
+    LynxFile tt;
+    tt.header = headerText + "-SamplingFrequency 32000\r\n";
+    tt.Spike(4, 1000000, 1);
+    tt.Spike(4, 2000000, 1);
+    const std::string picked = Write("TT1.ntt", tt.Build());
+    LynxFile ev;
+    ev.header = headerText;
+    ev.Event(1500000, 1, "Start");
+    Write("Events.nev", ev.Build());
+    std::string text;
+    while (text.size() < 20000)
+        text += "Session notes: rat 12, tetrode 4 lowered by 40 um; Timestamps in microseconds.\r\n";
+    Write("notes30k.nev", text);
+    Write("settings.dat", text);
+    LynxFile bare;
+    bare.withHeader = false;
+    for (int k = 0; k < 20; ++k)
+        bare.Csc(static_cast<uint64_t>(k) * 16000, 3, 32000, 512);
+    Write("CSC3.ncs", bare.Build());
+    const std::string notes = "\n\nFile settings.dat does not begin with the Neuralynx header text (\"######## "
+                              "Neuralynx\") that the other files of the folder begin with, and is left out."
+                              "\nFile CSC3.ncs does not begin with the Neuralynx header text (\"######## "
+                              "Neuralynx\") that the other files of the folder begin with, and is left out."
+                              "\nFile notes30k.nev does not begin with the Neuralynx header text (\"######## "
+                              "Neuralynx\") that the other files of the folder begin with, and is left out.";
+    for (const std::string& open : {picked, PathOf("notes30k.nev"), PathOf("CSC3.ncs"), PathOf("settings.dat")}) {
+        for (const int fromEarliest : {0, 1}) {
+            SCOPED_TRACE(open + (fromEarliest ? ", from the earliest timestamp" : ""));
+            m_Lynx.m_LynxUseMinTSAsBeg = fromEarliest;
+            m_Host.m_DataErrors.clear();
+            m_App.m_Messages.clear();
+            auto doc = Import(open);
+            ASSERT_TRUE(doc) << Messages();
+            const CPar* unit = Find(doc->m_Neurons, "TT1_tt_01");
+            ASSERT_TRUE(unit);
+            // 20 us ticks.
+            const int32_t first = fromEarliest ? 0 : 50000;
+            EXPECT_EQ(unit->m_Timestamps, (std::vector<int32_t>{first, first + 50000}));
+            EXPECT_TRUE(Find(doc->m_Markers, "EvMarker"));
+            EXPECT_TRUE(doc->m_Continuous.empty());
+            EXPECT_TRUE(m_Host.m_DataErrors.empty()) << m_Host.m_DataErrors[0];
+            ASSERT_EQ(m_App.m_Messages.size(), 1u) << Messages();
+            EXPECT_EQ(m_App.m_Messages[0].icon, kIconInformation);
+            EXPECT_EQ(m_App.m_Messages[0].text, "Notes on file " + open + ":" + notes);
+        }
+    }
 }
 
 } // namespace

@@ -232,69 +232,89 @@ TEST_F(NevReaderTest, FileCutInsideAPacketKeepsItsWholePacketsAndSaysSo)
     }
 }
 
-// A timestamp that goes back is a restart of the recording system's clock:
-// each part keeps its own spikes, placed after the end of the part before,
-// an interval per part lets each be selected, and the data report says where
-// the clock restarts. A clock that pauses and goes on (a gap) is read as
-// it stands.
+// A timestamp that goes back by more than a second of the file's clock is a
+// restart of the recording system's clock: each part keeps its own spikes,
+// its clock zero placed one tick after the end of the part before, an
+// interval per part lets each be selected, and the data report says where
+// the clock restarts. Packets a few ticks out of order (neighbours swapped,
+// as real files hold them) and a clock that pauses and goes on are read as
+// they stand, sorted, with no part and no line. Every NEV 2.x layout and the
+// first one.
 TEST_F(NevReaderTest, AClockThatRestartsKeepsEachPartApart)
 {
     struct Case {
-        int major;
         std::vector<uint32_t> neural; // timestamps of the packets in file order
         std::vector<int32_t> ticks;   // of the unit
         std::vector<int32_t> parts;   // starts and ends of ClockPart_n, pairwise
         const char* line;
     } cases[] = {
-        {2, {100, 150, 200, 30, 40, 80}, {100, 150, 200, 231, 241, 281}, {0, 200, 201, 281},
-         "The clock of file rec.nev restarts at packet 4: its timestamp 30 follows 200. The packets from there on are "
-         "placed after the part before, from tick 201 on, and the interval ClockPart_2 holds them.\r\n"},
-        {1, {100, 150, 200, 30, 40, 80}, {100, 150, 200, 231, 241, 281}, {0, 200, 201, 281},
-         "The clock of file rec.nev restarts at packet 4"},
+        // Back from 120,560 to 288, near the clock's zero.
+        {{90000, 120000, 120560, 288, 600, 30288},
+         {90000, 120000, 120560, 120849, 121161, 150849},
+         {0, 120560, 120561, 150849},
+         "The clock of file rec.nev restarts at packet 4: its timestamp 288 follows 120560. The packets from there on "
+         "are placed after the part before, from the part's clock zero at tick 120561 on, and the interval "
+         "ClockPart_2 holds them.\r\n"},
         // Two restarts: three parts.
-        {2, {100, 50, 10, 20}, {100, 151, 162, 172}, {0, 100, 101, 151, 152, 172},
-         "restarts at packet 3: its timestamp 10 follows 50. The packets from there on are placed after the part "
-         "before, from tick 152 on, and the interval ClockPart_3 holds them."},
+        {{100000, 40000, 100, 200},
+         {100000, 140001, 140102, 140202},
+         {0, 100000, 100001, 140001, 140002, 140202},
+         "restarts at packet 3: its timestamp 100 follows 40000. The packets from there on are placed after the part "
+         "before, from the part's clock zero at tick 140002 on, and the interval ClockPart_3 holds them."},
+        // Neighbours swapped, 1 and 30 ticks apart, and a step back of a
+        // whole second: no restart.
+        {{118000, 118896, 118895, 119000, 119030, 119500, 119470, 150000, 120000, 150100},
+         {118000, 118895, 118896, 119000, 119030, 119470, 119500, 120000, 150000, 150100},
+         {},
+         nullptr},
         // A clock that pauses and goes on.
-        {2, {100, 200, 90000, 90001}, {100, 200, 90000, 90001}, {}, nullptr},
+        {{100, 200, 90000, 90001}, {100, 200, 90000, 90001}, {}, nullptr},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.major << " " << c.ticks.back());
-        NevTestFile f;
-        f.major = c.major;
-        if (c.major == 1)
-            f.packetSize = 20;
-        for (uint32_t t : c.neural) {
-            if (c.major == 1)
-                f.NeuralA(t, 1, 1, 1);
-            else
-                f.Neural(t, 1, 1);
+    struct Layout {
+        int major;
+        int minor;
+    };
+    for (const Layout layout : {Layout{2, 1}, Layout{2, 2}, Layout{2, 3}, Layout{1, 0}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "NEV " << layout.major << "." << layout.minor << ", packets from "
+                                            << c.neural.front());
+            NevTestFile f;
+            f.major = layout.major;
+            f.minor = layout.minor;
+            if (layout.major == 1)
+                f.packetSize = 20;
+            for (uint32_t t : c.neural) {
+                if (layout.major == 1)
+                    f.NeuralA(t, 1, 1, 1);
+                else
+                    f.Neural(t, 1, 1);
+            }
+            m_Host.m_DataErrors.clear();
+            auto doc = Import(f);
+            ASSERT_TRUE(doc) << Messages();
+            const CPar* unit = Find(doc->m_Neurons, layout.major == 1 ? "nr01_01_01" : "nr_001_01");
+            ASSERT_TRUE(unit);
+            EXPECT_EQ(unit->m_Timestamps, c.ticks);
+            EXPECT_GE(doc->m_EndTick, c.ticks.back());
+            std::vector<int32_t> parts;
+            for (size_t k = 1; k <= c.parts.size() / 2; ++k) {
+                const CPar* part = Find(doc->m_Intervals, "ClockPart_" + std::to_string(k));
+                ASSERT_TRUE(part) << k;
+                ASSERT_EQ(part->m_Timestamps.size(), 1u);
+                ASSERT_EQ(part->m_Ends.size(), 1u);
+                parts.push_back(part->m_Timestamps[0]);
+                parts.push_back(part->m_Ends[0]);
+            }
+            EXPECT_EQ(parts, c.parts);
+            if (!c.line) {
+                EXPECT_FALSE(Find(doc->m_Intervals, "ClockPart_1"));
+                EXPECT_TRUE(m_Host.m_DataErrors.empty()) << m_Host.m_DataErrors[0];
+                continue;
+            }
+            EXPECT_FALSE(Find(doc->m_Intervals, "ClockPart_" + std::to_string(c.parts.size() / 2 + 1)));
+            ASSERT_EQ(m_Host.m_DataErrors.size(), 1u);
+            EXPECT_NE(m_Host.m_DataErrors[0].find(c.line), std::string::npos) << m_Host.m_DataErrors[0];
         }
-        m_Host.m_DataErrors.clear();
-        auto doc = Import(f);
-        ASSERT_TRUE(doc) << Messages();
-        const CPar* unit = Find(doc->m_Neurons, c.major == 1 ? "nr01_01_01" : "nr_001_01");
-        ASSERT_TRUE(unit);
-        EXPECT_EQ(unit->m_Timestamps, c.ticks);
-        EXPECT_GE(doc->m_EndTick, c.ticks.back());
-        std::vector<int32_t> parts;
-        for (size_t k = 1; k <= c.parts.size() / 2; ++k) {
-            const CPar* part = Find(doc->m_Intervals, "ClockPart_" + std::to_string(k));
-            ASSERT_TRUE(part) << k;
-            ASSERT_EQ(part->m_Timestamps.size(), 1u);
-            ASSERT_EQ(part->m_Ends.size(), 1u);
-            parts.push_back(part->m_Timestamps[0]);
-            parts.push_back(part->m_Ends[0]);
-        }
-        EXPECT_EQ(parts, c.parts);
-        if (!c.line) {
-            EXPECT_FALSE(Find(doc->m_Intervals, "ClockPart_1"));
-            EXPECT_TRUE(m_Host.m_DataErrors.empty()) << m_Host.m_DataErrors[0];
-            continue;
-        }
-        EXPECT_FALSE(Find(doc->m_Intervals, "ClockPart_" + std::to_string(c.parts.size() / 2 + 1)));
-        ASSERT_EQ(m_Host.m_DataErrors.size(), 1u);
-        EXPECT_NE(m_Host.m_DataErrors[0].find(c.line), std::string::npos) << m_Host.m_DataErrors[0];
     }
 }
 

@@ -233,6 +233,50 @@ TEST_F(PlxTest, ContinuousBlocksBecomeFragmentsJoinedWhenAdjacent)
     EXPECT_TRUE(none->m_Continuous.empty());
 }
 
+// Where the second half of a recording's clock goes back, a slow channel's
+// blocks lie over one another: the samples stay as read, and a note, never
+// the report of repaired data, says so once per channel. Spike and event timestamps are sorted as ever, with no line; a
+// channel whose blocks follow one another, with or without gaps, gets none.
+TEST_F(PlxTest, OverlappingSlowChannelFragmentsAreNotedOncePerChannel)
+{
+    PlxTestFile f;
+    f.slow = {{"AD01", 1, 1000, 1, 1000}, {"AD02", 2, 1000, 1, 1000}};
+    f.Continuous(0, 1, {1, 2});
+    f.Continuous(80, 1, {3, 4});
+    f.Continuous(0, 2, {1});
+    f.Spike(100, 1, 1);
+    f.Event(120, 3, 0);
+    f.Continuous(1000, 2, {2});
+    // The clock goes back.
+    f.Continuous(40, 1, {5, 6});
+    f.Spike(60, 1, 1);
+    f.Event(70, 3, 0);
+    f.Continuous(120, 1, {7});
+    f.Continuous(2000, 2, {3});
+    m_Host.m_DataErrors.clear();
+    m_App.m_Messages.clear();
+    const std::string path = Write("back.plx", f.Build());
+    auto doc = Open(path);
+    ASSERT_TRUE(doc) << Messages();
+    const CPar* ad = Find(doc->m_Continuous, "AD01");
+    ASSERT_TRUE(ad);
+    EXPECT_EQ(ad->m_Samples, (std::vector<int16_t>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(ad->m_Timestamps.front(), 0);
+    EXPECT_EQ(ad->m_Timestamps.at(1), 40);
+    EXPECT_EQ(Find(doc->m_Continuous, "AD02")->m_Samples, (std::vector<int16_t>{1, 2, 3}));
+    ASSERT_EQ(doc->m_Neurons.size(), 1u);
+    EXPECT_EQ(doc->m_Neurons[0]->m_Timestamps, (std::vector<int32_t>{60, 100}));
+    EXPECT_TRUE(m_Host.m_DataErrors.empty()) << m_Host.m_DataErrors[0];
+    ASSERT_EQ(m_App.m_Messages.size(), 1u) << Messages();
+    EXPECT_EQ(m_App.m_Messages[0].icon, kIconInformation);
+    EXPECT_EQ(m_App.m_Messages[0].text, "Notes on file " + path +
+                                            ":\n\nThe fragments of channel AD01 overlap from tick 40 on: its "
+                                            "timestamps go back.");
+    m_App.m_Messages.clear();
+    ASSERT_TRUE(Read(Mixed()));
+    EXPECT_TRUE(m_App.m_Messages.empty()) << Messages();
+}
+
 TEST_F(PlxTest, AContinuousChannelWithoutHeaderIsReportedOnce)
 {
     PlxTestFile f;

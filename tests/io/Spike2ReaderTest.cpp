@@ -80,6 +80,46 @@ TEST_F(Spike2ReaderTest, WaveformChannelNamedAndSampledAsItsHeaderSays)
     EXPECT_EQ(ev->m_Timestamps, (std::vector<int32_t>{50, 60, 70}));
 }
 
+// Where a recording's clock goes back, a waveform channel's blocks lie over
+// one another: the samples stay as read, and a note (never the report of
+// repaired data) says so once per channel. Event times that go back are
+// sorted as ever, with no line.
+TEST_F(Spike2ReaderTest, OverlappingWaveformFragmentsAreNotedOncePerChannel)
+{
+    SmrTestFile f;
+    f.length = 3000;
+    SmrTestChannel eeg = Channel(1, "EEG", 2);
+    eeg.divider = 100;
+    eeg.blockSize = 20 + 2 * 4;
+    eeg.Samples(1000, {1, 2, 3, 4}).Samples(1400, {5, 6}).Samples(1200, {7, 8}).Samples(1400, {9});
+    f.channels.push_back(eeg);
+    SmrTestChannel emg = Channel(1, "EMG", 3);
+    emg.divider = 100;
+    emg.blockSize = 20 + 2 * 4;
+    // Adjacent, a gap, and one sample's end rounded: nothing lies over another.
+    emg.Samples(1000, {1, 2}).Samples(1200, {3}).Samples(2000, {4}).Samples(2099, {5});
+    f.channels.push_back(emg);
+    f.channels.push_back(Channel(3, "Lick", 4));
+    f.channels.back().Times({50, 70}).Times({60, 80});
+    m_Host.m_DataErrors.clear();
+    m_App.m_Messages.clear();
+    const std::string path = Write("back.smr", f.Build().Str());
+    auto doc = Open(path);
+    ASSERT_TRUE(doc) << Messages();
+    const CPar* v = Find(doc->m_Continuous, "EEG_01_02");
+    ASSERT_TRUE(v) << Messages();
+    EXPECT_EQ(v->m_Timestamps.front(), 1000);
+    EXPECT_EQ(v->m_Timestamps.at(1), 1200);
+    EXPECT_EQ(v->m_Samples, (std::vector<int16_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(Find(doc->m_Events, "Lick_03_04")->m_Timestamps, (std::vector<int32_t>{50, 60, 70, 80}));
+    EXPECT_TRUE(m_Host.m_DataErrors.empty()) << m_Host.m_DataErrors[0];
+    ASSERT_EQ(m_App.m_Messages.size(), 1u) << Messages();
+    EXPECT_EQ(m_App.m_Messages[0].icon, kIconInformation);
+    EXPECT_EQ(m_App.m_Messages[0].text, "Notes on file " + path +
+                                            ":\n\nThe fragments of channel EEG_01_02 overlap from tick 1200 on: its "
+                                            "timestamps go back.");
+}
+
 TEST_F(Spike2ReaderTest, MarkerCodesBecomeEventsSharedByName)
 {
     SmrTestFile f;

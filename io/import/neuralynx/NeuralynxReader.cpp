@@ -629,6 +629,10 @@ std::string KindOf(const std::string& path, bool& badDat)
     return {};
 }
 
+// The text every header of the Neuralynx systems begins with.
+constexpr char kHeaderText[] = "######## Neuralynx";
+constexpr size_t kHeaderTextBytes = sizeof kHeaderText - 1;
+
 // Read: the options want the file read; Skip: not read (the import goes
 // on); LeftOut: it cannot be a Neuralynx file of the recording, is not read
 // and is named in a note; Fail: the import ends.
@@ -666,12 +670,14 @@ struct LeftOut {
 // Opens a file of the folder, looks at its name, reads its header and finds
 // its kind. A file that cannot be a Neuralynx file of the recording (a
 // ".dat" file of another name, an empty one, another system's ".nev", one
-// too short for the header or without the header the file type wants) is
-// left out with its reason in `why`: one stray file does not end the import
-// of the folder. Quiet (the look for the earliest timestamp) shows nothing
-// and skips what would fail: the reading after it says why.
+// too short for the header or without the header the file type wants, or,
+// with headerText, one whose header does not begin with the Neuralynx
+// header text that other files of the folder begin with) is left out with
+// its reason in `why`: one stray file does not end the import of the
+// folder. Quiet (the look for the earliest timestamp) shows nothing and
+// skips what would fail: the reading after it says why.
 Prepared PrepareFile(const std::string& file, const CNeuralynxOptions& o, LynxFile& f, std::string& kind, bool quiet,
-                     LeftOut* why = nullptr)
+                     bool headerText, LeftOut* why = nullptr)
 {
     IAppServices& app = GetAppServices();
     const Prepared fail = quiet ? Prepared::Skip : Prepared::Fail;
@@ -687,8 +693,8 @@ Prepared PrepareFile(const std::string& file, const CNeuralynxOptions& o, LynxFi
     bool badDat = false;
     kind = KindOf(file, badDat);
     if (badDat) {
-        out.m_Note = FormatString("Unable to determine file type of file '%s'.\nThe first letters of the file name "
-                                  "should be one of the following:\n'TT', 'ST', 'SE', 'CSC' or 'EVENT'",
+        out.m_Note = FormatString("File %s is not named as a Neuralynx .dat file (whose name begins with TT, ST, SE, "
+                                  "CSC or EVENT) and is left out.",
                                   f.m_Name.c_str());
         return Prepared::LeftOut;
     }
@@ -741,6 +747,18 @@ Prepared PrepareFile(const std::string& file, const CNeuralynxOptions& o, LynxFi
     const bool wanted = spikes ? o.m_LynxUseTT == 1 : kind == "csc" ? o.m_ImpAdc == 1 : true;
     if (!wanted)
         return Prepared::Skip;
+    // A text file or one of records under a Neuralynx name, beside files
+    // whose headers the Neuralynx systems wrote, is no part of their
+    // recording: read, it would give values of the wrong bytes.
+    if (headerText && o.m_LynxHeader == 1 && f.m_Header.compare(0, kHeaderTextBytes, kHeaderText) != 0) {
+        out.m_Note = FormatString("File %s does not begin with the Neuralynx header text (\"%s\") that the other "
+                                  "files of the folder begin with, and is left out.",
+                                  f.m_Name.c_str(), kHeaderText);
+        out.m_Refusal = FormatString("Unable to load file '%s':\n\nThe file does not begin with the Neuralynx header "
+                                     "text (\"%s\").",
+                                     f.m_Name.c_str(), kHeaderText);
+        return Prepared::LeftOut;
+    }
     // Read with the other file type, a header would be taken for records
     // (or records for a header) and give nonsense values: say what is wrong
     // instead. A header that begins with a zero byte tells nothing.
@@ -759,6 +777,23 @@ Prepared PrepareFile(const std::string& file, const CNeuralynxOptions& o, LynxFi
         return Prepared::LeftOut;
     }
     return Prepared::Read;
+}
+
+// True when a file of the list that the reader would take by its name
+// begins with the Neuralynx header text.
+bool AnyHeaderText(const std::vector<std::string>& files)
+{
+    for (const std::string& file : files) {
+        bool badDat = false;
+        if (KindOf(file, badDat).empty())
+            continue;
+        CQelFileSource source;
+        char start[kHeaderTextBytes] = {};
+        if (source.Open(file) && source.ReadAt(0, start, kHeaderTextBytes) == static_cast<int64_t>(kHeaderTextBytes) &&
+            std::memcmp(start, kHeaderText, kHeaderTextBytes) == 0)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -926,13 +961,14 @@ int ImportNeuralynx(CQelDoc& doc, const std::string& path, const ImportOptions& 
             }
         }
         CLynxImport import(doc, o);
+        const bool headerText = o.m_LynxHeader == 1 && AnyHeaderText(files);
         if (o.m_LynxUseMinTSAsBeg == 1) {
             // The earliest timestamp of everything that will be read comes
             // off every timestamp; files that will fail say so below.
             for (const std::string& file : files) {
                 LynxFile f;
                 std::string kind;
-                if (PrepareFile(file, o, f, kind, true) == Prepared::Read)
+                if (PrepareFile(file, o, f, kind, true, headerText) == Prepared::Read)
                     import.FindEarliest(f, kind);
             }
             if (o.m_LynxUseTT == 0) {
@@ -947,7 +983,7 @@ int ImportNeuralynx(CQelDoc& doc, const std::string& path, const ImportOptions& 
             LynxFile f;
             std::string kind;
             LeftOut why;
-            const Prepared prepared = PrepareFile(files[i], o, f, kind, false, &why);
+            const Prepared prepared = PrepareFile(files[i], o, f, kind, false, headerText, &why);
             if (prepared == Prepared::Fail)
                 return 0;
             if (prepared == Prepared::LeftOut) {

@@ -292,10 +292,13 @@ int CNevImport::Run()
 
     const int64_t packets = (m_File.Size() - start) / packetSize;
     int64_t largest = 0;
-    // A timestamp smaller than the packet's before it is a restart of the
-    // system's clock: the packets from there on are a part of their own,
-    // which begins after the end of everything before it, so that the parts
-    // are not laid over one another.
+    // A timestamp more than a second (of the file's clock) below the
+    // packet's before it is a restart of the system's clock: the packets
+    // from there on are a part of their own, whose clock zero lies one tick
+    // after the end of everything before it, so that the parts are not laid
+    // over one another. Real files also hold packets a few ticks out of
+    // order; such a small step back is no restart, and the timestamps are
+    // sorted where they stand.
     struct ClockPart {
         int64_t m_Start;  // tick of the part's clock 0
         int64_t m_Packet; // its first packet, from 1
@@ -304,6 +307,7 @@ int CNevImport::Run()
     };
     std::vector<ClockPart> parts{{0, 1, 0, 0}};
     int64_t previous = -1;
+    const auto restartStep = static_cast<int64_t>(resolution);
     try {
         CImportProgress progress;
         const int64_t perChunk = std::max<int64_t>(1, kChunkBytes / packetSize);
@@ -329,7 +333,7 @@ int CNevImport::Run()
                                               start + number * packetSize);
                     continue;
                 }
-                if (static_cast<int64_t>(stamp) < previous)
+                if (static_cast<int64_t>(stamp) + restartStep < previous)
                     parts.push_back({largest + 1, number + 1, previous, stamp});
                 previous = stamp;
                 const int64_t placed = parts.back().m_Start + stamp;
@@ -383,7 +387,8 @@ int CNevImport::Run()
             AddProblemLine(m_Problems,
                            FormatString("The clock of file %s restarts at packet %lld: its timestamp %lld follows "
                                         "%lld. The packets from there on are placed after the part before, from "
-                                        "tick %lld on, and the interval ClockPart_%d holds them.\r\n",
+                                        "the part's clock zero at tick %lld on, and the interval ClockPart_%d "
+                                        "holds them.\r\n",
                                         name.c_str(), static_cast<long long>(parts[k].m_Packet),
                                         static_cast<long long>(parts[k].m_To), static_cast<long long>(parts[k].m_From),
                                         static_cast<long long>(parts[k].m_Start), static_cast<int>(k + 1)));

@@ -310,6 +310,7 @@ private:
     std::vector<int32_t> m_StrobedTimes;
     std::vector<int32_t> m_StrobedValues;
     std::string m_Problems;
+    std::string m_Notes; // said once after the import, never a failure
 
     PlxCounts m_Counted;
     PlxSeen m_Seen;
@@ -956,6 +957,9 @@ void CPlxImport::Finish()
         m_Doc.m_Waveforms.push_back(wave.release());
     }
     m_WaveVars.clear();
+    // Fragments that lie over one another (the clock went back) stay as
+    // read, and a note says so.
+    AddOverlappingFragmentNotes(m_Doc.m_Continuous, m_Notes);
     for (CPar* var : m_Doc.m_Continuous) {
         var->UpdateSampleStats();
         var->JoinAdjacentFragments();
@@ -1057,6 +1061,8 @@ int CPlxImport::Run(IQelByteSource& file)
         progress.End();
         return ReportImportException(e, "Unable to load file", m_Path);
     }
+    if (!m_Notes.empty())
+        GetAppServices().ShowNote("Notes on file %s:\n%s", m_Path.c_str(), m_Notes.c_str());
     CQelDoc::ShowDataReport(m_Problems);
     progress.End();
     m_Doc.FinishImport();

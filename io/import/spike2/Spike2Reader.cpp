@@ -514,6 +514,9 @@ int CSmrImport::Run()
         v->JoinAdjacentFragments();
         m_Doc.m_Continuous.push_back(v);
     }
+    // Fragments that lie over one another (the clock went back) stay as
+    // read, and a note says so.
+    AddOverlappingFragmentNotes(continuous, m_Notes);
     continuous.clear();
     m_Doc.m_EndTick = static_cast<int32_t>(std::min<int64_t>(m_EndTick, std::numeric_limits<int32_t>::max()));
     if (!m_Notes.empty())
