@@ -104,6 +104,19 @@ CQelView* NewGraphWindow(CQelApp& app, CQelDoc* doc, int analysisType = -1) {
   return view;
 }
 
+// A window made for an analysis that was refused (its reason is shown)
+// would stay behind as an empty page: it closes. True when it did.
+bool CloseIfRefused(CQelApp& app, CQelDoc* document, const QPointer<CQelView>& made) {
+  if (!made || !app.IsValidDocument(document) || document->m_LastError.empty() || !made->GetBlock() ||
+      !made->GetBlock()->m_Results.empty())
+    return false;
+  IDocFrame* frame = made->GetFrame();
+  if (!frame)
+    return false;
+  frame->Close();
+  return true;
+}
+
 } // namespace
 
 void CQelApp::SelectAnalysis(CQelDoc* document, int analysisType) {
@@ -144,12 +157,8 @@ void CQelApp::SelectAnalysis(CQelDoc* document, int analysisType) {
   }
   QPointer<CQelView> shown(target);
   target->ApplyBlock(*block);
-  // A window made for an analysis that was refused (its reason is shown)
-  // would stay behind as an empty page.
-  if (newWindow && shown && IsValidDocument(document) && !document->m_LastError.empty() && shown->GetBlock() &&
-      shown->GetBlock()->m_Results.empty())
-    if (IDocFrame* frame = shown->GetFrame())
-      frame->Close();
+  if (newWindow)
+    CloseIfRefused(*this, document, shown);
 }
 
 void CQelApp::OnNewGraphWindow() {
@@ -227,6 +236,7 @@ QWidget* CQelApp::ApplyTemplateFile(const std::string& path, CQelDoc* doc, int k
         break;
       }
   }
+  const bool newWindow = !view;
   if (!view) {
     view = NewGraphWindow(*this, doc);
     if (!view) {
@@ -238,9 +248,15 @@ QWidget* CQelApp::ApplyTemplateFile(const std::string& path, CQelDoc* doc, int k
   PumpMessages();
   // A template that could not be read was not applied, whatever window
   // stands ready for it.
+  QPointer<CQelView> made(view);
   const bool loaded = view->LoadTemplateFile(path, interactive);
+  // A person who applied it sees the reason of a refused analysis and no
+  // empty page; a script or a caller gets the window, which they may fill
+  // with other variables.
+  if (loaded && interactive && newWindow && CloseIfRefused(*this, doc, made))
+    return nullptr;
   PumpMessages();
-  return loaded ? view : nullptr;
+  return loaded && made ? made.data() : nullptr;
 }
 
 int CQelApp::ModifyTemplate(CQelDoc* doc, const std::string& name, const std::string& parameter,
