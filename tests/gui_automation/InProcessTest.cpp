@@ -133,6 +133,7 @@ TEST_F(InProcessTest, ACallHeldByAScriptOrAComputationIsCarriedOutWhenTheyEnd) {
     };
     int heard = -1;
     std::optional<QDBusPendingCall> pending;
+    std::unique_ptr<QDBusPendingCallWatcher> watcher;
     const QMetaObject::Connection past = QObject::connect(&server, &CAutomationServer::CallHeldPastLimit, [&](int h) {
       heard = h;
       end();
@@ -147,11 +148,8 @@ TEST_F(InProcessTest, ACallHeldByAScriptOrAComputationIsCarriedOutWhenTheyEnd) {
       pending = Send(QStringLiteral("/Application"), QStringLiteral("Qel.Application"),
                      QStringLiteral("OpenDocument"), {QString::fromStdString(m_Path)});
       // Where the call is answered while the holder runs on, the holder ends.
-      auto* watcher = new QDBusPendingCallWatcher(*pending);
-      QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [&, watcher] {
-        end();
-        watcher->deleteLater();
-      });
+      watcher = std::make_unique<QDBusPendingCallWatcher>(*pending);
+      QObject::connect(watcher.get(), &QDBusPendingCallWatcher::finished, watcher.get(), [&] { end(); });
     };
     if (holder == Holder::Script)
       m_App->StartScriptEditor(endless, 1);
@@ -164,6 +162,8 @@ TEST_F(InProcessTest, ACallHeldByAScriptOrAComputationIsCarriedOutWhenTheyEnd) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QObject::disconnect(past);
     end();
+    // Its signal may still be on its way: it must not reach the next case.
+    watcher.reset();
     ASSERT_TRUE(pending.has_value()) << "the call was sent while the holder held";
     const CallResult r = Wait(*pending);
     EXPECT_TRUE(r.ok()) << r.error.toStdString() << ": " << r.message.toStdString();

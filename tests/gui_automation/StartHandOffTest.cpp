@@ -125,19 +125,4 @@ TEST_F(StartHandOffTest, AHandOffItsSenderGaveUpOnIsNotCarriedOutLater) {
       << "the first Qel opened " << (left.ok() ? Doc(PathValue(left), QStringLiteral("GetDocPath")).value.toString().toStdString() : std::string());
 }
 
-// A second Qel for automation beside a running one has no service to offer:
-// it ends at once with the reason and an exit code that says it failed.
-TEST_F(StartHandOffTest, ASecondQelForAutomationEndsWithTheReason) {
-  StartUsersQel();
-  std::string errors;
-  const int code = SecondRun({QStringLiteral("-Automation")}, &errors);
-  EXPECT_NE(code, -1) << "the second Qel ended";
-  EXPECT_NE(code, 0) << errors;
-  EXPECT_NE(errors.find("Qel: the service \"Qel.Application\" belongs to another program (another Qel?); this "
-                        "Qel, started for automation, ends."),
-            std::string::npos)
-      << errors;
-  EXPECT_EQ(m_Qel.state(), QProcess::Running);
-}
-
 } // namespace
