@@ -146,10 +146,13 @@ CAutomationServer::~CAutomationServer() {
 }
 
 bool CAutomationServer::Register() {
+  // A Qel started for automation is of no use without the bus: it ends.
+  const char* const consequence =
+      m_UserControl ? "this Qel runs without automation" : "this Qel, started for automation, ends";
   m_Bus = QDBusConnection::sessionBus();
   if (!m_Bus.isConnected()) {
-    std::fprintf(stderr, "Qel: no session bus (%s); automation is not available.\n",
-                 qPrintable(m_Bus.lastError().message()));
+    std::fprintf(stderr, "Qel: no session bus (%s); %s.\n", qPrintable(m_Bus.lastError().message()),
+                 consequence);
     return false;
   }
   if (!KeepReadingLargeMessages(m_Bus))
@@ -159,7 +162,7 @@ bool CAutomationServer::Register() {
   m_AppObject = std::make_unique<CQelAuto>(*this);
   if (!m_Bus.registerObject(QString::fromLatin1(kAutomationAppPath), m_AppObject.get(),
                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties)) {
-    std::fprintf(stderr, "Qel: could not export the automation object; automation is not available.\n");
+    std::fprintf(stderr, "Qel: could not export the automation object; %s.\n", consequence);
     m_AppObject.reset();
     return false;
   }
@@ -167,10 +170,8 @@ bool CAutomationServer::Register() {
                                                         QDBusConnectionInterface::DontQueueService,
                                                         QDBusConnectionInterface::DontAllowReplacement);
   if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
-    std::fprintf(stderr,
-                 "Qel: the service \"%s\" belongs to another program (another Qel?); this Qel runs without "
-                 "automation.\n",
-                 kAutomationService);
+    std::fprintf(stderr, "Qel: the service \"%s\" belongs to another program (another Qel?); %s.\n",
+                 kAutomationService, consequence);
     m_Bus.unregisterObject(QString::fromLatin1(kAutomationAppPath));
     m_AppObject.reset();
     // Nobody can reach this Qel, so nobody can let it go.
@@ -251,10 +252,9 @@ void CAutomationServer::Answer(const QDBusContext& context, Work work) {
   context.setDelayedReply(true);
   NoteCaller(call.service());
   if (m_App.IsHoldingWork()) {
-    // A computation pumps events, or a dialog runs a loop of its own: the
-    // call waits until it has returned, as it may close or change what the
-    // computation or the dialog's caller works on. It waits no longer than
-    // a caller would.
+    // A computation or a script pumps events, or a dialog runs a loop of its
+    // own: the call waits until it has returned, as it may close or change
+    // what they work on.
     QPointer<CAutomationServer> self(this);
     auto answered = std::make_shared<bool>(false);
     m_App.RunWhenIdle([self, call, bus, answered, work = std::move(work)]() mutable {
@@ -263,18 +263,69 @@ void CAutomationServer::Answer(const QDBusContext& context, Work work) {
       *answered = true;
       self->Send(bus, call, work);
     });
-    QTimer::singleShot(m_HoldLimitMs, this, [this, call, bus, answered]() mutable {
-      if (*answered || !m_Registered)
-        return;
-      *answered = true;
-      const char* why = IsModalLoopOpen() ? "Velmora waits for a dialog to be closed; the call was not carried out."
-                                          : "Velmora is busy with a calculation; the call was not carried out.";
-      bus.send(call.createErrorReply(AutomationErrorName(1001), QString::fromLatin1(why)));
-      NoteAnswered(call.service());
-    });
+    LookAtHeldCall(bus, call, answered, m_Clock.elapsed(), -1);
     return;
   }
   Send(bus, call, work);
+}
+
+CAutomationServer::CallHolder CAutomationServer::WhatHoldsCalls() const {
+  if (IsModalLoopOpen())
+    return CallHolder::Dialog;
+  if (m_App.m_EditorScriptRunning || m_App.GetRunningScriptCount() > 0 || !m_App.m_RunningParsers.empty())
+    return CallHolder::Script;
+  return m_App.IsHoldingWork() ? CallHolder::Calculation : CallHolder::None;
+}
+
+std::string CAutomationServer::HeldCallText(CallHolder holder) {
+  switch (holder) {
+  case CallHolder::Dialog:
+    return "Velmora waits for a dialog to be closed; the call was not carried out.";
+  case CallHolder::Script:
+    return "Velmora runs a script; the call is carried out when it ends.";
+  case CallHolder::Calculation:
+    return "Velmora is busy with a calculation; the call is carried out when it ends.";
+  case CallHolder::None:
+    break;
+  }
+  return {};
+}
+
+void CAutomationServer::LookAtHeldCall(QDBusConnection bus, const QDBusMessage& call,
+                                       const std::shared_ptr<bool>& answered, qint64 heldSince,
+                                       qint64 dialogSince) {
+  if (*answered || !m_Registered)
+    return;
+  const qint64 now = m_Clock.elapsed();
+  const CallHolder holder = WhatHoldsCalls();
+  if (holder == CallHolder::Dialog) {
+    // A dialog a person left open ends by nothing else: the caller hears
+    // why before it would give up, and the call is dropped.
+    if (dialogSince < 0)
+      dialogSince = now;
+    if (now - dialogSince >= m_HoldLimitMs) {
+      *answered = true;
+      bus.send(call.createErrorReply(AutomationErrorName(1001), QString::fromStdString(HeldCallText(holder))));
+      NoteAnswered(call.service());
+      return;
+    }
+  } else {
+    // A script or a computation ends by itself: the call is carried out
+    // then, and the caller's own timeout guards the caller. The log says
+    // once what it waits for.
+    dialogSince = -1;
+    if (holder != CallHolder::None && heldSince >= 0 && now - heldSince >= m_HoldLimitMs) {
+      std::fprintf(stderr, "Qel: %s\n", HeldCallText(holder).c_str());
+      std::fflush(stderr);
+      heldSince = -1;
+      emit CallHeldPastLimit(static_cast<int>(holder));
+    }
+  }
+  // Looked at a few times within the limit: a dialog that comes meanwhile
+  // gets the whole limit, and not much more.
+  QTimer::singleShot(std::max(1, m_HoldLimitMs / 4), this, [this, bus, call, answered, heldSince, dialogSince] {
+    LookAtHeldCall(bus, call, answered, heldSince, dialogSince);
+  });
 }
 
 void CAutomationServer::Send(QDBusConnection bus, const QDBusMessage& call, const Work& work) {

@@ -103,12 +103,26 @@ public:
 
   // The reply arguments of one call, or a thrown error.
   using Work = std::function<QVariantList()>;
-  // Answers the call now, or later when the application is busy or a
-  // dialog waits in a loop of its own. Whatever the work throws becomes the
-  // call's error. A call held m_HoldLimitMs is answered error 1001 with the
-  // reason instead, before a caller's usual timeout, and is not carried out.
+  // Answers the call now, or later when a computation or a script runs or
+  // a dialog waits in a loop of its own. Whatever the work throws becomes
+  // the call's error. A call that a dialog held m_HoldLimitMs is answered
+  // error 1001 with the reason instead, before a caller's usual timeout, and
+  // is not carried out; one that a script or a computation holds is carried
+  // out when they end, however long they run.
   void Answer(const QDBusContext& context, Work work);
   int m_HoldLimitMs = 20000;
+
+  // What holds the calls that arrive now, and what is said of it.
+  enum class CallHolder { None, Dialog, Script, Calculation };
+  CallHolder WhatHoldsCalls() const;
+  static std::string HeldCallText(CallHolder holder);
+
+Q_SIGNALS:
+  // A call waited m_HoldLimitMs for a script or a computation (holder as
+  // CallHolder) and waits on.
+  void CallHeldPastLimit(int holder);
+
+public:
 
   // The object path of the document's automation object, exported on first
   // use; "/" for null.
@@ -159,6 +173,11 @@ private:
   void CloseWhenQuiet();
   bool NoticeOpen();
   void Send(QDBusConnection bus, const QDBusMessage& call, const Work& work);
+  // A held call as time goes by: refused once a dialog held it
+  // m_HoldLimitMs (dialogSince: when the dialog was first seen, -1 while
+  // none holds it), else looked at again until it was answered.
+  void LookAtHeldCall(QDBusConnection bus, const QDBusMessage& call, const std::shared_ptr<bool>& answered,
+                      qint64 heldSince, qint64 dialogSince);
   // The reply, or error 1001 with the texts the call met (added to its own
   // error when it failed already).
   static QDBusMessage WithHeldMessages(const QDBusMessage& call, const QDBusMessage& reply,

@@ -225,7 +225,7 @@ CMainFrame::CMainFrame() {
   UpdateStatusPanes();
 
   if (CQelApp* app = CQelApp::Get()) {
-    QByteArray state = app->Profile().Settings().value(QStringLiteral("QelBarState/State")).toByteArray();
+    QByteArray state = app->Profile().Value(QStringLiteral("QelBarState/State")).toByteArray();
     if (!state.isEmpty())
       m_BarStateRestored = restoreState(state);
   }
@@ -1081,7 +1081,7 @@ void CMainFrame::SavePlacement() {
   std::snprintf(text, sizeof text, "%04d %04d %04d %04d", r.left(), r.top(), r.right() + 1, r.bottom() + 1);
   app->Profile().WriteProfileString("Window Size", "Rect", text);
   app->Profile().WriteProfileInt("Window Size", "max", isMaximized() ? 1 : 0);
-  app->Profile().Settings().setValue(QStringLiteral("QelBarState/State"), saveState());
+  app->Profile().SetValue(QStringLiteral("QelBarState/State"), saveState());
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {

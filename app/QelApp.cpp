@@ -22,6 +22,7 @@
 #include "app/QelScriptHost.h"
 #include "app/SeException.h"
 #include "app/Splash.h"
+#include "app/StartHandOff.h"
 #include "analyses/AnalysisTypes.h"
 #include "block/Block.h"
 #include "dialogs/ProgramDialogs.h"
@@ -359,18 +360,32 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   m_MainFrame->RestorePlacementAndShow();
   CloseSplash();
 
-  m_Automation->Register();
+  // A Qel started for automation that cannot serve the bus (another Qel
+  // holds the service) has no client and no user: it ends (Register said
+  // why).
+  if (!m_Automation->Register() && (m_CmdInfo.m_RunAutomated || m_CmdInfo.m_RunEmbedded))
+    return false;
 
   // Old contents of files whose in-place save was killed, before any file opens.
   OfferLeftSaveCopiesAtStart(*this);
+  // Settings that cannot be kept are said once; no box waits for a user who
+  // may not be there.
+  if (const std::string& why = m_Profile->NotKeptReason(); !why.empty()) {
+    if (m_CmdInfo.m_RunAutomated || m_CmdInfo.m_RunEmbedded)
+      std::fprintf(stderr, "Velmora: %s\n", why.c_str());
+    else
+      ShowNote("%s", why.c_str());
+  }
 
   // 14. The command line: no empty document at start; open the file if one is
   // given. The main window is shown first, so a file that cannot be read
   // leaves the program running with the reader's reason on screen.
   if (m_CmdInfo.m_ShellCommand == CCommandLineInfoEx::FileOpen ||
       m_CmdInfo.m_ShellCommand == CCommandLineInfoEx::FilePrint) {
-    // Further data files on the command line are merged into the first.
-    OpenDocumentFile(m_CmdInfo.m_FileName);
+    // Further data files on the command line are merged into the first. A
+    // relative name is taken from the folder Qel was started in, and the
+    // document keeps the whole path.
+    OpenDocumentFile(AbsoluteStartPath(m_CmdInfo.m_FileName));
   }
 
   // 16. Newer versions come with the system's packages, so a first run asks

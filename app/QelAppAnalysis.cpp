@@ -104,6 +104,21 @@ CQelView* NewGraphWindow(CQelApp& app, CQelDoc* doc, int analysisType = -1) {
   return view;
 }
 
+// A window made for an analysis that was refused (its reason is shown) or
+// whose first run was stopped would stay behind as an empty page: it
+// closes. True when it did.
+bool CloseIfRefused(CQelApp& app, CQelDoc* document, const QPointer<CQelView>& made) {
+  if (!made || !app.IsValidDocument(document) || !made->GetBlock() || !made->GetBlock()->m_Results.empty())
+    return false;
+  if (document->m_LastError.empty() && !made->GetBlock()->LastCalculationStopped())
+    return false;
+  IDocFrame* frame = made->GetFrame();
+  if (!frame)
+    return false;
+  frame->Close();
+  return true;
+}
+
 } // namespace
 
 void CQelApp::SelectAnalysis(CQelDoc* document, int analysisType) {
@@ -144,12 +159,8 @@ void CQelApp::SelectAnalysis(CQelDoc* document, int analysisType) {
   }
   QPointer<CQelView> shown(target);
   target->ApplyBlock(*block);
-  // A window made for an analysis that was refused (its reason is shown)
-  // or stopped would stay behind as an empty page.
-  if (newWindow && shown && IsValidDocument(document) && shown->GetBlock() && shown->GetBlock()->m_Results.empty() &&
-      (!document->m_LastError.empty() || shown->GetBlock()->LastCalculationStopped()))
-    if (IDocFrame* frame = shown->GetFrame())
-      frame->Close();
+  if (newWindow)
+    CloseIfRefused(*this, document, shown);
 }
 
 void CQelApp::OnNewGraphWindow() {
@@ -239,19 +250,24 @@ QWidget* CQelApp::ApplyTemplateFile(const std::string& path, CQelDoc* doc, int k
   PumpMessages();
   // A template that could not be read was not applied, whatever window
   // stands ready for it.
-  QPointer<CQelView> shown(view);
-  const bool loaded = shown && shown->LoadTemplateFile(path, interactive);
+  QPointer<CQelView> made(view);
+  const bool loaded = made && made->LoadTemplateFile(path, interactive);
   // A new window whose first computation was stopped would stay behind as
-  // an empty page.
-  if (newWindow && loaded && shown && shown->GetBlock() && shown->GetBlock()->LastCalculationStopped() &&
-      shown->GetBlock()->m_Results.empty()) {
-    if (IDocFrame* frame = shown->GetFrame())
+  // an empty page, whoever applied the template.
+  if (loaded && newWindow && made && made->GetBlock() && made->GetBlock()->LastCalculationStopped() &&
+      made->GetBlock()->m_Results.empty()) {
+    if (IDocFrame* frame = made->GetFrame())
       frame->Close();
     PumpMessages();
     return nullptr;
   }
+  // A person who applied it sees the reason of a refused analysis and no
+  // empty page; a script or a caller gets the window, which they may fill
+  // with other variables.
+  if (loaded && interactive && newWindow && CloseIfRefused(*this, doc, made))
+    return nullptr;
   PumpMessages();
-  return loaded && shown ? shown.data() : nullptr;
+  return loaded && made ? made.data() : nullptr;
 }
 
 int CQelApp::ModifyTemplate(CQelDoc* doc, const std::string& name, const std::string& parameter,

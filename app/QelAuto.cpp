@@ -105,14 +105,20 @@ int CQelAuto::ApplyTemplate(const QString& name) {
       window = app.OpenTemplate(doc, text, 0);
     }
     // Why the template was not applied is the caller's answer, as a reader's
-    // refusal is. Anything else it met goes with the answer too, as for
+    // refusal is. A window that took it is the answer: what its analysis
+    // said of this document (nothing selected, data it does not take) is a
+    // note beside it. A report of repaired data goes with the answer, as for
     // every call.
     std::string reasons;
     for (const CQelApp::CHeldMessage& m : met) {
-      if (!window && !m.m_DataReport)
+      if (m.m_DataReport) {
+        if (app.m_HeldMessages)
+          app.m_HeldMessages->push_back(m);
+      } else if (window) {
+        app.DisplayNote(m.m_Text);
+      } else {
         reasons += (reasons.empty() ? "" : "\n") + m.m_Text;
-      else if (app.m_HeldMessages)
-        app.m_HeldMessages->push_back(m);
+      }
     }
     if (!reasons.empty())
       throw CAutomationError(1001, reasons);

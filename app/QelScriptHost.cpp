@@ -87,12 +87,10 @@ uint32_t CQelScriptHost::GetActiveDocument() { return GetDocumentHandle(m_App.Ge
 
 double CQelScriptHost::ApplyTemplate(uint32_t doc, const std::string& name, int windowNumber) {
   CQelDoc* document = GetDocument(doc);
-  const int routed = m_App.m_MessagesRouted;
+  // A window that took the template is the answer, also when its analysis
+  // computed nothing for this document (it said why): a batch goes on to
+  // its next recording.
   if (!document || !m_App.OpenTemplate(document, name, windowNumber))
-    return 0.0;
-  // An analysis that refused the data said why: the template did not do
-  // its work, and the script hears so, as an automation caller does.
-  if (m_App.m_MessagesRouted != routed)
     return 0.0;
   return m_NextWindowHandle++;
 }

@@ -63,26 +63,67 @@ int RemoveLeftSettingsWrites(const QString& iniPath) {
   return removed;
 }
 
-CSettingsProfile::CSettingsProfile()
-    : m_Settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                             QStringLiteral("Qel Technologies"), QStringLiteral("Qel"))) {
+std::string SettingsFileUnfit(const std::string& path) {
+  struct stat st {};
+  // Not there (or not reachable): QSettings makes it, or says why not at
+  // the write.
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+    return {};
+  if (S_ISFIFO(st.st_mode))
+    return path + " is a pipe";
+  if (S_ISDIR(st.st_mode))
+    return path + " is a folder";
+  return path + " is not a regular file";
+}
+
+namespace {
+const QString kOrganization = QStringLiteral("Qel Technologies");
+const QString kApplication = QStringLiteral("Qel");
+
+// Where QSettings keeps the user's file, learnt without reading it: from
+// the name it gives a file of another name beside it, which is not there.
+QString UserSettingsPath() {
+  const QSettings probe(QSettings::IniFormat, QSettings::UserScope, kOrganization,
+                        QStringLiteral(".qel-settings-place"));
+  return QFileInfo(probe.fileName()).absolutePath() + QLatin1Char('/') + kApplication + QStringLiteral(".ini");
+}
+} // namespace
+
+CSettingsProfile::CSettingsProfile() {
+  const QString path = UserSettingsPath();
+  m_Path = path.toStdString();
   // The folder is the program's own: the user's alone.
-  MakePrivateFolder(QFileInfo(m_Settings->fileName()).absolutePath().toStdString());
+  MakePrivateFolder(QFileInfo(path).absolutePath().toStdString());
+  if (!KeepsFile())
+    return;
+  m_Settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, kOrganization, kApplication);
   RemoveLeftSettingsWrites(m_Settings->fileName());
   KeepFilePrivate(true);
 }
 
-CSettingsProfile::CSettingsProfile(const std::string& iniPath)
-    : m_Settings(std::make_unique<QSettings>(QString::fromStdString(iniPath), QSettings::IniFormat)) {
+CSettingsProfile::CSettingsProfile(const std::string& iniPath) : m_Path(iniPath) {
+  if (!KeepsFile())
+    return;
+  m_Settings = std::make_unique<QSettings>(QString::fromStdString(iniPath), QSettings::IniFormat);
   RemoveLeftSettingsWrites(m_Settings->fileName());
   KeepFilePrivate(false);
 }
 
+bool CSettingsProfile::KeepsFile() {
+  const std::string unfit = SettingsFileUnfit(m_Path);
+  if (unfit.empty())
+    return true;
+  m_NotKept = "The settings are not kept: " + unfit + ". Velmora runs with its default settings.";
+  return false;
+}
+
 void CSettingsProfile::KeepFilePrivate(bool create) {
   // Made empty and 0600 before QSettings first writes it, as QSettings keeps
-  // the mode of the file it replaces; narrowed when it let others in.
+  // the mode of the file it replaces; narrowed when it let others in. Never
+  // anything but a regular file: a pipe would hold the open.
   const std::string path = FileName();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+  const int fd =
+      ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
   if (fd < 0)
     return;
   struct stat st {};
@@ -94,7 +135,7 @@ void CSettingsProfile::KeepFilePrivate(bool create) {
 CSettingsProfile::~CSettingsProfile() = default;
 
 int CSettingsProfile::GetProfileInt(std::string_view section, std::string_view key, int defaultValue) const {
-  QVariant v = m_Settings->value(KeyPath(section, key));
+  QVariant v = Value(KeyPath(section, key));
   if (!v.isValid())
     return defaultValue;
   bool ok = false;
@@ -112,7 +153,7 @@ double CSettingsProfile::GetProfileDouble(std::string_view section, std::string_
 
 std::string CSettingsProfile::GetProfileString(std::string_view section, std::string_view key,
                                                std::string_view defaultValue) const {
-  QVariant v = m_Settings->value(KeyPath(section, key));
+  QVariant v = Value(KeyPath(section, key));
   if (!v.isValid())
     return std::string(defaultValue);
   // A text that held commas was stored as a list.
@@ -122,7 +163,7 @@ std::string CSettingsProfile::GetProfileString(std::string_view section, std::st
 }
 
 void CSettingsProfile::WriteProfileInt(std::string_view section, std::string_view key, int value) {
-  m_Settings->setValue(KeyPath(section, key), value);
+  SetValue(KeyPath(section, key), value);
 }
 
 void CSettingsProfile::WriteProfileDouble(std::string_view section, std::string_view key, double value) {
@@ -130,15 +171,41 @@ void CSettingsProfile::WriteProfileDouble(std::string_view section, std::string_
 }
 
 void CSettingsProfile::WriteProfileString(std::string_view section, std::string_view key, std::string_view value) {
-  m_Settings->setValue(KeyPath(section, key),
-                       QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+  SetValue(KeyPath(section, key), QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
 }
 
 bool CSettingsProfile::HasValue(std::string_view section, std::string_view key) const {
+  if (!m_Settings)
+    return m_Memory.contains(KeyPath(section, key));
   return m_Settings->contains(KeyPath(section, key));
 }
 
+QVariant CSettingsProfile::Value(const QString& key) const {
+  if (!m_Settings) {
+    const auto found = m_Memory.find(key);
+    return found == m_Memory.end() ? QVariant() : found->second;
+  }
+  return m_Settings->value(key);
+}
+
+void CSettingsProfile::SetValue(const QString& key, const QVariant& value) {
+  if (!m_Settings) {
+    m_Memory[key] = value;
+    return;
+  }
+  m_Settings->setValue(key, value);
+}
+
 bool CSettingsProfile::Sync(std::string* error) {
+  if (!m_Settings)
+    return true;
+  // What stands at the path now: the write would replace a device or a
+  // folder's place, or wait for a pipe.
+  if (const std::string unfit = SettingsFileUnfit(m_Path); !unfit.empty()) {
+    if (error)
+      *error = "Unable to save the settings to " + m_Path + ": " + unfit + ".";
+    return false;
+  }
   m_Settings->sync();
   KeepFilePrivate(false);
   if (m_Settings->status() == QSettings::NoError)
@@ -159,7 +226,7 @@ bool CSettingsProfile::Sync(std::string* error) {
   return false;
 }
 
-std::string CSettingsProfile::FileName() const { return m_Settings->fileName().toStdString(); }
+std::string CSettingsProfile::FileName() const { return m_Settings ? m_Settings->fileName().toStdString() : m_Path; }
 
 bool CSettingsProfile::ParseDouble(const std::string& text, double& value) {
   const char* p = text.c_str();

@@ -325,6 +325,27 @@ TEST_F(AppTest, AFailingTemplatePreparationDoesNotStopTheStart) {
                                  GetCoreOptions().m_TemplateDir + "Default/");
 }
 
+// A settings file that is a folder: Qel starts with its defaults and says
+// once, at the start, why the settings are not kept; the quit adds nothing.
+TEST_F(AppTest, SettingsThatCannotBeKeptAreSaidOnceAtTheStart) {
+  std::string path;
+  {
+    CSettingsProfile profile;
+    path = profile.FileName();
+  }
+  std::filesystem::remove_all(path);
+  ASSERT_TRUE(std::filesystem::create_directory(path));
+  Start();
+  ASSERT_EQ(m_Shown.size(), 1u);
+  EXPECT_EQ(m_Shown[0].text,
+            "The settings are not kept: " + path + " is a folder. Velmora runs with its default settings.");
+  m_App->ExitInstance();
+  m_App.reset();
+  EXPECT_EQ(m_Shown.size(), 1u) << m_Shown.back().text;
+  EXPECT_TRUE(std::filesystem::is_directory(path));
+  std::filesystem::remove_all(path);
+}
+
 TEST_F(AppTest, OtherRunsTemporaryFilesSurvive) {
   Start();
   const std::string other = QDir::tempPath().toStdString() + "/Qel-other-run-file.tmp";

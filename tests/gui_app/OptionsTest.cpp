@@ -19,7 +19,16 @@
 #include <QLockFile>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
 
 #include <set>
 #include <string>
@@ -185,6 +194,86 @@ TEST_F(OptionsTest, SettingsThatCannotBeSavedSayWhy) {
   QFile f(QString::fromStdString(path));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll().toStdString(), before);
+}
+
+// Only a regular file, or one a link leads to, is read and written: a pipe
+// must not hold the start, and a device or a folder must not be replaced by
+// the write. Those leave the defaults, and say why, in plain words.
+TEST_F(OptionsTest, ASettingsFileThatIsNoRegularFileIsNeitherReadNorReplaced) {
+  std::string path;
+  {
+    CSettingsProfile profile;
+    path = profile.FileName();
+  }
+  const std::string scratch = GuiTestRoot() + "/settings-scratch";
+  std::filesystem::remove_all(scratch);
+  std::filesystem::create_directories(scratch);
+  const std::string kept = scratch + "/kept.ini";
+  {
+    // "%General": QSettings' name of a section called General.
+    std::ofstream(kept) << "[%General]\nKept=1\n";
+  }
+  struct Case {
+    const char* what;
+    std::function<std::string()> make; // empty, or why the case cannot run here
+    std::string says;                  // the end of the reason; empty when kept
+    mode_t typeAfter;
+  };
+  const Case cases[] = {
+      {"a pipe", [&] { return ::mkfifo(path.c_str(), 0600) == 0 ? std::string() : std::string("no fifo"); },
+       " is a pipe", S_IFIFO},
+      {"a folder", [&] { return ::mkdir(path.c_str(), 0700) == 0 ? std::string() : std::string("no folder"); },
+       " is a folder", S_IFDIR},
+      {"a link to a device of the test's own",
+       [&] {
+         // Only root makes a device node.
+         if (::geteuid() != 0)
+           return std::string("making a device node needs root");
+         const std::string node = scratch + "/null";
+         if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+           return std::string("mknod refused: ") + std::strerror(errno);
+         return ::symlink(node.c_str(), path.c_str()) == 0 ? std::string() : std::string("no link");
+       },
+       " is not a regular file", S_IFCHR},
+      {"a link to a regular file", [&] { return ::symlink(kept.c_str(), path.c_str()) == 0 ? std::string() : "no link"; },
+       "", S_IFREG},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(path);
+    if (const std::string why = c.make(); !why.empty()) {
+      std::cout << "[  SKIPPED ] " << c.what << ": " << why << "\n";
+      continue;
+    }
+    // In a child that a hanging open cannot hold for long.
+    const std::string report = InChild(
+        [] {
+          CSettingsProfile profile;
+          const int read = profile.GetProfileInt("General", "Kept", 0);
+          profile.WriteProfileInt("General", "Kept", 2);
+          std::string error;
+          const bool saved = profile.Sync(&error);
+          return std::to_string(read) + "|" + (saved ? "saved" : error) + "|" + profile.NotKeptReason();
+        },
+        30);
+    ASSERT_NE(report, "killed") << "the start was held";
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & S_IFMT, c.typeAfter) << "the settings write replaced what stood there";
+    if (c.says.empty()) {
+      EXPECT_EQ(report, "1|saved|");
+      std::ifstream in(kept);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_NE(text.find("Kept=2"), std::string::npos) << "written through the link: " << text;
+      struct stat link {};
+      EXPECT_EQ(::lstat(path.c_str(), &link), 0);
+      EXPECT_TRUE(S_ISLNK(link.st_mode)) << "the link stays";
+    } else {
+      EXPECT_EQ(report, "0|saved|The settings are not kept: " + path + c.says +
+                            ". Velmora runs with its default settings.");
+    }
+  }
+  std::filesystem::remove_all(path);
 }
 
 TEST_F(OptionsTest, BadValuesFallBackToTheDefaults) {

@@ -290,7 +290,7 @@ TEST_F(ScriptHostTest, TheDataReportOfAnEditorRunGoesToItsOutput) {
 // recording, from a script or the menu, none says that its reference is
 // missing.
 TEST_F(ScriptHostTest, EveryDefaultTemplateAppliesWithoutAWordAboutItsReference) {
-  // One run each: an analysis that refuses this recording stops its script.
+  // One run each: each says what it met on its own.
   for (int type = 0; type < kAnalysisTypeCount; ++type) {
     const std::string name = GetAnalysisShortName(type);
     const std::vector<std::string> out = Run("d = OpenDocument(\"" + m_Path + "\")\nTrace(\"" + name +

@@ -10,6 +10,7 @@
 #include "app/DataFileOpening.h"
 #include "app/MainFrame.h"
 #include "app/ScriptTreeCtrl.h"
+#include "app/TemplateTreeCtrl.h"
 #include "platform/Options.h"
 #include "views/data/DataChildFrame.h"
 #include "widgets/ChildFrame.h"
@@ -185,6 +186,42 @@ TEST_F(WindowsOfADocumentTest, ARefusedAnalysisLeavesNoPage) {
   EXPECT_EQ(Windows().size(), 2);
   ASSERT_NE(ActiveGraph(), nullptr);
   EXPECT_FALSE(ActiveGraph()->Block()->m_Results.empty());
+}
+
+// A template double-clicked in the Templates pane onto a document without
+// the variables it takes says why and leaves no empty page either.
+TEST_F(WindowsOfADocumentTest, ARefusedTemplateFromTheTemplatesPaneLeavesNoPage) {
+  ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+  CQelDoc* doc = m_App->GetActiveDoc();
+  ASSERT_NE(doc, nullptr);
+  for (CPar* var : doc->m_Neurons)
+    var->m_Selected = 0;
+  doc->UpdateVariableLists(SELECT_FROM_FLAGS);
+  const int type = AnalysisTypeNumber(AnalysisType::Autocorrelogram);
+  const fs::path folder = GetCoreOptions().m_TemplateDir;
+  fs::copy_file(folder / "Default" / (std::string(GetAnalysisShortName(type)) + ".qtp"), folder / "Refused.qtp",
+                fs::copy_options::overwrite_existing);
+  CShortcutListDockBar* panel = Frame()->ShortcutBar();
+  ASSERT_NE(panel, nullptr);
+  panel->SelectPane(CShortcutListDockBar::kTemplatesPane);
+  CTemplateTreeCtrl* tree = panel->TemplateTree();
+  ASSERT_NE(tree, nullptr);
+  tree->OnRefresh();
+  Settle();
+  QStandardItem* item = nullptr;
+  for (int r = 0; tree->RootItem() && r < tree->RootItem()->rowCount(); ++r)
+    if (tree->RootItem()->child(r)->text().contains(QStringLiteral("Refused")))
+      item = tree->RootItem()->child(r);
+  ASSERT_NE(item, nullptr);
+  tree->scrollTo(item->index());
+  const QPoint at = tree->visualRect(item->index()).center();
+  m_Shown.clear();
+  QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+  Settle();
+  ASSERT_EQ(m_Shown.size(), 1u);
+  EXPECT_EQ(m_Shown.front().rfind("Autocorrelograms: no variables are selected.", 0), 0u) << m_Shown.front();
+  EXPECT_EQ(Windows().size(), 1) << "an empty page stayed behind the box";
+  Picture("refused_template_no_page.png");
 }
 
 // A script copied into the scripts folder shows in the Scripts pane without

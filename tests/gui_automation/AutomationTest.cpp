@@ -426,21 +426,23 @@ TEST_F(AutomationTest, SaveAndMergeFailuresAnswerAtOnceWithTheirReasons) {
   EXPECT_EQ(m_Qel.exitCode(), 0);
 }
 
-TEST_F(AutomationTest, ASecondQelRunsWithoutTheServiceAndSaysSo) {
+// A second Qel for automation beside a running one has no service to offer
+// and no user: it ends at once with the reason and an exit code that says it
+// failed, and the first one serves on.
+TEST_F(AutomationTest, ASecondQelForAutomationEndsAndSaysWhy) {
   StartQel();
   m_Second.setProcessEnvironment(ChildEnvironment());
+  m_Second.setProcessChannelMode(QProcess::ForwardedOutputChannel);
   m_Second.start(QStringLiteral(QEL_BINARY), {QStringLiteral("-Automation")});
   ASSERT_TRUE(m_Second.waitForStarted(10000));
-  QElapsedTimer timer;
-  timer.start();
-  QByteArray errors;
-  while (!errors.contains("without automation") && timer.elapsed() < 60000 &&
-         m_Second.state() == QProcess::Running) {
-    m_Second.waitForReadyRead(200);
-    errors += m_Second.readAllStandardError();
-  }
-  EXPECT_TRUE(errors.contains("\"Qel.Application\" belongs to another program")) << errors.toStdString();
-  EXPECT_EQ(m_Second.state(), QProcess::Running);
+  EXPECT_TRUE(m_Second.waitForFinished(60000)) << "the second Qel ended";
+  const std::string errors = m_Second.readAllStandardError().toStdString();
+  EXPECT_EQ(m_Second.exitStatus(), QProcess::NormalExit);
+  EXPECT_NE(m_Second.exitCode(), 0) << errors;
+  EXPECT_NE(errors.find("Qel: the service \"Qel.Application\" belongs to another program (another Qel?); this "
+                        "Qel, started for automation, ends."),
+            std::string::npos)
+      << errors;
   // The first one still serves.
   EXPECT_EQ(GetProperty(QStringLiteral("Version")).value.toInt(), 3266);
 }

@@ -7,6 +7,7 @@
 #include "app/AutomationServer.h"
 #include "app/MainFrame.h"
 #include "app/QelScriptHost.h"
+#include "app/StartHandOff.h"
 #include "platform/MemoryStatus.h"
 #include "platform/Options.h"
 #include "tests/io/NeuralynxFiles.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -27,12 +29,16 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <optional>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -102,6 +108,105 @@ TEST_F(InProcessTest, ACallThatArrivesWhileAComputationRunsIsAnsweredAfterIt) {
   const CallResult r = Wait(pending);
   ASSERT_TRUE(r.ok()) << r.message.toStdString();
   EXPECT_TRUE(PathValue(r).startsWith(QStringLiteral("/Document/")));
+}
+
+// A call held by a script or a computation past the time a dialog may hold
+// one is not refused: it is carried out when they end, and the log says
+// what it waited for.
+TEST_F(InProcessTest, ACallHeldByAScriptOrAComputationIsCarriedOutWhenTheyEnd) {
+  const std::string endless = m_Dir + "/endless.qsc";
+  {
+    QFile out(QString::fromStdString(endless));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("i = 0\nwhile 1\n  i = i + 1\nend\n");
+  }
+  using Holder = CAutomationServer::CallHolder;
+  CAutomationServer& server = *m_App->m_Automation;
+  server.m_HoldLimitMs = 200;
+  for (const Holder holder : {Holder::Script, Holder::Calculation}) {
+    SCOPED_TRACE(holder == Holder::Script ? "a script" : "a calculation");
+    const auto end = [&] {
+      if (holder == Holder::Script)
+        m_App->StopAllScripts();
+      else if (m_App->IsBusy())
+        m_App->EndBusy();
+    };
+    int heard = -1;
+    std::optional<QDBusPendingCall> pending;
+    std::unique_ptr<QDBusPendingCallWatcher> watcher;
+    const QMetaObject::Connection past = QObject::connect(&server, &CAutomationServer::CallHeldPastLimit, [&](int h) {
+      heard = h;
+      end();
+    });
+    // The call goes once the holder holds: inside the script's run.
+    std::function<void()> send = [&] {
+      if (holder == Holder::Script && !m_App->m_EditorScriptRunning) {
+        QTimer::singleShot(10, send);
+        return;
+      }
+      EXPECT_EQ(server.WhatHoldsCalls(), holder);
+      pending = Send(QStringLiteral("/Application"), QStringLiteral("Qel.Application"),
+                     QStringLiteral("OpenDocument"), {QString::fromStdString(m_Path)});
+      // Where the call is answered while the holder runs on, the holder ends.
+      watcher = std::make_unique<QDBusPendingCallWatcher>(*pending);
+      QObject::connect(watcher.get(), &QDBusPendingCallWatcher::finished, watcher.get(), [&] { end(); });
+    };
+    if (holder == Holder::Script)
+      m_App->StartScriptEditor(endless, 1);
+    else
+      m_App->BeginBusy();
+    QTimer::singleShot(0, send);
+    QElapsedTimer waited;
+    waited.start();
+    while ((!pending || !pending->isFinished()) && waited.elapsed() < 30000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QObject::disconnect(past);
+    end();
+    // Its signal may still be on its way: it must not reach the next case.
+    watcher.reset();
+    ASSERT_TRUE(pending.has_value()) << "the call was sent while the holder held";
+    const CallResult r = Wait(*pending);
+    EXPECT_TRUE(r.ok()) << r.error.toStdString() << ": " << r.message.toStdString();
+    EXPECT_TRUE(PathValue(r).startsWith(QStringLiteral("/Document/")));
+    EXPECT_EQ(heard, static_cast<int>(holder)) << "the call waited past the limit for what held it";
+    EXPECT_TRUE(m_App->AnyDocumentOpen());
+    m_App->CloseDocument(m_App->GetActiveDoc());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_EQ(CAutomationServer::HeldCallText(Holder::Dialog),
+            "Velmora waits for a dialog to be closed; the call was not carried out.");
+}
+
+// The file of a second start: a relative path is refused, as OpenDocument
+// refuses it; a hand-off that arrives after its sender stopped waiting (this
+// Qel was stopped meanwhile) is not carried out, as the sender has opened
+// the file itself.
+TEST_F(InProcessTest, AHandOffIsCarriedOutOnlyAsItsSenderAskedIt) {
+  const QString start = QString::fromLatin1(kStartHandOffPath);
+  const QString face = QString::fromLatin1(kStartHandOffInterface);
+  const CallResult relative = Wait(Send(start, face, QStringLiteral("OpenFile"), {QStringLiteral("rec.qel")}));
+  EXPECT_EQ(relative.error, QStringLiteral("Qel.Error.Code1024"));
+  EXPECT_EQ(relative.message.toStdString(),
+            std::string("Qel.Start.OpenFile() -- failed to open 'rec.qel'. ") + kPathNotAbsolute);
+
+  const std::string other = m_Dir + "/quiet.qel";
+  WriteRecording(other, false);
+  const CallResult late =
+      Wait(Send(start, face, QStringLiteral("OpenFileBy"),
+                {QString::fromStdString(m_Path), QVariant::fromValue(CStartHandOff::MonotonicMs() - 1)}));
+  EXPECT_EQ(late.error, QStringLiteral("Qel.Error.Code1001")) << late.message.toStdString();
+  // One in time: hand-offs open in the order they came.
+  const CallResult timely =
+      Wait(Send(start, face, QStringLiteral("OpenFileBy"),
+                {QString::fromStdString(other), QVariant::fromValue(CStartHandOff::MonotonicMs() + 60000)}));
+  EXPECT_TRUE(timely.ok()) << timely.message.toStdString();
+  QElapsedTimer waited;
+  waited.start();
+  while (!m_App->AnyDocumentOpen() && waited.elapsed() < 30000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_EQ(m_App->OpenDocuments().size(), 1u) << "the file handed in time opened, the late one did not";
+  EXPECT_EQ(m_App->OpenDocuments().front()->GetPathName(), other);
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
 }
 
 // The document of an Analysis Properties dialog, closed over the bus or by a
@@ -655,27 +760,64 @@ TEST_F(InProcessTest, AFileTooBigForMemoryOpensReducedBesideItsNote) {
   EXPECT_EQ(m_Shown[0].flags & 0xF0, kIconInformation);
 }
 
-// An analysis that refuses the recording: a script's ApplyTemplate answers
-// as a failed ApplyTemplate does, as the automation call answers 1001.
-TEST_F(InProcessTest, AScriptHearsOfARefusedTemplateAsAnAutomationCallerDoes) {
+// A template whose analysis computes nothing for this document (nothing is
+// selected) was still taken by a window: a caller gets its handle and the
+// reason as a note on Qel's standard error, and a batch script goes on with
+// the reason in its report; nothing waits on the screen.
+TEST_F(InProcessTest, ATemplateWhoseAnalysisComputesNothingAnswersItsWindowBesideANote) {
   ASSERT_TRUE(PathValue(App(QStringLiteral("OpenDocument"), {QString::fromStdString(m_Path)}))
                   .startsWith(QStringLiteral("/Document/")));
-  std::string refused;
-  for (int type = 5; type < kAnalysisTypeCount && refused.empty(); ++type) {
-    const std::string name = std::string("Default/") + GetAnalysisShortName(type);
-    const CallResult r = App(QStringLiteral("ApplyTemplate"), {QString::fromStdString(name)});
-    if (r.error == QStringLiteral("Qel.Error.Code1001"))
-      refused = name;
+  CQelDoc* doc = m_App->GetActiveDoc();
+  ASSERT_NE(doc, nullptr);
+  for (auto* list : {&doc->m_Neurons, &doc->m_Events, &doc->m_Intervals})
+    for (CPar* var : *list)
+      var->m_Selected = 0;
+  doc->UpdateVariableLists(SELECT_FROM_FLAGS);
+  const std::string refusal = "Rate Histograms: no variables are selected.";
+  m_Shown.clear();
+  // Qel's standard error, kept for the length of the call.
+  const std::string log = m_Dir + "/stderr.txt";
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  const int file = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(file, 0);
+  ::dup2(file, 2);
+  const CallResult r = App(QStringLiteral("ApplyTemplate"), {QStringLiteral("Default/Rate")});
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  ::close(file);
+  EXPECT_TRUE(r.ok()) << r.error.toStdString() << ": " << r.message.toStdString();
+  EXPECT_EQ(r.value.toInt(), 1);
+  std::string written;
+  {
+    QFile in(QString::fromStdString(log));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    written = in.readAll().toStdString();
   }
-  ASSERT_FALSE(refused.empty()) << "no default template is refused by this recording";
-  CQelScriptHost& host = m_App->ScriptHost();
-  const uint32_t doc = host.GetActiveDocument();
-  ASSERT_NE(doc, 0u);
-  m_Shown.clear();
-  EXPECT_EQ(host.ApplyTemplate(doc, refused, 0), 0.0) << refused;
-  EXPECT_FALSE(m_Shown.empty()) << refused; // the refusal itself is still said
-  m_Shown.clear();
-  EXPECT_GT(host.ApplyTemplate(doc, "Default/Rate", 0), 0.0);
+  EXPECT_NE(written.find("Velmora: " + refusal), std::string::npos) << written;
+
+  // A script applies three templates and writes a mark at its end.
+  const std::string mark = m_Dir + "/batch-done.txt";
+  std::filesystem::remove(mark);
+  std::string said;
+  m_App->m_SendToEditor = [&said](int, const std::string& text) {
+    said += text + "\n";
+    return true;
+  };
+  m_App->RunScriptText("d = GetActiveDocument()\n"
+                       "ApplyTemplate(d, \"Default/Rate\")\n"
+                       "ApplyTemplate(d, \"Default/IIH\")\n"
+                       "ApplyTemplate(d, \"Default/Auto\")\n"
+                       "f = OpenFile(\"" + mark + "\", \"w\")\n"
+                       "WriteLine(f, \"done\")\n"
+                       "CloseFile(f)\n");
+  m_App->m_SendToEditor = nullptr;
+  EXPECT_TRUE(std::filesystem::exists(mark)) << "the script stopped: " << said;
+  EXPECT_NE(said.find(refusal), std::string::npos) << said;
+  EXPECT_EQ(said.find("failed to apply the template"), std::string::npos) << said;
+  for (int i = 0; i < 10; ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
 }
 
