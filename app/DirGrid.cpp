@@ -40,8 +40,11 @@ unsigned AppColor(int index)
     return index == 10 ? 0xFFF8F8u : 0xFFFFFFu;
 }
 
-constexpr int kFirstColumnWidth = 150;
-constexpr int kColumnWidth = 80;
+// The columns start this narrow and take the width their texts need: at a
+// wider start the ten unit columns of a .plx file would not fit beside the
+// control panel on a laptop's screen.
+constexpr int kFirstColumnWidth = 100;
+constexpr int kColumnWidth = 40;
 // Rows of the channel table the bar opens with, below the header fields.
 constexpr int kShownRows = 16;
 

@@ -31,8 +31,18 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace {
+
+// The topics of the windows, the ones F1 and the Help menu lead to.
+const char* const kContentsTopic = "index.html";
+const char* const kMainWindowTopic = "window-main.html";
+const char* const kDataWindowTopic = "window-data.html";
+const char* const kGraphWindowTopic = "window-graph.html";
+const char* const kResultsWindowTopic = "window-results.html";
+const char* const kViewer1DTopic = "window-viewer1d.html";
+const char* const kViewer3DTopic = "window-viewer3d.html";
 
 std::string& FolderOverride() {
   static std::string folder;
@@ -154,43 +164,62 @@ int RemapHelpContext(int context, bool crosscorrSheetShown) {
 
 std::string HelpTopicForAnalysis(int type) {
   const std::string page = AnalysisHelpPage(type);
-  return page.empty() ? "index.html" : page;
+  return page.empty() ? std::string(kContentsTopic) : page;
 }
 
-std::string HelpTopicForContext(int context) {
-  // The windows' resources, then each analysis page that leads to its type's topic.
+namespace {
+
+// The windows' resources, then each analysis page that leads to its type's topic.
+const std::map<int, std::string>& TopicsByResource() {
   static const std::map<int, std::string> topics = [] {
     std::map<int, std::string> byResource = {
-        {126, "window-data.html"},      {143, "window-graph.html"},    {176, "window-results.html"},
-        {267, "window-viewer1d.html"},  {391, "window-viewer3d.html"}, {125, "window-main.html"},
-        {237, "import.html"},           {225, "online.html"},          {540, "online.html"},
-        {117, "page-setup.html"},       {297, "template-options.html"},
+        {126, kDataWindowTopic},  {143, kGraphWindowTopic}, {176, kResultsWindowTopic},
+        {267, kViewer1DTopic},    {391, kViewer3DTopic},    {125, kMainWindowTopic},
+        {237, "import.html"},     {225, "online.html"},     {540, "online.html"},
+        {117, "page-setup.html"}, {297, "template-options.html"},
     };
     for (int type = 0; type < kAnalysisTypeCount; ++type)
       if (const int page = GetAnalysisTypeInfo(type)->m_HelpPage)
         byResource.emplace(page, HelpTopicForAnalysis(type));
     return byResource;
   }();
+  return topics;
+}
+
+} // namespace
+
+std::string HelpTopicForContext(int context) {
+  const std::map<int, std::string>& topics = TopicsByResource();
   auto it = topics.find(context - kResourceBase);
-  return it == topics.end() ? "index.html" : it->second;
+  return it == topics.end() ? kContentsTopic : it->second;
 }
 
 std::string HelpTopicForView(const QWidget* view) {
   if (!view)
-    return "window-main.html";
+    return kMainWindowTopic;
   if (auto* graph = dynamic_cast<const CQelView*>(view))
-    return graph->GetBlock() ? HelpTopicForAnalysis(graph->GetBlock()->m_Type) : "window-graph.html";
+    return graph->GetBlock() ? HelpTopicForAnalysis(graph->GetBlock()->m_Type) : kGraphWindowTopic;
   // Windows of other areas by their type: the viewers' classes carry no
   // meta-object name of their own, and a results window shows its sheets
   // inside a tab window.
   if (dynamic_cast<const C1DView3*>(view))
-    return "window-viewer1d.html";
+    return kViewer1DTopic;
   if (dynamic_cast<const C3DView*>(view))
-    return "window-viewer3d.html";
+    return kViewer3DTopic;
   for (const QWidget* w = view; w; w = w->parentWidget())
     if (dynamic_cast<const CDataResView*>(w) || dynamic_cast<const CDataResChildFrame*>(w))
-      return "window-results.html";
-  return "window-data.html";
+      return kResultsWindowTopic;
+  return kDataWindowTopic;
+}
+
+std::set<std::string> HelpTopicsShown() {
+  std::set<std::string> topics = {kContentsTopic,      kMainWindowTopic, kDataWindowTopic, kGraphWindowTopic,
+                                  kResultsWindowTopic, kViewer1DTopic,   kViewer3DTopic};
+  for (const auto& [resource, topic] : TopicsByResource())
+    topics.insert(topic);
+  for (int type = 0; type < kAnalysisTypeCount; ++type)
+    topics.insert(HelpTopicForAnalysis(type));
+  return topics;
 }
 
 QString HelpWindowTitle(const QString& topicTitle) {
@@ -242,7 +271,7 @@ bool ShowHelpTopic(CQelApp& app, const std::string& topic) {
   if (Window() && Window()->window()->parentWidget() != owner)
     delete Window()->window();
   if (!Window())
-    Window() = MakeHelpWindow(owner, QUrl::fromLocalFile(QString::fromStdString(HelpFolder(app) + "index.html")));
+    Window() = MakeHelpWindow(owner, QUrl::fromLocalFile(QString::fromStdString(HelpFolder(app) + kContentsTopic)));
   QWidget* window = Window()->window();
   const bool first = !window->isVisible();
   Window()->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
@@ -261,7 +290,7 @@ bool ShowHelpContext(CQelApp& app, int context) {
 
 std::string DialogHelpTopic(const CQelApp& app, const QWidget* from) {
   if (!from)
-    return "index.html";
+    return kContentsTopic;
   const QWidget* dialog = from->window();
   int context = 0;
   // The nearest widget with a help context of its own, a page before its sheet.
@@ -279,12 +308,12 @@ std::string DialogHelpTopic(const CQelApp& app, const QWidget* from) {
   std::string topic = context ? HelpTopicForContext(RemapHelpContext(context, app.m_CrosscorrHelpFlag != 0)) : "";
   // A page of an analysis sheet without a topic of its own (the data
   // selection, the filters) leads to its analysis.
-  if (topic.empty() || topic == "index.html")
+  if (topic.empty() || topic == kContentsTopic)
     if (const auto* sheet = qobject_cast<const QDialog*>(dialog); sheet && sheet->property("analysisType").isValid())
       topic = HelpTopicForAnalysis(sheet->property("analysisType").toInt());
   // Whichever window is behind it, a dialog without a topic of its own
   // opens the contents.
-  return topic.empty() ? "index.html" : topic;
+  return topic.empty() ? kContentsTopic : topic;
 }
 
 bool ShowDialogHelp(CQelApp& app, const QWidget* from) { return ShowHelpTopic(app, DialogHelpTopic(app, from)); }
@@ -315,9 +344,9 @@ void InstallHelpCommands(CQelApp& app) {
   context->setShortcutContext(Qt::ApplicationShortcut);
   QAction* web = add(ID_HELP_WEB_SITE, "Velmora Web Site");
   help->insertSeparator(first);
-  QObject::connect(topics, &QAction::triggered, frame, [&app] { ShowHelpTopic(app, "index.html"); });
+  QObject::connect(topics, &QAction::triggered, frame, [&app] { ShowHelpTopic(app, kContentsTopic); });
   QObject::connect(context, &QAction::triggered, frame,
                    [&app] { ShowHelpTopic(app, HelpTopicForView(app.GetActiveView())); });
   // The product's pages are this help: no outside address.
-  QObject::connect(web, &QAction::triggered, frame, [&app] { ShowHelpTopic(app, "index.html"); });
+  QObject::connect(web, &QAction::triggered, frame, [&app] { ShowHelpTopic(app, kContentsTopic); });
 }

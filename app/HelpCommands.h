@@ -4,6 +4,7 @@
 // context.
 #include "platform/CommandIds.h"
 
+#include <set>
 #include <string>
 
 class CQelApp;
@@ -21,6 +22,10 @@ std::string HelpTopicForContext(int context);
 std::string HelpTopicForAnalysis(int type);
 // The topic of a view: its analysis in a graph window, else its window kind.
 std::string HelpTopicForView(const QWidget* view);
+// Every topic the program opens: the contents, the windows' and the
+// contexts' topics and each analysis type's page. Each must be a page of the
+// help folder, or F1 says the help files are missing.
+std::set<std::string> HelpTopicsShown();
 
 // The folder of the topics, ending with '/'; tests point it elsewhere (an
 // empty folder restores the program's).

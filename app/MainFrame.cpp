@@ -839,9 +839,15 @@ void CMainFrame::FitFileInfoBar() {
   // The bar's title and border around its inside.
   const QPoint inset = bar->geometry().topLeft() - bar->frameGeometry().topLeft();
   const QSize border = bar->frameGeometry().size() - bar->geometry().size();
-  const QRect area = work.width() > 4 * kMargin && work.height() > 4 * kMargin ? work : window;
-  const QSize room = (area.size() - QSize(2 * kMargin, 2 * kMargin) - border).expandedTo(bar->minimumSize());
+  QRect area = work.width() > 4 * kMargin && work.height() > 4 * kMargin ? work : window;
   const QSize fitting = bar->FittingSize();
+  // Columns wider than the work area take the main window's width as well
+  // (over the control panel) rather than scroll sideways.
+  if (fitting.width() + border.width() + 2 * kMargin > area.width()) {
+    area.setLeft(window.left());
+    area.setRight(window.right());
+  }
+  const QSize room = (area.size() - QSize(2 * kMargin, 2 * kMargin) - border).expandedTo(bar->minimumSize());
   const QSize size = fitting.expandedTo(bar->size()).boundedTo(room);
   QRect outer(bar->frameGeometry().topLeft(), size + border);
   // Where it was left inside the window unless it covers a control of the
@@ -1039,11 +1045,19 @@ void CMainFrame::RestorePlacementAndShow() {
     normal = QRect(QPoint(10, 10), QPoint(s.width() - 60 - 1, s.height() - 60 - 1));
   }
   setGeometry(normal);
+  // A floating bar that the saved layout brought back came up before the
+  // main window, which would then cover it where no window manager keeps
+  // it above: it comes up again once the main window is there.
+  const bool barShown = m_FileInfoBar && m_FileInfoBar->isFloating() && !m_FileInfoBar->isHidden();
+  if (barShown)
+    m_FileInfoBar->hide();
   if (maximized == 1)
     showMaximized();
   else
     showNormal();
   m_FirstActivation = false;
+  if (barShown)
+    m_FileInfoBar->show();
 
   // The "File Info" bar floats inside the main window where it was left and
   // shows again only if it was shown then. The first time it waits, sized to
@@ -1068,6 +1082,12 @@ void CMainFrame::RestorePlacementAndShow() {
     m_FileInfoBar->hide();
   }
   PostFrameMessage(WM_APP_REFRESH_BARS);
+}
+
+void CMainFrame::RaiseFloatingBars() {
+  for (QDockWidget* bar : findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (bar->isFloating() && bar->isVisible())
+      bar->raise();
 }
 
 void CMainFrame::SavePlacement() {
@@ -1371,12 +1391,25 @@ void CMainFrame::OnTileVertically() {
   QMdiSubWindow* active = m_MdiArea->currentSubWindow();
   m_MdiArea->setViewMode(QMdiArea::SubWindowView);
   QRect area = m_MdiArea->viewport()->rect();
-  int w = area.width() / static_cast<int>(subs.size());
+  // Up to three windows side by side, each the full height; more in rows,
+  // as the desktop's Tile Vertically arranges them, so that each title bar
+  // keeps room for its title (seven side by side on a laptop would leave
+  // each a few letters). The last row takes the windows that are left.
+  const int count = static_cast<int>(subs.size());
+  const int rows = count > 3 ? static_cast<int>(std::sqrt(static_cast<double>(count))) : 1;
+  const int columns = (count + rows - 1) / rows;
+  const int h = area.height() / rows;
   for (int i = 0; i < subs.size(); ++i) {
-    // Without the tabs each window shows its own title and close box.
-    subs[i]->setWindowFlags(Qt::SubWindow);
+    const int row = i / columns;
+    const int inRow = row == rows - 1 ? count - row * columns : columns;
+    const int w = area.width() / inRow;
+    // Without the tabs each window shows its own title and close box; the
+    // title bar has no room to spare for minimise and maximise buttons,
+    // which would leave the title a few letters.
+    subs[i]->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowCloseButtonHint);
     subs[i]->showNormal();
-    subs[i]->setGeometry(i * w, 0, w, area.height());
+    subs[i]->setGeometry((i - row * columns) * w, row * h, w, h);
   }
   if (active)
     m_MdiArea->setActiveSubWindow(active);

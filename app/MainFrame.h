@@ -114,6 +114,9 @@ public:
 
   // Places the window as it was when it last closed; shows it.
   void RestorePlacementAndShow();
+  // Puts the floating bars that are shown (File Info) on top of the main
+  // window, where they float.
+  void RaiseFloatingBars();
   void SavePlacement();
 
   QMdiArea* MdiArea() const { return m_MdiArea; }

@@ -396,6 +396,7 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   // 17.
   m_MainFrame->raise();
   m_MainFrame->activateWindow();
+  m_MainFrame->RaiseFloatingBars();
   return true;
 }
 

@@ -42,6 +42,7 @@ int CRootFolderTreeCtrl::DisplayFolder(const std::string& path, bool showFiles)
     expand(root->index());
     setUpdatesEnabled(true);
     SelectAsProgram(root);
+    OnFolderDisplayed();
     return 1;
 }
 

@@ -27,6 +27,8 @@ protected:
     bool ShowsExpandButton(const std::string& path) const override;
     // Asks before deleting the current file, then reads the tree again.
     void DeleteCurrentFile(const char* question);
+    // The tree was built anew from its root folder.
+    virtual void OnFolderDisplayed() {}
 
 private:
     QString m_RootLabel;

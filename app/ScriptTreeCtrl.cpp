@@ -3,7 +3,9 @@
 #include "app/AppDialogs.h"
 #include "app/QelApp.h"
 
+#include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QMenu>
 #include <QTimer>
@@ -28,6 +30,10 @@ CScriptTreeCtrl::CScriptTreeCtrl(QWidget* parent)
 void CScriptTreeCtrl::OnRefresh()
 {
     CRootFolderTreeCtrl::OnRefresh();
+}
+
+void CScriptTreeCtrl::OnFolderDisplayed()
+{
     m_Stale = false;
     WatchFolders();
 }
@@ -36,11 +42,23 @@ void CScriptTreeCtrl::WatchFolders()
 {
     if (const QStringList watched = m_Watcher->directories(); !watched.isEmpty())
         m_Watcher->removePaths(watched);
-    m_Watched = RootFolder();
-    if (m_Watched.empty())
+    if (RootFolder().empty())
         return;
-    QStringList folders{QString::fromStdString(m_Watched)};
-    QDirIterator it(folders.front(), QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    const QString root = QDir::cleanPath(QString::fromStdString(RootFolder()));
+    if (!QFileInfo(root).isDir()) {
+        // Not made yet: the nearest folder above it that is there says when it is.
+        for (QString above = QFileInfo(root).path(); !above.isEmpty(); above = QFileInfo(above).path()) {
+            if (QFileInfo(above).isDir()) {
+                m_Watcher->addPath(above);
+                break;
+            }
+            if (QFileInfo(above).path() == above)
+                break;
+        }
+        return;
+    }
+    QStringList folders{root};
+    QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext() && folders.size() < kMaxWatchedFolders)
         folders << it.next();
     m_Watcher->addPaths(folders);
@@ -57,12 +75,9 @@ void CScriptTreeCtrl::OnFolderChanged()
 void CScriptTreeCtrl::showEvent(QShowEvent* e)
 {
     CRootFolderTreeCtrl::showEvent(e);
-    // A change seen while the pane was hidden is read now; a folder shown
-    // by DisplayFolder since the last look is watched from now on.
+    // A change seen while the pane was hidden is read now.
     if (m_Stale)
         OnRefresh();
-    else if (m_Watched != RootFolder())
-        WatchFolders();
 }
 
 void CScriptTreeCtrl::StartCurrentScript(int mode)

@@ -28,8 +28,13 @@ protected:
     void ShowContextMenu(const QPoint& globalPos) override;
     // A change seen while the pane was hidden is read when it shows.
     void showEvent(QShowEvent* e) override;
+    // Watching starts as the tree is built, shown or not: a script written
+    // before the pane is first shown is seen as well.
+    void OnFolderDisplayed() override;
 
 private:
+    // The scripts folder and its folders; a folder that does not exist yet
+    // through the nearest folder above it that does, so its making is seen.
     void WatchFolders();
     void OnFolderChanged();
 
@@ -37,5 +42,4 @@ private:
     // Several changes at once (a copy of many scripts) read the folder once.
     QTimer* m_Settle;
     bool m_Stale = false;
-    std::string m_Watched;
 };

@@ -207,6 +207,10 @@ public:
     // up to "Block Parameters", without the export and title entries.
     std::string GetSlideParametersText();
     void AdjustRangesToDocument();
+    // An "Auto" X range (rate histograms) is the document's whole time, which
+    // grows while an online session fetches: it is taken anew before each
+    // computation. True when it changed.
+    bool FollowAutoXRange();
     void SetDefaultAxisTitles();
     bool IsOutdatedSpectrumTemplate() const;
     bool IsOutdatedBurstTemplate() const;

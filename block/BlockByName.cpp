@@ -334,6 +334,21 @@ void CBlock::AdjustRangesToDocument()
     }
 }
 
+bool CBlock::FollowAutoXRange()
+{
+    if (!m_pDoc || !Describe().m_RangeTypeChoice || GetParameterInt(m_Params, ParamName::kXMinXMaxType, 1) != 0)
+        return false;
+    const double start = m_pDoc->TicksToSeconds(m_pDoc->m_StartTick);
+    const double end = m_pDoc->TicksToSeconds(m_pDoc->m_EndTick);
+    if (!FindParameter(ParamName::kXMinSec) || !FindParameter(ParamName::kXMaxSec) ||
+        (GetParameterDouble(m_Params, ParamName::kXMinSec, start) == start &&
+         GetParameterDouble(m_Params, ParamName::kXMaxSec, end) == end))
+        return false;
+    SetParameterDouble(m_Params, ParamName::kXMinSec, start);
+    SetParameterDouble(m_Params, ParamName::kXMaxSec, end);
+    return true;
+}
+
 void CBlock::SetDefaultAxisTitles()
 {
     SetXAxisTitle("<DefXLabel>", 1.0);

@@ -141,6 +141,9 @@ int CBlock::Recalculate()
     if (m_pDoc) {
         // A text left from an earlier run must not be shown for this one.
         m_pDoc->m_LastError.clear();
+        // The grid shows the range the computation takes.
+        if (FollowAutoXRange())
+            m_pDoc->m_ParametersChanged = 1;
         ok = CalculateAnalysis(*m_pDoc, m_Type, m_Params, m_Results, &m_FirstGraph, this, view);
     }
     m_LastCalculationStopped = GetAppServices().GetCancelFlag() != 0;

@@ -16,9 +16,17 @@ enum DocCommand : int {
     ID_MARKERS_SPLIT = CommandId::kMarkersSplit,                        // "Markers > Split Into Multiple Events..."
     ID_MARKERS_EXTRACT_EVENTS = CommandId::kMarkersExtractEvents,       // "Markers > Extract Events..."
     ID_MARKERS_EXTRACT_POSITIONS = CommandId::kMarkersExtractPositions, // "Markers > Extract Position Variables"
-    ID_DOC_COMMAND_LAST = ID_MARKERS_EXTRACT_POSITIONS,
+    // The range is the document group of platform/CommandIds.h, not a copy
+    // kept by hand: a line added there is inside it.
+    ID_DOC_COMMAND_FIRST = CommandId::kFirstDocumentCommand,
+    ID_DOC_COMMAND_LAST = CommandId::kLastDocumentCommand,
 };
 
-inline bool IsDocCommand(int id) { return id >= ID_ADD_INTERVAL_VARIABLE && id <= ID_DOC_COMMAND_LAST; }
+static_assert(ID_ADD_INTERVAL_VARIABLE == ID_DOC_COMMAND_FIRST && ID_MARKERS_EXTRACT_POSITIONS == ID_DOC_COMMAND_LAST,
+              "the document group of platform/CommandIds.h has a command that DocCommand does not name: add its ID_ "
+              "line above (and move this check to it), its menu text to DocCommandText and its work to "
+              "CQelDoc::OnDocCommand");
+
+inline constexpr bool IsDocCommand(int id) { return id >= ID_DOC_COMMAND_FIRST && id <= ID_DOC_COMMAND_LAST; }
 // The menu text of a command ("" for others).
 const char* DocCommandText(int id);

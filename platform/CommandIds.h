@@ -82,7 +82,10 @@
     X(kImportTextColumns, 32925) /* "Text File with Continuous Variables..." */
 
 // The document's commands (Edit, Analysis and Markers menus): one run of
-// numbers, which IsDocCommand (document/DocCommands.h) takes as a range.
+// numbers, which IsDocCommand (document/DocCommands.h) takes as a range from
+// the first line to the last. A line added here also needs its name in
+// DocCommand, its text in DocCommandText and its work in CQelDoc::OnDocCommand:
+// the build stops until DocCommand names it.
 #define QEL_DOCUMENT_COMMAND_IDS(X)                                                                          \
     X(kAddIntervalVariable, 33200)                                                                           \
     X(kAddPopulationVector, 33201)                                                                           \
@@ -268,6 +271,10 @@ inline constexpr int kAnalysisTypes[] = {QEL_ANALYSIS_TYPE_COMMAND_IDS(QEL_COMMA
 inline constexpr int kImportData[] = {QEL_IMPORT_COMMAND_IDS(QEL_COMMAND_ID_VALUE)};
 inline constexpr int kDocument[] = {QEL_DOCUMENT_COMMAND_IDS(QEL_COMMAND_ID_VALUE)};
 #undef QEL_COMMAND_ID_VALUE
+// The document group's first and last ids: the range IsDocCommand takes, so
+// a line added to the group is a document command.
+inline constexpr int kFirstDocumentCommand = kDocument[0];
+inline constexpr int kLastDocumentCommand = kDocument[sizeof kDocument / sizeof kDocument[0] - 1];
 
 template <std::size_t N>
 constexpr bool Contains(const int (&ids)[N], int id)

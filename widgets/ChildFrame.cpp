@@ -1,6 +1,7 @@
 #include "widgets/ChildFrame.h"
 
 #include "widgets/AppShell.h"
+#include "models/WindowTitle.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,18 +12,30 @@
 #include <QProxyStyle>
 #include <QStyleOptionTitleBar>
 
-QString ElideWindowTitle(const QString& title, const QFontMetrics& metrics, int width) {
+#include <string>
+#include <vector>
+
+QString ElideWindowTitle(const QString& title, const QFontMetrics& metrics, int width, const QStringList& otherNames) {
   if (width <= 0 || metrics.horizontalAdvance(title) <= width)
     return title;
   const qsizetype cut = title.lastIndexOf(QStringLiteral(": "));
   if (cut <= 0)
     return metrics.elidedText(title, Qt::ElideMiddle, width);
+  // The window's own part stays whole; the name keeps what tells it from
+  // the other documents' names.
   const QString own = title.mid(cut);
-  const int room = width - metrics.horizontalAdvance(own);
-  // Too narrow even for the window's own part: that part comes first.
-  if (room < metrics.horizontalAdvance(QStringLiteral("M...")))
-    return metrics.elidedText(title.mid(cut + 2) + QStringLiteral(" - ") + title.left(cut), Qt::ElideRight, width);
-  return metrics.elidedText(title.left(cut), Qt::ElideMiddle, room) + own;
+  std::vector<std::string> others;
+  for (const QString& other : otherNames)
+    others.push_back(other.toStdString());
+  const std::string name = ShortenDocumentName(
+      title.left(cut).toStdString(), others, width - metrics.horizontalAdvance(own),
+      [&metrics](const std::string& text) { return metrics.horizontalAdvance(QString::fromStdString(text)); });
+  return QString::fromStdString(name) + own;
+}
+
+QString DocumentPartOfTitle(const QString& title) {
+  const qsizetype cut = title.lastIndexOf(QStringLiteral(": "));
+  return cut <= 0 ? title : title.left(cut);
 }
 
 namespace {
@@ -47,9 +60,18 @@ public:
     // The text as the painter's font measures it, inside the margin the
     // styles keep (Fusion elides again within the label less 14 pixels).
     const QFontMetrics metrics = painter ? painter->fontMetrics() : copy.fontMetrics;
-    copy.text = ElideWindowTitle(widget->windowTitle(), metrics, label.width() - kTitleMargin);
+    // The names of the other documents with a window in the same work area.
+    QStringList others;
+    if (const auto* sub = qobject_cast<const QMdiSubWindow*>(widget); sub && sub->mdiArea()) {
+      const QString own = DocumentPartOfTitle(widget->windowTitle());
+      for (const QMdiSubWindow* window : sub->mdiArea()->subWindowList())
+        if (const QString name = DocumentPartOfTitle(window->windowTitle()); name != own && !others.contains(name))
+          others.append(name);
+    }
+    const int room = label.width() - kTitleMargin;
+    copy.text = ElideWindowTitle(widget->windowTitle(), metrics, room, others);
     if (const auto* frame = qobject_cast<const CChildFrame*>(widget))
-      frame->NoteShownTitle(copy.text);
+      frame->NoteShownTitle(copy.text, metrics.horizontalAdvance(copy.text) <= room);
     QProxyStyle::drawComplexControl(control, &copy, painter, widget);
   }
 };

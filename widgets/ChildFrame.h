@@ -1,6 +1,7 @@
 #pragma once
 #include <QMdiSubWindow>
 #include <QString>
+#include <QStringList>
 
 class QFontMetrics;
 
@@ -26,7 +27,12 @@ public:
   // The text its title bar showed when last painted (tiled windows have a
   // title bar; the tabs show the title themselves).
   QString ShownTitle() const { return m_ShownTitle; }
-  void NoteShownTitle(const QString& text) const { m_ShownTitle = text; }
+  // Whether that text had room in its title bar, or the style cut its end.
+  bool ShownTitleFits() const { return m_ShownTitleFits; }
+  void NoteShownTitle(const QString& text, bool fits) const {
+    m_ShownTitle = text;
+    m_ShownTitleFits = fits;
+  }
 
 protected:
   // Waits while a computation runs; the last window of a modified document
@@ -37,13 +43,18 @@ private:
   CQelDoc* m_Document = nullptr;
   IAppShell* m_Shell = nullptr;
   mutable QString m_ShownTitle;
+  mutable bool m_ShownTitleFits = true;
 };
 
 // A title as a title bar of the given width shows it. The windows of one
 // document share the name before the last ": " and differ after it (": Data",
-// ": Graphs1", ": 1D Viewer"), so the name is cut in its middle and the
-// window's own part stays whole.
-QString ElideWindowTitle(const QString& title, const QFontMetrics& metrics, int width);
+// ": Graphs1", ": 1D Viewer"): the window's own part stays whole and the
+// name is cut in its middle, keeping a head and a tail that tell it from the
+// names of the other documents (ShortenDocumentName).
+QString ElideWindowTitle(const QString& title, const QFontMetrics& metrics, int width,
+                         const QStringList& otherNames = {});
+// The document's part of a window's title: the text before its last ": ".
+QString DocumentPartOfTitle(const QString& title);
 
 // The frame of the OpenGL 3D viewer.
 class CChildFrameGL : public CChildFrame {

@@ -260,4 +260,50 @@ TEST_F(FileInfoBarTest, LeavesTheDataWindowsControlsFreeWithALongName) {
   SaveWindowWithFloating(*frame, *bar, "file_info_long_name_alone_1366x768.png");
 }
 
+// Shown when the program quit, the bar shows again at the next start on top
+// of the main window, where it floats: it is the last of the two to come up
+// or be raised.
+TEST_F(FileInfoBarTest, ShownAtQuitComesBackOnTopOfTheMainWindow) {
+  Start();
+  CMainFrame* frame = m_App->MainFrame();
+  ASSERT_NE(frame, nullptr);
+  frame->DirBar()->toggleViewAction()->trigger();
+  QApplication::processEvents();
+  ASSERT_TRUE(frame->DirBar()->isVisible());
+  // Quit as the user does: the main window's close.
+  ASSERT_TRUE(frame->close());
+  m_App->ExitInstance();
+  m_App.reset();
+
+  // Which of the program's windows came up or was raised last.
+  struct StackOrder : QObject {
+    std::vector<QWidget*> m_Raised;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+      auto* w = qobject_cast<QWidget*>(watched);
+      if (w && w->isWindow() && (e->type() == QEvent::Show || e->type() == QEvent::ZOrderChange))
+        m_Raised.push_back(w);
+      return false;
+    }
+    int LastOf(const QWidget* w) const {
+      for (size_t i = m_Raised.size(); i-- > 0;)
+        if (m_Raised[i] == w)
+          return static_cast<int>(i);
+      return -1;
+    }
+  } order;
+  qApp->installEventFilter(&order);
+  Start();
+  qApp->removeEventFilter(&order);
+  frame = m_App->MainFrame();
+  CDirBar* bar = frame->DirBar();
+  QApplication::processEvents();
+  SaveWindowWithFloating(*frame, *bar, "file_info_after_restart.png");
+  ASSERT_TRUE(bar->isVisible()) << "View > File Info is ticked and nothing shows";
+  EXPECT_TRUE(bar->isFloating());
+  EXPECT_TRUE(bar->toggleViewAction()->isChecked());
+  ASSERT_GE(order.LastOf(frame), 0);
+  EXPECT_GT(order.LastOf(bar), order.LastOf(frame)) << "the main window came up or was raised over the bar";
+  EXPECT_TRUE(frame->frameGeometry().contains(bar->frameGeometry()));
+}
+
 } // namespace

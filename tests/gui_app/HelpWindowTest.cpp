@@ -16,6 +16,8 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
@@ -354,6 +356,69 @@ TEST(HelpSources, SharedTextHasOneSource) {
   for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(QEL_HELP_DIR)))
     EXPECT_EQ(ReadText(entry.path().string()).find("<!--#"), std::string::npos) << entry.path();
   EXPECT_FALSE(fs::exists(fs::path(QEL_HELP_DIR) / "groups")) << "the groups are put in, not shipped";
+}
+
+// Every link of the help and every topic the program opens (F1 in a window
+// or a dialog, the Help menu) is a page of the folder beside the program: a
+// page renamed without its links and topics fails here, not at the user's F1.
+TEST(HelpSources, EveryLinkAndEveryTopicIsABuiltPage) {
+  namespace fs = std::filesystem;
+  const fs::path folder = QEL_HELP_DIR;
+  for (const std::string& topic : HelpTopicsShown())
+    EXPECT_TRUE(fs::exists(folder / topic)) << "the program opens the topic " << topic
+                                            << ", which the help does not have: rename it in app/HelpCommands.cpp "
+                                               "too, or add resources/help/"
+                                            << topic;
+  bool linked = false;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() != ".html")
+      continue;
+    const std::string text = ReadText(entry.path().string());
+    for (size_t at = text.find("href=\""); at != std::string::npos; at = text.find("href=\"", at + 1)) {
+      std::string target = text.substr(at + 6, text.find('"', at + 6) - at - 6);
+      if (target.empty() || target.front() == '#' || target.find(':') != std::string::npos)
+        continue; // a place on the same page, or outside the help
+      target = target.substr(0, target.find('#'));
+      linked = true;
+      EXPECT_TRUE(fs::exists(folder / target))
+          << entry.path().filename() << " links " << target << ", which the help does not have";
+    }
+  }
+  EXPECT_TRUE(linked) << "no page links another";
+}
+
+// The Templates pane leaves the default templates out of its list: the help
+// says where they are and how the templates it lists are made.
+TEST(HelpSources, TheMainWindowsPageSaysWhereTheTemplatesAre) {
+  const std::string page = ReadText(std::string(QEL_HELP_DIR) + "/window-main.html");
+  for (const char* words : {"The Templates pane", "folder Default", "Save Template", "Save As New Template",
+                            "Save Current Parameters As Defaults"})
+    EXPECT_NE(page.find(words), std::string::npos) << "resources/help/window-main.html does not say \"" << words
+                                                   << "\"";
+}
+
+// The main window's page names each command of the Window menu the way a
+// user finds it, "Window > Data Window".
+TEST_F(HelpWindowTest, TheMainWindowsPageNamesTheWindowMenu) {
+  const std::string page = ReadText(std::string(QEL_HELP_DIR) + "/window-main.html");
+  ASSERT_FALSE(page.empty());
+  QMenu* window = nullptr;
+  for (QAction* a : m_App->MainFrame()->menuBar()->actions())
+    if (a->menu() && a->text().remove(QLatin1Char('&')) == QStringLiteral("Window"))
+      window = a->menu();
+  ASSERT_NE(window, nullptr);
+  bool named = false;
+  for (QAction* a : window->actions()) {
+    const int id = a->data().toInt();
+    if (a->isSeparator() || !id || id >= CommandId::kFirstWindowListEntry)
+      continue;
+    const std::string item = a->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0).toStdString();
+    named = true;
+    EXPECT_TRUE(page.find("Window > " + item) != std::string::npos ||
+                page.find("Window &gt; " + item) != std::string::npos)
+        << "resources/help/window-main.html does not name Window > " << item;
+  }
+  EXPECT_TRUE(named);
 }
 
 // A group is what two sources share: one that a single page or group

@@ -101,8 +101,8 @@ TEST_F(WindowsOfADocumentTest, TiledTitlesKeepTheirOwnPartAndTheProgramsIcon) {
   m_App->OnNewGraphWindow();
   Settle();
   ASSERT_EQ(Windows().size(), 4);
-  // The main window as a first start places it on a 1600 x 1000 screen.
-  Frame()->setGeometry(10, 10, 1530, 930);
+  // A main window narrower than the four tiled titles.
+  Frame()->setGeometry(10, 10, 1000, 700);
   Settle();
   ASSERT_TRUE(Frame()->RunCommand(ID_WINDOW_TILE_VERT));
   Settle();
@@ -126,8 +126,8 @@ TEST_F(WindowsOfADocumentTest, TiledTitlesKeepTheirOwnPartAndTheProgramsIcon) {
   QDialog dialog(Frame());
   EXPECT_EQ(dialog.windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
 
-  // The rule itself: the name gives way in its middle first; too narrow for
-  // the name, the window's own part comes first.
+  // The rule itself: the name gives way in its middle; too narrow for the
+  // name, a little of it stays before the window's own part.
   const QFontMetrics metrics(Frame()->font());
   const QString title = QStringLiteral("opx141spl_left_motor_cortex_session.qel: Graphs12");
   EXPECT_EQ(ElideWindowTitle(title, metrics, 2000), title);
@@ -137,7 +137,8 @@ TEST_F(WindowsOfADocumentTest, TiledTitlesKeepTheirOwnPartAndTheProgramsIcon) {
       << half.toStdString();
   EXPECT_LE(metrics.horizontalAdvance(half), metrics.horizontalAdvance(title) / 2);
   const QString narrow = ElideWindowTitle(title, metrics, metrics.horizontalAdvance(QStringLiteral(": Graphs12")));
-  EXPECT_TRUE(narrow.startsWith(QStringLiteral("Graphs"))) << narrow.toStdString();
+  EXPECT_TRUE(narrow.endsWith(QStringLiteral(": Graphs12")) && narrow.size() > QStringLiteral("…: Graphs12").size())
+      << narrow.toStdString();
 }
 
 // An analysis refused for its input says why and leaves no page behind; one
@@ -258,6 +259,47 @@ TEST_F(WindowsOfADocumentTest, AScriptCopiedInShowsInTheScriptsPane) {
   panel->SelectPane(CShortcutListDockBar::kScriptsPane);
   Settle();
   EXPECT_TRUE(listed(QStringLiteral("CopiedWhileHidden")));
+}
+
+// The first script written into the scripts folder shows in the Scripts
+// pane without Refresh: before the pane was ever shown, into an empty
+// folder, and into a folder made only after the pane was built.
+TEST_F(WindowsOfADocumentTest, TheFirstScriptWrittenShowsInTheScriptsPane) {
+  CShortcutListDockBar* panel = Frame()->ShortcutBar();
+  ASSERT_NE(panel, nullptr);
+  CScriptTreeCtrl* tree = panel->ScriptTree();
+  ASSERT_NE(tree, nullptr);
+  ASSERT_FALSE(tree->isVisible()) << "the pane has not been shown yet";
+  const fs::path folder = GetCoreOptions().m_ScriptDir;
+  ASSERT_TRUE(fs::is_directory(folder));
+  ASSERT_TRUE(fs::is_empty(folder)) << "a new profile's scripts folder is empty";
+  const auto listed = [tree](const QString& name) {
+    const QStandardItem* root = tree->RootItem();
+    for (int r = 0; root && r < root->rowCount(); ++r)
+      if (root->child(r)->text().contains(name))
+        return true;
+    return false;
+  };
+  const auto write = [](const fs::path& path) { std::ofstream(path) << "Trace(\"hello\")\n"; };
+
+  write(folder / "FirstScript.qsc");
+  panel->SelectPane(CShortcutListDockBar::kScriptsPane);
+  Settle();
+  ASSERT_TRUE(tree->isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return listed(QStringLiteral("FirstScript")); }, 10000))
+      << "waited for the script written before the pane was shown";
+  Picture("scripts_pane_first_script.png");
+
+  // A scripts folder that is not there yet when the pane is built.
+  const fs::path later = fs::path(GuiTestRoot()) / "data" / "ScriptsMadeLater" / "Scripts";
+  fs::remove_all(later.parent_path());
+  fs::create_directories(later.parent_path());
+  tree->DisplayFolder(later.string() + "/", true);
+  Settle();
+  fs::create_directories(later);
+  write(later / "InANewFolder.qsc");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return listed(QStringLiteral("InANewFolder")); }, 10000))
+      << "waited for the script written into a folder made after the pane was built";
 }
 
 } // namespace

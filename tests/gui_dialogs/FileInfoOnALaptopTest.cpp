@@ -2,6 +2,7 @@
 // every value it shows is whole where the bar stands, and no sideways
 // scroll bar shows where nothing is hidden, with a file and without one.
 #include "tests/support/gui/StartedApp.h"
+#include "tests/support/HeaderFixtures.h"
 
 #include "app/ControlPanel.h"
 #include "app/DirGrid.h"
@@ -21,6 +22,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -37,9 +39,9 @@ protected:
   }
   // Every value is as wide as its text needs and lies wholly inside the
   // grid's view; the file name alone may be elided (whole in its tip).
-  static void ExpectWholeWhereItStands(const CDirGrid& grid, const std::string& what) {
+  static void ExpectWholeWhereItStands(const CDirGrid& grid, const std::string& what, int rows = 5) {
     int checked = 0;
-    for (int r = 0; r < 5; ++r) {
+    for (int r = 0; r < rows; ++r) {
       for (int c = 0; c < CDirGrid::kColumns; ++c) {
         const QTableWidgetItem* cell = grid.item(r, c);
         if (!cell || cell->text().isEmpty() || (r == 0 && c == 1))
@@ -119,6 +121,60 @@ TEST_F(FileInfoOnALaptopTest, ValuesAreWholeOverTheDataWindow) {
   ASSERT_EQ(grid->CellText(1, 2), QStringLiteral("16sp_lfp_with_2coords.qel"));
   SaveWindowWithFloating(*frame, *bar, "file_info_laptop_over_data_window.png");
   ExpectWholeWhereItStands(*grid, "over the data window");
+  EXPECT_TRUE(frame->frameGeometry().contains(bar->frameGeometry()));
+  EXPECT_TRUE(m_Shown.empty());
+}
+
+// A Plexon file with counts in every unit column, the first start's window
+// and the data window open: every column of the channel table, the last
+// ("Unit d", its "Wf") too, shows whole without a sideways scroll bar.
+TEST_F(FileInfoOnALaptopTest, EveryUnitColumnIsWholeWithoutScrollingSideways) {
+  ASSERT_TRUE(g_LaptopScreen);
+  Start();
+  CMainFrame* frame = m_App->MainFrame();
+  ASSERT_NE(frame, nullptr);
+  QApplication::processEvents();
+  CDirBar* bar = frame->DirBar();
+  CDirGrid* grid = bar->Grid();
+
+  const fs::path data = fs::path(GuiTestRoot()) / "data" / "LaptopPlx";
+  fs::create_directories(data);
+  const fs::path recording = data / "16sp_lfp_with_2coords.qel";
+  WriteRecording(recording.string());
+  PlxFixture plx;
+  plx.m_Comment = "Plexon recording of the right hippocampus, CA1 layer";
+  plx.m_SpikeChannels = 3;
+  plx.m_LastTimestamp = 40000.0 * 4000;
+  plx.m_ChannelHeaders = {{"hippocampus_CA1_t01", 1}, {"hippocampus_CA1_t02", 2}, {"sig003", 3}};
+  for (int unit = 0; unit < 5; ++unit)
+    for (int channel = 1; channel <= 3; ++channel) {
+      plx.m_TsCounts[{channel, unit}] = 1234567 + unit;
+      plx.m_WfCounts[{channel, unit}] = 7654321 + unit;
+    }
+  plx.m_EventCounts = {{258, 1}, {259, 1}, {257, 4096}};
+  const std::vector<uint8_t> bytes = plx.Bytes();
+  std::ofstream(data / "opx141spl_session_2023_04.plx", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(m_App->OpenDocumentFile(recording.string()));
+  QApplication::processEvents();
+
+  m_App->m_Options.m_LastDataDir = data.string() + "/";
+  CDirTreeCtrl* tree = frame->ShortcutBar()->DirTree();
+  tree->Initialize();
+  QStandardItem* folder = tree->CurrentItem();
+  ASSERT_NE(folder, nullptr);
+  QStandardItem* file = nullptr;
+  for (int r = 0; r < folder->rowCount(); ++r)
+    if (folder->child(r)->text().endsWith(QStringLiteral(".plx")))
+      file = folder->child(r);
+  ASSERT_NE(file, nullptr);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(file->index()).center());
+  QApplication::processEvents();
+  ASSERT_TRUE(bar->isVisible());
+  ASSERT_EQ(grid->CellText(6, 10), QStringLiteral("Unit d"));
+  ASSERT_EQ(grid->CellText(7, 11), QStringLiteral("Wf"));
+  SaveWindowWithFloating(*frame, *bar, "file_info_laptop_plx_units.png");
+  ExpectWholeWhereItStands(*grid, "the plx file", grid->LastUsedRow() + 1);
   EXPECT_TRUE(frame->frameGeometry().contains(bar->frameGeometry()));
   EXPECT_TRUE(m_Shown.empty());
 }

@@ -7,7 +7,11 @@
 #include "app/MainFrame.h"
 #include <QMdiArea>
 #include "app/OnlineCommands.h"
+#include "analyses/ParameterList.h"
+#include "analyses/ParameterNames.h"
 #include "block/Block.h"
+#include "graphics/Graph.h"
+#include "graphics/XAxis.h"
 #include "dialogs/NlynxOnlineOptionsDlg.h"
 #include "dialogs/OnlineOpDlg.h"
 #include "document/Par.h"
@@ -144,6 +148,50 @@ TEST_F(OnlineCommandsTest, ConnectTicksRefreshTheRateHistogramAndDisconnect) {
   EXPECT_FALSE(frame->IsPlexonTimerRunning());
   ShowOnlineMenu();
   EXPECT_TRUE(OnlineAction(ID_CONNECT_PLEXON_SERVER)->isEnabled());
+}
+
+// A rate histogram whose X range is "Auto" spans the whole session as it
+// grows: its time axis follows the fetched data, and its parameters (which
+// the grid shows) say the same range.
+TEST_F(OnlineCommandsTest, AnAutoRateHistogramFollowsTheGrowingSession) {
+  StartOnline();
+  // 40 kHz: the first batch to 50 ms, then each tick a second more.
+  std::string scenario = "tick 25\nbatch\nspike 1 1 0\nspike 1 1 2000\n";
+  for (int tick = 1; tick <= 3; ++tick) {
+    scenario += "batch\n";
+    for (int k = 0; k < 4; ++k)
+      scenario += "spike 1 1 " + std::to_string(tick * 40000 + 10000 * k) + "\n";
+  }
+  WritePlexonScenario(scenario);
+  ShowOnlineMenu();
+  OnlineAction(ID_CONNECT_PLEXON_SERVER)->trigger();
+  CQelDoc* doc = m_App->GetActiveDoc();
+  ASSERT_NE(doc, nullptr) << (m_Shown.empty() ? "" : m_Shown.back().text);
+  m_App->SelectAnalysis(doc, 0);
+  auto* view = dynamic_cast<CQelView*>(m_App->GetActiveView());
+  ASSERT_NE(view, nullptr);
+  CBlock* block = view->GetBlock();
+  ASSERT_EQ(GetParameterInt(block->m_Params, ParamName::kXMinXMaxType, 1), 0) << "the range is Auto";
+  view->grab();
+  ASSERT_NE(block->GetModelGraph(), nullptr);
+  ASSERT_NE(block->GetModelGraph()->GetXAxis(), nullptr);
+  const double firstEnd = block->GetModelGraph()->GetXAxis()->m_Maximum;
+
+  for (int tick = 0; tick < 3; ++tick) {
+    m_App->MainFrame()->OnTimer(1);
+    QCoreApplication::processEvents();
+    view->grab();
+    SCOPED_TRACE("fetch " + std::to_string(tick + 1));
+    const double end = doc->TicksToSeconds(doc->m_EndTick);
+    const double bin = GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0);
+    EXPECT_DOUBLE_EQ(GetParameterDouble(block->m_Params, ParamName::kXMaxSec, 0.0), end);
+    EXPECT_NEAR(block->GetModelGraph()->GetXAxis()->m_Maximum, end, bin) << "the axis keeps an earlier range";
+  }
+  EXPECT_GT(block->GetModelGraph()->GetXAxis()->m_Maximum, firstEnd + 2.0);
+  const std::string dir = QEL_TEST_OUTPUT_DIR;
+  EXPECT_TRUE(view->grab().save(QString::fromStdString(dir + "/online_rate_histogram_auto_range.png")));
+  m_Answer = kAnswerYes;
+  OnlineAction(ID_ONLINE_DISCONNECT)->trigger();
 }
 
 TEST_F(OnlineCommandsTest, ARefusedConnectionOpensNoDocument) {

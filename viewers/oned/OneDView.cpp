@@ -445,8 +445,10 @@ void C1DView3::contextMenuEvent(QContextMenuEvent* e) {
                  {kDecreaseXRangeCommand, "Decrease X Range"},
                  {kCopyGraphicsCommand, "Copy Graphics"},
                  {kSaveGraphicsCommand, "Save Graphics..."}};
+  // Each item carries its command's id, as the menus' items do.
   for (const auto& entry : entries)
-    menu.addAction(QString::fromLatin1(entry.text), this, [this, id = entry.id] { OnCommand(id); });
+    menu.addAction(QString::fromLatin1(entry.text), this, [this, id = entry.id] { OnCommand(id); })
+        ->setData(entry.id);
   menu.exec(e->globalPos());
 }
 
