@@ -112,13 +112,11 @@ void CQelApp::SelectAnalysis(CQelDoc* document, int analysisType) {
   if (!m_MainFrame || !IsValidDocument(document) || !GetAnalysisTypeInfo(analysisType))
     return;
   // A new window waits for a computation that is pumping events.
-  if (IsBusy()) {
-    RunWhenIdle([this, document, analysisType] {
-      if (IsValidDocument(document))
-        SelectAnalysis(document, analysisType);
-    });
+  if (HoldWhileBusy([this, document, analysisType] {
+        if (IsValidDocument(document))
+          SelectAnalysis(document, analysisType);
+      }))
     return;
-  }
   std::unique_ptr<CBlock> block(CBlock::CreateForType(kNewBlockRect, analysisType, document, nullptr));
   block->m_Name = "None";
   if (!block->EditAnalysisProperties())
@@ -133,6 +131,9 @@ void CQelApp::SelectAnalysis(CQelDoc* document, int analysisType) {
       target = views.front();
   }
   const bool newWindow = !target;
+  // The window the user started from, to come forward again should the new
+  // window go.
+  const QPointer<QMdiSubWindow> startedFrom = m_MainFrame->MdiArea()->currentSubWindow();
   if (target) {
     target->Activate();
   } else {
@@ -148,8 +149,11 @@ void CQelApp::SelectAnalysis(CQelDoc* document, int analysisType) {
   // would stay behind as an empty page.
   if (newWindow && shown && IsValidDocument(document) && !document->m_LastError.empty() && shown->GetBlock() &&
       shown->GetBlock()->m_Results.empty())
-    if (IDocFrame* frame = shown->GetFrame())
+    if (IDocFrame* frame = shown->GetFrame()) {
       frame->Close();
+      if (startedFrom && m_MainFrame)
+        m_MainFrame->MdiArea()->setActiveSubWindow(startedFrom);
+    }
 }
 
 void CQelApp::OnNewGraphWindow() {

@@ -121,13 +121,11 @@ void CQelView::OnCommand(int id) {
     return;
   IAppShell* shell = m_Shell;
   // Commands that change the block wait for a computation that pumps events.
-  if (shell && shell->IsBusy() && id != kZoomInCommand && id != kZoomOutCommand) {
-    shell->RunWhenIdle([self = QPointer<CQelView>(this), id] {
-      if (self)
-        self->OnCommand(id);
-    });
+  if (shell && id != kZoomInCommand && id != kZoomOutCommand && shell->HoldWhileBusy([self = QPointer<CQelView>(this), id] {
+        if (self)
+          self->OnCommand(id);
+      }))
     return;
-  }
   switch (id) {
   case kZoomInCommand: ZoomIn(); break;
   case kZoomOutCommand: ZoomOut(); break;
@@ -611,7 +609,12 @@ std::vector<unsigned char> CQelView::KeepPageForStop() {
 }
 
 void CQelView::PutBackStoppedPage(const std::vector<unsigned char>& kept) {
-  if (kept.empty() || !m_Block->LastCalculationStopped())
+  if (m_Block->LastCalculationStopped())
+    PutBackPage(kept);
+}
+
+void CQelView::PutBackPage(const std::vector<unsigned char>& kept) {
+  if (kept.empty())
     return;
   // Every element of the block is replaced again.
   m_Selected = nullptr;
@@ -622,6 +625,8 @@ void CQelView::PutBackStoppedPage(const std::vector<unsigned char>& kept) {
     return;
   m_Block->SetView(this);
   m_Block->SetScale(m_PixelsPerInch);
+  // The page is drawn as it was, not computed again.
+  m_Block->m_NeedsRecalc = 0;
   m_Doc->m_ParametersChanged = 1;
 }
 
@@ -637,8 +642,9 @@ void CQelView::ApplyBlock(CBlock& source) {
   m_Container = m_Block;
   ShowParameters();
   m_Selected = nullptr;
-  m_Block->Recalculate();
-  PutBackStoppedPage(kept);
+  // A refused analysis leaves the page as it was, as a stopped one does.
+  if (!m_Block->Recalculate())
+    PutBackPage(kept);
   if (m_Doc->m_ParametersChanged) {
     ShowParameters();
     m_Doc->m_ParametersChanged = 0;
