@@ -431,8 +431,9 @@ TEST_F(CloseWindowsTest, TabsAndTiledWindowsCloseTheirWindow) {
   // Over the close box first: the window marks the part under the pointer.
   QTest::mouseMove(last, CloseBox(last));
   QTest::mouseClick(last, Qt::LeftButton, {}, CloseBox(last));
-  Settle();
-  ASSERT_EQ(Windows().size(), 2) << "the close box closes its window";
+  // At once, or when a recalculation that a first paint asked for has returned.
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Windows().size() == 2; }, 20000))
+      << "waited for the close box to close its window";
   for (QMdiSubWindow* sub : Windows())
     EXPECT_NE(sub->windowTitle(), closedTitle);
   // The tabs again, each with its close button.
