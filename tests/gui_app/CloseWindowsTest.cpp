@@ -224,6 +224,8 @@ TEST_F(CloseWindowsTest, EveryCloseDuringAComputationWaitsForItsEnd) {
          const QPoint at = sub->mapTo(frame, CloseBox(sub));
          QTest::mouseMove(frame->windowHandle(), at);
          QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {}, at);
+         // The pointer leaves the spot: a later move there must be a move.
+         QTest::mouseMove(frame->windowHandle(), QPoint(1, 1));
        },
        false, true, closes},
       {"File > Close", [](CMainFrame* frame, QMdiSubWindow*) { frame->Command(ID_FILE_CLOSE)->trigger(); }, true,
@@ -431,9 +433,8 @@ TEST_F(CloseWindowsTest, TabsAndTiledWindowsCloseTheirWindow) {
   // Over the close box first: the window marks the part under the pointer.
   QTest::mouseMove(last, CloseBox(last));
   QTest::mouseClick(last, Qt::LeftButton, {}, CloseBox(last));
-  // At once, or when a recalculation that a first paint asked for has returned.
-  ASSERT_TRUE(QTest::qWaitFor([this] { return Windows().size() == 2; }, 20000))
-      << "waited for the close box to close its window";
+  Settle();
+  ASSERT_EQ(Windows().size(), 2) << "the close box closes its window";
   for (QMdiSubWindow* sub : Windows())
     EXPECT_NE(sub->windowTitle(), closedTitle);
   // The tabs again, each with its close button.
