@@ -248,10 +248,7 @@ void AddCommand(CQelApp& app, QMenu* menu, int id, const char* text, std::functi
 {
     QAction* action = menu->addAction(QString::fromLatin1(text));
     action->setData(id);
-    QObject::connect(action, &QAction::triggered, app.MainFrame(), [&app, run = std::move(run)] {
-        if (!app.IsBusy())
-            run();
-    });
+    QObject::connect(action, &QAction::triggered, app.MainFrame(), [&app, run = std::move(run)] { app.RunOrHold(run); });
 }
 
 } // namespace

@@ -60,7 +60,7 @@ std::string AskImportPath(CQelApp& app, const std::string& caption, const std::s
 }
 
 bool RunImportCommand(CQelApp& app, ReaderKind pendingType, const std::string& caption, const std::string& filter) {
-  if (app.IsBusy())
+  if (app.HoldWhileBusy([&app, pendingType, caption, filter] { RunImportCommand(app, pendingType, caption, filter); }))
     return false;
   const std::string path = AskPath(app, caption, filter);
   if (path.empty())
@@ -97,33 +97,37 @@ void InstallDataFileOpening(CQelApp& app) {
     asStranger->setObjectName(QStringLiteral("ExportStranger"));
     asStranger->setData(CommandId::kExportStranger);
     QObject::connect(asStranger, &QAction::triggered, frame, [&app] {
-      CQelDoc* doc = app.GetActiveDoc();
-      if (!doc || app.IsBusy())
-        return;
-      const std::string path =
-          AskSavePath(app, "Export As a Stranger File", "Stranger Files (*.str);;All Files (*)", QStringLiteral("str"));
-      if (!path.empty())
-        ExportStrangerFile(*doc, path);
+      app.RunOrHold([&app] {
+        CQelDoc* doc = app.GetActiveDoc();
+        if (!doc)
+          return;
+        const std::string path = AskSavePath(app, "Export As a Stranger File", "Stranger Files (*.str);;All Files (*)",
+                                             QStringLiteral("str"));
+        if (!path.empty())
+          ExportStrangerFile(*doc, path);
+      });
     });
     QAction* asText = exportMenu->addAction(QStringLiteral("As a Text File..."));
     asText->setObjectName(QStringLiteral("ExportText"));
     asText->setData(CommandId::kExportText);
     QObject::connect(asText, &QAction::triggered, frame, [&app] {
-      CQelDoc* doc = app.GetActiveDoc();
-      if (!doc || app.IsBusy())
-        return;
-      std::string path;
-      if (PathAsker()) {
-        path = PathAsker()("Export Data to a Text File", "Text Files (*.txt);;All Files (*)");
-      } else {
-        CTextExpDlg dlg(TextExportKinds(), app.MainFrame());
-        if (dlg.exec() != QDialog::Accepted)
+      app.RunOrHold([&app] {
+        CQelDoc* doc = app.GetActiveDoc();
+        if (!doc)
           return;
-        TextExportKinds() = dlg.Kinds();
-        path = dlg.FileName().toStdString();
-      }
-      if (!path.empty())
-        SaveAsTextFile(*doc, path);
+        std::string path;
+        if (PathAsker()) {
+          path = PathAsker()("Export Data to a Text File", "Text Files (*.txt);;All Files (*)");
+        } else {
+          CTextExpDlg dlg(TextExportKinds(), app.MainFrame());
+          if (dlg.exec() != QDialog::Accepted)
+            return;
+          TextExportKinds() = dlg.Kinds();
+          path = dlg.FileName().toStdString();
+        }
+        if (!path.empty())
+          SaveAsTextFile(*doc, path);
+      });
     });
   }
 }

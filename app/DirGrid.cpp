@@ -283,8 +283,8 @@ void CDirGrid::OpenCurrentFile()
     if (m_CurrentPath.empty())
         return;
     const std::string path = m_CurrentPath;
-    if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy())
-        app->OpenDocumentFile(path);
+    if (CQelApp* app = CQelApp::Get())
+        app->RunOrHold([app, path] { app->OpenDocumentFile(path); });
 }
 
 CDirBar::CDirBar(QWidget* parent) : QDockWidget(QStringLiteral("File Info"), parent)

@@ -210,8 +210,8 @@ void CDirTreeCtrl::OpenSelectedFile()
     const QFileInfo info(QString::fromStdString(path));
     if (path.empty() || !info.exists() || info.isDir())
         return;
-    if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy())
-        app->OpenDocumentFile(path);
+    if (CQelApp* app = CQelApp::Get())
+        app->RunOrHold([app, path] { app->OpenDocumentFile(path); });
 }
 
 void CDirTreeCtrl::OnOpenItem(QStandardItem* item)

@@ -192,7 +192,7 @@ std::vector<std::string> OrderOpenFilters(const std::vector<std::string>& filter
 }
 
 void RunFileOpenCommand(CQelApp& app) {
-  if (app.IsBusy())
+  if (app.HoldWhileBusy([&app] { RunFileOpenCommand(app); }))
     return;
   std::string joined;
   for (const std::string& f : OrderOpenFilters(app.m_OpenFilters, app.m_Options.m_DefFilter3))
@@ -237,7 +237,7 @@ void SetTextImportAskers(TextImportAsker text, ContTextImportAsker continuous) {
 }
 
 void RunTextImportCommand(CQelApp& app) {
-  if (app.IsBusy())
+  if (app.HoldWhileBusy([&app] { RunTextImportCommand(app); }))
     return;
   CAppOptions& o = app.m_Options;
   CTextImportOptions& text = o.m_Import.m_Text;
@@ -258,7 +258,7 @@ void RunTextImportCommand(CQelApp& app) {
 }
 
 void RunContTextImportCommand(CQelApp& app) {
-  if (app.IsBusy())
+  if (app.HoldWhileBusy([&app] { RunContTextImportCommand(app); }))
     return;
   CTextImportOptions& text = app.m_Options.m_Import.m_Text;
   CContTextImportRequest request{text.m_FirstLineHoldsNames, text.m_ContTextStart, text.m_ContTextStep, {}};
@@ -285,10 +285,7 @@ void InstallImportCommands(CQelApp& app) {
     QAction* a = import->addAction(QString::fromLatin1(text));
     a->setObjectName(QString::fromLatin1(name));
     a->setData(id);
-    QObject::connect(a, &QAction::triggered, frame, [&app, run = std::move(run)] {
-      if (!app.IsBusy())
-        run();
-    });
+    QObject::connect(a, &QAction::triggered, frame, [&app, run = std::move(run)] { app.RunOrHold(run); });
   };
   for (const CImportCommand& c : ImportCommands())
     add(c.m_MenuText, c.m_ObjectName, c.m_Id,

@@ -256,8 +256,8 @@ void CMainFrame::CreateToolBar() {
     a->setEnabled(false);
     if (e.id == C1DView3::kOpen1DViewerCommand) {
       connect(a, &QAction::triggered, this, [] {
-        if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy())
-          Open1DViewer(app->GetActiveDoc(), &app->Shell());
+        if (CQelApp* app = CQelApp::Get())
+          app->RunOrHold([app] { Open1DViewer(app->GetActiveDoc(), &app->Shell()); });
       });
     } else if (e.id == ID_FILE_SAVE) {
       connect(a, &QAction::triggered, this, &CMainFrame::OnFileSave);
@@ -282,15 +282,20 @@ void CMainFrame::CreateToolBar() {
 }
 
 void CMainFrame::OnFileNew() {
-  CQelApp* app = CQelApp::Get();
-  if (app && app->m_NewDocument && !app->IsBusy())
-    app->m_NewDocument();
+  if (CQelApp* app = CQelApp::Get(); app && app->m_NewDocument)
+    app->RunOrHold([app] {
+      if (app->m_NewDocument)
+        app->m_NewDocument();
+    });
 }
 
 void CMainFrame::OnFileSave() {
   // A document without a .qel file of its own goes through Save As.
-  if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy() && app->GetActiveDoc())
-    SaveDocumentWithDialog(*app->GetActiveDoc(), this);
+  if (CQelApp* app = CQelApp::Get(); app && app->GetActiveDoc())
+    app->RunOrHold([app, self = QPointer<CMainFrame>(this)] {
+      if (self && app->GetActiveDoc())
+        SaveDocumentWithDialog(*app->GetActiveDoc(), self);
+    });
 }
 
 void CMainFrame::OnFileClose() {
@@ -299,31 +304,27 @@ void CMainFrame::OnFileClose() {
   if (!doc)
     return;
   // Every close waits for a running computation, whichever road it took.
-  if (app->IsBusy()) {
-    app->RunWhenIdle([self = QPointer<CMainFrame>(this), doc] {
-      CQelApp* app = CQelApp::Get();
-      if (self && app && app->IsValidDocument(doc))
-        CloseDocumentWindows(*app, doc, self);
-    });
-    NoteCloseWaits(QStringLiteral("Closes when the calculation ends."));
-    return;
-  }
-  CloseDocumentWindows(*app, doc, this);
+  app->RunOrHold(
+      [self = QPointer<CMainFrame>(this), doc] {
+        CQelApp* app = CQelApp::Get();
+        if (self && app && app->IsValidDocument(doc))
+          CloseDocumentWindows(*app, doc, self);
+      },
+      CQelApp::HeldWork::Close);
 }
 
 void CMainFrame::OnCloseWindow() {
   QMdiSubWindow* sub = m_MdiArea->currentSubWindow();
   if (!sub)
     return;
-  if (CQelApp* app = CQelApp::Get(); app && app->IsBusy()) {
-    app->RunWhenIdle([self = QPointer<CMainFrame>(this), target = QPointer<QMdiSubWindow>(sub)] {
-      if (self && target)
-        self->CloseSubWindow(target);
-    });
-    NoteCloseWaits(QStringLiteral("Closes when the calculation ends."));
-    return;
-  }
-  CloseSubWindow(sub);
+  const auto close = [self = QPointer<CMainFrame>(this), target = QPointer<QMdiSubWindow>(sub)] {
+    if (self && target)
+      self->CloseSubWindow(target);
+  };
+  if (CQelApp* app = CQelApp::Get())
+    app->RunOrHold(close, CQelApp::HeldWork::Close);
+  else
+    close();
 }
 
 void CMainFrame::CloseSubWindow(QMdiSubWindow* sub) {
@@ -400,8 +401,11 @@ void CMainFrame::CreateMenus() {
   QAction* saveAs = file->addAction(QStringLiteral("Save As..."));
   saveAs->setData(ID_FILE_SAVE_AS);
   connect(saveAs, &QAction::triggered, this, [this] {
-    if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy() && app->GetActiveDoc())
-      SaveDocumentAsWithDialog(*app->GetActiveDoc(), this);
+    if (CQelApp* app = CQelApp::Get())
+      app->RunOrHold([app, self = QPointer<CMainFrame>(this)] {
+        if (self && app->GetActiveDoc())
+          SaveDocumentAsWithDialog(*app->GetActiveDoc(), self);
+      });
   });
   m_Actions[ID_FILE_SAVE_AS] = saveAs;
   connect(file, &QMenu::aboutToShow, this, [this] {
@@ -452,15 +456,15 @@ void CMainFrame::CreateMenus() {
   QAction* pageSetup = file->addAction(QStringLiteral("Page Set&up..."));
   pageSetup->setData(ID_FILE_PAGE_SETUP);
   connect(pageSetup, &QAction::triggered, this, [] {
-    if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy())
-      app->OnPageSetup();
+    if (CQelApp* app = CQelApp::Get())
+      app->RunOrHold([app] { app->OnPageSetup(); });
   });
   m_Actions[ID_FILE_PAGE_SETUP] = pageSetup;
   QAction* printSetup = file->addAction(QStringLiteral("P&rint Setup..."));
   printSetup->setData(ID_FILE_PRINT_SETUP);
   connect(printSetup, &QAction::triggered, this, [] {
-    if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy())
-      app->OnPrintSetup();
+    if (CQelApp* app = CQelApp::Get())
+      app->RunOrHold([app] { app->OnPrintSetup(); });
   });
   m_Actions[ID_FILE_PRINT_SETUP] = printSetup;
   file->addSeparator();
@@ -602,8 +606,8 @@ void CMainFrame::CreateMenus() {
   QAction* newGraph = window->addAction(QStringLiteral("New Graph Window"));
   newGraph->setData(ID_NEW_GRAPH_WINDOW);
   connect(newGraph, &QAction::triggered, this, [] {
-    if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy())
-      app->OnNewGraphWindow();
+    if (CQelApp* app = CQelApp::Get())
+      app->RunOrHold([app] { app->OnNewGraphWindow(); });
   });
   m_Actions[ID_NEW_GRAPH_WINDOW] = newGraph;
   // The way back to a document's variables when only its graph or viewer
@@ -612,9 +616,11 @@ void CMainFrame::CreateMenus() {
   dataWindow->setData(ID_WINDOW_DATA);
   dataWindow->setStatusTip(QStringLiteral("Shows the data window of the active document"));
   connect(dataWindow, &QAction::triggered, this, [] {
-    if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy())
-      if (CQelDoc* doc = app->GetActiveDoc())
-        ShowDocumentDataWindow(*app, doc);
+    if (CQelApp* app = CQelApp::Get())
+      app->RunOrHold([app] {
+        if (CQelDoc* doc = app->GetActiveDoc())
+          ShowDocumentDataWindow(*app, doc);
+      });
   });
   m_Actions[ID_WINDOW_DATA] = dataWindow;
   QAction* tile = window->addAction(QStringLiteral("Tile Vertically"));
@@ -710,8 +716,8 @@ void CMainFrame::CreateScriptMenu() {
   // Script Options and Stop Script join this menu later.
   QMenu* script = menuBar()->addMenu(QStringLiteral("&Script"));
   const auto newScript = [] {
-    if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy())
-      app->StartScriptEditor(std::string(), 0);
+    if (CQelApp* app = CQelApp::Get())
+      app->RunOrHold([app] { app->StartScriptEditor(std::string(), 0); });
   };
   QAction* create = script->addAction(QStringLiteral("New Script"));
   create->setData(ID_NEW_SCRIPT);
@@ -719,8 +725,8 @@ void CMainFrame::CreateScriptMenu() {
   QAction* open = script->addAction(QStringLiteral("Open Script"));
   open->setData(ID_OPEN_SCRIPT);
   connect(open, &QAction::triggered, this, [] {
-    if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy())
-      app->OnOpenScript();
+    if (CQelApp* app = CQelApp::Get())
+      app->RunOrHold([app] { app->OnOpenScript(); });
   });
   script->addSeparator();
   connect(AddFrameCommand(ID_NEW_SCRIPT_PROMPT, "Creates new script"), &QAction::triggered, this, newScript);
@@ -737,8 +743,8 @@ void CMainFrame::FillRecentMenu() {
   for (const std::string& path : app->m_RecentFiles) {
     QAction* a = m_RecentMenu->addAction(QStringLiteral("&%1 %2").arg(++n).arg(QString::fromStdString(path)));
     connect(a, &QAction::triggered, this, [path] {
-      if (CQelApp* app = CQelApp::Get(); app && !app->IsBusy())
-        app->OpenDocumentFile(path);
+      if (CQelApp* app = CQelApp::Get())
+        app->RunOrHold([app, path] { app->OpenDocumentFile(path); });
     });
   }
   m_RecentMenu->setEnabled(n > 0);
@@ -1006,14 +1012,16 @@ QString CMainFrame::ActiveTemplateName() const {
 
 void CMainFrame::AddChildFrame(QWidget* frame) {
   auto* sub = qobject_cast<QMdiSubWindow*>(frame);
-  // After Tile Vertically the windows lie side by side; a new window brings
-  // the tabs back, or they would be gone for the rest of the run.
-  if (m_MdiArea->viewMode() != QMdiArea::TabbedView)
-    OnShowTabs();
   if (!sub)
     sub = m_MdiArea->addSubWindow(frame);
   else
     m_MdiArea->addSubWindow(sub);
+  // After Tile Vertically a new window takes its place beside the others:
+  // the arrangement stays the one the user chose.
+  if (m_MdiArea->viewMode() != QMdiArea::TabbedView) {
+    TileVertically(sub);
+    return;
+  }
   // Child windows open maximised within the workbook, without a frame of
   // their own: the tab carries the title and the close button.
   sub->setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint);
@@ -1109,20 +1117,21 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
   // Closing waits until a running computation or script has returned; the
   // status bar says why (a box would be a loop of its own, and the script
   // would stand still under it), and Esc stops the script.
-  if (app && app->IsBusy()) {
+  const auto closeLater = [self = QPointer<CMainFrame>(this)] {
+    // One close however often it was asked for meanwhile.
+    if (!self || !self->m_CloseWaits)
+      return;
+    self->m_CloseWaits = false;
+    self->m_CloseWhenScriptEnds = false;
+    self->ShowIdleMessage();
+    self->close();
+  };
+  if (app && app->HoldWhileBusy(closeLater, CQelApp::HeldWork::Quiet)) {
     e->ignore();
     if (m_CloseWaits)
       return;
     m_CloseWaits = true;
     m_CloseWhenScriptEnds = app->m_EditorScriptRunning || app->GetRunningScriptCount() > 0;
-    app->RunWhenIdle([self = QPointer<CMainFrame>(this)] {
-      if (!self)
-        return;
-      self->m_CloseWaits = false;
-      self->m_CloseWhenScriptEnds = false;
-      self->ShowIdleMessage();
-      self->close();
-    });
     if (m_CloseWhenScriptEnds)
       ShowIdleMessage();
     else
@@ -1272,11 +1281,16 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent* e) {
 
 void CMainFrame::dropEvent(QDropEvent* e) {
   CQelApp* app = CQelApp::Get();
-  if (!app || app->IsBusy())
+  if (!app)
     return;
+  std::vector<std::string> paths;
   for (const QUrl& url : e->mimeData()->urls())
     if (url.isLocalFile())
-      app->OpenDocumentFile(url.toLocalFile().toStdString());
+      paths.push_back(url.toLocalFile().toStdString());
+  app->RunOrHold([app, paths] {
+    for (const std::string& path : paths)
+      app->OpenDocumentFile(path);
+  });
   e->acceptProposedAction();
 }
 
@@ -1345,20 +1359,18 @@ void CMainFrame::OnTimerTick(bool plexon) {
     return;
   CQelApp* app = CQelApp::Get();
   bool& pending = plexon ? m_PlexonTickPending : m_NeuralynxTickPending;
-  if (app && app->IsBusy()) {
-    // One deferred update is enough however many ticks came meanwhile.
-    if (!pending) {
-      pending = true;
-      app->RunWhenIdle([self = QPointer<CMainFrame>(this), plexon] {
-        if (!self)
-          return;
-        bool& p = plexon ? self->m_PlexonTickPending : self->m_NeuralynxTickPending;
-        if (p) {
-          p = false;
-          self->OnTimerTick(plexon);
-        }
-      });
+  // One deferred update is enough however many ticks came meanwhile.
+  const auto tickLater = [self = QPointer<CMainFrame>(this), plexon] {
+    if (!self)
+      return;
+    bool& p = plexon ? self->m_PlexonTickPending : self->m_NeuralynxTickPending;
+    if (p) {
+      p = false;
+      self->OnTimerTick(plexon);
     }
+  };
+  if (app && app->HoldWhileBusy(tickLater, CQelApp::HeldWork::Quiet)) {
+    pending = true;
     return;
   }
   CQelDoc* doc = plexon ? m_PlexonOnlineDoc : m_NeuralynxOnlineDoc;
@@ -1383,12 +1395,13 @@ void CMainFrame::OnShowProperties() {
     m_ControlPanel->show();
 }
 
-void CMainFrame::OnTileVertically() {
+void CMainFrame::OnTileVertically() { TileVertically(m_MdiArea->currentSubWindow()); }
+
+void CMainFrame::TileVertically(QMdiSubWindow* active) {
   // Side by side, each window the full height of the workbook.
   QList<QMdiSubWindow*> subs = m_MdiArea->subWindowList();
   if (subs.isEmpty())
     return;
-  QMdiSubWindow* active = m_MdiArea->currentSubWindow();
   m_MdiArea->setViewMode(QMdiArea::SubWindowView);
   QRect area = m_MdiArea->viewport()->rect();
   // Up to three windows side by side, each the full height; more in rows,

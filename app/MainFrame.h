@@ -183,6 +183,8 @@ public:
   void OnGetLatestVersion();
   // The windows side by side, each with its title and close box.
   void OnTileVertically();
+  // The windows side by side, active the given one.
+  void TileVertically(QMdiSubWindow* active);
   // The windows as tabs again, each tab with its close button.
   void OnShowTabs();
   // File > Close: the active document with all its windows, after asking

@@ -39,7 +39,7 @@ bool CanConnectPlexonServer(const CQelApp& app) {
 }
 
 void OnConnectPlexonServer(CQelApp& app) {
-  if (app.IsBusy() || !CanConnectPlexonServer(app))
+  if (app.HoldWhileBusy([&app] { OnConnectPlexonServer(app); }) || !CanConnectPlexonServer(app))
     return;
   ParkReader(app, ReaderKind::PlexonClient);
   app.OpenDocumentFile("Plexon Server");
@@ -47,7 +47,7 @@ void OnConnectPlexonServer(CQelApp& app) {
 }
 
 void OnConnectNeuralynxServer(CQelApp& app) {
-  if (app.IsBusy())
+  if (app.HoldWhileBusy([&app] { OnConnectNeuralynxServer(app); }))
     return;
   if (TheNeuralynxOnline().m_ServerName.empty()) {
     app.ShowMessage("Please specify Neuralynx data server name using Online | Neuralynx Online Options menu command");
@@ -169,12 +169,13 @@ void InstallOnlineCommands(CQelApp& app) {
       doc->OnOnlinePause();
   });
   QObject::connect(disconnect, &QAction::triggered, frame, [&app] {
-    if (!app.IsBusy())
-      OnOnlineDisconnect(app, ActiveOnlineDoc(app));
+    app.RunOrHold([&app] { OnOnlineDisconnect(app, ActiveOnlineDoc(app)); });
   });
   QObject::connect(reset, &QAction::triggered, frame, [&app] {
-    if (CQelDoc* doc = ActiveOnlineDoc(app); doc && !app.IsBusy())
-      doc->OnOnlineReset();
+    app.RunOrHold([&app] {
+      if (CQelDoc* doc = ActiveOnlineDoc(app))
+        doc->OnOnlineReset();
+    });
   });
   QObject::connect(plexonOptions, &QAction::triggered, frame, [&app] { OnPlexonOnlineOptions(app); });
   QObject::connect(lynxOptions, &QAction::triggered, frame, [&app] { OnNeuralynxOnlineOptions(app); });

@@ -52,6 +52,9 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -135,13 +138,9 @@ protected:
       return true;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
-      // A tab's close button asks its window to close, as Ctrl+W does: the
-      // window says it waits and closes when the computation has returned.
-      if (IsTabCloseButton(obj))
-        return QObject::eventFilter(obj, e);
-      return true;
-    case QEvent::KeyRelease:
     case QEvent::MouseButtonDblClick:
+      return !DeliverClick(obj, static_cast<QMouseEvent*>(e));
+    case QEvent::KeyRelease:
     case QEvent::Wheel:
     case QEvent::ContextMenu:
     case QEvent::NonClientAreaMouseButtonPress:
@@ -158,12 +157,60 @@ protected:
   }
 
 private:
-  bool IsTabCloseButton(QObject* obj) const {
-    auto* button = qobject_cast<QAbstractButton*>(obj);
+  // A click is carried out, or held as a key is, or refused with a word in
+  // the status bar; none goes without a trace.
+  bool DeliverClick(QObject* obj, QMouseEvent* e) {
+    // The window passes the click on to the widget under the pointer, which decides.
+    if (obj->isWindowType())
+      return true;
+    auto* widget = qobject_cast<QWidget*>(obj);
     CMainFrame* frame = m_App->MainFrame();
-    return button && frame && qobject_cast<QTabBar*>(button->parentWidget()) &&
-           frame->MdiArea()->isAncestorOf(button);
+    if (!widget || !frame)
+      return false;
+    // A question or dialog open meanwhile answers at once: its caller waits
+    // for the computation anyway.
+    if (widget->window() != frame && widget->window()->isModal())
+      return true;
+    // The menus open; their commands are held as their keys are.
+    if (qobject_cast<QMenuBar*>(widget))
+      return true;
+    if (auto* menu = qobject_cast<QMenu*>(widget)) {
+      QAction* action = menu->actionAt(e->position().toPoint());
+      if (e->type() != QEvent::MouseButtonRelease || !action || action->menu() || action->isSeparator() ||
+          !action->isEnabled())
+        return true;
+      while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+      HoldClick([action = QPointer<QAction>(action)] {
+        if (action && action->isEnabled())
+          action->trigger();
+      });
+      return false;
+    }
+    // A tab brings its window forward, and a tab's close button and a tiled
+    // window's close box ask the window to close, which waits by the rule.
+    if (frame->MdiArea()->isAncestorOf(widget) &&
+        (qobject_cast<QTabBar*>(widget) || qobject_cast<QTabBar*>(widget->parentWidget()) ||
+         qobject_cast<QMdiSubWindow*>(widget)))
+      return true;
+    // A button's command waits for the computation.
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+      if (e->type() == QEvent::MouseButtonRelease && button->isEnabled() &&
+          button->rect().contains(e->position().toPoint()))
+        HoldClick([button = QPointer<QAbstractButton>(button)] {
+          if (button && button->isEnabled())
+            button->click();
+        });
+      return false;
+    }
+    // A click on a page, a sheet or a pane would act on what the computation
+    // is using; it is refused, and the status bar says so.
+    if (e->type() == QEvent::MouseButtonPress)
+      frame->NoteCloseWaits(QStringLiteral("The click was not carried out: Velmora is calculating (Esc stops)."));
+    return false;
   }
+  // The pump runs only while the application is busy: the rule holds the work.
+  void HoldClick(std::function<void()> work) { m_App->HoldWhileBusy(std::move(work)); }
 
   CQelApp* m_App;
   int m_LoopLevel;

@@ -6,6 +6,7 @@
 #include "io/office/ExcelConnection.h"
 #include "models/AppOptions.h"
 #include "platform/AppServices.h"
+#include "widgets/AppShell.h"
 
 #include <QPointer>
 
@@ -92,6 +93,16 @@ public:
   bool IsBusy() const;
   void BeginBusy() { ++m_BusyDepth; }
   void EndBusy();
+  // Every close and every command that a computation must hold goes through
+  // the shell's one rule (IAppShell::HoldWhileBusy): held while busy, with a
+  // word in the status bar, and carried out when the computation returns.
+  using HeldWork = IAppShell::HeldWork;
+  bool HoldWhileBusy(std::function<void()> work, HeldWork kind = HeldWork::Command) {
+    return m_Shell->HoldWhileBusy(std::move(work), kind);
+  }
+  void RunOrHold(std::function<void()> work, HeldWork kind = HeldWork::Command) {
+    m_Shell->RunOrHold(std::move(work), kind);
+  }
   // Queued work runs neither while IsBusy nor while a dialog waits in a
   // loop of its own (the loop would run it under the dialog's caller).
   void RunWhenIdle(std::function<void()> work);

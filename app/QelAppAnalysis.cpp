@@ -127,13 +127,11 @@ void CQelApp::SelectAnalysis(CQelDoc* document, int analysisType) {
   if (!m_MainFrame || !IsValidDocument(document) || !GetAnalysisTypeInfo(analysisType))
     return;
   // A new window waits for a computation that is pumping events.
-  if (IsBusy()) {
-    RunWhenIdle([this, document, analysisType] {
-      if (IsValidDocument(document))
-        SelectAnalysis(document, analysisType);
-    });
+  if (HoldWhileBusy([this, document, analysisType] {
+        if (IsValidDocument(document))
+          SelectAnalysis(document, analysisType);
+      }))
     return;
-  }
   std::unique_ptr<CBlock> block(CBlock::CreateForType(kNewBlockRect, analysisType, document, nullptr));
   block->m_Name = "None";
   if (!block->EditAnalysisProperties())
@@ -148,6 +146,9 @@ void CQelApp::SelectAnalysis(CQelDoc* document, int analysisType) {
       target = views.front();
   }
   const bool newWindow = !target;
+  // The window the user started from, to come forward again should the new
+  // window go.
+  const QPointer<QMdiSubWindow> startedFrom = m_MainFrame->MdiArea()->currentSubWindow();
   if (target) {
     target->Activate();
   } else {
@@ -159,8 +160,8 @@ void CQelApp::SelectAnalysis(CQelDoc* document, int analysisType) {
   }
   QPointer<CQelView> shown(target);
   target->ApplyBlock(*block);
-  if (newWindow)
-    CloseIfRefused(*this, document, shown);
+  if (newWindow && CloseIfRefused(*this, document, shown) && startedFrom && m_MainFrame)
+    m_MainFrame->MdiArea()->setActiveSubWindow(startedFrom);
 }
 
 void CQelApp::OnNewGraphWindow() {

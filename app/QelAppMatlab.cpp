@@ -109,10 +109,8 @@ void InstallMatlabLinks(CQelApp& app) {
   for (const Command& c : commands) {
     QAction* action = c.menu->addAction(QString::fromLatin1(c.text));
     action->setData(c.id);
-    QObject::connect(action, &QAction::triggered, app.MainFrame(), [&app, run = c.run] {
-      if (!app.IsBusy())
-        run(app);
-    });
+    QObject::connect(action, &QAction::triggered, app.MainFrame(),
+                     [&app, run = c.run] { app.RunOrHold([&app, run] { run(app); }); });
   }
   // Sending is always offered; without a document it does nothing.
   auto update = [&app, get] {

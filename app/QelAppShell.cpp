@@ -65,9 +65,10 @@ void CQelAppShell::ShowStatusText(const std::string& text) {
     m_App.MainFrame()->statusBar()->showMessage(QString::fromStdString(text));
 }
 
-void CQelAppShell::NoteCloseWaits() {
+void CQelAppShell::NoteHeld(HeldWork kind) {
   if (m_App.MainFrame())
-    m_App.MainFrame()->NoteCloseWaits(QStringLiteral("Closes when the calculation ends."));
+    m_App.MainFrame()->NoteCloseWaits(kind == HeldWork::Close ? QStringLiteral("Closes when the calculation ends.")
+                                                              : QStringLiteral("Carried out when the calculation ends."));
 }
 
 void CQelAppShell::SetStatusPosition(double x, double y) {

@@ -102,10 +102,7 @@ void CQelApplication::OnTerminationSignal() {
   }
   app->m_Terminating = 1;
   app->SetCancelFlag(1); // a running computation stops first
-  if (app->IsBusy())
-    app->RunWhenIdle(finish);
-  else
-    finish();
+  app->RunOrHold(finish, CQelApp::HeldWork::Quiet);
 }
 
 int RunQelProgram(int argc, char** argv, const std::function<void(CQelApp&)>& ready) {

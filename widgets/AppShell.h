@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 class CBlock;
 class CElement;
@@ -63,8 +64,26 @@ public:
   virtual void BeginBusy() = 0;
   virtual void EndBusy() = 0;
   virtual void RunWhenIdle(std::function<void()> work) = 0;
-  // A window's close waits for the computation: the status bar says so.
-  virtual void NoteCloseWaits() {}
+  // The one rule for what a running computation must not meet: a window's
+  // close and every command that changes a page or a document. While the
+  // computation runs the work is held until it has returned, and the status
+  // bar says so (NoteHeld); true when held.
+  enum class HeldWork { Command, Close, Quiet };
+  bool HoldWhileBusy(std::function<void()> work, HeldWork kind = HeldWork::Command) {
+    if (!IsBusy())
+      return false;
+    RunWhenIdle(std::move(work));
+    if (kind != HeldWork::Quiet)
+      NoteHeld(kind);
+    return true;
+  }
+  // Runs the work now, or holds it by the same rule.
+  void RunOrHold(std::function<void()> work, HeldWork kind = HeldWork::Command) {
+    if (!HoldWhileBusy(work, kind))
+      work();
+  }
+  // What the status bar says of held work until the computation returns.
+  virtual void NoteHeld(HeldWork) {}
 
   // The control panel: an element's parameters in the grid for its view, the
   // selected pane, the variable-selection bar and the templates pane.

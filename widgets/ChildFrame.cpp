@@ -107,13 +107,13 @@ void CChildFrame::ActivateFrame() {
 
 void CChildFrame::closeEvent(QCloseEvent* e) {
   // A window must not close under a computation that is pumping events.
-  if (m_Shell && m_Shell->IsBusy()) {
+  if (m_Shell && m_Shell->HoldWhileBusy(
+                     [self = QPointer<CChildFrame>(this)] {
+                       if (self)
+                         self->close();
+                     },
+                     IAppShell::HeldWork::Close)) {
     e->ignore();
-    m_Shell->RunWhenIdle([self = QPointer<CChildFrame>(this)] {
-      if (self)
-        self->close();
-    });
-    m_Shell->NoteCloseWaits();
     return;
   }
   // Whichever kind of window of a modified document closes last asks to

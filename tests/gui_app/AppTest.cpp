@@ -230,16 +230,32 @@ TEST_F(AppTest, ActiveDocumentIsTheActiveWindowsWhileOpen) {
   EXPECT_EQ(m_App->GetActiveDoc(), nullptr);
 }
 
-TEST_F(AppTest, TilingThenOpeningAWindowBringsTheTabsBack) {
+// A window opened after Tile Vertically takes its place beside the others:
+// the windows stay tiled, each with its title bar, none over another.
+TEST_F(AppTest, TilingThenOpeningAWindowKeepsTheTiling) {
   Start();
   CMainFrame* frame = m_App->MainFrame();
   frame->AddChildFrame(m_App->m_GraphTemplate->CreateFrame(new QLineEdit));
   frame->AddChildFrame(m_App->m_GraphTemplate->CreateFrame(new QLineEdit));
   frame->OnTileVertically();
   QCoreApplication::processEvents();
-  frame->AddChildFrame(m_App->m_GraphTemplate->CreateFrame(new QLineEdit));
-  EXPECT_EQ(frame->MdiArea()->viewMode(), QMdiArea::TabbedView);
-  EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 3);
+  auto* added = new QLineEdit;
+  frame->AddChildFrame(m_App->m_GraphTemplate->CreateFrame(added));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frame->MdiArea()->viewMode(), QMdiArea::SubWindowView);
+  const QList<QMdiSubWindow*> subs = frame->MdiArea()->subWindowList();
+  ASSERT_EQ(subs.size(), 3);
+  EXPECT_EQ(m_App->GetActiveView(), added);
+  for (QMdiSubWindow* sub : subs) {
+    EXPECT_TRUE(sub->isVisible());
+    EXPECT_FALSE(sub->isMaximized());
+    EXPECT_FALSE(sub->windowFlags() & Qt::FramelessWindowHint);
+    for (QMdiSubWindow* other : subs) {
+      if (other != sub) {
+        EXPECT_FALSE(sub->geometry().intersects(other->geometry()));
+      }
+    }
+  }
 }
 
 TEST_F(AppTest, StartWithoutNologoShowsTheSplashAndClosesIt) {

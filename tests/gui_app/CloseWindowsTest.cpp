@@ -21,6 +21,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QStatusBar>
 #include <QStyle>
@@ -168,19 +169,41 @@ TEST_F(CloseWindowsTest, CtrlWAndCtrlF4CloseTheActiveWindow) {
 
 // During a computation that pumps events every road to closing a window
 // or a document is remembered: the window goes when the computation has
-// returned, and the status bar says meanwhile that it waits.
+// returned, and the status bar says meanwhile that it waits. The mouse's
+// roads arrive through the main window, as a real click does.
 TEST_F(CloseWindowsTest, EveryCloseDuringAComputationWaitsForItsEnd) {
+  const QString closes = QStringLiteral("Closes when the calculation ends.");
+  const QString held = QStringLiteral("Carried out when the calculation ends.");
   const struct {
     const char* road;
     std::function<void(CMainFrame*, QMdiSubWindow*)> close;
     bool wholeDocument;
+    bool tiled;
+    QString said;
   } roads[] = {
       {"Ctrl+W", [](CMainFrame* frame, QMdiSubWindow*) { QTest::keyClick(frame, Qt::Key_W, Qt::ControlModifier); },
-       false},
+       false, false, closes},
       {"Ctrl+F4", [](CMainFrame* frame, QMdiSubWindow*) { QTest::keyClick(frame, Qt::Key_F4, Qt::ControlModifier); },
-       false},
+       false, false, closes},
       {"Window > Close Window", [](CMainFrame* frame, QMdiSubWindow*) { frame->Command(ID_WINDOW_CLOSE)->trigger(); },
-       false},
+       false, false, closes},
+      {"Window > Close Window with the mouse",
+       [](CMainFrame* frame, QMdiSubWindow*) {
+         QAction* windowMenu = nullptr;
+         for (QAction* a : frame->menuBar()->actions())
+           if (a->text() == QStringLiteral("&Window"))
+             windowMenu = a;
+         ASSERT_NE(windowMenu, nullptr);
+         const QRect title = frame->menuBar()->actionGeometry(windowMenu);
+         QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {},
+                           frame->menuBar()->mapTo(frame, title.center()));
+         QMenu* menu = windowMenu->menu();
+         ASSERT_TRUE(menu->isVisible()) << "the menu opens during the computation";
+         QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {},
+                           menu->actionGeometry(frame->Command(ID_WINDOW_CLOSE)).center());
+         EXPECT_FALSE(menu->isVisible());
+       },
+       false, false, held},
       {"the tab's close button",
        [](CMainFrame* frame, QMdiSubWindow* sub) {
          auto* tabs = frame->MdiArea()->findChild<QTabBar*>();
@@ -190,10 +213,23 @@ TEST_F(CloseWindowsTest, EveryCloseDuringAComputationWaitsForItsEnd) {
          if (!button)
            button = tabs->tabButton(tab, QTabBar::LeftSide);
          ASSERT_NE(button, nullptr);
-         QTest::mouseClick(button, Qt::LeftButton);
+         const QPoint at = button->mapTo(frame, button->rect().center());
+         QTest::mouseMove(frame->windowHandle(), at);
+         QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {}, at);
        },
-       false},
-      {"File > Close", [](CMainFrame* frame, QMdiSubWindow*) { frame->Command(ID_FILE_CLOSE)->trigger(); }, true},
+       false, false, closes},
+      {"a tiled window's close box",
+       [](CMainFrame* frame, QMdiSubWindow* sub) {
+         // Over the close box first: the window marks the part under the pointer.
+         const QPoint at = sub->mapTo(frame, CloseBox(sub));
+         QTest::mouseMove(frame->windowHandle(), at);
+         QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {}, at);
+         // The pointer leaves the spot: a later move there must be a move.
+         QTest::mouseMove(frame->windowHandle(), QPoint(1, 1));
+       },
+       false, true, closes},
+      {"File > Close", [](CMainFrame* frame, QMdiSubWindow*) { frame->Command(ID_FILE_CLOSE)->trigger(); }, true,
+       false, closes},
   };
   auto* note = Frame()->statusBar()->findChild<QLabel*>(QStringLiteral("CloseNote"));
   ASSERT_NE(note, nullptr);
@@ -203,26 +239,37 @@ TEST_F(CloseWindowsTest, EveryCloseDuringAComputationWaitsForItsEnd) {
     CQelDoc* doc = OpenModified(&graph);
     ASSERT_NE(doc, nullptr);
     doc->SetModifiedFlag(false);
+    if (road.tiled) {
+      ASSERT_TRUE(Frame()->RunCommand(ID_WINDOW_TILE_VERT));
+      Settle();
+    }
     QPointer<QMdiSubWindow> target = WindowOf(graph);
     ASSERT_EQ(Frame()->MdiArea()->activeSubWindow(), target.data());
-    // The computation: busy, pumping events for a while.
+    // The computation: busy, pumping events until the road has been taken.
     m_App->BeginBusy();
-    QTimer::singleShot(0, Frame(), [&] { road.close(Frame(), target); });
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 300)
+    bool taken = false;
+    QTimer::singleShot(0, Frame(), [&] {
+      road.close(Frame(), target);
+      taken = true;
+    });
+    QElapsedTimer limit;
+    limit.start();
+    while (!(taken && note->isVisible()) && limit.elapsed() < 20000)
       m_App->PumpMessages();
+    EXPECT_TRUE(taken) << "waited for the road to be taken";
     const bool waited = target && target->isVisible() && m_App->IsValidDocument(doc);
     const QString said = note->isVisible() ? note->text() : QString();
     if (&road == &roads[0])
       Picture("close_waits_for_the_calculation.png");
+    if (road.tiled)
+      Picture("tiled_close_waits_for_the_calculation.png");
     m_App->EndBusy();
-    for (int i = 0; i < 20 && target; ++i) {
+    for (int i = 0; i < 50 && target; ++i) {
       QTest::qWait(20);
       Settle();
     }
     EXPECT_TRUE(waited) << "the window stays while the computation runs";
-    EXPECT_EQ(said, QStringLiteral("Closes when the calculation ends."));
+    EXPECT_EQ(said, road.said);
     EXPECT_FALSE(target) << "and closes when it has returned";
     EXPECT_FALSE(note->isVisible());
     EXPECT_EQ(m_App->IsValidDocument(doc) == 0, road.wholeDocument);
@@ -231,8 +278,90 @@ TEST_F(CloseWindowsTest, EveryCloseDuringAComputationWaitsForItsEnd) {
       Settle();
     }
     ASSERT_TRUE(Windows().isEmpty());
+    if (road.tiled)
+      Frame()->RunCommand(ID_WINDOW_TABS);
   }
   EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
+}
+
+// During a computation a question's answer is carried out at once, a tab
+// brings its window forward, and a click on a page is refused with a word
+// in the status bar: no click goes without a trace.
+TEST_F(CloseWindowsTest, ClicksDuringAComputationAreCarriedOutOrSaySo) {
+  CQelView* graph = nullptr;
+  CQelDoc* doc = OpenModified(&graph);
+  ASSERT_NE(doc, nullptr);
+  doc->SetModifiedFlag(false);
+  auto* note = Frame()->statusBar()->findChild<QLabel*>(QStringLiteral("CloseNote"));
+  ASSERT_NE(note, nullptr);
+  auto* tabs = Frame()->MdiArea()->findChild<QTabBar*>();
+  ASSERT_NE(tabs, nullptr);
+  const int dataTab = static_cast<int>(Windows().indexOf(DataWindow()));
+  ASSERT_NE(Frame()->MdiArea()->activeSubWindow(), DataWindow());
+
+  // The computation pumps events until the clicks have been made.
+  m_App->BeginBusy();
+  bool done = false;
+  int pressesOnPage = 0;
+  struct Counter : QObject {
+    int& count;
+    explicit Counter(int& c) : count(c) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::MouseButtonPress)
+        ++count;
+      return false;
+    }
+  } counter(pressesOnPage);
+  graph->viewport()->installEventFilter(&counter);
+  QString pageNote;
+  QTimer::singleShot(0, Frame(), [&] {
+    // A tab.
+    const QPoint tab = tabs->mapTo(Frame(), tabs->tabRect(dataTab).center());
+    QTest::mouseClick(Frame()->windowHandle(), Qt::LeftButton, {}, tab);
+    EXPECT_EQ(Frame()->MdiArea()->activeSubWindow(), DataWindow()) << "the tab is carried out";
+    // Back to the page, and a click on it.
+    Frame()->MdiArea()->setActiveSubWindow(WindowOf(graph));
+    const QPoint page = graph->viewport()->mapTo(Frame(), graph->viewport()->rect().center());
+    QTest::mouseClick(Frame()->windowHandle(), Qt::LeftButton, {}, page);
+    pageNote = note->isVisible() ? note->text() : QString();
+    done = true;
+  });
+  QElapsedTimer limit;
+  limit.start();
+  while (!done && limit.elapsed() < 20000)
+    m_App->PumpMessages();
+  EXPECT_TRUE(done) << "waited for the clicks to be made";
+  EXPECT_EQ(pressesOnPage, 0) << "the page does not act during the computation";
+  EXPECT_EQ(pageNote, QStringLiteral("The click was not carried out: Velmora is calculating (Esc stops)."));
+
+  // A question asked before the computation: its "Yes" is carried out,
+  // though a computation started under it pumps the events.
+  int answer = -1;
+  QTimer::singleShot(0, Frame(), [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    QAbstractButton* yes = box->button(QMessageBox::Yes);
+    ASSERT_NE(yes, nullptr);
+    bool clicked = false;
+    QTimer::singleShot(0, Frame(), [&, box, yes] {
+      QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {}, yes->mapTo(box, yes->rect().center()));
+      clicked = true;
+    });
+    QElapsedTimer wait;
+    wait.start();
+    while (!clicked && wait.elapsed() < 20000)
+      m_App->PumpMessages();
+    EXPECT_TRUE(clicked) << "waited for the click on Yes";
+    if (box->isVisible())
+      box->reject();
+  });
+  answer = QMessageBox::question(Frame(), QStringLiteral("Velmora"), QStringLiteral("Disconnect?"),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+  EXPECT_EQ(answer, QMessageBox::Yes);
+  m_App->EndBusy();
+  graph->viewport()->removeEventFilter(&counter);
+  EXPECT_TRUE(QTest::qWaitFor([note] { return !note->isVisible(); }, 20000))
+      << "waited for the note to go when the computation ended";
 }
 
 // The Window menu names both keys of Close Window, and Ctrl+W on a results

@@ -7,8 +7,11 @@
 #include "analyses/AnalysisTypes.h"
 #include "app/MainFrame.h"
 #include "tests/support/SpikeTrainTypes.h"
+#include "document/DocViews.h"
 
 #include <QApplication>
+#include <QStatusBar>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +40,11 @@ protected:
     m_Shown.clear();
     m_App->SelectAnalysis(doc, AnalysisTypeNumber(type));
     QApplication::processEvents();
-    return ActiveGraph();
+    // A recalculation the first paint asked for runs after it.
+    CQelView* view = ActiveGraph();
+    EXPECT_TRUE(QTest::qWaitFor([view] { return !view || !view->Block()->m_NeedsRecalc; }, 20000))
+        << "waited for the window's recalculation";
+    return view;
   }
   static std::string Head(const SpikeTrainType& t) {
     return t.title + ": the analysis takes timestamped variables only.\n";
@@ -60,7 +67,8 @@ TEST_F(SpikeTrainAnalysesOfSignalTest, BesideASpikeTrainTheSignalIsNamedAndGetsN
   for (const SpikeTrainType& t : SpikeTrainTypes()) {
     SCOPED_TRACE(t.title);
     CQelView* view = Analysis(t.type, {"sig001a", "FP01"});
-    if (!view) {
+    // A refused analysis leaves no page, or the page that was there.
+    if (!view || view->Block()->m_Type != AnalysisTypeNumber(t.type)) {
       // A failure of the analysis's own: its message, and no empty page.
       ASSERT_FALSE(m_Shown.empty());
       EXPECT_EQ(std::count_if(m_Shown.begin(), m_Shown.end(),
@@ -102,6 +110,52 @@ TEST_F(SpikeTrainAnalysesOfSignalTest, TheNoteOnASignalIsShownOncePerWindow) {
   }
   EXPECT_EQ(std::count(m_Shown.begin(), m_Shown.end(), note), 1);
   view->grab().save(QString::fromStdString(GuiTestOutputDir() + "/signal_note_once.png"));
+}
+
+// With a graph window shown, ticking a signal alone refuses the analysis
+// outside the graph's paint: one box, no painter active under it, and the
+// status bar ends with its idle text.
+TEST_F(SpikeTrainAnalysesOfSignalTest, ASelectionChangeRecomputesOutsideThePaint) {
+  CQelView* view = Analysis(AnalysisType::Autocorrelogram, {"sig001a"});
+  ASSERT_NE(view, nullptr);
+  ASSERT_FALSE(view->Block()->m_Results.empty());
+  // Set as the graph's paint begins, cleared by the first event after it.
+  struct PaintWatch : QObject {
+    bool inPaint = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) {
+        inPaint = true;
+        QMetaObject::invokeMethod(this, [this] { inPaint = false; }, Qt::QueuedConnection);
+      }
+      return false;
+    }
+  } watch;
+  view->viewport()->installEventFilter(&watch);
+  std::vector<bool> underPaint;
+  SetMessageBoxHook([&](int, const std::string& text) {
+    m_Shown.push_back(text);
+    underPaint.push_back(watch.inPaint);
+    return kAnswerOk;
+  });
+  m_Shown.clear();
+  CQelDoc* doc = m_App->GetActiveDoc();
+  ASSERT_NE(doc, nullptr);
+  for (CPar* var : doc->m_Neurons)
+    var->m_Selected = 0;
+  for (CPar* var : doc->m_Continuous)
+    var->m_Selected = 1;
+  doc->UpdateVariableLists(SELECT_FROM_FLAGS);
+  doc->UpdateAllViews(nullptr, HINT_SELECTION_CHANGED);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !m_Shown.empty(); }, 20000)) << "waited for the refusal's box";
+  for (int i = 0; i < 3; ++i)
+    QApplication::processEvents();
+  ASSERT_EQ(m_Shown.size(), 1u);
+  EXPECT_EQ(m_Shown.front(), Head({AnalysisType::Autocorrelogram, "Autocorrelograms"}) +
+                                 "'FP01' is a continuous variable.");
+  EXPECT_FALSE(underPaint.front()) << "the box came from inside the graph's paint";
+  view->viewport()->removeEventFilter(&watch);
+  EXPECT_EQ(m_App->MainFrame()->statusBar()->currentMessage(), m_App->MainFrame()->IdleMessage());
+  view->grab().save(QString::fromStdString(GuiTestOutputDir() + "/selection_refused_outside_paint.png"));
 }
 
 } // namespace

@@ -6,13 +6,18 @@
 #include "tests/gui_app/GraphViewFixture.h"
 
 #include "analyses/AnalysisTypes.h"
+#include "block/Block.h"
+#include "document/DocViews.h"
 #include "app/ControlPanel.h"
+#include "app/MyTreeCtrlAn.h"
+#include "app/TemplateTreeCtrl.h"
 #include "app/DataFileOpening.h"
 #include "app/MainFrame.h"
 #include "app/ScriptTreeCtrl.h"
 #include "app/TemplateTreeCtrl.h"
 #include "platform/Options.h"
 #include "views/data/DataChildFrame.h"
+#include "viewers/oned/OneDView.h"
 #include "widgets/ChildFrame.h"
 
 #include <QApplication>
@@ -20,10 +25,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStandardItem>
+#include <QTabBar>
 #include <QTest>
+#include <QTimer>
+#include <QTreeView>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <set>
 
 namespace {
@@ -39,6 +48,12 @@ protected:
       if (auto* data = qobject_cast<CDataChildFrame*>(sub))
         return data;
     return nullptr;
+  }
+  static std::vector<std::string> ResultNames(const CBlock& block) {
+    std::vector<std::string> names;
+    for (const CPar* result : block.m_Results)
+      names.push_back(result ? result->m_Name : std::string());
+    return names;
   }
   void Picture(const char* name) const {
     QApplication::processEvents();
@@ -223,6 +238,161 @@ TEST_F(WindowsOfADocumentTest, ARefusedTemplateFromTheTemplatesPaneLeavesNoPage)
   EXPECT_EQ(m_Shown.front().rfind("Autocorrelograms: no variables are selected.", 0), 0u) << m_Shown.front();
   EXPECT_EQ(Windows().size(), 1) << "an empty page stayed behind the box";
   Picture("refused_template_no_page.png");
+}
+
+// A refused analysis into a graph window that shows a page leaves that page
+// as it was, as Esc does; one that closes the window made for it brings the
+// window the user started from forward again.
+TEST_F(WindowsOfADocumentTest, ARefusedAnalysisKeepsThePageAndTheWindowInFront) {
+  m_Path = (m_Dir / "signal.qel").string();
+  WriteSignalAndSpikes(m_Path);
+  ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+  CQelDoc* doc = m_App->GetActiveDoc();
+  ASSERT_NE(doc, nullptr);
+  const auto select = [doc](const char* name) {
+    for (auto* list : {&doc->m_Neurons, &doc->m_Continuous, &doc->m_Events})
+      for (CPar* var : *list)
+        var->m_Selected = var->m_Name == name ? 1 : 0;
+    doc->UpdateVariableLists(SELECT_FROM_FLAGS);
+  };
+  const int isi = AnalysisTypeNumber(AnalysisType::IntervalHistogram);
+  const int acg = AnalysisTypeNumber(AnalysisType::Autocorrelogram);
+
+  // A new window refused from the data window and from the 1D viewer.
+  select("FP01");
+  QWidget* viewer = Open1DViewer(doc, &m_App->Shell());
+  ASSERT_NE(viewer, nullptr);
+  Settle();
+  QMdiSubWindow* viewerWindow = nullptr;
+  for (QMdiSubWindow* sub : Windows())
+    if (sub->isAncestorOf(viewer))
+      viewerWindow = sub;
+  ASSERT_NE(viewerWindow, nullptr);
+  for (QMdiSubWindow* start : {static_cast<QMdiSubWindow*>(DataWindow()), viewerWindow}) {
+    SCOPED_TRACE(start->windowTitle().toStdString());
+    Frame()->MdiArea()->setActiveSubWindow(start);
+    Settle();
+    m_Shown.clear();
+    m_App->SelectAnalysis(doc, acg);
+    Settle();
+    EXPECT_EQ(m_Shown.size(), 1u);
+    EXPECT_EQ(Windows().size(), 2) << "no empty page stays behind the box";
+    EXPECT_EQ(Frame()->MdiArea()->activeSubWindow(), start) << "the window the user started from comes forward";
+  }
+
+  // Interspike intervals of the spike train in a graph window, then
+  // autocorrelograms of the signal alone into it: refused, the page stays.
+  select("sig001a");
+  m_App->SelectAnalysis(doc, isi);
+  Settle();
+  CQelView* graph = ActiveGraph();
+  ASSERT_NE(graph, nullptr);
+  const std::vector<std::string> before = ResultNames(*graph->Block());
+  ASSERT_FALSE(before.empty());
+  // The signal ticked instead in the data window, the graph window behind it.
+  Frame()->MdiArea()->setActiveSubWindow(DataWindow());
+  Settle();
+  select("FP01");
+  m_Shown.clear();
+  doc->UpdateAllViews(nullptr, HINT_SELECTION_CHANGED);
+  Settle();
+  m_App->SelectAnalysis(doc, acg);
+  Settle();
+  EXPECT_EQ(m_Shown.size(), 1u);
+  EXPECT_EQ(ActiveGraph(), graph);
+  EXPECT_EQ(graph->Block()->m_Type, isi) << "the refused analysis left its own page";
+  EXPECT_EQ(ResultNames(*graph->Block()), before);
+  EXPECT_EQ(m_Shown.size(), 1u) << "the page put back is drawn as it was, not computed again";
+  Picture("refused_analysis_keeps_the_page.png");
+}
+
+// After a dialog the user cancelled, the active document and view are those
+// of the window in front: a template double-clicked next goes to the data
+// window in front, not to the graph window of the other document. Clicks
+// and keys arrive through the windows, as the user's do.
+TEST_F(WindowsOfADocumentTest, AfterACancelledDialogTheWindowInFrontIsActive) {
+  Frame()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+  // Document A with a graph window; its page as the template "myACG".
+  CQelDoc* a = nullptr;
+  CQelView* graphA = nullptr;
+  OpenRateHistograms(a, graphA);
+  ASSERT_NE(graphA, nullptr);
+  const fs::path templates = GetCoreOptions().m_TemplateDir;
+  ASSERT_EQ(graphA->Block()->SaveTemplate((templates / "myACG.qtp").string().c_str(), 0, 0), 1);
+  const std::string pageOfA = graphA->Block()->m_Name;
+  // Document B, its data window in front.
+  const std::string pathB = (m_Dir / "b.qel").string();
+  WriteRecording(pathB);
+  ASSERT_TRUE(m_App->OpenDocumentFile(pathB));
+  CQelDoc* b = m_App->GetActiveDoc();
+  ASSERT_NE(b, a);
+  Settle();
+  // The user goes to A's graph and back to B's data window by their tabs.
+  auto* tabs = Frame()->MdiArea()->findChild<QTabBar*>();
+  ASSERT_NE(tabs, nullptr);
+  const auto clickTab = [&](QMdiSubWindow* sub) {
+    const QRect tab = tabs->tabRect(static_cast<int>(Windows().indexOf(sub)));
+    QTest::mouseClick(Frame()->windowHandle(), Qt::LeftButton, {}, tabs->mapTo(Frame(), tab.center()));
+    Settle();
+  };
+  QMdiSubWindow* dataB = Frame()->MdiArea()->activeSubWindow();
+  ASSERT_NE(dataB, nullptr);
+  for (QMdiSubWindow* sub : Windows())
+    if (sub->isAncestorOf(graphA))
+      clickTab(sub);
+  ASSERT_EQ(m_App->GetActiveDoc(), a);
+  clickTab(dataB);
+  ASSERT_EQ(m_App->GetActiveDoc(), b);
+
+  const auto doubleClick = [this](QTreeView* tree, const QModelIndex& index) {
+    tree->scrollTo(index);
+    const QPoint at = tree->viewport()->mapTo(Frame(), tree->visualRect(index).center());
+    QTest::mouseDClick(Frame()->windowHandle(), Qt::LeftButton, {}, at);
+  };
+  // Analyses pane: a double-click, and Cancel on its Analysis Properties.
+  CAnalysisSheetDlg::SetRunHook({});
+  CShortcutListDockBar* panel = Frame()->ShortcutBar();
+  panel->SelectPane(CShortcutListDockBar::kAnalysesPane);
+  Settle();
+  bool cancelled = false;
+  std::function<void()> cancel = [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) {
+      QTimer::singleShot(10, Frame(), cancel);
+      return;
+    }
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+    cancelled = true;
+  };
+  QTimer::singleShot(0, Frame(), cancel);
+  CMyTreeCtrlAn* analyses = panel->AnalysesTree();
+  doubleClick(analyses, analyses->RootItem()->child(2)->index());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled && !QApplication::activeModalWidget(); }, 20000))
+      << "waited for the Analysis Properties to be cancelled";
+  Settle();
+  EXPECT_EQ(m_App->GetActiveDoc(), b);
+
+  // Templates pane: a double-click on the template.
+  panel->SelectPane(CShortcutListDockBar::kTemplatesPane);
+  CTemplateTreeCtrl* tree = panel->TemplateTree();
+  tree->OnRefresh();
+  Settle();
+  QStandardItem* item = nullptr;
+  for (int r = 0; tree->RootItem() && r < tree->RootItem()->rowCount(); ++r)
+    if (tree->RootItem()->child(r)->text() == QStringLiteral("myACG.qtp"))
+      item = tree->RootItem()->child(r);
+  ASSERT_NE(item, nullptr);
+  tree->setCurrentIndex(item->index());
+  doubleClick(tree, item->index());
+  Settle();
+  CQelView* shown = ActiveGraph();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(m_App->GetActiveDoc(), b) << "the template went to the other document";
+  EXPECT_NE(shown, graphA);
+  EXPECT_EQ(shown->Block()->m_Name, "myACG");
+  EXPECT_EQ(graphA->Block()->m_Name, pageOfA) << "the page of A was replaced";
+  Picture("template_after_cancelled_dialog.png");
 }
 
 // A script copied into the scripts folder shows in the Scripts pane without

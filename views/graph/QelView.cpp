@@ -28,6 +28,7 @@
 #include <QPrinterInfo>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -316,19 +317,15 @@ void CQelView::paintEvent(QPaintEvent* e) {
       });
     return;
   }
-  m_Busy = 1;
   // Inside a box of a running computation the request waits for its end.
   if (m_Block->m_NeedsRecalc && !m_Block->IsRecalculating()) {
-    // This pass computes; the repaint draws the new results.
-    if (shell)
-      shell->BeginBusy();
-    m_Block->Recalculate();
-    if (shell)
-      shell->EndBusy();
-    m_Busy = 0;
-    InvalidateAll();
+    // Never inside the paint: a box the computation shows would open over a
+    // half-drawn page while this painter is still active. It runs next from
+    // the event loop, and its repaint draws the new results.
+    RecalculateAfterPaint();
     return;
   }
+  m_Busy = 1;
   m_ScrollPos = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
   painter.translate(PageOrigin());
   if (!IsGraphLayoutMode()) {
@@ -353,6 +350,33 @@ void CQelView::paintEvent(QPaintEvent* e) {
     m_RepaintAfterDraw = 0;
     InvalidateAll();
   }
+}
+
+void CQelView::RecalculateAfterPaint() {
+  if (m_RecalcPosted)
+    return;
+  m_RecalcPosted = 1;
+  QTimer::singleShot(0, this, [this] {
+    m_RecalcPosted = 0;
+    if (m_NotReady || m_Busy || !m_Block->m_NeedsRecalc || m_Block->IsRecalculating())
+      return;
+    IAppShell* shell = m_Shell;
+    if (shell && shell->HoldWhileBusy(
+                     [self = QPointer<CQelView>(this)] {
+                       if (self)
+                         self->InvalidateAll();
+                     },
+                     IAppShell::HeldWork::Quiet))
+      return;
+    m_Busy = 1;
+    if (shell)
+      shell->BeginBusy();
+    m_Block->Recalculate();
+    if (shell)
+      shell->EndBusy();
+    m_Busy = 0;
+    InvalidateAll();
+  });
 }
 
 void CQelView::RenderPage(QPainter& painter, double dpi, bool printing) {

@@ -302,6 +302,8 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* e) override;
+  // The recalculation a paint found due, run next from the event loop.
+  void RecalculateAfterPaint();
   void resizeEvent(QResizeEvent* e) override;
   void scrollContentsBy(int dx, int dy) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
@@ -329,6 +331,8 @@ private:
   // place of the one that was not finished.
   void KeepPageForStop(CPageAside& kept);
   void PutBackStoppedPage(CPageAside& kept);
+  // The kept page back, whatever ended the computation.
+  void PutBackPage(CPageAside& kept);
   void FollowDocumentVariables();
   // ReadBlockFile, saying "Unable to load the template file 'PATH'!" when it fails.
   std::unique_ptr<CBlock> ReadBlockOrSay(const std::string& path);
@@ -401,6 +405,8 @@ private:
   QPoint m_MenuPoint{0, 0};
   QPoint m_Overhang{0, 0};
   int m_RepaintAfterDraw = 0;
+  // A recalculation asked for by a paint waits for the event loop.
+  int m_RecalcPosted = 0;
   int m_DrawSuppressed = 1;
   int m_Busy = 0;
   int m_NotReady = 1;

@@ -121,13 +121,11 @@ void CQelView::OnCommand(int id) {
     return;
   IAppShell* shell = m_Shell;
   // Commands that change the block wait for a computation that pumps events.
-  if (shell && shell->IsBusy() && id != kZoomInCommand && id != kZoomOutCommand) {
-    shell->RunWhenIdle([self = QPointer<CQelView>(this), id] {
-      if (self)
-        self->OnCommand(id);
-    });
+  if (shell && id != kZoomInCommand && id != kZoomOutCommand && shell->HoldWhileBusy([self = QPointer<CQelView>(this), id] {
+        if (self)
+          self->OnCommand(id);
+      }))
     return;
-  }
   switch (id) {
   case kZoomInCommand: ZoomIn(); break;
   case kZoomOutCommand: ZoomOut(); break;
@@ -614,7 +612,12 @@ void CQelView::KeepPageForStop(CPageAside& kept) {
 }
 
 void CQelView::PutBackStoppedPage(CPageAside& kept) {
-  if (kept.m_State.empty() || !m_Block->LastCalculationStopped())
+  if (m_Block->LastCalculationStopped())
+    PutBackPage(kept);
+}
+
+void CQelView::PutBackPage(CPageAside& kept) {
+  if (kept.m_State.empty())
     return;
   // Every element of the block is replaced again.
   m_Selected = nullptr;
@@ -625,6 +628,8 @@ void CQelView::PutBackStoppedPage(CPageAside& kept) {
     return;
   m_Block->SetView(this);
   m_Block->SetScale(m_PixelsPerInch);
+  // The page is drawn as it was, not computed again.
+  m_Block->m_NeedsRecalc = 0;
   m_Doc->m_ParametersChanged = 1;
 }
 
@@ -641,8 +646,9 @@ void CQelView::ApplyBlock(CBlock& source) {
   m_Container = m_Block;
   ShowParameters();
   m_Selected = nullptr;
-  m_Block->Recalculate();
-  PutBackStoppedPage(kept);
+  // A refused analysis leaves the page as it was, as a stopped one does.
+  if (!m_Block->Recalculate())
+    PutBackPage(kept);
   if (m_Doc->m_ParametersChanged) {
     ShowParameters();
     m_Doc->m_ParametersChanged = 0;

@@ -25,13 +25,11 @@ void CQelView::InvalidateView() {
 
 void CQelView::CutSelectedElement() {
   // The block does not change while a computation pumps events.
-  if (IAppShell* shell = m_Shell; shell && shell->IsBusy()) {
-    shell->RunWhenIdle([self = QPointer<CQelView>(this)] {
-      if (self)
-        self->CutSelectedElement();
-    });
+  if (IAppShell* shell = m_Shell; shell && shell->HoldWhileBusy([self = QPointer<CQelView>(this)] {
+        if (self)
+          self->CutSelectedElement();
+      }))
     return;
-  }
   CElement* element = m_Selected;
   auto* container = dynamic_cast<CParent*>(m_Container);
   // A graph draws through its axes: they stay with it.
