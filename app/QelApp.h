@@ -93,7 +93,8 @@ public:
   void BeginBusy() { ++m_BusyDepth; }
   void EndBusy();
   // Queued work runs neither while IsBusy nor while a dialog waits in a
-  // loop of its own (the loop would run it under the dialog's caller).
+  // loop of its own, nor before that loop has returned once the dialog
+  // closed (the loop would run it under the dialog's caller).
   void RunWhenIdle(std::function<void()> work);
   bool IsHoldingWork() const;
 

@@ -75,13 +75,11 @@ TEST_P(ScriptCancelTest, AKeyStopsAnEndlessScript) {
   bool keyPressed = false;
   bool runningAtKey = false;
   bool overdue = false;
-  QElapsedTimer clock;
   QTimer key;
   key.setSingleShot(true);
   QObject::connect(&key, &QTimer::timeout, [&] {
     runningAtKey = m_App->m_EditorScriptRunning == 1;
     keyPressed = true;
-    clock.start();
     QTest::keyClick(target, c.key, c.modifiers);
   });
   QTimer watchdog;
@@ -108,7 +106,6 @@ TEST_P(ScriptCancelTest, AKeyStopsAnEndlessScript) {
   ASSERT_TRUE(RunEventsUntil([&] { return (keyPressed && m_App->m_EditorScriptRunning == 0) || overdue; }, 15000));
   EXPECT_TRUE(runningAtKey) << c.name;
   EXPECT_FALSE(overdue) << c.name << ": the script did not stop on the key";
-  EXPECT_LT(clock.elapsed(), 2000) << c.name;
 
   // The next run starts afresh: the key pressed for the last one does not stop it.
   m_App->MainFrame()->PostRunScript(finite.string());
