@@ -385,6 +385,9 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   // the toolkit's.
   if (qobject_cast<QApplication*>(QCoreApplication::instance()))
     QApplication::setWindowIcon(QelProgramIcon());
+  // Work held under a dialog waits until the dialog's loop has returned to
+  // its caller, not only until the dialog has closed (IsHoldingWork).
+  WatchModalLoops();
 
   // 10-11. The main frame; it accepts dropped files.
   SetSplashStatus("Initializing file tree...");
@@ -690,7 +693,10 @@ void CQelApp::RunWhenIdle(std::function<void()> work) {
 
 bool CQelApp::IsHoldingWork() const {
   // A dialog's loop runs the events as a computation's pump does, and its
-  // caller goes on with what it held before the dialog once it closes.
+  // caller goes on with what it held before the dialog once the loop has
+  // returned: a dialog that has closed holds the work until then, as the
+  // rest of the loop's pass (other events due, on a loaded machine) runs
+  // before the caller gets the answer.
   return IsBusy() || IsModalLoopOpen();
 }
 

@@ -104,7 +104,8 @@ public:
     m_Shell->RunOrHold(std::move(work), kind);
   }
   // Queued work runs neither while IsBusy nor while a dialog waits in a
-  // loop of its own (the loop would run it under the dialog's caller).
+  // loop of its own, nor before that loop has returned once the dialog
+  // closed (the loop would run it under the dialog's caller).
   void RunWhenIdle(std::function<void()> work);
   bool IsHoldingWork() const;
 

@@ -2,13 +2,71 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QThread>
 #include <QVariant>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 // Marks the boxes that nobody waits for.
 constexpr char kShownWithoutLoop[] = "qelShownWithoutLoop";
+
+int LoopLevel() { return QThread::currentThread()->loopLevel(); }
+
+bool RunsNoLoop(const QWidget* window) { return window->property(kShownWithoutLoop).toBool(); }
+
+// The modal windows and pop-ups shown, with the event-loop level of the
+// code that showed them. An exec() runs its loop one level deeper: when the
+// window closes, that loop still handles whatever else is due in its pass
+// before it returns to the caller, which then goes on with the answer. The
+// window counts until an event comes at the caller's level again.
+class CShownWindows : public QObject {
+public:
+  explicit CShownWindows(QObject* parent) : QObject(parent) {}
+
+  // Whether a window shown from a lower level has closed and its loop has
+  // not returned yet.
+  bool LoopAfterCloseRuns() {
+    Forget(LoopLevel());
+    const int level = LoopLevel();
+    return std::any_of(m_Shown.begin(), m_Shown.end(), [level](const CShown& shown) {
+      return (!shown.m_Window || !shown.m_Window->isVisible()) && level > shown.m_CallerLevel;
+    });
+  }
+
+protected:
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    if (!m_Shown.empty())
+      Forget(LoopLevel());
+    if (e->type() == QEvent::Show && obj->isWidgetType()) {
+      auto* window = static_cast<QWidget*>(obj);
+      if (window->isWindow() && (window->isModal() || window->windowType() == Qt::Popup) && !RunsNoLoop(window))
+        m_Shown.push_back({window, LoopLevel()});
+    }
+    return QObject::eventFilter(obj, e);
+  }
+
+private:
+  struct CShown {
+    QPointer<QWidget> m_Window;
+    int m_CallerLevel = 0;
+  };
+  // Closed windows whose caller's level has come back.
+  void Forget(int level) {
+    std::erase_if(m_Shown, [level](const CShown& shown) {
+      return (!shown.m_Window || !shown.m_Window->isVisible()) && level <= shown.m_CallerLevel;
+    });
+  }
+
+  std::vector<CShown> m_Shown;
+};
+
+QPointer<CShownWindows>& ShownWindows() {
+  static QPointer<CShownWindows> watch;
+  return watch;
+}
 
 MessageBoxHook& Hook() {
   static MessageBoxHook hook;
@@ -67,12 +125,23 @@ QWidget* ShowQelMessageBox(QWidget* owner, int flags, const std::string& text) {
   return box;
 }
 
+void WatchModalLoops() {
+  QPointer<CShownWindows>& watch = ShownWindows();
+  if (watch || !qApp)
+    return;
+  watch = new CShownWindows(qApp);
+  qApp->installEventFilter(watch);
+}
+
 bool IsModalLoopOpen() {
+  WatchModalLoops();
   // A pop-up menu's exec is a loop too, and its caller acts on its answer.
   if (QApplication::activePopupWidget())
     return true;
   const QWidgetList windows = QApplication::topLevelWidgets();
-  return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
-    return window->isVisible() && window->isModal() && !window->property(kShownWithoutLoop).toBool();
-  });
+  if (std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
+        return window->isVisible() && window->isModal() && !RunsNoLoop(window);
+      }))
+    return true;
+  return ShownWindows() && ShownWindows()->LoopAfterCloseRuns();
 }

@@ -18,9 +18,15 @@ int QelMessageBox(QWidget* owner, int flags, const std::string& text);
 QWidget* ShowQelMessageBox(QWidget* owner, int flags, const std::string& text);
 
 // Whether a dialog, a message box or a pop-up menu waits for the user in an
-// event loop of its own (the boxes of ShowQelMessageBox wait for nobody).
-// Whatever that loop runs must leave alone what the dialog's caller holds.
+// event loop of its own (the boxes of ShowQelMessageBox wait for nobody),
+// or was closed and its loop has not yet returned to the caller that acts on
+// its answer. Whatever that loop runs must leave alone what the dialog's
+// caller holds.
 bool IsModalLoopOpen();
+// Starts noting the modal windows and pop-ups that are shown (once per
+// application; IsModalLoopOpen does it too): a window shown before is not
+// known once it has closed.
+void WatchModalLoops();
 
 // Tests replace the box: the hook receives what would be shown and returns
 // the answer. An empty function restores the real box.

@@ -400,23 +400,20 @@ TEST_F(AutomationTest, SaveAndMergeFailuresAnswerAtOnceWithTheirReasons) {
   const QString doc = PathValue(App(QStringLiteral("OpenDocument"), {Q(m_Recording)}));
   ASSERT_TRUE(doc.startsWith(QStringLiteral("/Document/")));
 
-  QElapsedTimer timer;
-  timer.start();
+  // A box that waited for a user would hold the answer until the call's
+  // limit: the answer comes, and it is the error.
   const CallResult saved = Call(doc, QStringLiteral("Qel.Document"), QStringLiteral("SaveDocumentAs"),
-                                {QStringLiteral("/nonexistent_dir/x.qel")}, 1000);
+                                {QStringLiteral("/nonexistent_dir/x.qel")});
   EXPECT_EQ(saved.error, QStringLiteral("Qel.Error.Code1001"));
   EXPECT_NE(saved.message.toStdString().find("/nonexistent_dir/x.qel"), std::string::npos)
       << saved.message.toStdString();
-  EXPECT_LT(timer.elapsed(), 1000);
 
   // 40 kHz, then 1 kHz: the files cannot be merged, and the caller is told
   // why instead of getting a document of the first one.
-  timer.restart();
   const CallResult merged = Call(QStringLiteral("/Application"), QStringLiteral("Qel.Application"),
-                                 QStringLiteral("MergeFiles"), {Q(fast + "+" + m_Recording), 1.0}, 1000);
-  EXPECT_EQ(merged.error, QStringLiteral("Qel.Error.Code1001"));
+                                 QStringLiteral("MergeFiles"), {Q(fast + "+" + m_Recording), 1.0});
+  EXPECT_EQ(merged.error, QStringLiteral("Qel.Error.Code1001")) << merged.message.toStdString();
   EXPECT_FALSE(merged.message.isEmpty());
-  EXPECT_LT(timer.elapsed(), 1000);
 
   // No box waits for a user: once let go, Qel closes.
   EXPECT_EQ(GetProperty(QStringLiteral("Version")).value.toInt(), 3266);

@@ -298,6 +298,75 @@ TEST_F(InProcessTest, ACloseUnderAnAnalysisDialogWaitsForTheDialog) {
   EXPECT_NE(App(QStringLiteral("GetActiveDocument")).error, QStringLiteral("no reply"));
 }
 
+// A close that comes in the pass of the event loop in which the dialog
+// closes, before its loop has returned to the dialog's caller (on a loaded
+// machine the dialog's OK and the next events are handled together): it
+// waits for the caller as it would under the open dialog, then closes the
+// document it named with every window, the new graph window too.
+TEST_F(InProcessTest, ACloseThatComesAsTheDialogClosesWaitsForTheDialogsCaller) {
+  const std::string script = m_Dir + "/close.qsc";
+  {
+    QFile out(QString::fromStdString(script));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("d = GetActiveDocument()\nCloseDocument(d)\n");
+  }
+  enum class Closer { Bus, Script };
+  struct Case {
+    Closer closer;
+    bool ok;
+  };
+  const Case cases[] = {{Closer::Bus, true}, {Closer::Bus, false}, {Closer::Script, true}, {Closer::Script, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.closer == Closer::Bus ? "CloseDocument over the bus" : "CloseDocument of a script") +
+                 (c.ok ? ", OK" : ", Cancel"));
+    ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+    CQelDoc* doc = m_App->GetActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    const QString path = PathValue(App(QStringLiteral("GetActiveDocument")));
+    ASSERT_TRUE(path.startsWith(QStringLiteral("/Document/")));
+    std::optional<QDBusPendingCall> pending;
+    bool shown = false, heldAfterTheDialog = false;
+    CAnalysisSheetDlg::SetRunHook([&](CAnalysisSheetDlg& dialog) {
+      shown = true;
+      QTimer::singleShot(0, &dialog, [&] {
+        if (c.ok)
+          dialog.accept();
+        else
+          dialog.reject();
+        // Closed, but its loop has not returned yet.
+        heldAfterTheDialog = m_App->IsHoldingWork();
+        if (c.closer == Closer::Bus)
+          pending = Send(path, QStringLiteral("Qel.Document"), QStringLiteral("CloseDocument"));
+        else
+          m_App->StartScriptEditor(script, 1);
+        // The rest of the loop's pass.
+        QCoreApplication::processEvents();
+      });
+      return dialog.DoModal() ? 1 : 0;
+    });
+    m_App->SelectAnalysis(doc, 0);
+    CAnalysisSheetDlg::SetRunHook({});
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(heldAfterTheDialog) << "work is held until the loop of the closed dialog has returned";
+    if (pending) {
+      const CallResult closed = Wait(*pending);
+      EXPECT_TRUE(closed.ok()) << closed.error.toStdString() << " " << closed.message.toStdString();
+    }
+    QElapsedTimer limit;
+    limit.start();
+    const auto open = [&] {
+      return m_App->IsValidDocument(doc) || !m_App->MainFrame()->MdiArea()->subWindowList().isEmpty();
+    };
+    while (open() && limit.elapsed() < 30000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ASSERT_FALSE(m_App->IsValidDocument(doc)) << "waited 30 s for the held close to close the document";
+    EXPECT_TRUE(m_App->MainFrame()->MdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(m_App->MainFrame()->isVisible());
+  }
+}
+
 // A call held under a dialog the user leaves open answers before a caller
 // would give up, with the reason, and is not carried out later.
 TEST_F(InProcessTest, ACallHeldUnderADialogForLongAnswersWhyAndIsDropped) {
@@ -336,20 +405,21 @@ TEST_F(InProcessTest, AFailedSaveAnswersWithItsReasonAndLeavesNoBox) {
   const QString doc = PathValue(App(QStringLiteral("OpenDocument"), {QString::fromStdString(m_Path)}));
   ASSERT_TRUE(doc.startsWith(QStringLiteral("/Document/")));
   // Real boxes; one that waits for the user in its own loop is closed
-  // after a while, so a reply held behind it shows as a late one.
+  // after a while and counted, as it held the reply behind it.
   SetMessageBoxHook({});
+  int waitedOn = 0;
   QTimer rescue;
-  QObject::connect(&rescue, &QTimer::timeout, [] {
-    if (QWidget* modal = QApplication::activeModalWidget())
+  QObject::connect(&rescue, &QTimer::timeout, [&waitedOn] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      ++waitedOn;
       modal->close();
+    }
   });
   rescue.start(5000);
   for (int i = 0; i < 10; ++i) {
     const std::string target = "/nonexistent_dir/x" + std::to_string(i) + ".qel";
-    QElapsedTimer timer;
-    timer.start();
     const CallResult saved = Doc(doc, QStringLiteral("SaveDocumentAs"), {QString::fromStdString(target)});
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(waitedOn, 0) << "a box waited for the user before the answer of save " << i;
     EXPECT_EQ(saved.error, QStringLiteral("Qel.Error.Code1001"));
     EXPECT_NE(saved.message.toStdString().find("Unable to open file " + target), std::string::npos)
         << saved.message.toStdString();

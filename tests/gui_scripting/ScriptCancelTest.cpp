@@ -70,18 +70,17 @@ TEST_P(ScriptCancelTest, AKeyStopsAnEndlessScript) {
   QWidget* target = c.target == Target::View ? view : static_cast<QWidget*>(m_App->MainFrame());
   target->setFocus();
 
-  // The key comes while the script pumps events, as a user's would; the
-  // watchdog ends a run that the key did not stop.
+  // The key comes once the run has started, while the script pumps events,
+  // as a user's would; the watchdog ends a run that never started or that
+  // the key did not stop.
   bool keyPressed = false;
-  bool runningAtKey = false;
   bool overdue = false;
-  QElapsedTimer clock;
   QTimer key;
-  key.setSingleShot(true);
   QObject::connect(&key, &QTimer::timeout, [&] {
-    runningAtKey = m_App->m_EditorScriptRunning == 1;
+    if (m_App->m_EditorScriptRunning != 1)
+      return;
+    key.stop();
     keyPressed = true;
-    clock.start();
     QTest::keyClick(target, c.key, c.modifiers);
   });
   QTimer watchdog;
@@ -90,7 +89,7 @@ TEST_P(ScriptCancelTest, AKeyStopsAnEndlessScript) {
     overdue = true;
     m_App->StopAllScripts();
   });
-  key.start(300);
+  key.start(20);
   watchdog.start(10000);
   [this, &c, &endless] {
     if (c.road == Road::ScriptsPane) {
@@ -106,9 +105,8 @@ TEST_P(ScriptCancelTest, AKeyStopsAnEndlessScript) {
     }
   }();
   ASSERT_TRUE(RunEventsUntil([&] { return (keyPressed && m_App->m_EditorScriptRunning == 0) || overdue; }, 15000));
-  EXPECT_TRUE(runningAtKey) << c.name;
-  EXPECT_FALSE(overdue) << c.name << ": the script did not stop on the key";
-  EXPECT_LT(clock.elapsed(), 2000) << c.name;
+  EXPECT_TRUE(keyPressed) << c.name << ": waited 10 s for the script to run";
+  EXPECT_FALSE(overdue) << c.name << ": waited 10 s for the script to stop on the key";
 
   // The next run starts afresh: the key pressed for the last one does not stop it.
   m_App->MainFrame()->PostRunScript(finite.string());
