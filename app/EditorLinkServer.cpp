@@ -57,7 +57,11 @@ bool CEditorLinkServer::Listen(const std::string& socketPath) {
           m_OnFrame(channel, frame);
       };
       channel->m_OnClosed = [this, channel] {
+        const auto found = m_Channels.find(channel);
+        const long pid = found == m_Channels.end() ? 0 : found->second;
         m_Channels.erase(channel);
+        if (m_OnClosed)
+          m_OnClosed(channel, pid);
         channel->deleteLater();
       };
     }

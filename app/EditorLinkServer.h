@@ -26,12 +26,17 @@ public:
   void BindEditor(CSrpChannel* channel, long editorPid);
   bool SendText(long editorPid, int32_t code, const std::string& text);
   bool SendEmpty(long editorPid, int32_t code);
+  // The open channel of the editor that announced this process id; null
+  // when there is none (it never came, or its link closed).
+  CSrpChannel* ChannelOf(long editorPid) const;
   void FlushAll();
 
   std::function<void(CSrpChannel*, const SrpFrame&)> m_OnFrame;
+  // A channel's link has closed (its editor closed, crashed or was killed),
+  // with the process id it announced (0 when none); the channel goes after.
+  std::function<void(CSrpChannel*, long editorPid)> m_OnClosed;
 
 private:
-  CSrpChannel* ChannelOf(long editorPid) const;
 
   QLocalServer* m_Server = nullptr;
   std::string m_Path;

@@ -302,8 +302,8 @@ public:
 
   int m_EditorScriptRunning = 0;
   // The run of RunScriptText was started by a person from the Scripts pane
-  // (or the menu), not handed over by the editor: with no editor to take
-  // its messages they are shown in Qel.
+  // (or the menu), not handed over by the editor: no editor takes its
+  // messages, open or not; they are shown in Qel.
   bool m_PaneScriptRun = false;
   // Messages (not notes) routed so far: work that met one did not do what
   // was asked, however it returned.
@@ -348,8 +348,9 @@ public:
   std::function<void(const std::string& defaultDir)> m_PrepareDefaultTemplates;
   std::function<bool(int code, const std::string& text)> m_SendToEditor;
 
-  // Trace, Help and printf of a running script go to the editor's output
-  // pane; nowhere while no editor is known.
+  // Trace, Help and printf of a running script go to the output pane of the
+  // editor that asked for the run; nowhere for a run started in Qel or while
+  // no editor is known.
   void SendScriptOutput(const std::string& text);
 
   // The host of every script run in the program, made on first use.
@@ -374,7 +375,7 @@ public:
   // an unreadable file runs nothing and tells the editor why.
   void OnRunScriptFile(const std::string& path, bool fromPane = false);
   // Whether a message of the running script is shown in Qel: a run started
-  // in Qel while no editor is linked.
+  // in Qel, whether an editor is open or not.
   bool PaneRunShowsMessages() const;
   void StopAllScripts();
   // "Stop Script": stops every script and frees the editor's Run command.
@@ -441,9 +442,29 @@ private:
 
   void OnEditorFrame(CSrpChannel* channel, const SrpFrame& frame);
   void StartNextEditorRun();
+  // Each run belongs to the editor that asked for it: its output, its end
+  // and its Stop go to and come from that editor alone.
+  struct CEditorRunRequest {
+    std::string m_Path;
+    QPointer<CSrpChannel> m_Editor;
+  };
+  // Reads a script file and runs it for `editor` (none: a run a person
+  // started in Qel), then tells that editor the run is done.
+  void RunScriptFileFor(const std::string& path, CSrpChannel* editor, bool fromPane);
+  // An editor's Stop: its runs that wait (under a dialog, or behind another
+  // run) are dropped and it hears so; its run that runs is stopped.
+  void StopEditorRun(CSrpChannel* editor);
+  // An editor's link has closed: Qel no longer points at it, and what it
+  // asked for that has not run yet is dropped.
+  void OnEditorLinkClosed(CSrpChannel* editor, long editorPid);
+  // The channel of the editor Qel talks to (m_EditorWnd); null when none.
+  CSrpChannel* CurrentEditorChannel() const;
   std::unique_ptr<CQelScriptHost> m_ScriptHost;
   std::unique_ptr<CEditorLinkServer> m_EditorLink;
-  std::deque<std::string> m_PendingEditorRuns;
+  std::deque<CEditorRunRequest> m_PendingEditorRuns;
+  // The editor of the outermost run that is going on; null for a run started
+  // in Qel, and once that editor's link has closed.
+  QPointer<CSrpChannel> m_RunEditor;
 };
 
 // Wires the main frame's Excel messages to the live link and the link to

@@ -131,6 +131,7 @@ bool CQelApp::StartEditorLink() {
   RemoveStaleSrpSockets(folder);
   m_EditorLink = std::make_unique<CEditorLinkServer>();
   m_EditorLink->m_OnFrame = [this](CSrpChannel* channel, const SrpFrame& frame) { OnEditorFrame(channel, frame); };
+  m_EditorLink->m_OnClosed = [this](CSrpChannel* channel, long pid) { OnEditorLinkClosed(channel, pid); };
   if (!m_EditorLink->Listen(SrpSocketPath(folder, static_cast<long>(::getpid())))) {
     m_EditorLink.reset();
     return false;
@@ -149,7 +150,9 @@ bool CQelApp::StartEditorLink() {
       RunWhenIdle([this, path] { OnRunScriptFile(path); });
     };
   m_SendToEditor = [this](int code, const std::string& text) {
-    return m_EditorLink && m_EditorLink->SendText(m_EditorWnd, code, text);
+    // A run's texts go to the editor that asked for it, or nowhere.
+    CSrpChannel* editor = m_EditorScriptRunning ? m_RunEditor.data() : CurrentEditorChannel();
+    return editor && editor->SendText(code, text);
   };
   return true;
 }
@@ -197,14 +200,14 @@ void CQelApp::OnEditorFrame(CSrpChannel* channel, const SrpFrame& frame) {
     break;
   case SRP_RUN_FILE:
     // Never inside the reading of the socket, and never inside another run.
-    m_PendingEditorRuns.push_back(SrpText(frame));
+    m_PendingEditorRuns.push_back({SrpText(frame), channel});
     // Nor under a dialog, whose caller holds what the script may close.
-    if (IsModalLoopOpen() && m_EditorWnd)
-      m_EditorLink->SendText(m_EditorWnd, SRP_MESSAGE, "Velmora waits for a dialog to be closed; the script runs then.");
+    if (IsModalLoopOpen())
+      channel->SendText(SRP_MESSAGE, "Velmora waits for a dialog to be closed; the script runs then.");
     RunWhenIdle([this] { StartNextEditorRun(); });
     break;
   case SRP_STOP:
-    StopAllScripts();
+    StopEditorRun(channel);
     break;
   case SRP_SAVED_AS:
     if (m_pScriptTree)
@@ -216,13 +219,39 @@ void CQelApp::OnEditorFrame(CSrpChannel* channel, const SrpFrame& frame) {
 }
 
 void CQelApp::StartNextEditorRun() {
+  // While a run goes on, its end starts the next one.
   if (m_EditorScriptRunning || m_PendingEditorRuns.empty())
     return;
-  const std::string path = m_PendingEditorRuns.front();
+  const CEditorRunRequest request = m_PendingEditorRuns.front();
   m_PendingEditorRuns.pop_front();
-  OnRunScriptFile(path);
+  if (request.m_Editor)
+    RunScriptFileFor(request.m_Path, request.m_Editor, false);
   if (!m_PendingEditorRuns.empty())
     RunWhenIdle([this] { StartNextEditorRun(); });
+}
+
+void CQelApp::StopEditorRun(CSrpChannel* editor) {
+  const size_t dropped = std::erase_if(m_PendingEditorRuns, [editor](const CEditorRunRequest& request) {
+    return request.m_Editor == editor;
+  });
+  if (dropped > 0) {
+    editor->SendText(SRP_MESSAGE, "The script was stopped before it ran.");
+    editor->SendEmpty(SRP_RUN_DONE);
+  }
+  if (m_EditorScriptRunning && m_RunEditor == editor)
+    StopAllScripts();
+}
+
+void CQelApp::OnEditorLinkClosed(CSrpChannel* editor, long editorPid) {
+  std::erase_if(m_PendingEditorRuns,
+                [editor](const CEditorRunRequest& request) { return request.m_Editor == editor; });
+  // The next New Script, Open Script or Edit starts a new editor.
+  if (editorPid != 0 && editorPid == m_EditorWnd && !CurrentEditorChannel())
+    m_EditorWnd = 0;
+}
+
+CSrpChannel* CQelApp::CurrentEditorChannel() const {
+  return m_EditorLink && m_EditorWnd ? m_EditorLink->ChannelOf(m_EditorWnd) : nullptr;
 }
 
 void CQelApp::StartScriptEditor(const std::string& path, int mode) {
@@ -230,6 +259,9 @@ void CQelApp::StartScriptEditor(const std::string& path, int mode) {
     RunWhenIdle([this, path] { OnRunScriptFile(path, true); });
     return;
   }
+  // An editor whose link has closed (killed, crashed) is no longer there.
+  if (m_EditorWnd && !CurrentEditorChannel())
+    m_EditorWnd = 0;
   if (m_EditorWnd && m_EditorLink) {
     if (path.empty())
       m_EditorLink->SendEmpty(m_EditorWnd, SRP_NEW_FILE);
@@ -291,23 +323,35 @@ void CQelApp::OnOpenScript() {
 // ---- Runs
 
 void CQelApp::OnRunScriptFile(const std::string& path, bool fromPane) {
+  // A run posted to the frame belongs to the editor Qel talks to; one a
+  // person started in Qel to none, even while an editor is open.
+  RunScriptFileFor(path, fromPane ? nullptr : CurrentEditorChannel(), fromPane);
+}
+
+void CQelApp::RunScriptFileFor(const std::string& path, CSrpChannel* editor, bool fromPane) {
+  // The editor may close while the script runs.
+  const QPointer<CSrpChannel> asked(editor);
   std::string text;
   std::string reason;
   if (path.empty() || !ReadScriptFile(path, text, &reason)) {
     const std::string why = "Unable to open the script file " + path + "." + (reason.empty() ? "" : "\n" + reason);
     // The editor waits for the end of its run: tell it why there is none.
-    if (m_EditorWnd && m_EditorLink) {
-      m_EditorLink->SendText(m_EditorWnd, SRP_MESSAGE, why);
-      m_EditorLink->SendEmpty(m_EditorWnd, SRP_RUN_DONE);
+    if (asked) {
+      asked->SendText(SRP_MESSAGE, why);
+      asked->SendEmpty(SRP_RUN_DONE);
     } else if (fromPane) {
       // A person asked for the run here: the answer is shown here.
       ShowMessage("%s", why.c_str());
     }
     return;
   }
-  RunScriptText(text, fromPane);
-  if (m_MainFrame && !m_MainFrame->m_Closing && m_EditorWnd && m_EditorLink)
-    m_EditorLink->SendEmpty(m_EditorWnd, SRP_RUN_DONE);
+  if (!m_EditorParser) {
+    m_RunEditor = asked;
+    RunScriptText(text, fromPane);
+    m_RunEditor = nullptr;
+  }
+  if (m_MainFrame && !m_MainFrame->m_Closing && asked)
+    asked->SendEmpty(SRP_RUN_DONE);
 }
 
 void CQelApp::RunScriptText(const std::string& text, bool fromPane) {
@@ -333,6 +377,9 @@ void CQelApp::RunScriptText(const std::string& text, bool fromPane) {
     if (IsValidDocument(doc))
       doc->UpdateAllViews(nullptr, HINT_EDITOR_SCRIPT_DONE);
   m_EditorParser = nullptr;
+  // Runs asked for meanwhile (another editor's) come next.
+  if (!m_PendingEditorRuns.empty())
+    RunWhenIdle([this] { StartNextEditorRun(); });
 }
 
 int CQelApp::RunScriptFile(const std::string& name) {
@@ -380,9 +427,7 @@ int CQelApp::RunScriptFile(const std::string& name) {
   return 1;
 }
 
-bool CQelApp::PaneRunShowsMessages() const {
-  return m_EditorScriptRunning && m_PaneScriptRun && !(m_EditorWnd && m_EditorLink);
-}
+bool CQelApp::PaneRunShowsMessages() const { return m_EditorScriptRunning && m_PaneScriptRun; }
 
 void CQelApp::StopAllScripts() {
   for (CNParser* parser : m_RunningParsers)
@@ -393,6 +438,6 @@ void CQelApp::StopAllScripts() {
 
 void CQelApp::OnStopScript() {
   StopAllScripts();
-  if (m_EditorWnd && m_EditorLink)
-    m_EditorLink->SendEmpty(m_EditorWnd, SRP_RUN_DONE);
+  if (m_RunEditor)
+    m_RunEditor->SendEmpty(SRP_RUN_DONE);
 }

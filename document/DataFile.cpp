@@ -1149,7 +1149,8 @@ bool CQelSafeFileSink::Open()
     // A FIFO, socket, device or folder is no data file to replace; a FIFO
     // would also hold every open of it until another process opened it.
     if (IsSpecialFile(m_Path)) {
-        m_Refusal = NotRegularFileMessage("save", m_Path);
+        std::error_code ec;
+        m_Refusal = SaveRefusedMessage(m_Path, std::filesystem::is_directory(m_Path, ec));
         return false;
     }
     // A file-size limit must fail the write (EFBIG) and leave the old file,

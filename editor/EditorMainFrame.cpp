@@ -250,7 +250,7 @@ void CMainFrame::OnCreate() {
     statusBar()->addPermanentWidget(m_LockPanes[i]);
   }
   UpdateLockPanes();
-  statusBar()->showMessage(QStringLiteral("Ready"));
+  ShowIdleMessage(false);
   auto* idle = new QTimer(this);
   connect(idle, &QTimer::timeout, this, &CMainFrame::OnUpdateLinePane);
   idle->start(200);
@@ -363,6 +363,7 @@ void CMainFrame::UpdateCommands() {
       ->setText(script ? QStringLiteral("&Introduction to QelScript Programming")
                        : QStringLiteral("&QelScript Programming"));
   const bool running = app && app->m_Running;
+  ShowIdleMessage(running);
   Action(ID_SCRIPT_RUN)->setEnabled(script && !running);
   Action(ID_SCRIPT_STOP)->setEnabled(script && running && app->HasProgram());
   const bool output = script && ActivePane() && qobject_cast<CPadOutView*>(ActivePane());
@@ -373,6 +374,17 @@ void CMainFrame::UpdateCommands() {
       Action(id)->setEnabled(false);
     else if (id != ID_EDIT_CUT && id != ID_EDIT_PASTE && id != ID_FILE_SAVE)
       Action(id)->setEnabled(true);
+}
+
+void CMainFrame::ShowIdleMessage(bool running) {
+  // "Ready", or while a script runs that it does; a command's prompt has the
+  // bar while the pointer is on its item, and gives way to it after.
+  const QString ready = QStringLiteral("Ready");
+  const QString runs = QStringLiteral("Script running. Shift+F5 stops it.");
+  const QString idle = running ? runs : ready;
+  const QString shown = statusBar()->currentMessage();
+  if (shown != idle && (shown.isEmpty() || shown == ready || shown == runs))
+    statusBar()->showMessage(idle);
 }
 
 void CMainFrame::OnUpdateLinePane() {

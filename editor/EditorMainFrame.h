@@ -50,6 +50,9 @@ public:
   // Places a new script window: steps of 16 pixels, the fifth at (0, 0) again.
   void PlaceWindow(CChildFrame* frame);
   void UpdateCommands();
+  // The status bar's message when no prompt is shown: "Ready", or that a
+  // script runs.
+  void ShowIdleMessage(bool running);
   void OnUpdateLinePane();
   void UpdateRecentMenu();
   // The pane with the focus in the active script window, else its editor pane.

@@ -182,8 +182,7 @@ bool WritePrivateProfileText(const std::string& section, const std::string& key,
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         if (error)
-            *error = S_ISDIR(st.st_mode) ? FormatString("Unable to save file %s: it is a folder.", path.c_str())
-                                         : NotRegularFileMessage("save", path);
+            *error = SaveRefusedMessage(path, S_ISDIR(st.st_mode));
         return false;
     }
     if (!profile.Load(path)) {

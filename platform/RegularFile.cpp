@@ -50,6 +50,12 @@ std::string NotRegularFileMessage(const char* action, const std::string& path)
     return FormatString("Unable to %s file %s: it is not a regular file.", action, path.c_str());
 }
 
+std::string SaveRefusedMessage(const std::string& path, bool folder)
+{
+    return folder ? FormatString("Unable to save file %s: it is a folder.", path.c_str())
+                  : NotRegularFileMessage("save", path);
+}
+
 bool PathFitsSystemLimits(const std::string& path)
 {
     if (path.size() >= PATH_MAX)

@@ -20,6 +20,10 @@ int OpenRegularFileForReading(const std::string& path, bool* notRegular = nullpt
 // a regular file." (action "open" or "save").
 std::string NotRegularFileMessage(const char* action, const std::string& path);
 
+// The whole message of a save refused for what `path` is: "Unable to save
+// file <path>: it is a folder." for a folder, else NotRegularFileMessage.
+std::string SaveRefusedMessage(const std::string& path, bool folder);
+
 // False when the system would refuse the path as too long (ENAMETOOLONG):
 // PATH_MAX bytes or more (4096 on Linux, its closing zero included), or one
 // name of more than NAME_MAX (255) bytes.

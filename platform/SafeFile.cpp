@@ -182,7 +182,7 @@ bool CSafeFile::Open()
     if (exists && s_LookedAt)
         s_LookedAt(st);
     if (exists && S_ISDIR(st.st_mode))
-        return Fail(FormatString("Unable to save file %s: it is a folder.", m_Path.c_str()), EISDIR);
+        return Fail(SaveRefusedMessage(m_Path, true), EISDIR);
     if (exists && !S_ISREG(st.st_mode)) {
         // A pipe or a character device (/dev/stdout, /dev/null) holds nothing
         // to lose: it is written directly. A block device holds a disk and a
@@ -267,55 +267,71 @@ bool CSafeFile::Write(const void* data, std::size_t size)
     }
     if (m_Fd < 0)
         return Fail(FormatString("Unable to write file %s: it is not open.", m_Path.c_str()), EBADF);
-    const auto* p = static_cast<const unsigned char*>(data);
     // A pipe or a device: the save waits at most s_DirectWaitMs after the
     // last bytes its reader took.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(s_DirectWaitMs);
-    while (size > 0) {
-        if (s_BeforeWrite)
-            s_BeforeWrite();
-        const ssize_t done = ::write(m_Fd, p, size);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done < 0 && m_Direct && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // The reader has not taken what is there yet: wait for room, but
-            // only so long; a reader that takes nothing ends the save.
-            if (WaitForRoom(deadline))
-                continue;
-            Discard();
-            const int seconds = std::max(1, (s_DirectWaitMs + 999) / 1000);
-            return Fail(FormatString("Unable to write file %s: nothing took the data for %d second%s.",
-                                     m_Path.c_str(), seconds, seconds == 1 ? "" : "s"),
-                        ETIMEDOUT);
-        }
-        if (done <= 0) {
-            const int number = done < 0 ? errno : EIO;
-            const bool direct = m_Direct;
-            Discard();
-            return Fail(FormatString("Unable to write file %s: %s.%s", m_Path.c_str(), std::strerror(number),
-                                     direct ? "" : " The file was not changed."),
-                        number);
-        }
-        p += done;
-        size -= static_cast<std::size_t>(done);
-        deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(s_DirectWaitMs);
-    }
-    return true;
+    const int number = WriteWaitingForReader(m_Fd, data, size, s_DirectWaitMs, s_BeforeWrite);
+    if (number == 0)
+        return true;
+    const bool direct = m_Direct;
+    Discard();
+    if (direct && number == ETIMEDOUT)
+        return Fail(FormatString("Unable to write file %s: %s.", m_Path.c_str(), StalledReaderText(s_DirectWaitMs).c_str()),
+                    ETIMEDOUT);
+    return Fail(FormatString("Unable to write file %s: %s.%s", m_Path.c_str(), std::strerror(number),
+                             direct ? "" : " The file was not changed."),
+                number);
 }
 
-bool CSafeFile::WaitForRoom(std::chrono::steady_clock::time_point deadline)
+namespace {
+
+// Waits, at most until deadline, until the pipe or device fd has room.
+bool WaitForRoom(int fd, std::chrono::steady_clock::time_point deadline)
 {
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
-        struct pollfd room {m_Fd, POLLOUT, 0};
+        struct pollfd room {fd, POLLOUT, 0};
         const int ready = ::poll(&room, 1, static_cast<int>(left.count()));
         if (ready > 0)
             return true; // room, or the reader went: the next write tells
         if (ready < 0 && errno != EINTR)
             return false;
     }
+}
+
+} // namespace
+
+int WriteWaitingForReader(int fd, const void* data, std::size_t size, int waitMs, void (*beforeWrite)())
+{
+    const auto* p = static_cast<const unsigned char*>(data);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (size > 0) {
+        if (beforeWrite)
+            beforeWrite();
+        const ssize_t done = ::write(fd, p, size);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The reader has not taken what is there yet: wait for room, but
+            // only so long.
+            if (WaitForRoom(fd, deadline))
+                continue;
+            return ETIMEDOUT;
+        }
+        if (done <= 0)
+            return done < 0 ? errno : EIO;
+        p += done;
+        size -= static_cast<std::size_t>(done);
+        deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    }
+    return 0;
+}
+
+std::string StalledReaderText(int waitMs)
+{
+    const int seconds = std::max(1, (waitMs + 999) / 1000);
+    return FormatString("nothing took the data for %d second%s", seconds, seconds == 1 ? "" : "s");
 }
 
 bool CSafeFile::Commit()

@@ -85,8 +85,6 @@ public:
 
 private:
     bool Fail(const std::string& message, int number);
-    // Waits, at most until deadline, until the pipe or device has room.
-    bool WaitForRoom(std::chrono::steady_clock::time_point deadline);
 
     std::string m_Path;
     std::string m_TempPath;
@@ -99,6 +97,18 @@ private:
     unsigned m_NewFileMode = kNewFileMode;
     std::vector<unsigned char> m_Bytes; // in place: the new contents
 };
+
+// Writes all `size` bytes to fd. A pipe or a device opened without waiting
+// whose reader has not taken what is there yet is waited for, at most
+// waitMs after the last bytes it took: a slow reader loses nothing, and one
+// that takes nothing ends the write instead of holding the program. 0 when
+// everything was written, else the errno of the failure: ETIMEDOUT when the
+// reader took nothing for waitMs (StalledReaderText says it in words), EPIPE
+// when it went (SIGPIPE must be ignored). beforeWrite, when given, is called
+// before every write.
+int WriteWaitingForReader(int fd, const void* data, std::size_t size, int waitMs, void (*beforeWrite)() = nullptr);
+// "nothing took the data for 5 seconds"
+std::string StalledReaderText(int waitMs);
 
 // Saves `bytes` as the whole file `path` through CSafeFile. False with the
 // message in `error` (when given) otherwise; the old file is then whole.

@@ -9,6 +9,8 @@
 
 #include "document/Par.h"
 #include "platform/Helpers.h"
+#include "platform/ProcessSignals.h"
+#include "platform/SafeFile.h"
 #include "scripting/Builtins.h"
 #include "scripting/NParser.h"
 #include "scripting/SysErrorText.h"
@@ -33,6 +35,60 @@ bool IsStandardMode(const std::string& mode)
             return false;
     }
     return plus <= 1 && kind <= 1;
+}
+
+// The stream of a pipe or a character device, which stays open without
+// waiting: a write waits for a slow reader, at most as long as a save does
+// after the last bytes it took, so no line is lost, and one that takes
+// nothing fails the write with the reason. After that the stream writes
+// nothing more, so that closing it does not wait again.
+struct DirectStream {
+    int m_Fd = -1;
+    bool m_Stalled = false;
+};
+
+ssize_t WriteDirectStream(void* cookie, const char* data, size_t size)
+{
+    auto* stream = static_cast<DirectStream*>(cookie);
+    const int number = stream->m_Stalled ? ETIMEDOUT
+                                         : WriteWaitingForReader(stream->m_Fd, data, size, CSafeFile::s_DirectWaitMs);
+    if (number == 0)
+        return static_cast<ssize_t>(size);
+    stream->m_Stalled = stream->m_Stalled || number == ETIMEDOUT;
+    errno = number;
+    return 0; // the stream's error indicator is set
+}
+
+int CloseDirectStream(void* cookie)
+{
+    auto* stream = static_cast<DirectStream*>(cookie);
+    const int result = ::close(stream->m_Fd);
+    delete stream;
+    return result;
+}
+
+std::FILE* OpenDirectStream(int fd, const char* mode)
+{
+    auto* stream = new DirectStream{fd};
+    cookie_io_functions_t functions{};
+    functions.write = WriteDirectStream;
+    functions.close = CloseDirectStream;
+    std::FILE* file = ::fopencookie(stream, mode, functions);
+    if (!file)
+        delete stream;
+    return file;
+}
+
+// Whether a stream is one of a pipe or a device (it has no descriptor of
+// its own).
+bool IsDirectStream(std::FILE* stream) { return ::fileno(stream) < 0; }
+
+// The reason a write to the stream failed, in words.
+std::string WriteFailureText(bool direct, int number)
+{
+    if (direct && number == ETIMEDOUT)
+        return StalledReaderText(CSafeFile::s_DirectWaitMs) + ".";
+    return CSysErrorText(number).GetText();
 }
 
 // Opens path as fopen(path, mode) would, but only a regular file (or a new
@@ -79,17 +135,24 @@ std::FILE* OpenRegularStream(const std::string& path, const std::string& mode, b
         notRegular = true;
         return nullptr;
     }
-    // A regular file's reads and writes never wait anyway; the flag goes so
-    // that the stream never sees EAGAIN. A device keeps it: a write it does
-    // not take fails instead of holding the program.
-    if (S_ISREG(st.st_mode))
-        (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // The C library here knows no text mode.
     std::string streamMode;
     for (char c : mode)
         if (c != 't')
             streamMode += c;
-    std::FILE* stream = ::fdopen(fd, streamMode.c_str());
+    std::FILE* stream = nullptr;
+    if (S_ISREG(st.st_mode)) {
+        // A regular file's reads and writes never wait anyway; the flag goes
+        // so that the stream never sees EAGAIN.
+        (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        stream = ::fdopen(fd, streamMode.c_str());
+    } else {
+        // A pipe or a device keeps it: its writes wait for the reader only
+        // so long. A reader that went fails the write (EPIPE), it does not
+        // end the program.
+        IgnoreWriteSignals();
+        stream = OpenDirectStream(fd, streamMode.c_str());
+    }
     if (!stream) {
         const int number = errno;
         ::close(fd);
@@ -240,10 +303,10 @@ int BuiltinCloseFile(CNParser* parser, CPar* args, CPar** result, std::string* e
         return 0;
     // The stream is gone after fclose whatever it reports.
     std::FILE* stream = parser->RemoveOpenFile(handle);
-    if (std::fclose(stream) != 0) {
-        const CSysErrorText text(errno);
-        return Fail(error, "CloseFile: failed to close file. Error: " + text.GetText());
-    }
+    const bool direct = IsDirectStream(stream);
+    errno = 0;
+    if (std::fclose(stream) != 0)
+        return Fail(error, "CloseFile: failed to close file. Error: " + WriteFailureText(direct, errno));
     return Number(result, 0.0);
 }
 
@@ -293,9 +356,7 @@ int BuiltinWriteLine(CNParser* parser, CPar* args, CPar** result, std::string* e
         return 0;
     const std::string& text = line->m_Text;
     errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() || std::fputc('\n', stream) == EOF) {
-        const CSysErrorText failure(errno);
-        return Fail(error, "WriteLine: failed to write file. Error: " + failure.GetText());
-    }
+    if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() || std::fputc('\n', stream) == EOF)
+        return Fail(error, "WriteLine: failed to write file. Error: " + WriteFailureText(IsDirectStream(stream), errno));
     return Number(result, 0.0);
 }

@@ -243,11 +243,28 @@ int BuiltinSleep(CNParser* parser, CPar* args, CPar** result, std::string* error
     if (types[0] != PAR_NUMBER)
         return Fail(error, "Sleep: incorrect first parameter type.\nNumber is expected");
     IScriptHost& host = parser->GetHost();
-    host.PumpMessages();
+    // The events go through all along, a moment at a time: Esc and Stop end
+    // the script at once, also in the middle of a long sleep.
+    const auto stopped = [parser, &host] {
+        if (host.PumpMessages())
+            parser->SetRunning(0);
+        return !parser->IsRunning();
+    };
+    if (stopped())
+        return Number(result, 0.0);
     const double ms = std::trunc(values[0]->m_Value);
-    if (ms > 0.0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long long>(std::min(ms, double(INT_MAX)))));
-    host.PumpMessages();
+    if (ms <= 0.0) {
+        stopped();
+        return Number(result, 0.0);
+    }
+    constexpr std::chrono::milliseconds kMoment(50);
+    const auto end = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(static_cast<long long>(std::min(ms, double(INT_MAX))));
+    for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, kMoment));
+        if (stopped())
+            break;
+    }
     return Number(result, 0.0);
 }
 

@@ -35,7 +35,8 @@ std::string Format(const char* format, int value)
 std::string IllegalCharacterText(const std::string& line, size_t position)
 {
     unsigned char c = static_cast<unsigned char>(line[position]);
-    std::string shown(1, static_cast<char>(c));
+    // A NUL byte would end the text wherever it is shown.
+    std::string shown = c == 0 ? std::string("\\0") : std::string(1, static_cast<char>(c));
     unsigned code = c;
     int extra = c >= 0xF0 && c < 0xF5 ? 3 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xC2 && c < 0xE0 ? 1 : 0;
     if (c >= 0x80) {
@@ -104,6 +105,11 @@ std::string CNParser::ExpandTabs(const std::string& line) const
             if (next > static_cast<size_t>(kMaxListingLine - 1))
                 next = kMaxListingLine - 1;
             out.append(next - out.size(), ' ');
+        } else if (c == '\0') {
+            // Shown, as a NUL byte would end the listing's text.
+            if (out.size() + 2 > static_cast<size_t>(kMaxListingLine - 1))
+                break;
+            out += "\\0";
         } else {
             out.push_back(c);
         }
@@ -222,6 +228,10 @@ TokenKind CNParser::GetToken()
     SkipBlanks();
     char c = CurrentChar();
     int cls = CharClass(c);
+    // A NUL byte inside the line is no end of it: the rest would go unread
+    // without a word.
+    if (cls == kEnd && m_Position < m_LexLine.size())
+        return LexError(IllegalCharacterText(m_LexLine, m_Position));
     if (cls == kEnd || cls == kComment)
         return m_TokenKind = TokenKind::EndOfLine;
     if (c == '.' && CharClass(NextChar()) == kDigit)
@@ -334,6 +344,8 @@ TokenKind CNParser::LexString()
     AdvanceChar(); // the opening quote
     for (;;) {
         char c = CurrentChar();
+        if (c == '\0' && m_Position < m_LexLine.size())
+            return LexError(IllegalCharacterText(m_LexLine, m_Position));
         if (c == '\0')
             return LexError("Line break or end of file inside string");
         if (c == '"') {

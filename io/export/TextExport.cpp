@@ -10,6 +10,9 @@
 #include "document/QelDoc.h"
 #include "platform/AppServices.h"
 #include "platform/Reporting.h"
+#include "platform/SafeFile.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -50,6 +53,28 @@ private:
     IQelByteSink& m_Sink;
     std::string m_Buffer;
 };
+
+// A pipe or a character device (/dev/stdout) is written as it is, as every
+// text export writes it (CSafeFile): it holds no file to keep, a slow reader
+// is waited for, and one that stops taking the text ends the export.
+class CDirectTextSink : public IQelByteSink {
+public:
+    explicit CDirectTextSink(CSafeFile& file) : m_File(file) {}
+    void Write(const void* data, int64_t n) override
+    {
+        if (n > 0 && !m_File.Write(data, static_cast<size_t>(n)))
+            throw CDataFileError(CDataFileError::Kind::Io, m_File.Error());
+    }
+
+private:
+    CSafeFile& m_File;
+};
+
+bool IsPipeOrDevice(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode));
+}
 
 std::vector<ExportColumn> ExportColumns(CQelDoc& doc, const CTextExportKinds& kinds)
 {
@@ -137,18 +162,15 @@ CTextExportKinds& TextExportKinds()
     return kinds;
 }
 
-int SaveAsTextFile(CQelDoc& doc, const std::string& path, const CTextExportKinds& kinds)
+namespace {
+
+// The text of the document's variables into sink; commit puts it in place.
+// 1 when all was written; 0 after saying why.
+template <typename Commit, typename Discard>
+int WriteTextExport(CQelDoc& doc, const std::string& path, const CTextExportKinds& kinds, IQelByteSink& sink,
+                    Commit commit, Discard discard)
 {
     IAppServices& app = GetAppServices();
-    CQelSafeFileSink sink(path);
-    if (!sink.Open()) {
-        // The reason, as every save says it (a FIFO, a folder, a read-only file).
-        if (!sink.Refusal().empty())
-            app.ShowMessage("%s", sink.Refusal().c_str());
-        else
-            app.ShowMessage("Unable to open file %s", path.c_str());
-        return 0;
-    }
     try {
         CWaitCursor wait;
         ProgressThrottle progress("Saving File...(Press ESC to Cancel)", 200);
@@ -174,11 +196,43 @@ int SaveAsTextFile(CQelDoc& doc, const std::string& path, const CTextExportKinds
                 progress.Update(static_cast<int>(row * 100 / static_cast<int64_t>(rows)));
         }
         out.Flush();
-        sink.Commit();
+        commit();
     } catch (const std::exception& e) {
-        sink.Discard();
+        discard();
         app.ShowMessage("Unable to write file %s\n%s", path.c_str(), e.what());
         return 0;
     }
     return 1;
+}
+
+} // namespace
+
+int SaveAsTextFile(CQelDoc& doc, const std::string& path, const CTextExportKinds& kinds)
+{
+    IAppServices& app = GetAppServices();
+    if (IsPipeOrDevice(path)) {
+        CSafeFile file(path);
+        if (!file.Open()) {
+            app.ShowMessage("%s", file.Error().c_str());
+            return 0;
+        }
+        CDirectTextSink sink(file);
+        return WriteTextExport(
+            doc, path, kinds, sink,
+            [&file] {
+                if (!file.Commit())
+                    throw CDataFileError(CDataFileError::Kind::Io, file.Error());
+            },
+            [&file] { file.Discard(); });
+    }
+    CQelSafeFileSink sink(path);
+    if (!sink.Open()) {
+        // The reason, as every save says it (a FIFO, a folder, a read-only file).
+        if (!sink.Refusal().empty())
+            app.ShowMessage("%s", sink.Refusal().c_str());
+        else
+            app.ShowMessage("Unable to open file %s", path.c_str());
+        return 0;
+    }
+    return WriteTextExport(doc, path, kinds, sink, [&sink] { sink.Commit(); }, [&sink] { sink.Discard(); });
 }

@@ -36,6 +36,9 @@ protected:
       m_Editor.reset();
     }
     qelscript::CQelScriptApp::s_MessageHook = nullptr;
+    // The panes' settings are read once per start: the next test's own.
+    qelscript::CPadView::s_Settings = {};
+    qelscript::CPadOutView::s_Settings = {};
     StartedAppTest::TearDown();
   }
 

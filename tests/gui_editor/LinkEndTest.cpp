@@ -2,6 +2,9 @@
 // and while it waits.
 #include "tests/gui_editor/EditorFixture.h"
 
+#include <QAction>
+#include <QStatusBar>
+
 #include <functional>
 
 #include <unistd.h>
@@ -88,4 +91,29 @@ TEST_F(EditorTest, AnEditorWithoutQelSaysHowToStartIt) {
   Active()->Doc().OnScriptRun();
   ASSERT_EQ(m_Messages.size(), 1u);
   EXPECT_EQ(m_Messages[0], std::string(kQelEnded).substr(std::string(kQelEnded).find("In order")));
+}
+
+// The status bar says "Ready" while idle and that a script runs while one
+// does.
+TEST_F(EditorTest, TheStatusBarSaysThatAScriptRuns) {
+  const long fakeQel = 4345;
+  ListenAsQel(fakeQel);
+  Start("@" + std::to_string(fakeQel));
+  ASSERT_TRUE(WaitForFrames(1));
+  m_App->m_SaveSetting = 0;
+  Active()->Editor()->setPlainText(QStringLiteral("Trace(1)\n"));
+  QStatusBar* bar = m_App->MainFrame()->statusBar();
+  EXPECT_EQ(bar->currentMessage().toStdString(), "Ready");
+  m_App->MainFrame()->Action(CMainFrame::ID_SCRIPT_RUN)->trigger();
+  ASSERT_TRUE(WaitForFrames(2));
+  ASSERT_EQ(m_App->m_Running, 1);
+  EXPECT_EQ(bar->currentMessage().toStdString(), "Script running. Shift+F5 stops it.");
+  // A command's prompt has the bar for a while, then the message comes back.
+  bar->showMessage(QStringLiteral("Run Script (F5)"));
+  bar->clearMessage();
+  WaitUntil([&] { return !bar->currentMessage().isEmpty(); });
+  EXPECT_EQ(bar->currentMessage().toStdString(), "Script running. Shift+F5 stops it.");
+  m_QelChannel->SendEmpty(SRP_RUN_DONE);
+  WaitUntil([&] { return m_App->m_Running == 0; });
+  EXPECT_EQ(bar->currentMessage().toStdString(), "Ready");
 }

@@ -1,15 +1,23 @@
 // Qel's side of the editor link inside the test process: starting the
 // editor, the frames it answers with, and peers that are refused.
+#include "app/MainFrame.h"
+#include "platform/Options.h"
 #include "qtplatform/SrpChannel.h"
 #include "scripting/EditorLink.h"
 #include "tests/support/gui/StartedApp.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLocalSocket>
+#include <QTimer>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -48,6 +56,29 @@ protected:
     for (const SrpFrame& f : m_Frames)
       codes.push_back(f.m_Code);
     return codes;
+  }
+  // Frames as "code text" lines, for comparing whole conversations.
+  static std::vector<std::string> Lines(const std::vector<SrpFrame>& frames) {
+    std::vector<std::string> lines;
+    for (const SrpFrame& f : frames)
+      lines.push_back(std::to_string(f.m_Code) + (f.m_Data.empty() ? "" : " " + SrpText(f)));
+    return lines;
+  }
+  static bool Ended(const std::vector<SrpFrame>& frames) {
+    return std::any_of(frames.begin(), frames.end(), [](const SrpFrame& f) { return f.m_Code == SRP_RUN_DONE; });
+  }
+  static std::string WriteScript(const std::string& name, const std::string& text) {
+    const std::filesystem::path path = std::filesystem::path(GetCoreOptions().m_ScriptDir) / name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+    return path.string();
+  }
+  // The editor announces itself as process pid and is the one Qel talks to.
+  void ConnectAs(long pid) {
+    Connect();
+    m_Editor->SendText(SRP_EDITOR_STARTED, std::to_string(pid));
+    PumpUntil([&] { return m_App->m_EditorWnd == pid; });
+    ASSERT_EQ(m_App->m_EditorWnd, pid);
   }
 
   std::unique_ptr<CSrpChannel> m_Editor;
@@ -159,4 +190,121 @@ TEST_F(QelLinkTest, PeerOfAnotherUserAndGarbledFramesChangeNothing) {
   m_Editor->SendText(SRP_EDITOR_CLOSED, "12");
   PumpUntil([&] { return m_App->m_EditorWnd == 0; });
   EXPECT_EQ(m_App->m_EditorWnd, 0);
+}
+
+// An editor that was killed or crashed: its link closes without a goodbye,
+// and the next New Script, Open Script or Edit starts a new editor.
+TEST_F(QelLinkTest, AnEditorWhoseLinkClosedIsStartedAgain) {
+  Start();
+  std::vector<std::vector<std::string>> started;
+  m_App->m_StartEditorProcess = [&](const std::string&, const std::vector<std::string>& args, int&) {
+    started.push_back(args);
+    return true;
+  };
+  ConnectAs(777);
+  m_Editor.reset();
+  PumpUntil([&] { return m_App->m_EditorWnd == 0; });
+  EXPECT_EQ(m_App->m_EditorWnd, 0) << "Qel still points at the editor that is gone";
+
+  const std::string pid = std::to_string(::getpid());
+  m_App->StartScriptEditor("", 0);         // Script > New Script
+  m_App->StartScriptEditor("/s/a.qsc", 0); // Open Script, and the pane's Edit
+  m_App->StartScriptEditor("/s/b.qsc", 2); // the pane's Run in the editor
+  EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{"@" + pid}, {"/s/a.qsc@" + pid}, {"/s/b.qsc@" + pid}}));
+  EXPECT_EQ(m_App->m_EditorRunPending, 1);
+  EXPECT_TRUE(m_Shown.empty());
+}
+
+// A run the editor asked for while a dialog is open waits for the dialog;
+// the editor's Stop drops it, the editor hears so, and it never runs.
+TEST_F(QelLinkTest, StopDropsARunHeldUnderADialog) {
+  Start();
+  ConnectAs(777);
+  const std::string marker = GetCoreOptions().m_ScriptDir + "/held-ran.txt";
+  const std::string held =
+      WriteScript("held.qsc", "f = OpenFile(\"" + marker + "\", \"w\")\nWriteLine(f, \"ran\")\nCloseFile(f)\n");
+  const std::string next = WriteScript("next.qsc", "Trace(\"next\")\n");
+  bool reached = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    m_Editor->SendText(SRP_RUN_FILE, held);
+    PumpUntil([&] { return !m_Frames.empty(); });
+    m_Editor->SendEmpty(SRP_STOP);
+    PumpUntil([&] { return Ended(m_Frames); });
+    reached = true;
+    dialog->close();
+  });
+  QDialog dialog(m_App->MainFrame());
+  dialog.exec();
+  ASSERT_TRUE(reached);
+  EXPECT_EQ(Lines(m_Frames), (std::vector<std::string>{"5 Velmora waits for a dialog to be closed; the script runs then.",
+                                                        "5 The script was stopped before it ran.", "2"}));
+
+  // What the editor runs next is its next script: the dropped one never comes.
+  m_Frames.clear();
+  m_Editor->SendText(SRP_RUN_FILE, next);
+  PumpUntil([&] { return Ended(m_Frames); });
+  EXPECT_EQ(Lines(m_Frames), (std::vector<std::string>{"3  next", "2"}));
+  EXPECT_FALSE(std::filesystem::exists(marker)) << "the stopped script ran after the dialog";
+}
+
+// Two editors: a second one that connects while the first one's script runs
+// takes nothing of it. Each run's output, end and Stop belong to the editor
+// that started it, and the second one's script runs after the first one's.
+TEST_F(QelLinkTest, EachRunBelongsToTheEditorThatStartedIt) {
+  Start();
+  ConnectAs(701);
+  const std::string go = GetCoreOptions().m_ScriptDir + "/go.txt";
+  const std::string first = WriteScript("first.qsc", "Trace(\"first\")\nwhile GetFileCount(\"" + go +
+                                                         "\") == 0\n   Sleep(20)\nend\nTrace(\"first goes on\")\n"
+                                                         "while 1\n   Sleep(20)\nend\n");
+  const std::string second = WriteScript("second.qsc", "Trace(\"second\")\n");
+  std::unique_ptr<CSrpChannel> other;
+  std::vector<SrpFrame> otherFrames;
+  m_Editor->m_OnFrame = [&](const SrpFrame& frame) {
+    m_Frames.push_back(frame);
+    if (SrpText(frame) == " first" && !other) {
+      // The second editor comes while the first one's script runs, and
+      // stops and runs scripts of its own.
+      other = std::make_unique<CSrpChannel>(m_App->EditorLinkPath());
+      other->m_OnFrame = [&](const SrpFrame& f) { otherFrames.push_back(f); };
+      other->SendText(SRP_EDITOR_STARTED, "702");
+      other->SendEmpty(SRP_STOP);
+      other->SendText(SRP_RUN_FILE, second);
+    } else if (SrpText(frame) == " first goes on") {
+      m_Editor->SendEmpty(SRP_STOP);
+    }
+  };
+  // The first script goes on once Qel talks to the second editor.
+  QTimer goOn;
+  QObject::connect(&goOn, &QTimer::timeout, [&] {
+    if (m_App->m_EditorWnd != 702)
+      return;
+    goOn.stop();
+    std::ofstream(go) << "go";
+  });
+  goOn.start(10);
+  m_Editor->SendText(SRP_RUN_FILE, first);
+  PumpUntil([&] { return Ended(m_Frames) && Ended(otherFrames); });
+  ASSERT_NE(other, nullptr) << "the first script did not start";
+  EXPECT_EQ(Lines(m_Frames), (std::vector<std::string>{"3  first", "3  first goes on", "2"}));
+  EXPECT_EQ(Lines(otherFrames), (std::vector<std::string>{"3  second", "2"}));
+}
+
+// A run a person starts from the Scripts pane without opening the editor
+// shows its messages in Qel while an editor is open, and sends it nothing.
+TEST_F(QelLinkTest, APaneRunShowsItsMessagesWhileAnEditorIsOpen) {
+  Start();
+  ConnectAs(777);
+  const std::string script =
+      WriteScript("fails.qsc", "Trace(\"pane\")\nd = OpenDocument(\"/nonexistent/none.plx\")\nTrace(\"after\")\n");
+  m_App->StartScriptEditor(script, 1);
+  PumpUntil([&] { return !m_Shown.empty() && !m_App->m_EditorScriptRunning; });
+  std::string shown;
+  for (const Shown& s : m_Shown)
+    shown += s.text + "\n";
+  EXPECT_NE(shown.find("Error in line 2"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("OpenDocument: failed to open document."), std::string::npos) << shown;
+  EXPECT_TRUE(m_Frames.empty()) << Lines(m_Frames).front();
 }

@@ -156,3 +156,23 @@ TEST_F(RunLinkTest, TenthNestedRunScriptIsRefused) {
   ASSERT_EQ(after.size(), 2u);
   EXPECT_EQ(SrpText(after[0]), " still here");
 }
+
+// Stop ends a script in the middle of one long Sleep, not after it.
+TEST_F(RunLinkTest, StopEndsAScriptInsideASleep) {
+  WriteText(m_Scripts + "sleeps.qsc", "Trace(\"asleep\")\nSleep(600000)\nTrace(\"woke\")\n");
+  m_Frames.clear();
+  ASSERT_TRUE(m_Link->SendText(SRP_RUN_FILE, m_Scripts + "sleeps.qsc"));
+  const auto waitFor = [this](int32_t code) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 60000 && (m_Frames.empty() || m_Frames.back().m_Code != code))
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return !m_Frames.empty() && m_Frames.back().m_Code == code;
+  };
+  ASSERT_TRUE(waitFor(SRP_OUTPUT)) << "the script did not start";
+  ASSERT_TRUE(m_Link->SendEmpty(SRP_STOP));
+  // The Sleep is ten minutes long: an end within the minute is Stop's.
+  EXPECT_TRUE(waitFor(SRP_RUN_DONE)) << "Stop did not end the sleeping script within a minute";
+  ASSERT_EQ(m_Frames.size(), 2u);
+  EXPECT_EQ(SrpText(m_Frames[0]), " asleep");
+}

@@ -114,6 +114,35 @@ TEST_P(ScriptCancelTest, AKeyStopsAnEndlessScript) {
       << c.name << ": the next script was stopped too";
 }
 
+// Esc ends a script in the middle of one long Sleep: what follows it never
+// runs.
+TEST_F(ScriptCancelTest, EscEndsAScriptInsideASleep) {
+  Start();
+  const fs::path asleep = fs::path(GetCoreOptions().m_ScriptDir) / "asleep.txt";
+  const fs::path woke = fs::path(GetCoreOptions().m_ScriptDir) / "woke.txt";
+  fs::remove(asleep);
+  fs::remove(woke);
+  const auto write = [](const fs::path& path) {
+    return "f = OpenFile(\"" + path.string() + "\", \"w\")\nCloseFile(f)\n";
+  };
+  const fs::path sleeps = WriteScript("sleeps.qsc", write(asleep) + "Sleep(20000)\n" + write(woke));
+  // The key comes once the script has gone to sleep.
+  bool keyPressed = false;
+  QTimer key;
+  QObject::connect(&key, &QTimer::timeout, [&] {
+    if (!fs::exists(asleep))
+      return;
+    key.stop();
+    keyPressed = true;
+    QTest::keyClick(m_App->MainFrame(), Qt::Key_Escape);
+  });
+  key.start(10);
+  m_App->MainFrame()->PostRunScript(sleeps.string());
+  ASSERT_TRUE(RunEventsUntil([&] { return keyPressed && m_App->m_EditorScriptRunning == 0; }, 60000))
+      << "the script did not go to sleep, or did not end";
+  EXPECT_FALSE(fs::exists(woke)) << "the script went on after its Sleep";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Keys, ScriptCancelTest,
     ::testing::Values(

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -332,8 +333,11 @@ TEST_F(TextImportTest, ExportLayout)
     EXPECT_EQ(LastMessage(), "Unable to open file " + PathOf("missing/out.txt") + ": No such file or directory.");
 }
 
-// What is no regular file is refused with the reason every save gives.
-TEST_F(TextImportTest, AnExportOntoAFifoSocketOrFolderSaysItIsNotARegularFile)
+// A pipe or a character device takes the text as the other text exports
+// write it (standard output that is a pipe, a FIFO that a process reads,
+// /dev/null); what else is no regular file is refused with the reason every
+// save gives.
+TEST_F(TextImportTest, AnExportOntoAPipeIsWrittenAndOntoASocketOrFolderRefused)
 {
     auto doc = EmptyDoc(1000.0);
     doc->m_Neurons = {Timestamps("n1", {10})};
@@ -352,11 +356,35 @@ TEST_F(TextImportTest, AnExportOntoAFifoSocketOrFolderSaysItIsNotARegularFile)
     ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     const std::string folder = PathOf("folder");
     std::filesystem::create_directories(folder);
-    for (const std::string& path : {fifo.Path(), socketPath, folder, std::string("/dev/null")}) {
+    const struct {
+        std::string path;
+        std::string message; // empty: written
+    } cases[] = {{fifo.Path(), "Unable to save file " + fifo.Path() + ": it is a pipe that nothing reads."},
+                 {socketPath, "Unable to save file " + socketPath + ": it is not a regular file."},
+                 {folder, "Unable to save file " + folder + ": it is a folder."},
+                 {"/dev/null", ""}};
+    for (const auto& c : cases) {
         m_App.m_Messages.clear();
-        EXPECT_EQ(SaveAsTextFile(*doc, path), 0) << path;
-        EXPECT_EQ(LastMessage(), "Unable to save file " + path + ": it is not a regular file.") << path;
+        EXPECT_EQ(SaveAsTextFile(*doc, c.path), c.message.empty() ? 1 : 0) << c.path;
+        EXPECT_EQ(LastMessage(), c.message) << c.path;
     }
+    // Standard output that is a pipe (/dev/stdout is /proc/self/fd/1), and a
+    // FIFO that a process reads.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const int reader = ::open(fifo.Path().c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    for (const auto& [path, from] : {std::pair<std::string, int>{"/proc/self/fd/" + std::to_string(ends[1]), ends[0]},
+                                     std::pair<std::string, int>{fifo.Path(), reader}}) {
+        m_App.m_Messages.clear();
+        EXPECT_EQ(SaveAsTextFile(*doc, path), 1) << path << ": " << LastMessage();
+        char bytes[64] = {};
+        EXPECT_GT(::read(from, bytes, sizeof bytes - 1), 0) << path;
+        EXPECT_EQ(std::string(bytes), "n1\n0.010000") << path;
+    }
+    ::close(reader);
+    ::close(ends[0]);
+    ::close(ends[1]);
     ::close(sock);
     ::unlink(socketPath.c_str());
     ::rmdir(socketFolder);

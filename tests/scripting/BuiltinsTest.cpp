@@ -5,10 +5,12 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 
 #include "ScriptTestUtil.h"
 #include "document/Par.h"
+#include "platform/SafeFile.h"
 #include "scripting/Builtins.h"
 #include "scripting/ScriptFormat.h"
 #include "tests/support/FifoGuard.h"
@@ -500,6 +502,62 @@ TEST(FileBuiltins, OpenFileRefusesAFifoAtOnceAndWritesOnlyToACharacterDeviceOrAP
     ::close(reader);
     ::close(ends[0]);
     ::close(ends[1]);
+    EXPECT_FALSE(fifo.Fired());
+}
+
+// A FIFO whose reader takes the data slowly: a script's writes wait for it,
+// so every byte arrives; a reader that takes nothing ends the script with the
+// reason, and closing the stream does not wait again.
+TEST(FileBuiltins, WritesToAPipeWaitForASlowReaderAndGiveUpOnAStalledOne)
+{
+    TempFolder folder;
+    CFifoGuard fifo(folder.File("slow"), 120);
+    ASSERT_TRUE(fifo.Made());
+    const std::string line(100, 'x');
+    const std::string script = "h = OpenFile(\"" + fifo.Path() +
+                               "\", \"w\")\nfor i = 1 to 3000\n   WriteLine(h, \"" + line + "\")\nend\nCloseFile(h)\n";
+
+    // Takes 4 KB at a time with a pause between: far behind the script.
+    const int slow = ::open(fifo.Path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(slow, 0);
+    ASSERT_EQ(::fcntl(slow, F_SETFL, ::fcntl(slow, F_GETFL) & ~O_NONBLOCK), 0);
+    std::string received;
+    std::thread reader([slow, &received] {
+        char bytes[4096];
+        ssize_t n = 0;
+        while ((n = ::read(slow, bytes, sizeof bytes)) > 0 || (n < 0 && errno == EINTR)) {
+            if (n > 0)
+                received.append(bytes, static_cast<size_t>(n));
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+    });
+    {
+        CFakeScriptHost host;
+        ScriptRun run(host);
+        EXPECT_EQ(run.Run(script), 1) << run.LastMessage();
+        EXPECT_TRUE(host.m_Messages.empty()) << run.LastMessage();
+    }
+    reader.join(); // the script's end closed the writing end
+    ::close(slow);
+    EXPECT_EQ(received.size(), 3000u * 101u);
+    EXPECT_EQ(received.find_first_not_of(line.substr(0, 1) + "\n"), std::string::npos);
+
+    // A reader that never reads: the script gives up after the wait a save
+    // allows, with the reason in words.
+    const int stalled = ::open(fifo.Path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(stalled, 0);
+    const int saved = CSafeFile::s_DirectWaitMs;
+    CSafeFile::s_DirectWaitMs = 200;
+    {
+        CFakeScriptHost host;
+        ScriptRun run(host);
+        run.Run(script);
+        EXPECT_EQ(run.LastMessage(), ErrorReport(3, "   WriteLine(h, \"" + line + "\")",
+                                                 "WriteLine: failed to write file. Error: nothing took the data for "
+                                                 "1 second."));
+    }
+    CSafeFile::s_DirectWaitMs = saved;
+    ::close(stalled);
     EXPECT_FALSE(fifo.Fired());
 }
 

@@ -45,7 +45,8 @@ struct LexCase {
 
 void PrintTo(const LexCase& c, std::ostream* os)
 {
-    *os << c.m_Text;
+    for (char ch : c.m_Text)
+        *os << (ch == '\0' ? std::string("\\0") : std::string(1, ch));
 }
 
 class LexerCases : public ::testing::TestWithParam<LexCase> {};
@@ -94,6 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
         LexCase{"x = \xED\xA0\x80", Err(1, "x = \xED\xA0\x80", "Illegal character '?' (00ed)")},
         LexCase{"x = \xE2\x82\xAC", Err(1, "x = \xE2\x82\xAC", "Illegal character '\xE2\x82\xAC' (20ac)")},
         LexCase{"s = \"open", Err(1, "s = \"open", "Line break or end of file inside string")},
+        // A NUL byte is no end of its line: the rest would go without a word.
+        LexCase{std::string("x = 1\0y = 2", 11), Err(1, "x = 1\\0y = 2", "Illegal character '\\0' (0000)")},
+        LexCase{std::string("x = 1\n\0\ny = 2", 13), Err(2, "\\0", "Illegal character '\\0' (0000)")},
+        LexCase{std::string("s = \"a\0b\"", 9), Err(1, "s = \"a\\0b\"", "Illegal character '\\0' (0000)")},
         LexCase{"x = 12abc", Err(1, "x = 12abc", "Invalid number")},
         LexCase{"x = 1E5", Err(1, "x = 1E5", "Invalid number")},
         LexCase{"x = 1e308", Err(1, "x = 1e308", "Exponent is too big")},
