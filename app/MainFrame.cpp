@@ -28,6 +28,7 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QDragEnterEvent>
+#include <QFocusEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -74,6 +75,51 @@ QString ScriptCloseWaitsMessage() {
 bool IsCalculatingMessage(const QString& message) {
   return message.startsWith(QStringLiteral("Calculating ")) && message.endsWith(QStringLiteral("... (Esc stops)"));
 }
+
+// The workbook's tabs keep every window shown, one above the other. Focus
+// passed on by Qt rather than given by the user (the focused pane hidden,
+// the main window active again after a dialog, Tab) may land in a window
+// behind the one in front, and a window that takes the focus becomes the
+// active one: the next command would go to a document the user does not
+// see. Such focus goes to the window in front instead.
+class CFocusStaysInFront : public QObject {
+public:
+  explicit CFocusStaysInFront(QMdiArea* area) : QObject(area), m_Area(area) { qApp->installEventFilter(this); }
+  ~CFocusStaysInFront() override { qApp->removeEventFilter(this); }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::FocusIn || !watched->isWidgetType() || m_Redirecting)
+      return false;
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ActiveWindowFocusReason)
+      return false;
+    if (m_Area->viewMode() != QMdiArea::TabbedView)
+      return false;
+    QMdiSubWindow* behind = SubWindowOf(static_cast<QWidget*>(watched));
+    QMdiSubWindow* front = m_Area->currentSubWindow();
+    if (!behind || !front || behind == front || !front->isVisible())
+      return false;
+    QWidget* target = front->focusWidget();
+    if (!target || target == front || !target->isVisible() || target->focusPolicy() == Qt::NoFocus)
+      target = front->widget() ? front->widget() : front;
+    m_Redirecting = true;
+    target->setFocus(reason);
+    m_Redirecting = false;
+    // The widget behind has already lost the focus again: it never had it.
+    return true;
+  }
+
+private:
+  QMdiSubWindow* SubWindowOf(QWidget* w) const {
+    for (; w && !w->isWindow(); w = w->parentWidget())
+      if (auto* sub = qobject_cast<QMdiSubWindow*>(w); sub && sub->mdiArea() == m_Area)
+        return sub;
+    return nullptr;
+  }
+  QMdiArea* m_Area;
+  bool m_Redirecting = false;
+};
 
 bool IsFrameEvent(QEvent* e) {
   int t = static_cast<int>(e->type()) - QEvent::User + 0x8000;
@@ -202,6 +248,7 @@ CMainFrame::CMainFrame() {
   m_MdiArea->setBackground(QColor(128, 128, 128));
   setCentralWidget(m_MdiArea);
   connect(m_MdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
+  new CFocusStaysInFront(m_MdiArea);
 
   CreateToolBar();
   CreateMenus();

@@ -20,6 +20,7 @@
 #include "viewers/oned/OneDView.h"
 #include "widgets/ChildFrame.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QMdiArea>
@@ -350,11 +351,20 @@ TEST_F(WindowsOfADocumentTest, AfterACancelledDialogTheWindowInFrontIsActive) {
     const QPoint at = tree->viewport()->mapTo(Frame(), tree->visualRect(index).center());
     QTest::mouseDClick(Frame()->windowHandle(), Qt::LeftButton, {}, at);
   };
+  // A pane comes forward by a click on its header.
+  CShortcutListDockBar* panel = Frame()->ShortcutBar();
+  const auto clickPane = [this, panel](const QString& name) {
+    QAbstractButton* header = nullptr;
+    for (QAbstractButton* button : panel->findChildren<QAbstractButton*>())
+      if (button->text() == name && button->isVisible())
+        header = button;
+    ASSERT_NE(header, nullptr) << name.toStdString();
+    QTest::mouseClick(Frame()->windowHandle(), Qt::LeftButton, {}, header->mapTo(Frame(), header->rect().center()));
+    Settle();
+  };
   // Analyses pane: a double-click, and Cancel on its Analysis Properties.
   CAnalysisSheetDlg::SetRunHook({});
-  CShortcutListDockBar* panel = Frame()->ShortcutBar();
-  panel->SelectPane(CShortcutListDockBar::kAnalysesPane);
-  Settle();
+  clickPane(QStringLiteral("Analyses"));
   bool cancelled = false;
   std::function<void()> cancel = [&] {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -370,11 +380,16 @@ TEST_F(WindowsOfADocumentTest, AfterACancelledDialogTheWindowInFrontIsActive) {
   doubleClick(analyses, analyses->RootItem()->child(2)->index());
   ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled && !QApplication::activeModalWidget(); }, 20000))
       << "waited for the Analysis Properties to be cancelled";
+  // The window manager gives the activation back to the main window, and
+  // with it the focus to the Analyses pane.
+  Frame()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
   Settle();
   EXPECT_EQ(m_App->GetActiveDoc(), b);
 
   // Templates pane: a double-click on the template.
-  panel->SelectPane(CShortcutListDockBar::kTemplatesPane);
+  clickPane(QStringLiteral("Templates"));
+  EXPECT_EQ(m_App->GetActiveDoc(), b) << "the pane's header took the focus to a window behind the one in front";
   CTemplateTreeCtrl* tree = panel->TemplateTree();
   tree->OnRefresh();
   Settle();
