@@ -321,12 +321,6 @@ void CAxis::SetAxisCoordData(const CCoordData& d)
     m_Anchor.bottom = d.y + d.height;
 }
 
-void CAxis::KeepIfClose(double& stored, double computed)
-{
-    const double scale = std::max({1.0, std::fabs(stored), std::fabs(computed)});
-    if (!(std::fabs(stored - computed) <= 1e-9 * scale)) stored = computed;
-}
-
 double CAxis::AlignFraction(int align)
 {
     if (align == ALIGN_CENTER) return 0.5;

@@ -104,10 +104,6 @@ protected:
             v = next;
         }
     }
-    // A value computed back from the rectangle that differs from the stored
-    // one by rounding only keeps the stored value, so that placements read
-    // from a file do not drift each time they are saved again.
-    static void KeepIfClose(double& stored, double computed);
     // Share of the width (or height) that lies before the anchored point;
     // an unknown alignment counts as near, as the anchor is computed.
     static double AlignFraction(int align);

@@ -5,6 +5,7 @@
 #include "platform/Archive.h"
 #include "platform/TextCodec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -243,10 +244,18 @@ void CElement::UpdateAnchor()
     if (m_YAlign == ALIGN_CENTER) y += r.Height() / 2.0;
     if (m_YAlign == ALIGN_FAR) y += r.Height();
     const CParent& p = *m_pParent;
-    m_Anchor.left = p.InchesToUnitsX(m_XUnits, x);
-    m_Anchor.top = p.InchesToUnitsY(m_YUnits, y);
-    m_Anchor.right = m_Anchor.left + p.InchesToUnitsX(m_XUnits, r.right) - p.InchesToUnitsX(m_XUnits, r.left);
-    m_Anchor.bottom = m_Anchor.top + p.InchesToUnitsY(m_YUnits, r.bottom) - p.InchesToUnitsY(m_YUnits, r.top);
+    KeepIfClose(m_Anchor.left, p.InchesToUnitsX(m_XUnits, x));
+    KeepIfClose(m_Anchor.top, p.InchesToUnitsY(m_YUnits, y));
+    KeepIfClose(m_Anchor.right,
+                m_Anchor.left + p.InchesToUnitsX(m_XUnits, r.right) - p.InchesToUnitsX(m_XUnits, r.left));
+    KeepIfClose(m_Anchor.bottom,
+                m_Anchor.top + p.InchesToUnitsY(m_YUnits, r.bottom) - p.InchesToUnitsY(m_YUnits, r.top));
+}
+
+void CElement::KeepIfClose(double& stored, double computed)
+{
+    const double scale = std::max({1.0, std::fabs(stored), std::fabs(computed)});
+    if (!(std::fabs(stored - computed) <= 1e-9 * scale)) stored = computed;
 }
 
 void CElement::UpdatePosition(int)

@@ -119,6 +119,10 @@ public:
 
 protected:
     virtual int KindCode() const { return KIND_OTHER; }
+    // A value computed back from the rectangle that differs from the stored
+    // one by rounding only keeps the stored value, so that placements read
+    // from a file do not drift each time they are saved again.
+    static void KeepIfClose(double& stored, double computed);
     // Sizes that placement keeps from the stored rectangle instead of the
     // anchor: on re-placing, and when edges are asked in another frame.
     virtual bool KeepsWidthOnUpdate() const { return false; }

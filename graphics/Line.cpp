@@ -87,10 +87,10 @@ void CLine::UpdateAnchor()
         return;
     }
     const CParent& p = *m_pParent;
-    m_Anchor.left = p.InchesToUnitsX(m_XUnits, m_Rect.left);
-    m_Anchor.top = p.InchesToUnitsY(m_YUnits, m_Rect.top);
-    m_Anchor.right = p.InchesToUnitsX(m_XUnits, m_Rect.right);
-    m_Anchor.bottom = p.InchesToUnitsY(m_YUnits, m_Rect.bottom);
+    KeepIfClose(m_Anchor.left, p.InchesToUnitsX(m_XUnits, m_Rect.left));
+    KeepIfClose(m_Anchor.top, p.InchesToUnitsY(m_YUnits, m_Rect.top));
+    KeepIfClose(m_Anchor.right, p.InchesToUnitsX(m_XUnits, m_Rect.right));
+    KeepIfClose(m_Anchor.bottom, p.InchesToUnitsY(m_YUnits, m_Rect.bottom));
 }
 
 void CLine::UpdatePosition(int)

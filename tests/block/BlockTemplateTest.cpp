@@ -172,9 +172,11 @@ TEST_F(BlockTemplateTest, GraphTextStoredFarAwayReadsBackInPlace)
 
 TEST_F(BlockTemplateTest, StreamsFoundByTheFuzzerWriteReadAndWriteTheSameBytes)
 {
-    // A text of the graph whose stored rectangle lay far away, and an X axis
-    // placed once where its graph was stored and again where it is shown.
-    for (const char* name : {"graph_text_far_away.qtp", "axis_placed_twice.qtp"}) {
+    // A text of the graph whose stored rectangle lay far away, an X axis
+    // placed once where its graph was stored and again where it is shown, and
+    // a page centred and aligned at its far edge, whose anchor computed back
+    // from its rectangle differs from the stored one by rounding.
+    for (const char* name : {"graph_text_far_away.qtp", "axis_placed_twice.qtp", "page_anchor_drifts.qtp"}) {
         SCOPED_TRACE(name);
         const auto bytes = ReadFile(std::string(QEL_TEST_DATA_DIR) + "/block/" + name);
         ASSERT_FALSE(bytes.empty());
