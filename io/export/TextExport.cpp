@@ -156,24 +156,33 @@ int SaveAsTextFile(CQelDoc& doc, const std::string& path, const CTextExportKinds
         size_t rows = 0;
         for (const ExportColumn& c : columns)
             rows = std::max(rows, c.m_Rows);
-        CTextOut out(sink);
-        // Row -1 is the header; no line end after the last row.
-        for (int64_t row = -1; row < static_cast<int64_t>(rows); ++row) {
-            for (size_t k = 0; k < columns.size(); ++k) {
-                if (row < 0)
-                    WriteHeader(out, columns[k]);
-                else
-                    WriteCell(out, doc, columns[k], static_cast<size_t>(row));
-                if (k + 1 < columns.size())
-                    out.Put('\t');
+        auto write = [&](IQelByteSink& to, bool showProgress) {
+            CTextOut out(to);
+            // Row -1 is the header; no line end after the last row.
+            for (int64_t row = -1; row < static_cast<int64_t>(rows); ++row) {
+                for (size_t k = 0; k < columns.size(); ++k) {
+                    if (row < 0)
+                        WriteHeader(out, columns[k]);
+                    else
+                        WriteCell(out, doc, columns[k], static_cast<size_t>(row));
+                    if (k + 1 < columns.size())
+                        out.Put('\t');
+                }
+                const bool last = row + 1 == static_cast<int64_t>(rows) || (row < 0 && rows == 0);
+                if (!last && !columns.empty())
+                    out.Put('\n');
+                if (showProgress && row >= 0 && row % 200 == 0)
+                    progress.Update(static_cast<int>(row * 100 / static_cast<int64_t>(rows)));
             }
-            const bool last = row + 1 == static_cast<int64_t>(rows) || (row < 0 && rows == 0);
-            if (!last && !columns.empty())
-                out.Put('\n');
-            if (row >= 0 && row % 200 == 0)
-                progress.Update(static_cast<int>(row * 100 / static_cast<int64_t>(rows)));
+            out.Flush();
+        };
+        if (sink.WritesInPlace()) {
+            // Over the file itself: its new contents are recorded first.
+            CQelHashingSink whole;
+            write(whole, false);
+            sink.RecordNewContents(whole.Size(), whole.Checksum());
         }
-        out.Flush();
+        write(sink, true);
         sink.Commit();
     } catch (const std::exception& e) {
         sink.Discard();
