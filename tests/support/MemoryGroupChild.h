@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/MemoryPolicy.h"
 #include "platform/MemoryStatus.h"
 
 enum class GroupOutcome { Done, Refused, Killed };
@@ -65,6 +66,9 @@ inline GroupOutcome RunInMemoryGroup(int64_t groupBytes, const std::function<boo
         return GroupOutcome::Killed;
     }
     if (pid == 0) {
+        // The free heap the test left is handed back first: the gate hands
+        // it back before a refusal, and the group would seem to grow.
+        ReleaseFreeMemory();
         // The peak counts from here.
         std::ofstream("/proc/self/clear_refs") << "5";
         const int64_t base = ResidentBytes();
