@@ -126,18 +126,30 @@ void AddPeakTroughStatistics(const ParList& params, const CPar* histogram, int n
     if (haveTrough)
         troughPos = x0 + w * (troughBin + 0.5);
 
-    std::vector<double> values;
-    for (int i = 0; i < count; ++i) {
-        bool take;
+    // The background bins, read where they lie: a copy of them would grow
+    // with the bins, after the histogram took its room.
+    auto isBackground = [&](int i) {
         if (background == 1)
-            take = x0 + (i + 1) * w <= leftShoulder || x0 + i * w >= rightShoulder;
-        else
-            take = !(havePeak && std::abs(i - peakBin) <= k) && !(haveTrough && std::abs(i - troughBin) <= k);
-        if (take)
-            values.push_back(histogram->m_Values[static_cast<size_t>(i)]);
-    }
-    if (values.size() >= 2) {
-        MeanAndSd(values, bgMean, bgSd);
+            return x0 + (i + 1) * w <= leftShoulder || x0 + i * w >= rightShoulder;
+        return !(havePeak && std::abs(i - peakBin) <= k) && !(haveTrough && std::abs(i - troughBin) <= k);
+    };
+    int64_t taken = 0;
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i)
+        if (isBackground(i)) {
+            sum += histogram->m_Values[static_cast<size_t>(i)];
+            ++taken;
+        }
+    if (taken >= 2) {
+        // As MeanAndSd: the deviations from the mean, summed in bin order.
+        bgMean = sum / static_cast<double>(taken);
+        double ss = 0.0;
+        for (int i = 0; i < count; ++i)
+            if (isBackground(i)) {
+                const double d = histogram->m_Values[static_cast<size_t>(i)] - bgMean;
+                ss += d * d;
+            }
+        bgSd = std::sqrt(ss / static_cast<double>(taken - 1));
         if (havePeak) {
             peakZ = bgSd > 0.0 ? (peak - bgMean) / bgSd : 0.0;
             peakRatio = bgMean != 0.0 ? peak / bgMean : 0.0;

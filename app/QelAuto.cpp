@@ -5,6 +5,7 @@
 #include "app/QelScriptHost.h"
 #include "app/SeException.h"
 #include "document/QelDoc.h"
+#include "io/merge/MergeFiles.h"
 #include "platform/Helpers.h"
 #include "platform/RegularFile.h"
 #include "qtplatform/MessageBox.h"
@@ -249,6 +250,15 @@ QDBusObjectPath CQelAuto::MergeFiles(const QString& fileList, double gap) {
           app.CloseDocument(made);
         }
       throw CAutomationError(1001, reasons);
+    }
+    // A file left out without a message the call met (its reader's message
+    // went elsewhere): the caller learns which file.
+    if (!GetMergeLeftOut().empty()) {
+      std::string left;
+      for (const std::string& path : GetMergeLeftOut())
+        left += (left.empty() ? "'" : ", '") + QuoteCallerText(path) + "'";
+      throw CAutomationError(1001, "Qel.MergeFiles() -- Unable to merge file" +
+                                       std::string(GetMergeLeftOut().size() > 1 ? "s " : " ") + left + ".");
     }
     if (!doc || !app.IsValidDocument(doc))
       throw CAutomationError(1027, "Qel.MergeFiles() -- failed to create new document.");

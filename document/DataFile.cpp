@@ -590,6 +590,14 @@ void CQelMemorySink::Write(const void* data, int64_t n)
     m_Bytes.insert(m_Bytes.end(), p, p + n);
 }
 
+void CQelHashingSink::Write(const void* data, int64_t n)
+{
+    if (n <= 0)
+        return;
+    m_Hash.Add(data, static_cast<size_t>(n));
+    m_Size += n;
+}
+
 // ---------------------------------------------------------------------------
 // Reader
 
@@ -679,12 +687,9 @@ void CDataFileReader::Read(IQelByteSource& source, QelFileContents& out)
     // take (the system's, or a container's limit, where the kernel would end
     // the program) is refused before any of it is read, as an allocation
     // would fail under an address-space limit.
-    if (memoryBytes >= kMemoryCheckBytes) {
-        const MemoryStatus memory = QueryMemoryStatus();
-        const int64_t roomMB = memory.m_AvailableMB + memory.m_SwapFreeMB;
-        if (roomMB >= 0 && memoryBytes > (roomMB << 20))
-            throw std::bad_alloc();
-    }
+    // The gate keeps its margin here too.
+    if (memoryBytes >= kMemoryCheckBytes)
+        AskForRoom(memoryBytes);
 
     // The variables' arrays are often hundreds of blocks of a few MB, under
     // the size that gets a mapping of its own: taken one by one from the
@@ -1376,12 +1381,21 @@ void CQelSafeFileSink::AppendToNote(const std::string& text, bool sync)
 
 void CQelSafeFileSink::NoteSaveFinished() { AppendToNote(kNoteSaved, true); }
 
-void CQelSafeFileSink::NoteNewContents(int64_t size)
+void CQelSafeFileSink::NoteNewContents(int64_t size, uint64_t checksum, bool sync)
 {
-    // Needs no sync: it is believed only where the file's bytes prove it.
+    // It is believed only where the file's bytes prove it; made before the
+    // writes, it is synced so that it is on the disk before any of them.
     AppendToNote(FormatString("%s %lld %016llx", kNoteWhole, static_cast<long long>(size),
-                              static_cast<unsigned long long>(m_Written.Value())),
-                 false);
+                              static_cast<unsigned long long>(checksum)),
+                 sync);
+    m_ContentsNoted = true;
+}
+
+void CQelSafeFileSink::RecordNewContents(int64_t size, uint64_t checksum)
+{
+    if (!m_InPlace || m_ContentsNoted || m_Changed > 0 || !m_Held.empty())
+        return;
+    NoteNewContents(size, checksum, true);
 }
 
 void CQelSafeFileSink::DropOldBytes()
@@ -1479,7 +1493,8 @@ void CQelSafeFileSink::Commit()
         // back over. Before it the file lacks those bytes.
         if (s_BeforeCommitStep)
             s_BeforeCommitStep(CommitStep::NewContentsNote);
-        NoteNewContents(m_Changed + static_cast<int64_t>(m_Held.size()));
+        if (!m_ContentsNoted)
+            NoteNewContents(m_Changed + static_cast<int64_t>(m_Held.size()), m_Written.Value(), false);
         if (s_BeforeCommitStep)
             s_BeforeCommitStep(CommitStep::LastWrite);
         WriteNow(m_Held.data(), static_cast<int64_t>(m_Held.size()));
@@ -1566,6 +1581,9 @@ bool SaveOtherFileInPlace(const std::string& path, const std::vector<unsigned ch
         return false;
     }
     try {
+        CQelHashingSink whole;
+        whole.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+        sink.RecordNewContents(whole.Size(), whole.Checksum());
         sink.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
         sink.Commit();
         return true;

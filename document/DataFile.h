@@ -176,6 +176,20 @@ public:
     std::vector<uint8_t> m_Bytes;
 };
 
+// Counts and checksums what a writer would write, and keeps none of it: a
+// first pass that tells an in-place save its new contents before it writes
+// any of them.
+class CQelHashingSink : public IQelByteSink {
+public:
+    void Write(const void* data, int64_t n) override;
+    int64_t Size() const { return m_Size; }
+    uint64_t Checksum() const { return m_Hash.Value(); }
+
+private:
+    int64_t m_Size = 0;
+    CContentHash m_Hash;
+};
+
 // What the writer saves: the time base, the comment and the seven lists by
 // VariableKind (neurons, events, intervals, waveforms, population vectors,
 // continuous, markers). The writer sets each marker's m_MaxLength.
@@ -263,6 +277,14 @@ public:
     // True when Open fell back to writing over the file itself.
     bool WritesInPlace() const { return m_InPlace; }
     void Write(const void* data, int64_t n) override;
+    // In place, before the first Write: the size and checksum of all of the
+    // new contents (a first pass of the writer over a CQelHashingSink). They
+    // go into the note at once, so that a kill at any point after they are
+    // written leaves a file that proves itself complete: the copy is then
+    // not offered back over it, whatever part of the file the save changed.
+    // Without them the record is made before the last write, and the last
+    // bytes are held back until then. Nothing happens for a new file.
+    void RecordNewContents(int64_t size, uint64_t checksum);
     // Throws CDataFileError(Io); the old file then stays (after Discard).
     void Commit();
     // Removes the new file, or writes the old bytes back over a file written
@@ -303,7 +325,7 @@ private:
     bool RestoreOldBytes();
     void DropOldBytes();
     void NoteSaveFinished();
-    void NoteNewContents(int64_t size);
+    void NoteNewContents(int64_t size, uint64_t checksum, bool sync);
     void WriteNow(const uint8_t* p, int64_t n);
     void AppendToNote(const std::string& text, bool sync);
     static std::string NoSpaceMessage(const std::string& folder);
@@ -331,6 +353,8 @@ private:
     // leave a complete file with its old copy offered back over it.
     CContentHash m_Written;
     std::vector<uint8_t> m_Held;
+    // The note holds the record of the whole new contents already.
+    bool m_ContentsNoted = false;
 };
 
 // A copy of a file's old contents that an in-place save kept and did not

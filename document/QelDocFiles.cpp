@@ -201,6 +201,16 @@ int CQelDoc::OnSaveDocument(const std::string& path)
             return true;
         };
         try {
+            if (sink.WritesInPlace()) {
+                // The file is written over: the note records all of what it
+                // will hold before a byte of it changes.
+                CQelHashingSink whole;
+                auto onProgress = std::move(writer->m_OnProgress);
+                writer->m_OnProgress = nullptr;
+                writer->Write(whole);
+                writer->m_OnProgress = std::move(onProgress);
+                sink.RecordNewContents(whole.Size(), whole.Checksum());
+            }
             writer->Write(sink);
             sink.Commit();
             saved = 1;

@@ -107,7 +107,9 @@ int64_t ActivityAnimationBytes(const CQelDoc& doc, const AnimationSettings& s, i
     const int64_t frames = AnimationFrameCount(s.m_NShifts);
     const int64_t cells = (static_cast<int64_t>(std::max(nx, 0)) + 1) * (static_cast<int64_t>(std::max(ny, 0)) + 1);
     const int64_t perValue = static_cast<int64_t>(sizeof(double));
-    return 5 * cells * perValue + frames * perValue * (1 + 2 * neurons);
+    // The five matrices of the scene and the work matrix each frame's
+    // smoothing takes beside them.
+    return 6 * cells * perValue + frames * perValue * (1 + 2 * neurons);
 }
 
 void ZScoreSeries(std::vector<double>& values)

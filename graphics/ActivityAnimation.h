@@ -46,7 +46,8 @@ bool HasPositionedNeuron(const CQelDoc& doc);
 // order, counted, turned into z-scores and smoothed as the settings say.
 std::vector<NeuronSeries> PrepareAnimationSeries(CQelDoc& doc, const AnimationSettings& s);
 // The memory an animation of these settings takes beyond the document: the
-// scene's five matrices of nx x ny and a value per frame of every animated
+// scene's five matrices of (nx + 1) x (ny + 1) cells and the work matrix of
+// each frame's smoothing, and a value per frame of every animated
 // neuron (with its smoothing copy). A Number of Shifts in the millions
 // makes it gigabytes; the viewer asks the memory gate for it first.
 int64_t ActivityAnimationBytes(const CQelDoc& doc, const AnimationSettings& s, int nx, int ny);

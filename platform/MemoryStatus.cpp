@@ -228,7 +228,7 @@ bool HasRoomFor(int64_t bytes)
     if (status.m_AvailableMB < 0)
         return true;
     const int64_t roomMB = status.m_AvailableMB + std::max<int64_t>(status.m_SwapFreeMB, 0);
-    return bytes <= (roomMB << 20);
+    return bytes <= (roomMB << 20) - kRoomMarginBytes;
 }
 
 } // namespace
@@ -305,8 +305,13 @@ void CountPiece(int64_t bytes)
 
 CRoomWatch::CRoomWatch()
 {
-    if (t_Watches++ == 0)
+    // The first step's pieces come before any ask: a work starts only where
+    // they fit, with the margin left.
+    if (t_Watches == 0) {
+        AskForRoom(kRoomCheckBytes);
         t_Counted = 0;
+    }
+    ++t_Watches;
 }
 
 CRoomWatch::~CRoomWatch() { --t_Watches; }

@@ -54,7 +54,16 @@ void SetCgroupPaths(const std::string& root, const std::string& membership);
 // reuse counts as used, so it is handed back and the room asked again before
 // a refusal. A room of -1 (not known) refuses nothing.
 inline constexpr int64_t kRoomCheckBytes = int64_t{32} << 20;
-// Throws std::bad_alloc when `bytes` more do not fit.
+// What every ask leaves free. Between two asks memory still grows unasked:
+// up to kRoomCheckBytes of a watched work's pieces, and the small
+// allocations nobody counts (a result's last vector, a message's text). An
+// ask that took the room to the byte left none for them, and the kernel
+// ended the program where a slightly larger or smaller group would have
+// computed or refused; with the margin an ask is refused where less than a
+// watch's step would be left.
+inline constexpr int64_t kRoomMarginBytes = kRoomCheckBytes;
+// Throws std::bad_alloc when `bytes` more do not fit with kRoomMarginBytes
+// left over.
 void AskForRoom(int64_t bytes);
 // For arrays that grow by pieces under kRoomCheckBytes: asks for
 // kRoomCheckBytes ahead each time the pieces taken since the last ask pass
@@ -71,6 +80,8 @@ void TakeRoomInPieces(int64_t bytes);
 // with std::bad_alloc before the kernel ends the program. Only work that
 // reports bad_alloc as "Not enough memory." stands a watch (an analysis, an
 // export of results): elsewhere a small allocation is not prepared to fail.
+// The outermost watch asks for a step as it is made (its first pieces come
+// before any ask), so it throws std::bad_alloc where that does not fit.
 // Watches nest; the counting ends with the outermost.
 class CRoomWatch {
 public:

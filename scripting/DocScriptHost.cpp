@@ -186,8 +186,18 @@ uint32_t CDocScriptHost::MergeFiles(const std::vector<std::string>& files, doubl
     std::vector<std::string>& list = GetAppServices().MergeFileList();
     list = files;
     SetMergedDocument(nullptr);
+    ClearMergeLeftOut();
     RunFileNew();
     // A merge that never started leaves nothing for the next File > New.
     list.clear();
-    return GetDocumentHandle(GetMergedDocument());
+    const uint32_t doc = GetDocumentHandle(GetMergedDocument());
+    // A merge that left a file out is no merge of the caller's files: the
+    // caller learns which (GetMergeLeftOut), and gets no document that
+    // holds part of them.
+    if (doc && !GetMergeLeftOut().empty()) {
+        CloseDocument(doc);
+        SetMergedDocument(nullptr);
+        return 0;
+    }
+    return doc;
 }

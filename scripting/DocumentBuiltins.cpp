@@ -11,6 +11,7 @@
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "io/export/TextExport.h"
+#include "io/merge/MergeFiles.h"
 #include "platform/Helpers.h"
 #include "scripting/Builtins.h"
 #include "scripting/NParser.h"
@@ -138,6 +139,13 @@ int BuiltinMergeFiles(CNParser* parser, CPar* args, CPar** result, std::string* 
         from = plus + 1;
     }
     const uint32_t doc = parser->GetHost().MergeFiles(files, v[1]->m_Value);
+    if (!doc && !GetMergeLeftOut().empty()) {
+        std::string left;
+        for (const std::string& path : GetMergeLeftOut())
+            left += (left.empty() ? "" : ", ") + path;
+        return Fail(error, "MergeFiles: unable to merge file" + std::string(GetMergeLeftOut().size() > 1 ? "s " : " ") +
+                               left + ".");
+    }
     if (!doc)
         return Fail(error, "MergeFiles: failed to merge files.");
     return Number(result, doc);

@@ -136,6 +136,12 @@ int ExportStrangerFile(CQelDoc& doc, const std::string& path)
         return 0;
     }
     try {
+        if (sink.WritesInPlace()) {
+            // Over the file itself: its new contents are recorded first.
+            CQelHashingSink whole;
+            WriteStrangerFile(doc, whole);
+            sink.RecordNewContents(whole.Size(), whole.Checksum());
+        }
         WriteStrangerFile(doc, sink);
         sink.Commit();
     } catch (const std::exception& e) {

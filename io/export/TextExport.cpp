@@ -165,10 +165,12 @@ CTextExportKinds& TextExportKinds()
 namespace {
 
 // The text of the document's variables into sink; commit puts it in place.
-// 1 when all was written; 0 after saying why.
+// inPlace is the file sink when sink writes a file (which may be written
+// over itself), nullptr for a pipe or a device. 1 when all was written; 0
+// after saying why.
 template <typename Commit, typename Discard>
 int WriteTextExport(CQelDoc& doc, const std::string& path, const CTextExportKinds& kinds, IQelByteSink& sink,
-                    Commit commit, Discard discard)
+                    CQelSafeFileSink* inPlace, Commit commit, Discard discard)
 {
     IAppServices& app = GetAppServices();
     try {
@@ -178,24 +180,33 @@ int WriteTextExport(CQelDoc& doc, const std::string& path, const CTextExportKind
         size_t rows = 0;
         for (const ExportColumn& c : columns)
             rows = std::max(rows, c.m_Rows);
-        CTextOut out(sink);
-        // Row -1 is the header; no line end after the last row.
-        for (int64_t row = -1; row < static_cast<int64_t>(rows); ++row) {
-            for (size_t k = 0; k < columns.size(); ++k) {
-                if (row < 0)
-                    WriteHeader(out, columns[k]);
-                else
-                    WriteCell(out, doc, columns[k], static_cast<size_t>(row));
-                if (k + 1 < columns.size())
-                    out.Put('\t');
+        auto write = [&](IQelByteSink& to, bool showProgress) {
+            CTextOut out(to);
+            // Row -1 is the header; no line end after the last row.
+            for (int64_t row = -1; row < static_cast<int64_t>(rows); ++row) {
+                for (size_t k = 0; k < columns.size(); ++k) {
+                    if (row < 0)
+                        WriteHeader(out, columns[k]);
+                    else
+                        WriteCell(out, doc, columns[k], static_cast<size_t>(row));
+                    if (k + 1 < columns.size())
+                        out.Put('\t');
+                }
+                const bool last = row + 1 == static_cast<int64_t>(rows) || (row < 0 && rows == 0);
+                if (!last && !columns.empty())
+                    out.Put('\n');
+                if (showProgress && row >= 0 && row % 200 == 0)
+                    progress.Update(static_cast<int>(row * 100 / static_cast<int64_t>(rows)));
             }
-            const bool last = row + 1 == static_cast<int64_t>(rows) || (row < 0 && rows == 0);
-            if (!last && !columns.empty())
-                out.Put('\n');
-            if (row >= 0 && row % 200 == 0)
-                progress.Update(static_cast<int>(row * 100 / static_cast<int64_t>(rows)));
+            out.Flush();
+        };
+        if (inPlace && inPlace->WritesInPlace()) {
+            // Over the file itself: its new contents are recorded first.
+            CQelHashingSink whole;
+            write(whole, false);
+            inPlace->RecordNewContents(whole.Size(), whole.Checksum());
         }
-        out.Flush();
+        write(sink, true);
         commit();
     } catch (const std::exception& e) {
         discard();
@@ -218,7 +229,7 @@ int SaveAsTextFile(CQelDoc& doc, const std::string& path, const CTextExportKinds
         }
         CDirectTextSink sink(file);
         return WriteTextExport(
-            doc, path, kinds, sink,
+            doc, path, kinds, sink, nullptr,
             [&file] {
                 if (!file.Commit())
                     throw CDataFileError(CDataFileError::Kind::Io, file.Error());
@@ -234,5 +245,5 @@ int SaveAsTextFile(CQelDoc& doc, const std::string& path, const CTextExportKinds
             app.ShowMessage("Unable to open file %s", path.c_str());
         return 0;
     }
-    return WriteTextExport(doc, path, kinds, sink, [&sink] { sink.Commit(); }, [&sink] { sink.Discard(); });
+    return WriteTextExport(doc, path, kinds, sink, &sink, [&sink] { sink.Commit(); }, [&sink] { sink.Discard(); });
 }

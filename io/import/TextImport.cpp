@@ -18,12 +18,22 @@
 #include "platform/AppServices.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
+#include "platform/MemoryStatus.h"
 
 namespace {
 
 constexpr size_t kMaxNameChars = 63;
 // A pairs file naming more variables than this is no recording.
 constexpr size_t kMaxPairNames = 1000000;
+// What a variable of a pairs file costs while the file is read (the
+// variable, its name, its entry here and its first chunk of ticks) and then
+// in the document's upkeep at the end of the import (its lists and choice
+// texts): half a million one-timestamp variables took some 1.2 GB. Objects
+// under the size that asks, and a file of times alone (every other one a
+// name) makes one per line pair: the reading counts them at the memory gate
+// as each name appears, and the upkeep's share is asked for before it runs.
+constexpr int64_t kPairVariableBytes = 1024;
+constexpr int64_t kPairUpkeepBytes = 1536;
 
 using VarPtr = std::unique_ptr<CPar>;
 
@@ -530,6 +540,7 @@ int ImportTextPairs(CQelDoc& doc, IQelByteSource& file, const std::string& path,
                                             static_cast<int>(kMaxPairNames), static_cast<long long>(words / 2 + 1));
                             return 0;
                         }
+                        TakeRoomInPieces(kPairVariableBytes);
                         const std::string name = CutLongName(std::string(word));
                         current = names.Add(word, std::make_unique<CPar>(name.c_str(), frequency, 0));
                     }
@@ -556,14 +567,32 @@ int ImportTextPairs(CQelDoc& doc, IQelByteSource& file, const std::string& path,
                     return 0;
             }
         }
+        AskForRoom(static_cast<int64_t>(names.Entries().size()) * kPairUpkeepBytes);
     } catch (const std::exception& ex) {
         return ReportImportException(ex, "Unable to load file", path);
     }
     doc.m_EndTick = lastTick < 0 ? 1 : EndTickAfter(lastTick);
+    // A file of times alone, one a line, reads as pairs whose names are
+    // times: each pair a variable of one timestamp. The file is read as
+    // the pairs it holds, and the note says what that made of it.
+    const size_t made = names.Entries().size();
+    bool timesAlone = made >= 2;
+    for (size_t i = 0; timesAlone && i < made; ++i) {
+        const PairNames::Entry& entry = *names.Entries()[i];
+        double v = 0.0;
+        timesAlone = entry.m_Ticks.Size() <= 1
+                     && ParseDoubleWord(entry.m_Name.data(), entry.m_Name.data() + entry.m_Name.size(), v);
+    }
     for (auto& entry : names.Entries()) {
         entry->m_Ticks.MoveTo(entry->m_Var->m_Timestamps);
         doc.m_Neurons.push_back(entry->m_Var.release());
     }
     doc.FinishImport();
+    if (timesAlone)
+        app.ShowNote("The text file %s was read as pairs <name> <timestamp>, and every name in it is a number: "
+                     "it gave %zu variables of one timestamp each, every other number the name of one.\n\n"
+                     "A file that holds times alone is read as a table of timestamps (File > Import Data > "
+                     "Text File, Multicolumn Table of Timestamps) once its first line names the variable.",
+                     path.c_str(), made);
     return 1;
 }

@@ -21,6 +21,7 @@
 namespace {
 
 CQelDoc* g_MergedDocument = nullptr;
+std::vector<std::string> g_LeftOut;
 
 bool IsOnlinePath(const std::string& path)
 {
@@ -227,6 +228,8 @@ void MoveVariables(CQelDoc& doc, CQelDoc& file, int64_t shift, CNameSet& names)
 } // namespace
 
 CQelDoc* GetMergedDocument() { return g_MergedDocument; }
+const std::vector<std::string>& GetMergeLeftOut() { return g_LeftOut; }
+void ClearMergeLeftOut() { g_LeftOut.clear(); }
 void SetMergedDocument(CQelDoc* doc) { g_MergedDocument = doc; }
 
 int MergeFiles(CQelDoc& doc, const ImportOptions& options)
@@ -237,6 +240,7 @@ int MergeFiles(CQelDoc& doc, const ImportOptions& options)
     // The list is used up whatever happens: a list left behind would merge
     // again into the next new document.
     app.MergeFileList().clear();
+    g_LeftOut.clear();
     if (files.empty())
         return 0;
     const CMergeOptions& o = options.m_Merge;
@@ -265,18 +269,31 @@ int MergeFiles(CQelDoc& doc, const ImportOptions& options)
     gapTicks = std::min(gapTicks, static_cast<double>(kMaxTick) + 1.0);
     CNameSet names(doc);
 
-    for (size_t k = 2; k <= files.size(); ++k) {
+    size_t k = 2;
+    for (; k <= files.size(); ++k) {
         const std::string& path = files[k - 1];
         if (IsOnlinePath(path)) {
             app.ShowMessage("Unable to merge %s: data of online servers cannot be merged.", path.c_str());
+            g_LeftOut.push_back(path);
             continue;
         }
         auto file = std::make_unique<CQelDoc>();
         // A text import earlier in the merge may have reported a new default
         // frequency, which the application keeps only after the open.
         file->m_TimestampFrequency = options.DefaultFrequency();
-        if (!file->OnOpenDocument(path, ReaderKind::None, options))
+        bool opened = false;
+        try {
+            opened = file->OnOpenDocument(path, ReaderKind::None, options) != 0;
+        } catch (...) {
+            // The reader's message on its way to a caller: the file is left
+            // out all the same, and the caller learns which.
+            g_LeftOut.push_back(path);
+            throw;
+        }
+        if (!opened) {
+            g_LeftOut.push_back(path);
             continue;
+        }
         if (file->m_TimestampFrequency != doc.m_TimestampFrequency) {
             app.ShowMessage("Unable to merge files with different timestamp units.");
             break;
@@ -314,6 +331,9 @@ int MergeFiles(CQelDoc& doc, const ImportOptions& options)
         MoveVariables(doc, *file, shift, names);
         doc.m_EndTick = static_cast<int32_t>(absolute ? int64_t{file->m_EndTick} : offset + file->m_EndTick);
     }
+    // A merge that stopped at a file leaves it and the files after it out.
+    for (; k <= files.size(); ++k)
+        g_LeftOut.push_back(files[k - 1]);
 
     for (CPar* v : doc.m_Continuous) {
         v->JoinAdjacentFragments();

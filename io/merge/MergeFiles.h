@@ -31,6 +31,11 @@ struct CMergeOptions {
 // not be read.
 CQelDoc* GetMergedDocument();
 void SetMergedDocument(CQelDoc* doc);
+// The files of the list that the last merge left out of its document: a
+// file that could not be read, or could not be merged, and those after a
+// file that ended the merge. Empty when every file is in.
+const std::vector<std::string>& GetMergeLeftOut();
+void ClearMergeLeftOut();
 
 // Puts a list of .MAP files in the order of the start times their headers
 // hold, when every one has that header; false after a message when one

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "analyses/DocAnalyses.h"
+#include "analyses/HistogramHelpers.h"
 #include "platform/MemoryStatus.h"
 #include "tests/analyses/PopulationFixture.h"
+#include "tests/support/MemoryGroupChild.h"
 
 namespace {
 
@@ -127,12 +130,82 @@ TEST_F(AnalysisMemoryGateTest, SpectrogramLimitCountsEveryVariable)
     Defaults(kSpectrogram);
     Set("Shift (sec)", 0.001);
     Set("Number of Shifts", 300000.0);
-    // Room is pinned small: on the refusal nothing is allocated at all.
-    Room(16);
+    // Room is pinned to what a watched work needs to start: on the refusal
+    // nothing is allocated at all.
+    Room(64);
     EXPECT_EQ(Run(kSpectrogram), 0);
     EXPECT_EQ(LastMessage(), "Invalid 'Shift' and 'Number of Shifts' values.\nThe spectrogram would need more than "
                              "100000000 values. Use fewer or shorter shifts.");
     EXPECT_TRUE(m_Results.empty());
+}
+
+// Groups in 10 MB steps around what a histogram of millions of bins needs:
+// each size either computes or refuses, and none ends the program. An ask
+// that left the group full to the byte let the small pieces that follow
+// it (the peak and trough statistics, the result's own vectors) pass the
+// limit unasked.
+struct SweepCase {
+    const char* name;
+    int type;
+    double xmin;
+    double xmax;
+    int shiftPredictor;
+};
+
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.name; }
+
+class GroupSweepTest : public AnalysisMemoryGateTest, public ::testing::WithParamInterface<SweepCase> {};
+
+TEST_P(GroupSweepTest, NoGroupSizeEndsTheProgram)
+{
+    const SweepCase& c = GetParam();
+    Frequency(40000.0, 40000 * 200);
+    CPar* ref = DocEvent("Ev", Every(400000, 15));
+    View({ref, DocNeuron("A", Every(997, 8000))});
+    Defaults(c.type);
+    if (c.shiftPredictor)
+        SetInt("Shift-predictor", c.shiftPredictor);
+    Set("XMin (sec)", c.xmin);
+    Set("XMax (sec)", c.xmax);
+    Set("Bin (sec)", 0.000025); // one tick: 4,000,000 bins over 100 s
+    std::string outcomes;
+    bool done = false;
+    bool refused = false;
+    for (int64_t mb = 10; mb <= 400; mb += 10) {
+        const GroupOutcome outcome = RunInMemoryGroup(mb << 20, [this, &c] { return Run(c.type) == 1; });
+        outcomes += std::to_string(mb) + " MB " + (std::ostringstream() << outcome).str() + "; ";
+        EXPECT_NE(outcome, GroupOutcome::Killed) << c.name << " in a group of " << mb << " MB";
+        done = done || outcome == GroupOutcome::Done;
+        refused = refused || outcome == GroupOutcome::Refused;
+    }
+    // The sweep passes from refusals to results.
+    EXPECT_TRUE(done && refused) << outcomes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, GroupSweepTest,
+                         ::testing::Values(SweepCase{"Perievent histogram", 3, 0.0, 100.0, 0},
+                                           SweepCase{"Crosscorrelogram with shift predictor", 4, -50.0, 50.0, 3}));
+
+// The statistics of peak and trough read the background bins where they
+// lie: nothing of them grows with the bins once the histogram is made.
+TEST_F(AnalysisMemoryGateTest, PeakTroughStatisticsTakeNoMemoryThatGrowsWithTheBins)
+{
+    CPar histogram("h", PAR_VECTOR);
+    histogram.m_Values.assign(6000000, 1.0); // 48 MB
+    histogram.m_Values[3000000] = 9.0;
+    ParList params;
+    CPar result("r", PAR_LIST);
+    Room(4096);
+    EXPECT_NO_THROW({
+        const CRoomWatch watch;
+        Room(0); // the histogram took the rest
+        AddPeakTroughStatistics(params, &histogram, 6000000, 0.0, 0.001, &result);
+    });
+    Room(4096);
+    ASSERT_EQ(result.m_SubValues.size(), 12u);
+    EXPECT_EQ(result.m_SubValues[0]->m_Name, "Background Mean");
+    EXPECT_NEAR(result.m_SubValues[0]->m_Value, 1.0, 1e-12);
+    EXPECT_NEAR(result.m_SubValues[2]->m_Value, 0.0, 1e-12); // no spread: z 0
 }
 
 } // namespace

@@ -371,7 +371,13 @@ TEST_P(KilledSaveTest, TheCopyOnDiskIsWholeAndOfferedBack)
     ASSERT_EQ(copies.size(), 1u) << c.name;
     ASSERT_EQ(notes.size(), 1u) << c.name;
     EXPECT_TRUE(FileBytes(copies[0]) == before) << c.name << ": the copy is not whole";
-    EXPECT_EQ(FileBytes(notes[0]), path.string() + std::string(1, '\0') + "600968" + std::string(1, '\0'));
+    // The file's path and old size, then (once the save began to write)
+    // the record of all of its new contents.
+    const std::string note = FileBytes(notes[0]);
+    const std::string head = path.string() + std::string(1, '\0') + "600968" + std::string(1, '\0');
+    EXPECT_EQ(note.substr(0, head.size()), head);
+    if (note.size() > head.size())
+        EXPECT_EQ(note.substr(head.size(), 13), "whole 640968 ") << c.name;
     EXPECT_EQ(fs::status(m_Cache / "Qel").permissions() & fs::perms::all, fs::perms::owner_all) << c.name;
     EXPECT_EQ(fs::status(copies[0]).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write)
@@ -587,6 +593,117 @@ INSTANTIATE_TEST_SUITE_P(
                        CQelSafeFileSink::CommitStep::Truncate, 140000, true},
         CommitKillCase{"before the saved mark", CQelSafeFileSink::CommitStep::SavedMark, 140000, false},
         CommitKillCase{"before the copy went", CQelSafeFileSink::CommitStep::RemoveCopy, 160000, false}));
+
+// A save that changes the file at its start (a renamed variable), in its
+// middle or at its end, killed at each point of its writing: the copy is
+// offered at the next open only where the file does not hold the new
+// contents as the save recorded them before its first write, whatever part
+// of the file the save changed; a complete save is never undone by its own
+// copy, and an incomplete one gets the old contents back.
+struct EditKillCase {
+    const char* name;
+    const char* edit;                       // "start", "middle", "end"
+    int killAtProgress;                     // 0: at a step of the commit
+    CQelSafeFileSink::CommitStep killBefore;
+};
+
+void PrintTo(const EditKillCase& c, std::ostream* os) { *os << c.name; }
+
+class EditKillTest : public SafeSaveTest, public ::testing::WithParamInterface<EditKillCase> {
+protected:
+    // The recording with one change of the same size at its start, middle
+    // or end.
+    std::unique_ptr<CQelDoc> Edited(const std::string& edit)
+    {
+        auto doc = Recording(150000);
+        if (edit == "start")
+            doc->m_Neurons[0]->m_Name = "sig001b";
+        else if (edit == "middle")
+            doc->m_Neurons[0]->m_Timestamps[75000] += 3;
+        else
+            doc->m_Intervals[0]->m_Ends[0] += 1;
+        return doc;
+    }
+};
+
+TEST_P(EditKillTest, TheCopyIsOfferedOnlyWhereTheFileLacksTheRecordedContents)
+{
+    const EditKillCase& c = GetParam();
+    const fs::path path = m_Dir / "rec.qel";
+    ASSERT_EQ(Recording(150000)->SaveToPath(path.string()), 1);
+    ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(m_Cache.c_str(), kNobody, kNobody), 0);
+    const std::string before = FileBytes(path);
+    const fs::path whole = m_Dir / "whole.qel";
+    ASSERT_EQ(Edited(c.edit)->SaveToPath(whole.string()), 1);
+    const std::string complete = FileBytes(whole);
+    fs::remove(whole);
+    ASSERT_EQ(complete.size(), before.size());
+    ASSERT_TRUE(complete != before);
+
+    const std::string killed = InChild([&] {
+        ::setenv("XDG_CACHE_HOME", m_Cache.c_str(), 1);
+        KillingAppServices app(c.killAtProgress);
+        g_KillBefore = c.killBefore;
+        if (c.killAtProgress == 0)
+            CQelSafeFileSink::s_BeforeCommitStep = [](CQelSafeFileSink::CommitStep step) {
+                if (step == g_KillBefore)
+                    ::raise(SIGKILL);
+            };
+        if (!BecomeNobody())
+            return std::string("cannot become nobody");
+        return std::to_string(Edited(c.edit)->SaveToPath(path.string()));
+    });
+    ASSERT_EQ(killed, "killed") << c.name;
+    const std::string left = FileBytes(path);
+    ASSERT_EQ(CopyFiles(m_Cache, ".old").size(), 1u) << c.name;
+
+    const std::string next = InChild([&] {
+        ::setenv("XDG_CACHE_HOME", m_Cache.c_str(), 1);
+        if (!BecomeNobody())
+            return std::string("cannot become nobody");
+        m_App.m_Answer = kAnswerYes;
+        auto doc = EmptyDoc(40000.0);
+        doc->OnOpenDocument(path.string(), ReaderKind::None, ImportOptions());
+        return std::to_string(m_App.m_Questions.size()) + " questions\n" + Messages();
+    });
+    if (left == complete || left == before) {
+        // Nothing is lost: the complete save stays, an untouched file too.
+        EXPECT_EQ(next.substr(0, 12), "0 questions\n") << c.name << ": " << next;
+        EXPECT_TRUE(FileBytes(path) == left) << c.name << ": the file was changed";
+    } else {
+        EXPECT_EQ(next.substr(0, 12), "1 questions\n") << c.name << ": " << next;
+        EXPECT_TRUE(FileBytes(path) == before) << c.name << ": the old contents did not come back";
+    }
+    EXPECT_EQ(FilesIn(m_Cache), 0) << c.name;
+}
+
+std::vector<EditKillCase> EditKillCases()
+{
+    using Step = CQelSafeFileSink::CommitStep;
+    static const std::string names[] = {"start", "middle", "end"};
+    static std::vector<std::string> labels;
+    std::vector<EditKillCase> cases;
+    const std::pair<const char*, Step> steps[] = {{"the record of the new contents", Step::NewContentsNote},
+                                                  {"the last data write", Step::LastWrite},
+                                                  {"the cut to size", Step::Truncate},
+                                                  {"the saved mark", Step::SavedMark}};
+    labels.reserve(3 * 6);
+    for (const std::string& edit : names) {
+        for (int progress = 1; progress <= 2; ++progress) {
+            labels.push_back("an edit at the " + edit + ", killed at the writer's progress call " +
+                             std::to_string(progress));
+            cases.push_back({labels.back().c_str(), edit.c_str(), progress, Step::RemoveCopy});
+        }
+        for (const auto& [what, step] : steps) {
+            labels.push_back("an edit at the " + edit + ", killed before " + what);
+            cases.push_back({labels.back().c_str(), edit.c_str(), 0, step});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EditKillTest, ::testing::ValuesIn(EditKillCases()));
 
 // A copy whose save still runs is not offered: its process holds it open.
 TEST_F(SafeSaveTest, ACopyInUseIsNotOffered)

@@ -160,4 +160,23 @@ TEST(AnimationSeriesTest, MatrixSidesAreCapped)
     EXPECT_EQ(ny, 20);
 }
 
+// The room an animation asks for before it makes anything: its five
+// matrices, the work matrix each frame's smoothing takes beside them, and
+// the values of every frame. A grid of 3000 x 3000 (capped at 2048) takes
+// over 200 MB in matrices alone.
+TEST_F(AnimationTest, TheRoomAskedCountsEveryMatrixAFrameUses)
+{
+    m_Doc.m_Neurons = {Neuron("a", 50, 50, {10, 20, 30})};
+    AnimationSettings s;
+    s.m_NShifts = 100;
+    s.m_Bin = 1.0;
+    s.m_Shift = 1.0;
+    int nx = 0, ny = 0;
+    AnimationMatrixSize(3000, 3000, nx, ny);
+    const int64_t cells = int64_t{2049} * 2049;
+    const int64_t frames = AnimationFrameCount(s.m_NShifts);
+    EXPECT_EQ(ActivityAnimationBytes(m_Doc, s, nx, ny), 6 * cells * 8 + frames * 8 * 3);
+}
+
 } // namespace
+

@@ -10,6 +10,7 @@
 #include "graphics/PictureFrame.h"
 #include "graphics/Text.h"
 #include "platform/Options.h"
+#include "tests/support/FakeCgroup.h"
 #include "tests/support/FifoGuard.h"
 #include "widgets/sheets/SheetModel.h"
 #include "widgets/DataTip.h"
@@ -26,13 +27,16 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QPrintPreviewDialog>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 
@@ -247,6 +251,111 @@ TEST_F(GraphEditTest, SmoothedPlaceMapsRefuseSaveGraphics) {
   EXPECT_EQ(m_Shown.back().rfind("Please set 'Smooth Colors' parameter to 'None'.", 0), 0u);
   EXPECT_FALSE(fs::exists(path));
   EXPECT_TRUE(view.CopyGraphicsToClipboard());
+}
+
+// A picture that keeps every shape until it is done (the print preview,
+// the SVG of Copy Graphics, a saved SVG or PDF) asks for that room before it
+// starts. The same room that lets a page of a few hundred bins through
+// refuses one of 800,000: "Not enough memory.", no file and no stray new
+// file beside it, the clipboard as it was, no preview.
+TEST_F(GraphEditTest, APictureOfAHugePageAsksForItsRoomFirst) {
+  // 10 s at 40 kHz, two neurons.
+  const std::string fast = (m_Dir / "fast.qel").string();
+  {
+    CQelDoc doc;
+    doc.m_TimestampFrequency = 40000.0;
+    std::vector<int32_t> a, b;
+    for (int32_t t = 0; t < 400000; t += 97)
+      a.push_back(t);
+    for (int32_t t = 0; t < 400000; t += 131)
+      b.push_back(t);
+    doc.m_Neurons.push_back(Neuron("a", a));
+    doc.m_Neurons.push_back(Neuron("b", b));
+    doc.m_EndTick = 400001;
+    doc.UpdateVariableLists(SELECT_NEURONS);
+    ASSERT_EQ(doc.SaveToPath(fast), 1);
+  }
+  ASSERT_TRUE(m_App->OpenDocumentFile(fast));
+  CQelDoc* fastDoc = m_App->GetActiveDoc();
+  m_App->SelectAnalysis(fastDoc, 0);
+  CQelView* view = ActiveGraph();
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(view, m_View);
+  AssumeRoomForSnapshots(*view->Block());
+  struct Command {
+    const char* name;
+    std::function<bool()> run;
+    std::string file;
+  };
+  bool previewed = false;
+  // Closes the preview once it shows; true when it did.
+  auto preview = [view, &previewed] {
+    previewed = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&previewed] {
+      if (auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
+        previewed = true;
+        dialog->reject();
+      }
+    });
+    closer.start(0);
+    view->PrintPreview();
+    return previewed;
+  };
+  const std::string svg = (m_Dir / "page.svg").string();
+  const std::string pdf = (m_Dir / "page.pdf").string();
+  const std::vector<Command> commands = {
+      {"Print Preview", preview, ""},
+      {"Copy Graphics", [view] { return view->CopyGraphicsToClipboard(); }, ""},
+      {"Save Graphics .svg", [view, svg] { return view->SaveGraphics(svg); }, svg},
+      {"Save Graphics .pdf", [view, pdf] { return view->SaveGraphics(pdf); }, pdf},
+  };
+  auto strays = [this] {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(m_Dir))
+      if (entry.path().extension() == ".saving")
+        found.push_back(entry.path().filename().string());
+    return found;
+  };
+  // 8 MB above the gate's margin.
+  const int64_t limit = int64_t{1} << 30;
+  const int64_t used = limit - kRoomMarginBytes - (int64_t{8} << 20);
+  for (const bool huge : {false, true}) {
+    if (huge) {
+      // 10 s in bins of 25 us: 400,000 bins in each of the two graphs.
+      ASSERT_EQ(SetParameterDouble(view->Block()->GetParameters(), ParameterName::FromText("Bin (sec)"), 0.000025),
+                1);
+      m_Shown.clear();
+      ASSERT_EQ(view->Block()->Recalculate(), 1) << (m_Shown.empty() ? "" : m_Shown.front());
+    }
+    for (const Command& command : commands) {
+      SCOPED_TRACE(std::string(command.name) + (huge ? " of the huge page" : " of the small page"));
+      if (!command.file.empty())
+        fs::remove(command.file);
+      QApplication::clipboard()->setText(QStringLiteral("before"));
+      m_Shown.clear();
+      bool done = false;
+      {
+        const CFakeCgroup cgroup(m_Dir / "cgroup", limit, used);
+        done = command.run();
+      }
+      EXPECT_EQ(done, !huge);
+      if (huge) {
+        EXPECT_EQ(m_Shown, std::vector<std::string>{"Not enough memory."});
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+        if (!command.file.empty()) {
+          EXPECT_FALSE(fs::exists(command.file));
+        }
+      } else {
+        EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
+        if (!command.file.empty()) {
+          EXPECT_GT(fs::file_size(command.file), 0u);
+        }
+      }
+      const std::vector<std::string> left = strays();
+      EXPECT_TRUE(left.empty()) << left.front();
+    }
+  }
 }
 
 TEST_F(GraphEditTest, TipOverABinOpensBelowThePoint) {

@@ -830,6 +830,42 @@ TEST_F(InProcessTest, AFileTooBigForMemoryOpensReducedBesideItsNote) {
   EXPECT_EQ(m_Shown[0].flags & 0xF0, kIconInformation);
 }
 
+// A merge that had to leave a file out (one the memory cannot hold) answers
+// a failure that names the file, over D-Bus as to a script, and leaves no
+// document holding the first file alone.
+TEST_F(InProcessTest, AMergeThatLeftAFileOutSaysWhich) {
+  const std::string small = m_Dir + "/small.qel";
+  const std::string big = m_Dir + "/big.qel";
+  for (const auto& [path, count] : {std::pair{small, 10}, std::pair{big, 300000}}) {
+    CQelDoc doc;
+    doc.m_TimestampFrequency = 1000.0;
+    std::vector<int32_t> ticks;
+    for (int32_t t = 0; t < count; ++t)
+      ticks.push_back(10 * t + 1);
+    doc.m_Neurons.push_back(MakeNeuron("sig001a", ticks));
+    doc.m_EndTick = 10 * count + 2;
+    doc.UpdateVariableLists(SELECT_NEURONS);
+    ASSERT_EQ(doc.SaveToPath(path), 1);
+  }
+  const size_t before = m_App->OpenDocuments().size();
+  // 1.2 MB of timestamps in 1 MB of room.
+  SetMemoryStatusSource([] { return MemoryStatus{1000, 1, 0}; });
+  struct Restore {
+    ~Restore() { SetMemoryStatusSource({}); }
+  } restore;
+  ::testing::internal::CaptureStderr();
+  const CallResult merged = App(QStringLiteral("MergeFiles"), {QString::fromStdString(small + " + " + big), 1.0});
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(merged.ok()) << PathValue(merged).toStdString() << " " << log;
+  EXPECT_NE(merged.message.toStdString().find(big), std::string::npos) << merged.message.toStdString();
+  for (int i = 0; i < 10; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_EQ(m_App->OpenDocuments().size(), before);
+  m_Shown.clear();
+}
+
 // A template whose analysis computes nothing for this document (nothing is
 // selected) was still taken by a window: a caller gets its handle and the
 // reason as a note on Qel's standard error, and a batch script goes on with

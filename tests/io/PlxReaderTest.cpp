@@ -12,6 +12,10 @@
 
 namespace {
 
+// The room every ask of the memory gate leaves free: the reader plans by
+// what lies above it.
+constexpr int64_t kMarginMB = kRoomMarginBytes >> 20;
+
 class PlxTest : public ImportTest {
 protected:
     std::unique_ptr<CQelDoc> Read(const PlxTestFile& file, const std::string& name = "f.plx")
@@ -411,7 +415,7 @@ TEST_F(PlxTest, AFileCutShortKeepsWhatWasReadAndNamesTheShortChannels)
     for (int32_t t : {100, 200, 300})
         big.Spike(t, 1, 1, {1, 2, 3, 4, 5, 6, 7, 8});
     const std::string bigBytes = big.Build().Str();
-    m_Memory.m_AvailableMB = 2;
+    m_Memory.m_AvailableMB = 2 + kMarginMB;
     m_Host.m_DataErrors.clear();
     auto twice = Open(Write("cut2.plx", bigBytes.substr(0, bigBytes.size() - 8)));
     ASSERT_TRUE(twice) << Messages();
@@ -512,8 +516,8 @@ TEST_F(PlxTest, ArraysTakenFromThePreparedHeapHoldTheSameDocument)
     for (const auto& [name, bytes] : {std::pair<const char*, std::string>{"exact", counted.Build().Str()},
                                       {"too many", tooMany},
                                       {"too few", tooFew}}) {
-        for (const int64_t available : {8000, 2}) {
-            m_Memory.m_AvailableMB = available; // 2: two passes
+        for (const int64_t available : {int64_t{8000}, 2 + kMarginMB}) {
+            m_Memory.m_AvailableMB = available; // 2 above the gate's margin: two passes
             auto doc = Open(Write("prepared.plx", bytes));
             ASSERT_TRUE(doc) << name << " " << Messages();
             EXPECT_EQ(Dump(*doc), Dump(*ref)) << name << " " << available;
@@ -572,7 +576,7 @@ TEST_F(PlxTest, TwoPassReadingGivesTheSameDocument)
     big.slow.push_back({"Big", 9, 1000, 1, 1000});
     for (int i = 0; i < 2100; ++i)
         big.Continuous(5000 + i * 20000, 9, std::vector<int16_t>(256, static_cast<int16_t>(i)));
-    m_Memory.m_AvailableMB = 2;
+    m_Memory.m_AvailableMB = 2 + kMarginMB;
     auto two = Read(big, "two.plx");
     m_Memory.m_AvailableMB = 8000;
     auto ref = Read(big, "ref.plx");
@@ -615,9 +619,9 @@ TEST_F(PlxTest, TooBigForMemoryKeepsSortedUnitsEventsAndContinuous)
     // Enough real blocks to pass a megabyte.
     for (int i = 0; i < 70000; ++i)
         f.Spike(2000 + i * 10, 1, 1, {1, 2, 3, 4, 5, 6, 7, 8});
-    m_Memory.m_AvailableMB = 0;
+    m_Memory.m_AvailableMB = 2 + kMarginMB;
     auto doc = Read(f);
-    // 2 MB > 0 + 40 is false: all kept, but read in two passes.
+    // 2 MB > 2 + 40 is false: all kept, but read in two passes.
     ASSERT_TRUE(doc) << Messages();
     EXPECT_FALSE(doc->m_Waveforms.empty());
     m_Memory.m_AvailableMB = -40;
@@ -628,6 +632,45 @@ TEST_F(PlxTest, TooBigForMemoryKeepsSortedUnitsEventsAndContinuous)
     EXPECT_NE(Find(small->m_Neurons, "DSP001a"), nullptr);
     EXPECT_EQ(small->m_Continuous.size(), 2u);
     EXPECT_NE(Find(small->m_Events, "Start"), nullptr);
+}
+
+// The reduced read of a file too big for memory (sorted units, events and
+// continuous channels) meets the memory gate as the whole read does: the
+// arrays it keeps are asked for before any is made, so it opens what fits
+// and stops with "Not enough memory" where that does not fit either. Here
+// 46 MB of unsorted waveforms are left out and two continuous channels of
+// 6 MB each are kept.
+TEST_F(PlxTest, TheReducedReadOpensWhatFitsOrSaysNotEnoughMemory)
+{
+    PlxTestFile f;
+    f.pointsPerWave = 32;
+    f.dsp = {{"DSP001", 1, 1}};
+    f.slow = {{"AD01", 1, 1000, 1, 1000}, {"AD02", 2, 1000, 1, 1000}};
+    const std::vector<int16_t> wave(32, 5);
+    for (int i = 0; i < 600000; ++i)
+        f.Spike(1000 + i * 200, 1, 0, wave);
+    const std::vector<int16_t> samples(500, 7);
+    for (int i = 0; i < 6000; ++i)
+        for (int ch = 1; ch <= 2; ++ch)
+            f.Continuous(1000 + i * 20000, ch, samples);
+    const std::string path = Write("big.plx", f.Build());
+    const std::string reduced = "File is too big to fit into RAM.\nVelmora will try to import sorted timestamps, "
+                                "events and A/D data only.";
+
+    m_Memory.m_AvailableMB = 10;
+    EXPECT_EQ(Open(path), nullptr);
+    ASSERT_EQ(m_App.m_Messages.size(), 2u) << Messages();
+    EXPECT_EQ(m_App.m_Messages[0].text, reduced);
+    EXPECT_NE(m_App.m_Messages[1].text.find("Not enough memory"), std::string::npos) << Messages();
+
+    m_App.m_Messages.clear();
+    m_Memory.m_AvailableMB = 48;
+    auto doc = Open(path);
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_EQ(m_App.m_Messages.at(0).text, reduced);
+    EXPECT_TRUE(doc->m_Waveforms.empty());
+    ASSERT_EQ(doc->m_Continuous.size(), 2u);
+    EXPECT_EQ(doc->m_Continuous[0]->m_Samples.size(), 3000000u);
 }
 
 TEST_F(PlxTest, CancelLeavesNoDocument)

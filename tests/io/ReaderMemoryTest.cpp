@@ -83,7 +83,8 @@ TEST_F(ReaderMemoryTest, ASmallFileOpensInASmallRoom)
     ASSERT_LT(std::filesystem::file_size(path), 420000u);
 
     SetMemoryStatusSource({});
-    const CFakeCgroup cgroup(m_Dir / "cgroup", 64 << 20, 48 << 20); // 16 MB of room
+    // 16 MB of room above the margin every ask of the gate leaves.
+    const CFakeCgroup cgroup(m_Dir / "cgroup", (64 << 20) + kRoomMarginBytes, 48 << 20);
     auto doc = Open(path);
     ASSERT_TRUE(doc) << Messages();
     ASSERT_EQ(doc->m_Continuous.size(), 1u);

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "tests/support/FifoGuard.h"
+#include "tests/support/MemoryGroupChild.h"
 
 namespace {
 
@@ -243,6 +244,65 @@ TEST_F(TextImportTest, PairsWithTheDialogFrequency)
     doc = Import("a 1 b 2,5", ReaderKind::TextPairs);
     EXPECT_FALSE(doc);
     EXPECT_EQ(LastMessage(), "Unable to convert string '2,5' to number.\nPair number 2.");
+}
+
+// A file of times alone, one a line, opened as a text file is read as the
+// pairs it holds: every other time the name of a variable of one timestamp.
+// The reader says so; a pairs file whose names are channel numbers does not
+// get the note.
+TEST_F(TextImportTest, AFileOfTimesAloneSaysWhatThePairsReadingMadeOfIt)
+{
+    const std::string path = Write("times.txt", "0.1\n0.2\n0.3\n0.4\n0.5\n");
+    auto doc = Open(path, ReaderKind::TextPairs);
+    ASSERT_TRUE(doc) << Messages();
+    std::string names;
+    size_t timestamps = 0;
+    for (const CPar* var : doc->m_Neurons) {
+        names += var->m_Name + " ";
+        timestamps += var->m_Timestamps.size();
+    }
+    EXPECT_EQ(doc->m_Neurons.size(), 3u) << names;
+    EXPECT_EQ(timestamps, 2u) << names;
+    ASSERT_EQ(m_App.m_Messages.size(), 1u) << Messages();
+    EXPECT_EQ(m_App.m_Messages[0].icon, kIconInformation);
+    EXPECT_EQ(m_App.m_Messages[0].text,
+              "The text file " + path + " was read as pairs <name> <timestamp>, and every name in it is a number: "
+              "it gave 3 variables of one timestamp each, every other number the name of one.\n\n"
+              "A file that holds times alone is read as a table of timestamps (File > Import Data > Text File, "
+              "Multicolumn Table of Timestamps) once its first line names the variable.");
+
+    m_App.m_Messages.clear();
+    doc = Import("1 0.5\n2 0.7\n1 0.9\n", ReaderKind::TextPairs);
+    ASSERT_TRUE(doc) << Messages();
+    ASSERT_EQ(doc->m_Neurons.size(), 2u);
+    EXPECT_EQ(doc->m_Neurons[0]->m_Timestamps.size() + doc->m_Neurons[1]->m_Timestamps.size(), 3u);
+    EXPECT_TRUE(m_App.m_Messages.empty()) << Messages();
+}
+
+// Such a file makes a variable of every two lines, each of them objects
+// under the size a single allocation asks at: the reader counts them at the
+// memory gate, so that no group is filled past its limit by them. Groups in
+// 10 MB steps around what 20,000 variables need, from the margin every ask
+// leaves up (pieces asked ahead by an earlier read may come unasked within
+// it).
+TEST_F(TextImportTest, VariablesOfAPairsFileMeetTheMemoryGate)
+{
+    std::string text;
+    for (int i = 1; i <= 40000; ++i)
+        text += std::to_string(i) + ".000125\n";
+    const std::string path = Write("times.txt", text);
+    std::string outcomes;
+    bool done = false;
+    bool refused = false;
+    for (int64_t mb = 40; mb <= 150; mb += 10) {
+        const GroupOutcome outcome =
+            RunInMemoryGroup(mb << 20, [&] { return Open(path, ReaderKind::TextPairs) != nullptr; });
+        outcomes += std::to_string(mb) + " MB " + (std::ostringstream() << outcome).str() + "; ";
+        EXPECT_NE(outcome, GroupOutcome::Killed) << "in a group of " << mb << " MB";
+        done = done || outcome == GroupOutcome::Done;
+        refused = refused || outcome == GroupOutcome::Refused;
+    }
+    EXPECT_TRUE(done && refused) << outcomes;
 }
 
 TEST_F(TextImportTest, NumbersInTicksAreTruncatedAndRangeChecked)

@@ -188,12 +188,54 @@ TEST_F(MemoryStatusTest, TheMemoryChecksSeeTheGroupsRoom)
 
 namespace {
 
+// What every ask leaves free: the step of a watch, which small pieces may
+// take unasked after it.
+constexpr int64_t kMarginMB = 32;
+
+// An ask is refused where less than the margin would be left: an ask that
+// filled the room to the byte left the pieces after it no room at all, and
+// a group of that size ended the program where a larger one computed and a
+// smaller one refused.
+TEST(MemoryGateTest, EveryAskLeavesTheMargin)
+{
+    int64_t roomMB = 100;
+    SetMemoryStatusSource([&] { return MemoryStatus{1000, roomMB, 0}; });
+    struct Restore {
+        ~Restore() { SetMemoryStatusSource({}); }
+    } restore;
+    EXPECT_NO_THROW(AskForRoom((100 - kMarginMB) * kMB));
+    EXPECT_THROW(AskForRoom((100 - kMarginMB) * kMB + 1), std::bad_alloc);
+    // A piece asks for itself in a room under the margin's and a step's:
+    // it too leaves the margin. (First the pieces asked ahead by earlier
+    // work are used up.)
+    roomMB = 1000;
+    TakeRoomInPieces(kRoomCheckBytes - 1);
+    TakeRoomInPieces(1);
+    roomMB = kMarginMB + 1;
+    EXPECT_NO_THROW(TakeRoomInPieces(kMB));
+    roomMB = kMarginMB;
+    EXPECT_THROW(TakeRoomInPieces(kMB), std::bad_alloc);
+    // A watch's step asks the same way.
+    roomMB = kMarginMB + 31;
+    EXPECT_THROW(
+        {
+            CRoomWatch watch;
+            CountWatchedBytes(32 * kMB);
+        },
+        std::bad_alloc);
+    // Free swap counts as room where no group sets a limit.
+    SetMemoryStatusSource([] { return MemoryStatus{1000, 10, 40}; });
+    EXPECT_NO_THROW(AskForRoom((50 - kMarginMB) * kMB));
+    EXPECT_THROW(AskForRoom((51 - kMarginMB) * kMB), std::bad_alloc);
+}
+
 // The gate before large memory: a `new` of kRoomCheckBytes or more, and
 // each kRoomCheckBytes an array growing in small pieces takes, fails as an
 // allocation fails where the room is short, and only there.
 TEST(MemoryGateTest, LargeAllocationsAskForRoomFirst)
 {
-    const int64_t roomMB = 40;
+    // 40 MB above the margin every ask leaves.
+    const int64_t roomMB = 40 + kMarginMB;
     SetMemoryStatusSource([&] { return MemoryStatus{1000, roomMB, 0}; });
     struct Restore {
         ~Restore() { SetMemoryStatusSource({}); }
@@ -219,7 +261,7 @@ TEST(MemoryGateTest, LargeAllocationsAskForRoomFirst)
     // Pieces ask once per kRoomCheckBytes while there is room for that: a
     // room that shrinks as they are taken refuses the piece that does not
     // fit, and only that one.
-    int64_t left = 64 * kMB;
+    int64_t left = (64 + kMarginMB) * kMB;
     int asks = 0;
     SetMemoryStatusSource([&] {
         ++asks;
@@ -234,19 +276,20 @@ TEST(MemoryGateTest, LargeAllocationsAskForRoomFirst)
     EXPECT_LE(asks, 2);
     for (int i = 0; i < 8; ++i)
         take(4 * kMB);
-    EXPECT_EQ(left, 0);
+    EXPECT_EQ(left, kMarginMB * kMB);
     EXPECT_THROW(take(4 * kMB), std::bad_alloc);
     // A room not known refuses nothing.
     SetMemoryStatusSource([] { return MemoryStatus{1000, -1, 0}; });
     EXPECT_TRUE(allocate(48 * kMB));
 }
 
-// With less than kRoomCheckBytes free, a reader growing its arrays in small
-// pieces still reads what fits: the pieces of a 404 KB file (chunks of 2 KB
-// doubling up to 256 KB, for one array after another) in 3 MB of room.
+// With less than kRoomCheckBytes free above the margin, a reader growing its
+// arrays in small pieces still reads what fits: the pieces of a 404 KB file
+// (chunks of 2 KB doubling up to 256 KB, for one array after another) in
+// 3 MB of room.
 TEST(MemoryGateTest, SmallPiecesFitASmallRoom)
 {
-    int64_t left = 3 * kMB;
+    int64_t left = (3 + kMarginMB) * kMB;
     SetMemoryStatusSource([&] { return MemoryStatus{1000, left >> 20, 0}; });
     struct Restore {
         ~Restore() { SetMemoryStatusSource({}); }
@@ -262,7 +305,7 @@ TEST(MemoryGateTest, SmallPiecesFitASmallRoom)
             EXPECT_NO_THROW(take(chunk)) << "after " << taken << " bytes";
     EXPECT_GE(taken, 404 * 1024);
     // What does not fit still fails.
-    left = 2 * kMB;
+    left = (2 + kMarginMB) * kMB;
     EXPECT_THROW(take(3 * kMB), std::bad_alloc);
 }
 
@@ -271,18 +314,22 @@ TEST(MemoryGateTest, SmallPiecesFitASmallRoom)
 namespace {
 
 // Work that takes its memory in small pieces meets the gate while a watch
-// stands: each kRoomCheckBytes of pieces asks for as much room again.
+// stands: it starts where a step fits with the margin left, and each
+// kRoomCheckBytes of pieces asks for as much room again.
 TEST(MemoryGateTest, WatchedWorkAsksAsItsPiecesAddUp)
 {
     int64_t roomMB = 8;
-    SetMemoryStatusSource([&] { return MemoryStatus{1000, roomMB, 0}; });
+    int64_t heldMB = 0; // the pieces taken, which the room loses
+    SetMemoryStatusSource([&] { return MemoryStatus{1000, roomMB - heldMB, 0}; });
     struct Restore {
         ~Restore() { SetMemoryStatusSource({}); }
     } restore;
     // 64 pieces of 1 MB, kept until the end as a result's rows are.
-    auto takePieces = [](std::vector<void*>& pieces) {
-        for (int i = 0; i < 64; ++i)
+    auto takePieces = [&](std::vector<void*>& pieces) {
+        for (int i = 0; i < 64; ++i) {
             pieces.push_back(::operator new(static_cast<size_t>(kMB)));
+            ++heldMB;
+        }
     };
     auto run = [&](bool watched) {
         std::vector<void*> pieces;
@@ -301,17 +348,21 @@ TEST(MemoryGateTest, WatchedWorkAsksAsItsPiecesAddUp)
         const size_t taken = pieces.size();
         for (void* p : pieces)
             ::operator delete(p);
+        heldMB = 0;
         return std::make_pair(refused, taken);
     };
-    // Unwatched, pieces never ask; watched, the 32nd MB asks and is refused.
+    // Unwatched, pieces never ask; watched, the work does not start where
+    // its first step does not fit, and the 32nd MB asks for the next step.
     EXPECT_EQ(run(false), std::make_pair(false, size_t{64}));
+    EXPECT_EQ(run(true), std::make_pair(true, size_t{0}));
+    roomMB = 32 + kMarginMB + 16;
     EXPECT_EQ(run(true), std::make_pair(true, size_t{31}));
-    roomMB = 40;
+    roomMB = 64 + kMarginMB + 32;
     EXPECT_EQ(run(true), std::make_pair(false, size_t{64}));
 
     // Memory given back counts against what was taken: a work that only
     // churns never asks, however much passes through.
-    roomMB = 8;
+    roomMB = 32 + kMarginMB;
     EXPECT_NO_THROW({
         CRoomWatch watch;
         for (int i = 0; i < 200; ++i) {
@@ -321,7 +372,7 @@ TEST(MemoryGateTest, WatchedWorkAsksAsItsPiecesAddUp)
     });
     // A big block asks for itself; freeing it does not hide the pieces that
     // keep growing (a per-variable map freed while its columns stay).
-    roomMB = 40;
+    roomMB = 40 + kMarginMB;
     {
         CRoomWatch watch;
         std::vector<void*> pieces;
@@ -343,7 +394,9 @@ TEST(MemoryGateTest, WatchedWorkAsksAsItsPiecesAddUp)
     roomMB = 8;
     EXPECT_NO_THROW(CountWatchedBytes(64 * kMB));
     {
+        roomMB = 32 + kMarginMB;
         CRoomWatch outer;
+        roomMB = 8;
         {
             CRoomWatch inner;
             EXPECT_NO_THROW(CountWatchedBytes(16 * kMB));
@@ -360,11 +413,13 @@ namespace {
 
 TEST(MemoryGateTest, APauseLiftsTheWatchesForItsScope)
 {
-    SetMemoryStatusSource([] { return MemoryStatus{1000, 8, 0}; });
+    int64_t roomMB = 32 + kMarginMB;
+    SetMemoryStatusSource([&] { return MemoryStatus{1000, roomMB, 0}; });
     struct Restore {
         ~Restore() { SetMemoryStatusSource({}); }
     } restore;
     CRoomWatch watch;
+    roomMB = 8;
     {
         const CRoomWatchPause pause;
         EXPECT_NO_THROW(CountWatchedBytes(48 * kMB));

@@ -11,6 +11,8 @@
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "io/import/ImportReaders.h"
+#include "io/merge/MergeFiles.h"
+#include "platform/MemoryStatus.h"
 #include "scripting/MarkerQuery.h"
 
 // The document, variable, window and variable-making built-ins on real
@@ -467,6 +469,28 @@ TEST_F(DocumentBuiltins, SaveOpenAndMerge)
     Run("Trace(SaveAsTextFile(D, \"" + Path("d.txt") + "\"))");
     EXPECT_EQ(m_Output.at(0), " 1");
     EXPECT_TRUE(fs::exists(Path("d.txt")));
+}
+
+// A merge that had to leave a file out (here one the memory cannot hold)
+// is no merge of the script's files: MergeFiles fails, names the file, and
+// leaves no document holding the first file alone.
+TEST_F(DocumentBuiltins, AMergeThatLeftAFileOutSaysWhich)
+{
+    Timestamps(m_Doc, "ev", {100, 200});
+    const std::string small = Path("small.qel");
+    const std::string big = Path("big.qel");
+    std::vector<int32_t> ticks(300000);
+    for (size_t i = 0; i < ticks.size(); ++i)
+        ticks[i] = static_cast<int32_t>(10 * i + 1);
+    Timestamps(m_Other, "many", ticks);
+    Run("Trace(SaveDocumentAs(D, \"" + small + "\"), SaveDocumentAs(E, \"" + big + "\"))");
+    ASSERT_EQ(m_Output.at(0), " 1 1");
+    // 1.2 MB of timestamps in 1 MB of room.
+    SetMemoryStatusSource([] { return MemoryStatus{4096, 1, 0}; });
+    const std::string error = ErrorOf("m = MergeFiles(\"" + small + " + " + big + "\", 1)");
+    SetMemoryStatusSource({});
+    EXPECT_EQ(error, "MergeFiles: unable to merge file " + big + ".");
+    EXPECT_EQ(GetMergedDocument(), nullptr);
 }
 
 TEST_F(DocumentBuiltins, WindowCallsReachTheHost)

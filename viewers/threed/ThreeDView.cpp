@@ -267,6 +267,10 @@ QImage C3DView::RenderImage(int side, int target, std::string& error)
 
 bool C3DView::AllocateMatrices(int nx, int ny)
 {
+    // The old matrices go first: the room asked for is that of the new
+    // ones alone.
+    for (CSceneMatrix* old : {&m_Source, &m_Display, &m_NormalX, &m_NormalY, &m_NormalZ})
+        *old = CSceneMatrix();
     CSceneMatrix m[5];
     for (CSceneMatrix& one : m)
         if (!one.Allocate(nx, ny)) {

@@ -380,18 +380,20 @@ void CQelView::RecalculateAfterPaint() {
 }
 
 void CQelView::RenderPage(QPainter& painter, double dpi, bool printing) {
+  const DRect& r = m_Page->m_Rect;
+  painter.fillRect(QRectF(0, 0, r.Width() * dpi, r.Height() * dpi), Qt::white);
+  CQtDrawingContext dc(painter, dpi, printing);
+  RenderPage(dc, dpi);
+}
+
+void CQelView::RenderPage(IDrawingContext& dc, double dpi) {
   const double screenScale = m_PixelsPerInch;
   const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
   m_Busy = 1;
   m_PixelsPerInch = dpi;
   m_Page->SetScale(dpi);
-  const DRect& r = m_Page->m_Rect;
-  painter.fillRect(QRectF(0, 0, r.Width() * dpi, r.Height() * dpi), Qt::white);
   m_DrawAll = true;
-  {
-    CQtDrawingContext dc(painter, dpi, printing);
-    m_Page->Draw(dc);
-  }
+  m_Page->Draw(dc);
   m_DrawAll = false;
   m_PixelsPerInch = screenScale;
   m_Page->SetScale(screenScale);
@@ -451,6 +453,9 @@ bool CQelView::PrintToPdf(const std::string& path) {
 
 void CQelView::PrintPreview() {
   QPrinter printer(QPrinter::HighResolution);
+  // The preview keeps every shape of every page it shows.
+  if (!HasRoomToRecord(RecordedPagesBytes(printer.resolution())))
+    return;
   QPrintPreviewDialog preview(&printer, this);
   preview.setWindowTitle(windowTitle());
   connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintPages(*p); });

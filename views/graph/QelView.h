@@ -96,6 +96,7 @@ public:
   // The whole page at the painter's device resolution; screen scale and
   // scroll are what they were afterwards.
   void RenderPage(QPainter& painter, double dpi, bool printing);
+  void RenderPage(IDrawingContext& dc, double dpi);
   // The exported picture (the container and what sticks out of it, with its
   // border) drawn into a context at dpi, as "Save Graphics..." draws it.
   void DrawPicture(IDrawingContext& dc, double dpi);
@@ -256,6 +257,14 @@ public:
   bool CopyGraphicsToClipboard();
   QByteArray RenderPictureSvg(int& width, int& height);
   QImage RenderPictureImage(double dpi);
+  // What a device that keeps every drawn shape (an SVG or PDF, the print
+  // preview's pages) takes for the picture or for every page at dpi,
+  // counted by drawing them into a context that only counts.
+  int64_t RecordedPictureBytes(double dpi);
+  int64_t RecordedPagesBytes(double dpi);
+  // Asks the memory gate for `bytes` before such a device starts; false
+  // after "Not enough memory." where they do not fit.
+  bool HasRoomToRecord(int64_t bytes);
   std::string GetDefaultSlideTitle() const;
   // "Send Graphics to Power Point...": the dialog, then the slide.
   void OnSendToPowerPoint();

@@ -13,6 +13,7 @@
 #include "graphics/PictureFrame.h"
 #include "platform/AppServices.h"
 #include "platform/Helpers.h"
+#include "platform/MemoryStatus.h"
 #include "platform/SafeFile.h"
 #include "qtplatform/QtDrawingContext.h"
 
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -47,6 +49,67 @@ const char* const kSmoothColorsMessage =
 const char* const kPictureFilter = "SVG Files (*.svg);;PNG Images (*.png);;PDF Files (*.pdf)";
 
 int PixelsAt(double inches, double dpi) { return std::max(1, static_cast<int>(std::lround(inches * dpi))); }
+
+// What a recording device keeps of a point of a line or shape: its text in
+// an SVG path, held in a buffer that grows by doubling and copied once
+// more, or the preview's recorded polygons (about 1.6 GB for 51 M points).
+constexpr int64_t kRecordedBytesPerPoint = 32;
+// Of a shape of its own (a bar, a label), beside its points.
+constexpr int64_t kRecordedBytesPerShape = 256;
+
+// Draws nothing: counts what a recording device would keep of each shape.
+// Text is measured as the device would measure it, on a small surface, and
+// every part of the page counts as visible.
+class CRecordCountingContext : public CQtDrawingContext {
+public:
+  CRecordCountingContext(QPainter& painter, double dpi) : CQtDrawingContext(painter, dpi, true) {}
+
+  int64_t Bytes() const { return m_Bytes; }
+
+  CRect GetDeviceRect() const override { return {-kFar, -kFar, kFar, kFar}; }
+  CRect GetClipBox() const override { return {-kFar, -kFar, kFar, kFar}; }
+  bool RectVisible(const CRect&) const override { return true; }
+  void SetClipRect(const CRect&) override {}
+  void IntersectClipRect(const CRect&) override {}
+  void ResetClip() override {}
+
+  void LineTo(int x, int y) override {
+    CQtDrawingContext::MoveTo(x, y);
+    Shape(2);
+  }
+  void Polyline(const CPoint*, int count) override { Shape(count); }
+  void Polygon(const CPoint*, int count) override { Shape(count); }
+  void DrawSegments(const CPoint* ends, int segments) override {
+    if (ends && segments > 0)
+      CQtDrawingContext::MoveTo(ends[2 * segments - 1].x, ends[2 * segments - 1].y);
+    Shape(2 * static_cast<int64_t>(std::max(0, segments)));
+  }
+  void Rectangle(const CRect&) override { Shape(4); }
+  void Ellipse(const CRect&) override { Shape(4); }
+  void FillRect(const CRect&, COLORREF) override { Shape(4); }
+  void SetPixel(int, int, COLORREF) override { Shape(1); }
+  void TextOut(int, int, const std::string& utf8) override { Shape(static_cast<int64_t>(utf8.size())); }
+  void DrawImage(const CRect&, int width, int height, const COLORREF*) override {
+    // An image goes in as its pixels (base64 in an SVG).
+    if (width > 0 && height > 0)
+      m_Bytes += 8 * static_cast<int64_t>(width) * height;
+  }
+
+  using IDrawingContext::Polygon;
+  using IDrawingContext::Polyline;
+
+private:
+  static constexpr int kFar = 1 << 29;
+  void Shape(int64_t points) { m_Bytes += kRecordedBytesPerShape + kRecordedBytesPerPoint * std::max<int64_t>(0, points); }
+  int64_t m_Bytes = 0;
+};
+
+// The small surface the counting context measures text on.
+struct CountingSurface {
+  CountingSurface() : image(16, 16, QImage::Format_RGB32) { painter.begin(&image); }
+  QImage image;
+  QPainter painter;
+};
 
 } // namespace
 
@@ -90,6 +153,44 @@ void CQelView::DrawPicture(IDrawingContext& dc, double dpi) {
   horizontalScrollBar()->setValue(m_ScrollPos.x());
   verticalScrollBar()->setValue(m_ScrollPos.y());
   InvalidateAll();
+}
+
+int64_t CQelView::RecordedPictureBytes(double dpi) {
+  if (!dynamic_cast<CParent*>(m_Container))
+    return 0;
+  CountingSurface surface;
+  CRecordCountingContext dc(surface.painter, dpi);
+  DrawPicture(dc, dpi);
+  return dc.Bytes();
+}
+
+int64_t CQelView::RecordedPagesBytes(double dpi) {
+  if (!m_Page || !m_Block)
+    return 0;
+  CountingSurface surface;
+  CRecordCountingContext dc(surface.painter, dpi);
+  const int pages = std::max(1, m_Block->m_PageCount);
+  const int keepPage = m_Block->m_CurrentPage;
+  for (int page = 1; page <= pages; ++page) {
+    m_Block->m_CurrentPage = page;
+    m_Page->m_PageNumber = page;
+    m_Page->m_NumberOfPages = pages;
+    RenderPage(dc, dpi);
+  }
+  m_Block->m_CurrentPage = keepPage;
+  m_Page->m_PageNumber = 1;
+  InvalidateAll();
+  return dc.Bytes();
+}
+
+bool CQelView::HasRoomToRecord(int64_t bytes) {
+  try {
+    AskForRoom(bytes);
+  } catch (const std::bad_alloc&) {
+    ShowMessage("Not enough memory.");
+    return false;
+  }
+  return true;
 }
 
 QByteArray CQelView::RenderPictureSvg(int& width, int& height) {
@@ -142,6 +243,10 @@ bool CQelView::WritePicture(const std::string& path, int& width, int& height) {
   const QString name = QString::fromStdString(path);
   const QString suffix = QFileInfo(name).suffix().toLower();
   const char* kind = suffix == QLatin1String("png") ? "PNG" : suffix == QLatin1String("pdf") ? "PDF" : "SVG";
+  // An SVG or PDF keeps every shape until it is written: it asks for that
+  // room before the file is made, so a refusal leaves nothing behind.
+  if (std::strcmp(kind, "PNG") != 0 && !HasRoomToRecord(RecordedPictureBytes(kPictureUnitsPerInch)))
+    return false;
   // Saved like every other file: never into a block device, a socket or a
   // folder, and a pipe is written without waiting on its reader.
   CSafeFile saved(path);
@@ -219,6 +324,8 @@ bool CQelView::CopyGraphicsToClipboard() {
   if (!m_Container)
     return false;
   CWaitCursor wait;
+  if (!HasRoomToRecord(RecordedPictureBytes(kPictureUnitsPerInch)))
+    return false;
   int width = 0, height = 0;
   const QByteArray svg = RenderPictureSvg(width, height);
   const QImage image = RenderPictureImage(kPngDpi);

@@ -262,7 +262,7 @@ private:
     Slot* FindSlot(const BlockHeader& b);
     void ReserveFromHeader(Slot& slot, const BlockHeader& b);
     bool HeaderCountsFit() const;
-    int64_t HeaderArrayBytes() const;
+    int64_t HeaderArrayBytes(bool heapOnly) const;
     void PrepareArrays(int64_t bytes);
     bool Store(Slot& slot, const BlockHeader& b, const int16_t* words);
     template <class TsArray, class SampleArray>
@@ -390,7 +390,8 @@ int CPlxImport::ReadHeader(CBinaryReader& reader)
     m_Slowchannels = m_Options.m_ImpSlow != 0;
     m_Waveforms = m_Options.m_ImpWf != 0;
     const int64_t sizeMB = m_Length / 1048576;
-    const int64_t freeMB = QueryMemoryStatus().m_AvailableMB;
+    // The room the arrays may fill: the gate keeps its margin free.
+    const int64_t freeMB = QueryMemoryStatus().m_AvailableMB - (kRoomMarginBytes >> 20);
     if (sizeMB > freeMB + 40) {
         const bool hadSpikeExtras = m_Waveforms || m_Unsorted;
         m_Waveforms = false;
@@ -437,8 +438,13 @@ int CPlxImport::ReadHeader(CBinaryReader& reader)
     }
     m_FirstBlock = reader.Position();
     m_HeaderSizes = !m_TwoPass && HeaderCountsFit();
-    if (m_HeaderSizes)
-        PrepareArrays(HeaderArrayBytes());
+    if (m_HeaderSizes) {
+        // The arrays are reserved one by one as their variables appear,
+        // most of them under the size a single allocation asks at: the
+        // whole is asked for first, as for the arrays a first pass counts.
+        AskForRoom(HeaderArrayBytes(false));
+        PrepareArrays(HeaderArrayBytes(true));
+    }
     return 1;
 }
 
@@ -461,29 +467,30 @@ void CPlxImport::PrepareArrays(int64_t bytes)
 // mapping takes none.
 int64_t HeapBytes(int64_t bytes) { return bytes < static_cast<int64_t>(kOwnMappingBytes) ? bytes : 0; }
 
-// The heap bytes of the arrays that the header's counts size, as
-// ReserveFromHeader reserves them.
-int64_t CPlxImport::HeaderArrayBytes() const
+// The bytes of the arrays that the header's counts size, as
+// ReserveFromHeader reserves them; with heapOnly, those the heap gives.
+int64_t CPlxImport::HeaderArrayBytes(bool heapOnly) const
 {
+    auto taken = [heapOnly](int64_t n) { return heapOnly ? HeapBytes(n) : n; };
     int64_t bytes = 0;
     for (int ch = 0; ch < kCountedSpikeChannels; ++ch) {
         for (int u = m_Unsorted ? 0 : 1; u < kCountedUnits; ++u) {
             if (m_Counted.m_Ts[ch][u] <= 0)
                 continue;
-            bytes += HeapBytes(4 * int64_t{m_Counted.m_Ts[ch][u]});
+            bytes += taken(4 * int64_t{m_Counted.m_Ts[ch][u]});
             if (m_Waveforms) {
-                bytes += HeapBytes(4 * int64_t{m_Counted.m_Wf[ch][u]});
-                bytes += HeapBytes(2 * int64_t{m_Counted.m_Wf[ch][u]} * m_WavePoints);
+                bytes += taken(4 * int64_t{m_Counted.m_Wf[ch][u]});
+                bytes += taken(2 * int64_t{m_Counted.m_Wf[ch][u]} * m_WavePoints);
             }
         }
     }
     for (int ch = 0; ch < kCountedEventChannels; ++ch)
         if (ch != kStrobedChannel && m_Counted.m_Ev[ch] > 0)
-            bytes += HeapBytes(4 * int64_t{m_Counted.m_Ev[ch]});
+            bytes += taken(4 * int64_t{m_Counted.m_Ev[ch]});
     if (m_Slowchannels)
         for (int ch = 0; ch < kCountedSlowChannels; ++ch)
             if (m_Counted.m_Ad[ch] > 0)
-                bytes += HeapBytes(2 * int64_t{m_Counted.m_Ad[ch]});
+                bytes += taken(2 * int64_t{m_Counted.m_Ad[ch]});
     return bytes;
 }
 
@@ -862,16 +869,21 @@ int CPlxImport::ReadBlocks(CBinaryReader& reader, Pass pass, CImportProgress& pr
 
 bool CPlxImport::SizeCountedArrays()
 {
-    int64_t bytes = 0;
+    int64_t bytes = 0; // from the heap
+    int64_t all = 0;   // with the arrays of mappings of their own
     for (const auto& slot : m_Slots) {
         if (!slot->m_Var)
             continue;
-        bytes += HeapBytes(4 * slot->m_TsCount) + HeapBytes(2 * slot->m_SampleCount);
-        if (slot->m_Type == kBlockContinuous)
-            bytes += HeapBytes(4 * slot->m_TsCount + 4);
-        if (slot->m_Wave)
-            bytes += HeapBytes(4 * slot->m_WaveCount);
+        const int64_t ts = 4 * slot->m_TsCount;
+        const int64_t samples = 2 * slot->m_SampleCount;
+        const int64_t fragments = slot->m_Type == kBlockContinuous ? 4 * slot->m_TsCount + 4 : 0;
+        const int64_t waves = slot->m_Wave ? 4 * slot->m_WaveCount : 0;
+        bytes += HeapBytes(ts) + HeapBytes(samples) + HeapBytes(fragments) + HeapBytes(waves);
+        all += ts + samples + fragments + waves;
     }
+    // Hundreds of arrays, most under the size a single allocation asks at,
+    // filled at once: the whole is asked for before any of them is made.
+    AskForRoom(all);
     PrepareArrays(bytes);
     for (auto& slot : m_Slots) {
         if (!slot->m_Var)

@@ -1,0 +1,96 @@
+#pragma once
+// A memory group of a given size around one piece of work, in a child
+// process, kept as the kernel keeps a container's: the memory the child's
+// pages take (its resident set) may grow by the group's size over what it
+// holds when it starts, and the room the memory gate reads is what is left
+// of that. Where the child's peak passed the group at any moment, the
+// kernel would have ended it: the outcome "killed". Work that the gate
+// stopped in time reports "refused"; work that finished within the group,
+// "done".
+//
+// The child is forked from the test: the work sees the test's objects as
+// they were, and nothing it does reaches the test process.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/MemoryPolicy.h"
+#include "platform/MemoryStatus.h"
+
+enum class GroupOutcome { Done, Refused, Killed };
+
+inline std::ostream& operator<<(std::ostream& os, GroupOutcome o)
+{
+    return os << (o == GroupOutcome::Done ? "done" : o == GroupOutcome::Refused ? "refused" : "killed");
+}
+
+// The bytes the process's pages take now (statm's second number, in pages).
+inline int64_t ResidentBytes()
+{
+    std::ifstream in("/proc/self/statm");
+    long long size = 0, resident = 0;
+    in >> size >> resident;
+    return static_cast<int64_t>(resident) * static_cast<int64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// The most the process's pages took since the mark was last reset
+// (VmHWM), in bytes.
+inline int64_t PeakResidentBytes()
+{
+    std::ifstream in("/proc/self/status");
+    std::string name;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoll(line.substr(6)) * 1024;
+    return 0;
+}
+
+// Runs work (true: it finished; false: it stopped with "Not enough memory")
+// in a group of groupBytes.
+inline GroupOutcome RunInMemoryGroup(int64_t groupBytes, const std::function<bool()>& work)
+{
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "fork failed";
+        return GroupOutcome::Killed;
+    }
+    if (pid == 0) {
+        // The free heap the test left is handed back first: the gate hands
+        // it back before a refusal, and the group would seem to grow.
+        ReleaseFreeMemory();
+        // The peak counts from here.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const int64_t base = ResidentBytes();
+        if (PeakResidentBytes() > base + (int64_t{4} << 20))
+            ::_exit(4);
+        SetMemoryStatusSource([base, groupBytes] {
+            const int64_t used = ResidentBytes() - base;
+            return MemoryStatus{groupBytes >> 20, std::max<int64_t>(0, groupBytes - used) >> 20, 0};
+        });
+        const bool done = work();
+        const bool passed = PeakResidentBytes() - base > groupBytes;
+        std::fflush(nullptr);
+        ::_exit(passed ? 2 : done ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return GroupOutcome::Done;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 1)
+        return GroupOutcome::Refused;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 4)
+        ADD_FAILURE() << "the peak of the child's pages could not be reset";
+    return GroupOutcome::Killed;
+}
