@@ -158,10 +158,13 @@ TEST_F(CrashRecorderTest, StartsTheBugReportProgramWithTheFolder)
 {
     const ProbeRun run = Run("read0", QEL_CRASH_PROBE);
     EXPECT_EQ(run.m_Signal, SIGSEGV);
+    // The bug-report program runs on its own: its note is whole once it says
+    // what it was started for.
     const std::string note = m_Folder + "/BUGREPORT.TXT";
-    for (int i = 0; i < 100 && !std::filesystem::exists(note); ++i)
+    const std::string expected = "started for qel_crash_probe in " + m_Folder;
+    for (int i = 0; i < 3000 && ReadFile(note) != expected; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(ReadFile(note), "started for qel_crash_probe in " + m_Folder);
+    EXPECT_EQ(ReadFile(note), expected) << "waited 60 s for the bug-report program's note";
 }
 
 TEST(CrashDescriptionTest, SignalsMapToTheClassicCodes)

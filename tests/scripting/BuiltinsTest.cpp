@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
@@ -522,12 +523,19 @@ TEST(FileBuiltins, WritesToAPipeWaitForASlowReaderAndGiveUpOnAStalledOne)
     ASSERT_GE(slow, 0);
     ASSERT_EQ(::fcntl(slow, F_SETFL, ::fcntl(slow, F_GETFL) & ~O_NONBLOCK), 0);
     std::string received;
-    std::thread reader([slow, &received] {
+    // A FIFO reads as ended while no writer has it open: before the script
+    // opens it, that is no end yet.
+    std::atomic<bool> scriptEnded{false};
+    std::thread reader([slow, &received, &scriptEnded] {
         char bytes[4096];
-        ssize_t n = 0;
-        while ((n = ::read(slow, bytes, sizeof bytes)) > 0 || (n < 0 && errno == EINTR)) {
+        for (;;) {
+            const ssize_t n = ::read(slow, bytes, sizeof bytes);
             if (n > 0)
                 received.append(bytes, static_cast<size_t>(n));
+            else if (n == 0 && scriptEnded)
+                break;
+            else if (n < 0 && errno != EINTR)
+                break;
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
         }
     });
@@ -537,6 +545,7 @@ TEST(FileBuiltins, WritesToAPipeWaitForASlowReaderAndGiveUpOnAStalledOne)
         EXPECT_EQ(run.Run(script), 1) << run.LastMessage();
         EXPECT_TRUE(host.m_Messages.empty()) << run.LastMessage();
     }
+    scriptEnded = true;
     reader.join(); // the script's end closed the writing end
     ::close(slow);
     EXPECT_EQ(received.size(), 3000u * 101u);
