@@ -376,8 +376,9 @@ TEST_P(KilledSaveTest, TheCopyOnDiskIsWholeAndOfferedBack)
     const std::string note = FileBytes(notes[0]);
     const std::string head = path.string() + std::string(1, '\0') + "600968" + std::string(1, '\0');
     EXPECT_EQ(note.substr(0, head.size()), head);
-    if (note.size() > head.size())
+    if (note.size() > head.size()) {
         EXPECT_EQ(note.substr(head.size(), 13), "whole 640968 ") << c.name;
+    }
     EXPECT_EQ(fs::status(m_Cache / "Qel").permissions() & fs::perms::all, fs::perms::owner_all) << c.name;
     EXPECT_EQ(fs::status(copies[0]).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write)
