@@ -379,6 +379,9 @@ TEST_F(GraphEditTest, TipOverABinOpensBelowThePoint) {
   // The pointer comes from elsewhere: Qt sends no move to where the pointer
   // already is, and the view starts no tip at the point of the last one;
   // both outlive a test, and this test may have run before.
+  // A double-click of an earlier test leaves QTest's button state pressed,
+  // which makes the next moves a drag: the button comes up first.
+  QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, QPoint(1, 1));
   QTest::mouseMove(Viewport(), QPoint(1, 1));
   QTest::mouseMove(Viewport(), point);
   TFXDataTip* tip = m_View->DataTip();
