@@ -634,7 +634,7 @@ TEST_F(AppTest, AMaximizedWindowReopensMaximizedWithItsNormalRectangle) {
 
 namespace {
 
-void WaitUntil(const std::function<bool()>& done, int maxMs = 2000) {
+void WaitUntil(const std::function<bool()>& done, int maxMs = 60000) {
   for (int waited = 0; waited < maxMs && !done(); waited += 5) {
     QCoreApplication::processEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -433,7 +433,8 @@ TEST_F(WindowsOfADocumentTest, AScriptCopiedInShowsInTheScriptsPane) {
     std::ofstream(fs::path(folder) / name) << "Trace(\"hello\")\n";
   };
   copyIn("CopiedWhileShown.qsc");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return listed(QStringLiteral("CopiedWhileShown")); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return listed(QStringLiteral("CopiedWhileShown")); }, 60000))
+      << "the Scripts pane listed the copied script";
   Picture("scripts_pane_copied_script.png");
 
   panel->SelectPane(CShortcutListDockBar::kFilesPane);

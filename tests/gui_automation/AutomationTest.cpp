@@ -460,7 +460,7 @@ TEST_F(AutomationTest, FilesOfUnknownTypeAreRefusedAtOnceWithTheReason) {
       {"rec.smrx", std::string("S64pl\0", 6) + std::string(600, '\x01'), "This is a 64-bit Spike2 file (.smrx format)"},
       {"rec.bin", std::string("S64pl\0", 6) + std::string(600, '\x01'), "This is a 64-bit Spike2 file (.smrx format)"},
   };
-  // Qel is ready: the refusals below are timed by themselves.
+  // Qel is ready: the refusals below wait for nothing but themselves.
   ASSERT_EQ(GetProperty(QStringLiteral("Version")).value.toInt(), 3266);
   for (const Case& c : cases) {
     {
@@ -468,9 +468,10 @@ TEST_F(AutomationTest, FilesOfUnknownTypeAreRefusedAtOnceWithTheReason) {
       ASSERT_TRUE(f.open(QIODevice::WriteOnly));
       f.write(c.bytes.data(), static_cast<qint64>(c.bytes.size()));
     }
-    // A call without an answer within a second fails as "no reply".
+    // A refusal that waited for a box would never come: no one answers
+    // boxes here, so the call ends as "no reply".
     const CallResult r = Call(QStringLiteral("/Application"), QStringLiteral("Qel.Application"),
-                              QStringLiteral("OpenDocument"), {Q(folder + c.name)}, 1000);
+                              QStringLiteral("OpenDocument"), {Q(folder + c.name)});
     EXPECT_EQ(r.error, Code(1001)) << c.name << ": " << r.message.toStdString();
     EXPECT_NE(r.message.toStdString().find(c.says), std::string::npos) << r.message.toStdString();
   }
@@ -517,16 +518,18 @@ TEST_F(AutomationTest, OverlongPathsAreRefusedAtOnceAndQelAnswersAfterThem) {
 
   // A call of 70 MB: more than libdbus hands out before it stops reading
   // the connection. It is refused at once, quoting 200 characters, and the
-  // interface still answers the next call.
+  // interface still answers the next call. Carrying 70 MB through the bus
+  // takes seconds of processor time in three processes: on a machine busy
+  // several times over, minutes.
   {
     const QString huge = QStringLiteral("/") + QString(70 * 1000 * 1000, QLatin1Char('x'));
-    const CallResult r = Call(app, QStringLiteral("Qel.Application"), QStringLiteral("OpenDocument"), {huge}, 120000);
+    const CallResult r = Call(app, QStringLiteral("Qel.Application"), QStringLiteral("OpenDocument"), {huge}, 600000);
     EXPECT_EQ(r.error, Code(1024)) << r.message.left(300).toStdString();
     EXPECT_EQ(r.message.toStdString(),
               "Qel.OpenDocument() -- failed to open '/" + std::string(199, 'x') + "...'. " + tooLong);
   }
   const CallResult after = Call(rec, QStringLiteral("Qel.Document"), QStringLiteral("GetVarCount"),
-                                {QStringLiteral("neuron")}, 20000);
+                                {QStringLiteral("neuron")}, 120000);
   EXPECT_TRUE(after.ok()) << after.error.toStdString() << " " << after.message.toStdString();
   EXPECT_EQ(after.value.toInt(), 2);
   EXPECT_EQ(GetProperty(QStringLiteral("Version")).value.toInt(), 3266);

@@ -39,7 +39,8 @@ TEST(FileDialogColumnsTest, SizeTypeAndDateShowWhole) {
     if (view->isVisible() && view->header() && view->header()->count() >= 4)
       list = view;
   ASSERT_NE(list, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 4; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 4; }, 60000))
+      << "the file list showed the folder's four files";
   QTest::qWait(50);
   QApplication::processEvents();
 

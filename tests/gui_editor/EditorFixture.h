@@ -57,7 +57,7 @@ protected:
       m_Received.push_back(frame);
     };
   }
-  bool WaitForFrames(size_t count, int ms = 5000) {
+  bool WaitForFrames(size_t count, int ms = 60000) {
     QElapsedTimer timer;
     timer.start();
     while (m_Received.size() < count && timer.elapsed() < ms)

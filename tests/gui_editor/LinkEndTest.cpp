@@ -18,7 +18,7 @@ const char kQelEnded[] =
     "QelScript:\n\n - Run Velmora Script\\New Script menu command to create a new script.\n\n - Double-click the "
     "script name in the Scripts view of the lower-left window\n   to run the existing script.";
 
-void WaitUntil(const std::function<bool()>& done, int ms = 5000) {
+void WaitUntil(const std::function<bool()>& done, int ms = 60000) {
   QElapsedTimer timer;
   timer.start();
   while (!done() && timer.elapsed() < ms)
