@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -305,9 +306,23 @@ QSize CDirBar::FittingSize() const
     for (int r = 0; r < 5 + kShownRows; ++r)
         height += m_Grid->rowHeight(r);
     const int frame = 2 * m_Grid->frameWidth();
-    const int title = fontMetrics().height() + 8;
-    return {width + frame + m_Grid->verticalScrollBar()->sizeHint().width(),
-            height + frame + m_Grid->horizontalScrollBar()->sizeHint().height() + title};
+    return QSize(width + frame + m_Grid->verticalScrollBar()->sizeHint().width(),
+                 height + frame + m_Grid->horizontalScrollBar()->sizeHint().height()) +
+           Decoration();
+}
+
+QSize CDirBar::Decoration() const
+{
+    // What the bar's layout puts around the grid: nothing where the window
+    // system frames the floating bar, its title and a frame on each side where
+    // Qt draws them itself (under X11 window managers).
+    QLayout* box = layout();
+    if (!box)
+        return {};
+    for (int i = 0; QLayoutItem* item = box->itemAt(i); ++i)
+        if (item->widget() == m_Grid)
+            return (box->sizeHint() - item->sizeHint()).expandedTo(QSize(0, 0));
+    return {};
 }
 
 QRegion CDirBar::ControlsOf(const QMdiArea& work)

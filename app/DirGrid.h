@@ -82,5 +82,8 @@ public:
     int m_Created = 0;
 
 private:
+    // The room the bar's title and frame take around the grid.
+    QSize Decoration() const;
+
     CDirGrid* m_Grid;
 };

@@ -141,10 +141,12 @@ int CBlock::Recalculate()
     if (m_pDoc) {
         // A text left from an earlier run must not be shown for this one.
         m_pDoc->m_LastError.clear();
-        // The grid shows the range the computation takes.
-        if (FollowAutoXRange())
-            m_pDoc->m_ParametersChanged = 1;
+        const bool rangeFollowed = FollowAutoXRange();
         ok = CalculateAnalysis(*m_pDoc, m_Type, m_Params, m_Results, &m_FirstGraph, this, view);
+        // The grid shows the range the computation took; told after the
+        // computation, which starts with the news of its own changes.
+        if (rangeFollowed)
+            m_pDoc->m_ParametersChanged = 1;
     }
     m_LastCalculationStopped = GetAppServices().GetCancelFlag() != 0;
     if (m_LastCalculationStopped) {

@@ -13,6 +13,7 @@
 #include "views/data/DataChildFrame.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QApplication>
 #include <QMdiArea>
 #include <QScreen>
@@ -125,10 +126,16 @@ TEST_F(FileInfoOnALaptopTest, ValuesAreWholeOverTheDataWindow) {
   EXPECT_TRUE(m_Shown.empty());
 }
 
+// How the floating bar is framed: by the window system (as here), or by Qt
+// itself, which draws its title and a frame inside the window (as under X11
+// window managers); a title bar widget makes Qt draw them here too.
+class FileInfoFrameTest : public FileInfoOnALaptopTest, public ::testing::WithParamInterface<bool> {};
+
 // A Plexon file with counts in every unit column, the first start's window
 // and the data window open: every column of the channel table, the last
-// ("Unit d", its "Wf") too, shows whole without a sideways scroll bar.
-TEST_F(FileInfoOnALaptopTest, EveryUnitColumnIsWholeWithoutScrollingSideways) {
+// ("Unit d", its "Wf") too, shows whole without a sideways scroll bar,
+// whoever draws the bar's title and frame.
+TEST_P(FileInfoFrameTest, EveryUnitColumnIsWholeWithoutScrollingSideways) {
   ASSERT_TRUE(g_LaptopScreen);
   Start();
   CMainFrame* frame = m_App->MainFrame();
@@ -136,6 +143,9 @@ TEST_F(FileInfoOnALaptopTest, EveryUnitColumnIsWholeWithoutScrollingSideways) {
   QApplication::processEvents();
   CDirBar* bar = frame->DirBar();
   CDirGrid* grid = bar->Grid();
+  const bool ownFrame = GetParam();
+  if (ownFrame)
+    bar->setTitleBarWidget(new QLabel(bar->windowTitle(), bar));
 
   const fs::path data = fs::path(GuiTestRoot()) / "data" / "LaptopPlx";
   fs::create_directories(data);
@@ -173,10 +183,16 @@ TEST_F(FileInfoOnALaptopTest, EveryUnitColumnIsWholeWithoutScrollingSideways) {
   ASSERT_TRUE(bar->isVisible());
   ASSERT_EQ(grid->CellText(6, 10), QStringLiteral("Unit d"));
   ASSERT_EQ(grid->CellText(7, 11), QStringLiteral("Wf"));
-  SaveWindowWithFloating(*frame, *bar, "file_info_laptop_plx_units.png");
+  SaveWindowWithFloating(*frame, *bar, ownFrame ? "file_info_laptop_plx_units_own_frame.png"
+                                                 : "file_info_laptop_plx_units.png");
   ExpectWholeWhereItStands(*grid, "the plx file", grid->LastUsedRow() + 1);
   EXPECT_TRUE(frame->frameGeometry().contains(bar->frameGeometry()));
   EXPECT_TRUE(m_Shown.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Frames, FileInfoFrameTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "QtDrawsTitleAndFrame" : "WindowSystemFrame";
+                         });
 
 } // namespace

@@ -4,9 +4,11 @@
 
 #include "tests/support/gui/StartedApp.h"
 
+#include "app/ControlGrid.h"
 #include "app/MainFrame.h"
 #include <QMdiArea>
 #include "app/OnlineCommands.h"
+#include "app/QelApp.h"
 #include "analyses/ParameterList.h"
 #include "analyses/ParameterNames.h"
 #include "block/Block.h"
@@ -53,6 +55,15 @@ protected:
     return OnlineMenu()->findChild<QAction*>(QStringLiteral("online%1").arg(id));
   }
   void ShowOnlineMenu() const { emit OnlineMenu()->aboutToShow(); }
+  // The number the Parameters pane shows in the row of that name.
+  double ShownParameter(const QString& name) const {
+    const QAbstractItemModel* model = m_App->m_pParGrid->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+      if (model->index(r, 0).data().toString() == name)
+        return model->index(r, 1).data().toString().toDouble();
+    ADD_FAILURE() << "the Parameters pane has no row " << name.toStdString();
+    return 0.0;
+  }
   static double SumOfResults(const CPar* par) {
     if (!par)
       return 0.0;
@@ -151,8 +162,8 @@ TEST_F(OnlineCommandsTest, ConnectTicksRefreshTheRateHistogramAndDisconnect) {
 }
 
 // A rate histogram whose X range is "Auto" spans the whole session as it
-// grows: its time axis follows the fetched data, and its parameters (which
-// the grid shows) say the same range.
+// grows: its time axis follows the fetched data, and its parameters and the
+// Parameters pane that shows them say the same range.
 TEST_F(OnlineCommandsTest, AnAutoRateHistogramFollowsTheGrowingSession) {
   StartOnline();
   // 40 kHz: the first batch to 50 ms, then each tick a second more.
@@ -186,6 +197,7 @@ TEST_F(OnlineCommandsTest, AnAutoRateHistogramFollowsTheGrowingSession) {
     const double bin = GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0);
     EXPECT_DOUBLE_EQ(GetParameterDouble(block->m_Params, ParamName::kXMaxSec, 0.0), end);
     EXPECT_NEAR(block->GetModelGraph()->GetXAxis()->m_Maximum, end, bin) << "the axis keeps an earlier range";
+    EXPECT_NEAR(ShownParameter(QStringLiteral("XMax (sec)")), end, 1e-5) << "the pane keeps an earlier range";
   }
   EXPECT_GT(block->GetModelGraph()->GetXAxis()->m_Maximum, firstEnd + 2.0);
   const std::string dir = QEL_TEST_OUTPUT_DIR;
