@@ -301,6 +301,8 @@ std::string WriteOfficeXml(const COfficeXmlNode& root) {
     return out;
 }
 
+void AppendOfficeXml(const COfficeXmlNode& node, std::string& out) { Write(node, out); }
+
 std::string EscapeOfficeXml(const std::string& text) {
     std::string out;
     out.reserve(text.size());
