@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -208,6 +210,49 @@ TEST_F(WorkbookTest, DamagedWorkbookPartsAreRefused) {
         EXPECT_FALSE(ok) << c.part;
         EXPECT_EQ(error, c.error);
     }
+}
+
+// Rows given as the sheet is written land over the cells the sheet held:
+// a text replaces a cell, an empty one clears it, a row left all empty is
+// not made. The rows are asked for only when the sheet is written, or
+// when the sheet is looked at first.
+TEST_F(WorkbookTest, RowsMadeAsTheSheetIsWrittenMergeWithWhatItHeld) {
+    const std::vector<std::vector<std::string>> rows = {{"1", ""}, {"2", "t & u"}, {"", ""}, {"", "5"}};
+    int asked = 0;
+    auto source = [&](int index, std::vector<std::string>& cells) {
+        ++asked;
+        cells = rows[std::size_t(index)];
+    };
+    std::string error, bytes, text;
+    CXlsxWorkbook book;
+    book.CreateNew();
+    ASSERT_EQ(book.AddSheet("S", error), 0) << error;
+    ASSERT_TRUE(book.WriteArray(0, 1, 1, {{"a", "b", "c"}, {"d", "e", "f"}, {}, {}, {"g"}}, error)) << error;
+    ASSERT_TRUE(book.WriteRows(0, 2, 2, 4, 2, source, error)) << error;
+    EXPECT_EQ(asked, 0);
+    ASSERT_TRUE(book.SaveToBytes(bytes, error)) << error;
+    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(bytes.find("<row r=\"4\""), std::string::npos);
+    EXPECT_NE(bytes.find("<row r=\"3\"><c r=\"B3\"><v>2</v></c><c r=\"C3\" t=\"inlineStr\"><is><t "
+                         "xml:space=\"preserve\">t &amp; u</t></is></c></row>"),
+              std::string::npos);
+    CXlsxWorkbook again;
+    ASSERT_TRUE(again.LoadFromBytes(bytes, error)) << error;
+    const struct {
+        int row, column;
+        const char* text;
+    } cells[] = {{1, 1, "a"}, {1, 3, "c"}, {2, 1, "d"}, {2, 2, "1"}, {2, 3, ""},  {3, 2, "2"},
+                 {3, 3, "t & u"}, {4, 2, ""}, {5, 1, "g"}, {5, 3, "5"}, {6, 2, ""}};
+    for (const auto& c : cells) {
+        ASSERT_TRUE(again.CellText(0, c.row, c.column, text, error)) << error;
+        EXPECT_EQ(text, c.text) << c.row << "," << c.column;
+        // The workbook that was given the rows reads them the same.
+        ASSERT_TRUE(book.CellText(0, c.row, c.column, text, error)) << error;
+        EXPECT_EQ(text, c.text) << c.row << "," << c.column;
+    }
+    std::string same;
+    ASSERT_TRUE(book.SaveToBytes(same, error)) << error;
+    EXPECT_EQ(same, bytes);
 }
 
 TEST_F(WorkbookTest, LibreOfficeReadsTheWorkbook) {
