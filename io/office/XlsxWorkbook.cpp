@@ -470,19 +470,6 @@ namespace {
 // The sheet's text goes to the archive in pieces of about this size.
 constexpr std::size_t kSheetPieceBytes = std::size_t(1) << 20;
 
-void AppendStartTag(const COfficeXmlNode& node, std::string& out) {
-    out += '<';
-    out += node.m_Name;
-    for (const auto& [name, value] : node.m_Attributes) {
-        out += ' ';
-        out += name;
-        out += "=\"";
-        out += EscapeOfficeXml(value);
-        out += '"';
-    }
-    out += '>';
-}
-
 int RowNumberOf(const COfficeXmlNode& row) {
     const std::string* r = row.Attribute("r");
     return r ? std::atoi(r->c_str()) : 0;
@@ -571,7 +558,7 @@ bool CXlsxWorkbook::StreamSheet(int sheet, CZipWriter& zip, std::string& error) 
     };
     if (!zip.BeginEntry(info.m_Part, error))
         return false;
-    AppendStartTag(*root, out);
+    AppendOfficeXmlStartTag(*root, out);
     for (const auto& child : root->m_Children) {
         if (child.get() != cells->m_SheetData) {
             AppendOfficeXml(*child, out);
@@ -579,7 +566,7 @@ bool CXlsxWorkbook::StreamSheet(int sheet, CZipWriter& zip, std::string& error) 
         }
         // The rows of the tree and the new ones, merged by number: a row
         // in both takes the new texts into its cells, keeping their styles.
-        AppendStartTag(*child, out);
+        AppendOfficeXmlStartTag(*child, out);
         const auto& rows = child->m_Children;
         std::size_t next = 0;
         CRowText rowText(cells->m_Prefix, pending.m_Column);
@@ -667,17 +654,7 @@ bool CXlsxWorkbook::WritePackage(CZipWriter& zip, std::string& error) {
 
 bool CXlsxWorkbook::SaveToBytes(std::string& bytes, std::string& error) {
     std::string out;
-    CZipWriter zip(
-        [&out](const char* data, std::size_t size) {
-            out.append(data, size);
-            return true;
-        },
-        [&out](std::uint64_t offset, const char* data, std::size_t size) {
-            if (offset > out.size() || size > out.size() - offset)
-                return false;
-            out.replace(std::size_t(offset), size, data, size);
-            return true;
-        });
+    CZipWriter zip = CZipWriter::IntoString(out);
     if (!WritePackage(zip, error))
         return false;
     bytes = std::move(out);

@@ -268,9 +268,8 @@ bool CZipWriter::Finish(std::string& error) {
     return Put(central, error);
 }
 
-std::string WriteZip(const std::vector<ZipEntry>& entries) {
-    std::string out;
-    CZipWriter writer(
+CZipWriter CZipWriter::IntoString(std::string& out) {
+    return CZipWriter(
         [&out](const char* data, std::size_t size) {
             out.append(data, size);
             return true;
@@ -281,6 +280,11 @@ std::string WriteZip(const std::vector<ZipEntry>& entries) {
             out.replace(std::size_t(offset), size, data, size);
             return true;
         });
+}
+
+std::string WriteZip(const std::vector<ZipEntry>& entries) {
+    std::string out;
+    CZipWriter writer = CZipWriter::IntoString(out);
     std::string error;
     for (const ZipEntry& entry : entries)
         writer.AddEntry(entry, error);

@@ -45,6 +45,8 @@ public:
     // Writes bytes over earlier ones at `offset` from the archive's start.
     using Overwrite = std::function<bool(std::uint64_t offset, const char* data, std::size_t size)>;
     CZipWriter(Append append, Overwrite overwrite);
+    // A writer that appends to `out`, which must outlive it.
+    static CZipWriter IntoString(std::string& out);
 
     // Each false leaves the archive unfinished, with a detail in `error`.
     bool BeginEntry(const std::string& name, std::string& error);
