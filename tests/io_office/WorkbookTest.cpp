@@ -316,6 +316,27 @@ TEST_F(WorkbookTest, TheLargestTableIsWrittenInA300MBGroupWithPagesUnderItsFileS
     EXPECT_NE(sheet.find(last), std::string::npos) << last;
 }
 
+// Cells written below the filled rows of a sheet that holds such a table:
+// the sheet is read into a tree (some twenty times its text) to find its
+// first empty row, and where the group cannot hold that tree the export
+// stops with "Not enough memory." instead of being ended, the file as it
+// was.
+TEST_F(WorkbookTest, AnExportIntoASheetHoldingTheLargestTableStopsWhereTheRoomEnds) {
+    const std::string path = (m_Dir / "big.xlsx").string();
+    ASSERT_EQ(ExportArrayToWorkbook(path, "", "Results", 0, "A1",
+                                    PlanExcelTableArray(LargestTable(), "big.plx", false, true)),
+              1);
+    ASSERT_TRUE(m_App.m_Messages.empty());
+    const std::string before = ReadFile(path);
+    const GroupOutcome outcome = RunInMemoryGroup(int64_t{300} << 20, [&] {
+        ExportArrayToWorkbook(path, "", "Results", 1, "", ExcelArray{{"more"}});
+        return m_App.m_Messages.empty();
+    });
+    EXPECT_EQ(outcome, GroupOutcome::Refused);
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(FolderNames(m_Dir), std::vector<std::string>{"big.xlsx"});
+}
+
 // A failure in the middle of the rows (the room ends where a cell is made)
 // keeps the old workbook whole and leaves no new file beside it.
 TEST_F(WorkbookTest, AnExportStoppedMidwayLeavesTheFileAsItWasAndNothingBesideIt) {
