@@ -51,34 +51,37 @@ void CExcelConnection::Disconnect() {
 }
 
 bool CExcelConnection::Write(const std::string& sheetName, const std::string& topLeft, int rows, int columns,
-                             const std::function<const ExcelArray&()>& make, bool checkLimits, std::string& error) {
-    CXlsxWorkbook workbook;
-    if (!LoadOrCreate(m_Path, workbook, error))
-        return false;
-    int sheet = workbook.FindSheet(sheetName);
-    if (sheet < 0)
-        sheet = workbook.AddSheet(sheetName, error);
-    if (sheet < 0)
-        return false;
+                             const ExcelRowSource& source, bool checkLimits, std::string& error) {
     const std::string cell = UpperCase(topLeft);
     const int column = ParseExcelColumn(cell);
     const int row = ExcelRowNumber(cell);
-    if (column < 1 || row < 1) {
-        error = "invalid cell " + topLeft;
-        return false;
-    }
-    if (checkLimits) {
-        const std::string limit = ExcelLimitMessage(column, row, columns, rows);
-        if (!limit.empty()) {
-            ShowMessage("%s", limit.c_str());
-            return true;
-        }
-    }
-    // The room runs out in the cells, the sheet's text or the saved file if
-    // anywhere; the workbook file stays as it was.
+    // The workbook and its sheet's cells take memory by the size of what
+    // they hold, and the rows are made as the save writes them into the
+    // new file: the room runs out here if anywhere, and the workbook file
+    // stays as it was.
     try {
         const CRoomWatch watch;
-        return workbook.WriteArray(sheet, row, column, make(), error) && workbook.Save(m_Path, error);
+        CXlsxWorkbook workbook;
+        if (!LoadOrCreate(m_Path, workbook, error))
+            return false;
+        int sheet = workbook.FindSheet(sheetName);
+        if (sheet < 0)
+            sheet = workbook.AddSheet(sheetName, error);
+        if (sheet < 0)
+            return false;
+        if (column < 1 || row < 1) {
+            error = "invalid cell " + topLeft;
+            return false;
+        }
+        if (checkLimits) {
+            const std::string limit = ExcelLimitMessage(column, row, columns, rows);
+            if (!limit.empty()) {
+                const CRoomWatchPause pause;
+                ShowMessage("%s", limit.c_str());
+                return true;
+            }
+        }
+        return workbook.WriteRows(sheet, row, column, rows, columns, source, error) && workbook.Save(m_Path, error);
     } catch (const std::bad_alloc&) {
         error = "Not enough memory.";
         return false;
@@ -86,7 +89,7 @@ bool CExcelConnection::Write(const std::string& sheetName, const std::string& to
 }
 
 void CExcelConnection::Send(const std::string& sheetName, const std::string& topLeft, int rows, int columns,
-                            const std::function<const ExcelArray&()>& make) {
+                            const ExcelRowSource& source) {
     if (!IsValidExcelCell(topLeft)) {
         ShowMessage("Unable to send numerical results to Excel.\n\nInvalid top-left cell specification.");
         return;
@@ -94,7 +97,7 @@ void CExcelConnection::Send(const std::string& sheetName, const std::string& top
     if (!m_Connected && !Connect())
         return;
     std::string error;
-    if (!Write(sheetName, topLeft, rows, columns, make, true, error))
+    if (!Write(sheetName, topLeft, rows, columns, source, true, error))
         ShowMessage("Unable to send data to Excel: %s", ExcelDetailText("Error: " + error).c_str());
 }
 
@@ -102,16 +105,14 @@ void CExcelConnection::SendResults(const ExcelArray& array, const std::string& s
     std::size_t columns = 0;
     for (const auto& line : array)
         columns = std::max(columns, line.size());
-    Send(sheetName, topLeft, int(array.size()), int(columns), [&array]() -> const ExcelArray& { return array; });
+    Send(sheetName, topLeft, int(array.size()), int(columns), [&array](int index, std::vector<std::string>& line) {
+        line = array[static_cast<std::size_t>(index)];
+    });
 }
 
 void CExcelConnection::SendResults(const CExcelArrayPlan& plan, const std::string& sheetName,
                                    const std::string& topLeft) {
-    ExcelArray array;
-    Send(sheetName, topLeft, plan.m_Rows, plan.m_Columns, [&]() -> const ExcelArray& {
-        array = plan.Build();
-        return array;
-    });
+    Send(sheetName, topLeft, plan.m_Rows, plan.m_Columns, plan.m_Row);
 }
 
 int CExcelConnection::SetCell(const std::string& sheetName, const std::string& cell, const std::string& text) {
@@ -122,8 +123,7 @@ int CExcelConnection::SetCell(const std::string& sheetName, const std::string& c
     if (!m_Connected && !Connect())
         return 0;
     std::string error;
-    const ExcelArray array{{text}};
-    if (!Write(sheetName, cell, 1, 1, [&array]() -> const ExcelArray& { return array; }, false, error)) {
+    if (!Write(sheetName, cell, 1, 1, [&text](int, std::vector<std::string>& line) { line = {text}; }, false, error)) {
         ShowMessage("Unable to set Excel cell: %s", ExcelDetailText("Error: " + error).c_str());
         return 0;
     }

@@ -38,9 +38,9 @@ private:
     // Reads (or, when the file went away, remakes) the workbook, writes and
     // saves; false with a detail.
     bool Write(const std::string& sheetName, const std::string& topLeft, int rows, int columns,
-               const std::function<const ExcelArray&()>& make, bool checkLimits, std::string& error);
+               const ExcelRowSource& source, bool checkLimits, std::string& error);
     void Send(const std::string& sheetName, const std::string& topLeft, int rows, int columns,
-              const std::function<const ExcelArray&()>& make);
+              const ExcelRowSource& source);
 
     int m_Connected = 0;
     std::string m_Path;

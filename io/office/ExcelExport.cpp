@@ -62,25 +62,17 @@ void ReplaceNewlinesWithUnderscores(std::string& text) { std::replace(text.begin
 
 namespace {
 
-ExcelArray BuildColumns(const CExcelTable& table, const std::vector<int>& columns, const std::string& title,
-                        bool includeFileName, bool includeHeader) {
-    const int first = includeHeader ? 0 : 1;
-    const int rows = std::max(table.m_Rows, 1);
-    ExcelArray array;
-    array.reserve(static_cast<std::size_t>(rows - first + 1));
-    for (int i = first; i <= rows; ++i) {
-        std::vector<std::string> line;
-        line.reserve(columns.size() + (includeFileName ? 1 : 0));
-        if (includeFileName)
-            line.push_back(i == 0 ? "File Name" : title);
-        for (int c : columns) {
-            std::string text = table.m_Cell ? table.m_Cell(i, c) : std::string();
-            ReplaceNewlinesWithUnderscores(text);
-            line.push_back(std::move(text));
-        }
-        array.push_back(std::move(line));
+void BuildRow(const CExcelTable& table, const std::vector<int>& columns, const std::string& title,
+              bool includeFileName, int i, std::vector<std::string>& line) {
+    line.clear();
+    line.reserve(columns.size() + (includeFileName ? 1 : 0));
+    if (includeFileName)
+        line.push_back(i == 0 ? "File Name" : title);
+    for (int c : columns) {
+        std::string text = table.m_Cell ? table.m_Cell(i, c) : std::string();
+        ReplaceNewlinesWithUnderscores(text);
+        line.push_back(std::move(text));
     }
-    return array;
 }
 
 CExcelArrayPlan PlanColumns(const CExcelTable& table, std::vector<int> columns, const std::string& title,
@@ -88,8 +80,10 @@ CExcelArrayPlan PlanColumns(const CExcelTable& table, std::vector<int> columns, 
     CExcelArrayPlan plan;
     plan.m_Rows = std::max(table.m_Rows, 1) + (includeHeader ? 1 : 0);
     plan.m_Columns = static_cast<int>(columns.size()) + (includeFileName ? 1 : 0);
-    plan.m_Build = [table, columns = std::move(columns), title, includeFileName, includeHeader] {
-        return BuildColumns(table, columns, title, includeFileName, includeHeader);
+    const int first = includeHeader ? 0 : 1;
+    plan.m_Row = [table, columns = std::move(columns), title, includeFileName, first](int index,
+                                                                                      std::vector<std::string>& line) {
+        BuildRow(table, columns, title, includeFileName, first + index, line);
     };
     return plan;
 }
@@ -97,10 +91,13 @@ CExcelArrayPlan PlanColumns(const CExcelTable& table, std::vector<int> columns, 
 } // namespace
 
 ExcelArray CExcelArrayPlan::Build() const {
-    if (!m_Build)
+    if (!m_Row)
         return {};
     const CRoomWatch watch;
-    return m_Build();
+    ExcelArray array(static_cast<std::size_t>(m_Rows));
+    for (int i = 0; i < m_Rows; ++i)
+        m_Row(i, array[static_cast<std::size_t>(i)]);
+    return array;
 }
 
 CExcelArrayPlan PlanExcelTableArray(const CExcelTable& table, const std::string& title, bool includeFileName,
@@ -153,11 +150,11 @@ std::string WorkbookFilePath(const std::string& name, const std::string& documen
 
 namespace {
 
-// The export of an array of rows x columns, made by `make` only when it
-// fits the sheet's limits.
+// The export of an array of rows x columns, whose rows `source` makes as
+// they are written, only when the array fits the sheet's limits.
 int ExportToWorkbook(const std::string& workbookName, const std::string& documentsFolder, const std::string& sheetName,
                      int useFirstEmptyRow, const std::string& topLeft, int rows, int columns,
-                     const std::function<const ExcelArray&()>& make) {
+                     const ExcelRowSource& source) {
     const std::string path = WorkbookFilePath(workbookName, documentsFolder);
     const std::string folder = std::filesystem::path(path).parent_path().string();
     std::error_code code;
@@ -165,15 +162,33 @@ int ExportToWorkbook(const std::string& workbookName, const std::string& documen
         ShowMessage("Please provide a valid workbook file name: directory '%s' does not exist", folder.c_str());
         return 0;
     }
+    // Reading the workbook and its sheet's cells takes memory by the size
+    // of what it holds, and the rows are made as the save writes them into
+    // the new file: the room runs out in these steps if anywhere, and the
+    // workbook file stays as it was.
+    auto watched = [](const auto& step) {
+        try {
+            const CRoomWatch watch;
+            step();
+            return true;
+        } catch (const std::bad_alloc&) {
+            ShowFailure("Not enough memory.");
+            return false;
+        }
+    };
     CXlsxWorkbook workbook;
     std::string error;
-    if (std::filesystem::exists(path, code)) {
-        if (!workbook.Load(path, error)) {
-            ShowFailure(path + ": " + error);
-            return 1;
-        }
-    } else {
-        workbook.CreateNew();
+    bool read = true;
+    if (!watched([&] {
+            if (std::filesystem::exists(path, code))
+                read = workbook.Load(path, error);
+            else
+                workbook.CreateNew();
+        }))
+        return 1;
+    if (!read) {
+        ShowFailure(path + ": " + error);
+        return 1;
     }
     int sheet = workbook.FindSheet(sheetName);
     if (sheet < 0)
@@ -185,7 +200,10 @@ int ExportToWorkbook(const std::string& workbookName, const std::string& documen
     std::string target = UpperCase(topLeft);
     if (useFirstEmptyRow) {
         int row = 0;
-        if (!workbook.FirstEmptyRowInColumnA(sheet, kColumnAScanRows, row, error)) {
+        bool found = true;
+        if (!watched([&] { found = workbook.FirstEmptyRowInColumnA(sheet, kColumnAScanRows, row, error); }))
+            return 1;
+        if (!found) {
             ShowFailure(path + ": " + error);
             return 1;
         }
@@ -205,28 +223,18 @@ int ExportToWorkbook(const std::string& workbookName, const std::string& documen
     if (!limit.empty()) {
         ShowMessage("%s", limit.c_str());
     } else {
-        // The cells, the sheet's text and the saved file all grow with
-        // the array: the room runs out here if anywhere, and the workbook
-        // file stays as it was.
-        try {
-            const CRoomWatch watch;
-            if (!workbook.WriteArray(sheet, row, column, make(), error)) {
-                ShowFailure(error);
-                return 1;
-            }
-        } catch (const std::bad_alloc&) {
-            ShowFailure("Not enough memory.");
+        bool written = true;
+        if (!watched([&] { written = workbook.WriteRows(sheet, row, column, rows, columns, source, error); }))
+            return 1;
+        if (!written) {
+            ShowFailure(error);
             return 1;
         }
     }
     // The save's message says what became of the workbook.
-    try {
-        const CRoomWatch watch;
-        if (!workbook.Save(path, error))
-            ShowFailure(error);
-    } catch (const std::bad_alloc&) {
-        ShowFailure("Not enough memory.");
-    }
+    bool saved = true;
+    if (watched([&] { saved = workbook.Save(path, error); }) && !saved)
+        ShowFailure(error);
     return 1;
 }
 
@@ -239,16 +247,14 @@ int ExportArrayToWorkbook(const std::string& workbookName, const std::string& do
     for (const auto& line : array)
         columns = std::max(columns, line.size());
     return ExportToWorkbook(workbookName, documentsFolder, sheetName, useFirstEmptyRow, topLeft, int(array.size()),
-                            int(columns), [&array]() -> const ExcelArray& { return array; });
+                            int(columns), [&array](int index, std::vector<std::string>& line) {
+                                line = array[static_cast<std::size_t>(index)];
+                            });
 }
 
 int ExportArrayToWorkbook(const std::string& workbookName, const std::string& documentsFolder,
                           const std::string& sheetName, int useFirstEmptyRow, const std::string& topLeft,
                           const CExcelArrayPlan& plan) {
-    ExcelArray array;
     return ExportToWorkbook(workbookName, documentsFolder, sheetName, useFirstEmptyRow, topLeft, plan.m_Rows,
-                            plan.m_Columns, [&]() -> const ExcelArray& {
-                                array = plan.Build();
-                                return array;
-                            });
+                            plan.m_Columns, plan.m_Row);
 }

@@ -32,15 +32,21 @@ ExcelArray BuildExcelTableArray(const CExcelTable& table, const std::string& tit
 ExcelArray BuildExcelDiagonalArray(int kind, const CExcelTable& table, const std::string& title,
                                    bool includeFileName, bool includeHeader);
 
+// The texts of the row at a 0-based index of an array, asked for as the
+// row is written.
+using ExcelRowSource = std::function<void(int index, std::vector<std::string>& cells)>;
+
 // An array known by its size before any cell is made: the sheet's limits
-// are checked on the size, and the cells (a result of millions of rows
-// would take gigabytes) are made only for an array that fits. Made under
-// the memory gate's watch, so a big array that fits stops with
-// std::bad_alloc where the room ends.
+// are checked on the size, and the rows are made one at a time as the
+// sheet is written, so an export holds a row and its file's buffer, never
+// the array (a result of millions of rows would take gigabytes, and the
+// largest sheet, held whole, twenty times its file). Build() makes the
+// whole array under the memory gate's watch, so a big array that fits
+// stops with std::bad_alloc where the room ends.
 struct CExcelArrayPlan {
     int m_Rows = 0;
     int m_Columns = 0;
-    std::function<ExcelArray()> m_Build;
+    ExcelRowSource m_Row;
     ExcelArray Build() const;
 };
 CExcelArrayPlan PlanExcelTableArray(const CExcelTable& table, const std::string& title, bool includeFileName,
@@ -78,8 +84,9 @@ int ExportArrayToWorkbook(const std::string& workbookName, const std::string& do
                           const std::string& sheetName, int useFirstEmptyRow, const std::string& topLeft,
                           const ExcelArray& array);
 // The same for an array not made yet: one beyond the limits is refused
-// before its cells are made, and "Not enough memory." ends an export the
-// room does not hold, with the workbook file left as it was.
+// before its cells are made; the rows that fit are made as the sheet is
+// written into the file, and "Not enough memory." ends an export the room
+// does not hold, with the workbook file left as it was.
 int ExportArrayToWorkbook(const std::string& workbookName, const std::string& documentsFolder,
                           const std::string& sheetName, int useFirstEmptyRow, const std::string& topLeft,
                           const CExcelArrayPlan& plan);

@@ -223,20 +223,12 @@ void Write(const COfficeXmlNode& node, std::string& out) {
         out += EscapeOfficeXml(node.m_Text);
         return;
     }
-    out += '<';
-    out += node.m_Name;
-    for (const auto& [name, value] : node.m_Attributes) {
-        out += ' ';
-        out += name;
-        out += "=\"";
-        out += EscapeOfficeXml(value);
-        out += '"';
-    }
+    AppendOfficeXmlStartTag(node, out);
     if (node.m_Children.empty()) {
-        out += "/>";
+        out.back() = '/';
+        out += '>';
         return;
     }
-    out += '>';
     for (const auto& child : node.m_Children)
         Write(*child, out);
     out += "</";
@@ -299,6 +291,21 @@ std::string WriteOfficeXml(const COfficeXmlNode& root) {
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
     Write(root, out);
     return out;
+}
+
+void AppendOfficeXml(const COfficeXmlNode& node, std::string& out) { Write(node, out); }
+
+void AppendOfficeXmlStartTag(const COfficeXmlNode& node, std::string& out) {
+    out += '<';
+    out += node.m_Name;
+    for (const auto& [name, value] : node.m_Attributes) {
+        out += ' ';
+        out += name;
+        out += "=\"";
+        out += EscapeOfficeXml(value);
+        out += '"';
+    }
+    out += '>';
 }
 
 std::string EscapeOfficeXml(const std::string& text) {

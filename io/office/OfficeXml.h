@@ -29,4 +29,9 @@ struct COfficeXmlNode {
 // Parses a whole document; null with a detail in `error` for broken XML.
 std::unique_ptr<COfficeXmlNode> ParseOfficeXml(const std::string& text, std::string& error);
 std::string WriteOfficeXml(const COfficeXmlNode& root);
+// The node and what it holds, appended to `out` (no declaration).
+void AppendOfficeXml(const COfficeXmlNode& node, std::string& out);
+// Only the element's start tag with its attributes ("<name a=\"v\">"), for
+// writers that write what it holds themselves.
+void AppendOfficeXmlStartTag(const COfficeXmlNode& node, std::string& out);
 std::string EscapeOfficeXml(const std::string& text);

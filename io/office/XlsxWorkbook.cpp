@@ -1,14 +1,21 @@
 #include "io/office/XlsxWorkbook.h"
 
 #include "io/office/OfficePackage.h"
+#include "platform/Format.h"
+#include "platform/SafeFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -96,6 +103,7 @@ void CXlsxWorkbook::CreateNew() {
     m_Documents.clear();
     m_ChangedParts.clear();
     m_Cells.clear();
+    m_Pending.clear();
     m_SharedStrings.clear();
     m_SharedStringsLoaded = true;
     m_WorkbookPart = "xl/workbook.xml";
@@ -227,6 +235,22 @@ int CXlsxWorkbook::AddSheet(const std::string& name, std::string& error) {
 }
 
 CXlsxWorkbook::CSheetCells* CXlsxWorkbook::Cells(int sheet, std::string& error) {
+    CSheetCells* cells = ParsedCells(sheet, error);
+    auto pending = m_Pending.find(sheet);
+    if (!cells || pending == m_Pending.end())
+        return cells;
+    const CPendingRows rows = std::move(pending->second);
+    m_Pending.erase(pending);
+    std::vector<std::string> texts;
+    for (int i = 0; i < rows.m_Rows; ++i) {
+        texts.clear();
+        rows.m_Source(i, texts);
+        SetRowCells(*cells, rows.m_Row + i, rows.m_Column, texts);
+    }
+    return cells;
+}
+
+CXlsxWorkbook::CSheetCells* CXlsxWorkbook::ParsedCells(int sheet, std::string& error) {
     if (sheet < 0 || std::size_t(sheet) >= m_Sheets.size()) {
         error = "no such sheet";
         return nullptr;
@@ -359,6 +383,49 @@ bool CXlsxWorkbook::FirstEmptyRowInColumnA(int sheet, int lastRow, int& row, std
     return true;
 }
 
+void CXlsxWorkbook::SetRowCells(CSheetCells& cells, int r, int column, const std::vector<std::string>& texts) {
+    const std::string& p = cells.m_Prefix;
+    for (std::size_t j = 0; j < texts.size(); ++j) {
+        const int c = column + int(j);
+        const std::string& text = texts[j];
+        CSheetCells::CRow* target = nullptr;
+        auto foundRow = cells.m_Rows.find(r);
+        if (foundRow != cells.m_Rows.end()) {
+            target = &foundRow->second;
+        } else {
+            if (text.empty())
+                continue;
+            target = &cells.m_Rows[r];
+            target->m_Node = &cells.m_SheetData->AddChild(p + "row");
+            target->m_Node->SetAttribute("r", std::to_string(r));
+        }
+        COfficeXmlNode* cell = nullptr;
+        auto foundCell = target->m_Cells.find(c);
+        if (foundCell != target->m_Cells.end()) {
+            cell = foundCell->second;
+        } else {
+            if (text.empty())
+                continue;
+            cell = &target->m_Node->AddChild(p + "c");
+            cell->SetAttribute("r", XlsxColumnName(c) + std::to_string(r));
+            target->m_Cells[c] = cell;
+        }
+        // The style stays; value, type and formula are replaced.
+        std::erase_if(cell->m_Attributes, [](const auto& a) { return a.first != "r" && a.first != "s"; });
+        cell->m_Children.clear();
+        if (IsXlsxNumberText(text)) {
+            cell->AddChild(p + "v").AddText(text);
+        } else if (!text.empty()) {
+            cell->SetAttribute("t", "inlineStr");
+            COfficeXmlNode& t = cell->AddChild(p + "is").AddChild(p + "t");
+            t.SetAttribute("xml:space", "preserve");
+            t.AddText(text);
+        }
+        // A row's column span is only a hint; a stale one is worse than none.
+        std::erase_if(target->m_Node->m_Attributes, [](const auto& a) { return a.first == "spans"; });
+    }
+}
+
 bool CXlsxWorkbook::WriteArray(int sheet, int row, int column, const std::vector<std::vector<std::string>>& array,
                                std::string& error) {
     CSheetCells* cells = Cells(sheet, error);
@@ -372,55 +439,177 @@ bool CXlsxWorkbook::WriteArray(int sheet, int row, int column, const std::vector
         error = "cells outside the sheet";
         return false;
     }
-    const std::string& p = cells->m_Prefix;
-    for (std::size_t i = 0; i < array.size(); ++i) {
-        const int r = row + int(i);
-        for (std::size_t j = 0; j < array[i].size(); ++j) {
-            const int c = column + int(j);
-            const std::string& text = array[i][j];
-            CSheetCells::CRow* target = nullptr;
-            auto foundRow = cells->m_Rows.find(r);
-            if (foundRow != cells->m_Rows.end()) {
-                target = &foundRow->second;
-            } else {
-                if (text.empty())
-                    continue;
-                target = &cells->m_Rows[r];
-                target->m_Node = &cells->m_SheetData->AddChild(p + "row");
-                target->m_Node->SetAttribute("r", std::to_string(r));
-            }
-            COfficeXmlNode* cell = nullptr;
-            auto foundCell = target->m_Cells.find(c);
-            if (foundCell != target->m_Cells.end()) {
-                cell = foundCell->second;
-            } else {
-                if (text.empty())
-                    continue;
-                cell = &target->m_Node->AddChild(p + "c");
-                cell->SetAttribute("r", XlsxColumnName(c) + std::to_string(r));
-                target->m_Cells[c] = cell;
-            }
-            // The style stays; value, type and formula are replaced.
-            std::erase_if(cell->m_Attributes, [](const auto& a) { return a.first != "r" && a.first != "s"; });
-            cell->m_Children.clear();
-            if (IsXlsxNumberText(text)) {
-                cell->AddChild(p + "v").AddText(text);
-            } else if (!text.empty()) {
-                cell->SetAttribute("t", "inlineStr");
-                COfficeXmlNode& t = cell->AddChild(p + "is").AddChild(p + "t");
-                t.SetAttribute("xml:space", "preserve");
-                t.AddText(text);
-            }
-            // A row's column span is only a hint; a stale one is worse than none.
-            std::erase_if(target->m_Node->m_Attributes, [](const auto& a) { return a.first == "spans"; });
-        }
-    }
+    for (std::size_t i = 0; i < array.size(); ++i)
+        SetRowCells(*cells, row + int(i), column, array[i]);
     cells->m_Changed = true;
     m_ChangedParts.insert(m_Sheets[std::size_t(sheet)].m_Part);
     return true;
 }
 
-bool CXlsxWorkbook::SaveToBytes(std::string& bytes, std::string& error) {
+bool CXlsxWorkbook::WriteRows(int sheet, int row, int column, int rows, int columns, XlsxRowSource source,
+                              std::string& error) {
+    // An earlier block of the sheet goes into its tree first: this one is
+    // written over it.
+    CSheetCells* cells = Cells(sheet, error);
+    if (!cells)
+        return false;
+    if (row < 1 || column < 1 || rows < 0 || columns < 0 || row - 1 + std::int64_t(rows) > kXlsxMaxRow ||
+        column - 1 + std::int64_t(columns) > kXlsxMaxColumn || (rows > 0 && !source)) {
+        error = "cells outside the sheet";
+        return false;
+    }
+    if (rows > 0)
+        m_Pending[sheet] = {row, column, rows, std::move(source)};
+    cells->m_Changed = true;
+    m_ChangedParts.insert(m_Sheets[std::size_t(sheet)].m_Part);
+    return true;
+}
+
+namespace {
+
+// The sheet's text goes to the archive in pieces of about this size.
+constexpr std::size_t kSheetPieceBytes = std::size_t(1) << 20;
+
+int RowNumberOf(const COfficeXmlNode& row) {
+    const std::string* r = row.Attribute("r");
+    return r ? std::atoi(r->c_str()) : 0;
+}
+
+int CellColumnOf(const COfficeXmlNode& cell) {
+    int column = 0, row = 0;
+    const std::string* r = cell.Attribute("r");
+    return r && ParseXlsxCellReference(*r, column, row) ? column : 0;
+}
+
+void SortCells(COfficeXmlNode& row) {
+    std::erase_if(row.m_Children, [](const auto& node) { return node->m_Name.empty(); });
+    std::stable_sort(row.m_Children.begin(), row.m_Children.end(),
+                     [](const auto& a, const auto& b) { return CellColumnOf(*a) < CellColumnOf(*b); });
+}
+
+// The text of a new row of cells as the sheet's tree would write it; no
+// text when all its cells are empty.
+class CRowText {
+public:
+    CRowText(const std::string& prefix, int column)
+        : m_Column(column), m_RowOpen("<" + prefix + "row r=\""), m_RowClose("</" + prefix + "row>"),
+          m_CellOpen("<" + prefix + "c r=\""), m_NumberOpen("\"><" + prefix + "v>"),
+          m_NumberClose("</" + prefix + "v></" + prefix + "c>"),
+          m_TextOpen("\" t=\"inlineStr\"><" + prefix + "is><" + prefix + "t xml:space=\"preserve\">"),
+          m_TextClose("</" + prefix + "t></" + prefix + "is></" + prefix + "c>") {}
+
+    void Append(int row, const std::vector<std::string>& texts, std::string& out) {
+        const std::size_t start = out.size();
+        const std::string number = std::to_string(row);
+        bool any = false;
+        out += m_RowOpen;
+        out += number;
+        out += "\">";
+        for (std::size_t j = 0; j < texts.size(); ++j) {
+            const std::string& text = texts[j];
+            if (text.empty())
+                continue;
+            any = true;
+            while (m_Names.size() <= j)
+                m_Names.push_back(XlsxColumnName(m_Column + int(m_Names.size())));
+            out += m_CellOpen;
+            out += m_Names[j];
+            out += number;
+            if (IsXlsxNumberText(text)) {
+                out += m_NumberOpen;
+                out += text;
+                out += m_NumberClose;
+            } else {
+                out += m_TextOpen;
+                out += EscapeOfficeXml(text);
+                out += m_TextClose;
+            }
+        }
+        out += m_RowClose;
+        if (!any)
+            out.resize(start);
+    }
+
+private:
+    int m_Column;
+    std::string m_RowOpen, m_RowClose, m_CellOpen, m_NumberOpen, m_NumberClose, m_TextOpen, m_TextClose;
+    std::vector<std::string> m_Names;
+};
+
+} // namespace
+
+bool CXlsxWorkbook::StreamSheet(int sheet, CZipWriter& zip, std::string& error) {
+    const CSheet& info = m_Sheets[std::size_t(sheet)];
+    CSheetCells* cells = ParsedCells(sheet, error);
+    COfficeXmlNode* root = cells ? Document(info.m_Part, error) : nullptr;
+    if (!root)
+        return false;
+    const CPendingRows& pending = m_Pending.at(sheet);
+    std::string out = kOfficeXmlDeclaration;
+    // The text made so far goes out once it passes a piece (all of it at
+    // the end).
+    auto flush = [&](bool all) {
+        if (!all && out.size() < kSheetPieceBytes)
+            return true;
+        if (!zip.Write(out.data(), out.size(), error))
+            return false;
+        out.clear();
+        return true;
+    };
+    if (!zip.BeginEntry(info.m_Part, error))
+        return false;
+    AppendOfficeXmlStartTag(*root, out);
+    for (const auto& child : root->m_Children) {
+        if (child.get() != cells->m_SheetData) {
+            AppendOfficeXml(*child, out);
+            continue;
+        }
+        // The rows of the tree and the new ones, merged by number: a row
+        // in both takes the new texts into its cells, keeping their styles.
+        AppendOfficeXmlStartTag(*child, out);
+        const auto& rows = child->m_Children;
+        std::size_t next = 0;
+        CRowText rowText(cells->m_Prefix, pending.m_Column);
+        std::vector<std::string> texts;
+        for (int i = 0; i < pending.m_Rows; ++i) {
+            const int r = pending.m_Row + i;
+            texts.clear();
+            pending.m_Source(i, texts);
+            if (pending.m_Column - 1 + std::int64_t(texts.size()) > kXlsxMaxColumn) {
+                error = "cells outside the sheet";
+                return false;
+            }
+            for (; next < rows.size() && RowNumberOf(*rows[next]) < r; ++next) {
+                AppendOfficeXml(*rows[next], out);
+                if (!flush(false))
+                    return false;
+            }
+            if (next < rows.size() && RowNumberOf(*rows[next]) == r) {
+                SetRowCells(*cells, r, pending.m_Column, texts);
+                SortCells(*rows[next]);
+                AppendOfficeXml(*rows[next++], out);
+            } else {
+                rowText.Append(r, texts, out);
+            }
+            if (!flush(false))
+                return false;
+        }
+        for (; next < rows.size(); ++next) {
+            AppendOfficeXml(*rows[next], out);
+            if (!flush(false))
+                return false;
+        }
+        out += "</";
+        out += child->m_Name;
+        out += '>';
+    }
+    out += "</";
+    out += root->m_Name;
+    out += '>';
+    return flush(true) && zip.EndEntry(error);
+}
+
+bool CXlsxWorkbook::WritePackage(CZipWriter& zip, std::string& error) {
     if (m_Sheets.empty()) {
         error = "a workbook needs a sheet";
         return false;
@@ -432,39 +621,106 @@ bool CXlsxWorkbook::SaveToBytes(std::string& bytes, std::string& error) {
             continue;
         auto& rows = cells->m_SheetData->m_Children;
         std::erase_if(rows, [](const auto& node) { return node->m_Name.empty(); });
-        auto number = [](const COfficeXmlNode& node, bool cell) {
-            int column = 0, row = 0;
-            const std::string* r = node.Attribute("r");
-            if (!r)
-                return 0;
-            if (!cell)
-                return std::atoi(r->c_str());
-            return ParseXlsxCellReference(*r, column, row) ? column : 0;
-        };
         std::stable_sort(rows.begin(), rows.end(),
-                         [&](const auto& a, const auto& b) { return number(*a, false) < number(*b, false); });
-        for (auto& rowNode : rows) {
-            std::erase_if(rowNode->m_Children, [](const auto& node) { return node->m_Name.empty(); });
-            std::stable_sort(rowNode->m_Children.begin(), rowNode->m_Children.end(),
-                             [&](const auto& a, const auto& b) { return number(*a, true) < number(*b, true); });
-        }
+                         [](const auto& a, const auto& b) { return RowNumberOf(*a) < RowNumberOf(*b); });
+        for (auto& rowNode : rows)
+            SortCells(*rowNode);
         COfficeXmlNode* root = Document(m_Sheets[std::size_t(sheet)].m_Part, error);
         if (!root)
             return false;
         std::erase_if(root->m_Children,
                       [](const auto& node) { return !node->m_Name.empty() && LocalName(node->m_Name) == "dimension"; });
     }
-    std::vector<ZipEntry> entries = m_Entries;
-    for (ZipEntry& entry : entries) {
+    for (const ZipEntry& entry : m_Entries) {
+        int pendingSheet = -1;
+        for (const auto& [sheet, rows] : m_Pending)
+            if (m_Sheets[std::size_t(sheet)].m_Part == entry.m_Name)
+                pendingSheet = sheet;
+        if (pendingSheet >= 0) {
+            if (!StreamSheet(pendingSheet, zip, error))
+                return false;
+            continue;
+        }
         auto parsed = m_Documents.find(entry.m_Name);
-        if (parsed != m_Documents.end() && m_ChangedParts.count(entry.m_Name))
-            entry.m_Data = WriteOfficeXml(*parsed->second);
+        if (parsed != m_Documents.end() && m_ChangedParts.count(entry.m_Name)) {
+            if (!zip.AddEntry({entry.m_Name, WriteOfficeXml(*parsed->second)}, error))
+                return false;
+        } else if (!zip.AddEntry(entry, error)) {
+            return false;
+        }
     }
-    bytes = WriteZip(entries);
+    return zip.Finish(error);
+}
+
+bool CXlsxWorkbook::SaveToBytes(std::string& bytes, std::string& error) {
+    std::string out;
+    CZipWriter zip = CZipWriter::IntoString(out);
+    if (!WritePackage(zip, error))
+        return false;
+    bytes = std::move(out);
     return true;
 }
 
 bool CXlsxWorkbook::Save(const std::string& path, std::string& error) {
-    std::string bytes;
-    return SaveToBytes(bytes, error) && ReplaceOfficeFile(path, bytes, error);
+    if (m_Sheets.empty()) {
+        error = "a workbook needs a sheet";
+        return false;
+    }
+    CSafeFile file(path);
+    if (!file.Open()) {
+        error = file.Error();
+        return false;
+    }
+    // A new file beside the old one takes the archive as it is made, its
+    // headers completed in place; what cannot be written at an offset (a
+    // pipe, a device, a folder that takes no new file) gets the whole
+    // archive at once.
+    const int fd = file.Descriptor();
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::string bytes;
+        if (!SaveToBytes(bytes, error))
+            return false;
+        if (!file.Write(bytes.data(), bytes.size()) || !file.Commit()) {
+            error = file.Error();
+            return false;
+        }
+        return true;
+    }
+    bool fileFailed = false;
+    CZipWriter zip(
+        [&](const char* data, std::size_t size) {
+            fileFailed = !file.Write(data, size);
+            return !fileFailed;
+        },
+        [&](std::uint64_t offset, const char* data, std::size_t size) {
+            while (size > 0) {
+                const ssize_t done = ::pwrite(fd, data, size, off_t(offset));
+                if (done < 0 && errno == EINTR)
+                    continue;
+                if (done <= 0) {
+                    error = FormatString("Unable to write file %s: %s. The file was not changed.", path.c_str(),
+                                         std::strerror(done < 0 ? errno : EIO));
+                    fileFailed = true;
+                    return false;
+                }
+                data += done;
+                size -= std::size_t(done);
+                offset += std::uint64_t(done);
+            }
+            return true;
+        });
+    std::string detail;
+    if (!WritePackage(zip, detail)) {
+        if (!fileFailed)
+            error = detail;
+        else if (!file.Error().empty())
+            error = file.Error();
+        return false;
+    }
+    if (!file.Commit()) {
+        error = file.Error();
+        return false;
+    }
+    return true;
 }

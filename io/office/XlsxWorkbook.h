@@ -6,6 +6,7 @@
 
 #include "io/office/OfficePackage.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +22,10 @@ std::string XlsxColumnName(int column);
 bool ParseXlsxCellReference(const std::string& reference, int& column, int& row);
 // True when the whole text reads as a finite number in the C locale.
 bool IsXlsxNumberText(const std::string& text);
+
+// The texts of the row at a 0-based index of a block of rows, given as the
+// rows are written.
+using XlsxRowSource = std::function<void(int index, std::vector<std::string>& cells)>;
 
 class CXlsxWorkbook : private COfficeParts {
 public:
@@ -47,11 +52,18 @@ public:
     // texts clear the cell.
     bool WriteArray(int sheet, int row, int column, const std::vector<std::vector<std::string>>& cells,
                     std::string& error);
+    // The same for `rows` rows of at most `columns` texts that are asked
+    // of `source` only as the sheet is written (by Save or SaveToBytes, or
+    // by the first later look at or change of the sheet), so that a big
+    // block is never held whole. The source must stay valid until then.
+    bool WriteRows(int sheet, int row, int column, int rows, int columns, XlsxRowSource source,
+                   std::string& error);
 
     // The archive bytes of the workbook as it stands.
     bool SaveToBytes(std::string& bytes, std::string& error);
     // Writes a new file beside `path` and renames it over the old one, so
-    // a failure leaves the old file as it was.
+    // a failure leaves the old file as it was. The archive goes to the file
+    // as it is made, each sheet's rows as their texts are given.
     bool Save(const std::string& path, std::string& error);
 
 private:
@@ -61,13 +73,30 @@ private:
     };
     struct CSheetCells; // parsed cells of one sheet
 
+    // A block of rows not written into the sheet's tree yet.
+    struct CPendingRows {
+        int m_Row = 0;
+        int m_Column = 0;
+        int m_Rows = 0;
+        XlsxRowSource m_Source;
+    };
+
+    // The parsed cells, with the sheet's pending rows written into them.
     CSheetCells* Cells(int sheet, std::string& error);
+    CSheetCells* ParsedCells(int sheet, std::string& error);
+    // The texts of one row into the tree, from `column` on.
+    void SetRowCells(CSheetCells& cells, int row, int column, const std::vector<std::string>& texts);
+    // The archive through `zip`: the parts as they are, changed ones
+    // written anew, sheets with pending rows streamed.
+    bool WritePackage(CZipWriter& zip, std::string& error);
+    bool StreamSheet(int sheet, CZipWriter& zip, std::string& error);
     bool LoadSharedStrings(std::string& error);
 
     std::vector<CSheet> m_Sheets;
     std::string m_WorkbookPart;
     std::string m_WorkbookRelsPart;
     std::map<int, std::unique_ptr<CSheetCells>> m_Cells;
+    std::map<int, CPendingRows> m_Pending;
     std::vector<std::string> m_SharedStrings;
     bool m_SharedStringsLoaded = false;
 };

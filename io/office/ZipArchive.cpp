@@ -1,6 +1,7 @@
 #include "io/office/ZipArchive.h"
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -35,7 +36,7 @@ void Put32(std::string& out, std::uint32_t value) {
 
 } // namespace
 
-std::uint32_t Crc32(const std::string& data) {
+std::uint32_t Crc32Update(std::uint32_t crc, const char* data, std::size_t size) {
     static const std::array<std::uint32_t, 256> table = [] {
         std::array<std::uint32_t, 256> t{};
         for (std::uint32_t i = 0; i < 256; ++i) {
@@ -46,11 +47,13 @@ std::uint32_t Crc32(const std::string& data) {
         }
         return t;
     }();
-    std::uint32_t crc = 0xffffffffu;
-    for (char ch : data)
-        crc = table[(crc ^ std::uint8_t(ch)) & 0xff] ^ (crc >> 8);
+    crc ^= 0xffffffffu;
+    for (std::size_t i = 0; i < size; ++i)
+        crc = table[(crc ^ std::uint8_t(data[i])) & 0xff] ^ (crc >> 8);
     return crc ^ 0xffffffffu;
 }
+
+std::uint32_t Crc32(const std::string& data) { return Crc32Update(0, data.data(), data.size()); }
 
 bool ReadZip(const std::string& bytes, std::vector<ZipEntry>& entries, std::string& error) {
     entries.clear();
@@ -138,50 +141,153 @@ bool ReadZip(const std::string& bytes, std::vector<ZipEntry>& entries, std::stri
     return true;
 }
 
-std::string WriteZip(const std::vector<ZipEntry>& entries) {
-    std::string out;
-    std::string central;
-    for (const ZipEntry& entry : entries) {
-        const std::uint32_t crc = Crc32(entry.m_Data);
-        const auto size = std::uint32_t(entry.m_Data.size());
-        const auto local = std::uint32_t(out.size());
-        // Version 2.0, UTF-8 names (flag bit 11), stored, DOS date 1980-01-01.
-        auto common = [&](std::string& to) {
-            Put16(to, 20);
-            Put16(to, 0x0800);
-            Put16(to, 0);
-            Put16(to, 0);
-            Put16(to, 0x21);
-            Put32(to, crc);
-            Put32(to, size);
-            Put32(to, size);
-            Put16(to, std::uint32_t(entry.m_Name.size()));
-            Put16(to, 0);
-        };
-        Put32(out, kLocalHeader);
-        common(out);
-        out += entry.m_Name;
-        out += entry.m_Data;
+namespace {
 
+// What the local and the central header share: version 2.0, UTF-8 names
+// (flag bit 11), stored, DOS date 1980-01-01, checksum, sizes, name length,
+// no extra field.
+void PutCommon(std::string& to, std::uint32_t crc, std::uint32_t size, std::size_t nameLength) {
+    Put16(to, 20);
+    Put16(to, 0x0800);
+    Put16(to, 0);
+    Put16(to, 0);
+    Put16(to, 0x21);
+    Put32(to, crc);
+    Put32(to, size);
+    Put32(to, size);
+    Put16(to, std::uint32_t(nameLength));
+    Put16(to, 0);
+}
+
+// The checksum's offset in a local header.
+constexpr std::uint64_t kLocalCrcOffset = 14;
+// Sizes and offsets of this archive form end at 4 GB.
+constexpr std::uint64_t kZipMaxOffset = 0xffffffffu;
+
+} // namespace
+
+CZipWriter::CZipWriter(Append append, Overwrite overwrite)
+    : m_Append(std::move(append)), m_Overwrite(std::move(overwrite)) {}
+
+bool CZipWriter::Put(const std::string& bytes, std::string& error) {
+    if (!m_Append(bytes.data(), bytes.size())) {
+        error = "the archive could not be written";
+        return false;
+    }
+    m_Written += bytes.size();
+    return true;
+}
+
+bool CZipWriter::BeginEntry(const std::string& name, std::string& error) {
+    if (m_InEntry && !EndEntry(error))
+        return false;
+    if (m_Done.size() >= 0xffff || name.size() > 0xffff || m_Written > kZipMaxOffset) {
+        error = "the archive grew beyond what a zip file holds";
+        return false;
+    }
+    std::string header;
+    Put32(header, kLocalHeader);
+    PutCommon(header, 0, 0, name.size());
+    header += name;
+    m_EntryStart = m_Written;
+    m_EntrySize = 0;
+    m_EntryCrc = 0;
+    m_EntryName = name;
+    m_InEntry = true;
+    return Put(header, error);
+}
+
+bool CZipWriter::Write(const char* data, std::size_t size, std::string& error) {
+    if (size == 0)
+        return true;
+    m_EntryCrc = Crc32Update(m_EntryCrc, data, size);
+    m_EntrySize += size;
+    if (m_EntrySize > kZipMaxOffset) {
+        error = "entry " + m_EntryName + " grew beyond what a zip file holds";
+        return false;
+    }
+    if (!m_Append(data, size)) {
+        error = "the archive could not be written";
+        return false;
+    }
+    m_Written += size;
+    return true;
+}
+
+bool CZipWriter::EndEntry(std::string& error) {
+    if (!m_InEntry)
+        return true;
+    m_InEntry = false;
+    std::string fields;
+    Put32(fields, m_EntryCrc);
+    Put32(fields, std::uint32_t(m_EntrySize));
+    Put32(fields, std::uint32_t(m_EntrySize));
+    if (!m_Overwrite(m_EntryStart + kLocalCrcOffset, fields.data(), fields.size())) {
+        error = "the archive could not be written";
+        return false;
+    }
+    m_Done.push_back({std::move(m_EntryName), m_EntryCrc, std::uint32_t(m_EntrySize), std::uint32_t(m_EntryStart)});
+    m_EntryName.clear();
+    return true;
+}
+
+bool CZipWriter::AddEntry(const ZipEntry& entry, std::string& error) {
+    return BeginEntry(entry.m_Name, error) && Write(entry.m_Data.data(), entry.m_Data.size(), error) &&
+           EndEntry(error);
+}
+
+bool CZipWriter::Finish(std::string& error) {
+    if (!EndEntry(error))
+        return false;
+    std::string central;
+    for (const CDone& entry : m_Done) {
         Put32(central, kCentralHeader);
         Put16(central, 20);
-        common(central);
+        PutCommon(central, entry.m_Crc, entry.m_Size, entry.m_Name.size());
         Put16(central, 0); // comment
         Put16(central, 0); // disk
         Put16(central, 0); // internal attributes
         Put32(central, 0); // external attributes
-        Put32(central, local);
+        Put32(central, entry.m_Offset);
         central += entry.m_Name;
     }
-    const auto centralStart = std::uint32_t(out.size());
-    out += central;
-    Put32(out, kEndOfCentral);
-    Put16(out, 0);
-    Put16(out, 0);
-    Put16(out, std::uint32_t(entries.size()));
-    Put16(out, std::uint32_t(entries.size()));
-    Put32(out, std::uint32_t(central.size()));
-    Put32(out, centralStart);
-    Put16(out, 0);
+    if (m_Written + central.size() > kZipMaxOffset) {
+        error = "the archive grew beyond what a zip file holds";
+        return false;
+    }
+    const auto centralStart = std::uint32_t(m_Written);
+    const auto centralSize = std::uint32_t(central.size());
+    Put32(central, kEndOfCentral);
+    Put16(central, 0);
+    Put16(central, 0);
+    Put16(central, std::uint32_t(m_Done.size()));
+    Put16(central, std::uint32_t(m_Done.size()));
+    Put32(central, centralSize);
+    Put32(central, centralStart);
+    Put16(central, 0);
+    return Put(central, error);
+}
+
+CZipWriter CZipWriter::IntoString(std::string& out) {
+    return CZipWriter(
+        [&out](const char* data, std::size_t size) {
+            out.append(data, size);
+            return true;
+        },
+        [&out](std::uint64_t offset, const char* data, std::size_t size) {
+            if (offset > out.size() || size > out.size() - offset)
+                return false;
+            out.replace(std::size_t(offset), size, data, size);
+            return true;
+        });
+}
+
+std::string WriteZip(const std::vector<ZipEntry>& entries) {
+    std::string out;
+    CZipWriter writer = CZipWriter::IntoString(out);
+    std::string error;
+    for (const ZipEntry& entry : entries)
+        writer.AddEntry(entry, error);
+    writer.Finish(error);
     return out;
 }

@@ -1,16 +1,22 @@
 // Workbooks written and re-read by our own code, the cell-name rules and the
-// export of result arrays into sheets; LibreOffice reads the result back
-// when it is installed.
+// export of result arrays into sheets, the memory an export takes;
+// LibreOffice reads the result back when it is installed.
 #include "io/office/ExcelExport.h"
 #include "io/office/XlsxWorkbook.h"
+#include "platform/Format.h"
 #include "tests/support/FakeAppServices.h"
+#include "tests/support/MemoryGroupChild.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -19,6 +25,13 @@ std::string ReadFile(const std::filesystem::path& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::vector<std::string> FolderNames(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
 }
 
 class WorkbookTest : public ::testing::Test {
@@ -54,6 +67,20 @@ protected:
     FakeAppServices m_App;
     std::filesystem::path m_Dir;
 };
+
+// 65,535 value rows of nine columns under a header row: the largest
+// results table a sheet takes, the values as a result table formats them.
+CExcelTable LargestTable() {
+    CExcelTable table;
+    table.m_Columns = 9;
+    table.m_Rows = 65535;
+    table.m_Cell = [](int row, int column) {
+        if (row == 0)
+            return column == 1 ? std::string("Bin") : FormatString("Neuron%02d", column - 1);
+        return FormatString("%.6g", row * 0.0002 + column * 1000.0 / 7.0);
+    };
+    return table;
+}
 
 TEST(ExcelCellsTest, ColumnsAndCells) {
     const std::pair<const char*, int> columns[] = {{"A", 1}, {"Z", 26}, {"AA", 27}, {"IV", 256}, {"IW", -1},
@@ -208,6 +235,128 @@ TEST_F(WorkbookTest, DamagedWorkbookPartsAreRefused) {
         EXPECT_FALSE(ok) << c.part;
         EXPECT_EQ(error, c.error);
     }
+}
+
+// Rows given as the sheet is written land over the cells the sheet held:
+// a text replaces a cell, an empty one clears it, a row left all empty is
+// not made. The rows are asked for only when the sheet is written, or
+// when the sheet is looked at first.
+TEST_F(WorkbookTest, RowsMadeAsTheSheetIsWrittenMergeWithWhatItHeld) {
+    const std::vector<std::vector<std::string>> rows = {{"1", ""}, {"2", "t & u"}, {"", ""}, {"", "5"}};
+    int asked = 0;
+    auto source = [&](int index, std::vector<std::string>& cells) {
+        ++asked;
+        cells = rows[std::size_t(index)];
+    };
+    std::string error, bytes, text;
+    CXlsxWorkbook book;
+    book.CreateNew();
+    ASSERT_EQ(book.AddSheet("S", error), 0) << error;
+    ASSERT_TRUE(book.WriteArray(0, 1, 1, {{"a", "b", "c"}, {"d", "e", "f"}, {}, {}, {"g"}}, error)) << error;
+    ASSERT_TRUE(book.WriteRows(0, 2, 2, 4, 2, source, error)) << error;
+    EXPECT_EQ(asked, 0);
+    ASSERT_TRUE(book.SaveToBytes(bytes, error)) << error;
+    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(bytes.find("<row r=\"4\""), std::string::npos);
+    EXPECT_NE(bytes.find("<row r=\"3\"><c r=\"B3\"><v>2</v></c><c r=\"C3\" t=\"inlineStr\"><is><t "
+                         "xml:space=\"preserve\">t &amp; u</t></is></c></row>"),
+              std::string::npos);
+    CXlsxWorkbook again;
+    ASSERT_TRUE(again.LoadFromBytes(bytes, error)) << error;
+    const struct {
+        int row, column;
+        const char* text;
+    } cells[] = {{1, 1, "a"}, {1, 3, "c"}, {2, 1, "d"}, {2, 2, "1"}, {2, 3, ""},  {3, 2, "2"},
+                 {3, 3, "t & u"}, {4, 2, ""}, {5, 1, "g"}, {5, 3, "5"}, {6, 2, ""}};
+    for (const auto& c : cells) {
+        ASSERT_TRUE(again.CellText(0, c.row, c.column, text, error)) << error;
+        EXPECT_EQ(text, c.text) << c.row << "," << c.column;
+        // The workbook that was given the rows reads them the same.
+        ASSERT_TRUE(book.CellText(0, c.row, c.column, text, error)) << error;
+        EXPECT_EQ(text, c.text) << c.row << "," << c.column;
+    }
+    std::string same;
+    ASSERT_TRUE(book.SaveToBytes(same, error)) << error;
+    EXPECT_EQ(same, bytes);
+}
+
+// Held whole, the sheet's cells took over twenty times the file (some 470 MB
+// for this 20 MB workbook) and the export was refused in groups of 300 and
+// 500 MB. Written as it is made, it takes a buffer of rows and its file.
+TEST_F(WorkbookTest, TheLargestTableIsWrittenInA300MBGroupWithPagesUnderItsFileSize) {
+    const std::string path = (m_Dir / "big.xlsx").string();
+    const std::filesystem::path peakFile = m_Dir / "peak";
+    const CExcelArrayPlan plan = PlanExcelTableArray(LargestTable(), "big.plx", false, true);
+    ASSERT_EQ(plan.m_Rows, 65536);
+    const GroupOutcome outcome = RunInMemoryGroup(int64_t{300} << 20, [&] {
+        const int64_t start = ResidentBytes();
+        ExportArrayToWorkbook(path, "", "Results", 0, "A1", plan);
+        std::ofstream(peakFile) << PeakResidentBytes() - start;
+        return m_App.m_Messages.empty();
+    });
+    ASSERT_EQ(outcome, GroupOutcome::Done);
+    const std::string bytes = ReadFile(path);
+    ASSERT_GT(bytes.size(), std::size_t(15) << 20);
+    long long peak = -1;
+    std::ifstream(peakFile) >> peak;
+    EXPECT_GE(peak, 0);
+    EXPECT_LT(peak, static_cast<long long>(bytes.size()))
+        << "the export's pages grew by " << peak << " bytes for a file of " << bytes.size();
+
+    std::vector<ZipEntry> entries;
+    std::string error;
+    ASSERT_TRUE(ReadZip(bytes, entries, error)) << error;
+    std::string sheet;
+    for (const ZipEntry& entry : entries)
+        if (entry.m_Name == "xl/worksheets/sheet1.xml")
+            sheet = entry.m_Data;
+    EXPECT_NE(sheet.find("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">Bin</t></is></c>"),
+              std::string::npos);
+    const std::string last = "<c r=\"I65536\"><v>" + FormatString("%.6g", 65535 * 0.0002 + 9 * 1000.0 / 7.0) + "</v></c>";
+    EXPECT_NE(sheet.find(last), std::string::npos) << last;
+}
+
+// Cells written below the filled rows of a sheet that holds such a table:
+// the sheet is read into a tree (some twenty times its text) to find its
+// first empty row, and where the group cannot hold that tree the export
+// stops with "Not enough memory." instead of being ended, the file as it
+// was.
+TEST_F(WorkbookTest, AnExportIntoASheetHoldingTheLargestTableStopsWhereTheRoomEnds) {
+    const std::string path = (m_Dir / "big.xlsx").string();
+    ASSERT_EQ(ExportArrayToWorkbook(path, "", "Results", 0, "A1",
+                                    PlanExcelTableArray(LargestTable(), "big.plx", false, true)),
+              1);
+    ASSERT_TRUE(m_App.m_Messages.empty());
+    const std::string before = ReadFile(path);
+    const GroupOutcome outcome = RunInMemoryGroup(int64_t{300} << 20, [&] {
+        ExportArrayToWorkbook(path, "", "Results", 1, "", ExcelArray{{"more"}});
+        return m_App.m_Messages.empty();
+    });
+    EXPECT_EQ(outcome, GroupOutcome::Refused);
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(FolderNames(m_Dir), std::vector<std::string>{"big.xlsx"});
+}
+
+// A failure in the middle of the rows (the room ends where a cell is made)
+// keeps the old workbook whole and leaves no new file beside it.
+TEST_F(WorkbookTest, AnExportStoppedMidwayLeavesTheFileAsItWasAndNothingBesideIt) {
+    const std::string path = (m_Dir / "kept.xlsx").string();
+    ASSERT_EQ(ExportArrayToWorkbook(path, "", "Results", 0, "A1", ExcelArray{{"before"}}), 1);
+    const std::string before = ReadFile(path);
+    CExcelTable table = LargestTable();
+    const auto plain = table.m_Cell;
+    table.m_Cell = [plain](int row, int column) {
+        if (row == 40000)
+            throw std::bad_alloc();
+        return plain(row, column);
+    };
+    m_App.m_Messages.clear();
+    EXPECT_EQ(ExportArrayToWorkbook(path, "", "Results", 0, "A1", PlanExcelTableArray(table, "big.plx", true, true)),
+              1);
+    ASSERT_EQ(m_App.m_Messages.size(), 1u);
+    EXPECT_EQ(m_App.m_Messages[0].text, "Unable to send numerical results to Excel.\nDetail: Not enough memory.");
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(FolderNames(m_Dir), std::vector<std::string>{"kept.xlsx"});
 }
 
 TEST_F(WorkbookTest, LibreOfficeReadsTheWorkbook) {
