@@ -2,7 +2,7 @@
 // does and prints all that the runs give, in a stable text form: two builds
 // that compute the same print the same bytes.
 //
-//   compare_runs [--full | --digest] FIRST_SEED [COUNT]
+//   compare_runs [--full | --digest] [--refused-keeps-page] FIRST_SEED [COUNT]
 //
 // For each seed it builds a document of random spike trains, events,
 // intervals, markers, waveforms and continuous signals (random counts,
@@ -55,6 +55,7 @@ namespace {
 std::string g_Out;
 bool g_Full = false;
 bool g_Digest = false;
+bool g_RefusedKeepsPage = false;
 std::string g_TempDir;
 
 void Emit(const std::string& line)
@@ -503,15 +504,21 @@ public:
         if (!m_Block->m_Results.empty() && !m_Block->StoreState(kept))
             kept.clear();
     }
-    void PutBackStoppedPage(Kept& kept)
+    void PutBackPage(Kept& kept)
     {
-        if (kept.empty() || !m_Block->LastCalculationStopped())
+        if (kept.empty())
             return;
         if (!m_Block->RestoreState(kept))
             return;
         m_Block->SetView(this);
         m_Block->SetScale(96.0);
+        m_Block->m_NeedsRecalc = 0;
         m_Doc->m_ParametersChanged = 1;
+    }
+    void PutBackStoppedPage(Kept& kept)
+    {
+        if (m_Block->LastCalculationStopped())
+            PutBackPage(kept);
     }
 #else
     using Kept = CPageAside;
@@ -542,8 +549,13 @@ public:
         m_Block->m_TemplatePath = source.m_TemplatePath;
         m_Block->ResolveVariableParameters(m_Doc, 1, 0);
         m_Block->m_SaveDefaultTemplate = source.m_SaveDefaultTemplate;
-        m_Block->Recalculate();
-        PutBackStoppedPage(kept);
+        // The graph view gives the page back when the analysis is refused
+        // (--refused-keeps-page), as it does when it is stopped; builds
+        // before that left the refused analysis's empty page.
+        if (!m_Block->Recalculate() && g_RefusedKeepsPage)
+            PutBackPage(kept);
+        else
+            PutBackStoppedPage(kept);
         m_Doc->m_ParametersChanged = 0;
     }
 
@@ -732,6 +744,8 @@ void RunSeed(std::uint64_t seed)
     DocumentPlan plan;
     std::unique_ptr<CQelDoc> doc = BuildDocument(r, plan);
     Emit(Format("seed %" PRIu64 " twins %d", seed, plan.twins ? 1 : 0));
+    if (g_RefusedKeepsPage)
+        Emit("refused analyses keep the page");
     PrintDocumentVariables(*doc);
 
     // A random selection of variables for the windows.
@@ -878,9 +892,11 @@ int main(int argc, char** argv)
             g_Full = true;
         else if (std::strcmp(argv[arg], "--digest") == 0)
             g_Digest = true;
+        else if (std::strcmp(argv[arg], "--refused-keeps-page") == 0)
+            g_RefusedKeepsPage = true;
     }
     if (arg >= argc) {
-        std::fprintf(stderr, "usage: %s [--full | --digest] FIRST_SEED [COUNT]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--full | --digest] [--refused-keeps-page] FIRST_SEED [COUNT]\n", argv[0]);
         return 2;
     }
     const std::uint64_t first = std::strtoull(argv[arg], nullptr, 10);
