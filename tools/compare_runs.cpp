@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -438,6 +439,8 @@ public:
     void SetStatusText(const std::string&) override {}
     void SetPointReadout(double, double, const std::string&) override {}
     void SetVariables(const std::vector<CPar*>& vars) override { m_Variables = vars; }
+    // A note on the window's variables is given once a window.
+    bool FirstTimeNoted(const std::string& note) override { return m_NotesGiven.insert(note).second; }
 
     // IDocView
     DocViewKind GetViewKind() const override { return DocViewKind::Graph; }
@@ -632,6 +635,7 @@ public:
     bool m_Closed = false;
     std::unique_ptr<CBlock> m_Block;
     std::vector<CPar*> m_Variables;
+    std::set<std::string> m_NotesGiven;
 };
 
 // ---- Parameters changed as a user changes them in the grid
