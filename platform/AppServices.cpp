@@ -55,6 +55,9 @@ int IAppServices::ShowErrorMessage(const char* format, ...)
 
 int IAppServices::ShowNote(const char* format, ...)
 {
+    // A page computed again noted it when it was first computed.
+    if (ComputingPageAgain())
+        return kAnswerOk;
     va_list args;
     va_start(args, format);
     const std::string text = FormatStringV(format, args);

@@ -4,7 +4,8 @@
 // made it: nothing stops that computation, it handles no events (so nothing
 // else runs meanwhile), and it sends and writes nothing outside its page
 // (the first computation of that page did). The cancel flag is clear inside
-// the scope and as it was after it.
+// the scope and as it was after it. Its notes are not shown again: the
+// first computation showed them.
 
 class CPageAgainScope {
 public:

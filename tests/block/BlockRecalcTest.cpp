@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "graphics/Graph.h"
+#include "platform/Helpers.h"
 #include "platform/RecordingDrawingContext.h"
 #include "tests/block/BlockFixture.h"
 
@@ -288,4 +289,26 @@ TEST_F(BlockTest, APagePutAsideKeepsItsResultsWithoutACopy)
             EXPECT_EQ(block->m_Results, results);
         }
     }
+}
+
+// A page computed again after a stop or a refusal says nothing the first
+// computation of that page said already: its notes are not shown twice.
+TEST_F(BlockTest, APageComputedAgainShowsItsNotesOnce)
+{
+    UseFakeAnalysis(1);
+    s_Fake.graphs.assign(2, FakeGraphResult{m_Neuron1, 0.0, 1.0, 1000000});
+    s_Fake.during = [] { ShowNote("Some variables were left out."); };
+    auto block = MakeBlock(1);
+    ASSERT_EQ(block->Recalculate(), 1);
+    ASSERT_EQ(Messages(), std::vector<std::string>{"Some variables were left out."});
+
+    CPageAside aside;
+    ASSERT_TRUE(block->PutPageAside(aside));
+    ASSERT_TRUE(aside.m_ComputeAgain);
+    block->SetFunction(2, m_Doc.get());
+    const int calls = s_Fake.calls;
+    ASSERT_TRUE(block->BringPageBack(aside));
+    EXPECT_EQ(s_Fake.calls, calls + 1);
+    EXPECT_EQ(block->m_GraphCount, 2);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Some variables were left out."});
 }
