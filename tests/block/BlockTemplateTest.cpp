@@ -175,8 +175,10 @@ TEST_F(BlockTemplateTest, StreamsFoundByTheFuzzerWriteReadAndWriteTheSameBytes)
     // A text of the graph whose stored rectangle lay far away, an X axis
     // placed once where its graph was stored and again where it is shown, and
     // a page centred and aligned at its far edge, whose anchor computed back
-    // from its rectangle differs from the stored one by rounding.
-    for (const char* name : {"graph_text_far_away.qtp", "axis_placed_twice.qtp", "page_anchor_drifts.qtp"}) {
+    // from its rectangle differs from the stored one by rounding, and a graph
+    // nested in a graph, moved by its parent after its axes were made.
+    for (const char* name : {"graph_text_far_away.qtp", "axis_placed_twice.qtp", "page_anchor_drifts.qtp",
+                             "graph_without_axes.qtp"}) {
         SCOPED_TRACE(name);
         const auto bytes = ReadFile(std::string(QEL_TEST_DATA_DIR) + "/block/" + name);
         ASSERT_FALSE(bytes.empty());
