@@ -218,6 +218,13 @@ void CBlock::Serialize(CArchive& ar)
     m_TitleText = m_TitleTemplate;
     SetTitleText(m_TitleText);
     ReadExtraParameters();
+    // The labels follow the block just read whether or not the stream names
+    // their orientation, so the geometry checked below is the same for a
+    // stream and for the stream written from it.
+    for (CText* label : {m_pColLabel, m_pRowLabel}) {
+        label->UpdateFont(0);
+        label->UpdatePosition(0);
+    }
     ar.ReadObjectArray(m_Params);
     std::erase(m_Params, nullptr);
 
@@ -460,11 +467,8 @@ void CBlock::ReadExtraParameters()
             m_ColorScaleMaxType = integer;
         else if (name == "LeftLabelVert" || name == "TopLabelVert") {
             CText* label = name == "LeftLabelVert" ? m_pRowLabel : m_pColLabel;
-            if (label) {
+            if (label)
                 label->m_Orientation = integer ? 1 : 0;
-                label->UpdateFont(0);
-                label->UpdatePosition(0);
-            }
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 QEL_IMPLEMENT_SERIAL(CParent, CElement, QEL_VERSIONABLE_SCHEMA | 256);
@@ -75,6 +76,16 @@ void CParent::Serialize(CArchive& ar)
 void CParent::RePlaceChildren()
 {
     for (CElement* child : m_Children) child->UpdatePosition(1);
+}
+
+// Children placed against this parent's rectangle follow it when it moves;
+// an unmoved parent leaves them as they are.
+void CParent::UpdatePosition(int flag)
+{
+    const double before[4] = {m_Rect.left, m_Rect.top, m_Rect.right, m_Rect.bottom};
+    CElement::UpdatePosition(flag);
+    const double after[4] = {m_Rect.left, m_Rect.top, m_Rect.right, m_Rect.bottom};
+    if (std::memcmp(before, after, sizeof before) != 0) RePlaceChildren();
 }
 
 void CParent::SetRect(const DRect& rect)

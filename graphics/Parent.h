@@ -18,6 +18,7 @@ public:
 
     void Serialize(CArchive& ar) override;
     void SetRect(const DRect& rect) override;
+    void UpdatePosition(int flag) override;
     void SetPixelRect(const CRect& rect) override;
     void Draw(IDrawingContext& dc) override;
     void SetScale(double pixelsPerInch) override;

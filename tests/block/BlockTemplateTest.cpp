@@ -170,17 +170,38 @@ TEST_F(BlockTemplateTest, GraphTextStoredFarAwayReadsBackInPlace)
     }
 }
 
-TEST_F(BlockTemplateTest, StreamsFoundByTheFuzzerWriteReadAndWriteTheSameBytes)
+TEST_F(BlockTemplateTest, StreamsFoundByTheFuzzerAreRefusedOrWriteReadAndWriteTheSameBytes)
 {
-    // A text of the graph whose stored rectangle lay far away, an X axis
-    // placed once where its graph was stored and again where it is shown, and
-    // a page centred and aligned at its far edge, whose anchor computed back
-    // from its rectangle differs from the stored one by rounding.
-    for (const char* name : {"graph_text_far_away.qtp", "axis_placed_twice.qtp", "page_anchor_drifts.qtp"}) {
-        SCOPED_TRACE(name);
-        const auto bytes = ReadFile(std::string(QEL_TEST_DATA_DIR) + "/block/" + name);
+    const struct {
+        const char* name;
+        bool refused;
+    } cases[] = {
+        // A text of the graph whose stored rectangle lay far away.
+        {"graph_text_far_away.qtp", false},
+        // An X axis placed once where its graph was stored and again where it
+        // is shown.
+        {"axis_placed_twice.qtp", false},
+        // A page centred and aligned at its far edge, whose anchor computed
+        // back from its rectangle differs from the stored one by rounding.
+        {"page_anchor_drifts.qtp", false},
+        // A graph nested in a graph, moved by its parent after its axes were
+        // made, and one moved by rounding after its own axes were placed.
+        {"graph_without_axes.qtp", false},
+        {"nested_graph_rounded.qtp", false},
+        // A block so wide that its row and column labels lie beyond any page,
+        // in a stream that does not name the labels' orientation: refused at
+        // the first read as at the second.
+        {"labels_beyond_limit.qtp", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bytes = ReadFile(std::string(QEL_TEST_DATA_DIR) + "/block/" + c.name);
         ASSERT_FALSE(bytes.empty());
         auto block = std::make_unique<CBlock>(DRect(1.0, 1.0, 7.0, 7.0), 0);
+        if (c.refused) {
+            EXPECT_THROW(Load(*block, bytes), CArchiveException);
+            continue;
+        }
         Load(*block, bytes);
         const auto first = Store(*block);
         auto again = std::make_unique<CBlock>(DRect(1.0, 1.0, 7.0, 7.0), 0);
