@@ -124,6 +124,9 @@ CPar* OneHistogram(CQelDoc& doc, CPar* var, const std::string& name, const BinGr
         if (s.m_Normalization != 0)
             for (double& v : values)
                 v /= s.m_Bin;
+        // The events are handled half-way through a long histogram; the
+        // caller stops before the next one.
+        CalculationStopped(n);
         ApplySmoothing(s.m_Kernel, values);
         group = MakeHistogramGroup(name, var, std::move(values), grid.m_Lo, grid.m_Bin);
     }

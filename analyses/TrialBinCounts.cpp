@@ -190,6 +190,12 @@ int CalcTrialBinCounts(CQelDoc& doc, ParList& params, ParList& results, int* fir
         double highest = -DBL_MAX;
         auto* bins = new CPar(x->m_Name.c_str(), PAR_LIST);
         for (size_t b = 0; b < n; ++b) {
+            // A bin's trials, their range and, below, their mean and deviation.
+            if (CalculationStopped(4 * static_cast<std::uint64_t>(std::max(trials, 0)) + 1)) {
+                delete bins;
+                DiscardResults(results, firstGraph);
+                return 0;
+            }
             std::vector<double>& values = matrix[b];
             for (double& value : values) {
                 if (s.m_Normalization >= 1)
