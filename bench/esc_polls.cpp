@@ -542,7 +542,8 @@ std::vector<Case> Cases()
              Set(p, kBinSec, 0.0001);
          }},
         {"PlaceCells/fine", T::PlaceCells,
-         [](ParList& p, Recording&) {
+         [](ParList& p, Recording& r) {
+             r.view.m_Vars.resize(4);
              SetInt(p, kXPosition, 2);
              SetInt(p, kYPosition, 3);
              Set(p, kNumberOfBinsX, 256.0);
@@ -592,6 +593,7 @@ std::vector<Case> Cases()
          }},
         {"PeriSpectrogram/wide", T::PeriSpectrogram,
          [](ParList& p, Recording& r) {
+             r.view.m_Vars = {r.doc.m_Neurons[0], r.doc.m_Neurons[1], r.doc.m_Continuous[0]};
              SetInt(p, kReference, r.Reference("Ev"));
              SetInt(p, kMaxFreqHz, 9);
              SetInt(p, kSpectrogramNumberOfFrValues, 6);
