@@ -36,21 +36,22 @@ constexpr const char* kVersion1Text =
     "analysis:\n -- run the Burst Analysis\n -- use Templates | Save As New Template menu command to create a new "
     "template.";
 
-// Pumps messages whenever the position reaches the next multiple of
-// `every` (never when it is not positive): a comparison per position, no
-// division.
-class PumpSchedule {
+// Looks at the stop flag whenever the position reaches the next multiple of
+// `every` (never when it is not positive), the events handled as
+// CalculationStopped lets them: a comparison per position, no division.
+// True once the user stopped the calculation.
+class StopSchedule {
 public:
-    PumpSchedule(int first, int every) : m_Every(every)
+    StopSchedule(int first, int every) : m_Every(every)
     {
         m_Next = every > 0 ? (static_cast<int64_t>(first) + every - 1) / every * every : INT64_MAX;
     }
-    void At(int j)
+    bool At(int j)
     {
         if (j < m_Next)
-            return;
-        GetAppServices().PumpMessages();
+            return false;
         m_Next = (j / m_Every + 1) * static_cast<int64_t>(m_Every);
+        return CalculationStopped(static_cast<std::uint64_t>(m_Every));
     }
 
 private:
@@ -79,15 +80,17 @@ constexpr int kIntervalBlock = 4096;
 // Walks the intervals t[j] - t[j - 1] for j in [first + 1, final) a block at
 // a time: code[k] = codeOf(interval) for the block (a loop the compiler
 // vectorises; intervals of sorted ticks fit 32 unsigned bits), then
-// scan(count, block) reads the codes. Messages are pumped between blocks.
+// scan(count, block) reads the codes. The stop flag is looked at between
+// blocks; a stopped walk ends there.
 template <class CodeOf, class Scan>
 void ForEachIntervalBlock(const int32_t* t, int first, int final, int pumpEvery, uint8_t* code, CodeOf codeOf,
                           Scan scan)
 {
-    PumpSchedule pump(first + 1, pumpEvery);
+    StopSchedule stop(first + 1, pumpEvery);
     for (int block = first + 1; block < final; block += kIntervalBlock) {
         const int count = std::min(final - block, kIntervalBlock);
-        pump.At(block + count - 1);
+        if (stop.At(block + count - 1))
+            return;
         const int32_t* p = t + block;
         for (int k = 0; k < count; ++k)
             code[k] = codeOf(static_cast<uint32_t>(p[k]) - static_cast<uint32_t>(p[k - 1]));
@@ -390,9 +393,10 @@ void DetectSurpriseBursts(const int32_t* t, int first, int last, int64_t maxInt,
     auto seconds = [frequency](int64_t ticks) { return static_cast<double>(ticks) / frequency; };
     auto span = [t](int from, int to) { return static_cast<int64_t>(t[to]) - t[from]; };
     int j = first + 2;
-    PumpSchedule pump(j, pumpEvery);
+    StopSchedule stop(j, pumpEvery);
     while (j < last) {
-        pump.At(j);
+        if (stop.At(j))
+            return;
         if (span(j - 1, j) > maxInt || span(j - 2, j - 1) > maxInt) {
             ++j;
             continue;
@@ -550,11 +554,12 @@ int CalcBursts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph,
     std::vector<RewrittenBursts> rewritten;
     std::vector<BurstSpan> bursts;
     for (int v = 0; v < view->GetVarCount(); ++v) {
-        if (CalculationStopped())
-            break;
         CPar* var = view->GetVarAt(v);
         if (!var)
             continue;
+        // The walks of the intervals and the rate histogram of the bursts.
+        if (CalculationStopped(var->m_Timestamps.size() + static_cast<std::uint64_t>(s.m_HistBins)))
+            break;
         bursts.clear();
         if (!var->IsEventOrInterval()) {
             results.push_back(BurstResult(doc, var, s, nullptr, bursts, 0, 0.0, filterLength, ranges.get()));

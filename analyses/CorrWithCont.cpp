@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,8 +159,12 @@ int CalcCorrWithCont(CQelDoc& doc, ParList& params, ParList& results, int* first
     else
         reference->GetContBinAveragesInIntervals(intervals.get(), bin, bins, r, &progress);
     r.resize(static_cast<size_t>(bins), 0.0);
-    app.SetCancelFlag(0);
     app.EndProgress();
+    // Esc during the reference's pass stops the calculation there.
+    if (CalculationStopped()) {
+        DiscardResults(results, firstGraph);
+        return 0;
+    }
     const PrefixSums rs(r);
     std::vector<double> r1(static_cast<size_t>(length) + 1, 0.0);
     std::copy(r.begin(), r.end(), r1.begin() + 1);
@@ -186,9 +191,19 @@ int CalcCorrWithCont(CQelDoc& doc, ParList& params, ParList& results, int* first
             var->GetBinCountsInIntervals(intervals.get(), bin, bins, x, &progress);
         }
         x.resize(static_cast<size_t>(bins), 0.0);
+        // Each pass handles the events as it goes; a stop ends the run
+        // before the next one.
+        if (CalculationStopped(static_cast<std::uint64_t>(bins))) {
+            app.EndProgress();
+            break;
+        }
         std::fill(x1.begin(), x1.end(), 0.0);
         std::copy(x.begin(), x.end(), x1.begin() + 1);
         FftCorrelation(x1.data(), r1.data(), static_cast<long>(length), answer.data(), &progress);
+        if (CalculationStopped(static_cast<std::uint64_t>(length))) {
+            app.EndProgress();
+            break;
+        }
         const PrefixSums xs(x);
 
         std::vector<double> values(static_cast<size_t>(q), 0.0);

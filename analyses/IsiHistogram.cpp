@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "platform/AppServices.h"
 
 namespace {
 
@@ -287,6 +289,8 @@ int CalcIsiHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firs
         CPar* var = view->GetVarAt(v);
         if (!var)
             continue;
+        if (CalculationStopped(static_cast<std::uint64_t>(nB) + var->m_Timestamps.size()))
+            return 0;
         isi = IsiCounts();
         isi.m_Counts.assign(nB, 0);
         static const std::vector<int32_t> kNoTicks;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <string>
 #include <vector>
@@ -192,6 +193,12 @@ int CalcJointPSTH(CQelDoc& doc, ParList& params, ParList& results, int* firstGra
         CPar* x = view->GetVarAt(v);
         if (!x)
             continue;
+        // The matrix of the variable before it.
+        if (CalculationStopped(static_cast<std::uint64_t>(n) * n)) {
+            doc.m_LastError.clear();
+            DiscardResults(results, firstGraph);
+            return 0;
+        }
         app.BeginProgress(0, 100, FormatString("JPSTH for %s (press ESC to cancel)...", x->m_Name.c_str()));
         std::fill(top.begin(), top.end(), 0.0);
         std::fill(topSq.begin(), topSq.end(), 0.0);
@@ -211,14 +218,8 @@ int CalcJointPSTH(CQelDoc& doc, ParList& params, ParList& results, int* firstGra
                 events.ForEach([&](int j, int32_t r) {
                     if (cancelled)
                         return;
-                    if (j % progressEvery == 0) {
-                        app.SetCancelFlag(0);
-                        if (app.PumpMessages()) {
-                            cancelled = true;
-                            return;
-                        }
+                    if (j % progressEvery == 0)
                         app.SetProgress(static_cast<int>(static_cast<int64_t>(j) * 100 / refTotal));
-                    }
                     const int64_t lower = static_cast<int64_t>(r) + grid.m_LoT;
                     const int64_t upper = static_cast<int64_t>(r) + grid.m_UpT;
                     CountWindow(lags, topCursor, topTicks.Data(), lower, upper, topEvent, top, topSq);
@@ -229,6 +230,10 @@ int CalcJointPSTH(CQelDoc& doc, ParList& params, ParList& results, int* firstGra
                         for (int k : botEvent.m_Touched)
                             row[k] += static_cast<int32_t>(ca * botEvent.m_Counts[static_cast<size_t>(k)]);
                     }
+                    // The window's spikes and the joint cells they reached.
+                    const size_t touchedTop = topEvent.m_Touched.size();
+                    const size_t touchedBottom = botEvent.m_Touched.size();
+                    cancelled = CalculationStopped(1 + touchedTop + touchedBottom + touchedTop * touchedBottom);
                 });
                 if (cancelled) {
                     app.EndProgress();

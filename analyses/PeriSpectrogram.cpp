@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "analyses/AnalysisView.h"
@@ -12,6 +13,7 @@
 #include "document/Par.h"
 #include "document/ParData.h"
 #include "document/QelDoc.h"
+#include "platform/AppServices.h"
 #include "platform/Helpers.h"
 #include "platform/Reporting.h"
 
@@ -35,6 +37,8 @@ void CPeriSpectrogram::AddShiftSpectra(int64_t m, const double* series, int64_t 
     const int batch = BatchShifts();
     for (int j0 = 0; j0 < m_NumberOfShifts; j0 += batch) {
         const int count = std::min(batch, m_NumberOfShifts - j0);
+        if (CalculationStopped(static_cast<std::uint64_t>(count) * 2 * static_cast<std::uint64_t>(m_G)))
+            return;
         BatchSpectra(series, d, j0, count);
         for (int c = 0; c < count; ++c) {
             const int j = j0 + c;
@@ -87,6 +91,9 @@ int CPeriSpectrogram::CalcPerieventSpectrograms(ParList& params, ParList& result
         const bool train = var->IsEventOrInterval();
         const bool continuous = var->m_Type == PAR_CONTINUOUS;
         for (int64_t k = 0; k < r && (train || continuous); ++k) {
+            // The event's series; its spectra look at the flag as they go.
+            if (CalculationStopped(static_cast<std::uint64_t>(m)))
+                return 0;
             const int64_t e = events[static_cast<size_t>(k)] + startOffset;
             if (train) {
                 BinTimestamps(var, e, m_S, m, series.data());

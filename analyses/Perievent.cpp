@@ -88,6 +88,10 @@ int VisitPerieventCells(CQelDoc& doc, const ParList& params, IAnalysisView* view
             cell.m_Var = view->GetVarAt(varIndex);
             if (!cell.m_Var)
                 continue;
+            // A stopped calculation visits no more cells (each cell's
+            // counts look at the flag as they go).
+            if (CalculationStopped())
+                return 0;
 
             std::string refText;
             if (ref == kFixed) {
@@ -217,7 +221,11 @@ void AverageAroundEvents(CQelDoc& doc, const CPar* var, const BinGrid& grid, con
     IAppServices& app = GetAppServices();
     std::vector<double> averages;
     std::vector<int> valid;
+    // Once Esc stopped the calculation the events are only walked.
+    bool stopped = false;
     events.ForEach([&](int z, int32_t r) {
+        if (stopped || (stopped = CalculationStopped(n + 1)))
+            return;
         const int64_t start = static_cast<int64_t>(r) + grid.m_LoT;
         // A window that starts outside the tick range has no bin inside the selection.
         if (start >= std::numeric_limits<int32_t>::min() && start <= std::numeric_limits<int32_t>::max()) {

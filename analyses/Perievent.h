@@ -28,7 +28,8 @@ struct PerieventCell {
 // reference tables have the "PEH" texts in both analyses. Returns 0 with
 // the text in error at the first cell that cannot be resolved, and also
 // before any cell for an "Int. filter type" outside 0..2 with a fixed
-// reference, which no list offers.
+// reference, which no list offers; 0 with error empty once the user
+// stopped the calculation.
 int VisitPerieventCells(CQelDoc& doc, const ParList& params, IAnalysisView* view, const char* prefix,
                         const std::function<void(const PerieventCell&)>& visit, std::string& error);
 

@@ -156,7 +156,10 @@ private:
             std::vector<int64_t> begin;
             std::vector<int64_t> end;
             BinSpanOffsets(m_Doc, m_Grid, true, begin, end);
+            bool stopped = false;
             events.ForEach([&](int z, int32_t r) {
+                if (stopped || (stopped = CalculationStopped(begin.size() + 1)))
+                    return;
                 ForEachBinInside(m_Doc, static_cast<int64_t>(r) + m_Grid.m_LoT, begin, end, cell.m_Filter,
                                  m_S.m_From, m_S.m_To, [&](int b, int32_t s, int32_t e) {
                                      h[static_cast<size_t>(b)] += x->GetWaveMeanInRange(s, e);

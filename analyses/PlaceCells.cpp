@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "document/IntervalFilters.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "platform/AppServices.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
 #include "platform/RandomAndSearch.h"
@@ -121,7 +123,12 @@ Kernel GaussKernel(double radius, int nX)
 std::vector<double> Smooth(const std::vector<double>& map, const Arena& arena, const Kernel& k)
 {
     std::vector<double> out(map.size(), 0.0);
-    for (int iy = 0; iy < arena.m_NY; ++iy)
+    const std::uint64_t rowWork = static_cast<std::uint64_t>(arena.m_NX) * static_cast<std::uint64_t>(k.m_K) *
+                                  static_cast<std::uint64_t>(k.m_K);
+    for (int iy = 0; iy < arena.m_NY; ++iy) {
+        // A stopped calculation drops the map: no need to finish it.
+        if (CalculationStopped(rowWork + 1))
+            break;
         for (int ix = 0; ix < arena.m_NX; ++ix) {
             double s = 0.0;
             double w = 0.0;
@@ -140,6 +147,7 @@ std::vector<double> Smooth(const std::vector<double>& map, const Arena& arena, c
             }
             out[static_cast<size_t>(ix + iy * arena.m_NX)] = w != 0.0 ? s / w : 0.0;
         }
+    }
     return out;
 }
 
@@ -218,6 +226,8 @@ int CalcPlaceCell(CQelDoc& doc, ParList& params, ParList& results, int* firstGra
         CPar* var = view->GetVarAt(v);
         if (!var)
             continue;
+        if (CalculationStopped(var->m_Timestamps.size() + static_cast<std::uint64_t>(arena.Cells())))
+            return 0;
         std::vector<double> map(arena.Cells(), 0.0);
         double spikes = 0.0;
         const bool points = var->IsEventOrInterval();

@@ -115,8 +115,6 @@ int CalcPSTHvsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGr
     const std::vector<int32_t>& refs = reference->m_Timestamps;
     const LagCounter lags(grid);
     const size_t n = static_cast<size_t>(grid.m_Count);
-    const int pumpEvery = std::max(2, windows / 10);
-    IAppServices& app = GetAppServices();
     std::vector<double> sums = VectorOnHugePages<double>(n);
     std::vector<double> averages;
     std::vector<int> valid;
@@ -125,7 +123,6 @@ int CalcPSTHvsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGr
         CPar* x = view->GetVarAt(v);
         if (!x)
             continue;
-        app.PumpMessages();
         if (CalculationStopped())
             break;
         doc.WaitIfOnline();
@@ -139,9 +136,8 @@ int CalcPSTHvsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGr
         const bool continuous = x->m_Type == PAR_CONTINUOUS;
         const std::vector<int32_t>& t = x->m_Timestamps;
         for (int w = 0; w < windows; ++w) {
-            if (w % pumpEvery == 0)
-                app.PumpMessages();
-            if (CalculationStopped())
+            // A window's vector, its smoothing and its range.
+            if (CalculationStopped(4 * n + 1))
                 break;
             const int64_t ws = s0 + w * k;
             const int64_t we = ws + d;
@@ -161,6 +157,8 @@ int CalcPSTHvsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGr
             std::fill(sums.begin(), sums.end(), 0.0);
             if (continuous) {
                 for (auto r = first; r != last; ++r) {
+                    if (CalculationStopped(n + 1))
+                        break;
                     EventBinAverages(x, grid, static_cast<int64_t>(*r) + grid.m_LoT, nullptr, averages, valid);
                     for (size_t b = 0; b < n; ++b)
                         sums[b] += averages[b];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -75,6 +76,13 @@ CPar* ContinuousHistogram(CQelDoc& doc, CPar* var, const std::string& name, cons
     return MakeHistogramGroup(name, var, std::move(means), grid.m_Lo, grid.m_Bin);
 }
 
+// The steps of one histogram, for the looks at the stop flag: its bins and
+// the samples or timestamps it reads.
+std::uint64_t HistogramWork(const CPar* var, const BinGrid& grid)
+{
+    return static_cast<std::uint64_t>(std::max(grid.m_Count, 0)) + var->m_Timestamps.size() + var->m_Samples.size();
+}
+
 CPar* OneHistogram(CQelDoc& doc, CPar* var, const std::string& name, const BinGrid& grid, const RateSettings& s)
 {
     const CPar* filter = FilterVariableOf(doc, s.m_Filter);
@@ -116,6 +124,9 @@ CPar* OneHistogram(CQelDoc& doc, CPar* var, const std::string& name, const BinGr
         if (s.m_Normalization != 0)
             for (double& v : values)
                 v /= s.m_Bin;
+        // The events are handled half-way through a long histogram; the
+        // caller stops before the next one.
+        CalculationStopped(n);
         ApplySmoothing(s.m_Kernel, values);
         group = MakeHistogramGroup(name, var, std::move(values), grid.m_Lo, grid.m_Bin);
     }
@@ -200,8 +211,11 @@ int CalcRateHistograms(CQelDoc& doc, ParList& params, ParList& results, int* fir
         }
         AddBinColumns(params, results, firstGraph, xmin, s.m_Bin, grid.m_Count);
         for (int v = 0; v < varCount; ++v)
-            if (CPar* var = view->GetVarAt(v))
+            if (CPar* var = view->GetVarAt(v)) {
+                if (CalculationStopped(HistogramWork(var, grid)))
+                    return 0;
                 results.push_back(OneHistogram(doc, var, var->m_Name, grid, s));
+            }
     } else {
         const CPar* table = FindParameter(params, kXMinSec);
         for (int v = 0; v < varCount; ++v) {
@@ -242,6 +256,8 @@ int CalcRateHistograms(CQelDoc& doc, ParList& params, ParList& results, int* fir
                     DiscardResults(results, firstGraph);
                     return 0;
                 }
+                if (CalculationStopped(HistogramWork(var, grid)))
+                    return 0;
                 const std::string name = FormatString("%s\n(%s)", var->m_Name.c_str(), text.c_str());
                 results.push_back(OneHistogram(doc, var, name, grid, s));
             }

@@ -45,11 +45,12 @@ int CalcSynchronyVsTime(CQelDoc& doc, ParList& params, ParList& results, int* fi
     const std::vector<int32_t>& r = ref->m_Timestamps;
 
     for (int v = 0; v < view->GetVarCount(); ++v) {
-        if (CalculationStopped())
-            break;
         CPar* x = view->GetVarAt(v);
         if (!x)
             continue;
+        // Each timestamp is a search among the references.
+        if (CalculationStopped(16 * (x->m_Timestamps.size() + 1)))
+            break;
         auto* values = new CPar(x->m_Name.c_str(), static_cast<void*>(x));
         auto* group = new CPar(x->m_Name.c_str(), PAR_LIST);
         group->m_pVar = x;

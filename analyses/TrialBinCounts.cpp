@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -88,20 +89,19 @@ public:
     }
 
 private:
-    // The marked events in order, with the progress and the message pump.
+    // The marked events in order, with the progress and the looks at the
+    // stop flag.
     template <class F>
     void Walk(bool showProgress, F&& use)
     {
         IAppServices& app = GetAppServices();
         const int total = static_cast<int>(m_Reference->m_Timestamps.size());
-        const int pumpEvery = std::max(2, total / 10);
         const int progressEvery = std::max(2, total / 100);
         m_Events.ForEach([&](int j, int32_t r) {
             if (showProgress && j % progressEvery == 0)
                 app.SetProgress(static_cast<int>(static_cast<int64_t>(j) * 100 / total));
-            if (j % pumpEvery == 0)
-                app.PumpMessages();
-            if (CalculationStopped())
+            // Each event fills a trial's bins.
+            if (CalculationStopped(static_cast<std::uint64_t>(m_Grid.m_Count) + 1))
                 return;
             use(r);
         });
@@ -160,8 +160,8 @@ int CalcTrialBinCounts(CQelDoc& doc, ParList& params, ParList& results, int* fir
         CPar* x = view->GetVarAt(v);
         if (!x)
             continue;
-        app.PumpMessages();
-        if (CalculationStopped())
+        // The matrix of the variable before it.
+        if (CalculationStopped(static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(std::max(trials, 0)) + 1))
             break;
         app.BeginProgress(0, 100, FormatString("Trial Counts for %s...", x->m_Name.c_str()));
         std::vector<std::vector<double>> matrix(n, std::vector<double>(static_cast<size_t>(trials), 0.0));
@@ -178,7 +178,8 @@ int CalcTrialBinCounts(CQelDoc& doc, ParList& params, ParList& results, int* fir
                 const double w = x->m_Values[static_cast<size_t>(m)];
                 if (w == 0.0)
                     continue;
-                app.PumpMessages();
+                if (CalculationStopped())
+                    break;
                 app.SetProgress(static_cast<int>(static_cast<int64_t>(m) * 100 / static_cast<int64_t>(x->m_Values.size())));
                 counter.AddCounts(doc.GetTimestampVar(m), w, false, matrix);
             }
@@ -189,6 +190,12 @@ int CalcTrialBinCounts(CQelDoc& doc, ParList& params, ParList& results, int* fir
         double highest = -DBL_MAX;
         auto* bins = new CPar(x->m_Name.c_str(), PAR_LIST);
         for (size_t b = 0; b < n; ++b) {
+            // A bin's trials, their range and, below, their mean and deviation.
+            if (CalculationStopped(4 * static_cast<std::uint64_t>(std::max(trials, 0)) + 1)) {
+                delete bins;
+                DiscardResults(results, firstGraph);
+                return 0;
+            }
             std::vector<double>& values = matrix[b];
             for (double& value : values) {
                 if (s.m_Normalization >= 1)

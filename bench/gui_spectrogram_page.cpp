@@ -21,7 +21,9 @@
 // median round, scipy_over_ours the goal (at least 1.5); first_ms is the
 // first apply, which opens the window (after the block-level benchmark
 // above ran in the same process); page_faults the fewest pages a round
-// touched for the first time; paints the paints of the window a round
+// touched for the first time; peak_mb the process's peak resident memory
+// during the rounds and peak_above_mb that peak above what the process held
+// before them; paints the paints of the window a round
 // (at least 1: the page was drawn); same_shifts as above; variables the
 // spectrograms the window shows. BM_SpectrogramTemplateApplySelected does
 // the same with a template that names no channel, applied to a second
@@ -55,6 +57,7 @@
 #include "bench/BenchMain.h"
 #include "bench/BenchPage.h"
 #include "bench/BenchReference.h"
+#include "bench/BenchUtil.h"
 #include "block/Block.h"
 #include "block/BlockView.h"
 #include "document/Par.h"
@@ -341,6 +344,9 @@ void RunTemplateApply(benchmark::State& state, const std::string& name, int wind
     benchref::CMedianTime rounds;
     long fewestFaults = -1;
     program.counter.paints = 0;
+    // The peak of the rounds alone, above what the first apply left.
+    bench::ResetPeakRss();
+    const int64_t base = bench::CurrentRss();
     for (auto _ : state) {
         const double cpu = benchref::CpuSeconds();
         const long faults = MinorFaults();
@@ -352,6 +358,8 @@ void RunTemplateApply(benchmark::State& state, const std::string& name, int wind
     }
     benchref::Report(state, "scipy", rounds.Get(), scipy.seconds);
     state.counters["first_ms"] = first * 1e3;
+    state.counters["peak_mb"] = static_cast<double>(bench::PeakRss()) / 1048576.0;
+    state.counters["peak_above_mb"] = static_cast<double>(bench::PeakRss() - base) / 1048576.0;
     state.counters["page_faults"] = static_cast<double>(fewestFaults);
     state.counters["paints"] = static_cast<double>(program.counter.paints) / static_cast<double>(state.iterations());
     state.counters["same_shifts"] = static_cast<double>(program.Shifts()) == scipy.shifts ? 1.0 : 0.0;

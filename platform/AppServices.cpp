@@ -98,8 +98,17 @@ void CAppServices::BeginProgress(int first, int last, const std::string& text)
     ShowProgressBar(first, last, text);
 }
 
+bool CAppServices::WindingDown() const
+{
+    // A stopped calculation only runs to its return: the events wait for it
+    // (Esc has been heard, and a click would find the page in between).
+    return m_CalculationDepth > 0 && m_CancelRequested != 0;
+}
+
 void CAppServices::SetProgress(int position)
 {
+    if (WindingDown())
+        return;
     const std::uint32_t now = TickCount();
     if (now - m_ProgressTick <= kProgressIntervalMs)
         return;
@@ -114,6 +123,8 @@ void CAppServices::SetProgress(int position)
 void CAppServices::AdvanceProgress(int n)
 {
     m_ProgressPos += n;
+    if (WindingDown())
+        return;
     const std::uint32_t now = TickCount();
     if (now - m_ProgressTick <= kProgressIntervalMs)
         return;

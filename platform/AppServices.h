@@ -186,6 +186,9 @@ public:
     static constexpr std::uint32_t kProgressIntervalMs = 200;
 
 protected:
+    // True once the user stopped the calculation that runs: the progress
+    // neither moves nor handles events until it returns.
+    bool WindingDown() const;
     // Display hooks.
     virtual void ShowProgressBar(int first, int last, const std::string& text) {}
     virtual void MoveProgressBar(int position) {}

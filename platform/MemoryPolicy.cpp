@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/AppServices.h"
 #include "platform/MemoryStatus.h"
 
 #if defined(__GLIBC__)
@@ -121,6 +122,10 @@ size_t PrepareHeap(size_t bytes)
     blocks.reserve(left / kBlock + 1);
     while (left > 0) {
         const size_t n = std::min(left, kBlock);
+        // Taking in a few hundred MB can take seconds: the events are
+        // handled as it goes, and a stopped calculation needs no more.
+        if (CalculationStopped(n / 64))
+            break;
         void* block = std::malloc(n);
         if (!block)
             break;

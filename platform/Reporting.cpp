@@ -124,6 +124,10 @@ void ProgressThrottle::Update(int percent)
     const std::uint32_t now = app.TickCount();
     if (m_LastTick >= 0 && now - static_cast<std::uint32_t>(m_LastTick) < m_Interval)
         return;
+    // A stopped calculation only runs to its return (as the progress bar's
+    // own steps do).
+    if (app.IsCalculating() && app.GetCancelFlag())
+        return;
     app.PumpMessages();
     m_LastTick = now;
     if (percent != m_LastPercent) {

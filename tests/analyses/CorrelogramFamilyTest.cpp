@@ -169,14 +169,15 @@ TEST_F(JointPsthTest, RefusalsAndCancel)
         }
     }
 
-    // Esc during the joint pass: nothing shown, nothing kept.
+    // Esc stopped the calculation: nothing shown, nothing kept.
     ResetParams();
     Choice("Reference", 0);
     Choice("Bottom Neuron", 2);
     Window(-0.01, 0.01, 0.001);
     View({m_Top, m_Bottom});
     m_Doc->m_LastError = "old";
-    m_App.m_CancelOnPump = 1;
+    CCalculationScope calculation("Joint PSTH");
+    m_App.SetCancelFlag(1);
     EXPECT_EQ(Run(7), 0);
     EXPECT_TRUE(m_Doc->m_LastError.empty());
     EXPECT_TRUE(m_Results.empty());

@@ -1,0 +1,203 @@
+// A long computation handles the application's events as it goes (that is
+// where Esc arrives), and once Esc has stopped it, it handles none again
+// and keeps the stop: the run ends at once and reports that it stopped.
+// The clock here has always moved on past every throttle, as on a machine
+// so slow that each stretch of work between two looks at the flag takes
+// long: wherever the computation would handle the events, it does.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analyses/AnalysisTypes.h"
+#include "analyses/ParameterNames.h"
+#include "tests/analyses/PopulationFixture.h"
+
+namespace {
+
+class SlowMachine : public FakeAppServices {
+public:
+    std::uint32_t TickCount() const override { return m_Clock += 1000; }
+    void BeginCalculation(const std::string& name) override
+    {
+        FakeAppServices::BeginCalculation(name);
+        m_Handled = 0;
+        m_AfterStop = 0;
+    }
+
+    // The events are handled; the flag is set at the m_StopAt-th time (0: never).
+    int m_StopAt = 0;
+    int m_Handled = 0;
+    int m_AfterStop = 0;
+
+protected:
+    void ProcessEvents() override
+    {
+        if (!IsCalculating())
+            return;
+        if (m_CancelRequested)
+            ++m_AfterStop;
+        if (++m_Handled == m_StopAt)
+            m_CancelRequested = 1;
+    }
+
+private:
+    mutable std::uint32_t m_Clock = 0;
+};
+
+struct LongRun {
+    const char* name;
+    AnalysisType type;
+    // Which of the document's variables the window shows.
+    bool neurons;
+    bool signals;
+    std::function<void(ParList&)> settings;
+};
+
+class StopLooksTest : public PopulationTest {
+protected:
+    // Three neurons of some 40000 spikes, events, trials and two signals
+    // over 200 s at 10 kHz.
+    void SetUp() override
+    {
+        m_Doc = MakeDoc(10000.0, 200.0);
+        Frequency(10000.0, 2000000);
+        uint32_t seed = 11;
+        for (int k = 0; k < 3; ++k) {
+            std::vector<int32_t> ticks;
+            for (int32_t t = 5; t < 2000000; t += 20 + static_cast<int32_t>((seed = seed * 1103515245u + 12345u) >> 26))
+                ticks.push_back(t);
+            m_Neurons.push_back(DocNeuron(("N" + std::to_string(k + 1)).c_str(), ticks));
+        }
+        std::vector<int32_t> events;
+        for (int32_t t = 5000; t < 1995000; t += 2003)
+            events.push_back(t);
+        DocEvent("Ev", events);
+        DocFilter("Trials", {10000, 500000}, {400000, 1900000});
+        std::vector<int16_t> raw(400000);
+        for (size_t i = 0; i < raw.size(); ++i)
+            raw[i] = static_cast<int16_t>(std::lround(1000.0 * std::sin(0.01 * static_cast<double>(i))));
+        m_Signals.push_back(DocContinuous("AD01", 0, 2000.0, raw, 0.01));
+        m_Signals.push_back(DocContinuous("AD02", 0, 2000.0, std::vector<int16_t>(raw.rbegin(), raw.rend()), 0.01));
+        m_Doc->UpdateVariableLists(SELECT_NEURONS);
+    }
+    int ReferenceOf(const char* name)
+    {
+        for (int i = 0; i < m_Doc->GetReferenceVarCount(); ++i)
+            if (m_Doc->GetReferenceVar(i)->m_Name == name)
+                return i;
+        return -1;
+    }
+    int TimestampVariableOf(const char* name)
+    {
+        for (int i = 0; i < m_Doc->GetTimestampVarCount(); ++i)
+            if (m_Doc->GetTimestampVar(i)->m_Name == name)
+                return i;
+        return -1;
+    }
+    void Prepare(const LongRun& run)
+    {
+        Defaults(static_cast<int>(run.type));
+        run.settings(m_Params);
+        std::vector<CPar*> shown;
+        if (run.neurons)
+            shown = m_Neurons;
+        if (run.signals)
+            shown.insert(shown.end(), m_Signals.begin(), m_Signals.end());
+        View(shown);
+    }
+    int RunStoppedAt(const LongRun& run, int handled)
+    {
+        Prepare(run);
+        m_Machine.m_StopAt = handled;
+        CCalculationScope calculation("a test");
+        return Run(static_cast<int>(run.type));
+    }
+
+    std::vector<CPar*> m_Neurons;
+    std::vector<CPar*> m_Signals;
+    SlowMachine m_Machine;
+};
+
+std::vector<LongRun> LongRuns(const std::function<int(const char*)>& reference,
+                              const std::function<int(const char*)>& timestampVariable)
+{
+    using namespace ParamName;
+    using T = AnalysisType;
+    const int ev = reference("Ev");
+    const int n1 = reference("N1");
+    const int bottom = timestampVariable("N1");
+    return {
+        {"rate histograms", T::RateHistogram, true, false, [](ParList& p) { SetParameterDouble(p, kBinSec, 0.0001); }},
+        {"interval histograms", T::IntervalHistogram, true, false,
+         [](ParList& p) {
+             SetParameterDouble(p, kMaxIntervalSec, 20.0);
+             SetParameterDouble(p, kBinSec, 0.0001);
+         }},
+        {"perievent histograms of signals", T::PerieventHistogram, false, true,
+         [ev](ParList& p) {
+             SetParameterInt(p, kReference, ev);
+             SetParameterDouble(p, kBinSec, 0.0005);
+         }},
+        {"perievent rasters of signals", T::PerieventRaster, false, true,
+         [ev](ParList& p) {
+             SetParameterInt(p, kReference, ev);
+             SetParameterInt(p, kHistogram, 1);
+             SetParameterDouble(p, kBinSec, 0.0005);
+         }},
+        {"joint PSTHs", T::JointPsth, true, false,
+         [ev, bottom](ParList& p) {
+             SetParameterInt(p, kReference, ev);
+             SetParameterInt(p, kBottomNeuron, bottom);
+             SetParameterDouble(p, kBinSec, 0.002);
+         }},
+        {"synchrony", T::SynchronyVsTime, true, false,
+         [n1](ParList& p) {
+             SetParameterInt(p, kReference, n1);
+             SetParameterDouble(p, kXMaxSec, 200.0);
+         }},
+        {"trial bin counts of signals", T::TrialBinCounts, false, true,
+         [ev](ParList& p) {
+             SetParameterInt(p, kReference, ev);
+             SetParameterDouble(p, kBinSec, 0.001);
+         }},
+        {"bursts", T::Bursts, true, false, [](ParList& p) { SetParameterDouble(p, kRateHistBin, 0.0001); }},
+        {"correlations with a signal", T::CorrWithContinuous, true, false,
+         [](ParList& p) {
+             SetParameterInt(p, kBinType, 1);
+             SetParameterDouble(p, kBinSec, 0.001);
+         }},
+        {"PSTHs versus time of signals", T::PsthVsTime, false, true,
+         [ev](ParList& p) {
+             SetParameterInt(p, kReference, ev);
+             SetParameterDouble(p, kBinPsthSec, 0.0005);
+             SetParameterDouble(p, kDurationSec, 100.0);
+             SetParameterDouble(p, kShiftSec, 10.0);
+             SetParameterDouble(p, kPsthVsTimeNumberOfShifts, 10.0);
+         }},
+    };
+}
+
+TEST_F(StopLooksTest, LongComputationsHandleTheEventsAsTheyGoAndNoneOnceStopped)
+{
+    for (const LongRun& run : LongRuns([this](const char* name) { return ReferenceOf(name); },
+                                       [this](const char* name) { return TimestampVariableOf(name); })) {
+        SCOPED_TRACE(run.name);
+        ASSERT_EQ(RunStoppedAt(run, 0), 1) << m_Doc->m_LastError;
+        const int variables = static_cast<int>(m_View.m_Vars.size());
+        EXPECT_GE(m_Machine.m_Handled, variables) << "the events are handled as each variable is computed";
+        const int whole = m_Machine.m_Handled;
+        for (const int at : {1, whole / 2}) {
+            SCOPED_TRACE(at);
+            EXPECT_EQ(RunStoppedAt(run, at), 0);
+            EXPECT_EQ(m_Machine.m_AfterStop, 0) << "handled the events again after Esc";
+            EXPECT_EQ(m_Machine.GetCancelFlag(), 1) << "Esc is kept until the computation returns";
+            EXPECT_TRUE(m_Results.empty());
+        }
+    }
+}
+
+} // namespace
