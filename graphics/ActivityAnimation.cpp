@@ -97,6 +97,12 @@ std::vector<NeuronSeries> PrepareAnimationSeries(CQelDoc& doc, const AnimationSe
     return series;
 }
 
+int64_t FrameDrawingBytes(int nx, int ny)
+{
+    const int64_t cells = (static_cast<int64_t>(std::max(nx, 0)) + 1) * (static_cast<int64_t>(std::max(ny, 0)) + 1);
+    return std::min(cells * kFrameDrawingBytesPerCell, kFrameDrawingMaxBytes);
+}
+
 int64_t ActivityAnimationBytes(const CQelDoc& doc, const AnimationSettings& s, int nx, int ny)
 {
     int64_t neurons = 0;
@@ -107,9 +113,9 @@ int64_t ActivityAnimationBytes(const CQelDoc& doc, const AnimationSettings& s, i
     const int64_t frames = AnimationFrameCount(s.m_NShifts);
     const int64_t cells = (static_cast<int64_t>(std::max(nx, 0)) + 1) * (static_cast<int64_t>(std::max(ny, 0)) + 1);
     const int64_t perValue = static_cast<int64_t>(sizeof(double));
-    // The five matrices of the scene and the work matrix each frame's
-    // smoothing takes beside them.
-    return 6 * cells * perValue + frames * perValue * (1 + 2 * neurons);
+    // The five matrices of the scene, the work matrix each frame's
+    // smoothing takes beside them, and the drawing of a frame.
+    return 6 * cells * perValue + FrameDrawingBytes(nx, ny) + frames * perValue * (1 + 2 * neurons);
 }
 
 void ZScoreSeries(std::vector<double>& values)

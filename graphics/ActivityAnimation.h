@@ -45,11 +45,21 @@ bool HasPositionedNeuron(const CQelDoc& doc);
 // The series of every neuron positioned within 0 .. 100 (inclusive), in list
 // order, counted, turned into z-scores and smoothed as the settings say.
 std::vector<NeuronSeries> PrepareAnimationSeries(CQelDoc& doc, const AnimationSettings& s);
+// What drawing a frame of a grid of (nx + 1) x (ny + 1) cells takes beside
+// its matrices. Without a graphics card the frame is drawn by a software
+// renderer, which keeps the grid's triangles sorted by screen tile, and its
+// threads' heaps, until the frame is shown: about 70 MB for grids from
+// 300 x 300 to 2048 x 2048, about 1 MB for 20 x 20 (Qel in a memory
+// cgroup, software OpenGL). A kilobyte a cell up to kFrameDrawingMaxBytes.
+inline constexpr int64_t kFrameDrawingBytesPerCell = 1024;
+inline constexpr int64_t kFrameDrawingMaxBytes = int64_t{80} << 20;
+int64_t FrameDrawingBytes(int nx, int ny);
 // The memory an animation of these settings takes beyond the document: the
 // scene's five matrices of (nx + 1) x (ny + 1) cells and the work matrix of
-// each frame's smoothing, and a value per frame of every animated
-// neuron (with its smoothing copy). A Number of Shifts in the millions
-// makes it gigabytes; the viewer asks the memory gate for it first.
+// each frame's smoothing, the drawing of its frames (FrameDrawingBytes), and
+// a value per frame of every animated neuron (with its smoothing copy). A
+// Number of Shifts in the millions makes it gigabytes; the viewer asks the
+// memory gate for it first.
 int64_t ActivityAnimationBytes(const CQelDoc& doc, const AnimationSettings& s, int nx, int ny);
 // (v - mean) / sd, a deviation of 0 counting as 1.
 void ZScoreSeries(std::vector<double>& values);

@@ -1,5 +1,7 @@
 #include "qtplatform/QtDrawingContext.h"
 
+#include "platform/DrawnPoints.h"
+
 #include <QFontMetrics>
 #include <QPagedPaintDevice>
 #include <QPaintDevice>
@@ -33,6 +35,16 @@ std::vector<QPoint> ToQPoints(const CPoint* points, int count)
     if (!points || count <= 0) return out;
     out.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) out.emplace_back(points[i].x, points[i].y);
+    return out;
+}
+
+// The points of a line or shape that the device draws it with.
+std::vector<QPoint> DrawnQPoints(const CPoint* points, int count)
+{
+    std::vector<QPoint> out;
+    if (!points || count <= 0) return out;
+    out.reserve(static_cast<size_t>(count) + 1);
+    ForEachDrawnPoint(points, count, [&out](CPoint p) { out.emplace_back(p.x, p.y); });
     return out;
 }
 
@@ -213,14 +225,14 @@ void CQtDrawingContext::LineTo(int x, int y)
 
 void CQtDrawingContext::Polyline(const CPoint* points, int count)
 {
-    const auto pts = ToQPoints(points, count);
+    const auto pts = DrawnQPoints(points, count);
     if (pts.size() < 2) return;
     m_painter.drawPolyline(pts.data(), static_cast<int>(pts.size()));
 }
 
 void CQtDrawingContext::Polygon(const CPoint* points, int count)
 {
-    const auto pts = ToQPoints(points, count);
+    const auto pts = DrawnQPoints(points, count);
     if (pts.size() < 2) return;
     m_painter.drawPolygon(pts.data(), static_cast<int>(pts.size()), Qt::WindingFill);
 }

@@ -490,4 +490,43 @@ TEST_F(ThreeDViewTest, AnimationTheRoomCannotHoldIsRefused)
     EXPECT_EQ(view.m_Frames, 3);
 }
 
+// Drawing a frame of a large grid takes the software renderer's own room
+// beside the matrices: an animation whose matrices alone would fit is
+// refused, and one with room for both animates.
+TEST_F(ThreeDViewTest, AnimationAsksForTheRoomItsFramesAreDrawnIn)
+{
+    FakeAppServices app;
+    struct Restore {
+        ~Restore() { SetMemoryStatusSource({}); }
+    } restore;
+    m_Doc->m_Neurons = {PlacedNeuron("a", 50, 50, 13)};
+    C3DView& view = View();
+    view.SetupAnimation(m_Doc.get());
+    view.Cube().m_NXAnim = 3000;
+    view.Cube().m_NYAnim = 3000;
+    view.RefreshData();
+    // The six matrices of 2049 x 2049 cells with the gate's margin and
+    // 16 MB to spare.
+    const int64_t matricesMB = (int64_t{6} * 2049 * 2049 * 8) >> 20;
+    const int64_t marginMB = kRoomMarginBytes >> 20;
+    for (const int64_t roomMB : {matricesMB + marginMB + 16, matricesMB + 80 + marginMB + 16}) {
+        const bool fits = roomMB > matricesMB + 80 + marginMB;
+        SCOPED_TRACE(fits ? "room for the drawing" : "room for the matrices alone");
+        SetMemoryStatusSource([roomMB] { return MemoryStatus{4096, roomMB, 0}; });
+        app.m_Messages.clear();
+        view.StartAnimation();
+        if (fits) {
+            EXPECT_TRUE(app.m_Messages.empty()) << app.m_Messages.front().text;
+            EXPECT_EQ(view.m_Frames, 100);
+            EXPECT_TRUE(view.IsTimerActive());
+        } else {
+            ASSERT_EQ(app.m_Messages.size(), 1u);
+            EXPECT_EQ(app.m_Messages[0].text, "Not enough memory.");
+            EXPECT_EQ(view.m_Frames, 0);
+            EXPECT_FALSE(view.IsTimerActive());
+        }
+        view.StopAnimation();
+    }
+}
+
 } // namespace

@@ -161,9 +161,10 @@ TEST(AnimationSeriesTest, MatrixSidesAreCapped)
 }
 
 // The room an animation asks for before it makes anything: its five
-// matrices, the work matrix each frame's smoothing takes beside them, and
-// the values of every frame. A grid of 3000 x 3000 (capped at 2048) takes
-// over 200 MB in matrices alone.
+// matrices, the work matrix each frame's smoothing takes beside them, the
+// renderer's room to draw a frame of the grid (a kilobyte a cell, at most
+// 80 MB), and the values of every frame. A grid of 3000 x 3000 (capped at
+// 2048) takes over 200 MB in matrices alone.
 TEST_F(AnimationTest, TheRoomAskedCountsEveryMatrixAFrameUses)
 {
     m_Doc.m_Neurons = {Neuron("a", 50, 50, {10, 20, 30})};
@@ -171,11 +172,23 @@ TEST_F(AnimationTest, TheRoomAskedCountsEveryMatrixAFrameUses)
     s.m_NShifts = 100;
     s.m_Bin = 1.0;
     s.m_Shift = 1.0;
-    int nx = 0, ny = 0;
-    AnimationMatrixSize(3000, 3000, nx, ny);
-    const int64_t cells = int64_t{2049} * 2049;
     const int64_t frames = AnimationFrameCount(s.m_NShifts);
-    EXPECT_EQ(ActivityAnimationBytes(m_Doc, s, nx, ny), 6 * cells * 8 + frames * 8 * 3);
+    const struct {
+        int side;
+        int64_t cells;
+        int64_t drawing;
+    } cases[] = {
+        {3000, int64_t{2049} * 2049, int64_t{80} << 20},
+        {300, int64_t{301} * 301, int64_t{80} << 20},
+        {20, int64_t{21} * 21, int64_t{21} * 21 * 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.side);
+        int nx = 0, ny = 0;
+        AnimationMatrixSize(c.side, c.side, nx, ny);
+        EXPECT_EQ(FrameDrawingBytes(nx, ny), c.drawing);
+        EXPECT_EQ(ActivityAnimationBytes(m_Doc, s, nx, ny), 6 * c.cells * 8 + c.drawing + frames * 8 * 3);
+    }
 }
 
 } // namespace

@@ -38,6 +38,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <regex>
 
 #include <unistd.h>
@@ -255,9 +256,11 @@ TEST_F(GraphEditTest, SmoothedPlaceMapsRefuseSaveGraphics) {
 
 // A picture that keeps every shape until it is done (the print preview,
 // the SVG of Copy Graphics, a saved SVG or PDF) asks for that room before it
-// starts. The same room that lets a page of a few hundred bins through
-// refuses one of 800,000: "Not enough memory.", no file and no stray new
-// file beside it, the clipboard as it was, no preview.
+// starts, for what its device is given: a histogram of 800,000 bins drawn
+// over a few thousand device pixels keeps a few points a pixel, and is made
+// in a room far smaller than every bin's corners would take. A room smaller
+// than the picture itself refuses it: "Not enough memory.", no file and no
+// stray new file beside it, the clipboard as it was, no preview.
 TEST_F(GraphEditTest, APictureOfAHugePageAsksForItsRoomFirst) {
   // 10 s at 40 kHz, two neurons.
   const std::string fast = (m_Dir / "fast.qel").string();
@@ -317,39 +320,59 @@ TEST_F(GraphEditTest, APictureOfAHugePageAsksForItsRoomFirst) {
         found.push_back(entry.path().filename().string());
     return found;
   };
-  // 8 MB above the gate's margin.
+  // The room above the gate's margin. 8 MB holds what either page draws;
+  // every corner of the huge page's 800,000 bins would take 50 MB.
+  struct Case {
+    const char* page;
+    double bin; // 0: the template's own
+    int64_t room;
+    bool done;
+  };
+  const std::vector<Case> cases = {
+      {"the small page", 0.0, int64_t{8} << 20, true},
+      {"the huge page", 0.000025, int64_t{8} << 20, true},
+      {"the huge page in a room smaller than its picture", 0.000025, int64_t{32} << 10, false},
+  };
   const int64_t limit = int64_t{1} << 30;
-  const int64_t used = limit - kRoomMarginBytes - (int64_t{8} << 20);
-  for (const bool huge : {false, true}) {
-    if (huge) {
+  // The size of each file last written.
+  std::map<std::string, int64_t> written;
+  double bin = 0.0;
+  for (const Case& c : cases) {
+    if (c.bin != bin) {
       // 10 s in bins of 25 us: 400,000 bins in each of the two graphs.
-      ASSERT_EQ(SetParameterDouble(view->Block()->GetParameters(), ParameterName::FromText("Bin (sec)"), 0.000025),
-                1);
+      bin = c.bin;
+      ASSERT_EQ(SetParameterDouble(view->Block()->GetParameters(), ParameterName::FromText("Bin (sec)"), bin), 1);
       m_Shown.clear();
       ASSERT_EQ(view->Block()->Recalculate(), 1) << (m_Shown.empty() ? "" : m_Shown.front());
     }
     for (const Command& command : commands) {
-      SCOPED_TRACE(std::string(command.name) + (huge ? " of the huge page" : " of the small page"));
+      SCOPED_TRACE(std::string(command.name) + " of " + c.page);
       if (!command.file.empty())
         fs::remove(command.file);
       QApplication::clipboard()->setText(QStringLiteral("before"));
       m_Shown.clear();
       bool done = false;
       {
-        const CFakeCgroup cgroup(m_Dir / "cgroup", limit, used);
+        const CFakeCgroup cgroup(m_Dir / "cgroup", limit, limit - kRoomMarginBytes - c.room);
         done = command.run();
       }
-      EXPECT_EQ(done, !huge);
-      if (huge) {
+      EXPECT_EQ(done, c.done);
+      if (!c.done) {
         EXPECT_EQ(m_Shown, std::vector<std::string>{"Not enough memory."});
         EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
         if (!command.file.empty()) {
           EXPECT_FALSE(fs::exists(command.file));
         }
+        // Smaller than the same picture made before.
+        if (written.count(command.name)) {
+          EXPECT_LT(c.room, written[command.name]);
+        }
       } else {
         EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
         if (!command.file.empty()) {
+          ASSERT_TRUE(fs::exists(command.file));
           EXPECT_GT(fs::file_size(command.file), 0u);
+          written[command.name] = static_cast<int64_t>(fs::file_size(command.file));
         }
       }
       const std::vector<std::string> left = strays();

@@ -12,6 +12,7 @@
 #include "graphics/Page.h"
 #include "graphics/PictureFrame.h"
 #include "platform/AppServices.h"
+#include "platform/DrawnPoints.h"
 #include "platform/Helpers.h"
 #include "platform/MemoryStatus.h"
 #include "platform/SafeFile.h"
@@ -50,9 +51,11 @@ const char* const kPictureFilter = "SVG Files (*.svg);;PNG Images (*.png);;PDF F
 
 int PixelsAt(double inches, double dpi) { return std::max(1, static_cast<int>(std::lround(inches * dpi))); }
 
-// What a recording device keeps of a point of a line or shape: its text in
+// What a device keeps of a point of a line or shape it is given: its text in
 // an SVG path, held in a buffer that grows by doubling and copied once
 // more, or the preview's recorded polygons (about 1.6 GB for 51 M points).
+// Lines and shapes reach it with the points the drawing context keeps of
+// them (a histogram of millions of bins keeps a few a device pixel).
 constexpr int64_t kRecordedBytesPerPoint = 32;
 // Of a shape of its own (a bar, a label), beside its points.
 constexpr int64_t kRecordedBytesPerShape = 256;
@@ -77,8 +80,8 @@ public:
     CQtDrawingContext::MoveTo(x, y);
     Shape(2);
   }
-  void Polyline(const CPoint*, int count) override { Shape(count); }
-  void Polygon(const CPoint*, int count) override { Shape(count); }
+  void Polyline(const CPoint* points, int count) override { Shape(Drawn(points, count)); }
+  void Polygon(const CPoint* points, int count) override { Shape(Drawn(points, count)); }
   void DrawSegments(const CPoint* ends, int segments) override {
     if (ends && segments > 0)
       CQtDrawingContext::MoveTo(ends[2 * segments - 1].x, ends[2 * segments - 1].y);
@@ -100,6 +103,8 @@ public:
 
 private:
   static constexpr int kFar = 1 << 29;
+  // As many points as the drawing context gives the device.
+  static int64_t Drawn(const CPoint* points, int count) { return ForEachDrawnPoint(points, count, [](CPoint) {}); }
   void Shape(int64_t points) { m_Bytes += kRecordedBytesPerShape + kRecordedBytesPerPoint * std::max<int64_t>(0, points); }
   int64_t m_Bytes = 0;
 };
