@@ -13,6 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev libqt6svg6 qt6-svg-dev
   fonts-liberation xvfb xauth dbus python3 python3-numpy python3-scipy python3-neo
+  python3-xlsxwriter # the reference of the Excel export benchmark
   libgl1-mesa-dri libglu1-mesa-dev ffmpeg
   clang libclang-rt-14-dev
   octave libmatio-dev
