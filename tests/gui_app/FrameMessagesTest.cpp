@@ -110,8 +110,14 @@ TEST_F(FrameMessagesTest, ARunningScriptIsShownAndGoesOnWhileClosingWaits) {
     QString during, closing;
     size_t stepsAtClose = 0, stepsLater = 0;
     bool stopped = false;
-    // Inside the run: the status bar, then the close, then Esc.
-    QTimer::singleShot(100, Frame(), [&] {
+    // Inside the run, once its first step is done (not after a time, which
+    // a busy machine can spend before the run starts): the status bar, then
+    // the close, then Esc.
+    QTimer started;
+    QObject::connect(&started, &QTimer::timeout, Frame(), [&] {
+      if (steps.empty())
+        return;
+      started.stop();
       during = Message();
       Frame()->grab().save(QString::fromStdString(GuiTestOutputDir() + "/script_running_status.png"));
       road.close(Frame());
@@ -126,6 +132,7 @@ TEST_F(FrameMessagesTest, ARunningScriptIsShownAndGoesOnWhileClosingWaits) {
         stopped = true;
       });
     });
+    started.start(10);
     // Never longer than a few seconds, whatever happens above.
     QTimer::singleShot(10000, Frame(), [this] { m_App->StopAllScripts(); });
     m_App->RunScriptText("for i = 1 to 500\n  Sleep(20)\n  Trace(i)\nend\n");
