@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "analyses/DataSelection.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "platform/AppServices.h"
 #include "platform/Format.h"
 
 namespace {
@@ -118,10 +120,13 @@ int CalcEpochCounts(CQelDoc& doc, ParList& params, ParList& results, int* firstG
     const size_t n = epochs.size();
     const CellLayout layout = ReadCellLayout(params, view->GetVarCount(), true);
     std::vector<double> counts(n);
+    // Each event's spikes are tried against every epoch: the stop flag is
+    // looked at event by event, weighted by that work.
+    bool stopped = false;
     auto count = [&](const TableCell& cell) {
         CPar* x = cell.m_Var;
         CPar* ref = cell.m_Reference;
-        if (!x->IsEventOrInterval())
+        if (stopped || !x->IsEventOrInterval())
             return;
         doc.WaitIfOnline();
         std::fill(counts.begin(), counts.end(), 0.0);
@@ -135,6 +140,8 @@ int CalcEpochCounts(CQelDoc& doc, ParList& params, ParList& results, int* firstG
             const int32_t* t = ticks.Data();
             WindowCursor cursor(t, ticks.Count());
             events.ForEach([&](int, int32_t r) {
+                if (stopped)
+                    return;
                 // The scan stops at the end of the last epoch.
                 const auto [a, b] = cursor.Next(r + firstStart, r + lastEnd);
                 for (int k = a; k < b; ++k) {
@@ -143,8 +150,11 @@ int CalcEpochCounts(CQelDoc& doc, ParList& params, ParList& results, int* firstG
                         if (lag >= epochs[e].m_Start && lag < epochs[e].m_End)
                             counts[e] += 1.0;
                 }
+                stopped = CalculationStopped(static_cast<std::uint64_t>(b - a) * n + 1);
             });
         }
+        if (stopped)
+            return;
         auto* vector = new CPar(x->m_Name.c_str(), 0, 0.5, 1.0, 0);
         vector->m_Values = counts;
         auto* group = new CPar(cell.m_Name.c_str(), PAR_LIST);
@@ -167,6 +177,10 @@ int CalcEpochCounts(CQelDoc& doc, ParList& params, ParList& results, int* firstG
     std::string error;
     if (!VisitTableCells(doc, params, view, layout, EpochCellError, count, error)) {
         doc.m_LastError = error;
+        DiscardResults(results, firstGraph);
+        return 0;
+    }
+    if (stopped) {
         DiscardResults(results, firstGraph);
         return 0;
     }

@@ -35,6 +35,30 @@ namespace {
 
 constexpr int kFrequencyCounts[13] = {16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768, 65536};
 
+// Takes the smallest and the largest of values[0, n) into lo and hi. A
+// spectrum's values come in no order, so a compare-and-branch per value
+// (as std::minmax_element does) guesses wrong half the time; four lanes of
+// selects run without branches and without waiting on each other.
+void ValueRange(const double* values, int n, double& lo, double& hi)
+{
+    double low[4] = {lo, lo, lo, lo};
+    double high[4] = {hi, hi, hi, hi};
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        for (int i = 0; i < 4; ++i) {
+            const double v = values[k + i];
+            low[i] = v < low[i] ? v : low[i];
+            high[i] = high[i] < v ? v : high[i];
+        }
+    }
+    for (; k < n; ++k) {
+        low[0] = values[k] < low[0] ? values[k] : low[0];
+        high[0] = high[0] < values[k] ? values[k] : high[0];
+    }
+    lo = std::min(std::min(low[0], low[1]), std::min(low[2], low[3]));
+    hi = std::max(std::max(high[0], high[1]), std::max(high[2], high[3]));
+}
+
 } // namespace
 
 CSpectrogram::CSpectrogram(CQelDoc* doc) : m_Doc(doc) {}
@@ -426,9 +450,7 @@ void CSpectrogram::ShiftSpectra(const std::string& name, int64_t d, const Series
             list->m_SubValues.push_back(vector);
             const double* values = m_Spectra.data() + static_cast<size_t>(c) * static_cast<size_t>(m_G) + m_FirstIndex;
             vector->m_Values.assign(values, values + m_N);
-            const auto [lo, hi] = std::minmax_element(values, values + m_N);
-            smallest = std::min(smallest, *lo);
-            largest = std::max(largest, *hi);
+            ValueRange(values, m_N, smallest, largest);
         }
     }
 }
@@ -482,7 +504,7 @@ int CSpectrogram::CalcSpectrograms(ParList& params, ParList& results, int* first
     // are made, in a few calls rather than a fault each.
     const size_t perShift = sizeof(CPar) + static_cast<size_t>(m_N) * sizeof(double) + 128;
     const size_t resultBytes = perShift * static_cast<size_t>(m_NumberOfShifts) * static_cast<size_t>(variables);
-    AskForRoom(static_cast<int64_t>(resultBytes));
+    AskForRoomForPieces(static_cast<int64_t>(resultBytes));
     PrepareHeap(resultBytes);
     AddFrequencyBinColumns(params, results, firstGraph, m_FirstFrequency, m_Df, m_N);
     PrepareWindow();

@@ -566,11 +566,14 @@ std::vector<Case> Cases()
         {"EpochCounts/400_epochs", T::EpochCounts,
          [](ParList& p, Recording& r) {
              SetInt(p, kReference, r.Reference("sig131"));
+             // Epochs are given in ticks around each event: 400 of 10 ms
+             // from -2 s to 2 s.
+             const double tick = 0.01 * kFrequency;
              if (CPar* epochs = FindParameter(p, kEpochs))
                  for (int i = 0; i < 400; ++i) {
                      auto* epoch = new CPar("epoch", 0.0);
-                     epoch->m_Low = -2.0 + 0.01 * i;
-                     epoch->m_High = epoch->m_Low + 0.01;
+                     epoch->m_Low = -200.0 * tick + tick * i;
+                     epoch->m_High = epoch->m_Low + tick;
                      epochs->m_SubValues.push_back(epoch);
                  }
          }},

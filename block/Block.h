@@ -172,6 +172,9 @@ public:
     // and computed again from their parameters if the user stops it.
     static constexpr size_t kResultsKeptAside = size_t(8) << 20;
     static size_t ResultBytes(const CParList& results);
+    // ResultBytes(results) > limit, counting only until the answer is
+    // known: a page of 100 MB is not walked to its end on every apply.
+    static bool ResultsLargerThan(const CParList& results, size_t limit);
     bool LastCalculationStopped() const override { return m_LastCalculationStopped; }
     void UpdateColorScale();
     int EditColorScale();

@@ -127,7 +127,7 @@ int CBlock::Recalculate()
     } aside{previous};
     previous.swap(m_Results);
     const int previousFirst = m_FirstGraph;
-    const bool computeAgain = ResultBytes(previous) > kResultsKeptAside;
+    const bool computeAgain = ResultsLargerThan(previous, kResultsKeptAside);
     if (computeAgain)
         DeleteParameters(previous);
     if (m_pModelGraph)
@@ -208,10 +208,14 @@ void CBlock::RestoreStoppedResults(CParList& previous, int previousFirst)
     m_JustRecalculated = 1;
 }
 
-size_t CBlock::ResultBytes(const CParList& results)
+namespace {
+
+// Adds the bytes of `results` to `bytes`; stops once they pass `limit`.
+void AddResultBytes(const CParList& results, size_t& bytes, size_t limit)
 {
-    size_t bytes = 0;
     for (const CPar* p : results) {
+        if (bytes > limit)
+            return;
         if (!p)
             continue;
         bytes += sizeof(CPar) + p->m_Values.capacity() * sizeof(double) +
@@ -219,9 +223,24 @@ size_t CBlock::ResultBytes(const CParList& results)
                  p->m_Samples.capacity() * sizeof(int16_t) + p->m_Strings.capacity() * sizeof(std::string) +
                  p->m_SubValues.capacity() * sizeof(CPar*);
         if (!p->m_SubValues.empty())
-            bytes += ResultBytes(p->m_SubValues);
+            AddResultBytes(p->m_SubValues, bytes, limit);
     }
+}
+
+} // namespace
+
+size_t CBlock::ResultBytes(const CParList& results)
+{
+    size_t bytes = 0;
+    AddResultBytes(results, bytes, std::numeric_limits<size_t>::max());
     return bytes;
+}
+
+bool CBlock::ResultsLargerThan(const CParList& results, size_t limit)
+{
+    size_t bytes = 0;
+    AddResultBytes(results, bytes, limit);
+    return bytes > limit;
 }
 
 void CBlock::ComputePageAgain()
@@ -239,7 +258,7 @@ void CBlock::ComputePageAgain()
     const std::string error = m_pDoc->m_LastError;
     int ok = 0;
     {
-        CPageAgainScope again;
+        CPageAgainScope again(CalculationName(m_Type));
         ok = CalculateAnalysis(*m_pDoc, m_Type, m_Params, m_Results, &m_FirstGraph, this, GetValidView());
     }
     m_pDoc->m_LastError = error;

@@ -627,7 +627,7 @@ bool CBlock::PutPageAside(CPageAside& aside)
         DeleteParameters(aside.m_Results);
         return false;
     }
-    if (ResultBytes(aside.m_Results) > kResultsKeptAside) {
+    if (ResultsLargerThan(aside.m_Results, kResultsKeptAside)) {
         DeleteParameters(aside.m_Results);
         aside.m_ComputeAgain = true;
     }

@@ -174,24 +174,38 @@ struct CalculationPoll {
 };
 CalculationPoll g_Poll;
 int g_PageAgain = 0;
+std::string g_PageAgainName;
 
 } // namespace
 
-CPageAgainScope::CPageAgainScope() : m_CancelFlag(GetAppServices().GetCancelFlag())
+CPageAgainScope::CPageAgainScope(const std::string& analysisName) : m_CancelFlag(GetAppServices().GetCancelFlag())
 {
-    ++g_PageAgain;
+    if (g_PageAgain++ == 0)
+        g_PageAgainName = analysisName;
     GetAppServices().SetCancelFlag(0);
+    // The progress takes the place of the status the stopped computation
+    // left ("... (Esc stops)"), which would stay on the screen meanwhile.
+    GetAppServices().BeginProgress(0, 0, PageAgainMessage());
 }
 
 CPageAgainScope::~CPageAgainScope()
 {
-    --g_PageAgain;
+    GetAppServices().EndProgress();
+    if (--g_PageAgain == 0)
+        g_PageAgainName.clear();
     GetAppServices().SetCancelFlag(m_CancelFlag);
 }
 
 bool ComputingPageAgain()
 {
     return g_PageAgain > 0;
+}
+
+std::string PageAgainMessage()
+{
+    if (g_PageAgain <= 0)
+        return {};
+    return "Putting the page back: calculating " + g_PageAgainName + " again...";
 }
 
 bool CalculationStopped(std::uint64_t work)

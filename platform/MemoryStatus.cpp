@@ -320,6 +320,14 @@ CRoomWatchPause::CRoomWatchPause() : m_Watches(t_Watches) { t_Watches = 0; }
 
 CRoomWatchPause::~CRoomWatchPause() { t_Watches = m_Watches; }
 
+void AskForRoomForPieces(int64_t bytes)
+{
+    AskForRoom(bytes);
+    // Asked for with the margin left over: the pieces it covers need no ask.
+    if (t_Watches > 0 && bytes > 0)
+        t_Counted -= bytes;
+}
+
 void CountWatchedBytes(int64_t bytes)
 {
     if (t_Watches <= 0 || bytes <= 0)

@@ -103,6 +103,11 @@ public:
 private:
     int m_Watches;
 };
+// For watched work that asks up front for the room of the pieces it is
+// about to make (a result of many small blocks whose size is known): those
+// pieces, up to `bytes`, do not ask again as the watch counts them; what
+// they take beyond it is counted as before. Outside a watch, AskForRoom.
+void AskForRoomForPieces(int64_t bytes);
 // For work that takes memory the allocator of `new` never sees (a GUI
 // kit's containers and images, a graphics driver's buffers): asks, when a
 // watch stands, as the counted pieces of `new` do.

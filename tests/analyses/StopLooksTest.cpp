@@ -178,6 +178,18 @@ std::vector<LongRun> LongRuns(const std::function<int(const char*)>& reference,
              SetParameterDouble(p, kShiftSec, 10.0);
              SetParameterDouble(p, kPsthVsTimeNumberOfShifts, 10.0);
          }},
+        {"epoch counts", T::EpochCounts, true, false,
+         [ev](ParList& p) {
+             SetParameterInt(p, kReference, ev);
+             // 40 epochs of 10 ms (in ticks) from -0.2 s to 0.2 s.
+             if (CPar* epochs = FindParameter(p, kEpochs))
+                 for (int i = 0; i < 40; ++i) {
+                     auto* epoch = new CPar("epoch", 0.0);
+                     epoch->m_Low = -2000.0 + 100.0 * i;
+                     epoch->m_High = epoch->m_Low + 100.0;
+                     epochs->m_SubValues.push_back(epoch);
+                 }
+         }},
     };
 }
 

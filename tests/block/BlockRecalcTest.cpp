@@ -267,8 +267,12 @@ TEST_F(BlockTest, APagePutAsideKeepsItsResultsWithoutACopy)
         ASSERT_EQ(block->Recalculate(), 1);
         const std::vector<CPar*> results = block->m_Results;
         const std::vector<std::vector<double>> values = FirstColumns(*block);
-        const bool big = CBlock::ResultBytes(results) > CBlock::kResultsKeptAside;
+        const size_t bytes = CBlock::ResultBytes(results);
+        const bool big = bytes > CBlock::kResultsKeptAside;
         EXPECT_EQ(big, rows > 10);
+        // The count that stops once the answer is known gives the same answer.
+        for (const size_t limit : {size_t{0}, bytes - 1, bytes, bytes + 1, CBlock::kResultsKeptAside})
+            EXPECT_EQ(CBlock::ResultsLargerThan(results, limit), bytes > limit) << limit;
 
         CPageAside aside;
         ASSERT_TRUE(block->PutPageAside(aside));

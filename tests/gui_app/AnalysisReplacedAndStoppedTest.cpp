@@ -13,6 +13,7 @@
 #include "graphics/Text.h"
 #include "platform/Helpers.h"
 #include "platform/Options.h"
+#include "platform/PageAgain.h"
 #include "qtplatform/StatusProgress.h"
 
 #include <QApplication>
@@ -51,23 +52,24 @@ protected:
     return values;
   }
   // 100 s with two trains of 20,000 spikes each: a crosscorrelogram of
-  // XMin -100, XMax 100 s takes long enough to be stopped.
-  void WriteLongRecording() {
+  // XMin -100, XMax 100 s takes long enough to be stopped. `ticks` a
+  // millisecond: 100 lets a rate histogram have bins of 0.1 ms.
+  void WriteLongRecording(int32_t ticks = 1) {
     CQelDoc rec;
-    rec.m_TimestampFrequency = 1000.0;
+    rec.m_TimestampFrequency = 1000.0 * ticks;
     std::vector<int32_t> a, b;
     for (int32_t t = 0; t < 100000; t += 5)
-      a.push_back(t);
+      a.push_back(t * ticks);
     for (int32_t t = 2; t < 100000; t += 5)
-      b.push_back(t);
+      b.push_back(t * ticks);
     rec.m_Neurons.push_back(Neuron("nA", a));
     rec.m_Neurons.push_back(Neuron("nB", b));
     auto* all = new CPar("AllFile", PAR_INTERVALS);
     all->m_Value = 1000.0;
     all->m_Timestamps = {0};
-    all->m_Ends = {100000};
+    all->m_Ends = {100000 * ticks};
     rec.m_Intervals.push_back(all);
-    rec.m_EndTick = 100001;
+    rec.m_EndTick = 100000 * ticks + 1;
     rec.UpdateVariableLists(SELECT_NEURONS);
     m_Path = (m_Dir / "long.qel").string();
     ASSERT_EQ(rec.SaveToPath(m_Path), 1);
@@ -323,6 +325,81 @@ TEST_F(AnalysisReplacedAndStoppedTest, ANewWindowWhoseFirstRunIsStoppedCloses) {
     EXPECT_FALSE(m_App->IsBusy());
     EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
   }
+}
+
+} // namespace
+
+namespace {
+
+// A page too big to wait aside (a rate histogram of 1,000,000 bins a
+// neuron) whose window gets a long analysis that is stopped at once: the page
+// is computed again, which handles no events. Meanwhile the status is drawn
+// as it changes and says what happens, never "(Esc stops)".
+TEST_F(AnalysisReplacedAndStoppedTest, ABigPageComputedAgainSaysSoAndOffersNoEsc) {
+  WriteLongRecording(100);
+  ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+  CQelDoc* doc = m_App->GetActiveDoc();
+  {
+    std::unique_ptr<CBlock> slow(
+        CBlock::CreateForType(DRect(1.25, 2.0, 7.25, 7.0), static_cast<int>(AnalysisType::Crosscorrelogram), doc,
+                              nullptr));
+    SetParameterDouble(slow->m_Params, ParamName::kXMinSec, -100.0);
+    SetParameterDouble(slow->m_Params, ParamName::kXMaxSec, 100.0);
+    ASSERT_EQ(slow->SaveTemplate((GetCoreOptions().m_TemplateDir + "/slowCC.qtp").c_str(), 0, 0), 1);
+  }
+  m_App->SelectAnalysis(doc, static_cast<int>(AnalysisType::RateHistogram));
+  CQelView* view = ActiveGraph();
+  ASSERT_NE(view, nullptr);
+  view->OnActivateView();
+  CBlock* block = view->Block();
+  SetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0001);
+  ASSERT_EQ(block->Recalculate(), 1) << doc->m_LastError << (m_Shown.empty() ? "" : m_Shown.front());
+  ASSERT_TRUE(CBlock::ResultsLargerThan(block->m_Results, CBlock::kResultsKeptAside));
+  const std::vector<std::vector<double>> values = Values(*block);
+
+  // What the status bar draws while the page is computed again.
+  struct Painted : QObject {
+    QStatusBar* bar = nullptr;
+    CStatusProgress* progress = nullptr;
+    std::vector<QString> texts;
+    bool eventFilter(QObject* object, QEvent* event) override {
+      auto* widget = qobject_cast<QWidget*>(object);
+      if (event->type() == QEvent::Paint && ComputingPageAgain() && widget &&
+          (widget == bar || bar->isAncestorOf(widget)))
+        texts.push_back(progress->IsActive() ? progress->Text() : bar->currentMessage());
+      return false;
+    }
+  } painted;
+  painted.bar = m_App->MainFrame()->statusBar();
+  painted.progress = m_App->MainFrame()->Progress();
+  qApp->installEventFilter(&painted);
+
+  QTimer esc;
+  esc.setInterval(5);
+  QObject::connect(&esc, &QTimer::timeout, [&] {
+    if (m_App->CalculatingMessage() != "Calculating Crosscorrelograms... (Esc stops)")
+      return;
+    esc.stop();
+    QTest::keyClick(m_App->MainFrame(), Qt::Key_Escape);
+  });
+  esc.start();
+  m_App->OpenTemplate(doc, "slowCC", 0);
+  esc.stop();
+  qApp->removeEventFilter(&painted);
+
+  ASSERT_FALSE(painted.texts.empty()) << "nothing was drawn while the page was computed again";
+  for (const QString& text : painted.texts)
+    EXPECT_EQ(text, QStringLiteral("Putting the page back: calculating Rate Histograms again..."));
+  EXPECT_EQ(view->Block(), block);
+  EXPECT_EQ(block->m_Type, static_cast<int>(AnalysisType::RateHistogram));
+  EXPECT_EQ(Values(*block), values);
+  EXPECT_EQ(m_App->MainFrame()->statusBar()->currentMessage(),
+            QStringLiteral("Calculation of Crosscorrelograms stopped: the page is as it was."));
+  EXPECT_FALSE(m_App->MainFrame()->Progress()->IsActive());
+  EXPECT_FALSE(m_App->IsBusy());
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
+  view->viewport()->repaint();
+  Save("big_page_computed_again");
 }
 
 } // namespace

@@ -411,6 +411,50 @@ TEST(MemoryGateTest, WatchedWorkAsksAsItsPiecesAddUp)
 
 namespace {
 
+// Work that asked ahead for the room of its pieces (a spectrogram's shift
+// vectors) is not asked again for them, every 32 MB, by its watch; the
+// pieces beyond what it asked for are.
+TEST(MemoryGateTest, PiecesAskedForAheadAskOnlyBeyondIt)
+{
+    int64_t roomMB = 1000;
+    int asks = 0;
+    SetMemoryStatusSource([&] {
+        ++asks;
+        return MemoryStatus{1000, roomMB, 0};
+    });
+    struct Restore {
+        ~Restore() { SetMemoryStatusSource({}); }
+    } restore;
+    std::vector<void*> pieces;
+    auto take = [&](int mb) {
+        for (int i = 0; i < mb; ++i)
+            pieces.push_back(::operator new(static_cast<size_t>(kMB)));
+    };
+    bool refused = false;
+    try {
+        CRoomWatch watch;
+        asks = 0;
+        AskForRoomForPieces(96 * kMB);
+        EXPECT_EQ(asks, 1);
+        take(96);
+        EXPECT_EQ(asks, 1) << "pieces that were asked for asked again";
+        // Past what was asked for the watch counts again, and refuses
+        // where the room is short.
+        roomMB = 8;
+        take(40);
+    } catch (const std::bad_alloc&) {
+        refused = true;
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_GT(asks, 1);
+    EXPECT_EQ(pieces.size(), size_t{96 + 31});
+    for (void* p : pieces)
+        ::operator delete(p);
+    // Outside a watch it is the plain ask: a room too small refuses.
+    roomMB = 8;
+    EXPECT_THROW(AskForRoomForPieces(16 * kMB), std::bad_alloc);
+}
+
 TEST(MemoryGateTest, APauseLiftsTheWatchesForItsScope)
 {
     int64_t roomMB = 32 + kMarginMB;
