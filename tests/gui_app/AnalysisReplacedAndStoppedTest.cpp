@@ -74,6 +74,20 @@ protected:
     m_Path = (m_Dir / "long.qel").string();
     ASSERT_EQ(rec.SaveToPath(m_Path), 1);
   }
+  // A crosscorrelogram of XMin -100, XMax 100 s over the long recording,
+  // saved as the template "slowCC" and, with `asDefaults`, as the type's
+  // defaults.
+  void SaveSlowCrosscorrelogram(CQelDoc* doc, bool asDefaults) {
+    std::unique_ptr<CBlock> slow(
+        CBlock::CreateForType(DRect(1.25, 2.0, 7.25, 7.0), static_cast<int>(AnalysisType::Crosscorrelogram), doc,
+                              nullptr));
+    SetParameterDouble(slow->m_Params, ParamName::kXMinSec, -100.0);
+    SetParameterDouble(slow->m_Params, ParamName::kXMaxSec, 100.0);
+    if (asDefaults) {
+      ASSERT_EQ(slow->SaveDefaultTemplate(), 1);
+    }
+    ASSERT_EQ(slow->SaveTemplate((GetCoreOptions().m_TemplateDir + "/slowCC.qtp").c_str(), 0, 0), 1);
+  }
   int GraphWindowCount() const {
     int n = 0;
     for (QMdiSubWindow* sub : Windows())
@@ -206,15 +220,7 @@ TEST_F(AnalysisReplacedAndStoppedTest, StoppedNewAnalysisPutsTheOldPageBack) {
   WriteLongRecording();
   ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
   CQelDoc* doc = m_App->GetActiveDoc();
-  {
-    std::unique_ptr<CBlock> slow(
-        CBlock::CreateForType(DRect(1.25, 2.0, 7.25, 7.0), static_cast<int>(AnalysisType::Crosscorrelogram), doc,
-                              nullptr));
-    SetParameterDouble(slow->m_Params, ParamName::kXMinSec, -100.0);
-    SetParameterDouble(slow->m_Params, ParamName::kXMaxSec, 100.0);
-    ASSERT_EQ(slow->SaveDefaultTemplate(), 1);
-    ASSERT_EQ(slow->SaveTemplate((GetCoreOptions().m_TemplateDir + "/slowCC.qtp").c_str(), 0, 0), 1);
-  }
+  ASSERT_NO_FATAL_FAILURE(SaveSlowCrosscorrelogram(doc, true));
   struct Road {
     const char* name;
     std::function<void()> apply;
@@ -339,14 +345,7 @@ TEST_F(AnalysisReplacedAndStoppedTest, ABigPageComputedAgainSaysSoAndOffersNoEsc
   WriteLongRecording(100);
   ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
   CQelDoc* doc = m_App->GetActiveDoc();
-  {
-    std::unique_ptr<CBlock> slow(
-        CBlock::CreateForType(DRect(1.25, 2.0, 7.25, 7.0), static_cast<int>(AnalysisType::Crosscorrelogram), doc,
-                              nullptr));
-    SetParameterDouble(slow->m_Params, ParamName::kXMinSec, -100.0);
-    SetParameterDouble(slow->m_Params, ParamName::kXMaxSec, 100.0);
-    ASSERT_EQ(slow->SaveTemplate((GetCoreOptions().m_TemplateDir + "/slowCC.qtp").c_str(), 0, 0), 1);
-  }
+  ASSERT_NO_FATAL_FAILURE(SaveSlowCrosscorrelogram(doc, false));
   m_App->SelectAnalysis(doc, static_cast<int>(AnalysisType::RateHistogram));
   CQelView* view = ActiveGraph();
   ASSERT_NE(view, nullptr);
