@@ -881,6 +881,9 @@ bool CPlxImport::SizeCountedArrays()
         bytes += HeapBytes(ts) + HeapBytes(samples) + HeapBytes(fragments) + HeapBytes(waves);
         all += ts + samples + fragments + waves;
     }
+    // What the strobed words become once the blocks are read is part of the
+    // peak: their markers stand beside the arrays.
+    all += StrobedValuesBytes(m_StrobedTimes, m_Options);
     // Hundreds of arrays, most under the size a single allocation asks at,
     // filled at once: the whole is asked for before any of them is made.
     AskForRoom(all);
@@ -1068,7 +1071,15 @@ int CPlxImport::Run(IQelByteSource& file)
         Finish();
         // The strobed words show a progress of their own.
         progress.End();
+        // Millions of words make markers of small pieces that no single
+        // allocation asks for: their whole is asked for first (a read in two
+        // passes asked for it with the arrays already).
+        AskForRoom(StrobedValuesBytes(m_StrobedTimes, m_Options));
         ProcessStrobedValues(m_Doc, m_StrobedTimes, m_StrobedValues, 0, m_Options);
+        // The words are in the markers now; their room goes to the document's
+        // check, which may sort the markers.
+        std::vector<int32_t>().swap(m_StrobedTimes);
+        std::vector<int32_t>().swap(m_StrobedValues);
     } catch (const std::exception& e) {
         progress.End();
         return ReportImportException(e, "Unable to load file", m_Path);

@@ -1,5 +1,6 @@
 #include "io/import/plexon/StrobedValues.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <memory>
@@ -49,7 +50,45 @@ void DeleteBitFields(CPar& marker)
     }
 }
 
+// The bytes a text of `length` characters takes beyond its std::string: none
+// where it fits in the string itself, else its block of the heap.
+int64_t TextHeapBytes(size_t length)
+{
+    constexpr size_t kInPlace = 15; // the characters a std::string holds without the heap
+    return length <= kInPlace ? 0 : static_cast<int64_t>((length + 1 + 15) / 16 * 16 + 16);
+}
+
 } // namespace
+
+int64_t StrobedValuesBytes(const std::vector<int32_t>& timestamps, const CPlexonImportOptions& options)
+{
+    const auto words = static_cast<int64_t>(timestamps.size());
+    if (words == 0)
+        return 0;
+    // The widest text of a word (all of its 16 bits set).
+    const int64_t text =
+        static_cast<int64_t>(sizeof(std::string)) + TextHeapBytes(FormatStrobedWord(0xFFFF, options.m_SE_Format,
+                                                                                     options.m_SE_Length).size());
+    const bool decoded = options.m_PlxExtractPositionData != 0;
+    // The markers' arrays are made to size: a tick and one text a word, or
+    // four texts while the words are decoded, of which the bit fields go
+    // again unless they are kept. Events and position variables grow as
+    // they come, up to twice what they hold.
+    int64_t grown = 0;
+    if (decoded) {
+        if (options.m_SE_Create != 0)
+            grown += 2 * 4;
+        grown += 2 * (4 + 4 + 2);
+    }
+    const int64_t made = 4 + (decoded ? 4 : 1) * text + grown;
+    const int64_t kept = 4 + (decoded && options.m_PLX_GenerateBitFields != 0 ? 4 : 1) * text + grown;
+    // Sorting a marker by time, beside what is kept: the order of its
+    // words, the sort's buffer and the new ticks, then each field's texts
+    // again, one field at a time.
+    const bool sorted = std::is_sorted(timestamps.begin(), timestamps.end());
+    const int64_t perWord = sorted ? made : std::max(made, kept + 8 + 4 + 4 + text);
+    return words * perWord;
+}
 
 std::string MakeStrobedEventName(int word, const CPlexonImportOptions& options)
 {
@@ -122,6 +161,10 @@ void ProcessStrobedValues(CQelDoc& doc, const std::vector<int32_t>& timestamps, 
 
     if (!positionDataOnly && !options.m_PlxExtractPositionData) {
         CPar* strobed = NewMarker("Strobed", frequency, false);
+        // Made to size: grown by doubling they would take half as much again
+        // at their peak.
+        strobed->m_Timestamps.reserve(n);
+        strobed->m_SubValues[0]->m_Strings.reserve(n);
         for (size_t i = 0; i < n; ++i) {
             strobed->m_Timestamps.push_back(timestamps[i]);
             strobed->m_SubValues[0]->m_Strings.push_back(
@@ -133,6 +176,17 @@ void ProcessStrobedValues(CQelDoc& doc, const std::vector<int32_t>& timestamps, 
 
     std::unique_ptr<CPar> markers[2] = {std::unique_ptr<CPar>(NewMarker("Strobed", frequency, true)),
                                         std::unique_ptr<CPar>(NewMarker("Strobed_1", frequency, true))};
+    // Each marker made to size for the words it receives.
+    const auto seconds = static_cast<size_t>(
+        std::count_if(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n), [](int32_t word) {
+            return (word & 0x8000) != 0;
+        }));
+    for (int m = 0; m < 2; ++m) {
+        const size_t words = m == 0 ? n - seconds : seconds;
+        markers[m]->m_Timestamps.reserve(words);
+        for (CPar* field : markers[m]->m_SubValues)
+            field->m_Strings.reserve(words);
+    }
     std::map<int, CPar*> eventByWord;
     std::vector<std::unique_ptr<CPar>> events;
     const bool createEvents = !positionDataOnly && options.m_SE_Create != 0;

@@ -23,6 +23,14 @@ struct CPlexonImportOptions;
 void ProcessStrobedValues(CQelDoc& doc, const std::vector<int32_t>& timestamps, const std::vector<int32_t>& values,
                           int positionDataOnly, const CPlexonImportOptions& options);
 
+// The memory ProcessStrobedValues takes for these words at its peak, for a
+// reader that asks for it before it makes them: each word's tick and texts
+// in the markers, what its events and position variables grow to, and,
+// where the ticks are not in order, what sorting a marker's words by time
+// takes beside them (the document's check does it after the import). The
+// words' own arrays are not in it.
+int64_t StrobedValuesBytes(const std::vector<int32_t>& timestamps, const CPlexonImportOptions& options);
+
 // The event name of a word: "SE_Prefix" and the word's low 16 bits with
 // "SE_Length" digits in the radix of "SE_Format".
 std::string MakeStrobedEventName(int word, const CPlexonImportOptions& options);
