@@ -18,6 +18,7 @@
 #include "platform/FolderListing.h"
 #include "platform/Helpers.h"
 #include "platform/RegularFile.h"
+#include "platform/SafeFile.h"
 #include "platform/Reporting.h"
 
 namespace {
@@ -291,6 +292,13 @@ int CQelDoc::OnOpenDocument(const std::string& path, ReaderKind reader, const Im
     // A save of this file that did not finish may have left its old
     // contents behind: the user may put them back before the file is read.
     OfferLeftSaveCopies(app, true, path);
+    // A save into this folder that was killed (a Save As to this name or to
+    // another) left its new file beside the target: those of ended
+    // processes go now, as the next save into the folder would remove them.
+    {
+        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        RemoveStaleSaveFiles(folder.empty() ? std::string(".") : folder.string());
+    }
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
         ShowMessage("Unable to read data from file: file '%s' does not exist.", path.c_str());
