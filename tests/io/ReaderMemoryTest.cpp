@@ -6,11 +6,15 @@
 #include "tests/io/ImportTestUtil.h"
 #include "tests/io/NeuralynxFiles.h"
 #include "tests/support/FakeCgroup.h"
+#include "tests/support/MemoryGroupChild.h"
+#include "tests/support/PlexonFiles.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -90,6 +94,50 @@ TEST_F(ReaderMemoryTest, ASmallFileOpensInASmallRoom)
     ASSERT_EQ(doc->m_Continuous.size(), 1u);
     EXPECT_EQ(doc->m_Continuous[0]->m_Samples.size(), 370u * 500);
     SetMemoryStatusSource([this] { return m_Memory; });
+}
+
+// A recording's blocks repeated until the file is too big for the group
+// (about 104 MB): the reduced read keeps the continuous channel and the
+// strobed words, and leaves the unsorted waveforms that make most of the
+// file. The words become markers of millions of small pieces (a tick and
+// four texts a word while they are decoded) that stand beside the arrays:
+// the read counts them with the arrays before it makes any, so that a group
+// where they do not fit refuses at once, and none is filled past its limit
+// after the arrays were allowed. The read of the whole file opens in a
+// larger group; no group kills, and none refuses what a smaller one opened.
+TEST_F(ReaderMemoryTest, TheReducedPlxReadCountsWhatItsStrobedWordsBecome)
+{
+    PlxTestFile one;
+    one.pointsPerWave = 32;
+    one.dsp = {{"DSP001", 1, 20}};
+    one.events = {{"Strobed", 257}};
+    one.slow = {{"AD01", 1, 1000, 5, 1000}};
+    const std::vector<int16_t> wave(32, 9);
+    for (int i = 0; i < 20; ++i)
+        one.Continuous(40 * 500 * i, 1, std::vector<int16_t>(500, static_cast<int16_t>(i)));
+    for (int i = 0; i < 2700; ++i)
+        one.Spike(150 * i + 7, 1, 0, wave);
+    for (int i = 0; i < 1500; ++i)
+        one.Strobed(260 * i + 3, static_cast<unsigned>(i % 1000));
+    const std::string copy = one.Build().Str();
+    const size_t headers = 7504 + 1020 + 296 + 296;
+    std::string bytes = copy.substr(0, headers);
+    for (int k = 0; k < 400; ++k)
+        bytes.append(copy, headers, std::string::npos);
+    const std::string path = PathOf("repeated.plx");
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_GT(std::filesystem::file_size(path), 100000000u);
+
+    std::string outcomes;
+    bool done = false;
+    for (const int64_t mb : {50, 60, 70, 80, 90, 100, 400}) {
+        const GroupOutcome outcome = RunInMemoryGroup(mb << 20, [&] { return Open(path) != nullptr; });
+        outcomes += std::to_string(mb) + " MB " + (std::ostringstream() << outcome).str() + "; ";
+        EXPECT_NE(outcome, GroupOutcome::Killed) << "in a group of " << mb << " MB: " << outcomes;
+        EXPECT_FALSE(done && outcome == GroupOutcome::Refused) << "in a group of " << mb << " MB: " << outcomes;
+        done = done || outcome == GroupOutcome::Done;
+    }
+    EXPECT_TRUE(done) << outcomes;
 }
 
 } // namespace
