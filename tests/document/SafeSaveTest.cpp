@@ -729,6 +729,47 @@ TEST_F(SafeSaveTest, ACopyInUseIsNotOffered)
     EXPECT_EQ(FilesIn(m_Cache), 0);
 }
 
+// A Save As into a folder that takes new files writes "<name>.<pid>-<n>.saving"
+// beside the target and renames it at the end; killed part-way, it leaves
+// that piece (the target stays whole). Opening a document of that folder,
+// the target or another file, removes it, as the next save into the folder
+// does; the piece of a save that still runs stays.
+TEST_F(SafeSaveTest, OpeningADocumentRemovesWhatAKilledSaveAsLeftInItsFolder)
+{
+    const fs::path source = m_Dir / "rec.qel";
+    const fs::path target = m_Dir / "copy.qel";
+    auto pieces = [this] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(m_Dir))
+            if (entry.path().extension() == ".saving")
+                found.push_back(entry.path().filename().string());
+        return found;
+    };
+    for (const fs::path& opened : {target, source}) {
+        ASSERT_EQ(Recording(1000)->SaveToPath(source.string()), 1);
+        ASSERT_EQ(Recording(1000)->SaveToPath(target.string()), 1);
+        const std::string before = FileBytes(target);
+        // A save of this process still being written keeps its piece.
+        CQelSafeFileSink running((m_Dir / "other.qel").string());
+        ASSERT_TRUE(running.Open());
+        const std::string killed = InChild([&] {
+            KillingAppServices app(2);
+            return std::to_string(Recording(160000)->SaveToPath(target.string()));
+        });
+        ASSERT_EQ(killed, "killed");
+        ASSERT_EQ(pieces().size(), 2u) << "the killed save left no piece to remove";
+        EXPECT_TRUE(FileBytes(target) == before);
+
+        auto doc = EmptyDoc(40000.0);
+        EXPECT_EQ(doc->OnOpenDocument(opened.string(), ReaderKind::None, ImportOptions()), 1) << opened;
+        const std::vector<std::string> left = pieces();
+        ASSERT_EQ(left.size(), 1u) << opened;
+        EXPECT_TRUE(left[0].starts_with("other.qel.")) << left[0];
+        running.Discard();
+        EXPECT_TRUE(pieces().empty());
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The room a save needs
 
