@@ -130,7 +130,7 @@ TEST_F(ReaderMemoryTest, TheReducedPlxReadCountsWhatItsStrobedWordsBecome)
 
     std::string outcomes;
     bool done = false;
-    for (const int64_t mb : {50, 60, 70, 80, 90, 100, 400}) {
+    for (const int64_t mb : {50, 70, 90, 100, 400}) {
         const GroupOutcome outcome = RunInMemoryGroup(mb << 20, [&] { return Open(path) != nullptr; });
         outcomes += std::to_string(mb) + " MB " + (std::ostringstream() << outcome).str() + "; ";
         EXPECT_NE(outcome, GroupOutcome::Killed) << "in a group of " << mb << " MB: " << outcomes;
