@@ -142,8 +142,22 @@ int CQelDoc::RunReader(ReaderKind reader, const std::string& path, const ImportO
     if (reader == ReaderKind::OwnFormat)
         return ReadDataFile(path);
     size_t index = static_cast<size_t>(reader);
-    if (index < ReaderTable().size() && ReaderTable()[index])
+    if (index < ReaderTable().size() && ReaderTable()[index]) {
+        // Known while the reader runs, also when it opens another reader.
+        struct Reading {
+            CQelDoc& m_Doc;
+            std::string m_File;
+            int m_Reports;
+            ~Reading()
+            {
+                m_Doc.m_ReadingFile = m_File;
+                m_Doc.m_ReportsBeforeReading = m_Reports;
+            }
+        } reading{*this, m_ReadingFile, m_ReportsBeforeReading};
+        m_ReadingFile = path;
+        m_ReportsBeforeReading = DataReportsShown();
         return ReaderTable()[index](*this, path, options);
+    }
     DocShowMessage("Unable to read data: this file type is not supported in this version of Velmora.");
     return 0;
 }
@@ -507,10 +521,17 @@ void CQelDoc::OnExtractPositions()
 // ---------------------------------------------------------------------------
 // Data report
 
+namespace {
+int g_DataReportsShown = 0; // on the user-interface thread only
+} // namespace
+
+int CQelDoc::DataReportsShown() { return g_DataReportsShown; }
+
 void CQelDoc::ShowDataReport(const std::string& report)
 {
     if (report.empty())
         return;
+    ++g_DataReportsShown;
     if (DocUnattended())
         DocShowMessage("Velmora encountered problems in the data and fixed them.\n\n" + report);
     else

@@ -304,6 +304,8 @@ public:
     // The one route of a data report: a message during scripts and
     // automation calls, the data-errors dialog otherwise.
     static void ShowDataReport(const std::string& report);
+    // How many data reports were shown so far in this run.
+    static int DataReportsShown();
 
     // ---- Members ----
     int32_t m_StartTick = 0;
@@ -390,6 +392,10 @@ private:
     CPar* FilterVariable(int filter);
 
     std::string m_PathName;
+    // The file a reader is reading, and the data reports shown when it
+    // began: FinishImport says when it held no data and nothing else did.
+    std::string m_ReadingFile;
+    int m_ReportsBeforeReading = 0;
     std::string m_Title;
     bool m_Modified = false;
     std::vector<IDocView*> m_Views;

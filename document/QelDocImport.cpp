@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <limits>
 #include <numeric>
 #include <string_view>
@@ -117,6 +118,13 @@ void CQelDoc::CheckImportedData()
 {
     std::string report;
     std::string text;
+
+    // A file that holds nothing but its header opens as an empty document,
+    // and the report says so (unless the reader's own report said why).
+    if (!m_ReadingFile.empty() && DataReportsShown() == m_ReportsBeforeReading && m_Neurons.empty() && m_Events.empty() && m_Markers.empty()
+        && m_Intervals.empty() && m_Waveforms.empty() && m_Continuous.empty() && m_PopVectors.empty())
+        report += FormatString("File %s holds no data: the document is empty.\r\n",
+                               std::filesystem::path(m_ReadingFile).filename().string().c_str());
 
     for (auto [list, word] : {std::pair{&m_Neurons, "Neuron"}, std::pair{&m_Events, "Event"}}) {
         for (CPar* var : *list) {

@@ -96,8 +96,10 @@ int ReportImportException(const std::exception& e, const std::string& heading, c
 
 namespace {
 
-// The first fragment that begins more than half a sample before the end of
-// the fragments before it; -1 when none does or there is no sampling rate.
+// The first fragment that begins more than half a sample (and more than a
+// tick: two timestamps rounded to whole ticks may lie a tick apart) before
+// the end of the fragments before it; -1 when none does or there is no
+// sampling rate.
 int FirstOverlappingFragment(const CPar& var)
 {
     const double ticksPerSample = var.m_Value / var.m_Y;
@@ -108,10 +110,11 @@ int FirstOverlappingFragment(const CPar& var)
         return f < fragments ? std::clamp<int64_t>(var.m_Ends[f], 0, static_cast<int64_t>(var.m_Samples.size()))
                              : static_cast<int64_t>(var.m_Samples.size());
     };
+    const double allowed = std::max(ticksPerSample / 2.0, 1.0);
     double end = 0.0;
     for (size_t f = 0; f < fragments; ++f) {
         const double stamp = var.m_Timestamps[f];
-        if (f > 0 && stamp + ticksPerSample / 2.0 < end)
+        if (f > 0 && stamp + allowed < end)
             return static_cast<int>(f);
         const double count = static_cast<double>(std::max<int64_t>(start(f + 1) - start(f), 0));
         end = f == 0 ? stamp + count * ticksPerSample : std::max(end, stamp + count * ticksPerSample);

@@ -32,7 +32,9 @@ void AddTimestampOverflowError(std::string& problems, int channel, int64_t posit
 
 // A line of a reader's notes ("\nThe fragments of channel ... overlap ...")
 // for each continuous variable whose fragments lie over one another, where
-// the recording's clock went back. A note: the samples stay as read.
+// the recording's clock went back. A note: the samples stay as read. Called
+// after CQelDoc::FinishImport with the document's continuous list, so that it
+// names the variables the document kept, as the document names them.
 void AddOverlappingFragmentNotes(const std::vector<CPar*>& continuous, std::string& notes);
 
 // Progress of a reader: the wait cursor and the status bar ("Reading File..."

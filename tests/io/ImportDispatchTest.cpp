@@ -6,6 +6,9 @@
 #include <cstddef>
 
 #include "ImportTestUtil.h"
+#include "tests/support/PlexonFiles.h"
+#include "tests/io/Spike2Files.h"
+#include "tests/io/NevFiles.h"
 #include "io/import/ImportFileType.h"
 #include "io/import/ImportHelpers.h"
 #include "platform/AppServices.h"
@@ -263,6 +266,39 @@ TEST_F(DispatchTest, TypeCodesOutsideTheTableReadNothing)
     EXPECT_EQ(doc.ImportFile(path, -1, m_Options), 0);
     EXPECT_TRUE(m_App.m_Messages.empty());
     EXPECT_EQ(doc.ImportFile(path, 1, m_Options), 1);
+}
+
+// A file that holds nothing but its header opens as an empty document, and
+// the report of the data says that the file holds no data, whatever its
+// reader.
+TEST_F(ImportTest, AFileOfOnlyItsHeaderOpensEmptyAndSaysItHoldsNoData)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"header.nev", NevTestFile().Build().Str()},
+        {"header.plx", PlxTestFile().Build().Str()},
+        {"header.smr",
+         [] {
+             SmrTestFile f;
+             SmrTestChannel eeg;
+             eeg.title = "EEG";
+             f.channels.push_back(eeg); // a channel header, no block
+             return f.Build().Str();
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Host.m_DataErrors.clear();
+        auto doc = Open(Write(c.name, c.bytes));
+        ASSERT_TRUE(doc) << Messages();
+        EXPECT_TRUE(doc->m_Neurons.empty());
+        EXPECT_TRUE(doc->m_Continuous.empty());
+        ASSERT_EQ(m_Host.m_DataErrors.size(), 1u);
+        EXPECT_EQ(m_Host.m_DataErrors[0], std::string("File ") + c.name + " holds no data: the document is empty.\r\n");
+    }
 }
 
 } // namespace

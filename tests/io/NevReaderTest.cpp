@@ -238,8 +238,9 @@ TEST_F(NevReaderTest, FileCutInsideAPacketKeepsItsWholePacketsAndSaysSo)
 // interval per part lets each be selected, and the data report says where
 // the clock restarts. Packets a few ticks out of order (neighbours swapped,
 // as real files hold them) and a clock that pauses and goes on are read as
-// they stand, sorted, with no part and no line. Every NEV 2.x layout and the
-// first one.
+// they stand, sorted, with no part and no line; a packet further out of step
+// with its neighbours is placed by its own timestamp and named. Every NEV 2.x
+// layout and the first one.
 TEST_F(NevReaderTest, AClockThatRestartsKeepsEachPartApart)
 {
     struct Case {
@@ -261,12 +262,17 @@ TEST_F(NevReaderTest, AClockThatRestartsKeepsEachPartApart)
          {0, 100000, 100001, 140001, 140002, 140202},
          "restarts at packet 3: its timestamp 100 follows 40000. The packets from there on are placed after the part "
          "before, from the part's clock zero at tick 140002 on, and the interval ClockPart_3 holds them."},
-        // Neighbours swapped, 1 and 30 ticks apart, and a step back of a
-        // whole second: no restart.
-        {{118000, 118896, 118895, 119000, 119030, 119500, 119470, 150000, 120000, 150100},
-         {118000, 118895, 118896, 119000, 119030, 119470, 119500, 120000, 150000, 150100},
+        // Neighbours swapped, 1 and 30 ticks apart: no restart, no line.
+        {{118000, 118896, 118895, 119000, 119030, 119500, 119470, 120000},
+         {118000, 118895, 118896, 119000, 119030, 119470, 119500, 120000},
          {},
          nullptr},
+        // A step back of a whole second, and the next packet back where the
+        // file was: no restart, but the odd packet is named.
+        {{118000, 119470, 150000, 120000, 150100},
+         {118000, 119470, 120000, 150000, 150100},
+         {},
+         "Packet 4 of file rec.nev is out of time order: its timestamp 120000 stands between 150000 and 150100."},
         // A clock that pauses and goes on.
         {{100, 200, 90000, 90001}, {100, 200, 90000, 90001}, {}, nullptr},
     };
@@ -315,6 +321,93 @@ TEST_F(NevReaderTest, AClockThatRestartsKeepsEachPartApart)
             ASSERT_EQ(m_Host.m_DataErrors.size(), 1u);
             EXPECT_NE(m_Host.m_DataErrors[0].find(c.line), std::string::npos) << m_Host.m_DataErrors[0];
         }
+    }
+}
+
+// One damaged packet moves nothing else: a packet whose timestamp is out of
+// step with the packets around it (a high bit flipped, a packet late in the
+// file, a swapped pair), or a short run of them, is placed by its own
+// timestamp and named in the data report; only a step back whose packets keep
+// going from the low time is a restart of the clock, however soon after the
+// start it comes, and then no spike of either part is lost as a repeat.
+TEST_F(NevReaderTest, AnOddPacketIsPlacedByItsOwnTimestampAndARestartIsTakenOnlyWhereTheClockKeepsGoing)
+{
+    // A unit firing every 300 ticks (a hundredth of a second), 60 packets.
+    std::vector<uint32_t> clean;
+    for (uint32_t k = 0; k < 60; ++k)
+        clean.push_back(1000 + 300 * k);
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint32_t>&)> damage;
+        std::vector<int32_t> parts; // starts and ends of ClockPart_n, pairwise
+        const char* line;           // nullptr: no report
+    };
+    const std::vector<Case> cases = {
+        {"bit 24 flipped", [](std::vector<uint32_t>& t) { t[30] |= 1u << 24; }, {},
+         "Packet 31 of file rec.nev is out of time order: its timestamp 16787216 stands between 9700 and 10300. It is "
+         "placed by its own timestamp; the clock does not restart there.\r\n"},
+        {"bit 30 flipped", [](std::vector<uint32_t>& t) { t[30] |= 1u << 30; }, {},
+         "Packet 31 of file rec.nev is out of time order: its timestamp 1073751824 stands between 9700 and 10300."},
+        {"a packet half a second late",
+         [](std::vector<uint32_t>& t) {
+             const uint32_t late = t[5];
+             t.erase(t.begin() + 5);
+             t.insert(t.begin() + 55, late);
+         },
+         {},
+         "Packet 56 of file rec.nev is out of time order: its timestamp 2500 stands between 17500 and 17800."},
+        {"a swapped pair", [](std::vector<uint32_t>& t) { std::swap(t[20], t[40]); }, {},
+         "Packet 21 of file rec.nev is out of time order: its timestamp 13000 stands between 6700 and 7300. It is "
+         "placed by its own timestamp; the clock does not restart there.\r\nPacket 41 of file rec.nev is out of time "
+         "order: its timestamp 7000 stands between 12700 and 13300."},
+        {"three packets damaged low", [](std::vector<uint32_t>& t) { t[10] = 5; t[11] = 6; t[12] = 7; }, {},
+         "Packets 11 to 13 of file rec.nev (3 packets) are out of time order: their timestamps, from 5 on, stand "
+         "between 3700 and 4900."},
+        {"a restart to near zero", [](std::vector<uint32_t>& t) { for (size_t k = 30; k < t.size(); ++k) t[k] -= 9900; },
+         {0, 9700, 9701, 18501},
+         "The clock of file rec.nev restarts at packet 31: its timestamp 100 follows 9700."},
+        {"a restart to tick 10 after half a second",
+         [](std::vector<uint32_t>& t) {
+             t.clear();
+             for (uint32_t k = 0; k < 50; ++k) t.push_back(10 + 300 * k);
+             for (uint32_t k = 0; k < 40; ++k) t.push_back(10 + 300 * k);
+         },
+         {0, 14710, 14711, 26421},
+         "The clock of file rec.nev restarts at packet 51: its timestamp 10 follows 14710."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint32_t> stamps = clean;
+        c.damage(stamps);
+        NevTestFile f;
+        f.minor = 3;
+        for (uint32_t t : stamps)
+            f.Neural(t, 1, 1);
+        m_Host.m_DataErrors.clear();
+        auto doc = Import(f);
+        ASSERT_TRUE(doc) << Messages();
+        const CPar* unit = Find(doc->m_Neurons, "nr_001_01");
+        ASSERT_TRUE(unit);
+        EXPECT_EQ(unit->m_Timestamps.size(), stamps.size()) << "no spike is lost";
+        std::vector<int32_t> parts;
+        for (size_t k = 1; k <= c.parts.size() / 2; ++k) {
+            const CPar* part = Find(doc->m_Intervals, "ClockPart_" + std::to_string(k));
+            ASSERT_TRUE(part) << k;
+            parts.push_back(part->m_Timestamps.at(0));
+            parts.push_back(part->m_Ends.at(0));
+        }
+        EXPECT_EQ(parts, c.parts);
+        EXPECT_FALSE(Find(doc->m_Intervals, "ClockPart_" + std::to_string(c.parts.size() / 2 + 1)));
+        if (c.parts.empty()) {
+            // Every packet stands at its own timestamp.
+            std::vector<int32_t> own(stamps.begin(), stamps.end());
+            std::sort(own.begin(), own.end());
+            EXPECT_EQ(unit->m_Timestamps, own);
+        } else {
+            EXPECT_EQ(unit->m_Timestamps.back(), c.parts.back());
+        }
+        ASSERT_EQ(m_Host.m_DataErrors.size(), 1u);
+        EXPECT_NE(m_Host.m_DataErrors[0].find(c.line), std::string::npos) << m_Host.m_DataErrors[0];
     }
 }
 

@@ -281,6 +281,41 @@ TEST_F(PlxTest, OverlappingSlowChannelFragmentsAreNotedOncePerChannel)
     EXPECT_TRUE(m_App.m_Messages.empty()) << Messages();
 }
 
+// The note names only what the document keeps: a channel whose block
+// timestamps go back is dropped by the document's own check (and reported
+// there), so the note is silent on it. Blocks that follow one another, each
+// starting where the one before ends with its timestamp cut to a whole tick,
+// are no overlap at any rate of the clock: two rounded timestamps may lie a
+// tick apart, more than half a sample at 32 kHz on a 40 kHz clock.
+TEST_F(PlxTest, TheOverlapNoteNamesOnlyKeptChannelsAndAllowsATickOfRounding)
+{
+    PlxTestFile f;
+    f.slow = {{"AD01", 1, 1000, 1, 1000}, {"FP11", 2, 1000, 1, 1000}, {"FP12", 3, 32000, 1, 1000}};
+    f.Continuous(0, 1, {1, 2});
+    f.Continuous(40, 1, {3}); // back: AD01 overlaps from tick 40 on
+    f.Continuous(1000, 2, {1, 2});
+    f.Continuous(3000, 2, {3, 4});
+    f.Continuous(2000, 2, {5, 6}); // a start before the one before: dropped
+    // 3 samples a block, 1.25 ticks a sample: 0, 3.75, 7.5, 11.25, 15 cut.
+    for (int32_t ts : {0, 3, 7, 11, 15})
+        f.Continuous(ts, 3, {1, 2, 3});
+    m_Host.m_DataErrors.clear();
+    m_App.m_Messages.clear();
+    const std::string path = Write("kept.plx", f.Build());
+    auto doc = Open(path);
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_TRUE(Find(doc->m_Continuous, "AD01"));
+    EXPECT_FALSE(Find(doc->m_Continuous, "FP11"));
+    ASSERT_TRUE(Find(doc->m_Continuous, "FP12"));
+    EXPECT_EQ(Find(doc->m_Continuous, "FP12")->m_Samples.size(), 15u);
+    ASSERT_EQ(m_Host.m_DataErrors.size(), 1u);
+    EXPECT_NE(m_Host.m_DataErrors[0].find("Continuous variable 'FP11'"), std::string::npos) << m_Host.m_DataErrors[0];
+    ASSERT_EQ(m_App.m_Messages.size(), 1u) << Messages();
+    EXPECT_EQ(m_App.m_Messages[0].text, "Notes on file " + path +
+                                            ":\n\nThe fragments of channel AD01 overlap from tick 40 on: its "
+                                            "timestamps go back.");
+}
+
 TEST_F(PlxTest, AContinuousChannelWithoutHeaderIsReportedOnce)
 {
     PlxTestFile f;

@@ -120,6 +120,39 @@ TEST_F(Spike2ReaderTest, OverlappingWaveformFragmentsAreNotedOncePerChannel)
                                             "timestamps go back.");
 }
 
+// The note names a channel once, as the document names its variable ("ADC 3"
+// becomes ADC_3_01_02), and never one the document dropped because its block
+// times go back (reported there).
+TEST_F(Spike2ReaderTest, TheOverlapNoteUsesTheVariablesOwnNameAndOnlyForKeptChannels)
+{
+    SmrTestFile f;
+    f.length = 5000;
+    SmrTestChannel adc = Channel(1, "ADC 3", 2);
+    adc.divider = 100;
+    adc.blockSize = 20 + 2 * 4;
+    adc.Samples(1000, {1, 2, 3, 4}).Samples(1200, {5, 6});
+    f.channels.push_back(adc);
+    SmrTestChannel dia = Channel(1, "DIA SMU", 3);
+    dia.divider = 100;
+    dia.blockSize = 20 + 2 * 4;
+    dia.Samples(1000, {1, 2}).Samples(3000, {3, 4}).Samples(2000, {5, 6});
+    f.channels.push_back(dia);
+    m_Host.m_DataErrors.clear();
+    m_App.m_Messages.clear();
+    const std::string path = Write("named.smr", f.Build().Str());
+    auto doc = Open(path);
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_TRUE(Find(doc->m_Continuous, "ADC_3_01_02"));
+    EXPECT_FALSE(Find(doc->m_Continuous, "DIA_SMU_02_03"));
+    ASSERT_EQ(m_Host.m_DataErrors.size(), 1u);
+    EXPECT_NE(m_Host.m_DataErrors[0].find("SMU_02_03':\r\n    fragment start timestamp number 2"), std::string::npos)
+        << m_Host.m_DataErrors[0];
+    ASSERT_EQ(m_App.m_Messages.size(), 1u) << Messages();
+    EXPECT_EQ(m_App.m_Messages[0].text, "Notes on file " + path +
+                                            ":\n\nThe fragments of channel ADC_3_01_02 overlap from tick 1200 on: "
+                                            "its timestamps go back.");
+}
+
 TEST_F(Spike2ReaderTest, MarkerCodesBecomeEventsSharedByName)
 {
     SmrTestFile f;

@@ -113,6 +113,153 @@ struct PeriodicChannels {
     }
 };
 
+// Where the clock of a file restarts, and the packets whose timestamps are
+// out of step with the packets around them.
+//
+// Real files hold packets a few ticks out of order (neighbours swapped): a
+// step back of up to a hundredth of a second is sorted where it stands.
+// Past that, a step back is one of three things, told apart by the packets
+// around it:
+// - a short run of packets late in the file (or damaged low): the packets
+//   after it return to where the file was;
+// - a short run of packets before it early in the file (or damaged high): the
+//   packets from the step on carry on from where the file was before them;
+// - a restart of the recording system's clock (a file of two recordings;
+//   real restarts fall to near the clock's zero): the packets after the step
+//   keep going from the low time, for a while or to the end of the file.
+// Odd packets are placed by their own timestamps; only a restart moves the
+// packets after it.
+struct NevOddRun {
+    int64_t m_First = 0; // its first packet, from 0
+    int64_t m_Count = 0;
+    int64_t m_Stamp = 0; // of its first packet
+    int64_t m_Before = -1; // the timestamps of the packets around it; -1: none
+    int64_t m_After = -1;
+};
+struct NevClockPlan {
+    std::vector<int64_t> m_Restarts; // packets, from 0, ascending
+    std::vector<NevOddRun> m_Odd;     // ascending
+    int64_t m_OddPackets = 0;
+};
+
+// How many packets at most make a short run of odd ones; a step back whose
+// packets keep going from the low time for longer is a restart.
+constexpr int64_t kOddRunPackets = 32;
+
+// stamps: the timestamps read, in file order; skipped: the packets (from 0,
+// ascending) whose timestamp was not read, left out of stamps.
+NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<int64_t>& skipped,
+                          uint32_t resolution)
+{
+    NevClockPlan plan;
+    const int64_t jitter = std::max<int64_t>(1, resolution / 100);
+    const auto m = static_cast<int64_t>(stamps.size());
+    auto s = [&](int64_t k) { return int64_t{stamps[static_cast<size_t>(k)]}; };
+    // The packet of the k-th timestamp read.
+    auto packet = [&](int64_t k) {
+        int64_t p = k;
+        for (;;) {
+            const auto before = std::upper_bound(skipped.begin(), skipped.end(), p) - skipped.begin();
+            if (k + before == p)
+                return p;
+            p = k + before;
+        }
+    };
+    auto addOdd = [&](int64_t from, int64_t to, int64_t before, int64_t after) {
+        plan.m_Odd.push_back({packet(from), to - from, s(from), before, after});
+        plan.m_OddPackets += to - from;
+    };
+    int64_t partStart = 0; // the first packet of the current part
+    int64_t level = -1;    // where the file is: the last timestamp in sequence
+    for (int64_t k = 0; k < m;) {
+        if (level < 0 || s(k) + jitter >= level) {
+            level = s(k);
+            ++k;
+            continue;
+        }
+        // A run of low packets: do the packets after it return to the level?
+        int64_t j = k;
+        while (j < m && j - k < kOddRunPackets && s(j) + jitter < level)
+            ++j;
+        const bool lowRun = j < m && j - k < kOddRunPackets;
+        // A run of high packets before k: did the file stand where packet k
+        // carries on from just before them?
+        int64_t h = k - 1;
+        while (h > partStart && k - h <= kOddRunPackets && s(h - 1) > s(k) + jitter)
+            --h;
+        const bool highRun = h > partStart && k - h <= kOddRunPackets && s(h - 1) <= s(k) + jitter;
+        // Where both would do, the fewer packets are the odd ones.
+        if (lowRun && (!highRun || j - k <= k - h)) {
+            addOdd(k, j, level, s(j));
+            k = j;
+            continue;
+        }
+        if (highRun) {
+            // Packets h..k-1 were taken as in sequence; they are the odd ones.
+            const int64_t first = packet(h);
+            plan.m_Odd.erase(std::remove_if(plan.m_Odd.begin(), plan.m_Odd.end(),
+                                            [&](const NevOddRun& r) {
+                                                const bool inside = r.m_First >= first;
+                                                if (inside)
+                                                    plan.m_OddPackets -= r.m_Count;
+                                                return inside;
+                                            }),
+                             plan.m_Odd.end());
+            addOdd(h, k, s(h - 1), s(k));
+            level = s(k);
+            ++k;
+            continue;
+        }
+        // One low packet at the end of the file keeps nothing going.
+        if (j == m && j - k == 1) {
+            addOdd(k, j, level, -1);
+            break;
+        }
+        plan.m_Restarts.push_back(packet(k));
+        partStart = k;
+        level = s(k);
+        ++k;
+    }
+    return plan;
+}
+
+// The data report's lines on odd packets: one per run, the first twenty.
+void AddOutOfOrderLines(const NevClockPlan& plan, const std::string& name, std::string& problems)
+{
+    constexpr size_t kListed = 20;
+    for (size_t r = 0; r < plan.m_Odd.size() && r < kListed; ++r) {
+        const NevOddRun& o = plan.m_Odd[r];
+        const std::string where =
+            o.m_After < 0 ? FormatString("after %lld, at the end of the file", static_cast<long long>(o.m_Before))
+                          : FormatString("between %lld and %lld", static_cast<long long>(o.m_Before),
+                                         static_cast<long long>(o.m_After));
+        if (o.m_Count == 1)
+            AddProblemLine(problems, FormatString("Packet %lld of file %s is out of time order: its timestamp %lld "
+                                                  "stands %s. It is placed by its own timestamp; the clock does not "
+                                                  "restart there.\r\n",
+                                                  static_cast<long long>(o.m_First + 1), name.c_str(),
+                                                  static_cast<long long>(o.m_Stamp), where.c_str()));
+        else
+            AddProblemLine(problems,
+                           FormatString("Packets %lld to %lld of file %s (%lld packets) are out of time order: their "
+                                        "timestamps, from %lld on, stand %s. They are placed by their own "
+                                        "timestamps; the clock does not restart there.\r\n",
+                                        static_cast<long long>(o.m_First + 1),
+                                        static_cast<long long>(o.m_First + o.m_Count), name.c_str(),
+                                        static_cast<long long>(o.m_Count), static_cast<long long>(o.m_Stamp),
+                                        where.c_str()));
+    }
+    if (plan.m_Odd.size() > kListed) {
+        int64_t rest = plan.m_OddPackets;
+        for (size_t r = 0; r < kListed; ++r)
+            rest -= plan.m_Odd[r].m_Count;
+        AddProblemLine(problems, FormatString("File %s holds %lld more packets out of time order in %lld more "
+                                              "places, placed by their own timestamps.\r\n",
+                                              name.c_str(), static_cast<long long>(rest),
+                                              static_cast<long long>(plan.m_Odd.size() - kListed)));
+    }
+}
+
 class CNevImport {
 public:
     CNevImport(CQelDoc& doc, IQelByteSource& file, const std::string& path, const CNevOptions& o)
@@ -292,13 +439,9 @@ int CNevImport::Run()
 
     const int64_t packets = (m_File.Size() - start) / packetSize;
     int64_t largest = 0;
-    // A timestamp more than a second (of the file's clock) below the
-    // packet's before it is a restart of the system's clock: the packets
-    // from there on are a part of their own, whose clock zero lies one tick
-    // after the end of everything before it, so that the parts are not laid
-    // over one another. Real files also hold packets a few ticks out of
-    // order; such a small step back is no restart, and the timestamps are
-    // sorted where they stand.
+    // A restart of the recording system's clock starts a part of its own,
+    // whose clock zero lies one tick after the end of everything before
+    // it, so that the parts are not laid over one another (see PlanClock).
     struct ClockPart {
         int64_t m_Start;  // tick of the part's clock 0
         int64_t m_Packet; // its first packet, from 1
@@ -306,51 +449,72 @@ int CNevImport::Run()
         int64_t m_To;
     };
     std::vector<ClockPart> parts{{0, 1, 0, 0}};
-    int64_t previous = -1;
-    const auto restartStep = static_cast<int64_t>(resolution);
     try {
         CImportProgress progress;
         const int64_t perChunk = std::max<int64_t>(1, kChunkBytes / packetSize);
         std::vector<uint8_t> chunk(static_cast<size_t>(std::min(packets, perChunk) * packetSize));
         int lastPercent = -1;
-        for (int64_t done = 0; done < packets;) {
-            const int64_t k = std::min(perChunk, packets - done);
-            const int64_t want = k * packetSize;
-            if (m_File.ReadAt(start + done * packetSize, chunk.data(), want) != want)
-                throw CBinaryReadError("The file could not be read to its end.", start + done * packetSize);
-            for (int64_t i = 0; i < k; ++i) {
-                const int64_t number = done + i;
-                if (number % 200 == 0) {
-                    const int percent = static_cast<int>(number * 100 / packets);
-                    if (percent != lastPercent)
-                        progress.Update(percent);
-                    lastPercent = percent;
+        // Each chunk in turn: the first pass reads the timestamps alone, the
+        // second the packets.
+        auto eachPacket = [&](int pass, auto&& use) {
+            for (int64_t done = 0; done < packets;) {
+                const int64_t k = std::min(perChunk, packets - done);
+                const int64_t want = k * packetSize;
+                if (m_File.ReadAt(start + done * packetSize, chunk.data(), want) != want)
+                    throw CBinaryReadError("The file could not be read to its end.", start + done * packetSize);
+                for (int64_t i = 0; i < k; ++i) {
+                    const int64_t number = done + i;
+                    if (number % 200 == 0) {
+                        const int percent = static_cast<int>((pass * packets + number) * 50 / packets);
+                        if (percent != lastPercent)
+                            progress.Update(percent);
+                        lastPercent = percent;
+                    }
+                    use(number, chunk.data() + i * packetSize);
                 }
-                const uint8_t* p = chunk.data() + i * packetSize;
-                const uint32_t stamp = Load<uint32_t>(p);
-                if (stamp > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
-                    AddTimestampOverflowError(m_Problems, m_LayoutA ? p[4] : Load<uint16_t>(p + 4),
-                                              start + number * packetSize);
-                    continue;
-                }
-                if (static_cast<int64_t>(stamp) + restartStep < previous)
-                    parts.push_back({largest + 1, number + 1, previous, stamp});
-                previous = stamp;
-                const int64_t placed = parts.back().m_Start + stamp;
-                if (placed > std::numeric_limits<int32_t>::max()) {
-                    AddTimestampOverflowError(m_Problems, m_LayoutA ? p[4] : Load<uint16_t>(p + 4),
-                                              start + number * packetSize);
-                    continue;
-                }
-                const int32_t tick = static_cast<int32_t>(placed);
-                largest = std::max<int64_t>(largest, tick);
-                if (m_LayoutA)
-                    LayoutA(p, tick);
-                else
-                    LayoutB(p, tick);
+                done += k;
             }
-            done += k;
-        }
+        };
+        std::vector<int32_t> stamps;
+        std::vector<int64_t> skipped;
+        stamps.reserve(static_cast<size_t>(packets));
+        eachPacket(0, [&](int64_t number, const uint8_t* p) {
+            const uint32_t stamp = Load<uint32_t>(p);
+            if (stamp > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
+                skipped.push_back(number);
+            else
+                stamps.push_back(static_cast<int32_t>(stamp));
+        });
+        const NevClockPlan plan = PlanNevClock(stamps, skipped, resolution);
+        std::vector<int32_t>().swap(stamps);
+        AddOutOfOrderLines(plan, std::filesystem::path(m_Path).filename().string(), m_Problems);
+        size_t nextRestart = 0;
+        int64_t previous = 0;
+        eachPacket(1, [&](int64_t number, const uint8_t* p) {
+            const uint32_t stamp = Load<uint32_t>(p);
+            if (stamp > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
+                AddTimestampOverflowError(m_Problems, m_LayoutA ? p[4] : Load<uint16_t>(p + 4),
+                                          start + number * packetSize);
+                return;
+            }
+            if (nextRestart < plan.m_Restarts.size() && plan.m_Restarts[nextRestart] == number) {
+                parts.push_back({largest + 1, number + 1, previous, stamp});
+                ++nextRestart;
+            }
+            previous = stamp;
+            const int64_t placed = parts.back().m_Start + stamp;
+            if (placed > std::numeric_limits<int32_t>::max()) {
+                AddTimestampOverflowError(m_Problems, m_LayoutA ? p[4] : Load<uint16_t>(p + 4),
+                                          start + number * packetSize);
+                return;
+            }
+            const auto tick = static_cast<int32_t>(placed);
+            largest = std::max<int64_t>(largest, tick);
+            if (m_LayoutA)
+                LayoutA(p, tick);
+            else
+                LayoutB(p, tick);
+        });
     } catch (const CNevRefused& r) {
         app.ShowMessage("%s", r.m_Text.c_str());
         return 0;

@@ -972,9 +972,6 @@ void CPlxImport::Finish()
         m_Doc.m_Waveforms.push_back(wave.release());
     }
     m_WaveVars.clear();
-    // Fragments that lie over one another (the clock went back) stay as
-    // read, and a note says so.
-    AddOverlappingFragmentNotes(m_Doc.m_Continuous, m_Notes);
     for (CPar* var : m_Doc.m_Continuous) {
         var->UpdateSampleStats();
         var->JoinAdjacentFragments();
@@ -1084,11 +1081,15 @@ int CPlxImport::Run(IQelByteSource& file)
         progress.End();
         return ReportImportException(e, "Unable to load file", m_Path);
     }
-    if (!m_Notes.empty())
-        GetAppServices().ShowNote("Notes on file %s:\n%s", m_Path.c_str(), m_Notes.c_str());
     CQelDoc::ShowDataReport(m_Problems);
     progress.End();
     m_Doc.FinishImport();
+    // Fragments that lie over one another (the clock went back) stay as
+    // read, and a note says so: of the variables the document kept, under
+    // their names there.
+    AddOverlappingFragmentNotes(m_Doc.m_Continuous, m_Notes);
+    if (!m_Notes.empty())
+        GetAppServices().ShowNote("Notes on file %s:\n%s", m_Path.c_str(), m_Notes.c_str());
     return 1;
 }
 

@@ -514,16 +514,17 @@ int CSmrImport::Run()
         v->JoinAdjacentFragments();
         m_Doc.m_Continuous.push_back(v);
     }
-    // Fragments that lie over one another (the clock went back) stay as
-    // read, and a note says so.
-    AddOverlappingFragmentNotes(continuous, m_Notes);
     continuous.clear();
     m_Doc.m_EndTick = static_cast<int32_t>(std::min<int64_t>(m_EndTick, std::numeric_limits<int32_t>::max()));
-    if (!m_Notes.empty())
-        GetAppServices().ShowNote("Notes on file %s:\n%s", m_Path.c_str(), m_Notes.c_str());
     if (!m_Problems.empty())
         CQelDoc::ShowDataReport(m_Problems);
     m_Doc.FinishImport();
+    // Fragments that lie over one another (the clock went back) stay as
+    // read, and a note says so: of the variables the document kept, under
+    // their names there.
+    AddOverlappingFragmentNotes(m_Doc.m_Continuous, m_Notes);
+    if (!m_Notes.empty())
+        GetAppServices().ShowNote("Notes on file %s:\n%s", m_Path.c_str(), m_Notes.c_str());
     if (m_Options.m_SelectEvents == 1)
         m_Doc.UpdateVariableLists(SELECT_NEURONS_EVENTS);
     return 1;
