@@ -178,12 +178,16 @@ bool ReadSettingsBytes(const std::string& path, QByteArray& bytes, std::string& 
 // asked for, the file's bytes afterwards. False with why.
 bool MergeSettings(const QByteArray& bytes, const std::map<QString, QVariant>& changes,
                    std::map<QString, QVariant>& values, QByteArray* merged, std::string& why) {
-  const QTemporaryDir folder; // 0700
-  if (!folder.isValid()) {
-    why = "no private folder could be made for its copy (" + folder.errorString().toStdString() + ")";
+  // 0700; in /tmp when the temporary folder the environment names takes
+  // none.
+  std::unique_ptr<QTemporaryDir> folder = std::make_unique<QTemporaryDir>();
+  if (!folder->isValid())
+    folder = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/qel-settings-XXXXXX"));
+  if (!folder->isValid()) {
+    why = "no private folder could be made for its copy (" + folder->errorString().toStdString() + ")";
     return false;
   }
-  const QString file = folder.filePath(QStringLiteral("settings.ini"));
+  const QString file = folder->filePath(QStringLiteral("settings.ini"));
   {
     QFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()) {
