@@ -3,6 +3,7 @@
 #include "editor/EditorChildFrame.h"
 #include "editor/PadView.h"
 #include "editor/QelScriptApp.h"
+#include "qtplatform/SettingsProfile.h"
 #include "scripting/EditorLink.h"
 #include "widgets/Icons.h"
 
@@ -18,7 +19,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
-#include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -259,8 +259,9 @@ void CMainFrame::OnCreate() {
   if (app && app->HasProgram())
     app->SendText(SRP_EDITOR_STARTED, std::to_string(::getpid()));
 
-  QSettings settings(QSettings::IniFormat, QSettings::UserScope, kMaker, kSettingsName);
-  const QString rect = settings.value(QStringLiteral("Window Size/Rect")).toString();
+  const QString rect = app && app->Settings()
+                           ? QString::fromStdString(app->Settings()->GetProfileString("Window Size", "Rect"))
+                           : QString();
   if (!rect.isEmpty()) {
     const int left = rect.mid(0, 4).toInt();
     const int top = rect.mid(5, 4).toInt();
@@ -292,8 +293,9 @@ void CMainFrame::SavePlacement() {
   char text[64];
   std::snprintf(text, sizeof text, "%04d %04d %04d %04d", r.left(), r.top(), r.left() + r.width(),
                 r.top() + r.height());
-  QSettings settings(QSettings::IniFormat, QSettings::UserScope, kMaker, kSettingsName);
-  settings.setValue(QStringLiteral("Window Size/Rect"), QString::fromLatin1(text));
+  // Written with the other settings at the quit.
+  if (CQelScriptApp* app = CQelScriptApp::Get(); app && app->Settings())
+    app->Settings()->WriteProfileString("Window Size", "Rect", text);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {

@@ -2,6 +2,7 @@
 
 #include "editor/EditorChildFrame.h"
 #include "editor/QelScriptApp.h"
+#include "qtplatform/SettingsProfile.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -19,7 +20,6 @@
 #include <QTimer>
 #include <QPrinter>
 #include <QScrollBar>
-#include <QSettings>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -103,52 +103,65 @@ std::string CPadBase::Text() const {
   return out;
 }
 
+namespace {
+// The editor's settings; none (the defaults, nothing kept) without the
+// application object.
+CSettingsProfile* EditorSettings() {
+  const CQelScriptApp* app = CQelScriptApp::Get();
+  return app ? app->Settings() : nullptr;
+}
+} // namespace
+
 void CPadBase::LoadSettings() {
-  QSettings settings(QSettings::IniFormat, QSettings::UserScope, kMaker, kSettingsName);
-  m_Settings.m_WordWrap = settings.value(QStringLiteral("Settings/WordWrap"), 0).toInt();
+  const CSettingsProfile* settings = EditorSettings();
+  m_Settings.m_WordWrap = settings ? settings->GetProfileInt("Settings", "WordWrap", 0) : 0;
   LoadFont();
   m_Settings.m_Loaded = true;
 }
 
 void CPadBase::LoadFont() {
-  QSettings settings(QSettings::IniFormat, QSettings::UserScope, kMaker, kSettingsName);
+  const CSettingsProfile* settings = EditorSettings();
   PadFont font;
-  font.m_Height = settings.value(QStringLiteral("Font/Height"), 0).toInt();
+  font.m_Height = settings ? settings->GetProfileInt("Font", "Height", 0) : 0;
   if (font.m_Height != 0) {
-    font.m_Weight = settings.value(QStringLiteral("Font/Weight"), 0).toInt();
-    font.m_Italic = settings.value(QStringLiteral("Font/Italic"), 0).toInt() & 0xFF;
-    font.m_Underline = settings.value(QStringLiteral("Font/Underline"), 0).toInt() & 0xFF;
-    font.m_PitchAndFamily = settings.value(QStringLiteral("Font/PitchAndFamily"), 0).toInt() & 0xFF;
-    font.m_CharSet = settings.value(QStringLiteral("Font/CharSet"), 1).toInt() & 0xFF;
+    font.m_Weight = settings->GetProfileInt("Font", "Weight", 0);
+    font.m_Italic = settings->GetProfileInt("Font", "Italic", 0) & 0xFF;
+    font.m_Underline = settings->GetProfileInt("Font", "Underline", 0) & 0xFF;
+    font.m_PitchAndFamily = settings->GetProfileInt("Font", "PitchAndFamily", 0) & 0xFF;
+    font.m_CharSet = settings->GetProfileInt("Font", "CharSet", 1) & 0xFF;
     font.m_FaceName =
-        settings.value(QStringLiteral("Font/FaceName"), QStringLiteral("System")).toString().left(31).toStdString();
+        QString::fromStdString(settings->GetProfileString("Font", "FaceName", "System")).left(31).toStdString();
   }
   m_Settings.m_Font = font;
   m_Settings.m_Remembered = font;
 }
 
 void CPadBase::SaveFont() {
-  QSettings settings(QSettings::IniFormat, QSettings::UserScope, kMaker, kSettingsName);
+  CSettingsProfile* settings = EditorSettings();
+  if (!settings)
+    return;
   const PadFont& f = m_Settings.m_Font;
   const PadFont& r = m_Settings.m_Remembered;
   if (f.m_Height != r.m_Height)
-    settings.setValue(QStringLiteral("Font/Height"), f.m_Height);
+    settings->WriteProfileInt("Font", "Height", f.m_Height);
   if (f.m_Height != 0) {
     struct {
       const char* key;
       int value, before;
-    } const values[] = {{"Font/Weight", f.m_Weight, r.m_Weight},
-                        {"Font/Italic", f.m_Italic, r.m_Italic},
-                        {"Font/Underline", f.m_Underline, r.m_Underline},
-                        {"Font/PitchAndFamily", f.m_PitchAndFamily, r.m_PitchAndFamily},
-                        {"Font/CharSet", f.m_CharSet, r.m_CharSet}};
+    } const values[] = {{"Weight", f.m_Weight, r.m_Weight},
+                        {"Italic", f.m_Italic, r.m_Italic},
+                        {"Underline", f.m_Underline, r.m_Underline},
+                        {"PitchAndFamily", f.m_PitchAndFamily, r.m_PitchAndFamily},
+                        {"CharSet", f.m_CharSet, r.m_CharSet}};
     for (const auto& v : values)
       if (v.value != v.before)
-        settings.setValue(QString::fromLatin1(v.key), v.value);
+        settings->WriteProfileInt("Font", v.key, v.value);
     if (f.m_FaceName != r.m_FaceName)
-      settings.setValue(QStringLiteral("Font/FaceName"), QString::fromStdString(f.m_FaceName));
+      settings->WriteProfileString("Font", "FaceName", f.m_FaceName);
   }
   m_Settings.m_Remembered = f;
+  // Kept at once, as chosen.
+  CQelScriptApp::Get()->SaveSettings();
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "editor/PadView.h"
 #include "editor/ScriptOptionsDlg.h"
 #include "platform/Options.h"
+#include "qtplatform/SettingsProfile.h"
 #include "qtplatform/SrpChannel.h"
 #include "scripting/EditorLink.h"
 #include "widgets/Icons.h"
@@ -19,7 +20,6 @@
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrinter>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -50,6 +50,7 @@ CQelScriptApp::CQelScriptApp() { s_App = this; }
 
 CQelScriptApp::~CQelScriptApp() {
   m_MainFrame.reset();
+  m_Settings.reset();
   m_Printer.reset();
   m_Link.reset();
   if (s_App == this)
@@ -66,10 +67,13 @@ void CQelScriptApp::Message(const QString& text) {
 }
 
 bool CQelScriptApp::InitInstance(const std::vector<std::string>& args) {
-  QSettings settings(QSettings::IniFormat, QSettings::UserScope, kMaker, kSettingsName);
-  m_SaveSetting = settings.value(QStringLiteral("Settings/Save"), 1).toInt();
+  // Never opened but as a regular file: a pipe in its place would hold the
+  // start, and a device would be replaced by the write.
+  m_Settings = std::make_unique<CSettingsProfile>(kSettingsName, "QelScript");
+  m_SaveSetting = m_Settings->GetProfileInt("Settings", "Save", 1);
   for (int i = 1; i <= kRecentFiles; ++i) {
-    const QString f = settings.value(QStringLiteral("Recent File List/File%1").arg(i)).toString();
+    const QString f =
+        QString::fromStdString(m_Settings->GetProfileString("Recent File List", "File" + std::to_string(i)));
     if (!f.isEmpty())
       m_RecentFiles.push_back(f);
   }
@@ -87,8 +91,10 @@ bool CQelScriptApp::InitInstance(const std::vector<std::string>& args) {
     file.clear();
     // Qel's Scripts folder, so that a saved script shows in its Scripts
     // pane; Qel writes the option only when it exits.
-    QSettings qel(QSettings::IniFormat, QSettings::UserScope, kMaker, QStringLiteral("Qel"));
-    m_ScriptFolder = qel.value(QStringLiteral("General/ScriptDir")).toString().left(4096);
+    // Read as Qel reads it (what is no regular file gives the default; Qel
+    // says why), and never written from here.
+    const CSettingsProfile qel;
+    m_ScriptFolder = QString::fromStdString(qel.GetProfileString("General", "ScriptDir")).left(4096);
     if (m_ScriptFolder.isEmpty())
       m_ScriptFolder = QString::fromStdString(CCoreOptions::DefaultScriptDir());
     if (!m_ScriptFolder.endsWith(QLatin1Char('/')))
@@ -100,6 +106,8 @@ bool CQelScriptApp::InitInstance(const std::vector<std::string>& args) {
   m_MainFrame->OnCreate();
   // Shown before the first script window, which is placed in its client area.
   m_MainFrame->show();
+  if (const std::string why = m_Settings->NotKeptReason(); !why.empty())
+    Message(QString::fromStdString(why));
 
   if (!file.isEmpty()) {
     if (!OpenDocumentFile(file))
@@ -110,12 +118,21 @@ bool CQelScriptApp::InitInstance(const std::vector<std::string>& args) {
   return true;
 }
 
+void CQelScriptApp::SaveSettings() {
+  std::string error;
+  if (m_Settings && !m_Settings->Sync(&error))
+    Message(QString::fromStdString(error));
+}
+
 int CQelScriptApp::ExitInstance() {
-  QSettings settings(QSettings::IniFormat, QSettings::UserScope, kMaker, kSettingsName);
-  settings.setValue(QStringLiteral("Settings/Save"), m_SaveSetting);
-  for (int i = 0; i < kRecentFiles; ++i)
-    settings.setValue(QStringLiteral("Recent File List/File%1").arg(i + 1),
-                      i < static_cast<int>(m_RecentFiles.size()) ? m_RecentFiles[i] : QString());
+  if (m_Settings) {
+    m_Settings->WriteProfileInt("Settings", "Save", m_SaveSetting);
+    for (int i = 0; i < kRecentFiles; ++i)
+      m_Settings->WriteProfileString("Recent File List", "File" + std::to_string(i + 1),
+                                     i < static_cast<int>(m_RecentFiles.size()) ? m_RecentFiles[i].toStdString()
+                                                                                : std::string());
+    SaveSettings();
+  }
   if (m_Link)
     m_Link->Flush();
   if (!m_PrivateFolder.empty()) {

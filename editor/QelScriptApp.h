@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class CSettingsProfile;
 class CSrpChannel;
 class QPrinter;
 struct SrpFrame;
@@ -37,6 +38,12 @@ public:
   bool InitInstance(const std::vector<std::string>& args);
   int ExitInstance();
   CMainFrame* MainFrame() const { return m_MainFrame.get(); }
+  // The editor's settings ("QelScript.ini"), read at the start and shared
+  // by its windows; written at the quit and when a font is chosen. Null
+  // before the start.
+  CSettingsProfile* Settings() const { return m_Settings.get(); }
+  // Writes the settings; a failure is said in a box.
+  void SaveSettings();
 
   void OnFileNew();
   void OnFileOpen();
@@ -97,6 +104,7 @@ public:
 
 private:
   static CQelScriptApp* s_App;
+  std::unique_ptr<CSettingsProfile> m_Settings;
   std::unique_ptr<CMainFrame> m_MainFrame;
   std::unique_ptr<CSrpChannel> m_Link;
   std::unique_ptr<QPrinter> m_Printer;

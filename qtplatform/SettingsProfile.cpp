@@ -1,11 +1,13 @@
 #include "qtplatform/SettingsProfile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,9 +16,14 @@
 #include "platform/PrivateFolder.h"
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cmath>
+#include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 QString KeyPath(std::string_view section, std::string_view key) {
@@ -24,8 +31,8 @@ QString KeyPath(std::string_view section, std::string_view key) {
          QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
 }
 
-// "<file>." and six letters, digits, '-' or '_': the name QSettings gives a
-// new file.
+// "<file>." and six letters, digits, '-' or '_': the name a new file of the
+// settings is given beside them.
 bool IsSettingsWriteName(const QString& name, const QString& file) {
   const QString prefix = file + QLatin1Char('.');
   if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
@@ -38,13 +45,35 @@ bool IsSettingsWriteName(const QString& name, const QString& file) {
   }
   return true;
 }
+
+std::string KindReason(const std::string& path, mode_t mode) {
+  if (S_ISFIFO(mode))
+    return path + " is a pipe";
+  if (S_ISDIR(mode))
+    return path + " is a folder";
+  return path + " is not a regular file";
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos)
+    return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string ErrnoText(int error) { return std::strerror(error); }
 } // namespace
 
 int RemoveLeftSettingsWrites(const QString& iniPath) {
   const QFileInfo info(iniPath);
-  // The lock QSettings takes around each write; a lock of a process that
-  // has ended is taken over.
-  QLockFile lock(iniPath + QStringLiteral(".lock"));
+  const QString lockPath = iniPath + QStringLiteral(".lock");
+  // A pipe there would hold the lock's read for ever, and a device or a
+  // link would be replaced as a stale lock.
+  if (!SettingsLockUnfit(lockPath.toStdString()).empty())
+    return 0;
+  // The lock every writer takes around each write; a lock of a process
+  // that has ended is taken over.
+  QLockFile lock(lockPath);
   if (!lock.tryLock(0))
     return 0;
   const QString file = info.fileName();
@@ -65,65 +94,263 @@ int RemoveLeftSettingsWrites(const QString& iniPath) {
 
 std::string SettingsFileUnfit(const std::string& path) {
   struct stat st {};
-  // Not there (or not reachable): QSettings makes it, or says why not at
-  // the write.
+  // Not there (or not reachable): it is made, or the write says why not.
   if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
     return {};
-  if (S_ISFIFO(st.st_mode))
-    return path + " is a pipe";
-  if (S_ISDIR(st.st_mode))
-    return path + " is a folder";
-  return path + " is not a regular file";
+  return KindReason(path, st.st_mode);
+}
+
+std::string SettingsLockUnfit(const std::string& lockPath) {
+  struct stat st {};
+  if (::lstat(lockPath.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+    return {};
+  return KindReason(lockPath, st.st_mode);
 }
 
 namespace {
 const QString kOrganization = QStringLiteral("Qel Technologies");
-const QString kApplication = QStringLiteral("Qel");
 
-// Where QSettings keeps the user's file, learnt without reading it: from
-// the name it gives a file of another name beside it, which is not there.
-QString UserSettingsPath() {
+// Where QSettings keeps the user's files of the maker, learnt without
+// reading the one asked for: from the name it gives a file of another name
+// beside it, which is not there.
+QString UserSettingsPath(const QString& application) {
   const QSettings probe(QSettings::IniFormat, QSettings::UserScope, kOrganization,
                         QStringLiteral(".qel-settings-place"));
-  return QFileInfo(probe.fileName()).absolutePath() + QLatin1Char('/') + kApplication + QStringLiteral(".ini");
+  return QFileInfo(probe.fileName()).absolutePath() + QLatin1Char('/') + application + QStringLiteral(".ini");
+}
+
+// "a//b/" and "/a/b" are "a/b", as QSettings names its keys.
+QString NormalKey(const QString& key) {
+  QString normal;
+  normal.reserve(key.size());
+  for (const QChar c : key) {
+    if (c == QLatin1Char('/') && (normal.isEmpty() || normal.endsWith(QLatin1Char('/'))))
+      continue;
+    normal += c;
+  }
+  if (normal.endsWith(QLatin1Char('/')))
+    normal.chop(1);
+  return normal;
+}
+
+// The bytes of the settings file at path (none when there is no file):
+// false with why when it cannot be read. Only a regular file is opened
+// (without waiting), and it must still be one once open.
+bool ReadSettingsBytes(const std::string& path, QByteArray& bytes, std::string& why) {
+  bytes.clear();
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT)
+      return true;
+    why = path + " cannot be read (" + ErrnoText(errno) + ")";
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    why = KindReason(path, st.st_mode);
+    return false;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    why = path + " cannot be read (" + ErrnoText(errno) + ")";
+    return false;
+  }
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!ok)
+    why = KindReason(path, st.st_mode);
+  char buffer[65536];
+  while (ok) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      why = path + " cannot be read (" + ErrnoText(errno) + ")";
+      ok = false;
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
+// Reads `bytes` as an INI file of settings (in a private copy QSettings
+// alone sees), lays `changes` over them, and gives all the values and, when
+// asked for, the file's bytes afterwards. False with why.
+bool MergeSettings(const QByteArray& bytes, const std::map<QString, QVariant>& changes,
+                   std::map<QString, QVariant>& values, QByteArray* merged, std::string& why) {
+  // 0700; in /tmp when the temporary folder the environment names takes
+  // none.
+  std::unique_ptr<QTemporaryDir> folder = std::make_unique<QTemporaryDir>();
+  if (!folder->isValid())
+    folder = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/qel-settings-XXXXXX"));
+  if (!folder->isValid()) {
+    why = "no private folder could be made for its copy (" + folder->errorString().toStdString() + ")";
+    return false;
+  }
+  const QString file = folder->filePath(QStringLiteral("settings.ini"));
+  {
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()) {
+      why = "its copy could not be written (" + out.errorString().toStdString() + ")";
+      return false;
+    }
+  }
+  QSettings settings(file, QSettings::IniFormat);
+  if (merged && settings.status() == QSettings::FormatError) {
+    why = "the file is not a settings file";
+    return false;
+  }
+  for (const auto& [key, value] : changes)
+    settings.setValue(key, value);
+  if (merged) {
+    settings.sync();
+    QFile in(file);
+    if (settings.status() != QSettings::NoError || !in.open(QIODevice::ReadOnly)) {
+      why = "its copy could not be written";
+      return false;
+    }
+    *merged = in.readAll();
+  }
+  values.clear();
+  for (const QString& key : settings.allKeys())
+    values[key] = settings.value(key);
+  return true;
+}
+
+// Why a new file cannot be made or written in a folder.
+std::string WriteReason(int error, const std::string& folder) {
+  switch (error) {
+  case ENOSPC:
+  case EDQUOT:
+    return "the disk is full";
+  case EACCES:
+  case EPERM:
+  case EROFS:
+    return "its folder " + folder + " cannot be written to";
+  case ENOENT:
+    return "its folder " + folder + " does not exist";
+  default:
+    return "the file could not be written (" + ErrnoText(error) + ")";
+  }
+}
+
+// Writes `bytes` as the settings file at path: to a new 0600 file beside
+// the file (beside the file a link leads to; the link stays) that is
+// renamed over it, so a failure keeps the old file whole. Only a regular
+// file or none is replaced. False with why.
+bool WriteSettingsBytes(const std::string& path, const QByteArray& bytes, std::string& why) {
+  std::string target = path;
+  for (int links = 0;; ++links) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0) {
+      if (errno == ENOENT)
+        break;
+      why = "the file could not be written (" + ErrnoText(errno) + ")";
+      return false;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      if (!S_ISREG(st.st_mode)) {
+        why = KindReason(path, st.st_mode);
+        return false;
+      }
+      if (::access(target.c_str(), W_OK) != 0) {
+        why = "the file is read-only";
+        return false;
+      }
+      break;
+    }
+    if (links == 40) {
+      why = "it is a link that leads round in a circle";
+      return false;
+    }
+    std::vector<char> to(PATH_MAX + 1);
+    const ssize_t n = ::readlink(target.c_str(), to.data(), to.size() - 1);
+    if (n < 0) {
+      why = "the file could not be written (" + ErrnoText(errno) + ")";
+      return false;
+    }
+    const std::string next(to.data(), static_cast<size_t>(n));
+    target = !next.empty() && next[0] == '/' ? next : FolderOf(target) + "/" + next;
+  }
+  const std::string folder = FolderOf(target);
+  struct stat folderStat {};
+  const int folderError =
+      ::stat(folder.c_str(), &folderStat) != 0 ? errno : (S_ISDIR(folderStat.st_mode) ? 0 : ENOTDIR);
+  if (folderError != 0) {
+    why = (target == path ? "its folder " + folder : "it is a link to " + target + ", whose folder " + folder) +
+          (folderError == ENOENT    ? std::string(" does not exist")
+           : folderError == ENOTDIR ? std::string(" is not a folder")
+                                    : " cannot be reached (" + ErrnoText(folderError) + ")");
+    return false;
+  }
+  std::string temp = target + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    why = WriteReason(errno, folder);
+    return false;
+  }
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  bool ok = true;
+  for (qsizetype written = 0; ok && written < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+    if (n > 0)
+      written += n;
+    else if (n < 0 && errno == EINTR)
+      continue;
+    else {
+      why = WriteReason(n < 0 ? errno : ENOSPC, folder);
+      ok = false;
+    }
+  }
+  if (ok && ::fsync(fd) != 0) {
+    why = WriteReason(errno, folder);
+    ok = false;
+  }
+  if (::close(fd) != 0 && ok) {
+    why = WriteReason(errno, folder);
+    ok = false;
+  }
+  // What stands at the file's place now: only a regular file or none is
+  // replaced.
+  struct stat st {};
+  if (ok && ::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    why = KindReason(path, st.st_mode);
+    ok = false;
+  }
+  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+    why = WriteReason(errno, folder);
+    ok = false;
+  }
+  if (!ok)
+    ::unlink(temp.c_str());
+  return ok;
 }
 } // namespace
 
-CSettingsProfile::CSettingsProfile() {
-  const QString path = UserSettingsPath();
-  m_Path = path.toStdString();
-  // The folder is the program's own: the user's alone.
-  MakePrivateFolder(QFileInfo(path).absolutePath().toStdString());
-  if (!KeepsFile())
-    return;
-  m_Settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, kOrganization, kApplication);
-  RemoveLeftSettingsWrites(m_Settings->fileName());
-  KeepFilePrivate(true);
+struct CSettingsProfile::Shared {
+  std::string m_Path;    // absolute
+  std::string m_Program; // in the sentence that says the settings are not kept
+  std::string m_NotKept;
+  std::map<QString, QVariant> m_Values;
+  // What this process wrote since the last write of the file.
+  std::map<QString, QVariant> m_Changes;
+};
+
+namespace {
+// One lock for the open files' values and their writes.
+std::mutex& SettingsGuard() {
+  static std::mutex guard;
+  return guard;
 }
 
-CSettingsProfile::CSettingsProfile(const std::string& iniPath) : m_Path(iniPath) {
-  if (!KeepsFile())
-    return;
-  m_Settings = std::make_unique<QSettings>(QString::fromStdString(iniPath), QSettings::IniFormat);
-  RemoveLeftSettingsWrites(m_Settings->fileName());
-  KeepFilePrivate(false);
+std::map<std::string, std::weak_ptr<CSettingsProfile::Shared>>& OpenSettings() {
+  static std::map<std::string, std::weak_ptr<CSettingsProfile::Shared>> open;
+  return open;
 }
 
-bool CSettingsProfile::KeepsFile() {
-  const std::string unfit = SettingsFileUnfit(m_Path);
-  if (unfit.empty())
-    return true;
-  m_NotKept = "The settings are not kept: " + unfit + ". Velmora runs with its default settings.";
-  return false;
-}
-
-void CSettingsProfile::KeepFilePrivate(bool create) {
-  // Made empty and 0600 before QSettings first writes it, as QSettings keeps
-  // the mode of the file it replaces; narrowed when it let others in. Never
-  // anything but a regular file: a pipe would hold the open.
-  const std::string path = FileName();
-  const int fd =
-      ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+void NarrowToPrivate(const std::string& path) {
+  // Never anything but a regular file: a pipe would hold the open.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0)
     return;
   struct stat st {};
@@ -132,7 +359,127 @@ void CSettingsProfile::KeepFilePrivate(bool create) {
   ::close(fd);
 }
 
-CSettingsProfile::~CSettingsProfile() = default;
+void LoadSettings(CSettingsProfile::Shared& s) {
+  std::string unfit = SettingsFileUnfit(s.m_Path);
+  if (unfit.empty())
+    unfit = SettingsLockUnfit(s.m_Path + ".lock");
+  if (unfit.empty()) {
+    RemoveLeftSettingsWrites(QString::fromStdString(s.m_Path));
+    QByteArray bytes;
+    // A file that cannot be read (say, another user's) reads as empty; its
+    // write says why it fails.
+    if (!ReadSettingsBytes(s.m_Path, bytes, unfit) && SettingsFileUnfit(s.m_Path).empty())
+      unfit.clear();
+    else if (unfit.empty() && !MergeSettings(bytes, {}, s.m_Values, nullptr, unfit))
+      unfit = s.m_Path + " cannot be read: " + unfit;
+  }
+  if (!unfit.empty()) {
+    s.m_Values.clear();
+    s.m_NotKept = "The settings are not kept: " + unfit + ". " + s.m_Program + " runs with its default settings.";
+    return;
+  }
+  NarrowToPrivate(s.m_Path);
+}
+
+bool SyncSettings(CSettingsProfile::Shared& s, std::string* error) {
+  if (!s.m_NotKept.empty() || s.m_Changes.empty())
+    return true;
+  const auto fail = [&](const std::string& why) {
+    if (error) {
+      *error = "Unable to save the settings to " + s.m_Path + ": " + why + ".";
+      // A file that is there (or may be, in a folder out of reach) stays.
+      struct stat st {};
+      if (::stat(s.m_Path.c_str(), &st) == 0 ? S_ISREG(st.st_mode) : errno != ENOENT && errno != ENOTDIR)
+        *error += " The old settings file was kept.";
+    }
+    return false;
+  };
+  // What stands at the file's place and the lock's now: a write would
+  // replace a device or a folder's place, or wait for a pipe.
+  const std::string lockPath = s.m_Path + ".lock";
+  if (std::string unfit = SettingsLockUnfit(lockPath); !unfit.empty())
+    return fail(unfit);
+  if (std::string unfit = SettingsFileUnfit(s.m_Path); !unfit.empty())
+    return fail(unfit);
+  const std::string folder = FolderOf(s.m_Path);
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 && errno == ENOENT)
+    return fail("its folder " + folder + " does not exist");
+  QLockFile lock(QString::fromStdString(lockPath));
+  if (!lock.tryLock(10000)) {
+    switch (lock.error()) {
+    case QLockFile::LockFailedError:
+      return fail("another program holds its lock " + lockPath);
+    case QLockFile::PermissionError:
+      return fail("its folder " + folder + " cannot be written to");
+    default:
+      return fail("its lock " + lockPath + " could not be taken");
+    }
+  }
+  // Laid over what the file holds now: what other processes wrote since
+  // stays.
+  QByteArray bytes;
+  std::string why;
+  if (!ReadSettingsBytes(s.m_Path, bytes, why))
+    return fail(why);
+  std::map<QString, QVariant> values;
+  QByteArray merged;
+  if (!MergeSettings(bytes, s.m_Changes, values, &merged, why) || !WriteSettingsBytes(s.m_Path, merged, why))
+    return fail(why);
+  s.m_Values = std::move(values);
+  s.m_Changes.clear();
+  return true;
+}
+} // namespace
+
+CSettingsProfile::CSettingsProfile() : CSettingsProfile(QStringLiteral("Qel"), "Velmora") {}
+
+CSettingsProfile::CSettingsProfile(const QString& application, const std::string& program) {
+  const std::string path = UserSettingsFile(application);
+  // The folder is the program's own: the user's alone.
+  MakePrivateFolder(FolderOf(path));
+  std::lock_guard<std::mutex> guard(SettingsGuard());
+  auto& open = OpenSettings();
+  if (auto found = open.find(path); found != open.end())
+    m_Shared = found->second.lock();
+  if (!m_Shared) {
+    m_Shared = std::make_shared<Shared>();
+    m_Shared->m_Path = path;
+    m_Shared->m_Program = program;
+    LoadSettings(*m_Shared);
+    open[path] = m_Shared;
+  }
+}
+
+CSettingsProfile::CSettingsProfile(const std::string& iniPath) {
+  const std::string path = QDir::cleanPath(QFileInfo(QString::fromStdString(iniPath)).absoluteFilePath()).toStdString();
+  std::lock_guard<std::mutex> guard(SettingsGuard());
+  auto& open = OpenSettings();
+  if (auto found = open.find(path); found != open.end())
+    m_Shared = found->second.lock();
+  if (!m_Shared) {
+    m_Shared = std::make_shared<Shared>();
+    m_Shared->m_Path = path;
+    m_Shared->m_Program = "Velmora";
+    LoadSettings(*m_Shared);
+    open[path] = m_Shared;
+  }
+}
+
+CSettingsProfile::~CSettingsProfile() {
+  std::lock_guard<std::mutex> guard(SettingsGuard());
+  // The last profile of the file writes what is left, as QSettings did;
+  // a failure here has no one to tell (a failing Sync told already).
+  if (m_Shared.use_count() == 1) {
+    SyncSettings(*m_Shared, nullptr);
+    OpenSettings().erase(m_Shared->m_Path);
+  }
+  m_Shared.reset();
+}
+
+std::string CSettingsProfile::UserSettingsFile(const QString& application) {
+  return QDir::cleanPath(UserSettingsPath(application)).toStdString();
+}
 
 int CSettingsProfile::GetProfileInt(std::string_view section, std::string_view key, int defaultValue) const {
   QVariant v = Value(KeyPath(section, key));
@@ -175,59 +522,34 @@ void CSettingsProfile::WriteProfileString(std::string_view section, std::string_
 }
 
 bool CSettingsProfile::HasValue(std::string_view section, std::string_view key) const {
-  if (!m_Settings)
-    return m_Memory.contains(KeyPath(section, key));
-  return m_Settings->contains(KeyPath(section, key));
+  std::lock_guard<std::mutex> guard(SettingsGuard());
+  return m_Shared->m_Values.contains(NormalKey(KeyPath(section, key)));
 }
 
 QVariant CSettingsProfile::Value(const QString& key) const {
-  if (!m_Settings) {
-    const auto found = m_Memory.find(key);
-    return found == m_Memory.end() ? QVariant() : found->second;
-  }
-  return m_Settings->value(key);
+  std::lock_guard<std::mutex> guard(SettingsGuard());
+  const auto found = m_Shared->m_Values.find(NormalKey(key));
+  return found == m_Shared->m_Values.end() ? QVariant() : found->second;
 }
 
 void CSettingsProfile::SetValue(const QString& key, const QVariant& value) {
-  if (!m_Settings) {
-    m_Memory[key] = value;
-    return;
-  }
-  m_Settings->setValue(key, value);
+  const QString normal = NormalKey(key);
+  std::lock_guard<std::mutex> guard(SettingsGuard());
+  m_Shared->m_Values[normal] = value;
+  m_Shared->m_Changes[normal] = value;
 }
 
 bool CSettingsProfile::Sync(std::string* error) {
-  if (!m_Settings)
-    return true;
-  // What stands at the path now: the write would replace a device or a
-  // folder's place, or wait for a pipe.
-  if (const std::string unfit = SettingsFileUnfit(m_Path); !unfit.empty()) {
-    if (error)
-      *error = "Unable to save the settings to " + m_Path + ": " + unfit + ".";
-    return false;
-  }
-  m_Settings->sync();
-  KeepFilePrivate(false);
-  if (m_Settings->status() == QSettings::NoError)
-    return true;
-  if (error) {
-    // QSettings says only that it failed: the reason is looked for on disk.
-    const std::string path = FileName();
-    const std::string folder = QFileInfo(m_Settings->fileName()).absolutePath().toStdString();
-    std::string why = "the file could not be written (the disk may be full)";
-    if (m_Settings->status() == QSettings::FormatError)
-      why = "the file is not a settings file";
-    else if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
-      why = "the file is read-only";
-    else if (::access(folder.c_str(), W_OK) != 0)
-      why = "its folder " + folder + " cannot be written to";
-    *error = "Unable to save the settings to " + path + ": " + why + ". The old settings file was kept.";
-  }
-  return false;
+  std::lock_guard<std::mutex> guard(SettingsGuard());
+  return SyncSettings(*m_Shared, error);
 }
 
-std::string CSettingsProfile::FileName() const { return m_Settings ? m_Settings->fileName().toStdString() : m_Path; }
+std::string CSettingsProfile::FileName() const { return m_Shared->m_Path; }
 
+std::string CSettingsProfile::NotKeptReason() const {
+  std::lock_guard<std::mutex> guard(SettingsGuard());
+  return m_Shared->m_NotKept;
+}
 bool CSettingsProfile::ParseDouble(const std::string& text, double& value) {
   const char* p = text.c_str();
   const char* end = p + text.size();

@@ -8,15 +8,14 @@
 #include <memory>
 #include <string>
 
-class QSettings;
-
-// QSettings writes an INI file anew beside it ("<name>.XXXXXX", six letters,
-// digits, '-' or '_', 0600) and renames it over the file; a process killed between
+// A settings file is written anew beside it ("<name>.XXXXXX", six letters,
+// digits, '-' or '_', 0600) and renamed over it; a process killed between
 // the two leaves that whole copy for good. Removes such leftovers of the
-// file at iniPath, holding the lock QSettings holds while it writes, so the
-// new file of a process that writes it now is never taken; when another
-// process holds the lock, nothing is removed (a later start does it).
-// Returns how many were removed.
+// file at iniPath, holding the lock "<name>.lock" every writer holds while
+// it writes, so the new file of a process that writes it now is never
+// taken; when another process holds the lock, or the lock's place holds
+// anything but a regular file, nothing is removed. Returns how many were
+// removed.
 int RemoveLeftSettingsWrites(const QString& iniPath);
 
 // Why a settings file at path cannot be kept: "<path> is a pipe", "... is a
@@ -24,19 +23,44 @@ int RemoveLeftSettingsWrites(const QString& iniPath);
 // a regular file or is not there. Nothing is opened to tell.
 std::string SettingsFileUnfit(const std::string& path);
 
-// The per-user profile of options: an INI file kept by QSettings under
-// "Qel Technologies"/"Qel", with sections and keys. Doubles are text in the C
-// locale: read strictly (leading blanks allowed, nothing may follow, else the
-// default), written with 14 decimals. The file is the user's alone (0600),
-// and the user's one lies in a folder of the user's alone (0700).
-// Only a regular file (or one a link leads to) is read and written: in place
-// of anything else (a pipe would hold the start, a device would be replaced
-// by the write) the settings live in memory for this run and are not kept.
+// The same for the lock file beside a settings file, whose own place is
+// looked at (a link is refused: taking a lock may replace it): empty when
+// it is a regular file or is not there.
+std::string SettingsLockUnfit(const std::string& lockPath);
+
+// The per-user profile of options of a program: an INI file under
+// "Qel Technologies" in the format QSettings reads and writes, with sections
+// and keys. Doubles are text in the C locale: read strictly (leading blanks
+// allowed, nothing may follow, else the default), written with 14 decimals.
+// The file is the user's alone (0600), and the user's one lies in a folder
+// of the user's alone (0700).
+//
+// The file is read once, when the first profile of it in this process is
+// made; all profiles of one file in the process share its values, and what
+// one writes the others read at once. The file itself is written only by
+// Sync (and by the last profile of it as it goes, when something is left to
+// write), never on the event loop's own schedule: under the lock, the file
+// is read again, this process's changes are laid over what it holds now,
+// and the result goes to a new file beside it, renamed over it. Only a
+// regular file (or one a link leads to; the link stays) or none is read
+// and written, and only beside a lock that is a regular file or none; a
+// pipe, a folder, a socket or a device is never opened, waited for or
+// replaced. Found at the start, the settings live in memory for this run
+// and are not kept (NotKeptReason); found by a later Sync, that Sync
+// fails and says why.
 class CSettingsProfile : public IProfileStore {
 public:
-  CSettingsProfile(); // the user's file
+  CSettingsProfile(); // Velmora's: the user's "Qel.ini"
+  // The user's file of another program of the maker ("QelScript"), and the
+  // program's name in the sentence that says the settings are not kept.
+  CSettingsProfile(const QString& application, const std::string& program);
   explicit CSettingsProfile(const std::string& iniPath); // a given file (tests)
   ~CSettingsProfile() override;
+  CSettingsProfile(const CSettingsProfile&) = delete;
+  CSettingsProfile& operator=(const CSettingsProfile&) = delete;
+
+  // Where the user's settings file of `application` lies.
+  static std::string UserSettingsFile(const QString& application);
 
   int GetProfileInt(std::string_view section, std::string_view key, int defaultValue) const override;
   double GetProfileDouble(std::string_view section, std::string_view key, double defaultValue) const override;
@@ -49,10 +73,10 @@ public:
   void WriteProfileDouble(std::string_view section, std::string_view key, double value) override;
   void WriteProfileString(std::string_view section, std::string_view key, std::string_view value) override;
   bool HasValue(std::string_view section, std::string_view key) const;
-  // Writes the settings to the file (which QSettings replaces whole, so a
-  // failure keeps the old file); false with what failed and why in `error`.
-  // Settings that are not kept are not written, and that is no failure: it
-  // was said at the start (NotKeptReason).
+  // Writes this process's changes to the file (which is replaced whole, so
+  // a failure keeps the old file); false with what failed and why in
+  // `error`. Settings that are not kept are not written, and that is no
+  // failure: it was said at the start (NotKeptReason).
   bool Sync(std::string* error = nullptr);
 
   // A value stored under "section/key" (the bar layout).
@@ -61,18 +85,13 @@ public:
   std::string FileName() const;
   // Why the settings of this run are not kept, as a sentence; empty when
   // they are.
-  const std::string& NotKeptReason() const { return m_NotKept; }
+  std::string NotKeptReason() const;
 
   static bool ParseDouble(const std::string& text, double& value);
   static std::string FormatDouble(double value);
 
-private:
-  void KeepFilePrivate(bool create);
-  // False, with the reason in m_NotKept, when m_Path is no file to keep.
-  bool KeepsFile();
+  struct Shared;
 
-  std::unique_ptr<QSettings> m_Settings;
-  std::string m_Path;
-  std::string m_NotKept;
-  std::map<QString, QVariant> m_Memory;
+private:
+  std::shared_ptr<Shared> m_Shared;
 };
