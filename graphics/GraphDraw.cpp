@@ -608,6 +608,7 @@ void CGraph::DrawColumnSteps(IDrawingContext& dc, const CRect& r, double xs, dou
     // one bin or less draws as before. Devices that keep shapes are given
     // every step.
     const bool collapse = m_ReducePixelColumns && dc.DrawsPixels();
+    std::vector<CPoint> spikes;
     int x = startX;
     for (int i = g.i0; i <= i1; ++i) {
         int y = g.Y(i);
@@ -615,8 +616,16 @@ void CGraph::DrawColumnSteps(IDrawingContext& dc, const CRect& r, double xs, dou
         if (collapse && next == x && i < i1 && g.Edge(i + 2) == x) {
             const int last = g.LastBinInColumn(x, i, i1);
             const auto [top, bottom] = g.RowSpan(i, last);
-            points.push_back({x, top});
-            points.push_back({x, bottom});
+            if (fill) {
+                // A line down and up in one column encloses nothing; in the
+                // shape it would cross every row it spans, which a filling
+                // device pays for in each row. It goes beside the shape.
+                spikes.push_back({x, top});
+                spikes.push_back({x, bottom});
+            } else {
+                points.push_back({x, top});
+                points.push_back({x, bottom});
+            }
             y = g.Y(last);
             points.push_back({x, y});
             i = last;
@@ -639,6 +648,7 @@ void CGraph::DrawColumnSteps(IDrawingContext& dc, const CRect& r, double xs, dou
         points.push_back({x, g.y0});
         dc.Polygon(points);
         dc.DrawLine(x, g.y0, startX, g.y0);
+        if (!spikes.empty()) dc.DrawSegments(spikes.data(), static_cast<int>(spikes.size() / 2));
     } else {
         dc.Polyline(points);
     }
