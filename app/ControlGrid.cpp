@@ -279,6 +279,8 @@ public:
         }
         emit headerDataChanged(Qt::Horizontal, 0, 1);
     }
+    // One row (1-based) whose cells changed; an editor elsewhere keeps its text.
+    void RefreshRow(int row) { emit dataChanged(index(row - 1, 0), index(row - 1, 1)); }
 
 private:
     CControlGrid& m_Grid;
@@ -486,6 +488,30 @@ void CControlGrid::LoadParameters(CElement* element, QWidget* view, int reload, 
     m_Core.LoadParameters(element, dynamic_cast<IGridView*>(view), reload);
     SetColumnWidths();
     setCurrentIndex(CellIndex(1, 1));
+}
+
+void CControlGrid::RefreshValues(CElement* element, QWidget* view)
+{
+    if (!view || view != m_ViewWidget || !element)
+        return;
+    QWidget* editor = m_Delegate->OpenEditor();
+    if (element != m_Core.Element()) {
+        // The view shows another element than the grid holds: read it, as
+        // showing the view would, once no edit is open.
+        if (!editor)
+            LoadParameters(element, view, 1, nullptr);
+        return;
+    }
+    const int editingRow = editor ? editor->property("gridRow").toInt() : 0;
+    std::vector<int> rows;
+    if (!m_Core.RefreshChangedValues(editingRow, rows)) {
+        // Other rows altogether: shown when nothing of the user's is lost.
+        if (!editor && !m_Core.HasChangedRows())
+            LoadParameters(element, view, 1, nullptr);
+        return;
+    }
+    for (int row : rows)
+        m_Table->RefreshRow(row);
 }
 
 int CControlGrid::ApplyParameters()

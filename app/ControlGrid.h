@@ -77,6 +77,11 @@ public:
 
     void Initialize();
     void LoadParameters(CElement* element, QWidget* view, int reload, CQelDoc* doc);
+    // The element of the view changed its own values (a computation moved
+    // its range): a grid that shows it shows the new values in the rows the
+    // user is not editing and has not changed; the open editor stays. A
+    // grid that shows another view's element is left as it is.
+    void RefreshValues(CElement* element, QWidget* view);
     int ApplyParameters();
     int ReadGridValues() { return m_Core.ReadGridValues(); }
     void OnViewClosed(QWidget* view);

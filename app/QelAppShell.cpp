@@ -113,6 +113,11 @@ void CQelAppShell::ReleaseGridElementsOf(QWidget* view) {
     m_App.m_pParGrid->LoadParameters(nullptr, view, 1, nullptr);
 }
 
+void CQelAppShell::RefreshGridValues(CElement* element, QWidget* view) {
+  if (m_App.m_pParGrid)
+    m_App.m_pParGrid->RefreshValues(element, view);
+}
+
 void CQelAppShell::ReloadGridOf(QWidget* view) {
   CControlGrid* grid = m_App.m_pParGrid;
   if (grid && view && grid->ViewWidget() == view && grid->Core().Element())

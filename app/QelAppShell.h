@@ -39,6 +39,7 @@ public:
   void LoadGridParameters(CBlock* block, QWidget* view, CQelDoc* doc) override;
   void ReleaseGridElementsOf(QWidget* view) override;
   void ReloadGridOf(QWidget* view) override;
+  void RefreshGridValues(CElement* element, QWidget* view) override;
   void ApplyGridParameters() override;
   void SetVarSelBarTarget(CQelDoc* doc, QWidget* view) override;
   void RefreshVarSelBar() override;

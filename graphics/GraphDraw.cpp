@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace {
 
@@ -495,13 +497,64 @@ struct ColumnGeometry {
     {
         const double value = v[static_cast<size_t>(i)];
         if (std::isnan(value)) return y0;
-        return std::clamp(r.bottom - ClampPixels((value - d.bottom) * ys), r.top, r.bottom);
+        return RowOf(value);
     }
     int Edge(int i) const
     {
         return std::clamp(r.left + ClampPixels((i * step + origin - d.left) * xs), r.left, r.right);
     }
     int Centre(int i) const { return r.left + ClampPixels(((i + 0.5) * step + origin - d.left) * xs); }
+    // The last of the bins from i on (up to last) that begin and end in
+    // pixel column x, where bin i does: they are one run, found by doubling
+    // steps and halving them back.
+    int LastBinInColumn(int x, int i, int last) const
+    {
+        int good = i;
+        int jump = 1;
+        while (good + jump <= last && Edge(good + jump + 1) == x) {
+            good += jump;
+            jump *= 2;
+        }
+        int bad = std::min(good + jump, last + 1);
+        while (bad - good > 1) {
+            const int mid = good + (bad - good) / 2;
+            if (Edge(mid + 1) == x)
+                good = mid;
+            else
+                bad = mid;
+        }
+        return good;
+    }
+    // The highest and lowest pixel rows of bins i..k (top first).
+    std::pair<int, int> RowSpan(int i, int k) const
+    {
+        double low = std::numeric_limits<double>::infinity();
+        double high = -low;
+        bool notANumber = false;
+        for (int j = i; j <= k; ++j) {
+            const double value = v[static_cast<size_t>(j)];
+            if (std::isnan(value)) {
+                notANumber = true;
+                continue;
+            }
+            low = std::min(low, value);
+            high = std::max(high, value);
+        }
+        int top = notANumber ? y0 : std::numeric_limits<int>::max();
+        int bottom = notANumber ? y0 : std::numeric_limits<int>::min();
+        if (low <= high) {
+            for (const double value : {low, high}) {
+                const int y = RowOf(value);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        return {top, bottom};
+    }
+    int RowOf(double value) const
+    {
+        return std::clamp(r.bottom - ClampPixels((value - d.bottom) * ys), r.top, r.bottom);
+    }
     int StartX() const
     {
         return d.left < origin ? std::clamp(r.left + ClampPixels((origin - d.left) * xs), r.left, r.right) : r.left;
@@ -547,12 +600,40 @@ void CGraph::DrawColumnSteps(IDrawingContext& dc, const CRect& r, double xs, dou
     points.reserve(static_cast<size_t>(std::min(2 * g.n + 4, kPolylineChunk + 16)));
     if (fill) points.push_back({startX, g.y0});
     if (m_pBlock) m_pBlock->StoreGraphScale(m_GraphIndex, 0, g.origin, g.step, xs, g.i0, column);
+    // On a device of pixels, two or more bins that begin and end in one
+    // pixel column show as that column's highest and lowest point: the
+    // steps through them are all in that column and cover that stretch of
+    // it, and the line leaves the column at the same level. A page of
+    // millions of bins then costs a few points a column, and a column of
+    // one bin or less draws as before. Devices that keep shapes are given
+    // every step.
+    const bool collapse = m_ReducePixelColumns && dc.DrawsPixels();
+    std::vector<CPoint> spikes;
     int x = startX;
     for (int i = g.i0; i <= i1; ++i) {
-        const int y = g.Y(i);
-        points.push_back({x, y});
-        x = g.Edge(i + 1);
-        points.push_back({x, y});
+        int y = g.Y(i);
+        const int next = g.Edge(i + 1);
+        if (collapse && next == x && i < i1 && g.Edge(i + 2) == x) {
+            const int last = g.LastBinInColumn(x, i, i1);
+            const auto [top, bottom] = g.RowSpan(i, last);
+            if (fill) {
+                // A line down and up in one column encloses nothing; in the
+                // shape it would cross every row it spans, which a filling
+                // device pays for in each row. It goes beside the shape.
+                spikes.push_back({x, top});
+                spikes.push_back({x, bottom});
+            } else {
+                points.push_back({x, top});
+                points.push_back({x, bottom});
+            }
+            y = g.Y(last);
+            points.push_back({x, y});
+            i = last;
+        } else {
+            points.push_back({x, y});
+            x = next;
+            points.push_back({x, y});
+        }
         if (static_cast<int>(points.size()) < kPolylineChunk) continue;
         if (fill) {
             points.push_back({x, g.y0});
@@ -567,6 +648,7 @@ void CGraph::DrawColumnSteps(IDrawingContext& dc, const CRect& r, double xs, dou
         points.push_back({x, g.y0});
         dc.Polygon(points);
         dc.DrawLine(x, g.y0, startX, g.y0);
+        if (!spikes.empty()) dc.DrawSegments(spikes.data(), static_cast<int>(spikes.size() / 2));
     } else {
         dc.Polyline(points);
     }

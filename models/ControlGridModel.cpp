@@ -37,6 +37,30 @@ void SetChoiceValue(CPar& p, int value)
 
 int SubKind(const CPar& p) { return static_cast<int>(p.GetDouble()); }
 
+bool SameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// The same value, sub-values and all (what a list's table edits).
+bool SameValue(const CPar& a, const CPar& b)
+{
+    if (a.m_Type != b.m_Type || a.m_Name != b.m_Name || a.m_Text != b.m_Text || a.m_IntValue != b.m_IntValue ||
+        !SameNumber(a.m_Value, b.m_Value) || a.m_Choices != b.m_Choices ||
+        a.m_SubValues.size() != b.m_SubValues.size())
+        return false;
+    for (size_t i = 0; i < a.m_SubValues.size(); ++i) {
+        const CPar* x = a.m_SubValues[i];
+        const CPar* y = b.m_SubValues[i];
+        if (!x || !y ? x != y : !SameValue(*x, *y))
+            return false;
+    }
+    return true;
+}
+
+bool SameCell(const GridValueCell& a, const GridValueCell& b)
+{
+    return a.m_Kind == b.m_Kind && a.m_Text == b.m_Text && a.m_Choices == b.m_Choices && a.m_Enabled == b.m_Enabled &&
+           a.m_TextColor == b.m_TextColor;
+}
+
 } // namespace
 
 const char* GridListDialogCaption(GridListDialog dialog)
@@ -65,7 +89,11 @@ CControlGridModel::CControlGridModel(IControlGridHost& host) : m_Host(host)
     m_Rows.resize(kEmptyRows);
 }
 
-CControlGridModel::~CControlGridModel() { DeleteParameters(m_Params); }
+CControlGridModel::~CControlGridModel()
+{
+    DeleteParameters(m_Params);
+    DeleteParameters(m_ShownParams);
+}
 
 CPar* CControlGridModel::ParamAt(int row) const
 {
@@ -206,7 +234,83 @@ void CControlGridModel::LoadParameters(CElement* element, IGridView* view, int r
         m_Header[1] = apply ? "Apply (F5)" : "";
         m_HeaderTip[1] = apply ? "Click to apply parameter changes" : "";
     }
+    RememberShownValues();
     Changed(true);
+}
+
+void CControlGridModel::RememberShownValues()
+{
+    m_ShownRows = m_Rows;
+    DeleteParameters(m_ShownParams);
+    for (const CPar* p : m_Params)
+        m_ShownParams.push_back(p ? p->Clone() : nullptr);
+}
+
+bool CControlGridModel::IsRowChanged(int row) const
+{
+    if (m_FunctionChanged)
+        return true;
+    if (row < 1 || row > RowCount() || row > static_cast<int>(m_ShownRows.size()))
+        return false;
+    const size_t i = static_cast<size_t>(row - 1);
+    if (!SameCell(m_Rows[i].m_Value, m_ShownRows[i].m_Value))
+        return true;
+    // A table is edited in its dialog, behind an unchanged button; other
+    // copies follow their cells.
+    const CPar* now = i < m_Params.size() ? m_Params[i] : nullptr;
+    const CPar* shown = i < m_ShownParams.size() ? m_ShownParams[i] : nullptr;
+    if (!now || !shown)
+        return now != shown;
+    if (now->m_Type == PAR_LIST || shown->m_Type == PAR_LIST)
+        return !SameValue(*now, *shown);
+    return false;
+}
+
+bool CControlGridModel::HasChangedRows() const
+{
+    for (int row = 1; row <= RowCount(); ++row)
+        if (IsRowChanged(row))
+            return true;
+    return false;
+}
+
+bool CControlGridModel::RefreshChangedValues(int editingRow, std::vector<int>& changed)
+{
+    changed.clear();
+    if (!m_Element)
+        return false;
+    // The user chose another type: the rows are that type's until applied.
+    if (m_FunctionChanged)
+        return true;
+    // The element's values shown as a load would show them.
+    CControlGridModel fresh(m_Host);
+    m_Element->FillParameterList(fresh.m_Params);
+    if (fresh.m_Params.size() != m_Params.size() || m_ShownParams.size() != m_Params.size() ||
+        m_ShownRows.size() != m_Rows.size())
+        return false;
+    for (size_t i = 0; i < m_Params.size(); ++i)
+        if (!fresh.m_Params[i] || !m_ShownParams[i] || fresh.m_Params[i]->m_Name != m_ShownParams[i]->m_Name)
+            return false;
+    fresh.LoadParameters(m_Element, m_View, 0);
+    if (fresh.m_Rows.size() != m_Rows.size())
+        return false;
+    for (int row = 1; row <= RowCount(); ++row) {
+        const size_t i = static_cast<size_t>(row - 1);
+        if (row == editingRow || IsRowChanged(row))
+            continue;
+        const bool sameCell = SameCell(fresh.m_Rows[i].m_Value, m_ShownRows[i].m_Value);
+        const bool sameValue = SameValue(*fresh.m_Params[i], *m_ShownParams[i]);
+        if (sameCell && sameValue)
+            continue;
+        m_Rows[i] = fresh.m_Rows[i];
+        m_ShownRows[i] = fresh.m_Rows[i];
+        std::swap(m_Params[i], fresh.m_Params[i]);
+        delete m_ShownParams[i];
+        m_ShownParams[i] = m_Params[i]->Clone();
+        if (!sameCell)
+            changed.push_back(row);
+    }
+    return true;
 }
 
 void CControlGridModel::ShowParameterRow(int row)
@@ -352,6 +456,8 @@ int CControlGridModel::ApplyParameters()
         ShowMessage("%s", e.what());
         return 0;
     }
+    // The element holds what the grid shows: no row is the user's any more.
+    RememberShownValues();
 
     if (element->GetKind() == KIND_TEXT && element->m_Name == "Title") {
         CParent* parent = element->GetParent();

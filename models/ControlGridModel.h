@@ -127,6 +127,19 @@ public:
     // The text an editor leaves in a cell, without any further effect.
     void SetCellText(int row, const std::string& text);
 
+    // The shown element's values changed (a computation moved its range):
+    // the rows whose values it changed show them, except `editingRow` (0:
+    // none) and every row the user changed since the grid read the element,
+    // which keep what the user gave them until applied. The rows refreshed
+    // go to `changed`. False, and nothing changed, when the element's rows
+    // are no longer the grid's (another type, other names): only a reload
+    // shows them.
+    bool RefreshChangedValues(int editingRow, std::vector<int>& changed);
+    // A row the user changed (or a rule changed after the user's choice)
+    // since the grid read the element or last applied.
+    bool IsRowChanged(int row) const;
+    bool HasChangedRows() const;
+
     int GetParamInt(const std::string& name) const;
     int GetParamInt(ParameterName name) const { return GetParamInt(std::string(name.Text())); }
     int FindParam(const std::string& name) const;
@@ -173,8 +186,14 @@ private:
     void ShiftPredictorRows(bool enabled);
     void SelectDataRule(int value);
 
+    void RememberShownValues();
+
     IControlGridHost& m_Host;
     int m_FunctionChanged = 0;
+    // The rows and parameter copies as read from the element (or applied
+    // to it), against which the user's changes are told.
+    std::vector<GridRow> m_ShownRows;
+    ParList m_ShownParams;
     CElement* m_Element = nullptr;
     IGridView* m_View = nullptr;
     ParList m_Params;

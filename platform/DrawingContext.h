@@ -109,6 +109,11 @@ public:
     virtual double GetDpiX() const = 0;
     virtual double GetDpiY() const = 0;
     virtual bool IsPrinting() const = 0;
+    // true when the device keeps pixels only (a window, an image): what one
+    // pixel column shows may then be drawn as that column's extremes. A
+    // device that keeps shapes (a printer, an SVG or PDF file, a recording)
+    // is given every point, as a reader may zoom into them.
+    virtual bool DrawsPixels() const { return false; }
     // Drawing surface in pixels (a page's printable area when printing).
     virtual CRect GetDeviceRect() const = 0;
 

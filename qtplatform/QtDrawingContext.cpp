@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QPagedPaintDevice>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPolygon>
 
 #include <algorithm>
@@ -104,6 +105,12 @@ CQtDrawingContext::CQtDrawingContext(QPainter& painter, double dpi, bool printin
     ApplyPen();
     ApplyBrush();
     m_painter.setBackgroundMode(Qt::TransparentMode);
+}
+
+bool CQtDrawingContext::DrawsPixels() const
+{
+    const QPaintEngine* engine = m_painter.paintEngine();
+    return engine && (engine->type() == QPaintEngine::Raster || engine->type() == QPaintEngine::OpenGL2);
 }
 
 CRect CQtDrawingContext::GetDeviceRect() const

@@ -26,6 +26,8 @@ public:
     double GetDpiX() const override { return m_dpi; }
     double GetDpiY() const override { return m_dpi; }
     bool IsPrinting() const override { return m_printing; }
+    // Raster paint engines (windows, images, pixmaps).
+    bool DrawsPixels() const override;
     CRect GetDeviceRect() const override;
 
     CPen SelectPen(const CPen& pen) override;

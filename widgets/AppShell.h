@@ -99,6 +99,9 @@ public:
   // A grid that shows an element of the view reads it again (its lists of
   // the document's variables changed).
   virtual void ReloadGridOf(QWidget* /*view*/) {}
+  // The element of the view changed its own values: a grid that shows it
+  // shows them, keeping the user's edits and the open editor.
+  virtual void RefreshGridValues(CElement* /*element*/, QWidget* /*view*/) {}
   virtual void ApplyGridParameters() = 0;
   virtual void SetVarSelBarTarget(CQelDoc* doc, QWidget* view) = 0;
   virtual void RefreshVarSelBar() = 0;

@@ -6,11 +6,18 @@
 #include "graphics/MarkerPolygon.h"
 #include "tests/graphics/GraphDrawFixture.h"
 
+#include "platform/DrawnPoints.h"
+
+#include <QBuffer>
+#include <QPdfWriter>
+#include <QPicture>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -127,6 +134,122 @@ TEST_F(QtGraphTest, LongTracesDrawTheSamePixelsThroughFourPointsAColumn)
         EXPECT_GT(Inked(fullBins, QRect(73, 49, 334, 214)), 1000) << c.seed;
         EXPECT_EQ(Differences(reducedBins, fullBins), 0) << c.seed;
     }
+}
+
+namespace {
+
+// Draws into an image and counts the points its lines and shapes reach the
+// device with; a device that keeps shapes when told so.
+class CPointCountingContext : public CQtDrawingContext {
+public:
+    CPointCountingContext(QPainter& painter, bool keepsShapes) : CQtDrawingContext(painter), m_KeepsShapes(keepsShapes) {}
+    bool DrawsPixels() const override { return !m_KeepsShapes && CQtDrawingContext::DrawsPixels(); }
+    void Polyline(const CPoint* points, int count) override
+    {
+        m_Points += ForEachDrawnPoint(points, count, [](CPoint) {});
+        CQtDrawingContext::Polyline(points, count);
+    }
+    void Polygon(const CPoint* points, int count) override
+    {
+        m_Points += ForEachDrawnPoint(points, count, [](CPoint) {});
+        CQtDrawingContext::Polygon(points, count);
+    }
+    using IDrawingContext::Polygon;
+    using IDrawingContext::Polyline;
+    int64_t m_Points = 0;
+
+private:
+    bool m_KeepsShapes;
+};
+
+// Bin counts that change from bin to bin, a few bins not numbers.
+std::vector<double> DenseCounts(size_t n, uint32_t seed)
+{
+    std::vector<double> v(n);
+    uint32_t s = seed;
+    for (size_t i = 0; i < n; ++i) {
+        s = s * 1664525u + 1013904223u;
+        v[i] = 20.0 + 12.0 * std::sin(static_cast<double>(i) * 6.0 / static_cast<double>(n)) + (s >> 28);
+        if (i % 997 == 500) v[i] = std::nan("");
+    }
+    return v;
+}
+
+} // namespace
+
+// A histogram drawn as steps on a device of pixels: pages of a bin or less
+// a pixel column draw exactly the pixels they drew through every step,
+// filled or not; a dense one still covers its plot.
+TEST_F(QtGraphTest, HistogramStepsOfABinAColumnDrawTheSamePixels)
+{
+    struct Case {
+        size_t bins;
+        bool fill;
+        bool dense;
+    };
+    // About 334 pixel columns: wide bins, one a column; then hundreds.
+    for (const Case& c : {Case{120, false, false}, Case{120, true, false}, Case{334, false, false},
+                          Case{334, true, false}, Case{100000, true, true}}) {
+        SCOPED_TRACE(std::to_string(c.bins) + (c.fill ? " bins, filled" : " bins"));
+        ShownGraph s;
+        auto column = VectorResult("bins", DenseCounts(c.bins, static_cast<uint32_t>(c.bins)), 0.0,
+                                   10.0 / static_cast<double>(c.bins), 0.0, 40.0);
+        s.graph.m_GraphStyle = GRAPH_HISTOGRAM;
+        s.graph.m_FillUnder = c.fill ? 1 : 0;
+        s.graph.m_FillColor = MakeColor(160, 160, 160);
+        s.graph.UpdatePens();
+        s.Bind(1, column.get());
+        s.graph.m_ReducePixelColumns = true;
+        const QImage reduced = Render(s.graph, 480, 320);
+        s.graph.m_ReducePixelColumns = false;
+        const QImage full = Render(s.graph, 480, 320);
+        EXPECT_GT(Inked(reduced, QRect(73, 49, 334, 214)), 300);
+        if (!c.dense) {
+            EXPECT_EQ(Differences(reduced, full), 0);
+        } else {
+            EXPECT_GT(Coloured(reduced, qRgb(160, 160, 160)), 10000) << "the fill is lost";
+            ASSERT_TRUE(SaveArtifact(reduced, "gui_graphics_dense_histogram.png"));
+        }
+    }
+}
+
+// The paint of a dense histogram is bound by the width of its plot: a
+// device of pixels gets a few points a pixel column; a device that keeps
+// shapes (a printer, an SVG or PDF file) gets every step, as before.
+TEST_F(QtGraphTest, ADenseHistogramReachesAPixelDeviceWithAFewPointsAColumn)
+{
+    ShownGraph s;
+    auto column = VectorResult("bins", DenseCounts(400000, 7), 0.0, 10.0 / 400000.0, 0.0, 40.0);
+    s.graph.m_GraphStyle = GRAPH_HISTOGRAM;
+    s.Bind(1, column.get());
+    const auto drawn = [&](bool keepsShapes) {
+        QImage image(480, 320, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        CPointCountingContext dc(painter, keepsShapes);
+        s.graph.Draw(dc);
+        return dc.m_Points;
+    };
+    const int64_t pixels = drawn(false);
+    const int64_t shapes = drawn(true);
+    s.graph.m_ReducePixelColumns = false;
+    const int64_t every = drawn(false);
+    EXPECT_LT(pixels, 6 * 480) << "points given a device of pixels";
+    EXPECT_EQ(shapes, every) << "a device that keeps shapes lost points";
+    EXPECT_GT(every, 100000);
+
+    // Which devices keep pixels.
+    QImage image(8, 8, QImage::Format_RGB32);
+    QPainter onImage(&image);
+    EXPECT_TRUE(CQtDrawingContext(onImage).DrawsPixels());
+    QPicture picture;
+    QPainter onPicture(&picture);
+    EXPECT_FALSE(CQtDrawingContext(onPicture).DrawsPixels());
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&buffer);
+    QPainter onPdf(&pdf);
+    EXPECT_FALSE(CQtDrawingContext(onPdf).DrawsPixels());
 }
 
 TEST_F(QtGraphTest, HistogramWithReferenceLinesAndCusum)

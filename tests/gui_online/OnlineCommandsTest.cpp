@@ -5,6 +5,7 @@
 #include "tests/support/gui/StartedApp.h"
 
 #include "app/ControlGrid.h"
+#include "app/ControlPanel.h"
 #include "app/MainFrame.h"
 #include <QMdiArea>
 #include "app/OnlineCommands.h"
@@ -22,6 +23,7 @@
 #include "platform/Options.h"
 #include "qtplatform/SettingsProfile.h"
 #include "tests/support/OnlineScenario.h"
+#include "views/data/FileSumView.h"
 #include "views/graph/QelView.h"
 
 #include <QAbstractButton>
@@ -30,10 +32,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 
@@ -202,6 +207,148 @@ TEST_F(OnlineCommandsTest, AnAutoRateHistogramFollowsTheGrowingSession) {
   EXPECT_GT(block->GetModelGraph()->GetXAxis()->m_Maximum, firstEnd + 2.0);
   const std::string dir = QEL_TEST_OUTPUT_DIR;
   EXPECT_TRUE(view->grab().save(QString::fromStdString(dir + "/online_rate_histogram_auto_range.png")));
+  m_Answer = kAnswerYes;
+  OnlineAction(ID_ONLINE_DISCONNECT)->trigger();
+}
+
+// The fetches of a session, a batch a second, recalculate the open graph
+// windows; an Auto range also moves the block's parameters, which the pane
+// shows. An edit in the pane, open or waiting for F5, outlives them all;
+// so does a name being typed into the data window's sheet.
+TEST_F(OnlineCommandsTest, EditsInThePanesOutliveTheFetches) {
+  StartOnline();
+  // 40 kHz: the first batch to 50 ms, then each fetch a second more.
+  std::string scenario = "tick 25\nbatch\nspike 1 1 0\nspike 1 1 2000\n";
+  for (int tick = 1; tick <= 16; ++tick) {
+    scenario += "batch\n";
+    for (int k = 0; k < 4; ++k)
+      scenario += "spike 1 1 " + std::to_string(tick * 40000 + 10000 * k) + "\n";
+  }
+  WritePlexonScenario(scenario);
+  ShowOnlineMenu();
+  OnlineAction(ID_CONNECT_PLEXON_SERVER)->trigger();
+  CQelDoc* doc = m_App->GetActiveDoc();
+  ASSERT_NE(doc, nullptr) << (m_Shown.empty() ? "" : m_Shown.back().text);
+  CMainFrame* frame = m_App->MainFrame();
+  frame->resize(1366, 768);
+  frame->show();
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame)) << "the main window never became active";
+  QWindow* window = frame->windowHandle();
+  const auto fetch = [&] {
+    frame->OnTimer(1);
+    QCoreApplication::processEvents();
+  };
+  const auto type = [&](const char* text) {
+    for (const char* c = text; *c; ++c)
+      QTest::keyClick(window, *c);
+  };
+  CControlGrid* grid = m_App->m_pParGrid;
+  ASSERT_NE(grid, nullptr);
+
+  for (const int rangeType : {0}) {
+    SCOPED_TRACE(rangeType == 0 ? "Auto range" : "fixed range");
+    m_App->SelectAnalysis(doc, 0);
+    QCoreApplication::processEvents();
+    auto* view = dynamic_cast<CQelView*>(m_App->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    CBlock* block = view->GetBlock();
+    SetParameterInt(block->m_Params, ParamName::kXMinXMaxType, rangeType);
+    view->grab();
+    view->ShowParameters();
+    m_App->m_pControlPanel->SelectPane(2);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(grid->Core().Element(), block);
+    const int bin = grid->FindParam("Bin (sec)") + 1;
+    ASSERT_GT(bin, 0);
+    const double firstBin = GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0);
+    ASSERT_NE(firstBin, 0.25);
+
+    // A double-click opens the cell's editor; the fetches leave it open with
+    // what was typed so far.
+    // Editors closed before are gone first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QRect cell = grid->visualRect(grid->CellIndex(bin, 2));
+    QTest::mouseDClick(window, Qt::LeftButton, {}, grid->viewport()->mapTo(frame, cell.center()));
+    QPointer<QLineEdit> edit = grid->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr) << "no editor opened on the double-click";
+    ASSERT_TRUE(edit->hasFocus());
+    QTest::keyClick(window, Qt::Key_End);
+    QTest::keyClick(window, Qt::Key_Home, Qt::ShiftModifier);
+    type("0.2");
+    fetch();
+    ASSERT_FALSE(edit.isNull()) << "a fetch closed the editor";
+    EXPECT_TRUE(grid->IsEditing());
+    EXPECT_EQ(edit->text(), QStringLiteral("0.2"));
+    type("5");
+    fetch();
+    ASSERT_FALSE(edit.isNull()) << "a fetch closed the editor";
+    EXPECT_EQ(edit->text(), QStringLiteral("0.25"));
+    if (rangeType == 0) {
+      // The pane shows the range the fetches moved.
+      EXPECT_NEAR(ShownParameter(QStringLiteral("XMax (sec)")), doc->TicksToSeconds(doc->m_EndTick), 1e-5);
+    }
+    // Enter ends the edit; the value waits for F5 over the next fetch.
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_FALSE(grid->IsEditing());
+    fetch();
+    EXPECT_EQ(ShownParameter(QStringLiteral("Bin (sec)")), 0.25) << "a fetch took back the value typed";
+    EXPECT_EQ(GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0), firstBin);
+    QTest::keyClick(window, Qt::Key_F5);
+    EXPECT_EQ(GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0), 0.25) << "F5 applied nothing";
+    fetch();
+    view->grab();
+    EXPECT_EQ(GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0), 0.25);
+    EXPECT_EQ(ShownParameter(QStringLiteral("Bin (sec)")), 0.25);
+    if (rangeType == 0) {
+      fetch();
+      const double end = doc->TicksToSeconds(doc->m_EndTick);
+      EXPECT_DOUBLE_EQ(GetParameterDouble(block->m_Params, ParamName::kXMaxSec, 0.0), end);
+      EXPECT_NEAR(ShownParameter(QStringLiteral("XMax (sec)")), end, 1e-5) << "the pane keeps an earlier range";
+    }
+    if (rangeType == 0) {
+      const std::string dir = QEL_TEST_OUTPUT_DIR;
+      EXPECT_TRUE(frame->grab().save(QString::fromStdString(dir + "/online_parameters_edited.png")));
+    }
+    QPointer<CQelView> closing = view;
+    view->Close();
+    for (int i = 0; i < 20 && closing; ++i) {
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ASSERT_TRUE(closing.isNull()) << "the graph window did not close";
+  }
+
+  // The data window's sheet of variables: a name being typed stays.
+  CFileSumView* sheet = nullptr;
+  for (QMdiSubWindow* sub : frame->MdiArea()->subWindowList())
+    if (auto* found = sub->findChild<CFileSumView*>())
+      sheet = found;
+  ASSERT_NE(sheet, nullptr) << "the session has no data window";
+  for (QMdiSubWindow* sub : frame->MdiArea()->subWindowList())
+    if (sub->isAncestorOf(sheet))
+      frame->MdiArea()->setActiveSubWindow(sub);
+  QCoreApplication::processEvents();
+  QModelIndex name;
+  const QAbstractItemModel* model = sheet->Table()->model();
+  for (int r = 0; r < model->rowCount() && !name.isValid(); ++r)
+    for (int c = 0; c < model->columnCount() && !name.isValid(); ++c)
+      if (model->flags(model->index(r, c)) & Qt::ItemIsEditable)
+        name = model->index(r, c);
+  ASSERT_TRUE(name.isValid()) << "the sheet has no name to edit";
+  const QString before = name.data(Qt::EditRole).toString();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  const QRect nameCell = sheet->Table()->visualRect(name);
+  QTest::mouseDClick(window, Qt::LeftButton, {}, sheet->Table()->viewport()->mapTo(frame, nameCell.center()));
+  QPointer<QLineEdit> nameEdit = sheet->Table()->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(nameEdit, nullptr) << "no editor opened on the name";
+  QTest::keyClick(window, Qt::Key_End);
+  QTest::keyClick(window, Qt::Key_Home, Qt::ShiftModifier);
+  type("unit");
+  fetch();
+  ASSERT_FALSE(nameEdit.isNull()) << "a fetch closed the name's editor";
+  EXPECT_EQ(nameEdit->text(), QStringLiteral("unit")) << "a fetch put back " << before.toStdString();
+  QTest::keyClick(window, Qt::Key_Escape);
   m_Answer = kAnswerYes;
   OnlineAction(ID_ONLINE_DISCONNECT)->trigger();
 }

@@ -511,3 +511,45 @@ TEST_F(ControlGridTest, GetParamIntAndFindParamCompareNamesExactly)
     EXPECT_EQ(m_Grid.GetParamInt("Function"), 0);
     EXPECT_EQ(m_Grid.GetParamInt("Nothing"), -1);
 }
+
+// A computation changed the shown block's own values (an Auto range that
+// follows an online session): the rows the user left alone show them; the
+// row being edited and the rows the user changed keep the user's values
+// until applied. Rows of other names are not taken over.
+TEST_F(ControlGridTest, ValuesTheBlockChangedShowOutsideTheUsersRows)
+{
+    auto block = Show(0);
+    // A range of its own: the rows show the block's numbers.
+    SetParameterInt(block->m_Params, ParameterName::FromText("XMin/XMax type"), 1);
+    m_Grid.LoadParameters(block.get(), m_View.get(), 1);
+    const int bin = Row("Bin (sec)");
+    const int xmin = Row("XMin (sec)");
+    const int xmax = Row("XMax (sec)");
+    ASSERT_TRUE(bin > 0 && xmin > 0 && xmax > 0);
+    ASSERT_TRUE(m_Grid.ValidateCell(bin, "0.5").m_Accepted);
+    const double shownMin = Param("XMin (sec)").GetDouble();
+    SetParameterDouble(block->m_Params, ParameterName::FromText("Bin (sec)"), 0.125);
+    SetParameterDouble(block->m_Params, ParameterName::FromText("XMin (sec)"), 5.0);
+    SetParameterDouble(block->m_Params, ParameterName::FromText("XMax (sec)"), 77.0);
+
+    std::vector<int> changed;
+    ASSERT_TRUE(m_Grid.RefreshChangedValues(xmin, changed));
+    EXPECT_EQ(changed, std::vector<int>{xmax});
+    EXPECT_EQ(Cell(bin).m_Text, "0.5");
+    EXPECT_EQ(Param("Bin (sec)").GetDouble(), 0.5);
+    EXPECT_EQ(Param("XMin (sec)").GetDouble(), shownMin);
+    EXPECT_EQ(Param("XMax (sec)").GetDouble(), 77.0);
+    EXPECT_TRUE(m_Grid.IsRowChanged(bin));
+    EXPECT_FALSE(m_Grid.IsRowChanged(xmax));
+
+    // Applied, the grid's values are the block's; nothing is the user's.
+    ASSERT_EQ(m_Grid.ApplyParameters(), 1);
+    EXPECT_EQ(block->Param("Bin (sec)"), 0.5);
+    EXPECT_EQ(block->Param("XMax (sec)"), 77.0);
+    EXPECT_FALSE(m_Grid.HasChangedRows());
+
+    // A list of other names is left to a reload.
+    block->m_Params.back()->m_Name = "Another";
+    EXPECT_FALSE(m_Grid.RefreshChangedValues(0, changed));
+    EXPECT_TRUE(changed.empty());
+}

@@ -540,9 +540,15 @@ void CQelView::OnDocumentUpdate(int hint) {
   case HINT_VALUES_CHANGED:
     if (m_Doc->m_PlexonOnline) {
       m_Block->Recalculate();
+      // The computation changed the block's parameters (an Auto range
+      // follows the growing session): a grid that shows them shows the new
+      // values, and keeps the user's edit of any other row. Data arrive
+      // every second or so; a reload would close the editor each time, and
+      // showing the pane would take it from the window the user works in.
       if (m_Doc->m_ParametersChanged) {
-        ShowParameters();
         m_Doc->m_ParametersChanged = 0;
+        if (shell)
+          shell->RefreshGridValues(m_Selected ? m_Selected : m_Container, this);
       }
     } else {
       m_Block->m_NeedsRecalc = 1;

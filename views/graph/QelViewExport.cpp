@@ -68,6 +68,8 @@ public:
   CRecordCountingContext(QPainter& painter, double dpi) : CQtDrawingContext(painter, dpi, true) {}
 
   int64_t Bytes() const { return m_Bytes; }
+  // It counts for devices that keep shapes, whatever surface it measures on.
+  bool DrawsPixels() const override { return false; }
 
   CRect GetDeviceRect() const override { return {-kFar, -kFar, kFar, kFar}; }
   CRect GetClipBox() const override { return {-kFar, -kFar, kFar, kFar}; }

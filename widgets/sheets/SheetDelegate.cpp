@@ -120,6 +120,10 @@ void CSheetDelegate::setEditorData(QWidget* editor, const QModelIndex& index) co
     m_PendingText.clear();
     return;
   }
+  // A refill of the sheet (an online document grows every second or so)
+  // tells the open editor too: what the user typed stays.
+  if (edit->isModified())
+    return;
   edit->setText(index.data(Qt::EditRole).toString());
 }
 
