@@ -686,7 +686,8 @@ TEST_F(AutomationTest, NotesNeverFailTheCallThatDidItsWork) {
   const std::string log = QelLog();
   const std::string unit = "Waveform channel HR_01_09 has the unit \"bpm\", which is not a unit of volts that "
                            "Velmora knows; its samples are read as volts.";
-  EXPECT_NE(log.find("Notes on file " + heart + ":\n\n" + unit), std::string::npos) << log;
+  // Each line of a note begins with the program's name.
+  EXPECT_NE(log.find("Velmora: Notes on file " + heart + ":\nVelmora: \nVelmora: " + unit), std::string::npos) << log;
   EXPECT_EQ(log.find("EEG_02_09"), std::string::npos) << log;
   EXPECT_NE(log.find("saved as UTF-8"), std::string::npos) << log;
   EXPECT_NE(log.find("This is a beta file version. Markers will be ignored."), std::string::npos) << log;
@@ -721,8 +722,9 @@ TEST_F(AutomationTest, LeftOutFilesOfANeuralynxFolderAreNotes) {
     EXPECT_EQ(Doc(doc, QStringLiteral("GetVarName"), {0, QStringLiteral("continuous")}).value.toString(),
               QStringLiteral("RACC1_ad_000"));
     const std::string log = QelLog();
-    EXPECT_NE(log.find("Notes on file " + picked + ":\n\nFile RACC9.ncs is empty and is left out.\nFile extra.nev "
-                       "is a Blackrock (Cyberkinetics) NEV 2.x file, not a Neuralynx event file, and is left out."),
+    EXPECT_NE(log.find("Velmora: Notes on file " + picked +
+                       ":\nVelmora: \nVelmora: File RACC9.ncs is empty and is left out.\nVelmora: File extra.nev "
+                       "is a Blackrock (Cyberkinetics) NEV 2.x file, not a Neuralynx event file, and is left out.\n"),
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("fixed them"), std::string::npos) << log;
