@@ -125,7 +125,8 @@ bool CQelAuto::handleMessage(const QDBusMessage& message, const QDBusConnection&
   const std::string refusal = CloseAfterScriptRefusal(qvariant_cast<QDBusVariant>(arguments.at(2)).variant());
   if (refusal.empty())
     return false;
-  connection.send(message.createErrorReply(QDBusError::InvalidArgs, QString::fromStdString(refusal)));
+  // As every call that failed at what it was asked answers.
+  connection.send(message.createErrorReply(AutomationErrorName(1001), QString::fromStdString(refusal)));
   return true;
 }
 

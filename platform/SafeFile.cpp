@@ -332,10 +332,10 @@ int WriteWaitingForReader(int fd, const void* data, std::size_t size, int waitMs
         if (!waiting) {
             waiting = true;
             unread = UnreadBytes(fd);
-            // An Esc pressed before, outside any work, was meant for
-            // something else; in a script or a calculation it stops them,
-            // and this write with them.
-            if (!app.IsUnattended() && !app.IsCalculating())
+            // An Esc pressed before, outside any script or calculation, was
+            // meant for something else; in one it stops it, and this write
+            // with it.
+            if (app.GetRunningScriptCount() == 0 && !app.IsCalculating())
                 app.SetCancelFlag(0);
         }
         const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - taken).count();

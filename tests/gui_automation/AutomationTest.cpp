@@ -301,7 +301,7 @@ TEST_F(AutomationTest, CloseAfterScriptRefusesWhatIsNoWholeNumberWithTheReason) 
     if (c.why.empty()) {
       EXPECT_TRUE(r.ok()) << r.message.toStdString();
     } else {
-      EXPECT_EQ(r.error, QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+      EXPECT_EQ(r.error, QStringLiteral("Qel.Error.Code1001"));
       EXPECT_EQ(r.message.toStdString(), c.why);
     }
     EXPECT_EQ(GetProperty(QStringLiteral("CloseAfterScript")).value.toInt(), c.flag);
