@@ -160,8 +160,13 @@ bool CAutomationServer::Register() {
   // Our own name first, so that a client never reaches an object that is
   // not there yet; a name that another Qel holds stays with it.
   m_AppObject = std::make_unique<CQelAuto>(*this);
-  if (!m_Bus.registerObject(QString::fromLatin1(kAutomationAppPath), m_AppObject.get(),
-                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties)) {
+  // A virtual object, which sees every call first, with its slots and
+  // properties exported as for any object (the bus layer passes the export
+  // options through): one path, one object.
+  if (!m_Bus.registerVirtualObject(QString::fromLatin1(kAutomationAppPath), m_AppObject.get(),
+                                   static_cast<QDBusConnection::VirtualObjectRegisterOption>(
+                                       (QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties)
+                                           .toInt()))) {
     std::fprintf(stderr, "Qel: could not export the automation object; %s.\n", consequence);
     m_AppObject.reset();
     return false;

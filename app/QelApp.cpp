@@ -37,6 +37,7 @@
 #include "platform/Archive.h"
 #include "platform/MemoryPolicy.h"
 #include "platform/MemoryStatus.h"
+#include "platform/Helpers.h"
 #include "platform/PageAgain.h"
 #include "platform/PrivateFolder.h"
 #include "platform/Options.h"
@@ -424,7 +425,7 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   // may not be there.
   if (const std::string& why = m_Profile->NotKeptReason(); !why.empty()) {
     if (m_CmdInfo.m_RunAutomated || m_CmdInfo.m_RunEmbedded)
-      std::fprintf(stderr, "Velmora: %s\n", why.c_str());
+      std::fputs(PrefixedLines("Velmora: ", why).c_str(), stderr);
     else
       ShowNote("%s", why.c_str());
   }
@@ -795,7 +796,7 @@ int CQelApp::DisplayNote(const std::string& text) {
   // Nothing waits for a person during an automation call, and the caller's
   // answer is the result of the work it asked for: the note goes to the log.
   if (m_AutomationCallActive || m_HeldMessages) {
-    std::fprintf(stderr, "Velmora: %s\n", text.c_str());
+    std::fputs(PrefixedLines("Velmora: ", text).c_str(), stderr);
     std::fflush(stderr);
     return kAnswerOk;
   }

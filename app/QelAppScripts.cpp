@@ -430,6 +430,10 @@ int CQelApp::RunScriptFile(const std::string& name) {
 bool CQelApp::PaneRunShowsMessages() const { return m_EditorScriptRunning && m_PaneScriptRun; }
 
 void CQelApp::StopAllScripts() {
+  // As Esc does: work of the script that waits (a write to a slow pipe) or
+  // computes ends too, not only the script's next step.
+  if (!m_RunningParsers.empty() || m_EditorParser)
+    SetCancelFlag(1);
   for (CNParser* parser : m_RunningParsers)
     parser->SetRunning(0);
   if (m_EditorParser)

@@ -6,15 +6,21 @@
 #include "app/SeException.h"
 #include "document/QelDoc.h"
 #include "io/merge/MergeFiles.h"
+#include "platform/Format.h"
 #include "platform/Helpers.h"
 #include "platform/RegularFile.h"
 #include "qtplatform/MessageBox.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -62,7 +68,67 @@ private:
 
 } // namespace
 
+std::string CloseAfterScriptRefusal(const QVariant& value) {
+  constexpr const char* kTakes =
+      "CloseAfterScript takes a whole number: 0 leaves Velmora open when its clients let go, any other number "
+      "lets it close then.";
+  const QMetaType type = value.metaType();
+  switch (type.id()) {
+  case QMetaType::Bool:
+    return {};
+  case QMetaType::UChar:
+  case QMetaType::Short:
+  case QMetaType::UShort:
+  case QMetaType::Int:
+  case QMetaType::UInt:
+  case QMetaType::LongLong:
+  case QMetaType::ULongLong: {
+    bool fits = false;
+    (void)value.toInt(&fits);
+    const bool inRange = type.id() == QMetaType::ULongLong ? value.toULongLong() <= 0x7FFFFFFFull
+                                                          : value.toLongLong() >= INT32_MIN && value.toLongLong() <= INT32_MAX;
+    if (fits && inRange)
+      return {};
+    return std::string(kTakes) + " " + value.toString().toStdString() + " is beyond its range (-2147483648 to 2147483647).";
+  }
+  case QMetaType::Double: {
+    const double number = value.toDouble();
+    if (number == std::trunc(number) && number >= INT32_MIN && number <= INT32_MAX)
+      return {};
+    return std::string(kTakes) + " It was given " + FormatString("%.17g", number) + ".";
+  }
+  case QMetaType::QString:
+    return std::string(kTakes) + " It was given the text '" + QuoteCallerText(value.toString().toStdString()) + "'.";
+  default:
+    break;
+  }
+  return std::string(kTakes) + " It was given a value of the type " +
+         (type.isValid() ? std::string(type.name()) : std::string("none")) + ".";
+}
+
 CQelAuto::CQelAuto(CAutomationServer& server) : m_Server(server) {}
+
+QString CQelAuto::introspect(const QString&) const { return {}; }
+
+bool CQelAuto::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
+  // Properties.Set(interface, name, value) of CloseAfterScript with a value
+  // it cannot take; everything else the bus layer answers as for any object.
+  if (message.type() != QDBusMessage::MethodCallMessage ||
+      message.interface() != QLatin1String("org.freedesktop.DBus.Properties") ||
+      message.member() != QLatin1String("Set") || message.signature() != QLatin1String("ssv"))
+    return false;
+  const QVariantList arguments = message.arguments();
+  const QString interface = arguments.at(0).toString();
+  if (arguments.at(1).toString() != QLatin1String("CloseAfterScript") ||
+      (!interface.isEmpty() && interface != QLatin1String("Qel.Application")))
+    return false;
+  const std::string refusal = CloseAfterScriptRefusal(qvariant_cast<QDBusVariant>(arguments.at(2)).variant());
+  if (refusal.empty())
+    return false;
+  // As every call that failed at what it was asked answers.
+  connection.send(message.createErrorReply(AutomationErrorName(1001), QString::fromStdString(refusal)));
+  return true;
+}
 
 void CQelAuto::NotePropertyCall() const {
   // Properties are answered by the bus layer as soon as this returns.
@@ -187,7 +253,7 @@ QDBusObjectPath CQelAuto::NewDocument(double frequency) {
   m_Server.Answer(*this, [this, frequency]() -> QVariantList {
     if (!(frequency > 0.0))
       throw CAutomationError(1026,
-                             "Qel.NewDocument() -- invalid timestamp_frequency (should be a posiitve number).");
+                             "Qel.NewDocument() -- invalid timestamp_frequency (should be a positive number).");
     CQelDoc* doc = m_Server.App().CreateNewDocument(frequency);
     if (!doc)
       throw CAutomationError(1026, "Qel.NewDocument() -- failed to create new document.");
@@ -199,7 +265,7 @@ QDBusObjectPath CQelAuto::NewDocument(double frequency) {
 QDBusObjectPath CQelAuto::MergeFiles(const QString& fileList, double gap) {
   m_Server.Answer(*this, [this, fileList, gap]() -> QVariantList {
     if (!(gap > 0.0))
-      throw CAutomationError(1027, "Qel.MergeFiles() -- invalid gap_between_files (should be a posiitve number).");
+      throw CAutomationError(1027, "Qel.MergeFiles() -- invalid gap_between_files (should be a positive number).");
     CQelApp& app = m_Server.App();
     app.m_Options.m_Import.m_Merge.m_Gap = gap;
     app.MergeFileList().clear();

@@ -5,12 +5,24 @@
 // a text, waits, and decides whether Qel closes when its clients let go.
 #include <QDBusContext>
 #include <QDBusObjectPath>
+#include <QDBusVirtualObject>
 #include <QObject>
 #include <QString>
+#include <QVariant>
+
+#include <string>
 
 class CAutomationServer;
 
-class CQelAuto : public QObject, protected QDBusContext {
+// Why CloseAfterScript does not take the value a caller wrote; empty when it
+// does (a whole number in the range of its 32 bits, or a truth value).
+std::string CloseAfterScriptRefusal(const QVariant& value);
+
+// Exported as a virtual object that still has its slots and properties
+// exported (AutomationServer.cpp): it sees each call first, so a value that
+// CloseAfterScript cannot take is refused with the reason, where the bus
+// layer would answer only "Internal error".
+class CQelAuto : public QDBusVirtualObject, protected QDBusContext {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "Qel.Application")
   Q_PROPERTY(int Version READ Version)
@@ -18,6 +30,10 @@ class CQelAuto : public QObject, protected QDBusContext {
 
 public:
   explicit CQelAuto(CAutomationServer& server);
+
+  // The calls the bus layer answers as it does for any object go on to it.
+  QString introspect(const QString& path) const override;
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
   int Version() const;
   int CloseAfterScript() const;

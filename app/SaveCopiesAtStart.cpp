@@ -5,6 +5,7 @@
 
 #include "app/QelApp.h"
 #include "document/SaveCopies.h"
+#include "platform/Helpers.h"
 
 void OfferLeftSaveCopiesAtStart(CQelApp& app) {
   const bool automated = app.m_CmdInfo.m_RunAutomated || app.m_CmdInfo.m_RunEmbedded;
@@ -25,5 +26,5 @@ void OfferLeftSaveCopiesAtStart(CQelApp& app) {
   }
   app.m_HeldMessages = was;
   for (const CQelApp::CHeldMessage& message : held)
-    std::fprintf(stderr, "Velmora: %s\n", message.m_Text.c_str());
+    std::fputs(PrefixedLines("Velmora: ", message.m_Text).c_str(), stderr);
 }

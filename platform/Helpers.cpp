@@ -286,6 +286,23 @@ std::string Trim(std::string_view text, std::string_view blanks)
     return std::string(text.substr(first, text.find_last_not_of(blanks) - first + 1));
 }
 
+std::string PrefixedLines(std::string_view prefix, std::string_view text)
+{
+    if (text.ends_with('\n'))
+        text.remove_suffix(1);
+    std::string lines;
+    for (;;) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        lines.append(prefix).append(line).append(1, '\n');
+        if (end == std::string_view::npos)
+            return lines;
+        text.remove_prefix(end + 1);
+    }
+}
+
 void MeanAndSd(const std::vector<double>& values, double& mean, double& sd)
 {
     mean = std::numeric_limits<double>::quiet_NaN();

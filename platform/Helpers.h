@@ -51,6 +51,9 @@ std::string UpperCase(std::string text);
 std::string UpperTail(const std::string& text, size_t n);
 // The text without the blank characters (any of `blanks`) at either end.
 std::string Trim(std::string_view text, std::string_view blanks = " \t");
+// The text as lines of a log: every line (a "\r\n" or "\n" ends one, the
+// last line break adds none) begins with the prefix and ends with "\n".
+std::string PrefixedLines(std::string_view prefix, std::string_view text);
 
 // NaN when there are no values (sd also for one value).
 void MeanAndSd(const std::vector<double>& values, double& mean, double& sd);

@@ -13,10 +13,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/AppServices.h"
 #include "platform/Format.h"
 #include "platform/ProcessSignals.h"
 #include "platform/RegularFile.h"
@@ -277,6 +279,8 @@ bool CSafeFile::Write(const void* data, std::size_t size)
     if (direct && number == ETIMEDOUT)
         return Fail(FormatString("Unable to write file %s: %s.", m_Path.c_str(), StalledReaderText(s_DirectWaitMs).c_str()),
                     ETIMEDOUT);
+    if (direct && number == ECANCELED)
+        return Fail(FormatString("Unable to write file %s: %s.", m_Path.c_str(), StoppedWriteText().c_str()), ECANCELED);
     return Fail(FormatString("Unable to write file %s: %s.%s", m_Path.c_str(), std::strerror(number),
                              direct ? "" : " The file was not changed."),
                 number);
@@ -284,46 +288,76 @@ bool CSafeFile::Write(const void* data, std::size_t size)
 
 namespace {
 
-// Waits, at most until deadline, until the pipe or device fd has room.
-bool WaitForRoom(int fd, std::chrono::steady_clock::time_point deadline)
+// Bytes in the pipe fd that its reader has not taken yet; -1 where the file
+// keeps no such count (a device). A pipe makes room only a page (4 KB) at a
+// time, so a reader slower than a page per wait would look stalled to a
+// writer that watched for room alone: this count shows every byte it takes.
+long UnreadBytes(int fd)
 {
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
-        struct pollfd room {fd, POLLOUT, 0};
-        const int ready = ::poll(&room, 1, static_cast<int>(left.count()));
-        if (ready > 0)
-            return true; // room, or the reader went: the next write tells
-        if (ready < 0 && errno != EINTR)
-            return false;
-    }
+    int unread = 0;
+    return ::ioctl(fd, FIONREAD, &unread) == 0 ? unread : -1;
 }
+
+// The events go through at least this often while a write waits.
+constexpr int kPumpEveryMs = 50;
 
 } // namespace
 
 int WriteWaitingForReader(int fd, const void* data, std::size_t size, int waitMs, void (*beforeWrite)())
 {
+    using Clock = std::chrono::steady_clock;
     const auto* p = static_cast<const unsigned char*>(data);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    // When the reader last took a byte (or the last bytes went in).
+    Clock::time_point taken = Clock::now();
+    Clock::time_point pumped = taken;
+    long unread = -1;
+    bool waiting = false;
     while (size > 0) {
         if (beforeWrite)
             beforeWrite();
         const ssize_t done = ::write(fd, p, size);
         if (done < 0 && errno == EINTR)
             continue;
-        if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // The reader has not taken what is there yet: wait for room, but
-            // only so long.
-            if (WaitForRoom(fd, deadline))
-                continue;
-            return ETIMEDOUT;
+        if (done > 0) {
+            p += done;
+            size -= static_cast<std::size_t>(done);
+            taken = Clock::now();
+            unread = UnreadBytes(fd);
+            continue;
         }
-        if (done <= 0)
+        if (done == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
             return done < 0 ? errno : EIO;
-        p += done;
-        size -= static_cast<std::size_t>(done);
-        deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        // The reader has not made room yet.
+        IAppServices& app = GetAppServices();
+        if (!waiting) {
+            waiting = true;
+            unread = UnreadBytes(fd);
+            // An Esc pressed before, outside any script or calculation, was
+            // meant for something else; in one it stops it, and this write
+            // with it.
+            if (app.GetRunningScriptCount() == 0 && !app.IsCalculating())
+                app.SetCancelFlag(0);
+        }
+        const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - taken).count();
+        if (quiet >= waitMs)
+            return ETIMEDOUT;
+        struct pollfd room {fd, POLLOUT, 0};
+        const int ready = ::poll(&room, 1, static_cast<int>(std::min<long long>(waitMs - quiet, kPumpEveryMs)));
+        if (ready < 0 && errno != EINTR)
+            return errno;
+        // Every byte the reader took starts the wait anew.
+        const long left = UnreadBytes(fd);
+        if (left >= 0 && unread >= 0 && left < unread)
+            taken = Clock::now();
+        unread = left;
+        // The program stays alive meanwhile: its events go through, and
+        // Esc or a script's Stop ends the write.
+        const auto now = Clock::now();
+        if (now - pumped >= std::chrono::milliseconds(kPumpEveryMs)) {
+            pumped = now;
+            if (app.PumpMessages() != 0)
+                return ECANCELED;
+        }
     }
     return 0;
 }
@@ -333,6 +367,8 @@ std::string StalledReaderText(int waitMs)
     const int seconds = std::max(1, (waitMs + 999) / 1000);
     return FormatString("nothing took the data for %d second%s", seconds, seconds == 1 ? "" : "s");
 }
+
+std::string StoppedWriteText() { return "the writing was stopped before the reader took all of the data"; }
 
 bool CSafeFile::Commit()
 {

@@ -6,9 +6,10 @@
 // new file takes the owner, group and mode of the file it replaces, and a
 // save through a link replaces the file the link points to. A pipe or a
 // character device (/dev/stdout) is written directly: it holds nothing to
-// lose. It is written without waiting on its reader: a reader that takes no
+// lose. It is written without hanging on its reader: a reader that takes no
 // data for kDirectWaitMs ends the save with the reason, as does one that
-// went (EPIPE; SIGPIPE is ignored). A block device, a socket or a folder is
+// went (EPIPE; SIGPIPE is ignored) and a user who stops the work while the
+// save waits. A block device, a socket or a folder is
 // never written.
 //
 // When no new file can be made beside it (a folder the user may not write
@@ -100,15 +101,21 @@ private:
 
 // Writes all `size` bytes to fd. A pipe or a device opened without waiting
 // whose reader has not taken what is there yet is waited for, at most
-// waitMs after the last bytes it took: a slow reader loses nothing, and one
-// that takes nothing ends the write instead of holding the program. 0 when
-// everything was written, else the errno of the failure: ETIMEDOUT when the
-// reader took nothing for waitMs (StalledReaderText says it in words), EPIPE
-// when it went (SIGPIPE must be ignored). beforeWrite, when given, is called
-// before every write.
+// waitMs after the last byte it took (a pipe tells each byte its reader
+// takes, FIONREAD, though it makes room only a page at a time): a slow
+// reader loses nothing, and one that takes nothing ends the write instead of
+// holding the program. While it waits the application handles its events
+// (IAppServices::PumpMessages, every 50 ms), so the program answers, and the
+// cancel flag (Esc, a script's Stop) ends the write. 0 when everything was
+// written, else the errno of the failure: ETIMEDOUT when the reader took
+// nothing for waitMs (StalledReaderText says it in words), ECANCELED when the
+// user stopped it (StoppedWriteText), EPIPE when the reader went (SIGPIPE
+// must be ignored). beforeWrite, when given, is called before every write.
 int WriteWaitingForReader(int fd, const void* data, std::size_t size, int waitMs, void (*beforeWrite)() = nullptr);
 // "nothing took the data for 5 seconds"
 std::string StalledReaderText(int waitMs);
+// Why a write that the user stopped ended.
+std::string StoppedWriteText();
 
 // Saves `bytes` as the whole file `path` through CSafeFile. False with the
 // message in `error` (when given) otherwise; the old file is then whole.

@@ -75,7 +75,7 @@ MessageBoxHook& Hook() {
 
 void SetUpBox(QMessageBox& box, int flags, const std::string& text) {
   box.setWindowTitle(QStringLiteral("Velmora"));
-  box.setText(QString::fromStdString(text));
+  box.setText(QString::fromStdString(BoxText(text)));
   switch (flags & 0xF0) {
   case kIconStop: box.setIcon(QMessageBox::Critical); break;
   case kIconQuestion: box.setIcon(QMessageBox::Question); break;
@@ -93,6 +93,28 @@ void SetUpBox(QMessageBox& box, int flags, const std::string& text) {
   }
 }
 } // namespace
+
+std::string BoxText(const std::string& text) {
+  // Counted in characters, never cutting one of several bytes.
+  const auto isFirstByte = [&text](size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80; };
+  size_t end = 0;
+  int chars = 0;
+  int lines = 1;
+  for (; end < text.size(); ++end) {
+    if (!isFirstByte(end))
+      continue;
+    if (chars == kBoxChars || (text[end] == '\n' && lines == kBoxLines))
+      break;
+    ++chars;
+    lines += text[end] == '\n' ? 1 : 0;
+  }
+  if (end == text.size())
+    return text;
+  size_t more = 0;
+  for (size_t at = end; at < text.size(); ++at)
+    more += isFirstByte(at) ? 1 : 0;
+  return text.substr(0, end) + "\n[... " + std::to_string(more) + " more characters not shown]";
+}
 
 void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
 

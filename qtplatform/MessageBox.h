@@ -13,6 +13,14 @@ enum : int { kButtonsOk = 0x0, kButtonsOkCancel = 0x1, kButtonsYesNoCancel = 0x3
 // Shows a modal box titled "Velmora" (owner may be null) and returns the answer.
 int QelMessageBox(QWidget* owner, int flags, const std::string& text);
 
+// What a box shows of a text: at most kBoxChars characters in at most
+// kBoxLines lines, then a line that says how much more there was. A longer
+// text (another program's Echo of a megabyte) would take the layout minutes
+// and make a box far taller than the screen.
+inline constexpr int kBoxChars = 2000;
+inline constexpr int kBoxLines = 40;
+std::string BoxText(const std::string& text);
+
 // Shows the same box without waiting for it: it stays until the user closes
 // it and is deleted then. Returns the box, or null when a hook took the text.
 QWidget* ShowQelMessageBox(QWidget* owner, int flags, const std::string& text);

@@ -39,22 +39,25 @@ bool IsStandardMode(const std::string& mode)
 
 // The stream of a pipe or a character device, which stays open without
 // waiting: a write waits for a slow reader, at most as long as a save does
-// after the last bytes it took, so no line is lost, and one that takes
-// nothing fails the write with the reason. After that the stream writes
-// nothing more, so that closing it does not wait again.
+// after the last byte it took, so no line is lost, and one that takes
+// nothing fails the write with the reason, as does a Stop while it waits.
+// After that the stream writes nothing more, so that closing it does not
+// wait again.
 struct DirectStream {
     int m_Fd = -1;
-    bool m_Stalled = false;
+    int m_GaveUp = 0; // the errno that ended the writing
 };
 
 ssize_t WriteDirectStream(void* cookie, const char* data, size_t size)
 {
     auto* stream = static_cast<DirectStream*>(cookie);
-    const int number = stream->m_Stalled ? ETIMEDOUT
-                                         : WriteWaitingForReader(stream->m_Fd, data, size, CSafeFile::s_DirectWaitMs);
+    const int number = stream->m_GaveUp != 0
+                           ? stream->m_GaveUp
+                           : WriteWaitingForReader(stream->m_Fd, data, size, CSafeFile::s_DirectWaitMs);
     if (number == 0)
         return static_cast<ssize_t>(size);
-    stream->m_Stalled = stream->m_Stalled || number == ETIMEDOUT;
+    if (number == ETIMEDOUT || number == ECANCELED)
+        stream->m_GaveUp = number;
     errno = number;
     return 0; // the stream's error indicator is set
 }
@@ -88,6 +91,8 @@ std::string WriteFailureText(bool direct, int number)
 {
     if (direct && number == ETIMEDOUT)
         return StalledReaderText(CSafeFile::s_DirectWaitMs) + ".";
+    if (direct && number == ECANCELED)
+        return StoppedWriteText() + ".";
     return CSysErrorText(number).GetText();
 }
 

@@ -176,14 +176,14 @@ TEST_F(AutomationTest, EveryFaultIsAnErrorAndQelKeepsAnswering) {
        "from 0 to 1"},
       {rec, docIf, "GetVariable", {-1}, 2051, ""},
       {app, appIf, "NewDocument", {0.0}, 1026,
-       "Qel.NewDocument() -- invalid timestamp_frequency (should be a posiitve number)."},
+       "Qel.NewDocument() -- invalid timestamp_frequency (should be a positive number)."},
       {app, appIf, "NewDocument", {-1.0}, 1026,
-       "Qel.NewDocument() -- invalid timestamp_frequency (should be a posiitve number)."},
+       "Qel.NewDocument() -- invalid timestamp_frequency (should be a positive number)."},
       {app, appIf, "MergeFiles", {QStringLiteral("+"), 1.0}, 1027, "Qel.MergeFiles() -- invalid file_list."},
       {app, appIf, "MergeFiles", {QStringLiteral(""), 1.0}, 1027, "Qel.MergeFiles() -- invalid file_list."},
       {app, appIf, "MergeFiles", {QStringLiteral(" + ++ "), 1.0}, 1027, "Qel.MergeFiles() -- invalid file_list."},
       {app, appIf, "MergeFiles", {Q(m_Recording), 0.0}, 1027,
-       "Qel.MergeFiles() -- invalid gap_between_files (should be a posiitve number)."},
+       "Qel.MergeFiles() -- invalid gap_between_files (should be a positive number)."},
       {app, appIf, "MergeFiles", {Q(m_Recording + " + " + missing), 1.0}, 1027,
        "Qel.MergeFiles() -- Unable to open file '" + missing + "'. No such file or directory."},
       {app, appIf, "OpenDocument", {Q(missing)}, 1024,
@@ -264,6 +264,56 @@ TEST_F(AutomationTest, ReleaseClosesQelOnlyWhenCloseAfterScriptIsSet) {
   ASSERT_TRUE(SetProperty(QStringLiteral("CloseAfterScript"), 1).ok());
   ASSERT_TRUE(App(QStringLiteral("Release")).ok());
   EXPECT_FALSE(m_Qel.waitForFinished(1500));
+  EXPECT_EQ(GetProperty(QStringLiteral("Version")).value.toInt(), 3266);
+}
+
+// CloseAfterScript takes whole numbers (and truth values); any other value is
+// refused with the reason, and the flag stays as it was. The object's
+// members are described and called as before.
+TEST_F(AutomationTest, CloseAfterScriptRefusesWhatIsNoWholeNumberWithTheReason) {
+  StartQel();
+  const auto set = [](const QVariant& value) {
+    return Call(QStringLiteral("/Application"), QStringLiteral("org.freedesktop.DBus.Properties"),
+                QStringLiteral("Set"),
+                {QStringLiteral("Qel.Application"), QStringLiteral("CloseAfterScript"),
+                 QVariant::fromValue(QDBusVariant(value))});
+  };
+  const std::string takes = "CloseAfterScript takes a whole number: 0 leaves Velmora open when its clients let go, "
+                            "any other number lets it close then.";
+  struct Case {
+    QVariant value;
+    std::string why; // empty: taken
+    int flag;        // the flag afterwards
+  };
+  const Case cases[] = {
+      {QVariant(QStringLiteral("abc")), takes + " It was given the text 'abc'.", 1},
+      {QVariant(QStringLiteral("0")), takes + " It was given the text '0'.", 1},
+      {QVariant(1.5), takes + " It was given 1.5.", 1},
+      {QVariant(qlonglong(1) << 40), takes + " 1099511627776 is beyond its range (-2147483648 to 2147483647).", 1},
+      {QVariant(0.0), "", 0},
+      {QVariant(true), "", 1},
+      {QVariant(qlonglong(0)), "", 0},
+      {QVariant(7), "", 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value.toString().toStdString());
+    const CallResult r = set(c.value);
+    if (c.why.empty()) {
+      EXPECT_TRUE(r.ok()) << r.message.toStdString();
+    } else {
+      EXPECT_EQ(r.error, QStringLiteral("Qel.Error.Code1001"));
+      EXPECT_EQ(r.message.toStdString(), c.why);
+    }
+    EXPECT_EQ(GetProperty(QStringLiteral("CloseAfterScript")).value.toInt(), c.flag);
+  }
+  const CallResult described = Call(QStringLiteral("/Application"), QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                    QStringLiteral("Introspect"));
+  ASSERT_TRUE(described.ok()) << described.message.toStdString();
+  const QString xml = described.value.toString();
+  EXPECT_TRUE(xml.contains(QStringLiteral("<property name=\"CloseAfterScript\" type=\"i\" access=\"readwrite\"/>")))
+      << xml.toStdString();
+  EXPECT_TRUE(xml.contains(QStringLiteral("<method name=\"Echo\">"))) << xml.toStdString();
+  EXPECT_FALSE(SetProperty(QStringLiteral("Version"), 1).ok());
   EXPECT_EQ(GetProperty(QStringLiteral("Version")).value.toInt(), 3266);
 }
 
@@ -636,7 +686,8 @@ TEST_F(AutomationTest, NotesNeverFailTheCallThatDidItsWork) {
   const std::string log = QelLog();
   const std::string unit = "Waveform channel HR_01_09 has the unit \"bpm\", which is not a unit of volts that "
                            "Velmora knows; its samples are read as volts.";
-  EXPECT_NE(log.find("Notes on file " + heart + ":\n\n" + unit), std::string::npos) << log;
+  // Each line of a note begins with the program's name.
+  EXPECT_NE(log.find("Velmora: Notes on file " + heart + ":\nVelmora: \nVelmora: " + unit), std::string::npos) << log;
   EXPECT_EQ(log.find("EEG_02_09"), std::string::npos) << log;
   EXPECT_NE(log.find("saved as UTF-8"), std::string::npos) << log;
   EXPECT_NE(log.find("This is a beta file version. Markers will be ignored."), std::string::npos) << log;
@@ -671,8 +722,9 @@ TEST_F(AutomationTest, LeftOutFilesOfANeuralynxFolderAreNotes) {
     EXPECT_EQ(Doc(doc, QStringLiteral("GetVarName"), {0, QStringLiteral("continuous")}).value.toString(),
               QStringLiteral("RACC1_ad_000"));
     const std::string log = QelLog();
-    EXPECT_NE(log.find("Notes on file " + picked + ":\n\nFile RACC9.ncs is empty and is left out.\nFile extra.nev "
-                       "is a Blackrock (Cyberkinetics) NEV 2.x file, not a Neuralynx event file, and is left out."),
+    EXPECT_NE(log.find("Velmora: Notes on file " + picked +
+                       ":\nVelmora: \nVelmora: File RACC9.ncs is empty and is left out.\nVelmora: File extra.nev "
+                       "is a Blackrock (Cyberkinetics) NEV 2.x file, not a Neuralynx event file, and is left out.\n"),
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("fixed them"), std::string::npos) << log;

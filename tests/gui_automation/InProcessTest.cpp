@@ -29,14 +29,18 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -397,6 +401,135 @@ TEST_F(InProcessTest, EchoShowsTheTextUnchanged) {
   ASSERT_TRUE(App(QStringLiteral("Echo"), {QStringLiteral("50% done\nnext")}).ok());
   ASSERT_EQ(m_Shown.size(), 1u);
   EXPECT_EQ(m_Shown[0].text, "50% done\nnext");
+}
+
+// A script's writes to a pipe wait for its reader without holding the
+// program: another program's property read is answered and a Stop ends the
+// run within half a second, whether the reader takes 400 bytes a second or
+// nothing. What the reader got is the start of what the script wrote.
+TEST_F(InProcessTest, AWriteThatWaitsForItsReaderLeavesTheProgramAnswering) {
+  std::string folder = GetCoreOptions().m_ScriptDir;
+  if (folder.back() != '/')
+    folder += '/';
+  QDir().mkpath(QString::fromStdString(folder));
+  const std::string fifo = m_Dir + "/pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string line(100, 'x');
+  {
+    QFile script(QString::fromStdString(folder + "pipe.qsc"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QByteArray::fromStdString("h = OpenFile(\"" + fifo + "\", \"w\")\nfor i = 1 to 3000\n  WriteLine(h, \"" +
+                                           line + "\")\nend\nCloseFile(h)\n"));
+  }
+  for (const int pace : {20, 0}) {
+    SCOPED_TRACE(pace ? "a reader of 400 bytes a second" : "a reader that takes nothing");
+    m_Shown.clear();
+    const int end = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(end, 0);
+    std::atomic<bool> done{false};
+    std::string got;
+    std::thread reader([&] {
+      char bytes[64];
+      while (!done) {
+        if (pace > 0)
+          if (const ssize_t n = ::read(end, bytes, pace); n > 0)
+            got.append(bytes, static_cast<size_t>(n));
+        // A slow reader, not a wait for an event.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    });
+    // Once the script waits (the pipe is full), a property is read over the
+    // bus; once it is answered, the user stops the script.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 asked = -1;
+    qint64 answered = -1;
+    qint64 stopped = -1;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      int unread = 0;
+      if (asked < 0 && ::ioctl(end, FIONREAD, &unread) == 0 && unread >= 60000) {
+        asked = clock.elapsed();
+        QDBusMessage get = QDBusMessage::createMethodCall(kService, QStringLiteral("/Application"),
+                                                          QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                          QStringLiteral("Get"));
+        get.setArguments({QStringLiteral("Qel.Application"), QStringLiteral("Version")});
+        auto* watcher = new QDBusPendingCallWatcher(m_Client->asyncCall(get, 30000));
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [&, watcher] {
+          answered = clock.elapsed();
+          watcher->deleteLater();
+          QTimer::singleShot(0, [&] {
+            stopped = clock.elapsed();
+            m_App->OnStopScript();
+          });
+        });
+      }
+    });
+    poll.start();
+    EXPECT_EQ(m_App->RunScriptFile("pipe.qsc"), 1);
+    const qint64 returned = clock.elapsed();
+    poll.stop();
+    done = true;
+    reader.join();
+    ::close(end);
+    ASSERT_GE(asked, 0) << "the script never filled the pipe";
+    ASSERT_GE(answered, 0) << "the property read was not answered while the write waited";
+    ASSERT_GE(stopped, 0) << "no Stop was sent";
+    EXPECT_LT(answered - asked, 500);
+    EXPECT_LT(returned - stopped, 500);
+    ASSERT_EQ(m_Shown.size(), 1u);
+    EXPECT_NE(m_Shown[0].text.find("WriteLine: failed to write file. Error: the writing was stopped before the reader "
+                                   "took all of the data."),
+              std::string::npos)
+        << m_Shown[0].text;
+    std::string written;
+    while (written.size() < got.size())
+      written += line + "\n";
+    EXPECT_EQ(got, written.substr(0, got.size()));
+    if (pace > 0) {
+      EXPECT_GT(got.size(), 0u);
+    }
+  }
+}
+
+// A text of a megabyte shows its start in a box of a few lines, laid out at
+// once, and the next call is answered.
+TEST_F(InProcessTest, EchoOfAMegabyteShowsItsStartInABoxOfAFewLines) {
+  std::string big;
+  for (int i = 0; big.size() < (1u << 20); ++i)
+    big += "line " + std::to_string(i) + (i % 7 == 6 ? "\n" : " ");
+  SetMessageBoxHook({});
+  struct Restore {
+    std::function<void()> hook;
+    ~Restore() { hook(); }
+  } restore{[this] {
+    SetMessageBoxHook([this](int flags, const std::string& text) {
+      m_Shown.push_back({flags, text});
+      return m_Answer;
+    });
+  }};
+  ASSERT_TRUE(App(QStringLiteral("Echo"), {QString::fromStdString(big)}).ok());
+  QMessageBox* box = nullptr;
+  QElapsedTimer clock;
+  clock.start();
+  while (!box && clock.elapsed() < 30000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* shown = qobject_cast<QMessageBox*>(w); shown && shown->isVisible())
+        box = shown;
+  }
+  ASSERT_NE(box, nullptr) << "no box came";
+  const std::string text = box->text().toStdString();
+  EXPECT_EQ(text, BoxText(big));
+  EXPECT_LE(std::count(text.begin(), text.end(), '\n'), kBoxLines);
+  EXPECT_EQ(text.compare(0, 100, big, 0, 100), 0);
+  EXPECT_NE(text.find("more characters not shown]"), std::string::npos);
+  const CallResult next = App(QStringLiteral("GetActiveDocument"));
+  EXPECT_NE(next.error, QStringLiteral("no reply"));
+  box->close();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(BoxText("50% done\nnext"), "50% done\nnext");
 }
 
 // Whatever a call meets is its answer: a failed save answers error 1001 with
@@ -797,7 +930,11 @@ TEST_F(InProcessTest, AFileTooBigForMemoryOpensReducedBesideItsNote) {
   EXPECT_TRUE(doc.startsWith(QStringLiteral("/Document/"))) << doc.toStdString();
   EXPECT_EQ(Doc(doc, QStringLiteral("GetVarCount"), {QStringLiteral("neuron")}).value.toInt(), 1);
   EXPECT_EQ(Doc(doc, QStringLiteral("GetVarCount"), {QStringLiteral("continuous")}).value.toInt(), 1);
-  EXPECT_NE(log.find("Velmora: " + note), std::string::npos) << log;
+  // Each line of the note on the error output carries the program's name.
+  EXPECT_NE(log.find("Velmora: File is too big to fit into RAM.\nVelmora: Velmora will try to import sorted "
+                     "timestamps, events and A/D data only.\n"),
+            std::string::npos)
+      << log;
   CQelDoc* reduced = m_App->GetActiveDoc();
   ASSERT_NE(reduced, nullptr);
   EXPECT_TRUE(reduced->m_Waveforms.empty());

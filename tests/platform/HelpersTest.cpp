@@ -185,3 +185,21 @@ TEST(Helpers, KeysAndMessagesGoThroughTheApplication)
     EXPECT_EQ(AskYesNo("Delete?"), kAnswerNo);
     EXPECT_EQ(app.m_Questions, std::vector<std::string>{"Delete?"});
 }
+
+// Every line of a note in the log carries the program's name.
+TEST(Helpers, PrefixedLines)
+{
+    struct Case {
+        const char* text;
+        const char* lines;
+    };
+    const Case cases[] = {
+        {"one", "V: one\n"},
+        {"one\ntwo", "V: one\nV: two\n"},
+        {"one\r\ntwo\n", "V: one\nV: two\n"},
+        {"one\n\nthree", "V: one\nV: \nV: three\n"},
+        {"", "V: \n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PrefixedLines("V: ", c.text), c.lines) << c.text;
+}

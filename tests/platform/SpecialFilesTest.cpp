@@ -13,7 +13,10 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include <atomic>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -25,6 +28,7 @@
 #include "platform/ProcessSignals.h"
 #include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
+#include "tests/support/FakeAppServices.h"
 #include "tests/support/FifoGuard.h"
 #include "tests/support/InChild.h"
 
@@ -171,6 +175,125 @@ TEST_F(SpecialFilesTest, ASaveOntoAFifoWhoseReaderStopsFailsWithTheReason)
     EXPECT_EQ(SaveOntoStoppingReader(fifo, 0, std::chrono::milliseconds(1500)),
               "failed soon\nUnable to write file " + fifo + ": nothing took the data for 1 second.");
     EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// A FIFO of one page (4 KB) with a reader that takes `bytes` every
+// `every` until told to stop or the writing end closes; what it got.
+class CPacedReader {
+public:
+    CPacedReader(const std::string& path, size_t bytes, std::chrono::milliseconds every)
+        : m_Read(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)),
+          m_Write(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC))
+    {
+        if (m_Read < 0 || m_Write < 0)
+            return;
+        // The smallest pipe: room comes back only once its one page is read.
+        m_Page = ::fcntl(m_Write, F_SETPIPE_SZ, 4096) == 4096;
+        m_Thread = std::thread([this, bytes, every] {
+            std::vector<char> piece(std::max<size_t>(bytes, 1));
+            while (!m_Stop) {
+                const ssize_t n = ::read(m_Read, piece.data(), bytes);
+                if (n > 0)
+                    m_Got.append(piece.data(), static_cast<size_t>(n));
+                else if (n == 0 && m_WriterClosed)
+                    break;
+                // A slow reader, not a wait for an event.
+                std::this_thread::sleep_for(every);
+            }
+        });
+    }
+    ~CPacedReader()
+    {
+        Finish();
+        if (m_Read >= 0)
+            ::close(m_Read);
+    }
+    CPacedReader(const CPacedReader&) = delete;
+    CPacedReader& operator=(const CPacedReader&) = delete;
+
+    bool Ready() const { return m_Read >= 0 && m_Write >= 0 && m_Page; }
+    int Fd() const { return m_Write; }
+    // Closes the writing end and lets the reader take the rest.
+    const std::string& Finish()
+    {
+        if (m_Write >= 0)
+            ::close(std::exchange(m_Write, -1));
+        m_WriterClosed = true;
+        if (m_Thread.joinable())
+            m_Thread.join();
+        return m_Got;
+    }
+    // Stops at once, whatever is left in the pipe.
+    void Stop() { m_Stop = true; }
+
+private:
+    int m_Read;
+    int m_Write;
+    bool m_Page = false;
+    std::atomic<bool> m_Stop{false};
+    std::atomic<bool> m_WriterClosed{false};
+    std::string m_Got;
+    std::thread m_Thread;
+};
+
+// Text of `size` bytes that shows where a byte came from.
+std::string Numbered(size_t size)
+{
+    std::string text;
+    for (size_t i = 0; text.size() < size; ++i)
+        text += std::to_string(i) + ",";
+    text.resize(size);
+    return text;
+}
+
+// A reader that takes some bytes in every wait gets every byte, however
+// long a page of the pipe takes it; the events go through meanwhile.
+TEST_F(SpecialFilesTest, AReaderThatTakesLessThanAPagePerWaitGetsEveryByte)
+{
+    const std::string fifo = PathOf("slow");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    FakeAppServices app;
+    // 4000 bytes a second: a page takes a second, the wait allows 300 ms.
+    CPacedReader reader(fifo, 40, std::chrono::milliseconds(10));
+    ASSERT_TRUE(reader.Ready());
+    const std::string data = Numbered(4096 + 500);
+    EXPECT_EQ(WriteWaitingForReader(reader.Fd(), data.data(), data.size(), 300), 0);
+    EXPECT_EQ(reader.Finish(), data);
+    EXPECT_GT(app.m_Pumps, 0) << "the program handled no events while the write waited";
+}
+
+// A reader of 400 bytes a second is no stalled reader; Esc or a script's
+// Stop (the cancel flag) ends the write while it waits, and what the reader
+// got is the start of the data. One that takes nothing ends the write after
+// the wait, the events going through meanwhile.
+TEST_F(SpecialFilesTest, AWaitingWriteEndsOnAStopOrAStalledReaderOnly)
+{
+    const std::string fifo = PathOf("paced");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string data = Numbered(3 * 4096);
+    {
+        FakeAppServices app;
+        // About a second of events: three times the wait.
+        app.m_CancelOnPump = 20;
+        CPacedReader reader(fifo, 20, std::chrono::milliseconds(50));
+        ASSERT_TRUE(reader.Ready());
+        EXPECT_EQ(WriteWaitingForReader(reader.Fd(), data.data(), data.size(), 300), ECANCELED);
+        EXPECT_GE(app.m_Pumps, 20);
+        reader.Stop();
+        const std::string& got = reader.Finish();
+        EXPECT_GT(got.size(), 0u);
+        EXPECT_EQ(got, data.substr(0, got.size()));
+    }
+    {
+        FakeAppServices app;
+        CPacedReader reader(fifo, 0, std::chrono::milliseconds(5));
+        ASSERT_TRUE(reader.Ready());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(WriteWaitingForReader(reader.Fd(), data.data(), data.size(), 300), ETIMEDOUT);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+        EXPECT_GT(app.m_Pumps, 2) << "the program handled no events while the write waited";
+    }
+    EXPECT_EQ(StoppedWriteText(), "the writing was stopped before the reader took all of the data");
 }
 
 TEST_F(SpecialFilesTest, IgnoredWriteSignalsTurnIntoFailedWrites)
