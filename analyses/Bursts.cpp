@@ -635,8 +635,15 @@ int CalcBursts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph,
     }
     auto newBursts = std::make_shared<ParList>(std::move(added));
     IDocView* window = dynamic_cast<IDocView*>(view ? view->Window() : nullptr);
+    const bool rewrote = !rewritten.empty();
     CAnalysisEffects::Add(
-        [&doc, newBursts, window] {
+        [&doc, newBursts, window, rewrote] {
+            // Bursts rewritten in variables the document had: its other
+            // views (the Variables sheet's counts) read them again.
+            if (rewrote) {
+                doc.SetModified(1);
+                doc.UpdateAllViews(window, HINT_VALUES_CHANGED);
+            }
             if (newBursts->empty())
                 return;
             doc.CloseAnalysisWindows(window, 1, 0);
