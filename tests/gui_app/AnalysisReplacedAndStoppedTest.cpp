@@ -445,6 +445,9 @@ TEST_F(AnalysisReplacedAndStoppedTest, ABigPageUndoBroughtBackComesBackAfterEsc)
   apply("0.0001");
   ASSERT_TRUE(CBlock::ResultsLargerThan(block->m_Results, CBlock::kResultsKeptAside));
   const std::vector<std::vector<double>> values = Values(*block);
+  // The page as undo keeps it, then another bin.
+  block->m_SnapshotsEnabled = 1;
+  block->SaveUndoSnapshot(0);
   apply("0.0002");
   ASSERT_NE(Values(*block), values);
   QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
