@@ -622,6 +622,7 @@ int CalcBursts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph,
     // A stopped run adds no burst variables and changes none: the rewritten
     // ones get their old bursts back, and its results are dropped. So too
     // when the computation does not commit what it did.
+    const bool rewrote = !rewritten.empty();
     auto putBack = [rewritten = std::move(rewritten)]() mutable {
         for (auto r = rewritten.rbegin(); r != rewritten.rend(); ++r) {
             r->m_Var->m_Timestamps.swap(r->m_Timestamps);
@@ -636,7 +637,13 @@ int CalcBursts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph,
     auto newBursts = std::make_shared<ParList>(std::move(added));
     IDocView* window = dynamic_cast<IDocView*>(view ? view->Window() : nullptr);
     CAnalysisEffects::Add(
-        [&doc, newBursts, window] {
+        [&doc, newBursts, window, rewrote] {
+            // Bursts rewritten in variables the document had: its other
+            // views (the Variables sheet's counts) read them again.
+            if (rewrote) {
+                doc.SetModified(1);
+                doc.UpdateAllViews(window, HINT_VALUES_CHANGED);
+            }
             if (newBursts->empty())
                 return;
             doc.CloseAnalysisWindows(window, 1, 0);

@@ -13,7 +13,6 @@
 #include "platform/AppServices.h"
 #include "platform/Helpers.h"
 #include "platform/MemoryStatus.h"
-#include "platform/PageAgain.h"
 
 namespace {
 
@@ -74,17 +73,15 @@ int CalculateAnalysis(CQelDoc& doc, int type, ParList& params, ParList& results,
         }
     // The block never keeps a partial result list, and never counts more
     // leading columns than there are results. A stopped computation keeps
-    // none either, and changes nothing outside its page; nor does a page
-    // computed again, whose first computation did.
+    // none either, and changes nothing outside its page. This is the last
+    // look at the stop flag: what is committed below belongs to a whole
+    // computation, and the block counts it whole (it returns 1).
     if (!ok || (GetAppServices().IsCalculating() && GetAppServices().GetCancelFlag())) {
         effects.Discard();
         DiscardResults(results, firstGraph);
         return 0;
     }
-    if (ComputingPageAgain())
-        effects.Discard();
-    else
-        effects.Commit();
+    effects.Commit();
     *firstGraph = std::clamp(*firstGraph, 0, static_cast<int>(results.size()));
     if (const std::string note = variables.LeftOutNote(); !note.empty()) {
         IAnalysisView* window = view ? view->Window() : nullptr;

@@ -38,7 +38,6 @@
 #include "platform/MemoryPolicy.h"
 #include "platform/MemoryStatus.h"
 #include "platform/Helpers.h"
-#include "platform/PageAgain.h"
 #include "platform/PrivateFolder.h"
 #include "platform/Options.h"
 #include "document/Par.h"
@@ -604,34 +603,13 @@ void CQelApp::ProcessEvents() {
   }
 }
 
-namespace {
-
-// A page computed again handles no events, so nothing would draw what the
-// status now says: it is drawn here.
-void RepaintStatusWhileNoEvents(CMainFrame* frame) {
-  if (ComputingPageAgain() && frame)
-    frame->statusBar()->repaint();
-}
-
-// The message the progress of a page computed again took the place of
-// (the note that the computation was stopped): it comes back after.
-QString g_MessageUnderPageAgain;
-bool g_PageAgainCovers = false;
-
-} // namespace
-
 void CQelApp::ShowProgressBar(int first, int last, const std::string& text) {
   // A computation's bare "Calculating..." says which analysis runs, and that
   // Esc stops it, as the status does without a progress bar.
   const std::string shown = IsCalculating() && (text.empty() || text == "Calculating...") ? CalculatingMessage() : text;
   if (m_MainFrame && m_MainFrame->Progress()) {
-    if (ComputingPageAgain() && !m_MainFrame->Progress()->IsActive() && !g_PageAgainCovers) {
-      g_MessageUnderPageAgain = m_MainFrame->statusBar()->currentMessage();
-      g_PageAgainCovers = true;
-    }
     m_MainFrame->Progress()->Start(QString::fromStdString(shown), first, last);
   }
-  RepaintStatusWhileNoEvents(m_MainFrame);
   if (!m_WaitCursorShown) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_WaitCursorShown = true;
@@ -641,20 +619,11 @@ void CQelApp::ShowProgressBar(int first, int last, const std::string& text) {
 void CQelApp::MoveProgressBar(int position) {
   if (m_MainFrame && m_MainFrame->Progress())
     m_MainFrame->Progress()->SetPos(position);
-  RepaintStatusWhileNoEvents(m_MainFrame);
 }
 
 void CQelApp::HideProgressBar() {
   if (m_MainFrame && m_MainFrame->Progress())
     m_MainFrame->Progress()->Remove();
-  if (g_PageAgainCovers) {
-    g_PageAgainCovers = false;
-    // A running computation's own status comes back as it ends.
-    if (m_MainFrame && !g_MessageUnderPageAgain.isEmpty() &&
-        !g_MessageUnderPageAgain.endsWith(QStringLiteral("(Esc stops)")))
-      m_MainFrame->ShowStatusNote(g_MessageUnderPageAgain);
-    g_MessageUnderPageAgain.clear();
-  }
   if (m_WaitCursorShown) {
     QApplication::restoreOverrideCursor();
     m_WaitCursorShown = false;
@@ -690,7 +659,11 @@ void CQelApp::EndCalculation(int stopped) {
   CAppServices::EndCalculation(stopped);
   if (m_MainFrame && m_CalculationDepth == 0) {
     m_MainFrame->ShowIdleMessage();
-    if (stopped)
+    if (stopped == kStoppedPageNotKept)
+      m_MainFrame->ShowStatusNote(QString::fromStdString(
+          "Calculation of " + name +
+          " stopped: the page before it could not be kept (not enough memory), so the window is empty."));
+    else if (stopped)
       m_MainFrame->ShowStatusNote(QString::fromStdString("Calculation of " + name +
                                                          " stopped: the page is as it was."));
   }
@@ -700,9 +673,6 @@ void CQelApp::EndCalculation(int stopped) {
 std::string CQelApp::CalculatingMessage() const {
   if (m_CalculationDepth <= 0)
     return {};
-  // Nothing stops a page computed again.
-  if (ComputingPageAgain())
-    return PageAgainMessage();
   return "Calculating " + m_CalculationName + "... (Esc stops)";
 }
 

@@ -535,6 +535,14 @@ std::vector<Case> Cases()
              Set(p, kBinSec, 0.0005);
              Extras(p);
          }},
+        {"CorrWithContinuous/one_neuron", T::CorrWithContinuous,
+         [](ParList& p, Recording& r) {
+             r.view.m_Vars = {r.doc.m_Neurons.back()};
+             Set(p, kXMinSec, -2.0);
+             Set(p, kXMaxSec, 2.0);
+             SetInt(p, kBinType, 1);
+             Set(p, kBinSec, 0.0005);
+         }},
         {"Regularity/fine", T::Regularity,
          [](ParList& p, Recording& r) {
              SetInt(p, kReference, r.Reference("Ev"));

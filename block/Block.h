@@ -20,6 +20,7 @@
 
 #include "analyses/AnalysisDescriptors.h"
 #include "analyses/ParameterList.h"
+#include "block/PageBefore.h"
 #include "graphics/GraphBlock.h"
 #include "graphics/Parent.h"
 #include "models/ControlGridModel.h"
@@ -52,17 +53,6 @@ struct CGraphRecord {
     CRect xAxisRect[2];
     CRect yAxisRect[2];
     CRect cellRect; // the graph's cell in the last drawing
-};
-
-// A block's page put aside (CBlock::PutPageAside).
-struct CPageAside {
-    std::vector<unsigned char> m_State; // the block without its results
-    CParList m_Results;                 // owned
-    bool m_ComputeAgain = false;
-    CPageAside() = default;
-    CPageAside(const CPageAside&) = delete;
-    CPageAside& operator=(const CPageAside&) = delete;
-    ~CPageAside();
 };
 
 class CBlock : public CParent, public IGraphBlock, public IGridBlock {
@@ -160,16 +150,17 @@ public:
     // cleared as it starts); one made while it runs, a box of the
     // computation being up, waits in m_NeedsRecalc for the next drawing.
     int Recalculate();
+    // The same, in a block whose page `before` holds already (put aside by
+    // PutPageAside before another analysis or a template replaced the
+    // block); a stop or a refusal gives that page back.
+    int Recalculate(CPageBefore& before);
     // True while Recalculate runs: the results are being replaced.
     bool IsRecalculating() const { return m_Recalculating; }
     // What a recalculation derives from results read back from a snapshot.
     void RefreshAfterRestore();
-    // A computation the user stopped: its results go, the previous ones
-    // (and the parameters they were computed with) come back.
-    void RestoreStoppedResults(CParList& previous, int previousFirst);
-    // Results up to this size wait aside while their replacement computes;
-    // bigger ones are let go (the memory never holds two big result sets)
-    // and computed again from their parameters if the user stops it.
+    // Results up to this size always wait aside while their replacement
+    // computes; bigger ones only where the memory has room for a second page
+    // of their size (CPageBefore::RoomToKeep).
     static constexpr size_t kResultsKeptAside = size_t(8) << 20;
     static size_t ResultBytes(const CParList& results);
     // ResultBytes(results) > limit, counting only until the answer is
@@ -260,13 +251,14 @@ public:
     // stops is put back as it was. Each is false when nothing was done.
     bool StoreState(std::vector<unsigned char>& bytes);
     bool RestoreState(const std::vector<unsigned char>& bytes);
-    // The page put aside while another analysis or template computes in
-    // this block, without a copy of its results: they move aside when
-    // they are small, else they go and are computed again. PutPageAside
-    // leaves the block without results and is false when it had none;
-    // BringPageBack puts the page back in place of whatever the block holds.
-    bool PutPageAside(CPageAside& aside);
-    bool BringPageBack(CPageAside& aside);
+    // The whole page put aside while another analysis or template is
+    // applied in this block, its results by pointer (or let go where there
+    // is no room for them: see CPageBefore). PutPageAside leaves the block
+    // without results and is false when it had none; BringPageBack gives
+    // the page back in place of whatever the block holds, its parameters
+    // bound to their variables by name.
+    bool PutPageAside(CPageBefore& before);
+    bool BringPageBack(CPageBefore& before);
     // The run's private folder for snapshots (ending with a separator) and
     // the run's start tick, which name the snapshot files.
     static void SetSnapshotFolder(const std::string& folder, std::uint32_t startTick);
@@ -374,9 +366,19 @@ private:
     CPar* GraphResult(int i) const;
     // Steps 8 to 10 of a recalculation; withZ also finds the colour range.
     void DeriveFromResults(bool withZ);
-    // The results of the parameters and type the page's results were made
-    // with, computed again in place of those of a stopped computation.
-    void ComputePageAgain();
+    // The block's results and what made them move into `before` (Held::Page),
+    // or go where there is no room to keep them (Held::NoRoom).
+    void TakePageBefore(CPageBefore& before);
+    // Puts the page held in `before` back; false when it held none or its
+    // results name a variable the document no longer has.
+    bool GiveBackPage(CPageBefore& before);
+    // m_ComputedParams and m_ComputedType: the parameters and type of now.
+    void KeepComputedParameters();
+    // The page emptied after a stop or refusal with no page to give back.
+    void ClearPage(IBlockView* view);
+    // Reads a whole block's stream (StoreState); false, the block as the
+    // failed read left it, when it is not one.
+    bool ReadStateStream(const std::vector<unsigned char>& bytes);
     void BindVariableChoice(CPar* par, const std::string& list, int fallback, const char* message, int quiet,
                             bool keepLine = false);
     void BindVariableChoices(CQelDoc& doc, int quiet, bool keepLine);

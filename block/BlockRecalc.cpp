@@ -19,7 +19,6 @@
 #include "platform/AppServices.h"
 #include "platform/Helpers.h"
 #include "platform/Options.h"
-#include "platform/PageAgain.h"
 
 namespace {
 
@@ -99,6 +98,12 @@ std::string CalculationName(int type)
 
 int CBlock::Recalculate()
 {
+    CPageBefore before;
+    return Recalculate(before);
+}
+
+int CBlock::Recalculate(CPageBefore& before)
+{
     // This computation is the one asked for. A message box it shows runs a
     // modal loop: a paint there must find nothing to recalculate, and a
     // request made meanwhile waits for the next drawing instead of
@@ -118,18 +123,12 @@ int CBlock::Recalculate()
     ResizeGraphRecords(0);
     if (m_pModelGraph)
         m_pModelGraph->DetachResult();
-    // The results shown so far stay aside until the new ones are whole: a
-    // computation the user stops leaves the page as it was.
-    CParList previous;
-    struct Aside {
-        CParList& list;
-        ~Aside() { DeleteParameters(list); }
-    } aside{previous};
-    previous.swap(m_Results);
-    const int previousFirst = m_FirstGraph;
-    const bool computeAgain = ResultsLargerThan(previous, kResultsKeptAside);
-    if (computeAgain)
-        DeleteParameters(previous);
+    // The page shown so far waits aside until the new one is whole: a
+    // computation that is stopped or refused gives it back.
+    if (before.What() == CPageBefore::Held::Nothing && before.m_State.empty())
+        TakePageBefore(before);
+    else
+        DeleteResults();
     if (m_pModelGraph)
         m_pModelGraph->ClearResult();
     m_JustRecalculated = 1;
@@ -148,34 +147,32 @@ int CBlock::Recalculate()
         if (rangeFollowed)
             m_pDoc->m_ParametersChanged = 1;
     }
-    m_LastCalculationStopped = GetAppServices().GetCancelFlag() != 0;
+    // The computation looked at the stop flag a last time before it sent
+    // what it changes outside its page: a whole one is whole, whatever a
+    // later Esc (or a quit) sets.
+    m_LastCalculationStopped = !ok && GetAppServices().GetCancelFlag() != 0;
     if (m_LastCalculationStopped) {
-        calculation.SetStopped();
-        if (computeAgain)
-            ComputePageAgain();
-        else
-            RestoreStoppedResults(previous, previousFirst);
+        calculation.SetStopped(before.What() == CPageBefore::Held::NoRoom ? kStoppedPageNotKept : kStoppedPageKept);
+        // A whole block put aside is given back by its window, which
+        // first lets go of what points at the block's elements.
+        if (before.m_State.empty() && !GiveBackPage(before))
+            ClearPage(view);
         return 0;
     }
-    DeleteParameters(previous);
     if (!ok) {
         if (m_pDoc && !m_pDoc->m_LastError.empty())
             ShowMessage("%s", m_pDoc->m_LastError.c_str());
-        DeleteResults();
-        m_FirstGraph = 0;
-        m_MaxResultRows = 0;
-        if (m_pDoc)
-            m_pDoc->UpdateAllViews(DocViewOf(view), HINT_ANALYSIS_RECALCULATED);
+        // A refused computation changes nothing either.
+        if (before.m_State.empty() && !GiveBackPage(before))
+            ClearPage(view);
         return 0;
     }
+    before.LetGo();
     UpdateColorScale();
     DeriveFromResults(true);
     m_JustRecalculated = 1;
     // What these results were computed with, for a later stopped run.
-    DeleteParameters(m_ComputedParams);
-    for (const CPar* p : m_Params)
-        m_ComputedParams.push_back(p ? p->Clone() : nullptr);
-    m_ComputedType = m_Type;
+    KeepComputedParameters();
     if (m_SaveDefaultTemplate) {
         SaveDefaultTemplate();
         m_SaveDefaultTemplate = 0;
@@ -183,29 +180,94 @@ int CBlock::Recalculate()
     return 1;
 }
 
-void CBlock::RestoreStoppedResults(CParList& previous, int previousFirst)
+void CBlock::ClearPage(IBlockView* view)
 {
     DeleteResults();
-    m_Results.swap(previous);
-    m_FirstGraph = previousFirst;
+    m_FirstGraph = 0;
+    m_MaxResultRows = 0;
     m_NeedsRecalc = 0;
+    if (m_pDoc)
+        m_pDoc->UpdateAllViews(DocViewOf(view), HINT_ANALYSIS_RECALCULATED);
+}
+
+void CBlock::KeepComputedParameters()
+{
+    DeleteParameters(m_ComputedParams);
+    for (const CPar* p : m_Params)
+        m_ComputedParams.push_back(p ? p->Clone() : nullptr);
+    m_ComputedType = m_Type;
+}
+
+void CBlock::TakePageBefore(CPageBefore& before)
+{
+    before.LetGo();
     if (m_Results.empty()) {
-        m_FirstGraph = 0;
-        m_MaxResultRows = 0;
+        DeleteResults();
         return;
     }
-    // The parameters go back with the results they made, so the page and
-    // its parameters agree; the document tells the grid to read them again.
-    if (m_ComputedType == m_Type && m_ComputedParams.size() == m_Params.size()) {
-        DeleteParameters(m_Params);
-        for (const CPar* p : m_ComputedParams)
-            m_Params.push_back(p ? p->Clone() : nullptr);
-        if (m_pDoc)
-            m_pDoc->m_ParametersChanged = 1;
+    // The parameters that made the page: not those of the grid, which may
+    // hold the settings about to be computed.
+    const CParList& made = m_ComputedType == m_Type ? m_ComputedParams : m_Params;
+    for (const CPar* p : made)
+        before.m_Params.push_back(p ? p->Clone() : nullptr);
+    before.m_Type = m_Type;
+    const bool keep = !ResultsLargerThan(m_Results, kResultsKeptAside) ||
+                      CPageBefore::RoomToKeep(ResultBytes(m_Results), kResultsKeptAside);
+    if (keep) {
+        before.m_Results.swap(m_Results);
+        before.m_FirstGraph = m_FirstGraph;
+        before.m_Held = CPageBefore::Held::Page;
+    } else {
+        // The memory holds one such page: the new one takes its room.
+        DeleteResults();
+        before.m_Held = CPageBefore::Held::NoRoom;
     }
-    UpdateColorScale();
-    DeriveFromResults(true);
+}
+
+bool CBlock::GiveBackPage(CPageBefore& before)
+{
+    struct LetGo {
+        CPageBefore& before;
+        ~LetGo() { before.LetGo(); }
+    } letGo{before};
+    if (before.What() == CPageBefore::Held::Nothing && before.m_State.empty())
+        return false;
+    // Results that name a variable the document no longer has are not
+    // drawn again.
+    if (m_pDoc)
+        for (const CPar* result : before.m_Results)
+            if (result && result->m_pVar && !m_pDoc->HasVariable(result->m_pVar))
+                return false;
+    ResizeGraphRecords(0);
+    if (!before.m_State.empty() && !ReadStateStream(before.m_State))
+        return false;
+    DeleteResults();
+    m_Results.swap(before.m_Results);
+    m_FirstGraph = m_Results.empty() ? 0 : before.m_FirstGraph;
+    m_NeedsRecalc = 0;
+    // The parameters go back with the results they made, so the page and
+    // its parameters agree, bound by name to the variables they named: a
+    // variable added meanwhile may stand on their lines now.
+    if (before.m_Type == m_Type && !before.m_Params.empty()) {
+        DeleteParameters(m_Params);
+        m_Params.swap(before.m_Params);
+    }
+    if (m_pDoc) {
+        BindVariableChoices(*m_pDoc, 1, true);
+        // The grid reads them again.
+        m_pDoc->m_ParametersChanged = 1;
+    }
+    KeepComputedParameters();
+    if (!before.m_State.empty()) {
+        RefreshAfterRestore();
+    } else {
+        UpdateColorScale();
+        DeriveFromResults(true);
+    }
+    if (m_Results.empty())
+        m_MaxResultRows = 0;
     m_JustRecalculated = 1;
+    return true;
 }
 
 namespace {
@@ -241,35 +303,6 @@ bool CBlock::ResultsLargerThan(const CParList& results, size_t limit)
     size_t bytes = 0;
     AddResultBytes(results, bytes, limit);
     return bytes > limit;
-}
-
-void CBlock::ComputePageAgain()
-{
-    DeleteResults();
-    m_FirstGraph = 0;
-    m_MaxResultRows = 0;
-    m_NeedsRecalc = 0;
-    m_JustRecalculated = 1;
-    if (!m_pDoc || m_ComputedType != m_Type || m_ComputedParams.size() != m_Params.size())
-        return;
-    DeleteParameters(m_Params);
-    for (const CPar* p : m_ComputedParams)
-        m_Params.push_back(p ? p->Clone() : nullptr);
-    const std::string error = m_pDoc->m_LastError;
-    int ok = 0;
-    {
-        CPageAgainScope again(CalculationName(m_Type));
-        ok = CalculateAnalysis(*m_pDoc, m_Type, m_Params, m_Results, &m_FirstGraph, this, GetValidView());
-    }
-    m_pDoc->m_LastError = error;
-    // The grid reads the parameters again.
-    m_pDoc->m_ParametersChanged = 1;
-    if (!ok) {
-        DeleteResults();
-        m_FirstGraph = 0;
-    }
-    UpdateColorScale();
-    DeriveFromResults(true);
 }
 
 void CBlock::RefreshAfterRestore()

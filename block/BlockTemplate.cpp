@@ -181,7 +181,7 @@ void CBlock::Serialize(CArchive& ar)
 
     DeleteResults();
     DeleteParameters(m_Params);
-    // Read results come with their own parameters.
+    // Read results come with their own parameters (below).
     DeleteParameters(m_ComputedParams);
     m_ComputedType = -1;
     CParent::Serialize(ar);
@@ -270,6 +270,11 @@ void CBlock::Serialize(CArchive& ar)
         ar.ReadObjectArray(m_Results);
         std::erase(m_Results, nullptr);
         SetLayoutMode(m_LayoutMode);
+        // The results read (a snapshot's, undo's) were made with the
+        // parameters read with them: a later stopped or refused
+        // computation gives those back with them.
+        if (!m_Results.empty())
+            KeepComputedParameters();
     }
 
     RefreshTextChildren();
@@ -604,71 +609,32 @@ bool CBlock::StoreState(std::vector<unsigned char>& bytes)
     return true;
 }
 
-CPageAside::~CPageAside()
+bool CBlock::PutPageAside(CPageBefore& before)
 {
-    DeleteParameters(m_Results);
-}
-
-bool CBlock::PutPageAside(CPageAside& aside)
-{
-    aside.m_State.clear();
-    DeleteParameters(aside.m_Results);
-    aside.m_ComputeAgain = false;
+    before.LetGo();
     if (m_Results.empty())
         return false;
-    // Nothing may go on pointing at the results as they move.
     ResizeGraphRecords(0);
     if (m_pModelGraph)
         m_pModelGraph->DetachResult();
-    aside.m_Results.swap(m_Results);
+    TakePageBefore(before);
     if (m_pModelGraph)
         m_pModelGraph->ClearResult();
-    if (!StoreState(aside.m_State)) {
-        DeleteParameters(aside.m_Results);
+    // The block without its results: they wait in `before` as they are.
+    if (!StoreState(before.m_State)) {
+        before.LetGo();
         return false;
-    }
-    if (ResultsLargerThan(aside.m_Results, kResultsKeptAside)) {
-        DeleteParameters(aside.m_Results);
-        aside.m_ComputeAgain = true;
     }
     return true;
 }
 
-bool CBlock::BringPageBack(CPageAside& aside)
+bool CBlock::BringPageBack(CPageBefore& before)
 {
-    if (aside.m_State.empty())
-        return false;
-    ResizeGraphRecords(0);
-    try {
-        CFullStateScope full;
-        CArchive in(aside.m_State.data(), aside.m_State.size());
-        ReadStreamSafely(in);
-    } catch (const std::exception&) {
-        return false;
-    }
-    // The results were made with the parameters read back.
-    DeleteParameters(m_ComputedParams);
-    for (const CPar* p : m_Params)
-        m_ComputedParams.push_back(p ? p->Clone() : nullptr);
-    m_ComputedType = m_Type;
-    if (aside.m_ComputeAgain) {
-        ComputePageAgain();
-        if (m_SaveDefaultTemplate) {
-            SaveDefaultTemplate();
-            m_SaveDefaultTemplate = 0;
-        }
-        return true;
-    }
-    DeleteResults();
-    m_Results.swap(aside.m_Results);
-    RefreshAfterRestore();
-    return true;
+    return GiveBackPage(before);
 }
 
-bool CBlock::RestoreState(const std::vector<unsigned char>& bytes)
+bool CBlock::ReadStateStream(const std::vector<unsigned char>& bytes)
 {
-    if (bytes.empty())
-        return false;
     try {
         CFullStateScope full;
         CArchive in(bytes.data(), bytes.size());
@@ -676,14 +642,13 @@ bool CBlock::RestoreState(const std::vector<unsigned char>& bytes)
     } catch (const std::exception&) {
         return false;
     }
-    // The results read back were made with the parameters read with them:
-    // a later stopped computation puts those back too.
-    if (!m_Results.empty()) {
-        DeleteParameters(m_ComputedParams);
-        for (const CPar* p : m_Params)
-            m_ComputedParams.push_back(p ? p->Clone() : nullptr);
-        m_ComputedType = m_Type;
-    }
+    return true;
+}
+
+bool CBlock::RestoreState(const std::vector<unsigned char>& bytes)
+{
+    if (bytes.empty() || !ReadStateStream(bytes))
+        return false;
     RefreshAfterRestore();
     return true;
 }

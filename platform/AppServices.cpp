@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "platform/FileTypeCodes.h"
-#include "platform/PageAgain.h"
 
 namespace {
 IAppServices* g_services = nullptr;
@@ -55,9 +54,6 @@ int IAppServices::ShowErrorMessage(const char* format, ...)
 
 int IAppServices::ShowNote(const char* format, ...)
 {
-    // A page computed again noted it when it was first computed.
-    if (ComputingPageAgain())
-        return kAnswerOk;
     va_list args;
     va_start(args, format);
     const std::string text = FormatStringV(format, args);
@@ -144,8 +140,6 @@ void CAppServices::EndProgress()
 
 int CAppServices::PumpMessages()
 {
-    if (ComputingPageAgain())
-        return m_CancelRequested;
     ProcessEvents();
     return m_CancelRequested;
 }
@@ -173,46 +167,13 @@ struct CalculationPoll {
     std::uint32_t lastPump = 0;
 };
 CalculationPoll g_Poll;
-int g_PageAgain = 0;
-std::string g_PageAgainName;
-
 } // namespace
-
-CPageAgainScope::CPageAgainScope(const std::string& analysisName) : m_CancelFlag(GetAppServices().GetCancelFlag())
-{
-    if (g_PageAgain++ == 0)
-        g_PageAgainName = analysisName;
-    GetAppServices().SetCancelFlag(0);
-    // The progress takes the place of the status the stopped computation
-    // left ("... (Esc stops)"), which would stay on the screen meanwhile.
-    GetAppServices().BeginProgress(0, 0, PageAgainMessage());
-}
-
-CPageAgainScope::~CPageAgainScope()
-{
-    GetAppServices().EndProgress();
-    if (--g_PageAgain == 0)
-        g_PageAgainName.clear();
-    GetAppServices().SetCancelFlag(m_CancelFlag);
-}
-
-bool ComputingPageAgain()
-{
-    return g_PageAgain > 0;
-}
-
-std::string PageAgainMessage()
-{
-    if (g_PageAgain <= 0)
-        return {};
-    return "Putting the page back: calculating " + g_PageAgainName + " again...";
-}
 
 bool CalculationStopped(std::uint64_t work)
 {
     IAppServices& app = GetAppServices();
     // Outside a calculation a flag left from earlier work stops nothing.
-    if (!app.IsCalculating() || g_PageAgain > 0)
+    if (!app.IsCalculating())
         return false;
     if (app.GetCancelFlag())
         return true;

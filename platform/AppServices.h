@@ -75,7 +75,9 @@ public:
     // application shows that it works (the wait cursor and "Calculating
     // <analysis>... (Esc stops)"), the cancel flag starts cleared, and
     // work that would change or close documents waits for the end. stopped:
-    // the user stopped it, and the page was left as it was.
+    // 0, it was not stopped; kStoppedPageKept, the user stopped it and the
+    // page was left as it was; kStoppedPageNotKept, the user stopped it and
+    // the page before it is gone (there was no room to keep it).
     virtual void BeginCalculation(const std::string& analysisName) = 0;
     virtual void EndCalculation(int stopped) = 0;
     virtual int IsCalculating() const = 0;
@@ -211,8 +213,13 @@ IAppServices* SetAppServices(IAppServices* services);
 // block drops what a stopped computation made.
 bool CalculationStopped(std::uint64_t work = 1);
 
+// How a stopped computation left its page (EndCalculation's `stopped`).
+inline constexpr int kStoppedPageKept = 1;
+inline constexpr int kStoppedPageNotKept = 2;
+
 // One analysis computation, for one scope (BeginCalculation and
-// EndCalculation); SetStopped before the end says the user stopped it.
+// EndCalculation); SetStopped before the end says the user stopped it and
+// how the page was left.
 class CCalculationScope {
 public:
     explicit CCalculationScope(const std::string& analysisName)
@@ -220,7 +227,7 @@ public:
         GetAppServices().BeginCalculation(analysisName);
     }
     ~CCalculationScope() { GetAppServices().EndCalculation(m_Stopped); }
-    void SetStopped() { m_Stopped = 1; }
+    void SetStopped(int how = kStoppedPageKept) { m_Stopped = how; }
     CCalculationScope(const CCalculationScope&) = delete;
     CCalculationScope& operator=(const CCalculationScope&) = delete;
 

@@ -12,7 +12,6 @@
 #include <numeric>
 
 #include "platform/AppServices.h"
-#include "platform/PageAgain.h"
 
 int RoundToNearest(double x)
 {
@@ -363,9 +362,6 @@ int ShowMessage(const char* format, ...)
 
 int ShowNote(const char* format, ...)
 {
-    // A page computed again noted it when it was first computed.
-    if (ComputingPageAgain())
-        return kAnswerOk;
     va_list args;
     va_start(args, format);
     const std::string text = FormatStringV(format, args);

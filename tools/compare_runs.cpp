@@ -524,7 +524,7 @@ public:
             PutBackPage(kept);
     }
 #else
-    using Kept = CPageAside;
+    using Kept = CPageBefore;
     void KeepPageForStop(Kept& kept) { m_Block->PutPageAside(kept); }
     void PutBackPage(Kept& kept)
     {

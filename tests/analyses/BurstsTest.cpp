@@ -2,6 +2,7 @@
 // both rules with scipy.stats.poisson.sf (tests/data/analyses/make_population.py).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <utility>
@@ -9,7 +10,9 @@
 
 #include "analyses/Bursts.h"
 #include "analyses/DocAnalyses.h"
+#include "document/DocViews.h"
 #include "tests/analyses/PopulationFixture.h"
+#include "tests/support/FakeDocViews.h"
 
 namespace {
 
@@ -123,6 +126,28 @@ TEST_F(BurstsTest, BurstVariablesAreMadeOnceAndReused)
     EXPECT_EQ(m_Doc->m_Intervals.size(), after);
     EXPECT_EQ(BurstVariable("N_bursts"), bursts);
     EXPECT_GT(bursts->m_Timestamps.size(), 3u);
+}
+
+// Bursts written again into a variable the document has add no variable,
+// yet change its intervals: the document's other windows (the Variables
+// sheet with its counts) are told, and the document counts as modified.
+TEST_F(BurstsTest, RewrittenBurstsTellTheOtherWindows)
+{
+    Rules(0);
+    View({m_Train});
+    ASSERT_EQ(Run(15), 1);
+    CPar* bursts = BurstVariable("N_bursts");
+    ASSERT_NE(bursts, nullptr);
+    bursts->m_Timestamps = {1};
+    bursts->m_Ends = {2};
+    m_Doc->SetModified(0);
+    FakeDocWindows windows(*m_Doc);
+    FakeDocView& sheet = windows.Open(DocViewKind::FileSummary, "Variables");
+    ASSERT_EQ(Run(15), 1);
+    EXPECT_GT(bursts->m_Timestamps.size(), 3u);
+    EXPECT_NE(std::find(sheet.m_Hints.begin(), sheet.m_Hints.end(), HINT_VALUES_CHANGED), sheet.m_Hints.end())
+        << "the Variables sheet keeps the old counts";
+    EXPECT_TRUE(m_Doc->IsModified());
 }
 
 TEST_F(BurstsTest, NoBurstsLeaveAnEmptyVariable)

@@ -1,5 +1,3 @@
-#include <malloc.h>
-
 #include <cmath>
 #include <limits>
 
@@ -50,20 +48,20 @@ TEST_F(BlockTest, ResultsOfOneVariableShareTheUnionOfTheirRanges)
     EXPECT_EQ(m_Neuron1->m_High, 1.0);
 }
 
-TEST_F(BlockTest, FailedAnalysisLeavesNoResultsAndShowsItsTextOnce)
+TEST_F(BlockTest, RefusedAnalysisLeavesThePageAndShowsItsTextOnce)
 {
     UseFakeAnalysis(1);
     FakeGraphs(3);
     auto block = MakeBlock(1);
     ASSERT_EQ(block->Recalculate(), 1);
+    const std::vector<CPar*> results = block->m_Results;
     const int graphs = block->m_GraphCount;
     s_Fake.fail = true;
     s_Fake.error = "Invalid Bin";
     EXPECT_EQ(block->Recalculate(), 0);
-    EXPECT_TRUE(block->m_Results.empty());
-    EXPECT_TRUE(block->GetGraphRecords().empty());
+    EXPECT_EQ(block->m_Results, results);
     EXPECT_EQ(block->m_GraphCount, graphs);
-    EXPECT_EQ(block->m_MaxResultRows, 0);
+    EXPECT_EQ(block->GetGraphRecords().size(), static_cast<size_t>(graphs));
     EXPECT_EQ(Messages(), std::vector<std::string>{"Invalid Bin"});
 
     // A failure that reported itself leaves no text behind for the next one.
@@ -71,6 +69,13 @@ TEST_F(BlockTest, FailedAnalysisLeavesNoResultsAndShowsItsTextOnce)
     s_Fake.error.clear();
     EXPECT_EQ(block->Recalculate(), 0);
     EXPECT_TRUE(Messages().empty());
+
+    // Without a page before, a refused analysis leaves no results.
+    auto fresh = MakeBlock(1);
+    EXPECT_EQ(fresh->Recalculate(), 0);
+    EXPECT_TRUE(fresh->m_Results.empty());
+    EXPECT_TRUE(fresh->GetGraphRecords().empty());
+    EXPECT_EQ(fresh->m_MaxResultRows, 0);
 }
 
 TEST_F(BlockTest, ColorScaleLimitsOfTheMatrixTypes)
@@ -194,14 +199,6 @@ TEST_F(BlockTest, CalculationStoppedOnlyDuringACalculation)
 
 namespace {
 
-// Bytes the heap has handed out and not yet been given back, mapped
-// blocks included.
-size_t HeapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
 std::vector<std::vector<double>> FirstColumns(const CBlock& block)
 {
     std::vector<std::vector<double>> values;
@@ -213,73 +210,32 @@ std::vector<std::vector<double>> FirstColumns(const CBlock& block)
 
 } // namespace
 
-// A page of big results is not held twice while its recalculation runs: the
-// old results go first, and if the user stops the new computation they are
-// computed again, the same, from the parameters that made them.
-TEST_F(BlockTest, ABigPageIsNotHeldTwiceAndComesBackWhenStopped)
-{
-    UseFakeAnalysis(1);
-    // Two graphs of a million values each: 16 MB of results.
-    s_Fake.graphs.assign(2, FakeGraphResult{m_Neuron1, 0.0, 1.0, 1000000});
-    auto block = MakeBlock(1);
-    ASSERT_EQ(block->Recalculate(), 1);
-    const std::vector<std::vector<double>> values = FirstColumns(*block);
-    const ParameterName bin = ParameterName::FromText("Bin (sec)");
-    const double binBefore = GetParameterDouble(block->m_Params, bin, -1.0);
-
-    SetParameterDouble(block->m_Params, bin, binBefore * 2.0);
-    s_Fake.graphs.assign(3, FakeGraphResult{m_Neuron1, 0.0, 2.0, 10});
-    size_t heapDuring = 0;
-    const size_t heapBefore = HeapInUse();
-    s_Fake.during = [&] {
-        // Only the first computation of the page is stopped.
-        if (heapDuring)
-            return;
-        heapDuring = HeapInUse();
-        // The computation of the old page again runs with the first one's
-        // results, and nothing stops it.
-        s_Fake.graphs.assign(2, FakeGraphResult{m_Neuron1, 0.0, 1.0, 1000000});
-        m_App.SetCancelFlag(1);
-    };
-    const int callsBefore = s_Fake.calls;
-    EXPECT_EQ(block->Recalculate(), 0);
-    EXPECT_TRUE(block->LastCalculationStopped());
-    EXPECT_LT(heapDuring + (size_t(8) << 20), heapBefore) << "the old results were let go before the computation";
-    EXPECT_EQ(s_Fake.calls, callsBefore + 2);
-    EXPECT_EQ(FirstColumns(*block), values);
-    EXPECT_EQ(block->m_GraphCount, 2);
-    EXPECT_EQ(GetParameterDouble(block->m_Params, bin, -1.0), binBefore);
-    EXPECT_EQ(m_Doc->m_ParametersChanged, 1);
-    EXPECT_TRUE(Messages().empty());
-    EXPECT_EQ(m_App.IsCalculating(), 0);
-}
-
-// A page put aside for another analysis is not copied: small results wait
-// aside as they are and come back the same objects; big ones are let go
-// and computed again.
+// A page put aside for another analysis is not copied: its results wait
+// aside as they are and come back the same objects, with nothing computed.
 TEST_F(BlockTest, APagePutAsideKeepsItsResultsWithoutACopy)
 {
     UseFakeAnalysis(1);
+    s_Fake.during = [] { ShowNote("Some variables were left out."); };
     for (const int rows : {10, 1000000}) {
         SCOPED_TRACE(rows);
+        m_App.m_Messages.clear();
         s_Fake.graphs.assign(2, FakeGraphResult{m_Neuron1, 0.0, 1.0, rows});
         auto block = MakeBlock(1);
         ASSERT_EQ(block->Recalculate(), 1);
         const std::vector<CPar*> results = block->m_Results;
         const std::vector<std::vector<double>> values = FirstColumns(*block);
         const size_t bytes = CBlock::ResultBytes(results);
-        const bool big = bytes > CBlock::kResultsKeptAside;
-        EXPECT_EQ(big, rows > 10);
+        EXPECT_EQ(bytes > CBlock::kResultsKeptAside, rows > 10);
         // The count that stops once the answer is known gives the same answer.
         for (const size_t limit : {size_t{0}, bytes - 1, bytes, bytes + 1, CBlock::kResultsKeptAside})
             EXPECT_EQ(CBlock::ResultsLargerThan(results, limit), bytes > limit) << limit;
 
-        CPageAside aside;
+        CPageBefore aside;
         ASSERT_TRUE(block->PutPageAside(aside));
         EXPECT_TRUE(block->m_Results.empty());
         EXPECT_LT(aside.m_State.size(), size_t(64) << 10) << "the state holds no results";
-        EXPECT_EQ(aside.m_ComputeAgain, big);
-        EXPECT_EQ(aside.m_Results.empty(), big);
+        EXPECT_EQ(aside.What(), CPageBefore::Held::Page);
+        EXPECT_EQ(aside.m_Results, results);
 
         // Another analysis in the block, then the page back.
         block->SetFunction(2, m_Doc.get());
@@ -288,31 +244,9 @@ TEST_F(BlockTest, APagePutAsideKeepsItsResultsWithoutACopy)
         EXPECT_EQ(block->m_Type, 1);
         EXPECT_EQ(FirstColumns(*block), values);
         EXPECT_EQ(block->m_GraphCount, 2);
-        EXPECT_EQ(s_Fake.calls, calls + (big ? 1 : 0));
-        if (!big) {
-            EXPECT_EQ(block->m_Results, results);
-        }
+        EXPECT_EQ(s_Fake.calls, calls);
+        EXPECT_EQ(block->m_Results, results);
+        // Its note was shown when it was computed, and only then.
+        EXPECT_EQ(Messages(), std::vector<std::string>{"Some variables were left out."});
     }
-}
-
-// A page computed again after a stop or a refusal says nothing the first
-// computation of that page said already: its notes are not shown twice.
-TEST_F(BlockTest, APageComputedAgainShowsItsNotesOnce)
-{
-    UseFakeAnalysis(1);
-    s_Fake.graphs.assign(2, FakeGraphResult{m_Neuron1, 0.0, 1.0, 1000000});
-    s_Fake.during = [] { ShowNote("Some variables were left out."); };
-    auto block = MakeBlock(1);
-    ASSERT_EQ(block->Recalculate(), 1);
-    ASSERT_EQ(Messages(), std::vector<std::string>{"Some variables were left out."});
-
-    CPageAside aside;
-    ASSERT_TRUE(block->PutPageAside(aside));
-    ASSERT_TRUE(aside.m_ComputeAgain);
-    block->SetFunction(2, m_Doc.get());
-    const int calls = s_Fake.calls;
-    ASSERT_TRUE(block->BringPageBack(aside));
-    EXPECT_EQ(s_Fake.calls, calls + 1);
-    EXPECT_EQ(block->m_GraphCount, 2);
-    EXPECT_EQ(Messages(), std::vector<std::string>{"Some variables were left out."});
 }

@@ -5,6 +5,7 @@
 #include "tests/gui_app/GraphViewFixture.h"
 
 #include "analyses/AnalysisTypes.h"
+#include "analyses/Dispatch.h"
 #include "analyses/ParameterNames.h"
 #include "app/ControlGrid.h"
 #include "app/MainFrame.h"
@@ -13,15 +14,16 @@
 #include "graphics/Text.h"
 #include "platform/Helpers.h"
 #include "platform/Options.h"
-#include "platform/PageAgain.h"
 #include "qtplatform/StatusProgress.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QStatusBar>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -337,11 +339,11 @@ TEST_F(AnalysisReplacedAndStoppedTest, ANewWindowWhoseFirstRunIsStoppedCloses) {
 
 namespace {
 
-// A page too big to wait aside (a rate histogram of 1,000,000 bins a
-// neuron) whose window gets a long analysis that is stopped at once: the page
-// is computed again, which handles no events. Meanwhile the status is drawn
-// as it changes and says what happens, never "(Esc stops)".
-TEST_F(AnalysisReplacedAndStoppedTest, ABigPageComputedAgainSaysSoAndOffersNoEsc) {
+// A big page (a rate histogram of 1,000,000 bins a neuron) whose window gets
+// a long analysis that is stopped at once: the page before comes back as it
+// was, the same results, not computed again, so the window never waits for
+// a second computation after Esc; the status says the page is as it was.
+TEST_F(AnalysisReplacedAndStoppedTest, ABigPageComesBackAtOnceAfterEsc) {
   WriteLongRecording(100);
   ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
   CQelDoc* doc = m_App->GetActiveDoc();
@@ -354,43 +356,35 @@ TEST_F(AnalysisReplacedAndStoppedTest, ABigPageComputedAgainSaysSoAndOffersNoEsc
   SetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0001);
   ASSERT_EQ(block->Recalculate(), 1) << doc->m_LastError << (m_Shown.empty() ? "" : m_Shown.front());
   ASSERT_TRUE(CBlock::ResultsLargerThan(block->m_Results, CBlock::kResultsKeptAside));
+  const std::vector<CPar*> results = block->m_Results;
   const std::vector<std::vector<double>> values = Values(*block);
 
-  // What the status bar draws while the page is computed again.
-  struct Painted : QObject {
-    QStatusBar* bar = nullptr;
-    CStatusProgress* progress = nullptr;
-    std::vector<QString> texts;
-    bool eventFilter(QObject* object, QEvent* event) override {
-      auto* widget = qobject_cast<QWidget*>(object);
-      if (event->type() == QEvent::Paint && ComputingPageAgain() && widget &&
-          (widget == bar || bar->isAncestorOf(widget)))
-        texts.push_back(progress->IsActive() ? progress->Text() : bar->currentMessage());
-      return false;
-    }
-  } painted;
-  painted.bar = m_App->MainFrame()->statusBar();
-  painted.progress = m_App->MainFrame()->Progress();
-  qApp->installEventFilter(&painted);
-
+  // Every calculation the status names from Esc on.
+  std::vector<std::string> calculating;
+  bool escSent = false;
   QTimer esc;
   esc.setInterval(5);
   QObject::connect(&esc, &QTimer::timeout, [&] {
+    if (escSent) {
+      if (m_App->IsCalculating())
+        calculating.push_back(m_App->CalculatingMessage());
+      return;
+    }
     if (m_App->CalculatingMessage() != "Calculating Crosscorrelograms... (Esc stops)")
       return;
-    esc.stop();
+    escSent = true;
     QTest::keyClick(m_App->MainFrame(), Qt::Key_Escape);
   });
   esc.start();
   m_App->OpenTemplate(doc, "slowCC", 0);
   esc.stop();
-  qApp->removeEventFilter(&painted);
 
-  ASSERT_FALSE(painted.texts.empty()) << "nothing was drawn while the page was computed again";
-  for (const QString& text : painted.texts)
-    EXPECT_EQ(text, QStringLiteral("Putting the page back: calculating Rate Histograms again..."));
+  ASSERT_TRUE(escSent) << "the crosscorrelogram's calculation never showed";
+  for (const std::string& text : calculating)
+    EXPECT_EQ(text, "Calculating Crosscorrelograms... (Esc stops)") << "a computation after Esc";
   EXPECT_EQ(view->Block(), block);
   EXPECT_EQ(block->m_Type, static_cast<int>(AnalysisType::RateHistogram));
+  EXPECT_EQ(block->m_Results, results) << "the page before, not computed again";
   EXPECT_EQ(Values(*block), values);
   EXPECT_EQ(m_App->MainFrame()->statusBar()->currentMessage(),
             QStringLiteral("Calculation of Crosscorrelograms stopped: the page is as it was."));
@@ -398,7 +392,96 @@ TEST_F(AnalysisReplacedAndStoppedTest, ABigPageComputedAgainSaysSoAndOffersNoEsc
   EXPECT_FALSE(m_App->IsBusy());
   EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
   view->viewport()->repaint();
-  Save("big_page_computed_again");
+  Save("big_page_back_at_once");
+}
+
+} // namespace
+
+namespace {
+
+// A type's computation made long: it computes, then waits for Esc as a long
+// loop looks at the stop flag (20 s at most), for the length of the test.
+class ComputesUntilStopped {
+public:
+  explicit ComputesUntilStopped(AnalysisType type) : m_Type(AnalysisTypeNumber(type)) {
+    s_Original = SetAnalysisCompute(m_Type, &Compute);
+  }
+  ~ComputesUntilStopped() { SetAnalysisCompute(m_Type, s_Original); }
+  ComputesUntilStopped(const ComputesUntilStopped&) = delete;
+  ComputesUntilStopped& operator=(const ComputesUntilStopped&) = delete;
+
+private:
+  static int Compute(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                     CBlock* block) {
+    const int ok = s_Original(doc, params, results, firstGraph, view, block);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!CalculationStopped() && std::chrono::steady_clock::now() < until)
+      QThread::msleep(1);
+    return ok;
+  }
+  static inline AnalysisCompute s_Original = nullptr;
+  int m_Type;
+};
+
+// A big page that Ctrl+Z brought back (a rate histogram of 1,000,000 bins a
+// neuron), F5 with another bin, Esc: the page before comes back, with the
+// bin that made it, in the window and in the grid.
+TEST_F(AnalysisReplacedAndStoppedTest, ABigPageUndoBroughtBackComesBackAfterEsc) {
+  WriteLongRecording(100);
+  ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+  CQelDoc* doc = m_App->GetActiveDoc();
+  m_App->SelectAnalysis(doc, static_cast<int>(AnalysisType::RateHistogram));
+  CQelView* view = ActiveGraph();
+  ASSERT_NE(view, nullptr);
+  AssumeRoomForSnapshots(*view->Block());
+  view->OnActivateView();
+  CBlock* block = view->Block();
+  ASSERT_EQ(Grid()->Core().Element(), block);
+  const auto apply = [&](const char* bin) {
+    Grid()->Core().SetCellText(Row("Bin (sec)"), bin);
+    Grid()->setFocus();
+    QTest::keyClick(Grid(), Qt::Key_F5);
+  };
+  apply("0.0001");
+  ASSERT_TRUE(CBlock::ResultsLargerThan(block->m_Results, CBlock::kResultsKeptAside));
+  const std::vector<std::vector<double>> values = Values(*block);
+  // The page as undo keeps it, then another bin.
+  block->m_SnapshotsEnabled = 1;
+  block->SaveUndoSnapshot(0);
+  apply("0.0002");
+  ASSERT_NE(Values(*block), values);
+  QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+  QApplication::processEvents();
+  ASSERT_EQ(view->Block(), block);
+  ASSERT_EQ(GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0), 0.0001);
+  ASSERT_EQ(Values(*block), values);
+  view->ShowParameters();
+
+  ComputesUntilStopped slow(AnalysisType::RateHistogram);
+  bool escSent = false;
+  QTimer esc;
+  esc.setInterval(5);
+  QObject::connect(&esc, &QTimer::timeout, [&] {
+    if (escSent || m_App->CalculatingMessage() != "Calculating Rate Histograms... (Esc stops)")
+      return;
+    escSent = true;
+    QTest::keyClick(m_App->MainFrame(), Qt::Key_Escape);
+  });
+  esc.start();
+  apply("0.0003");
+  esc.stop();
+
+  ASSERT_TRUE(escSent) << "the rate histogram's calculation never showed";
+  EXPECT_EQ(Values(*block), values) << "the page before, not an empty one";
+  EXPECT_EQ(GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0), 0.0001);
+  EXPECT_EQ(Grid()->Core().Row(Row("Bin (sec)")).m_Value.m_Text,
+            block->FindParameter(ParamName::kBinSec)->GetValueText());
+  EXPECT_EQ(m_App->MainFrame()->statusBar()->currentMessage(),
+            QStringLiteral("Calculation of Rate Histograms stopped: the page is as it was."));
+  EXPECT_FALSE(m_App->IsBusy());
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
+  view->viewport()->repaint();
+  Save("big_page_after_undo_back_after_esc");
 }
 
 } // namespace

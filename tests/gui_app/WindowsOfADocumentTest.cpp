@@ -307,6 +307,48 @@ TEST_F(WindowsOfADocumentTest, ARefusedAnalysisKeepsThePageAndTheWindowInFront) 
   Picture("refused_analysis_keeps_the_page.png");
 }
 
+// Ticks in the data window that leave a graph window's analysis nothing it
+// takes (interspike intervals of a signal alone): the box says why, once,
+// and the graph window keeps its page, as the analysis button does.
+TEST_F(WindowsOfADocumentTest, TicksTheAnalysisRefusesLeaveThePage) {
+  m_Path = (m_Dir / "signal.qel").string();
+  WriteSignalAndSpikes(m_Path);
+  ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+  CQelDoc* doc = m_App->GetActiveDoc();
+  ASSERT_NE(doc, nullptr);
+  const auto select = [doc](const char* name) {
+    for (auto* list : {&doc->m_Neurons, &doc->m_Continuous, &doc->m_Events})
+      for (CPar* var : *list)
+        var->m_Selected = var->m_Name == name ? 1 : 0;
+    doc->UpdateVariableLists(SELECT_FROM_FLAGS);
+  };
+  select("sig001a");
+  m_App->SelectAnalysis(doc, AnalysisTypeNumber(AnalysisType::IntervalHistogram));
+  Settle();
+  CQelView* graph = ActiveGraph();
+  ASSERT_NE(graph, nullptr);
+  const std::vector<CPar*> results = graph->Block()->m_Results;
+  const std::vector<std::string> before = ResultNames(*graph->Block());
+  ASSERT_FALSE(before.empty());
+
+  // The signal ticked, the spike train unticked: the window draws again.
+  m_Shown.clear();
+  select("FP01");
+  doc->UpdateAllViews(nullptr, HINT_SELECTION_CHANGED);
+  graph->viewport()->repaint();
+  Settle();
+  ASSERT_EQ(m_Shown.size(), 1u) << "the refusal was not said";
+  EXPECT_EQ(m_Shown.front().rfind("Interspike Interval Histograms: the analysis takes timestamped variables only.", 0),
+            0u)
+      << m_Shown.front();
+  EXPECT_EQ(ResultNames(*graph->Block()), before) << "the page went";
+  EXPECT_EQ(graph->Block()->m_Results, results);
+  graph->viewport()->repaint();
+  Settle();
+  EXPECT_EQ(m_Shown.size(), 1u) << "the page given back is drawn, not computed again";
+  Picture("refused_ticks_keep_the_page.png");
+}
+
 // After a dialog the user cancelled, the active document and view are those
 // of the window in front: a template double-clicked next goes to the data
 // window in front, not to the graph window of the other document. Clicks

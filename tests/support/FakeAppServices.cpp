@@ -86,3 +86,9 @@ void FakeErrorReporting::ReportException(const char* context, const std::excepti
 }
 
 void FakeErrorReporting::Report(Level level, const std::string& text) { m_Reports.push_back({level, text}); }
+
+void FakeAppServices::EndCalculation(int stopped)
+{
+    m_LastStopped = stopped;
+    CAppServices::EndCalculation(stopped);
+}

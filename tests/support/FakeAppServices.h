@@ -31,6 +31,7 @@ public:
     void RefreshVarSelBar() override;
     void OnDocumentClosed(CQelDoc* document) override;
     void CopyVariablesToFile(CQelDoc* source) override;
+    void EndCalculation(int stopped) override;
 
     // Every call above and every progress display, one line each
     // ("begin 0 100 Reading", "move 40", "end", "pump", "matlab name mode 0", ...).
@@ -43,6 +44,8 @@ public:
     // PumpMessages sets the cancel flag on this pump (1 = first); 0 = never.
     int m_CancelOnPump = 0;
     int m_Pumps = 0;
+    // The `stopped` of the last EndCalculation; -1 before any.
+    int m_LastStopped = -1;
 
     bool HasCall(const std::string& call) const;
     int CountCalls(const std::string& prefix) const;

@@ -23,7 +23,7 @@
 #include <vector>
 
 class CBlock;
-struct CPageAside;
+class CPageBefore;
 class CElement;
 class CPage;
 class CPar;
@@ -335,13 +335,11 @@ private:
   void ScrollToCentre(double xInches, double yInches);
   // Copies a block into this view's block through the scratch stream.
   void CopyIntoBlock(CBlock& source);
-  // The page as it is, when it has results to lose; and after a computation
-  // of a new analysis or template that the user stopped, that page back in
-  // place of the one that was not finished.
-  void KeepPageForStop(CPageAside& kept);
-  void PutBackStoppedPage(CPageAside& kept);
-  // The kept page back, whatever ended the computation.
-  void PutBackPage(CPageAside& kept);
+  // The page before a new analysis or template replaces the block (its
+  // results by pointer), and that page back after the computation that
+  // replaced it was stopped or refused.
+  void KeepPageForStop(CPageBefore& before);
+  void PutBackPage(CPageBefore& before);
   void FollowDocumentVariables();
   // ReadBlockFile, saying "Unable to load the template file 'PATH'!" when it fails.
   std::unique_ptr<CBlock> ReadBlockOrSay(const std::string& path);

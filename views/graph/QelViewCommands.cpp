@@ -574,8 +574,8 @@ bool CQelView::LoadTemplateFile(const std::string& path, bool ask) {
     return false;
   if (ask)
     ConfirmTemplateSideEffects(*loaded, path);
-  CPageAside kept;
-  KeepPageForStop(kept);
+  CPageBefore before;
+  KeepPageForStop(before);
   CopyIntoBlock(*loaded);
   loaded.reset();
   m_Block->ResolveVariableParameters(m_Doc, 1, 0);
@@ -589,8 +589,9 @@ bool CQelView::LoadTemplateFile(const std::string& path, bool ask) {
       found.push_back(var);
   if (!found.empty())
     m_Variables = found;
-  m_Block->Recalculate();
-  PutBackStoppedPage(kept);
+  // A stopped or refused template leaves the page as it was.
+  if (!m_Block->Recalculate(before))
+    PutBackPage(before);
   IAppShell* shell = m_Shell;
   if (m_Doc->m_ParametersChanged) {
     ShowParameters();
@@ -602,29 +603,24 @@ bool CQelView::LoadTemplateFile(const std::string& path, bool ask) {
   return true;
 }
 
-void CQelView::KeepPageForStop(CPageAside& kept) {
+void CQelView::KeepPageForStop(CPageBefore& before) {
   // The results move aside with the block: nothing may point at them.
   m_Selected = nullptr;
   m_Track = Track::None;
   if (IAppShell* shell = m_Shell)
     shell->ReleaseGridElementsOf(this);
-  m_Block->PutPageAside(kept);
+  m_Block->PutPageAside(before);
 }
 
-void CQelView::PutBackStoppedPage(CPageAside& kept) {
-  if (m_Block->LastCalculationStopped())
-    PutBackPage(kept);
-}
-
-void CQelView::PutBackPage(CPageAside& kept) {
-  if (kept.m_State.empty())
+void CQelView::PutBackPage(CPageBefore& before) {
+  if (before.m_State.empty())
     return;
   // Every element of the block is replaced again.
   m_Selected = nullptr;
   m_Track = Track::None;
   if (IAppShell* shell = m_Shell)
     shell->ReleaseGridElementsOf(this);
-  if (!m_Block->BringPageBack(kept))
+  if (!m_Block->BringPageBack(before))
     return;
   m_Block->SetView(this);
   m_Block->SetScale(m_PixelsPerInch);
@@ -634,8 +630,8 @@ void CQelView::PutBackPage(CPageAside& kept) {
 }
 
 void CQelView::ApplyBlock(CBlock& source) {
-  CPageAside kept;
-  KeepPageForStop(kept);
+  CPageBefore before;
+  KeepPageForStop(before);
   CopyIntoBlock(source);
   // The stream leaves the template file out: a new analysis in a window
   // made from a template is no longer that template's, and Save Template
@@ -647,8 +643,8 @@ void CQelView::ApplyBlock(CBlock& source) {
   ShowParameters();
   m_Selected = nullptr;
   // A refused analysis leaves the page as it was, as a stopped one does.
-  if (!m_Block->Recalculate())
-    PutBackPage(kept);
+  if (!m_Block->Recalculate(before))
+    PutBackPage(before);
   if (m_Doc->m_ParametersChanged) {
     ShowParameters();
     m_Doc->m_ParametersChanged = 0;

@@ -1,0 +1,238 @@
+// The page before a computation: what a stopped or refused computation gives
+// back, by every road a page is computed.
+#include <malloc.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "analyses/AnalysisEffects.h"
+#include "platform/Helpers.h"
+#include "platform/MemoryStatus.h"
+#include "tests/block/BlockFixture.h"
+
+namespace {
+
+constexpr int kCrosscorrelograms = 3;
+
+const ParameterName kBin = ParameterName::FromText("Bin (sec)");
+const ParameterName kReference = ParameterName::FromText("Reference");
+
+// The whole page (parameters, results, layout) as its stream.
+std::vector<unsigned char> PageBytes(CBlock& block)
+{
+    std::vector<unsigned char> bytes;
+    EXPECT_TRUE(block.StoreState(bytes));
+    return bytes;
+}
+
+std::string ChosenName(const CBlock& block, ParameterName name)
+{
+    CPar* par = block.FindParameter(name);
+    if (!par || par->SelectChoice(par->m_IntValue) <= 0)
+        return "<none>";
+    std::string text = par->m_Text;
+    CutNameAtBlank(text);
+    return text;
+}
+
+size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+class PageBeforeTest : public BlockTest {
+protected:
+    void TearDown() override { SetMemoryStatusSource({}); }
+    // The room the memory gate sees, in MB.
+    static void Room(int64_t mb)
+    {
+        SetMemoryStatusSource([mb] { return MemoryStatus{4096, mb, 0}; });
+    }
+    // The computation stops (Esc) or is refused, once.
+    void EndNextComputation(bool stop)
+    {
+        s_Fake.during = [this, stop] {
+            s_Fake.during = nullptr;
+            if (stop)
+                m_App.SetCancelFlag(1);
+            else {
+                s_Fake.fail = true;
+                s_Fake.error = "Invalid Bin";
+            }
+        };
+    }
+    void Reset()
+    {
+        s_Fake.fail = false;
+        s_Fake.error.clear();
+        s_Fake.during = nullptr;
+        m_App.m_Messages.clear();
+    }
+};
+
+// How the page came to be, and how the computation that is then stopped or
+// refused starts.
+enum class Road { Apply, VariableAddedBeforeReference, Undo, AnotherAnalysis, BigPage };
+
+} // namespace
+
+TEST_F(PageBeforeTest, AStoppedOrRefusedComputationGivesBackThePageBeforeByEveryRoad)
+{
+    UseFakeAnalysis(kCrosscorrelograms);
+    UseFakeAnalysis(1);
+    const std::filesystem::path snapshots =
+        std::filesystem::temp_directory_path() / ("qel-page-before-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(snapshots);
+    CBlock::SetSnapshotFolder(snapshots.string() + "/", 3);
+    Room(100000);
+    const struct {
+        const char* name;
+        Road road;
+    } roads[] = {{"apply, F5, a tick, a script, online", Road::Apply},
+                 {"a variable added before the reference", Road::VariableAddedBeforeReference},
+                 {"a page undo brought back", Road::Undo},
+                 {"another analysis or a template", Road::AnotherAnalysis},
+                 {"a page over the size always kept", Road::BigPage}};
+    for (const auto& r : roads) {
+        for (const bool stop : {true, false}) {
+            SCOPED_TRACE(std::string(r.name) + (stop ? ", stopped" : ", refused"));
+            Reset();
+            const int rows = r.road == Road::BigPage ? 1000000 : 2000;
+            s_Fake.graphs.assign(2, FakeGraphResult{m_Neuron1, 0.0, 1.0, rows});
+            auto block = MakeBlock(kCrosscorrelograms);
+            CPar* ref = block->FindParameter(kReference);
+            ASSERT_NE(ref, nullptr);
+            ref->m_IntValue = ref->FindChoiceByShortName("Event1");
+            ASSERT_GE(ref->m_IntValue, 0);
+            block->ResolveVariableParameters(m_Doc.get(), 1, 1);
+            ASSERT_EQ(block->Recalculate(), 1);
+            const double binBefore = GetParameterDouble(block->m_Params, kBin, -1.0);
+
+            if (r.road == Road::VariableAddedBeforeReference) {
+                // "AAA" sorts before "Event1": the reference's line moves.
+                const int lineBefore = block->FindParameter(kReference)->m_IntValue;
+                auto* added = new CPar("AAA", m_Doc->m_TimestampFrequency, 0);
+                added->m_Timestamps = {1};
+                ParList list{added};
+                m_Doc->AddVariables(list, 1);
+                block->FollowDocumentVariables();
+                ASSERT_NE(block->FindParameter(kReference)->m_IntValue, lineBefore);
+            } else if (r.road == Road::Undo) {
+                block->m_SnapshotsEnabled = 1;
+                block->SaveUndoSnapshot(0);
+                SetParameterDouble(block->m_Params, kBin, binBefore * 3.0);
+                ASSERT_EQ(block->Recalculate(), 1);
+                block->Undo();
+                ASSERT_EQ(GetParameterDouble(block->m_Params, kBin, -1.0), binBefore);
+                ASSERT_FALSE(block->m_Results.empty());
+            }
+            const std::vector<unsigned char> page = PageBytes(*block);
+            const std::vector<CPar*> results = block->m_Results;
+            const int callsBefore = s_Fake.calls;
+
+            EndNextComputation(stop);
+            s_Fake.graphs.assign(3, FakeGraphResult{m_Neuron2, 0.0, 2.0, 10});
+            if (r.road == Road::AnotherAnalysis) {
+                CPageBefore before;
+                ASSERT_TRUE(block->PutPageAside(before));
+                block->SetFunction(1, m_Doc.get());
+                EXPECT_EQ(block->Recalculate(before), 0);
+                EXPECT_TRUE(block->BringPageBack(before));
+            } else {
+                SetParameterDouble(block->m_Params, kBin, binBefore * 2.0);
+                EXPECT_EQ(block->Recalculate(), 0);
+            }
+            EXPECT_EQ(block->LastCalculationStopped(), stop);
+            EXPECT_EQ(s_Fake.calls, callsBefore + 1) << "the page before is given back, not computed again";
+            EXPECT_EQ(block->m_Results, results) << "the very results, not a copy";
+            EXPECT_EQ(ChosenName(*block, kReference), "Event1");
+            EXPECT_EQ(GetParameterDouble(block->m_Params, kBin, -1.0), binBefore);
+            EXPECT_TRUE(PageBytes(*block) == page) << "the page before, byte for byte";
+            EXPECT_EQ(Messages(), stop ? std::vector<std::string>{} : std::vector<std::string>{"Invalid Bin"});
+
+            // The next computation computes with the page's own parameters.
+            Reset();
+            ASSERT_EQ(block->Recalculate(), 1);
+            EXPECT_EQ(ChosenName(*block, kReference), "Event1");
+            if (r.road == Road::VariableAddedBeforeReference) {
+                // The document as the fixture made it, for the next road.
+                CPar* added = m_Doc->FindVariable("AAA");
+                ASSERT_NE(added, nullptr);
+                std::erase(m_Doc->m_Events, added);
+                delete added;
+                m_Doc->UpdateVariableLists(SELECT_KEEP);
+            }
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(snapshots, ec);
+}
+
+// Where the memory has no room for a second big page, the page before goes
+// before the computation, which then has its room; a stop says that the
+// page could not be kept, and the window is empty rather than wrong.
+TEST_F(PageBeforeTest, ABigPageIsKeptWhereThereIsRoomAndLetGoWhereThereIsNone)
+{
+    UseFakeAnalysis(1);
+    const struct {
+        int64_t roomMB;
+        bool kept;
+    } rooms[] = {{100000, true}, {70, false}};
+    for (const auto& room : rooms) {
+        SCOPED_TRACE(room.roomMB);
+        Reset();
+        Room(100000);
+        // Two graphs of three million values each: 48 MB of results. The
+        // computation's own watch takes 64 MB of room to start.
+        s_Fake.graphs.assign(2, FakeGraphResult{m_Neuron1, 0.0, 1.0, 3000000});
+        auto block = MakeBlock(1);
+        ASSERT_EQ(block->Recalculate(), 1);
+        const std::vector<CPar*> results = block->m_Results;
+        Room(room.roomMB);
+        s_Fake.graphs.assign(3, FakeGraphResult{m_Neuron1, 0.0, 2.0, 10});
+        size_t heapDuring = 0;
+        const size_t heapBefore = HeapInUse();
+        s_Fake.during = [&] {
+            heapDuring = HeapInUse();
+            m_App.SetCancelFlag(1);
+        };
+        EXPECT_EQ(block->Recalculate(), 0);
+        EXPECT_TRUE(block->LastCalculationStopped());
+        EXPECT_EQ(m_App.m_LastStopped, room.kept ? kStoppedPageKept : kStoppedPageNotKept);
+        if (room.kept) {
+            EXPECT_EQ(block->m_Results, results);
+            EXPECT_EQ(block->m_GraphCount, 2);
+        } else {
+            EXPECT_LT(heapDuring + (size_t(8) << 20), heapBefore) << "the page was let go before the computation";
+            EXPECT_TRUE(block->m_Results.empty());
+        }
+    }
+}
+
+// What a computation sends out (a variable, Matlab, a file) is sent after
+// its last look at the stop flag: a stop raised while it is sent (a quit
+// during a send to Octave) finds a whole computation, whose page stays.
+TEST_F(PageBeforeTest, AStopRaisedWhileTheEffectsAreSentFindsTheComputationWhole)
+{
+    UseFakeAnalysis(1);
+    FakeGraphs(2);
+    auto block = MakeBlock(1);
+    ASSERT_EQ(block->Recalculate(), 1);
+    const std::vector<CPar*> before = block->m_Results;
+    bool sent = false;
+    FakeGraphs(4);
+    s_Fake.during = [&] {
+        CAnalysisEffects::Add([&] {
+            sent = true;
+            m_App.SetCancelFlag(1);
+        });
+    };
+    EXPECT_EQ(block->Recalculate(), 1);
+    EXPECT_TRUE(sent);
+    EXPECT_FALSE(block->LastCalculationStopped());
+    EXPECT_EQ(m_App.m_LastStopped, 0);
+    EXPECT_EQ(block->m_GraphCount, 4);
+    EXPECT_NE(block->m_Results, before);
+}
