@@ -122,7 +122,21 @@ bool CQelAuto::handleMessage(const QDBusMessage& message, const QDBusConnection&
   if (arguments.at(1).toString() != QLatin1String("CloseAfterScript") ||
       (!interface.isEmpty() && interface != QLatin1String("Qel.Application")))
     return false;
-  const std::string refusal = CloseAfterScriptRefusal(qvariant_cast<QDBusVariant>(arguments.at(2)).variant());
+  const QVariant value = qvariant_cast<QDBusVariant>(arguments.at(2)).variant();
+  // A whole number sent as text ("0") is taken as the number, as a client
+  // that passes every value as text expects.
+  if (value.metaType().id() == QMetaType::QString) {
+    bool whole = false;
+    const int flag = value.toString().trimmed().toInt(&whole);
+    if (whole) {
+      m_Server.NoteCaller(message.service());
+      m_Server.App().m_CloseAfterScript = flag;
+      m_Server.NoteAnswered(message.service());
+      connection.send(message.createReply());
+      return true;
+    }
+  }
+  const std::string refusal = CloseAfterScriptRefusal(value);
   if (refusal.empty())
     return false;
   // As every call that failed at what it was asked answers.

@@ -267,7 +267,7 @@ TEST_F(AutomationTest, ReleaseClosesQelOnlyWhenCloseAfterScriptIsSet) {
   EXPECT_EQ(GetProperty(QStringLiteral("Version")).value.toInt(), 3266);
 }
 
-// CloseAfterScript takes whole numbers (and truth values); any other value is
+// CloseAfterScript takes whole numbers, also as text, and truth values; any other value is
 // refused with the reason, and the flag stays as it was. The object's
 // members are described and called as before.
 TEST_F(AutomationTest, CloseAfterScriptRefusesWhatIsNoWholeNumberWithTheReason) {
@@ -287,9 +287,11 @@ TEST_F(AutomationTest, CloseAfterScriptRefusesWhatIsNoWholeNumberWithTheReason) 
   };
   const Case cases[] = {
       {QVariant(QStringLiteral("abc")), takes + " It was given the text 'abc'.", 1},
-      {QVariant(QStringLiteral("0")), takes + " It was given the text '0'.", 1},
-      {QVariant(1.5), takes + " It was given 1.5.", 1},
-      {QVariant(qlonglong(1) << 40), takes + " 1099511627776 is beyond its range (-2147483648 to 2147483647).", 1},
+      {QVariant(QStringLiteral("0")), "", 0},
+      {QVariant(QStringLiteral("1x")), takes + " It was given the text '1x'.", 0},
+      {QVariant(1.5), takes + " It was given 1.5.", 0},
+      {QVariant(qlonglong(1) << 40), takes + " 1099511627776 is beyond its range (-2147483648 to 2147483647).", 0},
+      {QVariant(true), "", 1},
       {QVariant(0.0), "", 0},
       {QVariant(true), "", 1},
       {QVariant(qlonglong(0)), "", 0},
