@@ -4,6 +4,7 @@
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "tests/gui_sheets/SheetFixture.h"
+#include "widgets/EpochGrid.h"
 #include "widgets/grids/IntGrid.h"
 #include "widgets/grids/PopGrid.h"
 #include "widgets/grids/PosGrid.h"
