@@ -37,6 +37,15 @@ void ExpectWhole(const QLabel* label, const QStatusBar* bar, const char* what) {
 TEST_F(StatusBarOnALaptopTest, TheBusyNoteAndTheProgressAreWhole) {
   ASSERT_TRUE(g_LaptopScreen);
   ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), QSize(1366, 768));
+  // A desktop's font, somewhat larger than the offscreen default.
+  const QFont before = QApplication::font();
+  QFont desktop = before;
+  desktop.setPointSizeF(before.pointSizeF() * 1.2);
+  QApplication::setFont(desktop);
+  struct Restore {
+    QFont font;
+    ~Restore() { QApplication::setFont(font); }
+  } restore{before};
   Start();
   CMainFrame* frame = m_App->MainFrame();
   ASSERT_NE(frame, nullptr);
@@ -47,9 +56,9 @@ TEST_F(StatusBarOnALaptopTest, TheBusyNoteAndTheProgressAreWhole) {
   ASSERT_NE(note, nullptr);
 
   // The information panes full, as over a page under the cursor.
-  m_App->m_StatusName = "Rate Histograms: sig001a";
-  m_App->m_StatusXText = "X: 12.345678 sec";
-  m_App->m_StatusYText = "Y: 123.456789 spikes/sec";
+  m_App->m_StatusName = "Crosscorrelogram sig001a vs sig002a, reference Event004";
+  m_App->m_StatusX = -0.123456789;
+  m_App->m_StatusY = 1234.56789;
   frame->UpdateStatusPanes();
 
   // A computation with its progress, and a click refused meanwhile.
