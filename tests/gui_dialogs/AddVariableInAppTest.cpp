@@ -113,7 +113,8 @@ TEST_F(AddVariableInAppTest, TheIntervalGridTakesPastedRows) {
     ASSERT_NE(grid, nullptr);
     QClipboard* clipboard = QApplication::clipboard();
     clipboard->setText(QStringLiteral("1.000000\t2.000000\r\n3.000000\t4.000000\r\n"));
-    ClickCell(shown, grid, 1, 1);
+    // Not the current cell: a click on that one starts its editor.
+    ClickCell(shown, grid, 1, 2);
     QTest::keyClick(shown.windowHandle(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(grid->CellText(1, 1), QStringLiteral("1.000000"));
     EXPECT_EQ(grid->CellText(2, 2), QStringLiteral("4.000000"));
