@@ -9,14 +9,90 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QMenu>
 #include <QStorageInfo>
+#include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
-CDirTreeCtrl::CDirTreeCtrl(QWidget* parent) : CFolderTreeCtrl(parent)
+namespace {
+// Open folders watched at most.
+constexpr int kMaxWatchedFolders = 256;
+constexpr int kSettleMs = 200;
+
+QString CleanFolder(const std::string& path) { return QDir::cleanPath(QString::fromStdString(path)); }
+} // namespace
+
+CDirTreeCtrl::CDirTreeCtrl(QWidget* parent)
+    : CFolderTreeCtrl(parent), m_Watcher(new QFileSystemWatcher(this)), m_Settle(new QTimer(this))
 {
     setObjectName(QStringLiteral("FileTree"));
+    m_Settle->setSingleShot(true);
+    m_Settle->setInterval(kSettleMs);
+    // Connected after the base's own handlers: the folder is read first.
+    connect(this, &QTreeView::expanded, this, &CDirTreeCtrl::WatchOpened);
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+        if (QStandardItem* item = ItemAt(index))
+            ForgetWatched(CleanFolder(GetFullPath(item)));
+    });
+    connect(m_Watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString& path) {
+        m_Changed.insert(QDir::cleanPath(path));
+        m_Settle->start();
+    });
+    connect(m_Settle, &QTimer::timeout, this, &CDirTreeCtrl::OnFoldersChanged);
+}
+
+void CDirTreeCtrl::WatchOpened(const QModelIndex& index)
+{
+    QStandardItem* item = ItemAt(index);
+    if (!item || m_Watcher->directories().size() >= kMaxWatchedFolders)
+        return;
+    const QString path = CleanFolder(GetFullPath(item));
+    if (!path.isEmpty() && !m_Watcher->directories().contains(path))
+        m_Watcher->addPath(path);
+}
+
+void CDirTreeCtrl::ForgetWatched(const QString& path)
+{
+    // The folder and every folder below it, which closed with it.
+    const QString below = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+    QStringList gone;
+    for (const QString& watched : m_Watcher->directories())
+        if (watched == path || watched.startsWith(below))
+            gone << watched;
+    if (!gone.isEmpty())
+        m_Watcher->removePaths(gone);
+}
+
+void CDirTreeCtrl::ForEachOpenItem(QStandardItem* item, const std::function<void(QStandardItem*)>& visit)
+{
+    const int n = item ? item->rowCount() : m_Model->rowCount();
+    std::vector<QStandardItem*> open;
+    for (int i = 0; i < n; ++i) {
+        QStandardItem* child = item ? item->child(i) : m_Model->item(i);
+        if (child && Kind(child) != KindDummy && Kind(child) != KindFile && isExpanded(child->index()))
+            open.push_back(child);
+    }
+    for (QStandardItem* child : open) {
+        visit(child);
+        ForEachOpenItem(child, visit);
+    }
+}
+
+void CDirTreeCtrl::OnFoldersChanged()
+{
+    const QSet<QString> changed = std::exchange(m_Changed, {});
+    std::vector<QStandardItem*> stale;
+    ForEachOpenItem(nullptr, [&](QStandardItem* item) {
+        if (changed.contains(CleanFolder(GetFullPath(item))))
+            stale.push_back(item);
+    });
+    // Deepest first: a folder read again may take an open one below it away.
+    std::reverse(stale.begin(), stale.end());
+    for (QStandardItem* item : stale)
+        SyncPath(item, GetFullPath(item), [this](const std::string& path) { ForgetWatched(CleanFolder(path)); });
 }
 
 void CDirTreeCtrl::Initialize()
@@ -56,6 +132,9 @@ QIcon CDirTreeCtrl::FileIcon(const std::string& path) const
 
 int CDirTreeCtrl::DisplayTree(const std::string& root, bool showFiles)
 {
+    if (const QStringList watched = m_Watcher->directories(); !watched.isEmpty())
+        m_Watcher->removePaths(watched);
+    m_Changed.clear();
     ClearTree();
     m_ShowFiles = showFiles;
     if (root.empty()) {

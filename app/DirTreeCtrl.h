@@ -2,11 +2,16 @@
 // The "Files" pane: the file system's roots (the whole tree, the home folder
 // and the mounted volumes), their folders and files, with the desktop's
 // icons. Selecting a file shows its information in the "File Info" bar;
-// Enter or a double click opens it.
+// Enter or a double click opens it. Every open folder is watched: a file
+// copied in or removed shows at once, the rest of the tree as it was.
 
 #include "app/FolderTreeCtrl.h"
 
 #include <QFileIconProvider>
+#include <QSet>
+
+class QFileSystemWatcher;
+class QTimer;
 
 class CDirTreeCtrl : public CFolderTreeCtrl {
     Q_OBJECT
@@ -43,9 +48,19 @@ private:
     // The root item whose folder holds the path (the deepest such root), or null.
     QStandardItem* RootOf(const std::string& path) const;
     void OnProperties();
+    // The watch follows the folders that open and close.
+    void WatchOpened(const QModelIndex& index);
+    void ForgetWatched(const QString& path);
+    void OnFoldersChanged();
+    // Calls visit for every open item of the tree.
+    void ForEachOpenItem(QStandardItem* item, const std::function<void(QStandardItem*)>& visit);
 
     bool m_FilterActive = false;
     std::vector<std::string> m_Extensions;
     std::string m_RootPath;
     QFileIconProvider m_Icons;
+    QFileSystemWatcher* m_Watcher;
+    // Several changes at once (a copy of many files) read each folder once.
+    QTimer* m_Settle;
+    QSet<QString> m_Changed;
 };

@@ -78,32 +78,78 @@ void CFolderTreeCtrl::ClearTree()
     --m_ProgramSelecting;
 }
 
-void CFolderTreeCtrl::DisplayPath(QStandardItem* item, const std::string& path)
+std::vector<CFolderTreeCtrl::Entry> CFolderTreeCtrl::ShownEntries(const std::string& path) const
 {
-    CWaitCursor wait;
     const FolderEntries entries = ListFolder(path, m_ShowFiles);
-    QList<QStandardItem*> rows;
-    for (const std::string& name : entries.m_Folders) {
-        const std::string full = JoinPath(path, name);
-        if (!ShowsFolder(full))
-            continue;
-        auto* folder = new QStandardItem(FolderIcon(false), QString::fromStdString(name));
+    std::vector<Entry> shown;
+    for (const std::string& name : entries.m_Folders)
+        if (ShowsFolder(JoinPath(path, name)))
+            shown.push_back({KindFolder, name});
+    if (m_ShowFiles)
+        for (const std::string& name : entries.m_Files)
+            if (PassesExtensionFilter(name, m_Filter))
+                shown.push_back({KindFile, name});
+    return shown;
+}
+
+QStandardItem* CFolderTreeCtrl::MakeItem(const std::string& path, const Entry& entry) const
+{
+    const std::string full = JoinPath(path, entry.m_Name);
+    const QString label = QString::fromStdString(entry.m_Name);
+    if (entry.m_Kind == KindFolder) {
+        auto* folder = new QStandardItem(FolderIcon(false), label);
         folder->setData(KindFolder, kKindRole);
         if (ShowsExpandButton(full))
             AddDummy(folder);
-        rows.append(folder);
+        return folder;
     }
-    if (m_ShowFiles) {
-        for (const std::string& name : entries.m_Files) {
-            if (!PassesExtensionFilter(name, m_Filter))
-                continue;
-            auto* file = new QStandardItem(FileIcon(JoinPath(path, name)), QString::fromStdString(name));
-            file->setData(KindFile, kKindRole);
-            rows.append(file);
-        }
-    }
+    auto* file = new QStandardItem(FileIcon(full), label);
+    file->setData(KindFile, kKindRole);
+    return file;
+}
+
+void CFolderTreeCtrl::DisplayPath(QStandardItem* item, const std::string& path)
+{
+    CWaitCursor wait;
+    QList<QStandardItem*> rows;
+    for (const Entry& entry : ShownEntries(path))
+        rows.append(MakeItem(path, entry));
     for (QStandardItem* row : rows)
         item->appendRow(row);
+}
+
+void CFolderTreeCtrl::SyncPath(QStandardItem* item, const std::string& path,
+                               const std::function<void(const std::string&)>& onRemoved)
+{
+    if (!item)
+        return;
+    const std::vector<Entry> wanted = ShownEntries(path);
+    auto isWanted = [&wanted](const QStandardItem* child) {
+        for (const Entry& entry : wanted)
+            if (entry.m_Kind == Kind(child) && entry.m_Name == Label(child))
+                return true;
+        return false;
+    };
+    // What the tree changes here is not the user's choice.
+    ++m_ProgramSelecting;
+    for (int i = item->rowCount() - 1; i >= 0; --i) {
+        const QStandardItem* child = item->child(i);
+        if (Kind(child) == KindDummy || !isWanted(child)) {
+            if (onRemoved && Kind(child) != KindDummy)
+                onRemoved(GetFullPath(child));
+            item->removeRow(i);
+        }
+    }
+    // The children left are in the folder's order, so each missing entry
+    // goes in where the walk meets its place.
+    int row = 0;
+    for (const Entry& entry : wanted) {
+        const QStandardItem* child = item->child(row);
+        if (!child || Kind(child) != entry.m_Kind || Label(child) != entry.m_Name)
+            item->insertRow(row, MakeItem(path, entry));
+        ++row;
+    }
+    --m_ProgramSelecting;
 }
 
 void CFolderTreeCtrl::OnExpanded(const QModelIndex& index)

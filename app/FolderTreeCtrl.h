@@ -6,6 +6,7 @@
 #include <QStandardItemModel>
 #include <QTreeView>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,14 @@ public:
 protected:
     // Fills an item from its folder: subfolders, then the files that pass.
     void DisplayPath(QStandardItem* item, const std::string& path);
+    // Brings an open item's children in line with its folder as it is now:
+    // what went away goes, what came in takes its place in the order; the
+    // children that stay keep their state (open, current). Calls onRemoved
+    // with the path of every child that goes.
+    void SyncPath(QStandardItem* item, const std::string& path,
+                  const std::function<void(const std::string&)>& onRemoved = {});
     QStandardItem* AddRoot(const QString& label, const std::string& path, const QIcon& icon);
-    void AddDummy(QStandardItem* item);
+    static void AddDummy(QStandardItem* item);
     // Reads the folder again when it opens (the expansion must be current).
     void Reopen(QStandardItem* item);
     void ClearTree();
@@ -70,6 +77,13 @@ protected:
     QStandardItemModel* m_Model = nullptr;
 
 private:
+    struct Entry {
+        int m_Kind;
+        std::string m_Name;
+    };
+    // The children a folder shows, in order.
+    std::vector<Entry> ShownEntries(const std::string& path) const;
+    QStandardItem* MakeItem(const std::string& path, const Entry& entry) const;
     void OnExpanded(const QModelIndex& index);
     void OnCollapsed(const QModelIndex& index);
     int m_ProgramSelecting = 0;

@@ -72,6 +72,23 @@ QString ScriptCloseWaitsMessage() {
   return QStringLiteral("A script is running. Velmora closes when the script ends. Press Esc to stop the script.");
 }
 
+// An information pane of the status bar: as wide as its width or its text
+// where the bar has the room, narrower where it has not, so that a message
+// (a busy note, a progress) is never cut for it.
+class CStatusPane : public QLabel {
+public:
+  CStatusPane(int width, QWidget* parent) : QLabel(parent), m_Width(width) {}
+  QSize sizeHint() const override {
+    const QSize hint = QLabel::sizeHint();
+    return {std::max(hint.width(), m_Width), hint.height()};
+  }
+  QSize minimumSizeHint() const override { return {std::min(m_Width, kNarrowest), QLabel::minimumSizeHint().height()}; }
+
+private:
+  static constexpr int kNarrowest = 40;
+  int m_Width;
+};
+
 bool IsCalculatingMessage(const QString& message) {
   return message.startsWith(QStringLiteral("Calculating ")) && message.endsWith(QStringLiteral("... (Esc stops)"));
 }
@@ -829,9 +846,8 @@ void CMainFrame::CreateStatusBar() {
     int width;
   } panes[] = {{ID_STATUS_NAME, 150}, {ID_STATUS_X, 110}, {ID_STATUS_Y, 110}, {ID_STATUS_TEMPLATE, 170}};
   for (const auto& p : panes) {
-    auto* label = new QLabel(bar);
+    auto* label = new CStatusPane(p.width, bar);
     label->setObjectName(QStringLiteral("pane%1").arg(p.id));
-    label->setMinimumWidth(p.width);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     bar->addPermanentWidget(label);
     m_StatusPanes.push_back(label);

@@ -5,13 +5,75 @@
 #include "platform/FolderListing.h"
 #include "platform/Format.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QStyle>
+#include <QTimer>
+
+namespace {
+// Folders below the root folder that are watched, at most.
+constexpr int kMaxWatchedFolders = 256;
+constexpr int kSettleMs = 200;
+} // namespace
 
 CRootFolderTreeCtrl::CRootFolderTreeCtrl(const QString& rootLabel, QWidget* parent)
-    : CFolderTreeCtrl(parent), m_RootLabel(rootLabel)
+    : CFolderTreeCtrl(parent), m_RootLabel(rootLabel), m_Watcher(new QFileSystemWatcher(this)),
+      m_Settle(new QTimer(this))
 {
+    m_Settle->setSingleShot(true);
+    m_Settle->setInterval(kSettleMs);
+    connect(m_Watcher, &QFileSystemWatcher::directoryChanged, m_Settle, qOverload<>(&QTimer::start));
+    connect(m_Settle, &QTimer::timeout, this, &CRootFolderTreeCtrl::OnFolderChanged);
+}
+
+void CRootFolderTreeCtrl::WatchFolders()
+{
+    if (const QStringList watched = m_Watcher->directories(); !watched.isEmpty())
+        m_Watcher->removePaths(watched);
+    if (m_RootFolder.empty())
+        return;
+    const QString root = QDir::cleanPath(QString::fromStdString(m_RootFolder));
+    if (!QFileInfo(root).isDir()) {
+        for (QString above = QFileInfo(root).path(); !above.isEmpty(); above = QFileInfo(above).path()) {
+            if (QFileInfo(above).isDir()) {
+                m_Watcher->addPath(above);
+                break;
+            }
+            if (QFileInfo(above).path() == above)
+                break;
+        }
+        return;
+    }
+    // Breadth first, leaving out the folders the tree does not show (the
+    // default templates, written as analyses are saved as defaults).
+    QStringList folders{root};
+    for (qsizetype i = 0; i < folders.size() && folders.size() < kMaxWatchedFolders; ++i) {
+        QDirIterator it(folders[i], QDir::Dirs | QDir::NoDotAndDotDot);
+        while (it.hasNext() && folders.size() < kMaxWatchedFolders) {
+            const QString folder = it.next();
+            if (ShowsFolder(folder.toStdString()))
+                folders << folder;
+        }
+    }
+    m_Watcher->addPaths(folders);
+}
+
+void CRootFolderTreeCtrl::OnFolderChanged()
+{
+    if (isVisible())
+        OnRefresh();
+    else
+        m_Stale = true;
+}
+
+void CRootFolderTreeCtrl::showEvent(QShowEvent* e)
+{
+    CFolderTreeCtrl::showEvent(e);
+    if (m_Stale)
+        OnRefresh();
 }
 
 QIcon CRootFolderTreeCtrl::FolderIcon(bool open) const
@@ -42,7 +104,8 @@ int CRootFolderTreeCtrl::DisplayFolder(const std::string& path, bool showFiles)
     expand(root->index());
     setUpdatesEnabled(true);
     SelectAsProgram(root);
-    OnFolderDisplayed();
+    m_Stale = false;
+    WatchFolders();
     return 1;
 }
 

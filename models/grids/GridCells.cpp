@@ -1,8 +1,10 @@
 #include "models/grids/GridCells.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "models/sheets/PopVectorsSheet.h"
+#include "models/sheets/SheetClipboard.h"
 #include "platform/Helpers.h"
 
 void CGridCells::SetGridSize(int rows, int cols)
@@ -84,6 +86,27 @@ bool CGridCells::ValidateCell(int row, int col, const std::string& text, std::st
 }
 
 std::vector<int> CGridCells::ColumnWidths(int) const { return {}; }
+
+std::string CGridCells::CopyText(int top, int left, int bottom, int right) const
+{
+    top = std::max(top, 1);
+    left = std::max(left, 1);
+    bottom = std::min(bottom, m_nRows);
+    right = std::min(right, m_nCols);
+    if (top > bottom || left > right)
+        return {};
+    return FormatClipboardText(bottom - top + 1, right - left + 1,
+                               [&](int r, int c) { return Text(top + r, left + c); });
+}
+
+void CGridCells::ClearCells(int top, int left, int bottom, int right)
+{
+    for (int r = std::max(top, 1); r <= std::min(bottom, m_nRows); ++r)
+        for (int c = std::max(left, 1); c <= std::min(right, m_nCols); ++c)
+            ClearCell(r, c);
+}
+
+bool CGridCells::PasteText(const std::string&, int, int) { return false; }
 
 bool CheckGridNumber(const std::string& text, double& value, std::string& message)
 {

@@ -32,6 +32,17 @@ public:
     // Widths of the header column and the columns for a client width; 0 hides.
     virtual std::vector<int> ColumnWidths(int clientWidth) const;
 
+    // Copy, Cut and Paste of cells, for a grid that takes them.
+    virtual bool TakesClipboard() const { return false; }
+    // The texts of rows top..bottom, columns left..right (from 1), in the
+    // sheets' clipboard form: tabs between cells, line breaks between rows.
+    std::string CopyText(int top, int left, int bottom, int right) const;
+    // Empties the cells of the rectangle (what Cut leaves).
+    void ClearCells(int top, int left, int bottom, int right);
+    // Puts clipboard text into the cells from (row, col); false, with the
+    // message shown and no cell changed, when it does not fit the grid.
+    virtual bool PasteText(const std::string& text, int row, int col);
+
     // Header texts: [0] the corner, [c] column c.
     std::vector<std::string> m_ColumnHeaders;
     // Height of the header row in pixels, 0 for the default.
@@ -41,6 +52,10 @@ public:
     int m_nCurrentCol = 1;
 
 protected:
+    // Empties one cell (Cut); a grid that keeps values beside the texts
+    // forgets the cell's value too.
+    virtual void ClearCell(int row, int col) { SetText(row, col, std::string()); }
+
     struct ColumnStyle {
         SheetCellKind m_Kind = SheetCellKind::Edit;
         int m_Align = kAlignRight;

@@ -66,12 +66,122 @@ bool CIntGridModel::ValidateCell(int row, int col, const std::string& text, std:
     double seconds = 0.0;
     if (!CheckGridNumber(text, seconds, message))
         return false;
-    if (m_pIntervals && row >= 1 && static_cast<size_t>(row) <= m_pIntervals->m_Timestamps.size()) {
+    StoreCell(row, col, text, seconds);
+    return true;
+}
+
+void CIntGridModel::StoreCell(int row, int col, const std::string& text, double seconds)
+{
+    if (m_pIntervals && (col == 1 || col == 2) && row >= 1 &&
+        static_cast<size_t>(row) <= m_pIntervals->m_Timestamps.size()) {
         auto& ticks = col == 1 ? m_pIntervals->m_Timestamps : m_pIntervals->m_Ends;
-        if (col == 1 || col == 2)
-            ticks[static_cast<size_t>(row - 1)] = m_pIntervals->SecondsToTicks(seconds);
+        ticks[static_cast<size_t>(row - 1)] = m_pIntervals->SecondsToTicks(seconds);
     }
     SetText(row, col, text);
+}
+
+void CIntGridModel::ClearCell(int row, int col)
+{
+    if (m_pIntervals && (col == 1 || col == 2) && row >= 1 &&
+        static_cast<size_t>(row) <= m_pIntervals->m_Timestamps.size()) {
+        auto& ticks = col == 1 ? m_pIntervals->m_Timestamps : m_pIntervals->m_Ends;
+        ticks[static_cast<size_t>(row - 1)] = INT_MIN;
+    }
+    SetText(row, col, std::string());
+}
+
+namespace {
+
+// The lines of pasted text (CR, LF or CR LF between them, blank lines at the
+// end dropped), each split into its words at tabs and spaces.
+std::vector<std::vector<std::string>> PastedRows(const std::string& text, std::vector<std::string>& lines)
+{
+    std::vector<std::vector<std::string>> rows;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (const size_t nul = line.find('\0'); nul != std::string::npos)
+            line.resize(nul);
+        std::vector<std::string> words;
+        size_t i = 0;
+        while (i < line.size()) {
+            const size_t w = line.find_first_not_of(" \t", i);
+            if (w == std::string::npos)
+                break;
+            const size_t e = std::min(line.find_first_of(" \t", w), line.size());
+            words.push_back(line.substr(w, e - w));
+            i = e;
+        }
+        rows.push_back(std::move(words));
+        lines.push_back(std::move(line));
+        if (end >= text.size())
+            break;
+        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    }
+    while (!rows.empty() && rows.back().empty()) {
+        rows.pop_back();
+        lines.pop_back();
+    }
+    return rows;
+}
+
+// A row of pasted text as a message quotes it: at most 40 characters.
+std::string Quoted(std::string line)
+{
+    for (char& c : line)
+        if (c == '\t')
+            c = ' ';
+    if (line.size() > 40)
+        line = line.substr(0, 37) + "...";
+    return "\"" + line + "\"";
+}
+
+} // namespace
+
+bool CIntGridModel::PasteText(const std::string& text, int row, int col)
+{
+    std::vector<std::string> lines;
+    const std::vector<std::vector<std::string>> rows = PastedRows(text, lines);
+    if (rows.empty() || row < 1 || row > m_nRows)
+        return false;
+    // Rows of one number go to the current column; all others are a start
+    // and an end.
+    const bool single = rows.front().size() == 1 && (col == 1 || col == 2);
+    const int width = single ? 1 : 2;
+    const int first = single ? col : 1;
+    std::vector<double> values(rows.size() * static_cast<size_t>(width));
+    for (size_t r = 0; r < rows.size(); ++r) {
+        bool good = rows[r].size() == static_cast<size_t>(width);
+        for (int c = 0; good && c < width; ++c) {
+            double& value = values[r * static_cast<size_t>(width) + static_cast<size_t>(c)];
+            good = ParseDoubleStrict(rows[r][static_cast<size_t>(c)], value) && std::isfinite(value);
+        }
+        if (!good) {
+            DocShowMessage(FormatString(single ? "Row %d of the pasted text is not one number of seconds: %s.\nNothing was pasted."
+                                               : "Row %d of the pasted text is not two numbers (a start and an end in "
+                                                 "seconds): %s.\nNothing was pasted.",
+                                        static_cast<int>(r) + 1, Quoted(lines[r]).c_str()));
+            return false;
+        }
+    }
+    const int room = m_nRows - row + 1;
+    if (static_cast<int>(rows.size()) > room) {
+        const char* what = m_bEpochMode ? "epochs" : "intervals";
+        std::string message = FormatString("The pasted text has %d rows, but from row %d the grid has room for %d "
+                                           "(it holds %d %s).\nNothing was pasted.",
+                                           static_cast<int>(rows.size()), row, room, m_nRows, what);
+        if (!m_bEpochMode)
+            message += "\nTo paste more intervals, use Edit > Paste on the Intervals sheet of the Data window.";
+        DocShowMessage(message);
+        return false;
+    }
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < width; ++c)
+            StoreCell(row + static_cast<int>(r), first + c, rows[r][static_cast<size_t>(c)],
+                      values[r * static_cast<size_t>(width) + static_cast<size_t>(c)]);
     return true;
 }
 

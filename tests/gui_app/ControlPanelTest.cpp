@@ -442,6 +442,57 @@ TEST_F(ControlPanelTest, ScriptsAndTemplatesTrees)
     EXPECT_EQ(ChildLabels(scriptTree->RootItem()), (QStringList{"hidden", "Lib"}));
 }
 
+// The Files pane and the Templates pane follow their folders: a file
+// copied into an open folder shows without collapse or Refresh, one removed
+// goes, and the rest of the tree stays as it was (open folders, the current
+// item).
+TEST_F(ControlPanelTest, FilesAndTemplatesPanesFollowTheirFolders)
+{
+    const fs::path data = fs::path(GuiTestRoot()) / "data" / "Followed";
+    PlxFixture plx;
+    plx.m_TsCounts[{1, 1}] = 3;
+    WriteFile(data / "b.plx", plx.Bytes());
+    WriteFile(data / "inner" / "x.plx", plx.Bytes());
+    m_App->m_Options.m_LastDataDir = data.string() + "/";
+    m_Bar->SelectPane(CShortcutListDockBar::kFilesPane);
+    CDirTreeCtrl* tree = m_Bar->DirTree();
+    tree->Initialize();
+    QStandardItem* folder = tree->CurrentItem();
+    ASSERT_NE(folder, nullptr);
+    ASSERT_EQ(ChildLabels(folder), (QStringList{"inner", "b.plx"}));
+    tree->expand(folder->child(0)->index());
+    tree->setCurrentIndex(folder->child(1)->index());
+    const auto waitForLabels = [](const QStandardItem* item, const QStringList& labels, const char* what) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ChildLabels(item) == labels; }, 20000))
+            << "waited for " << what << "; the tree shows " << ChildLabels(item).join(", ").toStdString();
+    };
+
+    WriteFile(data / "a.plx", plx.Bytes());
+    waitForLabels(folder, {"inner", "a.plx", "b.plx"}, "the recording copied into the open folder");
+    EXPECT_EQ(tree->CurrentItem(), folder->child(2)) << "the current item stays";
+    EXPECT_TRUE(tree->isExpanded(folder->child(0)->index())) << "the open folder below stays open";
+    WriteFile(data / "inner" / "y.plx", plx.Bytes());
+    waitForLabels(folder->child(0), {"x.plx", "y.plx"}, "the recording copied into the open folder below");
+    fs::remove(data / "a.plx");
+    waitForLabels(folder, {"inner", "b.plx"}, "the removed recording to go");
+    SavePng(m_Bar->grab(), "gui_app_files_pane_followed.png");
+
+    const fs::path templates = GetCoreOptions().m_TemplateDir;
+    WriteFile(templates / "first.qtp", {1});
+    m_Bar->SelectPane(CShortcutListDockBar::kTemplatesPane);
+    CTemplateTreeCtrl* templateTree = m_Bar->TemplateTree();
+    templateTree->DisplayFolder(templates.string(), true);
+    ASSERT_TRUE(templateTree->isVisible());
+    QStandardItem* root = templateTree->RootItem();
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(ChildLabels(root).contains("first.qtp"));
+    ASSERT_FALSE(ChildLabels(root).contains("copied.qtp"));
+    WriteFile(templates / "copied.qtp", {1});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ChildLabels(templateTree->RootItem()).contains("copied.qtp"); }, 20000))
+        << "waited for the template copied into the templates folder";
+    fs::remove_all(data);
+}
+
 TEST_F(ControlPanelTest, AClickOnAFifoInTheFilesPaneShowsNothingAndNeverWaits)
 {
     const fs::path data = fs::path(GuiTestRoot()) / "data" / "Pipes";

@@ -1,8 +1,10 @@
 // The dialog grids on a bare dialog: typing, the number check, Tab out at
 // the ends, the split grid's check boxes and right button, pictures.
+#include "dialogs/EpochsDlg.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "tests/gui_sheets/SheetFixture.h"
+#include "widgets/EpochGrid.h"
 #include "widgets/grids/IntGrid.h"
 #include "widgets/grids/PopGrid.h"
 #include "widgets/grids/PosGrid.h"
@@ -10,6 +12,7 @@
 #include "widgets/grids/SplitGrid.h"
 #include "widgets/grids/StringAndColorGrid.h"
 
+#include <QClipboard>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -99,6 +102,50 @@ TEST_F(DialogGrids, IntervalGridRefusesTextAndLeavesOnTab) {
   grid->setCurrentIndex(grid->model()->index(0, 0));
   QTest::keyClick(grid, Qt::Key_Tab);
   EXPECT_EQ(grid->currentIndex().column(), 1); // inside the grid it moves a cell
+}
+
+// "Edit Epochs" (the Epoch Counts page's grid is the same): pasted starts
+// and ends go in from the clicked cell down, Copy and Cut give the cells'
+// texts, all through the keys of the dialog's window.
+TEST_F(DialogGrids, EpochGridCopiesCutsAndPastes) {
+  CPar epochs("Epochs", PAR_LIST);
+  auto* first = new CPar("epoch", PAR_NUMBER);
+  first->m_Low = 500.0;
+  first->m_High = 1500.0;
+  epochs.m_SubValues.push_back(first);
+  CEpochsDlg dlg(epochs, 1000.0);
+  dlg.resize(420, 360);
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  CDialogGrid* grid = dlg.Grid();
+  auto click = [&](int row, int col) {
+    const QPoint at = grid->viewport()->mapTo(&dlg, grid->visualRect(grid->model()->index(row - 1, col - 1)).center());
+    QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, {}, at);
+  };
+  QClipboard* clipboard = QApplication::clipboard();
+  clipboard->setText(QStringLiteral("2\t3\r\n2.5\t4\r\n"));
+  click(2, 2);
+  QTest::keyClick(dlg.windowHandle(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(grid->CellText(2, 1), QStringLiteral("2"));
+  EXPECT_EQ(grid->CellText(3, 2), QStringLiteral("4"));
+  click(1, 2);
+  QTest::keyClick(dlg.windowHandle(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(clipboard->text(), QStringLiteral("1.5"));
+  click(3, 1);
+  QTest::keyClick(dlg.windowHandle(), Qt::Key_Insert, Qt::ControlModifier);
+  EXPECT_EQ(clipboard->text(), QStringLiteral("2.5"));
+  // Cut of a whole row, selected with Shift.
+  QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, Qt::ShiftModifier,
+                    grid->viewport()->mapTo(&dlg, grid->visualRect(grid->model()->index(2, 1)).center()));
+  QTest::keyClick(dlg.windowHandle(), Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(clipboard->text(), QStringLiteral("2.5\t4"));
+  EXPECT_EQ(grid->CellText(3, 1), QString());
+  SavePicture(dlg, "grid_epochs_pasted");
+  dlg.accept();
+  ASSERT_EQ(epochs.m_SubValues.size(), 2u);
+  EXPECT_EQ(epochs.m_SubValues[1]->m_Low, 2000.0);
+  EXPECT_EQ(epochs.m_SubValues[1]->m_High, 3000.0);
+  EXPECT_TRUE(m_Messages.empty());
 }
 
 TEST_F(DialogGrids, PopAndPositionGrids) {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <sstream>
 
 namespace {
 
@@ -306,6 +308,32 @@ TEST_F(AbfReaderTest, ErrorNames)
     EXPECT_EQ(AbfErrorName(1025), "ABF_NODOSFILEHANDLES");
     for (int code : {1007, 1024, 1000, 1038, -1, 0})
         EXPECT_EQ(AbfErrorName(code), "Unknown Error") << code;
+}
+
+// README names the sample recordings a newcomer can open: each is there,
+// under the licence README names, and reads.
+TEST_F(AbfReaderTest, TheRecordingsReadmeNamesAreRead)
+{
+    std::ifstream file(std::string(QEL_TEST_DATA_DIR) + "/../../README.md");
+    ASSERT_TRUE(file) << "README.md beside the sources";
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string readme = text.str();
+    EXPECT_NE(readme.find("tests/data/abf/LICENSE"), std::string::npos);
+    std::ifstream licence(std::string(QEL_TEST_DATA_DIR) + "/abf/LICENSE");
+    std::string first;
+    std::getline(licence, first);
+    EXPECT_EQ(first, "MIT License");
+    const std::regex named("tests/data/abf/([A-Za-z0-9_]+\\.abf)");
+    int read = 0;
+    for (auto it = std::sregex_iterator(readme.begin(), readme.end(), named); it != std::sregex_iterator(); ++it) {
+        SCOPED_TRACE((*it)[1].str());
+        auto doc = Open(Sample((*it)[1].str().c_str()), ReaderKind::Abf);
+        ASSERT_TRUE(doc) << Messages();
+        EXPECT_FALSE(doc->m_Continuous.empty());
+        ++read;
+    }
+    EXPECT_GT(read, 0) << "README names no recording";
 }
 
 } // namespace

@@ -96,6 +96,84 @@ TEST_F(GridModelsTest, IntervalGridShowsEpochs)
     EXPECT_EQ(grid.Text(2, 1), "");
 }
 
+TEST_F(GridModelsTest, IntervalGridPastesRowsFromTheCurrentCellDown)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        int row, col;
+        std::vector<std::pair<std::string, std::string>> rows; // grid rows 1.. after the paste
+        std::string message;
+    };
+    const std::string nothing = "\nNothing was pasted.";
+    const std::vector<Case> cases = {
+        {"tabs, as the Intervals sheet copies", "1.000000\t2.000000\r\n3.5\t4\r\n", 2, 2,
+         {{"0.", "10."}, {"1.000000", "2.000000"}, {"3.5", "4"}, {"", ""}}, ""},
+        {"spaces and a last line without its end", "  1 2\n3    4", 1, 1, {{"1", "2"}, {"3", "4"}, {"", ""}}, ""},
+        {"one number a row goes to the current column", "7\n8\n", 1, 2, {{"0.", "7"}, {"", "8"}}, ""},
+        {"a title row", "Int1 start\tInt1 end\n1\t2", 1, 1, {{"0.", "10."}, {"", ""}},
+         "Row 1 of the pasted text is not two numbers (a start and an end in seconds): \"Int1 start Int1 end\"." + nothing},
+        {"a row with three numbers", "1\t2\n3\t4\t5", 1, 1, {{"0.", "10."}},
+         "Row 2 of the pasted text is not two numbers (a start and an end in seconds): \"3 4 5\"." + nothing},
+        {"a blank row between", "1\t2\n\n3\t4", 1, 1, {{"0.", "10."}},
+         "Row 2 of the pasted text is not two numbers (a start and an end in seconds): \"\"." + nothing},
+        {"a word in a column", "1\n2s\n", 1, 1, {{"0.", "10."}},
+         "Row 2 of the pasted text is not one number of seconds: \"2s\"." + nothing},
+        {"past the last row", "1\t2\n3\t4\n", 1000, 1, {{"0.", "10."}},
+         "The pasted text has 2 rows, but from row 1000 the grid has room for 1 (it holds 1000 intervals)." + nothing +
+             "\nTo paste more intervals, use Edit > Paste on the Intervals sheet of the Data window."},
+        {"nothing but blanks", " \r\n\r\n", 1, 1, {{"0.", "10."}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_App.m_Messages.clear();
+        CIntGridModel grid;
+        grid.m_dTimestampFrequency = 1000.0;
+        grid.Initialize(0);
+        EXPECT_EQ(grid.PasteText(c.text, c.row, c.col), c.message.empty() && c.text.find_first_not_of(" \r\n") != std::string::npos);
+        for (size_t r = 0; r < c.rows.size(); ++r) {
+            EXPECT_EQ(grid.Text(static_cast<int>(r) + 1, 1), c.rows[r].first) << "row " << r + 1;
+            EXPECT_EQ(grid.Text(static_cast<int>(r) + 1, 2), c.rows[r].second) << "row " << r + 1;
+        }
+        EXPECT_EQ(m_App.m_Messages.empty() ? std::string() : m_App.m_Messages.back().text, c.message);
+    }
+
+    // What is pasted is read, up to the grid's last row.
+    CIntGridModel grid;
+    grid.m_dTimestampFrequency = 1000.0;
+    grid.Initialize(0);
+    std::string text;
+    for (int r = 0; r < 1000; ++r)
+        text += std::to_string(r) + "\t" + std::to_string(r) + ".5\r\n";
+    ASSERT_TRUE(grid.PasteText(text, 1, 2));
+    std::unique_ptr<CPar> read(grid.ReadIntervals());
+    ASSERT_EQ(read->m_Timestamps.size(), 1000u);
+    EXPECT_EQ(read->m_Timestamps[999], 999000);
+    EXPECT_EQ(read->m_Ends[999], 999500);
+}
+
+TEST_F(GridModelsTest, IntervalGridCopiesAndCutsCells)
+{
+    CIntGridModel grid;
+    grid.m_dTimestampFrequency = 1000.0;
+    grid.Initialize(1);
+    ASSERT_TRUE(grid.PasteText("1\t2\n3\t4\n5\t6", 1, 1));
+    EXPECT_EQ(grid.CopyText(1, 1, 2, 2), "1\t2\r\n3\t4");
+    EXPECT_EQ(grid.CopyText(3, 2, 5, 2), "6\r\n\r\n");
+    // Cut leaves the cells empty and the epochs before them.
+    grid.ClearCells(2, 1, 2, 2);
+    EXPECT_EQ(grid.Text(2, 1), "");
+    EXPECT_EQ(grid.Text(3, 1), "5");
+    std::unique_ptr<CPar> read(grid.ReadIntervals());
+    EXPECT_EQ(read->m_Timestamps, (std::vector<int32_t>{1000}));
+    // What was copied goes back in.
+    CIntGridModel other;
+    other.Initialize(1);
+    ASSERT_TRUE(other.PasteText(grid.CopyText(1, 1, 1, 2), 4, 2));
+    EXPECT_EQ(other.Text(4, 1), "1");
+    EXPECT_EQ(other.Text(4, 2), "2");
+}
+
 TEST_F(GridModelsTest, PopGridFills)
 {
     for (const char* name : {"n1", "n2", "n3"})

@@ -4,10 +4,17 @@
 #include "widgets/sheets/SheetDelegate.h"
 #include "widgets/sheets/SheetModel.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
+
+#include <algorithm>
+#include <climits>
 
 CDialogGrid::CDialogGrid(std::unique_ptr<CGridCells> cells, QWidget* parent)
     : QTableView(parent), m_Cells(std::move(cells)) {
@@ -104,7 +111,103 @@ void CDialogGrid::mouseReleaseEvent(QMouseEvent* e) {
     OnCheckBoxClicked(index.row() + 1, index.column() + 1);
 }
 
+bool CDialogGrid::SelectedCells(int& top, int& left, int& bottom, int& right) const {
+  const QModelIndexList selected = selectionModel()->selectedIndexes();
+  if (selected.isEmpty()) {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+      return false;
+    top = bottom = current.row() + 1;
+    left = right = current.column() + 1;
+    return true;
+  }
+  top = left = INT_MAX;
+  bottom = right = 0;
+  for (const QModelIndex& index : selected) {
+    top = std::min(top, index.row() + 1);
+    bottom = std::max(bottom, index.row() + 1);
+    left = std::min(left, index.column() + 1);
+    right = std::max(right, index.column() + 1);
+  }
+  return true;
+}
+
+void CDialogGrid::CopyCells() {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (m_Cells->TakesClipboard() && SelectedCells(top, left, bottom, right))
+    QApplication::clipboard()->setText(QString::fromStdString(m_Cells->CopyText(top, left, bottom, right)));
+}
+
+void CDialogGrid::CutCells() {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (!m_Cells->TakesClipboard() || !SelectedCells(top, left, bottom, right))
+    return;
+  QApplication::clipboard()->setText(QString::fromStdString(m_Cells->CopyText(top, left, bottom, right)));
+  m_Cells->ClearCells(top, left, bottom, right);
+  m_Model->RefreshAll();
+}
+
+void CDialogGrid::PasteCells() {
+  const QModelIndex current = currentIndex();
+  const QString text = QApplication::clipboard()->text();
+  if (!m_Cells->TakesClipboard() || !current.isValid() || text.isEmpty())
+    return;
+  if (m_Cells->PasteText(text.toStdString(), current.row() + 1, current.column() + 1))
+    m_Model->RefreshAll();
+}
+
+void CDialogGrid::contextMenuEvent(QContextMenuEvent* e) {
+  if (!m_Cells->TakesClipboard()) {
+    QTableView::contextMenuEvent(e);
+    return;
+  }
+  // A click outside the selection makes the clicked cell current first.
+  if (e->reason() == QContextMenuEvent::Mouse) {
+    const QModelIndex index = indexAt(viewport()->mapFromGlobal(e->globalPos()));
+    if (index.isValid() && !selectionModel()->isSelected(index))
+      setCurrentIndex(index);
+  }
+  QMenu menu(this);
+  menu.setObjectName(QStringLiteral("GridMenu"));
+  QAction* copy = menu.addAction(QStringLiteral("&Copy\tCtrl+C"), this, &CDialogGrid::CopyCells);
+  QAction* cut = menu.addAction(QStringLiteral("Cu&t\tCtrl+X"), this, &CDialogGrid::CutCells);
+  QAction* paste = menu.addAction(QStringLiteral("&Paste\tCtrl+V"), this, &CDialogGrid::PasteCells);
+  const bool cells = currentIndex().isValid() || selectionModel()->hasSelection();
+  copy->setEnabled(cells);
+  cut->setEnabled(cells);
+  paste->setEnabled(currentIndex().isValid() && !QApplication::clipboard()->text().isEmpty());
+  menu.exec(e->globalPos());
+}
+
+CDialogGrid::ClipboardKey CDialogGrid::ClipboardKeyOf(const QKeyEvent* e) const {
+  if (!m_Cells->TakesClipboard())
+    return ClipboardKey::None;
+  const QKeyCombination key = e->keyCombination();
+  if (e->matches(QKeySequence::Paste) || key == QKeyCombination(Qt::ShiftModifier, Qt::Key_Insert))
+    return ClipboardKey::Paste;
+  if (e->matches(QKeySequence::Cut) || key == QKeyCombination(Qt::ShiftModifier, Qt::Key_Delete))
+    return ClipboardKey::Cut;
+  if (e->matches(QKeySequence::Copy) || key == QKeyCombination(Qt::ControlModifier, Qt::Key_Insert))
+    return ClipboardKey::Copy;
+  return ClipboardKey::None;
+}
+
+bool CDialogGrid::event(QEvent* e) {
+  // The grid's clipboard keys go before a window's commands of the same keys.
+  if (e->type() == QEvent::ShortcutOverride && ClipboardKeyOf(static_cast<QKeyEvent*>(e)) != ClipboardKey::None) {
+    e->accept();
+    return true;
+  }
+  return QTableView::event(e);
+}
+
 void CDialogGrid::keyPressEvent(QKeyEvent* e) {
+  switch (ClipboardKeyOf(e)) {
+  case ClipboardKey::Paste: PasteCells(); return;
+  case ClipboardKey::Cut: CutCells(); return;
+  case ClipboardKey::Copy: CopyCells(); return;
+  case ClipboardKey::None: break;
+  }
   const QModelIndex index = currentIndex();
   if (e->key() == Qt::Key_Space && e->modifiers() == Qt::NoModifier && index.isValid() &&
       index.data(kSheetKindRole).toInt() == static_cast<int>(SheetCellKind::CheckBox)) {

@@ -12,6 +12,8 @@ class QLabel;
 // sheets' model and delegate. Tab in the last column and Shift+Tab in the
 // first leave the grid for the dialog's next or previous control; typed
 // texts go to the cells' check ("Please enter number" and the editor stays).
+// Cells that take the clipboard copy, cut and paste through the keys and the
+// context menu.
 class CDialogGrid : public QTableView {
   Q_OBJECT
 public:
@@ -26,12 +28,20 @@ public:
   QString CellText(int row, int col) const;
   // Types a text into a cell as the editor would; false when refused.
   bool SetCellText(int row, int col, const QString& text);
+  // Copy, Cut and Paste of the selected cells, where the cells take them
+  // (Ctrl+C, Ctrl+X, Ctrl+V and their Insert and Delete forms, and the
+  // context menu).
+  void CopyCells();
+  void CutCells();
+  void PasteCells();
 
 protected:
+  bool event(QEvent* e) override;
   bool focusNextPrevChild(bool next) override;
   void resizeEvent(QResizeEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   // The current cell moved (grid row and column from 1).
   virtual void OnCurrentCellMoved(int row, int col) {}
@@ -40,6 +50,12 @@ protected:
   void ApplyWidths();
 
 private:
+  enum class ClipboardKey { None, Copy, Cut, Paste };
+  ClipboardKey ClipboardKeyOf(const QKeyEvent* e) const;
+  // The rectangle around the selected cells, else the current cell (rows
+  // and columns from 1); false with neither.
+  bool SelectedCells(int& top, int& left, int& bottom, int& right) const;
+
   std::unique_ptr<CGridCells> m_Cells;
   CSheetModel* m_Model;
   CSheetDelegate* m_Delegate;
