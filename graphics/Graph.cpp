@@ -126,7 +126,13 @@ void CGraph::FindOrMakeAxes()
         AddChild(m_pXAxis, 0);
     }
     if (!m_pYAxis) {
+        // A new Y axis sets the graph's range to its own; the range read
+        // stays, so the children placed in data units before stay where
+        // they are, and the axis takes it as an axis read would.
+        const DRect data = m_DataRect;
         m_pYAxis = MakeYAxis(kMissingAxisOffset);
+        m_DataRect = data;
+        m_pYAxis->SetParent(this);
         AddChild(m_pYAxis, 0);
     }
 }

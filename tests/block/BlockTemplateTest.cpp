@@ -192,6 +192,9 @@ TEST_F(BlockTemplateTest, StreamsFoundByTheFuzzerAreRefusedOrWriteReadAndWriteTh
         // in a stream that does not name the labels' orientation: refused at
         // the first read as at the second.
         {"labels_beyond_limit.qtp", true},
+        // A graph without a Y axis, whose X axis is placed in the graph's
+        // data units: the Y axis made for it moved the data range read.
+        {"x_axis_in_data_units.qtp", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,17 +4,16 @@
 // OpenGL), driven into the state by a small probe.
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "tests/support/gui/ChildReady.h"
 #include "tests/support/gui/GuiAppEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
-#include <QThread>
 
 #include <csignal>
 #include <cstdlib>
@@ -87,27 +86,29 @@ protected:
     m_Qel.setProcessEnvironment(env);
     m_Qel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_Qel.start(program, args);
-    if (!m_Qel.waitForStarted(10000))
+    if (!m_Qel.waitForStarted(kChildLimitMs)) {
+      ADD_FAILURE() << "the probe did not start: " << m_Qel.errorString().toStdString();
       return 0;
-    QElapsedTimer timer;
-    timer.start();
-    QByteArray out;
-    while (!out.contains('\n') && timer.elapsed() < 90000 && m_Qel.state() == QProcess::Running) {
-      m_Qel.waitForReadyRead(200);
-      out += m_Qel.readAllStandardOutput();
     }
-    if (!out.startsWith("ready ")) {
-      ADD_FAILURE() << "the probe did not get ready: " << out.toStdString() << " exit code " << m_Qel.exitCode();
+    // The probe prints "ready <pid>" once its state is reached.
+    QByteArray out;
+    const bool ready = WaitForChild(m_Qel, [&] {
+      out += m_Qel.readAllStandardOutput();
+      return out.contains('\n');
+    });
+    if (!ready || !out.startsWith("ready ")) {
+      ADD_FAILURE() << "the probe did not print its \"ready <pid>\" line within " << ChildLimitText() << "; "
+                    << ChildState(m_Qel) << "; it printed: " << out.toStdString();
       return 0;
     }
     m_Pid = out.mid(6).trimmed().toLong();
     return m_Pid;
   }
-  // Whether the process ended by itself, with exit code 0, within the time.
-  bool EndsWithin(int ms) {
-    if (!m_Qel.waitForFinished(ms))
-      return false;
-    return m_Qel.exitStatus() == QProcess::NormalExit && m_Qel.exitCode() == 0;
+  // How the process ended, waiting for its end up to the limit: "it ended
+  // with exit code 0" for a clean end.
+  std::string End() {
+    m_Qel.waitForFinished(kChildLimitMs);
+    return ChildState(m_Qel);
   }
 
   std::string m_Root;
@@ -119,7 +120,7 @@ protected:
 TEST_F(ProgramExitTest, FileExitEndsTheProgramWithEveryWindowOpen) {
   const long pid = StartProbe("exit", "exit_all_windows.png");
   ASSERT_GT(pid, 0);
-  EXPECT_TRUE(EndsWithin(20000)) << "Qel still runs after File > Exit";
+  EXPECT_EQ(End(), "it ended with exit code 0") << "after File > Exit, within " << ChildLimitText();
   EXPECT_FALSE(QImage(QString::fromStdString(GuiTestOutputDir() + "/exit_all_windows.png")).isNull());
 }
 
@@ -127,8 +128,9 @@ TEST_F(ProgramExitTest, SigtermEndsTheProgramWhileASaveQuestionWaits) {
   const long pid = StartProbe("signal", "exit_save_question.png");
   ASSERT_GT(pid, 0);
   ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
-  // Within the seconds of a clean shutdown, not by the last-resort alarm.
-  EXPECT_TRUE(EndsWithin(4000)) << "Qel still runs after SIGTERM";
+  // A clean shutdown, not the last-resort alarm's (a signal, or its exit
+  // code under xvfb-run).
+  EXPECT_EQ(End(), "it ended with exit code 0") << "after SIGTERM, within " << ChildLimitText();
 }
 
 } // namespace

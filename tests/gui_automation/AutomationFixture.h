@@ -1,6 +1,7 @@
 #pragma once
 // Qel as a program of its own on a private session bus (ctest runs this
 // program under dbus-run-session), driven from this process as a client.
+#include "tests/support/gui/ChildReady.h"
 #include "tests/support/gui/GuiAppEnv.h"
 
 #include "analyses/AnalysisTypes.h"
@@ -15,6 +16,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QDBusServiceWatcher>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -153,17 +155,25 @@ protected:
     // In the folder of the test's files: a relative path would find them.
     m_Qel.setWorkingDirectory(QString::fromStdString(m_Root + "/files"));
     m_Qel.start(QStringLiteral(QEL_BINARY), {QStringLiteral("-Automation")});
-    ASSERT_TRUE(m_Qel.waitForStarted(10000));
+    ASSERT_TRUE(m_Qel.waitForStarted(kChildLimitMs)) << "Qel did not start: " << m_Qel.errorString().toStdString();
     WaitForService();
   }
-  // Until the started Qel owns the service (a minute at most).
+  // Until the started Qel owns the service: told by the bus as it happens,
+  // for as long as it takes up to the limit.
   void WaitForService() {
-    QElapsedTimer timer;
-    timer.start();
-    while (!Bus().interface()->isServiceRegistered(kService) && timer.elapsed() < 60000 &&
-           m_Qel.state() == QProcess::Running)
-      QThread::msleep(50);
-    ASSERT_TRUE(Bus().interface()->isServiceRegistered(kService).value());
+    QDBusServiceWatcher watcher(kService, Bus(), QDBusServiceWatcher::WatchForRegistration);
+    bool registered = false;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, &loop, [&] {
+      registered = true;
+      loop.quit();
+    });
+    // A name taken before the watch began: asked once.
+    registered = Bus().interface()->isServiceRegistered(kService).value();
+    WaitForChild(m_Qel, [&] { return registered; }, kChildLimitMs, &loop);
+    ASSERT_TRUE(registered || Bus().interface()->isServiceRegistered(kService).value())
+        << "the started Qel did not take the bus name " << kService.toStdString() << " within "
+        << ChildLimitText() << "; " << ChildState(m_Qel);
   }
 
   static QDBusConnection Bus() { return QDBusConnection::sessionBus(); }
@@ -176,7 +186,7 @@ protected:
   }
 
   static CallResult Call(const QString& path, const QString& interface, const QString& method,
-                         const QVariantList& args = {}, int timeoutMs = 60000) {
+                         const QVariantList& args = {}, int timeoutMs = kChildLimitMs) {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, path, interface, method);
     call.setArguments(args);
     return ResultOf(Bus().call(call, QDBus::Block, timeoutMs));
@@ -184,13 +194,14 @@ protected:
 
   // Runs a bash script on this test's bus (no Qt client of ours in it);
   // its standard output, with the exit code in *exitCode (-1 when it hung).
-  static QByteArray RunShell(const QString& script, int* exitCode, int timeoutMs = 120000) {
+  static QByteArray RunShell(const QString& script, int* exitCode, int timeoutMs = kChildLimitMs) {
     QProcess shell;
     shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
     *exitCode = -1;
-    if (!shell.waitForStarted(10000))
+    if (!shell.waitForStarted(kChildLimitMs))
       return {};
     if (!shell.waitForFinished(timeoutMs)) {
+      ADD_FAILURE() << "the script did not end within " << ChildLimitText(timeoutMs);
       shell.kill();
       shell.waitForFinished(5000);
       return shell.readAllStandardOutput();

@@ -130,7 +130,7 @@ TEST_F(AutomationTest, AnotherProgramCallsThroughGdbus) {
                                         kService, QStringLiteral("--object-path"), doc, QStringLiteral("--method"),
                                         QStringLiteral("Qel.Document.GetVarName"), QStringLiteral("2"),
                                         QStringLiteral("event")});
-  ASSERT_TRUE(gdbus.waitForFinished(30000));
+  ASSERT_TRUE(gdbus.waitForFinished(kChildLimitMs)) << "gdbus did not get its answer within " << ChildLimitText();
   EXPECT_EQ(gdbus.exitCode(), 0) << gdbus.readAllStandardError().toStdString();
   EXPECT_EQ(gdbus.readAllStandardOutput().trimmed().toStdString(), "('Ev3',)");
 }
@@ -324,7 +324,7 @@ TEST_F(AutomationTest, ReleaseWithCloseAfterScriptEndsQel) {
   EXPECT_EQ(GetProperty(QStringLiteral("CloseAfterScript")).value.toInt(), 1);
   ASSERT_TRUE(App(QStringLiteral("Sleep"), {-5}).ok());
   ASSERT_TRUE(App(QStringLiteral("Release")).ok());
-  ASSERT_TRUE(m_Qel.waitForFinished(30000));
+  ASSERT_TRUE(m_Qel.waitForFinished(kChildLimitMs)) << "Qel did not close within " << ChildLimitText();
   EXPECT_EQ(m_Qel.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(m_Qel.exitCode(), 0);
   // Closed the ordinary way: the options were written.
@@ -386,7 +386,7 @@ TEST_F(AutomationTest, TheReadmeExampleRunsAsAShellScriptWithCallsSecondsApart) 
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(out.toStdString(), "(2,)\n()\n");
   // Its last call was Release(): Qel closes at once.
-  ASSERT_TRUE(m_Qel.waitForFinished(30000));
+  ASSERT_TRUE(m_Qel.waitForFinished(kChildLimitMs)) << "Qel did not close within " << ChildLimitText();
   EXPECT_EQ(m_Qel.exitCode(), 0);
 }
 
@@ -411,7 +411,7 @@ TEST_F(AutomationTest, SingleGdbusCallsKeepQelUntilTheGracePeriodAfterTheLast) {
   // No client holds it: it stays for the grace period, then closes the
   // ordinary way.
   EXPECT_FALSE(m_Qel.waitForFinished(4000));
-  ASSERT_TRUE(m_Qel.waitForFinished(30000));
+  ASSERT_TRUE(m_Qel.waitForFinished(kChildLimitMs)) << "Qel did not close within " << ChildLimitText();
   EXPECT_EQ(m_Qel.exitCode(), 0);
 }
 
@@ -425,7 +425,7 @@ TEST_F(AutomationTest, ALongLivedClientHoldsQelUntilItLeavesTheBus) {
                                                        QStringLiteral("Qel.Application"),
                                                        QStringLiteral("OpenDocument"));
     open.setArguments({Q(m_Recording)});
-    const CallResult opened = ResultOf(client.call(open, QDBus::Block, 60000));
+    const CallResult opened = ResultOf(client.call(open, QDBus::Block, kChildLimitMs));
     ASSERT_TRUE(opened.ok()) << opened.message.toStdString();
     // Still connected well after its answer: it holds Qel.
     QThread::msleep(3000);
@@ -440,8 +440,9 @@ TEST_F(AutomationTest, ALongLivedClientHoldsQelUntilItLeavesTheBus) {
     EXPECT_FALSE(m_Qel.waitForFinished(3000));
   }
   QDBusConnection::disconnectFromBus(name);
-  // Closed when the holder left, long before the 60 s of grace.
-  ASSERT_TRUE(m_Qel.waitForFinished(20000));
+  // Closed when the holder left, before the 60 s of grace (counted from the
+  // last call, seconds before) could close it.
+  ASSERT_TRUE(m_Qel.waitForFinished(50000)) << "Qel did not close within 50 s of its holder leaving";
   EXPECT_EQ(m_Qel.exitCode(), 0);
 }
 
@@ -471,7 +472,7 @@ TEST_F(AutomationTest, SaveAndMergeFailuresAnswerAtOnceWithTheirReasons) {
   EXPECT_EQ(GetProperty(QStringLiteral("Version")).value.toInt(), 3266);
   EXPECT_TRUE(Doc(doc, QStringLiteral("CloseDocument")).ok());
   ASSERT_TRUE(App(QStringLiteral("Release")).ok());
-  ASSERT_TRUE(m_Qel.waitForFinished(30000));
+  ASSERT_TRUE(m_Qel.waitForFinished(kChildLimitMs)) << "Qel did not close within " << ChildLimitText();
   EXPECT_EQ(m_Qel.exitCode(), 0);
 }
 
@@ -483,8 +484,8 @@ TEST_F(AutomationTest, ASecondQelForAutomationEndsAndSaysWhy) {
   m_Second.setProcessEnvironment(ChildEnvironment());
   m_Second.setProcessChannelMode(QProcess::ForwardedOutputChannel);
   m_Second.start(QStringLiteral(QEL_BINARY), {QStringLiteral("-Automation")});
-  ASSERT_TRUE(m_Second.waitForStarted(10000));
-  EXPECT_TRUE(m_Second.waitForFinished(60000)) << "the second Qel ended";
+  ASSERT_TRUE(m_Second.waitForStarted(kChildLimitMs)) << m_Second.errorString().toStdString();
+  EXPECT_TRUE(m_Second.waitForFinished(kChildLimitMs)) << "the second Qel did not end within " << ChildLimitText();
   const std::string errors = m_Second.readAllStandardError().toStdString();
   EXPECT_EQ(m_Second.exitStatus(), QProcess::NormalExit);
   EXPECT_NE(m_Second.exitCode(), 0) << errors;

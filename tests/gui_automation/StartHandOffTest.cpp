@@ -18,11 +18,12 @@ protected:
     m_Qel.setProcessChannelMode(QProcess::ForwardedChannels);
     m_Qel.setWorkingDirectory(QString::fromStdString(folder.empty() ? m_Root : folder));
     m_Qel.start(QStringLiteral(QEL_BINARY), QStringList{QStringLiteral("-nologo")} + more);
-    ASSERT_TRUE(m_Qel.waitForStarted(10000));
+    ASSERT_TRUE(m_Qel.waitForStarted(kChildLimitMs)) << "Qel did not start: " << m_Qel.errorString().toStdString();
     WaitForService();
   }
   // Starts a second Qel in the files' folder with the file as typed; its
-  // exit code, or -1 when it was still running after the wait.
+  // exit code, or -1 when it was still running after the wait (as long as a
+  // start takes, up to the limit).
   int SecondStart(const QString& file) { return SecondRun({file}, nullptr); }
   // A second Qel in the files' folder with these arguments; its exit code
   // (-1 when it was still running after the wait), and what it wrote to its
@@ -32,7 +33,7 @@ protected:
     m_Second.setProcessChannelMode(errors ? QProcess::ForwardedOutputChannel : QProcess::ForwardedChannels);
     m_Second.setWorkingDirectory(QString::fromStdString(m_Root + "/files"));
     m_Second.start(QStringLiteral(QEL_BINARY), args);
-    const bool ended = m_Second.waitForStarted(10000) && m_Second.waitForFinished(30000);
+    const bool ended = m_Second.waitForStarted(kChildLimitMs) && m_Second.waitForFinished(kChildLimitMs);
     if (errors)
       *errors = m_Second.readAllStandardError().toStdString();
     if (!ended)
@@ -40,12 +41,12 @@ protected:
     return m_Second.exitStatus() == QProcess::NormalExit ? m_Second.exitCode() : -1;
   }
   // The running Qel's active document once it has one (the handed file
-  // opens after the answer), "/" when none came.
+  // opens after the answer), "/" when none came within the limit.
   static QString ActiveDocumentSoon() {
     QElapsedTimer timer;
     timer.start();
     QString path = QStringLiteral("/");
-    while (timer.elapsed() < 30000) {
+    while (timer.elapsed() < kChildLimitMs) {
       const CallResult r = App(QStringLiteral("GetActiveDocument"));
       if (r.ok() && PathValue(r) != QStringLiteral("/"))
         return PathValue(r);
@@ -108,10 +109,13 @@ TEST_F(StartHandOffTest, AHandOffItsSenderGaveUpOnIsNotCarriedOutLater) {
   m_Second.start(QStringLiteral(QEL_BINARY), {QStringLiteral("rec.qel")});
   // The second start runs a program of its own once it gave up waiting.
   std::string errors;
-  while (errors.find("this Qel runs without automation") == std::string::npos && m_Second.waitForReadyRead(60000))
+  const bool gaveUp = WaitForChild(m_Second, [&] {
     errors += m_Second.readAllStandardError().toStdString();
+    return errors.find("this Qel runs without automation") != std::string::npos;
+  });
   ::kill(first, SIGCONT);
-  ASSERT_NE(errors.find("this Qel runs without automation"), std::string::npos) << errors;
+  ASSERT_TRUE(gaveUp) << "the second start did not say within " << ChildLimitText()
+                      << " that it runs a program of its own; " << ChildState(m_Second) << "; it wrote: " << errors;
   // A file handed now opens; hand-offs open in the order they came.
   const CallResult handed = Call(QString::fromLatin1("/Start"), QStringLiteral("Qel.Start"), QStringLiteral("OpenFile"),
                                  {QString::fromStdString(m_Quiet)});

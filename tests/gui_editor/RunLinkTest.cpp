@@ -3,6 +3,7 @@
 #include "scripting/EditorLink.h"
 #include "scripting/NParser.h"
 #include "tests/support/FakeScriptHost.h"
+#include "tests/support/gui/ChildReady.h"
 #include "tests/support/gui/GuiAppEnv.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -53,14 +53,13 @@ protected:
     m_Qel.setProcessEnvironment(env);
     m_Qel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_Qel.start(QStringLiteral(QEL_BINARY), {QStringLiteral("-nologo")});
-    ASSERT_TRUE(m_Qel.waitForStarted(10000));
+    ASSERT_TRUE(m_Qel.waitForStarted(kChildLimitMs)) << "Qel did not start: " << m_Qel.errorString().toStdString();
 
+    // Qel is ready for an editor once its socket is there.
     const std::string socket = SrpSocketPath(m_Root + "/run/qel", static_cast<long>(m_Qel.processId()));
-    QElapsedTimer timer;
-    timer.start();
-    while (!QFileInfo::exists(QString::fromStdString(socket)) && timer.elapsed() < 60000 &&
-           m_Qel.state() == QProcess::Running)
-      QThread::msleep(50);
+    ASSERT_TRUE(WaitForChild(m_Qel, [&] { return QFileInfo::exists(QString::fromStdString(socket)); }))
+        << "the started Qel did not make its socket " << socket << " within " << ChildLimitText() << "; "
+        << ChildState(m_Qel);
     m_Link = std::make_unique<CSrpChannel>(socket);
     ASSERT_TRUE(m_Link->IsOpen()) << socket;
     m_Link->m_OnFrame = [this](const SrpFrame& frame) { m_Frames.push_back(frame); };
@@ -88,9 +87,11 @@ protected:
     EXPECT_TRUE(m_Link->SendText(SRP_RUN_FILE, path));
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 60000 &&
+    while (timer.elapsed() < kChildLimitMs &&
            (m_Frames.empty() || m_Frames.back().m_Code != SRP_RUN_DONE || !m_Frames.back().m_Data.empty()))
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(!m_Frames.empty() && m_Frames.back().m_Code == SRP_RUN_DONE)
+        << "the end of the run of " << path << " did not come within " << ChildLimitText();
     return m_Frames;
   }
 
@@ -165,14 +166,14 @@ TEST_F(RunLinkTest, StopEndsAScriptInsideASleep) {
   const auto waitFor = [this](int32_t code) {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 60000 && (m_Frames.empty() || m_Frames.back().m_Code != code))
+    while (timer.elapsed() < kChildLimitMs && (m_Frames.empty() || m_Frames.back().m_Code != code))
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return !m_Frames.empty() && m_Frames.back().m_Code == code;
   };
   ASSERT_TRUE(waitFor(SRP_OUTPUT)) << "the script did not start";
   ASSERT_TRUE(m_Link->SendEmpty(SRP_STOP));
-  // The Sleep is ten minutes long: an end within the minute is Stop's.
-  EXPECT_TRUE(waitFor(SRP_RUN_DONE)) << "Stop did not end the sleeping script within a minute";
+  // The Sleep is ten minutes long: an end within half of that is Stop's.
+  EXPECT_TRUE(waitFor(SRP_RUN_DONE)) << "Stop did not end the sleeping script within " << ChildLimitText();
   ASSERT_EQ(m_Frames.size(), 2u);
   EXPECT_EQ(SrpText(m_Frames[0]), " asleep");
 }
