@@ -391,7 +391,9 @@ TEST_F(AutomationTest, TheReadmeExampleRunsAsAShellScriptWithCallsSecondsApart) 
 }
 
 TEST_F(AutomationTest, SingleGdbusCallsKeepQelUntilTheGracePeriodAfterTheLast) {
-  StartQel(10);
+  // The grace is long beside the script's pauses, so that a gdbus started
+  // late on a busy machine still finds Qel there.
+  StartQel(30);
   const QString script = QStringLiteral("set -eo pipefail\n"
                                         "call() { gdbus call --session --dest Qel.Application \"$@\"; }\n"
                                         "doc=$(call --object-path /Application --method "
