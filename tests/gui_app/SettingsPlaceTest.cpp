@@ -14,16 +14,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class SettingsPlaceTest : public StartedAppTest {
 protected:
@@ -35,11 +29,7 @@ protected:
   // Puts c at path (a pipe through `pipe`); empty, or why the case cannot
   // run here.
   static std::string Put(const OddPlaceCase& c, const std::string& path, std::optional<CFifoGuard>& pipe) {
-    if (c.kind != OddPlace::Pipe)
-      return MakeOddPlace(c.kind, path, GuiTestRoot() + "/odd-places");
-    std::filesystem::remove_all(path);
-    pipe.emplace(path);
-    return pipe->Made() ? std::string() : std::string("no fifo");
+    return PutOddPlace(c, path, GuiTestRoot() + "/odd-places", pipe);
   }
   bool WasShown(const std::string& text) const {
     return std::any_of(m_Shown.begin(), m_Shown.end(), [&](const Shown& s) { return s.text == text; });
@@ -84,16 +74,7 @@ TEST_F(SettingsPlaceTest, FoundAtTheStartTheyGiveTheDefaultsAndANote) {
       QCoreApplication::processEvents();
       Quit();
       EXPECT_EQ(m_Shown.size(), shown) << AllShown();
-      EXPECT_EQ(TypeAt(place), c.type) << "replaced";
-      if (c.kind == OddPlace::DeviceLink) {
-        EXPECT_TRUE(IsLinkAt(place));
-      }
-      if (*suffix) {
-        EXPECT_EQ(ReadAll(ini), kStored);
-      }
-      if (pipe) {
-        EXPECT_FALSE(pipe->Fired()) << "the start or the quit waited on the pipe";
-      }
+      ExpectOddPlaceKept(c, place, ini, kStored, pipe);
     }
   }
   ResetGuiTestFolders();
@@ -128,16 +109,7 @@ TEST_F(SettingsPlaceTest, TakingTheirPlaceWhileItRunsStopsTheWriteWithTheReason)
       EXPECT_TRUE(WasShown("Unable to save the settings to " + ini + ": " + place + c.says + "." +
                            (*suffix ? " The old settings file was kept." : "")))
           << AllShown();
-      EXPECT_EQ(TypeAt(place), c.type) << "replaced";
-      if (c.kind == OddPlace::DeviceLink) {
-        EXPECT_TRUE(IsLinkAt(place));
-      }
-      if (*suffix) {
-        EXPECT_EQ(ReadAll(ini), kStored);
-      }
-      if (pipe) {
-        EXPECT_FALSE(pipe->Fired()) << "the program waited on the pipe";
-      }
+      ExpectOddPlaceKept(c, place, ini, kStored, pipe);
     }
   }
   ResetGuiTestFolders();

@@ -16,18 +16,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 
 namespace {
 
 using qelscript::CMainFrame;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 constexpr const char* kStored = "[Settings]\nWordWrap=1\n";
 
@@ -41,11 +35,7 @@ protected:
   // Puts c at path (a pipe through `pipe`); empty, or why the case cannot
   // run here.
   static std::string Put(const OddPlaceCase& c, const std::string& path, std::optional<CFifoGuard>& pipe) {
-    if (c.kind != OddPlace::Pipe)
-      return MakeOddPlace(c.kind, path, GuiTestRoot() + "/odd-places");
-    std::filesystem::remove_all(path);
-    pipe.emplace(path);
-    return pipe->Made() ? std::string() : std::string("no fifo");
+    return PutOddPlace(c, path, GuiTestRoot() + "/odd-places", pipe);
   }
   bool WasSaid(const std::string& text) const {
     return std::find(m_Messages.begin(), m_Messages.end(), text) != m_Messages.end();
@@ -92,16 +82,7 @@ TEST_F(EditorSettingsTest, FoundAtTheStartTheyGiveTheDefaultsAndABox) {
                                                      ". QelScript runs with its default settings."});
       Exit();
       EXPECT_EQ(m_Messages.size(), 1u) << AllSaid();
-      EXPECT_EQ(TypeAt(place), c.type) << "replaced";
-      if (c.kind == OddPlace::DeviceLink) {
-        EXPECT_TRUE(IsLinkAt(place));
-      }
-      if (*suffix) {
-        EXPECT_EQ(ReadAll(ini), kStored);
-      }
-      if (pipe) {
-        EXPECT_FALSE(pipe->Fired()) << "the start or the exit waited on the pipe";
-      }
+      ExpectOddPlaceKept(c, place, ini, kStored, pipe);
     }
   }
   ResetGuiTestFolders();
@@ -133,16 +114,7 @@ TEST_F(EditorSettingsTest, TakingTheirPlaceWhileItRunsStopsTheWritesWithTheReaso
       EXPECT_EQ(m_Messages, std::vector<std::string>{refused});
       Exit();
       EXPECT_EQ(m_Messages, (std::vector<std::string>{refused, refused}));
-      EXPECT_EQ(TypeAt(place), c.type) << "replaced";
-      if (c.kind == OddPlace::DeviceLink) {
-        EXPECT_TRUE(IsLinkAt(place));
-      }
-      if (*suffix) {
-        EXPECT_EQ(ReadAll(ini), kStored);
-      }
-      if (pipe) {
-        EXPECT_FALSE(pipe->Fired()) << "the editor waited on the pipe";
-      }
+      ExpectOddPlaceKept(c, place, ini, kStored, pipe);
     }
   }
   ResetGuiTestFolders();

@@ -11,10 +11,17 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
+
+#include "tests/support/FifoGuard.h"
 
 enum class OddPlace { Pipe, Folder, Socket, DeviceLink };
 
@@ -78,4 +85,38 @@ inline mode_t TypeAt(const std::string& path) {
 inline bool IsLinkAt(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+inline std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Puts c at path, a pipe through `pipe`, a device node into `scratch`;
+// empty, or why the case cannot run here.
+inline std::string PutOddPlace(const OddPlaceCase& c, const std::string& path, const std::string& scratch,
+                               std::optional<CFifoGuard>& pipe) {
+  if (c.kind != OddPlace::Pipe)
+    return MakeOddPlace(c.kind, path, scratch);
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+  pipe.emplace(path);
+  return pipe->Made() ? std::string() : std::string("no fifo");
+}
+
+// After the program is done with it: what stood at `place` still stands
+// there, nothing waited on a pipe, and where `place` is the lock beside
+// `file`, the file kept what it held.
+inline void ExpectOddPlaceKept(const OddPlaceCase& c, const std::string& place, const std::string& file,
+                               const std::string& stored, const std::optional<CFifoGuard>& pipe) {
+  EXPECT_EQ(TypeAt(place), c.type) << "replaced";
+  if (c.kind == OddPlace::DeviceLink) {
+    EXPECT_TRUE(IsLinkAt(place));
+  }
+  if (place != file) {
+    EXPECT_EQ(ReadWholeFile(file), stored);
+  }
+  if (pipe) {
+    EXPECT_FALSE(pipe->Fired()) << "the program waited on the pipe";
+  }
 }
