@@ -22,10 +22,11 @@ inline QGuiApplication& OffscreenGuiApp()
     return app;
 }
 
+// A view of one variable, shown in `graphs` graphs (one unless set).
 class OneVarBlockView : public IBlockView {
 public:
-    int GetVarCount() const override { return var ? 1 : 0; }
-    CPar* GetVarAt(int i) const override { return i == 0 ? var : nullptr; }
+    int GetVarCount() const override { return var ? graphs : 0; }
+    CPar* GetVarAt(int i) const override { return i >= 0 && i < graphs ? var : nullptr; }
     bool IsValidView() const override { return true; }
     IDocView* GetDocView() override { return nullptr; }
     void SetDrawingSize(int, int) override {}
@@ -34,4 +35,5 @@ public:
     void SetPointReadout(double, double, const std::string&) override {}
     bool DrawsAllCells() const override { return true; }
     CPar* var = nullptr;
+    int graphs = 1;
 };

@@ -42,21 +42,6 @@ constexpr int kGraphs = 8;
 constexpr int kBins = 3200000;   // of 1 ms: 3200 s
 constexpr int kTicksPerBin = 40; // at 40 kHz
 
-// The one neuron each graph shows; the page is eight histograms of it.
-class EightGraphView : public IBlockView {
-public:
-    int GetVarCount() const override { return var ? kGraphs : 0; }
-    CPar* GetVarAt(int i) const override { return i >= 0 && i < kGraphs ? var : nullptr; }
-    bool IsValidView() const override { return true; }
-    IDocView* GetDocView() override { return nullptr; }
-    void SetDrawingSize(int, int) override {}
-    void ApplyBlock(CBlock&) override {}
-    void SetStatusText(const std::string&) override {}
-    void SetPointReadout(double, double, const std::string&) override {}
-    bool DrawsAllCells() const override { return true; }
-    CPar* var = nullptr;
-};
-
 struct Page {
     Page()
     {
@@ -76,6 +61,7 @@ struct Page {
         }
         doc.m_Neurons.push_back(neuron);
         view.var = neuron;
+        view.graphs = kGraphs;
         block = std::make_unique<CBlock>(DRect(0.0, 0.0, kWidth / kDpi, kHeight / kDpi, kDpi), 0, kDpi);
         block->SetView(&view);
         block->SetFunction(0, &doc);
@@ -115,7 +101,7 @@ struct Page {
     }
 
     CQelDoc doc;
-    EightGraphView view;
+    OneVarBlockView view; // the one neuron, in each of the eight graphs
     std::unique_ptr<CBlock> block;
     QImage image{kWidth, kHeight, QImage::Format_RGB32};
 };
