@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/AppServices.h"
 #include "platform/MemoryStatus.h"
 
 // Makes v hold n copies of value, on huge pages where the block is big.
@@ -25,5 +26,22 @@ template <class T> std::vector<T> VectorOnHugePages(size_t n, const T& value = T
 {
     std::vector<T> v;
     AssignOnHugePages(v, n, value);
+    return v;
+}
+
+// The same, a stretch at a time with a look at the stop flag after each, for
+// a computation: the first touch of hundreds of megabytes is a long stretch
+// of its own. v always ends with its n values.
+template <class T> std::vector<T> VectorOnHugePagesLooking(size_t n, const T& value = T{})
+{
+    std::vector<T> v;
+    v.reserve(n);
+    AdviseHugePages(v.data(), static_cast<int64_t>(n * sizeof(T)));
+    constexpr size_t kStretch = size_t{1} << 16;
+    while (v.size() < n) {
+        const size_t size = v.size() + kStretch < n ? v.size() + kStretch : n;
+        v.resize(size, value);
+        CalculationStopped(kStretch);
+    }
     return v;
 }

@@ -1,8 +1,12 @@
 #include "analyses/BinColumns.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "document/Par.h"
+#include "platform/MemoryStatus.h"
+#include "platform/AppServices.h"
 
 namespace {
 
@@ -12,9 +16,22 @@ CPar* MakeColumn(const char* name, double first, double step, int count, double 
 {
     count = std::max(count, 0);
     auto* column = new CPar(name, PAR_LIST);
-    auto* values = new CPar(name, count, origin, step, 0);
-    for (int i = 0; i < count; ++i)
-        values->m_Values[static_cast<size_t>(i)] = first + (i + offset) * step;
+    auto* values = new CPar(name, 0, origin, step, 0);
+    // Written a stretch at a time with a look at the stop flag after each:
+    // a column of tens of millions of bins is seconds of first touches of
+    // its memory. A stopped column is left short; the stopped computation's
+    // results are not used.
+    std::vector<double>& v = values->m_Values;
+    v.reserve(static_cast<size_t>(count));
+    AdviseHugePages(v.data(), static_cast<int64_t>(v.capacity() * sizeof(double)));
+    constexpr int kStretch = 1 << 16;
+    for (int begin = 0; begin < count; begin += kStretch) {
+        const int end = std::min(count, begin + kStretch);
+        for (int i = begin; i < end; ++i)
+            v.push_back(first + (i + offset) * step);
+        if (CalculationStopped(static_cast<std::uint64_t>(end - begin)))
+            break;
+    }
     column->m_SubValues.push_back(values);
     return column;
 }

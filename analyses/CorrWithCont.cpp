@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analyses/AnalysisView.h"
+#include "analyses/BigArrays.h"
 #include "analyses/BinColumns.h"
 #include "analyses/DataSelection.h"
 #include "analyses/ParameterGroups.h"
@@ -31,11 +32,22 @@ constexpr double kMaxLagSpanTicks = 1932735282.3; // nine tenths of the 32-bit r
 
 // Sums of a series over positions, for the overlap of two series at a lag.
 struct PrefixSums {
-    explicit PrefixSums(const std::vector<double>& v) : m_Sum(v.size() + 1, 0.0), m_Squares(v.size() + 1, 0.0)
+    // Built a stretch at a time with a look at the stop flag after each;
+    // always whole.
+    explicit PrefixSums(const std::vector<double>& v)
     {
-        for (size_t i = 0; i < v.size(); ++i) {
-            m_Sum[i + 1] = m_Sum[i] + v[i];
-            m_Squares[i + 1] = m_Squares[i] + v[i] * v[i];
+        m_Sum.reserve(v.size() + 1);
+        m_Squares.reserve(v.size() + 1);
+        m_Sum.push_back(0.0);
+        m_Squares.push_back(0.0);
+        constexpr size_t kStretch = size_t{1} << 16;
+        for (size_t begin = 0; begin < v.size(); begin += kStretch) {
+            const size_t end = std::min(v.size(), begin + kStretch);
+            for (size_t i = begin; i < end; ++i) {
+                m_Sum.push_back(m_Sum[i] + v[i]);
+                m_Squares.push_back(m_Squares[i] + v[i] * v[i]);
+            }
+            CalculationStopped(2 * (end - begin));
         }
     }
     // Over the zero-based positions [a, b).
@@ -161,16 +173,23 @@ int CalcCorrWithCont(CQelDoc& doc, ParList& params, ParList& results, int* first
     r.resize(static_cast<size_t>(bins), 0.0);
     app.EndProgress();
     // Esc during the reference's pass stops the calculation there.
-    if (CalculationStopped()) {
+    if (CalculationStopped(static_cast<std::uint64_t>(bins))) {
         DiscardResults(results, firstGraph);
         return 0;
     }
     const PrefixSums rs(r);
-    std::vector<double> r1(static_cast<size_t>(length) + 1, 0.0);
+    // The transforms' arrays are hundreds of megabytes at fine bins: their
+    // first touch is made a stretch at a time between looks at the stop flag.
+    std::vector<double> r1 = VectorOnHugePagesLooking<double>(static_cast<size_t>(length) + 1);
     std::copy(r.begin(), r.end(), r1.begin() + 1);
 
-    std::vector<double> x1(static_cast<size_t>(length) + 1, 0.0);
-    std::vector<double> answer(static_cast<size_t>(2 * length) + 1, 0.0);
+    std::vector<double> x1 = VectorOnHugePagesLooking<double>(static_cast<size_t>(length) + 1);
+    std::vector<double> answer = VectorOnHugePagesLooking<double>(static_cast<size_t>(2 * length) + 1);
+    std::vector<double> transform = VectorOnHugePagesLooking<double>(static_cast<size_t>(2 * length) + 1);
+    if (CalculationStopped()) {
+        DiscardResults(results, firstGraph);
+        return 0;
+    }
     for (int v = 0; v < (view ? view->GetVarCount() : 0); ++v) {
         if (CalculationStopped())
             break;
@@ -199,7 +218,7 @@ int CalcCorrWithCont(CQelDoc& doc, ParList& params, ParList& results, int* first
         }
         std::fill(x1.begin(), x1.end(), 0.0);
         std::copy(x.begin(), x.end(), x1.begin() + 1);
-        FftCorrelation(x1.data(), r1.data(), static_cast<long>(length), answer.data(), &progress);
+        FftCorrelation(x1.data(), r1.data(), static_cast<long>(length), answer.data(), transform.data(), &progress);
         if (CalculationStopped(static_cast<std::uint64_t>(length))) {
             app.EndProgress();
             break;

@@ -177,10 +177,16 @@ int CalcPCA(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IA
 
     IAppServices& app = GetAppServices();
     const size_t width = static_cast<size_t>(total);
-    std::vector<int32_t> counts(width * static_cast<size_t>(n), 0);
+    // The counts are zeroed a variable at a time, between looks at the stop
+    // flag: zeroing them all at once is a long stretch of its own.
+    std::vector<int32_t> counts;
+    counts.reserve(width * static_cast<size_t>(n));
     for (int k = 0; k < n; ++k) {
         app.PumpMessages();
-        if (CalculationStopped())
+        if (CalculationStopped(width))
+            return 0;
+        counts.resize(width * static_cast<size_t>(k + 1), 0);
+        if (CalculationStopped(width))
             return 0;
         CountVariable(points[static_cast<size_t>(k)], ranges.get(), doc.m_StartTick, bins, total,
                       counts.data() + width * static_cast<size_t>(k));
@@ -191,6 +197,11 @@ int CalcPCA(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IA
     std::vector<double> mean(static_cast<size_t>(n), 0.0);
     std::vector<double> ss(static_cast<size_t>(n), 0.0);
     for (int k = 0; k < n; ++k) {
+        // Two passes over the variable's bins.
+        if (CalculationStopped(2 * static_cast<std::uint64_t>(width))) {
+            app.EndProgress();
+            return 0;
+        }
         const int32_t* c = counts.data() + width * static_cast<size_t>(k);
         int64_t sum = 0;
         for (size_t b = 0; b < width; ++b)

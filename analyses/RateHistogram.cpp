@@ -100,13 +100,18 @@ CPar* OneHistogram(CQelDoc& doc, CPar* var, const std::string& name, const BinGr
         group->m_High = var->GetMaxValue();
         group->m_Extra1 = var->GetMeanValue();
     } else {
-        std::vector<double> values = VectorOnHugePages<double>(n);
-        std::vector<int32_t> counts = VectorOnHugePages<int32_t>(n);
+        std::vector<int32_t> counts = VectorOnHugePagesLooking<int32_t>(n);
+        std::vector<double> values = VectorOnHugePagesLooking<double>(n);
         if (var->IsEventOrInterval()) {
             doc.WaitIfOnline();
             spikes = CountTimestamps(var->m_Timestamps, filter, s, grid, counts);
-            for (size_t i = 0; i < n; ++i)
-                values[i] = counts[i];
+            constexpr size_t kStretch = size_t{1} << 16;
+            for (size_t begin = 0; begin < n; begin += kStretch) {
+                const size_t end = std::min(n, begin + kStretch);
+                for (size_t i = begin; i < end; ++i)
+                    values[i] = counts[i];
+                CalculationStopped(end - begin);
+            }
         } else if (var->m_Type == PAR_POPVECTOR) {
             // Entry j weighs the j-th timestamp variable of the document.
             const int members = std::min<int>(static_cast<int>(var->m_Values.size()), doc.GetTimestampVarCount());
@@ -129,6 +134,7 @@ CPar* OneHistogram(CQelDoc& doc, CPar* var, const std::string& name, const BinGr
         CalculationStopped(n);
         ApplySmoothing(s.m_Kernel, values);
         group = MakeHistogramGroup(name, var, std::move(values), grid.m_Lo, grid.m_Bin);
+        CalculationStopped(n);
     }
 
     const double length = doc.FilterTimeInRange(s.m_Filter, grid.m_LoT, ClampToTick(grid.m_UpT), s.m_SelectFrom,
@@ -149,7 +155,10 @@ CPar* OneHistogram(CQelDoc& doc, CPar* var, const std::string& name, const BinGr
     AddNumber(group, "Mean Freq.", length > 0.0 ? k / length : 0.0);
     if (var->m_Type != PAR_WAVEFORMS) {
         const CPar* vector = group->m_SubValues.front();
+        // The minimum and maximum above, the statistics below: a pass each.
+        CalculationStopped(2 * static_cast<std::uint64_t>(vector->m_Values.size()));
         AddHistogramStatistics(group, vector);
+        CalculationStopped(2 * static_cast<std::uint64_t>(vector->m_Values.size()));
     }
     return group;
 }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "analyses/BigArrays.h"
 #include "analyses/BinColumns.h"
 #include "analyses/DataSelection.h"
 #include "analyses/ParameterGroups.h"
@@ -42,9 +43,20 @@ void ApplySmoothing(const SmoothingKernel& kernel, std::vector<double>& values)
 {
     if (!kernel.Exists() || values.empty())
         return;
-    std::vector<double> work(values.size());
-    SmoothArray(values.data(), static_cast<long>(values.size()), work.data(), kernel.m_Weights.data(),
-                static_cast<int>(kernel.m_Weights.size()));
+    // A stretch at a time, with a look at the stop flag after each: a long
+    // series with a wide kernel is seconds of work. A stopped smoothing
+    // leaves the values as they were.
+    const long n = static_cast<long>(values.size());
+    const int k = static_cast<int>(kernel.m_Weights.size());
+    std::vector<double> work = VectorOnHugePagesLooking<double>(values.size());
+    constexpr long kStretch = 1L << 16;
+    for (long begin = 0; begin < n; begin += kStretch) {
+        const long end = std::min(n, begin + kStretch);
+        SmoothRange(values.data(), n, work.data(), kernel.m_Weights.data(), k, begin, end);
+        if (CalculationStopped(static_cast<std::uint64_t>(end - begin) * static_cast<std::uint64_t>(k)))
+            return;
+    }
+    std::copy(work.begin(), work.end(), values.begin());
 }
 
 // ---- Bin grid ----

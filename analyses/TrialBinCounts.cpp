@@ -221,6 +221,9 @@ int CalcTrialBinCounts(CQelDoc& doc, ParList& params, ParList& results, int* fir
         group->m_SubValues.push_back(new CPar("Reference", reference->m_Name.c_str()));
         AddNumber(group, ResultName::kNumRefEvents, trials);
         for (size_t b = 0; b < n; ++b) {
+            // Two passes over the bin's trials; a stop ends the run at the
+            // next variable's look or after the last one.
+            CalculationStopped(2 * static_cast<std::uint64_t>(std::max(trials, 0)) + 1);
             const CPar* vector = bins->m_SubValues[b];
             AddNumber(group, FormatString("Bin%03dMean", static_cast<int>(b) + 1).c_str(), vector->GetVectorMean());
             AddNumber(group, FormatString("Bin%03dStDev", static_cast<int>(b) + 1).c_str(), vector->GetVectorStdDev());

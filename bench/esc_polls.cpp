@@ -412,6 +412,13 @@ std::vector<Case> Cases()
              Set(p, kBinSec, kSeconds / 2e6);
              Extras(p);
          }},
+        {"RateHistogram/40M_bins_smoothed", T::RateHistogram,
+         [](ParList& p, Recording& r) {
+             // One neuron over the whole recording in 50 us bins, smoothed.
+             r.view.m_Vars = {r.doc.m_Neurons.back()};
+             Set(p, kBinSec, kSeconds / 4e7);
+             Extras(p);
+         }},
         {"IntervalHistogram/1M_bins", T::IntervalHistogram,
          [](ParList& p, Recording&) {
              Set(p, kMaxIntervalSec, 25.0);
@@ -516,6 +523,11 @@ std::vector<Case> Cases()
              Set(p, kRateHistBin, 0.001);
          }},
         {"PrincipalComponents/fine", T::PrincipalComponents, [](ParList& p, Recording&) { Set(p, kBinSec, 0.0005); }},
+        {"PrincipalComponents/largest", T::PrincipalComponents,
+         [](ParList& p, Recording&) {
+             // Bins times neurons at the most the analysis takes.
+             Set(p, kBinSec, 0.000325);
+         }},
         {"PsthVsTime/200_shifts", T::PsthVsTime,
          [](ParList& p, Recording& r) {
              SetInt(p, kReference, r.Reference("sig131"));

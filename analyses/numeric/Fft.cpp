@@ -494,6 +494,13 @@ void TwoRealFft(const double* data1, const double* data2, double* fft1, double* 
 void FftCorrelation(const double* data1, const double* data2, long n, double* ans,
                     IProgressReporting* progress)
 {
+    std::vector<double> fft(n >= 2 ? static_cast<std::size_t>(2 * n + 1) : 0);
+    FftCorrelation(data1, data2, n, ans, fft.data(), progress);
+}
+
+void FftCorrelation(const double* data1, const double* data2, long n, double* ans, double* fft,
+                    IProgressReporting* progress)
+{
     CheckLength(n);
     if (n < 1)
         return;
@@ -502,8 +509,7 @@ void FftCorrelation(const double* data1, const double* data2, long n, double* an
         ans[2] = 0.0;
         return;
     }
-    std::vector<double> fft(static_cast<std::size_t>(2 * n + 1));
-    TwoRealFft(data1, data2, fft.data(), ans, n, progress);
+    TwoRealFft(data1, data2, fft, ans, n, progress);
     const double no2 = static_cast<double>(n >> 1);
     for (long i = 2; i <= n + 2; i += 2) {
         const double re = ans[i - 1];

@@ -29,3 +29,6 @@ void TwoRealFft(const double* data1, const double* data2, double* fft1, double* 
 // 1 .. n/2 - 1 at ans[2..n/2], lags -1 .. -n/2 at ans[n] down to ans[n/2 + 1].
 void FftCorrelation(const double* data1, const double* data2, long n, double* ans,
                     IProgressReporting* progress);
+// The same with the caller's room for the transform: fft holds 2n + 1 reals.
+void FftCorrelation(const double* data1, const double* data2, long n, double* ans, double* fft,
+                    IProgressReporting* progress);

@@ -46,12 +46,13 @@ int MakeSmoothingKernel(int type, double width, std::vector<double>& kernel)
     return 4 * h + 1;
 }
 
-int SmoothArray(double* values, long n, double* work, const double* kernel, int k)
+void SmoothRange(const double* values, long n, double* out, const double* kernel, int k, long begin, long end)
 {
     const int r = (k - 1) / 2;
     if (k < 1 || n < 1)
-        return r;
-    for (long i = 0; i < n; ++i) {
+        return;
+    double* work = out;
+    for (long i = begin < 0 ? 0 : begin; i < end && i < n; ++i) {
         const long from = i - r < 0 ? 0 : i - r;
         const long to = i + r > n - 1 ? n - 1 : i + r;
         double sum = 0.0;
@@ -78,6 +79,14 @@ int SmoothArray(double* values, long n, double* work, const double* kernel, int 
         else
             work[i] = weight > 0.0 ? sum / weight : 0.0;
     }
+}
+
+int SmoothArray(double* values, long n, double* work, const double* kernel, int k)
+{
+    const int r = (k - 1) / 2;
+    if (k < 1 || n < 1)
+        return r;
+    SmoothRange(values, n, work, kernel, k, 0, n);
     for (long i = 0; i < n; ++i)
         values[i] = work[i];
     return r;

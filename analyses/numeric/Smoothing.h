@@ -22,3 +22,7 @@ int MakeSmoothingKernel(int type, double width, std::vector<double>& kernel);
 // values. Weights are renormalised at the ends; a window of one value
 // (ignoring NaN) keeps it exactly. Returns r.
 int SmoothArray(double* values, long n, double* work, const double* kernel, int k);
+// The smoothed values[begin..end-1] of the same smoothing into
+// out[begin..end-1], the rest of out untouched: a long series smoothed a
+// stretch at a time.
+void SmoothRange(const double* values, long n, double* out, const double* kernel, int k, long begin, long end);
