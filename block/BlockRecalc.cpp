@@ -218,8 +218,11 @@ void CBlock::TakePageBefore(CPageBefore& before)
         before.m_FirstGraph = m_FirstGraph;
         before.m_Held = CPageBefore::Held::Page;
     } else {
-        // The memory holds one such page: the new one takes its room.
+        // The memory holds one such page: the new one takes its room,
+        // the very pages the heap keeps from it.
+        before.m_FreedRoom = std::make_unique<CFreedRoom>();
         DeleteResults();
+        before.m_FreedRoom->Freed();
         before.m_Held = CPageBefore::Held::NoRoom;
     }
 }

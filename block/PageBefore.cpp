@@ -32,4 +32,5 @@ void CPageBefore::LetGo()
     m_FirstGraph = 0;
     m_Type = -1;
     m_Held = Held::Nothing;
+    m_FreedRoom.reset();
 }

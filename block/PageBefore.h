@@ -17,9 +17,11 @@
 // bound to the same variables by name, wherever those now stand in the
 // document's lists.
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "analyses/ParameterList.h"
+#include "platform/MemoryStatus.h"
 
 class CPageBefore {
 public:
@@ -51,4 +53,8 @@ public:
     ParList m_Params;
     int m_Type = -1;
     Held m_Held = Held::Nothing;
+    // Results let go for want of room leave their memory in the heap for
+    // the replacement's (NoRoom); counted as room while the computation
+    // runs.
+    std::unique_ptr<CFreedRoom> m_FreedRoom;
 };

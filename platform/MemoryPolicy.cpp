@@ -25,6 +25,7 @@ constexpr size_t kMostKeptBytes = static_cast<size_t>(INT_MAX) & ~size_t{4095};
 
 std::atomic<bool> g_Applied{false};
 std::atomic<size_t> g_Kept{kKeptFreeHeapBytes};
+std::atomic<unsigned> g_Releases{0};
 
 // The heap keeps up to `bytes` free at its top from now on.
 void KeepFreeHeap(size_t bytes)
@@ -144,8 +145,20 @@ size_t PrepareHeap(size_t bytes)
 
 void ReleaseFreeMemory()
 {
+    ++g_Releases;
     KeepFreeHeap(kKeptFreeHeapBytes);
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
 }
+
+size_t FreeHeapBytes()
+{
+#if defined(__GLIBC__)
+    return mallinfo2().fordblks;
+#else
+    return 0;
+#endif
+}
+
+unsigned FreeMemoryReleases() { return g_Releases; }

@@ -52,3 +52,11 @@ void PopulatePages(void* data, size_t bytes);
 // Hands the kept free heap back to the system: for moments when much was
 // freed and nothing is likely to need it soon (a document closed).
 void ReleaseFreeMemory();
+
+// The free heap bytes the allocator holds now, in every arena (0 where it
+// cannot tell).
+size_t FreeHeapBytes();
+
+// How many times the free heap was handed back (ReleaseFreeMemory) so far:
+// after that, free heap counted before may no longer be in place.
+unsigned FreeMemoryReleases();

@@ -233,7 +233,14 @@ bool HasRoomFor(int64_t bytes)
 
 } // namespace
 
-void AskForRoom(int64_t bytes)
+namespace {
+
+// The page let go for its replacement, in this thread (see CFreedRoom).
+thread_local CFreedRoom* t_FreedRoom = nullptr;
+
+// `smallBlocks`: the room is for blocks the heap gives, which take the
+// pages of a page let go first.
+void Ask(int64_t bytes, bool smallBlocks)
 {
     if (bytes <= 0 || t_Asking)
         return;
@@ -243,10 +250,52 @@ void AskForRoom(int64_t bytes)
     } done;
     if (HasRoomFor(bytes))
         return;
+    if (smallBlocks) {
+        const int64_t kept = CFreedRoom::Left();
+        if (kept > 0 && HasRoomFor(bytes - kept))
+            return;
+    }
     // The free heap the allocator keeps is the program's own room.
     ReleaseFreeMemory();
     if (!HasRoomFor(bytes))
         throw std::bad_alloc();
+}
+
+} // namespace
+
+void AskForRoom(int64_t bytes) { Ask(bytes, false); }
+
+CFreedRoom::CFreedRoom()
+    : m_Before(static_cast<int64_t>(FreeHeapBytes())), m_Releases(FreeMemoryReleases()), m_Outer(t_FreedRoom)
+{
+    t_FreedRoom = this;
+}
+
+CFreedRoom::~CFreedRoom()
+{
+    // Unlinked wherever it stands, should an inner one outlive it.
+    for (CFreedRoom** link = &t_FreedRoom; *link; link = &(*link)->m_Outer)
+        if (*link == this) {
+            *link = m_Outer;
+            break;
+        }
+}
+
+void CFreedRoom::Freed()
+{
+    if (FreeMemoryReleases() == m_Releases)
+        m_Bytes = std::max<int64_t>(0, static_cast<int64_t>(FreeHeapBytes()) - m_Before);
+}
+
+int64_t CFreedRoom::Left()
+{
+    const CFreedRoom* room = t_FreedRoom;
+    // Handed back since, the free heap counted may be out of place.
+    if (!room || room->m_Bytes <= 0 || FreeMemoryReleases() != room->m_Releases)
+        return 0;
+    // What the heap gave out since (to any block) no longer counts.
+    const int64_t free = static_cast<int64_t>(FreeHeapBytes()) - room->m_Before;
+    return std::clamp<int64_t>(free, 0, room->m_Bytes);
 }
 
 void TakeRoomInPieces(int64_t bytes)
@@ -298,7 +347,7 @@ void CountPiece(int64_t bytes)
     // way out does not ask at once.
     const int64_t taken = t_Counted;
     t_Counted = 0;
-    AskForRoom(taken);
+    Ask(taken, true);
 }
 
 } // namespace
@@ -308,7 +357,7 @@ CRoomWatch::CRoomWatch()
     // The first step's pieces come before any ask: a work starts only where
     // they fit, with the margin left.
     if (t_Watches == 0) {
-        AskForRoom(kRoomCheckBytes);
+        Ask(kRoomCheckBytes, true);
         t_Counted = 0;
     }
     ++t_Watches;
@@ -322,7 +371,7 @@ CRoomWatchPause::~CRoomWatchPause() { t_Watches = m_Watches; }
 
 void AskForRoomForPieces(int64_t bytes)
 {
-    AskForRoom(bytes);
+    Ask(bytes, true);
     // Asked for with the margin left over: the pieces it covers need no ask.
     if (t_Watches > 0 && bytes > 0)
         t_Counted -= bytes;

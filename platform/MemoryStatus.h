@@ -108,6 +108,35 @@ private:
 // pieces, up to `bytes`, do not ask again as the watch counts them; what
 // they take beyond it is counted as before. Outside a watch, AskForRoom.
 void AskForRoomForPieces(int64_t bytes);
+// A page of many small blocks let go so that its replacement has the room
+// (a result in a memory group too small for two): the heap keeps what it
+// freed, its pages in place, and the small blocks of the replacement take
+// those pages again first. While one of these stands in a thread, the asks
+// there for small blocks (a watch's steps, AskForRoomForPieces) count that
+// memory as room, as far as the heap still holds it free. Without it the
+// gate, which counts the heap's free memory as used, hands those pages back
+// to the system before each replacement, and the replacement takes every
+// one of them again through a page fault. Asks for a block of its own
+// mapping (kRoomCheckBytes or more) never count it, nor does any ask once
+// the free heap was handed back.
+class CFreedRoom {
+public:
+    // Marks the heap's free memory before the freeing.
+    CFreedRoom();
+    ~CFreedRoom();
+    CFreedRoom(const CFreedRoom&) = delete;
+    CFreedRoom& operator=(const CFreedRoom&) = delete;
+    // What the freeing since the mark added to the free heap counts.
+    void Freed();
+    // What of it the heap still holds free now (0 where it is not known).
+    static int64_t Left();
+
+private:
+    int64_t m_Before = 0;
+    int64_t m_Bytes = 0;
+    unsigned m_Releases = 0;
+    CFreedRoom* m_Outer = nullptr;
+};
 // For work that takes memory the allocator of `new` never sees (a GUI
 // kit's containers and images, a graphics driver's buffers): asks, when a
 // watch stands, as the counted pieces of `new` do.

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 #if defined(__GLIBC__)
@@ -104,6 +106,65 @@ TEST_F(MemoryPolicyTest, NoRunIsPreparedOrKeptBeyondTheShare)
     // Past what is kept, the freed top goes back to the system.
     EXPECT_LT(FreeTop(), kKeptFreeHeapBytes);
 #endif
+}
+
+// A page of small blocks let go so that its replacement has the room leaves
+// its memory in the heap, pages in place: while it stands, the asks for the
+// replacement's small blocks count that memory as room, instead of handing
+// it back to the system to take it again page by page. What the heap gives
+// out again, a block of its own mapping, and memory handed back never count.
+TEST_F(MemoryPolicyTest, PageLetGoIsRoomForTheSmallBlocksOfItsReplacement)
+{
+#if !defined(__GLIBC__)
+    GTEST_SKIP() << "the free heap is read from glibc";
+#endif
+    constexpr int64_t kPage = int64_t{48} << 20;
+    constexpr int64_t kAsked = int64_t{40} << 20;
+    // 16 MB of room besides the margin: the memory a page let go still
+    // counts as used, as a memory group counts the heap's pages.
+    Pin(1000, 16 + (kRoomMarginBytes >> 20));
+    auto page = [] {
+        std::vector<void*> blocks;
+        blocks.reserve(static_cast<size_t>(kPage / 49152));
+        for (int64_t made = 0; made < kPage; made += 49152)
+            blocks.push_back(::operator new(49152));
+        return blocks;
+    };
+    auto letGo = [](std::vector<void*>& blocks) {
+        for (void* block : blocks)
+            ::operator delete(block);
+        blocks.clear();
+    };
+    EXPECT_THROW(AskForRoomForPieces(kAsked), std::bad_alloc);
+    EXPECT_EQ(CFreedRoom::Left(), 0);
+    {
+        std::vector<void*> before = page();
+        CFreedRoom freed;
+        letGo(before);
+        freed.Freed();
+        EXPECT_GE(CFreedRoom::Left(), kAsked);
+        EXPECT_NO_THROW(AskForRoomForPieces(kAsked));
+        EXPECT_NO_THROW(CRoomWatch{});
+        // A block of its own mapping takes fresh pages.
+        EXPECT_THROW(AskForRoom(kAsked), std::bad_alloc);
+        // That ask handed the free heap back: nothing counts any more.
+        EXPECT_EQ(CFreedRoom::Left(), 0);
+        EXPECT_THROW(AskForRoomForPieces(kAsked), std::bad_alloc);
+    }
+    {
+        std::vector<void*> before = page();
+        CFreedRoom freed;
+        letGo(before);
+        freed.Freed();
+        // The replacement took the pages: they are no longer room.
+        std::vector<void*> after = page();
+        EXPECT_LT(CFreedRoom::Left(), int64_t{8} << 20);
+        EXPECT_THROW(AskForRoomForPieces(kAsked), std::bad_alloc);
+        letGo(after);
+    }
+    // Outside the computation nothing counts.
+    EXPECT_EQ(CFreedRoom::Left(), 0);
+    EXPECT_THROW(AskForRoomForPieces(kAsked), std::bad_alloc);
 }
 
 } // namespace
