@@ -438,6 +438,11 @@ CSettingsProfile::CSettingsProfile(const QString& application, const std::string
   const std::string path = UserSettingsFile(application);
   // The folder is the program's own: the user's alone.
   MakePrivateFolder(FolderOf(path));
+  Share(path, program);
+}
+
+void CSettingsProfile::Share(const std::string& path, const std::string& program) {
+  // Every profile of one file in this process shares its values.
   std::lock_guard<std::mutex> guard(SettingsGuard());
   auto& open = OpenSettings();
   if (auto found = open.find(path); found != open.end())
@@ -452,18 +457,7 @@ CSettingsProfile::CSettingsProfile(const QString& application, const std::string
 }
 
 CSettingsProfile::CSettingsProfile(const std::string& iniPath) {
-  const std::string path = QDir::cleanPath(QFileInfo(QString::fromStdString(iniPath)).absoluteFilePath()).toStdString();
-  std::lock_guard<std::mutex> guard(SettingsGuard());
-  auto& open = OpenSettings();
-  if (auto found = open.find(path); found != open.end())
-    m_Shared = found->second.lock();
-  if (!m_Shared) {
-    m_Shared = std::make_shared<Shared>();
-    m_Shared->m_Path = path;
-    m_Shared->m_Program = "Velmora";
-    LoadSettings(*m_Shared);
-    open[path] = m_Shared;
-  }
+  Share(QDir::cleanPath(QFileInfo(QString::fromStdString(iniPath)).absoluteFilePath()).toStdString(), "Velmora");
 }
 
 CSettingsProfile::~CSettingsProfile() {

@@ -93,5 +93,8 @@ public:
   struct Shared;
 
 private:
+  // Takes the store of `path` this process has open, or opens it.
+  void Share(const std::string& path, const std::string& program);
+
   std::shared_ptr<Shared> m_Shared;
 };
