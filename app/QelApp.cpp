@@ -657,6 +657,8 @@ void CQelApp::BeginCalculation(const std::string& analysisName) {
 void CQelApp::EndCalculation(int stopped) {
   const std::string name = m_CalculationName;
   CAppServices::EndCalculation(stopped);
+  if (stopped && m_CalculationDepth == 0)
+    m_LastStoppedName = name;
   if (m_MainFrame && m_CalculationDepth == 0) {
     m_MainFrame->ShowIdleMessage();
     if (stopped == kStoppedPageNotKept)
@@ -668,6 +670,12 @@ void CQelApp::EndCalculation(int stopped) {
                                                          " stopped: the page is as it was."));
   }
   EndBusy();
+}
+
+void CQelApp::NoteStoppedWindowClosed() {
+  if (m_MainFrame && !m_LastStoppedName.empty())
+    m_MainFrame->ShowStatusNote(
+        QString::fromStdString("Calculation of " + m_LastStoppedName + " stopped: the new window was closed."));
 }
 
 std::string CQelApp::CalculatingMessage() const {

@@ -87,6 +87,9 @@ public:
   void EndCalculation(int stopped) override;
   // The status text while a calculation runs; empty when none runs.
   std::string CalculatingMessage() const;
+  // A new window whose first computation the user stopped has closed: the
+  // status says so instead of the note that the page is as it was.
+  void NoteStoppedWindowClosed();
 
   // While a computation pumps events, work that changes or closes documents
   // waits: IsBusy tells, RunWhenIdle queues it until the computation returns.
@@ -435,6 +438,8 @@ private:
   int m_PumpDepth = 0;
   int m_BusyDepth = 0;
   bool m_WaitCursorShown = false;
+  // The analysis of the last computation the user stopped.
+  std::string m_LastStoppedName;
   std::deque<std::function<void()>> m_IdleWork;
   bool m_FlushScheduled = false;
   int m_TempCounter = 0;

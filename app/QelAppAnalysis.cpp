@@ -104,19 +104,23 @@ CQelView* NewGraphWindow(CQelApp& app, CQelDoc* doc, int analysisType = -1) {
   return view;
 }
 
+// Whether a new window stayed, or closed, and why.
+enum class NewWindowEnd { Stays, ClosedRefused, ClosedStopped };
+
 // A window made for an analysis that was refused (its reason is shown) or
 // whose first run was stopped would stay behind as an empty page: it
-// closes. True when it did.
-bool CloseIfRefused(CQelApp& app, CQelDoc* document, const QPointer<CQelView>& made) {
+// closes.
+NewWindowEnd CloseIfRefused(CQelApp& app, CQelDoc* document, const QPointer<CQelView>& made) {
   if (!made || !app.IsValidDocument(document) || !made->GetBlock() || !made->GetBlock()->m_Results.empty())
-    return false;
-  if (document->m_LastError.empty() && !made->GetBlock()->LastCalculationStopped())
-    return false;
+    return NewWindowEnd::Stays;
+  const bool stopped = made->GetBlock()->LastCalculationStopped();
+  if (document->m_LastError.empty() && !stopped)
+    return NewWindowEnd::Stays;
   IDocFrame* frame = made->GetFrame();
   if (!frame)
-    return false;
+    return NewWindowEnd::Stays;
   frame->Close();
-  return true;
+  return stopped ? NewWindowEnd::ClosedStopped : NewWindowEnd::ClosedRefused;
 }
 
 } // namespace
@@ -160,8 +164,13 @@ void CQelApp::SelectAnalysis(CQelDoc* document, int analysisType) {
   }
   QPointer<CQelView> shown(target);
   target->ApplyBlock(*block);
-  if (newWindow && CloseIfRefused(*this, document, shown) && startedFrom && m_MainFrame)
+  const NewWindowEnd end = newWindow ? CloseIfRefused(*this, document, shown) : NewWindowEnd::Stays;
+  if (end != NewWindowEnd::Stays && startedFrom && m_MainFrame)
     m_MainFrame->MdiArea()->setActiveSubWindow(startedFrom);
+  // The window that came forward says the computation was stopped, not
+  // only that the program is ready.
+  if (end == NewWindowEnd::ClosedStopped)
+    NoteStoppedWindowClosed();
 }
 
 void CQelApp::OnNewGraphWindow() {
@@ -260,12 +269,13 @@ QWidget* CQelApp::ApplyTemplateFile(const std::string& path, CQelDoc* doc, int k
     if (IDocFrame* frame = made->GetFrame())
       frame->Close();
     PumpMessages();
+    NoteStoppedWindowClosed();
     return nullptr;
   }
   // A person who applied it sees the reason of a refused analysis and no
   // empty page; a script or a caller gets the window, which they may fill
   // with other variables.
-  if (loaded && interactive && newWindow && CloseIfRefused(*this, doc, made))
+  if (loaded && interactive && newWindow && CloseIfRefused(*this, doc, made) != NewWindowEnd::Stays)
     return nullptr;
   PumpMessages();
   return loaded && made ? made.data() : nullptr;

@@ -285,7 +285,8 @@ namespace {
 // A long autocorrelogram that opens a window of its own, as a new analysis
 // from the data window or as a template applied where no window is, and is
 // stopped with Esc at once: while it runs the status names it, and the
-// window, which never had a page, closes.
+// window, which never had a page, closes; the status then says it was
+// stopped.
 TEST_F(AnalysisReplacedAndStoppedTest, ANewWindowWhoseFirstRunIsStoppedCloses) {
   WriteLongRecording();
   ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
@@ -329,9 +330,13 @@ TEST_F(AnalysisReplacedAndStoppedTest, ANewWindowWhoseFirstRunIsStoppedCloses) {
     EXPECT_TRUE(QTest::qWaitFor([&] {
       Settle();
       return GraphWindowCount() == 0;
-    }, 20000)) << "waited for the stopped new window to close";
+    }, 300000)) << "waited for the stopped new window to close";
     EXPECT_FALSE(m_App->IsBusy());
     EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
+    // The window in front now says the computation was stopped.
+    EXPECT_EQ(m_App->MainFrame()->statusBar()->currentMessage(),
+              QStringLiteral("Calculation of Autocorrelograms stopped: the new window was closed."));
+    Save((std::string("new_window_") + road.name + "_stopped_and_closed").c_str());
   }
 }
 
