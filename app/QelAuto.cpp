@@ -11,8 +11,12 @@
 #include "platform/RegularFile.h"
 #include "qtplatform/MessageBox.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusSignature>
+#include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 #include <QFile>
 #include <QFileInfo>
@@ -66,6 +70,63 @@ private:
   bool m_Was;
 };
 
+// What the elements of a list of the bus type `signature` ("ai", "as")
+// are, in the plural; empty when the elements are of several kinds or of
+// a kind without a plain name.
+std::string ElementsInWords(const QString& signature) {
+  if (signature.size() != 2 || signature.at(0) != QLatin1Char('a'))
+    return {};
+  switch (signature.at(1).toLatin1()) {
+  case 's': return "texts";
+  case 'b': return "truth values";
+  case 'y': return "bytes";
+  case 'n':
+  case 'q':
+  case 'i':
+  case 'u':
+  case 'x':
+  case 't':
+  case 'd': return "numbers";
+  case 'o': return "object paths";
+  default: return {};
+  }
+}
+
+std::string ListInWords(const std::string& elements) { return elements.empty() ? "a list" : "a list of " + elements; }
+
+// The kind of a value another program sent, as its author would name it
+// (a list, a dictionary), not as the bus library calls its class.
+std::string ValueKindInWords(const QVariant& value) {
+  const QMetaType type = value.metaType();
+  if (!type.isValid())
+    return "no value";
+  switch (type.id()) {
+  case QMetaType::QStringList: return ListInWords("texts");
+  case QMetaType::QByteArray: return ListInWords("bytes");
+  case QMetaType::QVariantList: return ListInWords({});
+  case QMetaType::QVariantMap: return "a dictionary";
+  default: break;
+  }
+  if (type == QMetaType::fromType<QDBusArgument>()) {
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    switch (argument.currentType()) {
+    case QDBusArgument::ArrayType: return ListInWords(ElementsInWords(argument.currentSignature()));
+    case QDBusArgument::MapType: return "a dictionary";
+    case QDBusArgument::StructureType: return "a structure of several values";
+    default: break;
+    }
+  }
+  if (type == QMetaType::fromType<QDBusVariant>())
+    return "a value wrapped in another value";
+  if (type == QMetaType::fromType<QDBusObjectPath>())
+    return "an object path";
+  if (type == QMetaType::fromType<QDBusSignature>())
+    return "a type signature";
+  if (type == QMetaType::fromType<QDBusUnixFileDescriptor>())
+    return "a file descriptor";
+  return "a value that is neither a number nor a text";
+}
+
 } // namespace
 
 std::string CloseAfterScriptRefusal(const QVariant& value) {
@@ -102,8 +163,7 @@ std::string CloseAfterScriptRefusal(const QVariant& value) {
   default:
     break;
   }
-  return std::string(kTakes) + " It was given a value of the type " +
-         (type.isValid() ? std::string(type.name()) : std::string("none")) + ".";
+  return std::string(kTakes) + " It was given " + ValueKindInWords(value) + ".";
 }
 
 CQelAuto::CQelAuto(CAutomationServer& server) : m_Server(server) {}

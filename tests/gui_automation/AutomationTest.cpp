@@ -268,7 +268,8 @@ TEST_F(AutomationTest, ReleaseClosesQelOnlyWhenCloseAfterScriptIsSet) {
 }
 
 // CloseAfterScript takes whole numbers, also as text, and truth values; any other value is
-// refused with the reason, and the flag stays as it was. The object's
+// refused with the reason, which names what it was given in the caller's words (a list of texts,
+// not the bus library's class), and the flag stays as it was. The object's
 // members are described and called as before.
 TEST_F(AutomationTest, CloseAfterScriptRefusesWhatIsNoWholeNumberWithTheReason) {
   StartQel();
@@ -296,6 +297,13 @@ TEST_F(AutomationTest, CloseAfterScriptRefusesWhatIsNoWholeNumberWithTheReason) 
       {QVariant(true), "", 1},
       {QVariant(qlonglong(0)), "", 0},
       {QVariant(7), "", 7},
+      // Values of other kinds are named as the caller's script names them.
+      {QVariant(QStringList{QStringLiteral("a"), QStringLiteral("b")}), takes + " It was given a list of texts.", 7},
+      {QVariant::fromValue(QList<int>{0, 1}), takes + " It was given a list of numbers.", 7},
+      {QVariant(QByteArray("01")), takes + " It was given a list of bytes.", 7},
+      {QVariant(QVariantMap{{QStringLiteral("flag"), 0}}), takes + " It was given a dictionary.", 7},
+      {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/Application"))), takes + " It was given an object path.",
+       7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value.toString().toStdString());
