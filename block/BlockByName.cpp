@@ -114,8 +114,15 @@ int CBlock::ModifyParameter(const std::string& name, const std::string& text)
     const int intValue = par->m_IntValue;
     const std::string oldText = par->m_Text;
     CErrorReporting errors;
-    if (par->SetValueFromText(text, &errors))
+    if (par->SetValueFromText(text, &errors)) {
+        // The page's title shows the new Title at once, an empty one too:
+        // a block written next holds one title, the one it reads back.
+        if (par->m_Name == ParamName::kTitle) {
+            m_TitleText = par->m_Text;
+            SetTitleText(m_TitleText);
+        }
         return 1;
+    }
     par->m_Value = value;
     par->m_IntValue = intValue;
     par->m_Text = oldText;

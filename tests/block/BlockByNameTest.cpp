@@ -187,3 +187,18 @@ TEST_F(BlockTest, TitleTemplateFollowsTheTitleText)
     SetParameterDouble(block->m_Params, ParameterName::FromText("Bin (sec)"), 0.002);
     EXPECT_EQ(block->GetTitleText(), "Bin 2 ms");
 }
+
+// A Title changed by name is the page's title at once, as the grid's is, so
+// the title the block writes and the one it reads back agree.
+TEST_F(BlockTest, TitleChangedByNameIsThePagesTitle)
+{
+    auto block = MakeBlock(1);
+    block->SetTitleText("Old title");
+    block->UpdateTitleTemplate();
+    EXPECT_EQ(block->ModifyParameter("Title", "New title <BinMS> ms"), 1);
+    EXPECT_EQ(block->FindParameter(ParameterName::FromText("Title"))->m_Text, "New title <BinMS> ms");
+    EXPECT_EQ(block->m_TitleText, "New title <BinMS> ms");
+    SetParameterDouble(block->m_Params, ParameterName::FromText("Bin (sec)"), 0.002);
+    EXPECT_EQ(block->GetTitleText(), "New title 2 ms");
+    EXPECT_TRUE(Messages().empty());
+}

@@ -511,6 +511,50 @@ TEST_F(GraphViewTest, ModifyTemplateChangesAndSavesAParameter) {
   EXPECT_DOUBLE_EQ(GetParameterDouble(view->Block()->GetParameters(), ParameterName::FromText("Bin (sec)"), 0), 0.5);
 }
 
+// A template changed through ModifyTemplate is written whole at once: the
+// page's title is the new Title, so writing it a second time gives the same
+// bytes, and the window it is applied to shows that title.
+TEST_F(GraphViewTest, ModifyTemplateWritesTheTemplateItReadsBack) {
+  ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+  m_App->SelectAnalysis(m_App->GetActiveDoc(), 0);
+  CQelView* view = ActiveGraph();
+  ASSERT_NE(view, nullptr);
+  std::string dir = GetCoreOptions().m_TemplateDir;
+  if (dir.back() != '/')
+    dir += '/';
+  const struct {
+    const char* parameter;
+    const char* value;
+  } cases[] = {
+      {"Title", "Written through Qel"},
+      {"Title", "Bin <BinMS> ms"},
+      {"Title", ""},
+      {"Bin (sec)", "0.5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.parameter) + " = '" + c.value + "'");
+    ASSERT_TRUE(view->SaveBlock(dir + "mod.qtp"));
+    ASSERT_EQ(m_App->ModifyTemplate(view->Document(), "mod", c.parameter, c.value), 1);
+    const std::string written = ReadBytes(dir + "mod.qtp");
+    ASSERT_EQ(m_App->ModifyTemplate(view->Document(), "mod", c.parameter, c.value), 1);
+    EXPECT_TRUE(ReadBytes(dir + "mod.qtp") == written) << "the second write differs from the first";
+
+    // Read back into a window: the parameter and the page's title agree.
+    std::unique_ptr<CBlock> read = CQelView::ReadBlockFile(dir + "mod.qtp", DRect(1.0, 1.0, 7.5, 9.0), nullptr);
+    ASSERT_NE(read, nullptr);
+    if (std::string(c.parameter) == "Title") {
+      EXPECT_EQ(read->m_TitleText, c.value);
+      EXPECT_EQ(read->FindParameter(ParameterName::FromText("Title"))->m_Text, c.value);
+    }
+    ASSERT_TRUE(view->LoadTemplateFile(dir + "mod.qtp"));
+    if (std::string(c.parameter) == "Title") {
+      EXPECT_EQ(view->Block()->FindParameter(ParameterName::FromText("Title"))->m_Text, c.value);
+      view->Block()->UpdateTitleTemplate();
+      EXPECT_EQ(view->Block()->m_TitleText, c.value) << "the page shows another title than its parameter";
+    }
+  }
+}
+
 TEST_F(GraphViewTest, DocumentsByPathAndCopyingVariablesNeedsAnotherFile) {
   CQelDoc* doc = m_App->OpenDocumentByPath(m_Path);
   ASSERT_NE(doc, nullptr);
