@@ -1,8 +1,12 @@
 #include "qtplatform/MessageBox.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
+#include <QTextBoundaryFinder>
 #include <QThread>
 #include <QVariant>
 
@@ -73,9 +77,64 @@ MessageBoxHook& Hook() {
   return hook;
 }
 
+// Where a line may end after `c` inside a run that must be broken.
+bool EndsAPiece(QChar c) {
+  return c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('-') ||
+         c == QLatin1Char('.') || c == QLatin1Char(',') || c == QLatin1Char(';') || c == QLatin1Char(':');
+}
+
+// The box wraps its text where the rules of line breaking let a line end
+// (blanks, after a '/' of a path); a run without such a place (a long word,
+// numbers run together) wider than `width` pixels would make the box wider
+// than the screen, or be cut at its edge. Such a run alone is broken into
+// lines of at most `width`, after a '_', ';' or the like where one is in
+// the second half of the line, else after the last character that fits.
+QString BreakLongRuns(const QString& text, const QFontMetrics& metrics, int width) {
+  QString out;
+  out.reserve(text.size() + text.size() / 16);
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+  qsizetype at = 0;
+  while (at < text.size()) {
+    finder.setPosition(at);
+    qsizetype end = finder.toNextBoundary();
+    if (end <= at)
+      end = text.size();
+    qsizetype start = at;
+    while (start < end && metrics.horizontalAdvance(text.mid(start, end - start)) > width) {
+      qsizetype fit = start;
+      int advance = 0;
+      while (fit < end) {
+        const qsizetype next = fit + (text[fit].isHighSurrogate() && fit + 1 < end ? 2 : 1);
+        const int step = metrics.horizontalAdvance(text.mid(fit, next - fit));
+        if (fit > start && advance + step > width)
+          break;
+        advance += step;
+        fit = next;
+      }
+      if (fit >= end)
+        break;
+      qsizetype cut = fit;
+      for (qsizetype k = fit; k > start + (fit - start) / 2; --k)
+        if (EndsAPiece(text[k - 1])) {
+          cut = k;
+          break;
+        }
+      out += text.mid(start, cut - start);
+      out += QLatin1Char('\n');
+      start = cut;
+    }
+    out += text.mid(start, end - start);
+    at = end;
+  }
+  return out;
+}
+
 void SetUpBox(QMessageBox& box, int flags, const std::string& text) {
   box.setWindowTitle(QStringLiteral("Velmora"));
-  box.setText(QString::fromStdString(BoxText(text)));
+  const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+  const int room = screen ? screen->availableGeometry().width() : 1024;
+  box.setText(BreakLongRuns(QString::fromStdString(BoxText(text)), QFontMetrics(box.font()),
+                            std::clamp(room / 2, 200, kBoxRunPixels)));
   switch (flags & 0xF0) {
   case kIconStop: box.setIcon(QMessageBox::Critical); break;
   case kIconQuestion: box.setIcon(QMessageBox::Question); break;

@@ -20,6 +20,10 @@ int QelMessageBox(QWidget* owner, int flags, const std::string& text);
 inline constexpr int kBoxChars = 2000;
 inline constexpr int kBoxLines = 40;
 std::string BoxText(const std::string& text);
+// A box wraps its text at blanks; a run without one wider than half the
+// screen, and at most this many pixels, is shown on several lines, so the
+// box fits the screen and every character can be read.
+inline constexpr int kBoxRunPixels = 500;
 
 // Shows the same box without waiting for it: it stays until the user closes
 // it and is deleted then. Returns the box, or null when a hook took the text.
