@@ -156,6 +156,9 @@ public:
     int Recalculate(CPageBefore& before);
     // True while Recalculate runs: the results are being replaced.
     bool IsRecalculating() const { return m_Recalculating; }
+    // True while the box of a refused computation is up over the page it
+    // gave back: the page is whole, and its window draws it.
+    bool ShowsPageUnderBox() const { return m_PageUnderBox; }
     // What a recalculation derives from results read back from a snapshot.
     void RefreshAfterRestore();
     // Results up to this size always wait aside while their replacement
@@ -309,6 +312,7 @@ public:
     IBlockView* m_pView = nullptr; // not owned
     int m_NeedsRecalc = 1;
     bool m_Recalculating = false;
+    bool m_PageUnderBox = false;
     // The analysis type as stored (in files and templates; the "Function"
     // choice shows its line, GetAnalysisFunctionChoiceNumber gives it back);
     // compare through Analysis() and Describe().

@@ -249,8 +249,9 @@ void CBlock::Draw(IDrawingContext& dc)
             dc.DrawLine(r.left, r.bottom, r.right, r.bottom);
     }
 
-    // A paint inside a box of the computation draws the frame alone.
-    if (m_Recalculating)
+    // A paint inside a box of the computation draws the frame alone, but
+    // for the page given back by a refused one.
+    if (m_Recalculating && !m_PageUnderBox)
         return;
     if (m_NeedsRecalc)
         Recalculate();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 #include "analyses/AnalysisTypes.h"
@@ -160,11 +161,29 @@ int CBlock::Recalculate(CPageBefore& before)
         return 0;
     }
     if (!ok) {
-        if (m_pDoc && !m_pDoc->m_LastError.empty())
-            ShowMessage("%s", m_pDoc->m_LastError.c_str());
-        // A refused computation changes nothing either.
-        if (before.m_State.empty() && !GiveBackPage(before))
+        // A refused computation changes nothing either. Given back here, the
+        // page is whole before the reason is said, and its window shows it
+        // while the box is up.
+        const bool pageBack = before.m_State.empty();
+        if (pageBack && !GiveBackPage(before))
             ClearPage(view);
+        if (m_pDoc && !m_pDoc->m_LastError.empty()) {
+            const std::string reason = m_pDoc->m_LastError;
+            struct UnderBox {
+                bool& flag;
+                explicit UnderBox(bool& f) : flag(f) { flag = true; }
+                ~UnderBox() { flag = false; }
+                UnderBox(const UnderBox&) = delete;
+                UnderBox& operator=(const UnderBox&) = delete;
+            };
+            std::optional<UnderBox> underBox;
+            if (pageBack) {
+                underBox.emplace(m_PageUnderBox);
+                if (IBlockView* shown = GetValidView())
+                    shown->RedrawPage();
+            }
+            ShowMessage("%s", reason.c_str());
+        }
         return 0;
     }
     before.LetGo();

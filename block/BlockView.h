@@ -35,4 +35,7 @@ public:
     virtual bool DrawsAllCells() const { return false; }
     // Replaces the view's variables (an undo or redo restores them).
     virtual void SetVariables(const std::vector<CPar*>& vars) { (void)vars; }
+    // The block's page is whole again while its computation still runs (the
+    // box that says why it was refused comes next): the view draws it anew.
+    virtual void RedrawPage() {}
 };

@@ -8,6 +8,7 @@
 #include "analyses/AnalysisTypes.h"
 #include "block/Block.h"
 #include "document/DocViews.h"
+#include "app/ControlGrid.h"
 #include "app/ControlPanel.h"
 #include "app/MyTreeCtrlAn.h"
 #include "app/TemplateTreeCtrl.h"
@@ -25,6 +26,7 @@
 #include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QStandardItem>
 #include <QTabBar>
 #include <QTest>
@@ -347,6 +349,94 @@ TEST_F(WindowsOfADocumentTest, TicksTheAnalysisRefusesLeaveThePage) {
   Settle();
   EXPECT_EQ(m_Shown.size(), 1u) << "the page given back is drawn, not computed again";
   Picture("refused_ticks_keep_the_page.png");
+}
+
+// While the box of a refused computation waits for its OK, the graph window
+// shows the page it keeps, not a grey area: ticks in the data window that
+// leave the analysis nothing it takes, and a range it refuses applied with
+// F5 in the Parameters pane. The window is grabbed while the box is up.
+TEST_F(WindowsOfADocumentTest, TheRefusalBoxStandsOverThePage) {
+  m_Path = (m_Dir / "signal.qel").string();
+  WriteSignalAndSpikes(m_Path);
+  ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+  CQelDoc* doc = m_App->GetActiveDoc();
+  ASSERT_NE(doc, nullptr);
+  const auto select = [doc](const char* name) {
+    for (auto* list : {&doc->m_Neurons, &doc->m_Continuous, &doc->m_Events})
+      for (CPar* var : *list)
+        var->m_Selected = var->m_Name == name ? 1 : 0;
+    doc->UpdateVariableLists(SELECT_FROM_FLAGS);
+  };
+  select("sig001a");
+  m_App->SelectAnalysis(doc, AnalysisTypeNumber(AnalysisType::IntervalHistogram));
+  Settle();
+  CQelView* graph = ActiveGraph();
+  ASSERT_NE(graph, nullptr);
+  graph->OnActivateView();
+  CControlGrid* grid = m_App->m_pParGrid.data();
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(grid->Core().Element(), graph->Block());
+
+  struct Road {
+    const char* name;
+    const char* refusal; // how the box's text begins
+    std::function<void()> refuse;
+  };
+  const Road roads[] = {
+      {"ticks in the data window", "Interspike Interval Histograms: the analysis takes timestamped variables only.",
+       [&] {
+         select("FP01");
+         doc->UpdateAllViews(nullptr, HINT_SELECTION_CHANGED);
+         graph->viewport()->repaint();
+       }},
+      {"F5 in the Parameters pane", "Interspike Interval Histogram: Invalid Min, Max Interval",
+       [&] {
+         grid->Core().SetCellText(grid->FindParam("Max interval (sec)") + 1, "-1");
+         grid->setFocus();
+         QTest::keyClick(grid, Qt::Key_F5);
+       }},
+  };
+  SetMessageBoxHook({});
+  int picture = 0;
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    Settle();
+    const std::vector<CPar*> results = graph->Block()->m_Results;
+    ASSERT_FALSE(results.empty());
+    const QImage page = graph->grab().toImage();
+    QImage underBox;
+    QString said;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box)
+        return;
+      watch.stop();
+      said = box->text();
+      underBox = graph->grab().toImage();
+      Frame()->grab().save(
+          QString::fromStdString(GuiTestOutputDir() + "/refusal_box_over_the_page_" + std::to_string(picture) + ".png"));
+      underBox.save(QString::fromStdString(GuiTestOutputDir() + "/refusal_box_page_under_it_" +
+                                           std::to_string(picture) + ".png"));
+      ++picture;
+      box->button(QMessageBox::Ok)->click();
+    });
+    watch.start();
+    road.refuse();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !underBox.isNull() && !QApplication::activeModalWidget(); }, 300000))
+        << "waited for the refusal's box and its OK";
+    EXPECT_TRUE(said.startsWith(QString::fromLatin1(road.refusal))) << said.toStdString();
+    EXPECT_EQ(underBox, page) << "the window did not show its page while the box was up";
+    Settle();
+    EXPECT_EQ(graph->Block()->m_Results, results) << "the page went";
+    EXPECT_EQ(graph->grab().toImage(), page);
+    // The tick road ends where it began.
+    select("sig001a");
+    doc->UpdateAllViews(nullptr, HINT_SELECTION_CHANGED);
+    graph->viewport()->repaint();
+    Settle();
+  }
 }
 
 // After a dialog the user cancelled, the active document and view are those

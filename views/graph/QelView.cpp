@@ -308,8 +308,11 @@ void CQelView::paintEvent(QPaintEvent* e) {
   if (m_NotReady || m_DrawSuppressed)
     return;
   IAppShell* shell = m_Shell;
-  // A recalculation pumps events; a paint that arrives meanwhile waits.
-  if (m_Busy || (shell && shell->IsBusy())) {
+  // A recalculation pumps events; a paint that arrives meanwhile waits. The
+  // box of a refused one stands over the whole page it gave back, which is
+  // drawn.
+  const bool pageUnderBox = m_Block->ShowsPageUnderBox();
+  if (!pageUnderBox && (m_Busy || (shell && shell->IsBusy()))) {
     if (!m_Busy && shell)
       shell->RunWhenIdle([self = QPointer<CQelView>(this)] {
         if (self)
@@ -325,6 +328,8 @@ void CQelView::paintEvent(QPaintEvent* e) {
     RecalculateAfterPaint();
     return;
   }
+  // Under the box the recalculation that showed it holds the flag.
+  const int wasBusy = m_Busy;
   m_Busy = 1;
   m_ScrollPos = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
   painter.translate(PageOrigin());
@@ -341,7 +346,7 @@ void CQelView::paintEvent(QPaintEvent* e) {
   if (shell)
     shell->EndBusy();
   DrawTracker(painter);
-  m_Busy = 0;
+  m_Busy = wasBusy;
   if (m_DrawingSize != m_LastDrawingSize) {
     m_LastDrawingSize = m_DrawingSize;
     UpdateScrollSizes();
@@ -499,6 +504,8 @@ CPar* CQelView::GetVarAt(int index) const {
 }
 
 void CQelView::SetVariables(const std::vector<CPar*>& vars) { m_Variables = vars; }
+
+void CQelView::RedrawPage() { InvalidateAll(); }
 
 bool CQelView::IsValidView() const {
   IAppShell* shell = m_Shell;

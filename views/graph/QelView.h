@@ -154,6 +154,7 @@ public:
   void SetPointReadout(double x, double y, const std::string& label) override;
   bool DrawsAllCells() const override { return m_DrawAll; }
   void SetVariables(const std::vector<CPar*>& vars) override;
+  void RedrawPage() override;
   const std::vector<CPar*>& Variables() const { return m_Variables; }
 
   // IDocView, IDocFrame
