@@ -3,6 +3,7 @@
 // the question of a modified document's last window whatever its kind, an
 // open file opened again, and Save of a recording that has no .qel file.
 #include "tests/gui_app/GraphViewFixture.h"
+#include "tests/support/EventWait.h"
 
 #include "app/DataFileOpening.h"
 #include "app/DocumentWindows.h"
@@ -254,7 +255,7 @@ TEST_F(CloseWindowsTest, EveryCloseDuringAComputationWaitsForItsEnd) {
     });
     QElapsedTimer limit;
     limit.start();
-    while (!(taken && note->isVisible()) && limit.elapsed() < 20000)
+    while (!(taken && note->isVisible()) && limit.elapsed() < kEventWaitMs)
       m_App->PumpMessages();
     EXPECT_TRUE(taken) << "waited for the road to be taken";
     const bool waited = target && target->isVisible() && m_App->IsValidDocument(doc);
@@ -328,7 +329,7 @@ TEST_F(CloseWindowsTest, ClicksDuringAComputationAreCarriedOutOrSaySo) {
   });
   QElapsedTimer limit;
   limit.start();
-  while (!done && limit.elapsed() < 20000)
+  while (!done && limit.elapsed() < kEventWaitMs)
     m_App->PumpMessages();
   EXPECT_TRUE(done) << "waited for the clicks to be made";
   EXPECT_EQ(pressesOnPage, 0) << "the page does not act during the computation";
@@ -349,7 +350,7 @@ TEST_F(CloseWindowsTest, ClicksDuringAComputationAreCarriedOutOrSaySo) {
     });
     QElapsedTimer wait;
     wait.start();
-    while (!clicked && wait.elapsed() < 20000)
+    while (!clicked && wait.elapsed() < kEventWaitMs)
       m_App->PumpMessages();
     EXPECT_TRUE(clicked) << "waited for the click on Yes";
     if (box->isVisible())
@@ -360,7 +361,7 @@ TEST_F(CloseWindowsTest, ClicksDuringAComputationAreCarriedOutOrSaySo) {
   EXPECT_EQ(answer, QMessageBox::Yes);
   m_App->EndBusy();
   graph->viewport()->removeEventFilter(&counter);
-  EXPECT_TRUE(QTest::qWaitFor([note] { return !note->isVisible(); }, 20000))
+  EXPECT_TRUE(QTest::qWaitFor([note] { return !note->isVisible(); }, kEventWaitMs))
       << "waited for the note to go when the computation ended";
 }
 

@@ -4,6 +4,7 @@
 // refused, or has no variable to compute, leaves no empty page; the Scripts
 // pane shows a script copied into its folder while the program runs.
 #include "tests/gui_app/GraphViewFixture.h"
+#include "tests/support/EventWait.h"
 
 #include "analyses/AnalysisTypes.h"
 #include "block/Block.h"
@@ -420,7 +421,7 @@ TEST_F(WindowsOfADocumentTest, AfterACancelledDialogTheWindowInFrontIsActive) {
   QTimer::singleShot(0, Frame(), cancel);
   CMyTreeCtrlAn* analyses = panel->AnalysesTree();
   doubleClick(analyses, analyses->RootItem()->child(2)->index());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled && !QApplication::activeModalWidget(); }, 20000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled && !QApplication::activeModalWidget(); }, kEventWaitMs))
       << "waited for the Analysis Properties to be cancelled";
   // The window manager gives the activation back to the main window, and
   // with it the focus to the Analyses pane.
@@ -475,7 +476,7 @@ TEST_F(WindowsOfADocumentTest, AScriptCopiedInShowsInTheScriptsPane) {
     std::ofstream(fs::path(folder) / name) << "Trace(\"hello\")\n";
   };
   copyIn("CopiedWhileShown.qsc");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return listed(QStringLiteral("CopiedWhileShown")); }, 60000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return listed(QStringLiteral("CopiedWhileShown")); }, kEventWaitMs))
       << "the Scripts pane listed the copied script";
   Picture("scripts_pane_copied_script.png");
 
@@ -514,7 +515,7 @@ TEST_F(WindowsOfADocumentTest, TheFirstScriptWrittenShowsInTheScriptsPane) {
   panel->SelectPane(CShortcutListDockBar::kScriptsPane);
   Settle();
   ASSERT_TRUE(tree->isVisible());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return listed(QStringLiteral("FirstScript")); }, 10000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return listed(QStringLiteral("FirstScript")); }, kEventWaitMs))
       << "waited for the script written before the pane was shown";
   Picture("scripts_pane_first_script.png");
 
@@ -526,7 +527,7 @@ TEST_F(WindowsOfADocumentTest, TheFirstScriptWrittenShowsInTheScriptsPane) {
   Settle();
   fs::create_directories(later);
   write(later / "InANewFolder.qsc");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return listed(QStringLiteral("InANewFolder")); }, 10000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return listed(QStringLiteral("InANewFolder")); }, kEventWaitMs))
       << "waited for the script written into a folder made after the pane was built";
 }
 

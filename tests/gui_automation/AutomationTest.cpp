@@ -418,7 +418,8 @@ TEST_F(AutomationTest, SingleGdbusCallsKeepQelUntilTheGracePeriodAfterTheLast) {
 }
 
 TEST_F(AutomationTest, ALongLivedClientHoldsQelUntilItLeavesTheBus) {
-  StartQel();
+  // An hour's grace: only the holder leaving closes Qel within the test.
+  StartQel(3600);
   const QString name = QStringLiteral("long-lived-client");
   {
     QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
@@ -442,9 +443,8 @@ TEST_F(AutomationTest, ALongLivedClientHoldsQelUntilItLeavesTheBus) {
     EXPECT_FALSE(m_Qel.waitForFinished(3000));
   }
   QDBusConnection::disconnectFromBus(name);
-  // Closed when the holder left, before the 60 s of grace (counted from the
-  // last call, seconds before) could close it.
-  ASSERT_TRUE(m_Qel.waitForFinished(50000)) << "Qel did not close within 50 s of its holder leaving";
+  // Closed when the holder left, long before the grace could close it.
+  ASSERT_TRUE(m_Qel.waitForFinished(kChildLimitMs)) << "Qel did not close when its holder left";
   EXPECT_EQ(m_Qel.exitCode(), 0);
 }
 
@@ -594,7 +594,7 @@ TEST_F(AutomationTest, OverlongPathsAreRefusedAtOnceAndQelAnswersAfterThem) {
 TEST_F(AutomationTest, AFifoIsRefusedAtOnceAndQelKeepsAnswering) {
   StartQel();
   for (const char* name : {"/files/f.qel", "/files/f.plx"}) {
-    CFifoGuard fifo(m_Root + name, 20);
+    CFifoGuard fifo(m_Root + name);
     ASSERT_TRUE(fifo.Made());
     const CallResult r = Call(QStringLiteral("/Application"), QStringLiteral("Qel.Application"),
                               QStringLiteral("OpenDocument"), {Q(fifo.Path())}, 40000);
@@ -603,7 +603,7 @@ TEST_F(AutomationTest, AFifoIsRefusedAtOnceAndQelKeepsAnswering) {
     EXPECT_EQ(r.message.toStdString(), "Unable to open file " + fifo.Path() + ": it is not a regular file.");
   }
   const QString rec = PathValue(App(QStringLiteral("OpenDocument"), {Q(m_Recording)}));
-  CFifoGuard out(m_Root + "/files/out.qel", 20);
+  CFifoGuard out(m_Root + "/files/out.qel");
   ASSERT_TRUE(out.Made());
   const CallResult saved = Call(rec, QStringLiteral("Qel.Document"), QStringLiteral("SaveDocumentAs"),
                                 {Q(out.Path())}, 40000);
@@ -793,7 +793,7 @@ TEST_F(AutomationTest, ErrorsQuoteAtMost200CharactersOfACallersPath) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(2000, 'x'));
   }
-  CFifoGuard fifo(deep + "/f.qel", 20);
+  CFifoGuard fifo(deep + "/f.qel");
   ASSERT_TRUE(fifo.Made());
   const QString rec = PathValue(App(QStringLiteral("OpenDocument"), {Q(m_Recording)}));
   ASSERT_TRUE(rec.startsWith(QStringLiteral("/Document/")));
