@@ -183,9 +183,10 @@ private:
                 continue;
             // Read and write at once: never waits, and lets a waiting reader
             // or writer of the other end go; closed soon after, so a reader
-            // then meets the end of the file.
-            const int fd = ::open(m_Path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+            // then meets the end of the file. Noted first, since the code let
+            // go may ask at once.
             m_Fired = true;
+            const int fd = ::open(m_Path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
             m_Wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_Stop; });
             if (fd >= 0)
                 ::close(fd);
