@@ -533,7 +533,7 @@ void CQelDoc::ShowDataReport(const std::string& report)
         return;
     ++g_DataReportsShown;
     if (DocUnattended())
-        DocShowMessage("Velmora encountered problems in the data and fixed them.\n\n" + report);
+        DocShowDataReport("Velmora encountered problems in the data and fixed them.\n\n" + report);
     else
         GetDocHost().ShowDataErrors(report);
 }
