@@ -788,6 +788,9 @@ TEST_F(AutomationTest, AReportOfRepairedDataGoesToTheLogBesideTheOpenedDocument)
   const CallResult merged = App(QStringLiteral("MergeFiles"), {Q(latePath + "+" + headerPath), 1.0});
   ASSERT_TRUE(merged.ok()) << merged.error.toStdString() << " " << merged.message.toStdString();
   EXPECT_EQ(Doc(PathValue(merged), QStringLiteral("GetVarCount"), {QStringLiteral("neuron")}).value.toInt(), 1);
+  const std::string addsNothing = "Velmora: File header.nev holds no data and adds nothing to the merged document.";
+  log = QelLogWith(addsNothing);
+  EXPECT_NE(log.find(addsNothing), std::string::npos) << log;
 
   // A file that cannot be read still fails the open with the reason.
   const std::string cutPath = m_Root + "/files/cut.nev";
