@@ -766,14 +766,32 @@ int CQelApp::DisplayNote(const std::string& text) {
   // Nothing waits for a person during an automation call, and the caller's
   // answer is the result of the work it asked for: the note goes to the log.
   if (m_AutomationCallActive || m_HeldMessages) {
-    std::fputs(PrefixedLines("Velmora: ", text).c_str(), stderr);
-    std::fflush(stderr);
+    LogNote(text);
     return kAnswerOk;
   }
   const int routed = m_MessagesRouted;
   const int answer = DisplayMessage(kIconInformation, text);
   m_MessagesRouted = routed;
   return answer;
+}
+
+void CQelApp::LogNote(const std::string& text) {
+  std::fputs(PrefixedLines("Velmora: ", text).c_str(), stderr);
+  std::fflush(stderr);
+}
+
+int CQelApp::DisplayDataReport(const std::string& text) {
+  // The data were read and repaired: during an automation call (an open
+  // included) the report waits for the call's answer instead of failing it.
+  // An editor's run has it in its output, as any message.
+  const bool editorRun = m_EditorScriptRunning && !PaneRunShowsMessages();
+  if (m_HeldMessages && (m_AutomationCallActive || !editorRun)) {
+    m_HeldMessages->push_back({kIconExclamation, text, true});
+    return kAnswerOk;
+  }
+  if (m_AutomationCallActive)
+    return DisplayNote(text);
+  return DisplayMessage(kIconExclamation, text);
 }
 
 void CQelApp::SendScriptOutput(const std::string& text) {

@@ -116,6 +116,13 @@ public:
   // A note (the work was done): during an automation call a line on the
   // error output, never the call's error; otherwise shown as a message is.
   int DisplayNote(const std::string& text) override;
+  // The note's lines on the error output (the log), each after "Velmora: ".
+  static void LogNote(const std::string& text);
+  // The report of repaired data while nobody may be at the screen: held as
+  // such during an automation call (CHeldMessage::m_DataReport), which
+  // answers its result and logs the report (CAutomationServer::Send);
+  // otherwise shown as a message is.
+  int DisplayDataReport(const std::string& text) override;
   // Yes/No question box; an automation call or an editor run answers No.
   int AskYesNo(const std::string& text) override;
   int AskYesNoCancel(const std::string& text) override;
