@@ -36,6 +36,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
@@ -1079,6 +1080,12 @@ void CMainFrame::AddChildFrame(QWidget* frame) {
     sub = m_MdiArea->addSubWindow(frame);
   else
     m_MdiArea->addSubWindow(sub);
+  // The window's own menu (a tiled window's title bar opens it) names Close
+  // with the keys of Window > Close Window, which own them: two owners of
+  // a key make Qt refuse it, and Ctrl+W would do nothing.
+  if (QMenu* own = sub->systemMenu())
+    for (QAction* a : own->actions())
+      a->setShortcuts({});
   // After Tile Vertically a new window takes its place beside the others:
   // the arrangement stays the one the user chose.
   if (m_MdiArea->viewMode() != QMdiArea::TabbedView) {
