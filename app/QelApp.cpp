@@ -11,6 +11,7 @@
 #include "app/DirTreeCtrl.h"
 #include "app/DocumentWindows.h"
 #include "app/HelpCommands.h"
+#include "app/HeldKeys.h"
 #include "app/ImportCommands.h"
 #include "app/OnlineCommands.h"
 #include "io/online/NeuralynxOnline.h"
@@ -105,10 +106,12 @@ bool IsCancelKey(const QKeyEvent* k) {
          (k->key() == Qt::Key_Pause && (k->modifiers() & Qt::ControlModifier));
 }
 
-// Input that would start another operation is dropped while a computation
-// pumps events; Esc and Ctrl+Break ask the computation to stop. A modal box
-// that a handler opens during the pump runs its own event loop and gets its
-// input as usual, or nobody could ever answer it.
+// Input that would start another operation waits while a computation pumps
+// events: keys and commands are held and carried out when it has returned,
+// in the order they came (CHeldKeys), a click is held, carried out or
+// refused with a word; Esc and Ctrl+Break ask the computation to stop. A
+// modal box that a handler opens during the pump runs its own event loop
+// and gets its input as usual, or nobody could ever answer it.
 class CPumpFilter : public QObject {
 public:
   explicit CPumpFilter(CQelApp* app) : m_App(app), m_LoopLevel(QThread::currentThread()->loopLevel()) {}
@@ -122,9 +125,14 @@ protected:
     // A key that is some window's shortcut (Esc on the frame) arrives only as
     // the shortcut's override: the key press itself never comes.
     case QEvent::ShortcutOverride:
-      if (IsCancelKey(static_cast<QKeyEvent*>(e)))
+      if (IsCancelKey(static_cast<QKeyEvent*>(e))) {
         m_App->SetCancelFlag(1);
-      return true;
+        return true;
+      }
+      // Any other key waits for the computation, in the order typed.
+      return m_App->HeldKeys().Take(obj, e);
+    case QEvent::KeyRelease:
+      return m_App->HeldKeys().Take(obj, e);
     case QEvent::Shortcut:
       // Exit's key asks the frame to close as its close box does: the frame
       // says why it waits.
@@ -137,12 +145,14 @@ protected:
           if (action)
             action->trigger();
         });
+      // Another command's key waits as the command clicked in its menu does.
+      else
+        return m_App->HeldKeys().Take(obj, e);
       return true;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
       return !DeliverClick(obj, static_cast<QMouseEvent*>(e));
-    case QEvent::KeyRelease:
     case QEvent::Wheel:
     case QEvent::ContextMenu:
     case QEvent::NonClientAreaMouseButtonPress:
@@ -696,6 +706,12 @@ void CQelApp::EndBusy() {
 void CQelApp::RunWhenIdle(std::function<void()> work) {
   m_IdleWork.push_back(std::move(work));
   FlushIdleWork();
+}
+
+CHeldKeys& CQelApp::HeldKeys() {
+  if (!m_HeldKeys)
+    m_HeldKeys = std::make_unique<CHeldKeys>(*this);
+  return *m_HeldKeys;
 }
 
 bool CQelApp::IsHoldingWork() const {

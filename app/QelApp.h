@@ -23,6 +23,7 @@ class CControlGrid;
 class CDirGrid;
 class CDirTreeCtrl;
 class CEditorLinkServer;
+class CHeldKeys;
 class CNParser;
 class CQelScriptHost;
 class CSrpChannel;
@@ -108,6 +109,9 @@ public:
   // closed (the loop would run it under the dialog's caller).
   void RunWhenIdle(std::function<void()> work);
   bool IsHoldingWork() const;
+  // Keys typed while a computation pumps the events, held for it
+  // (app/HeldKeys.h).
+  CHeldKeys& HeldKeys();
 
   // Messages to the user: a box, a line in the script editor's output, an
   // automation error (CAutomationError, code 1001) while OpenDocument runs,
@@ -444,6 +448,7 @@ private:
   bool m_WaitCursorShown = false;
   std::deque<std::function<void()>> m_IdleWork;
   bool m_FlushScheduled = false;
+  std::unique_ptr<CHeldKeys> m_HeldKeys;
   int m_TempCounter = 0;
   bool m_PriorityLowered = false;
 

@@ -27,6 +27,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStandardItem>
+#include <QStyle>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -61,6 +62,7 @@ protected:
     QApplication::processEvents();
     EXPECT_TRUE(Frame()->grab().save(QString::fromStdString(GuiTestOutputDir() + "/" + name)));
   }
+  void TemplateGoesToTheWindowInFrontAfterACancelledDialog(bool tiled);
 };
 
 // Closed beside a graph window, the data window comes back from File > Open
@@ -352,9 +354,10 @@ TEST_F(WindowsOfADocumentTest, TicksTheAnalysisRefusesLeaveThePage) {
 
 // After a dialog the user cancelled, the active document and view are those
 // of the window in front: a template double-clicked next goes to the data
-// window in front, not to the graph window of the other document. Clicks
-// and keys arrive through the windows, as the user's do.
-TEST_F(WindowsOfADocumentTest, AfterACancelledDialogTheWindowInFrontIsActive) {
+// window in front, not to the graph window of the other document, in tabs
+// and in tiled windows alike. Clicks and keys arrive through the windows,
+// as the user's do.
+void WindowsOfADocumentTest::TemplateGoesToTheWindowInFrontAfterACancelledDialog(bool tiled) {
   Frame()->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
   // Document A with a graph window; its page as the template "myACG".
@@ -372,21 +375,36 @@ TEST_F(WindowsOfADocumentTest, AfterACancelledDialogTheWindowInFrontIsActive) {
   CQelDoc* b = m_App->GetActiveDoc();
   ASSERT_NE(b, a);
   Settle();
-  // The user goes to A's graph and back to B's data window by their tabs.
-  auto* tabs = Frame()->MdiArea()->findChild<QTabBar*>();
-  ASSERT_NE(tabs, nullptr);
-  const auto clickTab = [&](QMdiSubWindow* sub) {
-    const QRect tab = tabs->tabRect(static_cast<int>(Windows().indexOf(sub)));
-    QTest::mouseClick(Frame()->windowHandle(), Qt::LeftButton, {}, tabs->mapTo(Frame(), tab.center()));
-    Settle();
-  };
   QMdiSubWindow* dataB = Frame()->MdiArea()->activeSubWindow();
   ASSERT_NE(dataB, nullptr);
+  if (tiled) {
+    ASSERT_TRUE(Frame()->RunCommand(ID_WINDOW_TILE_VERT));
+    Settle();
+    ASSERT_EQ(Frame()->MdiArea()->viewMode(), QMdiArea::SubWindowView);
+  }
+  // The user goes to A's graph and back to B's data window by their tabs,
+  // or tiled by their title bars.
+  auto* tabs = Frame()->MdiArea()->findChild<QTabBar*>();
+  const auto bringForward = [&](QMdiSubWindow* sub) {
+    QPoint at;
+    if (tiled) {
+      // The middle of the title bar, between the icon and the buttons.
+      const int titleHeight = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+      at = sub->mapTo(Frame(), QPoint(sub->width() / 2, titleHeight / 2 + 2));
+    } else {
+      ASSERT_NE(tabs, nullptr);
+      const QRect tab = tabs->tabRect(static_cast<int>(Windows().indexOf(sub)));
+      at = tabs->mapTo(Frame(), tab.center());
+    }
+    QTest::mouseClick(Frame()->windowHandle(), Qt::LeftButton, {}, at);
+    Settle();
+  };
   for (QMdiSubWindow* sub : Windows())
     if (sub->isAncestorOf(graphA))
-      clickTab(sub);
+      bringForward(sub);
   ASSERT_EQ(m_App->GetActiveDoc(), a);
-  clickTab(dataB);
+  bringForward(dataB);
+  ASSERT_EQ(Frame()->MdiArea()->activeSubWindow(), dataB);
   ASSERT_EQ(m_App->GetActiveDoc(), b);
 
   const auto doubleClick = [this](QTreeView* tree, const QModelIndex& index) {
@@ -450,7 +468,15 @@ TEST_F(WindowsOfADocumentTest, AfterACancelledDialogTheWindowInFrontIsActive) {
   EXPECT_NE(shown, graphA);
   EXPECT_EQ(shown->Block()->m_Name, "myACG");
   EXPECT_EQ(graphA->Block()->m_Name, pageOfA) << "the page of A was replaced";
-  Picture("template_after_cancelled_dialog.png");
+  Picture(tiled ? "template_after_cancelled_dialog_tiled.png" : "template_after_cancelled_dialog.png");
+}
+
+TEST_F(WindowsOfADocumentTest, AfterACancelledDialogTheWindowInFrontIsActive) {
+  TemplateGoesToTheWindowInFrontAfterACancelledDialog(false);
+}
+
+TEST_F(WindowsOfADocumentTest, AfterACancelledDialogTheTiledWindowInFrontIsActive) {
+  TemplateGoesToTheWindowInFrontAfterACancelledDialog(true);
 }
 
 // A script copied into the scripts folder shows in the Scripts pane without
