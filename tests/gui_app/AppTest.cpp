@@ -1,4 +1,5 @@
 #include "tests/support/gui/StartedApp.h"
+#include "tests/support/EventWait.h"
 
 #include "app/CommandLineInfoEx.h"
 #include "app/MainFrame.h"
@@ -445,7 +446,7 @@ TEST_F(AppTest, EscDuringAPumpCancelsAndReachesNoWindow) {
   EXPECT_EQ(target.m_Keys, 0);
   progress.End();
   // The key typed before Esc waited for the computation; Esc never comes.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return target.m_Keys > 0; }, 60000)) << "the key typed never arrived";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return target.m_Keys > 0; }, kEventWaitMs)) << "the key typed never arrived";
   EXPECT_EQ(target.text(), QStringLiteral("a"));
   EXPECT_EQ(target.m_Keys, 1);
   // The next Begin clears the flag.
@@ -469,7 +470,7 @@ TEST_F(AppTest, KeysTypedDuringAPumpArriveAfterItInOrder) {
   field->setGeometry(10, 100, 200, 24);
   field->show();
   field->setFocus();
-  ASSERT_TRUE(QTest::qWaitFor([field] { return field->hasFocus(); }, 60000)) << "the field never took the focus";
+  ASSERT_TRUE(QTest::qWaitFor([field] { return field->hasFocus(); }, kEventWaitMs)) << "the field never took the focus";
   auto* command = new QAction(QStringLiteral("Test command"), frame);
   command->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12));
   frame->addAction(command);
@@ -505,7 +506,7 @@ TEST_F(AppTest, KeysTypedDuringAPumpArriveAfterItInOrder) {
   EXPECT_EQ(m_App->GetCancelFlag(), 0);
   progress.End();
   // Ctrl+A selected the "a", which the "b" replaced.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return field->text() == QStringLiteral("bc"); }, 60000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return field->text() == QStringLiteral("bc"); }, kEventWaitMs))
       << "the keys arrived as " << field->text().toStdString();
   EXPECT_EQ(commanded, QStringList{QStringLiteral("b")});
 }
@@ -546,7 +547,7 @@ TEST_F(AppTest, ABoxOpenedDuringAPumpGetsItsInput) {
   progress.IsCancelled();
   EXPECT_EQ(box.m_Keys, 1);
   progress.End();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return box.m_Keys == 2; }, 60000)) << "the key typed never arrived";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return box.m_Keys == 2; }, kEventWaitMs)) << "the key typed never arrived";
   EXPECT_EQ(box.text(), QStringLiteral("yn"));
 }
 

@@ -3,6 +3,7 @@
 // and the two option dialogs.
 
 #include "tests/support/gui/StartedApp.h"
+#include "tests/support/EventWait.h"
 
 #include "app/ControlGrid.h"
 #include "app/ControlPanel.h"
@@ -497,7 +498,7 @@ TEST_F(OnlineCommandsTest, KeysTypedWhileTheFetchesComputeAllArriveInOrder) {
     QPointer<QLineEdit> edit = openEditor(grid, grid->CellIndex(row, 2));
     ASSERT_NE(edit, nullptr) << "no editor opened on the double-click";
     typeDuringFetches(cell.strokes);
-    EXPECT_TRUE(QTest::qWaitFor(cell.applied, 120000))
+    EXPECT_TRUE(QTest::qWaitFor(cell.applied, kEventWaitMs))
         << "the value typed was not applied; the page has " << cell.shown();
   }
 
@@ -526,7 +527,7 @@ TEST_F(OnlineCommandsTest, KeysTypedWhileTheFetchesComputeAllArriveInOrder) {
   typeDuringFetches(join({{{Qt::Key_End}, {Qt::Key_A, Qt::ControlModifier}},
                           Characters("renamed_unit_2"),
                           {{Qt::Key_Return}}}));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return doc->FindVariable("renamed_unit_2") != nullptr; }, 120000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return doc->FindVariable("renamed_unit_2") != nullptr; }, kEventWaitMs))
       << "the variable was not renamed as typed; the sheet shows "
       << (name.isValid() ? name.data().toString().toStdString() : std::string("nothing"));
   EXPECT_EQ(doc->FindVariable(before), nullptr);
