@@ -427,7 +427,7 @@ TEST_F(WindowsOfADocumentTest, TheRefusalBoxStandsOverThePage) {
     });
     watch.start();
     road.refuse();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !underBox.isNull() && !QApplication::activeModalWidget(); }, 300000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !underBox.isNull() && !QApplication::activeModalWidget(); }, kEventWaitMs))
         << "waited for the refusal's box and its OK";
     EXPECT_TRUE(said.startsWith(QString::fromLatin1(road.refusal))) << said.toStdString();
     EXPECT_EQ(underBox, page) << "the window did not show its page while the box was up";
