@@ -457,7 +457,10 @@ TEST_F(AnalysisReplacedAndStoppedTest, ABigPageUndoBroughtBackComesBackAfterEsc)
   apply("0.0002");
   ASSERT_NE(Values(*block), values);
   QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
-  QApplication::processEvents();
+  // A key that came while the events were pumped arrives once they are.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0) == 0.0001; },
+                              kEventWaitMs))
+      << "Ctrl+Z never brought back the page of bin 0.0001";
   ASSERT_EQ(view->Block(), block);
   ASSERT_EQ(GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0), 0.0001);
   ASSERT_EQ(Values(*block), values);
