@@ -82,6 +82,11 @@ public:
     // user is not editing and has not changed; the open editor stays. A
     // grid that shows another view's element is left as it is.
     void RefreshValues(CElement* element, QWidget* view);
+    // The grid shows this element for this view.
+    bool Shows(const CElement* element, const QWidget* view) const
+    {
+        return element && element == m_Core.Element() && view && view == m_ViewWidget;
+    }
     int ApplyParameters();
     int ReadGridValues() { return m_Core.ReadGridValues(); }
     void OnViewClosed(QWidget* view);

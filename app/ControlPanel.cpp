@@ -136,9 +136,13 @@ void CShortcutListDockBar::SetChannelsBar(QWidget* bar)
         m_PanelBar->setCurrentIndex(kChannelsPane);
 }
 
-void CShortcutListDockBar::ShowParameters(CElement* element, QWidget* view, int reload, CQelDoc* doc, int pane)
+void CShortcutListDockBar::ShowParameters(CElement* element, QWidget* view, int reload, CQelDoc* doc, int pane,
+                                          bool again)
 {
-    m_ParGrid->LoadParameters(element, view, reload, doc);
+    if (again && m_ParGrid->Shows(element, view))
+        m_ParGrid->RefreshValues(element, view);
+    else
+        m_ParGrid->LoadParameters(element, view, reload, doc);
     m_PanelBar->SetView(view);
     if (pane >= 0 && pane < m_PanelBar->count())
         m_PanelBar->ActivatePane(pane);

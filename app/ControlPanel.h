@@ -45,7 +45,9 @@ public:
     explicit CShortcutListDockBar(QWidget* parent = nullptr);
     ~CShortcutListDockBar() override;
 
-    void ShowParameters(CElement* element, QWidget* view, int reload, CQelDoc* doc, int pane);
+    // again: the view is shown again; a grid that shows the element for it
+    // already keeps what the user changed and has not applied.
+    void ShowParameters(CElement* element, QWidget* view, int reload, CQelDoc* doc, int pane, bool again = false);
     void OnViewClosed(QWidget* view);
     int GetActivePane() const;
     void SelectPane(int index);

@@ -581,8 +581,14 @@ int CQelApp::CloseSplash() {
   }
   m_Splash = nullptr;
   if (m_MainFrame && m_MainFrame->isVisible() && !m_EditorScriptRunning && !m_AutomationCallActive) {
-    m_MainFrame->raise();
-    m_MainFrame->activateWindow();
+    // Under a modal window the main window takes no keys: the front goes to
+    // that window, which keeps its keyboard (a message from a dialog
+    // leaves the dialog's open cell editor as it was).
+    QWidget* front = QApplication::activeModalWidget();
+    if (!front)
+      front = m_MainFrame;
+    front->raise();
+    front->activateWindow();
   }
   return closed;
 }
@@ -989,11 +995,11 @@ std::string CQelApp::MakeTempFileName(const std::string& stem) {
 
 // ---- Control panel
 
-void CQelApp::ShowParameters(CElement* element, QWidget* view, CQelDoc* doc, int pane) {
+void CQelApp::ShowParameters(CElement* element, QWidget* view, CQelDoc* doc, int pane, bool again) {
   if (element && element->GetKind() != KIND_TEXT)
     element->UpdateAnchor();
   if (m_pControlPanel)
-    m_pControlPanel->ShowParameters(element, view, 1, doc, pane);
+    m_pControlPanel->ShowParameters(element, view, 1, doc, pane, again);
 }
 
 int CQelApp::GetActivePanel() const { return m_pControlPanel ? m_pControlPanel->GetActivePane() : -1; }

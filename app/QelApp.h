@@ -162,7 +162,9 @@ public:
   // The control panel: shows an element's parameters in the grid for its
   // view (no element clears the grid) and selects the pane when the index
   // is one of the six.
-  void ShowParameters(CElement* element, QWidget* view, CQelDoc* doc, int pane);
+  // again: the view is shown again, and a grid already showing the element
+  // for it keeps the user's changes not yet applied.
+  void ShowParameters(CElement* element, QWidget* view, CQelDoc* doc, int pane, bool again = false);
   // The selected pane, -1 without a control panel.
   int GetActivePanel() const;
   void ShowChannelsPane();

@@ -97,6 +97,10 @@ void CQelAppShell::ShowParameters(CElement* element, QWidget* view, CQelDoc* doc
   m_App.ShowParameters(element, view, doc, pane);
 }
 
+void CQelAppShell::ShowParametersAgain(CElement* element, QWidget* view, CQelDoc* doc, int pane) {
+  m_App.ShowParameters(element, view, doc, pane, true);
+}
+
 int CQelAppShell::GetActivePanel() const { return m_App.GetActivePanel(); }
 
 void CQelAppShell::ShowChannelsPane() { m_App.ShowChannelsPane(); }

@@ -33,6 +33,7 @@ public:
   void EndBusy() override;
   void RunWhenIdle(std::function<void()> work) override;
   void ShowParameters(CElement* element, QWidget* view, CQelDoc* doc, int pane) override;
+  void ShowParametersAgain(CElement* element, QWidget* view, CQelDoc* doc, int pane) override;
   int GetActivePanel() const override;
   void ShowChannelsPane() override;
   bool IsGridDialogOpen() const override;

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 
 #include "analyses/ParameterNames.h"
 #include "document/DocData.h"
 #include "document/Par.h"
+#include "models/grids/IntGridModel.h"
 #include "platform/Helpers.h"
 
 namespace {
@@ -228,8 +230,14 @@ std::vector<std::pair<double, double>> CEpochTable::ReadIntervals(std::string& m
     std::vector<std::pair<double, double>> epochs;
     for (size_t row = 0; row < m_Rows.size(); ++row) {
         const Row& r = m_Rows[row];
-        if (r.start.empty() || r.end.empty())
+        if (r.start.empty() || r.end.empty()) {
+            const auto typed = [](const Row& below) { return !below.start.empty() || !below.end.empty(); };
+            const bool textBelow =
+                std::any_of(m_Rows.begin() + static_cast<std::ptrdiff_t>(row) + 1, m_Rows.end(), typed);
+            message = EmptyRowMessage(static_cast<int>(row) + 1, r.start.empty(), r.end.empty(), textBelow,
+                                      static_cast<int>(epochs.size()), true);
             break;
+        }
         double cells[2] = {0.0, 0.0};
         const std::string* texts[2] = {&r.start, &r.end};
         for (int c = 0; c < 2; ++c)

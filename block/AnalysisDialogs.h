@@ -74,8 +74,9 @@ struct CEpochTable {
         std::string end;
     };
     void Load(const CPar& table, double frequency);
-    // Rows up to the first with a cell that is no number, in ticks; message
-    // names the first bad cell ("" when every row was read).
+    // Rows up to the first with an empty cell or a cell that is no number,
+    // in ticks; message names the bad cell, or the empty row that left out
+    // text below it ("" when every typed row was read).
     std::vector<std::pair<double, double>> ReadIntervals(std::string& message) const;
     // Entries "epoch" with start and end ticks; returns the read message.
     std::string Write(CPar& table) const;

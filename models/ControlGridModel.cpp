@@ -13,6 +13,7 @@
 #include "graphics/oned/OneDPars.h"
 #include "platform/Format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -39,12 +40,19 @@ int SubKind(const CPar& p) { return static_cast<int>(p.GetDouble()); }
 
 bool SameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
-// The same value, sub-values and all (what a list's table edits).
+bool SameNumbers(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), SameNumber);
+}
+
+// The same value, sub-values and all (what a list's table edits: an epoch
+// keeps its start and end in the two bounds).
 bool SameValue(const CPar& a, const CPar& b)
 {
     if (a.m_Type != b.m_Type || a.m_Name != b.m_Name || a.m_Text != b.m_Text || a.m_IntValue != b.m_IntValue ||
-        !SameNumber(a.m_Value, b.m_Value) || a.m_Choices != b.m_Choices ||
-        a.m_SubValues.size() != b.m_SubValues.size())
+        !SameNumber(a.m_Value, b.m_Value) || !SameNumber(a.m_Low, b.m_Low) || !SameNumber(a.m_High, b.m_High) ||
+        a.m_Choices != b.m_Choices || !SameNumbers(a.m_Values, b.m_Values) || a.m_Strings != b.m_Strings ||
+        a.m_Timestamps != b.m_Timestamps || a.m_Ends != b.m_Ends || a.m_SubValues.size() != b.m_SubValues.size())
         return false;
     for (size_t i = 0; i < a.m_SubValues.size(); ++i) {
         const CPar* x = a.m_SubValues[i];

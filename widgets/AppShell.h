@@ -88,6 +88,14 @@ public:
   // The control panel: an element's parameters in the grid for its view, the
   // selected pane, the variable-selection bar and the templates pane.
   virtual void ShowParameters(CElement* element, QWidget* view, CQelDoc* doc, int pane) = 0;
+  // The view is shown again (its window activated, the focus back in it):
+  // as ShowParameters, except that a grid already showing `element` for
+  // `view` keeps what the user changed there and has not applied (typed
+  // values, a table edited in its dialog, another Function) and shows the
+  // element's other values anew.
+  virtual void ShowParametersAgain(CElement* element, QWidget* view, CQelDoc* doc, int pane) {
+    ShowParameters(element, view, doc, pane);
+  }
   virtual int GetActivePanel() const = 0;
   virtual void ShowChannelsPane() = 0;
   virtual bool IsGridDialogOpen() const = 0;

@@ -185,6 +185,18 @@ bool CIntGridModel::PasteText(const std::string& text, int row, int col)
     return true;
 }
 
+std::string EmptyRowMessage(int row, bool startEmpty, bool endEmpty, bool textBelow, int saved, bool epochMode)
+{
+    const char* what = epochMode ? "epochs" : "intervals";
+    if (startEmpty != endEmpty)
+        return FormatString("Cell %d,%d is empty.\nOnly the first %d %s are saved.", row, startEmpty ? 1 : 2, saved,
+                            what);
+    if (startEmpty && textBelow)
+        return FormatString("Row %d is empty, so the rows below it are not read.\nOnly the first %d %s are saved.", row,
+                            saved, what);
+    return std::string();
+}
+
 CPar* CIntGridModel::ReadIntervals()
 {
     if (!m_pIntervals) {
@@ -197,8 +209,16 @@ CPar* CIntGridModel::ReadIntervals()
     for (int row = 1; row <= m_nRows; ++row) {
         const std::string& start = Text(row, 1);
         const std::string& end = Text(row, 2);
-        if (start.empty() || end.empty())
+        if (start.empty() || end.empty()) {
+            bool textBelow = false;
+            for (int below = row + 1; below <= m_nRows && !textBelow; ++below)
+                textBelow = !Text(below, 1).empty() || !Text(below, 2).empty();
+            const std::string message = EmptyRowMessage(row, start.empty(), end.empty(), textBelow,
+                                                        static_cast<int>(starts.size()), m_bEpochMode != 0);
+            if (!message.empty())
+                DocShowMessage(message);
             break;
+        }
         double values[2] = {0.0, 0.0};
         const std::string* texts[2] = {&start, &end};
         bool read = true;

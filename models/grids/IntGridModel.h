@@ -3,11 +3,18 @@
 // the epoch-count page: starts and ends in seconds, one row each, read into
 // one interval variable.
 
+#include <string>
 #include <vector>
 
 #include "models/grids/GridCells.h"
 
 class CPar;
+
+// The rows of starts and ends are read down to the first row with an empty
+// cell. When that row (from 1) leaves out something typed (its other cell,
+// or text in a row below it), the message that names the row; "" when
+// nothing typed is left out. saved: the rows read before it.
+std::string EmptyRowMessage(int row, bool startEmpty, bool endEmpty, bool textBelow, int saved, bool epochMode);
 
 class CIntGridModel : public CGridCells {
 public:
@@ -16,7 +23,9 @@ public:
 
     void Initialize(int epochMode);
     bool ValidateCell(int row, int col, const std::string& text, std::string& message) override;
-    // Every row up to the first empty one, checked; the caller owns the result.
+    // Every row up to the first with an empty cell, checked; a row that
+    // stops the reading before text that is typed is named in a message.
+    // The caller owns the result.
     CPar* ReadIntervals();
     std::vector<int> ColumnWidths(int clientWidth) const override;
 

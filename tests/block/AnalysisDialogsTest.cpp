@@ -74,6 +74,33 @@ TEST(EpochTable, RowsBeforeTheFirstBadCellAreKept)
     EXPECT_EQ(grid.m_Rows[0].end, "1.5");
 }
 
+// Rows typed or pasted below an empty row are not read; the message names
+// the row that stopped the reading. Empty rows at the end say nothing.
+TEST(EpochTable, AnEmptyRowAboveTypedRowsIsNamed)
+{
+    struct Case {
+        std::vector<CEpochTable::Row> rows;
+        size_t epochs;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{{"", ""}, {"0", "1"}, {"2", "3"}}, 0,
+         "Row 1 is empty, so the rows below it are not read.\nOnly the first 0 epochs are saved."},
+        {{{"0", "1"}, {"", ""}, {"", ""}, {"4", "5"}}, 1,
+         "Row 2 is empty, so the rows below it are not read.\nOnly the first 1 epochs are saved."},
+        {{{"0", "1"}, {"2", ""}}, 1, "Cell 2,2 is empty.\nOnly the first 1 epochs are saved."},
+        {{{"0", "1"}, {"2", "3"}, {"", ""}, {"", ""}}, 2, ""},
+    };
+    for (const Case& c : cases) {
+        CPar table("Epochs", PAR_LIST);
+        CEpochTable grid;
+        grid.Load(table, 1000.0);
+        grid.m_Rows = c.rows;
+        EXPECT_EQ(grid.Write(table), c.message);
+        EXPECT_EQ(table.m_SubValues.size(), c.epochs) << c.message;
+    }
+}
+
 TEST_F(BlockTest, TableChoosersDropUnknownNamesAndWriteTheSelection)
 {
     CPar filters("Interval filter", PAR_LIST);

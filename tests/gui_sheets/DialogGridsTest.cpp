@@ -15,8 +15,10 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -145,6 +147,47 @@ TEST_F(DialogGrids, EpochGridCopiesCutsAndPastes) {
   ASSERT_EQ(epochs.m_SubValues.size(), 2u);
   EXPECT_EQ(epochs.m_SubValues[1]->m_Low, 2000.0);
   EXPECT_EQ(epochs.m_SubValues[1]->m_High, 3000.0);
+  EXPECT_TRUE(m_Messages.empty());
+}
+
+// The cell editor's own context menu: its Paste of rows goes to the grid
+// from the editor's cell down, as Ctrl+V there does; the editor closes.
+TEST_F(DialogGrids, TheCellEditorsMenuPastesRowsIntoTheGrid) {
+  CPar epochs("Epochs", PAR_LIST);
+  CEpochsDlg dlg(epochs, 1000.0);
+  dlg.resize(420, 360);
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  CDialogGrid* grid = dlg.Grid();
+  const QPoint cell = grid->viewport()->mapTo(&dlg, grid->visualRect(grid->model()->index(0, 0)).center());
+  auto openEditor = [grid]() -> QLineEdit* {
+    for (QLineEdit* edit : grid->viewport()->findChildren<QLineEdit*>())
+      if (edit->isVisible())
+        return edit;
+    return nullptr;
+  };
+  // A click on the current cell opens its editor after the double-click time.
+  QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, {}, cell);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return openEditor() != nullptr; }, 120000)) << "no editor opened";
+  QApplication::clipboard()->setText(QStringLiteral("1\t2\r\n3\t4\r\n"));
+  QStringList items;
+  bool menuUp = false;
+  QTimer::singleShot(0, grid, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    menuUp = menu != nullptr;
+    if (!menu)
+      return;
+    for (QAction* action : menu->actions())
+      items << action->text();
+    QTest::keyClick(menu->windowHandle(), Qt::Key_P);
+  });
+  QTest::mouseClick(dlg.windowHandle(), Qt::RightButton, {}, cell);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return menuUp; }, 120000)) << "the editor's menu did not come up";
+  const QString shown = items.join(QLatin1Char('|'));
+  EXPECT_TRUE(shown.contains(QStringLiteral("&Paste"))) << shown.toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return openEditor() == nullptr; }, 120000)) << "the rows went into the editor";
+  EXPECT_EQ(grid->CellText(1, 1), QStringLiteral("1"));
+  EXPECT_EQ(grid->CellText(2, 2), QStringLiteral("4"));
   EXPECT_TRUE(m_Messages.empty());
 }
 

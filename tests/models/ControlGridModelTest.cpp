@@ -3,6 +3,7 @@
 #include "analyses/AnalysisDescriptors.h"
 #include "analyses/AnalysisTypes.h"
 #include "analyses/DefaultParameters.h"
+#include "analyses/ParameterList.h"
 #include "analyses/ParameterNames.h"
 #include "graphics/Line.h"
 #include "graphics/Page.h"
@@ -552,4 +553,32 @@ TEST_F(ControlGridTest, ValuesTheBlockChangedShowOutsideTheUsersRows)
     block->m_Params.back()->m_Name = "Another";
     EXPECT_FALSE(m_Grid.RefreshChangedValues(0, changed));
     EXPECT_TRUE(changed.empty());
+}
+
+// An epoch moved in "Edit Epochs" keeps the count of the list: the row is
+// still the user's change, kept over a refresh and applied with F5.
+TEST_F(ControlGridTest, AnEpochMovedInItsDialogIsTheUsersChange)
+{
+    auto block = Show(AnalysisTypeNumber(AnalysisType::EpochCounts));
+    CPar* epochs = FindParameter(block->m_Params, ParamName::kEpochs);
+    ASSERT_NE(epochs, nullptr);
+    for (double start : {0.0, 2000.0}) {
+        auto* epoch = new CPar(ParamName::kEntryEpoch, PAR_INTEGER);
+        epoch->m_Low = start;
+        epoch->m_High = start + 1000.0;
+        epochs->m_SubValues.push_back(epoch);
+    }
+    m_Grid.LoadParameters(block.get(), m_View.get(), 1);
+    const int row = Row("Epochs");
+    ASSERT_GT(row, 0);
+    m_Host.m_EditList = [](CPar& list) { list.m_SubValues[1]->m_Low = 1500.0; };
+    m_Grid.OnButton(row);
+    EXPECT_TRUE(m_Grid.IsRowChanged(row));
+
+    std::vector<int> changed;
+    ASSERT_TRUE(m_Grid.RefreshChangedValues(0, changed));
+    EXPECT_EQ(Param("Epochs").m_SubValues[1]->m_Low, 1500.0);
+    ASSERT_EQ(m_Grid.ApplyParameters(), 1);
+    EXPECT_EQ(FindParameter(block->m_Params, ParamName::kEpochs)->m_SubValues[1]->m_Low, 1500.0);
+    EXPECT_FALSE(m_Grid.HasChangedRows());
 }

@@ -44,7 +44,15 @@ TEST_F(GridModelsTest, IntervalGridReadRules)
         std::string message;
     };
     const std::vector<Case> cases = {
-        {0, {{"0", "1"}, {"2", "3"}, {"4", "5"}, {"", ""}, {"7", "8"}}, {0, 2, 4}, ""},
+        // Rows below the first empty one are not read, and the message says
+        // which row stopped the reading.
+        {0, {{"0", "1"}, {"2", "3"}, {"4", "5"}, {"", ""}, {"7", "8"}}, {0, 2, 4},
+         "Row 4 is empty, so the rows below it are not read.\nOnly the first 3 intervals are saved."},
+        {1, {{"", ""}, {"0", "1"}, {"2", "3"}}, {},
+         "Row 1 is empty, so the rows below it are not read.\nOnly the first 0 epochs are saved."},
+        {1, {{"0", "1"}, {"2", ""}}, {0}, "Cell 2,2 is empty.\nOnly the first 1 epochs are saved."},
+        {0, {{"0", "1"}, {"", "3"}, {"4", "5"}}, {0}, "Cell 2,1 is empty.\nOnly the first 1 intervals are saved."},
+        {1, {{"0", "1"}, {"2", "3"}}, {0, 2}, ""}, // nothing typed below: no message
         {0, {{"0", "5"}, {"4", "8"}, {"9", "10"}},
          {0}, "Overlapped intervals are not supported.\nOnly the first 1 intervals are saved."},
         {0, {{"0", "5"}, {"5", "8"}}, {0, 5}, ""},

@@ -10,6 +10,7 @@
 #include "models/ControlGridModel.h"
 #include "platform/Options.h"
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -123,11 +124,15 @@ public:
     int RunListDialog(GridListDialog dialog, CPar& list, IDocData*, IGridView*) override
     {
         m_Dialogs.push_back({dialog, list.m_Name, m_DialogOpen != 0});
+        if (m_DialogAnswer && m_EditList)
+            m_EditList(list);
         return m_DialogAnswer;
     }
 
     std::set<IGridView*> m_Valid;
     int m_DialogOpen = 0;
     int m_DialogAnswer = 1;
+    // What the dialog's OK does to the list, when set.
+    std::function<void(CPar&)> m_EditList;
     std::vector<Dialog> m_Dialogs;
 };

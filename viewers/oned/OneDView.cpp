@@ -126,7 +126,7 @@ void C1DView3::OnActivateView() {
   if (shell) {
     shell->SetVarSelBarTarget(m_Doc, this);
     if (!shell->IsGridDialogOpen())
-      ShowParametersNow();
+      ShowParametersNow(true);
   }
   if (m_Model.m_NeedsPreparing)
     m_Model.PrepareView(0);
@@ -257,9 +257,13 @@ void C1DView3::ShowParameters() {
       Qt::QueuedConnection);
 }
 
-void C1DView3::ShowParametersNow() {
+void C1DView3::ShowParametersNow(bool again) {
   IAppShell* shell = m_Shell;
-  if (shell && !m_Closing && IsHostValid())
+  if (!shell || m_Closing || !IsHostValid())
+    return;
+  if (again)
+    shell->ShowParametersAgain(&m_Model.Pars(), this, m_Doc, m_Model.m_ParameterPane);
+  else
     shell->ShowParameters(&m_Model.Pars(), this, m_Doc, m_Model.m_ParameterPane);
 }
 

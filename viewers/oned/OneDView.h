@@ -159,7 +159,9 @@ private:
   void UpdateTitle();
   void OnScrollValue(bool horizontal, int value);
   void RenameRow(int row);
-  void ShowParametersNow();
+  // again: the window is shown again, and what the user changed in the
+  // grid and has not applied stays.
+  void ShowParametersNow(bool again = false);
 
   CQelDoc* m_Doc;
   IAppShell* m_Shell;

@@ -121,9 +121,14 @@ void C3DView::Close()
         close();
 }
 
-void C3DView::ShowCubeParameters()
+void C3DView::ShowCubeParameters(bool again)
 {
-    if (IAppShell* shell = m_Shell)
+    IAppShell* shell = m_Shell;
+    if (!shell)
+        return;
+    if (again)
+        shell->ShowParametersAgain(&m_Cube, this, nullptr, 2);
+    else
         shell->ShowParameters(&m_Cube, this, nullptr, 2);
 }
 
@@ -171,7 +176,7 @@ void C3DView::OnActivateView()
         return;
     shell->SetVarSelBarTarget(nullptr, nullptr);
     if (!shell->IsGridDialogOpen())
-        ShowCubeParameters();
+        ShowCubeParameters(true);
 }
 
 bool C3DView::event(QEvent* e)

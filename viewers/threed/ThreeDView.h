@@ -196,7 +196,9 @@ protected:
     bool event(QEvent* e) override;
 
 private:
-    void ShowCubeParameters();
+    // again: the window is shown again, and what the user changed in the
+    // grid and has not applied stays.
+    void ShowCubeParameters(bool again = false);
     QMdiSubWindow* SubWindow() const;
     std::string AskTemplatePath(bool animation, bool save);
     void ExportAviFrames();

@@ -136,7 +136,7 @@ void CQelView::OnActivateView() {
   if (IAppShell* shell = m_Shell) {
     shell->SetVarSelBarTarget(m_Doc, this);
     if (!shell->IsGridDialogOpen())
-      ShowParameters();
+      ShowParametersAgain();
   }
 }
 
@@ -626,7 +626,7 @@ bool CQelView::event(QEvent* e) {
 void CQelView::focusInEvent(QFocusEvent* e) {
   IAppShell* shell = m_Shell;
   if (!m_NotReady && shell && !shell->IsGridDialogOpen())
-    ShowParameters();
+    ShowParametersAgain();
   QAbstractScrollArea::focusInEvent(e);
 }
 
@@ -638,6 +638,11 @@ int CQelView::ParameterPane() const {
 void CQelView::ShowParameters() {
   if (IAppShell* shell = m_Shell)
     shell->ShowParameters(m_Selected ? m_Selected : m_Container, this, nullptr, ParameterPane());
+}
+
+void CQelView::ShowParametersAgain() {
+  if (IAppShell* shell = m_Shell)
+    shell->ShowParametersAgain(m_Selected ? m_Selected : m_Container, this, nullptr, ParameterPane());
 }
 
 void CQelView::contextMenuEvent(QContextMenuEvent* e) {

@@ -129,6 +129,9 @@ public:
   static std::unique_ptr<CBlock> ReadBlockFile(const std::string& path, const DRect& rect, CQelDoc* doc);
   // The parameter grid shows the selected element (or the container).
   void ShowParameters();
+  // The same, as the window is shown again: what the user changed in the
+  // grid and has not applied stays.
+  void ShowParametersAgain();
   // The context menu at a point of the viewport, as a right click opens it.
   QMenu* BuildContextMenu();
   void SetClickPoint(QPoint drawingPixels) { m_ClickPoint = drawingPixels; }

@@ -83,7 +83,7 @@ void CResultSheetView::OnActivateView(bool activate) {
     return;
   if (IAppShell* shell = Shell()) {
     shell->SetVarSelBarTarget(GetDocument(), GraphView());
-    shell->ShowParameters(Block(), this, nullptr, 2);
+    shell->ShowParametersAgain(Block(), this, nullptr, 2);
   }
 }
 

@@ -24,6 +24,8 @@ CDialogGrid::CDialogGrid(std::unique_ptr<CGridCells> cells, QWidget* parent)
   m_Model->m_Validate = [model](int row, int col, const std::string& text, std::string& message) {
     return model->ValidateCell(row, col, text, message);
   };
+  if (model->TakesClipboard())
+    m_Delegate->m_PasteCells = [this](const QModelIndex& cell) { return PasteAt(cell); };
   setModel(m_Model);
   setItemDelegate(m_Delegate);
   setFont(CSheetModel::SheetFont());
@@ -147,13 +149,15 @@ void CDialogGrid::CutCells() {
   m_Model->RefreshAll();
 }
 
-void CDialogGrid::PasteCells() {
-  const QModelIndex current = currentIndex();
+void CDialogGrid::PasteCells() { PasteAt(currentIndex()); }
+
+bool CDialogGrid::PasteAt(const QModelIndex& cell) {
   const QString text = QApplication::clipboard()->text();
-  if (!m_Cells->TakesClipboard() || !current.isValid() || text.isEmpty())
-    return;
-  if (m_Cells->PasteText(text.toStdString(), current.row() + 1, current.column() + 1))
-    m_Model->RefreshAll();
+  if (!m_Cells->TakesClipboard() || !cell.isValid() || text.isEmpty() ||
+      !m_Cells->PasteText(text.toStdString(), cell.row() + 1, cell.column() + 1))
+    return false;
+  m_Model->RefreshAll();
+  return true;
 }
 
 void CDialogGrid::contextMenuEvent(QContextMenuEvent* e) {

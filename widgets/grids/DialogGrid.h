@@ -34,6 +34,9 @@ public:
   void CopyCells();
   void CutCells();
   void PasteCells();
+  // Paste from a cell down; false when the cells took nothing. Text of
+  // several cells pasted into an open cell editor comes here too.
+  bool PasteAt(const QModelIndex& cell);
 
 protected:
   bool event(QEvent* e) override;

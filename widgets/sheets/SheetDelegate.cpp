@@ -5,9 +5,14 @@
 #include "qtplatform/MessageBox.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
@@ -163,4 +168,111 @@ void CSheetDelegate::ShowRefusal(const QPersistentModelIndex& index, const QStri
 void CSheetDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                           const QModelIndex&) const {
   editor->setGeometry(option.rect.adjusted(1, 1, -1, -1));
+}
+
+namespace {
+
+// Paste of a line edit's standard menu: named so by newer Qt, and shown
+// with the Paste key after a tab by every Qt.
+QAction* PasteAction(const QMenu& menu) {
+  const QString key = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+  for (QAction* action : menu.actions())
+    if (action->objectName() == QStringLiteral("edit-paste") ||
+        (!key.isEmpty() && action->text().section(QLatin1Char('\t'), 1) == key))
+      return action;
+  return nullptr;
+}
+
+// The clipboard's text; a line break at its end (a copied cell has one)
+// is no part of the value.
+QString ClipboardValue() {
+  QString text = QApplication::clipboard()->text();
+  while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+    text.chop(1);
+  return text;
+}
+
+// The text of several cells: a tab or a line break inside.
+bool HoldsCells(const QString& text) {
+  return text.contains(QLatin1Char('\t')) || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
+// The editor's text with `value` pasted over its selection, or at its cursor.
+QString WithValue(const QLineEdit& edit, const QString& value) {
+  QString text = edit.text();
+  if (edit.hasSelectedText())
+    return text.replace(edit.selectionStart(), static_cast<int>(edit.selectedText().size()), value);
+  return text.insert(edit.cursorPosition(), value);
+}
+
+} // namespace
+
+bool CSheetDelegate::eventFilter(QObject* object, QEvent* event) {
+  auto* edit = qobject_cast<QLineEdit*>(object);
+  if (!edit || !m_PasteCells)
+    return QStyledItemDelegate::eventFilter(object, event);
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->matches(QKeySequence::Paste) ||
+        key->keyCombination() == QKeyCombination(Qt::ShiftModifier, Qt::Key_Insert)) {
+      PasteIntoEditor(edit);
+      return true;
+    }
+  } else if (event->type() == QEvent::ContextMenu) {
+    // The editor's own menu, whose Paste takes the same road as the keys.
+    // Where the window system gives the menu the keyboard, the editor
+    // closes (taking its text) while the menu is up; the paste still goes
+    // to its cell. The menu may delete itself on closing.
+    const QPersistentModelIndex cell(m_View->currentIndex());
+    const QString typed = edit->text();
+    const QString value = ClipboardValue();
+    const QString withValue = WithValue(*edit, value);
+    QPointer<QMenu> menu = edit->createStandardContextMenu();
+    bool paste = false;
+    if (QAction* action = PasteAction(*menu)) {
+      action->disconnect(edit);
+      connect(action, &QAction::triggered, menu, [&paste] { paste = true; });
+    }
+    QPointer<QLineEdit> alive(edit);
+    menu->exec(static_cast<QContextMenuEvent*>(event)->globalPos());
+    delete menu.data();
+    if (!paste)
+      return true;
+    if (alive && alive->isVisible())
+      PasteIntoEditor(alive);
+    else if (HoldsCells(value))
+      PasteCells(cell, typed);
+    else if (cell.isValid())
+      ReopenEditor(cell, withValue);
+    return true;
+  }
+  return QStyledItemDelegate::eventFilter(object, event);
+}
+
+void CSheetDelegate::PasteIntoEditor(QLineEdit* edit) {
+  const QString value = ClipboardValue();
+  if (!HoldsCells(value)) {
+    edit->insert(value);
+    return;
+  }
+  // The editor is on the current cell; what was typed is not taken.
+  const QPersistentModelIndex cell(m_View->currentIndex());
+  const QString typed = edit->text();
+  emit closeEditor(edit, QAbstractItemDelegate::NoHint);
+  PasteCells(cell, typed);
+}
+
+void CSheetDelegate::PasteCells(const QPersistentModelIndex& cell, const QString& typed) {
+  // Refused: the editor comes back with what was typed.
+  if (cell.isValid() && !m_PasteCells(cell))
+    ReopenEditor(cell, typed);
+}
+
+void CSheetDelegate::ReopenEditor(const QPersistentModelIndex& cell, const QString& text) {
+  if (!cell.isValid())
+    return;
+  m_PendingIndex = cell;
+  m_PendingText = text;
+  m_View->setCurrentIndex(cell);
+  m_View->edit(cell);
 }
