@@ -676,8 +676,7 @@ void CQelApp::EndCalculation(int stopped) {
     else if (stopped == kStoppedPageNotGivenBack)
       m_MainFrame->ShowStatusNote(QString::fromStdString(
           "Calculation of " + name +
-          " stopped: the page before it could not be given back (a variable it showed is gone), so the window is "
-          "empty."));
+          " stopped: the page before it could not be given back, so the window is empty."));
     else if (stopped)
       m_MainFrame->ShowStatusNote(QString::fromStdString("Calculation of " + name +
                                                          " stopped: the page is as it was."));

@@ -10,7 +10,9 @@
 // (what a memory cgroup counts), from the fork on. "kept" is the page as a
 // recalculation keeps it; "let go" is the page freed before the
 // recalculation (what happened to every page over 8 MB before pages were
-// kept for Esc): the floor a kept page may never fall below.
+// kept for Esc): the floor a kept page may never fall below. The file uses
+// no interface of the page before, so that the same file measures earlier
+// builds.
 //   page_mb            the page's results
 //   peak_kept_mb       the child's peak, page kept, in a roomy memory
 //   peak_let_go_mb     the same with the page let go first
@@ -49,7 +51,6 @@
 #include "bench/BenchMain.h"
 #include "block/Block.h"
 #include "block/BlockView.h"
-#include "block/PageBefore.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/MemoryPolicy.h"
@@ -213,19 +214,24 @@ Run InChild(Case& c, int64_t groupBytes, bool letGo)
             const int64_t used = ResidentBytes() - base;
             return MemoryStatus{groupBytes >> 20, std::max<int64_t>(0, groupBytes - used) >> 20, 0};
         });
-        auto block = std::make_unique<CBlock>(DRect(0.0, 0.0, 10.0, 8.0), c.type);
-        block->SetView(&c.view);
-        block->SetFunction(c.type, &c.doc);
-        block->ResolveVariableParameters(&c.doc, 1, 1);
-        c.settings(block->GetParameters());
+        const auto made = [&c] {
+            auto block = std::make_unique<CBlock>(DRect(0.0, 0.0, 10.0, 8.0), c.type);
+            block->SetView(&c.view);
+            block->SetFunction(c.type, &c.doc);
+            block->ResolveVariableParameters(&c.doc, 1, 1);
+            c.settings(block->GetParameters());
+            return block;
+        };
+        auto block = made();
         int64_t result[2] = {0, 0};
         int code = 1;
         if (block->Recalculate() == 1) {
             result[1] = static_cast<int64_t>(CBlock::ResultBytes(block->m_Results));
+            // The page let go: the same computation in a block of its own
+            // once the first block and its page are gone.
             if (letGo) {
-                CPageBefore before;
-                before.Take(*block, CPageBefore::Road::Results);
-                before.LetGo();
+                block.reset();
+                block = made();
             }
             code = block->Recalculate() == 1 ? 0 : 1;
         }

@@ -87,7 +87,7 @@ public:
     // the page before it is gone (there was no room to keep it);
     // kStoppedPageNotGivenBack, the user stopped it and the page before it
     // could not be given back (it showed a variable the document no longer
-    // has).
+    // has, or the block's stream did not read): the window is empty.
     virtual void BeginCalculation(const std::string& analysisName) = 0;
     virtual void EndCalculation(int stopped) = 0;
     virtual int IsCalculating() const = 0;

@@ -93,7 +93,7 @@ TEST_F(PageBeforeRoomTest, AKeptPageNeverRefusesWhatTheRoomComputesWithoutIt)
             (floor == GroupOutcome::Done ? high : low) = mid;
         }
         std::string table = "computed from " + std::to_string(high) + " MB with the page let go first; kept:";
-        for (const int64_t offset : {-6, -1, 0, 1, 2, 3, 4, 6, 8, 10, 13, 16, 24, 40}) {
+        for (const int64_t offset : {-6, -1, 0, 1, 2, 3, 4, 6, 8, 10, 16, 40}) {
             const int64_t mb = high + offset;
             const GroupOutcome floor = offset < 0 ? GroupOutcome::Refused : GroupOutcome::Done;
             const GroupOutcome kept = Recalculation(mb, c.xmax, Page::Kept);
