@@ -2,8 +2,8 @@
 // Esc, and the memory groups in which it computes. Three pages recalculated
 // with the same settings, each in its own block: a spectrogram of a signal
 // of 10^7 samples (windows of 512 moved by 256, 256 values), a rate
-// histogram of 10^7 bins and a perievent histogram of 9.6 million bins
-// (77 MB).
+// histogram of 10^7 bins and a perievent page of 77 MB (the histograms of
+// an event and of a neuron around the event, 4.8 million bins each).
 //
 // Every figure comes from a child process forked for it, which computes
 // the page and then recalculates it; the child's memory is its resident set
@@ -178,8 +178,8 @@ std::unique_ptr<Case> Perievent()
     c->settings = [](const CParList& params) {
         SetParameterInt(params, kReference, 0);
         SetParameterDouble(params, kXMinSec, 0.0);
-        SetParameterDouble(params, kXMaxSec, 240.0);
-        SetParameterDouble(params, kBinSec, 1.0 / kFrequency); // 9.6 million bins
+        SetParameterDouble(params, kXMaxSec, 120.0);
+        SetParameterDouble(params, kBinSec, 1.0 / kFrequency); // 4.8 million bins
     };
     return c;
 }
