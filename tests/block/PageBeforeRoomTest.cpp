@@ -63,6 +63,35 @@ protected:
             return block->Recalculate() == 1;
         });
     }
+
+    // The smallest group where the recalculation to `xmax` computes with
+    // its page let go first is found by halving; the table then holds the
+    // groups below it, where both refuse, and those above it up to a room
+    // for both pages beside the computation's own with the gate's margin
+    // to spare, where both compute.
+    void ExpectTheFloor(const char* name, double xmax)
+    {
+        // Refused at `low`, computed at `high`, without the page.
+        int64_t low = 32;
+        int64_t high = 160;
+        ASSERT_EQ(Recalculation(low, xmax, Page::LetGoFirst), GroupOutcome::Refused) << name;
+        ASSERT_EQ(Recalculation(high, xmax, Page::LetGoFirst), GroupOutcome::Done) << name;
+        while (high - low > 1) {
+            const int64_t mid = (low + high) / 2;
+            const GroupOutcome floor = Recalculation(mid, xmax, Page::LetGoFirst);
+            ASSERT_NE(floor, GroupOutcome::Killed) << name << ", a group of " << mid << " MB";
+            (floor == GroupOutcome::Done ? high : low) = mid;
+        }
+        std::string table = "computed from " + std::to_string(high) + " MB with the page let go first; kept:";
+        for (const int64_t offset : {-6, -1, 0, 1, 2, 3, 4, 6, 8, 10, 16, 40}) {
+            const int64_t mb = high + offset;
+            const GroupOutcome floor = offset < 0 ? GroupOutcome::Refused : GroupOutcome::Done;
+            const GroupOutcome kept = Recalculation(mb, xmax, Page::Kept);
+            table += " " + std::to_string(mb) + " MB " + Text(kept) + ";";
+            EXPECT_EQ(kept, floor) << name << ", a group of " << mb << " MB";
+        }
+        std::cout << name << ": " << table << "\n";
+    }
 };
 
 } // namespace
@@ -70,36 +99,12 @@ protected:
 // 1,200,000 bins over 60 s: a page of 9.6 MB, over the size that is always
 // kept. The second computation makes the same page again, or the two
 // neurons' over 100 s, 32 MB, which needs more room than the first.
-// The smallest group where it computes with its page let go first is found
-// by halving; the table then holds the groups below it, where both refuse,
-// and those above it up to a room for both pages beside the computation's
-// own with the gate's margin to spare, where both compute.
-TEST_F(PageBeforeRoomTest, AKeptPageNeverRefusesWhatTheRoomComputesWithoutIt)
+TEST_F(PageBeforeRoomTest, AKeptPageNeverRefusesTheSamePageAgain)
 {
-    const struct {
-        const char* name;
-        double xmax;
-    } cases[] = {{"the same page again", 60.0}, {"a bigger page", 100.0}};
-    for (const auto& c : cases) {
-        // Refused at `low`, computed at `high`, without the page.
-        int64_t low = 16;
-        int64_t high = 256;
-        ASSERT_EQ(Recalculation(low, c.xmax, Page::LetGoFirst), GroupOutcome::Refused) << c.name;
-        ASSERT_EQ(Recalculation(high, c.xmax, Page::LetGoFirst), GroupOutcome::Done) << c.name;
-        while (high - low > 1) {
-            const int64_t mid = (low + high) / 2;
-            const GroupOutcome floor = Recalculation(mid, c.xmax, Page::LetGoFirst);
-            ASSERT_NE(floor, GroupOutcome::Killed) << c.name << ", a group of " << mid << " MB";
-            (floor == GroupOutcome::Done ? high : low) = mid;
-        }
-        std::string table = "computed from " + std::to_string(high) + " MB with the page let go first; kept:";
-        for (const int64_t offset : {-6, -1, 0, 1, 2, 3, 4, 6, 8, 10, 16, 40}) {
-            const int64_t mb = high + offset;
-            const GroupOutcome floor = offset < 0 ? GroupOutcome::Refused : GroupOutcome::Done;
-            const GroupOutcome kept = Recalculation(mb, c.xmax, Page::Kept);
-            table += " " + std::to_string(mb) + " MB " + Text(kept) + ";";
-            EXPECT_EQ(kept, floor) << c.name << ", a group of " << mb << " MB";
-        }
-        std::cout << c.name << ": " << table << "\n";
-    }
+    ExpectTheFloor("the same page again", 60.0);
+}
+
+TEST_F(PageBeforeRoomTest, AKeptPageNeverRefusesABiggerPage)
+{
+    ExpectTheFloor("a bigger page", 100.0);
 }
