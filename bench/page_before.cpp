@@ -63,6 +63,8 @@ namespace {
 
 constexpr int64_t kMB = int64_t{1} << 20;
 constexpr double kFrequency = 40000.0;
+// The sweep's step.
+constexpr int64_t kStepMB = 8;
 
 int64_t ResidentBytes()
 {
@@ -276,7 +278,7 @@ void Measure(benchmark::State& state, std::unique_ptr<Case> (*make)())
         int64_t keptFrom = 0;
         int refused = 0;
         const int64_t pageMB = kept.pageBytes / kMB;
-        for (int64_t mb = high - 16; mb <= high + pageMB + 48; mb += 8) {
+        for (int64_t mb = high - 16; mb <= high + pageMB + 48; mb += kStepMB) {
             const Outcome o = InChild(*c, mb * kMB, false).outcome;
             sweep += std::to_string(mb) + (o == Outcome::Done ? "+ " : o == Outcome::Refused ? "- " : "x ");
             if (o != Outcome::Done)
