@@ -681,6 +681,10 @@ void CQelApp::EndCalculation(int stopped) {
       m_MainFrame->ShowStatusNote(QString::fromStdString(
           "Calculation of " + name +
           " stopped: the page before it could not be kept (not enough memory), so the window is empty."));
+    else if (stopped == kStoppedPageNotGivenBack)
+      m_MainFrame->ShowStatusNote(QString::fromStdString(
+          "Calculation of " + name +
+          " stopped: the page before it could not be given back, so the window is empty."));
     else if (stopped)
       m_MainFrame->ShowStatusNote(QString::fromStdString("Calculation of " + name +
                                                          " stopped: the page is as it was."));

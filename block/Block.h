@@ -150,9 +150,9 @@ public:
     // cleared as it starts); one made while it runs, a box of the
     // computation being up, waits in m_NeedsRecalc for the next drawing.
     int Recalculate();
-    // The same, in a block whose page `before` holds already (put aside by
-    // PutPageAside before another analysis or a template replaced the
-    // block); a stop or a refusal gives that page back.
+    // The same, in a block whose page `before` holds already (its window
+    // took the whole block before another analysis or a template replaced
+    // it); a stop or a refusal gives that page back.
     int Recalculate(CPageBefore& before);
     // True while Recalculate runs: the results are being replaced.
     bool IsRecalculating() const { return m_Recalculating; }
@@ -162,8 +162,8 @@ public:
     // What a recalculation derives from results read back from a snapshot.
     void RefreshAfterRestore();
     // Results up to this size always wait aside while their replacement
-    // computes; bigger ones only where the memory has room for a second page
-    // of their size (CPageBefore::RoomToKeep).
+    // computes; bigger ones only as long as the memory has room for them
+    // beside what the computation asks for (CPageBefore).
     static constexpr size_t kResultsKeptAside = size_t(8) << 20;
     static size_t ResultBytes(const CParList& results);
     // ResultBytes(results) > limit, counting only until the answer is
@@ -254,14 +254,6 @@ public:
     // stops is put back as it was. Each is false when nothing was done.
     bool StoreState(std::vector<unsigned char>& bytes);
     bool RestoreState(const std::vector<unsigned char>& bytes);
-    // The whole page put aside while another analysis or template is
-    // applied in this block, its results by pointer (or let go where there
-    // is no room for them: see CPageBefore). PutPageAside leaves the block
-    // without results and is false when it had none; BringPageBack gives
-    // the page back in place of whatever the block holds, its parameters
-    // bound to their variables by name.
-    bool PutPageAside(CPageBefore& before);
-    bool BringPageBack(CPageBefore& before);
     // The run's private folder for snapshots (ending with a separator) and
     // the run's start tick, which name the snapshot files.
     static void SetSnapshotFolder(const std::string& folder, std::uint32_t startTick);
@@ -351,6 +343,8 @@ protected:
     int KindCode() const override { return KIND_BLOCK; }
 
 private:
+    // Takes the page before a computation and gives it back.
+    friend class CPageBefore;
     struct MatrixGeometry;
     struct CommonFit;
 
@@ -370,15 +364,10 @@ private:
     CPar* GraphResult(int i) const;
     // Steps 8 to 10 of a recalculation; withZ also finds the colour range.
     void DeriveFromResults(bool withZ);
-    // The block's results and what made them move into `before` (Held::Page),
-    // or go where there is no room to keep them (Held::NoRoom).
-    void TakePageBefore(CPageBefore& before);
-    // Puts the page held in `before` back; false when it held none or its
-    // results name a variable the document no longer has.
-    bool GiveBackPage(CPageBefore& before);
     // m_ComputedParams and m_ComputedType: the parameters and type of now.
     void KeepComputedParameters();
-    // The page emptied after a stop or refusal with no page to give back.
+    // The page emptied after a stop or refusal with no page to give back
+    // (or one that could not be given back).
     void ClearPage(IBlockView* view);
     // Reads a whole block's stream (StoreState); false, the block as the
     // failed read left it, when it is not one.

@@ -2,8 +2,11 @@
 // drawing and the result tables derive from them.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 #include <unordered_map>
 
 #include "analyses/AnalysisTypes.h"
@@ -126,8 +129,8 @@ int CBlock::Recalculate(CPageBefore& before)
         m_pModelGraph->DetachResult();
     // The page shown so far waits aside until the new one is whole: a
     // computation that is stopped or refused gives it back.
-    if (before.What() == CPageBefore::Held::Nothing && before.m_State.empty())
-        TakePageBefore(before);
+    if (!before.Holds())
+        before.Take(*this, CPageBefore::Road::Results);
     else
         DeleteResults();
     if (m_pModelGraph)
@@ -152,22 +155,15 @@ int CBlock::Recalculate(CPageBefore& before)
     // what it changes outside its page: a whole one is whole, whatever a
     // later Esc (or a quit) sets.
     m_LastCalculationStopped = !ok && GetAppServices().GetCancelFlag() != 0;
-    if (m_LastCalculationStopped) {
-        calculation.SetStopped(before.What() == CPageBefore::Held::NoRoom ? kStoppedPageNotKept : kStoppedPageKept);
-        // A whole block put aside is given back by its window, which
-        // first lets go of what points at the block's elements.
-        if (before.m_State.empty() && !GiveBackPage(before))
-            ClearPage(view);
-        return 0;
-    }
     if (!ok) {
-        // A refused computation changes nothing either. Given back here, the
-        // page is whole before the reason is said, and its window shows it
-        // while the box is up.
-        const bool pageBack = before.m_State.empty();
-        if (pageBack && !GiveBackPage(before))
+        // A refused or stopped computation changes nothing. Given back
+        // first, the page is whole before a refusal's reason is said, and
+        // its window shows it while the box is up.
+        const bool held = before.Holds();
+        const CPageBefore::GivenBack back = before.GiveBack(*this);
+        if (!held || back == CPageBefore::GivenBack::Not)
             ClearPage(view);
-        if (m_pDoc && !m_pDoc->m_LastError.empty()) {
+        if (!m_LastCalculationStopped && m_pDoc && !m_pDoc->m_LastError.empty()) {
             const std::string reason = m_pDoc->m_LastError;
             struct UnderBox {
                 bool& flag;
@@ -177,13 +173,18 @@ int CBlock::Recalculate(CPageBefore& before)
                 UnderBox& operator=(const UnderBox&) = delete;
             };
             std::optional<UnderBox> underBox;
-            if (pageBack) {
+            if (held && back != CPageBefore::GivenBack::Not) {
                 underBox.emplace(m_PageUnderBox);
                 if (IBlockView* shown = GetValidView())
                     shown->RedrawPage();
             }
             ShowMessage("%s", reason.c_str());
         }
+        // The status says what the stop left.
+        if (m_LastCalculationStopped)
+            calculation.SetStopped(back == CPageBefore::GivenBack::AsItWas          ? kStoppedPageKept
+                                   : back == CPageBefore::GivenBack::WithoutResults ? kStoppedPageNotKept
+                                                                                    : kStoppedPageNotGivenBack);
         return 0;
     }
     before.LetGo();
@@ -217,82 +218,14 @@ void CBlock::KeepComputedParameters()
     m_ComputedType = m_Type;
 }
 
-void CBlock::TakePageBefore(CPageBefore& before)
-{
-    before.LetGo();
-    if (m_Results.empty()) {
-        DeleteResults();
-        return;
-    }
-    // The parameters that made the page: not those of the grid, which may
-    // hold the settings about to be computed.
-    const CParList& made = m_ComputedType == m_Type ? m_ComputedParams : m_Params;
-    for (const CPar* p : made)
-        before.m_Params.push_back(p ? p->Clone() : nullptr);
-    before.m_Type = m_Type;
-    const bool keep = !ResultsLargerThan(m_Results, kResultsKeptAside) ||
-                      CPageBefore::RoomToKeep(ResultBytes(m_Results), kResultsKeptAside);
-    if (keep) {
-        before.m_Results.swap(m_Results);
-        before.m_FirstGraph = m_FirstGraph;
-        before.m_Held = CPageBefore::Held::Page;
-    } else {
-        // The memory holds one such page: the new one takes its room,
-        // the very pages the heap keeps from it.
-        before.m_FreedRoom = std::make_unique<CFreedRoom>();
-        DeleteResults();
-        before.m_FreedRoom->Freed();
-        before.m_Held = CPageBefore::Held::NoRoom;
-    }
-}
-
-bool CBlock::GiveBackPage(CPageBefore& before)
-{
-    struct LetGo {
-        CPageBefore& before;
-        ~LetGo() { before.LetGo(); }
-    } letGo{before};
-    if (before.What() == CPageBefore::Held::Nothing && before.m_State.empty())
-        return false;
-    // Results that name a variable the document no longer has are not
-    // drawn again.
-    if (m_pDoc)
-        for (const CPar* result : before.m_Results)
-            if (result && result->m_pVar && !m_pDoc->HasVariable(result->m_pVar))
-                return false;
-    ResizeGraphRecords(0);
-    if (!before.m_State.empty() && !ReadStateStream(before.m_State))
-        return false;
-    DeleteResults();
-    m_Results.swap(before.m_Results);
-    m_FirstGraph = m_Results.empty() ? 0 : before.m_FirstGraph;
-    m_NeedsRecalc = 0;
-    // The parameters go back with the results they made, so the page and
-    // its parameters agree, bound by name to the variables they named: a
-    // variable added meanwhile may stand on their lines now.
-    if (before.m_Type == m_Type && !before.m_Params.empty()) {
-        DeleteParameters(m_Params);
-        m_Params.swap(before.m_Params);
-    }
-    if (m_pDoc) {
-        BindVariableChoices(*m_pDoc, 1, true);
-        // The grid reads them again.
-        m_pDoc->m_ParametersChanged = 1;
-    }
-    KeepComputedParameters();
-    if (!before.m_State.empty()) {
-        RefreshAfterRestore();
-    } else {
-        UpdateColorScale();
-        DeriveFromResults(true);
-    }
-    if (m_Results.empty())
-        m_MaxResultRows = 0;
-    m_JustRecalculated = 1;
-    return true;
-}
-
 namespace {
+
+// The text a string holds outside its own object.
+size_t TextBytes(const std::string& text)
+{
+    static const size_t inPlace = std::string().capacity();
+    return text.capacity() > inPlace ? text.capacity() + 1 : 0;
+}
 
 // Adds the bytes of `results` to `bytes`; stops once they pass `limit`.
 void AddResultBytes(const CParList& results, size_t& bytes, size_t limit)
@@ -303,9 +236,16 @@ void AddResultBytes(const CParList& results, size_t& bytes, size_t limit)
         if (!p)
             continue;
         bytes += sizeof(CPar) + p->m_Values.capacity() * sizeof(double) +
-                 (p->m_Timestamps.capacity() + p->m_Ends.capacity()) * sizeof(int32_t) +
-                 p->m_Samples.capacity() * sizeof(int16_t) + p->m_Strings.capacity() * sizeof(std::string) +
-                 p->m_SubValues.capacity() * sizeof(CPar*);
+                 (p->m_Timestamps.capacity() + p->m_Ends.capacity() + p->m_FragmentBuffer.capacity() +
+                  p->m_TimestampBuffer.capacity() + p->m_EnvLevelStart.capacity() + p->m_EnvLevelCount.capacity()) *
+                     sizeof(int32_t) +
+                 (p->m_Samples.capacity() + p->m_SampleBuffer.capacity() + p->m_EnvMin.capacity() +
+                  p->m_EnvMax.capacity() + p->m_Spare.capacity()) *
+                     sizeof(int16_t) +
+                 p->m_Strings.capacity() * sizeof(std::string) + p->m_SubValues.capacity() * sizeof(CPar*) +
+                 TextBytes(p->m_Name) + TextBytes(p->m_DisplayText) + TextBytes(p->m_Text) + TextBytes(p->m_Choices);
+        for (const std::string& text : p->m_Strings)
+            bytes += TextBytes(text);
         if (!p->m_SubValues.empty())
             AddResultBytes(p->m_SubValues, bytes, limit);
     }

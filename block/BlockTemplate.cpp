@@ -609,30 +609,6 @@ bool CBlock::StoreState(std::vector<unsigned char>& bytes)
     return true;
 }
 
-bool CBlock::PutPageAside(CPageBefore& before)
-{
-    before.LetGo();
-    if (m_Results.empty())
-        return false;
-    ResizeGraphRecords(0);
-    if (m_pModelGraph)
-        m_pModelGraph->DetachResult();
-    TakePageBefore(before);
-    if (m_pModelGraph)
-        m_pModelGraph->ClearResult();
-    // The block without its results: they wait in `before` as they are.
-    if (!StoreState(before.m_State)) {
-        before.LetGo();
-        return false;
-    }
-    return true;
-}
-
-bool CBlock::BringPageBack(CPageBefore& before)
-{
-    return GiveBackPage(before);
-}
-
 bool CBlock::ReadStateStream(const std::vector<unsigned char>& bytes)
 {
     try {

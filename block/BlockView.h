@@ -33,6 +33,10 @@ public:
     // True while every cell must be drawn, also those outside the visible
     // area (pictures made of the whole window).
     virtual bool DrawsAllCells() const { return false; }
+    // Every element of the view's block is about to be replaced (a page
+    // given back whole after a stopped or refused computation): what the
+    // view holds of them (a selection, a drag, the parameter grid) lets go.
+    virtual void ReleaseBlockElements() {}
     // Replaces the view's variables (an undo or redo restores them).
     virtual void SetVariables(const std::vector<CPar*>& vars) { (void)vars; }
     // The block's page is whole again while its computation still runs (the

@@ -5,13 +5,20 @@
 // data window, a script, an online session) goes through
 // CBlock::Recalculate, which holds the page before in one of these.
 //
+// Two roads take a page. A recalculation keeps its block and replaces the
+// results (Road::Results): the results and the parameters that made them
+// are taken. Another analysis or a template replaces the whole block
+// (Road::WholeBlock): its window takes the block as a stream without its
+// results, and the results, before the new block is copied in.
+//
 // The results are held by pointer, never copied or computed again: holding
-// them costs a computation that finishes nothing. Only where the memory has
-// no room for a second page of their size beside them (a page over
-// CBlock::kResultsKeptAside in a small memory group) are they let go before
-// the computation, so that it has the room; a stop then leaves an empty
-// page and the status says why (NoRoom), rather than that the page is as
-// it was.
+// them costs a computation that finishes nothing. Results over
+// CBlock::kResultsKeptAside are held only as long as the memory has room
+// for them beside what the computation asks for (CYieldingRoom): at the
+// first ask that does not fit they are let go, and the computation goes on
+// in the room it would have had without them. A stop then leaves the page
+// without its results and the status says why (NoRoom), rather than that
+// the page is as it was.
 //
 // The parameters held are those that made the results; they come back
 // bound to the same variables by name, wherever those now stand in the
@@ -23,12 +30,26 @@
 #include "analyses/ParameterList.h"
 #include "platform/MemoryStatus.h"
 
+class CBlock;
+
 class CPageBefore {
 public:
+    enum class Road {
+        Results,    // a recalculation of the block: its results
+        WholeBlock, // another analysis or a template: the whole block
+    };
     enum class Held {
         Nothing, // no page was there
         Page,    // the page, whole
         NoRoom,  // a page was there; its results were let go for want of room
+    };
+    // What a give-back did.
+    enum class GivenBack {
+        AsItWas,        // the page before is back, or there was none
+        WithoutResults, // the page is back without the results let go for room
+        Not,            // it could not be (a result names a variable the
+                        // document no longer has, the block's stream does
+                        // not read): the block is as the computation left it
     };
 
     CPageBefore() = default;
@@ -36,23 +57,42 @@ public:
     CPageBefore& operator=(const CPageBefore&) = delete;
     ~CPageBefore();
 
-    Held What() const { return m_Held; }
-    // Results of `bytes` can stay beside a replacement of the same size:
-    // always up to `smallBytes`; beyond, when the memory gate has the room.
-    static bool RoomToKeep(size_t bytes, size_t smallBytes);
+    // Takes the block's page by `road`, letting go of what was held. The
+    // block is left without results. False when it had none to take (or,
+    // for the whole block, its stream could not be made: the block is then
+    // as it was): nothing is held.
+    bool Take(CBlock& block, Road road);
+    // Gives the page back in place of whatever the block holds, bound to
+    // the document's variables by name; nothing is held after. The whole
+    // block is read back only after its window let go of what points at its
+    // elements (IBlockView::ReleaseBlockElements).
+    GivenBack GiveBack(CBlock& block);
     // Deletes what is held; nothing is held after.
     void LetGo();
 
-    // The whole block without its results, when the computation runs in a
-    // block that another analysis or a template replaced; empty when only
-    // the results change.
+    Held What() const { return m_Held; }
+    // True while a page (of either road) is held.
+    bool Holds() const { return m_Held != Held::Nothing; }
+    Road Which() const { return m_Road; }
+    // The block's stream without its results (Road::WholeBlock).
+    const std::vector<unsigned char>& State() const { return m_State; }
+    // The results held (none once let go).
+    const ParList& Results() const { return m_Results; }
+
+private:
+    // Lets the results go so that the computation has their room.
+    void LetResultsGo();
+
+    Road m_Road = Road::Results;
+    Held m_Held = Held::Nothing;
     std::vector<unsigned char> m_State;
     ParList m_Results; // owned
     int m_FirstGraph = 0;
     // What made the results (owned).
     ParList m_Params;
     int m_Type = -1;
-    Held m_Held = Held::Nothing;
+    // Big results give way to the computation's asks.
+    std::unique_ptr<CYieldingRoom> m_Yielding;
     // Results let go for want of room leave their memory in the heap for
     // the replacement's (NoRoom); counted as room while the computation
     // runs.

@@ -84,7 +84,10 @@ public:
     // work that would change or close documents waits for the end. stopped:
     // 0, it was not stopped; kStoppedPageKept, the user stopped it and the
     // page was left as it was; kStoppedPageNotKept, the user stopped it and
-    // the page before it is gone (there was no room to keep it).
+    // the page before it is gone (there was no room to keep it);
+    // kStoppedPageNotGivenBack, the user stopped it and the page before it
+    // could not be given back (it showed a variable the document no longer
+    // has, or the block's stream did not read): the window is empty.
     virtual void BeginCalculation(const std::string& analysisName) = 0;
     virtual void EndCalculation(int stopped) = 0;
     virtual int IsCalculating() const = 0;
@@ -223,6 +226,7 @@ bool CalculationStopped(std::uint64_t work = 1);
 // How a stopped computation left its page (EndCalculation's `stopped`).
 inline constexpr int kStoppedPageKept = 1;
 inline constexpr int kStoppedPageNotKept = 2;
+inline constexpr int kStoppedPageNotGivenBack = 3;
 
 // One analysis computation, for one scope (BeginCalculation and
 // EndCalculation); SetStopped before the end says the user stopped it and

@@ -257,9 +257,14 @@ void Ask(int64_t bytes, bool smallBlocks)
     }
     // The free heap the allocator keeps is the program's own room.
     ReleaseFreeMemory();
-    if (!HasRoomFor(bytes))
+    if (HasRoomFor(bytes))
+        return;
+    if (!CYieldingRoom::GiveWayTo(bytes, smallBlocks))
         throw std::bad_alloc();
 }
+
+// The memory held only while nothing needs it, in this thread.
+thread_local CYieldingRoom* t_Yielding = nullptr;
 
 } // namespace
 
@@ -296,6 +301,54 @@ int64_t CFreedRoom::Left()
     // What the heap gave out since (to any block) no longer counts.
     const int64_t free = static_cast<int64_t>(FreeHeapBytes()) - room->m_Before;
     return std::clamp<int64_t>(free, 0, room->m_Bytes);
+}
+
+CYieldingRoom::CYieldingRoom(int64_t bytes, std::function<void()> letGo)
+    : m_Bytes(std::max<int64_t>(bytes, 0)), m_LetGo(std::move(letGo)), m_Outer(t_Yielding)
+{
+    t_Yielding = this;
+}
+
+CYieldingRoom::~CYieldingRoom()
+{
+    for (CYieldingRoom** link = &t_Yielding; *link; link = &(*link)->m_Outer)
+        if (*link == this) {
+            *link = m_Outer;
+            break;
+        }
+}
+
+bool CYieldingRoom::GiveWayTo(int64_t bytes, bool smallBlocks)
+{
+    // The most that letting go of all of it could give back: where even
+    // that leaves the ask short, nothing is let go for nothing.
+    int64_t most = 0;
+    for (const CYieldingRoom* room = t_Yielding; room; room = room->m_Outer)
+        if (!room->m_GaveWay && room->m_LetGo)
+            most += 2 * room->m_Bytes + kRoomCheckBytes;
+    if (most == 0 || !HasRoomFor(bytes - most))
+        return false;
+    for (CYieldingRoom* room = t_Yielding; room; room = room->m_Outer) {
+        if (room->m_GaveWay || !room->m_LetGo)
+            continue;
+        room->m_GaveWay = true;
+        {
+            // What it frees was never the work's.
+            const CRoomWatchPause pause;
+            room->m_LetGo();
+        }
+        if (HasRoomFor(bytes))
+            return true;
+        if (smallBlocks) {
+            const int64_t kept = CFreedRoom::Left();
+            if (kept > 0 && HasRoomFor(bytes - kept))
+                return true;
+        }
+        ReleaseFreeMemory();
+        if (HasRoomFor(bytes))
+            return true;
+    }
+    return false;
 }
 
 void TakeRoomInPieces(int64_t bytes)

@@ -137,6 +137,35 @@ private:
     unsigned m_Releases = 0;
     CFreedRoom* m_Outer = nullptr;
 };
+// Memory held only as long as nothing else needs it: the page a
+// computation replaces, kept aside so that a stop can give it back. While
+// one stands in a thread, an ask there that finds no room, even with the
+// free heap handed back, has it let go first (the newest first) and asks
+// again, so what it holds never refuses anything: the work then goes on in
+// the room it would have had without it. One that cannot make the room
+// stays: `bytes` is what it holds as its owner counts it, and what letting
+// go gives back is taken to be at most twice that and kRoomCheckBytes more
+// (the allocator's headers, the pages it shares with other blocks). The
+// watches of the thread do not count what letting go frees.
+class CYieldingRoom {
+public:
+    CYieldingRoom(int64_t bytes, std::function<void()> letGo);
+    ~CYieldingRoom();
+    CYieldingRoom(const CYieldingRoom&) = delete;
+    CYieldingRoom& operator=(const CYieldingRoom&) = delete;
+    // True once it was let go for an ask.
+    bool GaveWay() const { return m_GaveWay; }
+    // Lets go of what stands in this thread, as far as that makes room for
+    // `bytes`; true when it then fits. `smallBlocks`: as Ask's.
+    static bool GiveWayTo(int64_t bytes, bool smallBlocks);
+
+private:
+    int64_t m_Bytes = 0;
+    std::function<void()> m_LetGo;
+    bool m_GaveWay = false;
+    CYieldingRoom* m_Outer = nullptr;
+};
+
 // For work that takes memory the allocator of `new` never sees (a GUI
 // kit's containers and images, a graphics driver's buffers): asks, when a
 // watch stands, as the counted pieces of `new` do.

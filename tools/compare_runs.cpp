@@ -525,12 +525,12 @@ public:
     }
 #else
     using Kept = CPageBefore;
-    void KeepPageForStop(Kept& kept) { m_Block->PutPageAside(kept); }
+    void KeepPageForStop(Kept& kept) { kept.Take(*m_Block, CPageBefore::Road::WholeBlock); }
     void PutBackPage(Kept& kept)
     {
-        if (kept.m_State.empty())
+        if (!kept.Holds())
             return;
-        if (!m_Block->BringPageBack(kept))
+        if (kept.GiveBack(*m_Block) == CPageBefore::GivenBack::Not)
             return;
         m_Block->SetView(this);
         m_Block->SetScale(96.0);

@@ -231,16 +231,16 @@ TEST_F(BlockTest, APagePutAsideKeepsItsResultsWithoutACopy)
             EXPECT_EQ(CBlock::ResultsLargerThan(results, limit), bytes > limit) << limit;
 
         CPageBefore aside;
-        ASSERT_TRUE(block->PutPageAside(aside));
+        ASSERT_TRUE(aside.Take(*block, CPageBefore::Road::WholeBlock));
         EXPECT_TRUE(block->m_Results.empty());
-        EXPECT_LT(aside.m_State.size(), size_t(64) << 10) << "the state holds no results";
+        EXPECT_LT(aside.State().size(), size_t(64) << 10) << "the state holds no results";
         EXPECT_EQ(aside.What(), CPageBefore::Held::Page);
-        EXPECT_EQ(aside.m_Results, results);
+        EXPECT_EQ(aside.Results(), results);
 
         // Another analysis in the block, then the page back.
         block->SetFunction(2, m_Doc.get());
         const int calls = s_Fake.calls;
-        ASSERT_TRUE(block->BringPageBack(aside));
+        ASSERT_EQ(aside.GiveBack(*block), CPageBefore::GivenBack::AsItWas);
         EXPECT_EQ(block->m_Type, 1);
         EXPECT_EQ(FirstColumns(*block), values);
         EXPECT_EQ(block->m_GraphCount, 2);

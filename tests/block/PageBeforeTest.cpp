@@ -2,6 +2,8 @@
 // back, by every road a page is computed.
 #include <malloc.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -136,10 +138,10 @@ TEST_F(PageBeforeTest, AStoppedOrRefusedComputationGivesBackThePageBeforeByEvery
             s_Fake.graphs.assign(3, FakeGraphResult{m_Neuron2, 0.0, 2.0, 10});
             if (r.road == Road::AnotherAnalysis) {
                 CPageBefore before;
-                ASSERT_TRUE(block->PutPageAside(before));
+                ASSERT_TRUE(before.Take(*block, CPageBefore::Road::WholeBlock));
                 block->SetFunction(1, m_Doc.get());
                 EXPECT_EQ(block->Recalculate(before), 0);
-                EXPECT_TRUE(block->BringPageBack(before));
+                EXPECT_FALSE(before.Holds()) << "the computation gave the whole block back";
             } else {
                 SetParameterDouble(block->m_Params, kBin, binBefore * 2.0);
                 EXPECT_EQ(block->Recalculate(), 0);
@@ -170,43 +172,140 @@ TEST_F(PageBeforeTest, AStoppedOrRefusedComputationGivesBackThePageBeforeByEvery
     std::filesystem::remove_all(snapshots, ec);
 }
 
-// Where the memory has no room for a second big page, the page before goes
-// before the computation, which then has its room; a stop says that the
-// page could not be kept, and the window is empty rather than wrong.
-TEST_F(PageBeforeTest, ABigPageIsKeptWhereThereIsRoomAndLetGoWhereThereIsNone)
+// A big page waits aside only as long as the memory holds it beside what
+// the computation asks for: at the first ask that does not fit it goes, and
+// the computation goes on in the room it has without it. A stop then says
+// that the page could not be kept, and the window is empty rather than
+// wrong. Where letting it go could not make the room, it stays, and the
+// refusal gives it back. The group here is the heap the test takes beyond
+// what it held at the start.
+TEST_F(PageBeforeTest, ABigPageGivesWayOnlyToAnAskItStandsIn)
 {
     UseFakeAnalysis(1);
+    constexpr int64_t kMB = int64_t{1} << 20;
+    enum class Left { ThePage, Nothing, NewPage };
     const struct {
-        int64_t roomMB;
-        bool kept;
-    } rooms[] = {{100000, true}, {70, false}};
-    for (const auto& room : rooms) {
-        SCOPED_TRACE(room.roomMB);
+        const char* name;
+        int64_t groupMB;
+        int64_t askMB; // what the computation asks for at once
+        bool stop;
+        int returned;
+        Left left;
+        int stopped; // the status of a stop
+    } cases[] = {
+        {"a roomy group, stopped", 400, 48, true, 0, Left::ThePage, kStoppedPageKept},
+        {"a roomy group", 400, 48, false, 1, Left::NewPage, 0},
+        {"room only without the page, stopped", 96, 48, true, 0, Left::Nothing, kStoppedPageNotKept},
+        {"room only without the page", 96, 48, false, 1, Left::NewPage, 0},
+        {"no room even without the page", 72, 48, false, 0, Left::Nothing, 0},
+        {"an ask the page's room cannot make", 400, 1024, false, 0, Left::ThePage, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Reset();
         Room(100000);
-        // Two graphs of three million values each: 48 MB of results. The
-        // computation's own watch takes 64 MB of room to start.
-        s_Fake.graphs.assign(2, FakeGraphResult{m_Neuron1, 0.0, 1.0, 3000000});
+        const size_t heapAtStart = HeapInUse();
+        // Two graphs of 1.5 million values each: 24 MB of results. Every
+        // ask leaves 32 MB, and the computation's watch asks 32 MB first.
+        s_Fake.graphs.assign(2, FakeGraphResult{m_Neuron1, 0.0, 1.0, 1500000});
         auto block = MakeBlock(1);
         ASSERT_EQ(block->Recalculate(), 1);
         const std::vector<CPar*> results = block->m_Results;
-        Room(room.roomMB);
+        SetMemoryStatusSource([heapAtStart, group = c.groupMB * kMB] {
+            const int64_t used = static_cast<int64_t>(HeapInUse()) - static_cast<int64_t>(heapAtStart);
+            return MemoryStatus{4096, std::max<int64_t>(0, group - used) >> 20, 0};
+        });
         s_Fake.graphs.assign(3, FakeGraphResult{m_Neuron1, 0.0, 2.0, 10});
         size_t heapDuring = 0;
-        const size_t heapBefore = HeapInUse();
         s_Fake.during = [&] {
+            std::vector<char> asked(static_cast<size_t>(c.askMB * kMB));
             heapDuring = HeapInUse();
-            m_App.SetCancelFlag(1);
+            if (c.stop)
+                m_App.SetCancelFlag(1);
         };
-        EXPECT_EQ(block->Recalculate(), 0);
-        EXPECT_TRUE(block->LastCalculationStopped());
-        EXPECT_EQ(m_App.m_LastStopped, room.kept ? kStoppedPageKept : kStoppedPageNotKept);
-        if (room.kept) {
+        EXPECT_EQ(block->Recalculate(), c.returned);
+        Room(100000);
+        EXPECT_EQ(block->LastCalculationStopped(), c.stop);
+        EXPECT_EQ(m_App.m_LastStopped, c.stopped);
+        if (c.left == Left::ThePage) {
             EXPECT_EQ(block->m_Results, results);
             EXPECT_EQ(block->m_GraphCount, 2);
-        } else {
-            EXPECT_LT(heapDuring + (size_t(8) << 20), heapBefore) << "the page was let go before the computation";
+        } else if (c.left == Left::Nothing) {
             EXPECT_TRUE(block->m_Results.empty());
+        } else {
+            EXPECT_EQ(block->m_GraphCount, 3);
+        }
+        if (c.groupMB < 400 && heapDuring > 0) {
+            EXPECT_LT(heapDuring, heapAtStart + static_cast<size_t>((c.askMB + 8) * kMB))
+                << "the page was let go for the computation";
+        }
+        EXPECT_EQ(Messages(), c.returned || c.stop ? std::vector<std::string>{}
+                                                   : std::vector<std::string>{"The analysis stopped: Not enough memory."});
+    }
+}
+
+// The status of a stop says what the give-back did. A page whose results
+// show a variable the document no longer has (deleted by the core, which
+// closes no window of its own) is not drawn again: the window is empty, and
+// the status says the page could not be given back rather than that it is
+// as it was. The whole block is read back only after its view let go of its
+// elements.
+TEST_F(PageBeforeTest, AStopSaysWhatTheGiveBackDid)
+{
+    UseFakeAnalysis(kCrosscorrelograms);
+    UseFakeAnalysis(1);
+    for (const CPageBefore::Road road : {CPageBefore::Road::Results, CPageBefore::Road::WholeBlock}) {
+        for (const bool deleted : {false, true}) {
+            SCOPED_TRACE(std::string(road == CPageBefore::Road::Results ? "a recalculation" : "another analysis") +
+                         (deleted ? ", the shown variable deleted" : ""));
+            Reset();
+            // A variable of this case's own, which the document may lose.
+            auto* shown = new CPar("Neuron09z", m_Doc->m_TimestampFrequency, 0);
+            shown->m_Timestamps = {10, 20};
+            ParList added{shown};
+            m_Doc->AddVariables(added, 1);
+            m_View.m_Vars = {shown, m_Neuron2};
+            s_Fake.graphs.assign(2, FakeGraphResult{shown, 0.0, 1.0, 20});
+            auto block = MakeBlock(kCrosscorrelograms);
+            ASSERT_EQ(block->Recalculate(), 1);
+            const std::vector<CPar*> results = block->m_Results;
+            const double bin = GetParameterDouble(block->m_Params, kBin, -1.0);
+            if (deleted) {
+                shown->m_Selected = -1;
+                m_Doc->DeleteMarkedVariables(nullptr);
+                ASSERT_FALSE(m_Doc->HasVariable(shown));
+                m_View.m_Vars = {m_Neuron2};
+            }
+            s_Fake.graphs.assign(3, FakeGraphResult{m_Neuron2, 0.0, 2.0, 10});
+            EndNextComputation(true);
+            const int released = m_View.m_Released;
+            if (road == CPageBefore::Road::WholeBlock) {
+                CPageBefore before;
+                ASSERT_TRUE(before.Take(*block, road));
+                block->SetFunction(1, m_Doc.get());
+                EXPECT_EQ(block->Recalculate(before), 0);
+                EXPECT_FALSE(before.Holds());
+            } else {
+                SetParameterDouble(block->m_Params, kBin, bin * 2.0);
+                EXPECT_EQ(block->Recalculate(), 0);
+            }
+            EXPECT_TRUE(block->LastCalculationStopped());
+            if (deleted) {
+                EXPECT_EQ(m_App.m_LastStopped, kStoppedPageNotGivenBack);
+                EXPECT_TRUE(block->m_Results.empty());
+            } else {
+                EXPECT_EQ(m_App.m_LastStopped, kStoppedPageKept);
+                EXPECT_EQ(block->m_Results, results);
+                EXPECT_EQ(block->m_Type, kCrosscorrelograms);
+                EXPECT_EQ(GetParameterDouble(block->m_Params, kBin, -1.0), bin);
+            }
+            EXPECT_EQ(m_View.m_Released - released, road == CPageBefore::Road::WholeBlock && !deleted ? 1 : 0);
+            if (!deleted) {
+                block.reset();
+                shown->m_Selected = -1;
+                m_Doc->DeleteMarkedVariables(nullptr);
+            }
+            m_View.m_Vars = {m_Neuron1, m_Neuron2};
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <new>
 #include <ostream>
 #include <string>
@@ -472,3 +473,78 @@ TEST(MemoryGateTest, APauseLiftsTheWatchesForItsScope)
 }
 
 } // namespace
+
+// Memory held only while nothing needs it gives way to an ask that finds no
+// room, and only where letting go can make the room (at most twice what it
+// holds and a step more): the ask then fits. It gives way once; where it
+// cannot help it stays and the ask is refused. The watches do not count
+// what it frees.
+TEST(MemoryGateTest, MemoryKeptForComfortGivesWayToAnAskItStandsIn)
+{
+    int64_t roomMB = 0;
+    SetMemoryStatusSource([&] { return MemoryStatus{4096, roomMB, 0}; });
+    struct Restore {
+        ~Restore() { SetMemoryStatusSource({}); }
+    } restore;
+    const struct {
+        const char* name;
+        int64_t roomMB;
+        int64_t askMB;
+        bool gaveWay;
+        bool refused;
+    } cases[] = {
+        {"an ask that fits beside it", 200, 100, false, false},
+        {"an ask that fits only without it", 120, 100, true, false},
+        {"an ask that does not fit without it either", 100, 250, true, true},
+        {"an ask letting go could not make room for", 100, 1000, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        roomMB = c.roomMB;
+        int letGo = 0;
+        // 100 MB held: letting go gives back at most 232 MB.
+        CYieldingRoom kept(100 * kMB, [&] {
+            ++letGo;
+            roomMB += 100;
+        });
+        bool refused = false;
+        try {
+            AskForRoom(c.askMB * kMB);
+        } catch (const std::bad_alloc&) {
+            refused = true;
+        }
+        EXPECT_EQ(refused, c.refused);
+        EXPECT_EQ(kept.GaveWay(), c.gaveWay);
+        EXPECT_EQ(letGo, c.gaveWay ? 1 : 0);
+        if (c.gaveWay) {
+            roomMB = 0;
+            EXPECT_THROW(AskForRoom(kMB), std::bad_alloc) << "nothing is let go twice";
+            EXPECT_EQ(letGo, 1);
+        }
+    }
+    // Inside a watch: 8 MB held give way to a 30 MB ask, and the watch's
+    // pieces after it ask at its step, 32 MB, as though nothing was freed.
+    roomMB = 70;
+    std::vector<std::unique_ptr<char[]>> held;
+    for (int i = 0; i < 8; ++i)
+        held.emplace_back(new char[kMB]);
+    CYieldingRoom kept(8 * kMB, [&] {
+        held.clear();
+        roomMB += 8;
+    });
+    CRoomWatch watch;
+    roomMB = 60;
+    EXPECT_NO_THROW(AskForRoom(kMB * 30));
+    EXPECT_TRUE(kept.GaveWay());
+    EXPECT_TRUE(held.empty());
+    roomMB = 0;
+    std::vector<std::unique_ptr<char[]>> pieces;
+    pieces.reserve(64);
+    EXPECT_THROW(
+        {
+            for (int i = 0; i < 64; ++i)
+                pieces.emplace_back(new char[kMB]);
+        },
+        std::bad_alloc);
+    EXPECT_LT(pieces.size(), 32u);
+}

@@ -36,6 +36,7 @@ public:
     }
     bool DrawsAllCells() const override { return m_AllCells; }
     void SetVariables(const std::vector<CPar*>& vars) override { m_Vars = vars; }
+    void ReleaseBlockElements() override { ++m_Released; }
 
     std::vector<CPar*> m_Vars;
     bool m_Valid = true;
@@ -43,6 +44,7 @@ public:
     IDocView* m_DocView = nullptr;
     std::pair<int, int> m_DrawingSize{-1, -1};
     int m_Applied = 0;
+    int m_Released = 0;
     std::function<void(CBlock&)> m_OnApply;
     std::vector<std::string> m_StatusTexts;
     double m_ReadoutX = 0.0;

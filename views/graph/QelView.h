@@ -158,6 +158,7 @@ public:
   bool DrawsAllCells() const override { return m_DrawAll; }
   void SetVariables(const std::vector<CPar*>& vars) override;
   void RedrawPage() override;
+  void ReleaseBlockElements() override;
   const std::vector<CPar*>& Variables() const { return m_Variables; }
 
   // IDocView, IDocFrame
@@ -339,11 +340,10 @@ private:
   void ScrollToCentre(double xInches, double yInches);
   // Copies a block into this view's block through the scratch stream.
   void CopyIntoBlock(CBlock& source);
-  // The page before a new analysis or template replaces the block (its
-  // results by pointer), and that page back after the computation that
-  // replaced it was stopped or refused.
+  // The page before a new analysis or template replaces the block (the
+  // whole block, its results by pointer), which the computation that
+  // replaces it gives back when it is stopped or refused.
   void KeepPageForStop(CPageBefore& before);
-  void PutBackPage(CPageBefore& before);
   void FollowDocumentVariables();
   // ReadBlockFile, saying "Unable to load the template file 'PATH'!" when it fails.
   std::unique_ptr<CBlock> ReadBlockOrSay(const std::string& path);

@@ -590,8 +590,7 @@ bool CQelView::LoadTemplateFile(const std::string& path, bool ask) {
   if (!found.empty())
     m_Variables = found;
   // A stopped or refused template leaves the page as it was.
-  if (!m_Block->Recalculate(before))
-    PutBackPage(before);
+  m_Block->Recalculate(before);
   IAppShell* shell = m_Shell;
   if (m_Doc->m_ParametersChanged) {
     ShowParameters();
@@ -605,28 +604,15 @@ bool CQelView::LoadTemplateFile(const std::string& path, bool ask) {
 
 void CQelView::KeepPageForStop(CPageBefore& before) {
   // The results move aside with the block: nothing may point at them.
-  m_Selected = nullptr;
-  m_Track = Track::None;
-  if (IAppShell* shell = m_Shell)
-    shell->ReleaseGridElementsOf(this);
-  m_Block->PutPageAside(before);
+  ReleaseBlockElements();
+  before.Take(*m_Block, CPageBefore::Road::WholeBlock);
 }
 
-void CQelView::PutBackPage(CPageBefore& before) {
-  if (before.m_State.empty())
-    return;
-  // Every element of the block is replaced again.
+void CQelView::ReleaseBlockElements() {
   m_Selected = nullptr;
   m_Track = Track::None;
   if (IAppShell* shell = m_Shell)
     shell->ReleaseGridElementsOf(this);
-  if (!m_Block->BringPageBack(before))
-    return;
-  m_Block->SetView(this);
-  m_Block->SetScale(m_PixelsPerInch);
-  // The page is drawn as it was, not computed again.
-  m_Block->m_NeedsRecalc = 0;
-  m_Doc->m_ParametersChanged = 1;
 }
 
 void CQelView::ApplyBlock(CBlock& source) {
@@ -643,8 +629,7 @@ void CQelView::ApplyBlock(CBlock& source) {
   ShowParameters();
   m_Selected = nullptr;
   // A refused analysis leaves the page as it was, as a stopped one does.
-  if (!m_Block->Recalculate(before))
-    PutBackPage(before);
+  m_Block->Recalculate(before);
   if (m_Doc->m_ParametersChanged) {
     ShowParameters();
     m_Doc->m_ParametersChanged = 0;
