@@ -440,6 +440,9 @@ private:
     CPar* m_DigitalField = nullptr;
     std::map<std::string, std::unique_ptr<CPar>> m_DioEvents;
     PeriodicChannels m_Periodic;
+    // Packets the import options left out: of unit 0, of sampled values.
+    bool m_UnsortedLeftOut = false;
+    bool m_SamplesLeftOut = false;
 };
 
 void CNevImport::LayoutB(const uint8_t* p, int32_t tick)
@@ -448,8 +451,10 @@ void CNevImport::LayoutB(const uint8_t* p, int32_t tick)
     const int bits = p[6];
     if (id >= 1 && id <= 255) {
         const int unit = bits;
-        if (unit > 16 || (unit == 0 && m_Options.m_ImpUnsorted == 0))
+        if (unit > 16 || (unit == 0 && m_Options.m_ImpUnsorted == 0)) {
+            m_UnsortedLeftOut = m_UnsortedLeftOut || unit == 0;
             return;
+        }
         auto& n = m_Neurons[id * 17 + unit];
         if (!n)
             n = std::make_unique<CPar>(FormatString("nr_%03d_%02d", id, unit).c_str(), m_Frequency, 0);
@@ -477,6 +482,7 @@ void CNevImport::LayoutB(const uint8_t* p, int32_t tick)
     }
     if ((bits & 64) && m_Options.m_ImpAdc != 0)
         m_Periodic.Add("AD_%d", m_Frequency, tick, p + 10, true, m_Path);
+    m_SamplesLeftOut = m_SamplesLeftOut || ((bits & 64) && m_Options.m_ImpAdc == 0);
 }
 
 void CNevImport::LayoutA(const uint8_t* p, int32_t tick)
@@ -529,6 +535,10 @@ void CNevImport::AddToDocument()
         m_Doc.m_Markers.push_back(m_Digital.release());
     }
     m_Periodic.Finish(m_Doc.m_Continuous);
+    if (m_UnsortedLeftOut)
+        m_Doc.NoteLeftOutByOption(kNevImpUnsorted.label, kNevOptionsPage);
+    if (m_SamplesLeftOut)
+        m_Doc.NoteLeftOutByOption(kNevImpAdc.label, kNevOptionsPage);
 }
 
 int CNevImport::Run()
