@@ -218,13 +218,11 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
         }
         return highestFrom[static_cast<size_t>(from)] + jitter >= level;
     };
-    int64_t partStart = 0;  // the first packet of the current part
-    int64_t partFirst = -1; // its first timestamp in sequence
-    int64_t level = -1;     // where the file is: the last timestamp in sequence
+    int64_t partStart = 0;                // the first packet of the current part
+    int64_t partFirst = m > 0 ? s(0) : 0; // its first timestamp in sequence
+    int64_t level = -1;                   // where the file is: the last timestamp in sequence
     for (int64_t k = 0; k < m;) {
         if (level < 0 || s(k) + jitter >= level) {
-            if (partFirst < 0)
-                partFirst = s(k);
             level = s(k);
             ++k;
             continue;
@@ -301,16 +299,13 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
             continue;
         }
         if (highRun) {
-            // Packets h..k-1 were taken as in sequence; they are the odd ones.
+            // Packets h..k-1 were taken as in sequence; they are the odd ones
+            // (and no run among them, the last runs of the list).
             const int64_t first = packet(h);
-            plan.m_Odd.erase(std::remove_if(plan.m_Odd.begin(), plan.m_Odd.end(),
-                                            [&](const NevOddRun& r) {
-                                                const bool inside = r.m_First >= first;
-                                                if (inside)
-                                                    plan.m_OddPackets -= r.m_Count;
-                                                return inside;
-                                            }),
-                             plan.m_Odd.end());
+            while (!plan.m_Odd.empty() && plan.m_Odd.back().m_First >= first) {
+                plan.m_OddPackets -= plan.m_Odd.back().m_Count;
+                plan.m_Odd.pop_back();
+            }
             addOdd(h, k, h > partStart ? s(h - 1) : -1, s(k), h == partStart && partStart > 0);
             if (h == partStart)
                 partFirst = s(k);
@@ -644,7 +639,7 @@ int CNevImport::Run()
         // A packet of zero bytes alone (a page an unclean shutdown left
         // unwritten) carries nothing, and its timestamp is no time.
         auto isBlank = [&](const uint8_t* p) {
-            return std::all_of(p, p + packetSize, [](uint8_t b) { return b == 0; });
+            return Load<uint32_t>(p) == 0 && std::all_of(p, p + packetSize, [](uint8_t b) { return b == 0; });
         };
         std::vector<int32_t> stamps;
         std::vector<NevPacketRun> skipped;
