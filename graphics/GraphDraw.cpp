@@ -541,8 +541,7 @@ struct ColumnGeometry {
 namespace {
 
 // The lowest and highest value of v[first..last], and whether one of them is
-// not a number: a pass the compiler keeps in registers, four values at a
-// time.
+// not a number: one pass, four values at a time.
 struct Extremes {
     double low = std::numeric_limits<double>::infinity();
     double high = -std::numeric_limits<double>::infinity();
@@ -552,28 +551,37 @@ struct Extremes {
 Extremes ExtremesOf(const double* v, int first, int last)
 {
     constexpr double kInf = std::numeric_limits<double>::infinity();
-    double lo[4] = {kInf, kInf, kInf, kInf};
-    double hi[4] = {-kInf, -kInf, -kInf, -kInf};
-    bool nan = false;
+    // Four of each, apart, so that no comparison waits for the one before;
+    // a comparison with NaN is false, so the extremes pass it by.
+    double lo0 = kInf, lo1 = kInf, lo2 = kInf, lo3 = kInf;
+    double hi0 = -kInf, hi1 = -kInf, hi2 = -kInf, hi3 = -kInf;
+    bool nan0 = false, nan1 = false, nan2 = false, nan3 = false;
     int j = first;
-    // A comparison with NaN is false: the extremes pass it by.
-    for (; j + 3 <= last; j += 4)
-        for (int k = 0; k < 4; ++k) {
-            const double value = v[j + k];
-            lo[k] = value < lo[k] ? value : lo[k];
-            hi[k] = value > hi[k] ? value : hi[k];
-            nan |= value != value;
-        }
+    for (; j + 3 <= last; j += 4) {
+        const double a = v[j], b = v[j + 1], c = v[j + 2], d = v[j + 3];
+        lo0 = a < lo0 ? a : lo0;
+        lo1 = b < lo1 ? b : lo1;
+        lo2 = c < lo2 ? c : lo2;
+        lo3 = d < lo3 ? d : lo3;
+        hi0 = a > hi0 ? a : hi0;
+        hi1 = b > hi1 ? b : hi1;
+        hi2 = c > hi2 ? c : hi2;
+        hi3 = d > hi3 ? d : hi3;
+        nan0 |= a != a;
+        nan1 |= b != b;
+        nan2 |= c != c;
+        nan3 |= d != d;
+    }
     for (; j <= last; ++j) {
-        const double value = v[j];
-        lo[0] = value < lo[0] ? value : lo[0];
-        hi[0] = value > hi[0] ? value : hi[0];
-        nan |= value != value;
+        const double a = v[j];
+        lo0 = a < lo0 ? a : lo0;
+        hi0 = a > hi0 ? a : hi0;
+        nan0 |= a != a;
     }
     Extremes e;
-    e.low = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
-    e.high = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
-    e.notANumber = nan;
+    e.low = std::min(std::min(lo0, lo1), std::min(lo2, lo3));
+    e.high = std::max(std::max(hi0, hi1), std::max(hi2, hi3));
+    e.notANumber = nan0 || nan1 || nan2 || nan3;
     return e;
 }
 
