@@ -29,19 +29,14 @@ template <class T> std::vector<T> VectorOnHugePages(size_t n, const T& value = T
     return v;
 }
 
-// The same, a stretch at a time with a look at the stop flag after each, for
-// a computation: the first touch of hundreds of megabytes is a long stretch
-// of its own. v always ends with its n values.
-template <class T> std::vector<T> VectorOnHugePagesLooking(size_t n, const T& value = T{})
+// The same for a computation, filled a stretch at a time between looks at
+// the stop flag: the first touch of hundreds of megabytes is a long stretch
+// of its own. True when v holds its n values; false when the calculation
+// was stopped (v then holds fewer, and the caller stops).
+template <class T> [[nodiscard]] bool AssignOnHugePagesLooking(std::vector<T>& v, size_t n, const T& value = T{})
 {
-    std::vector<T> v;
+    std::vector<T>().swap(v);
     v.reserve(n);
     AdviseHugePages(v.data(), static_cast<int64_t>(n * sizeof(T)));
-    constexpr size_t kStretch = size_t{1} << 16;
-    while (v.size() < n) {
-        const size_t size = v.size() + kStretch < n ? v.size() + kStretch : n;
-        v.resize(size, value);
-        CalculationStopped(kStretch);
-    }
-    return v;
+    return ForEachStretch(n, [&](std::uint64_t, std::uint64_t end) { v.resize(static_cast<size_t>(end), value); });
 }

@@ -17,22 +17,21 @@ CPar* MakeColumn(const char* name, double first, double step, int count, double 
     count = std::max(count, 0);
     auto* column = new CPar(name, PAR_LIST);
     auto* values = new CPar(name, 0, origin, step, 0);
-    // Written a stretch at a time with a look at the stop flag after each:
-    // a column of tens of millions of bins is seconds of first touches of
-    // its memory. A stopped column is left short; the stopped computation's
-    // results are not used.
+    column->m_SubValues.push_back(values);
+    // Written a stretch at a time between looks at the stop flag: a column
+    // of tens of millions of bins is seconds of first touches of its
+    // memory.
     std::vector<double>& v = values->m_Values;
     v.reserve(static_cast<size_t>(count));
     AdviseHugePages(v.data(), static_cast<int64_t>(v.capacity() * sizeof(double)));
-    constexpr int kStretch = 1 << 16;
-    for (int begin = 0; begin < count; begin += kStretch) {
-        const int end = std::min(count, begin + kStretch);
-        for (int i = begin; i < end; ++i)
+    const bool whole = ForEachStretch(static_cast<std::uint64_t>(count), [&](std::uint64_t begin, std::uint64_t end) {
+        for (int i = static_cast<int>(begin); i < static_cast<int>(end); ++i)
             v.push_back(first + (i + offset) * step);
-        if (CalculationStopped(static_cast<std::uint64_t>(end - begin)))
-            break;
+    });
+    if (!whole) {
+        delete column;
+        return nullptr;
     }
-    column->m_SubValues.push_back(values);
     return column;
 }
 
@@ -45,7 +44,10 @@ int AddBinColumns(const ParList& params, ParList& results, int* firstGraph, doub
     for (int which = 0; which < 3; ++which) {
         if (GetAddToResultsFlag(params, which, 0) != 1)
             continue;
-        results.push_back(MakeColumn(kNames[which], first, step, count, kOffsets[which], first));
+        CPar* made = MakeColumn(kNames[which], first, step, count, kOffsets[which], first);
+        if (!made)
+            break;
+        results.push_back(made);
         ++added;
     }
     if (firstGraph)
@@ -61,7 +63,10 @@ int AddFrequencyBinColumns(const ParList& params, ParList& results, int* firstGr
     for (int which = 0; which < 3; ++which) {
         if (GetAddFreqToResultsFlag(params, which, 0) != 1)
             continue;
-        results.push_back(MakeColumn(kNames[which], first, step, count, kOffsets[which], 0.0));
+        CPar* made = MakeColumn(kNames[which], first, step, count, kOffsets[which], 0.0);
+        if (!made)
+            break;
+        results.push_back(made);
         ++added;
     }
     if (firstGraph)

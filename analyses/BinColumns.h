@@ -7,7 +7,8 @@
 // Flags captioned "Bin left/middle/right"; results "Bin left", "Bin middle",
 // "Bin right", each a list holding one vector of the same name: count values
 // first + (i + 0, 0.5 or 1) * step, the vector's origin first and step step.
-// Returns the number of columns added.
+// Returns the number of columns added; a calculation stopped while they are
+// written ends with the columns made whole before.
 int AddBinColumns(const ParList& params, ParList& results, int* firstGraph, double first, double step, int count);
 
 // The spectrograms' columns: flags captioned "Freq. bin left/middle/right";

@@ -32,23 +32,20 @@ constexpr double kMaxLagSpanTicks = 1932735282.3; // nine tenths of the 32-bit r
 
 // Sums of a series over positions, for the overlap of two series at a lag.
 struct PrefixSums {
-    // Built a stretch at a time with a look at the stop flag after each;
-    // always whole.
-    explicit PrefixSums(const std::vector<double>& v)
+    // Built a stretch at a time between looks at the stop flag; false when
+    // the calculation was stopped (the sums are then short).
+    [[nodiscard]] bool Make(const std::vector<double>& v)
     {
+        m_Sum.assign(1, 0.0);
+        m_Squares.assign(1, 0.0);
         m_Sum.reserve(v.size() + 1);
         m_Squares.reserve(v.size() + 1);
-        m_Sum.push_back(0.0);
-        m_Squares.push_back(0.0);
-        constexpr size_t kStretch = size_t{1} << 16;
-        for (size_t begin = 0; begin < v.size(); begin += kStretch) {
-            const size_t end = std::min(v.size(), begin + kStretch);
-            for (size_t i = begin; i < end; ++i) {
+        return ForEachStretch(v.size(), [&](std::uint64_t begin, std::uint64_t end) {
+            for (size_t i = static_cast<size_t>(begin); i < static_cast<size_t>(end); ++i) {
                 m_Sum.push_back(m_Sum[i] + v[i]);
                 m_Squares.push_back(m_Squares[i] + v[i] * v[i]);
             }
-            CalculationStopped(2 * (end - begin));
-        }
+        });
     }
     // Over the zero-based positions [a, b).
     double Sum(int64_t a, int64_t b) const { return m_Sum[static_cast<size_t>(b)] - m_Sum[static_cast<size_t>(a)]; }
@@ -59,6 +56,16 @@ struct PrefixSums {
     std::vector<double> m_Sum;
     std::vector<double> m_Squares;
 };
+
+// to[1 + i] = from[i] for every i of from, the rest of to zero: a stretch at
+// a time between looks at the stop flag. False when stopped.
+[[nodiscard]] bool PlaceAfterFirst(const std::vector<double>& from, std::vector<double>& to)
+{
+    return ForEachStretch(to.size(), [&](std::uint64_t begin, std::uint64_t end) {
+        for (size_t j = static_cast<size_t>(begin); j < static_cast<size_t>(end); ++j)
+            to[j] = j >= 1 && j - 1 < from.size() ? from[j - 1] : 0.0;
+    });
+}
 
 } // namespace
 
@@ -177,16 +184,17 @@ int CalcCorrWithCont(CQelDoc& doc, ParList& params, ParList& results, int* first
         DiscardResults(results, firstGraph);
         return 0;
     }
-    const PrefixSums rs(r);
+    PrefixSums rs;
     // The transforms' arrays are hundreds of megabytes at fine bins: their
     // first touch is made a stretch at a time between looks at the stop flag.
-    std::vector<double> r1 = VectorOnHugePagesLooking<double>(static_cast<size_t>(length) + 1);
-    std::copy(r.begin(), r.end(), r1.begin() + 1);
-
-    std::vector<double> x1 = VectorOnHugePagesLooking<double>(static_cast<size_t>(length) + 1);
-    std::vector<double> answer = VectorOnHugePagesLooking<double>(static_cast<size_t>(2 * length) + 1);
-    std::vector<double> transform = VectorOnHugePagesLooking<double>(static_cast<size_t>(2 * length) + 1);
-    if (CalculationStopped()) {
+    std::vector<double> r1;
+    std::vector<double> x1;
+    std::vector<double> answer;
+    std::vector<double> transform;
+    if (!rs.Make(r) || !AssignOnHugePagesLooking(r1, static_cast<size_t>(length) + 1) || !PlaceAfterFirst(r, r1) ||
+        !AssignOnHugePagesLooking(x1, static_cast<size_t>(length) + 1) ||
+        !AssignOnHugePagesLooking(answer, static_cast<size_t>(2 * length) + 1) ||
+        !AssignOnHugePagesLooking(transform, static_cast<size_t>(2 * length) + 1)) {
         DiscardResults(results, firstGraph);
         return 0;
     }
@@ -216,14 +224,16 @@ int CalcCorrWithCont(CQelDoc& doc, ParList& params, ParList& results, int* first
             app.EndProgress();
             break;
         }
-        std::fill(x1.begin(), x1.end(), 0.0);
-        std::copy(x.begin(), x.end(), x1.begin() + 1);
-        FftCorrelation(x1.data(), r1.data(), static_cast<long>(length), answer.data(), transform.data(), &progress);
-        if (CalculationStopped(static_cast<std::uint64_t>(length))) {
+        if (!PlaceAfterFirst(x, x1)) {
             app.EndProgress();
             break;
         }
-        const PrefixSums xs(x);
+        FftCorrelation(x1.data(), r1.data(), static_cast<long>(length), answer.data(), transform.data(), &progress);
+        PrefixSums xs;
+        if (CalculationStopped(static_cast<std::uint64_t>(length)) || !xs.Make(x)) {
+            app.EndProgress();
+            break;
+        }
 
         std::vector<double> values(static_cast<size_t>(q), 0.0);
         for (int64_t n = 0; n < q; ++n) {

@@ -83,6 +83,7 @@ std::uint64_t HistogramWork(const CPar* var, const BinGrid& grid)
     return static_cast<std::uint64_t>(std::max(grid.m_Count, 0)) + var->m_Timestamps.size() + var->m_Samples.size();
 }
 
+// The histogram of one variable; null when the calculation was stopped.
 CPar* OneHistogram(CQelDoc& doc, CPar* var, const std::string& name, const BinGrid& grid, const RateSettings& s)
 {
     const CPar* filter = FilterVariableOf(doc, s.m_Filter);
@@ -100,18 +101,19 @@ CPar* OneHistogram(CQelDoc& doc, CPar* var, const std::string& name, const BinGr
         group->m_High = var->GetMaxValue();
         group->m_Extra1 = var->GetMeanValue();
     } else {
-        std::vector<int32_t> counts = VectorOnHugePagesLooking<int32_t>(n);
-        std::vector<double> values = VectorOnHugePagesLooking<double>(n);
+        std::vector<int32_t> counts;
+        std::vector<double> values;
+        if (!AssignOnHugePagesLooking(counts, n) || !AssignOnHugePagesLooking(values, n))
+            return nullptr;
         if (var->IsEventOrInterval()) {
             doc.WaitIfOnline();
             spikes = CountTimestamps(var->m_Timestamps, filter, s, grid, counts);
-            constexpr size_t kStretch = size_t{1} << 16;
-            for (size_t begin = 0; begin < n; begin += kStretch) {
-                const size_t end = std::min(n, begin + kStretch);
-                for (size_t i = begin; i < end; ++i)
+            const bool whole = ForEachStretch(n, [&](std::uint64_t begin, std::uint64_t end) {
+                for (size_t i = static_cast<size_t>(begin); i < static_cast<size_t>(end); ++i)
                     values[i] = counts[i];
-                CalculationStopped(end - begin);
-            }
+            });
+            if (!whole)
+                return nullptr;
         } else if (var->m_Type == PAR_POPVECTOR) {
             // Entry j weighs the j-th timestamp variable of the document.
             const int members = std::min<int>(static_cast<int>(var->m_Values.size()), doc.GetTimestampVarCount());
@@ -126,15 +128,22 @@ CPar* OneHistogram(CQelDoc& doc, CPar* var, const std::string& name, const BinGr
                     values[i] += weight * counts[i];
             }
         }
-        if (s.m_Normalization != 0)
-            for (double& v : values)
-                v /= s.m_Bin;
-        // The events are handled half-way through a long histogram; the
-        // caller stops before the next one.
-        CalculationStopped(n);
-        ApplySmoothing(s.m_Kernel, values);
+        if (s.m_Normalization != 0) {
+            const bool whole = ForEachStretch(n, [&](std::uint64_t begin, std::uint64_t end) {
+                for (size_t i = static_cast<size_t>(begin); i < static_cast<size_t>(end); ++i)
+                    values[i] /= s.m_Bin;
+            });
+            if (!whole)
+                return nullptr;
+        }
+        if (!ApplySmoothing(s.m_Kernel, values))
+            return nullptr;
+        // Three passes over the bins (lowest, highest, mean), then a look.
         group = MakeHistogramGroup(name, var, std::move(values), grid.m_Lo, grid.m_Bin);
-        CalculationStopped(n);
+        if (CalculationStoppedNow()) {
+            delete group;
+            return nullptr;
+        }
     }
 
     const double length = doc.FilterTimeInRange(s.m_Filter, grid.m_LoT, ClampToTick(grid.m_UpT), s.m_SelectFrom,
@@ -142,23 +151,18 @@ CPar* OneHistogram(CQelDoc& doc, CPar* var, const std::string& name, const BinGr
     const double k = static_cast<double>(spikes);
     AddNumber(group, "XMin", grid.m_Lo);
     AddNumber(group, "XMax", grid.m_Lo + grid.m_Count * grid.m_Bin);
-    if (var->m_Type == PAR_WAVEFORMS) {
-        AddNumber(group, "YMin", group->m_Low);
-        AddNumber(group, "YMax", group->m_High);
-    } else {
-        const CPar* vector = group->m_SubValues.front();
-        AddNumber(group, "YMin", vector->GetVectorMin());
-        AddNumber(group, "YMax", vector->GetVectorMax());
-    }
+    // The lowest and highest value the group was made with (of the
+    // variable for waveforms, else of the bins).
+    AddNumber(group, "YMin", group->m_Low);
+    AddNumber(group, "YMax", group->m_High);
     AddNumber(group, "Spikes", k);
     AddNumber(group, "Filter Length", length);
     AddNumber(group, "Mean Freq.", length > 0.0 ? k / length : 0.0);
     if (var->m_Type != PAR_WAVEFORMS) {
-        const CPar* vector = group->m_SubValues.front();
-        // The minimum and maximum above, the statistics below: a pass each.
-        CalculationStopped(2 * static_cast<std::uint64_t>(vector->m_Values.size()));
-        AddHistogramStatistics(group, vector);
-        CalculationStopped(2 * static_cast<std::uint64_t>(vector->m_Values.size()));
+        if (!AddHistogramStatistics(group, group->m_SubValues.front())) {
+            delete group;
+            return nullptr;
+        }
     }
     return group;
 }
@@ -223,7 +227,10 @@ int CalcRateHistograms(CQelDoc& doc, ParList& params, ParList& results, int* fir
             if (CPar* var = view->GetVarAt(v)) {
                 if (CalculationStopped(HistogramWork(var, grid)))
                     return 0;
-                results.push_back(OneHistogram(doc, var, var->m_Name, grid, s));
+                CPar* histogram = OneHistogram(doc, var, var->m_Name, grid, s);
+                if (!histogram)
+                    return 0;
+                results.push_back(histogram);
             }
     } else {
         const CPar* table = FindParameter(params, kXMinSec);
@@ -268,7 +275,10 @@ int CalcRateHistograms(CQelDoc& doc, ParList& params, ParList& results, int* fir
                 if (CalculationStopped(HistogramWork(var, grid)))
                     return 0;
                 const std::string name = FormatString("%s\n(%s)", var->m_Name.c_str(), text.c_str());
-                results.push_back(OneHistogram(doc, var, name, grid, s));
+                CPar* histogram = OneHistogram(doc, var, name, grid, s);
+                if (!histogram)
+                    return 0;
+                results.push_back(histogram);
             }
         }
     }

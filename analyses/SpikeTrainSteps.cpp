@@ -39,24 +39,27 @@ int ReadSmoothing(const ParList& params, SmoothingKernel& kernel, ParameterName 
     return 1;
 }
 
-void ApplySmoothing(const SmoothingKernel& kernel, std::vector<double>& values)
+bool ApplySmoothing(const SmoothingKernel& kernel, std::vector<double>& values)
 {
     if (!kernel.Exists() || values.empty())
-        return;
-    // A stretch at a time, with a look at the stop flag after each: a long
-    // series with a wide kernel is seconds of work. A stopped smoothing
-    // leaves the values as they were.
+        return true;
+    // A stretch at a time between looks at the stop flag: a long series
+    // with a wide kernel is seconds of work. The smoothed values go to a
+    // vector of their own, which takes the place of the values only when
+    // whole, so a stopped smoothing leaves them as they were.
     const long n = static_cast<long>(values.size());
     const int k = static_cast<int>(kernel.m_Weights.size());
-    std::vector<double> work = VectorOnHugePagesLooking<double>(values.size());
-    constexpr long kStretch = 1L << 16;
-    for (long begin = 0; begin < n; begin += kStretch) {
-        const long end = std::min(n, begin + kStretch);
-        SmoothRange(values.data(), n, work.data(), kernel.m_Weights.data(), k, begin, end);
-        if (CalculationStopped(static_cast<std::uint64_t>(end - begin) * static_cast<std::uint64_t>(k)))
-            return;
-    }
-    std::copy(work.begin(), work.end(), values.begin());
+    std::vector<double> work;
+    if (!AssignOnHugePagesLooking(work, values.size()))
+        return false;
+    const bool whole = ForEachStretch(values.size(), [&](std::uint64_t begin, std::uint64_t end) {
+        SmoothRange(values.data(), n, work.data(), kernel.m_Weights.data(), k, static_cast<long>(begin),
+                    static_cast<long>(end));
+    });
+    if (!whole)
+        return false;
+    values.swap(work);
+    return true;
 }
 
 // ---- Bin grid ----
@@ -177,11 +180,18 @@ void AddNumber(CPar* group, const char* name, double value)
     group->m_SubValues.push_back(new CPar(name, value));
 }
 
-void AddHistogramStatistics(CPar* group, const CPar* vector)
+bool AddHistogramStatistics(CPar* group, const CPar* vector)
 {
-    AddNumber(group, "Mean Hist.", vector->GetVectorMean());
-    AddNumber(group, "St. Dev. Hist.", vector->GetVectorStdDev());
-    AddNumber(group, "St. Err. Mean Hist.", vector->GetVectorStdErr());
+    const std::pair<const char*, double (CPar::*)() const> statistics[] = {
+        {"Mean Hist.", &CPar::GetVectorMean},
+        {"St. Dev. Hist.", &CPar::GetVectorStdDev},
+        {"St. Err. Mean Hist.", &CPar::GetVectorStdErr}};
+    for (const auto& [name, statistic] : statistics) {
+        AddNumber(group, name, (vector->*statistic)());
+        if (CalculationStopped(vector->m_Values.size()))
+            return false;
+    }
+    return true;
 }
 
 void DiscardResults(ParList& results, int* firstGraph)

@@ -30,8 +30,10 @@ struct SmoothingKernel {
 // "Sm. width": a width outside 3..100000 shows its message and gives 0,
 // whatever the type is.
 int ReadSmoothing(const ParList& params, SmoothingKernel& kernel, ParameterName typeName = ParamName::kSmooth);
-// The kernel cut at both ends of the values and renormalised there.
-void ApplySmoothing(const SmoothingKernel& kernel, std::vector<double>& values);
+// The kernel cut at both ends of the values and renormalised there, a
+// stretch at a time between looks at the stop flag. False when the
+// calculation was stopped: the values are then as they were.
+bool ApplySmoothing(const SmoothingKernel& kernel, std::vector<double>& values);
 
 // ---- Bin grid ----
 
@@ -136,8 +138,10 @@ int MakeGridAndColumns(CQelDoc& doc, const ParList& params, const SpikeTrainSett
 // step bin); m_Low, m_High and m_Extra1 are the vector's min, max and mean.
 CPar* MakeHistogramGroup(const std::string& name, CPar* var, std::vector<double>&& values, double lo, double bin);
 void AddNumber(CPar* group, const char* name, double value);
-// "Mean Hist.", "St. Dev. Hist." and "St. Err. Mean Hist." of the vector.
-void AddHistogramStatistics(CPar* group, const CPar* vector);
+// "Mean Hist.", "St. Dev. Hist." and "St. Err. Mean Hist." of the vector, a
+// pass over its values each with a look at the stop flag after it. False
+// when the calculation was stopped (the rest is then not added).
+bool AddHistogramStatistics(CPar* group, const CPar* vector);
 // Deletes every result and empties the list; the counter goes back to 0.
 void DiscardResults(ParList& results, int* firstGraph);
 // Matlab (mode 0) and Excel, as the parameter list asks.

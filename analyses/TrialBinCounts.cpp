@@ -164,7 +164,17 @@ int CalcTrialBinCounts(CQelDoc& doc, ParList& params, ParList& results, int* fir
         if (CalculationStopped(static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(std::max(trials, 0)) + 1))
             break;
         app.BeginProgress(0, 100, FormatString("Trial Counts for %s...", x->m_Name.c_str()));
-        std::vector<std::vector<double>> matrix(n, std::vector<double>(static_cast<size_t>(trials), 0.0));
+        // Made a stretch of bins at a time between looks at the stop flag:
+        // the first touch of the matrix is a long stretch of its own.
+        std::vector<std::vector<double>> matrix;
+        matrix.reserve(n);
+        if (!ForEachStretch(n, [&](std::uint64_t begin, std::uint64_t end) {
+                for (std::uint64_t b = begin; b < end; ++b)
+                    matrix.emplace_back(static_cast<size_t>(trials), 0.0);
+            })) {
+            app.EndProgress();
+            break;
+        }
         if (trials >= 1) {
             if (x->IsEventOrInterval())
                 counter.AddCounts(x, 1.0, true, matrix);
@@ -220,13 +230,19 @@ int CalcTrialBinCounts(CQelDoc& doc, ParList& params, ParList& results, int* fir
         AddNumber(group, ResultName::kColorScaleMax, highest);
         group->m_SubValues.push_back(new CPar("Reference", reference->m_Name.c_str()));
         AddNumber(group, ResultName::kNumRefEvents, trials);
-        for (size_t b = 0; b < n; ++b) {
-            // Two passes over the bin's trials; a stop ends the run at the
-            // next variable's look or after the last one.
-            CalculationStopped(2 * static_cast<std::uint64_t>(std::max(trials, 0)) + 1);
-            const CPar* vector = bins->m_SubValues[b];
-            AddNumber(group, FormatString("Bin%03dMean", static_cast<int>(b) + 1).c_str(), vector->GetVectorMean());
-            AddNumber(group, FormatString("Bin%03dStDev", static_cast<int>(b) + 1).c_str(), vector->GetVectorStdDev());
+        // Two passes over each bin's trials.
+        const bool whole = ForEachStretch(n, [&](std::uint64_t begin, std::uint64_t end) {
+            for (size_t b = static_cast<size_t>(begin); b < static_cast<size_t>(end); ++b) {
+                const CPar* vector = bins->m_SubValues[b];
+                AddNumber(group, FormatString("Bin%03dMean", static_cast<int>(b) + 1).c_str(), vector->GetVectorMean());
+                AddNumber(group, FormatString("Bin%03dStDev", static_cast<int>(b) + 1).c_str(),
+                          vector->GetVectorStdDev());
+            }
+        });
+        if (!whole) {
+            delete group;
+            DiscardResults(results, firstGraph);
+            return 0;
         }
         results.push_back(group);
     }

@@ -5,8 +5,8 @@
 // events (where Esc arrives) at its looks at the stop flag; the longest
 // stretch between two of them, or from the start to the first and from the
 // last to the end, is how long Esc could wait. A second run of the same page
-// sets the flag at the look nearest its middle and times how long the
-// computation then takes to return.
+// sets the flag at its first look past the middle of the first run and
+// times how long the computation then takes to return.
 //
 // Counters of each case:
 //   run_s        the whole computation (the recalculation's scope), seconds
@@ -17,9 +17,14 @@
 //                gap_ends_at: the look that ends it (0: the first, looks:
 //                the end of the computation)
 //   stop_ms      from the flag set at the middle look to the return
+//                (stop_cpu_ms: in CPU time)
 //   stopped      1 when the stopped run said so (the page as it was)
+//   in_margin    1 when the longest stretch and the return after the flag
+//                both took at most kMarginMs of CPU: Esc is heard and obeyed
+//                within half a second of work
 // Nothing here asserts a time: the machine's load moves the figures; a
-// stretch far over a few hundred milliseconds is a loop without a look.
+// stretch far over a few hundred milliseconds is a loop without a look. The
+// cases out of the margin are listed at the end of the run.
 //
 // bench_esc_polls --benchmark_filter=Spectrogram runs one type's cases.
 
@@ -47,6 +52,7 @@
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/AppServices.h"
+#include "platform/Format.h"
 #include "platform/Options.h"
 
 using namespace ParamName;
@@ -69,6 +75,9 @@ constexpr int kSeconds = 2000;
 constexpr int kNeurons = 32;
 constexpr int kEvents = 4000;
 constexpr double kSignalRate = 2000.0;
+// The most CPU time between two looks, or from the flag to the return, that
+// a case is held to.
+constexpr double kMarginMs = 500.0;
 
 // The application as the computation meets it, with the event handling
 // timed and the flag set at a chosen look.
@@ -88,6 +97,7 @@ public:
             m_CpuStart = ThreadCpuMs();
             m_Start = Clock::now();
             m_FlagSet = {};
+            m_CpuFlagSet = 0.0;
         }
     }
     void EndCalculation(int stopped) override
@@ -106,7 +116,10 @@ public:
     Clock::time_point m_Start{};
     Clock::time_point m_End{};
     Clock::time_point m_FlagSet{};
-    size_t m_StopAt = 0; // 1 = the first look; 0 = never
+    double m_CpuFlagSet = 0.0;
+    // The flag is set at the first look this long after the start; zero:
+    // never.
+    Clock::duration m_StopAfter{};
 
 protected:
     void ProcessEvents() override
@@ -115,9 +128,11 @@ protected:
             return;
         m_Looks.push_back(Clock::now());
         m_CpuLooks.push_back(ThreadCpuMs());
-        if (m_StopAt > 0 && m_Looks.size() == m_StopAt) {
+        if (m_StopAfter > Clock::duration{} && m_FlagSet == Clock::time_point{} &&
+            m_Looks.back() - m_Start >= m_StopAfter) {
             m_CancelRequested = 1;
             m_FlagSet = m_Looks.back();
+            m_CpuFlagSet = m_CpuLooks.back();
         }
     }
 
@@ -277,6 +292,13 @@ Recording& TheRecording()
 
 using Settings = std::function<void(ParList&, Recording&)>;
 
+// The cases whose figures were out of the margin, listed after the run.
+std::vector<std::string>& OutOfMargin()
+{
+    static std::vector<std::string> cases;
+    return cases;
+}
+
 struct Measure {
     double runSeconds = 0.0;
     size_t looks = 0;
@@ -285,6 +307,7 @@ struct Measure {
     double gapEndsAt = 0.0;
     double runCpuSeconds = 0.0;
     double stopMs = -1.0;
+    double stopCpuMs = -1.0;
     bool stopped = false;
     std::string error;
 };
@@ -336,23 +359,25 @@ Measure Run(int type, const Settings& settings)
     m.runCpuSeconds = (app.m_CpuEnd - app.m_CpuStart) / 1000.0;
     if (m.looks == 0)
         return m;
-    // The look nearest the middle of the run.
-    const Clock::time_point middle = app.m_Start + (app.m_End - app.m_Start) / 2;
-    size_t at = 0;
-    for (size_t i = 0; i < app.m_Looks.size(); ++i)
-        if (std::llabs(std::chrono::duration_cast<std::chrono::microseconds>(app.m_Looks[i] - middle).count()) <
-            std::llabs(std::chrono::duration_cast<std::chrono::microseconds>(app.m_Looks[at] - middle).count()))
-            at = i;
-    app.m_StopAt = at + 1;
-    std::string error;
-    Recalculate(r, type, settings, app, stopped, error);
+    // The first look past the middle of the run, by the clock: the looks
+    // are made by the clock too, so their count differs between two runs.
+    // A run that ends before its middle is reached (a later run may be the
+    // faster, its memory already the process's) gives the next try its own
+    // middle.
+    for (int attempt = 0; attempt < 3 && app.m_FlagSet == Clock::time_point{}; ++attempt) {
+        app.m_StopAfter = std::max<Clock::duration>((app.m_End - app.m_Start) / 2, std::chrono::microseconds(1));
+        std::string error;
+        Recalculate(r, type, settings, app, stopped, error);
+    }
     m.stopped = stopped;
-    if (app.m_FlagSet != Clock::time_point{})
+    if (app.m_FlagSet != Clock::time_point{}) {
         m.stopMs = Ms(app.m_FlagSet, app.m_End);
+        m.stopCpuMs = app.m_CpuEnd - app.m_CpuFlagSet;
+    }
     return m;
 }
 
-void Report(benchmark::State& state, int type, const Settings& settings)
+void Report(benchmark::State& state, const std::string& name, int type, const Settings& settings)
 {
     Measure m;
     for (auto _ : state) {
@@ -366,7 +391,14 @@ void Report(benchmark::State& state, int type, const Settings& settings)
     state.counters["gap_ends_at"] = m.gapEndsAt;
     state.counters["run_cpu_s"] = m.runCpuSeconds;
     state.counters["stop_ms"] = m.stopMs;
+    state.counters["stop_cpu_ms"] = m.stopCpuMs;
     state.counters["stopped"] = m.stopped ? 1.0 : 0.0;
+    const bool inMargin = m.maxCpuGapMs <= kMarginMs && m.stopCpuMs <= kMarginMs;
+    state.counters["in_margin"] = inMargin ? 1.0 : 0.0;
+    if (!inMargin)
+        OutOfMargin().push_back(name + FormatString(": longest %.0f ms of CPU between looks, %.0f ms to "
+                                                            "return after the flag",
+                                                            m.maxCpuGapMs, m.stopCpuMs));
     if (!m.error.empty())
         state.SetLabel(m.error.substr(0, 60));
 }
@@ -510,6 +542,15 @@ std::vector<Case> Cases()
              Set(p, kXMaxSec, 1.0);
              Set(p, kBinSec, 0.001);
          }},
+        {"TrialBinCounts/8x4000x2000", T::TrialBinCounts,
+         [](ParList& p, Recording& r) {
+             // Eight neurons, 4,000 trials of 2,000 bins each.
+             r.view.m_Vars.assign(r.doc.m_Neurons.end() - 8, r.doc.m_Neurons.end());
+             SetInt(p, kReference, r.Reference("Ev"));
+             Set(p, kXMinSec, -1.0);
+             Set(p, kXMaxSec, 1.0);
+             Set(p, kBinSec, 0.001);
+         }},
         {"PowerSpectra/16384", T::PowerSpectra,
          [](ParList& p, Recording&) {
              SetInt(p, kMaxFreqHz, 7);
@@ -549,7 +590,16 @@ std::vector<Case> Cases()
          }},
         {"CorrWithContinuous/one_neuron", T::CorrWithContinuous,
          [](ParList& p, Recording& r) {
+             // Against the 2 kHz signal over the 2,000 s.
              r.view.m_Vars = {r.doc.m_Neurons.back()};
+             Set(p, kXMinSec, -2.0);
+             Set(p, kXMaxSec, 2.0);
+             SetInt(p, kBinType, 1);
+             Set(p, kBinSec, 0.0005);
+         }},
+        {"CorrWithContinuous/eight_neurons", T::CorrWithContinuous,
+         [](ParList& p, Recording& r) {
+             r.view.m_Vars.assign(r.doc.m_Neurons.end() - 8, r.doc.m_Neurons.end());
              Set(p, kXMinSec, -2.0);
              Set(p, kXMaxSec, 2.0);
              SetInt(p, kBinType, 1);
@@ -631,8 +681,10 @@ const bool g_Registered = [] {
     for (const Case& c : Cases()) {
         const int type = static_cast<int>(c.type);
         const Settings settings = c.settings;
-        benchmark::RegisterBenchmark((std::string("BM_EscPolls/") + c.name).c_str(),
-                                     [type, settings](benchmark::State& state) { Report(state, type, settings); })
+        const std::string name = std::string("BM_EscPolls/") + c.name;
+        benchmark::RegisterBenchmark(name.c_str(), [name, type, settings](benchmark::State& state) {
+            Report(state, name, type, settings);
+        })
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
@@ -642,4 +694,16 @@ const bool g_Registered = [] {
 
 } // namespace
 
-QEL_BENCHMARK_MAIN()
+int main(int argc, char** argv)
+{
+    if (!RunQelBenchmarks(argc, argv))
+        return 1;
+    if (OutOfMargin().empty()) {
+        std::printf("Every case within %.0f ms of CPU between looks and from the flag to the return.\n", kMarginMs);
+    } else {
+        std::printf("Out of the margin of %.0f ms of CPU:\n", kMarginMs);
+        for (const std::string& line : OutOfMargin())
+            std::printf("  %s\n", line.c_str());
+    }
+    return 0;
+}

@@ -504,53 +504,6 @@ struct ColumnGeometry {
         return std::clamp(r.left + ClampPixels((i * step + origin - d.left) * xs), r.left, r.right);
     }
     int Centre(int i) const { return r.left + ClampPixels(((i + 0.5) * step + origin - d.left) * xs); }
-    // The last of the bins from i on (up to last) that begin and end in
-    // pixel column x, where bin i does: they are one run, found by doubling
-    // steps and halving them back.
-    int LastBinInColumn(int x, int i, int last) const
-    {
-        int good = i;
-        int jump = 1;
-        while (good + jump <= last && Edge(good + jump + 1) == x) {
-            good += jump;
-            jump *= 2;
-        }
-        int bad = std::min(good + jump, last + 1);
-        while (bad - good > 1) {
-            const int mid = good + (bad - good) / 2;
-            if (Edge(mid + 1) == x)
-                good = mid;
-            else
-                bad = mid;
-        }
-        return good;
-    }
-    // The highest and lowest pixel rows of bins i..k (top first).
-    std::pair<int, int> RowSpan(int i, int k) const
-    {
-        double low = std::numeric_limits<double>::infinity();
-        double high = -low;
-        bool notANumber = false;
-        for (int j = i; j <= k; ++j) {
-            const double value = v[static_cast<size_t>(j)];
-            if (std::isnan(value)) {
-                notANumber = true;
-                continue;
-            }
-            low = std::min(low, value);
-            high = std::max(high, value);
-        }
-        int top = notANumber ? y0 : std::numeric_limits<int>::max();
-        int bottom = notANumber ? y0 : std::numeric_limits<int>::min();
-        if (low <= high) {
-            for (const double value : {low, high}) {
-                const int y = RowOf(value);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        }
-        return {top, bottom};
-    }
     int RowOf(double value) const
     {
         return std::clamp(r.bottom - ClampPixels((value - d.bottom) * ys), r.top, r.bottom);
@@ -585,6 +538,110 @@ struct ColumnGeometry {
 
 } // namespace
 
+namespace {
+
+// The lowest and highest value of v[first..last], and whether one of them is
+// not a number: one pass, four values at a time.
+struct Extremes {
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    bool notANumber = false;
+};
+
+Extremes ExtremesOf(const double* v, int first, int last)
+{
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    // Four of each, apart, so that no comparison waits for the one before;
+    // a comparison with NaN is false, so the extremes pass it by.
+    double lo0 = kInf, lo1 = kInf, lo2 = kInf, lo3 = kInf;
+    double hi0 = -kInf, hi1 = -kInf, hi2 = -kInf, hi3 = -kInf;
+    bool nan0 = false, nan1 = false, nan2 = false, nan3 = false;
+    int j = first;
+    for (; j + 3 <= last; j += 4) {
+        const double a = v[j], b = v[j + 1], c = v[j + 2], d = v[j + 3];
+        lo0 = a < lo0 ? a : lo0;
+        lo1 = b < lo1 ? b : lo1;
+        lo2 = c < lo2 ? c : lo2;
+        lo3 = d < lo3 ? d : lo3;
+        hi0 = a > hi0 ? a : hi0;
+        hi1 = b > hi1 ? b : hi1;
+        hi2 = c > hi2 ? c : hi2;
+        hi3 = d > hi3 ? d : hi3;
+        nan0 |= a != a;
+        nan1 |= b != b;
+        nan2 |= c != c;
+        nan3 |= d != d;
+    }
+    for (; j <= last; ++j) {
+        const double a = v[j];
+        lo0 = a < lo0 ? a : lo0;
+        hi0 = a > hi0 ? a : hi0;
+        nan0 |= a != a;
+    }
+    Extremes e;
+    e.low = std::min(std::min(lo0, lo1), std::min(lo2, lo3));
+    e.high = std::max(std::max(hi0, hi1), std::max(hi2, hi3));
+    e.notANumber = nan0 || nan1 || nan2 || nan3;
+    return e;
+}
+
+// Bins narrower than a pixel on a device of pixels, a pixel column at a
+// time. The steps through every bin would go up and down in column x
+// through the rows of the bins that begin there and of the one that steps
+// into it from the left, and nowhere else: the column draws as one line
+// over those rows, the bins found by a search of their edges and their
+// values reduced to the two extremes in one pass. Filled, each column but
+// the last is filled below its line down to the zero line, and the first
+// and last lines reach down to it as the sides of the shape. A page of
+// millions of bins then costs one pass over its values and a line and a
+// rectangle a column.
+void DrawColumnExtents(IDrawingContext& dc, const ColumnGeometry& g, int i1, int startX, bool fill, COLORREF fillColor)
+{
+    if (g.i0 > i1) return;
+    const int xEnd = g.Edge(i1 + 1);
+    std::vector<CPoint> lines;
+    std::vector<CRect> fills;
+    lines.reserve(2 * static_cast<size_t>(std::max(xEnd - startX + 1, 1)));
+    int first = g.i0; // the first bin in column x: it begins there or before
+    for (int x = startX;; ++x) {
+        // The last bin that begins in column x or before it: found by
+        // doubling steps and halving them back.
+        int good = first;
+        int jump = 1;
+        while (good + jump <= i1 && g.Edge(good + jump) <= x) {
+            good += jump;
+            jump *= 2;
+        }
+        int bad = std::min(good + jump, i1 + 1);
+        while (bad - good > 1) {
+            const int mid = good + (bad - good) / 2;
+            if (g.Edge(mid) <= x)
+                good = mid;
+            else
+                bad = mid;
+        }
+        const Extremes e = ExtremesOf(g.v.data(), first, good);
+        int top = e.notANumber ? g.y0 : std::numeric_limits<int>::max();
+        int bottom = e.notANumber ? g.y0 : std::numeric_limits<int>::min();
+        if (e.low <= e.high) {
+            top = std::min(top, g.RowOf(e.high));
+            bottom = std::max(bottom, g.RowOf(e.low));
+        }
+        const bool last = good == i1 && xEnd <= x;
+        if (fill && x < xEnd && bottom + 1 < g.y0) fills.push_back({x, bottom + 1, x + 1, g.y0});
+        lines.push_back({x, top});
+        lines.push_back({x, fill && (x == startX || last) ? std::max(bottom, g.y0) : bottom});
+        if (last) break;
+        // The last of these bins reaches into the next column.
+        first = good;
+    }
+    for (const CRect& rect : fills) dc.FillRect(rect, fillColor);
+    dc.DrawSegments(lines.data(), static_cast<int>(lines.size() / 2));
+    if (fill) dc.DrawLine(xEnd, g.y0, startX, g.y0);
+}
+
+} // namespace
+
 void CGraph::DrawColumnSteps(IDrawingContext& dc, const CRect& r, double xs, double ys)
 {
     CPar* column = FirstColumn();
@@ -596,44 +653,24 @@ void CGraph::DrawColumnSteps(IDrawingContext& dc, const CRect& r, double xs, dou
     const bool fill = m_FillUnder && !(m_DataRect.bottom < 0.0) && !signal;
     const int i1 = g.LastBin(std::floor((m_DataRect.right - g.origin) / g.step));
     const int startX = g.StartX();
+    if (m_pBlock) m_pBlock->StoreGraphScale(m_GraphIndex, 0, g.origin, g.step, xs, g.i0, column);
+    // On a device of pixels, a page with more bins than pixel columns (some
+    // column then holds two or more) draws as the extent of each pixel
+    // column. A page of a bin a column or fewer, and devices that keep
+    // shapes, are given every step.
+    if (m_ReducePixelColumns && dc.DrawsPixels() && g.i0 <= i1 && i1 - g.i0 + 1 > g.Edge(i1 + 1) - startX) {
+        DrawColumnExtents(dc, g, i1, startX, fill, m_FillColor);
+        return;
+    }
     std::vector<CPoint> points;
     points.reserve(static_cast<size_t>(std::min(2 * g.n + 4, kPolylineChunk + 16)));
     if (fill) points.push_back({startX, g.y0});
-    if (m_pBlock) m_pBlock->StoreGraphScale(m_GraphIndex, 0, g.origin, g.step, xs, g.i0, column);
-    // On a device of pixels, two or more bins that begin and end in one
-    // pixel column show as that column's highest and lowest point: the
-    // steps through them are all in that column and cover that stretch of
-    // it, and the line leaves the column at the same level. A page of
-    // millions of bins then costs a few points a column, and a column of
-    // one bin or less draws as before. Devices that keep shapes are given
-    // every step.
-    const bool collapse = m_ReducePixelColumns && dc.DrawsPixels();
-    std::vector<CPoint> spikes;
     int x = startX;
     for (int i = g.i0; i <= i1; ++i) {
-        int y = g.Y(i);
-        const int next = g.Edge(i + 1);
-        if (collapse && next == x && i < i1 && g.Edge(i + 2) == x) {
-            const int last = g.LastBinInColumn(x, i, i1);
-            const auto [top, bottom] = g.RowSpan(i, last);
-            if (fill) {
-                // A line down and up in one column encloses nothing; in the
-                // shape it would cross every row it spans, which a filling
-                // device pays for in each row. It goes beside the shape.
-                spikes.push_back({x, top});
-                spikes.push_back({x, bottom});
-            } else {
-                points.push_back({x, top});
-                points.push_back({x, bottom});
-            }
-            y = g.Y(last);
-            points.push_back({x, y});
-            i = last;
-        } else {
-            points.push_back({x, y});
-            x = next;
-            points.push_back({x, y});
-        }
+        const int y = g.Y(i);
+        points.push_back({x, y});
+        x = g.Edge(i + 1);
+        points.push_back({x, y});
         if (static_cast<int>(points.size()) < kPolylineChunk) continue;
         if (fill) {
             points.push_back({x, g.y0});
@@ -648,7 +685,6 @@ void CGraph::DrawColumnSteps(IDrawingContext& dc, const CRect& r, double xs, dou
         points.push_back({x, g.y0});
         dc.Polygon(points);
         dc.DrawLine(x, g.y0, startX, g.y0);
-        if (!spikes.empty()) dc.DrawSegments(spikes.data(), static_cast<int>(spikes.size() / 2));
     } else {
         dc.Polyline(points);
     }

@@ -1,5 +1,6 @@
 #include "platform/AppServices.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iterator>
 #include <thread>
@@ -167,6 +168,26 @@ struct CalculationPoll {
     std::uint32_t lastPump = 0;
 };
 CalculationPoll g_Poll;
+
+// The look itself: the events are handled when 100 ms have passed since
+// they were last.
+bool LookNow(IAppServices& app)
+{
+    g_Poll.work = 0;
+    const std::uint32_t now = app.TickCount();
+    if (now - g_Poll.lastPump < 100)
+        return false;
+    app.PumpMessages();
+    g_Poll.lastPump = app.TickCount();
+    return app.GetCancelFlag() != 0;
+}
+
+std::int64_t SteadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 } // namespace
 
 bool CalculationStopped(std::uint64_t work)
@@ -177,16 +198,50 @@ bool CalculationStopped(std::uint64_t work)
         return false;
     if (app.GetCancelFlag())
         return true;
-    // The clock is read after some 64k steps of work, the events handled at
-    // most every 100 ms.
+    // The clock is read after some 64k steps of work.
     g_Poll.work += work;
     if (g_Poll.work < (1u << 16))
         return false;
-    g_Poll.work = 0;
-    const std::uint32_t now = app.TickCount();
-    if (now - g_Poll.lastPump < 100)
+    return LookNow(app);
+}
+
+bool CalculationStoppedNow()
+{
+    IAppServices& app = GetAppServices();
+    if (!app.IsCalculating())
         return false;
-    app.PumpMessages();
-    g_Poll.lastPump = app.TickCount();
-    return app.GetCancelFlag() != 0;
+    if (app.GetCancelFlag())
+        return true;
+    return LookNow(app);
+}
+
+CStretchPace::CStretchPace() : m_Calculating(GetAppServices().IsCalculating()) {}
+
+std::uint64_t CStretchPace::Next(std::uint64_t left)
+{
+    if (!m_Calculating)
+        m_Last = left;
+    else
+        m_Last = std::min<std::uint64_t>(left, static_cast<std::uint64_t>(m_Size));
+    m_Last = std::max<std::uint64_t>(m_Last, 1);
+    m_StartNs = SteadyNs();
+    return m_Last;
+}
+
+bool CStretchPace::Stopped()
+{
+    if (!m_Calculating)
+        return false;
+    if (m_Last > 0) {
+        // A stretch that took t ms at m_Last steps sets the next one to
+        // kStretchMs at the same pace, held between a sixteenth and four
+        // times the stretch timed: one slow stretch (page faults, a busy
+        // machine) does not make the next one tiny, nor a fast one huge.
+        const double ms = static_cast<double>(SteadyNs() - m_StartNs) * 1e-6;
+        const double size = static_cast<double>(m_Last);
+        const double paced = ms > 0.0 ? size * (kStretchMs / ms) : 4.0 * size;
+        m_Size = std::max(1.0, std::clamp(paced, size / 16.0, 4.0 * size));
+        m_Last = 0;
+    }
+    return CalculationStoppedNow();
 }

@@ -221,7 +221,57 @@ IAppServices* SetAppServices(IAppServices* services);
 // handle its events at most every 100 ms, where Esc sets the cancel flag;
 // true once the flag is set. A loop then stops, or skips its work: the
 // block drops what a stopped computation made.
-bool CalculationStopped(std::uint64_t work = 1);
+[[nodiscard]] bool CalculationStopped(std::uint64_t work = 1);
+
+// The look of CalculationStopped with the clock read at once, whatever the
+// work: for loops that time their own stretches (ForEachStretch).
+[[nodiscard]] bool CalculationStoppedNow();
+
+// The pace of ForEachStretch: each stretch is sized by the time the ones
+// before took, not by what the caller counts as a step.
+class CStretchPace {
+public:
+    CStretchPace();
+    // Steps in the next stretch, at least one and at most left; all of them
+    // outside a calculation, where nothing looks at the flag.
+    std::uint64_t Next(std::uint64_t left);
+    // Looks at the stop flag after a stretch (or before the first) and sizes
+    // the next one from how long this one took; true once the flag is set.
+    [[nodiscard]] bool Stopped();
+
+    // What a stretch aims at, in milliseconds: well under the 100 ms between
+    // two handlings of the events.
+    static constexpr double kStretchMs = 4.0;
+
+private:
+    bool m_Calculating;
+    double m_Size = 1.0;
+    std::uint64_t m_Last = 0; // the steps of the stretch being timed
+    std::int64_t m_StartNs = 0;
+};
+
+// A long pass over steps 0..n-1 a stretch at a time: step(begin, end) does
+// steps begin..end-1, and the stop flag is looked at before the first
+// stretch and after each. The first stretch is one step and each next one
+// is sized so that it takes a few milliseconds at the pace measured so far
+// (at most four times the one before), so the events are handled every
+// 100 ms whether a step is a copied value, a kernel of a million weights or
+// a row of a matrix. Outside a calculation it is one stretch. True when all
+// n steps were done; false once the flag is set, the steps after the last
+// stretch not done: the caller then stops and leaves its work unfinished.
+template <class Step> [[nodiscard]] bool ForEachStretch(std::uint64_t n, Step&& step)
+{
+    CStretchPace pace;
+    for (std::uint64_t begin = 0;;) {
+        if (pace.Stopped())
+            return false;
+        if (begin >= n)
+            return true;
+        const std::uint64_t end = begin + pace.Next(n - begin);
+        step(begin, end);
+        begin = end;
+    }
+}
 
 // How a stopped computation left its page (EndCalculation's `stopped`).
 inline constexpr int kStoppedPageKept = 1;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -300,22 +301,29 @@ void LongRadix4Pass(T* d, long n, long h)
 template <int S, typename T>
 void ComplexTransform(T* d, long n, IProgressReporting* progress)
 {
-    BitReverse(d, n);
+    // A stopped calculation leaves the transform unfinished.
     CProgressStep step(progress);
+    BitReverse(d, n);
     const long block = std::min(n, kBlockPoints);
+    const auto points = static_cast<std::uint64_t>(n);
+    if (step.AfterStage(points))
+        return;
     for (long start = 0; start < n; start += block) {
         TransformBlock<S>(d + 2 * start, block);
-        step.AfterStage();
+        if (step.AfterStage(static_cast<std::uint64_t>(block)))
+            return;
     }
     long half = block;
     if (Log2(n / block) % 2 == 1) {
         LongRadix2Pass<S>(d, n, half);
-        step.AfterStage();
+        if (step.AfterStage(points))
+            return;
         half *= 2;
     }
     for (; half < n; half *= 4) {
         LongRadix4Pass<S>(d, n, half);
-        step.AfterStage();
+        if (step.AfterStage(points))
+            return;
     }
 }
 

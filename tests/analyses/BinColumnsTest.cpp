@@ -6,6 +6,7 @@
 
 #include "analyses/ParameterNames.h"
 #include "document/Par.h"
+#include "tests/support/FakeAppServices.h"
 
 TEST(BinColumns, OneColumnPerSetFlagInOrder)
 {
@@ -41,5 +42,30 @@ TEST(BinColumns, OneColumnPerSetFlagInOrder)
     EXPECT_EQ(freq->m_Values, (std::vector<double>{2.5, 3.0, 3.5}));
 
     DeleteParameters(results);
+    DeleteParameters(params);
+}
+
+// Columns of a stopped calculation: each column is whole or not there, and
+// none is begun after the stop.
+TEST(BinColumns, AStoppedCalculationKeepsOnlyWholeColumns)
+{
+    FakeAppServices app;
+    ParList params{new CPar(ParamName::kAddToResults, short(1), "Bin left"),
+                   new CPar(ParamName::kAddToResults, short(1), "Bin middle"),
+                   new CPar(ParamName::kAddToResults, short(1), "Bin right")};
+    ParList results;
+    int first = 0;
+    app.BeginCalculation("Columns");
+    EXPECT_EQ(AddBinColumns(params, results, &first, 0.0, 0.5, 1 << 20), 3);
+    EXPECT_EQ(first, 3);
+    for (const CPar* column : results)
+        EXPECT_EQ(column->m_SubValues[0]->m_Values.size(), size_t{1} << 20);
+    DeleteParameters(results);
+    first = 0;
+    app.SetCancelFlag(1);
+    EXPECT_EQ(AddBinColumns(params, results, &first, 0.0, 0.5, 1 << 20), 0);
+    EXPECT_EQ(first, 0);
+    EXPECT_TRUE(results.empty());
+    app.EndCalculation(1);
     DeleteParameters(params);
 }

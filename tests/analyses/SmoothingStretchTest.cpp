@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "analyses/SpikeTrainSteps.h"
@@ -41,27 +42,68 @@ TEST(ApplySmoothing, StretchesGiveTheSinglePassResult)
                 static_cast<int>(kernel.m_Weights.size()));
     app.BeginCalculation("Smooth");
     std::vector<double> values = Series(n);
-    ApplySmoothing(kernel, values);
+    EXPECT_TRUE(ApplySmoothing(kernel, values));
     app.EndCalculation(0);
     ASSERT_EQ(values.size(), n);
     for (size_t i = 0; i < n; ++i)
         ASSERT_TRUE(values[i] == expected[i] || (std::isnan(values[i]) && std::isnan(expected[i]))) << "at " << i;
 }
 
+// A clock that has always moved on past the throttle: every look handles
+// the events, and Esc arrives at the chosen one.
+class EscAtLook : public FakeAppServices {
+public:
+    std::uint32_t TickCount() const override { return m_Clock += 1000; }
+    int m_StopAt = 0;
+    int m_Looks = 0;
+
+protected:
+    void ProcessEvents() override
+    {
+        if (++m_Looks == m_StopAt)
+            m_CancelRequested = 1;
+    }
+
+private:
+    mutable std::uint32_t m_Clock = 0;
+};
+
 TEST(ApplySmoothing, StoppedSmoothingLeavesTheValues)
 {
-    FakeAppServices app;
     const size_t n = 2 * (size_t{1} << 16);
     const SmoothingKernel kernel = Gaussian(9.0);
     const std::vector<double> before = Series(n);
+    {
+        FakeAppServices app;
+        std::vector<double> values = before;
+        app.BeginCalculation("Smooth");
+        app.SetCancelFlag(1);
+        EXPECT_FALSE(ApplySmoothing(kernel, values));
+        app.EndCalculation(1);
+        ASSERT_EQ(values.size(), n);
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_TRUE(values[i] == before[i] || (std::isnan(values[i]) && std::isnan(before[i]))) << "at " << i;
+    }
+    // Esc at each of the looks the smoothing makes.
+    EscAtLook app;
     std::vector<double> values = before;
     app.BeginCalculation("Smooth");
-    app.SetCancelFlag(1);
-    ApplySmoothing(kernel, values);
-    app.EndCalculation(1);
-    ASSERT_EQ(values.size(), n);
-    for (size_t i = 0; i < n; ++i)
-        ASSERT_TRUE(values[i] == before[i] || (std::isnan(values[i]) && std::isnan(before[i]))) << "at " << i;
+    ASSERT_TRUE(ApplySmoothing(kernel, values));
+    app.EndCalculation(0);
+    const int looks = app.m_Looks;
+    ASSERT_GT(looks, 2);
+    for (int at = 1; at <= looks; ++at) {
+        SCOPED_TRACE(at);
+        values = before;
+        app.m_StopAt = at;
+        app.m_Looks = 0;
+        app.BeginCalculation("Smooth");
+        EXPECT_FALSE(ApplySmoothing(kernel, values));
+        app.EndCalculation(1);
+        ASSERT_EQ(values.size(), n);
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_TRUE(values[i] == before[i] || (std::isnan(values[i]) && std::isnan(before[i]))) << "at " << i;
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -191,6 +192,121 @@ std::vector<LongRun> LongRuns(const std::function<int(const char*)>& reference,
                  }
          }},
     };
+}
+
+// Smoothing, normalisation and every bin column: each of the loops the
+// computations make a stretch at a time.
+void Extras(ParList& p)
+{
+    using namespace ParamName;
+    SetParameterInt(p, kSmooth, 2);
+    SetParameterDouble(p, kSmWidth, 9.0);
+    for (int which = 0; which < 3; ++which)
+        SetAddToResultsFlag(p, which, 1);
+}
+
+// The computations whose long loops go a stretch at a time.
+std::vector<LongRun> StretchedRuns(const std::function<int(const char*)>& reference)
+{
+    using namespace ParamName;
+    using T = AnalysisType;
+    const int ev = reference("Ev");
+    return {
+        {"rate histograms, smoothed and normalised", T::RateHistogram, true, false,
+         [](ParList& p) {
+             SetParameterDouble(p, kBinSec, 0.001);
+             SetParameterInt(p, kNormalization, 1);
+             Extras(p);
+         }},
+        {"rate histograms of signals", T::RateHistogram, false, true,
+         [](ParList& p) {
+             SetParameterDouble(p, kBinSec, 0.001);
+             Extras(p);
+         }},
+        {"trial bin counts", T::TrialBinCounts, true, false,
+         [ev](ParList& p) {
+             SetParameterInt(p, kReference, ev);
+             SetParameterDouble(p, kBinSec, 0.001);
+         }},
+        {"correlations with a signal, smoothed", T::CorrWithContinuous, true, false,
+         [](ParList& p) {
+             SetParameterInt(p, kBinType, 1);
+             SetParameterDouble(p, kBinSec, 0.001);
+             Extras(p);
+         }},
+    };
+}
+
+// Two result lists alike in every name, text and number, to the last bit.
+::testing::AssertionResult SameResults(const ParList& a, const ParList& b, const std::string& where = "results")
+{
+    if (a.size() != b.size())
+        return ::testing::AssertionFailure() << where << ": " << a.size() << " entries, not " << b.size();
+    for (size_t i = 0; i < a.size(); ++i) {
+        const CPar* p = a[i];
+        const CPar* q = b[i];
+        const std::string at = where + "/" + (p ? p->m_Name : std::string("null"));
+        if (!p || !q) {
+            if (p != q)
+                return ::testing::AssertionFailure() << at << ": one is null";
+            continue;
+        }
+        const double numbers[] = {p->m_Value, p->m_X, p->m_Y, p->m_Low, p->m_High, p->m_Extra1};
+        const double others[] = {q->m_Value, q->m_X, q->m_Y, q->m_Low, q->m_High, q->m_Extra1};
+        if (p->m_Name != q->m_Name || p->m_Text != q->m_Text || p->m_Type != q->m_Type ||
+            p->m_IntValue != q->m_IntValue || std::memcmp(numbers, others, sizeof numbers) != 0)
+            return ::testing::AssertionFailure() << at << ": differs";
+        if (p->m_Values.size() != q->m_Values.size() ||
+            (!p->m_Values.empty() &&
+             std::memcmp(p->m_Values.data(), q->m_Values.data(), p->m_Values.size() * sizeof(double)) != 0))
+            return ::testing::AssertionFailure() << at << ": its values differ";
+        if (const ::testing::AssertionResult same = SameResults(p->m_SubValues, q->m_SubValues, at); !same)
+            return same;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(StopLooksTest, ComputationsInStretchesGiveTheResultsOfOnePass)
+{
+    for (const LongRun& run : StretchedRuns([this](const char* name) { return ReferenceOf(name); })) {
+        SCOPED_TRACE(run.name);
+        Prepare(run);
+        // Outside a calculation each loop is one stretch and nothing looks
+        // at the flag.
+        ASSERT_EQ(Run(static_cast<int>(run.type)), 1) << m_Doc->m_LastError;
+        ParList once;
+        once.swap(m_Results);
+        ASSERT_EQ(RunStoppedAt(run, 0), 1) << m_Doc->m_LastError;
+        EXPECT_GT(m_Machine.m_Handled, 3 * static_cast<int>(m_View.m_Vars.size()))
+            << "the events were handled in the loops";
+        EXPECT_TRUE(SameResults(m_Results, once));
+        DeleteParameters(once);
+    }
+}
+
+// Wherever Esc comes, the run ends with no results. The looks come by the
+// clock, so a run may make fewer than the one before: a look it never made
+// stops nothing, and that run is whole.
+TEST_F(StopLooksTest, AComputationStoppedAnywhereInItsStretchesLeavesNoResults)
+{
+    for (const LongRun& run : StretchedRuns([this](const char* name) { return ReferenceOf(name); })) {
+        SCOPED_TRACE(run.name);
+        ASSERT_EQ(RunStoppedAt(run, 0), 1) << m_Doc->m_LastError;
+        const int whole = m_Machine.m_Handled;
+        for (const int at : {1, 2, 3, whole / 5, whole / 3, whole / 2, 2 * whole / 3, whole - 1, whole}) {
+            if (at < 1)
+                continue;
+            SCOPED_TRACE(at);
+            const int result = RunStoppedAt(run, at);
+            if (m_Machine.m_Handled < at) {
+                EXPECT_EQ(result, 1);
+                continue;
+            }
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(m_Machine.m_AfterStop, 0) << "handled the events again after Esc";
+            EXPECT_TRUE(m_Results.empty());
+        }
+    }
 }
 
 TEST_F(StopLooksTest, LongComputationsHandleTheEventsAsTheyGoAndNoneOnceStopped)

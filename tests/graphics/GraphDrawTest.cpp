@@ -141,6 +141,96 @@ TEST(GraphDrawColumns, EmptyBinsStayVisibleAsOnePixel)
     }
 }
 
+namespace {
+
+// A recording of what a device of pixels is given.
+class CPixelRecording : public CRecordingDrawingContext {
+public:
+    bool DrawsPixels() const override { return true; }
+};
+
+} // namespace
+
+// Sixteen bins a pixel column: on a device of pixels each column is one line
+// from the row of the highest to the row of the lowest value the steps pass
+// through there (its sixteen bins and the one that steps into it from the
+// left; a bin that is not a number stands at the zero line), filled below
+// down to the zero line when asked. The plot is 192 pixels across for 192
+// units and 144 down for 144, so a bin's column and a value's row are exact.
+TEST(GraphDrawColumns, DenseStepsDrawEachColumnAsTheExtremesOfItsBins)
+{
+    constexpr int kPerColumn = 16;
+    constexpr int kColumns = 192;
+    std::vector<double> values(kPerColumn * kColumns);
+    uint32_t s = 7;
+    for (size_t i = 0; i < values.size(); ++i) {
+        s = s * 1664525u + 1013904223u;
+        values[i] = static_cast<double>(20 + (s >> 25) % 100) + 0.25;
+        if (i % 211 == 100) values[i] = std::nan("");
+    }
+    const auto rowOf = [](double v) { return std::isnan(v) ? 336 : 336 - static_cast<int>(v); };
+    for (const bool fill : {false, true}) {
+        SCOPED_TRACE(fill ? "filled" : "line");
+        GraphInBlock g;
+        CPixelRecording dc;
+        auto result = VectorResult("h", values, 0.0, 1.0 / kPerColumn, 0.0, 144.0);
+        UseLocalRange(g.graph);
+        g.graph.m_FillUnder = fill ? 1 : 0;
+        g.graph.m_ReducePixelColumns = true;
+        g.graph.SetResult(1, nullptr, result.get(), 0.0, 144.0, 0);
+        g.graph.DrawColumn(dc, kPlot);
+        EXPECT_TRUE(dc.OpsOf(DrawOpKind::Polygon).empty());
+        EXPECT_TRUE(dc.OpsOf(DrawOpKind::Polyline).empty());
+        const std::vector<VLine> lines = VerticalLines(dc);
+        ASSERT_EQ(lines.size(), static_cast<size_t>(kColumns + 1));
+        std::vector<CRect> fills;
+        for (const CDrawOp& op : dc.OpsOf(DrawOpKind::FillRect)) {
+            EXPECT_EQ(op.color, g.graph.m_FillColor);
+            fills.push_back(op.rect);
+        }
+        size_t nextFill = 0;
+        for (int c = 0; c <= kColumns; ++c) {
+            SCOPED_TRACE(c);
+            // The column's bins and the one stepping into it.
+            const int first = std::max(c * kPerColumn - 1, 0);
+            const int last = std::min(c * kPerColumn + kPerColumn - 1, kPerColumn * kColumns - 1);
+            int top = 1 << 30;
+            int bottom = -1;
+            for (int i = first; i <= last; ++i) {
+                top = std::min(top, rowOf(values[static_cast<size_t>(i)]));
+                bottom = std::max(bottom, rowOf(values[static_cast<size_t>(i)]));
+            }
+            const int x = 144 + c;
+            const bool side = fill && (c == 0 || c == kColumns);
+            EXPECT_EQ(lines[static_cast<size_t>(c)], (VLine{x, top, side ? 336 : bottom}));
+            if (fill && c < kColumns && bottom + 1 < 336) {
+                ASSERT_LT(nextFill, fills.size());
+                EXPECT_EQ(fills[nextFill++], (CRect{x, bottom + 1, x + 1, 336}));
+            }
+        }
+        EXPECT_EQ(nextFill, fills.size());
+    }
+}
+
+// Devices that keep shapes are given every step of the same page.
+TEST(GraphDrawColumns, DenseStepsReachADeviceThatKeepsShapesWhole)
+{
+    GraphInBlock g;
+    CRecordingDrawingContext dc;
+    std::vector<double> values(3072, 5.0);
+    for (size_t i = 0; i < values.size(); i += 2) values[i] = 7.0;
+    auto result = VectorResult("h", values, 0.0, 1.0 / 16, 0.0, 144.0);
+    UseLocalRange(g.graph);
+    g.graph.m_FillUnder = 0;
+    g.graph.m_ReducePixelColumns = true;
+    g.graph.SetResult(1, nullptr, result.get(), 0.0, 144.0, 0);
+    g.graph.DrawColumn(dc, kPlot);
+    size_t points = 0;
+    for (const CDrawOp& op : dc.OpsOf(DrawOpKind::Polyline)) points += op.points.size();
+    EXPECT_GE(points, 2u * 3072u);
+    EXPECT_TRUE(VerticalLines(dc).empty());
+}
+
 TEST(GraphDrawColumns, PolylineThroughBinCentresClippedToThePlot)
 {
     Drawn d;

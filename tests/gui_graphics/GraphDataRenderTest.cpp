@@ -213,6 +213,43 @@ TEST_F(QtGraphTest, HistogramStepsOfABinAColumnDrawTheSamePixels)
     }
 }
 
+// A dense histogram on a window: every pixel column of the plot shows its
+// line, also where all its bins hold one value (a line of no length in the
+// column), and a filled one its fill below it.
+TEST_F(QtGraphTest, ADenseHistogramShowsItsLineInEveryColumn)
+{
+    for (const bool fill : {false, true}) {
+        SCOPED_TRACE(fill ? "filled" : "line");
+        ShownGraph s;
+        auto column = VectorResult("bins", std::vector<double>(100000, 20.0), 0.0, 1e-4, 0.0, 40.0);
+        s.graph.m_GraphStyle = GRAPH_HISTOGRAM;
+        s.graph.m_FillUnder = fill ? 1 : 0;
+        s.graph.m_FillColor = MakeColor(160, 160, 160);
+        s.graph.m_Line.color = MakeColor(0, 0, 255);
+        s.graph.UpdatePens();
+        s.Bind(1, column.get());
+        s.graph.m_ReducePixelColumns = true;
+        const QImage image = Render(s.graph, 480, 320);
+        int lined = 0;
+        int filled = 0;
+        int columns = 0;
+        for (int x = 80; x < 400; ++x) {
+            bool line = false;
+            bool grey = false;
+            for (int y = 50; y < 262; ++y) {
+                const QRgb p = image.pixel(x, y);
+                line = line || (qBlue(p) > 200 && qRed(p) < 60);
+                grey = grey || (qRed(p) == 160 && qGreen(p) == 160 && qBlue(p) == 160);
+            }
+            ++columns;
+            lined += line ? 1 : 0;
+            filled += grey ? 1 : 0;
+        }
+        EXPECT_EQ(lined, columns) << "columns without their line";
+        EXPECT_EQ(filled, fill ? columns : 0);
+    }
+}
+
 // The paint of a dense histogram is bound by the width of its plot: a
 // device of pixels gets a few points a pixel column; a device that keeps
 // shapes (a printer, an SVG or PDF file) gets every step, as before.
