@@ -49,7 +49,6 @@
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/AppServices.h"
-#include "platform/Archive.h"
 #include "platform/Options.h"
 
 namespace {
