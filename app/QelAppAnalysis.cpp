@@ -6,6 +6,7 @@
 #include "app/MainFrame.h"
 #include "analyses/AnalysisTypes.h"
 #include "block/Block.h"
+#include "block/BlockWindow.h"
 #include "dialogs/CopyVarsDlg.h"
 #include "dialogs/MPageSetup.h"
 #include "document/DocViews.h"
@@ -62,7 +63,7 @@ bool IsReadableFile(const std::string& path) {
 
 // A block read from a template file; null when it cannot be read.
 std::unique_ptr<CBlock> ReadTemplateBlock(const std::string& path) {
-  return CQelView::ReadBlockFile(path, kFileBlockRect, nullptr);
+  return ReadBlockFile(path, kFileBlockRect, nullptr);
 }
 
 std::vector<CQelView*> GraphViews(CQelDoc* doc) {

@@ -2,7 +2,7 @@
 // does and prints all that the runs give, in a stable text form: two builds
 // that compute the same print the same bytes.
 //
-//   compare_runs [--full | --digest] [--refused-keeps-page] FIRST_SEED [COUNT]
+//   compare_runs [--full | --digest] [--check] FIRST_SEED [COUNT]
 //
 // For each seed it builds a document of random spike trains, events,
 // intervals, markers, waveforms and continuous signals (random counts,
@@ -16,10 +16,13 @@
 // variables. Results are printed as checksums of their bits; --full prints
 // every value, --digest only one line a seed with a checksum of its text.
 //
-// The window's side (the new block taken over, the page kept for Esc) is
-// done here as the graph view does it. Building with QEL_COMPARE_STORED_PAGE
-// keeps the page as a stored stream, as builds before CBlock::PutPageAside
-// did.
+// A new analysis or a template goes into a window by the graph window's own
+// steps (block/BlockWindow.h), which this window takes over an interface
+// of its own. --check also holds every seed to two rules and ends with
+// status 1, naming each break on stderr, when one does not hold: a new
+// analysis or template that is stopped or refused over a page gives that
+// page back as it was (its variables, parameters, results and range), and
+// a seed run twice prints the same text.
 #include <algorithm>
 #include <cctype>
 #include <cinttypes>
@@ -41,12 +44,11 @@
 #include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterNames.h"
 #include "block/Block.h"
-#include "block/BlockView.h"
+#include "block/BlockWindow.h"
 #include "document/DocViews.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/AppServices.h"
-#include "platform/Archive.h"
 #include "platform/Options.h"
 
 namespace {
@@ -56,8 +58,13 @@ namespace {
 std::string g_Out;
 bool g_Full = false;
 bool g_Digest = false;
-bool g_RefusedKeepsPage = false;
+bool g_Check = false;
 std::string g_TempDir;
+// What --check found against the rules, one line each.
+std::vector<std::string> g_Failures;
+std::uint64_t g_Seed = 0;
+// The second run of a seed under --check, which only compares its text.
+bool g_Rerun = false;
 
 void Emit(const std::string& line)
 {
@@ -401,7 +408,7 @@ void PrintDocumentVariables(CQelDoc& doc)
 class DriverView;
 std::vector<DriverView*> g_Views;
 
-class DriverView : public IBlockView, public IDocView, public IDocFrame {
+class DriverView : public IBlockWindow, public IDocView, public IDocFrame {
 public:
     DriverView(CQelDoc* doc, int id) : m_Doc(doc), m_Id(id)
     {
@@ -484,113 +491,28 @@ public:
         Emit(Format("  window %d closed", m_Id));
     }
 
-    // The view takes over the state of a block, as the graph view does.
-    void CopyIntoBlock(CBlock& source)
-    {
-        std::vector<unsigned char> stream;
-        {
-            CArchive out(CArchive::store, stream);
-            source.Serialize(out);
-            out.Close();
-        }
-        CArchive in(stream.data(), stream.size());
-        m_Block->m_pDoc = m_Doc;
-        m_Block->Serialize(in);
-        m_Block->SetView(this);
-        m_Block->SetScale(96.0);
-    }
-
-#ifdef QEL_COMPARE_STORED_PAGE
-    using Kept = std::vector<unsigned char>;
-    void KeepPageForStop(Kept& kept)
-    {
-        if (!m_Block->m_Results.empty() && !m_Block->StoreState(kept))
-            kept.clear();
-    }
-    void PutBackPage(Kept& kept)
-    {
-        if (kept.empty())
-            return;
-        if (!m_Block->RestoreState(kept))
-            return;
-        m_Block->SetView(this);
-        m_Block->SetScale(96.0);
-        m_Block->m_NeedsRecalc = 0;
-        m_Doc->m_ParametersChanged = 1;
-    }
-    void PutBackStoppedPage(Kept& kept)
-    {
-        if (m_Block->LastCalculationStopped())
-            PutBackPage(kept);
-    }
-#else
-    using Kept = CPageBefore;
-    void KeepPageForStop(Kept& kept) { kept.Take(*m_Block, CPageBefore::Road::WholeBlock); }
-    void PutBackPage(Kept& kept)
-    {
-        if (!kept.Holds())
-            return;
-        if (kept.GiveBack(*m_Block) == CPageBefore::GivenBack::Not)
-            return;
-        m_Block->SetView(this);
-        m_Block->SetScale(96.0);
-        m_Block->m_NeedsRecalc = 0;
-        m_Doc->m_ParametersChanged = 1;
-    }
-    void PutBackStoppedPage(Kept& kept)
-    {
-        if (m_Block->LastCalculationStopped())
-            PutBackPage(kept);
-    }
-#endif
+    // IBlockWindow: the window's steps of a new analysis or template are
+    // the graph window's own (block/BlockWindow.h); this window has no
+    // selection, grid or layout mode of its own to let go of.
+    CBlock& WindowBlock() override { return *m_Block; }
+    CQelDoc& WindowDocument() override { return *m_Doc; }
+    double WindowScale() const override { return 96.0; }
+    void CopyIntoBlock(CBlock& source) override { CopyBlockInto(*this, source, m_Stream); }
 
     void ApplyBlock(CBlock& source) override
     {
-        Kept kept;
-        KeepPageForStop(kept);
-        CopyIntoBlock(source);
-        m_Block->m_TemplatePath = source.m_TemplatePath;
-        m_Block->ResolveVariableParameters(m_Doc, 1, 0);
-        m_Block->m_SaveDefaultTemplate = source.m_SaveDefaultTemplate;
-        // The graph view gives the page back when the analysis is refused
-        // (--refused-keeps-page), as it does when it is stopped; builds
-        // before that left the refused analysis's empty page.
-        if (!m_Block->Recalculate() && g_RefusedKeepsPage)
-            PutBackPage(kept);
-        else
-            PutBackStoppedPage(kept);
-        m_Doc->m_ParametersChanged = 0;
+        const PageBeforeStep page = PageForCheck();
+        const int computed = ApplyBlockInWindow(*this, source);
+        CheckPageGivenBack(page, computed, "new analysis");
     }
 
     bool LoadTemplateFile(const std::string& path)
     {
-        auto loaded = std::make_unique<CBlock>(m_Block->m_Rect, 0, 96.0);
-        loaded->m_pDoc = m_Doc;
-        try {
-            CArchive ar(path, CArchive::load);
-            loaded->Serialize(ar);
-        } catch (const std::exception& e) {
-            Emit(std::string("  template unreadable: ") + Clean(e.what()));
+        const PageBeforeStep page = PageForCheck();
+        const int computed = LoadTemplateInWindow(*this, path, false);
+        if (computed < 0)
             return false;
-        }
-        Kept kept;
-        KeepPageForStop(kept);
-        CopyIntoBlock(*loaded);
-        loaded.reset();
-        m_Block->ResolveVariableParameters(m_Doc, 1, 0);
-        m_Block->m_TemplatePath = path;
-        m_Block->m_Name = std::filesystem::path(path).stem().string();
-        std::vector<std::string> names;
-        m_Block->GetTemplateVariableNames(names);
-        std::vector<CPar*> found;
-        for (const std::string& name : names)
-            if (CPar* var = m_Doc->FindVariable(name))
-                found.push_back(var);
-        if (!found.empty())
-            m_Variables = found;
-        m_Block->Recalculate();
-        PutBackStoppedPage(kept);
-        m_Doc->m_ParametersChanged = 0;
+        CheckPageGivenBack(page, computed, "template");
         return true;
     }
 
@@ -600,6 +522,14 @@ public:
         Emit(Format("window %d %s: type %d results %zu first %d graphs %d stopped %d error '%s'", m_Id, step.c_str(),
                     b.m_Type, b.m_Results.size(), b.m_FirstGraph, b.m_GraphCount, b.LastCalculationStopped() ? 1 : 0,
                     Clean(m_Doc->m_LastError).c_str()));
+        PrintPage();
+        PrintMatrixFile();
+    }
+
+    // The window's variables, parameters, results and common range.
+    void PrintPage()
+    {
+        CBlock& b = *m_Block;
         std::string vars = "  variables";
         for (const CPar* v : m_Variables)
             vars += " " + (v ? v->m_Name : std::string("null"));
@@ -613,7 +543,50 @@ public:
         for (const CPar* result : b.m_Results)
             PrintPar(result, "  ");
         Emit(Format("  range %s %s", Number(b.m_CommonYMin).c_str(), Number(b.m_CommonYMax).c_str()));
-        PrintMatrixFile();
+    }
+
+    // PrintPage's text, not printed.
+    std::string PageText()
+    {
+        std::string text;
+        text.swap(g_Out);
+        PrintPage();
+        text.swap(g_Out);
+        return text;
+    }
+
+    // The page a window showed before a new analysis or template that was
+    // stopped or refused: what it shows now (--check).
+    struct PageBeforeStep {
+        bool shown = false;
+        int type = -1;
+        std::string text;
+    };
+    PageBeforeStep PageForCheck()
+    {
+        PageBeforeStep page;
+        page.shown = g_Check && !m_Block->m_Results.empty();
+        if (page.shown) {
+            page.type = m_Block->m_Type;
+            page.text = PageText();
+        }
+        return page;
+    }
+    // Each page given back is named on stderr; one that was not is a
+    // failure.
+    void CheckPageGivenBack(const PageBeforeStep& before, int computed, const char* step)
+    {
+        if (!before.shown || computed || g_Rerun)
+            return;
+        const bool givenBack = PageText() == before.text;
+        const AnalysisTypeInfo* info = GetAnalysisTypeInfo(before.type);
+        const std::string what =
+            Format("seed %" PRIu64 " window %d: a %s %s over a page of %s", g_Seed, m_Id, step,
+                   m_Block->LastCalculationStopped() ? "stopped" : "refused", info ? GetAnalysisName(*info) : "?");
+        if (givenBack)
+            std::fprintf(stderr, "%s gave it back\n", what.c_str());
+        else
+            g_Failures.push_back(what + " did not give it back");
     }
 
     static void PrintMatrixFile()
@@ -636,6 +609,7 @@ public:
     std::unique_ptr<CBlock> m_Block;
     std::vector<CPar*> m_Variables;
     std::set<std::string> m_NotesGiven;
+    std::vector<unsigned char> m_Stream;
 };
 
 // ---- Parameters changed as a user changes them in the grid
@@ -748,8 +722,6 @@ void RunSeed(std::uint64_t seed)
     DocumentPlan plan;
     std::unique_ptr<CQelDoc> doc = BuildDocument(r, plan);
     Emit(Format("seed %" PRIu64 " twins %d", seed, plan.twins ? 1 : 0));
-    if (g_RefusedKeepsPage)
-        Emit("refused analyses keep the page");
     PrintDocumentVariables(*doc);
 
     // A random selection of variables for the windows.
@@ -886,6 +858,30 @@ void RunSeed(std::uint64_t seed)
     PrintDocumentVariables(*doc);
 }
 
+// The seed's text, with the exception that ended it, if any.
+std::string RunSeedText(std::uint64_t seed)
+{
+    g_Out.clear();
+    g_Seed = seed;
+    try {
+        RunSeed(seed);
+    } catch (const std::exception& e) {
+        Emit(std::string("exception: ") + e.what());
+        if (g_Check && !g_Rerun)
+            g_Failures.push_back(Format("seed %" PRIu64 ": exception: %s", seed, e.what()));
+    }
+    return g_Out;
+}
+
+// The first line where two texts differ, counted from 1.
+size_t FirstDifferentLine(const std::string& a, const std::string& b)
+{
+    size_t line = 1;
+    for (size_t i = 0; i < a.size() && i < b.size() && a[i] == b[i]; ++i)
+        line += a[i] == '\n';
+    return line;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -896,11 +892,13 @@ int main(int argc, char** argv)
             g_Full = true;
         else if (std::strcmp(argv[arg], "--digest") == 0)
             g_Digest = true;
-        else if (std::strcmp(argv[arg], "--refused-keeps-page") == 0)
-            g_RefusedKeepsPage = true;
+        else if (std::strcmp(argv[arg], "--check") == 0)
+            g_Check = true;
+        else
+            break;
     }
-    if (arg >= argc) {
-        std::fprintf(stderr, "usage: %s [--full | --digest] [--refused-keeps-page] FIRST_SEED [COUNT]\n", argv[0]);
+    if (arg >= argc || argv[arg][0] == '-') {
+        std::fprintf(stderr, "usage: %s [--full | --digest] [--check] FIRST_SEED [COUNT]\n", argv[0]);
         return 2;
     }
     const std::uint64_t first = std::strtoull(argv[arg], nullptr, 10);
@@ -917,25 +915,31 @@ int main(int argc, char** argv)
     GetCoreOptions().m_UseDefAxisLabels = 1;
     CBlock::SetSnapshotFolder(g_TempDir + "/", 1);
     for (std::uint64_t seed = first; seed < first + count; ++seed) {
-        g_Out.clear();
-        try {
-            RunSeed(seed);
-        } catch (const std::exception& e) {
-            Emit(std::string("exception: ") + e.what());
+        std::string text = RunSeedText(seed);
+        // A seed prints the same text every time it runs.
+        if (g_Check) {
+            g_Rerun = true;
+            const std::string again = RunSeedText(seed);
+            g_Rerun = false;
+            if (again != text)
+                g_Failures.push_back(Format("seed %" PRIu64 ": a second run printed other text from line %zu", seed,
+                                            FirstDifferentLine(text, again)));
         }
         if (g_Digest) {
             // One line a seed: its first line and a checksum of the rest.
             Hash h;
-            h.Text(g_Out);
-            const std::string head = g_Out.substr(0, g_Out.find('\n'));
-            std::printf("%s bytes %zu hash %016" PRIx64 "\n", head.c_str(), g_Out.size(), h.h);
+            h.Text(text);
+            const std::string head = text.substr(0, text.find('\n'));
+            std::printf("%s bytes %zu hash %016" PRIx64 "\n", head.c_str(), text.size(), h.h);
         } else {
-            std::fwrite(g_Out.data(), 1, g_Out.size(), stdout);
+            std::fwrite(text.data(), 1, text.size(), stdout);
         }
         std::fflush(stdout);
     }
     SetAppServices(previous);
     std::error_code ec;
     std::filesystem::remove_all(g_TempDir, ec);
-    return 0;
+    for (const std::string& failure : g_Failures)
+        std::fprintf(stderr, "%s\n", failure.c_str());
+    return g_Failures.empty() ? 0 : 1;
 }

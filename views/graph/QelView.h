@@ -3,7 +3,7 @@
 // scale, recalculated when it is painted after a change.
 #include "widgets/CommandTarget.h"
 #include "widgets/PanelView.h"
-#include "block/BlockView.h"
+#include "block/BlockWindow.h"
 #include "models/ControlGridModel.h"
 #include "document/DocViews.h"
 #include "graphics/DRect.h"
@@ -23,7 +23,6 @@
 #include <vector>
 
 class CBlock;
-class CPageBefore;
 class CElement;
 class CPage;
 class CPar;
@@ -39,7 +38,7 @@ class QPainter;
 class QPrinter;
 
 class CQelView : public QAbstractScrollArea,
-                 public IBlockView,
+                 public IBlockWindow,
                  public IDocView,
                  public IDocFrame,
                  public IPageView,
@@ -124,11 +123,8 @@ public:
   bool SaveBlock(const std::string& path = std::string());
   bool RestoreBlock(const std::string& path = std::string());
   std::string DefaultTemplateCommandText() const;
-  // A block read from a block or template file; null when the path is no
-  // readable regular file or the stream is damaged.
-  static std::unique_ptr<CBlock> ReadBlockFile(const std::string& path, const DRect& rect, CQelDoc* doc);
   // The parameter grid shows the selected element (or the container).
-  void ShowParameters();
+  void ShowParameters() override;
   // The same, as the window is shown again: what the user changed in the
   // grid and has not applied stays.
   void ShowParametersAgain();
@@ -160,6 +156,13 @@ public:
   void RedrawPage() override;
   void ReleaseBlockElements() override;
   const std::vector<CPar*>& Variables() const { return m_Variables; }
+
+  // IBlockWindow: the steps of ApplyBlockInWindow and LoadTemplateInWindow
+  // that only this window takes.
+  CBlock& WindowBlock() override { return *m_Block; }
+  CQelDoc& WindowDocument() override { return *m_Doc; }
+  double WindowScale() const override { return m_PixelsPerInch; }
+  void ShowNewBlock() override;
 
   // IDocView, IDocFrame
   DocViewKind GetViewKind() const override { return DocViewKind::Graph; }
@@ -339,11 +342,7 @@ private:
   void InvalidateAll() { viewport()->update(); }
   void ScrollToCentre(double xInches, double yInches);
   // Copies a block into this view's block through the scratch stream.
-  void CopyIntoBlock(CBlock& source);
-  // The page before a new analysis or template replaces the block (the
-  // whole block, its results by pointer), which the computation that
-  // replaces it gives back when it is stopped or refused.
-  void KeepPageForStop(CPageBefore& before);
+  void CopyIntoBlock(CBlock& source) override;
   void FollowDocumentVariables();
   // ReadBlockFile, saying "Unable to load the template file 'PATH'!" when it fails.
   std::unique_ptr<CBlock> ReadBlockOrSay(const std::string& path);
@@ -355,7 +354,7 @@ private:
   std::string AskFile(bool save, const QString& filter, const QString& folder);
   // Turns off what a template switches on outside the program unless the
   // user agrees.
-  void ConfirmTemplateSideEffects(CBlock& loaded, const std::string& path);
+  void ConfirmTemplateSideEffects(CBlock& loaded, const std::string& path) override;
   // Page layout (the whole matrix) or graph layout (the model graph alone).
   void SwitchLayout(bool graph);
 

@@ -8,6 +8,7 @@
 #include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterList.h"
 #include "block/Block.h"
+#include "block/BlockWindow.h"
 #include "dialogs/LabelsDlg.h"
 #include "dialogs/TemplateSaveOptionsDlg.h"
 #include "document/Par.h"
@@ -27,16 +28,12 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 
 namespace {
 
 const char* const kTemplateFilter = "Velmora Template Files (*.qtp);;All Files (*)";
 const char* const kBlockFilter = "QTP Files (*.qtp);;All Files (*)";
-
-std::string FileTitle(const std::string& path) { return QFileInfo(QString::fromStdString(path)).completeBaseName().toStdString(); }
 
 bool Interactive(const IAppShell* shell) { return shell && !shell->IsAnyScriptRunning(); }
 
@@ -438,7 +435,7 @@ bool CQelView::SaveAsNewTemplate(const std::string& given) {
   if (m_Block->SaveTemplate(path.c_str(), shell->Options().m_TemplateSavePath, shell->Options().m_TemplateSaveSel) != 1)
     return false;
   shell->RefreshTemplates();
-  m_Block->m_Name = FileTitle(path);
+  m_Block->m_Name = TemplateTitle(path);
   UpdateTitle();
   return true;
 }
@@ -462,26 +459,8 @@ bool CQelView::SaveBlock(const std::string& given) {
   return true;
 }
 
-std::unique_ptr<CBlock> CQelView::ReadBlockFile(const std::string& path, const DRect& rect, CQelDoc* doc) {
-  std::error_code ec;
-  if (path.empty() || !std::filesystem::is_regular_file(path, ec) || !std::ifstream(path, std::ios::binary))
-    return nullptr;
-  auto block = std::make_unique<CBlock>(rect, 0, rect.m_PixelsPerInch);
-  block->m_pDoc = doc;
-  try {
-    CArchive ar(path, CArchive::load);
-    block->Serialize(ar);
-  } catch (const std::exception&) {
-    return nullptr;
-  }
-  return block;
-}
-
 std::unique_ptr<CBlock> CQelView::ReadBlockOrSay(const std::string& path) {
-  std::unique_ptr<CBlock> block = ReadBlockFile(path, m_Block->m_Rect, m_Doc);
-  if (!block)
-    ShowMessage("Unable to load the template file '%s'!", path.c_str());
-  return block;
+  return ReadBlockFileOrSay(path, m_Block->m_Rect, m_Doc);
 }
 
 bool CQelView::RestoreBlock(const std::string& given) {
@@ -521,17 +500,7 @@ void CQelView::CopyIntoBlock(CBlock& source) {
   }
   if (IAppShell* shell = m_Shell)
     shell->ReleaseGridElementsOf(this);
-  m_ClipboardFile.clear();
-  {
-    CArchive out(CArchive::store, m_ClipboardFile);
-    source.Serialize(out);
-    out.Close();
-  }
-  CArchive in(m_ClipboardFile.data(), m_ClipboardFile.size());
-  m_Block->m_pDoc = m_Doc;
-  m_Block->Serialize(in);
-  m_Block->SetView(this);
-  m_Block->SetScale(m_PixelsPerInch);
+  CopyBlockInto(*this, source, m_ClipboardFile);
 }
 
 void CQelView::ConfirmTemplateSideEffects(CBlock& loaded, const std::string& path) {
@@ -567,45 +536,17 @@ void CQelView::ConfirmTemplateSideEffects(CBlock& loaded, const std::string& pat
 }
 
 bool CQelView::LoadTemplateFile(const std::string& path, bool ask) {
-  if (path.empty())
+  if (LoadTemplateInWindow(*this, path, ask) < 0)
     return false;
-  std::unique_ptr<CBlock> loaded = ReadBlockOrSay(path);
-  if (!loaded)
-    return false;
-  if (ask)
-    ConfirmTemplateSideEffects(*loaded, path);
-  CPageBefore before;
-  KeepPageForStop(before);
-  CopyIntoBlock(*loaded);
-  loaded.reset();
-  m_Block->ResolveVariableParameters(m_Doc, 1, 0);
-  m_Block->m_TemplatePath = path;
-  m_Block->m_Name = FileTitle(path);
-  std::vector<std::string> names;
-  m_Block->GetTemplateVariableNames(names);
-  std::vector<CPar*> found;
-  for (const std::string& name : names)
-    if (CPar* var = m_Doc->FindVariable(name))
-      found.push_back(var);
-  if (!found.empty())
-    m_Variables = found;
-  // A stopped or refused template leaves the page as it was.
-  m_Block->Recalculate(before);
-  IAppShell* shell = m_Shell;
-  if (m_Doc->m_ParametersChanged) {
-    ShowParameters();
-    m_Doc->m_ParametersChanged = 0;
-  }
-  if (shell)
+  if (IAppShell* shell = m_Shell)
     shell->LoadGridParameters(m_Block, this, m_Doc);
   AfterNewBlock(0.01);
   return true;
 }
 
-void CQelView::KeepPageForStop(CPageBefore& before) {
-  // The results move aside with the block: nothing may point at them.
-  ReleaseBlockElements();
-  before.Take(*m_Block, CPageBefore::Road::WholeBlock);
+void CQelView::ApplyBlock(CBlock& source) {
+  ApplyBlockInWindow(*this, source);
+  AfterNewBlock(0.01);
 }
 
 void CQelView::ReleaseBlockElements() {
@@ -615,26 +556,10 @@ void CQelView::ReleaseBlockElements() {
     shell->ReleaseGridElementsOf(this);
 }
 
-void CQelView::ApplyBlock(CBlock& source) {
-  CPageBefore before;
-  KeepPageForStop(before);
-  CopyIntoBlock(source);
-  // The stream leaves the template file out: a new analysis in a window
-  // made from a template is no longer that template's, and Save Template
-  // must not write it over the template's file.
-  m_Block->m_TemplatePath = source.m_TemplatePath;
-  m_Block->ResolveVariableParameters(m_Doc, 1, 0);
-  m_Block->m_SaveDefaultTemplate = source.m_SaveDefaultTemplate;
+void CQelView::ShowNewBlock() {
   m_Container = m_Block;
   ShowParameters();
   m_Selected = nullptr;
-  // A refused analysis leaves the page as it was, as a stopped one does.
-  m_Block->Recalculate(before);
-  if (m_Doc->m_ParametersChanged) {
-    ShowParameters();
-    m_Doc->m_ParametersChanged = 0;
-  }
-  AfterNewBlock(0.01);
 }
 
 void CQelView::AfterNewBlock(double margin) {

@@ -1,0 +1,191 @@
+// A window's steps for a new analysis or a template (block/BlockWindow.h):
+// what a stopped or refused one leaves, and what the window is asked to do.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "block/BlockWindow.h"
+#include "tests/block/BlockFixture.h"
+
+namespace {
+
+constexpr int kShown = 1;   // the type of the page the window shows
+constexpr int kApplied = 3; // the type of the new analysis or template
+
+// A window that keeps its block and writes down what it is asked to do.
+class FakeBlockWindow : public IBlockWindow {
+public:
+    FakeBlockWindow(CQelDoc* doc, std::vector<CPar*> vars) : m_Doc(doc), m_Vars(std::move(vars))
+    {
+        m_Block = std::make_unique<CBlock>(DRect(1.0, 1.0, 7.0, 7.0), 0, 96.0);
+        m_Block->m_pDoc = doc;
+        m_Block->SetView(this);
+    }
+    ~FakeBlockWindow() override { m_Block->SetView(nullptr); }
+
+    // IAnalysisView, IBlockView
+    int GetVarCount() const override { return static_cast<int>(m_Vars.size()); }
+    CPar* GetVarAt(int index) const override
+    {
+        return index >= 0 && index < GetVarCount() ? m_Vars[static_cast<size_t>(index)] : nullptr;
+    }
+    bool IsValidView() const override { return true; }
+    IDocView* GetDocView() override { return nullptr; }
+    void SetDrawingSize(int, int) override {}
+    void ApplyBlock(CBlock& block) override { ApplyBlockInWindow(*this, block); }
+    void SetStatusText(const std::string&) override {}
+    void SetPointReadout(double, double, const std::string&) override {}
+    void SetVariables(const std::vector<CPar*>& vars) override { m_Vars = vars; }
+
+    // IBlockWindow
+    CBlock& WindowBlock() override { return *m_Block; }
+    CQelDoc& WindowDocument() override { return *m_Doc; }
+    double WindowScale() const override { return 96.0; }
+    void ReleaseBlockElements() override { m_Steps.push_back("let go"); }
+    void CopyIntoBlock(CBlock& source) override
+    {
+        m_Steps.push_back("copy");
+        CopyBlockInto(*this, source, m_Stream);
+    }
+    void ShowNewBlock() override { m_Steps.push_back("show new block"); }
+    void ShowParameters() override { m_Steps.push_back("show parameters"); }
+    void ConfirmTemplateSideEffects(CBlock&, const std::string&) override { m_Steps.push_back("confirm"); }
+
+    CQelDoc* m_Doc;
+    std::vector<CPar*> m_Vars;
+    std::unique_ptr<CBlock> m_Block;
+    std::vector<unsigned char> m_Stream;
+    std::vector<std::string> m_Steps;
+};
+
+std::vector<unsigned char> PageBytes(CBlock& block)
+{
+    std::vector<unsigned char> bytes;
+    EXPECT_TRUE(block.StoreState(bytes));
+    return bytes;
+}
+
+class BlockWindowTest : public BlockTest {
+protected:
+    BlockWindowTest()
+    {
+        UseFakeAnalysis(kShown);
+        UseFakeAnalysis(kApplied);
+    }
+    // The window's page: a block of kShown computed.
+    void ShowPage(FakeBlockWindow& window)
+    {
+        s_Fake.graphs.assign(2, FakeGraphResult{m_Neuron1, 0.0, 1.0, 50});
+        std::unique_ptr<CBlock> block = MakeBlock(kShown);
+        ASSERT_EQ(ApplyBlockInWindow(window, *block), 1);
+        ASSERT_EQ(window.m_Block->m_Type, kShown);
+        ASSERT_EQ(window.m_Block->m_Results.size(), 2u);
+        window.m_Steps.clear();
+    }
+    // The next computation is stopped (Esc) or refused.
+    void EndNextComputation(bool stop)
+    {
+        s_Fake.graphs.assign(3, FakeGraphResult{m_Neuron2, 0.0, 2.0, 10});
+        s_Fake.during = [this, stop] {
+            s_Fake.during = nullptr;
+            if (stop)
+                m_App.SetCancelFlag(1);
+            else {
+                s_Fake.fail = true;
+                s_Fake.error = "Invalid Bin";
+            }
+        };
+    }
+    std::string SavedTemplate(const char* name)
+    {
+        std::unique_ptr<CBlock> block = MakeBlock(kApplied);
+        const std::string path = (m_TemplateFolder / name).string();
+        EXPECT_EQ(block->SaveTemplate(path.c_str(), 0, 1), 1);
+        return path;
+    }
+};
+
+} // namespace
+
+// Another analysis or a template applied over a page and then stopped or
+// refused leaves the window's page as it was, byte for byte, with the very
+// results it showed and the window's variables.
+TEST_F(BlockWindowTest, AStoppedOrRefusedAnalysisOrTemplateGivesBackThePageBefore)
+{
+    const std::string path = SavedTemplate("other.qtp");
+    for (const bool viaTemplate : {false, true}) {
+        for (const bool stop : {true, false}) {
+            SCOPED_TRACE(std::string(viaTemplate ? "a template" : "another analysis") +
+                         (stop ? ", stopped" : ", refused"));
+            FakeBlockWindow window(m_Doc.get(), {m_Neuron1});
+            ShowPage(window);
+            const std::vector<unsigned char> page = PageBytes(*window.m_Block);
+            const std::vector<CPar*> results = window.m_Block->m_Results;
+            m_App.m_Messages.clear();
+            EndNextComputation(stop);
+            if (viaTemplate) {
+                EXPECT_EQ(LoadTemplateInWindow(window, path, false), 0);
+            } else {
+                std::unique_ptr<CBlock> other = MakeBlock(kApplied);
+                EXPECT_EQ(ApplyBlockInWindow(window, *other), 0);
+            }
+            EXPECT_EQ(window.m_Block->LastCalculationStopped(), stop);
+            EXPECT_EQ(window.m_Block->m_Type, kShown);
+            EXPECT_EQ(window.m_Block->m_Results, results) << "the very results, not a copy";
+            EXPECT_TRUE(PageBytes(*window.m_Block) == page) << "the page before, byte for byte";
+            EXPECT_EQ(window.m_Vars, std::vector<CPar*>{m_Neuron1});
+            EXPECT_EQ(m_Doc->m_ParametersChanged, 0) << "the window has shown them";
+            // The elements go before they are replaced, twice: by the new
+            // block and by the page given back.
+            const std::vector<std::string> steps =
+                viaTemplate ? std::vector<std::string>{"let go", "copy", "let go", "show parameters"}
+                            : std::vector<std::string>{"let go", "copy", "show new block", "let go", "show parameters"};
+            EXPECT_EQ(window.m_Steps, steps);
+            EXPECT_EQ(Messages(), stop ? std::vector<std::string>{} : std::vector<std::string>{"Invalid Bin"});
+            m_App.SetCancelFlag(0);
+            s_Fake.fail = false;
+            s_Fake.error.clear();
+        }
+    }
+}
+
+// A template that cannot be read says so and leaves the window as it was;
+// one that is read asks the window to confirm what it switches on only when
+// told to, takes the template's name and its variables.
+TEST_F(BlockWindowTest, ATemplateIsReadConfirmedNamedAndComputed)
+{
+    FakeBlockWindow window(m_Doc.get(), {m_Neuron1});
+    ShowPage(window);
+    const std::vector<unsigned char> page = PageBytes(*window.m_Block);
+    const std::string missing = (m_TemplateFolder / "missing.qtp").string();
+    EXPECT_EQ(LoadTemplateInWindow(window, missing, true), -1);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Unable to load the template file '" + missing + "'!"});
+    EXPECT_EQ(LoadTemplateInWindow(window, "", true), -1);
+    EXPECT_TRUE(window.m_Steps.empty());
+    EXPECT_TRUE(PageBytes(*window.m_Block) == page);
+
+    const std::string path = SavedTemplate("two.parts.qtp");
+    for (const bool confirm : {false, true}) {
+        window.m_Steps.clear();
+        s_Fake.graphs.assign(3, FakeGraphResult{m_Neuron2, 0.0, 2.0, 10});
+        EXPECT_EQ(LoadTemplateInWindow(window, path, confirm), 1);
+        EXPECT_EQ(window.m_Steps.front(), confirm ? "confirm" : "let go");
+        EXPECT_EQ(window.m_Block->m_Type, kApplied);
+        EXPECT_EQ(window.m_Block->m_Results.size(), 3u);
+        EXPECT_EQ(window.m_Block->m_TemplatePath, path);
+        EXPECT_EQ(window.m_Block->m_Name, "two.parts");
+        EXPECT_EQ(window.m_Vars, (std::vector<CPar*>{m_Neuron1, m_Neuron2})) << "the template's variables";
+    }
+}
+
+TEST(TemplateTitleTest, IsTheFileNameUpToItsLastDot)
+{
+    const struct {
+        const char* path;
+        const char* title;
+    } cases[] = {{"/a/b/Rate.qtp", "Rate"}, {"/a/b.c/Rate.x.qtp", "Rate.x"}, {"Rate", "Rate"},
+                 {"/a/.qtp", ""},          {"/a/b/", ""},                   {"rel/Rate.qtp", "Rate"},
+                 {"/a/Rate.qtp.", "Rate.qtp"}, {"/a/..qtp", "."}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TemplateTitle(c.path), c.title) << c.path;
+}
