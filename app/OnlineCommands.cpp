@@ -91,6 +91,7 @@ void OnNeuralynxOnlineOptions(CQelApp& app) {
   client.m_Reset = values.m_Reset;
   client.m_ResetPeriodMinutes = values.m_ResetPeriodMinutes;
   client.SaveOptions(app.Profile());
+  app.KeepSettings();
 }
 
 void OnOnlineDisconnect(CQelApp& app, CQelDoc* doc) {

@@ -522,15 +522,7 @@ int CQelApp::ExitInstance() {
   CloseEditorLink();
   if (m_Automation)
     m_Automation->Unregister();
-  if (m_Profile) {
-    SaveOptions();
-    for (size_t i = 0; i < 8; ++i)
-      m_Profile->WriteProfileString("Recent File List", "File" + std::to_string(i + 1),
-                                    i < m_RecentFiles.size() ? m_RecentFiles[i] : std::string());
-    std::string error;
-    if (!m_Profile->Sync(&error))
-      ShowMessage("%s", error.c_str());
-  }
+  KeepSettings();
   // The temporary folder belongs to this run alone.
   if (m_TempDir) {
     m_TempDir->remove();
@@ -552,6 +544,24 @@ void CQelApp::LoadOptions() {
 void CQelApp::SaveOptions() {
   ::SaveOptions(m_Options, m_FileAssoc, GetCoreOptions(), *m_Profile);
   TheNeuralynxOnline().SaveOptions(*m_Profile);
+}
+
+void CQelApp::KeepSettings() {
+  if (!m_Profile)
+    return;
+  SaveOptions();
+  for (size_t i = 0; i < 8; ++i)
+    m_Profile->WriteProfileString("Recent File List", "File" + std::to_string(i + 1),
+                                  i < m_RecentFiles.size() ? m_RecentFiles[i] : std::string());
+  std::string error;
+  if (m_Profile->Sync(&error))
+    return;
+  if (m_Terminating) {
+    std::fputs(PrefixedLines("Velmora: ", error).c_str(), stderr);
+    std::fflush(stderr);
+  } else {
+    ShowMessage("%s", error.c_str());
+  }
 }
 
 // ---- Splash

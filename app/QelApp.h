@@ -65,6 +65,13 @@ public:
   // Options
   void LoadOptions();
   void SaveOptions();
+  // Writes every option and the recent files to the store and the store to
+  // the settings file, now rather than at the exit: after OK in a dialog
+  // that changes options, and first thing when a signal ends the program
+  // (before its grace period can run out). A failure is shown; while a
+  // signal ends the program it goes to the error output, as nobody may be
+  // there to answer a box.
+  void KeepSettings();
   CSettingsProfile& Profile() { return *m_Profile; }
 
   // Splash window
