@@ -354,8 +354,23 @@ void CAutomationServer::Send(QDBusConnection bus, const QDBusMessage& call, cons
 QDBusMessage CAutomationServer::WithHeldMessages(const QDBusMessage& call, const QDBusMessage& reply,
                                                  const std::vector<CQelApp::CHeldMessage>& held) {
   const bool failed = reply.type() == QDBusMessage::ErrorMessage;
-  const std::string already = failed ? reply.errorMessage().toStdString() : std::string();
+  // A report of repaired data tells of work that was done (a file read, its
+  // data repaired): beside a call that did what it was asked, and met no
+  // other message, it is a note in the log, as a script has it in its
+  // output beside the result. A call that failed has it in its error.
+  bool fails = failed;
+  for (const CQelApp::CHeldMessage& message : held)
+    fails = fails || (!message.m_DataReport && !message.m_Text.empty());
   std::string text;
+  if (!fails) {
+    for (const CQelApp::CHeldMessage& message : held)
+      if (text.find(message.m_Text) == std::string::npos)
+        text += (text.empty() ? "" : "\n") + message.m_Text;
+    if (!text.empty())
+      CQelApp::LogNote(text);
+    return reply;
+  }
+  const std::string already = failed ? reply.errorMessage().toStdString() : std::string();
   for (const CQelApp::CHeldMessage& message : held) {
     if (message.m_Text.empty() || already.find(message.m_Text) != std::string::npos ||
         text.find(message.m_Text) != std::string::npos)

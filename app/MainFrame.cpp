@@ -36,6 +36,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
@@ -93,12 +94,14 @@ bool IsCalculatingMessage(const QString& message) {
   return message.startsWith(QStringLiteral("Calculating ")) && message.endsWith(QStringLiteral("... (Esc stops)"));
 }
 
-// The workbook's tabs keep every window shown, one above the other. Focus
-// passed on by Qt rather than given by the user (the focused pane hidden,
-// the main window active again after a dialog, Tab) may land in a window
-// behind the one in front, and a window that takes the focus becomes the
-// active one: the next command would go to a document the user does not
-// see. Such focus goes to the window in front instead.
+// Every window of the workbook stays shown: the tabs one above the other,
+// the tiled ones side by side. Focus passed on by Qt rather than given by
+// the user (the focused pane hidden, the main window active again after a
+// dialog, Tab) may land in a window other than the one in front, and a
+// window that takes the focus becomes the active one: the next command, a
+// template from the Templates pane, would go to a document the user did
+// not choose. Such focus goes to the window in front instead, in either
+// layout; a click into another window still brings that one forward.
 class CFocusStaysInFront : public QObject {
 public:
   explicit CFocusStaysInFront(QMdiArea* area) : QObject(area), m_Area(area) { qApp->installEventFilter(this); }
@@ -110,8 +113,6 @@ protected:
       return false;
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
     if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ActiveWindowFocusReason)
-      return false;
-    if (m_Area->viewMode() != QMdiArea::TabbedView)
       return false;
     QMdiSubWindow* behind = SubWindowOf(static_cast<QWidget*>(watched));
     QMdiSubWindow* front = m_Area->currentSubWindow();
@@ -1079,6 +1080,12 @@ void CMainFrame::AddChildFrame(QWidget* frame) {
     sub = m_MdiArea->addSubWindow(frame);
   else
     m_MdiArea->addSubWindow(sub);
+  // The window's own menu (a tiled window's title bar opens it) names Close
+  // with the keys of Window > Close Window, which own them: two owners of
+  // a key make Qt refuse it, and Ctrl+W would do nothing.
+  if (QMenu* own = sub->systemMenu())
+    for (QAction* a : own->actions())
+      a->setShortcuts({});
   // After Tile Vertically a new window takes its place beside the others:
   // the arrangement stays the one the user chose.
   if (m_MdiArea->viewMode() != QMdiArea::TabbedView) {

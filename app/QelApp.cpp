@@ -11,6 +11,7 @@
 #include "app/DirTreeCtrl.h"
 #include "app/DocumentWindows.h"
 #include "app/HelpCommands.h"
+#include "app/HeldKeys.h"
 #include "app/ImportCommands.h"
 #include "app/OnlineCommands.h"
 #include "io/online/NeuralynxOnline.h"
@@ -105,10 +106,12 @@ bool IsCancelKey(const QKeyEvent* k) {
          (k->key() == Qt::Key_Pause && (k->modifiers() & Qt::ControlModifier));
 }
 
-// Input that would start another operation is dropped while a computation
-// pumps events; Esc and Ctrl+Break ask the computation to stop. A modal box
-// that a handler opens during the pump runs its own event loop and gets its
-// input as usual, or nobody could ever answer it.
+// Input that would start another operation waits while a computation pumps
+// events: keys and commands are held and carried out when it has returned,
+// in the order they came (CHeldKeys), a click is held, carried out or
+// refused with a word; Esc and Ctrl+Break ask the computation to stop. A
+// modal box that a handler opens during the pump runs its own event loop
+// and gets its input as usual, or nobody could ever answer it.
 class CPumpFilter : public QObject {
 public:
   explicit CPumpFilter(CQelApp* app) : m_App(app), m_LoopLevel(QThread::currentThread()->loopLevel()) {}
@@ -122,9 +125,14 @@ protected:
     // A key that is some window's shortcut (Esc on the frame) arrives only as
     // the shortcut's override: the key press itself never comes.
     case QEvent::ShortcutOverride:
-      if (IsCancelKey(static_cast<QKeyEvent*>(e)))
+      if (IsCancelKey(static_cast<QKeyEvent*>(e))) {
         m_App->SetCancelFlag(1);
-      return true;
+        return true;
+      }
+      // Any other key waits for the computation, in the order typed.
+      return m_App->HeldKeys().Take(obj, e);
+    case QEvent::KeyRelease:
+      return m_App->HeldKeys().Take(obj, e);
     case QEvent::Shortcut:
       // Exit's key asks the frame to close as its close box does: the frame
       // says why it waits.
@@ -137,12 +145,14 @@ protected:
           if (action)
             action->trigger();
         });
+      // Another command's key waits as the command clicked in its menu does.
+      else
+        return m_App->HeldKeys().Take(obj, e);
       return true;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
       return !DeliverClick(obj, static_cast<QMouseEvent*>(e));
-    case QEvent::KeyRelease:
     case QEvent::Wheel:
     case QEvent::ContextMenu:
     case QEvent::NonClientAreaMouseButtonPress:
@@ -708,6 +718,12 @@ void CQelApp::RunWhenIdle(std::function<void()> work) {
   FlushIdleWork();
 }
 
+CHeldKeys& CQelApp::HeldKeys() {
+  if (!m_HeldKeys)
+    m_HeldKeys = std::make_unique<CHeldKeys>(*this);
+  return *m_HeldKeys;
+}
+
 bool CQelApp::IsHoldingWork() const {
   // A dialog's loop runs the events as a computation's pump does, and its
   // caller goes on with what it held before the dialog once the loop has
@@ -776,14 +792,32 @@ int CQelApp::DisplayNote(const std::string& text) {
   // Nothing waits for a person during an automation call, and the caller's
   // answer is the result of the work it asked for: the note goes to the log.
   if (m_AutomationCallActive || m_HeldMessages) {
-    std::fputs(PrefixedLines("Velmora: ", text).c_str(), stderr);
-    std::fflush(stderr);
+    LogNote(text);
     return kAnswerOk;
   }
   const int routed = m_MessagesRouted;
   const int answer = DisplayMessage(kIconInformation, text);
   m_MessagesRouted = routed;
   return answer;
+}
+
+void CQelApp::LogNote(const std::string& text) {
+  std::fputs(PrefixedLines("Velmora: ", text).c_str(), stderr);
+  std::fflush(stderr);
+}
+
+int CQelApp::DisplayDataReport(const std::string& text) {
+  // The data were read and repaired: during an automation call (an open
+  // included) the report waits for the call's answer instead of failing it.
+  // An editor's run has it in its output, as any message.
+  const bool editorRun = m_EditorScriptRunning && !PaneRunShowsMessages();
+  if (m_HeldMessages && (m_AutomationCallActive || !editorRun)) {
+    m_HeldMessages->push_back({kIconExclamation, text, true});
+    return kAnswerOk;
+  }
+  if (m_AutomationCallActive)
+    return DisplayNote(text);
+  return DisplayMessage(kIconExclamation, text);
 }
 
 void CQelApp::SendScriptOutput(const std::string& text) {

@@ -23,6 +23,7 @@ class CControlGrid;
 class CDirGrid;
 class CDirTreeCtrl;
 class CEditorLinkServer;
+class CHeldKeys;
 class CNParser;
 class CQelScriptHost;
 class CSrpChannel;
@@ -115,6 +116,9 @@ public:
   // closed (the loop would run it under the dialog's caller).
   void RunWhenIdle(std::function<void()> work);
   bool IsHoldingWork() const;
+  // Keys typed while a computation pumps the events, held for it
+  // (app/HeldKeys.h).
+  CHeldKeys& HeldKeys();
 
   // Messages to the user: a box, a line in the script editor's output, an
   // automation error (CAutomationError, code 1001) while OpenDocument runs,
@@ -123,6 +127,13 @@ public:
   // A note (the work was done): during an automation call a line on the
   // error output, never the call's error; otherwise shown as a message is.
   int DisplayNote(const std::string& text) override;
+  // The note's lines on the error output (the log), each after "Velmora: ".
+  static void LogNote(const std::string& text);
+  // The report of repaired data while nobody may be at the screen: held as
+  // such during an automation call (CHeldMessage::m_DataReport), which
+  // answers its result and logs the report (CAutomationServer::Send);
+  // otherwise shown as a message is.
+  int DisplayDataReport(const std::string& text) override;
   // Yes/No question box; an automation call or an editor run answers No.
   int AskYesNo(const std::string& text) override;
   int AskYesNoCancel(const std::string& text) override;
@@ -444,6 +455,7 @@ private:
   bool m_WaitCursorShown = false;
   std::deque<std::function<void()>> m_IdleWork;
   bool m_FlushScheduled = false;
+  std::unique_ptr<CHeldKeys> m_HeldKeys;
   int m_TempCounter = 0;
   bool m_PriorityLowered = false;
 

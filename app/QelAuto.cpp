@@ -189,7 +189,7 @@ int CQelAuto::ApplyTemplate(const QString& name) {
     // refusal is. A window that took it is the answer: what its analysis
     // said of this document (nothing selected, data it does not take) is a
     // note beside it. A report of repaired data goes with the answer, as for
-    // every call.
+    // every call: a note beside a result, a part of an error.
     std::string reasons;
     for (const CQelApp::CHeldMessage& m : met) {
       if (m.m_DataReport) {
@@ -242,7 +242,8 @@ QDBusObjectPath CQelAuto::OpenDocument(const QString& path) {
     CQelApp& app = m_Server.App();
     CQelDoc* doc = nullptr;
     {
-      // Whatever the open would show comes back as error 1001.
+      // Whatever the open would show comes back as error 1001; a report of
+      // data it read and repaired goes with the answer (Send).
       CAutomationCallScope scope(app);
       doc = app.OpenDocumentByPath(file);
     }
@@ -319,10 +320,17 @@ QDBusObjectPath CQelAuto::MergeFiles(const QString& fileList, double gap) {
     }
     // A merge that met a problem (a file that cannot be read or merged) is
     // no merge of the caller's files: the caller gets the reasons, not a
-    // document that holds part of them.
+    // document that holds part of them. Data that were read and repaired
+    // are merged: their report goes with the answer, as for every call.
     std::string reasons;
-    for (const CQelApp::CHeldMessage& m : met)
+    for (const CQelApp::CHeldMessage& m : met) {
+      if (m.m_DataReport) {
+        if (app.m_HeldMessages)
+          app.m_HeldMessages->push_back(m);
+        continue;
+      }
       reasons += (reasons.empty() ? "" : "\n") + m.m_Text;
+    }
     if (!reasons.empty()) {
       for (CQelDoc* made : std::vector<CQelDoc*>(app.OpenDocuments()))
         if (std::find(before.begin(), before.end(), made) == before.end() && app.IsValidDocument(made)) {

@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 
-CPlxImpPage::CPlxImpPage(QWidget* parent) : COptionPage(QStringLiteral("Plexon Files"), parent)
+CPlxImpPage::CPlxImpPage(QWidget* parent) : COptionPage(QString::fromLatin1(kPlexonOptionsPage), parent)
 {
     auto* layout = new QVBoxLayout(this);
     AddOptionRow(layout, kPlxUnsorted, &m_Unsorted);
@@ -35,7 +35,7 @@ CPlxImpPage::CPlxImpPage(QWidget* parent) : COptionPage(QStringLiteral("Plexon F
     layout->addStretch();
 }
 
-CNevImpPage::CNevImpPage(QWidget* parent) : COptionPage(QStringLiteral("Cyberkinetics Files"), parent)
+CNevImpPage::CNevImpPage(QWidget* parent) : COptionPage(QString::fromLatin1(kNevOptionsPage), parent)
 {
     // The two method buttons head the rows of their method.
     const QStringList methodTexts = QString::fromUtf8(kNevUseNeuroshare.choices).split(QLatin1Char('\n'));
@@ -104,7 +104,7 @@ void CNevImpPage::OnBrowse()
     UpdateData(false);
 }
 
-CCEDImpPage::CCEDImpPage(QWidget* parent) : COptionPage(QStringLiteral("CED Files"), parent)
+CCEDImpPage::CCEDImpPage(QWidget* parent) : COptionPage(QString::fromLatin1(kSpike2OptionsPage), parent)
 {
     auto* layout = new QVBoxLayout(this);
     AddOptionRow(layout, kSpike2ImpUnsorted, &m_Unsorted);
@@ -113,7 +113,7 @@ CCEDImpPage::CCEDImpPage(QWidget* parent) : COptionPage(QStringLiteral("CED File
     layout->addStretch();
 }
 
-CMCSPage::CMCSPage(QWidget* parent) : COptionPage(QStringLiteral("Multichannel Systems Files"), parent)
+CMCSPage::CMCSPage(QWidget* parent) : COptionPage(QString::fromLatin1(kMcsOptionsPage), parent)
 {
     auto* layout = new QVBoxLayout(this);
     AddOptionRow(layout, kMcsImportWaves, &m_ImpWaves);
@@ -125,7 +125,7 @@ CMCSPage::CMCSPage(QWidget* parent) : COptionPage(QStringLiteral("Multichannel S
     layout->addStretch();
 }
 
-CLynxPage::CLynxPage(QWidget* parent) : COptionPage(QStringLiteral("Neuralynx Files"), parent)
+CLynxPage::CLynxPage(QWidget* parent) : COptionPage(QString::fromLatin1(kLynxOptionsPage), parent)
 {
     auto* layout = new QVBoxLayout(this);
     AddOptionRow(layout, kLynxHeader, &m_Header);

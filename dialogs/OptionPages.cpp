@@ -149,7 +149,7 @@ void CTemplatesPage::OnBrowse() { BrowseFolder(this, m_TemplateDir, "Select Temp
 
 // ---- DataWave Files
 
-CDWImpPage::CDWImpPage(QWidget* parent) : COptionPage(QStringLiteral("DataWave Files"), parent)
+CDWImpPage::CDWImpPage(QWidget* parent) : COptionPage(QString::fromLatin1(kDataWaveOptionsPage), parent)
 {
     auto* layout = new QVBoxLayout(this);
     QVBoxLayout* inner = AddGroup(this, layout, "Experimenter's WorkBench File Import");

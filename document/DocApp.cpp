@@ -8,6 +8,16 @@ void DocShowMessage(const std::string& text)
     GetAppServices().DisplayMessage(kIconExclamation, text);
 }
 
+void DocShowDataReport(const std::string& text)
+{
+    GetAppServices().DisplayDataReport(text);
+}
+
+void DocShowNote(const std::string& text)
+{
+    GetAppServices().DisplayNote(text);
+}
+
 bool DocUnattended()
 {
     return GetAppServices().IsUnattended();

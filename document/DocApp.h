@@ -9,6 +9,10 @@ class CPar;
 class CQelDoc;
 
 void DocShowMessage(const std::string& text);
+// The report of repaired data while nobody may be at the screen.
+void DocShowDataReport(const std::string& text);
+// A note: the work was done, and the text is only worth knowing.
+void DocShowNote(const std::string& text);
 // True while nobody may be at the screen to answer a box: a script runs (from
 // the menu or the script editor) or an automation call is active.
 bool DocUnattended();

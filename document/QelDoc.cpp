@@ -130,6 +130,12 @@ std::vector<DocReaderFn>& ReaderTable()
 
 } // namespace
 
+namespace {
+// Merges under way: the files they read go into documents of their own or
+// into one that holds more (on the user-interface thread only).
+int g_MergesReading = 0;
+} // namespace
+
 void RegisterDocReader(ReaderKind reader, DocReaderFn fn)
 {
     size_t index = static_cast<size_t>(reader);
@@ -148,14 +154,23 @@ int CQelDoc::RunReader(ReaderKind reader, const std::string& path, const ImportO
             CQelDoc& m_Doc;
             std::string m_File;
             int m_Reports;
+            std::vector<std::pair<std::string, std::string>> m_LeftOut;
+            bool m_Merge;
             ~Reading()
             {
                 m_Doc.m_ReadingFile = m_File;
                 m_Doc.m_ReportsBeforeReading = m_Reports;
+                m_Doc.m_LeftOutByOptions = std::move(m_LeftOut);
+                if (m_Merge)
+                    --g_MergesReading;
             }
-        } reading{*this, m_ReadingFile, m_ReportsBeforeReading};
+        } reading{*this, m_ReadingFile, m_ReportsBeforeReading, std::move(m_LeftOutByOptions),
+                  reader == ReaderKind::MergeFiles};
         m_ReadingFile = path;
         m_ReportsBeforeReading = DataReportsShown();
+        m_LeftOutByOptions.clear();
+        if (reading.m_Merge)
+            ++g_MergesReading;
         return ReaderTable()[index](*this, path, options);
     }
     DocShowMessage("Unable to read data: this file type is not supported in this version of Velmora.");
@@ -527,13 +542,22 @@ int g_DataReportsShown = 0; // on the user-interface thread only
 
 int CQelDoc::DataReportsShown() { return g_DataReportsShown; }
 
+bool CQelDoc::MergeReading() { return g_MergesReading > 0; }
+
+void CQelDoc::NoteLeftOutByOption(const std::string& label, const std::string& page)
+{
+    const std::pair<std::string, std::string> option{label, page};
+    if (std::find(m_LeftOutByOptions.begin(), m_LeftOutByOptions.end(), option) == m_LeftOutByOptions.end())
+        m_LeftOutByOptions.push_back(option);
+}
+
 void CQelDoc::ShowDataReport(const std::string& report)
 {
     if (report.empty())
         return;
     ++g_DataReportsShown;
     if (DocUnattended())
-        DocShowMessage("Velmora encountered problems in the data and fixed them.\n\n" + report);
+        DocShowDataReport("Velmora encountered problems in the data and fixed them.\n\n" + report);
     else
         GetDocHost().ShowDataErrors(report);
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "document/DocData.h"
@@ -288,6 +289,12 @@ public:
     void SetStartToFirstTimestamp();
 
     // ---- Checks after loading ----
+    // A reader tells that an import option kept data of the file it reads
+    // out of the document: the option's label and the page of View > Data
+    // Import Options that holds it. When the document comes out empty, the
+    // check after loading names these options in a note instead of saying
+    // that the file holds no data.
+    void NoteLeftOutByOption(const std::string& label, const std::string& page);
     void FinishImport();
     void CheckImportedData();
     int FixNegativeTimestamps(CPar* var, const char* word, std::string& report);
@@ -306,6 +313,8 @@ public:
     static void ShowDataReport(const std::string& report);
     // How many data reports were shown so far in this run.
     static int DataReportsShown();
+    // True while a merge reads its files.
+    static bool MergeReading();
 
     // ---- Members ----
     int32_t m_StartTick = 0;
@@ -396,6 +405,8 @@ private:
     // began: FinishImport says when it held no data and nothing else did.
     std::string m_ReadingFile;
     int m_ReportsBeforeReading = 0;
+    // The import options (label, page) that left data of that file out.
+    std::vector<std::pair<std::string, std::string>> m_LeftOutByOptions;
     std::string m_Title;
     bool m_Modified = false;
     std::vector<IDocView*> m_Views;

@@ -349,7 +349,7 @@ void CQelDoc::CopyVariablesFrom(CQelDoc* source)
 
     if (!report.empty()) {
         if (DocUnattended())
-            DocShowMessage("Velmora encountered problems while copying data and fixed them.\n\n" + report);
+            DocShowDataReport("Velmora encountered problems while copying data and fixed them.\n\n" + report);
         else
             GetDocHost().ShowDataErrors(report);
     }

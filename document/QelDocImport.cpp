@@ -8,8 +8,11 @@
 #include <numeric>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "document/DataFile.h"
+#include "document/DocApp.h"
 #include "document/DocListUtil.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -21,6 +24,26 @@ constexpr int kMaxReportLines = 20;
 constexpr size_t kMaxStoredName = kQelNameField - 1;
 
 const char* const kMoreErrors = "    more errors in this variable...\r\n";
+
+// "Notes on file <path>:" and which import options left all its data out,
+// each with the page of View > Data Import Options that holds it.
+std::string LeftOutByOptionsNote(const std::string& path,
+                                 const std::vector<std::pair<std::string, std::string>>& options)
+{
+    bool onePage = true;
+    for (const auto& option : options)
+        onePage = onePage && option.second == options.front().second;
+    std::string names;
+    for (size_t i = 0; i < options.size(); ++i) {
+        names += i == 0 ? "" : i + 1 == options.size() ? " and " : ", ";
+        names += "\"" + options[i].first + "\"";
+        if (!onePage)
+            names += " (View > Data Import Options > " + options[i].second + ")";
+    }
+    std::string where = onePage ? " in View > Data Import Options > " + options.front().second : std::string();
+    return "Notes on file " + path + ":\n\nThe file holds data, but the import option" +
+           (options.size() > 1 ? "s " : " ") + names + where + " left all of it out.";
+}
 
 } // namespace
 
@@ -120,11 +143,29 @@ void CQelDoc::CheckImportedData()
     std::string text;
 
     // A file that holds nothing but its header opens as an empty document,
-    // and the report says so (unless the reader's own report said why).
-    if (!m_ReadingFile.empty() && DataReportsShown() == m_ReportsBeforeReading && m_Neurons.empty() && m_Events.empty() && m_Markers.empty()
-        && m_Intervals.empty() && m_Waveforms.empty() && m_Continuous.empty() && m_PopVectors.empty())
-        report += FormatString("File %s holds no data: the document is empty.\r\n",
+    // and the report says so (unless the reader's own report said why). A
+    // file whose data the import options left out holds data: a note names
+    // the options, so that nobody takes the recording for an empty one. A
+    // file of a merge adds nothing to the merged document, which may hold
+    // the other files' data.
+    std::string note;
+    const bool noVariables = m_Neurons.empty() && m_Events.empty() && m_Markers.empty() && m_Intervals.empty()
+                             && m_Waveforms.empty() && m_Continuous.empty() && m_PopVectors.empty();
+    // Variables of a file's headers alone (a marker of an event file with no
+    // record) hold nothing either.
+    auto noneHolds = [](const ParList& list) {
+        return std::none_of(list.begin(), list.end(),
+                            [](const CPar* v) { return !v->m_Timestamps.empty() || !v->m_Samples.empty(); });
+    };
+    const bool noData = noneHolds(m_Neurons) && noneHolds(m_Events) && noneHolds(m_Markers) && noneHolds(m_Intervals)
+                        && noneHolds(m_Waveforms) && noneHolds(m_Continuous) && m_PopVectors.empty();
+    if (!m_ReadingFile.empty() && noData && !m_LeftOutByOptions.empty()) {
+        note = LeftOutByOptionsNote(m_ReadingFile, m_LeftOutByOptions);
+    } else if (!m_ReadingFile.empty() && noVariables && DataReportsShown() == m_ReportsBeforeReading) {
+        report += FormatString(MergeReading() ? "File %s holds no data and adds nothing to the merged document.\r\n"
+                                              : "File %s holds no data: the document is empty.\r\n",
                                std::filesystem::path(m_ReadingFile).filename().string().c_str());
+    }
 
     for (auto [list, word] : {std::pair{&m_Neurons, "Neuron"}, std::pair{&m_Events, "Event"}}) {
         for (CPar* var : *list) {
@@ -188,6 +229,8 @@ void CQelDoc::CheckImportedData()
     DropInvalidVariables(m_Continuous, report);
 
     ShowDataReport(report);
+    if (!note.empty())
+        DocShowNote(note);
 }
 
 namespace {

@@ -56,6 +56,13 @@ public:
     // script it goes to the script's output, otherwise the user sees it.
     virtual int DisplayNote(const std::string& text) { return DisplayMessage(kIconInformation, text); }
     int ShowNote(const char* format, ...) QEL_PRINTF_FORMAT(2, 3);
+    // The report of data that were repaired, while nobody may be at the
+    // screen (its heading and lines; otherwise it is the "Data Errors"
+    // dialog). The data were read: the report fails no call. During an
+    // automation call the application holds it and, once the call has done
+    // its work, writes it to its log as a note; a call that failed has it
+    // added to its error. A script gets it as a message.
+    virtual int DisplayDataReport(const std::string& text) { return DisplayMessage(kIconExclamation, text); }
     // Yes/No box captioned with the program title; kAnswerYes or kAnswerNo.
     virtual int AskYesNo(const std::string& text) = 0;
     // Yes/No/Cancel box: kAnswerYes, kAnswerNo or kAnswerCancel. Without a

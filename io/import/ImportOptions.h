@@ -1,11 +1,13 @@
 #pragma once
 // The options of the file readers, one descriptor each: the store's section
 // and key, the default, and the text and control of its row on the
-// "Data Import Options" pages. The readers' option structs, the
-// application's options and the pages all start from these.
+// "Data Import Options" pages (whose titles are the k...OptionsPage texts).
+// The readers' option structs, the application's options and the pages all
+// start from these.
 #include "platform/OptionDesc.h"
 
-// "Plexon Files"
+// The page "Plexon Files".
+inline constexpr const char* kPlexonOptionsPage = "Plexon Files";
 inline constexpr IntOption kPlxUnsorted{"Plexon", "Unsorted", 1, "Import Unsorted Units"};
 inline constexpr IntOption kPlxImpSlow{"Plexon", "ImpSlow", 1, "Import Continuously Recorded Channels"};
 inline constexpr IntOption kPlxImpWf{"Plexon", "ImpWf", 1, "Import Waveforms"};
@@ -31,7 +33,8 @@ inline constexpr IntOption kPlxExtractPositionData{"Plexon", "PlxExtractPosition
                                                    "Treat strobed values according to Plexon specs"};
 inline constexpr IntOption kPlxGenerateBitFields{"Plexon", "PLX_GenerateBitFields", 0, "Generate position bit fields"};
 
-// "DataWave Files"
+// The page "DataWave Files".
+inline constexpr const char* kDataWaveOptionsPage = "DataWave Files";
 inline constexpr IntOption kDwUnsorted{"DW", "Unsorted", 1, "Import Unsorted Units (cluster = 0)"};
 inline constexpr IntOption kDwImpPos{"DW", "ImpPos", 1, "Import Position Data"};
 inline constexpr IntOption kDwImpCont{"DW", "ImpCont", 1, "Import Continuously Recorded Channels"};
@@ -39,13 +42,15 @@ inline constexpr IntOption kDwNoWarning{"DW", "NoWarning", 1, "Don't display \"B
 inline constexpr IntOption kDwEV0{"DW", "EV0", 1, "Import Event Records with Cluster = 0"};
 inline constexpr IntOption kDwEVSpike{"DW", "EVSpike", 1, "Treat Event Records (rectype=10) as Spikes"};
 
-// "CED Files"
+// The page "CED Files".
+inline constexpr const char* kSpike2OptionsPage = "CED Files";
 inline constexpr IntOption kSpike2ImpUnsorted{"Spike2", "ImpUnsorted", 1, "Import Unsorted Units"};
 inline constexpr IntOption kSpike2ImpAdc{"Spike2", "ImpAdc", 1, "Import Continuously Recorded Channels"};
 inline constexpr IntOption kSpike2SelectEvents{"Spike2", "SelectEvents", 1, "Initially Select Event Variables"};
 
-// "Cyberkinetics Files": the program's reader or a Neuroshare library, each
-// with rows of its own.
+// The page "Cyberkinetics Files": the program's reader or a Neuroshare
+// library, each with rows of its own.
+inline constexpr const char* kNevOptionsPage = "Cyberkinetics Files";
 inline constexpr IntOption kNevUseNeuroshare{"NEV", "Nev_Use_Neuroshare", 0, "", OptionControl::None,
                                              "Use Velmora internal NEV import library\nUse Neuroshare DLL"};
 inline constexpr IntOption kNevImpUnsorted{"NEV", "ImpUnsorted", 1, "Import Unsorted Units (unit = 0)"};
@@ -64,7 +69,8 @@ inline constexpr IntOption kNevCreateNeuronsForSegments{"NEV", "NevCreateNeurons
 // Units numbered 0 of the first NEV layout; on no page.
 inline constexpr IntOption kZeroUnits{"DataImport", "ZeroUnits", 1, "", OptionControl::None};
 
-// "Neuralynx Files"
+// The page "Neuralynx Files".
+inline constexpr const char* kLynxOptionsPage = "Neuralynx Files";
 inline constexpr IntOption kLynxHeader{"Lynx", "LynxHeader", 1, "Neuralynx File Type", OptionControl::Radio,
                                        "Old Files (prior to version 1.25)\nNew Files (version 1.25 and higher)"};
 inline constexpr IntOption kLynxUseTT{
@@ -86,7 +92,8 @@ inline constexpr IntOption kLynxRes{"Lynx", "LynxRes", 2,
 inline constexpr IntOption kLynxUseMinTSAsBeg{"Lynx", "LynxUseMinTSAsBeg", 0,
                                               "Use minimum file timestamp as the beginning of the recording session"};
 
-// "Multichannel Systems Files"
+// The page "Multichannel Systems Files".
+inline constexpr const char* kMcsOptionsPage = "Multichannel Systems Files";
 inline constexpr IntOption kMcsImportWaves{"MCS", "Import_Waves", 1, "Import Waveforms"};
 inline constexpr IntOption kMcsImportCont{"MCS", "Import_Cont", 1, "Import Continuous Variables"};
 inline constexpr IntOption kMcsUseChannelID{"MCS", "UseChannel_ID", 0, "Use channel hardware ID in channel name"};

@@ -5,7 +5,9 @@
 // advance is asked for before the work. The room is pinned small.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -139,8 +141,8 @@ TEST_F(AnalysisMemoryGateTest, SpectrogramLimitCountsEveryVariable)
     EXPECT_TRUE(m_Results.empty());
 }
 
-// Groups in 10 MB steps around what a histogram of millions of bins needs:
-// each size either computes or refuses, and none ends the program. An ask
+// Groups of sizes around what a histogram of millions of bins needs: each
+// size either computes or refuses, and none ends the program. An ask
 // that left the group full to the byte let the small pieces that follow
 // it (the peak and trough statistics, the result's own vectors) pass the
 // limit unasked.
@@ -169,17 +171,39 @@ TEST_P(GroupSweepTest, NoGroupSizeEndsTheProgram)
     Set("XMax (sec)", c.xmax);
     Set("Bin (sec)", 0.000025); // one tick: 4,000,000 bins over 100 s
     std::string outcomes;
-    bool done = false;
-    bool refused = false;
-    for (int64_t mb = 10; mb <= 400; mb += 10) {
+    std::map<int64_t, GroupOutcome> seen;
+    const auto at = [this, &c, &outcomes, &seen](int64_t mb) {
+        if (const auto it = seen.find(mb); it != seen.end())
+            return it->second;
         const GroupOutcome outcome = RunInMemoryGroup(mb << 20, [this, &c] { return Run(c.type) == 1; });
+        seen[mb] = outcome;
         outcomes += std::to_string(mb) + " MB " + (std::ostringstream() << outcome).str() + "; ";
-        EXPECT_NE(outcome, GroupOutcome::Killed) << c.name << " in a group of " << mb << " MB";
-        done = done || outcome == GroupOutcome::Done;
-        refused = refused || outcome == GroupOutcome::Refused;
+        EXPECT_NE(outcome, GroupOutcome::Killed) << c.name << " in a group of " << mb << " MB: " << outcomes;
+        return outcome;
+    };
+    // A coarse sweep finds where refusals end and results begin; halving
+    // narrows that to 10 MB, and 10 MB steps walk the sizes around it, where
+    // an ask that fits to the byte would let the pieces after it pass the
+    // limit.
+    int64_t refused = 0;
+    int64_t done = 0;
+    for (const int64_t mb : {10, 60, 120, 200, 300, 400}) {
+        const GroupOutcome outcome = at(mb);
+        if (outcome == GroupOutcome::Refused && !done)
+            refused = mb;
+        if (outcome == GroupOutcome::Done && !done)
+            done = mb;
     }
     // The sweep passes from refusals to results.
-    EXPECT_TRUE(done && refused) << outcomes;
+    ASSERT_TRUE(refused && done) << outcomes;
+    while (done - refused > 10) {
+        const int64_t middle = (refused + done) / 20 * 10;
+        const GroupOutcome outcome = at(middle);
+        ASSERT_NE(outcome, GroupOutcome::Killed);
+        (outcome == GroupOutcome::Done ? done : refused) = middle;
+    }
+    for (int64_t mb = std::max<int64_t>(10, refused - 20); mb <= done + 10; mb += 10)
+        at(mb);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, GroupSweepTest,

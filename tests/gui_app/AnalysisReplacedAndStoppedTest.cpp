@@ -3,6 +3,7 @@
 // crosscorrelogram, and a long computation that shows it works and stops
 // at Esc with the page as it was.
 #include "tests/gui_app/GraphViewFixture.h"
+#include "tests/support/EventWait.h"
 
 #include "analyses/AnalysisTypes.h"
 #include "analyses/Dispatch.h"
@@ -329,7 +330,7 @@ TEST_F(AnalysisReplacedAndStoppedTest, ANewWindowWhoseFirstRunIsStoppedCloses) {
     EXPECT_TRUE(QTest::qWaitFor([&] {
       Settle();
       return GraphWindowCount() == 0;
-    }, 20000)) << "waited for the stopped new window to close";
+    }, kEventWaitMs)) << "waited for the stopped new window to close";
     EXPECT_FALSE(m_App->IsBusy());
     EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
   }

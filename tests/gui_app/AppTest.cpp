@@ -1,4 +1,5 @@
 #include "tests/support/gui/StartedApp.h"
+#include "tests/support/EventWait.h"
 
 #include "app/CommandLineInfoEx.h"
 #include "app/MainFrame.h"
@@ -13,10 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QLineEdit>
@@ -25,7 +28,9 @@
 #include <QToolBar>
 #include <QToolBox>
 #include <QEventLoop>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <filesystem>
 #include <fstream>
@@ -440,10 +445,70 @@ TEST_F(AppTest, EscDuringAPumpCancelsAndReachesNoWindow) {
   EXPECT_NE(progress.IsCancelled(), 0);
   EXPECT_EQ(target.m_Keys, 0);
   progress.End();
+  // The key typed before Esc waited for the computation; Esc never comes.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return target.m_Keys > 0; }, kEventWaitMs)) << "the key typed never arrived";
+  EXPECT_EQ(target.text(), QStringLiteral("a"));
+  EXPECT_EQ(target.m_Keys, 1);
   // The next Begin clears the flag.
   progress.Begin("Again");
   EXPECT_EQ(m_App->GetCancelFlag(), 0);
   progress.End();
+}
+
+// Keys typed while a computation pumps the events wait for it and arrive
+// afterwards in the order typed, through the main window as a person's
+// do: the characters into the field that has the focus, and a command's
+// key after them, whose command then finds all the characters before it.
+// Meanwhile the status bar says the command waits.
+TEST_F(AppTest, KeysTypedDuringAPumpArriveAfterItInOrder) {
+  Start();
+  CMainFrame* frame = m_App->MainFrame();
+  frame->show();
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame)) << "the main window never became active";
+  auto* field = new QLineEdit(frame);
+  field->setGeometry(10, 100, 200, 24);
+  field->show();
+  field->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([field] { return field->hasFocus(); }, kEventWaitMs)) << "the field never took the focus";
+  auto* command = new QAction(QStringLiteral("Test command"), frame);
+  command->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12));
+  frame->addAction(command);
+  QStringList commanded;
+  QObject::connect(command, &QAction::triggered, [&] { commanded << field->text(); });
+  auto* note = frame->findChild<QLabel*>(QStringLiteral("CloseNote"));
+  ASSERT_NE(note, nullptr);
+
+  CProgressReporting progress;
+  progress.Begin("Long work");
+  bool typed = false;
+  QString noteMeanwhile;
+  QTimer::singleShot(0, frame, [&] {
+    QWindow* window = frame->windowHandle();
+    QTest::keyClick(window, 'a');
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, 'b');
+    QTest::keyClick(window, Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(window, 'c');
+    noteMeanwhile = note->isVisible() ? note->text() : QString();
+    typed = true;
+  });
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        progress.IsCancelled();
+        return typed;
+      },
+      60000))
+      << "the computation's pump never ran the typing";
+  EXPECT_EQ(field->text(), QString()) << "a key reached the field during the computation";
+  EXPECT_TRUE(commanded.isEmpty()) << "the command ran during the computation";
+  EXPECT_EQ(noteMeanwhile, QStringLiteral("Carried out when the calculation ends."));
+  EXPECT_EQ(m_App->GetCancelFlag(), 0);
+  progress.End();
+  // Ctrl+A selected the "a", which the "b" replaced.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return field->text() == QStringLiteral("bc"); }, kEventWaitMs))
+      << "the keys arrived as " << field->text().toStdString();
+  EXPECT_EQ(commanded, QStringList{QStringLiteral("b")});
 }
 
 TEST_F(AppTest, EscThatIsTheFramesShortcutStillCancelsAPump) {
@@ -477,11 +542,13 @@ TEST_F(AppTest, ABoxOpenedDuringAPumpGetsItsInput) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   EXPECT_EQ(keysInBox, 1);
-  // Back at the pump's own level input is dropped again.
+  // Back at the pump's own level input waits for the computation again.
   QCoreApplication::postEvent(&box, new QKeyEvent(QEvent::KeyPress, Qt::Key_N, Qt::NoModifier, "n"));
   progress.IsCancelled();
   EXPECT_EQ(box.m_Keys, 1);
   progress.End();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return box.m_Keys == 2; }, kEventWaitMs)) << "the key typed never arrived";
+  EXPECT_EQ(box.text(), QStringLiteral("yn"));
 }
 
 TEST_F(AppTest, EscOnTheFrameSetsTheFlagAndStillReachesTheView) {

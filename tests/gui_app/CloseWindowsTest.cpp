@@ -3,6 +3,7 @@
 // the question of a modified document's last window whatever its kind, an
 // open file opened again, and Save of a recording that has no .qel file.
 #include "tests/gui_app/GraphViewFixture.h"
+#include "tests/support/EventWait.h"
 
 #include "app/DataFileOpening.h"
 #include "app/DocumentWindows.h"
@@ -11,6 +12,7 @@
 #include "platform/AppServices.h"
 #include "tests/support/PlexonFiles.h"
 #include "viewers/oned/OneDView.h"
+#include "views/data/FileSumView.h"
 #include "widgets/ChildFrame.h"
 
 #include <QApplication>
@@ -27,10 +29,13 @@
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QTabBar>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -167,6 +172,116 @@ TEST_F(CloseWindowsTest, CtrlWAndCtrlF4CloseTheActiveWindow) {
   EXPECT_FALSE(m_App->IsValidDocument(doc));
 }
 
+// Every key an action holds in the main window and its child windows has
+// one owner there: two actions with one key make Qt refuse the key as
+// ambiguous, and it does nothing. Listed with a data window, a graph
+// window, its numerical results and a 1D viewer open, in tabs and tiled.
+TEST_F(CloseWindowsTest, EveryKeyHasOneOwnerInEachLayout) {
+  CQelView* graph = nullptr;
+  CQelDoc* doc = OpenModified(&graph);
+  ASSERT_NE(doc, nullptr);
+  doc->SetModifiedFlag(false);
+  graph->OnCommand(CQelView::kResultsWindowCommand);
+  ASSERT_NE(Open1DViewer(doc, &m_App->Shell()), nullptr);
+  Settle();
+  ASSERT_EQ(Windows().size(), 4);
+  // Where an action's key is heard: in the whole window, or where the focus
+  // is in one of its widgets (or inside one, as its context says).
+  struct Owner {
+    QAction* action;
+    bool wholeWindow;
+    QList<QWidget*> widgets;
+  };
+  const auto ownerOf = [](QAction* action) {
+    Owner owner{action, true, {}};
+    const Qt::ShortcutContext context = action->shortcutContext();
+    if (context == Qt::WidgetShortcut || context == Qt::WidgetWithChildrenShortcut) {
+      owner.wholeWindow = false;
+      for (QObject* o : action->associatedObjects())
+        if (auto* w = qobject_cast<QWidget*>(o))
+          owner.widgets << w;
+    }
+    return owner;
+  };
+  const auto overlap = [](const Owner& a, const Owner& b) {
+    if (a.wholeWindow || b.wholeWindow)
+      return true;
+    for (QWidget* x : a.widgets)
+      for (QWidget* y : b.widgets)
+        if (x == y || x->isAncestorOf(y) || y->isAncestorOf(x))
+          return true;
+    return false;
+  };
+  // An action's text and where it lives: its menu and the window of it.
+  const auto nameOf = [](QAction* a) {
+    QStringList where;
+    for (QObject* o = a->parent(); o && where.size() < 2; o = o->parent())
+      where << QString::fromLatin1(o->metaObject()->className());
+    return (a->text().isEmpty() ? a->objectName() : a->text()).toStdString() + " (" +
+           where.join(QStringLiteral(" in ")).toStdString() + ")";
+  };
+  for (const bool tiled : {false, true}) {
+    SCOPED_TRACE(tiled ? "tiled" : "tabs");
+    ASSERT_TRUE(Frame()->RunCommand(tiled ? ID_WINDOW_TILE_VERT : ID_WINDOW_TABS) || !tiled);
+    Settle();
+    ASSERT_EQ(Frame()->MdiArea()->viewMode(), tiled ? QMdiArea::SubWindowView : QMdiArea::TabbedView);
+    // Every action reachable in the main window: the frame's, its menus'
+    // and bars', each child window's and its view's.
+    QList<QAction*> actions = Frame()->findChildren<QAction*>();
+    for (QWidget* w : Frame()->findChildren<QWidget*>())
+      for (QAction* a : w->actions())
+        if (!actions.contains(a))
+          actions << a;
+    std::map<QString, std::vector<Owner>> byKey;
+    int keys = 0;
+    for (QAction* a : actions)
+      for (const QKeySequence& key : a->shortcuts()) {
+        byKey[key.toString(QKeySequence::PortableText)].push_back(ownerOf(a));
+        ++keys;
+      }
+    EXPECT_GT(keys, 10) << "the list found no keys to compare";
+    for (const auto& [key, owners] : byKey)
+      for (size_t i = 0; i < owners.size(); ++i)
+        for (size_t j = i + 1; j < owners.size(); ++j)
+          if (owners[i].action != owners[j].action && overlap(owners[i], owners[j]))
+            ADD_FAILURE() << key.toStdString() << " has two owners: " << nameOf(owners[i].action) << " and "
+                          << nameOf(owners[j].action);
+  }
+}
+
+// After Tile Vertically, Ctrl+W closes the window in front while the focus
+// is in a cell of its sheet, as it does in tabs.
+TEST_F(CloseWindowsTest, CtrlWClosesATiledWindowFromItsSheet) {
+  CQelView* graph = nullptr;
+  CQelDoc* doc = OpenModified(&graph);
+  ASSERT_NE(doc, nullptr);
+  doc->SetModifiedFlag(false);
+  ASSERT_TRUE(Frame()->RunCommand(ID_WINDOW_TILE_VERT));
+  Settle();
+  QPointer<QMdiSubWindow> data = DataWindow();
+  ASSERT_NE(data, nullptr);
+  auto* sheet = data->findChild<CFileSumView*>();
+  ASSERT_NE(sheet, nullptr);
+  // A variable's name: a cell of the sheet's body.
+  QTableView* table = sheet->Table();
+  QModelIndex cell;
+  for (int r = 0; r < table->model()->rowCount() && !cell.isValid(); ++r)
+    for (int c = 0; c < table->model()->columnCount() && !cell.isValid(); ++c)
+      if (table->model()->flags(table->model()->index(r, c)) & Qt::ItemIsEditable)
+        cell = table->model()->index(r, c);
+  ASSERT_TRUE(cell.isValid()) << "the sheet has no variable";
+  const QPoint at = table->viewport()->mapTo(Frame(), table->visualRect(cell).center());
+  QTest::mouseClick(Frame()->windowHandle(), Qt::LeftButton, {}, at);
+  Settle();
+  ASSERT_EQ(Frame()->MdiArea()->activeSubWindow(), data.data()) << "the click did not bring the data window forward";
+  ASSERT_TRUE(data->isAncestorOf(QApplication::focusWidget())) << "the focus is not in the sheet";
+  QTest::keyClick(Frame()->windowHandle(), Qt::Key_W, Qt::ControlModifier);
+  Settle();
+  EXPECT_TRUE(data.isNull() || !data->isVisible()) << "Ctrl+W left the data window open";
+  EXPECT_EQ(Windows().size(), 1);
+  EXPECT_TRUE(m_Shown.empty());
+}
+
 // During a computation that pumps events every road to closing a window
 // or a document is remembered: the window goes when the computation has
 // returned, and the status bar says meanwhile that it waits. The mouse's
@@ -254,7 +369,7 @@ TEST_F(CloseWindowsTest, EveryCloseDuringAComputationWaitsForItsEnd) {
     });
     QElapsedTimer limit;
     limit.start();
-    while (!(taken && note->isVisible()) && limit.elapsed() < 20000)
+    while (!(taken && note->isVisible()) && limit.elapsed() < kEventWaitMs)
       m_App->PumpMessages();
     EXPECT_TRUE(taken) << "waited for the road to be taken";
     const bool waited = target && target->isVisible() && m_App->IsValidDocument(doc);
@@ -328,7 +443,7 @@ TEST_F(CloseWindowsTest, ClicksDuringAComputationAreCarriedOutOrSaySo) {
   });
   QElapsedTimer limit;
   limit.start();
-  while (!done && limit.elapsed() < 20000)
+  while (!done && limit.elapsed() < kEventWaitMs)
     m_App->PumpMessages();
   EXPECT_TRUE(done) << "waited for the clicks to be made";
   EXPECT_EQ(pressesOnPage, 0) << "the page does not act during the computation";
@@ -349,7 +464,7 @@ TEST_F(CloseWindowsTest, ClicksDuringAComputationAreCarriedOutOrSaySo) {
     });
     QElapsedTimer wait;
     wait.start();
-    while (!clicked && wait.elapsed() < 20000)
+    while (!clicked && wait.elapsed() < kEventWaitMs)
       m_App->PumpMessages();
     EXPECT_TRUE(clicked) << "waited for the click on Yes";
     if (box->isVisible())
@@ -360,7 +475,7 @@ TEST_F(CloseWindowsTest, ClicksDuringAComputationAreCarriedOutOrSaySo) {
   EXPECT_EQ(answer, QMessageBox::Yes);
   m_App->EndBusy();
   graph->viewport()->removeEventFilter(&counter);
-  EXPECT_TRUE(QTest::qWaitFor([note] { return !note->isVisible(); }, 20000))
+  EXPECT_TRUE(QTest::qWaitFor([note] { return !note->isVisible(); }, kEventWaitMs))
       << "waited for the note to go when the computation ended";
 }
 

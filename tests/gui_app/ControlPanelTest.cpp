@@ -1,4 +1,5 @@
 #include "tests/support/gui/GuiAppEnv.h"
+#include "tests/support/EventWait.h"
 
 #include "analyses/AnalysisTypes.h"
 #include "app/ControlGrid.h"
@@ -463,7 +464,7 @@ TEST_F(ControlPanelTest, FilesAndTemplatesPanesFollowTheirFolders)
     tree->expand(folder->child(0)->index());
     tree->setCurrentIndex(folder->child(1)->index());
     const auto waitForLabels = [](const QStandardItem* item, const QStringList& labels, const char* what) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ChildLabels(item) == labels; }, 20000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ChildLabels(item) == labels; }, kEventWaitMs))
             << "waited for " << what << "; the tree shows " << ChildLabels(item).join(", ").toStdString();
     };
 
@@ -488,7 +489,7 @@ TEST_F(ControlPanelTest, FilesAndTemplatesPanesFollowTheirFolders)
     ASSERT_TRUE(ChildLabels(root).contains("first.qtp"));
     ASSERT_FALSE(ChildLabels(root).contains("copied.qtp"));
     WriteFile(templates / "copied.qtp", {1});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ChildLabels(templateTree->RootItem()).contains("copied.qtp"); }, 20000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ChildLabels(templateTree->RootItem()).contains("copied.qtp"); }, kEventWaitMs))
         << "waited for the template copied into the templates folder";
     fs::remove_all(data);
 }

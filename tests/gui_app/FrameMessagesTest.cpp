@@ -2,6 +2,7 @@
 // Excel writes, a running script and the key that stops it, and "Ready"
 // once a menu's prompt is over.
 #include "tests/gui_app/GraphViewFixture.h"
+#include "tests/support/gui/RunEventsUntil.h"
 
 #include "app/MainFrame.h"
 #include "dialogs/ExcelExportDlg.h"
@@ -108,12 +109,12 @@ TEST_F(FrameMessagesTest, ARunningScriptIsShownAndGoesOnWhileClosingWaits) {
     m_Shown.clear();
     steps.clear();
     QString during, closing;
-    size_t stepsAtClose = 0, stepsLater = 0;
-    bool stopped = false;
+    size_t stepsAtClose = 0, stepsAtEsc = 0;
+    bool wentOn = false, guarded = false;
     // Inside the run, once its first step is done (not after a time, which
     // a busy machine can spend before the run starts): the status bar, then
-    // the close, then Esc.
-    QTimer started;
+    // the close; once four more steps have come, Esc.
+    QTimer started, later;
     QObject::connect(&started, &QTimer::timeout, Frame(), [&] {
       if (steps.empty())
         return;
@@ -122,44 +123,59 @@ TEST_F(FrameMessagesTest, ARunningScriptIsShownAndGoesOnWhileClosingWaits) {
       Frame()->grab().save(QString::fromStdString(GuiTestOutputDir() + "/script_running_status.png"));
       road.close(Frame());
       stepsAtClose = steps.size();
-      QTimer::singleShot(300, Frame(), [&] {
-        stepsLater = steps.size();
-        closing = Message();
-        Frame()->grab().save(QString::fromStdString(GuiTestOutputDir() + "/script_close_waits_status.png"));
-        // A second close waits as the first, without a word more.
-        Frame()->close();
-        QTest::keyClick(Frame(), Qt::Key_Escape);
-        stopped = true;
-      });
+      later.start(10);
+    });
+    QObject::connect(&later, &QTimer::timeout, Frame(), [&] {
+      if (steps.size() <= stepsAtClose + 3)
+        return;
+      later.stop();
+      wentOn = true;
+      closing = Message();
+      Frame()->grab().save(QString::fromStdString(GuiTestOutputDir() + "/script_close_waits_status.png"));
+      // A second close waits as the first, without a word more.
+      Frame()->close();
+      stepsAtEsc = steps.size();
+      QTest::keyClick(Frame(), Qt::Key_Escape);
     });
     started.start(10);
-    // Never longer than a few seconds, whatever happens above.
-    QTimer::singleShot(10000, Frame(), [this] { m_App->StopAllScripts(); });
-    m_App->RunScriptText("for i = 1 to 500\n  Sleep(20)\n  Trace(i)\nend\n");
-    EXPECT_TRUE(stopped);
+    // A guard, minutes away, ends a script that nothing above stopped.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, Frame(), [this, &guarded] {
+      guarded = true;
+      m_App->StopAllScripts();
+    });
+    guard.start(kEventWaitMs);
+    m_App->RunScriptText("for i = 1 to 1000000\n  Sleep(20)\n  Trace(i)\nend\n");
+    EXPECT_FALSE(guarded) << "the guard stopped the script";
+    EXPECT_TRUE(wentOn) << "the script did not go on while the close waits";
     EXPECT_EQ(during, QStringLiteral("Script running. Esc stops it."));
     EXPECT_EQ(closing, waits);
-    EXPECT_GT(stepsLater, stepsAtClose + 3) << "the script goes on while the close waits";
-    EXPECT_LT(steps.size(), 100u) << "Esc stops the script";
+    EXPECT_LE(steps.size(), stepsAtEsc + 1) << "Esc stops the script";
     EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
     // After the script: "Ready", and the close that waited comes (its
     // question cancelled here).
-    QTest::qWait(400);
+    EXPECT_TRUE(RunEventsUntil([this] { return !m_Shown.empty(); })) << "the close that waited did not come";
     EXPECT_EQ(Message(), QStringLiteral("Ready"));
     ASSERT_EQ(m_Shown.size(), 1u);
     EXPECT_EQ(m_Shown[0], "Save changes to rec.qel?");
     EXPECT_TRUE(Frame()->isVisible());
   }
-  // A script that runs to its end: the program closes then.
+  // A script that runs to its end: the program closes then, not before.
   doc->SetModifiedFlag(false);
   steps.clear();
-  QTimer::singleShot(50, Frame(), [this] { Frame()->close(); });
-  QTimer::singleShot(10000, Frame(), [this] { m_App->StopAllScripts(); });
+  QTimer closeAtFirstStep;
+  QObject::connect(&closeAtFirstStep, &QTimer::timeout, Frame(), [&] {
+    if (steps.empty())
+      return;
+    closeAtFirstStep.stop();
+    Frame()->close();
+  });
+  closeAtFirstStep.start(10);
   m_App->RunScriptText("for i = 1 to 10\n  Sleep(30)\n  Trace(i)\nend\n");
   EXPECT_EQ(steps.size(), 10u);
   EXPECT_TRUE(Frame()->isVisible()) << "not before the script's end";
-  QTest::qWait(400);
-  EXPECT_FALSE(Frame()->isVisible());
+  EXPECT_TRUE(RunEventsUntil([this] { return !Frame()->isVisible(); })) << "the close did not come after the script";
   m_App->m_SendToEditor = nullptr;
 }
 

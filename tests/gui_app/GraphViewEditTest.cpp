@@ -542,7 +542,7 @@ TEST_F(GraphEditTest, NumericalResultsGoToTextFiles) {
   ASSERT_EQ(m_Shown.size(), 1u);
   EXPECT_EQ(m_Shown.back(), "Unable to save file " + bad + ": No such file or directory.");
   {
-    CFifoGuard fifo((m_Dir / "g.txt").string(), 3);
+    CFifoGuard fifo((m_Dir / "g.txt").string());
     ASSERT_TRUE(fifo.Made());
     m_Shown.clear();
     EXPECT_EQ(m_View->SaveNumResults(fifo.Path()), 0);

@@ -215,7 +215,7 @@ TEST_F(ScriptHostTest, ScriptsSayWhyAFifoIsNeitherRunNorWritten) {
   std::string dir = GetCoreOptions().m_ScriptDir;
   if (dir.back() != '/')
     dir += '/';
-  CFifoGuard script(dir + "pipe.qsc", 3);
+  CFifoGuard script(dir + "pipe.qsc");
   ASSERT_TRUE(script.Made());
   std::vector<std::string> out = Run("RunScript(\"pipe\")\n");
   ASSERT_GE(out.size(), 1u);
@@ -230,7 +230,7 @@ TEST_F(ScriptHostTest, ScriptsSayWhyAFifoIsNeitherRunNorWritten) {
   CQelView* view = ActiveGraph();
   ASSERT_NE(view, nullptr);
   ASSERT_TRUE(view->SaveBlock(TemplateDir() + "rates.qtp"));
-  CFifoGuard results((m_Dir / "g.txt").string(), 3);
+  CFifoGuard results((m_Dir / "g.txt").string());
   ASSERT_TRUE(results.Made());
   out = Run("d = OpenDocument(\"" + m_Path + "\")\nw = ApplyTemplate(d, \"rates\")\nSaveNumResults(d, \"" +
             results.Path() + "\")\n");

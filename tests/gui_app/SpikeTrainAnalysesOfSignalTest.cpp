@@ -3,6 +3,7 @@
 // train the channel is named and gets no graph. The analyses are those of
 // the rule (tests/support/SpikeTrainTypes.h), named as their buttons are.
 #include "tests/gui_app/GraphViewFixture.h"
+#include "tests/support/EventWait.h"
 
 #include "analyses/AnalysisTypes.h"
 #include "app/MainFrame.h"
@@ -42,7 +43,7 @@ protected:
     QApplication::processEvents();
     // A recalculation the first paint asked for runs after it.
     CQelView* view = ActiveGraph();
-    EXPECT_TRUE(QTest::qWaitFor([view] { return !view || !view->Block()->m_NeedsRecalc; }, 20000))
+    EXPECT_TRUE(QTest::qWaitFor([view] { return !view || !view->Block()->m_NeedsRecalc; }, kEventWaitMs))
         << "waited for the window's recalculation";
     return view;
   }
@@ -146,7 +147,7 @@ TEST_F(SpikeTrainAnalysesOfSignalTest, ASelectionChangeRecomputesOutsideThePaint
     var->m_Selected = 1;
   doc->UpdateVariableLists(SELECT_FROM_FLAGS);
   doc->UpdateAllViews(nullptr, HINT_SELECTION_CHANGED);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !m_Shown.empty(); }, 20000)) << "waited for the refusal's box";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !m_Shown.empty(); }, kEventWaitMs)) << "waited for the refusal's box";
   for (int i = 0; i < 3; ++i)
     QApplication::processEvents();
   ASSERT_EQ(m_Shown.size(), 1u);

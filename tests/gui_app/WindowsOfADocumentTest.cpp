@@ -4,6 +4,7 @@
 // refused, or has no variable to compute, leaves no empty page; the Scripts
 // pane shows a script copied into its folder while the program runs.
 #include "tests/gui_app/GraphViewFixture.h"
+#include "tests/support/EventWait.h"
 
 #include "analyses/AnalysisTypes.h"
 #include "block/Block.h"
@@ -26,6 +27,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStandardItem>
+#include <QStyle>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -60,6 +62,7 @@ protected:
     QApplication::processEvents();
     EXPECT_TRUE(Frame()->grab().save(QString::fromStdString(GuiTestOutputDir() + "/" + name)));
   }
+  void TemplateGoesToTheWindowInFrontAfterACancelledDialog(bool tiled);
 };
 
 // Closed beside a graph window, the data window comes back from File > Open
@@ -351,9 +354,10 @@ TEST_F(WindowsOfADocumentTest, TicksTheAnalysisRefusesLeaveThePage) {
 
 // After a dialog the user cancelled, the active document and view are those
 // of the window in front: a template double-clicked next goes to the data
-// window in front, not to the graph window of the other document. Clicks
-// and keys arrive through the windows, as the user's do.
-TEST_F(WindowsOfADocumentTest, AfterACancelledDialogTheWindowInFrontIsActive) {
+// window in front, not to the graph window of the other document, in tabs
+// and in tiled windows alike. Clicks and keys arrive through the windows,
+// as the user's do.
+void WindowsOfADocumentTest::TemplateGoesToTheWindowInFrontAfterACancelledDialog(bool tiled) {
   Frame()->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
   // Document A with a graph window; its page as the template "myACG".
@@ -371,21 +375,36 @@ TEST_F(WindowsOfADocumentTest, AfterACancelledDialogTheWindowInFrontIsActive) {
   CQelDoc* b = m_App->GetActiveDoc();
   ASSERT_NE(b, a);
   Settle();
-  // The user goes to A's graph and back to B's data window by their tabs.
-  auto* tabs = Frame()->MdiArea()->findChild<QTabBar*>();
-  ASSERT_NE(tabs, nullptr);
-  const auto clickTab = [&](QMdiSubWindow* sub) {
-    const QRect tab = tabs->tabRect(static_cast<int>(Windows().indexOf(sub)));
-    QTest::mouseClick(Frame()->windowHandle(), Qt::LeftButton, {}, tabs->mapTo(Frame(), tab.center()));
-    Settle();
-  };
   QMdiSubWindow* dataB = Frame()->MdiArea()->activeSubWindow();
   ASSERT_NE(dataB, nullptr);
+  if (tiled) {
+    ASSERT_TRUE(Frame()->RunCommand(ID_WINDOW_TILE_VERT));
+    Settle();
+    ASSERT_EQ(Frame()->MdiArea()->viewMode(), QMdiArea::SubWindowView);
+  }
+  // The user goes to A's graph and back to B's data window by their tabs,
+  // or tiled by their title bars.
+  auto* tabs = Frame()->MdiArea()->findChild<QTabBar*>();
+  const auto bringForward = [&](QMdiSubWindow* sub) {
+    QPoint at;
+    if (tiled) {
+      // The middle of the title bar, between the icon and the buttons.
+      const int titleHeight = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+      at = sub->mapTo(Frame(), QPoint(sub->width() / 2, titleHeight / 2 + 2));
+    } else {
+      ASSERT_NE(tabs, nullptr);
+      const QRect tab = tabs->tabRect(static_cast<int>(Windows().indexOf(sub)));
+      at = tabs->mapTo(Frame(), tab.center());
+    }
+    QTest::mouseClick(Frame()->windowHandle(), Qt::LeftButton, {}, at);
+    Settle();
+  };
   for (QMdiSubWindow* sub : Windows())
     if (sub->isAncestorOf(graphA))
-      clickTab(sub);
+      bringForward(sub);
   ASSERT_EQ(m_App->GetActiveDoc(), a);
-  clickTab(dataB);
+  bringForward(dataB);
+  ASSERT_EQ(Frame()->MdiArea()->activeSubWindow(), dataB);
   ASSERT_EQ(m_App->GetActiveDoc(), b);
 
   const auto doubleClick = [this](QTreeView* tree, const QModelIndex& index) {
@@ -420,7 +439,7 @@ TEST_F(WindowsOfADocumentTest, AfterACancelledDialogTheWindowInFrontIsActive) {
   QTimer::singleShot(0, Frame(), cancel);
   CMyTreeCtrlAn* analyses = panel->AnalysesTree();
   doubleClick(analyses, analyses->RootItem()->child(2)->index());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled && !QApplication::activeModalWidget(); }, 20000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled && !QApplication::activeModalWidget(); }, kEventWaitMs))
       << "waited for the Analysis Properties to be cancelled";
   // The window manager gives the activation back to the main window, and
   // with it the focus to the Analyses pane.
@@ -449,7 +468,15 @@ TEST_F(WindowsOfADocumentTest, AfterACancelledDialogTheWindowInFrontIsActive) {
   EXPECT_NE(shown, graphA);
   EXPECT_EQ(shown->Block()->m_Name, "myACG");
   EXPECT_EQ(graphA->Block()->m_Name, pageOfA) << "the page of A was replaced";
-  Picture("template_after_cancelled_dialog.png");
+  Picture(tiled ? "template_after_cancelled_dialog_tiled.png" : "template_after_cancelled_dialog.png");
+}
+
+TEST_F(WindowsOfADocumentTest, AfterACancelledDialogTheWindowInFrontIsActive) {
+  TemplateGoesToTheWindowInFrontAfterACancelledDialog(false);
+}
+
+TEST_F(WindowsOfADocumentTest, AfterACancelledDialogTheTiledWindowInFrontIsActive) {
+  TemplateGoesToTheWindowInFrontAfterACancelledDialog(true);
 }
 
 // A script copied into the scripts folder shows in the Scripts pane without
@@ -475,7 +502,7 @@ TEST_F(WindowsOfADocumentTest, AScriptCopiedInShowsInTheScriptsPane) {
     std::ofstream(fs::path(folder) / name) << "Trace(\"hello\")\n";
   };
   copyIn("CopiedWhileShown.qsc");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return listed(QStringLiteral("CopiedWhileShown")); }, 60000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return listed(QStringLiteral("CopiedWhileShown")); }, kEventWaitMs))
       << "the Scripts pane listed the copied script";
   Picture("scripts_pane_copied_script.png");
 
@@ -514,7 +541,7 @@ TEST_F(WindowsOfADocumentTest, TheFirstScriptWrittenShowsInTheScriptsPane) {
   panel->SelectPane(CShortcutListDockBar::kScriptsPane);
   Settle();
   ASSERT_TRUE(tree->isVisible());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return listed(QStringLiteral("FirstScript")); }, 10000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return listed(QStringLiteral("FirstScript")); }, kEventWaitMs))
       << "waited for the script written before the pane was shown";
   Picture("scripts_pane_first_script.png");
 
@@ -526,7 +553,7 @@ TEST_F(WindowsOfADocumentTest, TheFirstScriptWrittenShowsInTheScriptsPane) {
   Settle();
   fs::create_directories(later);
   write(later / "InANewFolder.qsc");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return listed(QStringLiteral("InANewFolder")); }, 10000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return listed(QStringLiteral("InANewFolder")); }, kEventWaitMs))
       << "waited for the script written into a folder made after the pane was built";
 }
 

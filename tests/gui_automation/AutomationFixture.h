@@ -184,6 +184,16 @@ protected:
     m_Log += m_Qel.readAllStandardError().toStdString();
     return m_Log;
   }
+  // The log once it holds the text, read as Qel writes it, up to the limit.
+  std::string QelLogWith(const std::string& text) {
+    QElapsedTimer waited;
+    waited.start();
+    std::string log = QelLog();
+    while (log.find(text) == std::string::npos && waited.elapsed() < kChildLimitMs &&
+           m_Qel.state() == QProcess::Running)
+      log = QelLog();
+    return log;
+  }
 
   static CallResult Call(const QString& path, const QString& interface, const QString& method,
                          const QVariantList& args = {}, int timeoutMs = kChildLimitMs) {

@@ -8,6 +8,7 @@
 #include "tests/io/Spike2Files.h"
 #include "tests/support/FifoGuard.h"
 
+#include <algorithm>
 #include <cmath>
 #include <QDBusVariant>
 
@@ -418,7 +419,8 @@ TEST_F(AutomationTest, SingleGdbusCallsKeepQelUntilTheGracePeriodAfterTheLast) {
 }
 
 TEST_F(AutomationTest, ALongLivedClientHoldsQelUntilItLeavesTheBus) {
-  StartQel();
+  // An hour's grace: only the holder leaving closes Qel within the test.
+  StartQel(3600);
   const QString name = QStringLiteral("long-lived-client");
   {
     QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
@@ -442,9 +444,8 @@ TEST_F(AutomationTest, ALongLivedClientHoldsQelUntilItLeavesTheBus) {
     EXPECT_FALSE(m_Qel.waitForFinished(3000));
   }
   QDBusConnection::disconnectFromBus(name);
-  // Closed when the holder left, before the 60 s of grace (counted from the
-  // last call, seconds before) could close it.
-  ASSERT_TRUE(m_Qel.waitForFinished(50000)) << "Qel did not close within 50 s of its holder leaving";
+  // Closed when the holder left, long before the grace could close it.
+  ASSERT_TRUE(m_Qel.waitForFinished(kChildLimitMs)) << "Qel did not close when its holder left";
   EXPECT_EQ(m_Qel.exitCode(), 0);
 }
 
@@ -594,7 +595,7 @@ TEST_F(AutomationTest, OverlongPathsAreRefusedAtOnceAndQelAnswersAfterThem) {
 TEST_F(AutomationTest, AFifoIsRefusedAtOnceAndQelKeepsAnswering) {
   StartQel();
   for (const char* name : {"/files/f.qel", "/files/f.plx"}) {
-    CFifoGuard fifo(m_Root + name, 20);
+    CFifoGuard fifo(m_Root + name);
     ASSERT_TRUE(fifo.Made());
     const CallResult r = Call(QStringLiteral("/Application"), QStringLiteral("Qel.Application"),
                               QStringLiteral("OpenDocument"), {Q(fifo.Path())}, 40000);
@@ -603,7 +604,7 @@ TEST_F(AutomationTest, AFifoIsRefusedAtOnceAndQelKeepsAnswering) {
     EXPECT_EQ(r.message.toStdString(), "Unable to open file " + fifo.Path() + ": it is not a regular file.");
   }
   const QString rec = PathValue(App(QStringLiteral("OpenDocument"), {Q(m_Recording)}));
-  CFifoGuard out(m_Root + "/files/out.qel", 20);
+  CFifoGuard out(m_Root + "/files/out.qel");
   ASSERT_TRUE(out.Made());
   const CallResult saved = Call(rec, QStringLiteral("Qel.Document"), QStringLiteral("SaveDocumentAs"),
                                 {Q(out.Path())}, 40000);
@@ -736,6 +737,72 @@ TEST_F(AutomationTest, LeftOutFilesOfANeuralynxFolderAreNotes) {
   }
 }
 
+// A report of data that were read and repaired is no failure: the open
+// answers the document, as a script's open does, and the report is in the
+// log beside it. So too for a file that holds no data, and for a merge.
+TEST_F(AutomationTest, AReportOfRepairedDataGoesToTheLogBesideTheOpenedDocument) {
+  // Packets 1 ms apart at 30 kHz; the 50th was written 0.3 s late.
+  NevTestFile late;
+  std::vector<int32_t> expected;
+  for (uint32_t k = 1; k <= 100; ++k) {
+    const uint32_t t = k == 50 ? 50000 - 9000 + 7 : 1000 * k;
+    late.Neural(t, 1, 1);
+    expected.push_back(static_cast<int32_t>(t));
+  }
+  std::sort(expected.begin(), expected.end());
+  const std::string latePath = m_Root + "/files/late.nev";
+  late.Build().WriteTo(latePath);
+  const std::string headerPath = m_Root + "/files/header.nev";
+  NevTestFile().Build().WriteTo(headerPath);
+
+  StartQel(0, true);
+  const CallResult opened = App(QStringLiteral("OpenDocument"), {Q(latePath)});
+  ASSERT_TRUE(opened.ok()) << opened.error.toStdString() << " " << opened.message.toStdString();
+  const QString doc = PathValue(opened);
+  EXPECT_TRUE(doc.startsWith(QStringLiteral("/Document/"))) << doc.toStdString();
+  EXPECT_EQ(Doc(doc, QStringLiteral("GetVarName"), {0, QStringLiteral("neuron")}).value.toString(),
+            QStringLiteral("nr_001_01"));
+  // The late packet is in its place among the others.
+  const std::string copy = m_Root + "/files/late.qel";
+  EXPECT_EQ(Doc(doc, QStringLiteral("SaveDocumentAs"), {Q(copy)}).value.toInt(), 1);
+  CQelDoc back;
+  ASSERT_EQ(back.OnOpenDocument(copy, ReaderKind::None, ImportOptions()), 1);
+  ASSERT_EQ(back.m_Neurons.size(), 1u);
+  EXPECT_EQ(back.m_Neurons[0]->m_Timestamps, expected);
+  const std::string report = "Velmora: Velmora encountered problems in the data and fixed them.\nVelmora: \nVelmora: "
+                             "Packet 50 of file late.nev is out of time order";
+  std::string log = QelLogWith(report);
+  EXPECT_NE(log.find(report), std::string::npos) << log;
+
+  const CallResult empty = App(QStringLiteral("OpenDocument"), {Q(headerPath)});
+  ASSERT_TRUE(empty.ok()) << empty.error.toStdString() << " " << empty.message.toStdString();
+  const QString nothing = PathValue(empty);
+  EXPECT_TRUE(nothing.startsWith(QStringLiteral("/Document/"))) << nothing.toStdString();
+  EXPECT_NE(nothing, doc);
+  EXPECT_EQ(Doc(nothing, QStringLiteral("GetVarCount"), {QStringLiteral("neuron")}).value.toInt(), 0);
+  const std::string holdsNoData = "Velmora: File header.nev holds no data: the document is empty.";
+  log = QelLogWith(holdsNoData);
+  EXPECT_NE(log.find(holdsNoData), std::string::npos) << log;
+
+  // Merged, the two files make one document: the late file's data.
+  const CallResult merged = App(QStringLiteral("MergeFiles"), {Q(latePath + "+" + headerPath), 1.0});
+  ASSERT_TRUE(merged.ok()) << merged.error.toStdString() << " " << merged.message.toStdString();
+  EXPECT_EQ(Doc(PathValue(merged), QStringLiteral("GetVarCount"), {QStringLiteral("neuron")}).value.toInt(), 1);
+  const std::string addsNothing = "Velmora: File header.nev holds no data and adds nothing to the merged document.";
+  log = QelLogWith(addsNothing);
+  EXPECT_NE(log.find(addsNothing), std::string::npos) << log;
+
+  // A file that cannot be read still fails the open with the reason.
+  const std::string cutPath = m_Root + "/files/cut.nev";
+  NevTestFile cut;
+  cut.extendedCount = 4;
+  cut.extendedWritten = 1;
+  cut.Build().WriteTo(cutPath);
+  const CallResult refused = App(QStringLiteral("OpenDocument"), {Q(cutPath)});
+  EXPECT_EQ(refused.error, Code(1001));
+  EXPECT_EQ(refused.message.toStdString(), "Unable to read doc header");
+}
+
 // Qel does not know the caller's folder: a relative path is refused, even
 // one that names a file in the folder Qel was started from.
 TEST_F(AutomationTest, RelativePathsAreRefusedWithTheReason) {
@@ -793,7 +860,7 @@ TEST_F(AutomationTest, ErrorsQuoteAtMost200CharactersOfACallersPath) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(2000, 'x'));
   }
-  CFifoGuard fifo(deep + "/f.qel", 20);
+  CFifoGuard fifo(deep + "/f.qel");
   ASSERT_TRUE(fifo.Made());
   const QString rec = PathValue(App(QStringLiteral("OpenDocument"), {Q(m_Recording)}));
   ASSERT_TRUE(rec.startsWith(QStringLiteral("/Document/")));

@@ -2,6 +2,7 @@
 // through a second bus connection: calls that wait for a computation, texts
 // shown to the user, and whatever a call throws.
 #include "tests/gui_automation/AutomationFixture.h"
+#include "tests/support/EventWait.h"
 
 #include "analyses/AnalysisTypes.h"
 #include "app/AutomationServer.h"
@@ -162,7 +163,7 @@ TEST_F(InProcessTest, ACallHeldByAScriptOrAComputationIsCarriedOutWhenTheyEnd) {
     QTimer::singleShot(0, send);
     QElapsedTimer waited;
     waited.start();
-    while ((!pending || !pending->isFinished()) && waited.elapsed() < 30000)
+    while ((!pending || !pending->isFinished()) && waited.elapsed() < kEventWaitMs)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QObject::disconnect(past);
     end();
@@ -206,7 +207,7 @@ TEST_F(InProcessTest, AHandOffIsCarriedOutOnlyAsItsSenderAskedIt) {
   EXPECT_TRUE(timely.ok()) << timely.message.toStdString();
   QElapsedTimer waited;
   waited.start();
-  while (!m_App->AnyDocumentOpen() && waited.elapsed() < 30000)
+  while (!m_App->AnyDocumentOpen() && waited.elapsed() < kEventWaitMs)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   ASSERT_EQ(m_App->OpenDocuments().size(), 1u) << "the file handed in time opened, the late one did not";
   EXPECT_EQ(m_App->OpenDocuments().front()->GetPathName(), other);
@@ -290,7 +291,7 @@ TEST_F(InProcessTest, ACloseUnderAnAnalysisDialogWaitsForTheDialog) {
     const auto open = [&] {
       return m_App->IsValidDocument(doc) || !m_App->MainFrame()->MdiArea()->subWindowList().isEmpty();
     };
-    while (clock.elapsed() < 15000 && open()) {
+    while (clock.elapsed() < kEventWaitMs && open()) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -361,11 +362,11 @@ TEST_F(InProcessTest, ACloseThatComesAsTheDialogClosesWaitsForTheDialogsCaller) 
     const auto open = [&] {
       return m_App->IsValidDocument(doc) || !m_App->MainFrame()->MdiArea()->subWindowList().isEmpty();
     };
-    while (open() && limit.elapsed() < 30000) {
+    while (open() && limit.elapsed() < kEventWaitMs) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    ASSERT_FALSE(m_App->IsValidDocument(doc)) << "waited 30 s for the held close to close the document";
+    ASSERT_FALSE(m_App->IsValidDocument(doc)) << "waited for the held close to close the document";
     EXPECT_TRUE(m_App->MainFrame()->MdiArea()->subWindowList().isEmpty());
     EXPECT_TRUE(m_App->MainFrame()->isVisible());
   }
@@ -513,7 +514,7 @@ TEST_F(InProcessTest, EchoOfAMegabyteShowsItsStartInABoxOfAFewLines) {
   QMessageBox* box = nullptr;
   QElapsedTimer clock;
   clock.start();
-  while (!box && clock.elapsed() < 30000) {
+  while (!box && clock.elapsed() < kEventWaitMs) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* shown = qobject_cast<QMessageBox*>(w); shown && shown->isVisible())

@@ -1,6 +1,7 @@
 // The file dialogs' detailed list shows its size, type and date whole
 // beside the names, instead of giving the names half the width.
 #include "tests/support/gui/GuiAppEnv.h"
+#include "tests/support/EventWait.h"
 
 #include "widgets/DialogSizing.h"
 
@@ -39,7 +40,7 @@ TEST(FileDialogColumnsTest, SizeTypeAndDateShowWhole) {
     if (view->isVisible() && view->header() && view->header()->count() >= 4)
       list = view;
   ASSERT_NE(list, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 4; }, 60000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 4; }, kEventWaitMs))
       << "the file list showed the folder's four files";
   QTest::qWait(50);
   QApplication::processEvents();

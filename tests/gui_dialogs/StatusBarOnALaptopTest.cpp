@@ -2,6 +2,7 @@
 // says during a computation (the progress and the note on a refused click)
 // is whole, beside information panes that are full.
 #include "tests/support/gui/StartedApp.h"
+#include "tests/support/EventWait.h"
 
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
@@ -66,7 +67,7 @@ TEST_F(StatusBarOnALaptopTest, TheBusyNoteAndTheProgressAreWhole) {
   m_App->BeginProgress(0, 100, "");
   const QString said = QStringLiteral("The click was not carried out: Velmora is calculating (Esc stops).");
   frame->NoteCloseWaits(said);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return note->isVisible() && note->width() > 0; }, 20000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return note->isVisible() && note->width() > 0; }, kEventWaitMs))
       << "waited for the note to show";
   QApplication::processEvents();
   EXPECT_LE(frame->frameGeometry().width(), 1366) << "the window is wider than the screen";

@@ -1,6 +1,7 @@
 // Qel and the editor in one process: a script run from the editor while the
 // editor's window has the focus still finds the data window Qel shows.
 #include "app/MainFrame.h"
+#include "tests/support/EventWait.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "editor/EditorChildFrame.h"
@@ -58,7 +59,7 @@ protected:
     return path;
   }
 
-  static void Pump(const std::function<bool()>& done, int ms = 10000) {
+  static void Pump(const std::function<bool()>& done, int ms = kEventWaitMs) {
     QElapsedTimer timer;
     timer.start();
     while (!done() && timer.elapsed() < ms)

@@ -1,4 +1,5 @@
 #include "tests/gui_editor/EditorFixture.h"
+#include "tests/support/EventWait.h"
 
 #include "platform/Options.h"
 
@@ -360,7 +361,7 @@ TEST_F(EditorTest, RunAnnouncesSavesOrCopiesAndSendsThePath) {
   m_QelChannel->SendEmpty(SRP_RUN_DONE);
   QElapsedTimer timer;
   timer.start();
-  while (m_App->m_Running && timer.elapsed() < 5000)
+  while (m_App->m_Running && timer.elapsed() < kEventWaitMs)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_EQ(m_App->m_Running, 0);
   EXPECT_EQ(Active()->Output()->Text(), " hello\r\n");

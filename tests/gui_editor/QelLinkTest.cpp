@@ -1,6 +1,7 @@
 // Qel's side of the editor link inside the test process: starting the
 // editor, the frames it answers with, and peers that are refused.
 #include "app/MainFrame.h"
+#include "tests/support/EventWait.h"
 #include "platform/Options.h"
 #include "qtplatform/SrpChannel.h"
 #include "scripting/EditorLink.h"
@@ -40,14 +41,14 @@ protected:
     while (timer.elapsed() < ms)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
-  // Pumps until what is awaited has come, for at most 10 s (a loaded machine
+  // Pumps until what is awaited has come, for minutes at most (a loaded machine
   // may take longer than a fixed pump), then a little more so that a frame
   // too many would arrive too.
   template <class Done>
   void PumpUntil(Done done) {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 10000)
+    while (!done() && timer.elapsed() < kEventWaitMs)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     Pump(100);
   }
@@ -176,7 +177,7 @@ TEST_F(QelLinkTest, PeerOfAnotherUserAndGarbledFramesChangeNothing) {
   // A frame over 16 MB ends the connection: what follows is never read.
   QLocalSocket raw;
   raw.connectToServer(QString::fromStdString(m_App->EditorLinkPath()));
-  ASSERT_TRUE(raw.waitForConnected(2000));
+  ASSERT_TRUE(raw.waitForConnected(kEventWaitMs));
   const std::string bytes = std::string("\x01\0\0\0\x01\0\0\x01", 8) + EncodeSrpText(SRP_EDITOR_STARTED, "12");
   raw.write(bytes.data(), static_cast<qint64>(bytes.size()));
   raw.flush();

@@ -3,6 +3,7 @@
 // and the two option dialogs.
 
 #include "tests/support/gui/StartedApp.h"
+#include "tests/support/EventWait.h"
 
 #include "app/ControlGrid.h"
 #include "app/ControlPanel.h"
@@ -40,7 +41,10 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <deque>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -349,6 +353,188 @@ TEST_F(OnlineCommandsTest, EditsInThePanesOutliveTheFetches) {
   ASSERT_FALSE(nameEdit.isNull()) << "a fetch closed the name's editor";
   EXPECT_EQ(nameEdit->text(), QStringLiteral("unit")) << "a fetch put back " << before.toStdString();
   QTest::keyClick(window, Qt::Key_Escape);
+  m_Answer = kAnswerYes;
+  OnlineAction(ID_ONLINE_DISCONNECT)->trigger();
+}
+
+// A key as a person types it: a character, or a key with its modifiers.
+struct Stroke {
+  Qt::Key key = Qt::Key_unknown;
+  Qt::KeyboardModifiers modifiers = {};
+  char character = 0;
+};
+
+std::vector<Stroke> Characters(const char* text) {
+  std::vector<Stroke> strokes;
+  for (const char* c = text; *c; ++c)
+    strokes.push_back({Qt::Key_unknown, {}, *c});
+  return strokes;
+}
+
+void Type(QWindow* window, const Stroke& stroke) {
+  if (stroke.character)
+    QTest::keyClick(window, stroke.character);
+  else
+    QTest::keyClick(window, stroke.key, stroke.modifiers);
+}
+
+// Keys typed at a person's pace while the fetches of a session compute:
+// one at each look of a fetch's computation at the events, one between
+// two fetches while the keys before it still wait. Every key reaches the
+// field it was typed into, in the order typed: the values applied are
+// those typed, in the Parameters pane's cells and in the data window's
+// sheet alike.
+TEST_F(OnlineCommandsTest, KeysTypedWhileTheFetchesComputeAllArriveInOrder) {
+  StartOnline();
+  // 40 kHz: the first batch to 50 ms, then each fetch a second more.
+  const int batches = 400;
+  std::string scenario = "tick 25\nbatch\nspike 1 1 0\nspike 1 1 2000\n";
+  for (int tick = 1; tick <= batches; ++tick) {
+    scenario += "batch\n";
+    for (int k = 0; k < 4; ++k)
+      scenario += "spike 1 1 " + std::to_string(tick * 40000 + 10000 * k) + "\n";
+  }
+  WritePlexonScenario(scenario);
+  ShowOnlineMenu();
+  OnlineAction(ID_CONNECT_PLEXON_SERVER)->trigger();
+  CQelDoc* doc = m_App->GetActiveDoc();
+  ASSERT_NE(doc, nullptr) << (m_Shown.empty() ? "" : m_Shown.back().text);
+  CMainFrame* frame = m_App->MainFrame();
+  frame->resize(1366, 768);
+  frame->show();
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame)) << "the main window never became active";
+  QWindow* window = frame->windowHandle();
+  CControlGrid* grid = m_App->m_pParGrid;
+  ASSERT_NE(grid, nullptr);
+
+  // A rate histogram of 10 s in bins of 0.1 ms: each fetch computes 100,000
+  // bins, and its computation looks at the events several times.
+  m_App->SelectAnalysis(doc, 0);
+  QCoreApplication::processEvents();
+  auto* view = dynamic_cast<CQelView*>(m_App->GetActiveView());
+  ASSERT_NE(view, nullptr);
+  CBlock* block = view->GetBlock();
+  SetParameterInt(block->m_Params, ParamName::kXMinXMaxType, 1);
+  SetParameterDouble(block->m_Params, ParamName::kXMinSec, 0.0);
+  SetParameterDouble(block->m_Params, ParamName::kXMaxSec, 10.0);
+  SetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0001);
+  block->m_NeedsRecalc = 1;
+  view->grab();
+  ASSERT_FALSE(block->m_Results.empty());
+  // The clock moves on at each reading: every look at the stop flag that
+  // follows enough work handles the events.
+  m_App->m_TickSource = [this] { return m_Now += 250; };
+
+  int fetches = 0;
+  int typedWhileComputing = 0;
+  std::deque<Stroke> toType;
+  // Types the next key while a computation handles the events, and again
+  // at its next look; between fetches the test types.
+  std::function<void()> typeWhileComputing = [&] {
+    if (toType.empty() || !m_App->IsBusy())
+      return;
+    const Stroke stroke = toType.front();
+    toType.pop_front();
+    Type(window, stroke);
+    ++typedWhileComputing;
+    QTimer::singleShot(0, frame, typeWhileComputing);
+  };
+  const auto typeDuringFetches = [&](std::vector<Stroke> strokes) {
+    toType.assign(strokes.begin(), strokes.end());
+    while (!toType.empty() && fetches < batches) {
+      QTimer::singleShot(0, frame, typeWhileComputing);
+      frame->OnTimer(1);
+      ++fetches;
+      if (!toType.empty()) {
+        Type(window, toType.front());
+        toType.pop_front();
+      }
+      QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(toType.empty()) << "the session ended before the keys were typed";
+  };
+  // Opens the editor of a cell with a double-click, as a person does.
+  const auto openEditor = [&](QAbstractItemView* table, const QModelIndex& index) -> QPointer<QLineEdit> {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QRect cell = table->visualRect(index);
+    QTest::mouseDClick(window, Qt::LeftButton, {}, table->viewport()->mapTo(frame, cell.center()));
+    return table->viewport()->findChild<QLineEdit*>();
+  };
+
+  const std::vector<Stroke> selectAll = {{Qt::Key_End}, {Qt::Key_Home, Qt::ShiftModifier}};
+  const std::vector<Stroke> enterAndApply = {{Qt::Key_Return}, {Qt::Key_F5}};
+  const auto join = [](std::initializer_list<std::vector<Stroke>> parts) {
+    std::vector<Stroke> all;
+    for (const auto& part : parts)
+      all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+
+  // The Parameters pane: a title, then the bin, each ended by Enter and
+  // applied by F5.
+  view->ShowParameters();
+  m_App->m_pControlPanel->SelectPane(2);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(grid->Core().Element(), block);
+  const char* title = "Rate of unit 1, session 3 of May, 0.025 s";
+  const struct {
+    const char* row;
+    std::vector<Stroke> strokes;
+    std::function<bool()> applied;
+    std::function<std::string()> shown;
+  } cells[] = {
+      {"Title", join({selectAll, Characters(title), enterAndApply}),
+       [&] { return std::string(GetParameterString(block->m_Params, ParamName::kTitle, "")) == title; },
+       [&] { return std::string(GetParameterString(block->m_Params, ParamName::kTitle, "")); }},
+      {"Bin (sec)", join({selectAll, Characters("0.025"), enterAndApply}),
+       [&] { return GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0) == 0.025; },
+       [&] { return std::to_string(GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0)); }},
+  };
+  for (const auto& cell : cells) {
+    SCOPED_TRACE(cell.row);
+    const int row = grid->FindParam(cell.row) + 1;
+    ASSERT_GT(row, 0) << "the pane has no row " << cell.row;
+    QPointer<QLineEdit> edit = openEditor(grid, grid->CellIndex(row, 2));
+    ASSERT_NE(edit, nullptr) << "no editor opened on the double-click";
+    typeDuringFetches(cell.strokes);
+    EXPECT_TRUE(QTest::qWaitFor(cell.applied, kEventWaitMs))
+        << "the value typed was not applied; the page has " << cell.shown();
+  }
+
+  // The data window's sheet: a variable renamed.
+  CFileSumView* sheet = nullptr;
+  for (QMdiSubWindow* sub : frame->MdiArea()->subWindowList())
+    if (auto* found = sub->findChild<CFileSumView*>()) {
+      sheet = found;
+      frame->MdiArea()->setActiveSubWindow(sub);
+    }
+  ASSERT_NE(sheet, nullptr) << "the session has no data window";
+  QCoreApplication::processEvents();
+  // The neuron's name in its row.
+  const std::string before = "dsp001a";
+  ASSERT_NE(doc->FindVariable(before), nullptr);
+  QModelIndex name;
+  const QAbstractItemModel* model = sheet->Table()->model();
+  for (int r = 0; r < model->rowCount() && !name.isValid(); ++r)
+    for (int c = 0; c < model->columnCount() && !name.isValid(); ++c)
+      if ((model->flags(model->index(r, c)) & Qt::ItemIsEditable) &&
+          model->index(r, c).data(Qt::EditRole).toString().toStdString() == before)
+        name = model->index(r, c);
+  ASSERT_TRUE(name.isValid()) << "the sheet shows no name " << before << " to edit";
+  QPointer<QLineEdit> nameEdit = openEditor(sheet->Table(), name);
+  ASSERT_NE(nameEdit, nullptr) << "no editor opened on the name";
+  typeDuringFetches(join({{{Qt::Key_End}, {Qt::Key_A, Qt::ControlModifier}},
+                          Characters("renamed_unit_2"),
+                          {{Qt::Key_Return}}}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return doc->FindVariable("renamed_unit_2") != nullptr; }, kEventWaitMs))
+      << "the variable was not renamed as typed; the sheet shows "
+      << (name.isValid() ? name.data().toString().toStdString() : std::string("nothing"));
+  EXPECT_EQ(doc->FindVariable(before), nullptr);
+
+  EXPECT_GT(typedWhileComputing, 0) << "no key came while a computation handled the events";
+  const std::string dir = QEL_TEST_OUTPUT_DIR;
+  EXPECT_TRUE(frame->grab().save(QString::fromStdString(dir + "/online_keys_typed_during_fetches.png")));
   m_Answer = kAnswerYes;
   OnlineAction(ID_ONLINE_DISCONNECT)->trigger();
 }

@@ -1,6 +1,7 @@
 // A script a person starts from the Scripts pane without the editor: what it
 // meets is shown in Qel, since no editor takes it.
 #include "tests/support/gui/StartedApp.h"
+#include "tests/support/EventWait.h"
 
 #include "app/MainFrame.h"
 #include "platform/Options.h"
@@ -30,7 +31,7 @@ protected:
     start();
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < 10000 && (waited.elapsed() < 1000 || m_App->m_EditorScriptRunning))
+    while (waited.elapsed() < kEventWaitMs && (waited.elapsed() < 1000 || m_App->m_EditorScriptRunning))
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
   bool WasShown(const std::string& part) const {

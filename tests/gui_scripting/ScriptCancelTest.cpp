@@ -1,5 +1,6 @@
 // Esc and Ctrl+Break stop an endless script started from the Scripts pane or
 // handed over by the editor, whichever window has the keyboard.
+#include "tests/support/gui/RunEventsUntil.h"
 #include "tests/support/gui/StartedApp.h"
 
 #include "app/MainFrame.h"
@@ -8,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QStandardItem>
 #include <QTest>
 #include <QTimer>
@@ -43,15 +43,6 @@ protected:
     std::ofstream(path) << text;
     return path;
   }
-
-  // Runs events until `done` holds or the time allowed has passed.
-  static bool RunEventsUntil(const std::function<bool()>& done, int allowedMs) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < allowedMs)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-  }
 };
 
 TEST_P(ScriptCancelTest, AKeyStopsAnEndlessScript) {
@@ -71,8 +62,8 @@ TEST_P(ScriptCancelTest, AKeyStopsAnEndlessScript) {
   target->setFocus();
 
   // The key comes once the run has started, while the script pumps events,
-  // as a user's would; the watchdog ends a run that never started or that
-  // the key did not stop.
+  // as a user's would; the guard ends a run that never started or that the
+  // key did not stop, minutes later.
   bool keyPressed = false;
   bool overdue = false;
   QTimer key;
@@ -83,14 +74,14 @@ TEST_P(ScriptCancelTest, AKeyStopsAnEndlessScript) {
     keyPressed = true;
     QTest::keyClick(target, c.key, c.modifiers);
   });
-  QTimer watchdog;
-  watchdog.setSingleShot(true);
-  QObject::connect(&watchdog, &QTimer::timeout, [&] {
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&] {
     overdue = true;
     m_App->StopAllScripts();
   });
   key.start(20);
-  watchdog.start(10000);
+  guard.start(kEventWaitMs);
   [this, &c, &endless] {
     if (c.road == Road::ScriptsPane) {
       CScriptTreeCtrl* tree = m_App->m_pScriptTree;
@@ -104,14 +95,14 @@ TEST_P(ScriptCancelTest, AKeyStopsAnEndlessScript) {
       m_App->MainFrame()->PostRunScript(endless.string());
     }
   }();
-  ASSERT_TRUE(RunEventsUntil([&] { return (keyPressed && m_App->m_EditorScriptRunning == 0) || overdue; }, 15000));
-  EXPECT_TRUE(keyPressed) << c.name << ": waited 10 s for the script to run";
-  EXPECT_FALSE(overdue) << c.name << ": waited 10 s for the script to stop on the key";
+  ASSERT_TRUE(RunEventsUntil([&] { return (keyPressed && m_App->m_EditorScriptRunning == 0) || overdue; },
+                             2 * kEventWaitMs));
+  EXPECT_TRUE(keyPressed) << c.name << ": the script never started (the guard stopped the wait)";
+  EXPECT_FALSE(overdue) << c.name << ": the key did not stop the script (the guard stopped it)";
 
   // The next run starts afresh: the key pressed for the last one does not stop it.
   m_App->MainFrame()->PostRunScript(finite.string());
-  EXPECT_TRUE(RunEventsUntil([&] { return fs::exists(marker); }, 10000))
-      << c.name << ": the next script was stopped too";
+  EXPECT_TRUE(RunEventsUntil([&] { return fs::exists(marker); })) << c.name << ": the next script was stopped too";
 }
 
 // Esc ends a script in the middle of one long Sleep: what follows it never
@@ -125,7 +116,8 @@ TEST_F(ScriptCancelTest, EscEndsAScriptInsideASleep) {
   const auto write = [](const fs::path& path) {
     return "f = OpenFile(\"" + path.string() + "\", \"w\")\nCloseFile(f)\n";
   };
-  const fs::path sleeps = WriteScript("sleeps.qsc", write(asleep) + "Sleep(20000)\n" + write(woke));
+  // An hour's sleep: only the key ends it.
+  const fs::path sleeps = WriteScript("sleeps.qsc", write(asleep) + "Sleep(3600000)\n" + write(woke));
   // The key comes once the script has gone to sleep.
   bool keyPressed = false;
   QTimer key;
@@ -138,8 +130,10 @@ TEST_F(ScriptCancelTest, EscEndsAScriptInsideASleep) {
   });
   key.start(10);
   m_App->MainFrame()->PostRunScript(sleeps.string());
-  ASSERT_TRUE(RunEventsUntil([&] { return keyPressed && m_App->m_EditorScriptRunning == 0; }, 60000))
-      << "the script did not go to sleep, or did not end";
+  const bool ended = RunEventsUntil([&] { return keyPressed && m_App->m_EditorScriptRunning == 0; });
+  if (!ended)
+    m_App->StopAllScripts();
+  ASSERT_TRUE(ended) << (keyPressed ? "Esc did not end the script's sleep" : "the script did not go to sleep");
   EXPECT_FALSE(fs::exists(woke)) << "the script went on after its Sleep";
 }
 

@@ -331,4 +331,60 @@ TEST_F(DataWaveTest, WorkBenchRefusals)
     EXPECT_EQ(LastMessage(), "rec.act is not an Autocut file");
 }
 
+// A file whose records the options left all out holds data: a note names
+// the options; with them on, the same file opens with its data.
+TEST_F(DataWaveTest, AFileWhoseRecordsTheOptionsLeftOutNamesTheOptions)
+{
+    DataWaveTestFile unsorted = Discovery();
+    unsorted.Record('S', 3, Spike(100, 0).Bytes()).Record('S', 3, Spike(200, 0).Bytes());
+    DataWaveTestFile samples = Discovery();
+    BodyBuilder r(266);
+    r.At<int32_t>(0, 1000).At<int16_t>(6, 100).At<int32_t>(8, 10000).At<float>(12, 0.002f);
+    samples.Record('R', 5, r.Bytes());
+    DataWaveTestFile positions = Discovery();
+    positions.Record('P', 0, BodyBuilder(8).At<int32_t>(0, 50).At<uint8_t>(4, 1).Bytes());
+    DataWaveTestFile events = WorkBench();
+    events.Record('B', 0, Event(7, 63, 0).Bytes());
+    DataWaveTestFile units = WorkBench();
+    units.Record('A', 0, BodyBuilder(600).At<int16_t>(4, 4).At<int16_t>(6, 6).At<int32_t>(0, 100).At<int32_t>(10, 50).Bytes());
+    struct Case {
+        const char* name;
+        const DataWaveTestFile& file;
+        int CDataWaveOptions::*option;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"unsorted.cut", unsorted, &CDataWaveOptions::m_Unsorted, "Import Unsorted Units (cluster = 0)"},
+        {"samples.cut", samples, &CDataWaveOptions::m_ImpCont, "Import Continuously Recorded Channels"},
+        {"positions.cut", positions, &CDataWaveOptions::m_ImpPos, "Import Position Data"},
+        {"events.act", events, &CDataWaveOptions::m_EV0, "Import Event Records with Cluster = 0"},
+        {"units.act", units, &CDataWaveOptions::m_Unsorted, "Import Unsorted Units (cluster = 0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(c.name, c.file.Build());
+        for (const int on : {0, 1}) {
+            m_Options.m_DataWave = CDataWaveOptions();
+            m_Options.m_DataWave.*c.option = on;
+            m_App.m_Messages.clear();
+            m_Host.m_DataErrors.clear();
+            auto doc = Open(path);
+            ASSERT_TRUE(doc) << Messages();
+            EXPECT_TRUE(m_Host.m_DataErrors.empty()) << m_Host.m_DataErrors.front();
+            // Event records are read as spikes; "StartStop" is always there.
+            const bool empty = doc->m_Neurons.empty() && doc->m_Continuous.empty();
+            EXPECT_EQ(empty, on == 0);
+            if (on) {
+                EXPECT_TRUE(m_App.m_Messages.empty()) << Messages();
+                continue;
+            }
+            ASSERT_EQ(m_App.m_Messages.size(), 1u) << Messages();
+            EXPECT_EQ(m_App.m_Messages[0].text, "Notes on file " + path +
+                                                    ":\n\nThe file holds data, but the import option \"" +
+                                                    c.label + "\" in View > Data Import Options > DataWave Files "
+                                                              "left all of it out.");
+        }
+    }
+}
+
 } // namespace

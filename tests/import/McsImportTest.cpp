@@ -253,6 +253,34 @@ TEST_F(McsImportTest, AnalogStreamsAndFragments)
     EXPECT_TRUE(none->m_Continuous.empty());
 }
 
+// Analog streams that "Import Continuous Variables" left out: a document
+// without them says which option left the file's data out.
+TEST_F(McsImportTest, AFileWhoseStreamsTheOptionLeftOutNamesTheOption)
+{
+    ScriptedStream s;
+    s.kind = "analog";
+    s.names = {"3"};
+    s.events = {{Us(100), 0, 0, {5}}, {Us(200), 0, 0, {6}}};
+    m_File.streams = {s};
+    for (const int on : {0, 1}) {
+        m_Options.m_Mcs.m_ImportCont = on;
+        m_App.m_Messages.clear();
+        m_Host.m_DataErrors.clear();
+        CQelDoc doc;
+        ASSERT_EQ(doc.ImportMcs("rec.mcd", m_Options), 1) << Messages();
+        EXPECT_TRUE(m_Host.m_DataErrors.empty()) << m_Host.m_DataErrors.front();
+        EXPECT_EQ(doc.m_Continuous.empty(), on == 0);
+        if (on) {
+            EXPECT_TRUE(m_App.m_Messages.empty()) << Messages();
+            continue;
+        }
+        ASSERT_EQ(m_App.m_Messages.size(), 1u) << Messages();
+        EXPECT_EQ(m_App.m_Messages[0].text,
+                  "Notes on file rec.mcd:\n\nThe file holds data, but the import option \"Import Continuous "
+                  "Variables\" in View > Data Import Options > Multichannel Systems Files left all of it out.");
+    }
+}
+
 TEST_F(McsImportTest, TriggerStreamsAndSweeps)
 {
     ScriptedStream t;

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <filesystem>
+#include <functional>
 
 #include "ImportTestUtil.h"
 #include "tests/support/PlexonFiles.h"
 #include "tests/io/Spike2Files.h"
 #include "tests/io/NevFiles.h"
+#include "tests/io/NeuralynxFiles.h"
 #include "io/import/ImportFileType.h"
 #include "io/import/ImportHelpers.h"
 #include "platform/AppServices.h"
@@ -298,6 +301,119 @@ TEST_F(ImportTest, AFileOfOnlyItsHeaderOpensEmptyAndSaysItHoldsNoData)
         EXPECT_TRUE(doc->m_Continuous.empty());
         ASSERT_EQ(m_Host.m_DataErrors.size(), 1u);
         EXPECT_EQ(m_Host.m_DataErrors[0], std::string("File ") + c.name + " holds no data: the document is empty.\r\n");
+    }
+}
+
+// A file whose data the import options left all out holds data: a note
+// names the options and the page that holds them, and no report says that
+// the file holds no data. With the options on, the same file opens with its
+// data and without a word.
+TEST_F(ImportTest, AFileWhoseDataTheOptionsLeftOutNamesTheOptions)
+{
+    const std::string view = " in View > Data Import Options > ";
+    NevTestFile unsorted;
+    unsorted.Neural(100, 1, 0).Neural(200, 2, 0);
+    SmrTestFile smr;
+    smr.channels.resize(1);
+    smr.channels[0].kind = 1;
+    smr.channels[0].title = "EEG";
+    smr.channels[0].Samples(0, {1, 2, 3});
+    LynxFile csc;
+    csc.header = "######## Neuralynx\r\n-SamplingFrequency 512\r\n";
+    csc.Csc(0, 0, 512, 512);
+    LynxFile tt;
+    tt.header = "######## Neuralynx\r\n-SamplingFrequency 32000\r\n";
+    tt.Spike(4, 1000000, 0);
+    tt.Spike(4, 1000100, 0);
+    PlxTestFile plxUnsorted;
+    plxUnsorted.dsp = {{"DSP001", 1, 0}};
+    plxUnsorted.Spike(100, 1, 0);
+    plxUnsorted.Spike(200, 1, 0);
+    PlxTestFile plxBoth = plxUnsorted;
+    plxBoth.slow = {{"AD01", 1, 1000, 5, 1000}};
+    plxBoth.Continuous(160, 1, {10, 11, 12, 13});
+    LynxFile events;
+    events.header = "######## Neuralynx\r\n";
+    struct Case {
+        const char* name; // in a folder of its own
+        std::string bytes;
+        std::function<void(ImportOptions&, int)> set;
+        std::string named;
+        std::string besideEvents; // an event file of its header alone beside it
+    };
+    const Case cases[] = {
+        {"unsorted.nev", unsorted.Build().Str(), [](ImportOptions& o, int on) { o.m_Nev.m_ImpUnsorted = on; },
+         " option \"Import Unsorted Units (unit = 0)\"" + view + "Cyberkinetics Files", {}},
+        {"eeg.smr", smr.Build().Str(), [](ImportOptions& o, int on) { o.m_Spike2.m_ImpAdc = on; },
+         " option \"Import Continuously Recorded Channels\"" + view + "CED Files", {}},
+        {"TestFile.Ncs", csc.Build().Str(), [](ImportOptions& o, int on) { o.m_Neuralynx.m_ImpAdc = on; },
+         " option \"Import Continuously Recorded Channels\"" + view + "Neuralynx Files", {}},
+        {"CSC1.ncs", csc.Build().Str(), [](ImportOptions& o, int on) { o.m_Neuralynx.m_ImpAdc = on; },
+         " option \"Import Continuously Recorded Channels\"" + view + "Neuralynx Files", events.Build().Str()},
+        {"TT1.ntt", tt.Build().Str(), [](ImportOptions& o, int on) { o.m_Neuralynx.m_LynxImpZero = on; },
+         " option \"Import Unsorted Units (Cluster = 0)\"" + view + "Neuralynx Files", {}},
+        {"unsorted.plx", plxUnsorted.Build().Str(), [](ImportOptions& o, int on) { o.m_Plexon.m_Unsorted = on; },
+         " option \"Import Unsorted Units\"" + view + "Plexon Files", {}},
+        {"both.plx", plxBoth.Build().Str(),
+         [](ImportOptions& o, int on) {
+             o.m_Plexon.m_Unsorted = on;
+             o.m_Plexon.m_ImpSlow = on;
+         },
+         " options \"Import Unsorted Units\" and \"Import Continuously Recorded Channels\"" + view + "Plexon Files",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directories(m_Dir / c.name);
+        const std::string path = Write(std::string(c.name) + "/" + c.name, c.bytes);
+        if (!c.besideEvents.empty())
+            Write(std::string(c.name) + "/Events.nev", c.besideEvents);
+        for (const int on : {0, 1}) {
+            SCOPED_TRACE(on ? "options on" : "options off");
+            m_Options = ImportOptions();
+            c.set(m_Options, on);
+            m_App.m_Messages.clear();
+            m_Host.m_DataErrors.clear();
+            auto doc = Open(path);
+            ASSERT_TRUE(doc) << Messages();
+            EXPECT_TRUE(m_Host.m_DataErrors.empty()) << m_Host.m_DataErrors.front();
+            const bool empty = doc->m_Neurons.empty() && doc->m_Continuous.empty();
+            if (on) {
+                EXPECT_FALSE(empty);
+                EXPECT_TRUE(m_App.m_Messages.empty()) << Messages();
+                continue;
+            }
+            EXPECT_TRUE(empty);
+            ASSERT_EQ(m_App.m_Messages.size(), 1u) << Messages();
+            EXPECT_EQ(m_App.m_Messages[0].text,
+                      "Notes on file " + path + ":\n\nThe file holds data, but the import" + c.named +
+                          " left all of it out.");
+        }
+    }
+}
+
+// A Neuralynx event file of its header alone and a text file of one line of
+// names open without a word: the one has a marker, the other its variables.
+TEST_F(ImportTest, AnEventFileOfItsHeaderAndATextFileOfNamesOpenWithoutAWord)
+{
+    LynxFile ev;
+    ev.header = "######## Neuralynx\r\n";
+    std::filesystem::create_directories(m_Dir / "events");
+    const std::string events = Write("events/Events.nev", ev.Build());
+    const std::string name = Write("name.txt", std::string("unit1\r\n"));
+    const std::string names = Write("names.txt", std::string("unit1\tunit2\r\n"));
+    // The event file by the Neuralynx import command: by its extension a
+    // .nev file goes to the Cyberkinetics reader. The text files as pairs
+    // (by their extension) and as a table of timestamps.
+    for (const auto& [path, reader] : {std::pair{events, ReaderKind::Neuralynx}, std::pair{name, ReaderKind::None},
+                                       std::pair{names, ReaderKind::TimestampTextFile}}) {
+        SCOPED_TRACE(path);
+        m_App.m_Messages.clear();
+        m_Host.m_DataErrors.clear();
+        auto doc = Open(path, reader);
+        ASSERT_TRUE(doc) << Messages();
+        EXPECT_TRUE(m_App.m_Messages.empty()) << Messages();
+        EXPECT_TRUE(m_Host.m_DataErrors.empty()) << m_Host.m_DataErrors.front();
     }
 }
 

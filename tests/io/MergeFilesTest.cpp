@@ -2,6 +2,7 @@
 // namesakes, the stops, and the list rules.
 #include "io/merge/MergeFiles.h"
 #include "tests/io/ImportTestUtil.h"
+#include "tests/io/NevFiles.h"
 
 namespace {
 
@@ -227,6 +228,43 @@ TEST_F(MergeFilesTest, MapListsGoInStartTimeOrder)
     std::vector<std::string> missing = {PathOf("f10.MAP"), PathOf("none.map")};
     EXPECT_FALSE(OrderMergeListByStartTime(missing));
     EXPECT_EQ(LastMessage(), "Unable to open file " + PathOf("none.map"));
+}
+
+// A file of a merge that holds no data adds nothing to the merged
+// document, which holds the other file's data: the report says that of the
+// file, first or later, and nothing of an empty document. A file whose
+// data an option left out says which option.
+TEST_F(MergeFilesTest, AFileWithoutDataAddsNothingAndTheReportSaysSo)
+{
+    NevTestFile full;
+    full.Neural(100, 1, 1).Neural(200, 1, 1);
+    const std::string data = Write("data.nev", full.Build());
+    const std::string header = Write("header.nev", NevTestFile().Build());
+    NevTestFile unsorted;
+    unsorted.Neural(100, 1, 0);
+    const std::string leftOut = Write("unsorted.nev", unsorted.Build());
+    m_Options.m_Nev.m_ImpUnsorted = 0;
+    for (const auto& files : {std::vector<std::string>{data, header}, std::vector<std::string>{header, data}}) {
+        SCOPED_TRACE(files.front());
+        m_Host.m_DataErrors.clear();
+        m_App.m_Messages.clear();
+        auto doc = Merge(files);
+        ASSERT_TRUE(doc) << Messages();
+        EXPECT_EQ(doc->m_Neurons.size(), 1u);
+        EXPECT_TRUE(m_App.m_Messages.empty()) << Messages();
+        ASSERT_EQ(m_Host.m_DataErrors.size(), 1u);
+        EXPECT_EQ(m_Host.m_DataErrors[0], "File header.nev holds no data and adds nothing to the merged document.\r\n");
+    }
+    m_Host.m_DataErrors.clear();
+    auto doc = Merge({data, leftOut});
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_EQ(doc->m_Neurons.size(), 1u);
+    EXPECT_TRUE(m_Host.m_DataErrors.empty()) << m_Host.m_DataErrors.front();
+    ASSERT_EQ(m_App.m_Messages.size(), 1u) << Messages();
+    EXPECT_EQ(m_App.m_Messages[0].text, "Notes on file " + leftOut +
+                                            ":\n\nThe file holds data, but the import option \"Import Unsorted "
+                                            "Units (unit = 0)\" in View > Data Import Options > Cyberkinetics Files "
+                                            "left all of it out.");
 }
 
 } // namespace

@@ -297,6 +297,45 @@ TEST_F(NeoRecordingCrossCheck, NevLaterLayout)
         EXPECT_EQ(std::stoi(digital->m_SubValues[0]->m_Strings[i]), std::stoi(dio.labels[i])) << i;
 }
 
+// A block of packets written late by a buffered writer and a page of zero
+// bytes: neo's BlackrockRawIO (a NEV 2.2 file: one segment) gives each unit
+// the timestamps of its packets as they stand; we give them sorted, in one
+// clock part.
+TEST_F(NeoRecordingCrossCheck, NevLateBlockAndZeroPage)
+{
+    std::vector<NevPacket> packets = NevRecording(30, 30000, 4);
+    const size_t middle = packets.size() / 2;
+    NevWriteLate(packets, middle, 64, 9000);
+    NevWriteLate(packets, middle / 4, 128, 3000);
+    NevTestFile f;
+    f.minor = 2;
+    f.electrodes = {1, 2, 3, 4, 5, 6, 7, 8};
+    for (const NevPacket& p : packets)
+        f.Neural(p.stamp, p.id, p.unit);
+    std::string bytes = f.Build().Str();
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 4096 * 4096 - 3 * 4096), 4096, '\0');
+    const std::string path = Write("late.nev", bytes);
+    RecordingDump neo;
+    NEO_OR_SKIP("blackrock", path, neo);
+    auto doc = Open(path, ReaderKind::Nev);
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_FALSE(Find(doc->m_Intervals, "ClockPart_1"));
+    size_t units = 0;
+    for (RecordingTrain& train : neo.spikes) {
+        if (train.ts.empty())
+            continue;
+        const int electrode = std::stoi(train.name.substr(2));
+        const int unit = std::stoi(train.name.substr(train.name.find('#') + 1));
+        const std::string name = FormatString("nr_%03d_%02d", electrode, unit);
+        ASSERT_TRUE(Find(doc->m_Neurons, name)) << name;
+        std::sort(train.ts.begin(), train.ts.end());
+        EXPECT_EQ(Wide(Find(doc->m_Neurons, name)->m_Timestamps), train.ts) << name;
+        ++units;
+    }
+    EXPECT_EQ(units, doc->m_Neurons.size());
+    EXPECT_EQ(units, 24u);
+}
+
 TEST_F(NeoRecordingCrossCheck, NeuralynxFolder)
 {
     std::mt19937 random(5);

@@ -3,8 +3,10 @@
 // 32-byte extended headers and packets of the header's packet size, in the
 // first layout (major version 1: two address bytes) or a later one (packet
 // ID). Used by the tests, the fuzz seeds and the neo cross-check.
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -80,3 +82,37 @@ struct NevTestFile {
         return b;
     }
 };
+
+// The neural packets of a recording made like a real one: units 1-3 of
+// electrodes 1 to `electrodes`, each firing at random some 125 times a
+// second, from `from` to before `to`, in time order.
+struct NevPacket {
+    uint32_t stamp;
+    int id;
+    int unit;
+};
+inline std::vector<NevPacket> NevRecording(uint32_t from, uint32_t to, unsigned seed, int electrodes = 8)
+{
+    std::mt19937 random(seed);
+    std::vector<NevPacket> out;
+    for (int id = 1; id <= electrodes; ++id)
+        for (int unit = 1; unit <= 3; ++unit)
+            for (uint32_t t = from + random() % 480; t < to; t += 1 + random() % 480)
+                out.push_back({t, id, unit});
+    std::stable_sort(out.begin(), out.end(), [](const NevPacket& a, const NevPacket& b) { return a.stamp < b.stamp; });
+    return out;
+}
+
+// The packets from `first` to `first + count` written `late` ticks late, as a
+// buffered writer does: after the packets up to `late` ticks past the last of
+// them.
+inline void NevWriteLate(std::vector<NevPacket>& packets, size_t first, size_t count, uint32_t late)
+{
+    const auto from = packets.begin() + static_cast<std::ptrdiff_t>(first);
+    const std::vector<NevPacket> block(from, from + static_cast<std::ptrdiff_t>(count));
+    packets.erase(from, from + static_cast<std::ptrdiff_t>(count));
+    const uint32_t until = block.back().stamp + late;
+    auto at = std::find_if(packets.begin() + static_cast<std::ptrdiff_t>(first), packets.end(),
+                           [&](const NevPacket& p) { return p.stamp > until; });
+    packets.insert(at, block.begin(), block.end());
+}

@@ -411,6 +411,57 @@ TEST_F(NevReaderTest, AnOddPacketIsPlacedByItsOwnTimestampAndARestartIsTakenOnly
     }
 }
 
+// Packets of zero bytes alone (a page an unclean shutdown left unwritten)
+// carry nothing and their timestamp 0 is no step back of the clock: the data
+// report names them, a line a run, the first twenty runs, then a count.
+TEST_F(NevReaderTest, PacketsOfZeroBytesAloneAreNamedAndTakeNoPartInTheClock)
+{
+    NevTestFile f;
+    f.minor = 3;
+    std::vector<int32_t> ticks;
+    for (uint32_t k = 0; k < 60; ++k) {
+        f.Neural(90000 + 300 * k, 1, 1);
+        ticks.push_back(static_cast<int32_t>(90000 + 300 * k));
+        // 24 single packets of zero bytes, then a run of three.
+        if (k >= 10 && k < 34)
+            f.Digital(0, 0, 0);
+    }
+    f.Digital(0, 0, 0).Digital(0, 0, 0).Digital(0, 0, 0);
+    f.Neural(90000 + 300 * 60, 1, 1);
+    ticks.push_back(90000 + 300 * 60);
+    auto doc = Import(f);
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_EQ(Find(doc->m_Neurons, "nr_001_01")->m_Timestamps, ticks);
+    EXPECT_FALSE(Find(doc->m_Intervals, "ClockPart_1"));
+    EXPECT_FALSE(Find(doc->m_Events, "DIO_Changed"));
+    EXPECT_FALSE(Find(doc->m_Markers, "Digital"));
+    ASSERT_EQ(m_Host.m_DataErrors.size(), 1u);
+    const std::string& report = m_Host.m_DataErrors[0];
+    EXPECT_NE(report.find("Packet 12 of file rec.nev holds only zero bytes: it carries nothing, and its timestamp "
+                          "takes no part in the file's clock.\r\nPacket 14 of file rec.nev holds only zero bytes"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("Packet 50 of file rec.nev holds only zero bytes"), std::string::npos) << report;
+    EXPECT_EQ(report.find("Packet 52 of file rec.nev"), std::string::npos) << report;
+    EXPECT_NE(report.find("File rec.nev holds 7 more packets of zero bytes alone in 5 more places.\r\n"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("out of time order"), std::string::npos) << report;
+
+    // A file of such packets alone.
+    NevTestFile blank;
+    blank.Digital(0, 0, 0).Digital(0, 0, 0);
+    m_Host.m_DataErrors.clear();
+    doc = Import(blank);
+    ASSERT_TRUE(doc) << Messages();
+    EXPECT_FALSE(Find(doc->m_Markers, "Digital"));
+    ASSERT_EQ(m_Host.m_DataErrors.size(), 1u);
+    EXPECT_NE(m_Host.m_DataErrors[0].find("Packets 1 to 2 of file rec.nev (2 packets) hold only zero bytes: they "
+                                          "carry nothing, and their timestamps take no part in the file's clock."),
+              std::string::npos)
+        << m_Host.m_DataErrors[0];
+}
+
 TEST_F(NevReaderTest, HeaderOnlyFileGivesTheDefaultVariables)
 {
     NevTestFile f;

@@ -401,7 +401,7 @@ TEST_F(TextImportTest, AnExportOntoAPipeIsWrittenAndOntoASocketOrFolderRefused)
 {
     auto doc = EmptyDoc(1000.0);
     doc->m_Neurons = {Timestamps("n1", {10})};
-    CFifoGuard fifo(PathOf("fifo.txt"), 3);
+    CFifoGuard fifo(PathOf("fifo.txt"));
     ASSERT_TRUE(fifo.Made());
     // A socket's path must be short: in a folder of its own under /tmp.
     char socketFolder[] = "/tmp/qel-sock-XXXXXX";

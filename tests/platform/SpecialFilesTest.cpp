@@ -352,4 +352,30 @@ TEST_F(SpecialFilesTest, ASaveNeverWritesABlockDeviceASocketOrAFolder)
     EXPECT_TRUE(WriteFileSafely("/dev/null", "results", &error)) << error;
 }
 
+// The tests' guard of a FIFO lets go code that waits in an open of it for
+// the other end, and notes it; code that only has not come to the FIFO yet, however
+// long, does not make it fire.
+TEST_F(SpecialFilesTest, TheFifoGuardLetsGoOnlyWhatWaitsOnIt)
+{
+    for (const int flags : {O_RDONLY, O_WRONLY}) {
+        CFifoGuard fifo(PathOf("waited"));
+        ASSERT_TRUE(fifo.Made());
+        // Opening without O_NONBLOCK waits for the other end: the guard
+        // lets it go.
+        const int fd = ::open(fifo.Path().c_str(), flags | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+        EXPECT_TRUE(fifo.Fired()) << "flags " << flags;
+    }
+    {
+        CFifoGuard fifo(PathOf("untouched"));
+        ASSERT_TRUE(fifo.Made());
+        // A regular file's reads meanwhile are nothing to the guard.
+        std::ofstream(PathOf("plain")) << "x";
+        for (int i = 0; i < 200; ++i)
+            std::ifstream(PathOf("plain")).get();
+        EXPECT_FALSE(fifo.Fired());
+    }
+}
+
 } // namespace

@@ -455,7 +455,7 @@ TEST(FileBuiltins, OpenFileRefusesAFifoAtOnceAndWritesOnlyToACharacterDeviceOrAP
     // until another process came: the guard lets such a wait go after a
     // while and tells.
     TempFolder folder;
-    CFifoGuard fifo(folder.File("f.txt"), 3);
+    CFifoGuard fifo(folder.File("f.txt"));
     ASSERT_TRUE(fifo.Made());
     const std::string notRegular = "it is not a regular file.";
     const std::string noReader = "it is a pipe that nothing reads.";
@@ -512,7 +512,7 @@ TEST(FileBuiltins, OpenFileRefusesAFifoAtOnceAndWritesOnlyToACharacterDeviceOrAP
 TEST(FileBuiltins, WritesToAPipeWaitForASlowReaderAndGiveUpOnAStalledOne)
 {
     TempFolder folder;
-    CFifoGuard fifo(folder.File("slow"), 120);
+    CFifoGuard fifo(folder.File("slow"));
     ASSERT_TRUE(fifo.Made());
     const std::string line(100, 'x');
     const std::string script = "h = OpenFile(\"" + fifo.Path() +
@@ -526,7 +526,8 @@ TEST(FileBuiltins, WritesToAPipeWaitForASlowReaderAndGiveUpOnAStalledOne)
     // A FIFO reads as ended while no writer has it open: before the script
     // opens it, that is no end yet.
     std::atomic<bool> scriptEnded{false};
-    std::thread reader([slow, &received, &scriptEnded] {
+    std::thread reader([slow, &received, &scriptEnded, &fifo] {
+        fifo.OwnThread();
         char bytes[4096];
         for (;;) {
             const ssize_t n = ::read(slow, bytes, sizeof bytes);

@@ -201,12 +201,26 @@ protected:
         return true;
     }
 
+    // Records of the kind the option leaves out were met.
+    void LeftOut(const IntOption& option)
+    {
+        if (std::find(m_LeftOut.begin(), m_LeftOut.end(), &option) == m_LeftOut.end())
+            m_LeftOut.push_back(&option);
+    }
+    // Tells the document, before its check after loading.
+    void NoteLeftOut()
+    {
+        for (const IntOption* option : m_LeftOut)
+            m_Doc.NoteLeftOutByOption(option->label, kDataWaveOptionsPage);
+    }
+
     CQelDoc& m_Doc;
     IQelByteSource& m_File;
     std::string m_Path;
     CDataWaveOptions m_Options;
     Container m_C;
     std::string m_Problems;
+    std::vector<const IntOption*> m_LeftOut;
 };
 
 // A continuous channel filled in two passes.
@@ -302,8 +316,10 @@ bool CDiscoveryReader::Record(Pass pass, int type, int probe, const Body& b, int
                             static_cast<long long>(pos), static_cast<long long>(m_File.Size() - pos));
             return false;
         }
-        if (cluster == 0 && m_Options.m_Unsorted != 1)
+        if (cluster == 0 && m_Options.m_Unsorted != 1) {
+            LeftOut(kDwUnsorted);
             return true;
+        }
         const size_t slot = static_cast<size_t>(probe * kClusters + cluster);
         if (count) {
             ++m_SpikeCounts[slot];
@@ -314,8 +330,10 @@ bool CDiscoveryReader::Record(Pass pass, int type, int probe, const Body& b, int
         return true;
     }
     case 'R': {
-        if (m_Options.m_ImpCont != 1)
+        if (m_Options.m_ImpCont != 1) {
+            LeftOut(kDwImpCont);
             return true;
+        }
         const int n = b.At<int16_t>(6);
         if (!b.Has(0, 66) || 66 + 2 * static_cast<int64_t>(std::max(n, 0)) > b.m_Length) {
             shortRecord();
@@ -338,8 +356,10 @@ bool CDiscoveryReader::Record(Pass pass, int type, int probe, const Body& b, int
         return true;
     }
     case 'P': {
-        if (m_Options.m_ImpPos != 1)
+        if (m_Options.m_ImpPos != 1) {
+            LeftOut(kDwImpPos);
             return true;
+        }
         if (!b.Has(0, 8)) {
             shortRecord();
             return true;
@@ -493,6 +513,7 @@ int CDiscoveryReader::Run()
     }
     if (!m_Problems.empty())
         CQelDoc::ShowDataReport(m_Problems);
+    NoteLeftOut();
     m_Doc.FinishImport();
     return 1;
 }
@@ -551,8 +572,10 @@ private:
 
 bool CWorkBenchReader::Sampled(Pass pass, int type, const Body& b, int64_t pos, bool kind4)
 {
-    if (m_Options.m_ImpCont != 1)
+    if (m_Options.m_ImpCont != 1) {
+        LeftOut(kDwImpCont);
         return true;
+    }
     // The two layouts hold the same fields at different places.
     const int64_t o = kind4 ? 10 : 0;
     const int64_t rateAt = kind4 ? 18 : 8;
@@ -635,8 +658,10 @@ bool CWorkBenchReader::Record(Pass pass, int type, const Body& b, int64_t pos)
             }
             return false;
         }
-        if (cluster == 0 && m_Options.m_EV0 != 1)
+        if (cluster == 0 && m_Options.m_EV0 != 1) {
+            LeftOut(kDwEV0);
             return true;
+        }
         const int key = (type * 64 + channel) * 8 + cluster;
         if (count) {
             auto [it, added] = m_TripleIndex.emplace(key, m_Triples.size());
@@ -657,8 +682,11 @@ bool CWorkBenchReader::Record(Pass pass, int type, const Body& b, int64_t pos)
     case 4:
         if (b.At<int16_t>(6) == 6 && b.At<int16_t>(128) == 0) {
             const int unit = b.At<int16_t>(116);
-            if (unit < 0 || unit > 15 || (unit == 0 && m_Options.m_Unsorted != 1))
+            if (unit < 0 || unit > 15 || (unit == 0 && m_Options.m_Unsorted != 1)) {
+                if (unit == 0)
+                    LeftOut(kDwUnsorted);
                 return true;
+            }
             AutocutUnit& u = m_Units[static_cast<size_t>(type * 16 + unit)];
             const int32_t first = b.At<int32_t>(0);
             const int32_t second = b.At<int32_t>(10);
@@ -821,6 +849,7 @@ int CWorkBenchReader::Run()
     }
     if (!m_Problems.empty())
         CQelDoc::ShowDataReport(m_Problems);
+    NoteLeftOut();
     m_Doc.FinishImport();
     return 1;
 }

@@ -292,6 +292,8 @@ bool CMcsImport::Run()
             ok = Spikes(*s, progress);
         else if ((kind == "analog" || kind == "filter") && m_Options.m_ImportCont == 1)
             ok = Analog(*s, progress);
+        else if ((kind == "analog" || kind == "filter") && s->FirstEvent())
+            m_Doc.NoteLeftOutByOption(kMcsImportCont.label, kMcsOptionsPage);
         else if (kind == "trigger")
             ok = Trigger(*s);
         if (!ok) {

@@ -92,6 +92,8 @@ public:
     void CountFromEarliest() { m_FromEarliest = m_Found; }
     int64_t m_EndTick = 0;
     std::string m_Problems; // the data-error report
+    // Records of unit 0 that "Import Unsorted Units (Cluster = 0)" left out.
+    bool m_UnsortedLeftOut = false;
 
 private:
     // Microseconds since the recording's earliest timestamp when
@@ -310,8 +312,10 @@ bool CLynxImport::ReadSpikes(LynxFile& f, int channels, const char* tag, const c
         const int32_t unit = Load<int32_t>(r + 12);
         const int32_t tick = static_cast<int32_t>(Relative(Load<uint64_t>(r)) / m_Resolution);
         Raise(tick);
-        if (unit == 0 && m_Options.m_LynxImpZero != 1)
+        if (unit == 0 && m_Options.m_LynxImpZero != 1) {
+            m_UnsortedLeftOut = true;
             return true;
+        }
         Cell& c = cells[static_cast<size_t>(unit)];
         const size_t count = static_cast<size_t>(counts[static_cast<size_t>(unit)]);
         if (!c.m_Neuron) {
@@ -665,6 +669,9 @@ std::string ForeignNevFile(LynxFile& f)
 struct LeftOut {
     std::string m_Note;
     std::string m_Refusal;
+    // A file of records that an import option leaves out, without a word
+    // unless nothing else is read.
+    const IntOption* m_Option = nullptr;
 };
 
 // Opens a file of the folder, looks at its name, reads its header and finds
@@ -745,8 +752,11 @@ Prepared PrepareFile(const std::string& file, const CNeuralynxOptions& o, LynxFi
     }
     const bool spikes = kind == "tt" || kind == "st" || kind == "se" || kind == "nts";
     const bool wanted = spikes ? o.m_LynxUseTT == 1 : kind == "csc" ? o.m_ImpAdc == 1 : true;
-    if (!wanted)
+    if (!wanted) {
+        if (kind == "csc" && f.m_Source.Size() - f.m_First >= RecordSize(kind))
+            out.m_Option = &kLynxImpAdc;
         return Prepared::Skip;
+    }
     // A text file or one of records under a Neuralynx name, beside files
     // whose headers the Neuralynx systems wrote, is no part of their
     // recording: read, it would give values of the wrong bytes.
@@ -986,6 +996,8 @@ int ImportNeuralynx(CQelDoc& doc, const std::string& path, const ImportOptions& 
             const Prepared prepared = PrepareFile(files[i], o, f, kind, false, headerText, &why);
             if (prepared == Prepared::Fail)
                 return 0;
+            if (why.m_Option)
+                doc.NoteLeftOutByOption(why.m_Option->label, kLynxOptionsPage);
             if (prepared == Prepared::LeftOut) {
                 AddProblemLine(notes, "\n" + why.m_Note);
                 if (std::filesystem::path(files[i]).filename() == picked.filename())
@@ -1027,6 +1039,8 @@ int ImportNeuralynx(CQelDoc& doc, const std::string& path, const ImportOptions& 
         }
         doc.m_EndTick = static_cast<int32_t>(std::min<int64_t>(import.m_EndTick + 1, std::numeric_limits<int32_t>::max()));
         problems = std::move(import.m_Problems);
+        if (import.m_UnsortedLeftOut)
+            doc.NoteLeftOutByOption(kLynxImpZero.label, kLynxOptionsPage);
     } catch (const std::exception& e) {
         return ReportImportException(e, "Unable to load file", path);
     }

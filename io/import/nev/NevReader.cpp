@@ -118,23 +118,36 @@ struct PeriodicChannels {
 //
 // Real files hold packets a few ticks out of order (neighbours swapped): a
 // step back of up to a hundredth of a second is sorted where it stands.
-// Past that, a step back is one of three things, told apart by the packets
-// around it:
+// Past that, a step back is one of these, told apart by the packets around
+// it (a short run holds at most 32 packets):
 // - a short run of packets late in the file (or damaged low): the packets
 //   after it return to where the file was;
-// - a short run of packets before it early in the file (or damaged high): the
-//   packets from the step on carry on from where the file was before them;
-// - a restart of the recording system's clock (a file of two recordings;
-//   real restarts fall to near the clock's zero): the packets after the step
-//   keep going from the low time, for a while or to the end of the file.
+// - a short run of packets before it early in the file (or damaged high):
+//   the packets from the step on carry on from where the file was before
+//   them; so is a first packet of the file or of a clock part far above the
+//   packets that carry on after it;
+// - a restart of the recording system's clock (a file of two recordings):
+//   the packets after the step start again and keep going from the low
+//   time for more than a short run. A step back of a second or less is a
+//   restart only where they start again near the clock's zero (within a
+//   tenth of a second), as real restarts do; otherwise its packets (a block
+//   written late by a buffered writer) are sorted where they stand. A run
+//   that goes on to the end of the file is a restart only where it starts
+//   near the clock's zero or below the first timestamp of its part: late
+//   packets at the end of a file lie inside the part they belong to.
+// Damaged packets among the first packets of a restart do not hide it: a
+// short run at or above the level, after which the packets carry on the low
+// run, is read past. Packets of zero bytes alone (a page an unclean shutdown
+// left unwritten) carry nothing and are not among the timestamps planned.
 // Odd packets are placed by their own timestamps; only a restart moves the
 // packets after it.
 struct NevOddRun {
     int64_t m_First = 0; // its first packet, from 0
     int64_t m_Count = 0;
-    int64_t m_Stamp = 0; // of its first packet
+    int64_t m_Stamp = 0;   // of its first packet
     int64_t m_Before = -1; // the timestamps of the packets around it; -1: none
     int64_t m_After = -1;
+    bool m_PartStart = false; // m_Before < 0 of a clock part after the first
 };
 struct NevClockPlan {
     std::vector<int64_t> m_Restarts; // packets, from 0, ascending
@@ -143,53 +156,146 @@ struct NevClockPlan {
 };
 
 // How many packets at most make a short run of odd ones; a step back whose
-// packets keep going from the low time for longer is a restart.
+// packets keep going from the low time for longer may be a restart.
 constexpr int64_t kOddRunPackets = 32;
 
-// stamps: the timestamps read, in file order; skipped: the packets (from 0,
-// ascending) whose timestamp was not read, left out of stamps.
-NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<int64_t>& skipped,
+// Packets next to one another, from m_First (from 0), m_Count of them.
+struct NevPacketRun {
+    int64_t m_First = 0;
+    int64_t m_Count = 0;
+};
+// Adds the packet to the runs, ascending.
+void AddToRuns(std::vector<NevPacketRun>& runs, int64_t packet)
+{
+    if (!runs.empty() && runs.back().m_First + runs.back().m_Count == packet)
+        ++runs.back().m_Count;
+    else
+        runs.push_back({packet, 1});
+}
+
+// stamps: the timestamps read, in file order; skipped: the packets whose
+// timestamp was not read, left out of stamps.
+NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<NevPacketRun>& skipped,
                           uint32_t resolution)
 {
     NevClockPlan plan;
     const int64_t jitter = std::max<int64_t>(1, resolution / 100);
+    const int64_t second = std::max<int64_t>(1, resolution);
+    const int64_t nearZero = std::max<int64_t>(jitter, resolution / 10);
     const auto m = static_cast<int64_t>(stamps.size());
     auto s = [&](int64_t k) { return int64_t{stamps[static_cast<size_t>(k)]}; };
-    // The packet of the k-th timestamp read.
+    // The packet of the k-th timestamp read: k plus the packets skipped
+    // before it, those of the runs before the first run that more than k
+    // packets read come before.
+    std::vector<int64_t> skippedBefore(skipped.size() + 1, 0);
+    for (size_t r = 0; r < skipped.size(); ++r)
+        skippedBefore[r + 1] = skippedBefore[r] + skipped[r].m_Count;
     auto packet = [&](int64_t k) {
-        int64_t p = k;
-        for (;;) {
-            const auto before = std::upper_bound(skipped.begin(), skipped.end(), p) - skipped.begin();
-            if (k + before == p)
-                return p;
-            p = k + before;
+        size_t lo = 0, hi = skipped.size();
+        while (lo < hi) {
+            const size_t mid = lo + (hi - lo) / 2;
+            if (skipped[mid].m_First - skippedBefore[mid] <= k)
+                lo = mid + 1;
+            else
+                hi = mid;
         }
+        return k + skippedBefore[lo];
     };
-    auto addOdd = [&](int64_t from, int64_t to, int64_t before, int64_t after) {
-        plan.m_Odd.push_back({packet(from), to - from, s(from), before, after});
+    auto addOdd = [&](int64_t from, int64_t to, int64_t before, int64_t after, bool partStart = false) {
+        plan.m_Odd.push_back({packet(from), to - from, s(from), before, after, partStart});
         plan.m_OddPackets += to - from;
     };
-    int64_t partStart = 0; // the first packet of the current part
-    int64_t level = -1;    // where the file is: the last timestamp in sequence
+    // The highest timestamp from each packet on, made when first asked.
+    std::vector<int32_t> highestFrom;
+    auto comesBackLater = [&](int64_t from, int64_t level) {
+        if (from >= m)
+            return false;
+        if (highestFrom.empty()) {
+            highestFrom.resize(stamps.size());
+            int32_t highest = std::numeric_limits<int32_t>::min();
+            for (size_t k = stamps.size(); k-- > 0;)
+                highestFrom[k] = highest = std::max(highest, stamps[k]);
+        }
+        return highestFrom[static_cast<size_t>(from)] + jitter >= level;
+    };
+    int64_t partStart = 0;  // the first packet of the current part
+    int64_t partFirst = -1; // its first timestamp in sequence
+    int64_t level = -1;     // where the file is: the last timestamp in sequence
     for (int64_t k = 0; k < m;) {
         if (level < 0 || s(k) + jitter >= level) {
+            if (partFirst < 0)
+                partFirst = s(k);
             level = s(k);
             ++k;
             continue;
         }
-        // A run of low packets: do the packets after it return to the level?
+        const int64_t step = level - s(k);
+        auto low = [&](int64_t i) { return s(i) + jitter < level; };
+        // A short run of low packets: do the packets after it return to the
+        // level?
         int64_t j = k;
-        while (j < m && j - k < kOddRunPackets && s(j) + jitter < level)
+        while (j < m && j - k <= kOddRunPackets && low(j))
             ++j;
-        const bool lowRun = j < m && j - k < kOddRunPackets;
+        const bool lowRun = j < m && j - k <= kOddRunPackets && !low(j);
+        // The low run, read past damaged packets at or above the level after
+        // which the low packets carry on where they start again (near the
+        // clock's zero or below the part's first timestamp): does it keep
+        // going, or reach the end of the file?
+        int64_t e = k;
+        int64_t lowCount = 0;
+        int64_t lowTop = s(k);
+        int64_t lowest = s(k);
+        bool comesBack = false;
+        while (e < m && lowCount <= kOddRunPackets) {
+            if (low(e)) {
+                ++lowCount;
+                lowTop = std::max(lowTop, s(e));
+                lowest = std::min(lowest, s(e));
+                ++e;
+                continue;
+            }
+            const bool startedAgain = lowest <= nearZero || lowest + jitter < partFirst;
+            int64_t b = e;
+            while (startedAgain && b < m && b - e < kOddRunPackets && !low(b))
+                ++b;
+            if (startedAgain && b < m && low(b) && s(b) + jitter >= lowTop) {
+                e = b;
+                continue;
+            }
+            comesBack = true;
+            break;
+        }
+        // Is it a restart? The packets start again (from the step, or from
+        // the packet after a damaged first one): near the clock's zero, or
+        // (more than a second back) below the first timestamp of the part,
+        // where no late packet of it can stand.
+        const bool fromZero = lowest <= nearZero;
+        const bool belowPart = step > second && lowest + jitter < partFirst;
+        bool restart = false;
+        if (!comesBack && lowCount <= kOddRunPackets)
+            restart = lowCount >= 2 && (fromZero || belowPart); // to the end of the file
+        else if (!comesBack)
+            restart = fromZero || belowPart || (step > second && comesBackLater(e, level));
         // A run of high packets before k: did the file stand where packet k
         // carries on from just before them?
         int64_t h = k - 1;
         while (h > partStart && k - h <= kOddRunPackets && s(h - 1) > s(k) + jitter)
             --h;
-        const bool highRun = h > partStart && k - h <= kOddRunPackets && s(h - 1) <= s(k) + jitter;
-        // Where both would do, the fewer packets are the odd ones.
-        if (lowRun && (!highRun || j - k <= k - h)) {
+        bool highRun = h > partStart && k - h <= kOddRunPackets && s(h - 1) <= s(k) + jitter;
+        // The first packet of the part, above the packets that carry on in
+        // sequence from k for more than a short run (or, a second back or
+        // less, to the end of the file).
+        if (!highRun && k == partStart + 1) {
+            int64_t c = k + 1;
+            while (c < m && c - k <= kOddRunPackets && s(c) + jitter >= s(c - 1))
+                ++c;
+            if (c - k > kOddRunPackets || (c == m && step <= second)) {
+                highRun = true;
+                h = partStart;
+            }
+        }
+        // Where both runs would do, the fewer packets are the odd ones.
+        if (lowRun && !restart && (!highRun || j - k <= k - h)) {
             addOdd(k, j, level, s(j));
             k = j;
             continue;
@@ -205,20 +311,37 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
                                                 return inside;
                                             }),
                              plan.m_Odd.end());
-            addOdd(h, k, s(h - 1), s(k));
+            addOdd(h, k, h > partStart ? s(h - 1) : -1, s(k), h == partStart && partStart > 0);
+            if (h == partStart)
+                partFirst = s(k);
             level = s(k);
             ++k;
             continue;
         }
-        // One low packet at the end of the file keeps nothing going.
-        if (j == m && j - k == 1) {
-            addOdd(k, j, level, -1);
-            break;
+        if (restart) {
+            // A first packet of the new part damaged high lies above the end
+            // of the part before: more than a second above the packet before
+            // it, just before a restart to near the clock's zero.
+            int64_t first = k;
+            if (fromZero && k - 1 > partStart && level == s(k - 1) && s(k - 1) - s(k - 2) > second) {
+                first = k - 1;
+                addOdd(first, k, -1, s(k), true);
+            }
+            plan.m_Restarts.push_back(packet(first));
+            partStart = first;
+            partFirst = s(k);
+            level = s(k);
+            ++k;
+            continue;
         }
-        plan.m_Restarts.push_back(packet(k));
-        partStart = k;
-        level = s(k);
-        ++k;
+        // Late packets, in sequence among themselves, placed by their own
+        // timestamps: up to where the file returns to its level, steps back
+        // further, or ends.
+        int64_t late = k + 1;
+        while (late < m && low(late) && s(late) + jitter >= s(late - 1))
+            ++late;
+        addOdd(k, late, level, late < m ? s(late) : -1);
+        k = late;
     }
     return plan;
 }
@@ -229,10 +352,15 @@ void AddOutOfOrderLines(const NevClockPlan& plan, const std::string& name, std::
     constexpr size_t kListed = 20;
     for (size_t r = 0; r < plan.m_Odd.size() && r < kListed; ++r) {
         const NevOddRun& o = plan.m_Odd[r];
-        const std::string where =
-            o.m_After < 0 ? FormatString("after %lld, at the end of the file", static_cast<long long>(o.m_Before))
-                          : FormatString("between %lld and %lld", static_cast<long long>(o.m_Before),
-                                         static_cast<long long>(o.m_After));
+        std::string where;
+        if (o.m_Before < 0)
+            where = FormatString("before %lld, at the start of %s", static_cast<long long>(o.m_After),
+                                 o.m_PartStart ? "a clock part" : "the file");
+        else if (o.m_After < 0)
+            where = FormatString("after %lld, at the end of the file", static_cast<long long>(o.m_Before));
+        else
+            where = FormatString("between %lld and %lld", static_cast<long long>(o.m_Before),
+                                 static_cast<long long>(o.m_After));
         if (o.m_Count == 1)
             AddProblemLine(problems, FormatString("Packet %lld of file %s is out of time order: its timestamp %lld "
                                                   "stands %s. It is placed by its own timestamp; the clock does not "
@@ -258,6 +386,34 @@ void AddOutOfOrderLines(const NevClockPlan& plan, const std::string& name, std::
                                               name.c_str(), static_cast<long long>(rest),
                                               static_cast<long long>(plan.m_Odd.size() - kListed)));
     }
+}
+
+// The data report's lines on packets of zero bytes alone: one per run of
+// them, the first twenty.
+void AddBlankLines(const std::vector<NevPacketRun>& blank, const std::string& name, std::string& problems)
+{
+    constexpr size_t kListed = 20;
+    long long restPackets = 0;
+    for (size_t r = 0; r < blank.size(); ++r) {
+        const auto count = static_cast<long long>(blank[r].m_Count);
+        const auto first = static_cast<long long>(blank[r].m_First + 1);
+        if (r >= kListed)
+            restPackets += count;
+        else if (count == 1)
+            AddProblemLine(problems, FormatString("Packet %lld of file %s holds only zero bytes: it carries nothing, "
+                                                  "and its timestamp takes no part in the file's clock.\r\n",
+                                                  first, name.c_str()));
+        else
+            AddProblemLine(problems, FormatString("Packets %lld to %lld of file %s (%lld packets) hold only zero "
+                                                  "bytes: they carry nothing, and their timestamps take no part in "
+                                                  "the file's clock.\r\n",
+                                                  first, first + count - 1, name.c_str(), count));
+    }
+    if (blank.size() > kListed)
+        AddProblemLine(problems, FormatString("File %s holds %lld more packets of zero bytes alone in %lld more "
+                                              "places.\r\n",
+                                              name.c_str(), restPackets,
+                                              static_cast<long long>(blank.size() - kListed)));
 }
 
 class CNevImport {
@@ -289,6 +445,9 @@ private:
     CPar* m_DigitalField = nullptr;
     std::map<std::string, std::unique_ptr<CPar>> m_DioEvents;
     PeriodicChannels m_Periodic;
+    // Packets the import options left out: of unit 0, of sampled values.
+    bool m_UnsortedLeftOut = false;
+    bool m_SamplesLeftOut = false;
 };
 
 void CNevImport::LayoutB(const uint8_t* p, int32_t tick)
@@ -297,8 +456,10 @@ void CNevImport::LayoutB(const uint8_t* p, int32_t tick)
     const int bits = p[6];
     if (id >= 1 && id <= 255) {
         const int unit = bits;
-        if (unit > 16 || (unit == 0 && m_Options.m_ImpUnsorted == 0))
+        if (unit > 16 || (unit == 0 && m_Options.m_ImpUnsorted == 0)) {
+            m_UnsortedLeftOut = m_UnsortedLeftOut || unit == 0;
             return;
+        }
         auto& n = m_Neurons[id * 17 + unit];
         if (!n)
             n = std::make_unique<CPar>(FormatString("nr_%03d_%02d", id, unit).c_str(), m_Frequency, 0);
@@ -326,6 +487,7 @@ void CNevImport::LayoutB(const uint8_t* p, int32_t tick)
     }
     if ((bits & 64) && m_Options.m_ImpAdc != 0)
         m_Periodic.Add("AD_%d", m_Frequency, tick, p + 10, true, m_Path);
+    m_SamplesLeftOut = m_SamplesLeftOut || ((bits & 64) && m_Options.m_ImpAdc == 0);
 }
 
 void CNevImport::LayoutA(const uint8_t* p, int32_t tick)
@@ -378,6 +540,10 @@ void CNevImport::AddToDocument()
         m_Doc.m_Markers.push_back(m_Digital.release());
     }
     m_Periodic.Finish(m_Doc.m_Continuous);
+    if (m_UnsortedLeftOut)
+        m_Doc.NoteLeftOutByOption(kNevImpUnsorted.label, kNevOptionsPage);
+    if (m_SamplesLeftOut)
+        m_Doc.NoteLeftOutByOption(kNevImpAdc.label, kNevOptionsPage);
 }
 
 int CNevImport::Run()
@@ -475,22 +641,36 @@ int CNevImport::Run()
                 done += k;
             }
         };
+        // A packet of zero bytes alone (a page an unclean shutdown left
+        // unwritten) carries nothing, and its timestamp is no time.
+        auto isBlank = [&](const uint8_t* p) {
+            return std::all_of(p, p + packetSize, [](uint8_t b) { return b == 0; });
+        };
         std::vector<int32_t> stamps;
-        std::vector<int64_t> skipped;
+        std::vector<NevPacketRun> skipped;
+        std::vector<NevPacketRun> blank;
         stamps.reserve(static_cast<size_t>(packets));
         eachPacket(0, [&](int64_t number, const uint8_t* p) {
             const uint32_t stamp = Load<uint32_t>(p);
-            if (stamp > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
-                skipped.push_back(number);
-            else
+            if (isBlank(p)) {
+                AddToRuns(blank, number);
+                AddToRuns(skipped, number);
+            } else if (stamp > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
+                AddToRuns(skipped, number);
+            } else {
                 stamps.push_back(static_cast<int32_t>(stamp));
+            }
         });
         const NevClockPlan plan = PlanNevClock(stamps, skipped, resolution);
         std::vector<int32_t>().swap(stamps);
-        AddOutOfOrderLines(plan, std::filesystem::path(m_Path).filename().string(), m_Problems);
+        const std::string name = std::filesystem::path(m_Path).filename().string();
+        AddBlankLines(blank, name, m_Problems);
+        AddOutOfOrderLines(plan, name, m_Problems);
         size_t nextRestart = 0;
         int64_t previous = 0;
         eachPacket(1, [&](int64_t number, const uint8_t* p) {
+            if (isBlank(p))
+                return;
             const uint32_t stamp = Load<uint32_t>(p);
             if (stamp > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
                 AddTimestampOverflowError(m_Problems, m_LayoutA ? p[4] : Load<uint16_t>(p + 4),

@@ -299,6 +299,10 @@ private:
     std::vector<PlxSlowHeader> m_Slow;
 
     bool m_Unsorted = true;
+    // Blocks that the options "Import Unsorted Units" and "Import
+    // Continuously Recorded Channels" left out.
+    bool m_UnsortedLeftOut = false;
+    bool m_SlowLeftOut = false;
     bool m_Slowchannels = true;
     bool m_Waveforms = true;
     bool m_TwoPass = false;
@@ -840,8 +844,12 @@ int CPlxImport::ReadBlocks(CBinaryReader& reader, Pass pass, CImportProgress& pr
             m_Seen.Add(b.m_Type, b.m_Channel, b.m_Unit, b.m_WordCount);
         }
         if ((IsPlexonSpikeType(b.m_Type) && b.m_Unit == 0 && !m_Unsorted) ||
-            (b.m_Type == kBlockContinuous && !m_Slowchannels))
+            (b.m_Type == kBlockContinuous && !m_Slowchannels)) {
+            // Left out by the option, not for want of memory (a note says that).
+            m_UnsortedLeftOut = m_UnsortedLeftOut || (b.m_Type != kBlockContinuous && m_Options.m_Unsorted == 0);
+            m_SlowLeftOut = m_SlowLeftOut || (b.m_Type == kBlockContinuous && m_Options.m_ImpSlow == 0);
             continue;
+        }
         if (b.m_Type == kBlockEvent && b.m_Channel == kStrobedChannel) {
             if (first) {
                 m_StrobedTimes.push_back(b.m_Timestamp);
@@ -1083,6 +1091,10 @@ int CPlxImport::Run(IQelByteSource& file)
     }
     CQelDoc::ShowDataReport(m_Problems);
     progress.End();
+    if (m_UnsortedLeftOut)
+        m_Doc.NoteLeftOutByOption(kPlxUnsorted.label, kPlexonOptionsPage);
+    if (m_SlowLeftOut)
+        m_Doc.NoteLeftOutByOption(kPlxImpSlow.label, kPlexonOptionsPage);
     m_Doc.FinishImport();
     // Fragments that lie over one another (the clock went back) stay as
     // read, and a note says so: of the variables the document kept, under

@@ -484,6 +484,8 @@ int CSmrImport::Run()
             if (c.m_Kind == KIND_ADC) {
                 if (m_Options.m_ImpAdc == 1)
                     ReadWaveform(c, continuous);
+                else
+                    m_Doc.NoteLeftOutByOption(kSpike2ImpAdc.label, kSpike2OptionsPage);
             } else if (c.m_Kind == KIND_ADC_MARK) {
                 ReadSpikeShapes(c);
             } else if (c.m_Kind == KIND_MARKER || c.m_Kind == KIND_REAL_MARK || c.m_Kind == KIND_TEXT_MARK) {

@@ -1,0 +1,265 @@
+// How the NEV reader reads the clock of recordings made like real ones (24
+// units on 8 electrodes, some 3,000 packets a second) when the file is
+// damaged as files are: a block of packets written late by a buffered
+// writer, a page of zero bytes left by an unclean shutdown, late packets at
+// the end of the file, one flipped bit in the first packet of the file or of
+// a clock part, or in a packet just after a real restart of the clock.
+#include "document/ReaderKind.h"
+#include "platform/Format.h"
+#include "tests/io/ImportTestUtil.h"
+#include "tests/io/NevFiles.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+
+namespace {
+
+constexpr uint32_t kSecond = 30000; // the fixtures' timestamp resolution
+constexpr size_t kPacketBytes = 104;
+constexpr size_t kHeaderBytes = 336;
+
+using Packets = std::vector<NevPacket>;
+
+// Blackrock's reset.nev in shape: a first recording to 120,560, then the
+// clock restarts and a second one goes on from 288 for two seconds.
+Packets RestartRecording(size_t* restart)
+{
+    Packets first = NevRecording(40, 120560, 5, 2);
+    first.push_back({120560, 1, 1});
+    Packets second = NevRecording(289, 288 + 2 * kSecond, 6, 2);
+    second.insert(second.begin(), {288, 2, 1});
+    *restart = first.size();
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+std::string Bytes(const Packets& packets, int minor = 3)
+{
+    NevTestFile f;
+    f.minor = minor;
+    f.packetSize = kPacketBytes;
+    for (const NevPacket& p : packets)
+        f.Neural(p.stamp, p.id, p.unit);
+    return f.Build().Str();
+}
+
+// The clock parts of a reading whose clock restarts at packet `restart`
+// (from 0): the second part's zero one tick after the end of the first.
+std::vector<int32_t> PartsOf(const Packets& packets, size_t restart)
+{
+    uint32_t first = 0, second = 0;
+    for (size_t k = 0; k < packets.size(); ++k) {
+        uint32_t& end = k < restart ? first : second;
+        end = std::max(end, packets[k].stamp);
+    }
+    const auto zero = static_cast<int32_t>(first + 1);
+    return {0, static_cast<int32_t>(first), zero, zero + static_cast<int32_t>(second)};
+}
+
+int32_t LastTick(const std::map<std::string, std::vector<int32_t>>& units)
+{
+    int32_t last = 0;
+    for (const auto& [name, ticks] : units)
+        last = std::max(last, ticks.back());
+    return last;
+}
+
+// The first packet at or after the tick.
+size_t PacketAt(const Packets& packets, uint32_t tick)
+{
+    return static_cast<size_t>(std::find_if(packets.begin(), packets.end(),
+                                            [&](const NevPacket& p) { return p.stamp >= tick; }) -
+                               packets.begin());
+}
+
+// Each unit's timestamps as the packets of the bytes give them, every packet
+// placed by its own timestamp, the first `restart` packets in the first part
+// and the others in a second one whose clock zero follows its end.
+std::map<std::string, std::vector<int32_t>> OwnTimestamps(const std::string& bytes, size_t restart = SIZE_MAX)
+{
+    std::map<std::string, std::vector<int32_t>> units;
+    const size_t count = (bytes.size() - kHeaderBytes) / kPacketBytes;
+    int64_t zero = 0, largest = 0;
+    for (size_t k = 0; k < count; ++k) {
+        const char* p = bytes.data() + kHeaderBytes + k * kPacketBytes;
+        uint32_t stamp = 0;
+        uint16_t id = 0;
+        std::memcpy(&stamp, p, 4);
+        std::memcpy(&id, p + 4, 2);
+        const int unit = static_cast<unsigned char>(p[6]);
+        if (k == restart)
+            zero = largest + 1;
+        largest = std::max<int64_t>(largest, zero + stamp);
+        if (id >= 1 && id <= 255 && unit >= 1 && unit <= 16)
+            units[FormatString("nr_%03d_%02d", id, unit)].push_back(static_cast<int32_t>(zero + stamp));
+    }
+    for (auto& [name, ticks] : units)
+        std::sort(ticks.begin(), ticks.end());
+    return units;
+}
+
+class NevClockPlanTest : public ImportTest {
+protected:
+    struct Reading {
+        std::map<std::string, std::vector<int32_t>> units;
+        std::vector<int32_t> parts; // starts and ends of ClockPart_n, pairwise
+        int32_t end = 0;
+        std::string report;
+    };
+    Reading Read(const std::string& bytes)
+    {
+        m_Host.m_DataErrors.clear();
+        auto doc = Open(Write("rec.nev", bytes), ReaderKind::Nev);
+        Reading r;
+        EXPECT_TRUE(doc) << Messages();
+        if (!doc)
+            return r;
+        for (CPar* n : doc->m_Neurons)
+            r.units[n->m_Name] = n->m_Timestamps;
+        for (int k = 1; const CPar* part = Find(doc->m_Intervals, "ClockPart_" + std::to_string(k)); ++k) {
+            r.parts.push_back(part->m_Timestamps.at(0));
+            r.parts.push_back(part->m_Ends.at(0));
+        }
+        r.end = doc->m_EndTick;
+        for (const std::string& e : m_Host.m_DataErrors)
+            r.report += e;
+        return r;
+    }
+};
+
+// A step back of under a second is sorted where it stands unless the packets
+// after it start again near the clock's zero and carry on: a block of 33 to
+// 128 packets written 0.02-0.9 s late, a page of zero bytes (mid-file, at
+// the start, at the end) and a run of late packets at the end of the file
+// are no restart, and every packet stands at its own timestamp, as in the
+// clean file. A run of exactly 32 packets (the most a short run holds) that
+// returns is odd, however late.
+TEST_F(NevClockPlanTest, ALateBlockAZeroPageOrLatePacketsAtTheEndMoveNothing)
+{
+    const Packets clean = NevRecording(30, 3 * kSecond, 1);
+    const std::string cleanBytes = Bytes(clean);
+    const Reading cleanReading = Read(cleanBytes);
+    ASSERT_TRUE(cleanReading.parts.empty());
+    ASSERT_TRUE(cleanReading.report.empty()) << cleanReading.report;
+    const size_t middle = PacketAt(clean, 3 * kSecond / 2);
+    struct Case {
+        std::string what;
+        std::function<void(Packets&)> late;      // damage to the packets
+        std::function<void(std::string&)> bytes; // then to the bytes
+        bool asClean;                            // every unit as in the clean file
+        const char* line;
+    };
+    std::vector<Case> cases;
+    for (size_t count : {33u, 64u, 128u})
+        for (double late : {0.02, 0.3, 0.9})
+            cases.push_back({FormatString("%zu packets %.2f s late", count, late),
+                             [=](Packets& p) { NevWriteLate(p, middle, count, static_cast<uint32_t>(late * kSecond)); },
+                             nullptr, true, "are out of time order"});
+    // Pages of zero bytes: mid-file, in the first second, and the file's
+    // last bytes from the start of a page on.
+    const size_t page = (kHeaderBytes + middle * kPacketBytes) / 4096 * 4096;
+    const size_t lastPage = cleanBytes.size() / 4096 * 4096 - 4096;
+    for (const auto& [at, size] : {std::pair{page, size_t{4096}}, std::pair{size_t{4096}, size_t{4096}},
+                                   std::pair{lastPage, cleanBytes.size() - lastPage}})
+        cases.push_back({FormatString("%zu zero bytes from byte %zu", size, at), nullptr,
+                         [=](std::string& b) { std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(at), size, '\0'); },
+                         false, "hold only zero bytes"});
+    cases.push_back({"32 packets 1.5 s late", [=](Packets& p) { NevWriteLate(p, middle, 32, 3 * kSecond / 2); }, nullptr,
+                     true, "(32 packets) are out of time order"});
+    for (size_t count : {2u, 5u, 32u, 40u})
+        for (double late : {0.5, 2.0})
+            cases.push_back({FormatString("%zu packets %.1f s late at the end", count, late),
+                             [=](Packets& p) {
+                                 const uint32_t until = p.back().stamp - static_cast<uint32_t>(late * kSecond);
+                                 NevWriteLate(p, PacketAt(p, until) - count, count, 3 * kSecond);
+                             },
+                             nullptr, true, "at the end of the file"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Packets packets = clean;
+        if (c.late)
+            c.late(packets);
+        std::string bytes = Bytes(packets);
+        if (c.bytes)
+            c.bytes(bytes);
+        const Reading r = Read(bytes);
+        const auto own = OwnTimestamps(bytes);
+        EXPECT_EQ(r.parts, std::vector<int32_t>{}) << "no clock part";
+        EXPECT_TRUE(r.units == own) << "every packet stands at its own timestamp";
+        EXPECT_EQ(r.end - LastTick(own), cleanReading.end - LastTick(cleanReading.units));
+        if (c.asClean) {
+            EXPECT_TRUE(r.units == cleanReading.units) << "as in the clean file";
+        }
+        EXPECT_EQ(r.report.find("restarts"), std::string::npos) << r.report;
+        EXPECT_NE(r.report.find(c.line), std::string::npos) << r.report;
+    }
+}
+
+// A damaged first packet is an odd packet like any other: one flipped bit
+// (10-30) in the first packet of a file leaves every other packet where it
+// was; in the first packet of a clock part it leaves the restart at that
+// packet, and the part's other packets where they were.
+TEST_F(NevClockPlanTest, AFlippedBitInTheFirstPacketOfAFileOrOfAClockPartMovesNothingElse)
+{
+    const Packets clean = NevRecording(30, kSecond, 2);
+    size_t restart = 0;
+    const Packets reset = RestartRecording(&restart);
+    ASSERT_EQ(Read(Bytes(reset)).parts, PartsOf(reset, restart));
+    for (int bit = 10; bit <= 30; ++bit) {
+        SCOPED_TRACE(testing::Message() << "bit " << bit);
+        Packets packets = clean;
+        packets.front().stamp ^= 1u << bit;
+        std::string bytes = Bytes(packets);
+        Reading r = Read(bytes);
+        EXPECT_EQ(r.parts, std::vector<int32_t>{});
+        EXPECT_TRUE(r.units == OwnTimestamps(bytes));
+        EXPECT_NE(r.report.find("Packet 1 of file rec.nev is out of time order"), std::string::npos) << r.report;
+        EXPECT_EQ(r.report.find("restarts"), std::string::npos) << r.report;
+
+        // The first packet after the restart: its timestamp 288 becomes
+        // 288 + 2^bit, below the end of the part before or more than a
+        // second above it.
+        if (288 + (1u << bit) > 120560 && 288 + (1u << bit) <= 120560 + kSecond)
+            continue;
+        packets = reset;
+        packets[restart].stamp ^= 1u << bit;
+        bytes = Bytes(packets);
+        r = Read(bytes);
+        EXPECT_EQ(r.parts, PartsOf(packets, restart));
+        EXPECT_TRUE(r.units == OwnTimestamps(bytes, restart));
+        EXPECT_NE(r.report.find(FormatString("restarts at packet %zu:", restart + 1)), std::string::npos) << r.report;
+        EXPECT_NE(r.report.find(FormatString("Packet %zu of file rec.nev is out of time order", restart + 1)),
+                  std::string::npos)
+            << r.report;
+    }
+}
+
+// A damaged packet among the first ones after a real restart does not hide
+// the restart: the packets after the step carry on from near the clock's
+// zero, and the damaged one among them is the odd one. Both parts keep
+// every spike.
+TEST_F(NevClockPlanTest, ADamagedPacketJustAfterARestartLeavesTheRestart)
+{
+    size_t restart = 0;
+    const Packets reset = RestartRecording(&restart);
+    ASSERT_EQ(Read(Bytes(reset)).parts, PartsOf(reset, restart));
+    for (size_t after = 1; after <= 5; ++after)
+        for (int bit : {10, 17, 20, 24, 30}) {
+            SCOPED_TRACE(testing::Message() << "packet " << after << " after the restart, bit " << bit);
+            Packets packets = reset;
+            packets[restart + after].stamp ^= 1u << bit;
+            const std::string bytes = Bytes(packets);
+            const Reading r = Read(bytes);
+            EXPECT_EQ(r.parts, PartsOf(packets, restart));
+            EXPECT_TRUE(r.units == OwnTimestamps(bytes, restart));
+            EXPECT_NE(r.report.find(FormatString("restarts at packet %zu:", restart + 1)), std::string::npos)
+                << r.report;
+            EXPECT_NE(r.report.find(FormatString("Packet %zu of file rec.nev is out of time order", restart + after + 1)),
+                      std::string::npos)
+                << r.report;
+        }
+}
+
+} // namespace
