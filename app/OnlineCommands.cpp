@@ -75,6 +75,7 @@ void OnPlexonOnlineOptions(CQelApp& app) {
   app.m_Options.UpdateStrobedFormat();
   if (options.m_PlexonOnline.m_UpdateInt != interval && app.MainFrame())
     app.MainFrame()->RestartOnlineTimers();
+  app.KeepSettings();
 }
 
 void OnNeuralynxOnlineOptions(CQelApp& app) {

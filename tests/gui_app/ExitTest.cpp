@@ -164,6 +164,7 @@ TEST_F(ProgramExitTest, WhatAnOptionsDialogSetOutlivesAKill) {
       {"Velmora options", "General/TemplateDir", folder},
       {"Data Import Options", "Lynx/LynxUseMinTSAsBeg", "1"},
       {"Script Options", "General/ScriptDir", folder},
+      {"Plexon On-line Options", "Plexon Client/UpdateInt", "4321"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dialog);

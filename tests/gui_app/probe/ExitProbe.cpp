@@ -5,10 +5,11 @@
 //   "signal": the data window's document is modified and File > Exit is
 //   asked, which leaves the save question open; the test then sends SIGTERM.
 //   "dialog": the options dialog QEL_PROBE_DIALOG names ("Velmora options",
-//   "Data Import Options" or "Script Options") is run from its menu and
-//   closed with OK, its folder field set to QEL_PROBE_FOLDER (the Lynx
-//   page's last box checked in "Data Import Options"); the test then kills
-//   the program.
+//   "Data Import Options", "Script Options" or "Plexon On-line Options") is
+//   run from its menu and closed with OK, its folder field set to
+//   QEL_PROBE_FOLDER (the Lynx page's last box checked in "Data Import
+//   Options", the update interval 4321 ms in "Plexon On-line Options"); the
+//   test then kills the program.
 //   "hang": the main window's close never returns, as a shutdown that the
 //   load of the machine holds past its grace; the test then sends SIGTERM.
 // "ready <pid>" on standard output tells the test that the state is reached.
@@ -18,6 +19,7 @@
 #include "app/QelApplication.h"
 #include "dialogs/AnalysisSheetDlg.h"
 #include "dialogs/ImportPages.h"
+#include "dialogs/OnlineOpDlg.h"
 #include "dialogs/OptionPages.h"
 #include "document/QelDoc.h"
 #include "viewers/oned/OneDView.h"
@@ -26,11 +28,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QLineEdit>
 #include <QCoreApplication>
 #include <QDockWidget>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
@@ -101,11 +104,30 @@ int AnswerOptions(QWidget& sheet) {
   return 1;
 }
 
+// Answers the Plexon online options once they show: a new update
+// interval, then a click on OK.
+void AnswerPlexonOnlineOptions(bool& answered) {
+  auto* dialog = dynamic_cast<COnlineOpDlg*>(QApplication::activeModalWidget());
+  if (!dialog) {
+    QTimer::singleShot(10, [&answered] { AnswerPlexonOnlineOptions(answered); });
+    return;
+  }
+  dialog->UpdateEdit()->setText(QStringLiteral("4321"));
+  for (QPushButton* button : dialog->findChildren<QPushButton*>())
+    if (button->text().remove(QLatin1Char('&')) == QStringLiteral("OK")) {
+      answered = true;
+      button->click();
+      return;
+    }
+  Fail("no OK in the Plexon online options");
+}
+
 // Runs the options dialog of that caption from its menu command.
 void RunOptionsDialog(CMainFrame& frame, const std::string& caption) {
-  const QString command = caption == "Velmora options"      ? QStringLiteral("Options ...")
-                          : caption == "Data Import Options" ? QStringLiteral("Data Import Options...")
-                                                             : QStringLiteral("Script Options...");
+  const QString command = caption == "Velmora options"          ? QStringLiteral("Options ...")
+                          : caption == "Data Import Options"     ? QStringLiteral("Data Import Options...")
+                          : caption == "Plexon On-line Options" ? QStringLiteral("Plexon Online Options...")
+                                                                 : QStringLiteral("Script Options...");
   QAction* action = MenuAction(frame, command);
   if (!action)
     Fail("no menu command for the dialog");
@@ -114,6 +136,8 @@ void RunOptionsDialog(CMainFrame& frame, const std::string& caption) {
     answered = sheet.windowTitle() == QString::fromStdString(caption);
     return AnswerOptions(sheet);
   });
+  if (caption == "Plexon On-line Options")
+    QTimer::singleShot(0, [&answered] { AnswerPlexonOnlineOptions(answered); });
   for (int i = 0; i < 20; ++i)
     QCoreApplication::processEvents();
   frame.UpdateCommands();
