@@ -41,7 +41,7 @@ class CSelVarsBar;
 class CTemplateTreeCtrl;
 class CSettingsProfile;
 class CSplashWnd;
-class QTemporaryDir;
+class CHeldFolder;
 class QWidget;
 
 // The application object of Qel: start-up and shutdown, the options, the
@@ -444,7 +444,7 @@ private:
   std::unique_ptr<IAppShell> m_Shell;
   IAppServices* m_PreviousServices = nullptr;
   std::unique_ptr<CSettingsProfile> m_Profile;
-  std::unique_ptr<QTemporaryDir> m_TempDir;
+  std::unique_ptr<CHeldFolder> m_TempDir; // held (locked) while the run lives
   QPointer<CSplashWnd> m_Splash;
   CMainFrame* m_MainFrame = nullptr;
   QPointer<QWidget> m_pSelVarsBar;

@@ -58,9 +58,10 @@ bool MakePrivateFolder(const std::string& path, std::string* error)
 
 namespace {
 
-// Removes the files in the folder open as fd (not folders: a folder in it
-// makes the removal of the whole fail, and it stays).
-void RemoveFilesIn(int fd)
+// Removes what the folder open as fd holds: its files, and its folders
+// with what they hold, to a depth of 16 (anything deeper stays, and so do
+// the folders above it). Links are removed, never followed.
+void RemoveContents(int fd, int depth = 0)
 {
     const int listing = ::dup(fd);
     if (listing < 0)
@@ -77,9 +78,20 @@ void RemoveFilesIn(int fd)
             names.push_back(name);
     }
     ::closedir(dir);
-    for (const std::string& name : names)
-        (void)::unlinkat(fd, name.c_str(), 0);
+    for (const std::string& name : names) {
+        if (::unlinkat(fd, name.c_str(), 0) == 0 || (errno != EISDIR && errno != EPERM) || depth >= 16)
+            continue;
+        const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0)
+            continue;
+        RemoveContents(sub, depth + 1);
+        ::close(sub);
+        (void)::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+    }
 }
+
+// The file that marks a held folder.
+const char kHeldMark[] = ".held";
 
 // "<prefix>" and six letters, digits, '-' or '_'.
 bool IsHeldFolderName(const std::string& name, const std::string& prefix)
@@ -122,6 +134,11 @@ CHeldFolder::CHeldFolder(const std::string& base, const std::string& prefix)
             ::close(fd);
             continue;
         }
+        // The mark that tells a folder of this kind from one a user named
+        // alike: only a marked folder is ever emptied by another process.
+        const int mark = ::openat(fd, kHeldMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (mark >= 0)
+            ::close(mark);
         m_Path = pattern;
         m_Fd = fd;
         return;
@@ -134,7 +151,7 @@ CHeldFolder::~CHeldFolder()
     if (m_Fd < 0)
         return;
     // Removed while it is still held.
-    RemoveFilesIn(m_Fd);
+    RemoveContents(m_Fd);
     (void)::rmdir(m_Path.c_str());
     ::close(m_Fd);
 }
@@ -162,7 +179,10 @@ int RemoveAbandonedFolders(const std::string& base, const std::string& prefix)
         struct stat opened {};
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev
             && opened.st_ino == st.st_ino) {
-            RemoveFilesIn(fd);
+            // Unmarked, it is removed only when empty (its process ended
+            // before it marked it); a folder of the user's stays.
+            if (::faccessat(fd, kHeldMark, F_OK, AT_SYMLINK_NOFOLLOW) == 0)
+                RemoveContents(fd);
             if (::rmdir(path.c_str()) == 0)
                 ++removed;
         }

@@ -16,9 +16,10 @@ bool MakePrivateFolder(const std::string& path, std::string* error = nullptr);
 
 // A private folder (0700) that this process holds while it lives:
 // "<base>/<prefix>" and six characters, locked (flock) from the moment it is
-// made until it goes with what it holds. A process killed meanwhile leaves
-// it; RemoveAbandonedFolders removes those whose lock can be taken, whatever
-// process made them (in whatever process-id namespace).
+// made until it goes with what it holds (files, and folders to a depth of
+// 16). A process killed meanwhile leaves it; RemoveAbandonedFolders removes
+// those whose lock can be taken, whatever process made them (in whatever
+// process-id namespace). The lock is not handed to programs it starts.
 class CHeldFolder {
 public:
     CHeldFolder(const std::string& base, const std::string& prefix);
@@ -38,7 +39,8 @@ private:
 };
 
 // Removes from `base` the folders "<prefix>XXXXXX" of this user that no
-// process holds any more, with the files in them; returns how many went. A
-// folder whose lock cannot be tried, or that holds a folder of its own,
-// stays.
+// process holds any more, with what they hold; returns how many went. A
+// folder whose lock cannot be tried stays, and so does one that lacks the
+// mark every held folder gets when it is made (".held"), unless it is empty:
+// a folder of the user's named alike keeps what it holds.
 int RemoveAbandonedFolders(const std::string& base, const std::string& prefix);

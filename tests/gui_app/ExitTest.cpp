@@ -152,10 +152,15 @@ TEST_F(ProgramExitTest, SigtermEndsTheProgramWhileASaveQuestionWaits) {
 
 // OK in an options dialog writes the settings file at once: a kill right
 // after it (kill -9, a crash), which skips the exit's write, keeps what the
-// dialog set.
+// dialog set. The temporary folder the killed run leaves goes with the
+// next start.
 TEST_F(ProgramExitTest, WhatAnOptionsDialogSetOutlivesAKill) {
   const std::string folder = m_Root + "/chosen/";
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+  const QString temp = QString::fromStdString(m_Root + "/temp");
+  ASSERT_TRUE(QDir().mkpath(temp));
+  // The runs' temporary folders there.
+  auto runFolders = [&] { return QDir(temp).entryList({QStringLiteral("Qel-*")}, QDir::Dirs | QDir::Hidden).size(); };
   const struct {
     const char* dialog;
     const char* key;
@@ -170,10 +175,13 @@ TEST_F(ProgramExitTest, WhatAnOptionsDialogSetOutlivesAKill) {
     SCOPED_TRACE(c.dialog);
     WriteSettings();
     const long pid = StartProbe("dialog", "", {{QStringLiteral("QEL_PROBE_DIALOG"), QString::fromLatin1(c.dialog)},
-                                               {QStringLiteral("QEL_PROBE_FOLDER"), QString::fromStdString(folder)}});
+                                               {QStringLiteral("QEL_PROBE_FOLDER"), QString::fromStdString(folder)},
+                                               {QStringLiteral("TMPDIR"), temp}});
     ASSERT_GT(pid, 0);
+    EXPECT_EQ(runFolders(), 1) << "the running one's folder, and none of the killed runs before";
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
     End();
+    EXPECT_EQ(runFolders(), 1) << "the killed run leaves its folder";
     EXPECT_EQ(StoredValue(QString::fromLatin1(c.key)).toStdString(), c.stored)
         << "after OK in \"" << c.dialog << "\" and a kill";
   }
