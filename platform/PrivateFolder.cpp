@@ -122,14 +122,14 @@ CHeldFolder::CHeldFolder(const std::string& base, const std::string& prefix)
             (void)::rmdir(pattern.c_str());
             return;
         }
-        // Held before anything else may take it for a leftover. A process
-        // that looked at it first holds its lock and removes it, or has
-        // removed it: another then.
+        // Held before it is marked, so nothing takes it for a leftover. A
+        // process looking for leftovers may hold its lock a moment (and
+        // leaves it, unmarked); one that has removed it means another.
+        int locked = -1;
+        do
+            locked = ::flock(fd, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
         struct stat st {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-            ::close(fd);
-            continue;
-        }
         if (::fstat(fd, &st) == 0 && st.st_nlink == 0) {
             ::close(fd);
             continue;
@@ -179,12 +179,13 @@ int RemoveAbandonedFolders(const std::string& base, const std::string& prefix)
         struct stat opened {};
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev
             && opened.st_ino == st.st_ino) {
-            // Unmarked, it is removed only when empty (its process ended
-            // before it marked it); a folder of the user's stays.
-            if (::faccessat(fd, kHeldMark, F_OK, AT_SYMLINK_NOFOLLOW) == 0)
+            // An unmarked folder stays: one of the user's named alike, or
+            // of a program that holds no lock on its folder.
+            if (::faccessat(fd, kHeldMark, F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
                 RemoveContents(fd);
-            if (::rmdir(path.c_str()) == 0)
-                ++removed;
+                if (::rmdir(path.c_str()) == 0)
+                    ++removed;
+            }
         }
         ::close(fd);
     }

@@ -41,6 +41,6 @@ private:
 // Removes from `base` the folders "<prefix>XXXXXX" of this user that no
 // process holds any more, with what they hold; returns how many went. A
 // folder whose lock cannot be tried stays, and so does one that lacks the
-// mark every held folder gets when it is made (".held"), unless it is empty:
-// a folder of the user's named alike keeps what it holds.
+// mark every held folder gets when it is made (".held"): a folder of the
+// user's named alike, or of a program that holds no lock on its folder.
 int RemoveAbandonedFolders(const std::string& base, const std::string& prefix);
