@@ -308,6 +308,9 @@ bool RunOptionsSheet(CQelApp& app, QWidget* parent)
     ExchangeVariables(*vars, true);
     // 5. The trees from the folders.
     ReloadTrees(app, true);
+    // The options reach the settings file now: a session that ends without
+    // its exit (a kill, a crash) keeps them.
+    app.KeepSettings();
     return true;
 }
 
@@ -341,9 +344,10 @@ bool RunDataImportOptions(CQelApp& app, QWidget* parent)
     exchange(true);
     o.UpdateStrobedFormat();
     // The readers are handed these options with each open, and the store is
-    // read only at start-up; written now rather than only at exit, the new
-    // values outlast a session that ends without a normal exit.
-    SaveOptionSections(o, GetProfileStore(), {"Plexon", "DW", "Spike2", "NEV", "Lynx", "MCS", "ITC", "MAP"});
+    // read only at start-up; written to the settings file now rather than
+    // only at exit, the new values outlast a session that ends without a
+    // normal exit.
+    app.KeepSettings();
     return true;
 }
 
@@ -361,6 +365,7 @@ bool RunScriptOptions(CQelApp& app, const char* caption, QWidget* parent)
          CheckFolderOption(core.m_ScriptDir, CCoreOptions::DefaultScriptDir(), kScriptsFolderMessageQuoted, Exists));
     GetProfileStore().WriteProfileString(kSectionGeneral, "ScriptDir", core.m_ScriptDir);
     ReloadTrees(app, false);
+    app.KeepSettings();
     return true;
 }
 

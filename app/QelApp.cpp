@@ -61,7 +61,6 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -323,11 +322,14 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   QString tempBase = QDir::tempPath();
   if (tempBase.isEmpty())
     tempBase = QStringLiteral("/tmp");
+  // The folders of runs that ended without their exit (a kill, a crash)
+  // go first: a folder is held by its run while it lives, so those whose
+  // hold can be taken are left over, whatever process id their run had.
   const QString tempPattern = tempBase + QStringLiteral("/Qel-XXXXXX");
-  m_TempDir = std::make_unique<QTemporaryDir>(tempPattern);
-  if (m_TempDir->isValid()) {
-    m_TempDir->setAutoRemove(false);
-    m_TempFolder = WithSlash(m_TempDir->path().toStdString());
+  RemoveAbandonedFolders(tempBase.toStdString(), "Qel-");
+  m_TempDir = std::make_unique<CHeldFolder>(tempBase.toStdString(), "Qel-");
+  if (m_TempDir->IsValid()) {
+    m_TempFolder = WithSlash(m_TempDir->Path());
     CBlock::SetSnapshotFolder(m_TempFolder, m_StartTick); // undo snapshots of analysis windows
   } else {
     m_TempDir.reset();
@@ -532,20 +534,9 @@ int CQelApp::ExitInstance() {
   CloseEditorLink();
   if (m_Automation)
     m_Automation->Unregister();
-  if (m_Profile) {
-    SaveOptions();
-    for (size_t i = 0; i < 8; ++i)
-      m_Profile->WriteProfileString("Recent File List", "File" + std::to_string(i + 1),
-                                    i < m_RecentFiles.size() ? m_RecentFiles[i] : std::string());
-    std::string error;
-    if (!m_Profile->Sync(&error))
-      ShowMessage("%s", error.c_str());
-  }
+  KeepSettings();
   // The temporary folder belongs to this run alone.
-  if (m_TempDir) {
-    m_TempDir->remove();
-    m_TempDir.reset();
-  }
+  m_TempDir.reset();
   m_GraphTemplate.reset();
   m_ResultsTemplate.reset();
   m_Viewer1DTemplate.reset();
@@ -562,6 +553,24 @@ void CQelApp::LoadOptions() {
 void CQelApp::SaveOptions() {
   ::SaveOptions(m_Options, m_FileAssoc, GetCoreOptions(), *m_Profile);
   TheNeuralynxOnline().SaveOptions(*m_Profile);
+}
+
+void CQelApp::KeepSettings() {
+  if (!m_Profile)
+    return;
+  SaveOptions();
+  for (size_t i = 0; i < 8; ++i)
+    m_Profile->WriteProfileString("Recent File List", "File" + std::to_string(i + 1),
+                                  i < m_RecentFiles.size() ? m_RecentFiles[i] : std::string());
+  std::string error;
+  if (m_Profile->Sync(&error))
+    return;
+  if (m_Terminating) {
+    std::fputs(PrefixedLines("Velmora: ", error).c_str(), stderr);
+    std::fflush(stderr);
+  } else {
+    ShowMessage("%s", error.c_str());
+  }
 }
 
 // ---- Splash

@@ -41,7 +41,7 @@ class CSelVarsBar;
 class CTemplateTreeCtrl;
 class CSettingsProfile;
 class CSplashWnd;
-class QTemporaryDir;
+class CHeldFolder;
 class QWidget;
 
 // The application object of Qel: start-up and shutdown, the options, the
@@ -66,6 +66,13 @@ public:
   // Options
   void LoadOptions();
   void SaveOptions();
+  // Writes every option and the recent files to the store and the store to
+  // the settings file, now rather than at the exit: after OK in a dialog
+  // that changes options, and first thing when a signal ends the program
+  // (before its grace period can run out). A failure is shown; while a
+  // signal ends the program it goes to the error output, as nobody may be
+  // there to answer a box.
+  void KeepSettings();
   CSettingsProfile& Profile() { return *m_Profile; }
 
   // Splash window
@@ -442,7 +449,7 @@ private:
   std::unique_ptr<IAppShell> m_Shell;
   IAppServices* m_PreviousServices = nullptr;
   std::unique_ptr<CSettingsProfile> m_Profile;
-  std::unique_ptr<QTemporaryDir> m_TempDir;
+  std::unique_ptr<CHeldFolder> m_TempDir; // held (locked) while the run lives
   QPointer<CSplashWnd> m_Splash;
   CMainFrame* m_MainFrame = nullptr;
   QPointer<QWidget> m_pSelVarsBar;

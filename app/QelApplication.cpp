@@ -101,6 +101,12 @@ void CQelApplication::OnTerminationSignal() {
     return;
   }
   app->m_Terminating = 1;
+  // The settings reach their file first: closing the windows may take
+  // longer than the grace period on a loaded machine, and the alarm's end
+  // skips the exit's write. The exit writes what changes meanwhile.
+  if (CMainFrame* frame = app->MainFrame())
+    frame->SavePlacement();
+  app->KeepSettings();
   app->SetCancelFlag(1); // a running computation stops first
   app->RunOrHold(finish, CQelApp::HeldWork::Quiet);
 }

@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <limits>
 #include <new>
-#include <set>
 #include <string_view>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -1040,7 +1040,6 @@ CQelSafeFileSink::~CQelSafeFileSink() { Discard(); }
 
 namespace {
 
-constexpr const char kSavingSuffix[] = ".saving";
 constexpr const char kCopySuffix[] = ".old";
 constexpr const char kNoteSuffix[] = ".path";
 // Appended to the note once the save's new contents are on the disk.
@@ -1050,11 +1049,17 @@ constexpr const char kNoteSaved[] = "saved";
 // once the new contents are all in it.
 constexpr const char kNoteWhole[] = "whole";
 
-// Copies of old files that in-place saves of this process still need.
-std::set<std::string>& OpenCopyPaths()
+// Takes the lock of a file just made for a save (its copy of the old bytes,
+// its note), held while fd stays open: the sign that the save runs. False
+// when a process that looked at the folder first holds it or has removed
+// the file; true also where the file system keeps no locks (there no one
+// can take the file for a leftover by its lock either).
+bool HoldNewFile(int fd)
 {
-    static std::set<std::string> paths;
-    return paths;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return errno != EWOULDBLOCK;
+    struct stat st {};
+    return ::fstat(fd, &st) != 0 || st.st_nlink > 0;
 }
 
 std::string FolderOf(const std::string& path)
@@ -1169,22 +1174,8 @@ bool CQelSafeFileSink::Open()
     m_Refusal.clear();
     const std::string folder = FolderOf(m_Path);
     RemoveStaleSaveFiles(folder);
-    static unsigned counter = 0;
-    int error = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        m_TempPath = FormatString("%s.%ld-%u%s", m_Path.c_str(), static_cast<long>(::getpid()), ++counter,
-                                  kSavingSuffix);
-        m_Fd = ::open(m_TempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (m_Fd >= 0) {
-            SetSaveFileInUse(m_TempPath, true);
-            break;
-        }
-        error = errno;
-        if (error != EEXIST)
-            break;
-    }
-    if (m_Fd < 0)
-        m_TempPath.clear(); // not ours to remove
+    m_Fd = OpenNewSaveFile(m_Path, 0666, m_TempPath);
+    const int error = m_Fd < 0 ? errno : 0;
     struct stat st {};
     const bool exists = ::stat(m_Path.c_str(), &st) == 0;
     // A file nobody may write is protected: it is not replaced either.
@@ -1330,25 +1321,27 @@ bool CQelSafeFileSink::KeepOldBytes(int64_t size)
     const std::string copyPath = stem + kCopySuffix;
     std::string reason;
     errno = 0;
+    // The note is held (its lock) until the copy is made and held: a copy
+    // or a note whose lock can be taken, with the other's, is a leftover to
+    // every process that looks, in whatever process-id namespace.
     const int noteFd = ::open(notePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    bool kept = noteFd >= 0
+    bool kept = noteFd >= 0 && HoldNewFile(noteFd)
                 && WriteFully(noteFd, reinterpret_cast<const uint8_t*>(note.data()),
                               static_cast<int64_t>(note.size()), 0)
                 && ::fsync(noteFd) == 0;
-    if (noteFd >= 0 && ::close(noteFd) != 0)
-        kept = false;
     if (noteFd >= 0)
         m_NotePath = notePath;
     if (kept) {
         m_CopyFd = ::open(copyPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (m_CopyFd >= 0) {
             m_CopyPath = copyPath;
-            OpenCopyPaths().insert(copyPath);
-            kept = CopyBytes(in, m_CopyFd, size) && ::fsync(m_CopyFd) == 0;
+            kept = HoldNewFile(m_CopyFd) && CopyBytes(in, m_CopyFd, size) && ::fsync(m_CopyFd) == 0;
         } else {
             kept = false;
         }
     }
+    if (noteFd >= 0 && ::close(noteFd) != 0)
+        kept = false;
     if (kept) {
         // Both names reach the disk before the first byte of the file changes.
         kept = FsyncFolder(copies);
@@ -1400,14 +1393,14 @@ void CQelSafeFileSink::RecordNewContents(int64_t size, uint64_t checksum)
 
 void CQelSafeFileSink::DropOldBytes()
 {
+    // Removed while its lock is still held.
+    if (!m_CopyPath.empty()) {
+        (void)::unlink(m_CopyPath.c_str());
+        m_CopyPath.clear();
+    }
     if (m_CopyFd >= 0) {
         ::close(m_CopyFd);
         m_CopyFd = -1;
-    }
-    if (!m_CopyPath.empty()) {
-        (void)::unlink(m_CopyPath.c_str());
-        OpenCopyPaths().erase(m_CopyPath);
-        m_CopyPath.clear();
     }
     // The note goes last: a note without its copy is removed when found.
     if (!m_NotePath.empty()) {
@@ -1522,15 +1515,14 @@ void CQelSafeFileSink::Commit()
     }
     if (::fsync(m_Fd) != 0)
         throw CDataFileError(CDataFileError::Kind::Io, std::strerror(errno));
-    // Renamed while still open: a save in another process takes a new file
-    // that no process holds open for a leftover.
+    // Renamed while its lock is held: a save in another process takes only
+    // a new file whose lock no process holds for a leftover.
     if (::rename(m_TempPath.c_str(), m_Path.c_str()) != 0)
         throw CDataFileError(CDataFileError::Kind::Io, std::strerror(errno));
     // Its data reached the disk with the fsync above.
     ::close(m_Fd);
     m_Fd = -1;
     m_Committed = true;
-    SetSaveFileInUse(m_TempPath, false);
     m_TempPath.clear();
     // The rename itself reaches the disk with the folder.
     (void)FsyncFolder(FolderOf(m_Path));
@@ -1548,17 +1540,16 @@ void CQelSafeFileSink::Discard()
             // The copy stays for the user, who is told where it is.
             ::close(m_CopyFd);
             m_CopyFd = -1;
-            OpenCopyPaths().erase(m_CopyPath);
         }
+    }
+    // Removed while its lock is still held.
+    if (!m_TempPath.empty()) {
+        ::unlink(m_TempPath.c_str());
+        m_TempPath.clear();
     }
     if (m_Fd >= 0) {
         ::close(m_Fd);
         m_Fd = -1;
-    }
-    if (!m_TempPath.empty()) {
-        ::unlink(m_TempPath.c_str());
-        SetSaveFileInUse(m_TempPath, false);
-        m_TempPath.clear();
     }
 }
 
@@ -1725,16 +1716,6 @@ bool SameBytes(const std::string& a, const std::string& b)
     return same;
 }
 
-// Whether the saving process pid may still use a file of its own.
-bool SaveStillRuns(long pid, const std::string& path, const struct stat& st)
-{
-    if (pid == static_cast<long>(::getpid()))
-        return OpenCopyPaths().count(path) != 0;
-    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-        return false;
-    return ProcessHoldsFile(pid, st.st_dev, st.st_ino);
-}
-
 // "<name>.<pid>-<n><suffix>": the pid, or 0 for another name.
 long CopyNamePid(const std::string& name, const char* suffix)
 {
@@ -1779,25 +1760,29 @@ std::vector<LeftSaveCopy> FindLeftSaveCopies(const std::string& target)
         if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
             continue;
         const std::string stem = path.substr(0, path.size() - std::strlen(isCopy ? kCopySuffix : kNoteSuffix));
-        const long pid = CopyNamePid(name, isCopy ? kCopySuffix : kNoteSuffix);
         if (isNote) {
             // A note whose copy went first at the end of a save, or never
-            // came: of a process that has ended (a running one may be about
-            // to make it).
+            // came: of a save that has ended. A running one holds the note
+            // until its copy is made, so under the note's lock no copy
+            // comes any more.
+            const int fd = TakeFileLock(path);
             struct stat cs {};
-            const bool ended = pid == static_cast<long>(::getpid())
-                               || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
-            if (ended && ::lstat((stem + kCopySuffix).c_str(), &cs) != 0 && errno == ENOENT)
+            if (fd >= 0 && ::lstat((stem + kCopySuffix).c_str(), &cs) != 0 && errno == ENOENT)
                 (void)::unlink(path.c_str());
+            if (fd >= 0)
+                ::close(fd);
             continue;
         }
-        if (SaveStillRuns(pid, path, st))
+        // The copy of a save that runs: it holds the copy, and its note
+        // until the copy is held.
+        const std::string notePath = stem + kNoteSuffix;
+        struct stat ns {};
+        if (FileLockIsHeld(path) || (::lstat(notePath.c_str(), &ns) == 0 && FileLockIsHeld(notePath)))
             continue;
         LeftSaveCopy copy;
         copy.m_CopyPath = path;
         copy.m_Size = static_cast<int64_t>(st.st_size);
         copy.m_Made = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-        const std::string notePath = stem + kNoteSuffix;
         int64_t noted = 0;
         WholeContents whole;
         bool saved = false;

@@ -90,7 +90,7 @@ bool CQelScriptApp::InitInstance(const std::vector<std::string>& args) {
   } else {
     file.clear();
     // Qel's Scripts folder, so that a saved script shows in its Scripts
-    // pane; Qel writes the option only when it exits.
+    // pane; Qel writes the option when a dialog sets it and when it exits.
     // Read as Qel reads it (what is no regular file gives the default; Qel
     // says why), and never written from here.
     const CSettingsProfile qel;
@@ -281,8 +281,14 @@ void CQelScriptApp::OnFileOpen() {
 void CQelScriptApp::OnOptions() {
   CScriptOptionsDlg dialog(m_MainFrame.get());
   dialog.m_SaveBeforeRun = m_SaveSetting;
-  if (dialog.Run() == QDialog::Accepted)
-    m_SaveSetting = dialog.m_SaveBeforeRun;
+  if (dialog.Run() != QDialog::Accepted)
+    return;
+  m_SaveSetting = dialog.m_SaveBeforeRun;
+  // Kept at once, as chosen: a session that ends without its exit keeps it.
+  if (m_Settings) {
+    m_Settings->WriteProfileInt("Settings", "Save", m_SaveSetting);
+    SaveSettings();
+  }
 }
 
 void CQelScriptApp::OnAppAbout() {

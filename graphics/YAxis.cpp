@@ -220,14 +220,21 @@ int CYAxis::MeasureNumbers()
     int highest = INT_MAX;
     int lowest = INT_MIN;
     int widest = 0;
-    if (std::isfinite(scale) && m_Maximum != m_Minimum) {
+    // The numbers' width follows from the range and the steps alone: a range
+    // too small for the pixels of this height to scale (the height a graph
+    // was read with before its parent placed it, say) takes the width it
+    // takes at any other height, so a graph lays out alike before and after
+    // it is placed; only where the numbers stand needs the scale.
+    const bool scaled = std::isfinite(scale);
+    if (m_Maximum != m_Minimum) {
         ForEachTick(m_FirstMajorTick, m_MajorStep, m_Maximum + 1e-20, false, [&](double v, int) {
-            const int w = TextPixels(CharCount(TickText(v)), charPixels, 65);
+            widest = std::max(widest, TextPixels(CharCount(TickText(v)), charPixels, 65));
+            if (!scaled)
+                return;
             const int top = SumPixels({B, -static_cast<long long>(TruncatePixels((v - m_Minimum) * scale)),
                                        -static_cast<long long>(halfHeight)});
             highest = std::min(highest, top);
             lowest = std::max(lowest, SumPixels({top, lineHeight}));
-            widest = std::max(widest, w);
         });
     }
     m_WidestNumber = widest / m_PixelsPerInch;

@@ -107,21 +107,6 @@ OptionBindings CAppOptions::ImportBindings() const {
   return all;
 }
 
-void SaveOptionSections(const CAppOptions& o, IProfileStore& profile,
-                        std::initializer_list<std::string_view> sections) {
-  auto named = [&](const char* section) {
-    return std::find(sections.begin(), sections.end(), std::string_view(section)) != sections.end();
-  };
-  for (const OptionEntry& e : kOptions)
-    if (named(e.section))
-      WriteEntry(e, o, profile);
-  OptionBindings imports;
-  for (const OptionBinding& b : o.ImportBindings())
-    if (std::visit([&](const auto& f) { return named(f.desc->section); }, b))
-      imports.push_back(b);
-  WriteOptions(profile, imports);
-}
-
 std::vector<FileAssoc> ParseFileAssociations(const std::string& text) {
   std::vector<std::string> tokens;
   size_t start = 0;

@@ -108,10 +108,6 @@ void LoadOptions(CAppOptions& o, std::vector<FileAssoc>& fileAssoc, CCoreOptions
 void SaveOptions(const CAppOptions& o, const std::vector<FileAssoc>& fileAssoc, const CCoreOptions& core,
                  IProfileStore& profile);
 
-// Writes the options of the named sections at once (the Data Import Options
-// sheet keeps what it changed in the store as soon as it closes).
-void SaveOptionSections(const CAppOptions& o, IProfileStore& profile, std::initializer_list<std::string_view> sections);
-
 // "FileAssociations" text form: "EXT|type|EXT|type|...". Parsing appends
 // the default extensions marked added later (platform/FileTypeCodes.h) that
 // the text lacks, in their order.

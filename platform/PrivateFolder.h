@@ -13,3 +13,34 @@ bool MakeFolderPath(const std::string& path, std::string* error = nullptr);
 // As MakeFolderPath; then `path` itself must be a real folder (not a link)
 // of this user, and is narrowed to 0700 when it let others in.
 bool MakePrivateFolder(const std::string& path, std::string* error = nullptr);
+
+// A private folder (0700) that this process holds while it lives:
+// "<base>/<prefix>" and six characters, locked (flock) from the moment it is
+// made until it goes with what it holds (files, and folders to a depth of
+// 16). A process killed meanwhile leaves it; RemoveAbandonedFolders removes
+// those whose lock can be taken, whatever process made them (in whatever
+// process-id namespace). The lock is not handed to programs it starts.
+class CHeldFolder {
+public:
+    CHeldFolder(const std::string& base, const std::string& prefix);
+    ~CHeldFolder();
+    CHeldFolder(const CHeldFolder&) = delete;
+    CHeldFolder& operator=(const CHeldFolder&) = delete;
+
+    bool IsValid() const { return m_Fd >= 0; }
+    const std::string& Path() const { return m_Path; }
+    // Why no folder could be made, when none could.
+    const std::string& Error() const { return m_Error; }
+
+private:
+    std::string m_Path;
+    std::string m_Error;
+    int m_Fd = -1;
+};
+
+// Removes from `base` the folders "<prefix>XXXXXX" of this user that no
+// process holds any more, with what they hold; returns how many went. A
+// folder whose lock cannot be tried stays, and so does one that lacks the
+// mark every held folder gets when it is made (".held"): a folder of the
+// user's named alike, or of a program that holds no lock on its folder.
+int RemoveAbandonedFolders(const std::string& base, const std::string& prefix);

@@ -1,18 +1,18 @@
 #include "platform/SafeFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
-#include <set>
 #include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -49,12 +49,23 @@ constexpr const char kSavingSuffix[] = ".saving";
 // device. Never a block device (it holds a disk), a socket or a folder.
 bool DirectlyWritable(mode_t mode) { return S_ISFIFO(mode) || S_ISCHR(mode); }
 
-// New files of saves that this process is still writing.
-std::mutex g_InUseLock;
-std::set<std::string>& InUse()
+// Opens the regular file at path to try its lock, without waiting on
+// anything else in its place: for writing where it may (a lock over NFS
+// needs that), else for reading. -1 when it cannot be opened.
+int OpenToTryLock(const std::string& path)
 {
-    static std::set<std::string> paths;
-    return paths;
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::open(path.c_str(), O_RDWR | kFlags);
+    if (fd < 0 && (errno == EACCES || errno == EROFS))
+        fd = ::open(path.c_str(), O_RDONLY | kFlags);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
@@ -74,36 +85,61 @@ long SaveNamePid(std::string_view middle)
     return pid;
 }
 
-bool ProcessHoldsFile(long pid, unsigned long long device, unsigned long long inode)
+int TakeFileLock(const std::string& path)
 {
-    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-    std::error_code ec;
-    std::filesystem::directory_iterator it(fds, ec);
-    if (ec)
+    const int fd = OpenToTryLock(path);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+bool FileLockIsHeld(const std::string& path)
+{
+    const int fd = TakeFileLock(path);
+    if (fd < 0)
         return true;
-    for (std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec)
-            return true;
-        struct stat st {};
-        if (::stat(it->path().c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode)
-            return true;
-    }
+    ::close(fd);
     return false;
 }
 
-void SetSaveFileInUse(const std::string& path, bool inUse)
+int OpenNewSaveFile(const std::string& path, unsigned mode, std::string& newPath)
 {
-    const std::lock_guard<std::mutex> lock(g_InUseLock);
-    if (inUse)
-        InUse().insert(path);
-    else
-        InUse().erase(path);
-}
-
-bool IsSaveFileInUse(const std::string& path)
-{
-    const std::lock_guard<std::mutex> lock(g_InUseLock);
-    return InUse().count(path) != 0;
+    static std::atomic<unsigned> counter{0};
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        newPath = FormatString("%s.%ld-%u%s", path.c_str(), static_cast<long>(::getpid()), ++counter, kSavingSuffix);
+        const int fd = ::open(newPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+        if (fd < 0) {
+            error = errno;
+            if (error == EEXIST)
+                continue;
+            break;
+        }
+        // Held before anything else may take it for a leftover. A cleaner
+        // that came first holds its lock and removes it, or has removed it
+        // (the file has no name left): the next name then.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            error = errno;
+            if (error == EWOULDBLOCK) {
+                ::close(fd);
+                continue;
+            }
+            // A file system without locks: there no cleaner can try the
+            // lock either, so none takes the file; the save goes on.
+            return fd;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_nlink == 0) {
+            ::close(fd);
+            continue;
+        }
+        return fd;
+    }
+    newPath.clear();
+    errno = error;
+    return -1;
 }
 
 void RemoveStaleSaveFiles(const std::string& folder)
@@ -117,25 +153,22 @@ void RemoveStaleSaveFiles(const std::string& folder)
         // "<file name>.<pid>-<n>.saving"
         const std::string_view stem = std::string_view(name).substr(0, name.size() - std::strlen(kSavingSuffix));
         const size_t dot = stem.rfind('.');
-        if (dot == std::string_view::npos || dot == 0)
-            continue;
-        const long pid = SaveNamePid(stem.substr(dot + 1));
-        if (pid == 0)
+        if (dot == std::string_view::npos || dot == 0 || SaveNamePid(stem.substr(dot + 1)) == 0)
             continue;
         const std::string path = it->path().string();
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
-        if (pid == static_cast<long>(::getpid())) {
-            if (IsSaveFileInUse(path))
-                continue;
-        } else if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) {
-            // A process of that number runs: its save may still be going on,
-            // unless the number was taken by another process since.
-            if (ProcessHoldsFile(pid, st.st_dev, st.st_ino))
-                continue;
-        }
-        (void)::unlink(path.c_str());
+        // A save that runs holds the lock of its new file, whatever process
+        // id the name holds; one that ended holds none. Removed under the
+        // lock taken here, so that no save starts on this very file.
+        const int fd = TakeFileLock(path);
+        if (fd < 0)
+            continue;
+        struct stat opened {};
+        if (::fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino)
+            (void)::unlink(path.c_str());
+        ::close(fd);
     }
 }
 
@@ -218,22 +251,9 @@ bool CSafeFile::Open()
 
     // What killed saves left in the folder goes first, of whatever file.
     RemoveStaleSaveFiles(FolderOf(m_Path));
-    static unsigned counter = 0;
-    int error = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        m_TempPath = FormatString("%s.%ld-%u%s", m_Path.c_str(), static_cast<long>(::getpid()), ++counter,
-                                  kSavingSuffix);
-        m_Fd = ::open(m_TempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(m_NewFileMode));
-        if (m_Fd >= 0) {
-            SetSaveFileInUse(m_TempPath, true);
-            break;
-        }
-        error = errno;
-        if (error != EEXIST)
-            break;
-    }
+    m_Fd = OpenNewSaveFile(m_Path, m_NewFileMode, m_TempPath);
+    const int error = m_Fd < 0 ? errno : 0;
     if (m_Fd < 0) {
-        m_TempPath.clear(); // not ours to remove
         if (exists && (error == EACCES || error == EPERM)) {
             // The folder takes no new file, but the file may be written:
             // only in place, and only by a saver that keeps the old bytes.
@@ -401,9 +421,9 @@ bool CSafeFile::Commit()
                                  std::strerror(number)),
                     number);
     }
-    // Renamed while still open: a save of another process in the folder
-    // sees a running process holding it, not a leftover. Its data reached
-    // the disk with the fsync above.
+    // Renamed while its lock is held: no save of another process in the
+    // folder takes it for a leftover. Its data reached the disk with the
+    // fsync above.
     if (::rename(m_TempPath.c_str(), m_Path.c_str()) != 0) {
         const int number = errno;
         Discard();
@@ -412,7 +432,6 @@ bool CSafeFile::Commit()
                     number);
     }
     ::close(std::exchange(m_Fd, -1));
-    SetSaveFileInUse(m_TempPath, false);
     m_TempPath.clear();
     m_Committed = true;
     // The rename itself reaches the disk with the folder.
@@ -422,14 +441,14 @@ bool CSafeFile::Commit()
 
 void CSafeFile::Discard()
 {
+    // Removed while its lock is still held.
+    if (!m_TempPath.empty()) {
+        (void)::unlink(m_TempPath.c_str());
+        m_TempPath.clear();
+    }
     if (m_Fd >= 0) {
         ::close(m_Fd);
         m_Fd = -1;
-    }
-    if (!m_TempPath.empty()) {
-        (void)::unlink(m_TempPath.c_str());
-        SetSaveFileInUse(m_TempPath, false);
-        m_TempPath.clear();
     }
     m_InPlace = false;
     m_Direct = false;

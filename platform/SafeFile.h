@@ -18,9 +18,14 @@
 // keeps a synced copy of the old file until the new contents are on the
 // disk). Without one, Open refuses and says why.
 //
-// A save that was killed leaves its new file. Every save (this one and the
-// data file's) first removes from its folder the new files of saves whose
-// process has ended, of whatever file there (RemoveStaleSaveFiles).
+// A save that was killed leaves its new file. A save holds a lock on its new
+// file (flock) from the moment it makes it until it is renamed or removed,
+// and every save (this one and the data file's) and every open of a
+// document first removes from its folder the new files whose lock can be
+// taken, of whatever file there (RemoveStaleSaveFiles): their save has
+// ended. The lock, unlike a process id, says the same to a process in
+// another process-id namespace (a container, a sandbox) or on another
+// machine that shares the folder.
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -124,18 +129,25 @@ bool WriteFileSafely(const std::string& path, std::string_view bytes, std::strin
 
 // ---- What killed saves leave
 
+// Makes the new file of a save of `path`, "<path>.<pid>-<n>.saving", opened
+// for writing (mode `mode` before the umask), and holds its lock for as
+// long as the descriptor stays open; a name another save has taken, or a
+// file a cleaner is removing, is passed over for the next. The descriptor,
+// or -1 with errno (the failure to make a file there); newPath is the name.
+int OpenNewSaveFile(const std::string& path, unsigned mode, std::string& newPath);
 // Removes from the folder the new files "<name>.<pid>-<n>.saving" (of any
-// file there) whose saving process has ended, or runs but does not hold the
-// file open (its number was given to another process since). The new files
-// of saves this process is still writing stay.
+// file there) whose lock can be taken: their save has ended, whatever
+// process id the name holds. A file whose lock cannot be tried (a file
+// system without locks) stays.
 void RemoveStaleSaveFiles(const std::string& folder);
 // The saving process's id in "<pid>-<n>", the middle of such a name; 0 for
 // a text of another form.
 long SaveNamePid(std::string_view middle);
-// Whether the running process pid holds the file (device, inode) open;
-// true when that cannot be told (its descriptors are not ours to look at).
-bool ProcessHoldsFile(long pid, unsigned long long device, unsigned long long inode);
-// Marks a new file of this process as being written (or no longer), so that
-// no save in its folder takes it for a leftover.
-void SetSaveFileInUse(const std::string& path, bool inUse);
-bool IsSaveFileInUse(const std::string& path);
+// Takes the lock of the regular file at path when no open file (of any
+// process, this one included) holds it: the descriptor that holds it now
+// (closing it lets go), or -1 when another holds it or that cannot be told.
+// The file is opened without waiting, never through a link.
+int TakeFileLock(const std::string& path);
+// Whether the lock of the file at path is held; true when that cannot be
+// told.
+bool FileLockIsHeld(const std::string& path);

@@ -7,7 +7,6 @@
 #include <QSettings>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -173,21 +172,38 @@ bool ReadSettingsBytes(const std::string& path, QByteArray& bytes, std::string& 
   return ok;
 }
 
+// The folders the private copies of settings are made in: the temporary
+// folder the environment names, and /tmp when that takes none.
+const char kCopyFolderPrefix[] = "qel-settings-";
+
+std::vector<std::string> CopyBases() {
+  std::vector<std::string> bases;
+  const std::string named = QDir::tempPath().toStdString();
+  if (!named.empty())
+    bases.push_back(named);
+  if (named != "/tmp")
+    bases.push_back("/tmp");
+  return bases;
+}
+
 // Reads `bytes` as an INI file of settings (in a private copy QSettings
 // alone sees), lays `changes` over them, and gives all the values and, when
-// asked for, the file's bytes afterwards. False with why.
+// asked for, the file's bytes afterwards. False with why. The copy's folder
+// is held while it lives, so a process killed meanwhile leaves one that the
+// next start takes for a leftover (RemoveLeftSettingsCopies).
 bool MergeSettings(const QByteArray& bytes, const std::map<QString, QVariant>& changes,
                    std::map<QString, QVariant>& values, QByteArray* merged, std::string& why) {
-  // 0700; in /tmp when the temporary folder the environment names takes
-  // none.
-  std::unique_ptr<QTemporaryDir> folder = std::make_unique<QTemporaryDir>();
-  if (!folder->isValid())
-    folder = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/qel-settings-XXXXXX"));
-  if (!folder->isValid()) {
-    why = "no private folder could be made for its copy (" + folder->errorString().toStdString() + ")";
+  std::unique_ptr<CHeldFolder> folder;
+  for (const std::string& base : CopyBases()) {
+    folder = std::make_unique<CHeldFolder>(base, kCopyFolderPrefix);
+    if (folder->IsValid())
+      break;
+  }
+  if (!folder || !folder->IsValid()) {
+    why = "no private folder could be made for its copy (" + (folder ? folder->Error() : std::string()) + ")";
     return false;
   }
-  const QString file = folder->filePath(QStringLiteral("settings.ini"));
+  const QString file = QString::fromStdString(folder->Path()) + QStringLiteral("/settings.ini");
   {
     QFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()) {
@@ -195,6 +211,8 @@ bool MergeSettings(const QByteArray& bytes, const std::map<QString, QVariant>& c
       return false;
     }
   }
+  if (CSettingsProfile::s_WhileCopied)
+    CSettingsProfile::s_WhileCopied();
   QSettings settings(file, QSettings::IniFormat);
   if (merged && settings.status() == QSettings::FormatError) {
     why = "the file is not a settings file";
@@ -327,6 +345,13 @@ bool WriteSettingsBytes(const std::string& path, const QByteArray& bytes, std::s
 }
 } // namespace
 
+int RemoveLeftSettingsCopies() {
+  int removed = 0;
+  for (const std::string& base : CopyBases())
+    removed += RemoveAbandonedFolders(base, kCopyFolderPrefix);
+  return removed;
+}
+
 struct CSettingsProfile::Shared {
   std::string m_Path;    // absolute
   std::string m_Program; // in the sentence that says the settings are not kept
@@ -360,6 +385,7 @@ void NarrowToPrivate(const std::string& path) {
 }
 
 void LoadSettings(CSettingsProfile::Shared& s) {
+  RemoveLeftSettingsCopies();
   std::string unfit = SettingsFileUnfit(s.m_Path);
   if (unfit.empty())
     unfit = SettingsLockUnfit(s.m_Path + ".lock");
@@ -431,6 +457,8 @@ bool SyncSettings(CSettingsProfile::Shared& s, std::string* error) {
   return true;
 }
 } // namespace
+
+void (*CSettingsProfile::s_WhileCopied)() = nullptr;
 
 CSettingsProfile::CSettingsProfile() : CSettingsProfile(QStringLiteral("Qel"), "Velmora") {}
 

@@ -18,6 +18,14 @@
 // removed.
 int RemoveLeftSettingsWrites(const QString& iniPath);
 
+// Settings are read in a private copy of their file, in a folder of its own
+// in the temporary folder ("qel-settings-XXXXXX", held while it lives); a
+// process killed meanwhile leaves that folder. Removes those that no process
+// holds any more (of whatever process, in whatever process-id namespace);
+// every first read of a settings file in a process does it. Returns how
+// many were removed.
+int RemoveLeftSettingsCopies();
+
 // Why a settings file at path cannot be kept: "<path> is a pipe", "... is a
 // folder" or "... is not a regular file" (links followed); empty when it is
 // a regular file or is not there. Nothing is opened to tell.
@@ -89,6 +97,10 @@ public:
 
   static bool ParseDouble(const std::string& text, double& value);
   static std::string FormatDouble(double value);
+
+  // Called while the private copy of a settings file exists (tests end the
+  // process there, as a kill would).
+  static void (*s_WhileCopied)();
 
   struct Shared;
 

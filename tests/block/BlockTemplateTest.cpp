@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -195,6 +196,13 @@ TEST_F(BlockTemplateTest, StreamsFoundByTheFuzzerAreRefusedOrWriteReadAndWriteTh
         // A graph without a Y axis, whose X axis is placed in the graph's
         // data units: the Y axis made for it moved the data range read.
         {"x_axis_in_data_units.qtp", false},
+        // A graph in the graph, read with a height no pixel count holds and a
+        // Y range of a few subnormals, which its parent then places at no
+        // height: its Y axis (made for it, as its record has none, or read)
+        // measured no numbers at the height read and, read again at the
+        // height placed, measured them.
+        {"made_y_axis_placed_later.qtp", false},
+        {"y_axis_placed_later.qtp", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,6 +218,56 @@ TEST_F(BlockTemplateTest, StreamsFoundByTheFuzzerAreRefusedOrWriteReadAndWriteTh
         auto again = std::make_unique<CBlock>(DRect(1.0, 1.0, 7.0, 7.0), 0);
         Load(*again, first);
         EXPECT_EQ(FirstDifference(Store(*again), first), "same");
+    }
+}
+
+// The graph in the graph of the streams above, with or without its Y axis,
+// at each extreme of its data range as read (the range a Y axis made for
+// it keeps): what loads writes, reads and writes again the same bytes.
+TEST_F(BlockTemplateTest, AGraphInAGraphAtExtremeRangesWritesBackWhatItReads)
+{
+    // Where the inner graph's data range lies in each stream.
+    const struct {
+        const char* name;
+        size_t data;
+    } streams[] = {{"made_y_axis_placed_later.qtp", 0x4a2}, {"y_axis_placed_later.qtp", 0x508}};
+    const double extremes[] = {std::numeric_limits<double>::max(),
+                               -std::numeric_limits<double>::max(),
+                               std::numeric_limits<double>::min(),
+                               std::numeric_limits<double>::denorm_min(),
+                               -std::numeric_limits<double>::denorm_min(),
+                               0.0,
+                               -0.0,
+                               1e300,
+                               -1e300,
+                               std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN()};
+    const char* fields[] = {"left", "top", "right", "bottom"};
+    for (const auto& s : streams) {
+        SCOPED_TRACE(s.name);
+        const auto stream = ReadFile(std::string(QEL_TEST_DATA_DIR) + "/block/" + s.name);
+        ASSERT_GT(stream.size(), s.data + 32);
+        double top = 0;
+        std::memcpy(&top, stream.data() + s.data + 8, sizeof top);
+        ASSERT_EQ(top, 1.33634806931829e-309) << "the inner graph's data range is not where it was";
+        for (int field = 0; field < 4; ++field) {
+            for (double value : extremes) {
+                SCOPED_TRACE(std::string("data ") + fields[field] + " " + std::to_string(value));
+                auto bytes = stream;
+                std::memcpy(bytes.data() + s.data + size_t(field) * 8, &value, sizeof value);
+                auto block = std::make_unique<CBlock>(DRect(1.0, 1.0, 7.0, 7.0), 0);
+                try {
+                    Load(*block, bytes);
+                } catch (const CArchiveException&) {
+                    continue; // refused
+                }
+                const auto first = Store(*block);
+                auto again = std::make_unique<CBlock>(DRect(1.0, 1.0, 7.0, 7.0), 0);
+                Load(*again, first);
+                EXPECT_EQ(FirstDifference(Store(*again), first), "same");
+            }
+        }
     }
 }
 

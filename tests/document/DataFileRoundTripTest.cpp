@@ -14,6 +14,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +26,7 @@
 #include "document/ReaderKind.h"
 #include "io/ReaderOptions.h"
 #include "platform/Format.h"
+#include "platform/SafeFile.h"
 
 namespace {
 
@@ -376,7 +379,8 @@ TEST_F(DataFileRoundTripTest, ASaveRemovesWhatKilledSavesLeft)
     ASSERT_GT(child, 0);
     ::waitpid(child, nullptr, 0);
 
-    // A save still being written in another process holds its new file open.
+    // A save still being written in another process holds its new file's
+    // lock.
     int ready[2];
     int finish[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -384,7 +388,8 @@ TEST_F(DataFileRoundTripTest, ASaveRemovesWhatKilledSavesLeft)
     const pid_t saver = ::fork();
     if (saver == 0) {
         const std::string name = PathOf(FormatString("big.qel.%d-1.saving", static_cast<int>(::getpid())));
-        char c = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600) >= 0 ? 'y' : 'n';
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        char c = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
         [[maybe_unused]] ssize_t n = ::write(ready[1], &c, 1);
         n = ::read(finish[0], &c, 1);
         ::_exit(0);
@@ -403,7 +408,7 @@ TEST_F(DataFileRoundTripTest, ASaveRemovesWhatKilledSavesLeft)
     const std::string dead = leftover(FormatString("rec.qel.%d-3.saving", static_cast<int>(child)));
     const std::string otherFile = leftover(FormatString("other.txt.%d-3.saving", static_cast<int>(child)));
     const std::string ownOld = leftover(FormatString("rec.qel.%d-99999.saving", static_cast<int>(::getpid())));
-    // Process 1 runs but holds no such file: its number was taken since.
+    // Process 1 runs but holds no such file.
     const std::string reused = leftover("rec.qel.1-1.saving");
     const std::string otherForm = leftover("rec.qel.notes.saving");
 
@@ -412,12 +417,8 @@ TEST_F(DataFileRoundTripTest, ASaveRemovesWhatKilledSavesLeft)
     doc->UpdateVariableLists(SELECT_NEURONS);
     ASSERT_EQ(doc->SaveToPath(path), 1);
 
-    for (const std::string& gone : {dead, otherFile, ownOld})
+    for (const std::string& gone : {dead, otherFile, ownOld, reused})
         EXPECT_FALSE(fs::exists(PathOf(gone))) << gone;
-    // Only where the open files of process 1 can be looked at.
-    std::error_code ec;
-    fs::directory_iterator look("/proc/1/fd", ec);
-    EXPECT_EQ(fs::exists(PathOf(reused)), static_cast<bool>(ec));
     for (const std::string& kept : {running, otherForm})
         EXPECT_TRUE(fs::exists(PathOf(kept))) << kept;
     EXPECT_TRUE(fs::exists(path));
@@ -426,6 +427,263 @@ TEST_F(DataFileRoundTripTest, ASaveRemovesWhatKilledSavesLeft)
     ::waitpid(saver, nullptr, 0);
     for (int fd : {ready[0], ready[1], finish[0], finish[1]})
         ::close(fd);
+}
+
+// A process that has ended, for names that hold a process id no process has.
+pid_t EndedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    if (child > 0)
+        ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// A process that holds the lock of the file at path until it is told to
+// go (a byte on `go`); it says "y" on `ready` once it holds it.
+struct LockHolder {
+    explicit LockHolder(const std::string& path)
+    {
+        if (::pipe(m_Ready) != 0 || ::pipe(m_Go) != 0)
+            return;
+        m_Pid = ::fork();
+        if (m_Pid == 0) {
+            const int fd = ::open(path.c_str(), O_RDWR);
+            char c = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+            [[maybe_unused]] ssize_t n = ::write(m_Ready[1], &c, 1);
+            n = ::read(m_Go[0], &c, 1);
+            ::_exit(0);
+        }
+        char c = 0;
+        m_Holds = m_Pid > 0 && ::read(m_Ready[0], &c, 1) == 1 && c == 'y';
+    }
+    ~LockHolder()
+    {
+        char c = 'g';
+        [[maybe_unused]] ssize_t n = ::write(m_Go[1], &c, 1);
+        if (m_Pid > 0)
+            ::waitpid(m_Pid, nullptr, 0);
+        for (int fd : {m_Ready[0], m_Ready[1], m_Go[0], m_Go[1]})
+            ::close(fd);
+    }
+    pid_t m_Pid = -1;
+    bool m_Holds = false;
+    int m_Ready[2] = {-1, -1};
+    int m_Go[2] = {-1, -1};
+};
+
+// A Save As of a program in another process-id namespace (a container, a
+// sandbox; a machine that shares the folder) names its new file with a
+// process id that means nothing here: one that has ended, another process,
+// or this very one. Opening a document in the folder keeps every new file
+// whose lock a save holds (another process, or another open file of this
+// one) and removes those whose lock no one holds, as it did before.
+TEST_F(DataFileRoundTripTest, AnOpenKeepsTheNewFilesWhoseLockASaveHolds)
+{
+    const pid_t ended = EndedProcess();
+    ASSERT_GT(ended, 0);
+    const int self = static_cast<int>(::getpid());
+    const std::string path = PathOf("rec.qel");
+    auto doc = EmptyDoc(40000.0);
+    doc->m_Neurons.push_back(Timestamps("n", {10}, 40000.0));
+    doc->UpdateVariableLists(SELECT_NEURONS);
+    ASSERT_EQ(doc->SaveToPath(path), 1);
+
+    auto piece = [&](const std::string& name) {
+        WriteBytes(PathOf(name), Bytes{1, 2, 3});
+        return name;
+    };
+    const std::string heldElsewhere = piece(FormatString("copy.qel.%d-1.saving", static_cast<int>(ended)));
+    const std::string heldHere = piece(FormatString("rec.qel.%d-77.saving", self));
+    const std::string heldOfOne = piece("other.qel.1-5.saving");
+    const std::string unheld[] = {piece(FormatString("copy.qel.%d-2.saving", static_cast<int>(ended))),
+                                piece(FormatString("rec.qel.%d-78.saving", self)), piece("other.qel.1-6.saving")};
+    const LockHolder holder(PathOf(heldElsewhere));
+    ASSERT_TRUE(holder.m_Holds);
+    std::vector<int> held;
+    for (const std::string& name : {heldHere, heldOfOne}) {
+        held.push_back(::open(PathOf(name).c_str(), O_RDWR | O_CLOEXEC));
+        ASSERT_EQ(::flock(held.back(), LOCK_EX | LOCK_NB), 0) << name;
+    }
+
+    auto opened = EmptyDoc(40000.0);
+    ASSERT_EQ(opened->OnOpenDocument(path, ReaderKind::None, ImportOptions()), 1);
+    for (const std::string& kept : {heldElsewhere, heldHere, heldOfOne})
+        EXPECT_TRUE(fs::exists(PathOf(kept))) << kept << " was removed while its save held it";
+    for (const std::string& gone : unheld)
+        EXPECT_FALSE(fs::exists(PathOf(gone))) << gone << " was left although no save held it";
+    for (int fd : held)
+        ::close(fd);
+}
+
+// The same with real namespaces where this system lets a test make them: a
+// save runs as process 1 of a namespace of its own, and the document in its
+// folder is opened meanwhile; the save then ends as it would have.
+TEST_F(DataFileRoundTripTest, ASaveAsInAnotherProcessIdNamespaceOutlivesAnOpen)
+{
+    const std::string path = PathOf("rec.qel");
+    const std::string target = PathOf("copy.qel");
+    auto doc = EmptyDoc(40000.0);
+    doc->m_Neurons.push_back(Timestamps("n", {10, 20}, 40000.0));
+    doc->UpdateVariableLists(SELECT_NEURONS);
+    ASSERT_EQ(doc->SaveToPath(path), 1);
+    const Bytes bytes = ReadBytes(path);
+
+    int ready[2];
+    int go[2];
+    int result[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(result), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto say = [&](const std::string& text) {
+            [[maybe_unused]] ssize_t n = ::write(ready[1], text.data(), text.size());
+            ::close(ready[1]);
+        };
+        if (::unshare(CLONE_NEWPID) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0) {
+            say("no namespace");
+            ::_exit(0);
+        }
+        const pid_t saver = ::fork();
+        if (saver == 0) {
+            // Process 1 of the new namespace.
+            CQelSafeFileSink sink(target);
+            if (!sink.Open()) {
+                say("not opened");
+                ::_exit(0);
+            }
+            sink.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+            say(std::to_string(::getpid()));
+            char c = 0;
+            [[maybe_unused]] ssize_t n = ::read(go[0], &c, 1);
+            std::string report = "saved";
+            try {
+                sink.Commit();
+            } catch (const std::exception& e) {
+                report = e.what();
+            }
+            n = ::write(result[1], report.data(), report.size());
+            ::_exit(0);
+        }
+        ::waitpid(saver, nullptr, 0);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(result[1]);
+    char said[64] = {};
+    const ssize_t n = ::read(ready[0], said, sizeof said - 1);
+    const std::string first(said, n > 0 ? static_cast<size_t>(n) : 0);
+    if (first == "no namespace") {
+        ::waitpid(child, nullptr, 0);
+        GTEST_SKIP() << "no process-id namespace can be made here";
+    }
+    EXPECT_EQ(first, "1") << "the save did not start as process 1 of its namespace";
+
+    auto opened = EmptyDoc(40000.0);
+    EXPECT_EQ(opened->OnOpenDocument(path, ReaderKind::None, ImportOptions()), 1);
+    char c = 'g';
+    [[maybe_unused]] ssize_t w = ::write(go[1], &c, 1);
+    std::string report;
+    char buffer[512];
+    for (ssize_t k; (k = ::read(result[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<size_t>(k));
+    ::waitpid(child, nullptr, 0);
+    for (int fd : {ready[0], go[0], go[1], result[0]})
+        ::close(fd);
+    EXPECT_EQ(report, "saved");
+    EXPECT_EQ(ReadBytes(target), bytes);
+}
+
+// Both savers hold the lock of their new file from the moment they make it
+// until it takes the file's place.
+TEST_F(DataFileRoundTripTest, ASaveHoldsTheLockOfItsNewFileWhileItWrites)
+{
+    auto newFiles = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(m_Dir))
+            if (entry.path().extension() == ".saving")
+                found.push_back(entry.path().string());
+        return found;
+    };
+    auto heldByAnother = [](const std::string& file) {
+        const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+        const bool held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (fd >= 0)
+            ::close(fd);
+        return held;
+    };
+    {
+        CSafeFile file(PathOf("notes.txt"));
+        ASSERT_TRUE(file.Open()) << file.Error();
+        ASSERT_TRUE(file.Write("abc", 3));
+        const auto found = newFiles();
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_TRUE(heldByAnother(found[0])) << "the template or text save holds no lock on " << found[0];
+        RemoveStaleSaveFiles(m_Dir.string());
+        EXPECT_TRUE(fs::exists(found[0]));
+        ASSERT_TRUE(file.Commit()) << file.Error();
+    }
+    {
+        CQelSafeFileSink sink(PathOf("rec.qel"));
+        ASSERT_TRUE(sink.Open());
+        sink.Write("abc", 3);
+        const auto found = newFiles();
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_TRUE(heldByAnother(found[0])) << "the data file's save holds no lock on " << found[0];
+        RemoveStaleSaveFiles(m_Dir.string());
+        EXPECT_TRUE(fs::exists(found[0]));
+        sink.Commit();
+    }
+    EXPECT_TRUE(newFiles().empty());
+}
+
+// An in-place save keeps a copy of the old bytes and a note in the cache
+// folder while it writes; killed, it leaves them, and they are offered back.
+// A save of another process-id namespace names them with a process id
+// that means nothing here: a copy whose lock its save holds (and a note
+// held until the copy is) is neither offered nor removed.
+TEST_F(DataFileRoundTripTest, ACopyOfARunningInPlaceSaveIsNotOfferedWhateverItsName)
+{
+    const pid_t ended = EndedProcess();
+    ASSERT_GT(ended, 0);
+    const std::string cache = PathOf("cache");
+    const char* before = std::getenv("XDG_CACHE_HOME");
+    const std::string saved = before ? before : "";
+    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    const std::string copies = CQelSafeFileSink::CopyFolder();
+    fs::create_directories(copies);
+    const std::string target = PathOf("rec.qel");
+    WriteBytes(target, Bytes{'n', 'e', 'w'});
+    const std::string stem = copies + FormatString("/rec.qel.%d-", static_cast<int>(ended));
+    auto note = [&](const std::string& path) {
+        std::string text = target;
+        text.push_back('\0');
+        text += "3";
+        text.push_back('\0');
+        std::ofstream(path, std::ios::binary) << text;
+    };
+    note(stem + "1.path");
+    WriteBytes(stem + "1.old", Bytes{'o', 'l', 'd'});
+    note(stem + "2.path"); // its copy not made yet
+
+    {
+        const LockHolder copy(stem + "1.old");
+        const LockHolder lone(stem + "2.path");
+        ASSERT_TRUE(copy.m_Holds && lone.m_Holds);
+        EXPECT_TRUE(FindLeftSaveCopies(target).empty()) << "the copy of a running save was offered";
+        EXPECT_TRUE(fs::exists(stem + "2.path")) << "the note of a running save was removed";
+    }
+    const std::vector<LeftSaveCopy> left = FindLeftSaveCopies(target);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].m_CopyPath, stem + "1.old");
+    EXPECT_FALSE(fs::exists(stem + "2.path")) << "the note of an ended save without its copy stayed";
+    if (before)
+        ::setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CACHE_HOME");
 }
 
 } // namespace

@@ -249,6 +249,38 @@ TEST(YAxisLayout, GraphsOfDifferentNumberWidthsShareOneAxisWidth)
     FreeList(results);
 }
 
+// The width a Y axis takes for its numbers follows from its range alone: at
+// a height whose pixels cannot scale the range (a range of a few
+// subnormals, a height no pixel count holds, as a graph may be read before
+// its parent places it) it is the width it has at any other height, so a
+// graph laid out before it is placed writes what it reads back.
+TEST(YAxisLayout, TheNumbersTakeTheSameWidthAtEveryHeight)
+{
+    const struct {
+        const char* what;
+        double bottom, top;
+    } ranges[] = {{"0 to 1", 0.0, 1.0}, {"a few subnormals", 2.6542108303e-314, 1.33634806931829e-309}};
+    const struct {
+        const char* what;
+        double top, bottom;
+    } heights[] = {{"1.5 inches", 1.0, 2.5}, {"none", 0.0, 0.0}, {"beyond any pixel count", 5.7e160, -6.3e-118}};
+    for (const auto& range : ranges) {
+        SCOPED_TRACE(range.what);
+        std::vector<double> widths;
+        for (const auto& height : heights) {
+            SCOPED_TRACE(height.what);
+            GraphInBlock g;
+            g.graph.m_Rect.SetRect(1.0, height.top, 3.0, height.bottom);
+            g.graph.m_DataRect.SetRect(0.0, range.top, 100.0, range.bottom);
+            g.Y().SetParent(&g.graph);
+            EXPECT_GT(g.Y().m_WidestNumber, 0.0);
+            widths.push_back(g.Y().m_Rect.Width());
+        }
+        for (double w : widths)
+            EXPECT_EQ(w, widths.front());
+    }
+}
+
 TEST(YAxisLayout, ColorBarWidthsCountOnlyInColorScaleMode)
 {
     GraphInBlock g;

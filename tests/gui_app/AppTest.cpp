@@ -6,6 +6,7 @@
 #include "app/QelApp.h"
 #include "app/SeException.h"
 #include "app/Splash.h"
+#include "platform/PrivateFolder.h"
 #include "platform/Reporting.h"
 #include "qtplatform/MessageBox.h"
 #include "qtplatform/SettingsProfile.h"
@@ -32,6 +33,10 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -365,6 +370,70 @@ TEST_F(AppTest, SettingsThatCannotBeKeptAreSaidOnceAtTheStart) {
   EXPECT_EQ(m_Shown.size(), 1u) << m_Shown.back().text;
   EXPECT_TRUE(std::filesystem::is_directory(path));
   std::filesystem::remove_all(path);
+}
+
+// A run's temporary folder is held by its process while it lives; a start
+// removes those of runs that ended without their exit (here killed), with
+// what they hold, and never the folder of a run that still lives or a
+// folder of the user's named alike.
+TEST_F(AppTest, AStartRemovesTheTemporaryFoldersOfKilledRunsOnly) {
+  const std::string temp = GuiTestRoot() + "/runs-temp";
+  std::filesystem::create_directories(temp);
+  // Made by a process: its folder's path, with a file and a folder in it.
+  // The process is killed at once, or lives until `go` has a byte.
+  auto run = [&](int go) {
+    int ready[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      CHeldFolder folder(temp, "Qel-");
+      std::filesystem::create_directory(folder.Path() + "/sub");
+      std::ofstream(folder.Path() + "/sub/1_1_1.tmp") << "snapshot";
+      std::ofstream(folder.Path() + "/1_1_2.tmp") << "snapshot";
+      const std::string path = folder.Path() + "\n";
+      [[maybe_unused]] ssize_t n = ::write(ready[1], path.data(), path.size());
+      char c = 0;
+      if (go < 0)
+        ::raise(SIGKILL);
+      n = ::read(go, &c, 1);
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    std::string path;
+    char c = 0;
+    while (::read(ready[0], &c, 1) == 1 && c != '\n')
+      path += c;
+    ::close(ready[0]);
+    if (go < 0)
+      ::waitpid(child, nullptr, 0);
+    return std::make_pair(path, child);
+  };
+  const std::string killed = run(-1).first;
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  const auto [live, livePid] = run(go[0]);
+  const std::string users = temp + "/Qel-mine00";
+  std::filesystem::create_directory(users);
+  std::ofstream(users + "/notes.txt") << "mine";
+  ASSERT_TRUE(std::filesystem::exists(killed + "/sub/1_1_1.tmp"));
+
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  setenv("TMPDIR", temp.c_str(), 1);
+  Start();
+  if (saved.empty())
+    unsetenv("TMPDIR");
+  else
+    setenv("TMPDIR", saved.c_str(), 1);
+  EXPECT_EQ(m_App->m_TempFolder.rfind(temp + "/Qel-", 0), 0u) << m_App->m_TempFolder;
+  EXPECT_FALSE(std::filesystem::exists(killed)) << "the killed run's folder stayed";
+  EXPECT_TRUE(std::filesystem::exists(live + "/sub/1_1_1.tmp")) << "the living run's folder went";
+  EXPECT_TRUE(std::filesystem::exists(users + "/notes.txt")) << "the user's folder went";
+  [[maybe_unused]] ssize_t n = ::write(go[1], "x", 1);
+  ::waitpid(livePid, nullptr, 0);
+  ::close(go[0]);
+  ::close(go[1]);
+  std::filesystem::remove_all(temp);
 }
 
 TEST_F(AppTest, OtherRunsTemporaryFilesSurvive) {

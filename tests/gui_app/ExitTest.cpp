@@ -14,10 +14,13 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QSettings>
 
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #if defined(QEL_EXIT_PROBE)
 
@@ -62,9 +65,13 @@ protected:
     QDir(QString::fromStdString(m_Root)).removeRecursively();
   }
 
-  // Starts the probe in the given mode; the pid of Qel's process once it is there.
-  long StartProbe(const char* mode, const std::string& png) {
+  // Starts the probe in the given mode (with more of its environment); the
+  // pid of Qel's process once it is there.
+  long StartProbe(const char* mode, const std::string& png,
+                  const std::vector<std::pair<QString, QString>>& more = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : more)
+      env.insert(name, value);
     env.insert(QStringLiteral("HOME"), QString::fromStdString(m_Root));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(m_Root + "/config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(m_Root + "/data"));
@@ -104,6 +111,16 @@ protected:
     m_Pid = out.mid(6).trimmed().toLong();
     return m_Pid;
   }
+  std::string SettingsFile() const { return m_Root + "/config/Qel Technologies/Qel.ini"; }
+  // The settings file as the runs before left it.
+  void WriteSettings() const {
+    QFile ini(QString::fromStdString(SettingsFile()));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write("[%General]\nFirstTime=0\n");
+  }
+  QString StoredValue(const QString& key) const {
+    return QSettings(QString::fromStdString(SettingsFile()), QSettings::IniFormat).value(key).toString();
+  }
   // How the process ended, waiting for its end up to the limit: "it ended
   // with exit code 0" for a clean end.
   std::string End() {
@@ -131,6 +148,57 @@ TEST_F(ProgramExitTest, SigtermEndsTheProgramWhileASaveQuestionWaits) {
   // A clean shutdown, not the last-resort alarm's (a signal, or its exit
   // code under xvfb-run).
   EXPECT_EQ(End(), "it ended with exit code 0") << "after SIGTERM, within " << ChildLimitText();
+}
+
+// OK in an options dialog writes the settings file at once: a kill right
+// after it (kill -9, a crash), which skips the exit's write, keeps what the
+// dialog set. The temporary folder the killed run leaves goes with the
+// next start.
+TEST_F(ProgramExitTest, WhatAnOptionsDialogSetOutlivesAKill) {
+  const std::string folder = m_Root + "/chosen/";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+  const QString temp = QString::fromStdString(m_Root + "/temp");
+  ASSERT_TRUE(QDir().mkpath(temp));
+  // The runs' temporary folders there.
+  auto runFolders = [&] { return QDir(temp).entryList({QStringLiteral("Qel-*")}, QDir::Dirs | QDir::Hidden).size(); };
+  const struct {
+    const char* dialog;
+    const char* key;
+    std::string stored;
+  } cases[] = {
+      {"Velmora options", "General/TemplateDir", folder},
+      {"Data Import Options", "Lynx/LynxUseMinTSAsBeg", "1"},
+      {"Script Options", "General/ScriptDir", folder},
+      {"Plexon On-line Options", "Plexon Client/UpdateInt", "4321"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    WriteSettings();
+    const long pid = StartProbe("dialog", "", {{QStringLiteral("QEL_PROBE_DIALOG"), QString::fromLatin1(c.dialog)},
+                                               {QStringLiteral("QEL_PROBE_FOLDER"), QString::fromStdString(folder)},
+                                               {QStringLiteral("TMPDIR"), temp}});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(runFolders(), 1) << "the running one's folder, and none of the killed runs before";
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+    End();
+    EXPECT_EQ(runFolders(), 1) << "the killed run leaves its folder";
+    EXPECT_EQ(StoredValue(QString::fromLatin1(c.key)).toStdString(), c.stored)
+        << "after OK in \"" << c.dialog << "\" and a kill";
+  }
+}
+
+// SIGTERM ends the program within a few seconds, by the alarm when closing
+// its windows takes longer (a loaded machine, at a logout): the settings
+// were written first, so the alarm's end keeps them (here the recent file
+// the run opened, which only the exit wrote before).
+TEST_F(ProgramExitTest, SigtermKeepsTheSettingsWhenTheShutdownOutlastsItsGrace) {
+  WriteSettings();
+  const long pid = StartProbe("hang", "");
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+  End();
+  EXPECT_EQ(StoredValue(QStringLiteral("Recent File List/File1")).toStdString(), m_Path)
+      << "after SIGTERM and a shutdown that never ended";
 }
 
 } // namespace

@@ -20,9 +20,12 @@
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -159,6 +162,79 @@ TEST_F(OptionsTest, AStartRemovesWhatAKilledSettingsWriteLeft) {
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(left)));
   EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(other)));
   EXPECT_EQ(profile.GetProfileInt("General", "Kept", 0), 1);
+}
+
+// Settings are read in a private copy of their file in the temporary
+// folder, in a folder of its own that its process holds. A process killed
+// while the copy is there leaves it; the next read of settings in any
+// process removes the copies no process holds any more, never the copy of
+// a process that is reading.
+TEST_F(OptionsTest, AStartRemovesTheSettingsCopiesOfKilledProcesses) {
+  const std::string temp = GuiTestRoot() + "/temp";
+  std::filesystem::create_directories(temp);
+  const char* before = std::getenv("TMPDIR");
+  const std::string savedTemp = before ? before : "";
+  ::setenv("TMPDIR", temp.c_str(), 1);
+  const std::string path = GuiTestRoot() + "/copies/Qel.ini";
+  std::filesystem::create_directories(GuiTestRoot() + "/copies");
+  std::ofstream(path, std::ios::binary) << "[Copies]\nKept=1\n";
+  // The copies of the file left in the temporary folder.
+  auto copies = [&] {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(temp))
+      n += std::filesystem::exists(entry.path() / "settings.ini") ? 1 : 0;
+    return n;
+  };
+
+  // A process reading meanwhile, stopped while its copy is there.
+  int ready[2];
+  int go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t reader = ::fork();
+  ASSERT_GE(reader, 0);
+  if (reader == 0) {
+    static int s_Ready = ready[1];
+    static int s_Go = go[0];
+    CSettingsProfile::s_WhileCopied = [] {
+      char c = 'y';
+      [[maybe_unused]] ssize_t n = ::write(s_Ready, &c, 1);
+      n = ::read(s_Go, &c, 1);
+    };
+    const CSettingsProfile profile(path);
+    ::_exit(profile.GetProfileInt("Copies", "Kept", 0) == 1 ? 0 : 1);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ASSERT_EQ(copies(), 1);
+
+  // Processes killed while they read: each start removes what the one
+  // before left, never the reading one's copy.
+  for (int i = 0; i < 2; ++i) {
+    const std::string report = InChild([&] {
+      CSettingsProfile::s_WhileCopied = [] { ::raise(SIGKILL); };
+      const CSettingsProfile profile(path);
+      return std::string("read");
+    });
+    EXPECT_EQ(report, "killed");
+    EXPECT_EQ(copies(), 2) << "after kill " << i + 1 << ": one copy of the reading process and one of the killed";
+  }
+  {
+    const CSettingsProfile profile(path);
+    EXPECT_EQ(profile.GetProfileInt("Copies", "Kept", 0), 1);
+  }
+  EXPECT_EQ(copies(), 1) << "the copy of the killed process stayed, or the reading one's went";
+  [[maybe_unused]] ssize_t n = ::write(go[1], &c, 1);
+  int status = -1;
+  ::waitpid(reader, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reading process did not read the settings";
+  EXPECT_EQ(copies(), 0);
+  for (int fd : {ready[0], ready[1], go[0], go[1]})
+    ::close(fd);
+  if (before)
+    ::setenv("TMPDIR", savedTemp.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
 }
 
 // A settings file that cannot be written says what failed and why (once
@@ -400,7 +476,7 @@ TEST(ProfileDoubleText, StrictCLocaleParse) {
   EXPECT_EQ(CSettingsProfile::FormatDouble(-0.05), "-0.05000000000000");
 }
 
-TEST_F(OptionsTest, SaveOptionSectionsWritesOnlyTheNamedSections) {
+TEST_F(OptionsTest, SaveOptionsWritesTheImportPagesUnderTheirKeys) {
   // Each option of the Neuralynx, InstruTech and Alpha Omega pages, set away
   // from its default, under its key.
   CAppOptions o;
@@ -433,12 +509,11 @@ TEST_F(OptionsTest, SaveOptionSectionsWritesOnlyTheNamedSections) {
     EXPECT_NE(*c.field, c.value) << c.key;
     *c.field = c.value;
   }
-  o.m_Import.m_Merge.m_Gap = 7.5;
   CMemoryProfile profile;
-  SaveOptionSections(o, profile, {"Lynx", "ITC", "MAP"});
+  CCoreOptions core;
+  SaveOptions(o, DefaultFileAssociations(), core, profile);
   for (const Case& c : cases)
     EXPECT_EQ(profile.GetProfileInt(c.section, c.key, -99), c.value) << c.section << "/" << c.key;
-  EXPECT_EQ(profile.GetProfileString("General", "MergeGap", "none"), "none");
 
   // The Neuralynx readers are handed the same fields.
   const CNeuralynxOptions& lynx = o.m_Import.m_Neuralynx;

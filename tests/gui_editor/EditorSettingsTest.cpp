@@ -4,13 +4,17 @@
 // nothing replaces it, and a box says why.
 #include "tests/gui_editor/EditorFixture.h"
 
+#include "editor/ScriptOptionsDlg.h"
 #include "platform/Options.h"
 #include "tests/support/FifoGuard.h"
 #include "tests/support/OddPlaces.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
 
 #include <algorithm>
 #include <filesystem>
@@ -118,6 +122,31 @@ TEST_F(EditorSettingsTest, TakingTheirPlaceWhileItRunsStopsTheWritesWithTheReaso
     }
   }
   ResetGuiTestFolders();
+}
+
+// OK in the editor's Options writes its settings file at once, as its font
+// dialog does: what the file holds before any exit (all a kill leaves) has
+// the choice.
+TEST_F(EditorSettingsTest, OptionsOkReachesTheFileBeforeAnyExit) {
+  const std::string ini = EditorIni();
+  WriteFile(ini, "[Settings]\nSave=1\n");
+  Start("@0");
+  ASSERT_NE(Active(), nullptr);
+  bool shown = false;
+  qelscript::CScriptOptionsDlg::s_OnShown = [&](qelscript::CScriptOptionsDlg& dialog) {
+    shown = true;
+    dialog.SaveBox()->click();
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+      if (button->text().remove(QLatin1Char('&')) == QStringLiteral("OK"))
+        button->click();
+  };
+  m_App->MainFrame()->Action(CMainFrame::ID_OPTIONS)->trigger();
+  qelscript::CScriptOptionsDlg::s_OnShown = {};
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(QSettings(QString::fromStdString(ini), QSettings::IniFormat).value(QStringLiteral("Settings/Save")).toInt(),
+            0);
+  EXPECT_TRUE(m_Messages.empty()) << AllSaid();
+  Exit();
 }
 
 // Started by Velmora's Script > New Script ("@<pid>", no file), the editor
