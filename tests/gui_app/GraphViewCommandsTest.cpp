@@ -11,6 +11,7 @@
 #include "app/QelScriptHost.h"
 #include "app/ResultsMatrix.h"
 #include "block/Block.h"
+#include "block/BlockWindow.h"
 #include "dialogs/PPTdlg.h"
 #include "graphics/Page.h"
 #include "io/office/OfficeSink.h"
@@ -540,7 +541,7 @@ TEST_F(GraphViewTest, ModifyTemplateWritesTheTemplateItReadsBack) {
     EXPECT_TRUE(ReadBytes(dir + "mod.qtp") == written) << "the second write differs from the first";
 
     // Read back into a window: the parameter and the page's title agree.
-    std::unique_ptr<CBlock> read = CQelView::ReadBlockFile(dir + "mod.qtp", DRect(1.0, 1.0, 7.5, 9.0), nullptr);
+    std::unique_ptr<CBlock> read = ReadBlockFile(dir + "mod.qtp", DRect(1.0, 1.0, 7.5, 9.0), nullptr);
     ASSERT_NE(read, nullptr);
     if (std::string(c.parameter) == "Title") {
       EXPECT_EQ(read->m_TitleText, c.value);
