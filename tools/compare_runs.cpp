@@ -614,6 +614,14 @@ public:
 
 // ---- Parameters changed as a user changes them in the grid
 
+// A line chosen as the grid chooses it: the index the computation reads and
+// the text that shows it move together.
+void ChooseLine(CPar& p, int line)
+{
+    p.m_IntValue = line;
+    p.SelectChoice(line);
+}
+
 bool IsVariableFree(const CPar& p)
 {
     // Files the computation reads or writes stay as they are; so do the
@@ -668,7 +676,7 @@ void ChangeParameters(Random& r, CParList& list, double chance, CQelDoc& doc)
                 lines += c == '\n';
             if (!p->m_Choices.empty() && p->m_Choices.back() == '\n')
                 --lines;
-            p->SelectChoice(r.Below(std::max(lines, 1)));
+            ChooseLine(*p, r.Below(std::max(lines, 1)));
             break;
         }
         default:
@@ -678,7 +686,7 @@ void ChangeParameters(Random& r, CParList& list, double chance, CQelDoc& doc)
     // The grid's rule: "Auto" shows the document's start and end in cells
     // that cannot be edited; a table of ranges is made in its own dialog.
     if (rangeType && rangeType->m_IntValue == 2 && rangeTypeBefore != 2)
-        rangeType->SelectChoice(rangeTypeBefore);
+        ChooseLine(*rangeType, rangeTypeBefore);
     if (rangeType && rangeType->m_IntValue == 0) {
         for (CPar* p : list) {
             if (p && p->m_Type == PAR_NUMBER && p->m_Name == ParamName::kXMinSec)
