@@ -533,7 +533,7 @@ int CalcBursts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph,
         if (name.size() >= 7 && name.compare(name.size() - 7, 7, "_bursts") == 0) {
             ShowMessage("Burst intervals cannot be used as filters in burst analysis.");
             s.m_Filter = 0;
-            SetParameterInt(params, kIntervalFilter, 0);
+            SetParameterChoice(params, kIntervalFilter, 0);
             doc.m_ParametersChanged = 1;
         }
     }

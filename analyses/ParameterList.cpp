@@ -93,6 +93,17 @@ int SetParameterInt(const ParList& list, ParameterName name, int value)
     return 1;
 }
 
+int SetParameterChoice(const ParList& list, ParameterName name, int line)
+{
+    CPar* par = FindParameter(list, name);
+    if (!par)
+        return 0;
+    par->m_IntValue = line;
+    if (par->m_Type == PAR_CHOICE)
+        par->SelectChoice(line);
+    return 1;
+}
+
 int SetParameterString(const ParList& list, ParameterName name, const char* text)
 {
     CPar* par = FindParameter(list, name);

@@ -32,6 +32,9 @@ int SetParameterDouble(const ParList& list, ParameterName name, double value);
 // A choice keeps the text of its old line; only the index changes.
 int SetParameterInt(const ParList& list, ParameterName name, int value);
 int SetParameterString(const ParList& list, ParameterName name, const char* text);
+// A choice moved to another line as the grid moves it: its index and the
+// text of that line together, so that what it shows is what is computed.
+int SetParameterChoice(const ParList& list, ParameterName name, int line);
 
 // which: 0 left, 1 middle, 2 right bin edge.
 int GetAddToResultsFlag(const ParList& list, int which, int defaultValue);

@@ -21,7 +21,7 @@ bool CBlock::BeginXRangeCommand(double& tick)
         if (rangeType == 2)
             return false;
         if (rangeType == 0)
-            SetParameterInt(m_Params, ParamName::kXMinXMaxType, 1);
+            SetParameterChoice(m_Params, ParamName::kXMinXMaxType, 1);
     }
     if (!m_pDoc)
         return false;

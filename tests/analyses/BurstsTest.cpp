@@ -266,12 +266,17 @@ TEST_F(BurstsTest, ABurstFilterIsRefused)
     CPar* entry = FindParameter(m_Params, ParameterName::FromText("Interval filter"));
     ASSERT_NE(entry, nullptr);
     entry->m_Choices = "None\n" + BurstVariable("N_bursts")->GetDisplayName();
+    // Chosen as the grid chooses it: the line and its text.
     entry->m_IntValue = 1;
+    entry->SelectChoice(1);
     m_App.m_Messages.clear();
     ASSERT_EQ(Run(15), 1);
     EXPECT_EQ(LastMessage(), "Burst intervals cannot be used as filters in burst analysis.");
     EXPECT_EQ(m_Doc->m_ParametersChanged, 1);
+    // The choice names the filter the results were made with, in its text
+    // as in its line: a page given back later shows the same.
     EXPECT_EQ(entry->m_IntValue, 0);
+    EXPECT_EQ(entry->m_Text, "None");
     EXPECT_EQ(Column(m_Results[0]), unfiltered);
 }
 

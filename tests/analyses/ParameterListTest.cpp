@@ -59,6 +59,11 @@ TEST(ParameterList, SettersChangeOneMemberOfTheFirstEntry)
     EXPECT_EQ(choice->m_IntValue, 2);
     EXPECT_EQ(choice->m_Text, "None"); // the text keeps the old line
     EXPECT_EQ(second->m_IntValue, 1);
+    // Moved as the grid moves it, the text follows its line.
+    EXPECT_EQ(SetParameterChoice(p.list, ParameterName::FromText("Smooth"), 1), 1);
+    EXPECT_EQ(choice->m_IntValue, 1);
+    EXPECT_EQ(choice->m_Text, "Boxcar");
+    EXPECT_EQ(SetParameterChoice(p.list, ParameterName::FromText("Missing"), 1), 0);
 
     EXPECT_EQ(SetParameterDouble(p.list, ParameterName::FromText("Bin (sec)"), 0.25), 1);
     EXPECT_DOUBLE_EQ(bin->m_Value, 0.25);

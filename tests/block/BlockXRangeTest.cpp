@@ -1,3 +1,5 @@
+#include <memory>
+
 #include "analyses/ParameterList.h"
 #include "tests/block/BlockFixture.h"
 
@@ -86,8 +88,14 @@ TEST_F(BlockTest, RateHistogramRangeBecomesExplicit)
     for (Command c : {Decrease, Increase, Right, Left}) {
         auto block = MakeBlock(0);
         UseFakeAnalysis(0);
-        SetParameterInt(block->m_Params, ParameterName::FromText("XMin/XMax type"), 0);
+        SetParameterChoice(block->m_Params, ParameterName::FromText("XMin/XMax type"), 0);
         RunCommand(*block, c);
         EXPECT_EQ(GetParameterInt(block->m_Params, ParameterName::FromText("XMin/XMax type"), -1), 1) << c;
+        // The text shows the line the range now follows.
+        const CPar* type = block->FindParameter(ParameterName::FromText("XMin/XMax type"));
+        ASSERT_NE(type, nullptr);
+        const std::unique_ptr<CPar> line(type->Clone());
+        line->SelectChoice(1);
+        EXPECT_EQ(type->m_Text, line->m_Text) << c;
     }
 }
