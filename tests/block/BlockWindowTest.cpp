@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "analyses/AnalysisTypes.h"
+#include "analyses/ParameterNames.h"
 #include "block/BlockWindow.h"
 #include "tests/block/BlockFixture.h"
 
@@ -147,6 +149,48 @@ TEST_F(BlockWindowTest, AStoppedOrRefusedAnalysisOrTemplateGivesBackThePageBefor
             s_Fake.error.clear();
         }
     }
+}
+
+// A page whose own computation turned a parameter that names a variable to
+// another line (a burst analysis refuses its own bursts as a filter) comes
+// back byte for byte from a refused analysis: the parameter names the
+// variable the page was computed with, in its text as in its line.
+TEST_F(BlockWindowTest, APageWhoseComputationMovedAVariableChoiceComesBackAsItWas)
+{
+    const int bursts = AnalysisTypeNumber(AnalysisType::Bursts);
+    FakeBlockWindow window(m_Doc.get(), {m_Neuron1});
+    std::unique_ptr<CBlock> block = MakeBlock(bursts);
+    ASSERT_EQ(ApplyBlockInWindow(window, *block), 1) << m_Doc->m_LastError;
+    ASSERT_NE(m_Doc->FindIntervalVariable("Neuron01a_bursts"), nullptr);
+    // The grid lists the new variable and the user picks it.
+    CBlock& shown = *window.m_Block;
+    shown.FollowDocumentVariables();
+    CPar* filter = shown.FindParameter(ParameterName::FromText("Interval filter"));
+    ASSERT_NE(filter, nullptr);
+    const int line = filter->FindChoiceByShortName("Neuron01a_bursts");
+    ASSERT_GT(line, 0);
+    filter->m_IntValue = line;
+    filter->SelectChoice(line);
+    m_App.m_Messages.clear();
+    ASSERT_EQ(shown.Recalculate(), 1) << m_Doc->m_LastError;
+    ASSERT_EQ(Messages(), std::vector<std::string>{"Burst intervals cannot be used as filters in burst analysis."});
+    ASSERT_EQ(filter->m_IntValue, 0);
+    m_Doc->m_ParametersChanged = 0;
+    const std::vector<unsigned char> page = PageBytes(shown);
+    const std::string text = filter->m_Text;
+
+    UseFakeAnalysis(kApplied);
+    EndNextComputation(false);
+    std::unique_ptr<CBlock> other = MakeBlock(kApplied);
+    EXPECT_EQ(ApplyBlockInWindow(window, *other), 0);
+    EXPECT_EQ(window.m_Block->m_Type, bursts);
+    const CPar* back = window.m_Block->FindParameter(ParameterName::FromText("Interval filter"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->m_IntValue, 0);
+    EXPECT_EQ(back->m_Text, text);
+    EXPECT_TRUE(PageBytes(*window.m_Block) == page) << "the page before, byte for byte";
+    s_Fake.fail = false;
+    s_Fake.error.clear();
 }
 
 // A template that cannot be read says so and leaves the window as it was;
