@@ -567,7 +567,7 @@ TEST_F(AppTest, KeysTypedDuringAPumpArriveAfterItInOrder) {
         progress.IsCancelled();
         return typed;
       },
-      60000))
+      kEventWaitMs))
       << "the computation's pump never ran the typing";
   EXPECT_EQ(field->text(), QString()) << "a key reached the field during the computation";
   EXPECT_TRUE(commanded.isEmpty()) << "the command ran during the computation";
