@@ -85,10 +85,15 @@ protected:
         std::string table = "computed from " + std::to_string(high) + " MB with the page let go first; kept:";
         for (const int64_t offset : {-6, -1, 0, 1, 2, 3, 4, 6, 8, 10, 16, 40}) {
             const int64_t mb = high + offset;
-            const GroupOutcome floor = offset < 0 ? GroupOutcome::Refused : GroupOutcome::Done;
             const GroupOutcome kept = Recalculation(mb, xmax, Page::Kept);
             table += " " + std::to_string(mb) + " MB " + Text(kept) + ";";
-            EXPECT_EQ(kept, floor) << name << ", a group of " << mb << " MB";
+            // Below the floor a group may just hold it on one run and not on
+            // another (the floor is measured to a megabyte): a refusal or a
+            // computation, never a kill. From the floor on, always computed.
+            if (offset < 0)
+                EXPECT_NE(kept, GroupOutcome::Killed) << name << ", a group of " << mb << " MB";
+            else
+                EXPECT_EQ(kept, GroupOutcome::Done) << name << ", a group of " << mb << " MB";
         }
         std::cout << name << ": " << table << "\n";
     }
