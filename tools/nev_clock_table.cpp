@@ -85,29 +85,6 @@ size_t PacketAt(const Packets& packets, uint32_t tick)
                                packets.begin());
 }
 
-Units OwnTimestamps(const std::string& bytes, size_t restart = SIZE_MAX)
-{
-    Units units;
-    const size_t count = (bytes.size() - kHeaderBytes) / kPacketBytes;
-    int64_t zero = 0, largest = 0;
-    for (size_t k = 0; k < count; ++k) {
-        const char* p = bytes.data() + kHeaderBytes + k * kPacketBytes;
-        uint32_t stamp = 0;
-        uint16_t id = 0;
-        std::memcpy(&stamp, p, 4);
-        std::memcpy(&id, p + 4, 2);
-        const int unit = static_cast<unsigned char>(p[6]);
-        if (k == restart)
-            zero = largest + 1;
-        largest = std::max<int64_t>(largest, zero + stamp);
-        if (id >= 1 && id <= 255 && unit >= 1 && unit <= 16)
-            units[FormatString("nr_%03d_%02d", id, unit)].push_back(static_cast<int32_t>(zero + stamp));
-    }
-    for (auto& [name, ticks] : units)
-        std::sort(ticks.begin(), ticks.end());
-    return units;
-}
-
 size_t Spikes(const Units& u)
 {
     size_t n = 0;
@@ -180,7 +157,7 @@ TEST_F(NevClockTable, Print)
     // A recording of 35 s, 24 units, some 3,000 packets a second.
     const Packets clean = Recording(30, 35 * kSecond, 1, 8);
     const std::string cleanBytes = Bytes(clean, 3);
-    const Units cleanUnits = OwnTimestamps(cleanBytes);
+    const Units cleanUnits = NevOwnTimestamps(cleanBytes);
     Row("clean 35 s", cleanBytes, cleanUnits);
     const size_t middle = PacketAt(clean, 35 * kSecond / 2);
     auto late = [&](const std::string& what, const std::function<void(Packets&)>& damage) {
@@ -202,13 +179,13 @@ TEST_F(NevClockTable, Print)
         std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(at), size, '\0');
         std::string b22 = Bytes(clean, 2);
         std::fill_n(b22.begin() + static_cast<std::ptrdiff_t>(at), size, '\0');
-        Row(what, b, OwnTimestamps(b), b22);
+        Row(what, b, NevOwnTimestamps(b), b22);
     }
     for (int bit = 10; bit <= 30; ++bit) {
         Packets p = clean;
         p.front().stamp ^= 1u << bit;
         const std::string b = Bytes(p, 3);
-        Row(FormatString("first packet bit %d", bit), b, OwnTimestamps(b));
+        Row(FormatString("first packet bit %d", bit), b, NevOwnTimestamps(b));
     }
     for (size_t count : {31u, 32u, 33u}) {
         late(FormatString("run of %zu late 1.5 s", count),
@@ -217,7 +194,7 @@ TEST_F(NevClockTable, Print)
         for (size_t k = middle; k < middle + count; ++k)
             p[k].stamp &= ~(1u << 19); // damaged low: a high bit cleared
         const std::string b = Bytes(p, 3);
-        Row(FormatString("run of %zu damaged low (bit 19 cleared)", count), b, OwnTimestamps(b));
+        Row(FormatString("run of %zu damaged low (bit 19 cleared)", count), b, NevOwnTimestamps(b));
     }
     for (size_t count : {2u, 5u, 16u, 32u, 40u})
         for (double d : {0.3, 0.9, 2.0, 10.0})
@@ -233,7 +210,7 @@ TEST_F(NevClockTable, Print)
             Packets p = clean;
             p[at].stamp ^= 1u << bit;
             const std::string b = Bytes(p, 3);
-            Row(FormatString("mid-file flip bit %d at packet %zu", bit, at), b, OwnTimestamps(b));
+            Row(FormatString("mid-file flip bit %d at packet %zu", bit, at), b, NevOwnTimestamps(b));
         }
     if (m_Keep) {
         // The files of the automation check: one packet 0.3 s late, and a
@@ -250,7 +227,7 @@ TEST_F(NevClockTable, Print)
         const size_t other = PacketAt(p, p[middle].stamp + static_cast<uint32_t>(d * kSecond));
         std::swap(p[middle], p[other]);
         const std::string b = Bytes(p, 3);
-        Row(FormatString("swapped pair %.1f s apart", d), b, OwnTimestamps(b));
+        Row(FormatString("swapped pair %.1f s apart", d), b, NevOwnTimestamps(b));
     }
     for (size_t count : {2u, 5u, 16u})
         for (double d : {0.3, 1.35, 3.0})
@@ -268,13 +245,13 @@ TEST_F(NevClockTable, Print)
         reset.insert(reset.end(), second.begin(), second.end());
     }
     const std::string resetBytes = Bytes(reset, 3);
-    Row("reset: clean", resetBytes, OwnTimestamps(resetBytes, restart));
+    Row("reset: clean", resetBytes, NevOwnTimestamps(resetBytes, restart));
     for (size_t after = 0; after <= 5; ++after)
         for (int bit = 10; bit <= 30; ++bit) {
             Packets p = reset;
             p[restart + after].stamp ^= 1u << bit;
             const std::string b = Bytes(p, 3);
-            Row(FormatString("reset: packet %zu after the restart bit %d", after, bit), b, OwnTimestamps(b, restart));
+            Row(FormatString("reset: packet %zu after the restart bit %d", after, bit), b, NevOwnTimestamps(b, restart));
         }
     {
         Packets early = Recording(10, 15000, 7, 8);
@@ -282,7 +259,7 @@ TEST_F(NevClockTable, Print)
         Packets second = Recording(10, 20 * kSecond, 8, 8);
         early.insert(early.end(), second.begin(), second.end());
         const std::string b = Bytes(early, 3);
-        Row("restart to tick 10 after 0.5 s", b, OwnTimestamps(b, at));
+        Row("restart to tick 10 after 0.5 s", b, NevOwnTimestamps(b, at));
     }
 }
 

@@ -74,32 +74,6 @@ size_t PacketAt(const Packets& packets, uint32_t tick)
                                packets.begin());
 }
 
-// Each unit's timestamps as the packets of the bytes give them, every packet
-// placed by its own timestamp, the first `restart` packets in the first part
-// and the others in a second one whose clock zero follows its end.
-std::map<std::string, std::vector<int32_t>> OwnTimestamps(const std::string& bytes, size_t restart = SIZE_MAX)
-{
-    std::map<std::string, std::vector<int32_t>> units;
-    const size_t count = (bytes.size() - kHeaderBytes) / kPacketBytes;
-    int64_t zero = 0, largest = 0;
-    for (size_t k = 0; k < count; ++k) {
-        const char* p = bytes.data() + kHeaderBytes + k * kPacketBytes;
-        uint32_t stamp = 0;
-        uint16_t id = 0;
-        std::memcpy(&stamp, p, 4);
-        std::memcpy(&id, p + 4, 2);
-        const int unit = static_cast<unsigned char>(p[6]);
-        if (k == restart)
-            zero = largest + 1;
-        largest = std::max<int64_t>(largest, zero + stamp);
-        if (id >= 1 && id <= 255 && unit >= 1 && unit <= 16)
-            units[FormatString("nr_%03d_%02d", id, unit)].push_back(static_cast<int32_t>(zero + stamp));
-    }
-    for (auto& [name, ticks] : units)
-        std::sort(ticks.begin(), ticks.end());
-    return units;
-}
-
 class NevClockPlanTest : public ImportTest {
 protected:
     struct Reading {
@@ -185,7 +159,7 @@ TEST_F(NevClockPlanTest, ALateBlockAZeroPageOrLatePacketsAtTheEndMoveNothing)
         if (c.bytes)
             c.bytes(bytes);
         const Reading r = Read(bytes);
-        const auto own = OwnTimestamps(bytes);
+        const auto own = NevOwnTimestamps(bytes);
         EXPECT_EQ(r.parts, std::vector<int32_t>{}) << "no clock part";
         EXPECT_TRUE(r.units == own) << "every packet stands at its own timestamp";
         EXPECT_EQ(r.end - LastTick(own), cleanReading.end - LastTick(cleanReading.units));
@@ -214,7 +188,7 @@ TEST_F(NevClockPlanTest, AFlippedBitInTheFirstPacketOfAFileOrOfAClockPartMovesNo
         std::string bytes = Bytes(packets);
         Reading r = Read(bytes);
         EXPECT_EQ(r.parts, std::vector<int32_t>{});
-        EXPECT_TRUE(r.units == OwnTimestamps(bytes));
+        EXPECT_TRUE(r.units == NevOwnTimestamps(bytes));
         EXPECT_NE(r.report.find("Packet 1 of file rec.nev is out of time order"), std::string::npos) << r.report;
         EXPECT_EQ(r.report.find("restarts"), std::string::npos) << r.report;
 
@@ -228,7 +202,7 @@ TEST_F(NevClockPlanTest, AFlippedBitInTheFirstPacketOfAFileOrOfAClockPartMovesNo
         bytes = Bytes(packets);
         r = Read(bytes);
         EXPECT_EQ(r.parts, PartsOf(packets, restart));
-        EXPECT_TRUE(r.units == OwnTimestamps(bytes, restart));
+        EXPECT_TRUE(r.units == NevOwnTimestamps(bytes, restart));
         EXPECT_NE(r.report.find(FormatString("restarts at packet %zu:", restart + 1)), std::string::npos) << r.report;
         EXPECT_NE(r.report.find(FormatString("Packet %zu of file rec.nev is out of time order", restart + 1)),
                   std::string::npos)
@@ -253,7 +227,7 @@ TEST_F(NevClockPlanTest, ADamagedPacketJustAfterARestartLeavesTheRestart)
             const std::string bytes = Bytes(packets);
             const Reading r = Read(bytes);
             EXPECT_EQ(r.parts, PartsOf(packets, restart));
-            EXPECT_TRUE(r.units == OwnTimestamps(bytes, restart));
+            EXPECT_TRUE(r.units == NevOwnTimestamps(bytes, restart));
             EXPECT_NE(r.report.find(FormatString("restarts at packet %zu:", restart + 1)), std::string::npos)
                 << r.report;
             EXPECT_NE(r.report.find(FormatString("Packet %zu of file rec.nev is out of time order", restart + after + 1)),

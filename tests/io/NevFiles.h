@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/Format.h"
 #include "tests/support/BinaryFileBuilder.h"
 
 struct NevTestFile {
@@ -115,4 +118,34 @@ inline void NevWriteLate(std::vector<NevPacket>& packets, size_t first, size_t c
     auto at = std::find_if(packets.begin() + static_cast<std::ptrdiff_t>(first), packets.end(),
                            [&](const NevPacket& p) { return p.stamp > until; });
     packets.insert(at, block.begin(), block.end());
+}
+
+// Each unit's spikes of a NEV 2.x file of 336-byte header and 104-byte
+// packets, every packet placed by its own timestamp (and the packets from
+// `restart` on after the largest before it), as a reading that sorts
+// nothing and restarts only there would place them.
+inline std::map<std::string, std::vector<int32_t>> NevOwnTimestamps(const std::string& bytes,
+                                                                     size_t restart = SIZE_MAX)
+{
+    constexpr size_t kHeader = 336;
+    constexpr size_t kPacket = 104;
+    std::map<std::string, std::vector<int32_t>> units;
+    const size_t count = bytes.size() < kHeader ? 0 : (bytes.size() - kHeader) / kPacket;
+    int64_t zero = 0, largest = 0;
+    for (size_t k = 0; k < count; ++k) {
+        const char* p = bytes.data() + kHeader + k * kPacket;
+        uint32_t stamp = 0;
+        uint16_t id = 0;
+        std::memcpy(&stamp, p, 4);
+        std::memcpy(&id, p + 4, 2);
+        const int unit = static_cast<unsigned char>(p[6]);
+        if (k == restart)
+            zero = largest + 1;
+        largest = std::max<int64_t>(largest, zero + stamp);
+        if (id >= 1 && id <= 255 && unit >= 1 && unit <= 16)
+            units[FormatString("nr_%03d_%02d", id, unit)].push_back(static_cast<int32_t>(zero + stamp));
+    }
+    for (auto& [name, ticks] : units)
+        std::sort(ticks.begin(), ticks.end());
+    return units;
 }
