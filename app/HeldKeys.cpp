@@ -68,7 +68,7 @@ bool CHeldKeys::Take(QObject* receiver, QEvent* e) {
     if (key && AnswersAtOnce(key->m_Target))
       return false;
     m_Override.reset();
-    if (key)
+    if (key && !DroppedAfterClick())
       Hold(*key, false);
     return true;
   }
@@ -92,7 +92,8 @@ bool CHeldKeys::Take(QObject* receiver, QEvent* e) {
       key->m_Key = sequence[0].key();
       key->m_Modifiers = sequence[0].keyboardModifiers();
     }
-    Hold(*key, true);
+    if (!DroppedAfterClick())
+      Hold(*key, true);
     return true;
   }
   case QEvent::KeyRelease: {
@@ -103,6 +104,40 @@ bool CHeldKeys::Take(QObject* receiver, QEvent* e) {
   default:
     return false;
   }
+}
+
+void CHeldKeys::ClickRefused(QWidget* clicked) {
+  // A click into the field being typed into (to move its cursor) leaves
+  // the keys theirs; one elsewhere in a grid would have chosen another cell.
+  QWidget* focus = QApplication::focusWidget();
+  if (m_AfterRefusedClick || !focus || clicked == focus)
+    return;
+  m_AfterRefusedClick = true;
+  m_DropNoted = false;
+  // Held after the keys typed before the click, so these still arrive.
+  auto end = [self = QPointer<CHeldKeys>(this)] {
+    if (!self)
+      return;
+    self->m_AfterRefusedClick = false;
+    // The word stays a while after the computation, where the keys are missed.
+    if (self->m_DropNoted)
+      if (CMainFrame* frame = self->m_App.MainFrame())
+        frame->ShowStatusNote(QStringLiteral(
+            "The keys typed after a click that was not carried out were not carried out either."));
+  };
+  if (!m_App.HoldWhileBusy(end, CQelApp::HeldWork::Quiet))
+    m_AfterRefusedClick = false;
+}
+
+bool CHeldKeys::DroppedAfterClick() {
+  if (!m_AfterRefusedClick)
+    return false;
+  if (!m_DropNoted)
+    if (CMainFrame* frame = m_App.MainFrame())
+      frame->NoteCloseWaits(QStringLiteral("The keys typed after a click that was not carried out were not carried "
+                                           "out either: Velmora is calculating (Esc stops)."));
+  m_DropNoted = true;
+  return true;
 }
 
 void CHeldKeys::Hold(const Key& key, bool command) {
@@ -171,6 +206,14 @@ bool CHeldKeys::eventFilter(QObject* watched, QEvent* e) {
     if (m_Waiting == 0 || m_Delivering > 0 || m_App.IsBusy() || IsModalLoopOpen())
       return false;
     return Take(watched, e);
+  case QEvent::MouseButtonPress:
+  case QEvent::MouseButtonDblClick:
+    // A click after the computation, while keys typed before it still
+    // wait: they are carried out first, where they were typed, and the
+    // click then goes where it was made.
+    if (m_Waiting > 0 && m_Delivering == 0 && watched->isWindowType() && !m_App.IsBusy() && !IsModalLoopOpen())
+      m_App.RunIdleWorkNow();
+    return false;
   default:
     return false;
   }

@@ -20,7 +20,11 @@ class QWidget;
 // wait, newer ones join them at the end and none overtakes an older one.
 // A key whose window has gone is dropped, and with it the rest of its
 // run, so no editor takes a value some of whose keys were lost; the
-// status bar says so.
+// status bar says so. A click refused meanwhile leaves the focus where it
+// was: the keys typed after it were meant for what was clicked, and until
+// the computation returns they are not carried out anywhere, which the
+// status bar says too. A click after the computation, while keys typed
+// during it still wait, comes after them.
 class CHeldKeys : public QObject {
 public:
   explicit CHeldKeys(CQelApp& app);
@@ -36,9 +40,13 @@ public:
   bool Take(QObject* receiver, QEvent* e);
   // Keys wait to be delivered.
   bool IsWaiting() const { return m_Waiting > 0; }
+  // A click on this widget was refused during a computation. Unless the
+  // click was in the widget being typed into, the keys typed from now
+  // until the computation returns are dropped.
+  void ClickRefused(QWidget* clicked);
 
 protected:
-  // While keys wait, newer keys join them.
+  // While keys wait, newer keys join them, and a click waits for them.
   bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -57,6 +65,9 @@ private:
   static std::optional<Key> KeyOf(QObject* receiver, const QKeyEvent& e);
   static bool AnswersAtOnce(const QWidget* target);
   void Hold(const Key& key, bool command);
+  // True while the keys after a refused click are dropped: the first one
+  // dropped says so in the status bar.
+  bool DroppedAfterClick();
   void Deliver(const Key& key);
 
   CQelApp& m_App;
@@ -65,4 +76,6 @@ private:
   int m_Delivering = 0;
   bool m_Watching = false;
   bool m_RunDropped = false;
+  bool m_AfterRefusedClick = false;
+  bool m_DropNoted = false;
 };

@@ -63,6 +63,7 @@
 #include <QTabBar>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -171,16 +172,17 @@ private:
   // A click is carried out, or held as a key is, or refused with a word in
   // the status bar; none goes without a trace.
   bool DeliverClick(QObject* obj, QMouseEvent* e) {
-    // The window passes the click on to the widget under the pointer, which decides.
     if (obj->isWindowType())
-      return true;
+      return DeliverAtWindow(static_cast<QWindow*>(obj), e);
     auto* widget = qobject_cast<QWidget*>(obj);
     CMainFrame* frame = m_App->MainFrame();
     if (!widget || !frame)
       return false;
-    // A question or dialog open meanwhile answers at once: its caller waits
-    // for the computation anyway.
-    if (widget->window() != frame && widget->window()->isModal())
+    if (IsRefused(widget)) {
+      Refuse(widget, *e);
+      return false;
+    }
+    if (InOpenDialog(widget))
       return true;
     // The menus open; their commands are held as their keys are.
     if (qobject_cast<QMenuBar*>(widget))
@@ -200,31 +202,120 @@ private:
     }
     // A tab brings its window forward, and a tab's close button and a tiled
     // window's close box ask the window to close, which waits by the rule.
-    if (frame->MdiArea()->isAncestorOf(widget) &&
-        (qobject_cast<QTabBar*>(widget) || qobject_cast<QTabBar*>(widget->parentWidget()) ||
-         qobject_cast<QMdiSubWindow*>(widget)))
+    if (IsTabOrBox(widget))
       return true;
     // A button's command waits for the computation.
-    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-      if (e->type() == QEvent::MouseButtonRelease && button->isEnabled() &&
-          button->rect().contains(e->position().toPoint()))
-        HoldClick([button = QPointer<QAbstractButton>(button)] {
+    auto* button = qobject_cast<QAbstractButton*>(widget);
+    if (button && e->type() == QEvent::MouseButtonRelease && button->isEnabled() &&
+        button->rect().contains(e->position().toPoint()))
+      HoldClick([button = QPointer<QAbstractButton>(button)] {
+        if (button && button->isEnabled())
+          button->click();
+      });
+    return false;
+  }
+  // A click that would move the focus is decided at its window, before Qt
+  // gives the focus to the widget clicked: the keys typed before it still
+  // belong to the field they were typed into. A refused click and a
+  // button's (held until its release over the button) leave the focus
+  // where it is; so does a tab's while keys wait, held after them. The
+  // release goes with its press.
+  bool DeliverAtWindow(QWindow* window, QMouseEvent* e) {
+    if (e->type() == QEvent::MouseButtonRelease) {
+      const Decided decided = m_Decided;
+      m_Decided = Decided::Passed;
+      if (decided == Decided::Passed)
+        return true;
+      if (decided == Decided::Button && m_Button && m_Button->isEnabled() &&
+          WidgetUnder(window, *e) == m_Button.data())
+        HoldClick([button = m_Button] {
           if (button && button->isEnabled())
             button->click();
         });
+      m_Button.clear();
       return false;
     }
-    // A click on a page, a sheet or a pane would act on what the computation
-    // is using; it is refused, and the status bar says so.
-    if (e->type() == QEvent::MouseButtonPress)
+    QWidget* under = WidgetUnder(window, *e);
+    m_Decided = Decided::Passed;
+    if (!under)
+      return true;
+    if (IsRefused(under)) {
+      Refuse(under, *e);
+      m_Decided = Decided::Refused;
+      return false;
+    }
+    if (InOpenDialog(under))
+      return true;
+    if (IsTabOrBox(under)) {
+      auto* tabs = qobject_cast<QTabBar*>(under);
+      if (!tabs || !m_App->HeldKeys().IsWaiting())
+        return true;
+      const int index = tabs->tabAt(tabs->mapFrom(under->window(), e->position().toPoint()));
+      if (e->type() == QEvent::MouseButtonPress && e->button() == Qt::LeftButton && index >= 0)
+        HoldClick([tabs = QPointer<QTabBar>(tabs), index] {
+          if (tabs && index < tabs->count())
+            tabs->setCurrentIndex(index);
+        });
+      m_Decided = Decided::Held;
+      return false;
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(under)) {
+      m_Button = button;
+      m_Decided = Decided::Button;
+      return false;
+    }
+    return true;
+  }
+  // A question or dialog open meanwhile answers at once: its caller waits
+  // for the computation anyway.
+  bool InOpenDialog(QWidget* widget) const {
+    return widget->window() != m_App->MainFrame() && widget->window()->isModal();
+  }
+  // A click on a page, a sheet or a pane would act on what the computation
+  // is using: everything but a dialog open meanwhile, a menu, a tab or a
+  // window's box, and a button, whose command waits.
+  bool IsRefused(QWidget* widget) const {
+    if (!m_App->MainFrame() || InOpenDialog(widget))
+      return false;
+    return !qobject_cast<QMenuBar*>(widget) && !qobject_cast<QMenu*>(widget) && !IsTabOrBox(widget) &&
+           !qobject_cast<QAbstractButton*>(widget);
+  }
+  bool IsTabOrBox(QWidget* widget) const {
+    CMainFrame* frame = m_App->MainFrame();
+    return frame && frame->MdiArea()->isAncestorOf(widget) &&
+           (qobject_cast<QTabBar*>(widget) || qobject_cast<QTabBar*>(widget->parentWidget()) ||
+            qobject_cast<QMdiSubWindow*>(widget));
+  }
+  // The widget a press or a double-click at the window goes to, as the
+  // window picks it; none where a popup or a grab picks it otherwise.
+  static QWidget* WidgetUnder(QWindow* window, const QMouseEvent& e) {
+    if (QApplication::activePopupWidget() || QWidget::mouseGrabber())
+      return nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->windowHandle() == window) {
+        QWidget* under = top->childAt(e.position().toPoint());
+        return under ? under : top;
+      }
+    return nullptr;
+  }
+  // The status bar says the click was refused; the keys typed after it,
+  // meant for what was clicked, are not carried out elsewhere.
+  void Refuse(QWidget* widget, const QMouseEvent& e) {
+    if (e.type() == QEvent::MouseButtonRelease)
+      return;
+    if (CMainFrame* frame = m_App->MainFrame())
       frame->NoteCloseWaits(QStringLiteral("The click was not carried out: Velmora is calculating (Esc stops)."));
-    return false;
+    m_App->HeldKeys().ClickRefused(widget);
   }
   // The pump runs only while the application is busy: the rule holds the work.
   void HoldClick(std::function<void()> work) { m_App->HoldWhileBusy(std::move(work)); }
 
   CQelApp* m_App;
   int m_LoopLevel;
+  // What became of the last press at a window, for its release.
+  enum class Decided { Passed, Refused, Button, Held };
+  Decided m_Decided = Decided::Passed;
+  QPointer<QAbstractButton> m_Button;
 };
 
 // A result with all its data: the stream the documents use, out and back.
@@ -765,14 +856,18 @@ void CQelApp::FlushIdleWork() {
       FlushIdleWork();
       return;
     }
-    while (!m_IdleWork.empty() && !IsHoldingWork()) {
-      auto work = std::move(m_IdleWork.front());
-      m_IdleWork.pop_front();
-      work();
-    }
+    RunIdleWorkNow();
     if (!m_IdleWork.empty())
       FlushIdleWork();
   });
+}
+
+void CQelApp::RunIdleWorkNow() {
+  while (!m_IdleWork.empty() && !IsHoldingWork()) {
+    auto work = std::move(m_IdleWork.front());
+    m_IdleWork.pop_front();
+    work();
+  }
 }
 
 // ---- Messages

@@ -119,6 +119,9 @@ public:
   // closed (the loop would run it under the dialog's caller).
   void RunWhenIdle(std::function<void()> work);
   bool IsHoldingWork() const;
+  // Runs the queued work now, where nothing holds it: before a click that
+  // came in after the computation and must not overtake the keys before it.
+  void RunIdleWorkNow();
   // Keys typed while a computation pumps the events, held for it
   // (app/HeldKeys.h).
   CHeldKeys& HeldKeys();

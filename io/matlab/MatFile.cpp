@@ -77,8 +77,10 @@ public:
     CMat5Layout(const std::string& bytes, bool swapped) : m_Bytes(bytes), m_Swapped(swapped) {}
 
     // The elements of [at, end): miMATRIX contents are checked in turn,
-    // compressed elements after inflating them.
-    bool ElementsFit(std::size_t at, std::size_t end, int depth, bool topLevel) const {
+    // compressed elements after inflating them. `variables`: the elements
+    // are the file's variables (at the top level or inflated from there),
+    // not the cells or fields of one.
+    bool ElementsFit(std::size_t at, std::size_t end, int depth, bool topLevel, bool variables) const {
         if (depth > kMaxDepth)
             return false;
         while (at < end) {
@@ -86,7 +88,7 @@ public:
             std::uint64_t bytes = 0, total = 0, header = 0;
             if (!Tag(at, end, type, bytes, total, header, topLevel))
                 return false;
-            if (type == kMatrix && !MatrixFits(at + header, at + header + bytes, depth + 1))
+            if (type == kMatrix && !MatrixFits(at + header, at + header + bytes, depth + 1, variables))
                 return false;
             if (type == kCompressed && !CompressedFits(at + header, bytes, depth + 1))
                 return false;
@@ -138,9 +140,12 @@ private:
     // then its parts (data, fields or cells). libmatio takes the array
     // flags to be 8 bytes and reads the dimensions' tag 16 bytes in,
     // whatever the flags' tag says, so any other length is refused.
-    bool MatrixFits(std::size_t at, std::size_t end, int depth) const {
+    bool MatrixFits(std::size_t at, std::size_t end, int depth, bool variable) const {
+        // An empty element stands for an empty cell or field; a variable's
+        // flags and dimensions the library reads whatever its tag says, from
+        // the bytes after it.
         if (at == end)
-            return true; // an empty element stands for an empty matrix
+            return !variable;
         std::uint32_t type = 0;
         std::uint64_t bytes = 0, total = 0, header = 0;
         if (!Tag(at, end, type, bytes, total, header, false) || header != 8 || bytes != 8)
@@ -189,7 +194,7 @@ private:
         }
         if (parts > (end - at) / 8)
             return false;
-        return ElementsFit(at, end, depth, false);
+        return ElementsFit(at, end, depth, false, false);
     }
 
     // A zlib stream holding further elements, inflated within what deflate
@@ -201,7 +206,7 @@ private:
         const std::string packed = m_Bytes.substr(at + 2, std::size_t(bytes - 2));
         if (!Inflate(packed, 0, std::size_t(bytes) * 1032, inflated, error))
             return false;
-        return CMat5Layout(inflated, m_Swapped).ElementsFit(0, inflated.size(), depth, false);
+        return CMat5Layout(inflated, m_Swapped).ElementsFit(0, inflated.size(), depth, false, true);
     }
 
     const std::string& m_Bytes;
@@ -221,7 +226,7 @@ bool Mat5ElementsFit(const std::string& path) {
     const bool swapped = bytes[126] == 'M' && bytes[127] == 'I';
     if (!swapped && !(bytes[126] == 'I' && bytes[127] == 'M'))
         return false;
-    return CMat5Layout(bytes, swapped).ElementsFit(128, bytes.size(), 0, true);
+    return CMat5Layout(bytes, swapped).ElementsFit(128, bytes.size(), 0, true, true);
 }
 
 // A file that is not MAT v5 or v7.3 is read by libmatio as MAT v4: a run of

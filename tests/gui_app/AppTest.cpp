@@ -23,7 +23,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QToolBar>
@@ -578,6 +580,132 @@ TEST_F(AppTest, KeysTypedDuringAPumpArriveAfterItInOrder) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return field->text() == QStringLiteral("bc"); }, kEventWaitMs))
       << "the keys arrived as " << field->text().toStdString();
   EXPECT_EQ(commanded, QStringList{QStringLiteral("b")});
+}
+
+// A click during a pump leaves the focus where it was: the keys typed
+// before it reach the field they were typed into. A refused click's keys
+// after it, meant for what was clicked, are not carried out anywhere, and
+// the status bar says so; this for a line edit beside another and for a
+// grid whose cell editor is open when another cell is clicked. A button's
+// click waits after the keys before it, and the keys after it go on into
+// the field. A click after the computation, while the keys typed during it
+// still wait, comes after them.
+TEST_F(AppTest, AClickDuringAPumpLeavesTheKeysWithTheFieldTheyWereTypedInto) {
+  Start();
+  CMainFrame* frame = m_App->MainFrame();
+  frame->show();
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame)) << "the main window never became active";
+  QWindow* window = frame->windowHandle();
+  auto* note = frame->findChild<QLabel*>(QStringLiteral("CloseNote"));
+  ASSERT_NE(note, nullptr);
+  const std::string dropped = "The keys typed after a click that was not carried out were not carried out either: "
+                              "Velmora is calculating (Esc stops).";
+  enum class Click { OtherField, OtherCell, Button, AfterTheComputation };
+  const struct {
+    const char* what;
+    Click click;
+    const char* first;      // what the field typed into has at the end
+    const char* second;     // and the field clicked
+    std::string meanwhile;  // the status bar's word during the computation
+  } cases[] = {
+      {"two line edits", Click::OtherField, "x", "", dropped},
+      {"a grid's cell editor", Click::OtherCell, "x", "", dropped},
+      {"a button", Click::Button, "xyz", "", "Carried out when the calculation ends."},
+      {"a click after the computation", Click::AfterTheComputation, "x", "yz", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* holder = new QWidget(frame);
+    holder->setGeometry(10, 100, 420, 200);
+    QPointer<QLineEdit> first;
+    QLineEdit* second = nullptr;
+    QPoint other;
+    QTableWidget* table = nullptr;
+    QStringList clicked;
+    if (c.click == Click::OtherCell) {
+      table = new QTableWidget(3, 1, holder);
+      table->setGeometry(0, 0, 400, 180);
+      holder->show();
+      table->setFocus();
+      table->setItem(0, 0, new QTableWidgetItem);
+      table->setItem(1, 0, new QTableWidgetItem);
+      table->setCurrentCell(0, 0);
+      table->editItem(table->item(0, 0));
+      first = table->viewport()->findChild<QLineEdit*>();
+      ASSERT_NE(first, nullptr) << "no editor opened on the cell";
+      other = table->viewport()->mapTo(frame, table->visualItemRect(table->item(1, 0)).center());
+    } else {
+      first = new QLineEdit(holder);
+      first->setGeometry(0, 0, 200, 24);
+      QWidget* target = nullptr;
+      if (c.click == Click::Button) {
+        auto* button = new QPushButton(QStringLiteral("Go"), holder);
+        QObject::connect(button, &QPushButton::clicked, [&] { clicked << first->text(); });
+        target = button;
+      } else {
+        target = second = new QLineEdit(holder);
+      }
+      target->setGeometry(0, 60, 200, 24);
+      holder->show();
+      first->setFocus();
+      other = target->mapTo(frame, target->rect().center());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first && first->hasFocus(); }, kEventWaitMs))
+        << "the field never took the focus";
+
+    CProgressReporting progress;
+    progress.Begin("Long work");
+    bool typed = false;
+    QString noteMeanwhile;
+    QTimer::singleShot(0, frame, [&] {
+      QTest::keyClick(window, 'x');
+      if (c.click != Click::AfterTheComputation) {
+        QTest::mouseClick(window, Qt::LeftButton, {}, other);
+        QTest::keyClick(window, 'y');
+        QTest::keyClick(window, 'z');
+      }
+      noteMeanwhile = note->isVisible() ? note->text() : QString();
+      typed = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          progress.IsCancelled();
+          return typed;
+        },
+        kEventWaitMs))
+        << "the computation's pump never ran the typing";
+    ASSERT_FALSE(first.isNull()) << "the click closed the field's editor";
+    EXPECT_TRUE(first->hasFocus()) << "the click moved the focus";
+    if (!c.meanwhile.empty()) {
+      EXPECT_EQ(noteMeanwhile.toStdString(), c.meanwhile);
+    }
+    progress.End();
+    if (c.click == Click::AfterTheComputation) {
+      // Made before the keys that wait were carried out; then typed into.
+      QTest::mouseClick(window, Qt::LeftButton, {}, other);
+      QTest::keyClick(window, 'y');
+      QTest::keyClick(window, 'z');
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first && first->text() == QString::fromUtf8(c.first); }, kEventWaitMs))
+        << "the field has " << (first ? first->text().toStdString() : std::string("gone"));
+    if (second) {
+      EXPECT_EQ(second->text().toStdString(), c.second) << "keys reached the field clicked";
+    }
+    if (table) {
+      EXPECT_EQ(table->currentRow(), 0);
+      EXPECT_EQ(table->item(1, 0)->text(), QString()) << "keys reached the cell clicked";
+    }
+    if (c.click == Click::Button) {
+      EXPECT_EQ(clicked.join(QLatin1Char(',')).toStdString(), "x") << "the button's click overtook the key before it";
+    }
+    if (c.click != Click::AfterTheComputation) {
+      // Once the computation has returned, keys go where the focus is.
+      QTest::keyClick(window, 'w');
+      EXPECT_EQ(first->text().toStdString(), std::string(c.first) + "w");
+    }
+    delete holder;
+  }
 }
 
 TEST_F(AppTest, EscThatIsTheFramesShortcutStillCancelsAPump) {

@@ -62,7 +62,10 @@ protected:
       m_Qel.kill();
       m_Qel.waitForFinished(5000);
     }
-    QDir(QString::fromStdString(m_Root)).removeRecursively();
+    // A set-up that stopped before making its folder has none: an empty
+    // path is the current folder, which is not the test's to remove.
+    if (!m_Root.empty())
+      QDir(QString::fromStdString(m_Root)).removeRecursively();
   }
 
   // Starts the probe in the given mode (with more of its environment); the

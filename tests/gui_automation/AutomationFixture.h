@@ -129,7 +129,10 @@ protected:
         p->waitForFinished(5000);
       }
     }
-    QDir(QString::fromStdString(m_Root)).removeRecursively();
+    // A set-up that stopped before making its folder has none: an empty
+    // path is the current folder, which is not the test's to remove.
+    if (!m_Root.empty())
+      QDir(QString::fromStdString(m_Root)).removeRecursively();
   }
 
   QProcessEnvironment ChildEnvironment() const {

@@ -78,7 +78,10 @@ protected:
         m_Qel.kill();
       m_Qel.waitForFinished(5000);
     }
-    QDir(QString::fromStdString(m_Root)).removeRecursively();
+    // A set-up that stopped before making its folder has none: an empty
+    // path is the current folder, which is not the test's to remove.
+    if (!m_Root.empty())
+      QDir(QString::fromStdString(m_Root)).removeRecursively();
   }
 
   // Runs a script file through Qel; the frames up to the end of the run.

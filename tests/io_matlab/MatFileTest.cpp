@@ -210,12 +210,22 @@ TEST_F(MatFileTest, ClaimsBeyondTheFileAreRefusedBeforeReading) {
     flags.replace(128 + 8 + 4, 4, reinterpret_cast<const char*>(&flagsBytes), 4);
     flags.replace(128 + 8 + 16 + 4, 4, reinterpret_cast<const char*>(&dimsCount), 4);
     WriteBytes(Path("flags-length.mat"), flags);
-    for (const char* bad : {"huge-dims.mat", "huge-tag.mat", "huge-name.mat", "flags-length.mat"}) {
+    // A variable whose matrix element is empty: libmatio reads its flags and
+    // dimensions from the element after it, here a dimensions count of
+    // 2^32 - 248 bytes, though an empty cell or field is read as empty.
+    std::string empty = ReadBytes(Path("plain.mat")).substr(0, 128);
+    for (std::uint32_t word : {14u, 0u, 0x78u, 32u, 6u, 0u, 5u, 0xFFFFFF08u, 0u, 0u, 0u, 0u})
+        empty.append(reinterpret_cast<const char*>(&word), 4);
+    empty += ReadBytes(Path("plain.mat")).substr(128);
+    WriteBytes(Path("empty-variable.mat"), empty);
+    for (const char* bad : {"huge-dims.mat", "huge-tag.mat", "huge-name.mat", "flags-length.mat", "empty-variable.mat"}) {
         int r = 0, c = 0;
         std::vector<double> read;
         std::string error;
         EXPECT_FALSE(ReadMatMatrix(Path(bad), "m", r, c, read, error)) << bad;
         EXPECT_FALSE(error.empty()) << bad;
+        // Refused at the open, before the library reserves what the claims ask.
+        EXPECT_EQ(error.rfind("cannot open ", 0), 0u) << bad << ": " << error;
     }
 }
 
