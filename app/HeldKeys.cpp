@@ -110,42 +110,40 @@ void CHeldKeys::ClickRefused(QWidget* clicked) {
   // A click into the field being typed into (to move its cursor) leaves
   // the keys theirs; one elsewhere in a grid would have chosen another cell.
   QWidget* focus = QApplication::focusWidget();
-  if (m_AfterRefusedClick || !focus || clicked == focus)
+  if (!focus || clicked == focus)
     return;
   m_AfterRefusedClick = true;
-  m_DropNoted = false;
-  // Held after the keys typed before the click, so these still arrive.
-  auto end = [self = QPointer<CHeldKeys>(this)] {
-    if (!self)
-      return;
-    self->m_AfterRefusedClick = false;
-    // The word stays a while after the computation, where the keys are missed.
-    if (self->m_DropNoted)
-      if (CMainFrame* frame = self->m_App.MainFrame())
-        frame->ShowStatusNote(QStringLiteral(
-            "The keys typed after a click that was not carried out were not carried out either."));
-  };
-  if (!m_App.HoldWhileBusy(end, CQelApp::HeldWork::Quiet))
-    m_AfterRefusedClick = false;
+  Watch();
 }
 
 bool CHeldKeys::DroppedAfterClick() {
   if (!m_AfterRefusedClick)
     return false;
-  if (!m_DropNoted)
-    if (CMainFrame* frame = m_App.MainFrame())
+  if (CMainFrame* frame = m_App.MainFrame()) {
+    if (m_App.IsBusy())
       frame->NoteCloseWaits(QStringLiteral("The keys typed after a click that was not carried out were not carried "
                                            "out either: Velmora is calculating (Esc stops)."));
-  m_DropNoted = true;
+    else
+      frame->ShowStatusNote(QStringLiteral("The keys typed after a click that was not carried out were not carried "
+                                           "out either: click where they go."));
+  }
   return true;
+}
+
+void CHeldKeys::Watch() {
+  const bool watch = m_Waiting > 0 || m_AfterRefusedClick;
+  if (watch == m_Watching)
+    return;
+  if (watch)
+    qApp->installEventFilter(this);
+  else
+    qApp->removeEventFilter(this);
+  m_Watching = watch;
 }
 
 void CHeldKeys::Hold(const Key& key, bool command) {
   ++m_Waiting;
-  if (!m_Watching) {
-    qApp->installEventFilter(this);
-    m_Watching = true;
-  }
+  Watch();
   auto work = [self = QPointer<CHeldKeys>(this), key] {
     if (self)
       self->Deliver(key);
@@ -189,10 +187,7 @@ void CHeldKeys::Deliver(const Key& key) {
   }
   if (m_Waiting == 0) {
     m_RunDropped = false;
-    if (m_Watching) {
-      qApp->removeEventFilter(this);
-      m_Watching = false;
-    }
+    Watch();
   }
 }
 
@@ -203,15 +198,32 @@ bool CHeldKeys::eventFilter(QObject* watched, QEvent* e) {
   case QEvent::Shortcut:
   case QEvent::KeyRelease:
     // A computation's pump decides for itself; a dialog's loop gets its keys.
-    if (m_Waiting == 0 || m_Delivering > 0 || m_App.IsBusy() || IsModalLoopOpen())
+    if (m_Delivering > 0 || m_App.IsBusy() || IsModalLoopOpen())
+      return false;
+    // After a refused click the keys wait for a click that says where they
+    // go; Tab and Esc move on from the field by the keyboard.
+    if (m_AfterRefusedClick && e->type() != QEvent::Shortcut) {
+      const int key = static_cast<QKeyEvent*>(e)->key();
+      if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Escape) {
+        m_AfterRefusedClick = false;
+        Watch();
+      }
+    }
+    if (m_Waiting == 0 && !m_AfterRefusedClick)
       return false;
     return Take(watched, e);
   case QEvent::MouseButtonPress:
   case QEvent::MouseButtonDblClick:
-    // A click after the computation, while keys typed before it still
-    // wait: they are carried out first, where they were typed, and the
-    // click then goes where it was made.
-    if (m_Waiting > 0 && m_Delivering == 0 && watched->isWindowType() && !m_App.IsBusy() && !IsModalLoopOpen())
+    if (!watched->isWindowType() || m_App.IsBusy() || IsModalLoopOpen())
+      return false;
+    // A click after the computation says where the keys after it go; the
+    // keys typed before it that still wait are carried out first, where
+    // they were typed, and the click then goes where it was made.
+    if (m_AfterRefusedClick) {
+      m_AfterRefusedClick = false;
+      Watch();
+    }
+    if (m_Waiting > 0 && m_Delivering == 0)
       m_App.RunIdleWorkNow();
     return false;
   default:

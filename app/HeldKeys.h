@@ -21,10 +21,11 @@ class QWidget;
 // A key whose window has gone is dropped, and with it the rest of its
 // run, so no editor takes a value some of whose keys were lost; the
 // status bar says so. A click refused meanwhile leaves the focus where it
-// was: the keys typed after it were meant for what was clicked, and until
-// the computation returns they are not carried out anywhere, which the
-// status bar says too. A click after the computation, while keys typed
-// during it still wait, comes after them.
+// was: the keys typed after it were meant for what was clicked, and they
+// are not carried out anywhere until a click after the computation (or
+// Tab or Esc) says where keys go; the status bar says so too. A click
+// after the computation, while keys typed during it still wait, comes
+// after them.
 class CHeldKeys : public QObject {
 public:
   explicit CHeldKeys(CQelApp& app);
@@ -41,8 +42,9 @@ public:
   // Keys wait to be delivered.
   bool IsWaiting() const { return m_Waiting > 0; }
   // A click on this widget was refused during a computation. Unless the
-  // click was in the widget being typed into, the keys typed from now
-  // until the computation returns are dropped.
+  // click was in the widget being typed into, the keys typed from now on
+  // are dropped until a click after the computation (or Tab or Esc) says
+  // where they go.
   void ClickRefused(QWidget* clicked);
 
 protected:
@@ -68,6 +70,8 @@ private:
   // True while the keys after a refused click are dropped: the first one
   // dropped says so in the status bar.
   bool DroppedAfterClick();
+  // Watches the application's input while keys wait or are dropped.
+  void Watch();
   void Deliver(const Key& key);
 
   CQelApp& m_App;
@@ -77,5 +81,4 @@ private:
   bool m_Watching = false;
   bool m_RunDropped = false;
   bool m_AfterRefusedClick = false;
-  bool m_DropNoted = false;
 };

@@ -585,8 +585,9 @@ TEST_F(AppTest, KeysTypedDuringAPumpArriveAfterItInOrder) {
 // A click during a pump leaves the focus where it was: the keys typed
 // before it reach the field they were typed into. A refused click's keys
 // after it, meant for what was clicked, are not carried out anywhere, and
-// the status bar says so; this for a line edit beside another and for a
-// grid whose cell editor is open when another cell is clicked. A button's
+// the status bar says so, until a click after the computation says where
+// keys go; this for a line edit beside another and for a grid whose cell
+// editor is open when another cell is clicked. A button's
 // click waits after the keys before it, and the keys after it go on into
 // the field. A click after the computation, while the keys typed during it
 // still wait, comes after them.
@@ -700,7 +701,13 @@ TEST_F(AppTest, AClickDuringAPumpLeavesTheKeysWithTheFieldTheyWereTypedInto) {
       EXPECT_EQ(clicked.join(QLatin1Char(',')).toStdString(), "x") << "the button's click overtook the key before it";
     }
     if (c.click != Click::AfterTheComputation) {
-      // Once the computation has returned, keys go where the focus is.
+      if (!c.meanwhile.empty() && c.meanwhile == dropped) {
+        // After the computation too the keys wait for a click that says
+        // where they go.
+        QTest::keyClick(window, 'v');
+        EXPECT_EQ(first->text().toStdString(), c.first) << "a key after the refused click reached the field";
+        QTest::mouseClick(window, Qt::LeftButton, {}, first->mapTo(frame, first->rect().center()));
+      }
       QTest::keyClick(window, 'w');
       EXPECT_EQ(first->text().toStdString(), std::string(c.first) + "w");
     }
