@@ -9,7 +9,7 @@ class CQelDoc;
 
 class CPopGridModel : public CGridCells {
 public:
-    void Initialize();
+    void Initialize() override;
     void FillAverageOfAllNeurons();
     void FillSumOfAllNeurons();
     void FillAverageOfSelected();

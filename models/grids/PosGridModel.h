@@ -8,7 +8,7 @@ class CQelDoc;
 
 class CPosGridModel : public CGridCells {
 public:
-    void Initialize();
+    void Initialize() override;
     // Neurons row by row on nx by ny cells of the 0..100 square; those that
     // do not fit get -1.
     void FillGridCoordinates(int nx, int ny);

@@ -13,7 +13,7 @@ class CQelDoc;
 class CSplitGridModel : public CGridCells {
 public:
     // The empty layout before a marker is chosen.
-    void Initialize();
+    void Initialize() override;
     // The distinct values of the chosen field in byte order, with counts.
     void CollectValues();
     // Every listed row gets the opposite of the first one's check state.

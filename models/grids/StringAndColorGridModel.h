@@ -20,7 +20,7 @@ class CStringAndColorGridModel : public CGridCells {
 public:
     static constexpr int kMinRows = 100;
 
-    void Initialize();
+    void Initialize() override;
     void SetColorByName(const std::string& name, std::uint32_t color);
     void SetColorAt(int index, std::uint32_t color);
     // Removes the current row's name and colour when it holds one.

@@ -84,7 +84,9 @@ TEST(ApplySmoothing, StoppedSmoothingLeavesTheValues)
         for (size_t i = 0; i < n; ++i)
             ASSERT_TRUE(values[i] == before[i] || (std::isnan(values[i]) && std::isnan(before[i]))) << "at " << i;
     }
-    // Esc at each of the looks the smoothing makes.
+    // Esc at each of the looks the smoothing makes. The stretches are sized
+    // by the clock, so a run may make fewer looks than the one counted: a
+    // look it never made stops nothing, and that run is whole.
     EscAtLook app;
     std::vector<double> values = before;
     app.BeginCalculation("Smooth");
@@ -98,8 +100,13 @@ TEST(ApplySmoothing, StoppedSmoothingLeavesTheValues)
         app.m_StopAt = at;
         app.m_Looks = 0;
         app.BeginCalculation("Smooth");
-        EXPECT_FALSE(ApplySmoothing(kernel, values));
-        app.EndCalculation(1);
+        const bool whole = ApplySmoothing(kernel, values);
+        app.EndCalculation(whole ? 0 : 1);
+        if (app.m_Looks < at) {
+            EXPECT_TRUE(whole);
+            continue;
+        }
+        EXPECT_FALSE(whole);
         ASSERT_EQ(values.size(), n);
         for (size_t i = 0; i < n; ++i)
             ASSERT_TRUE(values[i] == before[i] || (std::isnan(values[i]) && std::isnan(before[i]))) << "at " << i;

@@ -41,6 +41,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -491,6 +492,26 @@ TEST_F(AppTest, DisplayIsThrottledButStepsAllCount) {
   EXPECT_FALSE(Progress().IsActive());
 }
 
+// Makes the input from inside a computation's pump, as a person's keys and
+// clicks arrive while it computes; false when the pump never ran it. The
+// status bar's word just after it goes to `noteMeanwhile`.
+bool InputDuringAPump(CProgressReporting& progress, QWidget* frame, const std::function<void()>& input,
+                      QString& noteMeanwhile) {
+  auto* note = frame->findChild<QLabel*>(QStringLiteral("CloseNote"));
+  bool made = false;
+  QTimer::singleShot(0, frame, [&] {
+    input();
+    noteMeanwhile = note && note->isVisible() ? note->text() : QString();
+    made = true;
+  });
+  return QTest::qWaitFor(
+      [&] {
+        progress.IsCancelled();
+        return made;
+      },
+      kEventWaitMs);
+}
+
 // Counts the keys it receives.
 class KeyCounter : public QLineEdit {
 public:
@@ -552,24 +573,18 @@ TEST_F(AppTest, KeysTypedDuringAPumpArriveAfterItInOrder) {
 
   CProgressReporting progress;
   progress.Begin("Long work");
-  bool typed = false;
   QString noteMeanwhile;
-  QTimer::singleShot(0, frame, [&] {
-    QWindow* window = frame->windowHandle();
-    QTest::keyClick(window, 'a');
-    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(window, 'b');
-    QTest::keyClick(window, Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
-    QTest::keyClick(window, 'c');
-    noteMeanwhile = note->isVisible() ? note->text() : QString();
-    typed = true;
-  });
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        progress.IsCancelled();
-        return typed;
+  ASSERT_TRUE(InputDuringAPump(
+      progress, frame,
+      [frame] {
+        QWindow* window = frame->windowHandle();
+        QTest::keyClick(window, 'a');
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, 'b');
+        QTest::keyClick(window, Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(window, 'c');
       },
-      kEventWaitMs))
+      noteMeanwhile))
       << "the computation's pump never ran the typing";
   EXPECT_EQ(field->text(), QString()) << "a key reached the field during the computation";
   EXPECT_TRUE(commanded.isEmpty()) << "the command ran during the computation";
@@ -657,24 +672,18 @@ TEST_F(AppTest, AClickDuringAPumpLeavesTheKeysWithTheFieldTheyWereTypedInto) {
 
     CProgressReporting progress;
     progress.Begin("Long work");
-    bool typed = false;
     QString noteMeanwhile;
-    QTimer::singleShot(0, frame, [&] {
-      QTest::keyClick(window, 'x');
-      if (c.click != Click::AfterTheComputation) {
-        QTest::mouseClick(window, Qt::LeftButton, {}, other);
-        QTest::keyClick(window, 'y');
-        QTest::keyClick(window, 'z');
-      }
-      noteMeanwhile = note->isVisible() ? note->text() : QString();
-      typed = true;
-    });
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(InputDuringAPump(
+        progress, frame,
         [&] {
-          progress.IsCancelled();
-          return typed;
+          QTest::keyClick(window, 'x');
+          if (c.click != Click::AfterTheComputation) {
+            QTest::mouseClick(window, Qt::LeftButton, {}, other);
+            QTest::keyClick(window, 'y');
+            QTest::keyClick(window, 'z');
+          }
         },
-        kEventWaitMs))
+        noteMeanwhile))
         << "the computation's pump never ran the typing";
     ASSERT_FALSE(first.isNull()) << "the click closed the field's editor";
     EXPECT_TRUE(first->hasFocus()) << "the click moved the focus";
