@@ -161,7 +161,8 @@ PumpTarget CHeldKeys::KeyTargetOf(const QWidget* target) const {
 bool CHeldKeys::IsTypedInto(const QWidget* widget) const {
   if (!widget)
     return false;
-  if (widget == m_TypedInto)
+  // Keys held for a field, or for a grid or sheet whose cell they open.
+  if (widget == m_TypedInto && (IsField(widget) || qobject_cast<const QAbstractItemView*>(widget)))
     return true;
   if (auto* edit = qobject_cast<const QLineEdit*>(widget))
     return edit->isModified();
@@ -259,6 +260,8 @@ bool CHeldKeys::DecideKey(QObject* receiver, QEvent* e, PumpInput in) {
     key = KeyOf(receiver, k);
     if (e->type() == QEvent::KeyRelease)
       in.m_Event = PumpEvent::KeyRelease;
+    // A key that is some window's shortcut (Esc on the frame) may come only
+    // as the lookup: its press never comes.
     else if (e->type() == QEvent::ShortcutOverride)
       in.m_Event = IsCancelKey(k.key(), k.modifiers()) ? PumpEvent::CancelKey : PumpEvent::KeyLookup;
     else

@@ -100,6 +100,20 @@ protected:
     option.rect = QRect(border, border, sub->width() - 2 * border, height);
     return sub->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton, sub).center();
   }
+  // Makes `input` from inside a computation's pump, as a person's clicks and
+  // keys arrive while it computes; false when the pump never ran it.
+  bool InputDuringAComputation(const std::function<void()>& input) {
+    bool made = false;
+    QTimer::singleShot(0, Frame(), [&] {
+      input();
+      made = true;
+    });
+    QElapsedTimer limit;
+    limit.start();
+    while (!made && limit.elapsed() < kEventWaitMs)
+      m_App->PumpMessages();
+    return made;
+  }
   // Runs `inside` over the next modal dialog, which it must close.
   static void OverNextDialog(std::function<void(QDialog&)> inside) {
     QTimer::singleShot(0, [inside] {
@@ -418,7 +432,6 @@ TEST_F(CloseWindowsTest, ClicksDuringAComputationAreCarriedOutOrSaySo) {
 
   // The computation pumps events until the clicks have been made.
   m_App->BeginBusy();
-  bool done = false;
   int pressesOnPage = 0;
   struct Counter : QObject {
     int& count;
@@ -431,7 +444,7 @@ TEST_F(CloseWindowsTest, ClicksDuringAComputationAreCarriedOutOrSaySo) {
   } counter(pressesOnPage);
   graph->viewport()->installEventFilter(&counter);
   QString pageNote;
-  QTimer::singleShot(0, Frame(), [&] {
+  EXPECT_TRUE(InputDuringAComputation([&] {
     // A tab.
     const QPoint tab = tabs->mapTo(Frame(), tabs->tabRect(dataTab).center());
     QTest::mouseClick(Frame()->windowHandle(), Qt::LeftButton, {}, tab);
@@ -441,13 +454,7 @@ TEST_F(CloseWindowsTest, ClicksDuringAComputationAreCarriedOutOrSaySo) {
     const QPoint page = graph->viewport()->mapTo(Frame(), graph->viewport()->rect().center());
     QTest::mouseClick(Frame()->windowHandle(), Qt::LeftButton, {}, page);
     pageNote = note->isVisible() ? note->text() : QString();
-    done = true;
-  });
-  QElapsedTimer limit;
-  limit.start();
-  while (!done && limit.elapsed() < kEventWaitMs)
-    m_App->PumpMessages();
-  EXPECT_TRUE(done) << "waited for the clicks to be made";
+  })) << "waited for the clicks to be made";
   EXPECT_EQ(pressesOnPage, 0) << "the page does not act during the computation";
   EXPECT_EQ(pageNote, QStringLiteral("The click was not carried out: Velmora is calculating (Esc stops)."));
 
@@ -519,24 +526,16 @@ TEST_F(CloseWindowsTest, CtrlOAfterAClickRefusedDuringAComputationOpensTheDialog
         << "nothing took the focus";
     ASSERT_NE(QApplication::focusWidget(), graph->viewport());
     const QPoint page = graph->viewport()->mapTo(Frame(), graph->viewport()->rect().center());
-    // The computation pumps events until the input has been made.
     m_App->BeginBusy();
-    bool made = false;
     QString said;
-    QTimer::singleShot(0, Frame(), [&] {
+    EXPECT_TRUE(InputDuringAComputation([&] {
       QTest::mouseClick(window, Qt::LeftButton, {}, page);
       if (c.esc)
         QTest::keyClick(window, Qt::Key_Escape);
       if (c.ctrlODuring)
         QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
       said = note->isVisible() ? note->text() : QString();
-      made = true;
-    });
-    QElapsedTimer limit;
-    limit.start();
-    while (!made && limit.elapsed() < kEventWaitMs)
-      m_App->PumpMessages();
-    EXPECT_TRUE(made) << "waited for the input to be made";
+    })) << "waited for the input to be made";
     EXPECT_EQ(said.toStdString(), c.meanwhile.toStdString());
     EXPECT_EQ(asked, 0) << "the open dialog came during the computation";
     if (c.esc) {
