@@ -15,7 +15,6 @@ class QEvent;
 class QKeyEvent;
 class QMouseEvent;
 class QWidget;
-class QWindow;
 
 // The input that arrives while a computation pumps the events, and after it
 // while what it held still waits: which row of the pump's input rule
