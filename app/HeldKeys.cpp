@@ -4,12 +4,79 @@
 #include "app/QelApp.h"
 #include "qtplatform/MessageBox.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QShortcutEvent>
+#include <QTabBar>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+namespace {
+
+bool IsCancelKey(int key, Qt::KeyboardModifiers modifiers) {
+  return key == Qt::Key_Escape || key == Qt::Key_Cancel || (key == Qt::Key_Pause && (modifiers & Qt::ControlModifier));
+}
+
+// A key press as the rule knows it.
+PumpEvent KindOfKey(const QKeyEvent& e) {
+  const int key = e.key();
+  if (IsCancelKey(key, e.modifiers()))
+    return PumpEvent::CancelKey;
+  if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+    return PumpEvent::MoveKey;
+  if (key == Qt::Key_Return || key == Qt::Key_Enter || (key >= Qt::Key_F1 && key <= Qt::Key_F35))
+    return PumpEvent::CommandKey;
+  return PumpEvent::Key;
+}
+
+// The widget a press at the window goes to, as the window picks it, and the
+// point in it; none where a popup or a grab picks it otherwise.
+QWidget* WidgetUnder(QWindow* window, const QMouseEvent& e, QPoint& local) {
+  if (QApplication::activePopupWidget() || QWidget::mouseGrabber())
+    return nullptr;
+  const QPoint at = e.position().toPoint();
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->windowHandle() == window) {
+      QWidget* under = top->childAt(at);
+      if (!under)
+        under = top;
+      local = under->mapFrom(top, at);
+      return under;
+    }
+  return nullptr;
+}
+
+// A menu's item that carries out a command.
+QAction* CommandAt(const QMenu& menu, QPoint local) {
+  QAction* action = menu.actionAt(local);
+  return action && !action->menu() && !action->isSeparator() && action->isEnabled() ? action : nullptr;
+}
+
+bool IsField(const QWidget* widget) {
+  if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget))
+    return true;
+  // A text box takes its clicks in its viewport.
+  const QWidget* box = qobject_cast<const QAbstractScrollArea*>(widget) ? widget : widget->parentWidget();
+  return qobject_cast<const QTextEdit*>(box) || qobject_cast<const QPlainTextEdit*>(box);
+}
+
+} // namespace
 
 CHeldKeys::CHeldKeys(CQelApp& app) : m_App(app) {}
 
@@ -20,8 +87,10 @@ CHeldKeys::~CHeldKeys() {
 
 std::optional<CHeldKeys::Key> CHeldKeys::KeyOf(QObject* receiver, const QKeyEvent& e) {
   // A key arrives at its window first, which passes it on to the widget
-  // that has the focus there.
+  // that has the focus there; one the widget leaves goes on to its parents.
   auto* target = qobject_cast<QWidget*>(receiver);
+  if (QWidget* focus = QApplication::focusWidget(); target && focus && target->isAncestorOf(focus))
+    target = focus;
   if (!target)
     if (auto* window = qobject_cast<QWindow*>(receiver)) {
       target = qobject_cast<QWidget*>(window->focusObject());
@@ -46,92 +115,334 @@ std::optional<CHeldKeys::Key> CHeldKeys::KeyOf(QObject* receiver, const QKeyEven
   return key;
 }
 
-bool CHeldKeys::AnswersAtOnce(const QWidget* target) {
-  // A question or dialog shown meanwhile: its caller waits for the
-  // computation anyway, as for a click.
-  return target && target->window()->isModal();
+PumpTarget CHeldKeys::TargetOf(const QWidget* widget, QPoint local, const QWidget* typed) const {
+  if (!widget)
+    return PumpTarget::Nothing;
+  CMainFrame* frame = m_App.MainFrame();
+  // A question or dialog shown meanwhile.
+  if (widget->window() != frame && widget->window()->isModal())
+    return PumpTarget::Dialog;
+  if (qobject_cast<const QMenuBar*>(widget))
+    return PumpTarget::Menu;
+  if (auto* menu = qobject_cast<const QMenu*>(widget))
+    return CommandAt(*menu, local) ? PumpTarget::MenuCommand : PumpTarget::Menu;
+  if (frame && frame->MdiArea()->isAncestorOf(widget)) {
+    if (qobject_cast<const QTabBar*>(widget))
+      return PumpTarget::Tab;
+    if (qobject_cast<const QTabBar*>(widget->parentWidget()))
+      return PumpTarget::TabCloseBox;
+    if (qobject_cast<const QMdiSubWindow*>(widget))
+      return PumpTarget::WindowBox;
+  }
+  if (qobject_cast<const QAbstractButton*>(widget))
+    return PumpTarget::Button;
+  if (typed && widget == typed)
+    return PumpTarget::TypedField;
+  if (IsField(widget))
+    return PumpTarget::Field;
+  if (qobject_cast<const QAbstractItemView*>(widget) || qobject_cast<const QAbstractItemView*>(widget->parentWidget()))
+    return PumpTarget::GridCell;
+  return PumpTarget::Page;
 }
 
-bool CHeldKeys::Take(QObject* receiver, QEvent* e) {
+PumpTarget CHeldKeys::KeyTargetOf(const QWidget* target) const {
+  if (!target)
+    return PumpTarget::Nothing;
+  if (target->window() != m_App.MainFrame() && target->window()->isModal())
+    return PumpTarget::Dialog;
+  // After a refused click the field that kept the focus then (and the
+  // editor a grid opens in it) is the field typed into.
+  if (m_RefusedClick != RefusedClick::AfterTyping ||
+      (m_KeptField && (target == m_KeptField || m_KeptField->isAncestorOf(target))))
+    return PumpTarget::TypedField;
+  return TargetOf(target, QPoint(), nullptr);
+}
+
+bool CHeldKeys::IsTypedInto(const QWidget* widget) const {
+  if (!widget)
+    return false;
+  // Keys held for a field, or for a grid or sheet whose cell they open.
+  if (widget == m_TypedInto && (IsField(widget) || qobject_cast<const QAbstractItemView*>(widget)))
+    return true;
+  if (auto* edit = qobject_cast<const QLineEdit*>(widget))
+    return edit->isModified();
+  if (auto* spin = qobject_cast<const QAbstractSpinBox*>(widget)) {
+    const auto* edit = spin->findChild<const QLineEdit*>();
+    return edit && edit->isModified();
+  }
+  if (auto* text = qobject_cast<const QTextEdit*>(widget))
+    return text->document()->isModified();
+  if (auto* text = qobject_cast<const QPlainTextEdit*>(widget))
+    return text->document()->isModified();
+  return false;
+}
+
+bool CHeldKeys::DuringComputation(QObject* receiver, QEvent* e, bool modalLoop) {
+  return Decide(receiver, e, true, modalLoop);
+}
+
+bool CHeldKeys::eventFilter(QObject* watched, QEvent* e) {
+  // A computation's pump decides for itself; the keys delivered now are no
+  // new input.
+  if (m_Delivering > 0 || m_App.IsBusy())
+    return false;
+  return Decide(watched, e, false, IsModalLoopOpen());
+}
+
+bool CHeldKeys::Decide(QObject* receiver, QEvent* e, bool computing, bool modalLoop) {
+  PumpInput in;
+  in.m_Computing = computing;
+  in.m_ModalLoop = modalLoop;
+  in.m_KeysWaiting = m_Waiting > 0;
+  in.m_RefusedClick = m_RefusedClick;
+  in.m_Press = m_Press;
   switch (e->type()) {
-  case QEvent::ShortcutOverride: {
-    // Not taken by the widget: whether the key is a shortcut is looked up
-    // next, and the shortcut (or else the key press) follows at once.
-    std::optional<Key> key = KeyOf(receiver, *static_cast<QKeyEvent*>(e));
-    if (key && AnswersAtOnce(key->m_Target))
-      return false;
-    m_Override = key;
-    return true;
-  }
-  case QEvent::KeyPress: {
-    std::optional<Key> key = KeyOf(receiver, *static_cast<QKeyEvent*>(e));
-    if (key && AnswersAtOnce(key->m_Target))
-      return false;
-    m_Override.reset();
-    if (key && !DroppedAfterClick())
-      Hold(*key, false);
-    return true;
-  }
-  case QEvent::Shortcut: {
-    // The key that a command's shortcut matched: looked up again when it is
-    // delivered, where the focus then is.
-    const QKeySequence sequence = static_cast<QShortcutEvent*>(e)->key();
-    std::optional<Key> key = m_Override;
-    m_Override.reset();
-    if (!key || sequence.isEmpty() || sequence[0].key() != key->m_Key) {
-      if (sequence.isEmpty())
-        return true;
-      QWidget* focus = QApplication::focusWidget();
-      if (!focus)
-        focus = m_App.MainFrame();
-      if (!focus)
-        return true;
-      key = Key();
-      key->m_Target = focus;
-      key->m_Window = focus->window();
-      key->m_Key = sequence[0].key();
-      key->m_Modifiers = sequence[0].keyboardModifiers();
-    }
-    if (!DroppedAfterClick())
-      Hold(*key, true);
-    return true;
-  }
-  case QEvent::KeyRelease: {
-    // The press is what is held: its release would come before it.
-    std::optional<Key> key = KeyOf(receiver, *static_cast<QKeyEvent*>(e));
-    return !(key && AnswersAtOnce(key->m_Target));
-  }
+  case QEvent::KeyPress:
+  case QEvent::ShortcutOverride:
+  case QEvent::KeyRelease:
+  case QEvent::Shortcut:
+    return DecideKey(receiver, e, in);
+  case QEvent::MouseButtonPress:
+  case QEvent::MouseButtonRelease:
+  case QEvent::MouseButtonDblClick:
+    return DecideClick(receiver, static_cast<QMouseEvent*>(e), in);
+  case QEvent::Wheel:
+  case QEvent::ContextMenu:
+  case QEvent::NonClientAreaMouseButtonPress:
+  case QEvent::NonClientAreaMouseButtonRelease:
+  case QEvent::NonClientAreaMouseButtonDblClick:
+  case QEvent::TouchBegin:
+  case QEvent::TouchUpdate:
+  case QEvent::TouchEnd:
+    in.m_Event = PumpEvent::Wheel;
+    break;
+  case QEvent::Drop:
+    in.m_Event = PumpEvent::Drag;
+    break;
   default:
     return false;
   }
+  const PumpOutcome out = DecidePumpInput(in);
+  Take(out);
+  return out.m_Action != PumpAction::Pass;
 }
 
-void CHeldKeys::ClickRefused(QWidget* clicked) {
-  // A click into the field being typed into (to move its cursor) leaves
-  // the keys theirs; one elsewhere in a grid would have chosen another cell.
-  QWidget* focus = QApplication::focusWidget();
-  if (!focus || clicked == focus)
-    return;
-  m_AfterRefusedClick = true;
+bool CHeldKeys::DecideKey(QObject* receiver, QEvent* e, PumpInput in) {
+  CMainFrame* frame = m_App.MainFrame();
+  std::optional<Key> key;
+  if (e->type() == QEvent::Shortcut) {
+    // The key that a command's shortcut matched: the one whose lookup came
+    // just before, else the shortcut's own key where the focus is.
+    const QKeySequence sequence = static_cast<QShortcutEvent*>(e)->key();
+    key = m_Override;
+    m_Override.reset();
+    if (!key || sequence.isEmpty() || sequence[0].key() != key->m_Key) {
+      key.reset();
+      QWidget* focus = QApplication::focusWidget();
+      if (!focus)
+        focus = frame;
+      if (focus && !sequence.isEmpty()) {
+        key = Key();
+        key->m_Target = focus;
+        key->m_Window = focus->window();
+        key->m_Key = sequence[0].key();
+        key->m_Modifiers = sequence[0].keyboardModifiers();
+      }
+    }
+    if (frame && (receiver == frame->ExitAction() || frame->IsCloseCommand(receiver)))
+      in.m_Event = PumpEvent::CloseShortcut;
+    else if (key && IsCancelKey(key->m_Key, key->m_Modifiers))
+      in.m_Event = PumpEvent::CancelKey;
+    else
+      in.m_Event = PumpEvent::Shortcut;
+  } else {
+    const auto& k = *static_cast<QKeyEvent*>(e);
+    key = KeyOf(receiver, k);
+    if (e->type() == QEvent::KeyRelease)
+      in.m_Event = PumpEvent::KeyRelease;
+    // A key that is some window's shortcut (Esc on the frame) may come only
+    // as the lookup: its press never comes.
+    else if (e->type() == QEvent::ShortcutOverride)
+      in.m_Event = IsCancelKey(k.key(), k.modifiers()) ? PumpEvent::CancelKey : PumpEvent::KeyLookup;
+    else
+      in.m_Event = KindOfKey(k);
+    if (e->type() == QEvent::KeyPress)
+      m_Override.reset();
+  }
+  in.m_Target = KeyTargetOf(key ? key->m_Target.data() : nullptr);
+  const PumpOutcome out = DecidePumpInput(in);
+  Take(out);
+  switch (out.m_Action) {
+  case PumpAction::Pass:
+  case PumpAction::PassAfterKeys:
+    return false;
+  case PumpAction::Cancel:
+    m_App.SetCancelFlag(1);
+    return true;
+  case PumpAction::Close:
+    // Exit's key asks the frame to close as its close box does, and Ctrl+W
+    // and Ctrl+F4 are remembered as the close box is: each says why it waits.
+    if (frame && receiver == frame->ExitAction())
+      QTimer::singleShot(0, frame, [frame] { frame->close(); });
+    else if (auto* action = qobject_cast<QAction*>(receiver); frame && action)
+      QTimer::singleShot(0, frame, [action = QPointer<QAction>(action)] {
+        if (action)
+          action->trigger();
+      });
+    return true;
+  case PumpAction::Hold:
+    // A lookup is only noted: the key press or the shortcut follows at once.
+    if (e->type() == QEvent::ShortcutOverride)
+      m_Override = key;
+    else if (key && e->type() != QEvent::KeyRelease)
+      Hold(*key, out.m_Word == PumpWord::Waits);
+    return true;
+  default:
+    return true;
+  }
+}
+
+bool CHeldKeys::DecideClick(QObject* receiver, QMouseEvent* e, PumpInput in) {
+  const bool atWindow = receiver->isWindowType();
+  // After the computation a click is decided at its window, before any
+  // widget acts on it.
+  if (!in.m_Computing && !atWindow)
+    return false;
+  // Without the program's window (starting, closing down) no click of a
+  // computation's pump reaches anything.
+  if (in.m_Computing && !in.m_ModalLoop && !m_App.MainFrame())
+    return true;
+  QPoint local;
+  QWidget* widget = nullptr;
+  if (atWindow)
+    widget = WidgetUnder(static_cast<QWindow*>(receiver), *e, local);
+  else {
+    widget = qobject_cast<QWidget*>(receiver);
+    local = e->position().toPoint();
+    if (!widget)
+      return true;
+  }
+  const bool left = e->button() == Qt::LeftButton;
+  switch (e->type()) {
+  case QEvent::MouseButtonPress:
+    in.m_Event = left ? PumpEvent::Press : PumpEvent::RightPress;
+    break;
+  case QEvent::MouseButtonDblClick:
+    in.m_Event = left ? PumpEvent::DoubleClick : PumpEvent::RightPress;
+    break;
+  default:
+    in.m_Event = PumpEvent::Release;
+    break;
+  }
+  if (in.m_Event != PumpEvent::Release) {
+    in.m_Target = TargetOf(widget, local, QApplication::focusWidget());
+    in.m_FieldTyped = in.m_Computing && IsTypedInto(QApplication::focusWidget());
+  } else if (m_Press == PressFate::Button) {
+    in.m_Target = widget && widget == m_Button && m_Button->isEnabled() && m_Button->rect().contains(local)
+                      ? PumpTarget::Button
+                      : PumpTarget::Page;
+  } else if (atWindow) {
+    // The window hands it on to the widget that has its press, which decides.
+    in.m_Target = PumpTarget::Nothing;
+  } else {
+    in.m_Target = TargetOf(widget, local, QApplication::focusWidget());
+    // A release away from a button, or on a disabled one, is no click.
+    auto* button = qobject_cast<QAbstractButton*>(widget);
+    if (in.m_Target == PumpTarget::Button && !(button->isEnabled() && button->rect().contains(local)))
+      in.m_Target = PumpTarget::Page;
+  }
+  // The button kept goes with its release, or with a press that comes first.
+  const QPointer<QAbstractButton> kept = m_Button;
+  m_Button.clear();
+  const PumpOutcome out = DecidePumpInput(in);
+  Take(out);
+  switch (out.m_Action) {
+  case PumpAction::Pass:
+    return false;
+  case PumpAction::PassAfterKeys:
+    // The keys typed before the click are carried out first, where they
+    // were typed; the click then goes where it was made.
+    if (m_Delivering == 0)
+      m_App.RunIdleWorkNow();
+    return false;
+  case PumpAction::KeepPress:
+    m_Button = qobject_cast<QAbstractButton*>(widget);
+    return true;
+  case PumpAction::Hold:
+    if (in.m_Event == PumpEvent::Release && in.m_Target == PumpTarget::Button) {
+      const QPointer<QAbstractButton> button =
+          in.m_Press == PressFate::Button ? kept.data() : qobject_cast<QAbstractButton*>(widget);
+      HoldWork(
+          [button] {
+            if (button && button->isEnabled())
+              button->click();
+          },
+          out.m_Word);
+    } else if (auto* menu = qobject_cast<QMenu*>(widget); menu && in.m_Target == PumpTarget::MenuCommand) {
+      const QPointer<QAction> action = CommandAt(*menu, local);
+      while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+      HoldWork(
+          [action] {
+            if (action && action->isEnabled())
+              action->trigger();
+          },
+          out.m_Word);
+    } else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
+      const int index = tabs->tabAt(local);
+      if (index >= 0)
+        HoldWork(
+            [tabs = QPointer<QTabBar>(tabs), index] {
+              if (tabs && index < tabs->count())
+                tabs->setCurrentIndex(index);
+            },
+            out.m_Word);
+    }
+    return true;
+  default:
+    return true;
+  }
+}
+
+void CHeldKeys::Take(const PumpOutcome& out) {
+  if (out.m_RefusedClick == RefusedClick::AfterTyping && m_RefusedClick != RefusedClick::AfterTyping)
+    m_KeptField = QApplication::focusWidget();
+  else if (out.m_RefusedClick == RefusedClick::None)
+    m_KeptField.clear();
+  // What a refused click shuts out is looked at again when its computation
+  // has returned, after the keys typed before it.
+  if (out.m_RefusedClick != RefusedClick::None && !m_ReturnAwaited)
+    m_ReturnAwaited = m_App.HoldWhileBusy(
+        [self = QPointer<CHeldKeys>(this)] {
+          if (self)
+            self->Returned();
+        },
+        CQelApp::HeldWork::Quiet);
+  m_RefusedClick = out.m_RefusedClick;
+  m_Press = out.m_Press;
+  if (out.m_Action == PumpAction::Refuse)
+    if (CMainFrame* frame = m_App.MainFrame()) {
+      const QString text = QString::fromUtf8(PumpWordText(out.m_Word));
+      if (out.m_Word == PumpWord::KeysRefusedIdle)
+        frame->ShowStatusNote(text);
+      else
+        frame->NoteCloseWaits(text);
+    }
   Watch();
 }
 
-bool CHeldKeys::DroppedAfterClick() {
-  if (!m_AfterRefusedClick)
-    return false;
-  if (CMainFrame* frame = m_App.MainFrame()) {
-    if (m_App.IsBusy())
-      frame->NoteCloseWaits(QStringLiteral("The keys typed after a click that was not carried out were not carried "
-                                           "out either: Velmora is calculating (Esc stops)."));
-    else
-      frame->ShowStatusNote(QStringLiteral("The keys typed after a click that was not carried out were not carried "
-                                           "out either: click where they go."));
-  }
-  return true;
+void CHeldKeys::Returned() {
+  m_ReturnAwaited = false;
+  PumpInput in;
+  in.m_Event = PumpEvent::Returned;
+  in.m_KeysWaiting = m_Waiting > 0;
+  in.m_RefusedClick = m_RefusedClick;
+  in.m_Press = m_Press;
+  Take(DecidePumpInput(in));
 }
 
 void CHeldKeys::Watch() {
-  const bool watch = m_Waiting > 0 || m_AfterRefusedClick;
+  const bool watch = m_Waiting > 0 || m_RefusedClick != RefusedClick::None || m_Press != PressFate::Passed;
   if (watch == m_Watching)
     return;
   if (watch)
@@ -141,17 +452,24 @@ void CHeldKeys::Watch() {
   m_Watching = watch;
 }
 
+void CHeldKeys::HoldWork(const std::function<void()>& work, PumpWord word) {
+  // A command's key or click says that it waits, as a command clicked in a
+  // menu does; a key typed into a field waits without a word.
+  if (!m_App.HoldWhileBusy(work, word == PumpWord::Waits ? CQelApp::HeldWork::Command : CQelApp::HeldWork::Quiet))
+    m_App.RunWhenIdle(work);
+}
+
 void CHeldKeys::Hold(const Key& key, bool command) {
   ++m_Waiting;
+  if (!command)
+    m_TypedInto = key.m_Target;
   Watch();
-  auto work = [self = QPointer<CHeldKeys>(this), key] {
-    if (self)
-      self->Deliver(key);
-  };
-  // A command's key says that it waits, as a command clicked in a menu
-  // does; a key typed into a field waits without a word.
-  if (!m_App.HoldWhileBusy(work, command ? CQelApp::HeldWork::Command : CQelApp::HeldWork::Quiet))
-    m_App.RunWhenIdle(work);
+  HoldWork(
+      [self = QPointer<CHeldKeys>(this), key] {
+        if (self)
+          self->Deliver(key);
+      },
+      command ? PumpWord::Waits : PumpWord::None);
 }
 
 void CHeldKeys::Deliver(const Key& key) {
@@ -187,46 +505,7 @@ void CHeldKeys::Deliver(const Key& key) {
   }
   if (m_Waiting == 0) {
     m_RunDropped = false;
+    m_TypedInto.clear();
     Watch();
-  }
-}
-
-bool CHeldKeys::eventFilter(QObject* watched, QEvent* e) {
-  switch (e->type()) {
-  case QEvent::KeyPress:
-  case QEvent::ShortcutOverride:
-  case QEvent::Shortcut:
-  case QEvent::KeyRelease:
-    // A computation's pump decides for itself; a dialog's loop gets its keys.
-    if (m_Delivering > 0 || m_App.IsBusy() || IsModalLoopOpen())
-      return false;
-    // After a refused click the keys wait for a click that says where they
-    // go; Tab and Esc move on from the field by the keyboard.
-    if (m_AfterRefusedClick && e->type() != QEvent::Shortcut) {
-      const int key = static_cast<QKeyEvent*>(e)->key();
-      if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Escape) {
-        m_AfterRefusedClick = false;
-        Watch();
-      }
-    }
-    if (m_Waiting == 0 && !m_AfterRefusedClick)
-      return false;
-    return Take(watched, e);
-  case QEvent::MouseButtonPress:
-  case QEvent::MouseButtonDblClick:
-    if (!watched->isWindowType() || m_App.IsBusy() || IsModalLoopOpen())
-      return false;
-    // A click after the computation says where the keys after it go; the
-    // keys typed before it that still wait are carried out first, where
-    // they were typed, and the click then goes where it was made.
-    if (m_AfterRefusedClick) {
-      m_AfterRefusedClick = false;
-      Watch();
-    }
-    if (m_Waiting > 0 && m_Delivering == 0)
-      m_App.RunIdleWorkNow();
-    return false;
-  default:
-    return false;
   }
 }

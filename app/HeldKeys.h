@@ -1,31 +1,37 @@
 #pragma once
+#include "models/PumpInputRule.h"
+
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class CQelApp;
+class QAbstractButton;
 class QEvent;
 class QKeyEvent;
+class QMouseEvent;
 class QWidget;
 
-// Keys typed while a computation pumps the events wait for it, as held
-// clicks and commands do, and reach the program afterwards in the order
-// they were typed: the digits of a number into the cell being edited,
-// Ctrl+A and a new name into the sheet, Enter and F5 after them. Each is
-// delivered as a key that arrives then: to the widget that has the focus
-// in its window, its shortcut looked up at that moment, so the keys after
-// an Enter that closed an editor go where the focus went. While keys
-// wait, newer ones join them at the end and none overtakes an older one.
-// A key whose window has gone is dropped, and with it the rest of its
-// run, so no editor takes a value some of whose keys were lost; the
-// status bar says so. A click refused meanwhile leaves the focus where it
-// was: the keys typed after it were meant for what was clicked, and they
-// are not carried out anywhere until a click after the computation (or
-// Tab or Esc) says where keys go; the status bar says so too. A click
-// after the computation, while keys typed during it still wait, comes
-// after them.
+// The input that arrives while a computation pumps the events, and after it
+// while what it held still waits: which row of the pump's input rule
+// (models/PumpInputRule.h) an event is, and the outcome carried out.
+//
+// Keys typed during a computation wait for it, as held clicks and commands
+// do, and reach the program afterwards in the order they were typed: the
+// digits of a number into the cell being edited, Ctrl+A and a new name into
+// the sheet, Enter and F5 after them. Each is delivered as a key that
+// arrives then: to the widget that has the focus in its window, its
+// shortcut looked up at that moment, so the keys after an Enter that closed
+// an editor go where the focus went. While keys wait, newer ones join them
+// at the end and none overtakes an older one. A key whose window has gone is
+// dropped, and with it the rest of its run, so no editor takes a value some
+// of whose keys were lost; the status bar says so. A click is decided at its
+// window, before Qt gives the focus to the widget clicked, so a refused
+// click leaves the focus with the keys typed before it.
 class CHeldKeys : public QObject {
 public:
   explicit CHeldKeys(CQelApp& app);
@@ -33,22 +39,16 @@ public:
   CHeldKeys(const CHeldKeys&) = delete;
   CHeldKeys& operator=(const CHeldKeys&) = delete;
 
-  // Takes a key event (a key press, a shortcut's override, the shortcut,
-  // a key release) that must not reach its widget now: a press or a
-  // shortcut is held, an override only noted, a release dropped. False for
-  // a key meant for a question or dialog open meanwhile, which answers at
-  // once.
-  bool Take(QObject* receiver, QEvent* e);
+  // Decides an event that arrives while a computation pumps the events;
+  // `modalLoop` when a dialog's loop runs above the pump. True when the
+  // event must not reach its receiver now.
+  bool DuringComputation(QObject* receiver, QEvent* e, bool modalLoop);
   // Keys wait to be delivered.
   bool IsWaiting() const { return m_Waiting > 0; }
-  // A click on this widget was refused during a computation. Unless the
-  // click was in the widget being typed into, the keys typed from now on
-  // are dropped until a click after the computation (or Tab or Esc) says
-  // where they go.
-  void ClickRefused(QWidget* clicked);
 
 protected:
-  // While keys wait, newer keys join them, and a click waits for them.
+  // After the computation, while keys wait, a refused click decides where
+  // keys go or a button's press waits for its release.
   bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -65,12 +65,23 @@ private:
     quint32 m_NativeModifiers = 0;
   };
   static std::optional<Key> KeyOf(QObject* receiver, const QKeyEvent& e);
-  static bool AnswersAtOnce(const QWidget* target);
+  bool Decide(QObject* receiver, QEvent* e, bool computing, bool modalLoop);
+  bool DecideKey(QObject* receiver, QEvent* e, PumpInput in);
+  bool DecideClick(QObject* receiver, QMouseEvent* e, PumpInput in);
+  // What a widget is to the rule (`local`: the point clicked in it; `typed`:
+  // the widget the keys go to); a key's target is the field typed into
+  // unless a refused click's field has lost the focus since.
+  PumpTarget TargetOf(const QWidget* widget, QPoint local, const QWidget* typed) const;
+  PumpTarget KeyTargetOf(const QWidget* target) const;
+  // Keys were typed into the widget (a field), held or arrived.
+  bool IsTypedInto(const QWidget* widget) const;
+  // The outcome's state and word.
+  void Take(const PumpOutcome& out);
+  // The computation has returned: what its refused click shut out ends.
+  void Returned();
+  void HoldWork(const std::function<void()>& work, PumpWord word);
   void Hold(const Key& key, bool command);
-  // True while the keys after a refused click are dropped: the first one
-  // dropped says so in the status bar.
-  bool DroppedAfterClick();
-  // Watches the application's input while keys wait or are dropped.
+  // Watches the application's input while anything of the rule waits.
   void Watch();
   void Deliver(const Key& key);
 
@@ -80,5 +91,10 @@ private:
   int m_Delivering = 0;
   bool m_Watching = false;
   bool m_RunDropped = false;
-  bool m_AfterRefusedClick = false;
+  RefusedClick m_RefusedClick = RefusedClick::None;
+  bool m_ReturnAwaited = false;
+  QPointer<QWidget> m_KeptField;  // the field that kept the focus at a refused click after typing
+  QPointer<QWidget> m_TypedInto;  // the field the held keys were typed into
+  PressFate m_Press = PressFate::Passed;
+  QPointer<QAbstractButton> m_Button; // the button whose press was kept
 };

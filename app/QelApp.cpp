@@ -44,26 +44,17 @@
 #include "document/Par.h"
 #include "document/QelDoc.h"
 
-#include <QAbstractButton>
-#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenu>
-#include <QMenuBar>
-#include <QMouseEvent>
-#include <QPointer>
 #include <QStandardPaths>
 #include <QStatusBar>
-#include <QTabBar>
 #include <QThread>
 #include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -101,221 +92,25 @@ std::string WithSlash(std::string path) {
   return path;
 }
 
-bool IsCancelKey(const QKeyEvent* k) {
-  return k->key() == Qt::Key_Escape || k->key() == Qt::Key_Cancel ||
-         (k->key() == Qt::Key_Pause && (k->modifiers() & Qt::ControlModifier));
-}
-
 // Input that would start another operation waits while a computation pumps
 // events: keys and commands are held and carried out when it has returned,
-// in the order they came (CHeldKeys), a click is held, carried out or
-// refused with a word; Esc and Ctrl+Break ask the computation to stop. A
-// modal box that a handler opens during the pump runs its own event loop
-// and gets its input as usual, or nobody could ever answer it.
+// in the order they came, a click is held, carried out or refused with a
+// word; Esc and Ctrl+Break ask the computation to stop (CHeldKeys, by the
+// pump's input rule). A modal box that a handler opens during the pump runs
+// its own event loop and gets its input as usual, or nobody could ever
+// answer it.
 class CPumpFilter : public QObject {
 public:
   explicit CPumpFilter(CQelApp* app) : m_App(app), m_LoopLevel(QThread::currentThread()->loopLevel()) {}
 
 protected:
   bool eventFilter(QObject* obj, QEvent* e) override {
-    if (QThread::currentThread()->loopLevel() > m_LoopLevel)
-      return QObject::eventFilter(obj, e);
-    switch (e->type()) {
-    case QEvent::KeyPress:
-    // A key that is some window's shortcut (Esc on the frame) arrives only as
-    // the shortcut's override: the key press itself never comes.
-    case QEvent::ShortcutOverride:
-      if (IsCancelKey(static_cast<QKeyEvent*>(e))) {
-        m_App->SetCancelFlag(1);
-        return true;
-      }
-      // Any other key waits for the computation, in the order typed.
-      return m_App->HeldKeys().Take(obj, e);
-    case QEvent::KeyRelease:
-      return m_App->HeldKeys().Take(obj, e);
-    case QEvent::Shortcut:
-      // Exit's key asks the frame to close as its close box does: the frame
-      // says why it waits.
-      if (CMainFrame* frame = m_App->MainFrame(); frame && obj == frame->ExitAction())
-        QTimer::singleShot(0, frame, [frame] { frame->close(); });
-      // Ctrl+W and Ctrl+F4 are remembered as the close box is: the window
-      // closes once the computation has returned.
-      else if (frame && frame->IsCloseCommand(obj))
-        QTimer::singleShot(0, frame, [action = QPointer<QAction>(static_cast<QAction*>(obj))] {
-          if (action)
-            action->trigger();
-        });
-      // Another command's key waits as the command clicked in its menu does.
-      else
-        return m_App->HeldKeys().Take(obj, e);
-      return true;
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-      return !DeliverClick(obj, static_cast<QMouseEvent*>(e));
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::NonClientAreaMouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonRelease:
-    case QEvent::NonClientAreaMouseButtonDblClick:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::Drop:
-      return true;
-    default:
-      return QObject::eventFilter(obj, e);
-    }
+    return m_App->HeldKeys().DuringComputation(obj, e, QThread::currentThread()->loopLevel() > m_LoopLevel);
   }
 
 private:
-  // A click is carried out, or held as a key is, or refused with a word in
-  // the status bar; none goes without a trace.
-  bool DeliverClick(QObject* obj, QMouseEvent* e) {
-    if (obj->isWindowType())
-      return DeliverAtWindow(static_cast<QWindow*>(obj), e);
-    auto* widget = qobject_cast<QWidget*>(obj);
-    CMainFrame* frame = m_App->MainFrame();
-    if (!widget || !frame)
-      return false;
-    if (IsRefused(widget)) {
-      Refuse(widget, *e);
-      return false;
-    }
-    if (InOpenDialog(widget))
-      return true;
-    // The menus open; their commands are held as their keys are.
-    if (qobject_cast<QMenuBar*>(widget))
-      return true;
-    if (auto* menu = qobject_cast<QMenu*>(widget)) {
-      QAction* action = menu->actionAt(e->position().toPoint());
-      if (e->type() != QEvent::MouseButtonRelease || !action || action->menu() || action->isSeparator() ||
-          !action->isEnabled())
-        return true;
-      while (QWidget* popup = QApplication::activePopupWidget())
-        popup->close();
-      HoldClick([action = QPointer<QAction>(action)] {
-        if (action && action->isEnabled())
-          action->trigger();
-      });
-      return false;
-    }
-    // A tab brings its window forward, and a tab's close button and a tiled
-    // window's close box ask the window to close, which waits by the rule.
-    if (IsTabOrBox(widget))
-      return true;
-    // A button's command waits for the computation.
-    auto* button = qobject_cast<QAbstractButton*>(widget);
-    if (button && e->type() == QEvent::MouseButtonRelease && button->isEnabled() &&
-        button->rect().contains(e->position().toPoint()))
-      HoldClick([button = QPointer<QAbstractButton>(button)] {
-        if (button && button->isEnabled())
-          button->click();
-      });
-    return false;
-  }
-  // A click that would move the focus is decided at its window, before Qt
-  // gives the focus to the widget clicked: the keys typed before it still
-  // belong to the field they were typed into. A refused click and a
-  // button's (held until its release over the button) leave the focus
-  // where it is; so does a tab's while keys wait, held after them. The
-  // release goes with its press.
-  bool DeliverAtWindow(QWindow* window, QMouseEvent* e) {
-    if (e->type() == QEvent::MouseButtonRelease) {
-      const Decided decided = m_Decided;
-      m_Decided = Decided::Passed;
-      if (decided == Decided::Passed)
-        return true;
-      if (decided == Decided::Button && m_Button && m_Button->isEnabled() &&
-          WidgetUnder(window, *e) == m_Button.data())
-        HoldClick([button = m_Button] {
-          if (button && button->isEnabled())
-            button->click();
-        });
-      m_Button.clear();
-      return false;
-    }
-    QWidget* under = WidgetUnder(window, *e);
-    m_Decided = Decided::Passed;
-    if (!under)
-      return true;
-    if (IsRefused(under)) {
-      Refuse(under, *e);
-      m_Decided = Decided::Refused;
-      return false;
-    }
-    if (InOpenDialog(under))
-      return true;
-    if (IsTabOrBox(under)) {
-      auto* tabs = qobject_cast<QTabBar*>(under);
-      if (!tabs || !m_App->HeldKeys().IsWaiting())
-        return true;
-      const int index = tabs->tabAt(tabs->mapFrom(under->window(), e->position().toPoint()));
-      if (e->type() == QEvent::MouseButtonPress && e->button() == Qt::LeftButton && index >= 0)
-        HoldClick([tabs = QPointer<QTabBar>(tabs), index] {
-          if (tabs && index < tabs->count())
-            tabs->setCurrentIndex(index);
-        });
-      m_Decided = Decided::Held;
-      return false;
-    }
-    if (auto* button = qobject_cast<QAbstractButton*>(under)) {
-      m_Button = button;
-      m_Decided = Decided::Button;
-      return false;
-    }
-    return true;
-  }
-  // A question or dialog open meanwhile answers at once: its caller waits
-  // for the computation anyway.
-  bool InOpenDialog(QWidget* widget) const {
-    return widget->window() != m_App->MainFrame() && widget->window()->isModal();
-  }
-  // A click on a page, a sheet or a pane would act on what the computation
-  // is using: everything but a dialog open meanwhile, a menu, a tab or a
-  // window's box, and a button, whose command waits.
-  bool IsRefused(QWidget* widget) const {
-    if (!m_App->MainFrame() || InOpenDialog(widget))
-      return false;
-    return !qobject_cast<QMenuBar*>(widget) && !qobject_cast<QMenu*>(widget) && !IsTabOrBox(widget) &&
-           !qobject_cast<QAbstractButton*>(widget);
-  }
-  bool IsTabOrBox(QWidget* widget) const {
-    CMainFrame* frame = m_App->MainFrame();
-    return frame && frame->MdiArea()->isAncestorOf(widget) &&
-           (qobject_cast<QTabBar*>(widget) || qobject_cast<QTabBar*>(widget->parentWidget()) ||
-            qobject_cast<QMdiSubWindow*>(widget));
-  }
-  // The widget a press or a double-click at the window goes to, as the
-  // window picks it; none where a popup or a grab picks it otherwise.
-  static QWidget* WidgetUnder(QWindow* window, const QMouseEvent& e) {
-    if (QApplication::activePopupWidget() || QWidget::mouseGrabber())
-      return nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (top->windowHandle() == window) {
-        QWidget* under = top->childAt(e.position().toPoint());
-        return under ? under : top;
-      }
-    return nullptr;
-  }
-  // The status bar says the click was refused; the keys typed after it,
-  // meant for what was clicked, are not carried out elsewhere.
-  void Refuse(QWidget* widget, const QMouseEvent& e) {
-    if (e.type() == QEvent::MouseButtonRelease)
-      return;
-    if (CMainFrame* frame = m_App->MainFrame())
-      frame->NoteCloseWaits(QStringLiteral("The click was not carried out: Velmora is calculating (Esc stops)."));
-    m_App->HeldKeys().ClickRefused(widget);
-  }
-  // The pump runs only while the application is busy: the rule holds the work.
-  void HoldClick(std::function<void()> work) { m_App->HoldWhileBusy(std::move(work)); }
-
   CQelApp* m_App;
   int m_LoopLevel;
-  // What became of the last press at a window, for its release.
-  enum class Decided { Passed, Refused, Button, Held };
-  Decided m_Decided = Decided::Passed;
-  QPointer<QAbstractButton> m_Button;
 };
 
 // A result with all its data: the stream the documents use, out and back.

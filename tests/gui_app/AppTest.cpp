@@ -51,6 +51,15 @@ namespace {
 class AppTest : public StartedAppTest {
 protected:
   CStatusProgress& Progress() { return *m_App->MainFrame()->Progress(); }
+  // Starts the program with its main window shown and active, where a
+  // person's keys and clicks arrive; null when it never became active.
+  CMainFrame* StartActive() {
+    Start();
+    CMainFrame* frame = m_App->MainFrame();
+    frame->show();
+    frame->activateWindow();
+    return QTest::qWaitForWindowActive(frame) ? frame : nullptr;
+  }
 };
 
 TEST(CommandLine, FlagsValuesAndFile) {
@@ -553,11 +562,8 @@ TEST_F(AppTest, EscDuringAPumpCancelsAndReachesNoWindow) {
 // key after them, whose command then finds all the characters before it.
 // Meanwhile the status bar says the command waits.
 TEST_F(AppTest, KeysTypedDuringAPumpArriveAfterItInOrder) {
-  Start();
-  CMainFrame* frame = m_App->MainFrame();
-  frame->show();
-  frame->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(frame)) << "the main window never became active";
+  CMainFrame* frame = StartActive();
+  ASSERT_NE(frame, nullptr) << "the main window never became active";
   auto* field = new QLineEdit(frame);
   field->setGeometry(10, 100, 200, 24);
   field->show();
@@ -607,11 +613,8 @@ TEST_F(AppTest, KeysTypedDuringAPumpArriveAfterItInOrder) {
 // the field. A click after the computation, while the keys typed during it
 // still wait, comes after them.
 TEST_F(AppTest, AClickDuringAPumpLeavesTheKeysWithTheFieldTheyWereTypedInto) {
-  Start();
-  CMainFrame* frame = m_App->MainFrame();
-  frame->show();
-  frame->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(frame)) << "the main window never became active";
+  CMainFrame* frame = StartActive();
+  ASSERT_NE(frame, nullptr) << "the main window never became active";
   QWindow* window = frame->windowHandle();
   auto* note = frame->findChild<QLabel*>(QStringLiteral("CloseNote"));
   ASSERT_NE(note, nullptr);
@@ -722,6 +725,70 @@ TEST_F(AppTest, AClickDuringAPumpLeavesTheKeysWithTheFieldTheyWereTypedInto) {
     }
     delete holder;
   }
+}
+
+// After a click refused once keys were typed into a field, only typed keys
+// wait for a click that says where they go: Enter works as soon as the
+// computation has returned, and a click into the field during a later
+// computation gives the field its keys back ("005" and Enter, none lost).
+TEST_F(AppTest, AfterARefusedClickOnlyTypedKeysWaitAndAClickIntoTheFieldEndsIt) {
+  CMainFrame* frame = StartActive();
+  ASSERT_NE(frame, nullptr) << "the main window never became active";
+  QWindow* window = frame->windowHandle();
+  auto* holder = new QWidget(frame);
+  holder->setGeometry(10, 100, 420, 200);
+  auto* first = new QLineEdit(holder);
+  first->setGeometry(0, 0, 200, 24);
+  auto* second = new QLineEdit(holder);
+  second->setGeometry(0, 60, 200, 24);
+  holder->show();
+  first->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return first->hasFocus(); }, kEventWaitMs)) << "the field never took the focus";
+  QStringList entered;
+  QObject::connect(first, &QLineEdit::returnPressed, [&] { entered << first->text(); });
+  const QPoint intoFirst = first->mapTo(frame, first->rect().center());
+  const QPoint intoSecond = second->mapTo(frame, second->rect().center());
+  QString noteMeanwhile;
+
+  CProgressReporting progress;
+  progress.Begin("A fetch");
+  ASSERT_TRUE(InputDuringAPump(
+      progress, frame,
+      [&] {
+        QTest::keyClick(window, 'x');
+        QTest::mouseClick(window, Qt::LeftButton, {}, intoSecond);
+        QTest::keyClick(window, 'y');
+      },
+      noteMeanwhile))
+      << "the computation's pump never ran the input";
+  progress.End();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return first->text() == QStringLiteral("x"); }, kEventWaitMs))
+      << "the field has " << first->text().toStdString();
+  // Enter acts at once; a typed key still waits for a click.
+  QTest::keyClick(window, Qt::Key_Return);
+  EXPECT_EQ(entered, QStringList{QStringLiteral("x")}) << "Enter after the computation was not carried out";
+  QTest::keyClick(window, 'v');
+  EXPECT_EQ(first->text().toStdString(), "x") << "a typed key after the refused click reached the field";
+
+  progress.Begin("The next fetch");
+  ASSERT_TRUE(InputDuringAPump(
+      progress, frame,
+      [&] {
+        QTest::mouseClick(window, Qt::LeftButton, {}, intoFirst);
+        QTest::keyClick(window, '0');
+        QTest::keyClick(window, '0');
+        QTest::keyClick(window, '5');
+        QTest::keyClick(window, Qt::Key_Return);
+      },
+      noteMeanwhile))
+      << "the computation's pump never ran the input";
+  EXPECT_EQ(noteMeanwhile.toStdString(), "The click was not carried out: Velmora is calculating (Esc stops).");
+  progress.End();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return entered.size() == 2; }, kEventWaitMs))
+      << "the keys after the click into the field never arrived; the field has " << first->text().toStdString();
+  EXPECT_EQ(entered.join(QLatin1Char(',')).toStdString(), "x,x005");
+  EXPECT_EQ(second->text().toStdString(), "");
+  delete holder;
 }
 
 TEST_F(AppTest, EscThatIsTheFramesShortcutStillCancelsAPump) {

@@ -1,7 +1,8 @@
 // Closing windows and documents without losing an edit: File > Close, the
 // window keys, the tabs' close buttons and the tiled windows' close boxes,
 // the question of a modified document's last window whatever its kind, an
-// open file opened again, and Save of a recording that has no .qel file.
+// open file opened again, and Save of a recording that has no .qel file;
+// and the clicks and keys of a window during a computation.
 #include "tests/gui_app/GraphViewFixture.h"
 #include "tests/support/EventWait.h"
 
@@ -32,6 +33,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <map>
@@ -97,6 +99,20 @@ protected:
     const int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub);
     option.rect = QRect(border, border, sub->width() - 2 * border, height);
     return sub->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton, sub).center();
+  }
+  // Makes `input` from inside a computation's pump, as a person's clicks and
+  // keys arrive while it computes; false when the pump never ran it.
+  bool InputDuringAComputation(const std::function<void()>& input) {
+    bool made = false;
+    QTimer::singleShot(0, Frame(), [&] {
+      input();
+      made = true;
+    });
+    QElapsedTimer limit;
+    limit.start();
+    while (!made && limit.elapsed() < kEventWaitMs)
+      m_App->PumpMessages();
+    return made;
   }
   // Runs `inside` over the next modal dialog, which it must close.
   static void OverNextDialog(std::function<void(QDialog&)> inside) {
@@ -416,7 +432,6 @@ TEST_F(CloseWindowsTest, ClicksDuringAComputationAreCarriedOutOrSaySo) {
 
   // The computation pumps events until the clicks have been made.
   m_App->BeginBusy();
-  bool done = false;
   int pressesOnPage = 0;
   struct Counter : QObject {
     int& count;
@@ -429,7 +444,7 @@ TEST_F(CloseWindowsTest, ClicksDuringAComputationAreCarriedOutOrSaySo) {
   } counter(pressesOnPage);
   graph->viewport()->installEventFilter(&counter);
   QString pageNote;
-  QTimer::singleShot(0, Frame(), [&] {
+  EXPECT_TRUE(InputDuringAComputation([&] {
     // A tab.
     const QPoint tab = tabs->mapTo(Frame(), tabs->tabRect(dataTab).center());
     QTest::mouseClick(Frame()->windowHandle(), Qt::LeftButton, {}, tab);
@@ -439,13 +454,7 @@ TEST_F(CloseWindowsTest, ClicksDuringAComputationAreCarriedOutOrSaySo) {
     const QPoint page = graph->viewport()->mapTo(Frame(), graph->viewport()->rect().center());
     QTest::mouseClick(Frame()->windowHandle(), Qt::LeftButton, {}, page);
     pageNote = note->isVisible() ? note->text() : QString();
-    done = true;
-  });
-  QElapsedTimer limit;
-  limit.start();
-  while (!done && limit.elapsed() < kEventWaitMs)
-    m_App->PumpMessages();
-  EXPECT_TRUE(done) << "waited for the clicks to be made";
+  })) << "waited for the clicks to be made";
   EXPECT_EQ(pressesOnPage, 0) << "the page does not act during the computation";
   EXPECT_EQ(pageNote, QStringLiteral("The click was not carried out: Velmora is calculating (Esc stops)."));
 
@@ -477,6 +486,70 @@ TEST_F(CloseWindowsTest, ClicksDuringAComputationAreCarriedOutOrSaySo) {
   graph->viewport()->removeEventFilter(&counter);
   EXPECT_TRUE(QTest::qWaitFor([note] { return !note->isVisible(); }, kEventWaitMs))
       << "waited for the note to go when the computation ended";
+}
+
+// A click refused during a computation shuts no shortcut out for long:
+// with nothing typed, Ctrl+O opens the open dialog as soon as the
+// computation has returned, and Esc during the computation ends what the
+// click shut out, so Ctrl+O typed then waits for the computation as any
+// command does.
+TEST_F(CloseWindowsTest, CtrlOAfterAClickRefusedDuringAComputationOpensTheDialog) {
+  CQelView* graph = nullptr;
+  CQelDoc* doc = OpenModified(&graph);
+  ASSERT_NE(doc, nullptr);
+  doc->SetModifiedFlag(false);
+  int asked = 0;
+  SetImportPathAsker([&asked](const std::string&, const std::string&) {
+    ++asked;
+    return std::string(); // Cancel
+  });
+  auto* note = Frame()->statusBar()->findChild<QLabel*>(QStringLiteral("CloseNote"));
+  ASSERT_NE(note, nullptr);
+  QWindow* window = Frame()->windowHandle();
+  const struct {
+    const char* what;
+    bool esc;         // Esc during the computation, after the click
+    bool ctrlODuring; // Ctrl+O typed during the computation, else after it
+    QString meanwhile;
+  } cases[] = {
+      {"nothing typed: Ctrl+O once the computation has returned", false, false,
+       QStringLiteral("The click was not carried out: Velmora is calculating (Esc stops).")},
+      {"Esc during the computation, then Ctrl+O", true, true,
+       QStringLiteral("Carried out when the calculation ends.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    asked = 0;
+    // The keys go to the graph window, not to the spot clicked.
+    graph->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, kEventWaitMs))
+        << "nothing took the focus";
+    ASSERT_NE(QApplication::focusWidget(), graph->viewport());
+    const QPoint page = graph->viewport()->mapTo(Frame(), graph->viewport()->rect().center());
+    m_App->BeginBusy();
+    QString said;
+    EXPECT_TRUE(InputDuringAComputation([&] {
+      QTest::mouseClick(window, Qt::LeftButton, {}, page);
+      if (c.esc)
+        QTest::keyClick(window, Qt::Key_Escape);
+      if (c.ctrlODuring)
+        QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+      said = note->isVisible() ? note->text() : QString();
+    })) << "waited for the input to be made";
+    EXPECT_EQ(said.toStdString(), c.meanwhile.toStdString());
+    EXPECT_EQ(asked, 0) << "the open dialog came during the computation";
+    if (c.esc) {
+      EXPECT_EQ(m_App->GetCancelFlag(), 1) << "Esc did not stop the computation";
+    }
+    m_App->EndBusy();
+    if (!c.ctrlODuring)
+      QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&asked] { return asked > 0; }, kEventWaitMs))
+        << "Ctrl+O never opened the dialog; the status bar says "
+        << Frame()->statusBar()->currentMessage().toStdString();
+    EXPECT_EQ(asked, 1);
+  }
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
 }
 
 // The Window menu names both keys of Close Window, and Ctrl+W on a results

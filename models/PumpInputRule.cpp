@@ -1,0 +1,199 @@
+#include "models/PumpInputRule.h"
+
+namespace {
+
+bool IsKey(PumpEvent event) {
+  switch (event) {
+  case PumpEvent::Key:
+  case PumpEvent::CommandKey:
+  case PumpEvent::MoveKey:
+  case PumpEvent::CancelKey:
+  case PumpEvent::KeyLookup:
+  case PumpEvent::Shortcut:
+  case PumpEvent::CloseShortcut:
+  case PumpEvent::KeyRelease:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool IsPress(PumpEvent event) {
+  return event == PumpEvent::Press || event == PumpEvent::DoubleClick || event == PumpEvent::RightPress;
+}
+
+PumpOutcome With(PumpOutcome out, PumpAction action, PumpWord word = PumpWord::None) {
+  out.m_Action = action;
+  out.m_Word = word;
+  return out;
+}
+
+// A release goes the way its press went.
+PumpOutcome Release(const PumpInput& in, PumpOutcome out) {
+  out.m_Press = PressFate::Passed;
+  switch (in.m_Press) {
+  case PressFate::Button:
+    if (in.m_Target != PumpTarget::Button)
+      return With(out, PumpAction::Drop);
+    return With(out, PumpAction::Hold, in.m_Computing ? PumpWord::Waits : PumpWord::None);
+  case PressFate::Swallowed:
+    return With(out, PumpAction::Drop);
+  case PressFate::Passed:
+    break;
+  }
+  if (!in.m_Computing)
+    return out;
+  // A press that reached its widget before the computation, or through a
+  // popup: a command's item and a button carry out their command later; a
+  // page, a sheet or a pane does nothing.
+  switch (in.m_Target) {
+  case PumpTarget::MenuCommand:
+  case PumpTarget::Button:
+    return With(out, PumpAction::Hold, PumpWord::Waits);
+  case PumpTarget::TypedField:
+  case PumpTarget::Field:
+  case PumpTarget::GridCell:
+  case PumpTarget::Page:
+    return With(out, PumpAction::Drop);
+  default:
+    return out;
+  }
+}
+
+PumpOutcome Computing(const PumpInput& in, PumpOutcome out) {
+  const PumpEvent event = in.m_Event;
+  if (event == PumpEvent::CancelKey) {
+    // Esc stops the computation, and the keys after it go where they are typed.
+    out.m_RefusedClick = RefusedClick::None;
+    return With(out, PumpAction::Cancel);
+  }
+  if (event == PumpEvent::CloseShortcut)
+    return With(out, PumpAction::Close);
+  if (IsKey(event)) {
+    // A question or dialog shown meanwhile answers at once: its caller waits
+    // for the computation anyway.
+    if (in.m_Target == PumpTarget::Dialog)
+      return out;
+    if (event == PumpEvent::KeyRelease || in.m_Target == PumpTarget::Nothing)
+      return With(out, PumpAction::Drop);
+    if (event == PumpEvent::KeyLookup)
+      return With(out, PumpAction::Hold);
+    // The field that kept the focus at a refused click has lost it since.
+    if (out.m_RefusedClick == RefusedClick::AfterTyping && in.m_Target != PumpTarget::TypedField)
+      out.m_RefusedClick = RefusedClick::None;
+    if (out.m_RefusedClick != RefusedClick::None)
+      return With(out, PumpAction::Refuse, PumpWord::KeysRefused);
+    return With(out, PumpAction::Hold, event == PumpEvent::Shortcut ? PumpWord::Waits : PumpWord::None);
+  }
+  if (IsPress(event)) {
+    out.m_Press = PressFate::Swallowed;
+    switch (in.m_Target) {
+    case PumpTarget::Dialog:
+    case PumpTarget::Menu:
+    case PumpTarget::MenuCommand:
+    case PumpTarget::TabCloseBox:
+    case PumpTarget::WindowBox:
+    case PumpTarget::Nothing:
+      out.m_Press = PressFate::Passed;
+      return out;
+    case PumpTarget::Tab:
+      // Brings its window forward, and with it the focus: after the keys
+      // that wait, which belong to the window they were typed into.
+      if (!in.m_KeysWaiting) {
+        out.m_Press = PressFate::Passed;
+        return out;
+      }
+      if (event == PumpEvent::Press)
+        return With(out, PumpAction::Hold, PumpWord::Waits);
+      return With(out, PumpAction::Drop);
+    case PumpTarget::Button:
+      // A right click clicks no button.
+      if (event == PumpEvent::RightPress)
+        return With(out, PumpAction::Refuse, PumpWord::ClickRefused);
+      out.m_Press = PressFate::Button;
+      return With(out, PumpAction::KeepPress);
+    case PumpTarget::TypedField:
+      // A click into the field being typed into says the keys are its own.
+      out.m_RefusedClick = RefusedClick::None;
+      return With(out, PumpAction::Refuse, PumpWord::ClickRefused);
+    case PumpTarget::Field:
+    case PumpTarget::GridCell:
+    case PumpTarget::Page:
+      // It would act on what the computation is using; the keys after it
+      // were meant for what was clicked.
+      if (out.m_RefusedClick == RefusedClick::None || in.m_FieldTyped)
+        out.m_RefusedClick = in.m_FieldTyped ? RefusedClick::AfterTyping : RefusedClick::Refused;
+      return With(out, PumpAction::Refuse, PumpWord::ClickRefused);
+    }
+  }
+  // A wheel, a context menu, a drop.
+  return With(out, PumpAction::Drop);
+}
+
+PumpOutcome Idle(const PumpInput& in, PumpOutcome out) {
+  const PumpEvent event = in.m_Event;
+  // The computation of a click refused with nothing typed has returned.
+  if (out.m_RefusedClick == RefusedClick::Refused)
+    out.m_RefusedClick = RefusedClick::None;
+  if (IsPress(event)) {
+    // A click says where the keys after it go; the keys typed before it are
+    // carried out first, where they were typed.
+    out.m_RefusedClick = RefusedClick::None;
+    out.m_Press = PressFate::Passed;
+    return With(out, in.m_KeysWaiting ? PumpAction::PassAfterKeys : PumpAction::Pass);
+  }
+  if (!IsKey(event) || in.m_Target == PumpTarget::Dialog)
+    return out;
+  // The field's editor has closed, or the keyboard moves on from it.
+  if (out.m_RefusedClick == RefusedClick::AfterTyping &&
+      (in.m_Target != PumpTarget::TypedField || event == PumpEvent::MoveKey || event == PumpEvent::CancelKey))
+    out.m_RefusedClick = RefusedClick::None;
+  // Only what is typed waits for a click: a command's key and a shortcut
+  // act where the focus is, as they would without the click.
+  if (out.m_RefusedClick != RefusedClick::None && event == PumpEvent::Key)
+    return With(out, PumpAction::Refuse, PumpWord::KeysRefusedIdle);
+  if (!in.m_KeysWaiting)
+    return out;
+  // Newer keys join those that wait, so none overtakes an older one.
+  if (event == PumpEvent::KeyRelease || in.m_Target == PumpTarget::Nothing)
+    return With(out, PumpAction::Drop);
+  return With(out, PumpAction::Hold);
+}
+
+} // namespace
+
+PumpOutcome DecidePumpInput(const PumpInput& in) {
+  PumpOutcome out;
+  out.m_RefusedClick = in.m_RefusedClick;
+  out.m_Press = in.m_Press;
+  if (in.m_Event == PumpEvent::Returned) {
+    // Shortcuts and command keys never wait past the computation; typed keys
+    // still do while the field typed into before the click keeps the focus.
+    if (out.m_RefusedClick == RefusedClick::Refused)
+      out.m_RefusedClick = RefusedClick::None;
+    return out;
+  }
+  // A dialog's own loop gets its input as usual, or nobody could answer it.
+  if (in.m_ModalLoop)
+    return out;
+  if (in.m_Event == PumpEvent::Release)
+    return Release(in, out);
+  return in.m_Computing ? Computing(in, out) : Idle(in, out);
+}
+
+const char* PumpWordText(PumpWord word) {
+  switch (word) {
+  case PumpWord::ClickRefused:
+    return "The click was not carried out: Velmora is calculating (Esc stops).";
+  case PumpWord::KeysRefused:
+    return "The keys typed after a click that was not carried out were not carried out either: Velmora is "
+           "calculating (Esc stops).";
+  case PumpWord::KeysRefusedIdle:
+    return "The keys typed after a click that was not carried out were not carried out either: click where they "
+           "go.";
+  case PumpWord::Waits: // the held command's own word (IAppShell::HoldWhileBusy)
+  case PumpWord::None:
+    break;
+  }
+  return "";
+}

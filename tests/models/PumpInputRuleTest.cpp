@@ -1,0 +1,347 @@
+// The pump's input rule as one table: what becomes of a key, a click or a
+// wheel during a computation and after it, where it lands and in which
+// state. Every input the rule can be asked about is checked against the
+// first row of the table that matches it, and every row is met.
+#include "models/PumpInputRule.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using E = PumpEvent;
+using T = PumpTarget;
+using A = PumpAction;
+using W = PumpWord;
+using R = RefusedClick;
+using P = PressFate;
+
+constexpr E kAllEvents[] = {E::Key,         E::CommandKey, E::MoveKey,  E::CancelKey,   E::KeyLookup,
+                            E::Shortcut,    E::CloseShortcut, E::KeyRelease, E::Press, E::Release,
+                            E::DoubleClick, E::RightPress, E::Wheel,    E::Drag,        E::Returned};
+constexpr T kAllTargets[] = {T::TypedField, T::Field,       T::GridCell, T::Button, T::Tab,  T::TabCloseBox,
+                             T::WindowBox,  T::Menu,        T::MenuCommand, T::Dialog, T::Page, T::Nothing};
+constexpr R kAllRefused[] = {R::None, R::Refused, R::AfterTyping};
+constexpr P kAllPresses[] = {P::Passed, P::Button, P::Swallowed};
+
+// A column's condition: any value, or one of a few.
+template <class V> struct OneOf {
+  std::vector<V> m_Values; // empty: any
+  OneOf() = default;
+  OneOf(std::initializer_list<V> values) : m_Values(values) {}
+  bool Holds(V v) const {
+    if (m_Values.empty())
+      return true;
+    for (V value : m_Values)
+      if (value == v)
+        return true;
+    return false;
+  }
+};
+enum class Is { Any, Yes, No };
+bool Holds(Is is, bool value) { return is == Is::Any || (is == Is::Yes) == value; }
+
+// The refused click after the input.
+enum class Then { Same, None, Refused, AfterTyping, Ends /* none when it was refused with nothing typed */ };
+// What the press became, for its release.
+enum class Fate { Same, Passed, Button, Swallowed };
+
+struct Row {
+  const char* m_Says;
+  OneOf<E> m_Events;
+  OneOf<T> m_Targets;
+  Is m_Computing = Is::Any;
+  Is m_ModalLoop = Is::Any;
+  Is m_KeysWaiting = Is::Any;
+  Is m_FieldTyped = Is::Any;
+  OneOf<R> m_Refused;
+  OneOf<P> m_Press;
+  A m_Action = A::Pass;
+  W m_Word = W::None;
+  Then m_Then = Then::Same;
+  Fate m_Fate = Fate::Same;
+
+  bool Matches(const PumpInput& in) const {
+    return m_Events.Holds(in.m_Event) && m_Targets.Holds(in.m_Target) && Holds(m_Computing, in.m_Computing) &&
+           Holds(m_ModalLoop, in.m_ModalLoop) && Holds(m_KeysWaiting, in.m_KeysWaiting) &&
+           Holds(m_FieldTyped, in.m_FieldTyped) && m_Refused.Holds(in.m_RefusedClick) && m_Press.Holds(in.m_Press);
+  }
+  PumpOutcome Expected(const PumpInput& in) const {
+    PumpOutcome out;
+    out.m_Action = m_Action;
+    out.m_Word = m_Word;
+    switch (m_Then) {
+    case Then::Same: out.m_RefusedClick = in.m_RefusedClick; break;
+    case Then::None: out.m_RefusedClick = R::None; break;
+    case Then::Refused: out.m_RefusedClick = R::Refused; break;
+    case Then::AfterTyping: out.m_RefusedClick = R::AfterTyping; break;
+    case Then::Ends: out.m_RefusedClick = in.m_RefusedClick == R::Refused ? R::None : in.m_RefusedClick; break;
+    }
+    switch (m_Fate) {
+    case Fate::Same: out.m_Press = in.m_Press; break;
+    case Fate::Passed: out.m_Press = P::Passed; break;
+    case Fate::Button: out.m_Press = P::Button; break;
+    case Fate::Swallowed: out.m_Press = P::Swallowed; break;
+    }
+    return out;
+  }
+};
+
+const std::initializer_list<E> kTyped = {E::Key, E::CommandKey, E::MoveKey, E::KeyLookup, E::Shortcut};
+const std::initializer_list<E> kKeys = {E::Key,      E::CommandKey,    E::MoveKey,   E::CancelKey,
+                                        E::KeyLookup, E::Shortcut, E::CloseShortcut, E::KeyRelease};
+const std::initializer_list<E> kClicks = {E::Press, E::DoubleClick, E::RightPress};
+const std::initializer_list<T> kRefusedWhere = {T::Field, T::GridCell, T::Page};
+
+// The rule, first matching row first. Columns: what it says, events,
+// targets, computing, modal loop, keys waiting, field typed into, refused
+// click, the press's fate -> action, word, refused click after, fate after.
+const Row kRule[] = {
+    // The computation's end.
+    {"a computation that refused a click with nothing typed has returned: keys go where they are typed again",
+     {E::Returned}, {}, Is::Any, Is::Any, Is::Any, Is::Any, {R::Refused}, {}, A::Pass, W::None, Then::None},
+    {"a computation has returned", {E::Returned}, {}, Is::Any, Is::Any, Is::Any, Is::Any, {}, {}, A::Pass},
+    {"a dialog's own loop gets its input", {}, {}, Is::Any, Is::Yes, Is::Any, Is::Any, {}, {}, A::Pass},
+
+    // A release goes the way its press went.
+    {"a button's click is held at the release over it", {E::Release}, {T::Button}, Is::Yes, Is::No, Is::Any,
+     Is::Any, {}, {P::Button}, A::Hold, W::Waits, Then::Same, Fate::Passed},
+    {"a button pressed during the computation is clicked at a release after it", {E::Release}, {T::Button}, Is::No,
+     Is::No, Is::Any, Is::Any, {}, {P::Button}, A::Hold, W::None, Then::Same, Fate::Passed},
+    {"a release away from the button pressed clicks nothing", {E::Release}, {}, Is::Any, Is::No, Is::Any, Is::Any,
+     {}, {P::Button}, A::Drop, W::None, Then::Same, Fate::Passed},
+    {"the release of a press that was refused, dropped or held", {E::Release}, {}, Is::Any, Is::No, Is::Any,
+     Is::Any, {}, {P::Swallowed}, A::Drop, W::None, Then::Same, Fate::Passed},
+    {"a release after the computation", {E::Release}, {}, Is::No, Is::No, Is::Any, Is::Any, {}, {}, A::Pass,
+     W::None, Then::Same, Fate::Passed},
+    {"a menu's command and a button pressed before the computation wait for it", {E::Release},
+     {T::MenuCommand, T::Button}, Is::Yes, Is::No, Is::Any, Is::Any, {}, {}, A::Hold, W::Waits, Then::Same,
+     Fate::Passed},
+    {"a release on a page does nothing", {E::Release}, {T::TypedField, T::Field, T::GridCell, T::Page}, Is::Yes,
+     Is::No, Is::Any, Is::Any, {}, {}, A::Drop, W::None, Then::Same, Fate::Passed},
+    {"a release in a dialog, a menu, a tab", {E::Release}, {}, Is::Yes, Is::No, Is::Any, Is::Any, {}, {}, A::Pass,
+     W::None, Then::Same, Fate::Passed},
+
+    // Keys during the computation.
+    {"Esc stops the computation, reaches no window and ends what a refused click shut out", {E::CancelKey}, {},
+     Is::Yes, Is::No, Is::Any, Is::Any, {}, {}, A::Cancel, W::None, Then::None},
+    {"Ctrl+W, Ctrl+F4 and Ctrl+Q ask to close; the close waits by its rule", {E::CloseShortcut}, {}, Is::Yes,
+     Is::No, Is::Any, Is::Any, {}, {}, A::Close},
+    {"keys for a dialog shown meanwhile reach it at once", kKeys, {T::Dialog}, Is::Yes, Is::No, Is::Any, Is::Any,
+     {}, {}, A::Pass},
+    {"a key's release: its press is what is held", {E::KeyRelease}, {}, Is::Yes, Is::No, Is::Any, Is::Any, {}, {},
+     A::Drop},
+    {"a key that no widget takes", kTyped, {T::Nothing}, Is::Yes, Is::No, Is::Any, Is::Any, {}, {}, A::Drop},
+    {"the lookup of a key's shortcut reaches no widget: the key or its shortcut follows", {E::KeyLookup}, {},
+     Is::Yes, Is::No, Is::Any, Is::Any, {}, {}, A::Hold},
+    {"keys and shortcuts after a refused click are not carried out", kTyped, {}, Is::Yes, Is::No, Is::Any, Is::Any,
+     {R::Refused}, {}, A::Refuse, W::KeysRefused},
+    {"keys and shortcuts after a refused click are not carried out while the field typed into keeps the focus",
+     kTyped, {T::TypedField}, Is::Yes, Is::No, Is::Any, Is::Any, {R::AfterTyping}, {}, A::Refuse, W::KeysRefused},
+    {"a later computation's shortcut, once that field has lost the focus, waits as any command's", {E::Shortcut},
+     {}, Is::Yes, Is::No, Is::Any, Is::Any, {R::AfterTyping}, {}, A::Hold, W::Waits, Then::None},
+    {"a later computation's key, once that field has lost the focus, waits", kTyped, {}, Is::Yes, Is::No, Is::Any,
+     Is::Any, {R::AfterTyping}, {}, A::Hold, W::None, Then::None},
+    {"a command's key waits for the computation, and the status bar says so", {E::Shortcut}, {}, Is::Yes, Is::No,
+     Is::Any, Is::Any, {}, {}, A::Hold, W::Waits},
+    {"a key typed waits for the computation, in the order typed", kTyped, {}, Is::Yes, Is::No, Is::Any, Is::Any, {},
+     {}, A::Hold},
+
+    // Clicks during the computation.
+    {"a dialog, a menu, a tab's or a window's box, a popup answer at once",
+     kClicks, {T::Dialog, T::Menu, T::MenuCommand, T::TabCloseBox, T::WindowBox, T::Nothing}, Is::Yes, Is::No,
+     Is::Any, Is::Any, {}, {}, A::Pass, W::None, Then::Same, Fate::Passed},
+    {"a tab brings its window forward at once while no keys wait", kClicks, {T::Tab}, Is::Yes, Is::No, Is::No,
+     Is::Any, {}, {}, A::Pass, W::None, Then::Same, Fate::Passed},
+    {"a tab brings its window forward after the keys that wait", {E::Press}, {T::Tab}, Is::Yes, Is::No, Is::Yes,
+     Is::Any, {}, {}, A::Hold, W::Waits, Then::Same, Fate::Swallowed},
+    {"a tab's second press or right press while keys wait", {E::DoubleClick, E::RightPress}, {T::Tab}, Is::Yes,
+     Is::No, Is::Yes, Is::Any, {}, {}, A::Drop, W::None, Then::Same, Fate::Swallowed},
+    {"a right click clicks no button", {E::RightPress}, {T::Button}, Is::Yes, Is::No, Is::Any, Is::Any, {}, {},
+     A::Refuse, W::ClickRefused, Then::Same, Fate::Swallowed},
+    {"a button's press is kept for its release", kClicks, {T::Button}, Is::Yes, Is::No, Is::Any, Is::Any, {}, {},
+     A::KeepPress, W::None, Then::Same, Fate::Button},
+    {"a click into the field typed into is refused and leaves the keys theirs", kClicks, {T::TypedField}, Is::Yes,
+     Is::No, Is::Any, Is::Any, {}, {}, A::Refuse, W::ClickRefused, Then::None, Fate::Swallowed},
+    {"a click elsewhere after keys were typed into a field: typed keys after it wait for a click",
+     kClicks, kRefusedWhere, Is::Yes, Is::No, Is::Any, Is::Yes, {}, {}, A::Refuse, W::ClickRefused,
+     Then::AfterTyping, Fate::Swallowed},
+    {"another refused click keeps what the first decided", kClicks, kRefusedWhere, Is::Yes, Is::No, Is::Any,
+     Is::Any, {R::AfterTyping}, {}, A::Refuse, W::ClickRefused, Then::Same, Fate::Swallowed},
+    {"a click on a page, a sheet or a pane with nothing typed: refused until the computation returns", kClicks,
+     kRefusedWhere, Is::Yes, Is::No, Is::Any, Is::Any, {}, {}, A::Refuse, W::ClickRefused, Then::Refused,
+     Fate::Swallowed},
+    {"a wheel, a context menu, a drop during the computation", {E::Wheel, E::Drag}, {}, Is::Yes, Is::No, Is::Any,
+     Is::Any, {}, {}, A::Drop},
+
+    // After the computation.
+    {"a click after it says where keys go; the keys typed before it are carried out first", kClicks, {}, Is::No,
+     Is::No, Is::Yes, Is::Any, {}, {}, A::PassAfterKeys, W::None, Then::None, Fate::Passed},
+    {"a click after it says where keys go", kClicks, {}, Is::No, Is::No, Is::No, Is::Any, {}, {}, A::Pass, W::None,
+     Then::None, Fate::Passed},
+    {"a wheel or a drop after it", {E::Wheel, E::Drag}, {}, Is::No, Is::No, Is::Any, Is::Any, {}, {}, A::Pass,
+     W::None, Then::Ends},
+    {"a key for a dialog", kKeys, {T::Dialog}, Is::No, Is::No, Is::Any, Is::Any, {}, {}, A::Pass, W::None,
+     Then::Ends},
+    {"typed keys wait for a click while the field typed into before the refused click keeps the focus", {E::Key},
+     {T::TypedField}, Is::No, Is::No, Is::Any, Is::Any, {R::AfterTyping}, {}, A::Refuse, W::KeysRefusedIdle},
+    {"a shortcut or a command's key works at once, though typed keys still wait for a click",
+     {E::CommandKey, E::Shortcut, E::CloseShortcut, E::KeyLookup, E::KeyRelease}, {T::TypedField}, Is::No, Is::No,
+     Is::No, Is::Any, {R::AfterTyping}, {}, A::Pass},
+    {"a key's release while keys wait: the press is what is held", {E::KeyRelease}, {T::TypedField}, Is::No,
+     Is::No, Is::Yes, Is::Any, {R::AfterTyping}, {}, A::Drop},
+    {"a shortcut or a command's key joins the keys that wait, though typed keys still wait for a click",
+     {E::CommandKey, E::Shortcut, E::CloseShortcut, E::KeyLookup}, {T::TypedField}, Is::No, Is::No, Is::Yes,
+     Is::Any, {R::AfterTyping}, {}, A::Hold},
+    // From here on nothing shuts keys out: the field has lost the focus (its
+    // editor closed), Tab or Esc moved on from it, or nothing was typed.
+    {"a key after the computation", kKeys, {}, Is::No, Is::No, Is::No, Is::Any, {}, {}, A::Pass, W::None,
+     Then::None},
+    {"a key's release while keys wait", {E::KeyRelease}, {}, Is::No, Is::No, Is::Yes, Is::Any, {}, {}, A::Drop,
+     W::None, Then::None},
+    {"a key that no widget takes while keys wait", kKeys, {T::Nothing}, Is::No, Is::No, Is::Yes, Is::Any, {}, {},
+     A::Drop, W::None, Then::None},
+    {"a key joins the keys that wait, so that none overtakes an older one", kKeys, {}, Is::No, Is::No, Is::Yes,
+     Is::Any, {}, {}, A::Hold, W::None, Then::None},
+};
+
+std::string Describe(const PumpInput& in) {
+  std::ostringstream text;
+  text << "event " << static_cast<int>(in.m_Event) << ", target " << static_cast<int>(in.m_Target)
+       << (in.m_Computing ? ", computing" : ", idle") << (in.m_ModalLoop ? ", modal loop" : "")
+       << (in.m_KeysWaiting ? ", keys waiting" : "") << (in.m_FieldTyped ? ", field typed into" : "")
+       << ", refused click " << static_cast<int>(in.m_RefusedClick) << ", press " << static_cast<int>(in.m_Press);
+  return text.str();
+}
+
+TEST(PumpInputRule, EveryInputFollowsTheFirstRowOfTheTableThatMatchesIt) {
+  std::vector<int> met(std::size(kRule), 0);
+  int unmatched = 0;
+  for (E event : kAllEvents)
+    for (T target : kAllTargets)
+      for (int flags = 0; flags < 16; ++flags)
+        for (R refused : kAllRefused)
+          for (P press : kAllPresses) {
+            PumpInput in;
+            in.m_Event = event;
+            in.m_Target = target;
+            in.m_Computing = flags & 1;
+            in.m_ModalLoop = flags & 2;
+            in.m_KeysWaiting = flags & 4;
+            in.m_FieldTyped = flags & 8;
+            in.m_RefusedClick = refused;
+            in.m_Press = press;
+            const Row* row = nullptr;
+            for (const Row& r : kRule)
+              if (r.Matches(in)) {
+                row = &r;
+                break;
+              }
+            if (!row) {
+              if (++unmatched < 5)
+                ADD_FAILURE() << "no row for " << Describe(in);
+              continue;
+            }
+            ++met[static_cast<size_t>(row - kRule)];
+            const PumpOutcome expected = row->Expected(in);
+            const PumpOutcome got = DecidePumpInput(in);
+            const bool same = got.m_Action == expected.m_Action && got.m_Word == expected.m_Word &&
+                              got.m_RefusedClick == expected.m_RefusedClick && got.m_Press == expected.m_Press;
+            EXPECT_TRUE(same) << row->m_Says << "\n  " << Describe(in) << "\n  got action "
+                              << static_cast<int>(got.m_Action) << ", word " << static_cast<int>(got.m_Word)
+                              << ", refused click " << static_cast<int>(got.m_RefusedClick) << ", press "
+                              << static_cast<int>(got.m_Press);
+            if (!same)
+              return;
+          }
+  EXPECT_EQ(unmatched, 0);
+  for (size_t i = 0; i < std::size(kRule); ++i)
+    EXPECT_GT(met[i], 0) << "no input reaches the row \"" << kRule[i].m_Says << "\"";
+}
+
+// Input after input, the state carried from one to the next as the
+// application carries it.
+struct Step {
+  E m_Event;
+  T m_Target;
+  bool m_Computing;
+  A m_Action;
+  bool m_KeysWaiting = false;
+  bool m_FieldTyped = false;
+};
+
+void Tell(const char* story, std::initializer_list<Step> steps) {
+  SCOPED_TRACE(story);
+  PumpInput in;
+  int n = 0;
+  for (const Step& step : steps) {
+    in.m_Event = step.m_Event;
+    in.m_Target = step.m_Target;
+    in.m_Computing = step.m_Computing;
+    in.m_KeysWaiting = step.m_KeysWaiting;
+    in.m_FieldTyped = step.m_FieldTyped;
+    const PumpOutcome out = DecidePumpInput(in);
+    EXPECT_EQ(out.m_Action, step.m_Action) << "step " << n << ": " << Describe(in);
+    in.m_RefusedClick = out.m_RefusedClick;
+    in.m_Press = out.m_Press;
+    ++n;
+  }
+}
+
+TEST(PumpInputRule, AClickRefusedDuringAComputationShutsNoKeyOutForLong) {
+  Tell("a stray click on the page with nothing typed: Ctrl+O works as soon as Qel is idle",
+      {{E::Press, T::Page, true, A::Refuse},
+       {E::Release, T::Page, true, A::Drop},
+       {E::Returned, T::Nothing, false, A::Pass},
+       {E::KeyLookup, T::TypedField, false, A::Pass},
+       {E::Shortcut, T::TypedField, false, A::Pass},
+       {E::Key, T::TypedField, false, A::Pass}});
+  Tell("Esc during the computation ends it: Ctrl+O then waits for the computation as any command",
+      {{E::Press, T::Page, true, A::Refuse},
+       {E::Shortcut, T::TypedField, true, A::Refuse},
+       {E::CancelKey, T::TypedField, true, A::Cancel},
+       {E::Shortcut, T::TypedField, true, A::Hold},
+       {E::Key, T::TypedField, true, A::Hold, true}});
+  Tell("keys typed into a cell, a click on another cell: typed keys wait for a click, F5 and Ctrl+O do not",
+      {{E::Key, T::TypedField, true, A::Hold},
+       {E::Press, T::GridCell, true, A::Refuse, true, true},
+       {E::Key, T::TypedField, true, A::Refuse, true, true},
+       {E::Returned, T::Nothing, false, A::Pass, true, true},
+       {E::Key, T::TypedField, false, A::Refuse, false, true},
+       {E::CommandKey, T::TypedField, false, A::Pass, false, true},
+       {E::Shortcut, T::TypedField, false, A::Pass, false, true},
+       {E::Key, T::TypedField, false, A::Refuse, false, true},
+       {E::Press, T::TypedField, false, A::Pass, false, true},
+       {E::Key, T::TypedField, false, A::Pass, false, true}});
+  Tell("a click into the field typed into during a later fetch: \"005\", Enter and F5 wait and are carried out",
+      {{E::Press, T::GridCell, true, A::Refuse, false, true},
+       {E::Returned, T::Nothing, false, A::Pass, false, true},
+       {E::Press, T::TypedField, true, A::Refuse, false, true},
+       {E::Key, T::TypedField, true, A::Hold, false, true},
+       {E::Key, T::TypedField, true, A::Hold, true, true},
+       {E::Key, T::TypedField, true, A::Hold, true, true},
+       {E::CommandKey, T::TypedField, true, A::Hold, true, true},
+       {E::CommandKey, T::TypedField, true, A::Hold, true, true}});
+  Tell("the field's editor closed after the computation: keys go where the focus is",
+      {{E::Press, T::GridCell, true, A::Refuse, false, true},
+       {E::Returned, T::Nothing, false, A::Pass},
+       {E::CommandKey, T::TypedField, false, A::Pass},
+       {E::Key, T::GridCell, false, A::Pass},
+       {E::Key, T::TypedField, false, A::Pass}});
+}
+
+TEST(PumpInputRule, WordsOfTheStatusBar) {
+  EXPECT_STREQ(PumpWordText(W::ClickRefused), "The click was not carried out: Velmora is calculating (Esc stops).");
+  EXPECT_STREQ(PumpWordText(W::KeysRefused), "The keys typed after a click that was not carried out were not "
+                                             "carried out either: Velmora is calculating (Esc stops).");
+  EXPECT_STREQ(PumpWordText(W::KeysRefusedIdle),
+               "The keys typed after a click that was not carried out were not carried out either: click where they "
+               "go.");
+  EXPECT_STREQ(PumpWordText(W::None), "");
+}
+
+} // namespace
