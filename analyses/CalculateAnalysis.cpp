@@ -47,6 +47,10 @@ int CalculateAnalysis(CQelDoc& doc, int type, ParList& params, ParList& results,
         doc.m_LastError = refusal;
         return 0;
     }
+    // A wrong parameter is refused before the watch below asks for room,
+    // which may let the page before go for the room it gives.
+    if (const AnalysisCheck check = GetAnalysisCheck(type); check && !check(doc, params))
+        return 0;
 
     int ok = 0;
     // What the computation changes outside its page waits for its end.
