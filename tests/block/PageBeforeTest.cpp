@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,27 @@ protected:
         s_Fake.error.clear();
         s_Fake.during = nullptr;
         m_App.m_Messages.clear();
+    }
+    // A block of the type over a page of 9 MB, over the size always kept,
+    // made by the fake; the type's own computation is then put back.
+    std::unique_ptr<CBlock> OverABigPage(int type)
+    {
+        UseFakeAnalysis(type);
+        s_Fake.graphs.assign(1, FakeGraphResult{m_Neuron1, 0.0, 1.0, 1100000});
+        auto block = MakeBlock(type);
+        EXPECT_EQ(block->Recalculate(), 1);
+        SetAnalysisCompute(type, m_Replaced.back().second);
+        EXPECT_TRUE(CBlock::ResultsLargerThan(block->m_Results, CBlock::kResultsKeptAside));
+        return block;
+    }
+    // The memory gate sees a group of groupMB around the heap the test
+    // takes beyond what it held at heapAtStart.
+    static void Group(int64_t groupMB, size_t heapAtStart)
+    {
+        SetMemoryStatusSource([heapAtStart, group = groupMB << 20] {
+            const int64_t used = static_cast<int64_t>(HeapInUse()) - static_cast<int64_t>(heapAtStart);
+            return MemoryStatus{4096, std::max<int64_t>(0, group - used) >> 20, 0};
+        });
     }
 };
 
@@ -438,7 +460,6 @@ std::vector<WrongParameter> WrongParameters()
 // letting it go would make that room, and where not even that would.
 TEST_F(PageBeforeTest, AWrongParameterIsRefusedWithItsReasonAndThePageAsItWasInEveryRoom)
 {
-    constexpr int64_t kMB = int64_t{1} << 20;
     const std::vector<WrongParameter> wrong = WrongParameters();
     ASSERT_EQ(wrong.size(), static_cast<size_t>(kAnalysisTypeCount));
     for (const WrongParameter& w : wrong) {
@@ -447,14 +468,7 @@ TEST_F(PageBeforeTest, AWrongParameterIsRefusedWithItsReasonAndThePageAsItWasInE
         Reset();
         Room(100000);
         const size_t heapAtStart = HeapInUse();
-        // A page of 9 MB, over the size always kept, made by the fake;
-        // then the type's own computation is put back.
-        UseFakeAnalysis(type);
-        s_Fake.graphs.assign(1, FakeGraphResult{m_Neuron1, 0.0, 1.0, 1100000});
-        auto block = MakeBlock(type);
-        ASSERT_EQ(block->Recalculate(), 1);
-        SetAnalysisCompute(type, m_Replaced.back().second);
-        ASSERT_TRUE(CBlock::ResultsLargerThan(block->m_Results, CBlock::kResultsKeptAside));
+        auto block = OverABigPage(type);
         // The whole stream of a 9 MB page costs a tenth of a second: it is
         // compared for the types the rooms were measured with, the rest of
         // the page for all.
@@ -469,10 +483,7 @@ TEST_F(PageBeforeTest, AWrongParameterIsRefusedWithItsReasonAndThePageAsItWasInE
             m_App.m_Messages.clear();
             // The refusal gives the page back with the parameters that made it.
             w.spoil(block->m_Params);
-            SetMemoryStatusSource([heapAtStart, group = groupMB * kMB] {
-                const int64_t used = static_cast<int64_t>(HeapInUse()) - static_cast<int64_t>(heapAtStart);
-                return MemoryStatus{4096, std::max<int64_t>(0, group - used) >> 20, 0};
-            });
+            Group(groupMB, heapAtStart);
             EXPECT_EQ(block->Recalculate(), 0);
             Room(100000);
             EXPECT_FALSE(block->LastCalculationStopped());
@@ -491,7 +502,6 @@ TEST_F(PageBeforeTest, AWrongParameterIsRefusedWithItsReasonAndThePageAsItWasInE
 // is refused for want of memory, not for a parameter.
 TEST_F(PageBeforeTest, AValidParameterComputesInTheRoomsItDidBefore)
 {
-    constexpr int64_t kMB = int64_t{1} << 20;
     const struct {
         int64_t groupMB;
         int returned;
@@ -505,15 +515,8 @@ TEST_F(PageBeforeTest, AValidParameterComputesInTheRoomsItDidBefore)
             Reset();
             Room(100000);
             const size_t heapAtStart = HeapInUse();
-            UseFakeAnalysis(type);
-            s_Fake.graphs.assign(1, FakeGraphResult{m_Neuron1, 0.0, 1.0, 1100000});
-            auto block = MakeBlock(type);
-            ASSERT_EQ(block->Recalculate(), 1);
-            SetAnalysisCompute(type, m_Replaced.back().second);
-            SetMemoryStatusSource([heapAtStart, group = room.groupMB * kMB] {
-                const int64_t used = static_cast<int64_t>(HeapInUse()) - static_cast<int64_t>(heapAtStart);
-                return MemoryStatus{4096, std::max<int64_t>(0, group - used) >> 20, 0};
-            });
+            auto block = OverABigPage(type);
+            Group(room.groupMB, heapAtStart);
             EXPECT_EQ(block->Recalculate(), room.returned);
             Room(100000);
             EXPECT_EQ(Messages(), room.returned ? std::vector<std::string>{}
