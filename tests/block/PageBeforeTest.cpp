@@ -14,6 +14,7 @@
 #include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterList.h"
 #include "analyses/ParameterNames.h"
+#include "block/PageBefore.h"
 #include "platform/Helpers.h"
 #include "platform/MemoryStatus.h"
 #include "tests/block/BlockFixture.h"
@@ -457,42 +458,61 @@ std::vector<WrongParameter> WrongParameters()
 // with its own reason before the computation asks for any, and the page
 // before, big enough to give way to an ask, is given back as it was in
 // every room: where it fits beside the computation's first ask, where only
-// letting it go would make that room, and where not even that would.
+// letting it go would make that room, and where not even that would; after
+// a recalculation of the page's own type, and after another analysis took
+// the window (the whole block given back).
 TEST_F(PageBeforeTest, AWrongParameterIsRefusedWithItsReasonAndThePageAsItWasInEveryRoom)
 {
     const std::vector<WrongParameter> wrong = WrongParameters();
     ASSERT_EQ(wrong.size(), static_cast<size_t>(kAnalysisTypeCount));
-    for (const WrongParameter& w : wrong) {
-        const int type = AnalysisTypeNumber(w.type);
-        SCOPED_TRACE(GetAnalysisShortName(type));
-        Reset();
-        Room(100000);
-        const size_t heapAtStart = HeapInUse();
-        auto block = OverABigPage(type);
-        // The whole stream of a 9 MB page costs a tenth of a second: it is
-        // compared for the types the rooms were measured with, the rest of
-        // the page for all.
-        const bool whole = w.type == AnalysisType::RateHistogram || w.type == AnalysisType::TrialBinCounts ||
-                           w.type == AnalysisType::JointPsth || w.type == AnalysisType::Spectrogram;
-        const uint64_t page = PageDigest(*block, whole);
-        const std::vector<CPar*> results = block->m_Results;
-        // Where the page fits beside the computation's first ask, where only
-        // letting it go makes that room, and where not even that does.
-        for (const int64_t groupMB : {400, 72, 40}) {
-            SCOPED_TRACE("a group of " + std::to_string(groupMB) + " MB");
-            m_App.m_Messages.clear();
-            // The refusal gives the page back with the parameters that made it.
-            w.spoil(block->m_Params);
-            Group(groupMB, heapAtStart);
-            EXPECT_EQ(block->Recalculate(), 0);
+    for (const CPageBefore::Road road : {CPageBefore::Road::Results, CPageBefore::Road::WholeBlock}) {
+        for (const WrongParameter& w : wrong) {
+            const int type = AnalysisTypeNumber(w.type);
+            // Another analysis replaces a rate histogram (or an interval
+            // histogram the rate histogram).
+            const AnalysisType pageType = road == CPageBefore::Road::Results   ? w.type
+                                          : w.type == AnalysisType::RateHistogram ? AnalysisType::IntervalHistogram
+                                                                                  : AnalysisType::RateHistogram;
+            SCOPED_TRACE(std::string(GetAnalysisShortName(type)) +
+                         (road == CPageBefore::Road::Results ? "" : " over another analysis"));
+            Reset();
             Room(100000);
-            EXPECT_FALSE(block->LastCalculationStopped());
-            EXPECT_EQ(Messages(), std::vector<std::string>{w.reason});
-            EXPECT_EQ(block->m_Results, results) << "the very results";
+            const size_t heapAtStart = HeapInUse();
+            auto block = OverABigPage(AnalysisTypeNumber(pageType));
+            // The whole stream of a 9 MB page costs a tenth of a second: it is
+            // compared for the types the rooms were measured with, the rest
+            // of the page for all.
+            const bool whole = w.type == AnalysisType::RateHistogram || w.type == AnalysisType::TrialBinCounts ||
+                               w.type == AnalysisType::JointPsth || w.type == AnalysisType::Spectrogram;
+            const uint64_t page = PageDigest(*block, whole);
+            const std::vector<CPar*> results = block->m_Results;
+            // Where the page fits beside the computation's first ask, where
+            // only letting it go makes that room, and where not even that
+            // does.
+            for (const int64_t groupMB : {400, 72, 40}) {
+                SCOPED_TRACE("a group of " + std::to_string(groupMB) + " MB");
+                m_App.m_Messages.clear();
+                // The refusal gives the page back with the parameters that
+                // made it.
+                CPageBefore before;
+                if (road == CPageBefore::Road::WholeBlock) {
+                    ASSERT_TRUE(before.Take(*block, road));
+                    block->SetFunction(type, m_Doc.get());
+                }
+                w.spoil(block->m_Params);
+                Group(groupMB, heapAtStart);
+                EXPECT_EQ(block->Recalculate(before), 0);
+                Room(100000);
+                EXPECT_FALSE(before.Holds());
+                EXPECT_FALSE(block->LastCalculationStopped());
+                EXPECT_EQ(Messages(), std::vector<std::string>{w.reason});
+                EXPECT_EQ(block->m_Type, AnalysisTypeNumber(pageType));
+                EXPECT_EQ(block->m_Results, results) << "the very results";
+            }
+            // The page given back is the page before, byte for byte, its
+            // parameters included.
+            EXPECT_EQ(PageDigest(*block, whole), page) << "the page before, byte for byte";
         }
-        // The page given back is the page before, byte for byte, its
-        // parameters included.
-        EXPECT_EQ(PageDigest(*block, whole), page) << "the page before, byte for byte";
     }
 }
 
