@@ -100,7 +100,8 @@ int ReadCorrContSettings(CQelDoc& doc, const ParList& params, CorrContSettings& 
 
     const double tick = doc.TickDuration();
     const double rate = s.m_Reference->m_Y;
-    const double bin = GetParameterInt(params, kBinType, 0) == 0 ? 1.0 / rate : GetParameterDouble(params, kBinSec, 0.01);
+    const double bin =
+        GetParameterInt(params, kBinType, 0) == 0 ? 1.0 / rate : GetParameterDouble(params, kBinSec, 0.01);
     const double sampleStep = std::max(1.0 / rate, tick);
     const int32_t sampleTicks = doc.SecondsToTicks(sampleStep);
     const int32_t b = std::isfinite(bin) ? doc.SecondsToTicks(bin) : 0;

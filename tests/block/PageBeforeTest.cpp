@@ -428,10 +428,12 @@ std::vector<WrongParameter> WrongParameters()
         {T::SynchronyVsTime, RangeTurned(), turned},
         {T::TrialBinCounts, SetTo(kBinSec, 0.00002), invalidBin},
         {T::PowerSpectra, SetTo(kSmWidth, 1.0), width},
-        {T::Bursts, SetTo(kMinNumSpikes, 1.0), "Burst Analysis: Invalid Min Num. Spikes\nMin Num. Spikes should be >= 2"},
+        {T::Bursts, SetTo(kMinNumSpikes, 1.0),
+         "Burst Analysis: Invalid Min Num. Spikes\nMin Num. Spikes should be >= 2"},
         {T::PrincipalComponents, SetTo(kBinSec, 0.00002), invalidBin},
         {T::PsthVsTime, SetTo(kBinPsthSec, 0.00002), "PSTH vs. Time: Invalid Bin\nBin should be >= 0.000050"},
-        {T::CorrWithContinuous, RangeTurned(), "Corr. with Cont.: Invalid XMin, XMax\nXMax should be greater than XMin"},
+        {T::CorrWithContinuous, RangeTurned(),
+         "Corr. with Cont.: Invalid XMin, XMax\nXMax should be greater than XMin"},
         {T::Regularity, SetTo(kBinSec, 0.00002), invalidBin},
         {T::PlaceCells, SetTo(kNumberOfBinsX, 0.0),
          "Invalid 'Number of Bins' parameter. Number of bins should be positive."},
@@ -526,8 +528,8 @@ TEST_F(PageBeforeTest, AValidParameterComputesInTheRoomsItDidBefore)
         int64_t groupMB;
         int returned;
     } rooms[] = {{400, 1}, {72, 1}, {40, 0}};
-    for (const AnalysisType t :
-         {AnalysisType::RateHistogram, AnalysisType::TrialBinCounts, AnalysisType::JointPsth, AnalysisType::Spectrogram}) {
+    for (const AnalysisType t : {AnalysisType::RateHistogram, AnalysisType::TrialBinCounts, AnalysisType::JointPsth,
+                                 AnalysisType::Spectrogram}) {
         const int type = AnalysisTypeNumber(t);
         for (const auto& room : rooms) {
             SCOPED_TRACE(std::string(GetAnalysisShortName(type)) + " in a group of " + std::to_string(room.groupMB) +
