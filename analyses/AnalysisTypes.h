@@ -73,6 +73,15 @@ constexpr std::optional<AnalysisType> AnalysisTypeFromNumber(int number)
 using AnalysisCompute = int (*)(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph,
                                 IAnalysisView* view, CBlock* block);
 
+// The checks of a computation's own parameters (a bin, a range, a width, a
+// reference's line), which need no memory: 0 after the message or with the
+// document's m_LastError set, as the computation refuses them. The
+// dispatcher runs them before the computation's first ask for memory, so an
+// invalid parameter is refused with its own reason in any room, and a page
+// kept aside for a stop never gives way to a computation that would be
+// refused anyway. The computation still makes the same checks itself.
+using AnalysisCheck = int (*)(CQelDoc& doc, const ParList& params);
+
 // Appends the type's default list up to and including its "Title"
 // (DefaultParameters.h). continuousList: one display name and "\n" per
 // continuous variable of the document.
@@ -102,6 +111,7 @@ struct AnalysisTypeInfo {
     // its sheet instead (the cumulative graph, the spectrograms' shared page).
     int m_HelpPage = 0;
     AnalysisCompute m_Compute = nullptr;
+    AnalysisCheck m_CheckParameters = nullptr;
     AddDefaultParametersFunction m_AddDefaults = nullptr;
 };
 

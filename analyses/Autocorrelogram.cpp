@@ -16,7 +16,21 @@ namespace {
 
 constexpr const char* kAutoRangeError = "Invalid XMin, XMax\nXMax should be greater than XMin + Bin";
 
+int ReadAutoSettings(CQelDoc& doc, const ParList& params, SpikeTrainSettings& s, ConfidenceSettings& confidence)
+{
+    return ReadSpikeTrainSettings(doc, params, ParamName::kXMinSec, -0.2, ParamName::kXMaxSec, 0.2, s) &&
+           ReadConfidence(params, confidence);
+}
+
 } // namespace
+
+int CheckAutocorrelograms(CQelDoc& doc, const ParList& params)
+{
+    SpikeTrainSettings s;
+    ConfidenceSettings confidence;
+    BinGrid grid;
+    return ReadAutoSettings(doc, params, s, confidence) && MakeCheckedGrid(doc, s, kAutoRangeError, grid) ? 1 : 0;
+}
 
 int CalcAutocorrelograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
                          CBlock* block)
@@ -24,10 +38,8 @@ int CalcAutocorrelograms(CQelDoc& doc, ParList& params, ParList& results, int* f
     if (!view)
         return 0;
     SpikeTrainSettings s;
-    if (!ReadSpikeTrainSettings(doc, params, ParamName::kXMinSec, -0.2, ParamName::kXMaxSec, 0.2, s))
-        return 0;
     ConfidenceSettings confidence;
-    if (!ReadConfidence(params, confidence))
+    if (!ReadAutoSettings(doc, params, s, confidence))
         return 0;
     *firstGraph = 0;
     BinGrid grid;

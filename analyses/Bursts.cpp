@@ -459,17 +459,16 @@ void MergeAndFilterBursts(const int32_t* t, int64_t minInterburst, int minSpikes
     bursts.resize(n);
 }
 
-int CalcBursts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock* block)
+namespace {
+
+// The settings, each refused with its reason.
+int ReadBurstSettings(CQelDoc& doc, const ParList& params, BurstSettings& s)
 {
-    if (!view)
-        return 0;
-    *firstGraph = 0;
     const double maxEndSeconds = GetParameterDouble(params, kMaxEndInt, kNoMaxEndMarker);
     if (maxEndSeconds == kNoMaxEndMarker) {
         ShowMessage("%s", kVersion1Text);
         return 0;
     }
-    BurstSettings s;
     if (!ReadDataSelection(doc, params, s.m_From, s.m_To))
         return 0;
     {
@@ -484,7 +483,6 @@ int CalcBursts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph,
             return 0;
         }
     }
-    const bool select = GetParameterInt(params, kSelectData, 0) != 0;
     s.m_Algorithm = GetParameterInt(params, kAlgorithm, 0);
     s.m_MaxInt = doc.SecondsToTicks(GetParameterDouble(params, kBurstMaxIntSec, 0.01));
     s.m_MaxEnd = doc.SecondsToTicks(maxEndSeconds);
@@ -526,6 +524,26 @@ int CalcBursts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph,
         doc.m_LastError = TooManyBinsText();
         return 0;
     }
+    return 1;
+}
+
+} // namespace
+
+int CheckBursts(CQelDoc& doc, const ParList& params)
+{
+    BurstSettings s;
+    return ReadBurstSettings(doc, params, s);
+}
+
+int CalcBursts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock* block)
+{
+    if (!view)
+        return 0;
+    *firstGraph = 0;
+    BurstSettings s;
+    if (!ReadBurstSettings(doc, params, s))
+        return 0;
+    const bool select = GetParameterInt(params, kSelectData, 0) != 0;
 
     s.m_Filter = FilterFromEntry(doc, params);
     if (s.m_Filter > 0) {

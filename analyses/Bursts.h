@@ -12,6 +12,9 @@ class CBlock;
 class CQelDoc;
 class IAnalysisView;
 
+// The checks of its parameters that refuse them before it runs, with the
+// same reasons (AnalysisCheck).
+int CheckBursts(CQelDoc& doc, const ParList& params);
 int CalcBursts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
                CBlock* block = nullptr);
 

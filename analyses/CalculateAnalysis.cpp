@@ -52,10 +52,15 @@ int CalculateAnalysis(CQelDoc& doc, int type, ParList& params, ParList& results,
     // What the computation changes outside its page waits for its end.
     CAnalysisEffects effects;
     try {
-        // A result of many small pieces (a vector per bin column or per
-        // shift) asks for room as it grows, not only its big arrays.
-        const CRoomWatch watch;
-        ok = compute(doc, params, results, firstGraph, variables.Computed(), block);
+        // A wrong parameter is refused before the watch asks for room, which
+        // may let the page before go for the room it makes.
+        const AnalysisCheck check = GetAnalysisCheck(type);
+        if (!check || check(doc, params)) {
+            // A result of many small pieces (a vector per bin column or per
+            // shift) asks for room as it grows, not only its big arrays.
+            const CRoomWatch watch;
+            ok = compute(doc, params, results, firstGraph, variables.Computed(), block);
+        }
     } catch (const std::exception& e) {
         // Out of memory or bad data deep in a computation: the block shows
         // the text instead of the program going down.

@@ -74,17 +74,16 @@ CPar* ReferenceOf(CQelDoc& doc, int r)
 
 } // namespace
 
-int CalcCoherence(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock* block)
+namespace {
+
+// The reference and the spectral settings and grid; 0 with the refusal said.
+int ReadCoherenceSettings(CQelDoc& doc, const ParList& params, CPar*& reference, SpectralSettings& s)
 {
-    if (!view)
-        return 0;
-    *firstGraph = 0;
-    CPar* reference = ReferenceOf(doc, GetParameterInt(params, ParamName::kReference, -1));
+    reference = ReferenceOf(doc, GetParameterInt(params, ParamName::kReference, -1));
     if (!reference) {
         ShowMessage("Invalid 'Reference' parameter");
         return 0;
     }
-    SpectralSettings s;
     if (!ReadSpectralSettings(doc, params, s))
         return 0;
     MakeSpectralGrid(doc, params, s);
@@ -94,6 +93,27 @@ int CalcCoherence(CQelDoc& doc, ParList& params, ParList& results, int* firstGra
             1.0 / (2.0 * doc.TickDuration()));
         return 0;
     }
+    return 1;
+}
+
+} // namespace
+
+int CheckCoherence(CQelDoc& doc, const ParList& params)
+{
+    CPar* reference = nullptr;
+    SpectralSettings s;
+    return ReadCoherenceSettings(doc, params, reference, s);
+}
+
+int CalcCoherence(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock* block)
+{
+    if (!view)
+        return 0;
+    *firstGraph = 0;
+    CPar* reference = nullptr;
+    SpectralSettings s;
+    if (!ReadCoherenceSettings(doc, params, reference, s))
+        return 0;
     AddSpectralColumns(params, results, firstGraph, s);
 
     const int h = s.m_H;

@@ -69,27 +69,39 @@ struct PrefixSums {
 
 } // namespace
 
-int CalcCorrWithCont(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
-                     CBlock* block)
+namespace {
+
+struct CorrContSettings {
+    int32_t m_From = 0;
+    int32_t m_To = 0;
+    SmoothingKernel m_Kernel;
+    CPar* m_Reference = nullptr;
+    double m_Bin = 0.01;
+    int32_t m_BinT = 1;
+    bool m_Fractional = false;
+    double m_XMinSeconds = -0.1;
+    int64_t m_XMin = 0; // ticks
+    int64_t m_XMax = 0;
+};
+
+// The settings, each refused with its reason.
+int ReadCorrContSettings(CQelDoc& doc, const ParList& params, CorrContSettings& s)
 {
-    *firstGraph = 0;
-    int32_t fromTick = 0;
-    int32_t toTick = 0;
-    if (!ReadDataSelection(doc, params, fromTick, toTick))
+    if (!ReadDataSelection(doc, params, s.m_From, s.m_To))
         return 0;
-    SmoothingKernel kernel;
-    if (!ReadSmoothing(params, kernel))
+    if (!ReadSmoothing(params, s.m_Kernel))
         return 0;
     const int refIndex = GetParameterInt(params, kReference, 0);
     if (refIndex < 0 || refIndex >= static_cast<int>(doc.m_Continuous.size()) || !doc.m_Continuous[static_cast<size_t>(refIndex)]) {
         doc.m_LastError = "Corr. with Cont.: Invalid reference variable";
         return 0;
     }
-    CPar* reference = doc.m_Continuous[static_cast<size_t>(refIndex)];
+    s.m_Reference = doc.m_Continuous[static_cast<size_t>(refIndex)];
 
     const double tick = doc.TickDuration();
-    const double rate = reference->m_Y;
-    double bin = GetParameterInt(params, kBinType, 0) == 0 ? 1.0 / rate : GetParameterDouble(params, kBinSec, 0.01);
+    const double rate = s.m_Reference->m_Y;
+    const double bin =
+        GetParameterInt(params, kBinType, 0) == 0 ? 1.0 / rate : GetParameterDouble(params, kBinSec, 0.01);
     const double sampleStep = std::max(1.0 / rate, tick);
     const int32_t sampleTicks = doc.SecondsToTicks(sampleStep);
     const int32_t b = std::isfinite(bin) ? doc.SecondsToTicks(bin) : 0;
@@ -98,28 +110,58 @@ int CalcCorrWithCont(CQelDoc& doc, ParList& params, ParList& results, int* first
         return 0;
     }
 
-    const double xminSeconds = GetParameterDouble(params, kXMinSec, -0.1);
+    s.m_XMinSeconds = GetParameterDouble(params, kXMinSec, -0.1);
     const double xmaxSeconds = GetParameterDouble(params, kXMaxSec, 0.1);
-    if (doc.CheckTickRange(xminSeconds) != 0 || doc.CheckTickRange(xmaxSeconds) != 0) {
+    if (doc.CheckTickRange(s.m_XMinSeconds) != 0 || doc.CheckTickRange(xmaxSeconds) != 0) {
         doc.m_LastError = kRangeTooLongText;
         return 0;
     }
-    const int64_t xmin = doc.SecondsToTicks(xminSeconds);
-    const int64_t xmax = doc.SecondsToTicks(xmaxSeconds);
-    if (xmax <= xmin) {
+    s.m_XMin = doc.SecondsToTicks(s.m_XMinSeconds);
+    s.m_XMax = doc.SecondsToTicks(xmaxSeconds);
+    if (s.m_XMax <= s.m_XMin) {
         doc.m_LastError = "Corr. with Cont.: Invalid XMin, XMax\nXMax should be greater than XMin";
         return 0;
     }
-    if (xmax - xmin > static_cast<int64_t>(doc.m_EndTick) - doc.m_StartTick) {
+    if (s.m_XMax - s.m_XMin > static_cast<int64_t>(doc.m_EndTick) - doc.m_StartTick) {
         doc.m_LastError = FormatString("Corr. with Cont.: Invalid XMin, XMax\nXMax-XMin should be less than %.6f",
                                        doc.GetEndTime());
         return 0;
     }
-    const bool fractional = std::fabs(doc.TicksToSeconds(b) - bin) / bin > 0.00001;
-    if (static_cast<double>(xmax - xmin) > kMaxLagSpanTicks) {
+    s.m_Bin = bin;
+    s.m_BinT = b;
+    s.m_Fractional = std::fabs(doc.TicksToSeconds(b) - bin) / bin > 0.00001;
+    if (static_cast<double>(s.m_XMax - s.m_XMin) > kMaxLagSpanTicks) {
         doc.m_LastError = kRangeTooLongText;
         return 0;
     }
+    return 1;
+}
+
+} // namespace
+
+int CheckCorrWithCont(CQelDoc& doc, const ParList& params)
+{
+    CorrContSettings s;
+    return ReadCorrContSettings(doc, params, s);
+}
+
+int CalcCorrWithCont(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                     CBlock* block)
+{
+    *firstGraph = 0;
+    CorrContSettings s;
+    if (!ReadCorrContSettings(doc, params, s))
+        return 0;
+    const int32_t fromTick = s.m_From;
+    const int32_t toTick = s.m_To;
+    const SmoothingKernel& kernel = s.m_Kernel;
+    CPar* reference = s.m_Reference;
+    const double bin = s.m_Bin;
+    const int32_t b = s.m_BinT;
+    const bool fractional = s.m_Fractional;
+    const double xminSeconds = s.m_XMinSeconds;
+    const int64_t xmin = s.m_XMin;
+    const int64_t xmax = s.m_XMax;
 
     const int64_t q = (xmax - xmin + b - 1) / b;
     int64_t k = 0;

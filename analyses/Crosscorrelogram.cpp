@@ -269,12 +269,10 @@ private:
 
 } // namespace
 
-int CalcCrosscorrelograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
-                          CBlock* block)
+namespace {
+
+int ReadCrossSettings(CQelDoc& doc, const ParList& params, CrossSettings& s)
 {
-    if (!view)
-        return 0;
-    CrossSettings s;
     if (!ReadSpikeTrainSettings(doc, params, ParamName::kXMinSec, -0.2, ParamName::kXMaxSec, 0.2, s))
         return 0;
     s.m_NoSelfCount = GetParameterInt(params, ParamName::kNoSelfcount, 1) != 0;
@@ -285,6 +283,26 @@ int CalcCrosscorrelograms(CQelDoc& doc, ParList& params, ParList& results, int* 
     if (!ReadConfidence(params, s.m_Confidence))
         return 0;
     s.m_CountInFilter = GetParameterInt(params, ParamName::kCountBinsInFilter, 0) != 0;
+    return 1;
+}
+
+} // namespace
+
+int CheckCrosscorrelograms(CQelDoc& doc, const ParList& params)
+{
+    CrossSettings s;
+    BinGrid grid;
+    return ReadCrossSettings(doc, params, s) && MakeCheckedGrid(doc, s, kCrossRangeError, grid) ? 1 : 0;
+}
+
+int CalcCrosscorrelograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                          CBlock* block)
+{
+    if (!view)
+        return 0;
+    CrossSettings s;
+    if (!ReadCrossSettings(doc, params, s))
+        return 0;
     if (s.m_Predictor > 0 && s.m_CountInFilter) {
         ShowMessage("'Count bins in filter' parameter is ignored when using shift-predictor");
         s.m_CountInFilter = false;
@@ -293,11 +311,8 @@ int CalcCrosscorrelograms(CQelDoc& doc, ParList& params, ParList& results, int* 
 
     *firstGraph = 0;
     BinGrid grid;
-    const BinGridStatus status = MakeBinGrid(doc, s.m_Lo, s.m_Hi, s.m_Bin, grid);
-    if (status != BinGridStatus::Ok) {
-        doc.m_LastError = BinGridErrorText(doc, status, kCrossRangeError);
+    if (!MakeCheckedGrid(doc, s, kCrossRangeError, grid))
         return 0;
-    }
 
     const CellLayout layout = ReadCellLayout(params, view->GetVarCount(), false);
     if (layout.m_Filter != kCellFixed)

@@ -32,6 +32,14 @@ AnalysisCompute GetAnalysisCompute(int type)
     return ComputeLines()[type];
 }
 
+AnalysisCheck GetAnalysisCheck(int type)
+{
+    const AnalysisTypeInfo* info = GetAnalysisTypeInfo(type);
+    if (!info || ComputeLines()[type] != info->m_Compute)
+        return nullptr;
+    return info->m_CheckParameters;
+}
+
 AnalysisCompute SetAnalysisCompute(int type, AnalysisCompute compute)
 {
     if (type < 0 || type >= kAnalysisTypeCount)

@@ -13,6 +13,11 @@ AnalysisCompute GetAnalysisCompute(int type);
 // one it replaced. Nothing for a type outside 0..25.
 AnalysisCompute SetAnalysisCompute(int type, AnalysisCompute compute);
 
+// The check of the type's parameters (its row's m_CheckParameters) while its
+// line holds the row's own computation; null for another function put on
+// the line, which is the whole analysis, and outside 0..25.
+AnalysisCheck GetAnalysisCheck(int type);
+
 // The last error of a type outside 0..25.
 inline constexpr const char* kNotImplementedError = "Function is not implemented yet";
 // The last error of a type whose computation is not in this build.

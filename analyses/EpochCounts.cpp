@@ -81,23 +81,18 @@ void AddEpochColumn(CQelDoc& doc, ParList& results, int* firstGraph, const char*
 
 } // namespace
 
-int CalcEpochCounts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
-                    CBlock* block)
+namespace {
+
+// The selection and the epochs, each refused with its reason.
+int ReadEpochSettings(CQelDoc& doc, const ParList& params, int32_t& from, int32_t& to, std::vector<Epoch>& epochs)
 {
-    if (!view)
-        return 0;
-    int32_t from = 0;
-    int32_t to = 0;
     if (!ReadDataSelection(doc, params, from, to))
         return 0;
-    *firstGraph = 0;
-
     const CPar* list = FindParameter(params, ParamName::kEpochs);
     if (!list || list->m_SubValues.empty()) {
         doc.m_LastError = "Epoch Counts: no epochs specified.";
         return 0;
     }
-    std::vector<Epoch> epochs;
     for (const CPar* sub : list->m_SubValues) {
         Epoch e;
         if (!sub || !EpochBound(sub->m_Low, e.m_Start) || !EpochBound(sub->m_High, e.m_End) || e.m_End <= e.m_Start) {
@@ -106,6 +101,30 @@ int CalcEpochCounts(CQelDoc& doc, ParList& params, ParList& results, int* firstG
         }
         epochs.push_back(e);
     }
+    return 1;
+}
+
+} // namespace
+
+int CheckEpochCounts(CQelDoc& doc, const ParList& params)
+{
+    int32_t from = 0;
+    int32_t to = 0;
+    std::vector<Epoch> epochs;
+    return ReadEpochSettings(doc, params, from, to, epochs);
+}
+
+int CalcEpochCounts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                    CBlock* block)
+{
+    if (!view)
+        return 0;
+    *firstGraph = 0;
+    int32_t from = 0;
+    int32_t to = 0;
+    std::vector<Epoch> epochs;
+    if (!ReadEpochSettings(doc, params, from, to, epochs))
+        return 0;
     int64_t firstStart = epochs.front().m_Start;
     int64_t lastEnd = epochs.front().m_End;
     for (const Epoch& e : epochs) {

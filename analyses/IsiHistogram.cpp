@@ -254,13 +254,29 @@ int32_t SelectInterval(const IsiPairs& pairs, const IsiCounts& counts, int64_t k
     return inside[kk];
 }
 
+namespace {
+
+int ReadIsiSettings(CQelDoc& doc, const ParList& params, SpikeTrainSettings& s)
+{
+    return ReadSpikeTrainSettings(doc, params, ParamName::kMinIntervalSec, 0.0, ParamName::kMaxIntervalSec, 0.5, s);
+}
+
+} // namespace
+
+int CheckIsiHistograms(CQelDoc& doc, const ParList& params)
+{
+    SpikeTrainSettings s;
+    BinGrid grid;
+    return ReadIsiSettings(doc, params, s) && MakeCheckedGrid(doc, s, kIsiRangeError, grid) ? 1 : 0;
+}
+
 int CalcIsiHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
                       CBlock* block)
 {
     if (!view)
         return 0;
     SpikeTrainSettings s;
-    if (!ReadSpikeTrainSettings(doc, params, ParamName::kMinIntervalSec, 0.0, ParamName::kMaxIntervalSec, 0.5, s))
+    if (!ReadIsiSettings(doc, params, s))
         return 0;
     *firstGraph = 0;
     BinGrid grid;

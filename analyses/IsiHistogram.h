@@ -12,6 +12,9 @@ class CQelDoc;
 class IAnalysisView;
 struct BinGrid;
 
+// The checks of its parameters that refuse them before it runs, with the
+// same reasons (AnalysisCheck).
+int CheckIsiHistograms(CQelDoc& doc, const ParList& params);
 int CalcIsiHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
                       CBlock* block = nullptr);
 

@@ -104,32 +104,42 @@ std::vector<double> DiagonalAverages(const std::vector<std::vector<double>>& row
 
 } // namespace
 
-int CalcJointPSTH(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock* block)
+namespace {
+
+struct JointSettings {
+    double m_XMin = -0.2;
+    double m_Bin = 0.01;
+    double m_Diag = 0.03;
+    int32_t m_From = 0;
+    int32_t m_To = 0;
+    int m_Filter = 0;
+    SmoothingKernel m_Kernel;
+    int m_Normalization = 2;
+    BinGrid m_Grid;
+    CPar* m_Reference = nullptr;
+    CPar* m_Bottom = nullptr;
+};
+
+int ReadJointSettings(CQelDoc& doc, const ParList& params, JointSettings& s)
 {
-    if (!view)
-        return 0;
     const double font = GetParameterDouble(params, kFontSizePercentMatrix, 10.0);
     // Written so that NaN is refused too.
     if (!(font >= 2.0 && font <= 30.0)) {
         ShowMessage("Invalid 'Font size' value. The value should be between 2 and 30.");
         return 0;
     }
-    *firstGraph = 0;
-    const double xmin = GetParameterDouble(params, kXMinSec, -0.2);
+    s.m_XMin = GetParameterDouble(params, kXMinSec, -0.2);
     const double xmax = GetParameterDouble(params, kXMaxSec, 0.2);
-    const double bin = GetParameterDouble(params, kBinSec, std::max(0.01, doc.TickDuration()));
+    s.m_Bin = GetParameterDouble(params, kBinSec, std::max(0.01, doc.TickDuration()));
     const int refIndex = GetParameterInt(params, kReference, doc.GetDefaultReferenceIndex());
     const int bottomIndex = GetParameterInt(params, kBottomNeuron, doc.GetDefaultTimestampVarIndex());
-    const double diag = GetParameterDouble(params, kDiag, 3.0 * bin);
-    int32_t from = 0;
-    int32_t to = 0;
-    if (!ReadDataSelection(doc, params, from, to))
+    s.m_Diag = GetParameterDouble(params, kDiag, 3.0 * s.m_Bin);
+    if (!ReadDataSelection(doc, params, s.m_From, s.m_To))
         return 0;
-    const int filter = GetParameterInt(params, kIntervalFilter, 0);
-    SmoothingKernel kernel;
-    if (!ReadSmoothing(params, kernel, kSmoothHistogram))
+    s.m_Filter = GetParameterInt(params, kIntervalFilter, 0);
+    if (!ReadSmoothing(params, s.m_Kernel, kSmoothHistogram))
         return 0;
-    const int normalization = GetParameterInt(params, kNormalization, 2);
+    s.m_Normalization = GetParameterInt(params, kNormalization, 2);
 
     if (refIndex < 0 || refIndex >= doc.GetReferenceVarCount()) {
         doc.m_LastError = "Invalid reference event";
@@ -139,29 +149,58 @@ int CalcJointPSTH(CQelDoc& doc, ParList& params, ParList& results, int* firstGra
         doc.m_LastError = "Invalid bottom event";
         return 0;
     }
-    BinGrid grid;
-    const BinGridStatus status = MakeBinGrid(doc, xmin, xmax, bin, grid);
+    const BinGridStatus status = MakeBinGrid(doc, s.m_XMin, xmax, s.m_Bin, s.m_Grid);
     if (status != BinGridStatus::Ok) {
         doc.m_LastError =
             BinGridErrorText(doc, status, "JPSTH: Invalid XMin, XMax\nXMax should be greater than XMin + Bin");
         return 0;
     }
-    if (grid.m_Count > kMaxJointBins) {
+    if (s.m_Grid.m_Count > kMaxJointBins) {
         doc.m_LastError = FormatString("JPSTH: %d bins are too many for the joint matrix (at most %d).\n"
                                        "Use a larger bin or a shorter window.",
-                                       grid.m_Count, kMaxJointBins);
+                                       s.m_Grid.m_Count, kMaxJointBins);
         return 0;
     }
-    CPar* reference = doc.GetReferenceVar(refIndex);
-    CPar* bottom = doc.GetTimestampVar(bottomIndex);
-    if (!reference || !reference->IsEventOrInterval()) {
+    s.m_Reference = doc.GetReferenceVar(refIndex);
+    s.m_Bottom = doc.GetTimestampVar(bottomIndex);
+    if (!s.m_Reference || !s.m_Reference->IsEventOrInterval()) {
         doc.m_LastError = "Invalid reference event.";
         return 0;
     }
-    if (!bottom || !bottom->IsEventOrInterval()) {
+    if (!s.m_Bottom || !s.m_Bottom->IsEventOrInterval()) {
         doc.m_LastError = "Invalid bottom event.";
         return 0;
     }
+    return 1;
+}
+
+} // namespace
+
+int CheckJointPSTH(CQelDoc& doc, const ParList& params)
+{
+    JointSettings s;
+    return ReadJointSettings(doc, params, s);
+}
+
+int CalcJointPSTH(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock* block)
+{
+    if (!view)
+        return 0;
+    *firstGraph = 0;
+    JointSettings s;
+    if (!ReadJointSettings(doc, params, s))
+        return 0;
+    const double xmin = s.m_XMin;
+    const double bin = s.m_Bin;
+    const double diag = s.m_Diag;
+    const int32_t from = s.m_From;
+    const int32_t to = s.m_To;
+    const int filter = s.m_Filter;
+    const SmoothingKernel& kernel = s.m_Kernel;
+    const int normalization = s.m_Normalization;
+    const BinGrid& grid = s.m_Grid;
+    CPar* reference = s.m_Reference;
+    CPar* bottom = s.m_Bottom;
 
     const size_t n = static_cast<size_t>(grid.m_Count);
     const int d = std::max(RoundToNearest(diag / bin), 1) / 2 + 1;

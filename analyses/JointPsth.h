@@ -13,5 +13,8 @@ class IAnalysisView;
 // The largest bin count of the matrix: n x n counts and n x n result values.
 inline constexpr int kMaxJointBins = 8000;
 
+// The checks of its parameters that refuse them before it runs, with the
+// same reasons (AnalysisCheck).
+int CheckJointPSTH(CQelDoc& doc, const ParList& params);
 int CalcJointPSTH(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
                   CBlock* block = nullptr);

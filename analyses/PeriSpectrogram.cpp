@@ -57,6 +57,7 @@ int CPeriSpectrogram::CalcPerieventSpectrograms(ParList& params, ParList& result
     ProgressThrottle progress("Calculating Perievent Spectrograms...", 200);
     if (!ReadParameters(params) || !SetupFrequencyGrid(vars))
         return 0;
+    TakeNormalization(params);
     int variables = 0;
     for (const CPar* var : vars)
         variables += var ? 1 : 0;
@@ -129,6 +130,12 @@ int CPeriSpectrogram::CalcPerieventSpectrograms(ParList& params, ParList& result
     Deliver(params, results, *firstGraph, skipped);
     progress.End();
     return 1;
+}
+
+int CheckPeriSpectrogramAnalysis(CQelDoc& doc, const ParList& params)
+{
+    CPeriSpectrogram calculator(&doc);
+    return calculator.ReadParameters(params);
 }
 
 int CalcPeriSpectrogramAnalysis(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,

@@ -24,5 +24,7 @@ private:
     CPar* m_Reference = nullptr;
 };
 
+// The checks of ReadParameters (AnalysisCheck).
+int CheckPeriSpectrogramAnalysis(CQelDoc& doc, const ParList& params);
 int CalcPeriSpectrogramAnalysis(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
                                 CBlock* block = nullptr);

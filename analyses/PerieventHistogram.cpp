@@ -183,7 +183,22 @@ private:
     double m_ZeroBin = 0.0;
 };
 
+int ReadPeriSettings(CQelDoc& doc, const ParList& params, PeriSettings& s)
+{
+    if (!ReadSpikeTrainSettings(doc, params, kXMinSec, -0.2, kXMaxSec, 0.2, s))
+        return 0;
+    s.m_NoSelfCount = GetParameterInt(params, kNoSelfcount, 1) != 0;
+    return ReadConfidence(params, s.m_Confidence);
+}
+
 } // namespace
+
+int CheckPerieventHistograms(CQelDoc& doc, const ParList& params)
+{
+    PeriSettings s;
+    BinGrid grid;
+    return ReadPeriSettings(doc, params, s) && MakeCheckedGrid(doc, s, kPeriRangeError, grid) ? 1 : 0;
+}
 
 int CalcPerieventHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
                             CBlock* block)
@@ -191,10 +206,7 @@ int CalcPerieventHistograms(CQelDoc& doc, ParList& params, ParList& results, int
     if (!view)
         return 0;
     PeriSettings s;
-    if (!ReadSpikeTrainSettings(doc, params, kXMinSec, -0.2, kXMaxSec, 0.2, s))
-        return 0;
-    s.m_NoSelfCount = GetParameterInt(params, kNoSelfcount, 1) != 0;
-    if (!ReadConfidence(params, s.m_Confidence))
+    if (!ReadPeriSettings(doc, params, s))
         return 0;
     *firstGraph = 0;
     BinGrid grid;

@@ -153,12 +153,11 @@ std::vector<double> Smooth(const std::vector<double>& map, const Arena& arena, c
 
 } // namespace
 
-int CalcPlaceCell(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock* block)
+namespace {
+
+// The selection and the arena, each refused with its reason.
+int ReadPlaceSettings(CQelDoc& doc, const ParList& params, int32_t& fromTick, int32_t& toTick, Arena& arena)
 {
-    if (!view)
-        return 0;
-    int32_t fromTick = 0;
-    int32_t toTick = 0;
     if (!ReadDataSelection(doc, params, fromTick, toTick))
         return 0;
     if (toTick < fromTick) {
@@ -166,10 +165,6 @@ int CalcPlaceCell(CQelDoc& doc, ParList& params, ParList& results, int* firstGra
                     "than 'Select Data From'.");
         return 0;
     }
-    const int filterNumber = GetParameterInt(params, kIntervalFilter, 0);
-    *firstGraph = 0;
-
-    Arena arena;
     const double nx = GetParameterDouble(params, kNumberOfBinsX, 16.0);
     const double ny = GetParameterDouble(params, kNumberOfBinsY, 16.0);
     arena.m_NX = RoundToNearest(nx);
@@ -182,13 +177,10 @@ int CalcPlaceCell(CQelDoc& doc, ParList& params, ParList& results, int* firstGra
         ShowMessage("%s", TooManyBinsText().c_str());
         return 0;
     }
-    const int display = GetParameterInt(params, kDisplay, 0);
     arena.m_XMin = GetParameterDouble(params, kXMin, 0.0);
     arena.m_XMax = GetParameterDouble(params, kXMax, 256.0);
     arena.m_YMin = GetParameterDouble(params, kYMin, 0.0);
     arena.m_YMax = GetParameterDouble(params, kYMax, 256.0);
-    const double minTime = GetParameterDouble(params, kMinTimeSpent, 0.25);
-    const int minVisits = RoundToNearest(GetParameterDouble(params, kMinVisits, 3.0));
     if (!(arena.m_XMax > arena.m_XMin)) {
         ShowMessage("X Max should be more than X Min");
         return 0;
@@ -199,6 +191,33 @@ int CalcPlaceCell(CQelDoc& doc, ParList& params, ParList& results, int* firstGra
     }
     arena.m_DX = (arena.m_XMax - arena.m_XMin) / arena.m_NX;
     arena.m_DY = (arena.m_YMax - arena.m_YMin) / arena.m_NY;
+    return 1;
+}
+
+} // namespace
+
+int CheckPlaceCell(CQelDoc& doc, const ParList& params)
+{
+    int32_t fromTick = 0;
+    int32_t toTick = 0;
+    Arena arena;
+    return ReadPlaceSettings(doc, params, fromTick, toTick, arena);
+}
+
+int CalcPlaceCell(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock* block)
+{
+    if (!view)
+        return 0;
+    *firstGraph = 0;
+    int32_t fromTick = 0;
+    int32_t toTick = 0;
+    Arena arena;
+    if (!ReadPlaceSettings(doc, params, fromTick, toTick, arena))
+        return 0;
+    const int filterNumber = GetParameterInt(params, kIntervalFilter, 0);
+    const int display = GetParameterInt(params, kDisplay, 0);
+    const double minTime = GetParameterDouble(params, kMinTimeSpent, 0.25);
+    const int minVisits = RoundToNearest(GetParameterDouble(params, kMinVisits, 3.0));
 
     std::vector<int> t;
     std::vector<float> px;

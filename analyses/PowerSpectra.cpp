@@ -296,19 +296,17 @@ void Normalise(std::vector<double>& values, int normalization, double q)
 
 } // namespace
 
-int CalcPowerSpectra(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
-                     CBlock* block)
+namespace {
+
+// The spectral settings and grid; 0 with the refusal said.
+int ReadPowerSettings(CQelDoc& doc, const ParList& params, SpectralSettings& s)
 {
-    if (!view)
-        return 0;
-    *firstGraph = 0;
     if (params.empty() || !params.front() || params.front()->m_Name != ParamName::kMaxFreqHz.Text()) {
         ShowMessage("This is a version 1 template which is no longer supported.\nPlease create a new template with "
                     "this analysis:\n -- run the Power Spectral Densities analysis\n -- use Templates | Save As New "
                     "Template menu command to create a new template.");
         return 0;
     }
-    SpectralSettings s;
     if (!ReadSpectralSettings(doc, params, s))
         return 0;
     MakeSpectralGrid(doc, params, s);
@@ -317,6 +315,26 @@ int CalcPowerSpectra(CQelDoc& doc, ParList& params, ParList& results, int* first
                                        1.0 / (2.0 * doc.TickDuration()));
         return 0;
     }
+    return 1;
+}
+
+} // namespace
+
+int CheckPowerSpectra(CQelDoc& doc, const ParList& params)
+{
+    SpectralSettings s;
+    return ReadPowerSettings(doc, params, s);
+}
+
+int CalcPowerSpectra(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                     CBlock* block)
+{
+    if (!view)
+        return 0;
+    *firstGraph = 0;
+    SpectralSettings s;
+    if (!ReadPowerSettings(doc, params, s))
+        return 0;
     AddSpectralColumns(params, results, firstGraph, s);
 
     // The spike-train window, symmetric over H bins.

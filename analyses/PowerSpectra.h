@@ -9,5 +9,8 @@ class CBlock;
 class CQelDoc;
 class IAnalysisView;
 
+// The checks of its parameters that refuse them before it runs, with the
+// same reasons (AnalysisCheck).
+int CheckPowerSpectra(CQelDoc& doc, const ParList& params);
 int CalcPowerSpectra(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
                      CBlock* block = nullptr);

@@ -117,19 +117,13 @@ struct SquareMatrix {
 
 } // namespace
 
-int CalcPCA(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock* block)
-{
-    if (!view)
-        return 0;
-    *firstGraph = 0;
+namespace {
 
-    PcaBins bins;
+// The bins and the selection, each refused with its reason.
+int ReadPcaSettings(CQelDoc& doc, const ParList& params, PcaBins& bins, int32_t& fromTick, int32_t& toTick)
+{
     bins.m_Frequency = doc.GetTimestampFrequency();
     bins.m_Bin = GetParameterDouble(params, kBinSec, std::max(doc.TickDuration(), 1.0));
-    const std::string prefix = GetParameterString(params, kVectorsPrefix, "pca1");
-    const bool select = GetParameterInt(params, kSelectData, 0) != 0;
-    int32_t fromTick = 0;
-    int32_t toTick = 0;
     if (!ReadDataSelection(doc, params, fromTick, toTick))
         return 0;
     toTick = std::min(toTick, doc.m_EndTick);
@@ -137,10 +131,6 @@ int CalcPCA(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IA
         ShowMessage("Invalid 'Select Data' interval");
         return 0;
     }
-    int filter = GetParameterInt(params, kIntervalFilter, 0);
-    if (filter - 1 < 0 || filter - 1 >= doc.GetIntervalCount())
-        filter = 0;
-
     const double tick = doc.TickDuration();
     if (!(bins.m_Bin > 0.0) || bins.m_Bin < tick || doc.SecondsToTicks(bins.m_Bin) < 1) {
         doc.m_LastError = InvalidBinText(doc);
@@ -148,6 +138,35 @@ int CalcPCA(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IA
     }
     bins.m_BinT = doc.SecondsToTicks(bins.m_Bin);
     bins.m_Fractional = std::fabs(doc.TicksToSeconds(bins.m_BinT) - bins.m_Bin) / bins.m_Bin > 0.00001;
+    return 1;
+}
+
+} // namespace
+
+int CheckPCA(CQelDoc& doc, const ParList& params)
+{
+    PcaBins bins;
+    int32_t fromTick = 0;
+    int32_t toTick = 0;
+    return ReadPcaSettings(doc, params, bins, fromTick, toTick);
+}
+
+int CalcPCA(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock* block)
+{
+    if (!view)
+        return 0;
+    *firstGraph = 0;
+
+    PcaBins bins;
+    int32_t fromTick = 0;
+    int32_t toTick = 0;
+    if (!ReadPcaSettings(doc, params, bins, fromTick, toTick))
+        return 0;
+    const std::string prefix = GetParameterString(params, kVectorsPrefix, "pca1");
+    const bool select = GetParameterInt(params, kSelectData, 0) != 0;
+    int filter = GetParameterInt(params, kIntervalFilter, 0);
+    if (filter - 1 < 0 || filter - 1 >= doc.GetIntervalCount())
+        filter = 0;
 
     std::vector<CPar*> points;
     for (int v = 0; v < view->GetVarCount(); ++v)

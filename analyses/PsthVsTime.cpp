@@ -38,16 +38,34 @@ std::string WindowName(const std::string& var, double start, double end)
 
 } // namespace
 
-int CalcPSTHvsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock* block)
+namespace {
+
+struct PsthTimeSettings {
+    int m_RefIndex = 0;
+    double m_XMin = -0.2;
+    double m_XMax = 0.2;
+    double m_Bin = 0.01;
+    double m_Start = 0.0;
+    double m_Shift = 10.0;
+    int m_Normalization = 0;
+    bool m_NoSelfCount = true;
+    BinGrid m_Grid;
+    // Window w covers [m_S0 + w m_K, m_S0 + w m_K + m_D), in ticks.
+    int64_t m_S0 = 0;
+    int64_t m_D = 0;
+    int64_t m_K = 0;
+    int m_Windows = 1;
+    SmoothingKernel m_Kernel;
+};
+
+// The settings, each refused with its reason.
+int ReadPsthTimeSettings(CQelDoc& doc, const ParList& params, PsthTimeSettings& s)
 {
-    if (!view)
-        return 0;
-    *firstGraph = 0;
-    const int refIndex = GetParameterInt(params, kReference, 0);
-    const double xmin = GetParameterDouble(params, kXMinPsthSec, -0.2);
-    const double xmax = GetParameterDouble(params, kXMaxPsthSec, 0.2);
-    const double bin = GetParameterDouble(params, kBinPsthSec, 0.01);
-    const double start = GetParameterDouble(params, kStartSec, 0.0);
+    s.m_RefIndex = GetParameterInt(params, kReference, 0);
+    s.m_XMin = GetParameterDouble(params, kXMinPsthSec, -0.2);
+    s.m_XMax = GetParameterDouble(params, kXMaxPsthSec, 0.2);
+    s.m_Bin = GetParameterDouble(params, kBinPsthSec, 0.01);
+    s.m_Start = GetParameterDouble(params, kStartSec, 0.0);
     const double duration = GetParameterDouble(params, kDurationSec, 100.0);
     const double frequency = doc.GetTimestampFrequency();
     // Written so that NaN is refused too.
@@ -59,10 +77,10 @@ int CalcPSTHvsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGr
         doc.m_LastError = "PSTH vs. Time: Invalid Duration:\nDuration in time ticks exceeds 32-bit integer limit.";
         return 0;
     }
-    const double shift = GetParameterDouble(params, kShiftSec, 10.0);
+    s.m_Shift = GetParameterDouble(params, kShiftSec, 10.0);
     const double shifts = GetParameterDouble(params, kPsthVsTimeNumberOfShifts, 1.0);
-    const int normalization = GetParameterInt(params, kNormalization, 0);
-    const bool noSelfCount = GetParameterInt(params, kNoSelfcount, 1) != 0;
+    s.m_Normalization = GetParameterInt(params, kNormalization, 0);
+    s.m_NoSelfCount = GetParameterInt(params, kNoSelfcount, 1) != 0;
     const int smoothType = GetParameterInt(params, kSmooth, 2);
     const double width = GetParameterDouble(params, kSmWidth, 3.0);
     if (!(width >= 3.0 && width <= 100000.0)) {
@@ -70,8 +88,7 @@ int CalcPSTHvsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGr
         return 0;
     }
 
-    BinGrid grid;
-    const BinGridStatus status = MakeBinGrid(doc, xmin, xmax, bin, grid);
+    const BinGridStatus status = MakeBinGrid(doc, s.m_XMin, s.m_XMax, s.m_Bin, s.m_Grid);
     if (status != BinGridStatus::Ok) {
         if (status == BinGridStatus::BadBin)
             doc.m_LastError = FormatString("PSTH vs. Time: Invalid Bin\nBin should be >= %.6f", doc.TickDuration());
@@ -82,35 +99,67 @@ int CalcPSTHvsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGr
         return 0;
     }
 
-    // Window w covers [s0 + w k, s0 + w k + d), all in 64 bits.
-    const int64_t s0 = doc.SecondsToTicks(start);
-    const int64_t d = doc.SecondsToTicks(duration);
-    const int64_t k = doc.SecondsToTicks(shift);
-    if (!std::isfinite(start) || static_cast<int64_t>(doc.GetEndTick()) < s0 + d) {
+    s.m_S0 = doc.SecondsToTicks(s.m_Start);
+    s.m_D = doc.SecondsToTicks(duration);
+    s.m_K = doc.SecondsToTicks(s.m_Shift);
+    if (!std::isfinite(s.m_Start) || static_cast<int64_t>(doc.GetEndTick()) < s.m_S0 + s.m_D) {
         doc.m_LastError = FormatString("PSTH vs. Time: Invalid Start, Duration\n(Start+Duration) should be less than "
                                        "the session length (%.3f s)",
                                        doc.GetEndTime());
         return 0;
     }
-    if (!(shift > 0.0) || k <= 0) {
+    if (!(s.m_Shift > 0.0) || s.m_K <= 0) {
         doc.m_LastError = "PSTH vs. Time: Invalid Shift\nShift should be positive";
         return 0;
     }
-    const int windows = shifts >= 2.0 ? static_cast<int>(std::min(shifts, 2147483647.0)) : 1;
-    if (static_cast<int64_t>(windows) * grid.m_Count > kMaxStackValues) {
+    s.m_Windows = shifts >= 2.0 ? static_cast<int>(std::min(shifts, 2147483647.0)) : 1;
+    if (static_cast<int64_t>(s.m_Windows) * s.m_Grid.m_Count > kMaxStackValues) {
         doc.m_LastError = FormatString("PSTH vs. Time: %d windows of %d bins make too large a result.\n"
                                        "Use fewer shifts or a larger bin.",
-                                       windows, grid.m_Count);
+                                       s.m_Windows, s.m_Grid.m_Count);
         return 0;
     }
 
-    SmoothingKernel kernel;
-    kernel.m_Type = smoothType;
-    MakeSmoothingKernel(smoothType, width, kernel.m_Weights);
-    if (refIndex < 0 || refIndex >= doc.GetReferenceVarCount()) {
+    s.m_Kernel.m_Type = smoothType;
+    MakeSmoothingKernel(smoothType, width, s.m_Kernel.m_Weights);
+    if (s.m_RefIndex < 0 || s.m_RefIndex >= doc.GetReferenceVarCount()) {
         doc.m_LastError = "PSTH vs. Time: Invalid reference event";
         return 0;
     }
+    return 1;
+}
+
+} // namespace
+
+int CheckPSTHvsTime(CQelDoc& doc, const ParList& params)
+{
+    PsthTimeSettings s;
+    return ReadPsthTimeSettings(doc, params, s);
+}
+
+int CalcPSTHvsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock* block)
+{
+    if (!view)
+        return 0;
+    *firstGraph = 0;
+    PsthTimeSettings s;
+    if (!ReadPsthTimeSettings(doc, params, s))
+        return 0;
+    const int refIndex = s.m_RefIndex;
+    const double xmin = s.m_XMin;
+    const double xmax = s.m_XMax;
+    const double bin = s.m_Bin;
+    const double start = s.m_Start;
+    const double shift = s.m_Shift;
+    const int normalization = s.m_Normalization;
+    const bool noSelfCount = s.m_NoSelfCount;
+    const BinGrid& grid = s.m_Grid;
+    const int64_t s0 = s.m_S0;
+    const int64_t d = s.m_D;
+    const int64_t k = s.m_K;
+    const int windows = s.m_Windows;
+    const SmoothingKernel& kernel = s.m_Kernel;
+    const double frequency = doc.GetTimestampFrequency();
     CPar* reference = doc.GetReferenceVar(refIndex);
     const std::vector<int32_t>& refs = reference->m_Timestamps;
     const LagCounter lags(grid);

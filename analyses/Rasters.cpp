@@ -35,23 +35,50 @@ bool IsSignal(const CPar* var)
 
 } // namespace
 
+namespace {
+
+struct RasterSettings {
+    double m_XMin = 0.0;
+    double m_XMax = 100.0;
+    int32_t m_From = 0;
+    int32_t m_To = 0;
+};
+
+int ReadRasterSettings(CQelDoc& doc, const ParList& params, RasterSettings& s)
+{
+    s.m_XMin = GetParameterDouble(params, kXMinSec, 0.0);
+    s.m_XMax = GetParameterDouble(params, kXMaxSec, 100.0);
+    if (!ReadDataSelection(doc, params, s.m_From, s.m_To))
+        return 0;
+    // Written so that NaN is refused too.
+    if (!(s.m_XMax > s.m_XMin)) {
+        doc.m_LastError = "Raster: Invalid XMin, XMax\nXMax should be greater than XMin";
+        return 0;
+    }
+    return 1;
+}
+
+} // namespace
+
+int CheckRasters(CQelDoc& doc, const ParList& params)
+{
+    RasterSettings s;
+    return ReadRasterSettings(doc, params, s);
+}
+
 int CalcRasters(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock*)
 {
     if (!view)
         return 0;
-    const double xmin = GetParameterDouble(params, kXMinSec, 0.0);
-    const double xmax = GetParameterDouble(params, kXMaxSec, 100.0);
-    int32_t fromTick = 0;
-    int32_t toTick = 0;
-    if (!ReadDataSelection(doc, params, fromTick, toTick))
-        return 0;
-    const int filter = GetParameterInt(params, kIntervalFilter, 0);
     *firstGraph = 0;
-    // Written so that NaN is refused too.
-    if (!(xmax > xmin)) {
-        doc.m_LastError = "Raster: Invalid XMin, XMax\nXMax should be greater than XMin";
+    RasterSettings s;
+    if (!ReadRasterSettings(doc, params, s))
         return 0;
-    }
+    const double xmin = s.m_XMin;
+    const double xmax = s.m_XMax;
+    const int32_t fromTick = s.m_From;
+    const int32_t toTick = s.m_To;
+    const int filter = GetParameterInt(params, kIntervalFilter, 0);
     const int64_t xminT = doc.SecondsToTicks(xmin);
     const int64_t xmaxT = doc.SecondsToTicks(xmax);
     const double length = doc.FilterTimeInRange(filter, doc.GetStartTick(), doc.GetEndTick(), fromTick, toTick);
@@ -205,30 +232,48 @@ CPar* PeriRasterCell(CQelDoc& doc, const PeriRasterSettings& s, const BinGrid& g
 
 } // namespace
 
-int CalcPerieventRasters(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock*)
+namespace {
+
+// The settings and the grid, made with or without a histogram, so both
+// refuse the same bins.
+int ReadPeriRasterSettings(CQelDoc& doc, const ParList& params, PeriRasterSettings& s, BinGrid& grid)
 {
-    if (!view)
-        return 0;
-    PeriRasterSettings s;
     if (!ReadSpikeTrainSettings(doc, params, kXMinSec, -0.2, kXMaxSec, 0.2, s, kSmoothHistogram))
         return 0;
     s.m_Histogram = GetParameterInt(params, kHistogram, 0) != 0;
     s.m_NoSelfCount = GetParameterInt(params, kNoSelfcount, 1) != 0;
-    *firstGraph = 0;
     // Written so that NaN is refused too.
     if (!(s.m_Hi > s.m_Lo)) {
         doc.m_LastError = kPeriRasterRangeError;
         return 0;
     }
-
-    // The grid is made with or without a histogram, so both refuse the same bins.
-    BinGrid grid;
     const BinGridStatus status = MakeBinGrid(doc, s.m_Lo, s.m_Hi, s.m_Bin, grid);
     if (status != BinGridStatus::Ok || grid.m_Count == 0 || grid.m_UpT <= grid.m_LoT) {
         doc.m_LastError = BinGridErrorText(doc, status == BinGridStatus::Ok ? BinGridStatus::BadRange : status,
                                            kPeriRasterBinError);
         return 0;
     }
+    return 1;
+}
+
+} // namespace
+
+int CheckPerieventRasters(CQelDoc& doc, const ParList& params)
+{
+    PeriRasterSettings s;
+    BinGrid grid;
+    return ReadPeriRasterSettings(doc, params, s, grid);
+}
+
+int CalcPerieventRasters(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock*)
+{
+    if (!view)
+        return 0;
+    *firstGraph = 0;
+    PeriRasterSettings s;
+    BinGrid grid;
+    if (!ReadPeriRasterSettings(doc, params, s, grid))
+        return 0;
     const LagCounter lags(grid);
     std::vector<int32_t> counts = VectorOnHugePages<int32_t>(static_cast<size_t>(grid.m_Count));
 

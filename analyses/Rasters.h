@@ -9,6 +9,10 @@ class CBlock;
 class CQelDoc;
 class IAnalysisView;
 
+// The checks of their parameters that refuse them before they run, with the
+// same reasons (AnalysisCheck).
+int CheckRasters(CQelDoc& doc, const ParList& params);
+int CheckPerieventRasters(CQelDoc& doc, const ParList& params);
 int CalcRasters(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
                 CBlock* block = nullptr);
 int CalcPerieventRasters(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,

@@ -24,12 +24,16 @@ using namespace ParamName;
 namespace {
 
 struct RateSettings {
+    int m_RangeType = 1; // 2: the ranges of the "XMin (sec)" table
     double m_Bin = 0.0;
     int m_Normalization = 0;
     int m_Filter = 0;
     int32_t m_SelectFrom = 0;
     int32_t m_SelectTo = 0;
     SmoothingKernel m_Kernel;
+    // The grid of the range given (not a table).
+    double m_XMin = 0.0;
+    BinGrid m_Grid;
 };
 
 int32_t ClampToTick(int64_t tick)
@@ -186,16 +190,35 @@ int ParseRangeRow(const std::string& text, double& xmin, double& xmax)
     return number(xmin) && number(xmax) ? 1 : 0;
 }
 
-} // namespace
-
-int CalcRateHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
-                       CBlock* block)
+// The grid of row r of the range table; the refusal's text, empty for none.
+std::string RangeRowGrid(CQelDoc& doc, const RateSettings& s, int r, const std::string& text, BinGrid& grid)
 {
-    if (!view)
-        return 0;
+    double xmin = 0.0;
+    double xmax = 0.0;
+    if (!ParseRangeRow(text, xmin, xmax))
+        return FormatString("Rate histogram: Invalid XMin, XMax in row %d: %s", r, text.c_str());
+    const BinGridStatus status = MakeBinGrid(doc, xmin, xmax, s.m_Bin, grid);
+    if (status == BinGridStatus::Ok)
+        return std::string();
+    const std::string tooLong =
+        FormatString("Invalid XMin, XMax in row %d:\n(XMax - XMin) in time ticks exceeds 32-bit integer limit.", r);
+    return BinGridErrorText(doc, status,
+                            FormatString("Rate histogram: Invalid XMin, XMax in row %d: %s.\nXMax should be greater "
+                                         "than XMin",
+                                         r, text.c_str()),
+                            tooLong.c_str());
+}
 
-    RateSettings s;
-    const int rangeType = GetParameterInt(params, kXMinXMaxType, 1);
+const char* RowText(const CPar* row)
+{
+    return row ? row->m_Text.c_str() : "";
+}
+
+// The settings and the grid of the range (or each row of the range table);
+// 0 with the refusal said.
+int ReadRateSettings(CQelDoc& doc, const ParList& params, RateSettings& s)
+{
+    s.m_RangeType = GetParameterInt(params, kXMinXMaxType, 1);
     const double defaultBin = doc.RoundToTick((doc.GetEndTime() - doc.GetStartTime()) * 0.0025);
     s.m_Bin = GetParameterDouble(params, kBinSec, defaultBin);
     s.m_Normalization = GetParameterInt(params, kNormalization, 0);
@@ -204,25 +227,61 @@ int CalcRateHistograms(CQelDoc& doc, ParList& params, ParList& results, int* fir
     s.m_Filter = GetParameterInt(params, kIntervalFilter, 0);
     if (!ReadSmoothing(params, s.m_Kernel))
         return 0;
-    *firstGraph = 0;
 
     if (!(s.m_Bin > 0.0) || s.m_Bin < doc.TickDuration() || doc.SecondsToTicks(s.m_Bin) < 1) {
         doc.m_LastError = InvalidBinText(doc);
         return 0;
     }
-
-    const int varCount = view->GetVarCount();
-    if (rangeType != 2) {
-        const double xmin = GetParameterDouble(params, kXMinSec, doc.GetStartTime());
+    if (s.m_RangeType != 2) {
+        s.m_XMin = GetParameterDouble(params, kXMinSec, doc.GetStartTime());
         const double xmax = GetParameterDouble(params, kXMaxSec, doc.GetEndTime());
-        BinGrid grid;
-        const BinGridStatus status = MakeBinGrid(doc, xmin, xmax, s.m_Bin, grid);
+        const BinGridStatus status = MakeBinGrid(doc, s.m_XMin, xmax, s.m_Bin, s.m_Grid);
         if (status != BinGridStatus::Ok) {
             doc.m_LastError = BinGridErrorText(
                 doc, status, "Rate histogram: Invalid XMin, XMax\nXMax should be greater than XMin+Bin");
             return 0;
         }
-        AddBinColumns(params, results, firstGraph, xmin, s.m_Bin, grid.m_Count);
+        return 1;
+    }
+    const CPar* table = FindParameter(params, kXMinSec);
+    if (!table) {
+        doc.m_LastError = "Rate histogram: Invalid XMin, XMax";
+        return 0;
+    }
+    for (size_t r = 0; r < table->m_SubValues.size(); ++r) {
+        BinGrid grid;
+        const std::string error = RangeRowGrid(doc, s, static_cast<int>(r), RowText(table->m_SubValues[r]), grid);
+        if (!error.empty()) {
+            doc.m_LastError = error;
+            return 0;
+        }
+    }
+    return 1;
+}
+
+} // namespace
+
+int CheckRateHistograms(CQelDoc& doc, const ParList& params)
+{
+    RateSettings s;
+    return ReadRateSettings(doc, params, s);
+}
+
+int CalcRateHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                       CBlock* block)
+{
+    if (!view)
+        return 0;
+
+    *firstGraph = 0;
+    RateSettings s;
+    if (!ReadRateSettings(doc, params, s))
+        return 0;
+
+    const int varCount = view->GetVarCount();
+    if (s.m_RangeType != 2) {
+        const BinGrid& grid = s.m_Grid;
+        AddBinColumns(params, results, firstGraph, s.m_XMin, s.m_Bin, grid.m_Count);
         for (int v = 0; v < varCount; ++v)
             if (CPar* var = view->GetVarAt(v)) {
                 if (CalculationStopped(HistogramWork(var, grid)))
@@ -245,28 +304,9 @@ int CalcRateHistograms(CQelDoc& doc, ParList& params, ParList& results, int* fir
             }
             const int rows = static_cast<int>(table->m_SubValues.size());
             for (int r = 0; r < rows; ++r) {
-                const CPar* row = table->m_SubValues[static_cast<size_t>(r)];
-                const std::string text = row ? row->m_Text : std::string();
-                double xmin = 0.0;
-                double xmax = 0.0;
-                std::string error;
+                const std::string text = RowText(table->m_SubValues[static_cast<size_t>(r)]);
                 BinGrid grid;
-                if (!ParseRangeRow(text, xmin, xmax)) {
-                    error = FormatString("Rate histogram: Invalid XMin, XMax in row %d: %s", r, text.c_str());
-                } else {
-                    const BinGridStatus status = MakeBinGrid(doc, xmin, xmax, s.m_Bin, grid);
-                    if (status != BinGridStatus::Ok) {
-                        const std::string tooLong = FormatString(
-                            "Invalid XMin, XMax in row %d:\n(XMax - XMin) in time ticks exceeds 32-bit integer limit.",
-                            r);
-                        error = BinGridErrorText(
-                            doc, status,
-                            FormatString("Rate histogram: Invalid XMin, XMax in row %d: %s.\nXMax should be greater "
-                                         "than XMin",
-                                         r, text.c_str()),
-                            tooLong.c_str());
-                    }
-                }
+                const std::string error = RangeRowGrid(doc, s, r, text, grid);
                 if (!error.empty()) {
                     doc.m_LastError = error;
                     DiscardResults(results, firstGraph);

@@ -33,33 +33,35 @@ std::vector<char> MarksOf(const SelectedTicks& selected)
 
 } // namespace
 
-int CalcRegularity(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock*)
+namespace {
+
+struct RegularitySettings {
+    double m_XMin = 0.0;
+    double m_Bin = 0.0002;
+    int32_t m_From = 0;
+    int32_t m_To = 0;
+    BinGrid m_Grid;
+    CPar* m_Reference = nullptr;
+};
+
+// The settings, each refused with its reason.
+int ReadRegularitySettings(CQelDoc& doc, const ParList& params, RegularitySettings& s)
 {
-    if (!view)
-        return 0;
-    *firstGraph = 0;
     const int refIndex = GetParameterInt(params, kReference, doc.GetDefaultReferenceIndex());
-    double xmin = GetParameterDouble(params, kXMinSec, 0.0);
+    s.m_XMin = GetParameterDouble(params, kXMinSec, 0.0);
     const double xmax = GetParameterDouble(params, kXMaxSec, 0.05);
-    const double bin = GetParameterDouble(params, kBinSec, std::max(0.0002, doc.TickDuration()));
-    const int cvGraph = GetParameterInt(params, kCvGraph, 0);
-    const int sdGraph = GetParameterInt(params, kSdGraph, 0);
-    const int isiGraph = GetParameterInt(params, kIsiGraph, 0);
-    int32_t from = 0;
-    int32_t to = 0;
-    if (!ReadDataSelection(doc, params, from, to))
+    s.m_Bin = GetParameterDouble(params, kBinSec, std::max(0.0002, doc.TickDuration()));
+    if (!ReadDataSelection(doc, params, s.m_From, s.m_To))
         return 0;
-    to = std::min(to, doc.GetEndTick());
-    if (from >= to) {
+    s.m_To = std::min(s.m_To, doc.GetEndTick());
+    if (s.m_From >= s.m_To) {
         ShowMessage("Invalid 'Select Data' interval");
         return 0;
     }
-    const int filter = GetParameterInt(params, kIntervalFilter, 0);
     // Written so that NaN counts as 0 too.
-    if (!(xmin > 0.0))
-        xmin = 0.0;
-    BinGrid grid;
-    const BinGridStatus status = MakeBinGrid(doc, xmin, xmax, bin, grid);
+    if (!(s.m_XMin > 0.0))
+        s.m_XMin = 0.0;
+    const BinGridStatus status = MakeBinGrid(doc, s.m_XMin, xmax, s.m_Bin, s.m_Grid);
     if (status != BinGridStatus::Ok) {
         doc.m_LastError = BinGridErrorText(doc, status, kRegularityRangeError);
         return 0;
@@ -68,7 +70,36 @@ int CalcRegularity(CQelDoc& doc, ParList& params, ParList& results, int* firstGr
         doc.m_LastError = "Invalid ref. event";
         return 0;
     }
-    CPar* reference = doc.GetReferenceVar(refIndex);
+    s.m_Reference = doc.GetReferenceVar(refIndex);
+    return 1;
+}
+
+} // namespace
+
+int CheckRegularity(CQelDoc& doc, const ParList& params)
+{
+    RegularitySettings s;
+    return ReadRegularitySettings(doc, params, s);
+}
+
+int CalcRegularity(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock*)
+{
+    if (!view)
+        return 0;
+    *firstGraph = 0;
+    RegularitySettings settings;
+    if (!ReadRegularitySettings(doc, params, settings))
+        return 0;
+    const double xmin = settings.m_XMin;
+    const double bin = settings.m_Bin;
+    const int cvGraph = GetParameterInt(params, kCvGraph, 0);
+    const int sdGraph = GetParameterInt(params, kSdGraph, 0);
+    const int isiGraph = GetParameterInt(params, kIsiGraph, 0);
+    const int32_t from = settings.m_From;
+    const int32_t to = settings.m_To;
+    const int filter = GetParameterInt(params, kIntervalFilter, 0);
+    const BinGrid& grid = settings.m_Grid;
+    CPar* reference = settings.m_Reference;
     AddBinColumns(params, results, firstGraph, xmin, bin, grid.m_Count);
 
     const CPar* filterVar = FilterVariableOf(doc, filter);

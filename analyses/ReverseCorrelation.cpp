@@ -240,26 +240,24 @@ int ReadStimulusFrames(std::FILE* file, const StimulusLayout& layout, int64_t ma
     return 1;
 }
 
-int CalcReverseCorrelation(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
-                           CBlock* block)
-{
-    if (!view)
-        return 0;
-    *firstGraph = 0;
+namespace {
 
+// The reference, the stimulus layout and the settings, each refused with
+// its reason; tMinT is Time Min in ticks.
+int ReadReverseSettings(CQelDoc& doc, const ParList& params, CPar*& reference, StimulusLayout& layout,
+                        ReverseSettings& s, int64_t& tMinT)
+{
     const int refIndex = GetParameterInt(params, kReference, doc.m_DefaultReferenceIndex);
     if (refIndex < 0 || refIndex >= doc.GetReferenceVarCount() || !doc.GetReferenceVar(refIndex)) {
         ShowMessage("Invalid Reference Event.");
         return 0;
     }
-    CPar* reference = doc.GetReferenceVar(refIndex);
+    reference = doc.GetReferenceVar(refIndex);
     if (!reference->IsEventOrInterval()) {
         doc.m_LastError = "Invalid Reference Event.";
         return 0;
     }
 
-    StimulusLayout layout;
-    ReverseSettings s;
     layout.m_CharsPerPixel = TruncatedInt(params, kCharPerPixel, 1.0, 0);
     layout.m_Pixels = TruncatedInt(params, kPixelsInRow, 16.0, 0);
     layout.m_Rows = TruncatedInt(params, kRowsInImage, 16.0, 0);
@@ -271,10 +269,6 @@ int CalcReverseCorrelation(CQelDoc& doc, ParList& params, ParList& results, int*
     s.m_TMax = GetParameterDouble(params, kTimeMaxSec, 0.5);
     s.m_Bin = GetParameterDouble(params, kTimeBinSec, 0.02);
     s.m_Display = GetParameterInt(params, kDisplay, 0);
-    const double sliceAt = GetParameterDouble(params, kShowSliceAt, 0.2);
-    const std::string stimulusPath = GetParameterString(params, kStimSequenceFile, "");
-    const int saveMatrix = GetParameterInt(params, kSave3DMatrix, 0);
-    const std::string savePath = GetParameterString(params, kSaveFile, "");
 
     const double tick = doc.TickDuration();
     if (!(s.m_Bin > 0.0) || s.m_Bin < tick || !std::isfinite(s.m_Bin) || doc.SecondsToTicks(s.m_Bin) < 1) {
@@ -283,7 +277,7 @@ int CalcReverseCorrelation(CQelDoc& doc, ParList& params, ParList& results, int*
     }
     s.m_BinT = doc.SecondsToTicks(s.m_Bin);
     s.m_Fractional = std::fabs(doc.TicksToSeconds(s.m_BinT) - s.m_Bin) / s.m_Bin > 0.00001;
-    const int64_t tMinT = doc.SecondsToTicks(s.m_TMin);
+    tMinT = doc.SecondsToTicks(s.m_TMin);
     const int64_t tMaxT = doc.SecondsToTicks(s.m_TMax);
     if (!(tMinT < tMaxT) || !std::isfinite(s.m_TMin) || !std::isfinite(s.m_TMax)) {
         doc.m_LastError = "Invalid Time Min, Time Max\nTime Max should be greater than Time Min + Bin";
@@ -310,6 +304,38 @@ int CalcReverseCorrelation(CQelDoc& doc, ParList& params, ParList& results, int*
                                        static_cast<long long>(s.m_T), layout.m_Rows, layout.m_Pixels);
         return 0;
     }
+    return 1;
+}
+
+} // namespace
+
+int CheckReverseCorrelation(CQelDoc& doc, const ParList& params)
+{
+    CPar* reference = nullptr;
+    StimulusLayout layout;
+    ReverseSettings s;
+    int64_t tMinT = 0;
+    return ReadReverseSettings(doc, params, reference, layout, s, tMinT);
+}
+
+int CalcReverseCorrelation(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                           CBlock* block)
+{
+    if (!view)
+        return 0;
+    *firstGraph = 0;
+
+    CPar* reference = nullptr;
+    StimulusLayout layout;
+    ReverseSettings s;
+    int64_t tMinT = 0;
+    if (!ReadReverseSettings(doc, params, reference, layout, s, tMinT))
+        return 0;
+    const int64_t image = static_cast<int64_t>(layout.m_Rows) * layout.m_Pixels;
+    const double sliceAt = GetParameterDouble(params, kShowSliceAt, 0.2);
+    const std::string stimulusPath = GetParameterString(params, kStimSequenceFile, "");
+    const int saveMatrix = GetParameterInt(params, kSave3DMatrix, 0);
+    const std::string savePath = GetParameterString(params, kSaveFile, "");
 
     auto matrix = std::make_shared<MatrixFile>();
     MatrixFile& matrixFile = *matrix;

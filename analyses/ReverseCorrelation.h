@@ -13,6 +13,9 @@ class CBlock;
 class CQelDoc;
 class IAnalysisView;
 
+// The checks of its parameters that refuse them before it runs, with the
+// same reasons (AnalysisCheck).
+int CheckReverseCorrelation(CQelDoc& doc, const ParList& params);
 int CalcReverseCorrelation(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
                            CBlock* block = nullptr);
 

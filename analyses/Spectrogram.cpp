@@ -85,11 +85,6 @@ int CSpectrogram::ReadParameters(const ParList& params)
         return 0;
     }
     m_G = kFrequencyCounts[countIndex];
-    m_Normalization = GetParameterInt(params, kNormalization, 0);
-    if (m_Normalization != 0 && m_Normalization != 1) {
-        ShowMessage("Invalid 'Normalization parameter'. Parameters is set to Raw PSD.");
-        m_Normalization = 0;
-    }
     // Each test is written so that NaN fails it.
     m_ShowFrom = GetParameterDouble(params, kShowFreqFrom, 0.0);
     if (!(m_ShowFrom >= 0.0)) {
@@ -127,6 +122,15 @@ int CSpectrogram::ReadParameters(const ParList& params)
         return 0;
     }
     return 1;
+}
+
+void CSpectrogram::TakeNormalization(const ParList& params)
+{
+    m_Normalization = GetParameterInt(params, kNormalization, 0);
+    if (m_Normalization != 0 && m_Normalization != 1) {
+        ShowMessage("Invalid 'Normalization parameter'. Parameters is set to Raw PSD.");
+        m_Normalization = 0;
+    }
 }
 
 double CSpectrogram::HalfRate(const CPar* var)
@@ -489,6 +493,7 @@ int CSpectrogram::CalcSpectrograms(ParList& params, ParList& results, int* first
 {
     if (!ReadParameters(params) || !SetupFrequencyGrid(vars))
         return 0;
+    TakeNormalization(params);
     // The shift vectors of every variable are held at once: the limit
     // counts them all, as the perievent form's does.
     int variables = 0;
@@ -561,6 +566,12 @@ int CSpectrogram::CalcSpectrograms(ParList& params, ParList& results, int* first
     }
     Deliver(params, results, *firstGraph, skipped);
     return 1;
+}
+
+int CheckSpectrogramAnalysis(CQelDoc& doc, const ParList& params)
+{
+    CSpectrogram calculator(&doc);
+    return calculator.ReadParameters(params);
 }
 
 int CalcSpectrogramAnalysis(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,

@@ -22,8 +22,12 @@ public:
     CSpectrogram(const CSpectrogram&) = delete;
     CSpectrogram& operator=(const CSpectrogram&) = delete;
 
-    // 1, or 0 after a message.
+    // 1, or 0 after a message. Says nothing of what it only notes (the
+    // normalisation), so that the parameters' check says nothing twice.
     int ReadParameters(const ParList& params);
+    // "Normalization", said and taken as raw PSD when it is none of the
+    // choices.
+    void TakeNormalization(const ParList& params);
     int SetupFrequencyGrid(const ParList& vars);
     // m counts of timestamps from the start tick in bins of s seconds.
     void BinTimestamps(const CPar* var, int64_t start, double s, int64_t m, double* buffer) const;
@@ -95,5 +99,7 @@ protected:
 // may have: beyond it memory, not the data, would decide the result.
 inline constexpr int64_t kMaxSpectrogramValues = 100000000;
 
+// The checks of ReadParameters (AnalysisCheck).
+int CheckSpectrogramAnalysis(CQelDoc& doc, const ParList& params);
 int CalcSpectrogramAnalysis(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
                             CBlock* block = nullptr);

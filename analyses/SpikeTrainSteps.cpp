@@ -148,14 +148,21 @@ int ReadSpikeTrainSettings(CQelDoc& doc, const ParList& params, ParameterName lo
     return ReadSmoothing(params, s.m_Kernel, smoothName);
 }
 
-int MakeGridAndColumns(CQelDoc& doc, const ParList& params, const SpikeTrainSettings& s, const char* badRange,
-                       ParList& results, int* firstGraph, BinGrid& grid)
+int MakeCheckedGrid(CQelDoc& doc, const SpikeTrainSettings& s, const char* badRange, BinGrid& grid)
 {
     const BinGridStatus status = MakeBinGrid(doc, s.m_Lo, s.m_Hi, s.m_Bin, grid);
     if (status != BinGridStatus::Ok) {
         doc.m_LastError = BinGridErrorText(doc, status, badRange);
         return 0;
     }
+    return 1;
+}
+
+int MakeGridAndColumns(CQelDoc& doc, const ParList& params, const SpikeTrainSettings& s, const char* badRange,
+                       ParList& results, int* firstGraph, BinGrid& grid)
+{
+    if (!MakeCheckedGrid(doc, s, badRange, grid))
+        return 0;
     AddBinColumns(params, results, firstGraph, s.m_Lo, s.m_Bin, grid.m_Count);
     return 1;
 }

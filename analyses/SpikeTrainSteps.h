@@ -127,6 +127,9 @@ struct SpikeTrainSettings {
 int ReadSpikeTrainSettings(CQelDoc& doc, const ParList& params, ParameterName loName, double loDefault,
                            ParameterName hiName, double hiDefault, SpikeTrainSettings& s,
                            ParameterName smoothName = ParamName::kSmooth);
+// The grid over the range; 0 with the last error set (badRange for an empty
+// range).
+int MakeCheckedGrid(CQelDoc& doc, const SpikeTrainSettings& s, const char* badRange, BinGrid& grid);
 // The grid over the range and the leading bin columns; 0 with the last error
 // set (badRange for an empty range) and nothing appended.
 int MakeGridAndColumns(CQelDoc& doc, const ParList& params, const SpikeTrainSettings& s, const char* badRange,

@@ -15,31 +15,58 @@
 
 using namespace ParamName;
 
-int CalcSynchronyVsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock*)
+namespace {
+
+struct SynchronySettings {
+    double m_XMin = 0.0;
+    double m_XMax = 100.0;
+    const CPar* m_Reference = nullptr;
+};
+
+int ReadSynchronySettings(CQelDoc& doc, const ParList& params, SynchronySettings& s)
 {
-    if (!view)
-        return 0;
-    const double xmin = GetParameterDouble(params, kXMinSec, 0.0);
-    const double xmax = GetParameterDouble(params, kXMaxSec, 100.0);
+    s.m_XMin = GetParameterDouble(params, kXMinSec, 0.0);
+    s.m_XMax = GetParameterDouble(params, kXMaxSec, 100.0);
     const int refIndex = GetParameterInt(params, kReference, doc.GetDefaultReferenceIndex());
-    const bool inverted = GetParameterInt(params, kDistance, 0) != 0;
-    *firstGraph = 0;
     // Written so that NaN is refused too.
-    if (!(xmax > xmin) || !std::isfinite(xmin) || !std::isfinite(xmax)) {
+    if (!(s.m_XMax > s.m_XMin) || !std::isfinite(s.m_XMin) || !std::isfinite(s.m_XMax)) {
         doc.m_LastError = "Invalid XMin, XMax\nXMax should be greater than XMin.";
         return 0;
     }
-    const int64_t lo = doc.SecondsToTicks(xmin);
-    const int64_t hi = doc.SecondsToTicks(xmax);
     if (refIndex < 0 || refIndex >= doc.GetReferenceVarCount()) {
         ShowMessage("Invalid Reference Event.");
         return 0;
     }
-    const CPar* ref = doc.GetReferenceVar(refIndex);
-    if (!ref || !ref->IsEventOrInterval()) {
+    s.m_Reference = doc.GetReferenceVar(refIndex);
+    if (!s.m_Reference || !s.m_Reference->IsEventOrInterval()) {
         doc.m_LastError = "Invalid Reference Event.";
         return 0;
     }
+    return 1;
+}
+
+} // namespace
+
+int CheckSynchronyVsTime(CQelDoc& doc, const ParList& params)
+{
+    SynchronySettings s;
+    return ReadSynchronySettings(doc, params, s);
+}
+
+int CalcSynchronyVsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock*)
+{
+    if (!view)
+        return 0;
+    *firstGraph = 0;
+    SynchronySettings s;
+    if (!ReadSynchronySettings(doc, params, s))
+        return 0;
+    const bool inverted = GetParameterInt(params, kDistance, 0) != 0;
+    const double xmin = s.m_XMin;
+    const double xmax = s.m_XMax;
+    const int64_t lo = doc.SecondsToTicks(xmin);
+    const int64_t hi = doc.SecondsToTicks(xmax);
+    const CPar* ref = s.m_Reference;
     const double frequency = doc.GetTimestampFrequency();
     const double halfTick = doc.TickDuration() / 2.0;
     const std::vector<int32_t>& r = ref->m_Timestamps;

@@ -26,20 +26,37 @@ CPar* ReferenceGroup(CPar* var)
     return group;
 }
 
-int CalcCourse(Course course, CQelDoc& doc, ParList& params, ParList& results, int* firstGraph,
-               IAnalysisView* view)
+// The range of a course; 0 with the refusal said.
+int ReadCourseRange(Course course, CQelDoc& doc, const ParList& params, double& xmin, double& xmax)
 {
-    if (!view)
-        return 0;
-    const double xmin = GetParameterDouble(params, kXMinSec, 0.0);
-    const double xmax = GetParameterDouble(params, kXMaxSec, 100.0);
-    *firstGraph = 0;
+    xmin = GetParameterDouble(params, kXMinSec, 0.0);
+    xmax = GetParameterDouble(params, kXMaxSec, 100.0);
     if (!(xmax > xmin)) {
         doc.m_LastError = course == Course::Cumulative
                               ? "Cumulative Graph: Invalid XMin, XMax\nXMax should be greater than XMin."
                               : "Invalid XMin, XMax\nXMax should be greater than XMin.";
         return 0;
     }
+    return 1;
+}
+
+int CheckCourse(Course course, CQelDoc& doc, const ParList& params)
+{
+    double xmin = 0.0;
+    double xmax = 0.0;
+    return ReadCourseRange(course, doc, params, xmin, xmax);
+}
+
+int CalcCourse(Course course, CQelDoc& doc, ParList& params, ParList& results, int* firstGraph,
+               IAnalysisView* view)
+{
+    if (!view)
+        return 0;
+    *firstGraph = 0;
+    double xmin = 0.0;
+    double xmax = 0.0;
+    if (!ReadCourseRange(course, doc, params, xmin, xmax))
+        return 0;
     const int32_t xminT = doc.SecondsToTicks(xmin);
     const int32_t xmaxT = doc.SecondsToTicks(xmax);
 
@@ -121,23 +138,65 @@ int CalcISIvsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGra
     return CalcCourse(Course::Intervals, doc, params, results, firstGraph, view);
 }
 
-int CalcPoincareMaps(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock*)
+int CheckCumulativeActivity(CQelDoc& doc, const ParList& params)
 {
-    if (!view)
+    return CheckCourse(Course::Cumulative, doc, params);
+}
+
+int CheckInstFrequency(CQelDoc& doc, const ParList& params)
+{
+    return CheckCourse(Course::Frequency, doc, params);
+}
+
+int CheckISIvsTime(CQelDoc& doc, const ParList& params)
+{
+    return CheckCourse(Course::Intervals, doc, params);
+}
+
+namespace {
+
+struct PoincareSettings {
+    double m_MinInterval = 0.0;
+    double m_MaxInterval = 0.5;
+    int32_t m_From = 0;
+    int32_t m_To = 0;
+};
+
+int ReadPoincareSettings(CQelDoc& doc, const ParList& params, PoincareSettings& s)
+{
+    s.m_MinInterval = GetParameterDouble(params, kPoincareMinIntSec, 0.0);
+    s.m_MaxInterval = GetParameterDouble(params, kPoincareMaxIntSec, 0.5);
+    if (!ReadDataSelection(doc, params, s.m_From, s.m_To))
         return 0;
-    const double minInterval = GetParameterDouble(params, kPoincareMinIntSec, 0.0);
-    const double maxInterval = GetParameterDouble(params, kPoincareMaxIntSec, 0.5);
-    int32_t fromTick = 0;
-    int32_t toTick = 0;
-    if (!ReadDataSelection(doc, params, fromTick, toTick))
-        return 0;
-    const int filter = GetParameterInt(params, kIntervalFilter, 0);
-    *firstGraph = 0;
-    if (!(minInterval < maxInterval)) {
+    if (!(s.m_MinInterval < s.m_MaxInterval)) {
         doc.m_LastError =
             "Poincare Maps: Invalid Min Interval, Max Interval\nMax Interval should be greater than Min Interval.";
         return 0;
     }
+    return 1;
+}
+
+} // namespace
+
+int CheckPoincareMaps(CQelDoc& doc, const ParList& params)
+{
+    PoincareSettings s;
+    return ReadPoincareSettings(doc, params, s);
+}
+
+int CalcPoincareMaps(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view, CBlock*)
+{
+    if (!view)
+        return 0;
+    *firstGraph = 0;
+    PoincareSettings s;
+    if (!ReadPoincareSettings(doc, params, s))
+        return 0;
+    const double minInterval = s.m_MinInterval;
+    const double maxInterval = s.m_MaxInterval;
+    const int32_t fromTick = s.m_From;
+    const int32_t toTick = s.m_To;
+    const int filter = GetParameterInt(params, kIntervalFilter, 0);
     const double length = doc.FilterTimeInRange(filter, doc.GetStartTick(), doc.GetEndTick(), fromTick, toTick);
     std::vector<int> marks;
     const int varCount = view->GetVarCount();

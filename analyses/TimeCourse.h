@@ -9,6 +9,12 @@ class CBlock;
 class CQelDoc;
 class IAnalysisView;
 
+// The checks of their parameters that refuse them before they run, with the
+// same reasons (AnalysisCheck).
+int CheckCumulativeActivity(CQelDoc& doc, const ParList& params);
+int CheckInstFrequency(CQelDoc& doc, const ParList& params);
+int CheckISIvsTime(CQelDoc& doc, const ParList& params);
+int CheckPoincareMaps(CQelDoc& doc, const ParList& params);
 int CalcCumulativeActivity(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
                            CBlock* block = nullptr);
 int CalcInstFrequency(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,

@@ -118,18 +118,18 @@ private:
 
 } // namespace
 
-int CalcTrialBinCounts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
-                       CBlock* block)
+namespace {
+
+// The settings, the grid and the reference; 0 with the refusal said, also
+// for a matrix of bins by trials too large to hold.
+int ReadTrialSettings(CQelDoc& doc, const ParList& params, TrialSettings& s, BinGrid& grid, CPar*& reference)
 {
-    if (!view)
-        return 0;
     const int refIndex = GetParameterInt(params, kReference, doc.GetDefaultReferenceIndex());
     if (refIndex < 0 || refIndex >= doc.GetReferenceVarCount()) {
         ShowMessage("Invalid Reference Event in Trial Bin counts.");
         return 0;
     }
-    CPar* reference = doc.GetReferenceVar(refIndex);
-    TrialSettings s;
+    reference = doc.GetReferenceVar(refIndex);
     const double xmin = GetParameterDouble(params, kXMinSec, -1.0);
     const double xmax = GetParameterDouble(params, kXMaxSec, 1.0);
     s.m_Bin = GetParameterDouble(params, kBinSec, std::max(0.1, doc.TickDuration()));
@@ -138,23 +138,46 @@ int CalcTrialBinCounts(CQelDoc& doc, ParList& params, ParList& results, int* fir
     if (!ReadDataSelection(doc, params, s.m_From, s.m_To))
         return 0;
     s.m_Filter = GetParameterInt(params, kIntervalFilter, 0);
-    *firstGraph = 0;
-    BinGrid grid;
     const BinGridStatus status = MakeBinGrid(doc, xmin, xmax, s.m_Bin, grid);
     if (status != BinGridStatus::Ok) {
         doc.m_LastError = BinGridErrorText(doc, status, kTrialRangeError);
         return 0;
     }
-
-    TrialCounter counter(doc, s, grid, reference);
-    const int trials = counter.Trials();
-    const size_t n = static_cast<size_t>(grid.m_Count);
-    if (static_cast<int64_t>(n) * trials > kMaxTrialValues) {
+    const int trials = TrialCounter(doc, s, grid, reference).Trials();
+    if (static_cast<int64_t>(grid.m_Count) * trials > kMaxTrialValues) {
         doc.m_LastError = FormatString("Trial Bin Counts: %d bins by %d trials make too large a matrix.\n"
                                        "Use a larger bin, a shorter window or fewer trials.",
                                        grid.m_Count, trials);
         return 0;
     }
+    return 1;
+}
+
+} // namespace
+
+int CheckTrialBinCounts(CQelDoc& doc, const ParList& params)
+{
+    TrialSettings s;
+    BinGrid grid;
+    CPar* reference = nullptr;
+    return ReadTrialSettings(doc, params, s, grid, reference);
+}
+
+int CalcTrialBinCounts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
+                       CBlock* block)
+{
+    if (!view)
+        return 0;
+    *firstGraph = 0;
+    TrialSettings s;
+    BinGrid grid;
+    CPar* reference = nullptr;
+    if (!ReadTrialSettings(doc, params, s, grid, reference))
+        return 0;
+
+    TrialCounter counter(doc, s, grid, reference);
+    const int trials = counter.Trials();
+    const size_t n = static_cast<size_t>(grid.m_Count);
     IAppServices& app = GetAppServices();
     for (int v = 0; v < view->GetVarCount(); ++v) {
         CPar* x = view->GetVarAt(v);
@@ -224,8 +247,8 @@ int CalcTrialBinCounts(CQelDoc& doc, ParList& params, ParList& results, int* fir
         group->m_High = trials;
         group->m_Extra1 = trials;
         group->m_SubValues.push_back(bins);
-        AddNumber(group, "XMin", xmin);
-        AddNumber(group, "XMax", xmin + grid.m_Count * s.m_Bin);
+        AddNumber(group, "XMin", grid.m_Lo);
+        AddNumber(group, "XMax", grid.m_Lo + grid.m_Count * s.m_Bin);
         AddNumber(group, ResultName::kColorScaleMin, lowest);
         AddNumber(group, ResultName::kColorScaleMax, highest);
         group->m_SubValues.push_back(new CPar("Reference", reference->m_Name.c_str()));

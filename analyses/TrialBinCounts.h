@@ -10,5 +10,8 @@ class CBlock;
 class CQelDoc;
 class IAnalysisView;
 
+// The checks of its parameters that refuse them before it runs, with the
+// same reasons (AnalysisCheck).
+int CheckTrialBinCounts(CQelDoc& doc, const ParList& params);
 int CalcTrialBinCounts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
                        CBlock* block = nullptr);

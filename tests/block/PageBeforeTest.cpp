@@ -5,10 +5,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "analyses/AnalysisEffects.h"
+#include "analyses/AnalysisTypes.h"
+#include "analyses/ParameterList.h"
+#include "analyses/ParameterNames.h"
+#include "block/PageBefore.h"
 #include "platform/Helpers.h"
 #include "platform/MemoryStatus.h"
 #include "tests/block/BlockFixture.h"
@@ -26,6 +32,22 @@ std::vector<unsigned char> PageBytes(CBlock& block)
     std::vector<unsigned char> bytes;
     EXPECT_TRUE(block.StoreState(bytes));
     return bytes;
+}
+
+// A digest of the page's stream (FNV-1a), for a test whose room the
+// stream of a big page would take: the page's results, whose bytes are
+// left out where `withResults` is false, compared as the very objects.
+uint64_t PageDigest(CBlock& block, bool withResults)
+{
+    std::vector<CPar*> results;
+    if (!withResults)
+        results.swap(block.m_Results);
+    uint64_t digest = 14695981039346656037ull;
+    for (const unsigned char byte : PageBytes(block))
+        digest = (digest ^ byte) * 1099511628211ull;
+    if (!withResults)
+        results.swap(block.m_Results);
+    return digest;
 }
 
 std::string ChosenName(const CBlock& block, ParameterName name)
@@ -71,6 +93,27 @@ protected:
         s_Fake.error.clear();
         s_Fake.during = nullptr;
         m_App.m_Messages.clear();
+    }
+    // A block of the type over a page of 9 MB, over the size always kept,
+    // made by the fake; the type's own computation is then put back.
+    std::unique_ptr<CBlock> OverABigPage(int type)
+    {
+        UseFakeAnalysis(type);
+        s_Fake.graphs.assign(1, FakeGraphResult{m_Neuron1, 0.0, 1.0, 1100000});
+        auto block = MakeBlock(type);
+        EXPECT_EQ(block->Recalculate(), 1);
+        SetAnalysisCompute(type, m_Replaced.back().second);
+        EXPECT_TRUE(CBlock::ResultsLargerThan(block->m_Results, CBlock::kResultsKeptAside));
+        return block;
+    }
+    // The memory gate sees a group of groupMB around the heap the test
+    // takes beyond what it held at heapAtStart.
+    static void Group(int64_t groupMB, size_t heapAtStart)
+    {
+        SetMemoryStatusSource([heapAtStart, group = groupMB << 20] {
+            const int64_t used = static_cast<int64_t>(HeapInUse()) - static_cast<int64_t>(heapAtStart);
+            return MemoryStatus{4096, std::max<int64_t>(0, group - used) >> 20, 0};
+        });
     }
 };
 
@@ -334,4 +377,175 @@ TEST_F(PageBeforeTest, AStopRaisedWhileTheEffectsAreSentFindsTheComputationWhole
     EXPECT_EQ(m_App.m_LastStopped, 0);
     EXPECT_EQ(block->m_GraphCount, 4);
     EXPECT_NE(block->m_Results, before);
+}
+
+namespace {
+
+// A parameter of the type's own that its computation refuses, and the
+// reason it gives.
+struct WrongParameter {
+    AnalysisType type;
+    std::function<void(ParList&)> spoil;
+    const char* reason;
+};
+
+std::function<void(ParList&)> SetTo(ParameterName name, double value)
+{
+    return [name, value](ParList& params) { ASSERT_TRUE(SetParameterDouble(params, name, value)) << name.Text(); };
+}
+
+// XMax below XMin.
+std::function<void(ParList&)> RangeTurned()
+{
+    return [](ParList& params) {
+        ASSERT_TRUE(SetParameterDouble(params, ParamName::kXMinSec, 10.0));
+        ASSERT_TRUE(SetParameterDouble(params, ParamName::kXMaxSec, 5.0));
+    };
+}
+
+std::vector<WrongParameter> WrongParameters()
+{
+    using T = AnalysisType;
+    using namespace ParamName;
+    // Bin 0.00002 s is below the fixture's tick of 0.00005 s.
+    const char* const invalidBin = "Invalid Bin\nBin should be >= 0.000050";
+    const char* const turned = "Invalid XMin, XMax\nXMax should be greater than XMin.";
+    const char* const width = "Invalid 'Smooth Width' value. The value should be within the range (3, 100000)";
+    return {
+        {T::RateHistogram, SetTo(kBinSec, 0.00002), invalidBin},
+        {T::IntervalHistogram, SetTo(kBinSec, 0.00002), invalidBin},
+        {T::Autocorrelogram, SetTo(kBinSec, 0.00002), invalidBin},
+        {T::PerieventHistogram, SetTo(kBinSec, 0.00002), invalidBin},
+        {T::Crosscorrelogram, SetTo(kBinSec, 0.00002), invalidBin},
+        {T::Raster, RangeTurned(), "Raster: Invalid XMin, XMax\nXMax should be greater than XMin"},
+        {T::PerieventRaster, SetTo(kBinSec, 0.00002), invalidBin},
+        {T::JointPsth, SetTo(kBinSec, 0.00002), invalidBin},
+        {T::CumulativeGraph, RangeTurned(), "Cumulative Graph: Invalid XMin, XMax\nXMax should be greater than XMin."},
+        {T::InstantFrequency, RangeTurned(), turned},
+        {T::IntervalsVsTime, RangeTurned(), turned},
+        {T::PoincareMap, SetTo(kPoincareMinIntSec, 1.0),
+         "Poincare Maps: Invalid Min Interval, Max Interval\nMax Interval should be greater than Min Interval."},
+        {T::SynchronyVsTime, RangeTurned(), turned},
+        {T::TrialBinCounts, SetTo(kBinSec, 0.00002), invalidBin},
+        {T::PowerSpectra, SetTo(kSmWidth, 1.0), width},
+        {T::Bursts, SetTo(kMinNumSpikes, 1.0),
+         "Burst Analysis: Invalid Min Num. Spikes\nMin Num. Spikes should be >= 2"},
+        {T::PrincipalComponents, SetTo(kBinSec, 0.00002), invalidBin},
+        {T::PsthVsTime, SetTo(kBinPsthSec, 0.00002), "PSTH vs. Time: Invalid Bin\nBin should be >= 0.000050"},
+        {T::CorrWithContinuous, RangeTurned(),
+         "Corr. with Cont.: Invalid XMin, XMax\nXMax should be greater than XMin"},
+        {T::Regularity, SetTo(kBinSec, 0.00002), invalidBin},
+        {T::PlaceCells, SetTo(kNumberOfBinsX, 0.0),
+         "Invalid 'Number of Bins' parameter. Number of bins should be positive."},
+        {T::ReverseCorrelation, SetTo(kTimeBinSec, 0.00002), invalidBin},
+        {T::EpochCounts,
+         [](ParList& params) {
+             // An epoch that ends where it starts.
+             CPar* epochs = FindParameter(params, kEpochs);
+             ASSERT_NE(epochs, nullptr);
+             auto* epoch = new CPar("epoch", 0.0);
+             epoch->m_Low = epoch->m_High = 100.0;
+             epochs->m_SubValues.push_back(epoch);
+         },
+         "Epoch Counts: incorrect epochs parameter."},
+        {T::Coherence, SetTo(kSmWidth, 1.0), width},
+        {T::Spectrogram, SetTo(kShiftSec, 0.0), "Invalid 'Shift' value.\nPositive number is expected."},
+        {T::PeriSpectrogram, SetTo(kShiftSec, 0.0), "Invalid 'Shift' value.\nPositive number is expected."},
+    };
+}
+
+} // namespace
+
+// A parameter that the computation refuses needs no memory: it is refused
+// with its own reason before the computation asks for any, and the page
+// before, big enough to give way to an ask, is given back as it was in
+// every room: where it fits beside the computation's first ask, where only
+// letting it go would make that room, and where not even that would; after
+// a recalculation of the page's own type, and after another analysis took
+// the window (the whole block given back).
+TEST_F(PageBeforeTest, AWrongParameterIsRefusedWithItsReasonAndThePageAsItWasInEveryRoom)
+{
+    const std::vector<WrongParameter> wrong = WrongParameters();
+    ASSERT_EQ(wrong.size(), static_cast<size_t>(kAnalysisTypeCount));
+    for (const CPageBefore::Road road : {CPageBefore::Road::Results, CPageBefore::Road::WholeBlock}) {
+        for (const WrongParameter& w : wrong) {
+            const int type = AnalysisTypeNumber(w.type);
+            // Another analysis replaces a rate histogram (or an interval
+            // histogram the rate histogram).
+            const AnalysisType pageType = road == CPageBefore::Road::Results   ? w.type
+                                          : w.type == AnalysisType::RateHistogram ? AnalysisType::IntervalHistogram
+                                                                                  : AnalysisType::RateHistogram;
+            SCOPED_TRACE(std::string(GetAnalysisShortName(type)) +
+                         (road == CPageBefore::Road::Results ? "" : " over another analysis"));
+            Reset();
+            Room(100000);
+            const size_t heapAtStart = HeapInUse();
+            auto block = OverABigPage(AnalysisTypeNumber(pageType));
+            // The whole stream of a 9 MB page costs a tenth of a second: it is
+            // compared for the types the rooms were measured with, the rest
+            // of the page for all.
+            const bool whole = w.type == AnalysisType::RateHistogram || w.type == AnalysisType::TrialBinCounts ||
+                               w.type == AnalysisType::JointPsth || w.type == AnalysisType::Spectrogram;
+            const uint64_t page = PageDigest(*block, whole);
+            const std::vector<CPar*> results = block->m_Results;
+            // Where the page fits beside the computation's first ask, where
+            // only letting it go makes that room, and where not even that
+            // does.
+            for (const int64_t groupMB : {400, 72, 40}) {
+                SCOPED_TRACE("a group of " + std::to_string(groupMB) + " MB");
+                m_App.m_Messages.clear();
+                // The refusal gives the page back with the parameters that
+                // made it.
+                CPageBefore before;
+                if (road == CPageBefore::Road::WholeBlock) {
+                    ASSERT_TRUE(before.Take(*block, road));
+                    block->SetFunction(type, m_Doc.get());
+                }
+                w.spoil(block->m_Params);
+                Group(groupMB, heapAtStart);
+                EXPECT_EQ(block->Recalculate(before), 0);
+                Room(100000);
+                EXPECT_FALSE(before.Holds());
+                EXPECT_FALSE(block->LastCalculationStopped());
+                EXPECT_EQ(Messages(), std::vector<std::string>{w.reason});
+                EXPECT_EQ(block->m_Type, AnalysisTypeNumber(pageType));
+                EXPECT_EQ(block->m_Results, results) << "the very results";
+            }
+            // The page given back is the page before, byte for byte, its
+            // parameters included.
+            EXPECT_EQ(PageDigest(*block, whole), page) << "the page before, byte for byte";
+        }
+    }
+}
+
+// The neighbour: with a valid parameter the check lets the computation run
+// and ask for its room as before. It computes where the page fits beside it
+// and where letting the page go makes the room; where not even that does it
+// is refused for want of memory, not for a parameter.
+TEST_F(PageBeforeTest, AValidParameterComputesInTheRoomsItDidBefore)
+{
+    const struct {
+        int64_t groupMB;
+        int returned;
+    } rooms[] = {{400, 1}, {72, 1}, {40, 0}};
+    for (const AnalysisType t : {AnalysisType::RateHistogram, AnalysisType::TrialBinCounts, AnalysisType::JointPsth,
+                                 AnalysisType::Spectrogram}) {
+        const int type = AnalysisTypeNumber(t);
+        for (const auto& room : rooms) {
+            SCOPED_TRACE(std::string(GetAnalysisShortName(type)) + " in a group of " + std::to_string(room.groupMB) +
+                         " MB");
+            Reset();
+            Room(100000);
+            const size_t heapAtStart = HeapInUse();
+            auto block = OverABigPage(type);
+            Group(room.groupMB, heapAtStart);
+            EXPECT_EQ(block->Recalculate(), room.returned);
+            Room(100000);
+            EXPECT_EQ(Messages(), room.returned ? std::vector<std::string>{}
+                                                : std::vector<std::string>{"The analysis stopped: Not enough memory."});
+            if (room.returned) {
+                EXPECT_GT(block->m_GraphCount, 0);
+            }
+        }
+    }
 }
