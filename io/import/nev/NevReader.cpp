@@ -166,6 +166,11 @@ struct NevClockPlan {
 // packets keep going from the low time for longer may be a restart.
 constexpr int64_t kOddRunPackets = 32;
 
+// How many seconds late at most a writer writes packets (it holds them in
+// a buffer of seconds); a run of low packets that no packets returning to
+// the level follow, lying further below it, is no late one.
+constexpr int64_t kLatestPackets = 30;
+
 // Packets next to one another, from m_First (from 0), m_Count of them.
 struct NevPacketRun {
     int64_t m_First = 0;
@@ -197,6 +202,7 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
     NevClockPlan plan;
     const int64_t jitter = std::max<int64_t>(1, resolution / 100);
     const int64_t second = std::max<int64_t>(1, resolution);
+    const int64_t latest = kLatestPackets * second;
     const auto m = static_cast<int64_t>(stamps.size());
     auto s = [&](int64_t k) { return int64_t{stamps[static_cast<size_t>(k)]}; };
     // The packet of the k-th timestamp read: k plus the packets skipped
@@ -268,8 +274,12 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
             }
         }
         const bool back = j < m && !low(j);
-        const bool fits = !holdsBetween(s(k), top) && (back || s(k) + jitter >= partFirst || top - s(k) <= jitter);
-        const bool late = count < 2 || fits;
+        const bool fits = !holdsBetween(s(k), top) &&
+                          (back || ((s(k) + jitter >= partFirst || (count > 1 && top == s(k))) && level - top <= latest));
+        // One packet followed by a further step back, below every packet of
+        // its part: a part of its own.
+        const bool alone = count == 1 && !back && j < m && s(k) + jitter < partFirst;
+        const bool late = (count < 2 && !alone) || fits;
         // A run of high packets before k: did the file stand where packet k
         // carries on from just before them?
         int64_t h = k - 1;
