@@ -80,19 +80,13 @@ inline Packets Part(std::mt19937& r, size_t count, double rate, double first)
     return out;
 }
 
-// The packets from `first` on, `count` of them, written `late` seconds late:
-// after the packets of the recording up to `late` past the last of them (or
-// at its end).
+// The packets from `first` on, `count` of them (at most to the end),
+// written `late` seconds late, or at the end of the recording.
 inline void WriteLate(Packets& p, size_t first, size_t count, double late)
 {
     count = std::min(count, p.size() - first);
-    const Packets block(p.begin() + static_cast<std::ptrdiff_t>(first),
-                        p.begin() + static_cast<std::ptrdiff_t>(first + count));
-    p.erase(p.begin() + static_cast<std::ptrdiff_t>(first), p.begin() + static_cast<std::ptrdiff_t>(first + count));
-    const auto until = static_cast<uint32_t>(block.back().stamp + late * kTicks);
-    auto at = std::find_if(p.begin() + static_cast<std::ptrdiff_t>(first), p.end(),
-                           [&](const NevPacket& q) { return q.stamp > until; });
-    p.insert(at, block.begin(), block.end());
+    const double most = double(UINT32_MAX - p[first + count - 1].stamp);
+    NevWriteLate(p, first, count, static_cast<uint32_t>(std::min(late * kTicks, most)));
 }
 
 inline std::string Bytes(const std::vector<Packets>& parts)

@@ -127,20 +127,23 @@ struct PeriodicChannels {
 //   of zeroed timestamps, packets damaged low): the packets after the run
 //   return to where the file was, as the packets after a restart never do
 //   (they come up to the old level, if ever, step by step among the old
-//   packets). A run of at most 32 packets that returns is late; a longer
-//   one is late where it fits into a gap of the packets before it, where
-//   packets were taken out: the packets of a restart lie among them. So is
-//   a run that a further step back or the end of the file ends, where it
-//   fits such a gap (above the first packet of its part) or is one packet;
+//   packets). A run that returns is late where it fits into a gap of the
+//   packets of its part before it, where it was taken from, whatever its
+//   length: the packets of a restart lie among them. A run that a further
+//   step back or the end of the file ends is late where it fits such a gap
+//   above the part's first packet (or is a run of one timestamp) and lies
+//   at most 30 s below the level. One packet is late, but for a packet
+//   below every packet of its part that a further step back follows (a
+//   part of its own);
 // - a short run of packets before the step early in the file (or damaged
 //   high): the packets from the step on carry on from where the file was
 //   before them; so is a first packet of the file or of a clock part far
 //   above the packets that carry on after it;
 // - otherwise a restart of the recording system's clock (a file of two
-//   recordings): the low packets go on in sequence for more than a short
-//   run, or for two packets or more to the end of the file or to a further
-//   step back, wherever they start. A restart after which a single packet
-//   comes is not taken: one packet tells nothing.
+//   recordings): two low packets or more go on in sequence among the
+//   part's packets, to the end of the file, a further step back or up past
+//   the old level, wherever they start. A restart after which a single
+//   packet ends the file is not taken: one packet tells nothing.
 // The packet just before a restart is the new part's first one, damaged
 // high, where it stands far from the level before it (further than a
 // second and than twice the widest step of its part), and one flipped bit
@@ -279,7 +282,18 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
         // One packet followed by a further step back, below every packet of
         // its part: a part of its own.
         const bool alone = count == 1 && !back && j < m && s(k) + jitter < partFirst;
-        const bool late = (count < 2 && !alone) || fits;
+        // A short run that returns, out of place among the packets before
+        // it, damaged low by one cleared bit: with the bit set again, it
+        // carries on from the level by an ordinary step, and each of its
+        // packets stands between the packets around the run.
+        bool damagedLow = false;
+        for (int bit = 0; back && !fits && count <= kOddRunPackets && !damagedLow && bit < 31; ++bit) {
+            const int64_t b = int64_t{1} << bit;
+            damagedLow = s(k) + b <= level + jitter + 2 * widest;
+            for (int64_t i = k; i < j && damagedLow; ++i)
+                damagedLow = (s(i) & b) == 0 && s(i) + b + jitter >= level && s(i) + b <= s(j) + jitter;
+        }
+        const bool late = (count < 2 && !alone) || fits || damagedLow;
         // A run of high packets before k: did the file stand where packet k
         // carries on from just before them?
         int64_t h = k - 1;
