@@ -276,7 +276,8 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
                 break;
             }
         }
-        const bool back = j < m && !low(j);
+        // Back at the level: a packet there that the next one stays at.
+        const bool back = j < m && !low(j) && (j + 1 == m || !low(j + 1));
         const bool fits = !holdsBetween(s(k), top) &&
                           (back || ((s(k) + jitter >= partFirst || (count > 1 && top == s(k))) && level - top <= latest));
         // One packet followed by a further step back, below every packet of
@@ -293,7 +294,18 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
             for (int64_t i = k; i < j && damagedLow; ++i)
                 damagedLow = (s(i) & b) == 0 && s(i) + b + jitter >= level && s(i) + b <= s(j) + jitter;
         }
-        const bool late = (count < 2 && !alone) || fits || damagedLow;
+        // Else a short run is a restart where the low packets go on in
+        // sequence from it for more than a short run, or to the end of the
+        // file: up past the level, or (a short part) from a further step back.
+        // (The packet after the run may stand out of step: a damaged one.)
+        bool goesOn = count > kOddRunPackets || j + 1 >= m;
+        for (int64_t i = j + 1, from = j; !goesOn && i < m && i - j <= kOddRunPackets; ++i) {
+            if (s(i) + jitter < s(from) && i > j + 1)
+                break;
+            from = i;
+            goesOn = i + 1 == m || i - k >= kOddRunPackets;
+        }
+        const bool late = (count < 2 && !alone) || fits || damagedLow || !goesOn;
         // A run of high packets before k: did the file stand where packet k
         // carries on from just before them?
         int64_t h = k - 1;
