@@ -140,10 +140,12 @@ struct PeriodicChannels {
 //   before them; so is a first packet of the file or of a clock part far
 //   above the packets that carry on after it;
 // - otherwise a restart of the recording system's clock (a file of two
-//   recordings): two low packets or more go on in sequence among the
-//   part's packets, to the end of the file, a further step back or up past
-//   the old level, wherever they start. A restart after which a single
-//   packet ends the file is not taken: one packet tells nothing.
+//   recordings): two low packets or more lie among the part's packets, and
+//   the low packets go on in sequence for more than a short run (up past
+//   the old level, or on from a further step back: a short part) or to the
+//   end of the file, wherever they start. A run that does not is late (a
+//   file in random order holds no restarts). A restart after which a
+//   single packet ends the file is not taken: one packet tells nothing.
 // The packet just before a restart is the new part's first one, damaged
 // high, where it stands far from the level before it (further than a
 // second and than twice the widest step of its part), and one flipped bit
