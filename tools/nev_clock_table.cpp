@@ -18,7 +18,10 @@
 // set) of up to $NEV_TRUTH_MOST packets a recording (20,000 unless set); the
 // table goes to standard output, the cases read otherwise to $NEV_TABLE_OUT.
 // With NevFiles.h and NevTruth.h of this tree copied beside it, it builds in
-// an older tree too and reads the same files with that commit's reader.
+// an older tree too and reads the same files with that commit's reader (the
+// last line's checksum of the files says so). $NEV_TRUTH_ONLY=class:case
+// reads that case alone and prints its data report and timestamps;
+// $NEV_TRUTH_DEBUG prints where each wrong reading first differs.
 #include "document/ReaderKind.h"
 #include "platform/Format.h"
 #include "tests/io/ImportTestUtil.h"
