@@ -11,10 +11,22 @@
 // with neo, beside a file with one packet 0.3 s late (late.nev) and one of
 // its header alone (header.nev). Copied into tests/io of an older tree, it
 // builds there with test_io and prints the same table of that commit.
+//
+// Its second table (NevClockTable.Truth) reads the generated recordings of
+// tests/io/NevTruth.h, whose true reading is known, and counts per class the
+// readings equal to the truth: $NEV_TRUTH_CASES cases a class (100 unless
+// set) of up to $NEV_TRUTH_MOST packets a recording (20,000 unless set); the
+// table goes to standard output, the cases read otherwise to $NEV_TABLE_OUT.
+// With NevFiles.h and NevTruth.h of this tree copied beside it, it builds in
+// an older tree too and reads the same files with that commit's reader (the
+// last line's checksum of the files says so). $NEV_TRUTH_ONLY=class:case
+// reads that case alone and prints its data report and timestamps;
+// $NEV_TRUTH_DEBUG prints where each wrong reading first differs.
 #include "document/ReaderKind.h"
 #include "platform/Format.h"
 #include "tests/io/ImportTestUtil.h"
 #include "tests/io/NevFiles.h"
+#include "tests/io/NevTruth.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,6 +34,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <random>
 #include <string>
@@ -261,6 +274,68 @@ TEST_F(NevClockTable, Print)
         const std::string b = Bytes(early, 3);
         Row("restart to tick 10 after 0.5 s", b, NevOwnTimestamps(b, at));
     }
+}
+
+TEST_F(NevClockTable, Truth)
+{
+    const char* cases = std::getenv("NEV_TRUTH_CASES");
+    const char* most = std::getenv("NEV_TRUTH_MOST");
+    const unsigned perKind = cases ? static_cast<unsigned>(std::atoi(cases)) : 100;
+    const size_t packets = most ? static_cast<size_t>(std::atoll(most)) : 20000;
+    uint64_t sum = 1469598103934665603ull; // of every file's bytes: the same files in every tree
+    for (const std::string& kind : NevTruthKinds()) {
+        unsigned equal = 0;
+        unsigned told = 0;
+        unsigned toldEqual = 0;
+        for (unsigned seed = 1; seed <= perKind; ++seed) {
+            const char* only = std::getenv("NEV_TRUTH_ONLY");
+            if (only && FormatString("%s:%u", kind.c_str(), seed) != only)
+                continue;
+            const NevTruthCase c = NevTruthMake(kind, seed, packets);
+            for (char b : c.bytes)
+                sum = (sum ^ static_cast<unsigned char>(b)) * 1099511628211ull;
+            m_Host.m_DataErrors.clear();
+            auto doc = Open(Write("rec.nev", c.bytes), ReaderKind::Nev);
+            Units got;
+            int parts = 0;
+            if (doc) {
+                for (CPar* n : doc->m_Neurons)
+                    got[n->m_Name] = n->m_Timestamps;
+                while (Find(doc->m_Intervals, "ClockPart_" + std::to_string(parts + 1)))
+                    ++parts;
+            }
+            const bool same = doc && got == NevTruthUnits(c) && std::max(parts, 1) == static_cast<int>(c.restarts.size()) + 1;
+            equal += same ? 1 : 0;
+            told += c.untold.empty() ? 1 : 0;
+            toldEqual += same && c.untold.empty() ? 1 : 0;
+            if (only) {
+                for (const std::string& e : m_Host.m_DataErrors)
+                    std::cout << e;
+                for (size_t k = 0; k < (c.bytes.size() - 336) / 104; ++k) {
+                    uint32_t v = 0;
+                    std::memcpy(&v, c.bytes.data() + 336 + k * 104, 4);
+                    std::cout << k << " " << v << (std::find(c.restarts.begin(), c.restarts.end(), k) != c.restarts.end() ? " restart" : "") << "\n";
+                }
+            }
+            if (!same && std::getenv("NEV_TRUTH_DEBUG")) {
+                const auto truth = NevTruthUnits(c);
+                for (const auto& [name, t] : truth) {
+                    const auto& g = got[name];
+                    size_t i = 0;
+                    while (i < t.size() && i < g.size() && t[i] == g[i])
+                        ++i;
+                    if (i < t.size() || i < g.size())
+                        std::cout << name << " at " << i << " of " << t.size() << "/" << g.size() << ": "
+                                  << (i < t.size() ? t[i] : -1) << " vs " << (i < g.size() ? g[i] : -1) << "\n";
+                }
+            }
+            m_Out << kind << "\t" << seed << "\t" << (same ? "yes" : "no") << "\t" << std::max(parts, 1) << "\t"
+                  << c.restarts.size() + 1 << "\t" << c.what << "\t" << c.untold << "\n";
+        }
+        std::cout << kind << "\t" << equal << "/" << perKind << "\tof those the file can tell: " << toldEqual << "/"
+                  << told << std::endl;
+    }
+    std::cout << "files " << FormatString("%016llx", static_cast<unsigned long long>(sum)) << std::endl;
 }
 
 } // namespace

@@ -88,7 +88,12 @@ public:
             std::uint64_t bytes = 0, total = 0, header = 0;
             if (!Tag(at, end, type, bytes, total, header, topLevel))
                 return false;
-            if (type == kMatrix && !MatrixFits(at + header, at + header + bytes, depth + 1, variables))
+            // An empty element at the top level holds no variable; the
+            // library reads one from the bytes after it all the same.
+            const bool skipped = type == kMatrix && bytes == 0 && topLevel;
+            if (skipped && !EmptyVariableFits(at + header, end))
+                return false;
+            if (type == kMatrix && !skipped && !MatrixFits(at + header, at + header + bytes, depth + 1, variables))
                 return false;
             if (type == kCompressed && !CompressedFits(at + header, bytes, depth + 1))
                 return false;
@@ -101,6 +106,7 @@ private:
     static constexpr std::uint32_t kCell = 1;
     static constexpr std::uint32_t kStruct = 2;
     static constexpr std::uint32_t kObject = 3;
+    static constexpr std::uint32_t kInt32 = 5;
     static constexpr std::uint32_t kMatrix = 14;
     static constexpr std::uint32_t kCompressed = 15;
     static constexpr int kMaxDepth = 16;
@@ -195,6 +201,24 @@ private:
         if (parts > (end - at) / 8)
             return false;
         return ElementsFit(at, end, depth, false, false);
+    }
+
+    // The bytes after an empty variable's element, which the library takes
+    // for the variable's array flags, dimensions tag and name: the
+    // dimensions and name they claim must lie inside the file. With fewer
+    // bytes than the flags and tags take, the library reads no variable.
+    bool EmptyVariableFits(std::size_t at, std::size_t end) const {
+        if (end - at < 24)
+            return true;
+        std::uint64_t dims = Word(at + 16) == kInt32 ? Word(at + 20) : 0;
+        at += 24;
+        if (dims > end - at)
+            return false;
+        at += std::size_t((dims + 7) / 8 * 8);
+        if (at > end || end - at < 8)
+            return true;
+        const std::uint32_t nameTag = Word(at);
+        return (nameTag >> 16) != 0 || Word(at + 4) <= end - at - 8;
     }
 
     // A zlib stream holding further elements, inflated within what deflate

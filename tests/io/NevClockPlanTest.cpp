@@ -8,11 +8,13 @@
 #include "platform/Format.h"
 #include "tests/io/ImportTestUtil.h"
 #include "tests/io/NevFiles.h"
+#include "tests/io/NevTruth.h"
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <random>
 
 namespace {
 
@@ -234,6 +236,147 @@ TEST_F(NevClockPlanTest, ADamagedPacketJustAfterARestartLeavesTheRestart)
                       std::string::npos)
                 << r.report;
         }
+}
+
+// The truth of a file of recordings one after another (a restart before
+// each after the first).
+NevTruthCase Recordings(const std::vector<Packets>& parts)
+{
+    NevTruthCase c;
+    c.bytes = nevtruth::Bytes(parts);
+    c.restarts = nevtruth::Restarts(parts);
+    return c;
+}
+
+// A sparse recording: some 40 packets a second, the first 0.143 s after the
+// clock's zero, pauses of up to 4 s; and a dense one of 1,000 a second.
+Packets Sparse(size_t count, unsigned seed, double first = 0.143)
+{
+    std::mt19937 random(seed);
+    return nevtruth::Part(random, count, 40, first);
+}
+Packets Dense(size_t count, unsigned seed, double first = 0.001)
+{
+    std::mt19937 random(seed);
+    return nevtruth::Part(random, count, 1000, first);
+}
+
+class NevClockTruthTest : public NevClockPlanTest {
+protected:
+    void ExpectTruth(const NevTruthCase& c, const std::string& what)
+    {
+        SCOPED_TRACE(what);
+        const Reading r = Read(c.bytes);
+        EXPECT_EQ(r.parts.size() / 2, c.restarts.empty() ? 0 : c.restarts.size() + 1) << r.report;
+        EXPECT_TRUE(r.units == NevTruthUnits(c)) << r.report;
+        for (size_t restart : c.restarts)
+            EXPECT_NE(r.report.find(FormatString("restarts at packet %zu:", restart + 1)), std::string::npos)
+                << r.report;
+    }
+};
+
+// A restart is told by the low packets going on in sequence, wherever they
+// start: a sparse recording followed by its own first 40 to 1,157 packets,
+// by a recording landing 0.11-3 s after the clock's zero, longer or shorter
+// than the first, or by two of them.
+TEST_F(NevClockTruthTest, ARestartOfASparseRecordingIsToldWhereverItLands)
+{
+    const Packets first = Sparse(1400, 11);
+    for (size_t count : {40u, 100u, 400u, 1157u})
+        ExpectTruth(Recordings({first, Packets(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(count))}),
+                    FormatString("followed by its own first %zu packets", count));
+    for (double landing : {0.11, 0.3, 0.5, 1.0, 3.0})
+        for (size_t count : {60u, 3000u}) {
+            ExpectTruth(Recordings({first, Sparse(count, 12, landing)}),
+                        FormatString("a second one of %zu packets from %.2f s", count, landing));
+            ExpectTruth(Recordings({first, Sparse(count, 12, landing), Sparse(200, 13, landing / 2)}),
+                        FormatString("two restarts, to %.2f s and %.2f s", landing, landing / 2));
+        }
+}
+
+// The last packet before a restart stands where it stands, however far above
+// the packet before it: a sparse recording whose last packet comes 1.0001 s
+// after the one before it, then the clock restarting to tick 10 or 288.
+TEST_F(NevClockTruthTest, TheLastPacketBeforeARestartStaysInItsPart)
+{
+    for (size_t count : {200u, 445u})
+        for (uint32_t restart : {10u, 288u}) {
+            Packets before = Sparse(count, 21);
+            before.push_back({before.back().stamp + 30003, 1, 1});
+            Packets after = Sparse(300, 22, restart / 30000.0);
+            after.front().stamp = restart;
+            ExpectTruth(Recordings({before, after}), FormatString("%zu packets, restart to %u", count, restart));
+        }
+}
+
+// A block of packets written late is late whatever its length, as the
+// packets after it go on from where they were before it: 33 to 200 packets
+// 1.5-10 s late, in a dense and a sparse recording; so is a run of 33
+// zeroed timestamps.
+TEST_F(NevClockTruthTest, ALongBlockWrittenLateIsNoRestart)
+{
+    const Packets dense = Dense(16000, 31);
+    const Packets sparse = Sparse(1400, 32);
+    for (size_t count : {33u, 64u, 200u})
+        for (double late : {1.5, 4.0, 10.0})
+            for (const Packets* clean : {&dense, &sparse}) {
+                Packets p = *clean;
+                nevtruth::WriteLate(p, p.size() / 3, count, late);
+                ExpectTruth(Recordings({p}), FormatString("%zu of %zu packets %.1f s late", count, p.size(), late));
+            }
+    for (const Packets* clean : {&dense, &sparse}) {
+        NevTruthCase c = Recordings({*clean});
+        for (size_t k = 300; k < 333; ++k)
+            std::memset(c.bytes.data() + kHeaderBytes + k * kPacketBytes, 0, 4);
+        ExpectTruth(c, FormatString("33 of %zu timestamps zeroed", clean->size()));
+    }
+}
+
+// A block of up to 32 packets written late just before a real restart stays
+// in the part before it; the restart is where the second recording starts.
+TEST_F(NevClockTruthTest, ALateBlockJustBeforeARestartLeavesTheRestartWhereItIs)
+{
+    for (size_t count : {1u, 5u, 32u})
+        for (const bool sparse : {false, true}) {
+            Packets before = sparse ? Sparse(1400, 41) : Dense(8000, 41);
+            nevtruth::WriteLate(before, before.size() - count - 100, count, 1e6);
+            ExpectTruth(Recordings({before, sparse ? Sparse(500, 42, 0.3) : Dense(3000, 42, 0.3)}),
+                        FormatString("%zu packets, %s", count, sparse ? "sparse" : "dense"));
+        }
+}
+
+// A fixed sample of generated recordings whose true reading is known, over
+// packet densities, restarts, late blocks, damaged packets, zero pages,
+// zeroed runs and cut files: in each class at least as many readings equal
+// the truth as this sample had when it was made (the others are sparse
+// recordings whose restart fits a pause of the part before it, or whose
+// damaged packet stands less than a pause away from its level). The cases
+// a file alone cannot tell (a restart landing above the packets before it,
+// one packet after a restart) are left out.
+TEST_F(NevClockTruthTest, GeneratedRecordingsReadAsTheyWereMade)
+{
+    // Of the cases the file can tell, the readings equal to the truth.
+    const std::map<std::string, unsigned> least = {
+        {"clean", 12},           {"restarts", 5},          {"late block", 11}, {"late block before a restart", 8},
+        {"damaged first", 8},    {"damaged last before a restart", 5},         {"damaged first after a restart", 2},
+        {"damaged mid-file", 10}, {"zero pages", 11},      {"zeroed run", 11}, {"truncated", 10}};
+    for (const std::string& kind : NevTruthKinds()) {
+        unsigned told = 0, equal = 0;
+        std::string wrong;
+        for (unsigned seed = 1; seed <= 12; ++seed) {
+            const NevTruthCase c = NevTruthMake(kind, seed, 2000);
+            if (!c.untold.empty())
+                continue;
+            ++told;
+            m_Host.m_DataErrors.clear();
+            const Reading r = Read(c.bytes);
+            if (r.units == NevTruthUnits(c) && r.parts.size() / 2 == (c.restarts.empty() ? 0 : c.restarts.size() + 1))
+                ++equal;
+            else
+                wrong += FormatString("\n  case %u: %s", seed, c.what.c_str());
+        }
+        EXPECT_GE(equal, least.at(kind)) << kind << ": " << equal << " of " << told << wrong;
+    }
 }
 
 } // namespace

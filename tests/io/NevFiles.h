@@ -122,10 +122,10 @@ inline void NevWriteLate(std::vector<NevPacket>& packets, size_t first, size_t c
 
 // Each unit's spikes of a NEV 2.x file of 336-byte header and 104-byte
 // packets, every packet placed by its own timestamp (and the packets from
-// `restart` on after the largest before it), as a reading that sorts
-// nothing and restarts only there would place them.
+// each of `restarts` on after the largest before it), as a reading that
+// sorts nothing and restarts only there would place them.
 inline std::map<std::string, std::vector<int32_t>> NevOwnTimestamps(const std::string& bytes,
-                                                                     size_t restart = SIZE_MAX)
+                                                                     const std::vector<size_t>& restarts)
 {
     constexpr size_t kHeader = 336;
     constexpr size_t kPacket = 104;
@@ -139,7 +139,7 @@ inline std::map<std::string, std::vector<int32_t>> NevOwnTimestamps(const std::s
         std::memcpy(&stamp, p, 4);
         std::memcpy(&id, p + 4, 2);
         const int unit = static_cast<unsigned char>(p[6]);
-        if (k == restart)
+        if (std::find(restarts.begin(), restarts.end(), k) != restarts.end())
             zero = largest + 1;
         largest = std::max<int64_t>(largest, zero + stamp);
         if (id >= 1 && id <= 255 && unit >= 1 && unit <= 16)
@@ -148,4 +148,9 @@ inline std::map<std::string, std::vector<int32_t>> NevOwnTimestamps(const std::s
     for (auto& [name, ticks] : units)
         std::sort(ticks.begin(), ticks.end());
     return units;
+}
+inline std::map<std::string, std::vector<int32_t>> NevOwnTimestamps(const std::string& bytes,
+                                                                     size_t restart = SIZE_MAX)
+{
+    return NevOwnTimestamps(bytes, restart == SIZE_MAX ? std::vector<size_t>{} : std::vector<size_t>{restart});
 }

@@ -218,6 +218,19 @@ TEST_F(MatFileTest, ClaimsBeyondTheFileAreRefusedBeforeReading) {
         empty.append(reinterpret_cast<const char*>(&word), 4);
     empty += ReadBytes(Path("plain.mat")).substr(128);
     WriteBytes(Path("empty-variable.mat"), empty);
+    // An empty element at the top level holds no variable: the file reads
+    // as without it, the empty element before the variable or after it.
+    const std::string plain = ReadBytes(Path("plain.mat"));
+    const std::string emptyElement("\x0E\0\0\0\0\0\0\0", 8);
+    WriteBytes(Path("empty-first.mat"), plain.substr(0, 128) + emptyElement + plain.substr(128));
+    WriteBytes(Path("empty-last.mat"), plain + emptyElement);
+    for (const char* name : {"empty-first.mat", "empty-last.mat"}) {
+        int r = 0, c = 0;
+        std::vector<double> read;
+        std::string error;
+        EXPECT_TRUE(ReadMatMatrix(Path(name), "m", r, c, read, error)) << name << ": " << error;
+        EXPECT_EQ(read, values) << name;
+    }
     for (const char* bad : {"huge-dims.mat", "huge-tag.mat", "huge-name.mat", "flags-length.mat", "empty-variable.mat"}) {
         int r = 0, c = 0;
         std::vector<double> read;

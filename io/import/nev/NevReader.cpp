@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -118,29 +119,40 @@ struct PeriodicChannels {
 //
 // Real files hold packets a few ticks out of order (neighbours swapped): a
 // step back of up to a hundredth of a second is sorted where it stands.
-// Past that, a step back is one of these, told apart by the packets around
-// it (a short run holds at most 32 packets):
-// - a short run of packets late in the file (or damaged low): the packets
-//   after it return to where the file was;
-// - a short run of packets before it early in the file (or damaged high):
-//   the packets from the step on carry on from where the file was before
-//   them; so is a first packet of the file or of a clock part far above the
-//   packets that carry on after it;
-// - a restart of the recording system's clock (a file of two recordings):
-//   the packets after the step start again and keep going from the low
-//   time for more than a short run. A step back of a second or less is a
-//   restart only where they start again near the clock's zero (within a
-//   tenth of a second), as real restarts do; otherwise its packets (a block
-//   written late by a buffered writer) are sorted where they stand. A run
-//   that goes on to the end of the file is a restart only where it starts
-//   near the clock's zero or below the first timestamp of its part: late
-//   packets at the end of a file lie inside the part they belong to.
-// Damaged packets among the first packets of a restart do not hide it: a
-// short run at or above the level, after which the packets carry on the low
-// run, is read past. Packets of zero bytes alone (a page an unclean shutdown
-// left unwritten) carry nothing and are not among the timestamps planned.
-// Odd packets are placed by their own timestamps; only a restart moves the
-// packets after it.
+// Past that, a step back starts a run of low packets, in sequence among
+// themselves (read past single packets far from both neighbours: damaged
+// ones). The run is one of these, told apart by what follows it and by the
+// packets before it:
+// - packets late in the file (a block a buffered writer wrote late, a run
+//   of zeroed timestamps, packets damaged low): the packets after the run
+//   return to where the file was, as the packets after a restart never do
+//   (they come up to the old level, if ever, step by step among the old
+//   packets). A run that returns is late where it fits into a gap of the
+//   packets of its part before it, where it was taken from, whatever its
+//   length: the packets of a restart lie among them. A run that a further
+//   step back or the end of the file ends is late where it fits such a gap
+//   above the part's first packet (or is a run of one timestamp) and lies
+//   at most 30 s below the level. One packet is late, but for a packet
+//   below every packet of its part that a further step back follows (a
+//   part of its own);
+// - a short run of packets before the step early in the file (or damaged
+//   high): the packets from the step on carry on from where the file was
+//   before them; so is a first packet of the file or of a clock part far
+//   above the packets that carry on after it;
+// - otherwise a restart of the recording system's clock (a file of two
+//   recordings): two low packets or more lie among the part's packets, and
+//   the low packets go on in sequence for more than a short run (up past
+//   the old level, or on from a further step back: a short part) or to the
+//   end of the file, wherever they start. A run that does not is late (a
+//   file in random order holds no restarts). A restart after which a
+//   single packet ends the file is not taken: one packet tells nothing.
+// The packet just before a restart is the new part's first one, damaged
+// high, where it stands far from the level before it (further than a
+// second and than twice the widest step of its part), and one flipped bit
+// puts it at or below the first packet after it. Packets of zero bytes
+// alone (a page an unclean shutdown left unwritten) carry nothing and are
+// not among the timestamps planned. Odd packets are placed by their own
+// timestamps; only a restart moves the packets after it.
 struct NevOddRun {
     int64_t m_First = 0; // its first packet, from 0
     int64_t m_Count = 0;
@@ -159,6 +171,11 @@ struct NevClockPlan {
 // packets keep going from the low time for longer may be a restart.
 constexpr int64_t kOddRunPackets = 32;
 
+// How many seconds late at most a writer writes packets (it holds them in
+// a buffer of seconds); a run of low packets that no packets returning to
+// the level follow, lying further below it, is no late one.
+constexpr int64_t kLatestPackets = 30;
+
 // Packets next to one another, from m_First (from 0), m_Count of them.
 struct NevPacketRun {
     int64_t m_First = 0;
@@ -173,6 +190,15 @@ void AddToRuns(std::vector<NevPacketRun>& runs, int64_t packet)
         runs.push_back({packet, 1});
 }
 
+// Does one flipped bit of the timestamp put it at or below the limit?
+bool OneBitAtOrBelow(int64_t stamp, int64_t limit)
+{
+    for (int bit = 0; bit < 31; ++bit)
+        if ((stamp ^ (int64_t{1} << bit)) <= limit)
+            return true;
+    return false;
+}
+
 // stamps: the timestamps read, in file order; skipped: the packets whose
 // timestamp was not read, left out of stamps.
 NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<NevPacketRun>& skipped,
@@ -181,7 +207,7 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
     NevClockPlan plan;
     const int64_t jitter = std::max<int64_t>(1, resolution / 100);
     const int64_t second = std::max<int64_t>(1, resolution);
-    const int64_t nearZero = std::max<int64_t>(jitter, resolution / 10);
+    const int64_t latest = kLatestPackets * second;
     const auto m = static_cast<int64_t>(stamps.size());
     auto s = [&](int64_t k) { return int64_t{stamps[static_cast<size_t>(k)]}; };
     // The packet of the k-th timestamp read: k plus the packets skipped
@@ -205,81 +231,93 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
         plan.m_Odd.push_back({packet(from), to - from, s(from), before, after, partStart});
         plan.m_OddPackets += to - from;
     };
-    // The highest timestamp from each packet on, made when first asked.
-    std::vector<int32_t> highestFrom;
-    auto comesBackLater = [&](int64_t from, int64_t level) {
-        if (from >= m)
-            return false;
-        if (highestFrom.empty()) {
-            highestFrom.resize(stamps.size());
-            int32_t highest = std::numeric_limits<int32_t>::min();
-            for (size_t k = stamps.size(); k-- > 0;)
-                highestFrom[k] = highest = std::max(highest, stamps[k]);
-        }
-        return highestFrom[static_cast<size_t>(from)] + jitter >= level;
-    };
     int64_t partStart = 0;                // the first packet of the current part
     int64_t partFirst = m > 0 ? s(0) : 0; // its first timestamp in sequence
     int64_t level = -1;                   // where the file is: the last timestamp in sequence
+    // The part's packets in sequence: their levels, ascending; the last one
+    // taken, the level and the widest step before it.
+    std::vector<int64_t> levels;
+    int64_t lastTaken = -1;
+    int64_t levelBefore = -1;
+    int64_t widest = 0;
+    int64_t widestBefore = 0;
+    auto take = [&](int64_t k) {
+        levelBefore = level;
+        widestBefore = widest;
+        if (level >= 0)
+            widest = std::max(widest, s(k) - level);
+        level = s(k);
+        levels.push_back(levels.empty() ? level : std::max(levels.back(), level));
+        lastTaken = k;
+    };
+    // Does the part hold a packet in sequence between the two timestamps?
+    auto holdsBetween = [&](int64_t from, int64_t to) {
+        const auto it = std::upper_bound(levels.begin(), levels.end(), from);
+        return it != levels.end() && *it < to;
+    };
     for (int64_t k = 0; k < m;) {
         if (level < 0 || s(k) + jitter >= level) {
-            level = s(k);
+            take(k);
             ++k;
             continue;
         }
-        const int64_t step = level - s(k);
         auto low = [&](int64_t i) { return s(i) + jitter < level; };
-        // A short run of low packets: do the packets after it return to the
-        // level?
+        // The low run: packets in sequence among themselves below the
+        // level, read past one packet out of step with both neighbours.
         int64_t j = k;
-        while (j < m && j - k <= kOddRunPackets && low(j))
-            ++j;
-        const bool lowRun = j < m && j - k <= kOddRunPackets && !low(j);
-        // The low run, read past damaged packets at or above the level after
-        // which the low packets carry on where they start again (near the
-        // clock's zero or below the part's first timestamp): does it keep
-        // going, or reach the end of the file?
-        int64_t e = k;
-        int64_t lowCount = 0;
-        int64_t lowTop = s(k);
-        int64_t lowest = s(k);
-        bool comesBack = false;
-        while (e < m && lowCount <= kOddRunPackets) {
-            if (low(e)) {
-                ++lowCount;
-                lowTop = std::max(lowTop, s(e));
-                lowest = std::min(lowest, s(e));
-                ++e;
-                continue;
+        int64_t count = 0;
+        int64_t top = -1;
+        while (j < m) {
+            if (low(j) && (top < 0 || s(j) + jitter >= top)) {
+                top = s(j);
+                ++count;
+                ++j;
+            } else if (top >= 0 && j + 1 < m && low(j + 1) && s(j + 1) + jitter >= top) {
+                ++j;
+            } else {
+                break;
             }
-            const bool startedAgain = lowest <= nearZero || lowest + jitter < partFirst;
-            int64_t b = e;
-            while (startedAgain && b < m && b - e < kOddRunPackets && !low(b))
-                ++b;
-            if (startedAgain && b < m && low(b) && s(b) + jitter >= lowTop) {
-                e = b;
-                continue;
-            }
-            comesBack = true;
-            break;
         }
-        // Is it a restart? The packets start again (from the step, or from
-        // the packet after a damaged first one): near the clock's zero, or
-        // (more than a second back) below the first timestamp of the part,
-        // where no late packet of it can stand.
-        const bool fromZero = lowest <= nearZero;
-        const bool belowPart = step > second && lowest + jitter < partFirst;
-        bool restart = false;
-        if (!comesBack && lowCount <= kOddRunPackets)
-            restart = lowCount >= 2 && (fromZero || belowPart); // to the end of the file
-        else if (!comesBack)
-            restart = fromZero || belowPart || (step > second && comesBackLater(e, level));
+        // Back at the level: a packet there that the next one stays at.
+        const bool back = j < m && !low(j) && (j + 1 == m || !low(j + 1));
+        const bool fits = !holdsBetween(s(k), top) &&
+                          (back || ((s(k) + jitter >= partFirst || (count > 1 && top == s(k))) && level - top <= latest));
+        // One packet followed by a further step back, below every packet of
+        // its part: a part of its own.
+        const bool alone = count == 1 && !back && j < m && s(k) + jitter < partFirst;
+        // A short run that returns, out of place among the packets before
+        // it, damaged low by one cleared bit: with the bit set again, it
+        // carries on from the level by an ordinary step, and each of its
+        // packets stands between the packets around the run.
+        bool damagedLow = false;
+        for (int bit = 0; back && !fits && count <= kOddRunPackets && !damagedLow && bit < 31; ++bit) {
+            const int64_t b = int64_t{1} << bit;
+            damagedLow = s(k) + b <= level + jitter + 2 * widest;
+            for (int64_t i = k; i < j && damagedLow; ++i)
+                damagedLow = (s(i) & b) == 0 && s(i) + b + jitter >= level && s(i) + b <= s(j) + jitter;
+        }
+        // Else a short run is a restart where the low packets go on in
+        // sequence from it for more than a short run, or to the end of the
+        // file: up past the level, or (a short part) from a further step back.
+        // (The packet after the run may stand out of step: a damaged one.)
+        bool goesOn = count > kOddRunPackets || j + 1 >= m;
+        for (int64_t i = j + 1, from = j; !goesOn && i < m && i - j <= kOddRunPackets; ++i) {
+            if (s(i) + jitter < s(from) && i > j + 1)
+                break;
+            from = i;
+            goesOn = i + 1 == m || i - k >= kOddRunPackets;
+        }
+        const bool late = (count < 2 && !alone) || fits || damagedLow || !goesOn;
         // A run of high packets before k: did the file stand where packet k
         // carries on from just before them?
         int64_t h = k - 1;
         while (h > partStart && k - h <= kOddRunPackets && s(h - 1) > s(k) + jitter)
             --h;
         bool highRun = h > partStart && k - h <= kOddRunPackets && s(h - 1) <= s(k) + jitter;
+        // Early packets were taken from where the packets after them leave
+        // a gap; a restart's packets come up among them.
+        for (int64_t i = k; highRun && i <= j && i < m && s(i) + jitter < level; ++i)
+            highRun = !(s(i) > s(h) && s(i) < level);
         // The first packet of the part, above the packets that carry on in
         // sequence from k for more than a short run (or, a second back or
         // less, to the end of the file).
@@ -287,14 +325,14 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
             int64_t c = k + 1;
             while (c < m && c - k <= kOddRunPackets && s(c) + jitter >= s(c - 1))
                 ++c;
-            if (c - k > kOddRunPackets || (c == m && step <= second)) {
+            if (c - k > kOddRunPackets || (c == m && level - s(k) <= second)) {
                 highRun = true;
                 h = partStart;
             }
         }
         // Where both runs would do, the fewer packets are the odd ones.
-        if (lowRun && !restart && (!highRun || j - k <= k - h)) {
-            addOdd(k, j, level, s(j));
+        if (late && (!highRun || j - k <= k - h)) {
+            addOdd(k, j, level, j < m ? s(j) : -1);
             k = j;
             continue;
         }
@@ -306,37 +344,44 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
                 plan.m_OddPackets -= plan.m_Odd.back().m_Count;
                 plan.m_Odd.pop_back();
             }
+            while (!levels.empty() && levels.back() > s(k) + jitter)
+                levels.pop_back();
             addOdd(h, k, h > partStart ? s(h - 1) : -1, s(k), h == partStart && partStart > 0);
             if (h == partStart)
                 partFirst = s(k);
-            level = s(k);
+            level = -1;
+            take(k);
             ++k;
             continue;
         }
-        if (restart) {
-            // A first packet of the new part damaged high lies above the end
-            // of the part before: more than a second above the packet before
-            // it, just before a restart to near the clock's zero.
-            int64_t first = k;
-            if (fromZero && k - 1 > partStart && level == s(k - 1) && s(k - 1) - s(k - 2) > second) {
+        // A restart. Its packet before, far from the level before it, one
+        // flipped bit from standing at the start of the new part, is the new
+        // part's first packet, damaged high.
+        int64_t first = k;
+        const bool loneOdd = !plan.m_Odd.empty() && plan.m_Odd.back().m_Count == 1 &&
+                             plan.m_Odd.back().m_First == packet(k - 1);
+        if (k - 1 > partStart && (lastTaken == k - 1 || loneOdd)) {
+            const bool taken = lastTaken == k - 1;
+            const int64_t d = s(k - 1);
+            const int64_t before = taken ? levelBefore : level;
+            const int64_t far = std::max(second, 2 * (taken ? widestBefore : widest));
+            if (before >= 0 && d > s(k) + jitter && std::abs(d - before) > far && OneBitAtOrBelow(d, s(k) + jitter)) {
                 first = k - 1;
+                if (!taken) {
+                    --plan.m_OddPackets;
+                    plan.m_Odd.pop_back();
+                }
                 addOdd(first, k, -1, s(k), true);
             }
-            plan.m_Restarts.push_back(packet(first));
-            partStart = first;
-            partFirst = s(k);
-            level = s(k);
-            ++k;
-            continue;
         }
-        // Late packets, in sequence among themselves, placed by their own
-        // timestamps: up to where the file returns to its level, steps back
-        // further, or ends.
-        int64_t late = k + 1;
-        while (late < m && low(late) && s(late) + jitter >= s(late - 1))
-            ++late;
-        addOdd(k, late, level, late < m ? s(late) : -1);
-        k = late;
+        plan.m_Restarts.push_back(packet(first));
+        partStart = first;
+        partFirst = s(k);
+        levels.clear();
+        widest = 0;
+        level = -1;
+        take(k);
+        ++k;
     }
     return plan;
 }
