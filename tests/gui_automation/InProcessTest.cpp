@@ -1215,6 +1215,12 @@ TEST_F(StartedForAutomationTest, NoRoadShowsABoxAndTheNextCallIsAnswered) {
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(QByteArray("PLEX") + QByteArray(96, '\0'));
   }
+  const std::string unknown = m_Dir + "/rec.xyz";
+  {
+    QFile out(QString::fromStdString(unknown));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("some bytes");
+  }
   const auto handOff = [this](const std::string& path) {
     const CallResult r = Wait(Send(QString::fromLatin1(kStartHandOffPath), QString::fromLatin1(kStartHandOffInterface),
                                    QStringLiteral("OpenFileBy"),
@@ -1244,6 +1250,10 @@ TEST_F(StartedForAutomationTest, NoRoadShowsABoxAndTheNextCallIsAnswered) {
       {"a hand-off of a file that cannot be read", [&] { handOff(cut); },
        "Velmora: Unable to load file 'cut.plx':\nVelmora: \nVelmora: File is too short to be a valid Plexon data "
        "file\n",
+       -1},
+      {"a hand-off of a file of no known type", [&] { handOff(unknown); },
+       "Velmora: Velmora cannot tell the type of the file " + unknown +
+           " from its extension; open it from the File menu to choose a type.\n",
        -1},
       {"a timer's message", [] { QTimer::singleShot(0, [] { ShowMessage("The timer's work failed."); }); },
        "Velmora: The timer's work failed.\n", -1},
