@@ -20,6 +20,7 @@
 #include "models/OptionsSheetRules.h"
 #include "platform/CommandIds.h"
 #include "platform/Options.h"
+#include "platform/ReadingFile.h"
 #include "qtplatform/MessageBox.h"
 #include "views/graph/QelView.h"
 
@@ -152,8 +153,11 @@ void ReloadTrees(CQelApp& app, bool templatesToo)
 // It asks for the application at each call, so it outlives none.
 class CQelDocHost : public IDocHost {
 public:
-    void ShowDataErrors(const std::string& report) override
+    void ShowDataErrors(const std::string& lines) override
     {
+        // Each line names the file it is about: a window a second start
+        // handed over says nothing else of it.
+        const std::string report = NamingReadFileInLines(lines);
         // Where message boxes are answered by a hook, the report goes there too.
         if (HasMessageBoxHook()) {
             QelMessageBox(Frame(), kIconExclamation,

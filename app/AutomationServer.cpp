@@ -3,6 +3,8 @@
 #include "app/DocAuto.h"
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
+#include "platform/LogWriter.h"
+#include "platform/ReadingFile.h"
 #include "app/QelAuto.h"
 #include "app/SeException.h"
 #include "app/StartHandOff.h"
@@ -320,8 +322,7 @@ void CAutomationServer::LookAtHeldCall(QDBusConnection bus, const QDBusMessage& 
     // once what it waits for.
     dialogSince = -1;
     if (holder != CallHolder::None && heldSince >= 0 && now - heldSince >= m_HoldLimitMs) {
-      std::fprintf(stderr, "Qel: %s\n", HeldCallText(holder).c_str());
-      std::fflush(stderr);
+      ProgramLog().Write("Qel: " + HeldCallText(holder));
       heldSince = -1;
       emit CallHeldPastLimit(static_cast<int>(holder));
     }
@@ -478,7 +479,7 @@ IDocAutoObject* CAutomationServer::CreateDocAutoObject(CQelDoc* doc) { return ne
 
 void CAutomationServer::ShowDataErrors(const std::string& report) {
   if (m_App.m_HeldMessages) {
-    m_App.m_HeldMessages->push_back({0, report, true});
+    m_App.m_HeldMessages->push_back({0, NamingReadFileInLines(report), true});
     return;
   }
   m_PreviousHost->ShowDataErrors(report);

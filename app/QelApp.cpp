@@ -39,7 +39,9 @@
 #include "platform/MemoryPolicy.h"
 #include "platform/MemoryStatus.h"
 #include "platform/Helpers.h"
+#include "platform/LogWriter.h"
 #include "platform/PrivateFolder.h"
+#include "platform/ReadingFile.h"
 #include "platform/Options.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -75,6 +77,18 @@ std::string RecentFilePath(const std::string& path) {
   const QFileInfo info(QString::fromStdString(path));
   const QString canonical = info.canonicalFilePath();
   return (canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical).toStdString();
+}
+
+// A box of a Qel started by another program: its text in the log, and for a
+// question the answer it took.
+int LogUnaskedBox(int flags, const std::string& text) {
+  const int answer = UnaskedAnswer(flags);
+  if (answer == kAnswerOk)
+    CQelApp::LogNote(text);
+  else
+    CQelApp::LogNote(text + "\n(Not asked: Velmora runs for another program, so the answer is " +
+                     (answer == kAnswerNo ? "No" : "Cancel") + ".)");
+  return answer;
 }
 
 } // namespace
@@ -199,6 +213,10 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   // 1. (No OLE here.) 2. The command line.
   m_CmdInfo = CCommandLineInfoEx();
   m_CmdInfo.Parse(args);
+  // Started by another program, no box waits for a person (a question
+  // takes the answer that chooses nothing): the text goes to the log.
+  if (StartedForAutomation())
+    SetUnattendedBoxSink(LogUnaskedBox);
 
   // 3. This run's start tick.
   m_StartTick = TickCount();
@@ -321,8 +339,8 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   // Settings that cannot be kept are said once; no box waits for a user who
   // may not be there.
   if (const std::string& why = m_Profile->NotKeptReason(); !why.empty()) {
-    if (m_CmdInfo.m_RunAutomated || m_CmdInfo.m_RunEmbedded)
-      std::fputs(PrefixedLines("Velmora: ", why).c_str(), stderr);
+    if (StartedForAutomation())
+      LogNote(why);
     else
       ShowNote("%s", why.c_str());
   }
@@ -427,6 +445,7 @@ int CQelApp::ExitInstance() {
   m_ResultsTemplate.reset();
   m_Viewer1DTemplate.reset();
   m_Viewer3DTemplate.reset();
+  SetUnattendedBoxSink({});
   return 0;
 }
 
@@ -667,7 +686,10 @@ void CQelApp::RunIdleWorkNow() {
 
 // ---- Messages
 
-int CQelApp::DisplayMessage(int icon, const std::string& text) {
+int CQelApp::DisplayMessage(int icon, const std::string& message) {
+  // A reader's error names its file, for a caller who opened or merged
+  // several and for the log of many opens (a note is no failure to load).
+  const std::string text = icon == kIconInformation ? message : NamingReadFile(message);
   ++m_MessagesRouted;
   bool splashClosed = CloseSplash() != 0;
   if (m_AutomationCallActive)
@@ -682,6 +704,12 @@ int CQelApp::DisplayMessage(int icon, const std::string& text) {
   }
   if (m_HeldMessages) {
     m_HeldMessages->push_back({icon, text, false});
+    return kAnswerOk;
+  }
+  // Outside a call nobody waits for the text (a paint's recalculation, a
+  // timer, a fetch, a hand-off): a box would hold every later call.
+  if (StartedForAutomation()) {
+    LogNote(text);
     return kAnswerOk;
   }
   QWidget* owner = (!m_MainFrame || splashClosed) ? nullptr : m_MainFrame;
@@ -709,11 +737,14 @@ int CQelApp::DisplayNote(const std::string& text) {
 }
 
 void CQelApp::LogNote(const std::string& text) {
-  std::fputs(PrefixedLines("Velmora: ", text).c_str(), stderr);
-  std::fflush(stderr);
+  // Queued, never written here: a client that reads the error output only
+  // at its end would otherwise stop the program once the pipe is full.
+  ProgramLog().Write(PrefixedLines("Velmora: ", text));
 }
 
-int CQelApp::DisplayDataReport(const std::string& text) {
+int CQelApp::DisplayDataReport(const std::string& report) {
+  // Each line names the file it is about.
+  const std::string text = NamingReadFileInReport(report);
   // The data were read and repaired: during an automation call (an open
   // included) the report waits for the call's answer instead of failing it.
   // An editor's run has it in its output, as any message.
@@ -732,6 +763,8 @@ void CQelApp::SendScriptOutput(const std::string& text) {
     m_SendToEditor(kSrpOutput, text);
 }
 
+bool CQelApp::StartedForAutomation() const { return m_CmdInfo.m_RunAutomated || m_CmdInfo.m_RunEmbedded; }
+
 int CQelApp::AskYesNo(const std::string& text) {
   if (m_AutomationCallActive || m_HeldMessages || m_EditorScriptRunning)
     return kAnswerNo;
@@ -749,7 +782,8 @@ int CQelApp::AskYesNoCancel(const std::string& text) {
 bool CQelApp::IsUnattended() const {
   // A run started in Qel without an editor has the person who started it:
   // the report of data it repaired at its end is the usual dialog.
-  return CAppServices::IsUnattended() || m_HeldMessages || (m_EditorScriptRunning && !PaneRunShowsMessages());
+  return CAppServices::IsUnattended() || m_HeldMessages || (m_EditorScriptRunning && !PaneRunShowsMessages()) ||
+         StartedForAutomation();
 }
 
 int CQelApp::ProcessWndProcException(const std::exception& e) {

@@ -133,17 +133,25 @@ public:
   // A note (the work was done): during an automation call a line on the
   // error output, never the call's error; otherwise shown as a message is.
   int DisplayNote(const std::string& text) override;
-  // The note's lines on the error output (the log), each after "Velmora: ".
+  // The note's lines on the error output (the log), each after "Velmora: ",
+  // queued: the log's reader never holds the program (platform/LogWriter.h).
   static void LogNote(const std::string& text);
+  // Started by another program (-Automation, -Embedding): nobody may be at
+  // the screen, so a message outside a call (a paint, a timer, a fetch, a
+  // hand-off) goes to the log and a question takes the answer a call gets;
+  // no box waits. Also after a hand-off gave the user a file.
+  bool StartedForAutomation() const;
   // The report of repaired data while nobody may be at the screen: held as
   // such during an automation call (CHeldMessage::m_DataReport), which
   // answers its result and logs the report (CAutomationServer::Send);
   // otherwise shown as a message is.
   int DisplayDataReport(const std::string& text) override;
-  // Yes/No question box; an automation call or an editor run answers No.
+  // Yes/No question box; an automation call or an editor run answers No
+  // (Cancel), and so does a Qel started for automation, saying so in the log.
   int AskYesNo(const std::string& text) override;
   int AskYesNoCancel(const std::string& text) override;
-  // Also during every automation call and every editor run.
+  // Also during every automation call and every editor run, and always in a
+  // Qel started for automation.
   bool IsUnattended() const override;
   int ProcessWndProcException(const std::exception& e);
 

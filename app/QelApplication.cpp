@@ -5,6 +5,7 @@
 #include "app/QelApp.h"
 #include "app/StartHandOff.h"
 #include "platform/CrashRecorder.h"
+#include "platform/LogWriter.h"
 #include "platform/MemoryPolicy.h"
 #include "platform/MemoryStatus.h"
 #include "platform/ProcessSignals.h"
@@ -12,8 +13,10 @@
 
 #include <QSocketNotifier>
 
+#include <chrono>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +24,8 @@
 #include <unistd.h>
 
 namespace {
+// At the end the log's last lines wait this long at most for a reader.
+constexpr std::chrono::milliseconds kLogEndWait{1000};
 int g_signalFds[2] = {-1, -1};
 volatile sig_atomic_t g_signalCount = 0;
 
@@ -115,6 +120,15 @@ int RunQelProgram(int argc, char** argv, const std::function<void(CQelApp&)>& re
   ApplyMemoryPolicy();
   IgnoreWriteSignals();
   CQelApplication qtApp(argc, argv);
+  // Qt's own warnings are lines of the log too: never a write that waits
+  // for a reader of the error output.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    ProgramLog().Write(qFormatLogMessage(type, context, message).toStdString());
+    if (type == QtFatalMsg) {
+      ProgramLog().Finish(kLogEndWait);
+      std::abort();
+    }
+  });
   // A crash leaves a report in the user's state folder; QelBugReport lies
   // beside the program.
   CrashRecorderSettings crash;
@@ -141,6 +155,7 @@ int RunQelProgram(int argc, char** argv, const std::function<void(CQelApp&)>& re
   CQelApp app;
   if (!app.InitInstance(args)) {
     app.ExitInstance();
+    ProgramLog().Finish(kLogEndWait);
     return 1;
   }
   QObject::connect(app.MainFrame(), &CMainFrame::Closed, &qtApp, [] { QCoreApplication::exit(0); });
@@ -148,5 +163,8 @@ int RunQelProgram(int argc, char** argv, const std::function<void(CQelApp&)>& re
     QMetaObject::invokeMethod(&qtApp, [&app, &ready] { ready(app); }, Qt::QueuedConnection);
   int code = qtApp.exec();
   app.ExitInstance();
+  // The log says what it left out, and its last lines go while a reader
+  // takes them.
+  ProgramLog().Finish(kLogEndWait);
   return code;
 }

@@ -1,15 +1,12 @@
 #include "app/SaveCopiesAtStart.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "app/QelApp.h"
 #include "document/SaveCopies.h"
-#include "platform/Helpers.h"
 
 void OfferLeftSaveCopiesAtStart(CQelApp& app) {
-  const bool automated = app.m_CmdInfo.m_RunAutomated || app.m_CmdInfo.m_RunEmbedded;
-  if (!automated) {
+  if (!app.StartedForAutomation()) {
     OfferLeftSaveCopies(app, true);
     return;
   }
@@ -26,5 +23,5 @@ void OfferLeftSaveCopiesAtStart(CQelApp& app) {
   }
   app.m_HeldMessages = was;
   for (const CQelApp::CHeldMessage& message : held)
-    std::fputs(PrefixedLines("Velmora: ", message.m_Text).c_str(), stderr);
+    CQelApp::LogNote(message.m_Text);
 }

@@ -11,6 +11,7 @@
 #include "platform/AppServices.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
+#include "platform/ReadingFile.h"
 
 QEL_IMPLEMENT_DYNCREATE(CQelDoc, CObject);
 
@@ -145,6 +146,9 @@ void RegisterDocReader(ReaderKind reader, DocReaderFn fn)
 
 int CQelDoc::RunReader(ReaderKind reader, const std::string& path, const ImportOptions& options)
 {
+    // The reading's messages and reports name the file (a merge's files name
+    // themselves as each is read).
+    const CReadingFile named(reader == ReaderKind::MergeFiles ? std::string() : path);
     if (reader == ReaderKind::OwnFormat)
         return ReadDataFile(path);
     size_t index = static_cast<size_t>(reader);

@@ -162,9 +162,10 @@ void CQelDoc::CheckImportedData()
     if (!m_ReadingFile.empty() && noData && !m_LeftOutByOptions.empty()) {
         note = LeftOutByOptionsNote(m_ReadingFile, m_LeftOutByOptions);
     } else if (!m_ReadingFile.empty() && noVariables && DataReportsShown() == m_ReportsBeforeReading) {
-        report += FormatString(MergeReading() ? "File %s holds no data and adds nothing to the merged document.\r\n"
-                                              : "File %s holds no data: the document is empty.\r\n",
-                               std::filesystem::path(m_ReadingFile).filename().string().c_str());
+        // Nothing was repaired: a note, not a report headed as one.
+        note = FormatString(MergeReading() ? "File %s holds no data and adds nothing to the merged document."
+                                           : "File %s holds no data: the document is empty.",
+                            std::filesystem::path(m_ReadingFile).filename().string().c_str());
     }
 
     for (auto [list, word] : {std::pair{&m_Neurons, "Neuron"}, std::pair{&m_Events, "Event"}}) {

@@ -77,6 +77,11 @@ MessageBoxHook& Hook() {
   return hook;
 }
 
+MessageBoxHook& Sink() {
+  static MessageBoxHook sink;
+  return sink;
+}
+
 // Where a line may end after `c` inside a run that must be broken.
 bool EndsAPiece(QChar c) {
   return c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('-') ||
@@ -179,7 +184,20 @@ void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
 
 bool HasMessageBoxHook() { return static_cast<bool>(Hook()); }
 
+void SetUnattendedBoxSink(MessageBoxHook sink) { Sink() = std::move(sink); }
+
+int UnaskedAnswer(int flags) {
+  switch (flags & 0xF) {
+  case kButtonsOkCancel:
+  case kButtonsYesNoCancel: return kAnswerCancel;
+  case kButtonsYesNo: return kAnswerNo;
+  default: return kAnswerOk;
+  }
+}
+
 int QelMessageBox(QWidget* owner, int flags, const std::string& text) {
+  if (Sink())
+    return Sink()(flags, text);
   if (Hook())
     return Hook()(flags, text);
 

@@ -46,3 +46,12 @@ using MessageBoxHook = std::function<int(int flags, const std::string& text)>;
 void SetMessageBoxHook(MessageBoxHook hook);
 // Whether a hook stands in for the boxes (other modal notices then use it too).
 bool HasMessageBoxHook();
+
+// Where nobody may be at the screen (a program started by another program),
+// a box that waits for its answer is not shown at all: the sink receives
+// what it would show and returns the answer, ahead of any hook. An empty
+// function shows boxes again.
+void SetUnattendedBoxSink(MessageBoxHook sink);
+// The answer of a box nobody was asked: Cancel where the box has it, else
+// No, else OK, so that nothing is done that a person did not choose.
+int UnaskedAnswer(int flags);

@@ -4,10 +4,13 @@
 
 #include "app/QelApp.h"
 #include "app/SaveCopiesAtStart.h"
+#include "platform/LogWriter.h"
+#include "tests/support/EventWait.h"
 #include "qtplatform/MessageBox.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -104,6 +107,8 @@ TEST_F(PrivateFilesTest, StartedByAnotherProgramItAsksNothing) {
   m_App->m_CmdInfo.m_RunAutomated = true;
   ::testing::internal::CaptureStderr();
   OfferLeftSaveCopiesAtStart(*m_App);
+  // The log is written by a thread of its own: all of it, first.
+  ProgramLog().Finish(std::chrono::milliseconds(kEventWaitMs));
   const std::string written = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(m_Shown.empty());
   EXPECT_NE(written.find(m_Target.string()), std::string::npos) << written;

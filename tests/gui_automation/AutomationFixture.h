@@ -97,6 +97,22 @@ inline void WriteRecording(const std::string& path, bool withEvents, double freq
   ASSERT_EQ(doc.SaveToPath(path), 1);
 }
 
+// A recording whose neurons each hold every tick twice: its open repairs
+// them and reports 20 lines per neuron, each naming its file.
+inline void WriteRepeatedTicks(const std::string& path, int neurons) {
+  CQelDoc doc;
+  doc.m_TimestampFrequency = 1000.0;
+  for (int n = 0; n < neurons; ++n) {
+    std::vector<int32_t> ticks;
+    for (int32_t t = 0; t < 40; ++t)
+      ticks.insert(ticks.end(), {t * 10, t * 10});
+    doc.m_Neurons.push_back(MakeNeuron(("rep" + std::to_string(n)).c_str(), ticks));
+  }
+  doc.m_EndTick = 1000;
+  doc.UpdateVariableLists(SELECT_NEURONS);
+  ASSERT_EQ(doc.SaveToPath(path), 1);
+}
+
 class AutomationTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -149,12 +165,15 @@ protected:
   // Starts Qel for automation and waits until it owns the service; a grace
   // period in seconds replaces the default one. With captureLog its error
   // output (the log) is kept for QelLog instead of passed on.
-  void StartQel(int graceSeconds = 0, bool captureLog = false) {
+  // With a log descriptor its error output goes there instead.
+  void StartQel(int graceSeconds = 0, bool captureLog = false, int logFd = -1) {
     QProcessEnvironment env = ChildEnvironment();
     if (graceSeconds > 0)
       env.insert(QStringLiteral("QEL_AUTOMATION_GRACE"), QString::number(graceSeconds));
     m_Qel.setProcessEnvironment(env);
     m_Qel.setProcessChannelMode(captureLog ? QProcess::ForwardedOutputChannel : QProcess::ForwardedChannels);
+    if (logFd >= 0)
+      m_Qel.setChildProcessModifier([logFd] { ::dup2(logFd, STDERR_FILENO); });
     // In the folder of the test's files: a relative path would find them.
     m_Qel.setWorkingDirectory(QString::fromStdString(m_Root + "/files"));
     m_Qel.start(QStringLiteral(QEL_BINARY), {QStringLiteral("-Automation")});

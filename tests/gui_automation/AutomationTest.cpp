@@ -12,6 +12,10 @@
 #include <cmath>
 #include <QDBusVariant>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 namespace {
 
 QString Code(int code) { return QStringLiteral("Qel.Error.Code%1").arg(code); }
@@ -696,8 +700,8 @@ TEST_F(AutomationTest, NotesNeverFailTheCallThatDidItsWork) {
   EXPECT_EQ(back.m_Comment, "\xCE\xA9 cells");
   EXPECT_EQ(back.m_Neurons.size(), 2u);
 
-  // Both notes are in the log, each once.
-  const std::string log = QelLog();
+  // Both notes are in the log, each once (the save's note came last).
+  const std::string log = QelLogWith("saved as UTF-8");
   const std::string unit = "Waveform channel HR_01_09 has the unit \"bpm\", which is not a unit of volts that "
                            "Velmora knows; its samples are read as volts.";
   // Each line of a note begins with the program's name.
@@ -735,12 +739,12 @@ TEST_F(AutomationTest, LeftOutFilesOfANeuralynxFolderAreNotes) {
     EXPECT_TRUE(doc.startsWith(QStringLiteral("/Document/"))) << doc.toStdString();
     EXPECT_EQ(Doc(doc, QStringLiteral("GetVarName"), {0, QStringLiteral("continuous")}).value.toString(),
               QStringLiteral("RACC1_ad_000"));
-    const std::string log = QelLog();
-    EXPECT_NE(log.find("Velmora: Notes on file " + picked +
-                       ":\nVelmora: \nVelmora: File RACC9.ncs is empty and is left out.\nVelmora: File extra.nev "
-                       "is a Blackrock (Cyberkinetics) NEV 2.x file, not a Neuralynx event file, and is left out.\n"),
-              std::string::npos)
-        << log;
+    const std::string notes = "Velmora: Notes on file " + picked +
+                              ":\nVelmora: \nVelmora: File RACC9.ncs is empty and is left out.\nVelmora: File "
+                              "extra.nev is a Blackrock (Cyberkinetics) NEV 2.x file, not a Neuralynx event file, and "
+                              "is left out.\n";
+    const std::string log = QelLogWith(notes);
+    EXPECT_NE(log.find(notes), std::string::npos) << log;
     EXPECT_EQ(log.find("fixed them"), std::string::npos) << log;
   }
 }
@@ -808,7 +812,48 @@ TEST_F(AutomationTest, AReportOfRepairedDataGoesToTheLogBesideTheOpenedDocument)
   cut.Build().WriteTo(cutPath);
   const CallResult refused = App(QStringLiteral("OpenDocument"), {Q(cutPath)});
   EXPECT_EQ(refused.error, Code(1001));
-  EXPECT_EQ(refused.message.toStdString(), "Unable to read doc header");
+  EXPECT_EQ(refused.message.toStdString(), "Unable to load file 'cut.nev':\n\nUnable to read doc header");
+}
+
+// A client that reads Qel's error output only at its end (a pipe it never
+// reads meanwhile) gets every answer: 100 opens whose reports are many times
+// what the pipe holds. Read at last, the log says how many lines it left
+// out, and what it kept names the file each report is about.
+TEST_F(AutomationTest, AClientThatNeverReadsTheLogGetsEveryAnswer) {
+  const std::string path = m_Root + "/files/repeats.qel";
+  WriteRepeatedTicks(path, 20);
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  StartQel(0, false, ends[1]);
+  ::close(ends[1]);
+  for (int i = 0; i < 100; ++i) {
+    const CallResult opened = App(QStringLiteral("OpenDocument"), {Q(path)});
+    ASSERT_TRUE(opened.ok()) << "open " << i << ": " << opened.error.toStdString() << " "
+                             << opened.message.toStdString();
+    const CallResult closed = Doc(PathValue(opened), QStringLiteral("CloseDocument"));
+    ASSERT_TRUE(closed.ok()) << "close " << i << ": " << closed.error.toStdString() << " "
+                             << closed.message.toStdString();
+  }
+  EXPECT_TRUE(GetProperty(QStringLiteral("Version")).ok());
+  // The reader comes back.
+  std::string log;
+  const std::string leftOut = " left out here: nobody read the log while they came.";
+  char bytes[65536];
+  while (log.find(leftOut) == std::string::npos) {
+    pollfd readable{ends[0], POLLIN, 0};
+    if (::poll(&readable, 1, kChildLimitMs) <= 0)
+      break;
+    const ssize_t n = ::read(ends[0], bytes, sizeof bytes);
+    if (n <= 0)
+      break;
+    log.append(bytes, static_cast<size_t>(n));
+  }
+  ::close(ends[0]);
+  EXPECT_NE(log.find(leftOut), std::string::npos) << log.substr(0, 2000);
+  EXPECT_NE(log.find("Velmora: Velmora encountered problems in the data and fixed them.\nVelmora: \nVelmora: "
+                     "repeats.qel: Neuron variable 'rep0':"),
+            std::string::npos)
+      << log.substr(0, 2000);
 }
 
 // Qel does not know the caller's folder: a relative path is refused, even

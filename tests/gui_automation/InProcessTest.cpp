@@ -9,6 +9,8 @@
 #include "app/MainFrame.h"
 #include "app/QelScriptHost.h"
 #include "app/StartHandOff.h"
+#include "platform/Helpers.h"
+#include "platform/LogWriter.h"
 #include "platform/MemoryStatus.h"
 #include "platform/Options.h"
 #include "tests/io/NeuralynxFiles.h"
@@ -17,6 +19,7 @@
 #include "tests/support/gui/StartedApp.h"
 #include "views/data/DataChildFrame.h"
 #include "views/data/FileSumView.h"
+#include "views/graph/QelView.h"
 
 #include <QApplication>
 #include <QDBusPendingCall>
@@ -53,7 +56,7 @@ protected:
     StartedAppTest::SetUp();
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         << "run this program under dbus-run-session";
-    Start();
+    Start(StartArguments());
     ASSERT_TRUE(m_App->m_Automation && m_App->m_Automation->IsRegistered());
     m_Client = std::make_unique<QDBusConnection>(
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("in-process-client")));
@@ -68,6 +71,8 @@ protected:
     QDBusConnection::disconnectFromBus(QStringLiteral("in-process-client"));
     StartedAppTest::TearDown();
   }
+
+  virtual std::vector<std::string> StartArguments() const { return {"-nologo"}; }
 
   QDBusPendingCall Send(const QString& path, const QString& interface, const QString& method,
                         const QVariantList& args = {}) {
@@ -763,6 +768,8 @@ TEST_P(ReaderMessageTest, OpenDocumentAnswersWithTheReadersOwnMessage) {
   const std::string shown = m_Shown.front().text;
   EXPECT_EQ(shown.find("Velmora encountered"), std::string::npos) << shown;
   EXPECT_NE(shown.find(f.says), std::string::npos) << shown;
+  // Which of several files a caller opened or merged: the text says.
+  EXPECT_NE(shown.find(f.name), std::string::npos) << shown;
   m_Shown.clear();
 
   // What the client gets.
@@ -925,6 +932,8 @@ TEST_F(InProcessTest, AFileTooBigForMemoryOpensReducedBesideItsNote) {
 
   ::testing::internal::CaptureStderr();
   const CallResult opened = App(QStringLiteral("OpenDocument"), {QString::fromStdString(path)});
+  // The log is written by a thread of its own: all of it, first.
+  ProgramLog().Finish(std::chrono::milliseconds(kEventWaitMs));
   const std::string log = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(opened.ok()) << opened.error.toStdString() << " " << opened.message.toStdString();
   const QString doc = PathValue(opened);
@@ -993,6 +1002,8 @@ TEST_F(InProcessTest, AMergeThatLeftAFileOutSaysWhich) {
   } restore;
   ::testing::internal::CaptureStderr();
   const CallResult merged = App(QStringLiteral("MergeFiles"), {QString::fromStdString(small + " + " + big), 1.0});
+  // The log is written by a thread of its own: all of it, first.
+  ProgramLog().Finish(std::chrono::milliseconds(kEventWaitMs));
   const std::string log = ::testing::internal::GetCapturedStderr();
   ASSERT_FALSE(merged.ok()) << PathValue(merged).toStdString() << " " << log;
   EXPECT_NE(merged.message.toStdString().find(big), std::string::npos) << merged.message.toStdString();
@@ -1027,6 +1038,8 @@ TEST_F(InProcessTest, ATemplateWhoseAnalysisComputesNothingAnswersItsWindowBesid
   ASSERT_GE(file, 0);
   ::dup2(file, 2);
   const CallResult r = App(QStringLiteral("ApplyTemplate"), {QStringLiteral("Default/Rate")});
+  // The log is written by a thread of its own: all of it, first.
+  ProgramLog().Finish(std::chrono::milliseconds(kEventWaitMs));
   std::fflush(stderr);
   ::dup2(saved, 2);
   ::close(saved);
@@ -1120,4 +1133,160 @@ TEST_F(InProcessTest, AnUnreadableFileIsRefusedWithTheReason) {
   EXPECT_EQ(merged.message.toStdString(),
             "Qel.MergeFiles() -- Unable to open file '" + locked + "'. Permission denied.");
   EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
+}
+
+// A Qel started by another program (-Automation) shows no box from any
+// road: what it would say outside a call (a paint, a timer, a hand-off, a
+// window's own box, a question) is in the log, a question takes the answer
+// that chooses nothing, and the next call is answered at once.
+namespace {
+
+// The error output, while one stands, goes to a file the test reads.
+class CLogCapture {
+public:
+  CLogCapture() {
+    char name[] = "/tmp/qel-log-XXXXXX";
+    m_File = ::mkstemp(name);
+    ::unlink(name);
+    std::fflush(stderr);
+    m_Saved = ::dup(STDERR_FILENO);
+    ::dup2(m_File, STDERR_FILENO);
+  }
+  ~CLogCapture() {
+    ProgramLog().Finish(std::chrono::milliseconds(kEventWaitMs));
+    ::dup2(m_Saved, STDERR_FILENO);
+    ::close(m_Saved);
+    ::close(m_File);
+  }
+  CLogCapture(const CLogCapture&) = delete;
+  CLogCapture& operator=(const CLogCapture&) = delete;
+
+  std::string Text() const {
+    std::string text;
+    char bytes[4096];
+    for (off_t at = 0;;) {
+      const ssize_t n = ::pread(m_File, bytes, sizeof bytes, at);
+      if (n <= 0)
+        return text;
+      text.append(bytes, static_cast<size_t>(n));
+      at += n;
+    }
+  }
+  // Runs the events until the log holds the text.
+  std::string WaitFor(const std::string& text) const {
+    QElapsedTimer waited;
+    waited.start();
+    std::string log = Text();
+    while (log.find(text) == std::string::npos && waited.elapsed() < kEventWaitMs) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      log = Text();
+    }
+    return log;
+  }
+
+private:
+  int m_File = -1;
+  int m_Saved = -1;
+};
+
+class StartedForAutomationTest : public InProcessTest {
+protected:
+  std::vector<std::string> StartArguments() const override { return {"-nologo", "-Automation"}; }
+};
+
+} // namespace
+
+TEST_F(StartedForAutomationTest, NoRoadShowsABoxAndTheNextCallIsAnswered) {
+  ASSERT_TRUE(m_App->m_CmdInfo.m_RunAutomated);
+  // A graph window whose next paint recalculates it.
+  const CallResult opened = App(QStringLiteral("OpenDocument"), {QString::fromStdString(m_Path)});
+  ASSERT_TRUE(opened.ok()) << opened.message.toStdString();
+  const CallResult applied = App(QStringLiteral("ApplyTemplate"), {QStringLiteral("Default/IIH")});
+  ASSERT_TRUE(applied.ok()) << applied.message.toStdString();
+  CQelView* graph = nullptr;
+  for (IDocView* view : m_App->GetActiveDoc()->GetViews())
+    graph = graph ? graph : dynamic_cast<CQelView*>(view);
+  ASSERT_NE(graph, nullptr);
+  const std::string repaired = m_Dir + "/repeats.qel";
+  WriteRepeatedTicks(repaired, 2);
+  const std::string cut = m_Dir + "/cut.plx";
+  {
+    QFile out(QString::fromStdString(cut));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray("PLEX") + QByteArray(96, '\0'));
+  }
+  const std::string unknown = m_Dir + "/rec.xyz";
+  {
+    QFile out(QString::fromStdString(unknown));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("some bytes");
+  }
+  const auto handOff = [this](const std::string& path) {
+    const CallResult r = Wait(Send(QString::fromLatin1(kStartHandOffPath), QString::fromLatin1(kStartHandOffInterface),
+                                   QStringLiteral("OpenFileBy"),
+                                   {QString::fromStdString(path),
+                                    QVariant::fromValue(CStartHandOff::MonotonicMs() + 60000)}));
+    EXPECT_TRUE(r.ok()) << r.message.toStdString();
+  };
+  int answer = -1;
+  struct Road {
+    const char* name;
+    std::function<void()> raise;
+    std::string logged;
+    int answer; // of a question, else -1
+  };
+  const Road roads[] = {
+      {"the recalculation refused at the next paint",
+       [&] {
+         SetMemoryStatusSource([] { return MemoryStatus{1000, 1, 0}; });
+         graph->GetBlock()->m_NeedsRecalc = 1;
+         graph->viewport()->update();
+       },
+       "Velmora: The analysis stopped: Not enough memory.\n", -1},
+      {"a hand-off of a file with repaired data", [&] { handOff(repaired); },
+       "Velmora: Velmora encountered problems in the data and fixed them.\nVelmora: \nVelmora: repeats.qel: Neuron "
+       "variable 'rep0':",
+       -1},
+      {"a hand-off of a file that cannot be read", [&] { handOff(cut); },
+       "Velmora: Unable to load file 'cut.plx':\nVelmora: \nVelmora: File is too short to be a valid Plexon data "
+       "file\n",
+       -1},
+      {"a hand-off of a file of no known type", [&] { handOff(unknown); },
+       "Velmora: Velmora cannot tell the type of the file " + unknown +
+           " from its extension; open it from the File menu to choose a type.\n",
+       -1},
+      {"a timer's message", [] { QTimer::singleShot(0, [] { ShowMessage("The timer's work failed."); }); },
+       "Velmora: The timer's work failed.\n", -1},
+      {"a question", [&] { QTimer::singleShot(0, [&] { answer = GetAppServices().AskYesNo("Go on?"); }); },
+       "Velmora: Go on?\nVelmora: (Not asked: Velmora runs for another program, so the answer is No.)\n", kAnswerNo},
+      {"a window's own box",
+       [&] {
+         QTimer::singleShot(0, [&] {
+           answer = QelMessageBox(m_App->MainFrame(), int(kButtonsYesNoCancel) | int(kIconExclamation),
+                                  "Save changes to rec.qel?");
+         });
+       },
+       "Velmora: Save changes to rec.qel?\nVelmora: (Not asked: Velmora runs for another program, so the answer is "
+       "Cancel.)\n",
+       kAnswerCancel},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    answer = -1;
+    std::string log;
+    {
+      CLogCapture capture;
+      road.raise();
+      log = capture.WaitFor(road.logged);
+      SetMemoryStatusSource({});
+      // The next call is answered, with no dialog in its way.
+      const CallResult next = App(QStringLiteral("GetActiveDocument"));
+      EXPECT_TRUE(next.ok()) << next.error.toStdString() << " " << next.message.toStdString();
+    }
+    EXPECT_NE(log.find(road.logged), std::string::npos) << log;
+    EXPECT_EQ(answer, road.answer);
+    EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    m_Shown.clear();
+  }
 }

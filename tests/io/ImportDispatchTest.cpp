@@ -272,8 +272,8 @@ TEST_F(DispatchTest, TypeCodesOutsideTheTableReadNothing)
 }
 
 // A file that holds nothing but its header opens as an empty document, and
-// the report of the data says that the file holds no data, whatever its
-// reader.
+// a note says that the file holds no data, whatever its reader: nothing was
+// repaired, so no report of repaired data says it.
 TEST_F(ImportTest, AFileOfOnlyItsHeaderOpensEmptyAndSaysItHoldsNoData)
 {
     struct Case {
@@ -295,12 +295,15 @@ TEST_F(ImportTest, AFileOfOnlyItsHeaderOpensEmptyAndSaysItHoldsNoData)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_Host.m_DataErrors.clear();
+        m_App.m_Messages.clear();
         auto doc = Open(Write(c.name, c.bytes));
         ASSERT_TRUE(doc) << Messages();
         EXPECT_TRUE(doc->m_Neurons.empty());
         EXPECT_TRUE(doc->m_Continuous.empty());
-        ASSERT_EQ(m_Host.m_DataErrors.size(), 1u);
-        EXPECT_EQ(m_Host.m_DataErrors[0], std::string("File ") + c.name + " holds no data: the document is empty.\r\n");
+        EXPECT_TRUE(m_Host.m_DataErrors.empty()) << m_Host.m_DataErrors.front();
+        ASSERT_EQ(m_App.m_Messages.size(), 1u);
+        EXPECT_EQ(m_App.m_Messages[0].icon, kIconInformation);
+        EXPECT_EQ(m_App.m_Messages[0].text, std::string("File ") + c.name + " holds no data: the document is empty.");
     }
 }
 

@@ -231,7 +231,7 @@ TEST_F(MergeFilesTest, MapListsGoInStartTimeOrder)
 }
 
 // A file of a merge that holds no data adds nothing to the merged
-// document, which holds the other file's data: the report says that of the
+// document, which holds the other file's data: a note says that of the
 // file, first or later, and nothing of an empty document. A file whose
 // data an option left out says which option.
 TEST_F(MergeFilesTest, AFileWithoutDataAddsNothingAndTheReportSaysSo)
@@ -251,11 +251,13 @@ TEST_F(MergeFilesTest, AFileWithoutDataAddsNothingAndTheReportSaysSo)
         auto doc = Merge(files);
         ASSERT_TRUE(doc) << Messages();
         EXPECT_EQ(doc->m_Neurons.size(), 1u);
-        EXPECT_TRUE(m_App.m_Messages.empty()) << Messages();
-        ASSERT_EQ(m_Host.m_DataErrors.size(), 1u);
-        EXPECT_EQ(m_Host.m_DataErrors[0], "File header.nev holds no data and adds nothing to the merged document.\r\n");
+        EXPECT_TRUE(m_Host.m_DataErrors.empty()) << m_Host.m_DataErrors.front();
+        ASSERT_EQ(m_App.m_Messages.size(), 1u) << Messages();
+        EXPECT_EQ(m_App.m_Messages[0].icon, kIconInformation);
+        EXPECT_EQ(m_App.m_Messages[0].text, "File header.nev holds no data and adds nothing to the merged document.");
     }
     m_Host.m_DataErrors.clear();
+    m_App.m_Messages.clear();
     auto doc = Merge({data, leftOut});
     ASSERT_TRUE(doc) << Messages();
     EXPECT_EQ(doc->m_Neurons.size(), 1u);

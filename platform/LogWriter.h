@@ -1,0 +1,47 @@
+#pragma once
+// The program's log: lines on a file descriptor (the error output) that a
+// thread of their own writes. A caller never waits for the log's reader: a
+// client that starts the program with its error output on a pipe it reads
+// only at the end would otherwise stop the program once the pipe is full.
+// Lines that do not fit in the queue are left out and counted; the log says
+// how many where they were left out, once its reader takes lines again, or
+// at the end.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// What the queue holds at most; a text longer than that alone still goes in
+// when the queue is empty.
+inline constexpr size_t kLogQueueBytes = size_t{256} << 10;
+
+class CLogWriter {
+public:
+    explicit CLogWriter(int fd, size_t limitBytes = kLogQueueBytes);
+    // Ends as Finish does, with no time to wait.
+    ~CLogWriter();
+    CLogWriter(const CLogWriter&) = delete;
+    CLogWriter& operator=(const CLogWriter&) = delete;
+
+    // Queues whole lines (a missing last line end is added); never waits
+    // for the reader.
+    void Write(const std::string& text);
+    // At the end: says how many lines were left out and lets the writing
+    // thread write what is queued for at most `wait` (a reader that takes
+    // nothing takes nothing then either). A later Write starts again.
+    void Finish(std::chrono::milliseconds wait);
+    // How many lines were left out since the start.
+    int64_t LinesLeftOut() const;
+
+    // "<n> lines of the log were left out: ..."
+    static std::string LeftOutLine(int64_t lines);
+
+    struct CState;
+
+private:
+    std::shared_ptr<CState> m_State;
+};
+
+// The program's own log on the error output.
+CLogWriter& ProgramLog();
