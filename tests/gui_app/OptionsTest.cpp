@@ -299,7 +299,7 @@ TEST_F(OptionsTest, AKillWhileTheSettingsAreLockedLeavesNoNewNameBesideThem) {
 TEST_F(OptionsTest, EachProcessKeepsOnlyWhatItChangedOverTheOthersChoices) {
   const std::string path = GuiTestRoot() + "/shared/Qel.ini";
   std::filesystem::create_directories(GuiTestRoot() + "/shared");
-  std::ofstream(path, std::ios::binary) << "[General]\nDeafultTSFrequency=30000.00000000000000\n"
+  std::ofstream(path, std::ios::binary) << "[%General]\nDeafultTSFrequency=30000.00000000000000\n"
                                            "ScriptDir=/scripts/old/\n[GL]\nBM_Size=9.00000000000000\n";
   // This process: all options read at its start.
   CSettingsProfile profile(path);

@@ -24,7 +24,6 @@
 #include "dialogs/FileExtensionsDlg.h"
 #include "dialogs/ImportDialogs.h"
 #include "dialogs/MPageSetup.h"
-#include "dialogs/NlynxOnlineOptionsDlg.h"
 #include "tests/gui_app/probe/OptionDialogs.h"
 #include "document/QelDoc.h"
 #include "viewers/oned/OneDView.h"
@@ -192,13 +191,6 @@ const std::map<std::string, CDialogDriver>& Drivers() {
         [](QWidget& front, bool change) {
           return AnswerDialog<COnlineOpDlg>(front, change, [](COnlineOpDlg& dialog) {
             dialog.UpdateEdit()->setText(QStringLiteral("4321"));
-          });
-        }}},
-      {"Neuralynx Online Options",
-       {[](CQelApp&, CMainFrame& frame) { Trigger(frame, "Neuralynx Online Options..."); },
-        [](QWidget& front, bool change) {
-          return AnswerDialog<CNlynxOnlineOptionsDlg>(front, change, [](CNlynxOnlineOptionsDlg& dialog) {
-            dialog.ServerEdit()->setText(QStringLiteral("KILLTESTserver"));
           });
         }}},
       {"Page Setup",

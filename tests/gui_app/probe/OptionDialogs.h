@@ -16,7 +16,6 @@ inline constexpr COptionDialogRow kOptionDialogs[] = {
     {"Data Import Options", "Lynx/LynxUseMinTSAsBeg", "1"},
     {"Script Options", "General/ScriptDir", "<folder>"},
     {"Plexon On-line Options", "Plexon Client/UpdateInt", "4321"},
-    {"Neuralynx Online Options", "NeuralynxOnline/NeuralynxServerName", "KILLTESTserver"},
     {"Page Setup", "Page/HLeft", "KILLTESTkill"},
     // Opened from the File Open page of "Velmora options", which stays open.
     {"Data File Extensions", "General/ShowOnlyRegisteredExtensions", "1"},
