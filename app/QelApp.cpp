@@ -650,7 +650,7 @@ void CQelApp::LoadOptions() {
   m_SettingsKeeper = std::make_unique<QObject>();
   if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
     QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, m_SettingsKeeper.get(),
-                     [this] { KeepSettings(); });
+                     [this] { KeepChangedSettings(); });
 }
 
 void CQelApp::SaveOptions(IProfileStore& store) {
@@ -661,9 +661,7 @@ void CQelApp::SaveOptions(IProfileStore& store) {
                              i < m_RecentFiles.size() ? m_RecentFiles[i] : std::string());
 }
 
-void CQelApp::KeepSettings() {
-  if (!m_Profile)
-    return;
+bool CQelApp::StoreChangedOptions() {
   // Only the options changed since they were last kept go to the store:
   // every option written would lay this run's values over what another
   // Velmora on the same settings chose meanwhile.
@@ -672,29 +670,44 @@ void CQelApp::KeepSettings() {
   if (m_KeptOptions.Changed())
     m_KeptOptions.WriteChanged(*m_Profile);
   // The store takes as changes only values this run had not read or
-  // written so; nothing new, nothing to write (a failed write is not tried
-  // again at every pause, and says so once).
-  if (m_Profile->Generation() == m_KeptGeneration && !m_Terminating)
-    return;
+  // written so.
+  const bool fresh = m_Profile->Generation() != m_KeptGeneration;
   m_KeptGeneration = m_Profile->Generation();
+  return fresh;
+}
+
+void CQelApp::KeepSettings() {
+  if (!m_Profile)
+    return;
+  StoreChangedOptions();
   std::string error;
   if (m_Profile->Sync(&error))
     return;
-  const auto toErrorOutput = [error] {
+  if (m_Terminating) {
     std::fputs(PrefixedLines("Velmora: ", error).c_str(), stderr);
     std::fflush(stderr);
-  };
-  if (m_Terminating) {
-    toErrorOutput();
-    return;
+  } else {
+    ShowMessage("%s", error.c_str());
   }
+}
+
+void CQelApp::KeepChangedSettings() {
+  // Nothing new, nothing to write: a failed write is not tried again at
+  // every pause, and says so once.
+  if (!m_Profile || !StoreChangedOptions())
+    return;
+  std::string error;
+  if (m_Profile->Sync(&error))
+    return;
   // Said from the event loop, not from inside its wait; never as an
   // automation call's error, which is not the caller's.
-  QTimer::singleShot(0, m_SettingsKeeper.get(), [this, error, toErrorOutput] {
-    if (m_AutomationCallActive)
-      toErrorOutput();
-    else
+  QTimer::singleShot(0, m_SettingsKeeper.get(), [this, error] {
+    if (!m_AutomationCallActive) {
       ShowMessage("%s", error.c_str());
+      return;
+    }
+    std::fputs(PrefixedLines("Velmora: ", error).c_str(), stderr);
+    std::fflush(stderr);
   });
 }
 

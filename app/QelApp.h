@@ -69,12 +69,12 @@ public:
   // Every option and the recent files, written to a store.
   void SaveOptions(IProfileStore& store);
   // Writes the options and recent files this run changed since it last kept
-  // them to the store, and the store's changes to the settings file, now
-  // rather than at the exit: whenever the program waits for the user (so
-  // after OK in any dialog that changes options), at the exit, and first
-  // thing when a signal ends the program (before its grace period can run
-  // out). A failure is shown; while a signal ends the program it goes to
-  // the error output, as nobody may be there to answer a box.
+  // them to the store, and the store's changes to the settings file: at the
+  // exit, and first thing when a signal ends the program (before its grace
+  // period can run out). A failure is shown; while a signal ends the program
+  // it goes to the error output, as nobody may be there to answer a box.
+  // The same happens whenever the program waits for the user and something
+  // changed (so after OK in any dialog that changes options).
   void KeepSettings();
   CSettingsProfile& Profile() { return *m_Profile; }
 
@@ -441,6 +441,12 @@ public:
   long m_EditorWnd = 0;
 
 private:
+  // The options changed since last kept, into the store; true when the
+  // store has changes since the last write of it was tried.
+  bool StoreChangedOptions();
+  // KeepSettings when the program waits, when something changed; a failure
+  // is said from the event loop.
+  void KeepChangedSettings();
   void InitTables();
   void PrepareUserFolders();
   bool MakeFolder(const std::string& path) const;

@@ -2,6 +2,7 @@
 #include "tests/support/EventWait.h"
 
 #include "platform/Options.h"
+#include "platform/PrivateFolder.h"
 
 #include <QAction>
 #include <QApplication>

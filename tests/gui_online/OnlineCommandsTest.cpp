@@ -4,6 +4,7 @@
 
 #include "tests/support/gui/StartedApp.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/gui/RunEventsUntil.h"
 
 #include "app/ControlGrid.h"
 #include "app/ControlPanel.h"
@@ -620,7 +621,10 @@ TEST_F(OnlineCommandsTest, NeuralynxOptionsDialogStoresAndSaves) {
   EXPECT_EQ(TheNeuralynxOnline().m_ServerName, "10.1.2.3");
   EXPECT_EQ(TheNeuralynxOnline().m_UpdatePeriod, 500);
   EXPECT_EQ(TheNeuralynxOnline().m_ResetPeriodMinutes, 2.5);
-  EXPECT_EQ(m_App->Profile().GetProfileString("NeuralynxOnline", "NeuralynxServerName", ""), "10.1.2.3");
+  // The options reach the store once the program waits for the user again.
+  EXPECT_TRUE(RunEventsUntil([&] {
+    return m_App->Profile().GetProfileString("NeuralynxOnline", "NeuralynxServerName", "") == "10.1.2.3";
+  }));
   CNeuralynxOnline& client = TheNeuralynxOnline();
   client.m_ServerName.clear();
   client.m_UpdatePeriod = 10000;
