@@ -147,9 +147,11 @@ bool RenameNoReplace(const std::string& from, const std::string& to)
 #endif
     // A file system without the flag: the place is looked at first.
     struct stat st {};
-    if (::lstat(to.c_str(), &st) == 0 || errno != ENOENT)
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
         return false;
-    return ::rename(from.c_str(), to.c_str()) == 0;
+    }
+    return errno == ENOENT && ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 // Empties the held folder open as fd at path (its lock held) and removes
@@ -234,7 +236,8 @@ CHeldFolder::CHeldFolder(const std::string& base, const std::string& prefix)
             s_Step("marked");
         const std::string name = passing.substr(base.size() + 2);
         const std::string path = base + "/" + name;
-        if (mark < 0 || !RenameNoReplace(passing, path)) {
+        const bool renamed = mark >= 0 && RenameNoReplace(passing, path);
+        if (mark < 0 || (!renamed && errno == EEXIST)) {
             RemoveHeldFolder(fd, passing);
             ::close(fd);
             if (mark < 0) {
@@ -243,7 +246,9 @@ CHeldFolder::CHeldFolder(const std::string& base, const std::string& prefix)
             }
             continue;
         }
-        m_Path = path;
+        // Where a folder cannot be renamed, it stays under the dotted name,
+        // which says as much.
+        m_Path = renamed ? path : passing;
         m_Fd = fd;
         return;
     }

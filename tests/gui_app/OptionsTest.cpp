@@ -249,6 +249,7 @@ TEST_F(OptionsTest, AStartRemovesTheSettingsCopiesOfKilledProcesses) {
 // take-over left when it was killed in it go.
 TEST_F(OptionsTest, AKillWhileTheSettingsAreLockedLeavesNoNewNameBesideThem) {
   const std::string folder = GuiTestRoot() + "/locked";
+  std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   const std::string path = folder + "/Qel.ini";
   std::ofstream(path, std::ios::binary) << "[General]\nKept=1\n";
@@ -298,6 +299,7 @@ TEST_F(OptionsTest, AKillWhileTheSettingsAreLockedLeavesNoNewNameBesideThem) {
 // the file did not hold when it started (the default it read is no choice).
 TEST_F(OptionsTest, EachProcessKeepsOnlyWhatItChangedOverTheOthersChoices) {
   const std::string path = GuiTestRoot() + "/shared/Qel.ini";
+  std::filesystem::remove_all(GuiTestRoot() + "/shared");
   std::filesystem::create_directories(GuiTestRoot() + "/shared");
   std::ofstream(path, std::ios::binary) << "[%General]\nDeafultTSFrequency=30000.00000000000000\n"
                                            "ScriptDir=/scripts/old/\n[GL]\nBM_Size=9.00000000000000\n";

@@ -4,7 +4,6 @@
 
 #include "tests/support/gui/StartedApp.h"
 #include "tests/support/EventWait.h"
-#include "tests/support/gui/RunEventsUntil.h"
 
 #include "app/ControlGrid.h"
 #include "app/ControlPanel.h"
@@ -29,6 +28,7 @@
 #include "views/graph/QelView.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -622,9 +622,8 @@ TEST_F(OnlineCommandsTest, NeuralynxOptionsDialogStoresAndSaves) {
   EXPECT_EQ(TheNeuralynxOnline().m_UpdatePeriod, 500);
   EXPECT_EQ(TheNeuralynxOnline().m_ResetPeriodMinutes, 2.5);
   // The options reach the store once the program waits for the user again.
-  EXPECT_TRUE(RunEventsUntil([&] {
-    return m_App->Profile().GetProfileString("NeuralynxOnline", "NeuralynxServerName", "") == "10.1.2.3";
-  }));
+  emit QAbstractEventDispatcher::instance()->aboutToBlock();
+  EXPECT_EQ(m_App->Profile().GetProfileString("NeuralynxOnline", "NeuralynxServerName", ""), "10.1.2.3");
   CNeuralynxOnline& client = TheNeuralynxOnline();
   client.m_ServerName.clear();
   client.m_UpdatePeriod = 10000;
