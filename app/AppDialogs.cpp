@@ -293,16 +293,12 @@ bool RunOptionsSheet(CQelApp& app, QWidget* parent)
 
     // 2. The folder of the next File Open.
     UpdateLastDataDir(o.m_UseFixedInitialDataDir, o.m_InitialDataDir, o.m_LastDataDir, app.m_ProgramFolder, Exists);
-    // 3, 4. The scripts and templates folders, written at once.
-    IProfileStore& profile = GetProfileStore();
+    // 3, 4. The scripts and templates folders.
     Tell(app, CheckFolderOption(core.m_ScriptDir, CCoreOptions::DefaultScriptDir(), kScriptsFolderMessage, Exists));
-    profile.WriteProfileString(kSectionGeneral, "ScriptDir", core.m_ScriptDir);
     Tell(app, CheckFolderOption(core.m_TemplateDir, CCoreOptions::DefaultTemplateDir(), kTemplatesFolderMessage,
                                 Exists));
-    profile.WriteProfileString(kSectionGeneral, "TemplateDir", core.m_TemplateDir);
     // The Matlab and Variables pages: stored whether or not the folder exists.
     ExchangeMatlab(o, *matlab, true);
-    profile.WriteProfileInt(kSectionGeneral, "WaitForCOMServerDelay", o.m_WaitForCOMServerDelay);
     if (!o.m_MatlabDLLDir.empty()) {
         if (o.m_MatlabDLLDir.back() != '/')
             o.m_MatlabDLLDir += '/';
@@ -312,9 +308,6 @@ bool RunOptionsSheet(CQelApp& app, QWidget* parent)
     ExchangeVariables(*vars, true);
     // 5. The trees from the folders.
     ReloadTrees(app, true);
-    // The options reach the settings file now: a session that ends without
-    // its exit (a kill, a crash) keeps them.
-    app.KeepSettings();
     return true;
 }
 
@@ -347,11 +340,6 @@ bool RunDataImportOptions(CQelApp& app, QWidget* parent)
 
     exchange(true);
     o.UpdateStrobedFormat();
-    // The readers are handed these options with each open, and the store is
-    // read only at start-up; written to the settings file now rather than
-    // only at exit, the new values outlast a session that ends without a
-    // normal exit.
-    app.KeepSettings();
     return true;
 }
 
@@ -367,9 +355,7 @@ bool RunScriptOptions(CQelApp& app, const char* caption, QWidget* parent)
     ExchangeScripts(app.m_Options, *scripts, true);
     Tell(app,
          CheckFolderOption(core.m_ScriptDir, CCoreOptions::DefaultScriptDir(), kScriptsFolderMessageQuoted, Exists));
-    GetProfileStore().WriteProfileString(kSectionGeneral, "ScriptDir", core.m_ScriptDir);
     ReloadTrees(app, false);
-    app.KeepSettings();
     return true;
 }
 

@@ -75,7 +75,6 @@ void OnPlexonOnlineOptions(CQelApp& app) {
   app.m_Options.UpdateStrobedFormat();
   if (options.m_PlexonOnline.m_UpdateInt != interval && app.MainFrame())
     app.MainFrame()->RestartOnlineTimers();
-  app.KeepSettings();
 }
 
 void OnNeuralynxOnlineOptions(CQelApp& app) {
@@ -91,8 +90,6 @@ void OnNeuralynxOnlineOptions(CQelApp& app) {
   client.m_ServerName = values.m_ServerName;
   client.m_Reset = values.m_Reset;
   client.m_ResetPeriodMinutes = values.m_ResetPeriodMinutes;
-  client.SaveOptions(app.Profile());
-  app.KeepSettings();
 }
 
 void OnOnlineDisconnect(CQelApp& app, CQelDoc* doc) {

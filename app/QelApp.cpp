@@ -46,6 +46,7 @@
 #include "document/Par.h"
 #include "document/QelDoc.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -453,29 +454,73 @@ void CQelApp::LoadOptions() {
   CAppFolders folders{m_ProgramFolder, m_UserFolder, WithSlash(QDir::homePath().toStdString())};
   ::LoadOptions(m_Options, m_FileAssoc, GetCoreOptions(), *m_Profile, folders);
   TheNeuralynxOnline().LoadOptions(*m_Profile);
+  // The options as read are what this run has changed nothing of.
+  m_KeptOptions.Begin();
+  SaveOptions(m_KeptOptions);
+  // Whenever the program waits for the user, what changed since reaches
+  // the settings file: after the OK of every dialog that edits options
+  // (also one opened from inside another, or before a long import), a
+  // command that switches one, a column dragged. No dialog asks for it.
+  m_SettingsKeeper = std::make_unique<QObject>();
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, m_SettingsKeeper.get(),
+                     [this] { KeepChangedSettings(); });
 }
 
-void CQelApp::SaveOptions() {
-  ::SaveOptions(m_Options, m_FileAssoc, GetCoreOptions(), *m_Profile);
-  TheNeuralynxOnline().SaveOptions(*m_Profile);
+void CQelApp::SaveOptions(IProfileStore& store) {
+  ::SaveOptions(m_Options, m_FileAssoc, GetCoreOptions(), store);
+  TheNeuralynxOnline().SaveOptions(store);
+  for (size_t i = 0; i < 8; ++i)
+    store.WriteProfileString("Recent File List", "File" + std::to_string(i + 1),
+                             i < m_RecentFiles.size() ? m_RecentFiles[i] : std::string());
+}
+
+bool CQelApp::StoreChangedOptions() {
+  // Only the options changed since they were last kept go to the store:
+  // every option written would lay this run's values over what another
+  // Velmora on the same settings chose meanwhile.
+  m_KeptOptions.Begin();
+  SaveOptions(m_KeptOptions);
+  if (m_KeptOptions.Changed())
+    m_KeptOptions.WriteChanged(*m_Profile);
+  // The store takes as changes only values this run had not read or
+  // written so.
+  const bool fresh = m_Profile->Generation() != m_KeptGeneration;
+  m_KeptGeneration = m_Profile->Generation();
+  return fresh;
 }
 
 void CQelApp::KeepSettings() {
   if (!m_Profile)
     return;
-  SaveOptions();
-  for (size_t i = 0; i < 8; ++i)
-    m_Profile->WriteProfileString("Recent File List", "File" + std::to_string(i + 1),
-                                  i < m_RecentFiles.size() ? m_RecentFiles[i] : std::string());
+  StoreChangedOptions();
   std::string error;
   if (m_Profile->Sync(&error))
     return;
   if (m_Terminating) {
-    std::fputs(PrefixedLines("Velmora: ", error).c_str(), stderr);
-    std::fflush(stderr);
+    ProgramLog().Write(PrefixedLines("Velmora: ", error));
   } else {
     ShowMessage("%s", error.c_str());
   }
+}
+
+void CQelApp::KeepChangedSettings() {
+  // Nothing new, nothing to write: a failed write is not tried again at
+  // every pause, and says so once.
+  if (!m_Profile || !StoreChangedOptions())
+    return;
+  std::string error;
+  if (m_Profile->Sync(&error))
+    return;
+  // Said from the event loop, not from inside its wait; never as an
+  // automation call's error, which is not the caller's.
+  QTimer::singleShot(0, m_SettingsKeeper.get(), [this, error] {
+    if (!m_AutomationCallActive) {
+      ShowMessage("%s", error.c_str());
+      return;
+    }
+    ProgramLog().Write(PrefixedLines("Velmora: ", error));
+  });
 }
 
 // ---- Splash

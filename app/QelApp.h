@@ -5,6 +5,7 @@
 #include "app/ScriptExchange.h"
 #include "io/office/ExcelConnection.h"
 #include "models/AppOptions.h"
+#include "platform/OptionRecord.h"
 #include "platform/AppServices.h"
 #include "widgets/AppShell.h"
 
@@ -65,13 +66,15 @@ public:
 
   // Options
   void LoadOptions();
-  void SaveOptions();
-  // Writes every option and the recent files to the store and the store to
-  // the settings file, now rather than at the exit: after OK in a dialog
-  // that changes options, and first thing when a signal ends the program
-  // (before its grace period can run out). A failure is shown; while a
-  // signal ends the program it goes to the error output, as nobody may be
-  // there to answer a box.
+  // Every option and the recent files, written to a store.
+  void SaveOptions(IProfileStore& store);
+  // Writes the options and recent files this run changed since it last kept
+  // them to the store, and the store's changes to the settings file: at the
+  // exit, and first thing when a signal ends the program (before its grace
+  // period can run out). A failure is shown; while a signal ends the program
+  // it goes to the error output, as nobody may be there to answer a box.
+  // The same happens whenever the program waits for the user and something
+  // changed (so after OK in any dialog that changes options).
   void KeepSettings();
   CSettingsProfile& Profile() { return *m_Profile; }
 
@@ -446,6 +449,12 @@ public:
   long m_EditorWnd = 0;
 
 private:
+  // The options changed since last kept, into the store; true when the
+  // store has changes since the last write of it was tried.
+  bool StoreChangedOptions();
+  // KeepSettings when the program waits, when something changed; a failure
+  // is said from the event loop.
+  void KeepChangedSettings();
   void InitTables();
   void PrepareUserFolders();
   bool MakeFolder(const std::string& path) const;
@@ -460,6 +469,10 @@ private:
   std::unique_ptr<IAppShell> m_Shell;
   IAppServices* m_PreviousServices = nullptr;
   std::unique_ptr<CSettingsProfile> m_Profile;
+  // The options as this run last kept them, and the store's changes then.
+  COptionRecord m_KeptOptions;
+  unsigned long m_KeptGeneration = 0;
+  std::unique_ptr<QObject> m_SettingsKeeper; // keeps them when the program waits
   std::unique_ptr<CHeldFolder> m_TempDir; // held (locked) while the run lives
   QPointer<CSplashWnd> m_Splash;
   CMainFrame* m_MainFrame = nullptr;

@@ -127,8 +127,10 @@ bool CQelApp::StartEditorLink() {
   const std::string folder = SrpLinkFolder(runtime);
   if (folder.empty())
     return false;
-  // Sockets of Qel processes that were killed or crashed.
+  // Sockets of Qel processes and run folders of editors that were killed
+  // or crashed.
   RemoveStaleSrpSockets(folder);
+  RemoveLeftEditorFolders(folder);
   m_EditorLink = std::make_unique<CEditorLinkServer>();
   m_EditorLink->m_OnFrame = [this](CSrpChannel* channel, const SrpFrame& frame) { OnEditorFrame(channel, frame); };
   m_EditorLink->m_OnClosed = [this](CSrpChannel* channel, long pid) { OnEditorLinkClosed(channel, pid); };

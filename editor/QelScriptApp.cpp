@@ -78,6 +78,9 @@ bool CQelScriptApp::InitInstance(const std::vector<std::string>& args) {
       m_RecentFiles.push_back(f);
   }
   m_MainFrame = std::make_unique<CMainFrame>();
+  // The run folders of editors that were killed (or crashed) go.
+  RemoveLeftEditorFolders(
+      SrpLinkFolder(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).toStdString()));
 
   // The argument "path@pid": the path, and the Qel process to talk to.
   const SrpEditorArgument argument = ParseEditorArgument(args.empty() ? std::string() : args.front());
@@ -135,10 +138,7 @@ int CQelScriptApp::ExitInstance() {
   }
   if (m_Link)
     m_Link->Flush();
-  if (!m_PrivateFolder.empty()) {
-    ::unlink((m_PrivateFolder + "/temp.scr").c_str());
-    ::rmdir(m_PrivateFolder.c_str());
-  }
+  m_PrivateFolder.reset();
   return 0;
 }
 
@@ -185,13 +185,13 @@ void CQelScriptApp::SendEmpty(int32_t code) {
 }
 
 std::string CQelScriptApp::PrivateFolder() {
-  if (m_PrivateFolder.empty()) {
+  if (!m_PrivateFolder) {
     if (m_LinkFolder.empty())
       m_LinkFolder =
           SrpLinkFolder(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).toStdString());
-    m_PrivateFolder = SrpEditorFolder(m_LinkFolder, static_cast<long>(::getpid()));
+    m_PrivateFolder = SrpEditorFolder(m_LinkFolder);
   }
-  return m_PrivateFolder;
+  return m_PrivateFolder ? m_PrivateFolder->Path() : std::string();
 }
 
 bool CQelScriptApp::OnCopyData(const SrpFrame& frame) {

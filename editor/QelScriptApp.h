@@ -2,6 +2,8 @@
 // The application object of the script editor: settings, the command line,
 // the script folder, the link to Qel and the state of a run.
 
+#include "platform/PrivateFolder.h"
+
 #include <QIcon>
 #include <QPointer>
 #include <QString>
@@ -109,7 +111,7 @@ private:
   std::unique_ptr<CSrpChannel> m_Link;
   std::unique_ptr<QPrinter> m_Printer;
   std::vector<QString> m_RecentFiles;
-  std::string m_PrivateFolder;
+  std::unique_ptr<CHeldFolder> m_PrivateFolder; // held while it lives
   std::string m_LinkFolder;
   bool m_ProgramEnded = false;
 };

@@ -1,6 +1,7 @@
 #include "platform/PrivateFolder.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -58,40 +59,63 @@ bool MakePrivateFolder(const std::string& path, std::string* error)
 
 namespace {
 
-// Removes what the folder open as fd holds: its files, and its folders
-// with what they hold, to a depth of 16 (anything deeper stays, and so do
-// the folders above it). Links are removed, never followed.
-void RemoveContents(int fd, int depth = 0)
+// The file that marks a held folder under its own name.
+const char kHeldMark[] = ".held";
+
+// How deep a removal goes down before it moves what lies deeper up to the
+// top of the folder it empties (a chain of any depth goes, with a bounded
+// number of open folders).
+constexpr int kRemovalDepth = 16;
+
+// Removes what the folder open as fd holds: its files, and its folders with
+// what they hold. Links are removed, never followed. A folder deeper than
+// kRemovalDepth is moved up into `top` for the next pass (true when one
+// was); the top's own mark stays (keepMark).
+bool RemoveContents(int top, int fd, int depth, int& moved, bool keepMark)
 {
     const int listing = ::dup(fd);
     if (listing < 0)
-        return;
+        return false;
     DIR* dir = ::fdopendir(listing);
     if (!dir) {
         ::close(listing);
-        return;
+        return false;
     }
+    // The copy shares its place in the listing with fd, where a pass
+    // before may have left it.
+    ::rewinddir(dir);
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name != "." && name != "..")
+        if (name != "." && name != ".." && !(keepMark && depth == 0 && name == kHeldMark))
             names.push_back(name);
     }
     ::closedir(dir);
+    bool movedUp = false;
     for (const std::string& name : names) {
-        if (::unlinkat(fd, name.c_str(), 0) == 0 || (errno != EISDIR && errno != EPERM) || depth >= 16)
+        if (::unlinkat(fd, name.c_str(), 0) == 0 || (errno != EISDIR && errno != EPERM))
             continue;
+        if (depth >= kRemovalDepth) {
+            for (int attempt = 0; attempt < 8; ++attempt) {
+                const std::string up = ".deeper-" + std::to_string(++moved);
+                if (::renameat2(fd, name.c_str(), top, up.c_str(), RENAME_NOREPLACE) == 0) {
+                    movedUp = true;
+                    break;
+                }
+                if (errno != EEXIST)
+                    break;
+            }
+            continue;
+        }
         const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (sub < 0)
             continue;
-        RemoveContents(sub, depth + 1);
+        movedUp = RemoveContents(top, sub, depth + 1, moved, false) || movedUp;
         ::close(sub);
         (void)::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
     }
+    return movedUp;
 }
-
-// The file that marks a held folder.
-const char kHeldMark[] = ".held";
 
 // "<prefix>" and six letters, digits, '-' or '_'.
 bool IsHeldFolderName(const std::string& name, const std::string& prefix)
@@ -106,25 +130,94 @@ bool IsHeldFolderName(const std::string& name, const std::string& prefix)
     return true;
 }
 
+// A held folder is made, and goes, under the name of its own with a dot
+// before it: a name that says by itself that the folder is held, so a
+// kill while it is made (before its mark) or while it goes (after its mark)
+// leaves a folder the next start recognises.
+std::string PassingName(const std::string& name) { return "." + name; }
+
+// Renames from to to unless something is there already.
+bool RenameNoReplace(const std::string& from, const std::string& to)
+{
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+    // A file system without the flag: the place is looked at first.
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return errno == ENOENT && ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Empties the held folder open as fd at path (its lock held) and removes
+// it. The mark goes last, once nothing else is left.
+bool RemoveHeldFolder(int fd, const std::string& path)
+{
+    int moved = 0;
+    for (int pass = 0; pass < 1000 && RemoveContents(fd, fd, 0, moved, true); ++pass) {
+    }
+    // Only the mark left: it goes, then the folder.
+    const int listing = ::dup(fd);
+    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!dir) {
+        if (listing >= 0)
+            ::close(listing);
+        return false;
+    }
+    ::rewinddir(dir);
+    bool onlyMark = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != ".." && name != kHeldMark)
+            onlyMark = false;
+    }
+    ::closedir(dir);
+    return onlyMark && (::unlinkat(fd, kHeldMark, 0) == 0 || errno == ENOENT) && ::rmdir(path.c_str()) == 0;
+}
+
+// Moves the held folder at base/name out of its own name first (a kill
+// then leaves a folder whose name says it is held), and removes it.
+bool RemoveUnderPassingName(int fd, const std::string& base, const std::string& name)
+{
+    std::string path = base + "/" + name;
+    const std::string passing = base + "/" + PassingName(name);
+    if (RenameNoReplace(path, passing))
+        path = passing;
+    if (CHeldFolder::s_Step)
+        CHeldFolder::s_Step("going");
+    return RemoveHeldFolder(fd, path);
+}
+
 } // namespace
+
+void (*CHeldFolder::s_Step)(const char* step) = nullptr;
 
 CHeldFolder::CHeldFolder(const std::string& base, const std::string& prefix)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string pattern = base + "/" + prefix + "XXXXXX";
-        if (!::mkdtemp(pattern.data())) {
+        std::string passing = base + "/" + PassingName(prefix) + "XXXXXX";
+        if (!::mkdtemp(passing.data())) {
             m_Error = std::strerror(errno);
             return;
         }
-        const int fd = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (s_Step)
+            s_Step("made");
+        const int fd = ::open(passing.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
+            // Taken for a leftover by another start already.
+            if (errno == ENOENT)
+                continue;
             m_Error = std::strerror(errno);
-            (void)::rmdir(pattern.c_str());
+            (void)::rmdir(passing.c_str());
             return;
         }
-        // Held before it is marked, so nothing takes it for a leftover. A
-        // process looking for leftovers may hold its lock a moment (and
-        // leaves it, unmarked); one that has removed it means another.
+        // A process looking for leftovers may hold its lock a moment; one
+        // that has removed it means another.
         int locked = -1;
         do
             locked = ::flock(fd, LOCK_EX);
@@ -134,12 +227,28 @@ CHeldFolder::CHeldFolder(const std::string& base, const std::string& prefix)
             ::close(fd);
             continue;
         }
-        // The mark that tells a folder of this kind from one a user named
-        // alike: only a marked folder is ever emptied by another process.
+        // The mark that tells a folder of this kind under its own name from
+        // one a user named alike: it is there before that name is.
         const int mark = ::openat(fd, kHeldMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (mark >= 0)
             ::close(mark);
-        m_Path = pattern;
+        if (s_Step)
+            s_Step("marked");
+        const std::string name = passing.substr(base.size() + 2);
+        const std::string path = base + "/" + name;
+        const bool renamed = mark >= 0 && RenameNoReplace(passing, path);
+        if (mark < 0 || (!renamed && errno == EEXIST)) {
+            RemoveHeldFolder(fd, passing);
+            ::close(fd);
+            if (mark < 0) {
+                m_Error = "its mark could not be made";
+                return;
+            }
+            continue;
+        }
+        // Where a folder cannot be renamed, it stays under the dotted name,
+        // which says as much.
+        m_Path = renamed ? path : passing;
         m_Fd = fd;
         return;
     }
@@ -151,8 +260,8 @@ CHeldFolder::~CHeldFolder()
     if (m_Fd < 0)
         return;
     // Removed while it is still held.
-    RemoveContents(m_Fd);
-    (void)::rmdir(m_Path.c_str());
+    const size_t slash = m_Path.rfind('/');
+    RemoveUnderPassingName(m_Fd, m_Path.substr(0, slash), m_Path.substr(slash + 1));
     ::close(m_Fd);
 }
 
@@ -162,8 +271,9 @@ int RemoveAbandonedFolders(const std::string& base, const std::string& prefix)
     if (!dir)
         return 0;
     std::vector<std::string> names;
+    const std::string passingPrefix = PassingName(prefix);
     while (const dirent* entry = ::readdir(dir)) {
-        if (IsHeldFolderName(entry->d_name, prefix))
+        if (IsHeldFolderName(entry->d_name, prefix) || IsHeldFolderName(entry->d_name, passingPrefix))
             names.push_back(entry->d_name);
     }
     ::closedir(dir);
@@ -177,15 +287,16 @@ int RemoveAbandonedFolders(const std::string& base, const std::string& prefix)
         if (fd < 0)
             continue;
         struct stat opened {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev
-            && opened.st_ino == st.st_ino) {
-            // An unmarked folder stays: one of the user's named alike, or
-            // of a program that holds no lock on its folder.
-            if (::faccessat(fd, kHeldMark, F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
-                RemoveContents(fd);
-                if (::rmdir(path.c_str()) == 0)
-                    ++removed;
-            }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && opened.st_nlink > 0
+            && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino) {
+            // Under its own name, an unmarked folder stays: one of the
+            // user's named alike, or of a program that holds no lock on its
+            // folder. Under the passing name, the name says it is held.
+            const bool passing = IsHeldFolderName(name, passingPrefix);
+            if (passing ? RemoveHeldFolder(fd, path)
+                        : ::faccessat(fd, kHeldMark, F_OK, AT_SYMLINK_NOFOLLOW) == 0
+                              && RemoveUnderPassingName(fd, base, name))
+                ++removed;
         }
         ::close(fd);
     }

@@ -16,10 +16,13 @@ bool MakePrivateFolder(const std::string& path, std::string* error = nullptr);
 
 // A private folder (0700) that this process holds while it lives:
 // "<base>/<prefix>" and six characters, locked (flock) from the moment it is
-// made until it goes with what it holds (files, and folders to a depth of
-// 16). A process killed meanwhile leaves it; RemoveAbandonedFolders removes
-// those whose lock can be taken, whatever process made them (in whatever
-// process-id namespace). The lock is not handed to programs it starts.
+// made until it goes with what it holds. It is made as ".<prefix>XXXXXX",
+// marked (".held") and locked there, and only then takes its name; it goes
+// back to the dotted name before it is emptied, and its mark goes last. A
+// process killed at any moment leaves a folder that says it is held, by its
+// dotted name or its mark; RemoveAbandonedFolders removes those whose lock
+// can be taken, whatever process made them (in whatever process-id
+// namespace). The lock is not handed to programs it starts.
 class CHeldFolder {
 public:
     CHeldFolder(const std::string& base, const std::string& prefix);
@@ -32,15 +35,21 @@ public:
     // Why no folder could be made, when none could.
     const std::string& Error() const { return m_Error; }
 
+    // Called at each step that changes what lies in the base folder
+    // ("made", "marked", "going"); tests end the process there, as a kill
+    // would.
+    static void (*s_Step)(const char* step);
+
 private:
     std::string m_Path;
     std::string m_Error;
     int m_Fd = -1;
 };
 
-// Removes from `base` the folders "<prefix>XXXXXX" of this user that no
-// process holds any more, with what they hold; returns how many went. A
-// folder whose lock cannot be tried stays, and so does one that lacks the
-// mark every held folder gets when it is made (".held"): a folder of the
-// user's named alike, or of a program that holds no lock on its folder.
+// Removes from `base` the folders "<prefix>XXXXXX" and ".<prefix>XXXXXX" of
+// this user that no process holds any more, with what they hold, however
+// deep; returns how many went. A folder whose lock cannot be tried stays,
+// and so does one under the undotted name that lacks the mark every held
+// folder has before it takes that name (".held"): a folder of the user's
+// named alike, or of a program that holds no lock on its folder.
 int RemoveAbandonedFolders(const std::string& base, const std::string& prefix);

@@ -3,12 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,10 +17,13 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -61,6 +64,82 @@ std::string FolderOf(const std::string& path) {
 }
 
 std::string ErrnoText(int error) { return std::strerror(error); }
+
+// The lock every writer of a settings file holds while it writes: a lock
+// (flock) on "<file>.lock", a file that stays there. The system lets it go
+// with its process, so a process killed while it holds it leaves nothing
+// to take over, and no other name beside the file.
+class CSettingsLock {
+public:
+  enum class Failure { None, Held, Permission, Other };
+
+  explicit CSettingsLock(std::string path) : m_Path(std::move(path)) {}
+  ~CSettingsLock() {
+    if (m_Fd >= 0)
+      ::close(m_Fd);
+  }
+  CSettingsLock(const CSettingsLock&) = delete;
+  CSettingsLock& operator=(const CSettingsLock&) = delete;
+
+  // Takes the lock, waiting up to waitMs for another holder to let it go.
+  bool Take(int waitMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+      // Never a link, and never a pipe to wait at.
+      const int fd = ::open(m_Path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+      if (fd < 0) {
+        m_Failure = errno == EACCES || errno == EPERM || errno == EROFS ? Failure::Permission : Failure::Other;
+        return false;
+      }
+      struct stat opened {};
+      if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        m_Failure = Failure::Other;
+        return false;
+      }
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // Still the file at that place: a lock file of an older program
+        // that its holder removed as it let it go is no lock any more.
+        struct stat there {};
+        if (::lstat(m_Path.c_str(), &there) == 0 && there.st_dev == opened.st_dev && there.st_ino == opened.st_ino) {
+          m_Fd = fd;
+          return true;
+        }
+        ::close(fd);
+        continue;
+      }
+      const int error = errno;
+      ::close(fd);
+      if (error != EWOULDBLOCK && error != EINTR) {
+        m_Failure = Failure::Other;
+        return false;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        m_Failure = Failure::Held;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  Failure Why() const { return m_Failure; }
+
+private:
+  std::string m_Path;
+  int m_Fd = -1;
+  Failure m_Failure = Failure::None;
+};
+
+// Older programs took the lock with a stale-lock take-over that left
+// "<lock>.rmlock" (and ".rmlock.rmlock" ...) when they were killed in it.
+bool IsOldTakeOverName(const QString& name, const QString& lock) {
+  if (!name.startsWith(lock) || name.size() == lock.size())
+    return false;
+  QStringView rest = QStringView(name).mid(lock.size());
+  const QLatin1String step(".rmlock");
+  while (rest.startsWith(step))
+    rest = rest.mid(step.size());
+  return rest.isEmpty();
+}
 } // namespace
 
 int RemoveLeftSettingsWrites(const QString& iniPath) {
@@ -70,17 +149,17 @@ int RemoveLeftSettingsWrites(const QString& iniPath) {
   // link would be replaced as a stale lock.
   if (!SettingsLockUnfit(lockPath.toStdString()).empty())
     return 0;
-  // The lock every writer takes around each write; a lock of a process
-  // that has ended is taken over.
-  QLockFile lock(lockPath);
-  if (!lock.tryLock(0))
+  // The lock every writer takes around each write.
+  CSettingsLock lock(lockPath.toStdString());
+  if (!lock.Take(0))
     return 0;
   const QString file = info.fileName();
+  const QString lockName = file + QStringLiteral(".lock");
   const QDir folder = info.absoluteDir();
   int removed = 0;
-  for (const QString& name : folder.entryList({file + QStringLiteral(".??????")},
+  for (const QString& name : folder.entryList({file + QStringLiteral(".*")},
                                               QDir::Files | QDir::Hidden | QDir::System)) {
-    if (!IsSettingsWriteName(name, file))
+    if (!IsSettingsWriteName(name, file) && !IsOldTakeOverName(name, lockName))
       continue;
     const std::string path = folder.filePath(name).toStdString();
     struct stat st {};
@@ -359,6 +438,12 @@ struct CSettingsProfile::Shared {
   std::map<QString, QVariant> m_Values;
   // What this process wrote since the last write of the file.
   std::map<QString, QVariant> m_Changes;
+  // Each value as this process last read it (with the default it read for
+  // one the file lacked) or wrote it: writing it again is no change, so the
+  // file keeps what another process wrote there meanwhile.
+  std::map<QString, QVariant> m_Known;
+  // Counts the changes this process made.
+  unsigned long m_Generation = 0;
 };
 
 namespace {
@@ -431,12 +516,12 @@ bool SyncSettings(CSettingsProfile::Shared& s, std::string* error) {
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0 && errno == ENOENT)
     return fail("its folder " + folder + " does not exist");
-  QLockFile lock(QString::fromStdString(lockPath));
-  if (!lock.tryLock(10000)) {
-    switch (lock.error()) {
-    case QLockFile::LockFailedError:
+  CSettingsLock lock(lockPath);
+  if (!lock.Take(10000)) {
+    switch (lock.Why()) {
+    case CSettingsLock::Failure::Held:
       return fail("another program holds its lock " + lockPath);
-    case QLockFile::PermissionError:
+    case CSettingsLock::Failure::Permission:
       return fail("its folder " + folder + " cannot be written to");
     default:
       return fail("its lock " + lockPath + " could not be taken");
@@ -504,9 +589,7 @@ std::string CSettingsProfile::UserSettingsFile(const QString& application) {
 }
 
 int CSettingsProfile::GetProfileInt(std::string_view section, std::string_view key, int defaultValue) const {
-  QVariant v = Value(KeyPath(section, key));
-  if (!v.isValid())
-    return defaultValue;
+  QVariant v = Read(KeyPath(section, key), QString::number(defaultValue));
   bool ok = false;
   int value = v.toString().trimmed().toInt(&ok);
   return ok ? value : defaultValue;
@@ -515,16 +598,19 @@ int CSettingsProfile::GetProfileInt(std::string_view section, std::string_view k
 double CSettingsProfile::GetProfileDouble(std::string_view section, std::string_view key,
                                           double defaultValue) const {
   double value = defaultValue;
-  if (!ParseDouble(GetProfileString(section, key), value))
+  const QVariant v = Read(KeyPath(section, key), QString::fromStdString(FormatDouble(defaultValue)));
+  if (!ParseDouble(TextOf(v), value))
     return defaultValue;
   return value;
 }
 
 std::string CSettingsProfile::GetProfileString(std::string_view section, std::string_view key,
                                                std::string_view defaultValue) const {
-  QVariant v = Value(KeyPath(section, key));
-  if (!v.isValid())
-    return std::string(defaultValue);
+  return TextOf(Read(KeyPath(section, key),
+                     QString::fromUtf8(defaultValue.data(), static_cast<qsizetype>(defaultValue.size()))));
+}
+
+std::string CSettingsProfile::TextOf(const QVariant& v) {
   // A text that held commas was stored as a list.
   if (v.typeId() == QMetaType::QStringList)
     return v.toStringList().join(QLatin1Char(',')).toStdString();
@@ -532,15 +618,24 @@ std::string CSettingsProfile::GetProfileString(std::string_view section, std::st
 }
 
 void CSettingsProfile::WriteProfileInt(std::string_view section, std::string_view key, int value) {
-  SetValue(KeyPath(section, key), value);
+  Write(KeyPath(section, key), value, [value](const QVariant& known) {
+    bool ok = false;
+    return known.toString().trimmed().toInt(&ok) == value && ok;
+  });
 }
 
 void CSettingsProfile::WriteProfileDouble(std::string_view section, std::string_view key, double value) {
-  WriteProfileString(section, key, FormatDouble(value));
+  const std::string text = FormatDouble(value);
+  Write(KeyPath(section, key), QString::fromStdString(text), [&text](const QVariant& known) {
+    double was = 0;
+    double now = 0;
+    return ParseDouble(TextOf(known), was) && ParseDouble(text, now) && was == now;
+  });
 }
 
 void CSettingsProfile::WriteProfileString(std::string_view section, std::string_view key, std::string_view value) {
-  SetValue(KeyPath(section, key), QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+  Write(KeyPath(section, key), QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())),
+        [value](const QVariant& known) { return TextOf(known) == value; });
 }
 
 bool CSettingsProfile::HasValue(std::string_view section, std::string_view key) const {
@@ -548,17 +643,36 @@ bool CSettingsProfile::HasValue(std::string_view section, std::string_view key) 
   return m_Shared->m_Values.contains(NormalKey(KeyPath(section, key)));
 }
 
-QVariant CSettingsProfile::Value(const QString& key) const {
+QVariant CSettingsProfile::Value(const QString& key) const { return Read(key, QVariant()); }
+
+QVariant CSettingsProfile::Read(const QString& key, const QVariant& defaultValue) const {
+  const QString normal = NormalKey(key);
   std::lock_guard<std::mutex> guard(SettingsGuard());
-  const auto found = m_Shared->m_Values.find(NormalKey(key));
-  return found == m_Shared->m_Values.end() ? QVariant() : found->second;
+  const auto found = m_Shared->m_Values.find(normal);
+  const QVariant value = found == m_Shared->m_Values.end() ? QVariant() : found->second;
+  m_Shared->m_Known[normal] = value.isValid() ? value : defaultValue;
+  return value.isValid() ? value : defaultValue;
 }
 
 void CSettingsProfile::SetValue(const QString& key, const QVariant& value) {
+  Write(key, value, [&value](const QVariant& known) { return known == value; });
+}
+
+void CSettingsProfile::Write(const QString& key, const QVariant& value,
+                             const std::function<bool(const QVariant& known)>& same) {
   const QString normal = NormalKey(key);
   std::lock_guard<std::mutex> guard(SettingsGuard());
+  if (const auto known = m_Shared->m_Known.find(normal); known != m_Shared->m_Known.end() && same(known->second))
+    return;
   m_Shared->m_Values[normal] = value;
   m_Shared->m_Changes[normal] = value;
+  m_Shared->m_Known[normal] = value;
+  ++m_Shared->m_Generation;
+}
+
+unsigned long CSettingsProfile::Generation() const {
+  std::lock_guard<std::mutex> guard(SettingsGuard());
+  return m_Shared->m_Generation;
 }
 
 bool CSettingsProfile::Sync(std::string* error) {

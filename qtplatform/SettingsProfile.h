@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,11 +12,12 @@
 // A settings file is written anew beside it ("<name>.XXXXXX", six letters,
 // digits, '-' or '_', 0600) and renamed over it; a process killed between
 // the two leaves that whole copy for good. Removes such leftovers of the
-// file at iniPath, holding the lock "<name>.lock" every writer holds while
-// it writes, so the new file of a process that writes it now is never
-// taken; when another process holds the lock, or the lock's place holds
-// anything but a regular file, nothing is removed. Returns how many were
-// removed.
+// file at iniPath, holding the lock on "<name>.lock" every writer holds
+// while it writes, so the new file of a process that writes it now is never
+// taken; with them go the "<name>.lock.rmlock..." files that older
+// programs' take-over of a stale lock left when killed in it. When another
+// process holds the lock, or the lock's place holds anything but a regular
+// file, nothing is removed. Returns how many were removed.
 int RemoveLeftSettingsWrites(const QString& iniPath);
 
 // Settings are read in a private copy of their file, in a folder of its own
@@ -45,8 +47,11 @@ std::string SettingsLockUnfit(const std::string& lockPath);
 //
 // The file is read once, when the first profile of it in this process is
 // made; all profiles of one file in the process share its values, and what
-// one writes the others read at once. The file itself is written only by
-// Sync (and by the last profile of it as it goes, when something is left to
+// one writes the others read at once. A write that gives a value what this
+// process last read or wrote for it (the default it read, for a value the
+// file lacked) changes nothing: only what this process changed reaches the
+// file, over what other processes wrote there. The file itself is written
+// only by Sync (and by the last profile of it as it goes, when something is left to
 // write), never on the event loop's own schedule: under the lock, the file
 // is read again, this process's changes are laid over what it holds now,
 // and the result goes to a new file beside it, renamed over it. Only a
@@ -86,8 +91,11 @@ public:
   // `error`. Settings that are not kept are not written, and that is no
   // failure: it was said at the start (NotKeptReason).
   bool Sync(std::string* error = nullptr);
+  // Counts this process's changes: a Sync has something new to write when
+  // it moved since the last.
+  unsigned long Generation() const;
 
-  // A value stored under "section/key" (the bar layout).
+  // A value stored under "section/key" (the bar layout); invalid when none.
   QVariant Value(const QString& key) const;
   void SetValue(const QString& key, const QVariant& value);
   std::string FileName() const;
@@ -105,6 +113,12 @@ public:
   struct Shared;
 
 private:
+  // The value, or the default when none is stored; either is what this
+  // process knows of it from now on.
+  QVariant Read(const QString& key, const QVariant& defaultValue) const;
+  // Stores the value as a change unless `same` says the known one is it.
+  void Write(const QString& key, const QVariant& value, const std::function<bool(const QVariant& known)>& same);
+  static std::string TextOf(const QVariant& v);
   // Takes the store of `path` this process has open, or opens it.
   void Share(const std::string& path, const std::string& program);
 

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <charconv>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -230,12 +232,53 @@ void RemoveStaleSrpSockets(const std::string& linkFolder)
     ::closedir(folder);
 }
 
-std::string SrpEditorFolder(const std::string& linkFolder, long pid)
+std::unique_ptr<CHeldFolder> SrpEditorFolder(const std::string& linkFolder)
 {
     if (linkFolder.empty())
-        return {};
-    const std::string folder = linkFolder + "/editor-" + std::to_string(pid);
-    return MakePrivateFolder(folder) ? folder : std::string();
+        return nullptr;
+    auto folder = std::make_unique<CHeldFolder>(linkFolder, kEditorFolderPrefix);
+    return folder->IsValid() ? std::move(folder) : nullptr;
+}
+
+int RemoveLeftEditorFolders(const std::string& linkFolder)
+{
+    if (linkFolder.empty())
+        return 0;
+    int removed = RemoveAbandonedFolders(linkFolder, kEditorFolderPrefix);
+    // Earlier editors named theirs after their process and held no lock on
+    // it: one of a process that is gone goes with its script copy.
+    DIR* folder = ::opendir(linkFolder.c_str());
+    if (!folder)
+        return removed;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        long pid = 0;
+        if (!name.starts_with(kEditorFolderPrefix))
+            continue;
+        const char* digits = name.data() + std::strlen(kEditorFolderPrefix);
+        const auto [end, error] = std::from_chars(digits, name.data() + name.size(), pid);
+        if (error == std::errc() && end == name.data() + name.size() && pid > 0
+            && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            names.emplace_back(name);
+    }
+    ::closedir(folder);
+    for (const std::string& name : names) {
+        const std::string path = linkFolder + "/" + name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        // A held folder whose name is all digits is a live editor's while
+        // its lock is taken.
+        if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            (void)::unlinkat(fd, "temp.scr", 0);
+            if (::rmdir(path.c_str()) == 0)
+                ++removed;
+        }
+        ::close(fd);
+    }
+    return removed;
 }
 
 bool WriteFreshPrivateFile(const std::string& path, const std::string& text, std::string& error)

@@ -9,9 +9,12 @@
 
 #include <sys/types.h>
 
+#include "platform/PrivateFolder.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,9 +93,15 @@ std::string SrpSocketPath(const std::string& linkFolder, long pid);
 // Removes the sockets "qel-<pid>" that ended Qel processes left in the link
 // folder: the process is gone, or nothing listens there any more.
 void RemoveStaleSrpSockets(const std::string& linkFolder);
-// A private 0700 folder of one editor process inside the link folder; empty
-// on failure.
-std::string SrpEditorFolder(const std::string& linkFolder, long pid);
+// The private 0700 folder of one editor process inside the link folder
+// ("editor-XXXXXX"), held while it lives (a kill leaves it to the next start
+// of an editor or of Velmora, RemoveLeftEditorFolders); null on failure.
+inline constexpr const char kEditorFolderPrefix[] = "editor-";
+std::unique_ptr<CHeldFolder> SrpEditorFolder(const std::string& linkFolder);
+// Removes the folders of editors that ended without their exit (a kill, a
+// crash), and those earlier editors named after their process when the
+// process is gone; never a running editor's. Returns how many went.
+int RemoveLeftEditorFolders(const std::string& linkFolder);
 // Writes text to path as a fresh file only we can read (an old file or link
 // of that name is removed first); false with error set when it fails.
 bool WriteFreshPrivateFile(const std::string& path, const std::string& text, std::string& error);

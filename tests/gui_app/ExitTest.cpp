@@ -4,6 +4,7 @@
 // OpenGL), driven into the state by a small probe.
 #include "document/Par.h"
 #include "document/QelDoc.h"
+#include "tests/gui_app/probe/OptionDialogs.h"
 #include "tests/support/gui/ChildReady.h"
 #include "tests/support/gui/GuiAppEnv.h"
 
@@ -58,10 +59,13 @@ protected:
     // Under xvfb-run the probe is a grandchild: it goes first.
     if (m_Pid > 0 && m_Qel.state() != QProcess::NotRunning)
       ::kill(static_cast<pid_t>(m_Pid), SIGKILL);
-    if (m_Qel.state() != QProcess::NotRunning) {
-      m_Qel.kill();
-      m_Qel.waitForFinished(5000);
-    }
+    if (m_OtherPid > 0 && m_Other.state() != QProcess::NotRunning)
+      ::kill(static_cast<pid_t>(m_OtherPid), SIGKILL);
+    for (QProcess* qel : {&m_Qel, &m_Other})
+      if (qel->state() != QProcess::NotRunning) {
+        qel->kill();
+        qel->waitForFinished(5000);
+      }
     // A set-up that stopped before making its folder has none: an empty
     // path is the current folder, which is not the test's to remove.
     if (!m_Root.empty())
@@ -72,6 +76,12 @@ protected:
   // pid of Qel's process once it is there.
   long StartProbe(const char* mode, const std::string& png,
                   const std::vector<std::pair<QString, QString>>& more = {}) {
+    const long pid = StartProbeIn(m_Qel, mode, png, more);
+    m_Pid = pid;
+    return pid;
+  }
+  long StartProbeIn(QProcess& qel, const char* mode, const std::string& png,
+                    const std::vector<std::pair<QString, QString>>& more) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const auto& [name, value] : more)
       env.insert(name, value);
@@ -93,26 +103,41 @@ protected:
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program = args.takeFirst();
 #endif
-    m_Qel.setProcessEnvironment(env);
-    m_Qel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_Qel.start(program, args);
-    if (!m_Qel.waitForStarted(kChildLimitMs)) {
-      ADD_FAILURE() << "the probe did not start: " << m_Qel.errorString().toStdString();
+    qel.setProcessEnvironment(env);
+    qel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    qel.start(program, args);
+    if (!qel.waitForStarted(kChildLimitMs)) {
+      ADD_FAILURE() << "the probe did not start: " << qel.errorString().toStdString();
       return 0;
     }
     // The probe prints "ready <pid>" once its state is reached.
     QByteArray out;
-    const bool ready = WaitForChild(m_Qel, [&] {
-      out += m_Qel.readAllStandardOutput();
+    const bool ready = WaitForChild(qel, [&] {
+      out += qel.readAllStandardOutput();
       return out.contains('\n');
     });
     if (!ready || !out.startsWith("ready ")) {
       ADD_FAILURE() << "the probe did not print its \"ready <pid>\" line within " << ChildLimitText() << "; "
-                    << ChildState(m_Qel) << "; it printed: " << out.toStdString();
+                    << ChildState(qel) << "; it printed: " << out.toStdString();
       return 0;
     }
-    m_Pid = out.mid(6).trimmed().toLong();
-    return m_Pid;
+    return out.mid(6).trimmed().toLong();
+  }
+  // Runs the dialog named (OptionDialogs.h; " unchanged" after the name:
+  // OK on it as it opens) in a probe of the "dialogs" mode, and waits until
+  // the program waits for the user again; false when it never came back.
+  bool RunDialog(QProcess& qel, const std::string& line) {
+    qel.write((line + "\n").c_str());
+    QByteArray out;
+    const QByteArray kept = QByteArray::fromStdString("kept " + line + "\n");
+    if (WaitForChild(qel, [&] {
+          out += qel.readAllStandardOutput();
+          return out.contains(kept);
+        }))
+      return true;
+    ADD_FAILURE() << "the probe did not report \"" << line << "\" kept within " << ChildLimitText() << "; "
+                  << ChildState(qel) << "; it printed: " << out.toStdString();
+    return false;
   }
   std::string SettingsFile() const { return m_Root + "/config/Qel Technologies/Qel.ini"; }
   // The settings file as the runs before left it.
@@ -120,6 +145,10 @@ protected:
     QFile ini(QString::fromStdString(SettingsFile()));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ini.write("[%General]\nFirstTime=0\n");
+  }
+  // The value of an option row: the folder stands for its mark.
+  static std::string Stored(const COptionDialogRow& row, const std::string& folder) {
+    return std::string(row.m_Stored) == "<folder>" ? folder : row.m_Stored;
   }
   QString StoredValue(const QString& key) const {
     return QSettings(QString::fromStdString(SettingsFile()), QSettings::IniFormat).value(key).toString();
@@ -134,7 +163,9 @@ protected:
   std::string m_Root;
   std::string m_Path;
   QProcess m_Qel;
+  QProcess m_Other; // a second program on the same settings
   long m_Pid = 0;
+  long m_OtherPid = 0;
 };
 
 TEST_F(ProgramExitTest, FileExitEndsTheProgramWithEveryWindowOpen) {
@@ -153,41 +184,78 @@ TEST_F(ProgramExitTest, SigtermEndsTheProgramWhileASaveQuestionWaits) {
   EXPECT_EQ(End(), "it ended with exit code 0") << "after SIGTERM, within " << ChildLimitText();
 }
 
-// OK in an options dialog writes the settings file at once: a kill right
-// after it (kill -9, a crash), which skips the exit's write, keeps what the
-// dialog set. The temporary folder the killed run leaves goes with the
+// OK in any dialog that edits a stored option reaches the settings file by
+// the time the program waits for the user again: a kill right after it
+// (kill -9, a crash), which skips the exit's write, keeps what every dialog
+// of the list set. The temporary folder the killed run leaves goes with the
 // next start.
-TEST_F(ProgramExitTest, WhatAnOptionsDialogSetOutlivesAKill) {
+TEST_F(ProgramExitTest, WhatEveryOptionsDialogSetOutlivesAKill) {
   const std::string folder = m_Root + "/chosen/";
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
   const QString temp = QString::fromStdString(m_Root + "/temp");
   ASSERT_TRUE(QDir().mkpath(temp));
+  const std::string text = m_Root + "/columns.txt";
+  {
+    QFile columns(QString::fromStdString(text));
+    ASSERT_TRUE(columns.open(QIODevice::WriteOnly));
+    columns.write("a\tb\n1\t2\n3\t4\n");
+  }
   // The runs' temporary folders there.
   auto runFolders = [&] { return QDir(temp).entryList({QStringLiteral("Qel-*")}, QDir::Dirs | QDir::Hidden).size(); };
-  const struct {
-    const char* dialog;
-    const char* key;
-    std::string stored;
-  } cases[] = {
-      {"Velmora options", "General/TemplateDir", folder},
-      {"Data Import Options", "Lynx/LynxUseMinTSAsBeg", "1"},
-      {"Script Options", "General/ScriptDir", folder},
-      {"Plexon On-line Options", "Plexon Client/UpdateInt", "4321"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.dialog);
-    WriteSettings();
-    const long pid = StartProbe("dialog", "", {{QStringLiteral("QEL_PROBE_DIALOG"), QString::fromLatin1(c.dialog)},
-                                               {QStringLiteral("QEL_PROBE_FOLDER"), QString::fromStdString(folder)},
-                                               {QStringLiteral("TMPDIR"), temp}});
-    ASSERT_GT(pid, 0);
-    EXPECT_EQ(runFolders(), 1) << "the running one's folder, and none of the killed runs before";
-    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
-    End();
-    EXPECT_EQ(runFolders(), 1) << "the killed run leaves its folder";
-    EXPECT_EQ(StoredValue(QString::fromLatin1(c.key)).toStdString(), c.stored)
-        << "after OK in \"" << c.dialog << "\" and a kill";
+  const std::vector<std::pair<QString, QString>> env = {{QStringLiteral("QEL_PROBE_FOLDER"), QString::fromStdString(folder)},
+                                                        {QStringLiteral("QEL_PROBE_TEXT"), QString::fromStdString(text)},
+                                                        {QStringLiteral("TMPDIR"), temp}};
+  WriteSettings();
+  const long pid = StartProbe("dialogs", "", env);
+  ASSERT_GT(pid, 0);
+  for (const COptionDialogRow& row : kOptionDialogs) {
+    SCOPED_TRACE(row.m_Dialog);
+    ASSERT_TRUE(RunDialog(m_Qel, row.m_Dialog));
+    EXPECT_EQ(StoredValue(QString::fromLatin1(row.m_Key)).toStdString(), Stored(row, folder))
+        << "after OK in \"" << row.m_Dialog << "\", the program waiting";
   }
+  ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+  End();
+  for (const COptionDialogRow& row : kOptionDialogs)
+    EXPECT_EQ(StoredValue(QString::fromLatin1(row.m_Key)).toStdString(), Stored(row, folder))
+        << "after OK in \"" << row.m_Dialog << "\" and a kill";
+  EXPECT_EQ(runFolders(), 1) << "the killed run leaves its folder";
+  ASSERT_GT(StartProbe("dialogs", "", env), 0);
+  EXPECT_EQ(runFolders(), 1) << "the running one's folder, and none of the killed run's";
+}
+
+// Two programs on one settings file: each OK, and each exit, writes only
+// what that program changed, so neither lays its old values over the
+// other's choices, also when its OK changed nothing.
+TEST_F(ProgramExitTest, TwoRunsOnOneProfileKeepEachOthersChoices) {
+  const std::string folder = m_Root + "/chosen/";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+  const std::vector<std::pair<QString, QString>> env = {{QStringLiteral("QEL_PROBE_FOLDER"), QString::fromStdString(folder)}};
+  WriteSettings();
+  const long first = StartProbe("dialogs", "", env);
+  ASSERT_GT(first, 0);
+  const long second = m_OtherPid = StartProbeIn(m_Other, "dialogs", "", env);
+  ASSERT_GT(second, 0);
+  const auto lynx = [&] { return StoredValue(QStringLiteral("Lynx/LynxUseMinTSAsBeg")).toStdString(); };
+  const auto scripts = [&] { return StoredValue(QStringLiteral("General/ScriptDir")).toStdString(); };
+  ASSERT_TRUE(RunDialog(m_Qel, "Data Import Options"));
+  ASSERT_EQ(lynx(), "1");
+  ASSERT_TRUE(RunDialog(m_Other, "Velmora options"));
+  EXPECT_EQ(lynx(), "1") << "after the second's OK in \"Velmora options\"";
+  ASSERT_TRUE(RunDialog(m_Other, "Script Options"));
+  ASSERT_EQ(scripts(), folder);
+  ASSERT_TRUE(RunDialog(m_Qel, "Script Options unchanged"));
+  EXPECT_EQ(scripts(), folder) << "after the first's OK in \"Script Options\" that changed nothing";
+  ASSERT_TRUE(RunDialog(m_Qel, "Velmora options unchanged"));
+  EXPECT_EQ(StoredValue(QStringLiteral("General/TemplateDir")).toStdString(), folder);
+  // The second is killed; the first ends as a user ends it.
+  ASSERT_EQ(::kill(static_cast<pid_t>(second), SIGKILL), 0);
+  m_Other.waitForFinished(kChildLimitMs);
+  ASSERT_EQ(::kill(static_cast<pid_t>(first), SIGTERM), 0);
+  EXPECT_EQ(End(), "it ended with exit code 0");
+  EXPECT_EQ(lynx(), "1");
+  EXPECT_EQ(scripts(), folder);
+  EXPECT_EQ(StoredValue(QStringLiteral("General/TemplateDir")).toStdString(), folder);
 }
 
 // SIGTERM ends the program within a few seconds, by the alarm when closing

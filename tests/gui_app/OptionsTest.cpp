@@ -16,8 +16,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
+#include <QSettings>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -153,10 +156,13 @@ TEST_F(OptionsTest, AStartRemovesWhatAKilledSettingsWriteLeft) {
     ::chmod(name.c_str(), 0600);
   }
   {
-    QLockFile writing(QString::fromStdString(path + ".lock"));
-    ASSERT_TRUE(writing.tryLock(0));
+    // A process that writes them holds their lock.
+    const int writing = ::open((path + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(writing, 0);
+    ASSERT_EQ(::flock(writing, LOCK_EX | LOCK_NB), 0);
     CSettingsProfile profile;
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(left))) << "taken from a running write";
+    ::close(writing);
   }
   CSettingsProfile profile;
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(left)));
@@ -235,6 +241,96 @@ TEST_F(OptionsTest, AStartRemovesTheSettingsCopiesOfKilledProcesses) {
     ::setenv("TMPDIR", savedTemp.c_str(), 1);
   else
     ::unsetenv("TMPDIR");
+}
+
+// The lock of the settings is the system's lock on "<file>.lock": a
+// process killed while it holds it leaves nothing to take over, so no start
+// makes any other name beside the file, and the names an older program's
+// take-over left when it was killed in it go.
+TEST_F(OptionsTest, AKillWhileTheSettingsAreLockedLeavesNoNewNameBesideThem) {
+  const std::string folder = GuiTestRoot() + "/locked";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/Qel.ini";
+  std::ofstream(path, std::ios::binary) << "[General]\nKept=1\n";
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+  for (int kill = 1; kill <= 13; ++kill) {
+    SCOPED_TRACE(kill);
+    const std::string report = InChild([&] {
+      CSettingsProfile profile(path);
+      profile.WriteProfileInt("General", "Kill", kill);
+      // The lock is held while the new settings are put together.
+      CSettingsProfile::s_WhileCopied = [] { ::raise(SIGKILL); };
+      profile.Sync();
+      return std::string("written");
+    });
+    EXPECT_EQ(report, "killed");
+  }
+  std::set<std::string> made;
+  alignas(inotify_event) char buffer[8192];
+  for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (event->len > 0)
+        made.insert(event->name);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  ::close(watch);
+  EXPECT_EQ(made, std::set<std::string>{"Qel.ini.lock"}) << "names made beside the settings in 13 kills";
+  // An older program's names, from kills inside its take-over.
+  for (const char* left : {"/Qel.ini.lock.rmlock", "/Qel.ini.lock.rmlock.rmlock"})
+    std::ofstream(folder + left) << "4242\nQel\nhost\n";
+  {
+    CSettingsProfile profile(path);
+    profile.WriteProfileInt("General", "Kill", 0);
+    EXPECT_TRUE(profile.Sync());
+  }
+  std::set<std::string> there;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    there.insert(entry.path().filename().string());
+  EXPECT_EQ(there, (std::set<std::string>{"Qel.ini", "Qel.ini.lock"}));
+  EXPECT_EQ(CSettingsProfile(path).GetProfileInt("General", "Kill", -1), 0);
+}
+
+// Two processes on one settings file: each writes only what it changed, so
+// neither lays its old values over the other's choice, also for an option
+// the file did not hold when it started (the default it read is no choice).
+TEST_F(OptionsTest, EachProcessKeepsOnlyWhatItChangedOverTheOthersChoices) {
+  const std::string path = GuiTestRoot() + "/shared/Qel.ini";
+  std::filesystem::remove_all(GuiTestRoot() + "/shared");
+  std::filesystem::create_directories(GuiTestRoot() + "/shared");
+  std::ofstream(path, std::ios::binary) << "[%General]\nDeafultTSFrequency=30000.00000000000000\n"
+                                           "ScriptDir=/scripts/old/\n[GL]\nBM_Size=9.00000000000000\n";
+  // This process: all options read at its start.
+  CSettingsProfile profile(path);
+  LoadOptions(m_Options, m_Assoc, m_Core, profile, m_Folders);
+  // The other changes two of them, one the file lacked, and keeps them.
+  const std::string other = InChild([&] {
+    CSettingsProfile theirs(path);
+    CAppOptions options;
+    std::vector<FileAssoc> assoc;
+    CCoreOptions core;
+    LoadOptions(options, assoc, core, theirs, m_Folders);
+    core.m_DeafultTSFrequency = 40000;
+    options.m_Import.m_Merge.m_Gap = 2.5;
+    SaveOptions(options, assoc, core, theirs);
+    std::string error;
+    return theirs.Sync(&error) ? std::string("kept") : error;
+  });
+  ASSERT_EQ(other, "kept");
+  // This one changes another and writes all it holds, as at its exit.
+  m_Options.m_BM_Size = 11;
+  SaveOptions(m_Options, m_Assoc, m_Core, profile);
+  ASSERT_TRUE(profile.Sync());
+  const QSettings file(QString::fromStdString(path), QSettings::IniFormat);
+  EXPECT_EQ(file.value(QStringLiteral("General/DeafultTSFrequency")).toString(), QStringLiteral("40000.00000000000000"));
+  EXPECT_EQ(file.value(QStringLiteral("General/MergeGap")).toString(), QStringLiteral("2.50000000000000"));
+  EXPECT_EQ(file.value(QStringLiteral("GL/BM_Size")).toString(), QStringLiteral("11.00000000000000"));
+  EXPECT_EQ(file.value(QStringLiteral("General/ScriptDir")).toString(), QStringLiteral("/scripts/old/"));
+  // What neither changed is not written at all.
+  EXPECT_FALSE(file.contains(QStringLiteral("General/ExcelSheet")));
 }
 
 // A settings file that cannot be written says what failed and why (once

@@ -2,12 +2,14 @@
 #include "tests/support/EventWait.h"
 
 #include "platform/Options.h"
+#include "platform/PrivateFolder.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -21,7 +23,10 @@
 #include <QTimer>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 using namespace qelscript;
 
@@ -391,6 +396,54 @@ TEST_F(EditorTest, RunAnnouncesSavesOrCopiesAndSendsThePath) {
   ASSERT_TRUE(WaitForFrames(6));
   EXPECT_EQ(m_Received[5].m_Code, SRP_EDITOR_CLOSED);
   EXPECT_FALSE(m_App->MainFrame()->isVisible());
+}
+
+// The folder an editor runs its unsaved copy from ("temp.scr") is held
+// while the editor lives: one a killed editor left goes with the next
+// start of an editor (and of Velmora), also the kind earlier editors named
+// after their process, never a running editor's.
+TEST_F(EditorTest, TheRunFolderOfAKilledEditorGoesWithTheNextStart) {
+  const std::string link =
+      SrpLinkFolder(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).toStdString());
+  ASSERT_FALSE(link.empty());
+  // An earlier editor's, of a process that has ended.
+  const pid_t ended = ::fork();
+  if (ended == 0)
+    ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  const std::string earlier = link + "/editor-" + std::to_string(ended);
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(earlier)));
+  std::string error;
+  ASSERT_TRUE(WriteFreshPrivateFile(earlier + "/temp.scr", "Trace(1)\r\n", error)) << error;
+  // A killed editor's, made as a running editor makes its own.
+  int made[2];
+  ASSERT_EQ(::pipe(made), 0);
+  const pid_t killed = ::fork();
+  if (killed == 0) {
+    CHeldFolder folder(link, "editor-");
+    std::string why;
+    WriteFreshPrivateFile(folder.Path() + "/temp.scr", "Trace(2)\r\n", why);
+    [[maybe_unused]] ssize_t n = ::write(made[1], "y", 1);
+    ::raise(SIGKILL);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(made[0], &c, 1), 1);
+  ::waitpid(killed, nullptr, 0);
+  ::close(made[0]);
+  ::close(made[1]);
+  // A running editor's.
+  CHeldFolder running(link, "editor-");
+  ASSERT_TRUE(running.IsValid());
+  const auto editorFolders = [&] {
+    return QDir(QString::fromStdString(link))
+        .entryList({QStringLiteral("editor-*"), QStringLiteral(".editor-*")}, QDir::Dirs | QDir::Hidden)
+        .size();
+  };
+  ASSERT_EQ(editorFolders(), 3);
+
+  Start("");
+  EXPECT_EQ(editorFolders(), 1) << "only the running editor's stays";
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(running.Path())));
 }
 
 TEST_F(EditorTest, MenusFollowTheActiveScriptWindow) {

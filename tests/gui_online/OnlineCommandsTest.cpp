@@ -28,6 +28,7 @@
 #include "views/graph/QelView.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -620,6 +621,8 @@ TEST_F(OnlineCommandsTest, NeuralynxOptionsDialogStoresAndSaves) {
   EXPECT_EQ(TheNeuralynxOnline().m_ServerName, "10.1.2.3");
   EXPECT_EQ(TheNeuralynxOnline().m_UpdatePeriod, 500);
   EXPECT_EQ(TheNeuralynxOnline().m_ResetPeriodMinutes, 2.5);
+  // The options reach the store once the program waits for the user again.
+  emit QAbstractEventDispatcher::instance()->aboutToBlock();
   EXPECT_EQ(m_App->Profile().GetProfileString("NeuralynxOnline", "NeuralynxServerName", ""), "10.1.2.3");
   CNeuralynxOnline& client = TheNeuralynxOnline();
   client.m_ServerName.clear();

@@ -5,6 +5,7 @@
 #include "platform/Format.h"
 #include "platform/Object.h"
 #include "platform/ObjectIds.h"
+#include "platform/OptionRecord.h"
 #include "platform/Options.h"
 #include "platform/TextCodec.h"
 #include "platform/Version.h"
@@ -147,3 +148,40 @@ TEST(ObjectIds, DestroyedObjectLosesItsId)
     object.reset();
     EXPECT_EQ(CObjectIds::Lookup(id), nullptr);
 }
+
+// A record of saved options tells the values a later save changed, with
+// their types, whatever order the save wrote them in.
+TEST(OptionRecord, WritesOnOnlyWhatTheLastSaveChanged)
+{
+    const auto save = [](IProfileStore& p, int n, double d, const std::string& t) {
+        p.WriteProfileInt("A", "n", n);
+        p.WriteProfileDouble("A", "d", d);
+        p.WriteProfileString("B", "t", t);
+    };
+    COptionRecord record;
+    record.Begin();
+    save(record, 1, 0.5, "x");
+    EXPECT_TRUE(record.Changed()) << "a first save is all new";
+    record.Begin();
+    save(record, 1, 0.5, "x");
+    EXPECT_FALSE(record.Changed());
+    record.Begin();
+    save(record, 2, 0.5, "x");
+    record.WriteProfileString("C", "new", "y");
+    EXPECT_TRUE(record.Changed());
+    CMemoryProfile store;
+    record.WriteChanged(store);
+    EXPECT_EQ(store.GetProfileInt("A", "n", 0), 2);
+    EXPECT_FALSE(store.Has("A", "d"));
+    EXPECT_FALSE(store.Has("B", "t"));
+    EXPECT_EQ(store.GetProfileString("C", "new", ""), "y");
+    // Another order: the same values are no change.
+    record.Begin();
+    record.WriteProfileString("C", "new", "y");
+    record.WriteProfileString("B", "t", "x");
+    record.WriteProfileDouble("A", "d", 0.5);
+    record.WriteProfileInt("A", "n", 2);
+    EXPECT_FALSE(record.Changed());
+    EXPECT_DOUBLE_EQ(record.GetProfileDouble("A", "d", 0), 0.5);
+}
+

@@ -1,17 +1,24 @@
 // The program's own folders are made for the user alone: missing folders
 // come 0700, a private folder that let others in is narrowed, and a link or
-// a file in its place is refused.
+// a file in its place is refused. A folder held for a while in a shared
+// place says so from its first moment to its last, so whatever a kill leaves
+// of it the next start removes.
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/PrivateFolder.h"
+#include "tests/support/InChild.h"
 
 namespace {
 
@@ -88,6 +95,94 @@ TEST_F(PrivateFolderTest, ALinkOrAFileIsRefused)
     EXPECT_NE(error.find("not a folder"), std::string::npos) << error;
     EXPECT_FALSE(MakeFolderPath((m_Root / "file" / "below").string(), &error));
     EXPECT_FALSE(MakeFolderPath("", &error));
+}
+
+// What lies in a folder, by name.
+std::vector<std::string> Names(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// Seen from the shared folder, a held folder never shows under its own name
+// unmarked: it comes there by a rename once marked, and leaves by a rename
+// before its mark goes; what it holds (however deep) goes with it.
+TEST_F(PrivateFolderTest, AHeldFolderIsNeverUnderItsNameWithoutItsMark)
+{
+    const fs::path base = m_Root / "shared";
+    fs::create_directory(base);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, base.c_str(), IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO), 0);
+    std::string path;
+    {
+        CHeldFolder folder(base.string(), "run-");
+        ASSERT_TRUE(folder.IsValid()) << folder.Error();
+        path = folder.Path();
+        EXPECT_EQ(fs::path(path).parent_path(), base);
+        EXPECT_TRUE(fs::exists(path + "/.held"));
+        // A chain deeper than one removal goes down at once.
+        fs::path deep = path;
+        for (int level = 0; level < 40; ++level)
+            deep /= "d";
+        fs::create_directories(deep);
+        std::ofstream(deep / "f") << "x";
+    }
+    EXPECT_TRUE(Names(base).empty()) << "left: " << Names(base).front();
+    const std::string name = fs::path(path).filename().string();
+    std::vector<std::string> seen;
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0 && std::string(event->name) == name)
+                seen.push_back((event->mask & IN_CREATE) ? "created" : (event->mask & IN_DELETE) ? "deleted"
+                                                         : (event->mask & IN_MOVED_TO)          ? "came"
+                                                                                                : "left");
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(seen, (std::vector<std::string>{"came", "left"}));
+}
+
+// A kill at any step of making or removing a held folder, or while it
+// lives, leaves what the next start removes; a live one's stays, and so
+// does a folder of the user's named alike.
+TEST_F(PrivateFolderTest, WhatAKillAtAnyStepLeavesTheNextStartRemoves)
+{
+    const fs::path base = m_Root / "shared";
+    fs::create_directory(base);
+    fs::create_directory(base / "run-mine00");
+    std::ofstream(base / "run-mine00" / "notes.txt") << "mine";
+    for (const char* step : {"made", "marked", "living", "going"}) {
+        SCOPED_TRACE(step);
+        static std::string s_Step;
+        s_Step = step;
+        const std::string report = InChild([&] {
+            CHeldFolder::s_Step = [](const char* at) {
+                if (s_Step == at)
+                    ::raise(SIGKILL);
+            };
+            {
+                CHeldFolder folder(base.string(), "run-");
+                fs::create_directories(folder.Path() + "/sub");
+                std::ofstream(folder.Path() + "/sub/1.tmp") << "snapshot";
+                if (s_Step == "living")
+                    ::raise(SIGKILL);
+            }
+            return std::string("ended");
+        });
+        EXPECT_EQ(report, "killed");
+        EXPECT_EQ(Names(base).size(), 2u) << "the killed one's folder and the user's";
+        CHeldFolder live(base.string(), "run-");
+        EXPECT_EQ(RemoveAbandonedFolders(base.string(), "run-"), 1);
+        EXPECT_EQ(Names(base).size(), 2u) << "the live one's folder and the user's";
+        EXPECT_TRUE(fs::exists(live.Path() + "/.held"));
+    }
+    EXPECT_TRUE(fs::exists(base / "run-mine00" / "notes.txt"));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 
@@ -262,8 +263,10 @@ TEST(EditorLinkTest, FoldersArePrivateAndTempFileIsFresh)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(SrpSocketPath(link, 42), link + "/qel-42");
 
-    const std::string editor = SrpEditorFolder(link, 7);
-    ASSERT_FALSE(editor.empty());
+    const std::unique_ptr<CHeldFolder> held = SrpEditorFolder(link);
+    ASSERT_NE(held, nullptr);
+    const std::string editor = held->Path();
+    EXPECT_EQ(editor.rfind(link + "/editor-", 0), 0u) << editor;
     // A link planted at temp.scr is replaced, not followed.
     const std::string target = runtime + "/target";
     std::ofstream(target) << "keep";

@@ -4,12 +4,12 @@
 //   "exit": every window is open, then File > Exit;
 //   "signal": the data window's document is modified and File > Exit is
 //   asked, which leaves the save question open; the test then sends SIGTERM.
-//   "dialog": the options dialog QEL_PROBE_DIALOG names ("Velmora options",
-//   "Data Import Options", "Script Options" or "Plexon On-line Options") is
-//   run from its menu and closed with OK, its folder field set to
-//   QEL_PROBE_FOLDER (the Lynx page's last box checked in "Data Import
-//   Options", the update interval 4321 ms in "Plexon On-line Options"); the
-//   test then kills the program.
+//   "dialogs": for each line on standard input, a dialog of the list that
+//   edit stored options (OptionDialogs.h) runs from where a user opens it,
+//   its row's option set (a folder to QEL_PROBE_FOLDER) or, after the name
+//   and " unchanged", nothing changed, and closed with OK; "kept <line>"
+//   follows once the program waits for the user again. The test reads the
+//   settings file then, and at the end kills the program.
 //   "hang": the main window's close never returns, as a shutdown that the
 //   load of the machine holds past its grace; the test then sends SIGTERM.
 // "ready <pid>" on standard output tells the test that the state is reached.
@@ -21,24 +21,36 @@
 #include "dialogs/ImportPages.h"
 #include "dialogs/OnlineOpDlg.h"
 #include "dialogs/OptionPages.h"
+#include "dialogs/FileExtensionsDlg.h"
+#include "dialogs/ImportDialogs.h"
+#include "dialogs/MPageSetup.h"
+#include "tests/gui_app/probe/OptionDialogs.h"
 #include "document/QelDoc.h"
 #include "viewers/oned/OneDView.h"
 #include "views/graph/QelView.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -67,13 +79,25 @@ bool Run(CMainFrame& frame, int id) {
   return frame.RunCommand(id);
 }
 
-// The menu command of that text, in any menu of the bar.
+// The menu command of that text (without '&' and shortcut), in any menu of
+// the bar or its submenus.
+QAction* MenuAction(QMenu& menu, const QString& text) {
+  for (QAction* a : menu.actions()) {
+    if (a->menu()) {
+      if (QAction* found = MenuAction(*a->menu(), text))
+        return found;
+    } else if (a->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0) == text) {
+      return a;
+    }
+  }
+  return nullptr;
+}
+
 QAction* MenuAction(CMainFrame& frame, const QString& text) {
   for (QAction* menu : frame.menuBar()->actions())
     if (menu->menu())
-      for (QAction* a : menu->menu()->actions())
-        if (a->text() == text)
-          return a;
+      if (QAction* found = MenuAction(*menu->menu(), text))
+        return found;
   return nullptr;
 }
 
@@ -85,69 +109,222 @@ Page* FindPage(QWidget& sheet) {
   return nullptr;
 }
 
-// Answers the options dialog of the given caption: its setting changed, OK.
-int AnswerOptions(QWidget& sheet) {
-  const char* folder = std::getenv("QEL_PROBE_FOLDER");
-  const QString caption = sheet.windowTitle();
-  if (caption == QStringLiteral("Velmora options")) {
-    if (auto* templates = FindPage<CTemplatesPage>(sheet); templates && folder)
-      templates->FolderEdit()->setText(QString::fromLocal8Bit(folder));
-  } else if (caption == QStringLiteral("Script Options")) {
-    if (auto* scripts = FindPage<CScriptPage>(sheet); scripts && folder)
-      scripts->FolderEdit()->setText(QString::fromLocal8Bit(folder));
-  } else if (caption == QStringLiteral("Data Import Options")) {
-    if (auto* lynx = FindPage<CLynxPage>(sheet); lynx && !lynx->findChildren<QCheckBox*>().isEmpty())
-      lynx->findChildren<QCheckBox*>().back()->setChecked(true);
-  } else {
-    Fail("an unexpected dialog");
-  }
-  return 1;
-}
+QString Folder() { return QString::fromLocal8Bit(std::getenv("QEL_PROBE_FOLDER") ? std::getenv("QEL_PROBE_FOLDER") : ""); }
 
-// Answers the Plexon online options once they show: a new update
-// interval, then a click on OK.
-void AnswerPlexonOnlineOptions(bool& answered) {
-  auto* dialog = dynamic_cast<COnlineOpDlg*>(QApplication::activeModalWidget());
-  if (!dialog) {
-    QTimer::singleShot(10, [&answered] { AnswerPlexonOnlineOptions(answered); });
-    return;
-  }
-  dialog->UpdateEdit()->setText(QStringLiteral("4321"));
-  for (QPushButton* button : dialog->findChildren<QPushButton*>())
-    if (button->text().remove(QLatin1Char('&')) == QStringLiteral("OK")) {
-      answered = true;
+// Presses the OK button of a dialog (a box's only button counts as one).
+bool PressOk(QWidget& dialog) {
+  const auto buttons = dialog.findChildren<QPushButton*>();
+  for (QPushButton* button : buttons)
+    if (button->isVisible() && button->text().remove(QLatin1Char('&')) == QStringLiteral("OK")) {
       button->click();
-      return;
+      return true;
     }
-  Fail("no OK in the Plexon online options");
+  return false;
 }
 
-// Runs the options dialog of that caption from its menu command.
-void RunOptionsDialog(CMainFrame& frame, const std::string& caption) {
-  const QString command = caption == "Velmora options"          ? QStringLiteral("Options ...")
-                          : caption == "Data Import Options"     ? QStringLiteral("Data Import Options...")
-                          : caption == "Plexon On-line Options" ? QStringLiteral("Plexon Online Options...")
-                                                                 : QStringLiteral("Script Options...");
-  QAction* action = MenuAction(frame, command);
+// How the probe runs a dialog of the list: what opens it, and what answers
+// it once it is the window in front (false while it is not there yet).
+struct CDialogDriver {
+  std::function<void(CQelApp&, CMainFrame&)> m_Open;
+  std::function<bool(QWidget& front, bool change)> m_Answer;
+};
+
+void Trigger(CMainFrame& frame, const char* text) {
+  QAction* action = MenuAction(frame, QString::fromLatin1(text));
   if (!action)
     Fail("no menu command for the dialog");
-  bool answered = false;
-  SetDialogAnswer([&](QWidget& sheet) {
-    answered = sheet.windowTitle() == QString::fromStdString(caption);
-    return AnswerOptions(sheet);
-  });
-  if (caption == "Plexon On-line Options")
-    QTimer::singleShot(0, [&answered] { AnswerPlexonOnlineOptions(answered); });
-  for (int i = 0; i < 20; ++i)
-    QCoreApplication::processEvents();
   frame.UpdateCommands();
   action->trigger();
-  for (int i = 0; i < 20 && !answered; ++i)
-    QCoreApplication::processEvents();
-  if (!answered)
-    Fail("the dialog did not run");
-  SetDialogAnswer({});
 }
+
+template <class Page>
+bool AnswerPage(QWidget& front, const char* caption, bool change, const std::function<void(Page&)>& set) {
+  Page* page = front.windowTitle() == QString::fromLatin1(caption) ? FindPage<Page>(front) : nullptr;
+  if (!page)
+    return false;
+  if (change)
+    set(*page);
+  return PressOk(front);
+}
+
+template <class Dialog>
+bool AnswerDialog(QWidget& front, bool change, const std::function<void(Dialog&)>& set) {
+  auto* dialog = dynamic_cast<Dialog*>(&front);
+  if (!dialog)
+    return false;
+  if (change)
+    set(*dialog);
+  return PressOk(front);
+}
+
+// A field of a page or field dialog, into its control.
+template <class Fields>
+void SetField(Fields& fields, const std::function<void(Fields&)>& set) {
+  fields.UpdateData(true);
+  set(fields);
+  fields.UpdateData(false);
+}
+
+const std::map<std::string, CDialogDriver>& Drivers() {
+  static const std::map<std::string, CDialogDriver> drivers = {
+      {"Velmora options",
+       {[](CQelApp&, CMainFrame& frame) { Trigger(frame, "Options ..."); },
+        [](QWidget& front, bool change) {
+          return AnswerPage<CTemplatesPage>(front, "Velmora options", change,
+                                            [](CTemplatesPage& page) { page.FolderEdit()->setText(Folder()); });
+        }}},
+      {"Data Import Options",
+       {[](CQelApp&, CMainFrame& frame) { Trigger(frame, "Data Import Options..."); },
+        [](QWidget& front, bool change) {
+          return AnswerPage<CLynxPage>(front, "Data Import Options", change, [](CLynxPage& page) {
+            page.findChildren<QCheckBox*>().back()->setChecked(true);
+          });
+        }}},
+      {"Script Options",
+       {[](CQelApp&, CMainFrame& frame) { Trigger(frame, "Script Options..."); },
+        [](QWidget& front, bool change) {
+          return AnswerPage<CScriptPage>(front, "Script Options", change,
+                                         [](CScriptPage& page) { page.FolderEdit()->setText(Folder()); });
+        }}},
+      {"Plexon On-line Options",
+       {[](CQelApp&, CMainFrame& frame) { Trigger(frame, "Plexon Online Options..."); },
+        [](QWidget& front, bool change) {
+          return AnswerDialog<COnlineOpDlg>(front, change, [](COnlineOpDlg& dialog) {
+            dialog.UpdateEdit()->setText(QStringLiteral("4321"));
+          });
+        }}},
+      {"Page Setup",
+       {[](CQelApp&, CMainFrame& frame) { Trigger(frame, "Page Setup..."); },
+        [](QWidget& front, bool change) {
+          return AnswerDialog<CMPageSetup>(front, change, [](CMPageSetup& dialog) {
+            dialog.Text(0)->setText(QStringLiteral("KILLTESTkill"));
+          });
+        }}},
+      // From the File Open page's button, inside the options sheet, which
+      // is closed afterwards (Cancel).
+      {"Data File Extensions",
+       {[](CQelApp&, CMainFrame& frame) { Trigger(frame, "Options ..."); },
+        [](QWidget& front, bool change) {
+          if (front.windowTitle() == QStringLiteral("Velmora options")) {
+            if (CFileOpenPage* page = FindPage<CFileOpenPage>(front); page && !front.property("asked").toBool()) {
+              front.setProperty("asked", true);
+              QTimer::singleShot(0, page->ExtensionsButton(), &QPushButton::click);
+            }
+            return false;
+          }
+          return AnswerDialog<CFileExtensionsDlg>(front, change, [](CFileExtensionsDlg& dialog) {
+            dialog.findChildren<QCheckBox*>().back()->setChecked(true);
+          });
+        }}},
+      {"Merge Files",
+       {[](CQelApp&, CMainFrame& frame) { Trigger(frame, "Merge Files..."); },
+        [](QWidget& front, bool change) {
+          return AnswerDialog<CMergeDlg>(front, change,
+                                         [](CMergeDlg& dialog) { dialog.GapEdit()->setText(QStringLiteral("2.5")); });
+        }}},
+      {"Text File Import",
+       {[](CQelApp&, CMainFrame& frame) { Trigger(frame, "Text File..."); },
+        [](QWidget& front, bool change) {
+          return AnswerDialog<CTextImpDlg>(front, change, [](CTextImpDlg& dialog) {
+            SetField<CTextImpDlg>(dialog, [](CTextImpDlg& d) { d.m_InTicks = 1; });
+          });
+        }}},
+      {"Text Import of Continuous Data",
+       {[](CQelApp&, CMainFrame& frame) { Trigger(frame, "Text File with Continuous Variables..."); },
+        [](QWidget& front, bool change) {
+          return AnswerDialog<CContTextImp>(front, change, [](CContTextImp& dialog) {
+            SetField<CContTextImp>(dialog, [](CContTextImp& d) {
+              d.m_Step = 0.002;
+              d.m_FileName = std::getenv("QEL_PROBE_TEXT") ? std::getenv("QEL_PROBE_TEXT") : "";
+            });
+          });
+        }}},
+  };
+  return drivers;
+}
+
+// Runs the dialogs named on standard input, one a line.
+class CDialogRunner : public QObject {
+public:
+  CDialogRunner(CQelApp& app, CMainFrame& frame) : QObject(&frame), m_App(app), m_Frame(frame) {
+    for (const COptionDialogRow& row : kOptionDialogs)
+      if (!Drivers().contains(row.m_Dialog))
+        Fail("a dialog of the list that the probe cannot run");
+    m_Input = new QSocketNotifier(0, QSocketNotifier::Read, this);
+    connect(m_Input, &QSocketNotifier::activated, this, [this] { ReadLine(); });
+    m_Poll.setInterval(5);
+    connect(&m_Poll, &QTimer::timeout, this, [this] { Answer(); });
+    // After the program's own keeping of its settings, which it connected
+    // first.
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [this] { Kept(); });
+  }
+
+private:
+  void ReadLine() {
+    char c = 0;
+    const ssize_t n = ::read(0, &c, 1);
+    if (n <= 0) {
+      m_Input->setEnabled(false);
+      return;
+    }
+    if (c != '\n') {
+      m_Line += c;
+      return;
+    }
+    const std::string line = std::exchange(m_Line, {});
+    const std::string suffix = " unchanged";
+    m_Change = !line.ends_with(suffix);
+    m_Dialog = m_Change ? line : line.substr(0, line.size() - suffix.size());
+    m_Reported = line;
+    m_Answered = nullptr;
+    m_WasAnswered = false;
+    m_Done = false;
+    const auto driver = Drivers().find(m_Dialog);
+    if (driver == Drivers().end())
+      Fail("no such dialog");
+    m_Poll.start();
+    QTimer::singleShot(0, this, [this, open = driver->second.m_Open] { open(m_App, m_Frame); });
+  }
+  void Answer() {
+    QWidget* front = QApplication::activeModalWidget();
+    if (!front)
+      return;
+    if (auto* box = dynamic_cast<QMessageBox*>(front)) {
+      box->accept();
+      return;
+    }
+    if (!m_WasAnswered && Drivers().at(m_Dialog).m_Answer(*front, m_Change)) {
+      m_Answered = front;
+      m_WasAnswered = true;
+    }
+  }
+  void Kept() {
+    if (m_Done || !m_WasAnswered || (m_Answered && m_Answered->isVisible()))
+      return;
+    QWidget* front = QApplication::activeModalWidget();
+    if (dynamic_cast<QMessageBox*>(front))
+      return;
+    m_Done = true;
+    std::printf("kept %s\n", m_Reported.c_str());
+    std::fflush(stdout);
+    // A sheet the dialog was opened from goes, as after Cancel.
+    if (front)
+      QTimer::singleShot(0, front, [front] { static_cast<QDialog*>(front)->reject(); });
+    m_Poll.stop();
+  }
+
+  CQelApp& m_App;
+  CMainFrame& m_Frame;
+  QSocketNotifier* m_Input = nullptr;
+  QTimer m_Poll;
+  std::string m_Line;
+  std::string m_Dialog;
+  std::string m_Reported;
+  bool m_Change = true;
+  bool m_Done = true;
+  bool m_WasAnswered = false;
+  QPointer<QWidget> m_Answered;
+};
 
 // Holds the main window's close for ever.
 class CHangOnClose : public QObject {
@@ -181,9 +358,8 @@ void Drive(CQelApp& app) {
     std::printf("ready %ld\n", static_cast<long>(::getpid()));
     std::fflush(stdout);
   };
-  if (mode == "dialog") {
-    const char* caption = std::getenv("QEL_PROBE_DIALOG");
-    RunOptionsDialog(*frame, caption ? caption : "");
+  if (mode == "dialogs") {
+    new CDialogRunner(app, *frame);
     ready();
     return;
   }
