@@ -277,10 +277,24 @@ template <class Step> [[nodiscard]] bool ForEachStretch(std::uint64_t n, Step&& 
 inline constexpr int kStoppedPageKept = 1;
 inline constexpr int kStoppedPageNotKept = 2;
 inline constexpr int kStoppedPageNotGivenBack = 3;
+// How a refused computation (its reason said in a box of its own) left the
+// page it would have replaced: as it was, or gone as a stop's.
+inline constexpr int kRefusedPageKept = 4;
+inline constexpr int kRefusedPageNotKept = 5;
+inline constexpr int kRefusedPageNotGivenBack = 6;
+
+// True for the codes of a computation the user stopped.
+inline bool IsStoppedCode(int how)
+{
+    return how >= kStoppedPageKept && how <= kStoppedPageNotGivenBack;
+}
+// The status a computation of `analysisName` that ended `how` leaves: what
+// the window holds after a stop or a refusal; empty after a whole one.
+std::string CalculationEndNote(const std::string& analysisName, int how);
 
 // One analysis computation, for one scope (BeginCalculation and
-// EndCalculation); SetStopped before the end says the user stopped it and
-// how the page was left.
+// EndCalculation); SetStopped before the end says the user stopped it (or
+// that it was refused) and how the page was left.
 class CCalculationScope {
 public:
     explicit CCalculationScope(const std::string& analysisName)
