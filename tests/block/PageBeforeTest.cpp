@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "analyses/AnalysisEffects.h"
-#include "platform/ContentHash.h"
 #include "platform/Helpers.h"
 #include "platform/MemoryStatus.h"
 #include "tests/block/BlockFixture.h"
@@ -28,20 +27,6 @@ std::vector<unsigned char> PageBytes(CBlock& block)
     std::vector<unsigned char> bytes;
     EXPECT_TRUE(block.StoreState(bytes));
     return bytes;
-}
-
-// A checksum of the results' values, in the results' order: a copy of a big
-// page would take the room of the memory group it is tested in.
-uint64_t ResultsHash(const CBlock& block)
-{
-    CContentHash hash;
-    for (const CPar* result : block.m_Results) {
-        const uint64_t size = result ? result->m_Values.size() : 0;
-        hash.Add(&size, sizeof size);
-        if (size > 0)
-            hash.Add(result->m_Values.data(), size * sizeof(double));
-    }
-    return hash.Value();
 }
 
 std::string ChosenName(const CBlock& block, ParameterName name)
@@ -236,7 +221,7 @@ TEST_F(PageBeforeTest, ABigPageGivesWayOnlyToAnAskItStandsIn)
         const std::vector<CPar*> results = block->m_Results;
         // The same page in every row.
         if (!page)
-            page = ResultsHash(*block);
+            page = ResultsHash(block->m_Results);
         SetMemoryStatusSource([heapAtStart, group = c.groupMB * kMB] {
             const int64_t used = static_cast<int64_t>(HeapInUse()) - static_cast<int64_t>(heapAtStart);
             return MemoryStatus{4096, std::max<int64_t>(0, group - used) >> 20, 0};
@@ -258,7 +243,7 @@ TEST_F(PageBeforeTest, ABigPageGivesWayOnlyToAnAskItStandsIn)
         if (c.left == Left::ThePage) {
             EXPECT_EQ(block->m_Results, results);
             EXPECT_EQ(block->m_GraphCount, 2);
-            EXPECT_EQ(ResultsHash(*block), *page) << "the page before, byte for byte";
+            EXPECT_EQ(ResultsHash(block->m_Results), *page) << "the page before, byte for byte";
         } else if (c.left == Left::Nothing) {
             EXPECT_TRUE(block->m_Results.empty());
         } else {
