@@ -315,31 +315,36 @@ void CBlock::RefreshTextChildren()
 int CBlock::ReadStreamSafely(CArchive& ar)
 {
     // A page read beside the one the block holds (a snapshot's, a
-    // template's) grows in pieces that no single allocation asks for: the
-    // room of the stream is asked for before each of its copies, so where
-    // it is short the read is refused (std::bad_alloc) before the kernel
-    // ends the program.
+    // template's) grows in pieces that no single allocation asks for: its
+    // room is asked for first, so where it is short the read is refused
+    // (std::bad_alloc) before the kernel ends the program.
     AskForRoom(static_cast<int64_t>(ar.BytesLeft()));
     auto fresh = std::make_unique<CBlock>(m_Rect, m_Type, m_PixelsPerInch);
     fresh->m_pDoc = m_pDoc;
     fresh->Serialize(ar); // throws on a bad stream
+    // Read whole, the block takes it: the results as they were read, the
+    // rest through a stream of its own, so the page is never held twice.
+    CParList results;
+    results.swap(fresh->m_Results);
+    struct Owned {
+        CParList& list;
+        ~Owned() { DeleteParameters(list); }
+    } owned{results};
     std::vector<unsigned char> bytes;
-    // The copy is about as long as what was read; growing it step by step
-    // would move it several times.
-    AskForRoom(static_cast<int64_t>(ar.GetPosition()));
-    bytes.reserve(static_cast<size_t>(ar.GetPosition()) + 4096);
     {
         CArchive out(CArchive::store, bytes);
         fresh->m_KeepStoredVariables = true;
         fresh->Serialize(out);
         out.Close();
     }
-    // Read twice, the stream is whole: the block is replaced only now, once
-    // the room of what replaces it was asked for beside what it holds.
     fresh.reset();
-    AskForRoom(static_cast<int64_t>(bytes.size()));
     CArchive in(bytes.data(), bytes.size());
     Serialize(in);
+    if (!results.empty()) {
+        m_Results.swap(results);
+        // The results read were made with the parameters read with them.
+        KeepComputedParameters();
+    }
     return 1;
 }
 

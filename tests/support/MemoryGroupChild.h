@@ -59,9 +59,8 @@ inline int64_t PeakResidentBytes()
 inline constexpr int kGroupPassed = -1;
 
 // Runs work in a group of groupBytes, and gives its code (0 to 99), or
-// kGroupPassed. `onAsk` runs at each look of the memory gate at the room.
-inline int RunCodeInMemoryGroup(int64_t groupBytes, const std::function<int()>& work,
-                                const std::function<void()>& onAsk = {})
+// kGroupPassed.
+inline int RunCodeInMemoryGroup(int64_t groupBytes, const std::function<int()>& work)
 {
     constexpr int kCodes = 8;
     std::fflush(nullptr);
@@ -79,9 +78,7 @@ inline int RunCodeInMemoryGroup(int64_t groupBytes, const std::function<int()>& 
         const int64_t base = ResidentBytes();
         if (PeakResidentBytes() > base + (int64_t{4} << 20))
             ::_exit(4);
-        SetMemoryStatusSource([base, groupBytes, onAsk] {
-            if (onAsk)
-                onAsk();
+        SetMemoryStatusSource([base, groupBytes] {
             const int64_t used = ResidentBytes() - base;
             return MemoryStatus{groupBytes >> 20, std::max<int64_t>(0, groupBytes - used) >> 20, 0};
         });
