@@ -21,8 +21,8 @@
 
 namespace {
 
-// Written to the disk and dropped from the page cache in slices of this
-// size, so that a memory group counts at most one slice of the file.
+// Handed to the disk and dropped from the page cache in slices of this
+// size, so that a memory group counts at most two slices of the file.
 constexpr uint64_t kSlice = uint64_t{8} << 20;
 constexpr size_t kBuffer = size_t{64} << 10;
 // What the disk keeps free beside the file.
@@ -55,18 +55,23 @@ template <class F> void ForEachArray(const ParList& results, F&& f)
             ForEachArray(*result, f);
 }
 
-// Drops [from, to) of the file from the page cache once it is on the disk.
-bool Settle(int fd, uint64_t from, uint64_t to)
+// Starts the writing of [from, to) to the disk, and drops from the page
+// cache what was written before `from` once it is there: the computation
+// goes on while the disk writes, and the cache holds at most two slices
+// that the disk has not taken yet.
+bool Settle(int fd, uint64_t done, uint64_t from, uint64_t to)
 {
-    if (to <= from)
-        return true;
-    const auto offset = static_cast<off_t>(from);
-    const auto length = static_cast<off_t>(to - from);
-    if (::sync_file_range(fd, offset, length,
-                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0 &&
-        ::fdatasync(fd) != 0)
-        return false;
-    (void)::posix_fadvise(fd, offset, length, POSIX_FADV_DONTNEED);
+    if (to > from && ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(to - from),
+                                       SYNC_FILE_RANGE_WRITE) != 0)
+        return ::fdatasync(fd) == 0;
+    if (from > done) {
+        const auto offset = static_cast<off_t>(done);
+        const auto length = static_cast<off_t>(from - done);
+        if (::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                                      SYNC_FILE_RANGE_WAIT_AFTER) != 0)
+            return false;
+        (void)::posix_fadvise(fd, offset, length, POSIX_FADV_DONTNEED);
+    }
     return true;
 }
 
@@ -92,7 +97,7 @@ public:
     bool Finish()
     {
         Flush();
-        m_Ok = m_Ok && Settle(m_Fd, m_Settled, m_Offset);
+        m_Ok = m_Ok && Settle(m_Fd, m_Dropped, m_Settled, m_Offset);
         return m_Ok;
     }
 
@@ -118,7 +123,8 @@ private:
             size -= static_cast<size_t>(written);
             m_Offset += static_cast<uint64_t>(written);
             if (m_Offset - m_Settled >= kSlice) {
-                m_Ok = Settle(m_Fd, m_Settled, m_Offset);
+                m_Ok = Settle(m_Fd, m_Dropped, m_Settled, m_Offset);
+                m_Dropped = m_Settled;
                 m_Settled = m_Offset;
             }
         }
@@ -127,7 +133,9 @@ private:
     int m_Fd;
     bool m_Ok = true;
     uint64_t m_Offset = 0;
+    // Handed to the disk up to here, dropped from the cache up to here.
     uint64_t m_Settled = 0;
+    uint64_t m_Dropped = 0;
     std::vector<unsigned char> m_Buffer;
 };
 

@@ -6,9 +6,9 @@
 // byte for byte, by pointer: only the memory of its arrays was lent.
 //
 // The file has no name (it goes with its descriptor, also when the program
-// is killed), and its pages are written to the disk as they go out, so
-// that the page cache of a memory group never holds more than a slice of
-// it.
+// is killed), and its pages are handed to the disk as they go out, so that
+// the page cache of a memory group never holds more than two slices of it
+// that the disk has not taken.
 #include <cstdint>
 #include <string>
 
