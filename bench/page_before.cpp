@@ -204,6 +204,23 @@ std::unique_ptr<Case> Perievent()
 
 enum class Outcome { Done, Refused, Killed };
 
+// A child that writes its figures to the parent through `pipe` (its read
+// end closed in the child); -1 where none could be made.
+pid_t ForkWithPipe(int pipe[2])
+{
+    if (::pipe(pipe) != 0)
+        return -1;
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(pipe[0]);
+        ::close(pipe[1]);
+    } else if (pid == 0) {
+        ::close(pipe[0]);
+    }
+    return pid;
+}
+
 struct Run {
     Outcome outcome = Outcome::Killed;
     int64_t peakBytes = 0;
@@ -215,14 +232,10 @@ struct Run {
 Run InChild(Case& c, int64_t groupBytes, bool letGo)
 {
     int pipe[2];
-    if (::pipe(pipe) != 0)
-        return {};
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
+    const pid_t pid = ForkWithPipe(pipe);
     if (pid < 0)
         return {};
     if (pid == 0) {
-        ::close(pipe[0]);
         ReleaseFreeMemory();
         std::ofstream("/proc/self/clear_refs") << "5";
         const int64_t base = ResidentBytes();
@@ -342,16 +355,12 @@ struct Cost {
 Cost CostInChild(Case& c, int64_t groupBytes)
 {
     int pipe[2];
-    if (::pipe(pipe) != 0)
-        return {};
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
+    const pid_t pid = ForkWithPipe(pipe);
     if (pid < 0)
         return {};
     const char* parent = std::getenv("QEL_BENCH_MEMORY_GROUP");
     const std::string group = parent ? std::string(parent) + "/bench-" + std::to_string(pid > 0 ? pid : ::getpid()) : "";
     if (pid == 0) {
-        ::close(pipe[0]);
         ReleaseFreeMemory();
         std::ofstream("/proc/self/clear_refs") << "5";
         const int64_t base = ResidentBytes();

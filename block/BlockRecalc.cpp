@@ -100,12 +100,12 @@ std::string CalculationName(int type)
 }
 
 // The status of a computation that was stopped or refused, by what the
-// give-back did.
+// give-back did (0: a refusal that left the page as it was, under its box).
 int EndedCode(bool stopped, CPageBefore::GivenBack back)
 {
     switch (back) {
     case CPageBefore::GivenBack::AsItWas:
-        return stopped ? kStoppedPageKept : kRefusedPageKept;
+        return stopped ? kStoppedPageKept : 0;
     case CPageBefore::GivenBack::WithoutResults:
         return stopped ? kStoppedPageNotKept : kRefusedPageNotKept;
     case CPageBefore::GivenBack::Not:
@@ -196,8 +196,8 @@ int CBlock::Recalculate(CPageBefore& before)
             }
             ShowMessage("%s", reason.c_str());
         }
-        // The status says what the stop left, or the refusal of a page
-        // that was there.
+        // The status says what the stop left, or that a refusal emptied
+        // the window.
         if (m_LastCalculationStopped || held)
             calculation.SetStopped(EndedCode(m_LastCalculationStopped, back));
         return 0;

@@ -160,7 +160,6 @@ std::string CalculationEndNote(const std::string& analysisName, int how)
     const std::string start = "Calculation of " + analysisName + ended;
     switch (how) {
     case kStoppedPageKept:
-    case kRefusedPageKept:
         return start + "the page is as it was.";
     case kStoppedPageNotKept:
     case kRefusedPageNotKept:

@@ -277,9 +277,8 @@ template <class Step> [[nodiscard]] bool ForEachStretch(std::uint64_t n, Step&& 
 inline constexpr int kStoppedPageKept = 1;
 inline constexpr int kStoppedPageNotKept = 2;
 inline constexpr int kStoppedPageNotGivenBack = 3;
-// How a refused computation (its reason said in a box of its own) left the
-// page it would have replaced: as it was, or gone as a stop's.
-inline constexpr int kRefusedPageKept = 4;
+// A refused computation (its reason said in a box of its own) that could
+// not leave the page it would have replaced as it was: gone as a stop's.
 inline constexpr int kRefusedPageNotKept = 5;
 inline constexpr int kRefusedPageNotGivenBack = 6;
 
@@ -289,7 +288,9 @@ inline bool IsStoppedCode(int how)
     return how >= kStoppedPageKept && how <= kStoppedPageNotGivenBack;
 }
 // The status a computation of `analysisName` that ended `how` leaves: what
-// the window holds after a stop or a refusal; empty after a whole one.
+// the window holds after a stop, or after a refusal that emptied it; empty
+// after a whole one, and after a refusal whose box stood over the page as
+// it was.
 std::string CalculationEndNote(const std::string& analysisName, int how);
 
 // One analysis computation, for one scope (BeginCalculation and

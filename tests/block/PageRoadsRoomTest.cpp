@@ -167,7 +167,7 @@ protected:
                 if (!pageBefore())
                     return int{kPageLost};
                 // Esc may come after a refusal in a tight group.
-                const int status = block.LastCalculationStopped() ? kStoppedPageKept : kRefusedPageKept;
+                const int status = block.LastCalculationStopped() ? kStoppedPageKept : 0;
                 return m_App.m_LastStopped == status ? int{kPageBack} : int{kWrongStatus};
             });
     }
@@ -242,52 +242,32 @@ protected:
 
 } // namespace
 
-TEST_F(PageRoadsRoomTest, TheSamePage)
+struct RoadRow {
+    const char* name;
+    Road road;
+    // The look for keys that finds Esc: 1 the first, kMiddle and kLast
+    // those of a roomy run; 0 none.
+    int escAt;
+};
+constexpr int kMiddle = -1;
+constexpr int kLast = -2;
+
+class PageRoadsRoomTable : public PageRoadsRoomTest, public ::testing::WithParamInterface<RoadRow> {};
+
+TEST_P(PageRoadsRoomTable, ComputesOrGivesThePageBack)
 {
-    ExpectTheRoad("F5, the same page", Road::SamePage);
+    const RoadRow& row = GetParam();
+    const int escAt = row.escAt == kMiddle ? (Looks() + 1) / 2 : row.escAt == kLast ? Looks() : row.escAt;
+    ExpectTheRoad(row.name, row.road, escAt);
 }
 
-TEST_F(PageRoadsRoomTest, ABiggerPage)
-{
-    ExpectTheRoad("F5, a bigger page", Road::BiggerPage);
-}
-
-TEST_F(PageRoadsRoomTest, Undo)
-{
-    ExpectTheRoad("undo", Road::Undo);
-}
-
-TEST_F(PageRoadsRoomTest, Redo)
-{
-    ExpectTheRoad("redo", Road::Redo);
-}
-
-TEST_F(PageRoadsRoomTest, ATemplate)
-{
-    ExpectTheRoad("a template", Road::Template);
-}
-
-TEST_F(PageRoadsRoomTest, AnotherAnalysis)
-{
-    ExpectTheRoad("another analysis", Road::OtherAnalysis);
-}
-
-TEST_F(PageRoadsRoomTest, AnInvalidParameter)
-{
-    ExpectTheRoad("an invalid bin", Road::InvalidBin);
-}
-
-TEST_F(PageRoadsRoomTest, EscAtTheStart)
-{
-    ExpectTheRoad("Esc at the start", Road::EscAtStart, 1);
-}
-
-TEST_F(PageRoadsRoomTest, EscInTheMiddle)
-{
-    ExpectTheRoad("Esc in the middle", Road::EscInMiddle, (Looks() + 1) / 2);
-}
-
-TEST_F(PageRoadsRoomTest, EscAtTheEnd)
-{
-    ExpectTheRoad("Esc at the end", Road::EscAtEnd, Looks());
-}
+INSTANTIATE_TEST_SUITE_P(Roads, PageRoadsRoomTable,
+                         ::testing::Values(RoadRow{"F5, the same page", Road::SamePage, 0},
+                                           RoadRow{"F5, a bigger page", Road::BiggerPage, 0},
+                                           RoadRow{"undo", Road::Undo, 0}, RoadRow{"redo", Road::Redo, 0},
+                                           RoadRow{"a template", Road::Template, 0},
+                                           RoadRow{"another analysis", Road::OtherAnalysis, 0},
+                                           RoadRow{"an invalid bin", Road::InvalidBin, 0},
+                                           RoadRow{"Esc at the start", Road::EscAtStart, 1},
+                                           RoadRow{"Esc in the middle", Road::EscInMiddle, kMiddle},
+                                           RoadRow{"Esc at the end", Road::EscAtEnd, kLast}));

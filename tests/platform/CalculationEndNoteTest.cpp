@@ -18,7 +18,6 @@ TEST(CalculationEndNote, SaysWhatTheWindowHolds)
                               "enough memory, and the disk could not hold it), so the window is empty."},
         {kStoppedPageNotGivenBack,
          "Calculation of Rate Histograms stopped: the page before it could not be given back, so the window is empty."},
-        {kRefusedPageKept, "Calculation of Rate Histograms refused: the page is as it was."},
         {kRefusedPageNotKept, "Calculation of Rate Histograms refused: the page before it could not be kept (not "
                               "enough memory, and the disk could not hold it), so the window is empty."},
         {kRefusedPageNotGivenBack,
