@@ -632,21 +632,13 @@ void CQelApp::BeginCalculation(const std::string& analysisName) {
 void CQelApp::EndCalculation(int stopped) {
   const std::string name = m_CalculationName;
   CAppServices::EndCalculation(stopped);
-  if (stopped && m_CalculationDepth == 0)
+  if (IsStoppedCode(stopped) && m_CalculationDepth == 0)
     m_LastStoppedName = name;
   if (m_MainFrame && m_CalculationDepth == 0) {
     m_MainFrame->ShowIdleMessage();
-    if (stopped == kStoppedPageNotKept)
-      m_MainFrame->ShowStatusNote(QString::fromStdString(
-          "Calculation of " + name +
-          " stopped: the page before it could not be kept (not enough memory), so the window is empty."));
-    else if (stopped == kStoppedPageNotGivenBack)
-      m_MainFrame->ShowStatusNote(QString::fromStdString(
-          "Calculation of " + name +
-          " stopped: the page before it could not be given back, so the window is empty."));
-    else if (stopped)
-      m_MainFrame->ShowStatusNote(QString::fromStdString("Calculation of " + name +
-                                                         " stopped: the page is as it was."));
+    // What the window holds after a stop or a refusal.
+    if (const std::string note = CalculationEndNote(name, stopped); !note.empty())
+      m_MainFrame->ShowStatusNote(QString::fromStdString(note));
   }
   EndBusy();
 }

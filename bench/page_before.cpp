@@ -27,14 +27,28 @@
 // page_mb + 48 MB over it in 8 MB steps, "+" computed, "-" refused, "x"
 // ended by the kernel (its peak passed the group).
 //
+// The Cost cases time one recalculation of the spectrogram and the rate
+// page (with the page before kept, as every recalculation keeps it), each
+// in a child process, in a roomy memory and in a group of 200 MB: the
+// median of five rounds of each.
+//   roomy_s, roomy_cpu_s, roomy_peak_mb   wall and CPU seconds, peak
+//   group_s, group_cpu_s, group_peak_mb   the same in the group
+//   group_over_roomy                      group_s / roomy_s
+// The group is a memory cgroup where QEL_BENCH_MEMORY_GROUP names a folder
+// of the cgroup file system the bench may make groups in (v1 memory or
+// v2), so the kernel's own account (the page cache of files written, too)
+// is what counts; otherwise it is the resident set as in the sweep.
+//
 // bench_page_before --benchmark_filter=Rate runs one case.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -42,6 +56,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -188,6 +204,23 @@ std::unique_ptr<Case> Perievent()
 
 enum class Outcome { Done, Refused, Killed };
 
+// A child that writes its figures to the parent through `pipe` (its read
+// end closed in the child); -1 where none could be made.
+pid_t ForkWithPipe(int pipe[2])
+{
+    if (::pipe(pipe) != 0)
+        return -1;
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(pipe[0]);
+        ::close(pipe[1]);
+    } else if (pid == 0) {
+        ::close(pipe[0]);
+    }
+    return pid;
+}
+
 struct Run {
     Outcome outcome = Outcome::Killed;
     int64_t peakBytes = 0;
@@ -199,14 +232,10 @@ struct Run {
 Run InChild(Case& c, int64_t groupBytes, bool letGo)
 {
     int pipe[2];
-    if (::pipe(pipe) != 0)
-        return {};
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
+    const pid_t pid = ForkWithPipe(pipe);
     if (pid < 0)
         return {};
     if (pid == 0) {
-        ::close(pipe[0]);
         ReleaseFreeMemory();
         std::ofstream("/proc/self/clear_refs") << "5";
         const int64_t base = ResidentBytes();
@@ -298,11 +327,131 @@ void Measure(benchmark::State& state, std::unique_ptr<Case> (*make)())
     }
 }
 
+double CpuSeconds()
+{
+    struct rusage use {};
+    ::getrusage(RUSAGE_SELF, &use);
+    return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+           static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) * 1e-6;
+}
+
+int64_t NumberIn(const std::string& file)
+{
+    std::ifstream in(file);
+    long long n = 0;
+    in >> n;
+    return static_cast<int64_t>(n);
+}
+
+struct Cost {
+    double wall = 0.0;
+    double cpu = 0.0;
+    int64_t peakBytes = 0;
+    bool done = false;
+};
+
+// In a child: the page, then its recalculation timed, in a group of
+// groupBytes beyond what the child holds when it starts (0: no group).
+Cost CostInChild(Case& c, int64_t groupBytes)
+{
+    int pipe[2];
+    const pid_t pid = ForkWithPipe(pipe);
+    if (pid < 0)
+        return {};
+    const char* parent = std::getenv("QEL_BENCH_MEMORY_GROUP");
+    const std::string group = parent ? std::string(parent) + "/bench-" + std::to_string(pid > 0 ? pid : ::getpid()) : "";
+    if (pid == 0) {
+        ReleaseFreeMemory();
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const int64_t base = ResidentBytes();
+        const bool real = groupBytes > 0 && !group.empty() && ::mkdir(group.c_str(), 0755) == 0;
+        if (real) {
+            // Pages the child shares with its parent stay the parent's.
+            std::ofstream(group + "/memory.limit_in_bytes") << groupBytes;
+            std::ofstream(group + "/memory.max") << groupBytes;
+            std::ofstream(group + "/cgroup.procs") << ::getpid();
+        } else {
+            SetMemoryStatusSource([base, groupBytes] {
+                if (groupBytes <= 0)
+                    return MemoryStatus{1 << 20, 1 << 20, 0};
+                const int64_t used = ResidentBytes() - base;
+                return MemoryStatus{groupBytes >> 20, std::max<int64_t>(0, groupBytes - used) >> 20, 0};
+            });
+        }
+        auto block = std::make_unique<CBlock>(DRect(0.0, 0.0, 10.0, 8.0), c.type);
+        block->SetView(&c.view);
+        block->SetFunction(c.type, &c.doc);
+        block->ResolveVariableParameters(&c.doc, 1, 1);
+        c.settings(block->GetParameters());
+        double result[4] = {0.0, 0.0, 0.0, 0.0};
+        if (block->Recalculate() == 1) {
+            const auto start = std::chrono::steady_clock::now();
+            const double cpu = CpuSeconds();
+            result[3] = block->Recalculate() == 1 ? 1.0 : 0.0;
+            result[0] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            result[1] = CpuSeconds() - cpu;
+        }
+        const int64_t peak = real ? std::max(NumberIn(group + "/memory.max_usage_in_bytes"), NumberIn(group + "/memory.peak"))
+                                  : PeakResidentBytes() - base;
+        result[2] = static_cast<double>(peak);
+        (void)!::write(pipe[1], result, sizeof(result));
+        std::fflush(nullptr);
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    double result[4] = {0.0, 0.0, 0.0, 0.0};
+    const bool read = ::read(pipe[0], result, sizeof(result)) == static_cast<ssize_t>(sizeof(result));
+    ::close(pipe[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!group.empty())
+        ::rmdir(group.c_str());
+    Cost cost;
+    cost.done = read && result[3] == 1.0;
+    cost.wall = result[0];
+    cost.cpu = result[1];
+    cost.peakBytes = static_cast<int64_t>(result[2]);
+    return cost;
+}
+
+// The median of five rounds, by wall time.
+Cost MedianCost(Case& c, int64_t groupBytes)
+{
+    std::vector<Cost> rounds;
+    for (int i = 0; i < 5; ++i)
+        rounds.push_back(CostInChild(c, groupBytes));
+    std::sort(rounds.begin(), rounds.end(), [](const Cost& a, const Cost& b) { return a.wall < b.wall; });
+    return rounds[rounds.size() / 2];
+}
+
+void MeasureCost(benchmark::State& state, std::unique_ptr<Case> (*make)(), int64_t groupMB)
+{
+    GetCoreOptions().m_AlwaysSaveDefPars = 0;
+    const std::unique_ptr<Case> c = make();
+    for (auto _ : state) {
+        const Cost roomy = MedianCost(*c, 0);
+        const Cost tight = MedianCost(*c, groupMB * kMB);
+        state.counters["roomy_s"] = roomy.wall;
+        state.counters["roomy_cpu_s"] = roomy.cpu;
+        state.counters["roomy_peak_mb"] = static_cast<double>(roomy.peakBytes) / kMB;
+        state.counters["group_s"] = tight.wall;
+        state.counters["group_cpu_s"] = tight.cpu;
+        state.counters["group_peak_mb"] = static_cast<double>(tight.peakBytes) / kMB;
+        state.counters["group_over_roomy"] = roomy.wall > 0.0 ? tight.wall / roomy.wall : 0.0;
+        state.SetLabel(tight.done ? "computed in the group" : "refused in the group");
+    }
+}
+
 void BM_Spectrogram(benchmark::State& state) { Measure(state, &Spectrogram); }
+void BM_SpectrogramCost(benchmark::State& state) { MeasureCost(state, &Spectrogram, state.range(0)); }
+void BM_RateCost(benchmark::State& state) { MeasureCost(state, &Rate, state.range(0)); }
 void BM_Rate(benchmark::State& state) { Measure(state, &Rate); }
 void BM_Perievent(benchmark::State& state) { Measure(state, &Perievent); }
 
 BENCHMARK(BM_Spectrogram)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_SpectrogramCost)->Arg(200)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_RateCost)->Arg(200)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_Rate)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_Perievent)->Iterations(1)->Unit(benchmark::kSecond);
 

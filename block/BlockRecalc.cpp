@@ -16,6 +16,7 @@
 #include "block/Block.h"
 #include "block/BlockHost.h"
 #include "block/BlockView.h"
+#include "block/PageBefore.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "graphics/Graph.h"
@@ -96,6 +97,21 @@ std::string CalculationName(int type)
     while (!name.empty() && name.back() == '.')
         name.pop_back();
     return name;
+}
+
+// The status of a computation that was stopped or refused, by what the
+// give-back did (0: a refusal that left the page as it was, under its box).
+int EndedCode(bool stopped, CPageBefore::GivenBack back)
+{
+    switch (back) {
+    case CPageBefore::GivenBack::AsItWas:
+        return stopped ? kStoppedPageKept : 0;
+    case CPageBefore::GivenBack::WithoutResults:
+        return stopped ? kStoppedPageNotKept : kRefusedPageNotKept;
+    case CPageBefore::GivenBack::Not:
+        break;
+    }
+    return stopped ? kStoppedPageNotGivenBack : kRefusedPageNotGivenBack;
 }
 
 } // namespace
@@ -180,11 +196,10 @@ int CBlock::Recalculate(CPageBefore& before)
             }
             ShowMessage("%s", reason.c_str());
         }
-        // The status says what the stop left.
-        if (m_LastCalculationStopped)
-            calculation.SetStopped(back == CPageBefore::GivenBack::AsItWas          ? kStoppedPageKept
-                                   : back == CPageBefore::GivenBack::WithoutResults ? kStoppedPageNotKept
-                                                                                    : kStoppedPageNotGivenBack);
+        // The status says what the stop left, or that a refusal emptied
+        // the window.
+        if (m_LastCalculationStopped || held)
+            calculation.SetStopped(EndedCode(m_LastCalculationStopped, back));
         return 0;
     }
     before.LetGo();

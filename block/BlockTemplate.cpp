@@ -11,11 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <new>
 
 #include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterList.h"
 #include "analyses/ParameterNames.h"
 #include "block/BlockView.h"
+#include "block/PageBefore.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "graphics/Graph.h"
@@ -23,6 +25,8 @@
 #include "platform/AppServices.h"
 #include "platform/Archive.h"
 #include "platform/Format.h"
+#include "platform/Helpers.h"
+#include "platform/MemoryStatus.h"
 #include "platform/ObjectIds.h"
 #include "platform/Reporting.h"
 #include "platform/SafeFile.h"
@@ -310,21 +314,37 @@ void CBlock::RefreshTextChildren()
 
 int CBlock::ReadStreamSafely(CArchive& ar)
 {
+    // A page read beside the one the block holds (a snapshot's, a
+    // template's) grows in pieces that no single allocation asks for: its
+    // room is asked for first, so where it is short the read is refused
+    // (std::bad_alloc) before the kernel ends the program.
+    AskForRoom(static_cast<int64_t>(ar.BytesLeft()));
     auto fresh = std::make_unique<CBlock>(m_Rect, m_Type, m_PixelsPerInch);
     fresh->m_pDoc = m_pDoc;
     fresh->Serialize(ar); // throws on a bad stream
+    // Read whole, the block takes it: the results as they were read, the
+    // rest through a stream of its own, so the page is never held twice.
+    CParList results;
+    results.swap(fresh->m_Results);
+    struct Owned {
+        CParList& list;
+        ~Owned() { DeleteParameters(list); }
+    } owned{results};
     std::vector<unsigned char> bytes;
-    // The copy is about as long as what was read; growing it step by step
-    // would move it several times.
-    bytes.reserve(static_cast<size_t>(ar.GetPosition()) + 4096);
     {
         CArchive out(CArchive::store, bytes);
         fresh->m_KeepStoredVariables = true;
         fresh->Serialize(out);
         out.Close();
     }
+    fresh.reset();
     CArchive in(bytes.data(), bytes.size());
     Serialize(in);
+    if (!results.empty()) {
+        m_Results.swap(results);
+        // The results read were made with the parameters read with them.
+        KeepComputedParameters();
+    }
     return 1;
 }
 
@@ -576,19 +596,38 @@ void CBlock::RestoreSnapshot(std::vector<std::string>& from, int toRedo)
 {
     if (from.empty())
         return;
+    std::vector<std::string>& other = toRedo ? m_RedoFiles : m_UndoFiles;
+    const size_t kept = other.size();
     SaveUndoSnapshot(toRedo);
     const std::string name = from.front();
-    from.erase(from.begin());
+    // The page shown waits aside while the snapshot's is read, and gives
+    // way to its reading where the room is short, as to a computation; a
+    // read that fails gives it back.
+    CPageBefore shown;
+    shown.Take(*this, CPageBefore::Road::Results);
     try {
         CFullStateScope full;
         CArchive ar(name, CArchive::load);
         ReadStreamSafely(ar);
+    } catch (const std::bad_alloc&) {
+        shown.GiveBack(*this);
+        // The block, the snapshot and both lists stay as they were.
+        if (other.size() > kept) {
+            std::error_code ec;
+            std::filesystem::remove(other.front(), ec);
+            other.erase(other.begin());
+        }
+        ShowMessage("%s", toRedo ? "Not enough memory to undo." : "Not enough memory to redo.");
+        return;
     } catch (const std::exception&) {
+        shown.GiveBack(*this);
         // A snapshot that cannot be read is dropped; the block stays as it was.
+        from.erase(from.begin());
         std::error_code ec;
         std::filesystem::remove(name, ec);
         return;
     }
+    from.erase(from.begin());
     RefreshAfterRestore();
     std::error_code ec;
     std::filesystem::remove(name, ec);

@@ -56,8 +56,26 @@ void CPageBefore::LetResultsGo()
     // The memory they held stays in the heap for the computation's small
     // blocks, and counts as room for them.
     m_FreedRoom = std::make_unique<CFreedRoom>();
-    DeleteParameters(m_Results);
+    if (m_File.WriteOut(m_Results, CBlock::GetSnapshotFolder())) {
+        m_Held = Held::OnDisk;
+    } else {
+        DeleteParameters(m_Results);
+        m_FirstGraph = 0;
+        m_Held = Held::NoRoom;
+    }
     m_FreedRoom->Freed();
+}
+
+void CPageBefore::ReadResultsBack()
+{
+    m_FreedRoom.reset();
+    if (m_Held != Held::OnDisk)
+        return;
+    if (m_File.ReadBack(m_Results)) {
+        m_Held = Held::Page;
+        return;
+    }
+    DeleteParameters(m_Results);
     m_FirstGraph = 0;
     m_Held = Held::NoRoom;
 }
@@ -90,7 +108,10 @@ CPageBefore::GivenBack CPageBefore::GiveBack(CBlock& block)
             return GivenBack::Not;
         block.SetScale(pixelsPerInch);
     }
+    // The computation's own results go before the page's arrays come back
+    // into their room.
     block.DeleteResults();
+    ReadResultsBack();
     block.m_Results.swap(m_Results);
     block.m_FirstGraph = block.m_Results.empty() ? 0 : m_FirstGraph;
     block.m_NeedsRecalc = 0;
@@ -131,4 +152,5 @@ void CPageBefore::LetGo()
     m_Road = Road::Results;
     m_Held = Held::Nothing;
     m_FreedRoom.reset();
+    m_File.Close();
 }

@@ -15,10 +15,12 @@
 // them costs a computation that finishes nothing. Results over
 // CBlock::kResultsKeptAside are held only as long as the memory has room
 // for them beside what the computation asks for (CYieldingRoom): at the
-// first ask that does not fit they are let go, and the computation goes on
-// in the room it would have had without them. A stop then leaves the page
-// without its results and the status says why (NoRoom), rather than that
-// the page is as it was.
+// first ask that does not fit their arrays are lent to a file of the run's
+// held folder (CPageFile), and the computation goes on in the room it would
+// have had without them. A stop or a refusal reads them back, so the page
+// comes back as it was whatever the room; only where the disk refuses them
+// too are they let go, and then the page comes back without its results
+// and the status says why (NoRoom).
 //
 // The parameters held are those that made the results; they come back
 // bound to the same variables by name, wherever those now stand in the
@@ -28,6 +30,7 @@
 #include <vector>
 
 #include "analyses/ParameterList.h"
+#include "block/PageFile.h"
 #include "platform/MemoryStatus.h"
 
 class CBlock;
@@ -41,12 +44,15 @@ public:
     enum class Held {
         Nothing, // no page was there
         Page,    // the page, whole
+        OnDisk,  // the page; the arrays of its results wait on disk for room
         NoRoom,  // a page was there; its results were let go for want of room
     };
     // What a give-back did.
     enum class GivenBack {
         AsItWas,        // the page before is back, or there was none
-        WithoutResults, // the page is back without the results let go for room
+        WithoutResults, // the page is back without its results: they were
+                        // let go for room, and the disk could not keep
+                        // them or give them back
         Not,            // it could not be (a result names a variable the
                         // document no longer has, the block's stream does
                         // not read): the block is as the computation left it
@@ -80,8 +86,12 @@ public:
     const ParList& Results() const { return m_Results; }
 
 private:
-    // Lets the results go so that the computation has their room.
+    // Lends the results' room to the computation: to the disk, or where
+    // that refuses, for good.
     void LetResultsGo();
+    // Brings back the arrays lent to the disk; where that fails, the
+    // results go for good.
+    void ReadResultsBack();
 
     Road m_Road = Road::Results;
     Held m_Held = Held::Nothing;
@@ -97,4 +107,6 @@ private:
     // the replacement's (NoRoom); counted as room while the computation
     // runs.
     std::unique_ptr<CFreedRoom> m_FreedRoom;
+    // The arrays of the results lent to the disk (OnDisk).
+    CPageFile m_File;
 };

@@ -154,6 +154,25 @@ void CAppServices::BeginCalculation(const std::string& analysisName)
     BeginWaitCursor();
 }
 
+std::string CalculationEndNote(const std::string& analysisName, int how)
+{
+    const char* ended = IsStoppedCode(how) ? " stopped: " : " refused: ";
+    const std::string start = "Calculation of " + analysisName + ended;
+    switch (how) {
+    case kStoppedPageKept:
+        return start + "the page is as it was.";
+    case kStoppedPageNotKept:
+    case kRefusedPageNotKept:
+        return start + "the page before it could not be kept (not enough memory, and the disk could not hold it), "
+                       "so the window is empty.";
+    case kStoppedPageNotGivenBack:
+    case kRefusedPageNotGivenBack:
+        return start + "the page before it could not be given back, so the window is empty.";
+    default:
+        return {};
+    }
+}
+
 void CAppServices::EndCalculation(int)
 {
     EndWaitCursor();

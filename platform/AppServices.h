@@ -277,10 +277,25 @@ template <class Step> [[nodiscard]] bool ForEachStretch(std::uint64_t n, Step&& 
 inline constexpr int kStoppedPageKept = 1;
 inline constexpr int kStoppedPageNotKept = 2;
 inline constexpr int kStoppedPageNotGivenBack = 3;
+// A refused computation (its reason said in a box of its own) that could
+// not leave the page it would have replaced as it was: gone as a stop's.
+inline constexpr int kRefusedPageNotKept = 5;
+inline constexpr int kRefusedPageNotGivenBack = 6;
+
+// True for the codes of a computation the user stopped.
+inline bool IsStoppedCode(int how)
+{
+    return how >= kStoppedPageKept && how <= kStoppedPageNotGivenBack;
+}
+// The status a computation of `analysisName` that ended `how` leaves: what
+// the window holds after a stop, or after a refusal that emptied it; empty
+// after a whole one, and after a refusal whose box stood over the page as
+// it was.
+std::string CalculationEndNote(const std::string& analysisName, int how);
 
 // One analysis computation, for one scope (BeginCalculation and
-// EndCalculation); SetStopped before the end says the user stopped it and
-// how the page was left.
+// EndCalculation); SetStopped before the end says the user stopped it (or
+// that it was refused) and how the page was left.
 class CCalculationScope {
 public:
     explicit CCalculationScope(const std::string& analysisName)

@@ -1,6 +1,8 @@
 #include "tests/block/BlockFixture.h"
 #include "tests/support/RoomForSnapshots.h"
 
+#include "platform/ContentHash.h"
+
 #include <unistd.h>
 
 FakeAnalysis BlockTest::s_Fake;
@@ -133,4 +135,41 @@ std::vector<std::string> BlockTest::Messages() const
     for (const auto& m : m_App.m_Messages)
         texts.push_back(m.text);
     return texts;
+}
+
+namespace {
+
+void AddResults(CContentHash& hash, const std::vector<CPar*>& results)
+{
+    const std::uint64_t count = results.size();
+    hash.Add(&count, sizeof count);
+    for (const CPar* p : results) {
+        if (!p)
+            continue;
+        auto add = [&hash](const auto& array) {
+            const std::uint64_t size = array.size();
+            hash.Add(&size, sizeof size);
+            if (size > 0)
+                hash.Add(array.data(), size * sizeof(array[0]));
+        };
+        add(p->m_Name);
+        add(p->m_Text);
+        const double numbers[] = {p->m_Value, p->m_X, p->m_Y, p->m_Low, p->m_High, p->m_Extra1, p->m_Extra2};
+        hash.Add(numbers, sizeof numbers);
+        add(p->m_Values);
+        add(p->m_Timestamps);
+        add(p->m_Ends);
+        add(p->m_Samples);
+        hash.Add(&p->m_pVar, sizeof p->m_pVar);
+        AddResults(hash, p->m_SubValues);
+    }
+}
+
+} // namespace
+
+std::uint64_t ResultsHash(const std::vector<CPar*>& results)
+{
+    CContentHash hash;
+    AddResults(hash, results);
+    return hash.Value();
 }

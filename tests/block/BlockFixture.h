@@ -37,6 +37,11 @@ struct FakeAnalysis {
     std::function<void()> during;
 };
 
+// A checksum of results: their names, numbers and arrays, and those of
+// their sub-values, in order. It takes no memory, so a test in a small
+// memory group can tell a page given back byte for byte.
+std::uint64_t ResultsHash(const std::vector<CPar*>& results);
+
 class BlockTest : public ::testing::Test {
 protected:
     BlockTest();

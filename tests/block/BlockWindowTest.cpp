@@ -8,57 +8,12 @@
 #include "analyses/ParameterNames.h"
 #include "block/BlockWindow.h"
 #include "tests/block/BlockFixture.h"
+#include "tests/block/FakeBlockWindow.h"
 
 namespace {
 
 constexpr int kShown = 1;   // the type of the page the window shows
 constexpr int kApplied = 3; // the type of the new analysis or template
-
-// A window that keeps its block and writes down what it is asked to do.
-class FakeBlockWindow : public IBlockWindow {
-public:
-    FakeBlockWindow(CQelDoc* doc, std::vector<CPar*> vars) : m_Doc(doc), m_Vars(std::move(vars))
-    {
-        m_Block = std::make_unique<CBlock>(DRect(1.0, 1.0, 7.0, 7.0), 0, 96.0);
-        m_Block->m_pDoc = doc;
-        m_Block->SetView(this);
-    }
-    ~FakeBlockWindow() override { m_Block->SetView(nullptr); }
-
-    // IAnalysisView, IBlockView
-    int GetVarCount() const override { return static_cast<int>(m_Vars.size()); }
-    CPar* GetVarAt(int index) const override
-    {
-        return index >= 0 && index < GetVarCount() ? m_Vars[static_cast<size_t>(index)] : nullptr;
-    }
-    bool IsValidView() const override { return true; }
-    IDocView* GetDocView() override { return nullptr; }
-    void SetDrawingSize(int, int) override {}
-    void ApplyBlock(CBlock& block) override { ApplyBlockInWindow(*this, block); }
-    void SetStatusText(const std::string&) override {}
-    void SetPointReadout(double, double, const std::string&) override {}
-    void SetVariables(const std::vector<CPar*>& vars) override { m_Vars = vars; }
-
-    // IBlockWindow
-    CBlock& WindowBlock() override { return *m_Block; }
-    CQelDoc& WindowDocument() override { return *m_Doc; }
-    double WindowScale() const override { return 96.0; }
-    void ReleaseBlockElements() override { m_Steps.push_back("let go"); }
-    void CopyIntoBlock(CBlock& source) override
-    {
-        m_Steps.push_back("copy");
-        CopyBlockInto(*this, source, m_Stream);
-    }
-    void ShowNewBlock() override { m_Steps.push_back("show new block"); }
-    void ShowParameters() override { m_Steps.push_back("show parameters"); }
-    void ConfirmTemplateSideEffects(CBlock&, const std::string&) override { m_Steps.push_back("confirm"); }
-
-    CQelDoc* m_Doc;
-    std::vector<CPar*> m_Vars;
-    std::unique_ptr<CBlock> m_Block;
-    std::vector<unsigned char> m_Stream;
-    std::vector<std::string> m_Steps;
-};
 
 std::vector<unsigned char> PageBytes(CBlock& block)
 {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -215,13 +216,14 @@ TEST_F(PageBeforeTest, AStoppedOrRefusedComputationGivesBackThePageBeforeByEvery
     std::filesystem::remove_all(snapshots, ec);
 }
 
-// A big page waits aside only as long as the memory holds it beside what
-// the computation asks for: at the first ask that does not fit it goes, and
-// the computation goes on in the room it has without it. A stop then says
-// that the page could not be kept, and the window is empty rather than
-// wrong. Where letting it go could not make the room, it stays, and the
-// refusal gives it back. The group here is the heap the test takes beyond
-// what it held at the start.
+// A big page waits aside in memory only as long as the memory holds it
+// beside what the computation asks for: at the first ask that does not fit
+// its arrays go to a file of the run's held folder, and the computation goes
+// on in the room it has without them. A stop or a refusal reads them back:
+// the page is as it was, byte for byte. Only where the disk refuses too is
+// the page gone, and the status says so. Where letting it go could not make
+// the room, it stays. The group here is the heap the test takes beyond what
+// it held at the start.
 TEST_F(PageBeforeTest, ABigPageGivesWayOnlyToAnAskItStandsIn)
 {
     UseFakeAnalysis(1);
@@ -232,21 +234,27 @@ TEST_F(PageBeforeTest, ABigPageGivesWayOnlyToAnAskItStandsIn)
         int64_t groupMB;
         int64_t askMB; // what the computation asks for at once
         bool stop;
+        bool diskRefuses;
         int returned;
         Left left;
-        int stopped; // the status of a stop
+        int ended; // the status of a stop or a refusal
     } cases[] = {
-        {"a roomy group, stopped", 400, 48, true, 0, Left::ThePage, kStoppedPageKept},
-        {"a roomy group", 400, 48, false, 1, Left::NewPage, 0},
-        {"room only without the page, stopped", 96, 48, true, 0, Left::Nothing, kStoppedPageNotKept},
-        {"room only without the page", 96, 48, false, 1, Left::NewPage, 0},
-        {"no room even without the page", 72, 48, false, 0, Left::Nothing, 0},
-        {"an ask the page's room cannot make", 400, 1024, false, 0, Left::ThePage, 0},
+        {"a roomy group, stopped", 400, 48, true, false, 0, Left::ThePage, kStoppedPageKept},
+        {"a roomy group", 400, 48, false, false, 1, Left::NewPage, 0},
+        {"room only without the page, stopped", 96, 48, true, false, 0, Left::ThePage, kStoppedPageKept},
+        {"room only without the page", 96, 48, false, false, 1, Left::NewPage, 0},
+        {"no room even without the page", 72, 48, false, false, 0, Left::ThePage, 0},
+        {"an ask the page's room cannot make", 400, 1024, false, false, 0, Left::ThePage, 0},
+        {"room only without the page, stopped, no disk", 96, 48, true, true, 0, Left::Nothing, kStoppedPageNotKept},
+        {"room only without the page, no disk", 96, 48, false, true, 1, Left::NewPage, 0},
+        {"no room even without the page, no disk", 72, 48, false, true, 0, Left::Nothing, kRefusedPageNotKept},
     };
+    std::optional<uint64_t> page;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Reset();
         Room(100000);
+        CBlock::SetSnapshotFolder(m_SavedSnapshotFolder, m_SavedSnapshotTick);
         const size_t heapAtStart = HeapInUse();
         // Two graphs of 1.5 million values each: 24 MB of results. Every
         // ask leaves 32 MB, and the computation's watch asks 32 MB first.
@@ -254,10 +262,15 @@ TEST_F(PageBeforeTest, ABigPageGivesWayOnlyToAnAskItStandsIn)
         auto block = MakeBlock(1);
         ASSERT_EQ(block->Recalculate(), 1);
         const std::vector<CPar*> results = block->m_Results;
+        // The same page in every row.
+        if (!page)
+            page = ResultsHash(block->m_Results);
         SetMemoryStatusSource([heapAtStart, group = c.groupMB * kMB] {
             const int64_t used = static_cast<int64_t>(HeapInUse()) - static_cast<int64_t>(heapAtStart);
             return MemoryStatus{4096, std::max<int64_t>(0, group - used) >> 20, 0};
         });
+        if (c.diskRefuses)
+            CBlock::SetSnapshotFolder((m_TemplateFolder / "no such folder").string(), m_SavedSnapshotTick);
         s_Fake.graphs.assign(3, FakeGraphResult{m_Neuron1, 0.0, 2.0, 10});
         size_t heapDuring = 0;
         s_Fake.during = [&] {
@@ -269,10 +282,11 @@ TEST_F(PageBeforeTest, ABigPageGivesWayOnlyToAnAskItStandsIn)
         EXPECT_EQ(block->Recalculate(), c.returned);
         Room(100000);
         EXPECT_EQ(block->LastCalculationStopped(), c.stop);
-        EXPECT_EQ(m_App.m_LastStopped, c.stopped);
+        EXPECT_EQ(m_App.m_LastStopped, c.ended);
         if (c.left == Left::ThePage) {
             EXPECT_EQ(block->m_Results, results);
             EXPECT_EQ(block->m_GraphCount, 2);
+            EXPECT_EQ(ResultsHash(block->m_Results), *page) << "the page before, byte for byte";
         } else if (c.left == Left::Nothing) {
             EXPECT_TRUE(block->m_Results.empty());
         } else {
@@ -285,6 +299,7 @@ TEST_F(PageBeforeTest, ABigPageGivesWayOnlyToAnAskItStandsIn)
         EXPECT_EQ(Messages(), c.returned || c.stop ? std::vector<std::string>{}
                                                    : std::vector<std::string>{"The analysis stopped: Not enough memory."});
     }
+    CBlock::SetSnapshotFolder(m_SavedSnapshotFolder, m_SavedSnapshotTick);
 }
 
 // The status of a stop says what the give-back did. A page whose results

@@ -20,7 +20,7 @@ public:
 
     int DisplayMessage(int icon, const std::string& text) override;
     int AskYesNo(const std::string& text) override;
-    std::uint32_t TickCount() const override { return m_Now; }
+    std::uint32_t TickCount() const override { return m_Now += m_TickStep; }
     void SleepMs(int milliseconds) override;
     unsigned GetKeyModifiers() const override { return m_Keys; }
     void SendResultsToMatlab(const std::vector<CPar*>& results, int mode, const std::string& name, int first) override;
@@ -39,7 +39,9 @@ public:
     std::vector<Message> m_Messages;
     std::vector<std::string> m_Questions;
     int m_Answer = kAnswerYes;
-    std::uint32_t m_Now = 1000;
+    mutable std::uint32_t m_Now = 1000;
+    // Each look at the clock moves it on by this much.
+    std::uint32_t m_TickStep = 0;
     unsigned m_Keys = 0;
     // PumpMessages sets the cancel flag on this pump (1 = first); 0 = never.
     int m_CancelOnPump = 0;

@@ -55,15 +55,19 @@ inline int64_t PeakResidentBytes()
     return 0;
 }
 
-// Runs work (true: it finished; false: it stopped with "Not enough memory")
-// in a group of groupBytes.
-inline GroupOutcome RunInMemoryGroup(int64_t groupBytes, const std::function<bool()>& work)
+// A child's code for a group it passed (the kernel would have ended it).
+inline constexpr int kGroupPassed = -1;
+
+// Runs work in a group of groupBytes, and gives its code (0 to 99), or
+// kGroupPassed.
+inline int RunCodeInMemoryGroup(int64_t groupBytes, const std::function<int()>& work)
 {
+    constexpr int kCodes = 8;
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid < 0) {
         ADD_FAILURE() << "fork failed";
-        return GroupOutcome::Killed;
+        return kGroupPassed;
     }
     if (pid == 0) {
         // The free heap the test left is handed back first: the gate hands
@@ -78,19 +82,25 @@ inline GroupOutcome RunInMemoryGroup(int64_t groupBytes, const std::function<boo
             const int64_t used = ResidentBytes() - base;
             return MemoryStatus{groupBytes >> 20, std::max<int64_t>(0, groupBytes - used) >> 20, 0};
         });
-        const bool done = work();
+        const int code = std::clamp(work(), 0, 99);
         const bool passed = PeakResidentBytes() - base > groupBytes;
         std::fflush(nullptr);
-        ::_exit(passed ? 2 : done ? 0 : 1);
+        ::_exit(passed ? 2 : kCodes + code);
     }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        return GroupOutcome::Done;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 1)
-        return GroupOutcome::Refused;
+    if (WIFEXITED(status) && WEXITSTATUS(status) >= kCodes)
+        return WEXITSTATUS(status) - kCodes;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 4)
         ADD_FAILURE() << "the peak of the child's pages could not be reset";
-    return GroupOutcome::Killed;
+    return kGroupPassed;
+}
+
+// Runs work (true: it finished; false: it stopped with "Not enough memory")
+// in a group of groupBytes.
+inline GroupOutcome RunInMemoryGroup(int64_t groupBytes, const std::function<bool()>& work)
+{
+    const int code = RunCodeInMemoryGroup(groupBytes, [&] { return work() ? 0 : 1; });
+    return code == 0 ? GroupOutcome::Done : code == 1 ? GroupOutcome::Refused : GroupOutcome::Killed;
 }
