@@ -317,8 +317,12 @@ int CBlock::ReadStreamSafely(CArchive& ar)
     // A page read beside the one the block holds (a snapshot's, a
     // template's) grows in pieces that no single allocation asks for: its
     // room is asked for first, so where it is short the read is refused
-    // (std::bad_alloc) before the kernel ends the program.
-    AskForRoom(static_cast<int64_t>(ar.BytesLeft()));
+    // (std::bad_alloc) before the kernel ends the program. A small stream
+    // (a block without its results, as the page before keeps it) grows
+    // within the margin every ask leaves, and asks nothing: giving a page
+    // back must not be refused where the computation over it just was.
+    if (ar.BytesLeft() > kResultsKeptAside)
+        AskForRoom(static_cast<int64_t>(ar.BytesLeft()));
     auto fresh = std::make_unique<CBlock>(m_Rect, m_Type, m_PixelsPerInch);
     fresh->m_pDoc = m_pDoc;
     fresh->Serialize(ar); // throws on a bad stream

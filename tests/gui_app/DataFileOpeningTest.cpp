@@ -325,7 +325,8 @@ TEST_F(DataFileOpeningTest, ARefusedFileLeavesNoDocument) {
   EXPECT_TRUE(m_App->MainFrame()->MdiArea()->subWindowList().empty());
   EXPECT_FALSE(m_App->AnyDocumentOpen());
   ASSERT_FALSE(m_Shown.empty());
-  EXPECT_EQ(m_Shown.back(), "Unable to import file: invalid record type 9 at file position 8600.");
+  // The error names the file it was met in.
+  EXPECT_EQ(m_Shown.back(), "Unable to load file 'bad.plx':\n\nUnable to import file: invalid record type 9 at file position 8600.");
   EXPECT_TRUE(m_App->m_RecentFiles.empty() || m_App->m_RecentFiles.front() != path);
   EXPECT_FALSE(m_App->IsBusy());
 }

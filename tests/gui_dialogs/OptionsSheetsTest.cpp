@@ -12,6 +12,7 @@
 #include "models/OptionsSheetRules.h"
 #include "platform/Options.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -104,6 +105,8 @@ TEST_F(OptionsSheetsTest, OkChecksFoldersAndStoresEveryPage)
     EXPECT_EQ(m_App->m_Options.m_LastDataDir, m_App->m_ProgramFolder);
     EXPECT_EQ(core.m_ScriptDir, scripts + "/");
     EXPECT_EQ(core.m_TemplateDir, CCoreOptions::DefaultTemplateDir());
+    // The options reach the store once the program waits for the user again.
+    emit QAbstractEventDispatcher::instance()->aboutToBlock();
     EXPECT_EQ(GetProfileStore().GetProfileString("General", "ScriptDir", ""), scripts + "/");
     // The Matlab and Variables pages are stored although the Matlab folder is missing.
     EXPECT_EQ(core.m_SortUsingChannelNumbers, 1);
@@ -240,7 +243,8 @@ TEST_F(OptionsSheetsTest, NewImportPagesStoreOnEnterAndNothingOnEsc)
             EXPECT_EQ(o.m_Import.m_AlphaOmega.m_ZeroBeg, 1);
             EXPECT_EQ(o.m_Import.m_AlphaOmega.m_AddChanNumber, 1);
             EXPECT_EQ(o.m_Import.m_AlphaOmega.m_ImpWaves, 1); // untouched boxes keep their values
-            // The store holds them as soon as the sheet closes.
+            // The store holds them as soon as the program waits for the user again.
+            emit QAbstractEventDispatcher::instance()->aboutToBlock();
             CNeuralynxOptions lynx;
             ReadOptions(profile, lynx.Bindings());
             EXPECT_EQ(lynx.m_LynxRes, 5);
