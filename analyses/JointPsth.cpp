@@ -102,10 +102,6 @@ std::vector<double> DiagonalAverages(const std::vector<std::vector<double>>& row
     return averages;
 }
 
-} // namespace
-
-namespace {
-
 struct JointSettings {
     double m_XMin = -0.2;
     double m_Bin = 0.01;

@@ -7,6 +7,7 @@
 // page is over 120 s.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
@@ -270,4 +271,12 @@ INSTANTIATE_TEST_SUITE_P(Roads, PageRoadsRoomTable,
                                            RoadRow{"an invalid bin", Road::InvalidBin, 0},
                                            RoadRow{"Esc at the start", Road::EscAtStart, 1},
                                            RoadRow{"Esc in the middle", Road::EscInMiddle, kMiddle},
-                                           RoadRow{"Esc at the end", Road::EscAtEnd, kLast}));
+                                           RoadRow{"Esc at the end", Road::EscAtEnd, kLast}),
+                         [](const ::testing::TestParamInfo<RoadRow>& info) {
+                             // The row's name as a test name: letters and digits only.
+                             std::string name;
+                             for (const char* c = info.param.name; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c)))
+                                     name += *c;
+                             return name;
+                         });
