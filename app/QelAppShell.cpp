@@ -65,6 +65,12 @@ void CQelAppShell::ShowStatusText(const std::string& text) {
     m_App.MainFrame()->statusBar()->showMessage(QString::fromStdString(text));
 }
 
+void CQelAppShell::TakeBackStatusText(const std::string& text) {
+  CMainFrame* frame = m_App.MainFrame();
+  if (frame && frame->statusBar()->currentMessage() == QString::fromStdString(text))
+    frame->ShowIdleMessage();
+}
+
 void CQelAppShell::NoteHeld(HeldWork kind) {
   if (m_App.MainFrame())
     m_App.MainFrame()->NoteCloseWaits(kind == HeldWork::Close ? QStringLiteral("Closes when the calculation ends.")

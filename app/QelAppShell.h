@@ -23,6 +23,7 @@ public:
   void AddViewerWindow(ViewerKind kind, QWidget* view, CQelDoc* doc) override;
   void Open3DView(CQelDoc* doc, CBlock* block, int variations, const std::string* templatePath) override;
   void ShowStatusText(const std::string& text) override;
+  void TakeBackStatusText(const std::string& text) override;
   void NoteHeld(HeldWork kind) override;
   void SetStatusPosition(double x, double y) override;
   void SetStatusAxisTexts(const std::string& xText, const std::string& yText) override;

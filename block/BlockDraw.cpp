@@ -21,6 +21,10 @@ namespace {
 
 constexpr const char* kTooTight = "Font sizes are too big to fit the graphs.";
 constexpr int kMaxFontRounds = 50;
+// Under this scale (pixels per inch) a drawing is too small to read, and
+// its pixel rounding, not the fonts, decides whether a graph fits its cell
+// (a window that has no room yet): the fonts are left as they are there.
+constexpr double kLeastReadableScale = 20.0;
 constexpr double kFontShrink = 0.75;
 
 // How far a fitted graph may reach past its cell (inches): the fit's own
@@ -309,7 +313,7 @@ void CBlock::Draw(IDrawingContext& dc)
         // Fonts shrink while the plots are small in their cells, and while
         // the graphs with their axes and colour bars do not fit their cells
         // as long as smaller fonts bring them in.
-        if (GetCoreOptions().m_FontAutoScale) {
+        if (GetCoreOptions().m_FontAutoScale && m_PixelsPerInch >= kLeastReadableScale) {
             for (int round = 0; round < kMaxFontRounds; ++round) {
                 const bool small = fit.plot.Width() < g.cellWidth / 2.0 || fit.plot.Height() < g.cellHeight / 2.0;
                 if (!small && fit.overflow <= kFitSlack)
@@ -351,8 +355,10 @@ void CBlock::Draw(IDrawingContext& dc)
     m_JustRecalculated = 0;
     if (IBlockView* v = GetValidView()) {
         v->SetDrawingSize(InchesToPixels(g.cellWidth), InchesToPixels(g.cellHeight));
-        if (tight)
+        if (tight && m_PixelsPerInch >= kLeastReadableScale)
             v->SetStatusText(kTooTight);
+        else
+            v->TakeBackStatusText(kTooTight);
     }
 }
 

@@ -27,6 +27,9 @@ public:
     virtual void ApplyBlock(CBlock& block) = 0;
     // The main window's status bar.
     virtual void SetStatusText(const std::string& text) = 0;
+    // Takes `text` off the status bar where it still stands there (a later
+    // drawing found what it said no longer true).
+    virtual void TakeBackStatusText(const std::string& text) { (void)text; }
     // The point under the mouse in data units and the sub-plot's label, read
     // by the tooltips; x and y are -1e100 with an empty label for no point.
     virtual void SetPointReadout(double x, double y, const std::string& label) = 0;

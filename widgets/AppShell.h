@@ -53,6 +53,8 @@ public:
 
   // The status bar: a message, and the readout of the point under the mouse.
   virtual void ShowStatusText(const std::string& text) = 0;
+  // The idle message in place of `text`, where `text` is still shown.
+  virtual void TakeBackStatusText(const std::string& text) { (void)text; }
   virtual void SetStatusPosition(double x, double y) = 0;
   virtual void SetStatusAxisTexts(const std::string& xText, const std::string& yText) = 0;
   virtual void SetStatusName(const std::string& name) = 0;

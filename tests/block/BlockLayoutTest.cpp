@@ -115,6 +115,49 @@ TEST_F(BlockTest, FontsShrinkAtMostFiftyTimesAndATightLayoutIsReported)
     EXPECT_EQ(static_cast<const CText*>(roomy->m_Children.front())->m_FontSpec.size, 12.0);
 }
 
+// The layout's verdict belongs to the drawing that made it: a later drawing
+// with room takes the "too big" status back, and a drawing at a scale too
+// small to read (a window with no room yet) neither shrinks the fonts nor
+// says they are too big.
+TEST_F(BlockTest, TheTooBigStatusLastsAsLongAsTheLayoutIsTightAndAnUnreadableScaleKeepsTheFonts)
+{
+    UseFakeAnalysis(0);
+    FakeGraphs(1);
+    GetCoreOptions().m_FontAutoScale = 1;
+    const std::string tooBig = "Font sizes are too big to fit the graphs.";
+    auto block = MakeBlock(0, DRect(1.0, 1.0, 7.0, 7.0));
+    CGraph* graph = block->GetModelGraph();
+    auto* band = new CElement(DRect(0.0, 1.0, 16.0, 1.1), graph);
+    band->SetXPlacement(UNITS_INCHES_LEFT, ALIGN_NEAR, -1.0);
+    graph->AddChild(band, 0);
+    m_View.m_StatusTexts.clear();
+    {
+        CRecordingDrawingContext dc;
+        block->Draw(dc);
+    }
+    ASSERT_EQ(m_View.m_StatusTexts, std::vector<std::string>{tooBig});
+    graph->RemoveChild(band);
+    delete band;
+    m_View.m_StatusTexts.clear();
+    {
+        CRecordingDrawingContext dc;
+        block->Draw(dc);
+    }
+    EXPECT_TRUE(m_View.m_StatusTexts.empty());
+    EXPECT_EQ(m_View.m_TakenBack, std::vector<std::string>{tooBig});
+
+    for (double scale : {0.5, 4.0, 12.0}) {
+        SCOPED_TRACE(scale);
+        auto small = MakeBlock(0, DRect(1.0, 1.0, 7.0, 7.0));
+        small->SetScale(scale);
+        m_View.m_StatusTexts.clear();
+        CRecordingDrawingContext dc;
+        small->Draw(dc);
+        EXPECT_EQ(static_cast<const CText*>(small->m_Children.front())->m_FontSpec.size, 12.0);
+        EXPECT_TRUE(m_View.m_StatusTexts.empty());
+    }
+}
+
 // A part of a graph that no font change makes smaller (a band wider than
 // the cell) keeps the fonts as they are; the graph is centred on its cell,
 // cut at its edges, and the layout reported as too tight.

@@ -420,8 +420,11 @@ private:
   static int Compute(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IAnalysisView* view,
                      CBlock* block) {
     const int ok = s_Original(doc, params, results, firstGraph, view, block);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!CalculationStopped() && std::chrono::steady_clock::now() < until)
+    // Every turn looks at the keys: a look counted by work would come only
+    // after some 64k turns, longer than the guard when the work counted
+    // before the hook starts low.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventWaitMs);
+    while (!CalculationStoppedNow() && std::chrono::steady_clock::now() < until)
       QThread::msleep(1);
     return ok;
   }

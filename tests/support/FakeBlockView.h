@@ -28,6 +28,7 @@ public:
             m_OnApply(block);
     }
     void SetStatusText(const std::string& text) override { m_StatusTexts.push_back(text); }
+    void TakeBackStatusText(const std::string& text) override { m_TakenBack.push_back(text); }
     void SetPointReadout(double x, double y, const std::string& label) override
     {
         m_ReadoutX = x;
@@ -47,6 +48,7 @@ public:
     int m_Released = 0;
     std::function<void(CBlock&)> m_OnApply;
     std::vector<std::string> m_StatusTexts;
+    std::vector<std::string> m_TakenBack;
     double m_ReadoutX = 0.0;
     double m_ReadoutY = 0.0;
     std::string m_ReadoutLabel = "untouched";

@@ -119,7 +119,8 @@ void CQelView::OnInitialUpdate() {
     m_Variables.push_back(m_Doc->GetSelectedVar(i));
   m_Block->ResolveVariableParameters(m_Doc, 1, 1);
   UpdateScrollSizes();
-  ZoomToRect(m_Container->m_Rect, 0.02);
+  m_FitWhenRoom = ZoomToRect(m_Container->m_Rect, 0.02) ? -1.0 : 0.02;
+  m_FitPutOffAt = viewport()->size();
   m_NotReady = 0;
   // Switching tabs activates the frame, not the main window.
   if (QMdiSubWindow* sub = SubWindow())
@@ -177,6 +178,7 @@ QPoint CQelView::PageOrigin() const {
 }
 
 void CQelView::SetScale(double pixelsPerInch) {
+  m_FitWhenRoom = -1.0;
   m_PixelsPerInch = pixelsPerInch;
   m_Page->SetScale(pixelsPerInch);
   UpdateScrollSizes();
@@ -224,20 +226,35 @@ void CQelView::ScrollToCentre(double xInches, double yInches) {
   InvalidateAll();
 }
 
-void CQelView::ZoomToRect(const DRect& inches, double margin) {
+bool CQelView::ZoomToRect(const DRect& inches, double margin) {
   const QSize shown = viewport()->size();
-  if (!m_Page || shown.width() <= 0 || shown.height() <= 0 || inches.Width() == 0.0 || inches.Height() == 0.0)
-    return;
+  if (!m_Page || inches.Width() == 0.0 || inches.Height() == 0.0)
+    return true;
+  if (shown.width() <= 0 || shown.height() <= 0)
+    return false;
   const double f = 1.0 + 2.0 * margin;
   const double ratio = double(shown.height()) / shown.width();
   const double w = std::fabs(inches.Width()), h = std::fabs(inches.Height());
-  if ((h * f) / (w * f) >= ratio)
-    m_PixelsPerInch = shown.height() / (h * f);
-  else
-    m_PixelsPerInch = shown.width() / (w * f);
+  double scale = (h * f) / (w * f) >= ratio ? shown.height() / (h * f) : shown.width() / (w * f);
+  // A window a few pixels high would make the page a few pixels large, and
+  // keep it so once the window has room.
+  const bool room = scale >= kMinScale;
+  if (!room)
+    scale = kMinScale;
+  m_PixelsPerInch = scale;
   m_Page->SetScale(m_PixelsPerInch);
   UpdateScrollSizes();
   ScrollToCentre(inches.left + inches.Width() / 2.0, inches.top + inches.Height() / 2.0);
+  return room;
+}
+
+void CQelView::FitWhenRoom() {
+  if (m_FitWhenRoom < 0.0 || m_NotReady || m_Busy)
+    return;
+  const QSize shown = viewport()->size();
+  if (shown.width() <= 0 || shown.height() <= 0 || shown == m_FitPutOffAt)
+    return;
+  FitToWindow(m_FitWhenRoom);
 }
 
 void CQelView::ZoomIn() {
@@ -272,7 +289,9 @@ void CQelView::FitToWindow(double margin) {
   double left = 0.0, right = 0.0, above = 0.0, below = 0.0;
   container->GetHorzExtent(r, left, right);
   container->GetVertExtent(r, above, below);
-  ZoomToRect(DRect(r.left - left, r.top - above, r.right + right, r.bottom + below), margin);
+  const bool room = ZoomToRect(DRect(r.left - left, r.top - above, r.right + right, r.bottom + below), margin);
+  m_FitWhenRoom = room ? -1.0 : margin;
+  m_FitPutOffAt = viewport()->size();
 }
 
 void CQelView::ZoomClickedGraph() {
@@ -282,6 +301,7 @@ void CQelView::ZoomClickedGraph() {
   CRect rect;
   if (m_Block->GetGraphAt(CPoint{m_ClickPoint.x(), m_ClickPoint.y()}, index, rect) < 0)
     return;
+  m_FitWhenRoom = -1.0;
   ZoomToRect(DRect(rect.left / m_PixelsPerInch, rect.top / m_PixelsPerInch, rect.right / m_PixelsPerInch,
                    rect.bottom / m_PixelsPerInch),
              0.02);
@@ -294,6 +314,7 @@ void CQelView::resizeEvent(QResizeEvent* e) {
   }
   QAbstractScrollArea::resizeEvent(e);
   UpdateScrollSizes();
+  FitWhenRoom();
 }
 
 void CQelView::scrollContentsBy(int, int) { InvalidateAll(); }
@@ -328,6 +349,8 @@ void CQelView::paintEvent(QPaintEvent* e) {
     RecalculateAfterPaint();
     return;
   }
+  // A window that got its room while it was busy.
+  FitWhenRoom();
   // Under the box the recalculation that showed it holds the flag.
   const int wasBusy = m_Busy;
   m_Busy = 1;
@@ -517,6 +540,11 @@ void CQelView::SetDrawingSize(int width, int height) { m_DrawingSize = QSize(wid
 void CQelView::SetStatusText(const std::string& text) {
   if (m_Shell)
     m_Shell->ShowStatusText(text);
+}
+
+void CQelView::TakeBackStatusText(const std::string& text) {
+  if (m_Shell)
+    m_Shell->TakeBackStatusText(text);
 }
 
 void CQelView::SetPointReadout(double x, double y, const std::string& label) {

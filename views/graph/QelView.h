@@ -82,9 +82,13 @@ public:
   bool CanZoomOut() const { return m_PixelsPerInch > kMinScale; }
   void ZoomIn();
   void ZoomOut();
-  void ZoomToRect(const DRect& inches, double margin);
+  // False where the window has no room yet to show the rectangle at the
+  // least zoom: it is shown at that zoom.
+  bool ZoomToRect(const DRect& inches, double margin);
   // The container and what its children stick out of it.
   void FitToWindow(double margin = 0.02);
+  // The fit put off for want of room, once the window has changed size.
+  void FitWhenRoom();
   void ZoomClickedGraph();
   void UpdateScrollSizes();
   // Page size in pixels at the current scale.
@@ -150,6 +154,7 @@ public:
   void SetDrawingSize(int width, int height) override;
   void ApplyBlock(CBlock& block) override;
   void SetStatusText(const std::string& text) override;
+  void TakeBackStatusText(const std::string& text) override;
   void SetPointReadout(double x, double y, const std::string& label) override;
   bool DrawsAllCells() const override { return m_DrawAll; }
   void SetVariables(const std::vector<CPar*>& vars) override;
@@ -409,6 +414,11 @@ private:
   std::vector<unsigned char> m_ClipboardFile;
   double m_PixelsPerInch = 96.0;
   int m_FitsInWindow = 0;
+  // The margin of a fit to the window that waits for the window to have
+  // room (a new tab before it takes its place); negative for none.
+  double m_FitWhenRoom = -1.0;
+  // The window's size when that fit was put off.
+  QSize m_FitPutOffAt{0, 0};
   int m_GraphNumber = 1;
   QPoint m_ScrollPos{0, 0};
   QPoint m_ClickPoint{-1, 1};
