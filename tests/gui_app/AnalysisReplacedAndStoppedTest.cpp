@@ -14,6 +14,7 @@
 #include "block/Block.h"
 #include "graphics/Text.h"
 #include "platform/Helpers.h"
+#include "platform/MemoryStatus.h"
 #include "platform/Options.h"
 #include "qtplatform/StatusProgress.h"
 
@@ -24,8 +25,11 @@
 #include <QThread>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -494,6 +498,77 @@ TEST_F(AnalysisReplacedAndStoppedTest, ABigPageUndoBroughtBackComesBackAfterEsc)
   EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
   view->viewport()->repaint();
   Save("big_page_after_undo_back_after_esc");
+}
+
+// Files of the run's held folder that have no name: the arrays of a page
+// lent to the disk while a computation needs their room.
+int UnnamedFilesIn(const std::string& folder) {
+  int count = 0;
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code link;
+    const std::string target = std::filesystem::read_symlink(fd.path(), link).string();
+    if (!link && !folder.empty() && target.rfind(folder, 0) == 0 && target.find("(deleted)") != std::string::npos)
+      ++count;
+  }
+  return count;
+}
+
+// In a room that holds the next page only where the page before gives way,
+// F5 lends the page to the disk; Esc then brings it back from there, and
+// the status says the page is as it was.
+TEST_F(AnalysisReplacedAndStoppedTest, APageLentToTheDiskComesBackAfterEscAndTheStatusSaysSo) {
+  WriteLongRecording(100);
+  ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+  CQelDoc* doc = m_App->GetActiveDoc();
+  m_App->SelectAnalysis(doc, static_cast<int>(AnalysisType::RateHistogram));
+  CQelView* view = ActiveGraph();
+  ASSERT_NE(view, nullptr);
+  AssumeRoomForSnapshots(*view->Block());
+  view->OnActivateView();
+  CBlock* block = view->Block();
+  const auto apply = [&](const char* bin) {
+    Grid()->Core().SetCellText(Row("Bin (sec)"), bin);
+    Grid()->setFocus();
+    QTest::keyClick(Grid(), Qt::Key_F5);
+  };
+  apply("0.0001");
+  ASSERT_TRUE(CBlock::ResultsLargerThan(block->m_Results, CBlock::kResultsKeptAside));
+  const std::vector<std::vector<double>> values = Values(*block);
+  const std::vector<CPar*> results = block->m_Results;
+  ASSERT_EQ(UnnamedFilesIn(CBlock::GetSnapshotFolder()), 0);
+
+  // Room for the next page (16 MB over this one's) only where this one
+  // (16 MB) has gone to the disk: each ask leaves 32 MB, so the first one
+  // of 32 MB does not fit beside it.
+  const std::string folder = CBlock::GetSnapshotFolder();
+  SetMemoryStatusSource([folder] { return MemoryStatus{4096, UnnamedFilesIn(folder) > 0 ? 4096 : 56, 0}; });
+  ComputesUntilStopped slow(AnalysisType::RateHistogram);
+  int lent = -1;
+  QTimer esc;
+  esc.setInterval(5);
+  QObject::connect(&esc, &QTimer::timeout, [&] {
+    if (lent >= 0 || m_App->CalculatingMessage() != "Calculating Rate Histograms... (Esc stops)")
+      return;
+    lent = UnnamedFilesIn(CBlock::GetSnapshotFolder());
+    QTest::keyClick(m_App->MainFrame(), Qt::Key_Escape);
+  });
+  esc.start();
+  apply("0.00005");
+  esc.stop();
+  SetMemoryStatusSource({});
+
+  ASSERT_GE(lent, 0) << "the rate histogram's calculation never showed";
+  EXPECT_EQ(lent, 1) << "the page gave way to the disk";
+  EXPECT_EQ(block->m_Results, results);
+  EXPECT_EQ(Values(*block), values) << "the page before, byte for byte";
+  EXPECT_EQ(GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0), 0.0001);
+  EXPECT_EQ(m_App->MainFrame()->statusBar()->currentMessage(),
+            QStringLiteral("Calculation of Rate Histograms stopped: the page is as it was."));
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
+  EXPECT_EQ(UnnamedFilesIn(CBlock::GetSnapshotFolder()), 0);
+  view->viewport()->repaint();
+  Save("page_lent_to_the_disk_back_after_esc");
 }
 
 } // namespace
