@@ -10,8 +10,8 @@
 //   a spectrogram of 4000 shifts of 256 values, the bigger one of 5600.
 // The test walks a few rooms of the band; QEL_ROOM_TABLE=full walks every
 // room in 2 MB steps and prints the table and, for a recalculation of the
-// same page in a roomy group and in the tightest one where the page
-// computes, its peak and CPU time.
+// same page in a roomy group and in the tightest one where it computes, its
+// peak and CPU time in five rounds.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -394,10 +394,17 @@ protected:
                 runs += std::string(runs.empty() ? "" : "; ") + Mark(code) + " " + rooms;
         }
         std::cout << "  " << runs << "\n";
-        // The recalculation's cost, roomy and at the floor.
+        // The recalculation's cost, five rounds roomy and in the tightest
+        // group where it computes.
         if (FullTable() && road == Road::SamePage) {
-            RunRoad(kind, 2048, road, 0, true);
-            RunRoad(kind, floor, road, 0, true);
+            for (const auto& [mb, code] : table) {
+                if (code != kComputed)
+                    continue;
+                for (const int64_t group : {int64_t{2048}, mb})
+                    for (int round = 0; round < 5; ++round)
+                        RunRoad(kind, group, road, 0, true);
+                break;
+            }
         }
     }
 
