@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <ostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -441,25 +442,35 @@ const RoadRow kRoads[] = {{"F5, the same page", Road::SamePage, 0},
                           {"Esc in the middle", Road::EscInMiddle, kMiddle},
                           {"Esc at the end", Road::EscAtEnd, kLast}};
 
+// The test listing names a cell by its page and road.
+void PrintTo(const PageKind& kind, std::ostream* os)
+{
+    *os << kind.name;
+}
+void PrintTo(const RoadRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
 class PageRoadsRoomTable : public PageRoadsRoomTest,
-                           public ::testing::WithParamInterface<std::tuple<const PageKind*, RoadRow>> {};
+                           public ::testing::WithParamInterface<std::tuple<PageKind, RoadRow>> {};
 
 } // namespace
 
 TEST_P(PageRoadsRoomTable, ComputesOrGivesThePageBack)
 {
-    const PageKind& kind = *std::get<0>(GetParam());
+    const PageKind& kind = std::get<0>(GetParam());
     const RoadRow& row = std::get<1>(GetParam());
     const int escAt = row.escAt == kMiddle ? (Looks(kind) + 1) / 2 : row.escAt == kLast ? Looks(kind) : row.escAt;
     ExpectTheRoad(kind, row.name, row.road, escAt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, PageRoadsRoomTable,
-                         ::testing::Combine(::testing::Values(&kRate, &kTrialBins, &kSpectrogram),
+                         ::testing::Combine(::testing::Values(kRate, kTrialBins, kSpectrogram),
                                             ::testing::ValuesIn(kRoads)),
-                         [](const ::testing::TestParamInfo<std::tuple<const PageKind*, RoadRow>>& info) {
+                         [](const ::testing::TestParamInfo<std::tuple<PageKind, RoadRow>>& info) {
                              // The page's and the row's names: letters and digits only.
-                             std::string name = std::string(std::get<0>(info.param)->name) + "_";
+                             std::string name = std::string(std::get<0>(info.param).name) + "_";
                              for (const char* c = std::get<1>(info.param).name; *c; ++c)
                                  if (std::isalnum(static_cast<unsigned char>(*c)))
                                      name += *c;
