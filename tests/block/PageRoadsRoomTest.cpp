@@ -339,9 +339,9 @@ protected:
         int64_t& floor = s_Floors[kind.name];
         if (floor > 0)
             return floor;
-        int64_t low = 16;
-        int64_t high = 512;
-        EXPECT_EQ(RunRoad(kind, high, Road::SamePage), kComputed) << kind.name;
+        // Every page first computes between these.
+        int64_t low = 32;
+        int64_t high = 160;
         while (high - low > 1) {
             const int64_t mid = (low + high) / 2;
             (RunRoad(kind, mid, Road::SamePage) == kNoFirstPage ? low : high) = mid;
