@@ -5,9 +5,11 @@
 // the size a page is always kept at, each with a bigger page:
 //   a rate histogram of 9.6 MB (1,200,000 bins of 0.05 ms over 60 s),
 //     the bigger one over 120 s;
-//   trial bin counts of 32 neurons around 99 events (300 bins of 1 ms),
+//   trial bin counts of 32 neurons around 99 events (300 bins of 1 ms; 30 MB
+//     in memory, most of it the results themselves, not their arrays),
 //     the bigger one of 600 bins;
-//   a spectrogram of 4000 shifts of 256 values, the bigger one of 5600.
+//   a spectrogram of 4000 shifts of 256 values (13 MB in memory), the
+//     bigger one of 5600.
 // The test walks a few rooms of the band; QEL_ROOM_TABLE=full walks every
 // room in 2 MB steps and prints the table and, for a recalculation of the
 // same page in a roomy group and in the tightest one where it computes, its
@@ -22,9 +24,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <ostream>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
