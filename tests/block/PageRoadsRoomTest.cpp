@@ -1,18 +1,37 @@
-// Every road that replaces a page, in memory groups of every size in 2 MB
-// steps from where the page first computes to where the bigger page
-// computes with room to spare: the road computes, or the page before comes
-// back byte for byte with a status that says so, and nothing is ended by
-// the kernel. The page is a real rate histogram of 9.6 MB (1,200,000 bins
-// of 0.05 ms over 60 s), over the size a page is always kept at; the bigger
-// page is over 120 s.
+// Every road that replaces a page, in memory groups from where the page
+// first computes to where the bigger page computes with room to spare: the
+// road computes, or the page before comes back byte for byte with a status
+// that says so, and nothing is ended by the kernel. Three real pages over
+// the size a page is always kept at, each with a bigger page:
+//   a rate histogram of 9.6 MB (1,200,000 bins of 0.05 ms over 60 s),
+//     the bigger one over 120 s;
+//   trial bin counts of 32 neurons around 99 events (300 bins of 1 ms; 30 MB
+//     in memory, most of it the results themselves, not their arrays),
+//     the bigger one of 600 bins;
+//   a spectrogram of 4000 shifts of 256 values (13 MB in memory), the
+//     bigger one of 5600.
+// The test walks a few rooms of the band; QEL_ROOM_TABLE=full walks every
+// room in 2 MB steps and prints the table and, for a recalculation of the
+// same page in a roomy group and in the tightest one where it computes, its
+// peak and CPU time in five rounds.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <tuple>
+#include <vector>
+
+#include <sys/resource.h>
 
 #include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterNames.h"
@@ -24,21 +43,43 @@
 
 namespace {
 
-constexpr int kRate = AnalysisTypeNumber(AnalysisType::RateHistogram);
-constexpr double kPageBin = 0.00005;
-constexpr double kPageSeconds = 60.0;
-constexpr double kBiggerSeconds = 120.0;
-// Below the least bin of the rate histogram.
-constexpr double kInvalidBin = 0.00002;
+using namespace ParamName;
+
+// One analysis's page: its settings, the parameter that makes the page
+// bigger, and a parameter value it refuses.
+struct PageKind {
+    const char* name;
+    AnalysisType type;
+    ParameterName size;
+    double page;
+    double bigger;
+    ParameterName refusedParameter;
+    double valid;
+    double refused;
+    // The groups above the page's floor the table walks: up to where the
+    // bigger page computes with room to spare.
+    int64_t spanMB;
+};
+
+constexpr int kTrialNeurons = 32;
+// The signal's sampling rate, the fixture's timestamp frequency.
+constexpr double kSignalRate = 20000.0;
+constexpr int kSignalSamples = 1500000;
+
+const PageKind kRate{"Rate", AnalysisType::RateHistogram, kXMaxSec, 60.0, 120.0, kBinSec, 0.00005, 0.00002, 40};
+const PageKind kTrialBins{"TrialBinCounts", AnalysisType::TrialBinCounts, kXMaxSec, 0.15, 0.45, kBinSec, 0.001,
+                          0.00002, 100};
+const PageKind kSpectrogram{"Spectrogram", AnalysisType::Spectrogram, kSpectrogramNumberOfShifts, 4000.0, 5600.0,
+                            kShiftSec, 256.5 / kSignalRate, 0.0, 50};
 
 enum class Road {
     SamePage,      // F5, nothing changed
-    BiggerPage,    // F5 after a smaller bin
+    BiggerPage,    // F5 with the parameter that makes the page bigger
     Undo,          // back to the page from the bigger one
     Redo,          // the bigger page again after an undo
     Template,      // a template of the bigger page
     OtherAnalysis, // another block applied in the window
-    InvalidBin,    // F5 after a bin below the least
+    InvalidParameter, // F5 after a parameter the analysis refuses
     EscAtStart,    // Esc at the bigger page's first look for keys
     EscInMiddle,   // at its middle one
     EscAtEnd,      // at its last one
@@ -74,114 +115,212 @@ const char* Mark(int code)
     }
 }
 
+bool FullTable()
+{
+    const char* table = std::getenv("QEL_ROOM_TABLE");
+    return table && std::string(table) == "full";
+}
+
+// The groups of each mark, as runs of 2 MB steps ("67-79 83").
+std::string Runs(const std::vector<std::pair<int64_t, int>>& table, int code)
+{
+    std::string text;
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (table[i].second != code)
+            continue;
+        size_t j = i;
+        while (j + 1 < table.size() && table[j + 1].second == code)
+            ++j;
+        text += (text.empty() ? "" : " ") + std::to_string(table[i].first);
+        if (j > i)
+            text += "-" + std::to_string(table[j].first);
+        i = j;
+    }
+    return text;
+}
+
 class PageRoadsRoomTest : public BlockTest {
 protected:
+    PageRoadsRoomTest()
+    {
+        // The trial bin counts' neurons and the spectrogram's signal.
+        for (int i = 0; i < kTrialNeurons; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "Unit%02da", i + 1);
+            auto* neuron = new CPar(name, m_Doc->m_TimestampFrequency, 0);
+            for (int32_t t = 101 + 37 * i; t < m_Doc->m_EndTick; t += 613 + 7 * i)
+                neuron->m_Timestamps.push_back(t);
+            m_Doc->m_Neurons.push_back(neuron);
+            m_Units.push_back(neuron);
+        }
+        m_Signal = new CPar("AD02", PAR_CONTINUOUS);
+        m_Signal->m_Value = m_Doc->m_TimestampFrequency;
+        m_Signal->m_Y = kSignalRate;
+        m_Signal->m_Timestamps = {0};
+        m_Signal->m_Ends = {0, kSignalSamples};
+        m_Signal->m_Samples.resize(kSignalSamples);
+        uint32_t noise = 1;
+        for (size_t i = 0; i < m_Signal->m_Samples.size(); ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            m_Signal->m_Samples[i] = static_cast<int16_t>(std::lround(2000.0 * std::sin(0.05 * static_cast<double>(i))) +
+                                                          static_cast<int>(noise >> 24) - 128);
+        }
+        m_Signal->m_ADFactor = 0.01;
+        m_Doc->m_Continuous.push_back(m_Signal);
+        m_Doc->UpdateVariableLists(SELECT_NEURONS);
+    }
     void TearDown() override { SetMemoryStatusSource({}); }
 
-    std::unique_ptr<CBlock> RateBlock(double seconds)
+    std::vector<CPar*> Variables(const PageKind& kind) const
     {
-        m_View.m_Vars = {m_Neuron1};
-        auto block = MakeBlock(kRate);
-        // The range given, not the file's.
-        SetParameterInt(block->m_Params, ParamName::kXMinXMaxType, 1);
-        SetParameterDouble(block->m_Params, ParamName::kXMinSec, 0.0);
-        SetParameterDouble(block->m_Params, ParamName::kXMaxSec, seconds);
-        SetParameterDouble(block->m_Params, ParamName::kBinSec, kPageBin);
+        switch (kind.type) {
+        case AnalysisType::TrialBinCounts:
+            return m_Units;
+        case AnalysisType::Spectrogram:
+            return {m_Signal};
+        default:
+            return {m_Neuron1};
+        }
+    }
+
+    // A block of the kind's page, or of its bigger page.
+    std::unique_ptr<CBlock> PageBlock(const PageKind& kind, bool bigger)
+    {
+        m_View.m_Vars = Variables(kind);
+        auto block = MakeBlock(AnalysisTypeNumber(kind.type));
+        const ParList& params = block->m_Params;
+        switch (kind.type) {
+        case AnalysisType::TrialBinCounts: {
+            CPar* reference = block->FindParameter(kReference);
+            reference->m_IntValue = reference->FindChoiceByShortName("Event1");
+            SetParameterDouble(params, kXMinSec, -0.15);
+            break;
+        }
+        case AnalysisType::Spectrogram:
+            SetParameterInt(params, kSpectrogramNumberOfFrValues, 4); // 256
+            SetParameterDouble(params, kStartSec, 0.0);
+            break;
+        default:
+            // The range given, not the file's.
+            SetParameterInt(params, kXMinXMaxType, 1);
+            SetParameterDouble(params, kXMinSec, 0.0);
+            break;
+        }
+        SetParameterDouble(params, kind.refusedParameter, kind.valid);
+        SetParameterDouble(params, kind.size, bigger ? kind.bigger : kind.page);
         return block;
     }
 
     // In a child kept to a group of groupMB: the page, then the road.
-    int RunRoad(int64_t groupMB, Road road, int escAt = 0)
+    // `measure` prints the peak and CPU time of the road.
+    int RunRoad(const PageKind& kind, int64_t groupMB, Road road, int escAt = 0, bool measure = false)
     {
-        return RunCodeInMemoryGroup(
-            groupMB << 20,
-            [&] {
-                FakeBlockWindow window(m_Doc.get(), {m_Neuron1});
-                CBlock& block = *window.m_Block;
-                std::unique_ptr<CBlock> page = RateBlock(kPageSeconds);
-                if (ApplyBlockInWindow(window, *page) != 1)
+        return RunCodeInMemoryGroup(groupMB << 20, [&] {
+            const int64_t base = ResidentBytes();
+            FakeBlockWindow window(m_Doc.get(), Variables(kind));
+            CBlock& block = *window.m_Block;
+            std::unique_ptr<CBlock> page = PageBlock(kind, false);
+            if (ApplyBlockInWindow(window, *page) != 1)
+                return int{kNoFirstPage};
+            page.reset();
+            // The child leaves no snapshot behind.
+            struct Snapshots {
+                CBlock& block;
+                ~Snapshots() { block.DeleteUndoFiles(); }
+            } snapshots{block};
+            block.m_SnapshotsEnabled = 1;
+            AssumeRoomForSnapshots(block);
+            const uint64_t pageA = ResultsHash(block.m_Results);
+            m_App.m_LastStopped = -1;
+            int computed = 0;
+            // Whether the window holds the page before, as it was.
+            auto pageBefore = [&] {
+                return ResultsHash(block.m_Results) == pageA &&
+                       GetParameterDouble(block.m_Params, kind.refusedParameter, -1.0) == kind.valid &&
+                       GetParameterDouble(block.m_Params, kind.size, -1.0) == kind.page;
+            };
+            const int64_t pageBytes = ResidentBytes() - base;
+            rusage before{};
+            if (measure) {
+                ::getrusage(RUSAGE_SELF, &before);
+                std::ofstream("/proc/self/clear_refs") << "5";
+            }
+            switch (road) {
+            case Road::SamePage:
+                computed = block.Recalculate();
+                break;
+            case Road::BiggerPage:
+            case Road::Undo:
+            case Road::Redo:
+                block.SaveUndoSnapshot(0);
+                SetParameterDouble(block.m_Params, kind.size, kind.bigger);
+                computed = block.Recalculate();
+                if (road == Road::BiggerPage || !computed)
+                    break;
+                return UndoAndRedo(kind, block, road, pageBefore);
+            case Road::Template: {
+                std::unique_ptr<CBlock> bigger = PageBlock(kind, true);
+                const std::string path = (m_TemplateFolder / "bigger.qtp").string();
+                if (bigger->SaveTemplate(path.c_str(), 0, 1) != 1)
                     return int{kNoFirstPage};
-                page.reset();
-                // The child leaves no snapshot behind.
-                struct Snapshots {
-                    CBlock& block;
-                    ~Snapshots() { block.DeleteUndoFiles(); }
-                } snapshots{block};
-                block.m_SnapshotsEnabled = 1;
-                AssumeRoomForSnapshots(block);
-                const uint64_t pageA = ResultsHash(block.m_Results);
-                m_App.m_LastStopped = -1;
-                int computed = 0;
-                // Whether the window holds the page before, as it was.
-                auto pageBefore = [&] {
-                    return ResultsHash(block.m_Results) == pageA &&
-                           GetParameterDouble(block.m_Params, ParamName::kBinSec, 0.0) == kPageBin &&
-                           GetParameterDouble(block.m_Params, ParamName::kXMaxSec, 0.0) == kPageSeconds;
-                };
-                switch (road) {
-                case Road::SamePage:
-                    computed = block.Recalculate();
-                    break;
-                case Road::BiggerPage:
-                case Road::Undo:
-                case Road::Redo:
-                    block.SaveUndoSnapshot(0);
-                    SetParameterDouble(block.m_Params, ParamName::kXMaxSec, kBiggerSeconds);
-                    computed = block.Recalculate();
-                    if (road == Road::BiggerPage || !computed)
-                        break;
-                    return UndoAndRedo(block, road, pageBefore);
-                case Road::Template: {
-                    std::unique_ptr<CBlock> bigger = RateBlock(kBiggerSeconds);
-                    const std::string path = (m_TemplateFolder / "bigger.qtp").string();
-                    if (bigger->SaveTemplate(path.c_str(), 0, 1) != 1)
-                        return int{kNoFirstPage};
-                    bigger.reset();
-                    computed = LoadTemplateInWindow(window, path, false);
-                    break;
-                }
-                case Road::OtherAnalysis: {
-                    std::unique_ptr<CBlock> bigger = RateBlock(kBiggerSeconds);
-                    computed = ApplyBlockInWindow(window, *bigger);
-                    break;
-                }
-                case Road::InvalidBin:
-                    SetParameterDouble(block.m_Params, ParamName::kBinSec, kInvalidBin);
-                    computed = block.Recalculate();
-                    break;
-                case Road::EscAtStart:
-                case Road::EscInMiddle:
-                case Road::EscAtEnd:
-                    SetParameterDouble(block.m_Params, ParamName::kXMaxSec, kBiggerSeconds);
-                    // Every look for keys finds them waiting.
-                    m_App.m_TickStep = 1000;
-                    m_App.m_Pumps = 0;
-                    m_App.m_CancelOnPump = escAt;
-                    computed = block.Recalculate();
-                    if (escAt == 0)
-                        return kLooks + m_App.m_Pumps;
-                    break;
-                }
-                // An Esc after the computation's last look finds it whole.
-                if (computed == 1)
-                    return road == Road::InvalidBin ? int{kPageLost} : int{kComputed};
-                if (!pageBefore())
-                    return int{kPageLost};
-                // Esc may come after a refusal in a tight group.
-                const int status = block.LastCalculationStopped() ? kStoppedPageKept : 0;
-                return m_App.m_LastStopped == status ? int{kPageBack} : int{kWrongStatus};
-            });
+                bigger.reset();
+                computed = LoadTemplateInWindow(window, path, false);
+                break;
+            }
+            case Road::OtherAnalysis: {
+                std::unique_ptr<CBlock> bigger = PageBlock(kind, true);
+                computed = ApplyBlockInWindow(window, *bigger);
+                break;
+            }
+            case Road::InvalidParameter:
+                SetParameterDouble(block.m_Params, kind.refusedParameter, kind.refused);
+                computed = block.Recalculate();
+                break;
+            case Road::EscAtStart:
+            case Road::EscInMiddle:
+            case Road::EscAtEnd:
+                SetParameterDouble(block.m_Params, kind.size, kind.bigger);
+                // Every look for keys finds them waiting.
+                m_App.m_TickStep = 1000;
+                m_App.m_Pumps = 0;
+                m_App.m_CancelOnPump = escAt;
+                computed = block.Recalculate();
+                if (escAt == 0)
+                    return kLooks + m_App.m_Pumps;
+                break;
+            }
+            if (measure) {
+                rusage after{};
+                ::getrusage(RUSAGE_SELF, &after);
+                const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+                const double cpu = seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) -
+                                   seconds(before.ru_stime);
+                std::printf("%s, a recalculation in a group of %lld MB: %s, page %.1f MB, peak %.1f MB, CPU %.3f s\n",
+                            kind.name, static_cast<long long>(groupMB), computed == 1 ? "computed" : "not computed",
+                            static_cast<double>(pageBytes) / (1 << 20),
+                            static_cast<double>(PeakResidentBytes() - base) / (1 << 20), cpu);
+            }
+            // An Esc after the computation's last look finds it whole.
+            if (computed == 1)
+                return road == Road::InvalidParameter ? int{kPageLost} : int{kComputed};
+            if (!pageBefore())
+                return int{kPageLost};
+            // Esc may come after a refusal in a tight group.
+            const int status = block.LastCalculationStopped() ? kStoppedPageKept : 0;
+            return m_App.m_LastStopped == status ? int{kPageBack} : int{kWrongStatus};
+        });
     }
 
     // From the bigger page, back to the page and (Redo) to the bigger page
     // again: each step takes its page, or is refused with the window's page
     // as it was.
-    template <class PageBefore> static int UndoAndRedo(CBlock& block, Road road, const PageBefore& pageBefore)
+    template <class PageBefore>
+    static int UndoAndRedo(const PageKind& kind, CBlock& block, Road road, const PageBefore& pageBefore)
     {
         const uint64_t pageB = ResultsHash(block.m_Results);
         const auto biggerPage = [&] {
             return ResultsHash(block.m_Results) == pageB &&
-                   GetParameterDouble(block.m_Params, ParamName::kXMaxSec, 0.0) == kBiggerSeconds;
+                   GetParameterDouble(block.m_Params, kind.size, -1.0) == kind.bigger;
         };
         block.Undo();
         if (biggerPage())
@@ -194,54 +333,95 @@ protected:
         return biggerPage() ? kComputed : pageBefore() ? kPageBack : kPageLost;
     }
 
-    // The smallest group of 1 MB steps where the page computes (found once).
-    int64_t PageFloor()
+    // The smallest group of 1 MB steps where the page computes (found once
+    // a run).
+    int64_t PageFloor(const PageKind& kind)
     {
-        static int64_t s_Floor = 0;
-        if (s_Floor > 0)
-            return s_Floor;
-        int64_t low = 16;
+        static std::map<std::string, int64_t> s_Floors;
+        int64_t& floor = s_Floors[kind.name];
+        if (floor > 0)
+            return floor;
+        // Every page first computes between these.
+        int64_t low = 32;
         int64_t high = 160;
         while (high - low > 1) {
             const int64_t mid = (low + high) / 2;
-            (RunRoad(mid, Road::SamePage) == kNoFirstPage ? low : high) = mid;
+            (RunRoad(kind, mid, Road::SamePage) == kNoFirstPage ? low : high) = mid;
         }
-        s_Floor = high;
+        floor = high;
         return high;
     }
 
-    // The road in every group from the page's floor up in 2 MB steps: never
-    // killed, the page before back where the road does not compute, and
-    // computed with room to spare at the top.
-    void ExpectTheRoad(const char* name, Road road, int escAt = 0)
+    // The groups a road is walked in: every 2 MB step of the span for the
+    // full table, else the floor's neighbours and a few steps of the band.
+    static std::vector<int64_t> Rooms(const PageKind& kind, int64_t floor)
     {
-        const int64_t floor = PageFloor();
-        std::string table = std::string(name) + " from " + std::to_string(floor) + " MB in 2 MB steps:";
-        int last = kNoFirstPage;
-        for (int64_t mb = floor; mb <= floor + 40; mb += 2) {
-            last = RunRoad(mb, road, escAt);
-            table += " " + std::string(Mark(last));
-            EXPECT_TRUE(last == kComputed || last == kPageBack || last == kNoFirstPage)
-                << name << ", a group of " << mb << " MB: " << Mark(last);
+        std::vector<int64_t> rooms;
+        if (FullTable()) {
+            for (int64_t mb = floor; mb <= floor + kind.spanMB; mb += 2)
+                rooms.push_back(mb);
+        } else {
+            for (const int64_t step : {0, 1, 2, 4, 8})
+                rooms.push_back(floor + kind.spanMB * step / 8 / 2 * 2);
         }
-        if (road == Road::InvalidBin || road == Road::EscAtStart || road == Road::EscInMiddle) {
-            EXPECT_EQ(last, kPageBack) << name << ", with room to spare";
+        return rooms;
+    }
+
+    // The road in every group of the band: never killed, the page before
+    // back where the road does not compute, and computed with room to spare
+    // at the top.
+    void ExpectTheRoad(const PageKind& kind, const char* name, Road road, int escAt = 0)
+    {
+        const int64_t floor = PageFloor(kind);
+        std::vector<std::pair<int64_t, int>> table;
+        std::string marks;
+        for (const int64_t mb : Rooms(kind, floor)) {
+            const int code = RunRoad(kind, mb, road, escAt);
+            table.emplace_back(mb, code);
+            marks += " " + std::string(Mark(code));
+            EXPECT_TRUE(code == kComputed || code == kPageBack || code == kNoFirstPage)
+                << kind.name << ", " << name << ", a group of " << mb << " MB: " << Mark(code);
+        }
+        const int last = table.back().second;
+        if (road == Road::InvalidParameter || road == Road::EscAtStart || road == Road::EscInMiddle) {
+            EXPECT_EQ(last, kPageBack) << kind.name << ", " << name << ", with room to spare";
         } else if (road != Road::EscAtEnd) {
-            EXPECT_EQ(last, kComputed) << name << ", with room to spare";
+            EXPECT_EQ(last, kComputed) << kind.name << ", " << name << ", with room to spare";
         }
-        std::cout << table << "\n";
+        std::cout << kind.name << ", " << name << ", from " << floor << " to " << table.back().first
+                  << " MB:" << marks << "\n";
+        std::string runs;
+        for (const int code : {int{kComputed}, int{kPageBack}, int{kPageLost}, int{kWrongStatus}, int{kNoFirstPage}, kGroupPassed}) {
+            const std::string rooms = Runs(table, code);
+            if (!rooms.empty())
+                runs += std::string(runs.empty() ? "" : "; ") + Mark(code) + " " + rooms;
+        }
+        std::cout << "  " << runs << "\n";
+        // The recalculation's cost, five rounds roomy and in the tightest
+        // group where it computes.
+        if (FullTable() && road == Road::SamePage) {
+            for (const auto& [mb, code] : table) {
+                if (code != kComputed)
+                    continue;
+                for (const int64_t group : {int64_t{2048}, mb})
+                    for (int round = 0; round < 5; ++round)
+                        RunRoad(kind, group, road, 0, true);
+                break;
+            }
+        }
     }
 
     // The looks for keys of the bigger page's computation, in a roomy group.
-    int Looks()
+    int Looks(const PageKind& kind)
     {
-        const int code = RunRoad(400, Road::EscAtStart);
-        EXPECT_GT(code, kLooks + 1);
+        const int code = RunRoad(kind, 400, Road::EscAtStart);
+        EXPECT_GT(code, kLooks + 1) << kind.name;
         return code - kLooks;
     }
-};
 
-} // namespace
+    std::vector<CPar*> m_Units;
+    CPar* m_Signal = nullptr;
+};
 
 struct RoadRow {
     const char* name;
@@ -253,29 +433,47 @@ struct RoadRow {
 constexpr int kMiddle = -1;
 constexpr int kLast = -2;
 
-class PageRoadsRoomTable : public PageRoadsRoomTest, public ::testing::WithParamInterface<RoadRow> {};
+const RoadRow kRoads[] = {{"F5, the same page", Road::SamePage, 0},
+                          {"F5, a bigger page", Road::BiggerPage, 0},
+                          {"undo", Road::Undo, 0},
+                          {"redo", Road::Redo, 0},
+                          {"a template", Road::Template, 0},
+                          {"another analysis", Road::OtherAnalysis, 0},
+                          {"an invalid parameter", Road::InvalidParameter, 0},
+                          {"Esc at the start", Road::EscAtStart, 1},
+                          {"Esc in the middle", Road::EscInMiddle, kMiddle},
+                          {"Esc at the end", Road::EscAtEnd, kLast}};
+
+// The test listing names a cell by its page and road.
+void PrintTo(const PageKind& kind, std::ostream* os)
+{
+    *os << kind.name;
+}
+void PrintTo(const RoadRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class PageRoadsRoomTable : public PageRoadsRoomTest,
+                           public ::testing::WithParamInterface<std::tuple<PageKind, RoadRow>> {};
+
+} // namespace
 
 TEST_P(PageRoadsRoomTable, ComputesOrGivesThePageBack)
 {
-    const RoadRow& row = GetParam();
-    const int escAt = row.escAt == kMiddle ? (Looks() + 1) / 2 : row.escAt == kLast ? Looks() : row.escAt;
-    ExpectTheRoad(row.name, row.road, escAt);
+    const PageKind& kind = std::get<0>(GetParam());
+    const RoadRow& row = std::get<1>(GetParam());
+    const int escAt = row.escAt == kMiddle ? (Looks(kind) + 1) / 2 : row.escAt == kLast ? Looks(kind) : row.escAt;
+    ExpectTheRoad(kind, row.name, row.road, escAt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, PageRoadsRoomTable,
-                         ::testing::Values(RoadRow{"F5, the same page", Road::SamePage, 0},
-                                           RoadRow{"F5, a bigger page", Road::BiggerPage, 0},
-                                           RoadRow{"undo", Road::Undo, 0}, RoadRow{"redo", Road::Redo, 0},
-                                           RoadRow{"a template", Road::Template, 0},
-                                           RoadRow{"another analysis", Road::OtherAnalysis, 0},
-                                           RoadRow{"an invalid bin", Road::InvalidBin, 0},
-                                           RoadRow{"Esc at the start", Road::EscAtStart, 1},
-                                           RoadRow{"Esc in the middle", Road::EscInMiddle, kMiddle},
-                                           RoadRow{"Esc at the end", Road::EscAtEnd, kLast}),
-                         [](const ::testing::TestParamInfo<RoadRow>& info) {
-                             // The row's name as a test name: letters and digits only.
-                             std::string name;
-                             for (const char* c = info.param.name; *c; ++c)
+                         ::testing::Combine(::testing::Values(kRate, kTrialBins, kSpectrogram),
+                                            ::testing::ValuesIn(kRoads)),
+                         [](const ::testing::TestParamInfo<std::tuple<PageKind, RoadRow>>& info) {
+                             // The page's and the row's names: letters and digits only.
+                             std::string name = std::string(std::get<0>(info.param).name) + "_";
+                             for (const char* c = std::get<1>(info.param).name; *c; ++c)
                                  if (std::isalnum(static_cast<unsigned char>(*c)))
                                      name += *c;
                              return name;
