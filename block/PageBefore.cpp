@@ -56,6 +56,12 @@ void CPageBefore::LetResultsGo()
     // The memory they held stays in the heap for the computation's small
     // blocks, and counts as room for them.
     m_FreedRoom = std::make_unique<CFreedRoom>();
+    // The variables the results name, for the give-back's check while the
+    // results themselves may wait in the file.
+    m_Named.clear();
+    for (const CPar* result : m_Results)
+        if (result && result->m_pVar)
+            m_Named.push_back(result->m_pVar);
     if (m_File.WriteOut(m_Results, CBlock::GetSnapshotFolder())) {
         m_Held = Held::OnDisk;
     } else {
@@ -93,10 +99,15 @@ CPageBefore::GivenBack CPageBefore::GiveBack(CBlock& block)
     CQelDoc* doc = block.m_pDoc;
     // Results that name a variable the document no longer has are not
     // drawn again.
-    if (doc)
+    if (doc) {
         for (const CPar* result : m_Results)
             if (result && result->m_pVar && !doc->HasVariable(result->m_pVar))
                 return GivenBack::Not;
+        if (m_File.HoldsResults())
+            for (const CPar* named : m_Named)
+                if (!doc->HasVariable(named))
+                    return GivenBack::Not;
+    }
     block.ResizeGraphRecords(0);
     if (m_Road == Road::WholeBlock) {
         // Every element of the block is replaced.
@@ -153,4 +164,5 @@ void CPageBefore::LetGo()
     m_Held = Held::Nothing;
     m_FreedRoom.reset();
     m_File.Close();
+    m_Named.clear();
 }

@@ -15,9 +15,10 @@
 // them costs a computation that finishes nothing. Results over
 // CBlock::kResultsKeptAside are held only as long as the memory has room
 // for them beside what the computation asks for (CYieldingRoom): at the
-// first ask that does not fit their arrays are lent to a file of the run's
-// held folder (CPageFile), and the computation goes on in the room it would
-// have had without them. A stop or a refusal reads them back, so the page
+// first ask that does not fit their arrays (and, for a page of many small
+// results, the results themselves) are lent to a file of the run's held
+// folder (CPageFile), and the computation goes on in the room it would have
+// had without them. A stop or a refusal reads them back, so the page
 // comes back as it was whatever the room; only where the disk refuses them
 // too are they let go, and then the page comes back without its results
 // and the status says why (NoRoom).
@@ -96,6 +97,8 @@ private:
     Road m_Road = Road::Results;
     Held m_Held = Held::Nothing;
     std::vector<unsigned char> m_State;
+    // The variables the results named as they went to the file.
+    std::vector<const CPar*> m_Named;
     ParList m_Results; // owned
     int m_FirstGraph = 0;
     // What made the results (owned).
@@ -107,6 +110,6 @@ private:
     // the replacement's (NoRoom); counted as room while the computation
     // runs.
     std::unique_ptr<CFreedRoom> m_FreedRoom;
-    // The arrays of the results lent to the disk (OnDisk).
+    // The arrays of the results, or the results, lent to the disk (OnDisk).
     CPageFile m_File;
 };

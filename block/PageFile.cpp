@@ -2,13 +2,18 @@
 #include "block/PageFile.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <string>
 #include <type_traits>
+#include <map>
+#include <set>
 #include <vector>
 
 #include <fcntl.h>
@@ -27,6 +32,10 @@ constexpr uint64_t kSlice = uint64_t{8} << 20;
 constexpr size_t kBuffer = size_t{64} << 10;
 // What the disk keeps free beside the file.
 constexpr uint64_t kDiskMargin = uint64_t{64} << 20;
+// The results themselves go to the file too where their own memory (beside
+// their arrays) comes to this much: a page of many small results. A page
+// of a few big ones keeps its results where they are, by pointer.
+constexpr uint64_t kObjectsLentFrom = uint64_t{1} << 20;
 
 // Every array of a result and of its sub-values, in one fixed order.
 template <class F> void ForEachArray(CPar& par, F&& f)
@@ -54,6 +63,283 @@ template <class F> void ForEachArray(const ParList& results, F&& f)
         if (result)
             ForEachArray(*result, f);
 }
+
+// Every result and sub-value, parents before their sub-values, in the
+// order ForEachArray visits them.
+void ForEachObject(CPar& par, const std::function<void(CPar&)>& f)
+{
+    f(par);
+    for (CPar* sub : par.m_SubValues)
+        if (sub)
+            ForEachObject(*sub, f);
+}
+
+// A result's own memory beside its arrays: where a page is many small
+// results (a spectrogram's shifts, the trials of bin counts), most of it.
+uint64_t ObjectBytes(const ParList& results, bool& lendable)
+{
+    uint64_t bytes = 0;
+    lendable = true;
+    for (CPar* result : results)
+        if (result)
+            ForEachObject(*result, [&](CPar& par) {
+                bytes += sizeof(CPar) + par.m_Name.capacity() + par.m_Text.capacity() + par.m_Choices.capacity() +
+                         par.m_DisplayText.capacity() + par.m_SubValues.capacity() * sizeof(CPar*);
+                for (const std::string& text : par.m_Strings)
+                    bytes += sizeof(std::string) + text.capacity();
+                // Nothing attaches one today; a result that holds one stays.
+                if (par.m_pAuto)
+                    lendable = false;
+            });
+    return bytes;
+}
+
+// A new field of a result must be written below as well.
+static_assert(sizeof(CPar) == 744, "every field of CPar is written to and read from the page file");
+
+// What a pointer of a result points at: one of the page's own results (by
+// its place in ForEachObject's order, as they come back elsewhere) or
+// something outside the page, which stays where it is.
+struct PointerRecord {
+    uint64_t kind = 0; // 0 outside the page, 1 a result of the page
+    uint64_t value = 0;
+};
+
+class CObjectWriter {
+public:
+    // Only the results something points at are indexed: the pointers of a
+    // page name a few variables of the document, if anything, and an index
+    // of every result would take memory just when it is short.
+    explicit CObjectWriter(const ParList& results)
+    {
+        std::set<const void*> pointed;
+        for (CPar* result : results)
+            if (result)
+                ForEachObject(*result, [&](CPar& par) {
+                    for (const void* p : {static_cast<const void*>(par.m_pObject), static_cast<const void*>(par.m_pVar),
+                                          static_cast<const void*>(par.m_pRefVar)})
+                        if (p)
+                            pointed.insert(p);
+                });
+        uint64_t index = 0;
+        for (CPar* result : results)
+            if (result)
+                ForEachObject(*result, [&](CPar& par) {
+                    if (pointed.count(&par))
+                        m_Index.emplace(&par, index);
+                    ++index;
+                });
+    }
+    template <class Out> void Write(Out& out, const ParList& results)
+    {
+        const uint64_t count = results.size();
+        out.Put(&count, sizeof count);
+        for (CPar* result : results) {
+            const uint64_t present = result ? 1 : 0;
+            out.Put(&present, sizeof present);
+            if (result)
+                WriteOne(out, *result);
+        }
+    }
+
+private:
+    template <class Out> static void Text(Out& out, const std::string& text)
+    {
+        const uint64_t size = text.size();
+        out.Put(&size, sizeof size);
+        out.Put(text.data(), text.size());
+    }
+    template <class Out> void Pointer(Out& out, const void* pointer)
+    {
+        PointerRecord record;
+        const auto it = m_Index.find(pointer);
+        if (it != m_Index.end()) {
+            record.kind = 1;
+            record.value = it->second;
+        } else {
+            record.value = reinterpret_cast<uintptr_t>(pointer);
+        }
+        out.Put(&record, sizeof record);
+    }
+    template <class Out> void WriteOne(Out& out, CPar& par)
+    {
+        const int32_t ints[] = {par.m_Type,           par.m_ExtraInt,        par.m_MaxLength,
+                                par.m_FileOffset,     par.m_ExtraFlag,       par.m_AlwaysRecompute,
+                                par.m_Channel,        par.m_Unit,            par.m_IsNeuron,
+                                par.m_IntValue,       par.m_Selected,        par.m_PointsPerWave,
+                                par.m_OnlineTsCapacity, par.m_OnlineSampleCapacity, par.m_OnlineCounters[0],
+                                par.m_OnlineCounters[1], par.m_OnlineCounters[2]};
+        const double doubles[] = {par.m_Low,    par.m_High,   par.m_Extra1, par.m_Extra2,   par.m_Extra3,
+                                  par.m_Extra4, par.m_Extra5, par.m_MinRaw, par.m_MaxRaw,   par.m_MeanMV,
+                                  par.m_Value,  par.m_X,      par.m_Y,      par.m_ADFactor, par.m_MVOffset,
+                                  par.m_Extra6, par.m_Extra7};
+        out.Put(ints, sizeof ints);
+        out.Put(doubles, sizeof doubles);
+        Text(out, par.m_Name);
+        Text(out, par.m_DisplayText);
+        Text(out, par.m_Text);
+        Text(out, par.m_Choices);
+        const uint64_t strings[2] = {par.m_Strings.size(), par.m_Strings.capacity()};
+        out.Put(strings, sizeof strings);
+        for (const std::string& text : par.m_Strings)
+            Text(out, text);
+        Pointer(out, par.m_pObject);
+        Pointer(out, par.m_pVar);
+        Pointer(out, par.m_pRefVar);
+        const uint64_t subs[2] = {par.m_SubValues.size(), par.m_SubValues.capacity()};
+        out.Put(subs, sizeof subs);
+        for (CPar* sub : par.m_SubValues) {
+            const uint64_t present = sub ? 1 : 0;
+            out.Put(&present, sizeof present);
+            if (sub)
+                WriteOne(out, *sub);
+        }
+    }
+
+    std::map<const void*, uint64_t> m_Index;
+};
+
+class CObjectReader {
+public:
+    // The results as they were written, or false (what was read is deleted).
+    template <class In> bool Read(In& in, ParList& results)
+    {
+        uint64_t count = 0;
+        if (!in.Get(&count, sizeof count) || count > (uint64_t{1} << 40))
+            return false;
+        ParList read;
+        bool whole = true;
+        try {
+            read.reserve(static_cast<size_t>(count));
+            for (uint64_t i = 0; whole && i < count; ++i) {
+                uint64_t present = 0;
+                whole = in.Get(&present, sizeof present);
+                if (whole && present) {
+                    read.push_back(new CPar());
+                    whole = ReadOne(in, *read.back());
+                } else if (whole) {
+                    read.push_back(nullptr);
+                }
+            }
+            whole = whole && Relink(read);
+        } catch (const std::exception&) {
+            whole = false;
+        }
+        if (!whole) {
+            DeleteParameters(read);
+            return false;
+        }
+        results.swap(read);
+        return true;
+    }
+
+private:
+    template <class In> static bool Text(In& in, std::string& text)
+    {
+        uint64_t size = 0;
+        if (!in.Get(&size, sizeof size) || size > (uint64_t{1} << 32))
+            return false;
+        text.resize(static_cast<size_t>(size));
+        return in.Get(text.data(), text.size());
+    }
+    template <class In> bool ReadOne(In& in, CPar& par)
+    {
+        m_Objects.push_back(&par);
+        int32_t ints[17] = {};
+        double doubles[17] = {};
+        if (!in.Get(ints, sizeof ints) || !in.Get(doubles, sizeof doubles))
+            return false;
+        par.m_Type = ints[0];
+        par.m_ExtraInt = ints[1];
+        par.m_MaxLength = ints[2];
+        par.m_FileOffset = ints[3];
+        par.m_ExtraFlag = ints[4];
+        par.m_AlwaysRecompute = ints[5];
+        par.m_Channel = ints[6];
+        par.m_Unit = ints[7];
+        par.m_IsNeuron = ints[8];
+        par.m_IntValue = ints[9];
+        par.m_Selected = ints[10];
+        par.m_PointsPerWave = ints[11];
+        par.m_OnlineTsCapacity = ints[12];
+        par.m_OnlineSampleCapacity = ints[13];
+        par.m_OnlineCounters[0] = ints[14];
+        par.m_OnlineCounters[1] = ints[15];
+        par.m_OnlineCounters[2] = ints[16];
+        par.m_Low = doubles[0];
+        par.m_High = doubles[1];
+        par.m_Extra1 = doubles[2];
+        par.m_Extra2 = doubles[3];
+        par.m_Extra3 = doubles[4];
+        par.m_Extra4 = doubles[5];
+        par.m_Extra5 = doubles[6];
+        par.m_MinRaw = doubles[7];
+        par.m_MaxRaw = doubles[8];
+        par.m_MeanMV = doubles[9];
+        par.m_Value = doubles[10];
+        par.m_X = doubles[11];
+        par.m_Y = doubles[12];
+        par.m_ADFactor = doubles[13];
+        par.m_MVOffset = doubles[14];
+        par.m_Extra6 = doubles[15];
+        par.m_Extra7 = doubles[16];
+        if (!Text(in, par.m_Name) || !Text(in, par.m_DisplayText) || !Text(in, par.m_Text) ||
+            !Text(in, par.m_Choices))
+            return false;
+        uint64_t strings[2] = {};
+        if (!in.Get(strings, sizeof strings) || strings[0] > strings[1] || strings[1] > (uint64_t{1} << 32))
+            return false;
+        par.m_Strings.reserve(static_cast<size_t>(strings[1]));
+        par.m_Strings.resize(static_cast<size_t>(strings[0]));
+        for (std::string& text : par.m_Strings)
+            if (!Text(in, text))
+                return false;
+        PointerRecord pointers[3];
+        if (!in.Get(pointers, sizeof pointers))
+            return false;
+        m_Pointers.push_back({&par, {pointers[0], pointers[1], pointers[2]}});
+        uint64_t subs[2] = {};
+        if (!in.Get(subs, sizeof subs) || subs[0] > subs[1] || subs[1] > (uint64_t{1} << 32))
+            return false;
+        par.m_SubValues.reserve(static_cast<size_t>(subs[1]));
+        for (uint64_t i = 0; i < subs[0]; ++i) {
+            uint64_t present = 0;
+            if (!in.Get(&present, sizeof present))
+                return false;
+            if (!present) {
+                par.m_SubValues.push_back(nullptr);
+                continue;
+            }
+            par.m_SubValues.push_back(new CPar());
+            if (!ReadOne(in, *par.m_SubValues.back()))
+                return false;
+        }
+        return true;
+    }
+    // The pointers between results of the page point at the new ones.
+    bool Relink(const ParList&)
+    {
+        for (const auto& [par, records] : m_Pointers) {
+            void* targets[3] = {};
+            for (int i = 0; i < 3; ++i) {
+                if (records[i].kind == 0) {
+                    targets[i] = reinterpret_cast<void*>(static_cast<uintptr_t>(records[i].value));
+                } else {
+                    if (records[i].value >= m_Objects.size())
+                        return false;
+                    targets[i] = m_Objects[static_cast<size_t>(records[i].value)];
+                }
+            }
+            par->m_pObject = targets[0];
+            par->m_pVar = static_cast<CPar*>(targets[1]);
+            par->m_pRefVar = static_cast<CPar*>(targets[2]);
+        }
+        return true;
+    }
+
+    std::vector<CPar*> m_Objects;
+    std::vector<std::pair<CPar*, std::array<PointerRecord, 3>>> m_Pointers;
+};
 
 // Starts the writing of [from, to) to the disk, and drops from the page
 // cache what was written before `from` once it is there: the computation
@@ -250,15 +536,21 @@ void CPageFile::Close()
         ::close(m_Fd);
     m_Fd = -1;
     m_Bytes = 0;
+    m_ObjectsLent = false;
 }
 
-bool CPageFile::WriteOut(const ParList& results, const std::string& folder)
+bool CPageFile::WriteOut(ParList& results, const std::string& folder)
 {
     Close();
     if (folder.empty())
         return false;
     uint64_t bytes = 0;
     ForEachArray(results, [&](auto& array) { bytes += array.size() * sizeof(array[0]); });
+    bool lendable = false;
+    const uint64_t objectBytes = ObjectBytes(results, lendable);
+    const bool objects = lendable && objectBytes >= kObjectsLentFrom;
+    if (objects)
+        bytes += objectBytes;
     const int fd = OpenUnnamed(folder);
     if (fd < 0)
         return false;
@@ -266,6 +558,8 @@ bool CPageFile::WriteOut(const ParList& results, const std::string& folder)
     try {
         if (DiskTakes(fd, bytes)) {
             CWriter out(fd);
+            if (objects)
+                CObjectWriter(results).Write(out, results);
             ForEachArray(results, [&](auto& array) {
                 const uint64_t head[2] = {array.size(), array.capacity()};
                 out.Put(head, sizeof head);
@@ -280,19 +574,27 @@ bool CPageFile::WriteOut(const ParList& results, const std::string& folder)
         ::close(fd);
         return false;
     }
-    ForEachArray(results, [](auto& array) { std::remove_reference_t<decltype(array)>().swap(array); });
+    if (objects)
+        DeleteParameters(results);
+    else
+        ForEachArray(results, [](auto& array) { std::remove_reference_t<decltype(array)>().swap(array); });
     m_Fd = fd;
     m_Bytes = static_cast<int64_t>(bytes);
+    m_ObjectsLent = objects;
     return true;
 }
 
-bool CPageFile::ReadBack(const ParList& results)
+bool CPageFile::ReadBack(ParList& results)
 {
     if (m_Fd < 0)
         return false;
     bool whole = true;
     try {
         CReader in(m_Fd);
+        if (m_ObjectsLent) {
+            DeleteParameters(results);
+            whole = CObjectReader().Read(in, results);
+        }
         ForEachArray(results, [&](auto& array) {
             uint64_t head[2] = {};
             if (!whole || !in.Get(head, sizeof head) || head[0] > head[1]) {

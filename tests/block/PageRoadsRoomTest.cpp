@@ -363,6 +363,9 @@ protected:
         } else {
             for (const int64_t step : {0, 1, 2, 4, 8})
                 rooms.push_back(floor + kind.spanMB * step / 8 / 2 * 2);
+            // The step above the floor, where a page that gives way only in
+            // part (its arrays, not its many small results) is refused.
+            rooms.insert(rooms.begin() + 1, floor + 2);
         }
         return rooms;
     }
@@ -381,6 +384,14 @@ protected:
             marks += " " + std::string(Mark(code));
             EXPECT_TRUE(code == kComputed || code == kPageBack || code == kNoFirstPage)
                 << kind.name << ", " << name << ", a group of " << mb << " MB: " << Mark(code);
+            // The page computed here, so computing it again must too: the
+            // page before gives way whole, its results as well as their
+            // arrays, however many small results it is made of. At the
+            // floor itself the heap a first computation leaves may tip a
+            // second one over, also where the page is simply deleted.
+            if (road == Road::SamePage && code != kNoFirstPage && mb > floor) {
+                EXPECT_EQ(code, kComputed) << kind.name << ", the same page again in a group of " << mb << " MB";
+            }
         }
         const int last = table.back().second;
         if (road == Road::InvalidParameter || road == Road::EscAtStart || road == Road::EscInMiddle) {
