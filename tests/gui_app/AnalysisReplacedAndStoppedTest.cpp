@@ -39,6 +39,23 @@ class AnalysisReplacedAndStoppedTest : public GraphViewTest {
 protected:
   CControlGrid* Grid() const { return m_App->m_pParGrid.data(); }
   int Row(const char* name) const { return Grid()->FindParam(name) + 1; }
+  // The long recording (100 kHz) in a rate histogram window whose block the
+  // grid shows.
+  void OpenLongRateHistograms(CQelView*& view) {
+    WriteLongRecording(100);
+    ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+    m_App->SelectAnalysis(m_App->GetActiveDoc(), static_cast<int>(AnalysisType::RateHistogram));
+    view = ActiveGraph();
+    ASSERT_NE(view, nullptr);
+    AssumeRoomForSnapshots(*view->Block());
+    view->OnActivateView();
+  }
+  // A bin typed into the grid and applied with F5.
+  void ApplyBin(const char* bin) {
+    Grid()->Core().SetCellText(Row("Bin (sec)"), bin);
+    Grid()->setFocus();
+    QTest::keyClick(Grid(), Qt::Key_F5);
+  }
   // The variable a choice cell shows, without its count.
   std::string Shown(const char* name) const {
     const GridRow& row = Grid()->Core().Row(Row(name));
@@ -440,21 +457,11 @@ private:
 // neuron), F5 with another bin, Esc: the page before comes back, with the
 // bin that made it, in the window and in the grid.
 TEST_F(AnalysisReplacedAndStoppedTest, ABigPageUndoBroughtBackComesBackAfterEsc) {
-  WriteLongRecording(100);
-  ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
-  CQelDoc* doc = m_App->GetActiveDoc();
-  m_App->SelectAnalysis(doc, static_cast<int>(AnalysisType::RateHistogram));
-  CQelView* view = ActiveGraph();
-  ASSERT_NE(view, nullptr);
-  AssumeRoomForSnapshots(*view->Block());
-  view->OnActivateView();
+  CQelView* view = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenLongRateHistograms(view));
   CBlock* block = view->Block();
   ASSERT_EQ(Grid()->Core().Element(), block);
-  const auto apply = [&](const char* bin) {
-    Grid()->Core().SetCellText(Row("Bin (sec)"), bin);
-    Grid()->setFocus();
-    QTest::keyClick(Grid(), Qt::Key_F5);
-  };
+  const auto apply = [&](const char* bin) { ApplyBin(bin); };
   apply("0.0001");
   ASSERT_TRUE(CBlock::ResultsLargerThan(block->m_Results, CBlock::kResultsKeptAside));
   const std::vector<std::vector<double>> values = Values(*block);
@@ -518,20 +525,10 @@ int UnnamedFilesIn(const std::string& folder) {
 // F5 lends the page to the disk; Esc then brings it back from there, and
 // the status says the page is as it was.
 TEST_F(AnalysisReplacedAndStoppedTest, APageLentToTheDiskComesBackAfterEscAndTheStatusSaysSo) {
-  WriteLongRecording(100);
-  ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
-  CQelDoc* doc = m_App->GetActiveDoc();
-  m_App->SelectAnalysis(doc, static_cast<int>(AnalysisType::RateHistogram));
-  CQelView* view = ActiveGraph();
-  ASSERT_NE(view, nullptr);
-  AssumeRoomForSnapshots(*view->Block());
-  view->OnActivateView();
+  CQelView* view = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenLongRateHistograms(view));
   CBlock* block = view->Block();
-  const auto apply = [&](const char* bin) {
-    Grid()->Core().SetCellText(Row("Bin (sec)"), bin);
-    Grid()->setFocus();
-    QTest::keyClick(Grid(), Qt::Key_F5);
-  };
+  const auto apply = [&](const char* bin) { ApplyBin(bin); };
   apply("0.0001");
   ASSERT_TRUE(CBlock::ResultsLargerThan(block->m_Results, CBlock::kResultsKeptAside));
   const std::vector<std::vector<double>> values = Values(*block);
