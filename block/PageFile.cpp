@@ -194,7 +194,7 @@ private:
                 m_Started = m_Offset;
                 // The oldest slices on their way, as far as the cache would
                 // hold more than it may with the next slice.
-                while (m_Ok && m_Offset - m_Settled + kSlice > m_InFlight) {
+                while (m_Ok && m_Settled < m_Started && m_Offset - m_Settled + kSlice > m_InFlight) {
                     const uint64_t to = std::min(m_Settled + kSlice, m_Started);
                     m_Ok = Settle(m_Fd, m_Settled, to);
                     m_Settled = to;
