@@ -47,7 +47,7 @@ bool CPageBefore::Take(CBlock& block, Road road)
     // A big page stays only as long as the computation has room beside it.
     if (CBlock::ResultsLargerThan(m_Results, CBlock::kResultsKeptAside))
         m_Yielding = std::make_unique<CYieldingRoom>(static_cast<int64_t>(CBlock::ResultBytes(m_Results)),
-                                                     [this] { LetResultsGo(); });
+                                                     [this] { LetResultsGo(); }, [this] { return m_File.Settle(); });
     return true;
 }
 

@@ -3,17 +3,19 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <string>
-#include <type_traits>
 #include <map>
+#include <memory>
 #include <set>
+#include <string>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 #include <fcntl.h>
@@ -23,12 +25,15 @@
 #include <unistd.h>
 
 #include "document/Par.h"
+#include "platform/MemoryStatus.h"
 
 namespace {
 
 // Handed to the disk and dropped from the page cache in slices of this
-// size, so that a memory group counts at most two slices of the file.
+// size.
 constexpr uint64_t kSlice = uint64_t{8} << 20;
+// The most of the page the page cache holds that the disk has not taken.
+constexpr uint64_t kMostInFlight = uint64_t{64} << 20;
 constexpr size_t kBuffer = size_t{64} << 10;
 // What the disk keeps free beside the file.
 constexpr uint64_t kDiskMargin = uint64_t{64} << 20;
@@ -37,41 +42,68 @@ constexpr uint64_t kDiskMargin = uint64_t{64} << 20;
 // of a few big ones keeps its results where they are, by pointer.
 constexpr uint64_t kObjectsLentFrom = uint64_t{1} << 20;
 
-// Every array of a result and of its sub-values, in one fixed order.
-template <class F> void ForEachArray(CPar& par, F&& f)
+// Every array of a result, in one fixed order: `f(array, bit)`.
+template <class F> void ForEachArrayOf(CPar& par, F&& f)
 {
-    f(par.m_Values);
-    f(par.m_Timestamps);
-    f(par.m_Ends);
-    f(par.m_FragmentBuffer);
-    f(par.m_TimestampBuffer);
-    f(par.m_EnvLevelStart);
-    f(par.m_EnvLevelCount);
-    f(par.m_Samples);
-    f(par.m_SampleBuffer);
-    f(par.m_EnvMin);
-    f(par.m_EnvMax);
-    f(par.m_Spare);
-    for (CPar* sub : par.m_SubValues)
-        if (sub)
-            ForEachArray(*sub, f);
+    f(par.m_Values, 0);
+    f(par.m_Timestamps, 1);
+    f(par.m_Ends, 2);
+    f(par.m_FragmentBuffer, 3);
+    f(par.m_TimestampBuffer, 4);
+    f(par.m_EnvLevelStart, 5);
+    f(par.m_EnvLevelCount, 6);
+    f(par.m_Samples, 7);
+    f(par.m_SampleBuffer, 8);
+    f(par.m_EnvMin, 9);
+    f(par.m_EnvMax, 10);
+    f(par.m_Spare, 11);
 }
 
-template <class F> void ForEachArray(const ParList& results, F&& f)
-{
-    for (CPar* result : results)
-        if (result)
-            ForEachArray(*result, f);
-}
-
-// Every result and sub-value, parents before their sub-values, in the
-// order ForEachArray visits them.
-void ForEachObject(CPar& par, const std::function<void(CPar&)>& f)
+// Every result and every sub-value below it, each before its sub-values.
+template <class F> void ForEachResult(CPar& par, F&& f)
 {
     f(par);
     for (CPar* sub : par.m_SubValues)
         if (sub)
-            ForEachObject(*sub, f);
+            ForEachResult(*sub, f);
+}
+
+template <class F> void ForEachResult(const ParList& results, F&& f)
+{
+    for (CPar* result : results)
+        if (result)
+            ForEachResult(*result, f);
+}
+
+// The arrays of a result that hold memory, one bit each: a result of a
+// page has one or two of its dozen, and only those are written, each with
+// its size and capacity.
+uint32_t ArraysHeld(CPar& par)
+{
+    uint32_t held = 0;
+    ForEachArrayOf(par, [&](auto& array, int bit) {
+        if (array.capacity() > 0)
+            held |= uint32_t{1} << bit;
+    });
+    return held;
+}
+
+// The page as the files hold it, handed to `put(data, size)`: for every
+// result, the bits of its arrays that hold memory, then for each of those
+// its size, its capacity and its elements.
+template <class F> void ForEachPiece(const ParList& results, F&& put)
+{
+    ForEachResult(results, [&](CPar& par) {
+        const uint32_t held = ArraysHeld(par);
+        put(&held, sizeof held);
+        ForEachArrayOf(par, [&](auto& array, int bit) {
+            if (!(held >> bit & 1))
+                return;
+            const uint64_t head[2] = {array.size(), array.capacity()};
+            put(head, sizeof head);
+            put(array.data(), array.size() * sizeof(array[0]));
+        });
+    });
 }
 
 // A result's own memory beside its arrays: where a page is many small
@@ -82,7 +114,7 @@ uint64_t ObjectBytes(const ParList& results, bool& lendable)
     lendable = true;
     for (CPar* result : results)
         if (result)
-            ForEachObject(*result, [&](CPar& par) {
+            ForEachResult(*result, [&](CPar& par) {
                 bytes += sizeof(CPar) + par.m_Name.capacity() + par.m_Text.capacity() + par.m_Choices.capacity() +
                          par.m_DisplayText.capacity() + par.m_SubValues.capacity() * sizeof(CPar*);
                 for (const std::string& text : par.m_Strings)
@@ -115,7 +147,7 @@ public:
         std::set<const void*> pointed;
         for (CPar* result : results)
             if (result)
-                ForEachObject(*result, [&](CPar& par) {
+                ForEachResult(*result, [&](CPar& par) {
                     for (const void* p : {static_cast<const void*>(par.m_pObject), static_cast<const void*>(par.m_pVar),
                                           static_cast<const void*>(par.m_pRefVar)})
                         if (p)
@@ -124,7 +156,7 @@ public:
         uint64_t index = 0;
         for (CPar* result : results)
             if (result)
-                ForEachObject(*result, [&](CPar& par) {
+                ForEachResult(*result, [&](CPar& par) {
                     if (pointed.count(&par))
                         m_Index.emplace(&par, index);
                     ++index;
@@ -341,63 +373,87 @@ private:
     std::vector<std::pair<CPar*, std::array<PointerRecord, 3>>> m_Pointers;
 };
 
-// Starts the writing of [from, to) to the disk, and drops from the page
-// cache what was written before `from` once it is there: the computation
-// goes on while the disk writes, and the cache holds at most two slices
-// that the disk has not taken yet.
-bool Settle(int fd, uint64_t done, uint64_t from, uint64_t to)
+// Starts the writing of [from, to) to the disk.
+bool StartWriting(int fd, uint64_t from, uint64_t to)
 {
-    if (to > from && ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(to - from),
-                                       SYNC_FILE_RANGE_WRITE) != 0)
-        return ::fdatasync(fd) == 0;
-    if (from > done) {
-        const auto offset = static_cast<off_t>(done);
-        const auto length = static_cast<off_t>(from - done);
-        if (::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                                                      SYNC_FILE_RANGE_WAIT_AFTER) != 0)
-            return false;
-        (void)::posix_fadvise(fd, offset, length, POSIX_FADV_DONTNEED);
-    }
+    if (to <= from)
+        return true;
+    if (::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE) == 0)
+        return true;
+    return ::fdatasync(fd) == 0;
+}
+
+// Waits until the disk has [from, to), then drops it from the page cache;
+// false where the disk failed it.
+bool Settle(int fd, uint64_t from, uint64_t to)
+{
+    if (to <= from)
+        return true;
+    const auto offset = static_cast<off_t>(from);
+    const auto length = static_cast<off_t>(to - from);
+    if (::sync_file_range(fd, offset, length,
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0)
+        return false;
+    (void)::posix_fadvise(fd, offset, length, POSIX_FADV_DONTNEED);
     return true;
 }
 
+// How much of the page the page cache may hold that the disk has not taken
+// yet: the memory's room less the margin every ask leaves, at least two
+// slices and at most kMostInFlight. The disk takes a page more slowly than
+// it is written; the writing waits for it only where the room is short.
+uint64_t InFlightRoom()
+{
+    const MemoryStatus status = QueryMemoryStatus();
+    const int64_t room = status.m_AvailableMB >= 0 ? (status.m_AvailableMB << 20) - kRoomMarginBytes : 0;
+    return std::clamp<uint64_t>(static_cast<uint64_t>(std::max<int64_t>(room, 0)), 2 * kSlice, kMostInFlight);
+}
+
+// Writes the page's pieces to a file, a slice at a time on its way to the
+// disk; at most `inFlight` of it is in the page cache and not on the disk.
 class CWriter {
 public:
-    explicit CWriter(int fd) : m_Fd(fd) { m_Buffer.reserve(kBuffer); }
+    CWriter(int fd, uint64_t inFlight)
+        : m_Fd(fd), m_InFlight(inFlight), m_Buffer(std::make_unique<unsigned char[]>(kBuffer))
+    {
+    }
 
     void Put(const void* data, size_t size)
     {
         if (!m_Ok || size == 0)
             return;
-        if (m_Buffer.size() + size <= kBuffer) {
-            const auto* bytes = static_cast<const unsigned char*>(data);
-            m_Buffer.insert(m_Buffer.end(), bytes, bytes + size);
+        if (m_Used + size <= kBuffer) {
+            std::memcpy(m_Buffer.get() + m_Used, data, size);
+            m_Used += size;
             return;
         }
         Flush();
         if (size < kBuffer)
             Put(data, size);
         else
-            Write(data, size);
+            Write(static_cast<const unsigned char*>(data), size);
     }
-    bool Finish()
+    // Writes what is left and starts its way to the disk: [*from, *to) is
+    // then on its way and not yet settled.
+    bool Finish(uint64_t& from, uint64_t& to)
     {
         Flush();
-        m_Ok = m_Ok && Settle(m_Fd, m_Dropped, m_Settled, m_Offset);
+        m_Ok = m_Ok && StartWriting(m_Fd, m_Started, m_Offset);
+        from = m_Settled;
+        to = m_Offset;
         return m_Ok;
     }
 
 private:
     void Flush()
     {
-        Write(m_Buffer.data(), m_Buffer.size());
-        m_Buffer.clear();
+        Write(m_Buffer.get(), m_Used);
+        m_Used = 0;
     }
-    void Write(const void* data, size_t size)
+    void Write(const unsigned char* bytes, size_t size)
     {
-        const auto* bytes = static_cast<const unsigned char*>(data);
         while (m_Ok && size > 0) {
-            const size_t piece = static_cast<size_t>(std::min<uint64_t>(size, kSlice - (m_Offset - m_Settled)));
+            const size_t piece = static_cast<size_t>(std::min<uint64_t>(size, kSlice - (m_Offset - m_Started)));
             const ssize_t written = ::write(m_Fd, bytes, piece);
             if (written < 0 && errno == EINTR)
                 continue;
@@ -408,21 +464,30 @@ private:
             bytes += written;
             size -= static_cast<size_t>(written);
             m_Offset += static_cast<uint64_t>(written);
-            if (m_Offset - m_Settled >= kSlice) {
-                m_Ok = Settle(m_Fd, m_Dropped, m_Settled, m_Offset);
-                m_Dropped = m_Settled;
-                m_Settled = m_Offset;
+            if (m_Offset - m_Started >= kSlice) {
+                m_Ok = StartWriting(m_Fd, m_Started, m_Offset);
+                m_Started = m_Offset;
+                // The oldest slices on their way, as far as the cache would
+                // hold more than it may with the next slice.
+                while (m_Ok && m_Settled < m_Started && m_Offset - m_Settled + kSlice > m_InFlight) {
+                    const uint64_t to = std::min(m_Settled + kSlice, m_Started);
+                    m_Ok = Settle(m_Fd, m_Settled, to);
+                    m_Settled = to;
+                }
             }
         }
     }
 
     int m_Fd;
+    uint64_t m_InFlight;
     bool m_Ok = true;
     uint64_t m_Offset = 0;
-    // Handed to the disk up to here, dropped from the cache up to here.
+    // Started on its way to the disk up to here; settled (on the disk and
+    // out of the cache) up to here.
+    uint64_t m_Started = 0;
     uint64_t m_Settled = 0;
-    uint64_t m_Dropped = 0;
-    std::vector<unsigned char> m_Buffer;
+    std::unique_ptr<unsigned char[]> m_Buffer;
+    size_t m_Used = 0;
 };
 
 class CReader {
@@ -523,6 +588,49 @@ bool DiskTakes(int fd, uint64_t bytes)
     return available >= bytes + kDiskMargin;
 }
 
+// Closes a file in a thread of its own. Closing the last descriptor of an
+// unnamed file gives its blocks back to the file system, which for a page
+// of some 80 MB takes it tens of milliseconds: neither the computation that
+// let the page go nor the page given back waits for that.
+void CloseAside(int fd)
+{
+    try {
+        std::thread([fd] { ::close(fd); }).detach();
+        return;
+    } catch (const std::exception&) {
+        // No thread to be had: closed here.
+    }
+    ::close(fd);
+}
+
+// Settles [from, to) of the file in a thread of its own (on a descriptor of
+// its own, closed there), so that the computation the page gave way to
+// does not wait for the disk; `failed` says where the disk failed any of it.
+// Settled here where no thread is to be had.
+std::thread SettleAside(int fd, uint64_t from, uint64_t to, const std::shared_ptr<std::atomic<bool>>& failed)
+{
+    if (to <= from)
+        return {};
+    auto settle = [from, to, failed](int file) {
+        for (uint64_t at = from; at < to; at += kSlice)
+            if (!Settle(file, at, std::min(at + kSlice, to)))
+                *failed = true;
+    };
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own >= 0) {
+        try {
+            return std::thread([settle, own] {
+                settle(own);
+                ::close(own);
+            });
+        } catch (const std::exception&) {
+            ::close(own);
+        }
+    }
+    settle(fd);
+    return {};
+}
+
 } // namespace
 
 CPageFile::~CPageFile()
@@ -532,8 +640,12 @@ CPageFile::~CPageFile()
 
 void CPageFile::Close()
 {
+    // What is still on its way ends on its own.
+    if (m_Settling.joinable())
+        m_Settling.detach();
+    m_SettleFailed.reset();
     if (m_Fd >= 0)
-        ::close(m_Fd);
+        CloseAside(m_Fd);
     m_Fd = -1;
     m_Bytes = 0;
     m_ObjectsLent = false;
@@ -545,7 +657,9 @@ bool CPageFile::WriteOut(ParList& results, const std::string& folder)
     if (folder.empty())
         return false;
     uint64_t bytes = 0;
-    ForEachArray(results, [&](auto& array) { bytes += array.size() * sizeof(array[0]); });
+    ForEachResult(results, [&](CPar& par) {
+        ForEachArrayOf(par, [&](auto& array, int) { bytes += array.size() * sizeof(array[0]); });
+    });
     bool lendable = false;
     const uint64_t objectBytes = ObjectBytes(results, lendable);
     const bool objects = lendable && objectBytes >= kObjectsLentFrom;
@@ -555,17 +669,15 @@ bool CPageFile::WriteOut(ParList& results, const std::string& folder)
     if (fd < 0)
         return false;
     bool written = false;
+    uint64_t from = 0;
+    uint64_t to = 0;
     try {
         if (DiskTakes(fd, bytes)) {
-            CWriter out(fd);
+            CWriter out(fd, InFlightRoom());
             if (objects)
                 CObjectWriter(results).Write(out, results);
-            ForEachArray(results, [&](auto& array) {
-                const uint64_t head[2] = {array.size(), array.capacity()};
-                out.Put(head, sizeof head);
-                out.Put(array.data(), array.size() * sizeof(array[0]));
-            });
-            written = out.Finish();
+            ForEachPiece(results, [&](const void* data, size_t size) { out.Put(data, size); });
+            written = out.Finish(from, to);
         }
     } catch (const std::exception&) {
         written = false;
@@ -577,10 +689,22 @@ bool CPageFile::WriteOut(ParList& results, const std::string& folder)
     if (objects)
         DeleteParameters(results);
     else
-        ForEachArray(results, [](auto& array) { std::remove_reference_t<decltype(array)>().swap(array); });
+        ForEachResult(results, [](CPar& par) {
+            ForEachArrayOf(par, [](auto& array, int) { std::remove_reference_t<decltype(array)>().swap(array); });
+        });
     m_Fd = fd;
     m_Bytes = static_cast<int64_t>(bytes);
     m_ObjectsLent = objects;
+    m_SettleFailed = std::make_shared<std::atomic<bool>>(false);
+    m_Settling = SettleAside(fd, from, to, m_SettleFailed);
+    return true;
+}
+
+bool CPageFile::Settle()
+{
+    if (!m_Settling.joinable())
+        return false;
+    m_Settling.join();
     return true;
 }
 
@@ -588,22 +712,33 @@ bool CPageFile::ReadBack(ParList& results)
 {
     if (m_Fd < 0)
         return false;
-    bool whole = true;
+    // The disk must have all of it.
+    Settle();
+    bool whole = !(m_SettleFailed && *m_SettleFailed);
     try {
         CReader in(m_Fd);
-        if (m_ObjectsLent) {
+        if (whole && m_ObjectsLent) {
             DeleteParameters(results);
             whole = CObjectReader().Read(in, results);
         }
-        ForEachArray(results, [&](auto& array) {
-            uint64_t head[2] = {};
-            if (!whole || !in.Get(head, sizeof head) || head[0] > head[1]) {
+        ForEachResult(results, [&](CPar& par) {
+            uint32_t held = 0;
+            if (!whole || !in.Get(&held, sizeof held)) {
                 whole = false;
                 return;
             }
-            array.reserve(head[1]);
-            array.resize(head[0]);
-            whole = in.Get(array.data(), array.size() * sizeof(array[0]));
+            ForEachArrayOf(par, [&](auto& array, int bit) {
+                if (!whole || !(held >> bit & 1))
+                    return;
+                uint64_t head[2] = {};
+                if (!in.Get(head, sizeof head) || head[0] > head[1]) {
+                    whole = false;
+                    return;
+                }
+                array.reserve(head[1]);
+                array.resize(head[0]);
+                whole = in.Get(array.data(), array.size() * sizeof(array[0]));
+            });
         });
     } catch (const std::exception&) {
         whole = false;

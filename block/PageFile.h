@@ -11,11 +11,21 @@
 // the new ones.
 //
 // The file has no name (it goes with its descriptor, also when the program
-// is killed), and its pages are handed to the disk as they go out, so that
-// the page cache of a memory group never holds more than two slices of it
-// that the disk has not taken.
+// is killed). Its pages are handed to the disk as they go out and dropped
+// from the page cache once the disk has them: the cache holds no more of
+// it that the disk has not taken than the memory's room leaves beside the
+// margin of every ask (two slices at least), and the writing waits for the
+// disk only beyond that. What is still on its way when the last slice is
+// written goes on to the disk in a thread of its own while the computation
+// runs; an ask that does not fit waits for it first (Settle), and a read
+// back waits for all of it. Each result writes only the arrays that hold
+// memory. The file is closed in a thread of its own: giving its blocks back
+// to the file system is not the computation's wait.
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "analyses/ParameterList.h"
 
@@ -31,7 +41,7 @@ public:
     // writes and deletes the results too, leaving `results` empty. False
     // where the folder cannot take them (none, no room on its disk, a folder
     // kept in memory, a failed write): nothing is freed then, and no file is
-    // held.
+    // held. A write the disk fails once they are freed makes ReadBack false.
     bool WriteOut(ParList& results, const std::string& folder);
     // Reads the arrays back into `results`, which must be those written out
     // and unchanged since (or, where the results went too, empty: they are
@@ -42,6 +52,9 @@ public:
     // True while the results themselves wait in the file.
     bool HoldsResults() const { return m_Fd >= 0 && m_ObjectsLent; }
     bool Holds() const { return m_Fd >= 0; }
+    // Waits until the disk has what is still on its way to it (and the
+    // page cache let go of it); true where anything was.
+    bool Settle();
     void Close();
     // Bytes of arrays written out.
     int64_t Bytes() const { return m_Bytes; }
@@ -50,4 +63,8 @@ private:
     int m_Fd = -1;
     int64_t m_Bytes = 0;
     bool m_ObjectsLent = false;
+    // The last slices on their way to the disk as the computation goes on,
+    // and whether the disk failed any of them.
+    std::thread m_Settling;
+    std::shared_ptr<std::atomic<bool>> m_SettleFailed;
 };

@@ -303,8 +303,9 @@ int64_t CFreedRoom::Left()
     return std::clamp<int64_t>(free, 0, room->m_Bytes);
 }
 
-CYieldingRoom::CYieldingRoom(int64_t bytes, std::function<void()> letGo)
-    : m_Bytes(std::max<int64_t>(bytes, 0)), m_LetGo(std::move(letGo)), m_Outer(t_Yielding)
+CYieldingRoom::CYieldingRoom(int64_t bytes, std::function<void()> letGo, std::function<bool()> settle)
+    : m_Bytes(std::max<int64_t>(bytes, 0)), m_LetGo(std::move(letGo)), m_Settle(std::move(settle)),
+      m_Outer(t_Yielding)
 {
     t_Yielding = this;
 }
@@ -320,6 +321,22 @@ CYieldingRoom::~CYieldingRoom()
 
 bool CYieldingRoom::GiveWayTo(int64_t bytes, bool smallBlocks)
 {
+    const auto fits = [&] {
+        if (HasRoomFor(bytes))
+            return true;
+        const int64_t kept = smallBlocks ? CFreedRoom::Left() : 0;
+        return kept > 0 && HasRoomFor(bytes - kept);
+    };
+    // What was let go and is still on its way out of the memory leaves
+    // first.
+    bool settled = false;
+    for (CYieldingRoom* room = t_Yielding; room; room = room->m_Outer)
+        if (room->m_GaveWay && room->m_Settle) {
+            const CRoomWatchPause pause;
+            settled = room->m_Settle() || settled;
+        }
+    if (settled && fits())
+        return true;
     // The most that letting go of all of it could give back: where even
     // that leaves the ask short, nothing is let go for nothing.
     int64_t most = 0;
@@ -337,11 +354,15 @@ bool CYieldingRoom::GiveWayTo(int64_t bytes, bool smallBlocks)
             const CRoomWatchPause pause;
             room->m_LetGo();
         }
-        if (HasRoomFor(bytes))
+        if (fits())
             return true;
-        if (smallBlocks) {
-            const int64_t kept = CFreedRoom::Left();
-            if (kept > 0 && HasRoomFor(bytes - kept))
+        if (room->m_Settle) {
+            bool waited = false;
+            {
+                const CRoomWatchPause pause;
+                waited = room->m_Settle();
+            }
+            if (waited && fits())
                 return true;
         }
         ReleaseFreeMemory();

@@ -146,10 +146,15 @@ private:
 // stays: `bytes` is what it holds as its owner counts it, and what letting
 // go gives back is taken to be at most twice that and kRoomCheckBytes more
 // (the allocator's headers, the pages it shares with other blocks). The
-// watches of the thread do not count what letting go frees.
+// watches of the thread do not count what letting go frees. Letting go may
+// leave some of it on its way out (the page cache of a file it was written
+// to, on its way to the disk): `settle` waits until that is gone, true where
+// there was any. An ask that finds no room has it settled before it lets go
+// of anything else or refuses, so what is on its way never refuses what
+// would fit without it.
 class CYieldingRoom {
 public:
-    CYieldingRoom(int64_t bytes, std::function<void()> letGo);
+    CYieldingRoom(int64_t bytes, std::function<void()> letGo, std::function<bool()> settle = {});
     ~CYieldingRoom();
     CYieldingRoom(const CYieldingRoom&) = delete;
     CYieldingRoom& operator=(const CYieldingRoom&) = delete;
@@ -162,6 +167,7 @@ public:
 private:
     int64_t m_Bytes = 0;
     std::function<void()> m_LetGo;
+    std::function<bool()> m_Settle;
     bool m_GaveWay = false;
     CYieldingRoom* m_Outer = nullptr;
 };

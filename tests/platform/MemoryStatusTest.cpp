@@ -548,3 +548,60 @@ TEST(MemoryGateTest, MemoryKeptForComfortGivesWayToAnAskItStandsIn)
         std::bad_alloc);
     EXPECT_LT(pieces.size(), 32u);
 }
+
+// What letting go leaves on its way out of the memory (the page cache of a
+// page's file, on its way to the disk) is waited for only where an ask does
+// not fit beside it, and always before an ask is refused: an ask that fits
+// once it is gone is never refused for it, later asks included.
+TEST(MemoryGateTest, WhatLettingGoLeftOnItsWayIsWaitedForBeforeARefusal)
+{
+    int64_t roomMB = 0;
+    SetMemoryStatusSource([&] { return MemoryStatus{4096, roomMB, 0}; });
+    struct Restore {
+        ~Restore() { SetMemoryStatusSource({}); }
+    } restore;
+    const struct {
+        const char* name;
+        int64_t askMB;
+        int settles;
+        bool refused;
+    } cases[] = {
+        {"an ask that fits while it is on its way", 60, 0, false},
+        {"an ask that fits once it is gone", 120, 1, false},
+        {"an ask that does not fit either way", 200, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        roomMB = 50;
+        int settles = 0;
+        bool onItsWay = false;
+        // Letting go frees 60 MB at once and 50 MB more once settled.
+        CYieldingRoom kept(
+            100 * kMB,
+            [&] {
+                roomMB += 60;
+                onItsWay = true;
+            },
+            [&] {
+                ++settles;
+                if (!onItsWay)
+                    return false;
+                onItsWay = false;
+                roomMB += 50;
+                return true;
+            });
+        bool refused = false;
+        try {
+            AskForRoom(c.askMB * kMB);
+        } catch (const std::bad_alloc&) {
+            refused = true;
+        }
+        EXPECT_EQ(refused, c.refused);
+        EXPECT_TRUE(kept.GaveWay());
+        EXPECT_EQ(settles, c.settles);
+        if (c.settles == 0) {
+            EXPECT_NO_THROW(AskForRoom(100 * kMB)) << "a later ask";
+            EXPECT_EQ(settles, 1);
+        }
+    }
+}
