@@ -603,34 +603,6 @@ void CloseAside(int fd)
     ::close(fd);
 }
 
-// Settles [from, to) of the file in a thread of its own (on a descriptor of
-// its own, closed there), so that the computation the page gave way to
-// does not wait for the disk; `failed` says where the disk failed any of it.
-// Settled here where no thread is to be had.
-std::thread SettleAside(int fd, uint64_t from, uint64_t to, const std::shared_ptr<std::atomic<bool>>& failed)
-{
-    if (to <= from)
-        return {};
-    auto settle = [from, to, failed](int file) {
-        for (uint64_t at = from; at < to; at += kSlice)
-            if (!Settle(file, at, std::min(at + kSlice, to)))
-                *failed = true;
-    };
-    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (own >= 0) {
-        try {
-            return std::thread([settle, own] {
-                settle(own);
-                ::close(own);
-            });
-        } catch (const std::exception&) {
-            ::close(own);
-        }
-    }
-    settle(fd);
-    return {};
-}
-
 } // namespace
 
 CPageFile::~CPageFile()
@@ -640,10 +612,11 @@ CPageFile::~CPageFile()
 
 void CPageFile::Close()
 {
-    // What is still on its way ends on its own.
-    if (m_Settling.joinable())
-        m_Settling.detach();
-    m_SettleFailed.reset();
+    // What is still on its way needs no wait: the file goes with its
+    // descriptor.
+    m_SettleFrom = 0;
+    m_SettleTo = 0;
+    m_SettleFailed = false;
     if (m_Fd >= 0)
         CloseAside(m_Fd);
     m_Fd = -1;
@@ -695,16 +668,22 @@ bool CPageFile::WriteOut(ParList& results, const std::string& folder)
     m_Fd = fd;
     m_Bytes = static_cast<int64_t>(bytes);
     m_ObjectsLent = objects;
-    m_SettleFailed = std::make_shared<std::atomic<bool>>(false);
-    m_Settling = SettleAside(fd, from, to, m_SettleFailed);
+    // The last slices are on their way to the disk: the computation goes on
+    // meanwhile, and waits for them only where an ask does not fit beside
+    // them (Settle).
+    m_SettleFrom = from;
+    m_SettleTo = to;
     return true;
 }
 
 bool CPageFile::Settle()
 {
-    if (!m_Settling.joinable())
+    if (m_Fd < 0 || m_SettleTo <= m_SettleFrom)
         return false;
-    m_Settling.join();
+    for (uint64_t at = m_SettleFrom; at < m_SettleTo; at += kSlice)
+        if (!::Settle(m_Fd, at, std::min(at + kSlice, m_SettleTo)))
+            m_SettleFailed = true;
+    m_SettleFrom = m_SettleTo = 0;
     return true;
 }
 
@@ -714,7 +693,7 @@ bool CPageFile::ReadBack(ParList& results)
         return false;
     // The disk must have all of it.
     Settle();
-    bool whole = !(m_SettleFailed && *m_SettleFailed);
+    bool whole = !m_SettleFailed;
     try {
         CReader in(m_Fd);
         if (whole && m_ObjectsLent) {

@@ -16,16 +16,15 @@
 // it that the disk has not taken than the memory's room leaves beside the
 // margin of every ask (two slices at least), and the writing waits for the
 // disk only beyond that. What is still on its way when the last slice is
-// written goes on to the disk in a thread of its own while the computation
-// runs; an ask that does not fit waits for it first (Settle), and a read
-// back waits for all of it. Each result writes only the arrays that hold
-// memory. The file is closed in a thread of its own: giving its blocks back
-// to the file system is not the computation's wait.
-#include <atomic>
+// written goes on to the disk while the computation runs; an ask that does
+// not fit waits for it first (Settle), and a read back waits for all of it.
+// (No thread waits for it meanwhile: a thread's own pages would be taken
+// from the very room the page gave way for.) Each result writes only the
+// arrays that hold memory. The file is closed in a thread of its own once
+// the computation is over: giving its blocks back to the file system is not
+// the computation's wait.
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <thread>
 
 #include "analyses/ParameterList.h"
 
@@ -65,6 +64,7 @@ private:
     bool m_ObjectsLent = false;
     // The last slices on their way to the disk as the computation goes on,
     // and whether the disk failed any of them.
-    std::thread m_Settling;
-    std::shared_ptr<std::atomic<bool>> m_SettleFailed;
+    uint64_t m_SettleFrom = 0;
+    uint64_t m_SettleTo = 0;
+    bool m_SettleFailed = false;
 };
