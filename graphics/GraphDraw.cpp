@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -586,21 +587,31 @@ Extremes ExtremesOf(const double* v, int first, int last)
 }
 
 // Bins narrower than a pixel on a device of pixels, a pixel column at a
-// time. The steps through every bin would go up and down in column x
-// through the rows of the bins that begin there and of the one that steps
-// into it from the left, and nowhere else: the column draws as one line
-// over those rows, the bins found by a search of their edges and their
-// values reduced to the two extremes in one pass. Filled, each column but
-// the last is filled below its line down to the zero line, and the first
-// and last lines reach down to it as the sides of the shape. A page of
-// millions of bins then costs one pass over its values and a line and a
-// rectangle a column.
+// time, painting the pixels that the path through every step paints. In
+// pixel column x the steps go up and down through the rows of the bins that
+// begin there and of the one that steps into it from the left, and nowhere
+// else. Between its first and last column the path comes into a column
+// from the left and leaves it to the right, painting every row between the
+// highest and the lowest of those bins: the column draws as one line over
+// those rows (its end one row past the lowest, as a thin line leaves out
+// its end point), the bins found by a search of their edges and their
+// values reduced to the two extremes in one pass. Filled, such a column is
+// filled below its line down to the zero line, as the shape fills the
+// pixels below the step over them. Where the path begins and ends (and
+// filled, turns down to the zero line and back along it), a device of
+// pixels leaves out a point or not by the way the path turns there: the
+// first and the last column draw the path's own steps through them, from
+// the pixel before the column or to the one after it, which the path
+// paints anyway. A page of millions of bins then costs one pass over its
+// values and a line and a rectangle a column.
 void DrawColumnExtents(IDrawingContext& dc, const ColumnGeometry& g, int i1, int startX, bool fill, COLORREF fillColor)
 {
     if (g.i0 > i1) return;
     const int xEnd = g.Edge(i1 + 1);
     std::vector<CPoint> lines;
     std::vector<CRect> fills;
+    std::vector<CPoint> begin; // the path through the first column
+    std::vector<CPoint> end;   // and through the last
     lines.reserve(2 * static_cast<size_t>(std::max(xEnd - startX + 1, 1)));
     int first = g.i0; // the first bin in column x: it begins there or before
     for (int x = startX;; ++x) {
@@ -620,23 +631,55 @@ void DrawColumnExtents(IDrawingContext& dc, const ColumnGeometry& g, int i1, int
             else
                 bad = mid;
         }
-        const Extremes e = ExtremesOf(g.v.data(), first, good);
-        int top = e.notANumber ? g.y0 : std::numeric_limits<int>::max();
-        int bottom = e.notANumber ? g.y0 : std::numeric_limits<int>::min();
-        if (e.low <= e.high) {
-            top = std::min(top, g.RowOf(e.high));
-            bottom = std::max(bottom, g.RowOf(e.low));
-        }
         const bool last = good == i1 && xEnd <= x;
-        if (fill && x < xEnd && bottom + 1 < g.y0) fills.push_back({x, bottom + 1, x + 1, g.y0});
-        lines.push_back({x, top});
-        lines.push_back({x, fill && (x == startX || last) ? std::max(bottom, g.y0) : bottom});
+        if (x == startX) {
+            // Up from the zero line (coming back along it), through the
+            // bins that begin here, out to the right.
+            if (fill) {
+                begin.push_back({x + 1, g.y0});
+                begin.push_back({x, g.y0});
+                if (g.Y(good) < g.y0) fills.push_back({x, g.Y(good), x + 1, g.y0});
+            }
+            for (int i = first; i <= good; ++i) begin.push_back({x, g.Y(i)});
+            begin.push_back({x + 1, g.Y(good)});
+        } else if (last) {
+            // In from the left along the step into the column, from the
+            // line before it (which decides where the step's pixels
+            // begin), through the bins that begin here, down to the zero
+            // line and back along it.
+            const int row = g.Y(first);
+            int j = first;
+            while (j > g.i0 && g.Y(j - 1) == row) --j;
+            if (j > g.i0)
+                end.push_back({g.Edge(j), g.Y(j - 1)});
+            else if (fill)
+                end.push_back({startX, g.y0});
+            end.push_back({j > g.i0 ? g.Edge(j) : startX, row});
+            for (int i = first; i <= good; ++i) end.push_back({x, g.Y(i)});
+            if (fill) {
+                end.push_back({x, g.y0});
+                end.push_back({x - 1, g.y0});
+            }
+        } else {
+            const Extremes e = ExtremesOf(g.v.data(), first, good);
+            int top = e.notANumber ? g.y0 : std::numeric_limits<int>::max();
+            int bottom = e.notANumber ? g.y0 : std::numeric_limits<int>::min();
+            if (e.low <= e.high) {
+                top = std::min(top, g.RowOf(e.high));
+                bottom = std::max(bottom, g.RowOf(e.low));
+            }
+            if (fill && bottom + 1 < g.y0) fills.push_back({x, bottom + 1, x + 1, g.y0});
+            lines.push_back({x, top});
+            lines.push_back({x, bottom + 1});
+        }
         if (last) break;
         // The last of these bins reaches into the next column.
         first = good;
     }
     for (const CRect& rect : fills) dc.FillRect(rect, fillColor);
-    dc.DrawSegments(lines.data(), static_cast<int>(lines.size() / 2));
+    if (!lines.empty()) dc.DrawSegments(lines.data(), static_cast<int>(lines.size() / 2));
+    dc.Polyline(begin);
+    dc.Polyline(end);
     if (fill) dc.DrawLine(xEnd, g.y0, startX, g.y0);
 }
 
@@ -658,33 +701,57 @@ void CGraph::DrawColumnSteps(IDrawingContext& dc, const CRect& r, double xs, dou
     // column then holds two or more) draws as the extent of each pixel
     // column. A page of a bin a column or fewer, and devices that keep
     // shapes, are given every step.
-    if (m_ReducePixelColumns && dc.DrawsPixels() && g.i0 <= i1 && i1 - g.i0 + 1 > g.Edge(i1 + 1) - startX) {
+    if (m_ReducePixelColumns && dc.DrawsPixels() && g.i0 <= i1 && g.Edge(i1 + 1) > startX &&
+        i1 - g.i0 + 1 > g.Edge(i1 + 1) - startX) {
         DrawColumnExtents(dc, g, i1, startX, fill, m_FillColor);
         return;
     }
+    // Every step, at most kPolylineChunk points at a time. Each piece after
+    // the first begins with the last line of the one before, so that where
+    // they meet is a joint of a piece, drawn as the whole path draws it.
+    // Filled, a shape that fits in one piece is one polygon; a longer one
+    // is filled piece by piece with no outline, and its outline drawn over
+    // the pieces as lines, so that the sides where the pieces meet do not
+    // show.
+    const bool onePolygon = fill && 2 * (static_cast<int64_t>(i1) - g.i0 + 1) + 2 <= kPolylineChunk;
     std::vector<CPoint> points;
     points.reserve(static_cast<size_t>(std::min(2 * g.n + 4, kPolylineChunk + 16)));
     if (fill) points.push_back({startX, g.y0});
     int x = startX;
+    bool joined = false; // points begin with the last line of the piece before
+    std::vector<CPoint> area;
+    const auto fillPiece = [&] {
+        area.assign(points.begin() + (joined ? 1 : 0), points.end());
+        area.push_back({x, g.y0});
+        if (area.front().y != g.y0) area.push_back({area.front().x, g.y0});
+        const CPen pen = dc.SelectPen(CPen{PenStyle::Null, 0, 0});
+        dc.Polygon(area);
+        dc.SelectPen(pen);
+    };
     for (int i = g.i0; i <= i1; ++i) {
         const int y = g.Y(i);
+        const int left = x;
         points.push_back({x, y});
         x = g.Edge(i + 1);
         points.push_back({x, y});
-        if (static_cast<int>(points.size()) < kPolylineChunk) continue;
-        if (fill) {
-            points.push_back({x, g.y0});
-            dc.Polygon(points);
-            points.assign(1, {x, g.y0});
-        } else {
-            dc.Polyline(points);
-            points.assign(1, {x, y});
-        }
+        // Pieces end on a step of some width, where the path leaves a
+        // pixel column: the next piece's fill then begins in the column
+        // after the last the piece before painted.
+        if (onePolygon || x == left || static_cast<int>(points.size()) < kPolylineChunk) continue;
+        if (fill) fillPiece();
+        dc.Polyline(points);
+        points.assign({{left, y}, {x, y}});
+        joined = true;
     }
-    if (fill) {
+    if (onePolygon) {
         points.push_back({x, g.y0});
         dc.Polygon(points);
         dc.DrawLine(x, g.y0, startX, g.y0);
+    } else if (fill) {
+        fillPiece();
+        points.push_back({x, g.y0});
+        points.push_back({startX, g.y0});
+        dc.Polyline(points);
     } else {
         dc.Polyline(points);
     }

@@ -151,12 +151,14 @@ public:
 
 } // namespace
 
-// Sixteen bins a pixel column: on a device of pixels each column is one line
-// from the row of the highest to the row of the lowest value the steps pass
-// through there (its sixteen bins and the one that steps into it from the
-// left; a bin that is not a number stands at the zero line), filled below
-// down to the zero line when asked. The plot is 192 pixels across for 192
-// units and 144 down for 144, so a bin's column and a value's row are exact.
+// Sixteen bins a pixel column: on a device of pixels each column between
+// the first and the last is one line from the row of the highest to one
+// past the row of the lowest value the steps pass through there (its
+// sixteen bins and the one that steps into it from the left; a bin that is
+// not a number stands at the zero line), filled below down to the zero line
+// when asked; the first and the last column are the path's own steps
+// through them. The plot is 192 pixels across for 192 units and 144 down
+// for 144, so a bin's column and a value's row are exact.
 TEST(GraphDrawColumns, DenseStepsDrawEachColumnAsTheExtremesOfItsBins)
 {
     constexpr int kPerColumn = 16;
@@ -168,7 +170,10 @@ TEST(GraphDrawColumns, DenseStepsDrawEachColumnAsTheExtremesOfItsBins)
         values[i] = static_cast<double>(20 + (s >> 25) % 100) + 0.25;
         if (i % 211 == 100) values[i] = std::nan("");
     }
-    const auto rowOf = [](double v) { return std::isnan(v) ? 336 : 336 - static_cast<int>(v); };
+    const auto rowOf = [&values](int i) {
+        const double v = values[static_cast<size_t>(i)];
+        return std::isnan(v) ? 336 : 336 - static_cast<int>(v);
+    };
     for (const bool fill : {false, true}) {
         SCOPED_TRACE(fill ? "filled" : "line");
         GraphInBlock g;
@@ -180,30 +185,45 @@ TEST(GraphDrawColumns, DenseStepsDrawEachColumnAsTheExtremesOfItsBins)
         g.graph.SetResult(1, nullptr, result.get(), 0.0, 144.0, 0);
         g.graph.DrawColumn(dc, kPlot);
         EXPECT_TRUE(dc.OpsOf(DrawOpKind::Polygon).empty());
-        EXPECT_TRUE(dc.OpsOf(DrawOpKind::Polyline).empty());
+        // The first column: up from the zero line when filled, through
+        // its bins and out to the right; the last: in from the left along
+        // the last bin's step, down to the zero line when filled.
+        const auto paths = dc.OpsOf(DrawOpKind::Polyline);
+        ASSERT_EQ(paths.size(), 2u);
+        std::vector<CPoint> begin;
+        if (fill) begin = {{145, 336}, {144, 336}};
+        for (int i = 0; i < kPerColumn; ++i) begin.push_back({144, rowOf(i)});
+        begin.push_back({145, rowOf(kPerColumn - 1)});
+        EXPECT_EQ(paths[0].points, begin);
+        const int lastBin = kPerColumn * kColumns - 1;
+        ASSERT_GE(paths[1].points.size(), 2u);
+        EXPECT_EQ(paths[1].points[paths[1].points.size() - (fill ? 3 : 1)], (CPoint{336, rowOf(lastBin)}));
         const std::vector<VLine> lines = VerticalLines(dc);
-        ASSERT_EQ(lines.size(), static_cast<size_t>(kColumns + 1));
+        ASSERT_EQ(lines.size(), static_cast<size_t>(kColumns - 1));
         std::vector<CRect> fills;
         for (const CDrawOp& op : dc.OpsOf(DrawOpKind::FillRect)) {
             EXPECT_EQ(op.color, g.graph.m_FillColor);
             fills.push_back(op.rect);
         }
         size_t nextFill = 0;
-        for (int c = 0; c <= kColumns; ++c) {
+        if (fill && rowOf(kPerColumn - 1) < 336) {
+            ASSERT_LT(nextFill, fills.size());
+            EXPECT_EQ(fills[nextFill++], (CRect{144, rowOf(kPerColumn - 1), 145, 336}));
+        }
+        for (int c = 1; c < kColumns; ++c) {
             SCOPED_TRACE(c);
             // The column's bins and the one stepping into it.
-            const int first = std::max(c * kPerColumn - 1, 0);
-            const int last = std::min(c * kPerColumn + kPerColumn - 1, kPerColumn * kColumns - 1);
+            const int first = c * kPerColumn - 1;
+            const int last = c * kPerColumn + kPerColumn - 1;
             int top = 1 << 30;
             int bottom = -1;
             for (int i = first; i <= last; ++i) {
-                top = std::min(top, rowOf(values[static_cast<size_t>(i)]));
-                bottom = std::max(bottom, rowOf(values[static_cast<size_t>(i)]));
+                top = std::min(top, rowOf(i));
+                bottom = std::max(bottom, rowOf(i));
             }
             const int x = 144 + c;
-            const bool side = fill && (c == 0 || c == kColumns);
-            EXPECT_EQ(lines[static_cast<size_t>(c)], (VLine{x, top, side ? 336 : bottom}));
-            if (fill && c < kColumns && bottom + 1 < 336) {
+            EXPECT_EQ(lines[static_cast<size_t>(c - 1)], (VLine{x, top, bottom + 1}));
+            if (fill && bottom + 1 < 336) {
                 ASSERT_LT(nextFill, fills.size());
                 EXPECT_EQ(fills[nextFill++], (CRect{x, bottom + 1, x + 1, 336}));
             }

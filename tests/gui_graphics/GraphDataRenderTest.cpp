@@ -177,38 +177,54 @@ std::vector<double> DenseCounts(size_t n, uint32_t seed)
 
 } // namespace
 
-// A histogram drawn as steps on a device of pixels: pages of a bin or less
-// a pixel column draw exactly the pixels they drew through every step,
-// filled or not; a dense one still covers its plot.
-TEST_F(QtGraphTest, HistogramStepsOfABinAColumnDrawTheSamePixels)
+// A histogram drawn as steps on a device of pixels paints exactly the pixels
+// its every step paints, at every number of bins a pixel column, filled or
+// not, with the X range cut inside a bin or past the bins at either end.
+// The plot is 336 pixel columns wide, its X range 0..10.
+TEST_F(QtGraphTest, HistogramStepsDrawTheSamePixelsAtEveryDensity)
 {
-    struct Case {
-        size_t bins;
-        bool fill;
-        bool dense;
+    constexpr double kColumns = 336.0;
+    constexpr double kPixel = 10.0 / kColumns; // seconds a pixel column
+    struct Cut {
+        const char* name;
+        double before; // bins before the X range begins; < 0: pixels left empty
+        double after;  // bins past the X range's end; < 0: pixels left empty
     };
-    // About 334 pixel columns: wide bins, one a column; then hundreds.
-    for (const Case& c : {Case{120, false, false}, Case{120, true, false}, Case{334, false, false},
-                          Case{334, true, false}, Case{100000, true, true}}) {
-        SCOPED_TRACE(std::to_string(c.bins) + (c.fill ? " bins, filled" : " bins"));
-        ShownGraph s;
-        auto column = VectorResult("bins", DenseCounts(c.bins, static_cast<uint32_t>(c.bins)), 0.0,
-                                   10.0 / static_cast<double>(c.bins), 0.0, 40.0);
-        s.graph.m_GraphStyle = GRAPH_HISTOGRAM;
-        s.graph.m_FillUnder = c.fill ? 1 : 0;
-        s.graph.m_FillColor = MakeColor(160, 160, 160);
-        s.graph.UpdatePens();
-        s.Bind(1, column.get());
-        s.graph.m_ReducePixelColumns = true;
-        const QImage reduced = Render(s.graph, 480, 320);
-        s.graph.m_ReducePixelColumns = false;
-        const QImage full = Render(s.graph, 480, 320);
-        EXPECT_GT(Inked(reduced, QRect(73, 49, 334, 214)), 300);
-        if (!c.dense) {
-            EXPECT_EQ(Differences(reduced, full), 0);
-        } else {
-            EXPECT_GT(Coloured(reduced, qRgb(160, 160, 160)), 10000) << "the fill is lost";
-            ASSERT_TRUE(SaveArtifact(reduced, "gui_graphics_dense_histogram.png"));
+    const Cut cuts[] = {{"mid-bin at both ends", 2.37, 3.41},
+                        {"bins inside the range", -3.3, -5.6},
+                        {"starts mid-bin, ends inside", 0.52, -2.2},
+                        {"starts inside, ends mid-bin", -1.7, 0.29}};
+    const double densities[] = {0.5, 0.75, 1.0, 1.25, 1.5, 1.6, 1.75, 2.0, 2.5, 3.0, 3.3, 4.0, 5.7, 7.25, 10.0, 300.0};
+    for (const double density : densities) {
+        for (const Cut& cut : cuts) {
+            for (const bool fill : {false, true}) {
+                const std::string name = std::to_string(density).substr(0, 5) + " bins a column, " + cut.name +
+                                         (fill ? ", filled" : "");
+                SCOPED_TRACE(name);
+                const double step = kPixel / density;
+                const double origin = cut.before >= 0.0 ? -cut.before * step : -cut.before * kPixel;
+                const double end = cut.after >= 0.0 ? 10.0 + cut.after * step : 10.0 + cut.after * kPixel;
+                const auto bins = static_cast<size_t>(std::llround((end - origin) / step));
+                ShownGraph s;
+                auto column = VectorResult("bins", DenseCounts(bins, static_cast<uint32_t>(bins)), origin, step, 0.0,
+                                           40.0);
+                column->m_SubValues[1]->m_Value = 0.0;
+                column->m_SubValues[2]->m_Value = 10.0;
+                s.graph.m_GraphStyle = GRAPH_HISTOGRAM;
+                s.graph.m_FillUnder = fill ? 1 : 0;
+                s.graph.m_FillColor = MakeColor(160, 160, 160);
+                s.graph.m_Line.color = MakeColor(0, 0, 255);
+                s.graph.UpdatePens();
+                s.Bind(1, column.get());
+                s.graph.m_ReducePixelColumns = true;
+                const QImage reduced = Render(s.graph, 480, 320);
+                s.graph.m_ReducePixelColumns = false;
+                const QImage full = Render(s.graph, 480, 320);
+                EXPECT_GT(Inked(full, QRect(73, 49, 334, 214)), 300);
+                EXPECT_EQ(Differences(reduced, full), 0);
+                if (density == 1.6 && fill && cut.before > 0.0 && cut.after > 0.0)
+                    ASSERT_TRUE(SaveArtifact(reduced, "gui_graphics_dense_histogram.png"));
+            }
         }
     }
 }
