@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -586,6 +587,40 @@ Extremes ExtremesOf(const double* v, int first, int last)
     return e;
 }
 
+// A path up and down one pixel column through rows, as the points that
+// decide the pixels a device of pixels paints for it: the rows where it
+// turns, of which the first two (how it sets out), the highest and the
+// lowest of those between (how far it reaches) and the last three (how it
+// comes into its last turn and leaves it). The path through the rest
+// paints nothing more.
+void AddColumnTurns(std::vector<CPoint>& out, int x, const std::vector<int>& rows)
+{
+    std::vector<int> turns;
+    for (const int row : rows) {
+        if (!turns.empty() && turns.back() == row) continue;
+        const size_t n = turns.size();
+        if (n >= 2 && (turns[n - 1] > turns[n - 2]) == (row > turns[n - 1])) {
+            turns.back() = row; // straight on
+            continue;
+        }
+        turns.push_back(row);
+    }
+    const size_t n = turns.size();
+    if (n == 0) return;
+    // The extremes between the first and the last turn: a device may leave
+    // out the first and the last point, but not a row the path comes back to.
+    size_t low = std::min<size_t>(1, n - 1);
+    size_t high = low;
+    for (size_t k = 2; k + 1 < n; ++k) {
+        if (turns[k] < turns[low]) low = k;
+        if (turns[k] > turns[high]) high = k;
+    }
+    size_t kept[] = {0, 1, low, high, n >= 3 ? n - 3 : 0, n >= 2 ? n - 2 : 0, n - 1};
+    std::sort(std::begin(kept), std::end(kept));
+    for (size_t k = 0; k < std::size(kept); ++k)
+        if (kept[k] < n && (k == 0 || kept[k] != kept[k - 1])) out.push_back({x, turns[kept[k]]});
+}
+
 // Bins narrower than a pixel on a device of pixels, a pixel column at a
 // time, painting the pixels that the path through every step paints. In
 // pixel column x the steps go up and down through the rows of the bins that
@@ -612,6 +647,7 @@ void DrawColumnExtents(IDrawingContext& dc, const ColumnGeometry& g, int i1, int
     std::vector<CRect> fills;
     std::vector<CPoint> begin; // the path through the first column
     std::vector<CPoint> end;   // and through the last
+    std::vector<int> rows;
     lines.reserve(2 * static_cast<size_t>(std::max(xEnd - startX + 1, 1)));
     int first = g.i0; // the first bin in column x: it begins there or before
     for (int x = startX;; ++x) {
@@ -635,12 +671,14 @@ void DrawColumnExtents(IDrawingContext& dc, const ColumnGeometry& g, int i1, int
         if (x == startX) {
             // Up from the zero line (coming back along it), through the
             // bins that begin here, out to the right.
+            rows.clear();
             if (fill) {
                 begin.push_back({x + 1, g.y0});
-                begin.push_back({x, g.y0});
+                rows.push_back(g.y0);
                 if (g.Y(good) < g.y0) fills.push_back({x, g.Y(good), x + 1, g.y0});
             }
-            for (int i = first; i <= good; ++i) begin.push_back({x, g.Y(i)});
+            for (int i = first; i <= good; ++i) rows.push_back(g.Y(i));
+            AddColumnTurns(begin, x, rows);
             begin.push_back({x + 1, g.Y(good)});
         } else if (last) {
             // In from the left along the step into the column, from the
@@ -655,11 +693,11 @@ void DrawColumnExtents(IDrawingContext& dc, const ColumnGeometry& g, int i1, int
             else if (fill)
                 end.push_back({startX, g.y0});
             end.push_back({j > g.i0 ? g.Edge(j) : startX, row});
-            for (int i = first; i <= good; ++i) end.push_back({x, g.Y(i)});
-            if (fill) {
-                end.push_back({x, g.y0});
-                end.push_back({x - 1, g.y0});
-            }
+            rows.clear();
+            for (int i = first; i <= good; ++i) rows.push_back(g.Y(i));
+            if (fill) rows.push_back(g.y0);
+            AddColumnTurns(end, x, rows);
+            if (fill) end.push_back({x - 1, g.y0});
         } else {
             const Extremes e = ExtremesOf(g.v.data(), first, good);
             int top = e.notANumber ? g.y0 : std::numeric_limits<int>::max();

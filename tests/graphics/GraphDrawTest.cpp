@@ -186,18 +186,21 @@ TEST(GraphDrawColumns, DenseStepsDrawEachColumnAsTheExtremesOfItsBins)
         g.graph.DrawColumn(dc, kPlot);
         EXPECT_TRUE(dc.OpsOf(DrawOpKind::Polygon).empty());
         // The first column: up from the zero line when filled, through
-        // its bins and out to the right; the last: in from the left along
-        // the last bin's step, down to the zero line when filled.
+        // the rows its bins turn at and out to the right; the last: in
+        // from the left along the last bin's step, down to the zero line
+        // and back along it when filled. A few points each.
         const auto paths = dc.OpsOf(DrawOpKind::Polyline);
         ASSERT_EQ(paths.size(), 2u);
-        std::vector<CPoint> begin;
-        if (fill) begin = {{145, 336}, {144, 336}};
-        for (int i = 0; i < kPerColumn; ++i) begin.push_back({144, rowOf(i)});
-        begin.push_back({145, rowOf(kPerColumn - 1)});
-        EXPECT_EQ(paths[0].points, begin);
-        const int lastBin = kPerColumn * kColumns - 1;
-        ASSERT_GE(paths[1].points.size(), 2u);
-        EXPECT_EQ(paths[1].points[paths[1].points.size() - (fill ? 3 : 1)], (CPoint{336, rowOf(lastBin)}));
+        const std::vector<CPoint>& begin = paths[0].points;
+        ASSERT_GE(begin.size(), 3u);
+        EXPECT_LE(begin.size(), 10u);
+        EXPECT_EQ(begin.front(), (fill ? CPoint{145, 336} : CPoint{144, rowOf(0)}));
+        EXPECT_EQ(begin.back(), (CPoint{145, rowOf(kPerColumn - 1)}));
+        for (size_t k = 1; k + 1 < begin.size(); ++k) EXPECT_EQ(begin[k].x, 144);
+        const std::vector<CPoint>& end = paths[1].points;
+        ASSERT_GE(end.size(), 2u);
+        EXPECT_LE(end.size(), 12u);
+        EXPECT_EQ(end.back(), (fill ? CPoint{335, 336} : CPoint{336, rowOf(kPerColumn * kColumns - 1)}));
         const std::vector<VLine> lines = VerticalLines(dc);
         ASSERT_EQ(lines.size(), static_cast<size_t>(kColumns - 1));
         std::vector<CRect> fills;

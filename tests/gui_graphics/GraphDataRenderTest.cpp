@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -205,9 +206,13 @@ TEST_F(QtGraphTest, HistogramStepsDrawTheSamePixelsAtEveryDensity)
                 const double origin = cut.before >= 0.0 ? -cut.before * step : -cut.before * kPixel;
                 const double end = cut.after >= 0.0 ? 10.0 + cut.after * step : 10.0 + cut.after * kPixel;
                 const auto bins = static_cast<size_t>(std::llround((end - origin) / step));
+                // Half the cuts see few counts a bin, 0 to 3, repeating often.
+                const bool few = (&cut - cuts) % 2 == 1;
+                std::vector<double> values = DenseCounts(bins, static_cast<uint32_t>(bins));
+                if (few)
+                    for (double& v : values) v = std::isnan(v) ? v : static_cast<double>(static_cast<int>(v * 7.0) % 4);
                 ShownGraph s;
-                auto column = VectorResult("bins", DenseCounts(bins, static_cast<uint32_t>(bins)), origin, step, 0.0,
-                                           40.0);
+                auto column = VectorResult("bins", std::move(values), origin, step, 0.0, few ? 4.0 : 40.0);
                 column->m_SubValues[1]->m_Value = 0.0;
                 column->m_SubValues[2]->m_Value = 10.0;
                 s.graph.m_GraphStyle = GRAPH_HISTOGRAM;
@@ -222,8 +227,9 @@ TEST_F(QtGraphTest, HistogramStepsDrawTheSamePixelsAtEveryDensity)
                 const QImage full = Render(s.graph, 480, 320);
                 EXPECT_GT(Inked(full, QRect(73, 49, 334, 214)), 300);
                 EXPECT_EQ(Differences(reduced, full), 0);
-                if (density == 1.6 && fill && cut.before > 0.0 && cut.after > 0.0)
+                if (density == 1.6 && fill && cut.before > 0.0 && cut.after > 0.0) {
                     ASSERT_TRUE(SaveArtifact(reduced, "gui_graphics_dense_histogram.png"));
+                }
             }
         }
     }
