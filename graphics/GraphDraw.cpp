@@ -681,18 +681,22 @@ void DrawColumnExtents(IDrawingContext& dc, const ColumnGeometry& g, int i1, int
             AddColumnTurns(begin, x, rows);
             begin.push_back({x + 1, g.Y(good)});
         } else if (last) {
-            // In from the left along the step into the column, from the
-            // line before it (which decides where the step's pixels
-            // begin), through the bins that begin here, down to the zero
-            // line and back along it.
+            // In from the left along the step into the column, through
+            // the bins that begin here, down to the zero line and back
+            // along it. A step of one pixel comes from the line before it,
+            // which decides whether its end is painted too.
             const int row = g.Y(first);
             int j = first;
-            while (j > g.i0 && g.Y(j - 1) == row) --j;
-            if (j > g.i0)
-                end.push_back({g.Edge(j), g.Y(j - 1)});
-            else if (fill)
-                end.push_back({startX, g.y0});
-            end.push_back({j > g.i0 ? g.Edge(j) : startX, row});
+            while (j > g.i0 && g.Edge(j) == x - 1 && g.Y(j - 1) == row) --j;
+            if (g.Edge(j) < x - 1) {
+                end.push_back({x - 2, row});
+            } else {
+                if (j > g.i0)
+                    end.push_back({x - 1, g.Y(j - 1)});
+                else if (fill)
+                    end.push_back({x - 1, g.y0});
+                end.push_back({x - 1, row});
+            }
             rows.clear();
             for (int i = first; i <= good; ++i) rows.push_back(g.Y(i));
             if (fill) rows.push_back(g.y0);
