@@ -163,6 +163,11 @@ int CalcCorrWithCont(CQelDoc& doc, ParList& params, ParList& results, int* first
     const int64_t xmin = s.m_XMin;
     const int64_t xmax = s.m_XMax;
 
+    // Esc is looked at before the columns and each array sized by the
+    // recording are made, and between the pieces of the setup: a stop there
+    // leaves nothing made.
+    if (CalculationStoppedNow())
+        return 0;
     const int64_t q = (xmax - xmin + b - 1) / b;
     int64_t k = 0;
     double xminAligned = 0.0;
@@ -185,10 +190,18 @@ int CalcCorrWithCont(CQelDoc& doc, ParList& params, ParList& results, int* first
         selected->m_Timestamps.push_back(-1000);
         selected->m_Ends.push_back(-999);
     }
+    if (CalculationStoppedNow()) {
+        DiscardResults(results, firstGraph);
+        return 0;
+    }
     const std::unique_ptr<CPar> fragments(MakeFragmentIntervals(reference, doc.GetTimestampFrequency()));
     auto intervals = std::make_unique<CPar>("temp_filter", PAR_INTERVALS);
     intervals->m_Value = doc.GetTimestampFrequency();
     VarIntAnd(fragments.get(), selected.get(), intervals.get());
+    if (CalculationStoppedNow()) {
+        DiscardResults(results, firstGraph);
+        return 0;
+    }
 
     int64_t m = 0;
     for (int i = 0; i < IntervalCountOf(intervals.get()); ++i) {
@@ -214,7 +227,14 @@ int CalcCorrWithCont(CQelDoc& doc, ParList& params, ParList& results, int* first
     IAppServices& app = GetAppServices();
     CProgressReporting progress;
     app.BeginProgress(0, 100, "Rate Histogram for Reference Variable ...");
+    // The reference's bins take their pages a stretch at a time between
+    // looks; the pass below then fills them in place.
     std::vector<double> r;
+    if (!AssignOnHugePagesLooking(r, static_cast<size_t>(bins))) {
+        app.EndProgress();
+        DiscardResults(results, firstGraph);
+        return 0;
+    }
     if (!fractional)
         reference->GetContBinAveragesInIntervalsTicks(intervals.get(), b, bins, r, &progress);
     else
@@ -249,6 +269,10 @@ int CalcCorrWithCont(CQelDoc& doc, ParList& params, ParList& results, int* first
         app.BeginProgress(0, 100, FormatString("Correlation for %s ...", var->m_Name.c_str()));
         app.SetProgress(0);
         std::vector<double> x;
+        if (!AssignOnHugePagesLooking(x, static_cast<size_t>(bins))) {
+            app.EndProgress();
+            break;
+        }
         if (var->m_Type == PAR_CONTINUOUS) {
             if (!fractional)
                 var->GetContBinAveragesInIntervalsTicks(intervals.get(), b, bins, x, &progress);

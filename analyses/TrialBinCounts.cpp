@@ -174,8 +174,13 @@ int CalcTrialBinCounts(CQelDoc& doc, ParList& params, ParList& results, int* fir
     CPar* reference = nullptr;
     if (!ReadTrialSettings(doc, params, s, grid, reference))
         return 0;
-
+    // Esc is looked at between the pieces of the setup (the settings count
+    // the trials, the counter marks them again) and before each matrix.
+    if (CalculationStoppedNow())
+        return 0;
     TrialCounter counter(doc, s, grid, reference);
+    if (CalculationStoppedNow())
+        return 0;
     const int trials = counter.Trials();
     const size_t n = static_cast<size_t>(grid.m_Count);
     IAppServices& app = GetAppServices();
@@ -184,7 +189,7 @@ int CalcTrialBinCounts(CQelDoc& doc, ParList& params, ParList& results, int* fir
         if (!x)
             continue;
         // The matrix of the variable before it.
-        if (CalculationStopped(static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(std::max(trials, 0)) + 1))
+        if (CalculationStoppedNow())
             break;
         app.BeginProgress(0, 100, FormatString("Trial Counts for %s...", x->m_Name.c_str()));
         // Made a stretch of bins at a time between looks at the stop flag:

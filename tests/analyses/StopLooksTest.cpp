@@ -5,6 +5,7 @@
 // so slow that each stretch of work between two looks at the flag takes
 // long: wherever the computation would handle the events, it does.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <cstring>
@@ -19,6 +20,13 @@
 
 namespace {
 
+// The bytes the heap holds for the program now.
+std::int64_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
+}
+
 class SlowMachine : public FakeAppServices {
 public:
     std::uint32_t TickCount() const override { return m_Clock += 1000; }
@@ -27,7 +35,13 @@ public:
         FakeAppServices::BeginCalculation(name);
         m_Handled = 0;
         m_AfterStop = 0;
+        m_HeapAtStart = HeapInUse();
+        m_GrowthAtFirstLook = -1;
     }
+
+    // How much more the heap held at the first handling of the events than
+    // at the start of the calculation (-1: none made).
+    std::int64_t m_GrowthAtFirstLook = -1;
 
     // The events are handled; the flag is set at the m_StopAt-th time (0: never).
     int m_StopAt = 0;
@@ -41,12 +55,15 @@ protected:
             return;
         if (m_CancelRequested)
             ++m_AfterStop;
+        if (m_Handled == 0)
+            m_GrowthAtFirstLook = HeapInUse() - m_HeapAtStart;
         if (++m_Handled == m_StopAt)
             m_CancelRequested = 1;
     }
 
 private:
     mutable std::uint32_t m_Clock = 0;
+    std::int64_t m_HeapAtStart = 0;
 };
 
 struct LongRun {
@@ -113,6 +130,8 @@ protected:
     int RunStoppedAt(const LongRun& run, int handled)
     {
         Prepare(run);
+        // What the last run made is gone before the calculation starts.
+        DeleteParameters(m_Results);
         m_Machine.m_StopAt = handled;
         CCalculationScope calculation("a test");
         return Run(static_cast<int>(run.type));
@@ -325,6 +344,25 @@ TEST_F(StopLooksTest, LongComputationsHandleTheEventsAsTheyGoAndNoneOnceStopped)
             EXPECT_EQ(m_Machine.GetCancelFlag(), 1) << "Esc is kept until the computation returns";
             EXPECT_TRUE(m_Results.empty());
         }
+    }
+}
+
+// Esc is heard before the arrays sized by the recording are made: a stop at
+// the first look returns with none of them made, and so at once. The heap
+// grows by some hundreds of kilobytes for each array of the bins of 200 s at
+// 1 ms; before the first look it holds only what the settings make.
+TEST_F(StopLooksTest, TheFirstLookComesBeforeTheArraysSizedByTheRecording)
+{
+    constexpr std::int64_t kSettingsBytes = 256 * 1024;
+    const std::vector<LongRun> runs = LongRuns([this](const char* name) { return ReferenceOf(name); },
+                                               [this](const char* name) { return TimestampVariableOf(name); });
+    for (const LongRun& run : runs) {
+        SCOPED_TRACE(run.name);
+        EXPECT_EQ(RunStoppedAt(run, 1), 0);
+        EXPECT_GE(m_Machine.m_Handled, 1) << "the events were handled";
+        EXPECT_LT(m_Machine.m_GrowthAtFirstLook, kSettingsBytes) << "bytes made before the first look";
+        EXPECT_EQ(m_Machine.m_AfterStop, 0);
+        EXPECT_TRUE(m_Results.empty());
     }
 }
 
