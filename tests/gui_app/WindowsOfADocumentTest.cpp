@@ -639,22 +639,11 @@ TEST_F(WindowsOfADocumentTest, ARefusedTemplateInTiledWindowsLeavesTheWindowInFr
   Settle();
   ASSERT_EQ(panel->GetActivePane(), CShortcutListDockBar::kTemplatesPane);
   CTemplateTreeCtrl* tree = panel->TemplateTree();
-  tree->OnRefresh();
-  Settle();
-  QStandardItem* item = nullptr;
-  for (int r = 0; tree->RootItem() && r < tree->RootItem()->rowCount(); ++r)
-    if (tree->RootItem()->child(r)->text() == QStringLiteral("myEpochs.qtp"))
-      item = tree->RootItem()->child(r);
-  ASSERT_NE(item, nullptr);
-  tree->scrollTo(item->index());
-  tree->setCurrentIndex(item->index());
-
-  // Each box: its text, and whether A's graph window shows its page (white)
-  // on the screen once the events due under it have run.
+  // Each box: its text, and how much of A's graph window shows its page
+  // (white) on the screen once the events due under the box have run.
   SetMessageBoxHook({});
   std::vector<std::string> said;
   std::vector<int> pageShown;
-  int box = 0;
   QTimer watch;
   watch.setInterval(10);
   QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -672,26 +661,49 @@ TEST_F(WindowsOfADocumentTest, ARefusedTemplateInTiledWindowsLeavesTheWindowInFr
         if (screen.valid(x, y) && screen.pixel(x, y) == qRgb(255, 255, 255))
           ++white;
     pageShown.push_back(white);
-    screen.save(QString::fromStdString(GuiTestOutputDir() + "/refused_template_tiled_box_" + std::to_string(box++) +
-                                       ".png"));
+    screen.save(QString::fromStdString(GuiTestOutputDir() + "/refused_template_tiled_box_" +
+                                       std::to_string(pageShown.size()) + ".png"));
     shown->button(QMessageBox::Ok)->click();
   });
-  watch.start();
-  const QPoint at = tree->viewport()->mapTo(Frame(), tree->visualRect(item->index()).center());
-  QTest::mouseDClick(Frame()->windowHandle(), Qt::LeftButton, {}, at);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !said.empty() && !QApplication::activeModalWidget(); }, kEventWaitMs))
-      << "waited for the refusal's box and its OK";
-  Settle();
-  watch.stop();
-  EXPECT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
-  EXPECT_EQ(said.back().rfind("Epoch Counts: no variables are selected.", 0), 0u) << said.back();
-  for (const int white : pageShown)
-    EXPECT_GT(white, 1000) << "the other document's graph window was not painted under the box";
-  EXPECT_EQ(Windows().size(), 3) << "an empty page stayed behind the box";
-  EXPECT_EQ(Frame()->MdiArea()->activeSubWindow(), dataB) << "the window in front before the template is not";
-  EXPECT_EQ(m_App->GetActiveDoc(), b);
-  EXPECT_EQ(panel->GetActivePane(), CShortcutListDockBar::kTemplatesPane) << "the pane the user was in went";
-  Picture("refused_template_tiled_after.png");
+  // The analysis refused, and a file that is no template.
+  std::ofstream(templates / "damaged.qtp") << "not a template";
+  const struct {
+    const char* file;
+    const char* says; // how the box's text begins
+  } cases[] = {
+      {"myEpochs.qtp", "Epoch Counts: no variables are selected.\nSelect the timestamped variables"},
+      {"damaged.qtp", "Unable to load the template file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    tree->OnRefresh();
+    Settle();
+    QStandardItem* item = nullptr;
+    for (int r = 0; tree->RootItem() && r < tree->RootItem()->rowCount(); ++r)
+      if (tree->RootItem()->child(r)->text() == QString::fromLatin1(c.file))
+        item = tree->RootItem()->child(r);
+    ASSERT_NE(item, nullptr);
+    tree->scrollTo(item->index());
+    tree->setCurrentIndex(item->index());
+    said.clear();
+    pageShown.clear();
+    watch.start();
+    const QPoint at = tree->viewport()->mapTo(Frame(), tree->visualRect(item->index()).center());
+    QTest::mouseDClick(Frame()->windowHandle(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !said.empty() && !QApplication::activeModalWidget(); }, kEventWaitMs))
+        << "waited for the box and its OK";
+    Settle();
+    watch.stop();
+    EXPECT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
+    EXPECT_EQ(said.back().rfind(c.says, 0), 0u) << said.back();
+    for (const int white : pageShown)
+      EXPECT_GT(white, 1000) << "the other document's graph window was not painted under the box";
+    EXPECT_EQ(Windows().size(), 3) << "an empty page stayed behind the box";
+    EXPECT_EQ(Frame()->MdiArea()->activeSubWindow(), dataB) << "the window in front before the template is not";
+    EXPECT_EQ(m_App->GetActiveDoc(), b);
+    EXPECT_EQ(panel->GetActivePane(), CShortcutListDockBar::kTemplatesPane) << "the pane the user was in went";
+    Picture("refused_template_tiled_after.png");
+  }
 }
 
 // A script copied into the scripts folder shows in the Scripts pane without
