@@ -572,6 +572,7 @@ void CQelApp::ProcessEvents() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   --m_PumpDepth;
   qApp->removeEventFilter(&filter);
+  AskWaitingPaints();
   if (m_MainFrame) {
     m_MainFrame->UpdateStatusPanes();
     m_MainFrame->UpdateCommands();
@@ -607,6 +608,7 @@ void CQelApp::HideProgressBar() {
 
 void CQelApp::EndProgress() {
   CAppServices::EndProgress();
+  AskWaitingPaints();
   if (!IsBusy() && !m_IdleWork.empty())
     FlushIdleWork();
 }
@@ -668,8 +670,23 @@ bool CQelApp::IsBusy() const { return m_PumpDepth > 0 || m_BusyDepth > 0 || m_Pr
 void CQelApp::EndBusy() {
   if (m_BusyDepth > 0)
     --m_BusyDepth;
+  AskWaitingPaints();
   if (!IsBusy() && !m_IdleWork.empty())
     FlushIdleWork();
+}
+
+void CQelApp::RepaintWhenNotBusy(std::function<void()> repaint) {
+  m_WaitingPaints.push_back(std::move(repaint));
+  AskWaitingPaints();
+}
+
+void CQelApp::AskWaitingPaints() {
+  if (IsBusy() || m_WaitingPaints.empty())
+    return;
+  std::vector<std::function<void()>> waiting;
+  waiting.swap(m_WaitingPaints);
+  for (const std::function<void()>& repaint : waiting)
+    repaint();
 }
 
 void CQelApp::RunWhenIdle(std::function<void()> work) {

@@ -121,6 +121,9 @@ public:
   // loop of its own, nor before that loop has returned once the dialog
   // closed (the loop would run it under the dialog's caller).
   void RunWhenIdle(std::function<void()> work);
+  // A paint that came while busy is asked for again as soon as nothing
+  // computes, not held as work is while a dialog waits.
+  void RepaintWhenNotBusy(std::function<void()> repaint);
   bool IsHoldingWork() const;
   // Runs the queued work now, where nothing holds it: before a click that
   // came in after the computation and must not overtake the keys before it.
@@ -485,6 +488,8 @@ private:
   // The analysis of the last computation the user stopped.
   std::string m_LastStoppedName;
   std::deque<std::function<void()>> m_IdleWork;
+  std::vector<std::function<void()>> m_WaitingPaints;
+  void AskWaitingPaints();
   bool m_FlushScheduled = false;
   std::unique_ptr<CHeldKeys> m_HeldKeys;
   int m_TempCounter = 0;

@@ -108,19 +108,30 @@ CQelView* NewGraphWindow(CQelApp& app, CQelDoc* doc, int analysisType = -1) {
 // Whether a new window stayed, or closed, and why.
 enum class NewWindowEnd { Stays, ClosedRefused, ClosedStopped };
 
+// A new window that goes: the window the user started from comes to the
+// front first, and with it the pane the user was in; closed in front, the
+// new window would leave the workbook to bring forward a window of its
+// choice (another document's, with that document's pane).
+void CloseNewWindow(CQelApp& app, CQelView* made, const QPointer<QMdiSubWindow>& startedFrom) {
+  if (startedFrom && app.MainFrame())
+    app.MainFrame()->MdiArea()->setActiveSubWindow(startedFrom);
+  if (IDocFrame* frame = made->GetFrame())
+    frame->Close();
+}
+
 // A window made for an analysis that was refused (its reason is shown) or
 // whose first run was stopped would stay behind as an empty page: it
 // closes.
-NewWindowEnd CloseIfRefused(CQelApp& app, CQelDoc* document, const QPointer<CQelView>& made) {
+NewWindowEnd CloseIfRefused(CQelApp& app, CQelDoc* document, const QPointer<CQelView>& made,
+                            const QPointer<QMdiSubWindow>& startedFrom) {
   if (!made || !app.IsValidDocument(document) || !made->GetBlock() || !made->GetBlock()->m_Results.empty())
     return NewWindowEnd::Stays;
   const bool stopped = made->GetBlock()->LastCalculationStopped();
   if (document->m_LastError.empty() && !stopped)
     return NewWindowEnd::Stays;
-  IDocFrame* frame = made->GetFrame();
-  if (!frame)
+  if (!made->GetFrame())
     return NewWindowEnd::Stays;
-  frame->Close();
+  CloseNewWindow(app, made, startedFrom);
   return stopped ? NewWindowEnd::ClosedStopped : NewWindowEnd::ClosedRefused;
 }
 
@@ -165,9 +176,7 @@ void CQelApp::SelectAnalysis(CQelDoc* document, int analysisType) {
   }
   QPointer<CQelView> shown(target);
   target->ApplyBlock(*block);
-  const NewWindowEnd end = newWindow ? CloseIfRefused(*this, document, shown) : NewWindowEnd::Stays;
-  if (end != NewWindowEnd::Stays && startedFrom && m_MainFrame)
-    m_MainFrame->MdiArea()->setActiveSubWindow(startedFrom);
+  const NewWindowEnd end = newWindow ? CloseIfRefused(*this, document, shown, startedFrom) : NewWindowEnd::Stays;
   // The window that came forward says the computation was stopped, not
   // only that the program is ready.
   if (end == NewWindowEnd::ClosedStopped)
@@ -250,6 +259,9 @@ QWidget* CQelApp::ApplyTemplateFile(const std::string& path, CQelDoc* doc, int k
       }
   }
   const bool newWindow = !view;
+  // The window the user started from, to come forward again should a new
+  // window go.
+  const QPointer<QMdiSubWindow> startedFrom = m_MainFrame ? m_MainFrame->MdiArea()->currentSubWindow() : nullptr;
   if (!view) {
     view = NewGraphWindow(*this, doc);
     if (!view) {
@@ -263,20 +275,22 @@ QWidget* CQelApp::ApplyTemplateFile(const std::string& path, CQelDoc* doc, int k
   // stands ready for it.
   QPointer<CQelView> made(view);
   const bool loaded = made && made->LoadTemplateFile(path, interactive);
-  // A new window whose first computation was stopped would stay behind as
-  // an empty page, whoever applied the template.
-  if (loaded && newWindow && made && made->GetBlock() && made->GetBlock()->LastCalculationStopped() &&
-      made->GetBlock()->m_Results.empty()) {
-    if (IDocFrame* frame = made->GetFrame())
-      frame->Close();
+  // A new window for a template that could not be read, or whose first
+  // computation was stopped, would stay behind as an empty page, whoever
+  // applied the template.
+  const bool stopped = loaded && made && made->GetBlock() && made->GetBlock()->LastCalculationStopped() &&
+                       made->GetBlock()->m_Results.empty();
+  if (newWindow && made && (!loaded || stopped)) {
+    CloseNewWindow(*this, made, startedFrom);
     PumpMessages();
-    NoteStoppedWindowClosed();
+    if (stopped)
+      NoteStoppedWindowClosed();
     return nullptr;
   }
   // A person who applied it sees the reason of a refused analysis and no
   // empty page; a script or a caller gets the window, which they may fill
   // with other variables.
-  if (loaded && interactive && newWindow && CloseIfRefused(*this, doc, made) != NewWindowEnd::Stays)
+  if (loaded && interactive && newWindow && CloseIfRefused(*this, doc, made, startedFrom) != NewWindowEnd::Stays)
     return nullptr;
   PumpMessages();
   return loaded && made ? made.data() : nullptr;

@@ -99,6 +99,8 @@ void CQelAppShell::EndBusy() { m_App.EndBusy(); }
 
 void CQelAppShell::RunWhenIdle(std::function<void()> work) { m_App.RunWhenIdle(std::move(work)); }
 
+void CQelAppShell::RepaintWhenNotBusy(std::function<void()> repaint) { m_App.RepaintWhenNotBusy(std::move(repaint)); }
+
 void CQelAppShell::ShowParameters(CElement* element, QWidget* view, CQelDoc* doc, int pane) {
   m_App.ShowParameters(element, view, doc, pane);
 }

@@ -33,6 +33,7 @@ public:
   void BeginBusy() override;
   void EndBusy() override;
   void RunWhenIdle(std::function<void()> work) override;
+  void RepaintWhenNotBusy(std::function<void()> repaint) override;
   void ShowParameters(CElement* element, QWidget* view, CQelDoc* doc, int pane) override;
   void ShowParametersAgain(CElement* element, QWidget* view, CQelDoc* doc, int pane) override;
   int GetActivePanel() const override;

@@ -2,6 +2,7 @@
 // that name variables, the titles, the type change and the undo lists.
 #include "block/Block.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -181,7 +182,7 @@ void CBlock::BindVariableChoice(CPar* par, const std::string& list, int fallback
         // A choice that was never made (a default template's, made without
         // a recording) names nothing that could be missing.
         if (message && !quiet && !name.empty())
-            ShowMessage("%s", message);
+            SayNote(message);
         index = fallback;
     }
     par->m_IntValue = index;
@@ -217,7 +218,7 @@ void CBlock::KeepKnownNames(ParameterName listName, ParameterName typeName, bool
     if (!fallback)
         return;
     if (!quiet && named)
-        ShowMessage("Unable to find variable specified in 'Reference Array' parameter.");
+        SayNote("Unable to find variable specified in 'Reference Array' parameter.");
     list->m_SubValues.push_back(new CPar(ParamName::kEntryRef, fallback->m_Name.c_str()));
 }
 
@@ -242,6 +243,28 @@ void CBlock::CompleteOldParameterList()
     } else if (Analysis() == AnalysisType::PsthVsTime) {
         insertBeforeTitle({new CPar(ParamName::kMatrixScale, 0, scales)});
     }
+}
+
+void CBlock::SayNote(const char* text)
+{
+    if (!m_HoldingNotes) {
+        ShowMessage("%s", text);
+        return;
+    }
+    // Each note once, whatever roads found it missing.
+    if (std::find(m_HeldNotes.begin(), m_HeldNotes.end(), text) == m_HeldNotes.end())
+        m_HeldNotes.emplace_back(text);
+}
+
+void CBlock::HoldNotes(bool hold) { m_HoldingNotes = hold; }
+
+std::string CBlock::TakeHeldNotes()
+{
+    std::string joined;
+    for (const std::string& note : m_HeldNotes)
+        joined += (joined.empty() ? "" : "\n") + note;
+    m_HeldNotes.clear();
+    return joined;
 }
 
 void CBlock::ResolveVariableParameters(CQelDoc* doc, int keepParameters, int quiet)

@@ -113,7 +113,15 @@ public:
     // parameters; templates that load are left as they are.
     static void PrepareDefaultTemplates(const std::string& defaultDir);
     // Binds the parameters that name variables to doc.
+    // What it cannot find it says in a box of its own, unless quiet or
+    // held.
     void ResolveVariableParameters(CQelDoc* doc, int keepParameters, int quiet);
+    // While held, what the binding cannot find waits in the block: a
+    // refusal of the computation says it in its own box, and the road
+    // that held it says what is left (TakeHeldNotes, the notes one a line)
+    // in one box after the computation.
+    void HoldNotes(bool hold);
+    std::string TakeHeldNotes();
     // The document's variables changed (added, deleted, renamed): each
     // choice that names a variable goes on naming the same one in the
     // document's new lists; a renamed one keeps its line, one that is gone
@@ -305,6 +313,8 @@ public:
     int m_NeedsRecalc = 1;
     bool m_Recalculating = false;
     bool m_PageUnderBox = false;
+    bool m_HoldingNotes = false;
+    std::vector<std::string> m_HeldNotes;
     // The analysis type as stored (in files and templates; the "Function"
     // choice shows its line, GetAnalysisFunctionChoiceNumber gives it back);
     // compare through Analysis() and Describe().
@@ -376,6 +386,8 @@ private:
                             bool keepLine = false);
     void BindVariableChoices(CQelDoc& doc, int quiet, bool keepLine);
     void KeepKnownNames(ParameterName listName, ParameterName typeName, bool intervals, int quiet);
+    // A note of the binding: in a box, or held (HoldNotes).
+    void SayNote(const char* text);
     void CompleteOldParameterList();
     // Drawing steps.
     CommonFit MeasureCommonPlotRect(const DRect& modelCell);

@@ -156,7 +156,7 @@ int CBlock::Recalculate(CPageBefore& before)
 
     IBlockView* view = GetValidView();
     int ok = 0;
-    CCalculationScope calculation(CalculationName(m_Type));
+    std::optional<CCalculationScope> calculation(std::in_place, CalculationName(m_Type));
     if (m_pDoc) {
         // A text left from an earlier run must not be shown for this one.
         m_pDoc->m_LastError.clear();
@@ -179,8 +179,20 @@ int CBlock::Recalculate(CPageBefore& before)
         const CPageBefore::GivenBack back = before.GiveBack(*this);
         if (!held || back == CPageBefore::GivenBack::Not)
             ClearPage(view);
+        // The status says what the stop left, or that a refusal emptied
+        // the window.
+        if (m_LastCalculationStopped || held)
+            calculation->SetStopped(EndedCode(m_LastCalculationStopped, back));
+        // The computation has ended before its reason is said: the windows
+        // under the box are painted, and the status no longer says that
+        // it runs.
+        calculation.reset();
         if (!m_LastCalculationStopped && m_pDoc && !m_pDoc->m_LastError.empty()) {
-            const std::string reason = m_pDoc->m_LastError;
+            // What the block's set-up could not find is said in the same
+            // box: one refusal, one box.
+            std::string reason = m_pDoc->m_LastError;
+            if (const std::string notes = TakeHeldNotes(); !notes.empty())
+                reason += "\n\n" + notes;
             struct UnderBox {
                 bool& flag;
                 explicit UnderBox(bool& f) : flag(f) { flag = true; }
@@ -196,10 +208,6 @@ int CBlock::Recalculate(CPageBefore& before)
             }
             ShowMessage("%s", reason.c_str());
         }
-        // The status says what the stop left, or that a refusal emptied
-        // the window.
-        if (m_LastCalculationStopped || held)
-            calculation.SetStopped(EndedCode(m_LastCalculationStopped, back));
         return 0;
     }
     before.LetGo();

@@ -25,14 +25,21 @@ void PutPageAside(IBlockWindow& window, CPageBefore& before)
 // The new block computes; a stopped or refused computation gives back the
 // page before, drawn as it was, not computed again. The parameters are
 // shown again when the computation (or the page given back) changed them.
+// What the new block's binding could not find waits for the outcome: a
+// refusal says it in its own box, else it is said after the computation,
+// all of it in one box.
 int ComputeInWindow(IBlockWindow& window, CPageBefore& before)
 {
-    const int computed = window.WindowBlock().Recalculate(before);
+    CBlock& block = window.WindowBlock();
+    const int computed = block.Recalculate(before);
+    block.HoldNotes(false);
     CQelDoc& doc = window.WindowDocument();
     if (doc.m_ParametersChanged) {
         window.ShowParameters();
         doc.m_ParametersChanged = 0;
     }
+    if (const std::string notes = block.TakeHeldNotes(); !notes.empty())
+        ShowMessage("%s", notes.c_str());
     return computed;
 }
 
@@ -64,6 +71,7 @@ int ApplyBlockInWindow(IBlockWindow& window, CBlock& source)
     // made from a template is no longer that template's, and Save Template
     // must not write it over the template's file.
     block.m_TemplatePath = source.m_TemplatePath;
+    block.HoldNotes(true);
     block.ResolveVariableParameters(&window.WindowDocument(), 1, 0);
     block.m_SaveDefaultTemplate = source.m_SaveDefaultTemplate;
     window.ShowNewBlock();
@@ -86,6 +94,7 @@ int LoadTemplateInWindow(IBlockWindow& window, const std::string& path, bool con
     loaded.reset();
     CBlock& block = window.WindowBlock();
     CQelDoc& doc = window.WindowDocument();
+    block.HoldNotes(true);
     block.ResolveVariableParameters(&doc, 1, 0);
     block.m_TemplatePath = path;
     block.m_Name = TemplateTitle(path);

@@ -66,6 +66,10 @@ public:
   virtual void BeginBusy() = 0;
   virtual void EndBusy() = 0;
   virtual void RunWhenIdle(std::function<void()> work) = 0;
+  // A paint that came while busy asks again (`repaint`, which only asks)
+  // as soon as nothing computes, whatever box then waits: the windows
+  // under a refusal's box are painted, not left grey until it is answered.
+  virtual void RepaintWhenNotBusy(std::function<void()> repaint) { RunWhenIdle(std::move(repaint)); }
   // The one rule for what a running computation must not meet: a window's
   // close and every command that changes a page or a document. While the
   // computation runs the work is held until it has returned, and the status

@@ -7,6 +7,7 @@
 #include "tests/support/EventWait.h"
 
 #include "analyses/AnalysisTypes.h"
+#include "analyses/ParameterNames.h"
 #include "block/Block.h"
 #include "document/DocViews.h"
 #include "app/ControlGrid.h"
@@ -17,6 +18,7 @@
 #include "app/MainFrame.h"
 #include "app/ScriptTreeCtrl.h"
 #include "app/TemplateTreeCtrl.h"
+#include "graphics/DRect.h"
 #include "platform/Options.h"
 #include "views/data/DataChildFrame.h"
 #include "viewers/oned/OneDView.h"
@@ -28,16 +30,19 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStandardItem>
 #include <QStyle>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QWindow>
 
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 
 namespace {
@@ -567,6 +572,138 @@ TEST_F(WindowsOfADocumentTest, AfterACancelledDialogTheWindowInFrontIsActive) {
 
 TEST_F(WindowsOfADocumentTest, AfterACancelledDialogTheTiledWindowInFrontIsActive) {
   TemplateGoesToTheWindowInFrontAfterACancelledDialog(true);
+}
+
+// Two documents tiled, the data window of B in front, a template
+// double-clicked in the Templates pane whose analysis B refuses (the
+// template names a reference B lacks, and B has no variable selected): one
+// box says why, the other windows are painted while it waits, and after it
+// the data window of B is in front again with the Templates pane, so that
+// the next command goes to B. The box is a real one; what the screen shows
+// is read while it waits.
+TEST_F(WindowsOfADocumentTest, ARefusedTemplateInTiledWindowsLeavesTheWindowInFront) {
+  Frame()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+  // A: a signal, a spike train and an event, in a graph window; its Epoch
+  // Counts with the event as reference, as the template "myEpochs".
+  m_Path = (m_Dir / "a.qel").string();
+  WriteSignalAndSpikes(m_Path);
+  CQelDoc* a = nullptr;
+  CQelView* graphA = nullptr;
+  OpenRateHistograms(a, graphA);
+  ASSERT_NE(graphA, nullptr);
+  const int epochs = AnalysisTypeNumber(AnalysisType::EpochCounts);
+  std::unique_ptr<CBlock> page(CBlock::CreateForType(DRect(1.25, 2.0, 7.25, 7.0), epochs, a, nullptr));
+  const CPar* reference = page->FindParameter(ParameterName::FromText("Reference"));
+  ASSERT_NE(reference, nullptr);
+  ASSERT_EQ(reference->m_Text.rfind("Event001", 0), 0u) << reference->m_Text;
+  // One epoch, the first 100 ms after each event.
+  CPar* epochList = page->FindParameter(ParameterName::FromText("Epochs"));
+  ASSERT_NE(epochList, nullptr);
+  auto* epoch = new CPar("epoch", 0.0);
+  epoch->m_Low = 0.0;
+  epoch->m_High = 100.0;
+  epochList->m_SubValues.push_back(epoch);
+  const fs::path templates = GetCoreOptions().m_TemplateDir;
+  ASSERT_EQ(page->SaveTemplate((templates / "myEpochs.qtp").string().c_str(), 0, 0), 1);
+  // B: two neurons and no event, nothing selected.
+  const std::string pathB = (m_Dir / "b.qel").string();
+  WriteRecording(pathB);
+  ASSERT_TRUE(m_App->OpenDocumentFile(pathB));
+  CQelDoc* b = m_App->GetActiveDoc();
+  ASSERT_NE(b, a);
+  for (CPar* var : b->m_Neurons)
+    var->m_Selected = 0;
+  b->UpdateVariableLists(SELECT_FROM_FLAGS);
+  b->UpdateAllViews(nullptr, HINT_SELECTION_CHANGED);
+  Settle();
+  QMdiSubWindow* dataB = Frame()->MdiArea()->activeSubWindow();
+  ASSERT_NE(dataB, nullptr);
+  ASSERT_TRUE(Frame()->RunCommand(ID_WINDOW_TILE_VERT));
+  Settle();
+  ASSERT_EQ(Windows().size(), 3);
+  // B's data window comes forward by a click on its title bar.
+  const int titleHeight = dataB->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, dataB);
+  QTest::mouseClick(Frame()->windowHandle(), Qt::LeftButton, {},
+                    dataB->mapTo(Frame(), QPoint(dataB->width() / 2, titleHeight / 2 + 2)));
+  Settle();
+  ASSERT_EQ(Frame()->MdiArea()->activeSubWindow(), dataB);
+  // The Templates pane by a click on its header.
+  CShortcutListDockBar* panel = Frame()->ShortcutBar();
+  QAbstractButton* header = nullptr;
+  for (QAbstractButton* button : panel->findChildren<QAbstractButton*>())
+    if (button->text() == QStringLiteral("Templates") && button->isVisible())
+      header = button;
+  ASSERT_NE(header, nullptr);
+  QTest::mouseClick(Frame()->windowHandle(), Qt::LeftButton, {}, header->mapTo(Frame(), header->rect().center()));
+  Settle();
+  ASSERT_EQ(panel->GetActivePane(), CShortcutListDockBar::kTemplatesPane);
+  CTemplateTreeCtrl* tree = panel->TemplateTree();
+  // Each box: its text, and how much of A's graph window shows its page
+  // (white) on the screen once the events due under the box have run.
+  SetMessageBoxHook({});
+  std::vector<std::string> said;
+  std::vector<int> pageShown;
+  QTimer watch;
+  watch.setInterval(10);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!shown || !shown->isVisible())
+      return;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    said.push_back(shown->text().toStdString());
+    const QImage screen = Frame()->windowHandle()->screen()->grabWindow(Frame()->winId()).toImage();
+    const QRect area(graphA->viewport()->mapTo(Frame(), QPoint()), graphA->viewport()->size());
+    int white = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x)
+        if (screen.valid(x, y) && screen.pixel(x, y) == qRgb(255, 255, 255))
+          ++white;
+    pageShown.push_back(white);
+    screen.save(QString::fromStdString(GuiTestOutputDir() + "/refused_template_tiled_box_" +
+                                       std::to_string(pageShown.size()) + ".png"));
+    shown->button(QMessageBox::Ok)->click();
+  });
+  // The analysis refused, and a file that is no template.
+  std::ofstream(templates / "damaged.qtp") << "not a template";
+  const struct {
+    const char* file;
+    const char* says; // how the box's text begins
+  } cases[] = {
+      {"myEpochs.qtp", "Epoch Counts: no variables are selected.\nSelect the timestamped variables"},
+      {"damaged.qtp", "Unable to load the template file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    tree->OnRefresh();
+    Settle();
+    QStandardItem* item = nullptr;
+    for (int r = 0; tree->RootItem() && r < tree->RootItem()->rowCount(); ++r)
+      if (tree->RootItem()->child(r)->text() == QString::fromLatin1(c.file))
+        item = tree->RootItem()->child(r);
+    ASSERT_NE(item, nullptr);
+    tree->scrollTo(item->index());
+    tree->setCurrentIndex(item->index());
+    said.clear();
+    pageShown.clear();
+    watch.start();
+    const QPoint at = tree->viewport()->mapTo(Frame(), tree->visualRect(item->index()).center());
+    QTest::mouseDClick(Frame()->windowHandle(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !said.empty() && !QApplication::activeModalWidget(); }, kEventWaitMs))
+        << "waited for the box and its OK";
+    Settle();
+    watch.stop();
+    EXPECT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
+    EXPECT_EQ(said.back().rfind(c.says, 0), 0u) << said.back();
+    for (const int white : pageShown)
+      EXPECT_GT(white, 1000) << "the other document's graph window was not painted under the box";
+    EXPECT_EQ(Windows().size(), 3) << "an empty page stayed behind the box";
+    EXPECT_EQ(Frame()->MdiArea()->activeSubWindow(), dataB) << "the window in front before the template is not";
+    EXPECT_EQ(m_App->GetActiveDoc(), b);
+    EXPECT_EQ(panel->GetActivePane(), CShortcutListDockBar::kTemplatesPane) << "the pane the user was in went";
+    Picture("refused_template_tiled_after.png");
+  }
 }
 
 // A script copied into the scripts folder shows in the Scripts pane without

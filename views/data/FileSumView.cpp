@@ -126,11 +126,6 @@ void CFileSumView::FillVariableTable() {
   m_Model->Sync();
 }
 
-void CFileSumView::SetPanelIndex(int pane) {
-  if (m_pDoc)
-    m_pDoc->m_nDataPanel = pane;
-}
-
 bool CFileSumView::IsCommandEnabled(int id) const {
   switch (id) {
   case ID_SHEET_CUT:

@@ -36,8 +36,6 @@ public:
   void OnCommand(int id) override;
 
   void FillVariableTable();
-  // The control panel stores the pane the user picks.
-  void SetPanelIndex(int pane);
   bool HandleCellClick(int row, int col);
   void ApplySelectionChange(int row, int col);
   void DeleteSelectedVariables();

@@ -387,6 +387,11 @@ void CSheetView::ActivateInApplication() {
   m_Shell->ShowParameters(nullptr, this, nullptr, m_pDoc->m_nDataPanel);
 }
 
+void CSheetView::SetPanelIndex(int pane) {
+  if (m_pDoc)
+    m_pDoc->m_nDataPanel = pane;
+}
+
 void CSheetView::OnActivateView(bool activate) {
   if (activate)
     ActivateInApplication();

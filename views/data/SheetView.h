@@ -3,6 +3,7 @@
 #include "models/sheets/DataSheet.h"
 #include "platform/CommandIds.h"
 #include "widgets/CommandTarget.h"
+#include "widgets/PanelView.h"
 
 #include <QRegion>
 #include <QTableView>
@@ -80,7 +81,7 @@ private:
 // the Edit commands
 // (through ICommandTarget), printing and preview, and the link to the
 // document and its frame.
-class CSheetView : public QWidget, public IDocView, public ICommandTarget {
+class CSheetView : public QWidget, public IDocView, public ICommandTarget, public IPanelView {
   Q_OBJECT
 public:
   CSheetView(CQelDoc* doc, std::unique_ptr<CDataSheet> sheet, DocViewKind kind, QWidget* parent = nullptr);
@@ -117,6 +118,11 @@ public:
   // ICommandTarget: printing, Copy of the selected cells; Cut and Paste off.
   bool IsCommandEnabled(int id) const override;
   void OnCommand(int id) override;
+
+  // IPanelView: the control panel stores the pane the user picks while a
+  // sheet of the data window is in front; the document's data windows
+  // show it again when they come forward.
+  void SetPanelIndex(int pane) override;
 
   // Selection in grid rows and columns (whole columns have rows 0, whole
   // rows have columns 0), also where the row window shows none of it.

@@ -335,7 +335,7 @@ void CQelView::paintEvent(QPaintEvent* e) {
   const bool pageUnderBox = m_Block->ShowsPageUnderBox();
   if (!pageUnderBox && (m_Busy || (shell && shell->IsBusy()))) {
     if (!m_Busy && shell)
-      shell->RunWhenIdle([self = QPointer<CQelView>(this)] {
+      shell->RepaintWhenNotBusy([self = QPointer<CQelView>(this)] {
         if (self)
           self->viewport()->update();
       });
