@@ -535,7 +535,8 @@ bool CVariablesSheet::ValidateCell(int row, int col, const std::string& text, st
         // The windows whose results carry the old name close; the others
         // stay and follow the new name.
         const std::string oldName = var->m_Name;
-        const std::vector<std::string> closed = m_pDoc->CloseWindowsShowing(var);
+        const std::vector<std::string> closed =
+            text == oldName ? std::vector<std::string>() : m_pDoc->CloseWindowsShowing(var);
         var->m_Name = text;
         SetCellText(row, col, text);
         m_pDoc->BuildTimestampNameList();
