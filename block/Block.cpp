@@ -332,6 +332,37 @@ void CBlock::FollowDocumentVariables()
         BindVariableChoices(*m_pDoc, 1, true);
 }
 
+bool CBlock::NamesVariable(const std::string& name) const
+{
+    auto names = [&](ParameterName paramName, const ParameterName* tableType) {
+        const CPar* par = nullptr;
+        for (const CPar* p : m_Params)
+            if (p && p->m_Name == paramName) {
+                par = p;
+                break;
+            }
+        if (!par)
+            return false;
+        if (par->m_Type == PAR_CHOICE) {
+            std::string chosen = par->m_Text;
+            CutNameAtBlank(chosen);
+            if (chosen == name)
+                return true;
+        }
+        if (!tableType || GetParameterInt(m_Params, *tableType, 0) <= 0)
+            return false;
+        for (const CPar* sub : par->m_SubValues)
+            if (sub && sub->m_Text == name)
+                return true;
+        return false;
+    };
+    const ParameterName intervalTable = ParamName::kIntFilterType;
+    const ParameterName referenceTable = ParamName::kRefType;
+    return names(ParamName::kIntervalFilter, &intervalTable) || names(ParamName::kReference, &referenceTable)
+           || names(ParamName::kSortRef, nullptr) || names(ParamName::kBottomNeuron, nullptr)
+           || names(ParamName::kXPosition, nullptr) || names(ParamName::kYPosition, nullptr);
+}
+
 void CBlock::UpgradeParameterList()
 {
     if (!m_pDoc)

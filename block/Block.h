@@ -127,6 +127,9 @@ public:
     // document's new lists; a renamed one keeps its line, one that is gone
     // falls back as a template's missing variable does, without a message.
     void FollowDocumentVariables();
+    // Whether a parameter (a reference, a filter, a position) names the
+    // variable of that name.
+    bool NamesVariable(const std::string& name) const;
     // Lays the parameters over a fresh default list of the type.
     void UpgradeParameterList();
     void SetTitleText(const std::string& text);

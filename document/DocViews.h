@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 class CPar;
@@ -54,6 +55,11 @@ public:
     // and the refresh that re-reads those results.
     virtual IDocView* GetResultSource() { return nullptr; }
     virtual void RefreshFromBlock(int value) { (void)value; }
+    // Whether what the view shows was computed with the variable or names it
+    // in its parameters (only analysis windows say so), and the caption of
+    // its window, by which messages name it.
+    virtual bool ShowsVariable(const CPar* var) { (void)var; return false; }
+    virtual std::string GetWindowCaption() const { return {}; }
 };
 
 // A view with its own list of analysed variables (graph view, 1D viewer).

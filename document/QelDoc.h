@@ -285,6 +285,12 @@ public:
     // Deletes every variable whose m_Selected is -1.
     void DeleteMarkedVariables(IDocView* keepView);
     void CloseAnalysisWindows(IDocView* keepView, int activateSummary, int close1DViewers);
+    // A variable is about to be renamed: closes the analysis windows that
+    // show it (their results carry its name) and gives their captions. The
+    // other analysis windows stay; once the name has changed,
+    // TellGraphsOfRename lets them follow the document's new name lists.
+    std::vector<std::string> CloseWindowsShowing(const CPar* var);
+    void TellGraphsOfRename();
     int UpdateAfterScript(int notifyAll);
     void SetStartToFirstTimestamp();
 

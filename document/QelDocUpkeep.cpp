@@ -772,6 +772,34 @@ void CQelDoc::CloseAnalysisWindows(IDocView* keepView, int activateSummary, int 
             frame->Close();
 }
 
+std::vector<std::string> CQelDoc::CloseWindowsShowing(const CPar* var)
+{
+    std::vector<IDocFrame*> toClose;
+    std::vector<std::string> captions;
+    for (IDocView* view : m_Views) {
+        const DocViewKind kind = view->GetViewKind();
+        if (kind != DocViewKind::Graph && kind != DocViewKind::Viewer3D)
+            continue;
+        IDocFrame* frame = view->GetFrame();
+        if (!frame || !view->ShowsVariable(var) || std::find(toClose.begin(), toClose.end(), frame) != toClose.end())
+            continue;
+        toClose.push_back(frame);
+        captions.push_back(view->GetWindowCaption());
+    }
+    for (IDocFrame* frame : toClose)
+        frame->Close();
+    return captions;
+}
+
+void CQelDoc::TellGraphsOfRename()
+{
+    // A window that closes while it follows leaves the list.
+    const std::vector<IDocView*> views = m_Views;
+    for (IDocView* view : views)
+        if (HasView(view) && view->GetViewKind() == DocViewKind::Graph)
+            view->OnDocumentUpdate(HINT_VARIABLE_RENAMED);
+}
+
 int CQelDoc::UpdateAfterScript(int notifyAll)
 {
     std::exception_ptr reportError;

@@ -79,6 +79,20 @@ void DescribeVariable(const CPar* var, COLORREF& colour, std::string& count)
     }
 }
 
+// Why the windows went: Rename closed "rat12: Graphs1", which showed
+// sig001a (now Neuron_A).
+std::string RenameClosedWindowsText(const std::vector<std::string>& captions, const std::string& oldName,
+                                    const std::string& newName)
+{
+    std::string windows;
+    for (size_t i = 0; i < captions.size(); ++i) {
+        if (i > 0)
+            windows += i + 1 == captions.size() ? " and " : ", ";
+        windows += '"' + captions[i] + '"';
+    }
+    return "Rename closed " + windows + ", which showed " + oldName + " (now " + newName + ").";
+}
+
 } // namespace
 
 VarSheetUpdate VariablesSheetHintAction(int hint, bool editorScriptRunning)
@@ -518,10 +532,17 @@ bool CVariablesSheet::ValidateCell(int row, int col, const std::string& text, st
         message = CheckVariableName(text, kMaxVariableNameLength, m_pDoc->IsNameUnused(index, text) != 0);
         if (!message.empty())
             return false;
+        // The windows whose results carry the old name close; the others
+        // stay and follow the new name.
+        const std::string oldName = var->m_Name;
+        const std::vector<std::string> closed =
+            text == oldName ? std::vector<std::string>() : m_pDoc->CloseWindowsShowing(var);
         var->m_Name = text;
         SetCellText(row, col, text);
-        m_pDoc->CloseAnalysisWindows(nullptr, 0, 0);
         m_pDoc->BuildTimestampNameList();
+        m_pDoc->TellGraphsOfRename();
+        if (!closed.empty() && m_ShowStatus)
+            m_ShowStatus(RenameClosedWindowsText(closed, oldName, text));
         m_pDoc->SetModified(1);
         GetAppServices().RefreshVarSelBar();
         std::vector<IDocView*> views = m_pDoc->GetViews();

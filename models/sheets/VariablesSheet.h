@@ -85,6 +85,8 @@ public:
     // been asked; gets whether a graph window or 1D viewer is open. Without
     // it every change goes to all views.
     std::function<int(bool analysisViewsOpen)> m_SelectionScope;
+    // The status bar's message (why a rename closed windows).
+    std::function<void(const std::string& text)> m_ShowStatus;
 
     static constexpr int kColumns = 7;
     static constexpr int kMinRows = 46;

@@ -36,12 +36,14 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QStatusBar>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <string>
@@ -536,6 +538,87 @@ TEST_F(OnlineCommandsTest, KeysTypedWhileTheFetchesComputeAllArriveInOrder) {
   EXPECT_GT(typedWhileComputing, 0) << "no key came while a computation handled the events";
   const std::string dir = QEL_TEST_OUTPUT_DIR;
   EXPECT_TRUE(frame->grab().save(QString::fromStdString(dir + "/online_keys_typed_during_fetches.png")));
+  m_Answer = kAnswerYes;
+  OnlineAction(ID_ONLINE_DISCONNECT)->trigger();
+}
+
+// A unit that no graph window shows, renamed in the data window's sheet
+// while the session runs: the graph windows stay and go on following the
+// fetches, and the renamed unit goes on taking its spikes.
+TEST_F(OnlineCommandsTest, RenamingAnUntickedUnitKeepsTheGraphWindows) {
+  StartOnline();
+  std::string scenario = "tick 25\nbatch\nspike 1 1 0\nspike 1 2 1000\n";
+  for (int tick = 1; tick <= 3; ++tick)
+    scenario += "batch\nspike 1 1 " + std::to_string(tick * 8000) + "\nspike 1 2 " + std::to_string(tick * 8000 + 500) +
+                "\n";
+  WritePlexonScenario(scenario);
+  ShowOnlineMenu();
+  OnlineAction(ID_CONNECT_PLEXON_SERVER)->trigger();
+  CQelDoc* doc = m_App->GetActiveDoc();
+  ASSERT_NE(doc, nullptr) << (m_Shown.empty() ? "" : m_Shown.back().text);
+  CMainFrame* frame = m_App->MainFrame();
+  frame->resize(1366, 768);
+  frame->show();
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame)) << "the main window never became active";
+  QWindow* window = frame->windowHandle();
+  CPar* unticked = doc->FindVariable("dsp001b");
+  ASSERT_NE(unticked, nullptr);
+  unticked->m_Selected = 0;
+  doc->RebuildSelectedList();
+  // Two graph windows of the ticked units.
+  std::vector<QPointer<CQelView>> graphs;
+  for (int i = 0; i < 2; ++i) {
+    m_App->OnNewGraphWindow();
+    m_App->SelectAnalysis(doc, 0);
+    QCoreApplication::processEvents();
+    graphs.emplace_back(dynamic_cast<CQelView*>(m_App->GetActiveView()));
+    ASSERT_TRUE(graphs.back());
+    ASSERT_EQ(std::count(graphs.back()->Variables().begin(), graphs.back()->Variables().end(), unticked), 0);
+  }
+  ASSERT_NE(graphs[0], graphs[1]);
+
+  CFileSumView* sheet = nullptr;
+  for (QMdiSubWindow* sub : frame->MdiArea()->subWindowList())
+    if (auto* found = sub->findChild<CFileSumView*>()) {
+      sheet = found;
+      frame->MdiArea()->setActiveSubWindow(sub);
+    }
+  ASSERT_NE(sheet, nullptr) << "the session has no data window";
+  QCoreApplication::processEvents();
+  QModelIndex name;
+  const QAbstractItemModel* model = sheet->Table()->model();
+  for (int r = 0; r < model->rowCount() && !name.isValid(); ++r)
+    for (int c = 0; c < model->columnCount() && !name.isValid(); ++c)
+      if ((model->flags(model->index(r, c)) & Qt::ItemIsEditable) &&
+          model->index(r, c).data(Qt::EditRole).toString() == QStringLiteral("dsp001b"))
+        name = model->index(r, c);
+  ASSERT_TRUE(name.isValid()) << "the sheet shows no dsp001b to edit";
+  const QRect cell = sheet->Table()->visualRect(name);
+  QTest::mouseDClick(window, Qt::LeftButton, {}, sheet->Table()->viewport()->mapTo(frame, cell.center()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->Table()->viewport()->findChild<QLineEdit*>() != nullptr; }))
+      << "no editor opened on the name";
+  QTest::keyClick(window, Qt::Key_End);
+  QTest::keyClick(window, Qt::Key_Home, Qt::ShiftModifier);
+  for (const char* c = "fastname"; *c; ++c)
+    QTest::keyClick(window, *c);
+  QTest::keyClick(window, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(unticked->m_Name, "fastname");
+
+  const size_t spikes = unticked->m_Timestamps.size();
+  for (int tick = 0; tick < 3; ++tick) {
+    frame->OnTimer(1);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_TRUE(graphs[0] && graphs[1]) << "a graph window closed";
+  EXPECT_GT(unticked->m_Timestamps.size(), spikes) << "the renamed unit took no more spikes";
+  EXPECT_EQ(doc->FindVariable("dsp001b"), nullptr) << "the unit came back under its old name";
+  EXPECT_EQ(frame->statusBar()->currentMessage().indexOf(QStringLiteral("Rename")), -1);
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
+  const std::string dir = QEL_TEST_OUTPUT_DIR;
+  EXPECT_TRUE(frame->grab().save(QString::fromStdString(dir + "/online_rename_keeps_graphs.png")));
   m_Answer = kAnswerYes;
   OnlineAction(ID_ONLINE_DISCONNECT)->trigger();
 }

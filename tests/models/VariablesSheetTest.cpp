@@ -1,5 +1,6 @@
 #include "SheetTestUtil.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -393,7 +394,10 @@ TEST_F(VariablesSheetTest, RenameRulesAndEffects)
     ThreeVariables();
     SetUpSheet();
     FakeVarListView& viewer = m_Windows.OpenVarList(DocViewKind::Viewer1D, "1d");
-    m_Windows.Open(DocViewKind::Graph, "graph");
+    m_Windows.OpenVarList(DocViewKind::Graph, "graph").m_Vars = {m_Neuron};
+    FakeVarListView& other = m_Windows.OpenVarList(DocViewKind::Graph, "other graph");
+    std::vector<std::string> status;
+    m_Sheet->m_ShowStatus = [&](const std::string& text) { status.push_back(text); };
     std::string message;
 
     struct Case {
@@ -428,7 +432,10 @@ TEST_F(VariablesSheetTest, RenameRulesAndEffects)
     EXPECT_EQ(m_Neuron->m_Name, "EV1");
     EXPECT_EQ(m_Sheet->GetCellText(10, 2), "EV1");
     EXPECT_TRUE(m_Doc->IsModified());
+    // Only the graph window that shows the variable closes, and says so.
     EXPECT_EQ(m_Windows.m_Log, std::vector<std::string>{"close graph"});
+    EXPECT_EQ(status, std::vector<std::string>{"Rename closed \"graph\", which showed sig001a (now EV1)."});
+    EXPECT_EQ(std::count(other.m_Hints.begin(), other.m_Hints.end(), HINT_VARIABLE_RENAMED), 2);
     EXPECT_EQ(viewer.m_Renames, 2);
     EXPECT_NE(m_Doc->m_TimestampVarList.find("EV1 [5]"), std::string::npos);
     EXPECT_TRUE(m_Sheet->ValidateCell(10, 2, std::string(63, 'z'), message));

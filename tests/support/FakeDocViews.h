@@ -53,6 +53,14 @@ public:
         ++m_ListChanges;
     }
     void OnVariableRenamed() override { ++m_Renames; }
+    bool ShowsVariable(const CPar* var) override
+    {
+        for (const CPar* shown : m_Vars)
+            if (shown == var)
+                return true;
+        return false;
+    }
+    std::string GetWindowCaption() const override { return m_Frame.m_Name; }
 
     std::vector<CPar*> m_Vars;
     int m_ListChanges = 0;

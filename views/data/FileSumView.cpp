@@ -23,6 +23,10 @@ CFileSumView::CFileSumView(CQelDoc* doc, QWidget* parent)
   sheet->m_SelectionScope = [this](bool analysisViewsOpen) {
     return m_Shell ? m_Shell->SelectionScope(analysisViewsOpen) : 1;
   };
+  sheet->m_ShowStatus = [this](const std::string& text) {
+    if (m_Shell)
+      m_Shell->ShowStatusText(text);
+  };
   m_Model->m_Validate = [this](int row, int col, const std::string& text, std::string& message) {
     return VarSheet()->ValidateCell(row, col, text, message);
   };

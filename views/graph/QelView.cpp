@@ -8,6 +8,7 @@
 #include "analyses/AnalysisTypes.h"
 #include "block/Block.h"
 #include "dialogs/ElementDialogs.h"
+#include "document/Par.h"
 #include "document/QelDoc.h"
 #include "graphics/Graph.h"
 #include "graphics/Page.h"
@@ -615,6 +616,16 @@ void CQelView::OnDocumentUpdate(int hint) {
     break;
   }
 }
+
+bool CQelView::ShowsVariable(const CPar* var) {
+  if (!var)
+    return false;
+  if (std::find(m_Variables.begin(), m_Variables.end(), var) != m_Variables.end())
+    return true;
+  return m_Block && m_Block->NamesVariable(var->m_Name);
+}
+
+std::string CQelView::GetWindowCaption() const { return windowTitle().toStdString(); }
 
 void CQelView::FollowDocumentVariables() {
   // The analysis names its variables by line in the document's lists, which

@@ -173,6 +173,8 @@ public:
   DocViewKind GetViewKind() const override { return DocViewKind::Graph; }
   IDocFrame* GetFrame() override { return this; }
   void OnDocumentUpdate(int hint) override;
+  bool ShowsVariable(const CPar* var) override;
+  std::string GetWindowCaption() const override;
   void Activate() override;
   void Close() override;
 

@@ -1,0 +1,123 @@
+// A variable renamed in the data window's sheet, typed as a person types:
+// the graph windows that show other variables stay, and one that shows the
+// renamed variable closes with the status bar saying why.
+#include "tests/gui_app/GraphViewFixture.h"
+
+#include "views/data/DataChildFrame.h"
+#include "views/data/FileSumView.h"
+
+#include <QAbstractItemModel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTest>
+#include <QWindow>
+
+namespace {
+
+class RenameInTheDataSheetTest : public GraphViewTest {
+protected:
+  // A new graph window of rate histograms that shows only `name`.
+  CQelView* OpenGraphOf(CQelDoc* doc, const char* name) {
+    for (CPar* var : doc->m_AllVars)
+      var->m_Selected = var->m_Name == name ? 1 : 0;
+    doc->RebuildSelectedList();
+    m_App->OnNewGraphWindow();
+    m_App->SelectAnalysis(doc, 0);
+    Settle();
+    CQelView* view = ActiveGraph();
+    if (view)
+      AssumeRoomForSnapshots(*view->Block());
+    return view;
+  }
+  CFileSumView* Sheet() const {
+    for (QMdiSubWindow* sub : Windows())
+      if (auto* sheet = sub->findChild<CFileSumView*>()) {
+        Frame()->MdiArea()->setActiveSubWindow(sub);
+        return sheet;
+      }
+    return nullptr;
+  }
+  // Double-clicks the name cell, selects its text and types the new name
+  // and Enter, all through the main window.
+  void TypeNewName(CFileSumView* sheet, const std::string& name, const char* newName) {
+    QTableView* table = sheet->Table();
+    const QAbstractItemModel* model = table->model();
+    QModelIndex cell;
+    for (int r = 0; r < model->rowCount() && !cell.isValid(); ++r)
+      for (int c = 0; c < model->columnCount() && !cell.isValid(); ++c)
+        if ((model->flags(model->index(r, c)) & Qt::ItemIsEditable) &&
+            model->index(r, c).data(Qt::EditRole).toString().toStdString() == name)
+          cell = model->index(r, c);
+    ASSERT_TRUE(cell.isValid()) << "the sheet shows no name " << name;
+    table->scrollTo(cell);
+    QWindow* window = Frame()->windowHandle();
+    const QPoint at = table->viewport()->mapTo(Frame(), table->visualRect(cell).center());
+    QTest::mouseDClick(window, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->viewport()->findChild<QLineEdit*>() != nullptr; }))
+        << "no editor opened on the name";
+    QTest::keyClick(window, Qt::Key_End);
+    QTest::keyClick(window, Qt::Key_Home, Qt::ShiftModifier);
+    for (const char* c = newName; *c; ++c)
+      QTest::keyClick(window, *c);
+    QTest::keyClick(window, Qt::Key_Return);
+    Settle();
+  }
+};
+
+TEST_F(RenameInTheDataSheetTest, KeepsTheWindowsOfOtherVariablesAndSaysWhyOneCloses) {
+  ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+  CQelDoc* doc = m_App->GetActiveDoc();
+  ASSERT_NE(doc, nullptr);
+  Frame()->resize(1366, 768);
+  Frame()->show();
+  Frame()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+  QPointer<CQelView> ofSteady = OpenGraphOf(doc, "steady");
+  QPointer<CQelView> ofEarly = OpenGraphOf(doc, "early");
+  ASSERT_TRUE(ofSteady && ofEarly && ofSteady != ofEarly)
+      << (ofSteady ? "" : "no steady ") << (ofEarly ? "" : "no early ") << Windows().size();
+  ASSERT_EQ(ofSteady->Variables(), std::vector<CPar*>{doc->FindVariable("steady")});
+  ASSERT_EQ(ofEarly->Variables(), std::vector<CPar*>{doc->FindVariable("early")});
+  const std::string earlyCaption = ofEarly->windowTitle().toStdString();
+
+  const struct {
+    const char* name;
+    const char* newName;
+    bool steadyStays, earlyStays;
+    std::string status; // empty: no word about a rename
+  } cases[] = {
+      // No window shows the interval: nothing closes.
+      {"AllFile", "WholeSession", true, true, ""},
+      // The window of the other neuron stays; the one of this neuron goes,
+      // and the status says which and why.
+      {"early", "late_unit", true, false,
+       "Rename closed \"" + earlyCaption + "\", which showed early (now late_unit)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPar* var = doc->FindVariable(c.name);
+    ASSERT_NE(var, nullptr);
+    CFileSumView* sheet = Sheet();
+    ASSERT_NE(sheet, nullptr);
+    Settle();
+    TypeNewName(sheet, c.name, c.newName);
+    EXPECT_EQ(var->m_Name, c.newName);
+    EXPECT_EQ(!ofSteady.isNull(), c.steadyStays);
+    EXPECT_EQ(!ofEarly.isNull(), c.earlyStays);
+    const std::string status = Frame()->statusBar()->currentMessage().toStdString();
+    if (c.status.empty())
+      EXPECT_EQ(status.find("Rename"), std::string::npos) << status;
+    else
+      EXPECT_EQ(status, c.status);
+  }
+  // The window that stayed still shows its variable.
+  ASSERT_TRUE(ofSteady);
+  EXPECT_EQ(ofSteady->Variables(), std::vector<CPar*>{doc->FindVariable("steady")});
+  ofSteady->Activate();
+  EXPECT_TRUE(Frame()->grab().save(QString::fromStdString(GuiTestOutputDir() + "/rename_keeps_other_windows.png")));
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
+}
+
+} // namespace
