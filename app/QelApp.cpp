@@ -35,6 +35,7 @@
 #include "qtplatform/MessageBox.h"
 #include "qtplatform/SettingsProfile.h"
 #include "qtplatform/StatusProgress.h"
+#include "qtplatform/WindowActivation.h"
 #include "platform/Archive.h"
 #include "platform/MemoryPolicy.h"
 #include "platform/MemoryStatus.h"
@@ -307,6 +308,8 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   // Work held under a dialog waits until the dialog's loop has returned to
   // its caller, not only until the dialog has closed (IsHoldingWork).
   WatchModalLoops();
+  // A closed dialog gives the keys back to the window it belonged to.
+  ReturnActivationAfterDialogs();
 
   // 10-11. The main frame; it accepts dropped files.
   SetSplashStatus("Initializing file tree...");
