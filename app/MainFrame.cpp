@@ -68,6 +68,8 @@ public:
 };
 
 QString ScriptRunningMessage() { return QStringLiteral("Script running. Esc stops it."); }
+// While a box of a calculation waits for its answer.
+QString BoxWaitsMessage() { return QStringLiteral("Velmora waits for an answer in the box."); }
 // While a close waits for the running script.
 QString ScriptCloseWaitsMessage() {
   return QStringLiteral("A script is running. Velmora closes when the script ends. Press Esc to stop the script.");
@@ -1005,7 +1007,7 @@ void CMainFrame::UpdateStatusPanes() {
   // message stays until it is done.
   const QString message = statusBar()->currentMessage();
   if (message.isEmpty() || message == QStringLiteral("Ready") || message == ScriptRunningMessage() ||
-      IsCalculatingMessage(message) || message == ScriptCloseWaitsMessage())
+      IsCalculatingMessage(message) || message == ScriptCloseWaitsMessage() || message == BoxWaitsMessage())
     if (message != IdleMessage())
       ShowIdleMessage();
   m_StatusPanes[0]->setText(QString::fromStdString(app->m_StatusName));
@@ -1035,6 +1037,8 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* sub) {
 
 QString CMainFrame::IdleMessage() const {
   const CQelApp* app = CQelApp::Get();
+  if (app && app->BoxWaitsOverCalculation())
+    return BoxWaitsMessage();
   if (app && app->IsCalculating())
     return QString::fromStdString(app->CalculatingMessage());
   if (app && (app->m_EditorScriptRunning || app->GetRunningScriptCount() > 0))
@@ -1048,8 +1052,13 @@ void CMainFrame::ShowStatusNote(const QString& text) {
 }
 
 void CMainFrame::ShowIdleMessage() {
-  if (!m_Progress || !m_Progress->IsActive())
+  // A box that waits is said over a progress too; after it the progress
+  // shows again.
+  const CQelApp* app = CQelApp::Get();
+  if (!m_Progress || !m_Progress->IsActive() || (app && app->BoxWaitsOverCalculation()))
     statusBar()->showMessage(IdleMessage());
+  else if (statusBar()->currentMessage() == BoxWaitsMessage())
+    statusBar()->clearMessage();
 }
 
 QString CMainFrame::ActiveTemplateName() const {

@@ -200,8 +200,9 @@ public:
   // File > Close or Close Window (their keys arrive during a computation's pump).
   bool IsCloseCommand(const QObject* action) const;
   // The status bar's message when no command speaks: "Ready", while an
-  // analysis computes "Calculating <analysis>... (Esc stops)", or while a
-  // script runs that it runs and Esc stops it.
+  // analysis computes "Calculating <analysis>... (Esc stops)" (that a box
+  // waits for an answer while one of the calculation's boxes is up), or
+  // while a script runs that it runs and Esc stops it.
   QString IdleMessage() const;
   void ShowIdleMessage();
   // A short note about work that just ended, shown for a while.

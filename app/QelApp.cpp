@@ -35,6 +35,7 @@
 #include "qtplatform/MessageBox.h"
 #include "qtplatform/SettingsProfile.h"
 #include "qtplatform/StatusProgress.h"
+#include "qtplatform/WindowActivation.h"
 #include "platform/Archive.h"
 #include "platform/MemoryPolicy.h"
 #include "platform/MemoryStatus.h"
@@ -307,6 +308,8 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   // Work held under a dialog waits until the dialog's loop has returned to
   // its caller, not only until the dialog has closed (IsHoldingWork).
   WatchModalLoops();
+  // A closed dialog gives the keys back to the window it belonged to.
+  ReturnActivationAfterDialogs();
 
   // 10-11. The main frame; it accepts dropped files.
   SetSplashStatus("Initializing file tree...");
@@ -657,6 +660,30 @@ std::string CQelApp::CalculatingMessage() const {
   return "Calculating " + m_CalculationName + "... (Esc stops)";
 }
 
+bool CQelApp::BoxWaitsOverCalculation() const {
+  return m_CalculationDepth > 0 && !m_BoxCalculationDepths.empty() &&
+         m_BoxCalculationDepths.back() == m_CalculationDepth;
+}
+
+int CQelApp::WaitForBox(int flags, const std::string& text) {
+  struct Waiting {
+    CQelApp& app;
+    explicit Waiting(CQelApp& a) : app(a) {
+      app.m_BoxCalculationDepths.push_back(app.m_CalculationDepth);
+      if (app.m_MainFrame)
+        app.m_MainFrame->ShowIdleMessage();
+    }
+    ~Waiting() {
+      app.m_BoxCalculationDepths.pop_back();
+      if (app.m_MainFrame)
+        app.m_MainFrame->ShowIdleMessage();
+    }
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+  } waiting(*this);
+  return QelMessageBox(m_MainFrame, flags, text);
+}
+
 unsigned CQelApp::GetKeyModifiers() const {
   Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
   return ((m & Qt::ControlModifier) ? kKeyCtrl : 0u) | ((m & Qt::ShiftModifier) ? kKeyShift : 0u) |
@@ -774,6 +801,8 @@ int CQelApp::DisplayMessage(int icon, const std::string& message) {
     box.DoModal();
     return kAnswerOk;
   }
+  if (owner == m_MainFrame)
+    return WaitForBox(icon, text);
   return QelMessageBox(owner, icon, text);
 }
 
@@ -823,14 +852,14 @@ int CQelApp::AskYesNo(const std::string& text) {
   if (m_AutomationCallActive || m_HeldMessages || m_EditorScriptRunning)
     return kAnswerNo;
   CloseSplash();
-  return QelMessageBox(m_MainFrame, int(kButtonsYesNo) | int(kIconQuestion), text);
+  return WaitForBox(int(kButtonsYesNo) | int(kIconQuestion), text);
 }
 
 int CQelApp::AskYesNoCancel(const std::string& text) {
   if (m_AutomationCallActive || m_HeldMessages || m_EditorScriptRunning)
     return kAnswerCancel;
   CloseSplash();
-  return QelMessageBox(m_MainFrame, int(kButtonsYesNoCancel) | int(kIconQuestion), text);
+  return WaitForBox(int(kButtonsYesNoCancel) | int(kIconQuestion), text);
 }
 
 bool CQelApp::IsUnattended() const {

@@ -98,6 +98,12 @@ public:
   void EndCalculation(int stopped) override;
   // The status text while a calculation runs; empty when none runs.
   std::string CalculatingMessage() const;
+  // Whether a box shown by the running calculation (its refusal, a
+  // question) waits for the user: the computation goes on only after the
+  // answer, and Esc answers the box, so the status says that the box
+  // waits, not that the calculation runs. A calculation run inside the
+  // box's loop (another window's page) says that it runs.
+  bool BoxWaitsOverCalculation() const;
   // A new window whose first computation the user stopped has closed: the
   // status says so instead of the note that the page is as it was.
   void NoteStoppedWindowClosed();
@@ -483,6 +489,10 @@ private:
   std::vector<CQelDoc*> m_Documents;
   std::map<const CQelDoc*, int> m_GraphCounters;
   int m_PumpDepth = 0;
+  // The calculation depth under each box that waits, innermost last.
+  std::vector<int> m_BoxCalculationDepths;
+  // Shows the box, saying meanwhile in the status bar that it waits.
+  int WaitForBox(int flags, const std::string& text);
   int m_BusyDepth = 0;
   bool m_WaitCursorShown = false;
   // The analysis of the last computation the user stopped.

@@ -27,11 +27,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStandardItem>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QTest>
@@ -445,6 +447,54 @@ TEST_F(WindowsOfADocumentTest, TheRefusalBoxStandsOverThePage) {
     graph->viewport()->repaint();
     Settle();
   }
+}
+
+// While the box of a refused computation waits, the status bar says that
+// the box waits for an answer, not that the calculation runs (Esc answers
+// the box); once it is answered, the status is the idle one again. The
+// refusal comes from a bin the Rate Histograms refuse, applied with F5.
+TEST_F(WindowsOfADocumentTest, WhileARefusalsBoxWaitsTheStatusSaysSo) {
+  Frame()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+  CQelDoc* doc = nullptr;
+  CQelView* graph = nullptr;
+  OpenRateHistograms(doc, graph);
+  ASSERT_NE(graph, nullptr);
+  Settle();
+  graph->OnActivateView();
+  CControlGrid* grid = m_App->m_pParGrid.data();
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(grid->Core().Element(), graph->Block());
+  SetMessageBoxHook({});
+  const QString boxWaits = QStringLiteral("Velmora waits for an answer in the box.");
+  QString said;
+  QString status;
+  QStringList panes;
+  QTimer watch;
+  watch.setInterval(10);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || QGuiApplication::focusWindow() != box->windowHandle())
+      return;
+    // As the status bar shows it when the idle panes have had their turn.
+    Frame()->UpdateStatusPanes();
+    watch.stop();
+    said = box->text();
+    status = Frame()->statusBar()->currentMessage();
+    Frame()->grab().save(QString::fromStdString(GuiTestOutputDir() + "/status_while_refusal_box_waits.png"));
+    QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+  });
+  watch.start();
+  grid->Core().SetCellText(grid->FindParam("Bin (sec)") + 1, "0");
+  grid->setFocus();
+  QTest::keyClick(Frame()->windowHandle(), Qt::Key_F5);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !said.isEmpty() && !QApplication::activeModalWidget(); }, kEventWaitMs))
+      << "waited for the refusal's box and its answer";
+  EXPECT_TRUE(said.contains(QStringLiteral("Invalid Bin"))) << said.toStdString();
+  EXPECT_EQ(status.toStdString(), boxWaits.toStdString());
+  Settle();
+  Frame()->UpdateStatusPanes();
+  EXPECT_EQ(Frame()->statusBar()->currentMessage().toStdString(), "Ready");
 }
 
 // After a dialog the user cancelled, the active document and view are those

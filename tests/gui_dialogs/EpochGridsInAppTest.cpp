@@ -21,6 +21,9 @@
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -448,6 +451,108 @@ TEST_F(EpochGridsInAppTest, AnEmptyRowAbovePastedRowsIsNamedAtOk) {
     EXPECT_EQ(c.run(), c.read);
     ASSERT_EQ(shown.size(), 1u) << "one message, naming the empty row";
     EXPECT_EQ(shown.front(), c.message);
+  }
+}
+
+// After "Edit Epochs" closes, however it closes, the main window has the
+// keys again with the window that was in front, and F5 pressed next (to
+// the window that has the keys, as a keyboard's are) recalculates the page.
+// The dialog and its message wait until they have the keys themselves, as
+// a user does before typing into them.
+TEST_F(EpochGridsInAppTest, AfterEditEpochsTheMainWindowHasTheKeysAndF5ReachesThePage) {
+  Start();
+  CQelDoc* doc = OpenRecording();
+  ASSERT_NE(doc, nullptr);
+  CQelView* view = OpenEpochCounts(doc, [](CAnalysisSheetDlg&, CEpochGrid* grid) {
+    for (int row = 1; row <= 2; ++row) {
+      grid->SetCellText(row, 1, QString::number(2 * row - 2));
+      grid->SetCellText(row, 2, QString::number(2 * row - 1));
+    }
+  });
+  ASSERT_NE(view, nullptr);
+  CMainFrame* frame = m_App->MainFrame();
+  QMdiSubWindow* inFront = frame->MdiArea()->activeSubWindow();
+  ASSERT_NE(inFront, nullptr);
+  ASSERT_TRUE(inFront->isAncestorOf(view));
+  // Real boxes, answered with their keys.
+  SetMessageBoxHook({});
+  const auto hasTheKeys = [](QWidget& window) {
+    EXPECT_TRUE(QTest::qWaitFor([&window] { return QGuiApplication::focusWindow() == window.windowHandle(); }, kWaitMs))
+        << "the window never had the keys";
+  };
+  const auto clickOk = [](QDialog& dlg) {
+    QPushButton* ok = dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, {}, ok->mapTo(&dlg, ok->rect().center()));
+  };
+  const auto paste = [](CEpochsDlg& dlg, int row, const QString& rows) {
+    QApplication::clipboard()->setText(rows);
+    ClickCell(dlg.Grid(), row, 1);
+    Key(&dlg, Qt::Key_V, Qt::ControlModifier);
+  };
+  struct Case {
+    const char* road;
+    std::function<void(CEpochsDlg&)> close;
+    std::string message;
+    Spans applied;
+  };
+  const Spans three{{0, 1}, {2, 3}, {4, 5}};
+  QString said;
+  const std::vector<Case> cases = {
+      {"OK, then the empty row's message",
+       [&](CEpochsDlg& dlg) {
+         paste(dlg, 3, QStringLiteral("4\t5\r\n"));
+         paste(dlg, 5, QStringLiteral("20\t21\r\n"));
+         WhenModal<QMessageBox>([&](QMessageBox& box) {
+           hasTheKeys(box);
+           said = box.text();
+           Key(&box, Qt::Key_Return);
+         });
+         clickOk(dlg);
+       },
+       "Row 4 is empty, so the rows below it are not read.\nOnly the first 3 epochs are saved.", three},
+      {"OK",
+       [&](CEpochsDlg& dlg) {
+         paste(dlg, 3, QStringLiteral("4\t5\r\n"));
+         clickOk(dlg);
+       },
+       "", three},
+      {"Esc", [&](CEpochsDlg& dlg) { Key(&dlg, Qt::Key_Escape); }, "", three},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.road);
+    CControlGrid* grid = ParGrid();
+    const int row = grid->FindParam("Epochs") + 1;
+    ASSERT_GT(row, 0);
+    const QModelIndex index = grid->CellIndex(row, 2);
+    grid->scrollTo(index);
+    const QPoint at = grid->viewport()->mapTo(frame, grid->visualRect(index).center());
+    said.clear();
+    bool ran = false;
+    WhenModal<CEpochsDlg>([&](CEpochsDlg& dlg) {
+      ran = true;
+      hasTheKeys(dlg);
+      c.close(dlg);
+      if (dlg.isVisible())
+        dlg.reject();
+    });
+    QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(QTest::qWaitFor([&ran] { return ran && !QApplication::activeModalWidget(); }, kWaitMs))
+        << "Edit Epochs did not open and close";
+    // What the closing asked of the window system has been answered.
+    for (int i = 0; i < 5; ++i)
+      QCoreApplication::processEvents();
+    EXPECT_EQ(said.toStdString(), c.message);
+    EXPECT_EQ(QApplication::activeWindow(), frame) << "the main window has not the keys";
+    EXPECT_EQ(frame->MdiArea()->activeSubWindow(), inFront);
+    frame->grab().save(QString::fromStdString(GuiTestOutputDir() + "/after_edit_epochs_" +
+                                              std::to_string(&c - cases.data()) + ".png"));
+    // F5, to the window that has the keys.
+    const std::vector<CPar*> before = view->Block()->m_Results;
+    QWindow* keys = QGuiApplication::focusWindow();
+    ASSERT_NE(keys, nullptr) << "no window has the keys: F5 goes nowhere";
+    QTest::keyClick(keys, Qt::Key_F5);
+    EXPECT_NE(view->Block()->m_Results, before) << "F5 did not recalculate the page";
+    EXPECT_EQ(SpansOf(view->Block()->FindParameter(ParamName::kEpochs), 1000.0), c.applied);
   }
 }
 

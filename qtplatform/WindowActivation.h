@@ -1,0 +1,10 @@
+#pragma once
+
+// A dialog or a message box that closes gives the keyboard back to the
+// window it belonged to: the nearest of its owners that is still shown, or
+// the modal window that still waits. The window manager is not left to do
+// it: a box closed over a dialog that closes at once (a message at a
+// dialog's OK) left it with no window to give the keys to, and the next key
+// (F5) went nowhere until a click. A window the user made active meanwhile
+// keeps the keys. Installed once per application; later calls do nothing.
+void ReturnActivationAfterDialogs();
