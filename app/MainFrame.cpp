@@ -1006,10 +1006,8 @@ void CMainFrame::UpdateStatusPanes() {
   // The message pane follows a script's start and end; another command's
   // message stays until it is done.
   const QString message = statusBar()->currentMessage();
-  if (message.isEmpty() || message == QStringLiteral("Ready") || message == ScriptRunningMessage() ||
-      IsCalculatingMessage(message) || message == ScriptCloseWaitsMessage() || message == BoxWaitsMessage())
-    if (message != IdleMessage())
-      ShowIdleMessage();
+  if (IsIdleText(message) && message != IdleMessage())
+    ShowIdleMessage();
   m_StatusPanes[0]->setText(QString::fromStdString(app->m_StatusName));
   m_StatusPanes[1]->setText(valueText(app->m_StatusX, app->m_StatusXText, "X"));
   m_StatusPanes[2]->setText(valueText(app->m_StatusY, app->m_StatusYText, "Y"));
@@ -1035,9 +1033,26 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* sub) {
   UpdateStatusPanes();
 }
 
+bool CMainFrame::IsIdleText(const QString& message) {
+  return message.isEmpty() || message == QStringLiteral("Ready") || message == ScriptRunningMessage() ||
+         IsCalculatingMessage(message) || message == ScriptCloseWaitsMessage() || message == BoxWaitsMessage();
+}
+
+void CMainFrame::ShowBoxWaits() {
+  // A note (what a stop or a refusal left in the window) stays over the box.
+  if (IsIdleText(statusBar()->currentMessage()))
+    ShowIdleMessage();
+}
+
+void CMainFrame::ShowBoxAnswered() {
+  if (statusBar()->currentMessage() == BoxWaitsMessage())
+    ShowIdleMessage();
+}
+
 QString CMainFrame::IdleMessage() const {
   const CQelApp* app = CQelApp::Get();
-  if (app && app->BoxWaitsOverCalculation())
+  // Also a refusal's box shown once its calculation has ended.
+  if (app && app->BoxWaits())
     return BoxWaitsMessage();
   if (app && app->IsCalculating())
     return QString::fromStdString(app->CalculatingMessage());

@@ -205,6 +205,13 @@ public:
   // while a script runs that it runs and Esc stops it.
   QString IdleMessage() const;
   void ShowIdleMessage();
+  // The idle messages, which give way to another idle message (a note
+  // stays until its time is up or another command speaks).
+  static bool IsIdleText(const QString& message);
+  // A box of the program opens: the status says it waits, unless a note
+  // stands; it closes: the idle message again, where it said so.
+  void ShowBoxWaits();
+  void ShowBoxAnswered();
   // A short note about work that just ended, shown for a while.
   void ShowStatusNote(const QString& text);
   static constexpr int kStatusNoteMs = 10000;

@@ -671,12 +671,12 @@ int CQelApp::WaitForBox(int flags, const std::string& text) {
     explicit Waiting(CQelApp& a) : app(a) {
       app.m_BoxCalculationDepths.push_back(app.m_CalculationDepth);
       if (app.m_MainFrame)
-        app.m_MainFrame->ShowIdleMessage();
+        app.m_MainFrame->ShowBoxWaits();
     }
     ~Waiting() {
       app.m_BoxCalculationDepths.pop_back();
       if (app.m_MainFrame)
-        app.m_MainFrame->ShowIdleMessage();
+        app.m_MainFrame->ShowBoxAnswered();
     }
     Waiting(const Waiting&) = delete;
     Waiting& operator=(const Waiting&) = delete;

@@ -104,6 +104,11 @@ public:
   // waits, not that the calculation runs. A calculation run inside the
   // box's loop (another window's page) says that it runs.
   bool BoxWaitsOverCalculation() const;
+  // A box of the program (DisplayMessage, AskYesNo) waits for its answer,
+  // and no calculation started inside its loop runs.
+  bool BoxWaits() const {
+    return !m_BoxCalculationDepths.empty() && m_BoxCalculationDepths.back() == m_CalculationDepth;
+  }
   // A new window whose first computation the user stopped has closed: the
   // status says so instead of the note that the page is as it was.
   void NoteStoppedWindowClosed();
