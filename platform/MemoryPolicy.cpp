@@ -116,13 +116,18 @@ size_t PrepareHeap(size_t bytes)
     const size_t held = std::min(want, below);
     want -= held;
     // Blocks under the mapping threshold come from the heap; freed together
-    // they join its free top again, which the policy keeps.
+    // they join its free top again, which the policy keeps. A block that
+    // lands in one of those free chunks below the top (they are taken
+    // first) adds nothing to what the run will find: only the blocks that
+    // grow the top count.
     constexpr size_t kBlock = std::min<size_t>(size_t{16} << 20, kOwnMappingBytes / 2);
+    const char* topStart = static_cast<const char*>(::sbrk(0)) - info.keepcost;
     size_t left = want;
     std::vector<void*> blocks;
     blocks.reserve(left / kBlock + 1);
     while (left > 0) {
-        const size_t n = std::min(left, kBlock);
+        // Never a small block, which any of many small free chunks would take.
+        const size_t n = std::min(std::max(left, size_t{1} << 20), kBlock);
         // Taking in a few hundred MB can take seconds: the events are
         // handled as it goes, and a stopped calculation needs no more.
         if (CalculationStopped(n / 64))
@@ -132,7 +137,8 @@ size_t PrepareHeap(size_t bytes)
             break;
         blocks.push_back(block);
         PopulatePages(block, n);
-        left -= n;
+        if (static_cast<const char*>(block) >= topStart)
+            left -= std::min(left, n);
     }
     for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
         std::free(*it);

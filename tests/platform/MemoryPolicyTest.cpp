@@ -94,6 +94,37 @@ TEST_F(MemoryPolicyTest, APreparedRunFindsItsMemoryKeptAfterItsBlocksAreFreed)
 #endif
 }
 
+// Free chunks below the heap's top count as prepared, and the blocks that
+// prepare the rest are taken from them first: a run still finds all of its
+// memory free afterwards.
+TEST_F(MemoryPolicyTest, APreparedRunFindsItsMemoryKeptWhenTheHeapHasAHoleBelowItsTop)
+{
+#if !defined(__GLIBC__)
+    GTEST_SKIP() << "the free heap is read from glibc";
+#else
+    Pin(8192, 8192);
+    constexpr size_t kRun = 300 * kMB;
+    // A 64 MB hole under a block that stays (blocks of this size are taken
+    // one after the other from the top).
+    std::vector<void*> hole;
+    for (int i = 0; i < 4; ++i)
+        hole.push_back(std::malloc(16 * kMB));
+    void* pin = std::malloc(16 * kMB);
+    // Used, so that the compiler keeps them.
+    for (void* block : hole)
+        static_cast<volatile char*>(block)[0] = 1;
+    static_cast<volatile char*>(pin)[0] = 1;
+    for (void* block : hole)
+        std::free(block);
+    ASSERT_GE(FreeKept() - FreeTop(), 64 * kMB);
+    EXPECT_GE(PrepareHeap(kRun), kRun);
+    EXPECT_GE(FreeKept(), kRun);
+    Run(kRun);
+    EXPECT_GE(FreeKept(), kRun);
+    std::free(pin);
+#endif
+}
+
 TEST_F(MemoryPolicyTest, NoRunIsPreparedOrKeptBeyondTheShare)
 {
     Pin(1024, 1024); // a share of 256 MB, what is always kept
