@@ -31,7 +31,10 @@ QWidget* SelectionView() {
 void InstallVariableCommands(CQelApp&) {
   // The runners find the application when they run: they outlive it.
   SetVariableDialogRunner(DocVariableDialog::Operations,
-                          [](CQelDoc* doc) { return RunOperationsDialog(doc, DialogParent()); });
+                          [](CQelDoc* doc) {
+                            CQelApp* app = CQelApp::Get();
+                            return RunOperationsDialog(doc, DialogParent(), app ? &app->Shell() : nullptr);
+                          });
   SetVariableDialogRunner(DocVariableDialog::ExtractMarkerEvents,
                           [](CQelDoc* doc) { return RunMarkerExtractDialog(doc, DialogParent()); });
   SetVariableDialogRunner(DocVariableDialog::SelectVariables, [](CQelDoc* doc) {

@@ -7,6 +7,7 @@
 #include "document/QelDoc.h"
 #include "platform/Options.h"
 #include "qtplatform/QtDrawingContext.h"
+#include "widgets/AppShell.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -221,10 +222,12 @@ void COpDlg::OnSaveScript() {
   SaveRecordedScript(this, m_Script->toPlainText(), "Unable to open file for writing");
 }
 
-int RunOperationsDialog(CQelDoc* doc, QWidget* parent) {
+int RunOperationsDialog(CQelDoc* doc, QWidget* parent, IAppShell* shell) {
   if (!doc)
     return QDialog::Rejected;
   COpDlg dialog(doc, parent);
+  if (shell)
+    dialog.Model().m_ShowStatus = [shell](const std::string& text) { shell->ShowStatusText(text); };
   CNewVariablesDialogProfile profile;
   profile.Load(GetProfileStore());
   dialog.Model().LoadProfile(profile);

@@ -9,6 +9,7 @@
 #include <string>
 
 class CQelDoc;
+class IAppShell;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -101,8 +102,9 @@ private:
 
 // The document's "Edit > Operations on Data Variables..." in the GUI: the
 // dialog starts from the "NewVariablesDialog" settings; Close stores them
-// and hands the results to the document. Returns the dialog's result.
-int RunOperationsDialog(CQelDoc* doc, QWidget* parent = nullptr);
+// and hands the results to the document; a rename that closes windows says
+// so in the shell's status bar. Returns the dialog's result.
+int RunOperationsDialog(CQelDoc* doc, QWidget* parent = nullptr, IAppShell* shell = nullptr);
 // Tests drive the dialog instead of exec: the hook gets it initialised and
 // returns its result.
 void SetOpDlgHook(std::function<int(COpDlg&)> hook);

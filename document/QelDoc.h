@@ -291,6 +291,10 @@ public:
     // TellGraphsOfRename lets them follow the document's new name lists.
     std::vector<std::string> CloseWindowsShowing(const CPar* var);
     void TellGraphsOfRename();
+    // Why the windows went, for the status bar: Rename closed
+    // "rat12: Graphs1", which showed sig001a (now Neuron_A).
+    static std::string RenameClosedWindowsText(const std::vector<std::string>& captions, const std::string& oldName,
+                                               const std::string& newName);
     int UpdateAfterScript(int notifyAll);
     void SetStartToFirstTimestamp();
 

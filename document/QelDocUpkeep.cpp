@@ -791,6 +791,18 @@ std::vector<std::string> CQelDoc::CloseWindowsShowing(const CPar* var)
     return captions;
 }
 
+std::string CQelDoc::RenameClosedWindowsText(const std::vector<std::string>& captions, const std::string& oldName,
+                                             const std::string& newName)
+{
+    std::string windows;
+    for (size_t i = 0; i < captions.size(); ++i) {
+        if (i > 0)
+            windows += i + 1 == captions.size() ? " and " : ", ";
+        windows += '"' + captions[i] + '"';
+    }
+    return "Rename closed " + windows + ", which showed " + oldName + " (now " + newName + ").";
+}
+
 void CQelDoc::TellGraphsOfRename()
 {
     // A window that closes while it follows leaves the list.

@@ -509,11 +509,16 @@ int COpModel::Rename(CPar* var)
     ParList refilled;
     int selection = -1;
     FillList(refilled, GetOperationLayout(m_Operation).m_FirstKinds, selection);
+    // The windows whose results carry the old name close; the others stay
+    // and follow the new name (the renamed hint).
+    const std::vector<std::string> closed =
+        m_pDoc && m_ResultName != oldName ? m_pDoc->CloseWindowsShowing(var) : std::vector<std::string>();
     var->m_Name = m_ResultName;
     if (m_pDoc) {
-        m_pDoc->CloseAnalysisWindows(nullptr, 1, 0);
         m_pDoc->UpdateVariableLists(SELECT_FROM_FLAGS);
         m_pDoc->UpdateAllViews(nullptr, HINT_VARIABLE_RENAMED);
+        if (!closed.empty() && m_ShowStatus)
+            m_ShowStatus(CQelDoc::RenameClosedWindowsText(closed, oldName, var->m_Name));
         m_pDoc->SetModified(1);
         DocRefreshVarSelBar();
     }

@@ -129,6 +129,8 @@ public:
     // automatically: 1 when the user asks for generated names from now on.
     // Without it the run stops.
     std::function<int(const std::string& name)> m_AskUniqueName;
+    // The status bar's message (why a rename closed windows).
+    std::function<void(const std::string& text)> m_ShowStatus;
 
     CQelDoc* m_pDoc;
     ParList m_TimestampVars;

@@ -365,19 +365,24 @@ int BuiltinRename(CNParser* parser, CPar* args, CPar** result, std::string* erro
     if (BelongsElsewhere(parser, *doc, var))
         return NotOwned(var, error);
     const std::string& name = v[2]->m_Text;
-    if (n == 4 && v[3]->m_Value == 1.0) {
+    // The windows whose results carry the old name close; the others stay
+    // and follow the new name.
+    const bool replace = n == 4 && v[3]->m_Value == 1.0;
+    const std::string oldName = var->m_Name;
+    const std::string newName = replace ? name : doc->MakeUniqueName(name);
+    const std::vector<std::string> closed =
+        newName == oldName ? std::vector<std::string>() : doc->CloseWindowsShowing(var);
+    if (replace) {
         CPar* taken = doc->FindVariable(name);
         if (taken && taken != var) {
             taken->m_Selected = -1;
             DeleteFlagged(parser, *doc);
         }
-        var->m_Name = name;
-    } else {
-        var->m_Name = doc->MakeUniqueName(name);
     }
+    var->m_Name = newName;
     const std::string given = var->m_Name;
-    doc->CloseAnalysisWindows(nullptr, 1, 0);
     doc->UpdateVariableLists(SELECT_KEEP);
+    doc->TellGraphsOfRename();
     // The list rebuild cleans a name that variables may not bear: the script
     // is told what the variable is called now.
     if (var->m_Name != given)
@@ -385,6 +390,8 @@ int BuiltinRename(CNParser* parser, CPar* args, CPar** result, std::string* erro
                                            "\" is not a valid variable name (letters, digits and '_', at most 64 "
                                            "characters); the variable is named \"" +
                                            var->m_Name + "\".");
+    if (!closed.empty())
+        parser->GetHost().SendScriptOutput(CQelDoc::RenameClosedWindowsText(closed, oldName, var->m_Name));
     doc->UpdateAllViews(nullptr, HINT_NONE);
     doc->SetModified(1);
     DocRefreshVarSelBar();

@@ -739,11 +739,17 @@ void C1DViewModel::RenameVariable(CPar* var, const std::string& name)
         return;
     if (m_Pars.m_ClickTarget == var->m_Name)
         m_Pars.m_ClickTarget = name;
+    // The windows whose results carry the old name close; the others stay
+    // and follow the new name (the renamed hint).
+    const std::string oldName = var->m_Name;
+    const std::vector<std::string> closed =
+        name == oldName ? std::vector<std::string>() : m_Doc->CloseWindowsShowing(var);
     var->m_Name = name;
     IDocView* self = m_Host ? m_Host->GetDocView() : nullptr;
-    m_Doc->CloseAnalysisWindows(self, 0, 0);
     m_Doc->BuildTimestampNameList();
     m_Doc->UpdateAllViews(self, HINT_VARIABLE_RENAMED);
+    if (!closed.empty() && m_Host)
+        m_Host->ShowStatusText(CQelDoc::RenameClosedWindowsText(closed, oldName, name));
     m_Doc->SetModified(1);
     if (m_Host)
         m_Host->RefreshVarSelBar();

@@ -40,6 +40,8 @@ public:
     // The window as the document knows it (kept open, sender of hints).
     virtual IDocView* GetDocView() = 0;
     virtual void RefreshVarSelBar() {}
+    // The status bar's message (why a rename closed windows).
+    virtual void ShowStatusText(const std::string& text) { (void)text; }
     // "AnimationPixels" of the application, so later viewers start with it.
     virtual void SetAnimationPixelsOption(int pixels) { (void)pixels; }
 };

@@ -79,20 +79,6 @@ void DescribeVariable(const CPar* var, COLORREF& colour, std::string& count)
     }
 }
 
-// Why the windows went: Rename closed "rat12: Graphs1", which showed
-// sig001a (now Neuron_A).
-std::string RenameClosedWindowsText(const std::vector<std::string>& captions, const std::string& oldName,
-                                    const std::string& newName)
-{
-    std::string windows;
-    for (size_t i = 0; i < captions.size(); ++i) {
-        if (i > 0)
-            windows += i + 1 == captions.size() ? " and " : ", ";
-        windows += '"' + captions[i] + '"';
-    }
-    return "Rename closed " + windows + ", which showed " + oldName + " (now " + newName + ").";
-}
-
 } // namespace
 
 VarSheetUpdate VariablesSheetHintAction(int hint, bool editorScriptRunning)
@@ -542,7 +528,7 @@ bool CVariablesSheet::ValidateCell(int row, int col, const std::string& text, st
         m_pDoc->BuildTimestampNameList();
         m_pDoc->TellGraphsOfRename();
         if (!closed.empty() && m_ShowStatus)
-            m_ShowStatus(RenameClosedWindowsText(closed, oldName, text));
+            m_ShowStatus(CQelDoc::RenameClosedWindowsText(closed, oldName, text));
         m_pDoc->SetModified(1);
         GetAppServices().RefreshVarSelBar();
         std::vector<IDocView*> views = m_pDoc->GetViews();

@@ -43,6 +43,7 @@ public:
     void CrosshairMoved(CPoint, CPoint to) override { m_Crosshair = to; }
     IDocView* GetDocView() override { return this; }
     void SetAnimationPixelsOption(int pixels) override { m_AnimationPixels = pixels; }
+    void ShowStatusText(const std::string& text) override { m_Status.push_back(text); }
     // IDocView, IDocFrame
     DocViewKind GetViewKind() const override { return DocViewKind::Viewer1D; }
     IDocFrame* GetFrame() override { return this; }
@@ -62,6 +63,7 @@ public:
     int m_AnimationPixels = 0;
     CPoint m_Crosshair{-1, -1};
     std::vector<int> m_Hints;
+    std::vector<std::string> m_Status;
 };
 
 CPar* AddNeuron(CQelDoc& doc, const char* name, std::vector<int32_t> ticks)
@@ -707,6 +709,30 @@ TEST_F(OneDViewTest, UndoAndRedoOnlyTouchTimestampVariables)
     v.RedoAddTimestamp();
     EXPECT_EQ(iv->m_Timestamps, (std::vector<int32_t>{tick}));
     EXPECT_EQ(v.Pars().m_ClickTarget, "Renamed");
+}
+
+TEST_F(OneDViewTest, RenameClosesOnlyTheWindowsThatShowTheVariableAndSaysSo)
+{
+    CPar* ev = AddEvent(m_Doc, "Ev", {100});
+    CPar* other = AddEvent(m_Doc, "Other", {200});
+    C1DViewModel& v = Open({ev, other});
+    FakeDocWindows windows(m_Doc);
+    windows.OpenVarList(DocViewKind::Graph, "rec: Graphs1").m_Vars = {ev};
+    FakeVarListView& stays = windows.OpenVarList(DocViewKind::Graph, "rec: Graphs2");
+    stays.m_Vars = {other};
+    v.RenameVariable(ev, "Stim");
+    EXPECT_EQ(ev->m_Name, "Stim");
+    EXPECT_EQ(windows.m_Log, std::vector<std::string>{"close rec: Graphs1"});
+    EXPECT_EQ(m_Host.m_Status, std::vector<std::string>{"Rename closed \"rec: Graphs1\", which showed Ev (now Stim)."});
+    EXPECT_EQ(stays.m_Hints.back(), HINT_VARIABLE_RENAMED);
+    // The name it has already: nothing closes, nothing is said.
+    windows.OpenVarList(DocViewKind::Graph, "rec: Graphs3").m_Vars = {ev};
+    v.RenameVariable(ev, "Stim");
+    EXPECT_EQ(windows.m_Log.size(), 1u) << ::testing::PrintToString(windows.m_Log);
+    EXPECT_EQ(m_Host.m_Status.size(), 1u);
+    for (const auto& frame : windows.m_Frames)
+        for (FakeDocView* view : frame->m_Views)
+            m_Doc.RemoveView(view);
 }
 
 // ---- Page texts

@@ -3,11 +3,16 @@
 // renamed variable closes with the status bar saying why.
 #include "tests/gui_app/GraphViewFixture.h"
 
+#include "dialogs/OpDlg.h"
+#include "document/DocCommands.h"
+#include "models/OpModel.h"
 #include "views/data/DataChildFrame.h"
 #include "views/data/FileSumView.h"
 
 #include <QAbstractItemModel>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPointer>
 #include <QStatusBar>
 #include <QTableView>
@@ -117,6 +122,52 @@ TEST_F(RenameInTheDataSheetTest, KeepsTheWindowsOfOtherVariablesAndSaysWhyOneClo
   EXPECT_EQ(ofSteady->Variables(), std::vector<CPar*>{doc->FindVariable("steady")});
   ofSteady->Activate();
   EXPECT_TRUE(Frame()->grab().save(QString::fromStdString(GuiTestOutputDir() + "/rename_keeps_other_windows.png")));
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
+}
+
+// The same rename made with Edit > Operations on Data Variables: Rename.
+TEST_F(RenameInTheDataSheetTest, TheOperationsRenameKeepsTheOtherWindowsAndSaysWhyOneCloses) {
+  ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+  CQelDoc* doc = m_App->GetActiveDoc();
+  ASSERT_NE(doc, nullptr);
+  Frame()->resize(1366, 768);
+  Frame()->show();
+  Frame()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+  QPointer<CQelView> ofSteady = OpenGraphOf(doc, "steady");
+  QPointer<CQelView> ofEarly = OpenGraphOf(doc, "early");
+  ASSERT_TRUE(ofSteady && ofEarly && ofSteady != ofEarly);
+  const std::string earlyCaption = ofEarly->windowTitle().toStdString();
+  int runs = 0;
+  SetOpDlgHook([&](COpDlg& d) {
+    d.show();
+    d.OperationBox()->setCurrentIndex(OP_RENAME);
+    emit d.OperationBox()->activated(OP_RENAME);
+    const int at = d.FirstBox()->findText(QStringLiteral("early"), Qt::MatchStartsWith);
+    EXPECT_GE(at, 0);
+    d.FirstBox()->setCurrentIndex(at);
+    d.ResultEdit()->selectAll();
+    QTest::keyClick(d.ResultEdit(), Qt::Key_Backspace);
+    QTest::keyClicks(d.ResultEdit(), QStringLiteral("late_unit"));
+    QTest::mouseClick(d.RunButton(), Qt::LeftButton);
+    ++runs;
+    QTest::keyClick(d.ResultEdit(), Qt::Key_Return);
+    return d.result();
+  });
+  // From the data window, whose document command it is.
+  ASSERT_NE(Sheet(), nullptr);
+  Settle();
+  EXPECT_TRUE(Frame()->RunCommand(ID_OPERATIONS_ON_VARIABLES));
+  SetOpDlgHook(nullptr);
+  Settle();
+  EXPECT_EQ(runs, 1);
+  ASSERT_NE(doc->FindVariable("late_unit"), nullptr);
+  EXPECT_TRUE(ofSteady);
+  EXPECT_FALSE(ofEarly);
+  EXPECT_EQ(Frame()->statusBar()->currentMessage().toStdString(),
+            "Rename closed \"" + earlyCaption + "\", which showed early (now late_unit).");
+  ASSERT_TRUE(ofSteady);
+  EXPECT_EQ(ofSteady->Variables(), std::vector<CPar*>{doc->FindVariable("steady")});
   EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
 }
 

@@ -412,9 +412,13 @@ TEST_F(OpModelTest, RenameChangesTheDocumentAtOnce)
 {
     FakeDocWindows windows(*m_Doc);
     FakeDocView& summary = windows.Open(DocViewKind::FileSummary, "summary");
-    windows.Open(DocViewKind::Graph, "graph");
     auto model = Model(OP_RENAME, "Fast");
     CPar* var = model->GetFirstOperand();
+    windows.OpenVarList(DocViewKind::Graph, "graph of Fast").m_Vars = {var};
+    FakeVarListView& other = windows.OpenVarList(DocViewKind::Graph, "graph of Ev");
+    other.m_Vars = {m_Doc->FindVariable("Ev")};
+    std::vector<std::string> status;
+    model->m_ShowStatus = [&](const std::string& text) { status.push_back(text); };
     model->m_ResultName = "Quick";
     ASSERT_EQ(model->Run(), 1);
     EXPECT_EQ(var->m_Name, "Quick");
@@ -424,7 +428,11 @@ TEST_F(OpModelTest, RenameChangesTheDocumentAtOnce)
     EXPECT_TRUE(m_Doc->IsModified());
     EXPECT_EQ(summary.m_Hints.back(), HINT_VARIABLE_RENAMED);
     EXPECT_TRUE(m_App.HasCall("varselbar")) << ::testing::PrintToString(m_App.m_Calls);
-    EXPECT_NE(std::find(windows.m_Log.begin(), windows.m_Log.end(), "close graph"), windows.m_Log.end());
+    // Only the window that shows the variable closes, and the status says
+    // why; the other follows the new name.
+    EXPECT_EQ(windows.m_Log, std::vector<std::string>{"close graph of Fast"});
+    EXPECT_EQ(status, std::vector<std::string>{"Rename closed \"graph of Fast\", which showed Fast (now Quick)."});
+    EXPECT_EQ(other.m_Hints.back(), HINT_VARIABLE_RENAMED);
 }
 
 TEST_F(OpModelTest, LayoutDefaults)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "io/merge/MergeFiles.h"
 #include "platform/MemoryStatus.h"
 #include "scripting/MarkerQuery.h"
+#include "tests/support/FakeDocViews.h"
 
 // The document, variable, window and variable-making built-ins on real
 // documents of the fake host. The handle of the test's document is in the
@@ -328,6 +330,29 @@ TEST_F(DocumentBuiltins, RenameToANameVariablesMayNotBearSaysWhatItBecame)
     EXPECT_EQ(m_Output[1], " St_m");
     // A clean name is taken as it is, without a word.
     Run("Rename(D, d.St_m, \"Stim\")");
+    EXPECT_TRUE(m_Output.empty()) << ::testing::PrintToString(m_Output);
+}
+
+TEST_F(DocumentBuiltins, RenameClosesOnlyTheWindowsThatShowTheVariableAndSaysSo)
+{
+    CPar* a = Timestamps(m_Doc, "a", {1});
+    CPar* b = Timestamps(m_Doc, "b", {2});
+    Doc().UpdateVariableLists(SELECT_KEEP);
+    FakeDocWindows windows(Doc());
+    windows.OpenVarList(DocViewKind::Graph, "rec: Graphs1").m_Vars = {a};
+    FakeVarListView& stays = windows.OpenVarList(DocViewKind::Graph, "rec: Graphs2");
+    stays.m_Vars = {b};
+    // "b" is taken: the name given is b1, and the message names it.
+    Run("Rename(D, d.a, \"b\")");
+    EXPECT_EQ(a->m_Name, "b1");
+    EXPECT_EQ(windows.m_Log, std::vector<std::string>{"close rec: Graphs1"});
+    EXPECT_EQ(m_Output, std::vector<std::string>{"Rename closed \"rec: Graphs1\", which showed a (now b1)."});
+    EXPECT_EQ(std::count(stays.m_Hints.begin(), stays.m_Hints.end(), HINT_VARIABLE_RENAMED), 1);
+    EXPECT_EQ(stays.m_Vars, std::vector<CPar*>{b});
+    // Its own name again: nothing closes, nothing is said.
+    windows.OpenVarList(DocViewKind::Graph, "rec: Graphs3").m_Vars = {a};
+    Run("Rename(D, d.b1, \"b1\", 1)");
+    EXPECT_EQ(windows.m_Log.size(), 1u) << ::testing::PrintToString(windows.m_Log);
     EXPECT_TRUE(m_Output.empty()) << ::testing::PrintToString(m_Output);
 }
 

@@ -282,6 +282,11 @@ void C1DView3::RefreshVarSelBar() {
     shell->RefreshVarSelBar();
 }
 
+void C1DView3::ShowStatusText(const std::string& text) {
+  if (IAppShell* shell = m_Shell)
+    shell->ShowStatusText(text);
+}
+
 void C1DView3::SetAnimationPixelsOption(int pixels) {
   if (IAppShell* shell = m_Shell)
     shell->Options().m_AnimationPixels = pixels;

@@ -116,6 +116,7 @@ public:
   void CrosshairMoved(CPoint from, CPoint to) override;
   IDocView* GetDocView() override { return this; }
   void RefreshVarSelBar() override;
+  void ShowStatusText(const std::string& text) override;
   void SetAnimationPixelsOption(int pixels) override;
   bool IsTimerRunning() const { return m_Timer.isActive(); }
   int TimerInterval() const { return m_Timer.interval(); }
