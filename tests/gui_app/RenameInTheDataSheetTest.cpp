@@ -36,6 +36,23 @@ protected:
       AssumeRoomForSnapshots(*view->Block());
     return view;
   }
+  // The recording in a 1366x768 main window with a graph window of
+  // "steady" and one of "early".
+  void OpenWithTwoGraphs() {
+    ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+    m_Doc = m_App->GetActiveDoc();
+    ASSERT_NE(m_Doc, nullptr);
+    Frame()->resize(1366, 768);
+    Frame()->show();
+    Frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+    m_OfSteady = OpenGraphOf(m_Doc, "steady");
+    m_OfEarly = OpenGraphOf(m_Doc, "early");
+    ASSERT_TRUE(m_OfSteady && m_OfEarly && m_OfSteady != m_OfEarly)
+        << (m_OfSteady ? "" : "no steady ") << (m_OfEarly ? "" : "no early ") << Windows().size();
+    ASSERT_EQ(m_OfSteady->Variables(), std::vector<CPar*>{m_Doc->FindVariable("steady")});
+    ASSERT_EQ(m_OfEarly->Variables(), std::vector<CPar*>{m_Doc->FindVariable("early")});
+  }
   CFileSumView* Sheet() const {
     for (QMdiSubWindow* sub : Windows())
       if (auto* sheet = sub->findChild<CFileSumView*>()) {
@@ -69,22 +86,19 @@ protected:
     QTest::keyClick(window, Qt::Key_Return);
     Settle();
   }
+
+  CQelDoc* m_Doc = nullptr;
+  QPointer<CQelView> m_OfSteady;
+  QPointer<CQelView> m_OfEarly;
 };
 
 TEST_F(RenameInTheDataSheetTest, KeepsTheWindowsOfOtherVariablesAndSaysWhyOneCloses) {
-  ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
-  CQelDoc* doc = m_App->GetActiveDoc();
-  ASSERT_NE(doc, nullptr);
-  Frame()->resize(1366, 768);
-  Frame()->show();
-  Frame()->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
-  QPointer<CQelView> ofSteady = OpenGraphOf(doc, "steady");
-  QPointer<CQelView> ofEarly = OpenGraphOf(doc, "early");
-  ASSERT_TRUE(ofSteady && ofEarly && ofSteady != ofEarly)
-      << (ofSteady ? "" : "no steady ") << (ofEarly ? "" : "no early ") << Windows().size();
-  ASSERT_EQ(ofSteady->Variables(), std::vector<CPar*>{doc->FindVariable("steady")});
-  ASSERT_EQ(ofEarly->Variables(), std::vector<CPar*>{doc->FindVariable("early")});
+  OpenWithTwoGraphs();
+  if (HasFatalFailure())
+    return;
+  CQelDoc* doc = m_Doc;
+  QPointer<CQelView>& ofSteady = m_OfSteady;
+  QPointer<CQelView>& ofEarly = m_OfEarly;
   const std::string earlyCaption = ofEarly->windowTitle().toStdString();
 
   const struct {
@@ -127,16 +141,12 @@ TEST_F(RenameInTheDataSheetTest, KeepsTheWindowsOfOtherVariablesAndSaysWhyOneClo
 
 // The same rename made with Edit > Operations on Data Variables: Rename.
 TEST_F(RenameInTheDataSheetTest, TheOperationsRenameKeepsTheOtherWindowsAndSaysWhyOneCloses) {
-  ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
-  CQelDoc* doc = m_App->GetActiveDoc();
-  ASSERT_NE(doc, nullptr);
-  Frame()->resize(1366, 768);
-  Frame()->show();
-  Frame()->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
-  QPointer<CQelView> ofSteady = OpenGraphOf(doc, "steady");
-  QPointer<CQelView> ofEarly = OpenGraphOf(doc, "early");
-  ASSERT_TRUE(ofSteady && ofEarly && ofSteady != ofEarly);
+  OpenWithTwoGraphs();
+  if (HasFatalFailure())
+    return;
+  CQelDoc* doc = m_Doc;
+  QPointer<CQelView>& ofSteady = m_OfSteady;
+  QPointer<CQelView>& ofEarly = m_OfEarly;
   const std::string earlyCaption = ofEarly->windowTitle().toStdString();
   int runs = 0;
   SetOpDlgHook([&](COpDlg& d) {

@@ -67,6 +67,20 @@ protected:
     return OnlineMenu()->findChild<QAction*>(QStringLiteral("online%1").arg(id));
   }
   void ShowOnlineMenu() const { emit OnlineMenu()->aboutToShow(); }
+  // Connects to the server that plays the scenario and shows the main
+  // window at 1366x768, active; doc is the session's document.
+  void ConnectAndShow(const std::string& scenario, CQelDoc*& doc) {
+    WritePlexonScenario(scenario);
+    ShowOnlineMenu();
+    OnlineAction(ID_CONNECT_PLEXON_SERVER)->trigger();
+    doc = m_App->GetActiveDoc();
+    ASSERT_NE(doc, nullptr) << (m_Shown.empty() ? "" : m_Shown.back().text);
+    CMainFrame* frame = m_App->MainFrame();
+    frame->resize(1366, 768);
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame)) << "the main window never became active";
+  }
   // The number the Parameters pane shows in the row of that name.
   double ShownParameter(const QString& name) const {
     const QAbstractItemModel* model = m_App->m_pParGrid->model();
@@ -231,16 +245,11 @@ TEST_F(OnlineCommandsTest, EditsInThePanesOutliveTheFetches) {
     for (int k = 0; k < 4; ++k)
       scenario += "spike 1 1 " + std::to_string(tick * 40000 + 10000 * k) + "\n";
   }
-  WritePlexonScenario(scenario);
-  ShowOnlineMenu();
-  OnlineAction(ID_CONNECT_PLEXON_SERVER)->trigger();
-  CQelDoc* doc = m_App->GetActiveDoc();
-  ASSERT_NE(doc, nullptr) << (m_Shown.empty() ? "" : m_Shown.back().text);
+  CQelDoc* doc = nullptr;
+  ConnectAndShow(scenario, doc);
+  if (HasFatalFailure())
+    return;
   CMainFrame* frame = m_App->MainFrame();
-  frame->resize(1366, 768);
-  frame->show();
-  frame->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(frame)) << "the main window never became active";
   QWindow* window = frame->windowHandle();
   const auto fetch = [&] {
     frame->OnTimer(1);
@@ -397,16 +406,11 @@ TEST_F(OnlineCommandsTest, KeysTypedWhileTheFetchesComputeAllArriveInOrder) {
     for (int k = 0; k < 4; ++k)
       scenario += "spike 1 1 " + std::to_string(tick * 40000 + 10000 * k) + "\n";
   }
-  WritePlexonScenario(scenario);
-  ShowOnlineMenu();
-  OnlineAction(ID_CONNECT_PLEXON_SERVER)->trigger();
-  CQelDoc* doc = m_App->GetActiveDoc();
-  ASSERT_NE(doc, nullptr) << (m_Shown.empty() ? "" : m_Shown.back().text);
+  CQelDoc* doc = nullptr;
+  ConnectAndShow(scenario, doc);
+  if (HasFatalFailure())
+    return;
   CMainFrame* frame = m_App->MainFrame();
-  frame->resize(1366, 768);
-  frame->show();
-  frame->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(frame)) << "the main window never became active";
   QWindow* window = frame->windowHandle();
   CControlGrid* grid = m_App->m_pParGrid;
   ASSERT_NE(grid, nullptr);
@@ -551,16 +555,11 @@ TEST_F(OnlineCommandsTest, RenamingAnUntickedUnitKeepsTheGraphWindows) {
   for (int tick = 1; tick <= 3; ++tick)
     scenario += "batch\nspike 1 1 " + std::to_string(tick * 8000) + "\nspike 1 2 " + std::to_string(tick * 8000 + 500) +
                 "\n";
-  WritePlexonScenario(scenario);
-  ShowOnlineMenu();
-  OnlineAction(ID_CONNECT_PLEXON_SERVER)->trigger();
-  CQelDoc* doc = m_App->GetActiveDoc();
-  ASSERT_NE(doc, nullptr) << (m_Shown.empty() ? "" : m_Shown.back().text);
+  CQelDoc* doc = nullptr;
+  ConnectAndShow(scenario, doc);
+  if (HasFatalFailure())
+    return;
   CMainFrame* frame = m_App->MainFrame();
-  frame->resize(1366, 768);
-  frame->show();
-  frame->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(frame)) << "the main window never became active";
   QWindow* window = frame->windowHandle();
   CPar* unticked = doc->FindVariable("dsp001b");
   ASSERT_NE(unticked, nullptr);
