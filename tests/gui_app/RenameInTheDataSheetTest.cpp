@@ -97,9 +97,7 @@ TEST_F(RenameInTheDataSheetTest, KeepsTheWindowsOfOtherVariablesAndSaysWhyOneClo
   if (HasFatalFailure())
     return;
   CQelDoc* doc = m_Doc;
-  QPointer<CQelView>& ofSteady = m_OfSteady;
-  QPointer<CQelView>& ofEarly = m_OfEarly;
-  const std::string earlyCaption = ofEarly->windowTitle().toStdString();
+  const std::string earlyCaption = m_OfEarly->windowTitle().toStdString();
 
   const struct {
     const char* name;
@@ -123,8 +121,8 @@ TEST_F(RenameInTheDataSheetTest, KeepsTheWindowsOfOtherVariablesAndSaysWhyOneClo
     Settle();
     TypeNewName(sheet, c.name, c.newName);
     EXPECT_EQ(var->m_Name, c.newName);
-    EXPECT_EQ(!ofSteady.isNull(), c.steadyStays);
-    EXPECT_EQ(!ofEarly.isNull(), c.earlyStays);
+    EXPECT_EQ(!m_OfSteady.isNull(), c.steadyStays);
+    EXPECT_EQ(!m_OfEarly.isNull(), c.earlyStays);
     const std::string status = Frame()->statusBar()->currentMessage().toStdString();
     if (c.status.empty())
       EXPECT_EQ(status.find("Rename"), std::string::npos) << status;
@@ -132,9 +130,9 @@ TEST_F(RenameInTheDataSheetTest, KeepsTheWindowsOfOtherVariablesAndSaysWhyOneClo
       EXPECT_EQ(status, c.status);
   }
   // The window that stayed still shows its variable.
-  ASSERT_TRUE(ofSteady);
-  EXPECT_EQ(ofSteady->Variables(), std::vector<CPar*>{doc->FindVariable("steady")});
-  ofSteady->Activate();
+  ASSERT_TRUE(m_OfSteady);
+  EXPECT_EQ(m_OfSteady->Variables(), std::vector<CPar*>{doc->FindVariable("steady")});
+  m_OfSteady->Activate();
   EXPECT_TRUE(Frame()->grab().save(QString::fromStdString(GuiTestOutputDir() + "/rename_keeps_other_windows.png")));
   EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
 }
@@ -145,9 +143,7 @@ TEST_F(RenameInTheDataSheetTest, TheOperationsRenameKeepsTheOtherWindowsAndSaysW
   if (HasFatalFailure())
     return;
   CQelDoc* doc = m_Doc;
-  QPointer<CQelView>& ofSteady = m_OfSteady;
-  QPointer<CQelView>& ofEarly = m_OfEarly;
-  const std::string earlyCaption = ofEarly->windowTitle().toStdString();
+  const std::string earlyCaption = m_OfEarly->windowTitle().toStdString();
   int runs = 0;
   SetOpDlgHook([&](COpDlg& d) {
     d.show();
@@ -172,12 +168,12 @@ TEST_F(RenameInTheDataSheetTest, TheOperationsRenameKeepsTheOtherWindowsAndSaysW
   Settle();
   EXPECT_EQ(runs, 1);
   ASSERT_NE(doc->FindVariable("late_unit"), nullptr);
-  EXPECT_TRUE(ofSteady);
-  EXPECT_FALSE(ofEarly);
+  EXPECT_TRUE(m_OfSteady);
+  EXPECT_FALSE(m_OfEarly);
   EXPECT_EQ(Frame()->statusBar()->currentMessage().toStdString(),
             "Rename closed \"" + earlyCaption + "\", which showed early (now late_unit).");
-  ASSERT_TRUE(ofSteady);
-  EXPECT_EQ(ofSteady->Variables(), std::vector<CPar*>{doc->FindVariable("steady")});
+  ASSERT_TRUE(m_OfSteady);
+  EXPECT_EQ(m_OfSteady->Variables(), std::vector<CPar*>{doc->FindVariable("steady")});
   EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
 }
 
