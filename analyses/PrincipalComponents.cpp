@@ -249,14 +249,13 @@ int CalcPCA(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph, IA
             a(k + 1, l + 1) = r;
             a(l + 1, k + 1) = r;
             app.SetProgress(static_cast<int>((static_cast<int64_t>(k) * n + l) * 100 / half));
-            if (CalculationStopped(width))
-                break;
+            // A stopped run leaves the document's population vectors as they
+            // were, and makes no pass over the rows that are left.
+            if (CalculationStopped(width)) {
+                app.EndProgress();
+                return 0;
+            }
         }
-    }
-    // A stopped run leaves the document's population vectors as they were.
-    if (CalculationStopped()) {
-        app.EndProgress();
-        return 0;
     }
     counts = std::vector<int32_t>();
     SquareMatrix c = a;

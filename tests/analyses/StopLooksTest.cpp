@@ -35,6 +35,7 @@ public:
         FakeAppServices::BeginCalculation(name);
         m_Handled = 0;
         m_AfterStop = 0;
+        m_ReadsAfterStop = 0;
         m_HeapAtStart = HeapInUse();
         m_GrowthAtFirstLook = -1;
     }
@@ -47,6 +48,16 @@ public:
     int m_StopAt = 0;
     int m_Handled = 0;
     int m_AfterStop = 0;
+    // The times the computation asked for the flag once it was set: each
+    // ask after the first is work done after Esc.
+    mutable int m_ReadsAfterStop = 0;
+
+    int GetCancelFlag() const override
+    {
+        if (m_CancelRequested && IsCalculating())
+            ++m_ReadsAfterStop;
+        return FakeAppServices::GetCancelFlag();
+    }
 
 protected:
     void ProcessEvents() override
@@ -254,6 +265,35 @@ std::vector<LongRun> StretchedRuns(const std::function<int(const char*)>& refere
              Extras(p);
          }},
     };
+}
+
+// Once a computation has seen the flag it does no more work: it asks for
+// the flag no more. The principal components' correlations went on with a
+// pass over the bins for every variable left after Esc.
+TEST_F(StopLooksTest, AStoppedComputationReturnsWithoutAnotherPass)
+{
+    using namespace ParamName;
+    // Nine neurons, so that many rows of correlations are left after a stop.
+    for (int k = 3; k < 9; ++k) {
+        std::vector<int32_t> ticks;
+        for (int32_t t = 7 + k; t < 2000000; t += 23 + 3 * k)
+            ticks.push_back(t);
+        m_Neurons.push_back(DocNeuron(("N" + std::to_string(k + 1)).c_str(), ticks));
+    }
+    m_Doc->UpdateVariableLists(SELECT_NEURONS);
+    const LongRun run{"principal components", AnalysisType::PrincipalComponents, true, false,
+                      [](ParList& p) { SetParameterDouble(p, kBinSec, 0.001); }};
+    ASSERT_EQ(RunStoppedAt(run, 0), 1) << m_Doc->m_LastError;
+    const int whole = m_Machine.m_Handled;
+    ASSERT_GT(whole, 20);
+    for (const int at : {1, whole / 3, whole / 2, 2 * whole / 3, 3 * whole / 4, whole - 2}) {
+        SCOPED_TRACE(at);
+        const int result = RunStoppedAt(run, at);
+        if (m_Machine.m_Handled < at)
+            continue;
+        EXPECT_EQ(result, 0);
+        EXPECT_LE(m_Machine.m_ReadsAfterStop, 1) << "went on after Esc";
+    }
 }
 
 // Two result lists alike in every name, text and number, to the last bit.
