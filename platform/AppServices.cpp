@@ -28,10 +28,17 @@ std::vector<FileAssoc> DefaultFileAssociations()
 
 IAppServices& GetAppServices() { return g_services ? *g_services : SilentServices(); }
 
+namespace {
+void ForgetLastLook();
+}
+
 IAppServices* SetAppServices(IAppServices* services)
 {
     IAppServices* previous = g_services;
     g_services = services;
+    // The time of the last look was read off the clock of the services
+    // before: against another clock it could put off the first look.
+    ForgetLastLook();
     return previous;
 }
 
@@ -187,6 +194,8 @@ struct CalculationPoll {
     std::uint32_t lastPump = 0;
 };
 CalculationPoll g_Poll;
+
+void ForgetLastLook() { g_Poll = CalculationPoll(); }
 
 // The look itself: the events are handled when 100 ms have passed since
 // they were last.
