@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -392,6 +393,8 @@ int CalcReverseCorrelation(CQelDoc& doc, ParList& params, ParList& results, int*
         return sums[static_cast<size_t>((t * rows + i) * pixels + j)] / count;
     };
 
+    // Set once Esc is seen: the run returns with what it made dropped.
+    bool stopped = false;
     for (int v = 0; v < view->GetVarCount(); ++v) {
         CPar* var = view->GetVarAt(v);
         if (!var)
@@ -401,13 +404,25 @@ int CalcReverseCorrelation(CQelDoc& doc, ParList& params, ParList& results, int*
         const bool points = var->IsEventOrInterval();
         if (points && n > 0) {
             GetAppServices().PumpMessages();
-            if (CalculationStopped())
+            stopped = CalculationStopped();
+            if (stopped)
                 break;
             int a = 0;
+            // The work since the last look at Esc: a frame added costs its
+            // pixels, a step back over the events one.
+            std::uint64_t pending = 0;
+            constexpr std::uint64_t kLookEvery = 1u << 14;
             for (const int32_t spike : var->m_Timestamps) {
                 a = FindFirstAtOrAfter(ref, n, spike, a);
                 int r = std::min(a, n - 1);
                 for (; r >= 0; --r) {
+                    pending += static_cast<std::uint64_t>(image) + 1;
+                    if (pending >= kLookEvery) {
+                        stopped = CalculationStopped(pending);
+                        pending = 0;
+                        if (stopped)
+                            break;
+                    }
                     if (ref[r] > spike)
                         continue;
                     const int64_t offset = static_cast<int64_t>(spike) - ref[r];
@@ -428,14 +443,25 @@ int CalcReverseCorrelation(CQelDoc& doc, ParList& params, ParList& results, int*
                             dst[j] += src[j];
                     }
                 }
+                if (stopped)
+                    break;
             }
+            if (stopped)
+                break;
         }
         if (std::FILE* out = matrixFile.File()) {
-            for (int64_t t = 0; t < T; ++t)
+            for (int64_t t = 0; t < T && !stopped; ++t)
                 for (int i = 0; i < rows; ++i) {
                     for (int j = 0; j < pixels; ++j)
                         std::fputs(FormatString(j + 1 < pixels ? "%.5f," : "%.5f\n", at(t, i, j)).c_str(), out);
+                    // A value written costs some hundred additions.
+                    if (CalculationStopped(static_cast<std::uint64_t>(pixels) * 128)) {
+                        stopped = true;
+                        break;
+                    }
                 }
+            if (stopped)
+                break;
         }
 
         auto* group = new CPar(var->m_Name.c_str(), PAR_LIST);
@@ -494,7 +520,7 @@ int CalcReverseCorrelation(CQelDoc& doc, ParList& params, ParList& results, int*
 
     // A stopped run leaves the matrix file as it was; a whole one puts it in
     // place when the computation is whole.
-    if (CalculationStopped())
+    if (stopped || CalculationStopped())
         return 0;
     if (!matrixFile.Finish()) {
         doc.m_LastError = "Unable to open file to save 3D matrix";

@@ -6,11 +6,15 @@
 // long: wherever the computation would handle the events, it does.
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -385,6 +389,75 @@ TEST_F(StopLooksTest, LongComputationsHandleTheEventsAsTheyGoAndNoneOnceStopped)
             EXPECT_TRUE(m_Results.empty());
         }
     }
+}
+
+// Reverse correlation looks at Esc while it adds up the frames before each
+// spike and while it writes the 3D matrix, not only between the variables:
+// with large frames or many events one variable's pass is long.
+TEST_F(StopLooksTest, AReverseCorrelationLooksWithinEachVariable)
+{
+    using namespace ParamName;
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("qel_stoplooks_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const std::string stimulus = (folder / "stimulus.txt").string();
+    const std::string matrix = (folder / "matrix.csv").string();
+    {
+        // A frame of 4 x 4 one-digit pixels for each event.
+        std::ofstream out(stimulus);
+        uint32_t seed = 7;
+        for (int frame = 0; frame < 1000; ++frame) {
+            for (int row = 0; row < 4; ++row) {
+                for (int j = 0; j < 4; ++j)
+                    out << static_cast<char>('0' + ((seed = seed * 1103515245u + 12345u) >> 16) % 10);
+                out << '\n';
+            }
+            out << '\n';
+        }
+    }
+    const int ev = ReferenceOf("Ev");
+    const LongRun run{"reverse correlation", AnalysisType::ReverseCorrelation, true, false, [&](ParList& p) {
+                          SetParameterInt(p, kReference, ev);
+                          SetParameterString(p, kStimSequenceFile, stimulus.c_str());
+                          SetParameterDouble(p, kCharPerPixel, 1.0);
+                          SetParameterDouble(p, kPixelsInRow, 4.0);
+                          SetParameterDouble(p, kRowsInImage, 4.0);
+                          SetParameterDouble(p, kTimeMinSec, -0.5);
+                          SetParameterDouble(p, kTimeMaxSec, 0.0);
+                          SetParameterDouble(p, kTimeBinSec, 0.002);
+                          SetParameterDouble(p, kShowSliceAt, -0.2);
+                          SetParameterInt(p, kSave3DMatrix, 1);
+                          SetParameterString(p, kSaveFile, matrix.c_str());
+                      }};
+    Prepare(run);
+    ASSERT_EQ(Run(static_cast<int>(run.type)), 1) << m_Doc->m_LastError;
+    ParList once;
+    once.swap(m_Results);
+    std::ifstream first(matrix, std::ios::binary);
+    const std::string written{std::istreambuf_iterator<char>(first), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(written.empty());
+
+    ASSERT_EQ(RunStoppedAt(run, 0), 1) << m_Doc->m_LastError;
+    const int whole = m_Machine.m_Handled;
+    EXPECT_GT(whole, 3 * static_cast<int>(m_View.m_Vars.size())) << "the events were handled within the variables";
+    EXPECT_TRUE(SameResults(m_Results, once));
+    std::ifstream again(matrix, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>()), written);
+    DeleteParameters(once);
+
+    fs::remove(matrix);
+    for (const int at : {2, whole / 3, whole / 2, whole - 1}) {
+        SCOPED_TRACE(at);
+        const int result = RunStoppedAt(run, at);
+        if (m_Machine.m_Handled < at)
+            continue;
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(m_Machine.m_AfterStop, 0) << "handled the events again after Esc";
+        EXPECT_LE(m_Machine.m_ReadsAfterStop, 1) << "went on after Esc";
+        EXPECT_TRUE(m_Results.empty());
+        EXPECT_FALSE(fs::exists(matrix)) << "a stopped run leaves no matrix file";
+    }
+    fs::remove_all(folder);
 }
 
 // Esc is heard before the arrays sized by the recording are made: a stop at
