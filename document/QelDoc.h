@@ -285,11 +285,12 @@ public:
     // Deletes every variable whose m_Selected is -1.
     void DeleteMarkedVariables(IDocView* keepView);
     void CloseAnalysisWindows(IDocView* keepView, int activateSummary, int close1DViewers);
-    // A variable is about to be renamed: closes the analysis windows that
-    // show it (their results carry its name) and gives their captions. The
-    // other analysis windows stay; once the name has changed,
-    // TellGraphsOfRename lets them follow the document's new name lists.
-    std::vector<std::string> CloseWindowsShowing(const CPar* var);
+    // A variable is about to be renamed to newName: closes the analysis
+    // windows that show it (their results carry its name) and gives their
+    // captions; a rename to the name it has closes nothing. The other
+    // analysis windows stay; once the name has changed, TellGraphsOfRename
+    // lets them follow the document's new name lists.
+    std::vector<std::string> CloseWindowsShowing(const CPar* var, const std::string& newName);
     void TellGraphsOfRename();
     // Why the windows went, for the status bar: Rename closed
     // "rat12: Graphs1", which showed sig001a (now Neuron_A).

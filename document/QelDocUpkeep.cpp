@@ -772,10 +772,12 @@ void CQelDoc::CloseAnalysisWindows(IDocView* keepView, int activateSummary, int 
             frame->Close();
 }
 
-std::vector<std::string> CQelDoc::CloseWindowsShowing(const CPar* var)
+std::vector<std::string> CQelDoc::CloseWindowsShowing(const CPar* var, const std::string& newName)
 {
     std::vector<IDocFrame*> toClose;
     std::vector<std::string> captions;
+    if (var->m_Name == newName)
+        return captions;
     for (IDocView* view : m_Views) {
         const DocViewKind kind = view->GetViewKind();
         if (kind != DocViewKind::Graph && kind != DocViewKind::Viewer3D)

@@ -512,7 +512,7 @@ int COpModel::Rename(CPar* var)
     // The windows whose results carry the old name close; the others stay
     // and follow the new name (the renamed hint).
     const std::vector<std::string> closed =
-        m_pDoc && m_ResultName != oldName ? m_pDoc->CloseWindowsShowing(var) : std::vector<std::string>();
+        m_pDoc ? m_pDoc->CloseWindowsShowing(var, m_ResultName) : std::vector<std::string>();
     var->m_Name = m_ResultName;
     if (m_pDoc) {
         m_pDoc->UpdateVariableLists(SELECT_FROM_FLAGS);

@@ -370,8 +370,7 @@ int BuiltinRename(CNParser* parser, CPar* args, CPar** result, std::string* erro
     const bool replace = n == 4 && v[3]->m_Value == 1.0;
     const std::string oldName = var->m_Name;
     const std::string newName = replace ? name : doc->MakeUniqueName(name);
-    const std::vector<std::string> closed =
-        newName == oldName ? std::vector<std::string>() : doc->CloseWindowsShowing(var);
+    const std::vector<std::string> closed = doc->CloseWindowsShowing(var, newName);
     if (replace) {
         CPar* taken = doc->FindVariable(name);
         if (taken && taken != var) {

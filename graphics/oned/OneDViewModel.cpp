@@ -742,8 +742,7 @@ void C1DViewModel::RenameVariable(CPar* var, const std::string& name)
     // The windows whose results carry the old name close; the others stay
     // and follow the new name (the renamed hint).
     const std::string oldName = var->m_Name;
-    const std::vector<std::string> closed =
-        name == oldName ? std::vector<std::string>() : m_Doc->CloseWindowsShowing(var);
+    const std::vector<std::string> closed = m_Doc->CloseWindowsShowing(var, name);
     var->m_Name = name;
     IDocView* self = m_Host ? m_Host->GetDocView() : nullptr;
     m_Doc->BuildTimestampNameList();

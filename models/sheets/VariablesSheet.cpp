@@ -521,8 +521,7 @@ bool CVariablesSheet::ValidateCell(int row, int col, const std::string& text, st
         // The windows whose results carry the old name close; the others
         // stay and follow the new name.
         const std::string oldName = var->m_Name;
-        const std::vector<std::string> closed =
-            text == oldName ? std::vector<std::string>() : m_pDoc->CloseWindowsShowing(var);
+        const std::vector<std::string> closed = m_pDoc->CloseWindowsShowing(var, text);
         var->m_Name = text;
         SetCellText(row, col, text);
         m_pDoc->BuildTimestampNameList();
