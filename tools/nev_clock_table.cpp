@@ -21,7 +21,8 @@
 // an older tree too and reads the same files with that commit's reader (the
 // last line's checksum of the files says so). $NEV_TRUTH_ONLY=class:case
 // reads that case alone and prints its data report and timestamps;
-// $NEV_TRUTH_DEBUG prints where each wrong reading first differs.
+// $NEV_TRUTH_DEBUG prints where each wrong reading first differs;
+// $NEV_TRUTH_CLASSES=class;class reads those classes alone.
 #include "document/ReaderKind.h"
 #include "platform/Format.h"
 #include "tests/io/ImportTestUtil.h"
@@ -283,7 +284,10 @@ TEST_F(NevClockTable, Truth)
     const unsigned perKind = cases ? static_cast<unsigned>(std::atoi(cases)) : 100;
     const size_t packets = most ? static_cast<size_t>(std::atoll(most)) : 20000;
     uint64_t sum = 1469598103934665603ull; // of every file's bytes: the same files in every tree
+    const char* classes = std::getenv("NEV_TRUTH_CLASSES");
     for (const std::string& kind : NevTruthKinds()) {
+        if (classes && (";" + std::string(classes) + ";").find(";" + kind + ";") == std::string::npos)
+            continue;
         unsigned equal = 0;
         unsigned told = 0;
         unsigned toldEqual = 0;

@@ -263,15 +263,16 @@ Packets Dense(size_t count, unsigned seed, double first = 0.001)
 
 class NevClockTruthTest : public NevClockPlanTest {
 protected:
-    void ExpectTruth(const NevTruthCase& c, const std::string& what)
+    Reading ExpectTruth(const NevTruthCase& c, const std::string& what)
     {
         SCOPED_TRACE(what);
-        const Reading r = Read(c.bytes);
+        Reading r = Read(c.bytes);
         EXPECT_EQ(r.parts.size() / 2, c.restarts.empty() ? 0 : c.restarts.size() + 1) << r.report;
         EXPECT_TRUE(r.units == NevTruthUnits(c)) << r.report;
         for (size_t restart : c.restarts)
             EXPECT_NE(r.report.find(FormatString("restarts at packet %zu:", restart + 1)), std::string::npos)
                 << r.report;
+        return r;
     }
 };
 
@@ -345,22 +346,110 @@ TEST_F(NevClockTruthTest, ALateBlockJustBeforeARestartLeavesTheRestartWhereItIs)
         }
 }
 
+// A few packets whose timestamps came out low, left where they stand in a
+// dense recording of 35 s, some 3,000 packets a second, are odd packets, and
+// the file keeps one clock: 2 to 32 packets 0.05 s, 0.5 s or 2 s low or
+// below 1,000 ticks, and one channel's packets of a second written 0.3 s
+// late among the other channels'. Every packet stands at its own timestamp.
+TEST_F(NevClockTruthTest, PacketsThatCameOutLowLeaveOneClock)
+{
+    const Packets clean = NevRecording(30, 35 * kSecond, 1);
+    struct Case {
+        size_t first; // from 0
+        size_t count;
+        double low; // seconds; 0: below 1,000 ticks
+    };
+    const std::vector<Case> cases = {{7389, 3, 0.05}, {6000, 8, 0},    {52000, 2, 0.05}, {52000, 16, 0.5},
+                                     {90000, 31, 2.0}, {20000, 32, 0.05}, {30000, 5, 0},  {70000, 32, 0}};
+    for (const Case& c : cases) {
+        NevTruthCase t = Recordings({clean});
+        for (size_t k = c.first; k < c.first + c.count; ++k)
+            nevtruth::SetStamp(t.bytes, k,
+                               c.low > 0 ? nevtruth::Stamp(t.bytes, k) - static_cast<uint32_t>(c.low * kSecond)
+                                         : static_cast<uint32_t>((k * 7919) % 1000));
+        const Reading r =
+            ExpectTruth(t, FormatString("packets %zu to %zu %s", c.first + 1, c.first + c.count,
+                                        c.low > 0 ? FormatString("%.2f s low", c.low).c_str() : "below 1,000 ticks"));
+        EXPECT_NE(r.report.find(FormatString("Packets %zu to %zu of file rec.nev", c.first + 1, c.first + c.count)),
+                  std::string::npos)
+            << r.report;
+        EXPECT_EQ(r.report.find("restarts"), std::string::npos) << r.report;
+    }
+    // Electrode 3's packets from 10 s to 11 s written 0.3 s late.
+    Packets late = clean;
+    auto written = [](const NevPacket& p) {
+        const bool held = p.id == 3 && p.stamp >= 10 * kSecond && p.stamp < 11 * kSecond;
+        return p.stamp + (held ? 3 * kSecond / 10 : 0);
+    };
+    std::stable_sort(late.begin(), late.end(),
+                     [&](const NevPacket& a, const NevPacket& b) { return written(a) < written(b); });
+    ExpectTruth(Recordings({late}), "one electrode's packets of a second written 0.3 s late");
+}
+
+// A restart landing inside a pause of a dense recording, whose packets come
+// up past where the recording before it ended, is a restart: some 2,400
+// packets a second pausing for 3 s, then 34 packets within 0.008 s (several
+// channels at a tick), the clock restarting into the pause, a recording of
+// 131 packets that comes up past the old level after 37 of them, then a
+// third recording.
+TEST_F(NevClockTruthTest, ARestartIntoAPauseOfADenseRecordingIsARestart)
+{
+    std::mt19937 random(51);
+    Packets first = nevtruth::Part(random, 3300, 2400, 0.001);
+    const uint32_t resumed = first[first.size() - 35].stamp + 3 * kSecond;
+    for (size_t k = 0; k < 34; ++k)
+        first[first.size() - 34 + k].stamp = resumed + static_cast<uint32_t>(7 * k);
+    Packets second = nevtruth::Part(random, 131, 2400, 0);
+    const uint32_t shift = first.back().stamp + 10 - second[37].stamp;
+    for (NevPacket& p : second)
+        p.stamp += shift;
+    ASSERT_LT(second.front().stamp, resumed);
+    const Packets third = nevtruth::Part(random, 2000, 2400, 0.2);
+    ExpectTruth(Recordings({first, second}), "two recordings");
+    ExpectTruth(Recordings({first, second, third}), "three recordings");
+}
+
+// A short recording between two restarts (a start stopped at once and
+// started again) is a clock part of its own where it stands apart from the
+// recording after it: 3, 8 or 17 packets from 1 s on between a dense
+// recording of 35 s (or one pausing for 2 s) and one from the clock's zero.
+TEST_F(NevClockTruthTest, AShortRecordingBetweenTwoRestartsIsAPartOfItsOwn)
+{
+    const Packets before = NevRecording(30, 35 * kSecond, 1);
+    Packets paused = NevRecording(30, 8 * kSecond, 2);
+    nevtruth::Pause(paused, paused.size() / 2, 2.0);
+    const Packets after = NevRecording(30, 5 * kSecond, 3);
+    for (size_t count : {3u, 8u, 17u}) {
+        const Packets all = NevRecording(kSecond, 2 * kSecond, 4);
+        const Packets shortOne(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count));
+        ExpectTruth(Recordings({before, shortOne, after}), FormatString("%zu packets after 35 s", count));
+        ExpectTruth(Recordings({paused, shortOne, after}), FormatString("%zu packets after a pause", count));
+    }
+}
+
 // A fixed sample of generated recordings whose true reading is known, over
 // packet densities, restarts, late blocks, damaged packets, zero pages,
-// zeroed runs and cut files: in each class at least as many readings equal
-// the truth as this sample had when it was made (the others are sparse
-// recordings whose restart fits a pause of the part before it, or whose
-// damaged packet stands less than a pause away from its level). The cases
-// a file alone cannot tell (a restart landing above the packets before it,
-// one packet after a restart) are left out.
+// zeroed runs, cut files, packets left in place with low timestamps,
+// restarts into a pause, short recordings between restarts, channels at one
+// tick, digital packets and recordings of their own densities: in each
+// class at least as many readings equal the truth as this sample had when
+// it was made (the others are sparse recordings whose restart fits a pause
+// of the part before it, or whose damaged packet stands less than a pause
+// away from its level). The cases a file alone cannot tell (a restart
+// landing above the packets before it, one packet after a restart) are left
+// out, and so are the classes of a million packets a case.
 TEST_F(NevClockTruthTest, GeneratedRecordingsReadAsTheyWereMade)
 {
     // Of the cases the file can tell, the readings equal to the truth.
     const std::map<std::string, unsigned> least = {
         {"clean", 12},           {"restarts", 5},          {"late block", 11}, {"late block before a restart", 8},
         {"damaged first", 8},    {"damaged last before a restart", 5},         {"damaged first after a restart", 2},
-        {"damaged mid-file", 10}, {"zero pages", 11},      {"zeroed run", 11}, {"truncated", 10}};
+        {"damaged mid-file", 10}, {"zero pages", 11},      {"zeroed run", 11}, {"truncated", 10},
+        {"low run left in place", 11}, {"restart inside a pause", 3}, {"short recording between restarts", 5},
+        {"channels at one tick", 10}, {"digital packets", 10}, {"own density per recording", 3}};
     for (const std::string& kind : NevTruthKinds()) {
+        if (!least.contains(kind))
+            continue; // a million packets a case: the clock table's
         unsigned told = 0, equal = 0;
         std::string wrong;
         for (unsigned seed = 1; seed <= 12; ++seed) {

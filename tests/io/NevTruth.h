@@ -1,13 +1,17 @@
 #pragma once
 // NEV recordings whose true reading is known, over what the reader's clock
 // plan reads: how dense the packets are (1 to 3,000 a second, the first 0-1 s
-// after the clock's zero, pauses of several seconds in sparse ones), restarts
-// of the clock (up to three, each landing 0-5 s after zero, the recordings
-// shorter or longer than the one before), blocks written late, damaged
-// timestamps (one flipped bit), pages of zero bytes, runs of zeroed
-// timestamps and files cut short. The truth of a case: every packet placed by
-// its own timestamp, and the packets from each restart on after everything
-// before it.
+// after the clock's zero, pauses of several seconds in sparse ones, each
+// recording of a file its own density), restarts of the clock (up to three,
+// each landing 0-5 s after zero, the recordings shorter or longer than the
+// one before, landing inside a pause of a dense one, short recordings of 1-40
+// packets between two), blocks written late, damaged timestamps (one flipped
+// bit, in one packet or in 1 % and 0.1 % of a million), runs of packets whose
+// timestamps came out low left in place, pages of zero bytes, runs of zeroed
+// timestamps, files cut short, several channels at one tick and digital
+// input packets beside the spikes. The truth of a case: every packet placed
+// by its own timestamp, and the packets from each restart on after
+// everything before it.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -36,7 +40,10 @@ inline const std::vector<std::string>& NevTruthKinds()
     static const std::vector<std::string> kinds = {
         "clean",          "restarts",        "late block",       "late block before a restart",
         "damaged first",  "damaged last before a restart",       "damaged first after a restart",
-        "damaged mid-file", "zero pages",    "zeroed run",       "truncated"};
+        "damaged mid-file", "zero pages",    "zeroed run",       "truncated",
+        "low run left in place",             "restart inside a pause",  "short recording between restarts",
+        "channels at one tick",              "digital packets",         "own density per recording",
+        "1 % bits off in 1 M packets",       "0.1 % bits off in 1 M packets"};
     return kinds;
 }
 
@@ -89,15 +96,38 @@ inline void WriteLate(Packets& p, size_t first, size_t count, double late)
     NevWriteLate(p, first, count, static_cast<uint32_t>(std::min(late * kTicks, most)));
 }
 
+// The file of the recordings one after another: NevTestFile's header and
+// packets (ID 0: a digital input packet, its unit the input value), written
+// at once.
 inline std::string Bytes(const std::vector<Packets>& parts)
 {
     NevTestFile f;
     f.minor = 3;
     f.packetSize = kPacket;
+    std::string out = f.Build().Str();
+    NevTestFile neural = f, digital = f;
+    neural.Neural(0, 0, 0);
+    digital.Digital(0, 1, 0);
+    const std::string spike = neural.packets.Str(), input = digital.packets.Str();
+    size_t count = 0;
     for (const Packets& part : parts)
-        for (const NevPacket& q : part)
-            f.Neural(q.stamp, q.id, q.unit);
-    return f.Build().Str();
+        count += part.size();
+    out.reserve(out.size() + count * kPacket);
+    for (const Packets& part : parts)
+        for (const NevPacket& q : part) {
+            std::string p = q.id == 0 ? input : spike;
+            std::memcpy(p.data(), &q.stamp, 4);
+            const auto id = static_cast<uint16_t>(q.id);
+            if (q.id == 0) {
+                const auto dio = static_cast<uint16_t>(q.unit);
+                std::memcpy(p.data() + 8, &dio, 2);
+            } else {
+                std::memcpy(p.data() + 4, &id, 2);
+                p[6] = static_cast<char>(q.unit);
+            }
+            out += p;
+        }
+    return out;
 }
 
 inline std::vector<size_t> Restarts(const std::vector<Packets>& parts)
@@ -124,6 +154,54 @@ inline std::vector<Packets> Recordings(std::mt19937& r, size_t parts, size_t mos
         what += FormatString(", part of %zu from %.3f s", count, first);
     }
     return out;
+}
+
+// A pause of `seconds` in the recording before packet `at`.
+inline void Pause(Packets& p, size_t at, double seconds)
+{
+    for (size_t k = at; k < p.size(); ++k)
+        p[k].stamp += static_cast<uint32_t>(seconds * kTicks);
+}
+
+// Some `share` of the packets at the tick of the packet before them, of
+// another channel (as 20-27 % of the packets of real files are).
+inline void ShareTicks(std::mt19937& r, Packets& p, double share)
+{
+    const double each = share / (1 - share);
+    bool shared = false;
+    for (size_t k = 1; k < p.size(); ++k) {
+        shared = !shared && Uniform(r, 0, 1) < each;
+        if (shared)
+            p[k] = {p[k - 1].stamp, p[k - 1].id % 4 + 1, 1 + static_cast<int>(r() % 3)};
+    }
+}
+
+// Digital input packets (ID 0) beside the spikes, some `share` of them, at
+// the tick of the packet before them or between it and the next.
+inline void AddDigital(std::mt19937& r, Packets& p, double share)
+{
+    Packets out;
+    out.reserve(p.size() * 2);
+    for (size_t k = 0; k < p.size(); ++k) {
+        out.push_back(p[k]);
+        if (Uniform(r, 0, 1) < share / (1 - share)) {
+            const uint32_t next = k + 1 < p.size() ? p[k + 1].stamp : p[k].stamp + 1;
+            const uint32_t stamp = p[k].stamp + static_cast<uint32_t>(r() % std::max<uint32_t>(1, next - p[k].stamp));
+            out.push_back({stamp, 0, static_cast<int>(r() % 65536)});
+        }
+    }
+    p = std::move(out);
+}
+
+inline uint32_t Stamp(const std::string& bytes, size_t packet)
+{
+    uint32_t stamp = 0;
+    std::memcpy(&stamp, bytes.data() + kHeader + packet * kPacket, 4);
+    return stamp;
+}
+inline void SetStamp(std::string& bytes, size_t packet, uint32_t stamp)
+{
+    std::memcpy(bytes.data() + kHeader + packet * kPacket, &stamp, 4);
 }
 
 inline void FlipBit(std::string& bytes, size_t packet, int bit)
@@ -227,6 +305,98 @@ inline NevTruthCase NevTruthMake(const std::string& kind, unsigned seed, size_t 
         const size_t packets = (cut - kHeader) / kPacket;
         std::erase_if(c.restarts, [&](size_t k) { return k >= packets; });
         c.what += FormatString("; cut at byte %zu", cut);
+    } else if (kind == "low run left in place") {
+        // Runs of 2-32 packets whose timestamps came out 0.05 s, 0.5 s or
+        // 2 s low, or below 1,000 ticks, left where they stand in a file of
+        // one clock.
+        parts = Recordings(r, 1, most, c.what, 40);
+        done();
+        const size_t packets = parts[0].size();
+        for (size_t runs = 1 + r() % 3; runs-- > 0;) {
+            const size_t count = std::min(packets - 2, Between(r, 2, 32));
+            const size_t first = Between(r, 1, packets - count - 1);
+            const int how = static_cast<int>(r() % 4);
+            const double low[] = {0.05, 0.5, 2.0};
+            for (size_t k = first; k < first + count; ++k) {
+                const uint32_t stamp = Stamp(c.bytes, k);
+                const auto by = how < 3 ? static_cast<uint32_t>(low[how] * kTicks) : 0;
+                SetStamp(c.bytes, k, how < 3 ? (stamp > by ? stamp - by : 0) : static_cast<uint32_t>(r() % 1000));
+            }
+            c.what += how < 3 ? FormatString("; packets %zu to %zu %.2f s low", first + 1, first + count, low[how])
+                              : FormatString("; packets %zu to %zu below 1,000 ticks", first + 1, first + count);
+        }
+    } else if (kind == "restart inside a pause") {
+        // A dense recording pausing for 1-5 s, the clock restarting into the
+        // pause, and maybe a third recording.
+        const double rate = LogUniform(r, 300, 3000);
+        const size_t count = static_cast<size_t>(LogUniform(r, 100, static_cast<double>(most)));
+        parts.push_back(Part(r, count, rate, Uniform(r, 0, 1)));
+        const size_t tail = std::min(count - 50, static_cast<size_t>(LogUniform(r, 1, 2000)));
+        const size_t at = count - tail;
+        const double pause = Uniform(r, 1, 5);
+        Pause(parts[0], at, pause);
+        const double from = parts[0][at - 1].stamp / kTicks, landing = Uniform(r, from + 0.05, from + pause - 0.05);
+        const auto second = static_cast<size_t>(LogUniform(r, 40, static_cast<double>(most)));
+        parts.push_back(Part(r, second, LogUniform(r, 300, 3000), landing));
+        c.what += FormatString("%.0f packets/s, part of %zu pausing %.2f s from %.3f s %zu packets before its end, "
+                               "part of %zu from %.3f s",
+                               rate, count, pause, from, tail, second, landing);
+        if (r() % 2 == 0) {
+            const auto third = static_cast<size_t>(LogUniform(r, 40, static_cast<double>(most)));
+            const double first = Uniform(r, 0, 5);
+            parts.push_back(Part(r, third, LogUniform(r, 300, 3000), first));
+            c.what += FormatString(", part of %zu from %.3f s", third, first);
+        }
+        done();
+    } else if (kind == "short recording between restarts") {
+        // A start stopped at once and started again: 1-40 packets between
+        // two restarts, each recording its own density.
+        for (size_t k = 0; k < 3; ++k) {
+            const double rate = LogUniform(r, 1, 3000);
+            const auto count = k == 1 ? Between(r, 1, 40) : static_cast<size_t>(LogUniform(r, 40, static_cast<double>(most)));
+            const double first = k == 0 ? Uniform(r, 0, 1) : Uniform(r, 0, 5);
+            parts.push_back(Part(r, count, rate, first));
+            c.what += FormatString("%spart of %zu at %.0f packets/s from %.3f s", k ? ", " : "", count, rate, first);
+        }
+        done();
+    } else if (kind == "channels at one tick" || kind == "digital packets") {
+        // Several channels at one tick (20-27 % of the packets), or digital
+        // input packets beside the spikes (5-30 %), with a block written
+        // late in one case of two.
+        anyFile();
+        const double share = kind == "channels at one tick" ? Uniform(r, 0.20, 0.27) : Uniform(r, 0.05, 0.3);
+        for (Packets& p : parts)
+            kind == "channels at one tick" ? ShareTicks(r, p, share) : AddDigital(r, p, share);
+        c.what += FormatString("; %.0f %% %s", 100 * share, kind == "channels at one tick" ? "at a shared tick" : "digital");
+        if (r() % 2 == 0) {
+            Packets& p = parts[r() % parts.size()];
+            const auto count = std::min(p.size() / 2, static_cast<size_t>(LogUniform(r, 1, 200)));
+            const double late = LogUniform(r, 0.02, 10);
+            const size_t first = Between(r, 0, p.size() - count);
+            WriteLate(p, first, std::max<size_t>(count, 1), late);
+            c.what += FormatString("; %zu packets from %zu written %.2f s late", count, first, late);
+        }
+        done();
+    } else if (kind == "own density per recording") {
+        for (size_t k = 0, n = 2 + r() % 3; k < n; ++k) {
+            const double rate = LogUniform(r, 1, 3000);
+            const auto count = static_cast<size_t>(LogUniform(r, 2, static_cast<double>(most)));
+            const double first = k == 0 ? Uniform(r, 0, 1) : Uniform(r, 0, 5);
+            parts.push_back(Part(r, count, rate, first));
+            c.what += FormatString("%spart of %zu at %.0f packets/s from %.3f s", k ? ", " : "", count, rate, first);
+        }
+        done();
+    } else if (kind == "1 % bits off in 1 M packets" || kind == "0.1 % bits off in 1 M packets") {
+        // One clock of 50 recordings' length (a million packets with the
+        // usual 20,000), one bit of 1 % or 0.1 % of the timestamps flipped.
+        const double rate = LogUniform(r, 1000, 3000);
+        parts.push_back(Part(r, 50 * most, rate, Uniform(r, 0, 1)));
+        done();
+        const double share = kind[0] == '1' ? 0.01 : 0.001;
+        const auto flips = static_cast<size_t>(share * static_cast<double>(parts[0].size()));
+        for (size_t n = 0; n < flips; ++n)
+            FlipBit(c.bytes, Between(r, 0, parts[0].size() - 1), bit());
+        c.what += FormatString("%.0f packets/s, %zu packets, %zu bits flipped", rate, parts[0].size(), flips);
     }
     // A restart shows where the timestamps step back, below the packets
     // before it; a single packet after it tells nothing.

@@ -117,42 +117,32 @@ struct PeriodicChannels {
 // Where the clock of a file restarts, and the packets whose timestamps are
 // out of step with the packets around them.
 //
+// The two errors are not alike: a restart missed leaves the packets of the
+// second recording at their own timestamps (and the data report names
+// them), while a restart taken where there is none moves every later packet
+// of the file by the length of the recording so far. So the clock restarts
+// only where the file shows it: the packets after the step back go on in
+// their own sequence and do not come back to where the file was before it.
+// Otherwise the file has one clock, and the packets out of step are odd
+// ones, placed by their own timestamps and named in the data report.
+//
 // Real files hold packets a few ticks out of order (neighbours swapped): a
 // step back of up to a hundredth of a second is sorted where it stands.
 // Past that, a step back starts a run of low packets, in sequence among
 // themselves (read past single packets far from both neighbours: damaged
-// ones). The run is one of these, told apart by what follows it and by the
-// packets before it:
-// - packets late in the file (a block a buffered writer wrote late, a run
-//   of zeroed timestamps, packets damaged low): the packets after the run
-//   return to where the file was, as the packets after a restart never do
-//   (they come up to the old level, if ever, step by step among the old
-//   packets). A run that returns is late where it fits into a gap of the
-//   packets of its part before it, where it was taken from, whatever its
-//   length: the packets of a restart lie among them. A run that a further
-//   step back or the end of the file ends is late where it fits such a gap
-//   above the part's first packet (or is a run of one timestamp) and lies
-//   at most 30 s below the level. One packet is late, but for a packet
-//   below every packet of its part that a further step back follows (a
-//   part of its own);
-// - a short run of packets before the step early in the file (or damaged
-//   high): the packets from the step on carry on from where the file was
-//   before them; so is a first packet of the file or of a clock part far
-//   above the packets that carry on after it;
-// - otherwise a restart of the recording system's clock (a file of two
-//   recordings): two low packets or more lie among the part's packets, and
-//   the low packets go on in sequence for more than a short run (up past
-//   the old level, or on from a further step back: a short part) or to the
-//   end of the file, wherever they start. A run that does not is late (a
-//   file in random order holds no restarts). A restart after which a
-//   single packet ends the file is not taken: one packet tells nothing.
+// ones), which NevLowRun describes; IsLateRun, IsOddRun and IsRestart read
+// it. Besides, a short run of packets before the step may be early (or
+// damaged high): the packets from the step on carry on from where the file
+// was before them; so may a first packet of the file or of a clock part far
+// above the packets that carry on after it. Where both runs would do, the
+// fewer packets are the odd ones.
+//
 // The packet just before a restart is the new part's first one, damaged
 // high, where it stands far from the level before it (further than a
 // second and than twice the widest step of its part), and one flipped bit
 // puts it at or below the first packet after it. Packets of zero bytes
 // alone (a page an unclean shutdown left unwritten) carry nothing and are
-// not among the timestamps planned. Odd packets are placed by their own
-// timestamps; only a restart moves the packets after it.
+// not among the timestamps planned.
 struct NevOddRun {
     int64_t m_First = 0; // its first packet, from 0
     int64_t m_Count = 0;
@@ -175,6 +165,101 @@ constexpr int64_t kOddRunPackets = 32;
 // a buffer of seconds); a run of low packets that no packets returning to
 // the level follow, lying further below it, is no late one.
 constexpr int64_t kLatestPackets = 30;
+
+// How many mean steps of a part or a run at most (beside the jitter) an
+// ordinary step between two of its packets takes.
+constexpr int64_t kOrdinarySteps = 8;
+
+// How many mean steps of a part or a run at most a wide step takes.
+constexpr int64_t kWideSteps = 64;
+
+// How many mean steps of a part at least (and more than a second) a pause of
+// a dense part takes.
+constexpr int64_t kPauseSteps = 200;
+
+// A run of packets below the level (where the file was: its last timestamp
+// in sequence), and what the packets around it show.
+struct NevLowRun {
+    enum class Ends {
+        AtLevel,  // packets at the level follow it
+        StepBack, // a further step back
+        FileEnd,
+    };
+    int64_t m_Count = 0; // its packets in sequence
+    Ends m_Ends = Ends::FileEnd;
+    bool m_InAGap = false;     // no packet of its part lies between its first and last
+    bool m_NearLevel = false;  // above its part's first packet (or of one timestamp), at most 30 s below the level
+    bool m_Alone = false;      // one packet below every packet of its part, a further step back after it
+    bool m_DamagedLow = false; // one cleared bit, set again, puts it between the packets around it
+    // Ends::AtLevel, the packet at the level after it: an ordinary step
+    // from the level (as after a block taken from a gap below); where the
+    // run's packets would stand had their timestamps not come out low (the
+    // run fits between the level and it, leaving no wider step than the
+    // part's widest); an ordinary step from the run's last packet (its own
+    // sequence going on).
+    bool m_FromLevel = false;
+    bool m_InPlace = false;
+    bool m_FromRun = false;
+    bool m_NearRun = false; // a wide step of the run's own (64 mean steps) from its last packet
+    bool m_OneStamp = false;  // all its packets at one timestamp (zeroed ones)
+    bool m_Apart = false;     // below its part's first packet, in a pause of a dense part, or among its packets for more than a short run
+    bool m_LowGoesOn = false; // its packets and the low ones after a further step back go on in sequence for more than a short run, or to the end of the file
+};
+
+// Does the file come back to where it was after the run? It does where
+// the packet at the level follows from the level after a block taken from a
+// gap below, or where the run fits back in place before it, and the run's
+// own sequence does not go on there; where both could be, only the file's
+// showing that the run is apart from its part (m_Apart) makes the run's
+// sequence go on. Where neither could be, a run among the part's packets
+// that its own sequence can have gone on from (m_NearRun) is no late block
+// nor packets left in place: its sequence goes on; one in a gap comes back
+// unless it is apart from its part for more than a short run.
+bool ComesBack(const NevLowRun& r)
+{
+    if (r.m_Ends != NevLowRun::Ends::AtLevel)
+        return false;
+    const bool fromLevel = r.m_InPlace || (r.m_InAGap && r.m_FromLevel);
+    if (r.m_FromRun)
+        return fromLevel && !r.m_Apart;
+    if (fromLevel)
+        return true;
+    if (!r.m_InAGap)
+        return !r.m_NearRun;
+    return !r.m_Apart || r.m_Count <= kOddRunPackets || r.m_OneStamp;
+}
+
+// Packets a writer wrote late (a buffered block, a run of zeroed
+// timestamps), taken from the gap of the part's packets that they fit,
+// whatever their number: the file comes back to the level after them, or
+// (at a further step back or the end of the file) they lie above the
+// part's first packet and at most 30 s below the level.
+bool IsLateRun(const NevLowRun& r)
+{
+    return r.m_InAGap && (r.m_Ends == NevLowRun::Ends::AtLevel ? ComesBack(r) : r.m_NearLevel);
+}
+
+// Packets out of place among the part's packets (damaged low, their
+// timestamps come out low): one packet (but one alone below its part), a
+// run damaged by one cleared bit, or a run after which the file comes back
+// to the level.
+bool IsOddRun(const NevLowRun& r)
+{
+    return (r.m_Count < 2 && !r.m_Alone) || r.m_DamagedLow || ComesBack(r);
+}
+
+// A restart of the recording system's clock (a file of two recordings): two
+// low packets or more (or one alone below its part), neither late nor odd,
+// whose own sequence goes on: past the level, or below it for more than a
+// short run, or to the end of the file, or on from a further step back (a
+// short part). A restart after which a single packet ends the file is not
+// taken: one packet tells nothing, and it is placed by its own timestamp.
+bool IsRestart(const NevLowRun& r)
+{
+    if (IsLateRun(r) || IsOddRun(r))
+        return false;
+    return r.m_Ends == NevLowRun::Ends::AtLevel || r.m_LowGoesOn;
+}
 
 // Packets next to one another, from m_First (from 0), m_Count of them.
 struct NevPacketRun {
@@ -278,42 +363,69 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
                 break;
             }
         }
-        // Back at the level: a packet there that the next one stays at.
-        const bool back = j < m && !low(j) && (j + 1 == m || !low(j + 1));
-        const bool fits = !holdsBetween(s(k), top) &&
-                          (back || ((s(k) + jitter >= partFirst || (count > 1 && top == s(k))) && level - top <= latest));
+        NevLowRun run;
+        run.m_Count = count;
+        run.m_Ends = j == m ? NevLowRun::Ends::FileEnd
+                     : !low(j) && (j + 1 == m || !low(j + 1)) ? NevLowRun::Ends::AtLevel
+                                                              : NevLowRun::Ends::StepBack;
+        const bool back = run.m_Ends == NevLowRun::Ends::AtLevel;
+        run.m_InAGap = !holdsBetween(s(k), top);
+        run.m_OneStamp = top == s(k);
+        run.m_NearLevel = (s(k) + jitter >= partFirst || (count > 1 && run.m_OneStamp)) && level - top <= latest;
         // One packet followed by a further step back, below every packet of
-        // its part: a part of its own.
-        const bool alone = count == 1 && !back && j < m && s(k) + jitter < partFirst;
-        // A short run that returns, out of place among the packets before
-        // it, damaged low by one cleared bit: with the bit set again, it
-        // carries on from the level by an ordinary step, and each of its
-        // packets stands between the packets around the run.
-        bool damagedLow = false;
-        for (int bit = 0; back && !fits && count <= kOddRunPackets && !damagedLow && bit < 31; ++bit) {
+        // its part.
+        run.m_Alone = count == 1 && !back && j < m && s(k) + jitter < partFirst;
+        // One cleared bit, set again, puts each of its packets between the
+        // packets around the run, an ordinary step from the level on.
+        for (int bit = 0; back && !run.m_InAGap && count <= kOddRunPackets && !run.m_DamagedLow && bit < 31;
+             ++bit) {
             const int64_t b = int64_t{1} << bit;
-            damagedLow = s(k) + b <= level + jitter + 2 * widest;
-            for (int64_t i = k; i < j && damagedLow; ++i)
-                damagedLow = (s(i) & b) == 0 && s(i) + b + jitter >= level && s(i) + b <= s(j) + jitter;
+            run.m_DamagedLow = s(k) + b <= level + jitter + 2 * widest;
+            for (int64_t i = k; i < j && run.m_DamagedLow; ++i)
+                run.m_DamagedLow = (s(i) & b) == 0 && s(i) + b + jitter >= level && s(i) + b <= s(j) + jitter;
         }
-        // Else a short run is a restart where the low packets go on in
-        // sequence from it for more than a short run, or to the end of the
-        // file: up past the level, or (a short part) from a further step back.
-        // (The packet after the run may stand out of step: a damaged one.)
-        bool goesOn = count > kOddRunPackets || j + 1 >= m;
-        for (int64_t i = j + 1, from = j; !goesOn && i < m && i - j <= kOddRunPackets; ++i) {
+        // The packet at the level after it: an ordinary step (the jitter and
+        // a few mean steps) from the level, from the run's last packet?
+        const auto parts = static_cast<int64_t>(levels.size());
+        const int64_t partStep = parts > 1 ? (levels.back() - levels.front()) / (parts - 1) : 0;
+        const int64_t runStep = count > 1 ? (top - s(k)) / (count - 1) : 0;
+        if (back) {
+            const int64_t ordinary = jitter + kOrdinarySteps * std::max(partStep, runStep);
+            run.m_FromLevel = s(j) - level <= ordinary;
+            run.m_InPlace = top - s(k) <= s(j) - level + jitter &&
+                            s(j) - level - (top - s(k)) <= std::max(ordinary, widest + jitter);
+            run.m_FromRun = s(j) - top <= ordinary;
+            run.m_NearRun = s(j) - top <= jitter + kWideSteps * std::max(partStep, runStep);
+        }
+        // Below the part's first packet, in a pause of a dense part, or among
+        // the part's packets for more than a short run: where no packet of
+        // the part can have come from.
+        const auto below = std::upper_bound(levels.begin(), levels.end(), s(k));
+        const int64_t gapBelow = below == levels.begin() ? -1 : s(k) - *(below - 1);
+        run.m_Apart = s(k) + jitter < partFirst ||
+                      (gapBelow > second && gapBelow > kPauseSteps * std::max<int64_t>(1, partStep)) ||
+                      (!run.m_InAGap && count > kOddRunPackets);
+        // The low packets go on in sequence, from a further step back too,
+        // for more than a short run or to the end of the file, never coming
+        // back to the level. (The packet after the run may stand out of
+        // step: a damaged one.)
+        run.m_LowGoesOn = count > kOddRunPackets || j + 1 >= m;
+        for (int64_t i = j + 1, from = j; !back && !run.m_LowGoesOn && i < m && low(i); ++i) {
             if (s(i) + jitter < s(from) && i > j + 1)
                 break;
             from = i;
-            goesOn = i + 1 == m || i - k >= kOddRunPackets;
+            run.m_LowGoesOn = i + 1 == m || i - k >= kOddRunPackets;
         }
-        const bool late = (count < 2 && !alone) || fits || damagedLow || !goesOn;
-        // A run of high packets before k: did the file stand where packet k
-        // carries on from just before them?
+        const bool late = !IsRestart(run);
+        // A run of high packets before k, a step up from the packet before
+        // them: did the file stand where packet k carries on from just before
+        // them? (Where they carry on from that packet in sequence, they are
+        // the file's own.)
         int64_t h = k - 1;
         while (h > partStart && k - h <= kOddRunPackets && s(h - 1) > s(k) + jitter)
             --h;
-        bool highRun = h > partStart && k - h <= kOddRunPackets && s(h - 1) <= s(k) + jitter;
+        bool highRun = h > partStart && k - h <= kOddRunPackets && s(h - 1) <= s(k) + jitter &&
+                       (!IsRestart(run) || s(h) > s(h - 1) + jitter);
         // Early packets were taken from where the packets after them leave
         // a gap; a restart's packets come up among them.
         for (int64_t i = k; highRun && i <= j && i < m && s(i) + jitter < level; ++i)
