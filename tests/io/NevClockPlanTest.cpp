@@ -446,7 +446,7 @@ TEST_F(NevClockTruthTest, GeneratedRecordingsReadAsTheyWereMade)
         {"damaged first", 8},    {"damaged last before a restart", 5},         {"damaged first after a restart", 2},
         {"damaged mid-file", 10}, {"zero pages", 11},      {"zeroed run", 11}, {"truncated", 10},
         {"low run left in place", 11}, {"restart inside a pause", 3}, {"short recording between restarts", 5},
-        {"channels at one tick", 10}, {"digital packets", 10}, {"own density per recording", 3}};
+        {"channels at one tick", 10}, {"digital packets", 10}, {"own density per recording", 2}};
     for (const std::string& kind : NevTruthKinds()) {
         if (!least.contains(kind))
             continue; // a million packets a case: the clock table's

@@ -201,6 +201,10 @@ struct NevLowRun {
     bool m_InPlace = false;
     bool m_FromRun = false;
     bool m_NearRun = false; // a wide step of the run's own (64 mean steps) from its last packet
+    // Packets out of place that came up past the level in their sequence:
+    // within a short run of its first packet, the file jumps up by as much
+    // as puts that first packet back at the level.
+    bool m_JumpsBack = false;
     bool m_OneStamp = false;  // all its packets at one timestamp (zeroed ones)
     bool m_Apart = false;     // below its part's first packet, in a pause of a dense part, or among its packets for more than a short run
     bool m_LowGoesOn = false; // its packets and the low ones after a further step back go on in sequence for more than a short run, or to the end of the file
@@ -219,13 +223,12 @@ bool ComesBack(const NevLowRun& r)
 {
     if (r.m_Ends != NevLowRun::Ends::AtLevel)
         return false;
-    const bool fromLevel = r.m_InPlace || (r.m_InAGap && r.m_FromLevel);
     if (r.m_FromRun)
-        return fromLevel && !r.m_Apart;
-    if (fromLevel)
+        return (r.m_InPlace || (r.m_InAGap && r.m_FromLevel) || r.m_JumpsBack) && !r.m_Apart;
+    if (r.m_InPlace || (r.m_InAGap && r.m_FromLevel))
         return true;
     if (!r.m_InAGap)
-        return !r.m_NearRun;
+        return r.m_FromLevel && !r.m_NearRun;
     return !r.m_Apart || r.m_Count <= kOddRunPackets || r.m_OneStamp;
 }
 
@@ -393,16 +396,20 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
             const int64_t ordinary = jitter + kOrdinarySteps * std::max(partStep, runStep);
             run.m_FromLevel = s(j) - level <= ordinary;
             run.m_InPlace = top - s(k) <= s(j) - level + jitter &&
-                            s(j) - level - (top - s(k)) <= std::max(ordinary, widest + jitter);
+                            s(j) - level - (top - s(k)) <= jitter + std::max(kOrdinarySteps * partStep, widest);
             run.m_FromRun = s(j) - top <= ordinary;
             run.m_NearRun = s(j) - top <= jitter + kWideSteps * std::max(partStep, runStep);
+            for (int64_t e = j + 1; run.m_FromRun && e < m && e - k <= kOddRunPackets && !run.m_JumpsBack; ++e) {
+                const int64_t jump = s(e) - s(e - 1);
+                run.m_JumpsBack = jump > jitter && s(k) + jump + jitter >= level && s(k) + jump <= level + ordinary;
+            }
         }
         // Below the part's first packet, in a pause of a dense part, or among
         // the part's packets for more than a short run: where no packet of
         // the part can have come from.
         const auto below = std::upper_bound(levels.begin(), levels.end(), s(k));
         const int64_t gapBelow = below == levels.begin() ? -1 : s(k) - *(below - 1);
-        run.m_Apart = s(k) + jitter < partFirst ||
+        run.m_Apart = (s(k) + jitter < partFirst && count > kOddRunPackets) ||
                       (gapBelow > second && gapBelow > kPauseSteps * std::max<int64_t>(1, partStep)) ||
                       (!run.m_InAGap && count > kOddRunPackets);
         // The low packets go on in sequence, from a further step back too,
