@@ -206,6 +206,7 @@ struct NevLowRun {
     // as puts that first packet back at the level.
     bool m_JumpsBack = false;
     bool m_OneStamp = false;  // all its packets at one timestamp (zeroed ones)
+    bool m_InAPause = false;  // in a gap of a dense part a pause wide below and above it
     bool m_Apart = false;     // below its part's first packet, in a pause of a dense part, or among its packets for more than a short run
     bool m_LowGoesOn = false; // its packets and the low ones after a further step back go on in sequence for more than a short run, or to the end of the file
 };
@@ -236,10 +237,11 @@ bool ComesBack(const NevLowRun& r)
 // timestamps), taken from the gap of the part's packets that they fit,
 // whatever their number: the file comes back to the level after them, or
 // (at a further step back or the end of the file) they lie above the
-// part's first packet and at most 30 s below the level.
+// part's first packet and at most 30 s below the level, and not amid a
+// pause of a dense part (a block leaves a gap of its own size).
 bool IsLateRun(const NevLowRun& r)
 {
-    return r.m_InAGap && (r.m_Ends == NevLowRun::Ends::AtLevel ? ComesBack(r) : r.m_NearLevel);
+    return r.m_InAGap && (r.m_Ends == NevLowRun::Ends::AtLevel ? ComesBack(r) : r.m_NearLevel && !r.m_InAPause);
 }
 
 // Packets out of place among the part's packets (damaged low, their
@@ -343,6 +345,19 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
         const auto it = std::upper_bound(levels.begin(), levels.end(), from);
         return it != levels.end() && *it < to;
     };
+    // Do packets from..to-1 share a set bit that, cleared, puts each of them
+    // between the packet before them and the one after?
+    auto oneBitHigh = [&](int64_t from, int64_t to) {
+        for (int bit = 0; bit < 31; ++bit) {
+            const int64_t b = int64_t{1} << bit;
+            bool all = true;
+            for (int64_t i = from; i < to && all; ++i)
+                all = (s(i) & b) != 0 && s(i) - b + jitter >= s(from - 1) && s(i) - b <= s(to) + jitter;
+            if (all)
+                return true;
+        }
+        return false;
+    };
     for (int64_t k = 0; k < m;) {
         if (level < 0 || s(k) + jitter >= level) {
             take(k);
@@ -392,26 +407,39 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
         const auto parts = static_cast<int64_t>(levels.size());
         const int64_t partStep = parts > 1 ? (levels.back() - levels.front()) / (parts - 1) : 0;
         const int64_t runStep = count > 1 ? (top - s(k)) / (count - 1) : 0;
+        // Packets of the part have its density: their mean step is within a
+        // few of the part's.
+        const bool partsDensity = runStep <= jitter + kOrdinarySteps * partStep && partStep <= jitter + kOrdinarySteps * runStep;
         if (back) {
             const int64_t ordinary = jitter + kOrdinarySteps * std::max(partStep, runStep);
             run.m_FromLevel = s(j) - level <= ordinary;
-            run.m_InPlace = top - s(k) <= s(j) - level + jitter &&
+            run.m_InPlace = (count < 2 || partsDensity) && top - s(k) <= s(j) - level + jitter &&
                             s(j) - level - (top - s(k)) <= jitter + std::max(kOrdinarySteps * partStep, widest);
             run.m_FromRun = s(j) - top <= ordinary;
             run.m_NearRun = s(j) - top <= jitter + kWideSteps * std::max(partStep, runStep);
-            for (int64_t e = j + 1; run.m_FromRun && e < m && e - k <= kOddRunPackets && !run.m_JumpsBack; ++e) {
-                const int64_t jump = s(e) - s(e - 1);
-                run.m_JumpsBack = jump > jitter && s(k) + jump + jitter >= level && s(k) + jump <= level + ordinary;
-            }
         }
         // Below the part's first packet, in a pause of a dense part, or among
         // the part's packets for more than a short run: where no packet of
         // the part can have come from.
         const auto below = std::upper_bound(levels.begin(), levels.end(), s(k));
         const int64_t gapBelow = below == levels.begin() ? -1 : s(k) - *(below - 1);
+        const auto above = std::upper_bound(levels.begin(), levels.end(), top);
+        const int64_t gapAbove = above == levels.end() ? -1 : *above - top;
+        const int64_t pause = std::max(second, kPauseSteps * std::max<int64_t>(1, partStep));
+        run.m_InAPause = run.m_InAGap && gapBelow > pause && gapAbove > pause;
         run.m_Apart = (s(k) + jitter < partFirst && count > kOddRunPackets) ||
-                      (gapBelow > second && gapBelow > kPauseSteps * std::max<int64_t>(1, partStep)) ||
+                      gapBelow > pause ||
                       (!run.m_InAGap && count > kOddRunPackets);
+        // Looked for only where it tells the run's sequence from packets left
+        // in place.
+        if (back && run.m_FromRun && !run.m_Apart && !run.m_InPlace && !(run.m_InAGap && run.m_FromLevel) &&
+            partsDensity) {
+            const int64_t ordinary = jitter + kOrdinarySteps * std::max(partStep, runStep);
+            for (int64_t e = j + 1; e < m && e - k <= kOddRunPackets && !run.m_JumpsBack; ++e) {
+                const int64_t jump = s(e) - s(e - 1);
+                run.m_JumpsBack = jump > jitter && s(k) + jump + jitter >= level && s(k) + jump <= level + ordinary;
+            }
+        }
         // The low packets go on in sequence, from a further step back too,
         // for more than a short run or to the end of the file, never coming
         // back to the level. (The packet after the run may stand out of
@@ -426,13 +454,15 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
         const bool late = !IsRestart(run);
         // A run of high packets before k, a step up from the packet before
         // them: did the file stand where packet k carries on from just before
-        // them? (Where they carry on from that packet in sequence, they are
-        // the file's own.)
+        // them? Against a restart, packets that carry on from the one before
+        // them in sequence are the file's own, and where the restart lands
+        // amid a pause of a dense part, several high packets are odd only
+        // where one bit, cleared, puts each back (damaged high).
         int64_t h = k - 1;
         while (h > partStart && k - h <= kOddRunPackets && s(h - 1) > s(k) + jitter)
             --h;
         bool highRun = h > partStart && k - h <= kOddRunPackets && s(h - 1) <= s(k) + jitter &&
-                       (!IsRestart(run) || s(h) > s(h - 1) + jitter);
+                       (!IsRestart(run) || (s(h) > s(h - 1) + jitter && (k - h == 1 || !run.m_InAPause || oneBitHigh(h, k))));
         // Early packets were taken from where the packets after them leave
         // a gap; a restart's packets come up among them.
         for (int64_t i = k; highRun && i <= j && i < m && s(i) + jitter < level; ++i)
