@@ -207,16 +207,17 @@ struct NevLowRun {
     bool m_JumpsBack = false;
     bool m_OneStamp = false;  // all its packets at one timestamp (zeroed ones)
     bool m_InAPause = false;  // in a gap of a dense part a pause wide below and above it
-    bool m_Apart = false;     // below its part's first packet, in a pause of a dense part, or among its packets for more than a short run
+    bool m_Apart = false;     // below its part's first packet or among its packets for more than a short run, or after a pause of a dense part
     bool m_LowGoesOn = false; // its packets and the low ones after a further step back go on in sequence for more than a short run, or to the end of the file
 };
 
 // Does the file come back to where it was after the run? It does where
 // the packet at the level follows from the level after a block taken from a
 // gap below, or where the run fits back in place before it, and the run's
-// own sequence does not go on there; where both could be, only the file's
-// showing that the run is apart from its part (m_Apart) makes the run's
-// sequence go on. Where neither could be, a run among the part's packets
+// own sequence does not go on there; where both could be (or where the run
+// went on past the level and the file then jumps back up: m_JumpsBack), only
+// the file's showing that the run is apart from its part (m_Apart) makes the
+// run's sequence go on. Where neither could be, a run among the part's packets
 // that its own sequence can have gone on from (m_NearRun) is no late block
 // nor packets left in place: its sequence goes on; one in a gap comes back
 // unless it is apart from its part for more than a short run.
