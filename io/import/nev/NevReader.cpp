@@ -459,10 +459,13 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
         // them in sequence are the file's own, and where the restart lands
         // amid a pause of a dense part, several high packets are odd only
         // where one bit, cleared, puts each back (damaged high).
+        // (Packet k itself may be damaged low, out of step below the packet
+        // after it: the run carries on from that one.)
+        const int64_t from = k + 1 < m && s(k + 1) > s(k) + jitter && low(k + 1) ? s(k + 1) : s(k);
         int64_t h = k - 1;
-        while (h > partStart && k - h <= kOddRunPackets && s(h - 1) > s(k) + jitter)
+        while (h > partStart && k - h <= kOddRunPackets && s(h - 1) > from + jitter)
             --h;
-        bool highRun = h > partStart && k - h <= kOddRunPackets && s(h - 1) <= s(k) + jitter &&
+        bool highRun = h > partStart && k - h <= kOddRunPackets && s(h - 1) <= from + jitter &&
                        (!IsRestart(run) || (s(h) > s(h - 1) + jitter && (k - h == 1 || !run.m_InAPause || oneBitHigh(h, k))));
         // Early packets were taken from where the packets after them leave
         // a gap; a restart's packets come up among them.
