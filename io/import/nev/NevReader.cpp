@@ -206,7 +206,7 @@ struct NevLowRun {
     // as puts that first packet back at the level.
     bool m_JumpsBack = false;
     bool m_OneStamp = false;  // all its packets at one timestamp (zeroed ones)
-    bool m_InAPause = false;  // in a gap of a dense part a pause wide below and above it
+    bool m_InAPause = false;  // in a pause of a dense part, further than an ordinary step from both its ends
     bool m_Apart = false;     // below its part's first packet or among its packets for more than a short run, or after a pause of a dense part
     bool m_LowGoesOn = false; // its packets and the low ones after a further step back go on in sequence for more than a short run, or to the end of the file
 };
@@ -427,7 +427,8 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
         const auto above = std::upper_bound(levels.begin(), levels.end(), top);
         const int64_t gapAbove = above == levels.end() ? -1 : *above - top;
         const int64_t pause = std::max(second, kPauseSteps * std::max<int64_t>(1, partStep));
-        run.m_InAPause = run.m_InAGap && gapBelow > pause && gapAbove > pause;
+        const int64_t tight = jitter + kOrdinarySteps * partStep;
+        run.m_InAPause = run.m_InAGap && gapBelow > tight && gapAbove > tight && gapBelow + gapAbove > pause;
         run.m_Apart = (s(k) + jitter < partFirst && count > kOddRunPackets) ||
                       gapBelow > pause ||
                       (!run.m_InAGap && count > kOddRunPackets);
