@@ -28,7 +28,9 @@
 // spectrograms the window shows. BM_SpectrogramTemplateApplySelected does
 // the same with a template that names no channel, applied to a second
 // window, which shows what is selected: three spectrograms, beside scipy's
-// one of the channel.
+// one of the channel. BM_SpectrogramTemplateApplyInGroup/200 times that
+// apply in a real 200 MB memory group against the same apply roomy (its
+// comment says how).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -38,14 +40,19 @@
 #include <QPainter>
 #include <QSettings>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -340,7 +347,9 @@ void RunTemplateApply(benchmark::State& state, const std::string& name, int wind
         return;
     }
     const double first = program.Apply(name, window);
-    static const Scipy scipy = RunScipy(program.samples);
+    // A run measured in a memory group leaves the reference out: python's
+    // own memory would fill the group.
+    static const Scipy scipy = std::getenv("QEL_BENCH_NO_REFERENCE") ? Scipy{} : RunScipy(program.samples);
     benchref::CMedianTime rounds;
     long fewestFaults = -1;
     program.counter.paints = 0;
@@ -378,6 +387,125 @@ void BM_SpectrogramTemplateApplySelected(benchmark::State& state)
 }
 BENCHMARK(BM_SpectrogramTemplateApply)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpectrogramTemplateApplySelected)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// One run of this program for BM_SpectrogramTemplateApply alone, in a new
+// memory group of groupMB below `parent` (0: roomy, no group): its cpu_ms
+// and page_faults, and the group's peak as the kernel counts it (the page
+// cache of files written too). False where it did not run.
+struct GroupRun {
+    double cpuMs = 0.0;
+    double faults = 0.0;
+    double peakMB = 0.0;
+};
+
+double CounterIn(const std::string& text, const std::string& name)
+{
+    const size_t at = text.find(" " + name + "=");
+    if (at == std::string::npos)
+        return -1.0;
+    const char* begin = text.c_str() + at + name.size() + 2;
+    char* end = nullptr;
+    double value = std::strtod(begin, &end);
+    if (end && *end == 'k')
+        value *= 1e3;
+    return value;
+}
+
+int64_t NumberIn(const std::string& file)
+{
+    std::ifstream in(file);
+    long long n = -1;
+    in >> n;
+    return static_cast<int64_t>(n);
+}
+
+bool RunApplyInGroup(const std::string& parent, int64_t groupMB, GroupRun& run)
+{
+    const std::string group = parent + "/qel-apply-" + std::to_string(::getpid()) + "-" + std::to_string(groupMB);
+    if (groupMB > 0) {
+        if (::mkdir(group.c_str(), 0755) != 0)
+            return false;
+        const int64_t bytes = groupMB << 20;
+        std::ofstream(group + "/memory.limit_in_bytes") << bytes; // v1
+        std::ofstream(group + "/memory.max") << bytes;            // v2
+    }
+    int out[2];
+    if (::pipe(out) != 0)
+        return false;
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        if (groupMB > 0)
+            std::ofstream(group + "/cgroup.procs") << ::getpid();
+        ::setenv("QEL_BENCH_NO_REFERENCE", "1", 1);
+        char name[] = "bench_gui_spectrogram_page";
+        char filter[] = "--benchmark_filter=^BM_SpectrogramTemplateApply/";
+        char* argv[] = {name, filter, nullptr};
+        ::execv("/proc/self/exe", argv);
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(got));
+    ::close(out[0]);
+    int status = 0;
+    while (pid > 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (groupMB > 0) {
+        run.peakMB = static_cast<double>(std::max(NumberIn(group + "/memory.max_usage_in_bytes"),
+                                                  NumberIn(group + "/memory.peak"))) / 1048576.0;
+        ::rmdir(group.c_str());
+    }
+    run.cpuMs = CounterIn(text, "cpu_ms");
+    run.faults = CounterIn(text, "page_faults");
+    return pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && run.cpuMs > 0.0;
+}
+
+// The apply above in a memory group of 200 MB against the same apply
+// roomy, CPU time: each in a process of its own (this program run again for
+// BM_SpectrogramTemplateApply alone, the reference left out), in
+// interleaved pairs, the median of each. The group is a real memory cgroup
+// made below QEL_BENCH_MEMORY_GROUP, a folder of the cgroup file system (v1
+// memory or v2) where the bench may make groups; without it the case is
+// skipped. Counters:
+//   roomy_cpu_ms, group_cpu_ms   median cpu_ms of the case's rounds
+//   group_over_roomy             their ratio (goal: at most 1.3)
+//   group_peak_mb                the most a group held, the highest of the runs
+//   group_page_faults            median page_faults in the group
+void BM_SpectrogramTemplateApplyInGroup(benchmark::State& state)
+{
+    const char* parent = std::getenv("QEL_BENCH_MEMORY_GROUP");
+    if (!parent) {
+        state.SkipWithError("QEL_BENCH_MEMORY_GROUP names no folder for memory groups");
+        return;
+    }
+    std::vector<double> roomy, group, faults;
+    double peak = 0.0;
+    for (auto _ : state) {
+        GroupRun free, tight;
+        if (!RunApplyInGroup(parent, 0, free) || !RunApplyInGroup(parent, state.range(0), tight)) {
+            state.SkipWithError("a run of the apply failed");
+            return;
+        }
+        roomy.push_back(free.cpuMs);
+        group.push_back(tight.cpuMs);
+        faults.push_back(tight.faults);
+        peak = std::max(peak, tight.peakMB);
+    }
+    const double roomyMs = benchref::Median(roomy);
+    const double groupMs = benchref::Median(group);
+    state.counters["roomy_cpu_ms"] = roomyMs;
+    state.counters["group_cpu_ms"] = groupMs;
+    state.counters["group_over_roomy"] = roomyMs > 0.0 ? groupMs / roomyMs : 0.0;
+    state.counters["group_peak_mb"] = peak;
+    state.counters["group_page_faults"] = benchref::Median(faults);
+}
+BENCHMARK(BM_SpectrogramTemplateApplyInGroup)->Arg(200)->Iterations(5)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/mman.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -137,6 +139,19 @@ struct PointerRecord {
     uint64_t value = 0;
 };
 
+// The fixed part of a result as the file holds it, in one piece: its
+// numbers, the sizes of its texts and lists, and its pointers. Its texts
+// follow it, then its strings and its sub-values.
+struct ObjectHead {
+    int32_t ints[17];
+    int32_t unused;
+    double doubles[17];
+    uint64_t texts[4];
+    uint64_t strings[2];
+    PointerRecord pointers[3];
+    uint64_t subs[2];
+};
+
 class CObjectWriter {
 public:
     // Only the results something points at are indexed: the pointers of a
@@ -181,7 +196,7 @@ private:
         out.Put(&size, sizeof size);
         out.Put(text.data(), text.size());
     }
-    template <class Out> void Pointer(Out& out, const void* pointer)
+    PointerRecord Pointer(const void* pointer) const
     {
         PointerRecord record;
         const auto it = m_Index.find(pointer);
@@ -191,35 +206,29 @@ private:
         } else {
             record.value = reinterpret_cast<uintptr_t>(pointer);
         }
-        out.Put(&record, sizeof record);
+        return record;
     }
     template <class Out> void WriteOne(Out& out, CPar& par)
     {
-        const int32_t ints[] = {par.m_Type,           par.m_ExtraInt,        par.m_MaxLength,
-                                par.m_FileOffset,     par.m_ExtraFlag,       par.m_AlwaysRecompute,
-                                par.m_Channel,        par.m_Unit,            par.m_IsNeuron,
-                                par.m_IntValue,       par.m_Selected,        par.m_PointsPerWave,
-                                par.m_OnlineTsCapacity, par.m_OnlineSampleCapacity, par.m_OnlineCounters[0],
-                                par.m_OnlineCounters[1], par.m_OnlineCounters[2]};
-        const double doubles[] = {par.m_Low,    par.m_High,   par.m_Extra1, par.m_Extra2,   par.m_Extra3,
-                                  par.m_Extra4, par.m_Extra5, par.m_MinRaw, par.m_MaxRaw,   par.m_MeanMV,
-                                  par.m_Value,  par.m_X,      par.m_Y,      par.m_ADFactor, par.m_MVOffset,
-                                  par.m_Extra6, par.m_Extra7};
-        out.Put(ints, sizeof ints);
-        out.Put(doubles, sizeof doubles);
-        Text(out, par.m_Name);
-        Text(out, par.m_DisplayText);
-        Text(out, par.m_Text);
-        Text(out, par.m_Choices);
-        const uint64_t strings[2] = {par.m_Strings.size(), par.m_Strings.capacity()};
-        out.Put(strings, sizeof strings);
+        const ObjectHead head{{par.m_Type, par.m_ExtraInt, par.m_MaxLength, par.m_FileOffset, par.m_ExtraFlag,
+                               par.m_AlwaysRecompute, par.m_Channel, par.m_Unit, par.m_IsNeuron, par.m_IntValue,
+                               par.m_Selected, par.m_PointsPerWave, par.m_OnlineTsCapacity, par.m_OnlineSampleCapacity,
+                               par.m_OnlineCounters[0], par.m_OnlineCounters[1], par.m_OnlineCounters[2]},
+                              0,
+                              {par.m_Low, par.m_High, par.m_Extra1, par.m_Extra2, par.m_Extra3, par.m_Extra4,
+                               par.m_Extra5, par.m_MinRaw, par.m_MaxRaw, par.m_MeanMV, par.m_Value, par.m_X, par.m_Y,
+                               par.m_ADFactor, par.m_MVOffset, par.m_Extra6, par.m_Extra7},
+                              {par.m_Name.size(), par.m_DisplayText.size(), par.m_Text.size(), par.m_Choices.size()},
+                              {par.m_Strings.size(), par.m_Strings.capacity()},
+                              {Pointer(par.m_pObject), Pointer(par.m_pVar), Pointer(par.m_pRefVar)},
+                              {par.m_SubValues.size(), par.m_SubValues.capacity()}};
+        out.Put(&head, sizeof head);
+        out.Put(par.m_Name.data(), par.m_Name.size());
+        out.Put(par.m_DisplayText.data(), par.m_DisplayText.size());
+        out.Put(par.m_Text.data(), par.m_Text.size());
+        out.Put(par.m_Choices.data(), par.m_Choices.size());
         for (const std::string& text : par.m_Strings)
             Text(out, text);
-        Pointer(out, par.m_pObject);
-        Pointer(out, par.m_pVar);
-        Pointer(out, par.m_pRefVar);
-        const uint64_t subs[2] = {par.m_SubValues.size(), par.m_SubValues.capacity()};
-        out.Put(subs, sizeof subs);
         for (CPar* sub : par.m_SubValues) {
             const uint64_t present = sub ? 1 : 0;
             out.Put(&present, sizeof present);
@@ -266,21 +275,26 @@ public:
     }
 
 private:
-    template <class In> static bool Text(In& in, std::string& text)
+    template <class In> static bool Text(In& in, std::string& text, uint64_t size)
     {
-        uint64_t size = 0;
-        if (!in.Get(&size, sizeof size) || size > (uint64_t{1} << 32))
+        if (size > (uint64_t{1} << 32))
             return false;
         text.resize(static_cast<size_t>(size));
         return in.Get(text.data(), text.size());
     }
+    template <class In> static bool Text(In& in, std::string& text)
+    {
+        uint64_t size = 0;
+        return in.Get(&size, sizeof size) && Text(in, text, size);
+    }
     template <class In> bool ReadOne(In& in, CPar& par)
     {
         m_Objects.push_back(&par);
-        int32_t ints[17] = {};
-        double doubles[17] = {};
-        if (!in.Get(ints, sizeof ints) || !in.Get(doubles, sizeof doubles))
+        ObjectHead head{};
+        if (!in.Get(&head, sizeof head))
             return false;
+        const int32_t* ints = head.ints;
+        const double* doubles = head.doubles;
         par.m_Type = ints[0];
         par.m_ExtraInt = ints[1];
         par.m_MaxLength = ints[2];
@@ -315,23 +329,20 @@ private:
         par.m_MVOffset = doubles[14];
         par.m_Extra6 = doubles[15];
         par.m_Extra7 = doubles[16];
-        if (!Text(in, par.m_Name) || !Text(in, par.m_DisplayText) || !Text(in, par.m_Text) ||
-            !Text(in, par.m_Choices))
+        if (!Text(in, par.m_Name, head.texts[0]) || !Text(in, par.m_DisplayText, head.texts[1]) ||
+            !Text(in, par.m_Text, head.texts[2]) || !Text(in, par.m_Choices, head.texts[3]))
             return false;
-        uint64_t strings[2] = {};
-        if (!in.Get(strings, sizeof strings) || strings[0] > strings[1] || strings[1] > (uint64_t{1} << 32))
+        const uint64_t* strings = head.strings;
+        if (strings[0] > strings[1] || strings[1] > (uint64_t{1} << 32))
             return false;
         par.m_Strings.reserve(static_cast<size_t>(strings[1]));
         par.m_Strings.resize(static_cast<size_t>(strings[0]));
         for (std::string& text : par.m_Strings)
             if (!Text(in, text))
                 return false;
-        PointerRecord pointers[3];
-        if (!in.Get(pointers, sizeof pointers))
-            return false;
-        m_Pointers.push_back({&par, {pointers[0], pointers[1], pointers[2]}});
-        uint64_t subs[2] = {};
-        if (!in.Get(subs, sizeof subs) || subs[0] > subs[1] || subs[1] > (uint64_t{1} << 32))
+        m_Pointers.push_back({&par, {head.pointers[0], head.pointers[1], head.pointers[2]}});
+        const uint64_t* subs = head.subs;
+        if (subs[0] > subs[1] || subs[1] > (uint64_t{1} << 32))
             return false;
         par.m_SubValues.reserve(static_cast<size_t>(subs[1]));
         for (uint64_t i = 0; i < subs[0]; ++i) {
@@ -409,12 +420,82 @@ uint64_t InFlightRoom()
     return std::clamp<uint64_t>(static_cast<uint64_t>(std::max<int64_t>(room, 0)), 2 * kSlice, kMostInFlight);
 }
 
-// Writes the page's pieces to a file, a slice at a time on its way to the
-// disk; at most `inFlight` of it is in the page cache and not on the disk.
+// Where the file system takes them, the page goes to the disk and comes
+// back past the page cache (O_DIRECT), in whole blocks of kDirectBlock from
+// a buffer of kDirectBuffer aligned to them. A page is lent because the
+// memory is short: through the cache every page of the file was first
+// taken from that memory (in a memory group at its limit, each by
+// reclaiming another) and then dropped again, which cost more CPU than the
+// computation the page made room for. Where the file system refuses such a
+// write or read, the file goes on through the cache from there.
+constexpr size_t kDirectBlock = 4096;
+constexpr size_t kDirectBuffer = size_t{4} << 20;
+
+// A buffer of its own mapping, for writes and reads past the cache: its
+// pages are aligned to the disk's blocks, and where the system gives them
+// they are huge pages, a few faults in all. The memory is short just when a
+// page is lent, and each page the buffer takes for the first time costs a
+// fault and, in a memory group at its limit, what the kernel takes back for
+// it: a megabyte in 4 KB pages cost more CPU than the whole write.
+class CBuffer {
+public:
+    explicit CBuffer(size_t bytes, bool direct)
+    {
+        if (!direct) {
+            m_Data = static_cast<unsigned char*>(std::malloc(bytes));
+            if (!m_Data)
+                throw std::bad_alloc();
+            return;
+        }
+        constexpr size_t kHuge = size_t{2} << 20;
+        m_Mapped = bytes + kHuge;
+        void* p = ::mmap(nullptr, m_Mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        m_Map = static_cast<unsigned char*>(p);
+        const uintptr_t at = (reinterpret_cast<uintptr_t>(m_Map) + kHuge - 1) & ~(uintptr_t{kHuge} - 1);
+        m_Data = reinterpret_cast<unsigned char*>(at);
+        (void)::madvise(m_Data, bytes, MADV_HUGEPAGE);
+    }
+    ~CBuffer()
+    {
+        if (m_Map)
+            ::munmap(m_Map, m_Mapped);
+        else
+            std::free(m_Data);
+    }
+    CBuffer(const CBuffer&) = delete;
+    CBuffer& operator=(const CBuffer&) = delete;
+    unsigned char* get() const { return m_Data; }
+
+private:
+    size_t m_Mapped = 0;
+    unsigned char* m_Map = nullptr;
+    unsigned char* m_Data = nullptr;
+};
+
+bool IsDirect(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_DIRECT) != 0;
+}
+
+// The file goes through the page cache from now on.
+void DropDirect(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        (void)::fcntl(fd, F_SETFL, flags & ~O_DIRECT);
+}
+
+// Writes the page's pieces to a file. Past the cache, a buffer at a time;
+// through it, a slice at a time on its way to the disk, at most `inFlight`
+// of it in the page cache and not on the disk.
 class CWriter {
 public:
     CWriter(int fd, uint64_t inFlight)
-        : m_Fd(fd), m_InFlight(inFlight), m_Buffer(std::make_unique<unsigned char[]>(kBuffer))
+        : m_Fd(fd), m_InFlight(inFlight), m_Direct(IsDirect(fd)), m_Capacity(m_Direct ? kDirectBuffer : kBuffer),
+          m_Buffer(m_Capacity, m_Direct)
     {
     }
 
@@ -422,21 +503,41 @@ public:
     {
         if (!m_Ok || size == 0)
             return;
-        if (m_Used + size <= kBuffer) {
+        if (m_Used + size <= m_Capacity) {
             std::memcpy(m_Buffer.get() + m_Used, data, size);
             m_Used += size;
             return;
         }
+        if (m_Direct) {
+            // Past the cache every write is whole blocks from the buffer.
+            const auto* bytes = static_cast<const unsigned char*>(data);
+            while (m_Ok && size > 0) {
+                const size_t piece = std::min(size, m_Capacity - m_Used);
+                std::memcpy(m_Buffer.get() + m_Used, bytes, piece);
+                m_Used += piece;
+                bytes += piece;
+                size -= piece;
+                if (m_Used == m_Capacity)
+                    Flush();
+            }
+            return;
+        }
         Flush();
-        if (size < kBuffer)
+        if (size < m_Capacity)
             Put(data, size);
         else
             Write(static_cast<const unsigned char*>(data), size);
     }
     // Writes what is left and starts its way to the disk: [*from, *to) is
-    // then on its way and not yet settled.
+    // then on its way and not yet settled (nothing, past the cache).
     bool Finish(uint64_t& from, uint64_t& to)
     {
+        if (m_Direct) {
+            // The last block is filled up; a reader knows where the page ends.
+            const size_t whole = (m_Used + kDirectBlock - 1) / kDirectBlock * kDirectBlock;
+            std::memset(m_Buffer.get() + m_Used, 0, whole - m_Used);
+            m_Used = whole;
+        }
         Flush();
         m_Ok = m_Ok && StartWriting(m_Fd, m_Started, m_Offset);
         from = m_Settled;
@@ -450,9 +551,37 @@ private:
         Write(m_Buffer.get(), m_Used);
         m_Used = 0;
     }
+    // The rest goes through the cache, from a place the disk has.
+    void ThroughTheCache()
+    {
+        DropDirect(m_Fd);
+        m_Direct = false;
+        m_Started = m_Settled = m_Offset;
+    }
     void Write(const unsigned char* bytes, size_t size)
     {
         while (m_Ok && size > 0) {
+            if (m_Direct) {
+                const ssize_t written = ::write(m_Fd, bytes, size);
+                if (written < 0 && errno == EINTR)
+                    continue;
+                if (written < 0 && errno == EINVAL) {
+                    ThroughTheCache();
+                    continue;
+                }
+                if (written <= 0) {
+                    m_Ok = false;
+                    return;
+                }
+                bytes += written;
+                size -= static_cast<size_t>(written);
+                m_Offset += static_cast<uint64_t>(written);
+                m_Started = m_Settled = m_Offset;
+                // A short write leaves the rest out of line with the blocks.
+                if (size > 0)
+                    ThroughTheCache();
+                continue;
+            }
             const size_t piece = static_cast<size_t>(std::min<uint64_t>(size, kSlice - (m_Offset - m_Started)));
             const ssize_t written = ::write(m_Fd, bytes, piece);
             if (written < 0 && errno == EINTR)
@@ -480,42 +609,46 @@ private:
 
     int m_Fd;
     uint64_t m_InFlight;
+    bool m_Direct;
     bool m_Ok = true;
     uint64_t m_Offset = 0;
     // Started on its way to the disk up to here; settled (on the disk and
     // out of the cache) up to here.
     uint64_t m_Started = 0;
     uint64_t m_Settled = 0;
-    std::unique_ptr<unsigned char[]> m_Buffer;
+    size_t m_Capacity;
+    CBuffer m_Buffer;
     size_t m_Used = 0;
 };
 
 class CReader {
 public:
-    explicit CReader(int fd) : m_Fd(fd) { m_Buffer.resize(kBuffer); }
+    explicit CReader(int fd)
+        : m_Fd(fd), m_Direct(IsDirect(fd)), m_Capacity(m_Direct ? kDirectBuffer : kBuffer),
+          m_Buffer(m_Capacity, m_Direct)
+    {
+    }
 
     bool Get(void* data, size_t size)
     {
         auto* bytes = static_cast<unsigned char*>(data);
-        const size_t buffered = std::min(size, m_End - m_Next);
-        std::memcpy(bytes, m_Buffer.data() + m_Next, buffered);
-        m_Next += buffered;
-        bytes += buffered;
-        size -= buffered;
-        if (size == 0)
-            return true;
-        if (size >= kBuffer)
-            return Read(bytes, size);
-        m_Next = 0;
-        m_End = 0;
-        while (m_End < size) {
-            const ssize_t got = ReadSome(m_Buffer.data() + m_End, kBuffer - m_End);
-            if (got <= 0)
-                return false;
-            m_End += static_cast<size_t>(got);
+        while (size > 0) {
+            if (m_Next == m_End) {
+                // Through the cache a big array is read straight into place.
+                if (!m_Direct && size >= m_Capacity)
+                    return Read(bytes, size);
+                const ssize_t got = ReadSome(m_Buffer.get(), m_Capacity);
+                if (got <= 0)
+                    return false;
+                m_Next = 0;
+                m_End = static_cast<size_t>(got);
+            }
+            const size_t piece = std::min(size, m_End - m_Next);
+            std::memcpy(bytes, m_Buffer.get() + m_Next, piece);
+            m_Next += piece;
+            bytes += piece;
+            size -= piece;
         }
-        std::memcpy(bytes, m_Buffer.data(), size);
-        m_Next = size;
         return true;
     }
 
@@ -526,9 +659,22 @@ private:
             const ssize_t got = ::pread(m_Fd, data, size, static_cast<off_t>(m_Offset));
             if (got < 0 && errno == EINTR)
                 continue;
+            if (got < 0 && errno == EINVAL && m_Direct) {
+                DropDirect(m_Fd);
+                m_Direct = false;
+                m_Dropped = m_Offset;
+                continue;
+            }
             if (got > 0) {
                 m_Offset += static_cast<uint64_t>(got);
-                if (m_Offset - m_Dropped >= kSlice) {
+                if (m_Direct) {
+                    // A short read leaves the rest out of line with the blocks.
+                    if (m_Offset % kDirectBlock != 0) {
+                        DropDirect(m_Fd);
+                        m_Direct = false;
+                        m_Dropped = m_Offset;
+                    }
+                } else if (m_Offset - m_Dropped >= kSlice) {
                     (void)::posix_fadvise(m_Fd, static_cast<off_t>(m_Dropped),
                                           static_cast<off_t>(m_Offset - m_Dropped), POSIX_FADV_DONTNEED);
                     m_Dropped = m_Offset;
@@ -550,9 +696,11 @@ private:
     }
 
     int m_Fd;
+    bool m_Direct;
     uint64_t m_Offset = 0;
     uint64_t m_Dropped = 0;
-    std::vector<unsigned char> m_Buffer;
+    size_t m_Capacity;
+    CBuffer m_Buffer;
     size_t m_Next = 0;
     size_t m_End = 0;
 };
@@ -586,6 +734,15 @@ bool DiskTakes(int fd, uint64_t bytes)
         return false;
     const uint64_t available = static_cast<uint64_t>(space.f_bavail) * space.f_frsize;
     return available >= bytes + kDiskMargin;
+}
+
+// The file's pages go to the disk and back past the page cache where its
+// file system takes that; else nothing changes.
+void PastTheCache(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        (void)::fcntl(fd, F_SETFL, flags | O_DIRECT);
 }
 
 // Closes a file in a thread of its own. Closing the last descriptor of an
@@ -646,6 +803,7 @@ bool CPageFile::WriteOut(ParList& results, const std::string& folder)
     uint64_t to = 0;
     try {
         if (DiskTakes(fd, bytes)) {
+            PastTheCache(fd);
             CWriter out(fd, InFlightRoom());
             if (objects)
                 CObjectWriter(results).Write(out, results);

@@ -11,7 +11,15 @@
 // the new ones.
 //
 // The file has no name (it goes with its descriptor, also when the program
-// is killed). Its pages are handed to the disk as they go out and dropped
+// is killed). Where its file system takes that, it is written and read past
+// the page cache (O_DIRECT), a few megabytes at a time from a buffer of its
+// own mapping in huge pages: the page is lent because the memory is short,
+// and through the cache each of its pages was first taken from that memory
+// (in a memory group at its limit, by taking another back) and dropped
+// again, which cost more CPU than the computation it made room for. Nothing
+// is then on its way when the writing returns. Elsewhere (and from the
+// point where the file system refuses such a write or read) its pages are
+// handed to the disk as they go out and dropped
 // from the page cache once the disk has them: the cache holds no more of
 // it that the disk has not taken than the memory's room leaves beside the
 // margin of every ask (two slices at least), and the writing waits for the

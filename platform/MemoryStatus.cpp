@@ -238,6 +238,9 @@ namespace {
 // The page let go for its replacement, in this thread (see CFreedRoom).
 thread_local CFreedRoom* t_FreedRoom = nullptr;
 
+// The memory held only while nothing needs it, in this thread.
+thread_local CYieldingRoom* t_Yielding = nullptr;
+
 // `smallBlocks`: the room is for blocks the heap gives, which take the
 // pages of a page let go first.
 void Ask(int64_t bytes, bool smallBlocks)
@@ -255,16 +258,24 @@ void Ask(int64_t bytes, bool smallBlocks)
         if (kept > 0 && HasRoomFor(bytes - kept))
             return;
     }
-    // The free heap the allocator keeps is the program's own room.
+    // The free heap the allocator keeps is the program's own room, handed
+    // back first. Where all of it could not make the room and memory held
+    // for comfort stands, that goes first instead: the heap handed back
+    // for nothing would cost its pages again (in a memory group at its
+    // limit, each by taking another back), those of the very buffer that
+    // writes the page out among them.
+    const bool futile =
+        CYieldingRoom::Stands() && !HasRoomFor(bytes - static_cast<int64_t>(FreeHeapBytes()));
+    if (futile && CYieldingRoom::GiveWayTo(bytes, smallBlocks))
+        return;
     ReleaseFreeMemory();
     if (HasRoomFor(bytes))
         return;
-    if (!CYieldingRoom::GiveWayTo(bytes, smallBlocks))
+    // Once all of it was let go above, what it left on its way was waited
+    // for there too.
+    if ((futile && !CYieldingRoom::Stands()) || !CYieldingRoom::GiveWayTo(bytes, smallBlocks))
         throw std::bad_alloc();
 }
-
-// The memory held only while nothing needs it, in this thread.
-thread_local CYieldingRoom* t_Yielding = nullptr;
 
 } // namespace
 
@@ -317,6 +328,14 @@ CYieldingRoom::~CYieldingRoom()
             *link = m_Outer;
             break;
         }
+}
+
+bool CYieldingRoom::Stands()
+{
+    for (const CYieldingRoom* room = t_Yielding; room; room = room->m_Outer)
+        if (!room->m_GaveWay && room->m_LetGo)
+            return true;
+    return false;
 }
 
 bool CYieldingRoom::GiveWayTo(int64_t bytes, bool smallBlocks)

@@ -163,6 +163,8 @@ public:
     // Lets go of what stands in this thread, as far as that makes room for
     // `bytes`; true when it then fits. `smallBlocks`: as Ask's.
     static bool GiveWayTo(int64_t bytes, bool smallBlocks);
+    // True where one stands in this thread that was not let go yet.
+    static bool Stands();
 
 private:
     int64_t m_Bytes = 0;

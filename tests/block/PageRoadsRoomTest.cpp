@@ -36,6 +36,7 @@
 #include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterNames.h"
 #include "block/BlockWindow.h"
+#include "platform/MemoryPolicy.h"
 #include "tests/block/BlockFixture.h"
 #include "tests/block/FakeBlockWindow.h"
 #include "tests/support/MemoryGroupChild.h"
@@ -215,100 +216,113 @@ protected:
     // `measure` prints the peak and CPU time of the road.
     int RunRoad(const PageKind& kind, int64_t groupMB, Road road, int escAt = 0, bool measure = false)
     {
-        return RunCodeInMemoryGroup(groupMB << 20, [&] {
-            const int64_t base = ResidentBytes();
-            FakeBlockWindow window(m_Doc.get(), Variables(kind));
-            CBlock& block = *window.m_Block;
-            std::unique_ptr<CBlock> page = PageBlock(kind, false);
-            if (ApplyBlockInWindow(window, *page) != 1)
-                return int{kNoFirstPage};
-            page.reset();
-            // The child leaves no snapshot behind.
-            struct Snapshots {
-                CBlock& block;
-                ~Snapshots() { block.DeleteUndoFiles(); }
-            } snapshots{block};
-            block.m_SnapshotsEnabled = 1;
-            AssumeRoomForSnapshots(block);
-            const uint64_t pageA = ResultsHash(block.m_Results);
-            m_App.m_LastStopped = -1;
-            int computed = 0;
-            // Whether the window holds the page before, as it was.
-            auto pageBefore = [&] {
-                return ResultsHash(block.m_Results) == pageA &&
-                       GetParameterDouble(block.m_Params, kind.refusedParameter, -1.0) == kind.valid &&
-                       GetParameterDouble(block.m_Params, kind.size, -1.0) == kind.page;
-            };
-            const int64_t pageBytes = ResidentBytes() - base;
-            rusage before{};
-            if (measure) {
-                ::getrusage(RUSAGE_SELF, &before);
-                std::ofstream("/proc/self/clear_refs") << "5";
-            }
-            switch (road) {
-            case Road::SamePage:
-                computed = block.Recalculate();
-                break;
-            case Road::BiggerPage:
-            case Road::Undo:
-            case Road::Redo:
-                block.SaveUndoSnapshot(0);
-                SetParameterDouble(block.m_Params, kind.size, kind.bigger);
-                computed = block.Recalculate();
-                if (road == Road::BiggerPage || !computed)
-                    break;
-                return UndoAndRedo(kind, block, road, pageBefore);
-            case Road::Template: {
-                std::unique_ptr<CBlock> bigger = PageBlock(kind, true);
-                const std::string path = (m_TemplateFolder / "bigger.qtp").string();
-                if (bigger->SaveTemplate(path.c_str(), 0, 1) != 1)
-                    return int{kNoFirstPage};
-                bigger.reset();
-                computed = LoadTemplateInWindow(window, path, false);
-                break;
-            }
-            case Road::OtherAnalysis: {
-                std::unique_ptr<CBlock> bigger = PageBlock(kind, true);
-                computed = ApplyBlockInWindow(window, *bigger);
-                break;
-            }
-            case Road::InvalidParameter:
-                SetParameterDouble(block.m_Params, kind.refusedParameter, kind.refused);
-                computed = block.Recalculate();
-                break;
-            case Road::EscAtStart:
-            case Road::EscInMiddle:
-            case Road::EscAtEnd:
-                SetParameterDouble(block.m_Params, kind.size, kind.bigger);
-                // Every look for keys finds them waiting.
+        return RunCodeInMemoryGroup(groupMB << 20, [&] { return PageAndRoad(kind, groupMB, road, escAt, measure); });
+    }
+
+    // The page in a new window, then the road, in this process: what
+    // RunRoad's child reports. A stop (escAt above 0) on the bigger page's
+    // roads comes at that look of the bigger page's computation.
+    int PageAndRoad(const PageKind& kind, int64_t groupMB, Road road, int escAt = 0, bool measure = false)
+    {
+        m_App.m_TickStep = 0;
+        m_App.m_Pumps = 0;
+        m_App.m_CancelOnPump = 0;
+        const int64_t base = ResidentBytes();
+        FakeBlockWindow window(m_Doc.get(), Variables(kind));
+        CBlock& block = *window.m_Block;
+        std::unique_ptr<CBlock> page = PageBlock(kind, false);
+        if (ApplyBlockInWindow(window, *page) != 1)
+            return int{kNoFirstPage};
+        page.reset();
+        // The child leaves no snapshot behind.
+        struct Snapshots {
+            CBlock& block;
+            ~Snapshots() { block.DeleteUndoFiles(); }
+        } snapshots{block};
+        block.m_SnapshotsEnabled = 1;
+        AssumeRoomForSnapshots(block);
+        const uint64_t pageA = ResultsHash(block.m_Results);
+        m_App.m_LastStopped = -1;
+        int computed = 0;
+        // Whether the window holds the page before, as it was.
+        auto pageBefore = [&] {
+            return ResultsHash(block.m_Results) == pageA &&
+                   GetParameterDouble(block.m_Params, kind.refusedParameter, -1.0) == kind.valid &&
+                   GetParameterDouble(block.m_Params, kind.size, -1.0) == kind.page;
+        };
+        const int64_t pageBytes = ResidentBytes() - base;
+        rusage before{};
+        if (measure) {
+            ::getrusage(RUSAGE_SELF, &before);
+            std::ofstream("/proc/self/clear_refs") << "5";
+        }
+        switch (road) {
+        case Road::SamePage:
+            computed = block.Recalculate();
+            break;
+        case Road::BiggerPage:
+        case Road::Undo:
+        case Road::Redo:
+            block.SaveUndoSnapshot(0);
+            SetParameterDouble(block.m_Params, kind.size, kind.bigger);
+            if (escAt > 0) {
                 m_App.m_TickStep = 1000;
-                m_App.m_Pumps = 0;
                 m_App.m_CancelOnPump = escAt;
-                computed = block.Recalculate();
-                if (escAt == 0)
-                    return kLooks + m_App.m_Pumps;
+            }
+            computed = block.Recalculate();
+            if (road == Road::BiggerPage || !computed)
                 break;
-            }
-            if (measure) {
-                rusage after{};
-                ::getrusage(RUSAGE_SELF, &after);
-                const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-                const double cpu = seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) -
-                                   seconds(before.ru_stime);
-                std::printf("%s, a recalculation in a group of %lld MB: %s, page %.1f MB, peak %.1f MB, CPU %.3f s\n",
-                            kind.name, static_cast<long long>(groupMB), computed == 1 ? "computed" : "not computed",
-                            static_cast<double>(pageBytes) / (1 << 20),
-                            static_cast<double>(PeakResidentBytes() - base) / (1 << 20), cpu);
-            }
-            // An Esc after the computation's last look finds it whole.
-            if (computed == 1)
-                return road == Road::InvalidParameter ? int{kPageLost} : int{kComputed};
-            if (!pageBefore())
-                return int{kPageLost};
-            // Esc may come after a refusal in a tight group.
-            const int status = block.LastCalculationStopped() ? kStoppedPageKept : 0;
-            return m_App.m_LastStopped == status ? int{kPageBack} : int{kWrongStatus};
-        });
+            return UndoAndRedo(kind, block, road, pageBefore);
+        case Road::Template: {
+            std::unique_ptr<CBlock> bigger = PageBlock(kind, true);
+            const std::string path = (m_TemplateFolder / "bigger.qtp").string();
+            if (bigger->SaveTemplate(path.c_str(), 0, 1) != 1)
+                return int{kNoFirstPage};
+            bigger.reset();
+            computed = LoadTemplateInWindow(window, path, false);
+            break;
+        }
+        case Road::OtherAnalysis: {
+            std::unique_ptr<CBlock> bigger = PageBlock(kind, true);
+            computed = ApplyBlockInWindow(window, *bigger);
+            break;
+        }
+        case Road::InvalidParameter:
+            SetParameterDouble(block.m_Params, kind.refusedParameter, kind.refused);
+            computed = block.Recalculate();
+            break;
+        case Road::EscAtStart:
+        case Road::EscInMiddle:
+        case Road::EscAtEnd:
+            SetParameterDouble(block.m_Params, kind.size, kind.bigger);
+            // Every look for keys finds them waiting.
+            m_App.m_TickStep = 1000;
+            m_App.m_Pumps = 0;
+            m_App.m_CancelOnPump = escAt;
+            computed = block.Recalculate();
+            if (escAt == 0)
+                return kLooks + m_App.m_Pumps;
+            break;
+        }
+        if (measure) {
+            rusage after{};
+            ::getrusage(RUSAGE_SELF, &after);
+            const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+            const double cpu = seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) -
+                               seconds(before.ru_stime);
+            std::printf("%s, a recalculation in a group of %lld MB: %s, page %.1f MB, peak %.1f MB, CPU %.3f s\n",
+                        kind.name, static_cast<long long>(groupMB), computed == 1 ? "computed" : "not computed",
+                        static_cast<double>(pageBytes) / (1 << 20),
+                        static_cast<double>(PeakResidentBytes() - base) / (1 << 20), cpu);
+        }
+        // An Esc after the computation's last look finds it whole.
+        if (computed == 1)
+            return road == Road::InvalidParameter ? int{kPageLost} : int{kComputed};
+        if (!pageBefore())
+            return int{kPageLost};
+        // Esc may come after a refusal in a tight group.
+        const int status = block.LastCalculationStopped() ? kStoppedPageKept : 0;
+        return m_App.m_LastStopped == status ? int{kPageBack} : int{kWrongStatus};
     }
 
     // From the bigger page, back to the page and (Redo) to the bigger page
@@ -489,3 +503,74 @@ INSTANTIATE_TEST_SUITE_P(Roads, PageRoadsRoomTable,
                                      name += *c;
                              return name;
                          });
+
+namespace {
+
+// Two roads one after the other in one process, as a user takes them in a
+// session, beside a second window that keeps a page of its own: what the
+// first road leaves in the heap (its free memory kept for reuse, the room
+// counted for a page let go) must not count as room for the second. Each
+// road starts from the page in a new window. The heap is kept as the
+// program keeps it (ApplyMemoryPolicy).
+class TwoRoadsInOneProcess : public PageRoadsRoomTest {
+protected:
+    struct Step {
+        Road road;
+        int escAt;
+    };
+    static constexpr int kNoPages = kNoFirstPage * 11;
+
+    // In a child kept to a group of groupMB: the other window's page, then
+    // each road. The code: the first road's code times ten plus the
+    // second's, kNoPages where a page itself did not compute, or
+    // kGroupPassed.
+    int RunRoads(const PageKind& kind, int64_t groupMB, const Step& first, const Step& second)
+    {
+        return RunCodeInMemoryGroup(groupMB << 20, [&] {
+            ApplyMemoryPolicy();
+            FakeBlockWindow other(m_Doc.get(), Variables(kind));
+            std::unique_ptr<CBlock> page = PageBlock(kind, false);
+            if (ApplyBlockInWindow(other, *page) != 1)
+                return kNoPages;
+            page.reset();
+            const int one = PageAndRoad(kind, groupMB, first.road, first.escAt);
+            const int two = one == kNoFirstPage ? kNoFirstPage : PageAndRoad(kind, groupMB, second.road, second.escAt);
+            return one == kNoFirstPage || two == kNoFirstPage ? kNoPages : one * 10 + two;
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(TwoRoadsInOneProcess, AStoppedRoadAfterARedoThatComputedGivesThePageBack)
+{
+    const Step redo{Road::Redo, 0};
+    const Step stopped{Road::Redo, 1};
+    for (const PageKind& kind : {kRate}) {
+        // The smallest group where both pages compute.
+        int64_t low = 32;
+        int64_t high = 160;
+        while (high - low > 1) {
+            const int64_t mid = (low + high) / 2;
+            (RunRoads(kind, mid, redo, stopped) == kNoPages ? low : high) = mid;
+        }
+        std::string marks;
+        for (const int64_t step : {0, 1, 4, 8}) {
+            const int64_t mb = high + step;
+            const int code = RunRoads(kind, mb, redo, stopped);
+            // Over the floor the heap of the search before may still tip a page.
+            if (code == kNoPages)
+                continue;
+            const int one = code == kGroupPassed ? kGroupPassed : code / 10;
+            const int two = code == kGroupPassed ? kGroupPassed : code % 10;
+            marks += " " + std::to_string(mb) + ":" + Mark(one) + "/" + Mark(two);
+            EXPECT_NE(code, kGroupPassed) << kind.name << ", a group of " << mb << " MB";
+            EXPECT_TRUE(one == kComputed || one == kPageBack)
+                << kind.name << ", redo, a group of " << mb << " MB: " << Mark(one);
+            EXPECT_EQ(two, kPageBack) << kind.name << ", the redo road stopped at its first look, a group of " << mb
+                                      << " MB: " << Mark(two);
+        }
+        std::cout << kind.name << ", redo, then redo stopped at the first look, from " << high << " MB:" << marks
+                  << "\n";
+    }
+}

@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "platform/MemoryPolicy.h"
 #include "platform/MemoryStatus.h"
 
 namespace {
@@ -604,4 +605,23 @@ TEST(MemoryGateTest, WhatLettingGoLeftOnItsWayIsWaitedForBeforeARefusal)
             EXPECT_EQ(settles, 1);
         }
     }
+}
+
+// An ask that the free heap could not make room for, even handed back
+// whole, lets what stands for comfort go first and keeps the heap's pages:
+// handed back for nothing they were faulted in again at once (in a memory
+// group at its limit, each by taking another back).
+TEST(MemoryGateTest, HeldMemoryGoesBeforeAHandBackThatCouldNotMakeTheRoom)
+{
+    int64_t roomMB = 50;
+    SetMemoryStatusSource([&] { return MemoryStatus{8192, roomMB, 0}; });
+    struct Restore {
+        ~Restore() { SetMemoryStatusSource({}); }
+    } restore;
+    const int64_t askMB = 50 + static_cast<int64_t>(FreeHeapBytes() >> 20) + 400;
+    CYieldingRoom kept(askMB * kMB, [&] { roomMB += askMB; });
+    const unsigned releases = FreeMemoryReleases();
+    EXPECT_NO_THROW(AskForRoom(askMB * kMB));
+    EXPECT_TRUE(kept.GaveWay());
+    EXPECT_EQ(FreeMemoryReleases(), releases);
 }
