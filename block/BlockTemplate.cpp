@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <new>
 #include <utility>
@@ -27,6 +29,7 @@
 #include "platform/Archive.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/MemoryStatus.h"
 #include "platform/ObjectIds.h"
 #include "platform/PrivateFolder.h"
@@ -535,6 +538,26 @@ void CBlock::GetTemplateVariableNames(std::vector<std::string>& names) const
 // ---------------------------------------------------------------------------
 // Undo and redo
 
+namespace {
+
+// True where `bytes` more fit in the memory's room, the free heap handed
+// back first where that is short. Without the margin an ask keeps for what
+// grows unasked after it: what is held this way gives way to the next ask.
+bool MemoryHolds(int64_t bytes)
+{
+    const auto room = [] {
+        const MemoryStatus status = QueryMemoryStatus();
+        return status.m_AvailableMB < 0 ? std::numeric_limits<int64_t>::max()
+                                        : (status.m_AvailableMB + std::max<int64_t>(status.m_SwapFreeMB, 0)) << 20;
+    };
+    if (room() >= bytes)
+        return true;
+    ReleaseFreeMemory();
+    return room() >= bytes;
+}
+
+} // namespace
+
 bool CBlock::HasRoomForSnapshot(std::uint64_t estimate) const
 {
     const std::string& folder = GetSnapshotFolder();
@@ -543,16 +566,13 @@ bool CBlock::HasRoomForSnapshot(std::uint64_t estimate) const
     // room for it as for any ask (and it gives way to the work that
     // follows, SnapshotGivesWay).
     if (IsFolderInMemory(folder)) {
-        // The file holds the arrays and about half of what the result
+        // The file holds the arrays and about a third of what the result
         // objects around them take in memory (their heap headers and spare
         // room are not written): 13.7 MB of a 29.6 MB page of bin counts
-        // whose arrays hold 7.6.
+        // whose arrays hold 7.6, 27.4 of one of 59 whose arrays hold 15.2.
         const std::uint64_t objects = std::max<std::uint64_t>(ResultBytes(m_Results), estimate) - estimate;
-        try {
-            AskForRoom(static_cast<int64_t>(estimate + objects / 2));
-        } catch (const std::bad_alloc&) {
+        if (!MemoryHolds(static_cast<int64_t>(estimate + objects * 3 / 10)))
             return false;
-        }
     }
     std::uint64_t available = 0, total = 0;
     if (!m_FreeSpaceQuery(folder, available, total) || total == 0)

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <limits>
 
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include "analyses/AnalysisTypes.h"
@@ -13,6 +15,7 @@
 #include "graphics/Graph.h"
 #include "graphics/Text.h"
 #include "platform/Archive.h"
+#include "platform/MemoryStatus.h"
 #include "tests/block/BlockFixture.h"
 #include "tests/document/ByteBuilder.h"
 
@@ -642,4 +645,40 @@ TEST_F(BlockTemplateTest, AnUndoOrRedoWithoutItsSnapshotSaysSo)
     EXPECT_FALSE(block->CanRedo());
     (void)withThree;
     full = false;
+}
+
+// Where no disk folder took the snapshots and they are kept in memory (a
+// tmpfs), a snapshot takes the memory it holds: it is written only where the
+// memory has room for it, else its step says it lacks its page.
+TEST_F(BlockTemplateTest, ASnapshotKeptInMemoryIsWrittenOnlyWhereTheMemoryHoldsIt)
+{
+    const std::filesystem::path memory =
+        std::filesystem::path("/dev/shm") / ("qel-snapshots-" + std::to_string(::getpid()));
+    std::error_code ec;
+    std::filesystem::create_directories(memory, ec);
+    struct statfs kind {};
+    if (ec || ::statfs(memory.c_str(), &kind) != 0 || kind.f_type != TMPFS_MAGIC) {
+        std::filesystem::remove_all(memory, ec);
+        GTEST_SKIP() << "no folder in memory on this system";
+    }
+    CBlock::SetSnapshotFolder(memory.string(), 77);
+    UseFakeAnalysis(0);
+    FakeGraphs(2);
+    auto block = MakeBlock(0);
+    block->m_SnapshotsEnabled = 1;
+    ASSERT_EQ(block->Recalculate(), 1);
+    const auto files = [&] {
+        return std::distance(std::filesystem::directory_iterator(memory), std::filesystem::directory_iterator());
+    };
+    for (const int64_t roomMB : {0, 1000}) {
+        SCOPED_TRACE(roomMB);
+        SetMemoryStatusSource([roomMB] { return MemoryStatus{2048, roomMB, 0}; });
+        block->SaveUndoSnapshot(0);
+        SetMemoryStatusSource({});
+        EXPECT_EQ(files(), roomMB > 0 ? 1 : 0);
+        ASSERT_FALSE(block->m_UndoFiles.empty());
+        EXPECT_EQ(block->m_UndoFiles.front().empty(), roomMB == 0);
+    }
+    block.reset();
+    std::filesystem::remove_all(memory, ec);
 }
