@@ -231,18 +231,18 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   // The folders of runs that ended without their exit (a kill, a crash)
   // go first: a folder is held by its run while it lives, so those whose
   // hold can be taken are left over, whatever process id their run had.
+  // Where the temporary folder is kept in memory, the pages that give way
+  // and the undo snapshots go to a folder of the run in the user's cache.
   const QString tempPattern = tempBase + QStringLiteral("/Qel-XXXXXX");
-  RemoveAbandonedFolders(tempBase.toStdString(), "Qel-");
-  m_TempDir = std::make_unique<CHeldFolder>(tempBase.toStdString(), "Qel-");
-  if (m_TempDir->IsValid()) {
-    m_TempFolder = WithSlash(m_TempDir->Path());
-    CBlock::SetSnapshotFolder(m_TempFolder, m_StartTick); // undo snapshots of analysis windows
-  } else {
-    m_TempDir.reset();
+  m_RunFolders = std::make_unique<CRunFolders>(tempBase.toStdString(), UserCacheFolder(), "Qel-");
+  if (!m_RunFolders->Temp().empty())
+    m_TempFolder = WithSlash(m_RunFolders->Temp());
+  else
     ShowMessage("Unable to create directory for temporary Velmora files '%s'\n\nCopy Graphics and some other "
                 "options may not work.",
                 tempPattern.toStdString().c_str());
-  }
+  if (!m_RunFolders->Pages().empty())
+    CBlock::SetSnapshotFolder(WithSlash(m_RunFolders->Pages()), m_StartTick); // undo snapshots of analysis windows
 
   // 5. The splash window, unless started for automation or to open a file.
   if (!m_CmdInfo.m_RunEmbedded && !m_CmdInfo.m_RunAutomated &&
@@ -443,8 +443,8 @@ int CQelApp::ExitInstance() {
   if (m_Automation)
     m_Automation->Unregister();
   KeepSettings();
-  // The temporary folder belongs to this run alone.
-  m_TempDir.reset();
+  // The temporary folders belong to this run alone.
+  m_RunFolders.reset();
   m_GraphTemplate.reset();
   m_ResultsTemplate.reset();
   m_Viewer1DTemplate.reset();

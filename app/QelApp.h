@@ -42,7 +42,7 @@ class CSelVarsBar;
 class CTemplateTreeCtrl;
 class CSettingsProfile;
 class CSplashWnd;
-class CHeldFolder;
+class CRunFolders;
 class QWidget;
 
 // The application object of Qel: start-up and shutdown, the options, the
@@ -487,7 +487,7 @@ private:
   COptionRecord m_KeptOptions;
   unsigned long m_KeptGeneration = 0;
   std::unique_ptr<QObject> m_SettingsKeeper; // keeps them when the program waits
-  std::unique_ptr<CHeldFolder> m_TempDir; // held (locked) while the run lives
+  std::unique_ptr<CRunFolders> m_RunFolders; // held (locked) while the run lives
   QPointer<CSplashWnd> m_Splash;
   CMainFrame* m_MainFrame = nullptr;
   QPointer<QWidget> m_pSelVarsBar;

@@ -30,6 +30,7 @@ class CGraph;
 class CText;
 class CQelDoc;
 class IBlockView;
+class CYieldingRoom;
 
 // What one drawn graph leaves for clicks, tooltips and range commands. Every
 // cell can hold two plots (sub-plots 0 and 1).
@@ -285,8 +286,12 @@ public:
     int m_SnapshotsEnabled = 0;
     unsigned m_CreationTick = 0;
     int m_SnapshotCounter = 0;
-    std::vector<std::string> m_UndoFiles; // newest first
+    std::vector<std::string> m_UndoFiles; // newest first; "" a step whose snapshot could not be written
     std::vector<std::string> m_RedoFiles;
+    // Said where a snapshot could not be written, and again at the end of
+    // the computation that follows it (the computation's own status would
+    // cover it).
+    std::string m_SnapshotNote;
     std::string m_TemplateDataFile;
     std::string m_TemplatePath;
     int m_ClickedGraph = -1;
@@ -382,6 +387,13 @@ private:
     // The page emptied after a stop or refusal with no page to give back
     // (or one that could not be given back).
     void ClearPage(IBlockView* view);
+    // Says `text` in the status bar of the block's window.
+    void SayStatus(const std::string& text);
+    // The newest snapshot of `list`, where it is kept in memory (no disk
+    // folder took the snapshots), gives way to the asks of the work that
+    // follows as the page before does: its file goes, and its step says
+    // that it lacks its page. None where it is on a disk.
+    std::unique_ptr<CYieldingRoom> SnapshotGivesWay(std::vector<std::string>& list, int toRedo);
     // Reads a whole block's stream (StoreState); false, the block as the
     // failed read left it, when it is not one.
     bool ReadStateStream(const std::vector<unsigned char>& bytes);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "analyses/AnalysisTypes.h"
 #include "analyses/DocAnalyses.h"
@@ -140,6 +141,10 @@ int CBlock::Recalculate(CPageBefore& before)
         Running(const Running&) = delete;
         Running& operator=(const Running&) = delete;
     } running(m_Recalculating);
+    // The snapshot taken for this change, where it is kept in memory,
+    // gives way to the computation after the page before: a page let go
+    // leaves its snapshot for Undo.
+    const std::unique_ptr<CYieldingRoom> snapshotRoom = SnapshotGivesWay(m_UndoFiles, 0);
     ResizeGraphRecords(0);
     if (m_pModelGraph)
         m_pModelGraph->DetachResult();
@@ -181,12 +186,17 @@ int CBlock::Recalculate(CPageBefore& before)
             ClearPage(view);
         // The status says what the stop left, or that a refusal emptied
         // the window.
-        if (m_LastCalculationStopped || held)
-            calculation->SetStopped(EndedCode(m_LastCalculationStopped, back));
+        const int ended = m_LastCalculationStopped || held ? EndedCode(m_LastCalculationStopped, back) : 0;
+        if (ended != 0)
+            calculation->SetStopped(ended);
         // The computation has ended before its reason is said: the windows
         // under the box are painted, and the status no longer says that
         // it runs.
         calculation.reset();
+        // A snapshot not kept for this change is said again once the
+        // computation's status no longer covers it.
+        if (const std::string note = std::exchange(m_SnapshotNote, {}); ended == 0 && !note.empty())
+            SayStatus(note);
         if (!m_LastCalculationStopped && m_pDoc && !m_pDoc->m_LastError.empty()) {
             // What the block's set-up could not find is said in the same
             // box: one refusal, one box.
@@ -220,6 +230,9 @@ int CBlock::Recalculate(CPageBefore& before)
         SaveDefaultTemplate();
         m_SaveDefaultTemplate = 0;
     }
+    calculation.reset();
+    if (const std::string note = std::exchange(m_SnapshotNote, {}); !note.empty())
+        SayStatus(note);
     return 1;
 }
 
@@ -231,6 +244,12 @@ void CBlock::ClearPage(IBlockView* view)
     m_NeedsRecalc = 0;
     if (m_pDoc)
         m_pDoc->UpdateAllViews(DocViewOf(view), HINT_ANALYSIS_RECALCULATED);
+}
+
+void CBlock::SayStatus(const std::string& text)
+{
+    if (IBlockView* view = GetValidView())
+        view->SetStatusText(text);
 }
 
 void CBlock::KeepComputedParameters()

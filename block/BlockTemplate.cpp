@@ -9,9 +9,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterList.h"
@@ -26,8 +29,10 @@
 #include "platform/Archive.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/MemoryStatus.h"
 #include "platform/ObjectIds.h"
+#include "platform/PrivateFolder.h"
 #include "platform/Reporting.h"
 #include "platform/SafeFile.h"
 
@@ -108,11 +113,13 @@ void CBlock::SetSnapshotFolder(const std::string& folder, std::uint32_t startTic
 const std::string& CBlock::GetSnapshotFolder()
 {
     if (g_SnapshotFolder.empty()) {
-        // Without the application's folder: a private one of this run.
+        // Without the application's folders: folders of this run's own,
+        // chosen as the application chooses them, and removed at its exit.
         std::error_code ec;
-        std::string pattern = (std::filesystem::temp_directory_path(ec) / "qel-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            SetSnapshotFolder(pattern, GetAppServices().TickCount());
+        const std::string temp = std::filesystem::temp_directory_path(ec).string();
+        static const CRunFolders s_Folders(temp.empty() ? std::string("/tmp") : temp, UserCacheFolder(), "qel-");
+        if (!s_Folders.Pages().empty())
+            SetSnapshotFolder(s_Folders.Pages(), GetAppServices().TickCount());
     }
     return g_SnapshotFolder;
 }
@@ -531,10 +538,44 @@ void CBlock::GetTemplateVariableNames(std::vector<std::string>& names) const
 // ---------------------------------------------------------------------------
 // Undo and redo
 
+namespace {
+
+// True where `bytes` more fit in the memory's room, the free heap handed
+// back first where that is short. Without the margin an ask keeps for what
+// grows unasked after it: what is held this way gives way to the next ask.
+bool MemoryHolds(int64_t bytes)
+{
+    const auto room = [] {
+        const MemoryStatus status = QueryMemoryStatus();
+        return status.m_AvailableMB < 0 ? std::numeric_limits<int64_t>::max()
+                                        : (status.m_AvailableMB + std::max<int64_t>(status.m_SwapFreeMB, 0)) << 20;
+    };
+    if (room() >= bytes)
+        return true;
+    ReleaseFreeMemory();
+    return room() >= bytes;
+}
+
+} // namespace
+
 bool CBlock::HasRoomForSnapshot(std::uint64_t estimate) const
 {
+    const std::string& folder = GetSnapshotFolder();
+    // A folder kept in memory (no disk folder took the snapshots) holds a
+    // snapshot in memory: there it is written only where the memory has
+    // room for it as for any ask (and it gives way to the work that
+    // follows, SnapshotGivesWay).
+    if (IsFolderInMemory(folder)) {
+        // The file holds the arrays and about a third of what the result
+        // objects around them take in memory (their heap headers and spare
+        // room are not written): 13.7 MB of a 29.6 MB page of bin counts
+        // whose arrays hold 7.6, 27.4 of one of 59 whose arrays hold 15.2.
+        const std::uint64_t objects = std::max<std::uint64_t>(ResultBytes(m_Results), estimate) - estimate;
+        if (!MemoryHolds(static_cast<int64_t>(estimate + objects * 3 / 10)))
+            return false;
+    }
     std::uint64_t available = 0, total = 0;
-    if (!m_FreeSpaceQuery(GetSnapshotFolder(), available, total) || total == 0)
+    if (!m_FreeSpaceQuery(folder, available, total) || total == 0)
         return true;
     if (available * 100 / total < 5)
         return false;
@@ -566,21 +607,42 @@ std::uint64_t EstimateBytes(const CPar* par)
 
 } // namespace
 
+namespace {
+
+// The name an undo list holds for a step whose snapshot could not be
+// written: the step stays in its place, and its Undo or Redo says that it
+// lacks its page instead of doing nothing, or taking an older one.
+const std::string kNoSnapshot;
+
+const char* SnapshotNotKeptNote(int toRedo)
+{
+    return toRedo ? "Redo will not bring back the page before this undo: there was no room to keep it."
+                  : "Undo will not bring back the page before this change: there was no room to keep it.";
+}
+
+} // namespace
+
 void CBlock::SaveUndoSnapshot(int toRedo)
 {
     if (!m_SnapshotsEnabled || (m_pDoc && m_pDoc->m_pOnlineState))
         return;
+    auto& list = toRedo ? m_RedoFiles : m_UndoFiles;
+    const auto notKept = [&] {
+        list.insert(list.begin(), kNoSnapshot);
+        m_SnapshotNote = SnapshotNotKeptNote(toRedo);
+        SayStatus(m_SnapshotNote);
+    };
     std::uint64_t estimate = 0;
     for (const CPar* result : m_Results)
         estimate += EstimateBytes(result);
     if (!HasRoomForSnapshot(estimate))
-        return;
+        return notKept();
     ++m_SnapshotCounter;
     const std::string name = FormatString("%s%u_%u_%d.tmp", GetSnapshotFolder().c_str(), g_SnapshotStartTick,
                                           m_CreationTick, m_SnapshotCounter);
     std::FILE* file = std::fopen(name.c_str(), "wbx"); // never over another file
     if (!file)
-        return;
+        return notKept();
     std::fclose(file);
     try {
         CFullStateScope full;
@@ -590,51 +652,118 @@ void CBlock::SaveUndoSnapshot(int toRedo)
     } catch (const std::exception&) {
         std::error_code ec;
         std::filesystem::remove(name, ec);
-        return;
+        return notKept();
     }
-    auto& list = toRedo ? m_RedoFiles : m_UndoFiles;
     list.insert(list.begin(), name);
 }
+
+std::unique_ptr<CYieldingRoom> CBlock::SnapshotGivesWay(std::vector<std::string>& list, int toRedo)
+{
+    if (list.empty() || list.front() == kNoSnapshot || !IsFolderInMemory(GetSnapshotFolder()))
+        return nullptr;
+    const std::string name = list.front();
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(name, ec);
+    if (ec)
+        return nullptr;
+    return std::make_unique<CYieldingRoom>(static_cast<int64_t>(bytes), [this, &list, name, toRedo] {
+        const auto at = std::find(list.begin(), list.end(), name);
+        if (at == list.end())
+            return;
+        std::error_code gone;
+        std::filesystem::remove(name, gone);
+        *at = kNoSnapshot;
+        m_SnapshotNote = SnapshotNotKeptNote(toRedo);
+    });
+}
+
+namespace {
+
+// The status of an undo (toRedo 1) or a redo that was refused, by what the
+// give-back of the page shown did; empty where it is as it was.
+std::string RefusedRestoreNote(int toRedo, CPageBefore::GivenBack back)
+{
+    const std::string start = toRedo ? "Undo refused: " : "Redo refused: ";
+    switch (back) {
+    case CPageBefore::GivenBack::AsItWas:
+        break;
+    case CPageBefore::GivenBack::WithoutResults:
+        return start + "the page shown could not be kept (not enough memory, and the disk could not hold it), "
+                       "so the window is empty.";
+    case CPageBefore::GivenBack::Not:
+        return start + "the page shown could not be given back, so the window is empty.";
+    }
+    return {};
+}
+
+} // namespace
 
 void CBlock::RestoreSnapshot(std::vector<std::string>& from, int toRedo)
 {
     if (from.empty())
         return;
+    // A step whose snapshot could not be written: said, and gone.
+    if (from.front() == kNoSnapshot) {
+        from.erase(from.begin());
+        SayStatus(toRedo
+                                            ? "Nothing was undone: there was no room to keep the page before that change."
+                                            : "Nothing was redone: there was no room to keep the page before that undo.");
+        return;
+    }
     std::vector<std::string>& other = toRedo ? m_RedoFiles : m_UndoFiles;
     const size_t kept = other.size();
     SaveUndoSnapshot(toRedo);
+    // What that said is said; a snapshot that gives way to the read below
+    // is said after it.
+    m_SnapshotNote.clear();
     const std::string name = from.front();
     // The page shown waits aside while the snapshot's is read, and gives
     // way to its reading where the room is short, as to a computation; a
-    // read that fails gives it back.
+    // read that fails gives it back, and the status says where that left
+    // the window empty.
+    const std::unique_ptr<CYieldingRoom> written = other.size() > kept ? SnapshotGivesWay(other, toRedo) : nullptr;
     CPageBefore shown;
-    shown.Take(*this, CPageBefore::Road::Results);
+    const bool held = shown.Take(*this, CPageBefore::Road::Results);
+    const auto giveBack = [&] {
+        const CPageBefore::GivenBack back = shown.GiveBack(*this);
+        if (held && back == CPageBefore::GivenBack::Not)
+            ClearPage(GetValidView());
+        return held ? RefusedRestoreNote(toRedo, back) : std::string();
+    };
     try {
         CFullStateScope full;
         CArchive ar(name, CArchive::load);
         ReadStreamSafely(ar);
     } catch (const std::bad_alloc&) {
-        shown.GiveBack(*this);
+        const std::string note = giveBack();
         // The block, the snapshot and both lists stay as they were.
         if (other.size() > kept) {
             std::error_code ec;
             std::filesystem::remove(other.front(), ec);
             other.erase(other.begin());
         }
+        if (!note.empty())
+            SayStatus(note);
         ShowMessage("%s", toRedo ? "Not enough memory to undo." : "Not enough memory to redo.");
         return;
     } catch (const std::exception&) {
-        shown.GiveBack(*this);
+        const std::string note = giveBack();
         // A snapshot that cannot be read is dropped; the block stays as it was.
         from.erase(from.begin());
         std::error_code ec;
         std::filesystem::remove(name, ec);
+        SayStatus(!note.empty() ? note
+                                        : toRedo      ? "Nothing was undone: the page kept for it could not be read."
+                                                      : "Nothing was redone: the page kept for it could not be read.");
         return;
     }
     from.erase(from.begin());
     RefreshAfterRestore();
     std::error_code ec;
     std::filesystem::remove(name, ec);
+    // The snapshot of the page that was shown gave way to the read.
+    if (!m_SnapshotNote.empty())
+        SayStatus(std::exchange(m_SnapshotNote, {}));
 }
 
 bool CBlock::StoreState(std::vector<unsigned char>& bytes)

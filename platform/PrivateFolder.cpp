@@ -2,13 +2,16 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace {
@@ -301,4 +304,67 @@ int RemoveAbandonedFolders(const std::string& base, const std::string& prefix)
         ::close(fd);
     }
     return removed;
+}
+
+bool IsFolderInMemory(const std::string& path)
+{
+    struct statfs kind {};
+    if (path.empty() || ::statfs(path.c_str(), &kind) != 0)
+        return false;
+    return kind.f_type == TMPFS_MAGIC || kind.f_type == RAMFS_MAGIC;
+}
+
+std::string UserCacheFolder()
+{
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache && cache[0] == '/')
+        return std::string(cache) + "/Qel";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return std::string(home) + "/.cache/Qel";
+    return {};
+}
+
+CRunFolders::CRunFolders(const std::string& tempBase, const std::string& cacheBase, const std::string& prefix)
+{
+    RemoveAbandonedFolders(tempBase, prefix);
+    if (!cacheBase.empty())
+        RemoveAbandonedFolders(cacheBase, prefix);
+    m_Temp = std::make_unique<CHeldFolder>(tempBase, prefix);
+    const bool tempInMemory = m_Temp->IsValid() && IsFolderInMemory(m_Temp->Path());
+    if (m_Temp->IsValid() && !tempInMemory) {
+        m_Pages = m_Temp->Path();
+        return;
+    }
+    // A folder in the cache only where it is on a disk.
+    if (!cacheBase.empty() && MakePrivateFolder(cacheBase) && !IsFolderInMemory(cacheBase)) {
+        m_Disk = std::make_unique<CHeldFolder>(cacheBase, prefix);
+        if (m_Disk->IsValid()) {
+            m_Pages = m_Disk->Path();
+            return;
+        }
+        m_Disk.reset();
+    }
+    if (m_Temp->IsValid()) {
+        m_Pages = m_Temp->Path();
+        m_PagesInMemory = true;
+    }
+}
+
+CRunFolders::~CRunFolders() = default;
+
+const std::string& CRunFolders::Temp() const
+{
+    static const std::string kNone;
+    return m_Temp->IsValid() ? m_Temp->Path() : kNone;
+}
+
+const std::string& CRunFolders::Error() const
+{
+    return m_Temp->Error();
+}
+
+const std::string& CRunFolders::Pages() const
+{
+    return m_Pages;
 }

@@ -2,6 +2,7 @@
 // Folders of the program's own in the user's home and runtime folders are
 // the user's alone (0700): other users may not even list the names of what
 // is in them. Files the program keeps there are made 0600.
+#include <memory>
 #include <string>
 
 // Makes the folders of `path` that are missing with mode 0700 and leaves the
@@ -53,3 +54,45 @@ private:
 // folder has before it takes that name (".held"): a folder of the user's
 // named alike, or of a program that holds no lock on its folder.
 int RemoveAbandonedFolders(const std::string& base, const std::string& prefix);
+
+// True where what is written under `path` is kept in memory (tmpfs, ramfs):
+// a file there takes as much memory as it holds, and is counted in the
+// memory group of the process that wrote it.
+bool IsFolderInMemory(const std::string& path);
+
+// The program's folder in the user's cache: $XDG_CACHE_HOME/Qel, else
+// ~/.cache/Qel; empty without either.
+std::string UserCacheFolder();
+
+// The folders of one run. Its temporary folder is a held folder
+// "<prefix>XXXXXX" in `tempBase` (the system's temporary folder). A page that
+// gives way to a computation and the undo snapshots go to a disk folder:
+// the temporary folder itself where it is on a disk; where it is kept in
+// memory (a tmpfs /tmp), where they would take the very memory they were
+// to spare, a held folder of the same kind in `cacheBase` (the user's cache
+// folder, made 0700 where missing), held and removed as the temporary
+// folder is; where no disk folder can be had, the temporary folder all the
+// same. The folders that runs which ended without their exit left in
+// `cacheBase` go first, whether this run needs one there or not.
+class CRunFolders {
+public:
+    CRunFolders(const std::string& tempBase, const std::string& cacheBase, const std::string& prefix);
+    ~CRunFolders();
+    CRunFolders(const CRunFolders&) = delete;
+    CRunFolders& operator=(const CRunFolders&) = delete;
+
+    // The run's temporary folder; empty where none could be made (Error).
+    const std::string& Temp() const;
+    const std::string& Error() const;
+    // Where pages and undo snapshots go; empty where no folder could be
+    // made at all.
+    const std::string& Pages() const;
+    // True where that folder is kept in memory: no disk folder took them.
+    bool PagesInMemory() const { return m_PagesInMemory; }
+
+private:
+    std::unique_ptr<CHeldFolder> m_Temp;
+    std::unique_ptr<CHeldFolder> m_Disk;
+    std::string m_Pages;
+    bool m_PagesInMemory = false;
+};

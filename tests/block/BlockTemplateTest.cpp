@@ -5,7 +5,9 @@
 #include <fstream>
 #include <limits>
 
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include "analyses/AnalysisTypes.h"
@@ -13,6 +15,7 @@
 #include "graphics/Graph.h"
 #include "graphics/Text.h"
 #include "platform/Archive.h"
+#include "platform/MemoryStatus.h"
 #include "tests/block/BlockFixture.h"
 #include "tests/document/ByteBuilder.h"
 
@@ -551,6 +554,10 @@ TEST_F(BlockTemplateTest, LowFreeSpaceSuppressesSnapshots)
         {0, 0, true, true},
         {0, 100, false, true},
     };
+    // A snapshot not taken leaves no file, and its step says so.
+    const auto files = [this] {
+        return std::distance(std::filesystem::directory_iterator(m_Dir), std::filesystem::directory_iterator());
+    };
     for (const Case& c : cases) {
         auto block = MakeBlock(0);
         block->m_SnapshotsEnabled = 1;
@@ -560,11 +567,14 @@ TEST_F(BlockTemplateTest, LowFreeSpaceSuppressesSnapshots)
             return c.queryWorks;
         };
         block->SaveUndoSnapshot(0);
-        EXPECT_EQ(block->CanUndo(), c.taken) << c.available;
+        EXPECT_EQ(files(), c.taken ? 1 : 0) << c.available;
+        ASSERT_EQ(block->m_UndoFiles.size(), 1u);
+        EXPECT_EQ(block->m_UndoFiles.front().empty(), !c.taken) << c.available;
     }
     // Six percent free, but the results would leave less than four.
     UseFakeAnalysis(0);
     s_Fake.graphs.assign(1, FakeGraphResult{m_Neuron1, 0.0, 1.0, 100});
+    const auto before = files();
     auto block = MakeBlock(0);
     block->m_SnapshotsEnabled = 1;
     ASSERT_EQ(block->Recalculate(), 1);
@@ -574,5 +584,101 @@ TEST_F(BlockTemplateTest, LowFreeSpaceSuppressesSnapshots)
         return true;
     };
     block->SaveUndoSnapshot(0);
-    EXPECT_FALSE(block->CanUndo());
+    EXPECT_EQ(files(), before);
+    EXPECT_EQ(block->m_UndoFiles, std::vector<std::string>{""});
+}
+
+// A snapshot that could not be written is said when it is taken, again
+// after the computation of the change it was for, and at the Undo or Redo
+// that lacks it; that step does nothing else, and the next one takes the
+// page before it (never skipped to silently).
+TEST_F(BlockTemplateTest, AnUndoOrRedoWithoutItsSnapshotSaysSo)
+{
+    UseFakeAnalysis(0);
+    FakeGraphs(2);
+    auto block = MakeBlock(0);
+    block->m_SnapshotsEnabled = 1;
+    ASSERT_EQ(block->Recalculate(), 1);
+    const auto withTwo = Store(*block, 1);
+    block->SaveUndoSnapshot(0);
+    FakeGraphs(3);
+    ASSERT_EQ(block->Recalculate(), 1);
+    const auto withThree = Store(*block, 1);
+    // The disk fills up.
+    bool full = true;
+    block->m_FreeSpaceQuery = [&full](const std::string&, std::uint64_t& a, std::uint64_t& t) {
+        t = 100;
+        a = full ? 1 : 50;
+        return true;
+    };
+    const char* undoNote = "Undo will not bring back the page before this change: there was no room to keep it.";
+    m_View.m_StatusTexts.clear();
+    block->SaveUndoSnapshot(0);
+    EXPECT_EQ(m_View.m_StatusTexts, std::vector<std::string>{undoNote});
+    FakeGraphs(4);
+    ASSERT_EQ(block->Recalculate(), 1);
+    const auto withFour = Store(*block, 1);
+    ASSERT_FALSE(m_View.m_StatusTexts.empty());
+    EXPECT_EQ(m_View.m_StatusTexts.back(), undoNote) << "again after the computation";
+
+    m_View.m_StatusTexts.clear();
+    ASSERT_TRUE(block->CanUndo());
+    block->Undo();
+    EXPECT_EQ(FirstDifference(Store(*block, 1), withFour), "same");
+    EXPECT_EQ(m_View.m_StatusTexts,
+              std::vector<std::string>{"Nothing was undone: there was no room to keep the page before that change."});
+    EXPECT_FALSE(block->CanRedo());
+    // The undo before it takes its own page, and the page it leaves could
+    // not be kept for Redo either.
+    m_View.m_StatusTexts.clear();
+    ASSERT_TRUE(block->CanUndo());
+    block->Undo();
+    EXPECT_EQ(FirstDifference(Store(*block, 1), withTwo), "same");
+    EXPECT_EQ(m_View.m_StatusTexts,
+              std::vector<std::string>{"Redo will not bring back the page before this undo: there was no room to keep it."});
+    m_View.m_StatusTexts.clear();
+    ASSERT_TRUE(block->CanRedo());
+    block->Redo();
+    EXPECT_EQ(FirstDifference(Store(*block, 1), withTwo), "same");
+    EXPECT_EQ(m_View.m_StatusTexts,
+              std::vector<std::string>{"Nothing was redone: there was no room to keep the page before that undo."});
+    EXPECT_FALSE(block->CanRedo());
+    (void)withThree;
+    full = false;
+}
+
+// Where no disk folder took the snapshots and they are kept in memory (a
+// tmpfs), a snapshot takes the memory it holds: it is written only where the
+// memory has room for it, else its step says it lacks its page.
+TEST_F(BlockTemplateTest, ASnapshotKeptInMemoryIsWrittenOnlyWhereTheMemoryHoldsIt)
+{
+    const std::filesystem::path memory =
+        std::filesystem::path("/dev/shm") / ("qel-snapshots-" + std::to_string(::getpid()));
+    std::error_code ec;
+    std::filesystem::create_directories(memory, ec);
+    struct statfs kind {};
+    if (ec || ::statfs(memory.c_str(), &kind) != 0 || kind.f_type != TMPFS_MAGIC) {
+        std::filesystem::remove_all(memory, ec);
+        GTEST_SKIP() << "no folder in memory on this system";
+    }
+    CBlock::SetSnapshotFolder(memory.string(), 77);
+    UseFakeAnalysis(0);
+    FakeGraphs(2);
+    auto block = MakeBlock(0);
+    block->m_SnapshotsEnabled = 1;
+    ASSERT_EQ(block->Recalculate(), 1);
+    const auto files = [&] {
+        return std::distance(std::filesystem::directory_iterator(memory), std::filesystem::directory_iterator());
+    };
+    for (const int64_t roomMB : {0, 1000}) {
+        SCOPED_TRACE(roomMB);
+        SetMemoryStatusSource([roomMB] { return MemoryStatus{2048, roomMB, 0}; });
+        block->SaveUndoSnapshot(0);
+        SetMemoryStatusSource({});
+        EXPECT_EQ(files(), roomMB > 0 ? 1 : 0);
+        ASSERT_FALSE(block->m_UndoFiles.empty());
+        EXPECT_EQ(block->m_UndoFiles.front().empty(), roomMB == 0);
+    }
+    block.reset();
+    std::filesystem::remove_all(memory, ec);
 }

@@ -32,7 +32,7 @@ public:
     IDocView* GetDocView() override { return nullptr; }
     void SetDrawingSize(int, int) override {}
     void ApplyBlock(CBlock& block) override { ApplyBlockInWindow(*this, block); }
-    void SetStatusText(const std::string&) override {}
+    void SetStatusText(const std::string& text) override { m_StatusTexts.push_back(text); }
     void SetPointReadout(double, double, const std::string&) override {}
     void SetVariables(const std::vector<CPar*>& vars) override { m_Vars = vars; }
 
@@ -55,4 +55,6 @@ public:
     std::unique_ptr<CBlock> m_Block;
     std::vector<unsigned char> m_Stream;
     std::vector<std::string> m_Steps;
+    // What the window's status bar was told, in order.
+    std::vector<std::string> m_StatusTexts;
 };

@@ -10,10 +10,18 @@
 //     the bigger one of 600 bins;
 //   a spectrogram of 4000 shifts of 256 values (13 MB in memory), the
 //     bigger one of 5600.
-// The test walks a few rooms of the band; QEL_ROOM_TABLE=full walks every
-// room in 2 MB steps and prints the table and, for a recalculation of the
-// same page in a roomy group and in the tightest one where it computes, its
-// peak and CPU time in five rounds.
+// Each road runs with the run's folders where a user's system may have
+// them: the temporary folder on a disk; in memory (a tmpfs /tmp) with the
+// user's cache folder on a disk, where the page and the undo snapshots go
+// to the cache folder and the page is kept as on a disk; and in memory with
+// no disk folder at all, where the page is let go and the snapshots take
+// memory, counted in the group as a container counts them: there the window
+// may be emptied, but only with a status that says so.
+// The test walks a few rooms of the band, with the folders in memory for a
+// sample of the roads; QEL_ROOM_TABLE=full walks every room in 2 MB steps
+// on every road and folder and prints the table and, for a recalculation of
+// the same page in a roomy group and in the tightest one where it computes,
+// its peak and CPU time in five rounds.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -32,6 +40,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterNames.h"
@@ -39,6 +48,7 @@
 #include "platform/MemoryPolicy.h"
 #include "tests/block/BlockFixture.h"
 #include "tests/block/FakeBlockWindow.h"
+#include "platform/PrivateFolder.h"
 #include "tests/support/MemoryGroupChild.h"
 #include "tests/support/RoomForSnapshots.h"
 
@@ -73,6 +83,13 @@ const PageKind kTrialBins{"TrialBinCounts", AnalysisType::TrialBinCounts, kXMaxS
 const PageKind kSpectrogram{"Spectrogram", AnalysisType::Spectrogram, kSpectrogramNumberOfShifts, 4000.0, 5600.0,
                             kShiftSec, 256.5 / kSignalRate, 0.0, 50};
 
+// Where the run's temporary folder lives.
+enum class Folders {
+    Disk,           // on a disk
+    MemoryWithDisk, // in memory, with the user's cache folder on a disk
+    MemoryOnly,     // in memory, and no disk folder to be had
+};
+
 enum class Road {
     SamePage,      // F5, nothing changed
     BiggerPage,    // F5 with the parameter that makes the page bigger
@@ -93,6 +110,8 @@ enum Code : int {
     kPageLost = 2,     // the page before is not as it was
     kWrongStatus = 3,  // the status does not say what the window holds
     kNoFirstPage = 4,  // the page itself did not compute
+    kEmptiedSaid = 5,  // the window emptied (no disk folder kept the page), and the status says so
+    kSilent = 6,       // an undo or redo that did nothing, and nothing said why
     kLooks = 10,       // and the count of looks for keys (EscAtStart at 0)
 };
 
@@ -109,6 +128,10 @@ const char* Mark(int code)
         return "STATUS";
     case kNoFirstPage:
         return ".";
+    case kEmptiedSaid:
+        return "E";
+    case kSilent:
+        return "SILENT";
     case kGroupPassed:
         return "KILLED";
     default:
@@ -272,7 +295,7 @@ protected:
             computed = block.Recalculate();
             if (road == Road::BiggerPage || !computed)
                 break;
-            return UndoAndRedo(kind, block, road, pageBefore);
+            return UndoAndRedo(kind, window, road, pageBefore, m_App);
         case Road::Template: {
             std::unique_ptr<CBlock> bigger = PageBlock(kind, true);
             const std::string path = (m_TemplateFolder / "bigger.qtp").string();
@@ -318,8 +341,15 @@ protected:
         // An Esc after the computation's last look finds it whole.
         if (computed == 1)
             return road == Road::InvalidParameter ? int{kPageLost} : int{kComputed};
-        if (!pageBefore())
-            return int{kPageLost};
+        if (!pageBefore()) {
+            // Let go where no disk folder took it: the window empty,
+            // with the page's parameters, and the status says so.
+            const bool emptied = block.m_Results.empty() &&
+                                 GetParameterDouble(block.m_Params, kind.size, -1.0) == kind.page &&
+                                 (m_App.m_LastStopped == kStoppedPageNotKept ||
+                                  m_App.m_LastStopped == kRefusedPageNotKept);
+            return emptied ? int{kEmptiedSaid} : int{kPageLost};
+        }
         // Esc may come after a refusal in a tight group.
         const int status = block.LastCalculationStopped() ? kStoppedPageKept : 0;
         return m_App.m_LastStopped == status ? int{kPageBack} : int{kWrongStatus};
@@ -327,24 +357,55 @@ protected:
 
     // From the bigger page, back to the page and (Redo) to the bigger page
     // again: each step takes its page, or is refused with the window's page
-    // as it was.
+    // as it was and a word why (a box, or a status), or with the window
+    // emptied and a status that says so.
     template <class PageBefore>
-    static int UndoAndRedo(const PageKind& kind, CBlock& block, Road road, const PageBefore& pageBefore)
+    static int UndoAndRedo(const PageKind& kind, FakeBlockWindow& window, Road road, const PageBefore& pageBefore,
+                           const FakeAppServices& app)
     {
+        CBlock& block = *window.m_Block;
         const uint64_t pageB = ResultsHash(block.m_Results);
         const auto biggerPage = [&] {
             return ResultsHash(block.m_Results) == pageB &&
                    GetParameterDouble(block.m_Params, kind.size, -1.0) == kind.bigger;
         };
+        // What the step said: a box, or a status that starts so.
+        const auto said = [&](size_t boxes, size_t statuses, const char* start) {
+            if (app.m_Messages.size() > boxes)
+                return true;
+            for (size_t i = statuses; i < window.m_StatusTexts.size(); ++i)
+                if (window.m_StatusTexts[i].rfind(start, 0) == 0)
+                    return true;
+            return false;
+        };
+        const auto emptied = [&](double size, size_t statuses, const char* start) {
+            if (!block.m_Results.empty() || GetParameterDouble(block.m_Params, kind.size, -1.0) != size)
+                return false;
+            for (size_t i = statuses; i < window.m_StatusTexts.size(); ++i)
+                if (window.m_StatusTexts[i].rfind(start, 0) == 0 &&
+                    window.m_StatusTexts[i].find("so the window is empty.") != std::string::npos)
+                    return true;
+            return false;
+        };
+        size_t boxes = app.m_Messages.size();
+        size_t statuses = window.m_StatusTexts.size();
         block.Undo();
         if (biggerPage())
-            return kPageBack;
+            return said(boxes, statuses, "Nothing was undone") ? kPageBack : kSilent;
+        if (emptied(kind.bigger, statuses, "Undo refused"))
+            return kEmptiedSaid;
         if (!pageBefore())
             return kPageLost;
         if (road == Road::Undo)
             return kComputed;
+        boxes = app.m_Messages.size();
+        statuses = window.m_StatusTexts.size();
         block.Redo();
-        return biggerPage() ? kComputed : pageBefore() ? kPageBack : kPageLost;
+        if (biggerPage())
+            return kComputed;
+        if (pageBefore())
+            return said(boxes, statuses, "Nothing was redone") ? kPageBack : kSilent;
+        return emptied(kind.page, statuses, "Redo refused") ? kEmptiedSaid : kPageLost;
     }
 
     // The smallest group of 1 MB steps where the page computes (found once
@@ -387,7 +448,8 @@ protected:
     // The road in every group of the band: never killed, the page before
     // back where the road does not compute, and computed with room to spare
     // at the top.
-    void ExpectTheRoad(const PageKind& kind, const char* name, Road road, int escAt = 0)
+    void ExpectTheRoad(const PageKind& kind, const char* name, Road road, int escAt = 0,
+                       bool diskTakesThePage = true)
     {
         const int64_t floor = PageFloor(kind);
         std::vector<std::pair<int64_t, int>> table;
@@ -396,7 +458,9 @@ protected:
             const int code = RunRoad(kind, mb, road, escAt);
             table.emplace_back(mb, code);
             marks += " " + std::string(Mark(code));
-            EXPECT_TRUE(code == kComputed || code == kPageBack || code == kNoFirstPage)
+            // Only where no disk folder takes the page may it be let go.
+            EXPECT_TRUE(code == kComputed || code == kPageBack || code == kNoFirstPage ||
+                        (code == kEmptiedSaid && !diskTakesThePage))
                 << kind.name << ", " << name << ", a group of " << mb << " MB: " << Mark(code);
             // The page computed here, so computing it again must too: the
             // page before gives way whole, its results as well as their
@@ -410,13 +474,20 @@ protected:
         const int last = table.back().second;
         if (road == Road::InvalidParameter || road == Road::EscAtStart || road == Road::EscInMiddle) {
             EXPECT_EQ(last, kPageBack) << kind.name << ", " << name << ", with room to spare";
+        } else if (!diskTakesThePage && (road == Road::Undo || road == Road::Redo)) {
+            // Without a disk a snapshot is kept in memory only where it
+            // leaves room for a page of its size beside it: else the step
+            // says that it lacks its page.
+            EXPECT_TRUE(last == kComputed || last == kPageBack)
+                << kind.name << ", " << name << ", with room to spare: " << Mark(last);
         } else if (road != Road::EscAtEnd) {
             EXPECT_EQ(last, kComputed) << kind.name << ", " << name << ", with room to spare";
         }
         std::cout << kind.name << ", " << name << ", from " << floor << " to " << table.back().first
                   << " MB:" << marks << "\n";
         std::string runs;
-        for (const int code : {int{kComputed}, int{kPageBack}, int{kPageLost}, int{kWrongStatus}, int{kNoFirstPage}, kGroupPassed}) {
+        for (const int code : {int{kComputed}, int{kPageBack}, int{kEmptiedSaid}, int{kPageLost}, int{kWrongStatus},
+                               int{kSilent}, int{kNoFirstPage}, kGroupPassed}) {
             const std::string rooms = Runs(table, code);
             if (!rooms.empty())
                 runs += std::string(runs.empty() ? "" : "; ") + Mark(code) + " " + rooms;
@@ -469,7 +540,31 @@ const RoadRow kRoads[] = {{"F5, the same page", Road::SamePage, 0},
                           {"Esc in the middle", Road::EscInMiddle, kMiddle},
                           {"Esc at the end", Road::EscAtEnd, kLast}};
 
-// The test listing names a cell by its page and road.
+struct FolderRow {
+    const char* name;
+    Folders folders;
+};
+
+const FolderRow kOnDisk{"on a disk", Folders::Disk};
+const FolderRow kFolderRows[] = {{"in memory, the cache folder on a disk", Folders::MemoryWithDisk},
+                                 {"in memory, no disk folder", Folders::MemoryOnly}};
+
+// The roads walked with the temporary folder in memory: every one for the
+// full table, else those where the page gives way and undo's snapshots are
+// written and read.
+std::vector<RoadRow> RoadsInMemory()
+{
+    if (FullTable())
+        return {std::begin(kRoads), std::end(kRoads)};
+    std::vector<RoadRow> rows;
+    for (const RoadRow& row : kRoads)
+        if (row.road == Road::BiggerPage || row.road == Road::Undo || row.road == Road::Redo ||
+            row.road == Road::EscInMiddle)
+            rows.push_back(row);
+    return rows;
+}
+
+// The test listing names a cell by its page, road and folder.
 void PrintTo(const PageKind& kind, std::ostream* os)
 {
     *os << kind.name;
@@ -478,9 +573,59 @@ void PrintTo(const RoadRow& row, std::ostream* os)
 {
     *os << row.name;
 }
+void PrintTo(const FolderRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class PageRoadsRoomTable : public PageRoadsRoomTest,
-                           public ::testing::WithParamInterface<std::tuple<PageKind, RoadRow>> {};
+                           public ::testing::WithParamInterface<std::tuple<PageKind, RoadRow, FolderRow>> {
+protected:
+    // The run's folders made where the row has them, the snapshots and
+    // pages sent where the run sends them; false where this system has no
+    // folder in memory to try.
+    bool MakeRunFolders(Folders folders)
+    {
+        const std::string unique = std::to_string(::getpid());
+        // A disk: the folder the tests run in (a build folder).
+        m_DiskBase = std::filesystem::current_path() / ("room-disk-" + unique);
+        m_MemoryBase = std::filesystem::path("/dev/shm") / ("qel-room-" + unique);
+        std::filesystem::create_directories(m_DiskBase);
+        if (IsFolderInMemory(m_DiskBase.string()))
+            return false;
+        std::string tempBase = m_DiskBase.string();
+        std::string cacheBase;
+        if (folders != Folders::Disk) {
+            std::error_code ec;
+            std::filesystem::create_directories(m_MemoryBase, ec);
+            if (ec || !IsFolderInMemory(m_MemoryBase.string()))
+                return false;
+            tempBase = m_MemoryBase.string();
+            // No disk folder: the user's cache folder is in memory too.
+            cacheBase = folders == Folders::MemoryWithDisk ? (m_DiskBase / "cache" / "Qel").string()
+                                                           : (m_MemoryBase / "cache" / "Qel").string();
+        }
+        m_Folders = std::make_unique<CRunFolders>(tempBase, cacheBase, "Qel-");
+        if (m_Folders->Pages().empty())
+            return false;
+        CBlock::SetSnapshotFolder(m_Folders->Pages() + "/", 3);
+        MemoryFolderOfGroups() = m_Folders->PagesInMemory() ? m_Folders->Pages() : std::string();
+        return true;
+    }
+    void TearDown() override
+    {
+        MemoryFolderOfGroups().clear();
+        m_Folders.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(m_DiskBase, ec);
+        std::filesystem::remove_all(m_MemoryBase, ec);
+        PageRoadsRoomTest::TearDown();
+    }
+
+    std::filesystem::path m_DiskBase;
+    std::filesystem::path m_MemoryBase;
+    std::unique_ptr<CRunFolders> m_Folders;
+};
 
 } // namespace
 
@@ -488,21 +633,48 @@ TEST_P(PageRoadsRoomTable, ComputesOrGivesThePageBack)
 {
     const PageKind& kind = std::get<0>(GetParam());
     const RoadRow& row = std::get<1>(GetParam());
+    const FolderRow& folder = std::get<2>(GetParam());
+    if (!MakeRunFolders(folder.folders))
+        GTEST_SKIP() << "no folder " << folder.name << " on this system";
     const int escAt = row.escAt == kMiddle ? (Looks(kind) + 1) / 2 : row.escAt == kLast ? Looks(kind) : row.escAt;
-    ExpectTheRoad(kind, row.name, row.road, escAt);
+    std::cout << "The temporary folder " << folder.name << ":\n";
+    // Where a disk folder can be had, the page goes there.
+    ExpectTheRoad(kind, row.name, row.road, escAt, folder.folders != Folders::MemoryOnly);
 }
+
+namespace {
+
+// The test's name: the page's, the road's and the folder's, letters and
+// digits only.
+std::string CellName(const ::testing::TestParamInfo<std::tuple<PageKind, RoadRow, FolderRow>>& info)
+{
+    std::string name = std::string(std::get<0>(info.param).name) + "_";
+    for (const char* c = std::get<1>(info.param).name; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            name += *c;
+    switch (std::get<2>(info.param).folders) {
+    case Folders::Disk:
+        break;
+    case Folders::MemoryWithDisk:
+        name += "_InMemoryCacheOnDisk";
+        break;
+    case Folders::MemoryOnly:
+        name += "_InMemoryNoDisk";
+        break;
+    }
+    return name;
+}
+
+} // namespace
 
 INSTANTIATE_TEST_SUITE_P(Roads, PageRoadsRoomTable,
                          ::testing::Combine(::testing::Values(kRate, kTrialBins, kSpectrogram),
-                                            ::testing::ValuesIn(kRoads)),
-                         [](const ::testing::TestParamInfo<std::tuple<PageKind, RoadRow>>& info) {
-                             // The page's and the row's names: letters and digits only.
-                             std::string name = std::string(std::get<0>(info.param).name) + "_";
-                             for (const char* c = std::get<1>(info.param).name; *c; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c)))
-                                     name += *c;
-                             return name;
-                         });
+                                            ::testing::ValuesIn(kRoads), ::testing::Values(kOnDisk)),
+                         CellName);
+INSTANTIATE_TEST_SUITE_P(FoldersInMemory, PageRoadsRoomTable,
+                         ::testing::Combine(::testing::Values(kRate, kTrialBins, kSpectrogram),
+                                            ::testing::ValuesIn(RoadsInMemory()), ::testing::ValuesIn(kFolderRows)),
+                         CellName);
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "app/QelApp.h"
 #include "app/SeException.h"
 #include "app/Splash.h"
+#include "block/Block.h"
 #include "platform/PrivateFolder.h"
 #include "platform/Reporting.h"
 #include "qtplatform/MessageBox.h"
@@ -35,6 +36,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -446,6 +449,54 @@ TEST_F(AppTest, AStartRemovesTheTemporaryFoldersOfKilledRunsOnly) {
   ::close(go[0]);
   ::close(go[1]);
   std::filesystem::remove_all(temp);
+}
+
+// Where the temporary folder is kept in memory (a tmpfs /tmp), a page that
+// gives way to a computation and the undo snapshots go to a folder of the
+// run in the user's cache folder on a disk, held and removed as the
+// temporary folder is: the folder a killed run left there goes at the next
+// start, and the run's own at its exit.
+TEST_F(AppTest, ATemporaryFolderInMemorySendsPagesAndSnapshotsToTheCacheFolder) {
+  const std::string memory = "/dev/shm/qel-app-test-" + std::to_string(::getpid());
+  std::error_code ec;
+  std::filesystem::create_directories(memory, ec);
+  struct statfs kind {};
+  if (ec || ::statfs(memory.c_str(), &kind) != 0 || kind.f_type != TMPFS_MAGIC) {
+    std::filesystem::remove_all(memory, ec);
+    GTEST_SKIP() << "no folder in memory on this system";
+  }
+  const std::string cache = GuiTestRoot() + "/.cache/Qel";
+  std::filesystem::create_directories(cache);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    CHeldFolder folder(cache, "Qel-");
+    std::ofstream(folder.Path() + "/1_1_1.tmp") << "snapshot";
+    ::raise(SIGKILL);
+    ::_exit(0);
+  }
+  ::waitpid(child, nullptr, 0);
+  std::vector<std::string> killed;
+  for (const auto& entry : std::filesystem::directory_iterator(cache))
+    killed.push_back(entry.path().string());
+  ASSERT_EQ(killed.size(), 1u);
+
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  setenv("TMPDIR", memory.c_str(), 1);
+  Start();
+  if (saved.empty())
+    unsetenv("TMPDIR");
+  else
+    setenv("TMPDIR", saved.c_str(), 1);
+  EXPECT_EQ(m_App->m_TempFolder.rfind(memory + "/Qel-", 0), 0u) << m_App->m_TempFolder;
+  const std::string pages = CBlock::GetSnapshotFolder();
+  EXPECT_EQ(pages.rfind(cache + "/Qel-", 0), 0u) << pages;
+  EXPECT_TRUE(std::filesystem::is_directory(pages)) << pages;
+  EXPECT_FALSE(std::filesystem::exists(killed.front())) << "the killed run's folder stayed";
+  m_App->ExitInstance();
+  m_App.reset();
+  EXPECT_FALSE(std::filesystem::exists(pages)) << "the run's folder stayed";
+  std::filesystem::remove_all(memory, ec);
 }
 
 TEST_F(AppTest, OtherRunsTemporaryFilesSurvive) {

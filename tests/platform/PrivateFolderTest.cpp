@@ -185,4 +185,69 @@ TEST_F(PrivateFolderTest, WhatAKillAtAnyStepLeavesTheNextStartRemoves)
     EXPECT_TRUE(fs::exists(base / "run-mine00" / "notes.txt"));
 }
 
+// The run's pages and undo snapshots go to a disk: to its temporary folder
+// where that is on one; where it is kept in memory, to a held folder of the
+// run in the user's cache folder (private, and removed with the run, or by
+// the next start after a kill); only where no disk folder can be had, to
+// the temporary folder all the same, which says so.
+TEST_F(PrivateFolderTest, ARunKeepsItsPagesOnADiskWhereItsTemporaryFolderIsInMemory)
+{
+    const fs::path memory = fs::path("/dev/shm") / ("qel-runs-" + std::to_string(::getpid()));
+    std::error_code ec;
+    fs::create_directories(memory, ec);
+    if (ec || !IsFolderInMemory(memory.string()))
+        GTEST_SKIP() << "no folder in memory on this system";
+    ASSERT_FALSE(IsFolderInMemory(m_Root.string()));
+    const fs::path disk = m_Root / "disk";
+    fs::create_directory(disk);
+    const fs::path cache = m_Root / "home" / ".cache" / "Qel";
+    // A run killed while it held a folder in the cache.
+    const std::string killed = InChild([&] {
+        fs::create_directories(cache);
+        CHeldFolder folder(cache.string(), "Qel-");
+        std::ofstream(folder.Path() + "/1_1_1.tmp") << "snapshot";
+        ::raise(SIGKILL);
+        return std::string("ended");
+    });
+    ASSERT_EQ(killed, "killed");
+    ASSERT_EQ(Names(cache).size(), 1u);
+    struct Row {
+        const char* name;
+        fs::path temp;
+        fs::path cache;
+        bool pagesInCache;
+        bool pagesInMemory;
+    } rows[] = {
+        {"temporary folder on a disk", disk, cache, false, false},
+        {"temporary folder in memory", memory, cache, true, false},
+        {"the cache folder in memory too", memory, memory / "cache", false, true},
+        {"no cache folder to be made", memory, disk / "file" / "Qel", false, true},
+        {"no cache folder named", memory, fs::path(), false, true},
+    };
+    std::ofstream(disk / "file") << "not a folder";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string pages;
+        {
+            CRunFolders folders(row.temp.string(), row.cache.string(), "Qel-");
+            ASSERT_FALSE(folders.Temp().empty()) << folders.Error();
+            EXPECT_EQ(folders.Temp().rfind(row.temp.string() + "/Qel-", 0), 0u) << folders.Temp();
+            pages = folders.Pages();
+            EXPECT_EQ(folders.PagesInMemory(), row.pagesInMemory);
+            EXPECT_EQ(IsFolderInMemory(pages), row.pagesInMemory) << pages;
+            if (row.pagesInCache) {
+                EXPECT_EQ(pages.rfind(row.cache.string() + "/Qel-", 0), 0u) << pages;
+                EXPECT_EQ(Mode(pages), 0700u);
+                EXPECT_EQ(Mode(row.cache), 0700u);
+            } else {
+                EXPECT_EQ(pages, folders.Temp());
+            }
+            // The killed run's folder went at the first start.
+            EXPECT_EQ(Names(cache).size(), row.pagesInCache ? 1u : 0u);
+        }
+        EXPECT_FALSE(fs::exists(pages)) << "the run's folder stayed";
+    }
+    fs::remove_all(memory, ec);
+}
+
 } // namespace

@@ -10,6 +10,12 @@
 //
 // The child is forked from the test: the work sees the test's objects as
 // they were, and nothing it does reaches the test process.
+//
+// Files a child writes into a folder kept in memory (a tmpfs) are charged
+// to its group as a container's are: name that folder in
+// MemoryFolderOfGroups, and what the files there hold beyond what they held
+// when the child started counts as the child's, in the room the gate reads
+// and at every ask for the outcome.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +27,9 @@
 #include <ostream>
 #include <string>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +64,29 @@ inline int64_t PeakResidentBytes()
     return 0;
 }
 
+// The folder in memory whose files count in the groups; empty for none.
+inline std::string& MemoryFolderOfGroups()
+{
+    static std::string s_Folder;
+    return s_Folder;
+}
+
+// The bytes the files of `folder` hold (not its folders).
+inline int64_t FolderFileBytes(const std::string& folder)
+{
+    int64_t bytes = 0;
+    DIR* dir = folder.empty() ? nullptr : ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            bytes += static_cast<int64_t>(st.st_blocks) * 512;
+    }
+    ::closedir(dir);
+    return bytes;
+}
+
 // A child's code for a group it passed (the kernel would have ended it).
 inline constexpr int kGroupPassed = -1;
 
@@ -78,12 +110,19 @@ inline int RunCodeInMemoryGroup(int64_t groupBytes, const std::function<int()>& 
         const int64_t base = ResidentBytes();
         if (PeakResidentBytes() > base + (int64_t{4} << 20))
             ::_exit(4);
-        SetMemoryStatusSource([base, groupBytes] {
-            const int64_t used = ResidentBytes() - base;
+        const std::string folder = MemoryFolderOfGroups();
+        const int64_t folderBase = FolderFileBytes(folder);
+        // The most the pages and the folder's files took at any ask.
+        static int64_t s_Peak = 0;
+        s_Peak = 0;
+        SetMemoryStatusSource([base, groupBytes, folder, folderBase] {
+            const int64_t used = ResidentBytes() - base + (folder.empty() ? 0 : FolderFileBytes(folder) - folderBase);
+            s_Peak = std::max(s_Peak, used);
             return MemoryStatus{groupBytes >> 20, std::max<int64_t>(0, groupBytes - used) >> 20, 0};
         });
         const int code = std::clamp(work(), 0, 99);
-        const bool passed = PeakResidentBytes() - base > groupBytes;
+        const int64_t held = folder.empty() ? 0 : FolderFileBytes(folder) - folderBase;
+        const bool passed = std::max({PeakResidentBytes() - base, s_Peak, ResidentBytes() - base + held}) > groupBytes;
         std::fflush(nullptr);
         ::_exit(passed ? 2 : kCodes + code);
     }
