@@ -654,14 +654,17 @@ TEST_F(WindowsOfADocumentTest, ATiledGraphWindowThatLostTheFrontShowsThePageComp
     EXPECT_TRUE(pressedWhileComputing) << "the title bar was not pressed during the computation";
     EXPECT_EQ(Frame()->MdiArea()->activeSubWindow(), dataSub) << "the data window did not come forward";
     EXPECT_DOUBLE_EQ(GetParameterDouble(graph->Block()->m_Params, ParamName::kBinSec, 0.0), std::stod(c.bin));
-    // What the screen shows of the window against what the window draws now.
+    // What the screen shows of the window comes to be what the window draws
+    // now, once the repaint asked for has been flushed.
     const QRect area(graph->viewport()->mapTo(Frame(), QPoint()), graph->viewport()->size());
-    const QImage screen =
-        window->screen()->grabWindow(Frame()->winId()).toImage().copy(area).convertToFormat(QImage::Format_RGB32);
-    const QImage drawn = graph->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    screen.save(QString::fromStdString(GuiTestOutputDir() + "/tiled_graph_lost_front_" +
-                                       std::to_string(c.size.width()) + ".png"));
-    EXPECT_EQ(screen, drawn) << "the screen keeps another page than the one computed";
+    const auto screen = [&] {
+      return window->screen()->grabWindow(Frame()->winId()).toImage().copy(area).convertToFormat(QImage::Format_RGB32);
+    };
+    const auto drawn = [&] { return graph->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen() == drawn(); }, kEventWaitMs))
+        << "the screen keeps another page than the one computed";
+    screen().save(QString::fromStdString(GuiTestOutputDir() + "/tiled_graph_lost_front_" +
+                                         std::to_string(c.size.width()) + ".png"));
   }
   m_App->m_TickSource = clock;
   EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
