@@ -27,10 +27,18 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 
 bool IsCancelKey(int key, Qt::KeyboardModifiers modifiers) {
   return key == Qt::Key_Escape || key == Qt::Key_Cancel || (key == Qt::Key_Pause && (modifiers & Qt::ControlModifier));
+}
+
+// Ctrl, Shift, Alt and their like: pressed alone they type nothing.
+bool IsModifierKey(int key) {
+  return (key >= Qt::Key_Shift && key <= Qt::Key_ScrollLock) || key == Qt::Key_AltGr || key == Qt::Key_Super_L ||
+         key == Qt::Key_Super_R || key == Qt::Key_Hyper_L || key == Qt::Key_Hyper_R;
 }
 
 // A key press as the rule knows it.
@@ -38,6 +46,8 @@ PumpEvent KindOfKey(const QKeyEvent& e) {
   const int key = e.key();
   if (IsCancelKey(key, e.modifiers()))
     return PumpEvent::CancelKey;
+  if (IsModifierKey(key))
+    return PumpEvent::ModifierKey;
   if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
     return PumpEvent::MoveKey;
   if (key == Qt::Key_Return || key == Qt::Key_Enter || (key >= Qt::Key_F1 && key <= Qt::Key_F35))
@@ -263,15 +273,27 @@ bool CHeldKeys::DecideKey(QObject* receiver, QEvent* e, PumpInput in) {
     // A key that is some window's shortcut (Esc on the frame) may come only
     // as the lookup: its press never comes.
     else if (e->type() == QEvent::ShortcutOverride)
-      in.m_Event = IsCancelKey(k.key(), k.modifiers()) ? PumpEvent::CancelKey : PumpEvent::KeyLookup;
+      in.m_Event = IsCancelKey(k.key(), k.modifiers()) ? PumpEvent::CancelKey
+                   : IsModifierKey(k.key())             ? PumpEvent::ModifierKey
+                                                        : PumpEvent::KeyLookup;
     else
       in.m_Event = KindOfKey(k);
     if (e->type() == QEvent::KeyPress)
       m_Override.reset();
   }
   in.m_Target = KeyTargetOf(key ? key->m_Target.data() : nullptr);
+  if (e->type() == QEvent::KeyRelease)
+    in.m_KeyPressPassed = !PressKept(static_cast<QKeyEvent*>(e)->key());
   const PumpOutcome out = DecidePumpInput(in);
   Take(out);
+  // What became of a press, for its release.
+  if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+    const int code = static_cast<QKeyEvent*>(e)->key();
+    std::erase(m_KeptPresses, code);
+    const bool passed = out.m_Action == PumpAction::Pass || out.m_Action == PumpAction::PassAfterKeys;
+    if (e->type() == QEvent::KeyPress && !passed)
+      m_KeptPresses.push_back(code);
+  }
   switch (out.m_Action) {
   case PumpAction::Pass:
   case PumpAction::PassAfterKeys:
@@ -292,10 +314,15 @@ bool CHeldKeys::DecideKey(QObject* receiver, QEvent* e, PumpInput in) {
     return true;
   case PumpAction::Hold:
     // A lookup is only noted: the key press or the shortcut follows at once.
-    if (e->type() == QEvent::ShortcutOverride)
+    if (e->type() == QEvent::ShortcutOverride) {
       m_Override = key;
-    else if (key && e->type() != QEvent::KeyRelease)
+    } else if (key && e->type() == QEvent::KeyRelease) {
+      Key release = *key;
+      release.m_Release = true;
+      Hold(release, false);
+    } else if (key) {
       Hold(*key, out.m_Word == PumpWord::Waits);
+    }
     return true;
   default:
     return true;
@@ -459,9 +486,13 @@ void CHeldKeys::HoldWork(const std::function<void()>& work, PumpWord word) {
     m_App.RunWhenIdle(work);
 }
 
+bool CHeldKeys::PressKept(int key) const {
+  return std::find(m_KeptPresses.begin(), m_KeptPresses.end(), key) != m_KeptPresses.end();
+}
+
 void CHeldKeys::Hold(const Key& key, bool command) {
   ++m_Waiting;
-  if (!command)
+  if (!command && !key.m_Release)
     m_TypedInto = key.m_Target;
   Watch();
   HoldWork(
@@ -492,14 +523,21 @@ void CHeldKeys::Deliver(const Key& key) {
     // Sent rather than arrived: Qt looks up the key's shortcut first, as for
     // a key from the keyboard.
     ++m_Delivering;
-    QKeyEvent press(QEvent::KeyPress, key.m_Key, key.m_Modifiers, key.m_ScanCode, key.m_VirtualKey,
-                    key.m_NativeModifiers, key.m_Text, key.m_AutoRepeat, static_cast<quint16>(key.m_Count));
-    const QPointer<QWidget> pressed(to);
-    QCoreApplication::sendEvent(to, &press);
-    if (pressed && QApplication::focusWidget() == pressed) {
-      QKeyEvent release(QEvent::KeyRelease, key.m_Key, key.m_Modifiers, key.m_ScanCode, key.m_VirtualKey,
-                        key.m_NativeModifiers, key.m_Text, key.m_AutoRepeat, static_cast<quint16>(key.m_Count));
-      QCoreApplication::sendEvent(pressed, &release);
+    const auto send = [&key](QEvent::Type type, QWidget* receiver) {
+      QKeyEvent e(type, key.m_Key, key.m_Modifiers, key.m_ScanCode, key.m_VirtualKey, key.m_NativeModifiers,
+                  key.m_Text, key.m_AutoRepeat, static_cast<quint16>(key.m_Count));
+      QCoreApplication::sendEvent(receiver, &e);
+    };
+    if (key.m_Release) {
+      // The end of a key whose press went where it was typed.
+      send(QEvent::KeyRelease, to);
+    } else {
+      const QPointer<QWidget> pressed(to);
+      send(QEvent::KeyPress, to);
+      if (pressed && QApplication::focusWidget() == pressed)
+        send(QEvent::KeyRelease, pressed);
+      // The press has arrived now, with its release.
+      std::erase(m_KeptPresses, key.m_Key);
     }
     --m_Delivering;
   }

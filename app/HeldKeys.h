@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class CQelApp;
 class QAbstractButton;
@@ -63,6 +64,7 @@ private:
     quint32 m_ScanCode = 0;
     quint32 m_VirtualKey = 0;
     quint32 m_NativeModifiers = 0;
+    bool m_Release = false; // only the key's release: its press reached its widget
   };
   static std::optional<Key> KeyOf(QObject* receiver, const QKeyEvent& e);
   bool Decide(QObject* receiver, QEvent* e, bool computing, bool modalLoop);
@@ -81,6 +83,8 @@ private:
   void Returned();
   void HoldWork(const std::function<void()>& work, PumpWord word);
   void Hold(const Key& key, bool command);
+  // The key's press was held or refused, not passed: its release goes with it.
+  bool PressKept(int key) const;
   // Watches the application's input while anything of the rule waits.
   void Watch();
   void Deliver(const Key& key);
@@ -97,4 +101,5 @@ private:
   QPointer<QWidget> m_TypedInto;  // the field the held keys were typed into
   PressFate m_Press = PressFate::Passed;
   QPointer<QAbstractButton> m_Button; // the button whose press was kept
+  std::vector<int> m_KeptPresses;     // keys whose last press did not reach its widget
 };

@@ -178,13 +178,15 @@ void InstallOnlineCommands(CQelApp& app) {
   });
   QObject::connect(plexonOptions, &QAction::triggered, frame, [&app] { OnPlexonOnlineOptions(app); });
   QObject::connect(lynxOptions, &QAction::triggered, frame, [&app] { OnNeuralynxOnlineOptions(app); });
-  // The Neuralynx entries stay in the menu, disabled and without text; the
-  // client starts from a "Neuralynx Server" path (scripts, command line).
+  // The Neuralynx entries stay in the menu, disabled and without text, and
+  // hidden: an entry without text would be a blank row. The client starts
+  // from a "Neuralynx Server" path (scripts, command line).
   auto update = [&app, connectPlexon, connectLynx, pause, disconnect, reset, lynxOptions] {
     connectPlexon->setEnabled(CanConnectPlexonServer(app));
     for (QAction* a : {connectLynx, lynxOptions}) {
       a->setEnabled(false);
       a->setText(QString());
+      a->setVisible(false);
     }
     CQelDoc* doc = ActiveOnlineDoc(app);
     for (QAction* a : {pause, disconnect, reset})

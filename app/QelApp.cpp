@@ -310,6 +310,11 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   WatchModalLoops();
   // A closed dialog gives the keys back to the window it belonged to.
   ReturnActivationAfterDialogs();
+  // Whoever shows a box, the status says that it waits for its answer.
+  SetBoxWaitWatcher([](bool waits) {
+    if (CQelApp* app = CQelApp::Get())
+      app->NoteBoxWaits(waits);
+  });
 
   // 10-11. The main frame; it accepts dropped files.
   SetSplashStatus("Initializing file tree...");
@@ -665,23 +670,17 @@ bool CQelApp::BoxWaitsOverCalculation() const {
          m_BoxCalculationDepths.back() == m_CalculationDepth;
 }
 
-int CQelApp::WaitForBox(int flags, const std::string& text) {
-  struct Waiting {
-    CQelApp& app;
-    explicit Waiting(CQelApp& a) : app(a) {
-      app.m_BoxCalculationDepths.push_back(app.m_CalculationDepth);
-      if (app.m_MainFrame)
-        app.m_MainFrame->ShowBoxWaits();
-    }
-    ~Waiting() {
-      app.m_BoxCalculationDepths.pop_back();
-      if (app.m_MainFrame)
-        app.m_MainFrame->ShowBoxAnswered();
-    }
-    Waiting(const Waiting&) = delete;
-    Waiting& operator=(const Waiting&) = delete;
-  } waiting(*this);
-  return QelMessageBox(m_MainFrame, flags, text);
+void CQelApp::NoteBoxWaits(bool waits) {
+  if (waits) {
+    m_BoxCalculationDepths.push_back(m_CalculationDepth);
+    if (m_MainFrame)
+      m_MainFrame->ShowBoxWaits();
+    return;
+  }
+  if (!m_BoxCalculationDepths.empty())
+    m_BoxCalculationDepths.pop_back();
+  if (m_MainFrame)
+    m_MainFrame->ShowBoxAnswered();
 }
 
 unsigned CQelApp::GetKeyModifiers() const {
@@ -770,7 +769,15 @@ void CQelApp::RunIdleWorkNow() {
 int CQelApp::DisplayMessage(int icon, const std::string& message) {
   // A reader's error names its file, for a caller who opened or merged
   // several and for the log of many opens (a note is no failure to load).
-  const std::string text = icon == kIconInformation ? message : NamingReadFile(message);
+  return RouteMessage(icon, icon == kIconInformation ? message : NamingReadFile(message));
+}
+
+int CQelApp::DisplayWarning(const std::string& message) {
+  // The file loads after it: named, but not as a failure.
+  return RouteMessage(kIconExclamation, NamingReadFileInWarning(message));
+}
+
+int CQelApp::RouteMessage(int icon, const std::string& text) {
   ++m_MessagesRouted;
   bool splashClosed = CloseSplash() != 0;
   if (m_AutomationCallActive)
@@ -801,8 +808,6 @@ int CQelApp::DisplayMessage(int icon, const std::string& message) {
     box.DoModal();
     return kAnswerOk;
   }
-  if (owner == m_MainFrame)
-    return WaitForBox(icon, text);
   return QelMessageBox(owner, icon, text);
 }
 
@@ -852,14 +857,14 @@ int CQelApp::AskYesNo(const std::string& text) {
   if (m_AutomationCallActive || m_HeldMessages || m_EditorScriptRunning)
     return kAnswerNo;
   CloseSplash();
-  return WaitForBox(int(kButtonsYesNo) | int(kIconQuestion), text);
+  return QelMessageBox(m_MainFrame, int(kButtonsYesNo) | int(kIconQuestion), text);
 }
 
 int CQelApp::AskYesNoCancel(const std::string& text) {
   if (m_AutomationCallActive || m_HeldMessages || m_EditorScriptRunning)
     return kAnswerCancel;
   CloseSplash();
-  return WaitForBox(int(kButtonsYesNoCancel) | int(kIconQuestion), text);
+  return QelMessageBox(m_MainFrame, int(kButtonsYesNoCancel) | int(kIconQuestion), text);
 }
 
 bool CQelApp::IsUnattended() const {

@@ -147,6 +147,9 @@ public:
   // automation error (CAutomationError, code 1001) while OpenDocument runs,
   // or a box held until any other automation call has answered.
   int DisplayMessage(int icon, const std::string& text) override;
+  // A warning goes the same way; a file being read is named as a report
+  // line names it, not as one that failed to load.
+  int DisplayWarning(const std::string& text) override;
   // A note (the work was done): during an automation call a line on the
   // error output, never the call's error; otherwise shown as a message is.
   int DisplayNote(const std::string& text) override;
@@ -496,8 +499,11 @@ private:
   int m_PumpDepth = 0;
   // The calculation depth under each box that waits, innermost last.
   std::vector<int> m_BoxCalculationDepths;
-  // Shows the box, saying meanwhile in the status bar that it waits.
-  int WaitForBox(int flags, const std::string& text);
+  // A box of the program begins to wait for its answer, or has it: the
+  // status bar says meanwhile that it waits (qtplatform/MessageBox.h).
+  void NoteBoxWaits(bool waits);
+  // Where a message's text goes, once it names what it is about.
+  int RouteMessage(int icon, const std::string& text);
   int m_BusyDepth = 0;
   bool m_WaitCursorShown = false;
   // The analysis of the last computation the user stopped.

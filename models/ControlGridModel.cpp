@@ -434,6 +434,19 @@ int CControlGridModel::ApplyParameters()
     if (!m_Element || !ReadGridValues())
         return 0;
     CElement* element = m_Element;
+    // The computation pumps the events: another window brought forward
+    // meanwhile (a title bar pressed) shows its own values in the grid. The
+    // page computed is still drawn in the window it belongs to, and the grid
+    // reads the element back only while it still shows it.
+    IGridView* shownIn = m_View;
+    const int analysisMode = m_AnalysisMode;
+    const auto stillShown = [&] { return m_Element == element && m_View == shownIn; };
+    const auto redraw = [&](IGridView* blockView) {
+        if (shownIn && m_Host.IsValidView(shownIn) && shownIn->IsGraphView())
+            shownIn->InvalidateView();
+        else if (blockView && m_Host.IsValidView(blockView))
+            blockView->InvalidateView();
+    };
     try {
         auto* block = dynamic_cast<IGridBlock*>(element);
         if (block && element->GetKind() == KIND_BLOCK && m_FunctionChanged) {
@@ -442,11 +455,9 @@ int CControlGridModel::ApplyParameters()
             CElement* replaced = block->ChangeFunction(m_Params);
             if (replaced != element) {
                 // The old block may be gone: nothing more is read from it.
-                LoadParameters(replaced, m_View, 1);
-                if (IGridView* view = ValidView(); view && view->IsGraphView())
-                    view->InvalidateView();
-                else if (blockView && m_Host.IsValidView(blockView))
-                    blockView->InvalidateView();
+                if (stillShown())
+                    LoadParameters(replaced, m_View, 1);
+                redraw(blockView);
                 return 1;
             }
         } else {
@@ -454,9 +465,9 @@ int CControlGridModel::ApplyParameters()
             // A stopped computation left the block as it was: the grid
             // shows what it holds, not the values that were not used.
             if (block && element->GetKind() == KIND_BLOCK && block->LastCalculationStopped()) {
-                LoadParameters(element, m_View, 1);
-                if (IGridView* view = ValidView(); view && view->IsGraphView())
-                    view->InvalidateView();
+                if (stillShown())
+                    LoadParameters(element, m_View, 1);
+                redraw(block->GetBlockView());
                 return 1;
             }
         }
@@ -465,20 +476,19 @@ int CControlGridModel::ApplyParameters()
         return 0;
     }
     // The element holds what the grid shows: no row is the user's any more.
-    RememberShownValues();
+    if (stillShown())
+        RememberShownValues();
 
     if (element->GetKind() == KIND_TEXT && element->m_Name == "Title") {
         CParent* parent = element->GetParent();
         if (auto* text = dynamic_cast<CText*>(element); text && parent && parent->GetKind() == KIND_BLOCK)
             parent->UpdateTitleTemplate(text->m_Text);
     }
-    if (IGridView* view = ValidView(); view && view->IsGraphView()) {
-        view->InvalidateView();
-    } else if (m_AnalysisMode && element->GetKind() == KIND_BLOCK) {
+    IGridView* blockView = nullptr;
+    if (analysisMode && element->GetKind() == KIND_BLOCK)
         if (auto* block = dynamic_cast<IGridBlock*>(element))
-            if (IGridView* blockView = block->GetBlockView(); blockView && m_Host.IsValidView(blockView))
-                blockView->InvalidateView();
-    }
+            blockView = block->GetBlockView();
+    redraw(blockView);
     return 1;
 }
 

@@ -12,6 +12,7 @@ bool IsKey(PumpEvent event) {
   case PumpEvent::Shortcut:
   case PumpEvent::CloseShortcut:
   case PumpEvent::KeyRelease:
+  case PumpEvent::ModifierKey:
     return true;
   default:
     return false;
@@ -74,6 +75,11 @@ PumpOutcome Computing(const PumpInput& in, PumpOutcome out) {
     // for the computation anyway.
     if (in.m_Target == PumpTarget::Dialog)
       return out;
+    // A release whose press reached its widget before the computation (F5
+    // down just before a fetch began) ends that key where it went, after
+    // the computation; one whose press is held goes with it.
+    if (event == PumpEvent::KeyRelease && in.m_KeyPressPassed && in.m_Target != PumpTarget::Nothing)
+      return With(out, PumpAction::Hold);
     if (event == PumpEvent::KeyRelease || in.m_Target == PumpTarget::Nothing)
       return With(out, PumpAction::Drop);
     if (event == PumpEvent::KeyLookup)
@@ -81,8 +87,12 @@ PumpOutcome Computing(const PumpInput& in, PumpOutcome out) {
     // The field that kept the focus at a refused click has lost it since.
     if (out.m_RefusedClick == RefusedClick::AfterTyping && in.m_Target != PumpTarget::TypedField)
       out.m_RefusedClick = RefusedClick::None;
-    if (out.m_RefusedClick != RefusedClick::None)
+    if (out.m_RefusedClick != RefusedClick::None) {
+      // A modifier alone is no key typed after the click: nothing to say.
+      if (event == PumpEvent::ModifierKey)
+        return With(out, PumpAction::Drop);
       return With(out, PumpAction::Refuse, PumpWord::KeysRefused);
+    }
     return With(out, PumpAction::Hold, event == PumpEvent::Shortcut ? PumpWord::Waits : PumpWord::None);
   }
   if (IsPress(event)) {
@@ -149,13 +159,15 @@ PumpOutcome Idle(const PumpInput& in, PumpOutcome out) {
       (in.m_Target != PumpTarget::TypedField || event == PumpEvent::MoveKey || event == PumpEvent::CancelKey))
     out.m_RefusedClick = RefusedClick::None;
   // Only what is typed waits for a click: a command's key and a shortcut
-  // act where the focus is, as they would without the click.
+  // act where the focus is, as they would without the click, and a
+  // modifier pressed for them types nothing.
   if (out.m_RefusedClick != RefusedClick::None && event == PumpEvent::Key)
     return With(out, PumpAction::Refuse, PumpWord::KeysRefusedIdle);
   if (!in.m_KeysWaiting)
     return out;
-  // Newer keys join those that wait, so none overtakes an older one.
-  if (event == PumpEvent::KeyRelease || in.m_Target == PumpTarget::Nothing)
+  // Newer keys join those that wait, so none overtakes an older one; a
+  // release whose press is held goes with it.
+  if ((event == PumpEvent::KeyRelease && !in.m_KeyPressPassed) || in.m_Target == PumpTarget::Nothing)
     return With(out, PumpAction::Drop);
   return With(out, PumpAction::Hold);
 }

@@ -18,6 +18,7 @@ enum class PumpEvent {
   Shortcut,      // a key that a command's shortcut matched (Ctrl+O)
   CloseShortcut, // the keys that close a window or the program: Ctrl+W, Ctrl+F4, Ctrl+Q
   KeyRelease,
+  ModifierKey,   // Ctrl, Shift, Alt (and the like) pressed alone: it types nothing
   Press,       // the left button's press
   Release,     // any button's release
   DoubleClick, // the left button's second press
@@ -70,6 +71,7 @@ struct PumpInput {
   bool m_ModalLoop = false;  // a dialog, a message box or a pop-up menu runs its own loop
   bool m_KeysWaiting = false; // keys held during a computation still wait to be carried out
   bool m_FieldTyped = false; // keys were typed into the field that has the focus
+  bool m_KeyPressPassed = true; // for a key's release: its press reached its widget (it was not held)
   RefusedClick m_RefusedClick = RefusedClick::None;
   PressFate m_Press = PressFate::Passed;
 };

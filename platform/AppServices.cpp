@@ -69,6 +69,15 @@ int IAppServices::ShowNote(const char* format, ...)
     return DisplayNote(text);
 }
 
+int IAppServices::ShowWarning(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string text = FormatStringV(format, args);
+    va_end(args);
+    return DisplayWarning(text);
+}
+
 CAppServices::CAppServices() : m_FileAssoc(DefaultFileAssociations()) {}
 
 int CAppServices::DisplayMessage(int, const std::string&) { return kAnswerOk; }

@@ -56,6 +56,13 @@ public:
     // script it goes to the script's output, otherwise the user sees it.
     virtual int DisplayNote(const std::string& text) { return DisplayMessage(kIconInformation, text); }
     int ShowNote(const char* format, ...) QEL_PRINTF_FORMAT(2, 3);
+    // Warnings: the work goes on after the text (a reader skips the rest of
+    // a file and keeps what it read, a name is cut). Routed as ShowMessage's
+    // texts are, but a file being read is named as a report line names it
+    // ("<name>: ..."), never under the heading of a file that could not be
+    // loaded.
+    virtual int DisplayWarning(const std::string& text) { return DisplayMessage(kIconExclamation, text); }
+    int ShowWarning(const char* format, ...) QEL_PRINTF_FORMAT(2, 3);
     // The report of data that were repaired, while nobody may be at the
     // screen (its heading and lines; otherwise it is the "Data Errors"
     // dialog). The data were read: the report fails no call. During an

@@ -369,4 +369,13 @@ int ShowNote(const char* format, ...)
     return GetAppServices().DisplayNote(text);
 }
 
+int ShowWarning(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string text = FormatStringV(format, args);
+    va_end(args);
+    return GetAppServices().DisplayWarning(text);
+}
+
 int AskYesNo(const std::string& text) { return GetAppServices().AskYesNo(text); }

@@ -74,5 +74,8 @@ int IsOnlyCtrlDown();
 int ShowMessage(const char* format, ...) QEL_PRINTF_FORMAT(1, 2);
 // Shows the formatted text as a note: the work was done (IAppServices::DisplayNote).
 int ShowNote(const char* format, ...) QEL_PRINTF_FORMAT(1, 2);
+// Shows the formatted text as a warning: the work goes on after it
+// (IAppServices::DisplayWarning).
+int ShowWarning(const char* format, ...) QEL_PRINTF_FORMAT(1, 2);
 // Yes/No question captioned "Velmora": kAnswerYes or kAnswerNo.
 int AskYesNo(const std::string& text);

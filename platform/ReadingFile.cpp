@@ -30,6 +30,14 @@ std::string NamingReadFile(const std::string& text)
     return heading + " '" + name + "':\n\n" + text;
 }
 
+std::string NamingReadFileInWarning(const std::string& text)
+{
+    const std::string name = CReadingFile::Name();
+    if (name.empty() || text.empty() || text.find(name) != std::string::npos)
+        return text;
+    return name + ": " + text;
+}
+
 std::string NamingReadFileInLines(const std::string& lines)
 {
     const std::string name = CReadingFile::Name();

@@ -26,6 +26,9 @@ private:
 // read or it names it already; a heading "Unable to load file" without a
 // name takes it; any other text is put under "Unable to load file '<name>':".
 std::string NamingReadFile(const std::string& text);
+// A warning of the reading (the file loads after it) as it names the file:
+// "<name>: " before it, as a line of a report, unless it names it already.
+std::string NamingReadFileInWarning(const std::string& text);
 // The lines of a report of the reading ("\r\n" or "\n" ends) as they name
 // the file: each that does not comes after "<name>: ".
 std::string NamingReadFileInLines(const std::string& lines);

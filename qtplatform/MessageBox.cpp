@@ -82,6 +82,26 @@ MessageBoxHook& Sink() {
   return sink;
 }
 
+BoxWaitWatcher& Watcher() {
+  static BoxWaitWatcher watcher;
+  return watcher;
+}
+
+// Tells the watcher for as long as a box waits.
+class CBoxWaits {
+public:
+  CBoxWaits() {
+    if (Watcher())
+      Watcher()(true);
+  }
+  ~CBoxWaits() {
+    if (Watcher())
+      Watcher()(false);
+  }
+  CBoxWaits(const CBoxWaits&) = delete;
+  CBoxWaits& operator=(const CBoxWaits&) = delete;
+};
+
 // Where a line may end after `c` inside a run that must be broken.
 bool EndsAPiece(QChar c) {
   return c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('-') ||
@@ -195,9 +215,12 @@ int UnaskedAnswer(int flags) {
   }
 }
 
+void SetBoxWaitWatcher(BoxWaitWatcher watcher) { Watcher() = std::move(watcher); }
+
 int QelMessageBox(QWidget* owner, int flags, const std::string& text) {
   if (Sink())
     return Sink()(flags, text);
+  const CBoxWaits waits;
   if (Hook())
     return Hook()(flags, text);
 

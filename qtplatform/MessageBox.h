@@ -25,6 +25,14 @@ std::string BoxText(const std::string& text);
 // box fits the screen and every character can be read.
 inline constexpr int kBoxRunPixels = 500;
 
+// Told when a box of QelMessageBox begins to wait for its answer (true) and
+// when it has it (false), for every box of the program, whoever shows it,
+// also one a hook answers: the application says meanwhile that a box
+// waits. A box nobody is asked (the unattended sink) waits for nobody. An
+// empty function tells nobody.
+using BoxWaitWatcher = std::function<void(bool waits)>;
+void SetBoxWaitWatcher(BoxWaitWatcher watcher);
+
 // Shows the same box without waiting for it: it stays until the user closes
 // it and is deleted then. Returns the box, or null when a hook took the text.
 QWidget* ShowQelMessageBox(QWidget* owner, int flags, const std::string& text);

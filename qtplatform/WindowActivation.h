@@ -6,5 +6,9 @@
 // it: a box closed over a dialog that closes at once (a message at a
 // dialog's OK) left it with no window to give the keys to, and the next key
 // (F5) went nowhere until a click. A window the user made active meanwhile
-// keeps the keys. Installed once per application; later calls do nothing.
+// keeps the keys. Within the window, the focus goes back to the widget that
+// had it when the dialog opened, or the nearest of its parents that takes
+// it where that widget has gone (the editor of a grid's cell, closed as the
+// dialog took the keys), unless it was moved meanwhile on purpose.
+// Installed once per application; later calls do nothing.
 void ReturnActivationAfterDialogs();

@@ -78,7 +78,7 @@ std::string CutLongName(const std::string& name)
 {
     if (CharCount(name) <= kMaxNameChars)
         return name;
-    GetAppServices().ShowMessage(
+    GetAppServices().ShowWarning(
         "Variable name '%s' exceeds 63 characters. The name will be truncated to 63 characters", name.c_str());
     size_t i = 0;
     for (size_t n = 0; i < name.size(); ++i) {

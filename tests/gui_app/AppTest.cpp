@@ -25,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QMdiArea>
@@ -839,6 +840,77 @@ TEST_F(AppTest, AfterARefusedClickOnlyTypedKeysWaitAndAClickIntoTheFieldEndsIt) 
       << "the keys after the click into the field never arrived; the field has " << first->text().toStdString();
   EXPECT_EQ(entered.join(QLatin1Char(',')).toStdString(), "x,x005");
   EXPECT_EQ(second->text().toStdString(), "");
+  delete holder;
+}
+
+// A modifier pressed alone (on its way to a shortcut) types nothing: after
+// a click refused once keys were typed into a field, Ctrl, Shift, Alt and
+// their like say nothing, during the computation or after it, and the
+// shortcut they lead to works; a typed key still waits for a click.
+TEST_F(AppTest, AModifierAloneAfterARefusedClickIsNoKeyTyped) {
+  CMainFrame* frame = StartActive();
+  ASSERT_NE(frame, nullptr) << "the main window never became active";
+  QWindow* window = frame->windowHandle();
+  auto* holder = new QWidget(frame);
+  holder->setGeometry(10, 100, 420, 200);
+  auto* first = new QLineEdit(holder);
+  first->setGeometry(0, 0, 200, 24);
+  auto* second = new QLineEdit(holder);
+  second->setGeometry(0, 60, 200, 24);
+  holder->show();
+  auto* command = new QAction(QStringLiteral("Test command"), frame);
+  command->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12));
+  frame->addAction(command);
+  int commanded = 0;
+  QObject::connect(command, &QAction::triggered, [&] { ++commanded; });
+  const QPoint intoFirst = first->mapTo(frame, first->rect().center());
+  const QPoint intoSecond = second->mapTo(frame, second->rect().center());
+  const QString clickRefused = QStringLiteral("The click was not carried out: Velmora is calculating (Esc stops).");
+  const QString keysRefused = QStringLiteral(
+      "The keys typed after a click that was not carried out were not carried out either: click where they go.");
+  const struct {
+    const char* what;
+    Qt::Key key;
+  } modifiers[] = {{"Ctrl", Qt::Key_Control}, {"Shift", Qt::Key_Shift}, {"Alt", Qt::Key_Alt}, {"Meta", Qt::Key_Meta}};
+  for (const auto& m : modifiers) {
+    SCOPED_TRACE(m.what);
+    first->clear();
+    QTest::mouseClick(window, Qt::LeftButton, {}, intoFirst);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->hasFocus(); }, kEventWaitMs)) << "the field never took the focus";
+    frame->statusBar()->clearMessage();
+    QString noteMeanwhile;
+    CProgressReporting progress;
+    progress.Begin("A fetch");
+    ASSERT_TRUE(InputDuringAPump(
+        progress, frame,
+        [&] {
+          QTest::keyClick(window, 'x');
+          QTest::mouseClick(window, Qt::LeftButton, {}, intoSecond);
+          QTest::keyPress(window, m.key);
+          QTest::keyRelease(window, m.key);
+        },
+        noteMeanwhile))
+        << "the computation's pump never ran the input";
+    EXPECT_EQ(noteMeanwhile.toStdString(), clickRefused.toStdString());
+    progress.End();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first->text() == QStringLiteral("x"); }, kEventWaitMs))
+        << "the field has " << first->text().toStdString();
+    // After the computation: the modifier alone, then the shortcut.
+    QTest::keyPress(window, m.key);
+    QTest::keyRelease(window, m.key);
+    EXPECT_NE(frame->statusBar()->currentMessage().toStdString(), keysRefused.toStdString());
+    const int before = commanded;
+    QTest::keyClick(window, Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(commanded, before + 1) << "the shortcut after the modifier did not work";
+    EXPECT_NE(frame->statusBar()->currentMessage().toStdString(), keysRefused.toStdString());
+    // A typed key still waits for a click, and says so. (Alt pressed and
+    // released alone has taken the keys to the menu bar, as it does.)
+    if (m.key == Qt::Key_Alt)
+      continue;
+    QTest::keyClick(window, 'v');
+    EXPECT_EQ(first->text().toStdString(), "x");
+    EXPECT_EQ(frame->statusBar()->currentMessage().toStdString(), keysRefused.toStdString());
+  }
   delete holder;
 }
 

@@ -17,6 +17,7 @@
 #include "qtplatform/MessageBox.h"
 #include "qtplatform/SettingsProfile.h"
 #include "tests/support/PlexonFiles.h"
+#include "tests/import/VendorFiles.h"
 #include "document/ReaderKind.h"
 #include "io/ReaderOptions.h"
 
@@ -329,6 +330,76 @@ TEST_F(DataFileOpeningTest, ARefusedFileLeavesNoDocument) {
   EXPECT_EQ(m_Shown.back(), "Unable to load file 'bad.plx':\n\nUnable to import file: invalid record type 9 at file position 8600.");
   EXPECT_TRUE(m_App->m_RecentFiles.empty() || m_App->m_RecentFiles.front() != path);
   EXPECT_FALSE(m_App->IsBusy());
+}
+
+// A reader's warning, after which the file loads with what was read before
+// it, names the file as a line of a report does, in its own words; only a
+// file that could not be loaded is said under "Unable to load file".
+TEST_F(DataFileOpeningTest, AWarningNamesItsFileAndOnlyAFailureIsHeadedAsOne) {
+  Start();
+  const auto plxWith = [](PlxTestFile::Block block) {
+    PlxTestFile f = Plx();
+    f.blocks.push_back(block);
+    f.Spike(900, 1, 1, {7, 8, 9});
+    return f.Build();
+  };
+  // A pair a line: a name of 70 characters, cut to 63.
+  const std::string longName(70, 'n');
+  CBinaryFileBuilder pairs;
+  pairs.Bytes(longName + " 0.5\n" + longName + " 1.5\n");
+  // A Discovery file whose record of an unknown type ends what is read.
+  DataWaveTestFile uff;
+  uff.application = "Discovery";
+  uff.Describe('S', 6);
+  uff.Record('S', 1, std::move(CBinaryFileBuilder().Int32(10).Int16(1)));
+  uff.records.UInt8('Z').UInt8(0).Zeros(10);
+  m_App->m_Options.m_Import.m_DataWave.m_NoWarning = 0;
+  const struct {
+    const char* name;
+    CBinaryFileBuilder bytes;
+    bool loads;
+    std::string said; // the text, or its start when `whole` is false
+    bool whole;
+    bool keeps = true; // the neurons read before the text are kept
+  } cases[] = {
+      {"late.plx", plxWith({1, 1, 500, 1, 1, 0, 0, {}}), true,
+       "late.plx: Timestamp at file position 8600 exceeds maximum timestamp supported by Velmora.\n\n"
+       "Skipping the rest of the file.",
+       true},
+      {"negative.plx", plxWith({1, 0, -5, 1, 1, 0, 0, {}}), true,
+       "negative.plx: Negative timestamp (or timestamp exceeding 32-bit number maximum)\n-5 at file position "
+       "8600.\n\nSkipping the rest of the file.",
+       true},
+      {"long.txt", pairs, true,
+       "long.txt: Variable name '" + longName + "' exceeds 63 characters. The name will be truncated to 63 characters",
+       true},
+      {"rec.cut", uff.Build(), true, "rec.cut: Warning: unknown UFF type 90 at position ", false},
+      {"bad.plx", plxWith({9, 0, 400, 1, 0, 0, 0, {}}), false,
+       "Unable to load file 'bad.plx':\n\nUnable to import file: invalid record type 9 at file position 8600.", true},
+      // A note names its file in its own words.
+      {"empty.plx", PlxTestFile().Build(), true, "File empty.plx holds no data: the document is empty.", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_Shown.clear();
+    const size_t before = m_App->OpenDocuments().size();
+    const std::string path = Write(c.name, c.bytes);
+    EXPECT_EQ(m_App->OpenDocumentFile(path), c.loads);
+    EXPECT_EQ(m_App->OpenDocuments().size(), before + (c.loads ? 1 : 0));
+    ASSERT_FALSE(m_Shown.empty()) << "nothing was said";
+    const std::string& said = m_Shown.front();
+    if (c.whole) {
+      EXPECT_EQ(said, c.said);
+    } else {
+      EXPECT_EQ(said.substr(0, c.said.size()), c.said) << said;
+    }
+    if (c.loads) {
+      EXPECT_EQ(said.find("Unable to load file"), std::string::npos) << said;
+      CQelDoc* doc = m_App->GetActiveDoc();
+      ASSERT_NE(doc, nullptr);
+      EXPECT_EQ(!doc->m_Neurons.empty(), c.keeps) << "the part read before the warning was not kept";
+    }
+  }
 }
 
 TEST_F(DataFileOpeningTest, MemoryRunningOutWhileReadingLeavesNoDocument) {

@@ -7,6 +7,7 @@
 #include "tests/support/EventWait.h"
 
 #include "analyses/AnalysisTypes.h"
+#include "analyses/ParameterList.h"
 #include "analyses/ParameterNames.h"
 #include "block/Block.h"
 #include "document/DocViews.h"
@@ -42,10 +43,12 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -495,6 +498,176 @@ TEST_F(WindowsOfADocumentTest, WhileARefusalsBoxWaitsTheStatusSaysSo) {
   Settle();
   Frame()->UpdateStatusPanes();
   EXPECT_EQ(Frame()->statusBar()->currentMessage().toStdString(), "Ready");
+}
+
+// A dialog opened while a cell of the Parameters pane was being edited
+// (File > Open by its keys) and closed by Esc or by its close box gives the
+// focus back to the pane: the value typed is the cell's, and F5 pressed next
+// applies it with no click, in tabs and in tiled windows.
+TEST_F(WindowsOfADocumentTest, AfterADialogClosesTheFocusIsBackInTheParametersPane) {
+  Frame()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+  CQelDoc* doc = nullptr;
+  CQelView* graph = nullptr;
+  OpenRateHistograms(doc, graph);
+  ASSERT_NE(graph, nullptr);
+  Settle();
+  SetImportPathAsker({});
+  CControlGrid* grid = m_App->m_pParGrid.data();
+  ASSERT_NE(grid, nullptr);
+  QWindow* window = Frame()->windowHandle();
+  enum class Closed { Esc, CloseBox };
+  enum class Layout { Tabs, Tiled, Maximised };
+  const struct {
+    const char* what;
+    Layout layout;
+    Closed closed;
+    const char* bin;
+  } cases[] = {
+      {"tabs, Esc", Layout::Tabs, Closed::Esc, "0.2"},
+      {"tabs, the close box", Layout::Tabs, Closed::CloseBox, "0.3"},
+      {"tiled, Esc", Layout::Tiled, Closed::Esc, "0.4"},
+      {"tiled, the close box", Layout::Tiled, Closed::CloseBox, "0.5"},
+      {"maximised, Esc", Layout::Maximised, Closed::Esc, "0.6"},
+      {"maximised, the close box", Layout::Maximised, Closed::CloseBox, "0.7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.layout != Layout::Tabs && Frame()->MdiArea()->viewMode() != QMdiArea::SubWindowView) {
+      ASSERT_TRUE(Frame()->RunCommand(ID_WINDOW_TILE_VERT));
+      Settle();
+    }
+    for (QMdiSubWindow* sub : Windows())
+      if (sub->isAncestorOf(graph)) {
+        Frame()->MdiArea()->setActiveSubWindow(sub);
+        if (c.layout == Layout::Maximised)
+          sub->showMaximized();
+      }
+    Settle();
+    graph->OnActivateView();
+    ASSERT_EQ(grid->Core().Element(), graph->Block());
+    // The cell's editor opened by a double-click, the value typed into it.
+    const int row = grid->FindParam("Bin (sec)") + 1;
+    ASSERT_GT(row, 0);
+    const QModelIndex index = grid->CellIndex(row, 2);
+    grid->scrollTo(index);
+    QTest::mouseDClick(window, Qt::LeftButton, {}, grid->viewport()->mapTo(Frame(), grid->visualRect(index).center()));
+    ASSERT_TRUE(grid->IsEditing()) << "no editor opened on the double-click";
+    QTest::keyClick(window, Qt::Key_End);
+    QTest::keyClick(window, Qt::Key_Home, Qt::ShiftModifier);
+    for (const char* k = c.bin; *k; ++k)
+      QTest::keyClick(window, *k);
+    // Ctrl+O; the dialog, once it has the keys, closed as the row says.
+    bool seen = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      if (!dialog || QGuiApplication::focusWindow() != dialog->windowHandle())
+        return;
+      watch.stop();
+      seen = true;
+      if (c.closed == Closed::Esc)
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+      else
+        dialog->windowHandle()->close();
+    });
+    watch.start();
+    QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen && !QApplication::activeModalWidget(); }, kEventWaitMs))
+        << "the Open dialog did not open and close";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window; }, kEventWaitMs))
+        << "the main window did not get the keys back";
+    for (int i = 0; i < 5; ++i)
+      QCoreApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && (focus == grid || grid->isAncestorOf(focus)))
+        << "the focus is in " << (focus ? focus->metaObject()->className() : "no widget");
+    // F5 to the window that has the keys, as a keyboard's go.
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_F5);
+    EXPECT_DOUBLE_EQ(GetParameterDouble(graph->Block()->m_Params, ParamName::kBinSec, 0.0), std::stod(c.bin))
+        << "F5 did not apply the value typed";
+  }
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
+}
+
+// A tiled graph window whose computation (F5) loses the front meanwhile
+// (the data window's title bar pressed while it computes) shows the page it
+// computed once the computation ends, with no click: the screen holds what
+// the window draws, at both sizes of the main window.
+TEST_F(WindowsOfADocumentTest, ATiledGraphWindowThatLostTheFrontShowsThePageComputed) {
+  Frame()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+  CQelDoc* doc = nullptr;
+  CQelView* graph = nullptr;
+  OpenRateHistograms(doc, graph);
+  ASSERT_NE(graph, nullptr);
+  Settle();
+  CControlGrid* grid = m_App->m_pParGrid.data();
+  ASSERT_NE(grid, nullptr);
+  QWindow* window = Frame()->windowHandle();
+  // Every look of the computation at the events handles them.
+  std::uint32_t now = 0;
+  const auto clock = m_App->m_TickSource;
+  m_App->m_TickSource = [&now] { return now += 250; };
+  const struct {
+    QSize size;
+    const char* bin;
+  } cases[] = {{QSize(1600, 1000), "0.2"}, {QSize(1366, 768), "0.05"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size.width());
+    Frame()->resize(c.size);
+    Settle();
+    ASSERT_TRUE(Frame()->RunCommand(ID_WINDOW_TILE_VERT));
+    Settle();
+    QMdiSubWindow* graphSub = nullptr;
+    QMdiSubWindow* dataSub = nullptr;
+    for (QMdiSubWindow* sub : Windows())
+      (sub->isAncestorOf(graph) ? graphSub : dataSub) = sub;
+    ASSERT_NE(graphSub, nullptr);
+    ASSERT_NE(dataSub, nullptr);
+    Frame()->MdiArea()->setActiveSubWindow(graphSub);
+    Settle();
+    graph->OnActivateView();
+    ASSERT_EQ(grid->Core().Element(), graph->Block());
+    grid->Core().SetCellText(grid->FindParam("Bin (sec)") + 1, c.bin);
+    grid->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }, kEventWaitMs));
+    const int titleHeight = dataSub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, dataSub);
+    const QPoint title = dataSub->mapTo(Frame(), QPoint(dataSub->width() / 2, titleHeight / 2 + 2));
+    // The title bar is pressed at the computation's first look at the events.
+    bool pressedWhileComputing = false;
+    QTimer press;
+    press.setInterval(0);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+      if (!m_App->IsCalculating())
+        return;
+      press.stop();
+      pressedWhileComputing = true;
+      QTest::mouseClick(window, Qt::LeftButton, {}, title);
+    });
+    press.start();
+    QTest::keyClick(window, Qt::Key_F5);
+    press.stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_App->IsBusy(); }, kEventWaitMs));
+    Settle();
+    EXPECT_TRUE(pressedWhileComputing) << "the title bar was not pressed during the computation";
+    EXPECT_EQ(Frame()->MdiArea()->activeSubWindow(), dataSub) << "the data window did not come forward";
+    EXPECT_DOUBLE_EQ(GetParameterDouble(graph->Block()->m_Params, ParamName::kBinSec, 0.0), std::stod(c.bin));
+    // What the screen shows of the window comes to be what the window draws
+    // now, once the repaint asked for has been flushed.
+    const QRect area(graph->viewport()->mapTo(Frame(), QPoint()), graph->viewport()->size());
+    const auto screen = [&] {
+      return window->screen()->grabWindow(Frame()->winId()).toImage().copy(area).convertToFormat(QImage::Format_RGB32);
+    };
+    const auto drawn = [&] { return graph->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen() == drawn(); }, kEventWaitMs))
+        << "the screen keeps another page than the one computed";
+    screen().save(QString::fromStdString(GuiTestOutputDir() + "/tiled_graph_lost_front_" +
+                                         std::to_string(c.size.width()) + ".png"));
+  }
+  m_App->m_TickSource = clock;
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
 }
 
 // After a dialog the user cancelled, the active document and view are those

@@ -25,6 +25,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -497,6 +498,7 @@ TEST_F(EpochGridsInAppTest, AfterEditEpochsTheMainWindowHasTheKeysAndF5ReachesTh
   };
   const Spans three{{0, 1}, {2, 3}, {4, 5}};
   QString said;
+  QString statusWhileBoxWaits;
   const std::vector<Case> cases = {
       {"OK, then the empty row's message",
        [&](CEpochsDlg& dlg) {
@@ -505,6 +507,9 @@ TEST_F(EpochGridsInAppTest, AfterEditEpochsTheMainWindowHasTheKeysAndF5ReachesTh
          WhenModal<QMessageBox>([&](QMessageBox& box) {
            hasTheKeys(box);
            said = box.text();
+           // As the status bar shows it when the idle panes have had their turn.
+           m_App->MainFrame()->UpdateStatusPanes();
+           statusWhileBoxWaits = m_App->MainFrame()->statusBar()->currentMessage();
            Key(&box, Qt::Key_Return);
          });
          clickOk(dlg);
@@ -542,6 +547,12 @@ TEST_F(EpochGridsInAppTest, AfterEditEpochsTheMainWindowHasTheKeysAndF5ReachesTh
     for (int i = 0; i < 5; ++i)
       QCoreApplication::processEvents();
     EXPECT_EQ(said.toStdString(), c.message);
+    if (!c.message.empty()) {
+      // The box of the dialog, not of a calculation, says in the status that it waits.
+      EXPECT_EQ(statusWhileBoxWaits.toStdString(), "Velmora waits for an answer in the box.");
+      frame->UpdateStatusPanes();
+      EXPECT_EQ(frame->statusBar()->currentMessage().toStdString(), "Ready");
+    }
     EXPECT_EQ(QApplication::activeWindow(), frame) << "the main window has not the keys";
     EXPECT_EQ(frame->MdiArea()->activeSubWindow(), inFront);
     frame->grab().save(QString::fromStdString(GuiTestOutputDir() + "/after_edit_epochs_" +

@@ -46,6 +46,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,35 @@ protected:
     frame->show();
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame)) << "the main window never became active";
+  }
+  // A session of `batches` fetches of four spikes (40 kHz: the first batch
+  // to 50 ms, then each fetch a second more), shown in a rate histogram of
+  // 10 s in bins of 0.1 ms: each fetch computes 100,000 bins, and its
+  // computation looks at the events several times.
+  void StartFineRateSession(int batches, CQelDoc*& doc, CQelView*& view) {
+    StartOnline();
+    std::string scenario = "tick 25\nbatch\nspike 1 1 0\nspike 1 1 2000\n";
+    for (int tick = 1; tick <= batches; ++tick) {
+      scenario += "batch\n";
+      for (int k = 0; k < 4; ++k)
+        scenario += "spike 1 1 " + std::to_string(tick * 40000 + 10000 * k) + "\n";
+    }
+    ConnectAndShow(scenario, doc);
+    if (HasFatalFailure())
+      return;
+    ASSERT_NE(m_App->m_pParGrid, nullptr);
+    m_App->SelectAnalysis(doc, 0);
+    QCoreApplication::processEvents();
+    view = dynamic_cast<CQelView*>(m_App->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    CBlock* block = view->GetBlock();
+    SetParameterInt(block->m_Params, ParamName::kXMinXMaxType, 1);
+    SetParameterDouble(block->m_Params, ParamName::kXMinSec, 0.0);
+    SetParameterDouble(block->m_Params, ParamName::kXMaxSec, 10.0);
+    SetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0001);
+    block->m_NeedsRecalc = 1;
+    view->grab();
+    ASSERT_FALSE(block->m_Results.empty());
   }
   // The number the Parameters pane shows in the row of that name.
   double ShownParameter(const QString& name) const {
@@ -397,38 +427,16 @@ void Type(QWindow* window, const Stroke& stroke) {
 // those typed, in the Parameters pane's cells and in the data window's
 // sheet alike.
 TEST_F(OnlineCommandsTest, KeysTypedWhileTheFetchesComputeAllArriveInOrder) {
-  StartOnline();
-  // 40 kHz: the first batch to 50 ms, then each fetch a second more.
   const int batches = 400;
-  std::string scenario = "tick 25\nbatch\nspike 1 1 0\nspike 1 1 2000\n";
-  for (int tick = 1; tick <= batches; ++tick) {
-    scenario += "batch\n";
-    for (int k = 0; k < 4; ++k)
-      scenario += "spike 1 1 " + std::to_string(tick * 40000 + 10000 * k) + "\n";
-  }
   CQelDoc* doc = nullptr;
-  ConnectAndShow(scenario, doc);
+  CQelView* view = nullptr;
+  StartFineRateSession(batches, doc, view);
   if (HasFatalFailure())
     return;
   CMainFrame* frame = m_App->MainFrame();
   QWindow* window = frame->windowHandle();
   CControlGrid* grid = m_App->m_pParGrid;
-  ASSERT_NE(grid, nullptr);
-
-  // A rate histogram of 10 s in bins of 0.1 ms: each fetch computes 100,000
-  // bins, and its computation looks at the events several times.
-  m_App->SelectAnalysis(doc, 0);
-  QCoreApplication::processEvents();
-  auto* view = dynamic_cast<CQelView*>(m_App->GetActiveView());
-  ASSERT_NE(view, nullptr);
   CBlock* block = view->GetBlock();
-  SetParameterInt(block->m_Params, ParamName::kXMinXMaxType, 1);
-  SetParameterDouble(block->m_Params, ParamName::kXMinSec, 0.0);
-  SetParameterDouble(block->m_Params, ParamName::kXMaxSec, 10.0);
-  SetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0001);
-  block->m_NeedsRecalc = 1;
-  view->grab();
-  ASSERT_FALSE(block->m_Results.empty());
   // The clock moves on at each reading: every look at the stop flag that
   // follows enough work handles the events.
   m_App->m_TickSource = [this] { return m_Now += 250; };
@@ -546,6 +554,108 @@ TEST_F(OnlineCommandsTest, KeysTypedWhileTheFetchesComputeAllArriveInOrder) {
   OnlineAction(ID_ONLINE_DISCONNECT)->trigger();
 }
 
+// A value typed into the Parameters pane and ended by Enter reaches the page
+// with F5 however a fetch falls between F5's press and its release: a fetch
+// that begins while F5 is down (its release comes during the fetch's
+// computation) applies the value after the fetch, as do a fetch during which
+// F5 is pressed or pressed and released. The next fetch keeps it.
+TEST_F(OnlineCommandsTest, AnEditEndedByEnterIsAppliedByF5WhereverAFetchFalls) {
+  CQelDoc* doc = nullptr;
+  CQelView* view = nullptr;
+  StartFineRateSession(100, doc, view);
+  if (HasFatalFailure())
+    return;
+  CMainFrame* frame = m_App->MainFrame();
+  QWindow* window = frame->windowHandle();
+  CControlGrid* grid = m_App->m_pParGrid;
+  CBlock* block = view->GetBlock();
+  m_App->m_TickSource = [this] { return m_Now += 250; };
+  view->ShowParameters();
+  m_App->m_pControlPanel->SelectPane(2);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(grid->Core().Element(), block);
+  const int row = grid->FindParam("Bin (sec)") + 1;
+  ASSERT_GT(row, 0);
+
+  // Runs a fetch; `during` is done at its computation's first look at the events.
+  struct Look {
+    std::function<void()> m_During;
+    bool m_Fetching = true;
+    bool m_Done = false;
+  };
+  const auto fetchWith = [&](std::function<void()> during) {
+    auto look = std::make_shared<Look>();
+    look->m_During = std::move(during);
+    look->m_Done = !look->m_During;
+    std::shared_ptr<std::function<void()>> atLook = std::make_shared<std::function<void()>>();
+    *atLook = [this, frame, look, weak = std::weak_ptr<std::function<void()>>(atLook)] {
+      if (look->m_Done || !look->m_Fetching)
+        return;
+      if (!m_App->IsBusy()) {
+        if (auto again = weak.lock())
+          QTimer::singleShot(0, frame, [again] { (*again)(); });
+        return;
+      }
+      look->m_Done = true;
+      look->m_During();
+    };
+    if (!look->m_Done)
+      QTimer::singleShot(0, frame, [atLook] { (*atLook)(); });
+    frame->OnTimer(1);
+    look->m_Fetching = false;
+    QCoreApplication::processEvents();
+    return look->m_Done;
+  };
+  enum class Fetch { WhileF5IsDown, WhileF5IsPressed, WhileF5IsPressedAndReleased };
+  const struct {
+    const char* what;
+    Fetch fetch;
+    const char* bin;
+  } cases[] = {
+      {"F5 down before the fetch, up during it", Fetch::WhileF5IsDown, "0.0002"},
+      {"F5 down during the fetch, up after it", Fetch::WhileF5IsPressed, "0.0003"},
+      {"F5 down and up during the fetch", Fetch::WhileF5IsPressedAndReleased, "0.0004"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QRect cell = grid->visualRect(grid->CellIndex(row, 2));
+    QTest::mouseDClick(window, Qt::LeftButton, {}, grid->viewport()->mapTo(frame, cell.center()));
+    ASSERT_TRUE(grid->IsEditing()) << "no editor opened on the double-click";
+    QTest::keyClick(window, Qt::Key_End);
+    QTest::keyClick(window, Qt::Key_Home, Qt::ShiftModifier);
+    for (const char* k = c.bin; *k; ++k)
+      QTest::keyClick(window, *k);
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_FALSE(grid->IsEditing());
+    EXPECT_EQ(ShownParameter(QStringLiteral("Bin (sec)")), std::stod(c.bin)) << "Enter did not end the edit";
+    bool during = false;
+    switch (c.fetch) {
+    case Fetch::WhileF5IsDown:
+      QTest::keyPress(window, Qt::Key_F5);
+      during = fetchWith([&] { QTest::keyRelease(window, Qt::Key_F5); });
+      break;
+    case Fetch::WhileF5IsPressed:
+      during = fetchWith([&] { QTest::keyPress(window, Qt::Key_F5); });
+      QTest::keyRelease(window, Qt::Key_F5);
+      break;
+    case Fetch::WhileF5IsPressedAndReleased:
+      during = fetchWith([&] { QTest::keyClick(window, Qt::Key_F5); });
+      break;
+    }
+    ASSERT_TRUE(during) << "the fetch's computation never looked at the events";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0) == std::stod(c.bin); },
+        kEventWaitMs))
+        << "F5 did not apply the value; the page has " << GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0);
+    fetchWith({});
+    EXPECT_EQ(GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0), std::stod(c.bin));
+    EXPECT_EQ(ShownParameter(QStringLiteral("Bin (sec)")), std::stod(c.bin)) << "a fetch took back the value applied";
+  }
+  m_Answer = kAnswerYes;
+  OnlineAction(ID_ONLINE_DISCONNECT)->trigger();
+}
+
 // A unit that no graph window shows, renamed in the data window's sheet
 // while the session runs: the graph windows stay and go on following the
 // fetches, and the renamed unit goes on taking its spikes.
@@ -640,6 +750,20 @@ TEST_F(OnlineCommandsTest, NeuralynxItemsAreDisabledWithoutText) {
     EXPECT_FALSE(OnlineAction(id)->isEnabled());
     EXPECT_TRUE(OnlineAction(id)->text().isEmpty());
   }
+  // The menu as it opens shows no blank row: every row it draws is a
+  // separator or says what it does.
+  QMenu* menu = OnlineMenu();
+  menu->popup(m_App->MainFrame()->mapToGlobal(QPoint(10, 10)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  int rows = 0;
+  for (QAction* a : menu->actions()) {
+    if (menu->actionGeometry(a).isEmpty())
+      continue;
+    ++rows;
+    EXPECT_TRUE(a->isSeparator() || !a->text().isEmpty()) << "a blank row at " << rows;
+  }
+  EXPECT_EQ(rows, 7) << "Connect to Plexon Server, a line, three commands, a line, Plexon Online Options";
+  menu->close();
   // Still reachable from code: an empty server name is refused.
   TheNeuralynxOnline().m_ServerName.clear();
   OnConnectNeuralynxServer(*m_App);

@@ -20,9 +20,10 @@ using W = PumpWord;
 using R = RefusedClick;
 using P = PressFate;
 
-constexpr E kAllEvents[] = {E::Key,         E::CommandKey, E::MoveKey,  E::CancelKey,   E::KeyLookup,
-                            E::Shortcut,    E::CloseShortcut, E::KeyRelease, E::Press, E::Release,
-                            E::DoubleClick, E::RightPress, E::Wheel,    E::Drag,        E::Returned};
+constexpr E kAllEvents[] = {E::Key,         E::CommandKey,    E::MoveKey,    E::CancelKey,   E::KeyLookup,
+                            E::Shortcut,    E::CloseShortcut, E::KeyRelease, E::ModifierKey, E::Press,
+                            E::Release,     E::DoubleClick,   E::RightPress, E::Wheel,       E::Drag,
+                            E::Returned};
 constexpr T kAllTargets[] = {T::TypedField, T::Field,       T::GridCell, T::Button, T::Tab,  T::TabCloseBox,
                              T::WindowBox,  T::Menu,        T::MenuCommand, T::Dialog, T::Page, T::Nothing};
 constexpr R kAllRefused[] = {R::None, R::Refused, R::AfterTyping};
@@ -64,11 +65,13 @@ struct Row {
   W m_Word = W::None;
   Then m_Then = Then::Same;
   Fate m_Fate = Fate::Same;
+  Is m_KeyPressPassed = Is::Any; // a key's release: its press reached its widget
 
   bool Matches(const PumpInput& in) const {
     return m_Events.Holds(in.m_Event) && m_Targets.Holds(in.m_Target) && Holds(m_Computing, in.m_Computing) &&
            Holds(m_ModalLoop, in.m_ModalLoop) && Holds(m_KeysWaiting, in.m_KeysWaiting) &&
-           Holds(m_FieldTyped, in.m_FieldTyped) && m_Refused.Holds(in.m_RefusedClick) && m_Press.Holds(in.m_Press);
+           Holds(m_FieldTyped, in.m_FieldTyped) && m_Refused.Holds(in.m_RefusedClick) && m_Press.Holds(in.m_Press) &&
+           Holds(m_KeyPressPassed, in.m_KeyPressPassed);
   }
   PumpOutcome Expected(const PumpInput& in) const {
     PumpOutcome out;
@@ -92,10 +95,17 @@ struct Row {
 };
 
 const std::initializer_list<E> kTyped = {E::Key, E::CommandKey, E::MoveKey, E::KeyLookup, E::Shortcut};
-const std::initializer_list<E> kKeys = {E::Key,      E::CommandKey,    E::MoveKey,   E::CancelKey,
-                                        E::KeyLookup, E::Shortcut, E::CloseShortcut, E::KeyRelease};
+const std::initializer_list<E> kKeys = {E::Key,       E::CommandKey,    E::MoveKey,    E::CancelKey,  E::KeyLookup,
+                                        E::Shortcut, E::CloseShortcut, E::KeyRelease, E::ModifierKey};
+// A modifier pressed alone types nothing; otherwise it waits as a key does.
+const std::initializer_list<E> kTypedOrModifier = {E::Key,      E::CommandKey, E::MoveKey,
+                                                   E::KeyLookup, E::Shortcut,   E::ModifierKey};
 const std::initializer_list<E> kClicks = {E::Press, E::DoubleClick, E::RightPress};
 const std::initializer_list<T> kRefusedWhere = {T::Field, T::GridCell, T::Page};
+// Any widget: everything but nothing.
+const std::initializer_list<T> kSomewhere = {T::TypedField, T::Field, T::GridCell, T::Button,
+                                             T::Tab,        T::TabCloseBox, T::WindowBox, T::Menu,
+                                             T::MenuCommand, T::Dialog, T::Page};
 
 // The rule, first matching row first. Columns: what it says, events,
 // targets, computing, modal loop, keys waiting, field typed into, refused
@@ -133,23 +143,31 @@ const Row kRule[] = {
      Is::No, Is::Any, Is::Any, {}, {}, A::Close},
     {"keys for a dialog shown meanwhile reach it at once", kKeys, {T::Dialog}, Is::Yes, Is::No, Is::Any, Is::Any,
      {}, {}, A::Pass},
+    {"a key's release whose press reached its widget before the computation ends that key after it",
+     {E::KeyRelease}, kSomewhere, Is::Yes, Is::No, Is::Any, Is::Any, {}, {}, A::Hold, W::None, Then::Same,
+     Fate::Same, Is::Yes},
     {"a key's release: its press is what is held", {E::KeyRelease}, {}, Is::Yes, Is::No, Is::Any, Is::Any, {}, {},
      A::Drop},
-    {"a key that no widget takes", kTyped, {T::Nothing}, Is::Yes, Is::No, Is::Any, Is::Any, {}, {}, A::Drop},
+    {"a key that no widget takes", kTypedOrModifier, {T::Nothing}, Is::Yes, Is::No, Is::Any, Is::Any, {}, {},
+     A::Drop},
     {"the lookup of a key's shortcut reaches no widget: the key or its shortcut follows", {E::KeyLookup}, {},
      Is::Yes, Is::No, Is::Any, Is::Any, {}, {}, A::Hold},
+    {"a modifier alone after a refused click is no key typed: not carried out, nothing said", {E::ModifierKey},
+     {}, Is::Yes, Is::No, Is::Any, Is::Any, {R::Refused}, {}, A::Drop},
+    {"a modifier alone while the field typed into keeps the focus: not carried out, nothing said",
+     {E::ModifierKey}, {T::TypedField}, Is::Yes, Is::No, Is::Any, Is::Any, {R::AfterTyping}, {}, A::Drop},
     {"keys and shortcuts after a refused click are not carried out", kTyped, {}, Is::Yes, Is::No, Is::Any, Is::Any,
      {R::Refused}, {}, A::Refuse, W::KeysRefused},
     {"keys and shortcuts after a refused click are not carried out while the field typed into keeps the focus",
      kTyped, {T::TypedField}, Is::Yes, Is::No, Is::Any, Is::Any, {R::AfterTyping}, {}, A::Refuse, W::KeysRefused},
     {"a later computation's shortcut, once that field has lost the focus, waits as any command's", {E::Shortcut},
      {}, Is::Yes, Is::No, Is::Any, Is::Any, {R::AfterTyping}, {}, A::Hold, W::Waits, Then::None},
-    {"a later computation's key, once that field has lost the focus, waits", kTyped, {}, Is::Yes, Is::No, Is::Any,
-     Is::Any, {R::AfterTyping}, {}, A::Hold, W::None, Then::None},
+    {"a later computation's key, once that field has lost the focus, waits", kTypedOrModifier, {}, Is::Yes, Is::No,
+     Is::Any, Is::Any, {R::AfterTyping}, {}, A::Hold, W::None, Then::None},
     {"a command's key waits for the computation, and the status bar says so", {E::Shortcut}, {}, Is::Yes, Is::No,
      Is::Any, Is::Any, {}, {}, A::Hold, W::Waits},
-    {"a key typed waits for the computation, in the order typed", kTyped, {}, Is::Yes, Is::No, Is::Any, Is::Any, {},
-     {}, A::Hold},
+    {"a key typed waits for the computation, in the order typed", kTypedOrModifier, {}, Is::Yes, Is::No, Is::Any,
+     Is::Any, {}, {}, A::Hold},
 
     // Clicks during the computation.
     {"a dialog, a menu, a tab's or a window's box, a popup answer at once",
@@ -189,20 +207,24 @@ const Row kRule[] = {
      Then::Ends},
     {"typed keys wait for a click while the field typed into before the refused click keeps the focus", {E::Key},
      {T::TypedField}, Is::No, Is::No, Is::Any, Is::Any, {R::AfterTyping}, {}, A::Refuse, W::KeysRefusedIdle},
-    {"a shortcut or a command's key works at once, though typed keys still wait for a click",
-     {E::CommandKey, E::Shortcut, E::CloseShortcut, E::KeyLookup, E::KeyRelease}, {T::TypedField}, Is::No, Is::No,
-     Is::No, Is::Any, {R::AfterTyping}, {}, A::Pass},
+    {"a shortcut, a command's key or a modifier works at once, though typed keys still wait for a click",
+     {E::CommandKey, E::Shortcut, E::CloseShortcut, E::KeyLookup, E::KeyRelease, E::ModifierKey}, {T::TypedField},
+     Is::No, Is::No, Is::No, Is::Any, {R::AfterTyping}, {}, A::Pass},
+    {"a key's release whose press reached its widget joins the keys that wait", {E::KeyRelease}, {T::TypedField},
+     Is::No, Is::No, Is::Yes, Is::Any, {R::AfterTyping}, {}, A::Hold, W::None, Then::Same, Fate::Same, Is::Yes},
     {"a key's release while keys wait: the press is what is held", {E::KeyRelease}, {T::TypedField}, Is::No,
      Is::No, Is::Yes, Is::Any, {R::AfterTyping}, {}, A::Drop},
-    {"a shortcut or a command's key joins the keys that wait, though typed keys still wait for a click",
-     {E::CommandKey, E::Shortcut, E::CloseShortcut, E::KeyLookup}, {T::TypedField}, Is::No, Is::No, Is::Yes,
-     Is::Any, {R::AfterTyping}, {}, A::Hold},
+    {"a shortcut, a command's key or a modifier joins the keys that wait, though typed keys still wait for a click",
+     {E::CommandKey, E::Shortcut, E::CloseShortcut, E::KeyLookup, E::ModifierKey}, {T::TypedField}, Is::No, Is::No,
+     Is::Yes, Is::Any, {R::AfterTyping}, {}, A::Hold},
     // From here on nothing shuts keys out: the field has lost the focus (its
     // editor closed), Tab or Esc moved on from it, or nothing was typed.
     {"a key after the computation", kKeys, {}, Is::No, Is::No, Is::No, Is::Any, {}, {}, A::Pass, W::None,
      Then::None},
-    {"a key's release while keys wait", {E::KeyRelease}, {}, Is::No, Is::No, Is::Yes, Is::Any, {}, {}, A::Drop,
-     W::None, Then::None},
+    {"a key's release whose press reached its widget joins the keys that wait, after them", {E::KeyRelease},
+     kSomewhere, Is::No, Is::No, Is::Yes, Is::Any, {}, {}, A::Hold, W::None, Then::None, Fate::Same, Is::Yes},
+    {"a key's release while keys wait: the press is what is held", {E::KeyRelease}, {}, Is::No, Is::No, Is::Yes,
+     Is::Any, {}, {}, A::Drop, W::None, Then::None},
     {"a key that no widget takes while keys wait", kKeys, {T::Nothing}, Is::No, Is::No, Is::Yes, Is::Any, {}, {},
      A::Drop, W::None, Then::None},
     {"a key joins the keys that wait, so that none overtakes an older one", kKeys, {}, Is::No, Is::No, Is::Yes,
@@ -214,6 +236,7 @@ std::string Describe(const PumpInput& in) {
   text << "event " << static_cast<int>(in.m_Event) << ", target " << static_cast<int>(in.m_Target)
        << (in.m_Computing ? ", computing" : ", idle") << (in.m_ModalLoop ? ", modal loop" : "")
        << (in.m_KeysWaiting ? ", keys waiting" : "") << (in.m_FieldTyped ? ", field typed into" : "")
+       << (in.m_KeyPressPassed ? "" : ", its press held")
        << ", refused click " << static_cast<int>(in.m_RefusedClick) << ", press " << static_cast<int>(in.m_Press);
   return text.str();
 }
@@ -223,7 +246,7 @@ TEST(PumpInputRule, EveryInputFollowsTheFirstRowOfTheTableThatMatchesIt) {
   int unmatched = 0;
   for (E event : kAllEvents)
     for (T target : kAllTargets)
-      for (int flags = 0; flags < 16; ++flags)
+      for (int flags = 0; flags < 32; ++flags)
         for (R refused : kAllRefused)
           for (P press : kAllPresses) {
             PumpInput in;
@@ -233,6 +256,7 @@ TEST(PumpInputRule, EveryInputFollowsTheFirstRowOfTheTableThatMatchesIt) {
             in.m_ModalLoop = flags & 2;
             in.m_KeysWaiting = flags & 4;
             in.m_FieldTyped = flags & 8;
+            in.m_KeyPressPassed = flags & 16;
             in.m_RefusedClick = refused;
             in.m_Press = press;
             const Row* row = nullptr;
@@ -326,6 +350,18 @@ TEST(PumpInputRule, AClickRefusedDuringAComputationShutsNoKeyOutForLong) {
        {E::Key, T::TypedField, true, A::Hold, true, true},
        {E::CommandKey, T::TypedField, true, A::Hold, true, true},
        {E::CommandKey, T::TypedField, true, A::Hold, true, true}});
+  Tell("Ctrl pressed alone for a shortcut after a refused click types nothing; the shortcut works",
+      {{E::Key, T::TypedField, true, A::Hold},
+       {E::Press, T::GridCell, true, A::Refuse, true, true},
+       {E::ModifierKey, T::TypedField, true, A::Drop, true, true},
+       {E::Returned, T::Nothing, false, A::Pass, true, true},
+       {E::ModifierKey, T::TypedField, false, A::Pass, false, true},
+       {E::Shortcut, T::TypedField, false, A::Pass, false, true},
+       {E::Key, T::TypedField, false, A::Refuse, false, true}});
+  Tell("F5 down just before a fetch begins, up during it: its release ends it after the fetch",
+      {{E::CommandKey, T::GridCell, false, A::Pass},
+       {E::KeyRelease, T::GridCell, true, A::Hold},
+       {E::Returned, T::Nothing, false, A::Pass, true}});
   Tell("the field's editor closed after the computation: keys go where the focus is",
       {{E::Press, T::GridCell, true, A::Refuse, false, true},
        {E::Returned, T::Nothing, false, A::Pass},

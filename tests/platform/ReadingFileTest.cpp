@@ -40,6 +40,20 @@ TEST(ReadingFile, AnErrorNamesTheFileOnce)
     EXPECT_EQ(NamingReadFile("Unable to connect."), "Unable to connect.");
 }
 
+// A warning (the file loads after it) keeps its words and names the file as
+// a report line does; it never takes the heading of a failure.
+TEST(ReadingFile, AWarningNamesTheFileAsAReportLine)
+{
+    const std::string warning = "Timestamp at file position 8600 exceeds maximum timestamp supported by Velmora.\n\n"
+                                "Skipping the rest of the file.";
+    EXPECT_EQ(NamingReadFileInWarning(warning), warning);
+    const CReadingFile reading("/data/rec.plx");
+    EXPECT_EQ(NamingReadFileInWarning(warning), "rec.plx: " + warning);
+    EXPECT_EQ(NamingReadFileInWarning("Unable to merge rec.plx: data of online servers cannot be merged."),
+              "Unable to merge rec.plx: data of online servers cannot be merged.");
+    EXPECT_EQ(NamingReadFileInWarning(""), "");
+}
+
 TEST(ReadingFile, EveryLineOfAReportNamesTheFile)
 {
     const std::string report = "Velmora encountered problems in the data and fixed them.\n\n"

@@ -546,7 +546,7 @@ void CAoMapReader::MakeVariables()
                 c.m_X = a / 4096 == 1;
                 name += c.m_X ? "_X" : "_Y";
             } else {
-                ShowMessage("Incorrect spike mode for analog channel %s", name.c_str());
+                ShowWarning("Incorrect spike mode for analog channel %s", name.c_str());
                 continue;
             }
             auto v = std::make_unique<CPar>(name.c_str(), PAR_CONTINUOUS);

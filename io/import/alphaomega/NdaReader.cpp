@@ -201,7 +201,7 @@ int ReadNda(CQelDoc& doc, const std::string& path)
         if (r == 0)
             break;
         if (r < 0) {
-            GetAppServices().ShowMessage("Line %d is too long.", lines.Number());
+            GetAppServices().ShowWarning("Line %d is too long.", lines.Number());
             break;
         }
         if (!line.empty() && line[0] == '"') {

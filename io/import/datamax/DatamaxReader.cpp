@@ -161,7 +161,7 @@ int ReadDat(CQelDoc& doc, IQelByteSource& file, const std::string& path)
     const int64_t fit = UnitsThatFit(size, sweepBytes);
     if (fit >= 0) {
         toRead = std::clamp<int64_t>(fit, 1, std::max<int64_t>(1, sweeps));
-        ShowMessage("The file is to big to fit into RAM.\nVelmora will import only %d sweeps out of %d",
+        ShowWarning("The file is to big to fit into RAM.\nVelmora will import only %d sweeps out of %d",
                     static_cast<int>(toRead), static_cast<int>(sweeps));
     }
     // The sweeps that the file really holds.
@@ -287,7 +287,7 @@ int ReadPrm(CQelDoc& doc, const std::string& path)
     if (fit >= 0) {
         const int64_t total = frames;
         frames = std::clamp<int64_t>(fit, 1, std::max<int64_t>(1, total));
-        ShowMessage("The file is to big to fit into RAM.\nVelmora will import only %d sweeps out of %d",
+        ShowWarning("The file is to big to fit into RAM.\nVelmora will import only %d sweeps out of %d",
                     static_cast<int>(frames), static_cast<int>(total));
     }
     if (frames > kMaxTick) {

@@ -312,7 +312,7 @@ bool CDiscoveryReader::Record(Pass pass, int type, int probe, const Body& b, int
         const int cluster = b.At<int16_t>(4);
         if (cluster < 0 || cluster >= kClusters) {
             if (count)
-                ShowMessage("Invalid cluster %d at position %lld.\nSkipping the rest of the file (%lld bytes)", cluster,
+                ShowWarning("Invalid cluster %d at position %lld.\nSkipping the rest of the file (%lld bytes)", cluster,
                             static_cast<long long>(pos), static_cast<long long>(m_File.Size() - pos));
             return false;
         }
@@ -420,7 +420,7 @@ bool CDiscoveryReader::Walk(Pass pass, CImportProgress& progress)
         if (m_C.m_Lengths[static_cast<size_t>(type)] != 0)
             return true;
         if (pass == Pass::Count && m_Options.m_NoWarning != 1)
-            ShowMessage("Warning: unknown UFF type %d at position %lld.\nSkipping the rest of the file (%lld bytes)",
+            ShowWarning("Warning: unknown UFF type %d at position %lld.\nSkipping the rest of the file (%lld bytes)",
                         type, static_cast<long long>(r.Position()), static_cast<long long>(r.Remaining()));
         return false;
     };
@@ -649,7 +649,7 @@ bool CWorkBenchReader::Record(Pass pass, int type, const Body& b, int64_t pos)
         if (channel < 0 || channel > 63 || cluster < 0 || cluster > 7) {
             if (count) {
                 const bool badChannel = channel < 0 || channel > 63;
-                ShowMessage(badChannel ? "Warning: invalid channel %d at position %lld.\nSkipping the rest of the file "
+                ShowWarning(badChannel ? "Warning: invalid channel %d at position %lld.\nSkipping the rest of the file "
                                          "(%lld bytes)"
                                        : "Warning: invalid cluster %d at position %lld.\nSkipping the rest of the file "
                                          "(%lld bytes)",

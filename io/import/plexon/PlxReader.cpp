@@ -812,14 +812,14 @@ int CPlxImport::ReadBlocks(CBinaryReader& reader, Pass pass, CImportProgress& pr
 
         if (b.m_Timestamp < 0) {
             if (first)
-                GetAppServices().ShowMessage("Negative timestamp (or timestamp exceeding 32-bit number maximum)\n%d "
+                GetAppServices().ShowWarning("Negative timestamp (or timestamp exceeding 32-bit number maximum)\n%d "
                                              "at file position %.0f.\n\nSkipping the rest of the file.",
                                              b.m_Timestamp, after);
             break;
         }
         if (b.m_UpperByte != 0) {
             if (first)
-                GetAppServices().ShowMessage("Timestamp at file position %.0f exceeds maximum timestamp supported by "
+                GetAppServices().ShowWarning("Timestamp at file position %.0f exceeds maximum timestamp supported by "
                                              "Velmora.\n\nSkipping the rest of the file.",
                                              after);
             break;
