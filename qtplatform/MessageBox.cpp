@@ -77,8 +77,8 @@ MessageBoxHook& Hook() {
   return hook;
 }
 
-MessageBoxHook& Sink() {
-  static MessageBoxHook sink;
+UnattendedBoxSink& Sink() {
+  static UnattendedBoxSink sink;
   return sink;
 }
 
@@ -184,7 +184,7 @@ void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
 
 bool HasMessageBoxHook() { return static_cast<bool>(Hook()); }
 
-void SetUnattendedBoxSink(MessageBoxHook sink) { Sink() = std::move(sink); }
+void SetUnattendedBoxSink(UnattendedBoxSink sink) { Sink() = std::move(sink); }
 
 int UnaskedAnswer(int flags) {
   switch (flags & 0xF) {
@@ -197,7 +197,8 @@ int UnaskedAnswer(int flags) {
 
 int QelMessageBox(QWidget* owner, int flags, const std::string& text) {
   if (Sink())
-    return Sink()(flags, text);
+    if (const std::optional<int> answer = Sink()(flags, text))
+      return *answer;
   if (Hook())
     return Hook()(flags, text);
 
