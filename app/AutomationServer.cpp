@@ -614,7 +614,13 @@ void CAutomationServer::CloseWhenQuiet() {
       });
       return;
     }
-    if (CMainFrame* frame = m_App.MainFrame())
+    // The documents are the clients' (a merge leaves its document
+    // modified): nobody is asked whether to keep them.
+    if (CMainFrame* frame = m_App.MainFrame()) {
+      m_App.m_ClosingForClients = true;
       frame->close();
+      if (frame->isVisible())
+        m_App.m_ClosingForClients = false;
+    }
   });
 }

@@ -200,7 +200,7 @@ bool AskToSave(CQelApp& app, CQelDoc* doc, QWidget* window) {
 
 bool NeedsNoQuestion(CQelApp& app, CQelDoc* doc) {
   return !doc || !app.IsValidDocument(doc) || !doc->IsModified() || app.m_AutomationCallActive ||
-         app.m_EditorScriptRunning || app.m_Terminating || app.m_ExitSavesAnswered ||
+         app.m_EditorScriptRunning || app.m_Terminating || app.m_ExitSavesAnswered || app.m_ClosingForClients ||
          std::find(g_Answered.begin(), g_Answered.end(), doc) != g_Answered.end();
 }
 

@@ -66,6 +66,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <cerrno>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -82,8 +83,11 @@ std::string RecentFilePath(const std::string& path) {
 }
 
 // A box of a Qel started by another program: its text in the log, and for a
-// question the answer it took.
-int LogUnaskedBox(int flags, const std::string& text) {
+// question the answer it took; shown once a user has control.
+std::optional<int> LogUnaskedBox(int flags, const std::string& text) {
+  const CQelApp* app = CQelApp::Get();
+  if (!app || !app->NoUserHasControl())
+    return std::nullopt;
   const int answer = UnaskedAnswer(flags);
   if (answer == kAnswerOk)
     CQelApp::LogNote(text);
@@ -216,7 +220,8 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   m_CmdInfo = CCommandLineInfoEx();
   m_CmdInfo.Parse(args);
   // Started by another program, no box waits for a person (a question
-  // takes the answer that chooses nothing): the text goes to the log.
+  // takes the answer that chooses nothing) until a user has control: the
+  // text goes to the log.
   if (StartedForAutomation())
     SetUnattendedBoxSink(LogUnaskedBox);
 
@@ -237,10 +242,14 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   m_RunFolders = std::make_unique<CRunFolders>(tempBase.toStdString(), UserCacheFolder(), "Qel-");
   if (!m_RunFolders->Temp().empty())
     m_TempFolder = WithSlash(m_RunFolders->Temp());
-  else
+  else {
     ShowMessage("Unable to create directory for temporary Velmora files '%s'\n\nCopy Graphics and some other "
                 "options may not work.",
                 tempPattern.toStdString().c_str());
+    // Told to end while the box waited: the start goes no further.
+    if (m_Terminating)
+      return false;
+  }
   if (!m_RunFolders->Pages().empty())
     CBlock::SetSnapshotFolder(WithSlash(m_RunFolders->Pages()), m_StartTick); // undo snapshots of analysis windows
 
@@ -348,7 +357,7 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   // Settings that cannot be kept are said once; no box waits for a user who
   // may not be there.
   if (const std::string& why = m_Profile->NotKeptReason(); !why.empty()) {
-    if (StartedForAutomation())
+    if (NoUserHasControl())
       LogNote(why);
     else
       ShowNote("%s", why.c_str());
@@ -795,8 +804,9 @@ int CQelApp::RouteMessage(int icon, const std::string& text) {
     return kAnswerOk;
   }
   // Outside a call nobody waits for the text (a paint's recalculation, a
-  // timer, a fetch, a hand-off): a box would hold every later call.
-  if (StartedForAutomation()) {
+  // timer, a fetch) while no user has control: a box would hold every later
+  // call.
+  if (NoUserHasControl()) {
     LogNote(text);
     return kAnswerOk;
   }
@@ -853,6 +863,13 @@ void CQelApp::SendScriptOutput(const std::string& text) {
 
 bool CQelApp::StartedForAutomation() const { return m_CmdInfo.m_RunAutomated || m_CmdInfo.m_RunEmbedded; }
 
+bool CQelApp::NoUserHasControl() const {
+  // The flag is read as it stands: a client that set it to 0 leaves the
+  // program to the user from then on, not only at its release.
+  return StartedForAutomation() && m_CloseAfterScript != 0 &&
+         !(m_Automation && m_Automation->IsUnderUserControl());
+}
+
 int CQelApp::AskYesNo(const std::string& text) {
   if (m_AutomationCallActive || m_HeldMessages || m_EditorScriptRunning)
     return kAnswerNo;
@@ -871,7 +888,7 @@ bool CQelApp::IsUnattended() const {
   // A run started in Qel without an editor has the person who started it:
   // the report of data it repaired at its end is the usual dialog.
   return CAppServices::IsUnattended() || m_HeldMessages || (m_EditorScriptRunning && !PaneRunShowsMessages()) ||
-         StartedForAutomation();
+         NoUserHasControl();
 }
 
 int CQelApp::ProcessWndProcException(const std::exception& e) {

@@ -156,22 +156,27 @@ public:
   // The note's lines on the error output (the log), each after "Velmora: ",
   // queued: the log's reader never holds the program (platform/LogWriter.h).
   static void LogNote(const std::string& text);
-  // Started by another program (-Automation, -Embedding): nobody may be at
-  // the screen, so a message outside a call (a paint, a timer, a fetch, a
-  // hand-off) goes to the log and a question takes the answer a call gets;
-  // no box waits. Also after a hand-off gave the user a file.
+  // Started by another program (-Automation, -Embedding).
   bool StartedForAutomation() const;
+  // Started by another program and nobody's else yet: nobody may be at the
+  // screen, so a message outside a call (a paint, a timer, a fetch) goes to
+  // the log and a question takes the answer a call gets; no box waits. From
+  // the moment a client sets CloseAfterScript to 0 (the program stays for
+  // the user) or a user's second start hands it a file, a user has control
+  // and every box shows, as in a program the user started.
+  bool NoUserHasControl() const;
   // The report of repaired data while nobody may be at the screen: held as
   // such during an automation call (CHeldMessage::m_DataReport), which
   // answers its result and logs the report (CAutomationServer::Send);
   // otherwise shown as a message is.
   int DisplayDataReport(const std::string& text) override;
   // Yes/No question box; an automation call or an editor run answers No
-  // (Cancel), and so does a Qel started for automation, saying so in the log.
+  // (Cancel), and so does a Qel started for automation while no user has
+  // control, saying so in the log.
   int AskYesNo(const std::string& text) override;
   int AskYesNoCancel(const std::string& text) override;
-  // Also during every automation call and every editor run, and always in a
-  // Qel started for automation.
+  // Also during every automation call and every editor run, and in a Qel
+  // started for automation while no user has control.
   bool IsUnattended() const override;
   int ProcessWndProcException(const std::exception& e);
 
@@ -370,6 +375,10 @@ public:
   // Set while the main frame closes after every modified document was asked
   // about: its windows then close without asking again.
   bool m_ExitSavesAnswered = false;
+  // Set while a Qel started for automation closes because its last client
+  // let go and no user has control: the documents are the clients', so
+  // their windows close without the save question.
+  bool m_ClosingForClients = false;
   int m_ExcelConnected = 0;
   int m_MatlabConnected = 0;
   std::vector<std::string> m_FoundFiles;

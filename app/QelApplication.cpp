@@ -24,10 +24,18 @@
 #include <unistd.h>
 
 namespace {
-// At the end the log's last lines wait this long at most for a reader.
+// At the end the log gives up on a reader that took nothing for this long.
 constexpr std::chrono::milliseconds kLogEndWait{1000};
 int g_signalFds[2] = {-1, -1};
 volatile sig_atomic_t g_signalCount = 0;
+
+// The log says what it left out, and its last lines go while a reader takes
+// them. The shutdown is over: the alarm a termination signal set for a
+// shutdown that hangs does not cut a log whose reader is slow.
+void FinishLog() {
+  ::alarm(0);
+  ProgramLog().Finish(kLogEndWait);
+}
 
 void OnSignal(int sig) {
   // Only async-signal-safe work here. The first signal wakes the event loop
@@ -153,18 +161,22 @@ int RunQelProgram(int argc, char** argv, const std::function<void(CQelApp&)>& re
       return 0;
   }
   CQelApp app;
-  if (!app.InitInstance(args)) {
+  const bool started = app.InitInstance(args);
+  // A termination signal that came while a box of the start waited for its
+  // answer ends the run here, as it ends the main loop: the main loop would
+  // begin anew after it and wait for the alarm.
+  if (!started || app.m_Terminating) {
+    if (CMainFrame* frame = started ? app.MainFrame() : nullptr; frame && frame->isVisible())
+      frame->close();
     app.ExitInstance();
-    ProgramLog().Finish(kLogEndWait);
-    return 1;
+    FinishLog();
+    return app.m_Terminating ? 0 : 1;
   }
   QObject::connect(app.MainFrame(), &CMainFrame::Closed, &qtApp, [] { QCoreApplication::exit(0); });
   if (ready)
     QMetaObject::invokeMethod(&qtApp, [&app, &ready] { ready(app); }, Qt::QueuedConnection);
   int code = qtApp.exec();
   app.ExitInstance();
-  // The log says what it left out, and its last lines go while a reader
-  // takes them.
-  ProgramLog().Finish(kLogEndWait);
+  FinishLog();
   return code;
 }

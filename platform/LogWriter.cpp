@@ -1,6 +1,7 @@
 #include "platform/LogWriter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -9,17 +10,37 @@
 #include <thread>
 #include <utility>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// A pipe's bytes go in pieces of at most this many: a page the kernel
+// started holds more than a page less this, so the bytes waiting in the
+// pipe tell how many of its pages are taken (RoomInPipe).
+constexpr size_t kPieceBytes = 512;
+// How soon a writer that keeps the pipe's last pages free looks again
+// whether the reader took bytes (the pipe tells only that a page is free):
+// from the first wait to the longest.
+constexpr int kFirstLookMs = 5;
+constexpr int kLongestLookMs = 100;
+
+} // namespace
 
 struct CLogWriter::CState {
     int m_Fd;
     size_t m_Limit;
     std::mutex m_Mutex;
     std::condition_variable m_Wake;
-    std::condition_variable m_Ended;
-    // Each text, and whether it is the log's own line on lines left out.
-    std::deque<std::pair<std::string, bool>> m_Queue;
+    // The writing thread ended or wrote bytes.
+    std::condition_variable m_Moved;
+    // Each text, and how many lines it says were left out (0: not the
+    // log's own line).
+    std::deque<std::pair<std::string, int64_t>> m_Queue;
     size_t m_Bytes = 0;
     // Left out since the log last said so, and since the start.
     int64_t m_Dropped = 0;
@@ -29,22 +50,55 @@ struct CLogWriter::CState {
     // The descriptor refused a write (its reader closed it): nothing more
     // can be written.
     bool m_Broken = false;
+    // Bytes written so far: the reader's progress.
+    uint64_t m_Written = 0;
+    // The last byte written ended a line.
+    bool m_AtLineStart = true;
+    // Finish gave up on the reader: what is queued is left out.
+    std::atomic<bool> m_GiveUp{false};
+    // Wakes the writing thread from its wait for the reader.
+    int m_WakeFds[2] = {-1, -1};
 
-    CState(int fd, size_t limit) : m_Fd(fd), m_Limit(limit) {}
+    CState(int fd, size_t limit) : m_Fd(fd), m_Limit(limit)
+    {
+        if (::pipe2(m_WakeFds, O_CLOEXEC | O_NONBLOCK) != 0)
+            m_WakeFds[0] = m_WakeFds[1] = -1;
+    }
+    ~CState()
+    {
+        for (int fd : m_WakeFds)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    CState(const CState&) = delete;
+    CState& operator=(const CState&) = delete;
 
     // Under the mutex.
-    void Push(std::string text, bool leftOutLine = false)
+    void Push(std::string text, int64_t says = 0)
     {
         m_Bytes += text.size();
-        m_Queue.emplace_back(std::move(text), leftOutLine);
+        m_Queue.emplace_back(std::move(text), says);
         m_Wake.notify_one();
     }
     void SayLeftOut()
     {
         if (m_Dropped == 0 || m_Broken)
             return;
-        Push(LeftOutLine(m_Dropped), true);
+        Push(LeftOutLine(m_Dropped), m_Dropped);
         m_Dropped = 0;
+    }
+    void WakeWriter()
+    {
+        if (m_WakeFds[1] >= 0) {
+            const char c = 1;
+            [[maybe_unused]] ssize_t n = ::write(m_WakeFds[1], &c, 1);
+        }
+    }
+    void DrainWake()
+    {
+        char bytes[64];
+        while (m_WakeFds[0] >= 0 && ::read(m_WakeFds[0], bytes, sizeof bytes) > 0) {
+        }
     }
 };
 
@@ -52,20 +106,118 @@ namespace {
 
 int64_t CountLines(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
 
-bool WriteAll(int fd, const std::string& text)
+bool IsPipe(int fd)
 {
-    const char* at = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, at, left);
-        if (n < 0 && errno == EINTR)
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// How many bytes may go into the pipe now so that one of its pages stays
+// free for the last line: pieces of at most kPieceBytes fill each page but
+// the first and the last beyond a page less a piece, so bytes waiting up to
+// (pages - 3) x that leave a page free. Without the pipe's figures, any.
+size_t RoomInPipe(int fd)
+{
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const int capacity = ::fcntl(fd, F_GETPIPE_SZ);
+    int waiting = 0;
+    if (page <= static_cast<long>(kPieceBytes) || capacity <= 0 || ::ioctl(fd, FIONREAD, &waiting) != 0)
+        return kPieceBytes;
+    const long pages = capacity / page;
+    // A pipe too small to keep a page free is written as any descriptor.
+    if (pages < 4)
+        return kPieceBytes;
+    const long allowed = (pages - 3) * (page - static_cast<long>(kPieceBytes));
+    return waiting >= allowed ? 0 : static_cast<size_t>(allowed - waiting);
+}
+
+// Whether the descriptor takes bytes now (a pipe: a page is free).
+bool TakesBytesNow(int fd)
+{
+    pollfd out{fd, POLLOUT, 0};
+    return ::poll(&out, 1, 0) == 1 && (out.revents & POLLOUT) != 0;
+}
+
+enum class WriteEnd { Written, Failed, GaveUp };
+
+// The piece of text from `at` to write next with `room` bytes free: at most
+// kPieceBytes, ending at a line's end where it can, so that a reader given
+// up on has whole lines and then the count of the rest. 0: a line that fits
+// a piece waits for the room it needs.
+size_t NextPiece(const std::string& text, size_t at, size_t room)
+{
+    const size_t piece = std::min({text.size() - at, kPieceBytes, room});
+    if (piece == 0 || piece == text.size() - at)
+        return piece;
+    const size_t lineEnd = text.rfind('\n', at + piece - 1);
+    if (lineEnd != std::string::npos && lineEnd >= at)
+        return lineEnd + 1 - at;
+    const size_t next = text.find('\n', at);
+    return next != std::string::npos && next - at < kPieceBytes ? 0 : piece;
+}
+
+// Writes text from `at` on while the reader takes bytes: each piece goes
+// once the descriptor takes it (and, on a pipe, leaves the last page free);
+// returns when all is written, the descriptor failed or Finish gave up.
+WriteEnd WriteWhileRead(CLogWriter::CState& state, const std::string& text, size_t& at, bool pipe)
+{
+    int lookMs = kFirstLookMs;
+    while (at < text.size()) {
+        if (state.m_GiveUp.load())
+            return WriteEnd::GaveUp;
+        pollfd fds[2] = {{state.m_Fd, POLLOUT, 0}, {state.m_WakeFds[0], POLLIN, 0}};
+        const nfds_t count = state.m_WakeFds[0] >= 0 ? 2 : 1;
+        const size_t piece = NextPiece(text, at, pipe ? RoomInPipe(state.m_Fd) : kPieceBytes);
+        if (piece == 0) {
+            // The pipe tells only that a page is free: look again soon.
+            ::poll(fds + 1, count - 1, lookMs);
+            lookMs = std::min(lookMs * 2, kLongestLookMs);
+            state.DrainWake();
+            continue;
+        }
+        lookMs = kFirstLookMs;
+        if (::poll(fds, count, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return WriteEnd::Failed;
+        }
+        if (count == 2 && (fds[1].revents & POLLIN) != 0) {
+            state.DrainWake();
+            continue;
+        }
+        const ssize_t n = ::write(state.m_Fd, text.data() + at, piece);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0)
-            return false;
-        at += n;
-        left -= static_cast<size_t>(n);
+            return WriteEnd::Failed;
+        at += static_cast<size_t>(n);
+        std::lock_guard<std::mutex> lock(state.m_Mutex);
+        state.m_Written += static_cast<uint64_t>(n);
+        state.m_AtLineStart = text[at - 1] == '\n';
+        state.m_Moved.notify_all();
     }
-    return true;
+    return WriteEnd::Written;
+}
+
+// After Finish gave up: the line that says how many lines were left out,
+// where the reader will see it, when the descriptor takes it at once (on a
+// pipe the page kept free does). Under the mutex.
+void SayLeftOutAtTheEnd(CLogWriter::CState& state)
+{
+    if (state.m_Dropped == 0 || state.m_Broken)
+        return;
+    // A line cut in its middle ends before the count.
+    const std::string line = (state.m_AtLineStart ? "" : "\n") + CLogWriter::LeftOutLine(state.m_Dropped);
+    if (!TakesBytesNow(state.m_Fd))
+        return;
+    ssize_t n;
+    do
+        n = ::write(state.m_Fd, line.data(), line.size());
+    while (n < 0 && errno == EINTR);
+    if (n == static_cast<ssize_t>(line.size())) {
+        state.m_Dropped = 0;
+        state.m_AtLineStart = true;
+    }
 }
 
 void RunWriter(const std::shared_ptr<CLogWriter::CState>& state)
@@ -75,22 +227,47 @@ void RunWriter(const std::shared_ptr<CLogWriter::CState>& state)
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    const bool isPipe = IsPipe(state->m_Fd);
 
     std::unique_lock<std::mutex> lock(state->m_Mutex);
     for (;;) {
         state->m_Wake.wait(lock, [&] { return !state->m_Queue.empty() || state->m_Stop; });
         if (state->m_Queue.empty())
             break;
-        auto [text, leftOutLine] = std::move(state->m_Queue.front());
+        auto [text, says] = std::move(state->m_Queue.front());
         state->m_Queue.pop_front();
         state->m_Bytes -= text.size();
         lock.unlock();
-        const bool written = WriteAll(state->m_Fd, text);
+        size_t at = 0;
+        const WriteEnd end = WriteWhileRead(*state, text, at, isPipe);
         lock.lock();
-        if (!written) {
+        if (end != WriteEnd::Written) {
+            // What did not reach the reader: the rest of this text, a line
+            // cut in its middle included (or the count it said).
+            const int64_t missed = says > 0 ? says : CountLines(text.substr(at));
+            state->m_Dropped += missed;
+            if (says == 0)
+                state->m_LeftOut += missed;
+        }
+        if (end == WriteEnd::Failed) {
             state->m_Broken = true;
-            if (!leftOutLine)
-                state->m_LeftOut += CountLines(text);
+            state->m_Dropped = 0;
+        }
+        if (end == WriteEnd::GaveUp) {
+            // Nothing more reaches a reader that takes nothing: the queue is
+            // left out and counted, and the count said where it is seen.
+            for (const auto& [queued, queuedSays] : state->m_Queue) {
+                const int64_t missed = queuedSays > 0 ? queuedSays : CountLines(queued);
+                state->m_Dropped += missed;
+                if (queuedSays == 0)
+                    state->m_LeftOut += missed;
+            }
+            state->m_Queue.clear();
+            state->m_Bytes = 0;
+            SayLeftOutAtTheEnd(*state);
+            state->m_GiveUp.store(false);
+            state->m_Moved.notify_all();
+            continue;
         }
         // The reader took what waited: the lines left out meanwhile are told
         // where they would have been.
@@ -98,7 +275,7 @@ void RunWriter(const std::shared_ptr<CLogWriter::CState>& state)
             state->SayLeftOut();
     }
     state->m_Running = false;
-    state->m_Ended.notify_all();
+    state->m_Moved.notify_all();
 }
 
 } // namespace
@@ -125,8 +302,9 @@ void CLogWriter::Write(const std::string& text)
     }
     if (!state.m_Running) {
         state.m_Running = true;
-        // Detached: a reader that never reads keeps it in its write to the
-        // end of the program, and nobody may wait for it.
+        state.m_GiveUp.store(false);
+        // Detached: a reader that never reads keeps it waiting to the end of
+        // the program, and nobody may wait for it.
         std::thread([keep = m_State] { RunWriter(keep); }).detach();
     }
     state.SayLeftOut();
@@ -142,7 +320,20 @@ void CLogWriter::Finish(std::chrono::milliseconds wait)
     state.SayLeftOut();
     state.m_Stop = true;
     state.m_Wake.notify_one();
-    state.m_Ended.wait_for(lock, wait, [&] { return !state.m_Running; });
+    // As long as the reader takes bytes, however slowly.
+    for (;;) {
+        const uint64_t written = state.m_Written;
+        if (state.m_Moved.wait_for(lock, wait, [&] { return !state.m_Running || state.m_Written != written; })) {
+            if (!state.m_Running)
+                return;
+            continue;
+        }
+        break;
+    }
+    // The reader took nothing for the wait: the rest is left out, and said.
+    state.m_GiveUp.store(true);
+    state.WakeWriter();
+    state.m_Moved.wait_for(lock, wait, [&] { return !state.m_Running || !state.m_GiveUp.load(); });
 }
 
 int64_t CLogWriter::LinesLeftOut() const

@@ -6,6 +6,9 @@
 // Lines that do not fit in the queue are left out and counted; the log says
 // how many where they were left out, once its reader takes lines again, or
 // at the end.
+//
+// On a pipe the log never fills the last pages: whatever the reader does,
+// there is room for the line that says what was left out at the end.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -27,9 +30,12 @@ public:
     // Queues whole lines (a missing last line end is added); never waits
     // for the reader.
     void Write(const std::string& text);
-    // At the end: says how many lines were left out and lets the writing
-    // thread write what is queued for at most `wait` (a reader that takes
-    // nothing takes nothing then either). A later Write starts again.
+    // At the end: writes what is queued for as long as the reader takes
+    // bytes (a reader that moves, however slowly, holds nothing back) and
+    // gives up only when the reader took nothing for `wait`; the lines left
+    // out then are counted, and said where the reader will still see them:
+    // on a pipe the log keeps room for that line all along. A later Write
+    // starts again.
     void Finish(std::chrono::milliseconds wait);
     // How many lines were left out since the start.
     int64_t LinesLeftOut() const;

@@ -77,8 +77,8 @@ MessageBoxHook& Hook() {
   return hook;
 }
 
-MessageBoxHook& Sink() {
-  static MessageBoxHook sink;
+UnattendedBoxSink& Sink() {
+  static UnattendedBoxSink sink;
   return sink;
 }
 
@@ -204,7 +204,7 @@ void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
 
 bool HasMessageBoxHook() { return static_cast<bool>(Hook()); }
 
-void SetUnattendedBoxSink(MessageBoxHook sink) { Sink() = std::move(sink); }
+void SetUnattendedBoxSink(UnattendedBoxSink sink) { Sink() = std::move(sink); }
 
 int UnaskedAnswer(int flags) {
   switch (flags & 0xF) {
@@ -219,7 +219,8 @@ void SetBoxWaitWatcher(BoxWaitWatcher watcher) { Watcher() = std::move(watcher);
 
 int QelMessageBox(QWidget* owner, int flags, const std::string& text) {
   if (Sink())
-    return Sink()(flags, text);
+    if (const std::optional<int> answer = Sink()(flags, text))
+      return *answer;
   const CBoxWaits waits;
   if (Hook())
     return Hook()(flags, text);

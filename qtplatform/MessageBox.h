@@ -2,6 +2,7 @@
 #include "platform/AppServices.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -57,9 +58,11 @@ bool HasMessageBoxHook();
 
 // Where nobody may be at the screen (a program started by another program),
 // a box that waits for its answer is not shown at all: the sink receives
-// what it would show and returns the answer, ahead of any hook. An empty
-// function shows boxes again.
-void SetUnattendedBoxSink(MessageBoxHook sink);
+// what it would show and returns the answer, ahead of any hook. It returns
+// nothing while a person has the program after all (the box is then shown
+// as anywhere else). An empty function shows boxes again.
+using UnattendedBoxSink = std::function<std::optional<int>(int flags, const std::string& text)>;
+void SetUnattendedBoxSink(UnattendedBoxSink sink);
 // The answer of a box nobody was asked: Cancel where the box has it, else
 // No, else OK, so that nothing is done that a person did not choose.
 int UnaskedAnswer(int flags);

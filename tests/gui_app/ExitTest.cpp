@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #if defined(QEL_EXIT_PROBE)
 
 namespace {
@@ -270,6 +272,30 @@ TEST_F(ProgramExitTest, SigtermKeepsTheSettingsWhenTheShutdownOutlastsItsGrace) 
   End();
   EXPECT_EQ(StoredValue(QStringLiteral("Recent File List/File1")).toStdString(), m_Path)
       << "after SIGTERM and a shutdown that never ended";
+}
+
+// SIGTERM while a box of the start waits for its answer (the folder for
+// temporary files cannot be made: TMPDIR is read-only) ends the run as at
+// any other box: at once and with exit code 0, not by the alarm that ends a
+// shutdown that hangs.
+TEST_F(ProgramExitTest, SigtermEndsTheStartWhileItsBoxWaits) {
+  WriteSettings();
+  // Root writes into a read-only folder: for root a TMPDIR that is a file
+  // takes the same road.
+  const std::string tmp = m_Root + "/readonly-tmp";
+  if (::geteuid() == 0) {
+    QFile file(QString::fromStdString(tmp));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  } else {
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tmp)));
+    ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(tmp), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+  }
+  const long pid = StartProbe("startbox", "", {{QStringLiteral("QEL_PROBE_TMPDIR"), QString::fromStdString(tmp)}});
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+  EXPECT_EQ(End(), "it ended with exit code 0") << "after SIGTERM at the start's box";
+  QFile::setPermissions(QString::fromStdString(tmp), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                         QFileDevice::ExeOwner);
 }
 
 } // namespace

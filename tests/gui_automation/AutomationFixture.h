@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -159,6 +160,8 @@ protected:
     env.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString(m_Root + "/state"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(m_Root + "/run"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const auto& [name, value] : m_MoreEnvironment)
+      env.insert(name, value);
     return env;
   }
 
@@ -279,6 +282,8 @@ protected:
     return name;
   }
 
+  // More of the started Qel's environment.
+  std::vector<std::pair<QString, QString>> m_MoreEnvironment;
   std::string m_Log;
   std::string m_Root;
   std::string m_Recording;

@@ -9,7 +9,12 @@
 #include "tests/support/FifoGuard.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <thread>
 #include <QDBusVariant>
 
 #include <fcntl.h>
@@ -345,6 +350,165 @@ TEST_F(AutomationTest, ReleaseWithCloseAfterScriptEndsQel) {
   ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
   const QByteArray written = ini.readAll();
   EXPECT_TRUE(written.contains("[Window%20Size]") && written.contains("Rect=")) << written.toStdString();
+}
+
+// A client that merged files (the merged document is modified) and lets go
+// with CloseAfterScript 1 ends the run: the documents are the client's,
+// nobody is asked whether to keep them.
+TEST_F(AutomationTest, ReleaseWithAModifiedDocumentEndsQelWithoutTheQuestion) {
+  StartQel(0, true);
+  const CallResult merged = App(QStringLiteral("MergeFiles"), {Q(m_Recording + "+" + m_Quiet), 1.0});
+  ASSERT_TRUE(merged.ok()) << merged.message.toStdString();
+  ASSERT_TRUE(App(QStringLiteral("Release")).ok());
+  ASSERT_TRUE(m_Qel.waitForFinished(kChildLimitMs))
+      << "Qel did not close within " << ChildLimitText() << "; its log: " << QelLog();
+  EXPECT_EQ(m_Qel.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(m_Qel.exitCode(), 0);
+  const std::string log = m_Log + m_Qel.readAllStandardError().toStdString();
+  EXPECT_EQ(log.find("Save changes"), std::string::npos) << log;
+}
+
+// The log's last lines at the end of a run, whatever its reader does: a
+// reader that takes 2 KB a second (a count of reads of 256 bytes, each
+// after the other's pause) gets every line of a 24-file merge's report, or
+// the count of what it missed; one that takes nothing until Qel has ended
+// gets what fitted and the count of the rest; one that went away holds
+// nothing. At the last release and at SIGTERM alike.
+TEST_F(AutomationTest, TheLogsLastLinesReachAReaderAtAnyPaceOrAreCounted) {
+  constexpr int kFiles = 24;
+  // Each file's part of the report: 22 lines that name it.
+  constexpr int kReportLines = kFiles * 22;
+  std::string list;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string path = m_Root + "/files/rep" + std::to_string(i) + ".qel";
+    WriteRepeatedTicks(path, 1);
+    list += (list.empty() ? "" : "+") + path;
+  }
+  enum class Reader { Slow, Stalled, Absent };
+  enum class End { Release, Sigterm };
+  struct Case {
+    const char* name;
+    Reader reader;
+    End end;
+  };
+  const Case cases[] = {
+      {"a slow reader, release", Reader::Slow, End::Release},
+      {"a slow reader, SIGTERM", Reader::Slow, End::Sigterm},
+      {"a stalled reader, release", Reader::Stalled, End::Release},
+      {"a stalled reader, SIGTERM", Reader::Stalled, End::Sigterm},
+      {"no reader, release", Reader::Absent, End::Release},
+      {"no reader, SIGTERM", Reader::Absent, End::Sigterm},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    // A pipe of four pages: the report is several times what it holds.
+    ASSERT_GT(::fcntl(ends[1], F_SETPIPE_SZ, 16384), 0);
+    StartQel(0, false, ends[1]);
+    ::close(ends[1]);
+    std::string log;
+    std::mutex mutex;
+    std::condition_variable asked;
+    bool endAsked = false;
+    // Takes nothing until the end is asked, then 256 bytes a read with a
+    // pause of an eighth of a second after each, to the end of the log.
+    std::thread slow;
+    if (c.reader == Reader::Slow)
+      slow = std::thread([&] {
+        {
+          std::unique_lock<std::mutex> lock(mutex);
+          asked.wait(lock, [&] { return endAsked; });
+        }
+        char bytes[256];
+        for (;;) {
+          const ssize_t n = ::read(ends[0], bytes, sizeof bytes);
+          if (n <= 0)
+            break;
+          log.append(bytes, static_cast<size_t>(n));
+          std::this_thread::sleep_for(std::chrono::milliseconds(125));
+        }
+      });
+    const CallResult merged = App(QStringLiteral("MergeFiles"), {Q(list), 1.0});
+    EXPECT_TRUE(merged.ok()) << merged.message.toStdString();
+    if (merged.ok()) {
+      EXPECT_TRUE(Doc(PathValue(merged), QStringLiteral("CloseDocument")).ok());
+    }
+    if (c.reader == Reader::Absent)
+      ::close(ends[0]);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      endAsked = true;
+    }
+    asked.notify_all();
+    if (c.end == End::Release)
+      EXPECT_TRUE(App(QStringLiteral("Release")).ok());
+    else
+      EXPECT_EQ(::kill(static_cast<pid_t>(m_Qel.processId()), SIGTERM), 0);
+    // However long a reader that moves takes: the test waits for the end.
+    const bool ended = m_Qel.waitForFinished(-1);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(m_Qel.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_Qel.exitCode(), 0);
+    if (slow.joinable())
+      slow.join();
+    if (c.reader == Reader::Stalled) {
+      char bytes[4096];
+      for (;;) {
+        const ssize_t n = ::read(ends[0], bytes, sizeof bytes);
+        if (n <= 0)
+          break;
+        log.append(bytes, static_cast<size_t>(n));
+      }
+    }
+    if (c.reader != Reader::Absent) {
+      ::close(ends[0]);
+      // The report's lines that came, and the lines the log says it left out.
+      int received = 0;
+      long long told = 0;
+      size_t at = 0;
+      while (at < log.size()) {
+        size_t end = log.find('\n', at);
+        if (end == std::string::npos)
+          end = log.size();
+        const std::string line = log.substr(at, end - at);
+        at = end + 1;
+        long long n = 0;
+        if (std::sscanf(line.c_str(), "Velmora: %lld line", &n) == 1 && line.find(" left out here") != std::string::npos)
+          told += n;
+        else if (line.rfind("Velmora: rep", 0) == 0 && line.find(".qel: ") != std::string::npos)
+          ++received;
+      }
+      EXPECT_TRUE(received == kReportLines || (told > 0 && received + told >= kReportLines))
+          << received << " of " << kReportLines << " report lines came, " << told
+          << " lines told left out; the log's end: " << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
+      if (c.reader == Reader::Stalled) {
+        EXPECT_GT(told, 0) << "a reader that took nothing until the end hears what it missed";
+      }
+    }
+    m_Log.clear();
+  }
+}
+
+// A Qel started for automation whose folder for temporary files cannot be
+// made (TMPDIR is read-only; for root, which writes there, a file) says so
+// in the log and serves its clients: no box holds its start.
+TEST_F(AutomationTest, AnUnusableTmpdirIsSaidInTheLogAndTheStartGoesOn) {
+  const std::string tmp = m_Root + "/readonly-tmp";
+  if (::geteuid() == 0) {
+    QFile file(Q(tmp));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  } else {
+    ASSERT_TRUE(QDir().mkpath(Q(tmp)));
+    ASSERT_TRUE(QFile::setPermissions(Q(tmp), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+  }
+  m_MoreEnvironment = {{QStringLiteral("TMPDIR"), Q(tmp)}};
+  StartQel(0, true);
+  const std::string said = "Velmora: Unable to create directory for temporary Velmora files '" + tmp + "/Qel-XXXXXX'";
+  const std::string log = QelLogWith(said);
+  EXPECT_NE(log.find(said), std::string::npos) << log;
+  EXPECT_EQ(GetProperty(QStringLiteral("Version")).value.toInt(), 3266);
+  QFile::setPermissions(Q(tmp), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 // The README tells a caller what an answer means: failures are errors,

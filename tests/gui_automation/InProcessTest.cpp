@@ -1136,9 +1136,10 @@ TEST_F(InProcessTest, AnUnreadableFileIsRefusedWithTheReason) {
 }
 
 // A Qel started by another program (-Automation) shows no box from any
-// road: what it would say outside a call (a paint, a timer, a hand-off, a
-// window's own box, a question) is in the log, a question takes the answer
-// that chooses nothing, and the next call is answered at once.
+// road while no user has control: what it would say outside a call (a
+// paint, a timer, a window's own box, a question) is in the log, a question
+// takes the answer that chooses nothing, and the next call is answered at
+// once.
 namespace {
 
 // The error output, while one stands, goes to a file the test reads.
@@ -1207,27 +1208,6 @@ TEST_F(StartedForAutomationTest, NoRoadShowsABoxAndTheNextCallIsAnswered) {
   for (IDocView* view : m_App->GetActiveDoc()->GetViews())
     graph = graph ? graph : dynamic_cast<CQelView*>(view);
   ASSERT_NE(graph, nullptr);
-  const std::string repaired = m_Dir + "/repeats.qel";
-  WriteRepeatedTicks(repaired, 2);
-  const std::string cut = m_Dir + "/cut.plx";
-  {
-    QFile out(QString::fromStdString(cut));
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(QByteArray("PLEX") + QByteArray(96, '\0'));
-  }
-  const std::string unknown = m_Dir + "/rec.xyz";
-  {
-    QFile out(QString::fromStdString(unknown));
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write("some bytes");
-  }
-  const auto handOff = [this](const std::string& path) {
-    const CallResult r = Wait(Send(QString::fromLatin1(kStartHandOffPath), QString::fromLatin1(kStartHandOffInterface),
-                                   QStringLiteral("OpenFileBy"),
-                                   {QString::fromStdString(path),
-                                    QVariant::fromValue(CStartHandOff::MonotonicMs() + 60000)}));
-    EXPECT_TRUE(r.ok()) << r.message.toStdString();
-  };
   int answer = -1;
   struct Road {
     const char* name;
@@ -1243,18 +1223,6 @@ TEST_F(StartedForAutomationTest, NoRoadShowsABoxAndTheNextCallIsAnswered) {
          graph->viewport()->update();
        },
        "Velmora: The analysis stopped: Not enough memory.\n", -1},
-      {"a hand-off of a file with repaired data", [&] { handOff(repaired); },
-       "Velmora: Velmora encountered problems in the data and fixed them.\nVelmora: \nVelmora: repeats.qel: Neuron "
-       "variable 'rep0':",
-       -1},
-      {"a hand-off of a file that cannot be read", [&] { handOff(cut); },
-       "Velmora: Unable to load file 'cut.plx':\nVelmora: \nVelmora: File is too short to be a valid Plexon data "
-       "file\n",
-       -1},
-      {"a hand-off of a file of no known type", [&] { handOff(unknown); },
-       "Velmora: Velmora cannot tell the type of the file " + unknown +
-           " from its extension; open it from the File menu to choose a type.\n",
-       -1},
       {"a timer's message", [] { QTimer::singleShot(0, [] { ShowMessage("The timer's work failed."); }); },
        "Velmora: The timer's work failed.\n", -1},
       {"a question", [&] { QTimer::singleShot(0, [&] { answer = GetAppServices().AskYesNo("Go on?"); }); },
@@ -1288,5 +1256,118 @@ TEST_F(StartedForAutomationTest, NoRoadShowsABoxAndTheNextCallIsAnswered) {
     EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     m_Shown.clear();
+  }
+}
+
+// From the moment a user has the program (a client set CloseAfterScript to
+// 0, or a user's second start handed it a file) every box shows as in a
+// Qel the user started: the save question of File > Exit with a merged
+// document, the questions of a deletion and of a template, a message from
+// a timer. Before it, and while the client's flag is back at 1, they go to
+// the log with the answer that chooses nothing.
+TEST_F(StartedForAutomationTest, FromTheMomentAUserHasControlEveryBoxShows) {
+  const std::string second = m_Dir + "/second.qel";
+  WriteRecording(second, false);
+  const CallResult merged =
+      App(QStringLiteral("MergeFiles"), {QString::fromStdString(m_Path + "+" + second), 1.0});
+  ASSERT_TRUE(merged.ok()) << merged.message.toStdString();
+  CQelDoc* doc = m_App->GetActiveDoc();
+  ASSERT_NE(doc, nullptr);
+  ASSERT_TRUE(doc->IsModified());
+  const std::string title = doc->GetTitle();
+  const auto setFlag = [this](int flag) {
+    const CallResult r = Wait(Send(QStringLiteral("/Application"), QStringLiteral("org.freedesktop.DBus.Properties"),
+                                   QStringLiteral("Set"),
+                                   {QStringLiteral("Qel.Application"), QStringLiteral("CloseAfterScript"),
+                                    QVariant::fromValue(QDBusVariant(flag))}));
+    ASSERT_TRUE(r.ok()) << r.message.toStdString();
+  };
+  const std::string cut = m_Dir + "/cut.plx";
+  {
+    QFile out(QString::fromStdString(cut));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray("PLEX") + QByteArray(96, '\0'));
+  }
+  const auto handOff = [this](const std::string& path) {
+    const CallResult r = Wait(Send(QString::fromLatin1(kStartHandOffPath), QString::fromLatin1(kStartHandOffInterface),
+                                   QStringLiteral("OpenFileBy"),
+                                   {QString::fromStdString(path),
+                                    QVariant::fromValue(CStartHandOff::MonotonicMs() + 60000)}));
+    EXPECT_TRUE(r.ok()) << r.message.toStdString();
+  };
+  // Who has the program, as each row leaves it.
+  struct Control {
+    const char* name;
+    std::function<void()> take;
+    bool user;
+    bool handsAFile = false;
+  };
+  const std::string unreadable =
+      "Unable to load file 'cut.plx':\n\nFile is too short to be a valid Plexon data file";
+  const Control controls[] = {
+      {"nobody: started for automation", [] {}, false},
+      {"a client set CloseAfterScript to 0", [&] { setFlag(0); }, true},
+      {"the client set it back to 1", [&] { setFlag(1); }, false},
+      {"a user's second start handed a file", [&] { handOff(cut); }, true, true},
+  };
+  const std::string saveQuestion = "Save changes to " + title + "?";
+  const std::string deletion = "Are you sure you want to delete variables corresponding to selected rows?";
+  const std::string keep = "The template 'x.qtp' turns on:\n\n- Save 3D Matrix\n\nKeep these settings?";
+  m_Answer = kAnswerCancel;
+  for (const Control& control : controls) {
+    SCOPED_TRACE(control.name);
+    m_Shown.clear();
+    std::string log;
+    int deleteAnswer = -1;
+    int keepAnswer = -1;
+    {
+      CLogCapture capture;
+      control.take();
+      // A hand-off's own message, once the file was looked at.
+      if (control.handsAFile) {
+        QElapsedTimer waited;
+        waited.start();
+        while (m_Shown.empty() && waited.elapsed() < kEventWaitMs)
+          QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_FALSE(m_Shown.empty()) << "the handed file's message";
+        EXPECT_EQ(m_Shown.front().text, unreadable);
+        m_Shown.clear();
+      }
+      // File > Exit with the merged document open.
+      m_App->MainFrame()->ExitAction()->trigger();
+      deleteAnswer = GetAppServices().AskYesNo(deletion);
+      keepAnswer = GetAppServices().AskYesNo(keep);
+      QTimer::singleShot(0, [] { ShowMessage("The timer's work failed."); });
+      log = control.user ? capture.Text() : capture.WaitFor("Velmora: The timer's work failed.\n");
+      if (control.user) {
+        QElapsedTimer waited;
+        waited.start();
+        while (m_Shown.size() < 4 && waited.elapsed() < kEventWaitMs)
+          QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      }
+    }
+    // The document stays either way: nobody said to leave it.
+    EXPECT_TRUE(m_App->IsValidDocument(doc));
+    EXPECT_TRUE(m_App->MainFrame()->isVisible());
+    EXPECT_NE(deleteAnswer, kAnswerYes);
+    EXPECT_NE(keepAnswer, kAnswerYes);
+    if (control.user) {
+      std::vector<std::string> shown;
+      for (const Shown& box : m_Shown)
+        shown.push_back(box.text);
+      EXPECT_EQ(shown, (std::vector<std::string>{saveQuestion, deletion, keep, "The timer's work failed."}));
+      EXPECT_EQ(log.find("Not asked"), std::string::npos) << log;
+    } else {
+      EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
+      for (const std::string& text : {saveQuestion, deletion, std::string("Keep these settings?")})
+        EXPECT_NE(log.find(text), std::string::npos) << log;
+      EXPECT_NE(log.find("Velmora: (Not asked: Velmora runs for another program, so the answer is Cancel.)"),
+                std::string::npos)
+          << log;
+    }
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // The next call is answered.
+    const CallResult next = App(QStringLiteral("GetActiveDocument"));
+    EXPECT_TRUE(next.ok()) << next.error.toStdString() << " " << next.message.toStdString();
   }
 }

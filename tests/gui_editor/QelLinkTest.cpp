@@ -1,6 +1,9 @@
 // Qel's side of the editor link inside the test process: starting the
 // editor, the frames it answers with, and peers that are refused.
 #include "app/MainFrame.h"
+#include "document/Par.h"
+#include "document/QelDoc.h"
+#include "qtplatform/MessageBox.h"
 #include "tests/support/EventWait.h"
 #include "platform/Options.h"
 #include "qtplatform/SrpChannel.h"
@@ -308,4 +311,56 @@ TEST_F(QelLinkTest, APaneRunShowsItsMessagesWhileAnEditorIsOpen) {
   EXPECT_NE(shown.find("Error in line 2"), std::string::npos) << shown;
   EXPECT_NE(shown.find("OpenDocument: failed to open document."), std::string::npos) << shown;
   EXPECT_TRUE(m_Frames.empty()) << Lines(m_Frames).front();
+}
+
+// A script over the editor link that applies a template Qel cannot use gets
+// the reason as its error and no box opens beside it: the next script runs
+// at once, with no word of a dialog to be closed.
+TEST_F(QelLinkTest, ATemplateThatCannotBeAppliedOpensNoBoxAndTheNextRunGoesAtOnce) {
+  Start();
+  const std::string data = GetCoreOptions().m_ScriptDir + "/link.qel";
+  {
+    CQelDoc doc;
+    doc.m_TimestampFrequency = 1000.0;
+    auto* var = new CPar("n1", 1000.0, 0);
+    for (int32_t t = 0; t < 10000; t += 100)
+      var->m_Timestamps.push_back(t);
+    doc.m_Neurons.push_back(var);
+    doc.m_EndTick = 10001;
+    doc.UpdateVariableLists(SELECT_NEURONS);
+    ASSERT_EQ(doc.SaveToPath(data), 1);
+  }
+  ASSERT_TRUE(m_App->OpenDocumentFile(data));
+  const std::string templates = GetCoreOptions().m_TemplateDir;
+  std::ofstream(templates + "/NotATemplate.qtp") << "not a template";
+  ConnectAs(778);
+  struct Case {
+    const char* name;
+    std::string call;
+  };
+  const Case cases[] = {
+      {"a name no file has", "ApplyTemplate(doc, \"NoSuchTemplate\")"},
+      {"a window number and a name no file has", "ApplyTemplateToWindow(doc, \"NoSuchTemplate\", 1)"},
+      {"a file that is no template", "ApplyTemplate(doc, \"NotATemplate\")"},
+  };
+  const std::string next = WriteScript("after.qsc", "Trace(\"next\")\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_Frames.clear();
+    m_Shown.clear();
+    const std::string script = WriteScript("apply.qsc", "doc = GetActiveDocument()\n" + c.call + "\n");
+    m_Editor->SendText(SRP_RUN_FILE, script);
+    PumpUntil([&] { return Ended(m_Frames); });
+    EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(IsModalLoopOpen());
+    bool failed = false;
+    for (const SrpFrame& f : m_Frames)
+      failed = failed || f.m_Code >= SRP_ERROR_LINE_BASE;
+    EXPECT_TRUE(failed) << "the run's error";
+    m_Frames.clear();
+    m_Editor->SendText(SRP_RUN_FILE, next);
+    PumpUntil([&] { return Ended(m_Frames); });
+    EXPECT_EQ(Lines(m_Frames), (std::vector<std::string>{"3  next", "2"}));
+  }
 }

@@ -12,6 +12,8 @@
 //   settings file then, and at the end kills the program.
 //   "hang": the main window's close never returns, as a shutdown that the
 //   load of the machine holds past its grace; the test then sends SIGTERM.
+//   "startbox": "ready" comes as soon as a box of the start (before the main
+//   window) waits for its answer; the test then sends SIGTERM.
 // "ready <pid>" on standard output tells the test that the state is reached.
 #include "app/AppDialogs.h"
 #include "app/MainFrame.h"
@@ -34,6 +36,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMenu>
@@ -348,7 +351,38 @@ void OpenEveryWindow(CQelApp& app, CMainFrame& frame, CQelDoc* doc) {
     Fail("no 3D animation");
 }
 
+// In the mode "startbox": the first dialog shown says "ready", from inside
+// its own loop.
+class CStartBoxWatch : public QObject {
+public:
+  using QObject::QObject;
+
+protected:
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    if (!m_Told && e->type() == QEvent::Show && qobject_cast<QDialog*>(obj) &&
+        static_cast<QWidget*>(obj)->isWindow()) {
+      m_Told = true;
+      QTimer::singleShot(0, [] {
+        std::printf("ready %ld\n", static_cast<long>(::getpid()));
+        std::fflush(stdout);
+      });
+    }
+    return QObject::eventFilter(obj, e);
+  }
+
+private:
+  bool m_Told = false;
+};
+
+void WatchStartBoxes() {
+  const char* mode = std::getenv("QEL_PROBE_MODE");
+  if (mode && std::string(mode) == "startbox")
+    qApp->installEventFilter(new CStartBoxWatch(qApp));
+}
+
 void Drive(CQelApp& app) {
+  if (const char* mode = std::getenv("QEL_PROBE_MODE"); mode && std::string(mode) == "startbox")
+    return;
   CMainFrame* frame = app.MainFrame();
   CQelDoc* doc = app.GetActiveDoc();
   if (!frame || !doc)
@@ -396,7 +430,12 @@ void Drive(CQelApp& app) {
 
 } // namespace
 
+Q_COREAPP_STARTUP_FUNCTION(WatchStartBoxes)
+
 int main(int argc, char** argv) {
+  // The probe's own temporary folder, not that of the X server's wrapper.
+  if (const char* tmp = std::getenv("QEL_PROBE_TMPDIR"))
+    ::setenv("TMPDIR", tmp, 1);
   // The analysis sheet answers OK as it opens.
   CAnalysisSheetDlg::SetRunHook([](CAnalysisSheetDlg& sheet) {
     sheet.accept();
