@@ -54,6 +54,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -1039,13 +1040,29 @@ bool CMainFrame::IsIdleText(const QString& message) {
 }
 
 void CMainFrame::ShowBoxWaits() {
-  // A note (what a stop or a refusal left in the window) stays over the box.
-  if (IsIdleText(statusBar()->currentMessage()))
+  ++m_BoxesOpen;
+  // A note (what a stop or a refusal left in the window) stays over the box,
+  // and is said again once the box is answered: the box may wait longer
+  // than the note is shown, or another message may take its place meanwhile.
+  const QString message = statusBar()->currentMessage();
+  if (!IsIdleText(message))
+    m_NoteAfterBox = message;
+  else
     ShowIdleMessage();
 }
 
 void CMainFrame::ShowBoxAnswered() {
-  if (statusBar()->currentMessage() == BoxWaitsMessage())
+  m_BoxesOpen = std::max(0, m_BoxesOpen - 1);
+  const QString message = statusBar()->currentMessage();
+  // A message set while the box waited, other than the note, is newer: it stays.
+  if (!m_NoteAfterBox.isEmpty() && m_BoxesOpen == 0) {
+    const QString note = std::exchange(m_NoteAfterBox, QString());
+    if (IsIdleText(message) || message == note) {
+      ShowStatusNote(note);
+      return;
+    }
+  }
+  if (message == BoxWaitsMessage())
     ShowIdleMessage();
 }
 
@@ -1062,8 +1079,11 @@ QString CMainFrame::IdleMessage() const {
 }
 
 void CMainFrame::ShowStatusNote(const QString& text) {
-  // Shown for a while, then "Ready" comes back.
+  // Shown for a while, then "Ready" comes back; a note that comes while a
+  // box waits is said (again) once the box is answered.
   statusBar()->showMessage(text, kStatusNoteMs);
+  if (m_BoxesOpen > 0)
+    m_NoteAfterBox = text;
 }
 
 void CMainFrame::ShowIdleMessage() {

@@ -209,7 +209,8 @@ public:
   // stays until its time is up or another command speaks).
   static bool IsIdleText(const QString& message);
   // A box of the program opens: the status says it waits, unless a note
-  // stands; it closes: the idle message again, where it said so.
+  // stands; it closes: the idle message again, where it said so, or the
+  // note that stood or came while the box waited, shown for its full time.
   void ShowBoxWaits();
   void ShowBoxAnswered();
   // A short note about work that just ended, shown for a while.
@@ -265,6 +266,8 @@ private:
   QMenu* m_RecentMenu = nullptr;
   QMenu* m_WindowMenu = nullptr;
   QPointer<QMdiSubWindow> m_StatusOwner; // the window the status bar speaks for
+  int m_BoxesOpen = 0;                    // the program's boxes that wait for an answer
+  QString m_NoteAfterBox;                 // the note said again once they are answered
   QAction* m_ViewBarsEnd = nullptr; // the separator after the View menu's bars
   QAction* m_ExitAction = nullptr;
   QMenu* m_ImportMenu = nullptr;

@@ -59,6 +59,10 @@ void CopyBlockInto(IBlockWindow& window, CBlock& source, std::vector<unsigned ch
     block.Serialize(in);
     block.SetView(&window);
     block.SetScale(window.WindowScale());
+    // The stream's placement was said in the units of the source's parent
+    // (none, for a template: the whole of nothing); in this window it is
+    // where the block stands on the page, as the grid shows it and applies it.
+    block.UpdateAnchor();
 }
 
 int ApplyBlockInWindow(IBlockWindow& window, CBlock& source)

@@ -1,6 +1,6 @@
 // What the main window tells the user: the workbook that Send Results to
-// Excel writes, a running script and the key that stops it, and "Ready"
-// once a menu's prompt is over.
+// Excel writes, a running script and the key that stops it, "Ready" once a
+// menu's prompt is over, and a note about the window after a box.
 #include "tests/gui_app/GraphViewFixture.h"
 #include "tests/support/gui/RunEventsUntil.h"
 
@@ -221,6 +221,56 @@ TEST_F(FrameMessagesTest, TheStatusBarGoesBackToReadyAfterAPrompt) {
   QStatusTipEvent left{QString()};
   QApplication::sendEvent(button, &left);
   EXPECT_EQ(Message(), QStringLiteral("Ready"));
+}
+
+// A note on what the window holds (a refusal emptied it) that stood when a
+// box opened, or came while it waited, is said once the box is answered,
+// for its full time: under the box it may have run out, or another message
+// taken its place. A message newer than the note stays; without a note the
+// status goes back to "Ready".
+TEST_F(FrameMessagesTest, ANoteThatStoodOrCameWhileABoxWaitedIsSaidAfterIt) {
+  CQelDoc* doc = nullptr;
+  CQelView* view = nullptr;
+  OpenRateHistograms(doc, view);
+  ASSERT_NE(view, nullptr);
+  const QString note = QStringLiteral("Calculation of Rate Histograms refused: the window is empty.");
+  const QString newer = QStringLiteral("Font sizes are too big to fit the graphs.");
+  struct Case {
+    const char* name;
+    bool noteBefore;                   // shown before the box opens
+    std::function<void(CMainFrame&)> under; // what happens while the box waits
+    QString after;                     // the status once it is answered
+  };
+  const Case cases[] = {
+      {"note, then it runs out", true, [](CMainFrame& f) { f.statusBar()->clearMessage(); }, note},
+      {"note, then the idle message", true, [](CMainFrame& f) { f.ShowIdleMessage(); }, note},
+      {"note, unchanged", true, [](CMainFrame&) {}, note},
+      {"note comes, then runs out", false,
+       [&note](CMainFrame& f) {
+         f.ShowStatusNote(note);
+         f.statusBar()->clearMessage();
+       },
+       note},
+      {"note, then a newer message", true, [&newer](CMainFrame& f) { f.statusBar()->showMessage(newer); }, newer},
+      {"no note", false, [](CMainFrame&) {}, QStringLiteral("Ready")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Frame()->ShowIdleMessage();
+    if (c.noteBefore)
+      Frame()->ShowStatusNote(note);
+    QString underBox;
+    SetMessageBoxHook([&](int, const std::string&) {
+      c.under(*Frame());
+      underBox = Message();
+      return kAnswerOk;
+    });
+    m_App->ShowMessage("%s", "The analysis stopped: Not enough memory.");
+    // As the status bar shows it when the idle panes have had their turn.
+    Frame()->UpdateStatusPanes();
+    EXPECT_EQ(Message().toStdString(), c.after.toStdString()) << "under the box: " << underBox.toStdString();
+  }
+  SetMessageBoxHook({});
 }
 
 } // namespace
