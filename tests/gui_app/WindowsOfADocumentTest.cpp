@@ -661,8 +661,11 @@ TEST_F(WindowsOfADocumentTest, ATiledGraphWindowThatLostTheFrontShowsThePageComp
       return window->screen()->grabWindow(Frame()->winId()).toImage().copy(area).convertToFormat(QImage::Format_RGB32);
     };
     const auto drawn = [&] { return graph->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen() == drawn(); }, kEventWaitMs))
-        << "the screen keeps another page than the one computed";
+    const bool shown = QTest::qWaitFor([&] { return screen() == drawn(); }, kEventWaitMs);
+    EXPECT_TRUE(shown) << "the screen keeps another page than the one computed";
+    if (!shown)
+      drawn().save(QString::fromStdString(GuiTestOutputDir() + "/tiled_graph_lost_front_" +
+                                          std::to_string(c.size.width()) + "_drawn.png"));
     screen().save(QString::fromStdString(GuiTestOutputDir() + "/tiled_graph_lost_front_" +
                                          std::to_string(c.size.width()) + ".png"));
   }
