@@ -29,8 +29,8 @@
 //
 // The Cost cases time one recalculation of the spectrogram and the rate
 // page (with the page before kept, as every recalculation keeps it), each
-// in a child process, in a roomy memory and in a group of 200 MB: the
-// median of five rounds of each.
+// in a child process, in a roomy memory and in a group of 200 MB (the
+// spectrogram also in one of 150 MB): the median of five rounds of each.
 //   roomy_s, roomy_cpu_s, roomy_peak_mb   wall and CPU seconds, peak
 //   group_s, group_cpu_s, group_peak_mb   the same in the group
 //   group_over_roomy                      group_s / roomy_s
@@ -450,7 +450,7 @@ void BM_Rate(benchmark::State& state) { Measure(state, &Rate); }
 void BM_Perievent(benchmark::State& state) { Measure(state, &Perievent); }
 
 BENCHMARK(BM_Spectrogram)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_SpectrogramCost)->Arg(200)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_SpectrogramCost)->Arg(200)->Arg(150)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_RateCost)->Arg(200)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_Rate)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_Perievent)->Iterations(1)->Unit(benchmark::kSecond);
