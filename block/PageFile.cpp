@@ -90,103 +90,118 @@ uint32_t ArraysHeld(CPar& par)
     return held;
 }
 
-// The page as the files hold it, handed to `put(data, size)`: for every
-// result, the bits of its arrays that hold memory, then for each of those
-// its size, its capacity and its elements.
-template <class F> void ForEachPiece(const ParList& results, F&& put)
+// The arrays of a result as the file holds them: the bits of those that
+// hold memory, then for each of those its size, its capacity and its
+// elements.
+template <class Out> void PutArrays(Out& out, CPar& par)
 {
-    ForEachResult(results, [&](CPar& par) {
-        const uint32_t held = ArraysHeld(par);
-        put(&held, sizeof held);
-        ForEachArrayOf(par, [&](auto& array, int bit) {
-            if (!(held >> bit & 1))
-                return;
-            const uint64_t head[2] = {array.size(), array.capacity()};
-            put(head, sizeof head);
-            put(array.data(), array.size() * sizeof(array[0]));
-        });
+    const uint32_t held = ArraysHeld(par);
+    out.Put(&held, sizeof held);
+    ForEachArrayOf(par, [&](auto& array, int bit) {
+        if (!(held >> bit & 1))
+            return;
+        const uint64_t head[2] = {array.size(), array.capacity()};
+        out.Put(head, sizeof head);
+        out.Put(array.data(), array.size() * sizeof(array[0]));
     });
 }
 
-// A result's own memory beside its arrays: where a page is many small
-// results (a spectrogram's shifts, the trials of bin counts), most of it.
-uint64_t ObjectBytes(const ParList& results, bool& lendable)
+// Reads what PutArrays wrote into the arrays of `par`.
+template <class In> bool GetArrays(In& in, CPar& par)
 {
-    uint64_t bytes = 0;
-    lendable = true;
-    for (CPar* result : results)
-        if (result)
-            ForEachResult(*result, [&](CPar& par) {
-                bytes += sizeof(CPar) + par.m_Name.capacity() + par.m_Text.capacity() + par.m_Choices.capacity() +
+    uint32_t held = 0;
+    if (!in.Get(&held, sizeof held))
+        return false;
+    bool whole = true;
+    ForEachArrayOf(par, [&](auto& array, int bit) {
+        if (!whole || !(held >> bit & 1))
+            return;
+        uint64_t head[2] = {};
+        if (!in.Get(head, sizeof head) || head[0] > head[1]) {
+            whole = false;
+            return;
+        }
+        array.reserve(head[1]);
+        array.resize(head[0]);
+        whole = in.Get(array.data(), array.size() * sizeof(array[0]));
+    });
+    return whole;
+}
+
+void FreeArrays(CPar& par)
+{
+    ForEachArrayOf(par, [](auto& array, int) { std::remove_reference_t<decltype(array)>().swap(array); });
+}
+
+// What a page holds, in one walk over its results: the bytes of its arrays
+// and, beside them, the results' own memory (where a page is many small
+// results, a spectrogram's shifts or the trials of bin counts, most of it).
+struct PageBytes {
+    uint64_t arrays = 0;
+    uint64_t objects = 0;
+    // False where a result holds what the file cannot take.
+    bool lendable = true;
+};
+
+PageBytes MeasurePage(const ParList& results)
+{
+    PageBytes bytes;
+    ForEachResult(results, [&](CPar& par) {
+        ForEachArrayOf(par, [&](auto& array, int) { bytes.arrays += array.size() * sizeof(array[0]); });
+        bytes.objects += sizeof(CPar) + par.m_Name.capacity() + par.m_Text.capacity() + par.m_Choices.capacity() +
                          par.m_DisplayText.capacity() + par.m_SubValues.capacity() * sizeof(CPar*);
-                for (const std::string& text : par.m_Strings)
-                    bytes += sizeof(std::string) + text.capacity();
-                // Nothing attaches one today; a result that holds one stays.
-                if (par.m_pAuto)
-                    lendable = false;
-            });
+        for (const std::string& text : par.m_Strings)
+            bytes.objects += sizeof(std::string) + text.capacity();
+        // Nothing attaches one today; a result that holds one stays.
+        if (par.m_pAuto)
+            bytes.lendable = false;
+    });
     return bytes;
 }
 
 // A new field of a result must be written below as well.
 static_assert(sizeof(CPar) == 744, "every field of CPar is written to and read from the page file");
 
-// What a pointer of a result points at: one of the page's own results (by
-// its place in ForEachObject's order, as they come back elsewhere) or
-// something outside the page, which stays where it is.
-struct PointerRecord {
-    uint64_t kind = 0; // 0 outside the page, 1 a result of the page
-    uint64_t value = 0;
-};
-
 // The fixed part of a result as the file holds it, in one piece: its
-// numbers, the sizes of its texts and lists, and its pointers. Its texts
-// follow it, then its strings and its sub-values.
+// numbers, the sizes of its texts and lists, where it stood and its
+// pointers, as addresses. A pointer at another result of the page comes
+// back pointing at that result as it comes back; any other stays where it
+// pointed. Its texts follow it, then its strings, its arrays and its
+// sub-values.
 struct ObjectHead {
     int32_t ints[17];
     int32_t unused;
     double doubles[17];
     uint64_t texts[4];
     uint64_t strings[2];
-    PointerRecord pointers[3];
+    uint64_t address;
+    uint64_t pointers[3];
     uint64_t subs[2];
 };
 
+uint64_t AddressOf(const void* pointer) { return reinterpret_cast<uintptr_t>(pointer); }
+
+// Writes the results, every field of them and their arrays, each result
+// whole before the next, and lets each go as soon as it is written: its
+// memory, still in the cache, goes back to the heap for the computation
+// the page makes room for. A pointer is written as an address, so a
+// result written and let go may still be pointed at by one written later.
 class CObjectWriter {
 public:
-    // Only the results something points at are indexed: the pointers of a
-    // page name a few variables of the document, if anything, and an index
-    // of every result would take memory just when it is short.
-    explicit CObjectWriter(const ParList& results)
-    {
-        std::set<const void*> pointed;
-        for (CPar* result : results)
-            if (result)
-                ForEachResult(*result, [&](CPar& par) {
-                    for (const void* p : {static_cast<const void*>(par.m_pObject), static_cast<const void*>(par.m_pVar),
-                                          static_cast<const void*>(par.m_pRefVar)})
-                        if (p)
-                            pointed.insert(p);
-                });
-        uint64_t index = 0;
-        for (CPar* result : results)
-            if (result)
-                ForEachResult(*result, [&](CPar& par) {
-                    if (pointed.count(&par))
-                        m_Index.emplace(&par, index);
-                    ++index;
-                });
-    }
-    template <class Out> void Write(Out& out, const ParList& results)
+    template <class Out> static void Write(Out& out, ParList& results)
     {
         const uint64_t count = results.size();
         out.Put(&count, sizeof count);
-        for (CPar* result : results) {
+        for (CPar*& result : results) {
             const uint64_t present = result ? 1 : 0;
             out.Put(&present, sizeof present);
-            if (result)
-                WriteOne(out, *result);
+            if (!result)
+                continue;
+            WriteOne(out, *result);
+            delete result;
+            result = nullptr;
         }
+        results.clear();
     }
 
 private:
@@ -196,19 +211,7 @@ private:
         out.Put(&size, sizeof size);
         out.Put(text.data(), text.size());
     }
-    PointerRecord Pointer(const void* pointer) const
-    {
-        PointerRecord record;
-        const auto it = m_Index.find(pointer);
-        if (it != m_Index.end()) {
-            record.kind = 1;
-            record.value = it->second;
-        } else {
-            record.value = reinterpret_cast<uintptr_t>(pointer);
-        }
-        return record;
-    }
-    template <class Out> void WriteOne(Out& out, CPar& par)
+    template <class Out> static void WriteOne(Out& out, CPar& par)
     {
         const ObjectHead head{{par.m_Type, par.m_ExtraInt, par.m_MaxLength, par.m_FileOffset, par.m_ExtraFlag,
                                par.m_AlwaysRecompute, par.m_Channel, par.m_Unit, par.m_IsNeuron, par.m_IntValue,
@@ -220,7 +223,8 @@ private:
                                par.m_ADFactor, par.m_MVOffset, par.m_Extra6, par.m_Extra7},
                               {par.m_Name.size(), par.m_DisplayText.size(), par.m_Text.size(), par.m_Choices.size()},
                               {par.m_Strings.size(), par.m_Strings.capacity()},
-                              {Pointer(par.m_pObject), Pointer(par.m_pVar), Pointer(par.m_pRefVar)},
+                              AddressOf(&par),
+                              {AddressOf(par.m_pObject), AddressOf(par.m_pVar), AddressOf(par.m_pRefVar)},
                               {par.m_SubValues.size(), par.m_SubValues.capacity()}};
         out.Put(&head, sizeof head);
         out.Put(par.m_Name.data(), par.m_Name.size());
@@ -229,15 +233,17 @@ private:
         out.Put(par.m_Choices.data(), par.m_Choices.size());
         for (const std::string& text : par.m_Strings)
             Text(out, text);
-        for (CPar* sub : par.m_SubValues) {
+        PutArrays(out, par);
+        for (CPar*& sub : par.m_SubValues) {
             const uint64_t present = sub ? 1 : 0;
             out.Put(&present, sizeof present);
-            if (sub)
-                WriteOne(out, *sub);
+            if (!sub)
+                continue;
+            WriteOne(out, *sub);
+            delete sub;
+            sub = nullptr;
         }
     }
-
-    std::map<const void*, uint64_t> m_Index;
 };
 
 class CObjectReader {
@@ -262,7 +268,8 @@ public:
                     read.push_back(nullptr);
                 }
             }
-            whole = whole && Relink(read);
+            if (whole)
+                Relink();
         } catch (const std::exception&) {
             whole = false;
         }
@@ -289,10 +296,10 @@ private:
     }
     template <class In> bool ReadOne(In& in, CPar& par)
     {
-        m_Objects.push_back(&par);
         ObjectHead head{};
         if (!in.Get(&head, sizeof head))
             return false;
+        m_Objects.push_back({&par, head.address, {head.pointers[0], head.pointers[1], head.pointers[2]}});
         const int32_t* ints = head.ints;
         const double* doubles = head.doubles;
         par.m_Type = ints[0];
@@ -340,7 +347,8 @@ private:
         for (std::string& text : par.m_Strings)
             if (!Text(in, text))
                 return false;
-        m_Pointers.push_back({&par, {head.pointers[0], head.pointers[1], head.pointers[2]}});
+        if (!GetArrays(in, par))
+            return false;
         const uint64_t* subs = head.subs;
         if (subs[0] > subs[1] || subs[1] > (uint64_t{1} << 32))
             return false;
@@ -359,29 +367,40 @@ private:
         }
         return true;
     }
-    // The pointers between results of the page point at the new ones.
-    bool Relink(const ParList&)
+    // A pointer at a result of the page points at that result as it came
+    // back; any other where it pointed. Only the addresses pointed at are
+    // looked up: the pointers of a page name a few variables of the
+    // document, if anything.
+    void Relink()
     {
-        for (const auto& [par, records] : m_Pointers) {
-            void* targets[3] = {};
-            for (int i = 0; i < 3; ++i) {
-                if (records[i].kind == 0) {
-                    targets[i] = reinterpret_cast<void*>(static_cast<uintptr_t>(records[i].value));
-                } else {
-                    if (records[i].value >= m_Objects.size())
-                        return false;
-                    targets[i] = m_Objects[static_cast<size_t>(records[i].value)];
-                }
-            }
-            par->m_pObject = targets[0];
-            par->m_pVar = static_cast<CPar*>(targets[1]);
-            par->m_pRefVar = static_cast<CPar*>(targets[2]);
+        std::vector<uint64_t> pointed;
+        for (const Object& object : m_Objects)
+            for (const uint64_t pointer : object.pointers)
+                if (pointer)
+                    pointed.push_back(pointer);
+        std::sort(pointed.begin(), pointed.end());
+        pointed.erase(std::unique(pointed.begin(), pointed.end()), pointed.end());
+        std::map<uint64_t, CPar*> cameBack;
+        for (const Object& object : m_Objects)
+            if (std::binary_search(pointed.begin(), pointed.end(), object.address))
+                cameBack.emplace(object.address, object.par);
+        const auto target = [&](uint64_t pointer) -> void* {
+            const auto it = cameBack.find(pointer);
+            return it != cameBack.end() ? it->second : reinterpret_cast<void*>(static_cast<uintptr_t>(pointer));
+        };
+        for (const Object& object : m_Objects) {
+            object.par->m_pObject = target(object.pointers[0]);
+            object.par->m_pVar = static_cast<CPar*>(target(object.pointers[1]));
+            object.par->m_pRefVar = static_cast<CPar*>(target(object.pointers[2]));
         }
-        return true;
     }
 
-    std::vector<CPar*> m_Objects;
-    std::vector<std::pair<CPar*, std::array<PointerRecord, 3>>> m_Pointers;
+    struct Object {
+        CPar* par;
+        uint64_t address;
+        std::array<uint64_t, 3> pointers;
+    };
+    std::vector<Object> m_Objects;
 };
 
 // Starts the writing of [from, to) to the disk.
@@ -489,12 +508,13 @@ void DropDirect(int fd)
 }
 
 // Writes the page's pieces to a file. Past the cache, a buffer at a time;
-// through it, a slice at a time on its way to the disk, at most `inFlight`
-// of it in the page cache and not on the disk.
+// through it, a slice at a time on its way to the disk, at most what the
+// memory's room leaves (InFlightRoom, asked only on that road) of it in the
+// page cache and not on the disk.
 class CWriter {
 public:
-    CWriter(int fd, uint64_t inFlight)
-        : m_Fd(fd), m_InFlight(inFlight), m_Direct(IsDirect(fd)), m_Capacity(m_Direct ? kDirectBuffer : kBuffer),
+    explicit CWriter(int fd)
+        : m_Fd(fd), m_Direct(IsDirect(fd)), m_Capacity(m_Direct ? kDirectBuffer : kBuffer),
           m_Buffer(m_Capacity, m_Direct)
     {
     }
@@ -598,7 +618,7 @@ private:
                 m_Started = m_Offset;
                 // The oldest slices on their way, as far as the cache would
                 // hold more than it may with the next slice.
-                while (m_Ok && m_Settled < m_Started && m_Offset - m_Settled + kSlice > m_InFlight) {
+                while (m_Ok && m_Settled < m_Started && m_Offset - m_Settled + kSlice > InFlight()) {
                     const uint64_t to = std::min(m_Settled + kSlice, m_Started);
                     m_Ok = Settle(m_Fd, m_Settled, to);
                     m_Settled = to;
@@ -608,7 +628,15 @@ private:
     }
 
     int m_Fd;
-    uint64_t m_InFlight;
+    // Asked of the memory only where the file goes through the cache.
+    uint64_t InFlight()
+    {
+        if (m_InFlight == 0)
+            m_InFlight = InFlightRoom();
+        return m_InFlight;
+    }
+
+    uint64_t m_InFlight = 0;
     bool m_Direct;
     bool m_Ok = true;
     uint64_t m_Offset = 0;
@@ -786,15 +814,9 @@ bool CPageFile::WriteOut(ParList& results, const std::string& folder)
     Close();
     if (folder.empty())
         return false;
-    uint64_t bytes = 0;
-    ForEachResult(results, [&](CPar& par) {
-        ForEachArrayOf(par, [&](auto& array, int) { bytes += array.size() * sizeof(array[0]); });
-    });
-    bool lendable = false;
-    const uint64_t objectBytes = ObjectBytes(results, lendable);
-    const bool objects = lendable && objectBytes >= kObjectsLentFrom;
-    if (objects)
-        bytes += objectBytes;
+    const PageBytes measured = MeasurePage(results);
+    const bool objects = measured.lendable && measured.objects >= kObjectsLentFrom;
+    const uint64_t bytes = measured.arrays + (objects ? measured.objects : 0);
     const int fd = OpenUnnamed(folder);
     if (fd < 0)
         return false;
@@ -804,10 +826,17 @@ bool CPageFile::WriteOut(ParList& results, const std::string& folder)
     try {
         if (DiskTakes(fd, bytes)) {
             PastTheCache(fd);
-            CWriter out(fd, InFlightRoom());
-            if (objects)
-                CObjectWriter(results).Write(out, results);
-            ForEachPiece(results, [&](const void* data, size_t size) { out.Put(data, size); });
+            CWriter out(fd);
+            // Each result goes as soon as it is written, whole or its
+            // arrays: the file is then the only place of what was written.
+            if (objects) {
+                CObjectWriter::Write(out, results);
+            } else {
+                ForEachResult(results, [&](CPar& par) {
+                    PutArrays(out, par);
+                    FreeArrays(par);
+                });
+            }
             written = out.Finish(from, to);
         }
     } catch (const std::exception&) {
@@ -817,12 +846,6 @@ bool CPageFile::WriteOut(ParList& results, const std::string& folder)
         ::close(fd);
         return false;
     }
-    if (objects)
-        DeleteParameters(results);
-    else
-        ForEachResult(results, [](CPar& par) {
-            ForEachArrayOf(par, [](auto& array, int) { std::remove_reference_t<decltype(array)>().swap(array); });
-        });
     m_Fd = fd;
     m_Bytes = static_cast<int64_t>(bytes);
     m_ObjectsLent = objects;
@@ -857,26 +880,9 @@ bool CPageFile::ReadBack(ParList& results)
         if (whole && m_ObjectsLent) {
             DeleteParameters(results);
             whole = CObjectReader().Read(in, results);
+        } else {
+            ForEachResult(results, [&](CPar& par) { whole = whole && GetArrays(in, par); });
         }
-        ForEachResult(results, [&](CPar& par) {
-            uint32_t held = 0;
-            if (!whole || !in.Get(&held, sizeof held)) {
-                whole = false;
-                return;
-            }
-            ForEachArrayOf(par, [&](auto& array, int bit) {
-                if (!whole || !(held >> bit & 1))
-                    return;
-                uint64_t head[2] = {};
-                if (!in.Get(head, sizeof head) || head[0] > head[1]) {
-                    whole = false;
-                    return;
-                }
-                array.reserve(head[1]);
-                array.resize(head[0]);
-                whole = in.Get(array.data(), array.size() * sizeof(array[0]));
-            });
-        });
     } catch (const std::exception&) {
         whole = false;
     }

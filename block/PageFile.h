@@ -31,6 +31,13 @@
 // arrays that hold memory. The file is closed in a thread of its own once
 // the computation is over: giving its blocks back to the file system is not
 // the computation's wait.
+//
+// The page is walked once to size it and once to write it: each result is
+// written whole (its fields, then its arrays) and let go as soon as it is
+// written, while its memory is still in the processor's cache. A walk over
+// some 40,000 results of 744 bytes each misses the cache on every one, and
+// sizing, writing and deleting them in walks of their own cost as much as
+// copying their arrays.
 #include <cstdint>
 #include <string>
 
@@ -44,11 +51,14 @@ public:
     CPageFile& operator=(const CPageFile&) = delete;
 
     // Writes the arrays of `results` (and of their sub-values) to a new file
-    // in `folder`, then frees them; where the results are many small ones,
-    // writes and deletes the results too, leaving `results` empty. False
-    // where the folder cannot take them (none, no room on its disk, a folder
-    // kept in memory, a failed write): nothing is freed then, and no file is
-    // held. A write the disk fails once they are freed makes ReadBack false.
+    // in `folder`, freeing each as it is written; where the results are many
+    // small ones, writes and deletes the results too, leaving `results`
+    // empty. False where the folder cannot take them (none, no room on its
+    // disk, a folder kept in memory): nothing is freed then, and no file is
+    // held. False too where a write fails part way: what was written is
+    // freed already, `results` holds what is left of them (for the caller to
+    // let go), and no file is held. A write the disk fails once they are all
+    // freed makes ReadBack false.
     bool WriteOut(ParList& results, const std::string& folder);
     // Reads the arrays back into `results`, which must be those written out
     // and unchanged since (or, where the results went too, empty: they are

@@ -6,7 +6,10 @@
 // the new ones.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cmath>
 #include <cstdint>
@@ -172,6 +175,58 @@ TEST_F(PageFileTest, AFolderThatCannotTakeThePageLeavesItInMemory)
         EXPECT_TRUE(Page(page) == before) << folder;
     }
     DeleteParameters(page);
+}
+
+// A file that stops growing part way (a disk that fills, a file size limit):
+// the write fails, nothing is held, and what is left of the page is the
+// caller's to let go, every result once, whether the page lends its results
+// or only their arrays.
+TEST_F(PageFileTest, AWriteThatStopsPartWayHoldsNothingAndLeavesEachResultOnce)
+{
+    struct Case {
+        const char* what;
+        bool resultsGo;
+    };
+    for (const Case& c : {Case{"many small results", true}, Case{"a few big results", false}}) {
+        SCOPED_TRACE(c.what);
+        ParList page;
+        if (c.resultsGo) {
+            page = MakePage();
+        } else {
+            for (int i = 0; i < 3; ++i) {
+                auto* big = new CPar(("Big " + std::to_string(i)).c_str(), PAR_VECTOR);
+                big->m_Values.assign(size_t{2} << 20, i + 0.5);
+                page.push_back(big);
+            }
+        }
+        CPageFile file;
+        bool written = true;
+        {
+            // Past 4 MB every write of the process fails (and raises no signal).
+            struct rlimit before {};
+            ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+            const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit = before;
+            limit.rlim_cur = rlim_t{4} << 20;
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+            written = file.WriteOut(page, m_Folder.string());
+            ::setrlimit(RLIMIT_FSIZE, &before);
+            std::signal(SIGXFSZ, oldHandler);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_FALSE(file.Holds());
+        EXPECT_FALSE(file.ReadBack(page));
+        // What is left is whole: walked, then deleted once each.
+        size_t left = 0;
+        ForEach(page, [&](const CPar& par) {
+            ++left;
+            EXPECT_FALSE(par.m_Name.empty());
+        });
+        if (!c.resultsGo) {
+            EXPECT_EQ(left, 3u);
+        }
+        DeleteParameters(page);
+    }
 }
 
 namespace {
