@@ -133,30 +133,37 @@ void FreeArrays(CPar& par)
     ForEachArrayOf(par, [](auto& array, int) { std::remove_reference_t<decltype(array)>().swap(array); });
 }
 
-// What a page holds, in one walk over its results: the bytes of its arrays
-// and, beside them, the results' own memory (where a page is many small
-// results, a spectrogram's shifts or the trials of bin counts, most of it).
-struct PageBytes {
-    uint64_t arrays = 0;
-    uint64_t objects = 0;
-    // False where a result holds what the file cannot take.
-    bool lendable = true;
-};
-
-PageBytes MeasurePage(const ParList& results)
+// Adds the results' own memory beside their arrays to `bytes`, as far as
+// kObjectsLentFrom; false where a result holds what the file cannot take
+// (nothing attaches one today).
+bool AddObjectBytes(const ParList& results, uint64_t& bytes)
 {
-    PageBytes bytes;
-    ForEachResult(results, [&](CPar& par) {
-        ForEachArrayOf(par, [&](auto& array, int) { bytes.arrays += array.size() * sizeof(array[0]); });
-        bytes.objects += sizeof(CPar) + par.m_Name.capacity() + par.m_Text.capacity() + par.m_Choices.capacity() +
-                         par.m_DisplayText.capacity() + par.m_SubValues.capacity() * sizeof(CPar*);
-        for (const std::string& text : par.m_Strings)
-            bytes.objects += sizeof(std::string) + text.capacity();
-        // Nothing attaches one today; a result that holds one stays.
-        if (par.m_pAuto)
-            bytes.lendable = false;
-    });
-    return bytes;
+    for (const CPar* par : results) {
+        if (bytes >= kObjectsLentFrom)
+            return true;
+        if (!par)
+            continue;
+        if (par->m_pAuto)
+            return false;
+        bytes += sizeof(CPar) + par->m_Name.capacity() + par->m_Text.capacity() + par->m_Choices.capacity() +
+                 par->m_DisplayText.capacity() + par->m_SubValues.capacity() * sizeof(CPar*);
+        for (const std::string& text : par->m_Strings)
+            bytes += sizeof(std::string) + text.capacity();
+        if (!AddObjectBytes(par->m_SubValues, bytes))
+            return false;
+    }
+    return true;
+}
+
+// True where the results go to the file too: a page of many small results
+// (a spectrogram's shifts, the trials of bin counts), whose own memory
+// beside their arrays comes to kObjectsLentFrom. Only as many are looked at
+// as that takes: the page is walked once more, to be written, and a walk
+// over some 40,000 results misses the processor's cache on every one.
+bool LendsResults(const ParList& results)
+{
+    uint64_t bytes = 0;
+    return AddObjectBytes(results, bytes) && bytes >= kObjectsLentFrom;
 }
 
 // A new field of a result must be written below as well.
@@ -181,6 +188,46 @@ struct ObjectHead {
 
 uint64_t AddressOf(const void* pointer) { return reinterpret_cast<uintptr_t>(pointer); }
 
+// The results of a page are mostly alike (a spectrogram's shifts differ in
+// their names and where they stand): a head is written as the words in
+// which it differs from the one before, after a mask of them.
+constexpr size_t kHeadWords = sizeof(ObjectHead) / sizeof(uint64_t);
+static_assert(sizeof(ObjectHead) % sizeof(uint64_t) == 0 && kHeadWords <= 64, "a head is a mask's words");
+
+class CHeads {
+public:
+    template <class Out> void Put(Out& out, const ObjectHead& head)
+    {
+        uint64_t words[kHeadWords];
+        std::memcpy(words, &head, sizeof words);
+        uint64_t mask = 0;
+        uint64_t changed[kHeadWords];
+        size_t n = 0;
+        for (size_t i = 0; i < kHeadWords; ++i)
+            if (words[i] != m_Last[i]) {
+                mask |= uint64_t{1} << i;
+                changed[n++] = words[i];
+                m_Last[i] = words[i];
+            }
+        out.Put(&mask, sizeof mask);
+        out.Put(changed, n * sizeof(uint64_t));
+    }
+    template <class In> bool Get(In& in, ObjectHead& head)
+    {
+        uint64_t mask = 0;
+        if (!in.Get(&mask, sizeof mask) || (kHeadWords < 64 && mask >> kHeadWords != 0))
+            return false;
+        for (size_t i = 0; i < kHeadWords; ++i)
+            if (mask >> i & 1 && !in.Get(&m_Last[i], sizeof m_Last[i]))
+                return false;
+        std::memcpy(&head, m_Last, sizeof head);
+        return true;
+    }
+
+private:
+    uint64_t m_Last[kHeadWords] = {};
+};
+
 // Writes the results, every field of them and their arrays, each result
 // whole before the next, and lets each go as soon as it is written: its
 // memory, still in the cache, goes back to the heap for the computation
@@ -188,7 +235,7 @@ uint64_t AddressOf(const void* pointer) { return reinterpret_cast<uintptr_t>(poi
 // result written and let go may still be pointed at by one written later.
 class CObjectWriter {
 public:
-    template <class Out> static void Write(Out& out, ParList& results)
+    template <class Out> void Write(Out& out, ParList& results)
     {
         const uint64_t count = results.size();
         out.Put(&count, sizeof count);
@@ -211,8 +258,12 @@ private:
         out.Put(&size, sizeof size);
         out.Put(text.data(), text.size());
     }
-    template <class Out> static void WriteOne(Out& out, CPar& par)
+    template <class Out> void WriteOne(Out& out, CPar& par)
     {
+        // What the file cannot take fails the write, past the results that
+        // chose the form.
+        if (par.m_pAuto)
+            out.Fail();
         const ObjectHead head{{par.m_Type, par.m_ExtraInt, par.m_MaxLength, par.m_FileOffset, par.m_ExtraFlag,
                                par.m_AlwaysRecompute, par.m_Channel, par.m_Unit, par.m_IsNeuron, par.m_IntValue,
                                par.m_Selected, par.m_PointsPerWave, par.m_OnlineTsCapacity, par.m_OnlineSampleCapacity,
@@ -226,7 +277,7 @@ private:
                               AddressOf(&par),
                               {AddressOf(par.m_pObject), AddressOf(par.m_pVar), AddressOf(par.m_pRefVar)},
                               {par.m_SubValues.size(), par.m_SubValues.capacity()}};
-        out.Put(&head, sizeof head);
+        m_Heads.Put(out, head);
         out.Put(par.m_Name.data(), par.m_Name.size());
         out.Put(par.m_DisplayText.data(), par.m_DisplayText.size());
         out.Put(par.m_Text.data(), par.m_Text.size());
@@ -244,6 +295,8 @@ private:
             sub = nullptr;
         }
     }
+
+    CHeads m_Heads;
 };
 
 class CObjectReader {
@@ -297,7 +350,7 @@ private:
     template <class In> bool ReadOne(In& in, CPar& par)
     {
         ObjectHead head{};
-        if (!in.Get(&head, sizeof head))
+        if (!m_Heads.Get(in, head))
             return false;
         m_Objects.push_back({&par, head.address, {head.pointers[0], head.pointers[1], head.pointers[2]}});
         const int32_t* ints = head.ints;
@@ -401,6 +454,7 @@ private:
         std::array<uint64_t, 3> pointers;
     };
     std::vector<Object> m_Objects;
+    CHeads m_Heads;
 };
 
 // Starts the writing of [from, to) to the disk.
@@ -493,6 +547,27 @@ private:
     unsigned char* m_Data = nullptr;
 };
 
+// True where the file's disk has `bytes` beside what it keeps free.
+bool DiskHasRoom(int fd, uint64_t bytes)
+{
+    struct statvfs space {};
+    if (::fstatvfs(fd, &space) != 0)
+        return false;
+    const uint64_t available = static_cast<uint64_t>(space.f_bavail) * space.f_frsize;
+    return available >= bytes + kDiskMargin;
+}
+
+// True where the file is on a disk with room beside what it keeps free: a
+// folder kept in memory gives no room. The room is looked at again as the
+// file grows (CWriter::RoomAhead), so the page need not be sized first.
+bool DiskTakes(int fd)
+{
+    struct statfs kind {};
+    if (::fstatfs(fd, &kind) != 0 || kind.f_type == TMPFS_MAGIC || kind.f_type == RAMFS_MAGIC)
+        return false;
+    return DiskHasRoom(fd, 0);
+}
+
 bool IsDirect(int fd)
 {
     const int flags = ::fcntl(fd, F_GETFL);
@@ -548,6 +623,9 @@ public:
         else
             Write(static_cast<const unsigned char*>(data), size);
     }
+    void Fail() { m_Ok = false; }
+    // Bytes handed to the file so far.
+    uint64_t Written() const { return m_Offset; }
     // Writes what is left and starts its way to the disk: [*from, *to) is
     // then on its way and not yet settled (nothing, past the cache).
     bool Finish(uint64_t& from, uint64_t& to)
@@ -578,9 +656,25 @@ private:
         m_Direct = false;
         m_Started = m_Settled = m_Offset;
     }
+    // The disk keeps its margin free beside the file as it grows: looked at
+    // once a slice.
+    bool RoomAhead(size_t size)
+    {
+        if (m_Offset + size <= m_RoomTo)
+            return true;
+        const uint64_t ahead = std::max<uint64_t>(size, kSlice);
+        if (!DiskHasRoom(m_Fd, ahead))
+            return false;
+        m_RoomTo = m_Offset + ahead;
+        return true;
+    }
     void Write(const unsigned char* bytes, size_t size)
     {
         while (m_Ok && size > 0) {
+            if (!RoomAhead(size)) {
+                m_Ok = false;
+                return;
+            }
             if (m_Direct) {
                 const ssize_t written = ::write(m_Fd, bytes, size);
                 if (written < 0 && errno == EINTR)
@@ -640,6 +734,8 @@ private:
     bool m_Direct;
     bool m_Ok = true;
     uint64_t m_Offset = 0;
+    // The disk was seen to have room for the file up to here.
+    uint64_t m_RoomTo = 0;
     // Started on its way to the disk up to here; settled (on the disk and
     // out of the cache) up to here.
     uint64_t m_Started = 0;
@@ -750,20 +846,6 @@ int OpenUnnamed(const std::string& folder)
     return fd;
 }
 
-// True where the file's disk takes `bytes` beside what it keeps free, and
-// is a disk: a folder kept in memory gives no room.
-bool DiskTakes(int fd, uint64_t bytes)
-{
-    struct statfs kind {};
-    if (::fstatfs(fd, &kind) != 0 || kind.f_type == TMPFS_MAGIC || kind.f_type == RAMFS_MAGIC)
-        return false;
-    struct statvfs space {};
-    if (::fstatvfs(fd, &space) != 0)
-        return false;
-    const uint64_t available = static_cast<uint64_t>(space.f_bavail) * space.f_frsize;
-    return available >= bytes + kDiskMargin;
-}
-
 // The file's pages go to the disk and back past the page cache where its
 // file system takes that; else nothing changes.
 void PastTheCache(int fd)
@@ -814,23 +896,22 @@ bool CPageFile::WriteOut(ParList& results, const std::string& folder)
     Close();
     if (folder.empty())
         return false;
-    const PageBytes measured = MeasurePage(results);
-    const bool objects = measured.lendable && measured.objects >= kObjectsLentFrom;
-    const uint64_t bytes = measured.arrays + (objects ? measured.objects : 0);
+    const bool objects = LendsResults(results);
     const int fd = OpenUnnamed(folder);
     if (fd < 0)
         return false;
     bool written = false;
+    uint64_t bytes = 0;
     uint64_t from = 0;
     uint64_t to = 0;
     try {
-        if (DiskTakes(fd, bytes)) {
+        if (DiskTakes(fd)) {
             PastTheCache(fd);
             CWriter out(fd);
             // Each result goes as soon as it is written, whole or its
             // arrays: the file is then the only place of what was written.
             if (objects) {
-                CObjectWriter::Write(out, results);
+                CObjectWriter().Write(out, results);
             } else {
                 ForEachResult(results, [&](CPar& par) {
                     PutArrays(out, par);
@@ -838,6 +919,7 @@ bool CPageFile::WriteOut(ParList& results, const std::string& folder)
                 });
             }
             written = out.Finish(from, to);
+            bytes = out.Written();
         }
     } catch (const std::exception&) {
         written = false;

@@ -32,12 +32,16 @@
 // the computation is over: giving its blocks back to the file system is not
 // the computation's wait.
 //
-// The page is walked once to size it and once to write it: each result is
-// written whole (its fields, then its arrays) and let go as soon as it is
-// written, while its memory is still in the processor's cache. A walk over
-// some 40,000 results of 744 bytes each misses the cache on every one, and
-// sizing, writing and deleting them in walks of their own cost as much as
-// copying their arrays.
+// The page is walked once, to be written: each result is written whole
+// (its fields, then its arrays) and let go as soon as it is written, while
+// its memory is still in the processor's cache. A walk over some 40,000
+// results of 744 bytes each misses the cache on every one, and sizing,
+// writing and deleting them in walks of their own cost as much as copying
+// their arrays. So the page is not sized first: the disk's room is looked
+// at as the file grows, and whether the results go too is seen from as
+// many of them as that takes. The fixed fields of a result are written as
+// far as they differ from the one before (a spectrogram's shifts differ in
+// their names and little else).
 #include <cstdint>
 #include <string>
 
@@ -53,12 +57,13 @@ public:
     // Writes the arrays of `results` (and of their sub-values) to a new file
     // in `folder`, freeing each as it is written; where the results are many
     // small ones, writes and deletes the results too, leaving `results`
-    // empty. False where the folder cannot take them (none, no room on its
-    // disk, a folder kept in memory): nothing is freed then, and no file is
-    // held. False too where a write fails part way: what was written is
-    // freed already, `results` holds what is left of them (for the caller to
-    // let go), and no file is held. A write the disk fails once they are all
-    // freed makes ReadBack false.
+    // empty. False where the folder cannot take them (none, a folder kept in
+    // memory, a disk without room beside the margin it keeps free): nothing
+    // is freed then, and no file is held. False too where a write fails part
+    // way (a disk that reaches its margin as the file grows, a failed
+    // write): what was written is freed already, `results` holds what is
+    // left of them (for the caller to let go), and no file is held. A write
+    // the disk fails once they are all freed makes ReadBack false.
     bool WriteOut(ParList& results, const std::string& folder);
     // Reads the arrays back into `results`, which must be those written out
     // and unchanged since (or, where the results went too, empty: they are
@@ -73,7 +78,7 @@ public:
     // page cache let go of it); true where anything was.
     bool Settle();
     void Close();
-    // Bytes of arrays written out.
+    // Bytes written out.
     int64_t Bytes() const { return m_Bytes; }
 
 private:
