@@ -188,10 +188,14 @@ CgroupMemory ReadCgroupMemory(const std::string& root, const std::string& member
         std::stringstream list(controllers);
         for (std::string c; std::getline(list, c, ',');)
             v1 = v1 || c == "memory";
+        // A level without a limit takes nothing: its usage and its cache are
+        // not read (v1 gives such a level a number past kNoLimit, v2 "max").
+        // Every ask of the memory gate reads these, and a memory.stat of a
+        // level high in the hierarchy sums every group below it.
         if (v1) {
             for (const std::filesystem::path& level : Levels(base / "memory", group)) {
                 int64_t limit = 0, usage = 0;
-                if (ReadNumber(level / "memory.limit_in_bytes", limit)
+                if (ReadNumber(level / "memory.limit_in_bytes", limit) && limit < kNoLimit
                     && ReadNumber(level / "memory.usage_in_bytes", usage))
                     TakeLevel(memory, limit, usage, ReclaimableFileCache(level / "memory.stat", true));
             }
