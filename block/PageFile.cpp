@@ -13,7 +13,6 @@
 #include <map>
 #include <memory>
 #include <new>
-#include <set>
 #include <string>
 #include <thread>
 #include <type_traits>
