@@ -20,6 +20,7 @@
 #include "app/ScriptTreeCtrl.h"
 #include "app/TemplateTreeCtrl.h"
 #include "graphics/DRect.h"
+#include "graphics/Page.h"
 #include "platform/Options.h"
 #include "views/data/DataChildFrame.h"
 #include "viewers/oned/OneDView.h"
@@ -69,6 +70,17 @@ protected:
     for (const CPar* result : block.m_Results)
       names.push_back(result ? result->m_Name : std::string());
     return names;
+  }
+  // The page's header says the date and the time it is drawn at. A picture
+  // of the window compared with one drawn later may fall in another second
+  // (or day): the page of such a comparison leaves the clock out.
+  static void LeaveTheClockOffThePage(CQelView* graph) {
+    CPage* page = graph->Page();
+    for (std::string* text : {&page->m_HeaderLeft, &page->m_HeaderCenter, &page->m_HeaderRight,
+                              &page->m_FooterLeft, &page->m_FooterCenter, &page->m_FooterRight})
+      if (text->find("<Date>") != std::string::npos || text->find("<Time>") != std::string::npos)
+        text->clear();
+    graph->viewport()->update();
   }
   void Picture(const char* name) const {
     QApplication::processEvents();
@@ -385,6 +397,7 @@ TEST_F(WindowsOfADocumentTest, TheRefusalBoxStandsOverThePage) {
   Settle();
   CQelView* graph = ActiveGraph();
   ASSERT_NE(graph, nullptr);
+  LeaveTheClockOffThePage(graph);
   graph->OnActivateView();
   CControlGrid* grid = m_App->m_pParGrid.data();
   ASSERT_NE(grid, nullptr);
@@ -602,6 +615,7 @@ TEST_F(WindowsOfADocumentTest, ATiledGraphWindowThatLostTheFrontShowsThePageComp
   CQelView* graph = nullptr;
   OpenRateHistograms(doc, graph);
   ASSERT_NE(graph, nullptr);
+  LeaveTheClockOffThePage(graph);
   Settle();
   CControlGrid* grid = m_App->m_pParGrid.data();
   ASSERT_NE(grid, nullptr);
