@@ -20,6 +20,7 @@
 #include "app/ScriptTreeCtrl.h"
 #include "app/TemplateTreeCtrl.h"
 #include "graphics/DRect.h"
+#include "graphics/Page.h"
 #include "platform/Options.h"
 #include "views/data/DataChildFrame.h"
 #include "viewers/oned/OneDView.h"
@@ -69,6 +70,39 @@ protected:
     for (const CPar* result : block.m_Results)
       names.push_back(result ? result->m_Name : std::string());
     return names;
+  }
+  // The main window has the keys, and the recording's Rate Histograms a
+  // window of their own; the Parameters pane.
+  void OpenRateHistogramsInFront(CQelDoc*& doc, CQelView*& graph, CControlGrid*& grid) {
+    Frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+    OpenRateHistograms(doc, graph);
+    ASSERT_NE(graph, nullptr);
+    Settle();
+    grid = m_App->m_pParGrid.data();
+    ASSERT_NE(grid, nullptr);
+  }
+  // The windows tiled side by side.
+  void Tile() {
+    ASSERT_TRUE(Frame()->RunCommand(ID_WINDOW_TILE_VERT));
+    Settle();
+  }
+  // Where a click brings a tiled window forward, in the main window: the
+  // middle of its title bar, between the icon and the buttons.
+  QPoint TitleBarMiddle(QMdiSubWindow* sub) const {
+    const int titleHeight = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+    return sub->mapTo(Frame(), QPoint(sub->width() / 2, titleHeight / 2 + 2));
+  }
+  // The page's header says the date and the time it is drawn at. A picture
+  // of the window compared with one drawn later may fall in another second
+  // (or day): the page of such a comparison leaves the clock out.
+  static void LeaveTheClockOffThePage(CQelView* graph) {
+    CPage* page = graph->Page();
+    for (std::string* text : {&page->m_HeaderLeft, &page->m_HeaderCenter, &page->m_HeaderRight,
+                              &page->m_FooterLeft, &page->m_FooterCenter, &page->m_FooterRight})
+      if (text->find("<Date>") != std::string::npos || text->find("<Time>") != std::string::npos)
+        text->clear();
+    graph->viewport()->update();
   }
   void Picture(const char* name) const {
     QApplication::processEvents();
@@ -135,8 +169,7 @@ TEST_F(WindowsOfADocumentTest, TiledTitlesKeepTheirOwnPartAndTheProgramsIcon) {
   // A main window narrower than the four tiled titles.
   Frame()->setGeometry(10, 10, 1000, 700);
   Settle();
-  ASSERT_TRUE(Frame()->RunCommand(ID_WINDOW_TILE_VERT));
-  Settle();
+  ASSERT_NO_FATAL_FAILURE(Tile());
   Picture("tiled_titles.png");
   std::set<QString> shown;
   for (QMdiSubWindow* sub : Windows()) {
@@ -385,6 +418,7 @@ TEST_F(WindowsOfADocumentTest, TheRefusalBoxStandsOverThePage) {
   Settle();
   CQelView* graph = ActiveGraph();
   ASSERT_NE(graph, nullptr);
+  LeaveTheClockOffThePage(graph);
   graph->OnActivateView();
   CControlGrid* grid = m_App->m_pParGrid.data();
   ASSERT_NE(grid, nullptr);
@@ -457,16 +491,11 @@ TEST_F(WindowsOfADocumentTest, TheRefusalBoxStandsOverThePage) {
 // the box); once it is answered, the status is the idle one again. The
 // refusal comes from a bin the Rate Histograms refuse, applied with F5.
 TEST_F(WindowsOfADocumentTest, WhileARefusalsBoxWaitsTheStatusSaysSo) {
-  Frame()->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
   CQelDoc* doc = nullptr;
   CQelView* graph = nullptr;
-  OpenRateHistograms(doc, graph);
-  ASSERT_NE(graph, nullptr);
-  Settle();
+  CControlGrid* grid = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenRateHistogramsInFront(doc, graph, grid));
   graph->OnActivateView();
-  CControlGrid* grid = m_App->m_pParGrid.data();
-  ASSERT_NE(grid, nullptr);
   ASSERT_EQ(grid->Core().Element(), graph->Block());
   SetMessageBoxHook({});
   const QString boxWaits = QStringLiteral("Velmora waits for an answer in the box.");
@@ -505,16 +534,11 @@ TEST_F(WindowsOfADocumentTest, WhileARefusalsBoxWaitsTheStatusSaysSo) {
 // focus back to the pane: the value typed is the cell's, and F5 pressed next
 // applies it with no click, in tabs and in tiled windows.
 TEST_F(WindowsOfADocumentTest, AfterADialogClosesTheFocusIsBackInTheParametersPane) {
-  Frame()->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
   CQelDoc* doc = nullptr;
   CQelView* graph = nullptr;
-  OpenRateHistograms(doc, graph);
-  ASSERT_NE(graph, nullptr);
-  Settle();
+  CControlGrid* grid = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenRateHistogramsInFront(doc, graph, grid));
   SetImportPathAsker({});
-  CControlGrid* grid = m_App->m_pParGrid.data();
-  ASSERT_NE(grid, nullptr);
   QWindow* window = Frame()->windowHandle();
   enum class Closed { Esc, CloseBox };
   enum class Layout { Tabs, Tiled, Maximised };
@@ -534,8 +558,7 @@ TEST_F(WindowsOfADocumentTest, AfterADialogClosesTheFocusIsBackInTheParametersPa
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.layout != Layout::Tabs && Frame()->MdiArea()->viewMode() != QMdiArea::SubWindowView) {
-      ASSERT_TRUE(Frame()->RunCommand(ID_WINDOW_TILE_VERT));
-      Settle();
+      ASSERT_NO_FATAL_FAILURE(Tile());
     }
     for (QMdiSubWindow* sub : Windows())
       if (sub->isAncestorOf(graph)) {
@@ -596,15 +619,11 @@ TEST_F(WindowsOfADocumentTest, AfterADialogClosesTheFocusIsBackInTheParametersPa
 // computed once the computation ends, with no click: the screen holds what
 // the window draws, at both sizes of the main window.
 TEST_F(WindowsOfADocumentTest, ATiledGraphWindowThatLostTheFrontShowsThePageComputed) {
-  Frame()->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
   CQelDoc* doc = nullptr;
   CQelView* graph = nullptr;
-  OpenRateHistograms(doc, graph);
-  ASSERT_NE(graph, nullptr);
-  Settle();
-  CControlGrid* grid = m_App->m_pParGrid.data();
-  ASSERT_NE(grid, nullptr);
+  CControlGrid* grid = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenRateHistogramsInFront(doc, graph, grid));
+  LeaveTheClockOffThePage(graph);
   QWindow* window = Frame()->windowHandle();
   // Every look of the computation at the events handles them.
   std::uint32_t now = 0;
@@ -618,8 +637,7 @@ TEST_F(WindowsOfADocumentTest, ATiledGraphWindowThatLostTheFrontShowsThePageComp
     SCOPED_TRACE(c.size.width());
     Frame()->resize(c.size);
     Settle();
-    ASSERT_TRUE(Frame()->RunCommand(ID_WINDOW_TILE_VERT));
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(Tile());
     QMdiSubWindow* graphSub = nullptr;
     QMdiSubWindow* dataSub = nullptr;
     for (QMdiSubWindow* sub : Windows())
@@ -633,8 +651,7 @@ TEST_F(WindowsOfADocumentTest, ATiledGraphWindowThatLostTheFrontShowsThePageComp
     grid->Core().SetCellText(grid->FindParam("Bin (sec)") + 1, c.bin);
     grid->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }, kEventWaitMs));
-    const int titleHeight = dataSub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, dataSub);
-    const QPoint title = dataSub->mapTo(Frame(), QPoint(dataSub->width() / 2, titleHeight / 2 + 2));
+    const QPoint title = TitleBarMiddle(dataSub);
     // The title bar is pressed at the computation's first look at the events.
     bool pressedWhileComputing = false;
     QTimer press;
@@ -699,8 +716,7 @@ void WindowsOfADocumentTest::TemplateGoesToTheWindowInFrontAfterACancelledDialog
   QMdiSubWindow* dataB = Frame()->MdiArea()->activeSubWindow();
   ASSERT_NE(dataB, nullptr);
   if (tiled) {
-    ASSERT_TRUE(Frame()->RunCommand(ID_WINDOW_TILE_VERT));
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(Tile());
     ASSERT_EQ(Frame()->MdiArea()->viewMode(), QMdiArea::SubWindowView);
   }
   // The user goes to A's graph and back to B's data window by their tabs,
@@ -709,9 +725,7 @@ void WindowsOfADocumentTest::TemplateGoesToTheWindowInFrontAfterACancelledDialog
   const auto bringForward = [&](QMdiSubWindow* sub) {
     QPoint at;
     if (tiled) {
-      // The middle of the title bar, between the icon and the buttons.
-      const int titleHeight = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
-      at = sub->mapTo(Frame(), QPoint(sub->width() / 2, titleHeight / 2 + 2));
+      at = TitleBarMiddle(sub);
     } else {
       ASSERT_NE(tabs, nullptr);
       const QRect tab = tabs->tabRect(static_cast<int>(Windows().indexOf(sub)));
@@ -845,13 +859,10 @@ TEST_F(WindowsOfADocumentTest, ARefusedTemplateInTiledWindowsLeavesTheWindowInFr
   Settle();
   QMdiSubWindow* dataB = Frame()->MdiArea()->activeSubWindow();
   ASSERT_NE(dataB, nullptr);
-  ASSERT_TRUE(Frame()->RunCommand(ID_WINDOW_TILE_VERT));
-  Settle();
+  ASSERT_NO_FATAL_FAILURE(Tile());
   ASSERT_EQ(Windows().size(), 3);
   // B's data window comes forward by a click on its title bar.
-  const int titleHeight = dataB->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, dataB);
-  QTest::mouseClick(Frame()->windowHandle(), Qt::LeftButton, {},
-                    dataB->mapTo(Frame(), QPoint(dataB->width() / 2, titleHeight / 2 + 2)));
+  QTest::mouseClick(Frame()->windowHandle(), Qt::LeftButton, {}, TitleBarMiddle(dataB));
   Settle();
   ASSERT_EQ(Frame()->MdiArea()->activeSubWindow(), dataB);
   // The Templates pane by a click on its header.
