@@ -574,4 +574,5 @@ void CBlock::DeleteUndoFiles()
         }
         list->clear();
     }
+    m_SnapshotBytes.clear();
 }

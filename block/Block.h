@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -288,6 +289,9 @@ public:
     int m_SnapshotCounter = 0;
     std::vector<std::string> m_UndoFiles; // newest first; "" a step whose snapshot could not be written
     std::vector<std::string> m_RedoFiles;
+    // What each snapshot's page took in memory when it was written, by
+    // file: its read back asks for that (the file holds less).
+    std::map<std::string, std::uint64_t> m_SnapshotBytes;
     // Said where a snapshot could not be written, and again at the end of
     // the computation that follows it (the computation's own status would
     // cover it).
@@ -422,8 +426,9 @@ private:
     bool BeginXRangeCommand(double& tick);
     void StoreXRange(ParameterName minName, ParameterName maxName, double lo, double hi, double tick);
     void ChangeXRange(int command);
-    // Template and snapshot streams.
-    int ReadStreamSafely(CArchive& ar);
+    // Template and snapshot streams. `pageBytes`: what the stream's page
+    // takes in memory, where known.
+    int ReadStreamSafely(CArchive& ar, std::uint64_t pageBytes = 0);
     void RefreshTextChildren();
     // A file that was not there is made with newFileMode (before the umask).
     int WriteStreamFile(const std::string& path, const char* errorContext, unsigned newFileMode = 0666);

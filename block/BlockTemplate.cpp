@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "analyses/AnalysisTypes.h"
@@ -319,7 +320,7 @@ void CBlock::RefreshTextChildren()
 // ---------------------------------------------------------------------------
 // Reading into a fresh block first: a bad stream leaves this block as it was.
 
-int CBlock::ReadStreamSafely(CArchive& ar)
+int CBlock::ReadStreamSafely(CArchive& ar, std::uint64_t pageBytes)
 {
     // A page read beside the one the block holds (a snapshot's, a
     // template's) grows in pieces that no single allocation asks for: its
@@ -328,11 +329,24 @@ int CBlock::ReadStreamSafely(CArchive& ar)
     // (a block without its results, as the page before keeps it) grows
     // within the margin every ask leaves, and asks nothing: giving a page
     // back must not be refused where the computation over it just was.
-    if (ar.BytesLeft() > kResultsKeptAside)
-        AskForRoom(static_cast<int64_t>(ar.BytesLeft()));
+    // The stream holds the results' arrays and little of their objects: a
+    // page of many small results takes about twice its bytes once read.
+    // The room asked for is what the page took when it was written, where
+    // that is known, and what the read takes beyond it asks as a
+    // computation's pieces do, so a read that would pass the margin is
+    // refused in time.
+    std::optional<CRoomWatch> watch;
+    if (ar.BytesLeft() > kResultsKeptAside) {
+        const auto bytes = static_cast<int64_t>(std::max<std::uint64_t>(ar.BytesLeft(), pageBytes));
+        AskForRoom(bytes);
+        watch.emplace(bytes);
+    }
     auto fresh = std::make_unique<CBlock>(m_Rect, m_Type, m_PixelsPerInch);
     fresh->m_pDoc = m_pDoc;
     fresh->Serialize(ar); // throws on a bad stream
+    // The rest is small, and this block's own read below must not fail
+    // half-way.
+    watch.reset();
     // Read whole, the block takes it: the results as they were read, the
     // rest through a stream of its own, so the page is never held twice.
     CParList results;
@@ -654,6 +668,7 @@ void CBlock::SaveUndoSnapshot(int toRedo)
         std::filesystem::remove(name, ec);
         return notKept();
     }
+    m_SnapshotBytes[name] = ResultBytes(m_Results);
     list.insert(list.begin(), name);
 }
 
@@ -733,7 +748,8 @@ void CBlock::RestoreSnapshot(std::vector<std::string>& from, int toRedo)
     try {
         CFullStateScope full;
         CArchive ar(name, CArchive::load);
-        ReadStreamSafely(ar);
+        const auto known = m_SnapshotBytes.find(name);
+        ReadStreamSafely(ar, known == m_SnapshotBytes.end() ? 0 : known->second);
     } catch (const std::bad_alloc&) {
         const std::string note = giveBack();
         // The block, the snapshot and both lists stay as they were.

@@ -460,6 +460,14 @@ CRoomWatch::CRoomWatch()
     ++t_Watches;
 }
 
+CRoomWatch::CRoomWatch(int64_t askedBytes)
+{
+    if (t_Watches == 0)
+        t_Counted = 0;
+    t_Counted -= std::max<int64_t>(askedBytes, 0);
+    ++t_Watches;
+}
+
 CRoomWatch::~CRoomWatch() { --t_Watches; }
 
 CRoomWatchPause::CRoomWatchPause() : m_Watches(t_Watches) { t_Watches = 0; }

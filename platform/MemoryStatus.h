@@ -86,6 +86,11 @@ void TakeRoomInPieces(int64_t bytes);
 class CRoomWatch {
 public:
     CRoomWatch();
+    // For work that asked for the room of its first `askedBytes` of pieces
+    // itself (AskForRoom): the watch asks nothing as it is made, those
+    // pieces do not ask again, and what grows beyond them is counted as
+    // above.
+    explicit CRoomWatch(int64_t askedBytes);
     ~CRoomWatch();
     CRoomWatch(const CRoomWatch&) = delete;
     CRoomWatch& operator=(const CRoomWatch&) = delete;

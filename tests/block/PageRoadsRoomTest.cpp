@@ -24,6 +24,7 @@
 // its peak and CPU time in five rounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -745,4 +746,150 @@ TEST_F(TwoRoadsInOneProcess, AStoppedRoadAfterARedoThatComputedGivesThePageBack)
         std::cout << kind.name << ", redo, then redo stopped at the first look, from " << high << " MB:" << marks
                   << "\n";
     }
+}
+
+namespace {
+
+// The two roads of TwoRoadsInOneProcess in a real memory group, where the
+// kernel's own account counts (the page cache of the snapshots and of the
+// page file, dirty or under writeback, the heap as the kernel sees it) and
+// the program reads its room from the group as in a container. Run where
+// QEL_TEST_MEMORY_GROUP names a folder of the cgroup file system.
+class TwoRoadsInARealGroup : public TwoRoadsInOneProcess {
+protected:
+    int RunRealRoads(const PageKind& kind, int64_t groupMB, const Step& first, const Step& second)
+    {
+        return RunCodeInRealMemoryGroup(groupMB << 20, [&] {
+            ApplyMemoryPolicy();
+            FakeBlockWindow other(m_Doc.get(), Variables(kind));
+            std::unique_ptr<CBlock> page = PageBlock(kind, false);
+            if (ApplyBlockInWindow(other, *page) != 1)
+                return kNoPages;
+            page.reset();
+            const int one = PageAndRoad(kind, groupMB, first.road, first.escAt);
+            const int two = one == kNoFirstPage ? kNoFirstPage : PageAndRoad(kind, groupMB, second.road, second.escAt);
+            return one == kNoFirstPage || two == kNoFirstPage ? kNoPages : one * 10 + two;
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(TwoRoadsInARealGroup, AStoppedRoadAfterARedoThatComputedGivesThePageBack)
+{
+    if (RealMemoryGroupParent().empty())
+        GTEST_SKIP() << "no real memory group to make (QEL_TEST_MEMORY_GROUP)";
+    const Step redo{Road::Redo, 0};
+    const Step stopped{Road::Redo, 1};
+    for (const PageKind& kind : {kRate, kSpectrogram}) {
+        // The smallest group where both pages compute.
+        int64_t low = 16;
+        int64_t high = 200;
+        while (high - low > 1) {
+            const int64_t mid = (low + high) / 2;
+            (RunRealRoads(kind, mid, redo, stopped) == kNoPages ? low : high) = mid;
+        }
+        std::string marks;
+        for (int64_t mb = high; mb <= high + 12; ++mb) {
+            const int code = RunRealRoads(kind, mb, redo, stopped);
+            ASSERT_NE(code, kNoRealGroup);
+            if (code == kNoPages)
+                continue;
+            const int one = code == kGroupPassed ? kGroupPassed : code / 10;
+            const int two = code == kGroupPassed ? kGroupPassed : code % 10;
+            marks += " " + std::to_string(mb) + ":" + Mark(one) + "/" + Mark(two);
+            EXPECT_NE(code, kGroupPassed) << kind.name << ", a real group of " << mb << " MB";
+            EXPECT_TRUE(one == kComputed || one == kPageBack)
+                << kind.name << ", redo, a real group of " << mb << " MB: " << Mark(one);
+            EXPECT_EQ(two, kPageBack) << kind.name << ", the redo road stopped at its first look, a real group of "
+                                      << mb << " MB: " << Mark(two);
+        }
+        std::cout << kind.name << ", redo, then redo stopped at the first look, real groups from " << high
+                  << " MB:" << marks << "\n";
+    }
+}
+
+namespace {
+
+// A page of many small results (trial bin counts of 32 neurons, 750 bins
+// of 1 ms around 99 events: some 90 MB in memory) whose snapshot file holds
+// less than half of that, read back by a redo in every room from where the
+// redo is refused to where it has room to spare: the page comes back, or
+// the redo is refused with the page shown as it was and a box that says
+// so; the kernel never ends the program.
+class SnapshotReadRoomTest : public PageRoadsRoomTest {
+};
+
+} // namespace
+
+TEST_F(SnapshotReadRoomTest, ARedoOfAPageOfManySmallResultsIsRefusedInTimeInEveryRoom)
+{
+    FakeBlockWindow window(m_Doc.get(), Variables(kTrialBins));
+    CBlock& block = *window.m_Block;
+    std::unique_ptr<CBlock> page = PageBlock(kTrialBins, false);
+    SetParameterDouble(page->m_Params, kXMaxSec, 0.01);
+    ASSERT_EQ(ApplyBlockInWindow(window, *page), 1);
+    page.reset();
+    struct Snapshots {
+        CBlock& block;
+        ~Snapshots() { block.DeleteUndoFiles(); }
+    } snapshots{block};
+    block.m_SnapshotsEnabled = 1;
+    AssumeRoomForSnapshots(block);
+    const uint64_t pageA = ResultsHash(block.m_Results);
+    block.SaveUndoSnapshot(0);
+    SetParameterDouble(block.m_Params, kXMaxSec, 0.6);
+    ASSERT_EQ(block.Recalculate(), 1);
+    const uint64_t pageB = ResultsHash(block.m_Results);
+    block.Undo();
+    ASSERT_EQ(ResultsHash(block.m_Results), pageA);
+    ASSERT_EQ(block.m_RedoFiles.size(), 1u);
+    std::error_code ec;
+    const int64_t fileMB = static_cast<int64_t>(std::filesystem::file_size(block.m_RedoFiles.front(), ec)) >> 20;
+    ASSERT_FALSE(ec);
+    const int64_t pageMB = static_cast<int64_t>(CBlock::ResultBytes(block.m_Results)) >> 20;
+    // Each room's redo starts from the same files: what a child reads,
+    // removes or writes in the snapshot folder is put back after it.
+    const std::filesystem::path folder = std::filesystem::path(block.m_RedoFiles.front()).parent_path();
+    const std::filesystem::path kept = m_TemplateFolder / "redo.kept";
+    std::filesystem::copy_file(block.m_RedoFiles.front(), kept);
+    const auto filesNow = [&] {
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            files.push_back(entry.path());
+        return files;
+    };
+    const std::vector<std::filesystem::path> before = filesNow();
+    std::string marks;
+    int redone = 0;
+    // Rooms where the snapshot's bytes fit with the margin and the page
+    // itself does not, and one with room to spare.
+    const int64_t marginMB = kRoomMarginBytes >> 20;
+    std::vector<int64_t> rooms;
+    for (int64_t mb = fileMB + marginMB / 2; mb <= fileMB + marginMB * 3 / 2; mb += 6)
+        rooms.push_back(mb);
+    rooms.push_back(fileMB + 3 * marginMB);
+    for (const int64_t mb : rooms) {
+        for (const auto& file : filesNow())
+            if (std::find(before.begin(), before.end(), file) == before.end())
+                std::filesystem::remove(file);
+        std::filesystem::copy_file(kept, block.m_RedoFiles.front(), std::filesystem::copy_options::overwrite_existing);
+        const int code = RunCodeInMemoryGroup(mb << 20, [&] {
+            const size_t boxes = m_App.m_Messages.size();
+            block.Redo();
+            if (ResultsHash(block.m_Results) == pageB && GetParameterDouble(block.m_Params, kXMaxSec, -1.0) == 0.6)
+                return int{kComputed};
+            const bool said = m_App.m_Messages.size() > boxes;
+            return ResultsHash(block.m_Results) == pageA && GetParameterDouble(block.m_Params, kXMaxSec, -1.0) == 0.01
+                           && said
+                       ? int{kPageBack}
+                       : int{kPageLost};
+        });
+        marks += " " + std::to_string(mb) + ":" + Mark(code);
+        EXPECT_TRUE(code == kComputed || code == kPageBack) << "a redo with " << mb << " MB of room: " << Mark(code);
+        redone += code == kComputed ? 1 : 0;
+    }
+    // With room to spare, it is redone.
+    EXPECT_GT(redone, 0);
+    std::cout << "Snapshot of " << fileMB << " MB, page shown " << pageMB << " MB, redo in rooms of:" << marks << "\n";
 }

@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <ostream>
@@ -142,4 +143,70 @@ inline GroupOutcome RunInMemoryGroup(int64_t groupBytes, const std::function<boo
 {
     const int code = RunCodeInMemoryGroup(groupBytes, [&] { return work() ? 0 : 1; });
     return code == 0 ? GroupOutcome::Done : code == 1 ? GroupOutcome::Refused : GroupOutcome::Killed;
+}
+
+// The folder of a cgroup file system (v1 memory, or v2 with the memory
+// controller given to its children) where a test may make real groups:
+// QEL_TEST_MEMORY_GROUP; empty where none is named.
+inline std::string RealMemoryGroupParent()
+{
+    const char* parent = std::getenv("QEL_TEST_MEMORY_GROUP");
+    return parent ? std::string(parent) : std::string();
+}
+
+// The number a group's file holds; -1 where it holds none.
+inline int64_t GroupFileNumber(const std::string& file)
+{
+    std::ifstream in(file);
+    long long value = -1;
+    return in >> value ? static_cast<int64_t>(value) : -1;
+}
+
+// A child's code for a real group that could not be made.
+inline constexpr int kNoRealGroup = -2;
+
+// Runs work in a child kept to a real memory group of groupBytes below
+// RealMemoryGroupParent(): the kernel's own account (the pages the child
+// takes, the page cache of the files it writes, dirty or not) is what
+// counts, and the program reads its room from the group as it does in a
+// container. The child's code (0 to 99), kGroupPassed where the kernel
+// ended it, or kNoRealGroup where no group could be made. Pages the child
+// shares with the test stay the test's.
+inline int RunCodeInRealMemoryGroup(int64_t groupBytes, const std::function<int()>& work)
+{
+    constexpr int kCodes = 8;
+    const std::string parent = RealMemoryGroupParent();
+    if (parent.empty())
+        return kNoRealGroup;
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "fork failed";
+        return kGroupPassed;
+    }
+    const std::string group = parent + "/qel-test-" + std::to_string(pid > 0 ? pid : ::getpid());
+    if (pid == 0) {
+        ReleaseFreeMemory();
+        if (::mkdir(group.c_str(), 0755) != 0)
+            ::_exit(5);
+        const bool v1 = std::ifstream(group + "/memory.limit_in_bytes").good();
+        std::ofstream(group + (v1 ? "/memory.limit_in_bytes" : "/memory.max")) << groupBytes;
+        if (!v1)
+            std::ofstream(group + "/memory.swap.max") << 0;
+        std::ofstream(group + "/cgroup.procs") << ::getpid();
+        // The program's own reading of its group.
+        SetMemoryStatusSource({});
+        const int code = std::clamp(work(), 0, 99);
+        std::fflush(nullptr);
+        ::_exit(kCodes + code);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ::rmdir(group.c_str());
+    if (WIFEXITED(status) && WEXITSTATUS(status) >= kCodes)
+        return WEXITSTATUS(status) - kCodes;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 5)
+        return kNoRealGroup;
+    return kGroupPassed;
 }
