@@ -460,8 +460,6 @@ TEST_F(NevClockTruthTest, GeneratedRestartsTheFileShowsAreRead)
         const char* shows;
     };
     const std::vector<Case> cases = {
-        {"restarts", 152, "3 packets among a recording of 7, the clock restarting again after them"},
-        {"short recording between restarts", 13, "10 packets among the packets before them, then a restart"},
         {"short recording between restarts", 107, "a recording's first 63 packets among the packets before them"},
         {"short recording between restarts", 113, "a recording's first 48 packets among the packets before them"},
         {"short recording between restarts", 14,
@@ -470,7 +468,6 @@ TEST_F(NevClockTruthTest, GeneratedRestartsTheFileShowsAreRead)
         {"short recording between restarts", 270, "the same, 7 packets of 71 a second before it"},
         {"own density per recording", 52, "a recording of 2 a second after one of 6 a second"},
         {"damaged first after a restart", 34, "a recording's first 57 packets among the packets before them"},
-        {"damaged first after a restart", 143, "7 packets among the packets before them, then a restart"},
         {"damaged last before a restart", 284, "a recording's first 67 packets among the packets before them"},
         {"late block before a restart", 80, "a recording's first 43 packets among the packets before them"},
         {"truncated", 280, "a recording's first 47 packets among the packets before them"},

@@ -212,9 +212,6 @@ struct NevLowRun {
     bool m_InAPause = false;  // in a pause of a dense part, further than an ordinary step from both its ends
     bool m_Apart = false;     // below its part's first packet or among its packets for more than a short run, or after a pause of a dense part
     bool m_LowGoesOn = false; // its packets and the low ones after a further step back go on in sequence for more than a short run, or to the end of the file
-    // Ends::StepBack, among its part's packets: the packets from the further
-    // step back on restart the clock of the run, read as a part of its own.
-    bool m_RestartAfter = false;
 };
 
 // Does the file come back to where it was after the run? It does where
@@ -266,15 +263,13 @@ bool IsOddRun(const NevLowRun& r)
 // low packets or more (or one alone below its part), neither late nor odd,
 // whose own sequence goes on: past the level, or below it for more than a
 // short run, or to the end of the file, or on from a further step back (a
-// short part); or a short recording among the part's packets after which
-// the clock restarts once more (a start stopped at once). A restart after
-// which a single packet ends the file is not taken: one packet tells
-// nothing, and it is placed by its own timestamp.
+// short part). A restart after which a single packet ends the file is not
+// taken: one packet tells nothing, and it is placed by its own timestamp.
 bool IsRestart(const NevLowRun& r)
 {
     if (IsLateRun(r) || IsOddRun(r))
         return false;
-    return r.m_Ends == NevLowRun::Ends::AtLevel || r.m_LowGoesOn || r.m_RestartAfter;
+    return r.m_Ends == NevLowRun::Ends::AtLevel || r.m_LowGoesOn;
 }
 
 // Packets next to one another, from m_First (from 0), m_Count of them.
@@ -480,30 +475,6 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
         }
         NevLowRun run;
         const int64_t j = describe(k, run);
-        if (run.m_Ends == NevLowRun::Ends::StepBack && !run.m_InAGap && run.m_Count > 1) {
-            // Read from the further step back on as if the run were a part
-            // of its own (as it is read then, if it is one).
-            std::vector<int64_t> partLevels;
-            partLevels.swap(levels);
-            const int64_t partLevel = level, partWidest = widest, partFirstStamp = partFirst;
-            widest = 0;
-            level = -1;
-            partFirst = s(k);
-            for (int64_t i = k; i < j; ++i)
-                if (level < 0 || s(i) + jitter >= level) {
-                    if (level >= 0)
-                        widest = std::max(widest, s(i) - level);
-                    level = s(i);
-                    levels.push_back(levels.empty() ? level : std::max(levels.back(), level));
-                }
-            NevLowRun next;
-            describe(j, next);
-            run.m_RestartAfter = IsRestart(next);
-            levels.swap(partLevels);
-            level = partLevel;
-            widest = partWidest;
-            partFirst = partFirstStamp;
-        }
         const bool late = !IsRestart(run);
         // A run of high packets before k, a step up from the packet before
         // them: did the file stand where packet k carries on from just before
