@@ -427,6 +427,86 @@ TEST_F(NevClockTruthTest, AShortRecordingBetweenTwoRestartsIsAPartOfItsOwn)
     }
 }
 
+// A new recording whose first packets stand among the last ones of the
+// recording before it is a clock part of its own: 40, 60 or 200 packets
+// (more than a short run of packets left low) at 40 a second among a
+// recording of 8 a second, then a pause of 0.3 s past where they would fit
+// back if they had come out low.
+TEST_F(NevClockTruthTest, ANewRecordingAmongTheLastPacketsOfTheOneBeforeIsAPartOfItsOwn)
+{
+    std::mt19937 random(61);
+    const Packets before = nevtruth::Part(random, 400, 8, 0.5);
+    const uint32_t level = before.back().stamp;
+    for (size_t count : {40u, 60u, 200u}) {
+        Packets after = nevtruth::Part(random, count + 300, 40, 0);
+        const uint32_t span = after[count - 1].stamp - after[0].stamp;
+        const uint32_t landing = level - span - kSecond / 4;
+        for (NevPacket& p : after)
+            p.stamp += landing;
+        const uint32_t resumed = level + span + 3 * kSecond / 10;
+        nevtruth::Pause(after, count, static_cast<double>(resumed - after[count].stamp) / kSecond);
+        ExpectTruth(Recordings({before, after}), FormatString("%zu packets at 40 a second among 8 a second", count));
+    }
+}
+
+// Generated recordings the file tells, of the shapes the rules above meet:
+// the packets of a new recording's first step back and those after it,
+// where neither packets left low nor a block written late would stand.
+TEST_F(NevClockTruthTest, GeneratedRestartsTheFileShowsAreRead)
+{
+    struct Case {
+        const char* kind;
+        unsigned seed;
+        const char* shows;
+    };
+    const std::vector<Case> cases = {
+        {"short recording between restarts", 107, "a recording's first 63 packets among the packets before them"},
+        {"short recording between restarts", 113, "a recording's first 48 packets among the packets before them"},
+        {"short recording between restarts", 14,
+         "a recording of 2 a second after 6 packets of 21 a second, pausing later for about as long as it stepped "
+         "back"},
+        {"short recording between restarts", 270, "the same, 7 packets of 71 a second before it"},
+        {"own density per recording", 52, "a recording of 2 a second after one of 6 a second"},
+        {"damaged first after a restart", 34, "a recording's first 57 packets among the packets before them"},
+        {"damaged last before a restart", 284, "a recording's first 67 packets among the packets before them"},
+        {"late block before a restart", 80, "a recording's first 43 packets among the packets before them"},
+        {"truncated", 280, "a recording's first 47 packets among the packets before them"},
+    };
+    for (const Case& c : cases) {
+        const NevTruthCase t = NevTruthMake(c.kind, c.seed);
+        ASSERT_TRUE(t.untold.empty()) << c.kind << " " << c.seed;
+        ExpectTruth(t, FormatString("%s %u (%s): %s", c.kind, c.seed, t.what.c_str(), c.shows));
+    }
+}
+
+// Damaged packets side by side in a dense recording of 35 s, some 3,000
+// packets a second, leave one clock: two packets each damaged low by a bit
+// of its own (bits 14 to 17), and a packet 1,024 ticks high followed by one
+// more than a second high (bit 20 to 25 set).
+TEST_F(NevClockTruthTest, TwoDamagedPacketsSideBySideLeaveOneClock)
+{
+    const Packets clean = NevRecording(30, 35 * kSecond, 1);
+    // The stamp with its lowest set bit from `from` on cleared.
+    auto cleared = [](uint32_t stamp, int from) {
+        for (int bit = from; bit < 31; ++bit)
+            if (stamp & (1u << bit))
+                return stamp & ~(1u << bit);
+        return stamp;
+    };
+    for (size_t at : {61000u, 90000u}) {
+        NevTruthCase low = Recordings({clean});
+        nevtruth::SetStamp(low.bytes, at, cleared(nevtruth::Stamp(low.bytes, at), 16));
+        nevtruth::SetStamp(low.bytes, at + 1, cleared(nevtruth::Stamp(low.bytes, at + 1), 14));
+        ExpectTruth(low, FormatString("packets %zu and %zu damaged low", at + 1, at + 2));
+        for (int bit : {20, 25}) {
+            NevTruthCase high = Recordings({clean});
+            nevtruth::SetStamp(high.bytes, at, nevtruth::Stamp(high.bytes, at) + 1024);
+            nevtruth::SetStamp(high.bytes, at + 1, nevtruth::Stamp(high.bytes, at + 1) | (1u << bit));
+            ExpectTruth(high, FormatString("packets %zu and %zu damaged high (bit %d)", at + 1, at + 2, bit));
+        }
+    }
+}
+
 // A fixed sample of generated recordings whose true reading is known, over
 // packet densities, restarts, late blocks, damaged packets, zero pages,
 // zeroed runs, cut files, packets left in place with low timestamps,

@@ -133,9 +133,11 @@ struct PeriodicChannels {
 // ones), which NevLowRun describes; IsLateRun, IsOddRun and IsRestart read
 // it. Besides, a short run of packets before the step may be early (or
 // damaged high): the packets from the step on carry on from where the file
-// was before them; so may a first packet of the file or of a clock part far
-// above the packets that carry on after it. Where both runs would do, the
-// fewer packets are the odd ones.
+// was before them; so may one or two packets, one of them more than a
+// second above the packet before them, the file going on after them where
+// it was before them, and a first packet of the file or of a clock part far
+// above the packets that carry on after it. Where both runs would do, the fewer
+// packets are the odd ones.
 //
 // The packet just before a restart is the new part's first one, damaged
 // high, where it stands far from the level before it (further than a
@@ -190,7 +192,7 @@ struct NevLowRun {
     bool m_InAGap = false;     // no packet of its part lies between its first and last
     bool m_NearLevel = false;  // above its part's first packet (or of one timestamp), at most 30 s below the level
     bool m_Alone = false;      // one packet below every packet of its part, a further step back after it
-    bool m_DamagedLow = false; // one cleared bit, set again, puts it between the packets around it
+    bool m_DamagedLow = false; // one cleared bit (the same in each, or its own in each of two), set again, puts it between the packets around it
     // Ends::AtLevel, the packet at the level after it: an ordinary step
     // from the level (as after a block taken from a gap below); where the
     // run's packets would stand had their timestamps not come out low (the
@@ -203,7 +205,8 @@ struct NevLowRun {
     bool m_NearRun = false; // a wide step of the run's own (64 mean steps) from its last packet
     // Packets out of place that came up past the level in their sequence:
     // within a short run of its first packet, the file jumps up by as much
-    // as puts that first packet back at the level.
+    // as puts that first packet back at the level (within an ordinary step
+    // of the part's own density; the run no sparser than the part).
     bool m_JumpsBack = false;
     bool m_OneStamp = false;  // all its packets at one timestamp (zeroed ones)
     bool m_InAPause = false;  // in a pause of a dense part, further than an ordinary step from both its ends
@@ -213,21 +216,23 @@ struct NevLowRun {
 
 // Does the file come back to where it was after the run? It does where
 // the packet at the level follows from the level after a block taken from a
-// gap below, or where the run fits back in place before it, and the run's
-// own sequence does not go on there; where both could be (or where the run
-// went on past the level and the file then jumps back up: m_JumpsBack), only
-// the file's showing that the run is apart from its part (m_Apart) makes the
-// run's sequence go on. Where neither could be, a run among the part's packets
-// that its own sequence can have gone on from (m_NearRun) is no late block
-// nor packets left in place: its sequence goes on; one in a gap comes back
-// unless it is apart from its part for more than a short run.
+// gap below, or where the run fits back in place before it (packets left
+// low are a short run: one apart from its part, m_Apart, does not fit back),
+// and the run's own sequence does not go on there; where both could be (or
+// where the run went on past the level and the file then jumps back up:
+// m_JumpsBack), only the file's showing that the run is apart from its part
+// makes the run's sequence go on. Where neither could be, a run among the
+// part's packets that its own sequence can have gone on from (m_NearRun) is
+// no late block nor packets left in place: its sequence goes on; one in a
+// gap comes back unless it is apart from its part for more than a short run.
 bool ComesBack(const NevLowRun& r)
 {
     if (r.m_Ends != NevLowRun::Ends::AtLevel)
         return false;
+    const bool fits = (r.m_InPlace && !r.m_Apart) || (r.m_InAGap && r.m_FromLevel);
     if (r.m_FromRun)
-        return (r.m_InPlace || (r.m_InAGap && r.m_FromLevel) || r.m_JumpsBack) && !r.m_Apart;
-    if (r.m_InPlace || (r.m_InAGap && r.m_FromLevel))
+        return (fits || r.m_JumpsBack) && !r.m_Apart;
+    if (fits)
         return true;
     if (!r.m_InAGap)
         return r.m_FromLevel && !r.m_NearRun;
@@ -359,13 +364,9 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
         }
         return false;
     };
-    for (int64_t k = 0; k < m;) {
-        if (level < 0 || s(k) + jitter >= level) {
-            take(k);
-            ++k;
-            continue;
-        }
-        auto low = [&](int64_t i) { return s(i) + jitter < level; };
+    auto low = [&](int64_t i) { return s(i) + jitter < level; };
+    // The low run from packet k on, described; returns the packet after it.
+    auto describe = [&](int64_t k, NevLowRun& run) {
         // The low run: packets in sequence among themselves below the
         // level, read past one packet out of step with both neighbours.
         int64_t j = k;
@@ -382,7 +383,6 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
                 break;
             }
         }
-        NevLowRun run;
         run.m_Count = count;
         run.m_Ends = j == m ? NevLowRun::Ends::FileEnd
                      : !low(j) && (j + 1 == m || !low(j + 1)) ? NevLowRun::Ends::AtLevel
@@ -402,6 +402,18 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
             run.m_DamagedLow = s(k) + b <= level + jitter + 2 * widest;
             for (int64_t i = k; i < j && run.m_DamagedLow; ++i)
                 run.m_DamagedLow = (s(i) & b) == 0 && s(i) + b + jitter >= level && s(i) + b <= s(j) + jitter;
+        }
+        // Or two packets side by side, each damaged by a bit of its own.
+        if (back && !run.m_InAGap && !run.m_DamagedLow && j - k == 2) {
+            auto oneBitUp = [&](int64_t i) {
+                for (int bit = 0; bit < 31; ++bit) {
+                    const int64_t b = int64_t{1} << bit;
+                    if ((s(i) & b) == 0 && s(i) + b + jitter >= level && s(i) + b <= s(j) + jitter)
+                        return true;
+                }
+                return false;
+            };
+            run.m_DamagedLow = oneBitUp(k) && oneBitUp(k + 1);
         }
         // The packet at the level after it: an ordinary step (the jitter and
         // a few mean steps) from the level, from the run's last packet?
@@ -435,8 +447,8 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
         // Looked for only where it tells the run's sequence from packets left
         // in place.
         if (back && run.m_FromRun && !run.m_Apart && !run.m_InPlace && !(run.m_InAGap && run.m_FromLevel) &&
-            partsDensity) {
-            const int64_t ordinary = jitter + kOrdinarySteps * std::max(partStep, runStep);
+            runStep <= jitter + kOrdinarySteps * partStep) {
+            const int64_t ordinary = jitter + kOrdinarySteps * partStep;
             for (int64_t e = j + 1; e < m && e - k <= kOddRunPackets && !run.m_JumpsBack; ++e) {
                 const int64_t jump = s(e) - s(e - 1);
                 run.m_JumpsBack = jump > jitter && s(k) + jump + jitter >= level && s(k) + jump <= level + ordinary;
@@ -453,6 +465,16 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
             from = i;
             run.m_LowGoesOn = i + 1 == m || i - k >= kOddRunPackets;
         }
+        return j;
+    };
+    for (int64_t k = 0; k < m;) {
+        if (level < 0 || s(k) + jitter >= level) {
+            take(k);
+            ++k;
+            continue;
+        }
+        NevLowRun run;
+        const int64_t j = describe(k, run);
         const bool late = !IsRestart(run);
         // A run of high packets before k, a step up from the packet before
         // them: did the file stand where packet k carries on from just before
@@ -472,6 +494,21 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
         // a gap; a restart's packets come up among them.
         for (int64_t i = k; highRun && i <= j && i < m && s(i) + jitter < level; ++i)
             highRun = !(s(i) > s(h) && s(i) < level);
+        // One or two packets above the packets on both sides of them, one of
+        // them more than a second above, after which the file goes on where it
+        // was before them (within the jitter): damaged high.
+        for (int64_t d = k - 1; !highRun && lastTaken == k - 1 && d > partStart && k - d <= 2; --d) {
+            bool spikes = std::abs(s(d - 1) - from) <= jitter;
+            bool far = false;
+            for (int64_t i = d; i < k && spikes; ++i) {
+                spikes = s(i) > std::max(s(d - 1), from) + jitter;
+                far = far || s(i) > s(d - 1) + second;
+            }
+            if (spikes && far) {
+                highRun = true;
+                h = d;
+            }
+        }
         // The first packet of the part, above the packets that carry on in
         // sequence from k for more than a short run (or, a second back or
         // less, to the end of the file).
