@@ -130,6 +130,37 @@ protected:
       sum += SumOfResults(sub);
     return sum;
   }
+  // Runs a fetch; `during` is done at its computation's first look at the
+  // events. False when the computation never looked at them.
+  bool FetchWith(std::function<void()> during) {
+    struct Look {
+      std::function<void()> m_During;
+      bool m_Fetching = true;
+      bool m_Done = false;
+    };
+    CMainFrame* frame = m_App->MainFrame();
+    auto look = std::make_shared<Look>();
+    look->m_During = std::move(during);
+    look->m_Done = !look->m_During;
+    std::shared_ptr<std::function<void()>> atLook = std::make_shared<std::function<void()>>();
+    *atLook = [this, frame, look, weak = std::weak_ptr<std::function<void()>>(atLook)] {
+      if (look->m_Done || !look->m_Fetching)
+        return;
+      if (!m_App->IsBusy()) {
+        if (auto again = weak.lock())
+          QTimer::singleShot(0, frame, [again] { (*again)(); });
+        return;
+      }
+      look->m_Done = true;
+      look->m_During();
+    };
+    if (!look->m_Done)
+      QTimer::singleShot(0, frame, [atLook] { (*atLook)(); });
+    frame->OnTimer(1);
+    look->m_Fetching = false;
+    QCoreApplication::processEvents();
+    return look->m_Done;
+  }
   // Runs work once the next modal dialog is shown.
   static void WhenModal(std::function<void(QWidget*)> work) {
     QTimer::singleShot(0, [work] {
@@ -577,35 +608,6 @@ TEST_F(OnlineCommandsTest, AnEditEndedByEnterIsAppliedByF5WhereverAFetchFalls) {
   const int row = grid->FindParam("Bin (sec)") + 1;
   ASSERT_GT(row, 0);
 
-  // Runs a fetch; `during` is done at its computation's first look at the events.
-  struct Look {
-    std::function<void()> m_During;
-    bool m_Fetching = true;
-    bool m_Done = false;
-  };
-  const auto fetchWith = [&](std::function<void()> during) {
-    auto look = std::make_shared<Look>();
-    look->m_During = std::move(during);
-    look->m_Done = !look->m_During;
-    std::shared_ptr<std::function<void()>> atLook = std::make_shared<std::function<void()>>();
-    *atLook = [this, frame, look, weak = std::weak_ptr<std::function<void()>>(atLook)] {
-      if (look->m_Done || !look->m_Fetching)
-        return;
-      if (!m_App->IsBusy()) {
-        if (auto again = weak.lock())
-          QTimer::singleShot(0, frame, [again] { (*again)(); });
-        return;
-      }
-      look->m_Done = true;
-      look->m_During();
-    };
-    if (!look->m_Done)
-      QTimer::singleShot(0, frame, [atLook] { (*atLook)(); });
-    frame->OnTimer(1);
-    look->m_Fetching = false;
-    QCoreApplication::processEvents();
-    return look->m_Done;
-  };
   enum class Fetch { WhileF5IsDown, WhileF5IsPressed, WhileF5IsPressedAndReleased };
   const struct {
     const char* what;
@@ -633,14 +635,14 @@ TEST_F(OnlineCommandsTest, AnEditEndedByEnterIsAppliedByF5WhereverAFetchFalls) {
     switch (c.fetch) {
     case Fetch::WhileF5IsDown:
       QTest::keyPress(window, Qt::Key_F5);
-      during = fetchWith([&] { QTest::keyRelease(window, Qt::Key_F5); });
+      during = FetchWith([&] { QTest::keyRelease(window, Qt::Key_F5); });
       break;
     case Fetch::WhileF5IsPressed:
-      during = fetchWith([&] { QTest::keyPress(window, Qt::Key_F5); });
+      during = FetchWith([&] { QTest::keyPress(window, Qt::Key_F5); });
       QTest::keyRelease(window, Qt::Key_F5);
       break;
     case Fetch::WhileF5IsPressedAndReleased:
-      during = fetchWith([&] { QTest::keyClick(window, Qt::Key_F5); });
+      during = FetchWith([&] { QTest::keyClick(window, Qt::Key_F5); });
       break;
     }
     ASSERT_TRUE(during) << "the fetch's computation never looked at the events";
@@ -648,7 +650,7 @@ TEST_F(OnlineCommandsTest, AnEditEndedByEnterIsAppliedByF5WhereverAFetchFalls) {
         [&] { return GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0) == std::stod(c.bin); },
         kEventWaitMs))
         << "F5 did not apply the value; the page has " << GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0);
-    fetchWith({});
+    FetchWith({});
     EXPECT_EQ(GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0), std::stod(c.bin));
     EXPECT_EQ(ShownParameter(QStringLiteral("Bin (sec)")), std::stod(c.bin)) << "a fetch took back the value applied";
   }
@@ -838,3 +840,85 @@ TEST_F(OnlineCommandsTest, NeuralynxOptionsDialogStoresAndSaves) {
 }
 
 } // namespace
+
+// A value ended by Enter in the Parameters pane stays there, the user's,
+// whatever comes before F5: a fetch, a fetch stopped by Esc, the graph
+// window shown again, a unit renamed in the data window, variables added.
+// F5's apply that reaches the block while a fetch computes it (stopped or
+// not) waits for that computation and is applied after it. Each time the
+// page gets the value typed, and the next fetches keep it in the pane.
+TEST_F(OnlineCommandsTest, AnEditEndedByEnterWaitsInThePaneForF5WhateverComesBetween) {
+  CQelDoc* doc = nullptr;
+  CQelView* view = nullptr;
+  StartFineRateSession(100, doc, view);
+  if (HasFatalFailure())
+    return;
+  CMainFrame* frame = m_App->MainFrame();
+  QWindow* window = frame->windowHandle();
+  CControlGrid* grid = m_App->m_pParGrid;
+  CBlock* block = view->GetBlock();
+  m_App->m_TickSource = [this] { return m_Now += 250; };
+  view->ShowParameters();
+  m_App->m_pControlPanel->SelectPane(2);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(grid->Core().Element(), block);
+  const int row = grid->FindParam("Bin (sec)") + 1;
+  ASSERT_GT(row, 0);
+  CPar* unit = doc->FindVariable("dsp001a");
+  ASSERT_NE(unit, nullptr);
+  const auto stop = [&] { QTest::keyClick(window, Qt::Key_Escape); };
+  const auto apply = [&] { grid->ApplyParameters(); };
+  const struct {
+    const char* what;
+    std::function<void()> between;
+    bool f5 = true; // F5 pressed after it
+  } cases[] = {
+      {"a fetch", [&] { FetchWith({}); }},
+      {"a fetch stopped by Esc", [&] { FetchWith(stop); }},
+      {"the graph window shown again", [&] { view->OnActivateView(); }},
+      {"a unit renamed in the data window",
+       [&] {
+         unit->m_Name += "r";
+         doc->TellGraphsOfRename();
+       }},
+      {"variables added", [&] { doc->UpdateAllViews(nullptr, HINT_VARIABLES_ADDED); }},
+      {"F5's apply during a fetch", [&] { FetchWith(apply); }, false},
+      {"F5's apply during a fetch stopped by Esc",
+       [&] {
+         FetchWith([&] {
+           apply();
+           stop();
+         });
+       },
+       false},
+  };
+  int next = 2;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string bin = "0.000" + std::to_string(next++);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QRect cell = grid->visualRect(grid->CellIndex(row, 2));
+    QTest::mouseDClick(window, Qt::LeftButton, {}, grid->viewport()->mapTo(frame, cell.center()));
+    ASSERT_TRUE(grid->IsEditing()) << "no editor opened on the double-click";
+    QTest::keyClick(window, Qt::Key_End);
+    QTest::keyClick(window, Qt::Key_Home, Qt::ShiftModifier);
+    for (const char k : bin)
+      QTest::keyClick(window, k);
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_FALSE(grid->IsEditing());
+    c.between();
+    EXPECT_EQ(ShownParameter(QStringLiteral("Bin (sec)")), std::stod(bin)) << "the pane lost the value typed";
+    if (c.f5)
+      QTest::keyClick(window, Qt::Key_F5);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0) == std::stod(bin); }, kEventWaitMs))
+        << "the value typed was not applied; the page has "
+        << GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0);
+    FetchWith({});
+    FetchWith({});
+    EXPECT_EQ(GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0), std::stod(bin));
+    EXPECT_EQ(ShownParameter(QStringLiteral("Bin (sec)")), std::stod(bin)) << "a fetch put another value in the pane";
+  }
+  m_Answer = kAnswerYes;
+  OnlineAction(ID_ONLINE_DISCONNECT)->trigger();
+}
