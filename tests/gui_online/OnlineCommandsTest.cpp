@@ -130,6 +130,49 @@ protected:
       sum += SumOfResults(sub);
     return sum;
   }
+  // Shows the block of `view` in the Parameters pane; the row of its bin,
+  // 0 when the pane shows another element or has no such row.
+  int ShowBinInPane(CQelView* view) {
+    view->ShowParameters();
+    m_App->m_pControlPanel->SelectPane(2);
+    QCoreApplication::processEvents();
+    CControlGrid* grid = m_App->m_pParGrid;
+    if (grid->Core().Element() != view->GetBlock())
+      return 0;
+    return grid->FindParam("Bin (sec)") + 1;
+  }
+  // A fine rate session of 100 fetches whose clock moves on at each
+  // reading (every look at the stop flag handles the events), its block in
+  // the Parameters pane; row is the pane's row of its bin.
+  void StartBinEdits(CQelDoc*& doc, CQelView*& view, int& row) {
+    StartFineRateSession(100, doc, view);
+    if (HasFatalFailure())
+      return;
+    m_App->m_TickSource = [this] { return m_Now += 250; };
+    row = ShowBinInPane(view);
+    ASSERT_GT(row, 0) << "the Parameters pane shows no bin of the window";
+  }
+  // Types `text` into the value cell of `row` as a person does (a
+  // double-click, the old text selected) and ends the edit with Enter;
+  // false when no editor opened or Enter left it open.
+  bool TypeAndEnter(int row, const std::string& text) {
+    CMainFrame* frame = m_App->MainFrame();
+    QWindow* window = frame->windowHandle();
+    CControlGrid* grid = m_App->m_pParGrid;
+    // Editors closed before are gone first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QRect cell = grid->visualRect(grid->CellIndex(row, 2));
+    QTest::mouseDClick(window, Qt::LeftButton, {}, grid->viewport()->mapTo(frame, cell.center()));
+    if (!grid->IsEditing())
+      return false;
+    QTest::keyClick(window, Qt::Key_End);
+    QTest::keyClick(window, Qt::Key_Home, Qt::ShiftModifier);
+    for (const char k : text)
+      QTest::keyClick(window, k);
+    QTest::keyClick(window, Qt::Key_Return);
+    return !grid->IsEditing();
+  }
+  static double Bin(const CBlock* block) { return GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0); }
   // Runs a fetch; `during` is done at its computation's first look at the
   // events. False when the computation never looked at them.
   bool FetchWith(std::function<void()> during) {
@@ -281,7 +324,7 @@ TEST_F(OnlineCommandsTest, AnAutoRateHistogramFollowsTheGrowingSession) {
     view->grab();
     SCOPED_TRACE("fetch " + std::to_string(tick + 1));
     const double end = doc->TicksToSeconds(doc->m_EndTick);
-    const double bin = GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0);
+    const double bin = Bin(block);
     EXPECT_DOUBLE_EQ(GetParameterDouble(block->m_Params, ParamName::kXMaxSec, 0.0), end);
     EXPECT_NEAR(block->GetModelGraph()->GetXAxis()->m_Maximum, end, bin) << "the axis keeps an earlier range";
     EXPECT_NEAR(ShownParameter(QStringLiteral("XMax (sec)")), end, 1e-5) << "the pane keeps an earlier range";
@@ -338,7 +381,7 @@ TEST_F(OnlineCommandsTest, EditsInThePanesOutliveTheFetches) {
     ASSERT_EQ(grid->Core().Element(), block);
     const int bin = grid->FindParam("Bin (sec)") + 1;
     ASSERT_GT(bin, 0);
-    const double firstBin = GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0);
+    const double firstBin = Bin(block);
     ASSERT_NE(firstBin, 0.25);
 
     // A double-click opens the cell's editor; the fetches leave it open with
@@ -370,12 +413,12 @@ TEST_F(OnlineCommandsTest, EditsInThePanesOutliveTheFetches) {
     EXPECT_FALSE(grid->IsEditing());
     fetch();
     EXPECT_EQ(ShownParameter(QStringLiteral("Bin (sec)")), 0.25) << "a fetch took back the value typed";
-    EXPECT_EQ(GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0), firstBin);
+    EXPECT_EQ(Bin(block), firstBin);
     QTest::keyClick(window, Qt::Key_F5);
-    EXPECT_EQ(GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0), 0.25) << "F5 applied nothing";
+    EXPECT_EQ(Bin(block), 0.25) << "F5 applied nothing";
     fetch();
     view->grab();
-    EXPECT_EQ(GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0), 0.25);
+    EXPECT_EQ(Bin(block), 0.25);
     EXPECT_EQ(ShownParameter(QStringLiteral("Bin (sec)")), 0.25);
     if (rangeType == 0) {
       fetch();
@@ -534,8 +577,8 @@ TEST_F(OnlineCommandsTest, KeysTypedWhileTheFetchesComputeAllArriveInOrder) {
        [&] { return std::string(GetParameterString(block->m_Params, ParamName::kTitle, "")) == title; },
        [&] { return std::string(GetParameterString(block->m_Params, ParamName::kTitle, "")); }},
       {"Bin (sec)", join({selectAll, Characters("0.025"), enterAndApply}),
-       [&] { return GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0) == 0.025; },
-       [&] { return std::to_string(GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0)); }},
+       [&] { return Bin(block) == 0.025; },
+       [&] { return std::to_string(Bin(block)); }},
   };
   for (const auto& cell : cells) {
     SCOPED_TRACE(cell.row);
@@ -593,20 +636,12 @@ TEST_F(OnlineCommandsTest, KeysTypedWhileTheFetchesComputeAllArriveInOrder) {
 TEST_F(OnlineCommandsTest, AnEditEndedByEnterIsAppliedByF5WhereverAFetchFalls) {
   CQelDoc* doc = nullptr;
   CQelView* view = nullptr;
-  StartFineRateSession(100, doc, view);
+  int row = 0;
+  StartBinEdits(doc, view, row);
   if (HasFatalFailure())
     return;
-  CMainFrame* frame = m_App->MainFrame();
-  QWindow* window = frame->windowHandle();
-  CControlGrid* grid = m_App->m_pParGrid;
+  QWindow* window = m_App->MainFrame()->windowHandle();
   CBlock* block = view->GetBlock();
-  m_App->m_TickSource = [this] { return m_Now += 250; };
-  view->ShowParameters();
-  m_App->m_pControlPanel->SelectPane(2);
-  QCoreApplication::processEvents();
-  ASSERT_EQ(grid->Core().Element(), block);
-  const int row = grid->FindParam("Bin (sec)") + 1;
-  ASSERT_GT(row, 0);
 
   enum class Fetch { WhileF5IsDown, WhileF5IsPressed, WhileF5IsPressedAndReleased };
   const struct {
@@ -620,16 +655,7 @@ TEST_F(OnlineCommandsTest, AnEditEndedByEnterIsAppliedByF5WhereverAFetchFalls) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const QRect cell = grid->visualRect(grid->CellIndex(row, 2));
-    QTest::mouseDClick(window, Qt::LeftButton, {}, grid->viewport()->mapTo(frame, cell.center()));
-    ASSERT_TRUE(grid->IsEditing()) << "no editor opened on the double-click";
-    QTest::keyClick(window, Qt::Key_End);
-    QTest::keyClick(window, Qt::Key_Home, Qt::ShiftModifier);
-    for (const char* k = c.bin; *k; ++k)
-      QTest::keyClick(window, *k);
-    QTest::keyClick(window, Qt::Key_Return);
-    ASSERT_FALSE(grid->IsEditing());
+    ASSERT_TRUE(TypeAndEnter(row, c.bin)) << "no edit opened on the double-click and ended by Enter";
     EXPECT_EQ(ShownParameter(QStringLiteral("Bin (sec)")), std::stod(c.bin)) << "Enter did not end the edit";
     bool during = false;
     switch (c.fetch) {
@@ -647,11 +673,11 @@ TEST_F(OnlineCommandsTest, AnEditEndedByEnterIsAppliedByF5WhereverAFetchFalls) {
     }
     ASSERT_TRUE(during) << "the fetch's computation never looked at the events";
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0) == std::stod(c.bin); },
+        [&] { return Bin(block) == std::stod(c.bin); },
         kEventWaitMs))
-        << "F5 did not apply the value; the page has " << GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0);
+        << "F5 did not apply the value; the page has " << Bin(block);
     FetchWith({});
-    EXPECT_EQ(GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0), std::stod(c.bin));
+    EXPECT_EQ(Bin(block), std::stod(c.bin));
     EXPECT_EQ(ShownParameter(QStringLiteral("Bin (sec)")), std::stod(c.bin)) << "a fetch took back the value applied";
   }
   m_Answer = kAnswerYes;
@@ -850,24 +876,16 @@ TEST_F(OnlineCommandsTest, NeuralynxOptionsDialogStoresAndSaves) {
 TEST_F(OnlineCommandsTest, AnEditEndedByEnterWaitsInThePaneForF5WhateverComesBetween) {
   CQelDoc* doc = nullptr;
   CQelView* view = nullptr;
-  StartFineRateSession(100, doc, view);
+  int row = 0;
+  StartBinEdits(doc, view, row);
   if (HasFatalFailure())
     return;
-  CMainFrame* frame = m_App->MainFrame();
-  QWindow* window = frame->windowHandle();
-  CControlGrid* grid = m_App->m_pParGrid;
+  QWindow* window = m_App->MainFrame()->windowHandle();
   CBlock* block = view->GetBlock();
-  m_App->m_TickSource = [this] { return m_Now += 250; };
-  view->ShowParameters();
-  m_App->m_pControlPanel->SelectPane(2);
-  QCoreApplication::processEvents();
-  ASSERT_EQ(grid->Core().Element(), block);
-  const int row = grid->FindParam("Bin (sec)") + 1;
-  ASSERT_GT(row, 0);
   CPar* unit = doc->FindVariable("dsp001a");
   ASSERT_NE(unit, nullptr);
   const auto stop = [&] { QTest::keyClick(window, Qt::Key_Escape); };
-  const auto apply = [&] { grid->ApplyParameters(); };
+  const auto apply = [this] { m_App->m_pParGrid->ApplyParameters(); };
   const struct {
     const char* what;
     std::function<void()> between;
@@ -896,27 +914,18 @@ TEST_F(OnlineCommandsTest, AnEditEndedByEnterWaitsInThePaneForF5WhateverComesBet
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string bin = "0.000" + std::to_string(next++);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const QRect cell = grid->visualRect(grid->CellIndex(row, 2));
-    QTest::mouseDClick(window, Qt::LeftButton, {}, grid->viewport()->mapTo(frame, cell.center()));
-    ASSERT_TRUE(grid->IsEditing()) << "no editor opened on the double-click";
-    QTest::keyClick(window, Qt::Key_End);
-    QTest::keyClick(window, Qt::Key_Home, Qt::ShiftModifier);
-    for (const char k : bin)
-      QTest::keyClick(window, k);
-    QTest::keyClick(window, Qt::Key_Return);
-    ASSERT_FALSE(grid->IsEditing());
+    ASSERT_TRUE(TypeAndEnter(row, bin)) << "no edit opened on the double-click and ended by Enter";
     c.between();
     EXPECT_EQ(ShownParameter(QStringLiteral("Bin (sec)")), std::stod(bin)) << "the pane lost the value typed";
     if (c.f5)
       QTest::keyClick(window, Qt::Key_F5);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0) == std::stod(bin); }, kEventWaitMs))
+        [&] { return Bin(block) == std::stod(bin); }, kEventWaitMs))
         << "the value typed was not applied; the page has "
-        << GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0);
+        << Bin(block);
     FetchWith({});
     FetchWith({});
-    EXPECT_EQ(GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0), std::stod(bin));
+    EXPECT_EQ(Bin(block), std::stod(bin));
     EXPECT_EQ(ShownParameter(QStringLiteral("Bin (sec)")), std::stod(bin)) << "a fetch put another value in the pane";
   }
   m_Answer = kAnswerYes;
