@@ -143,15 +143,22 @@ protected:
   }
   // A fine rate session of 100 fetches whose clock moves on at each
   // reading (every look at the stop flag handles the events), its block in
-  // the Parameters pane; row is the pane's row of its bin.
-  void StartBinEdits(CQelDoc*& doc, CQelView*& view, int& row) {
-    StartFineRateSession(100, doc, view);
+  // the Parameters pane; m_Row is the pane's row of its bin.
+  void StartBinEdits() {
+    StartFineRateSession(100, m_Doc, m_View);
     if (HasFatalFailure())
       return;
     m_App->m_TickSource = [this] { return m_Now += 250; };
-    row = ShowBinInPane(view);
-    ASSERT_GT(row, 0) << "the Parameters pane shows no bin of the window";
+    m_Block = m_View->GetBlock();
+    m_Window = m_App->MainFrame()->windowHandle();
+    m_Row = ShowBinInPane(m_View);
+    ASSERT_GT(m_Row, 0) << "the Parameters pane shows no bin of the window";
   }
+  CQelDoc* m_Doc = nullptr;
+  CQelView* m_View = nullptr;
+  CBlock* m_Block = nullptr;
+  QWindow* m_Window = nullptr;
+  int m_Row = 0;
   // Types `text` into the value cell of `row` as a person does (a
   // double-click, the old text selected) and ends the edit with Enter;
   // false when no editor opened or Enter left it open.
@@ -634,14 +641,9 @@ TEST_F(OnlineCommandsTest, KeysTypedWhileTheFetchesComputeAllArriveInOrder) {
 // computation) applies the value after the fetch, as do a fetch during which
 // F5 is pressed or pressed and released. The next fetch keeps it.
 TEST_F(OnlineCommandsTest, AnEditEndedByEnterIsAppliedByF5WhereverAFetchFalls) {
-  CQelDoc* doc = nullptr;
-  CQelView* view = nullptr;
-  int row = 0;
-  StartBinEdits(doc, view, row);
+  StartBinEdits();
   if (HasFatalFailure())
     return;
-  QWindow* window = m_App->MainFrame()->windowHandle();
-  CBlock* block = view->GetBlock();
 
   enum class Fetch { WhileF5IsDown, WhileF5IsPressed, WhileF5IsPressedAndReleased };
   const struct {
@@ -655,29 +657,27 @@ TEST_F(OnlineCommandsTest, AnEditEndedByEnterIsAppliedByF5WhereverAFetchFalls) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(TypeAndEnter(row, c.bin)) << "no edit opened on the double-click and ended by Enter";
+    ASSERT_TRUE(TypeAndEnter(m_Row, c.bin)) << "no edit opened on the double-click and ended by Enter";
     EXPECT_EQ(ShownParameter(QStringLiteral("Bin (sec)")), std::stod(c.bin)) << "Enter did not end the edit";
     bool during = false;
     switch (c.fetch) {
     case Fetch::WhileF5IsDown:
-      QTest::keyPress(window, Qt::Key_F5);
-      during = FetchWith([&] { QTest::keyRelease(window, Qt::Key_F5); });
+      QTest::keyPress(m_Window, Qt::Key_F5);
+      during = FetchWith([&] { QTest::keyRelease(m_Window, Qt::Key_F5); });
       break;
     case Fetch::WhileF5IsPressed:
-      during = FetchWith([&] { QTest::keyPress(window, Qt::Key_F5); });
-      QTest::keyRelease(window, Qt::Key_F5);
+      during = FetchWith([&] { QTest::keyPress(m_Window, Qt::Key_F5); });
+      QTest::keyRelease(m_Window, Qt::Key_F5);
       break;
     case Fetch::WhileF5IsPressedAndReleased:
-      during = FetchWith([&] { QTest::keyClick(window, Qt::Key_F5); });
+      during = FetchWith([&] { QTest::keyClick(m_Window, Qt::Key_F5); });
       break;
     }
     ASSERT_TRUE(during) << "the fetch's computation never looked at the events";
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return Bin(block) == std::stod(c.bin); },
-        kEventWaitMs))
-        << "F5 did not apply the value; the page has " << Bin(block);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Bin(m_Block) == std::stod(c.bin); }, kEventWaitMs))
+        << "F5 did not apply the value; the page has " << Bin(m_Block);
     FetchWith({});
-    EXPECT_EQ(Bin(block), std::stod(c.bin));
+    EXPECT_EQ(Bin(m_Block), std::stod(c.bin));
     EXPECT_EQ(ShownParameter(QStringLiteral("Bin (sec)")), std::stod(c.bin)) << "a fetch took back the value applied";
   }
   m_Answer = kAnswerYes;
@@ -874,17 +874,12 @@ TEST_F(OnlineCommandsTest, NeuralynxOptionsDialogStoresAndSaves) {
 // not) waits for that computation and is applied after it. Each time the
 // page gets the value typed, and the next fetches keep it in the pane.
 TEST_F(OnlineCommandsTest, AnEditEndedByEnterWaitsInThePaneForF5WhateverComesBetween) {
-  CQelDoc* doc = nullptr;
-  CQelView* view = nullptr;
-  int row = 0;
-  StartBinEdits(doc, view, row);
+  StartBinEdits();
   if (HasFatalFailure())
     return;
-  QWindow* window = m_App->MainFrame()->windowHandle();
-  CBlock* block = view->GetBlock();
-  CPar* unit = doc->FindVariable("dsp001a");
+  CPar* unit = m_Doc->FindVariable("dsp001a");
   ASSERT_NE(unit, nullptr);
-  const auto stop = [&] { QTest::keyClick(window, Qt::Key_Escape); };
+  const auto stop = [&] { QTest::keyClick(m_Window, Qt::Key_Escape); };
   const auto apply = [this] { m_App->m_pParGrid->ApplyParameters(); };
   const struct {
     const char* what;
@@ -893,13 +888,13 @@ TEST_F(OnlineCommandsTest, AnEditEndedByEnterWaitsInThePaneForF5WhateverComesBet
   } cases[] = {
       {"a fetch", [&] { FetchWith({}); }},
       {"a fetch stopped by Esc", [&] { FetchWith(stop); }},
-      {"the graph window shown again", [&] { view->OnActivateView(); }},
+      {"the graph window shown again", [&] { m_View->OnActivateView(); }},
       {"a unit renamed in the data window",
        [&] {
          unit->m_Name += "r";
-         doc->TellGraphsOfRename();
+         m_Doc->TellGraphsOfRename();
        }},
-      {"variables added", [&] { doc->UpdateAllViews(nullptr, HINT_VARIABLES_ADDED); }},
+      {"variables added", [&] { m_Doc->UpdateAllViews(nullptr, HINT_VARIABLES_ADDED); }},
       {"F5's apply during a fetch", [&] { FetchWith(apply); }, false},
       {"F5's apply during a fetch stopped by Esc",
        [&] {
@@ -914,18 +909,16 @@ TEST_F(OnlineCommandsTest, AnEditEndedByEnterWaitsInThePaneForF5WhateverComesBet
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string bin = "0.000" + std::to_string(next++);
-    ASSERT_TRUE(TypeAndEnter(row, bin)) << "no edit opened on the double-click and ended by Enter";
+    ASSERT_TRUE(TypeAndEnter(m_Row, bin)) << "no edit opened on the double-click and ended by Enter";
     c.between();
     EXPECT_EQ(ShownParameter(QStringLiteral("Bin (sec)")), std::stod(bin)) << "the pane lost the value typed";
     if (c.f5)
-      QTest::keyClick(window, Qt::Key_F5);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return Bin(block) == std::stod(bin); }, kEventWaitMs))
-        << "the value typed was not applied; the page has "
-        << Bin(block);
+      QTest::keyClick(m_Window, Qt::Key_F5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Bin(m_Block) == std::stod(bin); }, kEventWaitMs))
+        << "the value typed was not applied; the page has " << Bin(m_Block);
     FetchWith({});
     FetchWith({});
-    EXPECT_EQ(Bin(block), std::stod(bin));
+    EXPECT_EQ(Bin(m_Block), std::stod(bin));
     EXPECT_EQ(ShownParameter(QStringLiteral("Bin (sec)")), std::stod(bin)) << "a fetch put another value in the pane";
   }
   m_Answer = kAnswerYes;
