@@ -514,6 +514,14 @@ void CControlGrid::RefreshValues(CElement* element, QWidget* view)
         m_Table->RefreshRow(row);
 }
 
+void CControlGrid::ReadListsAgain(CElement* element, QWidget* view)
+{
+    if (!m_Delegate->OpenEditor() && !m_Core.HasChangedRows())
+        LoadParameters(element, view, 1, nullptr);
+    else
+        RefreshValues(element, view);
+}
+
 int CControlGrid::ApplyParameters()
 {
     if (!CommitOpenEditor())
@@ -660,6 +668,20 @@ void CControlGrid::keyReleaseEvent(QKeyEvent* e)
 }
 
 // ---- IControlGridHost
+
+bool CControlGrid::ApplyAfterComputation()
+{
+    CQelApp* app = CQelApp::Get();
+    if (!app)
+        return false;
+    const auto apply = [grid = QPointer<CControlGrid>(this)] {
+        if (grid)
+            grid->ApplyParameters();
+    };
+    if (!app->HoldWhileBusy(apply))
+        app->RunWhenIdle(apply);
+    return true;
+}
 
 int CControlGrid::IsValidView(IGridView* view)
 {

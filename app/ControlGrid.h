@@ -82,6 +82,10 @@ public:
     // user is not editing and has not changed; the open editor stays. A
     // grid that shows another view's element is left as it is.
     void RefreshValues(CElement* element, QWidget* view);
+    // The element's lists of the document's variables changed: the grid
+    // reads it again, but keeps the rows the user changed and has not
+    // applied, and the open editor, as RefreshValues does.
+    void ReadListsAgain(CElement* element, QWidget* view);
     // The grid shows this element for this view.
     bool Shows(const CElement* element, const QWidget* view) const
     {
@@ -124,6 +128,7 @@ public:
     int UseDefAxisLabels() override;
     void SetGridDialogOpen(int open) override;
     int RunListDialog(GridListDialog dialog, CPar& list, IDocData* doc, IGridView* blockView) override;
+    bool ApplyAfterComputation() override;
 
     CShortcutListDockBar* m_pControlPanel = nullptr;
 

@@ -196,7 +196,9 @@ bool CHeldKeys::eventFilter(QObject* watched, QEvent* e) {
   // new input.
   if (m_Delivering > 0 || m_App.IsBusy())
     return false;
-  return Decide(watched, e, false, IsModalLoopOpen());
+  // Any pop-up takes its keys as usual, also one shown without a loop of its
+  // own (a menu of the menu bar).
+  return Decide(watched, e, false, IsModalLoopOpen() || QApplication::activePopupWidget());
 }
 
 bool CHeldKeys::Decide(QObject* receiver, QEvent* e, bool computing, bool modalLoop) {

@@ -133,7 +133,7 @@ void CQelAppShell::RefreshGridValues(CElement* element, QWidget* view) {
 void CQelAppShell::ReloadGridOf(QWidget* view) {
   CControlGrid* grid = m_App.m_pParGrid;
   if (grid && view && grid->ViewWidget() == view && grid->Core().Element())
-    grid->LoadParameters(grid->Core().Element(), view, 1, nullptr);
+    grid->ReadListsAgain(grid->Core().Element(), view);
 }
 
 void CQelAppShell::ApplyGridParameters() {

@@ -183,6 +183,7 @@ public:
     // known: a page of 100 MB is not walked to its end on every apply.
     static bool ResultsLargerThan(const CParList& results, size_t limit);
     bool LastCalculationStopped() const override { return m_LastCalculationStopped; }
+    bool IsComputing() const override { return m_Recalculating; }
     void UpdateColorScale();
     int EditColorScale();
     void RaiseGraphMinimum(double value);

@@ -434,6 +434,11 @@ int CControlGridModel::ApplyParameters()
     if (!m_Element || !ReadGridValues())
         return 0;
     CElement* element = m_Element;
+    // Written into a block that computes, the values would be given back by
+    // a stop of that computation, while the grid took them as applied.
+    if (auto* block = dynamic_cast<IGridBlock*>(element);
+        block && element->GetKind() == KIND_BLOCK && block->IsComputing() && m_Host.ApplyAfterComputation())
+        return 1;
     // The computation pumps the events: another window brought forward
     // meanwhile (a title bar pressed) shows its own values in the grid. The
     // page computed is still drawn in the window it belongs to, and the grid

@@ -46,6 +46,10 @@ public:
     // The user stopped the block's last computation: it went back to the
     // parameters of the results it shows.
     virtual bool LastCalculationStopped() const { return false; }
+    // The block's computation runs (it pumps the events): parameters
+    // written now would change what it computes with, and a stop would
+    // give the old ones back.
+    virtual bool IsComputing() const { return false; }
 };
 
 // The dialogs that edit a list parameter from its button.
@@ -63,6 +67,9 @@ public:
     virtual void SetGridDialogOpen(int open) = 0;
     // Runs the dialog on the list parameter (a copy of the grid's); 1 after OK.
     virtual int RunListDialog(GridListDialog dialog, CPar& list, IDocData* doc, IGridView* blockView) = 0;
+    // Applies the grid once the computation that runs has returned; false
+    // where nothing can wait for it.
+    virtual bool ApplyAfterComputation() { return false; }
 };
 
 enum class GridCellKind { Static, Separator, Edit, Flag, Choice, ListButton, Colour, LineStyle, Arrow };
@@ -109,7 +116,9 @@ public:
     // of its parameters; 0 shows the copies already held.
     void LoadParameters(CElement* element, IGridView* view, int reload);
     // Writes the copies into the element; 0 without an element or when a
-    // number does not convert (the element then keeps every old value).
+    // number does not convert (the element then keeps every old value). A
+    // block whose computation runs gets them after it, and the rows stay
+    // the user's until then.
     int ApplyParameters();
     // Every value cell into the copies; 0 after a refused number.
     int ReadGridValues();

@@ -30,6 +30,18 @@ class CShownWindows : public QObject {
 public:
   explicit CShownWindows(QObject* parent) : QObject(parent) {}
 
+  // Whether a pop-up shown from a lower level is still up: its own loop
+  // runs (a menu's exec). A pop-up shown at the level it is asked from (a
+  // combo box's list, a menu of the menu bar) runs no loop of its own, and
+  // nobody waits for its answer.
+  bool PopupLoopRuns() const {
+    const int level = LoopLevel();
+    return std::any_of(m_Shown.begin(), m_Shown.end(), [level](const CShown& shown) {
+      return shown.m_Window && shown.m_Window->isVisible() && shown.m_Window->windowType() == Qt::Popup &&
+             level > shown.m_CallerLevel;
+    });
+  }
+
   // Whether a window shown from a lower level has closed and its loop has
   // not returned yet.
   bool LoopAfterCloseRuns() {
@@ -259,7 +271,7 @@ void WatchModalLoops() {
 bool IsModalLoopOpen() {
   WatchModalLoops();
   // A pop-up menu's exec is a loop too, and its caller acts on its answer.
-  if (QApplication::activePopupWidget())
+  if (QApplication::activePopupWidget() && ShownWindows() && ShownWindows()->PopupLoopRuns())
     return true;
   const QWidgetList windows = QApplication::topLevelWidgets();
   if (std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {

@@ -39,8 +39,9 @@ void SetBoxWaitWatcher(BoxWaitWatcher watcher);
 QWidget* ShowQelMessageBox(QWidget* owner, int flags, const std::string& text);
 
 // Whether a dialog, a message box or a pop-up menu waits for the user in an
-// event loop of its own (the boxes of ShowQelMessageBox wait for nobody),
-// or was closed and its loop has not yet returned to the caller that acts on
+// event loop of its own (the boxes of ShowQelMessageBox wait for nobody, nor
+// does a pop-up shown without a loop: a combo box's list, a menu of the menu
+// bar), or was closed and its loop has not yet returned to the caller that acts on
 // its answer. Whatever that loop runs must leave alone what the dialog's
 // caller holds.
 bool IsModalLoopOpen();

@@ -111,7 +111,8 @@ public:
   // them lets it go (it is left empty until the view shows its new block).
   virtual void ReleaseGridElementsOf(QWidget* /*view*/) {}
   // A grid that shows an element of the view reads it again (its lists of
-  // the document's variables changed).
+  // the document's variables changed), keeping what the user changed there
+  // and has not applied, and the open editor.
   virtual void ReloadGridOf(QWidget* /*view*/) {}
   // The element of the view changed its own values: a grid that shows it
   // shows them, keeping the user's edits and the open editor.

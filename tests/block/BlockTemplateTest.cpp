@@ -74,6 +74,18 @@ protected:
     }
     ~BlockTemplateTest() override { std::filesystem::remove_all(m_Dir); }
     std::string PathOf(const char* name) const { return (m_Dir / name).string(); }
+    // A block of the fake analysis with its undo snapshots on, computed
+    // once with two graphs; null when that computation failed.
+    std::unique_ptr<CBlock> ComputedBlockWithSnapshots()
+    {
+        UseFakeAnalysis(0);
+        FakeGraphs(2);
+        auto block = MakeBlock(0);
+        block->m_SnapshotsEnabled = 1;
+        if (block->Recalculate() != 1)
+            block.reset();
+        return block;
+    }
     std::filesystem::path m_Dir;
 };
 
@@ -506,11 +518,8 @@ TEST_F(BlockTemplateTest, NoSnapshotBeforeTheFirstDrawing)
 
 TEST_F(BlockTemplateTest, UndoThenRedoRestoresResultsWithoutRecalculating)
 {
-    UseFakeAnalysis(0);
-    FakeGraphs(2);
-    auto block = MakeBlock(0);
-    block->m_SnapshotsEnabled = 1;
-    ASSERT_EQ(block->Recalculate(), 1);
+    auto block = ComputedBlockWithSnapshots();
+    ASSERT_NE(block, nullptr) << "the first computation failed";
     const auto withTwo = Store(*block, 1);
     block->SaveUndoSnapshot(0);
     ASSERT_TRUE(block->CanUndo());
@@ -594,11 +603,8 @@ TEST_F(BlockTemplateTest, LowFreeSpaceSuppressesSnapshots)
 // page before it (never skipped to silently).
 TEST_F(BlockTemplateTest, AnUndoOrRedoWithoutItsSnapshotSaysSo)
 {
-    UseFakeAnalysis(0);
-    FakeGraphs(2);
-    auto block = MakeBlock(0);
-    block->m_SnapshotsEnabled = 1;
-    ASSERT_EQ(block->Recalculate(), 1);
+    auto block = ComputedBlockWithSnapshots();
+    ASSERT_NE(block, nullptr) << "the first computation failed";
     const auto withTwo = Store(*block, 1);
     block->SaveUndoSnapshot(0);
     FakeGraphs(3);
@@ -662,11 +668,8 @@ TEST_F(BlockTemplateTest, ASnapshotKeptInMemoryIsWrittenOnlyWhereTheMemoryHoldsI
         GTEST_SKIP() << "no folder in memory on this system";
     }
     CBlock::SetSnapshotFolder(memory.string(), 77);
-    UseFakeAnalysis(0);
-    FakeGraphs(2);
-    auto block = MakeBlock(0);
-    block->m_SnapshotsEnabled = 1;
-    ASSERT_EQ(block->Recalculate(), 1);
+    auto block = ComputedBlockWithSnapshots();
+    ASSERT_NE(block, nullptr) << "the first computation failed";
     const auto files = [&] {
         return std::distance(std::filesystem::directory_iterator(memory), std::filesystem::directory_iterator());
     };

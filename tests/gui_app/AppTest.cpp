@@ -64,6 +64,24 @@ protected:
     frame->activateWindow();
     return QTest::qWaitForWindowActive(frame) ? frame : nullptr;
   }
+  // Two line edits in a holder on the main window, the first above the
+  // second, shown; the holder owns them.
+  struct TwoFields {
+    QWidget* holder = nullptr;
+    QLineEdit* first = nullptr;
+    QLineEdit* second = nullptr;
+  };
+  static TwoFields AddTwoFields(CMainFrame* frame) {
+    TwoFields fields;
+    fields.holder = new QWidget(frame);
+    fields.holder->setGeometry(10, 100, 420, 200);
+    fields.first = new QLineEdit(fields.holder);
+    fields.first->setGeometry(0, 0, 200, 24);
+    fields.second = new QLineEdit(fields.holder);
+    fields.second->setGeometry(0, 60, 200, 24);
+    fields.holder->show();
+    return fields;
+  }
 };
 
 TEST(CommandLine, FlagsValuesAndFile) {
@@ -787,13 +805,7 @@ TEST_F(AppTest, AfterARefusedClickOnlyTypedKeysWaitAndAClickIntoTheFieldEndsIt) 
   CMainFrame* frame = StartActive();
   ASSERT_NE(frame, nullptr) << "the main window never became active";
   QWindow* window = frame->windowHandle();
-  auto* holder = new QWidget(frame);
-  holder->setGeometry(10, 100, 420, 200);
-  auto* first = new QLineEdit(holder);
-  first->setGeometry(0, 0, 200, 24);
-  auto* second = new QLineEdit(holder);
-  second->setGeometry(0, 60, 200, 24);
-  holder->show();
+  const auto [holder, first, second] = AddTwoFields(frame);
   first->setFocus();
   ASSERT_TRUE(QTest::qWaitFor([&] { return first->hasFocus(); }, kEventWaitMs)) << "the field never took the focus";
   QStringList entered;
@@ -851,13 +863,7 @@ TEST_F(AppTest, AModifierAloneAfterARefusedClickIsNoKeyTyped) {
   CMainFrame* frame = StartActive();
   ASSERT_NE(frame, nullptr) << "the main window never became active";
   QWindow* window = frame->windowHandle();
-  auto* holder = new QWidget(frame);
-  holder->setGeometry(10, 100, 420, 200);
-  auto* first = new QLineEdit(holder);
-  first->setGeometry(0, 0, 200, 24);
-  auto* second = new QLineEdit(holder);
-  second->setGeometry(0, 60, 200, 24);
-  holder->show();
+  const auto [holder, first, second] = AddTwoFields(frame);
   auto* command = new QAction(QStringLiteral("Test command"), frame);
   command->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12));
   frame->addAction(command);

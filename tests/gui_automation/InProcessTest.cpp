@@ -22,6 +22,7 @@
 #include "views/graph/QelView.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -401,6 +402,34 @@ TEST_F(InProcessTest, ACallHeldUnderADialogForLongAnswersWhyAndIsDropped) {
   while (clock.elapsed() < 300)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_TRUE(m_App->IsValidDocument(doc)) << "the call was not carried out";
+}
+
+// A combo box's list left open runs no loop of its own, and nobody waits
+// for its answer: a call sent meanwhile is carried out at once.
+TEST_F(InProcessTest, ACallSentWhileAComboBoxsListIsOpenIsCarriedOut) {
+  ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+  CQelDoc* doc = m_App->GetActiveDoc();
+  const QString path = PathValue(App(QStringLiteral("GetActiveDocument")));
+  ASSERT_TRUE(path.startsWith(QStringLiteral("/Document/")));
+  m_App->m_Automation->m_HoldLimitMs = 300;
+  auto* combo = new QComboBox(m_App->MainFrame());
+  combo->addItems({QStringLiteral("one"), QStringLiteral("two")});
+  m_App->MainFrame()->show();
+  combo->show();
+  combo->showPopup();
+  ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+  const CallResult r = Wait(Send(path, QStringLiteral("Qel.Document"), QStringLiteral("CloseDocument")));
+  EXPECT_TRUE(r.ok()) << r.error.toStdString() << ": " << r.message.toStdString();
+  EXPECT_NE(QApplication::activePopupWidget(), nullptr) << "the list closed";
+  combo->hidePopup();
+  QElapsedTimer limit;
+  limit.start();
+  while (m_App->IsValidDocument(doc) && limit.elapsed() < kEventWaitMs) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_FALSE(m_App->IsValidDocument(doc)) << "the call was not carried out";
+  delete combo;
 }
 
 TEST_F(InProcessTest, EchoShowsTheTextUnchanged) {

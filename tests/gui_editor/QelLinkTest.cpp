@@ -13,13 +13,17 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMenu>
 #include <QLocalSocket>
 #include <QTimer>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -338,10 +342,19 @@ TEST_F(QelLinkTest, ATemplateThatCannotBeAppliedOpensNoBoxAndTheNextRunGoesAtOnc
     const char* name;
     std::string call;
   };
+  std::ofstream(templates + "/Empty.qtp");
+  std::filesystem::create_directories(templates + "/AFolder.qtp");
   const Case cases[] = {
       {"a name no file has", "ApplyTemplate(doc, \"NoSuchTemplate\")"},
+      {"the same name with its extension", "ApplyTemplate(doc, \"NoSuchTemplate.qtp\")"},
       {"a window number and a name no file has", "ApplyTemplateToWindow(doc, \"NoSuchTemplate\", 1)"},
+      {"a window no document has", "ApplyTemplateToWindow(doc, \"NoSuchTemplate\", 77)"},
       {"a file that is no template", "ApplyTemplate(doc, \"NotATemplate\")"},
+      {"an empty file", "ApplyTemplateToWindow(doc, \"Empty\", 1)"},
+      {"the name of a folder", "ApplyTemplate(doc, \"AFolder\")"},
+      {"a path outside the templates", "ApplyTemplate(doc, \"/nonexistent/x\")"},
+      {"a template changed that no file has", "ModifyTemplate(doc, \"NoSuchTemplate\", \"Bin (sec)\", \"1\")"},
+      {"a template changed that is no template", "ModifyTemplate(doc, \"NotATemplate\", \"Bin (sec)\", \"1\")"},
   };
   const std::string next = WriteScript("after.qsc", "Trace(\"next\")\n");
   for (const Case& c : cases) {
@@ -363,4 +376,82 @@ TEST_F(QelLinkTest, ATemplateThatCannotBeAppliedOpensNoBoxAndTheNextRunGoesAtOnc
     PumpUntil([&] { return Ended(m_Frames); });
     EXPECT_EQ(Lines(m_Frames), (std::vector<std::string>{"3  next", "2"}));
   }
+}
+
+
+// A run waits only while a caller waits for a dialog's or a menu's own loop
+// to return. A list or a menu shown without a loop of its own (a combo
+// box's list, a menu of the menu bar) holds nobody: the run goes at once. A
+// menu's own loop holds it until the menu closes.
+TEST_F(QelLinkTest, ARunWaitsOnlyForALoopThatHasNotReturned) {
+  Start();
+  ConnectAs(779);
+  const std::string next = WriteScript("next.qsc", "Trace(\"next\")\n");
+  const std::vector<std::string> atOnce = {"3  next", "2"};
+  const std::string waits = "5 Velmora waits for a dialog to be closed; the script runs then.";
+  // As in the program, the run is asked for from the main loop.
+  const auto inMainLoop = [](const std::function<void()>& work) {
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+      work();
+      loop.quit();
+    });
+    loop.exec();
+  };
+  // The run's frames until it ends, or until it says that it waits.
+  const auto run = [&] {
+    m_Frames.clear();
+    m_Editor->SendText(SRP_RUN_FILE, next);
+    PumpUntil([&] { return Ended(m_Frames) || (!m_Frames.empty() && Lines(m_Frames).front() == waits); });
+    return Lines(m_Frames);
+  };
+  QWidget window;
+  window.resize(200, 100);
+  window.show();
+  auto* combo = new QComboBox(&window);
+  combo->addItems({QStringLiteral("one"), QStringLiteral("two")});
+  combo->show();
+  {
+    SCOPED_TRACE("a combo box's list is open");
+    inMainLoop([&] {
+      combo->showPopup();
+      ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+      EXPECT_EQ(run(), atOnce);
+      combo->hidePopup();
+    });
+  }
+  {
+    SCOPED_TRACE("a menu shown without a loop of its own");
+    QMenu menu;
+    menu.addAction(QStringLiteral("Item"));
+    inMainLoop([&] {
+      menu.popup(window.mapToGlobal(QPoint(10, 10)));
+      ASSERT_EQ(QApplication::activePopupWidget(), &menu);
+      EXPECT_EQ(run(), atOnce);
+      menu.close();
+    });
+  }
+  {
+    SCOPED_TRACE("a menu's own loop");
+    QMenu menu;
+    menu.addAction(QStringLiteral("Item"));
+    std::vector<std::string> lines;
+    inMainLoop([&] {
+      QTimer::singleShot(0, &menu, [&] {
+        m_Frames.clear();
+        m_Editor->SendText(SRP_RUN_FILE, next);
+        PumpUntil([&] { return !m_Frames.empty(); });
+        EXPECT_FALSE(Ended(m_Frames)) << "the run went while the menu waited";
+        menu.close();
+      });
+      menu.exec(window.mapToGlobal(QPoint(10, 10)));
+      PumpUntil([&] { return Ended(m_Frames); });
+      lines = Lines(m_Frames);
+    });
+    EXPECT_EQ(lines, (std::vector<std::string>{waits, "3  next", "2"}));
+  }
+  // Whatever still waits is over: the run goes.
+  m_Frames.clear();
+  m_Editor->SendText(SRP_RUN_FILE, next);
+  PumpUntil([&] { return Ended(m_Frames); });
 }

@@ -130,6 +130,87 @@ protected:
       sum += SumOfResults(sub);
     return sum;
   }
+  // Shows the block of `view` in the Parameters pane; the row of its bin,
+  // 0 when the pane shows another element or has no such row.
+  int ShowBinInPane(CQelView* view) {
+    view->ShowParameters();
+    m_App->m_pControlPanel->SelectPane(2);
+    QCoreApplication::processEvents();
+    CControlGrid* grid = m_App->m_pParGrid;
+    if (grid->Core().Element() != view->GetBlock())
+      return 0;
+    return grid->FindParam("Bin (sec)") + 1;
+  }
+  // A fine rate session of 100 fetches whose clock moves on at each
+  // reading (every look at the stop flag handles the events), its block in
+  // the Parameters pane; m_Row is the pane's row of its bin.
+  void StartBinEdits() {
+    StartFineRateSession(100, m_Doc, m_View);
+    if (HasFatalFailure())
+      return;
+    m_App->m_TickSource = [this] { return m_Now += 250; };
+    m_Block = m_View->GetBlock();
+    m_Window = m_App->MainFrame()->windowHandle();
+    m_Row = ShowBinInPane(m_View);
+    ASSERT_GT(m_Row, 0) << "the Parameters pane shows no bin of the window";
+  }
+  CQelDoc* m_Doc = nullptr;
+  CQelView* m_View = nullptr;
+  CBlock* m_Block = nullptr;
+  QWindow* m_Window = nullptr;
+  int m_Row = 0;
+  // Types `text` into the value cell of `row` as a person does (a
+  // double-click, the old text selected) and ends the edit with Enter;
+  // false when no editor opened or Enter left it open.
+  bool TypeAndEnter(int row, const std::string& text) {
+    CMainFrame* frame = m_App->MainFrame();
+    QWindow* window = frame->windowHandle();
+    CControlGrid* grid = m_App->m_pParGrid;
+    // Editors closed before are gone first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QRect cell = grid->visualRect(grid->CellIndex(row, 2));
+    QTest::mouseDClick(window, Qt::LeftButton, {}, grid->viewport()->mapTo(frame, cell.center()));
+    if (!grid->IsEditing())
+      return false;
+    QTest::keyClick(window, Qt::Key_End);
+    QTest::keyClick(window, Qt::Key_Home, Qt::ShiftModifier);
+    for (const char k : text)
+      QTest::keyClick(window, k);
+    QTest::keyClick(window, Qt::Key_Return);
+    return !grid->IsEditing();
+  }
+  static double Bin(const CBlock* block) { return GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0); }
+  // Runs a fetch; `during` is done at its computation's first look at the
+  // events. False when the computation never looked at them.
+  bool FetchWith(std::function<void()> during) {
+    struct Look {
+      std::function<void()> m_During;
+      bool m_Fetching = true;
+      bool m_Done = false;
+    };
+    CMainFrame* frame = m_App->MainFrame();
+    auto look = std::make_shared<Look>();
+    look->m_During = std::move(during);
+    look->m_Done = !look->m_During;
+    std::shared_ptr<std::function<void()>> atLook = std::make_shared<std::function<void()>>();
+    *atLook = [this, frame, look, weak = std::weak_ptr<std::function<void()>>(atLook)] {
+      if (look->m_Done || !look->m_Fetching)
+        return;
+      if (!m_App->IsBusy()) {
+        if (auto again = weak.lock())
+          QTimer::singleShot(0, frame, [again] { (*again)(); });
+        return;
+      }
+      look->m_Done = true;
+      look->m_During();
+    };
+    if (!look->m_Done)
+      QTimer::singleShot(0, frame, [atLook] { (*atLook)(); });
+    frame->OnTimer(1);
+    look->m_Fetching = false;
+    QCoreApplication::processEvents();
+    return look->m_Done;
+  }
   // Runs work once the next modal dialog is shown.
   static void WhenModal(std::function<void(QWidget*)> work) {
     QTimer::singleShot(0, [work] {
@@ -250,7 +331,7 @@ TEST_F(OnlineCommandsTest, AnAutoRateHistogramFollowsTheGrowingSession) {
     view->grab();
     SCOPED_TRACE("fetch " + std::to_string(tick + 1));
     const double end = doc->TicksToSeconds(doc->m_EndTick);
-    const double bin = GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0);
+    const double bin = Bin(block);
     EXPECT_DOUBLE_EQ(GetParameterDouble(block->m_Params, ParamName::kXMaxSec, 0.0), end);
     EXPECT_NEAR(block->GetModelGraph()->GetXAxis()->m_Maximum, end, bin) << "the axis keeps an earlier range";
     EXPECT_NEAR(ShownParameter(QStringLiteral("XMax (sec)")), end, 1e-5) << "the pane keeps an earlier range";
@@ -307,7 +388,7 @@ TEST_F(OnlineCommandsTest, EditsInThePanesOutliveTheFetches) {
     ASSERT_EQ(grid->Core().Element(), block);
     const int bin = grid->FindParam("Bin (sec)") + 1;
     ASSERT_GT(bin, 0);
-    const double firstBin = GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0);
+    const double firstBin = Bin(block);
     ASSERT_NE(firstBin, 0.25);
 
     // A double-click opens the cell's editor; the fetches leave it open with
@@ -339,12 +420,12 @@ TEST_F(OnlineCommandsTest, EditsInThePanesOutliveTheFetches) {
     EXPECT_FALSE(grid->IsEditing());
     fetch();
     EXPECT_EQ(ShownParameter(QStringLiteral("Bin (sec)")), 0.25) << "a fetch took back the value typed";
-    EXPECT_EQ(GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0), firstBin);
+    EXPECT_EQ(Bin(block), firstBin);
     QTest::keyClick(window, Qt::Key_F5);
-    EXPECT_EQ(GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0), 0.25) << "F5 applied nothing";
+    EXPECT_EQ(Bin(block), 0.25) << "F5 applied nothing";
     fetch();
     view->grab();
-    EXPECT_EQ(GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0), 0.25);
+    EXPECT_EQ(Bin(block), 0.25);
     EXPECT_EQ(ShownParameter(QStringLiteral("Bin (sec)")), 0.25);
     if (rangeType == 0) {
       fetch();
@@ -503,8 +584,8 @@ TEST_F(OnlineCommandsTest, KeysTypedWhileTheFetchesComputeAllArriveInOrder) {
        [&] { return std::string(GetParameterString(block->m_Params, ParamName::kTitle, "")) == title; },
        [&] { return std::string(GetParameterString(block->m_Params, ParamName::kTitle, "")); }},
       {"Bin (sec)", join({selectAll, Characters("0.025"), enterAndApply}),
-       [&] { return GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0) == 0.025; },
-       [&] { return std::to_string(GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0)); }},
+       [&] { return Bin(block) == 0.025; },
+       [&] { return std::to_string(Bin(block)); }},
   };
   for (const auto& cell : cells) {
     SCOPED_TRACE(cell.row);
@@ -560,52 +641,10 @@ TEST_F(OnlineCommandsTest, KeysTypedWhileTheFetchesComputeAllArriveInOrder) {
 // computation) applies the value after the fetch, as do a fetch during which
 // F5 is pressed or pressed and released. The next fetch keeps it.
 TEST_F(OnlineCommandsTest, AnEditEndedByEnterIsAppliedByF5WhereverAFetchFalls) {
-  CQelDoc* doc = nullptr;
-  CQelView* view = nullptr;
-  StartFineRateSession(100, doc, view);
+  StartBinEdits();
   if (HasFatalFailure())
     return;
-  CMainFrame* frame = m_App->MainFrame();
-  QWindow* window = frame->windowHandle();
-  CControlGrid* grid = m_App->m_pParGrid;
-  CBlock* block = view->GetBlock();
-  m_App->m_TickSource = [this] { return m_Now += 250; };
-  view->ShowParameters();
-  m_App->m_pControlPanel->SelectPane(2);
-  QCoreApplication::processEvents();
-  ASSERT_EQ(grid->Core().Element(), block);
-  const int row = grid->FindParam("Bin (sec)") + 1;
-  ASSERT_GT(row, 0);
 
-  // Runs a fetch; `during` is done at its computation's first look at the events.
-  struct Look {
-    std::function<void()> m_During;
-    bool m_Fetching = true;
-    bool m_Done = false;
-  };
-  const auto fetchWith = [&](std::function<void()> during) {
-    auto look = std::make_shared<Look>();
-    look->m_During = std::move(during);
-    look->m_Done = !look->m_During;
-    std::shared_ptr<std::function<void()>> atLook = std::make_shared<std::function<void()>>();
-    *atLook = [this, frame, look, weak = std::weak_ptr<std::function<void()>>(atLook)] {
-      if (look->m_Done || !look->m_Fetching)
-        return;
-      if (!m_App->IsBusy()) {
-        if (auto again = weak.lock())
-          QTimer::singleShot(0, frame, [again] { (*again)(); });
-        return;
-      }
-      look->m_Done = true;
-      look->m_During();
-    };
-    if (!look->m_Done)
-      QTimer::singleShot(0, frame, [atLook] { (*atLook)(); });
-    frame->OnTimer(1);
-    look->m_Fetching = false;
-    QCoreApplication::processEvents();
-    return look->m_Done;
-  };
   enum class Fetch { WhileF5IsDown, WhileF5IsPressed, WhileF5IsPressedAndReleased };
   const struct {
     const char* what;
@@ -618,38 +657,27 @@ TEST_F(OnlineCommandsTest, AnEditEndedByEnterIsAppliedByF5WhereverAFetchFalls) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const QRect cell = grid->visualRect(grid->CellIndex(row, 2));
-    QTest::mouseDClick(window, Qt::LeftButton, {}, grid->viewport()->mapTo(frame, cell.center()));
-    ASSERT_TRUE(grid->IsEditing()) << "no editor opened on the double-click";
-    QTest::keyClick(window, Qt::Key_End);
-    QTest::keyClick(window, Qt::Key_Home, Qt::ShiftModifier);
-    for (const char* k = c.bin; *k; ++k)
-      QTest::keyClick(window, *k);
-    QTest::keyClick(window, Qt::Key_Return);
-    ASSERT_FALSE(grid->IsEditing());
+    ASSERT_TRUE(TypeAndEnter(m_Row, c.bin)) << "no edit opened on the double-click and ended by Enter";
     EXPECT_EQ(ShownParameter(QStringLiteral("Bin (sec)")), std::stod(c.bin)) << "Enter did not end the edit";
     bool during = false;
     switch (c.fetch) {
     case Fetch::WhileF5IsDown:
-      QTest::keyPress(window, Qt::Key_F5);
-      during = fetchWith([&] { QTest::keyRelease(window, Qt::Key_F5); });
+      QTest::keyPress(m_Window, Qt::Key_F5);
+      during = FetchWith([&] { QTest::keyRelease(m_Window, Qt::Key_F5); });
       break;
     case Fetch::WhileF5IsPressed:
-      during = fetchWith([&] { QTest::keyPress(window, Qt::Key_F5); });
-      QTest::keyRelease(window, Qt::Key_F5);
+      during = FetchWith([&] { QTest::keyPress(m_Window, Qt::Key_F5); });
+      QTest::keyRelease(m_Window, Qt::Key_F5);
       break;
     case Fetch::WhileF5IsPressedAndReleased:
-      during = fetchWith([&] { QTest::keyClick(window, Qt::Key_F5); });
+      during = FetchWith([&] { QTest::keyClick(m_Window, Qt::Key_F5); });
       break;
     }
     ASSERT_TRUE(during) << "the fetch's computation never looked at the events";
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0) == std::stod(c.bin); },
-        kEventWaitMs))
-        << "F5 did not apply the value; the page has " << GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0);
-    fetchWith({});
-    EXPECT_EQ(GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0), std::stod(c.bin));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Bin(m_Block) == std::stod(c.bin); }, kEventWaitMs))
+        << "F5 did not apply the value; the page has " << Bin(m_Block);
+    FetchWith({});
+    EXPECT_EQ(Bin(m_Block), std::stod(c.bin));
     EXPECT_EQ(ShownParameter(QStringLiteral("Bin (sec)")), std::stod(c.bin)) << "a fetch took back the value applied";
   }
   m_Answer = kAnswerYes;
@@ -838,3 +866,61 @@ TEST_F(OnlineCommandsTest, NeuralynxOptionsDialogStoresAndSaves) {
 }
 
 } // namespace
+
+// A value ended by Enter in the Parameters pane stays there, the user's,
+// whatever comes before F5: a fetch, a fetch stopped by Esc, the graph
+// window shown again, a unit renamed in the data window, variables added.
+// F5's apply that reaches the block while a fetch computes it (stopped or
+// not) waits for that computation and is applied after it. Each time the
+// page gets the value typed, and the next fetches keep it in the pane.
+TEST_F(OnlineCommandsTest, AnEditEndedByEnterWaitsInThePaneForF5WhateverComesBetween) {
+  StartBinEdits();
+  if (HasFatalFailure())
+    return;
+  CPar* unit = m_Doc->FindVariable("dsp001a");
+  ASSERT_NE(unit, nullptr);
+  const auto stop = [&] { QTest::keyClick(m_Window, Qt::Key_Escape); };
+  const auto apply = [this] { m_App->m_pParGrid->ApplyParameters(); };
+  const struct {
+    const char* what;
+    std::function<void()> between;
+    bool f5 = true; // F5 pressed after it
+  } cases[] = {
+      {"a fetch", [&] { FetchWith({}); }},
+      {"a fetch stopped by Esc", [&] { FetchWith(stop); }},
+      {"the graph window shown again", [&] { m_View->OnActivateView(); }},
+      {"a unit renamed in the data window",
+       [&] {
+         unit->m_Name += "r";
+         m_Doc->TellGraphsOfRename();
+       }},
+      {"variables added", [&] { m_Doc->UpdateAllViews(nullptr, HINT_VARIABLES_ADDED); }},
+      {"F5's apply during a fetch", [&] { FetchWith(apply); }, false},
+      {"F5's apply during a fetch stopped by Esc",
+       [&] {
+         FetchWith([&] {
+           apply();
+           stop();
+         });
+       },
+       false},
+  };
+  int next = 2;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string bin = "0.000" + std::to_string(next++);
+    ASSERT_TRUE(TypeAndEnter(m_Row, bin)) << "no edit opened on the double-click and ended by Enter";
+    c.between();
+    EXPECT_EQ(ShownParameter(QStringLiteral("Bin (sec)")), std::stod(bin)) << "the pane lost the value typed";
+    if (c.f5)
+      QTest::keyClick(m_Window, Qt::Key_F5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Bin(m_Block) == std::stod(bin); }, kEventWaitMs))
+        << "the value typed was not applied; the page has " << Bin(m_Block);
+    FetchWith({});
+    FetchWith({});
+    EXPECT_EQ(Bin(m_Block), std::stod(bin));
+    EXPECT_EQ(ShownParameter(QStringLiteral("Bin (sec)")), std::stod(bin)) << "a fetch put another value in the pane";
+  }
+  m_Answer = kAnswerYes;
+  OnlineAction(ID_ONLINE_DISCONNECT)->trigger();
+}
