@@ -699,17 +699,21 @@ protected:
     // kGroupPassed.
     int RunRoads(const PageKind& kind, int64_t groupMB, const Step& first, const Step& second)
     {
-        return RunCodeInMemoryGroup(groupMB << 20, [&] {
-            ApplyMemoryPolicy();
-            FakeBlockWindow other(m_Doc.get(), Variables(kind));
-            std::unique_ptr<CBlock> page = PageBlock(kind, false);
-            if (ApplyBlockInWindow(other, *page) != 1)
-                return kNoPages;
-            page.reset();
-            const int one = PageAndRoad(kind, groupMB, first.road, first.escAt);
-            const int two = one == kNoFirstPage ? kNoFirstPage : PageAndRoad(kind, groupMB, second.road, second.escAt);
-            return one == kNoFirstPage || two == kNoFirstPage ? kNoPages : one * 10 + two;
-        });
+        return RunCodeInMemoryGroup(groupMB << 20, [&] { return Roads(kind, groupMB, first, second); });
+    }
+
+    // The child's part: the other window's page, then the two roads.
+    int Roads(const PageKind& kind, int64_t groupMB, const Step& first, const Step& second)
+    {
+        ApplyMemoryPolicy();
+        FakeBlockWindow other(m_Doc.get(), Variables(kind));
+        std::unique_ptr<CBlock> page = PageBlock(kind, false);
+        if (ApplyBlockInWindow(other, *page) != 1)
+            return kNoPages;
+        page.reset();
+        const int one = PageAndRoad(kind, groupMB, first.road, first.escAt);
+        const int two = one == kNoFirstPage ? kNoFirstPage : PageAndRoad(kind, groupMB, second.road, second.escAt);
+        return one == kNoFirstPage || two == kNoFirstPage ? kNoPages : one * 10 + two;
     }
 };
 
@@ -759,17 +763,7 @@ class TwoRoadsInARealGroup : public TwoRoadsInOneProcess {
 protected:
     int RunRealRoads(const PageKind& kind, int64_t groupMB, const Step& first, const Step& second)
     {
-        return RunCodeInRealMemoryGroup(groupMB << 20, [&] {
-            ApplyMemoryPolicy();
-            FakeBlockWindow other(m_Doc.get(), Variables(kind));
-            std::unique_ptr<CBlock> page = PageBlock(kind, false);
-            if (ApplyBlockInWindow(other, *page) != 1)
-                return kNoPages;
-            page.reset();
-            const int one = PageAndRoad(kind, groupMB, first.road, first.escAt);
-            const int two = one == kNoFirstPage ? kNoFirstPage : PageAndRoad(kind, groupMB, second.road, second.escAt);
-            return one == kNoFirstPage || two == kNoFirstPage ? kNoPages : one * 10 + two;
-        });
+        return RunCodeInRealMemoryGroup(groupMB << 20, [&] { return Roads(kind, groupMB, first, second); });
     }
 };
 
