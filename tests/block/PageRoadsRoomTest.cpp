@@ -715,6 +715,40 @@ protected:
         const int two = one == kNoFirstPage ? kNoFirstPage : PageAndRoad(kind, groupMB, second.road, second.escAt);
         return one == kNoFirstPage || two == kNoFirstPage ? kNoPages : one * 10 + two;
     }
+
+    // The redo road, then the same road stopped at its first look, from the
+    // smallest group between low and high where both pages compute, and at
+    // each of `over` MB above it: the redo computes or gives page A back,
+    // the stopped road gives page A back. `run` runs the two roads in a
+    // group of the MB given; `group` names its kind in the messages.
+    template <typename Run>
+    void CheckFromTheFloor(const PageKind& kind, int64_t low, int64_t high, const std::vector<int64_t>& over,
+                           const std::string& group, Run run)
+    {
+        while (high - low > 1) {
+            const int64_t mid = (low + high) / 2;
+            (run(mid) == kNoPages ? low : high) = mid;
+        }
+        std::string marks;
+        for (const int64_t step : over) {
+            const int64_t mb = high + step;
+            const int code = run(mb);
+            ASSERT_NE(code, kNoRealGroup);
+            // Over the floor the heap of the search before may still tip a page.
+            if (code == kNoPages)
+                continue;
+            const int one = code == kGroupPassed ? kGroupPassed : code / 10;
+            const int two = code == kGroupPassed ? kGroupPassed : code % 10;
+            marks += " " + std::to_string(mb) + ":" + Mark(one) + "/" + Mark(two);
+            EXPECT_NE(code, kGroupPassed) << kind.name << ", " << group << " of " << mb << " MB";
+            EXPECT_TRUE(one == kComputed || one == kPageBack)
+                << kind.name << ", redo, " << group << " of " << mb << " MB: " << Mark(one);
+            EXPECT_EQ(two, kPageBack) << kind.name << ", the redo road stopped at its first look, " << group << " of "
+                                      << mb << " MB: " << Mark(two);
+        }
+        std::cout << kind.name << ", redo, then redo stopped at the first look, from " << high << " MB (" << group
+                  << "):" << marks << "\n";
+    }
 };
 
 } // namespace
@@ -723,33 +757,8 @@ TEST_F(TwoRoadsInOneProcess, AStoppedRoadAfterARedoThatComputedGivesThePageBack)
 {
     const Step redo{Road::Redo, 0};
     const Step stopped{Road::Redo, 1};
-    for (const PageKind& kind : {kRate}) {
-        // The smallest group where both pages compute.
-        int64_t low = 32;
-        int64_t high = 160;
-        while (high - low > 1) {
-            const int64_t mid = (low + high) / 2;
-            (RunRoads(kind, mid, redo, stopped) == kNoPages ? low : high) = mid;
-        }
-        std::string marks;
-        for (const int64_t step : {0, 1, 4, 8}) {
-            const int64_t mb = high + step;
-            const int code = RunRoads(kind, mb, redo, stopped);
-            // Over the floor the heap of the search before may still tip a page.
-            if (code == kNoPages)
-                continue;
-            const int one = code == kGroupPassed ? kGroupPassed : code / 10;
-            const int two = code == kGroupPassed ? kGroupPassed : code % 10;
-            marks += " " + std::to_string(mb) + ":" + Mark(one) + "/" + Mark(two);
-            EXPECT_NE(code, kGroupPassed) << kind.name << ", a group of " << mb << " MB";
-            EXPECT_TRUE(one == kComputed || one == kPageBack)
-                << kind.name << ", redo, a group of " << mb << " MB: " << Mark(one);
-            EXPECT_EQ(two, kPageBack) << kind.name << ", the redo road stopped at its first look, a group of " << mb
-                                      << " MB: " << Mark(two);
-        }
-        std::cout << kind.name << ", redo, then redo stopped at the first look, from " << high << " MB:" << marks
-                  << "\n";
-    }
+    CheckFromTheFloor(kRate, 32, 160, {0, 1, 4, 8}, "a group",
+                      [&](int64_t mb) { return RunRoads(kRate, mb, redo, stopped); });
 }
 
 namespace {
@@ -775,32 +784,9 @@ TEST_F(TwoRoadsInARealGroup, AStoppedRoadAfterARedoThatComputedGivesThePageBack)
         GTEST_SKIP() << "no real memory group to make (QEL_TEST_MEMORY_GROUP)";
     const Step redo{Road::Redo, 0};
     const Step stopped{Road::Redo, 1};
-    for (const PageKind& kind : {kRate, kSpectrogram}) {
-        // The smallest group where both pages compute.
-        int64_t low = 16;
-        int64_t high = 200;
-        while (high - low > 1) {
-            const int64_t mid = (low + high) / 2;
-            (RunRealRoads(kind, mid, redo, stopped) == kNoPages ? low : high) = mid;
-        }
-        std::string marks;
-        for (int64_t mb = high; mb <= high + 12; ++mb) {
-            const int code = RunRealRoads(kind, mb, redo, stopped);
-            ASSERT_NE(code, kNoRealGroup);
-            if (code == kNoPages)
-                continue;
-            const int one = code == kGroupPassed ? kGroupPassed : code / 10;
-            const int two = code == kGroupPassed ? kGroupPassed : code % 10;
-            marks += " " + std::to_string(mb) + ":" + Mark(one) + "/" + Mark(two);
-            EXPECT_NE(code, kGroupPassed) << kind.name << ", a real group of " << mb << " MB";
-            EXPECT_TRUE(one == kComputed || one == kPageBack)
-                << kind.name << ", redo, a real group of " << mb << " MB: " << Mark(one);
-            EXPECT_EQ(two, kPageBack) << kind.name << ", the redo road stopped at its first look, a real group of "
-                                      << mb << " MB: " << Mark(two);
-        }
-        std::cout << kind.name << ", redo, then redo stopped at the first look, real groups from " << high
-                  << " MB:" << marks << "\n";
-    }
+    for (const PageKind& kind : {kRate, kSpectrogram})
+        CheckFromTheFloor(kind, 16, 200, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, "a real group",
+                          [&](int64_t mb) { return RunRealRoads(kind, mb, redo, stopped); });
 }
 
 namespace {
