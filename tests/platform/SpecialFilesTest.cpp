@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <filesystem>
+#include <mutex>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -111,13 +113,23 @@ TEST_F(SpecialFilesTest, AnArchiveIsNotReadFromAFifoOrAFolder)
     EXPECT_FALSE(fifo.Fired()) << "the archive waited for a writer of the FIFO";
 }
 
-// The reader of a FIFO that takes `take` bytes, keeps its end open `hold`
-// longer without reading, then closes it. Its end is opened for reading and
-// writing, so a save's open finds a reader at once.
+// The writer's clock in the paced-reader tests: every look at it moves it on
+// 10 ms, so a wait lasts a count of the writer's turns, however slowly the
+// machine runs them.
+std::int64_t g_Looks = 0;
+std::int64_t SteppingClock() { return g_Looks += 10; }
+
+// The writer's clock while a reader goes away: it stands still until the
+// reader has closed its end, so no wait runs out before that.
+std::atomic<bool> g_ReaderGone{false};
+std::int64_t ClockAfterTheReaderWent() { return g_ReaderGone ? g_Looks += 10 : g_Looks; }
+
+// The reader of a FIFO that takes `take` bytes, then closes its end at once,
+// or keeps it open without reading until Release() when `hold`. Its end is
+// opened for reading and writing, so a save's open finds a reader at once.
 class CStoppingReader {
 public:
-    CStoppingReader(const std::string& path, size_t take, std::chrono::milliseconds hold)
-        : m_Fd(::open(path.c_str(), O_RDWR | O_CLOEXEC))
+    CStoppingReader(const std::string& path, size_t take, bool hold) : m_Fd(::open(path.c_str(), O_RDWR | O_CLOEXEC))
     {
         m_Thread = std::thread([this, take, hold] {
             char buffer[16];
@@ -127,39 +139,57 @@ public:
                     break;
                 got += static_cast<size_t>(n);
             }
-            std::this_thread::sleep_for(hold);
+            if (hold) {
+                std::unique_lock<std::mutex> lock(m_Mutex);
+                m_Released.wait(lock, [this] { return m_Release; });
+            }
             if (m_Fd >= 0)
                 ::close(m_Fd);
+            g_ReaderGone = true;
         });
     }
-    ~CStoppingReader() { m_Thread.join(); }
+    ~CStoppingReader()
+    {
+        Release();
+        m_Thread.join();
+    }
     CStoppingReader(const CStoppingReader&) = delete;
     CStoppingReader& operator=(const CStoppingReader&) = delete;
     bool Opened() const { return m_Fd >= 0; }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Release = true;
+        m_Released.notify_all();
+    }
 
 private:
     int m_Fd;
+    std::mutex m_Mutex;
+    std::condition_variable m_Released;
+    bool m_Release = false;
     std::thread m_Thread;
 };
 
 // What a save of a megabyte onto the FIFO reports, run in a child that would
 // die of SIGPIPE by default; "killed" when the save ended it or waited for
-// ever.
-std::string SaveOntoStoppingReader(const std::string& fifo, size_t take, std::chrono::milliseconds hold)
+// ever. A reader that holds its end keeps it until the save has returned; the
+// writer's wait of 200 ms is counted in its own turns (SteppingClock), and
+// does not start while a reader that goes is still there.
+std::string SaveOntoStoppingReader(const std::string& fifo, size_t take, bool hold)
 {
     return InChild(
         [&] {
             ::signal(SIGPIPE, SIG_DFL);
             CSafeFile::s_DirectWaitMs = 200;
+            SetWriteWaitClock(hold ? &SteppingClock : &ClockAfterTheReaderWent);
             CStoppingReader reader(fifo, take, hold);
             if (!reader.Opened())
                 return std::string("no reader");
-            const auto start = std::chrono::steady_clock::now();
             std::string error;
             const bool saved = WriteFileSafely(fifo, std::string(1 << 20, 'x'), &error);
-            const auto ms =
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-            return std::string(saved ? "saved" : "failed") + (ms.count() < 3000 ? " soon" : " late") + "\n" + error;
+            reader.Release();
+            return std::string(saved ? "saved" : "failed") + "\n" + error;
         },
         10);
 }
@@ -169,19 +199,13 @@ TEST_F(SpecialFilesTest, ASaveOntoAFifoWhoseReaderStopsFailsWithTheReason)
     const std::string fifo = PathOf("g.txt");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     // The reader takes ten bytes and goes: the next write meets a broken pipe.
-    EXPECT_EQ(SaveOntoStoppingReader(fifo, 10, std::chrono::milliseconds(0)),
-              "failed soon\nUnable to write file " + fifo + ": Broken pipe.");
+    EXPECT_EQ(SaveOntoStoppingReader(fifo, 10, false),
+              "failed\nUnable to write file " + fifo + ": Broken pipe.");
     // The reader keeps its end without reading: the save gives up.
-    EXPECT_EQ(SaveOntoStoppingReader(fifo, 0, std::chrono::milliseconds(1500)),
-              "failed soon\nUnable to write file " + fifo + ": nothing took the data for 1 second.");
+    EXPECT_EQ(SaveOntoStoppingReader(fifo, 0, true),
+              "failed\nUnable to write file " + fifo + ": nothing took the data for 1 second.");
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
-
-// The writer's clock in the paced-reader tests: every look at it moves it on
-// 10 ms, so a wait lasts a count of the writer's turns, however slowly the
-// machine runs them.
-std::int64_t g_Looks = 0;
-std::int64_t SteppingClock() { return g_Looks += 10; }
 
 // A FIFO of one page (4 KB) whose reader is the program's event handling:
 // at every pump of the waiting writer it takes `bytes` (a pump comes every
