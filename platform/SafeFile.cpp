@@ -321,15 +321,25 @@ long UnreadBytes(int fd)
 // The events go through at least this often while a write waits.
 constexpr int kPumpEveryMs = 50;
 
+std::int64_t SteadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::atomic<WriteWaitClock> g_WaitClock{&SteadyMs};
+
 } // namespace
+
+void SetWriteWaitClock(WriteWaitClock clock) { g_WaitClock = clock ? clock : &SteadyMs; }
 
 int WriteWaitingForReader(int fd, const void* data, std::size_t size, int waitMs, void (*beforeWrite)())
 {
-    using Clock = std::chrono::steady_clock;
+    const WriteWaitClock now = g_WaitClock.load();
     const auto* p = static_cast<const unsigned char*>(data);
     // When the reader last took a byte (or the last bytes went in).
-    Clock::time_point taken = Clock::now();
-    Clock::time_point pumped = taken;
+    std::int64_t taken = now();
+    std::int64_t pumped = taken;
     long unread = -1;
     bool waiting = false;
     while (size > 0) {
@@ -341,7 +351,7 @@ int WriteWaitingForReader(int fd, const void* data, std::size_t size, int waitMs
         if (done > 0) {
             p += done;
             size -= static_cast<std::size_t>(done);
-            taken = Clock::now();
+            taken = now();
             unread = UnreadBytes(fd);
             continue;
         }
@@ -358,23 +368,23 @@ int WriteWaitingForReader(int fd, const void* data, std::size_t size, int waitMs
             if (app.GetRunningScriptCount() == 0 && !app.IsCalculating())
                 app.SetCancelFlag(0);
         }
-        const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - taken).count();
+        const std::int64_t quiet = now() - taken;
         if (quiet >= waitMs)
             return ETIMEDOUT;
         struct pollfd room {fd, POLLOUT, 0};
-        const int ready = ::poll(&room, 1, static_cast<int>(std::min<long long>(waitMs - quiet, kPumpEveryMs)));
+        const int ready = ::poll(&room, 1, static_cast<int>(std::min<std::int64_t>(waitMs - quiet, kPumpEveryMs)));
         if (ready < 0 && errno != EINTR)
             return errno;
         // Every byte the reader took starts the wait anew.
         const long left = UnreadBytes(fd);
         if (left >= 0 && unread >= 0 && left < unread)
-            taken = Clock::now();
+            taken = now();
         unread = left;
         // The program stays alive meanwhile: its events go through, and
         // Esc or a script's Stop ends the write.
-        const auto now = Clock::now();
-        if (now - pumped >= std::chrono::milliseconds(kPumpEveryMs)) {
-            pumped = now;
+        const std::int64_t looked = now();
+        if (looked - pumped >= kPumpEveryMs) {
+            pumped = looked;
             if (app.PumpMessages() != 0)
                 return ECANCELED;
         }

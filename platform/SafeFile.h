@@ -28,6 +28,7 @@
 // machine that shares the folder.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,6 +118,11 @@ private:
 // user stopped it (StoppedWriteText), EPIPE when the reader went (SIGPIPE
 // must be ignored). beforeWrite, when given, is called before every write.
 int WriteWaitingForReader(int fd, const void* data, std::size_t size, int waitMs, void (*beforeWrite)() = nullptr);
+// The clock those waits are measured by, in milliseconds (the steady clock);
+// a test sets its own to make a reader's pace a count of looks, not a time.
+// SetWriteWaitClock(nullptr) puts the steady clock back.
+using WriteWaitClock = std::int64_t (*)();
+void SetWriteWaitClock(WriteWaitClock clock);
 // "nothing took the data for 5 seconds"
 std::string StalledReaderText(int waitMs);
 // Why a write that the user stopped ended.

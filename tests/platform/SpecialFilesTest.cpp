@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <filesystem>
+#include <mutex>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -111,13 +113,23 @@ TEST_F(SpecialFilesTest, AnArchiveIsNotReadFromAFifoOrAFolder)
     EXPECT_FALSE(fifo.Fired()) << "the archive waited for a writer of the FIFO";
 }
 
-// The reader of a FIFO that takes `take` bytes, keeps its end open `hold`
-// longer without reading, then closes it. Its end is opened for reading and
-// writing, so a save's open finds a reader at once.
+// The writer's clock in the paced-reader tests: every look at it moves it on
+// 10 ms, so a wait lasts a count of the writer's turns, however slowly the
+// machine runs them.
+std::int64_t g_Looks = 0;
+std::int64_t SteppingClock() { return g_Looks += 10; }
+
+// The writer's clock while a reader goes away: it stands still until the
+// reader has closed its end, so no wait runs out before that.
+std::atomic<bool> g_ReaderGone{false};
+std::int64_t ClockAfterTheReaderWent() { return g_ReaderGone ? g_Looks += 10 : g_Looks; }
+
+// The reader of a FIFO that takes `take` bytes, then closes its end at once,
+// or keeps it open without reading until Release() when `hold`. Its end is
+// opened for reading and writing, so a save's open finds a reader at once.
 class CStoppingReader {
 public:
-    CStoppingReader(const std::string& path, size_t take, std::chrono::milliseconds hold)
-        : m_Fd(::open(path.c_str(), O_RDWR | O_CLOEXEC))
+    CStoppingReader(const std::string& path, size_t take, bool hold) : m_Fd(::open(path.c_str(), O_RDWR | O_CLOEXEC))
     {
         m_Thread = std::thread([this, take, hold] {
             char buffer[16];
@@ -127,39 +139,57 @@ public:
                     break;
                 got += static_cast<size_t>(n);
             }
-            std::this_thread::sleep_for(hold);
+            if (hold) {
+                std::unique_lock<std::mutex> lock(m_Mutex);
+                m_Released.wait(lock, [this] { return m_Release; });
+            }
             if (m_Fd >= 0)
                 ::close(m_Fd);
+            g_ReaderGone = true;
         });
     }
-    ~CStoppingReader() { m_Thread.join(); }
+    ~CStoppingReader()
+    {
+        Release();
+        m_Thread.join();
+    }
     CStoppingReader(const CStoppingReader&) = delete;
     CStoppingReader& operator=(const CStoppingReader&) = delete;
     bool Opened() const { return m_Fd >= 0; }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Release = true;
+        m_Released.notify_all();
+    }
 
 private:
     int m_Fd;
+    std::mutex m_Mutex;
+    std::condition_variable m_Released;
+    bool m_Release = false;
     std::thread m_Thread;
 };
 
 // What a save of a megabyte onto the FIFO reports, run in a child that would
 // die of SIGPIPE by default; "killed" when the save ended it or waited for
-// ever.
-std::string SaveOntoStoppingReader(const std::string& fifo, size_t take, std::chrono::milliseconds hold)
+// ever. A reader that holds its end keeps it until the save has returned; the
+// writer's wait of 200 ms is counted in its own turns (SteppingClock), and
+// does not start while a reader that goes is still there.
+std::string SaveOntoStoppingReader(const std::string& fifo, size_t take, bool hold)
 {
     return InChild(
         [&] {
             ::signal(SIGPIPE, SIG_DFL);
             CSafeFile::s_DirectWaitMs = 200;
+            SetWriteWaitClock(hold ? &SteppingClock : &ClockAfterTheReaderWent);
             CStoppingReader reader(fifo, take, hold);
             if (!reader.Opened())
                 return std::string("no reader");
-            const auto start = std::chrono::steady_clock::now();
             std::string error;
             const bool saved = WriteFileSafely(fifo, std::string(1 << 20, 'x'), &error);
-            const auto ms =
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-            return std::string(saved ? "saved" : "failed") + (ms.count() < 3000 ? " soon" : " late") + "\n" + error;
+            reader.Release();
+            return std::string(saved ? "saved" : "failed") + "\n" + error;
         },
         10);
 }
@@ -169,41 +199,31 @@ TEST_F(SpecialFilesTest, ASaveOntoAFifoWhoseReaderStopsFailsWithTheReason)
     const std::string fifo = PathOf("g.txt");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     // The reader takes ten bytes and goes: the next write meets a broken pipe.
-    EXPECT_EQ(SaveOntoStoppingReader(fifo, 10, std::chrono::milliseconds(0)),
-              "failed soon\nUnable to write file " + fifo + ": Broken pipe.");
+    EXPECT_EQ(SaveOntoStoppingReader(fifo, 10, false),
+              "failed\nUnable to write file " + fifo + ": Broken pipe.");
     // The reader keeps its end without reading: the save gives up.
-    EXPECT_EQ(SaveOntoStoppingReader(fifo, 0, std::chrono::milliseconds(1500)),
-              "failed soon\nUnable to write file " + fifo + ": nothing took the data for 1 second.");
+    EXPECT_EQ(SaveOntoStoppingReader(fifo, 0, true),
+              "failed\nUnable to write file " + fifo + ": nothing took the data for 1 second.");
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
-// A FIFO of one page (4 KB) with a reader that takes `bytes` every
-// `every` until told to stop or the writing end closes; what it got.
-class CPacedReader {
+// A FIFO of one page (4 KB) whose reader is the program's event handling:
+// at every pump of the waiting writer it takes `bytes` (a pump comes every
+// 50 ms of the writer's clock), until it is told to take the rest.
+class CPacedReader : public FakeAppServices {
 public:
-    CPacedReader(const std::string& path, size_t bytes, std::chrono::milliseconds every)
+    CPacedReader(const std::string& path, size_t bytes)
         : m_Read(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)),
-          m_Write(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC))
+          m_Write(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)), m_Bytes(bytes)
     {
-        if (m_Read < 0 || m_Write < 0)
-            return;
+        g_Looks = 0;
+        SetWriteWaitClock(&SteppingClock);
         // The smallest pipe: room comes back only once its one page is read.
-        m_Page = ::fcntl(m_Write, F_SETPIPE_SZ, 4096) == 4096;
-        m_Thread = std::thread([this, bytes, every] {
-            std::vector<char> piece(std::max<size_t>(bytes, 1));
-            while (!m_Stop) {
-                const ssize_t n = ::read(m_Read, piece.data(), bytes);
-                if (n > 0)
-                    m_Got.append(piece.data(), static_cast<size_t>(n));
-                else if (n == 0 && m_WriterClosed)
-                    break;
-                // A slow reader, not a wait for an event.
-                std::this_thread::sleep_for(every);
-            }
-        });
+        m_Page = m_Read >= 0 && m_Write >= 0 && ::fcntl(m_Write, F_SETPIPE_SZ, 4096) == 4096;
     }
-    ~CPacedReader()
+    ~CPacedReader() override
     {
+        SetWriteWaitClock(nullptr);
         Finish();
         if (m_Read >= 0)
             ::close(m_Read);
@@ -211,29 +231,44 @@ public:
     CPacedReader(const CPacedReader&) = delete;
     CPacedReader& operator=(const CPacedReader&) = delete;
 
-    bool Ready() const { return m_Read >= 0 && m_Write >= 0 && m_Page; }
+    bool Ready() const { return m_Page; }
     int Fd() const { return m_Write; }
-    // Closes the writing end and lets the reader take the rest.
+    // Closes the writing end and takes what is left in the pipe.
     const std::string& Finish()
     {
         if (m_Write >= 0)
             ::close(std::exchange(m_Write, -1));
-        m_WriterClosed = true;
-        if (m_Thread.joinable())
-            m_Thread.join();
+        Take(1 << 20);
         return m_Got;
     }
-    // Stops at once, whatever is left in the pipe.
-    void Stop() { m_Stop = true; }
+    // What it took so far.
+    const std::string& Got() const { return m_Got; }
+
+protected:
+    void ProcessEvents() override
+    {
+        FakeAppServices::ProcessEvents();
+        Take(m_Bytes);
+    }
 
 private:
+    void Take(size_t bytes)
+    {
+        std::vector<char> piece(4096);
+        while (bytes > 0 && m_Read >= 0) {
+            const ssize_t n = ::read(m_Read, piece.data(), std::min(bytes, piece.size()));
+            if (n <= 0)
+                break;
+            m_Got.append(piece.data(), static_cast<size_t>(n));
+            bytes -= static_cast<size_t>(n);
+        }
+    }
+
     int m_Read;
     int m_Write;
+    size_t m_Bytes;
     bool m_Page = false;
-    std::atomic<bool> m_Stop{false};
-    std::atomic<bool> m_WriterClosed{false};
     std::string m_Got;
-    std::thread m_Thread;
 };
 
 // Text of `size` bytes that shows where a byte came from.
@@ -252,46 +287,40 @@ TEST_F(SpecialFilesTest, AReaderThatTakesLessThanAPagePerWaitGetsEveryByte)
 {
     const std::string fifo = PathOf("slow");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    FakeAppServices app;
-    // 4000 bytes a second: a page takes a second, the wait allows 300 ms.
-    CPacedReader reader(fifo, 40, std::chrono::milliseconds(10));
+    // 600 bytes a pump, 3,600 a wait of 300 ms: a page takes longer than a wait.
+    CPacedReader reader(fifo, 600);
     ASSERT_TRUE(reader.Ready());
     const std::string data = Numbered(4096 + 500);
     EXPECT_EQ(WriteWaitingForReader(reader.Fd(), data.data(), data.size(), 300), 0);
     EXPECT_EQ(reader.Finish(), data);
-    EXPECT_GT(app.m_Pumps, 0) << "the program handled no events while the write waited";
+    EXPECT_GT(reader.m_Pumps, 0) << "the program handled no events while the write waited";
 }
 
-// A reader of 400 bytes a second is no stalled reader; Esc or a script's
-// Stop (the cancel flag) ends the write while it waits, and what the reader
-// got is the start of the data. One that takes nothing ends the write after
-// the wait, the events going through meanwhile.
+// A reader of 20 bytes a pump is no stalled reader; Esc or a script's Stop
+// (the cancel flag) ends the write while it waits, and what the reader got
+// is the start of the data. One that takes nothing ends the write after the
+// wait, the events going through meanwhile.
 TEST_F(SpecialFilesTest, AWaitingWriteEndsOnAStopOrAStalledReaderOnly)
 {
     const std::string fifo = PathOf("paced");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string data = Numbered(3 * 4096);
     {
-        FakeAppServices app;
-        // About a second of events: three times the wait.
-        app.m_CancelOnPump = 20;
-        CPacedReader reader(fifo, 20, std::chrono::milliseconds(50));
+        CPacedReader reader(fifo, 20);
+        // A second of events: three times the wait.
+        reader.m_CancelOnPump = 20;
         ASSERT_TRUE(reader.Ready());
         EXPECT_EQ(WriteWaitingForReader(reader.Fd(), data.data(), data.size(), 300), ECANCELED);
-        EXPECT_GE(app.m_Pumps, 20);
-        reader.Stop();
-        const std::string& got = reader.Finish();
+        EXPECT_GE(reader.m_Pumps, 20);
+        const std::string got = reader.Got();
         EXPECT_GT(got.size(), 0u);
         EXPECT_EQ(got, data.substr(0, got.size()));
     }
     {
-        FakeAppServices app;
-        CPacedReader reader(fifo, 0, std::chrono::milliseconds(5));
+        CPacedReader reader(fifo, 0);
         ASSERT_TRUE(reader.Ready());
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(WriteWaitingForReader(reader.Fd(), data.data(), data.size(), 300), ETIMEDOUT);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-        EXPECT_GT(app.m_Pumps, 2) << "the program handled no events while the write waited";
+        EXPECT_GT(reader.m_Pumps, 2) << "the program handled no events while the write waited";
     }
     EXPECT_EQ(StoppedWriteText(), "the writing was stopped before the reader took all of the data");
 }
