@@ -1,5 +1,7 @@
 // A long edit history: every state comes back through Undo and Redo, and the
-// snapshot folder holds exactly the files the two lists name.
+// snapshot folder holds exactly the files the two lists name. Two hundred
+// edits pass the counts a list could be cut at by mistake (10, 100); the
+// undo benchmark (bench/block_undo.cpp) takes a block through 1,000.
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -13,8 +15,8 @@
 
 namespace {
 
-constexpr int kEdits = 1000;
-const int kCheckpoints[] = {0, 1, 9, 10, 499, 500, 998, 999, 1000};
+constexpr int kEdits = 200;
+const int kCheckpoints[] = {0, 1, 9, 10, 99, 100, 101, 198, 199, 200};
 
 std::vector<unsigned char> FullState(CBlock& block)
 {
@@ -73,7 +75,7 @@ protected:
 
 } // namespace
 
-TEST_F(UndoHistoryTest, ThousandEditsUndoAndRedoToEveryState)
+TEST_F(UndoHistoryTest, TwoHundredEditsUndoAndRedoToEveryState)
 {
     UseFakeAnalysis(0);
     FakeGraphs(2);
