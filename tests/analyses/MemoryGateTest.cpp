@@ -145,7 +145,9 @@ TEST_F(AnalysisMemoryGateTest, SpectrogramLimitCountsEveryVariable)
 // size either computes or refuses, and none ends the program. An ask
 // that left the group full to the byte let the small pieces that follow
 // it (the peak and trough statistics, the result's own vectors) pass the
-// limit unasked.
+// limit unasked. The perievent histogram takes 4,000,000 bins; the
+// crosscorrelogram, whose shift predictor makes each size cost more, an
+// eighth of them, which meets the same margins.
 struct SweepCase {
     const char* name;
     int type;
@@ -169,7 +171,7 @@ TEST_P(GroupSweepTest, NoGroupSizeEndsTheProgram)
         SetInt("Shift-predictor", c.shiftPredictor);
     Set("XMin (sec)", c.xmin);
     Set("XMax (sec)", c.xmax);
-    Set("Bin (sec)", 0.000025); // one tick: 4,000,000 bins over 100 s
+    Set("Bin (sec)", 0.000025); // one tick: 40,000 bins a second
     std::string outcomes;
     std::map<int64_t, GroupOutcome> seen;
     const auto at = [this, &c, &outcomes, &seen](int64_t mb) {
@@ -181,7 +183,8 @@ TEST_P(GroupSweepTest, NoGroupSizeEndsTheProgram)
         EXPECT_NE(outcome, GroupOutcome::Killed) << c.name << " in a group of " << mb << " MB: " << outcomes;
         return outcome;
     };
-    // A coarse sweep finds where refusals end and results begin; halving
+    // A coarse sweep finds where refusals end and results begin (the
+    // sizes above the first that computes only compute again); halving
     // narrows that to 10 MB, and 10 MB steps walk the sizes around it, where
     // an ask that fits to the byte would let the pieces after it pass the
     // limit.
@@ -189,10 +192,12 @@ TEST_P(GroupSweepTest, NoGroupSizeEndsTheProgram)
     int64_t done = 0;
     for (const int64_t mb : {10, 60, 120, 200, 300, 400}) {
         const GroupOutcome outcome = at(mb);
-        if (outcome == GroupOutcome::Refused && !done)
+        if (outcome == GroupOutcome::Refused)
             refused = mb;
-        if (outcome == GroupOutcome::Done && !done)
+        if (outcome == GroupOutcome::Done) {
             done = mb;
+            break;
+        }
     }
     // The sweep passes from refusals to results.
     ASSERT_TRUE(refused && done) << outcomes;
@@ -208,7 +213,7 @@ TEST_P(GroupSweepTest, NoGroupSizeEndsTheProgram)
 
 INSTANTIATE_TEST_SUITE_P(Paths, GroupSweepTest,
                          ::testing::Values(SweepCase{"Perievent histogram", 3, 0.0, 100.0, 0},
-                                           SweepCase{"Crosscorrelogram with shift predictor", 4, -50.0, 50.0, 3}));
+                                           SweepCase{"Crosscorrelogram with shift predictor", 4, -6.25, 6.25, 3}));
 
 // The statistics of peak and trough read the background bins where they
 // lie: nothing of them grows with the bins once the histogram is made.
