@@ -186,11 +186,13 @@ TEST_F(StoppedRunTest, EveryTypeStoppedAtEachLookChangesNothingOutsideItsPage)
             kind == AnalysisType::ReverseCorrelation) {
             EXPECT_NE(Outside(), before) << "a whole run writes outside its page";
         }
-        // Each look of the first ones, then a spread over the rest.
+        // Each look of the first ones and of the last ones, where a run
+        // starts and ends its work outside, and a spread over the rest.
         std::vector<int> at;
-        for (int k = 1; k <= looks; k += k < 200 ? 1 : std::max(1, looks / 100))
+        for (int k = 1; k <= looks; k += k < 30 ? 1 : std::max(1, looks / 30))
             at.push_back(k);
-        at.push_back(looks);
+        for (int k = std::max(1, looks - 9); k <= looks; ++k)
+            at.push_back(k);
         for (const int k : at) {
             Build();
             Parameters(type);
