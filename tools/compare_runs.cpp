@@ -2,7 +2,7 @@
 // does and prints all that the runs give, in a stable text form: two builds
 // that compute the same print the same bytes.
 //
-//   compare_runs [--full | --digest] [--check] FIRST_SEED [COUNT]
+//   compare_runs [--full | --digest] [--check] [--choice-lines N] FIRST_SEED [COUNT]
 //
 // For each seed it builds a document of random spike trains, events,
 // intervals, markers, waveforms and continuous signals (random counts,
@@ -15,6 +15,10 @@
 // it prints the window's parameters and results; at the end the document's
 // variables. Results are printed as checksums of their bits; --full prints
 // every value, --digest only one line a seed with a checksum of its text.
+// --choice-lines N keeps a changed choice among its first N lines (a line
+// drawn past them takes the last of them; every draw is as without it): the
+// far lines of the long lists (16384 frequency values) make single steps of
+// a minute, which a short run of a seed leaves out.
 //
 // A new analysis or a template goes into a window by the graph window's own
 // steps (block/BlockWindow.h), which this window takes over an interface
@@ -33,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -65,6 +70,8 @@ std::vector<std::string> g_Failures;
 std::uint64_t g_Seed = 0;
 // The second run of a seed under --check, which only compares its text.
 bool g_Rerun = false;
+// How many lines of a choice a changed parameter takes from (--choice-lines).
+int g_ChoiceLines = std::numeric_limits<int>::max();
 
 void Emit(const std::string& line)
 {
@@ -676,7 +683,7 @@ void ChangeParameters(Random& r, CParList& list, double chance, CQelDoc& doc)
                 lines += c == '\n';
             if (!p->m_Choices.empty() && p->m_Choices.back() == '\n')
                 --lines;
-            ChooseLine(*p, r.Below(std::max(lines, 1)));
+            ChooseLine(*p, std::min(r.Below(std::max(lines, 1)), g_ChoiceLines - 1));
             break;
         }
         default:
@@ -902,11 +909,20 @@ int main(int argc, char** argv)
             g_Digest = true;
         else if (std::strcmp(argv[arg], "--check") == 0)
             g_Check = true;
-        else
+        else if (std::strcmp(argv[arg], "--choice-lines") == 0 && arg + 1 < argc) {
+            char* end = nullptr;
+            const long n = std::strtol(argv[++arg], &end, 10);
+            if (*end != '\0' || n < 1 || n > 1000000) {
+                arg = argc;
+                break;
+            }
+            g_ChoiceLines = static_cast<int>(n);
+        } else
             break;
     }
     if (arg >= argc || argv[arg][0] == '-') {
-        std::fprintf(stderr, "usage: %s [--full | --digest] [--check] FIRST_SEED [COUNT]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--full | --digest] [--check] [--choice-lines N] FIRST_SEED [COUNT]\n",
+                     argv[0]);
         return 2;
     }
     const std::uint64_t first = std::strtoull(argv[arg], nullptr, 10);
