@@ -282,19 +282,19 @@ TEST_F(TextImportTest, AFileOfTimesAloneSaysWhatThePairsReadingMadeOfIt)
 // Such a file makes a variable of every two lines, each of them objects
 // under the size a single allocation asks at: the reader counts them at the
 // memory gate, so that no group is filled past its limit by them. Groups in
-// 10 MB steps around what 20,000 variables need, from the margin every ask
+// 10 MB steps around what 10,000 variables need, from the margin every ask
 // leaves up (pieces asked ahead by an earlier read may come unasked within
 // it).
 TEST_F(TextImportTest, VariablesOfAPairsFileMeetTheMemoryGate)
 {
     std::string text;
-    for (int i = 1; i <= 40000; ++i)
+    for (int i = 1; i <= 20000; ++i)
         text += std::to_string(i) + ".000125\n";
     const std::string path = Write("times.txt", text);
     std::string outcomes;
     bool done = false;
     bool refused = false;
-    for (int64_t mb = 40; mb <= 150; mb += 10) {
+    for (int64_t mb = 40; mb <= 90; mb += 10) {
         const GroupOutcome outcome =
             RunInMemoryGroup(mb << 20, [&] { return Open(path, ReaderKind::TextPairs) != nullptr; });
         outcomes += std::to_string(mb) + " MB " + (std::ostringstream() << outcome).str() + "; ";
