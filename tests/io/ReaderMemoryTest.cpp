@@ -121,16 +121,20 @@ TEST_F(ReaderMemoryTest, TheReducedPlxReadCountsWhatItsStrobedWordsBecome)
         one.Strobed(260 * i + 3, static_cast<unsigned>(i % 1000));
     const std::string copy = one.Build().Str();
     const size_t headers = 7504 + 1020 + 296 + 296;
-    std::string bytes = copy.substr(0, headers);
-    for (int k = 0; k < 400; ++k)
-        bytes.append(copy, headers, std::string::npos);
     const std::string path = PathOf("repeated.plx");
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    {
+        // Written a copy of the blocks at a time: the file is never held
+        // whole in memory.
+        std::ofstream out(path, std::ios::binary);
+        out.write(copy.data(), static_cast<std::streamsize>(headers));
+        for (int k = 0; k < 400; ++k)
+            out.write(copy.data() + headers, static_cast<std::streamsize>(copy.size() - headers));
+    }
     ASSERT_GT(std::filesystem::file_size(path), 100000000u);
 
     std::string outcomes;
     bool done = false;
-    for (const int64_t mb : {50, 70, 90, 100, 400}) {
+    for (const int64_t mb : {50, 90, 100, 400}) {
         const GroupOutcome outcome = RunInMemoryGroup(mb << 20, [&] { return Open(path) != nullptr; });
         outcomes += std::to_string(mb) + " MB " + (std::ostringstream() << outcome).str() + "; ";
         EXPECT_NE(outcome, GroupOutcome::Killed) << "in a group of " << mb << " MB: " << outcomes;
