@@ -681,6 +681,7 @@ TEST_F(PlxTest, TheReducedReadOpensWhatFitsOrSaysNotEnoughMemory)
     f.pointsPerWave = 32;
     f.dsp = {{"DSP001", 1, 1}};
     f.slow = {{"AD01", 1, 1000, 1, 1000}, {"AD02", 2, 1000, 1, 1000}};
+    f.blocks.reserve(600000 + 2 * 6000);
     const std::vector<int16_t> wave(32, 5);
     for (int i = 0; i < 600000; ++i)
         f.Spike(1000 + i * 200, 1, 0, wave);
