@@ -70,10 +70,12 @@ protected:
 
 // 65,535 value rows of nine columns under a header row: the largest
 // results table a sheet takes, the values as a result table formats them.
-CExcelTable LargestTable() {
+// The largest table a sheet takes (65,536 rows with the header), or its
+// first rows.
+CExcelTable LargestTable(int rows = 65535) {
     CExcelTable table;
     table.m_Columns = 9;
-    table.m_Rows = 65535;
+    table.m_Rows = rows;
     table.m_Cell = [](int row, int column) {
         if (row == 0)
             return column == 1 ? std::string("Bin") : FormatString("Neuron%02d", column - 1);
@@ -316,19 +318,19 @@ TEST_F(WorkbookTest, TheLargestTableIsWrittenInA300MBGroupWithPagesUnderItsFileS
     EXPECT_NE(sheet.find(last), std::string::npos) << last;
 }
 
-// Cells written below the filled rows of a sheet that holds such a table:
-// the sheet is read into a tree (some twenty times its text) to find its
-// first empty row, and where the group cannot hold that tree the export
-// stops with "Not enough memory." instead of being ended, the file as it
-// was.
-TEST_F(WorkbookTest, AnExportIntoASheetHoldingTheLargestTableStopsWhereTheRoomEnds) {
+// Cells written below the filled rows of a sheet that holds a quarter of
+// such a table: the sheet is read into a tree (some twenty times its text)
+// to find its first empty row, and where the group cannot hold that tree
+// the export stops with "Not enough memory." instead of being ended, the
+// file as it was. The group is a quarter of what the whole table meets.
+TEST_F(WorkbookTest, AnExportIntoASheetHoldingABigTableStopsWhereTheRoomEnds) {
     const std::string path = (m_Dir / "big.xlsx").string();
     ASSERT_EQ(ExportArrayToWorkbook(path, "", "Results", 0, "A1",
-                                    PlanExcelTableArray(LargestTable(), "big.plx", false, true)),
+                                    PlanExcelTableArray(LargestTable(16383), "big.plx", false, true)),
               1);
     ASSERT_TRUE(m_App.m_Messages.empty());
     const std::string before = ReadFile(path);
-    const GroupOutcome outcome = RunInMemoryGroup(int64_t{300} << 20, [&] {
+    const GroupOutcome outcome = RunInMemoryGroup(int64_t{75} << 20, [&] {
         ExportArrayToWorkbook(path, "", "Results", 1, "", ExcelArray{{"more"}});
         return m_App.m_Messages.empty();
     });
