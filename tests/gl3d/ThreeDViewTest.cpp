@@ -10,6 +10,7 @@
 #include "platform/Options.h"
 #include "tests/support/FakeAppServices.h"
 #include "tests/support/gui/GuiAppEnv.h"
+#include "tests/support/EventWait.h"
 #include "viewers/threed/GLPages.h"
 #include "viewers/threed/ThreeDView.h"
 
@@ -115,7 +116,7 @@ protected:
             m_View = std::make_unique<C3DView>(m_Doc.get(), nullptr);
             m_View->resize(400, 400);
             m_View->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(m_View.get()));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(m_View.get(), kEventWaitMs));
         }
         return *m_View;
     }
@@ -443,7 +444,8 @@ TEST_F(ThreeDViewTest, StepAndLoopMoveThroughTheFrames)
     EXPECT_TRUE(view.IsTimerActive());
     EXPECT_EQ(view.m_Running, 1);
     EXPECT_FALSE(view.IsCommandEnabled(C3DView::kCopyCommand));
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.m_Frame >= 1; }, kEventWaitMs))
+        << "waited for the timer to show a frame";
     view.StopAnimation();
     EXPECT_FALSE(view.IsTimerActive());
     EXPECT_TRUE(view.IsCommandEnabled(C3DView::kCopyCommand));

@@ -427,7 +427,8 @@ TEST_F(AnalysisReplacedAndStoppedTest, ABigPageComesBackAtOnceAfterEsc) {
 namespace {
 
 // A type's computation made long: it computes, then waits for Esc as a long
-// loop looks at the stop flag (20 s at most), for the length of the test.
+// loop looks at the stop flag, for the length of the test (the guard of an
+// event wait ends it only when Esc never comes).
 class ComputesUntilStopped {
 public:
   explicit ComputesUntilStopped(AnalysisType type) : m_Type(AnalysisTypeNumber(type)) {
@@ -445,6 +446,8 @@ private:
     // after some 64k turns, longer than the guard when the work counted
     // before the hook starts low.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventWaitMs);
+    // The pause only spares the processor between looks: Esc is seen at
+    // whichever look comes after it, however long the pauses last.
     while (!CalculationStoppedNow() && std::chrono::steady_clock::now() < until)
       QThread::msleep(1);
     return ok;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
@@ -47,7 +48,6 @@
 #include <fstream>
 #include <functional>
 #include <stdexcept>
-#include <thread>
 
 namespace {
 
@@ -62,7 +62,7 @@ protected:
     CMainFrame* frame = m_App->MainFrame();
     frame->show();
     frame->activateWindow();
-    return QTest::qWaitForWindowActive(frame) ? frame : nullptr;
+    return QTest::qWaitForWindowActive(frame, kEventWaitMs) ? frame : nullptr;
   }
   // Two line edits in a holder on the main window, the first above the
   // second, shown; the holder owns them.
@@ -942,14 +942,16 @@ TEST_F(AppTest, ABoxOpenedDuringAPumpGetsItsInput) {
   QTimer::singleShot(0, [&] {
     QEventLoop loop;
     QCoreApplication::postEvent(&box, new QKeyEvent(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, "y"));
-    QTimer::singleShot(30, &loop, &QEventLoop::quit);
+    // Posted after the key: the loop ends once the key has been handled
+    // (or held back), whenever the loop gets to run.
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     loop.exec();
     keysInBox = box.m_Keys;
   });
-  for (int i = 0; i < 100 && keysInBox < 0; ++i) {
+  const QDeadlineTimer guard(kEventWaitMs);
+  while (keysInBox < 0 && !guard.hasExpired())
     progress.IsCancelled();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  ASSERT_GE(keysInBox, 0) << "the pump never ran the handler (the guard ended the wait)";
   EXPECT_EQ(keysInBox, 1);
   // Back at the pump's own level input waits for the computation again.
   QCoreApplication::postEvent(&box, new QKeyEvent(QEvent::KeyPress, Qt::Key_N, Qt::NoModifier, "n"));
@@ -988,10 +990,8 @@ TEST_F(AppTest, DocumentWorkWaitsWhileAComputationPumps) {
   EXPECT_EQ(ran, 0);
   EXPECT_TRUE(m_App->MainFrame()->isVisible());
   m_App->EndProgress();
-  for (int i = 0; i < 100 && (ran == 0 || m_App->MainFrame()->isVisible()); ++i) {
-    QCoreApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ran != 0 && !m_App->MainFrame()->isVisible(); }, kEventWaitMs))
+      << "waited for the work and the close that waited for the computation";
   EXPECT_EQ(ran, 1);
   EXPECT_FALSE(m_App->MainFrame()->isVisible());
 }
@@ -1110,12 +1110,9 @@ TEST_F(AppTest, AMaximizedWindowReopensMaximizedWithItsNormalRectangle) {
 
 namespace {
 
-void WaitUntil(const std::function<bool()>& done, int maxMs = 60000) {
-  for (int waited = 0; waited < maxMs && !done(); waited += 5) {
-    QCoreApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
+// Handles the events until `done`; the guard only ends a wait for an event
+// that never comes.
+void WaitUntil(const std::function<bool()>& done) { (void)QTest::qWaitFor(done, kEventWaitMs); }
 
 TEST_F(AppTest, OnlineTimersFollowTheirDocuments) {
   Start();
@@ -1174,7 +1171,9 @@ TEST_F(AppTest, FirstRunAsksNothingAndClearsItsFlag) {
     m_Answer = kAnswerNo;
     m_App = std::make_unique<CQelApp>();
     ASSERT_TRUE(m_App->InitInstance({"-nologo"}));
-    WaitUntil([&] { return !m_Shown.empty(); }, 100);
+    // Nothing is to be asked: the events waiting now are handled, and a
+    // question among them would show here. This cannot fail falsely.
+    QCoreApplication::processEvents();
     EXPECT_EQ(m_Shown.size(), c.questions) << c.rect;
     EXPECT_EQ(m_App->Profile().GetProfileInt("General", "FirstTime", 1), 0);
     m_App->ExitInstance();

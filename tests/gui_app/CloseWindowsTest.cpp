@@ -48,7 +48,7 @@ protected:
     if (HasFailure())
       return;
     Frame()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame(), kEventWaitMs));
   }
   void TearDown() override {
     SetImportPathAsker({});
@@ -395,10 +395,13 @@ TEST_F(CloseWindowsTest, EveryCloseDuringAComputationWaitsForItsEnd) {
     if (road.tiled)
       Picture("tiled_close_waits_for_the_calculation.png");
     m_App->EndBusy();
-    for (int i = 0; i < 50 && target; ++i) {
-      QTest::qWait(20);
-      Settle();
-    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          Settle();
+          return !target;
+        },
+        kEventWaitMs))
+        << "waited for the window to close once the computation returned";
     EXPECT_TRUE(waited) << "the window stays while the computation runs";
     EXPECT_EQ(said, road.said);
     EXPECT_FALSE(target) << "and closes when it has returned";
@@ -849,7 +852,7 @@ TEST_F(CloseWindowsTest, SaveOfARecordingWithoutAQelFileOpensSaveAs) {
 
   // Ctrl+S: Save As with the same proposal; accepted, the .qel is written.
   Frame()->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Frame(), kEventWaitMs));
   OverNextDialog([&](QDialog& dialog) {
     ++dialogs;
     auto* files = qobject_cast<QFileDialog*>(&dialog);

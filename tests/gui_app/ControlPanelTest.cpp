@@ -99,7 +99,7 @@ protected:
         m_Frame = m_App->MainFrame();
         m_Bar = m_Frame->ShortcutBar();
         m_Frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_Frame));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_Frame, kEventWaitMs));
 
         m_Doc = std::make_unique<CQelDoc>();
         m_Doc->m_TimestampFrequency = 1000.0;

@@ -2,6 +2,7 @@
 // Excel writes, a running script and the key that stops it, "Ready" once a
 // menu's prompt is over, and a note about the window after a box.
 #include "tests/gui_app/GraphViewFixture.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/gui/RunEventsUntil.h"
 
 #include "app/MainFrame.h"
@@ -77,7 +78,7 @@ TEST_F(FrameMessagesTest, ARunningScriptIsShownAndGoesOnWhileClosingWaits) {
   doc->SetModifiedFlag(true);
   m_Answer = kAnswerCancel;
   Frame()->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Frame(), kEventWaitMs));
   Frame()->UpdateStatusPanes();
   EXPECT_EQ(Message(), QStringLiteral("Ready"));
   // The script's steps, as its Trace lines reach the editor.
@@ -105,7 +106,7 @@ TEST_F(FrameMessagesTest, ARunningScriptIsShownAndGoesOnWhileClosingWaits) {
     SCOPED_TRACE(road.road);
     // The keys go to the active window.
     Frame()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame(), kEventWaitMs));
     m_Shown.clear();
     steps.clear();
     QString during, closing;
@@ -187,7 +188,7 @@ TEST_F(FrameMessagesTest, TheStatusBarGoesBackToReadyAfterAPrompt) {
   OpenRateHistograms(doc, view);
   ASSERT_NE(view, nullptr);
   Frame()->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Frame(), kEventWaitMs));
   Frame()->UpdateCommands();
   QAction* excel = Frame()->Action(CQelView::kSendResultsToExcelCommand);
   ASSERT_NE(excel, nullptr);

@@ -2,6 +2,7 @@
 // help window is titled after the page it shows and goes Back and Forward;
 // each analysis page names the analysis's parameters.
 #include "tests/gui_app/GraphViewFixture.h"
+#include "tests/support/EventWait.h"
 
 #include "analyses/AnalysisTypes.h"
 #include "analyses/DefaultParameters.h"
@@ -232,7 +233,7 @@ TEST_F(HelpWindowTest, EscClosesTheHelpWindow) {
   ASSERT_NE(help, nullptr);
   QPointer<QWidget> window = help->window();
   window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window, kEventWaitMs));
   SaveHelpPicture("help_before_esc.png");
   help->setFocus();
   QTest::keyClick(help, Qt::Key_Escape);

@@ -151,11 +151,12 @@ TEST_P(PageAfterBoxTest, ThePageIsDrawnUnderAndAfterAnInvalidBinsBoxAndSoIsEvery
   EXPECT_NEAR(block->m_Rect.bottom, placed.bottom, 1e-9);
 }
 
-// The report's window (a maximised tab of a 1600 x 1000 window, 8 x 1,614,456
-// bins), the same small, on a laptop's screen, and tiled; a big page (8 x
-// 400,000 bins) waits aside on the disk's terms as the report's does.
+// The report's window (a maximised tab of a 1600 x 1000 window), small and
+// big, on a laptop's screen, and tiled. A big page (8 x 400,000 bins) waits
+// aside on the disk's terms as the report's page of 8 x 1,614,456 bins did,
+// and its place went wrong the same way, at a quarter of the work.
 INSTANTIATE_TEST_SUITE_P(Layouts, PageAfterBoxTest,
-                         ::testing::Values(PageRoad{"tab_1600x1000_big", Layout::Tabs, 1600, 1000, 161.4456},
+                         ::testing::Values(PageRoad{"tab_1600x1000_big", Layout::Tabs, 1600, 1000, 40.0},
                                            PageRoad{"tab_1600x1000_small", Layout::Tabs, 1600, 1000, 10.0},
                                            PageRoad{"tab_1366x768_small", Layout::Tabs, 1366, 768, 10.0},
                                            PageRoad{"tiled_1366x768_small", Layout::Tiled, 1366, 768, 10.0},

@@ -2,6 +2,7 @@
 // the graph windows that show other variables stay, and one that shows the
 // renamed variable closes with the status bar saying why.
 #include "tests/gui_app/GraphViewFixture.h"
+#include "tests/support/EventWait.h"
 
 #include "dialogs/OpDlg.h"
 #include "document/DocCommands.h"
@@ -45,7 +46,7 @@ protected:
     Frame()->resize(1366, 768);
     Frame()->show();
     Frame()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame(), kEventWaitMs));
     m_OfSteady = OpenGraphOf(m_Doc, "steady");
     m_OfEarly = OpenGraphOf(m_Doc, "early");
     ASSERT_TRUE(m_OfSteady && m_OfEarly && m_OfSteady != m_OfEarly)
@@ -77,7 +78,7 @@ protected:
     QWindow* window = Frame()->windowHandle();
     const QPoint at = table->viewport()->mapTo(Frame(), table->visualRect(cell).center());
     QTest::mouseDClick(window, Qt::LeftButton, {}, at);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return table->viewport()->findChild<QLineEdit*>() != nullptr; }))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->viewport()->findChild<QLineEdit*>() != nullptr; }, kEventWaitMs))
         << "no editor opened on the name";
     QTest::keyClick(window, Qt::Key_End);
     QTest::keyClick(window, Qt::Key_Home, Qt::ShiftModifier);

@@ -34,6 +34,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStandardItem>
 #include <QStatusBar>
 #include <QStyle>
@@ -75,7 +76,7 @@ protected:
   // window of their own; the Parameters pane.
   void OpenRateHistogramsInFront(CQelDoc*& doc, CQelView*& graph, CControlGrid*& grid) {
     Frame()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame(), kEventWaitMs));
     OpenRateHistograms(doc, graph);
     ASSERT_NE(graph, nullptr);
     Settle();
@@ -697,7 +698,7 @@ TEST_F(WindowsOfADocumentTest, ATiledGraphWindowThatLostTheFrontShowsThePageComp
 // as the user's do.
 void WindowsOfADocumentTest::TemplateGoesToTheWindowInFrontAfterACancelledDialog(bool tiled) {
   Frame()->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Frame(), kEventWaitMs));
   // Document A with a graph window; its page as the template "myACG".
   CQelDoc* a = nullptr;
   CQelView* graphA = nullptr;
@@ -779,7 +780,7 @@ void WindowsOfADocumentTest::TemplateGoesToTheWindowInFrontAfterACancelledDialog
   // The window manager gives the activation back to the main window, and
   // with it the focus to the Analyses pane.
   Frame()->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Frame(), kEventWaitMs));
   Settle();
   EXPECT_EQ(m_App->GetActiveDoc(), b);
 
@@ -823,7 +824,7 @@ TEST_F(WindowsOfADocumentTest, AfterACancelledDialogTheTiledWindowInFrontIsActiv
 // is read while it waits.
 TEST_F(WindowsOfADocumentTest, ARefusedTemplateInTiledWindowsLeavesTheWindowInFront) {
   Frame()->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Frame(), kEventWaitMs));
   // A: a signal, a spike train and an event, in a graph window; its Epoch
   // Counts with the event as reference, as the template "myEpochs".
   m_Path = (m_Dir / "a.qel").string();
@@ -973,8 +974,15 @@ TEST_F(WindowsOfADocumentTest, AScriptCopiedInShowsInTheScriptsPane) {
   panel->SelectPane(CShortcutListDockBar::kFilesPane);
   Settle();
   ASSERT_FALSE(tree->isVisible());
+  // The tree reads a change once the folder has settled (its one timer):
+  // the test waits for that, the event the hidden tree notes the change on.
+  const QList<QTimer*> timers = tree->findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
+  ASSERT_EQ(timers.size(), 1);
+  QSignalSpy settled(timers.front(), &QTimer::timeout);
   copyIn("CopiedWhileHidden.qsc");
-  QTest::qWait(600);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !settled.isEmpty(); }, kEventWaitMs))
+      << "the tree never heard of the change in its folder";
+  ASSERT_FALSE(tree->isVisible());
   panel->SelectPane(CShortcutListDockBar::kScriptsPane);
   Settle();
   EXPECT_TRUE(listed(QStringLiteral("CopiedWhileHidden")));

@@ -4,6 +4,7 @@
 // last row.
 #include "DataWindowTestUtil.h"
 
+#include "models/sheets/SheetClipboard.h"
 #include "views/data/DataView.h"
 
 #include <QClipboard>
@@ -12,6 +13,7 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 
+#include <cstdint>
 #include <filesystem>
 
 namespace {
@@ -267,10 +269,12 @@ TEST_F(RowWindowSelectionTest, ACopyTooBigForTheClipboardIsRefusedWithItsSize) {
 }
 
 // Shift+Ctrl+End over one long neuron chooses the sheet's empty filler
-// columns too; they hold no text, so the copy of five million timestamps
-// is not refused for them.
-TEST_F(RowWindowSelectionTest, ShiftCtrlEndCopiesFiveMillionTimestampsBesideTheEmptyColumns) {
-  constexpr int kCount = 5'000'000;
+// columns too; they hold no text, so the copy is not refused for them. The
+// neuron's timestamps are fewer than Copy takes, its rows times the sheet's
+// ten columns more.
+TEST_F(RowWindowSelectionTest, ShiftCtrlEndCopiesALongNeuronBesideTheEmptyColumns) {
+  constexpr int kCount = 1'250'000;
+  static_assert(kCount < kMaxClipboardCells && std::int64_t{kCount} * 10 > kMaxClipboardCells);
   CDataView* ts = OpenLongNeuron(kCount);
   ASSERT_NE(ts, nullptr);
   ASSERT_EQ(ts->Model()->GridColumns(), 10);
@@ -288,8 +292,7 @@ TEST_F(RowWindowSelectionTest, ShiftCtrlEndCopiesFiveMillionTimestampsBesideTheE
   EXPECT_EQ(text.count(QStringLiteral("\r\n")), kCount - 1);
   EXPECT_TRUE(text.startsWith(Seconds(1) + emptyColumns + QStringLiteral("\r\n")));
   EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n") + Seconds(kCount) + emptyColumns));
-  Picture("five_million_copy.png");
-
+  Picture("long_neuron_copy.png");
 }
 
 // Ctrl+End brings row numbers of six digits into the header column, which

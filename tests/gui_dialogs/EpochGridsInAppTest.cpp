@@ -2,6 +2,7 @@
 // opened from the Parameters pane, the Epoch Counts page and "Create New
 // Interval Variable", driven by clicks and keys sent to their windows.
 #include "analyses/AnalysisTypes.h"
+#include "tests/support/EventWait.h"
 #include "analyses/ParameterNames.h"
 #include "app/ControlGrid.h"
 #include "app/MainFrame.h"
@@ -39,7 +40,7 @@ namespace {
 using Spans = std::vector<std::pair<double, double>>;
 
 // Generous: a loaded machine may take long, a lost event never comes.
-constexpr int kWaitMs = 120000;
+constexpr int kWaitMs = kEventWaitMs;
 
 // The cell editor open on the grid, null when none is.
 QLineEdit* OpenEditor(CDialogGrid* grid) {
@@ -132,7 +133,7 @@ protected:
       EXPECT_EQ(doc.SaveToPath(path), 1);
     }
     m_App->MainFrame()->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(m_App->MainFrame()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(m_App->MainFrame(), kEventWaitMs));
     EXPECT_TRUE(m_App->OpenDocumentFile(path));
     return m_App->GetActiveDoc();
   }

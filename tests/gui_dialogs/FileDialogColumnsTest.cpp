@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QStyle>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -34,6 +35,13 @@ TEST(FileDialogColumnsTest, SizeTypeAndDateShowWhole) {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setViewMode(QFileDialog::Detail);
   dialog.resize(624, 412);
+  // The columns are fitted again once the folder's entries have come in:
+  // the test waits for the folder to have been read.
+  auto* files = dialog.findChild<QFileSystemModel*>();
+  ASSERT_NE(files, nullptr);
+  bool loaded = false;
+  QObject::connect(files, &QFileSystemModel::directoryLoaded, &dialog,
+                   [&](const QString& path) { loaded = loaded || QDir(path) == QDir(folder); });
   dialog.show();
   QTreeView* list = nullptr;
   for (QTreeView* view : dialog.findChildren<QTreeView*>())
@@ -42,8 +50,14 @@ TEST(FileDialogColumnsTest, SizeTypeAndDateShowWhole) {
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 4; }, kEventWaitMs))
       << "the file list showed the folder's four files";
-  QTest::qWait(50);
-  QApplication::processEvents();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, kEventWaitMs)) << "the folder was never read whole";
+  // What the show and the reading posted (a fit once the dialog is laid
+  // out) is handled before the columns are measured: two rounds of events.
+  for (int round = 0; round < 2; ++round) {
+    bool reached = false;
+    QTimer::singleShot(0, &dialog, [&reached] { reached = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reached; }, kEventWaitMs));
+  }
 
   const QHeaderView* header = list->header();
   const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);

@@ -1,5 +1,6 @@
 // The extension table, the merge list and the import dialogs and pages.
 #include "DialogFixture.h"
+#include "tests/support/EventWait.h"
 
 #include "dialogs/FileExtensionsDlg.h"
 #include "dialogs/ImportDialogs.h"
@@ -238,7 +239,7 @@ TEST_F(DialogTest, TabFollowsTheControlsTypeEnterStores)
     dialog.InitDialog();
     dialog.show();
     dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, kEventWaitMs));
     auto* box = dialog.findChild<QCheckBox*>();
     box->setFocus();
     const auto edits = dialog.findChildren<QLineEdit*>();

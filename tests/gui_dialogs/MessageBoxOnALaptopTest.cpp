@@ -2,6 +2,7 @@
 // that has no place to break (a path, a list of numbers run together) is
 // wrapped inside a box that fits the screen, and all of it is there to read.
 #include "DialogFixture.h"
+#include "tests/support/EventWait.h"
 
 #include "qtplatform/MessageBox.h"
 #include "tests/support/gui/GuiAppEnv.h"
@@ -123,7 +124,7 @@ TEST_F(MessageBoxOnALaptopTest, ALongLineWithoutBreaksIsWrappedInsideTheScreen)
         QPointer<QWidget> shown = ShowQelMessageBox(nullptr, kIconExclamation, c.text);
         auto* box = qobject_cast<QMessageBox*>(shown.data());
         ASSERT_NE(box, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box, kEventWaitMs));
         const ShownBox free = Look(*box, "long_line_box_" + std::to_string(picture));
         box->close();
         QApplication::processEvents();

@@ -51,7 +51,7 @@ TEST_F(StatusBarOnALaptopTest, TheBusyNoteAndTheProgressAreWhole) {
   CMainFrame* frame = m_App->MainFrame();
   ASSERT_NE(frame, nullptr);
   frame->showMaximized();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, kEventWaitMs));
   QStatusBar* bar = frame->statusBar();
   auto* note = bar->findChild<QLabel*>(QStringLiteral("CloseNote"));
   ASSERT_NE(note, nullptr);

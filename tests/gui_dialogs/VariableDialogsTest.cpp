@@ -1,5 +1,6 @@
 // The variable, marker and position dialogs driven with QTest.
 #include "DialogFixture.h"
+#include "tests/support/EventWait.h"
 
 #include "dialogs/MarkerDialogs.h"
 #include "dialogs/VariableDialogs.h"
@@ -63,7 +64,7 @@ TEST_F(VariableDialogsTest, RenameTypingEnterAndEsc)
     dialog.InitDialog();
     dialog.show();
     dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, kEventWaitMs));
     QLineEdit* edit = dialog.NameEdit();
     EXPECT_EQ(edit->text(), "sig001a");
     edit->setFocus();

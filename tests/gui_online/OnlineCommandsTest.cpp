@@ -80,7 +80,7 @@ protected:
     frame->resize(1366, 768);
     frame->show();
     frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame)) << "the main window never became active";
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, kEventWaitMs)) << "the main window never became active";
   }
   // A session of `batches` fetches of four spikes (40 kHz: the first batch
   // to 50 ms, then each fetch a second more), shown in a rate histogram of
@@ -733,7 +733,7 @@ TEST_F(OnlineCommandsTest, RenamingAnUntickedUnitKeepsTheGraphWindows) {
   ASSERT_TRUE(name.isValid()) << "the sheet shows no dsp001b to edit";
   const QRect cell = sheet->Table()->visualRect(name);
   QTest::mouseDClick(window, Qt::LeftButton, {}, sheet->Table()->viewport()->mapTo(frame, cell.center()));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->Table()->viewport()->findChild<QLineEdit*>() != nullptr; }))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->Table()->viewport()->findChild<QLineEdit*>() != nullptr; }, kEventWaitMs))
       << "no editor opened on the name";
   QTest::keyClick(window, Qt::Key_End);
   QTest::keyClick(window, Qt::Key_Home, Qt::ShiftModifier);
@@ -782,7 +782,7 @@ TEST_F(OnlineCommandsTest, NeuralynxItemsAreDisabledWithoutText) {
   // separator or says what it does.
   QMenu* menu = OnlineMenu();
   menu->popup(m_App->MainFrame()->mapToGlobal(QPoint(10, 10)));
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, kEventWaitMs));
   int rows = 0;
   for (QAction* a : menu->actions()) {
     if (menu->actionGeometry(a).isEmpty())

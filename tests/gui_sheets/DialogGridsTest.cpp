@@ -1,6 +1,7 @@
 // The dialog grids on a bare dialog: typing, the number check, Tab out at
 // the ends, the split grid's check boxes and right button, pictures.
 #include "dialogs/EpochsDlg.h"
+#include "tests/support/EventWait.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "tests/gui_sheets/SheetFixture.h"
@@ -118,7 +119,7 @@ TEST_F(DialogGrids, EpochGridCopiesCutsAndPastes) {
   CEpochsDlg dlg(epochs, 1000.0);
   dlg.resize(420, 360);
   dlg.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, kEventWaitMs));
   CDialogGrid* grid = dlg.Grid();
   auto click = [&](int row, int col) {
     const QPoint at = grid->viewport()->mapTo(&dlg, grid->visualRect(grid->model()->index(row - 1, col - 1)).center());
@@ -157,7 +158,7 @@ TEST_F(DialogGrids, TheCellEditorsMenuPastesRowsIntoTheGrid) {
   CEpochsDlg dlg(epochs, 1000.0);
   dlg.resize(420, 360);
   dlg.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, kEventWaitMs));
   CDialogGrid* grid = dlg.Grid();
   const QPoint cell = grid->viewport()->mapTo(&dlg, grid->visualRect(grid->model()->index(0, 0)).center());
   auto openEditor = [grid]() -> QLineEdit* {
@@ -168,7 +169,7 @@ TEST_F(DialogGrids, TheCellEditorsMenuPastesRowsIntoTheGrid) {
   };
   // A click on the current cell opens its editor after the double-click time.
   QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, {}, cell);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return openEditor() != nullptr; }, 120000)) << "no editor opened";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return openEditor() != nullptr; }, kEventWaitMs)) << "no editor opened";
   QApplication::clipboard()->setText(QStringLiteral("1\t2\r\n3\t4\r\n"));
   QStringList items;
   bool menuUp = false;
@@ -182,10 +183,10 @@ TEST_F(DialogGrids, TheCellEditorsMenuPastesRowsIntoTheGrid) {
     QTest::keyClick(menu->windowHandle(), Qt::Key_P);
   });
   QTest::mouseClick(dlg.windowHandle(), Qt::RightButton, {}, cell);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return menuUp; }, 120000)) << "the editor's menu did not come up";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return menuUp; }, kEventWaitMs)) << "the editor's menu did not come up";
   const QString shown = items.join(QLatin1Char('|'));
   EXPECT_TRUE(shown.contains(QStringLiteral("&Paste"))) << shown.toStdString();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return openEditor() == nullptr; }, 120000)) << "the rows went into the editor";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return openEditor() == nullptr; }, kEventWaitMs)) << "the rows went into the editor";
   EXPECT_EQ(grid->CellText(1, 1), QStringLiteral("1"));
   EXPECT_EQ(grid->CellText(2, 2), QStringLiteral("4"));
   EXPECT_TRUE(m_Messages.empty());

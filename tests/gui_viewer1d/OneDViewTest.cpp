@@ -3,6 +3,7 @@
 // renaming, and the output commands (PNG of the window and of the printed
 // page, a PDF, the bitmap file read back).
 #include "tests/support/gui/GuiAppEnv.h"
+#include "tests/support/EventWait.h"
 
 #include "app/ControlGrid.h"
 #include "app/MainFrame.h"
@@ -180,9 +181,8 @@ TEST_F(OneDViewWindowTest, ScrollZoomAnimateAndPixels) {
   EXPECT_TRUE(view->IsTimerRunning());
   EXPECT_EQ(view->TimerInterval(), 10);
   const int before = model.m_HScroll.m_Pos;
-  for (int i = 0; i < 50 && model.m_HScroll.m_Pos < before + 12; ++i)
-    QTest::qWait(10);
-  EXPECT_GE(model.m_HScroll.m_Pos, before + 12);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return model.m_HScroll.m_Pos >= before + 12; }, kEventWaitMs))
+      << "waited for three ticks of the animation";
   EXPECT_EQ((model.m_HScroll.m_Pos - before) % 4, 0);
   model.Pars().OnParameterCommand(ONED_CMD_STOP);
   EXPECT_FALSE(view->IsTimerRunning());
