@@ -168,6 +168,33 @@ inline std::string Runs(const std::vector<std::pair<int64_t, int>>& table, int c
     return text;
 }
 
+// The smallest group, in 1 MB steps, between low (where `holds` does not
+// hold) and high (where it does) where `holds` holds, as a bisection finds
+// it. The search starts at `seen` (where it lies in the builds here), steps
+// out from it, doubling the step, to the other side, then halves: two
+// children where it lies there, a few more where it lies elsewhere.
+template <typename Holds>
+int64_t SmallestGroupWhere(int64_t low, int64_t high, int64_t seen, Holds holds)
+{
+    if (seen > low && seen < high) {
+        const bool up = !holds(seen);
+        (up ? low : high) = seen;
+        for (int64_t step = 1; high - low > step; step *= 2) {
+            const int64_t mb = up ? low + step : high - step;
+            if (holds(mb) == up) {
+                (up ? high : low) = mb;
+                break;
+            }
+            (up ? low : high) = mb;
+        }
+    }
+    while (high - low > 1) {
+        const int64_t mid = (low + high) / 2;
+        (holds(mid) ? high : low) = mid;
+    }
+    return high;
+}
+
 class PageRoadsRoomTest : public BlockTest {
 protected:
     PageRoadsRoomTest()
@@ -425,30 +452,10 @@ protected:
         int64_t& floor = s_Floors[kind.name];
         if (floor > 0)
             return floor;
-        // Every page first computes between these (low does not, high
-        // does). The search starts where the floor lies on the builds
-        // here, steps out from it, doubling the step, to the other side,
-        // then halves: two children where it lies there, a few more where
-        // it lies elsewhere.
-        int64_t low = 32;
-        int64_t high = 160;
-        const auto computes = [&](int64_t mb) { return RunRoad(kind, mb, Road::PageAlone) != kNoFirstPage; };
-        const bool up = !computes(kSeenFloorMB);
-        (up ? low : high) = kSeenFloorMB;
-        for (int64_t step = 1; high - low > step; step *= 2) {
-            const int64_t mb = up ? low + step : high - step;
-            if (computes(mb) == up) {
-                (up ? high : low) = mb;
-                break;
-            }
-            (up ? low : high) = mb;
-        }
-        while (high - low > 1) {
-            const int64_t mid = (low + high) / 2;
-            (computes(mid) ? high : low) = mid;
-        }
-        floor = high;
-        return high;
+        // Every page first computes between these.
+        floor = SmallestGroupWhere(32, 160, kSeenFloorMB,
+                                   [&](int64_t mb) { return RunRoad(kind, mb, Road::PageAlone) != kNoFirstPage; });
+        return floor;
     }
 
     // The groups a road is walked in: those `overFloor` names over the

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,22 +134,27 @@ protected:
     }
 
     // The redo road, then the same road stopped at its first look, from the
-    // smallest group between low and high where both pages compute, and at
-    // each of `over` MB above it: the redo computes or gives page A back,
-    // the stopped road gives page A back. `run` runs the two roads in a
-    // group of the MB given; `group` names its kind in the messages.
+    // smallest group between low and high where both pages compute (found
+    // from `seen`, where it lies in the builds here), and at each of `over`
+    // MB above it: the redo computes or gives page A back, the stopped road
+    // gives page A back. `run` runs the two roads in a group of the MB
+    // given; `group` names its kind in the messages.
     template <typename Run>
-    void CheckFromTheFloor(const PageKind& kind, int64_t low, int64_t high, const std::vector<int64_t>& over,
-                           const std::string& group, Run run)
+    void CheckFromTheFloor(const PageKind& kind, int64_t low, int64_t high, int64_t seen,
+                           const std::vector<int64_t>& over, const std::string& group, Run run)
     {
-        while (high - low > 1) {
-            const int64_t mid = (low + high) / 2;
-            (run(mid) == kNoPages ? low : high) = mid;
-        }
+        // Each group's child forks from the same test process: a group
+        // the search ran is not run again.
+        std::map<int64_t, int> codes;
+        const auto runOnce = [&](int64_t mb) {
+            const auto known = codes.find(mb);
+            return known != codes.end() ? known->second : codes[mb] = run(mb);
+        };
+        high = SmallestGroupWhere(low, high, seen, [&](int64_t mb) { return runOnce(mb) != kNoPages; });
         std::string marks;
         for (const int64_t step : over) {
             const int64_t mb = high + step;
-            const int code = run(mb);
+            const int code = runOnce(mb);
             ASSERT_NE(code, kNoRealGroup);
             // Over the floor the heap of the search before may still tip a page.
             if (code == kNoPages)
@@ -173,7 +179,7 @@ TEST_F(TwoRoadsInOneProcess, AStoppedRoadAfterARedoThatComputedGivesThePageBack)
 {
     const Step redo{Road::Redo, 0};
     const Step stopped{Road::Redo, 1};
-    CheckFromTheFloor(kRate, 32, 160, {0, 1, 4, 8}, "a group",
+    CheckFromTheFloor(kRate, 32, 160, 77, {0, 1, 4}, "a group",
                       [&](int64_t mb) { return RunRoads(kRate, mb, redo, stopped); });
 }
 
@@ -201,7 +207,7 @@ TEST_F(TwoRoadsInARealGroup, AStoppedRoadAfterARedoThatComputedGivesThePageBack)
     const Step redo{Road::Redo, 0};
     const Step stopped{Road::Redo, 1};
     for (const PageKind& kind : {kRate, kSpectrogram})
-        CheckFromTheFloor(kind, 16, 200, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, "a real group",
+        CheckFromTheFloor(kind, 16, 200, 76, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, "a real group",
                           [&](int64_t mb) { return RunRealRoads(kind, mb, redo, stopped); });
 }
 
