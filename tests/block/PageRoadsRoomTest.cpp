@@ -265,11 +265,13 @@ TEST_F(SnapshotReadRoomTest, ARedoOfAPageOfManySmallResultsIsRefusedInTimeInEver
     std::string marks;
     int redone = 0;
     // Rooms where the snapshot's bytes fit with the margin and the page
-    // itself does not, and one with room to spare.
+    // itself does not: those where a read that asked for the file's bytes
+    // alone was ended by the kernel on every walk (22 and 40 MB over the
+    // file with a margin of 32), and one with room to spare.
     const int64_t marginMB = kRoomMarginBytes >> 20;
     std::vector<int64_t> rooms;
-    for (int64_t mb = fileMB + marginMB / 2; mb <= fileMB + marginMB * 3 / 2; mb += 6)
-        rooms.push_back(mb);
+    for (const int64_t over : {marginMB * 11 / 16, marginMB * 20 / 16})
+        rooms.push_back(fileMB + over);
     rooms.push_back(fileMB + 3 * marginMB);
     for (const int64_t mb : rooms) {
         for (const auto& file : filesNow())
