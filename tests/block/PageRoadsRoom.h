@@ -168,33 +168,6 @@ inline std::string Runs(const std::vector<std::pair<int64_t, int>>& table, int c
     return text;
 }
 
-// The smallest group, in 1 MB steps, between low (where `holds` does not
-// hold) and high (where it does) where `holds` holds, as a bisection finds
-// it. The search starts at `seen` (where it lies in the builds here), steps
-// out from it, doubling the step, to the other side, then halves: two
-// children where it lies there, a few more where it lies elsewhere.
-template <typename Holds>
-int64_t SmallestGroupWhere(int64_t low, int64_t high, int64_t seen, Holds holds)
-{
-    if (seen > low && seen < high) {
-        const bool up = !holds(seen);
-        (up ? low : high) = seen;
-        for (int64_t step = 1; high - low > step; step *= 2) {
-            const int64_t mb = up ? low + step : high - step;
-            if (holds(mb) == up) {
-                (up ? high : low) = mb;
-                break;
-            }
-            (up ? low : high) = mb;
-        }
-    }
-    while (high - low > 1) {
-        const int64_t mid = (low + high) / 2;
-        (holds(mid) ? high : low) = mid;
-    }
-    return high;
-}
-
 class PageRoadsRoomTest : public BlockTest {
 protected:
     PageRoadsRoomTest()
