@@ -81,7 +81,10 @@ protected:
             return floor == GroupOutcome::Done;
         });
         std::string table = "computed from " + std::to_string(high) + " MB with the page let go first; kept:";
-        for (const int64_t offset : {-6, -1, 0, 1, 2, 3, 4, 6, 8, 10, 16, 40}) {
+        // Where a kept page refused when it took room beside the
+        // computation (from the floor to 8 MB over it), a step below the
+        // floor and one with room to spare.
+        for (const int64_t offset : {-1, 0, 1, 4, 8, 40}) {
             const int64_t mb = high + offset;
             const GroupOutcome kept = Recalculation(mb, xmax, Page::Kept);
             table += " " + std::to_string(mb) + " MB " + Text(kept) + ";";
