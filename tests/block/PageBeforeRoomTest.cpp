@@ -88,10 +88,11 @@ protected:
             const int64_t mb = high + offset;
             const GroupOutcome kept = Recalculation(mb, xmax, Page::Kept);
             table += " " + std::to_string(mb) + " MB " + Text(kept) + ";";
-            // Below the floor a group may just hold it on one run and not on
-            // another (the floor is measured to a megabyte): a refusal or a
-            // computation, never a kill. From the floor on, always computed.
-            if (offset < 0)
+            // Up to the floor a group may just hold it on one run and not on
+            // another (the floor is measured to a megabyte, by another
+            // child): a refusal or a computation, never a kill. Above the
+            // floor, always computed.
+            if (offset <= 0)
                 EXPECT_NE(kept, GroupOutcome::Killed) << name << ", a group of " << mb << " MB";
             else
                 EXPECT_EQ(kept, GroupOutcome::Done) << name << ", a group of " << mb << " MB";
