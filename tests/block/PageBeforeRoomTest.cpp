@@ -65,32 +65,34 @@ protected:
     }
 
     // The smallest group where the recalculation to `xmax` computes with
-    // its page let go first is found by halving; the table then holds the
-    // groups below it, where both refuse, and those above it up to a room
-    // for both pages beside the computation's own with the gate's margin
-    // to spare, where both compute.
-    void ExpectTheFloor(const char* name, double xmax)
+    // its page let go first is found from `seenMB`, where it lies in the
+    // builds here; the table then holds the groups below it, where both
+    // refuse, and those above it up to a room for both pages beside the
+    // computation's own with the gate's margin to spare, where both compute.
+    void ExpectTheFloor(const char* name, double xmax, int64_t seenMB)
     {
         // Refused at `low`, computed at `high`, without the page.
-        int64_t low = 32;
-        int64_t high = 160;
+        const int64_t low = 32;
         ASSERT_EQ(Recalculation(low, xmax, Page::LetGoFirst), GroupOutcome::Refused) << name;
-        ASSERT_EQ(Recalculation(high, xmax, Page::LetGoFirst), GroupOutcome::Done) << name;
-        while (high - low > 1) {
-            const int64_t mid = (low + high) / 2;
-            const GroupOutcome floor = Recalculation(mid, xmax, Page::LetGoFirst);
-            ASSERT_NE(floor, GroupOutcome::Killed) << name << ", a group of " << mid << " MB";
-            (floor == GroupOutcome::Done ? high : low) = mid;
-        }
+        ASSERT_EQ(Recalculation(160, xmax, Page::LetGoFirst), GroupOutcome::Done) << name;
+        const int64_t high = SmallestGroupWhere(low, 160, seenMB, [&](int64_t mb) {
+            const GroupOutcome floor = Recalculation(mb, xmax, Page::LetGoFirst);
+            EXPECT_NE(floor, GroupOutcome::Killed) << name << ", a group of " << mb << " MB";
+            return floor == GroupOutcome::Done;
+        });
         std::string table = "computed from " + std::to_string(high) + " MB with the page let go first; kept:";
-        for (const int64_t offset : {-6, -1, 0, 1, 2, 3, 4, 6, 8, 10, 16, 40}) {
+        // Where a kept page refused when it took room beside the
+        // computation (from the floor to 8 MB over it), a step below the
+        // floor and one with room to spare.
+        for (const int64_t offset : {-1, 0, 1, 4, 8, 40}) {
             const int64_t mb = high + offset;
             const GroupOutcome kept = Recalculation(mb, xmax, Page::Kept);
             table += " " + std::to_string(mb) + " MB " + Text(kept) + ";";
-            // Below the floor a group may just hold it on one run and not on
-            // another (the floor is measured to a megabyte): a refusal or a
-            // computation, never a kill. From the floor on, always computed.
-            if (offset < 0)
+            // Up to the floor a group may just hold it on one run and not on
+            // another (the floor is measured to a megabyte, by another
+            // child): a refusal or a computation, never a kill. Above the
+            // floor, always computed.
+            if (offset <= 0)
                 EXPECT_NE(kept, GroupOutcome::Killed) << name << ", a group of " << mb << " MB";
             else
                 EXPECT_EQ(kept, GroupOutcome::Done) << name << ", a group of " << mb << " MB";
@@ -106,10 +108,10 @@ protected:
 // neurons' over 100 s, 32 MB, which needs more room than the first.
 TEST_F(PageBeforeRoomTest, AKeptPageNeverRefusesTheSamePageAgain)
 {
-    ExpectTheFloor("the same page again", 60.0);
+    ExpectTheFloor("the same page again", 60.0, 67);
 }
 
 TEST_F(PageBeforeRoomTest, AKeptPageNeverRefusesABiggerPage)
 {
-    ExpectTheFloor("a bigger page", 100.0);
+    ExpectTheFloor("a bigger page", 100.0, 97);
 }

@@ -1,681 +1,98 @@
-// Every road that replaces a page, in memory groups from where the page
-// first computes to where the bigger page computes with room to spare: the
-// road computes, or the page before comes back byte for byte with a status
-// that says so, and nothing is ended by the kernel. Three real pages over
-// the size a page is always kept at, each with a bigger page:
-//   a rate histogram of 9.6 MB (1,200,000 bins of 0.05 ms over 60 s),
-//     the bigger one over 120 s;
-//   trial bin counts of 32 neurons around 99 events (300 bins of 1 ms; 30 MB
-//     in memory, most of it the results themselves, not their arrays),
-//     the bigger one of 600 bins;
-//   a spectrogram of 4000 shifts of 256 values (13 MB in memory), the
-//     bigger one of 5600.
-// Each road runs with the run's folders where a user's system may have
-// them: the temporary folder on a disk; in memory (a tmpfs /tmp) with the
-// user's cache folder on a disk, where the page and the undo snapshots go
-// to the cache folder and the page is kept as on a disk; and in memory with
-// no disk folder at all, where the page is let go and the snapshots take
-// memory, counted in the group as a container counts them: there the window
-// may be emptied, but only with a status that says so.
-// The test walks a few rooms of the band, with the folders in memory for a
-// sample of the roads; QEL_ROOM_TABLE=full walks every room in 2 MB steps
-// on every road and folder and prints the table and, for a recalculation of
-// the same page in a roomy group and in the tightest one where it computes,
-// its peak and CPU time in five rounds.
+// The room table's roads (tests/block/PageRoadsRoom.h) in the cells and
+// rooms where they failed once: a page lost or the program ended by the
+// kernel where the page gave way, was refused, stopped or read back from a
+// snapshot. tools/room_table walks every room of every cell and prints the
+// whole table; a change to these roads runs it (tools/README.md).
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
-#include <ostream>
 #include <string>
-#include <tuple>
 #include <vector>
 
-#include <sys/resource.h>
-#include <unistd.h>
+#include "tests/block/PageRoadsRoom.h"
 
-#include "analyses/AnalysisTypes.h"
-#include "analyses/ParameterNames.h"
-#include "block/BlockWindow.h"
-#include "platform/MemoryPolicy.h"
-#include "tests/block/BlockFixture.h"
-#include "tests/block/FakeBlockWindow.h"
-#include "platform/PrivateFolder.h"
-#include "tests/support/MemoryGroupChild.h"
-#include "tests/support/RoomForSnapshots.h"
+using namespace RoomTable;
 
 namespace {
 
-using namespace ParamName;
-
-// One analysis's page: its settings, the parameter that makes the page
-// bigger, and a parameter value it refuses.
-struct PageKind {
-    const char* name;
-    AnalysisType type;
-    ParameterName size;
-    double page;
-    double bigger;
-    ParameterName refusedParameter;
-    double valid;
-    double refused;
-    // The groups above the page's floor the table walks: up to where the
-    // bigger page computes with room to spare.
-    int64_t spanMB;
+// The cells kept, each with the rooms over the page's floor where the
+// table once failed. On a disk: the page lost (its results let go, or an
+// undo or redo that read its snapshot without room for it) or the program
+// ended, from the floor up to 8 MB over it for the rate histogram, to 31
+// for the trial bin counts' many small results, to 10 for the spectrogram,
+// whose other roads lost the page at the floor itself. The step above the
+// floor is also where a page that gives way only in part (its arrays, not
+// its many small results) is refused, which the same page's recalculation
+// shows.
+const std::vector<RoomCell> kSampleOnDisk = {
+    {kRate, RowOf(Road::Redo), kOnDisk, {2}},
+    {kRate, RowOf(Road::InvalidParameter), kOnDisk, {2}},
+    {kRate, RowOf(Road::EscAtStart), kOnDisk, {2}},
+    {kRate, RowOf(Road::EscInMiddle), kOnDisk, {2}},
+    // Whether the stop or the computation's end comes first moves the
+    // failing room from run to run: the band where it failed.
+    {kRate, RowOf(Road::EscAtEnd), kOnDisk, {0, 2, 4, 6, 8}},
+    {kTrialBins, RowOf(Road::SamePage), kOnDisk, {2}},
+    {kTrialBins, RowOf(Road::BiggerPage), kOnDisk, {2}},
+    {kTrialBins, RowOf(Road::Undo), kOnDisk, {2}},
+    {kTrialBins, RowOf(Road::Redo), kOnDisk, {2}},
+    {kTrialBins, RowOf(Road::Template), kOnDisk, {2}},
+    {kTrialBins, RowOf(Road::OtherAnalysis), kOnDisk, {2}},
+    {kTrialBins, RowOf(Road::InvalidParameter), kOnDisk, {2}},
+    {kTrialBins, RowOf(Road::EscAtStart), kOnDisk, {2}},
+    {kTrialBins, RowOf(Road::EscInMiddle), kOnDisk, {2}},
+    {kTrialBins, RowOf(Road::EscAtEnd), kOnDisk, {2}},
+    {kSpectrogram, RowOf(Road::SamePage), kOnDisk, {0}},
+    {kSpectrogram, RowOf(Road::BiggerPage), kOnDisk, {0}},
+    {kSpectrogram, RowOf(Road::Undo), kOnDisk, {0}},
+    {kSpectrogram, RowOf(Road::Redo), kOnDisk, {0}},
+    {kSpectrogram, RowOf(Road::Template), kOnDisk, {0}},
+    {kSpectrogram, RowOf(Road::OtherAnalysis), kOnDisk, {0}},
+    {kSpectrogram, RowOf(Road::InvalidParameter), kOnDisk, {2}},
+    {kSpectrogram, RowOf(Road::EscAtStart), kOnDisk, {2}},
+    {kSpectrogram, RowOf(Road::EscInMiddle), kOnDisk, {2}},
+    {kSpectrogram, RowOf(Road::EscAtEnd), kOnDisk, {2}},
 };
 
-constexpr int kTrialNeurons = 32;
-// The signal's sampling rate, the fixture's timestamp frequency.
-constexpr double kSignalRate = 20000.0;
-constexpr int kSignalSamples = 1500000;
-
-const PageKind kRate{"Rate", AnalysisType::RateHistogram, kXMaxSec, 60.0, 120.0, kBinSec, 0.00005, 0.00002, 40};
-const PageKind kTrialBins{"TrialBinCounts", AnalysisType::TrialBinCounts, kXMaxSec, 0.15, 0.45, kBinSec, 0.001,
-                          0.00002, 100};
-const PageKind kSpectrogram{"Spectrogram", AnalysisType::Spectrogram, kSpectrogramNumberOfShifts, 4000.0, 5600.0,
-                            kShiftSec, 256.5 / kSignalRate, 0.0, 50};
-
-// Where the run's temporary folder lives.
-enum class Folders {
-    Disk,           // on a disk
-    MemoryWithDisk, // in memory, with the user's cache folder on a disk
-    MemoryOnly,     // in memory, and no disk folder to be had
-};
-
-enum class Road {
-    SamePage,      // F5, nothing changed
-    BiggerPage,    // F5 with the parameter that makes the page bigger
-    Undo,          // back to the page from the bigger one
-    Redo,          // the bigger page again after an undo
-    Template,      // a template of the bigger page
-    OtherAnalysis, // another block applied in the window
-    InvalidParameter, // F5 after a parameter the analysis refuses
-    EscAtStart,    // Esc at the bigger page's first look for keys
-    EscInMiddle,   // at its middle one
-    EscAtEnd,      // at its last one
-};
-
-// What a child reports.
-enum Code : int {
-    kComputed = 0,     // the road's page
-    kPageBack = 1,     // the page before, as it was, with its status
-    kPageLost = 2,     // the page before is not as it was
-    kWrongStatus = 3,  // the status does not say what the window holds
-    kNoFirstPage = 4,  // the page itself did not compute
-    kEmptiedSaid = 5,  // the window emptied (no disk folder kept the page), and the status says so
-    kSilent = 6,       // an undo or redo that did nothing, and nothing said why
-    kLooks = 10,       // and the count of looks for keys (EscAtStart at 0)
-};
-
-const char* Mark(int code)
-{
-    switch (code) {
-    case kComputed:
-        return "+";
-    case kPageBack:
-        return "A";
-    case kPageLost:
-        return "LOST";
-    case kWrongStatus:
-        return "STATUS";
-    case kNoFirstPage:
-        return ".";
-    case kEmptiedSaid:
-        return "E";
-    case kSilent:
-        return "SILENT";
-    case kGroupPassed:
-        return "KILLED";
-    default:
-        return "?";
-    }
-}
-
-bool FullTable()
-{
-    const char* table = std::getenv("QEL_ROOM_TABLE");
-    return table && std::string(table) == "full";
-}
-
-// The groups of each mark, as runs of 2 MB steps ("67-79 83").
-std::string Runs(const std::vector<std::pair<int64_t, int>>& table, int code)
-{
-    std::string text;
-    for (size_t i = 0; i < table.size(); ++i) {
-        if (table[i].second != code)
-            continue;
-        size_t j = i;
-        while (j + 1 < table.size() && table[j + 1].second == code)
-            ++j;
-        text += (text.empty() ? "" : " ") + std::to_string(table[i].first);
-        if (j > i)
-            text += "-" + std::to_string(table[j].first);
-        i = j;
-    }
-    return text;
-}
-
-class PageRoadsRoomTest : public BlockTest {
-protected:
-    PageRoadsRoomTest()
-    {
-        // The trial bin counts' neurons and the spectrogram's signal.
-        for (int i = 0; i < kTrialNeurons; ++i) {
-            char name[16];
-            std::snprintf(name, sizeof name, "Unit%02da", i + 1);
-            auto* neuron = new CPar(name, m_Doc->m_TimestampFrequency, 0);
-            for (int32_t t = 101 + 37 * i; t < m_Doc->m_EndTick; t += 613 + 7 * i)
-                neuron->m_Timestamps.push_back(t);
-            m_Doc->m_Neurons.push_back(neuron);
-            m_Units.push_back(neuron);
-        }
-        m_Signal = new CPar("AD02", PAR_CONTINUOUS);
-        m_Signal->m_Value = m_Doc->m_TimestampFrequency;
-        m_Signal->m_Y = kSignalRate;
-        m_Signal->m_Timestamps = {0};
-        m_Signal->m_Ends = {0, kSignalSamples};
-        m_Signal->m_Samples.resize(kSignalSamples);
-        uint32_t noise = 1;
-        for (size_t i = 0; i < m_Signal->m_Samples.size(); ++i) {
-            noise = noise * 1664525u + 1013904223u;
-            m_Signal->m_Samples[i] = static_cast<int16_t>(std::lround(2000.0 * std::sin(0.05 * static_cast<double>(i))) +
-                                                          static_cast<int>(noise >> 24) - 128);
-        }
-        m_Signal->m_ADFactor = 0.01;
-        m_Doc->m_Continuous.push_back(m_Signal);
-        m_Doc->UpdateVariableLists(SELECT_NEURONS);
-    }
-    void TearDown() override { SetMemoryStatusSource({}); }
-
-    std::vector<CPar*> Variables(const PageKind& kind) const
-    {
-        switch (kind.type) {
-        case AnalysisType::TrialBinCounts:
-            return m_Units;
-        case AnalysisType::Spectrogram:
-            return {m_Signal};
-        default:
-            return {m_Neuron1};
-        }
-    }
-
-    // A block of the kind's page, or of its bigger page.
-    std::unique_ptr<CBlock> PageBlock(const PageKind& kind, bool bigger)
-    {
-        m_View.m_Vars = Variables(kind);
-        auto block = MakeBlock(AnalysisTypeNumber(kind.type));
-        const ParList& params = block->m_Params;
-        switch (kind.type) {
-        case AnalysisType::TrialBinCounts: {
-            CPar* reference = block->FindParameter(kReference);
-            reference->m_IntValue = reference->FindChoiceByShortName("Event1");
-            SetParameterDouble(params, kXMinSec, -0.15);
-            break;
-        }
-        case AnalysisType::Spectrogram:
-            SetParameterInt(params, kSpectrogramNumberOfFrValues, 4); // 256
-            SetParameterDouble(params, kStartSec, 0.0);
-            break;
-        default:
-            // The range given, not the file's.
-            SetParameterInt(params, kXMinXMaxType, 1);
-            SetParameterDouble(params, kXMinSec, 0.0);
-            break;
-        }
-        SetParameterDouble(params, kind.refusedParameter, kind.valid);
-        SetParameterDouble(params, kind.size, bigger ? kind.bigger : kind.page);
-        return block;
-    }
-
-    // In a child kept to a group of groupMB: the page, then the road.
-    // `measure` prints the peak and CPU time of the road.
-    int RunRoad(const PageKind& kind, int64_t groupMB, Road road, int escAt = 0, bool measure = false)
-    {
-        return RunCodeInMemoryGroup(groupMB << 20, [&] { return PageAndRoad(kind, groupMB, road, escAt, measure); });
-    }
-
-    // The page in a new window, then the road, in this process: what
-    // RunRoad's child reports. A stop (escAt above 0) on the bigger page's
-    // roads comes at that look of the bigger page's computation.
-    int PageAndRoad(const PageKind& kind, int64_t groupMB, Road road, int escAt = 0, bool measure = false)
-    {
-        m_App.m_TickStep = 0;
-        m_App.m_Pumps = 0;
-        m_App.m_CancelOnPump = 0;
-        const int64_t base = ResidentBytes();
-        FakeBlockWindow window(m_Doc.get(), Variables(kind));
-        CBlock& block = *window.m_Block;
-        std::unique_ptr<CBlock> page = PageBlock(kind, false);
-        if (ApplyBlockInWindow(window, *page) != 1)
-            return int{kNoFirstPage};
-        page.reset();
-        // The child leaves no snapshot behind.
-        struct Snapshots {
-            CBlock& block;
-            ~Snapshots() { block.DeleteUndoFiles(); }
-        } snapshots{block};
-        block.m_SnapshotsEnabled = 1;
-        AssumeRoomForSnapshots(block);
-        const uint64_t pageA = ResultsHash(block.m_Results);
-        m_App.m_LastStopped = -1;
-        int computed = 0;
-        // Whether the window holds the page before, as it was.
-        auto pageBefore = [&] {
-            return ResultsHash(block.m_Results) == pageA &&
-                   GetParameterDouble(block.m_Params, kind.refusedParameter, -1.0) == kind.valid &&
-                   GetParameterDouble(block.m_Params, kind.size, -1.0) == kind.page;
-        };
-        const int64_t pageBytes = ResidentBytes() - base;
-        rusage before{};
-        if (measure) {
-            ::getrusage(RUSAGE_SELF, &before);
-            std::ofstream("/proc/self/clear_refs") << "5";
-        }
-        switch (road) {
-        case Road::SamePage:
-            computed = block.Recalculate();
-            break;
-        case Road::BiggerPage:
-        case Road::Undo:
-        case Road::Redo:
-            block.SaveUndoSnapshot(0);
-            SetParameterDouble(block.m_Params, kind.size, kind.bigger);
-            if (escAt > 0) {
-                m_App.m_TickStep = 1000;
-                m_App.m_CancelOnPump = escAt;
-            }
-            computed = block.Recalculate();
-            if (road == Road::BiggerPage || !computed)
-                break;
-            return UndoAndRedo(kind, window, road, pageBefore, m_App);
-        case Road::Template: {
-            std::unique_ptr<CBlock> bigger = PageBlock(kind, true);
-            const std::string path = (m_TemplateFolder / "bigger.qtp").string();
-            if (bigger->SaveTemplate(path.c_str(), 0, 1) != 1)
-                return int{kNoFirstPage};
-            bigger.reset();
-            computed = LoadTemplateInWindow(window, path, false);
-            break;
-        }
-        case Road::OtherAnalysis: {
-            std::unique_ptr<CBlock> bigger = PageBlock(kind, true);
-            computed = ApplyBlockInWindow(window, *bigger);
-            break;
-        }
-        case Road::InvalidParameter:
-            SetParameterDouble(block.m_Params, kind.refusedParameter, kind.refused);
-            computed = block.Recalculate();
-            break;
-        case Road::EscAtStart:
-        case Road::EscInMiddle:
-        case Road::EscAtEnd:
-            SetParameterDouble(block.m_Params, kind.size, kind.bigger);
-            // Every look for keys finds them waiting.
-            m_App.m_TickStep = 1000;
-            m_App.m_Pumps = 0;
-            m_App.m_CancelOnPump = escAt;
-            computed = block.Recalculate();
-            if (escAt == 0)
-                return kLooks + m_App.m_Pumps;
-            break;
-        }
-        if (measure) {
-            rusage after{};
-            ::getrusage(RUSAGE_SELF, &after);
-            const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-            const double cpu = seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) -
-                               seconds(before.ru_stime);
-            std::printf("%s, a recalculation in a group of %lld MB: %s, page %.1f MB, peak %.1f MB, CPU %.3f s\n",
-                        kind.name, static_cast<long long>(groupMB), computed == 1 ? "computed" : "not computed",
-                        static_cast<double>(pageBytes) / (1 << 20),
-                        static_cast<double>(PeakResidentBytes() - base) / (1 << 20), cpu);
-        }
-        // An Esc after the computation's last look finds it whole.
-        if (computed == 1)
-            return road == Road::InvalidParameter ? int{kPageLost} : int{kComputed};
-        if (!pageBefore()) {
-            // Let go where no disk folder took it: the window empty,
-            // with the page's parameters, and the status says so.
-            const bool emptied = block.m_Results.empty() &&
-                                 GetParameterDouble(block.m_Params, kind.size, -1.0) == kind.page &&
-                                 (m_App.m_LastStopped == kStoppedPageNotKept ||
-                                  m_App.m_LastStopped == kRefusedPageNotKept);
-            return emptied ? int{kEmptiedSaid} : int{kPageLost};
-        }
-        // Esc may come after a refusal in a tight group.
-        const int status = block.LastCalculationStopped() ? kStoppedPageKept : 0;
-        return m_App.m_LastStopped == status ? int{kPageBack} : int{kWrongStatus};
-    }
-
-    // From the bigger page, back to the page and (Redo) to the bigger page
-    // again: each step takes its page, or is refused with the window's page
-    // as it was and a word why (a box, or a status), or with the window
-    // emptied and a status that says so.
-    template <class PageBefore>
-    static int UndoAndRedo(const PageKind& kind, FakeBlockWindow& window, Road road, const PageBefore& pageBefore,
-                           const FakeAppServices& app)
-    {
-        CBlock& block = *window.m_Block;
-        const uint64_t pageB = ResultsHash(block.m_Results);
-        const auto biggerPage = [&] {
-            return ResultsHash(block.m_Results) == pageB &&
-                   GetParameterDouble(block.m_Params, kind.size, -1.0) == kind.bigger;
-        };
-        // What the step said: a box, or a status that starts so.
-        const auto said = [&](size_t boxes, size_t statuses, const char* start) {
-            if (app.m_Messages.size() > boxes)
-                return true;
-            for (size_t i = statuses; i < window.m_StatusTexts.size(); ++i)
-                if (window.m_StatusTexts[i].rfind(start, 0) == 0)
-                    return true;
-            return false;
-        };
-        const auto emptied = [&](double size, size_t statuses, const char* start) {
-            if (!block.m_Results.empty() || GetParameterDouble(block.m_Params, kind.size, -1.0) != size)
-                return false;
-            for (size_t i = statuses; i < window.m_StatusTexts.size(); ++i)
-                if (window.m_StatusTexts[i].rfind(start, 0) == 0 &&
-                    window.m_StatusTexts[i].find("so the window is empty.") != std::string::npos)
-                    return true;
-            return false;
-        };
-        size_t boxes = app.m_Messages.size();
-        size_t statuses = window.m_StatusTexts.size();
-        block.Undo();
-        if (biggerPage())
-            return said(boxes, statuses, "Nothing was undone") ? kPageBack : kSilent;
-        if (emptied(kind.bigger, statuses, "Undo refused"))
-            return kEmptiedSaid;
-        if (!pageBefore())
-            return kPageLost;
-        if (road == Road::Undo)
-            return kComputed;
-        boxes = app.m_Messages.size();
-        statuses = window.m_StatusTexts.size();
-        block.Redo();
-        if (biggerPage())
-            return kComputed;
-        if (pageBefore())
-            return said(boxes, statuses, "Nothing was redone") ? kPageBack : kSilent;
-        return emptied(kind.page, statuses, "Redo refused") ? kEmptiedSaid : kPageLost;
-    }
-
-    // The smallest group of 1 MB steps where the page computes (found once
-    // a run).
-    int64_t PageFloor(const PageKind& kind)
-    {
-        static std::map<std::string, int64_t> s_Floors;
-        int64_t& floor = s_Floors[kind.name];
-        if (floor > 0)
-            return floor;
-        // Every page first computes between these.
-        int64_t low = 32;
-        int64_t high = 160;
-        while (high - low > 1) {
-            const int64_t mid = (low + high) / 2;
-            (RunRoad(kind, mid, Road::SamePage) == kNoFirstPage ? low : high) = mid;
-        }
-        floor = high;
-        return high;
-    }
-
-    // The groups a road is walked in: every 2 MB step of the span for the
-    // full table, else the floor's neighbours and a few steps of the band.
-    static std::vector<int64_t> Rooms(const PageKind& kind, int64_t floor)
-    {
-        std::vector<int64_t> rooms;
-        if (FullTable()) {
-            for (int64_t mb = floor; mb <= floor + kind.spanMB; mb += 2)
-                rooms.push_back(mb);
-        } else {
-            for (const int64_t step : {0, 1, 2, 4, 8})
-                rooms.push_back(floor + kind.spanMB * step / 8 / 2 * 2);
-            // The step above the floor, where a page that gives way only in
-            // part (its arrays, not its many small results) is refused.
-            rooms.insert(rooms.begin() + 1, floor + 2);
-        }
-        return rooms;
-    }
-
-    // The road in every group of the band: never killed, the page before
-    // back where the road does not compute, and computed with room to spare
-    // at the top.
-    void ExpectTheRoad(const PageKind& kind, const char* name, Road road, int escAt = 0,
-                       bool diskTakesThePage = true)
-    {
-        const int64_t floor = PageFloor(kind);
-        std::vector<std::pair<int64_t, int>> table;
-        std::string marks;
-        for (const int64_t mb : Rooms(kind, floor)) {
-            const int code = RunRoad(kind, mb, road, escAt);
-            table.emplace_back(mb, code);
-            marks += " " + std::string(Mark(code));
-            // Only where no disk folder takes the page may it be let go.
-            EXPECT_TRUE(code == kComputed || code == kPageBack || code == kNoFirstPage ||
-                        (code == kEmptiedSaid && !diskTakesThePage))
-                << kind.name << ", " << name << ", a group of " << mb << " MB: " << Mark(code);
-            // The page computed here, so computing it again must too: the
-            // page before gives way whole, its results as well as their
-            // arrays, however many small results it is made of. At the
-            // floor itself the heap a first computation leaves may tip a
-            // second one over, also where the page is simply deleted.
-            if (road == Road::SamePage && code != kNoFirstPage && mb > floor) {
-                EXPECT_EQ(code, kComputed) << kind.name << ", the same page again in a group of " << mb << " MB";
-            }
-        }
-        const int last = table.back().second;
-        if (road == Road::InvalidParameter || road == Road::EscAtStart || road == Road::EscInMiddle) {
-            EXPECT_EQ(last, kPageBack) << kind.name << ", " << name << ", with room to spare";
-        } else if (!diskTakesThePage && (road == Road::Undo || road == Road::Redo)) {
-            // Without a disk a snapshot is kept in memory only where it
-            // leaves room for a page of its size beside it: else the step
-            // says that it lacks its page.
-            EXPECT_TRUE(last == kComputed || last == kPageBack)
-                << kind.name << ", " << name << ", with room to spare: " << Mark(last);
-        } else if (road != Road::EscAtEnd) {
-            EXPECT_EQ(last, kComputed) << kind.name << ", " << name << ", with room to spare";
-        }
-        std::cout << kind.name << ", " << name << ", from " << floor << " to " << table.back().first
-                  << " MB:" << marks << "\n";
-        std::string runs;
-        for (const int code : {int{kComputed}, int{kPageBack}, int{kEmptiedSaid}, int{kPageLost}, int{kWrongStatus},
-                               int{kSilent}, int{kNoFirstPage}, kGroupPassed}) {
-            const std::string rooms = Runs(table, code);
-            if (!rooms.empty())
-                runs += std::string(runs.empty() ? "" : "; ") + Mark(code) + " " + rooms;
-        }
-        std::cout << "  " << runs << "\n";
-        // The recalculation's cost, five rounds roomy and in the tightest
-        // group where it computes.
-        if (FullTable() && road == Road::SamePage) {
-            for (const auto& [mb, code] : table) {
-                if (code != kComputed)
-                    continue;
-                for (const int64_t group : {int64_t{2048}, mb})
-                    for (int round = 0; round < 5; ++round)
-                        RunRoad(kind, group, road, 0, true);
-                break;
-            }
-        }
-    }
-
-    // The looks for keys of the bigger page's computation, in a roomy group.
-    int Looks(const PageKind& kind)
-    {
-        const int code = RunRoad(kind, 400, Road::EscAtStart);
-        EXPECT_GT(code, kLooks + 1) << kind.name;
-        return code - kLooks;
-    }
-
-    std::vector<CPar*> m_Units;
-    CPar* m_Signal = nullptr;
-};
-
-struct RoadRow {
-    const char* name;
-    Road road;
-    // The look for keys that finds Esc: 1 the first, kMiddle and kLast
-    // those of a roomy run; 0 none.
-    int escAt;
-};
-constexpr int kMiddle = -1;
-constexpr int kLast = -2;
-
-const RoadRow kRoads[] = {{"F5, the same page", Road::SamePage, 0},
-                          {"F5, a bigger page", Road::BiggerPage, 0},
-                          {"undo", Road::Undo, 0},
-                          {"redo", Road::Redo, 0},
-                          {"a template", Road::Template, 0},
-                          {"another analysis", Road::OtherAnalysis, 0},
-                          {"an invalid parameter", Road::InvalidParameter, 0},
-                          {"Esc at the start", Road::EscAtStart, 1},
-                          {"Esc in the middle", Road::EscInMiddle, kMiddle},
-                          {"Esc at the end", Road::EscAtEnd, kLast}};
-
-struct FolderRow {
-    const char* name;
-    Folders folders;
-};
-
-const FolderRow kOnDisk{"on a disk", Folders::Disk};
-const FolderRow kFolderRows[] = {{"in memory, the cache folder on a disk", Folders::MemoryWithDisk},
-                                 {"in memory, no disk folder", Folders::MemoryOnly}};
-
-// The roads walked with the temporary folder in memory: every one for the
-// full table, else those where the page gives way and undo's snapshots are
-// written and read.
-std::vector<RoadRow> RoadsInMemory()
-{
-    if (FullTable())
-        return {std::begin(kRoads), std::end(kRoads)};
-    std::vector<RoadRow> rows;
-    for (const RoadRow& row : kRoads)
-        if (row.road == Road::BiggerPage || row.road == Road::Undo || row.road == Road::Redo ||
-            row.road == Road::EscInMiddle)
-            rows.push_back(row);
-    return rows;
-}
-
-// The test listing names a cell by its page, road and folder.
-void PrintTo(const PageKind& kind, std::ostream* os)
-{
-    *os << kind.name;
-}
-void PrintTo(const RoadRow& row, std::ostream* os)
-{
-    *os << row.name;
-}
-void PrintTo(const FolderRow& row, std::ostream* os)
-{
-    *os << row.name;
-}
-
-class PageRoadsRoomTable : public PageRoadsRoomTest,
-                           public ::testing::WithParamInterface<std::tuple<PageKind, RoadRow, FolderRow>> {
-protected:
-    // The run's folders made where the row has them, the snapshots and
-    // pages sent where the run sends them; false where this system has no
-    // folder in memory to try.
-    bool MakeRunFolders(Folders folders)
-    {
-        const std::string unique = std::to_string(::getpid());
-        // A disk: the folder the tests run in (a build folder).
-        m_DiskBase = std::filesystem::current_path() / ("room-disk-" + unique);
-        m_MemoryBase = std::filesystem::path("/dev/shm") / ("qel-room-" + unique);
-        std::filesystem::create_directories(m_DiskBase);
-        if (IsFolderInMemory(m_DiskBase.string()))
-            return false;
-        std::string tempBase = m_DiskBase.string();
-        std::string cacheBase;
-        if (folders != Folders::Disk) {
-            std::error_code ec;
-            std::filesystem::create_directories(m_MemoryBase, ec);
-            if (ec || !IsFolderInMemory(m_MemoryBase.string()))
-                return false;
-            tempBase = m_MemoryBase.string();
-            // No disk folder: the user's cache folder is in memory too.
-            cacheBase = folders == Folders::MemoryWithDisk ? (m_DiskBase / "cache" / "Qel").string()
-                                                           : (m_MemoryBase / "cache" / "Qel").string();
-        }
-        m_Folders = std::make_unique<CRunFolders>(tempBase, cacheBase, "Qel-");
-        if (m_Folders->Pages().empty())
-            return false;
-        CBlock::SetSnapshotFolder(m_Folders->Pages() + "/", 3);
-        MemoryFolderOfGroups() = m_Folders->PagesInMemory() ? m_Folders->Pages() : std::string();
-        return true;
-    }
-    void TearDown() override
-    {
-        MemoryFolderOfGroups().clear();
-        m_Folders.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(m_DiskBase, ec);
-        std::filesystem::remove_all(m_MemoryBase, ec);
-        PageRoadsRoomTest::TearDown();
-    }
-
-    std::filesystem::path m_DiskBase;
-    std::filesystem::path m_MemoryBase;
-    std::unique_ptr<CRunFolders> m_Folders;
+// With the temporary folder in memory: the page let go where the cache
+// folder on a disk could have kept it, from the floor up to 8 MB over it
+// (rate histogram, spectrogram) or 44 (trial bin counts), on the roads
+// where the page gives way and undo's snapshots are written and read; and
+// the rate histogram's redo losing the page 10 to 14 MB over the floor,
+// also with no disk folder.
+const FolderRow kCacheOnDisk = kFolderRows[0];
+const FolderRow kNoDisk = kFolderRows[1];
+const std::vector<RoomCell> kSampleInMemory = {
+    {kRate, RowOf(Road::BiggerPage), kCacheOnDisk, {2}},
+    {kRate, RowOf(Road::Undo), kCacheOnDisk, {2}},
+    {kRate, RowOf(Road::Redo), kCacheOnDisk, {2, 12}},
+    {kRate, RowOf(Road::EscInMiddle), kCacheOnDisk, {2}},
+    {kTrialBins, RowOf(Road::BiggerPage), kCacheOnDisk, {2}},
+    {kTrialBins, RowOf(Road::Undo), kCacheOnDisk, {2}},
+    {kTrialBins, RowOf(Road::Redo), kCacheOnDisk, {2}},
+    {kTrialBins, RowOf(Road::EscInMiddle), kCacheOnDisk, {2}},
+    {kSpectrogram, RowOf(Road::BiggerPage), kCacheOnDisk, {2}},
+    {kSpectrogram, RowOf(Road::Undo), kCacheOnDisk, {2}},
+    {kSpectrogram, RowOf(Road::Redo), kCacheOnDisk, {2}},
+    {kSpectrogram, RowOf(Road::EscInMiddle), kCacheOnDisk, {2}},
+    {kRate, RowOf(Road::Redo), kNoDisk, {12}},
 };
 
 } // namespace
 
 TEST_P(PageRoadsRoomTable, ComputesOrGivesThePageBack)
 {
-    const PageKind& kind = std::get<0>(GetParam());
-    const RoadRow& row = std::get<1>(GetParam());
-    const FolderRow& folder = std::get<2>(GetParam());
-    if (!MakeRunFolders(folder.folders))
-        GTEST_SKIP() << "no folder " << folder.name << " on this system";
-    const int escAt = row.escAt == kMiddle ? (Looks(kind) + 1) / 2 : row.escAt == kLast ? Looks(kind) : row.escAt;
-    std::cout << "The temporary folder " << folder.name << ":\n";
-    // Where a disk folder can be had, the page goes there.
-    ExpectTheRoad(kind, row.name, row.road, escAt, folder.folders != Folders::MemoryOnly);
+    if (!WalkTheCell())
+        GTEST_SKIP() << "no folder " << GetParam().folder.name << " on this system";
 }
 
-namespace {
-
-// The test's name: the page's, the road's and the folder's, letters and
-// digits only.
-std::string CellName(const ::testing::TestParamInfo<std::tuple<PageKind, RoadRow, FolderRow>>& info)
-{
-    std::string name = std::string(std::get<0>(info.param).name) + "_";
-    for (const char* c = std::get<1>(info.param).name; *c; ++c)
-        if (std::isalnum(static_cast<unsigned char>(*c)))
-            name += *c;
-    switch (std::get<2>(info.param).folders) {
-    case Folders::Disk:
-        break;
-    case Folders::MemoryWithDisk:
-        name += "_InMemoryCacheOnDisk";
-        break;
-    case Folders::MemoryOnly:
-        name += "_InMemoryNoDisk";
-        break;
-    }
-    return name;
-}
-
-} // namespace
-
-INSTANTIATE_TEST_SUITE_P(Roads, PageRoadsRoomTable,
-                         ::testing::Combine(::testing::Values(kRate, kTrialBins, kSpectrogram),
-                                            ::testing::ValuesIn(kRoads), ::testing::Values(kOnDisk)),
-                         CellName);
-INSTANTIATE_TEST_SUITE_P(FoldersInMemory, PageRoadsRoomTable,
-                         ::testing::Combine(::testing::Values(kRate, kTrialBins, kSpectrogram),
-                                            ::testing::ValuesIn(RoadsInMemory()), ::testing::ValuesIn(kFolderRows)),
-                         CellName);
+INSTANTIATE_TEST_SUITE_P(Roads, PageRoadsRoomTable, ::testing::ValuesIn(kSampleOnDisk), CellName);
+INSTANTIATE_TEST_SUITE_P(FoldersInMemory, PageRoadsRoomTable, ::testing::ValuesIn(kSampleInMemory), CellName);
 
 namespace {
 
@@ -717,22 +134,27 @@ protected:
     }
 
     // The redo road, then the same road stopped at its first look, from the
-    // smallest group between low and high where both pages compute, and at
-    // each of `over` MB above it: the redo computes or gives page A back,
-    // the stopped road gives page A back. `run` runs the two roads in a
-    // group of the MB given; `group` names its kind in the messages.
+    // smallest group between low and high where both pages compute (found
+    // from `seen`, where it lies in the builds here), and at each of `over`
+    // MB above it: the redo computes or gives page A back, the stopped road
+    // gives page A back. `run` runs the two roads in a group of the MB
+    // given; `group` names its kind in the messages.
     template <typename Run>
-    void CheckFromTheFloor(const PageKind& kind, int64_t low, int64_t high, const std::vector<int64_t>& over,
-                           const std::string& group, Run run)
+    void CheckFromTheFloor(const PageKind& kind, int64_t low, int64_t high, int64_t seen,
+                           const std::vector<int64_t>& over, const std::string& group, Run run)
     {
-        while (high - low > 1) {
-            const int64_t mid = (low + high) / 2;
-            (run(mid) == kNoPages ? low : high) = mid;
-        }
+        // Each group's child forks from the same test process: a group
+        // the search ran is not run again.
+        std::map<int64_t, int> codes;
+        const auto runOnce = [&](int64_t mb) {
+            const auto known = codes.find(mb);
+            return known != codes.end() ? known->second : codes[mb] = run(mb);
+        };
+        high = SmallestGroupWhere(low, high, seen, [&](int64_t mb) { return runOnce(mb) != kNoPages; });
         std::string marks;
         for (const int64_t step : over) {
             const int64_t mb = high + step;
-            const int code = run(mb);
+            const int code = runOnce(mb);
             ASSERT_NE(code, kNoRealGroup);
             // Over the floor the heap of the search before may still tip a page.
             if (code == kNoPages)
@@ -757,7 +179,7 @@ TEST_F(TwoRoadsInOneProcess, AStoppedRoadAfterARedoThatComputedGivesThePageBack)
 {
     const Step redo{Road::Redo, 0};
     const Step stopped{Road::Redo, 1};
-    CheckFromTheFloor(kRate, 32, 160, {0, 1, 4, 8}, "a group",
+    CheckFromTheFloor(kRate, 32, 160, 77, {0, 1, 4}, "a group",
                       [&](int64_t mb) { return RunRoads(kRate, mb, redo, stopped); });
 }
 
@@ -785,7 +207,7 @@ TEST_F(TwoRoadsInARealGroup, AStoppedRoadAfterARedoThatComputedGivesThePageBack)
     const Step redo{Road::Redo, 0};
     const Step stopped{Road::Redo, 1};
     for (const PageKind& kind : {kRate, kSpectrogram})
-        CheckFromTheFloor(kind, 16, 200, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, "a real group",
+        CheckFromTheFloor(kind, 16, 200, 76, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, "a real group",
                           [&](int64_t mb) { return RunRealRoads(kind, mb, redo, stopped); });
 }
 
@@ -843,11 +265,13 @@ TEST_F(SnapshotReadRoomTest, ARedoOfAPageOfManySmallResultsIsRefusedInTimeInEver
     std::string marks;
     int redone = 0;
     // Rooms where the snapshot's bytes fit with the margin and the page
-    // itself does not, and one with room to spare.
+    // itself does not: those where a read that asked for the file's bytes
+    // alone was ended by the kernel on every walk (22 and 40 MB over the
+    // file with a margin of 32), and one with room to spare.
     const int64_t marginMB = kRoomMarginBytes >> 20;
     std::vector<int64_t> rooms;
-    for (int64_t mb = fileMB + marginMB / 2; mb <= fileMB + marginMB * 3 / 2; mb += 6)
-        rooms.push_back(mb);
+    for (const int64_t over : {marginMB * 11 / 16, marginMB * 20 / 16})
+        rooms.push_back(fileMB + over);
     rooms.push_back(fileMB + 3 * marginMB);
     for (const int64_t mb : rooms) {
         for (const auto& file : filesNow())

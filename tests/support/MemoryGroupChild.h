@@ -88,6 +88,33 @@ inline int64_t FolderFileBytes(const std::string& folder)
     return bytes;
 }
 
+// The smallest group, in 1 MB steps, between low (where `holds` does not
+// hold) and high (where it does) where `holds` holds, as a bisection finds
+// it. The search starts at `seen` (where it lies in the builds here), steps
+// out from it, doubling the step, to the other side, then halves: two
+// children where it lies there, a few more where it lies elsewhere.
+template <typename Holds>
+int64_t SmallestGroupWhere(int64_t low, int64_t high, int64_t seen, Holds holds)
+{
+    if (seen > low && seen < high) {
+        const bool up = !holds(seen);
+        (up ? low : high) = seen;
+        for (int64_t step = 1; high - low > step; step *= 2) {
+            const int64_t mb = up ? low + step : high - step;
+            if (holds(mb) == up) {
+                (up ? high : low) = mb;
+                break;
+            }
+            (up ? low : high) = mb;
+        }
+    }
+    while (high - low > 1) {
+        const int64_t mid = (low + high) / 2;
+        (holds(mid) ? high : low) = mid;
+    }
+    return high;
+}
+
 // A child's code for a group it passed (the kernel would have ended it).
 inline constexpr int kGroupPassed = -1;
 
