@@ -28,6 +28,8 @@ namespace {
 constexpr std::chrono::milliseconds kLogEndWait{1000};
 int g_signalFds[2] = {-1, -1};
 volatile sig_atomic_t g_signalCount = 0;
+// Read by the signal handler.
+volatile sig_atomic_t g_graceSeconds = CQelApplication::kTerminationGraceSeconds;
 
 // The log says what it left out, and its last lines go while a reader takes
 // them. The shutdown is over: the alarm a termination signal set for a
@@ -47,11 +49,15 @@ void OnSignal(int sig) {
     return;
   }
   g_signalCount = 1;
-  ::alarm(CQelApplication::kTerminationGraceSeconds);
+  ::alarm(static_cast<unsigned>(g_graceSeconds));
   char c = 1;
   [[maybe_unused]] ssize_t n = ::write(g_signalFds[0], &c, 1);
 }
 } // namespace
+
+void CQelApplication::SetTerminationGraceSeconds(unsigned seconds) {
+  g_graceSeconds = static_cast<sig_atomic_t>(seconds > 0 ? seconds : kTerminationGraceSeconds);
+}
 
 CQelApplication::CQelApplication(int& argc, char** argv) : QApplication(argc, argv) {
   // Qt takes the user's locale for everything; printf-style numbers stay in "C".

@@ -19,6 +19,9 @@ public:
   // later regardless; a second signal ends it at once.
   void HandleTerminationSignals();
   static constexpr unsigned kTerminationGraceSeconds = 5;
+  // The grace after a termination signal (kTerminationGraceSeconds unless
+  // set); a program that drives Qel on a loaded machine may give more.
+  static void SetTerminationGraceSeconds(unsigned seconds);
 
 private:
   void OnTerminationSignal();

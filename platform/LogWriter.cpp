@@ -28,6 +28,23 @@ constexpr size_t kPieceBytes = 512;
 // from the first wait to the longest.
 constexpr int kFirstLookMs = 5;
 constexpr int kLongestLookMs = 100;
+// How often Finish looks whether the reader took bytes.
+constexpr std::chrono::milliseconds kFinishLook{10};
+
+std::int64_t SteadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::atomic<LogWaitClock> g_WaitClock{&SteadyMs};
+
+// Bytes in a pipe that its reader has not taken; -1 when it cannot tell.
+long UnreadBytes(int fd)
+{
+    int unread = 0;
+    return ::ioctl(fd, FIONREAD, &unread) == 0 ? unread : -1;
+}
 
 } // namespace
 
@@ -314,27 +331,42 @@ void CLogWriter::Write(const std::string& text)
 void CLogWriter::Finish(std::chrono::milliseconds wait)
 {
     CState& state = *m_State;
+    const LogWaitClock now = g_WaitClock.load();
     std::unique_lock<std::mutex> lock(state.m_Mutex);
     if (!state.m_Running)
         return;
     state.SayLeftOut();
     state.m_Stop = true;
     state.m_Wake.notify_one();
-    // As long as the reader takes bytes, however slowly.
+    // As long as the reader takes bytes, however slowly: each look asks
+    // whether bytes went out or the reader took some of what waits.
+    const bool pipe = IsPipe(state.m_Fd);
+    uint64_t written = state.m_Written;
+    long unread = pipe ? UnreadBytes(state.m_Fd) : -1;
+    std::int64_t moved = now();
     for (;;) {
-        const uint64_t written = state.m_Written;
-        if (state.m_Moved.wait_for(lock, wait, [&] { return !state.m_Running || state.m_Written != written; })) {
-            if (!state.m_Running)
-                return;
-            continue;
+        if (!state.m_Running)
+            return;
+        const long left = pipe ? UnreadBytes(state.m_Fd) : -1;
+        if (state.m_Written != written || (left >= 0 && unread >= 0 && left < unread)) {
+            written = state.m_Written;
+            moved = now();
+        } else if (now() - moved >= wait.count()) {
+            break;
         }
-        break;
+        unread = left;
+        state.m_Moved.wait_for(lock, kFinishLook, [&] { return !state.m_Running || state.m_Written != written; });
     }
-    // The reader took nothing for the wait: the rest is left out, and said.
+    // The reader took nothing for the wait: the rest is left out, and said
+    // once the writing thread has seen that.
     state.m_GiveUp.store(true);
     state.WakeWriter();
-    state.m_Moved.wait_for(lock, wait, [&] { return !state.m_Running || !state.m_GiveUp.load(); });
+    const std::int64_t gaveUp = now();
+    while (state.m_Running && state.m_GiveUp.load() && now() - gaveUp < wait.count())
+        state.m_Moved.wait_for(lock, kFinishLook, [&] { return !state.m_Running || !state.m_GiveUp.load(); });
 }
+
+void SetLogWaitClock(LogWaitClock clock) { g_WaitClock = clock ? clock : &SteadyMs; }
 
 int64_t CLogWriter::LinesLeftOut() const
 {

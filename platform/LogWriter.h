@@ -49,5 +49,12 @@ private:
     std::shared_ptr<CState> m_State;
 };
 
+// The clock Finish measures its wait for the reader by, in milliseconds (the
+// steady clock); a test sets its own to make that wait a count of its looks
+// or of a reader's reads, not a time. SetLogWaitClock(nullptr) puts the
+// steady clock back.
+using LogWaitClock = std::int64_t (*)();
+void SetLogWaitClock(LogWaitClock clock);
+
 // The program's own log on the error output.
 CLogWriter& ProgramLog();

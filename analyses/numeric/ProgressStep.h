@@ -3,17 +3,19 @@
 // the progress reporter when more than 200 ms have passed since the last
 // one, and the stop flag of a running calculation is looked at.
 
-#include <chrono>
 #include <cstdint>
 
 class IProgressReporting;
 
+// The clock the steps are paced by, in milliseconds (the steady clock); a
+// test sets its own to step the time itself. SetProgressStepClock(nullptr)
+// puts the steady clock back.
+using ProgressStepClock = std::int64_t (*)();
+void SetProgressStepClock(ProgressStepClock clock);
+
 class CProgressStep {
 public:
-    explicit CProgressStep(IProgressReporting* progress)
-        : m_Progress(progress), m_Last(std::chrono::steady_clock::now())
-    {
-    }
+    explicit CProgressStep(IProgressReporting* progress) : m_Progress(progress), m_LastMs(NowMs()) {}
 
     // work: about the elementary steps of the stage (points it passed
     // over). True once the calculation was stopped: the loop then returns
@@ -21,19 +23,22 @@ public:
     [[nodiscard]] bool AfterStage(std::uint64_t work)
     {
         if (m_Progress) {
-            const auto now = std::chrono::steady_clock::now();
-            if (now - m_Last > std::chrono::milliseconds(200)) {
+            const std::int64_t now = NowMs();
+            if (now - m_LastMs > kStepEveryMs) {
                 Report();
-                m_Last = now;
+                m_LastMs = now;
             }
         }
         return Stopped(work);
     }
 
+    static constexpr std::int64_t kStepEveryMs = 200;
+
 private:
+    static std::int64_t NowMs();
     void Report();
     static bool Stopped(std::uint64_t work);
 
     IProgressReporting* m_Progress;
-    std::chrono::steady_clock::time_point m_Last;
+    std::int64_t m_LastMs;
 };

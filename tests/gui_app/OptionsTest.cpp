@@ -9,6 +9,7 @@
 #include "models/AppOptions.h"
 #include "platform/FileTypeCodes.h"
 #include "qtplatform/SettingsProfile.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/InChild.h"
 
 #include <gtest/gtest.h>
@@ -427,7 +428,7 @@ TEST_F(OptionsTest, ASettingsFileThatIsNoRegularFileIsNeitherReadNorReplaced) {
           const bool saved = profile.Sync(&error);
           return std::to_string(read) + "|" + (saved ? "saved" : error) + "|" + profile.NotKeptReason();
         },
-        30);
+        kEventWaitMs / 1000);
     ASSERT_NE(report, "killed") << "the start was held";
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);

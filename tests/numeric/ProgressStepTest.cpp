@@ -3,24 +3,62 @@
 #include "platform/Reporting.h"
 #include "../support/FakeAppServices.h"
 
-#include <chrono>
-#include <thread>
+#include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// The time the steps see: moved only by the test.
+std::int64_t g_NowMs = 0;
+std::int64_t TestClock() { return g_NowMs; }
+
+class ProgressStepClockGuard {
+public:
+    ProgressStepClockGuard()
+    {
+        g_NowMs = 1000;
+        SetProgressStepClock(&TestClock);
+    }
+    ~ProgressStepClockGuard() { SetProgressStepClock(nullptr); }
+    ProgressStepClockGuard(const ProgressStepClockGuard&) = delete;
+    ProgressStepClockGuard& operator=(const ProgressStepClockGuard&) = delete;
+};
+
+} // namespace
+
+// A step of 4 after a stage that comes more than 200 ms after the last step
+// (or the start), none sooner; without a reporter, none at all.
 TEST(ProgressStep, StepsOfFourAtMostEvery200Ms)
 {
+    const ProgressStepClockGuard clock;
     FakeProgressReporting progress;
     CProgressStep step(&progress);
-    EXPECT_FALSE(step.AfterStage(1));
-    EXPECT_TRUE(progress.m_Steps.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(210));
-    EXPECT_FALSE(step.AfterStage(1));
-    EXPECT_FALSE(step.AfterStage(1));
-    EXPECT_EQ(progress.m_Steps, std::vector<int>{4});
+    struct Stage {
+        std::int64_t afterMs; // since the stage before
+        std::vector<int> steps; // what the reporter holds then
+    };
+    const Stage stages[] = {
+        {0, {}},
+        {200, {}},       // 200 ms since the start: not more
+        {1, {4}},        // 201 ms
+        {0, {4}},        // at once after a step
+        {150, {4}},
+        {50, {4}},       // 200 ms since the step
+        {1, {4, 4}},
+        {5000, {4, 4, 4}}, // a long stage is one step, not many
+        {1, {4, 4, 4}},
+    };
+    for (const Stage& stage : stages) {
+        g_NowMs += stage.afterMs;
+        SCOPED_TRACE(g_NowMs);
+        EXPECT_FALSE(step.AfterStage(1));
+        EXPECT_EQ(progress.m_Steps, stage.steps);
+    }
 
     CProgressStep silent(nullptr);
+    g_NowMs += 1000;
     EXPECT_FALSE(silent.AfterStage(1));
 }
 

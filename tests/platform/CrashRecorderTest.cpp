@@ -1,4 +1,5 @@
 #include "platform/CrashRecorder.h"
+#include "tests/support/EventWait.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,19 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
+// Looks every 20 ms until `happened` says so; false only when it did not
+// within kEventWaitMs.
+template <class Event> bool WaitFor(Event happened)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventWaitMs);
+    while (!happened()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 class CrashRecorderTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -57,8 +71,9 @@ protected:
         if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
             return run;
         if (sender) {
-            for (int i = 0; i < 500 && !std::filesystem::exists(m_Folder + "/READY"); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            // The probe is told to wait once its handlers are in place.
+            EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(m_Folder + "/READY"); }))
+                << "the probe did not say it waits";
             sender(pid);
         }
         int status = 0;
@@ -162,9 +177,8 @@ TEST_F(CrashRecorderTest, StartsTheBugReportProgramWithTheFolder)
     // what it was started for.
     const std::string note = m_Folder + "/BUGREPORT.TXT";
     const std::string expected = "started for qel_crash_probe in " + m_Folder;
-    for (int i = 0; i < 3000 && ReadFile(note) != expected; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(ReadFile(note), expected) << "waited 60 s for the bug-report program's note";
+    WaitFor([&] { return ReadFile(note) == expected; });
+    EXPECT_EQ(ReadFile(note), expected) << "waited for the bug-report program's note";
 }
 
 TEST(CrashDescriptionTest, SignalsMapToTheClassicCodes)

@@ -2,11 +2,16 @@
 // nothing costs the lines that do not fit, and the log says how many where
 // they went missing.
 #include "platform/LogWriter.h"
+#include "tests/support/EventWait.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -73,18 +78,64 @@ void WriteAndEndInAChild(int fd, int readEnd, int lines, std::chrono::millisecon
     *ended = ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::string ReadToTheEnd(int fd, size_t perRead, std::chrono::milliseconds pause)
+std::string ReadToTheEnd(int fd)
 {
     std::string log;
-    std::vector<char> bytes(perRead);
+    char bytes[4096];
     for (;;) {
-        const ssize_t n = ::read(fd, bytes.data(), bytes.size());
+        const ssize_t n = ::read(fd, bytes, sizeof bytes);
         if (n <= 0)
             return log;
-        log.append(bytes.data(), static_cast<size_t>(n));
-        if (pause.count() > 0)
-            std::this_thread::sleep_for(pause);
+        log.append(bytes, static_cast<size_t>(n));
     }
+}
+
+// The time Finish's wait is measured by, in the reader's steps: each look of
+// Finish after a read of the reader moves it on by the reader's pause
+// (10 ms), and a look before the next read finds it where it was; while the
+// reader stops, each look moves it on by 10 ms, up to where the stop ends.
+// However the machine runs the threads, the wait sees the same times.
+std::atomic<std::int64_t> g_Ms{0};
+std::atomic<bool> g_Read{false};
+std::atomic<bool> g_Stopped{false};
+std::atomic<std::int64_t> g_StopEnds{0};
+std::int64_t ReadersClock()
+{
+    if (g_Stopped) {
+        std::int64_t now = g_Ms;
+        while (now < g_StopEnds && !g_Ms.compare_exchange_weak(now, now + 10)) {
+        }
+    } else if (g_Read.exchange(false)) {
+        g_Ms += 10;
+    }
+    return g_Ms;
+}
+
+class CLogWaitClockGuard {
+public:
+    CLogWaitClockGuard()
+    {
+        g_Ms = 0;
+        g_Read = false;
+        g_Stopped = false;
+        SetLogWaitClock(&ReadersClock);
+    }
+    ~CLogWaitClockGuard() { SetLogWaitClock(nullptr); }
+    CLogWaitClockGuard(const CLogWaitClockGuard&) = delete;
+    CLogWaitClockGuard& operator=(const CLogWaitClockGuard&) = delete;
+};
+
+// Waits for `happened`, looking every millisecond; false only when it did
+// not come within kEventWaitMs.
+template <class Event> bool WaitFor(Event happened)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventWaitMs);
+    while (!happened()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 } // namespace
@@ -150,7 +201,7 @@ TEST(LogWriter, AReaderThatTookNothingUntilTheEndHearsHowManyLinesItMissed)
         // About 84 KB: more than the pipe holds, less than the queue.
         WriteAndEndInAChild(ends[1], ends[0], 400, std::chrono::milliseconds(100), &ended);
         EXPECT_TRUE(ended);
-        const std::string log = ReadToTheEnd(ends[0], 4096, std::chrono::milliseconds(0));
+        const std::string log = ReadToTheEnd(ends[0]);
         ::close(ends[0]);
         ends[0] = -1;
         ExpectGapsTold(log, 400);
@@ -158,22 +209,68 @@ TEST(LogWriter, AReaderThatTookNothingUntilTheEndHearsHowManyLinesItMissed)
 }
 
 // At the end a reader that takes bytes, however slowly, gets every line: the
-// end waits as long as the reader moves (here 128 bytes a read with a pause
-// after each, against a wait for the reader of a fifth of a second). Should
-// the reader stop for longer than the wait, the lines it missed are counted
-// where it reads on: every line comes, or its count.
+// end waits as long as the reader moves (here 512 bytes a read, 10 ms of the
+// wait's clock apart, against a wait for the reader of a fifth of a second),
+// also when it stops for a while shorter than the wait. Should the reader
+// stop for longer than the wait, the lines it missed are counted where it
+// reads on: every line comes, or its count.
 TEST(LogWriter, AtTheEndASlowReaderGetsEveryLineOrTheCountOfWhatItMissed)
 {
-    int ends[2];
-    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-    ASSERT_GT(::fcntl(ends[1], F_SETPIPE_SZ, 16384), 0);
+    struct Case {
+        const char* what;
+        std::int64_t stopMs; // after 10 reads; 0: none; -1: until Finish gave up
+        bool leftOut;
+    };
+    const Case cases[] = {
+        {"a read every 10 ms", 0, false},
+        {"a stop of 190 ms", 190, false},
+        {"a stop longer than the wait", -1, true},
+    };
     constexpr int kLines = 150; // about 31 KB, twice the pipe
-    std::string log;
-    std::thread reader([&] { log = ReadToTheEnd(ends[0], 128, std::chrono::milliseconds(10)); });
-    bool ended = false;
-    WriteAndEndInAChild(ends[1], ends[0], kLines, std::chrono::milliseconds(200), &ended);
-    reader.join();
-    ::close(ends[0]);
-    EXPECT_TRUE(ended);
-    GapsTold(log, kLines);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CLogWaitClockGuard clock;
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        ASSERT_GT(::fcntl(ends[1], F_SETPIPE_SZ, 16384), 0);
+        auto writer = std::make_shared<CLogWriter>(ends[1]);
+        std::string log;
+        bool stopEnded = true;
+        std::atomic<bool> finished{false};
+        // A read of 512 bytes, then a wait for Finish to see it (or for the
+        // end of Finish), then the next.
+        std::thread reader([&, watched = writer] {
+            char bytes[512];
+            for (int reads = 0;; ++reads) {
+                if (reads == 10 && c.stopMs != 0) {
+                    g_StopEnds = c.stopMs > 0 ? g_Ms + c.stopMs : std::numeric_limits<std::int64_t>::max();
+                    g_Stopped = true;
+                    stopEnded = c.stopMs > 0 ? WaitFor([&] { return g_Ms >= g_StopEnds || finished; })
+                                             : WaitFor([&] { return watched->LinesLeftOut() > 0 || finished; });
+                    g_Stopped = false;
+                }
+                const ssize_t n = ::read(ends[0], bytes, sizeof bytes);
+                if (n <= 0)
+                    return;
+                log.append(bytes, static_cast<size_t>(n));
+                g_Read = true;
+                WaitFor([&] { return !g_Read || finished; });
+            }
+        });
+        for (int i = 0; i < kLines; ++i)
+            writer->Write(Line(i));
+        writer->Finish(std::chrono::milliseconds(200));
+        finished = true;
+        // A writing thread told to give up says what it left out before it
+        // ends; only then does the log's end go.
+        if (c.leftOut) {
+            EXPECT_TRUE(WaitFor([&] { return writer->LinesLeftOut() > 0; }));
+        }
+        writer.reset();
+        ::close(ends[1]);
+        reader.join();
+        ::close(ends[0]);
+        EXPECT_TRUE(stopEnded);
+        EXPECT_EQ(GapsTold(log, kLines) > 0, c.leftOut);
+    }
 }

@@ -30,6 +30,7 @@
 #include "platform/ProcessSignals.h"
 #include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/FakeAppServices.h"
 #include "tests/support/FifoGuard.h"
 #include "tests/support/InChild.h"
@@ -191,7 +192,7 @@ std::string SaveOntoStoppingReader(const std::string& fifo, size_t take, bool ho
             reader.Release();
             return std::string(saved ? "saved" : "failed") + "\n" + error;
         },
-        10);
+        kEventWaitMs / 1000);
 }
 
 TEST_F(SpecialFilesTest, ASaveOntoAFifoWhoseReaderStopsFailsWithTheReason)

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -14,6 +17,7 @@
 #include "platform/SafeFile.h"
 #include "scripting/Builtins.h"
 #include "scripting/ScriptFormat.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/FifoGuard.h"
 
 namespace {
@@ -506,6 +510,24 @@ TEST(FileBuiltins, OpenFileRefusesAFifoAtOnceAndWritesOnlyToACharacterDeviceOrAP
     EXPECT_FALSE(fifo.Fired());
 }
 
+// The clock of the writes' wait for their reader while the reader below
+// reads: it moves only with the reads.
+std::atomic<std::int64_t> g_ReadsMs{0};
+std::int64_t ReadsClock() { return g_ReadsMs; }
+
+// Looks every millisecond until `happened`; false only when it did not come
+// within kEventWaitMs.
+template <class Event> bool WaitFor(Event happened)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventWaitMs);
+    while (!happened()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // A FIFO whose reader takes the data slowly: a script's writes wait for it,
 // so every byte arrives; a reader that takes nothing ends the script with the
 // reason, and closing the stream does not wait again.
@@ -518,26 +540,38 @@ TEST(FileBuiltins, WritesToAPipeWaitForASlowReaderAndGiveUpOnAStalledOne)
     const std::string script = "h = OpenFile(\"" + fifo.Path() +
                                "\", \"w\")\nfor i = 1 to 3000\n   WriteLine(h, \"" + line + "\")\nend\nCloseFile(h)\n";
 
-    // Takes 4 KB at a time with a pause between: far behind the script.
+    // Takes 4 KB at a time, and only once the pipe is all but full: far
+    // behind the script, which waits for it again and again. The writes'
+    // wait is measured by the reader's reads (3 ms each), so however the
+    // machine runs the two, it never runs out while the reader reads.
     const int slow = ::open(fifo.Path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(slow, 0);
     ASSERT_EQ(::fcntl(slow, F_SETFL, ::fcntl(slow, F_GETFL) & ~O_NONBLOCK), 0);
+    const int full = ::fcntl(slow, F_GETPIPE_SZ) / 16 * 15;
+    ASSERT_GT(full, 0);
+    g_ReadsMs = 0;
+    SetWriteWaitClock(&ReadsClock);
     std::string received;
     // A FIFO reads as ended while no writer has it open: before the script
     // opens it, that is no end yet.
     std::atomic<bool> scriptEnded{false};
-    std::thread reader([slow, &received, &scriptEnded, &fifo] {
+    std::thread reader([slow, full, &received, &scriptEnded, &fifo] {
         fifo.OwnThread();
         char bytes[4096];
         for (;;) {
+            EXPECT_TRUE(WaitFor([&] {
+                int waiting = 0;
+                return scriptEnded || (::ioctl(slow, FIONREAD, &waiting) == 0 && waiting >= full);
+            }));
             const ssize_t n = ::read(slow, bytes, sizeof bytes);
-            if (n > 0)
+            if (n > 0) {
                 received.append(bytes, static_cast<size_t>(n));
-            else if (n == 0 && scriptEnded)
+                g_ReadsMs += 3;
+            } else if (n == 0 && scriptEnded) {
                 break;
-            else if (n < 0 && errno != EINTR)
+            } else if (n < 0 && errno != EINTR) {
                 break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            }
         }
     });
     {
@@ -548,6 +582,7 @@ TEST(FileBuiltins, WritesToAPipeWaitForASlowReaderAndGiveUpOnAStalledOne)
     }
     scriptEnded = true;
     reader.join(); // the script's end closed the writing end
+    SetWriteWaitClock(nullptr);
     ::close(slow);
     EXPECT_EQ(received.size(), 3000u * 101u);
     EXPECT_EQ(received.find_first_not_of(line.substr(0, 1) + "\n"), std::string::npos);

@@ -27,6 +27,7 @@
 #include "dialogs/ImportDialogs.h"
 #include "dialogs/MPageSetup.h"
 #include "tests/gui_app/probe/OptionDialogs.h"
+#include "tests/support/EventWait.h"
 #include "document/QelDoc.h"
 #include "viewers/oned/OneDView.h"
 #include "views/graph/QelView.h"
@@ -416,12 +417,17 @@ void Drive(CQelApp& app) {
     frame->grab().save(QString::fromLocal8Bit(png));
   if (mode == "signal") {
     doc->SetModifiedFlag(true);
-    // Announced from inside the save question's own loop.
-    QTimer::singleShot(300, [ready] {
+    // Announced from inside the save question's own loop, once it shows.
+    auto* look = new QTimer(qApp);
+    look->setInterval(20);
+    QObject::connect(look, &QTimer::timeout, [look, ready] {
       if (!QApplication::activeModalWidget())
-        Fail("no save question");
+        return;
+      look->stop();
+      look->deleteLater();
       ready();
     });
+    look->start();
   } else {
     ready();
   }
@@ -433,6 +439,12 @@ void Drive(CQelApp& app) {
 Q_COREAPP_STARTUP_FUNCTION(WatchStartBoxes)
 
 int main(int argc, char** argv) {
+  // A clean end after a termination signal may take as long as the machine
+  // makes it: only the "hang" run, whose close never returns, is ended by
+  // the alarm of the usual grace.
+  const char* mode = std::getenv("QEL_PROBE_MODE");
+  if (!mode || std::string(mode) != "hang")
+    CQelApplication::SetTerminationGraceSeconds(kEventWaitMs / 1000);
   // The probe's own temporary folder, not that of the X server's wrapper.
   if (const char* tmp = std::getenv("QEL_PROBE_TMPDIR"))
     ::setenv("TMPDIR", tmp, 1);
