@@ -43,6 +43,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -479,6 +480,20 @@ TEST_F(InProcessTest, ACallSentWhileAComboBoxsListIsOpenIsCarriedOut) {
   }
   EXPECT_FALSE(m_App->IsValidDocument(doc)) << "the call was not carried out";
   delete combo;
+}
+
+// libdbus stops reading a connection while the calls it has handed out add
+// up to 63 MB, and on a connection that QtDBus reads in a thread of its own
+// it never reads again: the server raises the limit above the largest
+// message the bus carries (128 MB), so one call of 63 MB or more cannot end
+// the interface. (tools/large_automation_call.cpp sends such a call.)
+TEST_F(InProcessTest, TheBusKeepsReadingCallsOf63MegabytesOrMore) {
+  using GetMaxReceivedSize = long (*)(void* connection);
+  auto* get = reinterpret_cast<GetMaxReceivedSize>(::dlsym(RTLD_DEFAULT, "dbus_connection_get_max_received_size"));
+  ASSERT_NE(get, nullptr) << "libdbus offers the limit";
+  void* connection = QDBusConnection::sessionBus().internalPointer();
+  ASSERT_NE(connection, nullptr);
+  EXPECT_GE(get(connection), 128L << 20);
 }
 
 TEST_F(InProcessTest, EchoShowsTheTextUnchanged) {
