@@ -748,20 +748,12 @@ TEST_F(AutomationTest, OverlongPathsAreRefusedAtOnceAndQelAnswersAfterThem) {
     EXPECT_EQ(r.message.toStdString(), c.text);
   }
 
-  // A call of 70 MB: more than libdbus hands out before it stops reading
-  // the connection. It is refused at once, quoting 200 characters, and the
-  // interface still answers the next call. Carrying 70 MB through the bus
-  // takes seconds of processor time in three processes: on a machine busy
-  // several times over, minutes.
-  {
-    const QString huge = QStringLiteral("/") + QString(70 * 1000 * 1000, QLatin1Char('x'));
-    const CallResult r = Call(app, QStringLiteral("Qel.Application"), QStringLiteral("OpenDocument"), {huge}, 600000);
-    EXPECT_EQ(r.error, Code(1024)) << r.message.left(300).toStdString();
-    EXPECT_EQ(r.message.toStdString(),
-              "Qel.OpenDocument() -- failed to open '/" + std::string(199, 'x') + "...'. " + tooLong);
-  }
-  const CallResult after = Call(rec, QStringLiteral("Qel.Document"), QStringLiteral("GetVarCount"),
-                                {QStringLiteral("neuron")}, 120000);
+  // A call of 63 MB or more leaves the interface answering too: what keeps it
+  // so is checked in InProcessTest (TheBusKeepsReadingCallsOf63MegabytesOrMore),
+  // the call itself by tools/large_automation_call.cpp, as carrying 70 MB
+  // through the bus takes seconds of processor time in three processes.
+  const CallResult after =
+      Call(rec, QStringLiteral("Qel.Document"), QStringLiteral("GetVarCount"), {QStringLiteral("neuron")});
   EXPECT_TRUE(after.ok()) << after.error.toStdString() << " " << after.message.toStdString();
   EXPECT_EQ(after.value.toInt(), 2);
   EXPECT_EQ(GetProperty(QStringLiteral("Version")).value.toInt(), 3266);
@@ -980,9 +972,10 @@ TEST_F(AutomationTest, AReportOfRepairedDataGoesToTheLogBesideTheOpenedDocument)
 }
 
 // A client that reads Qel's error output only at its end (a pipe it never
-// reads meanwhile) gets every answer: 100 opens whose reports are many times
-// what the pipe holds. Read at last, the log says how many lines it left
-// out, and what it kept names the file each report is about.
+// reads meanwhile) gets every answer: 20 opens whose reports (some 40 kB
+// each) are more than twice what the pipe and the log's queue hold together.
+// Read at last, the log says how many lines it left out, and what it kept
+// names the file each report is about.
 TEST_F(AutomationTest, AClientThatNeverReadsTheLogGetsEveryAnswer) {
   const std::string path = m_Root + "/files/repeats.qel";
   WriteRepeatedTicks(path, 20);
@@ -990,7 +983,7 @@ TEST_F(AutomationTest, AClientThatNeverReadsTheLogGetsEveryAnswer) {
   ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
   StartQel(0, false, ends[1]);
   ::close(ends[1]);
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 20; ++i) {
     const CallResult opened = App(QStringLiteral("OpenDocument"), {Q(path)});
     ASSERT_TRUE(opened.ok()) << "open " << i << ": " << opened.error.toStdString() << " "
                              << opened.message.toStdString();

@@ -43,6 +43,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -78,10 +79,10 @@ protected:
                         const QVariantList& args = {}) {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, path, interface, method);
     call.setArguments(args);
-    return m_Client->asyncCall(call, 30000);
+    return m_Client->asyncCall(call, kEventWaitMs);
   }
   // Runs the event loop (the server lives on this thread) until the answer.
-  static CallResult Wait(QDBusPendingCall pending, int ms = 30000) {
+  static CallResult Wait(QDBusPendingCall pending, int ms = kEventWaitMs) {
     QElapsedTimer timer;
     timer.start();
     while (!pending.isFinished() && timer.elapsed() < ms)
@@ -96,6 +97,21 @@ protected:
   CallResult Doc(const QString& path, const QString& method, const QVariantList& args = {}) {
     return Wait(Send(path, QStringLiteral("Qel.Document"), method, args));
   }
+  // What was posted so far and the work queued for when Qel is idle have
+  // been handled (windows closed, boxes that would come shown): work queued
+  // from an event posted now runs after them.
+  void Settle() {
+    bool behind = false;
+    QTimer::singleShot(0, [this, &behind] { m_App->RunWhenIdle([&behind] { behind = true; }); });
+    QElapsedTimer waited;
+    waited.start();
+    while (!behind && waited.elapsed() < kEventWaitMs) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(behind) << "the events and the work queued before were handled";
+  }
 
   std::unique_ptr<QDBusConnection> m_Client;
   std::string m_Dir;
@@ -106,14 +122,24 @@ protected:
 
 TEST_F(InProcessTest, ACallThatArrivesWhileAComputationRunsIsAnsweredAfterIt) {
   ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+  // The server says when the call it holds for the computation has waited
+  // its limit; the limit is the shortest, as only that it holds counts.
+  CAutomationServer& server = *m_App->m_Automation;
+  server.m_HoldLimitMs = 1;
+  bool held = false;
+  const QMetaObject::Connection heard = QObject::connect(
+      &server, &CAutomationServer::CallHeldPastLimit,
+      [&held](int holder) { held = held || holder == static_cast<int>(CAutomationServer::CallHolder::Calculation); });
   m_App->BeginBusy();
   QDBusPendingCall pending = Send(QStringLiteral("/Application"), QStringLiteral("Qel.Application"),
                                   QStringLiteral("GetActiveDocument"));
   QElapsedTimer timer;
   timer.start();
-  while (timer.elapsed() < 500)
+  while (!held && !pending.isFinished() && timer.elapsed() < kEventWaitMs)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  EXPECT_FALSE(pending.isFinished());
+  QObject::disconnect(heard);
+  EXPECT_TRUE(held) << "the call arrived and waited for the computation";
+  EXPECT_FALSE(pending.isFinished()) << "answered while the computation ran";
   m_App->EndBusy();
   const CallResult r = Wait(pending);
   ASSERT_TRUE(r.ok()) << r.message.toStdString();
@@ -255,11 +281,9 @@ TEST_F(InProcessTest, ACloseUnderAnAnalysisDialogWaitsForTheDialog) {
     bool shown = false, held = false;
     CAnalysisSheetDlg::SetRunHook([&](CAnalysisSheetDlg& dialog) {
       shown = true;
-      QTimer::singleShot(0, &dialog, [&] {
-        if (c.closer == Closer::Bus)
-          pending = Send(path, QStringLiteral("Qel.Document"), QStringLiteral("CloseDocument"));
-        else
-          m_App->StartScriptEditor(script, 1);
+      // A while under the dialog, in which a close that does not wait for
+      // it would close the document; only such a close fails the check.
+      const auto lookAWhile = [&] {
         QTimer::singleShot(300, &dialog, [&] {
           held = m_App->IsValidDocument(doc) && (!pending || !pending->isFinished());
           if (&c == &cases.front())
@@ -268,6 +292,26 @@ TEST_F(InProcessTest, ACloseUnderAnAnalysisDialogWaitsForTheDialog) {
             dialog.accept();
           else
             dialog.reject();
+        });
+      };
+      QTimer::singleShot(0, &dialog, [&] {
+        if (c.closer == Closer::Script) {
+          // Queued at once, before the while begins.
+          m_App->StartScriptEditor(script, 1);
+          lookAWhile();
+          return;
+        }
+        pending = Send(path, QStringLiteral("Qel.Document"), QStringLiteral("CloseDocument"));
+        // A property read sent after the close is answered under the dialog
+        // once the close has reached the server: the while begins then.
+        QDBusMessage get = QDBusMessage::createMethodCall(kService, QStringLiteral("/Application"),
+                                                          QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                          QStringLiteral("Get"));
+        get.setArguments({QStringLiteral("Qel.Application"), QStringLiteral("Version")});
+        auto* read = new QDBusPendingCallWatcher(m_Client->asyncCall(get, kEventWaitMs), &dialog);
+        QObject::connect(read, &QDBusPendingCallWatcher::finished, &dialog, [&, read] {
+          read->deleteLater();
+          lookAWhile();
         });
       });
       return dialog.DoModal() ? 1 : 0;
@@ -389,17 +433,24 @@ TEST_F(InProcessTest, ACallHeldUnderADialogForLongAnswersWhyAndIsDropped) {
   QTimer::singleShot(0, [&] {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
-    during = Wait(Send(path, QStringLiteral("Qel.Document"), QStringLiteral("CloseDocument")), 3000);
+    during = Wait(Send(path, QStringLiteral("Qel.Document"), QStringLiteral("CloseDocument")));
     dialog->reject();
   });
   QDialog dialog(m_App->MainFrame());
   dialog.exec();
   EXPECT_EQ(during.error, QStringLiteral("Qel.Error.Code1001"));
   EXPECT_EQ(during.message, QStringLiteral("Velmora waits for a dialog to be closed; the call was not carried out."));
+  // A held call is carried out as work queued for when Qel is idle: work
+  // queued after it runs after it.
+  bool behind = false;
+  m_App->RunWhenIdle([&behind] { behind = true; });
   QElapsedTimer clock;
   clock.start();
-  while (clock.elapsed() < 300)
+  while (!behind && clock.elapsed() < kEventWaitMs) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  ASSERT_TRUE(behind) << "the work queued after the held call ran";
   EXPECT_TRUE(m_App->IsValidDocument(doc)) << "the call was not carried out";
 }
 
@@ -431,6 +482,20 @@ TEST_F(InProcessTest, ACallSentWhileAComboBoxsListIsOpenIsCarriedOut) {
   delete combo;
 }
 
+// libdbus stops reading a connection while the calls it has handed out add
+// up to 63 MB, and on a connection that QtDBus reads in a thread of its own
+// it never reads again: the server raises the limit above the largest
+// message the bus carries (128 MB), so one call of 63 MB or more cannot end
+// the interface. (tools/large_automation_call.cpp sends such a call.)
+TEST_F(InProcessTest, TheBusKeepsReadingCallsOf63MegabytesOrMore) {
+  using GetMaxReceivedSize = long (*)(void* connection);
+  auto* get = reinterpret_cast<GetMaxReceivedSize>(::dlsym(RTLD_DEFAULT, "dbus_connection_get_max_received_size"));
+  ASSERT_NE(get, nullptr) << "libdbus offers the limit";
+  void* connection = QDBusConnection::sessionBus().internalPointer();
+  ASSERT_NE(connection, nullptr);
+  EXPECT_GE(get(connection), 128L << 20);
+}
+
 TEST_F(InProcessTest, EchoShowsTheTextUnchanged) {
   ASSERT_TRUE(App(QStringLiteral("Echo"), {QStringLiteral("50% done\nnext")}).ok());
   ASSERT_EQ(m_Shown.size(), 1u);
@@ -441,8 +506,8 @@ TEST_F(InProcessTest, EchoShowsTheTextUnchanged) {
 // program: another program's property read is answered and a Stop ends the
 // run with its box, whether the reader takes 20 bytes at every turn of the
 // program's events or nothing. What the reader got is the start of what the
-// script wrote. The wait for a stalled reader is made a minute, so only the
-// Stop ends the write however slowly the machine runs.
+// script wrote. The wait for a stalled reader is made the tests' fail-safe
+// limit, so only the Stop ends the write however slowly the machine runs.
 TEST_F(InProcessTest, AWriteThatWaitsForItsReaderLeavesTheProgramAnswering) {
   std::string folder = GetCoreOptions().m_ScriptDir;
   if (folder.back() != '/')
@@ -460,7 +525,7 @@ TEST_F(InProcessTest, AWriteThatWaitsForItsReaderLeavesTheProgramAnswering) {
   struct RestoreWait {
     ~RestoreWait() { CSafeFile::s_DirectWaitMs = CSafeFile::kDirectWaitMs; }
   } restoreWait;
-  CSafeFile::s_DirectWaitMs = 60000;
+  CSafeFile::s_DirectWaitMs = kEventWaitMs;
   for (const int pace : {20, 0}) {
     SCOPED_TRACE(pace ? "a reader of 20 bytes a turn" : "a reader that takes nothing");
     m_Shown.clear();
@@ -488,7 +553,7 @@ TEST_F(InProcessTest, AWriteThatWaitsForItsReaderLeavesTheProgramAnswering) {
                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
                                                           QStringLiteral("Get"));
         get.setArguments({QStringLiteral("Qel.Application"), QStringLiteral("Version")});
-        auto* watcher = new QDBusPendingCallWatcher(m_Client->asyncCall(get, 30000));
+        auto* watcher = new QDBusPendingCallWatcher(m_Client->asyncCall(get, kEventWaitMs));
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [&, watcher] {
           answered = true;
           watcher->deleteLater();
@@ -585,8 +650,7 @@ TEST_F(InProcessTest, AFailedSaveAnswersWithItsReasonAndLeavesNoBox) {
     EXPECT_NE(saved.message.toStdString().find("Unable to open file " + target), std::string::npos)
         << saved.message.toStdString();
   }
-  for (int i = 0; i < 10; ++i)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  Settle();
   std::vector<std::string> boxes;
   for (QWidget* window : QApplication::topLevelWidgets())
     if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) {
@@ -612,10 +676,7 @@ TEST_F(InProcessTest, AMergeOfFilesThatCannotBeMergedAnswersWithTheReason) {
   EXPECT_EQ(merged.error, QStringLiteral("Qel.Error.Code1001")) << merged.message.toStdString();
   EXPECT_FALSE(merged.message.isEmpty());
   // Its windows close as windows do, through the event loop.
-  for (int i = 0; i < 10; ++i) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
+  Settle();
   EXPECT_FALSE(m_App->AnyDocumentOpen());
   EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
 }
@@ -636,8 +697,7 @@ TEST_F(InProcessTest, EveryDefaultTemplateAppliesWithoutAMessage) {
       EXPECT_TRUE(r.ok() && r.value.toInt() == 1) << name << ": " << r.message.toStdString();
     }
   }
-  for (int i = 0; i < 10; ++i)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  Settle();
   EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
 }
 
@@ -668,8 +728,7 @@ TEST_F(InProcessTest, ATemplateThatIsNotAppliedAnswersWithTheReasonAndShowsNothi
       EXPECT_EQ(r.error, QStringLiteral("Qel.Error.Code1001")) << c.name;
       EXPECT_NE(r.message.toStdString().find(c.says), std::string::npos) << r.message.toStdString();
     }
-  for (int i = 0; i < 10; ++i)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  Settle();
   EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
 }
 
@@ -721,8 +780,7 @@ TEST_F(InProcessTest, AQelTheUserStartedStaysWhenItsClientLetsGo) {
   EXPECT_TRUE(m_App->m_Automation->IsUnderUserControl());
   ASSERT_TRUE(App(QStringLiteral("Sleep"), {-1000000}).ok());
   ASSERT_TRUE(App(QStringLiteral("Release")).ok());
-  for (int i = 0; i < 10; ++i)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  Settle();
   ASSERT_NE(m_App->MainFrame(), nullptr);
   EXPECT_TRUE(m_App->MainFrame()->isVisible());
 }
@@ -855,8 +913,7 @@ TEST_F(InProcessTest, ATemplateThatDidItsWorkAnswersSuccessBesideItsNote) {
     EXPECT_EQ(r.value.toInt(), 1) << name;
     EXPECT_GT(doc->GetViews().size(), windows) << name;
   }
-  for (int i = 0; i < 10; ++i)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  Settle();
   EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
 }
 
@@ -972,10 +1029,7 @@ TEST_F(InProcessTest, AFileTooBigForMemoryOpensReducedBesideItsNote) {
   EXPECT_TRUE(reduced->m_Waveforms.empty());
   reduced->SetModifiedFlag(false);
   m_App->CloseDocument(reduced);
-  for (int i = 0; i < 10; ++i) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
+  Settle();
   EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
 
   // A script's OpenDocument of the same file: the same document, and the
@@ -1029,10 +1083,7 @@ TEST_F(InProcessTest, AMergeThatLeftAFileOutSaysWhich) {
   const std::string log = ::testing::internal::GetCapturedStderr();
   ASSERT_FALSE(merged.ok()) << PathValue(merged).toStdString() << " " << log;
   EXPECT_NE(merged.message.toStdString().find(big), std::string::npos) << merged.message.toStdString();
-  for (int i = 0; i < 10; ++i) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
+  Settle();
   EXPECT_EQ(m_App->OpenDocuments().size(), before);
   m_Shown.clear();
 }
@@ -1095,8 +1146,7 @@ TEST_F(InProcessTest, ATemplateWhoseAnalysisComputesNothingAnswersItsWindowBesid
   EXPECT_TRUE(std::filesystem::exists(mark)) << "the script stopped: " << said;
   EXPECT_NE(said.find(refusal), std::string::npos) << said;
   EXPECT_EQ(said.find("failed to apply the template"), std::string::npos) << said;
-  for (int i = 0; i < 10; ++i)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  Settle();
   EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
 }
 
@@ -1121,10 +1171,7 @@ TEST_F(InProcessTest, AFileNameQuotedWithoutItsFolderIsCutToo) {
     EXPECT_EQ(message.find(name.substr(0, 201)), std::string::npos) << method.toStdString() << ": " << message;
     EXPECT_LT(message.size(), 600u) << message;
   }
-  for (int i = 0; i < 10; ++i) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
+  Settle();
 }
 
 // A file the caller may not read: the answer gives the system's reason.

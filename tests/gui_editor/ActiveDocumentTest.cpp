@@ -76,7 +76,7 @@ TEST_F(ActiveDocumentTest, ScriptFromTheFocusedEditorFindsTheDataWindowOfQel) {
   qel->show();
   ASSERT_TRUE(m_App->OpenDocumentFile(WriteTwoNeurons()));
   qel->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(qel));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(qel, kEventWaitMs));
   ASSERT_NE(m_App->GetActiveDoc(), nullptr);
 
   // The editor that Qel would start, talking to this process.
@@ -86,7 +86,7 @@ TEST_F(ActiveDocumentTest, ScriptFromTheFocusedEditorFindsTheDataWindowOfQel) {
   QWidget* editor = m_Editor->MainFrame();
   editor->resize(700, 500);
   editor->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(editor, kEventWaitMs));
   Pump([this] { return m_App->m_EditorWnd != 0; });
   ASSERT_NE(m_App->m_EditorWnd, 0);
   ASSERT_NE(QApplication::activeWindow(), qel);

@@ -7,6 +7,7 @@
 #include "editor/PadView.h"
 #include "editor/QelScriptApp.h"
 #include "scripting/EditorLink.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/gui/GuiAppEnv.h"
 
 #include <QCoreApplication>
@@ -57,7 +58,7 @@ protected:
       m_Received.push_back(frame);
     };
   }
-  bool WaitForFrames(size_t count, int ms = 60000) {
+  bool WaitForFrames(size_t count, int ms = kEventWaitMs) {
     QElapsedTimer timer;
     timer.start();
     while (m_Received.size() < count && timer.elapsed() < ms)

@@ -18,7 +18,7 @@ const char kQelEnded[] =
     "QelScript:\n\n - Run Velmora Script\\New Script menu command to create a new script.\n\n - Double-click the "
     "script name in the Scripts view of the lower-left window\n   to run the existing script.";
 
-void WaitUntil(const std::function<bool()>& done, int ms = 60000) {
+void WaitUntil(const std::function<bool()>& done, int ms = kEventWaitMs) {
   QElapsedTimer timer;
   timer.start();
   while (!done() && timer.elapsed() < ms)
@@ -41,7 +41,7 @@ TEST_F(EditorTest, QelEndingUnderARunningScriptEndsTheRunAndKeepsTheText) {
   ASSERT_EQ(m_App->m_Running, 1);
   ASSERT_NE(m_QelChannel, nullptr);
   m_QelChannel->SendText(SRP_OUTPUT, "long");
-  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  WaitUntil([&] { return Active()->Output()->Text().find("long") != std::string::npos; });
 
   // Qel is killed: its end of the link closes without a word.
   m_Qel.reset();

@@ -42,7 +42,7 @@ protected:
     ASSERT_TRUE(m_Editor->IsOpen());
     m_Editor->m_OnFrame = [this](const SrpFrame& frame) { m_Frames.push_back(frame); };
   }
-  void Pump(int ms = 300) {
+  void Pump(int ms) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ms)
@@ -50,7 +50,7 @@ protected:
   }
   // Pumps until what is awaited has come, for minutes at most (a loaded machine
   // may take longer than a fixed pump), then a little more so that a frame
-  // too many would arrive too.
+  // too many would arrive too (a check that only a wrong frame can fail).
   template <class Done>
   void PumpUntil(Done done) {
     QElapsedTimer timer;
@@ -58,6 +58,17 @@ protected:
     while (!done() && timer.elapsed() < kEventWaitMs)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     Pump(100);
+  }
+  // Every frame the editor sent before has been handled: the link reads an
+  // editor's frames in order, so once the run of a script asked for after
+  // them has ended, they are behind Qel. The run's own frames are dropped.
+  void AfterFramesSent() {
+    const auto before = static_cast<std::ptrdiff_t>(m_Frames.size());
+    const auto ran = [&] { return Ended(std::vector<SrpFrame>(m_Frames.begin() + before, m_Frames.end())); };
+    m_Editor->SendText(SRP_RUN_FILE, WriteScript("after-frames.qsc", "x = 1\n"));
+    PumpUntil(ran);
+    ASSERT_TRUE(ran()) << "the run sent after the frames ended";
+    m_Frames.resize(static_cast<size_t>(before));
   }
   std::vector<int32_t> Codes() const {
     std::vector<int32_t> codes;
@@ -134,7 +145,7 @@ TEST_F(QelLinkTest, EditorStartedToRunGetsRunActiveWhenItAnnouncesItself) {
 
   // A second editor's goodbye leaves the link; our editor's ends it.
   m_Editor->SendText(SRP_EDITOR_CLOSED, "5");
-  Pump();
+  AfterFramesSent();
   EXPECT_EQ(m_App->m_EditorWnd, 777);
   m_Editor->SendText(SRP_EDITOR_CLOSED, "777");
   PumpUntil([&] { return m_App->m_EditorWnd == 0; });
@@ -179,7 +190,7 @@ TEST_F(QelLinkTest, PeerOfAnotherUserAndGarbledFramesChangeNothing) {
   m_Editor->Send(SRP_EDITOR_STARTED, "");       // no pid
   m_Editor->SendText(SRP_EDITOR_STARTED, "x1"); // not a number
   m_Editor->SendText(42, "777");
-  Pump();
+  AfterFramesSent();
   EXPECT_EQ(m_App->m_EditorWnd, 0);
   // A frame over 16 MB ends the connection: what follows is never read.
   QLocalSocket raw;

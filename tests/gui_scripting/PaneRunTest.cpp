@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -26,13 +27,20 @@ protected:
     std::ofstream(path) << text;
     return path.string();
   }
-  // Runs events until the (short) run has come and gone.
+  // Runs events until the (short) run has come and gone. A run is queued as
+  // work for when Qel is idle (one posted to the frame queues it when its
+  // event comes): work queued after it, from an event posted after the
+  // start, runs once the run has begun, and the run has ended when no
+  // script runs then.
   void RunToTheEnd(const std::function<void()>& start) {
     start();
+    bool behind = false;
+    QTimer::singleShot(0, m_App->MainFrame(), [this, &behind] { m_App->RunWhenIdle([&behind] { behind = true; }); });
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < kEventWaitMs && (waited.elapsed() < 1000 || m_App->m_EditorScriptRunning))
+    while (waited.elapsed() < kEventWaitMs && (!behind || m_App->m_EditorScriptRunning))
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(behind && !m_App->m_EditorScriptRunning) << "the run ended";
   }
   bool WasShown(const std::string& part) const {
     return std::any_of(m_Shown.begin(), m_Shown.end(),
