@@ -300,6 +300,9 @@ void CXAxis::UpdatePosition(int)
     m_Rect.left = m_pParent->m_Rect.left;
     m_Rect.right = m_pParent->m_Rect.right;
     PlaceAtAnchor();
+    // An axis placed where its graph lay too far out to hold its height
+    // measured none; placed again, it measures the height it has.
+    MeasureAnchorHeight();
     UpdateMargins(InchesToPixels(m_Rect.Width()));
 }
 
@@ -314,6 +317,12 @@ void CXAxis::UpdateAnchor()
     m_Anchor.left = 0.0;
     m_Anchor.right = 1.0;
     KeepIfClose(m_Anchor.top, p.InchesToUnitsY(m_YUnits, y));
+    MeasureAnchorHeight();
+}
+
+void CXAxis::MeasureAnchorHeight()
+{
+    const CParent& p = *m_pParent;
     KeepIfClose(m_Anchor.bottom, m_Anchor.top + p.InchesToUnitsY(m_YUnits, m_Rect.bottom) -
                                      p.InchesToUnitsY(m_YUnits, m_Rect.top));
 }

@@ -56,6 +56,9 @@ protected:
 private:
     // Places the axis across from its anchor by its alignment, keeping its size.
     void PlaceAtAnchor();
+    // The anchor's height from the placed axis, kept where it differs only
+    // by rounding.
+    void MeasureAnchorHeight();
     // Minimum and maximum from the graph where they follow it; the shown
     // range lo..hi.
     void ResolveRange(double& lo, double& hi);

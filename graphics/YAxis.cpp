@@ -606,6 +606,9 @@ void CYAxis::UpdatePosition(int)
     m_Rect.top = m_pParent->m_Rect.top;
     m_Rect.bottom = m_pParent->m_Rect.bottom;
     PlaceAtAnchor();
+    // An axis placed where its graph lay too far out to hold its width
+    // measured none; placed again, it measures the width it has.
+    MeasureAnchorWidth();
     UpdateMargins(SumPixels({InchesToPixels(m_Rect.bottom), -static_cast<long long>(InchesToPixels(m_Rect.top))}));
 }
 
@@ -619,6 +622,12 @@ void CYAxis::UpdateAnchor()
     m_Anchor.top = 0.0;
     m_Anchor.bottom = 1.0;
     KeepIfClose(m_Anchor.left, p.InchesToUnitsX(m_XUnits, x));
+    MeasureAnchorWidth();
+}
+
+void CYAxis::MeasureAnchorWidth()
+{
+    const CParent& p = *m_pParent;
     KeepIfClose(m_Anchor.right, m_Anchor.left + p.InchesToUnitsX(m_XUnits, m_Rect.right) -
                                     p.InchesToUnitsX(m_XUnits, m_Rect.left));
 }

@@ -111,6 +111,9 @@ protected:
 private:
     // Places the axis across from its anchor by its alignment, keeping its size.
     void PlaceAtAnchor();
+    // The anchor's width from the placed axis, kept where it differs only
+    // by rounding.
+    void MeasureAnchorWidth();
     CYRangeSource GraphRangeSource() const;
     // The range types applied to a source; rangeMin..rangeMax is the range
     // given with it, if any.

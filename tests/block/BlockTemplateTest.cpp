@@ -218,6 +218,12 @@ TEST_F(BlockTemplateTest, StreamsFoundByTheFuzzerAreRefusedOrWriteReadAndWriteTh
         // height placed, measured them.
         {"made_y_axis_placed_later.qtp", false},
         {"y_axis_placed_later.qtp", false},
+        // A graph read so far down that the X axis made for it measured no
+        // height there, then moved in by its block: read again, the axis
+        // measured its height.
+        {"made_x_axis_no_height.qtp", false},
+        // The same graph read as far out across: the Y axis made for it.
+        {"made_y_axis_no_width.qtp", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
